@@ -1,0 +1,101 @@
+// Progress reports of long work, and cancelling.
+//
+// Long-running engine code reports text and percentage through a Progress
+// and polls a CancelToken between steps. It never pumps events: the UI shows
+// the reports (and sets the token when the user presses Cancel or Esc) on its
+// own thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class CancelToken {
+public:
+    CancelToken() = default;
+    CancelToken(const CancelToken&) = delete;
+    CancelToken& operator=(const CancelToken&) = delete;
+
+    void Cancel() noexcept { cancelled_.store(true, std::memory_order_release); }
+    bool IsCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
+    void Reset() noexcept { cancelled_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
+
+class Progress {
+public:
+    virtual ~Progress() = default;
+
+    // The status text (UTF-8).
+    virtual void SetText(const std::string& text) = 0;
+    // A short text for the percentage field (e.g. a spinner character).
+    virtual void SetPercentText(const std::string& text) { (void)text; }
+    // Percentage done, clamped to 0..100.
+    virtual void SetPercent(int percent) = 0;
+    // Sets the number of steps that make up 100 percent and restarts at 0.
+    virtual void SetRange(int steps) = 0;
+    // One step further within the range.
+    virtual void Step() = 0;
+
+    // The token the UI sets to ask the work to stop.
+    CancelToken& Token() noexcept { return token_; }
+    const CancelToken& Token() const noexcept { return token_; }
+    bool IsCancelled() const noexcept { return token_.IsCancelled(); }
+
+private:
+    CancelToken token_;
+};
+
+// Shows nothing.
+class NullProgress : public Progress {
+public:
+    void SetText(const std::string&) override {}
+    void SetPercent(int) override {}
+    void SetRange(int) override {}
+    void Step() override {}
+};
+
+// Records every report, for tests. Thread-safe.
+class RecordingProgress : public Progress {
+public:
+    enum class Kind { Text, PercentText, Percent, Range, Step };
+    struct Event {
+        Kind kind;
+        std::string text;  // Text, PercentText
+        int value;         // Percent (after clamping), Range; the percent reached for Step
+    };
+
+    void SetText(const std::string& text) override;
+    void SetPercentText(const std::string& text) override;
+    void SetPercent(int percent) override;
+    void SetRange(int steps) override;
+    void Step() override;
+
+    std::vector<Event> Events() const;
+    std::vector<std::string> Texts() const;  // the SetText texts in order
+    std::string LastText() const;
+    int Percent() const;  // the current percentage
+    int Steps() const;    // steps taken since the last SetRange
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Event> events_;
+    int range_ = 100;
+    int steps_ = 0;
+    int percent_ = 0;
+};
+
+// The process-wide progress. Never null: a NullProgress until something
+// installs its own. Passing nullptr restores a NullProgress.
+Progress& CurrentProgress();
+std::shared_ptr<Progress> CurrentProgressPtr();
+void SetCurrentProgress(std::shared_ptr<Progress> progress);
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+// The program's numbered texts.
+#pragma once
+
+namespace resources {
+
+// The UTF-8 text with this id; an empty text for an unknown id. The pointer
+// stays valid for the life of the program.
+const char* LoadString(int id);
+
+// Whether the table has a text with this id.
+bool HasString(int id);
+
+}  // namespace resources
