@@ -1,0 +1,36 @@
+# brantlow: build, run and test. `make run` and `make test` set up everything they need.
+BUILD_DIR ?= build
+ASAN_DIR  ?= build-asan
+JOBS      ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps configure build run test bench test-asan clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@mkdir -p $(BUILD_DIR)/run && cp -n samples/sample-survey.csv $(BUILD_DIR)/run/
+	$(BUILD_DIR)/brantlow -i $(BUILD_DIR)/run/sample-survey.csv
+
+test: build
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b; done
+
+test-asan: deps
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRANTLOW_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS) --target engine_tests
+	@ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -E '^ui_tests$$'
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

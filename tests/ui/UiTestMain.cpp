@@ -1,0 +1,79 @@
+// Main of the UI tests: starts wx on the X display (xvfb-run provides one), runs the
+// tests with an active event loop and saves a screenshot of the screen for every
+// failing test.
+#include "tests/ui/UiTestSupport.h"
+
+#include "shell/ui/BrantlowApp.h"
+
+#include <gtest/gtest.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/wx.h>
+
+#include <thread>
+
+wxIMPLEMENT_APP_NO_MAIN(CBrantlowApp);
+
+namespace uitest {
+
+void Pump(std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    do {
+        wxTheApp->ProcessPendingEvents();
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+} // namespace uitest
+
+namespace {
+
+class ScreenshotOnFailure : public testing::EmptyTestEventListener
+{
+    void OnTestEnd(const testing::TestInfo& info) override
+    {
+        if (!info.result()->Failed())
+            return;
+        wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        wxScreenDC screen;
+        const wxSize size = screen.GetSize();
+        wxBitmap shot(size.x, size.y);
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+        mem.SelectObject(wxNullBitmap);
+        const wxString path = wxString::Format("%s/%s.%s.png", BRANTLOW_SCREENSHOT_DIR,
+                                               info.test_suite_name(), info.name());
+        shot.SaveFile(path, wxBITMAP_TYPE_PNG);
+        fprintf(stderr, "screenshot saved: %s\n", static_cast<const char*>(path.utf8_str()));
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "cannot start wxWidgets (no display?)\n");
+        return 1;
+    }
+    wxInitAllImageHandlers();
+    int result = 1;
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
+        result = RUN_ALL_TESTS();
+        for (wxWindow* w : wxTopLevelWindows)
+            w->Destroy();
+        uitest::Pump();
+    }
+    wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages brantlow needs to build, run and test; does nothing when
+# they are all present.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config ccache
+  libwxgtk3.2-dev
+  liblpsolve55-dev lp-solve
+  libhpdf-dev libpng-dev zlib1g-dev
+  libgsf-1-dev libgsf-bin
+  libcairo2-dev libpango1.0-dev
+  libcurl4-openssl-dev
+  libxtst-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+  fonts-dejavu-core fonts-liberation
+  proj-bin gdal-bin poppler-utils imagemagick
+  python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
