@@ -104,7 +104,7 @@ private:
         return m_owning ? std::span<const std::uint8_t>(m_owned) : m_view;
     }
     const std::uint8_t* Take(std::size_t size, const char* what);
-    std::uint32_t ReadLength(std::size_t start, bool& wide);
+    std::uint32_t ReadLength(bool& wide);
 
     std::vector<std::uint8_t> m_owned;
     std::span<const std::uint8_t> m_view;
