@@ -1,0 +1,1156 @@
+#include "platform/Storage.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output.h>
+#include <gsf/gsf-utils.h>
+#include <glib.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace platform {
+
+namespace storage_detail {
+
+struct Node {
+    std::string name;
+    ElementKind kind = ElementKind::Stream;
+    std::vector<uint8_t> data;                    // a stream's bytes
+    std::vector<std::shared_ptr<Node>> children;  // a storage's elements
+    std::array<uint8_t, 16> clsid{};
+    bool detached = false;  // removed from the tree: handles to it are dead
+};
+
+struct Root {
+    std::string path;  // absolute, symlinks resolved
+    OpenMode mode = OpenMode::ReadWrite;
+    int fd = -1;       // the committed file, locked
+    std::shared_ptr<Node> tree;
+    uint64_t generation = 1;  // bumped by Revert
+    bool released = false;
+};
+
+}  // namespace storage_detail
+
+using storage_detail::Node;
+using storage_detail::Root;
+
+namespace {
+
+constexpr size_t kMaxNameUnits = 31;
+constexpr int kMaxDepth = 256;
+constexpr size_t kChunk = 1 << 20;
+const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+std::atomic<CommitFaultHook> g_faultHook{nullptr};
+
+void InitGsf()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gsf_init(); });
+}
+
+StorageError FromErrno(int e)
+{
+    switch (e) {
+    case ENOENT:
+    case ENOTDIR: return StorageError::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return StorageError::AccessDenied;
+    case ETXTBSY: return StorageError::ShareViolation;
+    case EMFILE:
+    case ENFILE: return StorageError::TooManyOpenFiles;
+    case ENOMEM: return StorageError::InsufficientMemory;
+    case ENAMETOOLONG: return StorageError::InvalidName;
+    case ENOSPC:
+    case EDQUOT: return StorageError::MediumFull;
+    case EIO: return StorageError::WriteFault;
+    default: return StorageError::Other;
+    }
+}
+
+// ---- names ------------------------------------------------------------------
+
+bool IsValidName(const std::string& name)
+{
+    if (name.empty() || !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
+        return false;
+    size_t units = 0;
+    for (const char* p = name.c_str(); *p; p = g_utf8_next_char(p)) {
+        gunichar c = g_utf8_get_char(p);
+        if (c == '/' || c == '\\' || c == ':' || c == '!' || c == 0)
+            return false;
+        units += c > 0xFFFF ? 2 : 1;
+    }
+    return units <= kMaxNameUnits && std::strlen(name.c_str()) == name.size();
+}
+
+size_t Utf16Units(const std::string& name)
+{
+    size_t units = 0;
+    const char* end = name.data() + name.size();
+    for (const char* p = name.data(); p < end; p = g_utf8_next_char(p)) {
+        gunichar c = g_utf8_get_char_validated(p, end - p);
+        units += (c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2) && c > 0xFFFF) ? 2 : 1;
+    }
+    return units;
+}
+
+// Compares as the compound file does: letters without case.
+int CompareNames(const std::string& a, const std::string& b)
+{
+    const char* pa = a.data();
+    const char* pb = b.data();
+    const char* ea = pa + a.size();
+    const char* eb = pb + b.size();
+    while (pa < ea && pb < eb) {
+        gunichar ca, cb;
+        if (static_cast<unsigned char>(*pa) < 0x80 && static_cast<unsigned char>(*pb) < 0x80) {
+            ca = static_cast<gunichar>(g_ascii_toupper(*pa++));
+            cb = static_cast<gunichar>(g_ascii_toupper(*pb++));
+        } else {
+            ca = g_utf8_get_char_validated(pa, ea - pa);
+            cb = g_utf8_get_char_validated(pb, eb - pb);
+            // Bytes that are not UTF-8 (only possible in names read from a
+            // file) compare as themselves.
+            if (ca == static_cast<gunichar>(-1) || ca == static_cast<gunichar>(-2)) {
+                ca = static_cast<unsigned char>(*pa) | 0x80000000u;
+                ++pa;
+            } else {
+                ca = g_unichar_toupper(ca);
+                pa = g_utf8_next_char(pa);
+            }
+            if (cb == static_cast<gunichar>(-1) || cb == static_cast<gunichar>(-2)) {
+                cb = static_cast<unsigned char>(*pb) | 0x80000000u;
+                ++pb;
+            } else {
+                cb = g_unichar_toupper(cb);
+                pb = g_utf8_next_char(pb);
+            }
+        }
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (pa < ea) return 1;
+    if (pb < eb) return -1;
+    return 0;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return CompareNames(a, b) == 0; }
+
+// ---- tree helpers -----------------------------------------------------------
+
+void DetachTree(Node& node)
+{
+    node.detached = true;
+    for (auto& c : node.children)
+        DetachTree(*c);
+}
+
+std::vector<std::shared_ptr<Node>>::iterator FindChild(Node& parent, const std::string& name)
+{
+    return std::find_if(parent.children.begin(), parent.children.end(),
+                        [&](const std::shared_ptr<Node>& c) { return SameName(c->name, name); });
+}
+
+std::shared_ptr<Node> DeepCopy(const Node& src)
+{
+    auto n = std::make_shared<Node>();
+    n->name = src.name;
+    n->kind = src.kind;
+    n->data = src.data;
+    n->clsid = src.clsid;
+    n->children.reserve(src.children.size());
+    for (const auto& c : src.children)
+        n->children.push_back(DeepCopy(*c));
+    return n;
+}
+
+// Merges the copies into target: streams replace streams (the node stays, so
+// open handles see the new bytes), storages merge, a different kind replaces.
+void MergeInto(Node& target, std::vector<std::shared_ptr<Node>>&& copies)
+{
+    for (auto& c : copies) {
+        auto it = FindChild(target, c->name);
+        if (it == target.children.end()) {
+            target.children.push_back(std::move(c));
+        } else if ((*it)->kind != c->kind) {
+            DetachTree(**it);
+            *it = std::move(c);
+        } else if (c->kind == ElementKind::Stream) {
+            (*it)->data = std::move(c->data);
+        } else {
+            (*it)->clsid = c->clsid;
+            MergeInto(**it, std::move(c->children));
+        }
+    }
+}
+
+// ---- reading a compound file -----------------------------------------------
+
+struct GsfDeleter {
+    void operator()(void* p) const
+    {
+        if (p) g_object_unref(p);
+    }
+};
+template <class T>
+using GsfPtr = std::unique_ptr<T, GsfDeleter>;
+
+StorageError ReadChildren(GsfInfile* dir, Node& into, uint64_t fileSize, int depth)
+{
+    if (depth > kMaxDepth)
+        return StorageError::Damaged;
+    int n = gsf_infile_num_children(dir);
+    for (int i = 0; i < n; ++i) {
+        const char* name = gsf_infile_name_by_index(dir, i);
+        GsfPtr<GsfInput> child(gsf_infile_child_by_index(dir, i));
+        if (!child || !name)
+            return StorageError::Damaged;
+        auto node = std::make_shared<Node>();
+        node->name = name;
+        bool isDir = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
+        if (isDir) {
+            node->kind = ElementKind::Storage;
+            if (GSF_IS_INFILE_MSOLE(child.get()))
+                gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child.get()), node->clsid.data());
+            StorageError e = ReadChildren(GSF_INFILE(child.get()), *node, fileSize, depth + 1);
+            if (e != StorageError::None)
+                return e;
+        } else {
+            node->kind = ElementKind::Stream;
+            gsf_off_t size = gsf_input_size(child.get());
+            // A stream cannot hold more than the file: anything else is a
+            // damaged directory, not a reason to allocate.
+            if (size < 0 || static_cast<uint64_t>(size) > fileSize)
+                return StorageError::Damaged;
+            node->data.resize(static_cast<size_t>(size));
+            uint64_t done = 0;
+            while (done < static_cast<uint64_t>(size)) {
+                size_t part = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));
+                if (!gsf_input_read(child.get(), part, node->data.data() + done))
+                    return StorageError::Damaged;
+                done += part;
+            }
+        }
+        into.children.push_back(std::move(node));
+    }
+    return StorageError::None;
+}
+
+// Reads the whole compound file behind fd into a tree.
+StorageError LoadTree(int fd, std::shared_ptr<Node>& out)
+{
+    InitGsf();
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return FromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return StorageError::NotCompoundFile;
+    unsigned char head[8] = {};
+    ssize_t got = pread(fd, head, sizeof head, 0);
+    if (got < 0)
+        return FromErrno(errno);
+    if (got < static_cast<ssize_t>(sizeof head) || std::memcmp(head, kSignature, sizeof head) != 0)
+        return StorageError::NotCompoundFile;
+
+    int dupFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (dupFd < 0)
+        return FromErrno(errno);
+    FILE* file = fdopen(dupFd, "rb");
+    if (!file) {
+        int e = errno;
+        close(dupFd);
+        return FromErrno(e);
+    }
+    // The input owns the FILE from here on (keep_open false closes it).
+    GsfPtr<GsfInput> input(gsf_input_stdio_new_FILE("job", file, FALSE));
+    if (!input) {
+        fclose(file);
+        return StorageError::Other;
+    }
+    GError* err = nullptr;
+    GsfPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &err));
+    if (err)
+        g_error_free(err);
+    if (!ole)
+        return StorageError::Damaged;
+
+    auto tree = std::make_shared<Node>();
+    tree->kind = ElementKind::Storage;
+    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.get()), tree->clsid.data());
+    StorageError e;
+    try {
+        e = ReadChildren(ole.get(), *tree, static_cast<uint64_t>(st.st_size), 0);
+    } catch (const std::bad_alloc&) {
+        e = StorageError::InsufficientMemory;
+    } catch (const std::length_error&) {
+        e = StorageError::InsufficientMemory;
+    }
+    if (e == StorageError::None)
+        out = std::move(tree);
+    return e;
+}
+
+// ---- locking ------------------------------------------------------------------
+
+StorageError LockFd(int fd, bool exclusive)
+{
+    struct flock fl {};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return StorageError::None;
+    int e = errno;
+    if (e == EAGAIN || e == EACCES)
+        return StorageError::ShareViolation;
+    if (e == EINVAL) {  // no OFD locks here: whole-file flock is per open file too
+        if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            return StorageError::None;
+        return errno == EWOULDBLOCK ? StorageError::ShareViolation : StorageError::LockViolation;
+    }
+    return StorageError::LockViolation;
+}
+
+// ---- paths --------------------------------------------------------------------
+
+std::string DirOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path a commit renames over: absolute, with symlinks resolved so that a
+// linked job is replaced where it lives. A missing file resolves its folder.
+StorageError ResolvePath(const std::string& path, std::string& out)
+{
+    if (path.empty())
+        return StorageError::InvalidName;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        out = real;
+        free(real);
+        return StorageError::None;
+    }
+    if (errno != ENOENT)
+        return FromErrno(errno);
+    std::string base = BaseOf(path);
+    if (base.empty() || base == "." || base == "..")
+        return StorageError::InvalidName;
+    char* dir = realpath(DirOf(path).c_str(), nullptr);
+    if (!dir)
+        return FromErrno(errno);
+    out = dir;
+    free(dir);
+    if (out != "/") out += '/';
+    out += base;
+    return StorageError::None;
+}
+
+bool FolderWritable(const std::string& path)
+{
+    return faccessat(AT_FDCWD, DirOf(path).c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Opens and locks the file, making sure that the file locked is still the one
+// at path (a commit elsewhere may have renamed a new file over it meanwhile).
+StorageError OpenLocked(const std::string& path, OpenMode mode, int& fdOut)
+{
+    const bool write = mode == OpenMode::ReadWrite;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        int fd = open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            int e = errno;
+            if (e == EISDIR) return StorageError::NotCompoundFile;
+            return FromErrno(e);
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            return StorageError::NotCompoundFile;
+        }
+        StorageError e = LockFd(fd, write);
+        if (e != StorageError::None) {
+            close(fd);
+            return e;
+        }
+        struct stat now;
+        if (stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            fdOut = fd;
+            return StorageError::None;
+        }
+        close(fd);
+    }
+    return StorageError::ShareViolation;
+}
+
+// ---- writing a compound file -------------------------------------------------
+
+// The FILE the gsf writer writes to: counts bytes, lets tests inject a
+// failure, and remembers the first error for the caller.
+struct Sink {
+    int fd = -1;
+    uint64_t pos = 0;
+    uint64_t end = 0;
+    uint64_t written = 0;
+    int error = 0;
+    bool injected = false;
+};
+
+ssize_t SinkWrite(void* cookie, const char* buf, size_t size)
+{
+    auto* s = static_cast<Sink*>(cookie);
+    if (CommitFaultHook hook = g_faultHook.load()) {
+        if (hook(CommitStage::Writing, s->written + size)) {
+            s->injected = true;
+            s->error = EIO;
+            errno = EIO;
+            return -1;
+        }
+    }
+    size_t done = 0;
+    while (done < size) {
+        ssize_t w = pwrite(s->fd, buf + done, size - done, static_cast<off_t>(s->pos));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            s->error = errno;
+            return done ? static_cast<ssize_t>(done) : -1;
+        }
+        done += static_cast<size_t>(w);
+        s->pos += static_cast<uint64_t>(w);
+        s->written += static_cast<uint64_t>(w);
+    }
+    s->end = std::max(s->end, s->pos);
+    return static_cast<ssize_t>(done);
+}
+
+int SinkSeek(void* cookie, off64_t* offset, int whence)
+{
+    auto* s = static_cast<Sink*>(cookie);
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s->pos)
+                                                                : static_cast<int64_t>(s->end);
+    int64_t to = base + *offset;
+    if (to < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    s->pos = static_cast<uint64_t>(to);
+    *offset = to;
+    return 0;
+}
+
+int SinkClose(void*) { return 0; }
+
+bool WriteChildren(GsfOutfile* dir, const Node& node)
+{
+    for (const auto& c : node.children) {
+        bool isDir = c->kind == ElementKind::Storage;
+        GsfPtr<GsfOutput> out(gsf_outfile_new_child(dir, c->name.c_str(), isDir));
+        if (!out)
+            return false;
+        bool ok = true;
+        if (isDir) {
+            static const std::array<uint8_t, 16> zero{};
+            if (c->clsid != zero)
+                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out.get()), c->clsid.data());
+            ok = WriteChildren(GSF_OUTFILE(out.get()), *c);
+        } else {
+            size_t done = 0;
+            while (ok && done < c->data.size()) {
+                size_t part = std::min(kChunk, c->data.size() - done);
+                ok = gsf_output_write(out.get(), part, c->data.data() + done);
+                done += part;
+            }
+        }
+        if (!gsf_output_close(out.get()))
+            ok = false;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void ScanSizes(const Node& node, uint64_t& total, uint64_t& largest)
+{
+    for (const auto& c : node.children) {
+        if (c->kind == ElementKind::Stream) {
+            total += c->data.size();
+            largest = std::max<uint64_t>(largest, c->data.size());
+        } else {
+            ScanSizes(*c, total, largest);
+        }
+    }
+}
+
+// Writes the tree as a compound file to fd (an empty, new file).
+StorageError WriteTree(int fd, const Node& tree)
+{
+    InitGsf();
+    uint64_t total = 0, largest = 0;
+    ScanSizes(tree, total, largest);
+    // A compound file keeps a stream's size in 32 bits.
+    if (largest > 0xFFFFFFFFull)
+        return StorageError::TooLarge;
+    // 512-byte sectors are what every reader knows; files of 2 GB and more
+    // need 4096-byte sectors.
+    guint bigBlock = total >= (1ull << 31) ? 4096 : 512;
+
+    Sink sink;
+    sink.fd = fd;
+    cookie_io_functions_t io{};
+    io.write = SinkWrite;
+    io.seek = SinkSeek;
+    io.close = SinkClose;
+    FILE* file = fopencookie(&sink, "w", io);
+    if (!file)
+        return FromErrno(errno);
+    std::vector<char> buffer(kChunk);
+    setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+
+    bool ok;
+    {
+        GsfPtr<GsfOutput> out(gsf_output_stdio_new_FILE("job", file, TRUE));
+        GsfPtr<GsfOutfile> ole(out ? gsf_outfile_msole_new_full(out.get(), bigBlock, 64) : nullptr);
+        ok = ole != nullptr;
+        if (ok) {
+            static const std::array<uint8_t, 16> zero{};
+            if (tree.clsid != zero)
+                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), tree.clsid.data());
+            ok = WriteChildren(ole.get(), tree);
+            if (!gsf_output_close(GSF_OUTPUT(ole.get())))
+                ok = false;
+        }
+        if (out && !gsf_output_close(out.get()))
+            ok = false;
+    }
+    if (fflush(file) != 0)
+        ok = false;
+    fclose(file);
+    if (sink.injected)
+        return StorageError::WriteFault;
+    if (sink.error)
+        return FromErrno(sink.error) == StorageError::Other ? StorageError::WriteFault : FromErrno(sink.error);
+    return ok ? StorageError::None : StorageError::WriteFault;
+}
+
+mode_t CurrentUmask()
+{
+    // Read without changing it (umask(2) would, for every thread).
+    if (FILE* f = fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 022;
+        while (fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        fclose(f);
+        return static_cast<mode_t>(mask);
+    }
+    return 022;
+}
+
+// Writes the tree to a new file beside path and renames it over path. On
+// success fdOut is the new file, open and locked; on failure path is untouched.
+StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, int& fdOut)
+{
+    const std::string dir = DirOf(path);
+    mode_t mode = 0666 & ~CurrentUmask();
+    struct stat st;
+    if (oldFd >= 0 && fstat(oldFd, &st) == 0)
+        mode = st.st_mode & 07777;
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        unsigned char rnd[6];
+        if (getrandom(rnd, sizeof rnd, 0) != static_cast<ssize_t>(sizeof rnd))
+            for (auto& r : rnd) r = static_cast<unsigned char>(std::rand());
+        std::string suffix;
+        for (unsigned char r : rnd) suffix += digits[r % (sizeof digits - 1)];
+        temp = (dir == "/" ? std::string() : dir) + "/." + BaseOf(path) + "." + suffix;
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return FromErrno(errno);
+    }
+    if (fd < 0)
+        return StorageError::Other;
+
+    auto fail = [&](StorageError e) {
+        close(fd);
+        unlink(temp.c_str());
+        return e;
+    };
+    StorageError e;
+    try {
+        e = WriteTree(fd, tree);
+    } catch (const std::bad_alloc&) {
+        e = StorageError::InsufficientMemory;
+    }
+    if (e != StorageError::None)
+        return fail(e);
+    CommitFaultHook hook = g_faultHook.load();
+    if (hook && hook(CommitStage::BeforeSync, 0))
+        return fail(StorageError::WriteFault);
+    if (fchmod(fd, mode) != 0 || fsync(fd) != 0)
+        return fail(FromErrno(errno) == StorageError::Other ? StorageError::WriteFault : FromErrno(errno));
+    // Lock the new file before it takes the job's name, so that the job is
+    // never unlocked.
+    e = LockFd(fd, true);
+    if (e != StorageError::None)
+        return fail(e);
+    if (hook && hook(CommitStage::BeforeRename, 0))
+        return fail(StorageError::WriteFault);
+    if (rename(temp.c_str(), path.c_str()) != 0)
+        return fail(FromErrno(errno) == StorageError::Other ? StorageError::WriteFault : FromErrno(errno));
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);  // the rename is done; a failed folder flush changes nothing we could undo
+        close(dfd);
+    }
+    fdOut = fd;
+    return StorageError::None;
+}
+
+void ReleaseRoot(Root& root)
+{
+    if (root.released)
+        return;
+    root.released = true;
+    if (root.fd >= 0)
+        close(root.fd);  // drops the lock
+    root.fd = -1;
+    if (root.tree)
+        DetachTree(*root.tree);
+    root.tree.reset();
+}
+
+}  // namespace
+
+// ---- errors -------------------------------------------------------------------
+
+FailureClass FailureClassOf(StorageError error)
+{
+    switch (error) {
+    case StorageError::None: return FailureClass::None;
+    case StorageError::AccessDenied: return FailureClass::AccessDenied;
+    case StorageError::ShareViolation:
+    case StorageError::LockViolation: return FailureClass::ShareViolation;
+    default: return FailureClass::Other;
+    }
+}
+
+const char* StorageErrorText(StorageError error)
+{
+    switch (error) {
+    case StorageError::None: return "no error";
+    case StorageError::NotFound: return "file or element not found";
+    case StorageError::AccessDenied: return "access denied";
+    case StorageError::ShareViolation: return "share or lock violation";
+    case StorageError::LockViolation: return "lock violation";
+    case StorageError::FileExists: return "file already exists";
+    case StorageError::InvalidName: return "invalid name";
+    case StorageError::InvalidFunction: return "invalid function";
+    case StorageError::InvalidParameter: return "invalid parameter";
+    case StorageError::InsufficientMemory: return "insufficient memory";
+    case StorageError::TooManyOpenFiles: return "too many open files";
+    case StorageError::Reverted: return "reverted";
+    case StorageError::NotCompoundFile: return "not a compound file";
+    case StorageError::Damaged: return "damaged compound file";
+    case StorageError::MediumFull: return "disk full";
+    case StorageError::WriteFault: return "write fault";
+    case StorageError::TooLarge: return "stream too large for a compound file";
+    case StorageError::Other: break;
+    }
+    return "storage failure";
+}
+
+void SetCommitFaultHookForTesting(CommitFaultHook hook) { g_faultHook.store(hook); }
+
+// ---- Stream ---------------------------------------------------------------------
+
+Stream::Stream(std::shared_ptr<Root> root, std::shared_ptr<Node> node, uint64_t generation)
+    : root_(std::move(root)), node_(std::move(node)), generation_(generation)
+{
+}
+
+Stream::~Stream() = default;
+
+StorageError Stream::Check(bool forWriting) const
+{
+    if (!IsValid())
+        return StorageError::Reverted;
+    if (forWriting && root_->mode == OpenMode::ReadOnly)
+        return StorageError::AccessDenied;
+    return StorageError::None;
+}
+
+bool Stream::IsValid() const
+{
+    return root_ && node_ && !root_->released && root_->generation == generation_ && !node_->detached &&
+           node_->kind == ElementKind::Stream;
+}
+
+size_t Stream::Read(void* buffer, size_t count)
+{
+    if (Check(false) != StorageError::None || count == 0)
+        return 0;
+    const auto& data = node_->data;
+    if (position_ >= data.size())
+        return 0;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(count, data.size() - position_));
+    std::memcpy(buffer, data.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+StorageError Stream::Write(const void* buffer, size_t count)
+{
+    if (StorageError e = Check(true); e != StorageError::None)
+        return e;
+    if (count == 0)
+        return StorageError::None;
+    if (!buffer)
+        return StorageError::InvalidParameter;
+    auto& data = node_->data;
+    if (position_ > SIZE_MAX - count || position_ + count > data.max_size())
+        return StorageError::TooLarge;
+    size_t end = static_cast<size_t>(position_) + count;
+    try {
+        if (end > data.size()) {
+            if (end > data.capacity())
+                data.reserve(std::max(end, data.capacity() + data.capacity() / 2));
+            data.resize(end);
+        }
+    } catch (const std::bad_alloc&) {
+        return StorageError::InsufficientMemory;
+    } catch (const std::length_error&) {
+        return StorageError::TooLarge;
+    }
+    std::memcpy(data.data() + position_, buffer, count);
+    position_ = end;
+    return StorageError::None;
+}
+
+StorageError Stream::Seek(int64_t offset, SeekOrigin origin, uint64_t* newPosition)
+{
+    if (StorageError e = Check(false); e != StorageError::None)
+        return e;
+    uint64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? position_ : node_->data.size();
+    if (base > static_cast<uint64_t>(INT64_MAX))
+        return StorageError::InvalidFunction;
+    int64_t b = static_cast<int64_t>(base);
+    if ((offset > 0 && b > INT64_MAX - offset) || b + offset < 0)
+        return StorageError::InvalidFunction;
+    position_ = static_cast<uint64_t>(b + offset);
+    if (newPosition)
+        *newPosition = position_;
+    return StorageError::None;
+}
+
+uint64_t Stream::Tell() const { return position_; }
+
+uint64_t Stream::Size() const { return IsValid() ? node_->data.size() : 0; }
+
+StorageError Stream::SetSize(uint64_t size)
+{
+    if (StorageError e = Check(true); e != StorageError::None)
+        return e;
+    if (size > node_->data.max_size())
+        return StorageError::TooLarge;
+    try {
+        node_->data.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return StorageError::InsufficientMemory;
+    } catch (const std::length_error&) {
+        return StorageError::TooLarge;
+    }
+    return StorageError::None;
+}
+
+ElementInfo Stream::Stat() const
+{
+    ElementInfo info;
+    info.kind = ElementKind::Stream;
+    if (node_) info.name = node_->name;
+    info.size = Size();
+    return info;
+}
+
+StorageError Stream::Commit() { return Check(false); }
+StorageError Stream::Revert() { return Check(false); }
+
+// ---- Storage --------------------------------------------------------------------
+
+Storage::Storage(std::shared_ptr<Root> root, std::shared_ptr<Node> node, uint64_t generation, bool isRoot)
+    : root_(std::move(root)), node_(std::move(node)), generation_(generation), isRoot_(isRoot)
+{
+}
+
+Storage::~Storage()
+{
+    if (isRoot_ && root_)
+        ReleaseRoot(*root_);
+}
+
+bool Storage::IsValid() const
+{
+    if (!root_ || !node_ || root_->released)
+        return false;
+    if (isRoot_)
+        return true;
+    return root_->generation == generation_ && !node_->detached && node_->kind == ElementKind::Storage;
+}
+
+StorageError Storage::Check(bool forWriting) const
+{
+    if (!IsValid())
+        return StorageError::Reverted;
+    if (forWriting && root_->mode == OpenMode::ReadOnly)
+        return StorageError::AccessDenied;
+    return StorageError::None;
+}
+
+const std::string& Storage::FilePath() const
+{
+    static const std::string none;
+    return root_ ? root_->path : none;
+}
+
+Opened<Storage> Storage::OpenFile(const std::string& path, OpenMode mode)
+{
+    Opened<Storage> result;
+    auto root = std::make_shared<Root>();
+    root->mode = mode;
+    if ((result.error = ResolvePath(path, root->path)) != StorageError::None)
+        return result;
+    int fd = -1;
+    if ((result.error = OpenLocked(root->path, mode, fd)) != StorageError::None)
+        return result;
+    root->fd = fd;
+    if (mode == OpenMode::ReadWrite && !FolderWritable(root->path)) {
+        ReleaseRoot(*root);
+        result.error = StorageError::AccessDenied;
+        return result;
+    }
+    if ((result.error = LoadTree(fd, root->tree)) != StorageError::None) {
+        ReleaseRoot(*root);
+        return result;
+    }
+    auto node = root->tree;
+    uint64_t gen = root->generation;
+    result.handle.reset(new Storage(root, node, gen, true));
+    return result;
+}
+
+Opened<Storage> Storage::CreateFile(const std::string& path)
+{
+    Opened<Storage> result;
+    auto root = std::make_shared<Root>();
+    root->mode = OpenMode::ReadWrite;
+    if ((result.error = ResolvePath(path, root->path)) != StorageError::None)
+        return result;
+    struct stat st;
+    if (lstat(root->path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            result.error = StorageError::AccessDenied;
+            return result;
+        }
+        // Whatever is there is replaced, but not while someone has it open.
+        int fd = -1;
+        StorageError e = OpenLocked(root->path, OpenMode::ReadWrite, fd);
+        if (e == StorageError::NotCompoundFile) {  // not a regular file
+            result.error = StorageError::AccessDenied;
+            return result;
+        }
+        if (e != StorageError::None) {
+            result.error = e;
+            return result;
+        }
+        root->fd = fd;
+    }
+    if (!FolderWritable(root->path)) {
+        ReleaseRoot(*root);
+        result.error = StorageError::AccessDenied;
+        return result;
+    }
+    root->tree = std::make_shared<Node>();
+    root->tree->kind = ElementKind::Storage;
+    int newFd = -1;
+    if ((result.error = CommitTree(root->path, root->fd, *root->tree, newFd)) != StorageError::None) {
+        ReleaseRoot(*root);
+        return result;
+    }
+    if (root->fd >= 0)
+        close(root->fd);
+    root->fd = newFd;
+    auto node = root->tree;
+    uint64_t gen = root->generation;
+    result.handle.reset(new Storage(root, node, gen, true));
+    return result;
+}
+
+Opened<Storage> Storage::OpenStorage(const std::string& name)
+{
+    Opened<Storage> result;
+    if ((result.error = Check(false)) != StorageError::None)
+        return result;
+    if (!IsValidName(name)) {
+        result.error = StorageError::InvalidName;
+        return result;
+    }
+    auto it = FindChild(*node_, name);
+    if (it == node_->children.end() || (*it)->kind != ElementKind::Storage) {
+        result.error = StorageError::NotFound;
+        return result;
+    }
+    result.handle.reset(new Storage(root_, *it, root_->generation, false));
+    return result;
+}
+
+Opened<Storage> Storage::CreateStorage(const std::string& name, CreateMode mode)
+{
+    Opened<Storage> result;
+    if ((result.error = Check(true)) != StorageError::None)
+        return result;
+    if (!IsValidName(name)) {
+        result.error = StorageError::InvalidName;
+        return result;
+    }
+    try {
+        auto it = FindChild(*node_, name);
+        std::shared_ptr<Node> node;
+        if (it != node_->children.end()) {
+            if (mode == CreateMode::FailIfExists) {
+                result.error = StorageError::FileExists;
+                return result;
+            }
+            if ((*it)->kind == ElementKind::Storage) {
+                node = *it;
+                for (auto& c : node->children)
+                    DetachTree(*c);
+                node->children.clear();
+                node->clsid = {};
+            } else {
+                DetachTree(**it);
+                node = std::make_shared<Node>();
+                node->name = name;
+                node->kind = ElementKind::Storage;
+                *it = node;
+            }
+        } else {
+            node = std::make_shared<Node>();
+            node->name = name;
+            node->kind = ElementKind::Storage;
+            node_->children.push_back(node);
+        }
+        result.handle.reset(new Storage(root_, node, root_->generation, false));
+    } catch (const std::bad_alloc&) {
+        result.error = StorageError::InsufficientMemory;
+    }
+    return result;
+}
+
+Opened<Stream> Storage::OpenStream(const std::string& name)
+{
+    Opened<Stream> result;
+    if ((result.error = Check(false)) != StorageError::None)
+        return result;
+    if (!IsValidName(name)) {
+        result.error = StorageError::InvalidName;
+        return result;
+    }
+    auto it = FindChild(*node_, name);
+    if (it == node_->children.end() || (*it)->kind != ElementKind::Stream) {
+        result.error = StorageError::NotFound;
+        return result;
+    }
+    result.handle.reset(new Stream(root_, *it, root_->generation));
+    return result;
+}
+
+Opened<Stream> Storage::CreateStream(const std::string& name, CreateMode mode)
+{
+    Opened<Stream> result;
+    if ((result.error = Check(true)) != StorageError::None)
+        return result;
+    if (!IsValidName(name)) {
+        result.error = StorageError::InvalidName;
+        return result;
+    }
+    try {
+        auto it = FindChild(*node_, name);
+        std::shared_ptr<Node> node;
+        if (it != node_->children.end()) {
+            if (mode == CreateMode::FailIfExists) {
+                result.error = StorageError::FileExists;
+                return result;
+            }
+            if ((*it)->kind == ElementKind::Stream) {
+                node = *it;
+                std::vector<uint8_t>().swap(node->data);
+            } else {
+                DetachTree(**it);
+                node = std::make_shared<Node>();
+                node->name = name;
+                *it = node;
+            }
+        } else {
+            node = std::make_shared<Node>();
+            node->name = name;
+            node_->children.push_back(node);
+        }
+        result.handle.reset(new Stream(root_, node, root_->generation));
+    } catch (const std::bad_alloc&) {
+        result.error = StorageError::InsufficientMemory;
+    }
+    return result;
+}
+
+std::vector<ElementInfo> Storage::Enumerate() const
+{
+    std::vector<ElementInfo> list;
+    if (Check(false) != StorageError::None)
+        return list;
+    list.reserve(node_->children.size());
+    for (const auto& c : node_->children)
+        list.push_back({c->name, c->kind, c->kind == ElementKind::Stream ? c->data.size() : 0});
+    std::stable_sort(list.begin(), list.end(), [](const ElementInfo& a, const ElementInfo& b) {
+        size_t la = Utf16Units(a.name), lb = Utf16Units(b.name);
+        if (la != lb) return la < lb;
+        return CompareNames(a.name, b.name) < 0;
+    });
+    return list;
+}
+
+bool Storage::HasElement(const std::string& name) const
+{
+    return Check(false) == StorageError::None && FindChild(*node_, name) != node_->children.end();
+}
+
+StorageError Storage::DestroyElement(const std::string& name)
+{
+    if (StorageError e = Check(true); e != StorageError::None)
+        return e;
+    if (!IsValidName(name))
+        return StorageError::InvalidName;
+    auto it = FindChild(*node_, name);
+    if (it == node_->children.end())
+        return StorageError::NotFound;
+    DetachTree(**it);
+    node_->children.erase(it);
+    return StorageError::None;
+}
+
+StorageError Storage::RenameElement(const std::string& oldName, const std::string& newName)
+{
+    if (StorageError e = Check(true); e != StorageError::None)
+        return e;
+    if (!IsValidName(oldName) || !IsValidName(newName))
+        return StorageError::InvalidName;
+    auto it = FindChild(*node_, oldName);
+    if (it == node_->children.end())
+        return StorageError::NotFound;
+    auto other = FindChild(*node_, newName);
+    if (other != node_->children.end() && other != it)
+        return StorageError::FileExists;
+    (*it)->name = newName;
+    return StorageError::None;
+}
+
+StorageError Storage::CopyTo(Storage& target) const
+{
+    if (StorageError e = Check(false); e != StorageError::None)
+        return e;
+    if (StorageError e = target.Check(true); e != StorageError::None)
+        return e;
+    // Copy first, then merge: the target may lie inside this storage.
+    try {
+        std::vector<std::shared_ptr<Node>> copies;
+        copies.reserve(node_->children.size());
+        for (const auto& c : node_->children)
+            copies.push_back(DeepCopy(*c));
+        target.node_->clsid = node_->clsid;
+        MergeInto(*target.node_, std::move(copies));
+    } catch (const std::bad_alloc&) {
+        return StorageError::InsufficientMemory;
+    }
+    return StorageError::None;
+}
+
+StorageError Storage::Commit()
+{
+    if (StorageError e = Check(false); e != StorageError::None)
+        return e;
+    if (!isRoot_)
+        return StorageError::None;
+    if (root_->mode == OpenMode::ReadOnly)
+        return StorageError::AccessDenied;
+    int newFd = -1;
+    StorageError e = CommitTree(root_->path, root_->fd, *root_->tree, newFd);
+    if (e != StorageError::None)
+        return e;
+    if (root_->fd >= 0)
+        close(root_->fd);
+    root_->fd = newFd;
+    return StorageError::None;
+}
+
+StorageError Storage::Revert()
+{
+    if (StorageError e = Check(false); e != StorageError::None)
+        return e;
+    if (!isRoot_)
+        return StorageError::None;
+    std::shared_ptr<Node> fresh;
+    if (StorageError e = LoadTree(root_->fd, fresh); e != StorageError::None)
+        return e;
+    // The root node stays (its handle lives on); everything inside is new.
+    for (auto& c : root_->tree->children)
+        DetachTree(*c);
+    root_->tree->children = std::move(fresh->children);
+    root_->tree->clsid = fresh->clsid;
+    ++root_->generation;
+    return StorageError::None;
+}
+
+ElementInfo Storage::Stat() const
+{
+    ElementInfo info;
+    info.kind = ElementKind::Storage;
+    if (isRoot_ && root_)
+        info.name = root_->path;
+    else if (node_)
+        info.name = node_->name;
+    return info;
+}
+
+}  // namespace platform
