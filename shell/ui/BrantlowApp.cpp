@@ -2,6 +2,9 @@
 
 #include "shell/ui/MainFrame.h"
 
+#include "platform/ui/WxPrompt.h"
+#include "platform/ui/WxSettings.h"
+
 CMainFrame* CBrantlowApp::CreateMainFrame()
 {
     m_pMainFrame = new CMainFrame();
@@ -14,6 +17,8 @@ bool CBrantlowApp::OnInit()
     // The command line is read by the program itself (import flags), not by wx's parser.
     SetVendorName("Quillmar");
     SetAppName("brantlow");
+    platform::UseWxSettings();
+    platform::UseWxPrompt();
 
     CMainFrame* frame = CreateMainFrame();
     frame->Maximize(true);
