@@ -63,10 +63,18 @@ const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0
 
 std::atomic<CommitFaultHook> g_faultHook{nullptr};
 
+void DropLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 void InitGsf()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    std::call_once(once, [] {
+        gsf_init();
+        // The compound-file reader complains on stderr about damaged files;
+        // we report those to the caller instead.
+        g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                          DropLog, nullptr);
+    });
 }
 
 StorageError FromErrno(int e)
@@ -277,7 +285,8 @@ StorageError LoadTree(int fd, std::shared_ptr<Node>& out)
     int dupFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (dupFd < 0)
         return FromErrno(errno);
-    FILE* file = fdopen(dupFd, "rb");
+    // The duplicate shares the file offset, which an earlier read moved.
+    FILE* file = lseek(dupFd, 0, SEEK_SET) == 0 ? fdopen(dupFd, "rb") : nullptr;
     if (!file) {
         int e = errno;
         close(dupFd);
@@ -549,7 +558,8 @@ StorageError WriteTree(int fd, const Node& tree)
             if (!gsf_output_close(GSF_OUTPUT(ole.get())))
                 ok = false;
         }
-        if (out && !gsf_output_close(out.get()))
+        // Closing the compound file closes its sink as well.
+        if (out && !gsf_output_is_closed(out.get()) && !gsf_output_close(out.get()))
             ok = false;
     }
     if (fflush(file) != 0)
