@@ -36,8 +36,7 @@ public:
     CAttributeTable(const CAttributeTable&) = delete;
     CAttributeTable& operator=(const CAttributeTable&) = delete;
 
-    // Frees every cell and row; empties rows, names and types. Also forgets
-    // that a loaded stream was damaged.
+    // Frees every cell and row; empties rows, names and types.
     void RemoveAll();
 
     int GetColumnCount() const { return static_cast<int>(m_names.size()); }
@@ -108,7 +107,8 @@ public:
     bool Serialize(platform::ArchiveReader& ar);
     void Serialize(platform::ArchiveWriter& ar) const;
 
-    // Whether the stream read by the last Load could not be read completely.
+    // Whether the stream read by the last Load could not be read completely
+    // (Load clears this and the overwrite permission first).
     bool IsDamaged() const { return m_damaged; }
     void SetOverwriteDamaged(bool overwrite) { m_overwriteDamaged = overwrite; }
     bool GetOverwriteDamaged() const { return m_overwriteDamaged; }
