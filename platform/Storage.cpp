@@ -166,6 +166,12 @@ int CompareNames(const std::string& a, const std::string& b)
 
 bool SameName(const std::string& a, const std::string& b) { return CompareNames(a, b) == 0; }
 
+// For a name that was not found: InvalidName when it could not exist.
+StorageError Missing(const std::string& name)
+{
+    return IsValidName(name) ? StorageError::NotFound : StorageError::InvalidName;
+}
+
 // ---- tree helpers -----------------------------------------------------------
 
 void DetachTree(Node& node)
@@ -225,7 +231,10 @@ struct GsfDeleter {
 template <class T>
 using GsfPtr = std::unique_ptr<T, GsfDeleter>;
 
-StorageError ReadChildren(GsfInfile* dir, Node& into, uint64_t fileSize, int depth)
+// budget: the bytes of the file not yet claimed by a stream. The streams of a
+// sound file never share sectors, so together they cannot exceed the file;
+// a damaged directory claiming more is not a reason to allocate.
+StorageError ReadChildren(GsfInfile* dir, Node& into, uint64_t& budget, int depth)
 {
     if (depth > kMaxDepth)
         return StorageError::Damaged;
@@ -242,16 +251,15 @@ StorageError ReadChildren(GsfInfile* dir, Node& into, uint64_t fileSize, int dep
             node->kind = ElementKind::Storage;
             if (GSF_IS_INFILE_MSOLE(child.get()))
                 gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child.get()), node->clsid.data());
-            StorageError e = ReadChildren(GSF_INFILE(child.get()), *node, fileSize, depth + 1);
+            StorageError e = ReadChildren(GSF_INFILE(child.get()), *node, budget, depth + 1);
             if (e != StorageError::None)
                 return e;
         } else {
             node->kind = ElementKind::Stream;
             gsf_off_t size = gsf_input_size(child.get());
-            // A stream cannot hold more than the file: anything else is a
-            // damaged directory, not a reason to allocate.
-            if (size < 0 || static_cast<uint64_t>(size) > fileSize)
+            if (size < 0 || static_cast<uint64_t>(size) > budget)
                 return StorageError::Damaged;
+            budget -= static_cast<uint64_t>(size);
             node->data.resize(static_cast<size_t>(size));
             uint64_t done = 0;
             while (done < static_cast<uint64_t>(size)) {
@@ -309,8 +317,9 @@ StorageError LoadTree(int fd, std::shared_ptr<Node>& out)
     tree->kind = ElementKind::Storage;
     gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.get()), tree->clsid.data());
     StorageError e;
+    uint64_t budget = static_cast<uint64_t>(st.st_size);
     try {
-        e = ReadChildren(ole.get(), *tree, static_cast<uint64_t>(st.st_size), 0);
+        e = ReadChildren(ole.get(), *tree, budget, 0);
     } catch (const std::bad_alloc&) {
         e = StorageError::InsufficientMemory;
     } catch (const std::length_error&) {
@@ -933,13 +942,9 @@ Opened<Storage> Storage::OpenStorage(const std::string& name)
     Opened<Storage> result;
     if ((result.error = Check(false)) != StorageError::None)
         return result;
-    if (!IsValidName(name)) {
-        result.error = StorageError::InvalidName;
-        return result;
-    }
     auto it = FindChild(*node_, name);
     if (it == node_->children.end() || (*it)->kind != ElementKind::Storage) {
-        result.error = StorageError::NotFound;
+        result.error = Missing(name);
         return result;
     }
     result.handle.reset(new Storage(root_, *it, root_->generation, false));
@@ -994,13 +999,9 @@ Opened<Stream> Storage::OpenStream(const std::string& name)
     Opened<Stream> result;
     if ((result.error = Check(false)) != StorageError::None)
         return result;
-    if (!IsValidName(name)) {
-        result.error = StorageError::InvalidName;
-        return result;
-    }
     auto it = FindChild(*node_, name);
     if (it == node_->children.end() || (*it)->kind != ElementKind::Stream) {
-        result.error = StorageError::NotFound;
+        result.error = Missing(name);
         return result;
     }
     result.handle.reset(new Stream(root_, *it, root_->generation));
@@ -1070,11 +1071,9 @@ StorageError Storage::DestroyElement(const std::string& name)
 {
     if (StorageError e = Check(true); e != StorageError::None)
         return e;
-    if (!IsValidName(name))
-        return StorageError::InvalidName;
     auto it = FindChild(*node_, name);
     if (it == node_->children.end())
-        return StorageError::NotFound;
+        return Missing(name);
     DetachTree(**it);
     node_->children.erase(it);
     return StorageError::None;
@@ -1084,11 +1083,11 @@ StorageError Storage::RenameElement(const std::string& oldName, const std::strin
 {
     if (StorageError e = Check(true); e != StorageError::None)
         return e;
-    if (!IsValidName(oldName) || !IsValidName(newName))
+    if (!IsValidName(newName))
         return StorageError::InvalidName;
     auto it = FindChild(*node_, oldName);
     if (it == node_->children.end())
-        return StorageError::NotFound;
+        return Missing(oldName);
     auto other = FindChild(*node_, newName);
     if (other != node_->children.end() && other != it)
         return StorageError::FileExists;
