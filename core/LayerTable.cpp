@@ -255,6 +255,17 @@ int PointCount(CPointDatabase* points)
 #endif
 }
 
+// A database without its header is closed; its records must not be used.
+bool PointsOpen(CPointDatabase* points)
+{
+#ifdef BRANTLOW_HAVE_POINT_DATABASE
+    return points != nullptr && points->GetHeader() != nullptr;
+#else
+    (void)points;
+    return false;
+#endif
+}
+
 int PointLayer(CPointDatabase* points, int record)
 {
 #ifdef BRANTLOW_HAVE_POINT_DATABASE
@@ -543,7 +554,7 @@ std::vector<int> CLayerTable::MergeLayers()
 
 void CLayerTable::MergeDuplicates()
 {
-    if (m_points == nullptr)
+    if (!PointsOpen(m_points))
         return;
     const int count = GetCount();
     const int records = PointCount(m_points);

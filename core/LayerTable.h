@@ -114,7 +114,7 @@ public:
     // Merges layers whose trimmed, upper-cased names repeat into the one of
     // lowest position and removes layers named "DELETE LAYER", moving the
     // points along (those of a removed "DELETE LAYER" go to layer 0). Does
-    // nothing when no point database is bound.
+    // nothing when no point database is bound or the bound one is closed.
     void MergeDuplicates();
     // The table half of the merge: merges and removes the layers and returns,
     // for every old position, the new position its points belong on. The
