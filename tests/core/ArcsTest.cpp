@@ -99,7 +99,9 @@ TEST(ArcsPoints, QuarterCircleBothWays) {
     for (std::size_t i = 0; i + 1 < X.size(); ++i) {
         EXPECT_NEAR(PointBearing(0, 0, X[i], Y[i]), 0.1 * i, 1e-9);
         EXPECT_NEAR(Z[i], 100 + 10 * (0.1 * i) / (kPi / 2), 1e-9);
-        if (i > 0) EXPECT_GT(Z[i], Z[i - 1]);
+        if (i > 0) {
+            EXPECT_GT(Z[i], Z[i - 1]);
+        }
     }
     EXPECT_EQ(X.back(), 10);
     EXPECT_EQ(Y.back(), 0);
@@ -113,7 +115,9 @@ TEST(ArcsPoints, QuarterCircleBothWays) {
     for (std::size_t i = 0; i + 1 < X.size(); ++i) {
         EXPECT_NEAR(PointDistance(0, 0, X[i], Y[i]), 10, 1e-9);
         // West of the north-south line once past the start.
-        if (i > 0 && i < X.size() - 20) EXPECT_LT(X[i], 1e-9);
+        if (i > 0 && i < X.size() - 20) {
+            EXPECT_LT(X[i], 1e-9);
+        }
     }
     EXPECT_EQ(Z.back(), 30);
 }
