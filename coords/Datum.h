@@ -1,0 +1,167 @@
+// The datum conversion context: converts one point at a time between
+// geographic latitude/longitude, state plane, UTM and USNG references on
+// NAD27 (1927), NAD83 (1983) or datum 1991.
+//
+// A caller runs the fixed sequence: DatumReset, the side setters,
+// DatumInitialise, the input registers, DatumConvert, the output getters.
+// Every operation but the getters answers 1 for success or a negative code;
+// DatumErrorText turns a code into its message. Nothing here shows anything.
+//
+// At the context's boundary geographic longitudes are positive WEST.
+//
+// The datum grids (NADCON, VERTCON, geoid) are not available in this build:
+// their opening steps fail, so only conversions between NAD83 sides succeed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "coords/Projections.h"
+#include "coords/StatePlane83.h"
+
+namespace coords {
+
+// Coordinate systems of a side.
+inline constexpr int kSystemGeographic = 1;
+inline constexpr int kSystemStatePlane = 2;
+inline constexpr int kSystemUtm = 3;
+inline constexpr int kSystemUsng = 4;
+
+// Length units and small routines shared by the stages.
+double UsFeetToMetres(double x);
+double UsFeetToFeet(double x);
+double FeetToMetres(double x);
+double FeetToUsFeet(double x);
+double MetresToUsFeet(double x);
+double MetresToFeet(double x);
+double SameLengthUnit(double x);
+// The conversion from one unit code to another: 1, -19 for a bad from-code,
+// -20 for a bad to-code. `routine` is written only on success.
+int SelectUnitConversion(int from, int to, LengthConversion* routine);
+// x converted between unit codes by exact ratios.
+double ConvertLength(int from, int to, double x);
+double DegreesMinutesToRadians(double degrees, double minutes);
+double OneMinusReciprocal(double x);
+
+// "%s (%d)." of the code's text and the code; "Other Error" for a code
+// without a text of its own.
+std::string DatumErrorText(int code);
+// The same written into a buffer of `size` bytes (cut to fit, always
+// terminated). 1.
+int DatumErrorText(int code, char* buffer, std::size_t size);
+// The bare text of a code, without the code; "Other Error" when it has none.
+const char* DatumErrorMessage(int code);
+
+class CDatumContext;
+
+// Stage routine types. Each takes the context that owns the stage's state.
+using InputProjectionStage = int (*)(CDatumContext&, int zone, int units, double* lat,
+                                     double* lon, const double* northing, const double* easting,
+                                     double* convergence, double* scale);
+using OutputProjectionStage = int (*)(CDatumContext&, int zone, int units, const double* lat,
+                                      const double* lon, double* northing, double* easting,
+                                      double* convergence, double* scale);
+using UsngInputStage = int (*)(CDatumContext&, double* lat, double* lon, double* convergence,
+                               double* scale, std::string* text);
+using UsngOutputStage = int (*)(CDatumContext&, double northing, double easting, int digits,
+                                std::string* text, double* convergence, double* scale);
+using DatumShiftStage = int (*)(CDatumContext&, const double* lon, const double* lat,
+                                double* outLon, double* outLat, double* latShift,
+                                double* lonShift, double* northShift, double* eastShift);
+using GridValueStage = int (*)(CDatumContext&, double lon, double lat, double* value);
+using CombinedFactorStage = int (*)(double* factor, double heightMetres, double scale,
+                                    double geoidHeight, int geoidCode);
+using VerticalDatumStage = int (*)(double heightMetres, double* outHeight, double geoidHeight,
+                                   double vertconShift, int geoidCode, int vertconCode);
+
+class CDatumContext {
+public:
+    CDatumContext();
+
+    int DatumReset();
+    int DatumSetInSystem(int system);
+    int DatumSetOutSystem(int system);
+    int DatumSetInDatum(int datum);
+    int DatumSetOutDatum(int datum);
+    int DatumSetInUnits(int units);
+    int DatumSetOutUnits(int units);
+    int DatumSetInZone(int zone);
+    int DatumSetOutZone(int zone);
+    int DatumSetInX(double x);
+    int DatumSetInY(double y);
+    int DatumSetInZ(double z);
+    int DatumInitialise();
+    // 1, 0 when the stages were never bound, or the failing stage's code. The
+    // output registers change only on success.
+    int DatumConvert();
+    double DatumGetOutX() const { return outX_; }
+    double DatumGetOutY() const { return outY_; }
+    double DatumGetOutZ() const { return outZ_; }
+
+    // The result of the last DatumConvert.
+    int LastStatus() const { return lastStatus_; }
+
+    // Stage state, reached by the stage routines.
+    struct Side {
+        int system = kSystemGeographic;
+        int datum = 1983;
+        int zone = 0;
+        int units = kUnitMetre;
+        int verticalDatum = 0;
+        int verticalUnits = kUnitMetre;
+    };
+    const Side& InSide() const { return in_; }
+    const Side& OutSide() const { return out_; }
+
+    StatePlane83StageState statePlane83Out;
+    StatePlane83StageState statePlane83In;
+    UtmStageState utm83Out, utm83In, utm27Out, utm27In;
+    // The 1927 state plane stages remember their zone and units.
+    struct StatePlane27StageState {
+        int zone = 0;
+        int units = 0;
+    } statePlane27Out, statePlane27In;
+
+private:
+    Side in_;
+    Side out_;
+    int geoidCode_ = 0;
+    int usngDigits_ = 5;
+    std::string usngInput_;
+    std::string usngOutput_;
+
+    double inX_ = 0, inY_ = 0, inZ_ = 0;
+    double outX_ = 0, outY_ = 0, outZ_ = 0;
+    int lastStatus_ = 0;
+
+    bool bound_ = false;
+    InputProjectionStage inputProjection_ = nullptr;
+    UsngInputStage usngReader_ = nullptr;
+    DatumShiftStage inputShift_ = nullptr;
+    GridValueStage geoid_ = nullptr;
+    GridValueStage vertcon_ = nullptr;
+    CombinedFactorStage inputFactor_ = nullptr;
+    CombinedFactorStage outputFactor_ = nullptr;
+    VerticalDatumStage inputVertical_ = nullptr;
+    VerticalDatumStage outputVertical_ = nullptr;
+    DatumShiftStage outputShift_ = nullptr;
+    OutputProjectionStage outputProjection_ = nullptr;
+    UsngOutputStage usngWriter_ = nullptr;
+    LengthConversion inputVerticalUnits_ = nullptr;
+    LengthConversion outputVerticalUnits_ = nullptr;
+    LengthConversion horizontalUnits_ = nullptr;
+
+    // Auxiliary results of the last conversion.
+    struct Auxiliary {
+        double inConvergence = 0, inScale = 0, outConvergence = 0, outScale = 0;
+        double inFactor = 0, outFactor = 0;
+        double geoidHeight = 0, vertconShift = 0;
+        double latShift = 0, lonShift = 0, northShift = 0, eastShift = 0;
+    } aux_;
+};
+
+// The context of the calling thread, for callers that share one across calls
+// (the state plane services). Each thread has its own.
+CDatumContext& DatumDefaultContext();
+
+}  // namespace coords

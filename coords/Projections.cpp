@@ -1,0 +1,405 @@
+#include "coords/Projections.h"
+
+#include <cmath>
+
+#include "coords/Datum.h"
+
+namespace coords {
+
+namespace {
+
+// Isometric latitude on an ellipsoid of eccentricity e.
+double IsometricLatitude(double phi, double e) {
+    const double s = std::sin(phi);
+    return (std::log((1 + s) / (1 - s)) - e * std::log((1 + e * s) / (1 - e * s))) / 2;
+}
+
+// A longitude difference in radians brought into -pi .. pi, so that points
+// across the date line from a central meridian project on its side.
+double FoldLongitude(double d) {
+    constexpr double kPi = 3.141592653589793;
+    d = std::fmod(d, 2 * kPi);
+    if (d < -kPi) d += 2 * kPi;
+    if (d >= kPi) d -= 2 * kPi;
+    return d;
+}
+
+double WFactor(double phi, double e) {
+    const double s = std::sin(phi);
+    return std::sqrt(1 - e * e * s * s);
+}
+
+}  // namespace
+
+int TmDerivedConstants(TmConstants* c) {
+    if (c == nullptr) return -17;
+    const double f = c->f;
+    c->e2 = 2 * f - f * f;
+    const double n = f / (2 - f);
+    const double n2 = n * n, n3 = n2 * n, n4 = n3 * n;
+    c->r = c->a * (1 - n) * (1 - n2) * (1 + 9 * n2 / 4 + 225 * n4 / 64);
+    const double u2 = -3 * n / 2 + 9 * n3 / 16;
+    const double u4 = 15 * n2 / 16 - 15 * n4 / 32;
+    const double u6 = -35 * n3 / 48;
+    const double u8 = 315 * n4 / 512;
+    c->U0 = 2 * (u2 - 2 * u4 + 3 * u6 - 4 * u8);
+    c->U2 = 8 * (u4 - 4 * u6 + 10 * u8);
+    c->U4 = 32 * (u6 - 6 * u8);
+    c->U6 = 128 * u8;
+    const double v2 = 3 * n / 2 - 27 * n3 / 32;
+    const double v4 = 21 * n2 / 16 - 55 * n4 / 32;
+    const double v6 = 151 * n3 / 96;
+    const double v8 = 1097 * n4 / 512;
+    c->V0 = 2 * (v2 - 2 * v4 + 3 * v6 - 4 * v8);
+    c->V2 = 8 * (v4 - 4 * v6 + 10 * v8);
+    c->V4 = 32 * (v6 - 6 * v8);
+    c->V6 = 128 * v8;
+    if (c->phi0 > 1e-10) {
+        const double cp = std::cos(c->phi0), sp = std::sin(c->phi0);
+        const double c2 = cp * cp;
+        c->omega0 = c->phi0 + sp * cp * (c->U0 + c2 * (c->U2 + c2 * (c->U4 + c2 * c->U6)));
+        c->S0 = c->k0 * c->omega0 * c->r;
+    } else {
+        c->omega0 = 0;
+        c->S0 = 0;
+    }
+    return 1;
+}
+
+int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
+              double& convergence, double& scale) {
+    if (c == nullptr) return -15;
+    const double phi = lat / kDegreesPerRadian;
+    const double lambda = lon / kDegreesPerRadian;
+    const double cp = std::cos(phi), sp = std::sin(phi);
+    const double c2 = cp * cp;
+    const double t = sp / cp, t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
+    const double L = FoldLongitude(lambda - c->lambda0) * cp, L2 = L * L;
+
+    const double omega = phi + sp * cp * (c->U0 + c2 * (c->U2 + c2 * (c->U4 + c2 * c->U6)));
+    const double S = c->k0 * omega * c->r;
+    const double R = c->k0 * c->a / std::sqrt(1 - c->e2 * sp * sp);
+    const double eta2 = c->e2 * c2 / (1 - c->e2);
+    const double eta4 = eta2 * eta2;
+
+    const double A2 = R * t / 2;
+    const double A4 = (5 - t2 + eta2 * (9 + 4 * eta2)) / 12;
+    const double A6 = (61 - 58 * t2 + t4 + eta2 * (270 - 330 * t2)) / 360;
+    northing = S - c->S0 + c->N0 + A2 * L2 * (1 + L2 * (A4 + A6 * L2));
+
+    const double A1 = -R;
+    const double A3 = (1 - t2 + eta2) / 6;
+    const double A5 = (5 - 18 * t2 + t4 + eta2 * (14 - 58 * t2)) / 120;
+    const double A7 = (61 - 479 * t2 + 179 * t4 - t6) / 5040;
+    easting = c->E0 + A1 * L * (1 + L2 * (A3 + L2 * (A5 + A7 * L2)));
+
+    const double C1 = -t;
+    const double C3 = (1 + 3 * eta2 + 2 * eta4) / 3;
+    const double C5 = (2 - t2) / 15;
+    convergence = C1 * L * (1 + L2 * (C3 + C5 * L2)) * kDegreesPerRadian;
+
+    const double F2 = (1 + eta2) / 2;
+    const double F4 = (5 - 4 * t2 + eta2 * (9 - 24 * t2)) / 12;
+    scale = c->k0 * (1 + F2 * L2 * (1 + F4 * L2));
+    return 1;
+}
+
+int TmInverse(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
+              double& convergence, double& scale) {
+    if (c == nullptr) return -15;
+    const double omega = (northing - c->N0 + c->S0) / (c->k0 * c->r);
+    const double co = std::cos(omega), so = std::sin(omega), co2 = co * co;
+    const double phif = omega + so * co * (c->V0 + co2 * (c->V2 + co2 * (c->V4 + co2 * c->V6)));
+    const double sf = std::sin(phif), cf = std::cos(phif);
+    const double Rf = c->k0 * c->a / std::sqrt(1 - c->e2 * sf * sf);
+    const double Q = (easting - c->E0) / Rf, Q2 = Q * Q;
+    const double tf = std::tan(phif), tf2 = tf * tf, tf4 = tf2 * tf2, tf6 = tf4 * tf2;
+    const double eta2 = c->e2 * cf * cf / (1 - c->e2);
+    const double eta4 = eta2 * eta2;
+
+    const double B2 = -tf * (1 + eta2) / 2;
+    const double B4 = -(5 + 3 * tf2 + eta2 * (1 - 9 * tf2) - 4 * eta4) / 12;
+    const double B6 = (61 + 90 * tf2 + 45 * tf4 + eta2 * (46 - 252 * tf2 - 90 * tf4)) / 360;
+    const double phi = phif + B2 * Q2 * (1 + Q2 * (B4 + B6 * Q2));
+
+    const double B3 = -(1 + 2 * tf2 + eta2) / 6;
+    const double B5 = (5 + 28 * tf2 + 24 * tf4 + eta2 * (6 + 8 * tf2)) / 120;
+    const double B7 = -(61 + 662 * tf2 + 1320 * tf4 + 720 * tf6) / 5040;
+    const double L = Q * (1 + Q2 * (B3 + Q2 * (B5 + B7 * Q2)));
+    const double lambda = c->lambda0 - L / cf;
+
+    const double D1 = tf;
+    const double D3 = -(1 + tf2 - eta2 - 2 * eta4) / 3;
+    const double D5 = (2 + 5 * tf2 + 3 * tf4) / 15;
+    const double gamma = D1 * Q * (1 + Q2 * (D3 + D5 * Q2));
+
+    const double G2 = (1 + eta2) / 2;
+    const double G4 = (1 + 5 * eta2) / 12;
+    scale = c->k0 * (1 + G2 * Q2 * (1 + G4 * Q2));
+
+    lat = phi * kDegreesPerRadian;
+    lon = lambda * kDegreesPerRadian;
+    convergence = gamma * kDegreesPerRadian;
+    return 1;
+}
+
+int TmForward(const StatePlane83Constants* c, double& lat, double& lon, double& northing,
+              double& easting, double& convergence, double& scale) {
+    if (c == nullptr) return -15;
+    return TmForward(&c->tm, lat, lon, northing, easting, convergence, scale);
+}
+
+int TmInverse(const StatePlane83Constants* c, double& lat, double& lon, double& northing,
+              double& easting, double& convergence, double& scale) {
+    if (c == nullptr) return -15;
+    return TmInverse(&c->tm, lat, lon, northing, easting, convergence, scale);
+}
+
+void LambertDerivedConstants(LambertConstants& c) {
+    const double e = c.e;
+    const double Qs = IsometricLatitude(c.phi_s, e), Qn = IsometricLatitude(c.phi_n, e);
+    const double Ws = WFactor(c.phi_s, e), Wn = WFactor(c.phi_n, e);
+    c.n = std::log(Wn * std::cos(c.phi_s) / (Ws * std::cos(c.phi_n))) / (Qn - Qs);
+    c.K = c.a * std::cos(c.phi_s) * std::exp(Qs * c.n) / (Ws * c.n);
+    c.Rb = c.K / std::exp(IsometricLatitude(c.phi_b, e) * c.n);
+}
+
+int LambertForward(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
+                   double& easting, double& convergence, double& scale) {
+    if (rec == nullptr) return -15;
+    const LambertConstants& c = rec->lambert;
+    const double phi = lat / kDegreesPerRadian;
+    const double lambda = lon / kDegreesPerRadian;
+    const double R = c.K / std::exp(IsometricLatitude(phi, c.e) * c.n);
+    const double gamma = FoldLongitude(c.lambda0 - lambda) * c.n;
+    northing = c.Rb + c.Nb - R * std::cos(gamma);
+    easting = c.E0 + R * std::sin(gamma);
+    scale = WFactor(phi, c.e) * R * c.n / (c.a * std::cos(phi));
+    convergence = gamma * kDegreesPerRadian;
+    return 1;
+}
+
+int LambertInverse(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
+                   double& easting, double& convergence, double& scale) {
+    if (rec == nullptr) return -15;
+    const LambertConstants& c = rec->lambert;
+    const double Rp = c.Rb - northing + c.Nb;
+    const double Ep = easting - c.E0;
+    const double gamma = std::atan(Ep / Rp);
+    const double lambda = c.lambda0 - gamma / c.n;
+    const double R = std::sqrt(Rp * Rp + Ep * Ep);
+    const double Q = std::log(c.K / R) / c.n;
+    const double e = c.e, e2 = e * e;
+    double x = (std::exp(2 * Q) - 1) / (std::exp(2 * Q) + 1);
+    for (int i = 0; i < 3; ++i) {
+        const double f1 =
+            (std::log((1 + x) / (1 - x)) - e * std::log((1 + e * x) / (1 - e * x))) / 2 - Q;
+        const double f2 = 1 / (1 - x * x) - e2 / (1 - e2 * x * x);
+        x = x - f1 / f2;
+    }
+    const double phi = std::asin(x);
+    scale = std::sqrt(1 - e2 * x * x) * R * c.n / (c.a * std::cos(phi));
+    lat = phi * kDegreesPerRadian;
+    lon = lambda * kDegreesPerRadian;
+    convergence = gamma * kDegreesPerRadian;
+    return 1;
+}
+
+namespace {
+
+// Alaska zone 5001 on GRS80.
+constexpr double kObB = 1.000296461404;
+constexpr double kObC = 0.004426833926;
+constexpr double kObA = 6386186.73253;
+constexpr double kObSinG0 = -0.327012955438;
+constexpr double kObCosG0 = 0.945019855334;
+constexpr double kObD = 1.0015589176;
+constexpr double kObLambda0 = 1.7717507366632717;
+constexpr double kObE2 = 0.006694380022903476;
+
+void ObliqueFactors(double phi, double S, double T, double beta, double cosUA,
+                    double& convergence, double& scale) {
+    convergence = (std::atan((kObSinG0 - S * kObCosG0 * std::sin(beta)) /
+                             (T * kObCosG0 * std::cos(beta))) -
+                   std::atan(-0.75)) *
+                  kDegreesPerRadian;
+    const double sp = std::sin(phi);
+    scale = kObD * std::sqrt(1 - kObE2 * sp * sp) * cosUA / (std::cos(phi) * std::cos(beta));
+}
+
+}  // namespace
+
+int StatePlane83ObliqueForward(const StatePlane83Constants* c, double& lat, double& lon,
+                               double& northing, double& easting, double& convergence,
+                               double& scale) {
+    if (c == nullptr) return -15;
+    const double e = std::sqrt(kObE2);
+    const double phi = lat / kDegreesPerRadian;
+    const double lambda = lon / kDegreesPerRadian;
+    const double P = kObB * IsometricLatitude(phi, e) + kObC;
+    const double S = std::sinh(P), T = std::cosh(P);
+    const double beta = FoldLongitude(lambda - kObLambda0) * kObB;
+    const double sb = std::sin(beta), cb = std::cos(beta);
+    const double u = kObA * std::atan((S * kObCosG0 - sb * kObSinG0) / cb);
+    const double v = (kObA / 2) * std::log((T - kObSinG0 * S - sb * kObCosG0) /
+                                           (T + kObSinG0 * S + sb * kObCosG0));
+    northing = 0.8 * u + 0.6 * v - 5000000;
+    easting = -0.6 * u + 0.8 * v + 5000000;
+    ObliqueFactors(phi, S, T, beta, std::cos(u / kObA), convergence, scale);
+    return 1;
+}
+
+int StatePlane83ObliqueInverse(const StatePlane83Constants* c, double& lat, double& lon,
+                               double& northing, double& easting, double& convergence,
+                               double& scale) {
+    if (c == nullptr) return -15;
+    const double u = -0.6 * easting + 0.8 * northing + 7000000;
+    const double v = 0.8 * easting + 0.6 * northing - 1000000;
+    const double Sp = std::sinh(v / kObA), Tp = std::cosh(v / kObA), Vp = std::sin(u / kObA);
+    const double w = (std::log((Tp - Sp * kObSinG0 + kObCosG0 * Vp) /
+                               (Sp * kObSinG0 + Tp - kObCosG0 * Vp)) /
+                          2 -
+                      kObC) /
+                     kObB;
+    const double ew = std::exp(w);
+    const double chi = 2 * std::atan((ew - 1) / (ew + 1));
+    const double cc = std::cos(chi), cc2 = cc * cc;
+    const double phi =
+        chi + std::sin(chi) * cc *
+                  (0.006686920927 + cc2 * (5.2014584e-05 + cc2 * (5.5443e-07 + cc2 * 6.82e-09)));
+    const double cosUA = std::cos(u / kObA);
+    const double lambda = kObLambda0 - std::atan((Sp * kObCosG0 + Vp * kObSinG0) / cosUA) / kObB;
+    const double beta = (lambda - kObLambda0) * kObB;
+    const double P = kObB * w + kObC;
+    ObliqueFactors(phi, std::sinh(P), std::cosh(P), beta, cosUA, convergence, scale);
+    lat = phi * kDegreesPerRadian;
+    lon = lambda * kDegreesPerRadian;
+    return 1;
+}
+
+int UtmZoneOfLongitude(double lon) {
+    lon = std::fmod(lon, 360.0);
+    if (lon < -180) lon += 360;
+    if (lon >= 180) lon -= 360;
+    return 30 - static_cast<int>(std::floor(lon / 6));
+}
+
+namespace {
+
+double UtmCentralMeridian(int zone) {
+    return zone <= 30 ? 183.0 - 6.0 * zone : 543.0 - 6.0 * zone;
+}
+
+int PrepareUtm(UtmStageState& s, double a, double f, int units, bool forward) {
+    if (!s.built) {
+        s.record = TmConstants{};
+        s.record.a = a;
+        s.record.f = f;
+        s.record.E0 = 500000;
+        s.record.N0 = 0;
+        s.record.k0 = 0.9996;
+        s.record.phi0 = 0;
+        const int rc = TmDerivedConstants(&s.record);
+        if (rc != 1) return rc;
+        s.built = true;
+    }
+    if (units != s.units || s.conversion == nullptr) {
+        LengthConversion conv = nullptr;
+        const int rc = forward ? SelectUnitConversion(kUnitMetre, units, &conv)
+                               : SelectUnitConversion(units, kUnitMetre, &conv);
+        if (rc != 1) return rc;
+        s.units = units;
+        s.conversion = conv;
+    }
+    if (s.conversion == nullptr) return -14;
+    return 1;
+}
+
+int GeographicToUtm(UtmStageState& s, double a, double f, int zone, int units, const double* lat,
+                    const double* lon, double* northing, double* easting, double* convergence,
+                    double* scale) {
+    if (lat == nullptr) return -4;
+    if (lon == nullptr) return -6;
+    if (northing == nullptr) return -7;
+    if (easting == nullptr) return -9;
+    if (convergence == nullptr) return -12;
+    if (scale == nullptr) return -11;
+    int rc = PrepareUtm(s, a, f, units, true);
+    if (rc != 1) return rc;
+    double lo = std::fmod(*lon, 360.0);
+    if (lo < -180) lo += 360;
+    if (lo >= 180) lo -= 360;
+    if (zone == 0) zone = 30 - static_cast<int>(std::floor(lo / 6));
+    const double cm = UtmCentralMeridian(zone);
+    // Carry the longitude to the central meridian's side of the date line or
+    // of Greenwich, so that the series sees the true difference from it.
+    double d = std::fmod(lo - cm, 360.0);
+    if (d < -180) d += 360;
+    if (d >= 180) d -= 360;
+    lo = cm + d;
+    s.record.lambda0 = cm / kDegreesPerRadian;
+    double la = *lat;
+    double n = 0, e = 0, g = 0, k = 0;
+    rc = TmForward(&s.record, la, lo, n, e, g, k);
+    *northing = s.conversion(n);
+    *easting = s.conversion(e);
+    *convergence = g;
+    *scale = k;
+    return rc;
+}
+
+int UtmToGeographic(UtmStageState& s, double a, double f, int zone, int units, double* lat,
+                    double* lon, const double* northing, const double* easting,
+                    double* convergence, double* scale) {
+    if (lat == nullptr) return -3;
+    if (lon == nullptr) return -5;
+    if (northing == nullptr) return -8;
+    if (easting == nullptr) return -10;
+    if (convergence == nullptr) return -12;
+    if (scale == nullptr) return -11;
+    int rc = PrepareUtm(s, a, f, units, false);
+    if (rc != 1) return rc;
+    double n = s.conversion(*northing);
+    double e = s.conversion(*easting);
+    s.record.lambda0 = UtmCentralMeridian(zone) / kDegreesPerRadian;
+    double la = 0, lo = 0, g = 0, k = 0;
+    rc = TmInverse(&s.record, la, lo, n, e, g, k);
+    if (lo > 180) lo -= 360;
+    *lat = la;
+    *lon = lo;
+    *convergence = g;
+    *scale = k;
+    return rc;
+}
+
+}  // namespace
+
+int GeographicToUtm83(UtmStageState& state, int zone, int units, const double* lat,
+                      const double* lon, double* northing, double* easting, double* convergence,
+                      double* scale) {
+    return GeographicToUtm(state, kGrs80A, kGrs80F, zone, units, lat, lon, northing, easting,
+                           convergence, scale);
+}
+
+int GeographicToUtm27(UtmStageState& state, int zone, int units, const double* lat,
+                      const double* lon, double* northing, double* easting, double* convergence,
+                      double* scale) {
+    return GeographicToUtm(state, kClarke1866A, kClarke1866F, zone, units, lat, lon, northing,
+                           easting, convergence, scale);
+}
+
+int Utm83ToGeographic(UtmStageState& state, int zone, int units, double* lat, double* lon,
+                      const double* northing, const double* easting, double* convergence,
+                      double* scale) {
+    return UtmToGeographic(state, kGrs80A, kGrs80F, zone, units, lat, lon, northing, easting,
+                           convergence, scale);
+}
+
+int Utm27ToGeographic(UtmStageState& state, int zone, int units, double* lat, double* lon,
+                      const double* northing, const double* easting, double* convergence,
+                      double* scale) {
+    return UtmToGeographic(state, kClarke1866A, kClarke1866F, zone, units, lat, lon, northing,
+                           easting, convergence, scale);
+}
+
+}  // namespace coords

@@ -1,0 +1,134 @@
+// Projection layer of the datum module: transverse Mercator and Lambert
+// conformal conic as used by the 1983 state plane zones, the oblique Mercator
+// of Alaska zone 5001, and the UTM stages on GRS80 and Clarke 1866.
+//
+// Latitudes and longitudes are decimal degrees, latitude positive north and
+// longitude positive WEST. Northings and eastings are metres unless a unit
+// code says otherwise. Convergence is in degrees, the scale factor a ratio.
+// Every routine answers 1 or a negative code of the module's error table
+// (DatumErrorText in coords/Datum.h).
+#pragma once
+
+namespace coords {
+
+// Unit codes: 1 US survey foot, 2 international foot, 3 metre.
+inline constexpr int kUnitUsFoot = 1;
+inline constexpr int kUnitFoot = 2;
+inline constexpr int kUnitMetre = 3;
+
+// Degrees in a radian, as the module uses it everywhere.
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// The two ellipsoids of the module.
+inline constexpr double kGrs80A = 6378137.0;
+inline constexpr double kGrs80F = 0.0033528106811836675;
+inline constexpr double kClarke1866A = 6378206.4;
+inline constexpr double kClarke1866F = 0.0033900753040885176;
+
+using LengthConversion = double (*)(double);
+
+// Transverse Mercator record. a, f, E0, N0, phi0, k0 and lambda0 are the
+// defining values; the rest is filled by TmDerivedConstants.
+struct TmConstants {
+    double a = 0;
+    double f = 0;
+    double e2 = 0;
+    double E0 = 0;
+    double N0 = 0;
+    double phi0 = 0;     // radians
+    double k0 = 0;
+    double lambda0 = 0;  // radians, positive west
+    double r = 0;
+    double U0 = 0, U2 = 0, U4 = 0, U6 = 0;
+    double V0 = 0, V2 = 0, V4 = 0, V6 = 0;
+    double S0 = 0;
+    double omega0 = 0;
+};
+
+// Lambert conformal conic record with two standard parallels.
+struct LambertConstants {
+    double a = 0;
+    double f = 0;
+    double e = 0;
+    double E0 = 0;
+    double Nb = 0;
+    double phi_s = 0;    // radians
+    double phi_n = 0;    // radians
+    double phi_b = 0;    // radians
+    double lambda0 = 0;  // radians, positive west
+    double n = 0;
+    double Rb = 0;
+    double K = 0;
+};
+
+// The record of one 1983 state plane zone: only the part of the zone's own
+// projection holds the zone's values.
+struct StatePlane83Constants {
+    TmConstants tm;
+    LambertConstants lambert;
+};
+
+// A zone projection routine: record, latitude, longitude, northing, easting,
+// convergence, scale factor. Forward routines read latitude and longitude,
+// inverse routines read northing and easting.
+using ProjectionRoutine = int (*)(const StatePlane83Constants*, double&, double&, double&,
+                                  double&, double&, double&);
+
+// Completes a record whose defining values are set; -17 without a record.
+int TmDerivedConstants(TmConstants* c);
+
+int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
+              double& convergence, double& scale);
+int TmInverse(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
+              double& convergence, double& scale);
+// The same on the transverse Mercator part of a zone record.
+int TmForward(const StatePlane83Constants* c, double& lat, double& lon, double& northing,
+              double& easting, double& convergence, double& scale);
+int TmInverse(const StatePlane83Constants* c, double& lat, double& lon, double& northing,
+              double& easting, double& convergence, double& scale);
+
+// Fills n, K and Rb of a Lambert record from its parallels and ellipsoid.
+void LambertDerivedConstants(LambertConstants& c);
+int LambertForward(const StatePlane83Constants* c, double& lat, double& lon, double& northing,
+                   double& easting, double& convergence, double& scale);
+int LambertInverse(const StatePlane83Constants* c, double& lat, double& lon, double& northing,
+                   double& easting, double& convergence, double& scale);
+
+// Alaska zone 5001; the constants are built in, the record must be present.
+int StatePlane83ObliqueForward(const StatePlane83Constants* c, double& lat, double& lon,
+                               double& northing, double& easting, double& convergence,
+                               double& scale);
+int StatePlane83ObliqueInverse(const StatePlane83Constants* c, double& lat, double& lon,
+                               double& northing, double& easting, double& convergence,
+                               double& scale);
+
+// What one UTM stage remembers between calls: its record (built on the first
+// call), and the unit code and conversion of its last call.
+struct UtmStageState {
+    TmConstants record;
+    bool built = false;
+    int units = 0;
+    LengthConversion conversion = nullptr;
+};
+
+// UTM output stages; zone 0 means the zone that holds the longitude. The
+// northing and easting are written in `units`.
+int GeographicToUtm83(UtmStageState& state, int zone, int units, const double* lat,
+                      const double* lon, double* northing, double* easting, double* convergence,
+                      double* scale);
+int GeographicToUtm27(UtmStageState& state, int zone, int units, const double* lat,
+                      const double* lon, double* northing, double* easting, double* convergence,
+                      double* scale);
+// UTM input stages; the zone must be given, northing and easting are in
+// `units` and are left as they are.
+int Utm83ToGeographic(UtmStageState& state, int zone, int units, double* lat, double* lon,
+                      const double* northing, const double* easting, double* convergence,
+                      double* scale);
+int Utm27ToGeographic(UtmStageState& state, int zone, int units, double* lat, double* lon,
+                      const double* northing, const double* easting, double* convergence,
+                      double* scale);
+
+// The UTM zone that holds a west-positive longitude.
+int UtmZoneOfLongitude(double lon);
+
+}  // namespace coords

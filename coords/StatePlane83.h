@@ -1,0 +1,53 @@
+// The 1983 State Plane Coordinate System: which projection each zone uses,
+// the defining values of every zone, and the two projection stages that the
+// conversion context binds for a state plane side on datum 1983 or 1991.
+//
+// Zones are four-digit numbers held as integers (101 for "0101"). Stage
+// northings and eastings are in the stage's unit code (1 US survey foot,
+// 2 international foot, 3 metre); longitudes are positive west.
+#pragma once
+
+#include "coords/Projections.h"
+
+namespace coords {
+
+// Option 1 gives the zone's forward routine, option 2 its inverse. 1, -2 for
+// an unknown zone (checked first), -1 for another option; `routine` is written
+// only on success.
+int SelectStatePlane83Routine(int option, int zone, ProjectionRoutine* routine);
+
+// Fills the record of a zone. 1 (zone 5001 at once, leaving the record alone),
+// -15 without a record, -2 for an unknown zone.
+int StatePlane83ZoneConstants(int zone, StatePlane83Constants* record);
+// One part each; -2 when the zone is not in that table, -17 / -16 without a
+// record.
+int Tm83ZoneConstants(int zone, TmConstants* record);
+int Lambert83ZoneConstants(int zone, LambertConstants* record);
+
+// Whether the 1983 system knows the zone.
+bool IsStatePlane83Zone(int zone);
+
+// Every zone of the 1983 system in ascending order (127 zones).
+const int* StatePlane83Zones(int* count);
+
+// What one stage remembers: the record, routine, zone and unit of its last
+// successful set-up.
+struct StatePlane83StageState {
+    StatePlane83Constants record;
+    ProjectionRoutine routine = nullptr;
+    int zone = 0;
+    int units = 0;
+    LengthConversion conversion = nullptr;
+};
+
+// Output stage: latitude and longitude to northing and easting in `units`.
+int GeographicToStatePlane83(StatePlane83StageState& state, int zone, int units,
+                             const double* lat, const double* lon, double* northing,
+                             double* easting, double* convergence, double* scale);
+// Input stage: northing and easting in `units` (left as they are) to latitude
+// and longitude.
+int StatePlane83ToGeographic(StatePlane83StageState& state, int zone, int units, double* lat,
+                             double* lon, const double* northing, const double* easting,
+                             double* convergence, double* scale);
+
+}  // namespace coords
