@@ -1,0 +1,110 @@
+// Transverse Mercator by Redfearn's series on the WGS84 ellipsoid, in the
+// 6-degree UTM zones, central scale factor 0.9996.
+//
+// Build one on the stack, call GeoToGrid or GridToGeo and read the results
+// from the public fields. One object may be used for any number of
+// conversions; each overwrites the results of the last.
+//
+// Angles are decimal degrees at the interface (latitude south negative,
+// longitude east positive). The equator and the Greenwich meridian convert
+// like any other place. An input that cannot be converted (not a finite
+// number, a latitude beyond the poles, a zone outside 1 to 60) returns 1 and
+// sets the results to the no-value 1e15, so a caller never mistakes it for
+// the result of an earlier call.
+#pragma once
+
+#include <cstdint>
+
+// Packed angle texts as numbers: DDD.MMSSsss (degrees, minutes, seconds) and
+// DDD.MMmmm (degrees and decimal minutes), to decimal degrees. Negative
+// values give negative degrees. Minutes above 59 count as 59, seconds above
+// 59.9999999 as 59.9999999.
+double PackedDmsToDegrees(double value);
+double PackedDmToDegrees(double value);
+
+// The angle in decimal degrees of a value in one of GeoToGrid's angle formats
+// (3 decimal degrees, 2 packed DMS, anything else packed DM).
+double RedfearnAngleToDegrees(double value, int angleFormat);
+
+// The WGS84 constants, working fields and series shared by Redfearn and
+// gisTransform (coords/GisTransform.h).
+class RedfearnSeries {
+public:
+    // What the result fields hold after a refused conversion.
+    static constexpr double kNoValue = 1e15;
+
+    // Sets a, b, f, e, e2, eSecond, eSecond2 and k0; every other field 0.
+    RedfearnSeries();
+    virtual ~RedfearnSeries();
+
+    double easting = 0;
+    double northing = 0;
+    double longitude = 0;
+    double latitude = 0;
+    double convergence = 0;
+    double pointScale = 0;
+    double nu = 0;
+    double rho = 0;
+    double k0 = 0;
+    double meridianDistance = 0;
+    double a = 0;
+    double b = 0;
+    double f = 0;
+    double sinLat = 0, sin2Lat = 0;
+    double cosLat = 0;
+    double tanLat = 0;
+    double t2 = 0, t4 = 0, t6 = 0;
+    double psi = 0, psi2 = 0;
+    double e = 0, eSecond = 0;
+    double e2 = 0, eSecond2 = 0;
+
+protected:
+    // Sets the trigonometric fields, nu, rho, psi and psi2 at a latitude in
+    // radians.
+    void SetWorkingLatitude(double phi);
+    // Meridian distance of a latitude in radians (metres, without k0).
+    double MeridianDistance(double phi) const;
+    // Latitude and longitude difference (radians) of a point eastOffset
+    // metres from the central meridian and northingOffset metres from the
+    // equator (no false origins), through the footpoint latitude.
+    void InverseSeries(double eastOffset, double northingOffset, double* phi, double* omega);
+};
+
+class Redfearn : public RedfearnSeries {
+public:
+    // Angle formats of GeoToGrid.
+    static constexpr std::int16_t kDecimalDegrees = 3;
+    static constexpr std::int16_t kPackedDms = 2;
+    static constexpr std::int16_t kPackedDm = 1;  // any other value reads the same
+    // The zone argument that means "the longitude's own zone".
+    static constexpr std::int16_t kOwnZone = -1;
+
+    Redfearn();
+    ~Redfearn() override;
+
+    // Latitude and longitude (both in angleFormat) to grid easting and
+    // northing in metres with the false easting 500000 and, south of the
+    // equator, the false northing 10000000; also convergence (radians) and
+    // pointScale. With zone = -1 the point goes into the zone of its own
+    // longitude (an exact zone edge belongs to the eastern zone); another
+    // zone 1..60 measures the longitude from that zone's central meridian.
+    // Returns 0 when the conversion ran, 1 when the input cannot be converted.
+    int GeoToGrid(double latitude, double longitude, std::int16_t angleFormat, std::int16_t zone);
+
+    // Grid easting and northing (metres, with the false origins) in a zone
+    // (the integer part of `zone`, 1..60) to latitude and longitude in
+    // decimal degrees. Afterwards easting and northing hold the values
+    // without their false origins. Returns 0, or 1 when the input cannot be
+    // converted.
+    int GridToGeo(double easting, double northing, double zone, bool northern);
+
+    // ceil((180 + longitude) / 6): at an exact zone edge the western zone.
+    static int GetZone(double longitude);
+
+    // The zone GeoToGrid puts a longitude (decimal degrees) in:
+    // floor((longitude + 180) / 6) + 1 after bringing it into -180..180.
+    static int OwnZone(double longitude);
+
+    // Central meridian of a zone, in degrees: 6 zone - 183.
+    static double CentralMeridian(int zone) { return 6.0 * zone - 183.0; }
+};
