@@ -1,0 +1,392 @@
+// The survey points of a job.
+//
+// Every point is one fixed-size PointRecord of 123 bytes in the job file's
+// stream "database"; record i starts at byte i * 123. The records are read
+// and written field by field, in place, through the stream: the stream is the
+// only copy of the point data. Points are addressed by record index (0 to
+// GetCount() - 1, in the order they were added) or by point number. Deleting a
+// point negates its number; the record stays until the next Save.
+//
+// Beside the records the database keeps a small header (count, extents and the
+// record layout) in a named block of shared memory, so that every database
+// object in any process of the user that has the same job open sees one count
+// and one set of extents; and four sorted index columns (by number, chainage,
+// X and Y) stored inside the records themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Progress;
+class SharedBlock;
+class Storage;
+class Stream;
+}  // namespace platform
+
+class CAttributeTable;
+class CLayerTable;
+
+// One point as it lies in the stream: 123 bytes, little-endian, no padding.
+struct PointRecord {
+    static constexpr std::size_t kSize = 123;
+
+    // Byte offsets of the fields within a record.
+    static constexpr std::size_t kLayerOffset = 0;
+    static constexpr std::size_t kNumberIndexOffset = 4;
+    static constexpr std::size_t kChainageIndexOffset = 8;
+    static constexpr std::size_t kXIndexOffset = 12;
+    static constexpr std::size_t kYIndexOffset = 16;
+    static constexpr std::size_t kNumberOffset = 20;
+    static constexpr std::size_t kXOffset = 24;
+    static constexpr std::size_t kYOffset = 32;
+    static constexpr std::size_t kHeightOffset = 40;
+    static constexpr std::size_t kCodeOffset = 44;
+    static constexpr std::size_t kDescriptionOffset = 76;
+    static constexpr std::size_t kTagOffset = 108;
+    static constexpr std::size_t kChainageOffset = 110;
+    static constexpr std::size_t kOffsetOffset = 114;
+    static constexpr std::size_t kDesignHeightOffset = 118;
+    static constexpr std::size_t kFlagsOffset = 122;
+    static constexpr std::size_t kTextSize = 32;
+
+    // Bits of the flag byte.
+    static constexpr std::uint8_t kFlagFixed = 0x01;
+    static constexpr std::uint8_t kFlagDesignPreferred = 0x02;
+    static constexpr std::uint8_t kFlagImportMark = 0x40;
+    static constexpr std::uint8_t kFlagThinningMark = 0x80;
+
+    std::int32_t layer = 0;
+    std::int32_t numberIndex = 0;    // entries of the four index columns
+    std::int32_t chainageIndex = 0;  // (they do not describe this record)
+    std::int32_t xIndex = 0;
+    std::int32_t yIndex = 0;
+    std::int32_t number = 0;  // negative: deleted
+    double x = 0;
+    double y = 0;
+    float height = 0;
+    char code[kTextSize] = {};         // Windows-1252, zero-padded, no terminator
+    char description[kTextSize] = {};  // when all 32 bytes are used
+    std::uint16_t tag = 0;
+    float chainage = 0;
+    float offset = 0;
+    float designHeight = 0;
+    std::uint8_t flags = 0;
+
+    void ToBytes(std::uint8_t* out) const;
+    static PointRecord FromBytes(const std::uint8_t* in);
+};
+
+// The shared header: an 800-byte block laid out as below. This class reads
+// and writes its fields in place; it does not own the memory.
+class PointDatabaseHeader {
+public:
+    static constexpr std::size_t kSize = 800;
+
+    static constexpr std::size_t kProcessIdOffset = 0;
+    static constexpr std::size_t kAttachCountOffset = 4;
+    static constexpr std::size_t kExtentsDirtyOffset = 8;
+    static constexpr std::size_t kExtentsOffset = 12;  // 8 doubles
+    static constexpr std::size_t kRecordSizeOffset = 76;
+    static constexpr std::size_t kCountOffset = 80;
+    static constexpr std::size_t kModifiedOffset = 84;
+    static constexpr std::size_t kSavedOffset = 88;
+    static constexpr std::size_t kFieldMaskOffset = 92;
+    static constexpr std::size_t kDriveOffset = 94;
+    static constexpr std::size_t kDriveSize = 3;
+    static constexpr std::size_t kFolderOffset = 97;
+    static constexpr std::size_t kFolderSize = 260;
+    static constexpr std::size_t kNameOffset = 357;
+    static constexpr std::size_t kNameSize = 256;
+    static constexpr std::size_t kReservedOffset = 732;
+    static constexpr std::size_t kFieldOffsetsOffset = 736;  // 16 int32
+    static constexpr int kFieldCount = 16;
+
+    // The eight extents, in the order they are stored.
+    enum Extent { MinX, MaxX, MinY, MaxY, MinHeight, MaxHeight, MinDesignHeight, MaxDesignHeight };
+
+    explicit PointDatabaseHeader(void* base) : m_base(static_cast<std::uint8_t*>(base)) {}
+
+    std::uint8_t* Base() const { return m_base; }
+
+    std::uint32_t GetProcessId() const;
+    void SetProcessId(std::uint32_t pid);
+    std::int32_t GetAttachCount() const;
+    void SetAttachCount(std::int32_t count);
+    bool GetExtentsDirty() const;
+    void SetExtentsDirty(bool dirty);
+    double GetExtent(Extent which) const;
+    void SetExtent(Extent which, double value);
+    std::int32_t GetRecordSize() const;
+    void SetRecordSize(std::int32_t size);
+    std::int32_t GetCount() const;
+    void SetCount(std::int32_t count);
+    std::int32_t GetModified() const;
+    void SetModified(std::int32_t modified);
+    std::int32_t GetSaved() const;
+    void SetSaved(std::int32_t saved);
+    std::uint16_t GetFieldMask() const;
+    void SetFieldMask(std::uint16_t mask);
+    std::int32_t GetReserved() const;
+    void SetReserved(std::int32_t value);
+    // Offset of field k (bit 1 << k of the mask) within a record; -1 when absent.
+    std::int32_t GetFieldOffset(int k) const;
+    void SetFieldOffset(int k, std::int32_t offset);
+
+    // The path parts of the job, each cut to fit its field (with terminator).
+    std::string GetDrive() const;
+    std::string GetFolder() const;
+    std::string GetName() const;
+    void SetPathParts(const std::string& drive, const std::string& folder, const std::string& name);
+
+private:
+    std::int32_t LoadInt(std::size_t offset) const;
+    void StoreInt(std::size_t offset, std::int32_t value);
+    std::string GetText(std::size_t offset, std::size_t size) const;
+    void SetText(std::size_t offset, std::size_t size, const std::string& text);
+
+    std::uint8_t* m_base;
+};
+
+class CPointDatabase {
+public:
+    // Widths of the sixteen fields, by mask bit (bit 0x0001 first).
+    static const int kFieldWidths[16];
+    static constexpr std::int32_t kAllFields = 0xffff;
+    // A real value whose magnitude is above this means "no value"; kNoValue is
+    // what the database writes for it.
+    static constexpr double kNoValueLimit = 1e10;
+    static constexpr double kNoValue = 1e15;
+
+    CPointDatabase();
+    ~CPointDatabase();
+    CPointDatabase(const CPointDatabase&) = delete;
+    CPointDatabase& operator=(const CPointDatabase&) = delete;
+
+    // ---- lifecycle and storage ------------------------------------------
+    // Binds the database to the job's "database" stream and layer table,
+    // attaches the shared header and loads. The texts are the drive (empty on
+    // this system), the folder (with a trailing separator) and the job name
+    // without extension.
+    bool Open(platform::Storage* job, platform::Stream* stream, CLayerTable* layers,
+              const std::string& drive, const std::string& folder, const std::string& name,
+              std::int32_t fieldMask);
+    bool Load(const std::string& path, std::int32_t fieldMask);
+    // Drops the attribute rows of deleted points, compacts the records and
+    // rebuilds the index columns. Returns -1 after a save, 0 when there was
+    // nothing to save (no header, or no records) or the records could not be
+    // written.
+    std::int32_t Save(std::int32_t unused = 0);
+    // Saves, leaves the header, attaches again and loads.
+    void Reload();
+    // Empties the stream.
+    std::int32_t Clear();
+    // Number of records, deleted ones included; 0 without a header.
+    std::int32_t GetCount() const;
+
+    // The attribute table whose row i belongs to record i. Whatever compacts
+    // the records drops the rows of deleted points first.
+    void SetAttributeTable(CAttributeTable* attributes) { m_pAttributes = attributes; }
+    CAttributeTable* GetAttributeTable() const { return m_pAttributes; }
+    // Drops the attribute rows of the deleted records, once per compaction:
+    // a second call before the records are compacted does nothing (the rows
+    // then no longer line up with the records, so dropping again would
+    // remove the rows of live points). Save calls it; the job writer may
+    // call it earlier to save the attributes before the points.
+    void RemoveDeletedAttributeRows();
+
+    // ---- adding points --------------------------------------------------
+    // Returns the new record's index, or -1 when the number is 0.
+    std::int32_t AddPoint(const std::string& layerName, const std::int32_t& number, double x, double y,
+                          float height, const std::string& code, const std::string& description,
+                          std::int32_t tag, float chainage, float offset, float designHeight,
+                          std::uint8_t flags, bool resort, bool unused = false);
+    std::int32_t AppendRecord(std::int32_t layer, const std::int32_t& number, double x, double y,
+                              float height, const std::string& code, const std::string& description,
+                              std::uint16_t tag, float chainage, float offset, float designHeight,
+                              std::uint8_t flags, bool resort);
+
+    // ---- field access (index = record index) -----------------------------
+    std::int32_t GetLayer(std::int32_t index) const;
+    void SetLayer(std::int32_t index, std::int32_t layer);
+    // The four index columns: argument 1 is a position in the column.
+    std::int32_t GetByNumberIndex(std::int32_t position) const;
+    void SetByNumberIndex(std::int32_t position, std::int32_t record);
+    std::int32_t GetByChainageIndex(std::int32_t position) const;
+    void SetByChainageIndex(std::int32_t position, std::int32_t record);
+    std::int32_t GetByXIndex(std::int32_t position) const;
+    void SetByXIndex(std::int32_t position, std::int32_t record);
+    std::int32_t GetByYIndex(std::int32_t position) const;
+    void SetByYIndex(std::int32_t position, std::int32_t record);
+
+    std::int32_t GetPointNumber(std::int32_t index) const;
+    void SetPointNumber(std::int32_t index, std::int32_t number, bool resort);
+    double GetX(std::int32_t index) const;
+    void SetX(std::int32_t index, double x, bool resort);
+    double GetY(std::int32_t index) const;
+    void SetY(std::int32_t index, double y, bool resort);
+    double GetHeight(std::int32_t index) const;
+    void SetHeight(std::int32_t index, float height);
+    // Texts are UTF-8 here and Windows-1252 in the record, at most 32 bytes.
+    std::string GetCode(std::int32_t index) const;
+    void SetCode(std::int32_t index, const std::string& code);
+    std::string GetDescription(std::int32_t index) const;
+    void SetDescription(std::int32_t index, const std::string& description);
+    std::uint16_t GetTag(std::int32_t index) const;
+    void SetTag(std::int32_t index, std::uint16_t tag);
+    double GetChainage(std::int32_t index) const;
+    void SetChainage(std::int32_t index, float chainage, bool resort);
+    double GetOffset(std::int32_t index) const;
+    void SetOffset(std::int32_t index, float offset, bool resort);
+    double GetDesignHeight(std::int32_t index) const;
+    void SetDesignHeight(std::int32_t index, float designHeight);
+    std::uint8_t GetFlags(std::int32_t index) const;
+    void SetFlags(std::int32_t index, std::uint8_t flags);
+
+    // The whole record in one read (for loops over many fields of a point).
+    PointRecord GetRecord(std::int32_t index) const;
+
+    // ---- derived values and layers ---------------------------------------
+    double GetSurfaceHeight(std::int32_t index) const;
+    std::int16_t IsLayerLocked(std::int32_t index) const;
+    std::string GetLayerName(std::int32_t index) const;
+    std::int32_t FindOrAddLayer(const std::string& name);
+    void LockLayer(std::int32_t layer);
+    void SetPointLayer(std::int32_t index, const std::string& layerName, std::uint32_t colour);
+
+    // ---- point numbers --------------------------------------------------
+    std::int32_t FindPoint(std::int32_t number, bool includeDeleted = false) const;
+    std::int32_t GetHighestNumber() const;
+    std::int32_t GetLowestNumber() const;
+    std::int32_t FindFreeNumbers(std::int32_t start, std::int32_t count) const;
+    std::int32_t DeletePoint(std::int32_t number, bool resort);
+    std::int32_t DeletePointAt(std::int32_t index);
+
+    // ---- marks ------------------------------------------------------------
+    void SetImportMark(std::int32_t index, bool on);
+    void MarkPoint(std::int32_t number);
+    bool IsMarked(std::int32_t index) const;
+    void ClearMarks();
+
+    // ---- extents ----------------------------------------------------------
+    double GetMinX() const;
+    double GetMaxX() const;
+    double GetMinY() const;
+    double GetMaxY() const;
+    // kind 1: design heights; 2: both; 4: design height minus height; else heights.
+    double GetMinHeight(std::int32_t kind = 0) const;
+    double GetMaxHeight(std::int32_t kind = 0) const;
+    void RecalcExtents();
+
+    // ---- codes ------------------------------------------------------------
+    std::string GetFirstCode() const;
+    std::string GetLastCode() const;
+
+    // ---- header -----------------------------------------------------------
+    void AttachHeader();
+    void Detach();
+    void InitHeader(std::uint16_t fieldMask);
+    // Null while no header is attached.
+    PointDatabaseHeader* GetHeader() { return m_pHeader ? &m_header : nullptr; }
+    const PointDatabaseHeader* GetHeader() const { return m_pHeader ? &m_header : nullptr; }
+    bool HasJoinedExistingHeader() const { return m_bJoinedExisting != 0; }
+
+    // ---- index columns and searches (PointIndex.cpp) ------------------------
+    // Rebuilds all four columns; progress (optional) receives the phase texts.
+    std::int32_t RebuildIndexes(platform::Progress* progress = nullptr);
+    void RebuildNumberIndex(platform::Progress* progress = nullptr);
+    void ResortNumberEntry(std::int32_t index);
+    void ResortXEntry(std::int32_t index);
+    void ResortYEntry(std::int32_t index);
+    void ResortChainageEntry(std::int32_t index);
+    // Position in the number column, or -1. A live point is preferred to
+    // deleted ones of the same number.
+    std::int32_t SearchNumber(std::int32_t number, bool includeDeleted) const;
+    // Position in the X column next to where x stands, or -1 when empty.
+    std::int32_t SearchX(double x) const;
+    // Record index of the nearest live point, or -1 when there is none.
+    std::int32_t FindNearest(double x, double y) const;
+    // Appends the live points within radius to the list, nearest first.
+    void FindWithin(double x, double y, double radius, std::vector<std::int32_t>& list) const;
+    bool IsNumberIndexValid() const;
+
+    // ---- state read by the views and commands -------------------------------
+    bool IsUnchanged() const { return m_bUnchanged != 0; }
+    void SetUnchanged(bool unchanged) { m_bUnchanged = unchanged ? 1 : 0; }
+    std::int32_t GetImported() const { return m_nImported; }
+    void SetImported(std::int32_t imported) { m_nImported = imported; }
+    const std::string& GetDatabasePath() const { return m_strPath; }
+    const std::string& GetMappingBaseName() const { return m_strMappingBase; }
+    // The mapping name of the header: base name + "$", backslashes as '_'.
+    std::string GetMappingName() const;
+    platform::Storage* GetJobStorage() const { return m_pJob; }
+    platform::Stream* GetStream() const { return m_pStream; }
+    CLayerTable* GetLayerTable() const { return m_pLayers; }
+    // Scratch arrays a plan command fills and frees itself.
+    std::vector<std::uint8_t>& ScratchBytes() { return m_scratchBytes; }
+    std::vector<std::int32_t>& ScratchInts() { return m_scratchInts; }
+
+    // For tests: called before every write to the stream with its offset and
+    // size; returning true makes that write fail without touching the stream.
+    using WriteFaultHook = std::function<bool(std::uint64_t offset, std::size_t size)>;
+    void SetWriteFaultHookForTesting(WriteFaultHook hook) { m_writeFault = std::move(hook); }
+
+private:
+    enum class Column { Number, Chainage, X, Y };
+
+    // Stream access. Reads fill what the stream holds and leave the rest of
+    // the buffer as it was; writes outside the records are refused.
+    bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+    bool WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) const;
+    bool ValidIndex(std::int32_t index) const;
+    std::int32_t ReadInt(std::int32_t index, std::size_t field) const;
+    void WriteInt(std::int32_t index, std::size_t field, std::int32_t value) const;
+    float ReadFloat(std::int32_t index, std::size_t field) const;
+    void WriteFloat(std::int32_t index, std::size_t field, float value) const;
+    double ReadDouble(std::int32_t index, std::size_t field) const;
+    void WriteDouble(std::int32_t index, std::size_t field, double value) const;
+    std::string ReadText(std::int32_t index, std::size_t field) const;
+    void WriteText(std::int32_t index, std::size_t field, const std::string& text);
+    // Reads records [first, first + n) into out (n * 123 bytes); false on a short read.
+    bool ReadRecords(std::int32_t first, std::int32_t n, std::uint8_t* out) const;
+    // Calls fn(index, bytes) for every record, reading in blocks.
+    void ForEachRecord(const std::function<void(std::int32_t, const std::uint8_t*)>& fn) const;
+    std::int32_t StreamRecordCount() const;
+    void SetHeaderCount(std::int32_t count);
+    void Widen(PointDatabaseHeader::Extent min, PointDatabaseHeader::Extent max, double value,
+               bool limitMax);
+    void MarkExtentsDirty();
+    void EnsureExtents() const;
+    void RecalcExtentsNow() const;
+    bool CompactRecords();
+    bool ColumnPresent(Column column) const;
+    std::size_t ColumnOffset(Column column) const;
+    void ResortEntry(Column column, std::int32_t index);
+    void ResortEntryFrom(Column column, std::int32_t index, std::int32_t position);
+    bool BuildColumns(platform::Progress* progress, bool numberOnly);
+
+    platform::Storage* m_pJob = nullptr;
+    platform::Stream* m_pStream = nullptr;
+    std::uint8_t m_bUnchanged = 1;
+    CLayerTable* m_pLayers = nullptr;
+    std::int32_t m_nImported = 0;
+    std::string m_strPath;
+    std::string m_strMappingBase;
+    std::int32_t m_bJoinedExisting = 0;
+    void* m_pHeader = nullptr;
+    PointDatabaseHeader m_header{nullptr};
+    std::unique_ptr<platform::SharedBlock> m_block;        // the shared mapping
+    std::unique_ptr<std::uint8_t[]> m_privateHeader;      // when it cannot be shared
+    std::vector<std::uint8_t> m_scratchBytes;
+    std::vector<std::int32_t> m_scratchInts;
+
+    CAttributeTable* m_pAttributes = nullptr;
+    bool m_bAttributeRowsDropped = false;
+    // The count last seen in the header and found to fit the stream.
+    mutable std::int32_t m_nKnownCount = -1;
+    WriteFaultHook m_writeFault;
+};

@@ -1,0 +1,585 @@
+// The four index columns of the point database and the searches that use
+// them. Entry p of a column is the int32 at that column's offset in record p;
+// it holds the record index of the point that stands p-th in the column's
+// order.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "core/PointDatabase.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+
+namespace {
+
+constexpr std::size_t kRecordSize = PointRecord::kSize;
+constexpr std::int32_t kBlockRecords = 4096;
+
+template <typename T>
+T Peek(const std::uint8_t* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+template <typename T>
+void Poke(std::uint8_t* p, T value) {
+    std::memcpy(p, &value, sizeof value);
+}
+
+double NanAsZero(double value) { return std::isnan(value) ? 0.0 : value; }
+
+struct Keyed {
+    double key;
+    std::int32_t record;
+};
+
+bool KeyedLess(const Keyed& a, const Keyed& b) {
+    return a.key < b.key || (a.key == b.key && a.record < b.record);
+}
+
+void Text(platform::Progress* progress, const char* text) {
+    if (progress) progress->SetText(text);
+}
+
+// Whether keys (in stream order) already ascend; steps the bar every 100
+// positions.
+template <typename Get>
+bool AlreadySorted(std::int32_t n, Get key, platform::Progress* progress) {
+    for (std::int32_t k = 1; k < n; ++k) {
+        if (progress && k % 100 == 0) progress->Step();
+        if (key(k) < key(k - 1)) return false;
+    }
+    return true;
+}
+
+// The fields of one record that the searches read, in one piece (bytes 20 to 39).
+struct Position {
+    std::int32_t number;
+    double x;
+    double y;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Full and partial rebuilds
+//
+// The keys come from the records in stream order (not from the old columns),
+// are sorted in memory (std::sort: no recursion that a bad order could drive
+// deep) and each column is written once. Equal keys stand in record order.
+
+std::int32_t CPointDatabase::RebuildIndexes(platform::Progress* progress) {
+    BuildColumns(progress, false);
+    return 0;
+}
+
+void CPointDatabase::RebuildNumberIndex(platform::Progress* progress) { BuildColumns(progress, true); }
+
+bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly) {
+    const std::int32_t cap = GetCount();
+    if (cap < 1) return true;
+    const std::size_t n = static_cast<std::size_t>(cap);
+
+    // Allocation in the order the columns are built; a failure leaves that
+    // column and those after it as they were.
+    std::vector<std::uint64_t> numbers;  // |number| << 32 | record
+    std::vector<float> chainages, offsets;
+    std::vector<std::int32_t> chainageColumn;
+    std::vector<Keyed> xs, ys;
+    bool doChainage = !numberOnly, doX = !numberOnly, doY = !numberOnly;
+    try {
+        numbers.resize(n);
+    } catch (const std::bad_alloc&) {
+        platform::CurrentPrompt().Message("Error allocating memory for point index");
+        return false;
+    }
+    if (doChainage) {
+        try {
+            chainages.resize(n);
+            offsets.resize(n);
+            chainageColumn.resize(n);
+        } catch (const std::bad_alloc&) {
+            platform::CurrentPrompt().Message("Error allocating memory for chainage index");
+            doChainage = doX = doY = false;
+        }
+    }
+    if (doX) {
+        try {
+            xs.resize(n);
+        } catch (const std::bad_alloc&) {
+            platform::CurrentPrompt().Message("Error allocating memory for easting index");
+            doX = doY = false;
+        }
+    }
+    if (doY) {
+        try {
+            ys.resize(n);
+        } catch (const std::bad_alloc&) {
+            doY = false;
+        }
+    }
+
+    // One pass over the records reads every key.
+    Text(progress, "Reading in point index");
+    std::vector<std::uint8_t> block(std::min(n, static_cast<std::size_t>(kBlockRecords)) * kRecordSize);
+    for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
+        const std::int32_t count = std::min(kBlockRecords, cap - first);
+        ReadRecords(first, count, block.data());
+        for (std::int32_t k = 0; k < count; ++k) {
+            const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
+            const std::size_t i = static_cast<std::size_t>(first + k);
+            const std::int64_t number = Peek<std::int32_t>(rec + PointRecord::kNumberOffset);
+            numbers[i] = (static_cast<std::uint64_t>(number < 0 ? -number : number) << 32) | i;
+            if (doChainage) {
+                chainages[i] = Peek<float>(rec + PointRecord::kChainageOffset);
+                offsets[i] = Peek<float>(rec + PointRecord::kOffsetOffset);
+                chainageColumn[i] = Peek<std::int32_t>(rec + PointRecord::kChainageIndexOffset);
+            }
+            if (doX) xs[i] = {NanAsZero(Peek<double>(rec + PointRecord::kXOffset)), static_cast<std::int32_t>(i)};
+            if (doY) ys[i] = {NanAsZero(Peek<double>(rec + PointRecord::kYOffset)), static_cast<std::int32_t>(i)};
+        }
+    }
+
+    // Number column.
+    Text(progress, "Sorting point index");
+    if (!AlreadySorted(cap, [&](std::int32_t k) { return numbers[k] >> 32; }, progress))
+        std::sort(numbers.begin(), numbers.end());
+    Text(progress, "Writing point index");
+
+    // Chainage column, only when some chainage is set and the present column
+    // is out of order.
+    bool writeChainage = false;
+    std::vector<std::int32_t> chainageOrder;
+    std::vector<std::uint8_t> fixedUp;  // records whose chainage or offset was replaced
+    if (doChainage) {
+        bool any = false;
+        for (float c : chainages) {
+            const double a = std::fabs(static_cast<double>(c));
+            if (a >= 0.001 && a <= 1e10) {
+                any = true;
+                break;
+            }
+        }
+        bool needed = false;
+        if (any) {
+            double prevChainage = -1e30, prevOffset = -1e30;
+            std::int32_t prevRecord = -1;
+            for (std::size_t p = 0; p < n && !needed; ++p) {
+                const std::int32_t h = chainageColumn[p];
+                if (h < 0 || h >= cap || h == prevRecord) {
+                    needed = true;
+                    break;
+                }
+                const double d = chainages[static_cast<std::size_t>(h)];
+                const double o = offsets[static_cast<std::size_t>(h)];
+                if (d < prevChainage - 0.001 || (std::fabs(d - prevChainage) < 0.001 && o < prevOffset)) {
+                    needed = true;
+                    break;
+                }
+                prevChainage = d;
+                prevOffset = o;
+                prevRecord = h;
+            }
+        }
+        if (needed) {
+            auto bad = [](float v) { return std::isnan(v) || v < -1e15f || v > 1e15f; };
+            fixedUp.assign(n, 0);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (bad(chainages[i])) {
+                    chainages[i] = -1e15f;
+                    fixedUp[i] = 1;
+                }
+                if (bad(offsets[i])) {
+                    offsets[i] = -1e15f;
+                    fixedUp[i] = 1;
+                }
+            }
+            std::vector<Keyed> keyed;
+            try {
+                keyed.resize(n);
+                chainageOrder.resize(n);
+            } catch (const std::bad_alloc&) {
+                platform::CurrentPrompt().Message("Error allocating memory for chainage index");
+                doX = doY = false;
+                needed = false;
+                fixedUp.clear();
+            }
+            if (needed) {
+                Text(progress, "Reading in chainage index");
+                for (std::size_t i = 0; i < n; ++i)
+                    keyed[i] = {NanAsZero(chainages[i]), static_cast<std::int32_t>(i)};
+                Text(progress, "Sorting chainage index");
+                if (!AlreadySorted(cap, [&](std::int32_t k) { return keyed[k].key; }, progress))
+                    std::sort(keyed.begin(), keyed.end(), KeyedLess);
+                Text(progress, "Writing chainage index");
+                for (std::size_t p = 0; p < n; ++p) chainageOrder[p] = keyed[p].record;
+                writeChainage = true;
+
+                // Within a run of equal chainages the offsets decide.
+                auto orderRun = [&](std::size_t from, std::size_t to) {  // [from, to)
+                    bool anyOffset = false;
+                    for (std::size_t j = from; j < to && !anyOffset; ++j) {
+                        const double a = std::fabs(static_cast<double>(offsets[chainageOrder[j]]));
+                        anyOffset = a >= 1e-4 && a <= 1e10;
+                    }
+                    if (!anyOffset) return;
+                    auto offsetOf = [&](std::size_t j) {
+                        return static_cast<double>(offsets[chainageOrder[j]]);
+                    };
+                    if (to - from <= 4096) {
+                        for (std::size_t j = from; j < to; ++j)
+                            for (std::size_t k = j + 1; k < to; ++k)
+                                if (offsetOf(j) - 0.001 > offsetOf(k)) std::swap(chainageOrder[j], chainageOrder[k]);
+                    } else {
+                        std::stable_sort(chainageOrder.begin() + static_cast<std::ptrdiff_t>(from),
+                                         chainageOrder.begin() + static_cast<std::ptrdiff_t>(to),
+                                         [&](std::int32_t a, std::int32_t b) {
+                                             return offsets[static_cast<std::size_t>(a)] <
+                                                    offsets[static_cast<std::size_t>(b)];
+                                         });
+                    }
+                };
+                if (n >= 2) {
+                    std::size_t start = 0;
+                    double runChainage = chainages[static_cast<std::size_t>(chainageOrder[0])];
+                    for (std::size_t i = 1; i < n; ++i) {
+                        const double c = chainages[static_cast<std::size_t>(chainageOrder[i])];
+                        const bool newRun = c > runChainage + 0.0005;
+                        const bool last = i == n - 1;
+                        if (last && start == 0) break;
+                        if (newRun) {
+                            if (i - start > 1) orderRun(start, i);
+                            start = i;
+                            runChainage = c;
+                        } else if (last) {
+                            if (i + 1 - start > 1) orderRun(start, i + 1);
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // X column.
+    bool writeX = false;
+    if (doX) {
+        Text(progress, "Reading in easting index");
+        Text(progress, "Sorting easting index");
+        if (!AlreadySorted(cap, [&](std::int32_t k) { return xs[k].key; }, progress))
+            std::sort(xs.begin(), xs.end(), KeyedLess);
+        Text(progress, "Writing easting index");
+        writeX = true;
+    }
+    // Y column.
+    bool writeY = false;
+    if (doY) {
+        Text(progress, "Reading northing index");
+        Text(progress, "Sorting northing index");
+        if (!AlreadySorted(cap, [&](std::int32_t k) { return ys[k].key; }, progress))
+            std::sort(ys.begin(), ys.end(), KeyedLess);
+        Text(progress, "Writing northing index");
+        writeY = true;
+    }
+
+    // One pass writes the columns (and any replaced chainages and offsets).
+    for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
+        const std::int32_t count = std::min(kBlockRecords, cap - first);
+        ReadRecords(first, count, block.data());
+        for (std::int32_t k = 0; k < count; ++k) {
+            std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
+            const std::size_t p = static_cast<std::size_t>(first + k);
+            Poke(rec + PointRecord::kNumberIndexOffset, static_cast<std::int32_t>(numbers[p] & 0xffffffffu));
+            if (writeChainage) {
+                Poke(rec + PointRecord::kChainageIndexOffset, chainageOrder[p]);
+                if (fixedUp[p]) {
+                    Poke(rec + PointRecord::kChainageOffset, chainages[p]);
+                    Poke(rec + PointRecord::kOffsetOffset, offsets[p]);
+                }
+            }
+            if (writeX) Poke(rec + PointRecord::kXIndexOffset, xs[p].record);
+            if (writeY) Poke(rec + PointRecord::kYIndexOffset, ys[p].record);
+        }
+        WriteAt(static_cast<std::uint64_t>(first) * kRecordSize, block.data(),
+                static_cast<std::size_t>(count) * kRecordSize);
+    }
+    if (writeChainage && std::any_of(fixedUp.begin(), fixedUp.end(), [](std::uint8_t f) { return f != 0; }))
+        m_bUnchanged = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Single-record re-sort
+
+bool CPointDatabase::ColumnPresent(Column column) const {
+    if (!m_pHeader) return false;
+    int bit = 1;
+    switch (column) {
+    case Column::Number: bit = 1; break;
+    case Column::Chainage: bit = 2; break;
+    case Column::X: bit = 3; break;
+    case Column::Y: bit = 4; break;
+    }
+    return m_header.GetFieldOffset(bit) != -1;
+}
+
+std::size_t CPointDatabase::ColumnOffset(Column column) const {
+    switch (column) {
+    case Column::Number: return PointRecord::kNumberIndexOffset;
+    case Column::Chainage: return PointRecord::kChainageIndexOffset;
+    case Column::X: return PointRecord::kXIndexOffset;
+    case Column::Y: return PointRecord::kYIndexOffset;
+    }
+    return PointRecord::kNumberIndexOffset;
+}
+
+void CPointDatabase::ResortNumberEntry(std::int32_t index) { ResortEntry(Column::Number, index); }
+void CPointDatabase::ResortYEntry(std::int32_t index) { ResortEntry(Column::Y, index); }
+void CPointDatabase::ResortChainageEntry(std::int32_t index) { ResortEntry(Column::Chainage, index); }
+
+void CPointDatabase::ResortXEntry(std::int32_t index) {
+    if (!ColumnPresent(Column::X)) return;
+    const std::int32_t n = GetCount();
+    if (index < 0 || index >= n) return;
+    if (n == 1) {
+        SetByXIndex(0, 0);
+        return;
+    }
+    if (index == n - 1 && GetByXIndex(index) == index) {
+        // A freshly appended point: binary insertion among the others, after
+        // any of equal X.
+        const double x = GetX(index);
+        std::int32_t lo = 0, hi = n - 1;
+        while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            if (GetX(GetByXIndex(mid)) <= x) lo = mid + 1;
+            else hi = mid;
+        }
+        for (std::int32_t p = n - 1; p > lo; --p) SetByXIndex(p, GetByXIndex(p - 1));
+        SetByXIndex(lo, index);
+        return;
+    }
+    ResortEntry(Column::X, index);
+}
+
+void CPointDatabase::ResortEntry(Column column, std::int32_t index) {
+    if (!ColumnPresent(column)) return;
+    const std::int32_t n = GetCount();
+    if (index < 0 || index >= n) return;
+    const std::size_t offset = ColumnOffset(column);
+    std::int32_t position = -1;
+    if (ReadInt(index, offset) == index) {
+        position = index;
+    } else {
+        for (std::int32_t p = 0; p < n; ++p) {
+            if (ReadInt(p, offset) == index) {
+                position = p;
+                break;
+            }
+        }
+    }
+    if (position < 0) return;  // not in the column: it needs a full rebuild
+    ResortEntryFrom(column, index, position);
+}
+
+void CPointDatabase::ResortEntryFrom(Column column, std::int32_t r, std::int32_t p) {
+    const std::int32_t n = GetCount();
+    const std::size_t offset = ColumnOffset(column);
+    auto key = [&](std::int32_t record) -> double {
+        switch (column) {
+        case Column::Number:
+            return std::fabs(static_cast<double>(GetPointNumber(record)));
+        case Column::X:
+            return GetX(record);
+        case Column::Y:
+            return GetY(record);
+        case Column::Chainage:
+            return static_cast<float>(static_cast<float>(GetChainage(record)) +
+                                      static_cast<float>(GetOffset(record)) / 1000.0f);
+        }
+        return 0;
+    };
+    const double own = key(r);
+    bool forward;
+    if (p == 0) forward = true;
+    else if (p == n - 1) forward = false;
+    else forward = own > key(ReadInt(p + 1, offset));
+    if (forward) {
+        while (p < n - 1) {
+            const std::int32_t next = ReadInt(p + 1, offset);
+            if (!(own > key(next))) break;
+            WriteInt(p, offset, next);
+            WriteInt(p + 1, offset, r);
+            ++p;
+        }
+    } else {
+        while (p > 0) {
+            const std::int32_t prev = ReadInt(p - 1, offset);
+            if (!(own < key(prev))) break;
+            WriteInt(p, offset, prev);
+            WriteInt(p - 1, offset, r);
+            --p;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Searches
+
+std::int32_t CPointDatabase::SearchNumber(std::int32_t number, bool includeDeleted) const {
+    const std::int32_t n = GetCount();
+    if (n <= 0) return -1;
+    const long long a = number;
+    auto numberAt = [&](std::int32_t p) { return GetPointNumber(GetByNumberIndex(p)); };
+    std::int32_t lo = 0, hi = n - 1, mid = 0;
+    while (lo <= hi) {
+        mid = lo + (hi - lo) / 2;
+        const long long b = std::llabs(static_cast<long long>(numberAt(mid)));
+        if (a == b) break;
+        if (a < b) {
+            hi = mid - 1;
+            mid = hi;
+            if (hi < 0) return -1;
+        } else {
+            lo = mid + 1;
+            mid = lo;
+        }
+    }
+    const std::int32_t g = std::min(mid, n - 1);
+    const std::int32_t found = numberAt(g);
+    if (includeDeleted) return std::llabs(static_cast<long long>(found)) == a ? g : -1;
+    if (found >= 0) return found == a ? g : -1;
+
+    // A deleted point of that number: look for a live one beside it.
+    std::int32_t p = g;
+    for (; p >= 0; --p) {
+        const std::int32_t c = numberAt(p);
+        if (std::llabs(static_cast<long long>(c)) < a) break;
+        if (c == a) return p;
+    }
+    for (p = std::max(p, 0); p < n; ++p) {
+        const std::int32_t c = numberAt(p);
+        if (std::llabs(static_cast<long long>(c)) > a) break;
+        if (c == a) return p;
+    }
+    return -1;
+}
+
+std::int32_t CPointDatabase::FindPoint(std::int32_t number, bool includeDeleted) const {
+    if (GetCount() == 0 || number < 0) return -1;
+    const std::int32_t position = SearchNumber(number, includeDeleted);
+    if (position < 0) return -1;
+    return GetByNumberIndex(position);
+}
+
+// A position in the X column next to where x stands. Any x below the smallest
+// X gives position 0, so that the walks of the nearest-point and radius
+// searches start at the low end instead of finding nothing.
+std::int32_t CPointDatabase::SearchX(double x) const {
+    const std::int32_t n = GetCount();
+    if (n < 1) return -1;
+    auto xAt = [&](std::int32_t p) { return GetX(GetByXIndex(p)); };
+    if (x < xAt(0)) return 0;
+    std::int32_t lo = 0, hi = n - 1, mid = 0;
+    while (lo <= hi) {
+        mid = lo + (hi - lo) / 2;
+        const double v = xAt(mid);
+        if (std::fabs(x - v) < 0.001) break;
+        if (x < v) {
+            hi = mid - 1;
+            mid = hi;
+            if (hi < 0) return 0;
+        } else {
+            lo = mid + 1;
+            mid = lo;
+        }
+    }
+    return std::clamp(mid, 0, n - 1);
+}
+
+std::int32_t CPointDatabase::FindNearest(double x, double y) const {
+    const std::int32_t n = GetCount();
+    if (n == 0) return -1;
+    const std::int32_t start = SearchX(x);
+    if (start < 0) return -1;
+    double best = std::numeric_limits<double>::infinity();
+    std::int32_t result = -1;
+    auto visit = [&](std::int32_t p) {  // false: stop this direction
+        const std::int32_t r = GetByXIndex(p);
+        std::uint8_t bytes[20] = {};
+        if (r >= 0) ReadAt(static_cast<std::uint64_t>(r) * kRecordSize + PointRecord::kNumberOffset, bytes, sizeof bytes);
+        if (Peek<std::int32_t>(bytes) < 0) return true;
+        const double px = NanAsZero(Peek<double>(bytes + 4));
+        const double py = NanAsZero(Peek<double>(bytes + 12));
+        if (std::fabs(x - px) > best) return false;
+        const double d = std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
+        if (d < best) {
+            best = d;
+            result = r;
+        }
+        return true;
+    };
+    for (std::int32_t p = start; p >= 0; --p)
+        if (!visit(p)) break;
+    for (std::int32_t p = start + 1; p < n; ++p)
+        if (!visit(p)) break;
+    return result;
+}
+
+void CPointDatabase::FindWithin(double x, double y, double radius, std::vector<std::int32_t>& list) const {
+    const std::int32_t n = GetCount();
+    if (n == 0) {
+        list.clear();
+        return;
+    }
+    const std::int32_t start = SearchX(x);
+    if (start < 0) return;
+    struct Found {
+        double distance;
+        std::int32_t record;
+    };
+    std::vector<Found> found;
+    auto visit = [&](std::int32_t p, bool backward) {  // false: stop this direction
+        const std::int32_t r = GetByXIndex(p);
+        std::uint8_t bytes[20] = {};
+        if (r >= 0) ReadAt(static_cast<std::uint64_t>(r) * kRecordSize + PointRecord::kNumberOffset, bytes, sizeof bytes);
+        if (Peek<std::int32_t>(bytes) < 0) return true;
+        const double px = NanAsZero(Peek<double>(bytes + 4));
+        const double py = NanAsZero(Peek<double>(bytes + 12));
+        if (backward ? (px - x < -radius) : (px - x > radius)) return false;
+        const double d = std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
+        if (d <= radius) found.push_back({d, r});
+        return true;
+    };
+    for (std::int32_t p = start; p >= 0; --p)
+        if (!visit(p, true)) break;
+    for (std::int32_t p = start + 1; p < n; ++p)
+        if (!visit(p, false)) break;
+    // Nearest first; equal distances keep the order the walk met them.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.distance < b.distance; });
+    list.reserve(list.size() + found.size());
+    for (const Found& f : found) list.push_back(f.record);
+}
+
+bool CPointDatabase::IsNumberIndexValid() const {
+    const std::int32_t n = GetCount();
+    bool havePrevious = false;
+    long long previousNumber = 0;
+    std::int32_t previousRecord = -1;
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t r = GetByNumberIndex(p);
+        if (r < 0 || r >= n) return false;
+        const std::int32_t number = GetPointNumber(r);
+        if (number < 0) continue;
+        if (havePrevious && number < previousNumber - 1) return false;
+        if (r == previousRecord) return false;
+        havePrevious = true;
+        previousNumber = number;
+        previousRecord = r;
+    }
+    return true;
+}

@@ -1,0 +1,93 @@
+// A job for the point database tests: a compound file in a private temporary
+// folder holding a "database" stream, with a layer table, an attribute table
+// and a point database opened on it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AttributeTable.h"
+#include "core/LayerTable.h"
+#include "core/PointDatabase.h"
+#include "platform/Prompt.h"
+#include "platform/Storage.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(BRANTLOW_TEST_DATA) + "/points/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline Bytes StreamBytes(platform::Stream& stream) {
+    Bytes bytes(stream.Size());
+    stream.Seek(0);
+    bytes.resize(stream.Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+inline void SetStreamBytes(platform::Stream& stream, const Bytes& bytes) {
+    stream.SetSize(0);
+    stream.Seek(0);
+    if (!bytes.empty()) stream.Write(bytes.data(), bytes.size());
+}
+
+class PointTestJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-points-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern + "/";
+        auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
+        ASSERT_TRUE(job);
+        job_ = job.handle;
+        auto stream = job_->CreateStream("database");
+        ASSERT_TRUE(stream);
+        stream_ = stream.handle;
+    }
+
+    void TearDown() override {
+        layers_.SetPointDatabase(nullptr);
+        points_.Detach();
+        stream_.reset();
+        job_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // Opens the database on the stream as the job reader does.
+    void Open(const Bytes& initial = {}) {
+        SetStreamBytes(*stream_, initial);
+        ASSERT_TRUE(points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job",
+                                 CPointDatabase::kAllFields));
+        layers_.SetPointDatabase(&points_);
+        points_.SetAttributeTable(&attributes_);
+    }
+
+    int Add(int number, double x, double y, float height = 1e15f, bool resort = false,
+            const std::string& code = "", float designHeight = 1e15f) {
+        return points_.AddPoint("0", number, x, y, height, code, "", 0, 1e15f, 1e15f, designHeight, 0,
+                                resort);
+    }
+
+    std::vector<int> Column(std::int32_t (CPointDatabase::*get)(std::int32_t) const) const {
+        std::vector<int> column;
+        for (int p = 0; p < points_.GetCount(); ++p) column.push_back((points_.*get)(p));
+        return column;
+    }
+
+    std::string folder_;
+    std::shared_ptr<platform::Storage> job_;
+    std::shared_ptr<platform::Stream> stream_;
+    CLayerTable layers_;
+    CAttributeTable attributes_;
+    CPointDatabase points_;
+    platform::ScopedPrompt prompt_;
+};
