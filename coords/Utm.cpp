@@ -1,0 +1,100 @@
+#include "coords/Utm.h"
+
+#include <cmath>
+
+#include "coords/Redfearn.h"
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+double AngleToDegrees(double value, int angleFormat)
+{
+    if (angleFormat == utm::kDecimalDegrees)
+        return value;
+    if (angleFormat == utm::kPackedDms)
+        return PackedDmsToDegrees(value);
+    return PackedDmToDegrees(value);
+}
+
+}  // namespace
+
+utm::utm(const std::string& datumName) : m_datumName(datumName) {}
+
+utm::~utm() = default;
+
+int utm::GeoToGrid(bool eastPositive, double lat, double lon, std::int16_t angleFormat)
+{
+    auto refuse = [this] {
+        easting = northing = kNoValue;
+        return 1;
+    };
+    if (!std::isfinite(lat) || !std::isfinite(lon))
+        return refuse();
+    double phiDeg = AngleToDegrees(lat, angleFormat);
+    const double lamDeg = AngleToDegrees(lon, angleFormat);
+    if (std::fabs(phiDeg) > 90.0 || std::fabs(lamDeg) > 1e6)
+        return refuse();
+
+    // East-positive longitude, the zone it lies in, and the difference from
+    // that zone's central meridian (the working longitude of the series runs
+    // westward, so the difference enters with its sign turned).
+    const double east = eastPositive ? lamDeg : -lamDeg;
+    zone = Redfearn::OwnZone(east);
+    double dEast = std::fmod(east - Redfearn::CentralMeridian(zone) + 540.0, 360.0);
+    if (dEast < 0)
+        dEast += 360.0;
+    dEast -= 180.0;
+
+    double FN = 0;
+    if (phiDeg < 0) {
+        phiDeg = std::fabs(phiDeg);
+        FN = 10000000.0;
+    }
+    const double phi = phiDeg * kRadiansPerDegree;
+    const double dL = -dEast * kRadiansPerDegree;  // L - L0, west positive
+
+    const double a = 6378137.0;
+    const double f = 1.0 / 298.257222101;
+    const double k0 = 0.9996;
+    const double es = 2 * f - f * f;
+    const double eps = es / (1 - es);
+    const double b = a * (1 - f);
+    const double n = (a - b) / (a + b);
+    const double n2 = n * n;
+    const double n3 = n2 * n;
+    const double n4 = n2 * n2;
+    const double r = a * (1 - n) * (1 - n2) * (1 + 9 * n2 / 4 + 225 * n4 / 64);
+    const double c2 = -3 * n / 2 + 9 * n3 / 16;
+    const double c4 = 15 * n2 / 16 - 15 * n4 / 32;
+    const double c6 = -35 * n3 / 48;
+    const double M = k0 * r * (phi + c2 * std::sin(2 * phi) + c4 * std::sin(4 * phi) + c6 * std::sin(6 * phi));
+    const double M0 = 0;
+
+    const double s = std::sin(phi);
+    const double c = std::cos(phi);
+    const double t = s / c;
+    const double T = t * t;
+    const double C = eps * c * c;
+    const double A = dL * c;
+    const double A2 = A * A;
+    const double N = k0 * a / std::sqrt(1 - es * s * s);
+
+    double north = (M - M0) +
+                   (N * t / 2) * A2 *
+                       (1 + A2 * ((5 - T + 9 * C + 4 * C * C) / 12 +
+                                  A2 * (61 - 58 * T + T * T + 270 * C - 330 * T * C) / 360)) -
+                   FN;
+    if (FN != 0)
+        north = std::fabs(north);
+    const double east5 =
+        500000.0 - N * A *
+                       (1 + A2 * ((1 - T + C) / 6 +
+                                  A2 * ((5 - 18 * T + T * T + 14 * C - 58 * T * C) / 120 +
+                                        A2 * (61 - 479 * T + 179 * T * T - T * T * T) / 5040)));
+    if (!std::isfinite(north) || !std::isfinite(east5))
+        return refuse();
+    easting = east5;
+    northing = north;
+    return 0;
+}
