@@ -330,7 +330,9 @@ void CheckZone(const ZoneRun& run) {
     ASSERT_EQ(metres.size(), pts.size());
     ASSERT_EQ(projConv.size(), pts.size());
     ASSERT_EQ(projScale.size(), pts.size());
-    if (z.epsgUsFoot != 0) ASSERT_EQ(feet.size(), pts.size());
+    if (z.epsgUsFoot != 0) {
+        ASSERT_EQ(feet.size(), pts.size());
+    }
 
     StatePlane83StageState fwdM, fwdF, invM, invF;
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -391,4 +393,306 @@ TEST(StatePlane83Zones, EveryZoneAgreesWithProj) {
         for (ZoneRun& run : runs) FinishZoneRun(run);
         for (const ZoneRun& run : runs) CheckZone(run);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Zone table and stages.
+
+TEST(StatePlane83Stages, ZoneOriginsGiveTheirFalseCoordinates) {
+    struct Case {
+        int zone;
+        double lat, lon;  // west-positive
+        double northing, easting, scale;
+    };
+    const Case cases[] = {
+        {101, 30.5, 85 + 50 / 60.0, 0, 200000, 1 - 1 / 25000.0},
+        {301, 34 + 20 / 60.0, 92, 0, 400000, -1},
+        {302, 32 + 40 / 60.0, 92, 400000, 400000, -1},
+        {5105, 21 + 40 / 60.0, 160 + 10 / 60.0, 0, 500000, 1.0},
+        {2701, 34.75, 115 + 35 / 60.0, 8000000, 200000, 1 - 1 / 10000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        StatePlane83StageState s;
+        double n = 1, e = 1, g = 1, k = 1;
+        ASSERT_EQ(GeographicToStatePlane83(s, c.zone, kUnitMetre, &c.lat, &c.lon, &n, &e, &g, &k),
+                  1);
+        EXPECT_NEAR(n, c.northing, 1e-6);
+        EXPECT_NEAR(e, c.easting, 1e-6);
+        EXPECT_NEAR(g, 0.0, 1e-12);
+        if (c.scale > 0) {
+            EXPECT_DOUBLE_EQ(k, c.scale);
+        }
+    }
+}
+
+TEST(StatePlane83Stages, SelectionAndRecordCodes) {
+    ProjectionRoutine r = nullptr;
+    EXPECT_EQ(SelectStatePlane83Routine(1, 407, &r), -2);  // a 1927 zone
+    EXPECT_EQ(SelectStatePlane83Routine(1, 2501, &r), -2);
+    EXPECT_EQ(SelectStatePlane83Routine(3, 101, &r), -1);
+    EXPECT_EQ(SelectStatePlane83Routine(3, 9999, &r), -2);  // the zone is checked first
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(SelectStatePlane83Routine(2, 5001, &r), 1);
+    EXPECT_NE(r, nullptr);
+    StatePlane83Constants rec;
+    EXPECT_EQ(StatePlane83ZoneConstants(5001, nullptr), 1);
+    EXPECT_EQ(StatePlane83ZoneConstants(101, nullptr), -15);
+    EXPECT_EQ(StatePlane83ZoneConstants(407, &rec), -2);
+    EXPECT_EQ(Tm83ZoneConstants(301, &rec.tm), -2);
+    EXPECT_EQ(Lambert83ZoneConstants(101, &rec.lambert), -2);
+    EXPECT_EQ(Tm83ZoneConstants(101, nullptr), -17);
+    EXPECT_EQ(Lambert83ZoneConstants(301, nullptr), -16);
+}
+
+TEST(StatePlane83Stages, RememberedZoneAndUnits) {
+    StatePlane83StageState s;
+    const double lat = 31, lon = 86;
+    double n = 0, e = 0, g = 0, k = 0;
+    // Zone 0 binds no routine; unit code 0 binds no conversion.
+    EXPECT_EQ(GeographicToStatePlane83(s, 0, kUnitMetre, &lat, &lon, &n, &e, &g, &k), -13);
+    StatePlane83StageState fresh;
+    EXPECT_EQ(GeographicToStatePlane83(fresh, 101, 0, &lat, &lon, &n, &e, &g, &k), -14);
+    EXPECT_EQ(GeographicToStatePlane83(s, 101, 7, &lat, &lon, &n, &e, &g, &k), -20);
+    ASSERT_EQ(GeographicToStatePlane83(s, 101, kUnitMetre, &lat, &lon, &n, &e, &g, &k), 1);
+    const double n1 = n, e1 = e;
+    // An unknown zone fails and keeps the last zone's set-up.
+    EXPECT_EQ(GeographicToStatePlane83(s, 4444, kUnitMetre, &lat, &lon, &n, &e, &g, &k), -2);
+    EXPECT_EQ(s.zone, 101);
+    ASSERT_EQ(GeographicToStatePlane83(s, 101, kUnitUsFoot, &lat, &lon, &n, &e, &g, &k), 1);
+    EXPECT_NEAR(n, n1 * 3937 / 1200, 1e-6);
+    EXPECT_NEAR(e, e1 * 3937 / 1200, 1e-6);
+    // Null references, in the order of checking.
+    EXPECT_EQ(GeographicToStatePlane83(s, 101, 3, nullptr, &lon, &n, &e, &g, &k), -4);
+    EXPECT_EQ(GeographicToStatePlane83(s, 101, 3, &lat, nullptr, &n, &e, &g, &k), -6);
+    EXPECT_EQ(GeographicToStatePlane83(s, 101, 3, &lat, &lon, nullptr, &e, &g, &k), -7);
+    EXPECT_EQ(GeographicToStatePlane83(s, 101, 3, &lat, &lon, &n, nullptr, &g, &k), -9);
+    EXPECT_EQ(GeographicToStatePlane83(s, 101, 3, &lat, &lon, &n, &e, nullptr, &k), -12);
+    EXPECT_EQ(GeographicToStatePlane83(s, 101, 3, &lat, &lon, &n, &e, &g, nullptr), -11);
+    double la = 0, lo = 0;
+    EXPECT_EQ(StatePlane83ToGeographic(s, 101, 3, nullptr, &lo, &n, &e, &g, &k), -3);
+    EXPECT_EQ(StatePlane83ToGeographic(s, 101, 3, &la, nullptr, &n, &e, &g, &k), -5);
+    EXPECT_EQ(StatePlane83ToGeographic(s, 101, 3, &la, &lo, nullptr, &e, &g, &k), -8);
+    EXPECT_EQ(StatePlane83ToGeographic(s, 101, 3, &la, &lo, &n, nullptr, &g, &k), -10);
+}
+
+// Alaska zone 10 spans the date line: points on either side project and come
+// back on their own side.
+TEST(StatePlane83Stages, AlaskaZone10AcrossTheDateLine) {
+    for (double lonEast : {-175.0, 179.5, 174.0}) {
+        SCOPED_TRACE(lonEast);
+        StatePlane83StageState f, i;
+        const double lat = 52.5, lon = -lonEast;
+        double n = 0, e = 0, g = 0, k = 0, la = 0, lo = 0;
+        ASSERT_EQ(GeographicToStatePlane83(f, 5010, 3, &lat, &lon, &n, &e, &g, &k), 1);
+        EXPECT_LT(std::fabs(e - 1000000), 900000);
+        ASSERT_EQ(StatePlane83ToGeographic(i, 5010, 3, &la, &lo, &n, &e, &g, &k), 1);
+        EXPECT_NEAR(la, lat, 1e-9);
+        EXPECT_NEAR(lo, lon, 1e-9);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Services.
+
+namespace {
+
+class StatePlaneServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings_ = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(settings_);
+    }
+    void TearDown() override { platform::SetCurrentSettings(nullptr); }
+    void SetZone(const std::string& text) {
+        settings_->SetString("TrimbleGPS", "StatePlane", text);
+    }
+    std::shared_ptr<platform::MemorySettings> settings_;
+    platform::ScopedPrompt prompt_;
+};
+
+}  // namespace
+
+TEST_F(StatePlaneServices, ZoneFromTheSettings) {
+    EXPECT_EQ(GetStatePlaneZone(), -1);  // empty
+    SetZone("3301  North Dakota, North");
+    EXPECT_EQ(GetStatePlaneZone(), 3301);
+    SetZone("0101  Alabama, East");
+    EXPECT_EQ(GetStatePlaneZone(), 101);
+    SetZone("abc");
+    EXPECT_EQ(GetStatePlaneZone(), -1);
+    SetZone("10000");
+    EXPECT_EQ(GetStatePlaneZone(), -1);
+    EXPECT_EQ(prompt_->Count(), 0u);
+}
+
+TEST_F(StatePlaneServices, BadZoneSettingIsReportedAndNothingIsHandedBack) {
+    SetZone("abc");
+    double a = 11, b = 22, c = 33;
+    EXPECT_FALSE(StatePlaneToLatLong(0, 100, 200, 5, a, b, c));
+    EXPECT_FALSE(LatLongToStatePlane(0, 47, -100, 5, a, b, c));
+    EXPECT_FALSE(StatePlaneConvergence(0, 47, -100, a));
+    EXPECT_EQ(a, 11);
+    EXPECT_EQ(b, 22);
+    EXPECT_EQ(c, 33);
+    EXPECT_EQ(prompt_->MessageCount(), 3u);
+    EXPECT_EQ(prompt_->LastText(), "State Plane Set - Problem getting zone number");
+}
+
+TEST_F(StatePlaneServices, FailedConversionKeepsOutputsUnset) {
+    SetZone("3301  North Dakota, North");
+    double n = 0, e = 0, h = 0;
+    ASSERT_TRUE(LatLongToStatePlane(0, 47.5, -100.5, 12.5, n, e, h));
+    // A zone the 1983 system does not know: the error is shown and the
+    // previous result is not handed back.
+    SetZone("2501  Montana, North\tNAD27");
+    double n2 = -1, e2 = -1, h2 = -1;
+    EXPECT_FALSE(LatLongToStatePlane(0, 47.5, -100.5, 12.5, n2, e2, h2));
+    EXPECT_EQ(n2, -1);
+    EXPECT_EQ(e2, -1);
+    EXPECT_EQ(h2, -1);
+    EXPECT_EQ(prompt_->LastText(), "Bad state plane 83 Zone (-2).");
+    const size_t shown = prompt_->Count();
+    double la = -1, lo = -1, hh = -1;
+    EXPECT_FALSE(StatePlaneToLatLong(0, n, e, 0, la, lo, hh));
+    EXPECT_EQ(la, -1);
+    EXPECT_EQ(lo, -1);
+    EXPECT_EQ(prompt_->Count(), shown);  // this one only reports by its result
+    EXPECT_EQ(StatePlaneUtmZone(0, 0, e, n), -1);
+}
+
+TEST_F(StatePlaneServices, RoundTripSignsAndUnits) {
+    SetZone("3301  North Dakota, North");
+    double n = 0, e = 0, h = 0, n2 = 0, e2 = 0, h2 = 0;
+    ASSERT_TRUE(LatLongToStatePlane(0, 47.5, -100.5, 12.5, n, e, h));
+    EXPECT_EQ(h, 12.5);
+    // Either sign of longitude and latitude gives the same point.
+    ASSERT_TRUE(LatLongToStatePlane(0, -47.5, 100.5, 12.5, n2, e2, h2));
+    EXPECT_EQ(n, n2);
+    EXPECT_EQ(e, e2);
+    // Zone 3301's central meridian is 100 deg 30 min W.
+    EXPECT_NEAR(e, 600000, 1e-6);
+    double la = 0, lo = 0, hh = 0;
+    ASSERT_TRUE(StatePlaneToLatLong(0, n, e, 3, la, lo, hh));
+    EXPECT_NEAR(la, 47.5, 1e-10);
+    EXPECT_NEAR(lo, -100.5, 1e-10);
+    EXPECT_EQ(hh, 3);
+    // Units code 1 is the international foot, any other the US survey foot.
+    double nf = 0, ef = 0, nu = 0, eu = 0;
+    ASSERT_TRUE(LatLongToStatePlane(1, 47.5, -100.5, 0, nf, ef, h));
+    ASSERT_TRUE(LatLongToStatePlane(4, 47.5, -100.5, 0, nu, eu, h));
+    EXPECT_NEAR(nf, n / 0.3048, 1e-6);
+    EXPECT_NEAR(nu, n * 3937 / 1200, 1e-6);
+    ASSERT_TRUE(StatePlaneToLatLong(4, nu, eu, 0, la, lo, hh));
+    EXPECT_NEAR(la, 47.5, 1e-10);
+    EXPECT_NEAR(lo, -100.5, 1e-10);
+}
+
+// The convergence by two points 0.01 degree apart is the direction of true
+// north from grid north: the projection's convergence (grid north from true
+// north) with the other sign, to within the curvature of the meridian over
+// that step.
+TEST_F(StatePlaneServices, ConvergenceMatchesTheProjection) {
+    SetZone("4203  Texas, Central");
+    for (double lon : {-97.0, -100.0 - 20 / 60.0, -103.5}) {
+        SCOPED_TRACE(lon);
+        double g = 0;
+        ASSERT_TRUE(StatePlaneConvergence(0, 31.0, lon, g));
+        StatePlane83StageState s;
+        const double lat = 31.0, w = -lon;
+        double n = 0, e = 0, ga = 0, k = 0;
+        ASSERT_EQ(GeographicToStatePlane83(s, 4203, 3, &lat, &w, &n, &e, &ga, &k), 1);
+        EXPECT_NEAR(g, -ga, 2e-4);
+        if (lon > -100.3) {
+            EXPECT_LT(g, 0);  // east of the central meridian: a bearing near 360
+        } else if (lon < -100.4) {
+            EXPECT_GT(g, 0);
+        }
+        EXPECT_GT(g, -180);
+        EXPECT_LE(g, 180);
+    }
+}
+
+TEST(StatePlaneRotation, QuarterTurns) {
+    double x = 10, y = 20;
+    RotatePointClockwise(90, 10, 10, x, y);
+    EXPECT_NEAR(x, 20, 1e-12);
+    EXPECT_NEAR(y, 10, 1e-12);
+    x = 10, y = 20;
+    RotatePointAnticlockwise(90, 10, 10, x, y);
+    EXPECT_NEAR(x, 0, 1e-12);
+    EXPECT_NEAR(y, 10, 1e-12);
+    x = 10, y = 10;
+    RotatePointClockwise(37, 10, 10, x, y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 10);
+}
+
+TEST(StatePlaneZoneList, ExactTexts) {
+    std::vector<std::string> zones = {"old entry"};
+    FillStatePlaneZones(zones);
+    ASSERT_EQ(zones.size(), 138u);
+    EXPECT_EQ(zones.front(), "0101  Alabama, East");
+    EXPECT_EQ(zones.back(), "5400  Guam Island");
+    EXPECT_EQ(zones[2], "5001  Alaska, Zone 1");
+    EXPECT_EQ(zones[23], "0407  California, Zone VII\tNAD27");
+    EXPECT_EQ(zones[29], "0903  Florida, North");
+    const std::vector<std::string> expected = {
+        "2112  Michigan, Central\tNew\t",
+        "2203  Minnesota, South\t",
+        "2500  Montana\tMT\tNAD83",
+        "2600  Nebraska\tNE\tNAD83",
+        "3901  South Carolina, North NAD27",
+        "3902  South Carolina, South NAD27",
+        "3900  South Carolina\tNAD83",
+        "5200  Puerto Rico & St. Croix\tNAD83",
+        "4904  Wyoming, Zone IV, West",
+    };
+    for (const std::string& text : expected)
+        EXPECT_NE(std::find(zones.begin(), zones.end(), text), zones.end()) << text;
+    int tabs = 0;
+    for (const std::string& z : zones) tabs += static_cast<int>(std::count(z.begin(), z.end(), '\t'));
+    EXPECT_EQ(tabs, 27);
+    FillStatePlaneZones(zones);
+    EXPECT_EQ(zones.size(), 138u);
+}
+
+TEST_F(StatePlaneServices, UtmZoneOfAStatePlanePoint) {
+    SetZone("4203  Texas, Central");
+    double n = 0, e = 0, h = 0;
+    ASSERT_TRUE(LatLongToStatePlane(0, 30.0, -97.5, 0, n, e, h));
+    EXPECT_EQ(StatePlaneUtmZone(0, 0, e, n), 14);
+    EXPECT_EQ(StatePlaneUtmZone(0, 9999, e, n), 14);  // the zone argument is not used
+}
+
+TEST_F(StatePlaneServices, StatePlaneToUtmAgreesWithProj) {
+    if (!HaveProj()) GTEST_SKIP() << "PROJ tools not installed";
+    // Texas Central (EPSG:32139) to UTM zone 14N (EPSG:26914).
+    const double pts[][2] = {{700000, 3000000}, {650000, 3100000}, {820000, 2950000}};
+    std::string input;
+    char line[96];
+    for (const auto& p : pts) {
+        std::snprintf(line, sizeof line, "%.3f %.3f\n", p[0], p[1]);
+        input += line;
+    }
+    TempFile file(input);
+    const std::vector<EN> proj =
+        ParsePairs(RunCommand("cs2cs -f %.6f EPSG:32139 EPSG:26914 < " + file.Path()));
+    ASSERT_EQ(proj.size(), std::size(pts));
+    for (size_t i = 0; i < std::size(pts); ++i) {
+        double e = 0, n = 0, h = 0;
+        ASSERT_TRUE(StatePlaneToUtm(0, 4203, 14, pts[i][0], pts[i][1], 7.0, e, n, h));
+        EXPECT_NEAR(e, proj[i].e, 0.001);
+        EXPECT_NEAR(n, proj[i].n, 0.001);
+        EXPECT_EQ(h, 7.0);
+        // The same in US survey feet on both sides.
+        const double f = 3937.0 / 1200.0;
+        ASSERT_TRUE(StatePlaneToUtm(4, 4203, 14, pts[i][0] * f, pts[i][1] * f, 0, e, n, h));
+        EXPECT_NEAR(e, proj[i].e * f, 0.003);
+        EXPECT_NEAR(n, proj[i].n * f, 0.003);
+    }
+    double e = -1, n = -1, h = -1;
+    EXPECT_FALSE(StatePlaneToUtm(0, 4203, 61, 700000, 3000000, 0, e, n, h));
+    EXPECT_FALSE(StatePlaneToUtm(0, 407, 14, 700000, 3000000, 0, e, n, h));
+    EXPECT_EQ(e, -1);
 }
