@@ -7,14 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/PointDatabase.h"
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
-#if __has_include("core/PointDatabase.h") && __has_include("core/PointDatabase.cpp")
-#include "core/PointDatabase.h"
-#define BRANTLOW_HAVE_POINT_DATABASE 1
-#endif
 
 namespace {
 
@@ -168,7 +165,6 @@ void CAttributeTable::RemoveDeletedRows(const std::vector<bool>& deletedRecords)
     }
 }
 
-#ifdef BRANTLOW_HAVE_POINT_DATABASE
 void CAttributeTable::RemoveDeletedRows(CPointDatabase* points)
 {
     if (points == nullptr)
@@ -179,7 +175,6 @@ void CAttributeTable::RemoveDeletedRows(CPointDatabase* points)
         deleted[i] = points->GetPointNumber(i) < 0;
     RemoveDeletedRows(deleted);
 }
-#endif
 
 bool CAttributeTable::ValidCell(int row, int column) const
 {

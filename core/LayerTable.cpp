@@ -7,15 +7,12 @@
 #include <map>
 #include <new>
 
+#include "core/PointDatabase.h"
 #include "platform/Archive.h"
 #include "platform/Cp1252.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
-#if __has_include("core/PointDatabase.h") && __has_include("core/PointDatabase.cpp")
-#include "core/PointDatabase.h"
-#define BRANTLOW_HAVE_POINT_DATABASE 1
-#endif
 
 namespace {
 
@@ -247,56 +244,28 @@ void ReportDamagedLayers(int read, int stored)
 
 int PointCount(CPointDatabase* points)
 {
-#ifdef BRANTLOW_HAVE_POINT_DATABASE
     return points ? static_cast<int>(points->GetCount()) : 0;
-#else
-    (void)points;
-    return 0;
-#endif
 }
 
 // A database without its header is closed; its records must not be used.
 bool PointsOpen(CPointDatabase* points)
 {
-#ifdef BRANTLOW_HAVE_POINT_DATABASE
     return points != nullptr && points->GetHeader() != nullptr;
-#else
-    (void)points;
-    return false;
-#endif
 }
 
 int PointLayer(CPointDatabase* points, int record)
 {
-#ifdef BRANTLOW_HAVE_POINT_DATABASE
     return static_cast<int>(points->GetLayer(record));
-#else
-    (void)points;
-    (void)record;
-    return 0;
-#endif
 }
 
 void SetPointLayerIndex(CPointDatabase* points, int record, int layer)
 {
-#ifdef BRANTLOW_HAVE_POINT_DATABASE
     points->SetLayer(record, layer);
-#else
-    (void)points;
-    (void)record;
-    (void)layer;
-#endif
 }
 
 int FindLivePoint(CPointDatabase* points, int number)
 {
-#ifdef BRANTLOW_HAVE_POINT_DATABASE
     return static_cast<int>(points->FindPoint(number));
-#else
-    (void)points;
-    (void)number;
-    return -1;
-#endif
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeStream(platform::Storage& root, const char* name)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/AttributeTable.h"
+#include "core/PointDatabase.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
@@ -700,6 +702,131 @@ TEST_F(LayerTableStorage, DamagedLayersNewIsKeptUnlessOverwriteAgreed)
     t.Save(root.get());
     EXPECT_FALSE(t.IsDamaged());
     EXPECT_EQ(Get("layers_new"), t.SaveLayersNewBytes());
+}
+
+// ---- with the job's point database ----------------------------------------
+
+class LayerTablePoints : public LayerTableStorage {
+protected:
+    void SetUp() override
+    {
+        LayerTableStorage::SetUp();
+        auto stream = root->CreateStream("database");
+        ASSERT_TRUE(stream);
+        database = stream.handle;
+        ASSERT_TRUE(points.Open(root.get(), database.get(), &layers, "", dir + "/", "job",
+                                CPointDatabase::kAllFields));
+        layers.SetPointDatabase(&points);
+    }
+    void TearDown() override
+    {
+        layers.SetPointDatabase(nullptr);
+        points.Detach();
+        database.reset();
+        LayerTableStorage::TearDown();
+    }
+    int Add(const std::string& layer, int number)
+    {
+        return points.AddPoint(layer, number, number, number, 0, "", "", 0, 0, 0, 1e15f, 0, true);
+    }
+
+    CLayerTable layers;
+    CPointDatabase points;
+    std::shared_ptr<platform::Stream> database;
+};
+
+TEST_F(LayerTablePoints, MergeMovesThePoints)
+{
+    for (const char* n : {"0", "Trees", "Fence"})
+        layers.FindOrAdd(n);
+    int number = 1;
+    for (int i = 0; i < 5; ++i) Add("Trees", number++);
+    for (int i = 0; i < 2; ++i) Add(" trees ", number++);
+    for (int i = 0; i < 3; ++i) Add("Roads", number++);
+    ASSERT_EQ(layers.GetCount(), 5);
+    EXPECT_EQ(layers.GetPointLayerName(5), "TREES");
+    layers.MergeDuplicates();
+    ASSERT_EQ(layers.GetCount(), 4);
+    EXPECT_EQ(layers.GetLayer(1)->name, "Trees");
+    int onTrees = 0;
+    for (int r = 0; r < points.GetCount(); ++r)
+        onTrees += points.GetLayer(r) == 1;
+    EXPECT_EQ(onTrees, 7);
+    for (int r = 7; r < 10; ++r) {
+        EXPECT_EQ(points.GetLayer(r), 3);
+        EXPECT_EQ(layers.GetPointLayerName(r), "ROADS");
+    }
+}
+
+TEST(LayerTableMerge, ClosedPointDatabaseDoesNothing)
+{
+    CPointDatabase closed;
+    CLayerTable t;
+    t.SetPointDatabase(&closed);
+    t.FindOrAdd("A");
+    t.FindOrAdd("a ");
+    t.MergeDuplicates();
+    EXPECT_EQ(t.GetCount(), 2);
+    t.SetPointDatabase(nullptr);
+}
+
+TEST_F(LayerTablePoints, DeleteLayerPointsGoToLayerZero)
+{
+    layers.FindOrAdd("Base");
+    Add("Delete Layer", 1);
+    Add("Roads", 2);
+    layers.MergeDuplicates();
+    ASSERT_EQ(layers.GetCount(), 2);
+    EXPECT_EQ(points.GetLayer(0), 0);
+    EXPECT_EQ(points.GetLayer(1), 1);
+    EXPECT_EQ(layers.GetPointLayerName(1), "ROADS");
+}
+
+TEST_F(LayerTablePoints, LocksAndPointLayers)
+{
+    Add("Open", 10);
+    Add("Fixed", 11);
+    Add("Fixed", 12);
+    layers.LockLayer(layers.FindOrAdd("Fixed"));
+    EXPECT_FALSE(layers.IsPointLocked(10));
+    EXPECT_TRUE(layers.IsPointLocked(11));
+    EXPECT_FALSE(layers.IsPointLocked(99));
+    points.DeletePoint(12, true);
+    EXPECT_FALSE(layers.IsPointLocked(12));
+    EXPECT_EQ(layers.SetPointLayer(0, "Fixed", 0x00FF00), 1);
+    EXPECT_TRUE(layers.IsPointLocked(10));
+    EXPECT_EQ(layers.SetPointLayer(0, "Other", 0x00FF00), 2);
+    EXPECT_EQ(layers.GetLayer(2)->colour, 0x00FF00u);
+    EXPECT_EQ(points.GetLayer(0), 2);
+}
+
+TEST_F(LayerTablePoints, EmptyTablePutsRecordZeroOnLayerZero)
+{
+    Add("A", 1);
+    Add("B", 2);
+    CLayerTable fresh;
+    fresh.SetPointDatabase(&points);
+    EXPECT_EQ(fresh.GetLayerName(1), "0");
+    EXPECT_EQ(fresh.GetLayer(0)->colour, 0u);
+    EXPECT_EQ(points.GetLayer(0), 0);
+    fresh.SetPointDatabase(nullptr);
+}
+
+TEST_F(LayerTablePoints, AttributeRowsOfDeletedPointsAreDropped)
+{
+    CAttributeTable attributes;
+    attributes.AddColumn("N", CAttributeTable::kInteger);
+    for (int n = 1; n <= 5; ++n) {
+        Add("0", n);
+        attributes.SetInt(n - 1, 0, n);
+    }
+    points.DeletePoint(2, true);
+    points.DeletePoint(4, true);
+    attributes.RemoveDeletedRows(&points);
+    ASSERT_EQ(attributes.GetRowCount(), 3);
+    EXPECT_EQ(attributes.GetInt(0, 0), 1);
+    EXPECT_EQ(attributes.GetInt(1, 0), 3);
+    EXPECT_EQ(attributes.GetInt(2, 0), 5);
 }
 
 }  // namespace
