@@ -119,10 +119,13 @@ int ParseUsng(double& northing, double& easting, int& zone, std::string* text) {
     }
     if (row < 1 || row > 20) return -205;
 
-    // Minimum northing of the band: its south-west corner in the zone.
+    // Minimum northing of the band: its southern parallel on the zone's
+    // central meridian, where the parallel's northing is least. (Taken at the
+    // zone's edge it would be some kilometres higher, and a point just inside
+    // the band on the central meridian would come out 2000 km north.)
     UtmStageState utm;
     const double cornerLat = (band - 11) * 8.0;
-    const double cornerLon = 180.0 - 6.0 * (z - 1);
+    const double cornerLon = 177.0 - 6.0 * (z - 1);
     double minNorthing = 0, cornerEasting = 0, g = 0, k = 0;
     if (GeographicToUtm83(utm, z, kUnitMetre, &cornerLat, &cornerLon, &minNorthing,
                           &cornerEasting, &g, &k) != 1)
