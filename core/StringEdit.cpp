@@ -198,6 +198,8 @@ void CStringStore::CopyAttributes(const CStringStore& source, int from, int to) 
 }
 
 CStringStore& CStringStore::CopyFrom(CStringStore& source) {
+    // A store copied into itself would replace strings it is still reading.
+    if (&source == this) return *this;
     const int count = source.GetStringCount();
     for (int i = 0; i < count; ++i) {
         const StringRecord* src = source.Rec(i);
