@@ -321,6 +321,7 @@ void CPointDatabase::AttachHeader() {
     m_bJoinedExisting = 0;
     m_nKnownCount = -1;
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+    m_nProcessId = pid;
     bool joined = false;
     std::string error;
     m_block = platform::SharedBlock::Open(
@@ -556,7 +557,7 @@ std::int32_t CPointDatabase::AddPoint(const std::string& layerName, const std::i
     const std::int32_t index = AppendRecord(layer, number, x, y, height, code, description,
                                             static_cast<std::uint16_t>(tag), chainage, offset,
                                             designHeight, flags, resort);
-    if (index >= 0 && m_pHeader) m_header.SetProcessId(static_cast<std::uint32_t>(getpid()));
+    if (index >= 0 && m_pHeader) m_header.SetProcessId(m_nProcessId);
     return index;
 }
 

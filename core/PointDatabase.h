@@ -388,5 +388,6 @@ private:
     bool m_bAttributeRowsDropped = false;
     // The count last seen in the header and found to fit the stream.
     mutable std::int32_t m_nKnownCount = -1;
+    std::uint32_t m_nProcessId = 0;  // of the process that attached
     WriteFaultHook m_writeFault;
 };

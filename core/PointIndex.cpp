@@ -37,9 +37,11 @@ struct Keyed {
     std::int32_t record;
 };
 
-bool KeyedLess(const Keyed& a, const Keyed& b) {
-    return a.key < b.key || (a.key == b.key && a.record < b.record);
-}
+struct KeyedLess {
+    bool operator()(const Keyed& a, const Keyed& b) const {
+        return a.key < b.key || (a.key == b.key && a.record < b.record);
+    }
+};
 
 void Text(platform::Progress* progress, const char* text) {
     if (progress) progress->SetText(text);
@@ -214,7 +216,7 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
                     keyed[i] = {NanAsZero(chainages[i]), static_cast<std::int32_t>(i)};
                 Text(progress, "Sorting chainage index");
                 if (!AlreadySorted(cap, [&](std::int32_t k) { return keyed[k].key; }, progress))
-                    std::sort(keyed.begin(), keyed.end(), KeyedLess);
+                    std::sort(keyed.begin(), keyed.end(), KeyedLess());
                 Text(progress, "Writing chainage index");
                 for (std::size_t p = 0; p < n; ++p) chainageOrder[p] = keyed[p].record;
                 writeChainage = true;
@@ -270,7 +272,7 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
         Text(progress, "Reading in easting index");
         Text(progress, "Sorting easting index");
         if (!AlreadySorted(cap, [&](std::int32_t k) { return xs[k].key; }, progress))
-            std::sort(xs.begin(), xs.end(), KeyedLess);
+            std::sort(xs.begin(), xs.end(), KeyedLess());
         Text(progress, "Writing easting index");
         writeX = true;
     }
@@ -280,7 +282,7 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
         Text(progress, "Reading northing index");
         Text(progress, "Sorting northing index");
         if (!AlreadySorted(cap, [&](std::int32_t k) { return ys[k].key; }, progress))
-            std::sort(ys.begin(), ys.end(), KeyedLess);
+            std::sort(ys.begin(), ys.end(), KeyedLess());
         Text(progress, "Writing northing index");
         writeY = true;
     }
