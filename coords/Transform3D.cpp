@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/Geometry.h"
+#include "core/PointDatabase.h"
 
 namespace {
 
@@ -78,17 +79,18 @@ int Transform3DPointNumber(const std::string& text) {
     return static_cast<int>(v);
 }
 
-std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
-                                                  const std::vector<Transform3DPoint>& points) {
+namespace {
+
+using PointLookup = std::function<bool(int number, Transform3DPoint& point)>;
+
+std::optional<Transform3DFit> Fit(const Transform3DTexts& texts, const PointLookup& find) {
     if (texts.oldMaster.empty() || texts.newMaster.empty()) return std::nullopt;
     Transform3DFit fit;
     fit.oldMasterNumber = Transform3DPointNumber(texts.oldMaster);
     fit.newMasterNumber = Transform3DPointNumber(texts.newMaster);
-    const int om = FindTransform3DPoint(points, fit.oldMasterNumber);
-    const int nm = FindTransform3DPoint(points, fit.newMasterNumber);
-    if (om < 0 || nm < 0) return std::nullopt;
-    const Transform3DPoint& oldMaster = points[om];
-    const Transform3DPoint& newMaster = points[nm];
+    Transform3DPoint oldMaster, newMaster;
+    if (!find(fit.oldMasterNumber, oldMaster) || !find(fit.newMasterNumber, newMaster))
+        return std::nullopt;
     fit.E0 = newMaster.E;
     fit.N0 = newMaster.N;
     fit.H0 = newMaster.H;
@@ -103,13 +105,10 @@ std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
         if (texts.oldPoints[k].empty() || texts.newPoints[k].empty()) continue;
         const int on = Transform3DPointNumber(texts.oldPoints[k]);
         const int nn = Transform3DPointNumber(texts.newPoints[k]);
-        const int oi = FindTransform3DPoint(points, on);
-        const int ni = FindTransform3DPoint(points, nn);
-        if (oi < 0 || ni < 0) continue;
+        Transform3DPoint o, p;
+        if (!find(on, o) || !find(nn, p)) continue;
         fit.oldPairNumbers.push_back(on);
         fit.newPairNumbers.push_back(nn);
-        const Transform3DPoint& o = points[oi];
-        const Transform3DPoint& p = points[ni];
         oE.push_back(o.E + fit.TE);
         oN.push_back(o.N + fit.TN);
         oH.push_back(o.H + fit.TH);
@@ -160,6 +159,39 @@ std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
     return fit;
 }
 
+bool IsFixedPoint(const Transform3DFit& fit, int number) {
+    if (number == fit.oldMasterNumber || number == fit.newMasterNumber) return true;
+    for (int nn : fit.newPairNumbers)
+        if (nn == number) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
+                                                  const std::vector<Transform3DPoint>& points) {
+    return Fit(texts, [&points](int number, Transform3DPoint& p) {
+        const int i = FindTransform3DPoint(points, number);
+        if (i < 0) return false;
+        p = points[i];
+        return true;
+    });
+}
+
+std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
+                                                  const CPointDatabase& points) {
+    return Fit(texts, [&points](int number, Transform3DPoint& p) {
+        const int i = points.FindPoint(number, false);
+        if (i < 0) return false;
+        p.number = number;
+        p.E = points.GetX(i);
+        p.N = points.GetY(i);
+        p.H = points.GetHeight(i);
+        p.D = points.GetDesignHeight(i);
+        return true;
+    });
+}
+
 std::string Transform3DReport(const Transform3DFit& fit) {
     char buffer[512];
     std::string text;
@@ -200,14 +232,33 @@ Transform3DPoint Transform3DMovePoint(const Transform3DFit& fit, const Transform
 int Apply3DTransformation(const Transform3DFit& fit, std::vector<Transform3DPoint>& points) {
     int moved = 0;
     for (Transform3DPoint& p : points) {
-        if (p.number < 0) continue;
-        if (p.number == fit.oldMasterNumber || p.number == fit.newMasterNumber) continue;
-        bool isNewPoint = false;
-        for (int nn : fit.newPairNumbers)
-            if (nn == p.number) isNewPoint = true;
-        if (isNewPoint) continue;
+        if (p.number < 0 || IsFixedPoint(fit, p.number)) continue;
         p = Transform3DMovePoint(fit, p);
         ++moved;
     }
+    return moved;
+}
+
+int Apply3DTransformation(const Transform3DFit& fit, CPointDatabase& points) {
+    int moved = 0;
+    const int count = points.GetCount();
+    for (int i = 0; i < count; ++i) {
+        const int number = points.GetPointNumber(i);
+        if (number < 0 || IsFixedPoint(fit, number)) continue;
+        Transform3DPoint p;
+        p.number = number;
+        p.E = points.GetX(i);
+        p.N = points.GetY(i);
+        p.H = points.GetHeight(i);
+        p.D = points.GetDesignHeight(i);
+        const Transform3DPoint q = Transform3DMovePoint(fit, p);
+        // The index columns are sorted once at the end rather than per point.
+        points.SetX(i, q.E, false);
+        points.SetY(i, q.N, false);
+        if (HasValue(p.H)) points.SetHeight(i, static_cast<float>(q.H));
+        if (HasValue(p.D)) points.SetDesignHeight(i, static_cast<float>(q.D));
+        ++moved;
+    }
+    if (moved > 0) points.RebuildIndexes();
     return moved;
 }

@@ -15,9 +15,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+class CPointDatabase;
 
 // One point of the job as the transformation sees it.
 struct Transform3DPoint {
@@ -58,6 +61,9 @@ int Transform3DPointNumber(const std::string& text);
 // is not found is left out. Without a usable pair the fit is a translation.
 std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
                                                   const std::vector<Transform3DPoint>& points);
+// The same over the job's point database (deleted points are not found).
+std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
+                                                  const CPointDatabase& points);
 
 // The report of a fit: translation, scale, average residuals and the three
 // rotations as ddd.mmss.
@@ -69,3 +75,7 @@ Transform3DPoint Transform3DMovePoint(const Transform3DFit& fit, const Transform
 // Moves every point of the list except deleted points, both master benches
 // and the new points of the pairs. Returns the number of points moved.
 int Apply3DTransformation(const Transform3DFit& fit, std::vector<Transform3DPoint>& points);
+// The same over the job's point database, in record order: X and Y with the
+// index columns sorted again, the natural and design heights in single
+// precision. Marking the job modified and redrawing is the caller's part.
+int Apply3DTransformation(const Transform3DFit& fit, CPointDatabase& points);
