@@ -1,0 +1,623 @@
+#include "surface/Basetri.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "core/Geometry.h"
+#include "core/PointDatabase.h"
+#include "platform/Prompt.h"
+
+namespace {
+
+template <class T>
+void Reserve(std::vector<T>& v, std::size_t size)
+{
+    if (size > v.capacity()) {
+        std::size_t steps = (size + Basetri::kGrowStep - 1) / Basetri::kGrowStep;
+        v.reserve(steps * Basetri::kGrowStep);
+    }
+}
+
+template <class T>
+void Put(std::vector<T>& v, int s, T value, T fill)
+{
+    if (s < 0) throw std::invalid_argument("triangle slot out of range");
+    std::size_t at = static_cast<std::size_t>(s);
+    if (at >= v.size()) {
+        Reserve(v, at + 1);
+        v.resize(at + 1, fill);
+    }
+    v[at] = value;
+}
+
+template <class T>
+T Get(const std::vector<T>& v, int s)
+{
+    if (s < 0 || static_cast<std::size_t>(s) >= v.size())
+        throw std::invalid_argument("triangle slot out of range");
+    return v[static_cast<std::size_t>(s)];
+}
+
+std::uint32_t GetWord(const std::vector<std::uint32_t>& v, int s)
+{
+    if (s < 0 || static_cast<std::size_t>(s) >= v.size()) return 0;
+    return v[static_cast<std::size_t>(s)];
+}
+
+}  // namespace
+
+Basetri::Basetri()
+{
+    for (int k = 0; k < 3; ++k) {
+        m_p[k].reserve(kGrowStep);
+        m_i[k].reserve(kGrowStep);
+    }
+}
+
+Basetri::~Basetri()
+{
+    FreeBoundaryEdges();
+    Clear();
+    FreeBuckets();
+}
+
+void Basetri::Clear()
+{
+    for (int k = 0; k < 3; ++k) {
+        m_p[k].clear();
+        m_i[k].clear();
+    }
+    m_flags.clear();
+    m_colour.clear();
+    m_spare.clear();
+    m_count = 0;
+}
+
+void Basetri::CopyFrom(const Basetri& other)
+{
+    if (&other == this) return;
+    FreeBuckets();
+    m_kind = other.m_kind;
+    m_modelNumber = other.m_modelNumber;
+    m_pStorage = other.m_pStorage;
+    m_pPoints = other.m_pPoints;
+    m_drive = other.m_drive;
+    m_folder = other.m_folder;
+    m_jobName = other.m_jobName;
+    m_count = other.m_count;
+    m_edgeCacheValid = other.m_edgeCacheValid;
+    m_keepGridCurrent = other.m_keepGridCurrent;
+    m_validateBeforeCut = other.m_validateBeforeCut;
+    m_pointsMissing = other.m_pointsMissing;
+    m_gridN = other.m_gridN;
+    m_minX = other.m_minX;
+    m_maxX = other.m_maxX;
+    m_minY = other.m_minY;
+    m_maxY = other.m_maxY;
+    m_gridDirty = other.m_gridDirty;
+    m_buckets = other.m_buckets;
+    for (int k = 0; k < 3; ++k) {
+        m_p[k] = other.m_p[k];
+        m_i[k] = other.m_i[k];
+        m_x[k] = other.m_x[k];
+        m_y[k] = other.m_y[k];
+    }
+    m_flags = other.m_flags;
+    m_colour = other.m_colour;
+    m_spare = other.m_spare;
+    m_edges = other.m_edges;
+    m_edgeCursor = other.m_edgeCursor;
+    m_marks = other.m_marks;
+}
+
+void Basetri::SwapTriangles(Basetri& other)
+{
+    std::swap(m_kind, other.m_kind);
+    std::swap(m_count, other.m_count);
+    std::swap(m_pointsMissing, other.m_pointsMissing);
+    for (int k = 0; k < 3; ++k) {
+        m_p[k].swap(other.m_p[k]);
+        m_i[k].swap(other.m_i[k]);
+        m_x[k].swap(other.m_x[k]);
+        m_y[k].swap(other.m_y[k]);
+    }
+    m_flags.swap(other.m_flags);
+    m_colour.swap(other.m_colour);
+    m_spare.swap(other.m_spare);
+    std::swap(m_gridN, other.m_gridN);
+    std::swap(m_minX, other.m_minX);
+    std::swap(m_maxX, other.m_maxX);
+    std::swap(m_minY, other.m_minY);
+    std::swap(m_maxY, other.m_maxY);
+    m_buckets.swap(other.m_buckets);
+    std::swap(m_gridDirty, other.m_gridDirty);
+    m_edges.swap(other.m_edges);
+    std::swap(m_edgeCursor, other.m_edgeCursor);
+    m_marks.swap(other.m_marks);
+}
+
+void Basetri::SetStorage(platform::Storage* storage, const std::string& drive,
+                         const std::string& folder, const std::string& jobName)
+{
+    m_pStorage = storage;
+    m_drive = drive.substr(0, 2);
+    m_folder = folder.substr(0, 255);
+    m_jobName = jobName.substr(0, 255);
+}
+
+void Basetri::SetModelNumber(int number)
+{
+    m_modelNumber = (number < 1 || number > 500) ? 1 : number;
+}
+
+int Basetri::GetModelNumber() const
+{
+    return (m_modelNumber >= 1 && m_modelNumber <= 499) ? m_modelNumber : 1;
+}
+
+int Basetri::SetSurfaceKind(int kind)
+{
+    m_kind = (kind >= 0 && kind <= 5) ? kind : 0;
+    return 0;
+}
+
+// ---- per slot -------------------------------------------------------------------
+
+std::int32_t Basetri::GetP0(int s) const { return Get(m_p[0], s); }
+std::int32_t Basetri::GetP1(int s) const { return Get(m_p[1], s); }
+std::int32_t Basetri::GetP2(int s) const { return Get(m_p[2], s); }
+void Basetri::SetP0(int s, std::int32_t n) { Put(m_p[0], s, n, -1); }
+void Basetri::SetP1(int s, std::int32_t n) { Put(m_p[1], s, n, -1); }
+void Basetri::SetP2(int s, std::int32_t n) { Put(m_p[2], s, n, -1); }
+void Basetri::SetIndex0(int s, std::int32_t i) { Put(m_i[0], s, i, -1); }
+void Basetri::SetIndex1(int s, std::int32_t i) { Put(m_i[1], s, i, -1); }
+void Basetri::SetIndex2(int s, std::int32_t i) { Put(m_i[2], s, i, -1); }
+double Basetri::GetX0(int s) const { return Get(m_x[0], s); }
+double Basetri::GetX1(int s) const { return Get(m_x[1], s); }
+double Basetri::GetX2(int s) const { return Get(m_x[2], s); }
+double Basetri::GetY0(int s) const { return Get(m_y[0], s); }
+double Basetri::GetY1(int s) const { return Get(m_y[1], s); }
+double Basetri::GetY2(int s) const { return Get(m_y[2], s); }
+void Basetri::SetX0(int s, double v) { Put(m_x[0], s, v, 0.0); }
+void Basetri::SetX1(int s, double v) { Put(m_x[1], s, v, 0.0); }
+void Basetri::SetX2(int s, double v) { Put(m_x[2], s, v, 0.0); }
+void Basetri::SetY0(int s, double v) { Put(m_y[0], s, v, 0.0); }
+void Basetri::SetY1(int s, double v) { Put(m_y[1], s, v, 0.0); }
+void Basetri::SetY2(int s, double v) { Put(m_y[2], s, v, 0.0); }
+
+bool Basetri::CachedIndexHolds(std::int32_t number, std::int32_t index) const
+{
+    return index >= 0 && index < m_pPoints->GetCount() && m_pPoints->GetPointNumber(index) == number;
+}
+
+std::int32_t Basetri::ResolveIndex(std::int32_t number, std::int32_t& cached)
+{
+    if (!m_pPoints) return cached = -1;
+    if (!CachedIndexHolds(number, cached)) cached = m_pPoints->FindPoint(number, false);
+    return cached;
+}
+
+std::int32_t Basetri::GetIndex0(int s)
+{
+    Get(m_i[0], s);
+    return ResolveIndex(Get(m_p[0], s), m_i[0][static_cast<std::size_t>(s)]);
+}
+
+std::int32_t Basetri::GetIndex1(int s)
+{
+    Get(m_i[1], s);
+    return ResolveIndex(Get(m_p[1], s), m_i[1][static_cast<std::size_t>(s)]);
+}
+
+std::int32_t Basetri::GetIndex2(int s)
+{
+    Get(m_i[2], s);
+    return ResolveIndex(Get(m_p[2], s), m_i[2][static_cast<std::size_t>(s)]);
+}
+
+int Basetri::GetTriangleCoordinates(int s, double& x0, double& y0, double& x1, double& y1,
+                                    double& x2, double& y2) const
+{
+    x0 = GetX0(s);
+    y0 = GetY0(s);
+    x1 = GetX1(s);
+    y1 = GetY1(s);
+    x2 = GetX2(s);
+    y2 = GetY2(s);
+    return 1;
+}
+
+int Basetri::GetTrianglePoints(int s, std::int32_t points[3]) const
+{
+    points[0] = GetP0(s);
+    points[1] = GetP1(s);
+    points[2] = GetP2(s);
+    return 0;
+}
+
+std::uint32_t Basetri::GetTriangleFlags(int s) const { return GetWord(m_flags, s); }
+std::uint32_t Basetri::GetTriangleColour(int s) const { return GetWord(m_colour, s); }
+std::uint32_t Basetri::GetTriangleSpare(int s) const { return GetWord(m_spare, s); }
+void Basetri::SetTriangleFlags(int s, std::uint32_t w) { Put(m_flags, s, w, 0u); }
+void Basetri::SetTriangleColour(int s, std::uint32_t w) { Put(m_colour, s, w, 0u); }
+void Basetri::SetTriangleSpare(int s, std::uint32_t w) { Put(m_spare, s, w, 0u); }
+
+bool Basetri::IsDeleted(int s) const
+{
+    if (s < 0 || static_cast<std::size_t>(s) >= m_p[0].size()) return true;
+    std::size_t at = static_cast<std::size_t>(s);
+    if (m_p[0][at] == -1) return true;
+    if (at >= m_p[1].size() || m_p[1][at] == -1) return true;
+    if (at >= m_p[2].size() || m_p[2][at] == -1) return true;
+    return false;
+}
+
+namespace {
+
+double HeightByKind(const CPointDatabase* db, int kind, std::int32_t index)
+{
+    if (!db || index < 0) return Basetri::kNoHeight;
+    switch (kind) {
+    case 2:
+        return db->GetSurfaceHeight(index);
+    case 1:
+        return db->GetDesignHeight(index);
+    case 4:
+        return static_cast<float>(static_cast<float>(db->GetDesignHeight(index)) -
+                                  static_cast<float>(db->GetHeight(index)));
+    default:
+        return db->GetHeight(index);
+    }
+}
+
+}  // namespace
+
+double Basetri::GetHeight0(int s) { return HeightByKind(m_pPoints, m_kind, GetIndex0(s)); }
+double Basetri::GetHeight1(int s) { return HeightByKind(m_pPoints, m_kind, GetIndex1(s)); }
+double Basetri::GetHeight2(int s) { return HeightByKind(m_pPoints, m_kind, GetIndex2(s)); }
+
+int Basetri::GetHeights(int s, double& h0, double& h1, double& h2)
+{
+    h0 = GetHeight0(s);
+    h1 = GetHeight1(s);
+    h2 = GetHeight2(s);
+    return 0;
+}
+
+int Basetri::GetNaturalHeights(int s, double& h0, double& h1, double& h2)
+{
+    double* h[3] = {&h0, &h1, &h2};
+    for (int k = 0; k < 3; ++k) {
+        std::int32_t idx = m_pPoints ? m_pPoints->FindPoint(Get(m_p[k], s), false) : -1;
+        *h[k] = idx >= 0 ? m_pPoints->GetHeight(idx) : kNoHeight;
+    }
+    return 0;
+}
+
+int Basetri::GetDesignHeights(int s, double& h0, double& h1, double& h2)
+{
+    double* h[3] = {&h0, &h1, &h2};
+    for (int k = 0; k < 3; ++k) {
+        std::int32_t idx = m_pPoints ? m_pPoints->FindPoint(Get(m_p[k], s), false) : -1;
+        *h[k] = idx >= 0 ? m_pPoints->GetDesignHeight(idx) : kNoHeight;
+    }
+    return 0;
+}
+
+// ---- adding, deleting, validating ------------------------------------------------
+
+void Basetri::StoreCorner(int s, int corner, std::int32_t number, std::int32_t index, double x,
+                          double y)
+{
+    Put(m_p[corner], s, number, -1);
+    Put(m_i[corner], s, index, -1);
+    Put(m_x[corner], s, x, 0.0);
+    Put(m_y[corner], s, y, 0.0);
+}
+
+int Basetri::AppendTriangle(std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t i0,
+                            std::int32_t i1, std::int32_t i2)
+{
+    int s = m_count;
+    const std::int32_t p[3] = {p0, p1, p2};
+    const std::int32_t i[3] = {i0, i1, i2};
+    for (int k = 0; k < 3; ++k) {
+        double x = 0, y = 0;
+        if (m_pPoints && i[k] >= 0) {
+            x = m_pPoints->GetX(i[k]);
+            y = m_pPoints->GetY(i[k]);
+        }
+        StoreCorner(s, k, p[k], i[k], x, y);
+    }
+    ++m_count;
+    m_gridDirty = true;
+    return s;
+}
+
+int Basetri::DeleteTriangle(int s)
+{
+    if (m_keepGridCurrent) RemoveFromBuckets(s);
+    SetP0(s, -1);
+    SetP1(s, -1);
+    SetP2(s, -1);
+    return 0;
+}
+
+bool Basetri::ValidateTriangle(int s)
+{
+    if (m_p[0].empty()) platform::CurrentPrompt().Message("p0 invalid");
+    if (s < 0 || s >= m_count) return false;
+    if (IsDeleted(s)) return false;
+    if (!m_pPoints) return false;
+    for (int k = 0; k < 3; ++k) {
+        std::size_t at = static_cast<std::size_t>(s);
+        if (at >= m_i[k].size()) Put(m_i[k], s, -1, -1);
+        std::int32_t number = m_p[k][at];
+        std::int32_t& cached = m_i[k][at];
+        if (!CachedIndexHolds(number, cached)) {
+            cached = m_pPoints->FindPoint(number, false);
+            if (cached < 0) return false;
+        }
+    }
+    return true;
+}
+
+int Basetri::CheckTriangles(const char* surfaceName)
+{
+    char text[256];
+    bool named = surfaceName && *surfaceName;
+    if (m_pointsMissing) {
+        if (named)
+            std::snprintf(text, sizeof text,
+                          "Point(s) in %s Triangles do not exist in Database.\nYou need to re-Form "
+                          "the Model.",
+                          surfaceName);
+        else
+            std::snprintf(text, sizeof text,
+                          "Point(s) in Triangles do not exist in Database.\nYou need to re-Form the "
+                          "Model.");
+        platform::CurrentPrompt().Message(text);
+        return 1;
+    }
+    if (m_count == 0) {
+        if (named)
+            std::snprintf(text, sizeof text,
+                          "There are no %s triangles to work with.\nYou need to Form the Model.",
+                          surfaceName);
+        else
+            std::snprintf(text, sizeof text,
+                          "There are no triangles to work with.\nYou need to Form the Model.");
+        platform::CurrentPrompt().Message(text);
+        return 1;
+    }
+    return 0;
+}
+
+void Basetri::RemoveSlots(const std::vector<char>& remove)
+{
+    auto compact = [&remove](auto& v) {
+        std::size_t out = 0;
+        for (std::size_t s = 0; s < v.size(); ++s) {
+            if (s < remove.size() && remove[s]) continue;
+            v[out++] = v[s];
+        }
+        v.resize(out);
+    };
+    for (int k = 0; k < 3; ++k) {
+        compact(m_p[k]);
+        compact(m_i[k]);
+        compact(m_x[k]);
+        compact(m_y[k]);
+    }
+    compact(m_flags);
+    compact(m_colour);
+    compact(m_spare);
+    compact(m_marks);
+    m_markedSlots.clear();
+    for (std::size_t s = 0; s < m_marks.size(); ++s)
+        if (m_marks[s]) m_markedSlots.push_back(static_cast<int>(s));
+}
+
+bool Basetri::RemoveDeletedTriangles()
+{
+    std::vector<char> remove(static_cast<std::size_t>(m_count), 0);
+    int live = 0;
+    bool any = false;
+    for (int s = 0; s < m_count; ++s) {
+        if (IsDeleted(s)) {
+            remove[static_cast<std::size_t>(s)] = 1;
+            any = true;
+        } else {
+            ++live;
+        }
+    }
+    if (any) {
+        // Entries at and beyond the count are leftovers: drop them too.
+        std::size_t longest = std::max({m_p[0].size(), m_x[0].size(), m_i[0].size()});
+        remove.resize(std::max(longest, remove.size()), 1);
+        RemoveSlots(remove);
+        m_gridDirty = true;
+    }
+    m_count = live;
+    return any;
+}
+
+void Basetri::PurgeDeletedTriangles()
+{
+    std::vector<char> remove(m_p[0].size(), 0);
+    for (std::size_t s = 0; s < m_p[0].size(); ++s)
+        remove[s] = IsDeleted(static_cast<int>(s)) ? 1 : 0;
+    RemoveSlots(remove);
+    m_count = static_cast<int>(m_p[0].size());
+    m_gridDirty = true;
+}
+
+void Basetri::GetUsedPoints(std::vector<std::int32_t>& list) const
+{
+    list.clear();
+    list.reserve(static_cast<std::size_t>(m_count) * 3);
+    for (int s = 0; s < m_count; ++s) {
+        list.push_back(GetP0(s));
+        list.push_back(GetP1(s));
+        list.push_back(GetP2(s));
+    }
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+void Basetri::GetSurfacePoints(std::vector<std::int32_t>& list)
+{
+    if (!m_pPoints) return;
+    for (int s = 0; s < m_count; ++s) {
+        if (IsDeleted(s)) continue;
+        bool exist = true;
+        for (int k = 0; k < 3 && exist; ++k) exist = m_pPoints->FindPoint(m_p[k][static_cast<std::size_t>(s)], false) >= 0;
+        if (!exist) continue;
+        double h0, h1, h2;
+        GetHeights(s, h0, h1, h2);
+        if (std::fabs(h0) > kNoValueLimit || std::fabs(h1) > kNoValueLimit ||
+            std::fabs(h2) > kNoValueLimit)
+            continue;
+        list.push_back(GetP0(s));
+        list.push_back(GetP1(s));
+        list.push_back(GetP2(s));
+    }
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+int Basetri::GetBoundaryEdgeTriangle(int k) const
+{
+    if (k < 0 || k >= static_cast<int>(m_edges.size())) return -1;
+    return m_edges[static_cast<std::size_t>(k)].triangle;
+}
+
+const BoundaryEdge* Basetri::GetBoundaryEdge(int k) const
+{
+    if (k < 0 || k >= static_cast<int>(m_edges.size())) return nullptr;
+    return &m_edges[static_cast<std::size_t>(k)];
+}
+
+// ---- point location ------------------------------------------------------------------
+
+void Basetri::FreeBuckets()
+{
+    m_buckets.clear();
+    m_buckets.shrink_to_fit();
+    m_gridN = 0;
+}
+
+void Basetri::BucketRange(int s, int& c0, int& c1, int& r0, int& r1) const
+{
+    std::size_t at = static_cast<std::size_t>(s);
+    double lx = std::min({m_x[0][at], m_x[1][at], m_x[2][at]}) - 0.001;
+    double hx = std::max({m_x[0][at], m_x[1][at], m_x[2][at]}) + 0.001;
+    double ly = std::min({m_y[0][at], m_y[1][at], m_y[2][at]}) - 0.001;
+    double hy = std::max({m_y[0][at], m_y[1][at], m_y[2][at]}) + 0.001;
+    double w = (m_maxX - m_minX) / m_gridN;
+    double h = (m_maxY - m_minY) / m_gridN;
+    auto cell = [this](double v, double lo, double size) {
+        double c = size != 0 ? (v - lo) / size : 0.0;
+        if (!(c > 0)) return 0;  // also NaN
+        if (c >= m_gridN - 1) return m_gridN - 1;
+        return static_cast<int>(c);
+    };
+    c0 = cell(lx, m_minX, w);
+    c1 = cell(hx, m_minX, w);
+    r0 = cell(ly, m_minY, h);
+    r1 = cell(hy, m_minY, h);
+}
+
+void Basetri::BuildBuckets()
+{
+    m_maxX = m_maxY = -1e15;
+    m_minX = m_minY = 1e15;
+    FreeBuckets();
+    int n = static_cast<int>(std::sqrt(static_cast<double>(m_count / 100)));
+    if (n < 1) n = 1;
+    m_gridN = n;
+    m_buckets.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), {});
+
+    std::vector<int> valid;
+    valid.reserve(static_cast<std::size_t>(m_count));
+    for (int s = 0; s < m_count; ++s) {
+        if (!ValidateTriangle(s)) continue;
+        valid.push_back(s);
+        std::size_t at = static_cast<std::size_t>(s);
+        for (int k = 0; k < 3; ++k) {
+            m_minX = std::min(m_minX, m_x[k][at]);
+            m_maxX = std::max(m_maxX, m_x[k][at]);
+            m_minY = std::min(m_minY, m_y[k][at]);
+            m_maxY = std::max(m_maxY, m_y[k][at]);
+        }
+    }
+    for (int s : valid) {
+        std::size_t at = static_cast<std::size_t>(s);
+        auto same = [this, at](int a, int b) {
+            return std::fabs(m_x[a][at] - m_x[b][at]) < 1e-10 &&
+                   std::fabs(m_y[a][at] - m_y[b][at]) < 1e-10;
+        };
+        if (same(0, 1) || same(0, 2) || same(1, 2)) continue;
+        int c0, c1, r0, r1;
+        BucketRange(s, c0, c1, r0, r1);
+        for (int c = c0; c <= c1; ++c)
+            for (int r = r0; r <= r1; ++r)
+                m_buckets[static_cast<std::size_t>(c) * n + r].push_back(s);
+    }
+    m_gridDirty = false;
+}
+
+void Basetri::AddToBuckets(int s)
+{
+    if (m_gridN < 1 || m_buckets.empty() || !ValidateTriangle(s)) return;
+    int c0, c1, r0, r1;
+    BucketRange(s, c0, c1, r0, r1);
+    for (int c = c0; c <= c1; ++c)
+        for (int r = r0; r <= r1; ++r)
+            m_buckets[static_cast<std::size_t>(c) * m_gridN + r].push_back(s);
+}
+
+void Basetri::RemoveFromBuckets(int s)
+{
+    if (m_gridN < 1 || m_buckets.empty() || !ValidateTriangle(s)) return;
+    int c0, c1, r0, r1;
+    BucketRange(s, c0, c1, r0, r1);
+    for (int c = c0; c <= c1; ++c)
+        for (int r = r0; r <= r1; ++r) {
+            auto& bucket = m_buckets[static_cast<std::size_t>(c) * m_gridN + r];
+            auto it = std::find(bucket.begin(), bucket.end(), s);
+            if (it != bucket.end()) bucket.erase(it);
+        }
+}
+
+int Basetri::FindTriangle(double x, double y)
+{
+    if (m_gridDirty) BuildBuckets();
+    int n = m_gridN;
+    if (n < 1 || m_buckets.empty()) return -1;
+    double w = (m_maxX - m_minX) / n;
+    double h = (m_maxY - m_minY) / n;
+    if (!(std::fabs(w) >= 0.001) || !(std::fabs(h) >= 0.001)) return -1;
+    double cf = (x - m_minX) / w;
+    double rf = (y - m_minY) / h;
+    if (!(cf > -1.0 && cf < n) || !(rf > -1.0 && rf < n)) return -1;
+    int c = static_cast<int>(cf);  // truncated toward zero
+    int r = static_cast<int>(rf);
+    if (c < 0 || c >= n || r < 0 || r >= n) return -1;
+    const auto& bucket = m_buckets[static_cast<std::size_t>(c) * n + r];
+    for (int s : bucket) {
+        if (IsDeleted(s)) continue;
+        std::size_t at = static_cast<std::size_t>(s);
+        const double X[3] = {m_x[0][at], m_x[1][at], m_x[2][at]};
+        const double Y[3] = {m_y[0][at], m_y[1][at], m_y[2][at]};
+        bool far = false;
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(X[k]) > kNoValueLimit || std::fabs(Y[k]) > kNoValueLimit) far = true;
+        if (far) continue;
+        if (PointInPolygon(X, Y, 3, x, y) != 0) return s;
+    }
+    return -1;
+}

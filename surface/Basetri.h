@@ -1,0 +1,273 @@
+// The triangle model of one ground surface.
+//
+// A model is an unordered set of triangle slots whose corners are survey
+// points of the job's point database, kept by point number. Per slot the model
+// caches the corners' record indexes and plan coordinates and carries three
+// words (flags, fill colour, spare). Heights are never stored here: they are
+// read from the point database at the corners, by the model's surface kind.
+//
+// A slot whose any corner number is -1 is deleted; it keeps its place until
+// the deleted slots are removed. A square bucket grid over the triangles finds
+// the triangle that contains a point; it is rebuilt lazily after appends and
+// reads. The model lives on the user-interface thread; nothing is locked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CPointDatabase;
+namespace platform {
+class Storage;
+}
+
+// One outer (boundary) edge: the two point numbers, two spare values, the slot
+// of the triangle it belongs to and the side of that triangle (side k lies
+// opposite corner k; -1 when not known).
+struct BoundaryEdge {
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t spareA = 0;
+    std::int32_t spareB = 0;
+    std::int32_t triangle = -1;
+    std::int16_t side = -1;
+};
+
+class Basetri {
+public:
+    // The height answered where there is none.
+    static constexpr double kNoHeight = 1e15;
+    // A height or coordinate beyond this in magnitude means "no value".
+    static constexpr double kNoValueLimit = 1e10;
+    // The per-triangle arrays grow in steps of this many elements.
+    static constexpr std::size_t kGrowStep = 10000;
+
+    Basetri();
+    virtual ~Basetri();
+    Basetri(const Basetri&) = delete;
+    Basetri& operator=(const Basetri&) = delete;
+
+    // ---- wholesale --------------------------------------------------------
+    // Empties the point-number, index and word arrays; count 0. Coordinates,
+    // grid and outer edges stay as they are.
+    void Clear();
+    // Copies everything of the other model (its own copies of buckets and
+    // outer edges).
+    void CopyFrom(const Basetri& other);
+    // Exchanges the triangles of two models (slots, cached data, words, grid,
+    // outer edges, marks, kind and the points-missing flag). Storage, point
+    // database, names and model number stay with each model.
+    void SwapTriangles(Basetri& other);
+
+    void SetStorage(platform::Storage* storage, const std::string& drive,
+                    const std::string& folder, const std::string& jobName);
+    platform::Storage* GetStorage() const { return m_pStorage; }
+    const std::string& GetDrive() const { return m_drive; }
+    const std::string& GetFolder() const { return m_folder; }
+    const std::string& GetJobName() const { return m_jobName; }
+    void SetPointDatabase(CPointDatabase* database) { m_pPoints = database; }
+    CPointDatabase* GetPointDatabase() const { return m_pPoints; }
+
+    // Below 1 or above 500 stores 1.
+    void SetModelNumber(int number);
+    // The stored number when it lies in 1..499, else 1.
+    int GetModelNumber() const;
+    // 0..5 stored, anything else stores 0; returns 0.
+    int SetSurfaceKind(int kind);
+    int GetSurfaceKind() const { return m_kind; }
+    int GetTriangleCount() const { return m_count; }
+
+    // ---- per slot -----------------------------------------------------------
+    // Reads of the number, index and coordinate arrays outside the array throw
+    // std::invalid_argument; setters grow the array.
+    std::int32_t GetP0(int s) const;
+    std::int32_t GetP1(int s) const;
+    std::int32_t GetP2(int s) const;
+    void SetP0(int s, std::int32_t number);
+    void SetP1(int s, std::int32_t number);
+    void SetP2(int s, std::int32_t number);
+    // The cached record index of a corner, re-resolved by number when stale
+    // (the result, possibly -1, is stored).
+    std::int32_t GetIndex0(int s);
+    std::int32_t GetIndex1(int s);
+    std::int32_t GetIndex2(int s);
+    void SetIndex0(int s, std::int32_t index);
+    void SetIndex1(int s, std::int32_t index);
+    void SetIndex2(int s, std::int32_t index);
+    double GetX0(int s) const;
+    double GetX1(int s) const;
+    double GetX2(int s) const;
+    double GetY0(int s) const;
+    double GetY1(int s) const;
+    double GetY2(int s) const;
+    void SetX0(int s, double v);
+    void SetX1(int s, double v);
+    void SetX2(int s, double v);
+    void SetY0(int s, double v);
+    void SetY1(int s, double v);
+    void SetY2(int s, double v);
+    int GetTriangleCoordinates(int s, double& x0, double& y0, double& x1, double& y1, double& x2,
+                               double& y2) const;
+    int GetTrianglePoints(int s, std::int32_t points[3]) const;
+    // 0 out of range.
+    std::uint32_t GetTriangleFlags(int s) const;
+    std::uint32_t GetTriangleColour(int s) const;
+    std::uint32_t GetTriangleSpare(int s) const;
+    void SetTriangleFlags(int s, std::uint32_t word);
+    void SetTriangleColour(int s, std::uint32_t word);
+    void SetTriangleSpare(int s, std::uint32_t word);
+    // True when s is beyond the p0 array or any corner is -1.
+    bool IsDeleted(int s) const;
+
+    // Corner heights by the surface kind (kind 5 reads natural heights here).
+    double GetHeight0(int s);
+    double GetHeight1(int s);
+    double GetHeight2(int s);
+    int GetHeights(int s, double& h0, double& h1, double& h2);
+    // Natural or design heights of the corners found by number; 1e15 for a
+    // corner whose point does not exist.
+    int GetNaturalHeights(int s, double& h0, double& h1, double& h2);
+    int GetDesignHeights(int s, double& h0, double& h1, double& h2);
+
+    // ---- adding, deleting, validating ---------------------------------------
+    // Appends at slot = count with the coordinates of the record indexes.
+    int AppendTriangle(std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t i0,
+                       std::int32_t i1, std::int32_t i2);
+    int DeleteTriangle(int s);
+    // False for a slot out of range, deleted or with a corner that no longer
+    // exists; stale indexes are re-resolved (coordinates are not refreshed).
+    bool ValidateTriangle(int s);
+    // 1 (and a message) when the points are missing or there are no triangles.
+    int CheckTriangles(const char* surfaceName = nullptr);
+    bool RemoveDeletedTriangles();
+    void PurgeDeletedTriangles();
+
+    void GetUsedPoints(std::vector<std::int32_t>& list) const;
+    void GetSurfacePoints(std::vector<std::int32_t>& list);
+
+    // ---- outer edges, neighbours, orientation --------------------------------
+    void BuildBoundaryEdges();
+    void ChainBoundaryEdges();
+    int GetFirstBoundaryEdge(std::int32_t& a, std::int32_t& b);
+    int GetNextBoundaryEdge(std::int32_t& a, std::int32_t& b);
+    void GetBoundaryEdges(std::vector<std::int32_t>& a, std::vector<std::int32_t>& b);
+    void GetBoundaryPoints(std::vector<std::int32_t>& list);
+    void FreeBoundaryEdges();
+    int GetBoundaryEdgeCount() const { return static_cast<int>(m_edges.size()); }
+    int GetBoundaryEdgeTriangle(int k) const;
+    const BoundaryEdge* GetBoundaryEdge(int k) const;
+    bool IsClockwise(int s) const;
+    void BuildNeighbours(std::vector<std::int32_t>& P0, std::vector<std::int32_t>& P1,
+                         std::vector<std::int32_t>& P2, std::vector<std::int32_t>& N0,
+                         std::vector<std::int32_t>& N1, std::vector<std::int32_t>& N2);
+    bool IsSkinny(int s, double factor) const;
+    int RemoveBoundaryTriangle(int k);
+    // Marks each slot of the p0 array that IsSkinny finds skinny.
+    void MarkSkinnyTriangles(double factor);
+    bool IsMarked(int s) const;
+
+    // ---- point location -------------------------------------------------------
+    void BuildBuckets();
+    void AddToBuckets(int s);
+    void RemoveFromBuckets(int s);
+    void FreeBuckets();
+    int FindTriangle(double x, double y);
+    void SetGridDirty() { m_gridDirty = true; }
+    bool IsGridDirty() const { return m_gridDirty; }
+    int GetGridDimension() const { return m_gridN; }
+
+    // ---- heights and geometry ---------------------------------------------------
+    static double InterpolateHeight(double x, double y, double x0, double y0, double z0, double x1,
+                                    double y1, double z1, double x2, double y2, double z2);
+    int CutTriangle(int s, double x1, double y1, double z1, double x2, double y2, double z2,
+                    std::vector<double>& X, std::vector<double>& Y, std::vector<double>& Z,
+                    bool useLineHeights);
+    void FindTrianglesAlongLine(double x1, double y1, double x2, double y2,
+                                std::vector<int>& slots);
+    void GetTriangleNormal(int s, double& nx, double& ny, double& nz);
+    bool FindExitEdge(int s, double x, double y, double h, double dx, double dy, double& ex,
+                      double& ey, std::int32_t& pa, std::int32_t& pb);
+
+    // ---- the model stream -----------------------------------------------------------
+    // Writes "model<n>" into the storage: 0, or -1 (with a message) on failure.
+    int WriteModel();
+    // Reads "model<n>" of the stored number (1..99) into the model; returns 0.
+    int ReadModel(bool showError);
+    int ReadModelStream(const std::string& streamName, bool showError);
+    // Whether the last read found the stream damaged (a record cut short).
+    bool WasStreamDamaged() const { return m_streamDamaged; }
+    // Copies the older side files "<drive><folder><name>.m0<d>" (d = 0..9)
+    // unchanged into the streams "model<d>" of the surface storage. Returns
+    // the number of files copied; -1 when a stream could not be written.
+    static int CopyLegacyModelFiles(platform::Storage* surfaceStorage, const std::string& drive,
+                                    const std::string& folder, const std::string& jobName);
+
+    // ---- flags carried for other parts ----------------------------------------------
+    bool m_edgeCacheValid = false;
+    bool m_keepGridCurrent = false;
+    bool m_validateBeforeCut = true;
+    std::int32_t m_pointsMissing = 0;
+
+protected:
+    void StoreCorner(int s, int corner, std::int32_t number, std::int32_t index, double x,
+                     double y);
+    std::int32_t ResolveIndex(std::int32_t number, std::int32_t& cached);
+    bool CachedIndexHolds(std::int32_t number, std::int32_t index) const;
+    void BucketRange(int s, int& c0, int& c1, int& r0, int& r1) const;
+    void RemoveSlots(const std::vector<char>& remove);
+
+    platform::Storage* m_pStorage = nullptr;
+    CPointDatabase* m_pPoints = nullptr;
+    std::string m_drive;
+    std::string m_folder;
+    std::string m_jobName;
+
+    int m_kind = -1;
+    int m_modelNumber = -1;
+    int m_count = 0;
+
+    std::vector<std::int32_t> m_p[3];
+    std::vector<std::int32_t> m_i[3];
+    std::vector<double> m_x[3];
+    std::vector<double> m_y[3];
+    std::vector<std::uint32_t> m_flags;
+    std::vector<std::uint32_t> m_colour;
+    std::vector<std::uint32_t> m_spare;
+
+    int m_gridN = 0;
+    double m_minX = 1e15;
+    double m_maxX = -1e15;
+    double m_minY = 1e15;
+    double m_maxY = -1e15;
+    std::vector<std::vector<int>> m_buckets;
+    bool m_gridDirty = true;
+
+    std::vector<BoundaryEdge> m_edges;
+    int m_edgeCursor = 0;
+    std::vector<std::uint8_t> m_marks;
+    std::vector<int> m_markedSlots;  // the marked slots, ascending
+
+    bool m_streamDamaged = false;
+};
+
+// Height at (x, y) on the plane through three points, with the rules for
+// missing heights (beyond 1e10): all three or exactly one missing gives 1e15,
+// exactly two missing gives the third; a degenerate triangle gives the mean.
+double PlaneHeight(double x, double y, double x0, double y0, double z0, double x1, double y1,
+                   double z1, double x2, double y2, double z2);
+
+// Areas and volumes between two surfaces over one triangle: cut where the
+// second surface lies below the first, fill where above, level where equal.
+struct CutFillResult {
+    double cutPlanArea = 0;
+    double fillPlanArea = 0;
+    double levelPlanArea = 0;
+    double cutSurfaceArea = 0;
+    double fillSurfaceArea = 0;
+    double levelSurfaceArea = 0;
+    double cutVolume = 0;   // negative or 0
+    double fillVolume = 0;  // positive or 0
+};
+
+void TriangleCutFill(double x0, double y0, double a0, double b0, double x1, double y1, double a1,
+                     double b1, double x2, double y2, double a2, double b2, CutFillResult& out);

@@ -1,0 +1,351 @@
+#include "surface/DelaunaySweep.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Progress.h"
+
+// ---- exact orientation -------------------------------------------------------------
+
+namespace {
+
+inline void TwoSum(double a, double b, double& x, double& y)
+{
+    x = a + b;
+    double bv = x - a;
+    double av = x - bv;
+    y = (a - av) + (b - bv);
+}
+
+inline void TwoProduct(double a, double b, double& x, double& y)
+{
+    x = a * b;
+    y = std::fma(a, b, -x);
+}
+
+// Adds b to the expansion e (non-overlapping, increasing magnitude).
+void Grow(std::vector<double>& e, double b)
+{
+    double q = b;
+    for (double& c : e) {
+        double sum, err;
+        TwoSum(q, c, sum, err);
+        c = err;
+        q = sum;
+    }
+    e.push_back(q);
+}
+
+double OrientExact(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    thread_local std::vector<double> e;
+    e.clear();
+    const double terms[6][2] = {{ax, by}, {-ax, cy}, {-cx, by}, {-ay, bx}, {ay, cx}, {cy, bx}};
+    for (const auto& t : terms) {
+        double p, q;
+        TwoProduct(t[0], t[1], p, q);
+        Grow(e, q);
+        Grow(e, p);
+    }
+    for (auto it = e.rbegin(); it != e.rend(); ++it)
+        if (*it != 0) return *it;
+    return 0;
+}
+
+}  // namespace
+
+double Orient2D(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    double left = (ax - cx) * (by - cy);
+    double right = (ay - cy) * (bx - cx);
+    double det = left - right;
+    double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
+    if (det > bound || -det > bound) return det;
+    return OrientExact(ax, ay, bx, by, cx, cy);
+}
+
+// ---- triangles ---------------------------------------------------------------------------
+
+void DelaunaySweep::Clear()
+{
+    m_tris.clear();
+    m_free.clear();
+    m_stamp.clear();
+    m_cavity.clear();
+    m_boundary.clear();
+    m_startTri.clear();
+    m_cells.clear();
+    m_heap.clear();
+    m_retired.clear();
+    m_retiredValid.clear();
+    m_result.clear();
+    m_last = -1;
+    m_skipped = 0;
+}
+
+void DelaunaySweep::CircumCircle(Tri& t) const
+{
+    const double ax = m_x[t.v[0]], ay = m_y[t.v[0]];
+    const double bx = m_x[t.v[1]], by = m_y[t.v[1]];
+    const double cx = m_x[t.v[2]], cy = m_y[t.v[2]];
+    const double g = (cx * cx - ax * ax + cy * cy - ay * ay) / 2.0;
+    const double h = (by * by - ay * ay + bx * bx - ax * ax) / 2.0;
+    const double l = (by - ay) * (cx - ax) - (bx - ax) * (cy - ay);
+    t.cx = ((by - ay) * g - h * (cy - ay)) / l;
+    t.cy = (h * (cx - ax) - g * (bx - ax)) / l;
+    t.r2 = (t.cx - ax) * (t.cx - ax) + (t.cy - ay) * (t.cy - ay);
+}
+
+std::int32_t DelaunaySweep::NewTriangle(std::int32_t a, std::int32_t b, std::int32_t c)
+{
+    std::int32_t id;
+    if (!m_free.empty()) {
+        id = m_free.back();
+        m_free.pop_back();
+    } else {
+        id = static_cast<std::int32_t>(m_tris.size());
+        m_tris.push_back(Tri{});
+        m_tris.back().gen = 0;
+        m_stamp.push_back(0);
+    }
+    Tri& t = m_tris[static_cast<std::size_t>(id)];
+    t.v[0] = a;
+    t.v[1] = b;
+    t.v[2] = c;
+    t.n[0] = t.n[1] = t.n[2] = -1;
+    t.out = -1;
+    t.alive = 1;
+    CircumCircle(t);
+    if (m_sweep) {
+        double key = t.cx + std::sqrt(t.r2);
+        if (std::isfinite(key)) {
+            m_heap.push_back({key, id, t.gen});
+            std::push_heap(m_heap.begin(), m_heap.end());
+        }
+    }
+    return id;
+}
+
+void DelaunaySweep::KillTriangle(std::int32_t id)
+{
+    Tri& t = m_tris[static_cast<std::size_t>(id)];
+    if (t.out >= 0) m_retiredValid[static_cast<std::size_t>(t.out)] = 0;
+    t.alive = 0;
+    ++t.gen;
+    m_free.push_back(id);
+}
+
+bool DelaunaySweep::InCircle(const Tri& t, std::int32_t p) const
+{
+    const double dx = m_x[p] - t.cx;
+    const double dy = m_y[p] - t.cy;
+    if (dx * dx > t.r2) return false;
+    if (dy * dy > t.r2) return false;
+    return dx * dx + dy * dy <= t.r2;
+}
+
+std::int32_t DelaunaySweep::CellOf(std::int32_t p) const
+{
+    auto cell = [this](double v) {
+        double c = v * m_gridN;
+        if (!(c > 0)) return 0;
+        if (c >= m_gridN - 1) return m_gridN - 1;
+        return static_cast<int>(c);
+    };
+    return cell(m_x[p]) * m_gridN + cell(m_y[p]);
+}
+
+std::int32_t DelaunaySweep::Locate(std::int32_t p, std::int32_t start)
+{
+    const double px = m_x[p], py = m_y[p];
+    std::int32_t t = start;
+    const std::size_t limit = m_tris.size() * 2 + 64;
+    for (std::size_t steps = 0; steps < limit; ++steps) {
+        const Tri& tri = m_tris[static_cast<std::size_t>(t)];
+        m_random ^= m_random << 13;
+        m_random ^= m_random >> 17;
+        m_random ^= m_random << 5;
+        int first = static_cast<int>(m_random % 3);
+        std::int32_t next = -2;
+        for (int q = 0; q < 3; ++q) {
+            int e = (first + q) % 3;
+            std::int32_t a = tri.v[(e + 1) % 3], b = tri.v[(e + 2) % 3];
+            if (Orient2D(m_x[a], m_y[a], m_x[b], m_y[b], px, py) < 0) {
+                next = tri.n[e];
+                break;
+            }
+        }
+        if (next == -2) return t;
+        if (next < 0) return -1;  // outside the super-triangle
+        t = next;
+    }
+    // The walk did not settle: look at every triangle.
+    for (std::size_t i = 0; i < m_tris.size(); ++i) {
+        const Tri& tri = m_tris[i];
+        if (!tri.alive) continue;
+        bool inside = true;
+        for (int e = 0; e < 3 && inside; ++e) {
+            std::int32_t a = tri.v[(e + 1) % 3], b = tri.v[(e + 2) % 3];
+            inside = Orient2D(m_x[a], m_y[a], m_x[b], m_y[b], px, py) >= 0;
+        }
+        if (inside) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+bool DelaunaySweep::Insert(std::int32_t p)
+{
+    std::int32_t start = -1;
+    if (!m_cells.empty()) {
+        std::int32_t cell = CellOf(p);
+        for (int back = 0; back < 3 && cell >= 0; ++back, cell -= m_gridN) {
+            std::int32_t c = m_cells[static_cast<std::size_t>(cell)];
+            if (c >= 0 && m_tris[static_cast<std::size_t>(c)].alive) {
+                start = c;
+                break;
+            }
+        }
+    }
+    if (start < 0) start = m_last;
+    std::int32_t t = Locate(p, start);
+    if (t < 0) {
+        ++m_skipped;
+        return false;
+    }
+    const double px = m_x[p], py = m_y[p];
+    for (int k = 0; k < 3; ++k) {
+        std::int32_t v = m_tris[static_cast<std::size_t>(t)].v[k];
+        if (std::fabs(m_x[v] - px) < 1e-10 && std::fabs(m_y[v] - py) < 1e-10) {
+            ++m_skipped;  // the same place as an earlier point
+            return false;
+        }
+    }
+
+    // The cavity: the located triangle and every connected triangle whose
+    // circumcircle holds the point.
+    ++m_stampValue;
+    m_cavity.clear();
+    m_cavity.push_back(t);
+    m_stamp[static_cast<std::size_t>(t)] = m_stampValue;
+    std::size_t grown = 0;
+    for (;;) {
+        for (; grown < m_cavity.size(); ++grown) {
+            const Tri& c = m_tris[static_cast<std::size_t>(m_cavity[grown])];
+            for (int e = 0; e < 3; ++e) {
+                std::int32_t nb = c.n[e];
+                if (nb < 0 || m_stamp[static_cast<std::size_t>(nb)] == m_stampValue) continue;
+                if (InCircle(m_tris[static_cast<std::size_t>(nb)], p)) {
+                    m_stamp[static_cast<std::size_t>(nb)] = m_stampValue;
+                    m_cavity.push_back(nb);
+                }
+            }
+        }
+        // Its outline must face the point everywhere; where rounding has left
+        // a side that does not, the triangle beyond it joins the cavity.
+        m_boundary.clear();
+        bool added = false;
+        for (std::int32_t id : m_cavity) {
+            const Tri& c = m_tris[static_cast<std::size_t>(id)];
+            for (int e = 0; e < 3; ++e) {
+                std::int32_t nb = c.n[e];
+                if (nb >= 0 && m_stamp[static_cast<std::size_t>(nb)] == m_stampValue) continue;
+                std::int32_t a = c.v[(e + 1) % 3], b = c.v[(e + 2) % 3];
+                if (Orient2D(m_x[a], m_y[a], m_x[b], m_y[b], px, py) <= 0) {
+                    if (nb < 0) {
+                        ++m_skipped;
+                        return false;
+                    }
+                    m_stamp[static_cast<std::size_t>(nb)] = m_stampValue;
+                    m_cavity.push_back(nb);
+                    added = true;
+                    continue;
+                }
+                m_boundary.push_back({a, b, nb, id});
+            }
+        }
+        if (!added) break;
+    }
+
+    for (std::int32_t id : m_cavity) KillTriangle(id);
+    std::int32_t firstNew = -1;
+    for (const Edge& e : m_boundary) {
+        std::int32_t id = NewTriangle(e.a, e.b, p);
+        if (firstNew < 0) firstNew = id;
+        Tri& nt = m_tris[static_cast<std::size_t>(id)];
+        nt.n[2] = e.outside;
+        if (e.outside >= 0) {
+            Tri& o = m_tris[static_cast<std::size_t>(e.outside)];
+            for (int k = 0; k < 3; ++k)
+                if (o.v[(k + 1) % 3] == e.b && o.v[(k + 2) % 3] == e.a) o.n[k] = id;
+        }
+        m_startTri[static_cast<std::size_t>(e.a)] = id;
+    }
+    for (const Edge& e : m_boundary) {
+        std::int32_t id = m_startTri[static_cast<std::size_t>(e.a)];
+        std::int32_t next = m_startTri[static_cast<std::size_t>(e.b)];
+        m_tris[static_cast<std::size_t>(id)].n[0] = next;
+        m_tris[static_cast<std::size_t>(next)].n[1] = id;
+    }
+    m_last = firstNew;
+    if (!m_cells.empty()) m_cells[static_cast<std::size_t>(CellOf(p))] = firstNew;
+    return true;
+}
+
+bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>& y, bool sweep,
+                        const ProgressFn& progress, const platform::CancelToken* cancel)
+{
+    Clear();
+    m_sweep = sweep;
+    m_x = x.data();
+    m_y = y.data();
+    m_pointCount = static_cast<std::int32_t>(std::min(x.size(), y.size()));
+    if (m_pointCount < 3) return true;
+    m_startTri.assign(static_cast<std::size_t>(m_pointCount), -1);
+    m_tris.reserve(static_cast<std::size_t>(m_pointCount) * 2 + 16);
+    m_stamp.reserve(m_tris.capacity());
+    m_gridN = std::max(1, static_cast<int>(std::sqrt(m_pointCount / 4.0)));
+    m_cells.assign(static_cast<std::size_t>(m_gridN) * m_gridN, -1);
+
+    // Counter-clockwise super-triangle.
+    if (Orient2D(x[0], y[0], x[1], y[1], x[2], y[2]) > 0)
+        m_last = NewTriangle(0, 1, 2);
+    else
+        m_last = NewTriangle(0, 2, 1);
+
+    for (std::int32_t s = 3; s < m_pointCount; ++s) {
+        if (s % 100 == 0) {
+            if (progress) progress(s, m_pointCount);
+            if (cancel && cancel->IsCancelled()) {
+                Clear();
+                return false;
+            }
+        }
+        if (m_sweep) {
+            // Triangles whose circle lies wholly left of this point are final.
+            while (!m_heap.empty() && m_heap.front().key < x[static_cast<std::size_t>(s)]) {
+                Retire r = m_heap.front();
+                std::pop_heap(m_heap.begin(), m_heap.end());
+                m_heap.pop_back();
+                Tri& t = m_tris[static_cast<std::size_t>(r.tri)];
+                if (!t.alive || t.gen != r.gen || t.out >= 0) continue;
+                double dx = x[static_cast<std::size_t>(s)] - t.cx;
+                if (!(dx > 0 && dx * dx > t.r2)) continue;
+                t.out = static_cast<std::int32_t>(m_retired.size());
+                m_retired.push_back({t.v[0], t.v[1], t.v[2]});
+                m_retiredValid.push_back(1);
+            }
+        }
+        Insert(s);
+    }
+
+    m_result.reserve(m_retired.size() + m_tris.size() - m_free.size());
+    for (std::size_t i = 0; i < m_retired.size(); ++i)
+        if (m_retiredValid[i]) m_result.push_back(m_retired[i]);
+    for (const Tri& t : m_tris)
+        if (t.alive && t.out < 0) m_result.push_back({t.v[0], t.v[1], t.v[2]});
+    std::vector<Triangle> result;
+    result.swap(m_result);
+    Clear();
+    m_result.swap(result);
+    return true;
+}

@@ -1,0 +1,96 @@
+// Incremental Delaunay insertion (Bowyer-Watson) over points in the unit
+// square, used by the surface builder.
+//
+// Points 0, 1 and 2 are the corners of a bounding super-triangle; the others
+// are inserted in the order given. Each insertion removes every triangle whose
+// circumcircle holds the new point (the cavity) and fans the cavity's outline
+// to the point. The triangles are kept with their neighbours, so a point finds
+// its cavity by walking from a nearby triangle instead of testing every
+// triangle; orientation decisions are exact, which keeps the mesh valid on
+// gridded, collinear and repeated points.
+//
+// In sweep mode the points come in ascending X and a triangle whose
+// circumcircle lies wholly to the left of the current point is final: it is
+// retired (given out) at once, in the order the sweep passes it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace platform {
+class CancelToken;
+}
+
+class DelaunaySweep {
+public:
+    // Called every 100 points with the point's position and the point count.
+    using ProgressFn = std::function<void(int point, int count)>;
+
+    // Triangulates; the final triangles (corners as point positions, counter-
+    // clockwise, super corners included) are in Triangles() afterwards.
+    // False when cancelled (Triangles() is then empty).
+    bool Run(const std::vector<double>& x, const std::vector<double>& y, bool sweep,
+             const ProgressFn& progress = {}, const platform::CancelToken* cancel = nullptr);
+
+    struct Triangle {
+        std::int32_t a, b, c;
+    };
+    const std::vector<Triangle>& Triangles() const { return m_result; }
+    // Points not inserted because they coincide with an earlier point.
+    int SkippedPoints() const { return m_skipped; }
+    void Clear();
+
+private:
+    struct Tri {
+        std::int32_t v[3];
+        std::int32_t n[3];  // neighbour across the side opposite v[k]; -1 none
+        double cx, cy, r2;
+        std::uint32_t gen;
+        std::int32_t out;   // position in the retired list; -1 not retired
+        std::int8_t alive;
+    };
+
+    std::int32_t NewTriangle(std::int32_t a, std::int32_t b, std::int32_t c);
+    void KillTriangle(std::int32_t t);
+    void CircumCircle(Tri& t) const;
+    std::int32_t Locate(std::int32_t p, std::int32_t start);
+    bool Insert(std::int32_t p);
+    bool InCircle(const Tri& t, std::int32_t p) const;
+    std::int32_t CellOf(std::int32_t p) const;
+
+    const double* m_x = nullptr;
+    const double* m_y = nullptr;
+    std::int32_t m_pointCount = 0;
+    std::vector<Tri> m_tris;
+    std::vector<std::int32_t> m_free;
+    std::vector<std::int32_t> m_stamp;
+    std::int32_t m_stampValue = 0;
+    std::vector<std::int32_t> m_cavity;
+    struct Edge {
+        std::int32_t a, b, outside, inside;
+    };
+    std::vector<Edge> m_boundary;
+    std::vector<std::int32_t> m_startTri;
+    std::vector<std::int32_t> m_cells;
+    int m_gridN = 1;
+    std::int32_t m_last = -1;
+    std::uint32_t m_random = 2463534242u;
+    int m_skipped = 0;
+
+    struct Retire {
+        double key;
+        std::int32_t tri;
+        std::uint32_t gen;
+        bool operator<(const Retire& o) const { return key > o.key; }  // min-heap
+    };
+    bool m_sweep = false;
+    std::vector<Retire> m_heap;
+    std::vector<Triangle> m_retired;
+    std::vector<char> m_retiredValid;
+    std::vector<Triangle> m_result;
+};
+
+// Sign of the orientation of (a, b, c): positive counter-clockwise, negative
+// clockwise, 0 collinear; exact for all double inputs.
+double Orient2D(double ax, double ay, double bx, double by, double cx, double cy);

@@ -1,0 +1,379 @@
+#include "surface/FormTri.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/AttributeTable.h"
+#include "core/Geometry.h"
+#include "core/PointDatabase.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "surface/DelaunaySweep.h"
+
+namespace {
+
+// The super-triangles in unit-square coordinates: a tight one for forming
+// surfaces and a wide one for triangulating lists.
+constexpr double kFormSuper[6] = {-0.51, -0.01, 0.5, 2.0, 1.51, -0.01};
+constexpr double kListSuper[6] = {-100.51, -100.01, 10.5, 120.0, 110.51, -100.01};
+
+}  // namespace
+
+FormTri::FormTri() { m_report.push_back(" Report on Form Triangles"); }
+
+FormTri::~FormTri() { ClearWorkArrays(); }
+
+void FormTri::SetDocument(const FormTriDocument& document)
+{
+    m_doc = document;
+    SetPointDatabase(document.points);
+}
+
+void FormTri::ClearReport()
+{
+    m_report.clear();
+    m_reportCount = 0;
+}
+
+void FormTri::ShowReport(FormTriView* view) const
+{
+    if (!view) return;
+    for (const auto& line : m_report) view->AddMessage(line);
+    view->ShowMessagePane();
+}
+
+void FormTri::ClearWorkArrays()
+{
+    m_wx.clear();
+    m_wy.clear();
+    m_wnum.clear();
+    m_widx.clear();
+}
+
+// ---- triangulation -------------------------------------------------------------------
+
+void FormTri::Normalize()
+{
+    double minX = 1e25, maxX = -1e25, minY = 1e25, maxY = -1e25;
+    for (std::size_t i = 0; i < m_wx.size(); ++i) {
+        minX = std::min(minX, m_wx[i]);
+        maxX = std::max(maxX, m_wx[i]);
+        minY = std::min(minY, m_wy[i]);
+        maxY = std::max(maxY, m_wy[i]);
+    }
+    double scale = (maxX - minX > maxY - minY) ? maxX - minX : maxY - minY;
+    if (!(scale > 0)) scale = 1;  // all points in one place
+    m_normMinX = minX;
+    m_normMinY = minY;
+    m_normScale = scale;
+    for (std::size_t i = 0; i < m_wx.size(); ++i) {
+        m_wx[i] = (m_wx[i] - minX) / scale;
+        m_wy[i] = (m_wy[i] - minY) / scale;
+    }
+}
+
+void FormTri::AddSuperTriangle(const double corners[6])
+{
+    m_wx.insert(m_wx.begin(), {corners[0], corners[2], corners[4]});
+    m_wy.insert(m_wy.begin(), {corners[1], corners[3], corners[5]});
+    m_wnum.insert(m_wnum.begin(), {-3, -2, -1});
+    m_widx.insert(m_widx.begin(), {-1, -1, -1});
+}
+
+void FormTri::OutputTriangle(int area, std::int32_t a, std::int32_t b, std::int32_t c)
+{
+    const std::int32_t w[3] = {a, b, c};
+    for (std::int32_t v : w)
+        if (m_wnum[static_cast<std::size_t>(v)] < 0) return;
+    const double s = m_normScale;
+    auto X = [this](std::int32_t v) { return m_wx[static_cast<std::size_t>(v)]; };
+    auto Y = [this](std::int32_t v) { return m_wy[static_cast<std::size_t>(v)]; };
+    if (m_sideCheck) {
+        for (int k = 0; k < 3; ++k) {
+            std::int32_t u = w[k], v = w[(k + 1) % 3];
+            double dx = (X(u) - X(v)) * s, dy = (Y(u) - Y(v)) * s;
+            if (dx * dx + dy * dy > m_sideLimit2) return;
+        }
+    }
+    if (m_surface && m_surface->useAreas && !m_areaX.empty()) {
+        double cx = 0, cy = 0;
+        for (std::int32_t v : w) {
+            cx += X(v) * s + m_normMinX;
+            cy += Y(v) * s + m_normMinY;
+        }
+        cx /= 3;
+        cy /= 3;
+        if (PointInPolygon(m_areaX.data(), m_areaY.data(), static_cast<int>(m_areaX.size()), cx,
+                           cy) == 0)
+            return;
+    }
+    (void)area;
+    int slot = AppendTriangle(m_wnum[static_cast<std::size_t>(a)], m_wnum[static_cast<std::size_t>(b)],
+                              m_wnum[static_cast<std::size_t>(c)], m_widx[static_cast<std::size_t>(a)],
+                              m_widx[static_cast<std::size_t>(b)], m_widx[static_cast<std::size_t>(c)]);
+    if (m_view) {
+        m_view->DrawWorldLine(GetX0(slot), GetY0(slot), GetX1(slot), GetY1(slot), kFormingColour);
+        m_view->DrawWorldLine(GetX1(slot), GetY1(slot), GetX2(slot), GetY2(slot), kFormingColour);
+        m_view->DrawWorldLine(GetX2(slot), GetY2(slot), GetX0(slot), GetY0(slot), kFormingColour);
+    }
+}
+
+int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
+{
+    platform::Prompt& prompt = platform::CurrentPrompt();
+    if (surface.locked) {
+        prompt.Message("Surface is locked - command aborted");
+        return 0;
+    }
+    if (surface.number < 1 || surface.number > 99) {
+        // Its stream could not be read back, or would overwrite another model's.
+        char text[128];
+        std::snprintf(text, sizeof text, "Surface number %d is not in 1 to 99 - command aborted",
+                      surface.number);
+        prompt.Message(text);
+        return 0;
+    }
+    if (!m_pPoints) return 0;
+    m_view = view;
+    m_surface = &surface;
+    platform::Progress& progress = platform::CurrentProgress();
+
+    // Form into an empty model; the previous one comes back on any failure.
+    Basetri previous;
+    previous.SwapTriangles(*this);
+    m_pointsMissing = previous.m_pointsMissing;
+    auto fail = [&]() {
+        SwapTriangles(previous);
+        ClearWorkArrays();
+        m_areaX.clear();
+        m_areaY.clear();
+        m_view = nullptr;
+        m_surface = nullptr;
+        return 0;
+    };
+
+    m_runMinX = m_runMinY = 1e15;
+    m_runMaxX = m_runMaxY = -1e15;
+    int areas = 1;
+    if (surface.useAreas) areas = std::max<int>(1, static_cast<int>(surface.areas.size()));
+    for (int i = 0; i < areas; ++i) {
+        ClearWorkArrays();
+        if (!ReadPoints(i, surface)) {
+            // A sorting fault of the X index: the indexes have been rebuilt,
+            // so one more reading finds the points in order.
+            if (!m_indexOutOfOrder || !ReadPoints(i, surface)) return fail();
+        }
+        m_areaX.clear();
+        m_areaY.clear();
+        if (surface.useAreas) {
+            if (static_cast<std::size_t>(i) >= surface.areas.size() ||
+                surface.areas[static_cast<std::size_t>(i)].x.empty()) {
+                prompt.Message("No surface area defined");
+                return fail();
+            }
+            m_areaX = surface.areas[static_cast<std::size_t>(i)].x;
+            m_areaY = surface.areas[static_cast<std::size_t>(i)].y;
+            m_areaY.resize(m_areaX.size(), 0.0);
+        }
+        progress.SetText("Normalize");
+        Normalize();
+        AddSuperTriangle(kFormSuper);
+        m_pointsMissing = 0;
+
+        DelaunaySweep sweep;
+        char text[64];
+        bool done = sweep.Run(
+            m_wx, m_wy, true,
+            [&](int s, int count) {
+                std::snprintf(text, sizeof text, "using pt %d of %d", s, count);
+                progress.SetText(text);
+            },
+            &progress.Token());
+        if (!done) return fail();
+        for (const auto& t : sweep.Triangles()) OutputTriangle(i, t.a, t.b, t.c);
+        m_areaX.clear();
+        m_areaY.clear();
+    }
+
+    if (surface.removeSkinny == 1) RemoveSkinnyTriangles(surface.skinnyFactor);
+
+    SetModelNumber(surface.number);
+    SetSurfaceKind(surface.kind);
+    ClearWorkArrays();
+    m_gridDirty = true;
+    m_edgeCacheValid = false;
+    m_view = nullptr;
+
+    progress.SetText("write triangles to data");
+    if (WriteModel() != 0) {
+        // The new triangles stay in memory; the job file still holds the
+        // previous model until a later save succeeds.
+        m_surface = nullptr;
+        return 0;
+    }
+    progress.SetText("read triangles");
+    ReadModel(true);
+    m_gridDirty = true;
+    m_surface = nullptr;
+    return 1;
+}
+
+int FormTri::TriangulateList(const FormTriDocument& document,
+                             const std::vector<std::int32_t>& boundary,
+                             const std::vector<std::int32_t>& points, std::vector<std::int32_t>& p0,
+                             std::vector<std::int32_t>& p1, std::vector<std::int32_t>& p2)
+{
+    p0.clear();
+    p1.clear();
+    p2.clear();
+    SetDocument(document);
+    ClearWorkArrays();
+    CPointDatabase* db = document.points;
+    if (!db) return 0;
+    for (std::int32_t number : points) {
+        std::int32_t idx = db->FindPoint(number, false);
+        if (idx < 0) {
+            ClearWorkArrays();
+            return 0;
+        }
+        m_wx.push_back(db->GetX(idx));
+        m_wy.push_back(db->GetY(idx));
+        m_wnum.push_back(number);
+        m_widx.push_back(idx);
+    }
+    Normalize();
+    AddSuperTriangle(kListSuper);
+    DelaunaySweep sweep;
+    sweep.Run(m_wx, m_wy, false);
+    for (const auto& t : sweep.Triangles()) {
+        std::int32_t a = m_wnum[static_cast<std::size_t>(t.a)];
+        std::int32_t b = m_wnum[static_cast<std::size_t>(t.b)];
+        std::int32_t c = m_wnum[static_cast<std::size_t>(t.c)];
+        if (a > 0 && b > 0 && c > 0) {
+            p0.push_back(a);
+            p1.push_back(b);
+            p2.push_back(c);
+        }
+    }
+    ClearWorkArrays();
+
+    if (boundary.size() > 1) {
+        std::vector<double> bx, by;
+        for (std::size_t i = 0; i + 1 < boundary.size(); ++i) {
+            std::int32_t idx = db->FindPoint(boundary[i], false);
+            if (idx < 0) return -1;
+            bx.push_back(db->GetX(idx));
+            by.push_back(db->GetY(idx));
+        }
+        std::size_t out = 0;
+        for (std::size_t t = 0; t < p0.size(); ++t) {
+            const std::int32_t corner[3] = {p0[t], p1[t], p2[t]};
+            double cx = 0, cy = 0;
+            for (std::int32_t number : corner) {
+                std::int32_t idx = db->FindPoint(number, false);
+                if (idx < 0) return -1;
+                cx += db->GetX(idx);
+                cy += db->GetY(idx);
+            }
+            cx /= 3;
+            cy /= 3;
+            if (PointInPolygon(bx.data(), by.data(), static_cast<int>(bx.size()), cx, cy) == 0)
+                continue;
+            p0[out] = p0[t];
+            p1[out] = p1[t];
+            p2[out] = p2[t];
+            ++out;
+        }
+        p0.resize(out);
+        p1.resize(out);
+        p2.resize(out);
+    }
+    return 1;
+}
+
+void FormTri::RemoveSkinnyTriangles(double factor)
+{
+    MarkSkinnyTriangles(factor);
+    BuildBoundaryEdges();
+    for (int k = 0; k < GetBoundaryEdgeCount();) {
+        const BoundaryEdge* edge = GetBoundaryEdge(k);
+        int t = edge->triangle;
+        if (!IsMarked(t) || IsDeleted(t)) {
+            ++k;
+            continue;
+        }
+        std::int32_t ia = m_pPoints ? m_pPoints->FindPoint(edge->a, false) : -1;
+        std::int32_t ib = m_pPoints ? m_pPoints->FindPoint(edge->b, false) : -1;
+        if (ia < 0 || ib < 0) {
+            ++k;
+            continue;
+        }
+        double length = PointDistance(m_pPoints->GetX(ia), m_pPoints->GetY(ia),
+                                      m_pPoints->GetX(ib), m_pPoints->GetY(ib));
+        double x0, y0, x1, y1, x2, y2;
+        GetTriangleCoordinates(t, x0, y0, x1, y1, x2, y2);
+        double shortest = std::min({std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0),
+                                    std::hypot(x2 - x1, y2 - y1)});
+        if (std::fabs(length - shortest) <= 0.001) {
+            ++k;
+            continue;
+        }
+        if (RemoveBoundaryTriangle(k) != 1) ++k;
+    }
+    FreeBoundaryEdges();
+}
+
+// ---- heights of the current surface ------------------------------------------------------
+
+double FormTri::VertexHeight(std::int32_t index) const
+{
+    if (!m_pPoints || index < 0) return kNoHeight;
+    switch (m_kind) {
+    case 2:
+        return m_pPoints->GetSurfaceHeight(index);
+    case 1:
+        return m_pPoints->GetDesignHeight(index);
+    case 4:
+        return static_cast<float>(static_cast<float>(m_pPoints->GetDesignHeight(index)) -
+                                  static_cast<float>(m_pPoints->GetHeight(index)));
+    case 5:
+        return m_doc.attributes ? m_doc.attributes->GetDoubleByName("PondDepth", index) : kNoHeight;
+    default:
+        return m_pPoints->GetHeight(index);
+    }
+}
+
+double FormTri::GetVertexHeight0(int s) { return VertexHeight(GetIndex0(s)); }
+double FormTri::GetVertexHeight1(int s) { return VertexHeight(GetIndex1(s)); }
+double FormTri::GetVertexHeight2(int s) { return VertexHeight(GetIndex2(s)); }
+
+int FormTri::GetVertexHeights(int s, double& h0, double& h1, double& h2)
+{
+    h0 = GetVertexHeight0(s);
+    h1 = GetVertexHeight1(s);
+    h2 = GetVertexHeight2(s);
+    return 0;
+}
+
+double FormTri::HeightAt(double x, double y)
+{
+    int t = FindTriangle(x, y);
+    if (t < 0) return kNoHeight;
+    double h0, h1, h2;
+    GetVertexHeights(t, h0, h1, h2);
+    return PlaneHeight(x, y, GetX0(t), GetY0(t), h0, GetX1(t), GetY1(t), h1, GetX2(t), GetY2(t), h2);
+}
+
+double FormTri::SmoothHeightAt(double x, double y)
+{
+    int t = FindTriangle(x, y);
+    if (t < 0) return kNoHeight;
+    double h[3];
+    std::int32_t idx[3] = {GetIndex0(t), GetIndex1(t), GetIndex2(t)};
+    int column = m_doc.attributes ? m_doc.attributes->FindColumn("TempSmooth") : -1;
+    for (int k = 0; k < 3; ++k)
+        h[k] = column >= 0 ? m_doc.attributes->GetDouble(idx[k], column) : kNoHeight;
+    return PlaneHeight(x, y, GetX0(t), GetY0(t), h[0], GetX1(t), GetY1(t), h[1], GetX2(t), GetY2(t),
+                       h[2]);
+}

@@ -1,0 +1,239 @@
+// The stream "model<n>" of a triangle model in the job's "surface" storage.
+//
+// Little-endian, packed. A 256-byte header (int16 version 2, int32 slot count
+// including deleted slots, int16 surface kind, 248 zero bytes), then one
+// 36-byte record per live slot in slot order: three int32 point numbers,
+// three int32 record indexes (-1 when the point was not found), the flag word,
+// the colour word and a spare word written as 0.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "core/PointDatabase.h"
+#include "platform/Prompt.h"
+#include "platform/Storage.h"
+#include "surface/Basetri.h"
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 256;
+constexpr std::size_t kRecordSize = 36;
+constexpr std::int16_t kVersion = 2;
+
+void PutInt16(std::uint8_t* p, std::int16_t v)
+{
+    auto u = static_cast<std::uint16_t>(v);
+    p[0] = static_cast<std::uint8_t>(u);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+}
+
+void PutInt32(std::uint8_t* p, std::uint32_t u)
+{
+    p[0] = static_cast<std::uint8_t>(u);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+    p[2] = static_cast<std::uint8_t>(u >> 16);
+    p[3] = static_cast<std::uint8_t>(u >> 24);
+}
+
+std::int16_t GetInt16(const std::uint8_t* p)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+std::uint32_t GetUInt32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::int32_t GetInt32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetUInt32(p)); }
+
+std::string ModelStreamName(int number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "model%1d", number);
+    return name;
+}
+
+}  // namespace
+
+int Basetri::WriteModel()
+{
+    std::string name = ModelStreamName(GetModelNumber());
+    std::vector<std::uint8_t> bytes(kHeaderSize, 0);
+    PutInt16(&bytes[0], kVersion);
+    PutInt32(&bytes[2], static_cast<std::uint32_t>(m_count));
+    PutInt16(&bytes[6], static_cast<std::int16_t>(m_kind));
+
+    bytes.reserve(kHeaderSize + kRecordSize * static_cast<std::size_t>(m_count));
+    std::uint8_t record[kRecordSize];
+    for (int s = 0; s < m_count; ++s) {
+        std::int32_t p0 = GetP0(s), p1 = GetP1(s), p2 = GetP2(s);
+        if (p0 == -1 || p1 == -1 || p2 == -1) continue;
+        PutInt32(record + 0, static_cast<std::uint32_t>(p0));
+        PutInt32(record + 4, static_cast<std::uint32_t>(p1));
+        PutInt32(record + 8, static_cast<std::uint32_t>(p2));
+        std::int32_t i0 = -1, i1 = -1, i2 = -1;
+        if (static_cast<std::size_t>(s) < m_i[0].size()) i0 = GetIndex0(s);
+        if (static_cast<std::size_t>(s) < m_i[1].size()) i1 = GetIndex1(s);
+        if (static_cast<std::size_t>(s) < m_i[2].size()) i2 = GetIndex2(s);
+        PutInt32(record + 12, static_cast<std::uint32_t>(i0));
+        PutInt32(record + 16, static_cast<std::uint32_t>(i1));
+        PutInt32(record + 20, static_cast<std::uint32_t>(i2));
+        PutInt32(record + 24, GetTriangleFlags(s));
+        PutInt32(record + 28, GetTriangleColour(s));
+        PutInt32(record + 32, 0);
+        bytes.insert(bytes.end(), record, record + kRecordSize);
+    }
+
+    bool written = false;
+    if (m_pStorage) {
+        auto stream = m_pStorage->CreateStream(name, platform::CreateMode::Replace);
+        if (stream && stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None)
+            written = stream->Size() == bytes.size();
+    }
+    if (!written) {
+        platform::CurrentPrompt().Message("Unable to save DTM into the output file");
+        return -1;
+    }
+    return 0;
+}
+
+int Basetri::ReadModel(bool showError)
+{
+    if (m_modelNumber < 1 || m_modelNumber > 99) return 0;
+    return ReadModelStream(ModelStreamName(m_modelNumber), showError);
+}
+
+int Basetri::ReadModelStream(const std::string& streamName, bool showError)
+{
+    m_streamDamaged = false;
+    m_gridDirty = true;
+    if (!m_pStorage) return 0;
+    if (!m_pPoints || m_pPoints->GetCount() <= 0) {
+        m_count = 0;
+        m_pointsMissing = 1;
+        return 0;
+    }
+    m_pointsMissing = 0;
+    m_count = 0;
+
+    auto stream = m_pStorage->OpenStream(streamName);
+    if (!stream) {
+        if (showError) {
+            char text[300];
+            std::snprintf(text, sizeof text, "can't read tri file '%s'", streamName.c_str());
+            platform::CurrentPrompt().Message(text);
+        }
+        return 0;
+    }
+    std::uint64_t size = stream->Size();
+    if (size < kHeaderSize) return 0;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::size_t got = stream->Read(bytes.data(), bytes.size());
+    bytes.resize(got);
+    if (got < kHeaderSize) return 0;
+
+    m_kind = GetInt16(&bytes[6]);
+    std::int32_t headerCount = GetInt32(&bytes[2]);
+    std::size_t records = (got - kHeaderSize) / kRecordSize;
+    if ((got - kHeaderSize) % kRecordSize != 0) m_streamDamaged = true;
+    if (headerCount >= 0) {
+        // The header's count only reserves room; never more than the records
+        // the stream can hold.
+        std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(headerCount), records);
+        for (int k = 0; k < 3; ++k) {
+            m_p[k].reserve(room);
+            m_i[k].reserve(room);
+            m_x[k].reserve(room);
+            m_y[k].reserve(room);
+        }
+        m_flags.reserve(room);
+        m_colour.reserve(room);
+        m_spare.reserve(room);
+    }
+
+    const std::int32_t dbCount = m_pPoints->GetCount();
+    for (std::size_t r = 0; r < records; ++r) {
+        const std::uint8_t* rec = &bytes[kHeaderSize + r * kRecordSize];
+        std::int32_t p[3], idx[3];
+        bool gone = false;
+        for (int k = 0; k < 3 && !gone; ++k) {
+            p[k] = GetInt32(rec + 4 * k);
+            idx[k] = GetInt32(rec + 12 + 4 * k);
+            if (idx[k] == -1 || idx[k] >= dbCount || idx[k] < 0 ||
+                m_pPoints->GetPointNumber(idx[k]) != p[k]) {
+                idx[k] = m_pPoints->FindPoint(p[k], false);
+                if (idx[k] < 0) gone = true;
+            }
+        }
+        if (gone) continue;
+        int s = m_count;
+        for (int k = 0; k < 3; ++k)
+            StoreCorner(s, k, p[k], idx[k], m_pPoints->GetX(idx[k]), m_pPoints->GetY(idx[k]));
+        SetTriangleFlags(s, GetUInt32(rec + 24));
+        SetTriangleColour(s, GetUInt32(rec + 28));
+        SetTriangleSpare(s, GetUInt32(rec + 32));
+        ++m_count;
+    }
+    if (m_streamDamaged && showError) {
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "The triangle model '%s' is damaged: its last record is incomplete and was "
+                      "left out.",
+                      streamName.c_str());
+        platform::CurrentPrompt().Message(text);
+    }
+    m_gridDirty = true;
+    return 0;
+}
+
+namespace {
+
+// The file of that name in the folder, also when its name differs in case.
+std::filesystem::path FindFileWithoutCase(const std::filesystem::path& folder,
+                                          const std::string& name)
+{
+    std::error_code ec;
+    std::filesystem::path exact = folder / name;
+    if (std::filesystem::is_regular_file(exact, ec)) return exact;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::string want = lower(name);
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (lower(it->path().filename().string()) == want && it->is_regular_file(ec))
+            return it->path();
+    }
+    return {};
+}
+
+}  // namespace
+
+int Basetri::CopyLegacyModelFiles(platform::Storage* surfaceStorage, const std::string& drive,
+                                  const std::string& folder, const std::string& jobName)
+{
+    if (!surfaceStorage) return 0;
+    int copied = 0;
+    std::filesystem::path dir = drive + folder;
+    for (int d = 0; d <= 9; ++d) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, ".m0%1d", d);
+        std::filesystem::path file = FindFileWithoutCase(dir, jobName + suffix);
+        if (file.empty()) continue;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) continue;
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto stream = surfaceStorage->CreateStream(ModelStreamName(d), platform::CreateMode::Replace);
+        if (!stream || stream->Write(bytes.data(), bytes.size()) != platform::StorageError::None)
+            return -1;
+        ++copied;
+    }
+    return copied;
+}
