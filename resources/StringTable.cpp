@@ -14,6 +14,15 @@ struct Entry {
 
 // Sorted by id. Add new texts in order.
 constexpr Entry kStrings[] = {
+    {101, "Field"},
+    {102, "Grid"},
+    {103, "GPS"},
+    {104, "Drain Profile"},
+    {105, "Show HDOP and num satellites with alarm."},
+    {131, "&Windows..."},
+    {307, "Results"},
+    {480, "Points"},
+    {1366, "Pipe Profile"},
     {2006, "too many open files"},
     {2015, "show results"},
     {2019, "reverted"},
@@ -77,6 +86,14 @@ constexpr Entry kStrings[] = {
     {2364, "Please import esri shape file seperately. ie File - Import - Esri Shape File"},
     {2369, "Message"},
     {2370, "Rainfall"},
+    {33268, "E10000000000.000"},
+    {33269, "N10000000000.000"},
+    {33270, "H 1000.000"},
+    {33271, "DH100.000"},
+    {33272, "m"},
+    {33273, "___________"},
+    {33274, "_________"},
+    {33275, "_________"},
 };
 
 constexpr bool IsSorted() {
