@@ -192,11 +192,14 @@ public:
     // the records drops the rows of deleted points first.
     void SetAttributeTable(CAttributeTable* attributes) { m_pAttributes = attributes; }
     CAttributeTable* GetAttributeTable() const { return m_pAttributes; }
-    // Drops the attribute rows of the deleted records, once per compaction:
-    // a second call before the records are compacted does nothing (the rows
+    // Drops the attribute rows of the deleted records (and of records
+    // numbered 0, which the compaction drops too), once per compaction: a
+    // second call before the records are compacted does nothing (the rows
     // then no longer line up with the records, so dropping again would
-    // remove the rows of live points). Save calls it; the job writer may
-    // call it earlier to save the attributes before the points.
+    // remove the rows of live points). Save and Reload drop the rows
+    // themselves; the job writer may call this first to save the attributes
+    // before the points, but must not call CAttributeTable::RemoveDeletedRows
+    // directly on a table bound here, or the rows would be dropped twice.
     void RemoveDeletedAttributeRows();
 
     // ---- adding points --------------------------------------------------

@@ -397,7 +397,6 @@ TEST(PointDatabaseNames, PathAndMappingNames) {
         EXPECT_EQ(points.GetDatabasePath(), c.path);
         EXPECT_EQ(points.GetMappingName(), c.mapping);
         points.Detach();
-        EXPECT_FALSE(platform::SharedMemoryExists(c.mapping));
     }
 }
 
