@@ -1,0 +1,277 @@
+#include "shell/JobOpening.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "platform/Prompt.h"
+#include "platform/Storage.h"
+
+namespace {
+
+struct KindLiteral {
+    ImportKind kind;
+    const char* literal;
+};
+
+// The .csv test first, then the chain in the order it is tried.
+constexpr KindLiteral kForeignKinds[] = {
+    {ImportKind::Csv, ".csv"}, {ImportKind::Shp, ".shp"}, {ImportKind::Path, ".path"},
+    {ImportKind::Gps, ".gps"}, {ImportKind::Agd, ".agd"}, {ImportKind::Ags, ".ags"},
+    {ImportKind::Txt, ".txt"}, {ImportKind::Nez, ".nez"}, {ImportKind::Xml, ".xml"},
+};
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+const char* ImportKindExtension(ImportKind kind)
+{
+    switch (kind) {
+    case ImportKind::Csv: return ".csv";
+    case ImportKind::Gps: return ".gps";
+    case ImportKind::Agd: return ".agd";
+    case ImportKind::Ags: return ".ags";
+    case ImportKind::Txt: return ".txt";
+    case ImportKind::Path: return ".path";
+    case ImportKind::Nez: return ".nez";
+    case ImportKind::Sbg: return ".sbg";
+    case ImportKind::Xml: return ".xml";
+    case ImportKind::Shp: return ".shp";
+    }
+    return "";
+}
+
+int ForeignKindOfExtension(const std::string& lowerExtension)
+{
+    for (const KindLiteral& k : kForeignKinds)
+        if (lowerExtension.rfind(k.literal, 0) == 0)
+            return static_cast<int>(k.kind);
+    return -1;
+}
+
+void CPendingImport::Raise(ImportKind kind, const std::string& filePath)
+{
+    flags.fill(0);
+    flags[static_cast<int>(kind)] = 1;
+    path = filePath;
+}
+
+void CPendingImport::Clear()
+{
+    flags.fill(0);
+    path.clear();
+}
+
+bool CPendingImport::Any() const
+{
+    return std::any_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f != 0; });
+}
+
+namespace shelltext {
+std::string Format(const char* text, const std::string& a, const std::string& b)
+{
+    std::string out(text);
+    size_t at = out.find("%s");
+    if (at != std::string::npos) {
+        out.replace(at, 2, a);
+        at = out.find("%s", at + a.size());
+        if (at != std::string::npos)
+            out.replace(at, 2, b);
+    }
+    return out;
+}
+}  // namespace shelltext
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name,
+               std::string& extension)
+{
+    const size_t slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) {
+        name = file;
+        extension.clear();
+    } else {
+        name = file.substr(0, dot);
+        extension = file.substr(dot);
+    }
+}
+
+bool CreateEmptyJobFile(const std::string& path)
+{
+    platform::Prompt& prompt = platform::CurrentPrompt();
+    {
+        auto opened = platform::Storage::OpenFile(path, platform::OpenMode::ReadWrite);
+        if (opened) {
+            opened->Commit();
+            return true;
+        }
+        switch (opened.error) {
+        case platform::StorageError::NotFound:
+            break;  // the one case in which a job is made
+        case platform::StorageError::AccessDenied:
+            prompt.Message(shelltext::kNoPrivileges);
+            return false;
+        case platform::StorageError::ShareViolation:
+        case platform::StorageError::LockViolation:
+            prompt.Message(shelltext::kAlreadyOpen);
+            return false;
+        default:
+            prompt.Message(shelltext::Format(shelltext::kNotAJobFile, path,
+                                             platform::StorageErrorText(opened.error)));
+            return false;
+        }
+    }
+    auto created = platform::Storage::CreateFile(path);
+    if (!created) {
+        if (platform::FailureClassOf(created.error) == platform::FailureClass::ShareViolation)
+            prompt.Message(shelltext::kAlreadyOpen);
+        else
+            prompt.Message(shelltext::Format(shelltext::kCannotCreateNew, path));
+        return false;
+    }
+    created->Commit();
+    return true;
+}
+
+namespace {
+
+// Deletes the job file the user chose to overwrite; a job that is open here
+// or elsewhere is left alone.
+bool DeleteJobForOverwrite(const std::string& jobPath)
+{
+    platform::Prompt& prompt = platform::CurrentPrompt();
+    {
+        auto opened = platform::Storage::OpenFile(jobPath, platform::OpenMode::ReadWrite);
+        if (!opened) {
+            const auto cls = platform::FailureClassOf(opened.error);
+            if (cls == platform::FailureClass::ShareViolation) {
+                prompt.Message(shelltext::kAlreadyOpen);
+                return false;
+            }
+            if (cls == platform::FailureClass::AccessDenied) {
+                prompt.Message(shelltext::kNoPrivileges);
+                return false;
+            }
+        }
+    }
+    if (std::remove(jobPath.c_str()) != 0) {
+        prompt.Message(shelltext::Format(shelltext::kCannotDelete, jobPath, std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenForeignFile(std::string& path, CPendingImport& pending, const NameClashChooser& choose)
+{
+    std::string folder, name, extension;
+    SplitPath(path, folder, name, extension);
+    extension = Lower(extension);
+    std::string jobPath = folder + name + ".qrvdat";
+
+    const int kind = ForeignKindOfExtension(extension);
+    if (kind >= 0 && FileExists(jobPath)) {
+        const NameClashChoice choice = choose ? choose(jobPath) : NameClashChoice::Cancel;
+        if (choice == NameClashChoice::Cancel)
+            return false;
+        path = jobPath;
+        if (choice == NameClashChoice::UseExisting)
+            return true;  // the existing job opens as it is, nothing pending
+        if (choice == NameClashChoice::Overwrite) {
+            if (platform::CurrentPrompt().Question(shelltext::kConfirmOverwrite,
+                                                   platform::QuestionButtons::YesNo) ==
+                platform::Answer::Yes) {
+                if (!DeleteJobForOverwrite(jobPath))
+                    return false;
+            }
+        } else {
+            std::string numbered;
+            for (int n = 1; n <= 99; ++n) {
+                char suffix[16];
+                std::snprintf(suffix, sizeof suffix, "_%d", n);
+                std::string candidate = folder + name + suffix + ".qrvdat";
+                if (!FileExists(candidate)) {
+                    numbered = candidate;
+                    break;
+                }
+            }
+            if (numbered.empty()) {
+                // Never import into the existing job behind the user's back.
+                platform::CurrentPrompt().Message(
+                    shelltext::Format(shelltext::kNoFreeName, folder + name, folder + name));
+                return false;
+            }
+            path = numbered;
+            jobPath = numbered;
+        }
+    }
+
+    if (kind >= 0) {
+        if (!CreateEmptyJobFile(jobPath))
+            return false;
+        path = jobPath;
+        const auto importKind = static_cast<ImportKind>(kind);
+        pending.Raise(importKind, folder + name + ImportKindExtension(importKind));
+        return true;
+    }
+    if (extension.empty())
+        path = jobPath;  // a bare name is taken as a job name
+    return true;
+}
+
+std::string DefaultJobFolder(const std::string& firstRecentFile, const std::string& programFolder)
+{
+    if (!firstRecentFile.empty()) {
+        if (firstRecentFile.find('.') == std::string::npos)
+            return "*.qrvdat";
+        return firstRecentFile;
+    }
+    std::string folder = programFolder;
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    const size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos)
+        folder.erase(slash);
+    return folder + "/Tutor/" + "*.qrvdat";
+}
+
+std::string NewJobPathFromChoice(const std::string& chosen)
+{
+    const char* space = " \t\r\n";
+    const size_t first = chosen.find_first_not_of(space);
+    if (first == std::string::npos)
+        return std::string();
+    std::string path = chosen.substr(first, chosen.find_last_not_of(space) - first + 1);
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    path = path.substr(0, nameStart) + Lower(path.substr(nameStart));
+    if (path.find(".qrvdat") == std::string::npos)
+        path += ".qrvdat";
+    return path;
+}
+
+std::string HelpFilePath(const std::string& frameworkHelpPath)
+{
+    const std::string& p = frameworkHelpPath;
+    if (p.size() >= 4 && Lower(p.substr(p.size() - 4)) == ".hlp")
+        return p.substr(0, p.size() - 4) + ".chm";
+    return p;
+}

@@ -1,0 +1,104 @@
+// Turning the user's choice of file into a job to open: foreign survey files
+// get a job file of the same name beside them and an import left pending;
+// the starting folder of the job dialogs; the path New makes of a typed name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The ten pending-import kinds, by their flag index.
+enum class ImportKind : int {
+    Csv = 0,       // variable ASCII
+    Gps = 1,       // machine file
+    Agd = 2,
+    Ags = 3,
+    Txt = 4,       // Multiplane text
+    Path = 5,      // guidance path
+    Nez = 6,
+    Sbg = 7,       // never raised by opening a file
+    Xml = 8,       // LandXML
+    Shp = 9,       // ESRI shape
+};
+inline constexpr int kPendingImportKinds = 10;
+
+// The extension literal of a kind (".csv", ...).
+const char* ImportKindExtension(ImportKind kind);
+
+// The kind of a lower-cased extension that begins with one of the nine
+// literals; -1 for any other extension.
+int ForeignKindOfExtension(const std::string& lowerExtension);
+
+// The import waiting for the job's first draw. Only one import is pending at
+// a time: raising a kind clears every other flag, so a second foreign file
+// opened before the first import ran never has the first file's reader run
+// on it.
+struct CPendingImport {
+    std::array<std::uint8_t, kPendingImportKinds> flags{};
+    std::string path;
+
+    void Raise(ImportKind kind, const std::string& filePath);
+    void Clear();
+    bool Any() const;
+    bool IsRaised(ImportKind kind) const { return flags[static_cast<int>(kind)] != 0; }
+};
+
+// The answer of the name-clash dialog when a job of the foreign file's name
+// already exists.
+enum class NameClashChoice { Cancel = -1, UseExisting = 0, NewName = 1, Overwrite = 2 };
+using NameClashChooser = std::function<NameClashChoice(const std::string& jobPath)>;
+
+// Texts of the opening.
+namespace shelltext {
+inline constexpr const char* kNoPrivileges =
+    "You either don't have sufficient privelidges to open the file\nOr it is already open in "
+    "another application such as QRV, Brantlow etc";
+inline constexpr const char* kAlreadyOpen =
+    "The file is already open in another application such as QRV, Brantlow etc";
+inline constexpr const char* kCannotCreateNew =
+    "Unable to create new storage file for data %s Is your data folder Read Only!";
+inline constexpr const char* kNotAJobFile =
+    "The file %s cannot be opened as a job file (%s).\nIt has been left as it is.";
+inline constexpr const char* kConfirmOverwrite = "Are you sure you wish to overwrite existing file";
+inline constexpr const char* kCannotDelete = "The file %s could not be deleted: %s";
+inline constexpr const char* kNoFreeName =
+    "The job names %s_1 to %s_99 are all in use.\nChoose another name for the job.";
+inline constexpr const char* kHelpMissing = "The help file %s could not be found.";
+inline constexpr const char* kHelpNotOpened = "The help file %s could not be opened: %s";
+inline constexpr const char* kLayoutReset = "Please close and restart Brantlow, layout will be reset";
+inline constexpr const char* kDeleteSection = "Are you sure you wish to delete section%d";
+
+// Replaces "%s" markers in order by the arguments.
+std::string Format(const char* text, const std::string& a, const std::string& b = std::string());
+}  // namespace shelltext
+
+// Splits a path into folder (with its trailing '/', empty for a bare name),
+// the name without extension and the extension (with its '.', empty when
+// there is none). The drive is always empty here.
+void SplitPath(const std::string& path, std::string& folder, std::string& name,
+               std::string& extension);
+
+// Makes sure an empty (or the existing) job file can be used at path. An
+// existing job is kept unchanged; only a missing file is created. A file that
+// is no job file, or a damaged one, is reported and never replaced. Messages
+// go to the current prompt. False when the job cannot be used.
+bool CreateEmptyJobFile(const std::string& path);
+
+// Prepares a chosen file for opening. On true, path holds the job file to
+// open; for a foreign survey file the job was made beside it and the import
+// raised in `pending`. False: nothing is to be opened (cancelled, or the job
+// could not be made; the user was told why).
+bool OpenForeignFile(std::string& path, CPendingImport& pending, const NameClashChooser& choose);
+
+// The initial file of the open and new dialogs: the first recent file (or
+// "*.qrvdat" when it holds no '.'), else "<folder above the program>/Tutor/*.qrvdat".
+std::string DefaultJobFolder(const std::string& firstRecentFile, const std::string& programFolder);
+
+// The job path New makes from what was typed: trimmed, the file name (not
+// the folder) lower-cased, ".qrvdat" appended unless the text contains it.
+std::string NewJobPathFromChoice(const std::string& chosen);
+
+// The help file from the framework's help path: an ending ".hlp" (in any
+// case) becomes ".chm"; any other path stays as it is.
+std::string HelpFilePath(const std::string& frameworkHelpPath);
