@@ -21,7 +21,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // A job in a private temporary folder with points and attributes.
-class LsJob : public ::testing::Test {
+class LocalToUtmLSJob : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -93,7 +93,7 @@ struct Similarity {
 
 }  // namespace
 
-TEST_F(LsJob, MissingAttributesAreReported)
+TEST_F(LocalToUtmLSJob, MissingAttributesAreReported)
 {
     Add(1, 0, 0);
     std::vector<PtData> pts;
@@ -105,7 +105,7 @@ TEST_F(LsJob, MissingAttributesAreReported)
     EXPECT_TRUE(pts.empty());
 }
 
-TEST_F(LsJob, RecoversAKnownSimilarityWithinItsResiduals)
+TEST_F(LocalToUtmLSJob, RecoversAKnownSimilarityWithinItsResiduals)
 {
     const Similarity known{1.0003, 1.7 * kPi / 180, 612000.0, 6650000.0};
     Columns(true);
@@ -162,7 +162,7 @@ TEST_F(LsJob, RecoversAKnownSimilarityWithinItsResiduals)
     EXPECT_EQ(points_.FindPoint(99), 6);
 }
 
-TEST_F(LsJob, TwoPointsFitExactly)
+TEST_F(LocalToUtmLSJob, TwoPointsFitExactly)
 {
     Columns(false);
     const int i = Add(1, 0, 0, 10);
@@ -185,7 +185,7 @@ TEST_F(LsJob, TwoPointsFitExactly)
     EXPECT_EQ(fit.rotationText, "rotation: -60.000000 dec degrees");
 }
 
-TEST_F(LsJob, CollinearControlRecoversTheSimilarity)
+TEST_F(LocalToUtmLSJob, CollinearControlRecoversTheSimilarity)
 {
     const Similarity known{0.9998, -12.5 * kPi / 180, 598000.0, 6700000.0};
     Columns(false);
@@ -202,7 +202,7 @@ TEST_F(LsJob, CollinearControlRecoversTheSimilarity)
     EXPECT_EQ(fit.scaleText.rfind("dist pt 1 to 4:", 0), 0u);
 }
 
-TEST_F(LsJob, BearingDifferenceAcrossNorthIsReduced)
+TEST_F(LocalToUtmLSJob, BearingDifferenceAcrossNorthIsReduced)
 {
     Columns(false);
     // Local pair bearing 350 degrees, UTM pair bearing 10 degrees: a turn of +20.
@@ -217,7 +217,7 @@ TEST_F(LsJob, BearingDifferenceAcrossNorthIsReduced)
     EXPECT_EQ(fit.rotationText, "rotation: 20.000000 dec degrees");
 }
 
-TEST_F(LsJob, OnePointIsATranslationOrATurnByTheConvergence)
+TEST_F(LocalToUtmLSJob, OnePointIsATranslationOrATurnByTheConvergence)
 {
     Columns(false);
     Add(1, 100, 200);
@@ -254,7 +254,7 @@ TEST_F(LsJob, OnePointIsATranslationOrATurnByTheConvergence)
     EXPECT_NEAR(std::hypot(points_.GetX(2) - points_.GetX(1), points_.GetY(2) - points_.GetY(1)), 100, 1e-6);
 }
 
-TEST_F(LsJob, DegenerateControlIsRefusedAndNothingMoves)
+TEST_F(LocalToUtmLSJob, DegenerateControlIsRefusedAndNothingMoves)
 {
     Columns(false);
     Add(1, 5, 5);
@@ -274,7 +274,7 @@ TEST_F(LsJob, DegenerateControlIsRefusedAndNothingMoves)
     EXPECT_EQ(points_.GetX(0), 5);
 }
 
-TEST_F(LsJob, LatitudesOutOfRangeAreNotControlPoints)
+TEST_F(LocalToUtmLSJob, LatitudesOutOfRangeAreNotControlPoints)
 {
     Columns(true);
     const int i = Add(1, 0, 0);
@@ -296,7 +296,7 @@ TEST_F(LsJob, LatitudesOutOfRangeAreNotControlPoints)
     EXPECT_EQ(fit.heightAdjustment, 0);
 }
 
-TEST_F(LsJob, FeetJobConvertsUtmAndHeights)
+TEST_F(LocalToUtmLSJob, FeetJobConvertsUtmAndHeights)
 {
     unit_ = 1;
     Columns(true);

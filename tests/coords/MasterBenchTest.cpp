@@ -28,7 +28,7 @@ constexpr double kUsFoot = 1 / 3.2808333333333333;
 
 // A job in a private temporary folder: root storage, point database,
 // layers and attributes.
-class BenchJob : public ::testing::Test {
+class MasterBenchJob : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -179,7 +179,7 @@ TEST(MasterBenchPointTest, UnconvertibleInputLeavesThePointAlone)
 
 // ---- the bench of a job -----------------------------------------------------
 
-TEST_F(BenchJob, FindsTheFirstLiveBenchWhateverItsCase)
+TEST_F(MasterBenchJob, FindsTheFirstLiveBenchWhateverItsCase)
 {
     Add(1, 100, 100);
     Add(2, 200, 200, "mb");
@@ -192,7 +192,7 @@ TEST_F(BenchJob, FindsTheFirstLiveBenchWhateverItsCase)
     EXPECT_EQ(FindMasterBench(points_), -1);
 }
 
-TEST_F(BenchJob, EstablishesTheReferenceInMetres)
+TEST_F(MasterBenchJob, EstablishesTheReferenceInMetres)
 {
     Add(1, 1000, 2000, "Mb", 30);
     MasterBenchReference bench;
@@ -215,7 +215,7 @@ TEST_F(BenchJob, EstablishesTheReferenceInMetres)
 
 // ---- whole-job bench conversions ----------------------------------------------
 
-TEST_F(BenchJob, TrimbleToUtmHoldsTheBenchAndTurnsTheRest)
+TEST_F(MasterBenchJob, TrimbleToUtmHoldsTheBenchAndTurnsTheRest)
 {
     ASSERT_TRUE(WriteGeoidSettings(root_.get(), 2, 56, 0, "0101  Alabama, East", 56, 0, -33.5, 150.5, 1.5));
     const double be = 612345.678, bn = 6650123.456;
@@ -282,7 +282,7 @@ TEST_F(BenchJob, TrimbleToUtmHoldsTheBenchAndTurnsTheRest)
               false);
 }
 
-TEST_F(BenchJob, UtmToLocalUndoesTrimbleToUtm)
+TEST_F(MasterBenchJob, UtmToLocalUndoesTrimbleToUtm)
 {
     const double be = 389846.58, bn = 5406172.74;
     Add(1, be, bn, "mb");
@@ -296,7 +296,7 @@ TEST_F(BenchJob, UtmToLocalUndoesTrimbleToUtm)
     ExpectPositions(before, 1e-4);
 }
 
-TEST_F(BenchJob, ConversionsInFeetMatchMetres)
+TEST_F(MasterBenchJob, ConversionsInFeetMatchMetres)
 {
     const double be = 612345.678, bn = 6650123.456;
     Add(1, be / 0.3048, bn / 0.3048, "mb");
@@ -308,7 +308,7 @@ TEST_F(BenchJob, ConversionsInFeetMatchMetres)
     EXPECT_NEAR(points_.GetY(1) * 0.3048, y, 1e-6);
 }
 
-TEST_F(BenchJob, LocalToUtmPutsTheBenchAtItsLatitudeAndLongitude)
+TEST_F(MasterBenchJob, LocalToUtmPutsTheBenchAtItsLatitudeAndLongitude)
 {
     Add(1, 1000, 5000, "mb");
     Add(2, 1100, 5000);
@@ -335,7 +335,7 @@ TEST_F(BenchJob, LocalToUtmPutsTheBenchAtItsLatitudeAndLongitude)
     EXPECT_NEAR(d, 100.0 * r.pointScale / 0.9996, 0.02);
 }
 
-TEST_F(BenchJob, LocalToUtmOnTheEquatorAndGreenwich)
+TEST_F(MasterBenchJob, LocalToUtmOnTheEquatorAndGreenwich)
 {
     Add(1, 0, 0, "mb");
     Add(2, 0, 1000);
@@ -349,7 +349,7 @@ TEST_F(BenchJob, LocalToUtmOnTheEquatorAndGreenwich)
     EXPECT_NEAR(points_.GetX(1), points_.GetX(0), 0.01);
 }
 
-TEST_F(BenchJob, RefusalsLeaveTheJobAlone)
+TEST_F(MasterBenchJob, RefusalsLeaveTheJobAlone)
 {
     Add(1, 1000, 5000);
     Add(2, 1100, 5000);
@@ -369,7 +369,7 @@ TEST_F(BenchJob, RefusalsLeaveTheJobAlone)
     EXPECT_FALSE(root_->HasElement("geoid"));
 }
 
-TEST(ConversionReportPathTest, NameBesideTheJobUnlessItHasAFolder)
+TEST(MasterBenchReportPathTest, NameBesideTheJobUnlessItHasAFolder)
 {
     EXPECT_EQ(ConversionReportPath("/jobs/farm/", "localtoutm"), "/jobs/farm/localtoutm.rtf");
     EXPECT_EQ(ConversionReportPath("/jobs/farm/", "/tmp/x/report"), "/tmp/x/report.rtf");
@@ -413,7 +413,7 @@ std::vector<std::pair<double, double>> Cs2cs(const std::string& args,
 
 }  // namespace
 
-TEST_F(BenchJob, StatePlaneToUtmAgreesWithProj)
+TEST_F(MasterBenchJob, StatePlaneToUtmAgreesWithProj)
 {
     if (!HaveCs2cs())
         GTEST_SKIP() << "cs2cs not installed";
@@ -445,7 +445,7 @@ TEST_F(BenchJob, StatePlaneToUtmAgreesWithProj)
     }
 }
 
-TEST_F(BenchJob, StatePlaneRefusalsLeaveTheJobAlone)
+TEST_F(MasterBenchJob, StatePlaneRefusalsLeaveTheJobAlone)
 {
     EXPECT_EQ(StatePlaneToUtmJob(Job(), "3301  North Dakota, North", nullptr).message, kNoPointsText);
     // A first point far north of the contiguous states asks first.
@@ -474,7 +474,7 @@ TEST_F(BenchJob, StatePlaneRefusalsLeaveTheJobAlone)
 
 // ---- latitude and longitude attributes ----------------------------------------
 
-TEST_F(BenchJob, InsertLatLongMakesTheColumnsAndOverwritesItsCells)
+TEST_F(MasterBenchJob, InsertLatLongMakesTheColumnsAndOverwritesItsCells)
 {
     Add(1, 0, 0);
     Add(2, 10, 0);

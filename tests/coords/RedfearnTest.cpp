@@ -371,7 +371,7 @@ TEST(RedfearnTest, AngleFormats)
     EXPECT_NEAR(dms.easting, decimal.easting, 0.01);
 }
 
-TEST(GisTransformTest, ReferenceMeridianAndFalseEasting)
+TEST(RedfearnGisTransformTest, ReferenceMeridianAndFalseEasting)
 {
     gisTransform g(-30.2, 149.7, 612345.0, 6650000.0);
     EXPECT_EQ(g.refLatitude, -30.2);
@@ -391,7 +391,7 @@ TEST(GisTransformTest, ReferenceMeridianAndFalseEasting)
     EXPECT_EQ(g.latitude, gisTransform::kNoValue);
 }
 
-TEST(GisTransformTest, EqualsRedfearnAboutAZoneMeridian)
+TEST(RedfearnGisTransformTest, EqualsRedfearnAboutAZoneMeridian)
 {
     for (int zone : {1, 31, 55, 60}) {
         gisTransform g(0, Redfearn::CentralMeridian(zone), 500000, 0);
@@ -410,7 +410,7 @@ TEST(GisTransformTest, EqualsRedfearnAboutAZoneMeridian)
     }
 }
 
-TEST(GisTransformTest, AgreesWithProjTransverseMercator)
+TEST(RedfearnGisTransformTest, AgreesWithProjTransverseMercator)
 {
     if (!HaveCs2cs())
         GTEST_SKIP() << "cs2cs not installed";
