@@ -45,6 +45,7 @@ protected:
                                  CPointDatabase::kAllFields));
         layers_.SetPointDatabase(&points_);
         points_.SetAttributeTable(&attributes_);
+        savedSettings_ = platform::CurrentSettingsPtr();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
     }
     void TearDown() override
@@ -55,6 +56,7 @@ protected:
         root_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
+        platform::SetCurrentSettings(savedSettings_);
     }
     int Add(int number, double x, double y, const std::string& code = "", double height = 10)
     {
@@ -82,6 +84,7 @@ protected:
     }
 
     std::string folder_;
+    std::shared_ptr<platform::Settings> savedSettings_;
     std::shared_ptr<platform::Storage> root_;
     std::shared_ptr<platform::Stream> stream_;
     CLayerTable layers_;
