@@ -1,0 +1,283 @@
+// The job document: one object per open job file (".qrvdat"). It owns every
+// object of the job and the open job storage, and opens, reads, writes, saves
+// and closes the job file. No window code: the program's doc/view binding
+// lives in document/ui/ and calls these methods.
+//
+//   BrantlowDoc.cpp  construction, destruction, path parts, small services
+//   JobFile.cpp      open, create and read (and the one-time migration of
+//                    an older job's side files)
+//   JobSave.cpp      write, save, Save As and close
+//   JobStreams.cpp   the streams the document reads and writes itself
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/AttributeTable.h"
+#include "core/LayerTable.h"
+#include "core/PointDatabase.h"
+#include "core/StringStore.h"
+#include "document/JobStreams.h"
+#include "document/SubsystemHooks.h"
+#include "platform/Storage.h"
+
+// Texts shown by the job file operations (also used by the archive).
+namespace jobtext {
+inline constexpr const char* kNoPrivileges =
+    "You either don't have sufficient privelidges to open the file\nOr it is already open in "
+    "another application such as QRV, Brantlow etc";
+inline constexpr const char* kAlreadyOpen =
+    "The file is already open in another application such as QRV, Brantlow etc";
+inline constexpr const char* kDoesNotExist =
+    "The File %s does not exist.\r\n Do you wish to create a new job?";
+inline constexpr const char* kCannotCreate =
+    "Unable to open or create storage file for data %s Is your data folder Read Only!";
+inline constexpr const char* kCannotCreateNew =
+    "Unable to create new storage file for data %s Is your data folder Read Only!";
+inline constexpr const char* kCannotCreateSurface =
+    "Unable to open or create surface storage file for data";
+inline constexpr const char* kCannotCreateSideStream =
+    "Problem creating empty file %s in structured storage";
+inline constexpr const char* kNotAJobFile =
+    "The file %s cannot be opened as a job file (%s).\nIt has been left as it is.";
+inline constexpr const char* kPathTooLong =
+    "The folder or name of the job %s is too long (at most 255 characters each).";
+inline constexpr const char* kTempAccessDenied = "Cant open temp file - access denied";
+inline constexpr const char* kTempInUse =
+    "Backup temp file is already open in another application such as QRV, Brantlow etc";
+inline constexpr const char* kCannotCreateTemp =
+    "Unable to open or create backup storage file for data %s Is your data folder Read Only!";
+inline constexpr const char* kExchangeFailed =
+    "There has been an error saving the qrvdat file.\r\nPlease check using windows explorer.\r\n"
+    "Look for .qrvdattemp .qrvdatbak and .qrvdatsave\r\nwhich can be renamed to the jobname.qrvdat";
+inline constexpr const char* kStringsUnreadable =
+    "The linework strings of this job could not be read completely.\nThe strings that could "
+    "be read are shown; the stored strings are kept unless you agree to replace them.";
+inline constexpr const char* kReplaceStrings =
+    "The linework strings stored in this job could not be read completely when it was opened.\n"
+    "Replace them with the strings the job has now?";
+
+// Replaces the first "%s" of the text by the argument (and the second by the
+// second argument, when given).
+std::string Format(const char* text, const std::string& arg);
+std::string Format(const char* text, const std::string& arg1, const std::string& arg2);
+}  // namespace jobtext
+
+// String-table ids used by the job file operations.
+namespace jobid {
+inline constexpr int kFileAlreadyExists = 2293;
+inline constexpr int kTooManyOpenFiles = 2006;
+inline constexpr int kPending = 2194;
+inline constexpr int kInvalidFunction = 2056;
+inline constexpr int kAccessDenied = 2358;
+inline constexpr int kInsufficientMemory = 2060;
+inline constexpr int kInvalidPointer = 2053;
+inline constexpr int kInvalidFlag = 2057;
+inline constexpr int kInvalidParameter = 2054;
+inline constexpr int kInvalidName = 2055;
+inline constexpr int kReverted = 2019;
+inline constexpr int kReservedName = 2151;
+inline constexpr int kCannotOpenDatabase = 2176;
+inline constexpr int kCannotCreateDatabase = 2180;
+inline constexpr int kSurfaceCommit = 2142;
+inline constexpr int kJobCommit = 2143;
+inline constexpr int kDatabaseCommit = 2144;
+inline constexpr int kCopyToTemp = 2305;
+inline constexpr int kCopyToNew = 2306;
+}  // namespace jobid
+
+// Unit command numbers.
+inline constexpr int kCommandMeters = 32808;
+inline constexpr int kCommandFeet = 32809;
+inline constexpr int kCommandSurveyFeet = 32878;
+
+class CBrantlowDoc {
+public:
+    // The program's maker, named in the surface list's limit message.
+    static constexpr const char* kMakerName = "Quillmar Pty Ltd";
+    // The result of AddPoint for a point the database refused.
+    static constexpr std::int32_t kPointRefused = -1;
+
+    CBrantlowDoc();
+    // Runs the close (OnCloseDocument) when it has not run yet.
+    ~CBrantlowDoc();
+    CBrantlowDoc(const CBrantlowDoc&) = delete;
+    CBrantlowDoc& operator=(const CBrantlowDoc&) = delete;
+
+    // ---- framework steps --------------------------------------------------
+    // A new document without a job file.
+    bool OnNewDocument();
+    // Opens and reads the job file at path; false when nothing was opened.
+    bool OnOpenDocument(const std::string& path);
+    // Same path as the document's: save. Another path: Save As. False with
+    // no job storage open.
+    bool OnSaveDocument(const std::string& path);
+    // The close-time sequence: units to the settings, save, folders and the
+    // surface list freed, the copy through the temporary file and the
+    // exchange. Runs once; the destructor runs it when nobody did.
+    void OnCloseDocument();
+
+    // ---- open, create, read (JobFile.cpp) -----------------------------------
+    bool OpenOrCreateJobFile(const std::string& path);
+    bool LoadJob();
+    bool OpenJobStorage();
+    bool ReadJob();
+    // Copies a file into a new stream of the storage; a missing file is skipped.
+    void CopyFileToStream(platform::Storage& storage, const std::string& streamName,
+                          const std::string& filePath);
+    // The engine part of New: creates the job file at path unless it exists
+    // (an existing job is not replaced). The caller then opens it as a
+    // document. False when nothing usable is there.
+    static bool CreateJobFile(const std::string& path);
+    // The job path New makes from the path chosen in its dialog: trimmed,
+    // the file name (never the folder) lower-cased, ".qrvdat" appended when
+    // the path does not contain it.
+    static std::string NewJobPath(const std::string& chosen);
+
+    // ---- write, save, close (JobSave.cpp) --------------------------------------
+    void WriteJob();
+    // Save (command 57603): a save of the document's own path when a job
+    // storage is open.
+    bool OnFileSave();
+    // The engine part of Save As (command 57604) with the path chosen in the
+    // dialog: ".qrvdat" appended unless it ends in it, then the save.
+    bool SaveAs(const std::string& chosenPath);
+    // Adds a labelled copy of the job to its archive file. The archive's own
+    // code defines it (document/JobArchive.cpp); until it is linked in, this
+    // keeps the label and does nothing more.
+    void ArchiveJob(const std::string& label);
+
+    // ---- the document's own streams (JobStreams.cpp) ------------------------------
+    void SaveStrings();
+    std::int32_t ReadStrings();
+    bool ReadModesShared();
+    bool ReadPlotParameters();
+    void WriteModesShared();
+    void WritePlotParameters();
+    void WriteVersion();
+    // Whether the "strings" stream of the job could not be read completely.
+    bool AreStringsDamaged() const { return m_bStringsDamaged; }
+
+    // ---- path parts ----------------------------------------------------------
+    const char* GetDrive() const { return m_strDrive.c_str(); }
+    const char* GetDirectory() const { return m_strDirectory.c_str(); }
+    const char* GetJobName() const { return m_strJobName.c_str(); }
+    const std::string& GetPathName() const { return m_strPathName; }
+    // The document names the job file at path from now on.
+    void SetJobPath(const std::string& path);
+    // Splits a path into folder (with its trailing '/') and the file name
+    // without extension; the drive is always empty here.
+    static void SplitJobPath(const std::string& path, std::string& drive, std::string& folder,
+                             std::string& name, std::string& extension);
+
+    // ---- services ------------------------------------------------------------
+    std::int32_t AddPoint(const std::string& layerName, std::int32_t number, double x, double y,
+                          float height, const std::string& code, const std::string& description,
+                          std::int32_t tag, float chainage, float offset, float designHeight,
+                          std::uint8_t flags, std::int32_t unused, bool resort);
+    // Takes ownership of the store.
+    void AddStringsToFolder(CStringStore* store, std::int32_t replaceSameName,
+                            std::int32_t skipIdentical);
+    CStringStore* FindStringFolder(const std::string& name) const;
+    void CleanStrings();
+    // The unit commands' engine part: all three unit codes to the code
+    // (0 metres, 1 feet, 4 US survey feet) and the code to the settings.
+    void SetLengthUnit(std::int32_t code);
+    // Runs the unit command of that number (kCommandMeters, ...).
+    void RunUnitCommand(int command);
+
+    // ---- state -------------------------------------------------------------------
+    bool HasJobStorage() const { return m_pJobStorage != nullptr; }
+    platform::Storage* GetJobStorage() const { return m_pJobStorage.get(); }
+    platform::Storage* GetSurfaceStorage() const { return m_pSurfaceStorage.get(); }
+    platform::Stream* GetDatabaseStream() const { return m_pDatabaseStream.get(); }
+    // Drops the surface storage, the database stream and the job storage
+    // (the file is unlocked). The point database is detached.
+    void ReleaseStorages();
+    bool IsJobRead() const { return m_bJobRead; }
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    bool IsClosed() const { return m_bClosed; }
+    // The object of a part that plugs in (null when its subsystem supplies none).
+    CJobPartObject* GetJobPart(JobPart part) const;
+    // Whether the last save's commit of the job storage failed.
+    bool LastCommitFailed() const { return m_bCommitFailed; }
+    // Whether the user was asked about and agreed to replacing damaged strings.
+    void SetOverwriteDamagedStrings(bool overwrite) { m_bOverwriteStrings = overwrite ? 1 : 0; }
+
+    // For tests: replaces rename() in the exchange at close.
+    using RenameFunction = int (*)(const char* from, const char* to);
+    static void SetRenameFunctionForTesting(RenameFunction rename);
+
+    // ---- members, in the order they are built ------------------------------------------
+    // 1. the current surface model
+    std::unique_ptr<CJobPartObject> m_pModel;
+    // 2-4. the job storage, the storage "surface" and the stream "database"
+    std::shared_ptr<platform::Storage> m_pJobStorage;
+    std::shared_ptr<platform::Storage> m_pSurfaceStorage;
+    std::shared_ptr<platform::Stream> m_pDatabaseStream;
+    // 5-7.
+    CPointDatabase m_points;
+    CAttributeTable m_attributes;
+    CLayerTable m_layers;
+    // 8-15.
+    std::unique_ptr<CJobPartObject> m_pDrains;
+    std::unique_ptr<CJobPartObject> m_pPipes;
+    std::unique_ptr<CJobPartObject> m_pBanks;
+    std::unique_ptr<CJobPartObject> m_pAllwayStops;
+    std::unique_ptr<CJobPartObject> m_pAllwayOutlets;
+    std::unique_ptr<CJobPartObject> m_pBackgroundImages;
+    std::unique_ptr<CJobPartObject> m_pCatchmentAreas;
+    std::unique_ptr<CJobPartObject> m_pField;
+    // 16-17. path parts: drive (empty here), folder with trailing '/', job name
+    std::string m_strDrive;
+    std::string m_strDirectory;
+    std::string m_strJobName;
+    // 18.
+    std::string m_strArchiveLabel;
+    // 19.
+    std::int16_t m_nCurrentSurface = 1;
+    // 20.
+    StringFolderList m_folders;
+    // 21-23.
+    std::int32_t m_nAngleFormat = 0;
+    std::int32_t m_nModeValue = 0;
+    std::int32_t m_nLengthUnit = 0;   // import dialogs, surface colours
+    std::int32_t m_nLengthUnit2 = 0;  // the working unit
+    std::int32_t m_nLengthUnit3 = 0;  // applied when a job is read
+    // 24.
+    PlotParameters m_plot;
+    // 25.
+    std::set<std::int32_t> m_selectedTriangles;
+    // 26.
+    std::unique_ptr<CJobPartObject> m_pContours;
+    // 27-28.
+    std::uint8_t m_bWriteBeforeArchive = 1;
+    std::uint8_t m_bDrawing = 0;
+    // 29.
+    std::unique_ptr<CJobPartObject> m_pSurfaceList;
+    // 30.
+    bool m_bJobRead = false;
+
+private:
+    // The document's path name ("framework" path).
+    std::string m_strPathName;
+    bool m_bModified = false;
+    bool m_bClosed = false;
+    bool m_bCommitFailed = false;
+    bool m_bStringsDamaged = false;
+    // -1 not asked yet, 0 keep the stored strings, 1 replace them.
+    int m_bOverwriteStrings = -1;
+
+    bool SaveToOwnPath();
+    bool SaveToOtherPath(const std::string& path);
+    void ExchangeWithTemporary();
+    // Empties the target and copies the job storage into it, then commits it.
+    bool CopyJobInto(platform::Storage& target) const;
+    void ShowOpenFailure(platform::StorageError error, const std::string& path) const;
+    void WireStore(CStringStore& store);
+    std::unique_ptr<CJobPartObject> MakePart(JobPart part);
+};

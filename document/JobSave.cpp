@@ -1,0 +1,303 @@
+// Writing, saving, Save As and closing the job file.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "document/BrantlowDoc.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+
+using platform::FailureClass;
+using platform::Storage;
+using platform::StorageError;
+
+namespace {
+
+CBrantlowDoc::RenameFunction g_rename = nullptr;
+
+int RenameFile(const std::string& from, const std::string& to)
+{
+    return g_rename ? g_rename(from.c_str(), to.c_str()) : std::rename(from.c_str(), to.c_str());
+}
+
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool valid = false;
+};
+
+FileId IdOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, true};
+}
+
+bool SameFile(const FileId& a, const FileId& b)
+{
+    return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino;
+}
+
+void Message(const std::string& text)
+{
+    platform::CurrentPrompt().Message(text);
+}
+
+void Message(int id)
+{
+    platform::CurrentPrompt().Message(id);
+}
+
+}  // namespace
+
+void CBrantlowDoc::SetRenameFunctionForTesting(RenameFunction rename)
+{
+    g_rename = rename;
+}
+
+// Without the archive's own code linked in, a save makes no archive copy.
+__attribute__((weak)) void CBrantlowDoc::ArchiveJob(const std::string&)
+{
+    m_bWriteBeforeArchive = 1;
+}
+
+void CBrantlowDoc::WriteJob()
+{
+    if (!m_pJobStorage || !m_bJobRead) return;
+    Storage& job = *m_pJobStorage;
+
+    if (m_pSurfaceList) m_pSurfaceList->Save(*this, job);
+    m_layers.Save(&job);
+    SaveStrings();
+    WriteVersion();
+    WriteModesShared();
+    WritePlotParameters();
+    for (CJobPartObject* part : {m_pDrains.get(), m_pPipes.get(), m_pField.get(), m_pBanks.get(),
+                                 m_pAllwayStops.get(), m_pAllwayOutlets.get(),
+                                 m_pBackgroundImages.get()}) {
+        if (part) part->Save(*this, job);
+    }
+    // Row i of the attributes belongs to record i: the rows of deleted points
+    // go before the records are compacted.
+    m_points.RemoveDeletedAttributeRows();
+    m_attributes.Save(&job);
+    m_points.Save(0);
+    if (m_pModel) m_pModel->Save(*this, job);
+}
+
+bool CBrantlowDoc::CopyJobInto(Storage& target) const
+{
+    // The copy holds the job and nothing else (elements the job no longer
+    // has must not come back through an older copy).
+    for (const auto& element : target.Enumerate())
+        if (target.DestroyElement(element.name) != StorageError::None) return false;
+    if (m_pJobStorage->CopyTo(target) != StorageError::None) return false;
+    return target.Commit() == StorageError::None;
+}
+
+bool CBrantlowDoc::OnSaveDocument(const std::string& path)
+{
+    if (!m_pJobStorage) return false;
+    if (path == m_strPathName) return SaveToOwnPath();
+    return SaveToOtherPath(path);
+}
+
+bool CBrantlowDoc::OnFileSave()
+{
+    if (!m_pJobStorage) return false;
+    return OnSaveDocument(m_strPathName);
+}
+
+bool CBrantlowDoc::SaveToOwnPath()
+{
+    WriteJob();
+    m_bCommitFailed = false;
+    if (m_pSurfaceStorage && m_pSurfaceStorage->Commit() != StorageError::None)
+        Message(jobid::kSurfaceCommit);
+    if (m_pDatabaseStream && m_pDatabaseStream->Commit() != StorageError::None)
+        Message(jobid::kDatabaseCommit);
+    if (m_pJobStorage->Commit() != StorageError::None) {
+        // The file keeps its last commit; no copy is made of data that did
+        // not reach it.
+        Message(jobid::kJobCommit);
+        m_bCommitFailed = true;
+        return false;
+    }
+
+    const std::string tempPath = m_strPathName + "temp";
+    auto temp = Storage::OpenFile(tempPath);
+    if (!temp) {
+        switch (platform::FailureClassOf(temp.error)) {
+        case FailureClass::AccessDenied: Message(jobtext::kTempAccessDenied); return true;
+        case FailureClass::ShareViolation: Message(jobtext::kTempInUse); return true;
+        default: break;
+        }
+        temp = Storage::CreateFile(tempPath);
+        if (!temp) {
+            Message(jobtext::Format(jobtext::kCannotCreateTemp, m_strPathName));
+            return false;
+        }
+    }
+    if (!CopyJobInto(*temp)) {
+        Message(jobid::kCopyToTemp);
+        return false;
+    }
+    temp.handle.reset();
+
+    m_bWriteBeforeArchive = 0;
+    ArchiveJob("Saving");
+    return true;
+}
+
+bool CBrantlowDoc::SaveToOtherPath(const std::string& path)
+{
+    WriteJob();
+    if (m_pSurfaceStorage) m_pSurfaceStorage->Commit();
+    if (m_pDatabaseStream) m_pDatabaseStream->Commit();
+    if (m_pJobStorage->Commit() != StorageError::None) Message(jobid::kJobCommit);
+
+    auto target = Storage::OpenFile(path);
+    FileId created;
+    if (!target) {
+        switch (platform::FailureClassOf(target.error)) {
+        case FailureClass::AccessDenied: Message(jobtext::kNoPrivileges); return false;
+        case FailureClass::ShareViolation: Message(jobtext::kAlreadyOpen); return false;
+        default: break;
+        }
+        if (target.error != StorageError::NotFound) {
+            // Not a job file: it is not ours to replace.
+            Message(jobtext::Format(jobtext::kNotAJobFile, path,
+                                    platform::StorageErrorText(target.error)));
+            return false;
+        }
+        target = Storage::CreateFile(path);
+        if (!target) {
+            Message(jobtext::Format(jobtext::kCannotCreate, path));
+            return false;
+        }
+        created = IdOf(path);
+    }
+
+    // Removes the target when this Save As made it (and it is not the job).
+    const FileId jobId = IdOf(m_strPathName);
+    auto removeCreated = [&] {
+        const FileId now = IdOf(path);
+        if (SameFile(now, created) && !SameFile(now, jobId)) ::unlink(path.c_str());
+    };
+
+    if (!CopyJobInto(*target)) {
+        Message(jobid::kCopyToNew);
+        target.handle.reset();
+        removeCreated();
+        return false;
+    }
+    target.handle.reset();
+
+    // The surface list is made again when the new file is read.
+    m_pSurfaceList.reset();
+    const std::string oldPath = m_strPathName;
+    ReleaseStorages();
+    SetJobPath(path);
+    if (LoadJob()) return true;
+
+    // The new file could not be read: the document goes back to the old one.
+    ReleaseStorages();
+    removeCreated();
+    SetJobPath(oldPath);
+    LoadJob();
+    return false;
+}
+
+bool CBrantlowDoc::SaveAs(const std::string& chosenPath)
+{
+    if (chosenPath.empty()) return false;
+    std::string path = chosenPath;
+    std::string drive, folder, name, extension;
+    SplitJobPath(path, drive, folder, name, extension);
+    if (extension != ".qrvdat") path += ".qrvdat";
+    if (!OnSaveDocument(path)) return false;
+    SetJobPath(path);
+    return true;
+}
+
+void CBrantlowDoc::OnCloseDocument()
+{
+    if (m_bClosed) return;
+    m_bClosed = true;
+
+    platform::CurrentSettings().SetInt("MODES", "DISTANCE", m_nLengthUnit2);
+
+    if (!m_bJobRead) {
+        // A job that was not read completely is never written back.
+        m_folders.clear();
+        m_pSurfaceList.reset();
+        ReleaseStorages();
+        return;
+    }
+
+    m_bCommitFailed = false;
+    OnFileSave();
+    m_folders.clear();
+    if (m_pSurfaceList) {
+        if (m_pJobStorage) m_pSurfaceList->Save(*this, *m_pJobStorage);
+        m_pSurfaceList.reset();
+    }
+    if (!m_pJobStorage) return;
+    if (m_bCommitFailed) {
+        // The job file keeps its last commit; nothing replaces it.
+        ReleaseStorages();
+        return;
+    }
+
+    const std::string tempPath = m_strPathName + "temp";
+    {
+        auto temp = Storage::OpenFile(tempPath);
+        if (!temp) {
+            switch (platform::FailureClassOf(temp.error)) {
+            case FailureClass::AccessDenied:
+                Message(jobtext::kTempAccessDenied);
+                ReleaseStorages();
+                return;
+            case FailureClass::ShareViolation:
+                Message(jobtext::kTempInUse);
+                ReleaseStorages();
+                return;
+            default: break;
+            }
+            temp = Storage::CreateFile(tempPath);
+            if (!temp) {
+                Message(jobtext::Format(jobtext::kCannotCreateTemp, tempPath));
+                ReleaseStorages();
+                return;
+            }
+        }
+        if (!CopyJobInto(*temp)) {
+            Message(jobid::kCopyToTemp);
+            temp.handle.reset();
+            ReleaseStorages();
+            return;
+        }
+    }
+    ReleaseStorages();
+    ExchangeWithTemporary();
+}
+
+void CBrantlowDoc::ExchangeWithTemporary()
+{
+    const std::string& job = m_strPathName;
+    const std::string temp = job + "temp";
+    const std::string save = job + "save";
+    ::unlink(save.c_str());
+    if (RenameFile(job, save) != 0) return;  // the job stays, the copy beside it
+    if (RenameFile(temp, job) == 0) {
+        ::unlink(save.c_str());
+        return;
+    }
+    if (RenameFile(save, job) == 0) {
+        ::unlink(save.c_str());
+        return;
+    }
+    Message(jobtext::kExchangeFailed);
+}

@@ -1,0 +1,446 @@
+// Writing, saving, Save As and closing, with every failure of the save and
+// the close shown to the user and nothing lost.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "document/BrantlowDoc.h"
+#include "resources/StringTable.h"
+#include "tests/document/DocTestSupport.h"
+
+using doctest::Bytes;
+using doctest::DocTest;
+using platform::CommitStage;
+using platform::Storage;
+
+namespace {
+
+// Commits counted by their last step; the ones listed fail.
+int g_commit = 0;
+int g_failFrom = 0;  // first failing commit (1-based); 0: none
+int g_failTo = 0;    // last failing commit
+
+bool FailCommits(CommitStage stage, std::uint64_t)
+{
+    if (stage != CommitStage::BeforeRename) return false;
+    ++g_commit;
+    return g_commit >= g_failFrom && g_commit <= g_failTo;
+}
+
+void FailCommitsNumbered(int from, int to)
+{
+    g_commit = 0;
+    g_failFrom = from;
+    g_failTo = to;
+    platform::SetCommitFaultHookForTesting(&FailCommits);
+}
+
+std::string Text(int id)
+{
+    return resources::LoadString(id);
+}
+
+class JobSaveTest : public DocTest {
+protected:
+    std::unique_ptr<CBrantlowDoc> OpenWithPoints(const std::string& path, int count)
+    {
+        auto doc = Open(path);
+        if (!doc) return nullptr;
+        prompt_->Clear();  // the question that made the job
+        for (int i = 1; i <= count; ++i)
+            doc->AddPoint("0", i, i * 10.0, i * 20.0, 1, "", "", 0, 0, 0, 0, 0, 0, true);
+        return doc;
+    }
+
+    std::size_t PointsOnDisk(const std::string& path)
+    {
+        bool ok = false;
+        const Bytes db = doctest::FileStream(path, "database", &ok);
+        return ok ? db.size() / PointRecord::kSize : static_cast<std::size_t>(-1);
+    }
+};
+
+}  // namespace
+
+TEST_F(JobSaveTest, PlainSaveCommitsAndLeavesTheTemporaryCopy)
+{
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();
+    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    EXPECT_EQ(PointsOnDisk(job_ + "temp"), 2u);
+    EXPECT_EQ(doc->m_bWriteBeforeArchive, 1);
+    doc.reset();
+    EXPECT_FALSE(doctest::Exists(job_ + "temp"));
+    EXPECT_FALSE(doctest::Exists(job_ + "save"));
+    EXPECT_EQ(PointsOnDisk(job_), 2u);
+}
+
+TEST_F(JobSaveTest, TemporaryCopyHoldsOnlyWhatTheJobHas)
+{
+    auto doc = OpenWithPoints(job_, 1);
+    ASSERT_NE(doc, nullptr);
+    doctest::PutStream(*doc->GetJobStorage(), "drain_old", {1, 2, 3});
+    ASSERT_TRUE(doc->OnFileSave());
+    bool ok = false;
+    doctest::FileStream(job_ + "temp", "drain_old", &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(doc->GetJobStorage()->DestroyElement("drain_old"), platform::StorageError::None);
+    ASSERT_TRUE(doc->OnFileSave());
+    doctest::FileStream(job_ + "temp", "drain_old", &ok);
+    EXPECT_FALSE(ok);
+    doc.reset();
+    doctest::FileStream(job_, "drain_old", &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(JobSaveTest, DeletedPointsTakeTheirAttributeRowsAlong)
+{
+    {
+        auto doc = OpenWithPoints(job_, 3);
+        ASSERT_NE(doc, nullptr);
+        const int col = doc->m_attributes.AddColumn("depth", CAttributeTable::kDouble);
+        for (int row = 0; row < 3; ++row) doc->m_attributes.SetDouble(row, col, row + 0.5);
+        doc->m_points.DeletePoint(2, true);
+        ASSERT_TRUE(doc->OnFileSave());
+    }
+    auto doc = Open(job_);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_points.GetCount(), 2);
+    EXPECT_EQ(doc->m_points.GetPointNumber(0), 1);
+    EXPECT_EQ(doc->m_points.GetPointNumber(1), 3);
+    ASSERT_EQ(doc->m_attributes.GetRowCount(), 2);
+    EXPECT_EQ(doc->m_attributes.GetDouble(0, 0), 0.5);
+    EXPECT_EQ(doc->m_attributes.GetDouble(1, 0), 2.5);
+}
+
+// ---- the failure table of the save -------------------------------------------------------
+
+TEST_F(JobSaveTest, FailedCommitIsReportedAndMakesNoCopies)
+{
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    const Bytes before = doctest::ReadFileBytes(job_);
+    FailCommitsNumbered(1, 1);
+    EXPECT_FALSE(doc->OnFileSave());
+    platform::SetCommitFaultHookForTesting(nullptr);
+    EXPECT_EQ(prompt_->LastText(), Text(jobid::kJobCommit));
+    EXPECT_TRUE(doc->LastCommitFailed());
+    EXPECT_EQ(doctest::ReadFileBytes(job_), before);
+    EXPECT_FALSE(doctest::Exists(job_ + "temp"));
+    // Nothing is lost: the next save stores the points.
+    prompt_->Clear();
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(PointsOnDisk(job_), 2u);
+}
+
+TEST_F(JobSaveTest, TemporaryInUseStillCommitsTheJob)
+{
+    auto doc = OpenWithPoints(job_, 1);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->OnFileSave());
+    const Bytes tempBefore = doctest::ReadFileBytes(job_ + "temp");
+    auto holder = Storage::OpenFile(job_ + "temp");
+    ASSERT_TRUE(holder);
+    doc->AddPoint("0", 9, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
+    prompt_->Clear();
+    EXPECT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(prompt_->LastText(), jobtext::kTempInUse);
+    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    holder.handle.reset();
+    EXPECT_EQ(doctest::ReadFileBytes(job_ + "temp"), tempBefore);
+}
+
+TEST_F(JobSaveTest, TemporaryAccessDeniedStillCommitsTheJob)
+{
+    {
+        auto doc = Open(job_);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(doc->OnFileSave());
+    }
+    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_ + "temp"));
+    ASSERT_EQ(::chmod((job_ + "temp").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(job_.c_str(), 0666), 0);
+    const int code = doctest::AsUnprivileged([&] {
+        auto prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt);
+        auto doc = std::make_unique<CBrantlowDoc>();
+        if (!doc->OnOpenDocument(job_)) return 1;
+        doc->AddPoint("0", 4, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
+        if (!doc->OnFileSave()) return 2;
+        if (prompt->LastText() != jobtext::kTempAccessDenied) return 3;
+        prompt->Clear();
+        doc.reset();  // the close meets the same temporary file
+        if (prompt->LastText() != jobtext::kTempAccessDenied) return 4;
+        return 0;
+    });
+    if (code == -1) GTEST_SKIP() << "no user nobody";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(PointsOnDisk(job_), 1u);
+}
+
+TEST_F(JobSaveTest, TemporaryThatCannotBeCreatedFailsTheSave)
+{
+    auto doc = OpenWithPoints(job_, 3);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(::mkdir((job_ + "temp").c_str(), 0755), 0);
+    EXPECT_FALSE(doc->OnFileSave());
+    EXPECT_EQ(prompt_->LastText(), jobtext::Format(jobtext::kCannotCreateTemp, job_));
+    EXPECT_EQ(PointsOnDisk(job_), 3u);  // the job was committed
+}
+
+TEST_F(JobSaveTest, FailedTemporaryCopyIsReported)
+{
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    FailCommitsNumbered(3, 3);  // the job commits, the temporary is made, its copy fails
+    EXPECT_FALSE(doc->OnFileSave());
+    platform::SetCommitFaultHookForTesting(nullptr);
+    EXPECT_EQ(prompt_->LastText(), Text(jobid::kCopyToTemp));
+    EXPECT_EQ(PointsOnDisk(job_), 2u);
+}
+
+// ---- Save As -----------------------------------------------------------------------------
+
+TEST_F(JobSaveTest, SaveAsContinuesOnTheNewFile)
+{
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    const std::string other = dir_ + "/copy.mrw";
+    ASSERT_TRUE(doc->SaveAs(other));
+    const std::string target = other + ".qrvdat";
+    EXPECT_EQ(doc->GetPathName(), target);
+    EXPECT_STREQ(doc->GetJobName(), "copy.mrw");
+    EXPECT_TRUE(doc->IsJobRead());
+    EXPECT_EQ(doc->m_points.GetCount(), 2);
+    EXPECT_EQ(PointsOnDisk(target), 2u);
+    EXPECT_EQ(PointsOnDisk(job_), 2u);  // committed before the copy
+    // The old file is free again; the new one is the document's.
+    EXPECT_TRUE(Storage::OpenFile(job_));
+    EXPECT_EQ(Storage::OpenFile(target).error, platform::StorageError::ShareViolation);
+    doc->AddPoint("0", 3, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(PointsOnDisk(target), 3u);
+    EXPECT_EQ(PointsOnDisk(job_), 2u);
+}
+
+TEST_F(JobSaveTest, SaveAsToTheOpenJobUnderAnotherSpellingDeletesNothing)
+{
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    const std::string sameFile = dir_ + "/./job.qrvdat";
+    EXPECT_FALSE(doc->SaveAs(sameFile));
+    EXPECT_EQ(prompt_->LastText(), jobtext::kAlreadyOpen);
+    EXPECT_EQ(doc->GetPathName(), job_);
+    ASSERT_TRUE(doctest::Exists(job_));
+    prompt_->Clear();
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(PointsOnDisk(job_), 2u);
+}
+
+TEST_F(JobSaveTest, SaveAsFailuresLeaveTheDocumentOnItsFile)
+{
+    const std::string locked = dir_ + "/locked.qrvdat";
+    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(locked));
+    const Bytes lockedBytes = doctest::ReadFileBytes(locked);
+    const std::string foreign = dir_ + "/notes.qrvdat";
+    const Bytes foreignBytes = {'h', 'e', 'l', 'l', 'o'};
+    doctest::WriteFileBytes(foreign, foreignBytes);
+    auto holder = Storage::OpenFile(locked);
+    ASSERT_TRUE(holder);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"locked", locked, jobtext::kAlreadyOpen},
+        {"not creatable", dir_ + "/missing/new.qrvdat",
+         jobtext::Format(jobtext::kCannotCreate, dir_ + "/missing/new.qrvdat")},
+        {"foreign", foreign, "cannot be opened as a job file"},
+    };
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    for (const auto& c : cases) {
+        prompt_->Clear();
+        EXPECT_FALSE(doc->SaveAs(c.path)) << c.what;
+        EXPECT_TRUE(prompt_->Saw(c.message)) << c.what << ": " << prompt_->LastText();
+        EXPECT_EQ(doc->GetPathName(), job_) << c.what;
+        EXPECT_TRUE(doc->HasJobStorage()) << c.what;
+    }
+    holder.handle.reset();
+    EXPECT_EQ(doctest::ReadFileBytes(locked), lockedBytes);
+    EXPECT_EQ(doctest::ReadFileBytes(foreign), foreignBytes);
+    prompt_->Clear();
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(PointsOnDisk(job_), 2u);
+}
+
+TEST_F(JobSaveTest, SaveAsRefusedByPermissions)
+{
+    {
+        auto doc = Open(job_);
+        ASSERT_NE(doc, nullptr);
+    }
+    const std::string readOnly = dir_ + "/readonly.qrvdat";
+    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(readOnly));
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(job_.c_str(), 0666), 0);
+    const Bytes before = doctest::ReadFileBytes(readOnly);
+    const int code = doctest::AsUnprivileged([&] {
+        auto prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt);
+        CBrantlowDoc doc;
+        if (!doc.OnOpenDocument(job_)) return 1;
+        if (doc.SaveAs(readOnly)) return 2;
+        if (prompt->LastText() != jobtext::kNoPrivileges) return 3;
+        if (doc.GetPathName() != job_) return 4;
+        return 0;
+    });
+    if (code == -1) GTEST_SKIP() << "no user nobody";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(doctest::ReadFileBytes(readOnly), before);
+}
+
+TEST_F(JobSaveTest, FailedCopyIntoTheSaveAsTargetRemovesOnlyWhatItMade)
+{
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    const std::string target = dir_ + "/new.qrvdat";
+    FailCommitsNumbered(3, 3);  // the job commits, the new file is made, its copy fails
+    EXPECT_FALSE(doc->SaveAs(target));
+    platform::SetCommitFaultHookForTesting(nullptr);
+    EXPECT_EQ(prompt_->LastText(), Text(jobid::kCopyToNew));
+    EXPECT_FALSE(doctest::Exists(target));
+    EXPECT_EQ(doc->GetPathName(), job_);
+    EXPECT_EQ(PointsOnDisk(job_), 2u);
+
+    // A job that was there before is left in place.
+    const std::string existing = dir_ + "/existing.qrvdat";
+    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(existing));
+    FailCommitsNumbered(2, 2);
+    EXPECT_FALSE(doc->SaveAs(existing));
+    platform::SetCommitFaultHookForTesting(nullptr);
+    EXPECT_TRUE(doctest::Exists(existing));
+    EXPECT_EQ(doc->GetPathName(), job_);
+}
+
+// ---- the close -------------------------------------------------------------------------------
+
+TEST_F(JobSaveTest, CloseWhileTheTemporaryIsInUseKeepsTheSavedJob)
+{
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->OnFileSave());
+    auto holder = Storage::OpenFile(job_ + "temp");
+    ASSERT_TRUE(holder);
+    doc->AddPoint("0", 3, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
+    prompt_->Clear();
+    doc.reset();
+    EXPECT_EQ(prompt_->LastText(), jobtext::kTempInUse);
+    holder.handle.reset();
+    EXPECT_EQ(PointsOnDisk(job_), 3u);  // committed by the close-time save
+    EXPECT_EQ(PointsOnDisk(job_ + "temp"), 2u);
+}
+
+TEST_F(JobSaveTest, CloseWhenTheJobCannotBecomeTheSaveFile)
+{
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    // A folder that is not empty sits where the save file goes.
+    ASSERT_EQ(::mkdir((job_ + "save").c_str(), 0755), 0);
+    doctest::WriteFileBytes(job_ + "save/x", {1});
+    doc.reset();
+    EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();
+    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    EXPECT_EQ(PointsOnDisk(job_ + "temp"), 2u);
+}
+
+namespace {
+std::string g_temp;
+int RefuseTemporary(const char* from, const char* to)
+{
+    if (g_temp == from) {
+        errno = EACCES;
+        return -1;
+    }
+    if (g_temp.substr(0, g_temp.size() - 4) + "save" == from) {
+        errno = EACCES;  // and the job cannot be put back either
+        return -1;
+    }
+    return std::rename(from, to);
+}
+int RefuseTemporaryOnly(const char* from, const char* to)
+{
+    if (g_temp == from) {
+        errno = EACCES;
+        return -1;
+    }
+    return std::rename(from, to);
+}
+}  // namespace
+
+TEST_F(JobSaveTest, CloseWhenTheTemporaryCannotBecomeTheJob)
+{
+    struct Case {
+        const char* what;
+        CBrantlowDoc::RenameFunction rename;
+        bool message;
+    };
+    const Case cases[] = {
+        {"job put back", &RefuseTemporaryOnly, false},
+        {"job not put back", &RefuseTemporary, true},
+    };
+    for (const auto& c : cases) {
+        const std::string job = dir_ + "/" + (c.message ? "b" : "a") + ".qrvdat";
+        g_temp = job + "temp";
+        auto doc = OpenWithPoints(job, 2);
+        ASSERT_NE(doc, nullptr);
+        prompt_->Clear();
+        CBrantlowDoc::SetRenameFunctionForTesting(c.rename);
+        doc.reset();
+        CBrantlowDoc::SetRenameFunctionForTesting(nullptr);
+        EXPECT_EQ(prompt_->Saw("There has been an error saving the qrvdat file."), c.message) << c.what;
+        EXPECT_EQ(PointsOnDisk(g_temp), 2u) << c.what;
+        if (c.message) {
+            // The job survives as the save file and the temporary file.
+            EXPECT_FALSE(doctest::Exists(job));
+            EXPECT_EQ(PointsOnDisk(job + "save"), 2u);
+        } else {
+            EXPECT_EQ(PointsOnDisk(job), 2u);
+            EXPECT_FALSE(doctest::Exists(job + "save"));
+        }
+    }
+}
+
+TEST_F(JobSaveTest, CloseAfterAFailedCommitLeavesTheFileAlone)
+{
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    const Bytes before = doctest::ReadFileBytes(job_);
+    FailCommitsNumbered(1, 1000);
+    doc.reset();
+    platform::SetCommitFaultHookForTesting(nullptr);
+    EXPECT_TRUE(prompt_->Saw(Text(jobid::kJobCommit)));
+    EXPECT_EQ(doctest::ReadFileBytes(job_), before);
+    EXPECT_FALSE(doctest::Exists(job_ + "temp"));
+}
+
+TEST_F(JobSaveTest, CloseStoresTheWorkingUnit)
+{
+    auto doc = Open(job_);
+    ASSERT_NE(doc, nullptr);
+    doc->RunUnitCommand(kCommandSurveyFeet);
+    platform::CurrentSettings().SetInt("MODES", "DISTANCE", 0);
+    doc->m_nLengthUnit2 = 4;
+    doc->OnCloseDocument();
+    EXPECT_TRUE(doc->IsClosed());
+    EXPECT_FALSE(doc->HasJobStorage());
+    EXPECT_EQ(platform::CurrentSettings().GetInt("MODES", "DISTANCE", -1), 4);
+    doc.reset();  // runs nothing more
+    EXPECT_EQ(doctest::FileStream(job_, "modes_shared"), EncodeModesShared({0, 0, 4, 4, 4}));
+}
