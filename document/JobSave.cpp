@@ -193,6 +193,8 @@ bool CBrantlowDoc::SaveToOtherPath(const std::string& path)
         removeCreated();
         return false;
     }
+    // The commit put a new file in place: that is the one this Save As made.
+    if (created.valid) created = IdOf(path);
     target.handle.reset();
 
     // The surface list is made again when the new file is read.

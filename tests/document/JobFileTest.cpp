@@ -486,3 +486,13 @@ TEST_F(JobFileTest, PartsLoadAndSaveInTheJobsOrder)
     EXPECT_EQ(doctest::FileStream(job_, "pipes"), Bytes{42});
     g_calls = nullptr;
 }
+
+TEST_F(JobFileTest, PathsTooLongForTheJobsPartsAreRefused)
+{
+    const std::string longName = dir_ + "/" + std::string(256, 'n') + ".qrvdat";
+    CBrantlowDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(longName));
+    EXPECT_TRUE(prompt_->Saw("too long"));
+    EXPECT_EQ(prompt_->QuestionCount(), 0u);
+    EXPECT_FALSE(doctest::Exists(longName));
+}

@@ -444,3 +444,30 @@ TEST_F(JobSaveTest, CloseStoresTheWorkingUnit)
     doc.reset();  // runs nothing more
     EXPECT_EQ(doctest::FileStream(job_, "modes_shared"), EncodeModesShared({0, 0, 4, 4, 4}));
 }
+
+namespace {
+// A part whose reader refuses the file "bad.qrvdat".
+class RefusingPart : public CJobPartObject {
+public:
+    bool Load(CBrantlowDoc& doc, platform::Storage&) override
+    {
+        return !doc.GetPathName().ends_with("/bad.qrvdat");
+    }
+};
+}  // namespace
+
+TEST_F(JobSaveTest, SaveAsWhoseNewFileCannotBeReadGoesBackToTheOldFile)
+{
+    RegisterJobPart(JobPart::Drains, [](CBrantlowDoc&) { return std::make_unique<RefusingPart>(); });
+    auto doc = OpenWithPoints(job_, 2);
+    ASSERT_NE(doc, nullptr);
+    const std::string bad = dir_ + "/bad.qrvdat";
+    EXPECT_FALSE(doc->SaveAs(bad));
+    EXPECT_FALSE(doctest::Exists(bad));  // made by this Save As, so removed
+    EXPECT_EQ(doc->GetPathName(), job_);
+    EXPECT_TRUE(doc->IsJobRead());
+    EXPECT_EQ(doc->m_points.GetCount(), 2);
+    doc->AddPoint("0", 3, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_EQ(PointsOnDisk(job_), 3u);
+}
