@@ -1,0 +1,415 @@
+// The job archive: copies of the job kept in "<job>.qrvdat_archive".
+
+#include "document/JobArchive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/Geometry.h"
+#include "document/BrantlowDoc.h"
+#include "platform/Prompt.h"
+
+using platform::FailureClass;
+using platform::Opened;
+using platform::Storage;
+using platform::StorageError;
+
+namespace {
+
+ArchiveClock g_clock;
+
+void Message(const std::string& text)
+{
+    platform::CurrentPrompt().Message(text);
+}
+
+void Message(int id)
+{
+    platform::CurrentPrompt().Message(id);
+}
+
+// Cuts a UTF-8 text to at most count UTF-16 units (the unit of element names).
+std::string CutToUnits(const std::string& text, std::size_t count)
+{
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        const std::size_t need = length == 4 ? 2 : 1;
+        if (units + need > count) break;
+        units += need;
+        i = std::min(text.size(), i + length);
+    }
+    return text.substr(0, i);
+}
+
+std::string RemoveAll(std::string text, const std::string& what)
+{
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at))
+        text.erase(at, what.size());
+    return text;
+}
+
+// Removes every element of the storage.
+bool Empty(Storage& storage)
+{
+    for (const auto& element : storage.Enumerate())
+        if (storage.DestroyElement(element.name) != StorageError::None) return false;
+    return true;
+}
+
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool valid = false;
+};
+
+FileId IdOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, true};
+}
+
+}  // namespace
+
+// ---- names ----------------------------------------------------------------------
+
+void SetArchiveClockForTesting(ArchiveClock clock)
+{
+    g_clock = std::move(clock);
+}
+
+std::tm ArchiveNow()
+{
+    if (g_clock) return g_clock();
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    return local;
+}
+
+std::string ArchivePathOf(const CBrantlowDoc& doc)
+{
+    return std::string(doc.GetDrive()) + doc.GetDirectory() + doc.GetJobName() + ".qrvdat_archive";
+}
+
+std::string ArchiveCopyName(const std::tm& when, const std::string& label)
+{
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", when.tm_year + 1900,
+                  when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+    return CutToUnits(std::string(stamp) + label, kMaxCopyNameLength);
+}
+
+std::string ArchiveDisplayLine(const std::string& copyName)
+{
+    const std::string rest = RemoveAll(RemoveAll(copyName, "_"), "time");
+    if (rest.size() < 14) return copyName;
+    std::string line = "Date    " + rest.substr(0, 4) + ":" + rest.substr(4, 2) + ":" +
+                       rest.substr(6, 2) + "  Time   " + rest.substr(8, 2) + ":" +
+                       rest.substr(10, 2) + ":" + rest.substr(12, 2);
+    if (rest.size() > 14) line += "   " + rest.substr(14);
+    return line;
+}
+
+std::vector<std::string> ArchiveCopyNames(const Storage& archive)
+{
+    std::vector<std::string> names;
+    for (const auto& element : archive.Enumerate())
+        if (element.kind == platform::ElementKind::Storage) names.push_back(element.name);
+    return names;
+}
+
+std::string JobPathOfArchive(const std::string& archivePath)
+{
+    // Only the file name is searched: a folder named "..._archive" is not cut.
+    const auto slash = archivePath.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto at = archivePath.find("_archive", nameStart);
+    if (at == std::string::npos || at == nameStart) return std::string();
+    return archivePath.substr(0, at);
+}
+
+// ---- the dialog's list --------------------------------------------------------------
+
+void ArchiveContentsList::SetArchiveNames(const std::vector<std::string>& names)
+{
+    std::vector<std::string> sorted = names;
+    std::vector<int> order(sorted.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    SortTextsWithInts(sorted, order);
+    m_copyNames = sorted;
+    m_displayLines.clear();
+    for (const auto& name : m_copyNames) m_displayLines.push_back(ArchiveDisplayLine(name));
+}
+
+std::vector<int> ArchiveContentsList::DeleteSelected(std::vector<int> positions)
+{
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::vector<int> removed;
+    while (!positions.empty()) {
+        const int position = positions.back();
+        positions.pop_back();
+        if (position < 0 || position >= static_cast<int>(m_copyNames.size())) continue;
+        const std::string name = m_copyNames[static_cast<std::size_t>(position)];
+        if (!m_pArchive || m_pArchive->DestroyElement(name) != StorageError::None)
+            Message(jobtext::Format(archivetext::kFailedToDelete, name));
+        m_copyNames.erase(m_copyNames.begin() + position);
+        m_displayLines.erase(m_displayLines.begin() + position);
+        removed.push_back(position);
+    }
+    return removed;
+}
+
+// ---- archiving ------------------------------------------------------------------------
+
+void CBrantlowDoc::ArchiveJob(const std::string& label)
+{
+    if (!m_pJobStorage) return;
+    m_strArchiveLabel = label;
+    const std::string archivePath = ArchivePathOf(*this);
+
+    if (m_bWriteBeforeArchive) WriteJob();
+    m_bWriteBeforeArchive = 1;
+
+    if (m_pSurfaceStorage && m_pSurfaceStorage->Commit() != StorageError::None)
+        Message(jobid::kSurfaceCommit);
+    if (m_pDatabaseStream && m_pDatabaseStream->Commit() != StorageError::None)
+        Message(jobid::kDatabaseCommit);
+    if (m_pJobStorage->Commit() != StorageError::None) {
+        // No copy is made of data that did not reach the job file.
+        Message(jobid::kJobCommit);
+        return;
+    }
+
+    auto archive = Storage::OpenFile(archivePath);
+    if (!archive) {
+        switch (platform::FailureClassOf(archive.error)) {
+        case FailureClass::AccessDenied: Message(archivetext::kArchiveAccessDenied); return;
+        case FailureClass::ShareViolation: Message(archivetext::kArchiveInUse); return;
+        default: break;
+        }
+        if (archive.error != StorageError::NotFound) {
+            // A damaged archive keeps the copies it has.
+            Message(jobtext::Format(archivetext::kArchiveUnreadable, archivePath,
+                                    platform::StorageErrorText(archive.error)));
+            return;
+        }
+        archive = Storage::CreateFile(archivePath);
+        if (!archive) {
+            Message(jobtext::Format(archivetext::kCannotCreateArchive, archivePath));
+            return;
+        }
+    }
+
+    const std::string name = ArchiveCopyName(ArchiveNow(), m_strArchiveLabel);
+    m_strArchiveLabel.clear();
+
+    auto copy = archive->CreateStorage(name, platform::CreateMode::FailIfExists);
+    if (!copy) {
+        Message(archivetext::kCannotCreateCopy);
+        return;
+    }
+    if (m_pJobStorage->CopyTo(*copy) != StorageError::None) {
+        // Released without a commit: the archive file stays as it was.
+        Message(archiveid::kCopyToArchive);
+        return;
+    }
+    copy->Commit();
+    copy.handle.reset();
+    if (archive->Commit() != StorageError::None) Message(archiveid::kCopyToArchive);
+}
+
+void ArchiveWithLabel(CBrantlowDoc& doc, const std::string& label)
+{
+    doc.ArchiveJob(label);
+}
+
+// ---- restore into the job -----------------------------------------------------------------
+
+namespace {
+
+// Opens the job's archive for the Restore command (never creates it).
+Opened<Storage> OpenArchiveForRestore(const std::string& archivePath)
+{
+    auto archive = Storage::OpenFile(archivePath);
+    if (archive) return archive;
+    switch (platform::FailureClassOf(archive.error)) {
+    case FailureClass::AccessDenied: Message(jobtext::kNoPrivileges); break;
+    case FailureClass::ShareViolation: Message(jobtext::kAlreadyOpen); break;
+    default:
+        if (archive.error == StorageError::NotFound)
+            Message(jobtext::Format(archivetext::kNotYetCreated, archivePath));
+        else
+            Message(jobtext::Format(archivetext::kArchiveUnreadable, archivePath,
+                                    platform::StorageErrorText(archive.error)));
+        break;
+    }
+    return archive;
+}
+
+// The copy the user chose and confirmed, or an empty text.
+std::string ChooseAndConfirm(Storage& archive, const ChooseArchiveCopy& choose)
+{
+    const std::vector<std::string> names = ArchiveCopyNames(archive);
+    if (names.empty()) {
+        Message(archiveid::kArchiveEmpty);
+        return std::string();
+    }
+    const std::string chosen = choose ? choose(archive, names) : std::string();
+    if (chosen.empty()) return std::string();
+    if (platform::CurrentPrompt().Question(archiveid::kRestoreQuestion,
+                                           platform::QuestionButtons::YesNo) !=
+        platform::Answer::Yes)
+        return std::string();
+    return chosen;
+}
+
+}  // namespace
+
+bool RestoreCopyIntoJob(CBrantlowDoc& doc, Storage& archive, const std::string& name)
+{
+    auto copy = archive.OpenStorage(name);
+    if (!copy) {
+        Message(archivetext::kCannotRestore);
+        return false;
+    }
+
+    // The job storage itself stays open (and the file locked) throughout.
+    std::shared_ptr<Storage> job = doc.m_pJobStorage;
+    doc.ReleaseStorages();
+    if (!job) {
+        if (!doc.OpenJobStorage()) return false;
+        job = doc.m_pJobStorage;
+        doc.m_pJobStorage.reset();
+    }
+
+    // Back to the job as it was last committed, and read again.
+    auto recover = [&] {
+        doc.ReleaseStorages();
+        job->Revert();
+        doc.m_pJobStorage = job;
+        doc.ReadJob();
+    };
+
+    // The job storage is to hold exactly the copy: elements the copy lacks go.
+    if (!Empty(*job) || copy->CopyTo(*job) != StorageError::None) {
+        Message(archivetext::kCopyToMainFailed);
+        recover();
+        return false;
+    }
+    copy.handle.reset();
+
+    doc.m_pJobStorage = job;
+    if (!doc.ReadJob()) {
+        recover();
+        return false;
+    }
+    doc.SetModifiedFlag(true);
+    return true;
+}
+
+bool RestoreArchive(CBrantlowDoc& doc, const ChooseArchiveCopy& choose)
+{
+    const std::string archivePath = ArchivePathOf(doc);
+    auto archive = OpenArchiveForRestore(archivePath);
+    if (!archive) return false;
+
+    bool restored = false;
+    const std::string chosen = ChooseAndConfirm(*archive, choose);
+    if (!chosen.empty()) restored = RestoreCopyIntoJob(doc, *archive, chosen);
+
+    // Copies deleted in the dialog are gone for good from here on.
+    archive->Commit();
+    return restored;
+}
+
+// ---- restore to a job file on disk -----------------------------------------------------------
+
+bool RestoreCopyToJobFile(Storage& archive, const std::string& name, const std::string& jobPath)
+{
+    auto job = Storage::OpenFile(jobPath);
+    FileId created;
+    if (!job) {
+        switch (platform::FailureClassOf(job.error)) {
+        case FailureClass::AccessDenied: Message(archivetext::kFileAccessDenied); return false;
+        case FailureClass::ShareViolation: Message(archivetext::kFileInUse); return false;
+        default: break;
+        }
+        if (job.error != StorageError::NotFound) {
+            // Not ours to replace.
+            Message(jobtext::Format(archivetext::kJobUnreadable, jobPath,
+                                    platform::StorageErrorText(job.error)));
+            return false;
+        }
+        job = Storage::CreateFile(jobPath);
+        if (!job) {
+            Message(jobtext::Format(archivetext::kCannotCreateBackup, jobPath));
+            return false;
+        }
+        created = IdOf(jobPath);
+    }
+
+    auto removeCreated = [&] {
+        job.handle.reset();
+        const FileId now = IdOf(jobPath);
+        if (created.valid && now.valid && now.dev == created.dev && now.ino == created.ino)
+            ::unlink(jobPath.c_str());
+    };
+
+    auto copy = archive.OpenStorage(name);
+    if (!copy) {
+        Message(archivetext::kCannotRestore);
+        removeCreated();
+        return false;
+    }
+    if (!Empty(*job) || copy->CopyTo(*job) != StorageError::None ||
+        job->Commit() != StorageError::None) {
+        // Released without a commit: the file keeps what it had.
+        Message(archiveid::kCopyToTemp);
+        removeCreated();
+        return false;
+    }
+    return true;
+}
+
+bool RestoreFromArchiveFile(const std::string& archivePath, const ChooseArchiveCopy& choose)
+{
+    auto archive = Storage::OpenFile(archivePath);
+    if (!archive) {
+        switch (platform::FailureClassOf(archive.error)) {
+        case FailureClass::AccessDenied: Message(jobtext::kNoPrivileges); break;
+        case FailureClass::ShareViolation: Message(jobtext::kAlreadyOpen); break;
+        default:
+            // This command never makes an archive, nor replaces one it cannot read.
+            if (archive.error == StorageError::NotFound)
+                Message(jobtext::Format(archivetext::kCannotCreateStorage, archivePath));
+            else
+                Message(jobtext::Format(archivetext::kArchiveUnreadable, archivePath,
+                                        platform::StorageErrorText(archive.error)));
+            break;
+        }
+        return false;
+    }
+
+    bool restored = false;
+    const std::string chosen = ChooseAndConfirm(*archive, choose);
+    if (!chosen.empty()) {
+        const std::string jobPath = JobPathOfArchive(archivePath);
+        if (!jobPath.empty()) restored = RestoreCopyToJobFile(*archive, chosen, jobPath);
+    }
+    archive->Commit();
+    return restored;
+}

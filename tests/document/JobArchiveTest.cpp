@@ -1,0 +1,392 @@
+// The job archive: copy names and display lines, copies made by saves,
+// restores into the job and into a job file on disk, and the refusals.
+#include <ctime>
+#include <sstream>
+
+#include "document/JobArchive.h"
+#include "platform/Prompt.h"
+#include "tests/document/DocTestSupport.h"
+
+using platform::Answer;
+using platform::Storage;
+
+namespace {
+
+std::tm At(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
+class JobArchiveTest : public doctest::DocTest {
+protected:
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        archive_ = dir_ + "/job.qrvdat_archive";
+        now_ = At(2024, 1, 2, 3, 4, 5);
+        SetArchiveClockForTesting([this] { return now_; });
+    }
+    void TearDown() override
+    {
+        SetArchiveClockForTesting(nullptr);
+        DocTest::TearDown();
+    }
+
+    void Tick() { ++now_.tm_sec; }
+
+    static void AddPoint(CBrantlowDoc& doc, int number)
+    {
+        doc.AddPoint("TOPO", number, 100.0 + number, 200.0 + number, 1.5f, "C", "D", 0, 0, 0, 0, 0,
+                     0, true);
+    }
+
+    // A job saved twice: one point at the first save, two at the second.
+    std::unique_ptr<CBrantlowDoc> JobWithTwoSaves()
+    {
+        auto doc = Open(job_);
+        if (!doc) return nullptr;
+        AddPoint(*doc, 1);
+        Tick();
+        EXPECT_TRUE(doc->OnFileSave());
+        AddPoint(*doc, 2);
+        Tick();
+        EXPECT_TRUE(doc->OnFileSave());
+        return doc;
+    }
+
+    std::vector<std::string> CopiesOnDisk()
+    {
+        auto archive = Storage::OpenFile(archive_, platform::OpenMode::ReadOnly);
+        if (!archive) return {};
+        return ArchiveCopyNames(*archive);
+    }
+
+    // Picks the copy at a position of the dialog's sorted list.
+    static ChooseArchiveCopy Pick(std::size_t position, std::vector<std::string>* shown = nullptr)
+    {
+        return [=](Storage& archive, const std::vector<std::string>& names) {
+            ArchiveContentsList list;
+            list.SetArchiveStorage(&archive);
+            list.SetArchiveNames(names);
+            if (shown) *shown = list.DisplayLines();
+            return position < list.CopyNames().size() ? list.CopyNames()[position] : std::string();
+        };
+    }
+
+    std::string archive_;
+    std::tm now_ {};
+};
+
+}  // namespace
+
+TEST(JobArchiveNames, CopyNameIsDateTimeAndLabelCutTo31)
+{
+    struct Case {
+        std::tm when;
+        std::string label;
+        std::string name;
+    } cases[] = {
+        {At(2024, 1, 2, 3, 4, 5), "Saving", "20240102030405Saving"},
+        {At(2024, 1, 2, 3, 4, 5), "", "20240102030405"},
+        {At(1999, 12, 31, 23, 59, 58), "Gridding all sections", "19991231235958Gridding all sect"},
+        {At(2024, 6, 7, 8, 9, 10), "before removing all link points",
+         "20240607080910before removing a"},
+        {At(2024, 6, 7, 8, 9, 10), "17 characters ok!", "2024060708091017 characters ok!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = ArchiveCopyName(c.when, c.label);
+        EXPECT_EQ(name, c.name);
+        EXPECT_LE(name.size(), kMaxCopyNameLength);
+    }
+}
+
+TEST(JobArchiveNames, DisplayLines)
+{
+    struct Case {
+        std::string name;
+        std::string line;
+    } cases[] = {
+        {"20240102030405saving", "Date    2024:01:02  Time   03:04:05   saving"},
+        {"20240102030405", "Date    2024:01:02  Time   03:04:05"},
+        {"2024_0102_time030405", "Date    2024:01:02  Time   03:04:05"},
+        {"20240102030405before time_x", "Date    2024:01:02  Time   03:04:05   before x"},
+        {"short", "short"},
+        {"2024010203040", "2024010203040"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ArchiveDisplayLine(c.name), c.line) << c.name;
+}
+
+TEST(JobArchiveNames, JobPathOfArchiveLooksOnlyAtTheFileName)
+{
+    struct Case {
+        std::string archive;
+        std::string job;
+    } cases[] = {
+        {"/data/Farm/job.qrvdat_archive", "/data/Farm/job.qrvdat"},
+        {"/data/old_archive/Job.qrvdat_archive", "/data/old_archive/Job.qrvdat"},
+        {"/data/old_archive/job.qrvdat", ""},
+        {"job.qrvdat_archive", "job.qrvdat"},
+        {"/data/_archive", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JobPathOfArchive(c.archive), c.job) << c.archive;
+}
+
+TEST(JobArchiveNames, ListSortsLowerCasedAndDeletesHighestFirst)
+{
+    ArchiveContentsList list;
+    list.SetArchiveNames({"20240102030407Saving", "20230102030405Mine", "20240102030405Saving"});
+    EXPECT_EQ(list.CopyNames(), (std::vector<std::string>{"20230102030405mine",
+                                                           "20240102030405saving",
+                                                           "20240102030407saving"}));
+    ASSERT_EQ(list.DisplayLines().size(), 3u);
+    EXPECT_EQ(list.DisplayLines()[1], "Date    2024:01:02  Time   03:04:05   saving");
+
+    // Without an archive every destroy fails: each is named and still leaves the list.
+    platform::ScopedPrompt prompt;
+    EXPECT_EQ(list.DeleteSelected({0, 2}), (std::vector<int>{2, 0}));
+    EXPECT_EQ(list.CopyNames(), (std::vector<std::string>{"20240102030405saving"}));
+    EXPECT_EQ(prompt->Texts(), (std::vector<std::string>{"Failed to delete 20240102030407saving",
+                                                         "Failed to delete 20230102030405mine"}));
+}
+
+TEST_F(JobArchiveTest, TwoSavesGiveTwoSavingCopies)
+{
+    auto doc = JobWithTwoSaves();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(CopiesOnDisk(),
+              (std::vector<std::string>{"20240102030406Saving", "20240102030407Saving"}));
+
+    if (doctest::HaveGsf()) {
+        const std::string listing = doctest::RunCommand("gsf list '" + archive_ + "' 2>&1");
+        EXPECT_NE(listing.find("20240102030406Saving"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("20240102030407Saving"), std::string::npos) << listing;
+        const std::string inner =
+            doctest::RunCommand("gsf list '" + archive_ + "' 20240102030406Saving 2>&1");
+        EXPECT_NE(inner.find("database"), std::string::npos) << inner;
+        EXPECT_NE(inner.find("surface"), std::string::npos) << inner;
+    }
+}
+
+TEST_F(JobArchiveTest, CopyInTheSameSecondFailsAndTheFirstStays)
+{
+    auto doc = Open(job_);
+    ASSERT_TRUE(doc);
+    doc->ArchiveJob("Mine");
+    doc->ArchiveJob("Mine");
+    EXPECT_TRUE(prompt_->Saw("Unable to open or create archive storage"));
+    EXPECT_EQ(CopiesOnDisk(), (std::vector<std::string>{"20240102030405Mine"}));
+    EXPECT_TRUE(doc->m_strArchiveLabel.empty());
+}
+
+TEST_F(JobArchiveTest, NoJobStorageMakesNoCopy)
+{
+    CBrantlowDoc doc;
+    doc.ArchiveJob("Mine");
+    EXPECT_FALSE(doctest::Exists(archive_));
+    EXPECT_EQ(prompt_->Count(), 0u);
+}
+
+TEST_F(JobArchiveTest, RestoringTheFirstCopyBringsBackItsPoints)
+{
+    auto doc = JobWithTwoSaves();
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->m_points.GetCount(), 2);
+
+    // An element the first copy does not have must not survive the restore.
+    doctest::PutStream(*doc->GetJobStorage(), "added later", {1, 2, 3});
+
+    std::vector<std::string> shown;
+    prompt_->Script(Answer::Yes);
+    EXPECT_TRUE(RestoreArchive(*doc, Pick(0, &shown)));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Date    2024:01:02  Time   03:04:06   saving",
+                                               "Date    2024:01:02  Time   03:04:07   saving"}));
+    EXPECT_TRUE(prompt_->Saw("Are you sure you wish to restore previous archive?"));
+    EXPECT_EQ(doc->m_points.GetCount(), 1);
+    EXPECT_DOUBLE_EQ(doc->m_points.GetX(0), 101.0);
+    EXPECT_TRUE(doc->IsJobRead());
+    EXPECT_FALSE(doc->GetJobStorage()->HasElement("added later"));
+
+    // It reaches the file with the next save.
+    Tick();
+    ASSERT_TRUE(doc->OnFileSave());
+    doc.reset();
+    auto again = Open(job_);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->m_points.GetCount(), 1);
+}
+
+TEST_F(JobArchiveTest, RestoreAnsweredNoChangesNothing)
+{
+    auto doc = JobWithTwoSaves();
+    ASSERT_TRUE(doc);
+    prompt_->Script(Answer::No);
+    EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));
+    EXPECT_EQ(doc->m_points.GetCount(), 2);
+    EXPECT_FALSE(RestoreArchive(*doc, Pick(99)));  // nothing chosen
+    EXPECT_EQ(doc->m_points.GetCount(), 2);
+}
+
+TEST_F(JobArchiveTest, MissingAndEmptyArchivesAreReported)
+{
+    auto doc = Open(job_);
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));
+    EXPECT_TRUE(prompt_->Saw("Archive " + archive_ + " not yet created."));
+    EXPECT_FALSE(doctest::Exists(archive_));
+
+    doc->ArchiveJob("Mine");
+    auto deleteAll = [](Storage& archive, const std::vector<std::string>& names) {
+        ArchiveContentsList list;
+        list.SetArchiveStorage(&archive);
+        list.SetArchiveNames(names);
+        list.DeleteSelected({0});
+        return std::string();  // Cancel after deleting
+    };
+    prompt_->Clear();
+    EXPECT_FALSE(RestoreArchive(*doc, deleteAll));
+    EXPECT_EQ(prompt_->Count(), 0u);
+    // The deletion made before Cancel is permanent.
+    EXPECT_TRUE(CopiesOnDisk().empty());
+    EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));
+    EXPECT_EQ(prompt_->LastText(), "Archive is empty");
+}
+
+TEST_F(JobArchiveTest, FailedRestoreLeavesTheJobAsItWas)
+{
+    auto doc = JobWithTwoSaves();
+    ASSERT_TRUE(doc);
+    const doctest::Bytes jobBefore = doctest::ReadFileBytes(job_);
+
+    // A copy that cannot be read as a job: its "database" is a storage.
+    {
+        auto archive = Storage::OpenFile(archive_);
+        ASSERT_TRUE(archive);
+        auto bad = archive->CreateStorage("20000101000000broken");
+        ASSERT_TRUE(bad);
+        ASSERT_TRUE(bad->CreateStorage("surface"));
+        ASSERT_TRUE(bad->CreateStorage("database"));
+        ASSERT_EQ(archive->Commit(), platform::StorageError::None);
+    }
+    prompt_->Script(Answer::Yes);
+    EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));  // the oldest: the broken one
+    EXPECT_TRUE(doc->HasJobStorage());
+    EXPECT_TRUE(doc->IsJobRead());
+    EXPECT_EQ(doc->m_points.GetCount(), 2);
+    EXPECT_TRUE(doc->GetJobStorage()->HasElement("surface"));
+    EXPECT_EQ(doctest::ReadFileBytes(job_), jobBefore);
+
+    // And the job still saves and reopens whole.
+    Tick();
+    ASSERT_TRUE(doc->OnFileSave());
+    doc.reset();
+    auto again = Open(job_);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->m_points.GetCount(), 2);
+}
+
+TEST_F(JobArchiveTest, RestoreFromTheArchiveFileMakesTheJobFile)
+{
+    {
+        auto doc = JobWithTwoSaves();
+        ASSERT_TRUE(doc);
+    }
+    ASSERT_EQ(::unlink(job_.c_str()), 0);
+    ::unlink((job_ + "temp").c_str());
+
+    prompt_->Script(Answer::Yes);
+    EXPECT_TRUE(RestoreFromArchiveFile(archive_, Pick(0)));
+    ASSERT_TRUE(doctest::Exists(job_));
+    auto doc = Open(job_);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->m_points.GetCount(), 1);
+}
+
+TEST_F(JobArchiveTest, RestoreFromTheArchiveFileReplacesTheWholeJobFile)
+{
+    {
+        auto doc = JobWithTwoSaves();
+        ASSERT_TRUE(doc);
+        doctest::PutStream(*doc->GetJobStorage(), "added later", {1});
+        Tick();
+        ASSERT_TRUE(doc->OnFileSave());
+    }
+    prompt_->Script(Answer::Yes);
+    EXPECT_TRUE(RestoreFromArchiveFile(archive_, Pick(1)));
+    {
+        auto job = Storage::OpenFile(job_, platform::OpenMode::ReadOnly);
+        ASSERT_TRUE(job);
+        EXPECT_FALSE(job->HasElement("added later"));
+    }
+    auto doc = Open(job_);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->m_points.GetCount(), 2);
+}
+
+TEST_F(JobArchiveTest, RestoreToAJobOpenHereIsRefused)
+{
+    auto doc = JobWithTwoSaves();
+    ASSERT_TRUE(doc);
+    const doctest::Bytes before = doctest::ReadFileBytes(job_);
+    prompt_->Script(Answer::Yes);
+    EXPECT_FALSE(RestoreFromArchiveFile(archive_, Pick(0)));
+    EXPECT_TRUE(prompt_->Saw(
+        "Backup temp file is already open in another application such as QRV, Brantlow etc"));
+    EXPECT_EQ(doctest::ReadFileBytes(job_), before);
+    EXPECT_EQ(doc->m_points.GetCount(), 2);
+}
+
+TEST_F(JobArchiveTest, DamagedFilesAreRefusedAndLeftAsTheyAre)
+{
+    const doctest::Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v',
+                                    'e', 0, 1, 2, 3};
+    doctest::WriteFileBytes(archive_, garbage);
+
+    // The archive-contents command neither empties nor replaces it.
+    EXPECT_FALSE(RestoreFromArchiveFile(archive_, Pick(0)));
+    EXPECT_TRUE(prompt_->Saw("cannot be opened"));
+    EXPECT_EQ(doctest::ReadFileBytes(archive_), garbage);
+    EXPECT_FALSE(doctest::Exists(job_));
+
+    // Nor does a save's archive copy, nor the Restore command.
+    auto doc = Open(job_);
+    ASSERT_TRUE(doc);
+    AddPoint(*doc, 1);
+    prompt_->Clear();
+    EXPECT_TRUE(doc->OnFileSave());
+    EXPECT_TRUE(prompt_->Saw("It has been left as it is."));
+    EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));
+    EXPECT_EQ(doctest::ReadFileBytes(archive_), garbage);
+    EXPECT_EQ(doc->m_points.GetCount(), 1);
+
+    // A job file that is no compound file is not replaced by a restore either.
+    ::unlink(archive_.c_str());
+    doc->ArchiveJob("Mine");
+    doc.reset();
+    const std::string other = dir_ + "/other.qrvdat";
+    doctest::WriteFileBytes(other, garbage);
+    ASSERT_EQ(::rename(archive_.c_str(), (other + "_archive").c_str()), 0);
+    prompt_->Script(Answer::Yes);
+    EXPECT_FALSE(RestoreFromArchiveFile(other + "_archive", Pick(0)));
+    EXPECT_EQ(doctest::ReadFileBytes(other), garbage);
+}
+
+TEST_F(JobArchiveTest, UnknownElementsTravelIntoTheCopy)
+{
+    auto doc = Open(job_);
+    ASSERT_TRUE(doc);
+    doctest::PutStream(*doc->GetJobStorage(), "gridinformation", {4, 5, 6, 7});
+    doc->ArchiveJob("");
+    auto archive = Storage::OpenFile(archive_, platform::OpenMode::ReadOnly);
+    ASSERT_TRUE(archive);
+    auto copy = archive->OpenStorage("20240102030405");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(doctest::StreamBytes(*copy, "gridinformation"), (doctest::Bytes{4, 5, 6, 7}));
+}
