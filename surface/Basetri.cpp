@@ -617,6 +617,12 @@ int Basetri::FindTriangle(double x, double y)
         for (int k = 0; k < 3; ++k)
             if (std::fabs(X[k]) > kNoValueLimit || std::fabs(Y[k]) > kNoValueLimit) far = true;
         if (far) continue;
+        // Beyond the triangle's box (widened past the boundary tolerance) the
+        // point cannot be inside or on it.
+        constexpr double kMargin = 0.0011;
+        if (x < std::min({X[0], X[1], X[2]}) - kMargin || x > std::max({X[0], X[1], X[2]}) + kMargin ||
+            y < std::min({Y[0], Y[1], Y[2]}) - kMargin || y > std::max({Y[0], Y[1], Y[2]}) + kMargin)
+            continue;
         if (PointInPolygon(X, Y, 3, x, y) != 0) return s;
     }
     return -1;

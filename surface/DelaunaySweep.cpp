@@ -75,9 +75,6 @@ void DelaunaySweep::Clear()
     m_boundary.clear();
     m_startTri.clear();
     m_cells.clear();
-    m_heap.clear();
-    m_retired.clear();
-    m_retiredValid.clear();
     m_result.clear();
     m_last = -1;
     m_skipped = 0;
@@ -113,23 +110,14 @@ std::int32_t DelaunaySweep::NewTriangle(std::int32_t a, std::int32_t b, std::int
     t.v[1] = b;
     t.v[2] = c;
     t.n[0] = t.n[1] = t.n[2] = -1;
-    t.out = -1;
     t.alive = 1;
     CircumCircle(t);
-    if (m_sweep) {
-        double key = t.cx + std::sqrt(t.r2);
-        if (std::isfinite(key)) {
-            m_heap.push_back({key, id, t.gen});
-            std::push_heap(m_heap.begin(), m_heap.end());
-        }
-    }
     return id;
 }
 
 void DelaunaySweep::KillTriangle(std::int32_t id)
 {
     Tri& t = m_tris[static_cast<std::size_t>(id)];
-    if (t.out >= 0) m_retiredValid[static_cast<std::size_t>(t.out)] = 0;
     t.alive = 0;
     ++t.gen;
     m_free.push_back(id);
@@ -197,11 +185,16 @@ bool DelaunaySweep::Insert(std::int32_t p)
 {
     std::int32_t start = -1;
     if (!m_cells.empty()) {
-        std::int32_t cell = CellOf(p);
-        for (int back = 0; back < 3 && cell >= 0; ++back, cell -= m_gridN) {
-            std::int32_t c = m_cells[static_cast<std::size_t>(cell)];
-            if (c >= 0 && m_tris[static_cast<std::size_t>(c)].alive) {
-                start = c;
+        // The cell of the point, else its neighbours towards the swept side.
+        const std::int32_t cell = CellOf(p);
+        const std::int32_t col = cell / m_gridN, row = cell % m_gridN;
+        static constexpr int kTry[][2] = {{0, 0}, {-1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {-2, 0}};
+        for (const auto& d : kTry) {
+            std::int32_t c = col + d[0], r = row + d[1];
+            if (c < 0 || r < 0 || r >= m_gridN) continue;
+            std::int32_t q = m_cells[static_cast<std::size_t>(c * m_gridN + r)];
+            if (q >= 0 && m_startTri[static_cast<std::size_t>(q)] >= 0) {
+                start = m_startTri[static_cast<std::size_t>(q)];
                 break;
             }
         }
@@ -287,7 +280,8 @@ bool DelaunaySweep::Insert(std::int32_t p)
         m_tris[static_cast<std::size_t>(next)].n[1] = id;
     }
     m_last = firstNew;
-    if (!m_cells.empty()) m_cells[static_cast<std::size_t>(CellOf(p))] = firstNew;
+    m_startTri[static_cast<std::size_t>(p)] = firstNew;
+    if (!m_cells.empty()) m_cells[static_cast<std::size_t>(CellOf(p))] = p;
     return true;
 }
 
@@ -320,29 +314,27 @@ bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>&
                 return false;
             }
         }
-        if (m_sweep) {
-            // Triangles whose circle lies wholly left of this point are final.
-            while (!m_heap.empty() && m_heap.front().key < x[static_cast<std::size_t>(s)]) {
-                Retire r = m_heap.front();
-                std::pop_heap(m_heap.begin(), m_heap.end());
-                m_heap.pop_back();
-                Tri& t = m_tris[static_cast<std::size_t>(r.tri)];
-                if (!t.alive || t.gen != r.gen || t.out >= 0) continue;
-                double dx = x[static_cast<std::size_t>(s)] - t.cx;
-                if (!(dx > 0 && dx * dx > t.r2)) continue;
-                t.out = static_cast<std::int32_t>(m_retired.size());
-                m_retired.push_back({t.v[0], t.v[1], t.v[2]});
-                m_retiredValid.push_back(1);
-            }
-        }
         Insert(s);
     }
 
-    m_result.reserve(m_retired.size() + m_tris.size() - m_free.size());
-    for (std::size_t i = 0; i < m_retired.size(); ++i)
-        if (m_retiredValid[i]) m_result.push_back(m_retired[i]);
-    for (const Tri& t : m_tris)
-        if (t.alive && t.out < 0) m_result.push_back({t.v[0], t.v[1], t.v[2]});
+    // In sweep order: a triangle is final once the sweep has passed the right
+    // end of its circumcircle, so the triangles are given out in the order of
+    // those right ends (the ones the sweep never passes last).
+    std::vector<std::pair<double, std::int32_t>> order;
+    order.reserve(m_tris.size());
+    for (std::size_t i = 0; i < m_tris.size(); ++i) {
+        const Tri& t = m_tris[i];
+        if (!t.alive) continue;
+        double key = m_sweep ? t.cx + std::sqrt(t.r2) : 0.0;
+        if (!(key == key)) key = 1e300;  // NaN: at the end
+        order.push_back({key, static_cast<std::int32_t>(i)});
+    }
+    if (m_sweep) std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_result.reserve(order.size());
+    for (const auto& o : order) {
+        const Tri& t = m_tris[static_cast<std::size_t>(o.second)];
+        m_result.push_back({t.v[0], t.v[1], t.v[2]});
+    }
     std::vector<Triangle> result;
     result.swap(m_result);
     Clear();

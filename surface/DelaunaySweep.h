@@ -9,9 +9,9 @@
 // triangle; orientation decisions are exact, which keeps the mesh valid on
 // gridded, collinear and repeated points.
 //
-// In sweep mode the points come in ascending X and a triangle whose
-// circumcircle lies wholly to the left of the current point is final: it is
-// retired (given out) at once, in the order the sweep passes it.
+// In sweep mode the points come in ascending X: a triangle whose circumcircle
+// lies wholly to the left of the current point is final, and the triangles are
+// given out in the order the sweep passes the right ends of their circles.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +47,6 @@ private:
         std::int32_t n[3];  // neighbour across the side opposite v[k]; -1 none
         double cx, cy, r2;
         std::uint32_t gen;
-        std::int32_t out;   // position in the retired list; -1 not retired
         std::int8_t alive;
     };
 
@@ -71,23 +70,16 @@ private:
         std::int32_t a, b, outside, inside;
     };
     std::vector<Edge> m_boundary;
+    // A live triangle at each inserted point (every point on a cavity's
+    // outline gets one of the new triangles, so these never go stale).
     std::vector<std::int32_t> m_startTri;
-    std::vector<std::int32_t> m_cells;
+    std::vector<std::int32_t> m_cells;  // the point inserted last in each cell
     int m_gridN = 1;
     std::int32_t m_last = -1;
     std::uint32_t m_random = 2463534242u;
     int m_skipped = 0;
 
-    struct Retire {
-        double key;
-        std::int32_t tri;
-        std::uint32_t gen;
-        bool operator<(const Retire& o) const { return key > o.key; }  // min-heap
-    };
     bool m_sweep = false;
-    std::vector<Retire> m_heap;
-    std::vector<Triangle> m_retired;
-    std::vector<char> m_retiredValid;
     std::vector<Triangle> m_result;
 };
 

@@ -1,0 +1,625 @@
+// Joins the segments of a cuts file into contour lines (BuildContoursFromCuts).
+//
+// Per level the segments are ordered by end X and paired so that most
+// neighbours already run head to tail; then every end is linked to the first
+// later segment whose end lies within one thousandth of it (in X, in Y and in
+// X + Y), copies of a segment being dropped; finally the chains are walked
+// into lines. Ends are found through a hash of their coordinates, so a level
+// of n segments costs O(n) apart from its sorts.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ProgressText.h"
+#include "platform/Prompt.h"
+#include "platform/Progress.h"
+#include "platform/Storage.h"
+#include "surface/Contours.h"
+#include "surface/SurfaceParamsList.h"
+
+namespace {
+
+constexpr std::int32_t kFree = -1;
+constexpr std::int32_t kDone = 0xFFFE;
+constexpr int kMaxPointsPerRecord = 32767;
+
+struct CutSegment {
+    float level;
+    std::int32_t x1, y1, x2, y2;
+};
+
+struct LevelSegment {
+    std::int32_t x1, y1, x2, y2;
+    std::int32_t startLink = kFree;
+    std::int32_t endLink = kFree;
+    bool IsDone() const { return startLink == kDone; }
+};
+
+struct CutsHeader {
+    double xOrigin = 0;
+    double yOrigin = 0;
+    double major = 0;
+    double minor = 0;
+    double lowest = 0;
+    double highest = 0;
+};
+
+std::int32_t GetInt32(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
+                                     (static_cast<std::uint32_t>(p[1]) << 8) |
+                                     (static_cast<std::uint32_t>(p[2]) << 16) |
+                                     (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+double GetDouble(const std::uint8_t* p)
+{
+    std::uint64_t u = 0;
+    for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    double v;
+    std::memcpy(&v, &u, 8);
+    return v;
+}
+
+float GetFloat(const std::uint8_t* p)
+{
+    std::uint32_t u = static_cast<std::uint32_t>(GetInt32(p));
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+void PutInt16(std::vector<std::uint8_t>& out, std::int16_t v)
+{
+    auto u = static_cast<std::uint16_t>(v);
+    out.push_back(static_cast<std::uint8_t>(u));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+}
+
+void PutDouble(std::vector<std::uint8_t>& out, double v)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &v, 8);
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+}
+
+bool NearX(std::int64_t a, std::int64_t b) { return std::llabs(a - b) <= 1; }
+
+// Ends near enough to join: X, Y and X + Y each within one thousandth.
+bool NearEnds(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by)
+{
+    std::int64_t dx = static_cast<std::int64_t>(ax) - bx;
+    std::int64_t dy = static_cast<std::int64_t>(ay) - by;
+    return std::llabs(dx) <= 1 && std::llabs(dy) <= 1 && std::llabs(dx + dy) <= 1;
+}
+
+// Ends at the same place: X and Y within one thousandth.
+bool SameEnd(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by)
+{
+    return std::llabs(static_cast<std::int64_t>(ax) - bx) <= 1 &&
+           std::llabs(static_cast<std::int64_t>(ay) - by) <= 1;
+}
+
+bool SameSegment(const LevelSegment& a, const LevelSegment& b)
+{
+    return (SameEnd(a.x1, a.y1, b.x1, b.y1) && SameEnd(a.x2, a.y2, b.x2, b.y2)) ||
+           (SameEnd(a.x1, a.y1, b.x2, b.y2) && SameEnd(a.x2, a.y2, b.x1, b.y1));
+}
+
+void ReverseSegment(LevelSegment& s)
+{
+    std::swap(s.x1, s.x2);
+    std::swap(s.y1, s.y2);
+}
+
+std::uint64_t PointKey(std::int32_t x, std::int32_t y)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+           static_cast<std::uint32_t>(y);
+}
+
+class ContourBuild {
+public:
+    ContourBuild(platform::Progress* progress, platform::Progress* step, const CutsHeader& header)
+        : m_progress(progress), m_step(step), m_header(header)
+    {
+    }
+
+    void Text(const std::string& text)
+    {
+        if (m_progress) m_progress->SetText(text);
+    }
+    void Step()
+    {
+        if (m_step) m_step->Step();
+    }
+    void Tick()
+    {
+        ++m_counter;
+        if (!m_progress || m_counter % 100 != 0) return;
+        ShowProgressText(*m_progress, m_counter % 200 == 0 ? "*" : "+");
+    }
+
+    bool IsMajor(double level) const
+    {
+        return m_header.major != 0 && IntervalRemainder(level, m_header.major) == 0;
+    }
+
+    // Processes the segments [begin, end) of one level, appending its lines.
+    void ProcessLevel(const std::vector<CutSegment>& cuts, std::size_t begin, std::size_t end,
+                      std::vector<std::uint8_t>& out)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "Processing Contour Level %9.3f",
+                      static_cast<double>(cuts[begin].level));
+        Text(text);
+        m_table.clear();
+        for (std::size_t i = begin; i < end; ++i) {
+            const CutSegment& c = cuts[i];
+            m_table.push_back({c.x1, c.y1, c.x2, c.y2, kFree, kFree});
+            if ((i - begin) % 100 == 0) Step();
+        }
+        SortByEndX();
+        PairSegments();
+        for (std::size_t i = 0; i + 1 < m_table.size(); ++i) {
+            if (std::llabs(static_cast<std::int64_t>(m_table[i].x2) - m_table[i + 1].x1) > 1) {
+                SortByEndX();
+                break;
+            }
+        }
+        LinkSegments();
+        WriteLines(static_cast<double>(cuts[begin].level), out);
+    }
+
+private:
+    void SortByEndX()
+    {
+        std::stable_sort(m_table.begin(), m_table.end(),
+                         [](const LevelSegment& a, const LevelSegment& b) { return a.x2 < b.x2; });
+    }
+
+    // The first remaining record at or after `from` (in table order) whose
+    // X (start or end, by the index) lies within 1 of x; -1 when none.
+    struct XIndex {
+        std::unordered_map<std::int32_t, std::vector<std::int32_t>> lists;
+        std::unordered_map<std::int32_t, std::size_t> cursors;
+    };
+
+    static std::int32_t FirstNear(XIndex& index, std::int64_t x, std::int32_t from,
+                                  const std::vector<char>& taken)
+    {
+        std::int32_t best = -1;
+        for (std::int64_t k = x - 1; k <= x + 1; ++k) {
+            if (k < INT32_MIN || k > INT32_MAX) continue;
+            auto it = index.lists.find(static_cast<std::int32_t>(k));
+            if (it == index.lists.end()) continue;
+            std::size_t& c = index.cursors[static_cast<std::int32_t>(k)];
+            const std::vector<std::int32_t>& list = it->second;
+            while (c < list.size() && (list[c] < from || taken[static_cast<std::size_t>(list[c])]))
+                ++c;
+            if (c < list.size() && (best < 0 || list[c] < best)) best = list[c];
+        }
+        return best;
+    }
+
+    // Orders the level so that neighbours mostly run head to tail: a record
+    // whose end X meets the next one's is left with it; otherwise the first
+    // later record that starts (or, reversed, ends) where this one ends, or
+    // that ends where this one starts, is reversed as needed and brought
+    // right after it.
+    void PairSegments()
+    {
+        const std::int32_t n = static_cast<std::int32_t>(m_table.size());
+        if (n < 2) return;
+        XIndex starts, ends;
+        for (std::int32_t i = 0; i < n; ++i) {
+            starts.lists[m_table[static_cast<std::size_t>(i)].x1].push_back(i);
+            ends.lists[m_table[static_cast<std::size_t>(i)].x2].push_back(i);
+        }
+        std::vector<char> taken(static_cast<std::size_t>(n), 0);
+        std::vector<std::int32_t> next(static_cast<std::size_t>(n) + 1);
+        std::vector<std::int32_t> prev(static_cast<std::size_t>(n) + 1);
+        for (std::int32_t i = 0; i < n; ++i) {
+            next[static_cast<std::size_t>(i)] = i + 1;
+            prev[static_cast<std::size_t>(i)] = i - 1;
+        }
+        auto take = [&](std::int32_t i) {
+            taken[static_cast<std::size_t>(i)] = 1;
+            std::int32_t p = prev[static_cast<std::size_t>(i)];
+            std::int32_t q = next[static_cast<std::size_t>(i)];
+            if (p >= 0) next[static_cast<std::size_t>(p)] = q;
+            if (q < n) prev[static_cast<std::size_t>(q)] = p;
+            m_order.push_back(m_table[static_cast<std::size_t>(i)]);
+        };
+        m_order.clear();
+        std::int32_t c = 0;
+        int visited = 0;
+        while (c < n) {
+            if (++visited % 20 == 0) Step();
+            Tick();
+            std::int32_t following = next[static_cast<std::size_t>(c)];
+            LevelSegment& cur = m_table[static_cast<std::size_t>(c)];
+            if (following >= n) {
+                take(c);
+                break;
+            }
+            if (NearX(cur.x2, m_table[static_cast<std::size_t>(following)].x2)) {
+                take(c);
+                take(following);
+                c = FirstRemainingFrom(following, taken, next);
+                continue;
+            }
+            std::int32_t r = FirstNear(starts, cur.x2, c, taken);
+            if (r >= 0) {
+                if (r == c) {
+                    ReverseSegment(cur);
+                    take(c);
+                    take(following);
+                    c = FirstRemainingFrom(following, taken, next);
+                } else {
+                    ReverseSegment(m_table[static_cast<std::size_t>(r)]);
+                    take(c);
+                    take(r);
+                    c = FirstRemainingFrom(c, taken, next);
+                }
+                continue;
+            }
+            r = FirstNear(ends, cur.x1, c, taken);
+            if (r >= 0 && r != c) {
+                ReverseSegment(cur);
+                take(c);
+                take(r);
+                c = FirstRemainingFrom(c, taken, next);
+                continue;
+            }
+            take(c);
+            c = FirstRemainingFrom(c, taken, next);
+        }
+        m_table.swap(m_order);
+    }
+
+    // The first record not yet taken after the taken record i (in table order).
+    static std::int32_t FirstRemainingFrom(std::int32_t i, const std::vector<char>& taken,
+                                           const std::vector<std::int32_t>& next)
+    {
+        std::int32_t n = static_cast<std::int32_t>(taken.size());
+        std::int32_t j = next[static_cast<std::size_t>(i)];
+        while (j < n && taken[static_cast<std::size_t>(j)]) j = next[static_cast<std::size_t>(j)];
+        return j;
+    }
+
+    // Links the ends of the level's records (see the top of this file).
+    void LinkSegments()
+    {
+        const std::int32_t n = static_cast<std::int32_t>(m_table.size());
+        m_ends.clear();
+        m_ends.reserve(static_cast<std::size_t>(n) * 2);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const LevelSegment& s = m_table[static_cast<std::size_t>(i)];
+            m_ends[PointKey(s.x1, s.y1)].push_back(i * 2);
+            m_ends[PointKey(s.x2, s.y2)].push_back(i * 2 + 1);
+        }
+        for (std::int32_t a = 0; a < n; ++a) {
+            Tick();
+            LevelSegment& A = m_table[static_cast<std::size_t>(a)];
+            if (A.startLink == kFree) {
+                Candidates(A.x1, A.y1, a);
+                for (std::int32_t b : m_candidates) {
+                    LevelSegment& B = m_table[static_cast<std::size_t>(b)];
+                    if (B.startLink == kFree && NearEnds(A.x1, A.y1, B.x1, B.y1)) {
+                        if (SameEnd(A.x2, A.y2, B.x2, B.y2)) {
+                            B.startLink = B.endLink = kDone;
+                            continue;
+                        }
+                        A.startLink = b;
+                        B.startLink = a;
+                        break;
+                    }
+                    if (B.endLink == kFree && NearEnds(A.x1, A.y1, B.x2, B.y2)) {
+                        if (SameEnd(A.x2, A.y2, B.x1, B.y1)) {
+                            B.startLink = B.endLink = kDone;
+                            continue;
+                        }
+                        A.startLink = b;
+                        B.endLink = a;
+                        break;
+                    }
+                }
+            }
+            if (A.endLink == kFree) {
+                Candidates(A.x2, A.y2, a);
+                for (std::int32_t b : m_candidates) {
+                    LevelSegment& B = m_table[static_cast<std::size_t>(b)];
+                    if (B.endLink == kFree && NearEnds(A.x2, A.y2, B.x2, B.y2)) {
+                        if (SameEnd(A.x1, A.y1, B.x1, B.y1)) {
+                            B.startLink = B.endLink = kDone;
+                            continue;
+                        }
+                        A.endLink = b;
+                        B.endLink = a;
+                        break;
+                    }
+                    if (B.startLink == kFree && NearEnds(A.x2, A.y2, B.x1, B.y1)) {
+                        if (SameEnd(A.x1, A.y1, B.x2, B.y2)) {
+                            B.startLink = B.endLink = kDone;
+                            continue;
+                        }
+                        A.endLink = b;
+                        B.startLink = a;
+                        break;
+                    }
+                }
+            }
+        }
+        if (n > 1) {
+            LevelSegment& last = m_table[static_cast<std::size_t>(n - 1)];
+            if (last.startLink == kFree && last.endLink == kFree) {
+                for (std::int32_t i = 0; i < n - 1; ++i) {
+                    if (SameSegment(m_table[static_cast<std::size_t>(i)], last)) {
+                        last.startLink = last.endLink = kDone;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    // The records after `after` with an end near (x, y), in table order.
+    void Candidates(std::int32_t x, std::int32_t y, std::int32_t after)
+    {
+        static const int kNeighbours[7][2] = {{0, 0},  {-1, 0}, {1, 0}, {0, -1},
+                                              {0, 1}, {-1, 1}, {1, -1}};
+        m_candidates.clear();
+        for (const auto& d : kNeighbours) {
+            std::int64_t nx = static_cast<std::int64_t>(x) + d[0];
+            std::int64_t ny = static_cast<std::int64_t>(y) + d[1];
+            if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
+            auto it = m_ends.find(PointKey(static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny)));
+            if (it == m_ends.end()) continue;
+            for (std::int32_t e : it->second) {
+                std::int32_t b = e / 2;
+                if (b > after && !m_table[static_cast<std::size_t>(b)].IsDone())
+                    m_candidates.push_back(b);
+            }
+        }
+        std::sort(m_candidates.begin(), m_candidates.end());
+        m_candidates.erase(std::unique(m_candidates.begin(), m_candidates.end()),
+                           m_candidates.end());
+    }
+
+    void WriteLines(double level, std::vector<std::uint8_t>& out)
+    {
+        const std::size_t n = m_table.size();
+        std::size_t cursor = 0;
+        for (;;) {
+            while (cursor < n && m_table[cursor].startLink != kFree &&
+                   m_table[cursor].endLink != kFree)
+                ++cursor;
+            if (cursor >= n) break;
+            WriteLine(static_cast<std::int32_t>(cursor), level, 0, out);
+        }
+        cursor = 0;
+        for (;;) {
+            while (cursor < n && m_table[cursor].IsDone()) ++cursor;
+            if (cursor >= n) break;
+            WriteLine(static_cast<std::int32_t>(cursor), level, 1, out);
+        }
+    }
+
+    void WriteLine(std::int32_t first, double level, std::int16_t closed,
+                   std::vector<std::uint8_t>& out)
+    {
+        m_points.clear();
+        std::int32_t cur = first;
+        std::int32_t previous = -1;
+        for (;;) {
+            Tick();
+            LevelSegment& s = m_table[static_cast<std::size_t>(cur)];
+            bool enterAtStart;
+            if (previous < 0)
+                enterAtStart = s.startLink == kFree || s.endLink != kFree;
+            else
+                enterAtStart = s.startLink == previous;
+            std::int32_t leave = enterAtStart ? s.endLink : s.startLink;
+            m_points.push_back(enterAtStart ? PointKey(s.x1, s.y1) : PointKey(s.x2, s.y2));
+            std::uint64_t far = enterAtStart ? PointKey(s.x2, s.y2) : PointKey(s.x1, s.y1);
+            s.startLink = s.endLink = kDone;
+            if (leave == kFree || leave == kDone || leave < 0 ||
+                static_cast<std::size_t>(leave) >= m_table.size() ||
+                m_table[static_cast<std::size_t>(leave)].IsDone()) {
+                m_points.push_back(far);
+                break;
+            }
+            previous = cur;
+            cur = leave;
+        }
+        // A line longer than a record can count is written as several lines
+        // that share their joining points.
+        std::int16_t major = IsMajor(level) ? 1 : 0;
+        std::size_t total = m_points.size();
+        bool split = total > static_cast<std::size_t>(kMaxPointsPerRecord);
+        std::size_t begin = 0;
+        while (begin + 1 < total) {
+            std::size_t count = std::min<std::size_t>(total - begin, kMaxPointsPerRecord);
+            PutInt16(out, split ? 0 : closed);
+            PutDouble(out, level);
+            PutInt16(out, major);
+            PutInt16(out, 0);
+            PutInt16(out, static_cast<std::int16_t>(count));
+            for (std::size_t i = begin; i < begin + count; ++i) {
+                auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_points[i] >> 32));
+                auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_points[i]));
+                PutDouble(out, (x + m_header.xOrigin) / 1000.0);
+                PutDouble(out, (y + m_header.yOrigin) / 1000.0);
+            }
+            begin += count - 1;
+        }
+    }
+
+    platform::Progress* m_progress;
+    platform::Progress* m_step;
+    CutsHeader m_header;
+    std::uint64_t m_counter = 0;
+    std::vector<LevelSegment> m_table;
+    std::vector<LevelSegment> m_order;
+    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> m_ends;
+    std::vector<std::int32_t> m_candidates;
+    std::vector<std::uint64_t> m_points;
+};
+
+void Error(const std::string& text) { platform::CurrentPrompt().Message(text); }
+
+}  // namespace
+
+int BuildContoursFromCuts(platform::Progress* progress, platform::Progress* step,
+                          platform::Storage* surfaceStorage, const std::string& drive,
+                          const std::string& folder, const std::string& name,
+                          CSurfaceParamsList* surfaces, std::int16_t number)
+{
+    if (!surfaces || !surfaces->FindByNumber(number)) {
+        Error("problem with surface parameters");
+        return -1;
+    }
+    const std::string path = CContours::CutsFilePath(drive, folder, name, number);
+    const std::string streamName = CContours::StreamName(number);
+
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return -1;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Error("Unable to open cuts");
+        return -1;
+    }
+    std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        Error("Unable to open cuts");
+        return -1;
+    }
+    if (size == 0) return -1;
+    if (size == CContours::kCutsHeaderSize) {
+        Error("Cuts file only contains parameters\nYou need to reform the contours");
+        return -1;
+    }
+    if (size < CContours::kCutsHeaderSize) {
+        Error("Unable to allocate sufficient memory for cc");
+        return -1;
+    }
+
+    std::vector<CutSegment> cuts;
+    std::vector<std::uint8_t> bytes;
+    try {
+        cuts.reserve(static_cast<std::size_t>((size - CContours::kCutsHeaderSize) /
+                                              CContours::kCutsRecordSize));
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        Error("Unable to allocate sufficient memory for cc");
+        return -1;
+    }
+    if (progress) progress->SetText("READING CUTS FILE");
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::size_t got = static_cast<std::size_t>(in.gcount());
+    in.close();
+    if (got < CContours::kCutsHeaderSize) {
+        Error("Unable to open cuts");
+        return -1;
+    }
+    CutsHeader header;
+    header.xOrigin = GetDouble(bytes.data() + 2);
+    header.yOrigin = GetDouble(bytes.data() + 10);
+    header.major = GetDouble(bytes.data() + 18);
+    header.minor = GetDouble(bytes.data() + 26);
+    header.lowest = GetDouble(bytes.data() + 34);
+    header.highest = GetDouble(bytes.data() + 42);
+    std::size_t records = (got - CContours::kCutsHeaderSize) / CContours::kCutsRecordSize;
+    for (std::size_t i = 0; i < records; ++i) {
+        if (i % 100 == 0 && step) step->Step();
+        const std::uint8_t* p =
+            bytes.data() + CContours::kCutsHeaderSize + i * CContours::kCutsRecordSize;
+        CutSegment c{GetFloat(p), GetInt32(p + 4), GetInt32(p + 8), GetInt32(p + 12),
+                     GetInt32(p + 16)};
+        if (c.x1 == c.x2 && c.y1 == c.y2) continue;
+        // Levels that are no number, or beyond a billion, belong to no contour.
+        if (!(c.level > -1e9f && c.level < 1e9f)) continue;
+        cuts.push_back(c);
+    }
+    std::vector<std::uint8_t>().swap(bytes);
+
+    if (progress) progress->SetText("Sorting Cuts File");
+    std::stable_sort(cuts.begin(), cuts.end(),
+                     [](const CutSegment& a, const CutSegment& b) { return a.level < b.level; });
+
+    // The runs of equal levels.
+    std::vector<std::size_t> runStarts;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < cuts.size();) {
+        std::size_t j = i + 1;
+        while (j < cuts.size() && cuts[j].level == cuts[i].level) ++j;
+        runStarts.push_back(i);
+        longest = std::max(longest, j - i);
+        if (step && runStarts.size() % 200 == 0) step->Step();
+        i = j;
+    }
+    runStarts.push_back(cuts.size());
+    if (longest + 2 >= 65533) {
+        Error("Too much memory needed for tc pointers to handle");
+        return -1;
+    }
+
+    if (progress) progress->SetText("Writing and sorting cuts");
+    auto created = surfaceStorage ? surfaceStorage->CreateStream(streamName)
+                                  : platform::Opened<platform::Stream>{};
+    if (!created) {
+        Error("Unable to create the contour stream " + streamName);
+        return -1;
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(1 << 16);
+    out.resize(CContours::kStreamHeaderSize, 0);
+    out[0] = 1;
+    {
+        std::vector<std::uint8_t> h;
+        PutDouble(h, header.major);
+        PutDouble(h, header.minor);
+        PutDouble(h, header.lowest);
+        PutDouble(h, header.highest);
+        std::copy(h.begin(), h.end(), out.begin() + 2);
+    }
+    std::uint64_t written = 0;
+    bool writeFailed = false;
+    auto flush = [&]() {
+        if (out.empty() || writeFailed) return;
+        if (created->Write(out.data(), out.size()) != platform::StorageError::None)
+            writeFailed = true;
+        written += out.size();
+        out.clear();
+    };
+
+    ContourBuild build(progress, step, header);
+    for (int pass = 0; pass < 2 && !writeFailed; ++pass) {
+        for (std::size_t r = 0; r + 1 < runStarts.size(); ++r) {
+            std::size_t begin = runStarts[r];
+            bool major = build.IsMajor(static_cast<double>(cuts[begin].level));
+            if (major != (pass == 0)) continue;
+            build.ProcessLevel(cuts, begin, runStarts[r + 1], out);
+            if (out.size() >= (1u << 20)) flush();
+        }
+    }
+    flush();
+    created.handle.reset();
+    if (writeFailed) {
+        Error("Unable to write the contour stream " + streamName);
+        return -1;
+    }
+    if (written > CContours::kStreamHeaderSize) {
+        if (!std::filesystem::remove(path, ec) || ec)
+            Error("Unable to delete the cuts file " + path);
+    }
+    if (progress) progress->SetText("Process complete");
+    return 0;
+}
