@@ -16,7 +16,10 @@ template <class T>
 void Reserve(std::vector<T>& v, std::size_t size)
 {
     if (size > v.capacity()) {
-        std::size_t steps = (size + Basetri::kGrowStep - 1) / Basetri::kGrowStep;
+        // Whole steps, and at least half as much again, so that appending
+        // stays linear however large the model grows.
+        std::size_t want = std::max(size, v.capacity() + v.capacity() / 2);
+        std::size_t steps = (want + Basetri::kGrowStep - 1) / Basetri::kGrowStep;
         v.reserve(steps * Basetri::kGrowStep);
     }
 }
