@@ -57,12 +57,6 @@ void CBrantlowDoc::SetRenameFunctionForTesting(RenameFunction rename)
     g_rename = rename;
 }
 
-// Without the archive's own code linked in, a save makes no archive copy.
-__attribute__((weak)) void CBrantlowDoc::ArchiveJob(const std::string&)
-{
-    m_bWriteBeforeArchive = 1;
-}
-
 void CBrantlowDoc::WriteJob()
 {
     if (!m_pJobStorage || !m_bJobRead) return;
