@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev
   libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcgal-dev
   xvfb xauth
   fonts-dejavu-core fonts-liberation
   proj-bin gdal-bin poppler-utils imagemagick
