@@ -1,0 +1,209 @@
+// The ribbon's command table against a transcription of the program's ribbon
+// layout kept here, independent of the table in shell/RibbonTable.cpp.
+#include "shell/RibbonTable.h"
+#include "tests/shell/RibbonTableTranscript.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ribbontranscript::Menus;
+using ribbontranscript::Row;
+using ribbontranscript::Rows;
+
+std::string Describe(const ribbontable::MenuEntry& e)
+{
+    if (e.IsSeparator())
+        return "0=-";
+    if (!e.submenu.empty()) {
+        std::string s = "S:" + e.label + ">";
+        for (size_t i = 0; i < e.submenu.size(); ++i)
+            s += (i ? "," : "") + Describe(e.submenu[i]);
+        return s;
+    }
+    return std::to_string(e.id) + "=" + e.label;
+}
+
+std::string KindOf(const ribbontable::Element& e)
+{
+    switch (e.kind) {
+    case ribbontable::ElementKind::Button:
+        return "button";
+    case ribbontable::ElementKind::ComboBox:
+        return "combo";
+    case ribbontable::ElementKind::MenuButton:
+        return "menu" + std::to_string(e.menuResource);
+    }
+    return "?";
+}
+
+void CompareForm(bool job)
+{
+    const std::vector<Row> rows = Rows(job ? "job" : "nojob");
+    const auto menus = Menus();
+    size_t r = 0;
+    std::string lastCategory, lastPanel;
+    for (const auto& cat : ribbontable::Form(job)) {
+        for (const auto& panel : cat.panels) {
+            bool first = true;
+            for (const auto& e : panel.elements) {
+                ASSERT_LT(r, rows.size()) << "extra element " << cat.label << "/" << panel.label;
+                const Row& row = rows[r++];
+                SCOPED_TRACE(row.category + "/" + row.panel + "/" + row.label);
+                EXPECT_EQ(cat.label, row.category);
+                EXPECT_EQ(panel.label, row.panel);
+                EXPECT_EQ(e.id, row.id);
+                EXPECT_EQ(e.label, row.label);
+                EXPECT_EQ(KindOf(e), row.kind);
+                // A panel starts where the transcription's panel changes.
+                const bool expectedStart = row.category != lastCategory ||
+                                           row.panel != lastPanel || row.id == 36002 ||
+                                           row.id == 36005;
+                EXPECT_EQ(first, expectedStart);
+                first = false;
+                lastCategory = row.category;
+                lastPanel = row.panel;
+                if (e.kind == ribbontable::ElementKind::MenuButton) {
+                    const auto& want = menus.at(e.menuResource);
+                    ASSERT_EQ(e.menu.size(), want.size());
+                    for (size_t i = 0; i < want.size(); ++i)
+                        EXPECT_EQ(Describe(e.menu[i]), want[i]);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(r, rows.size());
+}
+
+}  // namespace
+
+TEST(RibbonTable, NoJobFormMatchesLayout) { CompareForm(false); }
+TEST(RibbonTable, JobFormMatchesLayout) { CompareForm(true); }
+
+TEST(RibbonTable, TabsOfBothForms)
+{
+    std::vector<std::string> noJob, job;
+    for (const auto& c : ribbontable::NoJobForm())
+        noJob.push_back(c.label);
+    for (const auto& c : ribbontable::JobForm())
+        job.push_back(c.label);
+    EXPECT_EQ(noJob, (std::vector<std::string>{"&File", "Options", "Help"}));
+    EXPECT_EQ(job, (std::vector<std::string>{"&File", "Import", "Export", "GPS", "Fields", "View",
+                                             "Grading", "Contour", "Measure", "Tools", "Outlets",
+                                             "Drain", "Banks", "Pipes", "Reports", "Window",
+                                             "Keyboard", "Help"}));
+}
+
+TEST(RibbonTable, CountsOverBothForms)
+{
+    // Every element of the job form, plus what only the no-job form builds: the
+    // category "Options" and the Exit appended to its panel "File".
+    std::set<std::string> categories;
+    int panels = 0, buttons = 0;
+    for (const auto& c : ribbontable::JobForm()) {
+        categories.insert(c.label);
+        panels += static_cast<int>(c.panels.size());
+        for (const auto& p : c.panels)
+            for (const auto& e : p.elements)
+                buttons += e.kind == ribbontable::ElementKind::ComboBox ? 0 : 1;
+    }
+    for (const auto& c : ribbontable::NoJobForm()) {
+        if (c.label == "&File") {
+            EXPECT_EQ(c.panels.at(0).elements.size(), 4u);
+            ++buttons;
+        }
+        if (c.label != "Options")
+            continue;
+        categories.insert(c.label);
+        panels += static_cast<int>(c.panels.size());
+        for (const auto& p : c.panels)
+            buttons += static_cast<int>(p.elements.size());
+    }
+    EXPECT_EQ(categories.size(), 19u);
+    EXPECT_EQ(panels, 72);
+    EXPECT_EQ(buttons, 234);
+}
+
+TEST(RibbonTable, OutletsParametersAndInsertNodeBothSendParameters)
+{
+    int count = 0;
+    for (const auto& c : ribbontable::JobForm())
+        for (const auto& p : c.panels)
+            for (const auto& e : p.elements)
+                if (e.id == 33419) {
+                    EXPECT_EQ(c.label, "Outlets");
+                    EXPECT_EQ(p.label, "Outlet");
+                    ++count;
+                }
+    EXPECT_EQ(count, 2);
+}
+
+TEST(RibbonTable, EditModelSingleTriangleEntryNeverSendsClose)
+{
+    const auto menu = ribbontable::MenuResource(314);
+    ASSERT_FALSE(menu.empty());
+    ASSERT_EQ(menu[0].submenu.size(), 1u);
+    EXPECT_EQ(menu[0].submenu[0].label, "Select Drain Triangles");
+    EXPECT_EQ(menu[0].submenu[0].id, 33413);
+    for (const auto& e : menu)
+        EXPECT_NE(e.id, 33381);
+}
+
+TEST(RibbonTable, ApplicationMenu)
+{
+    const auto& m = ribbontable::ApplicationMenu();
+    std::vector<std::string> got;
+    for (const auto& item : m)
+        got.push_back(std::to_string(item.id) + "|" + item.label + "|" + std::to_string(item.level));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "57600|&New|0", "57601|&Open...|0", "57603|&Save|0", "57604|Save &As...|0",
+                       "57607|&Print|0", "0|Preview and print the document|1", "57607|Print|1",
+                       "57608|Quick Print|1", "57609|Print Preview|1", "0|Recent Documents|0",
+                       "32883|Options|0", "57665|Exit|0"}));
+    EXPECT_EQ(m[9].kind, ribbontable::AppMenuKind::RecentFiles);
+    EXPECT_EQ(m[10].kind, ribbontable::AppMenuKind::BottomButton);
+    EXPECT_EQ(m[11].kind, ribbontable::AppMenuKind::BottomButton);
+    EXPECT_TRUE(m[6].showDescription && m[7].showDescription && m[8].showDescription);
+}
+
+TEST(RibbonTable, QuickAccessLists)
+{
+    const auto def = ribbontable::DefaultQuickAccess();
+    EXPECT_EQ(def.size(), 26u);
+    EXPECT_EQ(def[4], ribbontable::kSurfaceCombo);
+    EXPECT_EQ(ribbontable::NoJobQuickAccess(), (std::vector<int>{57600, 57601, 57665}));
+    // Every non-separator entry of the default list is carried by a job-form element.
+    std::set<int> jobIds;
+    for (const auto& c : ribbontable::JobForm())
+        for (const auto& p : c.panels)
+            for (const auto& e : p.elements)
+                jobIds.insert(e.id);
+    for (int id : def) {
+        if (id != 0) {
+            EXPECT_TRUE(jobIds.count(id)) << id;
+        }
+    }
+}
+
+TEST(RibbonTable, FontScaling)
+{
+    EXPECT_EQ(ribbontable::ScaleFontHeight(-12, 1), -16);
+    EXPECT_EQ(ribbontable::ScaleFontHeight(-12, 2), -14);
+    EXPECT_EQ(ribbontable::ScaleFontHeight(-12, 0), -12);
+}
+
+TEST(RibbonTable, KeyboardNumbersSkip36004)
+{
+    std::set<int> keys;
+    for (int id : ribbontable::CommandIds())
+        if (id >= 36000 && id <= 36015)
+            keys.insert(id);
+    EXPECT_EQ(keys.size(), 15u);
+    EXPECT_FALSE(keys.count(36004));
+}
