@@ -1,0 +1,154 @@
+// Contour speed: a surface of 1,000,000 points (a 1000 x 1000 lattice of
+// rolling ground, two triangles per cell) contoured at 0.1-unit intervals:
+// the cuts file written by FormContours, then joined into "contour1" by
+// BuildContoursFromCuts. One iteration; the two stages are also reported as
+// counters (milliseconds), with the segment and line counts.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/LayerTable.h"
+#include "core/PointDatabase.h"
+#include "platform/Storage.h"
+#include "surface/Contours.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceParamsList.h"
+
+namespace {
+
+constexpr int kSide = 1000;  // points per lattice row
+
+class ContourJob {
+public:
+    ContourJob()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        folder_ = pattern + "/";
+        auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
+        if (!job) return;
+        job_ = job.handle;
+        auto stream = job_->CreateStream("database");
+        auto surface = job_->CreateStorage("surface");
+        if (!stream || !surface) return;
+        stream_ = stream.handle;
+        surface_ = surface.handle;
+        points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job",
+                     CPointDatabase::kAllFields);
+        layers_.SetPointDatabase(&points_);
+
+        for (int i = 0; i < kSide; ++i)
+            for (int j = 0; j < kSide; ++j) {
+                double x = i, y = j;
+                double z = 25 + 20 * std::sin(x / 150) * std::cos(y / 170) + 0.004 * x;
+                points_.AddPoint("0", i * kSide + j + 1, x, y, static_cast<float>(z), "NS", "", 0,
+                                 1e15f, 1e15f, 1e15f, 0, false);
+            }
+        points_.RebuildIndexes();
+        model_.SetStorage(surface_.get(), "", folder_, "job");
+        model_.SetPointDatabase(&points_);
+        model_.SetDocument({&points_, nullptr, &layers_});
+        model_.SetModelNumber(1);
+        model_.SetSurfaceKind(0);
+        for (int i = 0; i + 1 < kSide; ++i)
+            for (int j = 0; j + 1 < kSide; ++j) {
+                std::int32_t a = i * kSide + j, b = a + kSide, c = b + 1, d = a + 1;
+                model_.AppendTriangle(a + 1, b + 1, c + 1, a, b, c);
+                model_.AppendTriangle(a + 1, c + 1, d + 1, a, c, d);
+            }
+
+        auto s = std::make_unique<CSurfaceParams>();
+        s->SetNumber(1);
+        s->AddContourSet(0.1, "minor", -100, 100, true);
+        s->AddContourSet(1.0, "major", -100, 100, true);
+        list_.Add(std::move(s));
+        contours_.SetModel(&model_);
+        contours_.SetDocument(nullptr, &points_);
+        contours_.SetStorage(surface_.get(), "", folder_, "job", &list_);
+        contours_.SetSurfaceNumber(1);
+        ok_ = true;
+    }
+
+    ~ContourJob()
+    {
+        layers_.SetPointDatabase(nullptr);
+        points_.Detach();
+        surface_.reset();
+        stream_.reset();
+        job_.reset();
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+
+    bool Ok() const { return ok_; }
+    CContours& Contours() { return contours_; }
+    CSurfaceParamsList& List() { return list_; }
+    platform::Storage* Surface() { return surface_.get(); }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    bool ok_ = false;
+    std::string folder_;
+    std::shared_ptr<platform::Storage> job_;
+    std::shared_ptr<platform::Stream> stream_;
+    std::shared_ptr<platform::Storage> surface_;
+    CLayerTable layers_;
+    CPointDatabase points_;
+    FormTri model_;
+    CSurfaceParamsList list_;
+    CContours contours_;
+};
+
+void BM_ContoursOfAMillionPoints(benchmark::State& state)
+{
+    static ContourJob job;
+    if (!job.Ok()) {
+        state.SkipWithError("the benchmark job could not be made");
+        return;
+    }
+    double formMs = 0, buildMs = 0, segments = 0, lines = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        int formed = job.Contours().FormContours(nullptr);
+        auto t1 = std::chrono::steady_clock::now();
+        std::error_code ec;
+        segments = static_cast<double>(
+            (std::filesystem::file_size(job.Contours().GetCutsFilePath(), ec) - 256) / 20);
+        int built = BuildContoursFromCuts(nullptr, nullptr, job.Surface(), "", job.Folder(), "job",
+                                          &job.List(), 1);
+        auto t2 = std::chrono::steady_clock::now();
+        if (formed != -1 || built != 0) {
+            state.SkipWithError("contouring failed");
+            return;
+        }
+        formMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        buildMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        std::shared_ptr<platform::Stream> stream;
+        std::int64_t position = 0;
+        lines = 0;
+        std::vector<double> xs, ys;
+        std::int16_t major, count;
+        double level;
+        if (job.Contours().OpenContourStream(1, stream, position))
+            while (job.Contours().ReadContour(stream, position, major, level, count, xs, ys)) {
+                ++lines;
+                xs.clear();
+                ys.clear();
+            }
+    }
+    state.counters["cuts_ms"] = formMs;
+    state.counters["link_ms"] = buildMs;
+    state.counters["segments"] = segments;
+    state.counters["lines"] = lines;
+}
+
+BENCHMARK(BM_ContoursOfAMillionPoints)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
