@@ -1,0 +1,119 @@
+// The Points pane: the job's survey points in a table of point number, east,
+// north, height, design height and code. Heights, design heights and codes
+// are edited in place and written to the point database; wholly selected rows
+// delete their points; moving through rows tells the plan view which point to
+// mark.
+//
+// The table is virtual: cells are made from the point database when drawn,
+// so a job of a million points opens without filling a million rows.
+#pragma once
+
+#include "shell/ui/MyCug.h"
+
+#include <wx/panel.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CAttributeTable;
+class CPointDatabase;
+
+// The record of "CalcMsg" 21: the position of the point to mark.
+struct CalcPointRecord {
+    double east = 0;
+    double north = 0;
+    double unused = 0;
+    std::uint8_t flag = 1;
+};
+
+class CPointTable;
+
+class CPointCug : public MyCug
+{
+public:
+    static constexpr int kCalcMarkPoint = 21;
+    static constexpr double kNoValue = 1e15;
+
+    explicit CPointCug(wxWindow* parent, wxWindowID id = 1296);
+    ~CPointCug() override;
+
+    // The job's points and their attributes (either may be null: no job).
+    void SetDatabase(CPointDatabase* points, CAttributeTable* attributes);
+    CPointDatabase* GetDatabase() const { return m_pPoints; }
+    CAttributeTable* GetAttributes() const { return m_pAttributes; }
+
+    void FillFromDatabase();
+    void SortByNumber() { SortBy(0); }
+    void SortByEast() { SortBy(1); }
+    void SortByNorth() { SortBy(2); }
+    void SortByHeight() { SortBy(3); }
+    void SortByDesignHeight() { SortBy(4); }
+    void SortBy(int column);
+
+    // The record shown in a table row, and the row showing a record (-1).
+    std::int32_t RecordOfRow(int row) const;
+    int RowOfRecord(std::int32_t record) const;
+
+    // "CalcMsg": the plan view subscribes; code 21 carries a point record.
+    using CalcObserver = std::function<void(int code, const CalcPointRecord& record)>;
+    void AddCalcObserver(CalcObserver observer) { m_observers.push_back(std::move(observer)); }
+    // Sends the point of a row to the observers (nothing for row -1 or empty cells).
+    void SendPointOfRow(int row);
+
+    // Writes an accepted edit of a cell; the table calls it with the typed text.
+    void OnEditFinish(int col, int row, const std::string& text, bool cancelled);
+
+    // How many cells the table has made so far (it makes only those shown).
+    long CellsMade() const;
+
+    int m_nEditCol = -1;
+    int m_nEditRow = -1;
+    int m_nSortCol = -1;
+    std::vector<int> m_arrRowOrder;
+
+protected:
+    // The rows come from the database: the Delete key of the base table does
+    // not remove them (the pane's DeleteSelectedPoints deletes points).
+    void DeleteRowAt(int) override {}
+
+private:
+    friend class CPointTable;
+
+    void OnSelectCell(wxGridEvent& event);
+    void OnLabelClick(wxGridEvent& event);
+    void OnEditorShown(wxGridEvent& event);
+
+    CPointTable* m_pTable = nullptr;
+    CPointDatabase* m_pPoints = nullptr;
+    CAttributeTable* m_pAttributes = nullptr;
+    std::vector<CalcObserver> m_observers;
+};
+
+class CPointsView : public wxPanel
+{
+public:
+    static constexpr int kPaneId = 6;
+
+    explicit CPointsView(wxWindow* parent, wxWindowID id = wxID_ANY);
+
+    CPointCug* GetGrid() const { return m_pGrid; }
+    void SetDatabase(CPointDatabase* points, CAttributeTable* attributes);
+
+    // Refills the table from the job.
+    void AdjustLayout();
+    void ClearSelection();
+    // Deletes the points of the rows with more than four of six cells selected.
+    // Returns the number of points deleted.
+    int DeleteSelectedPoints();
+    void ShowPoint(std::int32_t number);
+
+    // Told when points were deleted (the frame updates the document's views).
+    std::function<void()> onPointsDeleted;
+    // Told when the pane is shown (the frame records pane 6 as active).
+    std::function<void(int pane)> onShown;
+
+private:
+    CPointCug* m_pGrid = nullptr;
+};

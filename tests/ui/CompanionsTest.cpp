@@ -1,0 +1,347 @@
+#include "tests/ui/UiTestSupport.h"
+
+#include "platform/Messenger.h"
+#include "platform/Prompt.h"
+#include "shell/QrvLink.h"
+#include "shell/ui/Companions.h"
+#include "shell/ui/PropGridItems.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace {
+
+class CompanionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-comp-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern + "/";
+        std::filesystem::create_directory(folder_ + "sockets");
+        platform::SetMessengerFolderForTesting(folder_ + "sockets");
+        chmod((folder_ + "sockets").c_str(), 0700);
+        job_ = folder_ + "field one.qrvdat";
+        std::ofstream(job_) << "job";
+    }
+    void TearDown() override
+    {
+        platform::SetMessengerFolderForTesting("");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // Sends from another thread while the UI thread keeps pumping.
+    platform::SendResult SendToBrantlow(std::uint32_t code, const std::string& bytes)
+    {
+        auto result = std::async(std::launch::async, [&] {
+            return platform::SendMessage(qrvlink::kBrantlowName, code, bytes.data(), bytes.size());
+        });
+        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            uitest::Pump(std::chrono::milliseconds(20));
+        uitest::Pump();
+        return result.get();
+    }
+
+    std::string folder_;
+    std::string job_;
+    platform::ScopedPrompt prompt_;
+};
+
+TEST(CompanionsRules, HandOffBlockAndReceivedPaths)
+{
+    std::vector<std::uint8_t> block;
+    ASSERT_TRUE(qrvlink::BuildHandOffBlock("/home/a/job.qrvdat", block));
+    ASSERT_EQ(block.size(), 256u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data())), "\"/home/a/job.qrvdat\"");
+    // 254 characters with quotes and zero fit; 255 do not.
+    EXPECT_TRUE(qrvlink::BuildHandOffBlock(std::string(253, 'a'), block));
+    EXPECT_FALSE(qrvlink::BuildHandOffBlock(std::string(254, 'a'), block));
+
+    struct Case {
+        std::string bytes;
+        std::string path;
+    };
+    const Case cases[] = {
+        {std::string("\"/a/b.qrvdat\"\0junk", 18), "/a/b.qrvdat"},
+        {"/a/b.qrvdat", "/a/b.qrvdat"},
+        {"  \"/a/c d.qrvdat\"  ", "/a/c d.qrvdat"},
+        {std::string("\0/a", 3), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qrvlink::PathFromMessage(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
+                  c.path);
+}
+
+TEST(CompanionsRules, WindowTitlesAndKeys)
+{
+    const std::pair<const char*, bool> qrv[] = {
+        {"QRV4 - field.qrvdat", true}, {"  qrv4  ", true}, {"QRV2", true},         {"qrv4x", false},
+        {"qrv45", false},              {"QRV4 Advanced Installer", false},         {"brantlow", false},
+    };
+    for (const auto& [title, found] : qrv)
+        EXPECT_EQ(qrvlink::IsQrvTitle(title), found) << title;
+    EXPECT_TRUE(qrvlink::IsKeyboardTitle("TAPBOARD"));
+    EXPECT_FALSE(qrvlink::IsKeyboardTitle("tapboard keyboard xxxx"));
+
+    const std::pair<int, int> keys[] = {{36000, 0x1B}, {36001, 0x0D}, {36015, 0x08}, {36002, 0x6E},
+                                        {36003, 0x6D}, {36005, 0x30}, {36014, 0x39}, {36004, 0}};
+    for (const auto& [command, vk] : keys)
+        EXPECT_EQ(companions::KeyForCommand(command), vk) << command;
+}
+
+TEST_F(CompanionsTest, JobFileCheck)
+{
+    EXPECT_TRUE(qrvlink::IsJobFile(job_));
+    std::ofstream(folder_ + "UPPER.QRVDAT") << "x";
+    EXPECT_TRUE(qrvlink::IsJobFile(folder_ + "UPPER.QRVDAT"));
+    std::ofstream(folder_ + "notes.txt") << "x";
+    EXPECT_FALSE(qrvlink::IsJobFile(folder_ + "notes.txt"));
+    EXPECT_FALSE(qrvlink::IsJobFile(folder_ + "missing.qrvdat"));
+    std::filesystem::create_directory(folder_ + "dir.qrvdat");
+    EXPECT_FALSE(qrvlink::IsJobFile(folder_ + "dir.qrvdat"));
+    std::filesystem::create_symlink(job_, folder_ + "link.qrvdat");
+    EXPECT_FALSE(qrvlink::IsJobFile(folder_ + "link.qrvdat"));
+    EXPECT_FALSE(qrvlink::IsJobFile("relative.qrvdat"));
+}
+
+TEST_F(CompanionsTest, PeerSendsAJobPathAndTheReceiverOpensIt)
+{
+    std::vector<std::string> opened;
+    companions::CQrvReceiver receiver;
+    ASSERT_TRUE(receiver.Start([&](const std::string& path) { opened.push_back(path); }));
+
+    std::vector<std::uint8_t> block;
+    ASSERT_TRUE(qrvlink::BuildHandOffBlock(job_, block));
+    EXPECT_EQ(SendToBrantlow(20, std::string(block.begin(), block.end())), platform::SendResult::Delivered);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], job_);
+
+    // Unquoted, any length.
+    EXPECT_EQ(SendToBrantlow(20, job_), platform::SendResult::Delivered);
+    ASSERT_EQ(opened.size(), 2u);
+
+    // Not a job, a missing job, another code: ignored.
+    std::ofstream(folder_ + "passwd") << "x";
+    EXPECT_EQ(SendToBrantlow(20, "\"" + folder_ + "passwd\""), platform::SendResult::Rejected);
+    EXPECT_EQ(SendToBrantlow(20, folder_ + "missing.qrvdat"), platform::SendResult::Rejected);
+    EXPECT_EQ(SendToBrantlow(21, job_), platform::SendResult::Rejected);
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(receiver.IgnoredCount(), 3);
+}
+
+TEST_F(CompanionsTest, PeerOfAnotherUserIsIgnored)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to switch users";
+    chmod((folder_ + "sockets").c_str(), 0755);
+    chmod(folder_.c_str(), 0755);
+    std::vector<std::string> opened;
+    companions::CQrvReceiver receiver;
+    ASSERT_TRUE(receiver.Start([&](const std::string& path) { opened.push_back(path); }));
+    const std::string socketPath = platform::MessengerSocketPath(qrvlink::kBrantlowName);
+    chmod(socketPath.c_str(), 0777);
+    chmod(job_.c_str(), 0644);
+
+    const std::vector<std::uint8_t> bytes = platform::EncodeMessage(20, job_.data(), job_.size());
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            _exit(4);
+        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            _exit(5);
+        unsigned char answer = 9;
+        _exit(read(fd, &answer, 1) == 1 && answer == 2 ? 0 : 6);
+    }
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0)
+        uitest::Pump(std::chrono::milliseconds(20));
+    uitest::Pump();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(CompanionsTest, HandOffSavesAndClosesThenSendsTheQuotedPath)
+{
+    // A stand-in QRV on the messenger.
+    std::atomic<bool> closed{false};
+    std::atomic<bool> closedBeforeMessage{false};
+    std::vector<std::uint8_t> received;
+    platform::Messenger qrv;
+    ASSERT_TRUE(qrv.Listen(qrvlink::kQrvName, [&](const platform::MessengerMessage& m) {
+        closedBeforeMessage = closed.load();
+        received = m.data;
+        return m.code == 20;
+    }));
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+        while (!stop)
+            qrv.ProcessPending(20);
+    });
+    const companions::HandOffResult result = companions::OpenInQrv(job_, [&] {
+        closed = true;
+        return true;
+    });
+    stop = true;
+    peer.join();
+    EXPECT_EQ(result, companions::HandOffResult::Sent);
+    EXPECT_TRUE(closedBeforeMessage);
+    ASSERT_EQ(received.size(), 256u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(received.data())), "\"" + job_ + "\"");
+    EXPECT_EQ(prompt_->Count(), 0u);
+}
+
+TEST_F(CompanionsTest, HandOffChecksBeforeClosingTheJob)
+{
+    bool closed = false;
+    auto close = [&] {
+        closed = true;
+        return true;
+    };
+    // Too long a path: told, job stays open.
+    EXPECT_EQ(companions::OpenInQrv("/" + std::string(300, 'a') + ".qrvdat", close),
+              companions::HandOffResult::PathTooLong);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(prompt_->Count(), 1u);
+
+    // No QRV running and none installed.
+    prompt_->Clear();
+    EXPECT_EQ(companions::OpenInQrv(job_, close, folder_ + "programs/"), companions::HandOffResult::NotInstalled);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(prompt_->Texts(), (std::vector<std::string>{"QRV2 needs to be running - opening up an instance of QRV",
+                                                          "QRV doesn't seem to be installed"}));
+    EXPECT_EQ(companions::OpenInQrv("", close), companions::HandOffResult::NoJob);
+}
+
+TEST_F(CompanionsTest, HandOffStartsAnInstalledQrvWithThePathAsOneArgument)
+{
+    const std::string program = folder_ + "programs/quillmar/qrv3/program/qrv3";
+    std::filesystem::create_directories(std::filesystem::path(program).parent_path());
+    const std::string out = folder_ + "args.txt";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << "'\n";
+    chmod(program.c_str(), 0755);
+    bool closed = false;
+    EXPECT_EQ(companions::OpenInQrv(job_, [&] { return closed = true; }, folder_ + "programs/"),
+              companions::HandOffResult::Started);
+    EXPECT_TRUE(closed);
+    std::string args;
+    for (int i = 0; i < 200 && args.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(out);
+        std::getline(in, args);
+    }
+    EXPECT_EQ(args, job_ + "|");
+}
+
+TEST_F(CompanionsTest, KeyboardStartsOnceAndOnlyWhenTheOptionIsOn)
+{
+    const std::string program = folder_ + "fake-tapboard";
+    const std::string out = folder_ + "started.txt";
+    std::ofstream(program) << "#!/bin/sh\necho started >> '" << out << "'\n";
+    chmod(program.c_str(), 0755);
+    companions::SetKeyboardProgramForTesting(program);
+    companions::SetKeyboardOption(0);
+    EXPECT_FALSE(companions::ShowKeyboard());
+
+    // A keyboard that listens already is left as it is.
+    companions::SetKeyboardOption(1);
+    {
+        platform::Messenger tapboard;
+        ASSERT_TRUE(tapboard.Listen(qrvlink::kTapboardName, nullptr));
+        EXPECT_TRUE(companions::IsKeyboardRunning());
+        EXPECT_FALSE(companions::ShowKeyboard());
+    }
+    EXPECT_TRUE(companions::ShowKeyboard());
+    companions::SetKeyboardOption(0);
+    companions::SetKeyboardProgramForTesting("");
+    for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+TEST_F(CompanionsTest, KeyCommandsReachTheFocusedTextField)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "keys", wxPoint(50, 50), wxSize(300, 100));
+    auto* text = new wxTextCtrl(frame, wxID_ANY);
+    frame->Show();
+    frame->Raise();
+    uitest::Pump(std::chrono::milliseconds(300));
+    text->SetFocus();
+    uitest::Pump(std::chrono::milliseconds(300));
+    for (int command : {36006, 36007, 36009, 36003, 36005, 36015, 36014})  // 1 2 4 - 0 BS 9
+        EXPECT_TRUE(companions::OnKeyCommand(command)) << command;
+    EXPECT_FALSE(companions::OnKeyCommand(36004));
+    for (int i = 0; i < 50 && text->GetValue() != "124-9"; ++i)
+        uitest::Pump(std::chrono::milliseconds(20));
+    EXPECT_EQ(text->GetValue(), "124-9");
+    frame->Destroy();
+    uitest::Pump();
+}
+
+TEST(CompanionsPropertyGrid, ProgressBarsAndTickBoxes)
+{
+    const std::pair<int, wxColour> colours[] = {{0, wxColour(255, 0, 0)},   {19, wxColour(255, 0, 0)},
+                                                {20, wxColour(255, 165, 0)}, {39, wxColour(255, 165, 0)},
+                                                {40, wxColour(0, 255, 0)},   {100, wxColour(0, 255, 0)}};
+    for (const auto& [percent, colour] : colours)
+        EXPECT_EQ(CPropertyGridProgress::BarColour(percent), colour) << percent;
+    const wxRect cell(10, 20, 107, 24);
+    EXPECT_EQ(CPropertyGridProgress::BarRect(cell, 0).width, 0);
+    EXPECT_EQ(CPropertyGridProgress::BarRect(cell, 50).width, 50);
+    EXPECT_EQ(CPropertyGridProgress::BarRect(cell, 100), wxRect(15, 22, 100, 20));
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "grid", wxDefaultPosition, wxSize(400, 300));
+    auto* grid = new wxPropertyGrid(frame, wxID_ANY, wxDefaultPosition, wxSize(400, 300));
+    HookPropertyGridItems(grid);
+    int told = 0;
+    auto* tick = new CPropertyGridTickBox([&] { ++told; }, "Slope", "0.1");
+    grid->Append(tick);
+    grid->Append(new CPropertyGridProgress("Sat"));
+    grid->Append(new CPropertyGridColorProperty(wxColour(200, 0, 0), "Cut", "12"));
+    frame->Show();
+    uitest::Pump();
+
+    tick->OnClickName();
+    tick->OnClickName();
+    EXPECT_FALSE(tick->m_bTicked);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(CPropertyGridTickBox::NameColour(true), wxColour(180, 255, 180));
+    EXPECT_EQ(CPropertyGridTickBox::NameColour(false), wxColour(255, 180, 180));
+
+    // Ending an edit without a change: nothing; with a change: ticked and told.
+    tick->OnEdit();
+    tick->OnEndEdit();
+    EXPECT_FALSE(tick->m_bTicked);
+    EXPECT_EQ(told, 2);
+    tick->OnEdit();
+    grid->ChangePropertyValue(tick, "0.2");  // sends the change event
+    EXPECT_TRUE(tick->m_bTicked);
+    EXPECT_EQ(told, 3);
+    frame->Destroy();
+    uitest::Pump();
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "tests/ui/UiTestSupport.h"
+
+#include "shell/ui/PointsView.h"
+#include "tests/core/PointTestJob.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+class PointsPaneTest : public PointTestJob {
+protected:
+    void SetUp() override
+    {
+        PointTestJob::SetUp();
+        Open();
+        frame_ = new wxFrame(nullptr, wxID_ANY, "points", wxDefaultPosition, wxSize(700, 500));
+        pane_ = new CPointsView(frame_);
+        frame_->Show();
+        uitest::Pump();
+    }
+    void TearDown() override
+    {
+        frame_->Destroy();
+        uitest::Pump();
+        PointTestJob::TearDown();
+    }
+
+    // Five points with an attribute "n" holding each record's original index.
+    void AddFive()
+    {
+        Add(10, 5.0, 50.0, 1.5f, false, "AB");
+        Add(3, 1.0, 40.0, 2.5f, false, "CD");
+        Add(7, 4.0, 10.0, 1e15f, false, "EF", 3.25f);
+        Add(1, 3.0, 30.0, 0.5f, false, "GH");
+        Add(5, 2.0, 20.0, 4.5f, false, "IJ");
+        points_.RebuildIndexes();
+        attributes_.AddColumn("n", CAttributeTable::kInteger);
+        attributes_.AddRows(points_.GetCount());
+        for (int i = 0; i < points_.GetCount(); ++i)
+            attributes_.SetInt(i, 0, i);
+        pane_->SetDatabase(&points_, &attributes_);
+    }
+
+    CPointCug* Grid() const { return pane_->GetGrid(); }
+    std::string Cell(int col, int row) const { return Grid()->GetCellValue(row, col).utf8_string(); }
+
+    // Types into a cell through the grid's editor; Escape or Enter ends it.
+    void Type(int col, int row, const std::string& text, bool cancel)
+    {
+        Grid()->SetGridCursor(row, col);
+        Grid()->EnableCellEditControl();
+        ASSERT_TRUE(Grid()->IsCellEditControlShown());
+        wxGridCellEditor* editor = Grid()->GetCellEditor(row, col);
+        auto* ctrl = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        editor->DecRef();
+        ASSERT_NE(ctrl, nullptr);
+        ctrl->SetValue(wxString::FromUTF8(text));
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = cancel ? WXK_ESCAPE : WXK_RETURN;
+        key.SetEventObject(ctrl);
+        ctrl->GetEventHandler()->ProcessEvent(key);
+        if (Grid()->IsCellEditControlEnabled())
+            Grid()->DisableCellEditControl();
+        uitest::Pump();
+    }
+
+    void ClickHeading(int col)
+    {
+        wxGridEvent event(Grid()->GetId(), wxEVT_GRID_LABEL_LEFT_CLICK, Grid(), -1, col);
+        Grid()->ProcessWindowEvent(event);
+    }
+
+    wxFrame* frame_ = nullptr;
+    CPointsView* pane_ = nullptr;
+};
+
+TEST_F(PointsPaneTest, EmptyJobShowsHeadingsOnly)
+{
+    pane_->SetDatabase(&points_, &attributes_);
+    EXPECT_EQ(Grid()->GetNumberRows(), 0);
+    ASSERT_EQ(Grid()->GetNumberCols(), 6);
+    const char* titles[] = {"Pt", "East", "North", "Hgt", "Dsn Hgt", "Code"};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(Grid()->GetColLabelValue(c), titles[c]);
+    pane_->SetDatabase(nullptr, nullptr);
+    EXPECT_EQ(Grid()->GetNumberRows(), 0);
+}
+
+TEST_F(PointsPaneTest, ShowsThePointsOfTheDatabase)
+{
+    AddFive();
+    ASSERT_EQ(Grid()->GetNumberRows(), 5);
+    EXPECT_EQ(Cell(0, 0), "10");
+    EXPECT_EQ(Cell(1, 0), "5.000");
+    EXPECT_EQ(Cell(2, 0), "50.000");
+    EXPECT_EQ(Cell(3, 0), "1.500");
+    EXPECT_EQ(Cell(4, 0), "Null");
+    EXPECT_EQ(Cell(3, 2), "Null");
+    EXPECT_EQ(Cell(4, 2), "3.250");
+    EXPECT_EQ(Cell(5, 1), "CD");
+    EXPECT_EQ(Grid()->GetRowLabelValue(0), "0");
+    EXPECT_TRUE(Grid()->IsReadOnly(0, 0));
+    EXPECT_TRUE(Grid()->IsReadOnly(0, 2));
+    EXPECT_FALSE(Grid()->IsReadOnly(0, 3));
+}
+
+TEST_F(PointsPaneTest, EditsWriteTheDatabaseAndCancelWritesNothing)
+{
+    AddFive();
+    struct Case {
+        int col;
+        std::string text;
+        bool cancel;
+        double height;       // expected for col 3/4 of row 1 (point 3)
+    };
+    const Case cases[] = {
+        {3, "12.5", false, 12.5}, {3, "99", true, 12.5},  {3, "NULL", false, 1e15}, {3, "7", false, 7},
+        {3, "null", false, 1e15}, {3, "8.25", false, 8.25}, {3, "", false, 1e15},  {4, "4.5", false, 4.5},
+        {4, "", false, 1e15},     {4, "3", true, 1e15},
+    };
+    for (const Case& c : cases) {
+        Type(c.col, 1, c.text, c.cancel);
+        const double got = c.col == 3 ? points_.GetHeight(1) : points_.GetDesignHeight(1);
+        if (c.height > 1e10)
+            EXPECT_GT(got, 1e10) << c.text;
+        else
+            EXPECT_NEAR(got, c.height, 1e-6) << c.text;
+    }
+    // A cancelled edit reported by the editor writes nothing either.
+    Grid()->OnEditFinish(3, 1, "55", true);
+    EXPECT_GT(points_.GetHeight(1), 1e10);
+}
+
+TEST_F(PointsPaneTest, BadHeightIsRefusedWithAMessage)
+{
+    AddFive();
+    Type(3, 0, "abc", false);
+    EXPECT_NEAR(points_.GetHeight(0), 1.5, 1e-6);
+    EXPECT_TRUE(prompt_->Saw("abc"));
+}
+
+TEST_F(PointsPaneTest, CodesAreWrittenAsTypedButNotForACaseChange)
+{
+    AddFive();
+    Type(5, 0, "ab", false);
+    EXPECT_EQ(points_.GetCode(0), "AB");
+    Type(5, 0, "Drain", false);
+    EXPECT_EQ(points_.GetCode(0), "Drain");
+    Type(5, 0, "X", true);
+    EXPECT_EQ(points_.GetCode(0), "Drain");
+}
+
+TEST_F(PointsPaneTest, SortingByHeadingsAndShowingAPoint)
+{
+    AddFive();
+    ClickHeading(0);
+    EXPECT_EQ(Grid()->m_nSortCol, 0);
+    std::vector<std::string> numbers;
+    for (int r = 0; r < 5; ++r)
+        numbers.push_back(Cell(0, r));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "3", "5", "7", "10"}));
+
+    ClickHeading(1);
+    std::vector<std::string> easts;
+    for (int r = 0; r < 5; ++r)
+        easts.push_back(Cell(1, r));
+    EXPECT_EQ(easts, (std::vector<std::string>{"1.000", "2.000", "3.000", "4.000", "5.000"}));
+
+    // "Code" does not sort.
+    ClickHeading(5);
+    EXPECT_EQ(Grid()->m_nSortCol, 1);
+    EXPECT_EQ(Cell(1, 0), "1.000");
+
+    pane_->ShowPoint(7);  // east 4 is row 3 after the sort by east
+    EXPECT_EQ(Grid()->GetGridCursorRow(), 3);
+    EXPECT_TRUE(Grid()->IsInSelection(3, 5));
+    EXPECT_EQ(Cell(0, 3), "7");
+
+    pane_->ShowPoint(999);
+    EXPECT_FALSE(Grid()->IsSelection());
+
+    // Deleted points (negative numbers) sort first by number.
+    points_.DeletePointAt(2);
+    ClickHeading(0);
+    EXPECT_EQ(Cell(0, 0), "-7");
+}
+
+TEST_F(PointsPaneTest, DeletingWholeRowsDeletesThePointsAndKeepsAttributesAligned)
+{
+    AddFive();
+    int updates = 0;
+    pane_->onPointsDeleted = [&] { ++updates; };
+    Grid()->SelectBlock(1, 0, 1, 5, false);  // point 3
+    Grid()->SelectBlock(3, 0, 3, 4, true);   // point 1: five of six cells
+    Grid()->SelectBlock(4, 0, 4, 3, true);   // point 5: four cells only, kept
+    EXPECT_EQ(pane_->DeleteSelectedPoints(), 2);
+    EXPECT_EQ(updates, 1);
+    ASSERT_EQ(points_.GetCount(), 3);
+    EXPECT_EQ(points_.FindPoint(3), -1);
+    EXPECT_EQ(points_.FindPoint(1), -1);
+    ASSERT_GE(points_.FindPoint(5), 0);
+    ASSERT_EQ(attributes_.GetRowCount(), 3);
+    // Row i of the attributes still belongs to record i.
+    const int original[] = {0, 2, 4};  // points 10, 7, 5
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(attributes_.GetInt(i, 0), original[i]) << i;
+    EXPECT_EQ(Grid()->GetNumberRows(), 3);
+    EXPECT_EQ(Cell(0, 2), "5");
+}
+
+TEST_F(PointsPaneTest, DeletingAfterASortDeletesTheShownPoints)
+{
+    AddFive();
+    ClickHeading(0);                          // rows: 1, 3, 5, 7, 10
+    Grid()->SelectBlock(0, 0, 0, 5, false);   // point 1
+    EXPECT_EQ(pane_->DeleteSelectedPoints(), 1);
+    EXPECT_EQ(points_.FindPoint(1), -1);
+    EXPECT_GE(points_.FindPoint(3), 0);
+    EXPECT_EQ(Cell(0, 0), "3");  // sorted again
+}
+
+TEST_F(PointsPaneTest, RowsSendTheirPointToThePlanView)
+{
+    AddFive();
+    std::vector<CalcPointRecord> marked;
+    Grid()->AddCalcObserver([&](int code, const CalcPointRecord& r) {
+        EXPECT_EQ(code, 21);
+        marked.push_back(r);
+    });
+    Grid()->SetGridCursor(0, 0);
+    marked.clear();
+    Grid()->SetGridCursor(2, 1);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_DOUBLE_EQ(marked[0].east, 4.0);
+    EXPECT_DOUBLE_EQ(marked[0].north, 10.0);
+    EXPECT_EQ(marked[0].flag, 1);
+    Grid()->SetGridCursor(2, 3);  // same row: nothing
+    EXPECT_EQ(marked.size(), 1u);
+    wxGridEvent side(Grid()->GetId(), wxEVT_GRID_LABEL_LEFT_CLICK, Grid(), 4, -1);
+    Grid()->ProcessWindowEvent(side);
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_DOUBLE_EQ(marked[1].east, 2.0);
+}
+
+TEST_F(PointsPaneTest, LargeJobOpensWithoutMakingEveryRow)
+{
+    constexpr int kCount = 1000000;
+    for (int i = 0; i < kCount; ++i)
+        points_.AppendRecord(0, i + 1, i * 0.5, i * 0.25, 100.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, false);
+    points_.RebuildIndexes();
+    pane_->SetDatabase(&points_, &attributes_);
+    uitest::Pump();
+    EXPECT_EQ(Grid()->GetNumberRows(), kCount);
+    EXPECT_LT(Grid()->CellsMade(), 10000);
+    EXPECT_EQ(Cell(0, kCount - 1), std::to_string(kCount));
+}
+
+} // namespace

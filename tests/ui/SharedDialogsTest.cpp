@@ -1,0 +1,223 @@
+#include "tests/ui/UiTestSupport.h"
+
+#include "document/BrantlowDoc.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/SharedDialogs.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+class SharedDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = platform::CurrentSettingsPtr();
+        settings_ = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(settings_);
+        frame_ = new wxFrame(nullptr, wxID_ANY, "dialogs");
+        frame_->Show();
+    }
+    void TearDown() override
+    {
+        platform::SetCurrentSettings(previous_);
+        frame_->Destroy();
+        uitest::Pump();
+    }
+    std::shared_ptr<platform::Settings> previous_;
+    std::shared_ptr<platform::MemorySettings> settings_;
+    platform::ScopedPrompt prompt_;
+    wxFrame* frame_ = nullptr;
+};
+
+TEST_F(SharedDialogsTest, AskQuestionShowsTheMembersAndEscapeKeepsThePresetAnswer)
+{
+    CAskQuestion ask(frame_);
+    ask.m_strQuestion = "Which surface?";
+    ask.m_strQuestion2 = "natural or design";
+    ask.m_strAnswer = "Design";
+    ask.CallAfter([&] {
+        EXPECT_EQ(ask.QuestionCtrl()->GetLabel(), "Which surface?");
+        EXPECT_EQ(ask.AnswerCtrl()->GetValue(), "Design");
+        ask.AnswerCtrl()->SetValue("Natural");
+        ask.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(ask.DoModal(), IDCANCEL_RESULT);
+    EXPECT_EQ(ask.m_strAnswer, "Design");
+
+    ask.CallAfter([&] {
+        ask.AnswerCtrl()->SetValue("No");
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(ask.FindWindow(wxID_OK));
+        ask.FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+    });
+    EXPECT_EQ(ask.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(ask.m_strAnswer, "No");
+}
+
+TEST_F(SharedDialogsTest, AllOrRangeChecksBothNumbers)
+{
+    CAllOrRangeDlg dlg(frame_);
+    EXPECT_EQ(dlg.m_nChoice, -1);
+    dlg.InitDialog();
+    EXPECT_TRUE(dlg.AllCtrl()->GetValue());
+    EXPECT_EQ(dlg.MinCtrl()->GetValue(), "1");
+    struct Case {
+        bool range;
+        const char* min;
+        const char* max;
+        bool ok;
+    };
+    const Case cases[] = {
+        {false, "0", "5", false},  {false, "1", "5", true},         {true, "10", "20", true},
+        {true, "10", "100000000", false}, {true, "x", "3", false}, {true, "99999999", "1", true},
+    };
+    for (const Case& c : cases) {
+        (c.range ? dlg.RangeCtrl() : dlg.AllCtrl())->SetValue(true);
+        dlg.MinCtrl()->ChangeValue(c.min);
+        dlg.MaxCtrl()->ChangeValue(c.max);
+        prompt_->Clear();
+        EXPECT_EQ(dlg.TransferDataFromWindow(), c.ok) << c.min << " " << c.max;
+        EXPECT_EQ(prompt_->Count(), c.ok ? 0u : 1u);
+        if (c.ok) {
+            EXPECT_EQ(dlg.m_nChoice, c.range ? 1 : 0);
+            EXPECT_EQ(dlg.m_nMin, std::atoi(c.min));
+            EXPECT_EQ(dlg.m_nMax, std::atoi(c.max));
+        }
+    }
+}
+
+TEST_F(SharedDialogsTest, AllOrRangeModalClosesOnlyWithGoodNumbers)
+{
+    CAllOrRangeDlg dlg(frame_);
+    dlg.CallAfter([&] {
+        dlg.MinCtrl()->ChangeValue("0");
+        dlg.OnOK();  // stays open with the message
+        EXPECT_TRUE(dlg.IsModal());
+        dlg.RangeCtrl()->SetValue(true);
+        dlg.MinCtrl()->ChangeValue("4");
+        dlg.MaxCtrl()->ChangeValue("9");
+        dlg.OnOK();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(dlg.m_nChoice, 1);
+    EXPECT_EQ(dlg.m_nMin, 4);
+    EXPECT_EQ(dlg.m_nMax, 9);
+    EXPECT_TRUE(prompt_->Saw("between 1 and 99999999"));
+}
+
+TEST_F(SharedDialogsTest, SetUnitsShowsAndSetsTheJobUnits)
+{
+    CBrantlowDoc doc;
+    doc.m_nLengthUnit = doc.m_nLengthUnit2 = doc.m_nLengthUnit3 = 1;
+    CSetUnits units(&doc, frame_);
+    units.OnInitDialog();
+    EXPECT_EQ(units.XmlCtrl()->GetStringSelection(), "feet");
+    EXPECT_EQ(units.JobCtrl()->GetStringSelection(), "feet");
+    ASSERT_EQ(units.JobCtrl()->GetCount(), 3u);
+    EXPECT_EQ(units.JobCtrl()->GetString(2), "survey feet");
+    units.JobCtrl()->SetStringSelection("survey feet");
+    units.XmlCtrl()->SetStringSelection("meters");
+    units.OnOK();
+    EXPECT_EQ(units.m_nJobUnits, 4);
+    EXPECT_EQ(units.m_nXmlUnits, 0);
+    EXPECT_EQ(doc.m_nLengthUnit, 4);
+    EXPECT_EQ(doc.m_nLengthUnit2, 4);
+    EXPECT_EQ(doc.m_nLengthUnit3, 4);
+    EXPECT_FALSE(settings_->HasValue("MODES", "DISTANCE"));
+    EXPECT_EQ(CSetUnits::UnitOfText("yards"), -1);
+}
+
+TEST_F(SharedDialogsTest, OptionsRoundTripThroughTheSettings)
+{
+    struct Case {
+        int type;
+        int zone;
+        bool north;
+        const char* planeEntry;  // prefix to pick, null for none
+        int storedSouth;
+        const char* storedPlane;
+    };
+    const Case cases[] = {
+        {0, 55, false, nullptr, 0, ""},
+        {0, 15, true, nullptr, 1, ""},
+        {1, 12, true, "0101", 1, "0101  Alabama, East"},
+        {1, 12, false, "4203", 0, "4203  Texas, Central"},
+        {2, 3, false, nullptr, 0, ""},
+    };
+    for (const Case& c : cases) {
+        settings_->DeleteSection("TrimbleGPS");
+        {
+            COptions options(frame_);
+            options.OnInitDialog();
+            EXPECT_EQ(options.ZoneCtrl()->GetCount(), 138u);
+            options.TypeCtrl(c.type)->SetValue(true);
+            options.UtmZoneCtrl()->ChangeValue(wxString::Format("%d", c.zone));
+            (c.north ? options.NorthCtrl() : options.SouthCtrl())->SetValue(true);
+            if (c.planeEntry) {
+                for (unsigned i = 0; i < options.ZoneCtrl()->GetCount(); ++i)
+                    if (options.ZoneCtrl()->GetString(i).StartsWith(c.planeEntry))
+                        options.ZoneCtrl()->SetSelection(i);
+            }
+            ASSERT_TRUE(options.OnOK());
+        }
+        EXPECT_EQ(settings_->GetInt("TrimbleGPS", "GeographicType", -1), c.type);
+        EXPECT_EQ(settings_->GetInt("TrimbleGPS", "UtmZone", -1), c.zone);
+        EXPECT_EQ(settings_->GetInt("TrimbleGPS", "UtmSouth", -1), c.storedSouth);
+        EXPECT_EQ(settings_->GetString("TrimbleGPS", "StatePlane", ""), c.storedPlane);
+
+        // Opening again shows what was stored.
+        COptions again(frame_);
+        again.OnInitDialog();
+        EXPECT_EQ(again.m_nGeographicType, c.type);
+        EXPECT_TRUE(again.TypeCtrl(c.type)->GetValue());
+        EXPECT_EQ(again.UtmZoneCtrl()->GetValue(), wxString::Format("%d", c.zone));
+        EXPECT_EQ(again.NorthCtrl()->GetValue(), c.north);
+        if (*c.storedPlane) {
+            EXPECT_EQ(again.ZoneCtrl()->GetStringSelection(), c.storedPlane);
+        }
+    }
+}
+
+TEST_F(SharedDialogsTest, OptionsWithoutAZoneTellAndStoreTheRest)
+{
+    COptions options(frame_);
+    options.OnInitDialog();
+    options.TypeCtrl(1)->SetValue(true);
+    options.UtmZoneCtrl()->ChangeValue("17");
+    EXPECT_TRUE(options.OnOK());
+    EXPECT_TRUE(prompt_->Saw("No State Grid Zone selected in state plane combo box"));
+    EXPECT_EQ(settings_->GetInt("TrimbleGPS", "GeographicType", -1), 1);
+    EXPECT_EQ(settings_->GetInt("TrimbleGPS", "UtmZone", -1), 17);
+    EXPECT_FALSE(settings_->HasValue("TrimbleGPS", "StatePlane"));
+
+    // A zone that is no number keeps the dialog open and writes nothing.
+    settings_->DeleteSection("TrimbleGPS");
+    options.UtmZoneCtrl()->ChangeValue("abc");
+    EXPECT_FALSE(options.OnOK());
+    EXPECT_FALSE(settings_->HasValue("TrimbleGPS", "UtmZone"));
+}
+
+TEST_F(SharedDialogsTest, OptionsRadioButtonsEnableTheirFields)
+{
+    COptions options(frame_);
+    options.OnInitDialog();
+    options.OnGeographicType(0);
+    EXPECT_FALSE(options.ZoneCtrl()->IsEnabled());
+    EXPECT_TRUE(options.UtmZoneCtrl()->IsEnabled());
+    options.OnGeographicType(1);
+    EXPECT_TRUE(options.ZoneCtrl()->IsEnabled());
+    EXPECT_FALSE(options.SouthCtrl()->IsEnabled());
+    options.OnGeographicType(2);
+    EXPECT_FALSE(options.ZoneCtrl()->IsEnabled());
+    EXPECT_FALSE(options.NorthCtrl()->IsEnabled());
+}
+
+} // namespace
