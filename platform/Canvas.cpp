@@ -457,10 +457,55 @@ void Canvas::Clear(Colour colour, double opacity) {
     cairo_restore(cr_);
 }
 
+bool Canvas::BeginStroke(const Pen& pen, double& guard) {
+    if (!Ok() || !(pen.width > 0.0) || !std::isfinite(pen.width)) return false;
+    guard = Guard(pen.width);
+    cairo_save(cr_);
+    cairo_matrix_t base;
+    cairo_matrix_init(&base, baseMatrix_[0], baseMatrix_[1], baseMatrix_[2], baseMatrix_[3],
+                      baseMatrix_[4], baseMatrix_[5]);
+    cairo_set_matrix(cr_, &base);
+    cairo_new_path(cr_);
+    return true;
+}
+
+void Canvas::EndStroke(const Pen& pen, bool any) {
+    if (any) {
+        ApplyPen(pen);
+        cairo_stroke(cr_);
+    }
+    cairo_new_path(cr_);
+    cairo_restore(cr_);
+}
+
+bool Canvas::AddClippedSegment(CanvasPoint a, CanvasPoint b, double guard) {
+    if (!Finite(a) || !Finite(b)) return false;
+    const Rect r{-guard, -guard, width_ + guard, height_ + guard};
+    if (!ClipSegment(a, b, r)) return false;
+    cairo_move_to(cr_, a.x, a.y);
+    cairo_line_to(cr_, b.x, b.y);
+    return true;
+}
+
 void Canvas::DrawLine(double x1, double y1, double x2, double y2, const Pen& pen) {
+    double guard = 0.0;
+    if (!BeginStroke(pen, guard)) return;
     const CanvasTransform t = Effective();
-    std::vector<std::vector<CanvasPoint>> figs{{t.Apply(x1, y1), t.Apply(x2, y2)}};
-    StrokeFigures(figs, {false}, pen);
+    const bool any = AddClippedSegment(t.Apply(x1, y1), t.Apply(x2, y2), guard);
+    EndStroke(pen, any);
+}
+
+void Canvas::DrawSegments(const std::vector<CanvasPoint>& endPoints, const Pen& pen) {
+    double guard = 0.0;
+    if (!BeginStroke(pen, guard)) return;
+    const CanvasTransform t = Effective();
+    bool any = false;
+    for (std::size_t i = 0; i + 1 < endPoints.size(); i += 2) {
+        const CanvasPoint& a = endPoints[i];
+        const CanvasPoint& b = endPoints[i + 1];
+        any = AddClippedSegment(t.Apply(a.x, a.y), t.Apply(b.x, b.y), guard) || any;
+    }
+    EndStroke(pen, any);
 }
 
 void Canvas::DrawPolyline(const std::vector<CanvasPoint>& points, const Pen& pen) {

@@ -192,6 +192,9 @@ public:
     void Clear(Colour colour, double opacity = 1.0);
 
     void DrawLine(double x1, double y1, double x2, double y2, const Pen& pen);
+    // Separate lines in one stroke: points 0-1, 2-3, ... (an odd last point is
+    // left out). Much cheaper than one DrawLine per line for long lists.
+    void DrawSegments(const std::vector<CanvasPoint>& endPoints, const Pen& pen);
     void DrawPolyline(const std::vector<CanvasPoint>& points, const Pen& pen);
     // Outline with the pen (when given) and fill with the brush (when given).
     void DrawPolygon(const std::vector<CanvasPoint>& points, const Pen* pen, const Brush* brush,
@@ -246,6 +249,9 @@ private:
                        const std::vector<bool>& closed, const Pen& pen);
     void FillFigures(const std::vector<std::vector<CanvasPoint>>& figs, const Brush& brush,
                      FillRule rule);
+    bool BeginStroke(const Pen& pen, double& guard);
+    void EndStroke(const Pen& pen, bool any);
+    bool AddClippedSegment(CanvasPoint a, CanvasPoint b, double guard);
     void AddClippedFigureToPath(const std::vector<CanvasPoint>& fig, double guard);
 
     struct TextCache;

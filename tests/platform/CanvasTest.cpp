@@ -387,3 +387,17 @@ TEST(CanvasTest, FailedTargetsDrawNothingWithoutCrashing) {
     EXPECT_FALSE(wrapped.Ok());
     wrapped.Clear(kWhite);
 }
+
+TEST(CanvasTest, SegmentsAreDrawnApartInOneStroke) {
+    ImageSurface img(100, 100);
+    Canvas c(img);
+    c.Clear(kWhite);
+    c.DrawSegments({{10, 10.5}, {40, 10.5}, {60, 50.5}, {90, 50.5}, {-1e12, 80.5}, {1e12, 80.5}, {5, 5}},
+                   Pen(kBlack, 1.0));
+    EXPECT_TRUE(IsDark(img, 25, 10));
+    EXPECT_TRUE(IsDark(img, 75, 50));
+    EXPECT_TRUE(IsDark(img, 1, 80));
+    EXPECT_TRUE(IsDark(img, 98, 80));
+    EXPECT_TRUE(IsWhite(img, 50, 30));  // nothing joins the segments
+    EXPECT_TRUE(IsWhite(img, 50, 10));
+}
