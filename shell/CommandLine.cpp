@@ -13,7 +13,10 @@ void CBrantlowCommandLine::Parse(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool last = i + 1 == args.size();
-        if (!arg.empty() && (arg[0] == '-' || arg[0] == '/'))
+        // A slash starts a flag ("/i") only when no other slash follows: on this
+        // system "/data/field.csv" is an absolute path, not a flag.
+        const bool slashFlag = !arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos;
+        if (!arg.empty() && (arg[0] == '-' || slashFlag))
             ParseParam(arg.substr(1), true, last);
         else
             ParseParam(arg, false, last);
