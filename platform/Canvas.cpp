@@ -499,13 +499,19 @@ void Canvas::DrawSegments(const std::vector<CanvasPoint>& endPoints, const Pen& 
     double guard = 0.0;
     if (!BeginStroke(pen, guard)) return;
     const CanvasTransform t = Effective();
-    bool any = false;
+    // Cairo's stroker slows down sharply on very long paths: stroke in batches.
+    constexpr int kBatch = 16;
+    ApplyPen(pen);
+    int pending = 0;
     for (std::size_t i = 0; i + 1 < endPoints.size(); i += 2) {
         const CanvasPoint& a = endPoints[i];
         const CanvasPoint& b = endPoints[i + 1];
-        any = AddClippedSegment(t.Apply(a.x, a.y), t.Apply(b.x, b.y), guard) || any;
+        if (AddClippedSegment(t.Apply(a.x, a.y), t.Apply(b.x, b.y), guard) && ++pending == kBatch) {
+            cairo_stroke(cr_);
+            pending = 0;
+        }
     }
-    EndStroke(pen, any);
+    EndStroke(pen, pending > 0);
 }
 
 void Canvas::DrawPolyline(const std::vector<CanvasPoint>& points, const Pen& pen) {
