@@ -16,8 +16,8 @@ constexpr double kTwoPi = 2.0 * kPi;
 // Chord tolerance of flattened arcs, in target pixels.
 constexpr double kArcTolerance = 0.1;
 constexpr int kMaxArcSegments = 200000;
-// Text and images anchored further than this outside the target are skipped.
-constexpr double kFarAway = 1e6;
+// Images placed or sized beyond this (in user units) are not drawn.
+constexpr double kHugeImage = 1e8;
 
 bool Finite(const CanvasPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -591,25 +591,41 @@ void Canvas::DrawImage(cairo_surface_t* image, double x, double y, double w, dou
     if (!std::isfinite(w) || !std::isfinite(h) || w <= 0.0 || h <= 0.0) return;
     if (!std::isfinite(angleDegrees)) return;
     const CanvasPoint p = ToUser(x, y);
-    if (!Finite(p) || std::fabs(p.x) > kFarAway || std::fabs(p.y) > kFarAway || w > kFarAway ||
-        h > kFarAway)
+    // Zoomed far in an image may be many times the target's size; only the
+    // part over the target is painted, found in double precision.
+    if (!Finite(p) || std::fabs(p.x) > kHugeImage || std::fabs(p.y) > kHugeImage ||
+        w > kHugeImage || h > kHugeImage)
         return;
     double sx = 1.0, sy = 1.0;
     cairo_surface_get_device_scale(image, &sx, &sy);
     const double srcW = pw / sx, srcH = ph / sy;
+    const double a = -angleDegrees * kPi / 180.0;
+    const double ca = std::cos(a), sa = std::sin(a);
+    const double mx = p.x + w / 2.0, my = p.y + h / 2.0;
+    std::vector<CanvasPoint> quad;
+    for (const auto& corner : {CanvasPoint{-w / 2, -h / 2}, CanvasPoint{w / 2, -h / 2},
+                               CanvasPoint{w / 2, h / 2}, CanvasPoint{-w / 2, h / 2}})
+        quad.push_back({mx + corner.x * ca - corner.y * sa, my + corner.x * sa + corner.y * ca});
+    const double g = Guard(1.0);
+    const std::vector<CanvasPoint> visible =
+        ClipPolygonToRect(quad, Rect{-g, -g, width_ + g, height_ + g});
+    if (visible.size() < 3) return;
     cairo_save(cr_);
     cairo_matrix_t base;
     cairo_matrix_init(&base, baseMatrix_[0], baseMatrix_[1], baseMatrix_[2], baseMatrix_[3],
                       baseMatrix_[4], baseMatrix_[5]);
     cairo_set_matrix(cr_, &base);
-    cairo_translate(cr_, p.x + w / 2.0, p.y + h / 2.0);
-    cairo_rotate(cr_, -angleDegrees * kPi / 180.0);
+    cairo_translate(cr_, mx, my);
+    cairo_rotate(cr_, a);
     cairo_translate(cr_, -w / 2.0, -h / 2.0);
     cairo_scale(cr_, w / srcW, h / srcH);
-    cairo_set_source_surface(cr_, image, 0.0, 0.0);
+    cairo_set_source_surface(cr_, image, 0.0, 0.0);  // the pattern keeps this placement
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_set_matrix(cr_, &base);
     cairo_new_path(cr_);
-    cairo_rectangle(cr_, 0.0, 0.0, srcW, srcH);
+    cairo_move_to(cr_, visible[0].x, visible[0].y);
+    for (std::size_t i = 1; i < visible.size(); ++i) cairo_line_to(cr_, visible[i].x, visible[i].y);
+    cairo_close_path(cr_);
     cairo_clip(cr_);
     cairo_paint_with_alpha(cr_, Clamp01(opacity));
     cairo_restore(cr_);

@@ -401,3 +401,19 @@ TEST(CanvasTest, SegmentsAreDrawnApartInOneStroke) {
     EXPECT_TRUE(IsWhite(img, 50, 30));  // nothing joins the segments
     EXPECT_TRUE(IsWhite(img, 50, 10));
 }
+
+TEST(CanvasTest, ImageZoomedFarInStillShowsItsVisiblePart) {
+    ImageSurface img(100, 100);
+    Canvas c(img);
+    c.Clear(kWhite);
+    // 4 x 1 pixels, red, red, blue, blue, each a million DIPs wide.
+    const std::uint8_t rgba[16] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    c.DrawRgba(rgba, 4, 1, 16, -1e6, -1e6, 4e6, 2e6);  // the target sees the middle of the reds
+    EXPECT_TRUE(c.Ok()) << c.Error();
+    EXPECT_EQ(img.PixelColour(10, 50), kRed);
+    EXPECT_EQ(img.PixelColour(90, 90), kRed);
+    c.Clear(kWhite);
+    c.DrawRgba(rgba, 4, 1, 16, -3e6, -1e6, 4e6, 2e6);  // and now of the blues
+    EXPECT_EQ(img.PixelColour(10, 50), kBlue);
+    EXPECT_EQ(img.PixelColour(90, 90), kBlue);
+}
