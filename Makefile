@@ -30,7 +30,7 @@ bench: build
 test-asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRANTLOW_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) --target engine_tests
-	@ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -E '^ui_tests$$'
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -E '^ui_tests$$'
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libwxgtk3.2-dev
   liblpsolve55-dev lp-solve
-  libhpdf-dev libpng-dev zlib1g-dev
+  libhpdf-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libgsf-1-dev libgsf-bin
   libcairo2-dev libpango1.0-dev
   libcurl4-openssl-dev
