@@ -1,5 +1,28 @@
 #include "shell/CommandLine.h"
 
+#include <sys/stat.h>
+
+namespace {
+
+// A leading '-' always marks a flag. A leading '/' does too ("/i"), except
+// in an absolute path: an argument with a second '/', or one naming an
+// existing file, is a parameter.
+bool IsFlag(const std::string& arg)
+{
+    if (arg.size() < 2)
+        return false;
+    if (arg[0] == '-')
+        return true;
+    if (arg[0] != '/')
+        return false;
+    if (arg.find('/', 1) != std::string::npos)
+        return false;
+    struct stat st {};
+    return ::stat(arg.c_str(), &st) != 0;
+}
+
+}  // namespace
+
 void CBrantlowCommandLine::ParseParam(const std::string& param, bool flag, bool /*last*/)
 {
     if (flag)
@@ -13,10 +36,7 @@ void CBrantlowCommandLine::Parse(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool last = i + 1 == args.size();
-        // A slash starts a flag ("/i") only when no other slash follows: on this
-        // system "/data/field.csv" is an absolute path, not a flag.
-        const bool slashFlag = !arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos;
-        if (!arg.empty() && (arg[0] == '-' || slashFlag))
+        if (IsFlag(arg))
             ParseParam(arg.substr(1), true, last);
         else
             ParseParam(arg, false, last);

@@ -16,7 +16,9 @@ public:
     virtual void ParseParam(const std::string& param, bool flag, bool last);
 
     // Hands every argument after the program name to ParseParam, taking one
-    // leading '-' or '/' off the flags.
+    // leading '-' or '/' off the flags. An absolute path is never a flag: a
+    // '/' argument holding another '/' or naming an existing file is a
+    // parameter.
     void Parse(int argc, const char* const* argv);
     void Parse(const std::vector<std::string>& args);
 

@@ -1,10 +1,199 @@
-// The main window of brantlow.
+// The main window of brantlow: the ribbon at the top, the job windows as pages
+// of one notebook in the centre, the docking panes around it (nine as tabs of
+// one container on the right, the GPS signal pane at the bottom when needed)
+// and the status bar. Commands are offered to the Field pane first, then to
+// the active view and its document, then to the frame and the application.
+// Views and dialogs reach the panes and the status bar only through the
+// frame's services.
 #pragma once
 
+#include <wx/aui/aui.h>
+#include <wx/aui/auibook.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <array>
+#include <functional>
+#include <list>
+#include <string>
+
+#include "shell/FrameRules.h"
+
+class CProgressStatusBar1;
+class CMessageView;
+class CChildFrame;
+class wxDocument;
+class wxRibbonBar;
+class wxView;
+
+// The job windows' notebook; tiling splits it into side-by-side columns.
+class CJobNotebook : public wxAuiNotebook
+{
+public:
+    explicit CJobNotebook(wxWindow* parent);
+    // Puts every page back into one tab strip.
+    void Unsplit();
+    // Shows the given pages side by side with the given widths, in order.
+    void SplitIntoColumns(const std::vector<size_t>& pages, const std::vector<int>& widths);
+    // Shows page `top` above page `bottom` with the given heights.
+    void SplitIntoRows(size_t top, size_t bottom, int topHeight, int bottomHeight);
+    // Every page in its own strip, evenly in a row (vertical) or a column.
+    void TileAll(bool vertical);
+    // The number of tab strips shown.
+    size_t TabStripCount() const;
+
+private:
+    void ResizeStrips(bool columns, const std::vector<wxWindow*>& pages, const std::vector<int>& sizes);
+};
+
+// The panes' table: id, caption, whether it is a tab of the container.
+struct DockingPaneInfo {
+    int id;
+    const char* caption;
+    int height;
+};
 
 class CMainFrame : public wxFrame
 {
 public:
+    // The pane windows' factory: subsystems register the window of their pane
+    // before the frame is created; panes without one get an empty window.
+    using PaneFactory = std::function<wxWindow*(wxWindow* parent, wxWindowID id, const wxSize& size)>;
+    static void RegisterPaneFactory(int paneId, PaneFactory factory);
+
+    // The serial-port settings dialog; true on OK. `output` selects the
+    // output port's form.
+    using SerialDialogRunner = std::function<bool(wxWindow* parent, SerialSettings& settings, bool output)>;
+
     CMainFrame();
+    ~CMainFrame() override;
+
+    // ---- panes ----------------------------------------------------------------------
+    static const std::array<DockingPaneInfo, 10>& PaneTable();
+    wxWindow* GetPane(int paneId) const;
+    wxAuiManager& GetAuiManager() { return m_auiManager; }
+    wxAuiNotebook* GetTabbedPane() const { return m_tabbedPane; }
+    // Shows (and activates) a pane: a tab of the container is selected.
+    void ShowPane(int paneId);
+    bool IsPaneShown(int paneId) const;
+    // Panes offered commands before the normal routing.
+    void AddPaneForCommands(wxWindow* pane);
+
+    // ---- job windows ------------------------------------------------------------------
+    CJobNotebook* GetJobNotebook() const { return m_jobNotebook; }
+    void AddJobWindow(CChildFrame* page, const wxString& title);
+    void RemoveJobWindow(CChildFrame* page);
+    void SetJobWindowTitle(CChildFrame* page, const wxString& title);
+    CChildFrame* GetActiveJobWindow() const;
+    wxView* GetActiveView() const;
+    wxDocument* GetActiveDocument() const;
+
+    // ---- ribbon (the no-job and the job form) ---------------------------------------------
+    void CreateRibbon();
+    void BuildNoDocumentRibbon();
+    void BuildDocumentRibbon();
+    wxRibbonBar* GetRibbonBar() const { return m_ribbonBar; }
+    bool IsDocumentRibbonShown() const { return m_documentRibbonShown == 1; }
+
+    // ---- services to views, documents and panes ----------------------------------------------
+    CProgressStatusBar1& GetStatusBar() { return *m_wndStatusBar; }
+    CMessageView* GetMessageView() const { return m_messageView; }
+    void AddMessage(const std::string& text);
+    void ShowMessagePane();
+    void ShowGpsFeedbackPane();
+    void HideGpsFeedbackPane();
+    void SetActivePane(int pane) { m_nActivePane = pane; }
+    int GetActivePane() const { return m_nActivePane; }
+    void RecalcLayoutAndTile();
+    void AfterDocumentOpened();
+    int SendToReceiver(const std::string& text);
+    void StoreGpsLine(const std::string& text);
+    void SetTillvanePickup(int on);
+    bool IsTillvanePickup() const { return m_bTillvanePickup != 0; }
+
+    // ---- state the commands change ---------------------------------------------------------
+    const SerialSettings& GetSerial1() const { return m_serial1; }
+    const SerialSettings& GetSerial2() const { return m_serial2; }
+    const GpsOptions& GetGpsOptions() const { return m_gps; }
+    void SetSerialDialogRunner(SerialDialogRunner runner) { m_serialDialog = std::move(runner); }
+    unsigned GetAppLook() const;
+    bool IsResetLayoutOnClose() const { return m_bResetLayoutOnClose != 0; }
+    bool IsClosing() const { return m_bClosing != 0; }
+    // The layout (panes, docking) stored under "Layout".
+    void SaveLayout();
+    bool LoadLayout();
+
+    // Runs a command the way a ribbon button sends it.
+    bool RunCommand(int id);
+
+protected:
+    bool TryBefore(wxEvent& event) override;
+
+private:
+    void OnCreate();
+    bool CreateDockingWindows();
+    void CreateTabbedContainer();
+
+    // Commands.
+    void OnApplicationLook(wxCommandEvent& event);
+    void OnUpdateApplicationLook(wxUpdateUIEvent& event);
+    void ApplyApplicationLook(unsigned look);
+    void OnClose(wxCloseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnJobPageChanged(wxAuiNotebookEvent& event);
+    void OnJobPageClose(wxAuiNotebookEvent& event);
+    void OnWindowsDialog(wxCommandEvent&);
+    void OnEmptyCommand(wxCommandEvent&) {}
+    void OnGpsSerialPort(wxCommandEvent&);
+    void OnOutputSerialPort(wxCommandEvent&);
+    void OnHelp(wxCommandEvent&);
+    void OnTextSize(wxCommandEvent& event);
+    void OnTileVertical(wxCommandEvent&);
+    void OnTileHorizontal(wxCommandEvent&);
+    void OnDisplayMode(wxCommandEvent& event);
+    void OnCloseJob(wxCommandEvent&);
+    void OnProfileCommand(wxCommandEvent&);
+    void OnShowResults(wxCommandEvent&);
+    void OnMessageCommand(wxCommandEvent&);
+    void OnPointsTable(wxCommandEvent&);
+    void OnLayoutReset(wxCommandEvent&);
+    void OnLayoutSave(wxCommandEvent&);
+    void OnFullScreen(wxCommandEvent&);
+    void OnProfileWindow(wxCommandEvent& event);
+    void OnUpdateAlwaysEnabled(wxUpdateUIEvent& event) { event.Enable(true); }
+
+    bool RunSerialDialog(SerialSettings& settings, bool output);
+    // The views of the active job, in the document's order, with their pages.
+    std::vector<CChildFrame*> ActiveJobWindows() const;
+    wxSize JobAreaSize() const;
+
+    // Receiver settings and state.
+    std::array<double, 11> m_gpsLinkValues{};
+    GpsOptions m_gps;
+    unsigned char m_bGpsRunning = 0;
+    SerialSettings m_serial1;
+    SerialSettings m_serial2;
+    unsigned char m_bTillvanePickup = 0;
+    int m_nActivePane = -1;
+    unsigned char m_bResetLayoutOnClose = 0;
+    int m_documentRibbonShown = 0;
+    unsigned char m_bClosing = 0;
+    unsigned char m_bStopping = 0;
+    std::array<int, 20> m_satelliteNumbers{};
+    std::array<double, 20> m_satelliteValues{};
+
+    wxAuiManager m_auiManager;
+    wxRibbonBar* m_ribbonBar = nullptr;
+    CProgressStatusBar1* m_wndStatusBar = nullptr;
+    wxAuiNotebook* m_tabbedPane = nullptr;
+    CJobNotebook* m_jobNotebook = nullptr;
+    std::array<wxWindow*, 10> m_panes{};
+    CMessageView* m_messageView = nullptr;
+    std::list<wxWindow*> m_cmdPanes;
+
+    wxTimer m_pollTimer;
+    wxTimer m_closeTimer;
+    wxTimer m_pickupTimer;
+    SerialDialogRunner m_serialDialog;
 };

@@ -22,6 +22,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLinePairing,
     testing::Values(
         PairingCase{{"/i", "/data/field.csv"}, {"/data/field.csv"}},
+        PairingCase{{"/i", "field.csv"}, {"field.csv"}},
         PairingCase{{"-i", "field.csv"}, {"field.csv"}},
         PairingCase{{"-Import", "a.csv"}, {"a.csv"}},
         PairingCase{{"/I", "a.csv"}, {"a.csv"}},
@@ -30,6 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
         PairingCase{{"-i"}, {}},                                    // flag without parameter
         PairingCase{{"-i", "a.csv", "-i", "b.csv"}, {"a.csv", "b.csv"}},
         PairingCase{{"-x", "a.csv"}, {}},
+        PairingCase{{"-i", "/data/field.csv"}, {"/data/field.csv"}},   // absolute paths stay parameters
+        PairingCase{{"/i", "/tmp"}, {"/tmp"}},                         // an existing root entry too
+        PairingCase{{"/x", "/i", "/a/a.csv", "/b/b.csv"}, {"/b/b.csv"}},
         PairingCase{{}, {}}));
 
 TEST(CommandLine, KeepsFlagsAndParametersInOrder)

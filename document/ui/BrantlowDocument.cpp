@@ -1,0 +1,55 @@
+#include "document/ui/BrantlowDocument.h"
+
+#include <wx/filename.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CBrantlowDocument, wxDocument);
+
+CBrantlowDocument::CBrantlowDocument() : m_job(std::make_unique<CBrantlowDoc>()) {}
+
+CBrantlowDocument::~CBrantlowDocument() = default;
+
+bool CBrantlowDocument::OnNewDocument()
+{
+    if (!m_job->OnNewDocument())
+        return false;
+    return wxDocument::OnNewDocument();
+}
+
+bool CBrantlowDocument::OnOpenDocument(const wxString& filename)
+{
+    if (!m_job->OnOpenDocument(filename.utf8_string()))
+        return false;
+    SetTitle(wxFileName(filename).GetName());
+    SetFilename(filename, true);
+    wxDocument::Modify(false);
+    m_savedYet = true;
+    UpdateAllViews();
+    return true;
+}
+
+bool CBrantlowDocument::OnSaveDocument(const wxString& filename)
+{
+    if (!m_job->OnSaveDocument(filename.utf8_string()))
+        return false;
+    wxDocument::Modify(false);
+    SetFilename(filename);
+    m_savedYet = true;
+    return true;
+}
+
+bool CBrantlowDocument::OnCloseDocument()
+{
+    m_job->OnCloseDocument();
+    return wxDocument::OnCloseDocument();
+}
+
+bool CBrantlowDocument::IsModified() const
+{
+    return m_job->IsModified();
+}
+
+void CBrantlowDocument::Modify(bool modified)
+{
+    m_job->SetModifiedFlag(modified);
+    wxDocument::Modify(modified);
+}

@@ -1,0 +1,134 @@
+#include "shell/ui/ShellDialogs.h"
+
+#include <wx/artprov.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "platform/Shell.h"
+#include "shell/ui/ShellIds.h"
+
+CAboutDlg::CAboutDlg(wxWindow* parent)
+    : wxDialog(parent, 100, "About brantlow", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticBitmap(this, wxID_ANY,
+                                wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)),
+             0, wxALL, 10);
+    auto* texts = new wxBoxSizer(wxVERTICAL);
+    auto* name = new wxStaticText(this, wxID_ANY, "brantlow");
+    name->SetFont(name->GetFont().Bold().Scaled(1.4f));
+    texts->Add(name, 0, wxBOTTOM, 4);
+    texts->Add(new wxStaticText(this, wxID_ANY, "Land grading, drainage and pipe design"), 0,
+               wxBOTTOM, 4);
+    const platform::Version version = platform::BuildVersion();
+    texts->Add(new wxStaticText(this, shellid::kAboutVersion,
+                                version.text.empty() ? wxString("Static")
+                                                     : wxString::FromUTF8(version.text)));
+    texts->Add(new wxStaticText(this, wxID_ANY, "Quillmar Pty Ltd"), 0, wxTOP, 4);
+    row->Add(texts, 1, wxALL, 10);
+    top->Add(row, 1, wxEXPAND);
+    top->Add(CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+    CentreOnParent();
+}
+
+namespace {
+
+const wxArrayString& Options(int column)
+{
+    static const wxArrayString baud = [] {
+        wxArrayString a;
+        for (int i = 0; i < 12; ++i)
+            a.Add(wxString::Format("%d", BaudRateOfIndex(i)));
+        return a;
+    }();
+    static const wxArrayString size = [] { wxArrayString a; a.Add("8"); a.Add("7"); return a; }();
+    static const wxArrayString parity = [] {
+        wxArrayString a; a.Add("Even"); a.Add("None"); a.Add("Odd"); return a; }();
+    static const wxArrayString stop = [] { wxArrayString a; a.Add("1"); a.Add("2"); return a; }();
+    static const wxArrayString hand = [] {
+        wxArrayString a; a.Add("None"); a.Add("Hardware"); a.Add("Xon/Xoff"); return a; }();
+    static const wxArrayString port = [] {
+        wxArrayString a;
+        for (int i = 0; i < 16; ++i)
+            a.Add(wxString::Format("COM%d", i + 1));
+        return a;
+    }();
+    static const wxArrayString* all[] = {&baud, &size, &parity, &stop, &hand, &port};
+    return *all[column];
+}
+
+}  // namespace
+
+CSerialSettingsDlg::CSerialSettingsDlg(wxWindow* parent, const SerialSettings& settings, bool output)
+    : wxDialog(parent, 134, output ? "OUTPUT COMMUNICATION" : "INPUT COMMUNICATION")
+{
+    static const char* labels[] = {"Baud rate", "Data bits", "Parity", "Stop bits", "Flow control",
+                                   "Port"};
+    auto* grid = new wxFlexGridSizer(2, 8, 12);
+    for (int i = 0; i < 6; ++i) {
+        grid->Add(new wxStaticText(this, wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL);
+        m_choices[i] = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, Options(i));
+        const int value = settings.values[i];
+        if (value >= 0 && value < static_cast<int>(m_choices[i]->GetCount()))
+            m_choices[i]->SetSelection(value);
+        grid->Add(m_choices[i], 1, wxEXPAND);
+    }
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 1, wxEXPAND | wxALL, 12);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(top);
+    CentreOnParent();
+}
+
+SerialSettings CSerialSettingsDlg::GetSettings() const
+{
+    SerialSettings s;
+    for (int i = 0; i < 6; ++i)
+        s.values[i] = static_cast<short>(m_choices[i]->GetSelection());
+    return s;
+}
+
+NameClashChoice ChooseNameClash(wxWindow* parent, const std::string& jobPath)
+{
+    wxDialog dlg(parent, wxID_ANY, "File already exists");
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(&dlg, wxID_ANY,
+                              wxString::Format("The job %s already exists.",
+                                               wxString::FromUTF8(jobPath))),
+             0, wxALL, 10);
+    wxString choices[] = {"Open the existing job", "Create a job with a new name",
+                          "Overwrite the existing job"};
+    auto* box = new wxRadioBox(&dlg, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 3, choices, 1);
+    top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    top->Add(dlg.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    dlg.SetSizerAndFit(top);
+    dlg.CentreOnParent();
+    if (dlg.ShowModal() != wxID_OK)
+        return NameClashChoice::Cancel;
+    return static_cast<NameClashChoice>(box->GetSelection());
+}
+
+std::string ChooseJobFile(wxWindow* parent, bool forNew, const std::string& initialFile,
+                          const std::string& filter)
+{
+    const wxFileName initial(wxString::FromUTF8(initialFile));
+    wxString file = initial.GetFullName();
+    if (file.Contains("*"))
+        file.clear();
+    long style = wxFD_OPEN;
+    if (!forNew)
+        style |= wxFD_FILE_MUST_EXIST;
+    wxFileDialog dlg(parent, forNew ? "New job" : "Open", initial.GetPath(), file,
+                     wxString::FromUTF8(filter), style);
+    if (dlg.ShowModal() != wxID_OK)
+        return std::string();
+    return dlg.GetPath().utf8_string();
+}

@@ -1,0 +1,37 @@
+// The shell's small dialogs: About, the serial-port settings of the receiver
+// and output ports, the choice when a job of a foreign file's name exists,
+// the job file dialog and the windows list.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <string>
+
+#include "shell/FrameRules.h"
+#include "shell/JobOpening.h"
+
+class wxChoice;
+
+class CAboutDlg : public wxDialog
+{
+public:
+    explicit CAboutDlg(wxWindow* parent);
+};
+
+// One port's six settings; the output port's form has its own caption.
+class CSerialSettingsDlg : public wxDialog
+{
+public:
+    CSerialSettingsDlg(wxWindow* parent, const SerialSettings& settings, bool output);
+    SerialSettings GetSettings() const;
+
+private:
+    std::array<wxChoice*, 6> m_choices{};
+};
+
+// Use the existing job, make a new numbered one, or overwrite it.
+NameClashChoice ChooseNameClash(wxWindow* parent, const std::string& jobPath);
+
+// The open (or new) job dialog; empty on Cancel.
+std::string ChooseJobFile(wxWindow* parent, bool forNew, const std::string& initialFile,
+                          const std::string& filter);
