@@ -1,0 +1,373 @@
+// The ribbon built on a plain frame: both forms against the transcribed layout,
+// the commands it sends, the states it asks for and the quick-access toolbar.
+#include "tests/shell/RibbonTableTranscript.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include "platform/Settings.h"
+#include "shell/ui/Ribbon.h"
+
+#include <gtest/gtest.h>
+#include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+
+#include <set>
+
+namespace {
+
+// A frame that records the commands it receives and answers the states of a
+// chosen set of commands.
+class HostFrame : public wxFrame
+{
+public:
+    HostFrame() : wxFrame(nullptr, wxID_ANY, "ribbon host", wxDefaultPosition, wxSize(1280, 800))
+    {
+        Bind(wxEVT_MENU, [this](wxCommandEvent& e) { received.push_back(e.GetId()); });
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+            if (answered.count(e.GetId()))
+                e.Enable(true);
+            else
+                e.Skip();
+        });
+    }
+
+    void Host(CBrantlowRibbon* ribbon)
+    {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(ribbon, 0, wxEXPAND);
+        sizer->AddStretchSpacer();
+        SetSizer(sizer);
+        Layout();
+    }
+
+    std::vector<int> received;
+    std::set<int> answered;
+};
+
+struct Hosted {
+    HostFrame* frame = nullptr;
+    CBrantlowRibbon* ribbon = nullptr;
+};
+
+Hosted Make(platform::Settings& settings)
+{
+    Hosted h;
+    h.frame = new HostFrame;
+    h.ribbon = new CBrantlowRibbon(h.frame, settings);
+    h.frame->Host(h.ribbon);
+    h.frame->Show(true);
+    uitest::Pump(std::chrono::milliseconds(100));
+    return h;
+}
+
+void Close(Hosted& h)
+{
+    h.frame->Destroy();
+    uitest::Pump();
+}
+
+void CompareWithTranscript(const CBrantlowRibbon& ribbon, bool job)
+{
+    const auto rows = ribbontranscript::Rows(job ? "job" : "nojob");
+    const auto menus = ribbontranscript::Menus();
+    const auto built = ribbon.DescribeBuilt();
+    ASSERT_EQ(built.size(), rows.size());
+    std::string lastCategory, lastPanel;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        const auto& e = built[i];
+        SCOPED_TRACE(row.category + "/" + row.panel + "/" + row.label);
+        EXPECT_EQ(e.category, row.category);
+        EXPECT_EQ(e.panel, row.panel);
+        EXPECT_EQ(e.id, row.id);
+        EXPECT_EQ(e.label, row.label);
+        EXPECT_EQ(e.kind, row.kind);
+        const bool start = row.category != lastCategory || row.panel != lastPanel ||
+                           row.id == 36002 || row.id == 36005;
+        EXPECT_EQ(e.panelStart, start);
+        lastCategory = row.category;
+        lastPanel = row.panel;
+        if (row.kind.rfind("menu", 0) == 0) {
+            EXPECT_EQ(e.menu, menus.at(std::stoi(row.kind.substr(4))));
+        } else {
+            EXPECT_TRUE(e.menu.empty());
+        }
+    }
+}
+
+int VisibleQatTools(CBrantlowRibbon& ribbon) { return static_cast<int>(ribbon.GetQuickAccessBar()->GetToolsCount()); }
+
+}  // namespace
+
+TEST(RibbonUi, NoJobFormMatchesTheLayout)
+{
+    platform::MemorySettings settings;
+    Hosted h = Make(settings);
+    EXPECT_FALSE(h.ribbon->IsJobFormShown());
+    EXPECT_EQ(h.ribbon->TabLabels(), (std::vector<std::string>{"&File", "Options", "Help"}));
+    CompareWithTranscript(*h.ribbon, false);
+    EXPECT_EQ(h.ribbon->GetSurfaceCombo(), nullptr);
+    EXPECT_EQ(h.ribbon->QuickAccessIds(), (std::vector<int>{57600, 57601, 57665}));
+    EXPECT_EQ(VisibleQatTools(*h.ribbon), 3);
+    Close(h);
+}
+
+TEST(RibbonUi, JobFormMatchesTheLayout)
+{
+    platform::MemorySettings settings;
+    Hosted h = Make(settings);
+    h.ribbon->ShowJobForm(true);
+    uitest::Pump();
+    EXPECT_TRUE(h.ribbon->IsJobFormShown());
+    EXPECT_EQ(h.ribbon->TabLabels(),
+              (std::vector<std::string>{"&File", "Import", "Export", "GPS", "Fields", "View",
+                                        "Grading", "Contour", "Measure", "Tools", "Outlets",
+                                        "Drain", "Banks", "Pipes", "Reports", "Window",
+                                        "Keyboard", "Help"}));
+    CompareWithTranscript(*h.ribbon, true);
+    wxComboBox* combo = h.ribbon->GetSurfaceCombo();
+    ASSERT_NE(combo, nullptr);
+    int picked = -1;
+    h.frame->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent& e) {
+        if (e.GetId() == 33364)
+            picked = e.GetSelection();
+    });
+    wxCommandEvent ev(wxEVT_COMBOBOX, combo->GetId());
+    ev.SetEventObject(combo);
+    ev.SetInt(0);
+    combo->ProcessWindowEvent(ev);
+    EXPECT_EQ(picked, 0);
+    ASSERT_EQ(combo->GetCount(), 1u);
+    EXPECT_EQ(combo->GetString(0), "Surface1");
+    EXPECT_EQ(combo->GetSelection(), 0);
+    Close(h);
+}
+
+TEST(RibbonUi, SwitchingFormsRebuildsWithoutRepeats)
+{
+    platform::MemorySettings settings;
+    Hosted h = Make(settings);
+    h.ribbon->ShowJobForm(true);
+    h.ribbon->ShowJobForm(false);
+    CompareWithTranscript(*h.ribbon, false);
+    EXPECT_EQ(h.ribbon->GetSurfaceCombo(), nullptr);
+    h.ribbon->ShowJobForm(true);
+    h.ribbon->ShowJobForm(true);
+    uitest::Pump();
+    CompareWithTranscript(*h.ribbon, true);
+    Close(h);
+}
+
+TEST(RibbonUi, ApplicationMenuEntries)
+{
+    platform::MemorySettings settings;
+    Hosted h = Make(settings);
+    const auto entries = h.ribbon->DescribeMenu(*h.ribbon->GetApplicationMenu());
+    ASSERT_EQ(entries.size(), 9u);
+    EXPECT_EQ(entries[0], "57600=&New");
+    EXPECT_EQ(entries[1], "57601=&Open...");
+    EXPECT_EQ(entries[2], "57603=&Save");
+    EXPECT_EQ(entries[3], "57604=Save &As...");
+    EXPECT_EQ(entries[4].substr(0, 9), "S:Print>-");  // caption line first
+    EXPECT_NE(entries[4].find(",57607=Print,57608=Quick Print,57609=Print Preview"),
+              std::string::npos);
+    EXPECT_EQ(entries[5], "S:Recent Documents>");
+    EXPECT_EQ(entries[6], "0=-");
+    EXPECT_EQ(entries[7], "32883=Options");
+    EXPECT_EQ(entries[8], "57665=Exit");
+    EXPECT_EQ(h.ribbon->GetRecentFilesMenu()->GetMenuItemCount(), 0u);
+    // Nobody answers Options without a job: it shows disabled.
+    h.frame->answered = {57600, 57601, 57665};
+    h.ribbon->UpdateMenuStates(*h.ribbon->GetApplicationMenu());
+    EXPECT_FALSE(h.ribbon->IsCommandEnabled(32883));
+    EXPECT_TRUE(h.ribbon->IsCommandEnabled(57600));
+    Close(h);
+}
+
+TEST(RibbonUi, CommandsNobodyAnswersAreDisabled)
+{
+    platform::MemorySettings settings;
+    Hosted h = Make(settings);
+    h.ribbon->ShowJobForm(true);
+    h.frame->answered = {57600, 57601, 33381, 32801, 33364};
+    h.ribbon->RefreshCommandStates();
+    EXPECT_TRUE(h.ribbon->IsCommandEnabled(57600));
+    EXPECT_TRUE(h.ribbon->IsCommandEnabled(32801));
+    EXPECT_TRUE(h.ribbon->IsCommandEnabled(33364));
+    EXPECT_TRUE(h.ribbon->GetSurfaceCombo()->IsEnabled());
+    EXPECT_FALSE(h.ribbon->IsCommandEnabled(32856));
+    EXPECT_FALSE(h.ribbon->IsCommandEnabled(33419));
+    EXPECT_FALSE(h.ribbon->GetQuickAccessBar()->GetToolEnabled(32826));
+    EXPECT_TRUE(h.ribbon->GetQuickAccessBar()->GetToolEnabled(32801));
+    h.frame->answered.clear();
+    h.ribbon->RefreshCommandStates();
+    EXPECT_FALSE(h.ribbon->GetSurfaceCombo()->IsEnabled());
+    EXPECT_FALSE(h.ribbon->IsCommandEnabled(57600));
+    Close(h);
+}
+
+TEST(RibbonUi, ClicksSendTheTableNumbersToTheFrame)
+{
+    platform::MemorySettings settings;
+    Hosted h = Make(settings);
+    h.ribbon->ShowJobForm(true);
+    const auto outlet = h.ribbon->FindButtons(33419);
+    ASSERT_EQ(outlet.size(), 2u);  // "Insert Node" and "Parameters"
+    EXPECT_NE(outlet[0].second, outlet[1].second);
+    for (const auto& [bar, wxId] : outlet) {
+        wxRibbonButtonBarEvent ev(wxEVT_RIBBONBUTTONBAR_CLICKED, wxId, bar);
+        ev.SetEventObject(bar);
+        bar->ProcessWindowEvent(ev);
+    }
+    const auto extents = h.ribbon->FindButtons(32801);
+    ASSERT_EQ(extents.size(), 1u);
+    wxRibbonButtonBarEvent ev(wxEVT_RIBBONBUTTONBAR_CLICKED, extents[0].second, extents[0].first);
+    ev.SetEventObject(extents[0].first);
+    extents[0].first->ProcessWindowEvent(ev);
+    // A quick-access tool sends its command too.
+    wxCommandEvent tool(wxEVT_TOOL, 32884);
+    tool.SetEventObject(h.ribbon->GetQuickAccessBar());
+    h.ribbon->GetQuickAccessBar()->ProcessWindowEvent(tool);
+    uitest::Pump();
+    EXPECT_EQ(h.frame->received, (std::vector<int>{33419, 33419, 32801, 32884}));
+    Close(h);
+}
+
+TEST(RibbonUi, EditModelSingleTriangleEntrySendsSelectDrainTriangles)
+{
+    platform::MemorySettings settings;
+    Hosted h = Make(settings);
+    std::unique_ptr<wxMenu> menu(h.ribbon->CreateDropdownMenu(314));
+    wxMenuItem* first = menu->FindItemByPosition(0);
+    ASSERT_TRUE(first->IsSubMenu());
+    EXPECT_EQ(first->GetItemLabelText(), "Select Single Triangle");
+    wxMenuItem* inner = first->GetSubMenu()->FindItemByPosition(0);
+    EXPECT_EQ(h.ribbon->CommandOfMenuItem(inner->GetId()), 33413);
+    EXPECT_EQ(inner->GetItemLabelText(), "Select Drain Triangles");
+    for (const std::string& entry : h.ribbon->DescribeMenu(*menu))
+        EXPECT_EQ(entry.find("33381="), std::string::npos) << entry;
+    Close(h);
+}
+
+TEST(RibbonUi, QuickAccessDefaultAndUnknownNumbers)
+{
+    platform::MemorySettings settings;
+    Hosted h = Make(settings);
+    h.ribbon->ShowJobForm(true);
+    EXPECT_EQ(h.ribbon->QuickAccessIds().size(), 26u);
+    EXPECT_EQ(VisibleQatTools(*h.ribbon), 26);  // 21 commands, 4 separators, the chooser
+    // A number no element carries is kept but shows nothing.
+    h.ribbon->SetQuickAccessIds({57600, 12345, 0, 32801, 32891, 32884});
+    EXPECT_EQ(VisibleQatTools(*h.ribbon), 5);
+    Close(h);
+}
+
+TEST(RibbonUi, QuickAccessSurvivesARestart)
+{
+    platform::MemorySettings settings;
+    const std::vector<int> mine{57600, 0, 32801, 32891, 33364, 32884, 32885};
+    {
+        Hosted h = Make(settings);
+        h.ribbon->ShowJobForm(true);
+        h.ribbon->SetQuickAccessIds(mine);
+        h.ribbon->StoreQuickAccess();  // the main window closes in the job form
+        Close(h);
+    }
+    EXPECT_EQ(settings.GetInt("QAT", "qatLength", 0), 7);
+    {
+        Hosted h = Make(settings);
+        EXPECT_EQ(h.ribbon->QuickAccessIds(), (std::vector<int>{57600, 57601, 57665}));
+        h.ribbon->ShowJobForm(true);
+        EXPECT_EQ(h.ribbon->QuickAccessIds(), mine);
+        EXPECT_EQ(VisibleQatTools(*h.ribbon), 7);
+        // Five entries are not kept; the stored seven stay.
+        h.ribbon->SetQuickAccessIds({57600, 57601, 57665, 0, 32801});
+        h.ribbon->StoreQuickAccess();
+        EXPECT_EQ(settings.GetInt("QAT", "qatLength", 0), 7);
+        // Closing in the no-job form stores nothing either.
+        h.ribbon->ShowJobForm(false);
+        h.ribbon->SetQuickAccessIds({57600, 57601, 57665, 0, 32801, 32891, 32884, 32885});
+        h.ribbon->StoreQuickAccess();
+        EXPECT_EQ(settings.GetInt("QAT", "qatLength", 0), 7);
+        Close(h);
+    }
+    {
+        // A longer list, then a shorter one: the leftovers stay and are not read.
+        Hosted h = Make(settings);
+        h.ribbon->ShowJobForm(true);
+        h.ribbon->SetQuickAccessIds({57600, 57601, 57665, 0, 32801, 32891});
+        h.ribbon->StoreQuickAccess();
+        Close(h);
+        EXPECT_EQ(settings.GetInt("QAT", "qatLength", 0), 6);
+        EXPECT_EQ(settings.GetInt("QAT", "qat_array6", -1), 32885);
+    }
+    {
+        Hosted h = Make(settings);
+        h.ribbon->ShowJobForm(true);
+        EXPECT_EQ(h.ribbon->QuickAccessIds(), (std::vector<int>{57600, 57601, 57665, 0, 32801, 32891}));
+        Close(h);
+    }
+}
+
+TEST(RibbonUi, QuickAccessChooserFollowsTheSurfaceCombo)
+{
+    platform::MemorySettings settings;
+    Hosted h = Make(settings);
+    h.ribbon->ShowJobForm(true);
+    wxComboBox* combo = h.ribbon->GetSurfaceCombo();
+    combo->Append("Surface2");
+    h.ribbon->RefreshCommandStates();
+    int picked = -1;
+    h.frame->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent& e) {
+        if (e.GetId() == 33364)
+            picked = e.GetSelection();
+    });
+    wxToolBar* qat = h.ribbon->GetQuickAccessBar();
+    wxChoice* chooser = nullptr;
+    for (size_t i = 0; i < qat->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* t = qat->GetToolByPos(static_cast<int>(i));
+        if (t->IsControl())
+            chooser = wxDynamicCast(t->GetControl(), wxChoice);
+    }
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->GetCount(), 2u);
+    chooser->SetSelection(1);
+    wxCommandEvent ev(wxEVT_CHOICE, chooser->GetId());
+    ev.SetEventObject(chooser);
+    ev.SetInt(1);
+    chooser->ProcessWindowEvent(ev);
+    EXPECT_EQ(combo->GetSelection(), 1);
+    EXPECT_EQ(picked, 1);
+    Close(h);
+}
+
+TEST(RibbonUi, JobFormScreenshotAtTheDefaultSize)
+{
+    platform::MemorySettings settings;
+    Hosted h = Make(settings);
+    h.frame->answered = {57600, 57601, 33381, 57665, 32801, 32891};
+    h.ribbon->ShowJobForm(true);
+    h.frame->SetSize(1280, 800);
+    h.ribbon->GetRibbonBar()->SetActivePage(static_cast<size_t>(5));  // "View"
+    uitest::Pump(std::chrono::milliseconds(300));
+    const wxSize size = h.frame->GetClientSize();
+    const int height = std::min(size.y, h.ribbon->GetSize().y + 20);
+    wxBitmap shot(size.x, height);
+    {
+        wxClientDC client(h.frame);
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, size.x, height, &client, 0, 0);
+    }
+    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    EXPECT_TRUE(shot.SaveFile(wxString(BRANTLOW_SCREENSHOT_DIR) + "/RibbonJobForm.png",
+                              wxBITMAP_TYPE_PNG));
+    EXPECT_GT(h.ribbon->GetRibbonBar()->GetSize().y, 60);
+    Close(h);
+}
