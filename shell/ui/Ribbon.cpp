@@ -689,7 +689,7 @@ std::vector<CBrantlowRibbon::BuiltElement> CBrantlowRibbon::DescribeBuilt() cons
                 continue;
             bool start = true;
             for (wxWindow* c : panel->GetChildren()) {
-                if (auto* combo = wxDynamicCast(c, wxComboBox)) {
+                if (wxDynamicCast(c, wxComboBox)) {
                     BuiltElement e;
                     e.category = category;
                     e.panel = panel->GetLabel().utf8_string();
