@@ -1,5 +1,6 @@
 #include "core/Units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -165,7 +166,7 @@ void FormatBearing(int format, double bearing, std::string& text, int width) {
     const int seconds = static_cast<int>(S);
 
     if (format == kAngleDms) {
-        const int field = width - 7 < 1 ? 1 : width - 7;
+        const int field = std::clamp(width - 7, 1, 64);
         text = Printf("%*d%s%02d'%02d\"", field, D, kDegreeSign, M, seconds);
         return;
     }

@@ -532,8 +532,11 @@ TEST_F(FormTriTest, SkinnyRemovalDuringFormingOnlyTouchesTheOuterEdge)
     std::set<Tri> after = ModelTriangles(model);
     EXPECT_LT(after.size(), all.size());
     for (const Tri& t : after) EXPECT_TRUE(all.count(t));
-    for (const Tri& t : all)
-        if (!after.count(t)) EXPECT_TRUE(skinny.count(t)) << "a triangle that is not skinny was removed";
+    for (const Tri& t : all) {
+        if (!after.count(t)) {
+            EXPECT_TRUE(skinny.count(t)) << "a triangle that is not skinny was removed";
+        }
+    }
 }
 
 TEST_F(FormTriTest, ReportStartsWithItsTitleAndCanBeCleared)
