@@ -1,6 +1,8 @@
 #include "platform/Messenger.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -151,11 +153,13 @@ TEST_F(MessengerTest, PeerOfAnotherUserIsRefusedUnread)
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(3);
+        // The listener may answer and close before our write lands: a write
+        // into the closed socket must not kill the child.
+        signal(SIGPIPE, SIG_IGN);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
             _exit(4);
-        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            _exit(5);
+        (void)!write(fd, bytes.data(), bytes.size());
         unsigned char answer = 9;
         const ssize_t got = read(fd, &answer, 1);
         _exit(got == 1 && answer == 2 ? 0 : 6);
