@@ -7,6 +7,8 @@
 #include "shell/ui/PropGridItems.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -167,11 +169,13 @@ TEST_F(CompanionsTest, PeerOfAnotherUserIsIgnored)
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(3);
+        // The receiver may refuse and close before our write lands: a write into
+        // the closed socket must not kill the child.
+        signal(SIGPIPE, SIG_IGN);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
             _exit(4);
-        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            _exit(5);
+        (void)!write(fd, bytes.data(), bytes.size());
         unsigned char answer = 9;
         _exit(read(fd, &answer, 1) == 1 && answer == 2 ? 0 : 6);
     }
