@@ -1,6 +1,8 @@
 #include "coords/GisTransform.h"
 #include "coords/Redfearn.h"
 
+#include "tests/coords/ProjRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +17,11 @@
 
 namespace {
 
+using projtest::HaveCs2cs;
+using projtest::Points;
+using projtest::RunCs2cs;
+using projtest::RunCs2csMany;
+
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
 struct LonLat {
@@ -24,55 +31,6 @@ struct EastNorth {
     double e, n;
 };
 
-bool HaveCs2cs()
-{
-    return std::system("command -v cs2cs >/dev/null 2>&1") == 0;
-}
-
-using Points = std::vector<std::pair<double, double>>;
-
-// Runs one cs2cs per job, all at once, each over all the input lines of its
-// job; returns the first two numbers of every output line, job by job.
-std::vector<Points> RunCs2csMany(const std::vector<std::pair<std::string, Points>>& jobs)
-{
-    std::vector<std::string> paths;
-    std::vector<FILE*> pipes;
-    for (const auto& job : jobs) {
-        char path[] = "/tmp/redfearn-proj-XXXXXX";
-        const int fd = mkstemp(path);
-        EXPECT_GE(fd, 0);
-        {
-            std::ofstream out(path);
-            out.precision(15);
-            for (const auto& p : job.second)
-                out << p.first << ' ' << p.second << '\n';
-        }
-        close(fd);
-        paths.push_back(path);
-        const std::string cmd = "cs2cs -f %.10f " + job.first + " < " + path;
-        pipes.push_back(popen(cmd.c_str(), "r"));
-        EXPECT_NE(pipes.back(), nullptr);
-    }
-    std::vector<Points> results(jobs.size());
-    for (size_t j = 0; j < jobs.size(); ++j) {
-        if (!pipes[j])
-            continue;
-        char line[512];
-        while (std::fgets(line, sizeof line, pipes[j])) {
-            double x = 0, y = 0;
-            if (std::sscanf(line, "%lf %lf", &x, &y) == 2)
-                results[j].emplace_back(x, y);
-        }
-        pclose(pipes[j]);
-        std::remove(paths[j].c_str());
-    }
-    return results;
-}
-
-Points RunCs2cs(const std::string& args, const Points& in)
-{
-    return RunCs2csMany({{args, in}}).front();
-}
 
 std::string UtmArgs(int zone, bool south)
 {

@@ -1,6 +1,8 @@
 #include "coords/Redfearn.h"
 #include "coords/Utm.h"
 
+#include "tests/coords/ProjRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,50 +15,10 @@
 
 namespace {
 
-using Points = std::vector<std::pair<double, double>>;
-
-bool HaveCs2cs()
-{
-    return std::system("command -v cs2cs >/dev/null 2>&1") == 0;
-}
-
-// One cs2cs per job, all started at once; the first two numbers of every
-// output line, job by job.
-std::vector<Points> RunCs2csMany(const std::vector<std::pair<std::string, Points>>& jobs)
-{
-    std::vector<std::string> paths;
-    std::vector<FILE*> pipes;
-    for (const auto& job : jobs) {
-        char path[] = "/tmp/utm-proj-XXXXXX";
-        const int fd = mkstemp(path);
-        EXPECT_GE(fd, 0);
-        {
-            std::ofstream out(path);
-            out.precision(15);
-            for (const auto& p : job.second)
-                out << p.first << ' ' << p.second << '\n';
-        }
-        close(fd);
-        paths.push_back(path);
-        const std::string cmd = "cs2cs -f %.10f " + job.first + " < " + path;
-        pipes.push_back(popen(cmd.c_str(), "r"));
-        EXPECT_NE(pipes.back(), nullptr);
-    }
-    std::vector<Points> results(jobs.size());
-    for (size_t j = 0; j < jobs.size(); ++j) {
-        if (!pipes[j])
-            continue;
-        char line[512];
-        while (std::fgets(line, sizeof line, pipes[j])) {
-            double x = 0, y = 0;
-            if (std::sscanf(line, "%lf %lf", &x, &y) == 2)
-                results[j].emplace_back(x, y);
-        }
-        pclose(pipes[j]);
-        std::remove(paths[j].c_str());
-    }
-    return results;
-}
+using projtest::HaveCs2cs;
+using projtest::Points;
+using projtest::RunCs2cs;
+using projtest::RunCs2csMany;
 
 }  // namespace
 
