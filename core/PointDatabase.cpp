@@ -10,6 +10,7 @@
 
 #include "core/AttributeTable.h"
 #include "core/LayerTable.h"
+#include "core/PointRecordBytes.h"
 #include "core/Units.h"
 #include "platform/Cp1252.h"
 #include "platform/Prompt.h"
@@ -21,23 +22,11 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr std::size_t kRecordSize = PointRecord::kSize;
-// Records read at a time by the loops over all records.
-constexpr std::int32_t kBlockRecords = 4096;
-
-template <typename T>
-T Peek(const std::uint8_t* p) {
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-template <typename T>
-void Poke(std::uint8_t* p, T value) {
-    std::memcpy(p, &value, sizeof value);
-}
-
-double NanAsZero(double value) { return std::isnan(value) ? 0.0 : value; }
+using pointbytes::kBlockRecords;
+using pointbytes::kRecordSize;
+using pointbytes::NanAsZero;
+using pointbytes::Peek;
+using pointbytes::Poke;
 
 // The Windows-1252 bytes of a text, cut to the field.
 std::string FieldText(const std::string& utf8) {

@@ -10,27 +10,17 @@
 #include <new>
 
 #include "core/PointDatabase.h"
+#include "core/PointRecordBytes.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
 namespace {
 
-constexpr std::size_t kRecordSize = PointRecord::kSize;
-constexpr std::int32_t kBlockRecords = 4096;
-
-template <typename T>
-T Peek(const std::uint8_t* p) {
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-template <typename T>
-void Poke(std::uint8_t* p, T value) {
-    std::memcpy(p, &value, sizeof value);
-}
-
-double NanAsZero(double value) { return std::isnan(value) ? 0.0 : value; }
+using pointbytes::kBlockRecords;
+using pointbytes::kRecordSize;
+using pointbytes::NanAsZero;
+using pointbytes::Peek;
+using pointbytes::Poke;
 
 struct Keyed {
     double key;

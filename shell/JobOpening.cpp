@@ -1,5 +1,7 @@
 #include "shell/JobOpening.h"
 
+#include "document/BrantlowDoc.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -100,17 +102,8 @@ std::string Format(const char* text, const std::string& a, const std::string& b)
 void SplitPath(const std::string& path, std::string& folder, std::string& name,
                std::string& extension)
 {
-    const size_t slash = path.find_last_of('/');
-    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = file.find_last_of('.');
-    if (dot == std::string::npos || dot == 0) {
-        name = file;
-        extension.clear();
-    } else {
-        name = file.substr(0, dot);
-        extension = file.substr(dot);
-    }
+    std::string drive;
+    CBrantlowDoc::SplitJobPath(path, drive, folder, name, extension);
 }
 
 bool CreateEmptyJobFile(const std::string& path)
