@@ -2,6 +2,8 @@
 
 #include "document/JobArchive.h"
 
+#include "document/FileIdentity.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,18 +70,9 @@ bool Empty(Storage& storage)
     return true;
 }
 
-struct FileId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool valid = false;
-};
-
-FileId IdOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {st.st_dev, st.st_ino, true};
-}
+using fileid::FileId;
+using fileid::IdOf;
+using fileid::SameFile;
 
 }  // namespace
 
@@ -365,8 +358,7 @@ bool RestoreCopyToJobFile(Storage& archive, const std::string& name, const std::
     auto removeCreated = [&] {
         job.handle.reset();
         const FileId now = IdOf(jobPath);
-        if (created.valid && now.valid && now.dev == created.dev && now.ino == created.ino)
-            ::unlink(jobPath.c_str());
+        if (SameFile(now, created)) ::unlink(jobPath.c_str());
     };
 
     auto copy = archive.OpenStorage(name);

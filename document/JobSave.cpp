@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "document/BrantlowDoc.h"
+#include "document/FileIdentity.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 
@@ -22,23 +23,9 @@ int RenameFile(const std::string& from, const std::string& to)
     return g_rename ? g_rename(from.c_str(), to.c_str()) : std::rename(from.c_str(), to.c_str());
 }
 
-struct FileId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool valid = false;
-};
-
-FileId IdOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {st.st_dev, st.st_ino, true};
-}
-
-bool SameFile(const FileId& a, const FileId& b)
-{
-    return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino;
-}
+using fileid::FileId;
+using fileid::IdOf;
+using fileid::SameFile;
 
 void Message(const std::string& text)
 {
