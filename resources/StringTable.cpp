@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 namespace resources {
 
@@ -103,11 +105,50 @@ constexpr bool IsSorted() {
 }
 static_assert(IsSorted(), "string table ids must be unique and ascending");
 
+// Each subsystem keeps its own texts in its own list, in any order.
+constexpr Entry kSubsystemStrings[] = {
+#include "resources/StringsShell.inc"
+#include "resources/StringsPlanView.inc"
+#include "resources/StringsSurface.inc"
+#include "resources/StringsImport.inc"
+#include "resources/StringsCoords.inc"
+    {0, ""},
+};
+
+struct MergedTable {
+    std::vector<Entry> entries;
+    std::vector<int> clashes;
+};
+
+const MergedTable& Table() {
+    static const MergedTable table = [] {
+        MergedTable t;
+        t.entries.assign(std::begin(kStrings), std::end(kStrings));
+        for (const Entry& e : kSubsystemStrings)
+            if (e.id != 0) t.entries.push_back(e);
+        std::stable_sort(t.entries.begin(), t.entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.id < b.id; });
+        // One text per id: the first listed wins; a second, different text is a clash.
+        std::vector<Entry> unique;
+        for (const Entry& e : t.entries) {
+            if (!unique.empty() && unique.back().id == e.id) {
+                if (std::string_view(unique.back().text) != e.text) t.clashes.push_back(e.id);
+                continue;
+            }
+            unique.push_back(e);
+        }
+        t.entries = std::move(unique);
+        return t;
+    }();
+    return table;
+}
+
 const Entry* Find(int id) {
-    auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+    const auto& entries = Table().entries;
+    auto it = std::lower_bound(entries.begin(), entries.end(), id,
                                [](const Entry& e, int key) { return e.id < key; });
-    if (it == std::end(kStrings) || it->id != id) return nullptr;
-    return it;
+    if (it == entries.end() || it->id != id) return nullptr;
+    return &*it;
 }
 
 }  // namespace
@@ -119,6 +160,10 @@ const char* LoadString(int id) {
 
 bool HasString(int id) {
     return Find(id) != nullptr;
+}
+
+std::vector<int> ClashingStringIds() {
+    return Table().clashes;
 }
 
 }  // namespace resources

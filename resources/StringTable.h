@@ -1,6 +1,8 @@
 // The program's numbered texts.
 #pragma once
 
+#include <vector>
+
 namespace resources {
 
 // The UTF-8 text with this id; an empty text for an unknown id. The pointer
@@ -9,5 +11,8 @@ const char* LoadString(int id);
 
 // Whether the table has a text with this id.
 bool HasString(int id);
+
+// Ids given two different texts by the subsystems' lists (should be none).
+std::vector<int> ClashingStringIds();
 
 }  // namespace resources
