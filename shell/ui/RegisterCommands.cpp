@@ -1,0 +1,14 @@
+// The one place that lists every subsystem's command registration, called
+// once when the program starts (a registration hidden in a static object
+// would be dropped by the linker from the static UI library).
+#include "shell/ui/CommandRegistry.h"
+
+namespace commands {
+
+void RegisterAll() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+}
+
+}  // namespace commands
