@@ -68,6 +68,12 @@ public:
     // Throws std::invalid_argument outside the list.
     CSurfaceParams* GetAt(int position);
     CSurfaceParams* GetSurfaceAt(int position) { return GetAt(position); }
+    // The surface at the position without making it current; null outside the list.
+    const CSurfaceParams* PeekAt(int position) const
+    {
+        if (position < 0 || position >= GetCount()) return nullptr;
+        return m_surfaces[static_cast<std::size_t>(position)].get();
+    }
     // The highest number plus one (1 for an empty list). When that would be
     // above 99 the user is told "can only have 99 surfaces" and 0 is answered:
     // there is no number for another surface.

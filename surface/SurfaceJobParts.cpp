@@ -1,0 +1,118 @@
+#include "surface/SurfaceJobParts.h"
+
+#include <memory>
+
+#include "document/BrantlowDoc.h"
+#include "surface/Contours.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceParamsList.h"
+
+namespace surface {
+
+namespace {
+
+class ModelPart : public CJobPartObject {
+public:
+    explicit ModelPart(CBrantlowDoc& doc)
+    {
+        model.SetDocument(FormTriDocument{&doc.m_points, &doc.m_attributes, &doc.m_layers});
+        model.SetPointDatabase(&doc.m_points);
+    }
+
+    bool Load(CBrantlowDoc& doc, platform::Storage&) override
+    {
+        Wire(doc);
+        model.SetModelNumber(doc.m_nCurrentSurface);
+        if (model.GetStorage()) model.ReadModel(false);
+        return true;
+    }
+    void Save(CBrantlowDoc& doc, platform::Storage&) override
+    {
+        Wire(doc);
+        // A model that could not be read whole is not written over its stream.
+        if (model.GetStorage() && !model.WasStreamDamaged()) model.WriteModel();
+    }
+
+    void Wire(CBrantlowDoc& doc)
+    {
+        model.SetStorage(doc.GetSurfaceStorage(), doc.GetDrive(), doc.GetDirectory(),
+                         doc.GetJobName());
+    }
+
+    FormTri model;
+};
+
+class ContoursPart : public CJobPartObject {
+public:
+    explicit ContoursPart(CBrantlowDoc& doc) { contours.SetDocument(&doc, &doc.m_points); }
+
+    bool Load(CBrantlowDoc& doc, platform::Storage&) override
+    {
+        contours.SetModel(GetWorkingModel(doc));
+        contours.SetStorage(doc.GetSurfaceStorage(), doc.GetDrive(), doc.GetDirectory(),
+                            doc.GetJobName(), GetSurfaceList(doc));
+        contours.SetSurfaceNumber(doc.m_nCurrentSurface);
+        contours.Invalidate();
+        return true;
+    }
+
+    CContours contours;
+};
+
+class SurfaceListPart : public CJobPartObject {
+public:
+    bool Load(CBrantlowDoc& doc, platform::Storage& job) override
+    {
+        list = std::make_unique<CSurfaceParamsList>(&job, doc.GetDrive(), doc.GetDirectory(),
+                                                    doc.GetJobName(), std::string(),
+                                                    &doc.m_points, doc.m_nCurrentSurface);
+        return true;
+    }
+    void Save(CBrantlowDoc&, platform::Storage& job) override
+    {
+        if (!list) return;
+        list->SetStorage(&job);
+        list->Write();
+    }
+    std::vector<int> SurfaceNumbers() const override
+    {
+        std::vector<int> numbers;
+        if (!list) return numbers;
+        for (int i = 0; i < list->GetCount(); ++i) numbers.push_back(list->PeekAt(i)->GetNumber());
+        return numbers;
+    }
+
+    std::unique_ptr<CSurfaceParamsList> list;
+};
+
+}  // namespace
+
+void RegisterSurfaceJobParts()
+{
+    RegisterJobPart(JobPart::CurrentSurfaceModel,
+                    [](CBrantlowDoc& doc) { return std::make_unique<ModelPart>(doc); });
+    RegisterJobPart(JobPart::Contours,
+                    [](CBrantlowDoc& doc) { return std::make_unique<ContoursPart>(doc); });
+    RegisterJobPart(JobPart::SurfaceList,
+                    [](CBrantlowDoc&) { return std::make_unique<SurfaceListPart>(); });
+}
+
+FormTri* GetWorkingModel(const CBrantlowDoc& doc)
+{
+    auto* part = dynamic_cast<ModelPart*>(doc.GetJobPart(JobPart::CurrentSurfaceModel));
+    return part ? &part->model : nullptr;
+}
+
+CContours* GetContours(const CBrantlowDoc& doc)
+{
+    auto* part = dynamic_cast<ContoursPart*>(doc.GetJobPart(JobPart::Contours));
+    return part ? &part->contours : nullptr;
+}
+
+CSurfaceParamsList* GetSurfaceList(const CBrantlowDoc& doc)
+{
+    auto* part = dynamic_cast<SurfaceListPart*>(doc.GetJobPart(JobPart::SurfaceList));
+    return part ? part->list.get() : nullptr;
+}
+
+}  // namespace surface
