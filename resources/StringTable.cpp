@@ -112,6 +112,8 @@ constexpr Entry kSubsystemStrings[] = {
 #include "resources/StringsSurface.inc"
 #include "resources/StringsImport.inc"
 #include "resources/StringsCoords.inc"
+#include "resources/StringsBreaklines.inc"
+#include "resources/StringsShading.inc"
     {0, ""},
 };
 
