@@ -109,6 +109,7 @@ static_assert(IsSorted(), "string table ids must be unique and ascending");
 constexpr Entry kSubsystemStrings[] = {
 #include "resources/StringsShell.inc"
 #include "resources/StringsPlanView.inc"
+#include "resources/StringsPlanViewUi.inc"
 #include "resources/StringsSurface.inc"
 #include "resources/StringsImport.inc"
 #include "resources/StringsCoords.inc"
