@@ -1,0 +1,264 @@
+// The plan view: the window in which a job is seen from above. One
+// CBrantlowView per plan window of a job, made by the job's document
+// template; its drawing window (CPlanViewWindow) fills the job's page.
+//
+// The view keeps the world window and the view transform, the scene cache
+// (an image surface of the window's size that the last full redraw drew), the
+// redraw mode, the temporary lines, the back buffer, the display flags and
+// the settings GPS guidance and the elevation plot read. Drawing goes
+// through the plan layers (planview/PlanLayers.h); the pass itself is
+// planview/DrawingPass.h.
+#pragma once
+
+#include <wx/docview.h>
+#include <wx/window.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/CalcMsg.h"
+#include "planview/DrawingPass.h"
+#include "planview/ScreenConversions.h"
+#include "planview/TempLines.h"
+#include "planview/ViewZoom.h"
+#include "planview/ui/PlanViewProfile.h"
+#include "surface/Contours.h"
+#include "surface/FormTri.h"
+
+class CBrantlowDocument;
+class CBrantlowDoc;
+class CBrantlowView;
+class CMainFrame;
+class wxGestureEvent;
+class wxPanGestureEvent;
+class wxZoomGestureEvent;
+
+// The drawing window of a plan view: paints, input and size go to its view.
+class CPlanViewWindow : public wxWindow
+{
+public:
+    CPlanViewWindow(wxWindow* parent, CBrantlowView* view);
+    ~CPlanViewWindow() override;
+
+    CBrantlowView* GetView() const { return m_view; }
+    void DetachView() { m_view = nullptr; }
+
+private:
+    CBrantlowView* m_view;
+};
+
+class CBrantlowView : public wxView, public FormTriView, public CContourFormView
+{
+public:
+    // Command numbers the view answers itself.
+    static constexpr int kCmdZoomExtents = 32801;
+    static constexpr int kCmdZoomWindow = 32891;
+    static constexpr int kCmdAutomaticSurfaces = 32860;
+    // The question of the first pass after an import.
+    static constexpr int kAskAutomaticSurfaces = 2324;
+
+    CBrantlowView();
+    ~CBrantlowView() override;
+
+    // The run-time class the job's document template makes plan views of.
+    static wxClassInfo* ClassInfo() { return wxCLASSINFO(CBrantlowView); }
+
+    // ---- framework -----------------------------------------------------------------
+    bool OnCreate(wxDocument* doc, long flags) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnChangeFilename() override;
+    void OnUpdate(wxView* sender, wxObject* hint = nullptr) override;
+    // The drawing entry: the window's paint hands its DC here.
+    void OnDraw(wxDC* dc) override;
+    // Once, after the view is attached and its window exists (OnCreate runs it).
+    void OnInitialUpdate();
+
+    CBrantlowDocument* GetDocument() const;
+    // The engine job of the document; null before the view is attached.
+    CBrantlowDoc* GetJob() const;
+    CPlanViewWindow* GetWindow() const { return m_window; }
+
+    // ---- surfaces ---------------------------------------------------------------------
+    int GetCurrentSurface() const { return m_currentSurface; }
+    void SetCurrentSurface(int number) { m_currentSurface = static_cast<std::int16_t>(number); }
+
+    // ---- zoom and pan -----------------------------------------------------------------
+    // Window = the extents of the job's points, fitted to the client.
+    void ZoomExtents();
+    // Command 32801: ZoomExtents and a redraw without erase.
+    void OnZoomExtents();
+    void FitWindowToClient();
+    void ZoomByFactor(double factor);
+    // About the world point under the client pixel (x, y).
+    void ZoomAtPoint(double factor, int x, int y);
+    // Command 32891: the next left drag outlines the window to show.
+    void OnZoomWindow();
+    bool IsZoomWindowArmed() const { return m_zoomWindowArmed; }
+    int GetZoomWindowStage() const { return m_zoomWindowStage; }
+    const WorldWindow& GetWorldWindow() const { return m_zoom.window; }
+    void SetWorldWindow(const WorldWindow& window) { m_zoom.window = window; }
+
+    // ---- conversions ----------------------------------------------------------------------
+    // The world-to-DIP transform for the window's present size.
+    void UpdateViewTransform();
+    ViewConversion GetViewConversion() const;
+    ScreenPoint WorldToScreen(double x, double y) const;
+    WorldPoint ScreenToWorld(int x, int y) const;
+    // The window's pixels per DIP (its content scale).
+    double GetDpiScale() const;
+
+    // ---- drawing ----------------------------------------------------------------------------
+    // A full redraw of the scene (redraw mode 0) without erase.
+    void InvalidateScene();
+    // A redraw in the given mode (an overlay over the cached scene).
+    void InvalidateOverlay(int dragMode);
+    // Draws a world line at once onto the cached scene and the window (the
+    // forming progress); nothing is stored, the next full redraw replaces it.
+    void DrawWorldLine(double x1, double y1, double x2, double y2, std::uint32_t colour) override;
+    // The contour forming's segments (drawn like DrawWorldLine, in the
+    // contour forming colour).
+    void DrawSegment(double x1, double y1, double x2, double y2) override;
+    void AddMessage(const std::string& text) override;
+    void ShowMessagePane() override;
+    // The display switches as the layers see them.
+    planview::PlanDisplayFlags GetDisplayFlags() const;
+    // The scene cache (null before the first paint or when it could not be made).
+    const platform::ImageSurface* GetSceneCache() const { return m_sceneCache.get(); }
+    // How many full scenes and overlays were drawn (tests follow the passes).
+    int GetFullPassCount() const { return m_fullPasses; }
+    int GetOverlayPassCount() const { return m_overlayPasses; }
+    // The layers the last pass drew.
+    const std::vector<planview::PlanLayer>& GetLastPassLayers() const { return m_lastLayers; }
+
+    // ---- calculation messages -----------------------------------------------------------------
+    // Handles one message of the job (codes of calcmsg::Code). False when the
+    // record does not fit the code or names something that does not exist
+    // (nothing is changed then).
+    bool OnCalcMsg(const calcmsg::Message& message);
+
+    // ---- grids ---------------------------------------------------------------------------------
+    void LoadGridList();
+    void SaveGridList();
+    CPlanGridList& GetGridList() { return m_grids; }
+
+    // ---- tools -----------------------------------------------------------------------------------
+    // Command 32771: arms the field edge tool with empty vertex lists.
+    void OnInsertFieldEdge();
+    void ResetToolPoints();
+
+    // ---- input (the drawing window hands its events here) -----------------------------------------
+    void HandleSize(int cx, int cy);
+    void HandleMouseWheel(int delta, int x, int y);
+    void HandleMiddleDown(int x, int y);
+    void HandleMiddleUp(int x, int y);
+    void HandleMouseMove(int x, int y, bool middleDown, bool leftDown);
+    void HandleLeftDown(int x, int y);
+    void HandleLeftUp(int x, int y);
+    void HandleKeyDown(int keyCode);
+    void HandleKeyUp(int keyCode);
+    void HandleEscape();
+    void HandleZoomGesture(wxZoomGestureEvent& event);
+    void HandlePanGesture(wxPanGestureEvent& event);
+    void PanByDrag(int x, int y);
+
+    // ---- members ------------------------------------------------------------------------------------
+    // Redraw mode (planview::RedrawMode): 0 full redraw; others draw one
+    // overlay over the cached scene.
+    int m_dragMode = planview::kRedrawFull;
+    CTempLines m_tempLines;
+    CMyMemDC m_backBuffer;
+    // Set when input is waiting (wheel, drag) or Esc: long drawing loops stop.
+    std::atomic<int> m_abortDraw{0};
+    std::int16_t m_currentSurface = 1;
+    bool m_initialised = false;
+    bool m_firstDraw = true;
+    bool m_skipErase = false;
+
+    // Display switches.
+    bool m_showPoints = true;
+    bool m_labelNumbers = false, m_labelHeights = false, m_labelDesignHeights = false;
+    bool m_labelDifferenceHeights = false, m_labelCodes = false, m_labelDescriptions = false;
+    bool m_showTriangles = false;
+    bool m_showContours = true;
+    bool m_showTributaries = false;
+    bool m_showCatchments = false;
+    bool m_showImages = true;
+    bool m_showDesignContours = false;
+    bool m_showFieldEdgeHeights = false;
+    bool m_gridShowCutFill = true, m_gridShowHeights = false;
+    // Stands for the plot parameters' strings-shown value until they exist.
+    bool m_showStrings = true;
+    bool m_drainageOnNatural = false, m_drainageOnDesign = false;
+    bool m_interactive = true;
+
+    // Settings read at construction ("GPS") and kept ("SURFACEELEVATION").
+    CPlanViewProfile m_profile;
+
+    // Point receiver of the picks ("CoordMsg"); none while null.
+    void* m_pointReceiver = nullptr;
+
+    // Tool state.
+    std::vector<double> m_toolX, m_toolY, m_toolNaturalZ, m_toolDesignZ;
+    std::vector<std::uint16_t> m_toolWords;
+    double m_rubberEndX = 0.0, m_rubberEndY = 0.0;
+    bool m_toolFieldEdge = false;
+    bool m_toolLateralCopy = false;
+    bool m_captured = false;
+    bool m_ctrlDown = false;
+    bool m_arcNext = false;
+    // Measuring readouts.
+    double m_measureStart[2] = {0, 0}, m_measureEnd[2] = {0, 0};
+    // The marked GPS position (1e15: none).
+    double m_markedPosition[2] = {1e15, 1e15};
+    // Client size at the last size event; -1 unknown.
+    int m_lastClientWidth = -1, m_lastClientHeight = -1;
+    // Anchor of the middle-button pan and of the zoom window; last band corner.
+    ScreenPoint m_panAnchor{-1, -1}, m_zoomAnchor{-1, -1};
+
+private:
+    friend class CPlanViewWindow;
+
+    void PaintWindow(wxDC& dc);
+    void RunFirstDrawDuties();
+    planview::FirstDrawServices MakeFirstDrawServices();
+    bool EnsureSceneCache(int width, int height, double scale);
+    void DropSceneCache();
+    void BlitCacheToWindow();
+    planview::PassTargets MakeTargets(platform::Canvas* scene, platform::Canvas* screen,
+                                      double width, double height);
+    PointExtents GetExtents() const;
+    void SyncZoomState();
+    void RedrawNow();
+    void DrawZoomBand(int x, int y);
+    void Subscribe();
+    void Unsubscribe();
+    CMainFrame* GetMainFrame() const;
+
+    CPlanViewWindow* m_window = nullptr;
+    Matrix3x2D m_viewTransform;
+    ViewZoomState m_zoom;
+    std::unique_ptr<platform::ImageSurface> m_sceneCache;
+    // The cache needs a full redraw before overlays can use it.
+    bool m_sceneValid = false;
+    bool m_surfaceFailureShown = false;
+    int m_calcSubscription = 0;
+    int m_fullPasses = 0, m_overlayPasses = 0;
+    std::vector<planview::PlanLayer> m_lastLayers;
+    CPlanGridList m_grids;
+    // Zoom window: armed by command 32891, stage 0 idle, 1 waiting, 2 dragging.
+    bool m_zoomWindowArmed = false;
+    int m_zoomWindowStage = 0;
+    bool m_zoomBandShown = false;
+    ScreenPoint m_zoomLast{-1, -1};
+    bool m_middlePanning = false;
+    double m_gestureReference = 0.0;
+    // Forming progress: the last time the cache was copied to the window.
+    std::chrono::steady_clock::time_point m_lastProgressBlit{};
+    bool m_progressPending = false;
+
+    wxDECLARE_DYNAMIC_CLASS(CBrantlowView);
+};
