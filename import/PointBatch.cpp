@@ -1,0 +1,64 @@
+#include "import/PointBatch.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "core/PointDatabase.h"
+#include "import/ImportReader.h"
+
+namespace import {
+
+CPointBatch::CPointBatch(CPointDatabase& points) : m_points(points), m_firstNew(points.GetCount()) {}
+
+std::int32_t CPointBatch::Add(const std::string& layerName, std::int32_t number, double x, double y,
+                              float height, const std::string& code, const std::string& description,
+                              std::int32_t tag, float chainage, float offset, float designHeight,
+                              std::uint8_t flags) {
+    const std::int32_t index = m_points.AddPoint(layerName, number, x, y, height, code, description, tag,
+                                                 chainage, offset, designHeight, flags, false);
+    if (index >= 0) m_added.push_back(number);
+    return index;
+}
+
+CPointBatch::Duplicates CPointBatch::FindDuplicates() const {
+    Duplicates result;
+    if (m_added.empty()) return result;
+    // The live numbers the job held before the batch.
+    std::vector<std::int32_t> before;
+    before.reserve(static_cast<std::size_t>(m_firstNew));
+    for (std::int32_t i = 0; i < m_firstNew; ++i) {
+        const std::int32_t n = m_points.GetPointNumber(i);
+        if (n > 0) before.push_back(n);
+    }
+    std::sort(before.begin(), before.end());
+    // The batch's points by number, then by the order they were added.
+    std::vector<std::uint32_t> order(m_added.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return m_added[a] < m_added[b] || (m_added[a] == m_added[b] && a < b);
+    });
+    std::size_t firstIndex = m_added.size();
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::uint32_t i = order[k];
+        const std::int32_t n = m_added[i];
+        const bool repeatsBatch = k > 0 && m_added[order[k - 1]] == n;
+        const bool repeatsJob = n > 0 && std::binary_search(before.begin(), before.end(), n);
+        if (n > 0 && (repeatsBatch || repeatsJob)) {
+            ++result.count;
+            if (i < firstIndex) firstIndex = i;
+        }
+    }
+    if (firstIndex < m_added.size()) result.first = m_added[firstIndex];
+    return result;
+}
+
+void CPointBatch::Finish(ImportSummary& summary) {
+    if (!m_finished && !m_added.empty()) m_points.RebuildIndexes(nullptr);
+    m_finished = true;
+    summary.pointsAdded = Added();
+    const Duplicates d = FindDuplicates();
+    summary.duplicateNumbers = d.count;
+    summary.firstDuplicateNumber = d.first;
+}
+
+}  // namespace import

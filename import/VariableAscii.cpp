@@ -1,0 +1,787 @@
+#include "import/VariableAscii.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "coords/Utm.h"
+#include "core/Units.h"
+#include "document/BrantlowDoc.h"
+#include "import/PointBatch.h"
+#include "platform/Cp1252.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "resources/StringTable.h"
+
+namespace import {
+
+namespace {
+
+constexpr const char* kSection = "VariableAscii";
+constexpr int kLastRecordMissing = 2263;
+constexpr int kOneArrayCorrupt = 2311;
+constexpr int kColArrayCorrupt = 2312;
+constexpr std::size_t kBlockSize = 1 << 20;
+
+std::string FormatPath(const char* text, const std::string& path) {
+    std::string out = text;
+    const auto at = out.find("%s");
+    if (at != std::string::npos) out.replace(at, 2, path);
+    return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+bool ValidUtf8(const char* s, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// The stored text of a number list "1,6,16,26".
+std::string JoinColumns(const std::vector<std::int16_t>& columns) {
+    std::string text;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) text += ",";
+        text += std::to_string(columns[i]);
+    }
+    return text;
+}
+
+std::vector<std::int16_t> SplitColumns(const std::string& text) {
+    std::vector<std::int16_t> columns;
+    std::size_t pos = 0;
+    while (pos < text.size() && columns.size() <= kMaxFields) {
+        const std::size_t comma = text.find(',', pos);
+        const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        const std::int64_t v = ParseInteger(item);
+        columns.push_back(static_cast<std::int16_t>(std::clamp<std::int64_t>(v, 1, 255)));
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return columns;
+}
+
+bool KnownRole(char r) {
+    return (r >= '1' && r <= '9') || (r >= 'A' && r <= 'D');
+}
+
+std::vector<char> RolesOfText(const std::string& text) {
+    std::vector<char> roles;
+    for (char c : text) {
+        if (roles.size() >= kMaxFields) break;
+        roles.push_back(KnownRole(c) ? c : role::kSkip);
+    }
+    return roles;
+}
+
+bool OptionalNumber(const std::string& text, double& value) {
+    bool ok = false;
+    value = ParseNumber(text, &ok);
+    return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Roles
+
+std::string RoleName(char r, bool latLong) {
+    switch (r) {
+        case role::kNumber: return "Point Number";
+        case role::kEasting: return latLong ? "Longitude" : "Easting";
+        case role::kNorthing: return latLong ? "Latitude" : "Northing";
+        case role::kHeight: return "Height";
+        case role::kCode: return "Code";
+        case role::kDescription: return "Description";
+        case role::kRoadNumber: return "Road Number";
+        case role::kChainage: return "Chainage";
+        case role::kOffset: return "Offset";
+        case role::kDesignHeight: return "Design Height";
+        case role::kFixedPoint: return "Fixed Point";
+        case role::kSkip: return "Skip";
+        case role::kLayer: return "Layer";
+        default: return "";
+    }
+}
+
+std::string RolePrefix(char r) {
+    switch (r) {
+        case role::kNumber: return "ptnum ) ";
+        case role::kEasting: return "east  ) ";
+        case role::kNorthing: return "north ) ";
+        case role::kHeight: return "height) ";
+        case role::kCode: return "code  ) ";
+        case role::kDescription: return "descr ) ";
+        case role::kRoadNumber: return "roadno) ";
+        case role::kChainage: return "chain ) ";
+        case role::kOffset: return "offset) ";
+        case role::kDesignHeight: return "dsnhgt) ";
+        case role::kFixedPoint: return "fixed ) ";
+        case role::kSkip: return "skip  ) ";
+        case role::kLayer: return "layer ) ";
+        default: return "";
+    }
+}
+
+const std::vector<char>& RoleRadioOrder() {
+    static const std::vector<char> order = {role::kNumber,      role::kEasting,   role::kNorthing,
+                                            role::kHeight,      role::kCode,      role::kDescription,
+                                            role::kRoadNumber,  role::kChainage,  role::kOffset,
+                                            role::kDesignHeight, role::kFixedPoint, role::kLayer,
+                                            role::kSkip};
+    return order;
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+VariableAsciiSettings::VariableAsciiSettings() {
+    columns.assign(20, 1);
+    columns.push_back(kDefaultFinishColumn);
+}
+
+void VariableAsciiSettings::FitRoles() {
+    fieldCount = std::clamp(fieldCount, 1, kMaxFields);
+    roles.resize(static_cast<std::size_t>(fieldCount), role::kSkip);
+}
+
+void VariableAsciiSettings::FitColumns() {
+    fieldCount = std::clamp(fieldCount, 1, kMaxFields);
+    const std::int16_t finish = columns.empty() ? static_cast<std::int16_t>(kDefaultFinishColumn) : columns.back();
+    if (!columns.empty()) columns.pop_back();
+    columns.resize(static_cast<std::size_t>(fieldCount), 1);
+    columns.push_back(finish);
+}
+
+bool VariableAsciiSettings::HasRole(char r) const {
+    return std::find(roles.begin(), roles.end(), r) != roles.end();
+}
+
+char VariableAsciiSettings::DelimiterChar() const {
+    switch (delimiter) {
+        case kTab: return '\t';
+        case kSemicolon: return ';';
+        case kComma: return ',';
+        case kSpace: return ' ';
+        case kOther: return otherCharacter.empty() ? ',' : otherCharacter[0];
+        default: return ',';
+    }
+}
+
+bool HasStoredLayout() { return platform::CurrentSettings().HasValue(kSection, "Fields"); }
+
+bool LoadStoredLayout(VariableAsciiSettings& s) {
+    auto& st = platform::CurrentSettings();
+    if (!HasStoredLayout()) return false;
+    s.dataType = st.GetInt(kSection, "DataType", kDelimited) == kFixedWidth ? kFixedWidth : kDelimited;
+    s.delimiter = std::clamp(st.GetInt(kSection, "Delimiter", kComma), 0, 4);
+    s.otherCharacter = st.GetString(kSection, "Other", ",").substr(0, 1);
+    s.fieldCount = std::clamp(st.GetInt(kSection, "Fields", kDefaultFields), 1, kMaxFields);
+    s.roles = RolesOfText(st.GetString(kSection, "Roles", ""));
+    auto columns = SplitColumns(st.GetString(kSection, "Columns", ""));
+    if (!columns.empty()) s.columns = columns;
+    s.latLong = st.GetInt(kSection, "LatLong", 0) != 0;
+    s.FitRoles();
+    s.FitColumns();
+    return true;
+}
+
+void StoreLayout(const VariableAsciiSettings& s) {
+    auto& st = platform::CurrentSettings();
+    const std::string roles(s.roles.begin(), s.roles.end());
+    if (s.dataType == kOnePerLine) {
+        st.SetInt(kSection, "RowsPerRecord", s.fieldCount);
+        st.SetString(kSection, "RowRoles", roles);
+        st.SetInt(kSection, "RowLatLong", s.latLong ? 1 : 0);
+        return;
+    }
+    st.SetInt(kSection, "DataType", s.dataType);
+    st.SetInt(kSection, "Delimiter", s.delimiter);
+    st.SetString(kSection, "Other", s.otherCharacter);
+    st.SetInt(kSection, "Fields", s.fieldCount);
+    st.SetString(kSection, "Roles", roles);
+    st.SetString(kSection, "Columns", JoinColumns(s.columns));
+    st.SetInt(kSection, "LatLong", s.latLong ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+double ParseNumber(const std::string& text, bool* ok) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && IsBlank(text[i])) ++i;
+    const std::size_t start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) {
+        if (ok) *ok = false;
+        return 0;
+    }
+    std::size_t end = i;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+        std::size_t expDigits = 0;
+        while (j < n && text[j] >= '0' && text[j] <= '9') ++j, ++expDigits;
+        if (expDigits) end = j;
+    }
+    const char* first = text.data() + start;
+    if (*first == '+') ++first;
+    double value = 0;
+    const auto result = std::from_chars(first, text.data() + end, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        value = (*first == '-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    } else if (result.ec != std::errc()) {
+        if (ok) *ok = false;
+        return 0;
+    }
+    if (ok) *ok = std::isfinite(value);
+    return std::isfinite(value) ? value : 0;
+}
+
+std::int64_t ParseInteger(const std::string& text, bool* ok) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && IsBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+        if (value < 100000000000LL) value = value * 10 + (text[i] - '0');
+        ++i, ++digits;
+    }
+    if (ok) *ok = digits > 0;
+    value = negative ? -value : value;
+    return std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                    std::numeric_limits<std::int32_t>::max());
+}
+
+bool HasDigit(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Trim(const std::string& text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && IsBlank(text[b])) ++b;
+    while (e > b && IsBlank(text[e - 1])) --e;
+    return text.substr(b, e - b);
+}
+
+std::vector<std::string> SplitDelimited(const std::string& source, char delimiter, int count) {
+    std::string line;
+    if (delimiter == ' ') {
+        line.reserve(source.size());
+        for (char c : source)
+            if (!(c == ' ' && !line.empty() && line.back() == ' ')) line.push_back(c);
+    }
+    const std::string& text = delimiter == ' ' ? line : source;
+    std::vector<std::string> fields(static_cast<std::size_t>(std::max(count, 0)));
+    std::size_t pos = 0;
+    for (auto& field : fields) {
+        while (pos < text.size()) {
+            const char c = text[pos];
+            if (c == '\r' || c == '\n') {
+                pos = text.size();
+                break;
+            }
+            ++pos;
+            if (c == delimiter) break;
+            if (c == '"' || c == '\'') continue;
+            field.push_back(c);
+        }
+    }
+    return fields;
+}
+
+bool SplitFixed(const std::string& line, const std::vector<std::int16_t>& columns, int count, int required,
+                std::vector<std::string>& fields) {
+    fields.assign(static_cast<std::size_t>(std::max(count, 0)), std::string());
+    if (count <= 0 || columns.size() < static_cast<std::size_t>(count) + 1) return true;
+    std::size_t length = line.size();
+    const std::size_t cut = line.find_first_of("\r\n");
+    if (cut != std::string::npos) length = cut;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t from = static_cast<std::size_t>(std::max<int>(columns[static_cast<std::size_t>(k)], 1)) - 1;
+        // The last field runs up to and including the finish column.
+        std::size_t to = k + 1 < count ? static_cast<std::size_t>(std::max<int>(columns[static_cast<std::size_t>(k) + 1], 1)) - 1
+                                       : static_cast<std::size_t>(std::max<int>(columns[static_cast<std::size_t>(count)], 1));
+        to = std::min(to, length);
+        if (from < to) fields[static_cast<std::size_t>(k)] = line.substr(from, to - from);
+        if (k + 1 < required && k + 1 < count) {
+            const std::size_t next = static_cast<std::size_t>(std::max<int>(columns[static_cast<std::size_t>(k) + 1], 1)) - 1;
+            if (length <= next) return false;
+        }
+    }
+    return true;
+}
+
+int RequiredFields(const std::vector<char>& roles, int count) {
+    int required = std::min<int>(count, static_cast<int>(roles.size()));
+    while (required > 0) {
+        const char r = roles[static_cast<std::size_t>(required) - 1];
+        if (r != role::kCode && r != role::kDescription && r != role::kSkip) break;
+        --required;
+    }
+    return required;
+}
+
+// ---------------------------------------------------------------------------
+// TextLineReader
+
+TextLineReader::~TextLineReader() { Close(); }
+
+void TextLineReader::Close() {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+}
+
+bool TextLineReader::Fill() {
+    if (m_eof || !m_file) return false;
+    if (m_pos > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+    if (m_end == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2);
+    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file);
+    if (got == 0) m_eof = true;
+    m_end += got;
+    return got > 0;
+}
+
+TextLineReader::Open TextLineReader::OpenFile(const std::string& path) {
+    Close();
+    m_file = std::fopen(path.c_str(), "rb");
+    if (!m_file) return Open::CannotOpen;
+    m_buffer.assign(kBlockSize, 0);
+    m_pos = m_end = 0;
+    m_eof = m_binary = false;
+    while (m_end < 4 && Fill()) {
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(m_buffer.data());
+    if (m_end >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return Open::Binary;
+    if (m_end >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) m_pos = 3;
+    // Text holds no zero bytes: a zero byte near the start marks binary data.
+    const std::size_t sniff = std::min<std::size_t>(m_end, 8192);
+    if (std::memchr(m_buffer.data() + m_pos, 0, sniff - std::min(sniff, m_pos)) != nullptr) return Open::Binary;
+    return Open::Ok;
+}
+
+bool TextLineReader::Next(std::string& line) {
+    line.clear();
+    if (!m_file || m_binary) return false;
+    std::size_t scan = m_pos;
+    for (;;) {
+        const char* base = m_buffer.data();
+        std::size_t i = scan;
+        while (i < m_end && base[i] != '\n' && base[i] != '\r' && base[i] != '\0') ++i;
+        if (i < m_end) {
+            if (base[i] == '\0') {
+                m_binary = true;
+                return false;
+            }
+            std::size_t next = i + 1;
+            if (base[i] == '\r') {
+                if (next >= m_end && !m_eof) {
+                    // The LF of a CR LF may be in the next block.
+                    const std::size_t offset = i - m_pos;
+                    Fill();
+                    scan = m_pos + offset;
+                    continue;
+                }
+                if (next < m_end && m_buffer[next] == '\n') ++next;
+            }
+            line.assign(m_buffer.data() + m_pos, i - m_pos);
+            m_pos = next;
+            break;
+        }
+        if (m_eof) {
+            if (m_pos >= m_end) return false;
+            line.assign(m_buffer.data() + m_pos, m_end - m_pos);  // the last line, without a line end
+            m_pos = m_end;
+            break;
+        }
+        const std::size_t offset = i - m_pos;
+        Fill();
+        scan = m_pos + offset;
+    }
+    while (!line.empty() && IsSpace(line.back())) line.pop_back();
+    bool ascii = true;
+    for (char c : line)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii && !ValidUtf8(line.data(), line.size())) line = platform::Cp1252ToUtf8(line);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The reader
+
+namespace {
+std::int32_t g_nextAutomaticNumber = 1;
+}
+
+std::int32_t CVariableAsciiImport::NextAutomaticNumber() { return g_nextAutomaticNumber; }
+
+CVariableAsciiImport::CVariableAsciiImport(CBrantlowDoc* doc) : m_pDoc(doc) {}
+
+const VariableAsciiRecord& CVariableAsciiImport::GetRecord(std::int32_t i) const {
+    static const VariableAsciiRecord kEmpty = [] {
+        VariableAsciiRecord r;
+        r.layer.clear();
+        r.number = 0;
+        r.height = 0;
+        r.designHeight = 0;
+        return r;
+    }();
+    if (i < 0 || i >= GetCount()) return kEmpty;
+    return m_records[static_cast<std::size_t>(i)];
+}
+
+TextLineReader::Open CVariableAsciiImport::ReadPreview(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    TextLineReader reader;
+    const auto open = reader.OpenFile(path);
+    if (open != TextLineReader::Open::Ok) return open;
+    std::string line;
+    while (lines.size() < static_cast<std::size_t>(kPreviewLines) && reader.Next(line)) {
+        if (!line.empty() && line[0] == '\x1A') continue;
+        lines.push_back(line);
+    }
+    return TextLineReader::Open::Ok;
+}
+
+std::uint8_t CVariableAsciiImport::HeightFlags(const VariableAsciiSettings& s, bool* bothHeights) {
+    if (bothHeights) *bothHeights = false;
+    if (s.HasRole(role::kFixedPoint)) return 0;
+    const bool height = s.HasRole(role::kHeight);
+    const bool design = s.HasRole(role::kDesignHeight);
+    if (height && !design) return 0;
+    if (design && !height) return PointRecord::kFlagDesignPreferred;
+    if (height && design) {
+        if (bothHeights) *bothHeights = true;
+        return 4;
+    }
+    return 0;
+}
+
+void CVariableAsciiImport::AddField(VariableAsciiRecord& r, char roleCode, const std::string& text, bool onePerLine,
+                                    bool& malformed, platform::Prompt& prompt, bool& roleErrorShown) {
+    bool ok = false;
+    switch (roleCode) {
+        case role::kNumber: {
+            const std::int64_t n = ParseInteger(text, &ok);
+            if (!ok || n == 0) malformed = true;
+            r.number = static_cast<std::int32_t>(n);
+            break;
+        }
+        case role::kEasting:
+            r.x = ParseNumber(text, &ok);
+            if (!ok) malformed = true;
+            break;
+        case role::kNorthing:
+            r.y = ParseNumber(text, &ok);
+            if (!ok) malformed = true;
+            break;
+        case role::kHeight:
+            r.height = (!onePerLine && !HasDigit(text)) ? 1e15f : static_cast<float>(ParseNumber(text));
+            break;
+        case role::kDesignHeight:
+            r.designHeight = (!onePerLine && !HasDigit(text)) ? 1e15f : static_cast<float>(ParseNumber(text));
+            break;
+        case role::kCode: r.code = text; break;
+        case role::kDescription: r.description = text; break;
+        case role::kRoadNumber: r.roadNumber = static_cast<std::int16_t>(ParseInteger(text)); break;
+        case role::kChainage: r.chainage = ParseNumber(text); break;
+        case role::kOffset: r.offset = ParseNumber(text); break;
+        case role::kFixedPoint: r.flags = static_cast<std::uint8_t>(ParseInteger(text) & 0xFF); break;
+        case role::kSkip: break;
+        case role::kLayer: r.layer = text.empty() ? "0" : text; break;
+        default:
+            if (!roleErrorShown) prompt.Message(onePerLine ? kOneArrayCorrupt : kColArrayCorrupt);
+            roleErrorShown = true;
+            break;
+    }
+}
+
+ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const VariableAsciiSettings& given,
+                                                std::int32_t firstNumber, std::uint8_t heightFlags, bool useRange,
+                                                std::int32_t rangeMin, std::int32_t rangeMax,
+                                                platform::Prompt& prompt) {
+    ImportSummary summary;
+    m_records.clear();
+    m_settings = given;
+    VariableAsciiSettings& s = m_settings;
+    s.FitRoles();
+    if (s.dataType == kFixedWidth) s.FitColumns();
+    m_bLatLong = s.latLong;
+
+    TextLineReader reader;
+    const auto open = reader.OpenFile(path);
+    if (open == TextLineReader::Open::CannotOpen) {
+        summary.status = ReadStatus::Failed;
+        summary.failure = FormatPath(kCannotOpen, path);
+        prompt.Message(summary.failure);
+        return summary;
+    }
+    if (open == TextLineReader::Open::Binary) {
+        summary.status = ReadStatus::Failed;
+        summary.failure = FormatPath(kBinary, path);
+        prompt.Message(summary.failure);
+        return summary;
+    }
+
+    const bool hasNumbers = s.HasRole(role::kNumber);
+    std::int32_t nextNumber = firstNumber;
+    const int count = s.fieldCount;
+    const int required = RequiredFields(s.roles, count);
+    const char delimiter = s.DelimiterChar();
+
+    // Line filters.
+    bool ok1 = false, ok2 = false;
+    const std::int64_t startLine = ParseInteger(s.startLine, &ok1);
+    const std::int64_t endLine = ParseInteger(s.endLine, &ok2);
+    const bool lineRange = ok1 && ok2;
+    const std::int64_t oneIn = ParseInteger(s.readOneIn);
+    double eFrom = 0, eTo = 0, nFrom = 0, nTo = 0;
+    const bool windows = OptionalNumber(s.eastFrom, eFrom) & OptionalNumber(s.eastTo, eTo) &
+                         OptionalNumber(s.northFrom, nFrom) & OptionalNumber(s.northTo, nTo);
+    const bool eastWindow = windows && std::fabs(eFrom) < 1e10 && std::fabs(eTo) < 1e10;
+    const bool northWindow = windows && std::fabs(nFrom) < 1e10 && std::fabs(nTo) < 1e10;
+
+    auto keep = [&](VariableAsciiRecord& r) {
+        if (hasNumbers && useRange && (r.number < rangeMin || r.number > rangeMax)) return;
+        if (eastWindow && (r.x < eFrom - 0.001 || r.x > eTo + 0.001)) return;
+        if (northWindow && (r.y < nFrom - 0.001 || r.y > nTo + 0.001)) return;
+        m_records.push_back(std::move(r));
+    };
+    auto malformedAt = [&](std::int64_t line) {
+        if (summary.malformedLines++ == 0) summary.firstMalformedLine = line;
+    };
+    auto newRecord = [&](std::int64_t line) {
+        VariableAsciiRecord r;
+        r.flags = heightFlags;
+        r.line = line;
+        r.number = hasNumbers ? 1 : nextNumber++;
+        return r;
+    };
+
+    bool roleErrorShown = false;
+    std::int64_t lineNumber = 0;
+    std::int64_t skipRows = std::max(s.startRow, 1) - 1;
+    std::string line;
+    std::vector<std::string> fields;
+    // One per line: the group being filled.
+    VariableAsciiRecord group;
+    int groupFill = 0;
+    bool groupMalformed = false;
+
+    while (reader.Next(line)) {
+        if (!line.empty() && line[0] == '\x1A') continue;
+        ++lineNumber;
+        if (lineRange && lineNumber < startLine) continue;
+        if (lineRange && lineNumber > endLine) break;
+        if (oneIn > 1 && lineNumber % oneIn != 0) continue;
+        if (skipRows > 0) {
+            --skipRows;
+            continue;
+        }
+        ++summary.linesRead;
+
+        if (s.dataType == kOnePerLine) {
+            if (groupFill == 0) {
+                group = newRecord(lineNumber);
+                groupMalformed = false;
+            }
+            const std::string text = Trim(line);
+            AddField(group, s.roles[static_cast<std::size_t>(groupFill)], text, true, groupMalformed, prompt,
+                     roleErrorShown);
+            if (++groupFill == count) {
+                groupFill = 0;
+                if (groupMalformed)
+                    malformedAt(group.line);
+                else
+                    keep(group);
+            }
+            continue;
+        }
+
+        VariableAsciiRecord r = newRecord(lineNumber);
+        if (line.empty() || line[0] == '\x1A') continue;
+        if (s.dataType == kDelimited && line == "\"\"") continue;
+        if (s.dataType == kDelimited) {
+            fields = SplitDelimited(line, delimiter, count);
+        } else if (!SplitFixed(line, s.columns, count, required, fields)) {
+            malformedAt(lineNumber);  // too short for a required field
+            continue;
+        }
+        bool malformed = false;
+        for (int k = 0; k < count; ++k)
+            AddField(r, s.roles[static_cast<std::size_t>(k)], Trim(fields[static_cast<std::size_t>(k)]), false,
+                     malformed, prompt, roleErrorShown);
+        if (malformed)
+            malformedAt(lineNumber);
+        else
+            keep(r);
+    }
+    if (reader.BinaryMet()) summary.stoppedAtLine = lineNumber + 1;
+    reader.Close();
+
+    if (s.dataType == kOnePerLine && groupFill > 0) {
+        const char last = s.roles.back();
+        const bool onlyLastMissing = groupFill == count - 1 && (last == role::kCode || last == role::kDescription);
+        if (!onlyLastMissing) prompt.Message(kLastRecordMissing);
+        if (groupMalformed)
+            malformedAt(group.line);
+        else
+            keep(group);
+    }
+    if (!hasNumbers) g_nextAutomaticNumber = nextNumber;
+    summary.status = m_records.empty() ? ReadStatus::NothingImported : ReadStatus::Imported;
+    return summary;
+}
+
+ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableAsciiUi* ui, platform::Prompt& prompt) {
+    ImportSummary summary;
+    m_records.clear();
+    std::string path = givenPath;
+    if (path.empty()) {
+        if (ui) path = ui->ChooseFile("", kFilter);
+        if (path.empty()) {
+            summary.status = ReadStatus::Cancelled;
+            return summary;
+        }
+    }
+    std::vector<std::string> preview;
+    const auto open = ReadPreview(path, preview);
+    if (open != TextLineReader::Open::Ok) {
+        summary.status = ReadStatus::Failed;
+        summary.failure = FormatPath(open == TextLineReader::Open::Binary ? kBinary : kCannotOpen, path);
+        prompt.Message(summary.failure);
+        return summary;
+    }
+    if (!ui) {
+        summary.status = ReadStatus::Failed;
+        return summary;
+    }
+    VariableAsciiSettings s;
+    if (!ui->RunWizard(path, preview, s)) {
+        summary.status = ReadStatus::Cancelled;
+        return summary;
+    }
+    s.FitRoles();
+    if (s.dataType == kFixedWidth) s.FitColumns();
+    StoreLayout(s);
+
+    std::int32_t first = 1;
+    if (!s.HasRole(role::kNumber)) {
+        if (m_pDoc && m_pDoc->m_points.GetCount() > 0) first = m_pDoc->m_points.GetHighestNumber() + 1;
+        std::int32_t typed = first;
+        if (ui->AskStartNumber(typed)) first = typed;
+        g_nextAutomaticNumber = first;
+    }
+    bool both = false;
+    std::uint8_t flags = HeightFlags(s, &both);
+    if (both) flags = prompt.Question(kBothHeights, platform::QuestionButtons::YesNo) == platform::Answer::Yes ? 6 : 4;
+    int choice = 0;
+    std::int32_t minimum = 1, maximum = 1;
+    if (s.HasRole(role::kNumber) && !ui->AskAllOrRange(choice, minimum, maximum)) {
+        summary.status = ReadStatus::Cancelled;
+        return summary;
+    }
+    return ReadRecords(path, s, first, flags, choice == 1, minimum, maximum, prompt);
+}
+
+// ---------------------------------------------------------------------------
+// Adding the points
+
+ImportSummary AddVariableAsciiPoints(CBrantlowDoc& doc, CVariableAsciiImport& reader, platform::Progress& progress,
+                                     ImportSummary summary) {
+    utm converter("AMG");
+    CPointBatch batch(doc.m_points);
+    const std::int32_t count = reader.GetCount();
+    const bool latLong = reader.IsLatLong();
+    progress.SetRange(100);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const VariableAsciiRecord& r = reader.Records()[static_cast<std::size_t>(i)];
+        double x = r.x, y = r.y;
+        if (latLong) {
+            const bool east = x > 0;
+            if (converter.GeoToGrid(east, y, east ? x : -x, utm::kDecimalDegrees) != 0) {
+                if (summary.malformedLines++ == 0 || r.line < summary.firstMalformedLine)
+                    summary.firstMalformedLine = r.line;
+                continue;
+            }
+            x = converter.easting;
+            y = converter.northing;
+            ConvertUnits(0, doc.m_nLengthUnit, &x);
+            ConvertUnits(0, doc.m_nLengthUnit, &y);
+        }
+        batch.Add(r.layer, r.number, x, y, r.height, r.code, r.description, r.roadNumber,
+                  static_cast<float>(r.chainage), static_cast<float>(r.offset), r.designHeight, r.flags);
+        if (i % 100 == 0) {
+            progress.SetText(PointProgressText(i, count));
+            progress.SetPercent(static_cast<int>(static_cast<std::int64_t>(i) * 100 / std::max(count, 1)));
+        }
+    }
+    batch.Finish(summary);
+    summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
+    return summary;
+}
+
+ImportSummary ButtonVariableAscii(ImportContext& context) {
+    CVariableAsciiImport reader(&context.doc);
+    auto* ui = dynamic_cast<VariableAsciiUi*>(context.ui);
+    ImportSummary summary = reader.Read(context.flagged ? context.path : std::string(), ui, context.prompt);
+    if (summary.status == ReadStatus::Cancelled || summary.status == ReadStatus::Failed) return summary;
+    summary = AddVariableAsciiPoints(context.doc, reader, context.progress, summary);
+    const std::string text = SummaryText(summary);
+    if (!text.empty()) context.prompt.Message(text);
+    return summary;
+}
+
+}  // namespace import

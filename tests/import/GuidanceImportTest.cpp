@@ -1,0 +1,100 @@
+// The multi-file guidance path and mark import of the job document.
+#include "document/GuidanceImport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "coords/GeoidSettings.h"
+#include "core/Units.h"
+#include "tests/import/ImportTestSupport.h"
+
+using importtest::ImportTest;
+
+namespace {
+class GuidanceImportTest : public ImportTest {};
+}  // namespace
+
+TEST_F(GuidanceImportTest, LineParsersNeedTheirFieldCounts) {
+    double e = 0, n = 0, h = 0;
+    std::string name = "x";
+    guidance::ParsePathLine("500100.5,6100200.25,12.5,a,b,c,d,e", &e, &n, &h, &name);
+    EXPECT_DOUBLE_EQ(e, 500100.5);
+    EXPECT_DOUBLE_EQ(n, 6100200.25);
+    EXPECT_DOUBLE_EQ(h, 12.5);
+    EXPECT_TRUE(name.empty());
+    guidance::ParsePathLine("1,2,3,4,5,6,7", &e, &n, &h, &name);
+    EXPECT_EQ(e, 1e15);
+    EXPECT_EQ(h, 1e15);
+    guidance::ParseMarkLine("1,2,3,4,5,6,7,8, \"Gate\" ,10", &e, &n, &h, &name);
+    EXPECT_DOUBLE_EQ(e, 1);
+    EXPECT_EQ(name, " \"Gate\" ");
+    guidance::ParseMarkLine("1,2,3,4,5,6,7,8,9", &e, &n, &h, &name);
+    EXPECT_EQ(n, 1e15);
+    EXPECT_TRUE(name.empty());
+}
+
+TEST_F(GuidanceImportTest, CompanionIsFoundWhateverTheCaseOfItsName) {
+    std::filesystem::create_directories(dir_ + "/Farm A");
+    const std::string job = File("Farm A/Job.Path", "x");
+    File("Farm A/MARK.path", "y");
+    EXPECT_EQ(guidance::FindCompanionPath(job), dir_ + "/Farm A/MARK.path");
+    EXPECT_EQ(guidance::FindCompanionPath(dir_ + "/Farm A/MARK.path"), dir_ + "/Farm A/Job.Path");
+    EXPECT_EQ(guidance::FindCompanionPath(File("survey.path", "z")), "");
+}
+
+TEST_F(GuidanceImportTest, JobAndMarkFilesBecomePointsInTheJobUnit) {
+    CBrantlowDoc& doc = Job();
+    doc.SetLengthUnit(kUnitUsSurveyFeet);
+    doc.m_points.AddPoint("0", 10, 1, 1, 1, "", "", 0, 0, 0, 1e15f, 0, true);
+    std::filesystem::create_directories(dir_ + "/field");
+    const std::string job = File("field/job.path",
+                                 "header,line\r\n"
+                                 "100,16000000,10,a,b,c,d,e\r\n"
+                                 "0,5,1,a,b,c,d,e\r\n"
+                                 "200,16000100,20,a,b,c,d,e");  // no line end
+    File("field/Mark.Path", "300,16000200,30,4,5,6,7,8,mb1,10\n");
+    const auto r = guidance::ImportGuidanceFiles(doc, {job}, *prompt_, progress_);
+    EXPECT_TRUE(r.completed);
+    EXPECT_TRUE(r.largeNorthing);
+    ASSERT_EQ(r.pointsAdded, 3);
+    EXPECT_EQ(r.rejectedLines, 2);
+    EXPECT_EQ(r.firstRejectedLine, 1);
+    // Numbers follow the highest; a rejected line uses up its number.
+    EXPECT_EQ(doc.m_points.GetPointNumber(1), 12);
+    EXPECT_EQ(doc.m_points.GetPointNumber(2), 14);
+    EXPECT_EQ(doc.m_points.GetPointNumber(3), 15);
+    EXPECT_NEAR(doc.m_points.GetX(1), 100 * 3937.0 / 1200.0, 1e-6);
+    EXPECT_NEAR(doc.m_points.GetY(1), 6000000 * 3937.0 / 1200.0, 1e-3);
+    EXPECT_NEAR(doc.m_points.GetHeight(1), 10 * 3937.0 / 1200.0, 1e-4);
+    EXPECT_EQ(doc.m_points.GetCode(3), "mb1");
+    EXPECT_TRUE(doc.m_points.IsNumberIndexValid());
+    EXPECT_EQ(doc.m_points.FindPoint(15), 3);
+
+    ASSERT_TRUE(guidance::WriteGuidanceGeoreference(doc, r.largeNorthing));
+    GeoidSettings g;
+    ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), g), GeoidStatus::Ok);
+    EXPECT_EQ(g.type, kGeoidUtmWgs84);
+    EXPECT_EQ(g.utmZone, 15);
+    EXPECT_EQ(g.utmNorthern, 1);
+    EXPECT_EQ(g.trimbleZone, 15);
+    ASSERT_TRUE(guidance::WriteGuidanceGeoreference(doc, false));
+    ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), g), GeoidStatus::Ok);
+    EXPECT_EQ(g.utmZone, 55);
+    EXPECT_EQ(g.utmNorthern, 0);
+}
+
+TEST_F(GuidanceImportTest, ShapeFilesAreSentElsewhereAndAMissingFileStopsTheRest) {
+    CBrantlowDoc& doc = Job();
+    const std::string good = File("a.path", "100,200,1,a,b,c,d,e\n");
+    const auto r = guidance::ImportGuidanceFiles(
+        doc, {"", dir_ + "/x.SHX", dir_ + "/x.shp", good, dir_ + "/gone.path", File("b.path", "1,2,3,4,5,6,7,8\n")},
+        *prompt_, progress_);
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(r.pointsAdded, 1);
+    EXPECT_TRUE(prompt_->Saw("Please import esri shape file seperately"));
+    EXPECT_TRUE(prompt_->Saw("File " + dir_ + "/gone.path could not be opened"));
+    // The points read before the failure are indexed.
+    EXPECT_EQ(doc.m_points.FindPoint(1), 0);
+    EXPECT_EQ(doc.m_points.GetCount(), 1);
+}
