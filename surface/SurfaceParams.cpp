@@ -566,3 +566,66 @@ void CSurfaceParams::LoadContourDefaults()
     std::string major = s.GetString(kContoursSection, "MajorInterval", "notdefined");
     if (major.find("notdefined") == std::string::npos) SetContourInterval(1, DecimalOf(major));
 }
+
+// ---- copies ------------------------------------------------------------------------
+
+void CSurfaceParams::CopyFrom(const CSurfaceParams& other)
+{
+    if (&other == this) return;
+    m_shadingMode = other.m_shadingMode;
+    m_modified = other.m_modified;
+    m_name = other.m_name;
+    m_minEast = other.m_minEast;
+    m_maxEast = other.m_maxEast;
+    m_minNorth = other.m_minNorth;
+    m_maxNorth = other.m_maxNorth;
+    m_minHeight = other.m_minHeight;
+    m_maxHeight = other.m_maxHeight;
+    m_number = other.m_number;
+    m_kind = other.m_kind;
+    m_minPointDistance = other.m_minPointDistance;
+    m_maxTriangleSide = other.m_maxTriangleSide;
+    m_triangleSideCheck = other.m_triangleSideCheck;
+    m_removeSkinny = other.m_removeSkinny;
+    m_skinnyFactor = other.m_skinnyFactor;
+    m_interpolation = other.m_interpolation;
+    m_showColours = other.m_showColours;
+    m_showLegend = other.m_showLegend;
+    m_legendEasting = other.m_legendEasting;
+    m_legendNorthing = other.m_legendNorthing;
+    m_legendSpacing = other.m_legendSpacing;
+    m_showArea = other.m_showArea;
+    m_locked = other.m_locked;
+    m_storedFlag = other.m_storedFlag;
+    m_storedSwitch = other.m_storedSwitch;
+    m_storedFactor = other.m_storedFactor;
+    m_storedValue = other.m_storedValue;
+    m_storedOption = other.m_storedOption;
+    m_bumpMap = other.m_bumpMap;
+    m_bumpScale = other.m_bumpScale;
+    m_minorWidth = other.m_minorWidth;
+    m_majorWidth = other.m_majorWidth;
+    m_posMinorColor = other.m_posMinorColor;
+    m_posMajorColor = other.m_posMajorColor;
+    m_negMinorColor = other.m_negMinorColor;
+    m_negMajorColor = other.m_negMajorColor;
+    m_polylines.clear();
+    for (const auto& line : other.m_polylines) {
+        auto copy = std::make_unique<CPolyline>(line->GetCount());
+        for (std::int32_t v = 0; v < line->GetCount(); ++v)
+            copy->SetVertex(v, line->GetX(v), line->GetY(v));
+        m_polylines.push_back(std::move(copy));
+    }
+    m_pointRanges = other.m_pointRanges;
+    m_codeRanges = other.m_codeRanges;
+    m_layers = other.m_layers;
+    m_contourSets = other.m_contourSets;
+    m_colourBands = other.m_colourBands;
+}
+
+std::unique_ptr<CSurfaceParams> CSurfaceParams::Clone() const
+{
+    auto copy = std::make_unique<CSurfaceParams>();
+    copy->CopyFrom(*this);
+    return copy;
+}

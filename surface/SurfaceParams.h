@@ -272,6 +272,12 @@ public:
     // Colours, widths and intervals from the settings section "Contours".
     void LoadContourDefaults();
 
+    // ---- copies ------------------------------------------------------------------
+    // Every member of the other surface, the modified flag included (the
+    // polylines are copied, not shared).
+    void CopyFrom(const CSurfaceParams& other);
+    std::unique_ptr<CSurfaceParams> Clone() const;
+
 private:
     void Mark() { m_modified = 1; }
     void SetExtent(const CPointDatabase& points);

@@ -568,3 +568,32 @@ bool CSurfaceParamsList::Write()
     }
     return true;
 }
+
+CSurfaceParamsList::Snapshot CSurfaceParamsList::TakeSnapshot() const
+{
+    Snapshot snapshot;
+    for (const auto& s : m_surfaces) snapshot.surfaces.emplace_back(s.get(), s->Clone());
+    snapshot.current = m_current;
+    snapshot.changed = m_changed;
+    snapshot.modified = m_modified;
+    return snapshot;
+}
+
+void CSurfaceParamsList::RestoreSnapshot(Snapshot snapshot)
+{
+    std::vector<std::unique_ptr<CSurfaceParams>> restored;
+    for (auto& [original, copy] : snapshot.surfaces) {
+        auto it = std::find_if(m_surfaces.begin(), m_surfaces.end(),
+                               [&](const auto& s) { return s.get() == original; });
+        if (it != m_surfaces.end() && *it) {
+            (*it)->CopyFrom(*copy);
+            restored.push_back(std::move(*it));
+        } else {
+            restored.push_back(std::move(copy));
+        }
+    }
+    m_surfaces = std::move(restored);
+    m_current = snapshot.current;
+    m_changed = snapshot.changed;
+    m_modified = snapshot.modified;
+}

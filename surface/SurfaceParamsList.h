@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "surface/SurfaceParams.h"
@@ -104,6 +105,22 @@ public:
     // damaged (the surfaces read whole are kept).
     bool Deserialize(const std::vector<std::uint8_t>& bytes);
     bool WasStreamDamaged() const { return m_damaged; }
+
+    // The list as it stands, to be put back later (a dialog's Cancel). The
+    // snapshot remembers which surface object each copy came from, so a
+    // restore puts the values back into the same objects where they still
+    // exist: pointers to surfaces held elsewhere stay good.
+    struct Snapshot {
+        std::vector<std::pair<const CSurfaceParams*, std::unique_ptr<CSurfaceParams>>> surfaces;
+        std::int16_t current = 1;
+        std::uint8_t changed = 0;
+        std::int32_t modified = 0;
+    };
+    Snapshot TakeSnapshot() const;
+    // Puts the list back as it was when the snapshot was taken: surfaces added
+    // since are destroyed, removed ones come back, all values and flags as
+    // they were.
+    void RestoreSnapshot(Snapshot snapshot);
 
 private:
     void DeleteAll() { m_surfaces.clear(); }
