@@ -18,8 +18,8 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@mkdir -p $(BUILD_DIR)/run && cp -n samples/sample-survey.csv $(BUILD_DIR)/run/
-	$(BUILD_DIR)/brantlow -i $(BUILD_DIR)/run/sample-survey.csv
+	@mkdir -p $(BUILD_DIR)/run && cp -n samples/field.csv $(BUILD_DIR)/run/
+	$(BUILD_DIR)/brantlow -i $(BUILD_DIR)/run/field.csv
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
