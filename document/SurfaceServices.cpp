@@ -1,0 +1,392 @@
+#include "document/SurfaceServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "document/BrantlowDoc.h"
+#include "platform/Prompt.h"
+#include "surface/Contours.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParamsList.h"
+
+namespace {
+
+std::shared_ptr<CDocumentPlanViews>& InstalledViews()
+{
+    static std::shared_ptr<CDocumentPlanViews> views;
+    return views;
+}
+
+constexpr int kNoPondingSurfaceId = 2251;
+
+}  // namespace
+
+void SetDocumentPlanViews(std::shared_ptr<CDocumentPlanViews> views)
+{
+    InstalledViews() = std::move(views);
+}
+
+CDocumentPlanViews* GetDocumentPlanViews() { return InstalledViews().get(); }
+
+CSurfaceServices::CSurfaceServices(CBrantlowDoc& doc) : m_doc(doc) {}
+
+void CSurfaceServices::SelectInFrame(int number)
+{
+    CDocumentPlanViews* views = GetDocumentPlanViews();
+    CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
+    if (!views || !list) return;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (list->PeekAt(i)->GetNumber() == number) {
+            views->SelectSurface(m_doc, i);
+            return;
+        }
+    }
+}
+
+// ---- selecting -------------------------------------------------------------------------------
+
+int CSurfaceServices::SelectOfKind(int kind, int flag, bool passOverEmpty)
+{
+    FormTri* model = surface::GetWorkingModel(m_doc);
+    if (!model) return -1;
+    if (model->GetSurfaceKind() == kind &&
+        (flag == kAcceptAny || (flag == kAcceptWithTriangles && model->GetTriangleCount() > 0)))
+        return model->GetModelNumber();
+    CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
+    if (!list || list->GetCount() == 0) return -1;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const CSurfaceParams* s = list->PeekAt(i);
+        if (s->GetKind() != kind) continue;
+        const int number = s->GetNumber();
+        model->Clear();
+        model->SetModelNumber(number);
+        model->SetSurfaceKind(kind);
+        model->ReadModel(false);
+        if (!passOverEmpty || flag == kAcceptAny || model->GetTriangleCount() > 0) {
+            SelectInFrame(number);
+            return number;
+        }
+    }
+    return -1;
+}
+
+int CSurfaceServices::SelectNaturalSurface(int flag) { return SelectOfKind(0, flag, true); }
+int CSurfaceServices::SelectDesignSurface(int flag) { return SelectOfKind(1, flag, false); }
+int CSurfaceServices::SelectDifferenceSurface(int flag) { return SelectOfKind(4, flag, false); }
+
+int CSurfaceServices::SelectPondingSurface()
+{
+    FormTri* model = surface::GetWorkingModel(m_doc);
+    if (!model) return -1;
+    // Already loaded: its number (callers would otherwise think there is none).
+    if (model->GetSurfaceKind() == 5) return model->GetModelNumber();
+    CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
+    if (!list || list->GetCount() == 0) return -1;
+    CSurfaceParams* ponding = surface::FirstSurfaceOfKind(list, 5);
+    if (!ponding) {
+        platform::CurrentPrompt().Message(kNoPondingSurfaceId);
+        return -1;
+    }
+    model->Clear();
+    model->SetModelNumber(ponding->GetNumber());
+    model->SetSurfaceKind(5);
+    model->ReadModel(false);
+    return ponding->GetNumber();
+}
+
+// ---- forming through the plan view ---------------------------------------------------------------
+
+int CSurfaceServices::FormOfKind(int kind)
+{
+    CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
+    FormTri* model = surface::GetWorkingModel(m_doc);
+    if (!list || list->GetCount() == 0 || !model) return -1;
+    CDocumentPlanViews* views = GetDocumentPlanViews();
+    CSurfaceFormingView* view = views ? views->FindFirstPlanView(m_doc) : nullptr;
+
+    CSurfaceParams* surface = surface::FirstSurfaceOfKind(list, kind);
+    if (!surface) {
+        if (!view) return -1;
+        CSurfaceForming forming(m_doc, view);
+        if (kind == 0)
+            forming.CreateNaturalSurface();
+        else if (kind == 1)
+            forming.CreateDesignSurface();
+        else
+            forming.CreateDifferenceSurface();
+        view->ZoomExtents();
+        return -1;
+    }
+    // The surface's own number names its stream.
+    const int number = surface->GetNumber();
+    model->Clear();
+    model->SetModelNumber(number);
+    model->ReadModel(false);
+    if (!view) return number;
+    view->SetCurrentSurface(number);
+    CSurfaceForming forming(m_doc, view);
+    if (kind == 0 && model->GetTriangleCount() == 0) {
+        forming.CreateNaturalSurface();
+    } else if (kind == 4 && model->GetTriangleCount() == 0) {
+        surface->SetMinHeight(1e15);
+        surface->InitDefaults(m_doc.m_points);
+        forming.FormDifferenceModel();
+    }
+    forming.FormContours();
+    view->ZoomExtents();
+    return number;
+}
+
+int CSurfaceServices::FormNaturalSurface() { return FormOfKind(0); }
+int CSurfaceServices::FormDesignSurface() { return FormOfKind(1); }
+int CSurfaceServices::FormDifferenceSurface() { return FormOfKind(4); }
+
+int CSurfaceServices::UpdateDesignSurface()
+{
+    CDocumentPlanViews* views = GetDocumentPlanViews();
+    CSurfaceFormingView* view = views ? views->FindFirstPlanView(m_doc) : nullptr;
+    if (!view) return -1;
+    CSurfaceForming(m_doc, view).UpdateDesignSurface();
+    view->ZoomExtents();
+    return -1;
+}
+
+int CSurfaceServices::UpdateDifferenceSurface()
+{
+    CDocumentPlanViews* views = GetDocumentPlanViews();
+    CSurfaceFormingView* view = views ? views->FindFirstPlanView(m_doc) : nullptr;
+    if (!view) return -1;
+    CSurfaceForming(m_doc, view).UpdateDifferenceSurface();
+    view->ZoomExtents();
+    return -1;
+}
+
+// ---- copies ------------------------------------------------------------------------------------------
+
+std::unique_ptr<FormTri> CSurfaceServices::LoadCopyOfKind(int kind)
+{
+    CSurfaceParams* surface = surface::FirstSurfaceOfKind(surface::GetSurfaceList(m_doc), kind);
+    if (!surface) return nullptr;
+    auto model = std::make_unique<FormTri>();
+    model->SetModelNumber(surface->GetNumber());
+    model->SetSurfaceKind(kind);
+    model->SetDocument(FormTriDocument{&m_doc.m_points, &m_doc.m_attributes, &m_doc.m_layers});
+    model->SetStorage(m_doc.GetSurfaceStorage(), m_doc.GetDrive(), m_doc.GetDirectory(),
+                      m_doc.GetJobName());
+    model->ReadModel(false);
+    if (model->GetTriangleCount() == 0) return nullptr;
+    return model;
+}
+
+std::unique_ptr<FormTri> CSurfaceServices::LoadNaturalSurface() { return LoadCopyOfKind(0); }
+std::unique_ptr<FormTri> CSurfaceServices::LoadDesignSurface() { return LoadCopyOfKind(1); }
+
+// ---- heights and triangles ------------------------------------------------------------------------------
+
+double CSurfaceServices::CurrentHeightAt(double x, double y)
+{
+    FormTri* model = surface::GetWorkingModel(m_doc);
+    return model ? model->HeightAt(x, y) : Basetri::kNoHeight;
+}
+
+double CSurfaceServices::DesignHeightAt(double x, double y)
+{
+    FormTri* model = surface::GetWorkingModel(m_doc);
+    return model ? model->DesignHeightAt(x, y) : Basetri::kNoHeight;
+}
+
+int CSurfaceServices::SelectTriangleAt(double x, double y)
+{
+    FormTri* model = surface::GetWorkingModel(m_doc);
+    if (!model) return -1;
+    return SelectTriangle(model->FindTriangleByScan(x, y));
+}
+
+int CSurfaceServices::SelectTriangle(int triangle)
+{
+    if (triangle == -1) return -1;
+    m_doc.m_selectedTriangles.insert(triangle);
+    return triangle;
+}
+
+// ---- surfaces from triangle lists -----------------------------------------------------------------------
+
+void CSurfaceServices::Widen(int kind, CSurfaceParams& surface, const std::vector<std::int32_t>& p0,
+                             const std::vector<std::int32_t>& p1,
+                             const std::vector<std::int32_t>& p2)
+{
+    double minX = 1e15, minY = 1e15, minH = 1e15;
+    double maxX = -1e15, maxY = -1e15, maxH = -1e15;
+    const CPointDatabase& points = m_doc.m_points;
+    const std::size_t n = std::min({p0.size(), p1.size(), p2.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::int32_t number : {p0[i], p1[i], p2[i]}) {
+            const std::int32_t r = points.FindPoint(number, false);
+            if (r < 0) continue;
+            const double x = points.GetX(r);
+            const double y = points.GetY(r);
+            const double h = kind == 1 ? points.GetDesignHeight(r) : points.GetHeight(r);
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+            minH = std::min(minH, h);
+            maxH = std::max(maxH, h);
+        }
+    }
+    if (std::fabs(minX) <= 1e10 && std::fabs(maxX) <= 1e10 && std::fabs(minY) <= 1e10 &&
+        std::fabs(maxY) <= 1e10) {
+        if (minX < surface.GetMinEast()) surface.SetMinEast(minX);
+        if (minY < surface.GetMinNorth()) surface.SetMinNorth(minY);
+        if (maxX > surface.GetMaxEast()) surface.SetMaxEast(maxX);
+        if (maxY > surface.GetMaxNorth()) surface.SetMaxNorth(maxY);
+    }
+    if (std::fabs(minH) <= 1e10 && std::fabs(maxH) <= 1e10) {
+        if (minH < surface.GetMinHeight()) surface.SetMinHeight(minH);
+        if (maxH > surface.GetMaxHeight()) surface.SetMaxHeight(maxH);
+        for (int set = 0; set < 2 && set < surface.GetContourSetCount(); ++set) {
+            if (minH < surface.GetMinContourLevel(set)) surface.SetMinContourLevel(set, minH);
+            if (maxH > surface.GetMaxContourLevel(set)) surface.SetMaxContourLevel(set, maxH);
+        }
+    }
+}
+
+void CSurfaceServices::AppendAndStore(const std::vector<std::int32_t>& p0,
+                                      const std::vector<std::int32_t>& p1,
+                                      const std::vector<std::int32_t>& p2)
+{
+    FormTri& model = *surface::GetWorkingModel(m_doc);
+    const std::size_t n = std::min({p0.size(), p1.size(), p2.size()});
+    for (std::size_t i = 0; i < n; ++i) model.AddTriangle(p0[i], p1[i], p2[i]);
+    model.SetGridDirty();
+    model.m_edgeCacheValid = false;
+    if (model.WriteModel() != 0) return;  // told; the triangles stay in memory
+    model.ReadModel(true);
+    CSurfaceParams* entry =
+        surface::SurfaceByNumber(surface::GetSurfaceList(m_doc), model.GetModelNumber());
+    if (entry) {
+        FormSurfaceParams params = surface::MakeFormParams(*entry);
+        surface::EnforceBreaklinesOf(m_doc, model, nullptr, params);
+    }
+}
+
+void CSurfaceServices::SetSurfaceTriangles(int kind, std::uint8_t locked,
+                                           const std::vector<std::int32_t>& p0,
+                                           const std::vector<std::int32_t>& p1,
+                                           const std::vector<std::int32_t>& p2, bool store)
+{
+    FormTri* model = surface::GetWorkingModel(m_doc);
+    if (!model) return;
+    int selected = 0;
+    if (kind == 0)
+        selected = SelectNaturalSurface(kAcceptAny);
+    else if (kind == 1)
+        selected = SelectDesignSurface(kAcceptAny);
+    else if (kind == 4)
+        selected = SelectDifferenceSurface(kAcceptAny);
+    if (selected == -1) {
+        AddSurfaceFromTriangles(kind, locked, p0, p1, p2);
+        return;
+    }
+    CSurfaceParams* entry =
+        surface::SurfaceByNumber(surface::GetSurfaceList(m_doc), model->GetModelNumber());
+    if (entry) {
+        entry->SetLocked(locked);
+        Widen(kind, *entry, p0, p1, p2);
+    }
+    if (store) {
+        AppendAndStore(p0, p1, p2);
+        return;
+    }
+    const std::size_t n = std::min({p0.size(), p1.size(), p2.size()});
+    for (std::size_t i = 0; i < n; ++i) model->AddTriangle(p0[i], p1[i], p2[i]);
+    model->SetGridDirty();
+    model->m_edgeCacheValid = false;
+}
+
+bool CSurfaceServices::AddSurfaceFromTriangles(int kind, std::uint8_t locked,
+                                               const std::vector<std::int32_t>& p0,
+                                               const std::vector<std::int32_t>& p1,
+                                               const std::vector<std::int32_t>& p2)
+{
+    FormTri* model = surface::GetWorkingModel(m_doc);
+    CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
+    if (!model || !list) return false;
+    if (kind == 0 && model->GetSurfaceKind() != 0 && list->GetCount() > 0) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            CSurfaceParams* s = const_cast<CSurfaceParams*>(list->PeekAt(i));
+            if (s->GetKind() != 0) continue;
+            model->Clear();
+            model->SetModelNumber(s->GetNumber());
+            model->SetSurfaceKind(0);
+            model->ReadModel(false);
+            if (model->GetTriangleCount() > 0) continue;
+            s->SetLocked(locked);
+            Widen(kind, *s, p0, p1, p2);
+            AppendAndStore(p0, p1, p2);
+            return true;
+        }
+    }
+    // 99 surfaces: the list has said so, and nothing is made.
+    const int number = list->NextNumber();
+    if (number < 1) return false;
+    auto surface = std::make_unique<CSurfaceParams>();
+    surface->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
+                   m_doc.m_points, false);
+    surface->SetMaxTriangleSide(m_doc.m_nLengthUnit3 == 0 ? 150.0f : 450.0f);
+    surface->SetLocked(locked);
+    Widen(kind, *surface, p0, p1, p2);
+    if (!list->Add(std::move(surface), false)) return false;
+    list->SetCurrentNumber(static_cast<std::int16_t>(number));
+    m_doc.m_nCurrentSurface = static_cast<std::int16_t>(number);
+    model->Clear();
+    model->SetModelNumber(number);
+    model->SetSurfaceKind(kind);
+    model->ReadModel(false);
+    if (CContours* contours = surface::GetContours(m_doc)) contours->SetSurfaceNumber(number);
+    AppendAndStore(p0, p1, p2);
+    return true;
+}
+
+// ---- points ------------------------------------------------------------------------------------------------
+
+int CSurfaceServices::RenumberDuplicatePoints()
+{
+    CPointDatabase& points = m_doc.m_points;
+    const std::int32_t count = points.GetCount();
+    if (count <= 0) return 0;
+    auto walk = [&](auto onDuplicate) {
+        bool havePrevious = false;  // no live number seen yet
+        std::int32_t previous = 0;
+        for (std::int32_t pos = 0; pos < count; ++pos) {
+            const std::int32_t record = points.GetByNumberIndex(pos);
+            const std::int32_t number = points.GetPointNumber(record);
+            if (number < 0) continue;
+            if (havePrevious && number == previous)
+                onDuplicate(record);
+            else
+                previous = number;
+            havePrevious = true;
+        }
+    };
+    int duplicates = 0;
+    walk([&](std::int32_t) { ++duplicates; });
+    if (duplicates == 0) return 0;
+    char text[128];
+    std::snprintf(text, sizeof text, "There are %d duplicate points", duplicates);
+    platform::CurrentPrompt().Message(text);
+
+    const std::int32_t highest =
+        std::abs(points.GetPointNumber(points.GetByNumberIndex(count - 1)));
+    const std::int32_t first = (highest / 1000 + 1) * 1000;
+    std::int32_t next = first;
+    walk([&](std::int32_t record) { points.SetPointNumber(record, next++, false); });
+    points.RebuildIndexes(nullptr);
+    std::snprintf(text, sizeof text, "Duplicate points are renumbered starting at point %d", first);
+    platform::CurrentPrompt().Message(text);
+    return duplicates;
+}

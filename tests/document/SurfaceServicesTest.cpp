@@ -1,0 +1,230 @@
+// The document's surface services: selecting surfaces into the working
+// model by their own numbers, forming through the plan view, surfaces from
+// triangle lists and the renumbering of repeated point numbers.
+#include <gtest/gtest.h>
+
+#include "document/SurfaceServices.h"
+#include "surface/Contours.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParamsList.h"
+#include "tests/document/DocTestSupport.h"
+
+namespace {
+
+class Views : public CDocumentPlanViews {
+public:
+    CSurfaceFormingView* GetPlanView(CBrantlowDoc&) override { return firstIsPlan ? &view : nullptr; }
+    CSurfaceFormingView* FindFirstPlanView(CBrantlowDoc&) override { return &view; }
+    void SelectSurface(CBrantlowDoc&, int position) override { selected.push_back(position); }
+
+    CDetachedFormingView view{1};
+    bool firstIsPlan = true;
+    std::vector<int> selected;
+};
+
+class SurfaceServicesTest : public doctest::DocTest {
+protected:
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        surface::RegisterSurfaceJobParts();
+        doc_ = Open(job_);
+        ASSERT_TRUE(doc_);
+        // A 6 x 6 grid with natural and design heights.
+        int number = 1;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j)
+                doc_->AddPoint("0", number++, 10.0 * i, 10.0 * j, 10.0f + 0.1f * i, "", "", 0,
+                               1e15f, 1e15f, 11.0f + 0.05f * j, 0, 0, false);
+        doc_->m_points.RebuildIndexes(nullptr);
+    }
+    void TearDown() override
+    {
+        SetDocumentPlanViews(nullptr);
+        doc_.reset();
+        DocTest::TearDown();
+    }
+
+    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
+    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
+    // Adds a surface of the kind and number and stores triangles for it.
+    void AddSurface(int kind, int number, int triangles)
+    {
+        auto s = std::make_unique<CSurfaceParams>();
+        s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number), doc_->m_points,
+                 false);
+        ASSERT_TRUE(List().Add(std::move(s)));
+        FormTri& model = Model();
+        model.Clear();
+        model.SetModelNumber(number);
+        model.SetSurfaceKind(kind);
+        for (int t = 0; t < triangles; ++t) model.AddTriangle(1 + t, 2 + t, 7 + t);
+        ASSERT_EQ(model.WriteModel(), 0);
+        model.Clear();
+        model.SetSurfaceKind(3);  // nothing selected
+    }
+
+    std::unique_ptr<CBrantlowDoc> doc_;
+};
+
+TEST_F(SurfaceServicesTest, SurfacesAreLoadedByTheirOwnNumbersNotTheirPlaces)
+{
+    // Positions 0, 1, 2 hold numbers 1, 7, 4.
+    AddSurface(1, 7, 3);
+    AddSurface(4, 4, 2);
+    auto views = std::make_shared<Views>();
+    SetDocumentPlanViews(views);
+    CSurfaceServices services(*doc_);
+
+    EXPECT_EQ(services.SelectDesignSurface(1), 7);
+    EXPECT_EQ(Model().GetModelNumber(), 7);
+    EXPECT_EQ(Model().GetTriangleCount(), 3);
+    EXPECT_EQ(views->selected.back(), 1);  // the frame selects by position
+
+    EXPECT_EQ(services.SelectDifferenceSurface(1), 4);
+    EXPECT_EQ(Model().GetTriangleCount(), 2);
+
+    // Forming the design surface loads number 7 (not 2 = position + 1).
+    EXPECT_EQ(services.FormDesignSurface(), 7);
+    EXPECT_EQ(views->view.GetCurrentSurface(), 7);
+    EXPECT_EQ(Model().GetModelNumber(), 7);
+    EXPECT_FALSE(doc_->GetSurfaceStorage()->OpenStream("model2"));
+}
+
+TEST_F(SurfaceServicesTest, NaturalSelectionWithFlagOnePassesOverEmptySurfaces)
+{
+    // Surface 1 (natural, no triangles), then natural 5 with triangles.
+    AddSurface(0, 5, 4);
+    AddSurface(1, 6, 0);
+    CSurfaceServices services(*doc_);
+    EXPECT_EQ(services.SelectNaturalSurface(1), 5);
+    EXPECT_EQ(Model().GetTriangleCount(), 4);
+    // Flag 0 takes the working model as it is.
+    EXPECT_EQ(services.SelectNaturalSurface(0), 5);
+    Model().Clear();
+    Model().SetSurfaceKind(3);
+    EXPECT_EQ(services.SelectNaturalSurface(0), 1);
+    // The design surface is returned with flag 1 even without triangles.
+    EXPECT_EQ(services.SelectDesignSurface(1), 6);
+    EXPECT_EQ(Model().GetTriangleCount(), 0);
+}
+
+TEST_F(SurfaceServicesTest, PondingSurfaceAlreadyLoadedAnswersItsNumber)
+{
+    CSurfaceServices services(*doc_);
+    EXPECT_EQ(services.SelectPondingSurface(), -1);
+    EXPECT_TRUE(prompt_->Saw("No Ponding Surface Found"));
+    AddSurface(5, 3, 1);
+    EXPECT_EQ(services.SelectPondingSurface(), 3);
+    prompt_->Clear();
+    EXPECT_EQ(services.SelectPondingSurface(), 3);  // already the working model
+    EXPECT_EQ(prompt_->Count(), 0u);
+}
+
+TEST_F(SurfaceServicesTest, FormingWithoutAPlanViewDoesNothing)
+{
+    CSurfaceServices services(*doc_);
+    EXPECT_EQ(services.FormDesignSurface(), -1);  // no design surface, no view
+    EXPECT_EQ(services.UpdateDesignSurface(), -1);
+    EXPECT_EQ(List().GetCount(), 1);
+}
+
+TEST_F(SurfaceServicesTest, SurfacesFromTriangleLists)
+{
+    CSurfaceServices services(*doc_);
+    // The natural surface 1 has no triangles: it is the one filled.
+    services.SetSurfaceTriangles(0, 1, {1, 2}, {2, 8}, {7, 7}, true);
+    EXPECT_EQ(List().GetCount(), 1);
+    EXPECT_EQ(Model().GetModelNumber(), 1);
+    EXPECT_EQ(Model().GetTriangleCount(), 2);
+    EXPECT_TRUE(surface::SurfaceByNumber(&List(), 1)->GetLocked());
+    // Appends to what is there; without the store flag nothing is written.
+    services.SetSurfaceTriangles(0, 0, {8}, {9}, {14}, false);
+    EXPECT_EQ(Model().GetTriangleCount(), 3);
+    FormTri stored;
+    stored.SetDocument(FormTriDocument{&doc_->m_points, &doc_->m_attributes, &doc_->m_layers});
+    stored.SetStorage(doc_->GetSurfaceStorage(), "", "", "");
+    stored.SetModelNumber(1);
+    stored.ReadModel(false);
+    EXPECT_EQ(stored.GetTriangleCount(), 2);
+
+    // A design surface does not exist yet: a new one, in feet 450.
+    doc_->SetLengthUnit(1);
+    services.SetSurfaceTriangles(1, 0, {1}, {2}, {7}, true);
+    ASSERT_EQ(List().GetCount(), 2);
+    const CSurfaceParams* design = List().PeekAt(1);
+    EXPECT_EQ(design->GetKind(), 1);
+    EXPECT_EQ(design->GetNumber(), 2);
+    EXPECT_FLOAT_EQ(static_cast<float>(design->GetMaxTriangleSide()), 450.0f);
+    EXPECT_EQ(doc_->m_nCurrentSurface, 2);
+    EXPECT_EQ(surface::GetContours(*doc_)->GetSurfaceNumber(), 2);
+    // Widened to the design heights of points 1, 2, 7.
+    EXPECT_LE(design->GetMinHeight(), 11.0 + 1e-6);
+}
+
+TEST_F(SurfaceServicesTest, HeightQueriesAndTriangleSelection)
+{
+    CSurfaceServices services(*doc_);
+    services.SetSurfaceTriangles(0, 0, {1}, {7}, {2}, true);  // (0,0) (10,0) (0,10)
+    EXPECT_NEAR(services.CurrentHeightAt(2, 2), 10.02, 1e-4);
+    EXPECT_NEAR(services.DesignHeightAt(2, 2), 11.01, 1e-4);
+    EXPECT_EQ(services.CurrentHeightAt(50, 50), 1e15);
+    EXPECT_EQ(services.SelectTriangleAt(2, 2), 0);
+    EXPECT_EQ(services.SelectTriangleAt(2, 2), 0);
+    EXPECT_EQ(doc_->m_selectedTriangles.size(), 1u);
+    EXPECT_EQ(services.SelectTriangleAt(50, 50), -1);
+    EXPECT_EQ(doc_->m_selectedTriangles.size(), 1u);
+}
+
+TEST_F(SurfaceServicesTest, LoadedCopiesBelongToTheCaller)
+{
+    CSurfaceServices services(*doc_);
+    EXPECT_EQ(services.LoadNaturalSurface(), nullptr);  // no triangles yet
+    services.SetSurfaceTriangles(0, 0, {1}, {7}, {2}, true);
+    auto copy = services.LoadNaturalSurface();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetTriangleCount(), 1);
+    EXPECT_EQ(services.LoadDesignSurface(), nullptr);
+}
+
+struct RenumberCase {
+    std::vector<int> numbers;
+    int duplicates;
+    std::vector<int> after;  // by record
+};
+
+class RenumberTest : public SurfaceServicesTest,
+                     public ::testing::WithParamInterface<RenumberCase> {};
+
+TEST_P(RenumberTest, RepeatsGetNumbersFromTheNextThousand)
+{
+    doc_->m_points.Clear();
+    const RenumberCase& c = GetParam();
+    for (std::size_t i = 0; i < c.numbers.size(); ++i)
+        doc_->AddPoint("0", c.numbers[i], double(i), 0, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0,
+                       false);
+    doc_->m_points.RebuildIndexes(nullptr);
+    prompt_->Clear();
+    EXPECT_EQ(CSurfaceServices(*doc_).RenumberDuplicatePoints(), c.duplicates);
+    std::vector<int> after;
+    for (std::int32_t r = 0; r < doc_->m_points.GetCount(); ++r)
+        after.push_back(doc_->m_points.GetPointNumber(r));
+    EXPECT_EQ(after, c.after);
+    if (c.duplicates > 0) {
+        EXPECT_TRUE(prompt_->Saw("There are " + std::to_string(c.duplicates) + " duplicate points"));
+        EXPECT_TRUE(prompt_->Saw("renumbered starting at point"));
+    } else {
+        EXPECT_EQ(prompt_->Count(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenumberTest,
+    ::testing::Values(RenumberCase{{5, 1234, 5, 5}, 2, {5, 1234, 2000, 2001}},
+                      // A first point numbered 999999 is no duplicate.
+                      RenumberCase{{999999, 3}, 0, {999999, 3}},
+                      RenumberCase{{1, 2, 3}, 0, {1, 2, 3}}));
+
+}  // namespace

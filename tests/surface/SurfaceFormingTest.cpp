@@ -1,0 +1,305 @@
+// The surface forming commands on a whole job: automatic surfaces, creating,
+// re-forming and updating surfaces, and their streams in the job file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "document/SurfaceServices.h"
+#include "surface/Contours.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParamsList.h"
+#include "tests/document/DocTestSupport.h"
+
+namespace {
+
+using Triangle = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
+
+// A view that records what forming shows.
+class RecordingView : public CSurfaceFormingView {
+public:
+    int GetCurrentSurface() const override { return current; }
+    void SetCurrentSurface(int number) override { current = number; }
+    void Redraw() override { ++redraws; }
+    void DrawWorldLine(double, double, double, double, std::uint32_t) override { ++lines; }
+    void DrawSegment(double, double, double, double) override { ++segments; }
+    void ZoomExtents() override { ++zooms; }
+
+    int current = 1;
+    int redraws = 0;
+    int lines = 0;
+    int segments = 0;
+    int zooms = 0;
+};
+
+class OneViewPerJob : public CDocumentPlanViews {
+public:
+    explicit OneViewPerJob(CSurfaceFormingView* v) : view(v) {}
+    CSurfaceFormingView* GetPlanView(CBrantlowDoc&) override { return view; }
+    CSurfaceFormingView* FindFirstPlanView(CBrantlowDoc&) override { return view; }
+    CSurfaceFormingView* view;
+};
+
+class SurfaceFormingTest : public doctest::DocTest {
+protected:
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        surface::RegisterSurfaceJobParts();
+        doc_ = Open(job_);
+        ASSERT_TRUE(doc_);
+    }
+    void TearDown() override
+    {
+        SetDocumentPlanViews(nullptr);
+        doc_.reset();
+        DocTest::TearDown();
+    }
+
+    // A gently sloping survey of n x n points 10 units apart; design heights
+    // on another plane when asked.
+    void AddSurvey(int n, bool design)
+    {
+        int number = 1;
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const double x = 500000 + 10.0 * i + (j % 3) * 0.37;
+                const double y = 6200000 + 10.0 * j + (i % 5) * 0.21;
+                const float h = static_cast<float>(100 + 0.004 * (x - 500000) + 0.002 * (y - 6200000));
+                const float d = design ? static_cast<float>(100.3 + 0.003 * (x - 500000)) : 1e15f;
+                doc_->AddPoint("0", number++, x, y, h, "NS", "", 0, 1e15f, 1e15f, d, 0, 0, false);
+            }
+        }
+        doc_->m_points.RebuildIndexes(nullptr);
+    }
+
+    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
+    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
+    bool HasStream(const std::string& name)
+    {
+        return static_cast<bool>(doc_->GetSurfaceStorage()->OpenStream(name));
+    }
+    std::vector<int> Kinds()
+    {
+        std::vector<int> kinds;
+        for (int i = 0; i < List().GetCount(); ++i) kinds.push_back(List().PeekAt(i)->GetKind());
+        return kinds;
+    }
+    std::set<Triangle> TrianglesOf(int number, int kind)
+    {
+        FormTri copy;
+        copy.SetDocument(FormTriDocument{&doc_->m_points, &doc_->m_attributes, &doc_->m_layers});
+        copy.SetStorage(doc_->GetSurfaceStorage(), doc_->GetDrive(), doc_->GetDirectory(),
+                        doc_->GetJobName());
+        copy.SetModelNumber(number);
+        copy.SetSurfaceKind(kind);
+        copy.ReadModel(false);
+        std::set<Triangle> out;
+        for (int s = 0; s < copy.GetTriangleCount(); ++s)
+            if (!copy.IsDeleted(s)) out.insert({copy.GetP0(s), copy.GetP1(s), copy.GetP2(s)});
+        return out;
+    }
+
+    std::unique_ptr<CBrantlowDoc> doc_;
+};
+
+TEST_F(SurfaceFormingTest, AutomaticSurfacesGiveNaturalDesignAndDifferenceWithTheirStreams)
+{
+    AddSurvey(50, true);
+    RecordingView view;
+    CSurfaceForming(*doc_, &view).OnAutocreateSurfaces();
+
+    ASSERT_EQ(Kinds(), (std::vector<int>{0, 1, 4}));
+    for (int i = 0; i < 3; ++i) {
+        const int n = List().PeekAt(i)->GetNumber();
+        EXPECT_TRUE(HasStream("model" + std::to_string(n))) << n;
+        EXPECT_TRUE(HasStream("contour" + std::to_string(n))) << n;
+        EXPECT_GT(TrianglesOf(n, List().PeekAt(i)->GetKind()).size(), 4000u) << n;
+        // Metres: the default longest side.
+        EXPECT_FLOAT_EQ(static_cast<float>(List().PeekAt(i)->GetMaxTriangleSide()), 150.0f);
+    }
+    // Back on the surface the view showed, with its triangles.
+    EXPECT_EQ(view.current, 1);
+    EXPECT_EQ(Model().GetModelNumber(), 1);
+    EXPECT_EQ(Model().GetSurfaceKind(), 0);
+    EXPECT_GT(Model().GetTriangleCount(), 4000);
+    EXPECT_EQ(surface::GetContours(*doc_)->GetSurfaceNumber(), 1);
+    EXPECT_GT(view.lines, 0);
+    EXPECT_GT(view.segments, 0);
+
+    // Running it again re-forms them rather than adding more.
+    CSurfaceForming(*doc_, &view).OnAutocreateSurfaces();
+    EXPECT_EQ(Kinds(), (std::vector<int>{0, 1, 4}));
+
+    // The saved job file holds the streams, as another reader sees them.
+    ASSERT_TRUE(doc_->OnFileSave());
+    if (!doctest::HaveGsf()) GTEST_SKIP() << "gsf not installed";
+    int status = 0;
+    const std::string listing = doctest::RunCommand("gsf list '" + job_ + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << listing;
+    for (const char* name : {"surface/model1", "surface/model2", "surface/model3",
+                             "surface/contour1", "surface/contour2", "surface/contour3",
+                             "SurfaceParametersList"})
+        EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+}
+
+TEST_F(SurfaceFormingTest, PointsWithoutDesignHeightsGiveOnlyTheNaturalSurface)
+{
+    AddSurvey(20, false);
+    CSurfaceForming(*doc_).OnAutocreateSurfaces();
+    EXPECT_EQ(Kinds(), (std::vector<int>{0}));
+    EXPECT_GT(Model().GetTriangleCount(), 500);
+    EXPECT_TRUE(HasStream("contour1"));
+}
+
+TEST_F(SurfaceFormingTest, UpdatingTheDesignGivesItTheNaturalTrianglesAndKeepsThem)
+{
+    AddSurvey(30, true);
+    CSurfaceForming forming(*doc_);
+    forming.OnAutocreateSurfaces();
+    const std::set<Triangle> natural = TrianglesOf(1, 0);
+    ASSERT_FALSE(natural.empty());
+
+    // Give the design surface triangles of its own first: one extra.
+    CSurfaceParams* design = surface::FirstSurfaceOfKind(&List(), 1);
+    ASSERT_NE(design, nullptr);
+    surface::LoadSurfaceIntoModel(Model(), design->GetNumber(), 1);
+    Model().AddTriangle(1, 2, 900);
+    ASSERT_EQ(Model().WriteModel(), 0);
+
+    forming.UpdateDesignSurface();
+    EXPECT_EQ(TrianglesOf(design->GetNumber(), 1), natural);
+    EXPECT_EQ(TrianglesOf(1, 0), natural);
+
+    forming.UpdateDifferenceSurface();
+    CSurfaceParams* difference = surface::FirstSurfaceOfKind(&List(), 4);
+    ASSERT_NE(difference, nullptr);
+    EXPECT_EQ(TrianglesOf(difference->GetNumber(), 4), natural);
+}
+
+TEST_F(SurfaceFormingTest, UpdateOfALockedDesignChangesNothing)
+{
+    AddSurvey(15, true);
+    CSurfaceForming forming(*doc_);
+    forming.OnAutocreateSurfaces();
+    CSurfaceParams* design = surface::FirstSurfaceOfKind(&List(), 1);
+    const auto before = TrianglesOf(design->GetNumber(), 1);
+    design->SetLocked(1);
+    prompt_->Clear();
+    forming.UpdateDesignSurface();
+    EXPECT_TRUE(prompt_->Saw("Design Surface is locked - not updated"));
+    EXPECT_EQ(TrianglesOf(design->GetNumber(), 1), before);
+}
+
+TEST_F(SurfaceFormingTest, UpdateWithoutADesignSurfaceCreatesOne)
+{
+    AddSurvey(15, true);
+    CSurfaceForming forming(*doc_);
+    forming.CreateNaturalSurface();
+    ASSERT_EQ(Kinds(), (std::vector<int>{0}));
+    forming.UpdateDesignSurface();
+    EXPECT_EQ(Kinds(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(SurfaceFormingTest, CreateDesignSurfaceAddsANewSurfaceOnEveryCall)
+{
+    AddSurvey(12, true);
+    doc_->SetLengthUnit(1);  // feet
+    CSurfaceForming forming(*doc_);
+    const int first = forming.CreateDesignSurface();
+    const int second = forming.CreateDesignSurface();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 3);
+    EXPECT_EQ(Kinds(), (std::vector<int>{0, 1, 1}));
+    EXPECT_FLOAT_EQ(static_cast<float>(List().PeekAt(2)->GetMaxTriangleSide()), 450.0f);
+}
+
+TEST_F(SurfaceFormingTest, TheHundredthSurfaceIsRefused)
+{
+    AddSurvey(8, true);
+    for (int n = 2; n <= 99; ++n) {
+        auto s = std::make_unique<CSurfaceParams>();
+        s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), doc_->m_points, false);
+        ASSERT_TRUE(List().Add(std::move(s)));
+    }
+    prompt_->Clear();
+    CSurfaceForming forming(*doc_);
+    EXPECT_EQ(forming.CreateDesignSurface(), -1);
+    EXPECT_EQ(forming.CreateDifferenceSurface(), -1);
+    EXPECT_EQ(List().GetCount(), 99);
+    EXPECT_TRUE(prompt_->Saw("can only have 99 surfaces"));
+    EXPECT_FALSE(HasStream("model100"));
+
+    CSurfaceServices services(*doc_);
+    EXPECT_FALSE(services.AddSurfaceFromTriangles(1, 0, {1}, {2}, {9}));
+    EXPECT_EQ(List().GetCount(), 99);
+}
+
+TEST_F(SurfaceFormingTest, ALockedNaturalSurfaceIsNotReformedButItsContoursAre)
+{
+    AddSurvey(15, false);
+    CSurfaceForming forming(*doc_);
+    forming.CreateNaturalSurface();
+    const auto before = TrianglesOf(1, 0);
+    ASSERT_TRUE(HasStream("contour1"));
+    surface::SurfaceByNumber(&List(), 1)->SetLocked(1);
+    doc_->GetSurfaceStorage()->DestroyElement("contour1");
+    prompt_->Clear();
+    forming.FormNaturalModel();
+    EXPECT_TRUE(prompt_->Saw("Natural Surface Locked - ignoring form model command"));
+    EXPECT_EQ(TrianglesOf(1, 0), before);
+    EXPECT_TRUE(HasStream("contour1")) << ::testing::PrintToString(prompt_->Texts());
+}
+
+TEST_F(SurfaceFormingTest, ASurfaceWithoutTriangleSideLimitGetsTheDefault)
+{
+    AddSurvey(10, false);
+    CSurfaceParams* natural = surface::SurfaceByNumber(&List(), 1);
+    natural->SetMaxTriangleSide(0);
+    CSurfaceForming(*doc_).FormNaturalModel();
+    EXPECT_FLOAT_EQ(static_cast<float>(natural->GetMaxTriangleSide()), 150.0f);
+}
+
+TEST_F(SurfaceFormingTest, BoundaryStringsClipTheModel)
+{
+    // Points on a 10 x 10 grid 10 apart; an outer square and an inner hole.
+    int number = 1;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            doc_->AddPoint("0", number++, 10.0 * i, 10.0 * j, 50.0f + i, "", "", 0, 1e15f, 1e15f,
+                           1e15f, 0, 0, false);
+    doc_->m_points.RebuildIndexes(nullptr);
+    auto* store = new CStringStore();
+    store->SetName("bound");
+    store->SetPointDatabase(&doc_->m_points);
+    auto ring = [&](const std::string& name, std::vector<int> pts) {
+        store->AddString(name, 0, 0, 0);
+        for (int p : pts) store->AddVertex(p, 0);
+    };
+    // Corners of point numbers: (i, j) -> 10 i + j + 1.
+    auto at = [](int i, int j) { return 10 * i + j + 1; };
+    ring("o1", {at(1, 1), at(8, 1), at(8, 8), at(1, 8), at(1, 1)});
+    ring("i1", {at(4, 4), at(5, 4), at(5, 5), at(4, 5), at(4, 4)});
+    doc_->AddStringsToFolder(store, 0, 0);
+    ASSERT_NE(doc_->FindStringFolder("bound"), nullptr);
+
+    CSurfaceForming(*doc_).CreateNaturalSurface();
+    FormTri& model = Model();
+    int live = 0;
+    for (int s = 0; s < model.GetTriangleCount(); ++s) {
+        if (model.IsDeleted(s)) continue;
+        ++live;
+        double x0, y0, x1, y1, x2, y2;
+        model.GetTriangleCoordinates(s, x0, y0, x1, y1, x2, y2);
+        const double cx = (x0 + x1 + x2) / 3, cy = (y0 + y1 + y2) / 3;
+        EXPECT_TRUE(cx > 10 && cx < 80 && cy > 10 && cy < 80) << cx << "," << cy;
+        EXPECT_FALSE(cx > 40 && cx < 50 && cy > 40 && cy < 50) << cx << "," << cy;
+    }
+    // 7 x 7 cells of two triangles, less the hole's cell.
+    EXPECT_EQ(live, 2 * 49 - 2);
+}
+
+}  // namespace
