@@ -1,0 +1,137 @@
+// Triangle edges of the current surface.
+#include "planview/TriangleEdges.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/PointDatabase.h"
+#include "surface/Basetri.h"
+
+namespace planview {
+
+namespace {
+
+// Edges drawn between two looks at the abort flag.
+constexpr std::size_t kEdgesPerBatch = 1u << 15;
+
+}  // namespace
+
+void CTriangleEdgeList::AddTriangle(double x0, double y0, double x1, double y1, double x2,
+                                    double y2) {
+    AddEdge(x0, y0, x1, y1);
+    AddEdge(x1, y1, x2, y2);
+    AddEdge(x0, y0, x2, y2);
+}
+
+void CTriangleEdgeList::AddEdge(double x1, double y1, double x2, double y2) {
+    m_ends.push_back({x1, y1});
+    m_ends.push_back({x2, y2});
+}
+
+bool CTriangleEdgeList::GetAt(int i, double& x1, double& y1, double& x2, double& y2) const {
+    if (i < 0 || i >= GetCount()) return false;
+    const auto& a = m_ends[static_cast<std::size_t>(i) * 2];
+    const auto& b = m_ends[static_cast<std::size_t>(i) * 2 + 1];
+    x1 = a.x;
+    y1 = a.y;
+    x2 = b.x;
+    y2 = b.y;
+    return true;
+}
+
+bool ReloadModelFor(Basetri& model, int currentSurface) {
+    if (model.GetModelNumber() == currentSurface) return false;
+    model.Clear();
+    model.SetModelNumber(currentSurface);
+    model.ReadModel(false);
+    return true;
+}
+
+void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list) {
+    list.RemoveAll();
+    const int count = model.GetTriangleCount();
+    // Every edge by its two point numbers (smaller first), with the slot and
+    // side it came from; equal keys are one shared edge.
+    struct Edge {
+        std::uint64_t key;
+        std::uint32_t slot;
+        std::uint32_t side;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(static_cast<std::size_t>(std::max(count, 0)) * 3);
+    for (int s = 0; s < count; ++s) {
+        if (model.IsDeleted(s) || !model.ValidateTriangle(s)) continue;
+        std::int32_t p[3];
+        model.GetTrianglePoints(s, p);
+        static const int kSides[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            auto a = static_cast<std::uint32_t>(p[kSides[k][0]]);
+            auto b = static_cast<std::uint32_t>(p[kSides[k][1]]);
+            if (a > b) std::swap(a, b);
+            edges.push_back({(static_cast<std::uint64_t>(a) << 32) | b, static_cast<std::uint32_t>(s), k});
+        }
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) {
+        return l.key != r.key ? l.key < r.key : l.slot < r.slot;
+    });
+    list.Reserve(edges.size() / 2 + 16);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        if (i > 0 && edges[i].key == edges[i - 1].key) continue;
+        double x[3], y[3];
+        model.GetTriangleCoordinates(static_cast<int>(edges[i].slot), x[0], y[0], x[1], y[1], x[2], y[2]);
+        static const int kSides[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+        const int a = kSides[edges[i].side][0], b = kSides[edges[i].side][1];
+        list.AddEdge(x[a], y[a], x[b], y[b]);
+    }
+}
+
+TriangleDrawResult DrawTriangles(platform::Canvas& canvas, Basetri& model,
+                                 const CPointDatabase* points, TriangleEdgeCache& cache,
+                                 int currentSurface, const Matrix3x2D& transform,
+                                 std::atomic<int>* abort, double dip) {
+    TriangleDrawResult result;
+    if (ReloadModelFor(model, currentSurface)) model.m_edgeCacheValid = false;
+    const bool pointsChanged = points && !points->IsUnchanged();
+    const bool otherModel = !cache.built || cache.model != &model ||
+                            cache.modelNumber != model.GetModelNumber() ||
+                            cache.triangleCount != model.GetTriangleCount();
+    if (!model.m_edgeCacheValid || pointsChanged || otherModel) {
+        CollectTriangleEdges(model, cache.edges);
+        cache.built = true;
+        cache.model = &model;
+        cache.modelNumber = model.GetModelNumber();
+        cache.triangleCount = model.GetTriangleCount();
+        model.m_edgeCacheValid = true;
+        result.rebuilt = true;
+    }
+    if (model.GetTriangleCount() == 0) return result;
+
+    const platform::Pen pen(kTriangleEdgeColour, 1.0 * (dip > 0.0 ? dip : 1.0));
+    const std::vector<platform::CanvasPoint>& ends = cache.edges.EndPoints();
+    canvas.Save();
+    canvas.SetTransform(transform.ToCanvas());
+    std::vector<platform::CanvasPoint> batch;
+    for (std::size_t i = 0; i < ends.size(); i += 2 * kEdgesPerBatch) {
+        if (abort && abort->exchange(0) != 0) {
+            result.stopped = true;
+            break;
+        }
+        const std::size_t n = std::min(ends.size() - i, 2 * kEdgesPerBatch);
+        batch.assign(ends.begin() + static_cast<std::ptrdiff_t>(i),
+                     ends.begin() + static_cast<std::ptrdiff_t>(i + n));
+        canvas.DrawSegments(batch, pen);
+        result.edges += static_cast<int>(n / 2);
+    }
+    canvas.Restore();
+    return result;
+}
+
+void DrawWorldLine(platform::Canvas& canvas, const Matrix3x2D& transform, double x1, double y1,
+                   double x2, double y2, platform::Colour colour) {
+    canvas.Save();
+    canvas.SetTransform(transform.ToCanvas());
+    canvas.DrawLine(x1, y1, x2, y2, platform::Pen(colour, 1.0));
+    canvas.Restore();
+}
+
+}  // namespace planview
