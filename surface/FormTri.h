@@ -7,13 +7,18 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "core/StringStore.h"
 #include "surface/Tria.h"
 
 class CAttributeTable;
 class CLayerTable;
 class CPointDatabase;
+namespace platform {
+class Progress;
+}
 
 // What forming needs of the job: the point database, the attribute table
 // (columns "PondDepth", "NonContourable", "TempSmooth") and the layer table.
@@ -102,6 +107,40 @@ public:
                         std::vector<std::int32_t>& p1, std::vector<std::int32_t>& p2);
     void RemoveSkinnyTriangles(double factor);
 
+    // ---- breaklines (Breaklines.cpp) -----------------------------------------------------
+    // Forces the surface's breaklines into the model: the links of the
+    // folders' "discon<n>" stores and of the strings listed for surface n
+    // (the model number) become edges. Links that cross another breakline or
+    // have a surface point lying on them are left out, with a warning to the
+    // view's Message pane; links that cannot be merged are told in the
+    // report. The model is written back when there was any link. Progress
+    // may be null. Answers 1.
+    int EnforceBreaklines(FormTriView* view, const FormSurfaceParams& surface,
+                          StringFolderList& folders, platform::Progress* progress = nullptr);
+    // The links to enforce, each as its first and second point number.
+    void CollectBreaklines(FormTriView* view, const FormSurfaceParams& surface,
+                           StringFolderList& folders, std::vector<std::int32_t>& first,
+                           std::vector<std::int32_t>& second);
+    // The edge index of the enforcement: whether a link is known (either
+    // order), and entering one (false when it was there already).
+    bool HasLink(std::int32_t a, std::int32_t b) const;
+    bool AddLink(std::int32_t a, std::int32_t b);
+    // Replaces the crossed triangles by triangles on either side of the link
+    // a-d: 0 when merged, -1 when the link is ignored (nothing changed).
+    int MergeLink(const std::vector<int>& crossed, std::int32_t a, double ax, double ay,
+                  std::int32_t d, double dx, double dy);
+    // The closed outline of the triangles (point numbers, first = last):
+    // 1, or -1 (with report lines) when it does not close.
+    int TraceMergeOutline(std::vector<std::int32_t>& outline, const std::vector<int>& crossed,
+                          std::int32_t a, std::int32_t b);
+    // Appends one triangle per position; answers the count.
+    int AddTriangles(const std::vector<std::int32_t>& p0, const std::vector<std::int32_t>& p1,
+                     const std::vector<std::int32_t>& p2);
+    // The live triangles whose inside the segment crosses, through the bucket
+    // grid (rebuilt first when asked or when there is none); ascending.
+    void FindCrossedTriangles(double x1, double y1, double x2, double y2, std::vector<int>& slots,
+                              bool rebuild);
+
     void ClearReport();
     void AddReportLine(const std::string& line) { m_report.push_back(line); ++m_reportCount; }
     const std::vector<std::string>& GetReport() const { return m_report; }
@@ -157,6 +196,9 @@ private:
     std::vector<double> m_areaX;
     std::vector<double> m_areaY;
     bool m_indexOutOfOrder = false;
+    // Breakline enforcement: the job's folders during a run and the edge index.
+    StringFolderList* m_breaklineFolders = nullptr;
+    std::unordered_set<std::uint64_t> m_edgeIndex;
     // Extents of the points used in this forming run (area-limited surfaces).
     double m_runMinX = 1e15;
     double m_runMaxX = -1e15;
