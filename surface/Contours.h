@@ -24,6 +24,7 @@ class CBrantlowDoc;
 class CPointDatabase;
 class CSurfaceParamsList;
 class FormTri;
+class RenderContourSet;
 namespace platform {
 class CancelToken;
 class Progress;
@@ -80,6 +81,9 @@ public:
         m_renderSetSurface = surface;
     }
 
+    // The drawing's render set (ContourDrawing.h), made on first use.
+    RenderContourSet& GetRenderSet();
+
     // ---- levels and forming ----------------------------------------------------------
     // Lowest and highest level and both intervals: from the current surface
     // of the list, or (an empty list) from the model's corner heights with
@@ -135,6 +139,7 @@ private:
     double m_minorInterval = 0.1;
     double m_majorInterval = 1.0;
     bool m_streamDamaged = false;
+    std::unique_ptr<RenderContourSet> m_renderSet;
 };
 
 // Joins the segments of the surface's cuts file into contour lines and writes
