@@ -291,7 +291,8 @@ std::string StatePlaneImplausibleQuestion(double latitude, double longitude)
 }
 
 JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string& zoneText,
-                                       const std::function<bool(const std::string&)>& confirm)
+                                       const std::function<bool(const std::string&)>& confirm,
+                                       const std::function<void()>& beforeWriting)
 {
     if (!ValidJob(job) || job.points->GetCount() == 0)
         return Refused(kNoPointsText);
@@ -334,6 +335,8 @@ JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string&
         m.newY = FromMetres(job.lengthUnit, n);
         moved.push_back(m);
     }
+    if (beforeWriting)
+        beforeWriting();
     WritePositions(points, moved);
     if (job.root)
         SetGeoidUtmZone(job.root, utmZone);

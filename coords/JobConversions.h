@@ -85,9 +85,12 @@ bool TrimbleToUtmStartValues(platform::Storage* root, int* zone, bool* northern)
 // point does not lie in the contiguous United States, `confirm` is asked the
 // question text; the conversion goes on only when it answers true (no
 // callback: it stops). After it ran the georeference is UTM WGS84 in the
-// zone of the first point, northern hemisphere.
+// zone of the first point, northern hemisphere. `beforeWriting`, when given,
+// runs once every point has been converted and before the first one is
+// written (the dialog archives the job there).
 JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string& zoneText,
-                                       const std::function<bool(const std::string&)>& confirm);
+                                       const std::function<bool(const std::string&)>& confirm,
+                                       const std::function<void()>& beforeWriting = {});
 
 // The question of an implausible first point.
 std::string StatePlaneImplausibleQuestion(double latitude, double longitude);

@@ -1,0 +1,89 @@
+#include "coords/ui/CoordCommands.h"
+
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include "coords/ui/GeoidDlg.h"
+#include "coords/ui/InsertLatLong.h"
+#include "coords/ui/LocalToUTMLS.h"
+#include "coords/ui/MasterBenchDlgs.h"
+#include "coords/ui/StatePlaneToUTM.h"
+#include "coords/ui/Transform3DDlg.h"
+#include "document/BrantlowDoc.h"
+#include "document/CalcMsg.h"
+#include "document/ui/BrantlowDocument.h"
+#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/SharedDialogs.h"
+
+namespace {
+
+constexpr int kCommandZoomExtents = 32801;
+
+// A whole-job conversion dialog: after OK the views zoom to the job's new
+// extents.
+template <class Dialog>
+void RunConversion(const commands::Context& context, int)
+{
+    if (!context.document)
+        return;
+    CBrantlowDoc& job = context.document->GetJob();
+    Dialog dialog(&job, context.frame);
+    if (dialog.DoModal() == IDOK_RESULT)
+        calcmsg::NotifyViewsImported(job);
+}
+
+void RunGeoid(const commands::Context& context, int)
+{
+    if (!context.document)
+        return;
+    CBrantlowDoc& job = context.document->GetJob();
+    CGeoidDlg dialog(job.GetJobStorage(), context.frame);
+    if (dialog.DoModal() == IDOK_RESULT)
+        job.SetModifiedFlag(true);
+}
+
+void RunStatePlaneToUtm(const commands::Context& context, int)
+{
+    if (!context.document)
+        return;
+    CBrantlowDoc& job = context.document->GetJob();
+    CStatePlaneToUTM dialog(&job, context.frame);
+    if (dialog.DoModal() != IDOK_RESULT)
+        return;
+    if (context.frame) {
+        wxCommandEvent zoom(wxEVT_MENU, kCommandZoomExtents);
+        wxPostEvent(context.frame, zoom);
+    } else {
+        calcmsg::NotifyViewsImported(job);
+    }
+}
+
+void RunInsertLatLong(const commands::Context& context, int)
+{
+    if (!context.document)
+        return;
+    CInsertLatLong dialog(&context.document->GetJob(), context.frame);
+    dialog.DoModal();
+}
+
+// The conversions work on the job's storage; a document without one (a job
+// that could not be opened) offers none of them.
+bool HasJobStorage(const commands::Context& context, int)
+{
+    return context.document && context.document->GetJob().HasJobStorage();
+}
+
+}  // namespace
+
+void RegisterCoordCommands()
+{
+    using commands::Needs;
+    commands::Register(kCommandGeoid, RunGeoid, HasJobStorage, Needs::Job);
+    commands::Register(kCommandLocalToUtm, RunConversion<CLocalToUTm>, HasJobStorage, Needs::Job);
+    commands::Register(kCommandUtmToLocal, RunConversion<CUtmToLocal>, HasJobStorage, Needs::Job);
+    commands::Register(kCommandTrimbleToUtm, RunConversion<CTrimbleToUTm>, HasJobStorage, Needs::Job);
+    commands::Register(kCommandLocalToUtmLS, RunConversion<CLocalToUTMLS>, HasJobStorage, Needs::Job);
+    commands::Register(kCommand3DTransformation, RunConversion<C3DTransformation>, HasJobStorage, Needs::Job);
+    commands::Register(kCommandStatePlaneToUtm, RunStatePlaneToUtm, HasJobStorage, Needs::Job);
+    commands::Register(kCommandInsertLatLong, RunInsertLatLong, HasJobStorage, Needs::Job);
+}

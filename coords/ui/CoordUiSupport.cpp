@@ -1,0 +1,163 @@
+#include "coords/ui/CoordUiSupport.h"
+
+#include <wx/textctrl.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/Ddx.h"
+#include "document/BrantlowDoc.h"
+#include "platform/Prompt.h"
+#include "platform/Shell.h"
+#include "reports/RtfListing.h"
+#include "shell/ui/SharedDialogs.h"
+
+namespace coordsui {
+
+namespace {
+
+ListingOpener& Opener()
+{
+    static ListingOpener opener;
+    return opener;
+}
+
+std::string TextOf(wxTextCtrl* box)
+{
+    std::string s = box->GetValue().utf8_string();
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+void Refuse(wxTextCtrl* box, const std::string& message)
+{
+    box->SetFocus();
+    box->SelectAll();
+    Tell(message);
+}
+
+}  // namespace
+
+JobContext JobOf(CBrantlowDoc& doc)
+{
+    JobContext job;
+    job.points = &doc.m_points;
+    job.attributes = &doc.m_attributes;
+    job.root = doc.GetJobStorage();
+    job.lengthUnit = doc.m_nLengthUnit;
+    return job;
+}
+
+void ArchiveBeforeConversion(CBrantlowDoc& doc, const std::string& label)
+{
+    doc.ArchiveJob(label);
+}
+
+void AfterConversion(CBrantlowDoc& doc)
+{
+    doc.SetModifiedFlag(true);
+    if (PointDatabaseHeader* header = doc.m_points.GetHeader())
+        header->SetExtentsDirty(true);
+    doc.m_points.SetUnchanged(false);
+    for (const auto& folder : doc.m_folders)
+        if (folder && folder->GetStore())
+            folder->GetStore()->SetBatchesBuilt(false);
+}
+
+std::string ListingPath(CBrantlowDoc& doc, const std::string& reportName)
+{
+    return ConversionReportPath(std::string(doc.GetDrive()) + doc.GetDirectory(), reportName);
+}
+
+bool ShowListing(CBrantlowDoc& doc, const std::string& reportName, const std::vector<std::string>& lines)
+{
+    const std::string path = ListingPath(doc, reportName);
+    if (!reports::WriteRtfListing(lines, path)) {
+        Tell("error opening file " + path);
+        return false;
+    }
+    if (Opener())
+        Opener()(path);
+    else
+        platform::OpenWithDefaultApp(path);
+    return true;
+}
+
+void SetListingOpenerForTesting(ListingOpener opener)
+{
+    Opener() = std::move(opener);
+}
+
+bool ReadIntBox(wxTextCtrl* box, int& value)
+{
+    const std::string s = TextOf(box);
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || errno == ERANGE || v < -2147483647L || v > 2147483647L) {
+        Refuse(box, "Please enter an integer.");
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool ReadDoubleBox(wxTextCtrl* box, double& value)
+{
+    const std::string s = TextOf(box);
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || *end != '\0') {
+        Refuse(box, "Please enter a number.");
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool ReadLatLongBox(wxTextCtrl* box, double& value)
+{
+    std::string text = box->GetValue().utf8_string();
+    double v = value;
+    const DdxResult r = DDX_LatLong(DdxDirection::FromText, text, v);
+    if (!r) {
+        Refuse(box, r.message);
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+void ShowLatLong(wxTextCtrl* box, double value)
+{
+    std::string text;
+    DDX_LatLong(DdxDirection::ToText, text, value);
+    box->ChangeValue(wxString::FromUTF8(text));
+}
+
+bool AskFreeText(wxWindow* parent, const std::string& question, std::string& answer)
+{
+    CAskQuestion ask(parent);
+    ask.m_strQuestion = question;
+    ask.m_strQuestion2.clear();
+    ask.m_strAnswer = answer;
+    if (ask.DoModal() != IDOK_RESULT)
+        return false;
+    answer = ask.m_strAnswer;
+    return true;
+}
+
+void Tell(const std::string& text)
+{
+    platform::CurrentPrompt().Message(text);
+}
+
+void Tell(int stringId)
+{
+    platform::CurrentPrompt().Message(stringId);
+}
+
+}  // namespace coordsui

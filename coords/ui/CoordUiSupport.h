@@ -1,0 +1,58 @@
+// What the coordinate dialogs share: the parts of the job a conversion works
+// on, the undo point taken before a conversion runs, the steps after it, the
+// listing written as an RTF report and opened, and the reading of numbers
+// typed into the dialogs' boxes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "coords/JobConversions.h"
+
+class CBrantlowDoc;
+class wxTextCtrl;
+class wxWindow;
+
+namespace coordsui {
+
+// The job as the conversions see it.
+JobContext JobOf(CBrantlowDoc& doc);
+
+// An archive copy of the job under the label, so that the conversion that
+// follows can be undone from the job archive.
+void ArchiveBeforeConversion(CBrantlowDoc& doc, const std::string& label);
+
+// After a conversion ran: the job is modified, its extents are to be worked
+// out again and the cached drawing is out of date.
+void AfterConversion(CBrantlowDoc& doc);
+
+// Writes the listing as an RTF document into the job's folder (a name with a
+// folder in it is used as it stands; ".rtf" is appended) and opens it with
+// the desktop's default application. False, with the message shown, when
+// the file cannot be written (nothing is opened then).
+bool ShowListing(CBrantlowDoc& doc, const std::string& reportName, const std::vector<std::string>& lines);
+
+// The path ShowListing writes to.
+std::string ListingPath(CBrantlowDoc& doc, const std::string& reportName);
+
+// Replaces the opening of listings (tests); null puts back the desktop's.
+using ListingOpener = std::function<void(const std::string& path)>;
+void SetListingOpenerForTesting(ListingOpener opener);
+
+// Numbers from edit boxes. A box that does not hold a number of its kind
+// gets the focus and a message; the value then stays as it was.
+bool ReadIntBox(wxTextCtrl* box, int& value);
+bool ReadDoubleBox(wxTextCtrl* box, double& value);
+bool ReadLatLongBox(wxTextCtrl* box, double& value);
+void ShowLatLong(wxTextCtrl* box, double value);
+
+// A question with a free-text answer (the shared "Ask Question" dialog):
+// true when the user pressed OK; the answer then holds the text.
+bool AskFreeText(wxWindow* parent, const std::string& question, std::string& answer);
+
+// A message to the user.
+void Tell(const std::string& text);
+void Tell(int stringId);
+
+}  // namespace coordsui

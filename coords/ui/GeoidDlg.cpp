@@ -1,0 +1,212 @@
+#include "coords/ui/GeoidDlg.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <vector>
+
+#include "coords/GeoidSettings.h"
+#include "coords/StatePlane.h"
+#include "coords/ui/CoordUiSupport.h"
+#include "shell/ui/SharedDialogs.h"
+
+namespace {
+
+const char* const kTypeTexts[5] = {
+    "UTM WGS84 (same Google Earth)", "State Plane", "Trimble FL2 (MB in WGS84 UTM)",
+    "Lat Lon of Master Bench", "Not defined",
+};
+const int kTypeIds[5] = {CGeoidDlg::IDC_TYPE_UTM, CGeoidDlg::IDC_TYPE_STATE_PLANE, CGeoidDlg::IDC_TYPE_TRIMBLE,
+                         CGeoidDlg::IDC_TYPE_BENCH, CGeoidDlg::IDC_TYPE_NONE};
+
+// The ten value controls and the types that enable them.
+struct Enabling {
+    int id;
+    int type;
+};
+const Enabling kEnabling[] = {
+    {CGeoidDlg::IDC_UTM_ZONE, 0},       {CGeoidDlg::IDC_UTM_SOUTH, 0},       {CGeoidDlg::IDC_UTM_NORTH, 0},
+    {CGeoidDlg::IDC_STATE_ZONE, 1},     {CGeoidDlg::IDC_TRIMBLE_ZONE, 2},    {CGeoidDlg::IDC_TRIMBLE_SOUTH, 2},
+    {CGeoidDlg::IDC_TRIMBLE_NORTH, 2},  {CGeoidDlg::IDC_BENCH_LATITUDE, 3},  {CGeoidDlg::IDC_BENCH_LONGITUDE, 3},
+    {CGeoidDlg::IDC_ROTATION, 3},
+};
+
+wxSizer* Row(wxWindow* parent, const char* label, wxWindow* control)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    row->Add(control, 1, wxALIGN_CENTER_VERTICAL);
+    return row;
+}
+
+}  // namespace
+
+CGeoidDlg::CGeoidDlg(platform::Storage* storage, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Geoid"), m_pStorage(storage)
+{
+    auto* types = new wxStaticBoxSizer(wxVERTICAL, this, "Georeference");
+    for (int t = 0; t < 5; ++t) {
+        m_pType[t] = new wxRadioButton(types->GetStaticBox(), kTypeIds[t], kTypeTexts[t], wxDefaultPosition,
+                                       wxDefaultSize, t == 0 ? wxRB_GROUP : 0);
+        types->Add(m_pType[t], 0, wxALL, 3);
+        m_pType[t]->Bind(wxEVT_RADIOBUTTON, [this, t](wxCommandEvent&) { OnType(t); });
+    }
+
+    auto* utm = new wxStaticBoxSizer(wxVERTICAL, this, "UTM WGS84");
+    wxWindow* ub = utm->GetStaticBox();
+    m_pUtmZone = new wxTextCtrl(ub, IDC_UTM_ZONE, "", wxDefaultPosition, wxSize(60, -1));
+    m_pUtmSouth = new wxRadioButton(ub, IDC_UTM_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pUtmNorth = new wxRadioButton(ub, IDC_UTM_NORTH, "North");
+    utm->Add(Row(ub, "Zone Number", m_pUtmZone), 0, wxALL | wxEXPAND, 3);
+    auto* utmHemi = new wxBoxSizer(wxHORIZONTAL);
+    utmHemi->Add(m_pUtmSouth, 0, wxRIGHT, 8);
+    utmHemi->Add(m_pUtmNorth);
+    utm->Add(utmHemi, 0, wxALL, 3);
+
+    auto* state = new wxStaticBoxSizer(wxVERTICAL, this, "State Plane");
+    m_pStateZone = new wxComboBox(state->GetStaticBox(), IDC_STATE_ZONE, "", wxDefaultPosition, wxSize(280, -1), 0,
+                                  nullptr, wxCB_DROPDOWN | wxCB_SORT);
+    state->Add(Row(state->GetStaticBox(), "Zone", m_pStateZone), 0, wxALL | wxEXPAND, 3);
+
+    auto* trimble = new wxStaticBoxSizer(wxVERTICAL, this, "Trimble FL2");
+    wxWindow* tb = trimble->GetStaticBox();
+    m_pTrimbleZone = new wxTextCtrl(tb, IDC_TRIMBLE_ZONE, "", wxDefaultPosition, wxSize(60, -1));
+    m_pTrimbleSouth = new wxRadioButton(tb, IDC_TRIMBLE_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pTrimbleNorth = new wxRadioButton(tb, IDC_TRIMBLE_NORTH, "North");
+    trimble->Add(Row(tb, "Zone Number", m_pTrimbleZone), 0, wxALL | wxEXPAND, 3);
+    auto* trimbleHemi = new wxBoxSizer(wxHORIZONTAL);
+    trimbleHemi->Add(m_pTrimbleSouth, 0, wxRIGHT, 8);
+    trimbleHemi->Add(m_pTrimbleNorth);
+    trimble->Add(trimbleHemi, 0, wxALL, 3);
+
+    auto* bench = new wxStaticBoxSizer(wxVERTICAL, this, "Master Bench");
+    wxWindow* bb = bench->GetStaticBox();
+    m_pLatitude = new wxTextCtrl(bb, IDC_BENCH_LATITUDE, "", wxDefaultPosition, wxSize(140, -1));
+    m_pLongitude = new wxTextCtrl(bb, IDC_BENCH_LONGITUDE, "", wxDefaultPosition, wxSize(140, -1));
+    m_pRotation = new wxTextCtrl(bb, IDC_ROTATION, "", wxDefaultPosition, wxSize(140, -1));
+    bench->Add(Row(bb, "Lat dec_degs", m_pLatitude), 0, wxALL | wxEXPAND, 3);
+    bench->Add(Row(bb, "Lon dec_degs", m_pLongitude), 0, wxALL | wxEXPAND, 3);
+    bench->Add(Row(bb, "Rotation", m_pRotation), 0, wxALL | wxEXPAND, 3);
+
+    auto* values = new wxBoxSizer(wxVERTICAL);
+    values->Add(utm, 0, wxEXPAND | wxBOTTOM, 4);
+    values->Add(state, 0, wxEXPAND | wxBOTTOM, 4);
+    values->Add(trimble, 0, wxEXPAND | wxBOTTOM, 4);
+    values->Add(bench, 0, wxEXPAND);
+
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    body->Add(types, 0, wxALL, 6);
+    body->Add(values, 1, wxALL, 6);
+
+    auto* buttons = new wxStdDialogButtonSizer();
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    buttons->AddButton(ok);
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+    buttons->Realize();
+    ok->SetDefault();
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (OnOK())
+            EndModal(wxID_OK);
+    });
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(body, 1, wxEXPAND);
+    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 6);
+    SetSizerAndFit(top);
+
+    OnInitDialog();
+}
+
+int CGeoidDlg::DoModal()
+{
+    return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
+}
+
+void CGeoidDlg::OnInitDialog()
+{
+    std::vector<std::string> zones;
+    FillStatePlaneZones(zones);
+    m_pStateZone->Clear();
+    for (const auto& z : zones)
+        m_pStateZone->Append(wxString::FromUTF8(z));
+
+    m_nUtmNorthern = 1;
+    int utmNorthern = 1;
+    m_strStoredStateZone.clear();
+    if (ReadGeoidSettings(m_pStorage, &m_nType, &m_nUtmZone, &utmNorthern, &m_strStoredStateZone, &m_nTrimbleZone,
+                          &m_nTrimbleNorthern, &m_dBenchLatitude, &m_dBenchLongitude, &m_dRotation))
+        m_nUtmNorthern = utmNorthern == 1 ? 1 : 0;
+    ShowMembers();
+
+    m_pStateZone->SetValue(wxString::FromUTF8(m_strStoredStateZone));
+    const wxString stored = wxString::FromUTF8(m_strStoredStateZone);
+    for (unsigned i = 0; i < m_pStateZone->GetCount(); ++i)
+        if (m_pStateZone->GetString(i) == stored) {
+            m_pStateZone->SetSelection(static_cast<int>(i));
+            break;
+        }
+}
+
+void CGeoidDlg::ShowMembers()
+{
+    if (m_nType >= 0 && m_nType < 5)
+        m_pType[m_nType]->SetValue(true);
+    m_pUtmZone->ChangeValue(wxString::Format("%d", m_nUtmZone));
+    (m_nUtmNorthern != 0 ? m_pUtmNorth : m_pUtmSouth)->SetValue(true);
+    m_pTrimbleZone->ChangeValue(wxString::Format("%d", m_nTrimbleZone));
+    (m_nTrimbleNorthern != 0 ? m_pTrimbleNorth : m_pTrimbleSouth)->SetValue(true);
+    coordsui::ShowLatLong(m_pLatitude, m_dBenchLatitude);
+    coordsui::ShowLatLong(m_pLongitude, m_dBenchLongitude);
+    coordsui::ShowLatLong(m_pRotation, m_dRotation);
+}
+
+void CGeoidDlg::OnType(int type)
+{
+    for (const auto& e : kEnabling)
+        if (wxWindow* w = FindWindow(e.id))
+            w->Enable(e.type == type);
+}
+
+bool CGeoidDlg::OnOK()
+{
+    int type = m_nType;
+    for (int t = 0; t < 5; ++t)
+        if (m_pType[t]->GetValue())
+            type = t;
+    int utmZone = m_nUtmZone, trimbleZone = m_nTrimbleZone;
+    double latitude = m_dBenchLatitude, longitude = m_dBenchLongitude, rotation = m_dRotation;
+    if (!coordsui::ReadIntBox(m_pUtmZone, utmZone) || !coordsui::ReadIntBox(m_pTrimbleZone, trimbleZone) ||
+        !coordsui::ReadLatLongBox(m_pLatitude, latitude) || !coordsui::ReadLatLongBox(m_pLongitude, longitude) ||
+        !coordsui::ReadLatLongBox(m_pRotation, rotation))
+        return false;
+    m_nType = type;
+    m_nUtmZone = utmZone;
+    m_nTrimbleZone = trimbleZone;
+    m_nUtmNorthern = m_pUtmNorth->GetValue() ? 1 : 0;
+    m_nTrimbleNorthern = m_pTrimbleNorth->GetValue() ? 1 : 0;
+    m_dBenchLatitude = latitude;
+    m_dBenchLongitude = longitude;
+    m_dRotation = rotation;
+
+    // The zone text is the selected item's. A stored text the list does not
+    // hold stays as it was while the user leaves the box alone.
+    std::string zoneText;
+    const int selection = m_pStateZone->GetSelection();
+    if (selection != wxNOT_FOUND)
+        zoneText = m_pStateZone->GetString(static_cast<unsigned>(selection)).utf8_string();
+    else if (m_pStateZone->GetValue().utf8_string() == m_strStoredStateZone)
+        zoneText = m_strStoredStateZone;
+
+    if (!WriteGeoidSettings(m_pStorage, m_nType, m_nUtmZone, m_nUtmNorthern, zoneText, m_nTrimbleZone,
+                            m_nTrimbleNorthern, m_dBenchLatitude, m_dBenchLongitude, m_dRotation)) {
+        coordsui::Tell(GeoidStatusText(GeoidStatus::WriteFailed));
+        return false;
+    }
+    m_strStoredStateZone = zoneText;
+    return true;
+}

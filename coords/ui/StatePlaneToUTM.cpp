@@ -1,0 +1,114 @@
+#include "coords/ui/StatePlaneToUTM.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <cctype>
+#include <vector>
+
+#include "coords/GeoidSettings.h"
+#include "coords/JobConversions.h"
+#include "coords/StatePlane.h"
+#include "coords/ui/CoordUiSupport.h"
+#include "document/BrantlowDoc.h"
+#include "platform/Prompt.h"
+#include "shell/ui/SharedDialogs.h"
+
+namespace {
+
+constexpr int kIdNoZoneSelected = 2250;
+
+std::string LowerCase(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+CStatePlaneToUTM::CStatePlaneToUTM(CBrantlowDoc* doc, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Convert State Plane to UTM coordinates"), m_pDoc(doc)
+{
+    m_pZone = new wxComboBox(this, IDC_ZONE, "", wxDefaultPosition, wxSize(320, -1), 0, nullptr,
+                             wxCB_DROPDOWN | wxCB_SORT);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "State Plane Zone"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    row->Add(m_pZone, 1);
+
+    auto* buttons = new wxStdDialogButtonSizer();
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    buttons->AddButton(ok);
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+    buttons->Realize();
+    ok->SetDefault();
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (OnOK())
+            EndModal(wxID_OK);
+    });
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              "Converts every point of the job from State Plane (NAD83) to UTM."),
+             0, wxALL, 8);
+    top->Add(row, 0, wxALL | wxEXPAND, 8);
+    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+    SetSizerAndFit(top);
+    OnInitDialog();
+}
+
+int CStatePlaneToUTM::DoModal()
+{
+    return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
+}
+
+void CStatePlaneToUTM::OnInitDialog()
+{
+    std::vector<std::string> zones;
+    FillStatePlaneZones(zones);
+    m_pZone->Clear();
+    for (const auto& z : zones)
+        m_pZone->Append(wxString::FromUTF8(z));
+
+    int type = -1;
+    std::string stored;
+    platform::Storage* root = m_pDoc->GetJobStorage();
+    if (GetGeoidType(root, &type) && type == kGeoidStatePlane && GetGeoidStatePlaneZone(root, &stored) &&
+        !stored.empty()) {
+        const std::string prefix = LowerCase(stored);
+        for (unsigned i = 0; i < m_pZone->GetCount(); ++i)
+            if (LowerCase(m_pZone->GetString(i).utf8_string()).rfind(prefix, 0) == 0) {
+                m_pZone->SetSelection(static_cast<int>(i));
+                break;
+            }
+    }
+}
+
+bool CStatePlaneToUTM::OnOK()
+{
+    if (platform::CurrentPrompt().Question(kStatePlaneQuestionText, platform::QuestionButtons::YesNo) !=
+        platform::Answer::Yes)
+        return false;
+    const int selection = m_pZone->GetSelection();
+    const std::string zoneText =
+        selection == wxNOT_FOUND ? std::string() : m_pZone->GetString(static_cast<unsigned>(selection)).utf8_string();
+
+    auto confirm = [this](const std::string& question) {
+        std::string answer = "No";
+        return coordsui::AskFreeText(this, question, answer) && LowerCase(answer).find('y') != std::string::npos;
+    };
+    auto archive = [this] { coordsui::ArchiveBeforeConversion(*m_pDoc, "before StatePlane"); };
+    const JobConversionResult r = StatePlaneToUtmJob(coordsui::JobOf(*m_pDoc), zoneText, confirm, archive);
+    if (!r.ok) {
+        if (r.message == kNoStateZoneText)
+            coordsui::Tell(kIdNoZoneSelected);
+        else if (!r.message.empty())
+            coordsui::Tell(r.message);
+        return false;
+    }
+    coordsui::AfterConversion(*m_pDoc);
+    coordsui::Tell(r.message);
+    return true;
+}

@@ -1,0 +1,108 @@
+#include "coords/ui/Transform3DDlg.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "coords/ui/CoordUiSupport.h"
+#include "document/BrantlowDoc.h"
+#include "shell/ui/Companions.h"
+#include "shell/ui/SharedDialogs.h"
+
+C3DTransformation::C3DTransformation(CBrantlowDoc* doc, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "3D Transformation"), m_pDoc(doc)
+{
+    auto* grid = new wxFlexGridSizer(3, 4, 8);
+    grid->Add(new wxStaticText(this, wxID_ANY, ""));
+    grid->Add(new wxStaticText(this, wxID_ANY, "Old System"));
+    grid->Add(new wxStaticText(this, wxID_ANY, "New System"));
+    for (int row = 0; row < 8; ++row) {
+        const char* label = row == 0 ? "Master Bench" : row == 1 ? "Points" : "";
+        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        m_pOld[row] = new wxTextCtrl(this, kOldIds[row], "", wxDefaultPosition, wxSize(100, -1));
+        m_pNew[row] = new wxTextCtrl(this, kNewIds[row], "", wxDefaultPosition, wxSize(100, -1));
+        grid->Add(m_pOld[row]);
+        grid->Add(m_pNew[row]);
+    }
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    auto* report = new wxButton(this, IDC_REPORT, "Report");
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    buttons->Add(ok, 0, wxBOTTOM, 6);
+    buttons->Add(report, 0, wxBOTTOM, 6);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(grid, 0, wxALL, 10);
+    top->Add(buttons, 0, wxALL, 10);
+    SetSizerAndFit(top);
+    ok->SetDefault();
+
+    report->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnReport(); });
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (OnOK())
+            EndModal(wxID_OK);
+    });
+    OnInitDialog();
+}
+
+C3DTransformation::~C3DTransformation()
+{
+    companions::HideKeyboard();
+}
+
+int C3DTransformation::DoModal()
+{
+    return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
+}
+
+void C3DTransformation::OnInitDialog()
+{
+    for (int row = 0; row < 8; ++row) {
+        m_pOld[row]->ChangeValue(wxString::FromUTF8(m_oldTexts[row]));
+        m_pNew[row]->ChangeValue(wxString::FromUTF8(m_newTexts[row]));
+    }
+    companions::ShowKeyboard();
+}
+
+void C3DTransformation::ReadControls()
+{
+    for (int row = 0; row < 8; ++row) {
+        m_oldTexts[row] = m_pOld[row]->GetValue().utf8_string();
+        m_newTexts[row] = m_pNew[row]->GetValue().utf8_string();
+    }
+}
+
+Transform3DTexts C3DTransformation::Texts() const
+{
+    Transform3DTexts t;
+    t.oldMaster = m_oldTexts[0];
+    t.newMaster = m_newTexts[0];
+    for (int k = 0; k < 7; ++k) {
+        t.oldPoints[k] = m_oldTexts[k + 1];
+        t.newPoints[k] = m_newTexts[k + 1];
+    }
+    return t;
+}
+
+bool C3DTransformation::OnReport()
+{
+    ReadControls();
+    const auto fit = Fit3DTransformation(Texts(), m_pDoc->m_points);
+    if (!fit)
+        return false;
+    coordsui::Tell(Transform3DReport(*fit));
+    return true;
+}
+
+bool C3DTransformation::OnOK()
+{
+    ReadControls();
+    const auto fit = Fit3DTransformation(Texts(), m_pDoc->m_points);
+    if (!fit)
+        return false;
+    coordsui::ArchiveBeforeConversion(*m_pDoc, "before 3D trans");
+    Apply3DTransformation(*fit, m_pDoc->m_points);
+    coordsui::AfterConversion(*m_pDoc);
+    return true;
+}

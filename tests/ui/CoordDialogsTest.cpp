@@ -1,0 +1,713 @@
+// The coordinate dialogs driven inside their modal loops on small fixture
+// jobs: what OK does to the job (points moved as the engine's conversion
+// moves them, an archive copy taken first, the job marked modified), the
+// listings written by Report, and that Cancel and refused input leave the
+// job exactly as it was.
+#include "tests/ui/UiTestSupport.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "coords/GeoidSettings.h"
+#include "coords/JobConversions.h"
+#include "coords/LocalToUtmLS.h"
+#include "coords/Redfearn.h"
+#include "coords/StatePlane.h"
+#include "coords/Transform3D.h"
+#include "coords/ui/CoordCommands.h"
+#include "coords/ui/CoordUiSupport.h"
+#include "coords/ui/GeoidDlg.h"
+#include "coords/ui/InsertLatLong.h"
+#include "coords/ui/LocalToUTMLS.h"
+#include "coords/ui/MasterBenchDlgs.h"
+#include "coords/ui/StatePlaneToUTM.h"
+#include "coords/ui/Transform3DDlg.h"
+#include "document/BrantlowDoc.h"
+#include "document/JobArchive.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/Storage.h"
+#include "reports/RtfListing.h"
+#include "resources/StringTable.h"
+#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/SharedDialogs.h"
+
+namespace {
+
+struct FixturePoint {
+    int number;
+    double x, y;
+    float height;
+    const char* code;
+};
+
+// A local job about a master bench near 1000/2000 (metres).
+const std::vector<FixturePoint> kLocalJob = {
+    {1, 1000.0, 2000.0, 50.0f, "mb"},
+    {2, 1100.0, 2000.0, 51.0f, "tp"},
+    {3, 1000.0, 2250.0, 52.5f, "tp"},
+    {4, 850.5, 1900.25, 49.0f, "fence"},
+};
+
+// A job in UTM zone 56 south whose bench is at a UTM position.
+const std::vector<FixturePoint> kUtmJob = {
+    {10, 320000.0, 6290000.0, 10.0f, "MB"},
+    {11, 320500.0, 6290100.0, 11.0f, ""},
+    {12, 319200.0, 6289400.0, 12.0f, ""},
+};
+
+class CoordDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brantlow-coords-ui-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        coordsui::SetListingOpenerForTesting([this](const std::string& path) { opened_.push_back(path); });
+    }
+    void TearDown() override
+    {
+        coordsui::SetListingOpenerForTesting(nullptr);
+        docs_.clear();
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    CBrantlowDoc& MakeJob(const std::string& name, const std::vector<FixturePoint>& points, int unit = 0)
+    {
+        const std::string path = dir_ + "/" + name + ".qrvdat";
+        EXPECT_TRUE(CBrantlowDoc::CreateJobFile(path));
+        auto doc = std::make_unique<CBrantlowDoc>();
+        EXPECT_TRUE(doc->OnOpenDocument(path));
+        for (const auto& p : points)
+            doc->AddPoint("0", p.number, p.x, p.y, p.height, p.code, "", 0, 0, 0, 1e15f, 0, 0, true);
+        doc->m_nLengthUnit = doc->m_nLengthUnit2 = doc->m_nLengthUnit3 = unit;
+        doc->SetModifiedFlag(false);
+        docs_.push_back(std::move(doc));
+        return *docs_.back();
+    }
+
+    // Everything of the job a conversion could touch, as text.
+    static std::string Snapshot(CBrantlowDoc& doc)
+    {
+        std::ostringstream out;
+        const CPointDatabase& pts = doc.m_points;
+        for (std::int32_t i = 0; i < pts.GetCount(); ++i) {
+            char line[256];
+            std::snprintf(line, sizeof line, "%d %.17g %.17g %.9g %.9g %s\n", pts.GetPointNumber(i), pts.GetX(i),
+                          pts.GetY(i), pts.GetHeight(i), pts.GetDesignHeight(i), pts.GetCode(i).c_str());
+            out << line;
+        }
+        const CAttributeTable& at = doc.m_attributes;
+        for (int c = 0; c < at.GetColumnCount(); ++c) {
+            out << at.GetStoredName(c) << ':';
+            for (int r = 0; r < at.GetRowCount(); ++r)
+                out << at.FormatCell(r, c) << ',';
+            out << '\n';
+        }
+        GeoidSettings g;
+        const GeoidStatus status = ReadGeoid(doc.GetJobStorage(), g);
+        out << "geoid " << static_cast<int>(status);
+        for (std::uint8_t b : EncodeGeoidSettings(g))
+            out << ' ' << static_cast<int>(b);
+        out << "\nmodified " << doc.IsModified() << '\n';
+        return out.str();
+    }
+
+    static std::vector<std::string> ArchiveCopies(CBrantlowDoc& doc)
+    {
+        auto archive = platform::Storage::OpenFile(ArchivePathOf(doc), platform::OpenMode::ReadOnly);
+        if (!archive)
+            return {};
+        return ArchiveCopyNames(*archive);
+    }
+
+    static bool SamePositions(CBrantlowDoc& a, CBrantlowDoc& b, double tolerance = 1e-9)
+    {
+        if (a.m_points.GetCount() != b.m_points.GetCount())
+            return false;
+        for (std::int32_t i = 0; i < a.m_points.GetCount(); ++i)
+            if (std::fabs(a.m_points.GetX(i) - b.m_points.GetX(i)) > tolerance ||
+                std::fabs(a.m_points.GetY(i) - b.m_points.GetY(i)) > tolerance ||
+                std::fabs(a.m_points.GetHeight(i) - b.m_points.GetHeight(i)) > 1e-3)
+                return false;
+        return true;
+    }
+
+    static std::string FileText(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Runs fn once the dialog's modal loop is running.
+    static void WhenShown(wxDialog& dialog, std::function<void()> fn)
+    {
+        dialog.CallAfter([fn] {
+            uitest::Pump();
+            fn();
+        });
+    }
+
+    // A click on the button: the event starts at the button itself.
+    static void Press(wxWindow& dialog, int id)
+    {
+        wxWindow* button = dialog.FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+
+    static void Type(wxWindow& dialog, int id, const std::string& text)
+    {
+        auto* box = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
+        ASSERT_NE(box, nullptr) << id;
+        box->ChangeValue(wxString::FromUTF8(text));
+    }
+
+    // Answers the next "Ask Question" box once it is up, by typing the answer
+    // and pressing OK; records the question it asked.
+    void AnswerNextQuestion(const std::string& answer, int tries = 200)
+    {
+        wxTheApp->CallAfter([this, answer, tries] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* ask = dynamic_cast<CAskQuestion*>(w); ask && ask->IsModal()) {
+                    asked_.push_back(ask->QuestionCtrl()->GetLabel().utf8_string());
+                    presetAnswers_.push_back(ask->AnswerCtrl()->GetValue().utf8_string());
+                    ask->AnswerCtrl()->ChangeValue(wxString::FromUTF8(answer));
+                    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                    ok.SetEventObject(ask->FindWindow(wxID_OK));
+                    ask->GetEventHandler()->ProcessEvent(ok);
+                    return;
+                }
+            if (tries > 0)
+                AnswerNextQuestion(answer, tries - 1);
+        });
+    }
+
+    std::string dir_;
+    std::vector<std::unique_ptr<CBrantlowDoc>> docs_;
+    std::vector<std::string> opened_;
+    std::vector<std::string> asked_;
+    std::vector<std::string> presetAnswers_;
+    platform::ScopedPrompt prompt_;
+};
+
+// ---- georeference --------------------------------------------------------------------------
+
+TEST_F(CoordDialogsTest, GeoidDialogShowsDefaultsAndWritesEveryFieldOnOk)
+{
+    CBrantlowDoc& doc = MakeJob("geoid", kLocalJob);
+    CGeoidDlg dialog(doc.GetJobStorage(), nullptr);
+    bool defaultsOk = false;
+    WhenShown(dialog, [&] {
+        defaultsOk = dialog.TypeCtrl(0)->GetValue() &&
+                     static_cast<wxTextCtrl*>(dialog.FindWindow(CGeoidDlg::IDC_UTM_ZONE))->GetValue() == "0" &&
+                     static_cast<wxRadioButton*>(dialog.FindWindow(CGeoidDlg::IDC_UTM_NORTH))->GetValue() &&
+                     static_cast<wxRadioButton*>(dialog.FindWindow(CGeoidDlg::IDC_TRIMBLE_SOUTH))->GetValue() &&
+                     dialog.StateZoneCtrl()->GetValue().empty() &&
+                     dialog.StateZoneCtrl()->GetCount() == 138 &&
+                     dialog.StateZoneCtrl()->GetString(0) == "0101  Alabama, East";
+        // The type buttons enable their own fields only.
+        dialog.TypeCtrl(kGeoidStatePlane)->SetValue(true);
+        dialog.OnType(kGeoidStatePlane);
+        EXPECT_TRUE(dialog.StateZoneCtrl()->IsEnabled());
+        EXPECT_FALSE(dialog.FindWindow(CGeoidDlg::IDC_UTM_ZONE)->IsEnabled());
+        EXPECT_FALSE(dialog.FindWindow(CGeoidDlg::IDC_ROTATION)->IsEnabled());
+        dialog.StateZoneCtrl()->SetSelection(dialog.StateZoneCtrl()->FindString("3301  North Dakota, North"));
+        Type(dialog, CGeoidDlg::IDC_TRIMBLE_ZONE, "14");
+        static_cast<wxRadioButton*>(dialog.FindWindow(CGeoidDlg::IDC_TRIMBLE_NORTH))->SetValue(true);
+        Type(dialog, CGeoidDlg::IDC_BENCH_LATITUDE, "47 30 0 N");
+        Type(dialog, CGeoidDlg::IDC_BENCH_LONGITUDE, "100 30 0 W");
+        Type(dialog, CGeoidDlg::IDC_ROTATION, "1.25");
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_TRUE(defaultsOk);
+
+    GeoidSettings g;
+    ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), g), GeoidStatus::Ok);
+    EXPECT_EQ(g.type, kGeoidStatePlane);
+    EXPECT_EQ(g.utmZone, 0);
+    EXPECT_EQ(g.utmNorthern, 1);
+    EXPECT_EQ(g.statePlaneZone, "3301  North Dakota, North");
+    EXPECT_EQ(g.trimbleZone, 14);
+    EXPECT_EQ(g.trimbleNorthern, 1);
+    EXPECT_DOUBLE_EQ(g.benchLatitude, 47.5);
+    EXPECT_DOUBLE_EQ(g.benchLongitude, -100.5);
+    EXPECT_DOUBLE_EQ(g.rotation, 1.25);
+}
+
+TEST_F(CoordDialogsTest, GeoidDialogKeepsAnUnlistedZoneTextRefusesBadZonesAndCancelWritesNothing)
+{
+    CBrantlowDoc& doc = MakeJob("geoid2", kLocalJob);
+    GeoidSettings stored;
+    stored.type = kGeoidStatePlane;
+    stored.statePlaneZone = "9999  Somewhere";
+    stored.utmZone = 33;
+    ASSERT_EQ(WriteGeoid(doc.GetJobStorage(), stored), GeoidStatus::Ok);
+    const std::string before = Snapshot(doc);
+
+    {
+        CGeoidDlg dialog(doc.GetJobStorage(), nullptr);
+        WhenShown(dialog, [&] {
+            EXPECT_EQ(dialog.StateZoneCtrl()->GetSelection(), wxNOT_FOUND);
+            EXPECT_EQ(dialog.StateZoneCtrl()->GetValue(), "9999  Somewhere");
+            Type(dialog, CGeoidDlg::IDC_UTM_ZONE, "3x");
+            Press(dialog, wxID_OK);  // refused: stays open
+            EXPECT_TRUE(dialog.IsModal());
+            Press(dialog, wxID_CANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+        EXPECT_TRUE(prompt_->Saw("Please enter an integer."));
+    }
+    EXPECT_EQ(Snapshot(doc), before);
+
+    CGeoidDlg dialog(doc.GetJobStorage(), nullptr);
+    WhenShown(dialog, [&] { Press(dialog, wxID_OK); });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    GeoidSettings after;
+    ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), after), GeoidStatus::Ok);
+    EXPECT_EQ(after, stored);
+}
+
+// ---- master-bench conversions -----------------------------------------------------------
+
+TEST_F(CoordDialogsTest, LocalToUtmReportListsAndOkConvertsAfterArchiving)
+{
+    CBrantlowDoc& doc = MakeJob("local", kLocalJob);
+    CBrantlowDoc& twin = MakeJob("localtwin", kLocalJob);
+    const std::string before = Snapshot(doc);
+    const JobConversionResult expected = LocalToUtmJob(coordsui::JobOf(twin), -33.5, 150.5, true);
+    ASSERT_TRUE(expected.ok) << expected.message;
+
+    CLocalToUTm dialog(&doc, nullptr);
+    std::string afterReport;
+    WhenShown(dialog, [&] {
+        EXPECT_EQ(dialog.ReportNameCtrl()->GetValue(), "localtoutm");
+        Type(dialog, CMasterBenchDlg::IDC_LATITUDE, "-33.5");
+        Type(dialog, CMasterBenchDlg::IDC_LONGITUDE, "150.5");
+        Press(dialog, CMasterBenchDlg::IDC_REPORT);
+        afterReport = Snapshot(doc);
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+
+    // Report: the listing beside the job, opened, the job untouched.
+    const std::string listing = dir_ + "/localtoutm.rtf";
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], listing);
+    EXPECT_EQ(FileText(listing), reports::RtfListingText(expected.listing));
+    ASSERT_GE(expected.listing.size(), 9u);
+    EXPECT_EQ(expected.listing[2], "Point      East         North           Latitude          Longitude");
+    EXPECT_EQ(expected.listing[4], "Point      Old East     Old North       New East          New North");
+    EXPECT_EQ(afterReport, before);
+
+    // OK: the points as the conversion puts them, an archive copy first.
+    EXPECT_TRUE(SamePositions(doc, twin));
+    EXPECT_TRUE(doc.IsModified());
+    const std::vector<std::string> copies = ArchiveCopies(doc);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].substr(14), "before local-UTM");
+
+    // The copy holds the job as it was: restoring it undoes the conversion.
+    auto archive = platform::Storage::OpenFile(ArchivePathOf(doc));
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(RestoreCopyIntoJob(doc, *archive, copies[0]));
+    CBrantlowDoc& original = MakeJob("localoriginal", kLocalJob);
+    EXPECT_TRUE(SamePositions(doc, original));
+}
+
+TEST_F(CoordDialogsTest, BenchConversionsRefuseAJobWithoutBenchAndCancelChangesNothing)
+{
+    std::vector<FixturePoint> noBench = kLocalJob;
+    noBench[0].code = "m b";
+    CBrantlowDoc& doc = MakeJob("nobench", noBench);
+    const std::string before = Snapshot(doc);
+
+    CUtmToLocal dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        Press(dialog, CMasterBenchDlg::IDC_REPORT);
+        Press(dialog, wxID_OK);
+        EXPECT_TRUE(dialog.IsModal());
+        Type(dialog, CMasterBenchDlg::IDC_ZONE, "sixty");
+        Press(dialog, wxID_OK);
+        EXPECT_TRUE(dialog.IsModal());
+        Press(dialog, wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    const std::vector<std::string> texts = prompt_->Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], resources::LoadString(2222));
+    EXPECT_EQ(texts[1], resources::LoadString(2222));
+    EXPECT_EQ(texts[2], "Please enter an integer.");
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_EQ(Snapshot(doc), before);
+    EXPECT_TRUE(ArchiveCopies(doc).empty());
+}
+
+TEST_F(CoordDialogsTest, UtmToLocalConvertsAndTellsSo)
+{
+    CBrantlowDoc& doc = MakeJob("utm", kUtmJob);
+    CBrantlowDoc& twin = MakeJob("utmtwin", kUtmJob);
+    const JobConversionResult expected = UtmToLocalJob(coordsui::JobOf(twin), 56, false, true);
+    ASSERT_TRUE(expected.ok) << expected.message;
+
+    CUtmToLocal dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        // Zone 56 and "South" to start with.
+        EXPECT_EQ(dialog.ZoneCtrl()->GetValue(), "56");
+        EXPECT_TRUE(dialog.SouthCtrl()->GetValue());
+        Type(dialog, CMasterBenchDlg::IDC_REPORT_NAME, "mylisting");
+        Press(dialog, CMasterBenchDlg::IDC_REPORT);
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_TRUE(SamePositions(doc, twin));
+    EXPECT_EQ(prompt_->LastText(), "coordinates converted to local");
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], dir_ + "/mylisting.rtf");
+    EXPECT_EQ(FileText(opened_[0]), reports::RtfListingText(expected.listing));
+    // The bench keeps its coordinates; the listing names it.
+    EXPECT_NEAR(doc.m_points.GetX(0), 320000.0, 1e-3);
+    EXPECT_NEAR(doc.m_points.GetY(0), 6290000.0, 1e-3);
+    const std::string rtf = FileText(opened_[0]);
+    EXPECT_NE(rtf.find("MB point"), std::string::npos);
+    EXPECT_NE(rtf.find("diff E     diff N"), std::string::npos);
+    ASSERT_EQ(ArchiveCopies(doc).size(), 1u);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(CoordDialogsTest, TrimbleToUtmStartsFromTheJobsZoneAndMakesItUtm)
+{
+    CBrantlowDoc& doc = MakeJob("trimble", kUtmJob);
+    CBrantlowDoc& twin = MakeJob("trimbletwin", kUtmJob);
+    GeoidSettings g;
+    g.type = kGeoidTrimbleFl2;
+    g.utmZone = 56;
+    g.utmNorthern = 0;
+    g.trimbleZone = 7;
+    g.statePlaneZone = "kept";
+    ASSERT_EQ(WriteGeoid(doc.GetJobStorage(), g), GeoidStatus::Ok);
+    ASSERT_EQ(WriteGeoid(twin.GetJobStorage(), g), GeoidStatus::Ok);
+    const JobConversionResult expected = TrimbleToUtmJob(coordsui::JobOf(twin), 56, false, true);
+    ASSERT_TRUE(expected.ok) << expected.message;
+
+    CTrimbleToUTm dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        EXPECT_EQ(dialog.ZoneCtrl()->GetValue(), "56");
+        EXPECT_TRUE(dialog.SouthCtrl()->GetValue());
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_TRUE(SamePositions(doc, twin));
+    GeoidSettings after;
+    ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), after), GeoidStatus::Ok);
+    g.type = kGeoidUtmWgs84;
+    EXPECT_EQ(after, g);
+    ASSERT_EQ(ArchiveCopies(doc).size(), 1u);
+    EXPECT_EQ(ArchiveCopies(doc)[0].substr(14), "before Trimble");
+}
+
+// ---- least squares -------------------------------------------------------------------------
+
+TEST_F(CoordDialogsTest, LeastSquaresChecksTheFitAndOkMovesTheJob)
+{
+    // Local points and their lat/long from a known similarity onto zone 56.
+    const double scale = 1.0002, turn = 0.01, tE = 320000.0, tN = 6290000.0;
+    const double a = scale * std::cos(turn), b = scale * std::sin(turn);
+    std::vector<FixturePoint> pts = {
+        {1, 100.0, 200.0, 10.0f, ""}, {2, 900.0, 250.0, 11.0f, ""}, {3, 500.0, 1200.0, 12.0f, ""},
+        {4, 300.0, 700.0, 13.0f, ""},
+    };
+    CBrantlowDoc& doc = MakeJob("ls", pts);
+    CBrantlowDoc& twin = MakeJob("lstwin", pts);
+    for (CBrantlowDoc* d : {&doc, &twin})
+        for (int i = 0; i < 3; ++i) {
+            Redfearn r;
+            ASSERT_EQ(r.GridToGeo(a * pts[i].x - b * pts[i].y + tE, b * pts[i].x + a * pts[i].y + tN, 56, false), 0);
+            ASSERT_TRUE(InsertLatLong(coordsui::JobOf(*d), pts[i].number, r.latitude, r.longitude, pts[i].height + 30.0).ok);
+        }
+    std::vector<PtData> control;
+    ASSERT_TRUE(CollectControlPoints(coordsui::JobOf(twin), control).ok);
+    LocalToUtmFit fit;
+    ASSERT_TRUE(FitLocalToUtm(control, false, fit, nullptr));
+    ASSERT_TRUE(ApplyLocalToUtmFit(coordsui::JobOf(twin), control, fit, true).ok);
+    doc.SetModifiedFlag(false);
+    const std::string before = Snapshot(doc);
+
+    prompt_->Script({platform::Answer::No, platform::Answer::Yes});
+    CLocalToUTMLS dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+        EXPECT_EQ(dialog.Grid()->GetTextAt(0, -1), "Point");
+        EXPECT_EQ(dialog.Grid()->GetTextAt(6, -1), "error N");
+        EXPECT_EQ(dialog.Grid()->GetTextAt(0, 2), "3");
+        EXPECT_TRUE(dialog.Grid()->GetTextAt(5, 0).empty());
+        Press(dialog, CLocalToUTMLS::IDC_CHECK);
+        EXPECT_TRUE(dialog.OkButton()->IsEnabled());
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(dialog.Grid()->GetTextAt(5, row), ControlPointRow(control[row], true)[5]);
+            EXPECT_LT(std::fabs(std::stod(dialog.Grid()->GetTextAt(5, row))), 0.002);
+            EXPECT_LT(std::fabs(std::stod(dialog.Grid()->GetTextAt(6, row))), 0.002);
+        }
+        EXPECT_EQ(dialog.ScaleCtrl()->GetLabel().utf8_string(), fit.scaleText);
+        EXPECT_EQ(dialog.RotationCtrl()->GetLabel().utf8_string(), fit.rotationText);
+        // The WGS84 heights lie 30 m above the job's.
+        EXPECT_EQ(dialog.HeightCtrl()->GetValue(), "height adjustment: 30.000");
+        EXPECT_TRUE(dialog.AdjustHeightCtrl()->IsEnabled());
+        EXPECT_TRUE(dialog.AdjustHeightCtrl()->GetValue());
+        Press(dialog, wxID_OK);  // "Are you sure ?" answered No
+        EXPECT_TRUE(dialog.IsModal());
+        EXPECT_EQ(Snapshot(doc), before);
+        Press(dialog, wxID_OK);  // and now Yes
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_NEAR(dialog.m_dA, a, 1e-6);
+    EXPECT_NEAR(dialog.m_dB, b, 1e-6);
+    EXPECT_TRUE(SamePositions(doc, twin, 1e-6));
+    EXPECT_NEAR(doc.m_points.GetX(3), a * 300.0 - b * 700.0 + tE, 0.01);
+    EXPECT_NEAR(doc.m_points.GetHeight(3), 43.0, 1e-4);
+    GeoidSettings g;
+    ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), g), GeoidStatus::Ok);
+    EXPECT_EQ(g.type, kGeoidUtmWgs84);
+    EXPECT_EQ(g.utmZone, 56);
+    ASSERT_EQ(ArchiveCopies(doc).size(), 1u);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(CoordDialogsTest, LeastSquaresWithOnePointAsksAboutTheRotationAndWithoutAttributesRefuses)
+{
+    CBrantlowDoc& bare = MakeJob("lsbare", kLocalJob);
+    const std::string bareBefore = Snapshot(bare);
+    {
+        CLocalToUTMLS dialog(&bare, nullptr);
+        WhenShown(dialog, [&] {
+            Press(dialog, CLocalToUTMLS::IDC_CHECK);
+            EXPECT_FALSE(dialog.OkButton()->IsEnabled());
+            dialog.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    }
+    EXPECT_TRUE(prompt_->Saw(kNoLatLongAttributesText));
+    EXPECT_EQ(Snapshot(bare), bareBefore);
+
+    CBrantlowDoc& doc = MakeJob("lsone", kLocalJob);
+    ASSERT_TRUE(InsertLatLong(coordsui::JobOf(doc), 2, -33.5, 150.5, 1e15).ok);
+    doc.SetModifiedFlag(false);
+    CLocalToUTMLS dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        AnswerNextQuestion("no");
+        Press(dialog, CLocalToUTMLS::IDC_CHECK);
+        EXPECT_EQ(dialog.ScaleCtrl()->GetLabel(), "scale = 1.000");
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].rfind("Do you want to apply the rotation ", 0), 0u);
+    EXPECT_DOUBLE_EQ(dialog.m_dA, 1.0);
+    EXPECT_DOUBLE_EQ(dialog.m_dB, 0.0);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(ArchiveCopies(doc).empty());
+}
+
+// ---- state plane -----------------------------------------------------------------------------
+
+TEST_F(CoordDialogsTest, StatePlaneToUtmConvertsThroughTheChosenZone)
+{
+    // Points of North Dakota North (metres) made from latitudes and longitudes.
+    platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", "3301  North Dakota, North");
+    std::vector<FixturePoint> pts;
+    const double places[3][2] = {{47.5, -100.5}, {47.51, -100.49}, {47.49, -100.52}};
+    for (int i = 0; i < 3; ++i) {
+        double n = 0, e = 0, h = 0;
+        ASSERT_TRUE(LatLongToStatePlane(0, places[i][0], places[i][1], 0, n, e, h));
+        pts.push_back({i + 1, e, n, 500.0f, ""});
+    }
+    platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", "");
+    CBrantlowDoc& doc = MakeJob("sp", pts);
+    CBrantlowDoc& twin = MakeJob("sptwin", pts);
+    const JobConversionResult expected =
+        StatePlaneToUtmJob(coordsui::JobOf(twin), "3301  North Dakota, North", nullptr);
+    ASSERT_TRUE(expected.ok) << expected.message;
+    GeoidSettings g;
+    g.type = kGeoidStatePlane;
+    g.statePlaneZone = "3301  north";
+    ASSERT_EQ(WriteGeoid(doc.GetJobStorage(), g), GeoidStatus::Ok);
+
+    prompt_->Script({platform::Answer::Yes});
+    CStatePlaneToUTM dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        // The job's zone is selected by the start of its text.
+        EXPECT_EQ(dialog.ZoneCtrl()->GetStringSelection(), "3301  North Dakota, North");
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_TRUE(SamePositions(doc, twin));
+    EXPECT_EQ(prompt_->LastText(), "State Plane to UTM conversion complete");
+    // Longitude -100.5 lies in UTM zone 14.
+    GeoidSettings after;
+    ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), after), GeoidStatus::Ok);
+    EXPECT_EQ(after.type, kGeoidUtmWgs84);
+    EXPECT_EQ(after.utmZone, 14);
+    EXPECT_EQ(after.utmNorthern, 1);
+    EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"), "3301  North Dakota, North");
+    ASSERT_EQ(ArchiveCopies(doc).size(), 1u);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(CoordDialogsTest, StatePlaneToUtmRefusalsLeaveTheJobAsItWas)
+{
+    // Far outside the contiguous states once read as North Dakota North.
+    CBrantlowDoc& doc = MakeJob("spbad", {{1, 5.0e6, 9.0e6, 1.0f, ""}, {2, 5.0e6 + 10, 9.0e6, 1.0f, ""}});
+    const std::string before = Snapshot(doc);
+    prompt_->Script({platform::Answer::No, platform::Answer::Yes, platform::Answer::Yes});
+    CStatePlaneToUTM dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        Press(dialog, wxID_OK);  // "Continue?" No
+        Press(dialog, wxID_OK);  // Yes, but no zone chosen
+        dialog.ZoneCtrl()->SetSelection(dialog.ZoneCtrl()->FindString("3301  North Dakota, North"));
+        AnswerNextQuestion("No");
+        Press(dialog, wxID_OK);  // Yes; the implausible point is not confirmed
+        EXPECT_TRUE(dialog.IsModal());
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    EXPECT_TRUE(prompt_->Saw(resources::LoadString(2250)));
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].rfind("Conversion looks wrong Lat:", 0), 0u);
+    EXPECT_EQ(presetAnswers_[0], "No");
+    EXPECT_EQ(Snapshot(doc), before);
+    EXPECT_TRUE(ArchiveCopies(doc).empty());
+}
+
+// ---- latitude and longitude of points ----------------------------------------------------
+
+TEST_F(CoordDialogsTest, InsertLatLongSetsTheThreeAttributesAndFillsFromAKnownPoint)
+{
+    CBrantlowDoc& doc = MakeJob("latlong", kLocalJob);
+    CInsertLatLong dialog(&doc, nullptr);
+    std::string filledLatitude, keptHeight;
+    WhenShown(dialog, [&] {
+        Type(dialog, CInsertLatLong::IDC_POINT, "77");
+        Press(dialog, CInsertLatLong::IDC_APPLY);  // no such point
+        Type(dialog, CInsertLatLong::IDC_POINT, "3");
+        Type(dialog, CInsertLatLong::IDC_LATITUDE, "33 30 0 S");
+        Type(dialog, CInsertLatLong::IDC_LONGITUDE, "150.25");
+        Type(dialog, CInsertLatLong::IDC_HEIGHT, "41.5");
+        Press(dialog, CInsertLatLong::IDC_APPLY);
+        // Another point's number, then back: leaving the box fills its values.
+        Type(dialog, CInsertLatLong::IDC_LATITUDE, "0");
+        Type(dialog, CInsertLatLong::IDC_HEIGHT, "7");
+        wxFocusEvent leave(wxEVT_KILL_FOCUS, CInsertLatLong::IDC_POINT);
+        leave.SetEventObject(dialog.PointCtrl());
+        dialog.PointCtrl()->GetEventHandler()->ProcessEvent(leave);
+        filledLatitude = dialog.LatitudeCtrl()->GetValue().utf8_string();
+        keptHeight = dialog.HeightCtrl()->GetValue().utf8_string();
+        Type(dialog, CInsertLatLong::IDC_LATITUDE, "-33.6");
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_TRUE(prompt_->Saw("Point is not in the database"));
+    EXPECT_NEAR(std::stod(filledLatitude), -33.5, 1e-9);
+    EXPECT_EQ(keptHeight, "7");
+    const CAttributeTable& at = doc.m_attributes;
+    const int lat = at.FindColumn("Latitude"), lon = at.FindColumn("Longitude"), h = at.FindColumn("WGS84 height");
+    ASSERT_GE(lat, 0);
+    ASSERT_GE(lon, 0);
+    ASSERT_GE(h, 0);
+    EXPECT_DOUBLE_EQ(at.GetDouble(2, lat), -33.6);
+    EXPECT_DOUBLE_EQ(at.GetDouble(2, lon), 150.25);
+    EXPECT_DOUBLE_EQ(at.GetDouble(2, h), 7.0);
+    EXPECT_DOUBLE_EQ(at.GetDouble(0, lat), CAttributeTable::kEmptyDouble);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+// ---- 3D transformation ---------------------------------------------------------------------
+
+TEST_F(CoordDialogsTest, Transform3DReportsTheFitAndOkMovesTheOtherPoints)
+{
+    const std::vector<FixturePoint> pts = {
+        {1, 1000, 2000, 50, "old mb"}, {2, 1500, 2600, 60, "new mb"}, {3, 1100, 2000, 51, ""},
+        {4, 1600, 2600, 61, ""},        {5, 1000, 2100, 52, ""},      {6, 1500, 2700, 62, ""},
+        {7, 1050, 2050, 55, ""},
+    };
+    CBrantlowDoc& doc = MakeJob("t3d", pts);
+    CBrantlowDoc& twin = MakeJob("t3dtwin", pts);
+    Transform3DTexts texts;
+    texts.oldMaster = "1";
+    texts.newMaster = "2";
+    texts.oldPoints[0] = "3";
+    texts.newPoints[0] = "4";
+    texts.oldPoints[6] = "5";
+    texts.newPoints[6] = "6";
+    const auto fit = Fit3DTransformation(texts, twin.m_points);
+    ASSERT_TRUE(fit);
+    Apply3DTransformation(*fit, twin.m_points);
+
+    C3DTransformation dialog(&doc, nullptr);
+    std::string afterReport;
+    const std::string before = Snapshot(doc);
+    WhenShown(dialog, [&] {
+        Press(dialog, wxID_OK);  // no master bench: nothing happens
+        EXPECT_TRUE(dialog.IsModal());
+        Type(dialog, 1000, "1");
+        Type(dialog, 1001, "2");
+        Type(dialog, 1002, "3");
+        Type(dialog, 1003, "4");
+        Type(dialog, 1014, "5");
+        Type(dialog, 1017, "6");  // the last row's new point
+        Press(dialog, C3DTransformation::IDC_REPORT);
+        afterReport = Snapshot(doc);
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(afterReport, before);
+    ASSERT_EQ(prompt_->MessageCount(), 1u);
+    EXPECT_EQ(prompt_->Texts()[0], Transform3DReport(*fit));
+    EXPECT_EQ(prompt_->Texts()[0].rfind("Translation  500.000E, 600.000N,  10.000H", 0), 0u);
+    EXPECT_TRUE(SamePositions(doc, twin));
+    EXPECT_NEAR(doc.m_points.GetX(6), 1550.0, 1e-6);
+    EXPECT_NEAR(doc.m_points.GetY(6), 2650.0, 1e-6);
+    EXPECT_NEAR(doc.m_points.GetX(1), 1500.0, 1e-9);  // the new bench stays
+    ASSERT_EQ(ArchiveCopies(doc).size(), 1u);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+TEST_F(CoordDialogsTest, CommandsAreRegisteredAndNeedAJob)
+{
+    RegisterCoordCommands();
+    for (int id : {kCommandGeoid, kCommandLocalToUtm, kCommandLocalToUtmLS, kCommandTrimbleToUtm,
+                   kCommandUtmToLocal, kCommandStatePlaneToUtm, kCommand3DTransformation, kCommandInsertLatLong}) {
+        EXPECT_TRUE(commands::IsRegistered(id)) << id;
+        EXPECT_FALSE(commands::IsEnabled(id, commands::Context{})) << id;
+        EXPECT_FALSE(commands::Run(id, commands::Context{})) << id;
+    }
+}
+
+}  // namespace
