@@ -1,0 +1,174 @@
+// Plan drawing speed on a job of 1,000,000 points with about 2,000,000
+// triangles, into a 1920 x 1080 image surface:
+//   FullRedraw     the plan's point, mark point, triangle edge and string
+//                  layers drawn into the scene cache (after a pan or zoom:
+//                  the caches are current, so this is transform and draw);
+//   OverlayRedraw  what a tool's mouse move costs: the cached scene copied
+//                  to the window's surface and the temporary lines drawn
+//                  over it.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "document/BrantlowDoc.h"
+#include "planview/PlanLayers.h"
+#include "planview/PlanPainters.h"
+#include "planview/TempLines.h"
+#include "platform/Canvas.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+
+namespace {
+
+constexpr int kSide = 1000;  // kSide x kSide points, 1 unit apart
+constexpr int kWidth = 1920, kHeight = 1080;
+
+class DrawJob {
+public:
+    DrawJob() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-drawbench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        folder_ = pattern + "/";
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
+        surface::RegisterSurfaceJobParts();
+        planview::RegisterStandardLayers();
+        doc_ = std::make_unique<CBrantlowDoc>();
+        if (!doc_->OnOpenDocument(folder_ + "job.qrvdat")) {
+            doc_.reset();
+            return;
+        }
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+        int n = 1;
+        for (int row = 0; row < kSide; ++row)
+            for (int col = 0; col < kSide; ++col, ++n)
+                doc_->m_points.AddPoint("0", n, col + jitter(rng), row + jitter(rng),
+                                        static_cast<float>(100.0 + 0.001 * col), n % 5000 == 0 ? "bm" : "gs",
+                                        "", 0, 1e15f, 1e15f, 1e15f, 0, false);
+        doc_->m_points.RebuildIndexes();
+        FormTri* model = surface::GetWorkingModel(*doc_);
+        model->SetModelNumber(1);
+        for (int row = 0; row + 1 < kSide; ++row)
+            for (int col = 0; col + 1 < kSide; ++col) {
+                const int a = row * kSide + col;  // record index; number a + 1
+                model->AppendTriangle(a + 1, a + 2, a + 1 + kSide, a, a + 1, a + kSide);
+                model->AppendTriangle(a + 2, a + 2 + kSide, a + 1 + kSide, a + 1, a + 1 + kSide, a + kSide);
+            }
+        WorldWindow window{-5.0, kSide + 5.0, -5.0, kSide + 5.0};
+        conversion_.transform = BuildViewTransform(window, kWidth, kHeight);
+        for (int k = 0; k < 12; ++k)
+            temp_.Add(100.0 + k * 50, 100.0, 800.0, 900.0 - k * 30, platform::MakeColour(255, 0, 0), 255,
+                      0, 0, CTempLines::kWorldLine);
+        planview::GetViewPaintState(nullptr).tempLines = &temp_;
+    }
+    ~DrawJob() {
+        planview::ReleaseViewPaintState(nullptr);
+        if (doc_) doc_->OnCloseDocument();
+        doc_.reset();
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+    bool Ok() const { return doc_ != nullptr; }
+
+    void DrawScene(platform::ImageSurface& scene,
+                   std::initializer_list<planview::PlanLayer> layers = {
+                       planview::PlanLayer::MarkPoints, planview::PlanLayer::Points,
+                       planview::PlanLayer::Triangles, planview::PlanLayer::Strings}) {
+        platform::Canvas canvas(scene);
+        canvas.Clear(0xFFFFFF);
+        planview::PlanDisplayFlags flags;
+        planview::PlanLayerContext context{canvas, *doc_, conversion_, double(kWidth), double(kHeight), 1,
+                                           flags, false, &abort_, 12, nullptr};
+        for (planview::PlanLayer layer : layers) planview::PaintLayer(layer, context);
+        doc_->m_points.SetUnchanged(true);
+    }
+
+    void DrawOverlay(platform::ImageSurface& screen, const platform::ImageSurface& scene) {
+        platform::Canvas canvas(screen);
+        canvas.DrawImage(scene, 0, 0, kWidth, kHeight);
+        planview::PlanDisplayFlags flags;
+        planview::PlanLayerContext context{canvas, *doc_, conversion_, double(kWidth), double(kHeight), 1,
+                                           flags, false, &abort_, 12, nullptr};
+        planview::PaintLayer(planview::PlanLayer::TempLines, context);
+    }
+
+private:
+    std::string folder_;
+    std::unique_ptr<CBrantlowDoc> doc_;
+    ViewConversion conversion_;
+    CTempLines temp_;
+    std::atomic<int> abort_{0};
+};
+
+DrawJob& Job() {
+    static DrawJob job;
+    return job;
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+    DrawJob& job = Job();
+    if (!job.Ok()) {
+        state.SkipWithError("the job could not be made");
+        return;
+    }
+    platform::ImageSurface scene(kWidth, kHeight);
+    job.DrawScene(scene);  // fills the caches
+    for (auto _ : state) {
+        job.DrawScene(scene);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The two heavy layers on their own.
+void BM_PointsLayer(benchmark::State& state) {
+    DrawJob& job = Job();
+    if (!job.Ok()) {
+        state.SkipWithError("the job could not be made");
+        return;
+    }
+    platform::ImageSurface scene(kWidth, kHeight);
+    job.DrawScene(scene);
+    for (auto _ : state) job.DrawScene(scene, {planview::PlanLayer::Points});
+}
+BENCHMARK(BM_PointsLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TrianglesLayer(benchmark::State& state) {
+    DrawJob& job = Job();
+    if (!job.Ok()) {
+        state.SkipWithError("the job could not be made");
+        return;
+    }
+    platform::ImageSurface scene(kWidth, kHeight);
+    job.DrawScene(scene);
+    for (auto _ : state) job.DrawScene(scene, {planview::PlanLayer::Triangles});
+}
+BENCHMARK(BM_TrianglesLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OverlayRedraw(benchmark::State& state) {
+    DrawJob& job = Job();
+    if (!job.Ok()) {
+        state.SkipWithError("the job could not be made");
+        return;
+    }
+    platform::ImageSurface scene(kWidth, kHeight);
+    platform::ImageSurface screen(kWidth, kHeight);
+    job.DrawScene(scene);
+    for (auto _ : state) {
+        job.DrawOverlay(screen, scene);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_OverlayRedraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace
