@@ -292,7 +292,7 @@ std::string StatePlaneImplausibleQuestion(double latitude, double longitude)
 
 JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string& zoneText,
                                        const std::function<bool(const std::string&)>& confirm,
-                                       const std::function<void()>& beforeWriting)
+                                       const std::function<bool()>& beforeWriting)
 {
     if (!ValidJob(job) || job.points->GetCount() == 0)
         return Refused(kNoPointsText);
@@ -335,8 +335,8 @@ JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string&
         m.newY = FromMetres(job.lengthUnit, n);
         moved.push_back(m);
     }
-    if (beforeWriting)
-        beforeWriting();
+    if (beforeWriting && !beforeWriting())
+        return Refused("");
     WritePositions(points, moved);
     if (job.root)
         SetGeoidUtmZone(job.root, utmZone);

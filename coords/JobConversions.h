@@ -87,10 +87,11 @@ bool TrimbleToUtmStartValues(platform::Storage* root, int* zone, bool* northern)
 // callback: it stops). After it ran the georeference is UTM WGS84 in the
 // zone of the first point, northern hemisphere. `beforeWriting`, when given,
 // runs once every point has been converted and before the first one is
-// written (the dialog archives the job there).
+// written (the dialog archives the job there); when it answers false the
+// conversion stops with nothing changed.
 JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string& zoneText,
                                        const std::function<bool(const std::string&)>& confirm,
-                                       const std::function<void()>& beforeWriting = {});
+                                       const std::function<bool()>& beforeWriting = {});
 
 // The question of an implausible first point.
 std::string StatePlaneImplausibleQuestion(double latitude, double longitude);

@@ -7,6 +7,8 @@
 
 #include "core/Ddx.h"
 #include "document/BrantlowDoc.h"
+#include "document/JobArchive.h"
+#include "platform/Storage.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
 #include "reports/RtfListing.h"
@@ -51,9 +53,24 @@ JobContext JobOf(CBrantlowDoc& doc)
     return job;
 }
 
-void ArchiveBeforeConversion(CBrantlowDoc& doc, const std::string& label)
+namespace {
+
+std::size_t ArchiveCopyCount(CBrantlowDoc& doc)
 {
+    auto archive = platform::Storage::OpenFile(ArchivePathOf(doc), platform::OpenMode::ReadOnly);
+    return archive ? ArchiveCopyNames(*archive).size() : 0;
+}
+
+}  // namespace
+
+bool ArchiveBeforeConversion(CBrantlowDoc& doc, const std::string& label)
+{
+    const std::size_t before = ArchiveCopyCount(doc);
     doc.ArchiveJob(label);
+    if (ArchiveCopyCount(doc) > before)
+        return true;
+    return platform::CurrentPrompt().Question(kNotArchivedQuestion, platform::QuestionButtons::YesNo) ==
+           platform::Answer::Yes;
 }
 
 void AfterConversion(CBrantlowDoc& doc)

@@ -20,8 +20,14 @@ namespace coordsui {
 JobContext JobOf(CBrantlowDoc& doc);
 
 // An archive copy of the job under the label, so that the conversion that
-// follows can be undone from the job archive.
-void ArchiveBeforeConversion(CBrantlowDoc& doc, const std::string& label);
+// follows can be undone from the job archive. When no copy could be made
+// (the archive's own message has been shown) the user is asked whether to
+// convert all the same; false when the conversion is not to go on.
+bool ArchiveBeforeConversion(CBrantlowDoc& doc, const std::string& label);
+
+inline constexpr const char* kNotArchivedQuestion =
+    "The job could not be archived, so this conversion cannot be undone from the archive.\n"
+    "Convert all the same?";
 
 // After a conversion ran: the job is modified, its extents are to be worked
 // out again and the cached drawing is out of date.

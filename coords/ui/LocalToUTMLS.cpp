@@ -147,7 +147,8 @@ bool CLocalToUTMLS::OnOK()
         return false;
     m_nAdjustHeight = m_pAdjustHeight->GetValue() ? 1 : 0;
     m_strHeightText = m_pHeight->GetValue().utf8_string();
-    coordsui::ArchiveBeforeConversion(*m_pDoc, "before LS fit");
+    if (!coordsui::ArchiveBeforeConversion(*m_pDoc, "before LS fit"))
+        return false;
     const JobConversionResult r =
         ApplyLocalToUtmFit(coordsui::JobOf(*m_pDoc), m_points, m_fit, m_nAdjustHeight != 0);
     if (!r.ok) {

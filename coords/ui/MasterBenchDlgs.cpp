@@ -122,7 +122,8 @@ bool CMasterBenchDlg::OnOK()
         TellRefusal(check);
         return false;
     }
-    coordsui::ArchiveBeforeConversion(*m_pDoc, m_strArchiveLabel);
+    if (!coordsui::ArchiveBeforeConversion(*m_pDoc, m_strArchiveLabel))
+        return false;
     const JobConversionResult r = Convert(true);
     if (!r.ok) {
         TellRefusal(r);

@@ -99,7 +99,7 @@ bool CStatePlaneToUTM::OnOK()
         std::string answer = "No";
         return coordsui::AskFreeText(this, question, answer) && LowerCase(answer).find('y') != std::string::npos;
     };
-    auto archive = [this] { coordsui::ArchiveBeforeConversion(*m_pDoc, "before StatePlane"); };
+    auto archive = [this] { return coordsui::ArchiveBeforeConversion(*m_pDoc, "before StatePlane"); };
     const JobConversionResult r = StatePlaneToUtmJob(coordsui::JobOf(*m_pDoc), zoneText, confirm, archive);
     if (!r.ok) {
         if (r.message == kNoStateZoneText)

@@ -101,7 +101,8 @@ bool C3DTransformation::OnOK()
     const auto fit = Fit3DTransformation(Texts(), m_pDoc->m_points);
     if (!fit)
         return false;
-    coordsui::ArchiveBeforeConversion(*m_pDoc, "before 3D trans");
+    if (!coordsui::ArchiveBeforeConversion(*m_pDoc, "before 3D trans"))
+        return false;
     Apply3DTransformation(*fit, m_pDoc->m_points);
     coordsui::AfterConversion(*m_pDoc);
     return true;

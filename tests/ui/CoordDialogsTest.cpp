@@ -41,7 +41,9 @@
 #include "coords/ui/StatePlaneToUTM.h"
 #include "coords/ui/Transform3DDlg.h"
 #include "document/BrantlowDoc.h"
+#include "document/CalcMsg.h"
 #include "document/JobArchive.h"
+#include "document/ui/BrantlowDocument.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Storage.h"
@@ -208,6 +210,22 @@ protected:
         });
     }
 
+    // Runs fn on the next modal dialog of type Dialog once it is up.
+    template <class Dialog>
+    static void OnNextDialog(std::function<void(Dialog&)> fn, int tries = 200)
+    {
+        wxTheApp->CallAfter([fn, tries] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<Dialog*>(w); d && d->IsModal()) {
+                    uitest::Pump();
+                    fn(*d);
+                    return;
+                }
+            if (tries > 0)
+                OnNextDialog<Dialog>(fn, tries - 1);
+        });
+    }
+
     std::string dir_;
     std::vector<std::unique_ptr<CBrantlowDoc>> docs_;
     std::vector<std::string> opened_;
@@ -367,6 +385,27 @@ TEST_F(CoordDialogsTest, BenchConversionsRefuseAJobWithoutBenchAndCancelChangesN
     EXPECT_TRUE(opened_.empty());
     EXPECT_EQ(Snapshot(doc), before);
     EXPECT_TRUE(ArchiveCopies(doc).empty());
+}
+
+TEST_F(CoordDialogsTest, AConversionThatCannotBeArchivedAsksFirst)
+{
+    CBrantlowDoc& doc = MakeJob("noarchive", kUtmJob);
+    {
+        std::ofstream garbage(ArchivePathOf(doc), std::ios::binary);
+        garbage << "this is no compound file";
+    }
+    const std::string before = Snapshot(doc);
+    prompt_->Script({platform::Answer::No});
+    CUtmToLocal dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        Press(dialog, wxID_OK);
+        EXPECT_TRUE(dialog.IsModal());
+        Press(dialog, wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    EXPECT_TRUE(prompt_->Saw("cannot be opened"));
+    EXPECT_EQ(prompt_->LastText(), coordsui::kNotArchivedQuestion);
+    EXPECT_EQ(Snapshot(doc), before);
 }
 
 TEST_F(CoordDialogsTest, UtmToLocalConvertsAndTellsSo)
@@ -708,6 +747,40 @@ TEST_F(CoordDialogsTest, CommandsAreRegisteredAndNeedAJob)
         EXPECT_FALSE(commands::IsEnabled(id, commands::Context{})) << id;
         EXPECT_FALSE(commands::Run(id, commands::Context{})) << id;
     }
+}
+
+TEST_F(CoordDialogsTest, ACommandRunsItsDialogOnTheActiveJobAndTheViewsZoomAfterOk)
+{
+    RegisterCoordCommands();
+    const std::string path = dir_ + "/command.qrvdat";
+    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(path));
+    auto document = std::make_unique<CBrantlowDocument>();
+    ASSERT_TRUE(document->OnOpenDocument(wxString::FromUTF8(path)));
+    CBrantlowDoc& job = document->GetJob();
+    for (const auto& p : kUtmJob)
+        job.AddPoint("0", p.number, p.x, p.y, p.height, p.code, "", 0, 0, 0, 1e15f, 0, 0, true);
+    CBrantlowDoc& twin = MakeJob("commandtwin", kUtmJob);
+    ASSERT_TRUE(UtmToLocalJob(coordsui::JobOf(twin), 56, false, true).ok);
+
+    std::vector<int> codes;
+    const int subscription = calcmsg::Subscribe(job, [&](const calcmsg::Message& m) { codes.push_back(m.code); });
+    commands::Context context;
+    context.document = document.get();
+    EXPECT_TRUE(commands::IsEnabled(kCommandUtmToLocal, context));
+
+    // Cancel: nothing changes, nothing is sent.
+    OnNextDialog<CUtmToLocal>([](CUtmToLocal& d) { Press(d, wxID_CANCEL); });
+    EXPECT_TRUE(commands::Run(kCommandUtmToLocal, context));
+    EXPECT_TRUE(codes.empty());
+    EXPECT_FALSE(SamePositions(job, twin));
+
+    OnNextDialog<CUtmToLocal>([](CUtmToLocal& d) { Press(d, wxID_OK); });
+    EXPECT_TRUE(commands::Run(kCommandUtmToLocal, context));
+    calcmsg::Unsubscribe(subscription);
+    EXPECT_EQ(codes, std::vector<int>{calcmsg::kZoomExtents});
+    EXPECT_TRUE(SamePositions(job, twin));
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(ArchiveCopies(job).size(), 1u);
 }
 
 }  // namespace
