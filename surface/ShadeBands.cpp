@@ -272,6 +272,54 @@ std::string LegendRowText(const std::vector<SurfaceColourBand>& bands, int k, bo
     return row;
 }
 
+void DefaultBands(int shadingMode, int kind, double m, double M, double heights[kEditedBandCount],
+                  std::uint32_t colours[kEditedBandCount])
+{
+    auto rgb = [](int r, int g, int b) {
+        return static_cast<std::uint32_t>(r | (g << 8) | (b << 16));
+    };
+    if (shadingMode == 2 || shadingMode == 4 || shadingMode == 5 || shadingMode == 6) {
+        const double slopes[kEditedBandCount] = {0.1, 0.3, 0.5, 1, 2, 5, 10, 12, 9999};
+        for (int k = 0; k < kEditedBandCount; ++k) heights[k] = slopes[k];
+        return;
+    }
+    if (kind == kSurfacePonding) {
+        const double depths[kEditedBandCount] = {-0.15, -0.13, -0.11, -0.09, -0.07,
+                                                 -0.05, -0.03, -0.01, 10};
+        const std::uint32_t blues[kEditedBandCount] = {
+            rgb(0, 51, 102),    rgb(0, 76, 153),    rgb(0, 102, 204), rgb(0, 128, 255), rgb(51, 153, 255),
+            rgb(102, 178, 255), rgb(153, 204, 255), rgb(153, 76, 0),  rgb(255, 0, 0)};
+        for (int k = 0; k < kEditedBandCount; ++k) {
+            heights[k] = depths[k];
+            colours[k] = blues[k];
+        }
+        return;
+    }
+    if (kind == kSurfaceDifference && !(M < 0)) {
+        const double c = m - 0.05, d = M - 0.05;
+        heights[0] = c * 3 / 4 - 0.05;
+        heights[1] = c * 2 / 4 - 0.05;
+        heights[2] = c * 1 / 4 - 0.05;
+        heights[3] = -0.05;
+        heights[4] = 0.05;
+        heights[5] = d * 1 / 4 + 0.05;
+        heights[6] = d * 2 / 4 + 0.05;
+        heights[7] = d * 3 / 4 + 0.05;
+        heights[8] = M;
+        return;
+    }
+    for (int k = 0; k < kEditedBandCount; ++k) heights[k] = m + (M - m) / 9 * (k + 1);
+}
+
+void BuiltInBandColours(std::uint32_t colours[kEditedBandCount])
+{
+    const int rgb[kEditedBandCount][3] = {{0, 0, 255},     {85, 85, 255},  {136, 136, 255},
+                                          {0, 128, 0},     {0, 128, 0},    {255, 136, 136},
+                                          {255, 85, 85},   {255, 55, 55},  {255, 0, 0}};
+    for (int k = 0; k < kEditedBandCount; ++k)
+        colours[k] = static_cast<std::uint32_t>(rgb[k][0] | (rgb[k][1] << 8) | (rgb[k][2] << 16));
+}
+
 void SetSectionBearingProvider(SectionBearingProvider provider)
 {
     std::lock_guard<std::mutex> lock(ProviderMutex());

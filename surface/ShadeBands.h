@@ -99,6 +99,21 @@ int SplitTriangleByBands(const ShadePoint corners[3], const std::vector<SurfaceC
 std::string LegendRowText(const std::vector<SurfaceColourBand>& bands, int k, bool withArea,
                           double area);
 
+// ---- band defaults of the colours page ------------------------------------------------
+
+// The number of bands the colours page edits.
+inline constexpr int kEditedBandCount = 9;
+
+// "Defaults": slope modes (2, 4, 5 and 6) get the percent bands 0.1 .. 12 and
+// 9999; a ponding surface its depth bands and colours; a difference surface
+// reaching 0 or above bands spread about a +-0.05 level band; anything else
+// nine equal steps from the lowest to the highest height. Colours are
+// changed only for a ponding surface.
+void DefaultBands(int shadingMode, int kind, double minHeight, double maxHeight,
+                  double heights[kEditedBandCount], std::uint32_t colours[kEditedBandCount]);
+// The built-in colours, blue through green to red.
+void BuiltInBandColours(std::uint32_t colours[kEditedBandCount]);
+
 // ---- the section bearing of modes 4 and 5 ------------------------------------------
 
 // The main bearing (degrees clockwise from north) of the grading section that

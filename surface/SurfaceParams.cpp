@@ -1,6 +1,9 @@
 #include "surface/SurfaceParams.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -565,6 +568,27 @@ void CSurfaceParams::LoadContourDefaults()
     if (minor.find("notdefined") == std::string::npos) SetContourInterval(0, DecimalOf(minor));
     std::string major = s.GetString(kContoursSection, "MajorInterval", "notdefined");
     if (major.find("notdefined") == std::string::npos) SetContourInterval(1, DecimalOf(major));
+}
+
+void CSurfaceParams::SetPointRangesFromSelection(std::vector<std::int32_t>& numbers)
+{
+    ClearPointRanges();
+    ClearCodeRanges();
+    ClearLayers();
+    std::sort(numbers.begin(), numbers.end());
+    bool inRun = false;
+    std::int32_t first = 0, last = 0;
+    for (std::int32_t n : numbers) {
+        if (inRun && last != INT32_MAX && n == last + 1) {
+            last = n;
+            continue;
+        }
+        if (inRun) AddPointRange(first, last, 1, false);
+        first = last = n;
+        inRun = true;
+    }
+    if (inRun) AddPointRange(first, last, 1, false);
+    Mark();
 }
 
 // ---- copies ------------------------------------------------------------------------

@@ -207,6 +207,10 @@ public:
     void RemovePointRange(int position);
     void ClearPointRanges() { m_pointRanges.clear(); }
     void AddPointRange(std::int32_t from, std::int32_t to, std::int32_t status, bool noMark);
+    // Replaces every selection by include ranges of runs of consecutive
+    // numbers of the list, which is sorted ascending in place. An empty list
+    // leaves no range (every point admitted).
+    void SetPointRangesFromSelection(std::vector<std::int32_t>& numbers);
 
     // ---- code ranges -----------------------------------------------------------
     int GetCodeRangeCount() const { return static_cast<int>(m_codeRanges.size()); }
