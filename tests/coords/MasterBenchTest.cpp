@@ -471,7 +471,19 @@ TEST_F(MasterBenchJob, StatePlaneRefusalsLeaveTheJobAlone)
     EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"), "3301  North Dakota, North");
 
     auto yes = [](const std::string&) { return true; };
-    EXPECT_TRUE(StatePlaneToUtmJob(Job(), "3301  North Dakota, North", yes).ok);
+    // The step before writing runs once everything is converted; when it
+    // declines, nothing is written.
+    int beforeWritingCalls = 0;
+    auto decline = [&beforeWritingCalls] {
+        ++beforeWritingCalls;
+        return false;
+    };
+    EXPECT_FALSE(StatePlaneToUtmJob(Job(), "3301  North Dakota, North", yes, decline).ok);
+    EXPECT_EQ(beforeWritingCalls, 1);
+    ExpectPositions(before);
+    EXPECT_FALSE(root_->HasElement("geoid"));
+
+    EXPECT_TRUE(StatePlaneToUtmJob(Job(), "3301  North Dakota, North", yes, [] { return true; }).ok);
     EXPECT_GT(points_.GetY(1), 5000000);
 }
 
