@@ -14,13 +14,30 @@
 #include "document/ui/BrantlowDocument.h"
 #include "shell/ui/CommandRegistry.h"
 #include "shell/ui/SharedDialogs.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParamsList.h"
 
 namespace {
 
 constexpr int kCommandZoomExtents = 32801;
 
-// A whole-job conversion dialog: after OK the views zoom to the job's new
-// extents.
+// The working triangle model keeps the positions of its corners; after the
+// points moved it is read again from its stream (and written back), so that
+// it holds the new positions.
+void RefreshSurfaceModels(CBrantlowDoc& job)
+{
+    CSurfaceParamsList* list = surface::GetSurfaceList(job);
+    FormTri* model = surface::GetWorkingModel(job);
+    if (!list || list->GetCount() < 1 || !model)
+        return;
+    model->Clear();
+    model->ReadModel(false);
+    model->WriteModel();
+}
+
+// A whole-job conversion dialog: after OK the surface model takes the new
+// positions and the views zoom to the job's new extents.
 template <class Dialog>
 void RunConversion(const commands::Context& context, int)
 {
@@ -28,8 +45,10 @@ void RunConversion(const commands::Context& context, int)
         return;
     CBrantlowDoc& job = context.document->GetJob();
     Dialog dialog(&job, context.frame);
-    if (dialog.DoModal() == IDOK_RESULT)
-        calcmsg::NotifyViewsImported(job);
+    if (dialog.DoModal() != IDOK_RESULT)
+        return;
+    RefreshSurfaceModels(job);
+    calcmsg::NotifyViewsImported(job);
 }
 
 void RunGeoid(const commands::Context& context, int)
@@ -50,6 +69,7 @@ void RunStatePlaneToUtm(const commands::Context& context, int)
     CStatePlaneToUTM dialog(&job, context.frame);
     if (dialog.DoModal() != IDOK_RESULT)
         return;
+    RefreshSurfaceModels(job);
     if (context.frame) {
         wxCommandEvent zoom(wxEVT_MENU, kCommandZoomExtents);
         wxPostEvent(context.frame, zoom);
