@@ -218,6 +218,35 @@ TEST_F(StringDrawingTest, ColoursOnScreenAndPaperAndBatchesOffTheTarget) {
     EXPECT_EQ(ContrastColour(kRed, 0xFFFFFF), kRed);
 }
 
+TEST_F(StringDrawingTest, PatternsWithTextsAndTurnedViews) {
+    std::ofstream(ltype_) << "*(5) Dashed\n0,0,2,0\n4,0\n*(7) Fence\n0,0,\"X\",4\n1,0,5,0\n8,0\n";
+    InstallStringLineTypes(ltype_);
+    store_ = std::make_unique<CStringStore>();
+    store_->SetPointDatabase(&points_);
+    Add(1, 5, 50);
+    Add(2, 95, 50);
+    Index();
+    String({{1, 0}, {2, 0}}, kBlue, 7);
+    platform::ImageSurface img(100, 100);
+    EXPECT_EQ(Render(img), 1);
+    int inked = 0;
+    for (int y = 40; y < 60; ++y)
+        for (int x = 0; x < 100; ++x) inked += Inked(img, x, y);
+    EXPECT_GT(inked, 60);  // dashes and the repeated texts
+
+    // Turned a quarter (plot bearing): the batch test uses all four corners.
+    platform::Canvas canvas(img);
+    canvas.Clear(0xFFFFFF);
+    StringDrawContext ctx;
+    ctx.canvas = &canvas;
+    ctx.transform = platform::CanvasTransform{0, 1, 1, 0, 0, 0};  // x down, y across
+    ctx.width = 100;
+    ctx.height = 100;
+    EXPECT_EQ(RenderStrings(*store_, ctx), 1);
+    EXPECT_TRUE(Inked(img, 50, 10) || Inked(img, 49, 10) || Inked(img, 51, 10) ||
+                Inked(img, 50, 12) || Inked(img, 49, 12) || Inked(img, 51, 12));
+}
+
 TEST(ArcChords, StepsAndEnds) {
     std::vector<platform::CanvasPoint> out;
     AppendArcChords(out, 100, 0, 0, 0, 0, 100, -1);  // a quarter, counter-clockwise
