@@ -116,21 +116,10 @@ void LoadSurfaceIntoModel(FormTri& model, int number, int kind)
     model.ReadModel(false);
 }
 
-namespace {
-
-template <typename Model>
-void Enforce(CBrantlowDoc& doc, Model& model, FormTriView* view, const FormSurfaceParams& params)
-{
-    if constexpr (requires { model.EnforceBreaklines(view, params, doc.m_folders, nullptr); })
-        model.EnforceBreaklines(view, params, doc.m_folders, nullptr);
-}
-
-}  // namespace
-
 void EnforceBreaklinesOf(CBrantlowDoc& doc, FormTri& model, FormTriView* view,
                          const FormSurfaceParams& params)
 {
-    Enforce(doc, model, view, params);
+    model.EnforceBreaklines(view, params, doc.m_folders, nullptr);
 }
 
 int ClipModelToBoundary(CBrantlowDoc& doc, FormTri& model)

@@ -1,0 +1,141 @@
+#include "surface/ui/SurfaceCommands.h"
+
+#include <wx/app.h>
+#include <wx/docview.h>
+
+#include <map>
+#include <memory>
+
+#include "document/SurfaceServices.h"
+#include "document/ui/BrantlowDocument.h"
+#include "shell/ui/CommandRegistry.h"
+#include "surface/SurfaceForming.h"
+#include "surface/ui/BoundaryOffsetDlg.h"
+#include "surface/ui/CopyTriToSurfaceDlg.h"
+#include "surface/ui/SurfaceViewAdaptor.h"
+
+namespace surfaceui {
+
+namespace {
+
+std::shared_ptr<PlanViewBinding>& Binding()
+{
+    static std::shared_ptr<PlanViewBinding> binding;
+    return binding;
+}
+
+// The document's views as the document's surface services look for them.
+class ProgramPlanViews : public CDocumentPlanViews {
+public:
+    CSurfaceFormingView* GetPlanView(CBrantlowDoc& doc) override
+    {
+        wxDocument* document = Find(doc);
+        if (!document || document->GetViews().empty()) return nullptr;
+        return Adaptor(doc, static_cast<wxView*>(document->GetViews().front()));
+    }
+    CSurfaceFormingView* FindFirstPlanView(CBrantlowDoc& doc) override
+    {
+        wxDocument* document = Find(doc);
+        if (!document) return nullptr;
+        for (auto* object : document->GetViews())
+            if (CSurfaceFormingView* view = Adaptor(doc, static_cast<wxView*>(object))) return view;
+        return nullptr;
+    }
+
+private:
+    static wxDocument* Find(CBrantlowDoc& doc)
+    {
+        wxDocManager* manager = wxDocManager::GetDocumentManager();
+        if (!manager) return nullptr;
+        for (auto* object : manager->GetDocuments()) {
+            auto* document = dynamic_cast<CBrantlowDocument*>(static_cast<wxDocument*>(object));
+            if (document && &document->GetJob() == &doc) return document;
+        }
+        return nullptr;
+    }
+    CSurfaceFormingView* Adaptor(CBrantlowDoc& doc, wxView* view)
+    {
+        PlanViewBinding* binding = GetPlanViewBinding();
+        if (!view || !binding || !binding->IsPlanView(view)) return nullptr;
+        auto adaptor = std::make_unique<CSurfaceViewAdaptor>(doc, view, wxTheApp->GetTopWindow());
+        CSurfaceFormingView* result = adaptor.get();
+        m_adaptors[view] = std::move(adaptor);
+        return result;
+    }
+
+    std::map<wxView*, std::unique_ptr<CSurfaceViewAdaptor>> m_adaptors;
+};
+
+template <typename Action>
+void WithForming(const commands::Context& context, Action action)
+{
+    CBrantlowDoc* job = CSurfaceViewAdaptor::JobOf(context);
+    if (!job) return;
+    CSurfaceViewAdaptor view(*job, context.view, context.frame);
+    CSurfaceForming forming(*job, &view);
+    action(forming, view, *job);
+}
+
+void OnFormModel(const commands::Context& context, int)
+{
+    WithForming(context, [](CSurfaceForming& forming, CSurfaceViewAdaptor&, CBrantlowDoc&) {
+        forming.OnFormModel();
+    });
+}
+
+void OnCalculateContours(const commands::Context& context, int)
+{
+    WithForming(context, [](CSurfaceForming& forming, CSurfaceViewAdaptor&, CBrantlowDoc&) {
+        forming.OnCalculateContours();
+    });
+}
+
+void OnAutocreateSurfaces(const commands::Context& context, int)
+{
+    WithForming(context, [](CSurfaceForming& forming, CSurfaceViewAdaptor&, CBrantlowDoc& job) {
+        forming.OnAutocreateSurfaces();
+        job.SetModifiedFlag();
+    });
+}
+
+void OnCopyTriangles(const commands::Context& context, int)
+{
+    WithForming(context, [&](CSurfaceForming&, CSurfaceViewAdaptor& view, CBrantlowDoc& job) {
+        CCopyTriToSurface dialog(&job, context.frame);
+        if (dialog.DoModal() == wxID_OK) {
+            job.SetModifiedFlag();
+            view.Redraw();
+        }
+    });
+}
+
+void OnBoundaryOffset(const commands::Context& context, int)
+{
+    WithForming(context, [&](CSurfaceForming& forming, CSurfaceViewAdaptor& view, CBrantlowDoc& job) {
+        CBoundaryOffset dialog(&job, context.frame);
+        if (dialog.DoModal() == wxID_OK) {
+            job.SetModifiedFlag();
+            forming.OnAutocreateSurfaces();
+            view.Redraw();
+        }
+    });
+}
+
+}  // namespace
+
+void SetPlanViewBinding(std::shared_ptr<PlanViewBinding> binding) { Binding() = std::move(binding); }
+
+PlanViewBinding* GetPlanViewBinding() { return Binding().get(); }
+
+}  // namespace surfaceui
+
+void RegisterSurfaceCommands()
+{
+    using namespace surfaceui;
+    commands::Register(kCmdFormModel, OnFormModel);
+    commands::Register(kCmdCalculateContours, OnCalculateContours);
+    commands::Register(kCmdAutocreateSurfaces, OnAutocreateSurfaces);
+    commands::Register(kCmdCopyTriangles, OnCopyTriangles);
+    commands::Register(kCmdBoundaryOffset, OnBoundaryOffset);
+    SetDocumentPlanViews(std::make_shared<ProgramPlanViews>());
+}

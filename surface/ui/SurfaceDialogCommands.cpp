@@ -1,0 +1,64 @@
+#include "surface/ui/SurfaceDialogCommands.h"
+
+#include <memory>
+
+#include "document/ui/BrantlowDocument.h"
+#include "shell/ui/CommandRegistry.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/ui/ModePropertySheet.h"
+
+namespace surfaceui {
+
+namespace {
+
+SheetViewProvider& ViewProvider()
+{
+    static SheetViewProvider provider;
+    return provider;
+}
+
+SelectedPointsProvider& PointsProvider()
+{
+    static SelectedPointsProvider provider;
+    return provider;
+}
+
+void OpenSheet(const commands::Context& context, int page)
+{
+    if (!context.document) return;
+    CBrantlowDoc& doc = context.document->GetJob();
+    if (!surface::GetSurfaceList(doc)) return;
+    SheetView* view = ViewProvider() ? ViewProvider()(context.view) : nullptr;
+    std::unique_ptr<DocumentSheetView> fallback;
+    if (!view) {
+        fallback = std::make_unique<DocumentSheetView>(doc);
+        view = fallback.get();
+    }
+    std::vector<std::int32_t>* selected = PointsProvider() ? PointsProvider()(doc, context.view) : nullptr;
+    CModePropertySheet sheet(doc, *view, CModePropertySheet::kCaption, context.frame, page, selected);
+    sheet.Run();
+}
+
+bool HasSurfaces(const commands::Context& context, int)
+{
+    return context.document && surface::GetSurfaceList(context.document->GetJob()) != nullptr;
+}
+
+}  // namespace
+
+void SetSheetViewProvider(SheetViewProvider provider) { ViewProvider() = std::move(provider); }
+void SetSelectedPointsProvider(SelectedPointsProvider provider) { PointsProvider() = std::move(provider); }
+
+}  // namespace surfaceui
+
+void RegisterSurfaceDialogCommands()
+{
+    commands::Register(
+        surfaceui::kCommandSurfaceParameters,
+        [](const commands::Context& c, int) { surfaceui::OpenSheet(c, 0); }, surfaceui::HasSurfaces,
+        commands::Needs::Job);
+    commands::Register(
+        surfaceui::kCommandSurfaceColors,
+        [](const commands::Context& c, int) { surfaceui::OpenSheet(c, 2); }, surfaceui::HasSurfaces,
+        commands::Needs::Job);
+}

@@ -1,0 +1,31 @@
+// The surface dialog commands: 32792 "Surface Parameters" opens the surface
+// property sheet on its surface page, 33384 "Surface Colors" on its colours
+// page.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CBrantlowDoc;
+class wxView;
+
+namespace surfaceui {
+
+class SheetView;
+
+inline constexpr int kCommandSurfaceParameters = 32792;
+inline constexpr int kCommandSurfaceColors = 33384;
+
+// The plan view adapts itself for the sheet (current surface, contour
+// interpolation, repaint) and hands over its selected point numbers. Without
+// a provider, or when it answers null, the sheet works on the document's
+// current surface and an empty selection.
+using SheetViewProvider = std::function<SheetView*(wxView* view)>;
+using SelectedPointsProvider = std::function<std::vector<std::int32_t>*(CBrantlowDoc& doc, wxView* view)>;
+void SetSheetViewProvider(SheetViewProvider provider);
+void SetSelectedPointsProvider(SelectedPointsProvider provider);
+
+}  // namespace surfaceui
+
+void RegisterSurfaceDialogCommands();

@@ -1,0 +1,52 @@
+#include "surface/ui/ThinningCommands.h"
+
+#include "document/ui/BrantlowDocument.h"
+#include "shell/ui/CommandRegistry.h"
+#include "surface/MinDistThinning.h"
+#include "surface/ui/MinDistDataThinningDlg.h"
+
+namespace thinningui {
+
+namespace {
+
+DialogRunner& Runner()
+{
+    static DialogRunner runner;
+    return runner;
+}
+
+void OnClosestPointThinning(const commands::Context& context)
+{
+    if (!context.document) return;
+    CBrantlowDocument* document = context.document;
+    CBrantlowDoc& job = document->GetJob();
+    CMinDistDataThinningDlg dialog(job, context.frame);
+    CMinDistDataThinning& thinning = dialog.Thinning();
+    thinning.m_createNewJob = 1;
+    thinning.m_existingSize = thinning.m_newSize = job.m_points.GetCount();
+    dialog.SetSaveAs([document](CBrantlowDoc& doc, wxWindow* parent) {
+        if (!CMinDistDataThinningDlg::AskAndSaveAs(doc, parent)) return false;
+        // The framework names the job by its new file from now on.
+        document->SetFilename(wxString::FromUTF8(doc.GetPathName()), true);
+        return true;
+    });
+    dialog.TransferDataToWindow();
+    const int result = Runner() ? Runner()(dialog) : dialog.ShowModal();
+    if (result != wxID_OK) return;
+    CMinDistDataThinning::RebuildNaturalSurface(job);
+    document->Modify(true);
+}
+
+}  // namespace
+
+void SetDialogRunnerForTesting(DialogRunner runner) { Runner() = std::move(runner); }
+
+}  // namespace thinningui
+
+void RegisterThinningCommands()
+{
+    commands::Register(
+        thinningui::kCommandClosestPointThinning,
+        [](const commands::Context& context, int) { thinningui::OnClosestPointThinning(context); },
+        {}, commands::Needs::Job);
+}
