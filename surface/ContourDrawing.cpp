@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "planview/LineTypes.h"
 #include "planview/PlanLayers.h"
 #include "platform/Progress.h"
 #include "platform/Storage.h"
@@ -280,12 +281,20 @@ namespace {
 
 class CanvasContourSink : public ContourLineSink {
 public:
-    CanvasContourSink(platform::Canvas& canvas, const platform::Pen& pen, double fontSize)
-        : m_canvas(canvas), m_pen(pen), m_font("Arial", fontSize)
+    CanvasContourSink(platform::Canvas& canvas, const platform::Pen& pen,
+                      const ContourDrawOptions& options)
+        : m_canvas(canvas), m_pen(pen), m_font("Arial", options.fontSize), m_options(options)
     {
     }
     void Polyline(const std::vector<double>& x, const std::vector<double>& y) override
     {
+        if (m_options.lineTypes && m_options.lineType != 0 && m_options.lineType != 1) {
+            // The pattern runs on from piece to piece through the table.
+            CanvasLineTypeSink sink(m_canvas, m_pen, m_pen.colour, m_options.printing);
+            m_options.lineTypes->DrawPolyline(sink, m_options.lineType, x, y);
+            sink.Flush();
+            return;
+        }
         std::vector<platform::CanvasPoint> points(x.size());
         for (std::size_t i = 0; i < x.size(); ++i) points[i] = {x[i], y[i]};
         m_canvas.DrawPolyline(points, m_pen);
@@ -308,6 +317,7 @@ private:
     platform::Canvas& m_canvas;
     platform::Pen m_pen;
     platform::Font m_font;
+    const ContourDrawOptions& m_options;
 };
 
 }  // namespace
@@ -352,7 +362,7 @@ ContourDrawStats DrawRenderContourSet(platform::Canvas& canvas, const RenderCont
         }
         const platform::Pen pen(set.GetColour(contour.brush), set.GetWidth(contour.brush));
         if (options.labels && contour.major && dx.size() >= 2) {
-            CanvasContourSink sink(canvas, pen, options.fontSize);
+            CanvasContourSink sink(canvas, pen, options);
             std::vector<double> labels;
             if (!contour.labels.empty()) {
                 for (double d : contour.labels) labels.push_back(d * scale);
@@ -367,6 +377,12 @@ ContourDrawStats DrawRenderContourSet(platform::Canvas& canvas, const RenderCont
                 stats.segmentsDrawn += static_cast<int>(dx.size()) - 1;
                 continue;
             }
+        }
+        if (options.lineTypes && options.lineType != 0 && options.lineType != 1) {
+            CanvasContourSink sink(canvas, pen, options);
+            sink.Polyline(dx, dy);
+            stats.segmentsDrawn += static_cast<int>(dx.size()) - 1;
+            continue;
         }
         auto& batch = batches[static_cast<std::size_t>(contour.brush)];
         for (std::size_t i = 0; i + 1 < dx.size(); ++i) {
@@ -401,6 +417,7 @@ void PaintContourLayer(planview::PlanLayerContext& context)
         contours->SetRenderSetValid(surfaceNumber);
     }
     ContourDrawOptions options;
+    options.printing = context.printing;
     DrawRenderContourSet(context.canvas, set, context.conversion.transform, context.width,
                          context.height, options);
 }

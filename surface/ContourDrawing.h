@@ -22,6 +22,7 @@
 #include "platform/Canvas.h"
 
 class CContours;
+class CLineTypes;
 namespace planview {
 struct PlanLayerContext;
 }
@@ -113,7 +114,10 @@ struct ContourDrawOptions {
     bool labels = true;          // write the heights of major contours
     double labelSpacing = 400;   // device units between spread labels
     double fontSize = 10;        // user units
-    int lineType = 1;            // the table's linetype of the lines (1 plain)
+    // The lines' linetype in the table (0 and 1 plain; plain without a table).
+    int lineType = 1;
+    CLineTypes* lineTypes = nullptr;
+    bool printing = false;
 };
 
 // Draws the set on the canvas through the world-to-canvas transform onto a

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "planview/LineTypes.h"
 #include "planview/PlanLayers.h"
 #include "platform/Canvas.h"
 #include "surface/ContourDrawing.h"
@@ -318,6 +319,47 @@ TEST_F(ContourDrawingJobTest, ThePainterDrawsTheShownSurfacesContoursWithLabels)
     EXPECT_EQ(contours->GetRenderSetSurface(), 2);
     EXPECT_EQ(contours->GetRenderSet().GetContourCount(), 0);
     planview::RegisterLayerPainter(planview::PlanLayer::Contours, {});
+}
+
+}  // namespace
+
+namespace {
+
+int InkedAlongRow(const platform::ImageSurface& image, int y)
+{
+    int inked = 0;
+    for (int x = 0; x < image.Width(); ++x)
+        if ((image.PixelRgb(x, y) & 0xFF) < 0x80) ++inked;
+    return inked;
+}
+
+TEST(ContourDrawingSet, ALinetypeOfTheTableDrawsItsPattern)
+{
+    RenderContourSet set;
+    auto contour = std::make_unique<RenderContour>();
+    contour->AddPoint(10, 50);
+    contour->AddPoint(200, 50);
+    contour->AddPoint(390, 50);
+    contour->brush = set.FindOrAddBrush(0, 1.0);
+    set.AddContour(std::move(contour));
+    CLineTypes table;
+    table.LoadText("*(5) Dashed\n0,0,1,0\n2,0\n");
+    ContourDrawOptions options;
+    options.labels = false;
+    int inked[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        platform::ImageSurface image(400, 100);
+        image.Fill(0xFFFFFF);
+        platform::Canvas canvas(image);
+        options.lineType = k == 0 ? 1 : 5;
+        options.lineTypes = &table;
+        table.ResetPattern();
+        DrawRenderContourSet(canvas, set, Matrix3x2D{}, 400, 100, options);
+        inked[k] = InkedAlongRow(image, 50) + InkedAlongRow(image, 49);
+    }
+    EXPECT_GT(inked[0], 300);
+    EXPECT_GT(inked[1], inked[0] / 4);
+    EXPECT_LT(inked[1], inked[0] * 3 / 4);
 }
 
 }  // namespace
