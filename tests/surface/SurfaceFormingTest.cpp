@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <tuple>
 
@@ -300,6 +302,48 @@ TEST_F(SurfaceFormingTest, BoundaryStringsClipTheModel)
     }
     // 7 x 7 cells of two triangles, less the hole's cell.
     EXPECT_EQ(live, 2 * 49 - 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SurfaceFormingTest, TheSampleSurveyGetsItsNaturalSurfaceAndContours)
+{
+    std::ifstream in(std::string(BRANTLOW_TEST_DATA) + "/../../samples/sample-survey.csv");
+    if (!in) GTEST_SKIP() << "no sample survey";
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        int number = 0;
+        double x = 0, y = 0, h = 0;
+        char code[16] = {};
+        if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4) continue;
+        doc_->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f, 1e15f, 0,
+                       0, false);
+        ++count;
+    }
+    doc_->m_points.RebuildIndexes(nullptr);
+    ASSERT_GT(count, 1000);
+    // As a new job's import leaves it: one natural surface made before
+    // there were points.
+    CSurfaceForming forming(*doc_);
+    forming.OnAutocreateSurfaces();
+    EXPECT_EQ(Kinds(), (std::vector<int>{0}));
+    EXPECT_GT(Model().GetTriangleCount(), 2 * count - 200);
+    // Intervals to suit the field's metre of relief.
+    EXPECT_DOUBLE_EQ(surface::SurfaceByNumber(&List(), 1)->GetContourInterval(0), 0.1);
+    CContours* contours = surface::GetContours(*doc_);
+    std::shared_ptr<platform::Stream> stream;
+    std::int64_t position = 0;
+    ASSERT_EQ(contours->OpenContourStream(1, stream, position), 1);
+    int lines = 0;
+    std::int16_t major = 0, n = 0;
+    double level = 0;
+    std::vector<double> xs, ys;
+    while (contours->ReadContour(stream, position, major, level, n, xs, ys)) ++lines;
+    EXPECT_GE(lines, 5);
+    EXPECT_TRUE(prompt_->Texts().size() <= 1) << ::testing::PrintToString(prompt_->Texts());
 }
 
 }  // namespace
