@@ -107,7 +107,7 @@ protected:
 
     planview::PlanLayerContext Context(platform::Canvas& canvas, double w, double h)
     {
-        planview::PlanLayerContext c{canvas, *doc_, {}, w, h};
+        planview::PlanLayerContext c{canvas, *doc_, {}, w, h, 1, {}};
         c.conversion.transform = BuildViewTransform(window_, static_cast<float>(w), static_cast<float>(h));
         c.currentSurface = 1;
         c.abortDraw = &abort_;
@@ -280,7 +280,7 @@ TEST_F(SurfaceShadingTest, PrintedLegendListsTheBandAreasHighestFirst)
         cairo_scale(cr, k, k);
         {
             platform::Canvas canvas(cr, 2100, 2970);
-            planview::PlanLayerContext c{canvas, *doc_, {}, 2100, 2970};
+            planview::PlanLayerContext c{canvas, *doc_, {}, 2100, 2970, 1, {}};
             c.conversion.transform = BuildViewTransform(window_, 2100.0f, 2970.0f);
             c.currentSurface = 1;
             c.printing = true;

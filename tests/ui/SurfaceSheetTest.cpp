@@ -1,0 +1,582 @@
+// The surface property sheet driven page by page: adding, deleting and
+// resetting surfaces, point selections by range, code and layer, colour
+// bands, the saved defaults, and Cancel putting everything back.
+#include "tests/ui/UiTestSupport.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/colordlg.h>
+#include <wx/combobox.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/SharedDialogs.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
+#include "surface/SurfaceParamsList.h"
+#include "surface/ui/ModePropertySheet.h"
+#include "surface/ui/PointSelectionAddEditDlg.h"
+#include "surface/ui/PointSelectionAddLayerDlg.h"
+#include "surface/ui/SurfaceColorsPage.h"
+#include "surface/ui/SurfaceDialogCommands.h"
+#include "surface/ui/SurfaceElevationDlg.h"
+#include "surface/ui/SurfacePage.h"
+#include "surface/ui/SurfaceParamsAddDlg.h"
+#include "surface/ui/SurfacePointSelPage.h"
+
+namespace {
+
+using DialogAnswer = std::function<int(wxDialog&)>;
+
+class SurfaceSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brantlow-sheet-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        previousSettings_ = platform::CurrentSettingsPtr();
+        settings_ = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(settings_);
+        surface::RegisterSurfaceJobParts();
+        surfaceui::SetDialogRunnerForTesting([this](wxDialog& d) {
+            ++dialogsRun_;
+            if (answers_.empty()) return static_cast<int>(wxID_CANCEL);
+            DialogAnswer a = std::move(answers_.front());
+            answers_.pop_front();
+            return a(d);
+        });
+        frame_ = new wxFrame(nullptr, wxID_ANY, "sheet");
+        frame_->Show();
+        document_ = new CBrantlowDocument;
+        ASSERT_TRUE(document_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        CBrantlowDoc& doc = Job();
+        // Points 1..12 on two layers, heights 10..19 (with a spread), codes A..C.
+        const char* codes[] = {"A", "B", "C"};
+        for (int i = 1; i <= 12; ++i)
+            doc.AddPoint(i <= 6 ? "GROUND" : "TREES", i, 10.0 * (i % 4), 10.0 * (i / 4),
+                         static_cast<float>(10.0 + 9.0 * (i - 1) / 11.0), codes[i % 3], "", 0, 0, 0, 1e15f, 0, 0,
+                         true);
+        list_ = surface::GetSurfaceList(doc);
+        ASSERT_NE(list_, nullptr);
+        ASSERT_EQ(list_->GetCount(), 1);
+        list_->GetAt(0)->ResetRange(&doc.m_attributes, doc.m_points);
+        list_->ClearModified();
+        view_ = std::make_unique<surfaceui::DocumentSheetView>(doc);
+    }
+
+    void TearDown() override
+    {
+        surfaceui::SetDialogRunnerForTesting({});
+        sheet_.reset();
+        if (document_) {
+            document_->OnCloseDocument();
+            delete document_;
+        }
+        frame_->Destroy();
+        uitest::Pump();
+        platform::SetCurrentSettings(previousSettings_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    CBrantlowDoc& Job() { return document_->GetJob(); }
+
+    CModePropertySheet& Open(int page, std::vector<std::int32_t>* selected = nullptr)
+    {
+        sheet_ = std::make_unique<CModePropertySheet>(Job(), *view_, CModePropertySheet::kCaption, frame_, page,
+                                                      selected);
+        sheet_->Show();
+        uitest::Pump();
+        return *sheet_;
+    }
+
+    void Answer(std::function<int(wxDialog&)> a) { answers_.push_back(std::move(a)); }
+
+    void AnswerKind(int kind)
+    {
+        Answer([kind](wxDialog& d) {
+            auto& add = dynamic_cast<CSurfaceParamsAdd&>(d);
+            if (kind >= 0) add.KindCtrl(kind)->SetValue(true);
+            add.TransferDataFromWindow();
+            return static_cast<int>(wxID_OK);
+        });
+    }
+
+    void AnswerRange(const std::string& title, const std::string& min, const std::string& max, bool include)
+    {
+        Answer([=](wxDialog& d) {
+            auto& range = dynamic_cast<CSurfPointSelAddEdit&>(d);
+            range.OnInitDialog();
+            EXPECT_EQ(range.GetTitle().utf8_string(), title);
+            range.MinCtrl()->ChangeValue(min);
+            range.MaxCtrl()->ChangeValue(max);
+            (include ? range.IncludeCtrl() : range.ExcludeCtrl())->SetValue(true);
+            range.TransferDataFromWindow();
+            return static_cast<int>(wxID_OK);
+        });
+    }
+
+    void AnswerColour(std::uint32_t colour)
+    {
+        Answer([colour](wxDialog& d) {
+            auto& dialog = dynamic_cast<wxColourDialog&>(d);
+            dialog.GetColourData().SetColour(wxColour(static_cast<unsigned long>(colour)));
+            return static_cast<int>(wxID_OK);
+        });
+    }
+
+    std::string dir_;
+    std::shared_ptr<platform::Settings> previousSettings_;
+    std::shared_ptr<platform::MemorySettings> settings_;
+    platform::ScopedPrompt prompt_;
+    wxFrame* frame_ = nullptr;
+    CBrantlowDocument* document_ = nullptr;
+    CSurfaceParamsList* list_ = nullptr;
+    std::unique_ptr<surfaceui::DocumentSheetView> view_;
+    std::unique_ptr<CModePropertySheet> sheet_;
+    std::deque<std::function<int(wxDialog&)>> answers_;
+    int dialogsRun_ = 0;
+};
+
+TEST_F(SurfaceSheetTest, AddDeleteAndResetSurfaces)
+{
+    CModePropertySheet& sheet = Open(0);
+    CSurfPge& page = *sheet.GetSurfacePage();
+    ASSERT_TRUE(page.IsInitialised());
+    EXPECT_EQ(page.SurfaceBox()->GetCount(), 1u);
+
+    // Add without a kind: told, nothing added.
+    AnswerKind(-1);
+    page.OnAddSurface();
+    EXPECT_TRUE(prompt_->Saw("You must select a surface type"));
+    EXPECT_EQ(list_->GetCount(), 1);
+
+    // Add a design surface, then four natural ones.
+    AnswerKind(kSurfaceDesign);
+    page.OnAddSurface();
+    ASSERT_EQ(list_->GetCount(), 2);
+    EXPECT_EQ(page.SurfaceBox()->GetStringSelection(), "Surface2");
+    EXPECT_EQ(sheet.m_surfaceNumber, 2);
+    EXPECT_EQ(page.m_kind, kSurfaceDesign);
+    EXPECT_TRUE(page.KindCtrl(kSurfaceDesign)->GetValue());
+    for (int i = 0; i < 3; ++i) {
+        AnswerKind(kSurfaceNatural);
+        page.OnAddSurface();
+    }
+    ASSERT_EQ(list_->GetCount(), 5);
+
+    // Edits go into the surface shown when another is chosen.
+    page.SurfaceBox()->SetSelection(2);
+    page.OnSelChangeSurface();
+    EXPECT_EQ(sheet.m_surfaceNumber, 3);
+    page.Edit(230)->ChangeValue("0.250");
+    page.SurfaceBox()->SetSelection(0);
+    page.OnSelChangeSurface();
+    EXPECT_DOUBLE_EQ(surfaceui::FindSurface(*list_, 3)->GetContourInterval(0), 0.25);
+
+    // Deleting number 3 of five selects position 1.
+    page.SurfaceBox()->SetSelection(2);
+    page.OnSelChangeSurface();
+    page.OnDeleteSurface();
+    EXPECT_EQ(list_->GetCount(), 4);
+    EXPECT_EQ(surfaceui::FindSurface(*list_, 3), nullptr);
+    EXPECT_EQ(page.SurfaceBox()->GetSelection(), 1);
+    EXPECT_EQ(sheet.m_surfaceNumber, 2);
+
+    // The last surface cannot go.
+    for (int i = 0; i < 5; ++i) page.OnDeleteSurface();
+    EXPECT_EQ(list_->GetCount(), 1);
+    EXPECT_EQ(page.SurfaceBox()->GetCount(), 1u);
+
+    // Reset takes the heights from the points again.
+    page.Edit(225)->ChangeValue("55.000");
+    page.TransferDataFromWindow();
+    page.ApplyToSurface();
+    EXPECT_DOUBLE_EQ(page.GetCurrent()->GetMinHeight(), 55.0);
+    page.OnResetSurface();
+    EXPECT_NEAR(page.GetCurrent()->GetMinHeight(), 10.0, 0.01);
+    EXPECT_NEAR(page.m_minRL, 10.0, 0.01);
+
+    sheet.FinishOk();
+    EXPECT_EQ(Job().m_nCurrentSurface, list_->PeekAt(0)->GetNumber());
+}
+
+TEST_F(SurfaceSheetTest, TriangleSideAndDistanceRules)
+{
+    CSurfPge& page = *Open(0).GetSurfacePage();
+    page.Edit(231)->ChangeValue("0.0005");
+    page.OnKillFocusMaxSide();
+    EXPECT_EQ(page.m_sideCheck, 0);
+    EXPECT_TRUE(page.NoCheckCtrl()->GetValue());
+    page.Edit(231)->ChangeValue("2.5");
+    page.OnKillFocusMaxSide();
+    EXPECT_EQ(page.m_sideCheck, 1);
+    EXPECT_TRUE(page.CheckCtrl()->GetValue());
+    page.Edit(231)->ChangeValue("-3");
+    page.OnKillFocusMaxSide();
+    EXPECT_EQ(page.m_maxSide, 0.0);
+    page.Edit(232)->ChangeValue("-1");
+    page.OnKillFocusMinDistance();
+    EXPECT_EQ(page.m_minDistance, 0.0);
+    page.Edit(231)->ChangeValue("7");
+    page.NoCheckCtrl()->SetValue(true);
+    page.OnNoCheck();
+    EXPECT_EQ(page.Edit(231)->GetValue(), "0.000");
+}
+
+TEST_F(SurfaceSheetTest, SaveDefaultsWritesTheKeysOfTheKind)
+{
+    CSurfPge& page = *Open(0).GetSurfacePage();
+    AnswerKind(kSurfaceDifference);
+    page.OnAddSurface();
+    AnswerColour(0x00112233);
+    page.OnColorButton(2);  // negative major
+    EXPECT_EQ(page.m_negMajor, 0x00112233u);
+    page.Edit(1060)->ChangeValue("2.5");
+    page.OnSaveDefaults();
+    EXPECT_TRUE(prompt_->Saw("Parameters saved to the registry."));
+    std::vector<std::string> names = settings_->ValueNames("Contours");
+    EXPECT_EQ(names, (std::vector<std::string>{"MajorWidth", "MinorWidth", "NegMajorColorDiff", "NegMinorColorDiff",
+                                               "PosMajorColorDiff", "PosMinorColorDiff"}));
+    EXPECT_EQ(settings_->GetInt("Contours", "NegMajorColorDiff", 0), 0x00112233);
+    EXPECT_EQ(settings_->GetString("Contours", "MajorWidth"), "2.5");
+
+    // A natural surface writes its colours and intervals.
+    settings_->DeleteSection("Contours");
+    page.SurfaceBox()->SetSelection(0);
+    page.OnSelChangeSurface();
+    page.OnSaveDefaults();
+    names = settings_->ValueNames("Contours");
+    EXPECT_EQ(names, (std::vector<std::string>{"MajorInterval", "MajorWidth", "MinorInterval", "MinorWidth",
+                                               "PosMajorColor", "PosMinorColor"}));
+    // Colour controls by kind: natural shows only "Color +".
+    EXPECT_TRUE(page.ColourButton(0)->IsShown());
+    EXPECT_FALSE(page.ColourButton(2)->IsShown());
+}
+
+TEST_F(SurfaceSheetTest, PointSelectionByRangeCodeAndLayer)
+{
+    CModePropertySheet& sheet = Open(1);
+    CSurfPointSelPge& page = *sheet.GetPointSelectionPage();
+    CSurfaceParams& s = *page.GetCurrent();
+    s.ClearPointRanges();
+    s.ClearCodeRanges();
+    s.ClearLayers();
+    page.OnSetActive();
+
+    // Points list active: a point range.
+    AnswerRange("Add a Point Range", "3", "8", true);
+    page.OnAdd();
+    ASSERT_EQ(s.GetPointRangeCount(), 1);
+    EXPECT_EQ(s.GetPointRangeFrom(0), 3);
+    EXPECT_EQ(s.GetPointRangeTo(0), 8);
+    EXPECT_EQ(page.Lines(0), (std::vector<std::string>{"3\t8\tinclude"}));
+
+    // Code list active, nothing selected: a code range.
+    page.OnSetFocusList(1);
+    EXPECT_TRUE(page.IsActive(1));
+    EXPECT_FALSE(page.IsActive(0));
+    AnswerRange("Add a Code Range", "A", "B", false);
+    page.OnAdd();
+    ASSERT_EQ(s.GetCodeRangeCount(), 1);
+    EXPECT_EQ(page.Lines(1), (std::vector<std::string>{"A\tB\texclude"}));
+
+    // Layer list active: a layer selection, from the job's layers.
+    page.OnSetFocusList(2);
+    Answer([](wxDialog& d) {
+        auto& layer = dynamic_cast<CSurfPointSelAddLayer&>(d);
+        layer.OnInitDialog();
+        EXPECT_NE(layer.LayerCtrl()->FindString("TREES"), wxNOT_FOUND);
+        layer.LayerCtrl()->SetStringSelection("TREES");
+        layer.IncludeCtrl()->SetValue(true);
+        layer.TransferDataFromWindow();
+        return static_cast<int>(wxID_OK);
+    });
+    page.OnAdd();
+    ASSERT_EQ(s.GetLayerCount(), 1);
+    EXPECT_EQ(s.GetLayerName(0), "TREES");
+    EXPECT_EQ(page.Lines(2), (std::vector<std::string>{"TREES\t\tinclude"}));
+
+    // Edit the point range; two selected lines refuse.
+    page.OnSetFocusList(0);
+    page.List(0)->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    AnswerRange("Edit a Point Range", "4", "9x", false);
+    page.OnEdit();
+    EXPECT_EQ(s.GetPointRangeFrom(0), 4);
+    EXPECT_EQ(s.GetPointRangeTo(0), 9);
+    EXPECT_EQ(s.GetPointRangeStatus(0), 0);
+    AnswerRange("Add a Point Range", "20", "30", true);
+    page.OnAdd();
+    for (long i = 0; i < 2; ++i) page.List(0)->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    const int before = dialogsRun_;
+    page.OnEdit();
+    EXPECT_TRUE(prompt_->Saw("Can only have 1 line selected when editing"));
+    EXPECT_EQ(dialogsRun_, before);
+
+    // Include with lines selected in two lists sets them all.
+    page.List(1)->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    page.SetSelectedStatus(1);
+    EXPECT_EQ(s.GetPointRangeStatus(0), 1);
+    EXPECT_EQ(s.GetPointRangeStatus(1), 1);
+    EXPECT_EQ(s.GetCodeRangeStatus(0), 1);
+    EXPECT_EQ(page.Lines(1), (std::vector<std::string>{"A\tB\tinclude"}));
+
+    // Remove the second point line only.
+    page.List(0)->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    page.List(1)->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    page.OnRemove();
+    ASSERT_EQ(s.GetPointRangeCount(), 1);
+    EXPECT_EQ(s.GetPointRangeFrom(0), 4);
+    EXPECT_EQ(page.Lines(0).size(), 1u);
+
+    // Reset empties everything.
+    page.OnReset();
+    EXPECT_EQ(s.GetPointRangeCount() + s.GetCodeRangeCount() + s.GetLayerCount(), 0);
+    EXPECT_TRUE(page.Lines(0).empty());
+}
+
+TEST_F(SurfaceSheetTest, SelectedPointsBecomeRanges)
+{
+    std::vector<std::int32_t> selected = {7, 3, 4, 5, 10, 11};
+    CModePropertySheet& sheet = Open(1, &selected);
+    CSurfPointSelPge& page = *sheet.GetPointSelectionPage();
+    page.OnSelectedPoints();
+    EXPECT_EQ(selected, (std::vector<std::int32_t>{3, 4, 5, 7, 10, 11}));
+    EXPECT_EQ(page.Lines(0), (std::vector<std::string>{"3\t5\tinclude", "7\t7\tinclude", "10\t11\tinclude"}));
+    EXPECT_TRUE(page.Lines(1).empty());
+    EXPECT_TRUE(page.Lines(2).empty());
+}
+
+TEST_F(SurfaceSheetTest, ColourBandsStartFromTheHeightsAndAreStoredOnOk)
+{
+    CModePropertySheet& sheet = Open(2);
+    CSurfaceColorsParameters& page = *sheet.GetColoursPage();
+    ASSERT_TRUE(page.IsInitialised());
+    // No bands yet: equal steps over 10..19 and the built-in colours.
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(page.m_heights[static_cast<std::size_t>(k)], 11.0 + k, 0.01) << k;
+    EXPECT_EQ(page.m_colours[0], 0x00FF0000u);  // blue
+    EXPECT_EQ(page.m_colours[8], 0x000000FFu);  // red
+    EXPECT_EQ(page.ToCtrl(0)->GetValue(), "11.00");
+    EXPECT_EQ(page.FromCtrl(0)->GetValue(), "-9999.00");
+    EXPECT_EQ(page.FromCtrl(1)->GetValue(), "11.00");
+
+    // Typing into a "To" edit mirrors into the "From" edit above, and back.
+    page.ToCtrl(3)->SetValue("2.5");
+    EXPECT_EQ(page.FromCtrl(4)->GetValue(), "2.5");
+    page.FromCtrl(6)->SetValue("16.25");
+    EXPECT_EQ(page.ToCtrl(5)->GetValue(), "16.25");
+
+    // Slope defaults.
+    page.ModeCtrl(2)->SetValue(true);
+    page.OnDefaults();
+    EXPECT_DOUBLE_EQ(page.m_heights[0], 0.1);
+    EXPECT_DOUBLE_EQ(page.m_heights[8], 9999.0);
+
+    page.ModeCtrl(3)->SetValue(true);
+    page.ShowColoursCtrl()->SetValue(true);
+    page.ToCtrl(0)->ChangeValue("10.50");
+    AnswerColour(0x00ABCDEF);
+    page.OnColorButton(4);
+    page.BumpCtrl()->SetValue(true);
+    page.OnBumpMap();
+    EXPECT_TRUE(page.BumpScaleCtrl()->IsEnabled());
+    page.BumpScaleCtrl()->ChangeValue("25");
+
+    sheet.FinishOk();
+    const CSurfaceParams& s = *list_->PeekAt(0);
+    ASSERT_EQ(s.GetColourBandCount(), 9);
+    double h;
+    std::uint32_t c;
+    s.GetColourBand(0, h, c);
+    EXPECT_DOUBLE_EQ(h, 10.5);
+    s.GetColourBand(4, h, c);
+    EXPECT_EQ(c, 0x00ABCDEFu);
+    EXPECT_EQ(s.GetShadingMode(), 3);
+    EXPECT_TRUE(s.GetShowColours());
+    EXPECT_TRUE(s.GetBumpMap());
+    EXPECT_DOUBLE_EQ(s.GetBumpScale(), 25.0);
+    EXPECT_TRUE(list_->IsModified());
+}
+
+TEST_F(SurfaceSheetTest, ColoursAndHeightsKeptPerSurfaceNumber)
+{
+    CSurfaceColorsParameters& page = *Open(2).GetColoursPage();
+    page.m_colours.fill(0x00010203);
+    page.TransferDataToWindow();
+    page.ToCtrl(2)->ChangeValue("12.75");
+    page.OnSaveColors();
+    page.OnSaveHeights();
+    EXPECT_EQ(settings_->GetInt("surface1", "COLOR9", 0), 0x00010203);
+    EXPECT_EQ(settings_->GetString("surface1", "HEIGHT3"), "12.750");
+    page.m_colours.fill(0);
+    page.m_heights.fill(0);
+    page.TransferDataToWindow();
+    page.OnRestoreColors();
+    page.OnRestoreHeights();
+    EXPECT_EQ(page.m_colours[5], 0x00010203u);
+    EXPECT_DOUBLE_EQ(page.m_heights[2], 12.75);
+    // Nothing saved for another number: heights 0, built-in colours.
+    settings_->DeleteSection("surface1");
+    page.m_colours.fill(0);
+    page.TransferDataToWindow();
+    page.OnRestoreColors();
+    page.OnRestoreHeights();
+    EXPECT_EQ(page.m_colours[0], 0x00FF0000u);
+    EXPECT_DOUBLE_EQ(page.m_heights[2], 0.0);
+}
+
+TEST_F(SurfaceSheetTest, CopyFromSurfaceTakesOnlyAKnownNumber)
+{
+    auto second = std::make_unique<CSurfaceParams>();
+    second->Setup(kSurfaceNatural, 2, Job().m_points, false);
+    second->SetShadingMode(2);
+    second->SetShowColours(1);
+    second->AddColourBand(3.5, 0x00123456);
+    ASSERT_TRUE(list_->Add(std::move(second)));
+    CSurfaceColorsParameters& page = *Open(2).GetColoursPage();
+    auto answer = [this](const std::string& text) {
+        Answer([text](wxDialog& d) {
+            auto& ask = dynamic_cast<CAskQuestion&>(d);
+            ask.AnswerCtrl()->ChangeValue(text);
+            return static_cast<int>(wxID_OK);
+        });
+    };
+    for (const char* bad : {"abc", "7", ""}) {
+        prompt_->Clear();
+        answer(bad);
+        page.OnCopyFromSurface();
+        EXPECT_TRUE(prompt_->Saw("problem in current section")) << bad;
+        EXPECT_EQ(page.m_shadingMode, 0);
+    }
+    answer("2");
+    page.OnCopyFromSurface();
+    EXPECT_EQ(page.m_shadingMode, 2);
+    EXPECT_EQ(page.m_showColours, 1);
+    EXPECT_DOUBLE_EQ(page.m_heights[0], 3.5);
+    EXPECT_EQ(page.m_colours[0], 0x00123456u);
+}
+
+TEST_F(SurfaceSheetTest, CancelPutsEverythingBack)
+{
+    const std::vector<std::uint8_t> before = list_->Serialize();
+    const CSurfaceParams* original = list_->PeekAt(0);
+    struct Run {
+        platform::Answer answer;
+        bool restored;
+    } runs[] = {{platform::Answer::No, true}, {platform::Answer::Yes, false}};
+    for (const auto& run : runs) {
+        CModePropertySheet& sheet = Open(0);
+        CSurfPge& surfacePage = *sheet.GetSurfacePage();
+        AnswerKind(kSurfaceDesign);
+        surfacePage.OnAddSurface();
+        surfacePage.Edit(229)->ChangeValue("7.000");
+        surfacePage.SurfaceBox()->SetSelection(0);
+        surfacePage.OnSelChangeSurface();
+        sheet.ShowPage(1);
+        CSurfPointSelPge& points = *sheet.GetPointSelectionPage();
+        points.OnReset();
+        sheet.ShowPage(2);
+        CSurfaceColorsParameters& colours = *sheet.GetColoursPage();
+        colours.ModeCtrl(3)->SetValue(true);
+        ASSERT_TRUE(list_->IsModified());
+
+        prompt_->Script(run.answer);
+        sheet.FinishCancel();
+        EXPECT_TRUE(prompt_->Saw("Save Changes Made to"));
+        if (run.restored) {
+            EXPECT_EQ(list_->Serialize(), before);
+            EXPECT_EQ(list_->GetCount(), 1);
+            EXPECT_EQ(list_->PeekAt(0), original);  // the same object, its values put back
+            EXPECT_FALSE(list_->IsModified());
+        } else {
+            EXPECT_EQ(list_->GetCount(), 2);
+            EXPECT_TRUE(list_->IsModified());
+        }
+        sheet_.reset();
+    }
+}
+
+TEST_F(SurfaceSheetTest, ElevationAndAddDialogs)
+{
+    CSurfaceElevation elevation(frame_);
+    for (int r = 0; r < 8; ++r) {
+        elevation.m_heightArray.push_back(1.5 * r);
+        elevation.m_colourArray.push_back(static_cast<std::uint32_t>(0x10 * r));
+    }
+    elevation.OnInitDialog();
+    AnswerColour(0x00445566);
+    elevation.OnColorButton(2);
+    Answer([](wxDialog&) { return static_cast<int>(wxID_CANCEL); });
+    elevation.OnColorButton(3);  // cancelled: unchanged
+    elevation.OnOK();
+    ASSERT_EQ(elevation.m_heightArray.size(), 8u);
+    EXPECT_DOUBLE_EQ(elevation.m_heightArray[7], 10.5);
+    EXPECT_EQ(elevation.m_colourArray[2], 0x00445566u);
+    EXPECT_EQ(elevation.m_colourArray[3], 0x30u);
+
+    CSurfaceElevation shortArrays(frame_);
+    shortArrays.m_heightArray.assign(7, 4.0);
+    shortArrays.OnInitDialog();
+    EXPECT_EQ(shortArrays.HeightCtrl(0)->GetValue(), "0.000");
+    shortArrays.OnOK();
+    EXPECT_EQ(shortArrays.m_heightArray.size(), 8u);
+
+    CSurfaceParamsAdd add(frame_);
+    add.TransferDataFromWindow();
+    EXPECT_EQ(add.m_kind, -1);
+    add.KindCtrl(5)->SetValue(true);
+    add.TransferDataFromWindow();
+    EXPECT_EQ(add.m_kind, 5);
+}
+
+TEST_F(SurfaceSheetTest, CommandsOpenTheSheetOnTheirPage)
+{
+    RegisterSurfaceDialogCommands();
+    ASSERT_TRUE(commands::IsRegistered(surfaceui::kCommandSurfaceParameters));
+    ASSERT_TRUE(commands::IsRegistered(surfaceui::kCommandSurfaceColors));
+    commands::Context none;
+    EXPECT_FALSE(commands::IsEnabled(surfaceui::kCommandSurfaceParameters, none));
+    commands::Context context;
+    context.frame = frame_;
+    context.document = document_;
+    EXPECT_TRUE(commands::IsEnabled(surfaceui::kCommandSurfaceColors, context));
+    struct Case {
+        int id;
+        int page;
+    } cases[] = {{surfaceui::kCommandSurfaceParameters, 0}, {surfaceui::kCommandSurfaceColors, 2}};
+    for (const auto& tc : cases) {
+        int seenPage = -1;
+        Answer([&seenPage](wxDialog& d) {
+            auto& sheet = dynamic_cast<CModePropertySheet&>(d);
+            seenPage = sheet.GetBookCtrl()->GetSelection();
+            // Opened on the colours page, the surface page never started.
+            if (seenPage == 2) {
+                EXPECT_FALSE(sheet.GetSurfacePage()->IsInitialised());
+            }
+            return static_cast<int>(wxID_OK);
+        });
+        EXPECT_TRUE(commands::Run(tc.id, context));
+        EXPECT_EQ(seenPage, tc.page);
+    }
+    commands::Unregister(surfaceui::kCommandSurfaceParameters);
+    commands::Unregister(surfaceui::kCommandSurfaceColors);
+}
+
+}  // namespace
