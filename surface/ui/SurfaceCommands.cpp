@@ -10,6 +10,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "shell/ui/CommandRegistry.h"
 #include "surface/SurfaceForming.h"
+#include "surface/SurfaceJobParts.h"
 #include "surface/ui/BoundaryOffsetDlg.h"
 #include "surface/ui/CopyTriToSurfaceDlg.h"
 #include "surface/ui/SurfaceViewAdaptor.h"
@@ -70,7 +71,10 @@ template <typename Action>
 void WithForming(const commands::Context& context, Action action)
 {
     CBrantlowDoc* job = CSurfaceViewAdaptor::JobOf(context);
-    if (!job) return;
+    // A job without its surface parts (not read yet) has nothing to form.
+    if (!job || !surface::GetWorkingModel(*job) || !surface::GetContours(*job) ||
+        !surface::GetSurfaceList(*job))
+        return;
     CSurfaceViewAdaptor view(*job, context.view, context.frame);
     CSurfaceForming forming(*job, &view);
     action(forming, view, *job);
