@@ -73,6 +73,7 @@ public:
     }
     ~DrawJob() {
         planview::ReleaseViewPaintState(nullptr);
+        if (doc_) planview::ReleaseDocPaintCaches(doc_.get());
         if (doc_) doc_->OnCloseDocument();
         doc_.reset();
         std::error_code ignored;

@@ -232,7 +232,8 @@ void BuildRenderLots(CStringStore& store, StringRenderSet& set) {
             lot.brush = static_cast<int>(found - set.colours.begin());
         }
         lot.lineType = store.GetStringLinetype(i);
-        lot.lineWidth = std::max(1, store.GetStringLineWidth(i));
+        // A damaged width could not make a sensible pen: 1 to 255 pixels.
+        lot.lineWidth = std::clamp(store.GetStringLineWidth(i), 1, 255);
         set.lots.push_back(std::move(lot));
     }
 }

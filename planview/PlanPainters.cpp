@@ -20,28 +20,34 @@ std::map<const void*, std::unique_ptr<ViewPaintState>>& States() {
     return states;
 }
 
+std::map<const CBrantlowDoc*, std::unique_ptr<DocPaintCaches>>& Caches() {
+    static std::map<const CBrantlowDoc*, std::unique_ptr<DocPaintCaches>> caches;
+    return caches;
+}
+
 void PaintMarkPoints(PlanLayerContext& c) {
-    ViewPaintState& s = GetViewPaintState(c.view);
-    DrawMarkPoints(c.canvas, c.doc.m_points, s.markPoints, s.markCacheValid, s.pickedMark,
+    DocPaintCaches& d = GetDocPaintCaches(c.doc);
+    const ViewPaintState& s = GetViewPaintState(c.view);
+    DrawMarkPoints(c.canvas, c.doc.m_points, d.markPoints, d.markCacheValid, s.pickedMark,
                    c.conversion.transform, c.width, c.height);
 }
 
 void PaintPoints(PlanLayerContext& c) {
-    ViewPaintState& s = GetViewPaintState(c.view);
+    DocPaintCaches& d = GetDocPaintCaches(c.doc);
     PointDrawOptions options;
     options.showPoints = c.flags.showPoints;
     options.labelMode = c.flags.labelMode;
     options.textHeight = c.textHeight;
     options.abort = c.abortDraw;
-    DrawPoints(c.canvas, c.doc.m_points, s.positions, c.conversion.transform, c.width, c.height,
+    DrawPoints(c.canvas, c.doc.m_points, d.positions, c.conversion.transform, c.width, c.height,
                options);
 }
 
 void PaintTriangles(PlanLayerContext& c) {
     FormTri* model = surface::GetWorkingModel(c.doc);
     if (!model) return;
-    ViewPaintState& s = GetViewPaintState(c.view);
-    DrawTriangles(c.canvas, *model, &c.doc.m_points, s.triangles, c.currentSurface,
+    DocPaintCaches& d = GetDocPaintCaches(c.doc);
+    DrawTriangles(c.canvas, *model, &c.doc.m_points, d.triangles, c.currentSurface,
                   c.conversion.transform, c.abortDraw);
 }
 
@@ -64,6 +70,20 @@ ViewPaintState& GetViewPaintState(const void* view) {
 }
 
 void ReleaseViewPaintState(const void* view) { States().erase(view); }
+
+DocPaintCaches& GetDocPaintCaches(const CBrantlowDoc& doc) {
+    auto& slot = Caches()[&doc];
+    if (!slot || slot->path != doc.GetPathName()) {
+        slot = std::make_unique<DocPaintCaches>();
+        slot->path = doc.GetPathName();
+    }
+    return *slot;
+}
+
+void ReleaseDocPaintCaches(const CBrantlowDoc* doc) {
+    if (doc) Caches().erase(doc);
+    else Caches().clear();
+}
 
 void RegisterPlanViewLayers() {
     RegisterLayerPainter(PlanLayer::MarkPoints, PaintMarkPoints);

@@ -31,12 +31,14 @@ protected:
         InstallStringLineTypes(dir_ + "/ltype");
         ReleaseRenderLots(nullptr);
         ReleaseViewPaintState(nullptr);
+        ReleaseDocPaintCaches(nullptr);
         doc_ = Open(job_);
         ASSERT_TRUE(doc_);
         MakeJob();
     }
     void TearDown() override {
         ReleaseViewPaintState(nullptr);
+        ReleaseDocPaintCaches(nullptr);
         ReleaseRenderLots(nullptr);
         doc_.reset();
         CStringStore::SetLineTypeSupport({});
@@ -89,7 +91,7 @@ protected:
     }
 
     // Draws the plan's layers in the pass's order into the image.
-    void Draw(platform::ImageSurface& img, int labelMode) {
+    void Draw(platform::ImageSurface& img, int labelMode, void* view = nullptr) {
         platform::Canvas canvas(img);
         canvas.Clear(0xFFFFFF);
         WorldWindow window{90.0, 210.0, 190.0, 290.0};
@@ -101,8 +103,8 @@ protected:
         std::atomic<int> abort{0};
         PlanLayerContext context{canvas, *doc_, conversion, static_cast<double>(img.Width()),
                                  static_cast<double>(img.Height()), 1, flags, false, &abort, 12,
-                                 nullptr};
-        GetViewPaintState(nullptr).tempLines = &temp_;
+                                 view};
+        GetViewPaintState(view).tempLines = &temp_;
         RegisterStandardLayers();
         for (PlanLayer layer : {PlanLayer::MarkPoints, PlanLayer::Points, PlanLayer::Triangles,
                                 PlanLayer::Strings, PlanLayer::TempLines})
@@ -186,7 +188,7 @@ TEST_F(PlanRenderTest, LabelsMatchTheReference) {
 TEST_F(PlanRenderTest, ARedrawUsesTheCaches) {
     platform::ImageSurface img(320, 240);
     Draw(img, kLabelNone);
-    const ViewPaintState& state = GetViewPaintState(nullptr);
+    const DocPaintCaches& state = GetDocPaintCaches(*doc_);
     EXPECT_TRUE(state.triangles.built);
     // 25 east-west, 24 north-south and 20 diagonal edges, each once.
     EXPECT_EQ(state.triangles.edges.GetCount(), 69);
@@ -197,6 +199,33 @@ TEST_F(PlanRenderTest, ARedrawUsesTheCaches) {
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) differing += img.PixelRgb(x, y) != again.PixelRgb(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(PlanRenderTest, EveryViewOfTheJobSeesAChangeAnotherHasDrawn) {
+    int viewA = 0, viewB = 0;
+    platform::ImageSurface a(320, 240), b(320, 240);
+    Draw(a, kLabelNone, &viewA);
+    Draw(b, kLabelNone, &viewB);
+    // The master bench moves; view A draws it first and the pass completes.
+    doc_->m_points.SetX(0, 130.0, true);
+    doc_->m_points.SetY(0, 255.0, true);
+    Draw(a, kLabelNone, &viewA);
+    Draw(b, kLabelNone, &viewB);
+    WorldWindow window{90.0, 210.0, 190.0, 290.0};
+    const Matrix3x2D t = BuildViewTransform(window, 320.0f, 240.0f);
+    const auto p = t.TransformPointD(130.0, 255.0);
+    // Beside the disc's centre, clear of the string that now runs to it.
+    const int x = static_cast<int>(p.x) + 3, y = static_cast<int>(p.y) - 2;
+    EXPECT_EQ(a.PixelColour(x, y), platform::MakeColour(0, 128, 0));
+    EXPECT_EQ(b.PixelColour(x, y), platform::MakeColour(0, 128, 0));
+    // A picked mark point is the view's own.
+    GetViewPaintState(&viewB).pickedMark = 1;
+    Draw(a, kLabelNone, &viewA);
+    Draw(b, kLabelNone, &viewB);
+    EXPECT_EQ(a.PixelColour(x, y), platform::MakeColour(0, 128, 0));
+    EXPECT_EQ(b.PixelColour(x, y), platform::MakeColour(255, 0, 0));
+    ReleaseViewPaintState(&viewA);
+    ReleaseViewPaintState(&viewB);
 }
 
 }  // namespace
