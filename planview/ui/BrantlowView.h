@@ -66,6 +66,8 @@ public:
 
     // The run-time class the job's document template makes plan views of.
     static wxClassInfo* ClassInfo() { return wxCLASSINFO(CBrantlowView); }
+    // Makes the template's views plan views (the shell's plan template).
+    static void UseForPlanWindows(wxDocTemplate* planTemplate);
 
     // ---- framework -----------------------------------------------------------------
     bool OnCreate(wxDocument* doc, long flags) override;

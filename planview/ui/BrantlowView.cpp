@@ -1,0 +1,1053 @@
+#include "planview/ui/BrantlowView.h"
+
+#include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/graphics.h>
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+
+#include "core/Arcs.h"
+#include "core/PointDatabase.h"
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "document/ui/DocumentHooks.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "resources/StringTable.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/ChildFrame.h"
+#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/MainFrame.h"
+#include "surface/SurfaceJobParts.h"
+
+namespace {
+
+constexpr std::uint32_t kGrey = 0x808080;
+constexpr int kSurfaceFailedText = 64101;
+constexpr int kZoomWindowPrompt = 64102;
+// Forming progress reaches the window at most this often.
+constexpr auto kProgressInterval = std::chrono::milliseconds(40);
+
+}  // namespace
+
+// ---- the drawing window ---------------------------------------------------------------------
+
+CPlanViewWindow::CPlanViewWindow(wxWindow* parent, CBrantlowView* view)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS | wxNO_BORDER),
+      m_view(view)
+{
+    // Every pixel is painted by the view (the scene cache or white).
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(*wxWHITE);
+    EnableTouchEvents(wxTOUCH_ZOOM_GESTURE | wxTOUCH_PAN_GESTURES);
+
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(this);
+        if (m_view)
+            m_view->PaintWindow(dc);
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        if (m_view) {
+            const wxSize size = GetClientSize();
+            m_view->HandleSize(size.x, size.y);
+        }
+        e.Skip();
+    });
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+        if (m_view && e.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL)
+            m_view->HandleMouseWheel(e.GetWheelRotation(), e.GetX(), e.GetY());
+    });
+    Bind(wxEVT_MIDDLE_DOWN, [this](wxMouseEvent& e) {
+        SetFocus();
+        if (m_view)
+            m_view->HandleMiddleDown(e.GetX(), e.GetY());
+    });
+    Bind(wxEVT_MIDDLE_UP, [this](wxMouseEvent& e) {
+        if (m_view)
+            m_view->HandleMiddleUp(e.GetX(), e.GetY());
+    });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+        SetFocus();
+        if (m_view)
+            m_view->HandleLeftDown(e.GetX(), e.GetY());
+        e.Skip();
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+        if (m_view)
+            m_view->HandleLeftUp(e.GetX(), e.GetY());
+        e.Skip();
+    });
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+        if (m_view)
+            m_view->HandleMouseMove(e.GetX(), e.GetY(), e.MiddleIsDown(), e.LeftIsDown());
+        e.Skip();
+    });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        if (!m_view) {
+            e.Skip();
+            return;
+        }
+        if (e.GetKeyCode() == WXK_ESCAPE)
+            m_view->HandleEscape();
+        else
+            m_view->HandleKeyDown(e.GetKeyCode());
+        e.Skip();
+    });
+    Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+        if (m_view)
+            m_view->HandleKeyUp(e.GetKeyCode());
+        e.Skip();
+    });
+    Bind(wxEVT_GESTURE_ZOOM, [this](wxZoomGestureEvent& e) {
+        if (m_view)
+            m_view->HandleZoomGesture(e);
+    });
+    Bind(wxEVT_GESTURE_PAN, [this](wxPanGestureEvent& e) {
+        if (m_view)
+            m_view->HandlePanGesture(e);
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+        if (m_view)
+            m_view->m_captured = false;
+    });
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+        if (m_view)
+            m_view->Activate(true);
+        e.Skip();
+    });
+}
+
+CPlanViewWindow::~CPlanViewWindow()
+{
+    if (m_view)
+        m_view->m_window = nullptr;
+}
+
+// ---- construction ------------------------------------------------------------------------------
+
+wxIMPLEMENT_DYNAMIC_CLASS(CBrantlowView, wxView);
+
+namespace {
+
+// The template's view class is a protected member of the framework's
+// template; this reaches it without a template class of our own.
+struct TemplateAccess : wxDocTemplate {
+    static wxClassInfo* wxDocTemplate::*ViewClassMember() { return &TemplateAccess::m_viewClassInfo; }
+};
+
+}  // namespace
+
+void CBrantlowView::UseForPlanWindows(wxDocTemplate* planTemplate)
+{
+    if (planTemplate)
+        planTemplate->*TemplateAccess::ViewClassMember() = ClassInfo();
+}
+
+CBrantlowView::CBrantlowView()
+{
+    m_profile.Read(platform::CurrentSettings());
+    m_zoom.tempLines = &m_tempLines;
+    m_zoom.pointsOpen = false;
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnZoomExtents(); }, kCmdZoomExtents);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnZoomWindow(); }, kCmdZoomWindow);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnInsertFieldEdge(); }, 32771);
+    auto enable = [this](wxUpdateUIEvent& e) { e.Enable(GetJob() != nullptr); };
+    Bind(wxEVT_UPDATE_UI, enable, kCmdZoomExtents);
+    Bind(wxEVT_UPDATE_UI, enable, kCmdZoomWindow);
+    Bind(wxEVT_UPDATE_UI, enable, 32771);
+}
+
+CBrantlowView::~CBrantlowView()
+{
+    Unsubscribe();
+    SaveGridList();
+    m_profile.WriteBands(platform::CurrentSettings());
+    if (m_window)
+        m_window->DetachView();
+}
+
+CMainFrame* CBrantlowView::GetMainFrame() const
+{
+    return wxTheApp ? wxGetApp().GetMainFrame() : nullptr;
+}
+
+CBrantlowDocument* CBrantlowView::GetDocument() const
+{
+    return dynamic_cast<CBrantlowDocument*>(wxView::GetDocument());
+}
+
+CBrantlowDoc* CBrantlowView::GetJob() const
+{
+    CBrantlowDocument* doc = GetDocument();
+    return doc ? &doc->GetJob() : nullptr;
+}
+
+bool CBrantlowView::OnCreate(wxDocument* doc, long flags)
+{
+    if (!wxView::OnCreate(doc, flags))
+        return false;
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return false;
+    auto* page = new CChildFrame(frame->GetJobNotebook(), this);
+    m_window = new CPlanViewWindow(page, this);
+    page->SetViewWindow(m_window);
+    SetFrame(page);
+    frame->AddJobWindow(page, wxFileName(doc->GetFilename()).GetName());
+    Subscribe();
+    Activate(true);
+    // The job is read after the view is made: the initial update follows
+    // (OnUpdate from the open, or this call when no update comes).
+    m_window->CallAfter([this] {
+        if (!m_initialised && GetJob() && GetJob()->IsJobRead())
+            OnInitialUpdate();
+    });
+    return true;
+}
+
+bool CBrantlowView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    Activate(false);
+    Unsubscribe();
+    if (auto* page = dynamic_cast<CChildFrame*>(GetFrame())) {
+        if (m_window)
+            m_window->DetachView();
+        m_window = nullptr;
+        page->DetachView();
+        SetFrame(nullptr);
+        if (CMainFrame* frame = GetMainFrame(); frame && deleteWindow)
+            frame->RemoveJobWindow(page);
+    }
+    return true;
+}
+
+void CBrantlowView::OnChangeFilename()
+{
+    if (auto* page = dynamic_cast<CChildFrame*>(GetFrame()); page && GetDocument())
+        if (CMainFrame* frame = GetMainFrame())
+            frame->SetJobWindowTitle(page, GetDocument()->GetUserReadableName());
+}
+
+void CBrantlowView::OnUpdate(wxView*, wxObject*)
+{
+    if (!m_initialised && GetJob() && GetJob()->IsJobRead()) {
+        OnInitialUpdate();
+        return;
+    }
+    InvalidateScene();
+}
+
+void CBrantlowView::OnInitialUpdate()
+{
+    if (m_initialised)
+        return;
+    LoadGridList();
+    m_initialised = true;
+    if (m_window)
+        m_window->Refresh(true);
+}
+
+void CBrantlowView::Subscribe()
+{
+    if (m_calcSubscription || !GetJob())
+        return;
+    m_calcSubscription =
+        calcmsg::Subscribe(*GetJob(), [this](const calcmsg::Message& m) { OnCalcMsg(m); });
+}
+
+void CBrantlowView::Unsubscribe()
+{
+    if (!m_calcSubscription)
+        return;
+    calcmsg::Unsubscribe(m_calcSubscription);
+    m_calcSubscription = 0;
+}
+
+// ---- grids --------------------------------------------------------------------------------------
+
+void CBrantlowView::LoadGridList()
+{
+    if (CBrantlowDoc* job = GetJob())
+        m_grids.Load(job->GetJobStorage(), job->m_points);
+}
+
+void CBrantlowView::SaveGridList()
+{
+    if (CBrantlowDoc* job = GetJob())
+        m_grids.Save(job->GetJobStorage());
+}
+
+// ---- tools ---------------------------------------------------------------------------------------
+
+void CBrantlowView::ResetToolPoints()
+{
+    m_toolLateralCopy = true;
+    m_rubberEndX = m_rubberEndY = 1e15;
+    m_toolX.clear();
+    m_toolY.clear();
+    m_toolNaturalZ.clear();
+    m_toolDesignZ.clear();
+    m_toolWords.clear();
+}
+
+void CBrantlowView::OnInsertFieldEdge()
+{
+    const bool lateral = m_toolLateralCopy;
+    ResetToolPoints();
+    m_toolLateralCopy = lateral;
+    m_toolFieldEdge = true;
+}
+
+// ---- conversions -----------------------------------------------------------------------------------
+
+double CBrantlowView::GetDpiScale() const
+{
+    return m_window ? m_window->GetContentScaleFactor() : 1.0;
+}
+
+PointExtents CBrantlowView::GetExtents() const
+{
+    PointExtents e;
+    CBrantlowDoc* job = GetJob();
+    if (!job || !job->m_points.GetHeader())
+        return e;
+    e.minX = job->m_points.GetMinX();
+    e.maxX = job->m_points.GetMaxX();
+    e.minY = job->m_points.GetMinY();
+    e.maxY = job->m_points.GetMaxY();
+    return e;
+}
+
+void CBrantlowView::SyncZoomState()
+{
+    const double s = GetDpiScale();
+    if (m_window) {
+        const wxSize size = m_window->GetClientSize();
+        m_zoom.clientWidth = static_cast<std::int32_t>(std::lround(size.x * s));
+        m_zoom.clientHeight = static_cast<std::int32_t>(std::lround(size.y * s));
+    }
+    CBrantlowDoc* job = GetJob();
+    m_zoom.pointsOpen = job && job->m_points.GetHeader() != nullptr;
+    m_zoom.markedX = m_markedPosition[0];
+    m_zoom.markedY = m_markedPosition[1];
+}
+
+void CBrantlowView::UpdateViewTransform()
+{
+    if (!m_window)
+        return;
+    SyncZoomState();
+    if (m_zoom.window.IsUnset())
+        ::ZoomExtents(m_zoom, GetExtents());
+    m_markedPosition[0] = m_zoom.markedX;
+    m_markedPosition[1] = m_zoom.markedY;
+    const wxSize size = m_window->GetClientSize();
+    m_viewTransform = BuildViewTransform(m_zoom.window, static_cast<float>(size.x),
+                                         static_cast<float>(size.y));
+}
+
+ViewConversion CBrantlowView::GetViewConversion() const
+{
+    ViewConversion c;
+    c.transform = m_viewTransform;
+    c.dpiScale = GetDpiScale();
+    return c;
+}
+
+ScreenPoint CBrantlowView::WorldToScreen(double x, double y) const
+{
+    return GetViewConversion().WorldToScreen(x, y);
+}
+
+WorldPoint CBrantlowView::ScreenToWorld(int x, int y) const
+{
+    return GetViewConversion().ScreenToWorld(x, y);
+}
+
+// ---- zoom and pan -------------------------------------------------------------------------------------
+
+namespace {
+
+// Window coordinates (DIPs on this toolkit) to client pixels.
+ScreenPoint ToPixels(int x, int y, double scale)
+{
+    return {static_cast<std::int32_t>(std::lround(x * scale)),
+            static_cast<std::int32_t>(std::lround(y * scale))};
+}
+
+}  // namespace
+
+void CBrantlowView::ZoomExtents()
+{
+    SyncZoomState();
+    ::ZoomExtents(m_zoom, GetExtents());
+    m_markedPosition[0] = m_zoom.markedX;
+    m_markedPosition[1] = m_zoom.markedY;
+    UpdateViewTransform();
+}
+
+void CBrantlowView::OnZoomExtents()
+{
+    ZoomExtents();
+    m_skipErase = true;
+    InvalidateScene();
+}
+
+void CBrantlowView::FitWindowToClient()
+{
+    SyncZoomState();
+    ::FitWindowToClient(m_zoom, GetExtents());
+    m_markedPosition[0] = m_zoom.markedX;
+    m_markedPosition[1] = m_zoom.markedY;
+}
+
+void CBrantlowView::ZoomByFactor(double factor)
+{
+    SyncZoomState();
+    ::ZoomByFactor(m_zoom, factor, GetExtents());
+    m_markedPosition[0] = m_zoom.markedX;
+    m_markedPosition[1] = m_zoom.markedY;
+}
+
+void CBrantlowView::ZoomAtPoint(double factor, int x, int y)
+{
+    UpdateViewTransform();
+    const ScreenPoint p = ToPixels(x, y, GetDpiScale());
+    ::ZoomAtPoint(m_zoom, GetViewConversion(), factor, static_cast<float>(p.x),
+                  static_cast<float>(p.y));
+    m_markedPosition[0] = m_zoom.markedX;
+    m_markedPosition[1] = m_zoom.markedY;
+    UpdateViewTransform();
+}
+
+void CBrantlowView::OnZoomWindow()
+{
+    if (!m_window)
+        return;
+    m_zoomWindowArmed = true;
+    m_zoomWindowStage = 1;
+    m_window->SetCursor(wxCursor(wxCURSOR_CROSS));
+    if (!m_window->HasCapture())
+        m_window->CaptureMouse();
+    m_captured = true;
+    if (CMainFrame* frame = GetMainFrame())
+        frame->SetStatusText(wxString::FromUTF8(resources::LoadString(kZoomWindowPrompt)));
+}
+
+void CBrantlowView::RedrawNow()
+{
+    if (!m_window)
+        return;
+    m_window->Refresh(false);
+    m_window->Update();
+}
+
+void CBrantlowView::HandleMouseWheel(int delta, int x, int y)
+{
+    m_abortDraw.store(1);
+    const double factor = WheelZoomFactor(static_cast<std::int16_t>(std::clamp(delta, -32768, 32767)));
+    if (factor == 1.0)
+        return;
+    ZoomAtPoint(factor, x, y);
+    m_skipErase = true;
+    const int mode = m_dragMode;
+    m_dragMode = planview::kRedrawFull;
+    RedrawNow();
+    m_dragMode = mode;
+}
+
+void CBrantlowView::HandleMiddleDown(int x, int y)
+{
+    m_panAnchor = ToPixels(x, y, GetDpiScale());
+    m_middlePanning = true;
+    if (m_sceneCache)
+        m_backBuffer.CopyFrom(*m_sceneCache);
+    if (m_window && !m_window->HasCapture())
+        m_window->CaptureMouse();
+}
+
+void CBrantlowView::HandleMiddleUp(int, int)
+{
+    m_middlePanning = false;
+    if (m_window && m_window->HasCapture() && !m_captured)
+        m_window->ReleaseMouse();
+    m_skipErase = true;
+    InvalidateScene();
+}
+
+void CBrantlowView::PanByDrag(int x, int y)
+{
+    const ScreenPoint to = ToPixels(x, y, GetDpiScale());
+    UpdateViewTransform();
+    SyncZoomState();
+    if (!PanByPixels(m_zoom, GetViewConversion(), m_panAnchor, to, false))
+        return;
+    UpdateViewTransform();
+    if (m_window)
+        m_window->Refresh(false);
+    m_skipErase = true;
+    m_panAnchor = to;
+}
+
+void CBrantlowView::HandleMouseMove(int x, int y, bool middleDown, bool leftDown)
+{
+    if (middleDown && m_middlePanning) {
+        m_abortDraw.store(1);
+        const int mode = m_dragMode;
+        m_dragMode = planview::kRedrawFull;
+        PanByDrag(x, y);
+        RedrawNow();
+        m_dragMode = mode;
+        return;
+    }
+    if (leftDown && m_zoomWindowStage == 2) {
+        DrawZoomBand(x, y);
+        return;
+    }
+}
+
+void CBrantlowView::HandleLeftDown(int x, int y)
+{
+    if (m_zoomWindowArmed && m_zoomWindowStage == 1) {
+        m_zoomAnchor = ToPixels(x, y, GetDpiScale());
+        m_zoomLast = {-1, -1};
+        m_zoomBandShown = false;
+        m_zoomWindowStage = 2;
+        if (m_window && !m_window->HasCapture())
+            m_window->CaptureMouse();
+        m_captured = true;
+    }
+}
+
+void CBrantlowView::DrawZoomBand(int x, int y)
+{
+    m_zoomLast = ToPixels(x, y, GetDpiScale());
+    m_zoomBandShown = true;
+    RedrawNow();
+}
+
+void CBrantlowView::HandleLeftUp(int x, int y)
+{
+    if (m_zoomWindowStage != 2)
+        return;
+    // The end of the drag: idle again, the capture released.
+    m_zoomWindowStage = 0;
+    m_zoomBandShown = false;
+    if (m_window) {
+        if (m_window->HasCapture())
+            m_window->ReleaseMouse();
+        m_window->SetCursor(wxNullCursor);
+    }
+    m_captured = false;
+    if (CMainFrame* frame = GetMainFrame())
+        frame->SetStatusText(wxEmptyString);
+    if (!m_zoomWindowArmed)
+        return;
+    m_zoomWindowArmed = false;
+    UpdateViewTransform();
+    SyncZoomState();
+    ::ZoomToWindow(m_zoom, GetViewConversion(), m_zoomAnchor, ToPixels(x, y, GetDpiScale()),
+                   GetExtents());
+    m_markedPosition[0] = m_zoom.markedX;
+    m_markedPosition[1] = m_zoom.markedY;
+    UpdateViewTransform();
+    m_skipErase = true;
+    InvalidateScene();
+}
+
+void CBrantlowView::HandleKeyDown(int keyCode)
+{
+    if (keyCode == WXK_CONTROL)
+        m_ctrlDown = true;
+    else if (keyCode == 'A' || keyCode == WXK_NUMPAD1)
+        m_arcNext = true;
+}
+
+void CBrantlowView::HandleKeyUp(int keyCode)
+{
+    if (keyCode == WXK_CONTROL)
+        m_ctrlDown = false;
+    else if (keyCode == 'A' || keyCode == WXK_NUMPAD1)
+        m_arcNext = true;  // not cleared on release: the pipe tool clears it
+}
+
+void CBrantlowView::HandleEscape()
+{
+    m_abortDraw.store(1);
+    // The zoom window stays armed: the next left press still starts one.
+    if (m_captured) {
+        if (m_window && m_window->HasCapture())
+            m_window->ReleaseMouse();
+        m_captured = false;
+        if (m_zoomWindowStage == 2)
+            m_zoomWindowStage = 1;
+        m_zoomBandShown = false;
+    }
+}
+
+void CBrantlowView::HandleZoomGesture(wxZoomGestureEvent& e)
+{
+    // The toolkit reports the zoom since the gesture began; the reference
+    // turns it into the step since the last event.
+    const double f = GestureZoomFactor(e.IsGestureStart(), e.IsGestureStart() ? 1.0
+                                                                              : e.GetZoomFactor() - m_gestureReference,
+                                       m_gestureReference);
+    if (e.IsGestureStart() || f == 1.0)
+        return;
+    const wxPoint p = e.GetPosition();
+    ZoomAtPoint(f, p.x, p.y);
+    m_skipErase = true;
+    InvalidateScene();
+}
+
+void CBrantlowView::HandlePanGesture(wxPanGestureEvent& e)
+{
+    const wxPoint d = e.GetDelta();
+    if (d.x == 0 && d.y == 0)
+        return;
+    const wxPoint p = e.GetPosition();
+    const double s = GetDpiScale();
+    UpdateViewTransform();
+    SyncZoomState();
+    if (PanByPixels(m_zoom, GetViewConversion(), ToPixels(p.x - d.x, p.y - d.y, s),
+                    ToPixels(p.x, p.y, s), true)) {
+        m_markedPosition[0] = m_zoom.markedX;
+        m_markedPosition[1] = m_zoom.markedY;
+        UpdateViewTransform();
+        m_skipErase = true;
+        InvalidateScene();
+    }
+}
+
+// ---- size ------------------------------------------------------------------------------------------------
+
+void CBrantlowView::HandleSize(int cx, int cy)
+{
+    // The scene cache belongs to the old size: it is made again at the next
+    // paint, and what other objects cache for it is stale.
+    if (m_sceneCache && (m_sceneCache->Width() != cx || m_sceneCache->Height() != cy ||
+                         m_sceneCache->Scale() != GetDpiScale())) {
+        DropSceneCache();
+        if (CBrantlowDoc* job = GetJob())
+            planview::MarkTargetCachesStale(*job);
+        if (m_window)
+            m_window->Refresh(false);
+    }
+    if (m_lastClientWidth <= 0 || m_lastClientHeight <= 0) {
+        FitWindowToClient();
+    } else if (cx == m_lastClientWidth && cy == m_lastClientHeight) {
+        return;
+    } else if (cx > 0 && cy > 0 && !m_zoom.window.IsUnset()) {
+        // Keep the plan's scale: the window keeps its centre and grows or
+        // shrinks with the client.
+        const double rx = static_cast<double>(cx) / m_lastClientWidth;
+        const double ry = static_cast<double>(cy) / m_lastClientHeight;
+        WorldWindow& w = m_zoom.window;
+        const double mx = (w.xmin + w.xmax) / 2.0, my = (w.ymin + w.ymax) / 2.0;
+        const double hx = (w.xmax - w.xmin) / 2.0 * rx, hy = (w.ymax - w.ymin) / 2.0 * ry;
+        w.xmin = mx - hx;
+        w.xmax = mx + hx;
+        w.ymin = my - hy;
+        w.ymax = my + hy;
+        ZoomByFactor(std::min(rx, ry));
+        // Fitted to the client's shape without the fit's 5 % margin, so that a
+        // run of size events (dragging a window edge) does not shrink the plan.
+        FitWindowToClient();
+        ZoomByFactor(1.05);
+    }
+    if (cx > 0 && cy > 0)
+        m_backBuffer.Create(cx, cy, GetDpiScale());
+    m_lastClientWidth = cx;
+    m_lastClientHeight = cy;
+}
+
+// ---- the device ------------------------------------------------------------------------------------------------
+
+void CBrantlowView::DropSceneCache()
+{
+    m_sceneCache.reset();
+    m_sceneValid = false;
+}
+
+bool CBrantlowView::EnsureSceneCache(int width, int height, double scale)
+{
+    if (m_sceneCache && m_sceneCache->Width() == width && m_sceneCache->Height() == height &&
+        m_sceneCache->Scale() == scale)
+        return true;
+    DropSceneCache();
+    if (width < 1 || height < 1)
+        return false;
+    auto surface = std::make_unique<platform::ImageSurface>(width, height, scale);
+    if (!surface->Ok()) {
+        // Drawn as nothing; the user hears of it once until a surface can be made.
+        if (!m_surfaceFailureShown) {
+            m_surfaceFailureShown = true;
+            if (m_window)
+                m_window->CallAfter(
+                    [] { platform::CurrentPrompt().Message(kSurfaceFailedText); });
+        }
+        return false;
+    }
+    m_surfaceFailureShown = false;
+    m_sceneCache = std::move(surface);
+    return true;
+}
+
+planview::PlanDisplayFlags CBrantlowView::GetDisplayFlags() const
+{
+    planview::PlanDisplayFlags f;
+    f.showImages = m_showImages;
+    f.showCatchments = m_showCatchments;
+    f.showPoints = m_showPoints;
+    f.showTriangles = m_showTriangles;
+    f.showStrings = m_showStrings;
+    f.showContours = m_showContours;
+    f.showFieldEdgeHeights = m_showFieldEdgeHeights;
+    f.showTributaries = m_showTributaries;
+    f.showGrids = false;  // the grid pane's View tick (no grid pane yet)
+    f.labelMode = m_labelNumbers ? 1
+                  : m_labelHeights ? 2
+                  : m_labelDesignHeights ? 3
+                  : m_labelDifferenceHeights ? 4
+                  : m_labelCodes ? 5
+                  : m_labelDescriptions ? 6
+                  : 0;
+    return f;
+}
+
+planview::PassTargets CBrantlowView::MakeTargets(platform::Canvas* scene, platform::Canvas* screen,
+                                                 double width, double height)
+{
+    planview::PassTargets t;
+    t.scene = scene;
+    t.screen = screen;
+    t.blitScene = [this, screen, width, height] {
+        if (screen && m_sceneCache)
+            screen->DrawImage(*m_sceneCache, 0, 0, width, height);
+    };
+    t.conversion = GetViewConversion();
+    t.width = width;
+    t.height = height;
+    t.flags = GetDisplayFlags();
+    t.textHeight = platform::CurrentSettings().GetInt("MODES", "TEXTHEIGHT", 12);
+    t.view = this;
+    return t;
+}
+
+void CBrantlowView::OnDraw(wxDC* dc)
+{
+    if (dc)
+        PaintWindow(*dc);
+}
+
+void CBrantlowView::PaintWindow(wxDC& dc)
+{
+    if (!m_initialised || !m_window)
+        return;
+    CBrantlowDoc* job = GetJob();
+    if (!job)
+        return;
+    if (m_firstDraw) {
+        // The one-time steps run outside the paint (they may show dialogs);
+        // this paint draws nothing.
+        m_window->CallAfter([this] { RunFirstDrawDuties(); });
+        return;
+    }
+
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
+    cairo_t* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    if (!cr)
+        return;
+    const wxSize size = m_window->GetClientSize();
+    const double scale = GetDpiScale();
+    platform::Canvas screen(cr, size.x, size.y, scale);
+
+    UpdateViewTransform();
+    const bool haveCache = EnsureSceneCache(size.x, size.y, scale);
+    if (!haveCache) {
+        screen.Clear(0xFFFFFF);
+        return;
+    }
+
+    // Forming progress: the cache already holds the lines.
+    if (m_progressPending) {
+        m_progressPending = false;
+        screen.DrawImage(*m_sceneCache, 0, 0, size.x, size.y);
+        return;
+    }
+    // The zoom window's rubber band over the cached scene.
+    if (m_zoomWindowStage == 2 && m_sceneValid) {
+        screen.DrawImage(*m_sceneCache, 0, 0, size.x, size.y);
+        if (m_zoomBandShown) {
+            screen.SetDeviceMode(true);
+            platform::Pen pen(0x000000, 1.0);
+            pen.dashes = {4.0, 4.0};
+            screen.DrawRectangle(m_zoomAnchor.x, m_zoomAnchor.y, m_zoomLast.x, m_zoomLast.y, &pen,
+                                 nullptr);
+            screen.SetDeviceMode(false);
+        }
+        return;
+    }
+
+    platform::Canvas scene(*m_sceneCache);
+    planview::PassTargets targets = MakeTargets(&scene, &screen, size.x, size.y);
+    planview::PassViewState state;
+    state.initialised = m_initialised;
+    state.firstDraw = false;
+    state.currentSurface = m_currentSurface;
+    state.abortDraw = &m_abortDraw;
+    // Overlays need a scene in the cache: a new cache gets its full redraw first.
+    const int mode = m_dragMode;
+    state.dragMode = (planview::IsOverlayMode(mode) && !m_sceneValid) ? planview::kRedrawFull : mode;
+    planview::PassReport report = planview::RunDrawingPass(state, *job, targets, nullptr);
+    if (report.result == planview::PassResult::FullScene) {
+        m_sceneValid = true;
+        ++m_fullPasses;
+        if (state.dragMode != mode) {
+            state.dragMode = mode;
+            planview::PassReport overlay = planview::RunDrawingPass(state, *job, targets, nullptr);
+            if (overlay.result == planview::PassResult::Overlay) {
+                ++m_overlayPasses;
+                report.layers.insert(report.layers.end(), overlay.layers.begin(),
+                                     overlay.layers.end());
+            }
+        }
+    } else if (report.result == planview::PassResult::Overlay) {
+        ++m_overlayPasses;
+    }
+    if (report.result == planview::PassResult::FullScene ||
+        report.result == planview::PassResult::Overlay) {
+        m_dragMode = state.dragMode;
+        m_lastLayers = report.layers;
+    }
+    m_currentSurface = static_cast<std::int16_t>(state.currentSurface);
+    const planview::TributarySurfaces t = planview::TributariesForKind(planview::CurrentModelKind(*job));
+    if (m_showTributaries && t.draw) {
+        m_drainageOnNatural = t.onNatural;
+        m_drainageOnDesign = t.onDesign;
+    }
+    m_skipErase = false;
+}
+
+planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
+{
+    planview::FirstDrawServices s;
+    CMainFrame* frame = GetMainFrame();
+    CBrantlowDocument* doc = GetDocument();
+    s.viewCount = doc ? static_cast<int>(doc->GetViewsVector().size()) : 1;
+    s.arrangeWindows = [frame](int views) {
+        // One page already fills the job notebook; with more views of the
+        // job the pages go back into one strip.
+        if (frame && views >= 2)
+            frame->GetJobNotebook()->Unsplit();
+    };
+    s.importPendingFile = [this, doc]() -> int {
+        if (!doc)
+            return 0;
+        return dochooks::ImportPendingFile(m_window ? static_cast<wxWindow*>(m_window) : nullptr,
+                                           *doc);
+    };
+    s.startedWithImports = [] { return wxGetApp().m_bStartedWithImports != 0; };
+    s.askAutomaticSurfaces = [] {
+        return platform::CurrentPrompt().Question(kAskAutomaticSurfaces,
+                                                  platform::QuestionButtons::YesNo) ==
+               platform::Answer::Yes;
+    };
+    s.automaticSurfaces = [this, frame, doc] {
+        commands::Context context;
+        context.frame = frame;
+        context.document = doc;
+        context.view = this;
+        commands::Run(kCmdAutomaticSurfaces, context);
+    };
+    s.zoomExtents = [this] { ZoomExtents(); };
+    s.tileWindows = [frame] {
+        if (frame)
+            frame->RecalcLayoutAndTile();
+    };
+    return s;
+}
+
+void CBrantlowView::RunFirstDrawDuties()
+{
+    if (!m_firstDraw)
+        return;
+    planview::FirstDrawServices services = MakeFirstDrawServices();
+    planview::RunFirstDrawDuties(m_firstDraw, services);
+    // Either way the next pass draws.
+    InvalidateScene();
+}
+
+void CBrantlowView::InvalidateScene()
+{
+    m_dragMode = planview::kRedrawFull;
+    if (m_window)
+        m_window->Refresh(false);
+}
+
+void CBrantlowView::InvalidateOverlay(int dragMode)
+{
+    m_dragMode = dragMode;
+    if (m_window)
+        m_window->Refresh(false);
+}
+
+void CBrantlowView::DrawWorldLine(double x1, double y1, double x2, double y2, std::uint32_t colour)
+{
+    if (!m_sceneCache || !m_window)
+        return;
+    {
+        platform::Canvas canvas(*m_sceneCache);
+        const Matrix3x2D::PointD a = m_viewTransform.TransformPointD(x1, y1);
+        const Matrix3x2D::PointD b = m_viewTransform.TransformPointD(x2, y2);
+        canvas.DrawLine(a.x, a.y, b.x, b.y, platform::Pen(colour, 1.0));
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastProgressBlit < kProgressInterval)
+        return;
+    m_lastProgressBlit = now;
+    m_progressPending = true;
+    RedrawNow();
+}
+
+void CBrantlowView::DrawSegment(double x1, double y1, double x2, double y2)
+{
+    DrawWorldLine(x1, y1, x2, y2, 0x000000);
+}
+
+void CBrantlowView::AddMessage(const std::string& text)
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->AddMessage(text);
+}
+
+void CBrantlowView::ShowMessagePane()
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->ShowMessagePane();
+}
+
+// ---- calculation messages ----------------------------------------------------------------------------
+
+bool CBrantlowView::OnCalcMsg(const calcmsg::Message& m)
+{
+    using namespace calcmsg;
+    if (!RecordFitsCode(m))
+        return false;
+    CBrantlowDoc* job = GetJob();
+    auto redraw = [this](int mode) {
+        m_dragMode = mode;
+        if (m_window)
+            m_window->Refresh(true);
+    };
+    // A triangle of the working model that exists (not deleted).
+    auto triangle = [job](int index, double c[6]) -> bool {
+        FormTri* model = job ? surface::GetWorkingModel(*job) : nullptr;
+        if (!model || index < 0 || index >= model->GetTriangleCount() || model->IsDeleted(index))
+            return false;
+        model->GetTriangleCoordinates(index, c[0], c[1], c[2], c[3], c[4], c[5]);
+        return true;
+    };
+
+    switch (m.code) {
+    case kReleasePointReceiver:
+        m_pointReceiver = nullptr;
+        return true;
+    case kRubberBandLine: {
+        const auto& r = std::get<LineRecord>(m.record);
+        m_tempLines.Add(r.x1, r.y1, r.x2, r.y2, r.colour, 1.0f, 0, 1, CTempLines::kWorldLine);
+        redraw(planview::kRedrawRubberBand);
+        return true;
+    }
+    case kSelectedTriangleOutline: {
+        double c[6];
+        if (!triangle(std::get<TriangleIndexRecord>(m.record).index, c))
+            return false;
+        m_tempLines.Add(c[0], c[1], c[2], c[3], kGrey, 1.0f, 0, 1, CTempLines::kTriangleEdge);
+        m_tempLines.Add(c[0], c[1], c[4], c[5], kGrey, 1.0f, 0, 1, CTempLines::kTriangleEdge);
+        m_tempLines.Add(c[2], c[3], c[4], c[5], kGrey, 1.0f, 0, 1, CTempLines::kTriangleEdge);
+        return true;
+    }
+    case kAddTriangle: {
+        const auto& r = std::get<TriangleCornersRecord>(m.record);
+        FormTri* model = job ? surface::GetWorkingModel(*job) : nullptr;
+        if (!model)
+            return false;
+        // Every corner must be a live point of the job.
+        const std::int32_t i0 = job->m_points.FindPoint(r.p0);
+        const std::int32_t i1 = job->m_points.FindPoint(r.p1);
+        const std::int32_t i2 = job->m_points.FindPoint(r.p2);
+        if (i0 < 0 || i1 < 0 || i2 < 0)
+            return false;
+        const int index = model->AppendTriangle(r.p0, r.p1, r.p2, i0, i1, i2);
+        model->m_edgeCacheValid = false;
+        job->SetModifiedFlag(true);
+        return OnCalcMsg({kDrawTriangle, TriangleIndexRecord{index}});
+    }
+    case kDrawTriangle: {
+        double c[6];
+        if (!triangle(std::get<TriangleIndexRecord>(m.record).index, c))
+            return false;
+        DrawWorldLine(c[0], c[1], c[2], c[3], 0x000000);
+        DrawWorldLine(c[0], c[1], c[4], c[5], 0x000000);
+        m_lastProgressBlit = {};
+        DrawWorldLine(c[2], c[3], c[4], c[5], 0x000000);
+        return true;
+    }
+    case kMarkPoint: {
+        const auto& r = std::get<calcmsg::PointRecord>(m.record);
+        m_tempLines.Clear();
+        m_tempLines.Add(0.0, 0.0, r.x, r.y, kGrey, 1.0f, 0, 1, CTempLines::kPointerLine);
+        redraw(planview::kRedrawOnce);
+        return true;
+    }
+    case kZoomExtents:
+        OnZoomExtents();
+        return true;
+    case kShowTextLabel:
+    case kEraseTextLabel:
+    case kInvalidate:
+        redraw(m_dragMode);
+        return true;
+    case kMoveAreaVertex:
+    case kPointSelectionPolygon: {
+        const auto& r = std::get<LineRecord>(m.record);
+        if (m_toolX.size() > 1 && m_toolY.size() == m_toolX.size()) {
+            m_toolX.back() = r.x2;
+            m_toolY.back() = r.y2;
+            if (m.code == kMoveAreaVertex)
+                redraw(m_dragMode);
+        }
+        if (m.code == kPointSelectionPolygon && m_window)
+            m_window->Refresh(false);
+        return true;
+    }
+    case kGpsCross: {
+        const auto& r = std::get<CrossRecord>(m.record);
+        m_tempLines.Clear();
+        m_tempLines.Add(r.x - r.halfSize, r.y, r.x + r.halfSize, r.y, kGrey, 1.0f, 0, 1,
+                        CTempLines::kWorldLine);
+        m_tempLines.Add(r.x, r.y - r.halfSize, r.x, r.y + r.halfSize, kGrey, 1.0f, 0, 1,
+                        CTempLines::kWorldLine);
+        redraw(planview::kRedrawOnce);
+        return true;
+    }
+    case kPipeArc: {
+        const auto& r = std::get<ArcRecord>(m.record);
+        std::vector<double> X, Y;
+        AddTangentArc(X, Y, r.startBearing, r.startX, r.startY, r.endX, r.endY, 10.0);
+        for (std::size_t i = 1; i < X.size() && i < Y.size(); ++i)
+            m_tempLines.Add(X[i - 1], Y[i - 1], X[i], Y[i], kGrey, 1.0f, 0, 1,
+                            CTempLines::kWorldLine);
+        redraw(planview::kRedrawRubberBand);
+        return true;
+    }
+    default:
+        return true;  // unknown codes change nothing
+    }
+}

@@ -1,0 +1,163 @@
+#include "planview/ui/PlanViewProfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/PointDatabase.h"
+#include "platform/Settings.h"
+#include "platform/Storage.h"
+
+namespace {
+
+constexpr const char* kGps = "GPS";
+constexpr const char* kBands = "SURFACEELEVATION";
+constexpr const char* kDefaultHeights[8] = {"-0.4", "-0.2", "-0.1", "0.0",
+                                            "0.1",  "0.2",  "0.4",  "999"};
+
+CPlanGridList::LoadHook& LoadHookSlot()
+{
+    static CPlanGridList::LoadHook hook;
+    return hook;
+}
+
+CPlanGridList::SaveHook& SaveHookSlot()
+{
+    static CPlanGridList::SaveHook hook;
+    return hook;
+}
+
+void PutInt32(std::uint8_t* p, std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    p[0] = static_cast<std::uint8_t>(u);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+    p[2] = static_cast<std::uint8_t>(u >> 16);
+    p[3] = static_cast<std::uint8_t>(u >> 24);
+}
+
+std::int32_t GetInt32(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
+                                     (static_cast<std::uint32_t>(p[1]) << 8) |
+                                     (static_cast<std::uint32_t>(p[2]) << 16) |
+                                     (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+}  // namespace
+
+void CPlanViewProfile::Read(const platform::Settings& s)
+{
+    m_gpsByTime = s.GetInt(kGps, "TimeInterval", 0) != 0;
+    m_gpsTimeInterval = s.GetInt(kGps, "TimeIntervalValue", 5);
+    m_gpsByPosition = s.GetInt(kGps, "PositionChange", 0) != 0;
+    // Read as an unsigned integer and kept as a double.
+    m_gpsPositionChange =
+        static_cast<double>(static_cast<unsigned>(s.GetInt(kGps, "PositionChangeValue", 10)));
+    m_gpsAutoZoomPan = s.GetInt(kGps, "AutoZoomPan", 0);
+    m_gpsLocal = s.GetInt(kGps, "Local", 0) != 0;
+    m_gpsBeepOnPointAdd = s.GetInt(kGps, "BeepOnPointAdd", 1) != 0;
+    m_gpsSatelliteAlarm = s.GetInt(kGps, "AlarmNumSatsSounded", 1) != 0;
+
+    m_elevationHeights.clear();
+    m_elevationColours.clear();
+    for (int n = 1; n <= 8; ++n) {
+        const std::string text =
+            s.GetString(kBands, "Height" + std::to_string(n), kDefaultHeights[n - 1]);
+        m_elevationHeights.push_back(std::atof(text.c_str()));
+        m_elevationColours.push_back(
+            static_cast<std::uint32_t>(s.GetInt(kBands, "Color" + std::to_string(n), 0)));
+    }
+}
+
+std::string CPlanViewProfile::FormatBandHeight(double height)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%8.3f", height);
+    return buffer;
+}
+
+void CPlanViewProfile::WriteBands(platform::Settings& s) const
+{
+    if (m_elevationHeights.empty() || m_elevationHeights.size() != m_elevationColours.size())
+        return;
+    for (std::size_t i = 0; i < m_elevationHeights.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        s.SetString(kBands, "Height" + n, FormatBandHeight(m_elevationHeights[i]));
+        s.SetInt(kBands, "Color" + n, static_cast<int>(m_elevationColours[i]));
+    }
+}
+
+void CPlanGridList::SetHooks(LoadHook load, SaveHook save)
+{
+    LoadHookSlot() = std::move(load);
+    SaveHookSlot() = std::move(save);
+}
+
+std::string CPlanGridList::GridStreamName(int index)
+{
+    return index == 0 ? std::string("gradinggrid") : "gradinggrid" + std::to_string(index);
+}
+
+int CPlanGridList::ReadGridInformation(platform::Storage& job)
+{
+    auto stream = job.OpenStream("gridinformation");
+    if (!stream) return 0;
+    std::uint8_t bytes[8] = {};
+    stream->Seek(0);
+    if (stream->Read(bytes, sizeof bytes) != sizeof bytes) return 0;
+    const std::int32_t count = GetInt32(bytes + 4);
+    // A damaged count cannot make more grids than there can be grid streams.
+    if (count < 0) return 0;
+    return count > 10000 ? 10000 : count;
+}
+
+bool CPlanGridList::WriteGridInformation(platform::Storage& job, int count)
+{
+    auto stream = job.CreateStream("gridinformation");
+    if (!stream) return false;
+    std::uint8_t bytes[8];
+    PutInt32(bytes, 1);
+    PutInt32(bytes + 4, count);
+    return stream->Write(bytes, sizeof bytes) == platform::StorageError::None;
+}
+
+CPlanGrid CPlanGridList::DefaultGrid(const CPointDatabase& points)
+{
+    CPlanGrid g;
+    g.originX = (points.GetMinX() + points.GetMaxX()) / 2.0;
+    g.originY = (points.GetMinY() + points.GetMaxY()) / 2.0;
+    return g;
+}
+
+void CPlanGridList::Load(platform::Storage* job, const CPointDatabase& points)
+{
+    const int n = job ? ReadGridInformation(*job) : 0;
+    const LoadHook& load = LoadHookSlot();
+    if (n == 0) {
+        // The first grid: the stored grid 0 when it reads, else the default.
+        CPlanGrid first = DefaultGrid(points);
+        if (job && load) {
+            CPlanGrid stored = first;
+            if (load(*job, 0, stored)) first = stored;
+        }
+        m_grids.clear();
+        m_grids.push_back(first);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        CPlanGrid grid = DefaultGrid(points);
+        if (load) {
+            CPlanGrid stored = grid;
+            if (load(*job, i, stored)) grid = stored;
+        }
+        m_grids.push_back(grid);
+    }
+}
+
+void CPlanGridList::Save(platform::Storage* job) const
+{
+    if (!job) return;
+    WriteGridInformation(*job, GetCount());
+    if (const SaveHook& save = SaveHookSlot())
+        for (int i = 0; i < GetCount(); ++i) save(*job, i, GetAt(i));
+}
