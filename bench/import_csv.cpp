@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,12 +42,19 @@ std::string MakeFolder() {
     return pattern;
 }
 
-const std::string& MillionLineCsv(const std::string& folder) {
-    static const std::string path = [&] {
+// One CSV for every benchmark of the run, in a folder of its own that goes
+// when the program ends.
+const std::string& MillionLineCsv(const std::string&) {
+    static const std::string path = [] {
+        static const std::string folder = MakeFolder();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
         const std::string p = folder + "/million.csv";
         std::FILE* f = std::fopen(p.c_str(), "wb");
         for (int i = 1; f && i <= 1000000; ++i)
-            std::fprintf(f, "%d,%.3f,%.3f,%.3f,GND\n", i, 400000.0 + (i * 7919 % 1000) * 0.8,
+            std::fprintf(f, "%d,%.3f,%.3f,%.3f,GND\n", i, 400000.0 + static_cast<double>(static_cast<long long>(i) * 7919 % 1000) * 0.8,
                          6100000.0 + (i / 1000) * 0.5, 100.0 + (i % 97) * 0.01);
         if (f) std::fclose(f);
         return p;
@@ -91,3 +99,48 @@ void BM_ImportMillionLineCsv(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ImportMillionLineCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+namespace {
+
+// The reading alone: lines split into records, nothing added.
+void BM_ReadMillionLineCsv(benchmark::State& state) {
+    platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
+    const std::string& csv = MillionLineCsv("");
+    import::VariableAsciiSettings settings;
+    settings.fieldCount = 5;
+    settings.roles = {'1', '2', '3', '4', '5'};
+    for (auto _ : state) {
+        import::CVariableAsciiImport reader(nullptr);
+        reader.ReadRecords(csv, settings, 1, 0, false, 1, 1, platform::CurrentPrompt());
+        benchmark::DoNotOptimize(reader.GetCount());
+    }
+}
+
+// The adding alone: a million points appended and the indexes rebuilt.
+void BM_AddMillionPoints(benchmark::State& state) {
+    platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+    platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
+    const std::string folder = MakeFolder();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<CBrantlowDoc>();
+        doc->OnOpenDocument(folder + "/add" + std::to_string(round++) + ".qrvdat");
+        state.ResumeTiming();
+        for (int i = 1; i <= 1000000; ++i)
+            doc->m_points.AddPoint("0", i, 400000.0 + i % 1000, 6100000.0 + i / 1000, 100.0f, "GND", "", 0, 1e15f,
+                                   1e15f, 1e15f, 0, false);
+        doc->m_points.RebuildIndexes(nullptr);
+        state.PauseTiming();
+        doc->ReleaseStorages();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadMillionLineCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AddMillionPoints)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -5,6 +5,7 @@
 
 #include "core/PointDatabase.h"
 #include "import/ImportReader.h"
+#include "platform/Storage.h"
 
 namespace import {
 
@@ -18,6 +19,16 @@ std::int32_t CPointBatch::Add(const std::string& layerName, std::int32_t number,
                                                  chainage, offset, designHeight, flags, false);
     if (index >= 0) m_added.push_back(number);
     return index;
+}
+
+void CPointBatch::Reserve(std::int64_t n) {
+    platform::Stream* stream = m_points.GetStream();
+    if (!stream || n <= 0) return;
+    const std::uint64_t size = stream->Size();
+    const std::uint64_t grown = size + static_cast<std::uint64_t>(n) * PointRecord::kSize;
+    // Growing and shrinking back leaves the room allocated behind the records.
+    if (stream->SetSize(grown) == platform::StorageError::None) stream->SetSize(size);
+    m_added.reserve(m_added.size() + static_cast<std::size_t>(n));
 }
 
 CPointBatch::Duplicates CPointBatch::FindDuplicates() const {

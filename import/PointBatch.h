@@ -26,6 +26,11 @@ public:
                      std::int32_t tag, float chainage, float offset, float designHeight,
                      std::uint8_t flags);
 
+    // Makes room in the job's database stream for n more points at once, so
+    // that appending them does not move the records again and again. The
+    // stream keeps its size; nothing is written.
+    void Reserve(std::int64_t n);
+
     std::int64_t Added() const { return static_cast<std::int64_t>(m_added.size()); }
 
     // Rebuilds the indexes (once, when anything was added) and fills the

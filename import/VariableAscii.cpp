@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "coords/Utm.h"
@@ -107,6 +108,26 @@ std::vector<char> RolesOfText(const std::string& text) {
         roles.push_back(KnownRole(c) ? c : role::kSkip);
     }
     return roles;
+}
+
+// The lines of a file: its line ends (LF, or CR where it has no LF), and a
+// last line without one.
+std::int64_t CountLines(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::vector<char> block(1 << 20);
+    std::int64_t lf = 0, cr = 0;
+    char last = '\n';
+    for (;;) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), f);
+        if (got == 0) break;
+        lf += std::count(block.data(), block.data() + got, '\n');
+        cr += std::count(block.data(), block.data() + got, '\r');
+        last = block[got - 1];
+    }
+    std::fclose(f);
+    const std::int64_t ends = lf > 0 ? lf : cr;
+    return ends + ((last != '\n' && last != '\r') ? 1 : 0);
 }
 
 bool OptionalNumber(const std::string& text, double& value) {
@@ -242,7 +263,7 @@ void StoreLayout(const VariableAsciiSettings& s) {
 // ---------------------------------------------------------------------------
 // Text helpers
 
-double ParseNumber(const std::string& text, bool* ok) {
+double ParseNumber(std::string_view text, bool* ok) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && IsBlank(text[i])) ++i;
@@ -280,7 +301,7 @@ double ParseNumber(const std::string& text, bool* ok) {
     return std::isfinite(value) ? value : 0;
 }
 
-std::int64_t ParseInteger(const std::string& text, bool* ok) {
+std::int64_t ParseInteger(std::string_view text, bool* ok) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && IsBlank(text[i])) ++i;
@@ -298,40 +319,63 @@ std::int64_t ParseInteger(const std::string& text, bool* ok) {
                                     std::numeric_limits<std::int32_t>::max());
 }
 
-bool HasDigit(const std::string& text) {
+bool HasDigit(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string Trim(const std::string& text) {
+std::string_view TrimView(std::string_view text) {
     std::size_t b = 0, e = text.size();
     while (b < e && IsBlank(text[b])) ++b;
     while (e > b && IsBlank(text[e - 1])) --e;
     return text.substr(b, e - b);
 }
 
-std::vector<std::string> SplitDelimited(const std::string& source, char delimiter, int count) {
-    std::string line;
+std::string Trim(const std::string& text) { return std::string(TrimView(text)); }
+
+void SplitDelimited(const std::string& source, char delimiter, int count, std::vector<std::string>& fields) {
+    static thread_local std::string collapsed;
+    const std::string* text = &source;
     if (delimiter == ' ') {
-        line.reserve(source.size());
+        collapsed.clear();
         for (char c : source)
-            if (!(c == ' ' && !line.empty() && line.back() == ' ')) line.push_back(c);
+            if (!(c == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed.push_back(c);
+        text = &collapsed;
     }
-    const std::string& text = delimiter == ' ' ? line : source;
-    std::vector<std::string> fields(static_cast<std::size_t>(std::max(count, 0)));
-    std::size_t pos = 0;
+    fields.resize(static_cast<std::size_t>(std::max(count, 0)));
+    const char* p = text->data();
+    const char* end = p + text->size();
     for (auto& field : fields) {
-        while (pos < text.size()) {
-            const char c = text[pos];
+        field.clear();
+        const char* start = p;
+        // Copy runs without quotes in one piece.
+        while (p < end) {
+            const char c = *p;
             if (c == '\r' || c == '\n') {
-                pos = text.size();
+                field.append(start, p);
+                p = end;
+                start = end;
                 break;
             }
-            ++pos;
-            if (c == delimiter) break;
-            if (c == '"' || c == '\'') continue;
-            field.push_back(c);
+            if (c == delimiter) {
+                field.append(start, p);
+                ++p;
+                start = nullptr;
+                break;
+            }
+            if (c == '"' || c == '\'') {
+                field.append(start, p);
+                start = ++p;
+                continue;
+            }
+            ++p;
         }
+        if (start && start < p) field.append(start, p);
     }
+}
+
+std::vector<std::string> SplitDelimited(const std::string& source, char delimiter, int count) {
+    std::vector<std::string> fields;
+    SplitDelimited(source, delimiter, count, fields);
     return fields;
 }
 
@@ -406,6 +450,13 @@ TextLineReader::Open TextLineReader::OpenFile(const std::string& path) {
     // Text holds no zero bytes: a zero byte near the start marks binary data.
     const std::size_t sniff = std::min<std::size_t>(m_end, 8192);
     if (std::memchr(m_buffer.data() + m_pos, 0, sniff - std::min(sniff, m_pos)) != nullptr) return Open::Binary;
+    // Fill the first block and count its line ends for an estimate of the whole.
+    while (m_end < m_buffer.size() && Fill()) {
+    }
+    const std::int64_t ends = std::count(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_end), '\n');
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && m_end > 0) m_estimatedLines = static_cast<std::int64_t>(static_cast<double>(size) * static_cast<double>(ends + 1) / static_cast<double>(m_end));
     return Open::Ok;
 }
 
@@ -509,7 +560,7 @@ std::uint8_t CVariableAsciiImport::HeightFlags(const VariableAsciiSettings& s, b
     return 0;
 }
 
-void CVariableAsciiImport::AddField(VariableAsciiRecord& r, char roleCode, const std::string& text, bool onePerLine,
+void CVariableAsciiImport::AddField(VariableAsciiRecord& r, char roleCode, std::string_view text, bool onePerLine,
                                     bool& malformed, platform::Prompt& prompt, bool& roleErrorShown) {
     bool ok = false;
     switch (roleCode) {
@@ -540,7 +591,7 @@ void CVariableAsciiImport::AddField(VariableAsciiRecord& r, char roleCode, const
         case role::kOffset: r.offset = ParseNumber(text); break;
         case role::kFixedPoint: r.flags = static_cast<std::uint8_t>(ParseInteger(text) & 0xFF); break;
         case role::kSkip: break;
-        case role::kLayer: r.layer = text.empty() ? "0" : text; break;
+        case role::kLayer: r.layer = text.empty() ? std::string("0") : std::string(text); break;
         default:
             if (!roleErrorShown) prompt.Message(onePerLine ? kOneArrayCorrupt : kColArrayCorrupt);
             roleErrorShown = true;
@@ -577,6 +628,13 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
 
     const bool hasNumbers = s.HasRole(role::kNumber);
     std::int32_t nextNumber = firstNumber;
+    {
+        std::int64_t expected = CountLines(path);
+        if (s.dataType == kOnePerLine) expected = (expected + std::max(s.fieldCount, 1) - 1) / std::max(s.fieldCount, 1);
+        if (ParseInteger(s.readOneIn) > 1) expected /= ParseInteger(s.readOneIn);
+        m_nExpected = std::max<std::int64_t>(expected - std::max(s.startRow, 1) + 1, 0);
+        if (!m_sink) m_records.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(m_nExpected, 0, 50000000)));
+    }
     const int count = s.fieldCount;
     const int required = RequiredFields(s.roles, count);
     const char delimiter = s.DelimiterChar();
@@ -593,11 +651,16 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
     const bool eastWindow = windows && std::fabs(eFrom) < 1e10 && std::fabs(eTo) < 1e10;
     const bool northWindow = windows && std::fabs(nFrom) < 1e10 && std::fabs(nTo) < 1e10;
 
+    std::int64_t kept = 0;
     auto keep = [&](VariableAsciiRecord& r) {
         if (hasNumbers && useRange && (r.number < rangeMin || r.number > rangeMax)) return;
         if (eastWindow && (r.x < eFrom - 0.001 || r.x > eTo + 0.001)) return;
         if (northWindow && (r.y < nFrom - 0.001 || r.y > nTo + 0.001)) return;
-        m_records.push_back(std::move(r));
+        ++kept;
+        if (m_sink)
+            m_sink(r);
+        else
+            m_records.push_back(std::move(r));
     };
     auto malformedAt = [&](std::int64_t line) {
         if (summary.malformedLines++ == 0) summary.firstMalformedLine = line;
@@ -637,7 +700,7 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
                 group = newRecord(lineNumber);
                 groupMalformed = false;
             }
-            const std::string text = Trim(line);
+            const std::string_view text = TrimView(line);
             AddField(group, s.roles[static_cast<std::size_t>(groupFill)], text, true, groupMalformed, prompt,
                      roleErrorShown);
             if (++groupFill == count) {
@@ -654,14 +717,14 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
         if (line.empty() || line[0] == '\x1A') continue;
         if (s.dataType == kDelimited && line == "\"\"") continue;
         if (s.dataType == kDelimited) {
-            fields = SplitDelimited(line, delimiter, count);
+            SplitDelimited(line, delimiter, count, fields);
         } else if (!SplitFixed(line, s.columns, count, required, fields)) {
             malformedAt(lineNumber);  // too short for a required field
             continue;
         }
         bool malformed = false;
         for (int k = 0; k < count; ++k)
-            AddField(r, s.roles[static_cast<std::size_t>(k)], Trim(fields[static_cast<std::size_t>(k)]), false,
+            AddField(r, s.roles[static_cast<std::size_t>(k)], TrimView(fields[static_cast<std::size_t>(k)]), false,
                      malformed, prompt, roleErrorShown);
         if (malformed)
             malformedAt(lineNumber);
@@ -681,7 +744,7 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
             keep(group);
     }
     if (!hasNumbers) g_nextAutomaticNumber = nextNumber;
-    summary.status = m_records.empty() ? ReadStatus::NothingImported : ReadStatus::Imported;
+    summary.status = kept == 0 ? ReadStatus::NothingImported : ReadStatus::Imported;
     return summary;
 }
 
@@ -739,46 +802,80 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
 // ---------------------------------------------------------------------------
 // Adding the points
 
+struct CVariableAsciiAdder::Impl {
+    Impl(CBrantlowDoc& d, platform::Progress& p) : doc(d), progress(p), batch(d.m_points) {}
+    CBrantlowDoc& doc;
+    platform::Progress& progress;
+    CPointBatch batch;
+    utm converter{"AMG"};
+    std::int64_t index = 0;
+    std::int64_t unconverted = 0;
+    std::int64_t firstUnconverted = 0;
+    bool reserved = false;
+};
+
+CVariableAsciiAdder::CVariableAsciiAdder(CBrantlowDoc& doc, platform::Progress& progress)
+    : m(std::make_unique<Impl>(doc, progress)) {
+    progress.SetRange(100);
+}
+
+CVariableAsciiAdder::~CVariableAsciiAdder() = default;
+
+void CVariableAsciiAdder::Add(const VariableAsciiRecord& r, bool latLong, std::int64_t expected) {
+    if (!m->reserved) {
+        m->batch.Reserve(expected);
+        m->reserved = true;
+    }
+    const std::int64_t i = m->index++;
+    if (i % 100 == 0) {
+        const std::int64_t total = std::max(expected, i + 1);
+        m->progress.SetText(PointProgressText(i, total));
+        m->progress.SetPercent(static_cast<int>(i * 100 / total));
+    }
+    double x = r.x, y = r.y;
+    if (latLong) {
+        const bool east = x > 0;
+        if (m->converter.GeoToGrid(east, y, east ? x : -x, utm::kDecimalDegrees) != 0) {
+            if (m->unconverted++ == 0) m->firstUnconverted = r.line;
+            return;
+        }
+        x = m->converter.easting;
+        y = m->converter.northing;
+        ConvertUnits(0, m->doc.m_nLengthUnit, &x);
+        ConvertUnits(0, m->doc.m_nLengthUnit, &y);
+    }
+    m->batch.Add(r.layer, r.number, x, y, r.height, r.code, r.description, r.roadNumber,
+                 static_cast<float>(r.chainage), static_cast<float>(r.offset), r.designHeight, r.flags);
+}
+
+void CVariableAsciiAdder::Finish(ImportSummary& summary) {
+    if (m->unconverted > 0) {
+        if (summary.malformedLines == 0 || m->firstUnconverted < summary.firstMalformedLine)
+            summary.firstMalformedLine = m->firstUnconverted;
+        summary.malformedLines += m->unconverted;
+    }
+    m->batch.Finish(summary);
+    summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
+}
+
 ImportSummary AddVariableAsciiPoints(CBrantlowDoc& doc, CVariableAsciiImport& reader, platform::Progress& progress,
                                      ImportSummary summary) {
-    utm converter("AMG");
-    CPointBatch batch(doc.m_points);
-    const std::int32_t count = reader.GetCount();
-    const bool latLong = reader.IsLatLong();
-    progress.SetRange(100);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const VariableAsciiRecord& r = reader.Records()[static_cast<std::size_t>(i)];
-        double x = r.x, y = r.y;
-        if (latLong) {
-            const bool east = x > 0;
-            if (converter.GeoToGrid(east, y, east ? x : -x, utm::kDecimalDegrees) != 0) {
-                if (summary.malformedLines++ == 0 || r.line < summary.firstMalformedLine)
-                    summary.firstMalformedLine = r.line;
-                continue;
-            }
-            x = converter.easting;
-            y = converter.northing;
-            ConvertUnits(0, doc.m_nLengthUnit, &x);
-            ConvertUnits(0, doc.m_nLengthUnit, &y);
-        }
-        batch.Add(r.layer, r.number, x, y, r.height, r.code, r.description, r.roadNumber,
-                  static_cast<float>(r.chainage), static_cast<float>(r.offset), r.designHeight, r.flags);
-        if (i % 100 == 0) {
-            progress.SetText(PointProgressText(i, count));
-            progress.SetPercent(static_cast<int>(static_cast<std::int64_t>(i) * 100 / std::max(count, 1)));
-        }
-    }
-    batch.Finish(summary);
-    summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
+    CVariableAsciiAdder adder(doc, progress);
+    for (const VariableAsciiRecord& r : reader.Records()) adder.Add(r, reader.IsLatLong(), reader.GetCount());
+    adder.Finish(summary);
     return summary;
 }
 
 ImportSummary ButtonVariableAscii(ImportContext& context) {
     CVariableAsciiImport reader(&context.doc);
     auto* ui = dynamic_cast<VariableAsciiUi*>(context.ui);
+    // Points go into the job as they are read.
+    CVariableAsciiAdder adder(context.doc, context.progress);
+    reader.SetSink([&](VariableAsciiRecord& r) { adder.Add(r, reader.IsLatLong(), reader.ExpectedRecords()); });
     ImportSummary summary = reader.Read(context.flagged ? context.path : std::string(), ui, context.prompt);
+    // A cancel or a failure comes before any record is added.
     if (summary.status == ReadStatus::Cancelled || summary.status == ReadStatus::Failed) return summary;
-    summary = AddVariableAsciiPoints(context.doc, reader, context.progress, summary);
+    adder.Finish(summary);
     const std::string text = SummaryText(summary);
     if (!text.empty()) context.prompt.Message(text);
     return summary;

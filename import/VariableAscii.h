@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/ImportReader.h"
@@ -117,13 +119,16 @@ struct VariableAsciiRecord {
 // ---- text helpers (used by the reader and its tests) ----------------------
 // A plain decimal number at the start of the text (leading blanks skipped);
 // ok is false when the text holds none (the value is then 0).
-double ParseNumber(const std::string& text, bool* ok = nullptr);
-std::int64_t ParseInteger(const std::string& text, bool* ok = nullptr);
-bool HasDigit(const std::string& text);
+double ParseNumber(std::string_view text, bool* ok = nullptr);
+std::int64_t ParseInteger(std::string_view text, bool* ok = nullptr);
+bool HasDigit(std::string_view text);
 std::string Trim(const std::string& text);
+std::string_view TrimView(std::string_view text);
 // Splits a delimited line into count fields (quotes dropped; with the space
 // delimiter runs of spaces count as one).
 std::vector<std::string> SplitDelimited(const std::string& line, char delimiter, int count);
+// The same into fields (reused from line to line).
+void SplitDelimited(const std::string& line, char delimiter, int count, std::vector<std::string>& fields);
 // Splits a fixed-width line; false when the line ends before a required
 // field's start column.
 bool SplitFixed(const std::string& line, const std::vector<std::int16_t>& columns, int count,
@@ -147,6 +152,8 @@ public:
     // of the file or at binary data (BinaryMet() then tells).
     bool Next(std::string& line);
     bool BinaryMet() const { return m_binary; }
+    // About how many lines the file holds, from the line ends of its first block.
+    std::int64_t EstimatedLines() const { return m_estimatedLines; }
     void Close();
 
 private:
@@ -156,6 +163,7 @@ private:
     std::size_t m_pos = 0, m_end = 0;
     bool m_eof = false;
     bool m_binary = false;
+    std::int64_t m_estimatedLines = 0;
 };
 
 // What the reader asks of the user. Tests script it; the import dialog shows
@@ -210,14 +218,39 @@ public:
     // The next automatic number, kept for the run of the program.
     static std::int32_t NextAutomaticNumber();
 
+    // With a sink each kept record goes to it as it is read instead of into
+    // the list (a large file is then never held whole).
+    using RecordSink = std::function<void(VariableAsciiRecord&)>;
+    void SetSink(RecordSink sink) { m_sink = std::move(sink); }
+    // The records the reading expects (the file's lines, or rows per record):
+    // known once the reading has begun.
+    std::int64_t ExpectedRecords() const { return m_nExpected; }
+
 private:
-    void AddField(VariableAsciiRecord& record, char role, const std::string& text, bool onePerLine,
+    void AddField(VariableAsciiRecord& record, char role, std::string_view text, bool onePerLine,
                   bool& malformed, platform::Prompt& prompt, bool& roleErrorShown);
 
     CBrantlowDoc* m_pDoc;
     std::vector<VariableAsciiRecord> m_records;
     VariableAsciiSettings m_settings;
     bool m_bLatLong = false;
+    RecordSink m_sink;
+    std::int64_t m_nExpected = 0;
+};
+
+// Adds records to the job as they come: lat/long converted to the job's
+// grid, progress every 100 points, the indexes rebuilt once at the end.
+class CVariableAsciiAdder {
+public:
+    CVariableAsciiAdder(CBrantlowDoc& doc, platform::Progress& progress);
+    ~CVariableAsciiAdder();
+    void Add(const VariableAsciiRecord& record, bool latLong, std::int64_t expected);
+    // Rebuilds the indexes and completes the summary.
+    void Finish(ImportSummary& summary);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
 };
 
 // The import dialog's reader: reads the file and adds its points.

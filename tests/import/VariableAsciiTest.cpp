@@ -395,7 +395,7 @@ TEST_F(VariableAsciiTest, AMillionLineFileImportsWithIndexesRebuilt) {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         for (int i = 1; i <= 1000000; ++i)
-            std::fprintf(f, "%d,%.3f,%.3f,%.3f,GND%s", i, 400000.0 + (i * 7919 % 1000) * 0.8,
+            std::fprintf(f, "%d,%.3f,%.3f,%.3f,GND%s", i, 400000.0 + static_cast<double>(static_cast<long long>(i) * 7919 % 1000) * 0.8,
                          6100000.0 + (i / 1000) * 0.5, 100.0 + (i % 97) * 0.01, i == 1000000 ? "" : "\r\n");
         std::fclose(f);
     }

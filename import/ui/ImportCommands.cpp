@@ -1,0 +1,153 @@
+#include "import/ui/ImportCommands.h"
+
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/filedlg.h>
+
+#include "document/CalcMsg.h"
+#include "document/GuidanceImport.h"
+#include "document/ImportCommands.h"
+#include "document/ui/BrantlowDocument.h"
+#include "document/ui/DocumentHooks.h"
+#include "import/ImportReader.h"
+#include "import/ui/ImportDialog.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/CommandRegistry.h"
+
+namespace importui {
+
+namespace {
+
+wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+
+wxWindow* FrameOf(wxWindow* given) { return given ? given : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr); }
+
+// The pending foreign file, taken (and cleared) by whichever import runs next.
+bool TakePendingPath(std::string& path) {
+    auto* app = dynamic_cast<CBrantlowApp*>(wxTheApp);
+    if (!app || app->m_pendingImport.path.empty()) return false;
+    path = app->m_pendingImport.path;
+    app->m_pendingImport.path.clear();
+    return true;
+}
+
+importcmd::TailServices Services(wxWindow* frame, CBrantlowDocument& doc) {
+    importcmd::TailServices services;
+    services.autoSurfaces = [frame, &doc] {
+        wxView* view = doc.GetFirstView();
+        if (!view) return false;
+        commands::Context context{frame, &doc, view};
+        commands::Run(importcmd::kCommandAutocreateSurfaces, context);
+        if (frame) {
+            wxCommandEvent zoom(wxEVT_MENU, importcmd::kCommandZoomExtents);
+            wxPostEvent(frame, zoom);
+        }
+        return true;
+    };
+    return services;
+}
+
+void GeneralImport(wxWindow* frame, CBrantlowDocument& doc) {
+    CImportDialog dialog(&doc.GetJob(), frame);
+    dialog.DoModal();
+    importcmd::RunGeneralImportTail(doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(), Services(frame, doc));
+}
+
+void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc) {
+    std::vector<std::string> paths;
+    std::string pending;
+    if (TakePendingPath(pending)) {
+        paths.push_back(pending);
+    } else {
+        wxFileDialog dialog(frame, "Select Croplane Path Files", "", "*.path", "path files (*.path)|*.path",
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+        if (dialog.ShowModal() != wxID_OK) return;
+        wxArrayString chosen;
+        dialog.GetPaths(chosen);
+        for (const auto& p : chosen) paths.push_back(std::string(p.utf8_str()));
+    }
+    CBrantlowDoc& job = doc.GetJob();
+    platform::Prompt& prompt = platform::CurrentPrompt();
+    platform::NullProgress progress;
+    const guidance::GuidanceResult result = guidance::ImportGuidanceFiles(job, paths, prompt, progress);
+    if (!result.completed) return;
+    const std::string summary = guidance::GuidanceSummaryText(result);
+    if (!summary.empty()) prompt.Message(summary);
+    calcmsg::NotifyViewsImported(job);
+    importcmd::OfferAutoSurfaces(prompt, Services(frame, doc));
+    if (!guidance::WriteGuidanceGeoreference(job, result.largeNorthing))
+        prompt.Message("The georeference of the job could not be written.");
+}
+
+}  // namespace
+
+void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc) {
+    const importcmd::ImportCommandInfo* info = importcmd::FindImportCommand(id);
+    if (!info || info->readerFlag < 0) return;
+    wxWindow* frame = FrameOf(given);
+    std::string path;
+    if (!TakePendingPath(path)) {
+        wxFileDialog dialog(frame, "Open", "", info->initialName, W(importcmd::WxFilter(info->filter)),
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() != wxID_OK) return;
+        path = std::string(dialog.GetPath().utf8_str());
+    }
+    CImportDialog dialog(&doc.GetJob(), frame);
+    dialog.SetFlag(static_cast<import::ReaderFlag>(info->readerFlag));
+    dialog.m_strFileName = path;
+    if (dialog.DoModal() != wxID_OK) return;
+    importcmd::RunTail(info->tail, doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(), Services(frame, doc));
+}
+
+int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc) {
+    auto* app = dynamic_cast<CBrantlowApp*>(wxTheApp);
+    if (!app) return 0;
+    wxWindow* frame = FrameOf(parent);
+    importcmd::PendingServices services;
+    services.hasReader = [](int flag) { return import::HasReader(static_cast<import::ReaderFlag>(flag)); };
+    services.runFlagged = [frame, &doc](int flag, const std::string& path) {
+        CImportDialog dialog(&doc.GetJob(), frame);
+        dialog.SetFlag(static_cast<import::ReaderFlag>(flag));
+        dialog.m_strFileName = path;
+        return dialog.DoModal() == wxID_OK;
+    };
+    services.runLandXml = [frame, &doc] {
+        if (!commands::IsRegistered(importcmd::kCommandLandXml)) return false;
+        commands::Context context{frame, &doc, doc.GetFirstView()};
+        return commands::Run(importcmd::kCommandLandXml, context);
+    };
+    return importcmd::ImportPendingFile(app->m_pendingImport, app->m_bStartedWithImports != 0,
+                                        platform::CurrentPrompt(), services);
+}
+
+}  // namespace importui
+
+void RegisterImportCommands() {
+    import::RegisterStandardReaders();
+    for (const auto& info : importcmd::ImportCommandTable()) {
+        if (info.readerFlag < 0) continue;  // readers with dialogs of their own register themselves
+        if (!import::HasReader(static_cast<import::ReaderFlag>(info.readerFlag))) continue;
+        commands::Register(
+            info.id,
+            [](const commands::Context& context, int command) {
+                if (context.document) importui::RunFormatCommand(command, context.frame, *context.document);
+            },
+            {}, commands::Needs::Job);
+    }
+    commands::Register(
+        importcmd::kCommandImport,
+        [](const commands::Context& context, int) {
+            if (context.document) importui::GeneralImport(context.frame, *context.document);
+        },
+        {}, commands::Needs::Job);
+    commands::Register(
+        importcmd::kCommandCroplaneMulti,
+        [](const commands::Context& context, int) {
+            if (context.document) importui::CroplaneMulti(context.frame, *context.document);
+        },
+        {}, commands::Needs::Job);
+    dochooks::SetImportPendingFile(
+        [](wxWindow* parent, CBrantlowDocument& doc) { return importui::ImportPendingFile(parent, doc); });
+}

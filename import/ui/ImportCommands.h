@@ -1,0 +1,19 @@
+// The job document's import commands on the ribbon, and the import left
+// pending when a foreign file was opened (run on the plan view's first draw).
+#pragma once
+
+class wxWindow;
+class CBrantlowDocument;
+
+// Registers the per-format import commands whose readers are built, the
+// general Import command, the multi-file guidance import, and installs the
+// pending-import runner.
+void RegisterImportCommands();
+
+namespace importui {
+// The pending-import runner the plan view's first draw calls (installed as
+// the document hook). Non-zero when an import ran.
+int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc);
+// Runs a per-format command as the ribbon does.
+void RunFormatCommand(int id, wxWindow* frame, CBrantlowDocument& doc);
+}  // namespace importui

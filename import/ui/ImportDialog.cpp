@@ -1,0 +1,165 @@
+#include "import/ui/ImportDialog.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+
+#include "document/BrantlowDoc.h"
+#include "import/ui/VariableAsciiDialogs.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "shell/ui/MainFrame.h"
+#include "shell/ui/ProgressStatusBar.h"
+#include "shell/ui/SharedDialogs.h"
+
+namespace {
+
+wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+
+// An MFC-style filter "a (*.x)|*.x||" in the form the file dialog takes.
+wxString FileDialogFilter(const std::string& filter) {
+    std::string text = filter;
+    while (!text.empty() && text.back() == '|') text.pop_back();
+    return W(text);
+}
+
+CMainFrame* MainFrame() { return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr); }
+
+}  // namespace
+
+// Progress of a reader: the dialog's text and bar, and (the dialog being
+// hidden in flag mode) the main frame's status bar. Updated at most every
+// tenth of a second.
+class CImportDialog::DialogProgress : public platform::Progress
+{
+public:
+    explicit DialogProgress(CImportDialog& dialog) : m_dialog(dialog) {}
+    void SetText(const std::string& text) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_last < std::chrono::milliseconds(100)) return;
+        m_last = now;
+        m_dialog.m_Status->SetLabel(W(text));
+        if (CMainFrame* frame = MainFrame()) frame->GetStatusBar().SetMessageText(text);
+    }
+    void SetPercent(int percent) override { m_dialog.m_Progress->SetValue(std::clamp(percent, 0, 100)); }
+    void SetRange(int steps) override
+    {
+        m_range = std::max(steps, 1);
+        m_steps = 0;
+        m_dialog.m_Progress->SetValue(0);
+    }
+    void Step() override { SetPercent(static_cast<int>(++m_steps * 100 / m_range)); }
+
+private:
+    CImportDialog& m_dialog;
+    std::chrono::steady_clock::time_point m_last{};
+    long m_range = 100;
+    long m_steps = 0;
+};
+
+CImportDialog::CImportDialog(CBrantlowDoc* doc, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Import"), m_work(doc), m_strFileName(m_work.m_strFileName), m_Codes(m_work.m_Codes)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    // The buttons top to bottom as the dialog has always shown them.
+    const import::ReaderFlag order[] = {import::ReaderFlag::CroplanePath, import::ReaderFlag::NEZ,
+                                        import::ReaderFlag::SBG,          import::ReaderFlag::Shape,
+                                        import::ReaderFlag::MultiPlane,   import::ReaderFlag::AGD,
+                                        import::ReaderFlag::TrimbleGPS,   import::ReaderFlag::VariableAscii};
+    for (import::ReaderFlag flag : order) {
+        const auto& info = import::InfoOf(flag);
+        auto* button = new wxButton(this, info.button, info.buttonText);
+        // A format whose reader is not built yet cannot be chosen.
+        button->Enable(import::HasReader(flag));
+        button->Bind(wxEVT_BUTTON, [this, flag](wxCommandEvent&) { RunButton(flag); });
+        top->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    }
+    m_Status = new wxStaticText(this, 1038, "Static");
+    top->Add(m_Status, 0, wxEXPAND | wxALL, 6);
+    m_Progress = new wxGauge(this, 1039, 100);
+    top->Add(m_Progress, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    top->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALIGN_RIGHT | wxALL, 6);
+    SetSizerAndFit(top);
+}
+
+CImportDialog::~CImportDialog() = default;
+
+wxWindow* CImportDialog::DialogParent()
+{
+    if (IsShown()) return this;
+    if (GetParent()) return GetParent();
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+int CImportDialog::DoModal()
+{
+    if (m_work.AnyFlag()) {
+        DialogProgress progress(*this);
+        m_summary = m_work.RunFlagged(platform::CurrentPrompt(), progress, this);
+        if (CMainFrame* frame = MainFrame()) frame->GetStatusBar().SetMessageText("");
+        return m_summary.Succeeded() ? wxID_OK : wxID_CANCEL;
+    }
+    const int result = ShowModal();
+    return result == wxID_OK && m_bRan ? wxID_OK : wxID_CANCEL;
+}
+
+void CImportDialog::RunButton(import::ReaderFlag flag)
+{
+    if (!m_work.m_pDoc) return;
+    DialogProgress progress(*this);
+    import::ImportContext context{*m_work.m_pDoc, m_strFileName, false, m_work,
+                                  platform::CurrentPrompt(), progress, this, {}};
+    m_summary = import::RunReader(flag, context);
+    m_bRan = true;
+    // These leave the dialog open for another choice.
+    if (flag == import::ReaderFlag::TrimbleGPS || flag == import::ReaderFlag::NEZ || flag == import::ReaderFlag::SBG)
+        return;
+    if (m_summary.status == import::ReadStatus::Imported || m_summary.status == import::ReadStatus::NothingImported)
+        EndModal(wxID_OK);
+}
+
+wxWindow* CImportDialog::ButtonOf(import::ReaderFlag flag) const
+{
+    const int id = import::InfoOf(flag).button;
+    return id ? FindWindow(id) : nullptr;
+}
+
+std::string CImportDialog::ChooseFile(const std::string& initialName, const std::string& filter)
+{
+    wxFileDialog dialog(DialogParent(), "Open", "", W(initialName), FileDialogFilter(filter),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return "";
+    return std::string(dialog.GetPath().utf8_str());
+}
+
+bool CImportDialog::RunWizard(const std::string& path, const std::vector<std::string>& preview,
+                              import::VariableAsciiSettings& settings)
+{
+    vaui::CVariableAsciiWizard wizard(DialogParent());
+    return wizard.Run(path, preview, settings);
+}
+
+bool CImportDialog::AskStartNumber(std::int32_t& number)
+{
+    vaui::CStartPointDialog dialog(DialogParent());
+    dialog.m_nStart = number;
+    if (dialog.DoModal() != wxID_OK) return false;
+    number = dialog.m_nStart;
+    return true;
+}
+
+bool CImportDialog::AskAllOrRange(int& choice, std::int32_t& minimum, std::int32_t& maximum)
+{
+    CAllOrRangeDlg dialog(DialogParent());
+    if (dialog.DoModal() != IDOK_RESULT) return false;
+    choice = dialog.m_nChoice;
+    minimum = dialog.m_nMin;
+    maximum = dialog.m_nMax;
+    return true;
+}

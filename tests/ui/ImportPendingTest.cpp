@@ -1,0 +1,189 @@
+// The import left pending for a job made beside a CSV: run from the document
+// hook on the job's first draw, through the real wizard and dialogs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/spinctrl.h>
+#include <wx/wx.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "document/CalcMsg.h"
+#include "document/ui/BrantlowDocument.h"
+#include "document/ui/DocumentHooks.h"
+#include "import/ImportReader.h"
+#include "import/ui/ImportCommands.h"
+#include "import/ui/ImportDialog.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/JobOpening.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/SharedDialogs.h"
+#include "tests/ui/ImportTestRobot.h"
+#include "tests/ui/UiTestSupport.h"
+
+using importuitest::Robot;
+using namespace vaui;
+
+namespace {
+
+class ImportPendingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brantlow-import-ui-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        RegisterImportCommands();
+    }
+    void TearDown() override
+    {
+        wxGetApp().m_pendingImport.Clear();
+        wxGetApp().m_bStartedWithImports = 0;
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::string Csv(const std::string& name, const std::string& text)
+    {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // The wizard's steps for a "number, easting, northing, height, code" file.
+    static void FiveColumns(Robot& robot)
+    {
+        robot.OnStep([](CVariableAsciiStep& step) { Robot::Press(step.NextButton()); });
+        robot.OnStep([](CVariableAsciiStep& step) {
+            auto& delimited = dynamic_cast<CVariableAsciiDialog2a&>(step);
+            delimited.FieldsCtrl()->SetValue(5);
+            Robot::Press(step.NextButton());
+        });
+        robot.OnStep([](CVariableAsciiStep& step) {
+            auto& roles = dynamic_cast<CVariableAsciiDialog3&>(step);
+            for (int radio = 0; radio < 5; ++radio) roles.ClickRole(radio);
+            Robot::Press(step.FinishButton());
+        });
+    }
+    static void AllPoints(Robot& robot)
+    {
+        robot.Add([] {
+            for (wxWindow* w : wxTopLevelWindows) {
+                auto* range = dynamic_cast<CAllOrRangeDlg*>(w);
+                if (range && range->IsShown()) {
+                    Robot::Press(range->OkButton());
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    std::string dir_;
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+};
+
+}  // namespace
+
+TEST_F(ImportPendingTest, PendingCsvImportRunsFromTheHookOnAJobMadeBesideIt)
+{
+    const std::string csv = Csv("field.csv", "1,401250.5,6123400.25,112.3,GND\n2,401260.5,6123410.25,112.1,GND\n"
+                                             "3,401238,6123391,112.27,BM1");
+    const std::string job = dir_ + "/field.qrvdat";
+    ASSERT_TRUE(CreateEmptyJobFile(job));
+    CBrantlowApp& app = wxGetApp();
+    app.m_pendingImport.Raise(ImportKind::Csv, csv);
+    app.m_bStartedWithImports = 1;
+
+    CBrantlowDocument doc;
+    ASSERT_TRUE(doc.OnOpenDocument(job));
+    int zooms = 0;
+    const int id = calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+
+    Robot robot;
+    FiveColumns(robot);
+    AllPoints(robot);
+    robot.Go();
+    const int result = dochooks::ImportPendingFile(nullptr, doc);
+    robot.Stop();
+    calcmsg::Unsubscribe(id);
+    EXPECT_TRUE(robot.Done()) << "stopped after action " << robot.Performed();
+
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(app.m_pendingImport.path.empty());
+    EXPECT_FALSE(app.m_pendingImport.Any());
+    CPointDatabase& points = doc.GetJob().m_points;
+    ASSERT_EQ(points.GetCount(), 3);
+    EXPECT_DOUBLE_EQ(points.GetX(points.FindPoint(2)), 401260.5);
+    EXPECT_EQ(points.GetCode(points.FindPoint(3)), "BM1");
+    // The runner itself offers nothing and sends no "CalcMsg": the plan view does.
+    EXPECT_EQ(zooms, 0);
+    EXPECT_EQ(prompt_->Count(), 0u);
+
+    // Nothing pending any more: the hook runs nothing.
+    EXPECT_EQ(dochooks::ImportPendingFile(nullptr, doc), 0);
+}
+
+TEST_F(ImportPendingTest, CancelledWizardLeavesThePendingPathAndImportsNothing)
+{
+    const std::string csv = Csv("cancel.csv", "1,10,20,30,GND\n");
+    const std::string job = dir_ + "/cancel.qrvdat";
+    ASSERT_TRUE(CreateEmptyJobFile(job));
+    wxGetApp().m_pendingImport.Raise(ImportKind::Csv, csv);
+    CBrantlowDocument doc;
+    ASSERT_TRUE(doc.OnOpenDocument(job));
+    Robot robot;
+    robot.OnStep([](CVariableAsciiStep& step) { Robot::Press(step.CancelButton()); });
+    robot.Go();
+    EXPECT_EQ(dochooks::ImportPendingFile(nullptr, doc), 0);
+    robot.Stop();
+    EXPECT_TRUE(robot.Done());
+    EXPECT_EQ(wxGetApp().m_pendingImport.path, csv);
+    EXPECT_EQ(doc.GetJob().m_points.GetCount(), 0);
+}
+
+TEST_F(ImportPendingTest, FormatCommandTakesThePendingPathAndRunsItsTail)
+{
+    const std::string csv = Csv("cmd.csv", "7,10,20,30,GND\n8,11,21,31,GND\n");
+    const std::string job = dir_ + "/cmd.qrvdat";
+    ASSERT_TRUE(CreateEmptyJobFile(job));
+    wxGetApp().m_pendingImport.path = csv;
+    CBrantlowDocument doc;
+    ASSERT_TRUE(doc.OnOpenDocument(job));
+    int zooms = 0;
+    const int id = calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+    prompt_->Script(platform::Answer::No);  // no automatic surfaces
+
+    EXPECT_TRUE(commands::IsRegistered(33374));
+    EXPECT_FALSE(commands::IsRegistered(33370)) << "no shapefile reader yet";
+    Robot robot;
+    FiveColumns(robot);
+    AllPoints(robot);
+    robot.Go();
+    commands::Context context{nullptr, &doc, nullptr};
+    EXPECT_TRUE(commands::Run(33374, context));
+    robot.Stop();
+    calcmsg::Unsubscribe(id);
+    EXPECT_TRUE(robot.Done());
+    EXPECT_EQ(doc.GetJob().m_points.GetCount(), 2);
+    EXPECT_EQ(zooms, 1);
+    EXPECT_TRUE(prompt_->Saw("Do you want surfaces and contours created automatically"));
+    EXPECT_TRUE(wxGetApp().m_pendingImport.path.empty());
+}
+
+TEST_F(ImportPendingTest, ButtonModeOffersOnlyBuiltReaders)
+{
+    CImportDialog dialog(nullptr, nullptr);
+    EXPECT_TRUE(dialog.ButtonOf(import::ReaderFlag::VariableAscii)->IsEnabled());
+    EXPECT_FALSE(dialog.ButtonOf(import::ReaderFlag::Shape)->IsEnabled());
+    EXPECT_FALSE(dialog.ButtonOf(import::ReaderFlag::TrimbleGPS)->IsEnabled());
+    EXPECT_EQ(dialog.ButtonOf(import::ReaderFlag::TN3), nullptr);
+    EXPECT_EQ(dialog.GetTitle(), "Import");
+}

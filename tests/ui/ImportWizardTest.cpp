@@ -1,0 +1,221 @@
+// The variable-ASCII wizard driven through its real steps: Back, Next and
+// Finish, and the previews each step shows.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
+#include <wx/wx.h>
+
+#include "import/VariableAsciiWizard.h"
+#include "import/ui/VariableAsciiDialogs.h"
+#include "platform/Settings.h"
+#include "tests/ui/ImportTestRobot.h"
+#include "tests/ui/UiTestSupport.h"
+
+using importuitest::Robot;
+using namespace vaui;
+
+namespace {
+
+const std::vector<std::string> kPreview = {"1,100.5,200.25,10.3,FENCE", "2,101.5,201.25,10.4,FENCE",
+                                           "3,102.5,202.25,10.5,GATE"};
+
+void ClickRadio(wxRadioButton* radio)
+{
+    radio->SetValue(true);
+    wxCommandEvent click(wxEVT_RADIOBUTTON, radio->GetId());
+    click.SetEventObject(radio);
+    radio->GetEventHandler()->ProcessEvent(click);
+}
+
+void SetSpin(wxSpinCtrl* spin, int value)
+{
+    spin->SetValue(value);
+    wxSpinEvent change(wxEVT_SPINCTRL, spin->GetId());
+    change.SetEventObject(spin);
+    change.SetPosition(value);
+    spin->GetEventHandler()->ProcessEvent(change);
+}
+
+class ImportWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>()); }
+    void TearDown() override { platform::SetCurrentSettings(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(ImportWizardTest, BackNextAndFinishShowTheStepsPreviews)
+{
+    import::VariableAsciiSettings settings;
+    Robot robot;
+    std::vector<std::string> seen;
+
+    // Step 1: rows numbered from 1, Back disabled, nothing stored to retrieve.
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        EXPECT_EQ(step.GetTitle(), "Variable Ascii - Step 1 of 3");
+        EXPECT_EQ(step.PreviewLines(), import::Step1Preview(kPreview));
+        EXPECT_EQ(step.PreviewLines()[0], "Row 11,100.5,200.25,10.3,FENCE");
+        EXPECT_FALSE(step.BackButton()->IsEnabled());
+        auto& one = dynamic_cast<CVariableAsciiDialog1&>(step);
+        EXPECT_FALSE(one.RetrieveCtrl()->IsEnabled());
+        EXPECT_FALSE(one.RetrieveCtrl()->GetValue());
+        one.TypeCtrl(import::kFixedWidth)->SetValue(true);
+        Robot::Press(step.NextButton());
+    });
+    // Step 2, fixed width: the column breaks and the rulers; 12 columns keep the finish column.
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& fixed = dynamic_cast<CVariableAsciiDialog2b&>(step);
+        auto breaks = fixed.BreakLines();
+        ASSERT_EQ(breaks.size(), 11u);
+        EXPECT_EQ(breaks[0], "Field  1 starts in column\t1");
+        EXPECT_EQ(breaks[10], "Field 10 finishes in column\t80");
+        auto lines = step.PreviewLines();
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_EQ(lines[1].substr(0, 12), "123456789012");
+        EXPECT_EQ(lines[2][0], '^');
+        EXPECT_EQ(lines[2][79], '^');
+        EXPECT_EQ(lines[3], kPreview[0]);
+        SetSpin(fixed.ColumnsCtrl(), 12);
+        breaks = fixed.BreakLines();
+        ASSERT_EQ(breaks.size(), 13u);
+        EXPECT_EQ(breaks[11], "Field 12 starts in column\t1");
+        EXPECT_EQ(breaks[12], "Field 12 finishes in column\t80");
+        fixed.SelectBreak(1);
+        SetSpin(fixed.ColumnCtrl(), 6);
+        EXPECT_EQ(fixed.BreakLines()[1], "Field  2 starts in column\t6");
+        EXPECT_EQ(step.PreviewLines()[2][5], '^');
+        Robot::Press(step.BackButton());
+    });
+    // Back in Step 1: one per line this time, from row 2.
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& one = dynamic_cast<CVariableAsciiDialog1&>(step);
+        EXPECT_TRUE(one.TypeCtrl(import::kFixedWidth)->GetValue()) << "the choice is kept";
+        one.TypeCtrl(import::kOnePerLine)->SetValue(true);
+        one.StartRowCtrl()->SetValue(2);
+        Robot::Press(step.NextButton());
+    });
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& rows = dynamic_cast<CVariableAsciiDialog2c&>(step);
+        SetSpin(rows.RowsCtrl(), 3);
+        EXPECT_EQ(step.PreviewLines(),
+                  (std::vector<std::string>{"Field 1 of 3) " + kPreview[1], "Field 2 of 3) " + kPreview[2]}));
+        Robot::Press(step.BackButton());
+    });
+    // Delimited from row 1 with five fields.
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& one = dynamic_cast<CVariableAsciiDialog1&>(step);
+        one.TypeCtrl(import::kDelimited)->SetValue(true);
+        one.StartRowCtrl()->SetValue(1);
+        Robot::Press(step.NextButton());
+    });
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& delimited = dynamic_cast<CVariableAsciiDialog2a&>(step);
+        EXPECT_TRUE(delimited.DelimiterCtrl(import::kComma)->GetValue());
+        EXPECT_EQ(step.PreviewLines(), kPreview);
+        SetSpin(delimited.FieldsCtrl(), 5);
+        Robot::Press(step.NextButton());
+    });
+    // Step 3: roles given by clicking the radios in order; the selection wraps.
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& roles = dynamic_cast<CVariableAsciiDialog3&>(step);
+        EXPECT_FALSE(step.NextButton()->IsEnabled());
+        EXPECT_EQ(roles.FieldLines().size(), 5u);
+        EXPECT_EQ(roles.FieldLines()[0], "Field  1\tSkip");
+        for (int radio = 0; radio < 5; ++radio) ClickRadio(roles.RoleCtrl(radio));
+        EXPECT_EQ(roles.m_nSelected, 0);
+        EXPECT_EQ(roles.FieldLines()[4], "Field  5\tCode");
+        EXPECT_EQ(step.PreviewLines()[0], "Point Number,Easting,Northing,Height,Code");
+        EXPECT_EQ(step.PreviewLines()[1], kPreview[0]);
+        roles.LatLongCtrl()->SetValue(true);
+        roles.SetLatLong(true);
+        EXPECT_EQ(roles.RoleCtrl(1)->GetLabel(), "Longitude");
+        roles.Refresh();
+        EXPECT_EQ(roles.FieldLines()[1], "Field  2\tLongitude");
+        roles.SetLatLong(false);
+        Robot::Press(step.BackButton());
+    });
+    // Fewer fields drop the roles beyond them.
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        SetSpin(dynamic_cast<CVariableAsciiDialog2a&>(step).FieldsCtrl(), 3);
+        Robot::Press(step.NextButton());
+    });
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& roles = dynamic_cast<CVariableAsciiDialog3&>(step);
+        EXPECT_EQ(roles.FieldLines(),
+                  (std::vector<std::string>{"Field  1\tPoint Number", "Field  2\tEasting", "Field  3\tNorthing"}));
+        EXPECT_EQ(step.PreviewLines()[0], "Point Number,Easting,Northing");
+        EXPECT_TRUE(roles.RoleCtrl(0)->GetValue()) << "the radio shows the selected field's role";
+        Robot::Press(step.FinishButton());
+    });
+    robot.Go();
+    CVariableAsciiWizard wizard(nullptr);
+    const bool finished = wizard.Run("/data/survey.csv", kPreview, settings);
+    robot.Stop();
+    EXPECT_TRUE(robot.Done()) << "stopped after action " << robot.Performed();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(settings.dataType, import::kDelimited);
+    EXPECT_EQ(settings.roles, (std::vector<char>{'1', '2', '3'}));
+    EXPECT_FALSE(settings.latLong);
+}
+
+TEST_F(ImportWizardTest, CancelInAnyStepEndsTheWizard)
+{
+    for (int cancelAt = 0; cancelAt < 3; ++cancelAt) {
+        SCOPED_TRACE(cancelAt);
+        import::VariableAsciiSettings settings;
+        Robot robot;
+        for (int k = 0; k <= cancelAt; ++k)
+            robot.OnStep([k, cancelAt](CVariableAsciiStep& step) {
+                Robot::Press(k == cancelAt ? step.CancelButton() : step.NextButton());
+            });
+        robot.Go();
+        CVariableAsciiWizard wizard(nullptr);
+        EXPECT_FALSE(wizard.Run("/data/survey.csv", kPreview, settings));
+        robot.Stop();
+        EXPECT_TRUE(robot.Done());
+    }
+}
+
+TEST_F(ImportWizardTest, RetrieveLoadsTheStoredLayout)
+{
+    import::VariableAsciiSettings stored;
+    stored.dataType = import::kFixedWidth;
+    stored.fieldCount = 2;
+    stored.roles = {'2', '3'};
+    stored.columns = {1, 11, 20};
+    import::StoreLayout(stored);
+
+    import::VariableAsciiSettings settings;
+    Robot robot;
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& one = dynamic_cast<CVariableAsciiDialog1&>(step);
+        ASSERT_TRUE(one.RetrieveCtrl()->IsEnabled());
+        one.RetrieveCtrl()->SetValue(true);
+        wxCommandEvent tick(wxEVT_CHECKBOX, one.RetrieveCtrl()->GetId());
+        tick.SetEventObject(one.RetrieveCtrl());
+        tick.SetInt(1);
+        one.RetrieveCtrl()->GetEventHandler()->ProcessEvent(tick);
+        EXPECT_TRUE(one.TypeCtrl(import::kFixedWidth)->GetValue());
+        EXPECT_FALSE(one.TypeCtrl(import::kDelimited)->IsEnabled());
+        Robot::Press(step.FinishButton());
+    });
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& fixed = dynamic_cast<CVariableAsciiDialog2b&>(step);
+        EXPECT_EQ(fixed.BreakLines(), (std::vector<std::string>{"Field  1 starts in column\t1",
+                                                                "Field  2 starts in column\t11",
+                                                                "Field  2 finishes in column\t20"}));
+        Robot::Press(step.FinishButton());
+    });
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        EXPECT_EQ(step.PreviewLines()[0], "Easting   Northing");
+        Robot::Press(step.FinishButton());
+    });
+    robot.Go();
+    CVariableAsciiWizard wizard(nullptr);
+    EXPECT_TRUE(wizard.Run("/data/fixed.txt", kPreview, settings));
+    robot.Stop();
+    EXPECT_TRUE(robot.Done());
+    EXPECT_EQ(settings.columns, (std::vector<std::int16_t>{1, 11, 20}));
+}
