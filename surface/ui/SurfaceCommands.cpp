@@ -8,6 +8,7 @@
 
 #include "document/SurfaceServices.h"
 #include "document/ui/BrantlowDocument.h"
+#include "planview/ui/BrantlowView.h"
 #include "shell/ui/CommandRegistry.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
@@ -24,6 +25,31 @@ std::shared_ptr<PlanViewBinding>& Binding()
     static std::shared_ptr<PlanViewBinding> binding;
     return binding;
 }
+
+// The program's plan view.
+class BrantlowViewBinding : public PlanViewBinding {
+public:
+    bool IsPlanView(wxView* view) const override { return Plan(view) != nullptr; }
+    int GetCurrentSurface(wxView* view) const override { return Plan(view)->GetCurrentSurface(); }
+    void SetCurrentSurface(wxView* view, int number) override
+    {
+        Plan(view)->SetCurrentSurface(number);
+    }
+    void DrawWorldLine(wxView* view, double x1, double y1, double x2, double y2,
+                       std::uint32_t colour) override
+    {
+        Plan(view)->DrawWorldLine(x1, y1, x2, y2, colour);
+    }
+    void DrawSegment(wxView* view, double x1, double y1, double x2, double y2) override
+    {
+        Plan(view)->DrawSegment(x1, y1, x2, y2);
+    }
+    void Redraw(wxView* view) override { Plan(view)->InvalidateScene(); }
+    void ZoomExtents(wxView* view) override { Plan(view)->OnZoomExtents(); }
+
+private:
+    static CBrantlowView* Plan(wxView* view) { return dynamic_cast<CBrantlowView*>(view); }
+};
 
 // The document's views as the document's surface services look for them.
 class ProgramPlanViews : public CDocumentPlanViews {
@@ -141,5 +167,6 @@ void RegisterSurfaceCommands()
     commands::Register(kCmdAutocreateSurfaces, OnAutocreateSurfaces);
     commands::Register(kCmdCopyTriangles, OnCopyTriangles);
     commands::Register(kCmdBoundaryOffset, OnBoundaryOffset);
+    SetPlanViewBinding(std::make_shared<BrantlowViewBinding>());
     SetDocumentPlanViews(std::make_shared<ProgramPlanViews>());
 }

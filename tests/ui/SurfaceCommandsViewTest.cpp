@@ -1,0 +1,145 @@
+// The surface commands on a real plan view: a job opened after an import
+// gets its natural surface on the first pass (command 32860 run by the
+// view), and the view then draws its contours.
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "document/ui/BrantlowDocument.h"
+#include "document/ui/DocumentHooks.h"
+#include "planview/PlanLayers.h"
+#include "planview/ui/BrantlowView.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/CommandRegistry.h"
+#include "surface/ContourDrawing.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParamsList.h"
+#include "surface/ui/SurfaceCommands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SurfaceCommandsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        surface::RegisterSurfaceJobParts();
+        planview::RegisterStandardLayers();
+        RegisterContourLayers();
+        RegisterSurfaceCommands();
+        std::string pattern = (fs::temp_directory_path() / "surface-view-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern + "/";
+        ASSERT_TRUE(wxGetApp().StartUp({}));
+        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
+        wxGetApp().m_bStartedWithImports = 1;  // no question before the surfaces
+        uitest::Pump(std::chrono::milliseconds(200));
+    }
+    void TearDown() override
+    {
+        dochooks::SetImportPendingFile(nullptr);
+        wxGetApp().m_bStartedWithImports = 0;
+        if (wxGetApp().GetMainFrame()) {
+            wxGetApp().ShutDown();
+            uitest::Pump();
+        }
+        planview::RegisterLayerPainter(planview::PlanLayer::Contours, {});
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The bundled sample survey in a new job, as an import leaves it.
+    std::string SampleJob()
+    {
+        const std::string path = dir_ + "sample.qrvdat";
+        std::ifstream in(std::string(BRANTLOW_TEST_DATA) + "/../../samples/sample-survey.csv");
+        CBrantlowDoc doc;
+        EXPECT_TRUE(doc.OnOpenDocument(path));
+        std::string line;
+        while (std::getline(in, line)) {
+            int number = 0;
+            double x = 0, y = 0, h = 0;
+            char code[16] = {};
+            if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
+                continue;
+            doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
+                         1e15f, 0, 0, false);
+        }
+        doc.m_points.RebuildIndexes(nullptr);
+        EXPECT_TRUE(doc.OnFileSave());
+        doc.OnCloseDocument();
+        return path;
+    }
+
+    static void WaitForPasses(CBrantlowView* view, int after)
+    {
+        for (int i = 0; i < 100 && view->GetFullPassCount() <= after; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+    }
+
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::string dir_;
+};
+
+TEST_F(SurfaceCommandsViewTest, TheFirstPassAfterAnImportFormsTheSurfaceAndDrawsItsContours)
+{
+    const std::string path = SampleJob();
+    int imports = 0;
+    dochooks::SetImportPendingFile([&](wxWindow*, CBrantlowDocument&) {
+        ++imports;
+        return 1;
+    });
+    wxDocument* document = wxGetApp().OpenDocumentFile(path);
+    ASSERT_NE(document, nullptr) << prompt_->LastText();
+    auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    WaitForPasses(view, 0);
+    WaitForPasses(view, 1);
+    EXPECT_EQ(imports, 1);
+
+    CBrantlowDoc& job = static_cast<CBrantlowDocument*>(document)->GetJob();
+    CSurfaceParamsList* list = surface::GetSurfaceList(job);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(list->PeekAt(0)->GetKind(), 0);
+    EXPECT_GT(surface::GetWorkingModel(job)->GetTriangleCount(), 2000);
+    EXPECT_TRUE(job.GetSurfaceStorage()->OpenStream("contour1"));
+    EXPECT_EQ(view->GetCurrentSurface(), 1);
+
+    // A later pass draws the contour layer from the new contours.
+    const int passes = view->GetFullPassCount();
+    view->InvalidateScene();
+    WaitForPasses(view, passes);
+    const auto& layers = view->GetLastPassLayers();
+    EXPECT_NE(std::find(layers.begin(), layers.end(), planview::PlanLayer::Contours), layers.end());
+    CContours* contours = surface::GetContours(job);
+    EXPECT_TRUE(contours->IsRenderSetValid());
+    EXPECT_GT(contours->GetRenderSet().GetContourCount(), 5);
+    if (const platform::ImageSurface* scene = view->GetSceneCache()) {
+        int inked = 0;
+        for (int y = 0; y < scene->Height(); y += 3)
+            for (int x = 0; x < scene->Width(); x += 3)
+                if (scene->PixelRgb(x, y) != 0xFFFFFF) ++inked;
+        EXPECT_GT(inked, 100);
+        if (const char* out = std::getenv("BRANTLOW_SURFACE_SCREENSHOT")) scene->WritePng(out);
+    }
+}
+
+}  // namespace
