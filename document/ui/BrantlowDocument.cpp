@@ -2,11 +2,50 @@
 
 #include <wx/filename.h>
 
+#include <map>
+
 wxIMPLEMENT_DYNAMIC_CLASS(CBrantlowDocument, wxDocument);
 
 CBrantlowDocument::CBrantlowDocument() : m_job(std::make_unique<CBrantlowDoc>()) {}
 
-CBrantlowDocument::~CBrantlowDocument() = default;
+namespace {
+
+std::map<int, CBrantlowDocument::CloseObserver>& CloseObservers()
+{
+    static std::map<int, CBrantlowDocument::CloseObserver> observers;
+    return observers;
+}
+
+}  // namespace
+
+CBrantlowDocument::~CBrantlowDocument()
+{
+    NotifyClosing();
+}
+
+int CBrantlowDocument::AddCloseObserver(CloseObserver observer)
+{
+    static int next = 0;
+    CloseObservers()[++next] = std::move(observer);
+    return next;
+}
+
+void CBrantlowDocument::RemoveCloseObserver(int id)
+{
+    CloseObservers().erase(id);
+}
+
+void CBrantlowDocument::NotifyClosing()
+{
+    if (m_closingNotified)
+        return;
+    m_closingNotified = true;
+    // A copy: an observer may remove itself.
+    const auto observers = CloseObservers();
+    for (const auto& [id, observer] : observers)
+        if (observer)
+            observer(*this);
+}
 
 bool CBrantlowDocument::OnNewDocument()
 {
@@ -39,6 +78,7 @@ bool CBrantlowDocument::OnSaveDocument(const wxString& filename)
 
 bool CBrantlowDocument::OnCloseDocument()
 {
+    NotifyClosing();
     m_job->OnCloseDocument();
     return wxDocument::OnCloseDocument();
 }

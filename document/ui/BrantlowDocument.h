@@ -5,6 +5,7 @@
 
 #include <wx/docview.h>
 
+#include <functional>
 #include <memory>
 
 #include "document/BrantlowDoc.h"
@@ -28,8 +29,17 @@ public:
     bool IsModified() const override;
     void Modify(bool modified) override;
 
+    // Told when a job starts closing (before its data goes), so that windows
+    // showing its data let go of it. The id removes the observer.
+    using CloseObserver = std::function<void(CBrantlowDocument& doc)>;
+    static int AddCloseObserver(CloseObserver observer);
+    static void RemoveCloseObserver(int id);
+
 private:
+    void NotifyClosing();
+
     std::unique_ptr<CBrantlowDoc> m_job;
+    bool m_closingNotified = false;
 
     wxDECLARE_DYNAMIC_CLASS(CBrantlowDocument);
 };

@@ -12,10 +12,13 @@
 #include "platform/ui/WxPrompt.h"
 #include "platform/ui/WxSettings.h"
 #include "resources/StringTable.h"
+#include "planview/PlanLayers.h"
 #include "shell/ui/ChildFrame.h"
+#include "shell/ui/CommandRegistry.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/ShellDialogs.h"
 #include "shell/ui/ShellIds.h"
+#include "surface/SurfaceJobParts.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ CBrantlowDocManager::CBrantlowDocManager() : wxDocManager(0, false) {}
 
 wxFileHistory* CBrantlowDocManager::OnCreateFileHistory()
 {
-    return new wxFileHistory(kRecentFiles, shellid::kRecentFirst);
+    return new wxFileHistory(kRecentFiles, shellid::kRecentMenuFirst);
 }
 
 void CBrantlowDocManager::AddFileToHistory(const wxString& file)
@@ -94,8 +97,17 @@ CBrantlowApp::CBrantlowApp()
     Bind(wxEVT_MENU, &CBrantlowApp::OnFileOpen, this, shellid::kFileOpen);
     Bind(wxEVT_MENU, &CBrantlowApp::OnOpenRecentFile, this, shellid::kRecentFirst,
          shellid::kRecentLast);
+    Bind(wxEVT_MENU, &CBrantlowApp::OnOpenRecentFile, this, shellid::kRecentMenuFirst,
+         shellid::kRecentMenuLast);
     Bind(wxEVT_MENU, &CBrantlowApp::OnAppAbout, this, shellid::kAppAbout);
     Bind(wxEVT_MENU, &CBrantlowApp::OnPrintSetup, this, shellid::kFilePrintSetup);
+    // The application's commands are always available.
+    auto enable = [](wxUpdateUIEvent& event) { event.Enable(true); };
+    for (int id : {shellid::kFileNew, shellid::kFileOpen, shellid::kAppAbout,
+                   shellid::kFilePrintSetup})
+        Bind(wxEVT_UPDATE_UI, enable, id);
+    Bind(wxEVT_UPDATE_UI, enable, shellid::kRecentFirst, shellid::kRecentLast);
+    Bind(wxEVT_UPDATE_UI, enable, shellid::kRecentMenuFirst, shellid::kRecentMenuLast);
 }
 
 CBrantlowApp::~CBrantlowApp() = default;
@@ -141,6 +153,16 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
     SetVendorName("Quillmar");
     SetAppName("brantlow");
     m_bStartedByGuidance = 0;
+
+    // The subsystems' parts of the job, their plan layers and their commands
+    // are installed before the first document is made.
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        surface::RegisterSurfaceJobParts();
+        planview::RegisterStandardLayers();
+        commands::RegisterAll();
+    }
 
     platform::Settings& settings = platform::CurrentSettings();
     m_nDisplayMode = settings.GetInt("Options", "Display", 0);
@@ -312,7 +334,9 @@ void CBrantlowApp::OnFileOpen(wxCommandEvent&)
 
 void CBrantlowApp::OnOpenRecentFile(wxCommandEvent& event)
 {
-    const int index = event.GetId() - shellid::kRecentFirst;
+    const int index = event.GetId() >= shellid::kRecentFirst
+                          ? event.GetId() - shellid::kRecentFirst
+                          : event.GetId() - shellid::kRecentMenuFirst;
     const auto recent = m_docManager ? m_docManager->RecentFiles() : std::vector<std::string>();
     if (index < 0 || index >= static_cast<int>(recent.size()))
         return;

@@ -7,6 +7,8 @@
 #include <wx/docview.h>
 #include <wx/panel.h>
 
+#include "shell/ui/FrameInterfaces.h"
+
 class CChildFrame : public wxPanel
 {
 public:
@@ -27,10 +29,13 @@ private:
 
 // The plan window's stand-in until the plan view takes its place: a white
 // drawing area that draws nothing yet.
-class CPlanPlaceholderView : public wxView
+class CPlanPlaceholderView : public wxView, public shellviews::IPlanSurfaceView
 {
 public:
     CPlanPlaceholderView() = default;
+
+    int GetCurrentSurfaceNumber() const override { return m_nCurrentSurface; }
+    void SetCurrentSurfaceNumber(int number) override { m_nCurrentSurface = number; }
 
     bool OnCreate(wxDocument* doc, long flags) override;
     void OnDraw(wxDC* dc) override;
@@ -38,5 +43,7 @@ public:
     void OnChangeFilename() override;
 
 private:
+    int m_nCurrentSurface = 1;
+
     wxDECLARE_DYNAMIC_CLASS(CPlanPlaceholderView);
 };

@@ -1,15 +1,19 @@
 #include "shell/ui/MainFrame.h"
 
 #include <wx/choicdlg.h>
+#include <wx/combobox.h>
+#include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/ribbon/bar.h>
+#include <wx/ribbon/page.h>
 #include <wx/settings.h>
 
 #include <cstdio>
 #include <map>
 #include <sys/stat.h>
 
+#include "core/PointDatabase.h"
 #include "document/ui/BrantlowDocument.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -18,10 +22,19 @@
 #include "shell/JobOpening.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/ChildFrame.h"
+#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/Companions.h"
+#include "shell/ui/FrameInterfaces.h"
 #include "shell/ui/MessageView.h"
+#include "shell/ui/PointsView.h"
 #include "shell/ui/ProgressStatusBar.h"
+#include "shell/ui/Ribbon.h"
 #include "shell/ui/ShellDialogs.h"
 #include "shell/ui/ShellIds.h"
+#include "surface/Contours.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParamsList.h"
 
 namespace {
 
@@ -239,37 +252,106 @@ CMainFrame::CMainFrame()
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
+        // The key commands type into the window that had the focus before
+        // the ribbon was clicked.
+        wxWindow* focused = wxWindow::FindFocus();
+        bool inRibbon = false;
+        for (wxWindow* w = focused; w; w = w->GetParent())
+            if (w == m_ribbon)
+                inRibbon = true;
+        if (focused && !inRibbon)
+            m_lastFocus = focused;
+        event.Skip();
+    });
     Bind(wxEVT_MENU, &CMainFrame::OnApplicationLook, this, shellid::kLookFirst, shellid::kLookLast);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateApplicationLook, this, shellid::kLookFirst,
          shellid::kLookLast);
-    Bind(wxEVT_MENU, &CMainFrame::OnWindowsDialog, this, shellid::kWindowsDialog);
+
+    // The frame's own commands; each one answers its update request, so the
+    // ribbon shows it enabled.
+    auto command = [this](int id, void (CMainFrame::*handler)(wxCommandEvent&)) {
+        Bind(wxEVT_MENU, handler, this, id);
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, id);
+    };
+    command(shellid::kWindowsDialog, &CMainFrame::OnWindowsDialog);
     for (int id : {1003, 1006, 1021, 1022, 1075, 1323, 1351, 1352, 32843, 33354, 33465})
-        Bind(wxEVT_MENU, &CMainFrame::OnEmptyCommand, this, id);
-    Bind(wxEVT_MENU, &CMainFrame::OnGpsSerialPort, this, shellid::kGpsSerialPort);
-    Bind(wxEVT_MENU, &CMainFrame::OnOutputSerialPort, this, shellid::kOutputSerialPort);
-    Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, shellid::kHelp);
-    Bind(wxEVT_MENU, &CMainFrame::OnProfileWindow, this, shellid::kDisplaySection);
-    Bind(wxEVT_MENU, &CMainFrame::OnProfileWindow, this, shellid::kDrainProfile);
-    Bind(wxEVT_MENU, &CMainFrame::OnProfileWindow, this, shellid::kPipeProfile);
-    Bind(wxEVT_MENU, &CMainFrame::OnTextSize, this, shellid::kTextSmall, shellid::kTextLarge);
+        command(id, &CMainFrame::OnEmptyCommand);
+    command(shellid::kGpsSerialPort, &CMainFrame::OnGpsSerialPort);
+    command(shellid::kOutputSerialPort, &CMainFrame::OnOutputSerialPort);
+    command(shellid::kHelp, &CMainFrame::OnHelp);
+    command(shellid::kDisplaySection, &CMainFrame::OnProfileWindow);
+    command(shellid::kDrainProfile, &CMainFrame::OnProfileWindow);
+    command(shellid::kPipeProfile, &CMainFrame::OnProfileWindow);
+    for (int id = shellid::kTextSmall; id <= shellid::kTextLarge; ++id)
+        command(id, &CMainFrame::OnTextSize);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, shellid::kSurfaceComboLabel);
-    Bind(wxEVT_MENU, &CMainFrame::OnTileVertical, this, shellid::kTileVertical);
-    Bind(wxEVT_MENU, &CMainFrame::OnTileHorizontal, this, shellid::kTileHorizontal);
-    Bind(wxEVT_MENU, &CMainFrame::OnDisplayMode, this, shellid::kDisplayDesktop,
-         shellid::kDisplayTabletSmall);
-    Bind(wxEVT_MENU, &CMainFrame::OnCloseJob, this, shellid::kCloseJob);
-    Bind(wxEVT_MENU, &CMainFrame::OnProfileCommand, this, shellid::kProfileCommand);
-    Bind(wxEVT_MENU, &CMainFrame::OnShowResults, this, shellid::kShowResults);
-    Bind(wxEVT_MENU, &CMainFrame::OnMessageCommand, this, shellid::kMessageCommand);
-    Bind(wxEVT_MENU, &CMainFrame::OnPointsTable, this, shellid::kPointsTable);
-    Bind(wxEVT_MENU, &CMainFrame::OnLayoutReset, this, shellid::kLayoutReset);
-    Bind(wxEVT_MENU, &CMainFrame::OnLayoutSave, this, shellid::kLayoutSave);
-    Bind(wxEVT_MENU, &CMainFrame::OnFullScreen, this, shellid::kFullScreen);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, shellid::kSurfaceCombo);
+    Bind(wxEVT_COMBOBOX, &CMainFrame::OnSurfaceCombo, this, shellid::kSurfaceCombo);
+    Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnSurfaceComboText, this, shellid::kSurfaceCombo);
+    command(shellid::kTileVertical, &CMainFrame::OnTileVertical);
+    command(shellid::kTileHorizontal, &CMainFrame::OnTileHorizontal);
+    for (int id = shellid::kDisplayDesktop; id <= shellid::kDisplayTabletSmall; ++id)
+        command(id, &CMainFrame::OnDisplayMode);
+    command(shellid::kCloseJob, &CMainFrame::OnCloseJob);
+    command(shellid::kProfileCommand, &CMainFrame::OnProfileCommand);
+    command(shellid::kShowResults, &CMainFrame::OnShowResults);
+    command(shellid::kMessageCommand, &CMainFrame::OnMessageCommand);
+    command(shellid::kPointsTable, &CMainFrame::OnPointsTable);
+    command(shellid::kLayoutReset, &CMainFrame::OnLayoutReset);
+    command(shellid::kLayoutSave, &CMainFrame::OnLayoutSave);
+    command(shellid::kFullScreen, &CMainFrame::OnFullScreen);
+    command(shellid::kKeyboardOption, &CMainFrame::OnKeyboardOption);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateKeyboardOption, this, shellid::kKeyboardOption);
+    for (int id = shellid::kKeyFirst; id <= shellid::kKeyLast; ++id)
+        if (companions::KeyForCommand(id) != 0)
+            command(id, &CMainFrame::OnKeyCommand);
+    command(shellid::kOpenInQrv, &CMainFrame::OnOpenInQrv);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, shellid::kAppExit);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, shellid::kAppExit);
+
+    // Commands that need a pane, view or subsystem that installs itself:
+    // disabled until it is there.
+    Bind(wxEVT_MENU, &CMainFrame::OnDeleteSection, this, shellid::kDeleteSection);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateDeleteSection, this, shellid::kDeleteSection);
+    Bind(wxEVT_MENU, &CMainFrame::OnResetGrid, this, shellid::kResetGrid);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateResetGrid, this, shellid::kResetGrid);
+    Bind(wxEVT_MENU, &CMainFrame::OnRainfallStart, this, shellid::kRainfallStart);
+    Bind(wxEVT_MENU, &CMainFrame::OnRainfallStop, this, shellid::kRainfallStop);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateRainfall, this, shellid::kRainfallStart,
+         shellid::kRainfallStop);
+    Bind(wxEVT_MENU, &CMainFrame::OnGpsUtilities, this, shellid::kGpsUtilities);
+    Bind(wxEVT_UPDATE_UI,
+         [](wxUpdateUIEvent& e) { e.Enable(static_cast<bool>(shellhooks::GetGpsUtilitiesHook())); },
+         shellid::kGpsUtilities);
+
+    // The Points pane follows the active job; a job that closes lets go of it.
+    m_closeObserver = CBrantlowDocument::AddCloseObserver([this](CBrantlowDocument& doc) {
+        if (m_pointsJob == &doc)
+            BindPointsPane(nullptr);
+        CallAfter([this] {
+            if (!m_bClosing)
+                BindPointsPane(GetActiveJob());
+        });
+    });
+
+    // Jobs that QRV sends; another running copy of the program may be the
+    // one listening, which leaves this one without.
+    m_qrvReceiver = std::make_unique<companions::CQrvReceiver>();
+    m_qrvReceiver->Start([this](const std::string& path) { OpenReceivedJob(path); });
+    companions::SetKeyboardOption(wxGetApp().m_nKeyboard);
 }
 
 CMainFrame::~CMainFrame()
 {
+    CBrantlowDocument::RemoveCloseObserver(m_closeObserver);
+    m_qrvReceiver.reset();
+    if (CBrantlowDocManager* docs = wxGetApp().GetDocManager())
+        if (wxFileHistory* history = docs->GetFileHistory(); history && m_ribbon &&
+                                                              m_ribbon->GetRecentFilesMenu())
+            history->RemoveMenu(m_ribbon->GetRecentFilesMenu());
+    if (CPointsView* points = GetPointsView())
+        points->SetDatabase(nullptr, nullptr);
     wxGetApp().MainFrameDestroyed(this);
     m_pollTimer.Stop();
     m_closeTimer.Stop();
@@ -302,7 +384,7 @@ void CMainFrame::OnCreate()
 
     Freeze();
     LoadLayout();
-    m_auiManager.Update();
+    FitRibbonPane();
     Thaw();
 }
 
@@ -321,6 +403,15 @@ bool CMainFrame::CreateDockingWindows()
         if (info.id == shellid::kMessagePane) {
             m_messageView = new CMessageView(parent, info.id, size);
             pane = m_messageView;
+        } else if (info.id == shellid::kPointsPane) {
+            auto* points = new CPointsView(parent, info.id);
+            points->SetSize(size);
+            points->onShown = [this](int paneNumber) { SetActivePane(paneNumber); };
+            points->onPointsDeleted = [this] {
+                if (m_pointsJob)
+                    m_pointsJob->UpdateAllViews();
+            };
+            pane = points;
         } else if (auto it = PaneFactories().find(info.id); it != PaneFactories().end() && it->second) {
             pane = it->second(parent, info.id, size);
         }
@@ -414,6 +505,7 @@ bool CMainFrame::TryBefore(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_MENU || type == wxEVT_UPDATE_UI) {
+        // 1. The panes that take commands first (the Field pane), while shown.
         for (wxWindow* pane : m_cmdPanes) {
             if (!pane)
                 continue;
@@ -421,11 +513,38 @@ bool CMainFrame::TryBefore(wxEvent& event)
             if (IsPaneShown(id) && pane->GetEventHandler()->ProcessEventLocally(event))
                 return true;
         }
-        if (CBrantlowDocManager* docs = wxGetApp().GetDocManager())
-            if (docs->ProcessEventLocally(event))
-                return true;
+        // 2. The active job window: its drawing window, its view and the
+        // view's document.
+        if (CChildFrame* page = GetActiveJobWindow()) {
+            if (wxWindow* canvas = page->GetViewWindow())
+                if (canvas->GetEventHandler()->ProcessEventLocally(event))
+                    return true;
+            if (wxView* view = page->GetView())
+                if (view->ProcessEventLocally(event))
+                    return true;
+        }
+        // 3. The commands subsystems registered.
+        const int id = event.GetId();
+        if (commands::IsRegistered(id)) {
+            const commands::Context context = CommandContext();
+            if (type == wxEVT_UPDATE_UI)
+                static_cast<wxUpdateUIEvent&>(event).Enable(commands::IsEnabled(id, context));
+            else
+                commands::Run(id, context);
+            return true;
+        }
     }
+    // 4. The frame's own handlers, then the application.
     return wxFrame::TryBefore(event);
+}
+
+commands::Context CMainFrame::CommandContext() const
+{
+    commands::Context context;
+    context.frame = const_cast<CMainFrame*>(this);
+    context.document = GetActiveJob();
+    context.view = GetActiveView();
+    return context;
 }
 
 bool CMainFrame::RunCommand(int id)
@@ -460,7 +579,7 @@ void CMainFrame::SetJobWindowTitle(CChildFrame* page, const wxString& title)
 
 CChildFrame* CMainFrame::GetActiveJobWindow() const
 {
-    return dynamic_cast<CChildFrame*>(m_jobNotebook->GetCurrentPage());
+    return m_jobNotebook ? dynamic_cast<CChildFrame*>(m_jobNotebook->GetCurrentPage()) : nullptr;
 }
 
 wxView* CMainFrame::GetActiveView() const
@@ -475,12 +594,22 @@ wxDocument* CMainFrame::GetActiveDocument() const
     return view ? view->GetDocument() : nullptr;
 }
 
+CBrantlowDocument* CMainFrame::GetActiveJob() const
+{
+    return dynamic_cast<CBrantlowDocument*>(GetActiveDocument());
+}
+
 void CMainFrame::OnJobPageChanged(wxAuiNotebookEvent& event)
 {
     if (wxView* view = GetActiveView())
         view->Activate(true);
     if (wxDocument* doc = GetActiveDocument())
         SetTitle(doc->GetUserReadableName() + " - brantlow");
+    CBrantlowDocument* job = GetActiveJob();
+    if (job != m_pointsJob) {
+        BindPointsPane(job);
+        FillSurfaceCombo(true);
+    }
     event.Skip();
 }
 
@@ -530,6 +659,8 @@ void CMainFrame::AfterDocumentOpened()
         BuildDocumentRibbon();
     if (wxDocument* doc = GetActiveDocument())
         SetTitle(doc->GetUserReadableName() + " - brantlow");
+    BindPointsPane(GetActiveJob());
+    FillSurfaceCombo(true);
 }
 
 // ---- services ------------------------------------------------------------------------------------
@@ -645,11 +776,14 @@ void CMainFrame::OnApplicationLook(wxCommandEvent& event)
 
 void CMainFrame::OnUpdateApplicationLook(wxUpdateUIEvent& event)
 {
+    event.Enable(true);
     event.Check(static_cast<unsigned>(event.GetId()) == wxGetApp().m_nAppLook);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
+    if (m_ribbon)
+        m_ribbon->StoreQuickAccess();
     if (m_bResetLayoutOnClose == 1)
         platform::CurrentSettings().DeleteValue(kLayoutSection, kPerspectiveValue);
     else
@@ -896,4 +1030,570 @@ void CMainFrame::OnProfileWindow(wxCommandEvent& event)
         return;  // no such window yet: nothing is shown
     if (wxView* view = tmpl->CreateView(doc))
         view->OnUpdate(nullptr, nullptr);
+}
+
+// ---- ribbon ----------------------------------------------------------------------------------------
+
+void CMainFrame::CreateRibbon()
+{
+    m_ribbon = new CBrantlowRibbon(this, platform::CurrentSettings(), wxGetApp().m_nDisplayMode);
+    m_documentRibbonShown = m_ribbon->IsJobFormShown() ? 1 : 0;
+    m_auiManager.AddPane(m_ribbon, wxAuiPaneInfo()
+                                       .Name(kRibbonPaneName)
+                                       .Top()
+                                       .Layer(10)
+                                       .CaptionVisible(false)
+                                       .PaneBorder(false)
+                                       .Gripper(false)
+                                       .Floatable(false)
+                                       .Movable(false)
+                                       .Dockable(false)
+                                       .CloseButton(false)
+                                       .Resizable(false));
+    m_ribbon->GetRibbonBar()->Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, &CMainFrame::OnRibbonPageChanged,
+                                   this);
+    // The application menu's "Recent Documents" lists the recent files.
+    if (CBrantlowDocManager* docs = wxGetApp().GetDocManager())
+        if (wxFileHistory* history = docs->GetFileHistory(); history && m_ribbon->GetRecentFilesMenu()) {
+            history->UseMenu(m_ribbon->GetRecentFilesMenu());
+            history->AddFilesToMenu(m_ribbon->GetRecentFilesMenu());
+        }
+}
+
+wxRibbonBar* CMainFrame::GetRibbonBar() const
+{
+    return m_ribbon ? m_ribbon->GetRibbonBar() : nullptr;
+}
+
+void CMainFrame::FitRibbonPane()
+{
+    if (!m_ribbon)
+        return;
+    m_ribbon->InvalidateBestSize();
+    const int height = m_ribbon->GetBestSize().y;
+    m_auiManager.GetPane(m_ribbon).MinSize(-1, height).BestSize(-1, height);
+    m_auiManager.Update();
+}
+
+void CMainFrame::BuildNoDocumentRibbon()
+{
+    if (!m_ribbon)
+        return;
+    m_ribbon->ShowJobForm(false);
+    m_documentRibbonShown = 0;
+    FitRibbonPane();
+}
+
+void CMainFrame::BuildDocumentRibbon()
+{
+    if (!m_ribbon)
+        return;
+    m_ribbon->ShowJobForm(true);
+    m_documentRibbonShown = 1;
+    FitRibbonPane();
+    FillSurfaceCombo(true);
+}
+
+void CMainFrame::OnRibbonPageChanged(wxRibbonBarEvent& event)
+{
+    event.Skip();
+    wxRibbonBar* bar = GetRibbonBar();
+    const int active = bar ? bar->GetActivePage() : -1;
+    wxRibbonPage* page = active >= 0 ? bar->GetPage(active) : nullptr;
+    if (page && page->GetName() == wxString::FromUTF8(resources::LoadString(385)))
+        UpdateSurfaceCombo();
+}
+
+// ---- surface chooser ------------------------------------------------------------------------------
+
+wxComboBox* CMainFrame::GetSurfaceCombo() const
+{
+    if (!m_ribbon)
+        return nullptr;
+    return m_ribbon->GetSurfaceCombo();
+}
+
+int CMainFrame::GetSurfaceComboItems(std::vector<std::string>& items) const
+{
+    CBrantlowDocument* doc = GetActiveJob();
+    if (!GetActiveJobWindow() || !doc)
+        return 0;
+    CSurfaceParamsList* list = surface::GetSurfaceList(doc->GetJob());
+    if (!list || list->GetCount() == 0)
+        return 0;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const CSurfaceParams* surface = list->PeekAt(i);
+        items.push_back(surface->GetName() + " (" + surface->GetKindName() + ")");
+    }
+    wxView* view = GetActiveView();
+    if (!view)
+        return 0;
+    auto* plan = dynamic_cast<shellviews::IPlanSurfaceView*>(view);
+    if (!plan)
+        return -1;
+    const int number = plan->GetCurrentSurfaceNumber();
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (list->PeekAt(i)->GetNumber() == number)
+            return i;
+    return number - 1;
+}
+
+void CMainFrame::FillSurfaceCombo(bool force)
+{
+    wxComboBox* combo = GetSurfaceCombo();
+    CBrantlowDocument* doc = GetActiveJob();
+    if (!combo || !doc)
+        return;
+    CSurfaceParamsList* list = surface::GetSurfaceList(doc->GetJob());
+    if (!force && (!list || list->GetCount() == 0 || !list->GetChanged()))
+        return;
+    if (list)
+        list->SetChanged(false);
+    std::vector<std::string> items;
+    const int selection = GetSurfaceComboItems(items);
+    if (items.empty())
+        return;  // the chooser keeps what it shows
+    combo->Clear();
+    for (const std::string& item : items)
+        combo->Append(wxString::FromUTF8(item));
+    if (selection >= 0 && selection < static_cast<int>(combo->GetCount()))
+        combo->SetSelection(selection);
+    combo->Refresh();
+    if (m_ribbon)
+        m_ribbon->RefreshCommandStates();
+}
+
+void CMainFrame::UpdateSurfaceCombo()
+{
+    FillSurfaceCombo(false);
+}
+
+void CMainFrame::RefreshSurfaceCombo(int)
+{
+    FillSurfaceCombo(false);
+}
+
+void CMainFrame::SetSurfaceComboSel(int position)
+{
+    wxComboBox* combo = GetSurfaceCombo();
+    if (!combo || position < 0 || position >= static_cast<int>(combo->GetCount()))
+        return;
+    combo->SetSelection(position);
+    combo->Refresh();
+    if (m_ribbon)
+        m_ribbon->RefreshCommandStates();
+}
+
+void CMainFrame::SelectSurface(int position)
+{
+    CChildFrame* page = GetActiveJobWindow();
+    CBrantlowDocument* doc = GetActiveJob();
+    wxView* view = GetActiveView();
+    if (!page || !doc || !view)
+        return;
+    CBrantlowDoc& job = doc->GetJob();
+    int number = 1;
+    if (CSurfaceParamsList* list = surface::GetSurfaceList(job);
+        list && position >= 0 && position < list->GetCount())
+        number = list->PeekAt(position)->GetNumber();
+    if (auto* plan = dynamic_cast<shellviews::IPlanSurfaceView*>(view))
+        plan->SetCurrentSurfaceNumber(number);
+    job.m_nCurrentSurface = static_cast<std::int16_t>(number);
+    if (CContours* contours = surface::GetContours(job))
+        contours->SetSurfaceNumber(number);
+    if (FormTri* model = surface::GetWorkingModel(job); model && model->GetModelNumber() != number) {
+        model->SetModelNumber(number);
+        model->ReadModel(false);
+    }
+    page->Refresh();
+    if (wxWindow* canvas = page->GetViewWindow())
+        canvas->Refresh();
+}
+
+void CMainFrame::OnSurfaceCombo(wxCommandEvent& event)
+{
+    wxComboBox* combo = GetSurfaceCombo();
+    const int selection = combo ? combo->GetSelection() : event.GetSelection();
+    if (selection != wxNOT_FOUND)
+        SelectSurface(selection);
+}
+
+void CMainFrame::OnSurfaceComboText(wxCommandEvent& event)
+{
+    // A typed entry chooses the surface whose whole entry or whole name it
+    // is (letter case aside); a part of a name chooses nothing.
+    wxComboBox* combo = GetSurfaceCombo();
+    CBrantlowDocument* doc = GetActiveJob();
+    if (!combo)
+        return;
+    const wxString typed = event.GetString().Strip(wxString::both);
+    int found = wxNOT_FOUND;
+    for (unsigned i = 0; i < combo->GetCount() && found == wxNOT_FOUND; ++i)
+        if (combo->GetString(i).CmpNoCase(typed) == 0)
+            found = static_cast<int>(i);
+    if (found == wxNOT_FOUND && doc)
+        if (CSurfaceParamsList* list = surface::GetSurfaceList(doc->GetJob()))
+            for (int i = 0; i < list->GetCount() && found == wxNOT_FOUND; ++i)
+                if (wxString::FromUTF8(list->PeekAt(i)->GetName()).CmpNoCase(typed) == 0)
+                    found = i;
+    if (found == wxNOT_FOUND || found >= static_cast<int>(combo->GetCount())) {
+        // Back to what was chosen before.
+        std::vector<std::string> items;
+        const int selection = GetSurfaceComboItems(items);
+        if (selection >= 0 && selection < static_cast<int>(combo->GetCount()))
+            combo->SetSelection(selection);
+        return;
+    }
+    combo->SetSelection(found);
+    SelectSurface(found);
+}
+
+// ---- pane services --------------------------------------------------------------------------------
+
+template <class Pane>
+Pane* CMainFrame::PaneAs(int paneId) const
+{
+    return dynamic_cast<Pane*>(GetPane(paneId));
+}
+
+void CMainFrame::UpdateFieldPane(CField* field, int section)
+{
+    if (auto* pane = PaneAs<shellpanes::IFieldPane>(shellid::kFieldPane))
+        pane->SetField(field, section);
+}
+
+void CMainFrame::SelectFieldSection(int section)
+{
+    if (auto* pane = PaneAs<shellpanes::IFieldPane>(shellid::kFieldPane))
+        pane->ShowSection(section);
+}
+
+void CMainFrame::UpdateGridPane(CGrid* firstGrid)
+{
+    if (!firstGrid)
+        return;
+    if (auto* pane = PaneAs<shellpanes::IGridPane>(shellid::kGridPane))
+        pane->SetGrid(firstGrid);
+}
+
+bool CMainFrame::IsGridShown() const
+{
+    auto* pane = PaneAs<shellpanes::IGridPane>(shellid::kGridPane);
+    return pane && pane->GetShowGrid();
+}
+
+void CMainFrame::ShowStakeOutPane()
+{
+    if (auto* pane = PaneAs<shellpanes::IGpsPane>(shellid::kGpsPane))
+        pane->SetMode(3);
+    ShowPane(shellid::kGpsPane);
+}
+
+void CMainFrame::ShowGpsPosition(const GpsFixRecord& fix)
+{
+    auto* pane = PaneAs<shellpanes::IGpsPane>(shellid::kGpsPane);
+    if (!pane)
+        return;
+    pane->SetEast(wxString::Format("%12.3f", fix.east).utf8_string());
+    pane->SetNorth(wxString::Format("%12.3f", fix.north).utf8_string());
+    pane->SetHeight(wxString::Format("%12.3f", fix.height).utf8_string());
+    pane->SetHdop(wxString::Format("%.3f", fix.hdop).utf8_string());
+    pane->SetSats(wxString::Format("%d", fix.satellites).utf8_string());
+    pane->SetStatus2(fix.status);
+}
+
+void CMainFrame::ShowDrainProfile(int outletMode)
+{
+    ShowPane(shellid::kDrainProfilePane);
+    if (auto* pane = PaneAs<shellpanes::IDrainProfilePane>(shellid::kDrainProfilePane)) {
+        pane->SetOutletMode(outletMode);
+        pane->UpdateFromDrain();
+    }
+}
+
+void CMainFrame::ShowPipeProfile(int outletMode)
+{
+    ShowPane(shellid::kPipeProfilePane);
+    if (auto* pane = PaneAs<shellpanes::IPipeProfilePane>(shellid::kPipeProfilePane)) {
+        pane->SetOutletMode(outletMode);
+        pane->UpdateFromPipe();
+    }
+}
+
+void CMainFrame::RefreshPipeProfilePane()
+{
+    if (auto* pane = PaneAs<shellpanes::IPipeProfilePane>(shellid::kPipeProfilePane)) {
+        pane->UpdateFromPipe();
+        GetPane(shellid::kPipeProfilePane)->Layout();
+    }
+}
+
+void CMainFrame::OnProfileViewClosed()
+{
+    if (auto* pane = PaneAs<shellpanes::IDrainProfilePane>(shellid::kDrainProfilePane))
+        pane->ApplyToDrain();
+    ShowPane(shellid::kFieldPane);
+}
+
+int CMainFrame::GetRainfallRate() const
+{
+    auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane);
+    return pane ? pane->GetRainfallRate() : 0;
+}
+
+void CMainFrame::SetRainfallPassCount(int passes)
+{
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
+        pane->SetPassCount(passes);
+}
+
+void CMainFrame::AddRainfallVolume(double volume)
+{
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
+        pane->AddVolume(volume);
+}
+
+void CMainFrame::SetRainfallTime(double time)
+{
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
+        pane->SetCellHeight(time);
+}
+
+void CMainFrame::SetRainfallChartMode(int mode)
+{
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
+        pane->SetChartMode(mode);
+}
+
+void CMainFrame::ClearRainfallChart()
+{
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
+        pane->ClearChart();
+}
+
+void CMainFrame::DrawRainfallChart()
+{
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
+        pane->DrawChart();
+}
+
+// ---- Points pane ---------------------------------------------------------------------------------
+
+CPointsView* CMainFrame::GetPointsView() const
+{
+    return PaneAs<CPointsView>(shellid::kPointsPane);
+}
+
+void CMainFrame::BindPointsPane(CBrantlowDocument* doc)
+{
+    CPointsView* points = GetPointsView();
+    m_pointsJob = doc;
+    if (!points)
+        return;
+    if (doc)
+        points->SetDatabase(&doc->GetJob().m_points, &doc->GetJob().m_attributes, &doc->GetJob());
+    else
+        points->SetDatabase(nullptr, nullptr);
+}
+
+void CMainFrame::ClearPointsSelection()
+{
+    if (CPointsView* points = GetPointsView())
+        points->ClearSelection();
+}
+
+void CMainFrame::DeletePointsSelection()
+{
+    if (CPointsView* points = GetPointsView())
+        points->DeleteSelectedPoints();
+}
+
+void CMainFrame::ShowPointInTable(int pointNumber)
+{
+    if (CPointsView* points = GetPointsView())
+        points->ShowPoint(pointNumber);
+}
+
+// ---- views of the active job ---------------------------------------------------------------------
+
+bool CMainFrame::HasPipeProfileView()
+{
+    CBrantlowDocument* doc = GetActiveJob();
+    if (!GetActiveJobWindow() || !doc) {
+        platform::CurrentPrompt().Message(2247);
+        return false;
+    }
+    for (wxView* view : doc->GetViewsVector())
+        if (ClassNameOf(view) == "CKelvaropipeView")
+            return true;
+    return false;
+}
+
+int CMainFrame::OnGpsInput(const std::string& fix)
+{
+    if (!m_bGpsRunning)
+        return 1;
+    CChildFrame* page = GetActiveJobWindow();
+    wxDocument* doc = GetActiveDocument();
+    if (!page || !doc)
+        return 0;
+    // The first plan view of the job takes it (only plan views take fixes).
+    for (wxView* view : doc->GetViewsVector()) {
+        auto* receiver = dynamic_cast<shellviews::IGpsInputView*>(view);
+        if (!receiver && ClassNameOf(view) != "CBrantlowView")
+            continue;
+        return receiver ? receiver->OnGpsInput(fix) : 1;
+    }
+    return 1;
+}
+
+// ---- frame commands that need a subsystem ---------------------------------------------------------
+
+void CMainFrame::OnUpdateDeleteSection(wxUpdateUIEvent& event)
+{
+    event.Enable(shellhooks::GetFieldSectionHooks() && GetActiveJob() && GetActiveView());
+}
+
+void CMainFrame::OnDeleteSection(wxCommandEvent&)
+{
+    const shellhooks::FieldSectionHooks& hooks = shellhooks::GetFieldSectionHooks();
+    CBrantlowDocument* doc = GetActiveJob();
+    wxView* view = GetActiveView();
+    if (!hooks || !doc || !view)
+        return;
+    const int section = std::max(0, hooks.currentSection(*doc));
+    const std::string question =
+        wxString::Format("Are you sure you wish to delete section%d", section + 1).utf8_string();
+    if (platform::CurrentPrompt().Question(question, platform::QuestionButtons::OkCancel) !=
+        platform::Answer::Ok)
+        return;
+    hooks.deleteSection(*doc, view, section);
+    if (CChildFrame* page = GetActiveJobWindow()) {
+        page->Refresh();
+        if (wxWindow* canvas = page->GetViewWindow())
+            canvas->Refresh();
+    }
+}
+
+void CMainFrame::OnUpdateResetGrid(wxUpdateUIEvent& event)
+{
+    auto* view = dynamic_cast<shellviews::IPlanGridView*>(GetActiveView());
+    event.Enable(view && GetActiveJob() && view->GetFirstGrid());
+}
+
+void CMainFrame::OnResetGrid(wxCommandEvent&)
+{
+    auto* view = dynamic_cast<shellviews::IPlanGridView*>(GetActiveView());
+    CBrantlowDocument* doc = GetActiveJob();
+    if (!view || !doc || !view->GetFirstGrid())
+        return;
+    const CPointDatabase& points = doc->GetJob().m_points;
+    const double x = (points.GetMinX() + points.GetMaxX()) / 2;
+    const double y = (points.GetMinY() + points.GetMaxY()) / 2;
+    if (!view->SetFirstGridOrigin(x, y))
+        return;
+    UpdateGridPane(view->GetFirstGrid());
+    if (CChildFrame* page = GetActiveJobWindow()) {
+        page->Refresh();
+        if (wxWindow* canvas = page->GetViewWindow())
+            canvas->Refresh();
+    }
+}
+
+void CMainFrame::OnUpdateRainfall(wxUpdateUIEvent& event)
+{
+    const bool view = dynamic_cast<shellviews::IPlanRainfallView*>(GetActiveView()) != nullptr;
+    const bool pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane) != nullptr;
+    event.Enable(view && (pane || event.GetId() == shellid::kRainfallStop));
+}
+
+void CMainFrame::OnRainfallStart(wxCommandEvent&)
+{
+    auto* view = dynamic_cast<shellviews::IPlanRainfallView*>(GetActiveView());
+    auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane);
+    if (view && pane)
+        view->StartRainfallSimulation(pane->GetGridSize(), pane->GetWaterColor());
+}
+
+void CMainFrame::OnRainfallStop(wxCommandEvent&)
+{
+    if (auto* view = dynamic_cast<shellviews::IPlanRainfallView*>(GetActiveView()))
+        view->StopRainfallSimulation();
+}
+
+void CMainFrame::OnGpsUtilities(wxCommandEvent&)
+{
+    if (const shellhooks::GpsUtilitiesHook& hook = shellhooks::GetGpsUtilitiesHook())
+        hook(this);
+}
+
+// ---- companion programs and keys ------------------------------------------------------------------
+
+void CMainFrame::ShowKeyboard()
+{
+    companions::ShowKeyboard();
+}
+
+void CMainFrame::HideKeyboard()
+{
+    companions::HideKeyboard();
+}
+
+void CMainFrame::OnKeyboardOption(wxCommandEvent&)
+{
+    wxGetApp().m_nKeyboard = companions::ToggleKeyboardOption();
+}
+
+void CMainFrame::OnUpdateKeyboardOption(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+    event.Check(companions::KeyboardOption() != 0);
+}
+
+void CMainFrame::OnKeyCommand(wxCommandEvent& event)
+{
+    // A click on the ribbon may have taken the focus: the key goes to the
+    // window that had it before.
+    wxWindow* focused = wxWindow::FindFocus();
+    bool inRibbon = !focused;
+    for (wxWindow* w = focused; w; w = w->GetParent())
+        if (w == m_ribbon)
+            inRibbon = true;
+    if (inRibbon && m_lastFocus)
+        m_lastFocus->SetFocus();
+    companions::OnKeyCommand(event.GetId());
+}
+
+void CMainFrame::OnOpenInQrv(wxCommandEvent&)
+{
+    CBrantlowDocument* doc = GetActiveJob();
+    if (!GetActiveJobWindow() || !doc)
+        return;
+    const std::string path = doc->GetFilename().utf8_string();
+    companions::OpenInQrv(path, [this, doc] {
+        // The job is saved before it is closed, so that QRV gets all of it.
+        if (doc->GetJob().HasJobStorage() && !doc->GetJob().OnFileSave())
+            return false;
+        CBrantlowDocManager* docs = wxGetApp().GetDocManager();
+        if (!docs || !docs->CloseDocument(doc, true))
+            return false;
+        if (wxGetApp().CountOpenDocuments() == 0) {
+            BuildNoDocumentRibbon();
+            SetTitle("brantlow");
+        }
+        return true;
+    });
+}
+
+void CMainFrame::OpenReceivedJob(const std::string& path)
+{
+    if (m_bClosing)
+        return;
+    if (!wxGetApp().OpenDocumentFile(path))
+        return;
+    Raise();
+    BuildDocumentRibbon();
+    if (wxDocument* doc = GetActiveDocument())
+        SetTitle(doc->GetUserReadableName() + " - brantlow");
+    BindPointsPane(GetActiveJob());
 }

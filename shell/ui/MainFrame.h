@@ -11,20 +11,43 @@
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <array>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/FrameRules.h"
 
 class CProgressStatusBar1;
 class CMessageView;
 class CChildFrame;
+class CBrantlowDocument;
+class CBrantlowRibbon;
+class CPointsView;
+class CField;
+class CGrid;
+class wxComboBox;
 class wxDocument;
 class wxRibbonBar;
+class wxRibbonBarEvent;
 class wxView;
+namespace companions {
+class CQrvReceiver;
+}
+namespace commands {
+struct Context;
+}
+
+// One receiver fix as the GPS pane shows it.
+struct GpsFixRecord {
+    double east = 0, north = 0, height = 0, hdop = 0;
+    int satellites = 0;
+    std::string status;
+};
 
 // The job windows' notebook; tiling splits it into side-by-side columns.
 class CJobNotebook : public wxAuiNotebook
@@ -87,19 +110,78 @@ public:
     CChildFrame* GetActiveJobWindow() const;
     wxView* GetActiveView() const;
     wxDocument* GetActiveDocument() const;
+    CBrantlowDocument* GetActiveJob() const;
+    // What a registered command gets: this frame, the active job and view.
+    commands::Context CommandContext() const;
 
     // ---- ribbon (the no-job and the job form) ---------------------------------------------
     void CreateRibbon();
     void BuildNoDocumentRibbon();
     void BuildDocumentRibbon();
-    wxRibbonBar* GetRibbonBar() const { return m_ribbonBar; }
+    CBrantlowRibbon* GetRibbon() const { return m_ribbon; }
+    wxRibbonBar* GetRibbonBar() const;
     bool IsDocumentRibbonShown() const { return m_documentRibbonShown == 1; }
+
+    // ---- surface chooser (33364) ---------------------------------------------------------
+    // The entries "name (kind)" of the active job's surfaces; the result is
+    // the position to select (-1 none, also for a view that is no plan view).
+    int GetSurfaceComboItems(std::vector<std::string>& items) const;
+    // Refills the chooser when the job's surface list has changed.
+    void UpdateSurfaceCombo();
+    // The plan view calls it when it updates; the number is not used.
+    void RefreshSurfaceCombo(int surfaceNumber = 0);
+    void SetSurfaceComboSel(int position);
+    // Makes the surface at that position of the list current for the active
+    // job and its view, and redraws the view.
+    void SelectSurface(int position);
+    wxComboBox* GetSurfaceCombo() const;
 
     // ---- services to views, documents and panes ----------------------------------------------
     CProgressStatusBar1& GetStatusBar() { return *m_wndStatusBar; }
     CMessageView* GetMessageView() const { return m_messageView; }
     void AddMessage(const std::string& text);
     void ShowMessagePane();
+    // Field, Grid, GPS, profile and Rainfall panes (through the panes' own
+    // interfaces; a pane that has none yet is left alone).
+    void UpdateFieldPane(CField* field, int section);
+    void SelectFieldSection(int section);
+    void UpdateGridPane(CGrid* firstGrid);
+    bool IsGridShown() const;
+    void ShowStakeOutPane();
+    void ShowGpsPosition(const GpsFixRecord& fix);
+    void ShowDrainProfile(int outletMode);
+    void ShowPipeProfile(int outletMode);
+    void RefreshPipeProfilePane();
+    void OnProfileViewClosed();
+    int GetRainfallRate() const;
+    void SetRainfallPassCount(int passes);
+    void AddRainfallVolume(double volume);
+    void SetRainfallTime(double time);
+    void SetRainfallChartMode(int mode);
+    void ClearRainfallChart();
+    void DrawRainfallChart();
+    // Points pane.
+    CPointsView* GetPointsView() const;
+    void ClearPointsSelection();
+    void DeletePointsSelection();
+    void ShowPointInTable(int pointNumber);
+    // The active job shown in the Points pane (null: none).
+    void BindPointsPane(CBrantlowDocument* doc);
+    // Whether the active job has a pipe profile window (message 2247 without a job).
+    bool HasPipeProfileView();
+    // Receiver link: whether it runs (gates the fixes), and one fix handed
+    // to the active job's first plan view. 1 when no view takes it, 0
+    // without an active job window.
+    void SetGpsRunning(bool running) { m_bGpsRunning = running ? 1 : 0; }
+    bool IsGpsRunning() const { return m_bGpsRunning != 0; }
+    int OnGpsInput(const std::string& fix);
+    // The on-screen keyboard (the rectangle of the caller is not used).
+    void ShowKeyboard();
+    void HideKeyboard();
+    // Companion programs: the QRV receiver started with the frame.
+    companions::CQrvReceiver* GetQrvReceiver() const { return m_qrvReceiver.get(); }
+    // Opens a job received from QRV: raises the frame, shows the job form.
+    void OpenReceivedJob(const std::string& path);
     void ShowGpsFeedbackPane();
     void HideGpsFeedbackPane();
     void SetActivePane(int pane) { m_nActivePane = pane; }
@@ -162,6 +244,27 @@ private:
     void OnFullScreen(wxCommandEvent&);
     void OnProfileWindow(wxCommandEvent& event);
     void OnUpdateAlwaysEnabled(wxUpdateUIEvent& event) { event.Enable(true); }
+    void OnSurfaceCombo(wxCommandEvent& event);
+    void OnSurfaceComboText(wxCommandEvent& event);
+    void OnRibbonPageChanged(wxRibbonBarEvent& event);
+    void OnDeleteSection(wxCommandEvent&);
+    void OnUpdateDeleteSection(wxUpdateUIEvent& event);
+    void OnResetGrid(wxCommandEvent&);
+    void OnUpdateResetGrid(wxUpdateUIEvent& event);
+    void OnRainfallStart(wxCommandEvent&);
+    void OnRainfallStop(wxCommandEvent&);
+    void OnUpdateRainfall(wxUpdateUIEvent& event);
+    void OnGpsUtilities(wxCommandEvent&);
+    void OnKeyboardOption(wxCommandEvent&);
+    void OnUpdateKeyboardOption(wxUpdateUIEvent& event);
+    void OnKeyCommand(wxCommandEvent& event);
+    void OnOpenInQrv(wxCommandEvent&);
+    void FitRibbonPane();
+    // Refills the surface chooser from the active job; unless forced only
+    // when the job's surface list has its changed mark.
+    void FillSurfaceCombo(bool force);
+    template <class Pane>
+    Pane* PaneAs(int paneId) const;
 
     bool RunSerialDialog(SerialSettings& settings, bool output);
     // The views of the active job, in the document's order, with their pages.
@@ -184,7 +287,11 @@ private:
     std::array<double, 20> m_satelliteValues{};
 
     wxAuiManager m_auiManager;
-    wxRibbonBar* m_ribbonBar = nullptr;
+    CBrantlowRibbon* m_ribbon = nullptr;
+    std::unique_ptr<companions::CQrvReceiver> m_qrvReceiver;
+    CBrantlowDocument* m_pointsJob = nullptr;
+    int m_closeObserver = 0;
+    wxWeakRef<wxWindow> m_lastFocus;
     CProgressStatusBar1* m_wndStatusBar = nullptr;
     wxAuiNotebook* m_tabbedPane = nullptr;
     CJobNotebook* m_jobNotebook = nullptr;

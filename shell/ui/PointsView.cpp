@@ -3,6 +3,7 @@
 #include "core/AttributeTable.h"
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
+#include "document/CalcMsg.h"
 #include "platform/Prompt.h"
 
 #include <wx/sizer.h>
@@ -148,8 +149,10 @@ long CPointCug::CellsMade() const
     return m_pTable->ValuesMade();
 }
 
-void CPointCug::SetDatabase(CPointDatabase* points, CAttributeTable* attributes)
+void CPointCug::SetDatabase(CPointDatabase* points, CAttributeTable* attributes,
+                            const CBrantlowDoc* job)
 {
+    m_pJob = points ? job : nullptr;
     m_pPoints = points;
     m_pAttributes = attributes;
     // Attribute row i belongs to point record i: whatever compacts the
@@ -237,19 +240,16 @@ void CPointCug::SortBy(int column)
 
 void CPointCug::SendPointOfRow(int row)
 {
-    if (row < 0 || row >= GetNumberRows() || m_observers.empty())
+    if (row < 0 || row >= GetNumberRows() || !m_pJob)
         return;
     const std::string east = m_pTable->GetValue(row, 1).utf8_string();
     const std::string north = m_pTable->GetValue(row, 2).utf8_string();
     if (east.empty() || north.empty())
         return;
-    CalcPointRecord record;
-    record.east = std::strtod(east.c_str(), nullptr);
-    record.north = std::strtod(north.c_str(), nullptr);
-    record.flag = 1;
-    const auto observers = m_observers;
-    for (const CalcObserver& observer : observers)
-        observer(kCalcMarkPoint, record);
+    calcmsg::PointRecord record;
+    record.x = std::strtod(east.c_str(), nullptr);
+    record.y = std::strtod(north.c_str(), nullptr);
+    calcmsg::Send(*m_pJob, {calcmsg::kMarkPoint, record});
 }
 
 void CPointCug::OnEditFinish(int col, int row, const std::string& text, bool cancelled)
@@ -339,9 +339,10 @@ CPointsView::CPointsView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
     });
 }
 
-void CPointsView::SetDatabase(CPointDatabase* points, CAttributeTable* attributes)
+void CPointsView::SetDatabase(CPointDatabase* points, CAttributeTable* attributes,
+                              const CBrantlowDoc* job)
 {
-    m_pGrid->SetDatabase(points, attributes);
+    m_pGrid->SetDatabase(points, attributes, job);
 }
 
 void CPointsView::AdjustLayout()

@@ -18,15 +18,8 @@
 #include <vector>
 
 class CAttributeTable;
+class CBrantlowDoc;
 class CPointDatabase;
-
-// The record of "CalcMsg" 21: the position of the point to mark.
-struct CalcPointRecord {
-    double east = 0;
-    double north = 0;
-    double unused = 0;
-    std::uint8_t flag = 1;
-};
 
 class CPointTable;
 
@@ -39,9 +32,12 @@ public:
     explicit CPointCug(wxWindow* parent, wxWindowID id = 1296);
     ~CPointCug() override;
 
-    // The job's points and their attributes (either may be null: no job).
-    void SetDatabase(CPointDatabase* points, CAttributeTable* attributes);
+    // The job's points and their attributes (either may be null: no job),
+    // and the job whose plan views are told which point to mark.
+    void SetDatabase(CPointDatabase* points, CAttributeTable* attributes,
+                     const CBrantlowDoc* job = nullptr);
     CPointDatabase* GetDatabase() const { return m_pPoints; }
+    const CBrantlowDoc* GetJob() const { return m_pJob; }
     CAttributeTable* GetAttributes() const { return m_pAttributes; }
 
     void FillFromDatabase();
@@ -56,10 +52,8 @@ public:
     std::int32_t RecordOfRow(int row) const;
     int RowOfRecord(std::int32_t record) const;
 
-    // "CalcMsg": the plan view subscribes; code 21 carries a point record.
-    using CalcObserver = std::function<void(int code, const CalcPointRecord& record)>;
-    void AddCalcObserver(CalcObserver observer) { m_observers.push_back(std::move(observer)); }
-    // Sends the point of a row to the observers (nothing for row -1 or empty cells).
+    // Sends the point of a row to the job's plan views as "CalcMsg" 21
+    // (nothing without a job, for row -1 or for empty cells).
     void SendPointOfRow(int row);
 
     // Writes an accepted edit of a cell; the table calls it with the typed text.
@@ -88,7 +82,7 @@ private:
     CPointTable* m_pTable = nullptr;
     CPointDatabase* m_pPoints = nullptr;
     CAttributeTable* m_pAttributes = nullptr;
-    std::vector<CalcObserver> m_observers;
+    const CBrantlowDoc* m_pJob = nullptr;
 };
 
 class CPointsView : public wxPanel
@@ -99,7 +93,8 @@ public:
     explicit CPointsView(wxWindow* parent, wxWindowID id = wxID_ANY);
 
     CPointCug* GetGrid() const { return m_pGrid; }
-    void SetDatabase(CPointDatabase* points, CAttributeTable* attributes);
+    void SetDatabase(CPointDatabase* points, CAttributeTable* attributes,
+                     const CBrantlowDoc* job = nullptr);
 
     // Refills the table from the job.
     void AdjustLayout();

@@ -1,5 +1,7 @@
 #include "shell/ui/ShellDialogs.h"
 
+#include "document/ui/FileAlreadyExists.h"
+
 #include <wx/artprov.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
@@ -96,24 +98,17 @@ SerialSettings CSerialSettingsDlg::GetSettings() const
     return s;
 }
 
-NameClashChoice ChooseNameClash(wxWindow* parent, const std::string& jobPath)
+NameClashChoice ChooseNameClash(wxWindow* parent, const std::string&)
 {
-    wxDialog dlg(parent, wxID_ANY, "File already exists");
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(&dlg, wxID_ANY,
-                              wxString::Format("The job %s already exists.",
-                                               wxString::FromUTF8(jobPath))),
-             0, wxALL, 10);
-    wxString choices[] = {"Open the existing job", "Create a job with a new name",
-                          "Overwrite the existing job"};
-    auto* box = new wxRadioBox(&dlg, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 3, choices, 1);
-    top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    top->Add(dlg.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
-    dlg.SetSizerAndFit(top);
+    CFileAlreadyExists dlg(parent);
     dlg.CentreOnParent();
-    if (dlg.ShowModal() != wxID_OK)
+    if (dlg.DoModal() != wxID_OK)
         return NameClashChoice::Cancel;
-    return static_cast<NameClashChoice>(box->GetSelection());
+    switch (dlg.m_nChoice) {
+    case CFileAlreadyExists::kNewName: return NameClashChoice::NewName;
+    case CFileAlreadyExists::kOverwrite: return NameClashChoice::Overwrite;
+    default: return NameClashChoice::UseExisting;
+    }
 }
 
 std::string ChooseJobFile(wxWindow* parent, bool forNew, const std::string& initialFile,

@@ -28,6 +28,10 @@ inline constexpr int kFileSave = 57603;
 inline constexpr int kFilePrintSetup = 57606;
 inline constexpr int kRecentFirst = 57616;
 inline constexpr int kRecentLast = 57631;
+// Menu items stop below 0x7fff: the recent-files menu carries the same
+// entries under these numbers.
+inline constexpr int kRecentMenuFirst = kRecentFirst - 30000;
+inline constexpr int kRecentMenuLast = kRecentLast - 30000;
 inline constexpr int kAppAbout = 57664;
 inline constexpr int kAppExit = 57665;
 
@@ -63,6 +67,10 @@ inline constexpr int kLayoutSave = 33427;
 inline constexpr int kFullScreen = 33438;
 inline constexpr int kRainfallStart = 2373;
 inline constexpr int kRainfallStop = 2374;
+inline constexpr int kKeyboardOption = 33401;
+inline constexpr int kOpenInQrv = 32874;
+inline constexpr int kKeyFirst = 36000;
+inline constexpr int kKeyLast = 36015;
 inline constexpr int kLookFirst = 205;
 inline constexpr int kLookLast = 219;
 

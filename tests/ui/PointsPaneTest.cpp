@@ -1,5 +1,7 @@
 #include "tests/ui/UiTestSupport.h"
 
+#include "document/BrantlowDoc.h"
+#include "document/CalcMsg.h"
 #include "shell/ui/PointsView.h"
 #include "tests/core/PointTestJob.h"
 
@@ -224,24 +226,36 @@ TEST_F(PointsPaneTest, DeletingAfterASortDeletesTheShownPoints)
 TEST_F(PointsPaneTest, RowsSendTheirPointToThePlanView)
 {
     AddFive();
-    std::vector<CalcPointRecord> marked;
-    Grid()->AddCalcObserver([&](int code, const CalcPointRecord& r) {
-        EXPECT_EQ(code, 21);
-        marked.push_back(r);
+    // The pane tells the job's plan views; another job's views hear nothing.
+    CBrantlowDoc job, other;
+    pane_->SetDatabase(&points_, &attributes_, &job);
+    std::vector<calcmsg::PointRecord> marked;
+    int otherHeard = 0;
+    const int id = calcmsg::Subscribe(job, [&](const calcmsg::Message& m) {
+        EXPECT_EQ(m.code, 21);
+        ASSERT_TRUE(std::holds_alternative<calcmsg::PointRecord>(m.record));
+        marked.push_back(std::get<calcmsg::PointRecord>(m.record));
     });
+    const int otherId = calcmsg::Subscribe(other, [&](const calcmsg::Message&) { ++otherHeard; });
     Grid()->SetGridCursor(0, 0);
     marked.clear();
     Grid()->SetGridCursor(2, 1);
     ASSERT_EQ(marked.size(), 1u);
-    EXPECT_DOUBLE_EQ(marked[0].east, 4.0);
-    EXPECT_DOUBLE_EQ(marked[0].north, 10.0);
-    EXPECT_EQ(marked[0].flag, 1);
+    EXPECT_DOUBLE_EQ(marked[0].x, 4.0);
+    EXPECT_DOUBLE_EQ(marked[0].y, 10.0);
     Grid()->SetGridCursor(2, 3);  // same row: nothing
     EXPECT_EQ(marked.size(), 1u);
     wxGridEvent side(Grid()->GetId(), wxEVT_GRID_LABEL_LEFT_CLICK, Grid(), 4, -1);
     Grid()->ProcessWindowEvent(side);
     ASSERT_EQ(marked.size(), 2u);
-    EXPECT_DOUBLE_EQ(marked[1].east, 2.0);
+    EXPECT_DOUBLE_EQ(marked[1].x, 2.0);
+    EXPECT_EQ(otherHeard, 0);
+    // Without a job nothing is sent.
+    pane_->SetDatabase(&points_, &attributes_);
+    Grid()->SetGridCursor(3, 1);
+    EXPECT_EQ(marked.size(), 2u);
+    calcmsg::Unsubscribe(id);
+    calcmsg::Unsubscribe(otherId);
 }
 
 TEST_F(PointsPaneTest, LargeJobOpensWithoutMakingEveryRow)

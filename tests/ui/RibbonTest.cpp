@@ -209,7 +209,9 @@ TEST(RibbonUi, CommandsNobodyAnswersAreDisabled)
     h.frame->answered.clear();
     h.ribbon->RefreshCommandStates();
     EXPECT_FALSE(h.ribbon->GetSurfaceCombo()->IsEnabled());
-    EXPECT_FALSE(h.ribbon->IsCommandEnabled(57600));
+    // (New is the application's own command, which always answers.)
+    EXPECT_FALSE(h.ribbon->IsCommandEnabled(32801));
+    EXPECT_FALSE(h.ribbon->GetQuickAccessBar()->GetToolEnabled(32801));
     Close(h);
 }
 
