@@ -36,9 +36,10 @@ struct BatchCache {
     std::unordered_map<const CStringStore*, std::unique_ptr<KeptBatches>> entries;
 };
 
+// Never destroyed, so that stores released while the program ends find it.
 BatchCache& Cache() {
-    static BatchCache cache;
-    return cache;
+    static auto* cache = new BatchCache();
+    return *cache;
 }
 
 // Clips the segment to [x0, x1] x [y0, y1]; t0 and t1 are the kept part.

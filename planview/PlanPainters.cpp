@@ -15,14 +15,16 @@ namespace planview {
 
 namespace {
 
+// Never destroyed, so that a view or job released while the program ends
+// finds them still there.
 std::map<const void*, std::unique_ptr<ViewPaintState>>& States() {
-    static std::map<const void*, std::unique_ptr<ViewPaintState>> states;
-    return states;
+    static auto* states = new std::map<const void*, std::unique_ptr<ViewPaintState>>();
+    return *states;
 }
 
 std::map<const CBrantlowDoc*, std::unique_ptr<DocPaintCaches>>& Caches() {
-    static std::map<const CBrantlowDoc*, std::unique_ptr<DocPaintCaches>> caches;
-    return caches;
+    static auto* caches = new std::map<const CBrantlowDoc*, std::unique_ptr<DocPaintCaches>>();
+    return *caches;
 }
 
 void PaintMarkPoints(PlanLayerContext& c) {
