@@ -387,6 +387,33 @@ TEST_F(CoordDialogsTest, BenchConversionsRefuseAJobWithoutBenchAndCancelChangesN
     EXPECT_TRUE(ArchiveCopies(doc).empty());
 }
 
+TEST_F(CoordDialogsTest, LocalToUtmRefusesAnUntypedBenchAndTellsWhenTheReportCannotBeWritten)
+{
+    CBrantlowDoc& doc = MakeJob("untyped", kLocalJob);
+    const std::string before = Snapshot(doc);
+    CLocalToUTm dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        Press(dialog, wxID_OK);  // latitude and longitude still 0
+        EXPECT_TRUE(dialog.IsModal());
+        Type(dialog, CMasterBenchDlg::IDC_LATITUDE, "-33.5");
+        Type(dialog, CMasterBenchDlg::IDC_LONGITUDE, "east");
+        Press(dialog, wxID_OK);
+        Type(dialog, CMasterBenchDlg::IDC_LONGITUDE, "150.5");
+        Type(dialog, CMasterBenchDlg::IDC_REPORT_NAME, dir_ + "/no/such/folder/listing");
+        Press(dialog, CMasterBenchDlg::IDC_REPORT);
+        Press(dialog, wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    const std::vector<std::string> texts = prompt_->Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "Enter the latitude and longitude of the master bench");
+    EXPECT_EQ(texts[1], "Please enter a number.");
+    EXPECT_EQ(texts[2], "error opening file " + dir_ + "/no/such/folder/listing.rtf");
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_EQ(Snapshot(doc), before);
+    EXPECT_TRUE(ArchiveCopies(doc).empty());
+}
+
 TEST_F(CoordDialogsTest, AConversionThatCannotBeArchivedAsksFirst)
 {
     CBrantlowDoc& doc = MakeJob("noarchive", kUtmJob);
