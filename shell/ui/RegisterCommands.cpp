@@ -3,12 +3,21 @@
 // would be dropped by the linker from the static UI library).
 #include "shell/ui/CommandRegistry.h"
 
+#include "coords/ui/CoordCommands.h"
+#include "surface/ui/SurfaceCommands.h"
+#include "surface/ui/SurfaceDialogCommands.h"
+#include "surface/ui/ThinningCommands.h"
+
 namespace commands {
 
 void RegisterAll() {
     static bool done = false;
     if (done) return;
     done = true;
+    ::RegisterCoordCommands();
+    ::RegisterSurfaceCommands();
+    ::RegisterSurfaceDialogCommands();
+    ::RegisterThinningCommands();
 }
 
 }  // namespace commands
