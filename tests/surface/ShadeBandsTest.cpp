@@ -138,6 +138,35 @@ TEST(ShadeBandsTest, SplitPiecesAddUpToTheTriangleInEveryBand)
     EXPECT_GT(checkedBands, 1000);
 }
 
+TEST(ShadeBandsTest, EqualHeightsAndBandsThroughCornersLoseNoArea)
+{
+    struct Case {
+        ShadePoint c[3];
+        std::vector<double> heights;
+    } cases[] = {
+        {{{0, 0, 5}, {10, 0, 5}, {0, 10, 15}}, {4, 8, 12, 100}},    // flat bottom edge
+        {{{0, 0, 5}, {10, 0, 15}, {0, 10, 15}}, {4, 8, 12, 100}},   // flat top edge
+        {{{0, 0, 7}, {10, 0, 7}, {0, 10, 7}}, {4, 8, 12}},          // flat, inside a band
+        {{{0, 0, 5}, {10, 0, 10}, {0, 10, 15}}, {5, 10, 15, 100}},  // bands through every corner
+        {{{0, 0, 5}, {10, 0, 10}, {0, 10, 15}}, {10, 100}},         // a band through the middle corner
+        {{{0, 0, 5}, {10, 0, 5}, {0, 10, 15}}, {5, 100}},           // a band at the flat edge
+    };
+    for (const auto& tc : cases) {
+        std::vector<SurfaceColourBand> bands;
+        for (double h : tc.heights) bands.push_back({h, 1});
+        std::vector<double> areas(bands.size(), 0.0);
+        surface::SplitTriangleByBands(tc.c, bands, false, 0.0, nullptr, &areas);
+        double total = 0;
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            double lo = k == 0 ? -1e15 : bands[k - 1].height;
+            EXPECT_NEAR(areas[k], AreaBetween(tc.c, lo, bands[k].height), 1e-6)
+                << tc.heights.size() << " bands, band " << k;
+            total += areas[k];
+        }
+        EXPECT_NEAR(total, surface::TriangleArea3D(tc.c[0], tc.c[1], tc.c[2]), 1e-6);
+    }
+}
+
 TEST(ShadeBandsTest, WorkedTriangleIsCutAtTheBandHeights)
 {
     // Bands 10, 20, 30; corners 5, 15, 35.
