@@ -1,12 +1,107 @@
 #include "document/ui/BrantlowDocument.h"
 
+#include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 
 #include <map>
 
+#include "document/JobArchive.h"
+#include "document/ui/ArchiveContents.h"
+
 wxIMPLEMENT_DYNAMIC_CLASS(CBrantlowDocument, wxDocument);
 
-CBrantlowDocument::CBrantlowDocument() : m_job(std::make_unique<CBrantlowDoc>()) {}
+namespace {
+
+constexpr int kCommandSave = 57603;
+constexpr int kCommandSaveAs = 57604;
+
+CBrantlowDocument::SaveAsChooser& SaveAsChooserSlot()
+{
+    static CBrantlowDocument::SaveAsChooser chooser;
+    return chooser;
+}
+
+std::string ShowSaveAsDialog(wxWindow* parent, const std::string& current)
+{
+    const wxFileName file(wxString::FromUTF8(current));
+    wxFileDialog dlg(parent, "Save As", file.GetPath(), file.GetFullName(),
+                     "Database (*.qrvdat)|*.qrvdat", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    return dlg.ShowModal() == wxID_OK ? dlg.GetPath().utf8_string() : std::string();
+}
+
+}  // namespace
+
+CBrantlowDocument::CBrantlowDocument() : m_job(std::make_unique<CBrantlowDoc>())
+{
+    auto enabled = [](wxUpdateUIEvent& event) { event.Enable(true); };
+    Bind(wxEVT_MENU, &CBrantlowDocument::OnSave, this, kCommandSave);
+    Bind(wxEVT_MENU, &CBrantlowDocument::OnSaveAs, this, kCommandSaveAs);
+    Bind(wxEVT_MENU, &CBrantlowDocument::OnArchive, this, kCommandArchive);
+    Bind(wxEVT_MENU, &CBrantlowDocument::OnRestore, this, kCommandRestoreArchive);
+    for (int id : {kCommandSave, kCommandSaveAs, kCommandArchive, kCommandRestoreArchive})
+        Bind(wxEVT_UPDATE_UI, enabled, id);
+    for (int id : {kCommandMeters, kCommandFeet, kCommandSurveyFeet}) {
+        Bind(wxEVT_MENU, &CBrantlowDocument::OnUnits, this, id);
+        Bind(wxEVT_UPDATE_UI, &CBrantlowDocument::OnUpdateUnits, this, id);
+    }
+}
+
+void CBrantlowDocument::SetSaveAsChooser(SaveAsChooser chooser)
+{
+    SaveAsChooserSlot() = std::move(chooser);
+}
+
+wxWindow* CBrantlowDocument::DialogParent() const
+{
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+void CBrantlowDocument::OnSave(wxCommandEvent&)
+{
+    if (m_job->OnFileSave())
+        wxDocument::Modify(false);
+}
+
+void CBrantlowDocument::OnSaveAs(wxCommandEvent&)
+{
+    const SaveAsChooser& chooser = SaveAsChooserSlot();
+    const std::string current = m_job->GetPathName();
+    const std::string chosen =
+        chooser ? chooser(DialogParent(), current) : ShowSaveAsDialog(DialogParent(), current);
+    if (chosen.empty() || !m_job->SaveAs(chosen))
+        return;
+    const wxString path = wxString::FromUTF8(m_job->GetPathName());
+    SetTitle(wxFileName(path).GetName());
+    SetFilename(path, true);
+    wxDocument::Modify(false);
+    if (wxDocManager* docs = GetDocumentManager())
+        docs->AddFileToHistory(path);
+}
+
+void CBrantlowDocument::OnArchive(wxCommandEvent&)
+{
+    ArchiveCommand(DialogParent(), *m_job);
+}
+
+void CBrantlowDocument::OnRestore(wxCommandEvent&)
+{
+    if (RestoreArchiveCommand(DialogParent(), *m_job))
+        UpdateAllViews();
+}
+
+void CBrantlowDocument::OnUnits(wxCommandEvent& event)
+{
+    m_job->RunUnitCommand(event.GetId());
+    UpdateAllViews();
+}
+
+void CBrantlowDocument::OnUpdateUnits(wxUpdateUIEvent& event)
+{
+    const int code = event.GetId() == kCommandMeters ? 0 : event.GetId() == kCommandFeet ? 1 : 4;
+    event.Enable(true);
+    event.Check(m_job->m_nLengthUnit2 == code);
+}
 
 namespace {
 

@@ -29,6 +29,11 @@ public:
     bool IsModified() const override;
     void Modify(bool modified) override;
 
+    // The path Save As writes to, chosen by the user (empty: cancelled).
+    // The program shows the save dialog; tests give their own chooser.
+    using SaveAsChooser = std::function<std::string(wxWindow* parent, const std::string& current)>;
+    static void SetSaveAsChooser(SaveAsChooser chooser);
+
     // Told when a job starts closing (before its data goes), so that windows
     // showing its data let go of it. The id removes the observer.
     using CloseObserver = std::function<void(CBrantlowDocument& doc)>;
@@ -37,6 +42,14 @@ public:
 
 private:
     void NotifyClosing();
+    // The document's commands: Save, Save As, Archive, Restore and the units.
+    void OnSave(wxCommandEvent&);
+    void OnSaveAs(wxCommandEvent&);
+    void OnArchive(wxCommandEvent&);
+    void OnRestore(wxCommandEvent&);
+    void OnUnits(wxCommandEvent& event);
+    void OnUpdateUnits(wxUpdateUIEvent& event);
+    wxWindow* DialogParent() const;
 
     std::unique_ptr<CBrantlowDoc> m_job;
     bool m_closingNotified = false;

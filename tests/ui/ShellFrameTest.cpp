@@ -615,6 +615,47 @@ TEST_F(ShellFrame, GridRainfallAndFixesGoThroughThePlanView)
     EXPECT_EQ(view->fixes.size(), 1u);
 }
 
+TEST_F(ShellFrame, DocumentCommandsSaveSaveAsAndUnits)
+{
+    CMainFrame* frame = Start();
+    CBrantlowDocument* doc = Open("save me.qrvdat");
+    ASSERT_NE(doc, nullptr);
+    for (int id : {57603, 57604, 32954, 32955, 32808, 32809, 32878})
+        EXPECT_TRUE(Enabled(frame, id)) << id;
+
+    // Units: no conversion, the job's unit changes and shows checked.
+    frame->RunCommand(32809);
+    EXPECT_EQ(doc->GetJob().m_nLengthUnit2, 1);
+    wxUpdateUIEvent feet(32809);
+    frame->ProcessWindowEvent(feet);
+    EXPECT_TRUE(feet.GetChecked());
+    frame->RunCommand(32808);
+    EXPECT_EQ(doc->GetJob().m_nLengthUnit2, 0);
+
+    // Save As writes the copy and the job goes on under its new name.
+    doc->GetJob().AddPoint("0", 1, 1.0, 2.0, 3.f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    std::string asked;
+    CBrantlowDocument::SetSaveAsChooser([&](wxWindow*, const std::string& current) {
+        asked = current;
+        return dir + "copy";
+    });
+    frame->RunCommand(57604);
+    CBrantlowDocument::SetSaveAsChooser(nullptr);
+    EXPECT_EQ(asked, dir + "save me.qrvdat");
+    EXPECT_TRUE(fs::exists(dir + "copy.qrvdat"));
+    EXPECT_EQ(doc->GetFilename(), wxString::FromUTF8(dir + "copy.qrvdat"));
+    EXPECT_EQ(wxGetApp().GetDocManager()->RecentFiles().front(), dir + "copy.qrvdat");
+
+    // Save writes the new point to the job's own file.
+    doc->GetJob().AddPoint("0", 2, 4.0, 5.0, 6.f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    frame->RunCommand(57603);
+    frame->RunCommand(shellid::kCloseJob);
+    uitest::Pump();
+    CBrantlowDoc reader;
+    ASSERT_TRUE(reader.OnOpenDocument(dir + "copy.qrvdat"));
+    EXPECT_EQ(reader.m_points.GetCount(), 2);
+}
+
 TEST_F(ShellFrame, GpsUtilitiesWaitForTheReceiverLink)
 {
     CMainFrame* frame = Start();
