@@ -320,14 +320,23 @@ void CBrantlowApp::CreateNewJob()
 
 void CBrantlowApp::OnFileNew(wxCommandEvent&)
 {
+    // The job dialogs take typed names: the on-screen keyboard comes up.
+    if (m_pMainFrame)
+        m_pMainFrame->ShowKeyboard();
     CreateNewJob();
+    if (m_pMainFrame)
+        m_pMainFrame->HideKeyboard();
     if (m_pMainFrame)
         m_pMainFrame->AfterDocumentOpened();
 }
 
 void CBrantlowApp::OnFileOpen(wxCommandEvent&)
 {
+    if (m_pMainFrame)
+        m_pMainFrame->ShowKeyboard();
     PromptAndOpen();
+    if (m_pMainFrame)
+        m_pMainFrame->HideKeyboard();
     if (m_pMainFrame)
         m_pMainFrame->AfterDocumentOpened();
 }

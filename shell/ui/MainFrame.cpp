@@ -519,9 +519,30 @@ bool CMainFrame::TryBefore(wxEvent& event)
             if (wxWindow* canvas = page->GetViewWindow())
                 if (canvas->GetEventHandler()->ProcessEventLocally(event))
                     return true;
-            if (wxView* view = page->GetView())
-                if (view->ProcessEventLocally(event))
+            if (wxView* view = page->GetView()) {
+                // The framework's view offers its document first; here the
+                // view is asked before the document, so that a view that
+                // answers the same number wins.
+                wxDocument* doc = view->GetDocument();
+                bool handled = false;
+                {
+                    const bool docEnabled = doc && doc->GetEvtHandlerEnabled();
+                    if (doc)
+                        doc->SetEvtHandlerEnabled(false);
+                    struct Restore {
+                        wxDocument* doc;
+                        bool enabled;
+                        ~Restore()
+                        {
+                            if (doc)
+                                doc->SetEvtHandlerEnabled(enabled);
+                        }
+                    } restore{doc, docEnabled};
+                    handled = view->ProcessEventLocally(event);
+                }
+                if (handled || (doc && doc->ProcessEventLocally(event)))
                     return true;
+            }
         }
         // 3. The commands subsystems registered.
         const int id = event.GetId();

@@ -291,9 +291,18 @@ TEST_F(ShellFrame, TheViewWinsOverARegisteredCommand)
     wxView* view = frame->GetActiveView();
     ASSERT_NE(view, nullptr);
     view->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++viewRuns; }, kId);
+    // The document answers the same number too: the view still wins.
+    int docRuns = 0;
+    doc->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++docRuns; }, kId);
     frame->RunCommand(kId);
     EXPECT_EQ(viewRuns, 1);
+    EXPECT_EQ(docRuns, 0);
     EXPECT_EQ(registryRuns, 0);
+    EXPECT_TRUE(doc->GetEvtHandlerEnabled());
+    // A number only the document answers reaches it.
+    doc->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++docRuns; }, kId + 1);
+    frame->RunCommand(kId + 1);
+    EXPECT_EQ(docRuns, 1);
     view->Unbind(wxEVT_MENU, [&](wxCommandEvent&) { ++viewRuns; }, kId);
     commands::Unregister(kId);
 }
