@@ -201,7 +201,9 @@ bool CBrantlowView::OnCreate(wxDocument* doc, long flags)
     Activate(true);
     // The job is read after the view is made: the initial update follows
     // (OnUpdate from the open, or this call when no update comes).
-    m_window->CallAfter([this] {
+    m_window->CallAfter([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired())
+            return;
         if (!m_initialised && GetJob() && GetJob()->IsJobRead())
             OnInitialUpdate();
     });
@@ -755,7 +757,10 @@ void CBrantlowView::PaintWindow(wxDC& dc)
     if (m_firstDraw) {
         // The one-time steps run outside the paint (they may show dialogs);
         // this paint draws nothing.
-        m_window->CallAfter([this] { RunFirstDrawDuties(); });
+        m_window->CallAfter([this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.expired())
+                RunFirstDrawDuties();
+        });
         return;
     }
 

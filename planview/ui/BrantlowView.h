@@ -241,6 +241,8 @@ private:
     CMainFrame* GetMainFrame() const;
 
     CPlanViewWindow* m_window = nullptr;
+    // Calls queued for later check it: the view may be gone by then.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Matrix3x2D m_viewTransform;
     ViewZoomState m_zoom;
     std::unique_ptr<platform::ImageSurface> m_sceneCache;
