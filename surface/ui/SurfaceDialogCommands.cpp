@@ -6,6 +6,7 @@
 #include "shell/ui/CommandRegistry.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/ModePropertySheet.h"
+#include "surface/ui/SurfaceViewAdaptor.h"
 
 namespace surfaceui {
 
@@ -23,13 +24,35 @@ SelectedPointsProvider& PointsProvider()
     return provider;
 }
 
+// The plan view through the binding the surface commands share: its
+// current surface and its repaint; the interpolation choice lives here.
+class BoundSheetView : public SheetView {
+public:
+    BoundSheetView(PlanViewBinding& binding, wxView* view) : m_binding(binding), m_view(view) {}
+    int GetCurrentSurface() const override { return m_binding.GetCurrentSurface(m_view); }
+    void SetCurrentSurface(int number) override { m_binding.SetCurrentSurface(m_view, number); }
+    bool GetInterpolateContours() const override { return s_interpolate; }
+    void SetInterpolateContours(bool on) override { s_interpolate = on; }
+    void Invalidate() override { m_binding.Redraw(m_view); }
+
+private:
+    static inline bool s_interpolate = false;
+    PlanViewBinding& m_binding;
+    wxView* m_view;
+};
+
 void OpenSheet(const commands::Context& context, int page)
 {
     if (!context.document) return;
     CBrantlowDoc& doc = context.document->GetJob();
     if (!surface::GetSurfaceList(doc)) return;
     SheetView* view = ViewProvider() ? ViewProvider()(context.view) : nullptr;
-    std::unique_ptr<DocumentSheetView> fallback;
+    std::unique_ptr<SheetView> fallback;
+    PlanViewBinding* binding = GetPlanViewBinding();
+    if (!view && binding && context.view && binding->IsPlanView(context.view)) {
+        fallback = std::make_unique<BoundSheetView>(*binding, context.view);
+        view = fallback.get();
+    }
     if (!view) {
         fallback = std::make_unique<DocumentSheetView>(doc);
         view = fallback.get();

@@ -39,6 +39,7 @@
 #include "surface/ui/SurfacePage.h"
 #include "surface/ui/SurfaceParamsAddDlg.h"
 #include "surface/ui/SurfacePointSelPage.h"
+#include "surface/ui/SurfaceViewAdaptor.h"
 
 namespace {
 
@@ -575,6 +576,63 @@ TEST_F(SurfaceSheetTest, CommandsOpenTheSheetOnTheirPage)
         EXPECT_TRUE(commands::Run(tc.id, context));
         EXPECT_EQ(seenPage, tc.page);
     }
+    commands::Unregister(surfaceui::kCommandSurfaceParameters);
+    commands::Unregister(surfaceui::kCommandSurfaceColors);
+}
+
+}  // namespace
+
+namespace {
+
+class FakePlanView : public wxView {
+public:
+    void OnDraw(wxDC*) override {}
+};
+
+class FakeBinding : public surfaceui::PlanViewBinding {
+public:
+    explicit FakeBinding(wxView* view) : view_(view) {}
+    bool IsPlanView(wxView* view) const override { return view == view_; }
+    int GetCurrentSurface(wxView*) const override { return current; }
+    void SetCurrentSurface(wxView*, int number) override { current = number; ++sets; }
+    void DrawWorldLine(wxView*, double, double, double, double, std::uint32_t) override {}
+    void DrawSegment(wxView*, double, double, double, double) override {}
+    void Redraw(wxView*) override { ++redraws; }
+    void ZoomExtents(wxView*) override {}
+    int current = 2;
+    int sets = 0;
+    int redraws = 0;
+
+private:
+    wxView* view_;
+};
+
+TEST_F(SurfaceSheetTest, CommandsFollowThePlanViewsSurface)
+{
+    auto second = std::make_unique<CSurfaceParams>();
+    second->Setup(kSurfaceDesign, 2, Job().m_points, false);
+    ASSERT_TRUE(list_->Add(std::move(second)));
+    FakePlanView view;
+    auto binding = std::make_shared<FakeBinding>(&view);
+    surfaceui::SetPlanViewBinding(binding);
+    RegisterSurfaceDialogCommands();
+    commands::Context context;
+    context.frame = frame_;
+    context.document = document_;
+    context.view = &view;
+    int shown = -1;
+    Answer([&shown](wxDialog& d) {
+        auto& sheet = dynamic_cast<CModePropertySheet&>(d);
+        shown = sheet.m_surfaceNumber;
+        return static_cast<int>(wxID_OK);
+    });
+    EXPECT_TRUE(commands::Run(surfaceui::kCommandSurfaceParameters, context));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(binding->sets, 1);
+    EXPECT_EQ(binding->current, 2);
+    EXPECT_EQ(binding->redraws, 1);
+    EXPECT_EQ(Job().m_nCurrentSurface, 2);
+    surfaceui::SetPlanViewBinding(nullptr);
     commands::Unregister(surfaceui::kCommandSurfaceParameters);
     commands::Unregister(surfaceui::kCommandSurfaceColors);
 }
