@@ -16,7 +16,8 @@
 #include "shell/ui/ShellIds.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcscreen.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/ribbon/bar.h>
@@ -88,15 +89,20 @@ protected:
     std::string dir;
 };
 
-void SaveScreenshot(const std::string& name)
+// The frame's own pixels (a capture of the whole screen can show what an
+// earlier test's frame left there).
+void SaveScreenshot(wxWindow* frame, const std::string& name)
 {
     wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    wxScreenDC screen;
-    const wxSize size = screen.GetSize();
+    frame->Refresh();
+    frame->Update();
+    const wxSize size = frame->GetClientSize();
     wxBitmap shot(size.x, size.y);
-    wxMemoryDC mem(shot);
-    mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    mem.SelectObject(wxNullBitmap);
+    {
+        wxClientDC client(frame);
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
     shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name), wxBITMAP_TYPE_PNG);
 }
 
@@ -196,7 +202,7 @@ TEST_F(Shell, ImportOnTheCommandLineCreatesTheJobBesideTheFile)
     frame->GetStatusBar().SetMessageText("Ready");
     frame->AddMessage("Job field opened\nImport of field.csv pending");
     uitest::Pump(std::chrono::milliseconds(300));
-    SaveScreenshot("ShellWithJobOpen");
+    SaveScreenshot(frame, "ShellWithJobOpen");
 }
 
 TEST_F(Shell, JobOpenElsewhereIsRefusedWithTheShareViolationMessage)
@@ -278,7 +284,7 @@ TEST_F(Shell, TileVerticalGivesEqualColumns)
             }
         }
     }
-    SaveScreenshot("ShellTiledVertically");
+    SaveScreenshot(frame, "ShellTiledVertically");
     // Tile Horizontal of plan windows only: every window in its own row.
     frame->RunCommand(shellid::kTileHorizontal);
     uitest::Pump(std::chrono::milliseconds(300));

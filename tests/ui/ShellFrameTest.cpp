@@ -26,7 +26,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
-#include <wx/dcscreen.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/ribbon/bar.h>
 #include <wx/textctrl.h>
@@ -186,16 +187,22 @@ protected:
         uitest::Pump();
         return view;
     }
-    static void SaveScreenshot(const std::string& name)
+    // The frame's own pixels (a capture of the whole screen can show what an
+    // earlier test's frame left there).
+    static void SaveScreenshot(wxWindow* frame, const std::string& name)
     {
         wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        wxScreenDC screen;
-        const wxSize size = screen.GetSize();
+        frame->Refresh();
+        frame->Update();
+        const wxSize size = frame->GetClientSize();
         wxBitmap shot(size.x, size.y);
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-        mem.SelectObject(wxNullBitmap);
-        shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name), wxBITMAP_TYPE_PNG);
+        {
+            wxClientDC client(frame);
+            wxMemoryDC mem(shot);
+            mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+        }
+        EXPECT_TRUE(shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
+                                  wxBITMAP_TYPE_PNG));
     }
 
     std::shared_ptr<platform::MemorySettings> settings;
@@ -693,7 +700,7 @@ TEST_F(ShellFrame, ScreenshotWithAJobAndTheJobRibbon)
     uitest::Pump(std::chrono::milliseconds(400));
     EXPECT_EQ(frame->GetRibbonBar()->GetPageCount(), 18u);
     EXPECT_GT(frame->GetRibbon()->GetSize().y, 80);
-    SaveScreenshot("ShellJobFormWithPoints");
+    SaveScreenshot(frame, "ShellJobFormWithPoints");
 }
 
 }  // namespace
