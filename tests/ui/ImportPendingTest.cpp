@@ -187,3 +187,64 @@ TEST_F(ImportPendingTest, ButtonModeOffersOnlyBuiltReaders)
     EXPECT_EQ(dialog.ButtonOf(import::ReaderFlag::TN3), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Import");
 }
+
+// The import dialog with its file dialog answered by the test.
+class ScriptedFileImportDialog : public CImportDialog
+{
+public:
+    ScriptedFileImportDialog(CBrantlowDoc* doc, std::string file) : CImportDialog(doc, nullptr), m_file(std::move(file)) {}
+    std::string ChooseFile(const std::string&, const std::string& filter) override
+    {
+        m_filter = filter;
+        return m_file;
+    }
+    std::string m_file;
+    std::string m_filter;
+};
+
+TEST_F(ImportPendingTest, ButtonModeRunsTheChosenReaderAndCloses)
+{
+    const std::string csv = Csv("button.csv", "1,10,20,30,GND\n2,11,21,31,GND\n");
+    const std::string job = dir_ + "/button.qrvdat";
+    ASSERT_TRUE(CreateEmptyJobFile(job));
+    CBrantlowDocument doc;
+    ASSERT_TRUE(doc.OnOpenDocument(job));
+    ScriptedFileImportDialog dialog(&doc.GetJob(), csv);
+    Robot robot;
+    // The dialog's own button; the reader then asks for its file.
+    robot.Add([&] {
+        if (!dialog.IsShown()) return false;
+        dialog.CallAfter([&dialog] { Robot::Press(dialog.ButtonOf(import::ReaderFlag::VariableAscii)); });
+        return true;
+    });
+    FiveColumns(robot);
+    AllPoints(robot);
+    robot.Go();
+    const int result = dialog.DoModal();
+    robot.Stop();
+    EXPECT_TRUE(robot.Done()) << "stopped after action " << robot.Performed();
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.m_filter, "All Ascii/Text Files (*.*)|*.*||");
+    EXPECT_EQ(doc.GetJob().m_points.GetCount(), 2);
+}
+
+TEST_F(ImportPendingTest, CroplaneMultiReadsThePendingPathAndItsMarks)
+{
+    std::filesystem::create_directories(dir_ + "/guide");
+    const std::string path = Csv("guide/job.path", "500100,16100200,12.5,a,b,c,d,e\n500110,16100210,12.6,a,b,c,d,e\n");
+    Csv("guide/Mark.path", "500120,16100220,12.7,4,5,6,7,8,mb1,10\n");
+    const std::string job = dir_ + "/guide.qrvdat";
+    ASSERT_TRUE(CreateEmptyJobFile(job));
+    CBrantlowDocument doc;
+    ASSERT_TRUE(doc.OnOpenDocument(job));
+    wxGetApp().m_pendingImport.path = path;
+    prompt_->Script(platform::Answer::No);
+    commands::Context context{nullptr, &doc, nullptr};
+    ASSERT_TRUE(commands::Run(33399, context));
+    EXPECT_TRUE(wxGetApp().m_pendingImport.path.empty());
+    CPointDatabase& points = doc.GetJob().m_points;
+    ASSERT_EQ(points.GetCount(), 3);
+    EXPECT_DOUBLE_EQ(points.GetY(0), 6100200);
+    EXPECT_EQ(points.GetCode(2), "mb1");
+    EXPECT_TRUE(prompt_->Saw("Do you want surfaces and contours created automatically"));
+}
