@@ -93,17 +93,21 @@ protected:
     // Draws the plan's layers in the pass's order into the image.
     void Draw(platform::ImageSurface& img, int labelMode, void* view = nullptr) {
         platform::Canvas canvas(img);
+        DrawOn(canvas, img.Width(), img.Height(), labelMode, view, false);
+    }
+
+    void DrawOn(platform::Canvas& canvas, double width, double height, int labelMode, void* view,
+                bool printing) {
         canvas.Clear(0xFFFFFF);
         WorldWindow window{90.0, 210.0, 190.0, 290.0};
         ViewConversion conversion;
         conversion.transform =
-            BuildViewTransform(window, static_cast<float>(img.Width()), static_cast<float>(img.Height()));
+            BuildViewTransform(window, static_cast<float>(width), static_cast<float>(height));
         PlanDisplayFlags flags;
         flags.labelMode = labelMode;
         std::atomic<int> abort{0};
-        PlanLayerContext context{canvas, *doc_, conversion, static_cast<double>(img.Width()),
-                                 static_cast<double>(img.Height()), 1, flags, false, &abort, 12,
-                                 view};
+        PlanLayerContext context{canvas, *doc_, conversion, width, height, 1, flags, printing,
+                                 &abort, 12, view};
         GetViewPaintState(view).tempLines = &temp_;
         RegisterStandardLayers();
         for (PlanLayer layer : {PlanLayer::MarkPoints, PlanLayer::Points, PlanLayer::Triangles,
@@ -112,6 +116,21 @@ protected:
         doc_->m_points.SetUnchanged(true);  // as the pass does at its end
         ASSERT_TRUE(canvas.Ok()) << canvas.Error();
     }
+
+    static int CountColumns(const platform::ImageSurface& img, bool (*match)(int r, int g, int b)) {
+        int columns = 0;
+        for (int x = 0; x < img.Width(); ++x) {
+            bool found = false;
+            for (int y = 0; y < img.Height() && !found; ++y) {
+                const platform::Colour c = img.PixelColour(x, y);
+                found = match(platform::ColourRed(c), platform::ColourGreen(c), platform::ColourBlue(c));
+            }
+            columns += found;
+        }
+        return columns;
+    }
+    static bool Orange(int r, int g, int b) { return r > 230 && b < r - 60 && g > b + 30; }
+    static bool Olive(int r, int g, int b) { return r > 90 && r < 200 && g > 90 && g < 200 && b < 90; }
 
     // Writes the image as PNG, reads it back and compares it with the
     // reference; answers the share of differing pixels.
@@ -162,17 +181,7 @@ TEST_F(PlanRenderTest, GeometryMatchesTheReference) {
     Draw(img, kLabelNone);
     EXPECT_LE(CompareWithReference(img, "plan-geometry.png"), 0.005);
     // The far string crosses the whole view (clipped, not dropped), in orange.
-    int columns = 0;
-    for (int x = 0; x < img.Width(); ++x) {
-        bool orange = false;
-        for (int y = 0; y < img.Height() && !orange; ++y) {
-            const platform::Colour c = img.PixelColour(x, y);
-            const int r = platform::ColourRed(c), g = platform::ColourGreen(c), b = platform::ColourBlue(c);
-            orange = r > 230 && b < r - 60 && g > b + 30;
-        }
-        columns += orange;
-    }
-    EXPECT_GE(columns, img.Width() * 9 / 10);
+    EXPECT_GE(CountColumns(img, Orange), img.Width() * 9 / 10);
 }
 
 TEST_F(PlanRenderTest, LabelsMatchTheReference) {
@@ -226,6 +235,28 @@ TEST_F(PlanRenderTest, EveryViewOfTheJobSeesAChangeAnotherHasDrawn) {
     EXPECT_EQ(b.PixelColour(x, y), platform::MakeColour(255, 0, 0));
     ReleaseViewPaintState(&viewA);
     ReleaseViewPaintState(&viewB);
+}
+
+TEST_F(PlanRenderTest, APrintedPageDrawsTheSameLayers) {
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler missing";
+    const std::string pdf = dir_ + "/plan.pdf";
+    {
+        platform::PdfDocument page(pdf, 320, 240);
+        ASSERT_TRUE(page.Ok()) << page.Error();
+        {
+            platform::Canvas canvas(page);
+            DrawOn(canvas, 320, 240, kLabelNumbers, nullptr, true);
+        }
+        ASSERT_TRUE(page.Finish()) << page.Error();
+    }
+    const std::string out = dir_ + "/page";
+    ASSERT_EQ(std::system(("pdftoppm -png -r 72 -singlefile '" + pdf + "' '" + out + "'").c_str()), 0);
+    auto img = platform::ImageSurface::ReadPng(out + ".png");
+    ASSERT_TRUE(img && img->Ok());
+    ASSERT_EQ(img->Width(), 320);
+    // The far string crosses the page and the mesh covers its part of it.
+    EXPECT_GE(CountColumns(*img, Orange), img->Width() * 9 / 10);
+    EXPECT_GE(CountColumns(*img, Olive), img->Width() * 6 / 10);
 }
 
 }  // namespace
