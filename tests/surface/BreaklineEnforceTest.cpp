@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/StringStore.h"
+#include "platform/Progress.h"
 #include "tests/surface/SurfaceTestJob.h"
 
 namespace {
@@ -188,7 +189,13 @@ TEST_F(BreaklineTest, RandomSurfacesKeepEveryLinkAsAnEdgeWithTheSameAreaAndNoOve
         EXPECT_GT(missingBefore, 0);
 
         model.ClearReport();
-        EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_), 1);
+        platform::RecordingProgress progress;
+        EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_, &progress), 1);
+        EXPECT_EQ(progress.LastText(), "Reformed the triangles");
+        const auto texts = progress.Texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.rfind("merging link ", 0) == 0;
+        }));
         Mesh after = Examine(model);
         EXPECT_TRUE(after.manifold);
         EXPECT_NEAR(after.area, before.area, 1e-6 * before.area);
