@@ -15,6 +15,7 @@
 #include "platform/Prompt.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/CommandRegistry.h"
+#include "shell/ui/MainFrame.h"
 
 namespace importui {
 
@@ -77,8 +78,15 @@ void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc) {
     if (!summary.empty()) prompt.Message(summary);
     calcmsg::NotifyViewsImported(job);
     importcmd::OfferAutoSurfaces(prompt, Services(frame, doc));
-    if (!guidance::WriteGuidanceGeoreference(job, result.largeNorthing))
+    if (!guidance::WriteGuidanceGeoreference(job, result.largeNorthing)) {
         prompt.Message("The georeference of the job could not be written.");
+        return;
+    }
+    // The files do not name their zone: say which one the job now has.
+    if (auto* main = dynamic_cast<CMainFrame*>(frame))
+        main->AddMessage(result.largeNorthing
+                             ? "Georeference set to UTM WGS84 zone 15, northern hemisphere (the guidance files name no zone)."
+                             : "Georeference set to UTM WGS84 zone 55, southern hemisphere (the guidance files name no zone).");
 }
 
 }  // namespace
