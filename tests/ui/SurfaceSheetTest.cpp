@@ -638,3 +638,20 @@ TEST_F(SurfaceSheetTest, CommandsFollowThePlanViewsSurface)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SurfaceSheetTest, AddRefusesBeyondTheLastSurfaceNumber)
+{
+    auto last = std::make_unique<CSurfaceParams>();
+    last->Setup(kSurfaceNatural, 99, Job().m_points, false);
+    ASSERT_TRUE(list_->Add(std::move(last)));
+    CSurfPge& page = *Open(0).GetSurfacePage();
+    AnswerKind(kSurfaceDesign);
+    page.OnAddSurface();
+    EXPECT_TRUE(prompt_->Saw("can only have 99 surfaces"));
+    EXPECT_EQ(list_->GetCount(), 2);
+    EXPECT_EQ(page.SurfaceBox()->GetCount(), 2u);
+}
+
+}  // namespace
