@@ -20,6 +20,9 @@
 #include "shell/ui/ChildFrame.h"
 #include "shell/ui/CommandRegistry.h"
 #include "shell/ui/MainFrame.h"
+#include "shell/ui/PointsView.h"
+#include "shell/ui/ProgressStatusBar.h"
+#include "shell/ui/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
 namespace {
@@ -139,6 +142,34 @@ struct TemplateAccess : wxDocTemplate {
 };
 
 }  // namespace
+
+namespace {
+
+CBrantlowView::SceneSurfaceFactory& SurfaceFactory()
+{
+    static CBrantlowView::SceneSurfaceFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void CBrantlowView::SetSceneSurfaceFactoryForTesting(SceneSurfaceFactory factory)
+{
+    SurfaceFactory() = std::move(factory);
+}
+
+void CBrantlowView::SetCurrentSurfaceNumber(int number)
+{
+    if (number == m_currentSurface)
+        return;
+    m_currentSurface = static_cast<std::int16_t>(number);
+    if (CBrantlowDoc* job = GetJob()) {
+        if (FormTri* model = surface::GetWorkingModel(*job))
+            model->m_edgeCacheValid = false;
+        planview::PrepareContoursFor(*job, number);
+    }
+    InvalidateScene();
+}
 
 void CBrantlowView::UseForPlanWindows(wxDocTemplate* planTemplate)
 {
@@ -438,7 +469,7 @@ void CBrantlowView::OnZoomWindow()
         m_window->CaptureMouse();
     m_captured = true;
     if (CMainFrame* frame = GetMainFrame())
-        frame->SetStatusText(wxString::FromUTF8(resources::LoadString(kZoomWindowPrompt)));
+        frame->GetStatusBar().SetMessageText(resources::LoadString(kZoomWindowPrompt));
 }
 
 void CBrantlowView::RedrawNow()
@@ -547,7 +578,7 @@ void CBrantlowView::HandleLeftUp(int x, int y)
     }
     m_captured = false;
     if (CMainFrame* frame = GetMainFrame())
-        frame->SetStatusText(wxEmptyString);
+        frame->GetStatusBar().SetMessageText(std::string());
     if (!m_zoomWindowArmed)
         return;
     m_zoomWindowArmed = false;
@@ -684,8 +715,10 @@ bool CBrantlowView::EnsureSceneCache(int width, int height, double scale)
     DropSceneCache();
     if (width < 1 || height < 1)
         return false;
-    auto surface = std::make_unique<platform::ImageSurface>(width, height, scale);
-    if (!surface->Ok()) {
+    std::unique_ptr<platform::ImageSurface> surface =
+        SurfaceFactory() ? SurfaceFactory()(width, height, scale)
+                         : std::make_unique<platform::ImageSurface>(width, height, scale);
+    if (!surface || !surface->Ok()) {
         // Drawn as nothing; the user hears of it once until a surface can be made.
         if (!m_surfaceFailureShown) {
             m_surfaceFailureShown = true;
@@ -711,7 +744,8 @@ planview::PlanDisplayFlags CBrantlowView::GetDisplayFlags() const
     f.showContours = m_showContours;
     f.showFieldEdgeHeights = m_showFieldEdgeHeights;
     f.showTributaries = m_showTributaries;
-    f.showGrids = false;  // the grid pane's View tick (no grid pane yet)
+    CMainFrame* frame = GetMainFrame();
+    f.showGrids = frame ? frame->IsGridShown() : m_showGridsWithoutFrame;
     f.labelMode = m_labelNumbers ? 1
                   : m_labelHeights ? 2
                   : m_labelDesignHeights ? 3
@@ -831,6 +865,10 @@ void CBrantlowView::PaintWindow(wxDC& dc)
         m_lastLayers = report.layers;
     }
     m_currentSurface = static_cast<std::int16_t>(state.currentSurface);
+    if (report.result == planview::PassResult::FullScene ||
+        report.result == planview::PassResult::Overlay)
+        if (CMainFrame* frame = GetMainFrame())
+            frame->RefreshSurfaceCombo(m_currentSurface);
     const planview::TributarySurfaces t = planview::TributariesForKind(planview::CurrentModelKind(*job));
     if (m_showTributaries && t.draw) {
         m_drainageOnNatural = t.onNatural;
@@ -850,6 +888,19 @@ planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
         // job the pages go back into one strip.
         if (frame && views >= 2)
             frame->GetJobNotebook()->Unsplit();
+    };
+    s.refreshSurfaceCombo = [frame] {
+        if (frame)
+            frame->UpdateSurfaceCombo();
+    };
+    s.refreshPointsPane = [frame] {
+        if (!frame || !frame->IsPaneShown(shellid::kPointsPane))
+            return;
+        if (CPointsView* pane = frame->GetPointsView()) {
+            pane->Layout();
+            pane->Refresh(true);
+            pane->Update();
+        }
     };
     s.importPendingFile = [this, doc]() -> int {
         if (!doc)

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "planview/TempLines.h"
 #include "planview/ViewZoom.h"
 #include "planview/ui/PlanViewProfile.h"
+#include "shell/ui/FrameInterfaces.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 
@@ -51,7 +53,10 @@ private:
     CBrantlowView* m_view;
 };
 
-class CBrantlowView : public wxView, public FormTriView, public CContourFormView
+class CBrantlowView : public wxView,
+                      public FormTriView,
+                      public CContourFormView,
+                      public shellviews::IPlanSurfaceView
 {
 public:
     // Command numbers the view answers itself.
@@ -68,6 +73,12 @@ public:
     static wxClassInfo* ClassInfo() { return wxCLASSINFO(CBrantlowView); }
     // Makes the template's views plan views (the shell's plan template).
     static void UseForPlanWindows(wxDocTemplate* planTemplate);
+    // Tests: makes the scene cache through this function (null: the normal way).
+    using SceneSurfaceFactory =
+        std::function<std::unique_ptr<platform::ImageSurface>(int width, int height, double scale)>;
+    static void SetSceneSurfaceFactoryForTesting(SceneSurfaceFactory factory);
+    // Whether the view told the user that it could not make its drawing surface.
+    bool HasReportedSurfaceFailure() const { return m_surfaceFailureShown; }
 
     // ---- framework -----------------------------------------------------------------
     bool OnCreate(wxDocument* doc, long flags) override;
@@ -87,6 +98,9 @@ public:
     // ---- surfaces ---------------------------------------------------------------------
     int GetCurrentSurface() const { return m_currentSurface; }
     void SetCurrentSurface(int number) { m_currentSurface = static_cast<std::int16_t>(number); }
+    // The surface chooser's access: another surface drops the caches of the old one.
+    int GetCurrentSurfaceNumber() const override { return m_currentSurface; }
+    void SetCurrentSurfaceNumber(int number) override;
 
     // ---- zoom and pan -----------------------------------------------------------------
     // Window = the extents of the job's points, fitted to the client.
@@ -194,6 +208,8 @@ public:
     bool m_gridShowCutFill = true, m_gridShowHeights = false;
     // Stands for the plot parameters' strings-shown value until they exist.
     bool m_showStrings = true;
+    // Test hook: the grid pane's View tick when there is no main frame.
+    bool m_showGridsWithoutFrame = false;
     bool m_drainageOnNatural = false, m_drainageOnDesign = false;
     bool m_interactive = true;
 

@@ -60,6 +60,7 @@ protected:
 
     void TearDown() override
     {
+        CBrantlowView::SetSceneSurfaceFactoryForTesting(nullptr);
         dochooks::SetImportPendingFile(nullptr);
         commands::Unregister(CBrantlowView::kCmdAutomaticSurfaces);
         if (wxGetApp().GetMainFrame()) {
@@ -478,6 +479,59 @@ TEST_F(PlanViewTest, TheZoomWindowShowsTheDraggedRectangle)
     EXPECT_FALSE(win->HasCapture());
     EXPECT_TRUE(view->IsZoomWindowArmed());
     EXPECT_EQ(view->GetZoomWindowStage(), 1);
+}
+
+TEST_F(PlanViewTest, AFailedDrawingSurfaceDrawsNothingAndTellsOnce)
+{
+    CBrantlowView* view = Open(MakeJob("nosurface.qrvdat"));
+    ASSERT_NE(view, nullptr);
+    const int passes = view->GetFullPassCount();
+    prompt_->Clear();
+    CBrantlowView::SetSceneSurfaceFactoryForTesting(
+        [](int, int, double) { return std::make_unique<platform::ImageSurface>(0, 0); });
+    wxWindow* win = view->GetWindow();
+    // A new size drops the cache; every paint after it fails to make one.
+    win->SetSize(win->GetClientSize().x + 30, win->GetClientSize().y);
+    for (int i = 0; i < 3; ++i) {
+        win->Refresh();
+        win->Update();
+        uitest::Pump();
+    }
+    EXPECT_EQ(view->GetSceneCache(), nullptr);
+    EXPECT_EQ(view->GetFullPassCount(), passes);
+    EXPECT_EQ(prompt_->MessageCount(), 1u);
+    EXPECT_TRUE(prompt_->Saw("could not make its drawing surface"));
+    EXPECT_TRUE(view->HasReportedSurfaceFailure());
+    // Overlays and forming progress find no cache and do nothing.
+    view->DrawWorldLine(kOriginX, kOriginY, kOriginX + 10, kOriginY, 0);
+    calcmsg::Send(*view->GetJob(), {calcmsg::kMarkPoint, calcmsg::PointRecord{kOriginX, kOriginY}});
+    uitest::Pump();
+
+    // Once a surface can be made again the plan is drawn.
+    CBrantlowView::SetSceneSurfaceFactoryForTesting(nullptr);
+    view->InvalidateScene();
+    WaitForFullPass(view, passes);
+    EXPECT_NE(view->GetSceneCache(), nullptr);
+    EXPECT_GT(view->GetFullPassCount(), passes);
+    EXPECT_FALSE(view->HasReportedSurfaceFailure());
+    EXPECT_EQ(prompt_->MessageCount(), 1u);
+}
+
+TEST_F(PlanViewTest, ChoosingAnotherSurfaceRedrawsForIt)
+{
+    CBrantlowView* view = Open(MakeJob("surfaces.qrvdat"));
+    ASSERT_NE(view, nullptr);
+    shellviews::IPlanSurfaceView* plan = view;
+    EXPECT_EQ(plan->GetCurrentSurfaceNumber(), 1);
+    FormTri* model = surface::GetWorkingModel(*view->GetJob());
+    model->m_edgeCacheValid = true;
+    const int passes = view->GetFullPassCount();
+    plan->SetCurrentSurfaceNumber(2);
+    EXPECT_EQ(view->GetCurrentSurface(), 2);
+    EXPECT_FALSE(model->m_edgeCacheValid);
+    WaitForFullPass(view, passes);
+    // The job has surface 1 only: the pass puts the view back on it.
+    EXPECT_EQ(view->GetCurrentSurface(), 1);
 }
 
 TEST_F(PlanViewTest, ExtentsCommandAndKeys)
