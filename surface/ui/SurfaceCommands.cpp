@@ -9,6 +9,7 @@
 #include "document/SurfaceServices.h"
 #include "document/ui/BrantlowDocument.h"
 #include "planview/ui/BrantlowView.h"
+#include "shell/ui/MainFrame.h"
 #include "shell/ui/CommandRegistry.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
@@ -68,6 +69,14 @@ public:
             if (CSurfaceFormingView* view = Adaptor(doc, static_cast<wxView*>(object))) return view;
         return nullptr;
     }
+    // The frame's surface chooser shows the surface when the job is the
+    // frame's active one.
+    void SelectSurface(CBrantlowDoc& doc, int position) override
+    {
+        auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        if (!frame || !frame->GetActiveJob() || &frame->GetActiveJob()->GetJob() != &doc) return;
+        frame->SetSurfaceComboSel(position);
+    }
 
 private:
     static wxDocument* Find(CBrantlowDoc& doc)
@@ -104,6 +113,8 @@ void WithForming(const commands::Context& context, Action action)
     CSurfaceViewAdaptor view(*job, context.view, context.frame);
     CSurfaceForming forming(*job, &view);
     action(forming, view, *job);
+    // Surfaces may have been added or made current.
+    if (auto* frame = dynamic_cast<CMainFrame*>(context.frame)) frame->UpdateSurfaceCombo();
 }
 
 void OnFormModel(const commands::Context& context, int)

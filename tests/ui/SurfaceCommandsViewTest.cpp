@@ -20,6 +20,9 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "shell/ui/BrantlowApp.h"
+#include "shell/ui/MainFrame.h"
+
+#include <wx/combobox.h>
 #include "shell/ui/CommandRegistry.h"
 #include "surface/ContourDrawing.h"
 #include "surface/FormTri.h"
@@ -122,6 +125,11 @@ TEST_F(SurfaceCommandsViewTest, TheFirstPassAfterAnImportFormsTheSurfaceAndDraws
     EXPECT_GT(surface::GetWorkingModel(job)->GetTriangleCount(), 2000);
     EXPECT_TRUE(job.GetSurfaceStorage()->OpenStream("contour1"));
     EXPECT_EQ(view->GetCurrentSurface(), 1);
+    // The frame's surface chooser lists it.
+    if (CMainFrame* frame = wxGetApp().GetMainFrame(); frame && frame->GetSurfaceCombo()) {
+        ASSERT_EQ(frame->GetSurfaceCombo()->GetCount(), 1u);
+        EXPECT_EQ(frame->GetSurfaceCombo()->GetString(0), "Surface1 (Natural)");
+    }
 
     // A later pass draws the contour layer from the new contours.
     const int passes = view->GetFullPassCount();
