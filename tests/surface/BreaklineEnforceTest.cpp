@@ -280,6 +280,12 @@ TEST_F(BreaklineTest, LinksMeetingAtAVertexOrAsTheSameLinkAreNoCrossing)
     model.CollectBreaklines(&view_, s, folders_, first, second);
     // Random points may lie on the long links; only crossings matter here.
     EXPECT_EQ(view_.All().find(kCrossLine), std::string::npos);
+    EXPECT_GE(first.size(), 2u);
+    EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_), 1);
+    Mesh mesh = Examine(model);
+    EXPECT_TRUE(mesh.manifold);
+    for (std::size_t k = 0; k < first.size(); ++k)
+        EXPECT_TRUE(mesh.edges.count({std::min(first[k], second[k]), std::max(first[k], second[k])}));
 }
 
 TEST_F(BreaklineTest, PointsOnLinksDropTheLinkAndTheFirstElevenAreListed)
