@@ -118,7 +118,10 @@ CModePropertySheet::CModePropertySheet(CBrantlowDoc& doc, surfaceui::SheetView& 
     Create(parent, wxID_ANY, wxString::FromUTF8(caption.empty() ? kCaption : caption));
     CreateButtons(wxOK | wxCANCEL);
     m_list = surface::GetSurfaceList(doc);
-    if (m_list) m_snapshot = m_list->TakeSnapshot();
+    if (m_list) {
+        m_snapshot = m_list->TakeSnapshot();
+        m_haveSnapshot = true;
+    }
 
     // 1. The sheet's surface number from the view.
     m_surfaceNumber = static_cast<std::int16_t>(m_view.GetCurrentSurface());
@@ -232,12 +235,14 @@ void CModePropertySheet::FinishOk()
 
 void CModePropertySheet::FinishCancel()
 {
-    if (m_list && m_list->IsModified()) {
+    if (m_list && m_haveSnapshot && m_list->IsModified()) {
         // Yes keeps the changes (they are written with the job); No puts
         // the surfaces back as they were when the sheet opened.
         if (platform::CurrentPrompt().Question(2170, platform::QuestionButtons::YesNo,
-                                               platform::Answer::Yes) != platform::Answer::Yes)
+                                               platform::Answer::Yes) != platform::Answer::Yes) {
             m_list->RestoreSnapshot(std::move(m_snapshot));
+            m_haveSnapshot = false;  // a snapshot is put back once
+        }
     }
     if (auto* frame = dynamic_cast<CMainFrame*>(GetParent())) {
         std::string suffix;

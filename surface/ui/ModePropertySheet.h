@@ -123,6 +123,7 @@ private:
     surfaceui::SheetView& m_view;
     CSurfaceParamsList* m_list = nullptr;
     CSurfaceParamsList::Snapshot m_snapshot;
+    bool m_haveSnapshot = false;
     CSurfPge* m_surfacePage = nullptr;
     CSurfPointSelPge* m_pointPage = nullptr;
     CSurfaceColorsParameters* m_coloursPage = nullptr;

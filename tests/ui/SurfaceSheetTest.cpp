@@ -506,6 +506,11 @@ TEST_F(SurfaceSheetTest, CancelPutsEverythingBack)
             EXPECT_EQ(list_->GetCount(), 1);
             EXPECT_EQ(list_->PeekAt(0), original);  // the same object, its values put back
             EXPECT_FALSE(list_->IsModified());
+            // A second Cancel has nothing more to put back.
+            list_->SetModified();
+            sheet.FinishCancel();
+            EXPECT_EQ(list_->GetCount(), 1);
+            list_->ClearModified();
         } else {
             EXPECT_EQ(list_->GetCount(), 2);
             EXPECT_TRUE(list_->IsModified());
