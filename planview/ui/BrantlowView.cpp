@@ -790,7 +790,13 @@ void CBrantlowView::PaintWindow(wxDC& dc)
         return;
     if (m_firstDraw) {
         // The one-time steps run outside the paint (they may show dialogs);
-        // this paint draws nothing.
+        // this paint draws nothing. The cache is made (white) so that the
+        // forming those steps may start can show its progress.
+        const wxSize size = m_window->GetClientSize();
+        if (EnsureSceneCache(size.x, size.y, GetDpiScale())) {
+            platform::Canvas(*m_sceneCache).Clear(0xFFFFFF);
+            UpdateViewTransform();
+        }
         m_window->CallAfter([this, alive = std::weak_ptr<bool>(m_alive)] {
             if (!alive.expired())
                 RunFirstDrawDuties();
