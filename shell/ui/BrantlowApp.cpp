@@ -5,6 +5,7 @@
 #include <wx/printdlg.h>
 #include <wx/dcprint.h>
 
+#include "document/ui/ArchiveContents.h"
 #include "document/ui/BrantlowDocument.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -101,10 +102,13 @@ CBrantlowApp::CBrantlowApp()
          shellid::kRecentMenuLast);
     Bind(wxEVT_MENU, &CBrantlowApp::OnAppAbout, this, shellid::kAppAbout);
     Bind(wxEVT_MENU, &CBrantlowApp::OnPrintSetup, this, shellid::kFilePrintSetup);
+    // Archive contents works on any archive file, with or without a job.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ArchiveContentsCommand(m_pMainFrame); },
+         shellid::kArchiveContents);
     // The application's commands are always available.
     auto enable = [](wxUpdateUIEvent& event) { event.Enable(true); };
     for (int id : {shellid::kFileNew, shellid::kFileOpen, shellid::kAppAbout,
-                   shellid::kFilePrintSetup})
+                   shellid::kFilePrintSetup, shellid::kArchiveContents})
         Bind(wxEVT_UPDATE_UI, enable, id);
     Bind(wxEVT_UPDATE_UI, enable, shellid::kRecentFirst, shellid::kRecentLast);
     Bind(wxEVT_UPDATE_UI, enable, shellid::kRecentMenuFirst, shellid::kRecentMenuLast);

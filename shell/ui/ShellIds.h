@@ -34,6 +34,7 @@ inline constexpr int kRecentMenuFirst = kRecentFirst - 30000;
 inline constexpr int kRecentMenuLast = kRecentLast - 30000;
 inline constexpr int kAppAbout = 57664;
 inline constexpr int kAppExit = 57665;
+inline constexpr int kArchiveContents = 33356;
 
 // Frame commands.
 inline constexpr int kWindowsDialog = 131;

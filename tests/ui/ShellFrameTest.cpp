@@ -215,7 +215,7 @@ TEST_F(ShellFrame, FrameAndApplicationCommandsAnswerTheirState)
     CMainFrame* frame = Start();
     // The frame's and the application's own commands show enabled.
     for (int id : {131, 1003, 32805, 33442, 32911, 32916, 33462, 32946, 32948, 33358, 33364, 33365,
-                   33474, 33376, 33378, 33381, 33389, 33407, 33421, 33427, 33438, 33401, 36000,
+                   33474, 33376, 33378, 33381, 33389, 33407, 33421, 33427, 33438, 33401, 33356, 36000,
                    36003, 36005, 36014, 36015, 32874, 57665, 57600, 57601, 57616, 57664, 205, 210})
         EXPECT_TRUE(Enabled(frame, id)) << id;
     // No key has number 36004; the commands that wait for a subsystem are
