@@ -1,4 +1,5 @@
 // The one list of every subsystem's plan-layer painters.
+#include "planview/LineTypes.h"
 #include "planview/PlanLayers.h"
 #include "planview/PlanPainters.h"
 #include "planview/SurfaceShading.h"
@@ -7,6 +8,8 @@
 namespace planview {
 
 void RegisterStandardLayers() {
+    // The string stores of every job read after this get the linetype table.
+    InstallStringLineTypes();
     RegisterPlanViewLayers();
     RegisterShadingLayers();
     ::RegisterContourLayers();

@@ -4,6 +4,7 @@
 #include "shell/ui/CommandRegistry.h"
 
 #include "coords/ui/CoordCommands.h"
+#include "import/ui/ImportCommands.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
 #include "surface/ui/ThinningCommands.h"
@@ -15,6 +16,7 @@ void RegisterAll() {
     if (done) return;
     done = true;
     ::RegisterCoordCommands();
+    ::RegisterImportCommands();
     ::RegisterSurfaceCommands();
     ::RegisterSurfaceDialogCommands();
     ::RegisterThinningCommands();
