@@ -29,6 +29,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/ribbon/bar.h>
 #include <wx/textctrl.h>
 
@@ -670,6 +671,29 @@ TEST_F(ShellFrame, DocumentCommandsSaveSaveAsAndUnits)
     CBrantlowDoc reader;
     ASSERT_TRUE(reader.OnOpenDocument(dir + "copy.qrvdat"));
     EXPECT_EQ(reader.m_points.GetCount(), 2);
+}
+
+TEST_F(ShellFrame, ApplicationMenuListsTheRecentFilesAndOpensThem)
+{
+    CMainFrame* frame = Start();
+    std::vector<std::string> jobs;
+    for (const char* name : {"first.qrvdat", "second.qrvdat"}) {
+        ASSERT_NE(Open(name), nullptr);
+        jobs.push_back(dir + name);
+        frame->RunCommand(shellid::kCloseJob);
+        uitest::Pump();
+    }
+    wxMenu* recent = frame->GetRibbon()->GetRecentFilesMenu();
+    ASSERT_NE(recent, nullptr);
+    ASSERT_EQ(recent->GetMenuItemCount(), 2u);
+    // Newest first; a chosen entry reaches the application as the menu sends it.
+    wxMenuItem* older = recent->FindItemByPosition(1);
+    EXPECT_TRUE(older->GetItemLabelText().Contains("first.qrvdat"));
+    frame->GetRibbon()->SendCommand(older->GetId());
+    uitest::Pump();
+    ASSERT_EQ(wxGetApp().CountOpenDocuments(), 1);
+    EXPECT_EQ(frame->GetActiveDocument()->GetFilename(), wxString::FromUTF8(jobs[0]));
+    EXPECT_TRUE(frame->IsDocumentRibbonShown());
 }
 
 TEST_F(ShellFrame, GpsUtilitiesWaitForTheReceiverLink)
