@@ -14,6 +14,7 @@
 #include "platform/ui/WxSettings.h"
 #include "resources/StringTable.h"
 #include "planview/PlanLayers.h"
+#include "planview/ui/BrantlowView.h"
 #include "shell/ui/ChildFrame.h"
 #include "shell/ui/CommandRegistry.h"
 #include "shell/ui/MainFrame.h"
@@ -183,7 +184,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
 
     m_pPlanTemplate = new wxDocTemplate(m_docManager.get(), "brantlow", "*.qrvdat", "", "qrvdat",
                                         "brantlow.Document", "brantlow",
-                                        CLASSINFO(CBrantlowDocument), CLASSINFO(CPlanPlaceholderView));
+                                        CLASSINFO(CBrantlowDocument), CLASSINFO(CBrantlowView));
 
     ResetRunState();
     m_strHelpFilePath = HelpFilePath(platform::DataFolder() + "brantlow.hlp");

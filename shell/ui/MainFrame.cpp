@@ -600,7 +600,12 @@ void CMainFrame::SetJobWindowTitle(CChildFrame* page, const wxString& title)
 
 CChildFrame* CMainFrame::GetActiveJobWindow() const
 {
-    return m_jobNotebook ? dynamic_cast<CChildFrame*>(m_jobNotebook->GetCurrentPage()) : nullptr;
+    if (!m_jobNotebook) return nullptr;
+    // While pages are moved between tab strips the selection can briefly
+    // name a page that is not there.
+    const int selection = m_jobNotebook->GetSelection();
+    if (selection < 0 || static_cast<size_t>(selection) >= m_jobNotebook->GetPageCount()) return nullptr;
+    return dynamic_cast<CChildFrame*>(m_jobNotebook->GetPage(static_cast<size_t>(selection)));
 }
 
 wxView* CMainFrame::GetActiveView() const

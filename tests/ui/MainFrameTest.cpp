@@ -3,12 +3,15 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "document/ui/BrantlowDocument.h"
+#include "document/ui/DocumentHooks.h"
+#include "import/ui/ImportCommands.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Storage.h"
 #include "shell/JobOpening.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/ChildFrame.h"
+#include "shell/ui/CommandRegistry.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/MessageView.h"
 #include "shell/ui/ProgressStatusBar.h"
@@ -173,8 +176,21 @@ TEST_F(Shell, TabletSmallWidensPanesAndDoublesTheStatusFont)
 TEST_F(Shell, ImportOnTheCommandLineCreatesTheJobBesideTheFile)
 {
     const std::string csv = WriteSurvey("field.csv");
+    // The plan window's first draw runs the pending import; here it only
+    // records the call, so the job stays with its import pending.
+    commands::RegisterAll();
+    int importRuns = 0;
+    dochooks::SetImportPendingFile([&](wxWindow*, CBrantlowDocument&) {
+        ++importRuns;
+        return 0;
+    });
+    struct RestoreImport {
+        ~RestoreImport() { ::RegisterImportCommands(); }
+    } restoreImport;
     CMainFrame* frame = Start({"-i", csv});
     CBrantlowApp& app = wxGetApp();
+    uitest::Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(importRuns, 1);
     EXPECT_TRUE(fs::exists(dir + "field.qrvdat"));
     EXPECT_TRUE(app.m_bStartedWithImports);
     EXPECT_TRUE(app.m_bStartedByGuidance);

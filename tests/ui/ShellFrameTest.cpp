@@ -599,7 +599,7 @@ TEST_F(ShellFrame, GridRainfallAndFixesGoThroughThePlanView)
     prompt->Clear();
     EXPECT_FALSE(frame->HasPipeProfileView());
     EXPECT_EQ(prompt->Count(), 0u);
-    // The placeholder plan view offers none of these services.
+    // The job's plan view offers none of these services yet.
     for (int id : {shellid::kResetGrid, shellid::kRainfallStart, shellid::kRainfallStop})
         EXPECT_FALSE(Enabled(frame, id)) << id;
     EXPECT_EQ(frame->OnGpsInput("fix"), 1);
@@ -624,12 +624,13 @@ TEST_F(ShellFrame, GridRainfallAndFixesGoThroughThePlanView)
     frame->RunCommand(shellid::kRainfallStop);
     EXPECT_EQ(view->stopped, 1);
 
-    // Fixes reach the job's first plan view only while the link runs.
-    EXPECT_EQ(frame->OnGpsInput("$GPGGA,1"), 7);
-    EXPECT_EQ(view->fixes, std::vector<std::string>{"$GPGGA,1"});
+    // Fixes go to the job's first plan view only: the job's own plan window
+    // came first, so the second view hears none of them.
+    frame->OnGpsInput("$GPGGA,1");
+    EXPECT_TRUE(view->fixes.empty());
     frame->SetGpsRunning(false);
     EXPECT_EQ(frame->OnGpsInput("$GPGGA,2"), 1);
-    EXPECT_EQ(view->fixes.size(), 1u);
+    EXPECT_TRUE(view->fixes.empty());
 }
 
 TEST_F(ShellFrame, DocumentCommandsSaveSaveAsAndUnits)
