@@ -457,6 +457,36 @@ std::string AddSuffixIfMissing(const std::string& text, const std::string& suffi
     return text + suffix;
 }
 
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool ClipSegmentToRect(double x0, double y0, double x1, double y1, double ax, double ay, double bx,
+                       double by, double& t0, double& t1) {
+    t0 = 0.0;
+    t1 = 1.0;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (r > t1) return false;
+            if (r > t0) t0 = r;
+        } else {
+            if (r < t0) return false;
+            if (r < t1) t1 = r;
+        }
+    }
+    return true;
+}
+
 bool ClipLineToDC(int width, int height, int* x1, int* y1, int* x2, int* y2) {
     if (width <= 0 && height <= 0) return false;
     const std::int64_t xmax = std::max(width, 0), ymax = std::max(height, 0);

@@ -100,9 +100,16 @@ void CutAtHighAscii(char* text, int length);
 void CutAtHighAscii(std::string& text, std::size_t length);
 // The text itself when it ends with the suffix (case-sensitive), else text + suffix.
 std::string AddSuffixIfMissing(const std::string& text, const std::string& suffix);
+// The text with A-Z lower-cased (other bytes, UTF-8 included, kept).
+std::string LowerAscii(std::string text);
 // Clips a line to the device rectangle 0..width by 0..height (integer
 // arithmetic). False when nothing of it is inside or the size is not positive.
 bool ClipLineToDC(int width, int height, int* x1, int* y1, int* x2, int* y2);
+// The part of the segment a-b inside the rectangle [x0, x1] x [y0, y1], as
+// the segment parameters t0 <= t1 in 0..1 (double precision). False when
+// nothing of it is inside.
+bool ClipSegmentToRect(double x0, double y0, double x1, double y1, double ax, double ay, double bx,
+                       double by, double& t0, double& t1);
 
 // Sorting of parallel arrays (ascending). Arrays of different lengths are
 // refused (false, nothing changed).

@@ -42,31 +42,6 @@ BatchCache& Cache() {
     return *cache;
 }
 
-// Clips the segment to [x0, x1] x [y0, y1]; t0 and t1 are the kept part.
-bool ClipParams(double x0, double y0, double x1, double y1, double ax, double ay, double bx,
-                double by, double& t0, double& t1) {
-    t0 = 0.0;
-    t1 = 1.0;
-    const double dx = bx - ax, dy = by - ay;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0.0) {
-            if (r > t1) return false;
-            if (r > t0) t0 = r;
-        } else {
-            if (r < t0) return false;
-            if (r < t1) t1 = r;
-        }
-    }
-    return true;
-}
-
 int ArcDirectionOf(int type) {
     // Only type 1 turns clockwise; -1 and the transition and other arc types
     // turn counter-clockwise, on the screen and on paper alike.
@@ -336,7 +311,7 @@ int RenderStrings(CStringStore& store, const StringDrawContext& ctx) {
                 a = b;
                 continue;
             }
-            if (!ClipParams(x0, y0, x1, y1, a.x, a.y, b.x, b.y, t0, t1)) {
+            if (!ClipSegmentToRect(x0, y0, x1, y1, a.x, a.y, b.x, b.y, t0, t1)) {
                 lineTypes->SkipLength(lot.lineType, length, patternScale, false);
                 a = b;
                 continue;

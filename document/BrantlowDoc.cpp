@@ -1,5 +1,7 @@
 #include "document/BrantlowDoc.h"
 
+#include "core/Geometry.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -21,12 +23,6 @@ std::array<JobPartFactory, kJobPartCount>& Registry()
 {
     static std::array<JobPartFactory, kJobPartCount> factories;
     return factories;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 }  // namespace
@@ -230,9 +226,9 @@ void CBrantlowDoc::AddStringsToFolder(CStringStore* store, std::int32_t replaceS
 {
     if (!store) return;
     std::unique_ptr<CStringStore> given(store);
-    const std::string name = Lower(given->GetName());
+    const std::string name = LowerAscii(given->GetName());
     for (auto& folder : m_folders) {
-        if (Lower(folder->GetName()) != name) continue;
+        if (LowerAscii(folder->GetName()) != name) continue;
         CStringStore* target = folder->GetStore();
         target->m_bReplaceSameName = replaceSameName;
         target->m_bSkipIdentical = skipIdentical;

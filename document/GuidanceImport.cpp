@@ -1,5 +1,7 @@
 #include "document/GuidanceImport.h"
 
+#include "core/Geometry.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -20,11 +22,6 @@
 namespace guidance {
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields;
@@ -52,16 +49,9 @@ void Parse(const std::string& line, std::size_t minFields, bool withName, double
     if (withName && name) *name = fields[8];
 }
 
-std::string Format(const char* text, const std::string& arg) {
-    std::string out = text;
-    const auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, arg);
-    return out;
-}
-
 // Replaces the first occurrence of what in text (ignoring case) by with.
 bool ReplaceNoCase(std::string& text, const std::string& what, const std::string& with) {
-    const auto at = Lower(text).find(what);
+    const auto at = LowerAscii(text).find(what);
     if (at == std::string::npos) return false;
     text.replace(at, what.size(), with);
     return true;
@@ -78,7 +68,7 @@ void ParseMarkLine(const std::string& line, double* e, double* n, double* h, std
 }
 
 bool ContainsNoCase(const std::string& text, const std::string& what) {
-    return Lower(text).find(Lower(what)) != std::string::npos;
+    return LowerAscii(text).find(LowerAscii(what)) != std::string::npos;
 }
 
 std::string FindCompanionPath(const std::string& path) {
@@ -89,10 +79,10 @@ std::string FindCompanionPath(const std::string& path) {
     if (!ReplaceNoCase(name, "job.path", "mark.path") && !ReplaceNoCase(name, "mark.path", "job.path")) return "";
     const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
     std::error_code ec;
-    const std::string wanted = Lower(name);
+    const std::string wanted = LowerAscii(name);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (Lower(candidate) != wanted) continue;
+        if (LowerAscii(candidate) != wanted) continue;
         if (!it->is_regular_file(ec)) continue;
         std::ifstream probe(it->path(), std::ios::binary);
         if (!probe) return "";
@@ -120,7 +110,7 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
         if (!ContainsNoCase(path, ".path")) continue;
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            prompt.Message(Format(kCannotOpen, path));
+            prompt.Message(jobtext::Format(kCannotOpen, path));
             stopped = true;
             break;
         }

@@ -2,6 +2,8 @@
 
 #include "document/JobDescription.h"
 
+#include "core/Geometry.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -25,13 +27,6 @@ std::string FormatPath(const char* text, const std::string& path)
     const auto at = out.find("%s");
     if (at != std::string::npos) out.replace(at, 2, path);
     return out;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return text;
 }
 
 void SplitFolder(const std::string& path, std::string& folder, std::string& name)
@@ -106,7 +101,7 @@ bool ReadDescriptionFile(const std::string& path, JobDescription& description)
 
 bool IsOlderFormatName(const std::string& fileName)
 {
-    const std::string lower = Lower(fileName);
+    const std::string lower = LowerAscii(fileName);
     return lower.find("db.") != std::string::npos || lower.find(".mrw") != std::string::npos;
 }
 
@@ -116,7 +111,7 @@ std::string GetDescriptionFilePath(const std::string& chosenPath)
     SplitFolder(chosenPath, folder, name);
     const auto dot = name.find('.');
     if (dot == std::string::npos) return std::string();
-    const std::string lower = Lower(name);
+    const std::string lower = LowerAscii(name);
     if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".mrw") == 0) {
         const auto last = name.find_last_of('.');
         return folder + name.substr(0, last) + ".des";
@@ -135,9 +130,9 @@ std::string FindDescriptionFile(const std::string& sideFilePath)
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return std::string();
     std::string found;
-    const std::string wanted = Lower(name);
+    const std::string wanted = LowerAscii(name);
     while (dirent* entry = ::readdir(dir)) {
-        if (Lower(entry->d_name) == wanted) {
+        if (LowerAscii(entry->d_name) == wanted) {
             found = folder + entry->d_name;
             break;
         }
@@ -187,7 +182,7 @@ std::string JobDescriptionTargetPath(const std::string& chosenPath)
 {
     std::string folder, name;
     SplitFolder(chosenPath, folder, name);
-    const std::string lower = Lower(name);
+    const std::string lower = LowerAscii(name);
     if (lower.empty() || lower.find("*.qrvdat") != std::string::npos) return std::string();
     // An existing file keeps its spelling; a new one gets the lower-cased
     // name that New gives its job file.

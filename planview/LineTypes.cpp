@@ -140,32 +140,6 @@ int Truncate(double v) {
     return static_cast<int>(v);
 }
 
-// Clips the segment to [0, w] x [0, h] in double precision (Liang-Barsky).
-// t0 and t1 are the kept part's parameters along the segment.
-bool ClipToArea(double w, double h, double x1, double y1, double x2, double y2, double& t0,
-                double& t1) {
-    t0 = 0.0;
-    t1 = 1.0;
-    const double dx = x2 - x1, dy = y2 - y1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x1, w - x1, y1, h - y1};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0.0) {
-            if (r > t1) return false;
-            if (r > t0) t0 = r;
-        } else {
-            if (r < t0) return false;
-            if (r < t1) t1 = r;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the table
@@ -512,7 +486,7 @@ void CLineTypes::DrawPolyline(LineTypeSink& sink, int n, const std::vector<doubl
         const double x2 = Truncate(X[i]), y2 = Truncate(Y[i]);
         const double length = std::hypot(x2 - x1, y2 - y1);
         double t0 = 0.0, t1 = 1.0;
-        if (!ClipToArea(std::max(w, 0.0), std::max(h, 0.0), x1, y1, x2, y2, t0, t1)) {
+        if (!ClipSegmentToRect(0.0, 0.0, std::max(w, 0.0), std::max(h, 0.0), x1, y1, x2, y2, t0, t1)) {
             // Off the device: the pattern still runs on along the line.
             if (pattern) SkipLength(n, length, 10.0, printing);
             continue;

@@ -1,5 +1,6 @@
 #include "shell/JobOpening.h"
 
+#include "core/Geometry.h"
 #include "document/BrantlowDoc.h"
 
 #include <algorithm>
@@ -24,14 +25,6 @@ constexpr KindLiteral kForeignKinds[] = {
     {ImportKind::Gps, ".gps"}, {ImportKind::Agd, ".agd"}, {ImportKind::Ags, ".ags"},
     {ImportKind::Txt, ".txt"}, {ImportKind::Nez, ".nez"}, {ImportKind::Xml, ".xml"},
 };
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool FileExists(const std::string& path)
 {
@@ -177,7 +170,7 @@ bool OpenForeignFile(std::string& path, CPendingImport& pending, const NameClash
 {
     std::string folder, name, extension;
     SplitPath(path, folder, name, extension);
-    extension = Lower(extension);
+    extension = LowerAscii(extension);
     std::string jobPath = folder + name + ".qrvdat";
 
     const int kind = ForeignKindOfExtension(extension);
@@ -255,7 +248,7 @@ std::string NewJobPathFromChoice(const std::string& chosen)
     std::string path = chosen.substr(first, chosen.find_last_not_of(space) - first + 1);
     const size_t slash = path.find_last_of('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    path = path.substr(0, nameStart) + Lower(path.substr(nameStart));
+    path = path.substr(0, nameStart) + LowerAscii(path.substr(nameStart));
     if (path.find(".qrvdat") == std::string::npos)
         path += ".qrvdat";
     return path;
@@ -264,7 +257,7 @@ std::string NewJobPathFromChoice(const std::string& chosen)
 std::string HelpFilePath(const std::string& frameworkHelpPath)
 {
     const std::string& p = frameworkHelpPath;
-    if (p.size() >= 4 && Lower(p.substr(p.size() - 4)) == ".hlp")
+    if (p.size() >= 4 && LowerAscii(p.substr(p.size() - 4)) == ".hlp")
         return p.substr(0, p.size() - 4) + ".chm";
     return p;
 }

@@ -1,5 +1,7 @@
 #include "surface/SurfaceTools.h"
 
+#include "core/Geometry.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -95,12 +97,6 @@ std::int32_t ProposedOffsetNumber(const CPointDatabase& points)
 
 namespace {
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace
 
 std::vector<BoundaryChoice> BoundaryStringChoices(CBrantlowDoc& doc)
@@ -109,7 +105,7 @@ std::vector<BoundaryChoice> BoundaryStringChoices(CBrantlowDoc& doc)
     for (std::size_t f = 0; f < doc.m_folders.size(); ++f) {
         CStringFolder* folder = doc.m_folders[f].get();
         if (!folder || !folder->GetStore()) continue;
-        const std::string name = Lower(folder->GetName());
+        const std::string name = LowerAscii(folder->GetName());
         if (name.find("bound") == std::string::npos) continue;
         CStringStore* store = folder->GetStore();
         for (int i = 0; i < store->GetStringCount(); ++i) {

@@ -1,10 +1,12 @@
 #include "coords/ui/CoordUiSupport.h"
 
+#include <wx/ctrlsub.h>
 #include <wx/textctrl.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "coords/StatePlane.h"
 #include "core/Ddx.h"
 #include "document/BrantlowDoc.h"
 #include "document/JobArchive.h"
@@ -175,6 +177,15 @@ void Tell(const std::string& text)
 void Tell(int stringId)
 {
     platform::CurrentPrompt().Message(stringId);
+}
+
+void FillStatePlaneZoneBox(wxItemContainer* box)
+{
+    std::vector<std::string> zones;
+    FillStatePlaneZones(zones);
+    box->Clear();
+    for (const auto& z : zones)
+        box->Append(wxString::FromUTF8(z));
 }
 
 }  // namespace coordsui

@@ -12,6 +12,7 @@
 
 class CBrantlowDoc;
 class wxTextCtrl;
+class wxItemContainer;
 class wxWindow;
 
 namespace coordsui {
@@ -52,6 +53,8 @@ bool ReadIntBox(wxTextCtrl* box, int& value);
 bool ReadDoubleBox(wxTextCtrl* box, double& value);
 bool ReadLatLongBox(wxTextCtrl* box, double& value);
 void ShowLatLong(wxTextCtrl* box, double value);
+// Replaces the box's entries with the state-plane zone list.
+void FillStatePlaneZoneBox(wxItemContainer* box);
 
 // A question with a free-text answer (the shared "Ask Question" dialog):
 // true when the user pressed OK; the answer then holds the text.

@@ -129,11 +129,7 @@ int CGeoidDlg::DoModal()
 
 void CGeoidDlg::OnInitDialog()
 {
-    std::vector<std::string> zones;
-    FillStatePlaneZones(zones);
-    m_pStateZone->Clear();
-    for (const auto& z : zones)
-        m_pStateZone->Append(wxString::FromUTF8(z));
+    coordsui::FillStatePlaneZoneBox(m_pStateZone);
 
     m_nUtmNorthern = 1;
     int utmNorthern = 1;

@@ -66,11 +66,7 @@ int CStatePlaneToUTM::DoModal()
 
 void CStatePlaneToUTM::OnInitDialog()
 {
-    std::vector<std::string> zones;
-    FillStatePlaneZones(zones);
-    m_pZone->Clear();
-    for (const auto& z : zones)
-        m_pZone->Append(wxString::FromUTF8(z));
+    coordsui::FillStatePlaneZoneBox(m_pZone);
 
     int type = -1;
     std::string stored;
