@@ -72,7 +72,8 @@ protected:
     std::string SampleJob()
     {
         const std::string path = dir_ + "sample.qrvdat";
-        std::ifstream in(std::string(BRANTLOW_TEST_DATA) + "/../../samples/sample-survey.csv");
+        const fs::path csv = fs::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / "sample-survey.csv";
+        std::ifstream in(csv);
         CBrantlowDoc doc;
         EXPECT_TRUE(doc.OnOpenDocument(path));
         std::string line;
