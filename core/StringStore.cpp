@@ -1,6 +1,8 @@
 // String records, the store's accessors, effective attributes and folders.
 #include "core/StringStore.h"
 
+#include "core/StringDrawing.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -189,7 +191,9 @@ CStringStore::CStringStore(const std::string& path) : CStringStore() {
     m_extension = Cut(extension, 255);
 }
 
-CStringStore::~CStringStore() = default;
+// The drawing pass keeps batches per store; a store's go with it, so a new
+// store made at the same address never meets them.
+CStringStore::~CStringStore() { ReleaseRenderLots(this); }
 
 void CStringStore::SetName(const std::string& name) {
     m_source = name;

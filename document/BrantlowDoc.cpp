@@ -161,6 +161,8 @@ void CBrantlowDoc::ReleaseStorages()
     // Nothing may reach the released stream through the point database.
     m_layers.SetPointDatabase(nullptr);
     m_points.Detach();
+    for (int part = 0; part < kJobPartCount; ++part)
+        if (CJobPartObject* object = GetJobPart(static_cast<JobPart>(part))) object->Release();
     m_pSurfaceStorage.reset();
     m_pDatabaseStream.reset();
     m_pJobStorage.reset();

@@ -64,6 +64,9 @@ public:
     }
     // The surface list only: the numbers of its surfaces, in list order.
     virtual std::vector<int> SurfaceNumbers() const { return {}; }
+    // The job's storages are about to be released: the part lets go of every
+    // storage or stream it keeps, so nothing reaches a released one.
+    virtual void Release() {}
 };
 
 using JobPartFactory = std::function<std::unique_ptr<CJobPartObject>(CBrantlowDoc& doc)>;

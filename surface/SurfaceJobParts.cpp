@@ -33,6 +33,8 @@ public:
         if (model.GetStorage() && !model.WasStreamDamaged()) model.WriteModel();
     }
 
+    void Release() override { model.SetStorage(nullptr, {}, {}, {}); }
+
     void Wire(CBrantlowDoc& doc)
     {
         model.SetStorage(doc.GetSurfaceStorage(), doc.GetDrive(), doc.GetDirectory(),
@@ -55,6 +57,11 @@ public:
         contours.Invalidate();
         return true;
     }
+    void Release() override
+    {
+        contours.SetStorage(nullptr, {}, {}, {}, contours.GetSurfaceList());
+        contours.Invalidate();
+    }
 
     CContours contours;
 };
@@ -73,6 +80,10 @@ public:
         if (!list) return;
         list->SetStorage(&job);
         list->Write();
+    }
+    void Release() override
+    {
+        if (list) list->SetStorage(nullptr);
     }
     std::vector<int> SurfaceNumbers() const override
     {

@@ -13,6 +13,7 @@
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
 #include "document/ui/DocumentHooks.h"
+#include "planview/PlanPainters.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "resources/StringTable.h"
@@ -198,6 +199,15 @@ CBrantlowView::~CBrantlowView()
     m_profile.WriteBands(platform::CurrentSettings());
     if (m_window)
         m_window->DetachView();
+    planview::ReleaseViewPaintState(this);
+    // The job's drawing caches go with its last window.
+    if (CBrantlowDocument* doc = GetDocument()) {
+        bool others = false;
+        for (wxView* view : doc->GetViewsVector())
+            others = others || (view != this && dynamic_cast<CBrantlowView*>(view));
+        if (!others)
+            planview::ReleaseDocPaintCaches(&doc->GetJob());
+    }
 }
 
 CMainFrame* CBrantlowView::GetMainFrame() const
@@ -786,7 +796,8 @@ void CBrantlowView::PaintWindow(wxDC& dc)
     if (!m_initialised || !m_window)
         return;
     CBrantlowDoc* job = GetJob();
-    if (!job)
+    // A job on its way out has let go of its storages: its windows draw nothing.
+    if (!job || job->IsClosed())
         return;
     if (m_firstDraw) {
         // The one-time steps run outside the paint (they may show dialogs);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "document/SurfaceServices.h"
+#include "surface/ContourDrawing.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
@@ -226,5 +227,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // A first point numbered 999999 is no duplicate.
                       RenumberCase{{999999, 3}, 0, {999999, 3}},
                       RenumberCase{{1, 2, 3}, 0, {1, 2, 3}}));
+
+}  // namespace
+
+namespace {
+
+TEST_F(SurfaceServicesTest, ReleasedStoragesAreNotReachableThroughTheSurfaceParts)
+{
+    ASSERT_NE(surface::GetContours(*doc_)->GetStorage(), nullptr);
+    ASSERT_NE(Model().GetStorage(), nullptr);
+    doc_->ReleaseStorages();
+    // A draw that comes between a job's close and its windows' end finds no
+    // storage to read instead of a freed one.
+    CContours& contours = *surface::GetContours(*doc_);
+    EXPECT_EQ(contours.GetStorage(), nullptr);
+    EXPECT_EQ(Model().GetStorage(), nullptr);
+    RenderContourSet set;
+    EXPECT_FALSE(LoadRenderContourSet(contours, 1, set));
+}
 
 }  // namespace
