@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "planview/LineTypes.h"
 #include "planview/PlanLayers.h"
@@ -51,20 +50,6 @@ void RenderContourSet::AddContour(std::unique_ptr<RenderContour> contour)
 
 namespace {
 
-std::int16_t GetInt16(const std::uint8_t* p)
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-
-double GetDouble(const std::uint8_t* p)
-{
-    std::uint64_t u = 0;
-    for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-    double v;
-    std::memcpy(&v, &u, 8);
-    return v;
-}
-
 int PrecisionOf(double interval)
 {
     if (!(interval > 0) || !std::isfinite(interval)) return 1;
@@ -93,40 +78,29 @@ bool LoadRenderContourSet(CContours& contours, int surfaceNumber, RenderContourS
         minorWidth = s->GetMinorWidth();
         set.labelPrecision = PrecisionOf(s->GetContourInterval(0));
     }
-    platform::Storage* storage = contours.GetStorage();
-    if (!storage) return false;
-    auto stream = storage->OpenStream(CContours::StreamName(surfaceNumber));
-    if (!stream) return false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-    bytes.resize(stream->Read(bytes.data(), bytes.size()));
-    std::size_t at = CContours::kStreamHeaderSize;
-    while (at + 2 <= bytes.size()) {
-        if (cancel && cancel->IsCancelled()) break;
-        if (at + 14 > bytes.size()) break;
-        const double level = GetDouble(bytes.data() + at + 2);
-        const bool major = GetInt16(bytes.data() + at + 10) != 0;
-        const std::int16_t labelCount = GetInt16(bytes.data() + at + 12);
-        at += 14;
-        if (labelCount < 0 || static_cast<std::size_t>(labelCount) * 16 + 2 > bytes.size() - at) break;
+    std::shared_ptr<platform::Stream> stream;
+    std::int64_t position = 0;
+    // A stream too short for its header holds no contours, but it is there.
+    if (!contours.OpenContourStream(surfaceNumber, stream, position))
+        return contours.WasStreamDamaged();
+    std::int16_t major = 0, count = 0;
+    double level = 0;
+    std::vector<double> xs, ys, labels;
+    // A damaged record ends the reading with the contours read so far.
+    while (!(cancel && cancel->IsCancelled())) {
+        xs.clear();
+        ys.clear();
+        labels.clear();
+        if (!contours.ReadContour(stream, position, major, level, count, xs, ys, &labels)) break;
         auto contour = std::make_unique<RenderContour>();
         contour->level = level;
-        contour->major = major;
-        for (int k = 0; k < labelCount; ++k)
-            contour->labels.push_back(GetDouble(bytes.data() + at + 16 * static_cast<std::size_t>(k)));
-        at += static_cast<std::size_t>(labelCount) * 16;
-        const std::int16_t count = GetInt16(bytes.data() + at);
-        at += 2;
-        if (count < 0 || static_cast<std::size_t>(count) * 16 > bytes.size() - at) break;
-        for (int k = 0; k < count; ++k) {
-            const std::uint8_t* p = bytes.data() + at + 16 * static_cast<std::size_t>(k);
-            contour->AddPoint(GetDouble(p), GetDouble(p + 8));
-        }
-        at += static_cast<std::size_t>(count) * 16;
+        contour->major = major != 0;
         // Minor contours carry no labels.
-        if (!major) contour->labels.clear();
-        const platform::Colour colour =
-            major ? (level < 0 ? negMajor : posMajor) : (level < 0 ? negMinor : posMinor);
-        contour->brush = set.FindOrAddBrush(colour, major ? majorWidth : minorWidth);
+        if (contour->major) contour->labels = std::move(labels);
+        for (std::size_t k = 0; k < xs.size(); ++k) contour->AddPoint(xs[k], ys[k]);
+        const platform::Colour colour = contour->major ? (level < 0 ? negMajor : posMajor)
+                                                       : (level < 0 ? negMinor : posMinor);
+        contour->brush = set.FindOrAddBrush(colour, contour->major ? majorWidth : minorWidth);
         set.AddContour(std::move(contour));
     }
     return true;

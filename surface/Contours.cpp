@@ -365,7 +365,8 @@ int CContours::OpenContourStream(int surface, std::shared_ptr<platform::Stream>&
 
 int CContours::ReadContour(std::shared_ptr<platform::Stream>& stream, std::int64_t& position,
                            std::int16_t& major, double& level, std::int16_t& count,
-                           std::vector<double>& xs, std::vector<double>& ys)
+                           std::vector<double>& xs, std::vector<double>& ys,
+                           std::vector<double>* labels)
 {
     m_streamDamaged = false;
     if (!stream) return 0;
@@ -383,11 +384,19 @@ int CContours::ReadContour(std::shared_ptr<platform::Stream>& stream, std::int64
     if (stream->Read(head, sizeof head) != sizeof head) return fail(true);
     double lv = GetDouble(head + 2);
     std::int16_t mj = GetInt16(head + 10);
-    std::int16_t labels = GetInt16(head + 12);
-    if (labels < 0 || static_cast<std::uint64_t>(labels) * 16 > size - at - 14) return fail(true);
-    if (stream->Seek(static_cast<std::int64_t>(labels) * 16, platform::SeekOrigin::Current) !=
-        platform::StorageError::None)
+    std::int16_t labelCount = GetInt16(head + 12);
+    if (labelCount < 0 || static_cast<std::uint64_t>(labelCount) * 16 > size - at - 14)
         return fail(true);
+    // Each label is 16 bytes; its first double is the distance along the line.
+    std::vector<std::uint8_t> labelBytes;
+    if (labels) {
+        labelBytes.resize(static_cast<std::size_t>(labelCount) * 16);
+        if (stream->Read(labelBytes.data(), labelBytes.size()) != labelBytes.size())
+            return fail(true);
+    } else if (stream->Seek(static_cast<std::int64_t>(labelCount) * 16,
+                            platform::SeekOrigin::Current) != platform::StorageError::None) {
+        return fail(true);
+    }
     std::uint8_t nbytes[2];
     if (stream->Read(nbytes, 2) != 2) return fail(true);
     std::int16_t n = GetInt16(nbytes);
@@ -397,6 +406,9 @@ int CContours::ReadContour(std::shared_ptr<platform::Stream>& stream, std::int64
     level = lv;
     major = mj;
     count = n;
+    if (labels)
+        for (std::int16_t k = 0; k < labelCount; ++k)
+            labels->push_back(GetDouble(labelBytes.data() + 16 * k));
     for (std::int16_t i = 0; i < n; ++i) {
         xs.push_back(GetDouble(pts.data() + 16 * i));
         ys.push_back(GetDouble(pts.data() + 16 * i + 8));

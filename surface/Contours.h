@@ -113,13 +113,15 @@ public:
     int OpenContourStream(int surface, std::shared_ptr<platform::Stream>& stream,
                           std::int64_t& position);
     // Reads the record at the position: stores the major flag, the level and
-    // the point count, appends the points to xs and ys and stores the next
-    // position; 1. At the end of the stream (fewer than 2 bytes left), or
-    // when the record is damaged, the stream is closed and 0 is answered;
-    // WasStreamDamaged then tells the two apart.
+    // the point count, appends the points to xs and ys (and, when given, the
+    // label distances to labels) and stores the next position; 1. At the end
+    // of the stream (fewer than 2 bytes left), or when the record is damaged,
+    // the stream is closed and 0 is answered; WasStreamDamaged then tells the
+    // two apart.
     int ReadContour(std::shared_ptr<platform::Stream>& stream, std::int64_t& position,
                     std::int16_t& major, double& level, std::int16_t& count,
-                    std::vector<double>& xs, std::vector<double>& ys);
+                    std::vector<double>& xs, std::vector<double>& ys,
+                    std::vector<double>* labels = nullptr);
     bool WasStreamDamaged() const { return m_streamDamaged; }
 
 private:
