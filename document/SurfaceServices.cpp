@@ -23,6 +23,22 @@ std::shared_ptr<CDocumentPlanViews>& InstalledViews()
 
 constexpr int kNoPondingSurfaceId = 2251;
 
+CSurfaceFormingView* FirstPlanView(CBrantlowDoc& doc)
+{
+    CDocumentPlanViews* views = GetDocumentPlanViews();
+    return views ? views->FindFirstPlanView(doc) : nullptr;
+}
+
+// Appends one triangle per position (the shortest list counts) and marks the
+// model's grid and edge cache stale.
+void AddToModel(FormTri& model, const std::vector<std::int32_t>& p0,
+                const std::vector<std::int32_t>& p1, const std::vector<std::int32_t>& p2)
+{
+    model.AddTriangles(p0, p1, p2);
+    model.SetGridDirty();
+    model.m_edgeCacheValid = false;
+}
+
 }  // namespace
 
 void SetDocumentPlanViews(std::shared_ptr<CDocumentPlanViews> views)
@@ -62,10 +78,7 @@ int CSurfaceServices::SelectOfKind(int kind, int flag, bool passOverEmpty)
         const CSurfaceParams* s = list->PeekAt(i);
         if (s->GetKind() != kind) continue;
         const int number = s->GetNumber();
-        model->Clear();
-        model->SetModelNumber(number);
-        model->SetSurfaceKind(kind);
-        model->ReadModel(false);
+        surface::ReloadSurfaceIntoModel(*model, number, kind);
         if (!passOverEmpty || flag == kAcceptAny || model->GetTriangleCount() > 0) {
             SelectInFrame(number);
             return number;
@@ -91,10 +104,7 @@ int CSurfaceServices::SelectPondingSurface()
         platform::CurrentPrompt().Message(kNoPondingSurfaceId);
         return -1;
     }
-    model->Clear();
-    model->SetModelNumber(ponding->GetNumber());
-    model->SetSurfaceKind(5);
-    model->ReadModel(false);
+    surface::ReloadSurfaceIntoModel(*model, ponding->GetNumber(), 5);
     return ponding->GetNumber();
 }
 
@@ -105,8 +115,7 @@ int CSurfaceServices::FormOfKind(int kind)
     CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
     FormTri* model = surface::GetWorkingModel(m_doc);
     if (!list || list->GetCount() == 0 || !model) return -1;
-    CDocumentPlanViews* views = GetDocumentPlanViews();
-    CSurfaceFormingView* view = views ? views->FindFirstPlanView(m_doc) : nullptr;
+    CSurfaceFormingView* view = FirstPlanView(m_doc);
 
     CSurfaceParams* surface = surface::FirstSurfaceOfKind(list, kind);
     if (!surface) {
@@ -147,20 +156,20 @@ int CSurfaceServices::FormDifferenceSurface() { return FormOfKind(4); }
 
 int CSurfaceServices::UpdateDesignSurface()
 {
-    CDocumentPlanViews* views = GetDocumentPlanViews();
-    CSurfaceFormingView* view = views ? views->FindFirstPlanView(m_doc) : nullptr;
-    if (!view) return -1;
-    CSurfaceForming(m_doc, view).UpdateDesignSurface();
-    view->ZoomExtents();
-    return -1;
+    return UpdateThroughPlanView(&CSurfaceForming::UpdateDesignSurface);
 }
 
 int CSurfaceServices::UpdateDifferenceSurface()
 {
-    CDocumentPlanViews* views = GetDocumentPlanViews();
-    CSurfaceFormingView* view = views ? views->FindFirstPlanView(m_doc) : nullptr;
+    return UpdateThroughPlanView(&CSurfaceForming::UpdateDifferenceSurface);
+}
+
+int CSurfaceServices::UpdateThroughPlanView(void (CSurfaceForming::*update)())
+{
+    CSurfaceFormingView* view = FirstPlanView(m_doc);
     if (!view) return -1;
-    CSurfaceForming(m_doc, view).UpdateDifferenceSurface();
+    CSurfaceForming forming(m_doc, view);
+    (forming.*update)();
     view->ZoomExtents();
     return -1;
 }
@@ -260,10 +269,7 @@ void CSurfaceServices::AppendAndStore(const std::vector<std::int32_t>& p0,
                                       const std::vector<std::int32_t>& p2)
 {
     FormTri& model = *surface::GetWorkingModel(m_doc);
-    const std::size_t n = std::min({p0.size(), p1.size(), p2.size()});
-    for (std::size_t i = 0; i < n; ++i) model.AddTriangle(p0[i], p1[i], p2[i]);
-    model.SetGridDirty();
-    model.m_edgeCacheValid = false;
+    AddToModel(model, p0, p1, p2);
     if (model.WriteModel() != 0) return;  // told; the triangles stay in memory
     model.ReadModel(true);
     CSurfaceParams* entry =
@@ -302,10 +308,7 @@ void CSurfaceServices::SetSurfaceTriangles(int kind, std::uint8_t locked,
         AppendAndStore(p0, p1, p2);
         return;
     }
-    const std::size_t n = std::min({p0.size(), p1.size(), p2.size()});
-    for (std::size_t i = 0; i < n; ++i) model->AddTriangle(p0[i], p1[i], p2[i]);
-    model->SetGridDirty();
-    model->m_edgeCacheValid = false;
+    AddToModel(*model, p0, p1, p2);
 }
 
 bool CSurfaceServices::AddSurfaceFromTriangles(int kind, std::uint8_t locked,
@@ -320,10 +323,7 @@ bool CSurfaceServices::AddSurfaceFromTriangles(int kind, std::uint8_t locked,
         for (int i = 0; i < list->GetCount(); ++i) {
             CSurfaceParams* s = const_cast<CSurfaceParams*>(list->PeekAt(i));
             if (s->GetKind() != 0) continue;
-            model->Clear();
-            model->SetModelNumber(s->GetNumber());
-            model->SetSurfaceKind(0);
-            model->ReadModel(false);
+            surface::ReloadSurfaceIntoModel(*model, s->GetNumber(), 0);
             if (model->GetTriangleCount() > 0) continue;
             s->SetLocked(locked);
             Widen(kind, *s, p0, p1, p2);
@@ -343,10 +343,7 @@ bool CSurfaceServices::AddSurfaceFromTriangles(int kind, std::uint8_t locked,
     if (!list->Add(std::move(surface), false)) return false;
     list->SetCurrentNumber(static_cast<std::int16_t>(number));
     m_doc.m_nCurrentSurface = static_cast<std::int16_t>(number);
-    model->Clear();
-    model->SetModelNumber(number);
-    model->SetSurfaceKind(kind);
-    model->ReadModel(false);
+    surface::ReloadSurfaceIntoModel(*model, number, kind);
     if (CContours* contours = surface::GetContours(m_doc)) contours->SetSurfaceNumber(number);
     AppendAndStore(p0, p1, p2);
     return true;

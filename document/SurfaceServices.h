@@ -14,6 +14,7 @@
 #include <vector>
 
 class CBrantlowDoc;
+class CSurfaceForming;
 class CSurfaceFormingView;
 class FormTri;
 
@@ -97,6 +98,7 @@ public:
 private:
     int SelectOfKind(int kind, int flag, bool passOverEmpty);
     int FormOfKind(int kind);
+    int UpdateThroughPlanView(void (CSurfaceForming::*update)());
     std::unique_ptr<FormTri> LoadCopyOfKind(int kind);
     void Widen(int kind, class CSurfaceParams& surface, const std::vector<std::int32_t>& p0,
                const std::vector<std::int32_t>& p1, const std::vector<std::int32_t>& p2);

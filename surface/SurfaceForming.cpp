@@ -107,13 +107,43 @@ void ApplyDefaultMaxTriangleSide(CSurfaceParams& surface, int lengthUnit)
         surface.SetMaxTriangleSide(lengthUnit == 0 ? 150.0f : 450.0f);
 }
 
-void LoadSurfaceIntoModel(FormTri& model, int number, int kind)
+void ReloadSurfaceIntoModel(FormTri& model, int number, int kind)
 {
-    if (model.GetModelNumber() == number) return;
     model.Clear();
     model.SetModelNumber(number);
     model.SetSurfaceKind(kind);
     model.ReadModel(false);
+}
+
+void LoadSurfaceIntoModel(FormTri& model, int number, int kind)
+{
+    if (model.GetModelNumber() != number) ReloadSurfaceIntoModel(model, number, kind);
+}
+
+void CopyModelTriangles(FormTri& model, int from, int fromKind, int to, int toKind,
+                        bool removeExisting)
+{
+    LoadSurfaceIntoModel(model, to, toKind);
+    if (removeExisting) {
+        for (int s = 0; s < model.GetTriangleCount(); ++s) model.DeleteTriangle(s);
+        model.WriteModel();
+    }
+    LoadSurfaceIntoModel(model, from, fromKind);
+    std::vector<std::int32_t> p0, p1, p2;
+    for (int s = 0; s < model.GetTriangleCount(); ++s) {
+        if (model.GetP0(s) == -1 || model.GetP1(s) == -1 || model.GetP2(s) == -1) continue;
+        p0.push_back(model.GetP0(s));
+        p1.push_back(model.GetP1(s));
+        p2.push_back(model.GetP2(s));
+    }
+    LoadSurfaceIntoModel(model, to, toKind);
+    // Reading takes the kind stored in the stream; the target's own stands.
+    model.SetModelNumber(to);
+    model.SetSurfaceKind(toKind);
+    model.AddTriangles(p0, p1, p2);
+    model.SetGridDirty();
+    model.m_edgeCacheValid = false;
+    model.WriteModel();
 }
 
 void EnforceBreaklinesOf(CBrantlowDoc& doc, FormTri& model, FormTriView* view,
@@ -375,28 +405,8 @@ void CSurfaceForming::UpdateFromNatural(int kind)
                                                     : surface::kDifferenceNotUpdatedId);
         return;
     }
-    FormTri& model = Model();
-    const int targetNumber = target->GetNumber();
-    const int targetKind = target->GetKind();
-    surface::LoadSurfaceIntoModel(model, targetNumber, targetKind);
-    for (int s = 0; s < model.GetTriangleCount(); ++s) model.DeleteTriangle(s);
-    model.WriteModel();
-
-    surface::LoadSurfaceIntoModel(model, natural->GetNumber(), natural->GetKind());
-    std::vector<std::int32_t> p0, p1, p2;
-    for (int s = 0; s < model.GetTriangleCount(); ++s) {
-        if (model.GetP0(s) == -1 || model.GetP1(s) == -1 || model.GetP2(s) == -1) continue;
-        p0.push_back(model.GetP0(s));
-        p1.push_back(model.GetP1(s));
-        p2.push_back(model.GetP2(s));
-    }
-    surface::LoadSurfaceIntoModel(model, targetNumber, targetKind);
-    model.SetModelNumber(targetNumber);
-    model.SetSurfaceKind(targetKind);
-    for (std::size_t i = 0; i < p0.size(); ++i) model.AddTriangle(p0[i], p1[i], p2[i]);
-    model.SetGridDirty();
-    model.m_edgeCacheValid = false;
-    model.WriteModel();
+    surface::CopyModelTriangles(Model(), natural->GetNumber(), natural->GetKind(),
+                                target->GetNumber(), target->GetKind(), true);
     ContourTail();
 }
 
@@ -435,11 +445,8 @@ void CSurfaceForming::OnAutocreateSurfaces()
             FormDifferenceModel();
     }
     FormTri& model = Model();
-    model.Clear();
-    model.SetModelNumber(shown);
-    model.SetSurfaceKind(0);
     Contours().SetSurfaceNumber(shown);
-    model.ReadModel(false);
+    surface::ReloadSurfaceIntoModel(model, shown, 0);
     model.SetGridDirty();
     model.m_edgeCacheValid = false;
     m_view->SetCurrentSurface(shown);

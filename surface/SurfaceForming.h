@@ -98,9 +98,17 @@ FormSurfaceParams MakeFormParams(const CSurfaceParams& surface);
 // 150 in metres (unit code 0), 450 in feet and survey feet.
 void ApplyDefaultMaxTriangleSide(CSurfaceParams& surface, int lengthUnit);
 
-// Loads the surface's triangles into the model when the model holds another
-// surface: cleared, number and kind set, read without messages.
+// Reads the surface's triangles into the model whatever it holds: cleared,
+// number and kind set, read without messages.
+void ReloadSurfaceIntoModel(FormTri& model, int number, int kind);
+// The same, only when the model holds another surface.
 void LoadSurfaceIntoModel(FormTri& model, int number, int kind);
+
+// Gives surface `to` the live triangles of surface `from` (with
+// removeExisting, its own are removed and that written first) and writes it.
+// The model holds `to` in memory afterwards; `from` and `to` differ.
+void CopyModelTriangles(FormTri& model, int from, int fromKind, int to, int toKind,
+                        bool removeExisting);
 
 // Forces the job's breaklines (its folders' links) into a freshly formed model.
 void EnforceBreaklinesOf(CBrantlowDoc& doc, FormTri& model, FormTriView* view,

@@ -3,7 +3,6 @@
 #include "core/Geometry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "core/PointDatabase.h"
@@ -35,30 +34,9 @@ CopyResult CopyTriangles(CBrantlowDoc& doc, int from, int to, bool removeExistin
     // A surface copied onto itself keeps its triangles (removing them first
     // would leave nothing to copy).
     if (from == to) return CopyResult::Copied;
-    LoadSurfaceIntoModel(*model, to, targetKind);
-    if (removeExisting) {
-        for (int s = 0; s < model->GetTriangleCount(); ++s) model->DeleteTriangle(s);
-        model->WriteModel();
-    }
-    LoadSurfaceIntoModel(*model, from, source->GetKind());
-    std::vector<std::int32_t> p0, p1, p2;
-    for (int s = 0; s < model->GetTriangleCount(); ++s) {
-        p0.push_back(model->GetP0(s));
-        p1.push_back(model->GetP1(s));
-        p2.push_back(model->GetP2(s));
-    }
-    LoadSurfaceIntoModel(*model, to, targetKind);
-    model->SetModelNumber(to);
-    model->SetSurfaceKind(targetKind);
-    // Deleted source slots carry -1 corners; writing drops them.
-    for (std::size_t i = 0; i < p0.size(); ++i) model->AddTriangle(p0[i], p1[i], p2[i]);
-    model->SetGridDirty();
-    model->m_edgeCacheValid = false;
-    model->WriteModel();
-    model->Clear();
-    model->SetModelNumber(to);
-    model->SetSurfaceKind(targetKind);
-    model->ReadModel(false);
+    CopyModelTriangles(*model, from, source->GetKind(), to, targetKind, removeExisting);
+    // What the stream now holds.
+    ReloadSurfaceIntoModel(*model, to, targetKind);
     return CopyResult::Copied;
 }
 
@@ -94,10 +72,6 @@ std::int32_t ProposedOffsetNumber(const CPointDatabase& points)
     const std::int32_t highest = std::max<std::int32_t>(0, points.GetHighestNumber());
     return ((highest + 1) / 1000) * 1000 + 1000;
 }
-
-namespace {
-
-}  // namespace
 
 std::vector<BoundaryChoice> BoundaryStringChoices(CBrantlowDoc& doc)
 {
