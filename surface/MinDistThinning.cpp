@@ -1,9 +1,9 @@
 #include "surface/MinDistThinning.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
+#include "core/Geometry.h"
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
 #include "document/SurfaceServices.h"
@@ -24,10 +24,9 @@ CMinDistDataThinning::CMinDistDataThinning(CBrantlowDoc& doc) : m_doc(doc) {}
 
 bool CMinDistDataThinning::IsBenchMark(const std::string& code)
 {
-    std::string upper = code;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper.rfind("MB", 0) == 0 || upper.rfind("BM", 0) == 0 ||
-           upper.find("BENCH") != std::string::npos;
+    const std::string lower = LowerAscii(code);
+    return lower.rfind("mb", 0) == 0 || lower.rfind("bm", 0) == 0 ||
+           lower.find("bench") != std::string::npos;
 }
 
 std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabase& points,
