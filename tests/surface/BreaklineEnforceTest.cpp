@@ -78,6 +78,7 @@ protected:
         int live = 0;
         bool manifold = true;             // every side used once or twice, never twice the same way
         std::set<std::pair<int, int>> edges;  // undirected, smaller number first
+        bool HasEdge(int a, int b) const { return edges.count({std::min(a, b), std::max(a, b)}) != 0; }
     };
 
     Mesh Examine(Basetri& model)
@@ -184,7 +185,7 @@ TEST_F(BreaklineTest, RandomSurfacesKeepEveryLinkAsAnEdgeWithTheSameAreaAndNoOve
         ASSERT_GE(first.size(), 10u);
         int missingBefore = 0;
         for (std::size_t k = 0; k < first.size(); ++k)
-            if (!before.edges.count({std::min(first[k], second[k]), std::max(first[k], second[k])}))
+            if (!before.HasEdge(first[k], second[k]))
                 ++missingBefore;
         EXPECT_GT(missingBefore, 0);
 
@@ -200,14 +201,12 @@ TEST_F(BreaklineTest, RandomSurfacesKeepEveryLinkAsAnEdgeWithTheSameAreaAndNoOve
         EXPECT_TRUE(after.manifold);
         EXPECT_NEAR(after.area, before.area, 1e-6 * before.area);
         for (std::size_t k = 0; k < first.size(); ++k)
-            EXPECT_TRUE(after.edges.count({std::min(first[k], second[k]), std::max(first[k], second[k])}))
+            EXPECT_TRUE(after.HasEdge(first[k], second[k]))
                 << first[k] << "-" << second[k];
         EXPECT_TRUE(model.GetReport().empty()) << model.GetReport().front();
         EXPECT_EQ(MostCover(model, seed), 1);
-        EXPECT_FALSE(after.edges.count({std::min(pts[0].number, pts[399].number),
-                                        std::max(pts[0].number, pts[399].number)}) &&
-                     !before.edges.count({std::min(pts[0].number, pts[399].number),
-                                          std::max(pts[0].number, pts[399].number)}));
+        EXPECT_FALSE(after.HasEdge(pts[0].number, pts[399].number) &&
+                     !before.HasEdge(pts[0].number, pts[399].number));
 
         // What was written is what the model holds.
         Basetri stored;
@@ -258,7 +257,7 @@ TEST_F(BreaklineTest, CrossingLinksDropTheLaterOneWithTheWarning)
     view_.messages.clear();
     EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_), 1);
     Mesh mesh = Examine(model);
-    EXPECT_TRUE(mesh.edges.count({std::min(first[0], second[0]), std::max(first[0], second[0])}));
+    EXPECT_TRUE(mesh.HasEdge(first[0], second[0]));
     EXPECT_TRUE(mesh.manifold);
 }
 
@@ -285,7 +284,7 @@ TEST_F(BreaklineTest, LinksMeetingAtAVertexOrAsTheSameLinkAreNoCrossing)
     Mesh mesh = Examine(model);
     EXPECT_TRUE(mesh.manifold);
     for (std::size_t k = 0; k < first.size(); ++k)
-        EXPECT_TRUE(mesh.edges.count({std::min(first[k], second[k]), std::max(first[k], second[k])}));
+        EXPECT_TRUE(mesh.HasEdge(first[k], second[k]));
 }
 
 TEST_F(BreaklineTest, PointsOnLinksDropTheLinkAndTheFirstElevenAreListed)
