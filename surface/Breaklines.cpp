@@ -390,7 +390,6 @@ void FormTri::CollectBreaklines(FormTriView* view, const FormSurfaceParams& surf
                 link = {x[0], y[0], number[0], x[1], y[1], number[1], true};
             else
                 link = {x[1], y[1], number[1], x[0], y[0], number[0], true};
-            if (links.size() == links.capacity()) links.reserve(links.size() + Basetri::kGrowStep);
             links.push_back(link);
         }
         return true;
