@@ -1,6 +1,10 @@
 #include "coords/ui/CoordUiSupport.h"
 
+#include <wx/button.h>
 #include <wx/ctrlsub.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cerrno>
@@ -24,16 +28,6 @@ ListingOpener& Opener()
 {
     static ListingOpener opener;
     return opener;
-}
-
-std::string TextOf(wxTextCtrl* box)
-{
-    std::string s = box->GetValue().utf8_string();
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
 }
 
 void Refuse(wxTextCtrl* box, const std::string& message)
@@ -110,9 +104,19 @@ void SetListingOpenerForTesting(ListingOpener opener)
     Opener() = std::move(opener);
 }
 
+std::string TrimmedText(wxTextCtrl* box)
+{
+    std::string s = box->GetValue().utf8_string();
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
 bool ReadIntBox(wxTextCtrl* box, int& value)
 {
-    const std::string s = TextOf(box);
+    const std::string s = TrimmedText(box);
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(s.c_str(), &end, 10);
@@ -126,7 +130,7 @@ bool ReadIntBox(wxTextCtrl* box, int& value)
 
 bool ReadDoubleBox(wxTextCtrl* box, double& value)
 {
-    const std::string s = TextOf(box);
+    const std::string s = TrimmedText(box);
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
     if (s.empty() || *end != '\0') {
@@ -155,6 +159,49 @@ void ShowLatLong(wxTextCtrl* box, double value)
     std::string text;
     DDX_LatLong(DdxDirection::ToText, text, value);
     box->ChangeValue(wxString::FromUTF8(text));
+}
+
+wxSizer* LabelledRow(wxWindow* parent, const char* label, wxWindow* control)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    row->Add(control, 1, wxALIGN_CENTER_VERTICAL);
+    return row;
+}
+
+namespace {
+
+wxButton* OkButton(wxDialog* dialog, std::function<bool()> onOk)
+{
+    auto* ok = new wxButton(dialog, wxID_OK, "OK");
+    ok->SetDefault();
+    ok->Bind(wxEVT_BUTTON, [dialog, onOk = std::move(onOk)](wxCommandEvent&) {
+        if (onOk())
+            dialog->EndModal(wxID_OK);
+    });
+    return ok;
+}
+
+}  // namespace
+
+wxSizer* OkCancelButtons(wxDialog* dialog, std::function<bool()> onOk)
+{
+    auto* buttons = new wxStdDialogButtonSizer();
+    buttons->AddButton(OkButton(dialog, std::move(onOk)));
+    buttons->AddButton(new wxButton(dialog, wxID_CANCEL, "Cancel"));
+    buttons->Realize();
+    return buttons;
+}
+
+wxSizer* ButtonRow(wxDialog* dialog, wxButton* first, std::function<bool()> onOk)
+{
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    if (first)
+        buttons->Add(first, 0, wxRIGHT, 6);
+    buttons->AddStretchSpacer();
+    buttons->Add(OkButton(dialog, std::move(onOk)), 0, wxRIGHT, 6);
+    buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"));
+    return buttons;
 }
 
 bool AskFreeText(wxWindow* parent, const std::string& question, std::string& answer)

@@ -11,8 +11,11 @@
 #include "coords/JobConversions.h"
 
 class CBrantlowDoc;
-class wxTextCtrl;
+class wxButton;
+class wxDialog;
 class wxItemContainer;
+class wxSizer;
+class wxTextCtrl;
 class wxWindow;
 
 namespace coordsui {
@@ -47,6 +50,9 @@ std::string ListingPath(CBrantlowDoc& doc, const std::string& reportName);
 using ListingOpener = std::function<void(const std::string& path)>;
 void SetListingOpenerForTesting(ListingOpener opener);
 
+// The box's text without leading and trailing blanks and tabs.
+std::string TrimmedText(wxTextCtrl* box);
+
 // Numbers from edit boxes. A box that does not hold a number of its kind
 // gets the focus and a message; the value then stays as it was.
 bool ReadIntBox(wxTextCtrl* box, int& value);
@@ -55,6 +61,14 @@ bool ReadLatLongBox(wxTextCtrl* box, double& value);
 void ShowLatLong(wxTextCtrl* box, double value);
 // Replaces the box's entries with the state-plane zone list.
 void FillStatePlaneZoneBox(wxItemContainer* box);
+
+// Layout pieces of the dialogs: a label before its control; the OK and
+// Cancel buttons in the desktop's order; a row of `first` (when given) on the
+// left and OK and Cancel on the right. OK is the default button and closes
+// the dialog (wxID_OK) only when `onOk` answers true.
+wxSizer* LabelledRow(wxWindow* parent, const char* label, wxWindow* control);
+wxSizer* OkCancelButtons(wxDialog* dialog, std::function<bool()> onOk);
+wxSizer* ButtonRow(wxDialog* dialog, wxButton* first, std::function<bool()> onOk);
 
 // A question with a free-text answer (the shared "Ask Question" dialog):
 // true when the user pressed OK; the answer then holds the text.

@@ -1,17 +1,12 @@
 #include "coords/ui/GeoidDlg.h"
 
-#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <vector>
-
 #include "coords/GeoidSettings.h"
-#include "coords/StatePlane.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "shell/ui/SharedDialogs.h"
 
@@ -36,12 +31,21 @@ const Enabling kEnabling[] = {
     {CGeoidDlg::IDC_ROTATION, 3},
 };
 
-wxSizer* Row(wxWindow* parent, const char* label, wxWindow* control)
+// A box of a UTM zone number and its hemisphere ("South" first).
+wxSizer* ZoneBox(wxWindow* dialog, const char* caption, int zoneId, int southId, int northId, wxTextCtrl*& zone,
+                 wxRadioButton*& south, wxRadioButton*& north)
 {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    row->Add(control, 1, wxALIGN_CENTER_VERTICAL);
-    return row;
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, dialog, caption);
+    wxWindow* parent = box->GetStaticBox();
+    zone = new wxTextCtrl(parent, zoneId, "", wxDefaultPosition, wxSize(60, -1));
+    south = new wxRadioButton(parent, southId, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    north = new wxRadioButton(parent, northId, "North");
+    box->Add(coordsui::LabelledRow(parent, "Zone Number", zone), 0, wxALL | wxEXPAND, 3);
+    auto* hemisphere = new wxBoxSizer(wxHORIZONTAL);
+    hemisphere->Add(south, 0, wxRIGHT, 8);
+    hemisphere->Add(north);
+    box->Add(hemisphere, 0, wxALL, 3);
+    return box;
 }
 
 }  // namespace
@@ -57,41 +61,25 @@ CGeoidDlg::CGeoidDlg(platform::Storage* storage, wxWindow* parent)
         m_pType[t]->Bind(wxEVT_RADIOBUTTON, [this, t](wxCommandEvent&) { OnType(t); });
     }
 
-    auto* utm = new wxStaticBoxSizer(wxVERTICAL, this, "UTM WGS84");
-    wxWindow* ub = utm->GetStaticBox();
-    m_pUtmZone = new wxTextCtrl(ub, IDC_UTM_ZONE, "", wxDefaultPosition, wxSize(60, -1));
-    m_pUtmSouth = new wxRadioButton(ub, IDC_UTM_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_pUtmNorth = new wxRadioButton(ub, IDC_UTM_NORTH, "North");
-    utm->Add(Row(ub, "Zone Number", m_pUtmZone), 0, wxALL | wxEXPAND, 3);
-    auto* utmHemi = new wxBoxSizer(wxHORIZONTAL);
-    utmHemi->Add(m_pUtmSouth, 0, wxRIGHT, 8);
-    utmHemi->Add(m_pUtmNorth);
-    utm->Add(utmHemi, 0, wxALL, 3);
+    wxSizer* utm = ZoneBox(this, "UTM WGS84", IDC_UTM_ZONE, IDC_UTM_SOUTH, IDC_UTM_NORTH, m_pUtmZone, m_pUtmSouth,
+                           m_pUtmNorth);
 
     auto* state = new wxStaticBoxSizer(wxVERTICAL, this, "State Plane");
     m_pStateZone = new wxComboBox(state->GetStaticBox(), IDC_STATE_ZONE, "", wxDefaultPosition, wxSize(280, -1), 0,
                                   nullptr, wxCB_DROPDOWN | wxCB_SORT);
-    state->Add(Row(state->GetStaticBox(), "Zone", m_pStateZone), 0, wxALL | wxEXPAND, 3);
+    state->Add(coordsui::LabelledRow(state->GetStaticBox(), "Zone", m_pStateZone), 0, wxALL | wxEXPAND, 3);
 
-    auto* trimble = new wxStaticBoxSizer(wxVERTICAL, this, "Trimble FL2");
-    wxWindow* tb = trimble->GetStaticBox();
-    m_pTrimbleZone = new wxTextCtrl(tb, IDC_TRIMBLE_ZONE, "", wxDefaultPosition, wxSize(60, -1));
-    m_pTrimbleSouth = new wxRadioButton(tb, IDC_TRIMBLE_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_pTrimbleNorth = new wxRadioButton(tb, IDC_TRIMBLE_NORTH, "North");
-    trimble->Add(Row(tb, "Zone Number", m_pTrimbleZone), 0, wxALL | wxEXPAND, 3);
-    auto* trimbleHemi = new wxBoxSizer(wxHORIZONTAL);
-    trimbleHemi->Add(m_pTrimbleSouth, 0, wxRIGHT, 8);
-    trimbleHemi->Add(m_pTrimbleNorth);
-    trimble->Add(trimbleHemi, 0, wxALL, 3);
+    wxSizer* trimble = ZoneBox(this, "Trimble FL2", IDC_TRIMBLE_ZONE, IDC_TRIMBLE_SOUTH, IDC_TRIMBLE_NORTH,
+                               m_pTrimbleZone, m_pTrimbleSouth, m_pTrimbleNorth);
 
     auto* bench = new wxStaticBoxSizer(wxVERTICAL, this, "Master Bench");
     wxWindow* bb = bench->GetStaticBox();
     m_pLatitude = new wxTextCtrl(bb, IDC_BENCH_LATITUDE, "", wxDefaultPosition, wxSize(140, -1));
     m_pLongitude = new wxTextCtrl(bb, IDC_BENCH_LONGITUDE, "", wxDefaultPosition, wxSize(140, -1));
     m_pRotation = new wxTextCtrl(bb, IDC_ROTATION, "", wxDefaultPosition, wxSize(140, -1));
-    bench->Add(Row(bb, "Lat dec_degs", m_pLatitude), 0, wxALL | wxEXPAND, 3);
-    bench->Add(Row(bb, "Lon dec_degs", m_pLongitude), 0, wxALL | wxEXPAND, 3);
-    bench->Add(Row(bb, "Rotation", m_pRotation), 0, wxALL | wxEXPAND, 3);
+    bench->Add(coordsui::LabelledRow(bb, "Lat dec_degs", m_pLatitude), 0, wxALL | wxEXPAND, 3);
+    bench->Add(coordsui::LabelledRow(bb, "Lon dec_degs", m_pLongitude), 0, wxALL | wxEXPAND, 3);
+    bench->Add(coordsui::LabelledRow(bb, "Rotation", m_pRotation), 0, wxALL | wxEXPAND, 3);
 
     auto* values = new wxBoxSizer(wxVERTICAL);
     values->Add(utm, 0, wxEXPAND | wxBOTTOM, 4);
@@ -103,16 +91,7 @@ CGeoidDlg::CGeoidDlg(platform::Storage* storage, wxWindow* parent)
     body->Add(types, 0, wxALL, 6);
     body->Add(values, 1, wxALL, 6);
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
-    ok->SetDefault();
-    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (OnOK())
-            EndModal(wxID_OK);
-    });
+    wxSizer* buttons = coordsui::OkCancelButtons(this, [this] { return OnOK(); });
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(body, 1, wxEXPAND);
@@ -139,13 +118,11 @@ void CGeoidDlg::OnInitDialog()
         m_nUtmNorthern = utmNorthern == 1 ? 1 : 0;
     ShowMembers();
 
-    m_pStateZone->SetValue(wxString::FromUTF8(m_strStoredStateZone));
     const wxString stored = wxString::FromUTF8(m_strStoredStateZone);
-    for (unsigned i = 0; i < m_pStateZone->GetCount(); ++i)
-        if (m_pStateZone->GetString(i) == stored) {
-            m_pStateZone->SetSelection(static_cast<int>(i));
-            break;
-        }
+    m_pStateZone->SetValue(stored);
+    const int listed = m_pStateZone->FindString(stored, true);
+    if (listed != wxNOT_FOUND)
+        m_pStateZone->SetSelection(listed);
 }
 
 void CGeoidDlg::ShowMembers()

@@ -31,27 +31,16 @@ CInsertLatLong::CInsertLatLong(CBrantlowDoc* doc, wxWindow* parent)
     add("Height (m):", m_pHeight);
 
     auto* apply = new wxButton(this, IDC_APPLY, "Apply");
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(apply, 0, wxRIGHT, 6);
-    buttons->AddStretchSpacer();
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnApply(); });
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(grid, 0, wxALL, 10);
-    top->Add(buttons, 0, wxALL | wxEXPAND, 8);
+    top->Add(coordsui::ButtonRow(this, apply, [this] { return OnOK(); }), 0, wxALL | wxEXPAND, 8);
     SetSizerAndFit(top);
-    ok->SetDefault();
 
     m_pPoint->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
         OnKillFocusPoint();
-    });
-    apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnApply(); });
-    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (OnOK())
-            EndModal(wxID_OK);
     });
     ShowMembers();
 }

@@ -17,14 +17,6 @@ namespace {
 constexpr int kIdConvertedToLocal = 2103;
 constexpr int kIdNoMasterBench = 2222;
 
-wxSizer* Row(wxWindow* parent, const char* label, wxWindow* control)
-{
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    row->Add(control, 1, wxALIGN_CENTER_VERTICAL);
-    return row;
-}
-
 // Tells why a conversion was refused (nothing when the user stopped it).
 void TellRefusal(const JobConversionResult& r)
 {
@@ -56,24 +48,12 @@ void CMasterBenchDlg::Finish(wxSizer* controls, const char* explanation)
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, explanation), 0, wxALL, 8);
     top->Add(controls, 0, wxALL | wxEXPAND, 8);
-    top->Add(Row(this, "Filename for report ", m_pReportName), 0, wxALL | wxEXPAND, 8);
+    top->Add(coordsui::LabelledRow(this, "Filename for report ", m_pReportName), 0, wxALL | wxEXPAND, 8);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* report = new wxButton(this, IDC_REPORT, "Report");
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    buttons->Add(report, 0, wxRIGHT, 6);
-    buttons->AddStretchSpacer();
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
-    top->Add(buttons, 0, wxALL | wxEXPAND, 8);
-    SetSizerAndFit(top);
-    ok->SetDefault();
-
     report->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnReport(); });
-    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (OnOK())
-            EndModal(wxID_OK);
-    });
+    top->Add(coordsui::ButtonRow(this, report, [this] { return OnOK(); }), 0, wxALL | wxEXPAND, 8);
+    SetSizerAndFit(top);
 }
 
 int CMasterBenchDlg::DoModal()
@@ -87,9 +67,7 @@ bool CMasterBenchDlg::ReadAll()
 {
     if (!ReadControls())
         return false;
-    std::string name = m_pReportName->GetValue().utf8_string();
-    const auto first = name.find_first_not_of(" \t");
-    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    const std::string name = coordsui::TrimmedText(m_pReportName);
     if (name.empty()) {
         m_pReportName->SetFocus();
         coordsui::Tell("Enter a file name for the report");
@@ -142,8 +120,8 @@ CLocalToUTm::CLocalToUTm(CBrantlowDoc* doc, wxWindow* parent)
     m_pLatitude = new wxTextCtrl(this, IDC_LATITUDE, "", wxDefaultPosition, wxSize(140, -1));
     m_pLongitude = new wxTextCtrl(this, IDC_LONGITUDE, "", wxDefaultPosition, wxSize(140, -1));
     auto* controls = new wxBoxSizer(wxVERTICAL);
-    controls->Add(Row(this, "Latitude in dec degrees", m_pLatitude), 0, wxBOTTOM | wxEXPAND, 4);
-    controls->Add(Row(this, "Longitude in dec degrees", m_pLongitude), 0, wxEXPAND);
+    controls->Add(coordsui::LabelledRow(this, "Latitude in dec degrees", m_pLatitude), 0, wxBOTTOM | wxEXPAND, 4);
+    controls->Add(coordsui::LabelledRow(this, "Longitude in dec degrees", m_pLongitude), 0, wxEXPAND);
     Finish(controls,
            "Converts every point from the local grid to UTM.\n"
            "The master bench (code mb) is placed at the latitude and longitude given.");
@@ -191,7 +169,7 @@ CUtmZoneDlg::CUtmZoneDlg(CBrantlowDoc* doc, wxWindow* parent, const char* captio
         m_pNorth = new wxRadioButton(this, IDC_NORTH, "North");
     }
     auto* controls = new wxBoxSizer(wxVERTICAL);
-    controls->Add(Row(this, "UTM Zone", m_pZone), 0, wxBOTTOM | wxEXPAND, 4);
+    controls->Add(coordsui::LabelledRow(this, "UTM Zone", m_pZone), 0, wxBOTTOM | wxEXPAND, 4);
     auto* hemi = new wxBoxSizer(wxHORIZONTAL);
     hemi->Add(northFirst ? static_cast<wxWindow*>(m_pNorth) : m_pSouth, 0, wxRIGHT, 8);
     hemi->Add(northFirst ? static_cast<wxWindow*>(m_pSouth) : m_pNorth);

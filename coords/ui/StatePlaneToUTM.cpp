@@ -1,17 +1,13 @@
 #include "coords/ui/StatePlaneToUTM.h"
 
-#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <cctype>
-#include <vector>
-
 #include "coords/GeoidSettings.h"
 #include "coords/JobConversions.h"
-#include "coords/StatePlane.h"
 #include "coords/ui/CoordUiSupport.h"
+#include "core/Geometry.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "shell/ui/SharedDialogs.h"
@@ -20,13 +16,6 @@ namespace {
 
 constexpr int kIdNoZoneSelected = 2250;
 
-std::string LowerCase(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 }  // namespace
 
 CStatePlaneToUTM::CStatePlaneToUTM(CBrantlowDoc* doc, wxWindow* parent)
@@ -34,20 +23,8 @@ CStatePlaneToUTM::CStatePlaneToUTM(CBrantlowDoc* doc, wxWindow* parent)
 {
     m_pZone = new wxComboBox(this, IDC_ZONE, "", wxDefaultPosition, wxSize(320, -1), 0, nullptr,
                              wxCB_DROPDOWN | wxCB_SORT);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "State Plane Zone"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    row->Add(m_pZone, 1);
-
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
-    ok->SetDefault();
-    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (OnOK())
-            EndModal(wxID_OK);
-    });
+    wxSizer* row = coordsui::LabelledRow(this, "State Plane Zone", m_pZone);
+    wxSizer* buttons = coordsui::OkCancelButtons(this, [this] { return OnOK(); });
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY,
@@ -73,9 +50,9 @@ void CStatePlaneToUTM::OnInitDialog()
     platform::Storage* root = m_pDoc->GetJobStorage();
     if (GetGeoidType(root, &type) && type == kGeoidStatePlane && GetGeoidStatePlaneZone(root, &stored) &&
         !stored.empty()) {
-        const std::string prefix = LowerCase(stored);
+        const std::string prefix = LowerAscii(stored);
         for (unsigned i = 0; i < m_pZone->GetCount(); ++i)
-            if (LowerCase(m_pZone->GetString(i).utf8_string()).rfind(prefix, 0) == 0) {
+            if (LowerAscii(m_pZone->GetString(i).utf8_string()).rfind(prefix, 0) == 0) {
                 m_pZone->SetSelection(static_cast<int>(i));
                 break;
             }
@@ -93,7 +70,7 @@ bool CStatePlaneToUTM::OnOK()
 
     auto confirm = [this](const std::string& question) {
         std::string answer = "No";
-        return coordsui::AskFreeText(this, question, answer) && LowerCase(answer).find('y') != std::string::npos;
+        return coordsui::AskFreeText(this, question, answer) && LowerAscii(answer).find('y') != std::string::npos;
     };
     auto archive = [this] { return coordsui::ArchiveBeforeConversion(*m_pDoc, "before StatePlane"); };
     const JobConversionResult r = StatePlaneToUtmJob(coordsui::JobOf(*m_pDoc), zoneText, confirm, archive);
