@@ -20,6 +20,7 @@
 #include "platform/Shell.h"
 #include "resources/StringTable.h"
 #include "shell/JobOpening.h"
+#include "shell/SurfaceChooser.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/ChildFrame.h"
 #include "shell/ui/CommandRegistry.h"
@@ -31,8 +32,6 @@
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/ShellDialogs.h"
 #include "shell/ui/ShellIds.h"
-#include "surface/Contours.h"
-#include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
@@ -256,11 +255,7 @@ CMainFrame::CMainFrame()
         // The key commands type into the window that had the focus before
         // the ribbon was clicked.
         wxWindow* focused = wxWindow::FindFocus();
-        bool inRibbon = false;
-        for (wxWindow* w = focused; w; w = w->GetParent())
-            if (w == m_ribbon)
-                inRibbon = true;
-        if (focused && !inRibbon)
+        if (focused && !IsInRibbon(focused))
             m_lastFocus = focused;
         event.Skip();
     });
@@ -625,12 +620,34 @@ CBrantlowDocument* CMainFrame::GetActiveJob() const
     return dynamic_cast<CBrantlowDocument*>(GetActiveDocument());
 }
 
+void CMainFrame::ShowActiveJobTitle()
+{
+    if (wxDocument* doc = GetActiveDocument())
+        SetTitle(doc->GetUserReadableName() + " - brantlow");
+}
+
+void CMainFrame::RedrawActiveJobWindow()
+{
+    if (CChildFrame* page = GetActiveJobWindow()) {
+        page->Refresh();
+        if (wxWindow* canvas = page->GetViewWindow())
+            canvas->Refresh();
+    }
+}
+
+bool CMainFrame::IsInRibbon(const wxWindow* window) const
+{
+    for (const wxWindow* w = window; w; w = w->GetParent())
+        if (w == m_ribbon)
+            return true;
+    return false;
+}
+
 void CMainFrame::OnJobPageChanged(wxAuiNotebookEvent& event)
 {
     if (wxView* view = GetActiveView())
         view->Activate(true);
-    if (wxDocument* doc = GetActiveDocument())
-        SetTitle(doc->GetUserReadableName() + " - brantlow");
+    ShowActiveJobTitle();
     CBrantlowDocument* job = GetActiveJob();
     if (job != m_pointsJob) {
         BindPointsPane(job);
@@ -683,8 +700,7 @@ void CMainFrame::AfterDocumentOpened()
         return;
     if (wxGetApp().CountOpenDocuments() == 1)
         BuildDocumentRibbon();
-    if (wxDocument* doc = GetActiveDocument())
-        SetTitle(doc->GetUserReadableName() + " - brantlow");
+    ShowActiveJobTitle();
     BindPointsPane(GetActiveJob());
     FillSurfaceCombo(true);
 }
@@ -975,15 +991,19 @@ void CMainFrame::OnCloseJob(wxCommandEvent&)
 {
     if (!GetActiveJobWindow())
         return;
-    wxDocument* doc = GetActiveDocument();
-    if (!doc)
-        return;
-    if (CBrantlowDocManager* docs = wxGetApp().GetDocManager())
-        docs->CloseDocument(doc, true);
+    if (wxDocument* doc = GetActiveDocument())
+        CloseJob(doc);
+}
+
+bool CMainFrame::CloseJob(wxDocument* doc)
+{
+    CBrantlowDocManager* docs = wxGetApp().GetDocManager();
+    const bool closed = docs && docs->CloseDocument(doc, true);
     if (wxGetApp().CountOpenDocuments() == 0) {
         BuildNoDocumentRibbon();
         SetTitle("brantlow");
     }
+    return closed;
 }
 
 void CMainFrame::OnProfileCommand(wxCommandEvent&)
@@ -1147,21 +1167,15 @@ int CMainFrame::GetSurfaceComboItems(std::vector<std::string>& items) const
     CSurfaceParamsList* list = surface::GetSurfaceList(doc->GetJob());
     if (!list || list->GetCount() == 0)
         return 0;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        const CSurfaceParams* surface = list->PeekAt(i);
-        items.push_back(surface->GetName() + " (" + surface->GetKindName() + ")");
-    }
+    const std::vector<std::string> entries = surfacechooser::Entries(*list);
+    items.insert(items.end(), entries.begin(), entries.end());
     wxView* view = GetActiveView();
     if (!view)
         return 0;
     auto* plan = dynamic_cast<shellviews::IPlanSurfaceView*>(view);
     if (!plan)
         return -1;
-    const int number = plan->GetCurrentSurfaceNumber();
-    for (int i = 0; i < list->GetCount(); ++i)
-        if (list->PeekAt(i)->GetNumber() == number)
-            return i;
-    return number - 1;
+    return surfacechooser::PositionOfNumber(*list, plan->GetCurrentSurfaceNumber());
 }
 
 void CMainFrame::FillSurfaceCombo(bool force)
@@ -1218,22 +1232,11 @@ void CMainFrame::SelectSurface(int position)
     if (!page || !doc || !view)
         return;
     CBrantlowDoc& job = doc->GetJob();
-    int number = 1;
-    if (CSurfaceParamsList* list = surface::GetSurfaceList(job);
-        list && position >= 0 && position < list->GetCount())
-        number = list->PeekAt(position)->GetNumber();
+    const int number = surfacechooser::NumberAtPosition(surface::GetSurfaceList(job), position);
     if (auto* plan = dynamic_cast<shellviews::IPlanSurfaceView*>(view))
         plan->SetCurrentSurfaceNumber(number);
-    job.m_nCurrentSurface = static_cast<std::int16_t>(number);
-    if (CContours* contours = surface::GetContours(job))
-        contours->SetSurfaceNumber(number);
-    if (FormTri* model = surface::GetWorkingModel(job); model && model->GetModelNumber() != number) {
-        model->SetModelNumber(number);
-        model->ReadModel(false);
-    }
-    page->Refresh();
-    if (wxWindow* canvas = page->GetViewWindow())
-        canvas->Refresh();
+    surfacechooser::MakeCurrent(job, number);
+    RedrawActiveJobWindow();
 }
 
 void CMainFrame::OnSurfaceCombo(wxCommandEvent& event)
@@ -1494,11 +1497,7 @@ void CMainFrame::OnDeleteSection(wxCommandEvent&)
         platform::Answer::Ok)
         return;
     hooks.deleteSection(*doc, view, section);
-    if (CChildFrame* page = GetActiveJobWindow()) {
-        page->Refresh();
-        if (wxWindow* canvas = page->GetViewWindow())
-            canvas->Refresh();
-    }
+    RedrawActiveJobWindow();
 }
 
 void CMainFrame::OnUpdateResetGrid(wxUpdateUIEvent& event)
@@ -1519,11 +1518,7 @@ void CMainFrame::OnResetGrid(wxCommandEvent&)
     if (!view->SetFirstGridOrigin(x, y))
         return;
     UpdateGridPane(view->GetFirstGrid());
-    if (CChildFrame* page = GetActiveJobWindow()) {
-        page->Refresh();
-        if (wxWindow* canvas = page->GetViewWindow())
-            canvas->Refresh();
-    }
+    RedrawActiveJobWindow();
 }
 
 void CMainFrame::OnUpdateRainfall(wxUpdateUIEvent& event)
@@ -1581,11 +1576,7 @@ void CMainFrame::OnKeyCommand(wxCommandEvent& event)
     // A click on the ribbon may have taken the focus: the key goes to the
     // window that had it before.
     wxWindow* focused = wxWindow::FindFocus();
-    bool inRibbon = !focused;
-    for (wxWindow* w = focused; w; w = w->GetParent())
-        if (w == m_ribbon)
-            inRibbon = true;
-    if (inRibbon && m_lastFocus)
+    if ((!focused || IsInRibbon(focused)) && m_lastFocus)
         m_lastFocus->SetFocus();
     companions::OnKeyCommand(event.GetId());
 }
@@ -1600,14 +1591,7 @@ void CMainFrame::OnOpenInQrv(wxCommandEvent&)
         // The job is saved before it is closed, so that QRV gets all of it.
         if (doc->GetJob().HasJobStorage() && !doc->GetJob().OnFileSave())
             return false;
-        CBrantlowDocManager* docs = wxGetApp().GetDocManager();
-        if (!docs || !docs->CloseDocument(doc, true))
-            return false;
-        if (wxGetApp().CountOpenDocuments() == 0) {
-            BuildNoDocumentRibbon();
-            SetTitle("brantlow");
-        }
-        return true;
+        return CloseJob(doc);
     });
 }
 
@@ -1619,7 +1603,6 @@ void CMainFrame::OpenReceivedJob(const std::string& path)
         return;
     Raise();
     BuildDocumentRibbon();
-    if (wxDocument* doc = GetActiveDocument())
-        SetTitle(doc->GetUserReadableName() + " - brantlow");
+    ShowActiveJobTitle();
     BindPointsPane(GetActiveJob());
 }

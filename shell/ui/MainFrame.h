@@ -260,6 +260,15 @@ private:
     void OnKeyCommand(wxCommandEvent& event);
     void OnOpenInQrv(wxCommandEvent&);
     void FitRibbonPane();
+    // Whether the window is the ribbon or lies inside it.
+    bool IsInRibbon(const wxWindow* window) const;
+    // Closes the job, which saves it first; with no job left the
+    // ribbon shows its no-job form. False when the job stays open.
+    bool CloseJob(wxDocument* doc);
+    // The frame's title names the active job (unchanged without one).
+    void ShowActiveJobTitle();
+    // Repaints the active job window and its drawing window.
+    void RedrawActiveJobWindow();
     // Refills the surface chooser from the active job; unless forced only
     // when the job's surface list has its changed mark.
     void FillSurfaceCombo(bool force);
