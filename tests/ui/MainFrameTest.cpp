@@ -1,6 +1,6 @@
 // The program's shell under Xvfb: start-up, panes, command line imports,
 // recent files, frame commands and the two ribbon forms.
-#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/ShellTestSupport.h"
 
 #include "document/ui/BrantlowDocument.h"
 #include "document/ui/DocumentHooks.h"
@@ -19,9 +19,6 @@
 #include "shell/ui/ShellIds.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/ribbon/bar.h>
 #include <wx/stattext.h>
@@ -34,45 +31,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Shell : public testing::Test {
+class Shell : public shelltest::ShellTest {
 protected:
-    void SetUp() override
-    {
-        settings = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings);
-        std::string tmpl = (fs::temp_directory_path() / "shellui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl + "/";
-    }
     void TearDown() override
     {
         Stop();
         CMainFrame::RegisterPaneFactory(shellid::kFieldPane, nullptr);
-        platform::SetCurrentSettings(nullptr);
-        fs::remove_all(dir);
+        ShellTest::TearDown();
     }
 
-    CMainFrame* Start(const std::vector<std::string>& args = {})
-    {
-        EXPECT_TRUE(wxGetApp().StartUp(args));
-        uitest::Pump(std::chrono::milliseconds(300));
-        return wxGetApp().GetMainFrame();
-    }
-    void Stop()
-    {
-        if (wxGetApp().GetMainFrame()) {
-            wxGetApp().ShutDown();
-            uitest::Pump();
-        }
-    }
     std::string WriteSurvey(const std::string& name)
     {
         std::ofstream(dir + name) << "1,500000.0,6200000.0,100.0,NS\n2,500010.0,6200000.0,100.1,NS\n";
-        return dir + name;
-    }
-    std::string MakeJob(const std::string& name)
-    {
-        EXPECT_TRUE(platform::Storage::CreateFile(dir + name));
         return dir + name;
     }
     static std::vector<wxString> RibbonPages(CMainFrame* frame)
@@ -86,28 +56,7 @@ protected:
     {
         return wxRect(w->GetScreenPosition(), w->GetSize());
     }
-
-    std::shared_ptr<platform::MemorySettings> settings;
-    platform::ScopedPrompt prompt;
-    std::string dir;
 };
-
-// The frame's own pixels (a capture of the whole screen can show what an
-// earlier test's frame left there).
-void SaveScreenshot(wxWindow* frame, const std::string& name)
-{
-    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    frame->Refresh();
-    frame->Update();
-    const wxSize size = frame->GetClientSize();
-    wxBitmap shot(size.x, size.y);
-    {
-        wxClientDC client(frame);
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name), wxBITMAP_TYPE_PNG);
-}
 
 TEST_F(Shell, StartsMaximisedWithTheTenPanes)
 {
@@ -218,7 +167,7 @@ TEST_F(Shell, ImportOnTheCommandLineCreatesTheJobBesideTheFile)
     frame->GetStatusBar().SetMessageText("Ready");
     frame->AddMessage("Job field opened\nImport of field.csv pending");
     uitest::Pump(std::chrono::milliseconds(300));
-    SaveScreenshot(frame, "ShellWithJobOpen");
+    shelltest::SaveFrameScreenshot(frame, "ShellWithJobOpen");
 }
 
 TEST_F(Shell, JobOpenElsewhereIsRefusedWithTheShareViolationMessage)
@@ -300,7 +249,7 @@ TEST_F(Shell, TileVerticalGivesEqualColumns)
             }
         }
     }
-    SaveScreenshot(frame, "ShellTiledVertically");
+    shelltest::SaveFrameScreenshot(frame, "ShellTiledVertically");
     // Tile Horizontal of plan windows only: every window in its own row.
     frame->RunCommand(shellid::kTileHorizontal);
     uitest::Pump(std::chrono::milliseconds(300));

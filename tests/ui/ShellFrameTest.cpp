@@ -2,7 +2,7 @@
 // (panes, view, document, the registered commands, the frame), the surface
 // chooser, the Points pane following the active job, the companion programs
 // at program level and the frame commands that wait for their subsystems.
-#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/ShellTestSupport.h"
 
 #include "document/ui/BrantlowDocument.h"
 #include "platform/Messenger.h"
@@ -26,9 +26,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/ribbon/bar.h>
 #include <wx/textctrl.h>
@@ -109,15 +106,13 @@ public:
     int passes = 0;
 };
 
-class ShellFrame : public testing::Test {
+class ShellFrame : public shelltest::ShellTest {
 protected:
     void SetUp() override
     {
-        settings = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings);
-        std::string tmpl = (fs::temp_directory_path() / "shellframe-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl + "/";
+        ShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
         fs::create_directory(dir + "sockets");
         fs::permissions(dir + "sockets", fs::perms::owner_all);
         platform::SetMessengerFolderForTesting(dir + "sockets");
@@ -130,28 +125,9 @@ protected:
         shellhooks::SetFieldSectionHooks({});
         shellhooks::SetGpsUtilitiesHook({});
         platform::SetMessengerFolderForTesting("");
-        platform::SetCurrentSettings(nullptr);
-        fs::remove_all(dir);
+        ShellTest::TearDown();
     }
 
-    CMainFrame* Start()
-    {
-        EXPECT_TRUE(wxGetApp().StartUp({}));
-        uitest::Pump(std::chrono::milliseconds(200));
-        return wxGetApp().GetMainFrame();
-    }
-    void Stop()
-    {
-        if (wxGetApp().GetMainFrame()) {
-            wxGetApp().ShutDown();
-            uitest::Pump();
-        }
-    }
-    std::string MakeJob(const std::string& name)
-    {
-        EXPECT_TRUE(platform::Storage::CreateFile(dir + name));
-        return dir + name;
-    }
     CBrantlowDocument* Open(const std::string& name)
     {
         auto* doc = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(MakeJob(name)));
@@ -188,27 +164,6 @@ protected:
         uitest::Pump();
         return view;
     }
-    // The frame's own pixels (a capture of the whole screen can show what an
-    // earlier test's frame left there).
-    static void SaveScreenshot(wxWindow* frame, const std::string& name)
-    {
-        wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        frame->Refresh();
-        frame->Update();
-        const wxSize size = frame->GetClientSize();
-        wxBitmap shot(size.x, size.y);
-        {
-            wxClientDC client(frame);
-            wxMemoryDC mem(shot);
-            mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
-        }
-        EXPECT_TRUE(shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
-                                  wxBITMAP_TYPE_PNG));
-    }
-
-    std::shared_ptr<platform::MemorySettings> settings;
-    platform::ScopedPrompt prompt;
-    std::string dir;
 };
 
 TEST_F(ShellFrame, FrameAndApplicationCommandsAnswerTheirState)
@@ -725,7 +680,7 @@ TEST_F(ShellFrame, ScreenshotWithAJobAndTheJobRibbon)
     uitest::Pump(std::chrono::milliseconds(400));
     EXPECT_EQ(frame->GetRibbonBar()->GetPageCount(), 18u);
     EXPECT_GT(frame->GetRibbon()->GetSize().y, 80);
-    SaveScreenshot(frame, "ShellJobFormWithPoints");
+    EXPECT_TRUE(shelltest::SaveFrameScreenshot(frame, "ShellJobFormWithPoints"));
 }
 
 }  // namespace

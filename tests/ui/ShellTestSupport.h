@@ -1,0 +1,88 @@
+// Shared pieces of the shell's UI tests: a test that starts and stops the
+// program's main frame with in-memory settings, a scripted prompt and a
+// private folder for its jobs, and a screenshot of a frame's own pixels.
+#pragma once
+
+#include "tests/ui/UiTestSupport.h"
+
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/Storage.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/MainFrame.h"
+
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shelltest {
+
+// The frame's own pixels (a capture of the whole screen can show what an
+// earlier test's frame left there); false when the file was not written.
+inline bool SaveFrameScreenshot(wxWindow* frame, const std::string& name)
+{
+    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    frame->Refresh();
+    frame->Update();
+    const wxSize size = frame->GetClientSize();
+    wxBitmap shot(size.x, size.y);
+    {
+        wxClientDC client(frame);
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
+    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
+                         wxBITMAP_TYPE_PNG);
+}
+
+class ShellTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(settings);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "shelltest-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl + "/";
+    }
+    void TearDown() override
+    {
+        Stop();
+        platform::SetCurrentSettings(nullptr);
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+
+    CMainFrame* Start(const std::vector<std::string>& args = {})
+    {
+        EXPECT_TRUE(wxGetApp().StartUp(args));
+        uitest::Pump(std::chrono::milliseconds(300));
+        return wxGetApp().GetMainFrame();
+    }
+    void Stop()
+    {
+        if (wxGetApp().GetMainFrame()) {
+            wxGetApp().ShutDown();
+            uitest::Pump();
+        }
+    }
+    // An empty job file in the test's folder.
+    std::string MakeJob(const std::string& name)
+    {
+        EXPECT_TRUE(platform::Storage::CreateFile(dir + name));
+        return dir + name;
+    }
+
+    std::shared_ptr<platform::MemorySettings> settings;
+    platform::ScopedPrompt prompt;
+    std::string dir;
+};
+
+}  // namespace shelltest
