@@ -3,6 +3,7 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+#include "coords/JobConversionSteps.h"
 #include "coords/ui/GeoidDlg.h"
 #include "coords/ui/InsertLatLong.h"
 #include "coords/ui/LocalToUTMLS.h"
@@ -14,27 +15,10 @@
 #include "document/ui/BrantlowDocument.h"
 #include "shell/ui/CommandRegistry.h"
 #include "shell/ui/SharedDialogs.h"
-#include "surface/FormTri.h"
-#include "surface/SurfaceJobParts.h"
-#include "surface/SurfaceParamsList.h"
 
 namespace {
 
 constexpr int kCommandZoomExtents = 32801;
-
-// The working triangle model keeps the positions of its corners; after the
-// points moved it is read again from its stream (and written back), so that
-// it holds the new positions.
-void RefreshSurfaceModels(CBrantlowDoc& job)
-{
-    CSurfaceParamsList* list = surface::GetSurfaceList(job);
-    FormTri* model = surface::GetWorkingModel(job);
-    if (!list || list->GetCount() < 1 || !model)
-        return;
-    model->Clear();
-    model->ReadModel(false);
-    model->WriteModel();
-}
 
 // A whole-job conversion dialog: after OK the surface model takes the new
 // positions and the views zoom to the job's new extents.
@@ -47,7 +31,7 @@ void RunConversion(const commands::Context& context, int)
     Dialog dialog(&job, context.frame);
     if (dialog.DoModal() != IDOK_RESULT)
         return;
-    RefreshSurfaceModels(job);
+    convsteps::RefreshWorkingModel(job);
     calcmsg::NotifyViewsImported(job);
 }
 
@@ -69,7 +53,7 @@ void RunStatePlaneToUtm(const commands::Context& context, int)
     CStatePlaneToUTM dialog(&job, context.frame);
     if (dialog.DoModal() != IDOK_RESULT)
         return;
-    RefreshSurfaceModels(job);
+    convsteps::RefreshWorkingModel(job);
     if (context.frame) {
         wxCommandEvent zoom(wxEVT_MENU, kCommandZoomExtents);
         wxPostEvent(context.frame, zoom);

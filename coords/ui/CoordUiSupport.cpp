@@ -12,23 +12,12 @@
 
 #include "coords/StatePlane.h"
 #include "core/Ddx.h"
-#include "document/BrantlowDoc.h"
-#include "document/JobArchive.h"
-#include "platform/Storage.h"
 #include "platform/Prompt.h"
-#include "platform/Shell.h"
-#include "reports/RtfListing.h"
 #include "shell/ui/SharedDialogs.h"
 
 namespace coordsui {
 
 namespace {
-
-ListingOpener& Opener()
-{
-    static ListingOpener opener;
-    return opener;
-}
 
 void Refuse(wxTextCtrl* box, const std::string& message)
 {
@@ -38,71 +27,6 @@ void Refuse(wxTextCtrl* box, const std::string& message)
 }
 
 }  // namespace
-
-JobContext JobOf(CBrantlowDoc& doc)
-{
-    JobContext job;
-    job.points = &doc.m_points;
-    job.attributes = &doc.m_attributes;
-    job.root = doc.GetJobStorage();
-    job.lengthUnit = doc.m_nLengthUnit;
-    return job;
-}
-
-namespace {
-
-std::size_t ArchiveCopyCount(CBrantlowDoc& doc)
-{
-    auto archive = platform::Storage::OpenFile(ArchivePathOf(doc), platform::OpenMode::ReadOnly);
-    return archive ? ArchiveCopyNames(*archive).size() : 0;
-}
-
-}  // namespace
-
-bool ArchiveBeforeConversion(CBrantlowDoc& doc, const std::string& label)
-{
-    const std::size_t before = ArchiveCopyCount(doc);
-    doc.ArchiveJob(label);
-    if (ArchiveCopyCount(doc) > before)
-        return true;
-    return platform::CurrentPrompt().Question(kNotArchivedQuestion, platform::QuestionButtons::YesNo) ==
-           platform::Answer::Yes;
-}
-
-void AfterConversion(CBrantlowDoc& doc)
-{
-    doc.SetModifiedFlag(true);
-    if (PointDatabaseHeader* header = doc.m_points.GetHeader())
-        header->SetExtentsDirty(true);
-    doc.m_points.SetUnchanged(false);
-    for (const auto& folder : doc.m_folders)
-        if (folder && folder->GetStore())
-            folder->GetStore()->SetBatchesBuilt(false);
-}
-
-std::string ListingPath(CBrantlowDoc& doc, const std::string& reportName)
-{
-    return ConversionReportPath(std::string(doc.GetDrive()) + doc.GetDirectory(), reportName);
-}
-
-bool ShowListing(CBrantlowDoc& doc, const std::string& reportName, const std::vector<std::string>& lines)
-{
-    const std::string path = ListingPath(doc, reportName);
-    if (!reports::WriteRtfListing(lines, path)) {
-        Tell("error opening file " + path);
-        return false;
-    }
-    if (Opener())
-        Opener()(path);
-    else
-        platform::OpenWithDefaultApp(path);
-    return true;
-}
-
-void SetListingOpenerForTesting(ListingOpener opener)
-{
-    Opener() = std::move(opener);
-}
 
 std::string TrimmedText(wxTextCtrl* box)
 {

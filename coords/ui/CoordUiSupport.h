@@ -1,16 +1,14 @@
-// What the coordinate dialogs share: the parts of the job a conversion works
-// on, the undo point taken before a conversion runs, the steps after it, the
-// listing written as an RTF report and opened, and the reading of numbers
-// typed into the dialogs' boxes.
+// What the coordinate dialogs share: the steps around a conversion, the
+// reading of numbers typed into the dialogs' boxes, and pieces of their
+// layout.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "coords/JobConversions.h"
+#include "coords/JobConversionSteps.h"
 
-class CBrantlowDoc;
 class wxButton;
 class wxDialog;
 class wxItemContainer;
@@ -20,35 +18,16 @@ class wxWindow;
 
 namespace coordsui {
 
-// The job as the conversions see it.
-JobContext JobOf(CBrantlowDoc& doc);
-
-// An archive copy of the job under the label, so that the conversion that
-// follows can be undone from the job archive. When no copy could be made
-// (the archive's own message has been shown) the user is asked whether to
-// convert all the same; false when the conversion is not to go on.
-bool ArchiveBeforeConversion(CBrantlowDoc& doc, const std::string& label);
-
-inline constexpr const char* kNotArchivedQuestion =
-    "The job could not be archived, so this conversion cannot be undone from the archive.\n"
-    "Convert all the same?";
-
-// After a conversion ran: the job is modified, its extents are to be worked
-// out again and the cached drawing is out of date.
-void AfterConversion(CBrantlowDoc& doc);
-
-// Writes the listing as an RTF document into the job's folder (a name with a
-// folder in it is used as it stands; ".rtf" is appended) and opens it with
-// the desktop's default application. False, with the message shown, when
-// the file cannot be written (nothing is opened then).
-bool ShowListing(CBrantlowDoc& doc, const std::string& reportName, const std::vector<std::string>& lines);
-
-// The path ShowListing writes to.
-std::string ListingPath(CBrantlowDoc& doc, const std::string& reportName);
-
-// Replaces the opening of listings (tests); null puts back the desktop's.
-using ListingOpener = std::function<void(const std::string& path)>;
-void SetListingOpenerForTesting(ListingOpener opener);
+// The steps around a conversion (the job's parts, the archive copy, the
+// marking afterwards, the listing) are the engine's.
+using convsteps::AfterConversion;
+using convsteps::ArchiveBeforeConversion;
+using convsteps::JobOf;
+using convsteps::kNotArchivedQuestion;
+using convsteps::ListingOpener;
+using convsteps::ListingPath;
+using convsteps::SetListingOpenerForTesting;
+using convsteps::ShowListing;
 
 // The box's text without leading and trailing blanks and tabs.
 std::string TrimmedText(wxTextCtrl* box);
