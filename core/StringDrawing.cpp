@@ -42,6 +42,26 @@ BatchCache& Cache() {
     return *cache;
 }
 
+// The extents of a string's vertices with coordinates (1e15, -1e15, 1e15,
+// -1e15 when none has them).
+struct VertexExtents {
+    double minX = 1e15, maxX = -1e15, minY = 1e15, maxY = -1e15;
+};
+
+VertexExtents ExtentsOfString(CStringStore& store, int i) {
+    VertexExtents e;
+    const int nv = store.GetVertexCount(i);
+    for (int j = 0; j < nv; ++j) {
+        double x = 0, y = 0, z = 0;
+        if (!store.GetVertexCoordinates(i, j, &x, &y, &z, 0)) continue;
+        e.minX = std::min(e.minX, x);
+        e.maxX = std::max(e.maxX, x);
+        e.minY = std::min(e.minY, y);
+        e.maxY = std::max(e.maxY, y);
+    }
+    return e;
+}
+
 int ArcDirectionOf(int type) {
     // Only type 1 turns clockwise; -1 and the transition and other arc types
     // turn counter-clockwise, on the screen and on paper alike.
@@ -64,20 +84,11 @@ void ComputeStringExtents(CStringStore& store) {
     ClearStringExtents(store);
     const int count = store.GetStringCount();
     for (int i = 0; i < count; ++i) {
-        double minX = 1e15, maxX = -1e15, minY = 1e15, maxY = -1e15;
-        const int nv = store.GetVertexCount(i);
-        for (int j = 0; j < nv; ++j) {
-            double x = 0, y = 0, z = 0;
-            if (!store.GetVertexCoordinates(i, j, &x, &y, &z, 0)) continue;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-        store.m_extMinX.push_back(minX);
-        store.m_extMaxX.push_back(maxX);
-        store.m_extMinY.push_back(minY);
-        store.m_extMaxY.push_back(maxY);
+        const VertexExtents e = ExtentsOfString(store, i);
+        store.m_extMinX.push_back(e.minX);
+        store.m_extMaxX.push_back(e.maxX);
+        store.m_extMinY.push_back(e.minY);
+        store.m_extMaxY.push_back(e.maxY);
     }
 }
 
@@ -91,18 +102,9 @@ void ClearStringExtents(CStringStore& store) {
 void MarkStringsInView(CStringStore& store, double x0, double y0, double x1, double y1) {
     const int count = store.GetStringCount();
     for (int i = 0; i < count; ++i) {
-        const int nv = store.GetVertexCount(i);
-        if (nv == 0) continue;
-        double minX = 1e15, maxX = -1e15, minY = 1e15, maxY = -1e15;
-        for (int j = 0; j < nv; ++j) {
-            double x = 0, y = 0, z = 0;
-            if (!store.GetVertexCoordinates(i, j, &x, &y, &z, 0)) continue;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-        const bool out = x0 > maxX || x1 < minX || y0 > maxY || y1 < minY;
+        if (store.GetVertexCount(i) == 0) continue;
+        const VertexExtents e = ExtentsOfString(store, i);
+        const bool out = x0 > e.maxX || x1 < e.minX || y0 > e.maxY || y1 < e.minY;
         store.SetStringInView(i, !out);
     }
 }
@@ -147,6 +149,7 @@ void AppendArcChords(std::vector<platform::CanvasPoint>& out, double sx, double 
 void BuildRenderLots(CStringStore& store, StringRenderSet& set) {
     set.colours.clear();
     set.lots.clear();
+    std::vector<platform::CanvasPoint> chords;  // one arc's points
     const int count = store.GetStringCount();
     for (int i = 0; i < count; ++i) {
         const int nv = store.GetVertexCount(i);
@@ -186,14 +189,9 @@ void BuildRenderLots(CStringStore& store, StringRenderSet& set) {
                         continue;
                     }
                 }
-                const std::size_t before = lot.points.size();
-                AppendArcChords(lot.points, curX, curY, centreX, centreY, endX, endY, direction);
-                for (std::size_t p = before; p < lot.points.size(); ++p) {
-                    lot.minX = std::min(lot.minX, lot.points[p].x);
-                    lot.minY = std::min(lot.minY, lot.points[p].y);
-                    lot.maxX = std::max(lot.maxX, lot.points[p].x);
-                    lot.maxY = std::max(lot.maxY, lot.points[p].y);
-                }
+                chords.clear();
+                AppendArcChords(chords, curX, curY, centreX, centreY, endX, endY, direction);
+                for (const platform::CanvasPoint& p : chords) lot.AddPoint(p.x, p.y);
                 curX = endX;
                 curY = endY;
                 k = m;

@@ -1,9 +1,8 @@
 #include "planview/DrawingPass.h"
 
-#include <stdexcept>
-
 #include "core/StringStore.h"
 #include "document/BrantlowDoc.h"
+#include "planview/SurfaceShading.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
@@ -118,14 +117,11 @@ int FixCurrentSurface(CBrantlowDoc& doc, int currentSurface)
 {
     CSurfaceParamsList* list = surface::GetSurfaceList(doc);
     if (!list || list->GetCount() < 1) return currentSurface;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        // GetAt makes the surface it answers the list's current surface.
-        if (CSurfaceParams* s = list->GetAt(i); s && s->GetNumber() == currentSurface) {
-            list->SetCurrentNumber(static_cast<std::int16_t>(currentSurface));
-            return currentSurface;
-        }
+    if (FindSurfaceExactly(*list, currentSurface)) {
+        list->SetCurrentNumber(static_cast<std::int16_t>(currentSurface));
+        return currentSurface;
     }
-    CSurfaceParams* first = list->GetAt(0);
+    const CSurfaceParams* first = list->PeekAt(0);
     const int number = first ? first->GetNumber() : currentSurface;
     list->SetCurrentNumber(static_cast<std::int16_t>(number));
     doc.m_nCurrentSurface = static_cast<std::int16_t>(number);

@@ -55,11 +55,8 @@ std::string Normalise(const std::string& name) {
     std::size_t a = 0, b = name.size();
     while (a < b && IsBlank(name[a])) ++a;
     while (b > a && IsBlank(name[b - 1])) --b;
-    std::string out = name.substr(a, b - a);
-    for (char& c : out) {
-        if (IsBlank(c)) c = '_';
-        else c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    std::string out = LowerAscii(name.substr(a, b - a));
+    std::replace_if(out.begin(), out.end(), IsBlank, '_');
     return out;
 }
 
@@ -315,12 +312,9 @@ void CLineTypes::ResetPattern() {
 }
 
 void CLineTypes::SkipLength(int n, double length, double scale, bool printing) {
-    n = EffectiveNumber(n);
-    if (n == 1 || !(length > 0.0) || !std::isfinite(length)) return;
-    const int end = FindEnd(n);
-    if (end < 0) return;
-    const double L = Unit(scale, printing) * m_elements[static_cast<std::size_t>(end)].a;
-    if (L < 1.0) return;
+    if (!(length > 0.0) || !std::isfinite(length)) return;
+    const double L = RepeatLength(n, scale, printing);
+    if (L <= 0.0) return;
     m_phase = std::fmod(m_phase + length, L);
 }
 

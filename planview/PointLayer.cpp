@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Geometry.h"
 #include "core/PointDatabase.h"
 #include "platform/Settings.h"
 
@@ -20,9 +21,7 @@ std::string TrimLower(const std::string& text) {
     std::size_t a = 0, b = text.size();
     while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
     while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
-    std::string out = text.substr(a, b - a);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    return LowerAscii(text.substr(a, b - a));
 }
 
 bool StartsWith(const std::string& text, const char* prefix) {

@@ -13,6 +13,8 @@ namespace {
 
 // Edges drawn between two looks at the abort flag.
 constexpr std::size_t kEdgesPerBatch = 1u << 15;
+// A triangle's edges by its corners: 1 to 2, 2 to 3 and 1 to 3.
+constexpr int kSides[3][2] = {{0, 1}, {1, 2}, {0, 2}};
 
 }  // namespace
 
@@ -63,7 +65,6 @@ void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list) {
         if (model.IsDeleted(s) || !model.ValidateTriangle(s)) continue;
         std::int32_t p[3];
         model.GetTrianglePoints(s, p);
-        static const int kSides[3][2] = {{0, 1}, {1, 2}, {0, 2}};
         for (std::uint32_t k = 0; k < 3; ++k) {
             auto a = static_cast<std::uint32_t>(p[kSides[k][0]]);
             auto b = static_cast<std::uint32_t>(p[kSides[k][1]]);
@@ -79,7 +80,6 @@ void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list) {
         if (i > 0 && edges[i].key == edges[i - 1].key) continue;
         double x[3], y[3];
         model.GetTriangleCoordinates(static_cast<int>(edges[i].slot), x[0], y[0], x[1], y[1], x[2], y[2]);
-        static const int kSides[3][2] = {{0, 1}, {1, 2}, {0, 2}};
         const int a = kSides[edges[i].side][0], b = kSides[edges[i].side][1];
         list.AddEdge(x[a], y[a], x[b], y[b]);
     }
