@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 #include "coords/Utm.h"
@@ -26,13 +25,6 @@ constexpr int kLastRecordMissing = 2263;
 constexpr int kOneArrayCorrupt = 2311;
 constexpr int kColArrayCorrupt = 2312;
 constexpr std::size_t kBlockSize = 1 << 20;
-
-std::string FormatPath(const char* text, const std::string& path) {
-    std::string out = text;
-    const auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, path);
-    return out;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -450,13 +442,6 @@ TextLineReader::Open TextLineReader::OpenFile(const std::string& path) {
     // Text holds no zero bytes: a zero byte near the start marks binary data.
     const std::size_t sniff = std::min<std::size_t>(m_end, 8192);
     if (std::memchr(m_buffer.data() + m_pos, 0, sniff - std::min(sniff, m_pos)) != nullptr) return Open::Binary;
-    // Fill the first block and count its line ends for an estimate of the whole.
-    while (m_end < m_buffer.size() && Fill()) {
-    }
-    const std::int64_t ends = std::count(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_end), '\n');
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec && m_end > 0) m_estimatedLines = static_cast<std::int64_t>(static_cast<double>(size) * static_cast<double>(ends + 1) / static_cast<double>(m_end));
     return Open::Ok;
 }
 
@@ -615,13 +600,13 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
     const auto open = reader.OpenFile(path);
     if (open == TextLineReader::Open::CannotOpen) {
         summary.status = ReadStatus::Failed;
-        summary.failure = FormatPath(kCannotOpen, path);
+        summary.failure = jobtext::Format(kCannotOpen, path);
         prompt.Message(summary.failure);
         return summary;
     }
     if (open == TextLineReader::Open::Binary) {
         summary.status = ReadStatus::Failed;
-        summary.failure = FormatPath(kBinary, path);
+        summary.failure = jobtext::Format(kBinary, path);
         prompt.Message(summary.failure);
         return summary;
     }
@@ -763,7 +748,7 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
     const auto open = ReadPreview(path, preview);
     if (open != TextLineReader::Open::Ok) {
         summary.status = ReadStatus::Failed;
-        summary.failure = FormatPath(open == TextLineReader::Open::Binary ? kBinary : kCannotOpen, path);
+        summary.failure = jobtext::Format(open == TextLineReader::Open::Binary ? kBinary : kCannotOpen, path);
         prompt.Message(summary.failure);
         return summary;
     }

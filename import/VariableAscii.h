@@ -152,8 +152,6 @@ public:
     // of the file or at binary data (BinaryMet() then tells).
     bool Next(std::string& line);
     bool BinaryMet() const { return m_binary; }
-    // About how many lines the file holds, from the line ends of its first block.
-    std::int64_t EstimatedLines() const { return m_estimatedLines; }
     void Close();
 
 private:
@@ -163,7 +161,6 @@ private:
     std::size_t m_pos = 0, m_end = 0;
     bool m_eof = false;
     bool m_binary = false;
-    std::int64_t m_estimatedLines = 0;
 };
 
 // What the reader asks of the user. Tests script it; the import dialog shows
