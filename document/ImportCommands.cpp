@@ -1,11 +1,12 @@
 #include "document/ImportCommands.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/Geometry.h"
 #include "core/StringStore.h"
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
+#include "import/ImportReader.h"
 #include "platform/Prompt.h"
 #include "shell/JobOpening.h"
 
@@ -13,31 +14,34 @@ namespace importcmd {
 
 namespace {
 
-// Reader flags (import::ReaderFlag), kept as numbers so that the document
-// does not depend on the import library's headers.
+// The reader flags as the tables hold them (numbers of import::ReaderFlag).
+using import::ReaderFlag;
 enum : int {
-    kVariableAscii = 0, kTrimbleGPS = 1, kAGD = 2, kAGS = 3, kMultiPlane = 4, kCroplanePath = 5,
-    kNEZ = 6, kSBG = 7, kShape = 8, kXYZ = 9, kTN3 = 10, kPT3 = 11, kAG3 = 12, kGC3 = 13,
-    kLN3 = 14, kTTM = 15, kSVD = 16, kSVL = 17,
+    kVariableAscii = static_cast<int>(ReaderFlag::VariableAscii),
+    kTrimbleGPS = static_cast<int>(ReaderFlag::TrimbleGPS),
+    kAGD = static_cast<int>(ReaderFlag::AGD),
+    kAGS = static_cast<int>(ReaderFlag::AGS),
+    kMultiPlane = static_cast<int>(ReaderFlag::MultiPlane),
+    kCroplanePath = static_cast<int>(ReaderFlag::CroplanePath),
+    kNEZ = static_cast<int>(ReaderFlag::NEZ),
+    kSBG = static_cast<int>(ReaderFlag::SBG),
+    kShape = static_cast<int>(ReaderFlag::Shape),
+    kXYZ = static_cast<int>(ReaderFlag::XYZ),
+    kTN3 = static_cast<int>(ReaderFlag::TN3),
+    kPT3 = static_cast<int>(ReaderFlag::PT3),
+    kAG3 = static_cast<int>(ReaderFlag::AG3),
+    kGC3 = static_cast<int>(ReaderFlag::GC3),
+    kLN3 = static_cast<int>(ReaderFlag::LN3),
+    kTTM = static_cast<int>(ReaderFlag::TTM),
+    kSVD = static_cast<int>(ReaderFlag::SVD),
+    kSVL = static_cast<int>(ReaderFlag::SVL),
 };
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string TrimBlanks(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return "";
     const auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
-}
-
-std::string Replace(const char* text, const std::string& arg) {
-    std::string out = text;
-    const auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, arg);
-    return out;
 }
 
 }  // namespace
@@ -95,8 +99,8 @@ std::string WxFilter(const char* mfcFilter) {
 void FilterBoundaryCodes(std::vector<std::string>& codes) {
     codes.erase(std::remove_if(codes.begin(), codes.end(),
                                [](const std::string& code) {
-                                   const std::string key = Upper(TrimBlanks(code));
-                                   return key.empty() || key.rfind("BM", 0) == 0;
+                                   const std::string key = LowerAscii(TrimBlanks(code));
+                                   return key.empty() || key.rfind("bm", 0) == 0;
                                }),
                 codes.end());
 }
@@ -105,7 +109,7 @@ bool OfferBoundaryString(CBrantlowDoc& doc, std::vector<std::string>& codes, pla
     FilterBoundaryCodes(codes);
     if (codes.empty() || codes.size() > 9) return false;
     const std::string code = codes.front();
-    if (prompt.Question(Replace(kBoundaryQuestion, code), platform::QuestionButtons::YesNo) != platform::Answer::Yes)
+    if (prompt.Question(jobtext::Format(kBoundaryQuestion, code), platform::QuestionButtons::YesNo) != platform::Answer::Yes)
         return false;
     const std::string path = std::string(doc.GetDrive()) + doc.GetDirectory() + "bound." + doc.GetJobName();
     auto* store = new CStringStore(path);
@@ -194,14 +198,14 @@ int ImportPendingFile(CPendingImport& pending, bool startedWithImports, platform
         if (k.notice && !(k.quietWhenStarted && startedWithImports)) prompt.Message(k.notice);
         if (k.readerFlag < 0) {
             if (!services.runLandXml || !services.runLandXml()) {
-                prompt.Message(Replace(kNotBuiltYet, ImportKindExtension(k.kind)));
+                prompt.Message(jobtext::Format(kNotBuiltYet, ImportKindExtension(k.kind)));
                 return 0;
             }
             pending.path.clear();
             return 1;
         }
         if (services.hasReader && !services.hasReader(k.readerFlag)) {
-            prompt.Message(Replace(kNotBuiltYet, ImportKindExtension(k.kind)));
+            prompt.Message(jobtext::Format(kNotBuiltYet, ImportKindExtension(k.kind)));
             return 0;
         }
         const bool ok = services.runFlagged && services.runFlagged(k.readerFlag, pending.path);
