@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "document/BrantlowDoc.h"
+#include "document/ImportCommands.h"
 #include "import/ui/VariableAsciiDialogs.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -20,13 +21,6 @@
 namespace {
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
-
-// An MFC-style filter "a (*.x)|*.x||" in the form the file dialog takes.
-wxString FileDialogFilter(const std::string& filter) {
-    std::string text = filter;
-    while (!text.empty() && text.back() == '|') text.pop_back();
-    return W(text);
-}
 
 CMainFrame* MainFrame() { return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr); }
 
@@ -132,7 +126,7 @@ wxWindow* CImportDialog::ButtonOf(import::ReaderFlag flag) const
 
 std::string CImportDialog::ChooseFile(const std::string& initialName, const std::string& filter)
 {
-    wxFileDialog dialog(DialogParent(), "Open", "", W(initialName), FileDialogFilter(filter),
+    wxFileDialog dialog(DialogParent(), "Open", "", W(initialName), W(importcmd::WxFilter(filter.c_str())),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return "";
     return std::string(dialog.GetPath().utf8_str());
