@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <array>
 
 namespace vaui {
 
@@ -28,6 +29,40 @@ int g_stepsShown = 0;
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 std::string U(const wxString& s) { return std::string(s.utf8_str()); }
+
+wxArrayString Items(const std::vector<std::string>& lines)
+{
+    wxArrayString items;
+    items.reserve(lines.size());
+    for (const auto& line : lines) items.push_back(W(line));
+    return items;
+}
+
+std::vector<std::string> Lines(const wxListBox* list)
+{
+    std::vector<std::string> lines;
+    for (unsigned i = 0; i < list->GetCount(); ++i) lines.push_back(U(list->GetString(i)));
+    return lines;
+}
+
+// The options for large files: their controls and the settings they fill.
+constexpr int kOptionIds[7] = {kIdReadOneIn, kIdStartLine, kIdEndLine, kIdEastFrom, kIdEastTo, kIdNorthFrom,
+                               kIdNorthTo};
+
+std::array<std::string*, 7> OptionTexts(VariableAsciiSettings& s)
+{
+    return {&s.readOneIn, &s.startLine, &s.endLine, &s.eastFrom, &s.eastTo, &s.northFrom, &s.northTo};
+}
+
+// Shows one step over the settings and the preview; the button that ended it.
+template <class Step>
+WizardButton ShowStep(Step& dialog, VariableAsciiSettings& s, const std::vector<std::string>& preview)
+{
+    dialog.m_pSettings = &s;
+    dialog.m_pLines = &preview;
+    dialog.Load();
+    return dialog.Run();
+}
 
 const char* kRoleRadioTexts[13] = {"Point Number", "Easting", "Northing", "Height", "Code", "Description",
                                    "Road Number", "Chainage", "Offset", "Design Height", "Fixed Point", "Layer",
@@ -111,18 +146,10 @@ WizardButton CVariableAsciiStep::Run()
 void CVariableAsciiStep::FillPreview(const std::vector<std::string>& lines)
 {
     wxBusyCursor wait;
-    wxArrayString items;
-    items.reserve(lines.size());
-    for (const auto& line : lines) items.push_back(W(line));
-    m_pPreview->Set(items);
+    m_pPreview->Set(Items(lines));
 }
 
-std::vector<std::string> CVariableAsciiStep::PreviewLines() const
-{
-    std::vector<std::string> lines;
-    for (unsigned i = 0; i < m_pPreview->GetCount(); ++i) lines.push_back(U(m_pPreview->GetString(i)));
-    return lines;
-}
+std::vector<std::string> CVariableAsciiStep::PreviewLines() const { return Lines(m_pPreview); }
 
 // ---- Step 1 ----------------------------------------------------------------------------
 
@@ -154,11 +181,10 @@ CVariableAsciiDialog1::CVariableAsciiDialog1(wxWindow* parent)
 
     auto* huge = new wxStaticBoxSizer(wxVERTICAL, this, "Options for huige files");
     auto* grid = new wxFlexGridSizer(4, 4, 4);
-    const int ids[7] = {kIdReadOneIn, kIdStartLine, kIdEndLine, kIdEastFrom, kIdEastTo, kIdNorthFrom, kIdNorthTo};
     const char* labels[7] = {"Read 1 point in", "start line", "end line", "East", "To", "North", "To"};
     for (int i = 0; i < 7; ++i) {
         grid->Add(new wxStaticText(huge->GetStaticBox(), wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL);
-        m_pOptions[i] = new wxTextCtrl(huge->GetStaticBox(), ids[i], "", wxDefaultPosition, wxSize(110, -1));
+        m_pOptions[i] = new wxTextCtrl(huge->GetStaticBox(), kOptionIds[i], "", wxDefaultPosition, wxSize(110, -1));
         grid->Add(m_pOptions[i]);
         if (i == 0) grid->AddSpacer(0), grid->AddSpacer(0);
     }
@@ -180,9 +206,8 @@ CVariableAsciiDialog1::CVariableAsciiDialog1(wxWindow* parent)
 
 wxTextCtrl* CVariableAsciiDialog1::OptionCtrl(int id) const
 {
-    const int ids[7] = {kIdReadOneIn, kIdStartLine, kIdEndLine, kIdEastFrom, kIdEastTo, kIdNorthFrom, kIdNorthTo};
     for (int i = 0; i < 7; ++i)
-        if (ids[i] == id) return m_pOptions[i];
+        if (kOptionIds[i] == id) return m_pOptions[i];
     return nullptr;
 }
 
@@ -201,8 +226,7 @@ void CVariableAsciiDialog1::Load()
     m_pRetrieve->SetValue(s.retrieve && HasStoredLayout());
     m_pType[std::clamp(s.dataType, 0, 2)]->SetValue(true);
     m_pStartRow->SetValue(std::clamp(s.startRow, 1, kMaxStartRow));
-    const std::string* texts[7] = {&s.readOneIn, &s.startLine, &s.endLine, &s.eastFrom, &s.eastTo, &s.northFrom,
-                                   &s.northTo};
+    const auto texts = OptionTexts(s);
     for (int i = 0; i < 7; ++i) m_pOptions[i]->ChangeValue(W(*texts[i]));
     m_pPath->SetLabel(W("Preview of file: " + m_strPath));
     UpdateEnabled();
@@ -215,8 +239,7 @@ void CVariableAsciiDialog1::TakeControls()
     for (int t = 0; t < 3; ++t)
         if (m_pType[t]->GetValue()) s.dataType = t;
     s.startRow = std::clamp(m_pStartRow->GetValue(), 1, kMaxStartRow);
-    std::string* texts[7] = {&s.readOneIn, &s.startLine, &s.endLine, &s.eastFrom, &s.eastTo, &s.northFrom,
-                             &s.northTo};
+    const auto texts = OptionTexts(s);
     for (int i = 0; i < 7; ++i) *texts[i] = U(m_pOptions[i]->GetValue());
 }
 
@@ -330,18 +353,12 @@ void CVariableAsciiDialog2b::Load()
 void CVariableAsciiDialog2b::RefreshBreaks()
 {
     const int selected = m_pBreaks->GetSelection();
-    wxArrayString items;
-    for (const auto& line : Step2bColumnList(m_pSettings->columns)) items.push_back(W(line));
+    const wxArrayString items = Items(Step2bColumnList(m_pSettings->columns));
     m_pBreaks->Set(items);
     if (selected != wxNOT_FOUND && selected < static_cast<int>(items.size())) m_pBreaks->SetSelection(selected);
 }
 
-std::vector<std::string> CVariableAsciiDialog2b::BreakLines() const
-{
-    std::vector<std::string> lines;
-    for (unsigned i = 0; i < m_pBreaks->GetCount(); ++i) lines.push_back(U(m_pBreaks->GetString(i)));
-    return lines;
-}
+std::vector<std::string> CVariableAsciiDialog2b::BreakLines() const { return Lines(m_pBreaks); }
 
 void CVariableAsciiDialog2b::SetColumnCount(int n)
 {
@@ -445,12 +462,7 @@ void CVariableAsciiDialog3::Load()
     ShowRoleOf(0);
 }
 
-std::vector<std::string> CVariableAsciiDialog3::FieldLines() const
-{
-    std::vector<std::string> lines;
-    for (unsigned i = 0; i < m_pFields->GetCount(); ++i) lines.push_back(U(m_pFields->GetString(i)));
-    return lines;
-}
+std::vector<std::string> CVariableAsciiDialog3::FieldLines() const { return Lines(m_pFields); }
 
 void CVariableAsciiDialog3::ShowRoleOf(int index)
 {
@@ -486,8 +498,7 @@ void CVariableAsciiDialog3::SetLatLong(bool on)
 
 void CVariableAsciiDialog3::Refresh()
 {
-    wxArrayString items;
-    for (const auto& line : Step3FieldList(*m_pSettings)) items.push_back(W(line));
+    const wxArrayString items = Items(Step3FieldList(*m_pSettings));
     m_pFields->Set(items);
     if (m_nSelected < static_cast<int>(items.size())) m_pFields->SetSelection(m_nSelected);
     FillPreview(Step3Preview(*m_pLines, *m_pSettings));
@@ -539,38 +550,23 @@ bool CVariableAsciiWizard::Run(const std::string& path, const std::vector<std::s
         WizardButton button = WizardButton::Cancel;
         if (step == WizardStep::Step1) {
             CVariableAsciiDialog1 dialog(m_pParent);
-            dialog.m_pSettings = &s;
-            dialog.m_pLines = &preview;
             dialog.m_strPath = path;
-            dialog.Load();
-            button = dialog.Run();
+            button = ShowStep(dialog, s, preview);
         } else if (step == WizardStep::Step2) {
             if (s.dataType == kFixedWidth) {
                 CVariableAsciiDialog2b dialog(m_pParent);
-                dialog.m_pSettings = &s;
-                dialog.m_pLines = &preview;
-                dialog.Load();
-                button = dialog.Run();
+                button = ShowStep(dialog, s, preview);
             } else if (s.dataType == kOnePerLine) {
                 CVariableAsciiDialog2c dialog(m_pParent);
-                dialog.m_pSettings = &s;
-                dialog.m_pLines = &preview;
-                dialog.Load();
-                button = dialog.Run();
+                button = ShowStep(dialog, s, preview);
             } else {
                 CVariableAsciiDialog2a dialog(m_pParent);
-                dialog.m_pSettings = &s;
-                dialog.m_pLines = &preview;
-                dialog.Load();
-                button = dialog.Run();
+                button = ShowStep(dialog, s, preview);
             }
         } else if (step == WizardStep::Step3) {
             CVariableAsciiDialog3 dialog(m_pParent);
-            dialog.m_pSettings = &s;
-            dialog.m_pLines = &preview;
             dialog.m_nSelected = selected;
-            dialog.Load();
-            button = dialog.Run();
+            button = ShowStep(dialog, s, preview);
             selected = dialog.m_nSelected;
         }
         step = NextWizardStep(step, button, s);
