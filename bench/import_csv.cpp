@@ -44,7 +44,7 @@ std::string MakeFolder() {
 
 // One CSV for every benchmark of the run, in a folder of its own that goes
 // when the program ends.
-const std::string& MillionLineCsv(const std::string&) {
+const std::string& MillionLineCsv() {
     static const std::string path = [] {
         static const std::string folder = MakeFolder();
         std::atexit([] {
@@ -67,7 +67,7 @@ void BM_ImportMillionLineCsv(benchmark::State& state) {
     platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
     import::RegisterStandardReaders();
     const std::string folder = MakeFolder();
-    const std::string& csv = MillionLineCsv(folder);
+    const std::string& csv = MillionLineCsv();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -105,7 +105,7 @@ namespace {
 // The reading alone: lines split into records, nothing added.
 void BM_ReadMillionLineCsv(benchmark::State& state) {
     platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
-    const std::string& csv = MillionLineCsv("");
+    const std::string& csv = MillionLineCsv();
     import::VariableAsciiSettings settings;
     settings.fieldCount = 5;
     settings.roles = {'1', '2', '3', '4', '5'};
