@@ -116,57 +116,50 @@ DrawJob& Job() {
     return job;
 }
 
-void BM_FullRedraw(benchmark::State& state) {
+// The job, or null (the benchmark then skips).
+DrawJob* ReadyJob(benchmark::State& state) {
     DrawJob& job = Job();
-    if (!job.Ok()) {
-        state.SkipWithError("the job could not be made");
-        return;
-    }
+    if (job.Ok()) return &job;
+    state.SkipWithError("the job could not be made");
+    return nullptr;
+}
+
+// One layer on its own, over caches that are current.
+void LayerOnly(benchmark::State& state, planview::PlanLayer layer) {
+    DrawJob* job = ReadyJob(state);
+    if (!job) return;
     platform::ImageSurface scene(kWidth, kHeight);
-    job.DrawScene(scene);  // fills the caches
+    job->DrawScene(scene);
+    for (auto _ : state) job->DrawScene(scene, {layer});
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+    DrawJob* job = ReadyJob(state);
+    if (!job) return;
+    platform::ImageSurface scene(kWidth, kHeight);
+    job->DrawScene(scene);  // fills the caches
     for (auto _ : state) {
-        job.DrawScene(scene);
+        job->DrawScene(scene);
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The two heavy layers on their own.
-void BM_PointsLayer(benchmark::State& state) {
-    DrawJob& job = Job();
-    if (!job.Ok()) {
-        state.SkipWithError("the job could not be made");
-        return;
-    }
-    platform::ImageSurface scene(kWidth, kHeight);
-    job.DrawScene(scene);
-    for (auto _ : state) job.DrawScene(scene, {planview::PlanLayer::Points});
-}
+void BM_PointsLayer(benchmark::State& state) { LayerOnly(state, planview::PlanLayer::Points); }
 BENCHMARK(BM_PointsLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_TrianglesLayer(benchmark::State& state) {
-    DrawJob& job = Job();
-    if (!job.Ok()) {
-        state.SkipWithError("the job could not be made");
-        return;
-    }
-    platform::ImageSurface scene(kWidth, kHeight);
-    job.DrawScene(scene);
-    for (auto _ : state) job.DrawScene(scene, {planview::PlanLayer::Triangles});
-}
+void BM_TrianglesLayer(benchmark::State& state) { LayerOnly(state, planview::PlanLayer::Triangles); }
 BENCHMARK(BM_TrianglesLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OverlayRedraw(benchmark::State& state) {
-    DrawJob& job = Job();
-    if (!job.Ok()) {
-        state.SkipWithError("the job could not be made");
-        return;
-    }
+    DrawJob* job = ReadyJob(state);
+    if (!job) return;
     platform::ImageSurface scene(kWidth, kHeight);
     platform::ImageSurface screen(kWidth, kHeight);
-    job.DrawScene(scene);
+    job->DrawScene(scene);
     for (auto _ : state) {
-        job.DrawOverlay(screen, scene);
+        job->DrawOverlay(screen, scene);
         benchmark::ClobberMemory();
     }
 }

@@ -380,6 +380,12 @@ void CBrantlowView::SyncZoomState()
     m_zoom.markedY = m_markedPosition[1];
 }
 
+void CBrantlowView::TakeMarkedPosition()
+{
+    m_markedPosition[0] = m_zoom.markedX;
+    m_markedPosition[1] = m_zoom.markedY;
+}
+
 void CBrantlowView::UpdateViewTransform()
 {
     if (!m_window)
@@ -387,8 +393,7 @@ void CBrantlowView::UpdateViewTransform()
     SyncZoomState();
     if (m_zoom.window.IsUnset())
         ::ZoomExtents(m_zoom, GetExtents());
-    m_markedPosition[0] = m_zoom.markedX;
-    m_markedPosition[1] = m_zoom.markedY;
+    TakeMarkedPosition();
     const wxSize size = m_window->GetClientSize();
     m_viewTransform = BuildViewTransform(m_zoom.window, static_cast<float>(size.x),
                                          static_cast<float>(size.y));
@@ -429,8 +434,7 @@ void CBrantlowView::ZoomExtents()
 {
     SyncZoomState();
     ::ZoomExtents(m_zoom, GetExtents());
-    m_markedPosition[0] = m_zoom.markedX;
-    m_markedPosition[1] = m_zoom.markedY;
+    TakeMarkedPosition();
     UpdateViewTransform();
 }
 
@@ -445,16 +449,14 @@ void CBrantlowView::FitWindowToClient()
 {
     SyncZoomState();
     ::FitWindowToClient(m_zoom, GetExtents());
-    m_markedPosition[0] = m_zoom.markedX;
-    m_markedPosition[1] = m_zoom.markedY;
+    TakeMarkedPosition();
 }
 
 void CBrantlowView::ZoomByFactor(double factor)
 {
     SyncZoomState();
     ::ZoomByFactor(m_zoom, factor, GetExtents());
-    m_markedPosition[0] = m_zoom.markedX;
-    m_markedPosition[1] = m_zoom.markedY;
+    TakeMarkedPosition();
 }
 
 void CBrantlowView::ZoomAtPoint(double factor, int x, int y)
@@ -463,8 +465,7 @@ void CBrantlowView::ZoomAtPoint(double factor, int x, int y)
     const ScreenPoint p = ToPixels(x, y, GetDpiScale());
     ::ZoomAtPoint(m_zoom, GetViewConversion(), factor, static_cast<float>(p.x),
                   static_cast<float>(p.y));
-    m_markedPosition[0] = m_zoom.markedX;
-    m_markedPosition[1] = m_zoom.markedY;
+    TakeMarkedPosition();
     UpdateViewTransform();
 }
 
@@ -596,8 +597,7 @@ void CBrantlowView::HandleLeftUp(int x, int y)
     SyncZoomState();
     ::ZoomToWindow(m_zoom, GetViewConversion(), m_zoomAnchor, ToPixels(x, y, GetDpiScale()),
                    GetExtents());
-    m_markedPosition[0] = m_zoom.markedX;
-    m_markedPosition[1] = m_zoom.markedY;
+    TakeMarkedPosition();
     UpdateViewTransform();
     m_skipErase = true;
     InvalidateScene();
@@ -659,8 +659,7 @@ void CBrantlowView::HandlePanGesture(wxPanGestureEvent& e)
     SyncZoomState();
     if (PanByPixels(m_zoom, GetViewConversion(), ToPixels(p.x - d.x, p.y - d.y, s),
                     ToPixels(p.x, p.y, s), true)) {
-        m_markedPosition[0] = m_zoom.markedX;
-        m_markedPosition[1] = m_zoom.markedY;
+        TakeMarkedPosition();
         UpdateViewTransform();
         m_skipErase = true;
         InvalidateScene();
@@ -780,7 +779,7 @@ planview::PassTargets CBrantlowView::MakeTargets(platform::Canvas* scene, platfo
     t.width = width;
     t.height = height;
     t.flags = GetDisplayFlags();
-    t.textHeight = platform::CurrentSettings().GetInt("MODES", "TEXTHEIGHT", 12);
+    t.textHeight = planview::ReadTextHeight();
     t.view = this;
     return t;
 }
@@ -876,14 +875,14 @@ void CBrantlowView::PaintWindow(wxDC& dc)
     } else if (report.result == planview::PassResult::Overlay) {
         ++m_overlayPasses;
     }
-    if (report.result == planview::PassResult::FullScene ||
-        report.result == planview::PassResult::Overlay) {
+    const bool drew = report.result == planview::PassResult::FullScene ||
+                      report.result == planview::PassResult::Overlay;
+    if (drew) {
         m_dragMode = state.dragMode;
         m_lastLayers = report.layers;
     }
     m_currentSurface = static_cast<std::int16_t>(state.currentSurface);
-    if (report.result == planview::PassResult::FullScene ||
-        report.result == planview::PassResult::Overlay)
+    if (drew)
         if (CMainFrame* frame = GetMainFrame())
             frame->RefreshSurfaceCombo(m_currentSurface);
     const planview::TributarySurfaces t = planview::TributariesForKind(planview::CurrentModelKind(*job));
@@ -976,9 +975,7 @@ void CBrantlowView::DrawWorldLine(double x1, double y1, double x2, double y2, st
         return;
     {
         platform::Canvas canvas(*m_sceneCache);
-        const Matrix3x2D::PointD a = m_viewTransform.TransformPointD(x1, y1);
-        const Matrix3x2D::PointD b = m_viewTransform.TransformPointD(x2, y2);
-        canvas.DrawLine(a.x, a.y, b.x, b.y, platform::Pen(colour, 1.0));
+        planview::DrawWorldLine(canvas, m_viewTransform, x1, y1, x2, y2, colour);
     }
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastProgressBlit < kProgressInterval)

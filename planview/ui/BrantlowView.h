@@ -245,11 +245,12 @@ private:
     planview::FirstDrawServices MakeFirstDrawServices();
     bool EnsureSceneCache(int width, int height, double scale);
     void DropSceneCache();
-    void BlitCacheToWindow();
     planview::PassTargets MakeTargets(platform::Canvas* scene, platform::Canvas* screen,
                                       double width, double height);
     PointExtents GetExtents() const;
     void SyncZoomState();
+    // Keeps the marked position the zoom state has after a zoom or pan.
+    void TakeMarkedPosition();
     void RedrawNow();
     void DrawZoomBand(int x, int y);
     void Subscribe();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/PointDatabase.h"
+#include "platform/Archive.h"
 #include "platform/Settings.h"
 #include "platform/Storage.h"
 
@@ -24,23 +25,6 @@ CPlanGridList::SaveHook& SaveHookSlot()
 {
     static CPlanGridList::SaveHook hook;
     return hook;
-}
-
-void PutInt32(std::uint8_t* p, std::int32_t v)
-{
-    const auto u = static_cast<std::uint32_t>(v);
-    p[0] = static_cast<std::uint8_t>(u);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
-    p[2] = static_cast<std::uint8_t>(u >> 16);
-    p[3] = static_cast<std::uint8_t>(u >> 24);
-}
-
-std::int32_t GetInt32(const std::uint8_t* p)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
-                                     (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) |
-                                     (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 }  // namespace
@@ -105,7 +89,9 @@ int CPlanGridList::ReadGridInformation(platform::Storage& job)
     std::uint8_t bytes[8] = {};
     stream->Seek(0);
     if (stream->Read(bytes, sizeof bytes) != sizeof bytes) return 0;
-    const std::int32_t count = GetInt32(bytes + 4);
+    platform::ArchiveReader reader = platform::ArchiveReader::View(bytes);
+    reader.Skip(4);  // the version
+    const std::int32_t count = reader.ReadInt32();
     // A damaged count cannot make more grids than there can be grid streams.
     if (count < 0) return 0;
     return count > 10000 ? 10000 : count;
@@ -115,10 +101,10 @@ bool CPlanGridList::WriteGridInformation(platform::Storage& job, int count)
 {
     auto stream = job.CreateStream("gridinformation");
     if (!stream) return false;
-    std::uint8_t bytes[8];
-    PutInt32(bytes, 1);
-    PutInt32(bytes + 4, count);
-    return stream->Write(bytes, sizeof bytes) == platform::StorageError::None;
+    platform::ArchiveWriter writer;
+    writer.WriteInt32(1);
+    writer.WriteInt32(count);
+    return stream->Write(writer.Data().data(), writer.Size()) == platform::StorageError::None;
 }
 
 CPlanGrid CPlanGridList::DefaultGrid(const CPointDatabase& points)
