@@ -155,12 +155,7 @@ void CMinDistDataThinningDlg::OnOkButton()
     }
     m_thinning.m_commit = true;
     const auto result = RunOnce();
-    const int code = result == CMinDistDataThinning::RunResult::Done ? wxID_OK : wxID_CANCEL;
-    m_timer.Stop();
-    if (IsModal())
-        EndModal(code);
-    else
-        SetReturnCode(code);
+    Finish(result == CMinDistDataThinning::RunResult::Done ? wxID_OK : wxID_CANCEL);
 }
 
 void CMinDistDataThinningDlg::OnCancelButton()
@@ -170,19 +165,20 @@ void CMinDistDataThinningDlg::OnCancelButton()
         m_timer.Start(kCancelTimerPeriodMs);
         return;
     }
-    m_timer.Stop();
-    if (IsModal())
-        EndModal(wxID_CANCEL);
-    else
-        SetReturnCode(wxID_CANCEL);
+    Finish(wxID_CANCEL);
 }
 
 void CMinDistDataThinningDlg::OnTimer()
 {
     if (m_thinning.IsRunning()) return;
+    Finish(wxID_CANCEL);
+}
+
+void CMinDistDataThinningDlg::Finish(int code)
+{
     m_timer.Stop();
     if (IsModal())
-        EndModal(wxID_CANCEL);
+        EndModal(code);
     else
-        SetReturnCode(wxID_CANCEL);
+        SetReturnCode(code);
 }

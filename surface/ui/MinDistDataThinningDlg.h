@@ -73,6 +73,8 @@ public:
 private:
     class GaugeProgress;
     CMinDistDataThinning::RunResult RunOnce();
+    // Stops the cancel timer and closes with the code.
+    void Finish(int code);
 
     CMinDistDataThinning m_thinning;
     SaveAs m_saveAs;

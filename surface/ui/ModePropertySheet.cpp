@@ -10,11 +10,11 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
+#include "shell/SurfaceChooser.h"
 #include "shell/ui/Companions.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/ProgressStatusBar.h"
 #include "surface/Contours.h"
-#include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/ui/SurfaceColorsPage.h"
@@ -75,15 +75,6 @@ void CColourSwatch::OnPaint(wxPaintEvent&)
     dc.SetPen(wxPen(c));
     const wxSize size = GetClientSize();
     dc.DrawRectangle(0, 0, size.x, size.y);
-}
-
-CSurfaceParams* FindSurface(CSurfaceParamsList& list, int number)
-{
-    for (int i = 0; i < list.GetCount(); ++i) {
-        const CSurfaceParams* s = list.PeekAt(i);
-        if (s && s->GetNumber() == number) return const_cast<CSurfaceParams*>(s);
-    }
-    return nullptr;
 }
 
 std::string Trimmed(const std::string& text)
@@ -217,19 +208,11 @@ void CModePropertySheet::FinishOk()
     }
     m_coloursPage->OnOK();
     const int number = m_surfaceNumber;
-    if (CContours* contours = surface::GetContours(m_doc)) {
-        contours->Invalidate();
-        contours->SetSurfaceNumber(number);
-    }
+    // The contours are drawn again even when the surface stays the same.
+    if (CContours* contours = surface::GetContours(m_doc)) contours->Invalidate();
     m_view.SetInterpolateContours(m_surfacePage->m_interpolation == 1);
     m_view.SetCurrentSurface(number);
-    m_doc.m_nCurrentSurface = static_cast<std::int16_t>(number);
-    if (FormTri* model = surface::GetWorkingModel(m_doc)) {
-        if (model->GetModelNumber() != number) {
-            model->SetModelNumber(number);
-            model->ReadModel(false);
-        }
-    }
+    surfacechooser::MakeCurrent(m_doc, number);
     m_view.Invalidate();
 }
 

@@ -75,9 +75,6 @@ private:
     std::uint32_t m_colour = 0;
 };
 
-// The surface of that number, without making it current; null when none has it.
-CSurfaceParams* FindSurface(CSurfaceParamsList& list, int number);
-
 // Format and read of the dialogs' number boxes (shown without padding).
 std::string Trimmed(const std::string& text);
 std::string FormatLength(double value, int unit, int precision);

@@ -7,9 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include <algorithm>
-#include <cctype>
 #include <set>
+#include <string>
 
 #include "core/LayerTable.h"
 #include "document/BrantlowDoc.h"
@@ -43,10 +42,9 @@ void CSurfPointSelAddLayer::OnInitDialog()
     wxBusyCursor wait;
     m_pLayer->Clear();
     std::set<std::string> names;
+    // The table's names are upper-cased already; a name is listed once.
     for (int i = 0; i < m_doc.m_layers.GetCount(); ++i) {
-        std::string name = m_doc.m_layers.GetLayerName(static_cast<unsigned>(i));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(c < 0x80 ? std::toupper(c) : c); });
+        const std::string name = m_doc.m_layers.GetLayerName(static_cast<unsigned>(i));
         if (names.insert(name).second) m_pLayer->Append(wxString::FromUTF8(name));
     }
     if (m_pLayer->GetCount() > 0) m_pLayer->SetSelection(0);

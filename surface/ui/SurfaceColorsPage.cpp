@@ -19,6 +19,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "shell/ui/SharedDialogs.h"
+#include "surface/SurfaceForming.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "surface/ui/ModePropertySheet.h"
@@ -157,7 +158,7 @@ std::string CSurfaceColorsParameters::Section() const
 CSurfaceParams* CSurfaceColorsParameters::Loaded() const
 {
     if (!m_pList || m_loadedNumber < 0) return nullptr;
-    return surfaceui::FindSurface(*m_pList, m_loadedNumber);
+    return surface::SurfaceByNumber(m_pList, m_loadedNumber);
 }
 
 bool CSurfaceColorsParameters::TransferDataToWindow()
@@ -205,11 +206,28 @@ bool CSurfaceColorsParameters::TransferDataFromWindow()
     return ok;
 }
 
-void CSurfaceColorsParameters::TakeBandsFrom(const CSurfaceParams& s)
+void CSurfaceColorsParameters::TakeShadingFrom(const CSurfaceParams& s)
 {
-    const int n = std::min(s.GetColourBandCount(), kBands);
-    for (int k = 0; k < n; ++k)
-        s.GetColourBand(k, m_heights[static_cast<std::size_t>(k)], m_colours[static_cast<std::size_t>(k)]);
+    m_shadingMode = s.GetShadingMode();
+    if (m_shadingMode < 0 || m_shadingMode > 5) m_shadingMode = 0;
+    m_showColours = s.GetShowColours() ? 1 : 0;
+    if (s.GetColourBandCount() > 0) {
+        const int n = std::min(s.GetColourBandCount(), kBands);
+        for (int k = 0; k < n; ++k)
+            s.GetColourBand(k, m_heights[static_cast<std::size_t>(k)], m_colours[static_cast<std::size_t>(k)]);
+        TransferDataToWindow();
+    } else {
+        OnDefaults();
+    }
+}
+
+void CSurfaceColorsParameters::TakeLegendFrom(const CSurfaceParams& s)
+{
+    m_showLegend = s.GetShowLegend() ? 1 : 0;
+    m_legendEasting = s.GetLegendEasting();
+    m_legendNorthing = s.GetLegendNorthing();
+    m_legendSpacing = s.GetLegendSpacing();
+    m_showArea = s.GetShowArea() ? 1 : 0;
 }
 
 void CSurfaceColorsParameters::OnInitDialog()
@@ -218,23 +236,11 @@ void CSurfaceColorsParameters::OnInitDialog()
     CSurfaceParams* s = m_pList->GetSurface(*m_pSheetNumber);
     if (!s) return;
     m_loadedNumber = s->GetNumber();
-    m_shadingMode = s->GetShadingMode();
-    if (m_shadingMode < 0 || m_shadingMode > 5) m_shadingMode = 0;
-    m_showColours = s->GetShowColours() ? 1 : 0;
-    if (s->GetColourBandCount() > 0) {
-        TakeBandsFrom(*s);
-        TransferDataToWindow();
-    } else {
-        OnDefaults();
-    }
+    TakeShadingFrom(*s);
     std::uint32_t sum = 0;
     for (std::uint32_t c : m_colours) sum += c;
     if (sum == 0) OnRestoreColors();
-    m_showLegend = s->GetShowLegend() ? 1 : 0;
-    m_legendEasting = s->GetLegendEasting();
-    m_legendNorthing = s->GetLegendNorthing();
-    m_legendSpacing = s->GetLegendSpacing();
-    m_showArea = s->GetShowArea() ? 1 : 0;
+    TakeLegendFrom(*s);
     m_bumpMap = s->GetBumpMap() ? 1 : 0;
     m_bumpScale = s->GetBumpScale();
     TransferDataToWindow();
@@ -355,26 +361,14 @@ void CSurfaceColorsParameters::OnCopyFromSurface()
     while (end && (*end == ' ' || *end == '\t')) ++end;
     CSurfaceParams* from = nullptr;
     if (!answer.empty() && end && *end == '\0' && errno == 0 && end != answer.c_str())
-        from = surfaceui::FindSurface(*m_pList, static_cast<int>(number));
+        from = surface::SurfaceByNumber(m_pList, static_cast<int>(number));
     if (!from) {
         platform::CurrentPrompt().Message(2022);
         return;
     }
     m_pList->SetCurrentNumber(static_cast<std::int16_t>(from->GetNumber()));
-    m_shadingMode = from->GetShadingMode();
-    if (m_shadingMode < 0 || m_shadingMode > 5) m_shadingMode = 0;
-    m_showColours = from->GetShowColours() ? 1 : 0;
-    if (from->GetColourBandCount() > 0) {
-        TakeBandsFrom(*from);
-        TransferDataToWindow();
-    } else {
-        OnDefaults();
-    }
-    m_showLegend = from->GetShowLegend() ? 1 : 0;
-    m_legendEasting = from->GetLegendEasting();
-    m_legendNorthing = from->GetLegendNorthing();
-    m_legendSpacing = from->GetLegendSpacing();
-    m_showArea = from->GetShowArea() ? 1 : 0;
+    TakeShadingFrom(*from);
+    TakeLegendFrom(*from);
     TransferDataToWindow();
     Refresh();
 }

@@ -80,7 +80,11 @@ public:
 
 private:
     CSurfaceParams* Loaded() const;
-    void TakeBandsFrom(const CSurfaceParams& s);
+    // The surface's shading mode, colour switch and bands (the defaults when
+    // it has none), shown in the page.
+    void TakeShadingFrom(const CSurfaceParams& s);
+    // The surface's legend and area settings, into the members only.
+    void TakeLegendFrom(const CSurfaceParams& s);
     std::string Section() const;
     int Unit() const;
 

@@ -95,9 +95,7 @@ void CSurfPointSelPge::SetSurfaceList(CSurfaceParamsList* list, std::int16_t* sh
 
 void CSurfPointSelPge::FillAll()
 {
-    FillPointRanges();
-    FillCodeRanges();
-    FillLayers();
+    for (int list = kPoints; list <= kLayers; ++list) Fill(list);
     if (m_lists[kPoints]->GetItemCount() > 0) Select(kPoints, 0, true);
 }
 
@@ -108,7 +106,6 @@ void CSurfPointSelPge::OnInitDialog()
     for (auto* l : m_lists)
         for (int c = 0; c < l->GetColumnCount(); ++c) l->SetColumnWidth(c, half > 40 ? half * 2 / 3 : 85);
     FillAll();
-    m_initialised = true;
 }
 
 void CSurfPointSelPge::OnSetActive()
@@ -118,7 +115,6 @@ void CSurfPointSelPge::OnSetActive()
     m_pCurrent = m_pList->GetSurface(m_shownNumber);
     m_pNumber->SetLabel(wxString::Format("%d", static_cast<int>(m_shownNumber)));
     FillAll();
-    m_initialised = true;
 }
 
 void CSurfPointSelPge::OnSetFocusList(int list)
@@ -160,25 +156,14 @@ void CSurfPointSelPge::SetLine(int list, long line, int entry)
     l->SetItem(line, 2, status);
 }
 
-void CSurfPointSelPge::FillPointRanges()
+void CSurfPointSelPge::Fill(int list)
 {
-    m_lists[kPoints]->DeleteAllItems();
+    m_lists[list]->DeleteAllItems();
     if (!m_pCurrent) return;
-    for (int i = 0; i < m_pCurrent->GetPointRangeCount(); ++i) SetLine(kPoints, i, i);
-}
-
-void CSurfPointSelPge::FillCodeRanges()
-{
-    m_lists[kCodes]->DeleteAllItems();
-    if (!m_pCurrent) return;
-    for (int i = 0; i < m_pCurrent->GetCodeRangeCount(); ++i) SetLine(kCodes, i, i);
-}
-
-void CSurfPointSelPge::FillLayers()
-{
-    m_lists[kLayers]->DeleteAllItems();
-    if (!m_pCurrent) return;
-    for (int i = 0; i < m_pCurrent->GetLayerCount(); ++i) SetLine(kLayers, i, i);
+    const int count = list == kPoints  ? m_pCurrent->GetPointRangeCount()
+                      : list == kCodes ? m_pCurrent->GetCodeRangeCount()
+                                       : m_pCurrent->GetLayerCount();
+    for (int i = 0; i < count; ++i) SetLine(list, i, i);
 }
 
 std::vector<long> CSurfPointSelPge::SelectedLines(int list) const
@@ -247,12 +232,12 @@ void CSurfPointSelPge::AddOrEdit(bool edit)
                 s.SetPointRangeFrom(i, LeadingInteger(dialog.m_min));
                 s.SetPointRangeTo(i, LeadingInteger(dialog.m_max));
                 s.SetPointRangeStatus(i, status);
-                FillPointRanges();
+                Fill(kPoints);
             } else {
                 s.SetCodeRangeFrom(i, CutSurfaceText(dialog.m_min, CSurfaceParams::kCodeLength));
                 s.SetCodeRangeTo(i, CutSurfaceText(dialog.m_max, CSurfaceParams::kCodeLength));
                 s.SetCodeRangeStatus(i, status);
-                FillCodeRanges();
+                Fill(kCodes);
             }
             Select(list, i, true);
             return;

@@ -35,9 +35,8 @@ public:
     void OnReset();
     void OnSelectedPoints();
 
-    void FillPointRanges();
-    void FillCodeRanges();
-    void FillLayers();
+    // Fills the list (kPoints, kCodes or kLayers) from the surface shown.
+    void Fill(int list);
 
     wxListCtrl* List(int list) const { return m_lists[list]; }
     CSurfaceParams* GetCurrent() const { return m_pCurrent; }
@@ -62,5 +61,4 @@ private:
     wxListCtrl* m_lists[3] = {};
     wxStaticText* m_pNumber = nullptr;
     bool m_active[3] = {true, false, false};
-    bool m_initialised = false;
 };

@@ -44,7 +44,7 @@ PlanViewBinding* GetPlanViewBinding();
 class CSurfaceViewAdaptor : public CSurfaceFormingView {
 public:
     CSurfaceViewAdaptor(CBrantlowDoc& job, wxView* view, wxWindow* frame)
-        : m_job(job), m_frame(dynamic_cast<CMainFrame*>(frame)), m_current(job.m_nCurrentSurface)
+        : m_frame(dynamic_cast<CMainFrame*>(frame)), m_current(job.m_nCurrentSurface)
     {
         PlanViewBinding* binding = GetPlanViewBinding();
         if (view && binding && binding->IsPlanView(view)) m_view = view;
@@ -55,10 +55,6 @@ public:
     {
         return context.document ? &context.document->GetJob() : nullptr;
     }
-
-    CBrantlowDoc& Job() { return m_job; }
-    bool HasPlanView() const { return m_view != nullptr; }
-    wxView* GetView() const { return m_view; }
 
     int GetCurrentSurface() const override
     {
@@ -99,7 +95,6 @@ public:
     }
 
 private:
-    CBrantlowDoc& m_job;
     CMainFrame* m_frame;
     wxView* m_view = nullptr;
     int m_current;

@@ -4,16 +4,11 @@
 #include "shell/ui/CommandRegistry.h"
 #include "surface/MinDistThinning.h"
 #include "surface/ui/MinDistDataThinningDlg.h"
+#include "surface/ui/ModePropertySheet.h"
 
 namespace thinningui {
 
 namespace {
-
-DialogRunner& Runner()
-{
-    static DialogRunner runner;
-    return runner;
-}
 
 void OnClosestPointThinning(const commands::Context& context)
 {
@@ -31,15 +26,13 @@ void OnClosestPointThinning(const commands::Context& context)
         return true;
     });
     dialog.TransferDataToWindow();
-    const int result = Runner() ? Runner()(dialog) : dialog.ShowModal();
+    const int result = surfaceui::RunDialog(dialog);
     if (result != wxID_OK) return;
     CMinDistDataThinning::RebuildNaturalSurface(job);
     document->Modify(true);
 }
 
 }  // namespace
-
-void SetDialogRunnerForTesting(DialogRunner runner) { Runner() = std::move(runner); }
 
 }  // namespace thinningui
 

@@ -26,6 +26,7 @@
 #include "surface/MinDistThinning.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/MinDistDataThinningDlg.h"
+#include "surface/ui/ModePropertySheet.h"
 #include "surface/ui/ThinningCommands.h"
 
 namespace {
@@ -54,7 +55,7 @@ protected:
 
     void TearDown() override
     {
-        thinningui::SetDialogRunnerForTesting({});
+        surfaceui::SetDialogRunnerForTesting({});
         if (document_) {
             document_->OnCloseDocument();
             delete document_;
@@ -249,7 +250,8 @@ TEST_F(MinDistThinningDialogTest, ClosestPointCommandThinsAndReloadsThePoints)
     context.frame = frame_;
     context.document = document_;
     int presets = -1;
-    thinningui::SetDialogRunnerForTesting([&](CMinDistDataThinningDlg& dlg) {
+    surfaceui::SetDialogRunnerForTesting([&](wxDialog& d) {
+        auto& dlg = dynamic_cast<CMinDistDataThinningDlg&>(d);
         presets = dlg.Thinning().m_createNewJob * 1000 + dlg.Thinning().m_existingSize;
         dlg.CreateNewJobCtrl()->SetValue(false);
         dlg.MinDistanceCtrl()->SetValue("0.5");
@@ -263,7 +265,7 @@ TEST_F(MinDistThinningDialogTest, ClosestPointCommandThinsAndReloadsThePoints)
     EXPECT_EQ(Live(), 20);
 
     // A dialog that ends with Cancel changes nothing.
-    thinningui::SetDialogRunnerForTesting([](CMinDistDataThinningDlg&) { return int(wxID_CANCEL); });
+    surfaceui::SetDialogRunnerForTesting([](wxDialog&) { return int(wxID_CANCEL); });
     EXPECT_TRUE(commands::Run(thinningui::kCommandClosestPointThinning, context));
     EXPECT_EQ(Job().m_points.GetCount(), 20);
 }
