@@ -431,9 +431,8 @@ void CSurfPge::OnDeleteSurface()
 
 void CSurfPge::OnSaveDefaults()
 {
-    if (!m_pList) return;
-    m_pCurrent = m_pList->GetSurfaceByName(m_currentName);
-    if (!m_pCurrent) return;
+    // The surface shown (by pointer: another surface may have its name).
+    if (!m_pList || !m_pCurrent) return;
     const int kind = m_pCurrent->GetKind();
     TransferDataFromWindow();
     platform::Settings& settings = platform::CurrentSettings();
@@ -495,9 +494,8 @@ void CSurfPge::OnColorButton(int which)
 
 void CSurfPge::ShowColourControls()
 {
-    if (m_currentName.empty() || !m_pList) return;
-    m_pCurrent = m_pList->GetSurfaceByName(m_currentName);
-    if (!m_pCurrent) return;
+    // The surface shown (by pointer: another surface may have its name).
+    if (m_currentName.empty() || !m_pList || !m_pCurrent) return;
     const int kind = m_pCurrent->GetKind();
     const bool plus = kind != kSurfacePonding;
     const bool minus = kind == kSurfaceDifference || kind == kSurfacePonding;

@@ -243,6 +243,35 @@ TEST_F(SurfaceSheetTest, TriangleSideAndDistanceRules)
     EXPECT_EQ(page.Edit(231)->GetValue(), "0.000");
 }
 
+TEST_F(SurfaceSheetTest, EditsStayWithTheChosenSurfaceWhenTwoShareAName)
+{
+    auto twin = std::make_unique<CSurfaceParams>();
+    twin->Setup(kSurfaceDesign, 2, Job().m_points, false);
+    twin->SetName("SURFACE1");  // names match without regard to case
+    ASSERT_TRUE(list_->Add(std::move(twin)));
+    CSurfaceParams* first = list_->GetAt(0);
+    CSurfaceParams* second = list_->GetAt(1);
+    const double firstMajor = first->GetContourInterval(1);
+    CSurfPge& page = *Open(0).GetSurfacePage();
+
+    page.SurfaceBox()->SetSelection(1);
+    page.OnSelChangeSurface();
+    EXPECT_EQ(page.GetCurrent(), second);
+    EXPECT_EQ(page.m_kind, kSurfaceDesign);
+    page.OnSaveDefaults();
+    EXPECT_EQ(page.GetCurrent(), second);
+    page.Edit(229)->ChangeValue("7.000");
+    page.SurfaceBox()->SetSelection(0);
+    page.OnSelChangeSurface();
+
+    EXPECT_EQ(page.GetCurrent(), first);
+    EXPECT_DOUBLE_EQ(second->GetContourInterval(1), 7.0);
+    EXPECT_DOUBLE_EQ(first->GetContourInterval(1), firstMajor);
+    EXPECT_EQ(first->GetNumber(), 1);
+    EXPECT_EQ(second->GetNumber(), 2);
+    EXPECT_EQ(first->GetKind(), kSurfaceNatural);
+}
+
 TEST_F(SurfaceSheetTest, SaveDefaultsWritesTheKeysOfTheKind)
 {
     CSurfPge& page = *Open(0).GetSurfacePage();
