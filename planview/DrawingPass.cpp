@@ -5,6 +5,7 @@
 #include "planview/SurfaceShading.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -117,7 +118,7 @@ int FixCurrentSurface(CBrantlowDoc& doc, int currentSurface)
 {
     CSurfaceParamsList* list = surface::GetSurfaceList(doc);
     if (!list || list->GetCount() < 1) return currentSurface;
-    if (FindSurfaceExactly(*list, currentSurface)) {
+    if (surface::SurfaceByNumber(list, currentSurface)) {
         list->SetCurrentNumber(static_cast<std::int16_t>(currentSurface));
         return currentSurface;
     }

@@ -2,6 +2,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -45,15 +46,6 @@ double AreaOf(const std::vector<double>& areas, std::size_t k)
 }
 
 }  // namespace
-
-CSurfaceParams* FindSurfaceExactly(CSurfaceParamsList& list, int number)
-{
-    for (int i = 0; i < list.GetCount(); ++i) {
-        const CSurfaceParams* s = list.PeekAt(i);
-        if (s && s->GetNumber() == number) return const_cast<CSurfaceParams*>(s);
-    }
-    return nullptr;
-}
 
 void DrawScreenLegend(platform::Canvas& canvas, const std::vector<SurfaceColourBand>& bands,
                       const std::vector<double>& areas, bool withArea)
@@ -106,7 +98,7 @@ bool ShadeSurface(PlanLayerContext& context, surface::ShadeResult* out)
     CSurfaceParamsList* list = surface::GetSurfaceList(context.doc);
     FormTri* model = surface::GetWorkingModel(context.doc);
     if (!list || !model) return false;
-    CSurfaceParams* params = FindSurfaceExactly(*list, context.currentSurface);
+    CSurfaceParams* params = surface::SurfaceByNumber(list, context.currentSurface);
     if (!params || !params->GetShowColours() || params->GetColourBandCount() <= 0) return false;
 
     surface::ShadeRequest request;

@@ -17,10 +17,6 @@ class CSurfaceParamsList;
 
 namespace planview {
 
-// The surface of that number in the list, without changing the list's
-// current surface; null when no surface has the number.
-CSurfaceParams* FindSurfaceExactly(CSurfaceParamsList& list, int number);
-
 // Draws the shading and, when asked for, the legend. False, with nothing
 // drawn, without a surface list, without the current surface's parameters,
 // with "Surface Colors" off or without bands; otherwise whether a triangle

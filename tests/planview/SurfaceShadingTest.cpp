@@ -17,6 +17,7 @@
 #include "planview/PlanLayers.h"
 #include "planview/ScreenConversions.h"
 #include "planview/SurfaceShading.h"
+#include "surface/SurfaceForming.h"
 #include "platform/Canvas.h"
 #include "surface/FormTri.h"
 #include "surface/ShadeBands.h"
@@ -68,7 +69,7 @@ protected:
             }
         list_ = surface::GetSurfaceList(*doc_);
         ASSERT_NE(list_, nullptr);
-        params_ = planview::FindSurfaceExactly(*list_, 1);
+        params_ = surface::SurfaceByNumber(list_, 1);
         ASSERT_NE(params_, nullptr);
         params_->ClearColourBands();
         const std::uint32_t colours[] = {
