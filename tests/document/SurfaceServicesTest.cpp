@@ -10,7 +10,7 @@
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/surface/SurfaceJobTest.h"
 
 namespace {
 
@@ -25,14 +25,11 @@ public:
     std::vector<int> selected;
 };
 
-class SurfaceServicesTest : public doctest::DocTest {
+class SurfaceServicesTest : public doctest::SurfaceJobTest {
 protected:
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        ASSERT_NO_FATAL_FAILURE(SurfaceJobTest::SetUp());
         // A 6 x 6 grid with natural and design heights.
         int number = 1;
         for (int i = 0; i < 6; ++i)
@@ -44,8 +41,7 @@ protected:
     void TearDown() override
     {
         SetDocumentPlanViews(nullptr);
-        doc_.reset();
-        DocTest::TearDown();
+        SurfaceJobTest::TearDown();
     }
 
     CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
@@ -67,7 +63,6 @@ protected:
         model.SetSurfaceKind(3);  // nothing selected
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
 };
 
 TEST_F(SurfaceServicesTest, SurfacesAreLoadedByTheirOwnNumbersNotTheirPlaces)

@@ -17,20 +17,17 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/surface/SurfaceJobTest.h"
 
 namespace {
 
 using planview::PlanLayer;
 
-class DrawingPassTest : public doctest::DocTest {
+class DrawingPassTest : public doctest::SurfaceJobTest {
 protected:
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        ASSERT_NO_FATAL_FAILURE(SurfaceJobTest::SetUp());
         for (int i = 1; i <= planview::kPlanLayerCount; ++i) {
             const auto layer = static_cast<PlanLayer>(i);
             planview::RegisterLayerPainter(layer, [this, layer](planview::PlanLayerContext& c) {
@@ -58,8 +55,7 @@ protected:
         for (int i = 1; i <= planview::kPlanLayerCount; ++i)
             planview::RegisterLayerPainter(static_cast<PlanLayer>(i), {});
         planview::RegisterStandardLayers();
-        doc_.reset();
-        DocTest::TearDown();
+        SurfaceJobTest::TearDown();
     }
 
     planview::PassReport Run(const planview::FirstDrawServices* duties = nullptr)
@@ -76,7 +72,6 @@ protected:
         ASSERT_TRUE(surface::GetSurfaceList(*doc_)->Add(std::move(s)));
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
     platform::ImageSurface sceneImage_{200, 100};
     platform::ImageSurface screenImage_{200, 100};
     platform::Canvas sceneCanvas_{sceneImage_};

@@ -24,7 +24,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/surface/SurfaceJobTest.h"
 
 namespace {
 
@@ -35,14 +35,11 @@ std::string ReferencePath(const std::string& name)
     return std::string(BRANTLOW_TEST_DATA) + "/shading/" + name + ".png";
 }
 
-class SurfaceShadingTest : public doctest::DocTest {
+class SurfaceShadingTest : public doctest::SurfaceJobTest {
 protected:
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        ASSERT_NO_FATAL_FAILURE(SurfaceJobTest::SetUp());
         // A 6 x 6 grid of points 10 apart over a saddle-shaped surface.
         int number = 1;
         for (int j = 0; j < 6; ++j)
@@ -102,8 +99,7 @@ protected:
     void TearDown() override
     {
         surface::SetSectionBearingProvider({});
-        doc_.reset();
-        DocTest::TearDown();
+        SurfaceJobTest::TearDown();
     }
 
     planview::PlanLayerContext Context(platform::Canvas& canvas, double w, double h)
@@ -164,7 +160,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
     FormTri* model_ = nullptr;
     CSurfaceParamsList* list_ = nullptr;
     CSurfaceParams* params_ = nullptr;

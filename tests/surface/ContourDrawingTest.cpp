@@ -14,7 +14,7 @@
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/surface/SurfaceJobTest.h"
 
 namespace {
 
@@ -208,22 +208,7 @@ TEST(ContourDrawingSet, CullingDropsNothingVisible)
     EXPECT_EQ(differing, 0);
 }
 
-class ContourDrawingJobTest : public doctest::DocTest {
-protected:
-    void SetUp() override
-    {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-    }
-    void TearDown() override
-    {
-        doc_.reset();
-        DocTest::TearDown();
-    }
-    std::unique_ptr<CBrantlowDoc> doc_;
-};
+class ContourDrawingJobTest : public doctest::SurfaceJobTest {};
 
 // Writes "contour<n>": a minor line with a label count (skipped), and a
 // labelled major line below zero.

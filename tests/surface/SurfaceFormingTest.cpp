@@ -14,7 +14,7 @@
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/surface/SurfaceJobTest.h"
 
 namespace {
 
@@ -45,20 +45,12 @@ public:
     CSurfaceFormingView* view;
 };
 
-class SurfaceFormingTest : public doctest::DocTest {
+class SurfaceFormingTest : public doctest::SurfaceJobTest {
 protected:
-    void SetUp() override
-    {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-    }
     void TearDown() override
     {
         SetDocumentPlanViews(nullptr);
-        doc_.reset();
-        DocTest::TearDown();
+        SurfaceJobTest::TearDown();
     }
 
     // A gently sloping survey of n x n points 10 units apart; design heights
@@ -105,7 +97,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
 };
 
 TEST_F(SurfaceFormingTest, AutomaticSurfacesGiveNaturalDesignAndDifferenceWithTheirStreams)

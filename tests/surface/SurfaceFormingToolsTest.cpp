@@ -12,29 +12,21 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceTools.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/surface/SurfaceJobTest.h"
 
 namespace {
 
-class SurfaceToolsTest : public doctest::DocTest {
+class SurfaceToolsTest : public doctest::SurfaceJobTest {
 protected:
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        ASSERT_NO_FATAL_FAILURE(SurfaceJobTest::SetUp());
         int number = 1;
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j)
                 doc_->AddPoint("0", number++, 10.0 * i, 10.0 * j, 5.0f, "", "", 0, 1e15f, 1e15f,
                                6.0f, 0, 0, false);
         doc_->m_points.RebuildIndexes(nullptr);
-    }
-    void TearDown() override
-    {
-        doc_.reset();
-        DocTest::TearDown();
     }
     CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
     FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
@@ -70,7 +62,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
 };
 
 TEST_F(SurfaceToolsTest, CopyReplacesOrAddsToTheTargetsTriangles)
