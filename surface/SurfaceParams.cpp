@@ -570,6 +570,36 @@ void CSurfaceParams::LoadContourDefaults()
     if (major.find("notdefined") == std::string::npos) SetContourInterval(1, DecimalOf(major));
 }
 
+void CSurfaceParams::SaveContourDefaults(int kind, const ContourDefaults& v)
+{
+    platform::Settings& s = platform::CurrentSettings();
+    auto colour = [&](const char* name, std::uint32_t c) {
+        s.SetInt(kContoursSection, name, static_cast<int>(c));
+    };
+    auto decimal = [&](const char* name, double value, int precision) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", precision, value);
+        s.SetString(kContoursSection, name, text);
+    };
+    if (kind == kSurfaceDifference) {
+        colour("PosMajorColorDiff", v.posMajor);
+        colour("PosMinorColorDiff", v.posMinor);
+        colour("NegMajorColorDiff", v.negMajor);
+        colour("NegMinorColorDiff", v.negMinor);
+    } else if (kind == kSurfacePonding) {
+        colour("NegMajorColorPonding", v.negMajor);
+        colour("NegMinorColorPonding", v.negMinor);
+    } else {
+        colour("PosMajorColor", v.posMajor);
+        colour("PosMinorColor", v.posMinor);
+        decimal("MinorInterval", v.minorInterval, 3);
+        decimal("MajorInterval", v.majorInterval, 3);
+    }
+    decimal("MajorWidth", v.majorWidth, 1);
+    decimal("MinorWidth", v.minorWidth, 1);
+    s.Flush();
+}
+
 void CSurfaceParams::SetPointRangesFromSelection(std::vector<std::int32_t>& numbers)
 {
     ClearPointRanges();

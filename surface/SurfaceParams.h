@@ -275,6 +275,15 @@ public:
                              bool withSelections);
     // Colours, widths and intervals from the settings section "Contours".
     void LoadContourDefaults();
+    // The values Save Defaults stores in "Contours" for surfaces of a kind
+    // (difference and ponding surfaces keep their own colours; only natural
+    // and design surfaces store intervals).
+    struct ContourDefaults {
+        std::uint32_t posMajor = 0, posMinor = 0, negMajor = 0, negMinor = 0;
+        double majorWidth = 1.0, minorWidth = 1.0;
+        double minorInterval = 0.0, majorInterval = 0.0;
+    };
+    static void SaveContourDefaults(int kind, const ContourDefaults& values);
 
     // ---- copies ------------------------------------------------------------------
     // Every member of the other surface, the modified flag included (the

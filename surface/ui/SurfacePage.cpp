@@ -39,8 +39,6 @@ void SetPondingFixer(std::function<void(CBrantlowDoc& doc)> fixer) { PondingFixe
 
 namespace {
 
-constexpr const char* kContours = "Contours";
-
 std::string Plain(double v, int precision)
 {
     char text[64];
@@ -435,25 +433,16 @@ void CSurfPge::OnSaveDefaults()
     if (!m_pList || !m_pCurrent) return;
     const int kind = m_pCurrent->GetKind();
     TransferDataFromWindow();
-    platform::Settings& settings = platform::CurrentSettings();
-    auto colour = [&](const char* name, std::uint32_t c) { settings.SetInt(kContours, name, static_cast<int>(c)); };
-    if (kind == kSurfaceDifference) {
-        colour("PosMajorColorDiff", m_posMajor);
-        colour("PosMinorColorDiff", m_posMinor);
-        colour("NegMajorColorDiff", m_negMajor);
-        colour("NegMinorColorDiff", m_negMinor);
-    } else if (kind == kSurfacePonding) {
-        colour("NegMajorColorPonding", m_negMajor);
-        colour("NegMinorColorPonding", m_negMinor);
-    } else {
-        colour("PosMajorColor", m_posMajor);
-        colour("PosMinorColor", m_posMinor);
-        settings.SetString(kContours, "MinorInterval", Plain(m_minorInterval, 3));
-        settings.SetString(kContours, "MajorInterval", Plain(m_majorInterval, 3));
-    }
-    settings.SetString(kContours, "MajorWidth", Plain(m_majorWidth, 1));
-    settings.SetString(kContours, "MinorWidth", Plain(m_minorWidth, 1));
-    settings.Flush();
+    CSurfaceParams::ContourDefaults values;
+    values.posMajor = m_posMajor;
+    values.posMinor = m_posMinor;
+    values.negMajor = m_negMajor;
+    values.negMinor = m_negMinor;
+    values.majorWidth = m_majorWidth;
+    values.minorWidth = m_minorWidth;
+    values.minorInterval = m_minorInterval;
+    values.majorInterval = m_majorInterval;
+    CSurfaceParams::SaveContourDefaults(kind, values);
     platform::CurrentPrompt().Message("Parameters saved to the registry.");
 }
 

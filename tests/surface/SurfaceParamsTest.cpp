@@ -298,6 +298,47 @@ TEST_F(SurfaceParamsTest, ContourDefaultsFromSettings)
     EXPECT_EQ(pond.GetNegMinorColor(), 9u);  // its own colour is the default
 }
 
+TEST_F(SurfaceParamsTest, SavedContourDefaultsAreWhatNewSurfacesOfTheKindLoad)
+{
+    CSurfaceParams::ContourDefaults values;
+    values.posMajor = 0x0000FF;
+    values.posMinor = 0x00FF00;
+    values.negMajor = 0xFF0000;
+    values.negMinor = 0x123456;
+    values.majorWidth = 2.04;
+    values.minorWidth = 0.5;
+    values.minorInterval = 0.2504;
+    values.majorInterval = 1.5;
+    CSurfaceParams::SaveContourDefaults(kSurfaceNatural, values);
+    EXPECT_EQ(settings_->GetString("Contours", "MajorWidth", ""), "2.0");
+    EXPECT_EQ(settings_->GetString("Contours", "MinorInterval", ""), "0.250");
+    // Natural and design surfaces store no negative colours.
+    EXPECT_FALSE(settings_->HasValue("Contours", "NegMajorColor"));
+
+    CSurfaceParams natural;
+    natural.AddContourSet(0.1, "minor", 0, 1, true);
+    natural.AddContourSet(1.0, "major", 0, 1, true);
+    natural.LoadContourDefaults();
+    EXPECT_EQ(natural.GetPosMajorColor(), 0x0000FFu);
+    EXPECT_EQ(natural.GetPosMinorColor(), 0x00FF00u);
+    EXPECT_EQ(natural.GetMajorWidth(), 2.0);
+    EXPECT_EQ(natural.GetMinorWidth(), 0.5);
+    EXPECT_EQ(natural.GetContourInterval(0), 0.25);
+    EXPECT_EQ(natural.GetContourInterval(1), 1.5);
+
+    CSurfaceParams::SaveContourDefaults(kSurfaceDifference, values);
+    CSurfaceParams diff;
+    diff.SetKind(kSurfaceDifference);
+    diff.LoadContourDefaults();
+    EXPECT_EQ(diff.GetNegMinorColor(), 0x123456u);
+
+    CSurfaceParams::SaveContourDefaults(kSurfacePonding, values);
+    CSurfaceParams pond;
+    pond.SetKind(kSurfacePonding);
+    pond.LoadContourDefaults();
+    EXPECT_EQ(pond.GetNegMajorColor(), 0xFF0000u);
+}
+
 // ---- the list ----------------------------------------------------------------------------
 
 TEST_F(SurfaceParamsTest, MissingStreamGivesOneNaturalSurface)
