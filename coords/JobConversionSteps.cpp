@@ -20,12 +20,6 @@ ListingOpener& Opener()
     return opener;
 }
 
-std::size_t ArchiveCopyCount(CBrantlowDoc& doc)
-{
-    auto archive = platform::Storage::OpenFile(ArchivePathOf(doc), platform::OpenMode::ReadOnly);
-    return archive ? ArchiveCopyNames(*archive).size() : 0;
-}
-
 }  // namespace
 
 JobContext JobOf(CBrantlowDoc& doc)
@@ -40,9 +34,7 @@ JobContext JobOf(CBrantlowDoc& doc)
 
 bool ArchiveBeforeConversion(CBrantlowDoc& doc, const std::string& label)
 {
-    const std::size_t before = ArchiveCopyCount(doc);
-    doc.ArchiveJob(label);
-    if (ArchiveCopyCount(doc) > before)
+    if (doc.ArchiveJob(label))
         return true;
     return platform::CurrentPrompt().Question(kNotArchivedQuestion, platform::QuestionButtons::YesNo) ==
            platform::Answer::Yes;

@@ -271,12 +271,17 @@ void CBrantlowDoc::SetLengthUnit(std::int32_t code)
     platform::CurrentSettings().SetInt("MODES", "DISTANCE", code);
 }
 
-void CBrantlowDoc::RunUnitCommand(int command)
+int CBrantlowDoc::UnitCodeOfCommand(int command)
 {
     switch (command) {
-    case kCommandMeters: SetLengthUnit(0); break;
-    case kCommandFeet: SetLengthUnit(1); break;
-    case kCommandSurveyFeet: SetLengthUnit(4); break;
-    default: break;
+    case kCommandMeters: return 0;
+    case kCommandFeet: return 1;
+    case kCommandSurveyFeet: return 4;
+    default: return -1;
     }
+}
+
+void CBrantlowDoc::RunUnitCommand(int command)
+{
+    if (const int code = UnitCodeOfCommand(command); code >= 0) SetLengthUnit(code);
 }

@@ -145,10 +145,9 @@ public:
     // The engine part of Save As (command 57604) with the path chosen in the
     // dialog: ".qrvdat" appended unless it ends in it, then the save.
     bool SaveAs(const std::string& chosenPath);
-    // Adds a labelled copy of the job to its archive file. The archive's own
-    // code defines it (document/JobArchive.cpp); until it is linked in, this
-    // keeps the label and does nothing more.
-    void ArchiveJob(const std::string& label);
+    // Adds a labelled copy of the job to its archive file (document/JobArchive.cpp).
+    // True when the copy reached the archive; otherwise its message was shown.
+    bool ArchiveJob(const std::string& label);
 
     // ---- the document's own streams (JobStreams.cpp) ------------------------------
     void SaveStrings();
@@ -188,6 +187,9 @@ public:
     void SetLengthUnit(std::int32_t code);
     // Runs the unit command of that number (kCommandMeters, ...).
     void RunUnitCommand(int command);
+    // The length unit code a unit command sets (0 metres, 1 feet, 4 US survey
+    // feet); -1 for any other command.
+    static int UnitCodeOfCommand(int command);
 
     // ---- state -------------------------------------------------------------------
     bool HasJobStorage() const { return m_pJobStorage != nullptr; }

@@ -168,9 +168,9 @@ std::vector<int> ArchiveContentsList::DeleteSelected(std::vector<int> positions)
 
 // ---- archiving ------------------------------------------------------------------------
 
-void CBrantlowDoc::ArchiveJob(const std::string& label)
+bool CBrantlowDoc::ArchiveJob(const std::string& label)
 {
-    if (!m_pJobStorage) return;
+    if (!m_pJobStorage) return false;
     m_strArchiveLabel = label;
     const std::string archivePath = ArchivePathOf(*this);
 
@@ -184,26 +184,26 @@ void CBrantlowDoc::ArchiveJob(const std::string& label)
     if (m_pJobStorage->Commit() != StorageError::None) {
         // No copy is made of data that did not reach the job file.
         Message(jobid::kJobCommit);
-        return;
+        return false;
     }
 
     auto archive = Storage::OpenFile(archivePath);
     if (!archive) {
         switch (platform::FailureClassOf(archive.error)) {
-        case FailureClass::AccessDenied: Message(archivetext::kArchiveAccessDenied); return;
-        case FailureClass::ShareViolation: Message(archivetext::kArchiveInUse); return;
+        case FailureClass::AccessDenied: Message(archivetext::kArchiveAccessDenied); return false;
+        case FailureClass::ShareViolation: Message(archivetext::kArchiveInUse); return false;
         default: break;
         }
         if (archive.error != StorageError::NotFound) {
             // A damaged archive keeps the copies it has.
             Message(jobtext::Format(archivetext::kArchiveUnreadable, archivePath,
                                     platform::StorageErrorText(archive.error)));
-            return;
+            return false;
         }
         archive = Storage::CreateFile(archivePath);
         if (!archive) {
             Message(jobtext::Format(archivetext::kCannotCreateArchive, archivePath));
-            return;
+            return false;
         }
     }
 
@@ -213,16 +213,20 @@ void CBrantlowDoc::ArchiveJob(const std::string& label)
     auto copy = archive->CreateStorage(name, platform::CreateMode::FailIfExists);
     if (!copy) {
         Message(archivetext::kCannotCreateCopy);
-        return;
+        return false;
     }
     if (m_pJobStorage->CopyTo(*copy) != StorageError::None) {
         // Released without a commit: the archive file stays as it was.
         Message(archiveid::kCopyToArchive);
-        return;
+        return false;
     }
     copy->Commit();
     copy.handle.reset();
-    if (archive->Commit() != StorageError::None) Message(archiveid::kCopyToArchive);
+    if (archive->Commit() != StorageError::None) {
+        Message(archiveid::kCopyToArchive);
+        return false;
+    }
+    return true;
 }
 
 void ArchiveWithLabel(CBrantlowDoc& doc, const std::string& label)

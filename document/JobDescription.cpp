@@ -3,6 +3,7 @@
 #include "document/JobDescription.h"
 
 #include "core/Geometry.h"
+#include "document/BrantlowDoc.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -20,14 +21,6 @@ using platform::Storage;
 using platform::StorageError;
 
 namespace {
-
-std::string FormatPath(const char* text, const std::string& path)
-{
-    std::string out = text;
-    const auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, path);
-    return out;
-}
 
 void SplitFolder(const std::string& path, std::string& folder, std::string& name)
 {
@@ -203,7 +196,7 @@ bool WriteJobDescription(const std::string& chosenPath, const JobDescription& de
         if (file.error != StorageError::NotFound) return false;
         file = Storage::CreateFile(path);
         if (!file) {
-            platform::CurrentPrompt().Message(FormatPath(jobdesctext::kCannotCreate, path));
+            platform::CurrentPrompt().Message(jobtext::Format(jobdesctext::kCannotCreate, path));
             return false;
         }
     }

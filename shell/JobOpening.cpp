@@ -80,15 +80,7 @@ bool CPendingImport::Any() const
 namespace shelltext {
 std::string Format(const char* text, const std::string& a, const std::string& b)
 {
-    std::string out(text);
-    size_t at = out.find("%s");
-    if (at != std::string::npos) {
-        out.replace(at, 2, a);
-        at = out.find("%s", at + a.size());
-        if (at != std::string::npos)
-            out.replace(at, 2, b);
-    }
-    return out;
+    return jobtext::Format(text, a, b);
 }
 }  // namespace shelltext
 

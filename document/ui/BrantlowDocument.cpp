@@ -98,7 +98,7 @@ void CBrantlowDocument::OnUnits(wxCommandEvent& event)
 
 void CBrantlowDocument::OnUpdateUnits(wxUpdateUIEvent& event)
 {
-    const int code = event.GetId() == kCommandMeters ? 0 : event.GetId() == kCommandFeet ? 1 : 4;
+    const int code = CBrantlowDoc::UnitCodeOfCommand(event.GetId());
     event.Enable(true);
     event.Check(m_job->m_nLengthUnit2 == code);
 }
