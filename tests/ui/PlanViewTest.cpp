@@ -24,8 +24,6 @@
 #include "surface/SurfaceJobParts.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcscreen.h>
-#include <wx/filename.h>
 
 #include <algorithm>
 #include <cmath>
@@ -191,16 +189,7 @@ TEST_F(PlanViewTest, AJobOpensZoomedToTheExtentsOfItsPoints)
 
     // A picture of the plan window with the job open.
     uitest::Pump(std::chrono::milliseconds(200));
-    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    wxScreenDC screen;
-    const wxSize size = screen.GetSize();
-    wxBitmap shot(size.x, size.y);
-    {
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    EXPECT_TRUE(shot.SaveFile(wxString(BRANTLOW_SCREENSHOT_DIR) + "/PlanView.job.png",
-                              wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(uitest::SaveScreenshot("PlanView.job"));
     EXPECT_TRUE(view->GetSceneCache()->WritePng(std::string(BRANTLOW_SCREENSHOT_DIR) +
                                                 "/PlanView.scene.png"));
 }

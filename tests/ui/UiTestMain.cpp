@@ -30,6 +30,20 @@ void Pump(std::chrono::milliseconds duration)
     } while (std::chrono::steady_clock::now() < end);
 }
 
+bool SaveScreenshot(const std::string& name)
+{
+    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    wxBitmap shot(size.x, size.y);
+    {
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    return shot.SaveFile(wxString(BRANTLOW_SCREENSHOT_DIR) + "/" + wxString::FromUTF8(name) + ".png",
+                         wxBITMAP_TYPE_PNG);
+}
+
 } // namespace uitest
 
 namespace {
@@ -40,17 +54,9 @@ class ScreenshotOnFailure : public testing::EmptyTestEventListener
     {
         if (!info.result()->Failed())
             return;
-        wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        wxScreenDC screen;
-        const wxSize size = screen.GetSize();
-        wxBitmap shot(size.x, size.y);
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-        mem.SelectObject(wxNullBitmap);
-        const wxString path = wxString::Format("%s/%s.%s.png", BRANTLOW_SCREENSHOT_DIR,
-                                               info.test_suite_name(), info.name());
-        shot.SaveFile(path, wxBITMAP_TYPE_PNG);
-        fprintf(stderr, "screenshot saved: %s\n", static_cast<const char*>(path.utf8_str()));
+        const std::string name = std::string(info.test_suite_name()) + "." + info.name();
+        if (uitest::SaveScreenshot(name))
+            fprintf(stderr, "screenshot saved: %s/%s.png\n", BRANTLOW_SCREENSHOT_DIR, name.c_str());
     }
 };
 
