@@ -29,42 +29,6 @@ constexpr std::size_t kBlockSize = 1 << 20;
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-bool ValidUtf8(const char* s, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 // The stored text of a number list "1,6,16,26".
 std::string JoinColumns(const std::vector<std::int16_t>& columns) {
     std::string text;
@@ -490,7 +454,7 @@ bool TextLineReader::Next(std::string& line) {
             ascii = false;
             break;
         }
-    if (!ascii && !ValidUtf8(line.data(), line.size())) line = platform::Cp1252ToUtf8(line);
+    if (!ascii && !platform::IsValidUtf8(line)) line = platform::Cp1252ToUtf8(line);
     return true;
 }
 

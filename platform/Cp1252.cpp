@@ -60,6 +60,18 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& out)
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view text)
+{
+    char32_t c;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = DecodeUtf8(text, i, c);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
 void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {

@@ -21,4 +21,8 @@ std::string Utf8ToCp1252(std::string_view utf8);
 // U+10FFFF is written as '?').
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// True when the text is well-formed UTF-8 throughout (no overlong forms,
+// surrogates or values above U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
 }  // namespace platform

@@ -147,3 +147,21 @@ TEST(Cp1252, AgreesWithIconv)
     EXPECT_EQ(Cp1252ToUtf8(input), fromIconv);
     EXPECT_EQ(Utf8ToCp1252(fromIconv), input);
 }
+
+TEST(Cp1252, Utf8Validity)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain 123", true},
+        {"\xC2\xB0 and \xE2\x82\xAC and \xF0\x9F\x98\x80", true},
+        {"\xB0", false},                  // a lone Windows-1252 degree sign
+        {"\xC0\xAF", false},              // overlong
+        {"\xED\xA0\x80", false},          // surrogate
+        {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+        {"abc\xE2\x82", false},           // cut short
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::IsValidUtf8(c.text), c.valid) << c.text;
+}
