@@ -5,6 +5,9 @@
 #include <map>
 #include <mutex>
 
+#include "import/AmwNez.h"
+#include "import/DitchAssistXyz.h"
+#include "import/MultiplaneImport.h"
 #include "import/VariableAscii.h"
 
 namespace import {
@@ -80,6 +83,9 @@ void RegisterStandardReaders() {
     RegisterReader(ReaderFlag::VariableAscii, [](ImportContext& context) {
         return ButtonVariableAscii(context);
     });
+    RegisterReader(ReaderFlag::MultiPlane, [](ImportContext& context) { return ButtonMultiPlane(context); });
+    RegisterReader(ReaderFlag::XYZ, [](ImportContext& context) { return ButtonXYZ(context); });
+    RegisterReader(ReaderFlag::NEZ, [](ImportContext& context) { return ButtonNEZ(context); });
     // The .sbg routine reads nothing.
     RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
 }

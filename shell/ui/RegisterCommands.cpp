@@ -4,6 +4,9 @@
 #include "shell/ui/CommandRegistry.h"
 
 #include "coords/ui/CoordCommands.h"
+#include "coords/ui/SwissCommand.h"
+#include "export/ui/ExportCommands.h"
+#include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportCommands.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
@@ -20,6 +23,9 @@ void RegisterAll() {
     ::RegisterSurfaceCommands();
     ::RegisterSurfaceDialogCommands();
     ::RegisterThinningCommands();
+    ::RegisterExportCommands();
+    ::RegisterSwissCommand();
+    importui::InstallAmwNezDialog();
 }
 
 }  // namespace commands

@@ -1,0 +1,156 @@
+#include "export/DocumentExports.h"
+
+#include <cmath>
+
+#include "coords/Redfearn.h"
+#include "core/StringStore.h"
+#include "core/Units.h"
+#include "document/BrantlowDoc.h"
+#include "export/ExportFile.h"
+#include "platform/Prompt.h"
+#include "resources/StringTable.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+
+namespace exportfmt {
+
+namespace {
+
+std::string PointLine(double northing, double easting, double height, int pen) {
+    return Format("%13.3f%15.3f%15.3f%3d  \r\n", northing, easting, height, pen);
+}
+
+std::string ColourLine(std::uint32_t value) {
+    return Format("color : rgb(%d,%d,%d)\r\n", static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+}  // namespace
+
+const std::vector<ExportCommandInfo>& ExportCommandTable() {
+    static const std::vector<ExportCommandInfo> table = {
+        {kCommandExportTrimbleMachine, "Trimble Machine", "CExportGPS", ExportAction::Dialog, false},
+        {kCommandExportFbg, "FBG", "CExportAmwFeb", ExportAction::Dialog, true},
+        {kCommandExportAgd, "AGD", "CExportAGD", ExportAction::Dialog, false},
+        {kCommandExportMultiplaneTxt, "Trimble Multiplane", "CExportMultiplane", ExportAction::Dialog, true},
+        {kCommandExportCivil, "CIVIL", "CExportTopconCivil", ExportAction::Dialog, false},
+        {kCommandExportShapeSmartLevel, "Shape File (Smart Level)", "CExportShapeSmartLevel", ExportAction::Dialog, false},
+        {kCommandExportEsriShape, "2D ESRI Shape", "CExportEsriShp", ExportAction::Dialog, false},
+        {kCommandExportDitchAssist, "Ditch Assist", "ExportDitchAssistText", ExportAction::Document, true},
+        {kCommandExportStringsDrw, "DRW", "ExportStringsDrw", ExportAction::Document, true},
+        // Completed with the pipe network.
+        {kCommandExportPipesDrw, "Geologic DRW", "ExportPipesDrw", ExportAction::Document, false},
+    };
+    return table;
+}
+
+const ExportCommandInfo* FindExportCommand(int id) {
+    for (const auto& info : ExportCommandTable())
+        if (info.id == id) return &info;
+    return nullptr;
+}
+
+std::string StringsDrwText(CBrantlowDoc& doc) {
+    std::string text;
+    for (const auto& folder : doc.m_folders) {
+        CStringStore* store = folder ? folder->GetStore() : nullptr;
+        if (!store) continue;
+        for (int i = 0; i < store->GetStringCount(); ++i) {
+            const int V = store->GetVertexCount(i);
+            if (V <= 1) continue;
+            std::string lines;
+            int pen = 1;
+            for (int j = 0; j < V; ++j) {
+                double x = 0, y = 0, z = 0;
+                if (!store->GetVertexCoordinates(i, j, &x, &y, &z, 0)) continue;
+                lines += PointLine(y, x, z, pen);
+                pen = 0;
+            }
+            if (lines.empty()) continue;
+            text += "color : black\r\n" + lines;
+        }
+    }
+    return text;
+}
+
+std::string PipesDrwText(const std::vector<std::vector<PipeBreakPoint>>& pipes) {
+    std::string text;
+    for (const auto& points : pipes) {
+        if (points.empty()) continue;
+        std::uint32_t previous = points.front().run;
+        text += ColourLine(previous);
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            const PipeBreakPoint& p = points[j];
+            int pen = j == 0 ? 1 : 0;
+            if (p.run != previous) {
+                text += PointLine(p.northing, p.easting, p.height, 0);
+                text += ColourLine(p.run);
+                pen = 1;
+            }
+            previous = p.run;
+            text += PointLine(p.northing, p.easting, p.height, pen);
+        }
+    }
+    return text;
+}
+
+DitchAssistText DitchAssistFileText(CBrantlowDoc& doc, const DitchAssistOptions& o) {
+    DitchAssistText out;
+    FormTri* model = surface::GetWorkingModel(doc);
+    if (!model) return out;
+    if (o.surface != -1 && o.surface != model->GetModelNumber()) {
+        model->Clear();
+        model->SetModelNumber(o.surface);
+        model->ReadModel(false);
+    }
+    std::vector<std::int32_t> used;
+    model->GetUsedPoints(used);
+    out.haveTriangles = !used.empty();
+    const CPointDatabase& points = doc.m_points;
+    for (std::int32_t number : used) {
+        const std::int32_t i = points.FindPoint(number);
+        if (i < 0) continue;
+        const double design = points.GetDesignHeight(i);
+        if (!(std::fabs(design) <= kNullLimit)) {
+            ++out.withoutDesignHeight;
+            continue;
+        }
+        double x = points.GetX(i), y = points.GetY(i);
+        ConvertLength(doc.m_nLengthUnit3, kUnitMetres, &x);
+        ConvertLength(doc.m_nLengthUnit3, kUnitMetres, &y);
+        Redfearn r;
+        if (r.GridToGeo(x, y, o.utmZone, !o.southern) != 0) continue;
+        out.text += Format("%.8f\t%.8f\t%.3f\r\n", r.latitude, r.longitude, design);
+        ++out.lines;
+    }
+    return out;
+}
+
+bool WriteDocumentExport(const std::string& path, const std::string& text, const char* createdFormat) {
+    std::string reason;
+    if (!WriteWholeFile(path, text, &reason)) {
+        platform::CurrentPrompt().Message(CannotCreateText(path, reason));
+        return false;
+    }
+    platform::CurrentPrompt().Message(Format(createdFormat, path.c_str()));
+    return true;
+}
+
+bool ExportStringsDrw(CBrantlowDoc& doc, const std::string& path) {
+    return WriteDocumentExport(path, StringsDrwText(doc), "File %s created");
+}
+
+bool ExportDitchAssistText(CBrantlowDoc& doc, const DitchAssistOptions& o) {
+    if (o.utmZone < 1 || o.utmZone > 60) {
+        platform::CurrentPrompt().Message(2133);
+        return false;
+    }
+    const DitchAssistText text = DitchAssistFileText(doc, o);
+    if (!text.haveTriangles) {
+        platform::CurrentPrompt().Message(2148);
+        return false;
+    }
+    return WriteDocumentExport(o.path, text.text, "File %s created");
+}
+
+}  // namespace exportfmt

@@ -1,0 +1,94 @@
+// The exports the job document carries out itself (the rest run a dialog of
+// their own): the strings DRW file, the Geologic pipes DRW file and the Ditch
+// Assist text file, and the table of the export commands.
+//
+// DRW file: CR LF lines, a colour line "color : black" or
+// "color : rgb(r,g,b)", then point lines "%13.3f%15.3f%15.3f%3d  " with
+// northing, easting, height and a pen flag (1 starts a polyline).
+// Ditch Assist text: "%.8f\t%.8f\t%.3f" lines of latitude, longitude (WGS84)
+// and design height in the job's unit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CBrantlowDoc;
+
+namespace exportfmt {
+
+// Command numbers.
+inline constexpr int kCommandExportTrimbleMachine = 32871;
+inline constexpr int kCommandExportFbg = 32880;
+inline constexpr int kCommandExportAgd = 32914;
+inline constexpr int kCommandExportMultiplaneTxt = 32950;
+inline constexpr int kCommandExportCivil = 33428;
+inline constexpr int kCommandExportShapeSmartLevel = 32952;
+inline constexpr int kCommandExportEsriShape = 33479;
+inline constexpr int kCommandExportDitchAssist = 33385;
+inline constexpr int kCommandExportStringsDrw = 33489;
+inline constexpr int kCommandExportPipesDrw = 33499;
+
+enum class ExportAction {
+    Dialog,    // runs an export dialog, which writes its files
+    Document,  // carried out by the document (file dialog, then the writer below)
+};
+
+struct ExportCommandInfo {
+    int id;
+    const char* label;
+    const char* runs;  // the dialog class or the document's operation
+    ExportAction action;
+    bool built;        // false: the command shows disabled until its writer exists
+};
+
+// Every export command of the document, in the order of its command map.
+const std::vector<ExportCommandInfo>& ExportCommandTable();
+const ExportCommandInfo* FindExportCommand(int id);
+
+// ---- strings DRW (command 33489) -----------------------------------------------------
+// Every string of every folder with more than one vertex: "color : black",
+// then a line per vertex whose point exists (the heights are the points'
+// surface heights; a vertex whose point is gone is left out).
+std::string StringsDrwText(CBrantlowDoc& doc);
+
+// ---- Geologic pipes DRW (command 33499) ------------------------------------------------
+// One break point of a pipe: position, height and the run value written as a
+// colour (red in the lowest byte, then green, then blue).
+struct PipeBreakPoint {
+    double northing = 0, easting = 0, height = 0;
+    std::uint32_t run = 0;
+};
+inline constexpr const char* kNoPipes = "No pipes found, nothing to Export";
+// The pipes' break points as DRW text: at a change of run value the point is
+// written twice, ending the old colour's polyline and starting the new one's.
+std::string PipesDrwText(const std::vector<std::vector<PipeBreakPoint>>& pipes);
+
+// ---- Ditch Assist text (command 33385) ---------------------------------------------------
+struct DitchAssistOptions {
+    std::string path;
+    int utmZone = 56;
+    bool southern = true;
+    int surface = -1;  // model number; -1 the working model as it is
+};
+struct DitchAssistText {
+    std::string text;
+    std::int64_t lines = 0;
+    std::int64_t withoutDesignHeight = 0;  // points of the surface left out
+    bool haveTriangles = false;
+};
+// The points of the surface's triangles in number order that have a design
+// height (the chosen surface becomes the working model).
+DitchAssistText DitchAssistFileText(CBrantlowDoc& doc, const DitchAssistOptions& options);
+
+// Writes a document export's text to the path and shows "File %s created"
+// (or "DRW file %s created"); a file that cannot be written is reported and
+// nothing is left behind. True when written.
+bool WriteDocumentExport(const std::string& path, const std::string& text, const char* createdFormat);
+
+// The three document exports, file path given (the commands' file dialogs
+// come first). Each shows its outcome through the current prompt.
+bool ExportStringsDrw(CBrantlowDoc& doc, const std::string& path);
+bool ExportDitchAssistText(CBrantlowDoc& doc, const DitchAssistOptions& options);
+
+}  // namespace exportfmt

@@ -1,0 +1,23 @@
+// Writing an export file whole: the text goes to a temporary file in the
+// target's folder, which replaces the target only when everything was
+// written, so a failed export never leaves a half-written or empty file
+// behind (and never truncates the file it was to replace).
+#pragma once
+
+#include <string>
+
+namespace exportfmt {
+
+// False, with a short reason, when the file cannot be created or written.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* reason = nullptr);
+
+// "File %s could not be created (reason)."
+std::string CannotCreateText(const std::string& path, const std::string& reason);
+
+// snprintf into a std::string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Whether the text ends in the extension (".fbg"), without regard to case.
+bool EndsWithNoCase(const std::string& text, const std::string& extension);
+
+}  // namespace exportfmt

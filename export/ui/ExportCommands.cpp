@@ -1,0 +1,70 @@
+#include "export/ui/ExportCommands.h"
+
+#include "document/ui/BrantlowDocument.h"
+#include "export/DocumentExports.h"
+#include "export/ui/DitchAssistExportDlg.h"
+#include "export/ui/ExportAmwFeb.h"
+#include "export/ui/ExportMultiplane.h"
+#include "export/ui/ExportUiSupport.h"
+#include "platform/Prompt.h"
+#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/SharedDialogs.h"
+
+namespace {
+
+using exportfmt::kCommandExportDitchAssist;
+using exportfmt::kCommandExportFbg;
+using exportfmt::kCommandExportMultiplaneTxt;
+using exportfmt::kCommandExportPipesDrw;
+using exportfmt::kCommandExportStringsDrw;
+
+void RunExport(const commands::Context& context, int id)
+{
+    if (!context.document)
+        return;
+    CBrantlowDoc& job = context.document->GetJob();
+    switch (id) {
+    case kCommandExportMultiplaneTxt: {
+        CExportMultiplane dialog(&job, context.frame);
+        dialog.DoModal();
+        break;
+    }
+    case kCommandExportFbg: {
+        CExportAmwFeb dialog(&job, context.frame);
+        dialog.DoModal();
+        break;
+    }
+    case kCommandExportDitchAssist: {
+        CDitchAssistExportDlg dialog(&job, context.frame);
+        if (dialog.DoModal() == IDOK_RESULT)
+            exportfmt::ExportDitchAssistText(job, dialog.m_options);
+        break;
+    }
+    case kCommandExportStringsDrw: {
+        const std::string path = exportui::ChooseExportFile(context.frame, "drw");
+        if (!path.empty())
+            exportfmt::ExportStringsDrw(job, path);
+        break;
+    }
+    case kCommandExportPipesDrw:
+        platform::CurrentPrompt().Message(exportfmt::kNoPipes);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void RegisterExportCommands()
+{
+    for (const auto& info : exportfmt::ExportCommandTable()) {
+        if (info.built) {
+            commands::Register(info.id, RunExport, {}, commands::Needs::Job);
+        } else if (info.id == kCommandExportPipesDrw) {
+            // Completed with the pipe network; until then there is nothing to export.
+            commands::Register(info.id, RunExport, [](const commands::Context&, int) { return false; },
+                               commands::Needs::Job);
+        }
+    }
+}

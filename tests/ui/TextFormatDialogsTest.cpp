@@ -1,0 +1,197 @@
+// The dialogs of the text formats driven inside their modal loops: the
+// Multiplane export's Create, the AMW export's OK, the NEZ import's unit
+// choice, and the export commands as the ribbon finds them.
+#include "tests/ui/UiTestSupport.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "coords/TransformCommandTable.h"
+#include "document/BrantlowDoc.h"
+#include "export/DocumentExports.h"
+#include "export/ui/ExportAmwFeb.h"
+#include "export/ui/ExportMultiplane.h"
+#include "import/AmwNez.h"
+#include "import/ImportWork.h"
+#include "import/ui/ImportAMWNEZ.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/SharedDialogs.h"
+#include "surface/SurfaceJobParts.h"
+
+namespace {
+
+class TextFormatDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brantlow-textfmt-ui-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        surface::RegisterSurfaceJobParts();
+        import::RegisterStandardReaders();
+        const std::string path = dir_ + "/job.qrvdat";
+        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(path));
+        doc_ = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(doc_->OnOpenDocument(path));
+    }
+    void TearDown() override
+    {
+        import::SetNezDialogRunner(nullptr);
+        doc_.reset();
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    void Add(int number, double x, double y, float h, const char* code)
+    {
+        doc_->AddPoint("0", number, x, y, h, code, "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    }
+    static std::string FileText(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void WhenShown(wxDialog& dialog, std::function<void()> fn)
+    {
+        dialog.CallAfter([fn] {
+            uitest::Pump();
+            fn();
+        });
+    }
+    static void Press(wxWindow& dialog, int id)
+    {
+        wxWindow* button = dialog.FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+    static void Type(wxWindow& dialog, int id, const std::string& text)
+    {
+        auto* box = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
+        ASSERT_NE(box, nullptr) << id;
+        box->ChangeValue(wxString::FromUTF8(text));
+    }
+
+    std::string dir_;
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::unique_ptr<CBrantlowDoc> doc_;
+};
+
+TEST_F(TextFormatDialogsTest, MultiplaneCreateWritesTheFileAndCloses)
+{
+    Add(7, 500123.456, 6960789.012, 101.5f, "MB");
+    Add(8, 500133.456, 6960783.762, 100.75f, "grd");
+    CExportMultiplane dialog(doc_.get(), nullptr);
+    const std::string path = dir_ + "/out.txt";
+    bool enabledLatLon = true;
+    WhenShown(dialog, [&] {
+        // UTM is chosen: the bench's own latitude and longitude are off.
+        enabledLatLon = dialog.FindWindow(CExportMultiplane::IDC_LAT)->IsEnabled();
+        Type(dialog, CExportMultiplane::IDC_FILE, path);
+        uitest::SaveScreenshot("ExportMultiplane");
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_FALSE(enabledLatLon);
+    const std::string text = FileText(path);
+    EXPECT_EQ(text.rfind("0007\t0.000\t0.000\t101.500\tMB S", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n8\t10.000\t-5.250\t100.750\tGRD\r\n"), std::string::npos) << text;
+}
+
+TEST_F(TextFormatDialogsTest, MultiplaneTroubleKeepsTheDialogOpen)
+{
+    Add(1, 0, 0, 1.0f, "mb1");
+    CExportMultiplane dialog(doc_.get(), nullptr);
+    bool stillShown = false;
+    WhenShown(dialog, [&] {
+        Type(dialog, CExportMultiplane::IDC_FILE, dir_ + "/out.txt");
+        Press(dialog, wxID_OK);
+        uitest::Pump();
+        stillShown = dialog.IsModal();
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    EXPECT_TRUE(stillShown);
+    EXPECT_TRUE(prompt_->Saw("No master bench point found."));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.txt"));
+}
+
+TEST_F(TextFormatDialogsTest, AmwOkWritesTheChosenFiles)
+{
+    Add(1, 100, 200, 10.0f, "mb");
+    Add(2, 110, 200, 11.0f, "bm");
+    CExportAmwFeb dialog(doc_.get(), nullptr);
+    WhenShown(dialog, [&] {
+        Type(dialog, CExportAmwFeb::IDC_PATH, dir_ + "/Field");
+        dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportAmwFeb::IDC_TRIANGLES))->SetValue(false);
+        uitest::SaveScreenshot("ExportAmwFeb");
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/Field.drw"));
+    EXPECT_NE(FileText(dir_ + "/Field.ctl").find("bm1"), std::string::npos);
+}
+
+TEST_F(TextFormatDialogsTest, NezDialogTakesTheUnitChoice)
+{
+    const std::string path = dir_ + "/a.nez";
+    std::ofstream(path) << "1 612.1 402.2 101.5 2PER\n2 650 440 101.6 2PER\n";
+    importui::InstallAmwNezDialog();
+    wxTheApp->CallAfter([&] {
+        uitest::Pump();
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* nez = dynamic_cast<CImportAMWNEZ*>(w); nez && nez->IsModal()) {
+                EXPECT_EQ(nez->m_options.path, path);
+                dynamic_cast<wxRadioButton*>(nez->FindWindow(CImportAMWNEZ::IDC_US_FEET))->SetValue(true);
+                uitest::SaveScreenshot("ImportAMWNEZ");
+                Press(*nez, wxID_OK);
+            }
+    });
+    CImportWork work(doc_.get());
+    work.m_strFileName = path;
+    work.SetFlag(static_cast<int>(import::ReaderFlag::NEZ));
+    platform::RecordingProgress progress;
+    const auto summary = work.RunFlagged(*prompt_, progress, nullptr);
+    EXPECT_EQ(summary.status, import::ReadStatus::Imported);
+    EXPECT_EQ(doc_->m_points.GetCount(), 2);
+    EXPECT_EQ(doc_->m_nLengthUnit, 4);
+}
+
+TEST_F(TextFormatDialogsTest, ExportCommandsAsTheRibbonFindsThem)
+{
+    commands::RegisterAll();
+    commands::Context context;
+    for (int id : {exportfmt::kCommandExportMultiplaneTxt, exportfmt::kCommandExportFbg,
+                   exportfmt::kCommandExportDitchAssist, exportfmt::kCommandExportStringsDrw, 33448})
+        EXPECT_TRUE(commands::IsRegistered(id)) << id;
+    // The pipes DRW waits for the pipe network.
+    EXPECT_TRUE(commands::IsRegistered(exportfmt::kCommandExportPipesDrw));
+    EXPECT_FALSE(commands::IsEnabled(exportfmt::kCommandExportPipesDrw, context));
+    for (const auto& info : exportfmt::ExportCommandTable())
+        if (info.built) EXPECT_TRUE(commands::IsRegistered(info.id)) << info.label;
+    for (const auto& info : transformcmd::TransformCommandTable())
+        EXPECT_TRUE(commands::IsRegistered(info.id)) << info.label;
+}
+
+}  // namespace
