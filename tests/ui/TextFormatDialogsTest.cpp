@@ -86,6 +86,15 @@ protected:
         click.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(click);
     }
+    // A picture of the dialog once it has painted itself.
+    static void Picture(wxWindow& dialog, const std::string& name)
+    {
+        dialog.Raise();
+        dialog.Refresh();
+        dialog.Update();
+        uitest::Pump(std::chrono::milliseconds(400));
+        uitest::SaveScreenshot(name);
+    }
     static void Type(wxWindow& dialog, int id, const std::string& text)
     {
         auto* box = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
@@ -109,7 +118,7 @@ TEST_F(TextFormatDialogsTest, MultiplaneCreateWritesTheFileAndCloses)
         // UTM is chosen: the bench's own latitude and longitude are off.
         enabledLatLon = dialog.FindWindow(CExportMultiplane::IDC_LAT)->IsEnabled();
         Type(dialog, CExportMultiplane::IDC_FILE, path);
-        uitest::SaveScreenshot("ExportMultiplane");
+        Picture(dialog, "ExportMultiplane");
         Press(dialog, wxID_OK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
@@ -145,7 +154,7 @@ TEST_F(TextFormatDialogsTest, AmwOkWritesTheChosenFiles)
     WhenShown(dialog, [&] {
         Type(dialog, CExportAmwFeb::IDC_PATH, dir_ + "/Field");
         dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportAmwFeb::IDC_TRIANGLES))->SetValue(false);
-        uitest::SaveScreenshot("ExportAmwFeb");
+        Picture(dialog, "ExportAmwFeb");
         Press(dialog, wxID_OK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
@@ -164,7 +173,7 @@ TEST_F(TextFormatDialogsTest, NezDialogTakesTheUnitChoice)
             if (auto* nez = dynamic_cast<CImportAMWNEZ*>(w); nez && nez->IsModal()) {
                 EXPECT_EQ(nez->m_options.path, path);
                 dynamic_cast<wxRadioButton*>(nez->FindWindow(CImportAMWNEZ::IDC_US_FEET))->SetValue(true);
-                uitest::SaveScreenshot("ImportAMWNEZ");
+                Picture(*nez, "ImportAMWNEZ");
                 Press(*nez, wxID_OK);
             }
     });
@@ -189,7 +198,9 @@ TEST_F(TextFormatDialogsTest, ExportCommandsAsTheRibbonFindsThem)
     EXPECT_TRUE(commands::IsRegistered(exportfmt::kCommandExportPipesDrw));
     EXPECT_FALSE(commands::IsEnabled(exportfmt::kCommandExportPipesDrw, context));
     for (const auto& info : exportfmt::ExportCommandTable())
-        if (info.built) EXPECT_TRUE(commands::IsRegistered(info.id)) << info.label;
+        if (info.built) {
+            EXPECT_TRUE(commands::IsRegistered(info.id)) << info.label;
+        }
     for (const auto& info : transformcmd::TransformCommandTable())
         EXPECT_TRUE(commands::IsRegistered(info.id)) << info.label;
 }
