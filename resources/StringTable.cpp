@@ -115,6 +115,7 @@ constexpr Entry kSubsystemStrings[] = {
 #include "resources/StringsCoords.inc"
 #include "resources/StringsBreaklines.inc"
 #include "resources/StringsShading.inc"
+#include "resources/StringsFields.inc"
     {0, ""},
 };
 
