@@ -162,21 +162,20 @@ bool CField::GetSectionOutline(int i, std::vector<double>& X, std::vector<double
         return V;
     };
 
-    // Every vertex must be met an even number of times.
+    // Every vertex must be met an even number of times (taking out equal
+    // entries two by two leaves nothing).
     std::vector<int> V = pairs();
-    for (std::size_t p = 0; p < V.size();) {
-        std::size_t q = p + 1;
-        while (q < V.size() && V[q] != V[p]) ++q;
-        if (q < V.size()) {
-            V.erase(V.begin() + static_cast<std::ptrdiff_t>(q));
-            V.erase(V.begin() + static_cast<std::ptrdiff_t>(p));
-        } else {
-            ++p;
+    {
+        std::vector<int> sorted = V;
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t p = 0; p < sorted.size();) {
+            std::size_t q = p;
+            while (q < sorted.size() && sorted[q] == sorted[p]) ++q;
+            if ((q - p) % 2 != 0) return false;
+            p = q;
         }
     }
-    if (!V.empty()) return false;
 
-    V = pairs();
     if (!OrderLinkLoop(V)) return false;
 
     X.clear();

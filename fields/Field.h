@@ -25,6 +25,7 @@
 
 class Basetri;
 class CPointDatabase;
+class CScreenConversions;
 namespace platform {
 class Storage;
 }
@@ -309,8 +310,8 @@ public:
     std::string m_reportHeader;
     std::uint8_t m_smoothBetween = 0;
     double m_smoothBetweenDist = 40.0;
-    // The plan view's screen converter, set before printing (opaque here).
-    void* m_screen = nullptr;
+    // The plan view's screen converter, set by the view before it prints.
+    CScreenConversions* m_screen = nullptr;
 
 private:
     void MakeWholeJobSection();

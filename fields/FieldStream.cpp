@@ -293,20 +293,26 @@ void CField::Load(platform::Storage& job)
         return true;
     };
 
+    // An empty stream, or none, holds no field: the whole-job section.
+    auto nothing = [&] {
+        Clear();
+        MakeWholeJobSection();
+        ValidateLinks("reading from archive");
+    };
     std::vector<std::uint8_t> bytes;
     ReadResult result = ReadResult::Complete;
     if (read(kSmoothStream, bytes)) {
         if (bytes.empty())
-            LoadBytes({}, StreamKind::Smooth);  // an empty stream holds no field
+            nothing();
         else
             result = LoadBytes(bytes, StreamKind::Smooth);
-        if (bytes.empty()) result = ReadResult::Complete;
     } else if (read(kOlderStream, bytes)) {
-        result = bytes.empty() ? (LoadBytes({}, StreamKind::Older), ReadResult::Complete)
-                               : LoadBytes(bytes, StreamKind::Older);
+        if (bytes.empty())
+            nothing();
+        else
+            result = LoadBytes(bytes, StreamKind::Older);
     } else {
-        MakeWholeJobSection();
-        ValidateLinks("reading from archive");
+        nothing();
     }
     if (result == ReadResult::Damaged) {
         m_streamDamaged = true;

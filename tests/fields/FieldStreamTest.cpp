@@ -308,6 +308,13 @@ TEST_F(FieldJobTest, TheNewestStreamTravelsThroughOpenAndSaveUnchanged)
     bool ok = false;
     EXPECT_EQ(doctest::FileStream(job_, "gradingfieldssmooth", &ok), bytes);
     EXPECT_TRUE(ok);
+    // An independent reader of compound files finds the same bytes.
+    if (!doctest::HaveGsf()) GTEST_SKIP() << "gsf is not installed";
+    const Bytes listed = [&] {
+        const std::string out = doctest::RunCommand("gsf cat '" + job_ + "' gradingfieldssmooth");
+        return Bytes(out.begin(), out.end());
+    }();
+    EXPECT_EQ(listed, bytes);
 }
 
 TEST_F(FieldJobTest, TheOlderStreamIsReadWhenTheNewerIsMissing)
