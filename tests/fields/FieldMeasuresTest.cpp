@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "fields/Field.h"
@@ -249,6 +250,21 @@ TEST_F(FieldVolumeTest, LargestCutAndFillSkipDeletedPoints)
     EXPECT_NEAR(y, kN + 100, 1e-6);
     points_.DeletePoint(121, false);
     EXPECT_NEAR(field.GetMaxFill(points_, 0, x, y), 5.09, 1e-5);
+}
+
+TEST_F(FieldVolumeTest, PointsInTheBandAroundALink)
+{
+    MakeGrid([](double, double) { return 5.0; }, [](double, double) { return 5.0; });
+    CField field;
+    const int a = field.AddVertex(kE + 20, kN + 20), b = field.AddVertex(kE + 60, kN + 20);
+    const int link = field.AddLink(a, b);
+    std::vector<std::int32_t> numbers;
+    ASSERT_TRUE(field.GetPointsNearLink(points_, link, 5, numbers));
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<std::int32_t>{25, 26, 27, 28, 29}));
+    numbers.clear();
+    field.GetPointsNearLink(points_, link, 10, numbers);
+    EXPECT_EQ(numbers.size(), 15u);  // the rows 10 north and south as well
 }
 
 }  // namespace
