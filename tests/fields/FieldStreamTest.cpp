@@ -241,6 +241,20 @@ TEST_F(FieldStreamTest, LinksWithoutAStartAreDeletedEverywhere)
     EXPECT_EQ(texts[0].rfind("before checking links\r\nSection 2 is not closed", 0), 0u) << texts[0];
 }
 
+TEST_F(FieldStreamTest, IdenticalSectionsAreToldOnceHoweverManyLinksGo)
+{
+    CField field;
+    AddRectangle(field, 0, 0, 10, 10);
+    field.AddSection({3, 2, 1, 0});
+    field.SetSectionDefaults();
+    for (int k = 0; k < 5; ++k) field.AddLinkWithId(CField::kUnset, 0, 0, -1);
+    field.ValidateLinks("writing to archive");
+    EXPECT_EQ(field.GetLinkCount(), 4);
+    const auto texts = Prompt().Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Field sections 1 and 2 are identical\nPlease remove one of the sections.");
+}
+
 TEST_F(FieldStreamTest, DeleteLinkEverywhereRenumbersTheSections)
 {
     CField field;
