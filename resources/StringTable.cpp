@@ -116,6 +116,7 @@ constexpr Entry kSubsystemStrings[] = {
 #include "resources/StringsBreaklines.inc"
 #include "resources/StringsShading.inc"
 #include "resources/StringsExport.inc"
+#include "resources/StringsFields.inc"
     {0, ""},
 };
 

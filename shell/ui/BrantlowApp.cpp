@@ -7,6 +7,7 @@
 
 #include "document/ui/ArchiveContents.h"
 #include "document/ui/BrantlowDocument.h"
+#include "fields/FieldJobPart.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -165,6 +166,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
     if (!registered) {
         registered = true;
         surface::RegisterSurfaceJobParts();
+        fields::RegisterFieldJobPart();
         planview::RegisterStandardLayers();
         commands::RegisterAll();
     }
