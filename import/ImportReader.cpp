@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "import/TopconAG3Import.h"
 #include "import/VariableAscii.h"
 
 namespace import {
@@ -82,6 +83,7 @@ void RegisterStandardReaders() {
     });
     // The .sbg routine reads nothing.
     RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
+    RegisterReader(ReaderFlag::AG3, [](ImportContext& context) { return ButtonAG3(context); });
 }
 
 std::string SummaryText(const ImportSummary& s) {
