@@ -4,6 +4,7 @@
 #include "shell/ui/CommandRegistry.h"
 
 #include "coords/ui/CoordCommands.h"
+#include "export/ui/ExportCommands.h"
 #include "import/ui/ImportCommands.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
@@ -17,6 +18,7 @@ void RegisterAll() {
     done = true;
     ::RegisterCoordCommands();
     ::RegisterImportCommands();
+    ::RegisterExportCommands();
     ::RegisterSurfaceCommands();
     ::RegisterSurfaceDialogCommands();
     ::RegisterThinningCommands();
