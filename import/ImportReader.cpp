@@ -8,6 +8,7 @@
 #include "import/AmwNez.h"
 #include "import/DitchAssistXyz.h"
 #include "import/MultiplaneImport.h"
+#include "import/TopconAG3Import.h"
 #include "import/VariableAscii.h"
 
 namespace import {
@@ -88,6 +89,7 @@ void RegisterStandardReaders() {
     RegisterReader(ReaderFlag::NEZ, [](ImportContext& context) { return ButtonNEZ(context); });
     // The .sbg routine reads nothing.
     RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
+    RegisterReader(ReaderFlag::AG3, [](ImportContext& context) { return ButtonAG3(context); });
 }
 
 std::string SummaryText(const ImportSummary& s) {

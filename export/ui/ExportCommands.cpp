@@ -2,6 +2,8 @@
 
 #include "document/ui/BrantlowDocument.h"
 #include "export/DocumentExports.h"
+#include "export/ExportAG3.h"
+#include "export/ui/ExportAG3Dialog.h"
 #include "export/ui/DitchAssistExportDlg.h"
 #include "export/ui/ExportAmwFeb.h"
 #include "export/ui/ExportMultiplane.h"
@@ -54,10 +56,20 @@ void RunExport(const commands::Context& context, int id)
     }
 }
 
+// The AG3 export (no ribbon, menu or accelerator entry; its result is not used).
+void RunExportAG3(const commands::Context& context, int)
+{
+    if (!context.document)
+        return;
+    CExportAG3Dialog dialog(&context.document->GetJob(), context.frame);
+    dialog.DoModal();
+}
+
 }  // namespace
 
 void RegisterExportCommands()
 {
+    commands::Register(exportag3::kCommandExportAG3, RunExportAG3, {}, commands::Needs::Job);
     for (const auto& info : exportfmt::ExportCommandTable()) {
         if (info.built) {
             commands::Register(info.id, RunExport, {}, commands::Needs::Job);

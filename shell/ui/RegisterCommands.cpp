@@ -20,10 +20,10 @@ void RegisterAll() {
     done = true;
     ::RegisterCoordCommands();
     ::RegisterImportCommands();
+    ::RegisterExportCommands();
     ::RegisterSurfaceCommands();
     ::RegisterSurfaceDialogCommands();
     ::RegisterThinningCommands();
-    ::RegisterExportCommands();
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
 }

@@ -1,0 +1,106 @@
+// The Topcon AG3 export dialog driven in its modal loop: a typed path is the
+// one OK writes, the file chooser fills the box, a path that cannot be made
+// keeps the dialog open, and the command is registered.
+#include "tests/ui/UiTestSupport.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "document/BrantlowDoc.h"
+#include "export/ExportAG3.h"
+#include "export/ui/ExportAG3Dialog.h"
+#include "export/ui/ExportCommands.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/SharedDialogs.h"
+
+namespace {
+
+class ExportAG3DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/brantlow-ag3-ui-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(dir_ + "/job.qrvdat"));
+        doc_ = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        doc_->AddPoint("0", 1, 100, 200, 10, "mb", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+        doc_->AddPoint("0", 2, 110, 200, 11, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    }
+    void TearDown() override {
+        CExportAG3Dialog::SetFileChooserForTesting(nullptr);
+        doc_.reset();
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    static void Press(wxWindow& dialog, int id) {
+        wxWindow* button = dialog.FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+
+    std::string dir_;
+    std::unique_ptr<CBrantlowDoc> doc_;
+    platform::ScopedPrompt prompt_;
+};
+
+TEST_F(ExportAG3DialogTest, ATypedPathIsWrittenOnOk) {
+    CExportAG3Dialog dialog(doc_.get(), nullptr);
+    EXPECT_EQ(dialog.GetTitle(), "Export Topcon AG3");
+    ASSERT_NE(dialog.FindWindow(CExportAG3Dialog::IDC_EXPORT_FILE_NAME), nullptr);
+    EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetLabel(), "OK");
+    const std::string path = dir_ + "/typed.ag3";
+    int result = 0;
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        dialog.FileNameCtrl()->ChangeValue(wxString::FromUTF8(path));
+        uitest::Pump();
+        EXPECT_TRUE(uitest::SaveScreenshot("ExportAG3Dialog"));
+        Press(dialog, wxID_OK);
+    });
+    result = dialog.DoModal();
+    EXPECT_EQ(result, IDOK_RESULT);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/agformimport.csv"));
+    EXPECT_TRUE(prompt_->Saw("created agformimport.csv")) << prompt_->LastText();
+}
+
+TEST_F(ExportAG3DialogTest, TheChooserFillsTheBoxAndABadPathKeepsTheDialogOpen) {
+    CExportAG3Dialog::SetFileChooserForTesting([this] { return dir_ + "/missing/folder/out.ag3"; });
+    CExportAG3Dialog dialog(doc_.get(), nullptr);
+    bool stayed = false;
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        Press(dialog, CExportAG3Dialog::IDC_EXPORT_FILE_NAME);
+        EXPECT_EQ(dialog.FileNameCtrl()->GetValue().utf8_string(), dir_ + "/missing/folder/out.ag3");
+        Press(dialog, wxID_OK);
+        uitest::Pump();
+        stayed = dialog.IsModal();
+        EXPECT_TRUE(prompt_->Saw("could not be opened or created")) << prompt_->LastText();
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    EXPECT_TRUE(stayed);
+}
+
+TEST_F(ExportAG3DialogTest, TheCommandIsRegistered) {
+    RegisterExportCommands();
+    EXPECT_TRUE(commands::IsRegistered(exportag3::kCommandExportAG3));
+}
+
+}  // namespace
