@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "import/LandXml.h"
 #include "import/VariableAscii.h"
 
 namespace import {
@@ -37,6 +38,7 @@ constexpr std::array<ReaderInfo, kReaderFlagCount> kTable = {{
 struct Registry {
     std::mutex mutex;
     std::map<int, ReaderFunction> readers;
+    std::vector<OwnDialogReader> ownDialog;
 };
 
 Registry& Readers() {
@@ -76,9 +78,30 @@ ImportSummary RunReader(ReaderFlag flag, ImportContext& context) {
     return reader(context);
 }
 
+void RegisterOwnDialogReader(int command, const std::string& buttonText, ReaderFunction reader) {
+    std::lock_guard<std::mutex> lock(Readers().mutex);
+    auto& list = Readers().ownDialog;
+    for (auto& r : list)
+        if (r.command == command) {
+            r.buttonText = buttonText;
+            r.read = std::move(reader);
+            return;
+        }
+    list.push_back({command, buttonText, std::move(reader)});
+}
+
+std::vector<OwnDialogReader> OwnDialogReaders() {
+    std::lock_guard<std::mutex> lock(Readers().mutex);
+    return Readers().ownDialog;
+}
+
 void RegisterStandardReaders() {
     RegisterReader(ReaderFlag::VariableAscii, [](ImportContext& context) {
         return ButtonVariableAscii(context);
+    });
+    // LandXML, the job document's command 32856.
+    RegisterOwnDialogReader(32856, "Import LandXML", [](ImportContext& context) {
+        return landxml::ImportLandXml(context);
     });
     // The .sbg routine reads nothing.
     RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
