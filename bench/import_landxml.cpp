@@ -113,6 +113,18 @@ void BM_ImportMillionFaceLandXml(benchmark::State& state) {
     std::filesystem::remove_all(Folder(), ec);
 }
 
+// The reading alone: the file parsed and gathered, nothing added to a job.
+void BM_ReadMillionFaceLandXml(benchmark::State& state) {
+    const std::string& file = MillionFaceFile();
+    for (auto _ : state) {
+        platform::NullProgress progress;
+        landxml::CLandXmlImport reader;
+        if (!reader.Read(file, progress)) state.SkipWithError(reader.Error().c_str());
+        benchmark::DoNotOptimize(reader.m_Surfaces.size());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ReadMillionFaceLandXml)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportMillionFaceLandXml)->Unit(benchmark::kMillisecond)->Iterations(1);

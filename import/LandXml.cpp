@@ -69,11 +69,16 @@ xml_node Child(xml_node n, std::string_view name) {
 template <class F>
 void ForEach(xml_node n, std::string_view name, F f, bool into = false) {
     xml_node c = n.first_child();
+    // The long point and face lists hold nothing else: only a search for
+    // them looks inside.
+    const bool lists = name == "P" || name == "F";
     while (c && c != n) {
         bool descend = true;
         if (Is(c, name)) {
             f(c);
             descend = into;
+        } else if (!lists && (Is(c, "Pnts") || Is(c, "Faces"))) {
+            descend = false;
         }
         if (descend && c.first_child()) {
             c = c.first_child();
@@ -103,6 +108,15 @@ std::string TextOf(xml_node n) {
             text += c.value();
         }
     return text;
+}
+
+// The same as a view: of its one character-data child when it has just one
+// (the usual case), else of the children joined in scratch.
+std::string_view TextView(xml_node n, std::string& scratch) {
+    const xml_node c = n.first_child();
+    if (c && !c.next_sibling() && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)) return c.value();
+    scratch = TextOf(n);
+    return scratch;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -493,12 +507,13 @@ bool CLandXmlImport::ParseSurface(xml_node surface) {
     ForEach(surface, "Pnts", [&](xml_node n) {
         if (!pnts) pnts = n;
     });
+    std::string scratch;
     if (pnts) {
         s.hasPnts = true;
         for (xml_node p = pnts.first_child(); p; p = p.next_sibling()) {
             if (!Is(p, "P")) continue;
             std::int64_t id = -1;
-            if (!ParseInt(Attr(p, "id"), id) || id < 0) {
+            if (!ParseInt(p.attribute("id").value(), id) || id < 0) {
                 ++m_nSkipped;
                 continue;
             }
@@ -508,7 +523,7 @@ bool CLandXmlImport::ParseSurface(xml_node surface) {
                             std::to_string(kLargestId) + ".");
             }
             Position3 pos{0, 0, kNoValue};
-            if (ParseCoordinates(TextOf(p), pos.northing, pos.easting, pos.height) < 2) {
+            if (ParseCoordinates(TextView(p, scratch), pos.northing, pos.easting, pos.height) < 2) {
                 ++m_nSkipped;
                 continue;
             }
@@ -531,7 +546,7 @@ bool CLandXmlImport::ParseSurface(xml_node surface) {
                 if (!Is(f, "F")) continue;
                 ++faceNumber;
                 if (faceNumber % 4096 == 0 && m_pProgress && Cancelled(*m_pProgress)) return false;
-                const std::string text = TextOf(f);
+                const std::string_view text = TextView(f, scratch);
                 std::array<std::int64_t, 3> corners{};
                 std::size_t pos = 0;
                 int count = 0;
@@ -541,7 +556,7 @@ bool CLandXmlImport::ParseSurface(xml_node surface) {
                     std::size_t end = pos;
                     while (end < text.size() && !IsBlank(text[end])) ++end;
                     std::int64_t v = 0;
-                    if (!ParseInt(std::string_view(text).substr(pos, end - pos), v)) {
+                    if (!ParseInt(text.substr(pos, end - pos), v)) {
                         count = -1;
                         break;
                     }
@@ -860,21 +875,62 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
             const std::int64_t offset = m < H ? H - m : 0;
             import::CPointBatch batch(points);
             batch.Reserve(static_cast<std::int64_t>(s.ids.size()));
-            for (std::size_t i = 0; i < s.ids.size(); ++i)
-                addPoint(batch, "0", static_cast<std::int32_t>(s.ids[i] + offset), s.pnts[i], "", kNoValue);
+            // The record of each P id, so that the corners need no search.
+            std::vector<std::pair<std::int64_t, std::int32_t>> records;
+            records.reserve(s.ids.size());
+            double minX = 1e15, minY = 1e15, minH = 1e15, maxX = -1e15, maxY = -1e15, maxH = -1e15;
+            for (std::size_t i = 0; i < s.ids.size(); ++i) {
+                const std::int32_t record =
+                    addPoint(batch, "0", static_cast<std::int32_t>(s.ids[i] + offset), s.pnts[i], "", kNoValue);
+                records.emplace_back(s.ids[i], record);
+                const double x = adder.L(s.pnts[i].easting), y = adder.L(s.pnts[i].northing);
+                const double h = adder.L(s.pnts[i].height);
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+                if (h < kNullLimit) minH = std::min(minH, h), maxH = std::max(maxH, h);
+            }
+            std::sort(records.begin(), records.end());
             import::ImportSummary summary;
             batch.Finish(summary);
             result.points += summary.pointsAdded;
-            std::vector<std::int32_t> p0, p1, p2;
-            p0.reserve(s.faces.size());
-            p1.reserve(s.faces.size());
-            p2.reserve(s.faces.size());
-            for (const auto& f : s.faces) {
-                p0.push_back(static_cast<std::int32_t>(f[0] + offset));
-                p1.push_back(static_cast<std::int32_t>(f[1] + offset));
-                p2.push_back(static_cast<std::int32_t>(f[2] + offset));
+            // The surface's entry through the surface services, then its
+            // triangles exactly as the file gives them (a locked surface is
+            // not formed again, nor are breaklines forced into it).
+            CSurfaceServices services(doc);
+            if (services.AddSurfaceFromTriangles(kindNumber, 1, {}, {}, {})) {
+                ++result.surfaces;
+                FormTri& model = *surface::GetWorkingModel(doc);
+                CSurfaceParams* entry = surface::SurfaceByNumber(list, model.GetModelNumber());
+                if (entry) {
+                    if (!s.name.empty()) entry->SetName(s.name);
+                    if (!s.ids.empty()) {
+                        if (minX < entry->GetMinEast()) entry->SetMinEast(minX);
+                        if (minY < entry->GetMinNorth()) entry->SetMinNorth(minY);
+                        if (maxX > entry->GetMaxEast()) entry->SetMaxEast(maxX);
+                        if (maxY > entry->GetMaxNorth()) entry->SetMaxNorth(maxY);
+                    }
+                    if (minH <= maxH) {
+                        if (minH < entry->GetMinHeight()) entry->SetMinHeight(minH);
+                        if (maxH > entry->GetMaxHeight()) entry->SetMaxHeight(maxH);
+                        for (int set = 0; set < 2 && set < entry->GetContourSetCount(); ++set) {
+                            if (minH < entry->GetMinContourLevel(set)) entry->SetMinContourLevel(set, minH);
+                            if (maxH > entry->GetMaxContourLevel(set)) entry->SetMaxContourLevel(set, maxH);
+                        }
+                    }
+                }
+                auto recordOf = [&](std::int64_t id) {
+                    const auto it = std::lower_bound(records.begin(), records.end(), std::make_pair(id, std::numeric_limits<std::int32_t>::min()));
+                    return it != records.end() && it->first == id ? it->second : -1;
+                };
+                for (const auto& f : s.faces)
+                    model.AppendTriangle(static_cast<std::int32_t>(f[0] + offset), static_cast<std::int32_t>(f[1] + offset),
+                                         static_cast<std::int32_t>(f[2] + offset), recordOf(f[0]), recordOf(f[1]),
+                                         recordOf(f[2]));
+                model.SetGridDirty();
+                model.m_edgeCacheValid = false;
+                if (model.WriteModel() == 0) model.ReadModel(true);
+                result.triangles += static_cast<std::int64_t>(s.faces.size());
             }
-            enter(1, p0, p1, p2);
         }
         // Data points, then boundaries and breaklines as strings of the
         // folders the triangulation reads ("discon%1d").

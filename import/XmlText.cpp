@@ -212,15 +212,40 @@ bool DecodeXml(std::string_view bytes, std::string& utf8, std::string& error) {
 // ---- the parsed text -------------------------------------------------------------------------
 
 bool CXmlText::LoadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    m_doc.reset();
+    m_spans.clear();
+    m_indexed = false;
+    m_text.clear();
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         error = "File " + path + " could not be opened";
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const std::streamoff size = in.tellg();
+    if (size >= std::numeric_limits<std::int32_t>::max()) {
+        error = "The file is too large to be read (2 GB or more).";
+        return false;
+    }
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         error = "File " + path + " could not be opened";
         return false;
+    }
+    // Most files are UTF-8 already: they are checked where they lie.
+    const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string_view body = std::string_view(bytes).substr(bom ? 3 : 0);
+    const std::string declared = DeclaredEncoding(body);
+    const bool utf16 = bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0 ||
+                       (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0'));
+    if (!utf16 && (declared.empty() || declared == "utf-8" || declared == "utf8")) {
+        if (bom) bytes.erase(0, 3);
+        const auto eof = bytes.find('\x1A');
+        if (eof != std::string::npos) bytes.resize(eof);
+        if (platform::IsValidUtf8(bytes) && bytes.find('\0') == std::string::npos) {
+            m_text = std::move(bytes);
+            return LoadText(false, error);
+        }
     }
     return Load(bytes, error);
 }
@@ -228,6 +253,7 @@ bool CXmlText::LoadFile(const std::string& path, std::string& error) {
 bool CXmlText::Load(std::string_view bytes, std::string& error, bool fragment) {
     m_doc.reset();
     m_spans.clear();
+    m_indexed = false;
     m_text.clear();
     if (bytes.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         error = "The file is too large to be read (2 GB or more).";
@@ -238,30 +264,39 @@ bool CXmlText::Load(std::string_view bytes, std::string& error, bool fragment) {
 }
 
 bool CXmlText::LoadText(bool fragment, std::string& error) {
-    if (!Index(error, fragment)) {
-        m_spans.clear();
-        return false;
-    }
+    m_fragment = fragment;
     const unsigned options = pugi::parse_default | (fragment ? pugi::parse_fragment : 0u);
     const pugi::xml_parse_result result = m_doc.load_buffer(m_text.data(), m_text.size(), options, pugi::encoding_utf8);
     if (!result) {
-        error = Printf("The file is not well-formed XML (%s) on line %d.", result.description(),
-                       LineOf(m_text, static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0))));
+        // The element scan names an unclosed or mismatched element better.
+        if (Index(error, fragment))
+            error = Printf("The file is not well-formed XML (%s) on line %d.", result.description(),
+                           LineOf(m_text, static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0))));
         m_doc.reset();
         m_spans.clear();
         return false;
     }
     if (!fragment && !m_doc.document_element()) {
         error = "The file holds no XML element.";
-        m_spans.clear();
+        m_doc.reset();
         return false;
     }
     return true;
 }
 
+bool CXmlText::EnsureIndex() const {
+    if (m_indexed) return true;
+    std::string error;
+    auto* self = const_cast<CXmlText*>(this);
+    self->m_indexed = self->Index(error, m_fragment);
+    if (!m_indexed) self->m_spans.clear();
+    return m_indexed;
+}
+
 bool CXmlText::LoadUtf8(std::string text, std::string& error, bool fragment) {
     m_doc.reset();
     m_spans.clear();
+    m_indexed = false;
     m_text = std::move(text);
     if (m_text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
         m_text.find('\0') != std::string::npos || !platform::IsValidUtf8(m_text)) {
@@ -400,6 +435,7 @@ struct CXmlText::Match {
 
 bool CXmlText::Find(const std::string& openTag, const std::string& closeTag, std::int32_t start,
                     Match& match) const {
+    if (!EnsureIndex()) return false;
     if (start < 0) start = 0;
     bool openExact = false, closeExact = false;
     const std::string openName = TagName(openTag, openExact);

@@ -80,7 +80,12 @@ public:
         std::int32_t parent;      // index of the enclosing element, -1 for none
         bool empty;               // written as "<x/>"
     };
-    const std::vector<Span>& Elements() const { return m_spans; }
+    // Built on the first search (a reader that walks the parsed document
+    // never pays for it).
+    const std::vector<Span>& Elements() const {
+        EnsureIndex();
+        return m_spans;
+    }
 
 private:
     struct Match;
@@ -88,10 +93,13 @@ private:
               Match& match) const;
     bool LoadText(bool fragment, std::string& error);
     bool Index(std::string& error, bool fragment);
+    bool EnsureIndex() const;
 
     std::string m_text;
     pugi::xml_document m_doc;
     std::vector<Span> m_spans;  // in document order
+    bool m_indexed = false;
+    bool m_fragment = false;
 };
 
 // The scanner over a text of its own (parsed as a fragment on every call, so
