@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "import/Kml.h"
 #include "import/LandXml.h"
 #include "import/VariableAscii.h"
 
@@ -103,6 +104,8 @@ void RegisterStandardReaders() {
     RegisterOwnDialogReader(32856, "Import LandXML", [](ImportContext& context) {
         return landxml::ImportLandXml(context);
     });
+    // KML, the job document's command 33527.
+    RegisterOwnDialogReader(33527, "Import KML", [](ImportContext& context) { return kml::ImportKml(context); });
     // The .sbg routine reads nothing.
     RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
 }

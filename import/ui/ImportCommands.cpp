@@ -11,6 +11,7 @@
 #include "document/ui/DocumentHooks.h"
 #include "import/ImportReader.h"
 #include "import/ui/ImportDialog.h"
+#include "import/ui/KmlDialog.h"
 #include "import/ui/LandXmlDialog.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -148,6 +149,7 @@ void RegisterImportCommands() {
             {}, commands::Needs::Job);
     }
     importui::RegisterLandXmlCommand();
+    importui::RegisterKmlCommand();
     commands::Register(
         importcmd::kCommandImport,
         [](const commands::Context& context, int) {
