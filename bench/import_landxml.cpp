@@ -38,9 +38,19 @@ std::string MakeFolder() {
     return pattern;
 }
 
+// The folder of the sample file and the jobs; it goes when the program ends,
+// whichever benchmarks ran.
+struct TemporaryFolder {
+    std::string path = MakeFolder();
+    ~TemporaryFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
 const std::string& Folder() {
-    static const std::string folder = MakeFolder();
-    return folder;
+    static const TemporaryFolder folder;
+    return folder.path;
 }
 
 const std::string& MillionFaceFile() {
@@ -109,8 +119,6 @@ void BM_ImportMillionFaceLandXml(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     std::error_code ec;
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file, ec)) / 1e6;
-    // The sample file and its folder go with the run.
-    std::filesystem::remove_all(Folder(), ec);
 }
 
 // The reading alone: the file parsed and gathered, nothing added to a job.

@@ -414,6 +414,21 @@ INSTANTIATE_TEST_SUITE_P(
                               "not hold."}),
     [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
+TEST_F(LandXmlTest, ATruncatedFileIsRefusedWithAMessage) {
+    for (const char* name : {"points.xml", "linework.xml", "surface.xml"}) {
+        const std::string whole = Fixture(name);
+        for (std::size_t length = 0; length + 1 < whole.size(); length += 5) {
+            CLandXmlImport reader;
+            // Every cut before the root's closing tag leaves an element open.
+            const bool read = reader.ReadBytes(whole.substr(0, length), progress_);
+            if (length < whole.rfind("</LandXML>")) {
+                EXPECT_FALSE(read) << name << " cut at " << length;
+                EXPECT_FALSE(reader.Error().empty()) << name << " cut at " << length;
+            }
+        }
+    }
+}
+
 TEST_F(LandXmlTest, CancellingLeavesTheJobAsItWas) {
     AddJobPoint(1, 5, 5);
     const JobState before = State();
