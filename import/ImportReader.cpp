@@ -9,6 +9,8 @@
 #include "import/DitchAssistXyz.h"
 #include "import/MultiplaneImport.h"
 #include "import/TopconAG3Import.h"
+#include "import/Kml.h"
+#include "import/LandXml.h"
 #include "import/VariableAscii.h"
 
 namespace import {
@@ -41,6 +43,7 @@ constexpr std::array<ReaderInfo, kReaderFlagCount> kTable = {{
 struct Registry {
     std::mutex mutex;
     std::map<int, ReaderFunction> readers;
+    std::vector<OwnDialogReader> ownDialog;
 };
 
 Registry& Readers() {
@@ -80,6 +83,23 @@ ImportSummary RunReader(ReaderFlag flag, ImportContext& context) {
     return reader(context);
 }
 
+void RegisterOwnDialogReader(int command, const std::string& buttonText, ReaderFunction reader) {
+    std::lock_guard<std::mutex> lock(Readers().mutex);
+    auto& list = Readers().ownDialog;
+    for (auto& r : list)
+        if (r.command == command) {
+            r.buttonText = buttonText;
+            r.read = std::move(reader);
+            return;
+        }
+    list.push_back({command, buttonText, std::move(reader)});
+}
+
+std::vector<OwnDialogReader> OwnDialogReaders() {
+    std::lock_guard<std::mutex> lock(Readers().mutex);
+    return Readers().ownDialog;
+}
+
 void RegisterStandardReaders() {
     RegisterReader(ReaderFlag::VariableAscii, [](ImportContext& context) {
         return ButtonVariableAscii(context);
@@ -87,6 +107,12 @@ void RegisterStandardReaders() {
     RegisterReader(ReaderFlag::MultiPlane, [](ImportContext& context) { return ButtonMultiPlane(context); });
     RegisterReader(ReaderFlag::XYZ, [](ImportContext& context) { return ButtonXYZ(context); });
     RegisterReader(ReaderFlag::NEZ, [](ImportContext& context) { return ButtonNEZ(context); });
+    // LandXML, the job document's command 32856.
+    RegisterOwnDialogReader(32856, "Import LandXML", [](ImportContext& context) {
+        return landxml::ImportLandXml(context);
+    });
+    // KML, the job document's command 33527.
+    RegisterOwnDialogReader(33527, "Import KML", [](ImportContext& context) { return kml::ImportKml(context); });
     // The .sbg routine reads nothing.
     RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
     RegisterReader(ReaderFlag::AG3, [](ImportContext& context) { return ButtonAG3(context); });

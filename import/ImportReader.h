@@ -124,6 +124,17 @@ bool HasReader(ReaderFlag flag);
 // Runs the flag's reader; a flag without a reader imports nothing.
 ImportSummary RunReader(ReaderFlag flag, ImportContext& context);
 
+// The readers with windows of their own (LandXML, ...), by the job
+// document's command. The import dialog shows a button for each and runs the
+// reader without its window (questions through the context's prompt).
+struct OwnDialogReader {
+    int command;
+    std::string buttonText;
+    ReaderFunction read;
+};
+void RegisterOwnDialogReader(int command, const std::string& buttonText, ReaderFunction reader);
+std::vector<OwnDialogReader> OwnDialogReaders();
+
 // Registers the readers built so far (the engine's own; idempotent).
 void RegisterStandardReaders();
 

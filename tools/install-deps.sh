@@ -14,6 +14,7 @@ packages=(
   libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcgal-dev
+  libpugixml-dev
   xvfb xauth
   fonts-dejavu-core fonts-liberation
   proj-bin gdal-bin poppler-utils imagemagick

@@ -11,6 +11,8 @@
 #include "document/ui/DocumentHooks.h"
 #include "import/ImportReader.h"
 #include "import/ui/ImportDialog.h"
+#include "import/ui/KmlDialog.h"
+#include "import/ui/LandXmlDialog.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "shell/ui/BrantlowApp.h"
@@ -91,6 +93,8 @@ void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc) {
 
 }  // namespace
 
+importcmd::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc) { return Services(frame, doc); }
+
 void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc) {
     const importcmd::ImportCommandInfo* info = importcmd::FindImportCommand(id);
     if (!info || info->readerFlag < 0) return;
@@ -144,6 +148,8 @@ void RegisterImportCommands() {
             },
             {}, commands::Needs::Job);
     }
+    importui::RegisterLandXmlCommand();
+    importui::RegisterKmlCommand();
     commands::Register(
         importcmd::kCommandImport,
         [](const commands::Context& context, int) {

@@ -2,6 +2,8 @@
 // pending when a foreign file was opened (run on the plan view's first draw).
 #pragma once
 
+#include "document/ImportCommands.h"
+
 class wxWindow;
 class CBrantlowDocument;
 
@@ -16,4 +18,7 @@ namespace importui {
 int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc);
 // Runs a per-format command as the ribbon does.
 void RunFormatCommand(int id, wxWindow* frame, CBrantlowDocument& doc);
+// What the commands' tails need of the windows (the automatic surfaces on
+// the job's first view, then the zoom to the extents).
+importcmd::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc);
 }  // namespace importui

@@ -74,6 +74,12 @@ CImportDialog::CImportDialog(CBrantlowDoc* doc, wxWindow* parent)
         button->Bind(wxEVT_BUTTON, [this, flag](wxCommandEvent&) { RunButton(flag); });
         top->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
     }
+    // The formats whose readers have windows of their own, read here without them.
+    for (const import::OwnDialogReader& reader : import::OwnDialogReaders()) {
+        auto* button = new wxButton(this, wxID_ANY, W(reader.buttonText));
+        button->Bind(wxEVT_BUTTON, [this, command = reader.command](wxCommandEvent&) { RunOwnDialogReader(command); });
+        top->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    }
     m_Status = new wxStaticText(this, 1038, "Static");
     top->Add(m_Status, 0, wxEXPAND | wxALL, 6);
     m_Progress = new wxGauge(this, 1039, 100);
@@ -116,6 +122,21 @@ void CImportDialog::RunButton(import::ReaderFlag flag)
         return;
     if (m_summary.status == import::ReadStatus::Imported || m_summary.status == import::ReadStatus::NothingImported)
         EndModal(wxID_OK);
+}
+
+void CImportDialog::RunOwnDialogReader(int command)
+{
+    if (!m_work.m_pDoc) return;
+    for (const import::OwnDialogReader& reader : import::OwnDialogReaders()) {
+        if (reader.command != command) continue;
+        DialogProgress progress(*this);
+        import::ImportContext context{*m_work.m_pDoc, m_strFileName, false, m_work,
+                                      platform::CurrentPrompt(), progress, this, {}};
+        m_summary = reader.read(context);
+        m_bRan = true;
+        if (m_summary.status == import::ReadStatus::Imported) EndModal(wxID_OK);
+        return;
+    }
 }
 
 wxWindow* CImportDialog::ButtonOf(import::ReaderFlag flag) const

@@ -40,6 +40,8 @@ public:
 
     // Runs one reader as its button does.
     void RunButton(import::ReaderFlag flag);
+    // Runs a reader with a window of its own (by its command) without it.
+    void RunOwnDialogReader(int command);
     wxWindow* ButtonOf(import::ReaderFlag flag) const;
 
     CImportWork m_work;

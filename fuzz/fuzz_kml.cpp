@@ -1,0 +1,14 @@
+// libFuzzer target: the KML reader on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "import/Kml.h"
+#include "platform/Progress.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::NullProgress progress;
+    kml::CKmlImport reader;
+    reader.ReadBytes(std::string_view(reinterpret_cast<const char*>(data), size), progress);
+    return 0;
+}
