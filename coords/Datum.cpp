@@ -265,30 +265,17 @@ int Utm27Out(CDatumContext& c, int zone, int units, const double* lat, const dou
     return GeographicToUtm27(c.utm27Out, zone, units, lat, lon, northing, easting, g, k);
 }
 
-// The 1927 state plane stages. The 1927 zone routines are not part of this
-// build, so after the reference checks every zone reports that no routine
-// could be bound.
-int GeographicToStatePlane27(CDatumContext&, int, int, const double* lat, const double* lon,
-                             double* northing, double* easting, double* g, double* k) {
-    if (lat == nullptr) return -4;
-    if (lon == nullptr) return -6;
-    if (northing == nullptr) return -7;
-    if (easting == nullptr) return -9;
-    if (g == nullptr) return -12;
-    if (k == nullptr) return -11;
-    return -24;
+// The 1927 state plane stages.
+int StatePlane27Out(CDatumContext& c, int zone, int units, const double* lat, const double* lon,
+                    double* northing, double* easting, double* g, double* k) {
+    return GeographicToStatePlane27(c.statePlane27Out, zone, units, lat, lon, northing, easting,
+                                    g, k);
 }
 
-int StatePlane27ToGeographic(CDatumContext&, int, int, double* lat, double* lon,
-                             const double* northing, const double* easting, double* g,
-                             double* k) {
-    if (lat == nullptr) return -3;
-    if (lon == nullptr) return -5;
-    if (northing == nullptr) return -8;
-    if (easting == nullptr) return -10;
-    if (g == nullptr) return -12;
-    if (k == nullptr) return -11;
-    return -24;
+int StatePlane27In(CDatumContext& c, int zone, int units, double* lat, double* lon,
+                   const double* northing, const double* easting, double* g, double* k) {
+    return StatePlane27ToGeographic(c.statePlane27In, zone, units, lat, lon, northing, easting, g,
+                                    k);
 }
 
 // USNG stages.
@@ -538,7 +525,7 @@ int CDatumContext::DatumInitialise() {
     else return -71;
     const bool in27 = in_.datum == 1927;
     if (in_.system == kSystemStatePlane)
-        inputProjection_ = in27 ? &StatePlane27ToGeographic : &StatePlane83In;
+        inputProjection_ = in27 ? &StatePlane27In : &StatePlane83In;
     else if (in_.system == kSystemUtm)
         inputProjection_ = in27 ? &Utm27In : &Utm83In;
     else if (in_.system == kSystemUsng)
@@ -551,7 +538,7 @@ int CDatumContext::DatumInitialise() {
     else return -74;
     const bool out27 = out_.datum == 1927;
     if (out_.system == kSystemStatePlane)
-        outputProjection_ = out27 ? &GeographicToStatePlane27 : &StatePlane83Out;
+        outputProjection_ = out27 ? &StatePlane27Out : &StatePlane83Out;
     else if (out_.system == kSystemUtm)
         outputProjection_ = out27 ? &Utm27Out : &Utm83Out;
     else if (out_.system == kSystemUsng)

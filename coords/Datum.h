@@ -17,6 +17,7 @@
 #include <string>
 
 #include "coords/Projections.h"
+#include "coords/StatePlane27.h"
 #include "coords/StatePlane83.h"
 
 namespace coords {
@@ -116,11 +117,8 @@ public:
     StatePlane83StageState statePlane83Out;
     StatePlane83StageState statePlane83In;
     UtmStageState utm83Out, utm83In, utm27Out, utm27In;
-    // The 1927 state plane stages remember their zone and units.
-    struct StatePlane27StageState {
-        int zone = 0;
-        int units = 0;
-    } statePlane27Out, statePlane27In;
+    // The 1927 state plane stages remember their zone, record and units.
+    StatePlane27StageState statePlane27Out, statePlane27In;
 
 private:
     Side in_;
