@@ -319,11 +319,28 @@ int NoDatumShift(CDatumContext&, const double* lon, const double* lat, double* o
     return 1;
 }
 
-int NoNadconAreas(CDatumContext&, const double*, const double*, double*, double*, double*,
-                  double*, double*, double*) {
-    return -51;
+// NADCON shifts between NAD27 and NAD83, with the metre shifts.
+int ShiftNad27ToNad83(CDatumContext& c, const double* lon, const double* lat, double* outLon,
+                      double* outLat, double* latShift, double* lonShift, double* northShift,
+                      double* eastShift) {
+    const NadconArea* area = c.grids.FindNadconArea(*lon, *lat);
+    if (area == nullptr) return -54;
+    const int rc = NadconForwardShift(area, lon, lat, outLon, outLat, latShift, lonShift);
+    if (rc != 1) return rc;
+    return ShiftInMetres(*lat, *lon, *outLat, *outLon, northShift, eastShift);
 }
 
+int ShiftNad83ToNad27(CDatumContext& c, const double* lon, const double* lat, double* outLon,
+                      double* outLat, double* latShift, double* lonShift, double* northShift,
+                      double* eastShift) {
+    const NadconArea* area = c.grids.FindNadconArea(*lon, *lat);
+    if (area == nullptr) return -54;
+    const int rc = NadconInverseShift(area, lon, lat, outLon, outLat, latShift, lonShift);
+    if (rc != 1) return rc;
+    return ShiftInMetres(*lat, *lon, *outLat, *outLon, northShift, eastShift);
+}
+
+// Datum 1991 has no grids.
 int No1991Grids(CDatumContext&, const double*, const double*, double*, double*, double*, double*,
                 double*, double*) {
     return -52;
@@ -341,25 +358,17 @@ int NoVertconModel(CDatumContext&, double, double, double* value) {
     return -141;
 }
 
-int GeoidHeightGeo(CDatumContext&, double, double, double* value) {
-    *value = -999;
-    return -31;
+int GeoidHeightGeo(CDatumContext& c, double lon, double lat, double* value) {
+    return c.grids.GeoidHeightGeo(lon, lat, value);
 }
 
-int GeoidHeightBin(CDatumContext&, double, double, double* value) {
-    *value = -999;
-    return -37;
+int GeoidHeightBin(CDatumContext& c, double lon, double lat, double* value) {
+    return c.grids.GeoidHeightBin(lon, lat, value);
 }
 
-int VertconShift(CDatumContext&, double, double, double* value) {
-    *value = -999;
-    return -26;
+int VertconShift(CDatumContext& c, double lon, double lat, double* value) {
+    return c.grids.VertconShift(lon, lat, value);
 }
-
-// Opening steps of the grid sets: empty in this build.
-int OpenNadconGrids() { return -1; }
-int OpenVertconGrids() { return -1; }
-int OpenGeoidGrids() { return 1; }
 
 // Combined factors: grid scale times the elevation factor.
 constexpr double kMeanRadius = 6371000.0;
@@ -494,6 +503,7 @@ int CDatumContext::DatumSetInZ(double z) {
 }
 
 int CDatumContext::DatumInitialise() {
+    gridProblem_.clear();
     // 1. Defaults.
     inputProjection_ = &GeographicInput;
     usngReader_ = &NoUsngInput;
@@ -519,7 +529,7 @@ int CDatumContext::DatumInitialise() {
     }
 
     // 3. Input datum and projection.
-    if (in_.datum == 1927) inputShift_ = &NoNadconAreas;
+    if (in_.datum == 1927) inputShift_ = &ShiftNad27ToNad83;
     else if (in_.datum == 1983) inputShift_ = &NoDatumShift;
     else if (in_.datum == 1991) inputShift_ = &No1991Grids;
     else return -71;
@@ -532,7 +542,7 @@ int CDatumContext::DatumInitialise() {
         usngReader_ = in27 ? &Usng27In : &Usng83In;
 
     // 4. Output datum and projection.
-    if (out_.datum == 1927) outputShift_ = &NoNadconAreas;
+    if (out_.datum == 1927) outputShift_ = &ShiftNad83ToNad27;
     else if (out_.datum == 1983) outputShift_ = &NoDatumShift;
     else if (out_.datum == 1991) outputShift_ = &No1991Grids;
     else return -74;
@@ -561,16 +571,21 @@ int CDatumContext::DatumInitialise() {
     // 8. Datum 1991 has no grids.
     if (in_.datum == 1991 || out_.datum == 1991) return -1;
 
-    // 9. NADCON for a NAD27 side.
+    // 9. NADCON for a NAD27 side; the grids come from the grid folder.
+    const std::string gridFolder = DatumGridFolder();
+    auto gridFailure = [this](int rc) {
+        gridProblem_ = grids.Problem();
+        return rc;
+    };
     if (!(in_.datum == 1983 && out_.datum == 1983)) {
-        const int rc = OpenNadconGrids();
-        if (rc < 0) return rc;
+        const int rc = grids.OpenNadconGrids(gridFolder);
+        if (rc < 0) return gridFailure(rc);
     }
 
     // 10. VERTCON for NGVD 1929 heights.
     if (in_.verticalDatum == 1929 || out_.verticalDatum == 1929) {
-        const int rc = OpenVertconGrids();
-        if (rc < 0) return rc;
+        const int rc = grids.OpenVertconGrids(gridFolder);
+        if (rc < 0) return gridFailure(rc);
         vertcon_ = &VertconShift;
     }
 
@@ -585,15 +600,15 @@ int CDatumContext::DatumInitialise() {
             case 1993:
             case 1996: {
                 geoid_ = &GeoidHeightGeo;
-                const int rc = OpenGeoidGrids();
-                if (rc < 0) return rc;
+                const int rc = grids.OpenGeoidGrids(geoidCode_, gridFolder);
+                if (rc < 0) return gridFailure(rc);
                 break;
             }
             case 1999:
             case 2003: {
                 geoid_ = &GeoidHeightBin;
-                const int rc = OpenGeoidGrids();
-                if (rc < 0) return rc;
+                const int rc = grids.OpenGeoidGrids(geoidCode_, gridFolder);
+                if (rc < 0) return gridFailure(rc);
                 break;
             }
             default:
@@ -702,6 +717,12 @@ int CDatumContext::DatumConvert() {
     outZ_ = outputVerticalUnits_(heightOut);
     lastStatus_ = 1;
     return 1;
+}
+
+std::string CDatumContext::DatumFailureText(int code) const {
+    std::string text = DatumErrorText(code);
+    if (!gridProblem_.empty()) text += " " + gridProblem_;
+    return text;
 }
 
 CDatumContext& DatumDefaultContext() {
