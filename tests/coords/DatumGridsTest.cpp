@@ -548,3 +548,28 @@ TEST_F(DatumGrids, Nad27ConvertsWithGridsInPlace) {
     to83.DatumSetInX(150);
     ASSERT_EQ(to83.DatumConvert(), -54);
 }
+
+// With the built-in GEOID99 names, a point of south-east Alaska on the edge of
+// the first (conterminous) grid keeps that grid even where an Alaska grid
+// holds it inside; with an area list the inside rule alone decides.
+TEST_F(DatumGrids, BinGeoidAlaskaPreference) {
+    folder_.Write("g1999u01.bin",
+                  GeoidBinBytes(40, 220, 0.5, 0.5, 37, 25, [](double, double) { return 1.0; }));
+    folder_.Write("g1999a01.bin",
+                  GeoidBinBytes(45, 225, 0.5, 0.5, 27, 31, [](double, double) { return 4.0; }));
+    const double lon = 231.9 - 360, lat = 50.2;
+    CDatumGrids builtIn;
+    ASSERT_EQ(builtIn.OpenGeoidGrids(1999, folder_.Path()), 1);
+    double v = 0;
+    ASSERT_EQ(builtIn.GeoidHeightBin(lon, lat, &v), 1);
+    EXPECT_EQ(v, 1);
+
+    const std::string list = folder_.Write("list.txt", "g1999u01.bin\ng1999a01.bin\n");
+    CDatumGrids listed;
+    ASSERT_EQ(listed.OpenGeoidGridsFromList(1999, folder_.Path(), list), 1);
+    ASSERT_EQ(listed.GeoidHeightBin(lon, lat, &v), 1);
+    EXPECT_EQ(v, 4);
+    // Outside the Alaska box the inside rule decides for both.
+    ASSERT_EQ(builtIn.GeoidHeightBin(231.9 - 360, 46.0, &v), 1);
+    EXPECT_EQ(v, 4);
+}
