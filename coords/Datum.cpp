@@ -265,30 +265,17 @@ int Utm27Out(CDatumContext& c, int zone, int units, const double* lat, const dou
     return GeographicToUtm27(c.utm27Out, zone, units, lat, lon, northing, easting, g, k);
 }
 
-// The 1927 state plane stages. The 1927 zone routines are not part of this
-// build, so after the reference checks every zone reports that no routine
-// could be bound.
-int GeographicToStatePlane27(CDatumContext&, int, int, const double* lat, const double* lon,
-                             double* northing, double* easting, double* g, double* k) {
-    if (lat == nullptr) return -4;
-    if (lon == nullptr) return -6;
-    if (northing == nullptr) return -7;
-    if (easting == nullptr) return -9;
-    if (g == nullptr) return -12;
-    if (k == nullptr) return -11;
-    return -24;
+// The 1927 state plane stages.
+int StatePlane27Out(CDatumContext& c, int zone, int units, const double* lat, const double* lon,
+                    double* northing, double* easting, double* g, double* k) {
+    return GeographicToStatePlane27(c.statePlane27Out, zone, units, lat, lon, northing, easting,
+                                    g, k);
 }
 
-int StatePlane27ToGeographic(CDatumContext&, int, int, double* lat, double* lon,
-                             const double* northing, const double* easting, double* g,
-                             double* k) {
-    if (lat == nullptr) return -3;
-    if (lon == nullptr) return -5;
-    if (northing == nullptr) return -8;
-    if (easting == nullptr) return -10;
-    if (g == nullptr) return -12;
-    if (k == nullptr) return -11;
-    return -24;
+int StatePlane27In(CDatumContext& c, int zone, int units, double* lat, double* lon,
+                   const double* northing, const double* easting, double* g, double* k) {
+    return StatePlane27ToGeographic(c.statePlane27In, zone, units, lat, lon, northing, easting, g,
+                                    k);
 }
 
 // USNG stages.
@@ -332,11 +319,28 @@ int NoDatumShift(CDatumContext&, const double* lon, const double* lat, double* o
     return 1;
 }
 
-int NoNadconAreas(CDatumContext&, const double*, const double*, double*, double*, double*,
-                  double*, double*, double*) {
-    return -51;
+// NADCON shifts between NAD27 and NAD83, with the metre shifts.
+int ShiftNad27ToNad83(CDatumContext& c, const double* lon, const double* lat, double* outLon,
+                      double* outLat, double* latShift, double* lonShift, double* northShift,
+                      double* eastShift) {
+    const NadconArea* area = c.grids.FindNadconArea(*lon, *lat);
+    if (area == nullptr) return -54;
+    const int rc = NadconForwardShift(area, lon, lat, outLon, outLat, latShift, lonShift);
+    if (rc != 1) return rc;
+    return ShiftInMetres(*lat, *lon, *outLat, *outLon, northShift, eastShift);
 }
 
+int ShiftNad83ToNad27(CDatumContext& c, const double* lon, const double* lat, double* outLon,
+                      double* outLat, double* latShift, double* lonShift, double* northShift,
+                      double* eastShift) {
+    const NadconArea* area = c.grids.FindNadconArea(*lon, *lat);
+    if (area == nullptr) return -54;
+    const int rc = NadconInverseShift(area, lon, lat, outLon, outLat, latShift, lonShift);
+    if (rc != 1) return rc;
+    return ShiftInMetres(*lat, *lon, *outLat, *outLon, northShift, eastShift);
+}
+
+// Datum 1991 has no grids.
 int No1991Grids(CDatumContext&, const double*, const double*, double*, double*, double*, double*,
                 double*, double*) {
     return -52;
@@ -354,25 +358,17 @@ int NoVertconModel(CDatumContext&, double, double, double* value) {
     return -141;
 }
 
-int GeoidHeightGeo(CDatumContext&, double, double, double* value) {
-    *value = -999;
-    return -31;
+int GeoidHeightGeo(CDatumContext& c, double lon, double lat, double* value) {
+    return c.grids.GeoidHeightGeo(lon, lat, value);
 }
 
-int GeoidHeightBin(CDatumContext&, double, double, double* value) {
-    *value = -999;
-    return -37;
+int GeoidHeightBin(CDatumContext& c, double lon, double lat, double* value) {
+    return c.grids.GeoidHeightBin(lon, lat, value);
 }
 
-int VertconShift(CDatumContext&, double, double, double* value) {
-    *value = -999;
-    return -26;
+int VertconShift(CDatumContext& c, double lon, double lat, double* value) {
+    return c.grids.VertconShift(lon, lat, value);
 }
-
-// Opening steps of the grid sets: empty in this build.
-int OpenNadconGrids() { return -1; }
-int OpenVertconGrids() { return -1; }
-int OpenGeoidGrids() { return 1; }
 
 // Combined factors: grid scale times the elevation factor.
 constexpr double kMeanRadius = 6371000.0;
@@ -507,6 +503,7 @@ int CDatumContext::DatumSetInZ(double z) {
 }
 
 int CDatumContext::DatumInitialise() {
+    gridProblem_.clear();
     // 1. Defaults.
     inputProjection_ = &GeographicInput;
     usngReader_ = &NoUsngInput;
@@ -532,26 +529,26 @@ int CDatumContext::DatumInitialise() {
     }
 
     // 3. Input datum and projection.
-    if (in_.datum == 1927) inputShift_ = &NoNadconAreas;
+    if (in_.datum == 1927) inputShift_ = &ShiftNad27ToNad83;
     else if (in_.datum == 1983) inputShift_ = &NoDatumShift;
     else if (in_.datum == 1991) inputShift_ = &No1991Grids;
     else return -71;
     const bool in27 = in_.datum == 1927;
     if (in_.system == kSystemStatePlane)
-        inputProjection_ = in27 ? &StatePlane27ToGeographic : &StatePlane83In;
+        inputProjection_ = in27 ? &StatePlane27In : &StatePlane83In;
     else if (in_.system == kSystemUtm)
         inputProjection_ = in27 ? &Utm27In : &Utm83In;
     else if (in_.system == kSystemUsng)
         usngReader_ = in27 ? &Usng27In : &Usng83In;
 
     // 4. Output datum and projection.
-    if (out_.datum == 1927) outputShift_ = &NoNadconAreas;
+    if (out_.datum == 1927) outputShift_ = &ShiftNad83ToNad27;
     else if (out_.datum == 1983) outputShift_ = &NoDatumShift;
     else if (out_.datum == 1991) outputShift_ = &No1991Grids;
     else return -74;
     const bool out27 = out_.datum == 1927;
     if (out_.system == kSystemStatePlane)
-        outputProjection_ = out27 ? &GeographicToStatePlane27 : &StatePlane83Out;
+        outputProjection_ = out27 ? &StatePlane27Out : &StatePlane83Out;
     else if (out_.system == kSystemUtm)
         outputProjection_ = out27 ? &Utm27Out : &Utm83Out;
     else if (out_.system == kSystemUsng)
@@ -574,16 +571,21 @@ int CDatumContext::DatumInitialise() {
     // 8. Datum 1991 has no grids.
     if (in_.datum == 1991 || out_.datum == 1991) return -1;
 
-    // 9. NADCON for a NAD27 side.
+    // 9. NADCON for a NAD27 side; the grids come from the grid folder.
+    const std::string gridFolder = DatumGridFolder();
+    auto gridFailure = [this](int rc) {
+        gridProblem_ = grids.Problem();
+        return rc;
+    };
     if (!(in_.datum == 1983 && out_.datum == 1983)) {
-        const int rc = OpenNadconGrids();
-        if (rc < 0) return rc;
+        const int rc = grids.OpenNadconGrids(gridFolder);
+        if (rc < 0) return gridFailure(rc);
     }
 
     // 10. VERTCON for NGVD 1929 heights.
     if (in_.verticalDatum == 1929 || out_.verticalDatum == 1929) {
-        const int rc = OpenVertconGrids();
-        if (rc < 0) return rc;
+        const int rc = grids.OpenVertconGrids(gridFolder);
+        if (rc < 0) return gridFailure(rc);
         vertcon_ = &VertconShift;
     }
 
@@ -598,15 +600,15 @@ int CDatumContext::DatumInitialise() {
             case 1993:
             case 1996: {
                 geoid_ = &GeoidHeightGeo;
-                const int rc = OpenGeoidGrids();
-                if (rc < 0) return rc;
+                const int rc = grids.OpenGeoidGrids(geoidCode_, gridFolder);
+                if (rc < 0) return gridFailure(rc);
                 break;
             }
             case 1999:
             case 2003: {
                 geoid_ = &GeoidHeightBin;
-                const int rc = OpenGeoidGrids();
-                if (rc < 0) return rc;
+                const int rc = grids.OpenGeoidGrids(geoidCode_, gridFolder);
+                if (rc < 0) return gridFailure(rc);
                 break;
             }
             default:
@@ -715,6 +717,12 @@ int CDatumContext::DatumConvert() {
     outZ_ = outputVerticalUnits_(heightOut);
     lastStatus_ = 1;
     return 1;
+}
+
+std::string CDatumContext::DatumFailureText(int code) const {
+    std::string text = DatumErrorText(code);
+    if (!gridProblem_.empty()) text += " " + gridProblem_;
+    return text;
 }
 
 CDatumContext& DatumDefaultContext() {

@@ -9,14 +9,18 @@
 //
 // At the context's boundary geographic longitudes are positive WEST.
 //
-// The datum grids (NADCON, VERTCON, geoid) are not available in this build:
-// their opening steps fail, so only conversions between NAD83 sides succeed.
+// The datum grids (NADCON, VERTCON, geoid) are read from the grid folder
+// (DatumGrids.h); none ship with the program. When a conversion needs a grid
+// that is not there, DatumInitialise fails and DatumGridProblem() names the
+// missing file.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "coords/DatumGrids.h"
 #include "coords/Projections.h"
+#include "coords/StatePlane27.h"
 #include "coords/StatePlane83.h"
 
 namespace coords {
@@ -101,6 +105,13 @@ public:
     // The result of the last DatumConvert.
     int LastStatus() const { return lastStatus_; }
 
+    // The grid file behind the last failed DatumInitialise, as a sentence
+    // (empty when no grid was missing or damaged).
+    const std::string& DatumGridProblem() const { return gridProblem_; }
+    // DatumErrorText of the code, followed by the grid problem when there is
+    // one: what a caller shows the user.
+    std::string DatumFailureText(int code) const;
+
     // Stage state, reached by the stage routines.
     struct Side {
         int system = kSystemGeographic;
@@ -116,11 +127,10 @@ public:
     StatePlane83StageState statePlane83Out;
     StatePlane83StageState statePlane83In;
     UtmStageState utm83Out, utm83In, utm27Out, utm27In;
-    // The 1927 state plane stages remember their zone and units.
-    struct StatePlane27StageState {
-        int zone = 0;
-        int units = 0;
-    } statePlane27Out, statePlane27In;
+    // The 1927 state plane stages remember their zone, record and units.
+    StatePlane27StageState statePlane27Out, statePlane27In;
+    // The grid sets opened by the last DatumInitialise.
+    CDatumGrids grids;
 
 private:
     Side in_;
@@ -133,6 +143,7 @@ private:
     double inX_ = 0, inY_ = 0, inZ_ = 0;
     double outX_ = 0, outY_ = 0, outZ_ = 0;
     int lastStatus_ = 0;
+    std::string gridProblem_;
 
     bool bound_ = false;
     InputProjectionStage inputProjection_ = nullptr;

@@ -205,7 +205,7 @@ bool RunConversion(Setup setup, double x, double y, double z, bool showConvertEr
     setup(c);
     const int init = c.DatumInitialise();
     if (init < 0) {
-        ShowDatumError(init);
+        platform::CurrentPrompt().Message(c.DatumFailureText(init));
         return false;
     }
     c.DatumSetInX(x);

@@ -13,6 +13,7 @@
 
 #include "coords/Datum.h"
 #include "coords/Projections.h"
+#include "platform/Settings.h"
 
 using namespace coords;
 
@@ -138,16 +139,22 @@ TEST(DatumContext, ConvertBeforeInitialiseAnswersZero) {
     EXPECT_EQ(DatumErrorText(c.DatumConvert()), "Other Error (0).");
 }
 
-TEST(DatumContext, Nad27AndDatum1991AreNotAvailable) {
+TEST(DatumContext, Nad27WithoutGridsAndDatum1991AreNotAvailable) {
+    // A grid folder without grids: NAD27 needs the NADCON grids (-62, naming
+    // the missing file); datum 1991 has none at all (-1).
+    auto settings = std::make_shared<platform::MemorySettings>();
+    platform::SetCurrentSettings(settings);
+    settings->SetString(kDatumGridSection, kDatumGridFolderKey, "/nonexistent/brantlow-grids/");
     struct Case {
-        int in, out;
+        int in, out, code;
     };
-    for (const Case& k : {Case{1927, 1983}, Case{1983, 1927}, Case{1927, 1927},
-                          Case{1991, 1983}, Case{1983, 1991}}) {
+    for (const Case& k : {Case{1927, 1983, -62}, Case{1983, 1927, -62}, Case{1927, 1927, -62},
+                          Case{1991, 1983, -1}, Case{1983, 1991, -1}}) {
         CDatumContext c;
         c.DatumSetInDatum(k.in);
         c.DatumSetOutDatum(k.out);
-        EXPECT_EQ(c.DatumInitialise(), -1) << k.in << " " << k.out;
+        EXPECT_EQ(c.DatumInitialise(), k.code) << k.in << " " << k.out;
+        EXPECT_EQ(c.DatumGridProblem().empty(), k.code == -1);
         // The shift stages bound so far fail; the registers stay as they were.
         c.DatumSetInX(100);
         c.DatumSetInY(40);
@@ -155,6 +162,7 @@ TEST(DatumContext, Nad27AndDatum1991AreNotAvailable) {
         EXPECT_EQ(c.DatumGetOutX(), 0);
         EXPECT_EQ(c.DatumGetOutY(), 0);
     }
+    platform::SetCurrentSettings(nullptr);
 }
 
 TEST(DatumContext, UsngSidesForceMetres) {
