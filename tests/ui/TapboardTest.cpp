@@ -423,6 +423,7 @@ TEST_F(TapboardTest, NumberPadTypesAndSwitchesBackInPlace)
         Window dialog = options();
         ASSERT_NE(dialog, 0u);
         EXPECT_TRUE(x_.RefusesFocus(dialog));
+        ScreenPicture("TapboardNumberPadOptions", dir + "import.log");
         click(dialog, P::keyboard);
         click(dialog, P::cancel);
         EXPECT_TRUE(WaitFor([&] { return x_.Find(tapboard_, "Options") == 0; }));
@@ -488,3 +489,33 @@ TEST_F(TapboardTest, SaysSoWithoutAnXDisplay)
 }
 
 }  // namespace
+
+// On an X server without XTEST the keyboard could not type: it says so
+// instead of showing keys that do nothing.
+TEST(TapboardWithoutXTest, SaysSo)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "tapboard-noxtest-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    folder += "/";
+    pid_t server = Spawn({"Xvfb", "-displayfd", "1", "-extension", "XTEST", "-nolisten", "tcp"}, {}, folder + "xvfb.log");
+    ASSERT_GT(server, 0);
+    std::string display;
+    WaitFor([&] {
+        std::istringstream lines(ReadFile(folder + "xvfb.log"));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                display = ":" + line;
+        }
+        return !display.empty();
+    });
+    ASSERT_FALSE(display.empty()) << ReadFile(folder + "xvfb.log");
+    pid_t keyboard = Spawn({BRANTLOW_TAPBOARD}, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", folder}}, folder + "tapboard.log");
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadFile(folder + "tapboard.log").find("Tapboard cannot type: the X display has no XTEST extension.") !=
+               std::string::npos;
+    })) << ReadFile(folder + "tapboard.log");
+    EndChild(keyboard);
+    EndChild(server);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
