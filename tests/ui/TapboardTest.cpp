@@ -452,6 +452,44 @@ TEST_F(TapboardTest, NumberPadTypesAndSwitchesBackInPlace)
     EXPECT_EQ(stored.GetInt("Size", "NumpadHeight", 0), 250);
 }
 
+// On a keyboard map without "~" and "|" (as many national maps lack one or
+// the other) the keys still type them: Tapboard lends them a spare key code.
+TEST_F(TapboardTest, TypesCharactersTheKeyboardMapLacks)
+{
+    Display* d = x_.display();
+    struct Saved {
+        KeyCode code;
+        std::vector<KeySym> syms;
+    };
+    std::vector<Saved> saved;
+    int perCode = 0;
+    for (KeySym plain : {XK_grave, XK_backslash}) {
+        const KeyCode code = XKeysymToKeycode(d, plain);
+        ASSERT_NE(code, 0);
+        KeySym* map = XGetKeyboardMapping(d, code, 1, &perCode);
+        saved.push_back({code, std::vector<KeySym>(map, map + perCode)});
+        XFree(map);
+        KeySym only[2] = {plain, plain};
+        XChangeKeyboardMapping(d, code, 2, only, 1);
+    }
+    XSync(d, False);
+    ASSERT_EQ(XKeysymToKeycode(d, XK_asciitilde) == 0 || XKeysymToKeycode(d, XK_bar) == 0, true)
+        << "the test map still has both characters";
+
+    const Window keyboard = StartTapboard();
+    ASSERT_NE(keyboard, 0u) << ReadFile(dir + "tapboard.log");
+    using tapboard::Layout;
+    InQuestionDialog([&](wxTextCtrl* text) {
+        for (const char* key : {"`", "shft", "`", "\\", "shft", "\\", "a"})
+            ClickKey(keyboard, Layout::Keyboard, key);
+        EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "`~|\\a"; })) << text->GetValue();
+    });
+    EndChild(tapboard_);
+    for (Saved& s : saved)
+        XChangeKeyboardMapping(d, s.code, perCode, s.syms.data(), 1);
+    XSync(d, False);
+}
+
 TEST_F(TapboardTest, KeepsItsSizeFromStartToStartAndRunsOnce)
 {
     {
