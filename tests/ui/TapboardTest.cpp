@@ -8,6 +8,7 @@
 #include "keyboard/ui/TapboardDialogs.h"
 #include "platform/Messenger.h"
 #include "platform/ui/WxSettings.h"
+#include "shell/QrvLink.h"
 #include "shell/ui/Companions.h"
 #include "shell/ui/SharedDialogs.h"
 
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -133,6 +135,8 @@ public:
 
     // The viewable window of process `pid` titled `title`, 0 when there is none.
     Window Find(pid_t pid, const std::string& title) const { return Find(root(), pid, title); }
+    // The same for a window of any process.
+    Window FindTitled(const std::string& title) const { return Find(root(), -1, title); }
 
     long Cardinal(Window w, const char* property) const
     {
@@ -233,7 +237,7 @@ private:
             char* name = nullptr;
             if (XFetchName(d_, w, &name) && name) {
                 XWindowAttributes attributes{};
-                if (title == name && Cardinal(w, "_NET_WM_PID") == pid && XGetWindowAttributes(d_, w, &attributes) &&
+                if (title == name && (pid < 0 || Cardinal(w, "_NET_WM_PID") == pid) && XGetWindowAttributes(d_, w, &attributes) &&
                     attributes.map_state == IsViewable)
                     found = w;
                 XFree(name);
@@ -488,6 +492,56 @@ TEST_F(TapboardTest, TypesCharactersTheKeyboardMapLacks)
     for (Saved& s : saved)
         XChangeKeyboardMapping(d, s.code, perCode, s.syms.data(), 1);
     XSync(d, False);
+}
+
+// The main program's own start: a dialog raises the keyboard, which starts
+// the program beside brantlow once; raising it again starts no second one.
+TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
+{
+    if (companions::IsKeyboardRunning())
+        GTEST_SKIP() << "a keyboard of this user runs already";
+    companions::SetKeyboardProgramForTesting(BRANTLOW_TAPBOARD);
+    // The keyboard started by the main program inherits its environment.
+    const char* names[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
+    std::vector<std::optional<std::string>> before;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        before.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("XDG_CONFIG_HOME", (dir + "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir + "runtime").c_str(), 1);
+
+    Window keyboard = 0;
+    wxRect place;
+    InQuestionDialog([&](wxTextCtrl* text) {
+        EXPECT_TRUE(WaitFor([&] {
+            keyboard = x_.FindTitled("Tapboard");
+            return keyboard != 0;
+        }));
+        tapboard_ = static_cast<pid_t>(x_.Cardinal(keyboard, "_NET_WM_PID"));
+        EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(qrvlink::kTapboardName); }));
+        place = x_.Place(keyboard);
+        EXPECT_FALSE(companions::ShowKeyboard());
+        ClickKey(keyboard, tapboard::Layout::Keyboard, "7");
+        EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "7"; })) << text->GetValue();
+    });
+    uitest::Pump(200ms);
+    EXPECT_EQ(x_.FindTitled("Tapboard"), keyboard);
+    EXPECT_EQ(x_.Place(keyboard), place);
+
+    companions::SetKeyboardProgramForTesting("");
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i])
+            setenv(names[i], before[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    // Not our child: it is ended by its own process id.
+    if (tapboard_ > 0) {
+        kill(tapboard_, SIGTERM);
+        WaitFor([&] { return x_.FindTitled("Tapboard") == 0; });
+        tapboard_ = -1;
+    }
 }
 
 TEST_F(TapboardTest, KeepsItsSizeFromStartToStartAndRunsOnce)
