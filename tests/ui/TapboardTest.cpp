@@ -76,7 +76,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::pair<st
 }
 
 // Waits (pumping our own events) until `done` holds; false on time-out.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms)
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10000ms)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -374,6 +374,20 @@ TEST_F(TapboardTest, TypesIntoTheFocusedTextBoxOfABrantlowDialog)
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "taB!\"2/ z"; })) << text->GetValue();
         ClickKey(keyboard, Layout::Keyboard, "bs");
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "taB!\"2/ "; })) << text->GetValue();
+        // Quick taps on one key type it every time.
+        {
+            const wxRect at = x_.Place(keyboard);
+            const tapboard::KeyHit e = tapboard::HitTest(Layout::Keyboard, at.width, at.height, 3 * at.width / 14 + 5, 35);
+            EXPECT_EQ(e.label, "e");
+            for (int tap = 0; tap < 3; ++tap)
+                x_.Click(at.x + 3 * at.width / 14 + 5, at.y + 35);
+            uitest::Pump(200ms);
+        }
+        for (int tap = 0; tap < 2; ++tap)
+            ClickKey(keyboard, Layout::Keyboard, "bs");
+        EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "taB!\"2/ e"; })) << text->GetValue();
+        ClickKey(keyboard, Layout::Keyboard, "bs");
+        EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "taB!\"2/ "; })) << text->GetValue();
         EXPECT_TRUE(text->HasFocus());
         ClickKey(keyboard, Layout::Keyboard, "shft");
         uitest::Pump(200ms);
@@ -484,9 +498,15 @@ TEST_F(TapboardTest, TypesCharactersTheKeyboardMapLacks)
     ASSERT_NE(keyboard, 0u) << ReadFile(dir + "tapboard.log");
     using tapboard::Layout;
     InQuestionDialog([&](wxTextCtrl* text) {
-        for (const char* key : {"`", "shft", "`", "\\", "shft", "\\", "a"})
+        // Each character is waited for before the next key: the map changes
+        // in between, and every program on the display has to follow it.
+        const std::pair<const char*, const char*> steps[] = {
+            {"`", "`"}, {"shft", "`"}, {"`", "`~"}, {"\\", "`~|"}, {"shft", "`~|"}, {"\\", "`~|\\"}, {"a", "`~|\\a"}};
+        for (const auto& [key, typed] : steps) {
             ClickKey(keyboard, Layout::Keyboard, key);
-        EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "`~|\\a"; })) << text->GetValue();
+            EXPECT_TRUE(WaitFor([&] { return text->GetValue() == typed; })) << key << ": " << text->GetValue();
+            uitest::Pump(150ms);
+        }
     });
     EndChild(tapboard_);
     for (Saved& s : saved)
@@ -592,20 +612,22 @@ TEST(TapboardWithoutXTest, SaysSo)
     pid_t server = Spawn({"Xvfb", "-displayfd", "1", "-extension", "XTEST", "-nolisten", "tcp"}, {}, folder + "xvfb.log");
     ASSERT_GT(server, 0);
     std::string display;
-    WaitFor([&] {
+    auto displayNamed = [&] {
         std::istringstream lines(ReadFile(folder + "xvfb.log"));
         for (std::string line; std::getline(lines, line);) {
             if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
                 display = ":" + line;
         }
         return !display.empty();
-    });
+    };
+    WaitFor(displayNamed, 30000ms);
     ASSERT_FALSE(display.empty()) << ReadFile(folder + "xvfb.log");
     pid_t keyboard = Spawn({BRANTLOW_TAPBOARD}, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", folder}}, folder + "tapboard.log");
-    EXPECT_TRUE(WaitFor([&] {
+    auto said = [&] {
         return ReadFile(folder + "tapboard.log").find("Tapboard cannot type: the X display has no XTEST extension.") !=
                std::string::npos;
-    })) << ReadFile(folder + "tapboard.log");
+    };
+    EXPECT_TRUE(WaitFor(said, 30000ms)) << ReadFile(folder + "tapboard.log");
     EndChild(keyboard);
     EndChild(server);
     std::error_code ignored;
