@@ -11,11 +11,11 @@ packages=(
   libgsf-1-dev libgsf-bin
   libcairo2-dev libpango1.0-dev
   libcurl4-openssl-dev
-  libxtst-dev
+  libxtst-dev libgtk-3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcgal-dev
   libpugixml-dev
-  xvfb xauth
+  xvfb xauth openbox
   fonts-dejavu-core fonts-liberation
   proj-bin gdal-bin poppler-utils imagemagick
   python3
