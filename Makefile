@@ -4,7 +4,15 @@ ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench test-asan clean
+TSAN_DIR  ?= build-tsan
+FUZZ_DIR  ?= build-fuzz
+# Seconds each fuzz target runs on its corpus.
+FUZZ_SECONDS ?= 60
+# The engine tests that run worker threads: progress workers, the LP run,
+# forming, thinning, and the shared pieces they report through.
+TSAN_TESTS ?= Progress*:*Worker*:*Thread*:Messenger*:SharedMem*:CalcMsg*:Prompt*:Settings*:SurfaceForming*:FormTri*:MinDistThinning*:*Lp*:*LP*:*Solver*:*Grading*
+
+.PHONY: all deps configure build run test bench test-asan test-tsan fuzz clean
 
 all: build
 
@@ -29,8 +37,24 @@ bench: build
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRANTLOW_SANITIZE=ON >/dev/null
-	@cmake --build $(ASAN_DIR) -j $(JOBS) --target engine_tests
-	@LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -E '^ui_tests$$'
+	@cmake --build $(ASAN_DIR) -j $(JOBS) --target engine_tests ui_tests
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
+	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTLOW_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target engine_tests
+	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
+	  $(TSAN_DIR)/engine_tests --gtest_filter='$(TSAN_TESTS)'
+
+# libFuzzer targets (fuzz/fuzz_*.cpp), built with clang in their own folder and
+# run FUZZ_SECONDS each on a copy of their corpus; not part of `make test`.
+fuzz:
+	@tools/install-deps.sh fuzz
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBRANTLOW_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@tools/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)

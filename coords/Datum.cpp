@@ -190,6 +190,10 @@ constexpr ErrorText kErrorTexts[] = {
     {-212, "Cannot convert geo27 to USNG"},
     {-213, "Bad USNG digits specified in output"},
     {-214, "Bad USNG latitude in output"},
+    {-220, "Latitude beyond 90 degrees or not a number"},
+    {-221, "Longitude is not a number"},
+    {-222, "Bad UTM Zone (1 to 60)"},
+    {-223, "Northing or easting is not a number"},
 };
 
 }  // namespace
@@ -673,6 +677,9 @@ int CDatumContext::DatumConvert() {
     if (rc != 1) return fail(rc);
     rc = usngReader_(*this, &lat, &lon, &aux_.inConvergence, &aux_.inScale, &usngInput_);
     if (rc != 1) return fail(rc);
+    // Whatever the input system, no stage gets a position that is on no map.
+    rc = CheckGeographic(lat, lon);
+    if (rc != 1) return fail(rc);
 
     // East-positive from here to the output datum shift.
     lon = -lon;
@@ -710,6 +717,8 @@ int CDatumContext::DatumConvert() {
     if (rc != 1) return fail(rc);
     rc = outputFactor_(&aux_.outFactor, heightOut, aux_.outScale, aux_.geoidHeight, geoidCode);
     if (rc != 1) return fail(rc);
+    if (CheckGeographic(latOut, lonOut) != 1 || CheckGrid(northing, easting) != 1)
+        return fail(kErrorBadGridValue);
 
     usngOutput_ = usng;
     outX_ = easting;

@@ -66,9 +66,32 @@ int TmDerivedConstants(TmConstants* c) {
     return 1;
 }
 
+int CheckGeographic(double lat, double lon) {
+    if (!std::isfinite(lat) || std::fabs(lat) > 90) return kErrorBadLatitude;
+    if (!std::isfinite(lon)) return kErrorBadLongitude;
+    return 1;
+}
+
+int CheckGrid(double northing, double easting) {
+    return std::isfinite(northing) && std::isfinite(easting) ? 1 : kErrorBadGridValue;
+}
+
+namespace {
+
+// The geographic result of an inverse projection: a grid position far
+// outside the projection's reach gives no latitude or longitude.
+int CheckInverseResult(double lat, double lon, double convergence, double scale) {
+    if (CheckGeographic(lat, lon) != 1 || !std::isfinite(convergence) || !std::isfinite(scale))
+        return kErrorBadGridValue;
+    return 1;
+}
+
+}  // namespace
+
 int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
               double& convergence, double& scale) {
     if (c == nullptr) return -15;
+    if (const int rc = CheckGeographic(lat, lon); rc != 1) return rc;
     const double phi = lat / kDegreesPerRadian;
     const double lambda = lon / kDegreesPerRadian;
     const double cp = std::cos(phi), sp = std::sin(phi);
@@ -107,6 +130,7 @@ int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, 
 int TmInverse(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
               double& convergence, double& scale) {
     if (c == nullptr) return -15;
+    if (const int rc = CheckGrid(northing, easting); rc != 1) return rc;
     const double omega = (northing - c->N0 + c->S0) / (c->k0 * c->r);
     const double co = std::cos(omega), so = std::sin(omega), co2 = co * co;
     const double phif = omega + so * co * (c->V0 + co2 * (c->V2 + co2 * (c->V4 + co2 * c->V6)));
@@ -137,9 +161,12 @@ int TmInverse(const TmConstants* c, double& lat, double& lon, double& northing, 
     const double G4 = (1 + 5 * eta2) / 12;
     scale = c->k0 * (1 + G2 * Q2 * (1 + G4 * Q2));
 
-    lat = phi * kDegreesPerRadian;
-    lon = lambda * kDegreesPerRadian;
-    convergence = gamma * kDegreesPerRadian;
+    const double la = phi * kDegreesPerRadian, lo = lambda * kDegreesPerRadian;
+    const double g = gamma * kDegreesPerRadian;
+    if (const int rc = CheckInverseResult(la, lo, g, scale); rc != 1) return rc;
+    lat = la;
+    lon = lo;
+    convergence = g;
     return 1;
 }
 
@@ -167,6 +194,7 @@ void LambertDerivedConstants(LambertConstants& c) {
 int LambertForward(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
                    double& easting, double& convergence, double& scale) {
     if (rec == nullptr) return -15;
+    if (const int rc = CheckGeographic(lat, lon); rc != 1) return rc;
     const LambertConstants& c = rec->lambert;
     const double phi = lat / kDegreesPerRadian;
     const double lambda = lon / kDegreesPerRadian;
@@ -182,6 +210,7 @@ int LambertForward(const StatePlane83Constants* rec, double& lat, double& lon, d
 int LambertInverse(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
                    double& easting, double& convergence, double& scale) {
     if (rec == nullptr) return -15;
+    if (const int rc = CheckGrid(northing, easting); rc != 1) return rc;
     const LambertConstants& c = rec->lambert;
     const double Rp = c.Rb - northing + c.Nb;
     const double Ep = easting - c.E0;
@@ -198,10 +227,14 @@ int LambertInverse(const StatePlane83Constants* rec, double& lat, double& lon, d
         x = x - f1 / f2;
     }
     const double phi = std::asin(x);
-    scale = std::sqrt(1 - e2 * x * x) * R * c.n / (c.a * std::cos(phi));
-    lat = phi * kDegreesPerRadian;
-    lon = lambda * kDegreesPerRadian;
-    convergence = gamma * kDegreesPerRadian;
+    const double k = std::sqrt(1 - e2 * x * x) * R * c.n / (c.a * std::cos(phi));
+    const double la = phi * kDegreesPerRadian, lo = lambda * kDegreesPerRadian;
+    const double g = gamma * kDegreesPerRadian;
+    if (const int rc = CheckInverseResult(la, lo, g, k); rc != 1) return rc;
+    scale = k;
+    lat = la;
+    lon = lo;
+    convergence = g;
     return 1;
 }
 
@@ -233,6 +266,7 @@ int StatePlane83ObliqueForward(const StatePlane83Constants* c, double& lat, doub
                                double& northing, double& easting, double& convergence,
                                double& scale) {
     if (c == nullptr) return -15;
+    if (const int rc = CheckGeographic(lat, lon); rc != 1) return rc;
     const double e = std::sqrt(kObE2);
     const double phi = lat / kDegreesPerRadian;
     const double lambda = lon / kDegreesPerRadian;
@@ -253,6 +287,7 @@ int StatePlane83ObliqueInverse(const StatePlane83Constants* c, double& lat, doub
                                double& northing, double& easting, double& convergence,
                                double& scale) {
     if (c == nullptr) return -15;
+    if (const int rc = CheckGrid(northing, easting); rc != 1) return rc;
     const double u = -0.6 * easting + 0.8 * northing + 7000000;
     const double v = 0.8 * easting + 0.6 * northing - 1000000;
     const double Sp = std::sinh(v / kObA), Tp = std::cosh(v / kObA), Vp = std::sin(u / kObA);
@@ -271,9 +306,14 @@ int StatePlane83ObliqueInverse(const StatePlane83Constants* c, double& lat, doub
     const double lambda = kObLambda0 - std::atan((Sp * kObCosG0 + Vp * kObSinG0) / cosUA) / kObB;
     const double beta = (lambda - kObLambda0) * kObB;
     const double P = kObB * w + kObC;
-    ObliqueFactors(phi, std::sinh(P), std::cosh(P), beta, cosUA, convergence, scale);
-    lat = phi * kDegreesPerRadian;
-    lon = lambda * kDegreesPerRadian;
+    double g = 0, k = 0;
+    ObliqueFactors(phi, std::sinh(P), std::cosh(P), beta, cosUA, g, k);
+    const double la = phi * kDegreesPerRadian, lo = lambda * kDegreesPerRadian;
+    if (const int rc = CheckInverseResult(la, lo, g, k); rc != 1) return rc;
+    convergence = g;
+    scale = k;
+    lat = la;
+    lon = lo;
     return 1;
 }
 
@@ -324,7 +364,10 @@ int GeographicToUtm(UtmStageState& s, double a, double f, int zone, int units, c
     if (easting == nullptr) return -9;
     if (convergence == nullptr) return -12;
     if (scale == nullptr) return -11;
-    int rc = PrepareUtm(s, a, f, units, true);
+    if (zone != 0 && (zone < 1 || zone > 60)) return kErrorBadUtmZone;
+    int rc = CheckGeographic(*lat, *lon);
+    if (rc != 1) return rc;
+    rc = PrepareUtm(s, a, f, units, true);
     if (rc != 1) return rc;
     double lo = std::fmod(*lon, 360.0);
     if (lo < -180) lo += 360;
@@ -341,6 +384,7 @@ int GeographicToUtm(UtmStageState& s, double a, double f, int zone, int units, c
     double la = *lat;
     double n = 0, e = 0, g = 0, k = 0;
     rc = TmForward(&s.record, la, lo, n, e, g, k);
+    if (rc != 1) return rc;
     *northing = s.conversion(n);
     *easting = s.conversion(e);
     *convergence = g;
@@ -357,13 +401,17 @@ int UtmToGeographic(UtmStageState& s, double a, double f, int zone, int units, d
     if (easting == nullptr) return -10;
     if (convergence == nullptr) return -12;
     if (scale == nullptr) return -11;
-    int rc = PrepareUtm(s, a, f, units, false);
+    if (zone < 1 || zone > 60) return kErrorBadUtmZone;
+    int rc = CheckGrid(*northing, *easting);
+    if (rc != 1) return rc;
+    rc = PrepareUtm(s, a, f, units, false);
     if (rc != 1) return rc;
     double n = s.conversion(*northing);
     double e = s.conversion(*easting);
     s.record.lambda0 = UtmCentralMeridian(zone) / kDegreesPerRadian;
     double la = 0, lo = 0, g = 0, k = 0;
     rc = TmInverse(&s.record, la, lo, n, e, g, k);
+    if (rc != 1) return rc;
     if (lo > 180) lo -= 360;
     *lat = la;
     *lon = lo;

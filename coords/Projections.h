@@ -11,6 +11,16 @@
 
 namespace coords {
 
+// Codes of input no projection can take.
+inline constexpr int kErrorBadLatitude = -220;   // beyond +-90 degrees, or not finite
+inline constexpr int kErrorBadLongitude = -221;  // not finite
+inline constexpr int kErrorBadUtmZone = -222;    // outside 1 to 60
+inline constexpr int kErrorBadGridValue = -223;  // a northing or easting not finite
+// 1 when the geographic position can be projected, else its code.
+int CheckGeographic(double lat, double lon);
+// 1 when the grid position is finite, else kErrorBadGridValue.
+int CheckGrid(double northing, double easting);
+
 // Unit codes: 1 US survey foot, 2 international foot, 3 metre.
 inline constexpr int kUnitUsFoot = 1;
 inline constexpr int kUnitFoot = 2;
@@ -111,15 +121,15 @@ struct UtmStageState {
     LengthConversion conversion = nullptr;
 };
 
-// UTM output stages; zone 0 means the zone that holds the longitude. The
-// northing and easting are written in `units`.
+// UTM output stages; zone 0 means the zone that holds the longitude, any
+// other zone must be 1 to 60. The northing and easting are written in `units`.
 int GeographicToUtm83(UtmStageState& state, int zone, int units, const double* lat,
                       const double* lon, double* northing, double* easting, double* convergence,
                       double* scale);
 int GeographicToUtm27(UtmStageState& state, int zone, int units, const double* lat,
                       const double* lon, double* northing, double* easting, double* convergence,
                       double* scale);
-// UTM input stages; the zone must be given, northing and easting are in
+// UTM input stages; the zone must be given (1 to 60), northing and easting are in
 // `units` and are left as they are.
 int Utm83ToGeographic(UtmStageState& state, int zone, int units, double* lat, double* lon,
                       const double* northing, const double* easting, double* convergence,

@@ -217,7 +217,10 @@ bool RunConversion(Setup setup, double x, double y, double z, bool showConvertEr
         return false;
     }
     const double ox = c.DatumGetOutX(), oy = c.DatumGetOutY(), oz = c.DatumGetOutZ();
-    if (!Finite(ox, oy, oz)) return false;
+    if (!Finite(ox, oy, oz)) {
+        if (showConvertError) ShowDatumError(coords::kErrorBadGridValue);
+        return false;
+    }
     outX = ox;
     outY = oy;
     outZ = oz;

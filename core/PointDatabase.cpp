@@ -22,6 +22,9 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
+// Every point header's shared-memory name ends so ("<folder>.<job>dbdata$").
+constexpr const char* kMappingSuffix = "dbdata$";
+
 using pointbytes::kBlockRecords;
 using pointbytes::kRecordSize;
 using pointbytes::NanAsZero;
@@ -300,7 +303,7 @@ void CPointDatabase::SetHeaderCount(std::int32_t count) {
 }
 
 std::string CPointDatabase::GetMappingName() const {
-    std::string name = m_strMappingBase + "$";
+    std::string name = m_strMappingBase + "$";  // ends in kMappingSuffix
     std::replace(name.begin(), name.end(), '\\', '_');
     return name;
 }
@@ -313,6 +316,9 @@ void CPointDatabase::AttachHeader() {
     m_nProcessId = pid;
     bool joined = false;
     std::string error;
+    // Headers of jobs whose processes were killed would stay in memory until
+    // their job is opened again; every open clears them away.
+    platform::RemoveStaleSharedBlocks(kMappingSuffix);
     m_block = platform::SharedBlock::Open(
         GetMappingName(), PointDatabaseHeader::kSize,
         [&](void* data, bool created) {

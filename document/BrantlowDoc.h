@@ -56,6 +56,19 @@ inline constexpr const char* kExchangeFailed =
 inline constexpr const char* kStringsUnreadable =
     "The linework strings of this job could not be read completely.\nThe strings that could "
     "be read are shown; the stored strings are kept unless you agree to replace them.";
+inline constexpr const char* kPointsUnreadable =
+    "The points of this job could not be found: its \"database\" stream is missing or damaged, "
+    "while its strings, attributes or surfaces refer to points.\nThe job is shown without "
+    "points; it is kept as it is on disk unless you agree to replace it.";
+inline constexpr const char* kReplaceDamagedJob =
+    "The points of this job could not be read when it was opened.\nWriting the job now "
+    "replaces its stored points, strings, attributes and surfaces with what it has now "
+    "(no points).\nReplace the stored job?";
+inline constexpr const char* kRestoreJob =
+    "The File %s does not exist, but a copy of it was found:\r\n%s\r\nDo you wish to "
+    "restore the job from this copy?";
+inline constexpr const char* kCannotRestore =
+    "The job could not be restored from %s.\r\nThe copy has been left as it is.";
 inline constexpr const char* kReplaceStrings =
     "The linework strings stored in this job could not be read completely when it was opened.\n"
     "Replace them with the strings the job has now?";
@@ -207,6 +220,9 @@ public:
     CJobPartObject* GetJobPart(JobPart part) const;
     // Whether the last save's commit of the job storage failed.
     bool LastCommitFailed() const { return m_bCommitFailed; }
+    // Whether the job's points could not be read although other streams refer
+    // to them (then nothing is written back unless the user agrees).
+    bool ArePointsDamaged() const { return m_bPointsDamaged; }
     // Whether the user was asked about and agreed to replacing damaged strings.
     void SetOverwriteDamagedStrings(bool overwrite) { m_bOverwriteStrings = overwrite ? 1 : 0; }
 
@@ -273,6 +289,17 @@ private:
     bool m_bStringsDamaged = false;
     // -1 not asked yet, 0 keep the stored strings, 1 replace them.
     int m_bOverwriteStrings = -1;
+    bool m_bPointsDamaged = false;
+    // -1 not asked yet, 0 keep the stored job, 1 replace it.
+    int m_bOverwriteDamagedJob = -1;
+
+    // Whether the job may be written to its file: always, unless its points
+    // were damaged and the user does not agree (asked once).
+    bool MayWriteJob();
+    bool HasPointDependentData() const;
+    // A missing job with a copy left beside it by an interrupted close: asks
+    // and restores. 1 restored, 0 declined or failed (told), -1 no copy there.
+    int OfferRestore(const std::string& path);
 
     bool SaveToOwnPath();
     bool SaveToOtherPath(const std::string& path);

@@ -171,6 +171,7 @@ std::vector<int> ArchiveContentsList::DeleteSelected(std::vector<int> positions)
 bool CBrantlowDoc::ArchiveJob(const std::string& label)
 {
     if (!m_pJobStorage) return false;
+    if (!MayWriteJob()) return false;  // the archive's commit would write the job too
     m_strArchiveLabel = label;
     const std::string archivePath = ArchivePathOf(*this);
 

@@ -1,6 +1,10 @@
 // Opening, creating and reading the job file.
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <cstdio>
@@ -68,6 +72,48 @@ int DatabaseCreateMessage(StorageError error)
     }
 }
 
+// Puts a copy of the file at `from` at `to`, unless something appears at `to`
+// meanwhile. The copy is written beside the job under the name pattern of the
+// storage's commit temporaries, so a crash midway leaves nothing for long.
+bool RestoreFileCopy(const std::string& from, const std::string& to)
+{
+    const auto slash = to.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? to : to.substr(slash + 1);
+    std::string temp = folder + "." + base + ".XXXXXX";
+    const int out = ::mkstemp(temp.data());
+    if (out < 0) return false;
+    bool ok = false;
+    if (FILE* in = std::fopen(from.c_str(), "rb")) {
+        ok = true;
+        char buffer[1 << 16];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, in)) {
+            for (std::size_t done = 0; ok && done < n;) {
+                const ssize_t w = ::write(out, buffer + done, n - done);
+                if (w < 0 && errno == EINTR) continue;
+                ok = w > 0;
+                if (ok) done += static_cast<std::size_t>(w);
+            }
+            if (!ok) break;
+        }
+        ok = ok && !std::ferror(in);
+        std::fclose(in);
+    }
+    struct stat st {};
+    if (ok && ::stat(from.c_str(), &st) == 0) ::fchmod(out, st.st_mode & 0777);
+    ok = ok && ::fsync(out) == 0;
+    ::close(out);
+    // link() never replaces: a job that appeared meanwhile is left alone. A
+    // folder without links gets the copy by rename when nothing is there.
+    if (ok && ::link(temp.c_str(), to.c_str()) != 0) {
+        struct stat there {};
+        ok = errno != EEXIST && ::lstat(to.c_str(), &there) != 0 &&
+             ::rename(temp.c_str(), to.c_str()) == 0;
+    }
+    ::unlink(temp.c_str());
+    return ok;
+}
+
 void Status(const char* text)
 {
     platform::CurrentProgress().SetText(text);
@@ -121,6 +167,7 @@ bool CBrantlowDoc::OpenOrCreateJobFile(const std::string& path)
             return false;
         }
     }
+    if (const int restored = OfferRestore(path); restored >= 0) return restored == 1;
     if (platform::CurrentPrompt().Question(jobtext::Format(jobtext::kDoesNotExist, path),
                                            platform::QuestionButtons::YesNo,
                                            platform::Answer::Yes) != platform::Answer::Yes)
@@ -217,6 +264,9 @@ bool CBrantlowDoc::OpenJobStorage()
         return false;
     }
     m_pJobStorage = opened.handle;
+    // The files that belong with the job lose the temporaries of killed saves too.
+    for (const char* companion : {"temp", "save", "_archive"})
+        platform::RemoveStaleCommitTemporaries(m_strPathName + companion);
     return true;
 }
 
@@ -241,7 +291,8 @@ bool CBrantlowDoc::ReadJob()
     // 3. the stream "database"; a missing one is made (an element of that
     // name that is no stream is left alone).
     auto database = job.OpenStream("database");
-    if (!database && database.error == StorageError::NotFound) {
+    const bool databaseMissing = !database && database.error == StorageError::NotFound;
+    if (databaseMissing) {
         job.CreateStream("database", platform::CreateMode::FailIfExists);
         database = job.OpenStream("database");
     }
@@ -311,8 +362,67 @@ bool CBrantlowDoc::ReadJob()
     Status("Reading in existing contours");
     if (m_pContours && !m_pContours->Load(*this, job)) return false;
 
+    // An empty point stream is made only for a job that has nothing that
+    // refers to points: otherwise the points were lost to damage, and writing
+    // the job back would empty its attributes, strings and surfaces too.
+    m_bPointsDamaged = false;
+    m_bOverwriteDamagedJob = -1;
+    if (databaseMissing && HasPointDependentData()) {
+        m_bPointsDamaged = true;
+        platform::CurrentPrompt().Message(jobtext::kPointsUnreadable);
+    }
+
     m_bJobRead = true;
     return true;
+}
+
+bool CBrantlowDoc::HasPointDependentData() const
+{
+    if (m_attributes.GetRowCount() > 0) return true;
+    for (const auto& folder : m_folders) {
+        const CStringStore* store = folder->GetStore();
+        if (!store) continue;
+        for (int i = 0; i < store->GetStringCount(); ++i)
+            if (store->GetVertexCount(i) > 0) return true;
+    }
+    if (m_pSurfaceStorage) {
+        // A model stream beyond its header holds triangles of points.
+        constexpr std::uint64_t kModelHeader = 256;
+        for (const auto& element : m_pSurfaceStorage->Enumerate()) {
+            if (element.kind != platform::ElementKind::Stream || element.size <= kModelHeader) continue;
+            if (LowerText(element.name).rfind("model", 0) == 0) return true;
+        }
+    }
+    return false;
+}
+
+int CBrantlowDoc::OfferRestore(const std::string& path)
+{
+    // A close interrupted between its steps (by an older program, or a crash
+    // of this one while it made the copies) leaves the job in these files.
+    std::string best;
+    struct stat bestStat {};
+    for (const std::string& candidate : {path + "save", path + "temp"}) {
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!Storage::OpenFile(candidate, platform::OpenMode::ReadOnly)) continue;
+        if (best.empty() || st.st_mtim.tv_sec > bestStat.st_mtim.tv_sec ||
+            (st.st_mtim.tv_sec == bestStat.st_mtim.tv_sec &&
+             st.st_mtim.tv_nsec > bestStat.st_mtim.tv_nsec)) {
+            best = candidate;
+            bestStat = st;
+        }
+    }
+    if (best.empty()) return -1;
+    if (platform::CurrentPrompt().Question(jobtext::Format(jobtext::kRestoreJob, path, best),
+                                           platform::QuestionButtons::YesNo,
+                                           platform::Answer::Yes) != platform::Answer::Yes)
+        return 0;  // the copies stay; no empty job takes their place
+    if (!RestoreFileCopy(best, path)) {
+        platform::CurrentPrompt().Message(jobtext::Format(jobtext::kCannotRestore, best));
+        return 0;
+    }
+    return 1;
 }
 
 std::string CBrantlowDoc::NewJobPath(const std::string& chosen)

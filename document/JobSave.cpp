@@ -1,8 +1,10 @@
 // Writing, saving, Save As and closing the job file.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "document/BrantlowDoc.h"
@@ -35,6 +37,43 @@ void Message(const std::string& text)
 void Message(int id)
 {
     platform::CurrentPrompt().Message(id);
+}
+
+// The save file as a second name of the job, or a full copy of it where the
+// folder has no links. Nothing is left behind on failure.
+bool MakeBackup(const std::string& job, const std::string& save)
+{
+    if (::link(job.c_str(), save.c_str()) == 0) return true;
+    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV && errno != EMLINK) return false;
+    const int in = ::open(job.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(save.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += w;
+        }
+        if (!ok) break;
+    }
+    ok = ok && ::fsync(out) == 0;
+    ::close(out);
+    ::close(in);
+    if (!ok) ::unlink(save.c_str());
+    return ok;
 }
 
 }  // namespace
@@ -91,8 +130,22 @@ bool CBrantlowDoc::OnFileSave()
     return OnSaveDocument(m_strPathName);
 }
 
+bool CBrantlowDoc::MayWriteJob()
+{
+    if (!m_bPointsDamaged) return true;
+    if (m_bOverwriteDamagedJob < 0)
+        m_bOverwriteDamagedJob =
+            platform::CurrentPrompt().Question(jobtext::kReplaceDamagedJob,
+                                               platform::QuestionButtons::YesNo,
+                                               platform::Answer::No) == platform::Answer::Yes
+                ? 1
+                : 0;
+    return m_bOverwriteDamagedJob == 1;
+}
+
 bool CBrantlowDoc::SaveToOwnPath()
 {
+    if (!MayWriteJob()) return false;
     WriteJob();
     m_bCommitFailed = false;
     if (m_pSurfaceStorage && m_pSurfaceStorage->Commit() != StorageError::None)
@@ -106,6 +159,7 @@ bool CBrantlowDoc::SaveToOwnPath()
         m_bCommitFailed = true;
         return false;
     }
+    m_bPointsDamaged = false;  // the user agreed: the job is what it has now
 
     const std::string tempPath = m_strPathName + "temp";
     auto temp = Storage::OpenFile(tempPath);
@@ -134,6 +188,7 @@ bool CBrantlowDoc::SaveToOwnPath()
 
 bool CBrantlowDoc::SaveToOtherPath(const std::string& path)
 {
+    if (!MayWriteJob()) return false;
     WriteJob();
     if (m_pSurfaceStorage) m_pSurfaceStorage->Commit();
     if (m_pDatabaseStream) m_pDatabaseStream->Commit();
@@ -212,8 +267,9 @@ void CBrantlowDoc::OnCloseDocument()
 
     platform::CurrentSettings().SetInt("MODES", "DISTANCE", m_nLengthUnit2);
 
-    if (!m_bJobRead) {
-        // A job that was not read completely is never written back.
+    if (!m_bJobRead || !MayWriteJob()) {
+        // A job that was not read completely is never written back, nor one
+        // whose points were lost unless the user agreed.
         m_folders.clear();
         m_pSurfaceList.reset();
         ReleaseStorages();
@@ -269,18 +325,19 @@ void CBrantlowDoc::OnCloseDocument()
 
 void CBrantlowDoc::ExchangeWithTemporary()
 {
+    // The job was committed in full before this; the temporary is its compact
+    // copy. A complete job stays at the job's path at every instant: the save
+    // file becomes a second name of the job first, then the temporary takes
+    // the job's name in one rename.
     const std::string& job = m_strPathName;
     const std::string temp = job + "temp";
     const std::string save = job + "save";
     ::unlink(save.c_str());
-    if (RenameFile(job, save) != 0) return;  // the job stays, the copy beside it
-    if (RenameFile(temp, job) == 0) {
+    if (!MakeBackup(job, save)) return;  // the job stays, the copy beside it
+    if (RenameFile(temp, job) != 0) {
+        // The job is still the committed one; the copy stays beside it.
         ::unlink(save.c_str());
         return;
     }
-    if (RenameFile(save, job) == 0) {
-        ::unlink(save.c_str());
-        return;
-    }
-    Message(jobtext::kExchangeFailed);
+    ::unlink(save.c_str());
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -79,6 +80,38 @@ bool SharedMemoryExists(std::string_view mappingName) {
     if (fd < 0) return false;
     close(fd);
     return true;
+}
+
+int RemoveStaleSharedBlocks(std::string_view suffix) {
+    // POSIX objects are the files of this folder on Linux.
+    DIR* dir = opendir("/dev/shm");
+    if (!dir) return 0;
+    int removed = 0;
+    while (dirent* entry = readdir(dir)) {
+        const std::string_view file(entry->d_name);
+        if (file.size() <= suffix.size() || file.substr(file.size() - suffix.size()) != suffix)
+            continue;
+        const std::string name = "/" + std::string(file);
+        int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+        if (fd < 0) continue;
+        struct stat st;
+        // The gate keeps openers and closers out while we look; the live byte
+        // is held by every opener alive.
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && LockByte(fd, kGateByte, F_WRLCK, false) &&
+            LockByte(fd, kLiveByte, F_WRLCK, false)) {
+            int check = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+            struct stat named;
+            if (check >= 0) {
+                if (fstat(check, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
+                    shm_unlink(name.c_str()) == 0)
+                    ++removed;
+                close(check);
+            }
+        }
+        close(fd);  // releases our locks
+    }
+    closedir(dir);
+    return removed;
 }
 
 std::unique_ptr<SharedBlock> SharedBlock::Open(std::string_view mappingName, std::size_t size,

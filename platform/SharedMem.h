@@ -28,6 +28,10 @@ std::string SharedMemoryObjectName(std::string_view mappingName);
 // Whether an object for that mapping name exists now.
 bool SharedMemoryExists(std::string_view mappingName);
 
+// Removes this user's objects whose names end in `suffix` and that no opener
+// alive holds (left by processes that were killed). Returns how many went.
+int RemoveStaleSharedBlocks(std::string_view suffix);
+
 class SharedBlock {
 public:
     ~SharedBlock();

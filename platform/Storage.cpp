@@ -11,6 +11,7 @@
 #include <gsf/gsf-utils.h>
 #include <glib.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -619,6 +621,19 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
         fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return FromErrno(errno);
+        if (fd < 0)
+            continue;
+        // Locked from its first instant for as long as this process lives:
+        // that tells a live temporary from one left by a killed process
+        // (RemoveStaleCommitTemporaries). One removed as stale before our lock came
+        // is no longer at its name; then another name is taken.
+        struct stat mine, named;
+        if (LockFd(fd, true) != StorageError::None || fstat(fd, &mine) != 0 ||
+            lstat(temp.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
+            mine.st_dev != named.st_dev) {
+            close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0)
         return StorageError::Other;
@@ -641,11 +656,8 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
         return fail(StorageError::WriteFault);
     if (fchmod(fd, mode) != 0 || fsync(fd) != 0)
         return fail(FromErrno(errno) == StorageError::Other ? StorageError::WriteFault : FromErrno(errno));
-    // Lock the new file before it takes the job's name, so that the job is
-    // never unlocked.
-    e = LockFd(fd, true);
-    if (e != StorageError::None)
-        return fail(e);
+    // The new file is locked (since its creation) before it takes the job's
+    // name, so that the job is never unlocked.
     if (hook && hook(CommitStage::BeforeRename, 0))
         return fail(StorageError::WriteFault);
     if (rename(temp.c_str(), path.c_str()) != 0)
@@ -658,6 +670,41 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
     fdOut = fd;
     return StorageError::None;
 }
+
+}  // namespace
+
+// Each temporary is locked by its writer from its creation, so one that can be
+// locked belongs to a process that was killed while it committed.
+void RemoveStaleCommitTemporaries(const std::string& path)
+{
+    const std::string prefix = "." + BaseOf(path) + ".";
+    constexpr std::size_t kSuffix = 6;
+    DIR* dir = opendir(DirOf(path).c_str());
+    if (!dir)
+        return;
+    const int dfd = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kSuffix || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        int fd = openat(dfd, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st, now;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            LockFd(fd, true) == StorageError::None &&
+            fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+            now.st_dev == st.st_dev)
+            unlinkat(dfd, name.c_str(), 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+namespace {
 
 void ReleaseRoot(Root& root)
 {
@@ -880,6 +927,8 @@ Opened<Storage> Storage::OpenFile(const std::string& path, OpenMode mode)
         result.error = StorageError::AccessDenied;
         return result;
     }
+    if (mode == OpenMode::ReadWrite)
+        RemoveStaleCommitTemporaries(root->path);
     if ((result.error = LoadTree(fd, root->tree)) != StorageError::None) {
         ReleaseRoot(*root);
         return result;

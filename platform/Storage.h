@@ -6,6 +6,8 @@
 // tree as a new compound file to a temporary file in the job's folder, flushes
 // it to disk and renames it over the job, so an interrupted commit leaves the
 // previous file as it was. Revert drops everything since the last commit.
+// The temporary (".<file>.XXXXXX") is locked by its writer from its creation;
+// opening the file for writing removes the ones of writers that are gone.
 //
 // Every root is transacted. Child storages share their root's transaction: a
 // child's Commit and Revert do nothing (the root's commit writes them), which
@@ -199,6 +201,11 @@ private:
     uint64_t generation_ = 0;
     bool isRoot_ = false;
 };
+
+// Removes the commit temporaries of the file at path (".<file>.XXXXXX" beside
+// it) that no live process holds. OpenFile does this for a file it opens for
+// writing; callers do it for the files that belong with one.
+void RemoveStaleCommitTemporaries(const std::string& path);
 
 // ---- for tests only -------------------------------------------------------
 // A hook that makes commits fail: it is called while the new file is written

@@ -342,6 +342,8 @@ int CContours::FormContours(CContourFormView* view, const platform::CancelToken*
         platform::CurrentPrompt().Message("Unable to write cuts file " + path + " ");
         return 0;
     }
+    // No level crosses the surface: an empty cuts file would only stay behind.
+    if (!headerWritten) std::remove(path.c_str());
     return -1;
 }
 

@@ -501,7 +501,11 @@ int BuildContoursFromCuts(platform::Progress* progress, platform::Progress* step
         Error("Unable to open cuts");
         return -1;
     }
-    if (size == 0) return -1;
+    if (size == 0) {
+        in.close();
+        std::filesystem::remove(path, ec);  // one left by an older run
+        return -1;
+    }
     if (size == CContours::kCutsHeaderSize) {
         Error("Cuts file only contains parameters\nYou need to reform the contours");
         return -1;

@@ -582,9 +582,12 @@ CSurfaceParamsList::Snapshot CSurfaceParamsList::TakeSnapshot() const
 void CSurfaceParamsList::RestoreSnapshot(Snapshot snapshot)
 {
     std::vector<std::unique_ptr<CSurfaceParams>> restored;
-    for (auto& [original, copy] : snapshot.surfaces) {
+    for (auto& entry : snapshot.surfaces) {
+        // Not a structured binding: lambdas may capture those only from clang 16 on.
+        const CSurfaceParams* original = entry.first;
+        std::unique_ptr<CSurfaceParams>& copy = entry.second;
         auto it = std::find_if(m_surfaces.begin(), m_surfaces.end(),
-                               [&](const auto& s) { return s.get() == original; });
+                               [original](const auto& s) { return s.get() == original; });
         if (it != m_surfaces.end() && *it) {
             (*it)->CopyFrom(*copy);
             restored.push_back(std::move(*it));

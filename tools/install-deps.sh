@@ -21,6 +21,12 @@ packages=(
   python3
 )
 
+# `install-deps.sh fuzz`: what the libFuzzer build needs (clang and its
+# sanitizer runtimes), kept apart so that the ordinary build stays lean.
+if [ "${1:-}" = "fuzz" ]; then
+  packages=(clang libclang-rt-14-dev llvm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

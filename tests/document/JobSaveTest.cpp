@@ -386,17 +386,19 @@ int RefuseTemporaryOnly(const char* from, const char* to)
 
 TEST_F(JobSaveTest, CloseWhenTheTemporaryCannotBecomeTheJob)
 {
+    // The job never leaves its path during the exchange, so a temporary that
+    // cannot take its place leaves the job as the close committed it.
     struct Case {
         const char* what;
         CBrantlowDoc::RenameFunction rename;
-        bool message;
+        bool b;
     };
     const Case cases[] = {
-        {"job put back", &RefuseTemporaryOnly, false},
-        {"job not put back", &RefuseTemporary, true},
+        {"temporary refused", &RefuseTemporaryOnly, false},
+        {"temporary and save file refused", &RefuseTemporary, true},
     };
     for (const auto& c : cases) {
-        const std::string job = dir_ + "/" + (c.message ? "b" : "a") + ".qrvdat";
+        const std::string job = dir_ + "/" + (c.b ? "b" : "a") + ".qrvdat";
         g_temp = job + "temp";
         auto doc = OpenWithPoints(job, 2);
         ASSERT_NE(doc, nullptr);
@@ -404,16 +406,10 @@ TEST_F(JobSaveTest, CloseWhenTheTemporaryCannotBecomeTheJob)
         CBrantlowDoc::SetRenameFunctionForTesting(c.rename);
         doc.reset();
         CBrantlowDoc::SetRenameFunctionForTesting(nullptr);
-        EXPECT_EQ(prompt_->Saw("There has been an error saving the qrvdat file."), c.message) << c.what;
+        EXPECT_FALSE(prompt_->Saw("There has been an error saving the qrvdat file.")) << c.what;
         EXPECT_EQ(PointsOnDisk(g_temp), 2u) << c.what;
-        if (c.message) {
-            // The job survives as the save file and the temporary file.
-            EXPECT_FALSE(doctest::Exists(job));
-            EXPECT_EQ(PointsOnDisk(job + "save"), 2u);
-        } else {
-            EXPECT_EQ(PointsOnDisk(job), 2u);
-            EXPECT_FALSE(doctest::Exists(job + "save"));
-        }
+        EXPECT_EQ(PointsOnDisk(job), 2u) << c.what;
+        EXPECT_FALSE(doctest::Exists(job + "save")) << c.what;
     }
 }
 

@@ -261,6 +261,22 @@ TEST_F(ContoursTest, FlatMissingAndOutOfRangeTrianglesGiveNothing)
     EXPECT_EQ(levels, (std::vector<float>{10.5f, 11.0f, 11.5f, 12.0f}));
 }
 
+TEST_F(ContoursTest, NoLevelCrossingTheSurfaceLeavesNoCutsFile)
+{
+    Add(1, 0, 0, 10.0f);
+    Add(2, 10, 0, 10.2f);
+    Add(3, 0, 10, 10.4f);
+    Triangles({{1, 2, 3}});
+    AddSurface(0.5, 1.0, 20.0, 30.0);  // levels far above the surface
+    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    EXPECT_FALSE(std::filesystem::exists(CutsPath()));
+    // An empty one left by an older run goes when contours are built from it.
+    WriteCuts({});
+    ASSERT_TRUE(std::filesystem::exists(CutsPath()));
+    EXPECT_EQ(Build(), -1);
+    EXPECT_FALSE(std::filesystem::exists(CutsPath()));
+}
+
 TEST_F(ContoursTest, NegativeHeightsStartBelowTheLowestCorner)
 {
     Add(1, 0, 0, -0.35f);

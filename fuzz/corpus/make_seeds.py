@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Writes the small seed files of the fuzz targets whose formats are plain
+byte layouts. The job-open seeds are jobs written by the program itself
+(make_job_seeds.cpp beside this script), as are the seeds of the
+streams that have an encoder of their own."""
+import os
+import shutil
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "..", "tests", "data", "document")
+
+
+def put(target, name, data):
+    os.makedirs(os.path.join(HERE, target), exist_ok=True)
+    with open(os.path.join(HERE, target, name), "wb") as f:
+        f.write(data)
+
+
+def counted(text):
+    b = text.encode("cp1252")
+    return bytes([len(b)]) + b
+
+
+# Streams the document tests already keep as fixtures.
+for target, names in {
+    "strings": ["strings_v3.bin", "strings_v5.bin"],
+    "modes_shared": ["modes_shared_v1.bin", "modes_shared_short.bin"],
+    "plot_parameters": ["plot_brantlow_v1.bin", "plot_brantlow_v2.bin"],
+}.items():
+    for name in names:
+        with open(os.path.join(FIXTURES, name), "rb") as f:
+            put(target, name, f.read())
+
+# model<n>: 256-byte header (version 2, slot count, kind) and 36-byte records.
+header = struct.pack("<hih", 2, 2, 0).ljust(256, b"\0")
+records = b"".join(struct.pack("<9i", a, b, c, -1, -1, -1, 0, 0, 0) for a, b, c in [(1, 2, 3), (2, 3, 4)])
+put("model", "two_triangles.bin", header + records)
+put("model", "header_only.bin", struct.pack("<hih", 2, 0, 0).ljust(256, b"\0"))
+
+# contour<n>: 256-byte header, then records: closed, level, major, label
+# count, labels (16 bytes each), point count, points (x, y doubles).
+def contour(closed, level, major, labels, points):
+    out = struct.pack("<hdhh", closed, level, major, len(labels))
+    for d in labels:
+        out += struct.pack("<dd", d, 0.0)
+    out += struct.pack("<h", len(points))
+    for x, y in points:
+        out += struct.pack("<dd", x, y)
+    return out
+
+put("contours", "two_lines.bin", b"\0" * 256 +
+    contour(0, 10.5, 1, [12.0], [(0, 0), (10, 0), (20, 5)]) +
+    contour(1, 11.0, 0, [], [(0, 0), (5, 5), (0, 10), (0, 0)]))
+
+# Survey text files; the first byte chooses the layout in the target.
+put("survey_csv", "comma.csv", bytes([2 * 3]) + b"1,100.5,200.25,10.3,FENCE\n2,101,201,10.4,GATE\n")
+put("survey_csv", "space.txt", bytes([3 * 3]) + b"1   100  200 5 A\n2 110 210 6 B\n")
+put("survey_csv", "fixed.txt", bytes([1]) + b"1       100.0   200.0   10.0    CODE    \n")
+put("survey_csv", "one_per_line.txt", bytes([2]) + b"1\n10\n20\n3\n2\n30\n40\n4\n")
+put("survey_csv", "header_and_bad.csv", bytes([2 * 3 + 128]) + b"No,E,N,H,Code\n1,x,2,3,A\n\n3,4,5\n")

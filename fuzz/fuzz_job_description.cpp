@@ -1,0 +1,10 @@
+// The "jobdescription" stream decoder.
+#include "document/JobDescription.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    JobDescription description;
+    DecodeJobDescription(data, size, description);
+    (void)EncodeJobDescription(description);
+    return 0;
+}

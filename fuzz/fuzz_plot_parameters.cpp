@@ -1,0 +1,10 @@
+// The "plot_brantlow" stream decoder (plot parameters).
+#include "document/JobStreams.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    PlotParameters plot;
+    if (DecodePlotParameters(std::span<const std::uint8_t>(data, size), plot))
+        (void)EncodePlotParameters(plot);
+    return 0;
+}
