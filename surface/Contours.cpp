@@ -1,5 +1,8 @@
 #include "surface/Contours.h"
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -64,55 +67,80 @@ struct Point2 {
     double y;
 };
 
-// Whether the edge a-b crosses level t, and where.
-bool EdgeCrossing(const Point2& a, double za, const Point2& b, double zb, double t, Point2& out)
+// A corner counts as on the level when it lies within the cut tolerance of
+// it, widened to the precision of a stored height (heights are kept as
+// 4-byte floats, so 123.4 is stored 1.5e-6 above 123.4).
+double OnLevelTolerance(double t)
 {
-    bool between = (za - kCutTolerance < t && t < zb + kCutTolerance) ||
-                   (zb - kCutTolerance < t && t < za + kCutTolerance);
-    if (!between || std::fabs(zb - za) <= kCutTolerance) return false;
-    double f = (t - za) / (zb - za);
-    out.x = a.x + f * (b.x - a.x);
-    out.y = a.y + f * (b.y - a.y);
+    return std::max(kCutTolerance, std::fabs(t) * 1.2e-7);
+}
+
+// Each corner is either above the level or not (on it, or below it); an edge
+// is crossed when its ends lie on different sides. A corner on the level is
+// the crossing itself, so every triangle round that corner cuts through the
+// very same point, and a level that only touches a corner gives nothing.
+struct LevelSide {
+    double t;
+    double tolerance;
+    bool Above(double z) const { return z >= t + tolerance; }
+    bool On(double z) const { return std::fabs(z - t) < tolerance; }
+};
+
+// Whether the edge a-b crosses the level, and where. The point is worked
+// out from the lower end (by X, then Y) whichever way round the edge is
+// given, so the triangles on both sides of an edge find the same crossing.
+bool EdgeCrossing(const Point2& a, double za, const Point2& b, double zb, const LevelSide& side,
+                  Point2& out)
+{
+    if (side.Above(za) == side.Above(zb)) return false;
+    if (side.On(za)) {
+        out = a;
+        return true;
+    }
+    if (side.On(zb)) {
+        out = b;
+        return true;
+    }
+    const bool swap = b.x < a.x || (b.x == a.x && b.y < a.y);
+    const Point2& p = swap ? b : a;
+    const Point2& q = swap ? a : b;
+    const double zp = swap ? zb : za, zq = swap ? za : zb;
+    const double f = (side.t - zp) / (zq - zp);
+    out.x = p.x + f * (q.x - p.x);
+    out.y = p.y + f * (q.y - p.y);
     return true;
 }
 
-// Cuts the triangle at level t; true with the segment P-Q.
-bool CutAtLevel(const Point2 c[3], const double z[3], double t, Point2& P, Point2& Q)
+// Cuts the triangle at level t; true with the segment P-Q. A triangle is
+// crossed on two of its edges or none; a cut that shrinks to one point (a
+// corner on the level, the rest below it) is no segment. An edge lying on the
+// level is cut from the triangle above it only.
+// alongEdge tells that the segment is a side of the triangle lying on the level.
+bool CutAtLevel(const Point2 c[3], const double z[3], double t, Point2& P, Point2& Q,
+                bool& alongEdge)
 {
-    static const int kOpposite[3][2] = {{1, 2}, {0, 2}, {0, 1}};
-    for (int k = 0; k < 3; ++k) {
-        if (std::fabs(t - z[k]) < kCutTolerance) {
-            int a = kOpposite[k][0];
-            int b = kOpposite[k][1];
-            P = c[k];
-            return EdgeCrossing(c[a], z[a], c[b], z[b], t, Q);
-        }
-    }
+    const LevelSide side{t, OnLevelTolerance(t)};
+    static const int kEdges[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     int found = 0;
+    int onLevel = 0;
     Point2 p;
-    if (EdgeCrossing(c[0], z[0], c[1], z[1], t, p)) {
-        P = p;
-        found = 1;
+    for (const auto& e : kEdges) {
+        if (!EdgeCrossing(c[e[0]], z[e[0]], c[e[1]], z[e[1]], side, p)) continue;
+        if (side.On(z[e[0]]) || side.On(z[e[1]])) ++onLevel;
+        (found == 0 ? P : Q) = p;
+        if (++found == 2) break;
     }
-    if (EdgeCrossing(c[0], z[0], c[2], z[2], t, p)) {
-        if (found == 0) {
-            P = p;
-            found = 1;
-        } else if (std::fabs(p.x - P.x) + std::fabs(p.y - P.y) > 0.001) {
-            Q = p;
-            found = 2;
-        }
-    }
-    if (found < 2 && EdgeCrossing(c[1], z[1], c[2], z[2], t, p)) {
-        if (found == 0) {
-            P = p;
-            found = 1;
-        } else {
-            Q = p;
-            found = 2;
-        }
-    }
-    return found == 2;
+    alongEdge = onLevel == 2;
+    return found == 2 && (P.x != Q.x || P.y != Q.y);
+}
+
+// A side on a level, by the level's index and its ends in order.
+using LevelSideKey = std::array<double, 5>;
+
+LevelSideKey SideKey(double index, Point2 a, Point2 b)
+{
+    if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
+    return {index, a.x, a.y, b.x, b.y};
 }
 
 // The corner that lies less than 1e-9 above (lowest) or below (highest) each
@@ -262,6 +290,27 @@ int CContours::FormContours(CContourFormView* view, const platform::CancelToken*
     CutsWriter out(file);
     auto cancelled = [&]() { return cancel && cancel->IsCancelled(); };
 
+    // Sides lying on a level with the ground above them on both sides (a
+    // ridge that only touches the level) are no contour: each triangle would
+    // cut the side, and the two copies would leave a spur on the line.
+    std::map<LevelSideKey, int> sidesBelowGround;
+    if (m_minorInterval >= 1e-6) {
+        static const int kSides[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
+        for (int s = 0; s < model.GetTriangleCount(); ++s) {
+            if (!model.ValidateTriangle(s)) continue;
+            Point2 c[3];
+            model.GetTriangleCoordinates(s, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
+            double z[3];
+            model.GetVertexHeights(s, z[0], z[1], z[2]);
+            for (const auto& e : kSides) {
+                const double index = std::round(z[e[0]] / m_minorInterval);
+                const double t = index * m_minorInterval;
+                const LevelSide side{t, OnLevelTolerance(t)};
+                if (side.On(z[e[0]]) && side.On(z[e[1]]) && side.Above(z[e[2]]))
+                    ++sidesBelowGround[SideKey(index, c[e[0]], c[e[1]])];
+            }
+        }
+    }
     bool headerWritten = false;
     double refX = 0;
     double refY = 0;
@@ -289,16 +338,21 @@ int CContours::FormContours(CContourFormView* view, const platform::CancelToken*
             out.Close();
             return 0;
         }
-        double level = std::floor(low / m_minorInterval) * m_minorInterval;
-        while (level < high) {
+        // Each level is its index times the interval, so that every triangle
+        // cuts at exactly the same height.
+        double index = std::floor(low / m_minorInterval);
+        for (double level = index * m_minorInterval; level < high;
+             index += 1, level = index * m_minorInterval) {
             if (cancelled()) {
                 out.Close();
                 return 0;
             }
             if (level >= m_lowest - 1e-6) {
                 if (level > m_highest + 1e-6) break;
-                Point2 P, Q;
-                if (CutAtLevel(c, z, level, P, Q)) {
+                Point2 P{}, Q{};
+                bool alongEdge = false;
+                if (CutAtLevel(c, z, level, P, Q, alongEdge) &&
+                    !(alongEdge && sidesBelowGround[SideKey(index, P, Q)] > 1)) {
                     if (!headerWritten) {
                         refX = P.x * 1000.0;
                         refY = P.y * 1000.0;
@@ -335,7 +389,6 @@ int CContours::FormContours(CContourFormView* view, const platform::CancelToken*
                     out.Put(record, sizeof record);
                 }
             }
-            level += m_minorInterval;
         }
     }
     if (!out.Close()) {

@@ -2,8 +2,8 @@
 //
 // Per level the segments are ordered by end X and paired so that most
 // neighbours already run head to tail; then every end is linked to the first
-// later segment whose end lies within one thousandth of it (in X, in Y and in
-// X + Y), copies of a segment being dropped; finally the chains are walked
+// later segment whose end lies within one thousandth of it in X and in Y (the
+// rounding of the cuts file's coordinates), copies of a segment being dropped; finally the chains are walked
 // into lines. Ends are found through a hash of their coordinates, so a level
 // of n segments costs O(n) apart from its sorts.
 #include <algorithm>
@@ -91,12 +91,14 @@ void PutDouble(std::vector<std::uint8_t>& out, double v)
 
 bool NearX(std::int64_t a, std::int64_t b) { return std::llabs(a - b) <= 1; }
 
-// Ends near enough to join: X, Y and X + Y each within one thousandth.
+// Ends near enough to join: X and Y each within one thousandth, the rounding
+// of the cuts file's coordinates. (Ends one thousandth off in both X and Y
+// are one point rounded two ways; leaving them apart broke contour lines.)
 bool NearEnds(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by)
 {
     std::int64_t dx = static_cast<std::int64_t>(ax) - bx;
     std::int64_t dy = static_cast<std::int64_t>(ay) - by;
-    return std::llabs(dx) <= 1 && std::llabs(dy) <= 1 && std::llabs(dx + dy) <= 1;
+    return std::llabs(dx) <= 1 && std::llabs(dy) <= 1;
 }
 
 // Ends at the same place: X and Y within one thousandth.
@@ -373,8 +375,8 @@ private:
     // The records after `after` with an end near (x, y), in table order.
     void Candidates(std::int32_t x, std::int32_t y, std::int32_t after)
     {
-        static const int kNeighbours[7][2] = {{0, 0},  {-1, 0}, {1, 0}, {0, -1},
-                                              {0, 1}, {-1, 1}, {1, -1}};
+        static const int kNeighbours[9][2] = {{0, 0},  {-1, 0}, {1, 0},  {0, -1}, {0, 1},
+                                              {-1, 1}, {1, -1}, {-1, -1}, {1, 1}};
         m_candidates.clear();
         for (const auto& d : kNeighbours) {
             std::int64_t nx = static_cast<std::int64_t>(x) + d[0];

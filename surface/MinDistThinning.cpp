@@ -1,5 +1,6 @@
 #include "surface/MinDistThinning.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -9,6 +10,8 @@
 #include "document/SurfaceServices.h"
 #include "platform/Progress.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceJobParts.h"
 
 namespace {
@@ -29,6 +32,14 @@ bool CMinDistDataThinning::IsBenchMark(const std::string& code)
            lower.find("bench") != std::string::npos;
 }
 
+// The neighbours of each point come from a grid of square cells at least the
+// minimum distance wide, so that every neighbour lies in the point's own cell
+// or one of the eight around it. They are taken in the order the easting
+// index walk of the point database meets them (down from where the point's
+// easting stands, then up), and sorted nearest first keeping that order for
+// equal distances: the same lists as the database's radius search gives, so
+// the same points are removed, at a cost that grows as n log n instead of
+// with the number of points in each easting strip.
 std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabase& points,
                                                              double minDistance,
                                                              platform::Progress* progress,
@@ -36,12 +47,85 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
                                                              bool& cancelled)
 {
     cancelled = false;
-    const std::int32_t n = points.GetCount();
-    std::vector<std::uint8_t> marks(static_cast<std::size_t>(std::max(0, n)), 0);
-    std::vector<std::int32_t> near, candidates;
-    auto isBench = [&](std::int32_t r) { return IsBenchMark(points.GetCode(r)); };
+    const std::int32_t n = std::max<std::int32_t>(0, points.GetCount());
+    const std::size_t N = static_cast<std::size_t>(n);
+    std::vector<std::uint8_t> marks(N, 0);
+    const double radius = minDistance;
+
+    // What the walk reads of each record, read once.
+    std::vector<double> X(N), Y(N);
+    std::vector<std::int32_t> number(N), position(N, 0);
+    std::vector<std::uint8_t> bench(N), locked(N), noHeight(N);
+    for (std::int32_t r = 0; r < n; ++r) {
+        const std::size_t u = static_cast<std::size_t>(r);
+        number[u] = points.GetPointNumber(r);
+        if (number[u] < 0) continue;
+        X[u] = points.GetX(r);
+        Y[u] = points.GetY(r);
+        bench[u] = IsBenchMark(points.GetCode(r)) ? 1 : 0;
+        locked[u] = points.IsLayerLocked(r) != 0 ? 1 : 0;
+        noHeight[u] = NoHeight(points, r) ? 1 : 0;
+    }
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t r = points.GetByXIndex(p);
+        if (r >= 0 && r < n) position[static_cast<std::size_t>(r)] = p;
+    }
+
+    // The grid over the live points. The cell is a little wider than the
+    // distance (rounding never puts a neighbour two cells away), and never so
+    // small that there are many more cells than points.
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool any = false;
+    for (std::size_t u = 0; u < N; ++u) {
+        if (number[u] < 0) continue;
+        if (!any) {
+            minX = maxX = X[u];
+            minY = maxY = Y[u];
+            any = true;
+        }
+        minX = std::min(minX, X[u]);
+        maxX = std::max(maxX, X[u]);
+        minY = std::min(minY, Y[u]);
+        maxY = std::max(maxY, Y[u]);
+    }
+    const double spanX = maxX - minX, spanY = maxY - minY;
+    double cell = std::max(radius, 0.0) * (1 + 1e-9);
+    const double floorCell = std::sqrt(std::max(spanX * spanY, std::max(spanX, spanY) * 1e-3) /
+                                       std::max<double>(1, static_cast<double>(n)));
+    if (!(cell >= floorCell)) cell = floorCell;
+    if (!(cell >= std::max(spanX, spanY) * 1e-6)) cell = std::max(spanX, spanY) * 1e-6;
+    if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
+    auto cellsAlong = [&](double span) {
+        const double c = std::floor(span / cell) + 1;
+        return static_cast<std::int64_t>(std::clamp(c, 1.0, 1e6));
+    };
+    const std::int64_t nx = cellsAlong(spanX), ny = cellsAlong(spanY);
+    auto column = [&](double x) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((x - minX) / cell)), 0,
+                                        nx - 1);
+    };
+    auto row = [&](double y) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((y - minY) / cell)), 0,
+                                        ny - 1);
+    };
+    // Cells hold their records in a sorted list of (cell, record) pairs.
+    std::vector<std::pair<std::int64_t, std::int32_t>> byCell;
+    byCell.reserve(N);
+    for (std::int32_t r = 0; r < n; ++r) {
+        const std::size_t u = static_cast<std::size_t>(r);
+        if (number[u] >= 0) byCell.push_back({row(Y[u]) * nx + column(X[u]), r});
+    }
+    std::sort(byCell.begin(), byCell.end());
+
+    struct Found {
+        double distance;
+        std::int64_t order;
+        std::int32_t record;
+    };
+    std::vector<Found> found;
+    std::vector<std::int32_t> candidates;
     auto mark = [&](std::int32_t r) {
-        if (points.IsLayerLocked(r) == 0) marks[static_cast<std::size_t>(r)] = 1;
+        if (!locked[static_cast<std::size_t>(r)]) marks[static_cast<std::size_t>(r)] = 1;
     };
     if (progress) progress->SetRange(100);
     for (std::int32_t i = 0; i < n; ++i) {
@@ -55,29 +139,55 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
             std::snprintf(text, sizeof text, "point %d of %d processed", i, n);
             progress->SetText(text);
         }
-        if (points.GetPointNumber(i) < 0) continue;
-        if (isBench(i)) continue;
-        near.clear();
-        points.FindWithin(points.GetX(i), points.GetY(i), minDistance, near);
-        if (near.size() <= 1) continue;
+        const std::size_t ui = static_cast<std::size_t>(i);
+        if (number[ui] < 0) continue;
+        if (bench[ui]) continue;
+
+        const double x = X[ui], y = Y[ui];
+        const std::int32_t start = points.SearchX(x);
+        found.clear();
+        const std::int64_t cx = column(x), cy = row(y);
+        for (std::int64_t gy = std::max<std::int64_t>(0, cy - 1); gy <= std::min(ny - 1, cy + 1); ++gy) {
+            const std::int64_t lo = gy * nx + std::max<std::int64_t>(0, cx - 1);
+            const std::int64_t hi = gy * nx + std::min(nx - 1, cx + 1);
+            auto it = std::lower_bound(byCell.begin(), byCell.end(),
+                                       std::pair<std::int64_t, std::int32_t>{lo, -1});
+            for (; it != byCell.end() && it->first <= hi; ++it) {
+                const std::int32_t r = it->second;
+                const std::size_t u = static_cast<std::size_t>(r);
+                const double px = X[u], py = Y[u];
+                const std::int32_t p = position[u];
+                // The walk stops at the first easting outside the distance.
+                const bool backward = p <= start;
+                if (backward ? (px - x < -radius) : (px - x > radius)) continue;
+                const double d = std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
+                if (!(d <= radius)) continue;
+                found.push_back({d, backward ? std::int64_t(start) - p : std::int64_t(n) + p, r});
+            }
+        }
+        if (found.size() <= 1) continue;
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            return a.distance < b.distance || (a.distance == b.distance && a.order < b.order);
+        });
 
         candidates.clear();
         candidates.push_back(i);
-        for (std::int32_t r : near)
-            if (r != i && points.GetPointNumber(r) >= 0 && !isBench(r)) candidates.push_back(r);
+        for (const Found& f : found)
+            if (f.record != i && !bench[static_cast<std::size_t>(f.record)])
+                candidates.push_back(f.record);
         std::erase_if(candidates, [&](std::int32_t r) { return marks[static_cast<std::size_t>(r)] != 0; });
 
         for (std::size_t k = 0; k + 1 < candidates.size(); ++k) {
             const std::int32_t A = candidates[k], B = candidates[k + 1];
-            if (NoHeight(points, A)) {
+            if (noHeight[static_cast<std::size_t>(A)]) {
                 mark(A);
                 break;
             }
-            if (NoHeight(points, B)) {
+            if (noHeight[static_cast<std::size_t>(B)]) {
                 mark(B);
                 continue;
             }
-            if (points.GetPointNumber(A) > points.GetPointNumber(B)) {
+            if (number[static_cast<std::size_t>(A)] > number[static_cast<std::size_t>(B)]) {
                 mark(A);
                 break;
             }
@@ -121,5 +231,21 @@ void CMinDistDataThinning::RebuildNaturalSurface(CBrantlowDoc& doc)
     doc.m_points.Reload();
     if (FormTri* model = surface::GetWorkingModel(doc))
         for (int s = model->GetTriangleCount() - 1; s >= 0; --s) model->DeleteTriangle(s);
-    services.FormNaturalSurface();
+    // The stored triangles of the natural surface are not read back: those
+    // that used a removed point would be missing and leave holes. The surface
+    // is triangulated again from the points that are left, and the design and
+    // difference surfaces take its new triangles.
+    CDocumentPlanViews* views = GetDocumentPlanViews();
+    CSurfaceFormingView* view = views ? views->FindFirstPlanView(doc) : nullptr;
+    CSurfaceForming forming(doc, view);
+    CSurfaceParamsList* list = surface::GetSurfaceList(doc);
+    if (!surface::FirstSurfaceOfKind(list, 0)) {
+        forming.CreateNaturalSurface();
+    } else {
+        forming.FormNaturalModel();
+        if (surface::FirstSurfaceOfKind(list, 1)) forming.UpdateDesignSurface();
+        if (surface::FirstSurfaceOfKind(list, 4)) forming.UpdateDifferenceSurface();
+    }
+    services.SelectNaturalSurface(1);
+    if (view) view->ZoomExtents();
 }

@@ -525,7 +525,9 @@ TEST_F(ContoursTest, EndsWithinOneThousandthAreJoined)
 {
     AddSurface(0.5, 1.0, 0, 10);
     struct Case { std::int32_t dx, dy; std::size_t lines; };
-    const Case cases[] = {{0, 0, 1}, {1, 0, 1}, {1, -1, 1}, {0, 1, 1}, {1, 1, 2}, {-1, -1, 2}, {2, 0, 2}};
+    // One thousandth off in X and in Y is one point rounded two ways: joined.
+    const Case cases[] = {{0, 0, 1},  {1, 0, 1},  {1, -1, 1}, {0, 1, 1},
+                          {1, 1, 1},  {-1, -1, 1}, {2, 0, 2}, {0, -2, 2}, {2, 1, 2}};
     for (const Case& c : cases) {
         WriteCuts(MakeCuts({{4, 0, 0, 1000, 0}, {4, 1000 + c.dx, c.dy, 2000, 300}}));
         ASSERT_EQ(Build(), 0);
@@ -653,4 +655,109 @@ TEST_F(ContoursTest, ReaderWalksTheStreamToItsEnd)
     ASSERT_EQ(contours_.ReadContour(stream, position, major, level, count, xs, ys), 1);
     EXPECT_EQ(contours_.ReadContour(stream, position, major, level, count, xs, ys), 0);
     EXPECT_TRUE(contours_.WasStreamDamaged());
+}
+
+// ---- points exactly on the levels ----------------------------------------------------------
+
+namespace {
+
+double DistanceToSegment(double px, double py, double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    double f = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+    f = std::clamp(f, 0.0, 1.0);
+    return std::hypot(px - (ax + f * dx), py - (ay + f * dy));
+}
+
+}  // namespace
+
+TEST_F(ContoursTest, PointsOnTheLevelsGiveUnbrokenLines)
+{
+    // A rolling field surveyed to the millimetre, heights about 120, with
+    // every third shot exactly on a 0.1 level (stored as a float, so a few
+    // micrometres off it).
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> jitter(-0.35, 0.35);
+    int number = 1;
+    for (int i = 0; i < 25; ++i)
+        for (int j = 0; j < 25; ++j) {
+            const double x = 631000 + 2.0 * i + jitter(random);
+            const double y = 4850000 + 2.0 * j + jitter(random);
+            double h = 120 + 0.8 * std::sin(i * 0.37) + 0.6 * std::cos(j * 0.29) + 0.02 * i;
+            h = std::round(h * 1000) / 1000;
+            if (number % 3 == 0) h = std::round(h * 10) / 10;
+            Add(number++, x, y, static_cast<float>(h));
+        }
+    Form();
+    AddSurface(0.1, 0.5, 100, 140);
+    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    ASSERT_EQ(Build(), 0);
+
+    // The model's outer edge: the sides that only one triangle has.
+    using Corner = std::pair<double, double>;
+    std::map<std::pair<Corner, Corner>, int> sides;
+    for (int t = 0; t < model_.GetTriangleCount(); ++t) {
+        if (model_.IsDeleted(t)) continue;
+        Corner c[3];
+        model_.GetTriangleCoordinates(t, c[0].first, c[0].second, c[1].first, c[1].second,
+                                      c[2].first, c[2].second);
+        for (int k = 0; k < 3; ++k) ++sides[std::minmax(c[k], c[(k + 1) % 3])];
+    }
+    std::vector<std::array<double, 4>> outer;
+    for (const auto& [side, count] : sides)
+        if (count == 1)
+            outer.push_back({side.first.first, side.first.second, side.second.first,
+                             side.second.second});
+    ASSERT_FALSE(outer.empty());
+    auto onOuterEdge = [&](double x, double y) {
+        for (const auto& e : outer)
+            if (DistanceToSegment(x, y, e[0], e[1], e[2], e[3]) < 0.003) return true;
+        return false;
+    };
+
+    ContourStream s = Stream();
+    ASSERT_TRUE(s.whole);
+    ASSERT_GT(s.lines.size(), 20u);
+    int closed = 0;
+    for (const Line& l : s.lines) {
+        ASSERT_GE(l.x.size(), 2u);
+        if (l.closed) {
+            ++closed;
+            EXPECT_EQ(l.x.front(), l.x.back());
+            EXPECT_EQ(l.y.front(), l.y.back());
+            continue;
+        }
+        EXPECT_TRUE(onOuterEdge(l.x.front(), l.y.front()))
+            << l.level << " starts inside at " << l.x.front() << "," << l.y.front();
+        EXPECT_TRUE(onOuterEdge(l.x.back(), l.y.back()))
+            << l.level << " ends inside at " << l.x.back() << "," << l.y.back();
+    }
+    EXPECT_GT(closed, 0);
+}
+
+TEST_F(ContoursTest, ACornerOnTheLevelIsCutOnce)
+{
+    // A fan of four triangles round a centre exactly on level 10.3, two of
+    // its corners above the level and two below: the line passes through
+    // the centre itself, as one line of two segments.
+    Add(1, 0, 0, 10.3f);
+    Add(2, 10, 0, 11.0f);
+    Add(3, 0, 10, 9.5f);
+    Add(4, -10, 0, 9.7f);
+    Add(5, 0, -10, 10.9f);
+    Triangles({{1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 5, 2}});
+    AddSurface(0.1, 1.0, 10.3, 10.3);
+    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    CutsFile cuts = ParseCuts(ReadFileBytes(CutsPath()));
+    ASSERT_EQ(cuts.segments.size(), 2u);
+    int throughCentre = 0;
+    for (const Segment& seg : cuts.segments)
+        for (auto [x, y] : {std::pair{seg.x1, seg.y1}, std::pair{seg.x2, seg.y2}})
+            if ((x + cuts.refX) == 0 && (y + cuts.refY) == 0) ++throughCentre;
+    EXPECT_EQ(throughCentre, 2);
+    ASSERT_EQ(Build(), 0);
+    ContourStream s = Stream();
+    ASSERT_EQ(s.lines.size(), 1u);
+    EXPECT_EQ(s.lines[0].x.size(), 3u);
 }
