@@ -117,6 +117,7 @@ constexpr Entry kSubsystemStrings[] = {
 #include "resources/StringsShading.inc"
 #include "resources/StringsExport.inc"
 #include "resources/StringsFields.inc"
+#include "resources/StringsGridLp.inc"
     {0, ""},
 };
 
