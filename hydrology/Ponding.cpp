@@ -1,0 +1,433 @@
+// Fix ponding and pond depth: the priority flood over a triangle model's
+// point graph.
+#include "hydrology/Ponding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <queue>
+#include <utility>
+#include <vector>
+
+#include "core/AttributeTable.h"
+#include "core/Geometry.h"
+#include "core/PointDatabase.h"
+#include "document/BrantlowDoc.h"
+#include "document/SurfaceServices.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
+#include "platform/Prompt.h"
+#include "surface/Basetri.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+
+namespace {
+
+constexpr double kNoValueLimit = 1e10;
+
+bool IsMissing(double value) { return !(std::fabs(value) <= kNoValueLimit); }
+
+// The points of the used triangles, their edges and the outer-edge points.
+// Points are kept by a dense node number; node n is record records[n].
+struct PointGraph {
+    std::vector<std::int32_t> records;
+    std::vector<double> x, y;
+    std::vector<std::uint32_t> first;      // neighbours of n: adjacent[first[n] .. first[n + 1])
+    std::vector<std::uint32_t> adjacent;
+    std::vector<std::uint32_t> boundary;   // nodes on an edge of one used triangle only
+    std::vector<std::int32_t> nodeOfRecord;
+
+    std::size_t size() const { return records.size(); }
+
+    std::uint32_t NodeOf(std::int32_t record)
+    {
+        std::int32_t& node = nodeOfRecord[static_cast<std::size_t>(record)];
+        if (node < 0) {
+            node = static_cast<std::int32_t>(records.size());
+            records.push_back(record);
+        }
+        return static_cast<std::uint32_t>(node);
+    }
+};
+
+// Builds the graph of the triangles `use` accepts. `use` gets the slot and
+// the three record indexes (all of live points of the database).
+template <typename Use>
+PointGraph BuildGraph(Basetri& model, CPointDatabase& points, Use use)
+{
+    PointGraph graph;
+    const std::int32_t recordCount = points.GetCount();
+    graph.nodeOfRecord.assign(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
+
+    const int slots = model.GetTriangleCount();
+    std::vector<std::uint64_t> edges;
+    edges.reserve(static_cast<std::size_t>(std::max(slots, 1)) * 3);
+    for (int s = 0; s < slots; ++s) {
+        if (model.IsDeleted(s)) continue;
+        std::int32_t idx[3] = {model.GetIndex0(s), model.GetIndex1(s), model.GetIndex2(s)};
+        bool known = true;
+        for (std::int32_t i : idx)
+            if (i < 0 || i >= recordCount) known = false;
+        if (!known || !use(s, idx)) continue;
+        std::uint32_t n[3];
+        for (int k = 0; k < 3; ++k) n[k] = graph.NodeOf(idx[k]);
+        auto add = [&](std::uint32_t a, std::uint32_t b) {
+            if (a == b) return;
+            if (a > b) std::swap(a, b);
+            edges.push_back((static_cast<std::uint64_t>(a) << 32) | b);
+        };
+        add(n[0], n[1]);
+        add(n[0], n[2]);
+        add(n[1], n[2]);
+    }
+
+    std::sort(edges.begin(), edges.end());
+    const std::size_t nodes = graph.size();
+    std::vector<std::uint8_t> onBoundary(nodes, 0);
+    std::vector<std::uint32_t> degree(nodes + 1, 0);
+    std::size_t unique = 0;
+    for (std::size_t i = 0; i < edges.size();) {
+        std::size_t j = i + 1;
+        while (j < edges.size() && edges[j] == edges[i]) ++j;
+        const auto a = static_cast<std::uint32_t>(edges[i] >> 32);
+        const auto b = static_cast<std::uint32_t>(edges[i] & 0xffffffffu);
+        // An edge of one used triangle only lies on the outer edge of the area.
+        if (j - i == 1) onBoundary[a] = onBoundary[b] = 1;
+        ++degree[a];
+        ++degree[b];
+        edges[unique++] = edges[i];
+        i = j;
+    }
+    edges.resize(unique);
+
+    graph.first.assign(nodes + 1, 0);
+    for (std::size_t n = 0; n < nodes; ++n) graph.first[n + 1] = graph.first[n] + degree[n];
+    graph.adjacent.resize(graph.first[nodes]);
+    std::vector<std::uint32_t> fill(graph.first.begin(), graph.first.end() - 1);
+    for (std::uint64_t e : edges) {
+        const auto a = static_cast<std::uint32_t>(e >> 32);
+        const auto b = static_cast<std::uint32_t>(e & 0xffffffffu);
+        graph.adjacent[fill[a]++] = b;
+        graph.adjacent[fill[b]++] = a;
+    }
+
+    graph.x.resize(nodes);
+    graph.y.resize(nodes);
+    for (std::size_t n = 0; n < nodes; ++n) {
+        graph.x[n] = points.GetX(graph.records[n]);
+        graph.y[n] = points.GetY(graph.records[n]);
+        if (onBoundary[n]) graph.boundary.push_back(static_cast<std::uint32_t>(n));
+    }
+    return graph;
+}
+
+// The flood. seed[n] is the start height of the boundary nodes, height[n] the
+// height of every node, grade(n) its minimum grade in percent. raise(n, H) is
+// called for every node reached whose height is at or below the level the
+// flood brings (H the new height). progress(h, left, taken) is called before
+// each taken entry.
+template <typename Grade, typename Raise, typename Progress>
+void Flood(const PointGraph& graph, const std::vector<double>& seed,
+           const std::vector<double>& height, Grade grade, Raise raise, Progress progress)
+{
+    using Entry = std::pair<double, std::uint32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    std::vector<std::uint8_t> visited(graph.size(), 0);
+    for (std::uint32_t b : graph.boundary) visited[b] = 1;
+    for (std::uint32_t b : graph.boundary) queue.emplace(seed[b], b);
+
+    std::size_t taken = 0;
+    while (!queue.empty()) {
+        const auto [h, p] = queue.top();
+        queue.pop();
+        progress(h, queue.size(), taken);
+        ++taken;
+        for (std::uint32_t k = graph.first[p]; k < graph.first[p + 1]; ++k) {
+            const std::uint32_t q = graph.adjacent[k];
+            if (visited[q]) continue;
+            visited[q] = 1;
+            double H = height[q];
+            const double rise =
+                PointDistance(graph.x[p], graph.y[p], graph.x[q], graph.y[q]) * grade(q) / 100.0;
+            if (H <= h + rise) {
+                H = h + rise;
+                raise(q, H);
+            }
+            queue.emplace(H, q);
+        }
+    }
+}
+
+// The sections' outlines, read once for the many point tests of one call.
+class SectionTest {
+public:
+    explicit SectionTest(const CField* field)
+    {
+        if (!field) return;
+        const int n = field->GetSectionCount();
+        m_all.resize(static_cast<std::size_t>(n), 0);
+        m_X.resize(static_cast<std::size_t>(n));
+        m_Y.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            // A section without links, or one that does not close, holds
+            // every point (as CField::IsPointInSection answers).
+            if (field->GetSectionLinks(i).empty() ||
+                !field->GetSectionOutline(i, m_X[static_cast<std::size_t>(i)],
+                                          m_Y[static_cast<std::size_t>(i)]))
+                m_all[static_cast<std::size_t>(i)] = 1;
+        }
+    }
+
+    int Count() const { return static_cast<int>(m_all.size()); }
+
+    bool Contains(int i, double x, double y) const
+    {
+        const auto k = static_cast<std::size_t>(i);
+        return m_all[k] || CField::IsPointInPolygon(m_X[k], m_Y[k], x, y);
+    }
+
+    // The first section holding the point, or -1.
+    int First(double x, double y) const
+    {
+        for (int i = 0; i < Count(); ++i)
+            if (Contains(i, x, y)) return i;
+        return -1;
+    }
+
+private:
+    std::vector<std::uint8_t> m_all;
+    std::vector<std::vector<double>> m_X, m_Y;
+};
+
+// A section's minimum grade for the points inside it.
+double SectionMinGrade(const CField& field, int i, double fallback)
+{
+    const auto k = static_cast<std::size_t>(i);
+    auto at = [k](const auto& list, auto none) { return k < list.size() ? list[k] : none; };
+    const std::uint16_t type = at(field.m_type, std::uint16_t{0});
+    if (type == CField::kAllWay) return std::fabs(at(field.m_minX, fallback));
+    if (type != CField::kVariable) return fallback;
+    double grade = fallback;
+    const std::pair<const std::vector<std::uint16_t>*, const std::vector<double>*> limits[] = {
+        {&field.m_useMinX, &field.m_minX},
+        {&field.m_useMaxX, &field.m_maxX},
+        {&field.m_useMinY, &field.m_minY},
+        {&field.m_useMaxY, &field.m_maxY}};
+    for (const auto& [use, value] : limits) {
+        if (!at(*use, std::uint16_t{0})) continue;
+        const double limit = std::fabs(at(*value, fallback));
+        if (limit < grade) grade = limit;
+    }
+    return grade;
+}
+
+int AddDoubleColumn(CAttributeTable& table, const char* name)
+{
+    int column = table.FindColumn(name);
+    if (column < 0 || table.GetColumnType(column) != CAttributeTable::kDouble)
+        column = table.AddColumn(name, CAttributeTable::kDouble);
+    return column;
+}
+
+void RemoveColumn(CAttributeTable& table, const char* name)
+{
+    const int column = table.FindColumn(name);
+    if (column >= 0) table.DeleteColumn(column);
+}
+
+double SourceHeight(const CPointDatabase& points, std::int32_t record, bool design)
+{
+    return design ? points.GetDesignHeight(record) : points.GetHeight(record);
+}
+
+// The shared part of CalcPondDepth and CalcPonding: "TempHeight" from the
+// chosen heights, the flood at the grade, then "PondDepth".
+void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, double minGrade,
+                        const char* noTriangles)
+{
+    CPointDatabase& points = *context.points;
+    CAttributeTable& table = *context.attributes;
+    const std::int32_t count = points.GetCount();
+    const int temp = AddDoubleColumn(table, "TempHeight");
+    std::vector<double> source(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t r = 0; r < count; ++r) {
+        source[static_cast<std::size_t>(r)] = SourceHeight(points, r, design);
+        table.SetDouble(r, temp, source[static_cast<std::size_t>(r)]);
+    }
+    if (model.GetTriangleCount() == 0) {
+        platform::CurrentPrompt().Message(noTriangles);
+        return;
+    }
+
+    // A corner without a height of the chosen kind would carry "no value"
+    // into the flood, so its triangles take no part.
+    PointGraph graph = BuildGraph(model, points, [&](int, const std::int32_t idx[3]) {
+        for (int k = 0; k < 3; ++k)
+            if (IsMissing(source[static_cast<std::size_t>(idx[k])])) return false;
+        return true;
+    });
+    std::vector<double> height(graph.size());
+    for (std::size_t n = 0; n < graph.size(); ++n)
+        height[n] = source[static_cast<std::size_t>(graph.records[n])];
+    std::vector<double> filled(source);
+    Flood(
+        graph, height, height, [minGrade](std::uint32_t) { return minGrade; },
+        [&](std::uint32_t n, double H) {
+            filled[static_cast<std::size_t>(graph.records[n])] = H;
+        },
+        [](double, std::size_t, std::size_t) {});
+
+    for (std::int32_t r = 0; r < count; ++r)
+        table.SetDouble(r, temp, filled[static_cast<std::size_t>(r)]);
+    const int depth = AddDoubleColumn(table, "PondDepth");
+    for (std::int32_t r = 0; r < count; ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        table.SetDouble(r, depth, source[k] - filled[k]);
+    }
+}
+
+}  // namespace
+
+CPondingContext PondingContextFor(CBrantlowDoc& doc)
+{
+    CPondingContext context;
+    context.points = &doc.m_points;
+    context.attributes = &doc.m_attributes;
+    context.field = fields::GetField(doc);
+    CBrantlowDoc* d = &doc;
+    context.currentModel = [d]() -> Basetri* { return surface::GetWorkingModel(*d); };
+    context.selectDesignSurface = [d]() {
+        FormTri* model = surface::GetWorkingModel(*d);
+        if (!model || model->GetSurfaceKind() != 1)
+            CSurfaceServices(*d).SelectDesignSurface(CSurfaceServices::kAcceptWithTriangles);
+    };
+    context.selectNaturalSurface = [d]() {
+        CSurfaceServices(*d).SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles);
+    };
+    return context;
+}
+
+int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFromDesign,
+                         bool pondDepthMode, bool allTriangles)
+{
+    if (pondDepthMode) {
+        CalcPonding(context, seedFromDesign);
+        return 0;
+    }
+    if (context.selectDesignSurface) context.selectDesignSurface();
+    if (!model && context.currentModel) model = context.currentModel();
+    if (!model || !context.points || !context.attributes || model->GetTriangleCount() == 0) {
+        platform::CurrentPrompt().Message(kNoDesignTriangles);
+        return -1;
+    }
+    CPointDatabase& points = *context.points;
+    const CField* field = context.field;
+    const SectionTest sections(field);
+
+    // The default grade: |MinX| of the first All Way section.
+    double fallback = kDefaultMinGrade;
+    if (field) {
+        for (int i = 0; i < field->GetSectionCount(); ++i) {
+            if (static_cast<std::size_t>(i) < field->m_type.size() &&
+                field->m_type[static_cast<std::size_t>(i)] == CField::kAllWay &&
+                static_cast<std::size_t>(i) < field->m_minX.size()) {
+                fallback = std::fabs(field->m_minX[static_cast<std::size_t>(i)]);
+                break;
+            }
+        }
+    }
+
+    PointGraph graph = BuildGraph(*model, points, [&](int s, const std::int32_t idx[3]) {
+        if (!allTriangles) {
+            const double cx[3] = {model->GetX0(s), model->GetX1(s), model->GetX2(s)};
+            const double cy[3] = {model->GetY0(s), model->GetY1(s), model->GetY2(s)};
+            bool touches = false;
+            for (int k = 0; k < 3 && !touches; ++k)
+                for (int i = 0; i < sections.Count() && !touches; ++i)
+                    touches = sections.Contains(i, cx[k], cy[k]);
+            if (!touches) return false;
+        }
+        for (int k = 0; k < 3; ++k)
+            if (IsMissing(points.GetDesignHeight(idx[k]))) return false;
+        return true;
+    });
+    if (graph.size() == 0) {
+        // Nothing to fill is no success: say so rather than report it fixed.
+        platform::CurrentPrompt().Message(kNoUsableTriangles);
+        return -1;
+    }
+
+    // Each point's minimum grade, by the first section that holds it.
+    std::vector<double> grade(graph.size(), fallback);
+    if (field) {
+        for (std::size_t n = 0; n < graph.size(); ++n) {
+            const int i = sections.First(graph.x[n], graph.y[n]);
+            if (i >= 0) grade[n] = SectionMinGrade(*field, i, fallback);
+        }
+    }
+
+    // Edge stretches inside an all-way stop are no outlets.
+    if (context.insideStop) {
+        std::erase_if(graph.boundary, [&](std::uint32_t n) {
+            return context.insideStop(graph.x[n], graph.y[n]);
+        });
+    }
+
+    std::vector<double> design(graph.size()), seed;
+    for (std::size_t n = 0; n < graph.size(); ++n)
+        design[n] = points.GetDesignHeight(graph.records[n]);
+    if (seedFromDesign) {
+        seed = design;
+    } else {
+        seed.resize(graph.size());
+        for (std::size_t n = 0; n < graph.size(); ++n)
+            seed[n] = points.GetHeight(graph.records[n]);
+    }
+
+    int raised = 0;
+    Flood(
+        graph, seed, design, [&grade](std::uint32_t n) { return grade[n]; },
+        [&](std::uint32_t n, double H) {
+            if (static_cast<float>(H) != static_cast<float>(design[n])) ++raised;
+            points.SetDesignHeight(graph.records[n], static_cast<float>(H));
+        },
+        [&](double h, std::size_t left, std::size_t taken) {
+            if (!context.status || taken % 100 != 0) return;
+            char text[96];
+            std::snprintf(text, sizeof text, "Fill %.3f (sinks %d) %d", h, static_cast<int>(left),
+                          static_cast<int>(taken));
+            context.status(text);
+        });
+
+    // A "TempHeight" left by a pond-depth run is stale once the design moved.
+    RemoveColumn(*context.attributes, "TempHeight");
+    if (context.status) context.status(kFixedUpPonding);
+    return raised;
+}
+
+void CPonding::CalcPondDepth(Basetri* model, CPondingContext& context, double minGrade)
+{
+    if (!model || !context.points || !context.attributes) return;
+    const int kind = model->GetSurfaceKind();
+    if (kind != 0 && kind != 1) {
+        platform::CurrentPrompt().Message(kWrongSurfaceKind);
+        return;
+    }
+    FillIntoAttributes(*model, context, kind == 1, minGrade, kNoNaturalTriangles);
+}
+
+void CPonding::CalcPonding(CPondingContext& context, bool seedFromDesign)
+{
+    // The flood starts from the edge points' natural heights whatever the
+    // flag: seeding from design heights while the rest of the surface is
+    // natural would give depths that belong to neither surface.
+    (void)seedFromDesign;
+    if (!context.points || !context.attributes) return;
+    if (context.selectNaturalSurface) context.selectNaturalSurface();
+    Basetri* model = context.currentModel ? context.currentModel() : nullptr;
+    if (!model) {
+        platform::CurrentPrompt().Message(kNoNaturalTriangles);
+        return;
+    }
+    FillIntoAttributes(*model, context, false, 0.0, kNoNaturalTriangles);
+}
