@@ -1,10 +1,11 @@
 // The one place that lists every subsystem's command registration, called
 // once when the program starts (a registration hidden in a static object
 // would be dropped by the linker from the static UI library).
-#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/kit/CommandRegistry.h"
 
 #include "coords/ui/CoordCommands.h"
 #include "import/ui/ImportCommands.h"
+#include "planview/ui/PlanViewBinding.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
 #include "surface/ui/ThinningCommands.h"
@@ -18,6 +19,7 @@ void RegisterAll() {
     ::RegisterCoordCommands();
     ::RegisterImportCommands();
     ::RegisterSurfaceCommands();
+    ::InstallPlanViewBinding();
     ::RegisterSurfaceDialogCommands();
     ::RegisterThinningCommands();
 }
