@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 # forming, thinning, and the shared pieces they report through.
 TSAN_TESTS ?= Progress*:*Worker*:*Thread*:Messenger*:SharedMem*:CalcMsg*:Prompt*:Settings*:SurfaceForming*:FormTri*:MinDistThinning*:*Lp*:*LP*:*Solver*:*Grading*
 
-.PHONY: all deps configure build run test bench test-asan test-tsan fuzz clean
+.PHONY: all deps configure build run test bench test-asan test-tsan fuzz check-layers clean
 
 all: build
 
@@ -30,7 +30,11 @@ run: build
 	$(BUILD_DIR)/brantlow -i $(BUILD_DIR)/run/field.csv
 
 test: build
+	@tools/check-layers.py
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+check-layers:
+	@tools/check-layers.py
 
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b; done

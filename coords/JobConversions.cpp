@@ -28,10 +28,12 @@ std::string Format(const char* format, ...)
     return buffer;
 }
 
-JobConversionResult Refused(const std::string& message)
+JobConversionResult Refused(const std::string& message,
+                            JobConversionRefusal refusal = JobConversionRefusal::None)
 {
     JobConversionResult r;
     r.message = message;
+    r.refusal = refusal;
     return r;
 }
 
@@ -153,7 +155,7 @@ JobConversionResult LocalToUtmJob(const JobContext& job, double benchLatitude, d
     CPointDatabase& points = *job.points;
     const std::int32_t benchRecord = FindMasterBench(points);
     if (benchRecord < 0)
-        return Refused(kNoMasterBenchText);
+        return Refused(kNoMasterBenchText, JobConversionRefusal::NoMasterBench);
 
     Redfearn atBench;
     if (atBench.GeoToGrid(benchLatitude, benchLongitude, Redfearn::kDecimalDegrees, Redfearn::kOwnZone) != 0)
@@ -216,7 +218,7 @@ JobConversionResult UtmBenchJob(const JobContext& job, int zone, bool northern, 
     CPointDatabase& points = *job.points;
     const std::int32_t benchRecord = FindMasterBench(points);
     if (benchRecord < 0)
-        return Refused(kNoMasterBenchText);
+        return Refused(kNoMasterBenchText, JobConversionRefusal::NoMasterBench);
 
     const double benchX = points.GetX(benchRecord);
     const double benchY = points.GetY(benchRecord);
@@ -297,7 +299,7 @@ JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string&
     if (!ValidJob(job) || job.points->GetCount() == 0)
         return Refused(kNoPointsText);
     if (zoneText.empty())
-        return Refused(kNoStateZoneText);
+        return Refused(kNoStateZoneText, JobConversionRefusal::NoStateZone);
     CPointDatabase& points = *job.points;
 
     platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", zoneText);

@@ -29,9 +29,15 @@ struct JobContext {
     int lengthUnit = 0;                     // the job's length unit (0 metres, 1 feet, 4 US survey feet, ...)
 };
 
+// Refusals a window words itself (from its string table); every other one
+// is told by its message.
+enum class JobConversionRefusal { None, NoMasterBench, NoStateZone };
+
 struct JobConversionResult {
     // True when the conversion ran (or, for a report, the listing was made).
     bool ok = false;
+    // Which refusal it was, when the caller tells it in its own words.
+    JobConversionRefusal refusal = JobConversionRefusal::None;
     // Why it was refused; after a conversion that ran, a message to show
     // (empty when there is none).
     std::string message;

@@ -429,40 +429,6 @@ double MaxOf3(double a, double b, double c) {
     return m;
 }
 
-void CutAtHighAscii(char* text, int length) {
-    if (text == nullptr) return;
-    for (int i = 0; i < length && text[i] != '\0'; ++i) {
-        if (static_cast<unsigned char>(text[i]) & 0x80) {
-            text[i] = '\0';
-            return;
-        }
-    }
-}
-
-void CutAtHighAscii(std::string& text, std::size_t length) {
-    const std::size_t n = std::min(length, text.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] == '\0') return;
-        if (static_cast<unsigned char>(text[i]) & 0x80) {
-            text.resize(i);
-            return;
-        }
-    }
-}
-
-std::string AddSuffixIfMissing(const std::string& text, const std::string& suffix) {
-    if (text.size() >= suffix.size() &&
-        text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return text;
-    return text + suffix;
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool ClipSegmentToRect(double x0, double y0, double x1, double y1, double ax, double ay, double bx,
                        double by, double& t0, double& t1) {
     t0 = 0.0;

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The ASCII text helpers that sat here have their home in core/Text.h.
+#include "core/Text.h"
+
 // The bearing PointBearing gives for two coincident points.
 inline constexpr double kNoBearing = -1.0;
 // What PointToSegment answers when the foot falls off the segment.
@@ -94,14 +97,6 @@ int OffsetPolygon(double distance, double* X, double* Y, int count);
 void SwapDoubles(double* a, double* b);
 double MinOf3(double a, double b, double c);
 double MaxOf3(double a, double b, double c);
-// Ends the text at the first byte with the high bit set, looking at most at
-// `length` bytes and stopping at the terminating zero.
-void CutAtHighAscii(char* text, int length);
-void CutAtHighAscii(std::string& text, std::size_t length);
-// The text itself when it ends with the suffix (case-sensitive), else text + suffix.
-std::string AddSuffixIfMissing(const std::string& text, const std::string& suffix);
-// The text with A-Z lower-cased (other bytes, UTF-8 included, kept).
-std::string LowerAscii(std::string text);
 // Clips a line to the device rectangle 0..width by 0..height (integer
 // arithmetic). False when nothing of it is inside or the size is not positive.
 bool ClipLineToDC(int width, int height, int* x1, int* y1, int* x2, int* y2);

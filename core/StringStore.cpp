@@ -1,7 +1,6 @@
 // String records, the store's accessors, effective attributes and folders.
 #include "core/StringStore.h"
 
-#include "core/StringDrawing.h"
 
 #include <algorithm>
 #include <cctype>
@@ -191,9 +190,9 @@ CStringStore::CStringStore(const std::string& path) : CStringStore() {
     m_extension = Cut(extension, 255);
 }
 
-// The drawing pass keeps batches per store; a store's go with it, so a new
+// The drawing pass's batches are the store's own and go with it, so a new
 // store made at the same address never meets them.
-CStringStore::~CStringStore() { ReleaseRenderLots(this); }
+CStringStore::~CStringStore() = default;
 
 void CStringStore::SetName(const std::string& name) {
     m_source = name;

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "core/DrawingCache.h"
+
 class CPointDatabase;
 class CLayerTable;
 class CLineTypes;
@@ -271,6 +273,9 @@ public:
     // Drawing state kept with the store.
     bool AreBatchesBuilt() const { return m_batchesBuilt != 0; }
     void SetBatchesBuilt(bool built) { m_batchesBuilt = built ? 1 : 0; }
+    // The drawing layer's batches of this store (null until it makes them).
+    CDrawingCache* GetDrawingCache() const { return m_drawingCache.get(); }
+    void SetDrawingCache(std::unique_ptr<CDrawingCache> cache) { m_drawingCache = std::move(cache); }
     std::vector<double> m_extMinX, m_extMaxX, m_extMinY, m_extMaxY;
 
 private:
@@ -295,6 +300,7 @@ private:
     std::string m_name = "lots";
     std::string m_drive, m_folder, m_extension;
     std::uint8_t m_batchesBuilt = 0;
+    std::unique_ptr<CDrawingCache> m_drawingCache;
     CLayerTable* m_layers = nullptr;
     std::shared_ptr<CLineTypes> m_lineTypes;
     std::function<bool(int)> m_pointInUse;

@@ -65,28 +65,6 @@ void ClearJobParts()
 
 // ---- texts -------------------------------------------------------------------------
 
-namespace jobtext {
-
-std::string Format(const char* text, const std::string& arg)
-{
-    std::string out(text);
-    const auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, arg);
-    return out;
-}
-
-std::string Format(const char* text, const std::string& arg1, const std::string& arg2)
-{
-    std::string out = Format(text, arg1);
-    const auto first = std::string(text).find("%s");
-    if (first == std::string::npos) return out;
-    const auto at = out.find("%s", first + arg1.size());
-    if (at != std::string::npos) out.replace(at, 2, arg2);
-    return out;
-}
-
-}  // namespace jobtext
-
 // ---- construction and destruction -----------------------------------------------------
 
 std::unique_ptr<CJobPartObject> CBrantlowDoc::MakePart(JobPart part)

@@ -20,6 +20,7 @@
 #include "core/LayerTable.h"
 #include "core/PointDatabase.h"
 #include "core/StringStore.h"
+#include "core/Text.h"
 #include "document/JobStreams.h"
 #include "document/SubsystemHooks.h"
 #include "platform/Storage.h"
@@ -72,11 +73,6 @@ inline constexpr const char* kCannotRestore =
 inline constexpr const char* kReplaceStrings =
     "The linework strings stored in this job could not be read completely when it was opened.\n"
     "Replace them with the strings the job has now?";
-
-// Replaces the first "%s" of the text by the argument (and the second by the
-// second argument, when given).
-std::string Format(const char* text, const std::string& arg);
-std::string Format(const char* text, const std::string& arg1, const std::string& arg2);
 }  // namespace jobtext
 
 // String-table ids used by the job file operations.

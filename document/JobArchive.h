@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/BrantlowDoc.h"
 #include "platform/Storage.h"
 
 class CBrantlowDoc;
@@ -26,20 +27,16 @@ inline constexpr const char* kNotYetCreated =
     "Archive %s not yet created. Is your data folder Read Only!";
 inline constexpr const char* kCannotRestore = "Unable to open or restore archive";
 inline constexpr const char* kCopyToMainFailed = "Error copying selected archive to main storage";
-inline constexpr const char* kCannotCreateStorage =
-    "Unable to open or create storage file for data %s Is your data folder Read Only!";
+inline constexpr const char* kCannotCreateStorage = jobtext::kCannotCreate;
 inline constexpr const char* kFileAccessDenied = "Cant open file - access denied";
-inline constexpr const char* kFileInUse =
-    "Backup temp file is already open in another application such as QRV, Brantlow etc";
-inline constexpr const char* kCannotCreateBackup =
-    "Unable to open or create backup storage file for data %s Is your data folder Read Only!";
+inline constexpr const char* kFileInUse = jobtext::kTempInUse;
+inline constexpr const char* kCannotCreateBackup = jobtext::kCannotCreateTemp;
 inline constexpr const char* kFailedToDelete = "Failed to delete %s";
 inline constexpr const char* kAskLabel = "Enter archive set point name";
 // An archive or job file that exists but cannot be read is never replaced.
 inline constexpr const char* kArchiveUnreadable =
     "The archive file %s cannot be opened (%s).\nIt has been left as it is.";
-inline constexpr const char* kJobUnreadable =
-    "The file %s cannot be opened as a job file (%s).\nIt has been left as it is.";
+inline constexpr const char* kJobUnreadable = jobtext::kNotAJobFile;
 }  // namespace archivetext
 
 namespace archiveid {

@@ -118,7 +118,7 @@ int FixCurrentSurface(CBrantlowDoc& doc, int currentSurface)
 {
     CSurfaceParamsList* list = surface::GetSurfaceList(doc);
     if (!list || list->GetCount() < 1) return currentSurface;
-    if (surface::SurfaceByNumber(list, currentSurface)) {
+    if (list->SurfaceByNumber(currentSurface)) {
         list->SetCurrentNumber(static_cast<std::int16_t>(currentSurface));
         return currentSurface;
     }

@@ -3,7 +3,7 @@
 #include "planview/PlanLayers.h"
 #include "planview/PlanPainters.h"
 #include "planview/SurfaceShading.h"
-#include "surface/ContourDrawing.h"
+#include "planview/ContourDrawing.h"
 
 namespace planview {
 

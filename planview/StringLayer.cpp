@@ -1,7 +1,7 @@
 // The string layer of the plan.
 #include "planview/StringLayer.h"
 
-#include "core/StringDrawing.h"
+#include "planview/StringDrawing.h"
 #include "core/StringStore.h"
 #include "document/BrantlowDoc.h"
 

@@ -98,7 +98,7 @@ bool ShadeSurface(PlanLayerContext& context, surface::ShadeResult* out)
     CSurfaceParamsList* list = surface::GetSurfaceList(context.doc);
     FormTri* model = surface::GetWorkingModel(context.doc);
     if (!list || !model) return false;
-    CSurfaceParams* params = surface::SurfaceByNumber(list, context.currentSurface);
+    CSurfaceParams* params = list->SurfaceByNumber(context.currentSurface);
     if (!params || !params->GetShowColours() || params->GetColourBandCount() <= 0) return false;
 
     surface::ShadeRequest request;

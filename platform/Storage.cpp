@@ -1000,42 +1000,63 @@ Opened<Storage> Storage::OpenStorage(const std::string& name)
     return result;
 }
 
+namespace {
+
+// The child element of that name and kind under the parent, made new: an
+// element of that name already there is refused (FailIfExists) or replaced;
+// one of the same kind keeps its place and is emptied (a storage also loses
+// its class id), one of the other kind is detached and a new one takes its
+// place.
+StorageError MakeChild(Node& parent, const std::string& name, CreateMode mode, ElementKind kind,
+                       std::shared_ptr<Node>& made)
+{
+    if (!IsValidName(name))
+        return StorageError::InvalidName;
+    try {
+        auto it = FindChild(parent, name);
+        if (it != parent.children.end()) {
+            if (mode == CreateMode::FailIfExists)
+                return StorageError::FileExists;
+            if ((*it)->kind == kind) {
+                made = *it;
+                if (kind == ElementKind::Storage) {
+                    for (auto& c : made->children)
+                        DetachTree(*c);
+                    made->children.clear();
+                    made->clsid = {};
+                } else {
+                    std::vector<uint8_t>().swap(made->data);
+                }
+                return StorageError::None;
+            }
+            DetachTree(**it);
+            made = std::make_shared<Node>();
+            made->name = name;
+            made->kind = kind;
+            *it = made;
+        } else {
+            made = std::make_shared<Node>();
+            made->name = name;
+            made->kind = kind;
+            parent.children.push_back(made);
+        }
+    } catch (const std::bad_alloc&) {
+        return StorageError::InsufficientMemory;
+    }
+    return StorageError::None;
+}
+
+}  // namespace
+
 Opened<Storage> Storage::CreateStorage(const std::string& name, CreateMode mode)
 {
     Opened<Storage> result;
     if ((result.error = Check(true)) != StorageError::None)
         return result;
-    if (!IsValidName(name)) {
-        result.error = StorageError::InvalidName;
+    std::shared_ptr<Node> node;
+    if ((result.error = MakeChild(*node_, name, mode, ElementKind::Storage, node)) != StorageError::None)
         return result;
-    }
     try {
-        auto it = FindChild(*node_, name);
-        std::shared_ptr<Node> node;
-        if (it != node_->children.end()) {
-            if (mode == CreateMode::FailIfExists) {
-                result.error = StorageError::FileExists;
-                return result;
-            }
-            if ((*it)->kind == ElementKind::Storage) {
-                node = *it;
-                for (auto& c : node->children)
-                    DetachTree(*c);
-                node->children.clear();
-                node->clsid = {};
-            } else {
-                DetachTree(**it);
-                node = std::make_shared<Node>();
-                node->name = name;
-                node->kind = ElementKind::Storage;
-                *it = node;
-            }
-        } else {
-            node = std::make_shared<Node>();
-            node->name = name;
-            node->kind = ElementKind::Storage;
-            node_->children.push_back(node);
-        }
         result.handle.reset(new Storage(root_, node, root_->generation, false));
     } catch (const std::bad_alloc&) {
         result.error = StorageError::InsufficientMemory;
@@ -1062,32 +1083,10 @@ Opened<Stream> Storage::CreateStream(const std::string& name, CreateMode mode)
     Opened<Stream> result;
     if ((result.error = Check(true)) != StorageError::None)
         return result;
-    if (!IsValidName(name)) {
-        result.error = StorageError::InvalidName;
+    std::shared_ptr<Node> node;
+    if ((result.error = MakeChild(*node_, name, mode, ElementKind::Stream, node)) != StorageError::None)
         return result;
-    }
     try {
-        auto it = FindChild(*node_, name);
-        std::shared_ptr<Node> node;
-        if (it != node_->children.end()) {
-            if (mode == CreateMode::FailIfExists) {
-                result.error = StorageError::FileExists;
-                return result;
-            }
-            if ((*it)->kind == ElementKind::Stream) {
-                node = *it;
-                std::vector<uint8_t>().swap(node->data);
-            } else {
-                DetachTree(**it);
-                node = std::make_shared<Node>();
-                node->name = name;
-                *it = node;
-            }
-        } else {
-            node = std::make_shared<Node>();
-            node->name = name;
-            node_->children.push_back(node);
-        }
         result.handle.reset(new Stream(root_, node, root_->generation));
     } catch (const std::bad_alloc&) {
         result.error = StorageError::InsufficientMemory;

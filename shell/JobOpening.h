@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "document/BrantlowDoc.h"
+
 // The ten pending-import kinds, by their flag index.
 enum class ImportKind : int {
     Csv = 0,       // variable ASCII
@@ -51,15 +53,11 @@ using NameClashChooser = std::function<NameClashChoice(const std::string& jobPat
 
 // Texts of the opening.
 namespace shelltext {
-inline constexpr const char* kNoPrivileges =
-    "You either don't have sufficient privelidges to open the file\nOr it is already open in "
-    "another application such as QRV, Brantlow etc";
-inline constexpr const char* kAlreadyOpen =
-    "The file is already open in another application such as QRV, Brantlow etc";
-inline constexpr const char* kCannotCreateNew =
-    "Unable to create new storage file for data %s Is your data folder Read Only!";
-inline constexpr const char* kNotAJobFile =
-    "The file %s cannot be opened as a job file (%s).\nIt has been left as it is.";
+// The job file's own texts, said the same way here.
+inline constexpr const char* kNoPrivileges = jobtext::kNoPrivileges;
+inline constexpr const char* kAlreadyOpen = jobtext::kAlreadyOpen;
+inline constexpr const char* kCannotCreateNew = jobtext::kCannotCreateNew;
+inline constexpr const char* kNotAJobFile = jobtext::kNotAJobFile;
 inline constexpr const char* kConfirmOverwrite = "Are you sure you wish to overwrite existing file";
 inline constexpr const char* kCannotDelete = "The file %s could not be deleted: %s";
 inline constexpr const char* kNoFreeName =

@@ -10,7 +10,6 @@
 #include "platform/Prompt.h"
 #include "platform/Progress.h"
 #include "platform/Storage.h"
-#include "surface/ContourDrawing.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceParamsList.h"
 
@@ -197,12 +196,6 @@ private:
 
 CContours::CContours() = default;
 CContours::~CContours() = default;
-
-RenderContourSet& CContours::GetRenderSet()
-{
-    if (!m_renderSet) m_renderSet = std::make_unique<RenderContourSet>();
-    return *m_renderSet;
-}
 
 void CContours::SetDocument(CBrantlowDoc* document, CPointDatabase* points)
 {

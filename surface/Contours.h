@@ -20,11 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "core/DrawingCache.h"
+
 class CBrantlowDoc;
 class CPointDatabase;
 class CSurfaceParamsList;
 class FormTri;
-class RenderContourSet;
 namespace platform {
 class CancelToken;
 class Progress;
@@ -81,8 +82,9 @@ public:
         m_renderSetSurface = surface;
     }
 
-    // The drawing's render set (ContourDrawing.h), made on first use.
-    RenderContourSet& GetRenderSet();
+    // The drawing layer's render set (planview's GetContourRenderSet makes it).
+    CDrawingCache* GetRenderCache() const { return m_renderSet.get(); }
+    void SetRenderCache(std::unique_ptr<CDrawingCache> cache) { m_renderSet = std::move(cache); }
 
     // ---- levels and forming ----------------------------------------------------------
     // Lowest and highest level and both intervals: from the current surface
@@ -141,7 +143,7 @@ private:
     double m_minorInterval = 0.1;
     double m_majorInterval = 1.0;
     bool m_streamDamaged = false;
-    std::unique_ptr<RenderContourSet> m_renderSet;
+    std::unique_ptr<CDrawingCache> m_renderSet;
 };
 
 // Joins the segments of the surface's cuts file into contour lines and writes

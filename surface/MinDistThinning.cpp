@@ -7,7 +7,7 @@
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 #include "platform/Progress.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"

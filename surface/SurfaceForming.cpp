@@ -7,7 +7,7 @@
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 #include "platform/Prompt.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
@@ -54,16 +54,6 @@ CSurfaceParams* FirstSurfaceOfKind(CSurfaceParamsList* list, int kind)
     for (int i = 0; i < list->GetCount(); ++i) {
         const CSurfaceParams* s = list->PeekAt(i);
         if (s && s->GetKind() == kind) return const_cast<CSurfaceParams*>(s);
-    }
-    return nullptr;
-}
-
-CSurfaceParams* SurfaceByNumber(CSurfaceParamsList* list, int number)
-{
-    if (!list) return nullptr;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        const CSurfaceParams* s = list->PeekAt(i);
-        if (s && s->GetNumber() == number) return const_cast<CSurfaceParams*>(s);
     }
     return nullptr;
 }
@@ -240,7 +230,8 @@ bool CSurfaceForming::FormTail(int number)
     model.SetModelNumber(number);
     Contours().SetSurfaceNumber(number);
 
-    CSurfaceParams* surface = surface::SurfaceByNumber(List(), number);
+    CSurfaceParamsList* list = List();
+    CSurfaceParams* surface = list ? list->SurfaceByNumber(number) : nullptr;
     if (!surface) {
         m_view->Redraw();
         return false;
@@ -304,7 +295,7 @@ void CSurfaceForming::FormModelOfKind(int kind)
         number = surface->GetNumber();
     } else {
         number = m_view->GetCurrentSurface();
-        surface = surface::SurfaceByNumber(list, number);
+        surface = list ? list->SurfaceByNumber(number) : nullptr;
     }
     if (surface && surface->GetLocked()) {
         platform::CurrentPrompt().Message(kind == 0   ? surface::kNaturalLocked
@@ -457,7 +448,7 @@ bool CSurfaceForming::OnFormModel()
 {
     const int current = m_view->GetCurrentSurface();
     CSurfaceParamsList* list = List();
-    CSurfaceParams* surface = surface::SurfaceByNumber(list, current);
+    CSurfaceParams* surface = list ? list->SurfaceByNumber(current) : nullptr;
     if (!surface) return false;
     FormTri& model = Model();
     model.ClearReport();

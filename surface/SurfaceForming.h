@@ -87,9 +87,6 @@ bool HasBothHeights(const CPointDatabase& points);
 
 // The first surface of the kind in list order; null when there is none.
 CSurfaceParams* FirstSurfaceOfKind(CSurfaceParamsList* list, int kind);
-// The surface with exactly that number; null when there is none (the list's
-// own lookup falls back to its last surface, which is never wanted here).
-CSurfaceParams* SurfaceByNumber(CSurfaceParamsList* list, int number);
 
 // The triangulation's view of a surface's parameters.
 FormSurfaceParams MakeFormParams(const CSurfaceParams& surface);

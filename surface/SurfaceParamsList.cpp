@@ -371,6 +371,13 @@ CSurfaceParams* CSurfaceParamsList::Remove(CSurfaceParams* surface)
     return first;
 }
 
+CSurfaceParams* CSurfaceParamsList::SurfaceByNumber(int number) const
+{
+    for (const auto& s : m_surfaces)
+        if (s && s->GetNumber() == number) return s.get();
+    return nullptr;
+}
+
 CSurfaceParams* CSurfaceParamsList::FindByNumber(int number)
 {
     if (m_surfaces.empty()) return nullptr;

@@ -63,6 +63,10 @@ public:
     // Null for an empty list. The answer's number becomes current.
     CSurfaceParams* FindByNumber(int number);
     CSurfaceParams* GetSurface(int number) { return FindByNumber(number); }
+    // The surface with exactly that number; null when there is none. Unlike
+    // FindByNumber it neither falls back to the last surface nor changes the
+    // current number.
+    CSurfaceParams* SurfaceByNumber(int number) const;
     // The first surface of the name, without regard to case; else the last.
     CSurfaceParams* FindByName(const std::string& name);
     CSurfaceParams* GetSurfaceByName(const std::string& name) { return FindByName(name); }

@@ -22,8 +22,8 @@ CopyResult CopyTriangles(CBrantlowDoc& doc, int from, int to, bool removeExistin
 {
     CSurfaceParamsList* list = GetSurfaceList(doc);
     FormTri* model = GetWorkingModel(doc);
-    CSurfaceParams* source = SurfaceByNumber(list, from);
-    CSurfaceParams* target = SurfaceByNumber(list, to);
+    CSurfaceParams* source = list ? list->SurfaceByNumber(from) : nullptr;
+    CSurfaceParams* target = list ? list->SurfaceByNumber(to) : nullptr;
     if (!source || !model) return CopyResult::NoSource;
     if (!target) return CopyResult::NoTarget;
     if (target->GetLocked()) {

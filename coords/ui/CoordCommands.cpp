@@ -13,8 +13,8 @@
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
 #include "document/ui/BrantlowDocument.h"
-#include "shell/ui/CommandRegistry.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "coords/GeoidSettings.h"
 #include "coords/ui/CoordUiSupport.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "core/Ddx.h"
 #include "document/BrantlowDoc.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 CInsertLatLong::CInsertLatLong(CBrantlowDoc* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Set latitude, longitude of existing points"), m_pDoc(doc)

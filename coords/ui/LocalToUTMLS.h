@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "coords/LocalToUtmLS.h"
-#include "shell/ui/MyCug.h"
+#include "shell/ui/kit/MyCug.h"
 
 class CBrantlowDoc;
 class wxButton;

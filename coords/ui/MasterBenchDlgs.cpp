@@ -8,8 +8,8 @@
 
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
-#include "shell/ui/Companions.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/Companions.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr int kIdNoMasterBench = 2222;
 // Tells why a conversion was refused (nothing when the user stopped it).
 void TellRefusal(const JobConversionResult& r)
 {
-    if (r.message == kNoMasterBenchText)
+    if (r.refusal == JobConversionRefusal::NoMasterBench)
         coordsui::Tell(kIdNoMasterBench);
     else if (!r.message.empty())
         coordsui::Tell(r.message);

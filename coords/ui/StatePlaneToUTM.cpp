@@ -10,7 +10,7 @@
 #include "core/Geometry.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ bool CStatePlaneToUTM::OnOK()
     auto archive = [this] { return coordsui::ArchiveBeforeConversion(*m_pDoc, "before StatePlane"); };
     const JobConversionResult r = StatePlaneToUtmJob(coordsui::JobOf(*m_pDoc), zoneText, confirm, archive);
     if (!r.ok) {
-        if (r.message == kNoStateZoneText)
+        if (r.refusal == JobConversionRefusal::NoStateZone)
             coordsui::Tell(kIdNoZoneSelected);
         else if (!r.message.empty())
             coordsui::Tell(r.message);

@@ -7,8 +7,8 @@
 
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
-#include "shell/ui/Companions.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/Companions.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 C3DTransformation::C3DTransformation(CBrantlowDoc* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "3D Transformation"), m_pDoc(doc)

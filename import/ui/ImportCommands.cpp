@@ -5,8 +5,8 @@
 #include <wx/filedlg.h>
 
 #include "document/CalcMsg.h"
-#include "document/GuidanceImport.h"
-#include "document/ImportCommands.h"
+#include "import/GuidanceImport.h"
+#include "import/ImportCommands.h"
 #include "document/ui/BrantlowDocument.h"
 #include "document/ui/DocumentHooks.h"
 #include "import/ImportReader.h"
@@ -15,9 +15,9 @@
 #include "import/ui/LandXmlDialog.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/ui/BrantlowApp.h"
-#include "shell/ui/CommandRegistry.h"
-#include "shell/ui/MainFrame.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/JobOpening.h"
+#include "shell/ui/kit/FrameServices.h"
 
 namespace importui {
 
@@ -29,10 +29,11 @@ wxWindow* FrameOf(wxWindow* given) { return given ? given : (wxTheApp ? wxTheApp
 
 // The pending foreign file, taken (and cleared) by whichever import runs next.
 bool TakePendingPath(std::string& path) {
-    auto* app = dynamic_cast<CBrantlowApp*>(wxTheApp);
-    if (!app || app->m_pendingImport.path.empty()) return false;
-    path = app->m_pendingImport.path;
-    app->m_pendingImport.path.clear();
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    if (!frame || frame->GetPendingImport().path.empty()) return false;
+    CPendingImport& pending = frame->GetPendingImport();
+    path = pending.path;
+    pending.path.clear();
     return true;
 }
 
@@ -85,7 +86,7 @@ void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc) {
         return;
     }
     // The files do not name their zone: say which one the job now has.
-    if (auto* main = dynamic_cast<CMainFrame*>(frame))
+    if (auto* main = dynamic_cast<kit::IFrameServices*>(frame))
         main->AddMessage(result.largeNorthing
                              ? "Georeference set to UTM WGS84 zone 15, northern hemisphere (the guidance files name no zone)."
                              : "Georeference set to UTM WGS84 zone 55, southern hemisphere (the guidance files name no zone).");
@@ -114,8 +115,8 @@ void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc) {
 }
 
 int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc) {
-    auto* app = dynamic_cast<CBrantlowApp*>(wxTheApp);
-    if (!app) return 0;
+    kit::IFrameServices* frameServices = kit::GetFrameServices();
+    if (!frameServices) return 0;
     wxWindow* frame = FrameOf(parent);
     importcmd::PendingServices services;
     services.hasReader = [](int flag) { return import::HasReader(static_cast<import::ReaderFlag>(flag)); };
@@ -130,7 +131,7 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc) {
         commands::Context context{frame, &doc, doc.GetFirstView()};
         return commands::Run(importcmd::kCommandLandXml, context);
     };
-    return importcmd::ImportPendingFile(app->m_pendingImport, app->m_bStartedWithImports != 0,
+    return importcmd::ImportPendingFile(frameServices->GetPendingImport(), frameServices->StartedWithImports(),
                                         platform::CurrentPrompt(), services);
 }
 

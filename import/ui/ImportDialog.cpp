@@ -10,19 +10,19 @@
 #include <chrono>
 
 #include "document/BrantlowDoc.h"
-#include "document/ImportCommands.h"
+#include "import/ImportCommands.h"
 #include "import/ui/VariableAsciiDialogs.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/ui/MainFrame.h"
-#include "shell/ui/ProgressStatusBar.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/ProgressStatusBar.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
-CMainFrame* MainFrame() { return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr); }
+kit::IFrameServices* MainFrame() { return kit::GetFrameServices(); }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ public:
         if (now - m_last < std::chrono::milliseconds(100)) return;
         m_last = now;
         m_dialog.m_Status->SetLabel(W(text));
-        if (CMainFrame* frame = MainFrame()) frame->GetStatusBar().SetMessageText(text);
+        if (kit::IFrameServices* frame = MainFrame()) frame->GetStatusBar().SetMessageText(text);
     }
     void SetPercent(int percent) override { m_dialog.m_Progress->SetValue(std::clamp(percent, 0, 100)); }
     void SetRange(int steps) override
@@ -102,7 +102,7 @@ int CImportDialog::DoModal()
     if (m_work.AnyFlag()) {
         DialogProgress progress(*this);
         m_summary = m_work.RunFlagged(platform::CurrentPrompt(), progress, this);
-        if (CMainFrame* frame = MainFrame()) frame->GetStatusBar().SetMessageText("");
+        if (kit::IFrameServices* frame = MainFrame()) frame->GetStatusBar().SetMessageText("");
         return m_summary.Succeeded() ? wxID_OK : wxID_CANCEL;
     }
     const int result = ShowModal();

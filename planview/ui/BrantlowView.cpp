@@ -17,13 +17,12 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "resources/StringTable.h"
-#include "shell/ui/BrantlowApp.h"
-#include "shell/ui/ChildFrame.h"
-#include "shell/ui/CommandRegistry.h"
-#include "shell/ui/MainFrame.h"
-#include "shell/ui/PointsView.h"
-#include "shell/ui/ProgressStatusBar.h"
-#include "shell/ui/ShellIds.h"
+#include "shell/ui/kit/ChildFrame.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "planview/ui/PlanViewBinding.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/ProgressStatusBar.h"
+#include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
 namespace {
@@ -174,6 +173,7 @@ void CBrantlowView::SetCurrentSurfaceNumber(int number)
 
 void CBrantlowView::UseForPlanWindows(wxDocTemplate* planTemplate)
 {
+    InstallPlanViewBinding();
     if (planTemplate)
         planTemplate->*TemplateAccess::ViewClassMember() = ClassInfo();
 }
@@ -210,9 +210,9 @@ CBrantlowView::~CBrantlowView()
     }
 }
 
-CMainFrame* CBrantlowView::GetMainFrame() const
+kit::IFrameServices* CBrantlowView::GetMainFrame() const
 {
-    return wxTheApp ? wxGetApp().GetMainFrame() : nullptr;
+    return wxTheApp ? kit::GetFrameServices() : nullptr;
 }
 
 CBrantlowDocument* CBrantlowView::GetDocument() const
@@ -230,10 +230,10 @@ bool CBrantlowView::OnCreate(wxDocument* doc, long flags)
 {
     if (!wxView::OnCreate(doc, flags))
         return false;
-    CMainFrame* frame = GetMainFrame();
+    kit::IFrameServices* frame = GetMainFrame();
     if (!frame)
         return false;
-    auto* page = new CChildFrame(frame->GetJobNotebook(), this);
+    auto* page = new CChildFrame(frame->GetJobNotebookWindow(), this);
     m_window = new CPlanViewWindow(page, this);
     page->SetViewWindow(m_window);
     SetFrame(page);
@@ -263,7 +263,7 @@ bool CBrantlowView::OnClose(bool deleteWindow)
         m_window = nullptr;
         page->DetachView();
         SetFrame(nullptr);
-        if (CMainFrame* frame = GetMainFrame(); frame && deleteWindow)
+        if (kit::IFrameServices* frame = GetMainFrame(); frame && deleteWindow)
             frame->RemoveJobWindow(page);
     }
     return true;
@@ -272,7 +272,7 @@ bool CBrantlowView::OnClose(bool deleteWindow)
 void CBrantlowView::OnChangeFilename()
 {
     if (auto* page = dynamic_cast<CChildFrame*>(GetFrame()); page && GetDocument())
-        if (CMainFrame* frame = GetMainFrame())
+        if (kit::IFrameServices* frame = GetMainFrame())
             frame->SetJobWindowTitle(page, GetDocument()->GetUserReadableName());
 }
 
@@ -479,7 +479,7 @@ void CBrantlowView::OnZoomWindow()
     if (!m_window->HasCapture())
         m_window->CaptureMouse();
     m_captured = true;
-    if (CMainFrame* frame = GetMainFrame())
+    if (kit::IFrameServices* frame = GetMainFrame())
         frame->GetStatusBar().SetMessageText(resources::LoadString(kZoomWindowPrompt));
 }
 
@@ -588,7 +588,7 @@ void CBrantlowView::HandleLeftUp(int x, int y)
         m_window->SetCursor(wxNullCursor);
     }
     m_captured = false;
-    if (CMainFrame* frame = GetMainFrame())
+    if (kit::IFrameServices* frame = GetMainFrame())
         frame->GetStatusBar().SetMessageText(std::string());
     if (!m_zoomWindowArmed)
         return;
@@ -753,7 +753,7 @@ planview::PlanDisplayFlags CBrantlowView::GetDisplayFlags() const
     f.showContours = m_showContours;
     f.showFieldEdgeHeights = m_showFieldEdgeHeights;
     f.showTributaries = m_showTributaries;
-    CMainFrame* frame = GetMainFrame();
+    kit::IFrameServices* frame = GetMainFrame();
     f.showGrids = frame ? frame->IsGridShown() : m_showGridsWithoutFrame;
     f.labelMode = m_labelNumbers ? 1
                   : m_labelHeights ? 2
@@ -883,7 +883,7 @@ void CBrantlowView::PaintWindow(wxDC& dc)
     }
     m_currentSurface = static_cast<std::int16_t>(state.currentSurface);
     if (drew)
-        if (CMainFrame* frame = GetMainFrame())
+        if (kit::IFrameServices* frame = GetMainFrame())
             frame->RefreshSurfaceCombo(m_currentSurface);
     const planview::TributarySurfaces t = planview::TributariesForKind(planview::CurrentModelKind(*job));
     if (m_showTributaries && t.draw) {
@@ -896,27 +896,22 @@ void CBrantlowView::PaintWindow(wxDC& dc)
 planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
 {
     planview::FirstDrawServices s;
-    CMainFrame* frame = GetMainFrame();
+    kit::IFrameServices* frame = GetMainFrame();
     CBrantlowDocument* doc = GetDocument();
     s.viewCount = doc ? static_cast<int>(doc->GetViewsVector().size()) : 1;
     s.arrangeWindows = [frame](int views) {
         // One page already fills the job notebook; with more views of the
         // job the pages go back into one strip.
         if (frame && views >= 2)
-            frame->GetJobNotebook()->Unsplit();
+            frame->UnsplitJobWindows();
     };
     s.refreshSurfaceCombo = [frame] {
         if (frame)
             frame->UpdateSurfaceCombo();
     };
     s.refreshPointsPane = [frame] {
-        if (!frame || !frame->IsPaneShown(shellid::kPointsPane))
-            return;
-        if (CPointsView* pane = frame->GetPointsView()) {
-            pane->Layout();
-            pane->Refresh(true);
-            pane->Update();
-        }
+        if (frame)
+            frame->RefreshPointsPane();
     };
     s.importPendingFile = [this, doc]() -> int {
         if (!doc)
@@ -924,7 +919,7 @@ planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
         return dochooks::ImportPendingFile(m_window ? static_cast<wxWindow*>(m_window) : nullptr,
                                            *doc);
     };
-    s.startedWithImports = [] { return wxGetApp().m_bStartedWithImports != 0; };
+    s.startedWithImports = [frame] { return frame && frame->StartedWithImports(); };
     s.askAutomaticSurfaces = [] {
         return platform::CurrentPrompt().Question(kAskAutomaticSurfaces,
                                                   platform::QuestionButtons::YesNo) ==
@@ -932,7 +927,7 @@ planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
     };
     s.automaticSurfaces = [this, frame, doc] {
         commands::Context context;
-        context.frame = frame;
+        context.frame = frame ? frame->GetFrameWindow() : nullptr;
         context.document = doc;
         context.view = this;
         commands::Run(kCmdAutomaticSurfaces, context);
@@ -992,13 +987,13 @@ void CBrantlowView::DrawSegment(double x1, double y1, double x2, double y2)
 
 void CBrantlowView::AddMessage(const std::string& text)
 {
-    if (CMainFrame* frame = GetMainFrame())
+    if (kit::IFrameServices* frame = GetMainFrame())
         frame->AddMessage(text);
 }
 
 void CBrantlowView::ShowMessagePane()
 {
-    if (CMainFrame* frame = GetMainFrame())
+    if (kit::IFrameServices* frame = GetMainFrame())
         frame->ShowMessagePane();
 }
 

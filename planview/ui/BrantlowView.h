@@ -26,15 +26,17 @@
 #include "planview/ScreenConversions.h"
 #include "planview/TempLines.h"
 #include "planview/ViewZoom.h"
-#include "planview/ui/PlanViewProfile.h"
-#include "shell/ui/FrameInterfaces.h"
+#include "planview/PlanViewProfile.h"
+#include "shell/ui/kit/FrameInterfaces.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 
 class CBrantlowDocument;
 class CBrantlowDoc;
 class CBrantlowView;
-class CMainFrame;
+namespace kit {
+class IFrameServices;
+}
 class wxGestureEvent;
 class wxPanGestureEvent;
 class wxZoomGestureEvent;
@@ -56,9 +58,16 @@ private:
 class CBrantlowView : public wxView,
                       public FormTriView,
                       public CContourFormView,
-                      public shellviews::IPlanSurfaceView
+                      public shellviews::IPlanSurfaceView,
+                      public shellviews::IGpsInputView
 {
 public:
+    // The receiver's fixes are taken (and not shown yet).
+    int OnGpsInput(const std::string& fix) override
+    {
+        (void)fix;
+        return 1;
+    }
     // Command numbers the view answers itself.
     static constexpr int kCmdZoomExtents = 32801;
     static constexpr int kCmdZoomWindow = 32891;
@@ -255,7 +264,7 @@ private:
     void DrawZoomBand(int x, int y);
     void Subscribe();
     void Unsubscribe();
-    CMainFrame* GetMainFrame() const;
+    kit::IFrameServices* GetMainFrame() const;
 
     CPlanViewWindow* m_window = nullptr;
     // Calls queued for later check it: the view may be gone by then.

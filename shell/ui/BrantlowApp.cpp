@@ -16,11 +16,12 @@
 #include "resources/StringTable.h"
 #include "planview/PlanLayers.h"
 #include "planview/ui/BrantlowView.h"
-#include "shell/ui/ChildFrame.h"
-#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/kit/ChildFrame.h"
+#include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/MainFrame.h"
+#include "shell/ui/kit/FrameServices.h"
 #include "shell/ui/ShellDialogs.h"
-#include "shell/ui/ShellIds.h"
+#include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
 namespace {
@@ -121,6 +122,7 @@ CBrantlowApp::~CBrantlowApp() = default;
 CMainFrame* CBrantlowApp::CreateMainFrame()
 {
     m_pMainFrame = new CMainFrame();
+    kit::SetFrameServices(m_pMainFrame);
     SetTopWindow(m_pMainFrame);
     return m_pMainFrame;
 }
@@ -219,6 +221,7 @@ void CBrantlowApp::ShutDown()
     if (m_pMainFrame) {
         m_pMainFrame->Destroy();
         m_pMainFrame = nullptr;
+        kit::SetFrameServices(nullptr);
     }
     // Let the frame go before its documents' manager.
     ProcessPendingEvents();

@@ -20,18 +20,18 @@
 #include "platform/Shell.h"
 #include "resources/StringTable.h"
 #include "shell/JobOpening.h"
-#include "shell/SurfaceChooser.h"
+#include "surface/SurfaceChooser.h"
 #include "shell/ui/BrantlowApp.h"
-#include "shell/ui/ChildFrame.h"
-#include "shell/ui/CommandRegistry.h"
-#include "shell/ui/Companions.h"
-#include "shell/ui/FrameInterfaces.h"
+#include "shell/ui/kit/ChildFrame.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/Companions.h"
+#include "shell/ui/kit/FrameInterfaces.h"
 #include "shell/ui/MessageView.h"
 #include "shell/ui/PointsView.h"
-#include "shell/ui/ProgressStatusBar.h"
+#include "shell/ui/kit/ProgressStatusBar.h"
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/ShellDialogs.h"
-#include "shell/ui/ShellIds.h"
+#include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
@@ -63,18 +63,41 @@ public:
     }
 };
 
-bool IsPlanViewClass(const wxString& name)
-{
-    return name == "CBrantlowView" || name == "CPlanPlaceholderView";
-}
+bool IsPlanView(wxView* view) { return dynamic_cast<shellviews::IPlanSurfaceView*>(view) != nullptr; }
 
-wxString ClassNameOf(const wxObject* object)
+// The kind of a profile window's view; false for any other view.
+bool IsProfileOfKind(wxView* view, shellviews::IProfileView::Kind kind)
 {
-    return object && object->GetClassInfo() ? wxString(object->GetClassInfo()->GetClassName())
-                                            : wxString();
+    auto* profile = dynamic_cast<shellviews::IProfileView*>(view);
+    return profile && profile->GetProfileKind() == kind;
 }
 
 }  // namespace
+
+// ---- frame services ------------------------------------------------------------------------
+
+void CMainFrame::RefreshPointsPane()
+{
+    if (!IsPaneShown(shellid::kPointsPane))
+        return;
+    if (CPointsView* pane = GetPointsView()) {
+        pane->Layout();
+        pane->Refresh(true);
+        pane->Update();
+    }
+}
+
+wxWindow* CMainFrame::GetJobNotebookWindow() const { return m_jobNotebook; }
+
+void CMainFrame::UnsplitJobWindows()
+{
+    if (m_jobNotebook)
+        m_jobNotebook->Unsplit();
+}
+
+CPendingImport& CMainFrame::GetPendingImport() { return wxGetApp().m_pendingImport; }
+
+bool CMainFrame::StartedWithImports() const { return wxGetApp().m_bStartedWithImports != 0; }
 
 // ---- job notebook --------------------------------------------------------------------------
 
@@ -959,10 +982,11 @@ void CMainFrame::OnTileHorizontal(wxCommandEvent&)
         CChildFrame* plan = nullptr;
         CChildFrame* other = nullptr;
         for (CChildFrame* page : pages) {
-            const wxString name = ClassNameOf(page->GetView());
-            if (IsPlanViewClass(name))
+            wxView* view = page->GetView();
+            if (IsPlanView(view))
                 plan = page;
-            else if (name == "CKelvaroprofileView" || name == "CKelvaropipeView")
+            else if (IsProfileOfKind(view, shellviews::IProfileView::Kind::Section) ||
+                     IsProfileOfKind(view, shellviews::IProfileView::Kind::Pipe))
                 other = page;
         }
         if (plan && other) {
@@ -1059,10 +1083,10 @@ void CMainFrame::OnProfileWindow(wxCommandEvent& event)
                           : id == shellid::kDrainProfile ? app.m_pDrainageTemplate
                                                          : app.m_pPipeTemplate;
     if (id != shellid::kDisplaySection) {
-        const char* viewClass = id == shellid::kDrainProfile ? "CKelvarodrainageView"
-                                                             : "CKelvaropipeView";
+        const auto kind = id == shellid::kDrainProfile ? shellviews::IProfileView::Kind::Drain
+                                                       : shellviews::IProfileView::Kind::Pipe;
         for (wxView* view : doc->GetViewsVector()) {
-            if (ClassNameOf(view) == viewClass) {
+            if (IsProfileOfKind(view, kind)) {
                 // The second press closes the profile window.
                 CallAfter([view] {
                     view->Close(true);
@@ -1453,7 +1477,7 @@ bool CMainFrame::HasPipeProfileView()
         return false;
     }
     for (wxView* view : doc->GetViewsVector())
-        if (ClassNameOf(view) == "CKelvaropipeView")
+        if (IsProfileOfKind(view, shellviews::IProfileView::Kind::Pipe))
             return true;
     return false;
 }
@@ -1467,12 +1491,9 @@ int CMainFrame::OnGpsInput(const std::string& fix)
     if (!page || !doc)
         return 0;
     // The first plan view of the job takes it (only plan views take fixes).
-    for (wxView* view : doc->GetViewsVector()) {
-        auto* receiver = dynamic_cast<shellviews::IGpsInputView*>(view);
-        if (!receiver && ClassNameOf(view) != "CBrantlowView")
-            continue;
-        return receiver ? receiver->OnGpsInput(fix) : 1;
-    }
+    for (wxView* view : doc->GetViewsVector())
+        if (auto* receiver = dynamic_cast<shellviews::IGpsInputView*>(view))
+            return receiver->OnGpsInput(fix);
     return 1;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "shell/FrameRules.h"
+#include "shell/ui/kit/FrameServices.h"
 
 class CProgressStatusBar1;
 class CMessageView;
@@ -76,7 +77,7 @@ struct DockingPaneInfo {
     int height;
 };
 
-class CMainFrame : public wxFrame
+class CMainFrame : public wxFrame, public kit::IFrameServices
 {
 public:
     // The pane windows' factory: subsystems register the window of their pane
@@ -90,6 +91,14 @@ public:
 
     CMainFrame();
     ~CMainFrame() override;
+
+    // ---- frame services (the rest are the members of the same names below) ---------------
+    wxWindow* GetFrameWindow() override { return this; }
+    void RefreshPointsPane() override;
+    wxWindow* GetJobNotebookWindow() const override;
+    void UnsplitJobWindows() override;
+    CPendingImport& GetPendingImport() override;
+    bool StartedWithImports() const override;
 
     // ---- panes ----------------------------------------------------------------------
     static const std::array<DockingPaneInfo, 10>& PaneTable();

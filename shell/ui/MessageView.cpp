@@ -5,7 +5,7 @@
 #include <wx/app.h>
 
 #include "shell/FrameRules.h"
-#include "shell/ui/ShellIds.h"
+#include "shell/ui/kit/ShellIds.h"
 
 CMessageView::CMessageView(wxWindow* parent, wxWindowID id, const wxSize& size)
     : wxPanel(parent, id, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN)

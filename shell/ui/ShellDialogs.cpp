@@ -12,7 +12,7 @@
 #include <wx/stattext.h>
 
 #include "platform/Shell.h"
-#include "shell/ui/ShellIds.h"
+#include "shell/ui/kit/ShellIds.h"
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
     : wxDialog(parent, 100, "About brantlow", wxDefaultPosition, wxDefaultSize,

@@ -15,8 +15,8 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/Companions.h"
-#include "shell/ui/UPDialog.h"
+#include "shell/ui/kit/Companions.h"
+#include "shell/ui/kit/UPDialog.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 

@@ -10,10 +10,10 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/SurfaceChooser.h"
-#include "shell/ui/Companions.h"
-#include "shell/ui/MainFrame.h"
-#include "shell/ui/ProgressStatusBar.h"
+#include "surface/SurfaceChooser.h"
+#include "shell/ui/kit/Companions.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/ProgressStatusBar.h"
 #include "surface/Contours.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
@@ -227,7 +227,7 @@ void CModePropertySheet::FinishCancel()
             m_haveSnapshot = false;  // a snapshot is put back once
         }
     }
-    if (auto* frame = dynamic_cast<CMainFrame*>(GetParent())) {
+    if (auto* frame = dynamic_cast<kit::IFrameServices*>(GetParent())) {
         std::string suffix;
         AppendUnitSuffix(m_doc.m_nLengthUnit, suffix, false);
         frame->GetStatusBar().SetPaneText(5, suffix);

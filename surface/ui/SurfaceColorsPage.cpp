@@ -18,7 +18,7 @@
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -158,7 +158,7 @@ std::string CSurfaceColorsParameters::Section() const
 CSurfaceParams* CSurfaceColorsParameters::Loaded() const
 {
     if (!m_pList || m_loadedNumber < 0) return nullptr;
-    return surface::SurfaceByNumber(m_pList, m_loadedNumber);
+    return m_pList->SurfaceByNumber(m_loadedNumber);
 }
 
 bool CSurfaceColorsParameters::TransferDataToWindow()
@@ -361,7 +361,7 @@ void CSurfaceColorsParameters::OnCopyFromSurface()
     while (end && (*end == ' ' || *end == '\t')) ++end;
     CSurfaceParams* from = nullptr;
     if (!answer.empty() && end && *end == '\0' && errno == 0 && end != answer.c_str())
-        from = surface::SurfaceByNumber(m_pList, static_cast<int>(number));
+        from = m_pList->SurfaceByNumber(static_cast<int>(number));
     if (!from) {
         platform::CurrentPrompt().Message(2022);
         return;

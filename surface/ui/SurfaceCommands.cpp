@@ -6,11 +6,10 @@
 #include <map>
 #include <memory>
 
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 #include "document/ui/BrantlowDocument.h"
-#include "planview/ui/BrantlowView.h"
-#include "shell/ui/MainFrame.h"
-#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/CommandRegistry.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/BoundaryOffsetDlg.h"
@@ -26,31 +25,6 @@ std::shared_ptr<PlanViewBinding>& Binding()
     static std::shared_ptr<PlanViewBinding> binding;
     return binding;
 }
-
-// The program's plan view.
-class BrantlowViewBinding : public PlanViewBinding {
-public:
-    bool IsPlanView(wxView* view) const override { return Plan(view) != nullptr; }
-    int GetCurrentSurface(wxView* view) const override { return Plan(view)->GetCurrentSurface(); }
-    void SetCurrentSurface(wxView* view, int number) override
-    {
-        Plan(view)->SetCurrentSurface(number);
-    }
-    void DrawWorldLine(wxView* view, double x1, double y1, double x2, double y2,
-                       std::uint32_t colour) override
-    {
-        Plan(view)->DrawWorldLine(x1, y1, x2, y2, colour);
-    }
-    void DrawSegment(wxView* view, double x1, double y1, double x2, double y2) override
-    {
-        Plan(view)->DrawSegment(x1, y1, x2, y2);
-    }
-    void Redraw(wxView* view) override { Plan(view)->InvalidateScene(); }
-    void ZoomExtents(wxView* view) override { Plan(view)->OnZoomExtents(); }
-
-private:
-    static CBrantlowView* Plan(wxView* view) { return dynamic_cast<CBrantlowView*>(view); }
-};
 
 // The document's views as the document's surface services look for them.
 class ProgramPlanViews : public CDocumentPlanViews {
@@ -73,7 +47,7 @@ public:
     // frame's active one.
     void SelectSurface(CBrantlowDoc& doc, int position) override
     {
-        auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        kit::IFrameServices* frame = kit::GetFrameServices();
         if (!frame || !frame->GetActiveJob() || &frame->GetActiveJob()->GetJob() != &doc) return;
         frame->SetSurfaceComboSel(position);
     }
@@ -114,7 +88,7 @@ void WithForming(const commands::Context& context, Action action)
     CSurfaceForming forming(*job, &view);
     action(forming, view, *job);
     // Surfaces may have been added or made current.
-    if (auto* frame = dynamic_cast<CMainFrame*>(context.frame)) frame->UpdateSurfaceCombo();
+    if (auto* frame = dynamic_cast<kit::IFrameServices*>(context.frame)) frame->UpdateSurfaceCombo();
 }
 
 void OnFormModel(const commands::Context& context, int)
@@ -178,6 +152,5 @@ void RegisterSurfaceCommands()
     commands::Register(kCmdAutocreateSurfaces, OnAutocreateSurfaces);
     commands::Register(kCmdCopyTriangles, OnCopyTriangles);
     commands::Register(kCmdBoundaryOffset, OnBoundaryOffset);
-    SetPlanViewBinding(std::make_shared<BrantlowViewBinding>());
     SetDocumentPlanViews(std::make_shared<ProgramPlanViews>());
 }

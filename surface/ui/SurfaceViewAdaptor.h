@@ -15,9 +15,9 @@
 
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
-#include "shell/ui/CommandRegistry.h"
-#include "shell/ui/MainFrame.h"
-#include "shell/ui/ProgressStatusBar.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/ProgressStatusBar.h"
 #include "surface/SurfaceForming.h"
 
 namespace surfaceui {
@@ -44,7 +44,7 @@ PlanViewBinding* GetPlanViewBinding();
 class CSurfaceViewAdaptor : public CSurfaceFormingView {
 public:
     CSurfaceViewAdaptor(CBrantlowDoc& job, wxView* view, wxWindow* frame)
-        : m_frame(dynamic_cast<CMainFrame*>(frame)), m_current(job.m_nCurrentSurface)
+        : m_frame(dynamic_cast<kit::IFrameServices*>(frame)), m_current(job.m_nCurrentSurface)
     {
         PlanViewBinding* binding = GetPlanViewBinding();
         if (view && binding && binding->IsPlanView(view)) m_view = view;
@@ -95,7 +95,7 @@ public:
     }
 
 private:
-    CMainFrame* m_frame;
+    kit::IFrameServices* m_frame;
     wxView* m_view = nullptr;
     int m_current;
 };

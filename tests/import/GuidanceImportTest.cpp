@@ -1,5 +1,5 @@
 // The multi-file guidance path and mark import of the job document.
-#include "document/GuidanceImport.h"
+#include "import/GuidanceImport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The document's import commands: the boundary offer, the tails, the
 // pending-import runner and the import dialog's flag run.
-#include "document/ImportCommands.h"
+#include "import/ImportCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/StringDrawing.h"
+#include "planview/StringDrawing.h"
 #include "planview/LineTypes.h"
 #include "planview/PlanLayers.h"
 #include "planview/PlanPainters.h"

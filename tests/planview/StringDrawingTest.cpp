@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/StringDrawing.h"
+#include "planview/StringDrawing.h"
 #include "core/StringStore.h"
 #include "planview/LineTypes.h"
 #include "platform/Canvas.h"

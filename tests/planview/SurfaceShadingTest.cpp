@@ -66,7 +66,7 @@ protected:
             }
         list_ = surface::GetSurfaceList(*doc_);
         ASSERT_NE(list_, nullptr);
-        params_ = surface::SurfaceByNumber(list_, 1);
+        params_ = list_->SurfaceByNumber(1);
         ASSERT_NE(params_, nullptr);
         params_->ClearColourBands();
         const std::uint32_t colours[] = {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestNames.h"
+
 namespace {
 
 struct PairingCase {
@@ -34,7 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
         PairingCase{{"-i", "/data/field.csv"}, {"/data/field.csv"}},   // absolute paths stay parameters
         PairingCase{{"/i", "/tmp"}, {"/tmp"}},                         // an existing root entry too
         PairingCase{{"/x", "/i", "/a/a.csv", "/b/b.csv"}, {"/b/b.csv"}},
-        PairingCase{{}, {}}));
+        PairingCase{{}, {}}),
+    [](const auto& info) {
+        std::string text;
+        for (const std::string& arg : info.param.args) text += " " + arg;
+        return testnames::CaseName(info.index, text);
+    });
 
 TEST(CommandLine, KeepsFlagsAndParametersInOrder)
 {

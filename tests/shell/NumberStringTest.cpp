@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestNames.h"
+
 namespace {
 
 struct IncrementCase {
@@ -27,7 +29,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberStringIncrement,
                                            IncrementCase{"12", 1, "13"}, IncrementCase{"A9", 1, "A10"},
                                            IncrementCase{"A09", 1, "A10"}, IncrementCase{"AB12", 1, "AB13"},
                                            IncrementCase{"P-5", 1, "P-6"}, IncrementCase{"7X", 1, "8"},
-                                           IncrementCase{"A", 25, "Z"}, IncrementCase{"", 3, ""}));
+                                           IncrementCase{"A", 25, "Z"}, IncrementCase{"", 3, ""}),
+                         [](const auto& info) {
+                             return testnames::CaseName(info.index, std::string(info.param.text) +
+                                                                        " plus " + std::to_string(info.param.n));
+                         });
 
 TEST(NumberString, LettersColumnsAndNumbersRows)
 {

@@ -8,7 +8,7 @@
 #include <set>
 #include <tuple>
 
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
@@ -238,7 +238,7 @@ TEST_F(SurfaceFormingTest, ALockedNaturalSurfaceIsNotReformedButItsContoursAre)
     forming.CreateNaturalSurface();
     const auto before = TrianglesOf(1, 0);
     ASSERT_TRUE(HasStream("contour1"));
-    surface::SurfaceByNumber(&List(), 1)->SetLocked(1);
+    List().SurfaceByNumber(1)->SetLocked(1);
     doc_->GetSurfaceStorage()->DestroyElement("contour1");
     prompt_->Clear();
     forming.FormNaturalModel();
@@ -250,7 +250,7 @@ TEST_F(SurfaceFormingTest, ALockedNaturalSurfaceIsNotReformedButItsContoursAre)
 TEST_F(SurfaceFormingTest, ASurfaceWithoutTriangleSideLimitGetsTheDefault)
 {
     AddSurvey(10, false);
-    CSurfaceParams* natural = surface::SurfaceByNumber(&List(), 1);
+    CSurfaceParams* natural = List().SurfaceByNumber(1);
     natural->SetMaxTriangleSide(0);
     CSurfaceForming(*doc_).FormNaturalModel();
     EXPECT_FLOAT_EQ(static_cast<float>(natural->GetMaxTriangleSide()), 150.0f);
@@ -323,7 +323,7 @@ TEST_F(SurfaceFormingTest, TheSampleSurveyGetsItsNaturalSurfaceAndContours)
     EXPECT_EQ(Kinds(), (std::vector<int>{0}));
     EXPECT_GT(Model().GetTriangleCount(), 2 * count - 200);
     // Intervals to suit the field's metre of relief.
-    EXPECT_DOUBLE_EQ(surface::SurfaceByNumber(&List(), 1)->GetContourInterval(0), 0.1);
+    EXPECT_DOUBLE_EQ(List().SurfaceByNumber(1)->GetContourInterval(0), 0.1);
     CContours* contours = surface::GetContours(*doc_);
     std::shared_ptr<platform::Stream> stream;
     std::int64_t position = 0;

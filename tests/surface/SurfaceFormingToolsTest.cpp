@@ -85,7 +85,7 @@ TEST_F(SurfaceToolsTest, CopyReplacesOrAddsToTheTargetsTriangles)
     EXPECT_EQ(surface::CopyTriangles(*doc_, 9, 4, true), CopyResult::NoSource);
     EXPECT_EQ(surface::CopyTriangles(*doc_, 1, 9, true), CopyResult::NoTarget);
     EXPECT_EQ(prompt_->MessageCount(), 0u);
-    surface::SurfaceByNumber(&List(), 4)->SetLocked(1);
+    List().SurfaceByNumber(4)->SetLocked(1);
     EXPECT_EQ(surface::CopyTriangles(*doc_, 1, 4, true), CopyResult::TargetLocked);
     EXPECT_TRUE(prompt_->Saw("Surface to set is locked - command aborted"));
 }
@@ -95,7 +95,7 @@ TEST_F(SurfaceToolsTest, ASurfaceChosenByNameMatchesTheWholeName)
     AddSurface(1, 2, "Surface10", {});
     AddSurface(1, 3, "Surface1x", {});
     CSurfaceParamsList& list = List();
-    surface::SurfaceByNumber(&list, 1)->SetName("Surface1");
+    list.SurfaceByNumber(1)->SetName("Surface1");
     const auto texts = surface::SurfaceChoiceTexts(list);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "Surface1 (Natural)");

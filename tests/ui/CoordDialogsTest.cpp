@@ -49,8 +49,8 @@
 #include "platform/Storage.h"
 #include "reports/RtfListing.h"
 #include "resources/StringTable.h"
-#include "shell/ui/CommandRegistry.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 

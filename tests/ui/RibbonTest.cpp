@@ -1,9 +1,9 @@
-// The ribbon built on a plain frame: both forms against the transcribed layout,
+// The ribbon built on a plain frame: both forms against the program's command table,
 // the commands it sends, the states it asks for and the quick-access toolbar.
-#include "tests/shell/RibbonTableTranscript.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include "platform/Settings.h"
+#include "shell/RibbonTable.h"
 #include "shell/ui/Ribbon.h"
 
 #include <gtest/gtest.h>
@@ -73,33 +73,62 @@ void Close(Hosted& h)
     uitest::Pump();
 }
 
-void CompareWithTranscript(const CBrantlowRibbon& ribbon, bool job)
+// A drop-down menu of the table as DescribeMenu reads a built one back.
+std::vector<std::string> DescribeTableMenu(const std::vector<ribbontable::MenuEntry>& entries)
 {
-    const auto rows = ribbontranscript::Rows(job ? "job" : "nojob");
-    const auto menus = ribbontranscript::Menus();
-    const auto built = ribbon.DescribeBuilt();
-    ASSERT_EQ(built.size(), rows.size());
-    std::string lastCategory, lastPanel;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const auto& row = rows[i];
-        const auto& e = built[i];
-        SCOPED_TRACE(row.category + "/" + row.panel + "/" + row.label);
-        EXPECT_EQ(e.category, row.category);
-        EXPECT_EQ(e.panel, row.panel);
-        EXPECT_EQ(e.id, row.id);
-        EXPECT_EQ(e.label, row.label);
-        EXPECT_EQ(e.kind, row.kind);
-        const bool start = row.category != lastCategory || row.panel != lastPanel ||
-                           row.id == 36002 || row.id == 36005;
-        EXPECT_EQ(e.panelStart, start);
-        lastCategory = row.category;
-        lastPanel = row.panel;
-        if (row.kind.rfind("menu", 0) == 0) {
-            EXPECT_EQ(e.menu, menus.at(std::stoi(row.kind.substr(4))));
+    std::vector<std::string> out;
+    for (const auto& entry : entries) {
+        if (entry.IsSeparator()) {
+            out.push_back("0=-");
+        } else if (!entry.submenu.empty()) {
+            std::string s = "S:" + entry.label + ">";
+            const auto inner = DescribeTableMenu(entry.submenu);
+            for (size_t i = 0; i < inner.size(); ++i)
+                s += (i ? "," : "") + inner[i];
+            out.push_back(s);
         } else {
-            EXPECT_TRUE(e.menu.empty());
+            out.push_back(std::to_string(entry.id) + "=" + entry.label);
         }
     }
+    return out;
+}
+
+// The ribbon as built against the table the program builds it from (the
+// table itself is checked against the layout by the engine tests).
+void CompareWithTable(const CBrantlowRibbon& ribbon, bool job)
+{
+    const auto built = ribbon.DescribeBuilt();
+    size_t i = 0;
+    for (const auto& category : ribbontable::Form(job)) {
+        for (const auto& panel : category.panels) {
+            bool start = true;
+            for (const auto& element : panel.elements) {
+                SCOPED_TRACE(category.label + "/" + panel.label + "/" + element.label);
+                ASSERT_LT(i, built.size());
+                const auto& e = built[i++];
+                EXPECT_EQ(e.category, category.label);
+                EXPECT_EQ(e.panel, panel.label);
+                EXPECT_EQ(e.id, element.id);
+                EXPECT_EQ(e.label, element.label);
+                EXPECT_EQ(e.panelStart, start);
+                start = false;
+                switch (element.kind) {
+                case ribbontable::ElementKind::Button:
+                    EXPECT_EQ(e.kind, "button");
+                    EXPECT_TRUE(e.menu.empty());
+                    break;
+                case ribbontable::ElementKind::ComboBox:
+                    EXPECT_EQ(e.kind, "combo");
+                    break;
+                case ribbontable::ElementKind::MenuButton:
+                    EXPECT_EQ(e.kind, "menu" + std::to_string(element.menuResource));
+                    EXPECT_EQ(e.menu, DescribeTableMenu(element.menu));
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(i, built.size());
 }
 
 int VisibleQatTools(CBrantlowRibbon& ribbon) { return static_cast<int>(ribbon.GetQuickAccessBar()->GetToolsCount()); }
@@ -112,7 +141,7 @@ TEST(RibbonUi, NoJobFormMatchesTheLayout)
     Hosted h = Make(settings);
     EXPECT_FALSE(h.ribbon->IsJobFormShown());
     EXPECT_EQ(h.ribbon->TabLabels(), (std::vector<std::string>{"&File", "Options", "Help"}));
-    CompareWithTranscript(*h.ribbon, false);
+    CompareWithTable(*h.ribbon, false);
     EXPECT_EQ(h.ribbon->GetSurfaceCombo(), nullptr);
     EXPECT_EQ(h.ribbon->QuickAccessIds(), (std::vector<int>{57600, 57601, 57665}));
     EXPECT_EQ(VisibleQatTools(*h.ribbon), 3);
@@ -131,7 +160,7 @@ TEST(RibbonUi, JobFormMatchesTheLayout)
                                         "Grading", "Contour", "Measure", "Tools", "Outlets",
                                         "Drain", "Banks", "Pipes", "Reports", "Window",
                                         "Keyboard", "Help"}));
-    CompareWithTranscript(*h.ribbon, true);
+    CompareWithTable(*h.ribbon, true);
     wxComboBox* combo = h.ribbon->GetSurfaceCombo();
     ASSERT_NE(combo, nullptr);
     int picked = -1;
@@ -156,12 +185,12 @@ TEST(RibbonUi, SwitchingFormsRebuildsWithoutRepeats)
     Hosted h = Make(settings);
     h.ribbon->ShowJobForm(true);
     h.ribbon->ShowJobForm(false);
-    CompareWithTranscript(*h.ribbon, false);
+    CompareWithTable(*h.ribbon, false);
     EXPECT_EQ(h.ribbon->GetSurfaceCombo(), nullptr);
     h.ribbon->ShowJobForm(true);
     h.ribbon->ShowJobForm(true);
     uitest::Pump();
-    CompareWithTranscript(*h.ribbon, true);
+    CompareWithTable(*h.ribbon, true);
     Close(h);
 }
 

@@ -20,7 +20,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/kit/CommandRegistry.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
@@ -138,7 +138,7 @@ TEST_F(SurfaceCommandsTest, CopyTrianglesDialogChoosesSurfacesByWholeNames)
     Model().AddTriangle(1, 2, 5);
     Model().AddTriangle(2, 6, 5);
     ASSERT_EQ(Model().WriteModel(), 0);
-    surface::SurfaceByNumber(&List(), 1)->SetName("Surface1");
+    List().SurfaceByNumber(1)->SetName("Surface1");
     AddSurface(1, 2, "Surface10");
     AddSurface(1, 3, "Surface1 copy");
 
@@ -183,7 +183,7 @@ TEST_F(SurfaceCommandsTest, CopyTrianglesDialogChoosesSurfacesByWholeNames)
         EXPECT_EQ(dialog.GetReturnCode(), wxID_CANCEL) << c.message;
         EXPECT_TRUE(prompt_->Saw(c.message)) << c.message;
     }
-    surface::SurfaceByNumber(&List(), 2)->SetLocked(1);
+    List().SurfaceByNumber(2)->SetLocked(1);
     prompt_->Clear();
     CCopyTriToSurface dialog(&Job(), frame_);
     dialog.OnInitDialog();

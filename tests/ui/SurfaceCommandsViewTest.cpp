@@ -23,8 +23,8 @@
 #include "shell/ui/MainFrame.h"
 
 #include <wx/combobox.h>
-#include "shell/ui/CommandRegistry.h"
-#include "surface/ContourDrawing.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "planview/ContourDrawing.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
@@ -140,7 +140,7 @@ TEST_F(SurfaceCommandsViewTest, TheFirstPassAfterAnImportFormsTheSurfaceAndDraws
     EXPECT_NE(std::find(layers.begin(), layers.end(), planview::PlanLayer::Contours), layers.end());
     CContours* contours = surface::GetContours(job);
     EXPECT_TRUE(contours->IsRenderSetValid());
-    EXPECT_GT(contours->GetRenderSet().GetContourCount(), 5);
+    EXPECT_GT(GetContourRenderSet(*contours).GetContourCount(), 5);
     if (const platform::ImageSurface* scene = view->GetSceneCache()) {
         int inked = 0;
         for (int y = 0; y < scene->Height(); y += 3)

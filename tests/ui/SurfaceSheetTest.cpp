@@ -25,8 +25,8 @@
 #include "document/ui/BrantlowDocument.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/CommandRegistry.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
@@ -191,14 +191,14 @@ TEST_F(SurfaceSheetTest, AddDeleteAndResetSurfaces)
     page.Edit(230)->ChangeValue("0.250");
     page.SurfaceBox()->SetSelection(0);
     page.OnSelChangeSurface();
-    EXPECT_DOUBLE_EQ(surface::SurfaceByNumber(list_, 3)->GetContourInterval(0), 0.25);
+    EXPECT_DOUBLE_EQ(list_->SurfaceByNumber(3)->GetContourInterval(0), 0.25);
 
     // Deleting number 3 of five selects position 1.
     page.SurfaceBox()->SetSelection(2);
     page.OnSelChangeSurface();
     page.OnDeleteSurface();
     EXPECT_EQ(list_->GetCount(), 4);
-    EXPECT_EQ(surface::SurfaceByNumber(list_, 3), nullptr);
+    EXPECT_EQ(list_->SurfaceByNumber(3), nullptr);
     EXPECT_EQ(page.SurfaceBox()->GetSelection(), 1);
     EXPECT_EQ(sheet.m_surfaceNumber, 2);
 

@@ -1,4 +1,4 @@
-#include "document/ImportCommands.h"
+#include "import/ImportCommands.h"
 
 #include <algorithm>
 

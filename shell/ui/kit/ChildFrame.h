@@ -7,7 +7,7 @@
 #include <wx/docview.h>
 #include <wx/panel.h>
 
-#include "shell/ui/FrameInterfaces.h"
+#include "shell/ui/kit/FrameInterfaces.h"
 
 class CChildFrame : public wxPanel
 {

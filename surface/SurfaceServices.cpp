@@ -1,4 +1,4 @@
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "document/BrantlowDoc.h"
+#include "document/CalcMsg.h"
 #include "platform/Prompt.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
@@ -27,6 +28,16 @@ CSurfaceFormingView* FirstPlanView(CBrantlowDoc& doc)
 {
     CDocumentPlanViews* views = GetDocumentPlanViews();
     return views ? views->FindFirstPlanView(doc) : nullptr;
+}
+
+// After forming: the plan view that watched zooms to the job; without one the
+// job's views (if any) hear of it and redraw.
+void ShowFormed(CBrantlowDoc& doc, CSurfaceFormingView* view)
+{
+    if (view)
+        view->ZoomExtents();
+    else
+        calcmsg::Send(doc, {calcmsg::kZoomExtents, {}});
 }
 
 // Appends one triangle per position (the shortest list counts) and marks the
@@ -108,7 +119,7 @@ int CSurfaceServices::SelectPondingSurface()
     return ponding->GetNumber();
 }
 
-// ---- forming through the plan view ---------------------------------------------------------------
+// ---- forming ----------------------------------------------------------------------------------------------
 
 int CSurfaceServices::FormOfKind(int kind)
 {
@@ -117,17 +128,18 @@ int CSurfaceServices::FormOfKind(int kind)
     if (!list || list->GetCount() == 0 || !model) return -1;
     CSurfaceFormingView* view = FirstPlanView(m_doc);
 
+    // Without a plan view the forming keeps its own current surface.
+    CSurfaceForming forming(m_doc, view);
+
     CSurfaceParams* surface = surface::FirstSurfaceOfKind(list, kind);
     if (!surface) {
-        if (!view) return -1;
-        CSurfaceForming forming(m_doc, view);
         if (kind == 0)
             forming.CreateNaturalSurface();
         else if (kind == 1)
             forming.CreateDesignSurface();
         else
             forming.CreateDifferenceSurface();
-        view->ZoomExtents();
+        ShowFormed(m_doc, view);
         return -1;
     }
     // The surface's own number names its stream.
@@ -135,9 +147,7 @@ int CSurfaceServices::FormOfKind(int kind)
     model->Clear();
     model->SetModelNumber(number);
     model->ReadModel(false);
-    if (!view) return number;
-    view->SetCurrentSurface(number);
-    CSurfaceForming forming(m_doc, view);
+    forming.View().SetCurrentSurface(number);
     if (kind == 0 && model->GetTriangleCount() == 0) {
         forming.CreateNaturalSurface();
     } else if (kind == 4 && model->GetTriangleCount() == 0) {
@@ -146,7 +156,7 @@ int CSurfaceServices::FormOfKind(int kind)
         forming.FormDifferenceModel();
     }
     forming.FormContours();
-    view->ZoomExtents();
+    ShowFormed(m_doc, view);
     return number;
 }
 
@@ -156,21 +166,20 @@ int CSurfaceServices::FormDifferenceSurface() { return FormOfKind(4); }
 
 int CSurfaceServices::UpdateDesignSurface()
 {
-    return UpdateThroughPlanView(&CSurfaceForming::UpdateDesignSurface);
+    return UpdateFromNatural(&CSurfaceForming::UpdateDesignSurface);
 }
 
 int CSurfaceServices::UpdateDifferenceSurface()
 {
-    return UpdateThroughPlanView(&CSurfaceForming::UpdateDifferenceSurface);
+    return UpdateFromNatural(&CSurfaceForming::UpdateDifferenceSurface);
 }
 
-int CSurfaceServices::UpdateThroughPlanView(void (CSurfaceForming::*update)())
+int CSurfaceServices::UpdateFromNatural(void (CSurfaceForming::*update)())
 {
     CSurfaceFormingView* view = FirstPlanView(m_doc);
-    if (!view) return -1;
     CSurfaceForming forming(m_doc, view);
     (forming.*update)();
-    view->ZoomExtents();
+    ShowFormed(m_doc, view);
     return -1;
 }
 
@@ -272,8 +281,8 @@ void CSurfaceServices::AppendAndStore(const std::vector<std::int32_t>& p0,
     AddToModel(model, p0, p1, p2);
     if (model.WriteModel() != 0) return;  // told; the triangles stay in memory
     model.ReadModel(true);
-    CSurfaceParams* entry =
-        surface::SurfaceByNumber(surface::GetSurfaceList(m_doc), model.GetModelNumber());
+    CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
+    CSurfaceParams* entry = list ? list->SurfaceByNumber(model.GetModelNumber()) : nullptr;
     if (entry) {
         FormSurfaceParams params = surface::MakeFormParams(*entry);
         surface::EnforceBreaklinesOf(m_doc, model, nullptr, params);
@@ -298,8 +307,8 @@ void CSurfaceServices::SetSurfaceTriangles(int kind, std::uint8_t locked,
         AddSurfaceFromTriangles(kind, locked, p0, p1, p2);
         return;
     }
-    CSurfaceParams* entry =
-        surface::SurfaceByNumber(surface::GetSurfaceList(m_doc), model->GetModelNumber());
+    CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
+    CSurfaceParams* entry = list ? list->SurfaceByNumber(model->GetModelNumber()) : nullptr;
     if (entry) {
         entry->SetLocked(locked);
         Widen(kind, *entry, p0, p1, p2);

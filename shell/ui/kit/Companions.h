@@ -5,7 +5,7 @@
 // The main frame calls:
 //   - SetKeyboardOption(app.m_nKeyboard) at start and from its Keyboard option
 //     command (OnKeyboardOption toggles it and writes "Options"/"Keyboard");
-//   - ShowKeyboard()/HideKeyboard() as CMainFrame::ShowKeyboard/HideKeyboard;
+//   - ShowKeyboard()/HideKeyboard() as its own ShowKeyboard/HideKeyboard;
 //   - OnKeyCommand(id) for the commands 36000-36015;
 //   - OpenInQrv(path, saveAndClose) for command 32874;
 //   - CQrvReceiver::Start(openJob) once it is up, with a callback that opens

@@ -1,4 +1,4 @@
-#include "shell/ui/UGExcel.h"
+#include "shell/ui/kit/UGExcel.h"
 
 #include <wx/colordlg.h>
 #include <wx/fontdlg.h>

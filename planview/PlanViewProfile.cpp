@@ -1,4 +1,4 @@
-#include "planview/ui/PlanViewProfile.h"
+#include "planview/PlanViewProfile.h"
 
 #include <cstdio>
 #include <cstdlib>

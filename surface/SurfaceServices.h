@@ -1,7 +1,9 @@
 // The job document's surface services: every subsystem that needs the
 // natural, design, difference or ponding surface asks these, and they load
 // that surface's triangles into the document's one working model. Forming
-// and updating go through the document's plan view; surfaces made from the
+// and updating need no window: the engine forms and stores the surface and
+// tells the job's views, and a plan view, when there is one, shows the
+// forming as it goes and redraws afterwards; surfaces made from the
 // triangle lists of a reader; height queries, triangle selection and the
 // renumbering of repeated point numbers.
 //
@@ -56,9 +58,11 @@ public:
     // none, and -1 without a message when the list is empty.
     int SelectPondingSurface();
 
-    // ---- forming through the plan view -------------------------------------------------
-    // The number of the surface used, or -1 (no list, no surface of the kind,
-    // or no plan view).
+    // ---- forming ---------------------------------------------------------------------------
+    // The number of the surface used, or -1 (no list, or no surface of the
+    // kind: one is then created when the points allow). The job's first plan
+    // view, if any, shows the forming; without one the job's views are sent
+    // the zoom-to-extents message when it is done.
     int FormNaturalSurface();
     int FormDesignSurface();
     int FormDifferenceSurface();
@@ -98,7 +102,7 @@ public:
 private:
     int SelectOfKind(int kind, int flag, bool passOverEmpty);
     int FormOfKind(int kind);
-    int UpdateThroughPlanView(void (CSurfaceForming::*update)());
+    int UpdateFromNatural(void (CSurfaceForming::*update)());
     std::unique_ptr<FormTri> LoadCopyOfKind(int kind);
     void Widen(int kind, class CSurfaceParams& surface, const std::vector<std::int32_t>& p0,
                const std::vector<std::int32_t>& p1, const std::vector<std::int32_t>& p2);

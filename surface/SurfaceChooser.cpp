@@ -1,4 +1,4 @@
-#include "shell/SurfaceChooser.h"
+#include "surface/SurfaceChooser.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "shell/ui/FrameInterfaces.h"
+#include "shell/ui/kit/FrameInterfaces.h"
 
 namespace shellhooks {
 

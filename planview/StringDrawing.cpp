@@ -1,12 +1,10 @@
 // Drawing a string store's strings on a canvas: extents, the in-view test,
 // the drawing batches and the drawing pass.
-#include "core/StringDrawing.h"
+#include "planview/StringDrawing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include "core/Arcs.h"
 #include "core/Geometry.h"
@@ -26,21 +24,11 @@ constexpr int kMaxChords = 3600;
 // the pattern's texts and offsets next to an edge still show.
 constexpr double kPatternMargin = 32.0;
 
-struct KeptBatches {
+// The batches a store keeps for the drawing pass.
+struct KeptBatches : CDrawingCache {
     bool built = false;
     StringRenderSet set;
 };
-
-struct BatchCache {
-    std::mutex mutex;
-    std::unordered_map<const CStringStore*, std::unique_ptr<KeptBatches>> entries;
-};
-
-// Never destroyed, so that stores released while the program ends find it.
-BatchCache& Cache() {
-    static auto* cache = new BatchCache();
-    return *cache;
-}
 
 // The extents of a string's vertices with coordinates (1e15, -1e15, 1e15,
 // -1e15 when none has them).
@@ -213,10 +201,12 @@ void BuildRenderLots(CStringStore& store, StringRenderSet& set) {
 }
 
 const StringRenderSet& GetRenderLots(CStringStore& store) {
-    BatchCache& cache = Cache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    auto& entry = cache.entries[&store];
-    if (!entry) entry = std::make_unique<KeptBatches>();
+    auto* entry = dynamic_cast<KeptBatches*>(store.GetDrawingCache());
+    if (!entry) {
+        auto made = std::make_unique<KeptBatches>();
+        entry = made.get();
+        store.SetDrawingCache(std::move(made));
+    }
     const CPointDatabase* points = store.GetPointDatabase();
     const bool pointsChanged = points && !points->IsUnchanged();
     if (!entry->built || !store.AreBatchesBuilt() || pointsChanged) {
@@ -227,11 +217,8 @@ const StringRenderSet& GetRenderLots(CStringStore& store) {
     return entry->set;
 }
 
-void ReleaseRenderLots(const CStringStore* store) {
-    BatchCache& cache = Cache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    if (store) cache.entries.erase(store);
-    else cache.entries.clear();
+void ReleaseRenderLots(CStringStore* store) {
+    if (store) store->SetDrawingCache(nullptr);
 }
 
 // ---------------------------------------------------------------- drawing

@@ -1,4 +1,4 @@
-#include "surface/ContourDrawing.h"
+#include "planview/ContourDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,13 +63,25 @@ int PrecisionOf(double interval)
 
 }  // namespace
 
+RenderContourSet& GetContourRenderSet(CContours& contours)
+{
+    auto* set = dynamic_cast<RenderContourSet*>(contours.GetRenderCache());
+    if (!set) {
+        auto made = std::make_unique<RenderContourSet>();
+        set = made.get();
+        contours.SetRenderCache(std::move(made));
+    }
+    return *set;
+}
+
 bool LoadRenderContourSet(CContours& contours, int surfaceNumber, RenderContourSet& set,
                           const platform::CancelToken* cancel)
 {
     set.Clear();
     platform::Colour posMajor = 0, negMajor = 0, posMinor = 0, negMinor = 0;
     double majorWidth = 1.0, minorWidth = 1.0;
-    if (CSurfaceParams* s = surface::SurfaceByNumber(contours.GetSurfaceList(), surfaceNumber)) {
+    CSurfaceParamsList* list = contours.GetSurfaceList();
+    if (CSurfaceParams* s = list ? list->SurfaceByNumber(surfaceNumber) : nullptr) {
         posMajor = s->GetPosMajorColor();
         negMajor = s->GetNegMajorColor();
         posMinor = s->GetPosMinorColor();
@@ -385,7 +397,7 @@ void PaintContourLayer(planview::PlanLayerContext& context)
     CContours* contours = surface::GetContours(context.doc);
     if (!contours) return;
     const int surfaceNumber = context.currentSurface;
-    RenderContourSet& set = contours->GetRenderSet();
+    RenderContourSet& set = GetContourRenderSet(*contours);
     if (!contours->IsRenderSetValid() || contours->GetRenderSetSurface() != surfaceNumber) {
         LoadRenderContourSet(*contours, surfaceNumber, set);
         contours->SetRenderSetValid(surfaceNumber);

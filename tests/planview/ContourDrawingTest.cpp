@@ -9,7 +9,7 @@
 #include "planview/LineTypes.h"
 #include "planview/PlanLayers.h"
 #include "platform/Canvas.h"
-#include "surface/ContourDrawing.h"
+#include "planview/ContourDrawing.h"
 #include "surface/Contours.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
@@ -237,7 +237,7 @@ void PutContourStream(platform::Storage& storage, int n)
 TEST_F(ContourDrawingJobTest, TheRenderSetTakesTheSurfacesColoursAndSkipsMinorLabels)
 {
     CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
-    CSurfaceParams* s = surface::SurfaceByNumber(list, 1);
+    CSurfaceParams* s = list->SurfaceByNumber(1);
     s->SetPosMinorColor(0x000011);
     s->SetNegMajorColor(0x000022);
     s->SetPosMajorColor(0x000022);
@@ -286,7 +286,7 @@ TEST_F(ContourDrawingJobTest, ThePainterDrawsTheShownSurfacesContoursWithLabels)
     ASSERT_TRUE(planview::PaintLayer(planview::PlanLayer::Contours, context));
     EXPECT_TRUE(contours->IsRenderSetValid());
     EXPECT_EQ(contours->GetRenderSetSurface(), 1);
-    const RenderContourSet& set = contours->GetRenderSet();
+    const RenderContourSet& set = GetContourRenderSet(*contours);
     EXPECT_GT(set.GetContourCount(), 10);
     int inked = 0;
     for (int y = 0; y < 600; y += 2)
@@ -302,7 +302,7 @@ TEST_F(ContourDrawingJobTest, ThePainterDrawsTheShownSurfacesContoursWithLabels)
     context.currentSurface = 2;
     planview::PaintLayer(planview::PlanLayer::Contours, context);
     EXPECT_EQ(contours->GetRenderSetSurface(), 2);
-    EXPECT_EQ(contours->GetRenderSet().GetContourCount(), 0);
+    EXPECT_EQ(GetContourRenderSet(*contours).GetContourCount(), 0);
     planview::RegisterLayerPainter(planview::PlanLayer::Contours, {});
 }
 

@@ -3,7 +3,7 @@
 // reads the chosen surface only when it held another one).
 #include <gtest/gtest.h>
 
-#include "shell/SurfaceChooser.h"
+#include "surface/SurfaceChooser.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"

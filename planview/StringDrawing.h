@@ -86,9 +86,9 @@ void MarkStringsInView(CStringStore& store, double x0, double y0, double x1, dou
 void BuildRenderLots(CStringStore& store, StringRenderSet& set);
 // The store's kept batches (built now when they are not built or stale).
 const StringRenderSet& GetRenderLots(CStringStore& store);
-// Forgets the kept batches of a store (call when a store is destroyed, or
-// with nullptr to forget all).
-void ReleaseRenderLots(const CStringStore* store);
+// Forgets the kept batches of a store (they go with the store anyway);
+// nullptr does nothing.
+void ReleaseRenderLots(CStringStore* store);
 
 // Draws the store's visible strings. Returns the number of batches drawn.
 int RenderStrings(CStringStore& store, const StringDrawContext& context);

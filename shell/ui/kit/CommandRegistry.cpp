@@ -1,4 +1,4 @@
-#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/kit/CommandRegistry.h"
 
 #include <map>
 #include <mutex>

@@ -1,15 +1,19 @@
 // The document's surface services: selecting surfaces into the working
-// model by their own numbers, forming through the plan view, surfaces from
+// model by their own numbers, forming with or without a plan view, surfaces from
 // triangle lists and the renumbering of repeated point numbers.
 #include <gtest/gtest.h>
 
-#include "document/SurfaceServices.h"
-#include "surface/ContourDrawing.h"
+#include <algorithm>
+
+#include "surface/SurfaceServices.h"
+#include "document/CalcMsg.h"
+#include "planview/ContourDrawing.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
+#include "tests/TestNames.h"
 #include "tests/surface/SurfaceJobTest.h"
 
 namespace {
@@ -119,12 +123,27 @@ TEST_F(SurfaceServicesTest, PondingSurfaceAlreadyLoadedAnswersItsNumber)
     EXPECT_EQ(prompt_->Count(), 0u);
 }
 
-TEST_F(SurfaceServicesTest, FormingWithoutAPlanViewDoesNothing)
+TEST_F(SurfaceServicesTest, FormingWithoutAPlanViewFormsStoresAndTellsTheViews)
 {
+    std::vector<int> codes;
+    const int id =
+        calcmsg::Subscribe(*doc_, [&](const calcmsg::Message& m) { codes.push_back(m.code); });
     CSurfaceServices services(*doc_);
-    EXPECT_EQ(services.FormDesignSurface(), -1);  // no design surface, no view
+    // No design surface yet: one is made from the design heights and stored.
+    EXPECT_EQ(services.FormDesignSurface(), -1);
+    ASSERT_EQ(List().GetCount(), 2);
+    CSurfaceParams* design = surface::FirstSurfaceOfKind(&List(), kSurfaceDesign);
+    ASSERT_NE(design, nullptr);
+    const int number = design->GetNumber();
+    EXPECT_TRUE(doc_->GetSurfaceStorage()->OpenStream("model" + std::to_string(number)));
+    // Now there is one: it is loaded by its own number and formed again.
+    EXPECT_EQ(services.FormDesignSurface(), number);
+    EXPECT_EQ(Model().GetModelNumber(), number);
+    EXPECT_GT(Model().GetTriangleCount(), 0);
     EXPECT_EQ(services.UpdateDesignSurface(), -1);
-    EXPECT_EQ(List().GetCount(), 1);
+    calcmsg::Unsubscribe(id);
+    // Each time the job's views were told to show the job anew.
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), calcmsg::kZoomExtents), 3);
 }
 
 TEST_F(SurfaceServicesTest, SurfacesFromTriangleLists)
@@ -135,7 +154,7 @@ TEST_F(SurfaceServicesTest, SurfacesFromTriangleLists)
     EXPECT_EQ(List().GetCount(), 1);
     EXPECT_EQ(Model().GetModelNumber(), 1);
     EXPECT_EQ(Model().GetTriangleCount(), 2);
-    EXPECT_TRUE(surface::SurfaceByNumber(&List(), 1)->GetLocked());
+    EXPECT_TRUE(List().SurfaceByNumber(1)->GetLocked());
     // Appends to what is there; without the store flag nothing is written.
     services.SetSurfaceTriangles(0, 0, {8}, {9}, {14}, false);
     EXPECT_EQ(Model().GetTriangleCount(), 3);
@@ -221,7 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RenumberCase{{5, 1234, 5, 5}, 2, {5, 1234, 2000, 2001}},
                       // A first point numbered 999999 is no duplicate.
                       RenumberCase{{999999, 3}, 0, {999999, 3}},
-                      RenumberCase{{1, 2, 3}, 0, {1, 2, 3}}));
+                      RenumberCase{{1, 2, 3}, 0, {1, 2, 3}}),
+    [](const auto& info) {
+        std::string text = "points";
+        for (int number : info.param.numbers) text += " " + std::to_string(number);
+        return testnames::CaseName(info.index, text);
+    });
 
 }  // namespace
 

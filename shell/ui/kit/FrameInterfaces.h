@@ -100,6 +100,17 @@ public:
     virtual void SetCurrentSurfaceNumber(int number) = 0;
 };
 
+// A profile window's view: the section profile (display section), the drain
+// profile or the pipe profile. The frame tiles, toggles and asks for them by
+// this, never by their class names.
+class IProfileView
+{
+public:
+    enum class Kind { Section, Drain, Pipe };
+    virtual ~IProfileView() = default;
+    virtual Kind GetProfileKind() const = 0;
+};
+
 // A plan view's grading grids (grid reset, 1011).
 class IPlanGridView
 {
@@ -123,7 +134,8 @@ public:
 };
 
 // A plan view that takes the receiver's fixes ("gps_input"); only plan views
-// derive from it.
+// derive from it. The frame hands a fix to the first of the job's views that
+// does.
 class IGpsInputView
 {
 public:

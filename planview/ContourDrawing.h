@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DrawingCache.h"
 #include "planview/ScreenConversions.h"
 #include "platform/Canvas.h"
 
@@ -44,7 +45,7 @@ struct RenderContour {
     const platform::CanvasPoint& GetPoint(int i) const { return points[static_cast<std::size_t>(i)]; }
 };
 
-class RenderContourSet {
+class RenderContourSet : public CDrawingCache {
 public:
     void Clear();
     // The entry of that colour and width (a new one when there is none).
@@ -63,6 +64,9 @@ private:
     std::vector<double> m_widths;
     std::vector<std::unique_ptr<RenderContour>> m_contours;
 };
+
+// The contour set's render set, made on first use and kept with it.
+RenderContourSet& GetContourRenderSet(CContours& contours);
 
 // Rebuilds the set from "contour<surface>" of the contour set's storage, with
 // the surface's colours and widths (black and 1 without a surface). A

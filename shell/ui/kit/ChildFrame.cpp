@@ -1,11 +1,10 @@
-#include "shell/ui/ChildFrame.h"
+#include "shell/ui/kit/ChildFrame.h"
 
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
 
-#include "shell/ui/BrantlowApp.h"
-#include "shell/ui/MainFrame.h"
+#include "shell/ui/kit/FrameServices.h"
 
 CChildFrame::CChildFrame(wxWindow* notebook, wxView* view)
     : wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -59,10 +58,10 @@ bool CPlanPlaceholderView::OnCreate(wxDocument* doc, long flags)
 {
     if (!wxView::OnCreate(doc, flags))
         return false;
-    CMainFrame* frame = wxGetApp().GetMainFrame();
+    kit::IFrameServices* frame = kit::GetFrameServices();
     if (!frame)
         return false;
-    auto* page = new CChildFrame(frame->GetJobNotebook(), this);
+    auto* page = new CChildFrame(frame->GetJobNotebookWindow(), this);
     page->SetViewWindow(new CPlanCanvas(page, this));
     SetFrame(page);
     frame->AddJobWindow(page, wxFileName(doc->GetFilename()).GetName());
@@ -82,7 +81,7 @@ bool CPlanPlaceholderView::OnClose(bool deleteWindow)
             canvas->Detach();
         page->DetachView();
         SetFrame(nullptr);
-        if (CMainFrame* frame = wxGetApp().GetMainFrame(); frame && deleteWindow)
+        if (kit::IFrameServices* frame = kit::GetFrameServices(); frame && deleteWindow)
             frame->RemoveJobWindow(page);
     }
     return true;
@@ -91,6 +90,6 @@ bool CPlanPlaceholderView::OnClose(bool deleteWindow)
 void CPlanPlaceholderView::OnChangeFilename()
 {
     if (auto* page = dynamic_cast<CChildFrame*>(GetFrame()); page && GetDocument())
-        if (CMainFrame* frame = wxGetApp().GetMainFrame())
+        if (kit::IFrameServices* frame = kit::GetFrameServices())
             frame->SetJobWindowTitle(page, GetDocument()->GetUserReadableName());
 }

@@ -1,4 +1,4 @@
-#include "shell/ui/MyCug.h"
+#include "shell/ui/kit/MyCug.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 #include "coords/StatePlane.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/Companions.h"
+#include "shell/ui/kit/Companions.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>

@@ -1,4 +1,4 @@
-#include "document/GuidanceImport.h"
+#include "import/GuidanceImport.h"
 
 #include "core/Geometry.h"
 

@@ -1,0 +1,39 @@
+#include "planview/ui/PlanViewBinding.h"
+
+#include <memory>
+
+#include "planview/ui/BrantlowView.h"
+#include "surface/ui/SurfaceViewAdaptor.h"
+
+namespace {
+
+class BrantlowViewBinding : public surfaceui::PlanViewBinding {
+public:
+    bool IsPlanView(wxView* view) const override { return Plan(view) != nullptr; }
+    int GetCurrentSurface(wxView* view) const override { return Plan(view)->GetCurrentSurface(); }
+    void SetCurrentSurface(wxView* view, int number) override
+    {
+        Plan(view)->SetCurrentSurface(number);
+    }
+    void DrawWorldLine(wxView* view, double x1, double y1, double x2, double y2,
+                       std::uint32_t colour) override
+    {
+        Plan(view)->DrawWorldLine(x1, y1, x2, y2, colour);
+    }
+    void DrawSegment(wxView* view, double x1, double y1, double x2, double y2) override
+    {
+        Plan(view)->DrawSegment(x1, y1, x2, y2);
+    }
+    void Redraw(wxView* view) override { Plan(view)->InvalidateScene(); }
+    void ZoomExtents(wxView* view) override { Plan(view)->OnZoomExtents(); }
+
+private:
+    static CBrantlowView* Plan(wxView* view) { return dynamic_cast<CBrantlowView*>(view); }
+};
+
+}  // namespace
+
+void InstallPlanViewBinding()
+{
+    surfaceui::SetPlanViewBinding(std::make_shared<BrantlowViewBinding>());
+}

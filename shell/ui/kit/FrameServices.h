@@ -1,0 +1,68 @@
+// What the program's main frame offers the subsystem windows: its panes, its
+// status bar, the job notebook their views live in, the surface chooser and
+// the foreign file waiting to be imported. The main frame implements it; a
+// subsystem's window reaches it through GetFrameServices() and never names
+// the frame or the application.
+#pragma once
+
+#include <string>
+
+class CBrantlowDocument;
+class CChildFrame;
+struct CPendingImport;
+class CProgressStatusBar1;
+class wxString;
+class wxWindow;
+
+namespace kit {
+
+class IFrameServices
+{
+public:
+    virtual ~IFrameServices() = default;
+
+    // The frame as a window (parent for dialogs, target of commands).
+    virtual wxWindow* GetFrameWindow() = 0;
+
+    // ---- panes ---------------------------------------------------------------------
+    virtual void AddMessage(const std::string& text) = 0;
+    virtual void ShowMessagePane() = 0;
+    virtual bool IsPaneShown(int paneId) const = 0;
+    // Lays out and repaints the Points pane when it is shown.
+    virtual void RefreshPointsPane() = 0;
+    // The Grid pane's "View" tick.
+    virtual bool IsGridShown() const = 0;
+
+    // ---- status bar ------------------------------------------------------------------
+    virtual CProgressStatusBar1& GetStatusBar() = 0;
+
+    // ---- job notebook ----------------------------------------------------------------
+    // The notebook job windows are made in, and their coming and going.
+    virtual wxWindow* GetJobNotebookWindow() const = 0;
+    virtual void AddJobWindow(CChildFrame* page, const wxString& title) = 0;
+    virtual void RemoveJobWindow(CChildFrame* page) = 0;
+    virtual void SetJobWindowTitle(CChildFrame* page, const wxString& title) = 0;
+    // All job windows back into one strip.
+    virtual void UnsplitJobWindows() = 0;
+    virtual void RecalcLayoutAndTile() = 0;
+    virtual CBrantlowDocument* GetActiveJob() const = 0;
+
+    // ---- surface chooser -------------------------------------------------------------
+    virtual void UpdateSurfaceCombo() = 0;
+    virtual void RefreshSurfaceCombo(int surfaceNumber = 0) = 0;
+    virtual void SetSurfaceComboSel(int position) = 0;
+
+    // ---- pending import --------------------------------------------------------------
+    // The foreign file the program was asked to open, waiting for a job.
+    virtual CPendingImport& GetPendingImport() = 0;
+    // Whether the program was started with files to import.
+    virtual bool StartedWithImports() const = 0;
+};
+
+// The running program's frame; null before it is made and after it has gone
+// (and in tests that make no frame).
+IFrameServices* GetFrameServices();
+// The frame registers itself when made and clears itself when destroyed.
+void SetFrameServices(IFrameServices* services);
+
+}  // namespace kit

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs a command on an X server of its own (Xvfb, 1600x1000, 24 bits). The
+# server picks a free display number itself (-displayfd), so any number of
+# these can start at once, as the UI tests do under `ctest -j`.
+set -u
+dir=$(mktemp -d "${TMPDIR:-/tmp}/brantlow-xvfb.XXXXXX") || exit 1
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+server=$!
+tries=0
+while [ ! -s "$dir/display" ]; do
+    if ! kill -0 "$server" 2>/dev/null || [ $tries -ge 200 ]; then
+        echo "run-under-xvfb: Xvfb did not start" >&2
+        cat "$dir/log" >&2
+        kill "$server" 2>/dev/null
+        rm -rf "$dir"
+        exit 1
+    fi
+    tries=$((tries + 1))
+    sleep 0.05
+done
+DISPLAY=":$(head -n 1 "$dir/display")"
+export DISPLAY
+"$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+rm -rf "$dir"
+exit $status
