@@ -17,7 +17,7 @@
 #include "core/StringStore.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 #include "import/BinaryReader.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"

@@ -10,7 +10,7 @@
 #include "core/Geometry.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 #include "export/ExportFile.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"

@@ -13,7 +13,7 @@
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "platform/Prompt.h"

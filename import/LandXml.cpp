@@ -13,7 +13,7 @@
 #include "core/StringStore.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 #include "import/PointBatch.h"
 #include "import/XmlText.h"
 #include "platform/Progress.h"
@@ -865,7 +865,7 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
             ++result.surfaces;
             result.triangles += static_cast<std::int64_t>(p0.size());
             FormTri* model = surface::GetWorkingModel(doc);
-            if (CSurfaceParams* entry = surface::SurfaceByNumber(list, model->GetModelNumber()))
+            if (CSurfaceParams* entry = list->SurfaceByNumber(model->GetModelNumber()))
                 if (!s.name.empty()) entry->SetName(s.name);
         };
         if (s.hasPnts) {
@@ -900,7 +900,7 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
             if (services.AddSurfaceFromTriangles(kindNumber, 1, {}, {}, {})) {
                 ++result.surfaces;
                 FormTri& model = *surface::GetWorkingModel(doc);
-                CSurfaceParams* entry = surface::SurfaceByNumber(list, model.GetModelNumber());
+                CSurfaceParams* entry = list->SurfaceByNumber(model.GetModelNumber());
                 if (entry) {
                     if (!s.name.empty()) entry->SetName(s.name);
                     if (!s.ids.empty()) {

@@ -13,7 +13,7 @@
 #include "core/StringStore.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "surface/FormTri.h"

@@ -24,6 +24,11 @@
 
 namespace platform {
 
+// Names under which the programs of this family listen on the messenger.
+inline constexpr const char* kBrantlowPeer = "brantlow";
+inline constexpr const char* kQrvPeer = "qrv";
+inline constexpr const char* kTapboardPeer = "tapboard";
+
 // The folder of the sockets, with a trailing '/'; made (mode 0700) when
 // missing. Empty when no safe folder can be had.
 std::string MessengerFolder();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Messenger.h"
+
 namespace qrvlink {
 
 // Message code: open the job whose path follows.
@@ -15,9 +17,9 @@ constexpr std::uint32_t kOpenJobCode = 20;
 constexpr std::size_t kBlockSize = 256;
 
 // Names under which the programs listen on the messenger.
-inline constexpr const char* kBrantlowName = "brantlow";
-inline constexpr const char* kQrvName = "qrv";
-inline constexpr const char* kTapboardName = "tapboard";
+inline constexpr const char* kBrantlowName = platform::kBrantlowPeer;
+inline constexpr const char* kQrvName = platform::kQrvPeer;
+inline constexpr const char* kTapboardName = platform::kTapboardPeer;
 
 // "\"" + path + "\"".
 std::string QuotedPath(const std::string& path);

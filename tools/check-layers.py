@@ -47,7 +47,7 @@ UI_ORDER = [
 ]
 # The separate keyboard program sits beside the rest: wx, plus the lowest layers.
 KEYBOARD = "keyboard"
-KEYBOARD_MAY_INCLUDE = {"resources", "platform"}
+KEYBOARD_MAY_INCLUDE = {"resources", "platform", "platform/ui"}
 
 RANK = {name: i for i, name in enumerate(ENGINE_ORDER + UI_ORDER)}
 SKIP_TOP = {"build", "tests", "bench", "tools", "samples", ".git"}

@@ -5,10 +5,10 @@
 
 #include "coords/SwissGrid.h"
 #include "document/CalcMsg.h"
-#include "document/ImportCommands.h"
+#include "import/ImportCommands.h"
 #include "document/ui/BrantlowDocument.h"
 #include "platform/Prompt.h"
-#include "shell/ui/CommandRegistry.h"
+#include "shell/ui/kit/CommandRegistry.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 

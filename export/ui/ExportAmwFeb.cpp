@@ -10,7 +10,7 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 CExportAmwFeb::CExportAmwFeb(CBrantlowDoc* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Export AMW FBG File."), m_pDoc(doc)

@@ -9,8 +9,8 @@
 #include "export/ui/ExportMultiplane.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
-#include "shell/ui/CommandRegistry.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 

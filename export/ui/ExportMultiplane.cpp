@@ -13,7 +13,7 @@
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 

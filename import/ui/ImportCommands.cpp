@@ -29,11 +29,10 @@ wxWindow* FrameOf(wxWindow* given) { return given ? given : (wxTheApp ? wxTheApp
 
 // The pending foreign file, taken (and cleared) by whichever import runs next.
 bool TakePendingPath(std::string& path) {
-    kit::IFrameServices* frame = kit::GetFrameServices();
-    if (!frame || frame->GetPendingImport().path.empty()) return false;
-    CPendingImport& pending = frame->GetPendingImport();
-    path = pending.path;
-    pending.path.clear();
+    CPendingImport* pending = kit::GetPendingImport();
+    if (!pending || pending->path.empty()) return false;
+    path = pending->path;
+    pending->path.clear();
     return true;
 }
 
@@ -115,8 +114,8 @@ void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc) {
 }
 
 int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc) {
-    kit::IFrameServices* frameServices = kit::GetFrameServices();
-    if (!frameServices) return 0;
+    CPendingImport* pending = kit::GetPendingImport();
+    if (!pending) return 0;
     wxWindow* frame = FrameOf(parent);
     importcmd::PendingServices services;
     services.hasReader = [](int flag) { return import::HasReader(static_cast<import::ReaderFlag>(flag)); };
@@ -131,7 +130,7 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc) {
         commands::Context context{frame, &doc, doc.GetFirstView()};
         return commands::Run(importcmd::kCommandLandXml, context);
     };
-    return importcmd::ImportPendingFile(frameServices->GetPendingImport(), frameServices->StartedWithImports(),
+    return importcmd::ImportPendingFile(*pending, kit::StartedWithImports(),
                                         platform::CurrentPrompt(), services);
 }
 

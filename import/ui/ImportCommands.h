@@ -2,7 +2,7 @@
 // pending when a foreign file was opened (run on the plan view's first draw).
 #pragma once
 
-#include "document/ImportCommands.h"
+#include "import/ImportCommands.h"
 
 class wxWindow;
 class CBrantlowDocument;

@@ -11,12 +11,13 @@
 
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
-#include "document/ImportCommands.h"
+#include "import/ImportCommands.h"
 #include "document/ui/BrantlowDocument.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/ui/BrantlowApp.h"
-#include "shell/ui/CommandRegistry.h"
+#include "shell/JobOpening.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/CommandRegistry.h"
 
 namespace {
 
@@ -93,10 +94,10 @@ namespace importui {
 void RunKmlCommand(wxWindow* frame, CBrantlowDocument& doc)
 {
     std::string path;
-    auto* app = dynamic_cast<CBrantlowApp*>(wxTheApp);
-    if (app && !app->m_pendingImport.path.empty()) {
-        path = app->m_pendingImport.path;
-        app->m_pendingImport.path.clear();
+    CPendingImport* pending = kit::GetPendingImport();
+    if (pending && !pending->path.empty()) {
+        path = pending->path;
+        pending->path.clear();
     } else {
         wxFileDialog chooser(frame, "Open", "", kml::kInitialName, W(importcmd::WxFilter(kml::kFilter)),
                              wxFD_OPEN | wxFD_FILE_MUST_EXIST);

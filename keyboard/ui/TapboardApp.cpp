@@ -4,7 +4,6 @@
 #include "platform/Messenger.h"
 #include "platform/Shell.h"
 #include "platform/ui/WxSettings.h"
-#include "shell/QrvLink.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -32,7 +31,7 @@ public:
         }
         // Without a usable socket folder the keyboard still types; the main
         // program then finds it by its process name.
-        m_messenger.Listen(qrvlink::kTapboardName, [](const platform::MessengerMessage&) { return false; });
+        m_messenger.Listen(platform::kTapboardPeer, [](const platform::MessengerMessage&) { return false; });
         m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_messenger.ProcessPending(0); });
         m_timer.Start(200);
 
@@ -73,7 +72,7 @@ int main(int argc, char** argv)
     }
     // The main program looks for the keyboard under its messenger name; a
     // second keyboard is not started beside one that runs.
-    if (platform::PeerAnswers(qrvlink::kTapboardName))
+    if (platform::PeerAnswers(platform::kTapboardPeer))
         return 0;
     wxApp::SetInstance(new CTapboardApp(std::move(sender)));
     const int result = wxEntry(argc, argv);

@@ -919,7 +919,7 @@ planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
         return dochooks::ImportPendingFile(m_window ? static_cast<wxWindow*>(m_window) : nullptr,
                                            *doc);
     };
-    s.startedWithImports = [frame] { return frame && frame->StartedWithImports(); };
+    s.startedWithImports = [] { return kit::StartedWithImports(); };
     s.askAutomaticSurfaces = [] {
         return platform::CurrentPrompt().Question(kAskAutomaticSurfaces,
                                                   platform::QuestionButtons::YesNo) ==

@@ -97,6 +97,7 @@ std::vector<std::string> CBrantlowDocManager::RecentFiles() const
 
 CBrantlowApp::CBrantlowApp()
 {
+    kit::SetPendingImportSource(&m_pendingImport, &m_bStartedWithImports);
     Bind(wxEVT_MENU, &CBrantlowApp::OnFileNew, this, shellid::kFileNew);
     Bind(wxEVT_MENU, &CBrantlowApp::OnFileOpen, this, shellid::kFileOpen);
     Bind(wxEVT_MENU, &CBrantlowApp::OnOpenRecentFile, this, shellid::kRecentFirst,
@@ -117,7 +118,7 @@ CBrantlowApp::CBrantlowApp()
     Bind(wxEVT_UPDATE_UI, enable, shellid::kRecentMenuFirst, shellid::kRecentMenuLast);
 }
 
-CBrantlowApp::~CBrantlowApp() = default;
+CBrantlowApp::~CBrantlowApp() { kit::SetPendingImportSource(nullptr, nullptr); }
 
 CMainFrame* CBrantlowApp::CreateMainFrame()
 {

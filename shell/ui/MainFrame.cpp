@@ -95,10 +95,6 @@ void CMainFrame::UnsplitJobWindows()
         m_jobNotebook->Unsplit();
 }
 
-CPendingImport& CMainFrame::GetPendingImport() { return wxGetApp().m_pendingImport; }
-
-bool CMainFrame::StartedWithImports() const { return wxGetApp().m_bStartedWithImports != 0; }
-
 // ---- job notebook --------------------------------------------------------------------------
 
 CJobNotebook::CJobNotebook(wxWindow* parent)

@@ -97,8 +97,6 @@ public:
     void RefreshPointsPane() override;
     wxWindow* GetJobNotebookWindow() const override;
     void UnsplitJobWindows() override;
-    CPendingImport& GetPendingImport() override;
-    bool StartedWithImports() const override;
 
     // ---- panes ----------------------------------------------------------------------
     static const std::array<DockingPaneInfo, 10>& PaneTable();

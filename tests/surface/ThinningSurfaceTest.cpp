@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "document/SurfaceServices.h"
+#include "surface/SurfaceServices.h"
 #include "surface/FormTri.h"
 #include "surface/MinDistThinning.h"
 #include "surface/SurfaceForming.h"

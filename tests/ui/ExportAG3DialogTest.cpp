@@ -21,8 +21,8 @@
 #include "export/ui/ExportCommands.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/CommandRegistry.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/CommandRegistry.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 
 namespace {

@@ -16,4 +16,21 @@ IFrameServices* GetFrameServices() { return Installed(); }
 
 void SetFrameServices(IFrameServices* services) { Installed() = services; }
 
+namespace {
+
+CPendingImport* g_pending = nullptr;
+const std::uint8_t* g_startedWithImports = nullptr;
+
+}  // namespace
+
+CPendingImport* GetPendingImport() { return g_pending; }
+
+bool StartedWithImports() { return g_startedWithImports && *g_startedWithImports != 0; }
+
+void SetPendingImportSource(CPendingImport* pending, const std::uint8_t* startedWithImports)
+{
+    g_pending = pending;
+    g_startedWithImports = startedWithImports;
+}
+
 }  // namespace kit

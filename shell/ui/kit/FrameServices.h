@@ -5,6 +5,7 @@
 // the frame or the application.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CBrantlowDocument;
@@ -52,11 +53,6 @@ public:
     virtual void RefreshSurfaceCombo(int surfaceNumber = 0) = 0;
     virtual void SetSurfaceComboSel(int position) = 0;
 
-    // ---- pending import --------------------------------------------------------------
-    // The foreign file the program was asked to open, waiting for a job.
-    virtual CPendingImport& GetPendingImport() = 0;
-    // Whether the program was started with files to import.
-    virtual bool StartedWithImports() const = 0;
 };
 
 // The running program's frame; null before it is made and after it has gone
@@ -64,5 +60,14 @@ public:
 IFrameServices* GetFrameServices();
 // The frame registers itself when made and clears itself when destroyed.
 void SetFrameServices(IFrameServices* services);
+
+// The foreign file the program was asked to open, waiting for a job. The
+// application holds it from its start, with or without a frame; null when no
+// application has published one.
+CPendingImport* GetPendingImport();
+// Whether the program was started with files to import.
+bool StartedWithImports();
+// The application publishes its pending import and its started-with-imports flag.
+void SetPendingImportSource(CPendingImport* pending, const std::uint8_t* startedWithImports);
 
 }  // namespace kit
