@@ -8,6 +8,7 @@
 #include "document/ui/ArchiveContents.h"
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
+#include "gridlp/ui/GridHooks.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -170,6 +171,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         registered = true;
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
+        gridlp::InstallGridListHooks();
         planview::RegisterStandardLayers();
         commands::RegisterAll();
     }
