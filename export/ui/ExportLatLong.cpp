@@ -81,7 +81,7 @@ CExportLatLong::CExportLatLong(CBrantlowDoc* doc, const std::string& fileName, w
     // The grids, the pipe network and the drainage lines are not in this build yet.
     for (int id : {IDC_CUT_FILLS, IDC_PIPES, IDC_TRIBUTARIES})
         FindWindow(id)->Disable();
-    auto* labels = new wxStaticBoxSizer(wxHORIZONTAL, this, "Label");
+    auto* labels = new wxStaticBoxSizer(wxHORIZONTAL, eb, "Label");
     const char* const ltexts[4] = {"None", "Number", "Code", "Desc"};
     const int lids[4] = {IDC_LABEL_NONE, IDC_LABEL_NUMBER, IDC_LABEL_CODE, IDC_LABEL_DESC};
     for (int i = 0; i < 4; ++i) {
