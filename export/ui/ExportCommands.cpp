@@ -6,6 +6,7 @@
 #include "export/ui/ExportAG3Dialog.h"
 #include "export/ui/DitchAssistExportDlg.h"
 #include "export/ui/ExportAmwFeb.h"
+#include "export/ui/ExportLatLong.h"
 #include "export/ui/ExportMultiplane.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
@@ -65,10 +66,21 @@ void RunExportAG3(const commands::Context& context, int)
     dialog.DoModal();
 }
 
+// "Export to Google Earth": the lat/long dialog with the job's KML name.
+void RunExportLatLong(const commands::Context& context, int)
+{
+    if (!context.document)
+        return;
+    CBrantlowDoc& job = context.document->GetJob();
+    CExportLatLong dialog(&job, LatLongDefaultFileName(job.GetPathName()), context.frame);
+    dialog.DoModal();
+}
+
 }  // namespace
 
 void RegisterExportCommands()
 {
+    commands::Register(exportfmt::kCommandExportLatLong, RunExportLatLong, {}, commands::Needs::Job);
     commands::Register(exportag3::kCommandExportAG3, RunExportAG3, {}, commands::Needs::Job);
     for (const auto& info : exportfmt::ExportCommandTable()) {
         if (info.built) {

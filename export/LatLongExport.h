@@ -1,0 +1,153 @@
+// The latitude/longitude export: job positions to WGS-84 latitude and
+// longitude by the georeference the user chose (UTM zone, state plane zone
+// or a local grid tied to the master bench), the point lists as RTF or CSV,
+// and the KML 2.2 design document (with the gx extension) that a globe viewer
+// shows over its imagery.
+//
+// KML document, one tag per line, CR LF line ends, UTF-8:
+//   header, five fixed styles (pushpin, cutfillpin, major, minor, white),
+//   styles added on the way stand before them; a camera tour per grading
+//   section; control points and points; strings (closed ones as filled
+//   polygons); height-band shading; triangles; contours; section lines.
+// Job texts are escaped. Style ids and point ids are valid XML names
+// ("c80BBGGRR" for a shading colour, "pt12" for point 12, "pos0_3" for a
+// grid node), and triangle heights are written in metres, which is what KML's
+// altitudes are.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "coords/MasterBench.h"
+
+class CBrantlowDoc;
+
+namespace exportfmt {
+
+inline constexpr int kCommandExportLatLong = 32849;
+
+// Output kinds of WriteLatLongExport.
+inline constexpr int kLatLongRtf = 1;
+inline constexpr int kLatLongCsv = 2;
+inline constexpr int kLatLongKml = 3;
+
+// Coordinate choices.
+inline constexpr int kLatLongUtm = 0;
+inline constexpr int kLatLongStatePlane = 1;
+inline constexpr int kLatLongMasterBench = 2;
+
+inline constexpr const char* kLatLongNoMasterBench =
+    "No master bench point found.\r\nSet the code of appropriate point to mb";
+inline constexpr const char* kLatLongNoStateZone = "No State Grid Zone selected in state plane combo box";
+inline constexpr const char* kLatLongBadStateZone = "Problem getting zone number";
+inline constexpr const char* kLatLongTrimbleStatePlane =
+    "At present we don't support the Trimble local conversion for state plane, running with no correction";
+inline constexpr const char* kLatLongNoEntities = "No entities selected to draw. We will default to points";
+inline constexpr const char* kLatLongNoTrimbleBench =
+    "No master bench point found (a point with code of mb)\r\n Trimble local data is ignored";
+inline constexpr const char* kLatLongBadUtmZone = "UTM zone must lie between 1 and 60";
+
+// What the dialog ("Export as Lat's and Long's") hands the export.
+struct LatLongOptions {
+    std::string path;  // the output file name (".rtf" / ".csv" appended for the lists)
+    int choice = kLatLongUtm;
+    int utmZone = 55;
+    int hemisphere = 0;  // 0 North, 1 South
+    std::string statePlaneZone;  // the chosen zone entry, empty for none
+    double benchLatitude = 0, benchLongitude = 0;  // decimal degrees, S and W negative
+    double rotation = 0;                           // degrees added to every bearing from the bench
+    bool trimble = false;                          // "Using Trimble Data"
+    bool controlPoints = false, points = false, strings = false, contours = false;
+    bool cutFills = false, pipes = false, triangles = false, sectionLines = false;
+    bool tributaries = false, background = false;
+    int label = 0;  // 0 None, 1 Number, 2 Code, 3 Desc
+    double triangleNudge = 0, sectionNudge = 0;  // job units
+};
+
+// A shading piece: a band colour (0x00BBGGRR) and 3 or 4 corners, x and y
+// interleaved, in job coordinates.
+struct ShadePiece {
+    std::uint32_t colour = 0;
+    std::vector<double> xy;
+};
+
+// The pieces of the document's current surface that fall in each of its
+// colour bands (cut by the plan view's own band cutter, so the export shows
+// exactly what the plan shows). Empty unless the surface is shaded by height
+// and has bands. The current surface becomes the document's working model.
+std::vector<ShadePiece> BuildShadeBands(CBrantlowDoc& doc);
+// Reverses an interleaved polygon whose corners run clockwise (north up).
+void MakeCounterClockwise(std::vector<double>& xy);
+
+// "&", "<", ">", quotes escaped for XML text and attributes.
+std::string XmlEscape(const std::string& text);
+
+// The engine of the lat/long export. One lives as long as its dialog: the
+// master bench found by the first Lat/Lon of MB conversion and the counter
+// of the closed strings' styles persist between exports.
+class LatLongExport {
+public:
+    explicit LatLongExport(CBrantlowDoc& doc) : m_doc(doc) {}
+
+    LatLongOptions options;
+
+    // A job position (job units) to latitude and longitude by the options'
+    // choice. False when the position cannot be converted; Lat/Lon of MB
+    // without a point coded "mb" also shows kLatLongNoMasterBench.
+    bool LocalToLatLong(double x, double y, double& latitude, double& longitude);
+    // The same corrected for Trimble local data around the bench at
+    // (benchX, benchY) (job units). False when an inner conversion fails.
+    bool TrimbleToLatLong(double benchX, double benchY, double x, double y, double& latitude,
+                          double& longitude);
+
+    // The output's lines for a kind, every position converted; false (the
+    // conversion's message shown) when a conversion that must succeed fails.
+    // Checks and messages of the run (zone, entities, Trimble reference) come
+    // first; `lines` is filled only on success.
+    bool BuildExport(int kind, std::vector<std::string>& lines);
+
+    // The whole run: build, write ("file %s created"), then open the file.
+    // Returns the path written, empty when nothing was.
+    std::string WriteExport(int kind);
+
+    // The file a kind writes for the options' path.
+    std::string OutputPath(int kind) const;
+
+    // Opens a written file with the desktop's default application; tests
+    // replace it. Only the export's own kinds (.kml, .rtf, .csv) are opened.
+    using Opener = std::function<void(const std::string& path)>;
+    static void SetOpenerForTesting(Opener opener);
+
+    const MasterBenchReference& Bench() const { return m_bench; }
+    int StyleCounter() const { return m_styleCounter; }
+
+    // Pieces of the document (exposed for the tests).
+    static void WriteKmlHeader(std::vector<std::string>& lines);
+    static void WriteKmlFooter(std::vector<std::string>& lines);
+    // Inserts before the first "<Style" line.
+    static void InsertFlowStyle(std::vector<std::string>& lines, const std::string& id, int width,
+                                std::uint32_t lineColour, std::uint32_t fillColour);
+    std::string InsertFillStyle(std::vector<std::string>& lines, std::uint32_t lineColour,
+                                std::uint32_t fillColour);
+    static void InsertShadeStyle(std::vector<std::string>& lines, const std::string& id,
+                                 const std::string& colour);
+
+private:
+    bool Convert(double x, double y, double& latitude, double& longitude);
+    bool ConvertAll(const std::vector<double>& X, const std::vector<double>& Y,
+                    std::vector<double>& lat, std::vector<double>& lon);
+    bool PointLines(int kind, std::vector<std::string>& lines);
+    bool KmlLines(std::vector<std::string>& lines);
+    bool WriteString(std::vector<std::string>& lines, void* store, int i);
+
+    CBrantlowDoc& m_doc;
+    MasterBenchReference m_bench;
+    int m_styleCounter = 1;
+    // Set for one run: the Trimble correction and its reference.
+    bool m_useTrimble = false;
+    double m_trimbleX = 0, m_trimbleY = 0;
+};
+
+}  // namespace exportfmt

@@ -1,0 +1,219 @@
+#include "export/ui/ExportLatLong.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/filedlg.h>
+
+#include "coords/GeoidSettings.h"
+#include "coords/ui/CoordUiSupport.h"
+#include "document/BrantlowDoc.h"
+#include "shell/ui/SharedDialogs.h"
+
+namespace {
+
+wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+
+}  // namespace
+
+std::string LatLongDefaultFileName(const std::string& jobPath)
+{
+    const std::size_t at = jobPath.find(".qrvdat");
+    return at == std::string::npos ? jobPath : jobPath.substr(0, at) + ".kml";
+}
+
+CExportLatLong::CExportLatLong(CBrantlowDoc* doc, const std::string& fileName, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Export as Lat's and Long's"), m_pDoc(doc), m_export(*doc)
+{
+    m_export.options.path = fileName;
+
+    m_pFile = new wxTextCtrl(this, IDC_FILE, "", wxDefaultPosition, wxSize(360, -1));
+    auto* outputFile = new wxButton(this, IDC_OUTPUT_FILE, "Output File");
+    outputFile->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOutputFile(); });
+    auto* file = new wxBoxSizer(wxHORIZONTAL);
+    file->Add(outputFile, 0, wxRIGHT, 6);
+    file->Add(m_pFile, 1);
+
+    auto* coords = new wxStaticBoxSizer(wxVERTICAL, this, "Coordinates");
+    wxWindow* cb = coords->GetStaticBox();
+    const char* const texts[3] = {"UTM", "State Plane", "Lat/Lon of MB"};
+    const int ids[3] = {IDC_UTM, IDC_STATE_PLANE, IDC_LATLON_MB};
+    for (int i = 0; i < 3; ++i) {
+        m_pChoice[i] = new wxRadioButton(cb, ids[i], texts[i], wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_pChoice[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnChoice(i); });
+        coords->Add(m_pChoice[i], 0, wxALL, 2);
+    }
+    coords->Add(new wxStaticText(cb, 1128, "Ellipsoid  WGS-84   a 6378137.0   1/f 298.257223563"), 0, wxALL, 3);
+    m_pUtmZone = new wxTextCtrl(cb, IDC_UTM_ZONE, "", wxDefaultPosition, wxSize(60, -1));
+    coords->Add(coordsui::LabelledRow(cb, "Zone Number", m_pUtmZone), 0, wxALL, 2);
+    m_pNorth = new wxRadioButton(cb, IDC_NORTH, "North", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pSouth = new wxRadioButton(cb, IDC_SOUTH, "South");
+    auto* hemi = new wxBoxSizer(wxHORIZONTAL);
+    hemi->Add(m_pNorth, 0, wxRIGHT, 8);
+    hemi->Add(m_pSouth);
+    coords->Add(hemi, 0, wxALL, 2);
+    m_pStateZone = new wxComboBox(cb, IDC_STATE_ZONE, "", wxDefaultPosition, wxSize(280, -1), 0, nullptr, wxCB_READONLY);
+    coords->Add(m_pStateZone, 0, wxALL | wxEXPAND, 2);
+    m_pLat = new wxTextCtrl(cb, IDC_LAT, "", wxDefaultPosition, wxSize(140, -1));
+    m_pLon = new wxTextCtrl(cb, IDC_LON, "", wxDefaultPosition, wxSize(140, -1));
+    m_pRotation = new wxTextCtrl(cb, IDC_ROTATION, "", wxDefaultPosition, wxSize(80, -1));
+    coords->Add(coordsui::LabelledRow(cb, "Lat (dec degs)", m_pLat), 0, wxALL, 2);
+    coords->Add(coordsui::LabelledRow(cb, "Lon (dec degs)", m_pLon), 0, wxALL, 2);
+    coords->Add(coordsui::LabelledRow(cb, "Rotate manual (dec degs)", m_pRotation), 0, wxALL, 2);
+    m_pTrimble = new wxCheckBox(cb, IDC_TRIMBLE, "Using Trimble Data");
+    coords->Add(m_pTrimble, 0, wxALL, 2);
+
+    auto* entities = new wxStaticBoxSizer(wxVERTICAL, this, "Entities");
+    wxWindow* eb = entities->GetStaticBox();
+    const char* const names[10] = {"Control Points", "Points", "Strings", "Contours", "Cut Fills from Grid",
+                                   "Pipes", "Triangle Surface", "Section Lines", "Tributaries", "Background Colour"};
+    const int eids[10] = {IDC_CONTROL_POINTS, IDC_POINTS, IDC_STRINGS, IDC_CONTOURS, IDC_CUT_FILLS,
+                          IDC_PIPES, IDC_TRIANGLES, IDC_SECTION_LINES, IDC_TRIBUTARIES, IDC_BACKGROUND};
+    for (int i = 0; i < 10; ++i) {
+        m_pEntity[i] = new wxCheckBox(eb, eids[i], names[i]);
+        entities->Add(m_pEntity[i], 0, wxALL, 2);
+    }
+    // The grids, the pipe network and the drainage lines are not in this build yet.
+    for (int id : {IDC_CUT_FILLS, IDC_PIPES, IDC_TRIBUTARIES})
+        FindWindow(id)->Disable();
+    auto* labels = new wxStaticBoxSizer(wxHORIZONTAL, eb, "Label");
+    const char* const ltexts[4] = {"None", "Number", "Code", "Desc"};
+    const int lids[4] = {IDC_LABEL_NONE, IDC_LABEL_NUMBER, IDC_LABEL_CODE, IDC_LABEL_DESC};
+    for (int i = 0; i < 4; ++i) {
+        m_pLabel[i] = new wxRadioButton(labels->GetStaticBox(), lids[i], ltexts[i], wxDefaultPosition, wxDefaultSize,
+                                        i == 0 ? wxRB_GROUP : 0);
+        labels->Add(m_pLabel[i], 0, wxALL, 2);
+    }
+    entities->Add(labels, 0, wxALL, 2);
+    m_pTriangleNudge = new wxTextCtrl(eb, IDC_TRIANGLE_NUDGE, "", wxDefaultPosition, wxSize(70, -1));
+    m_pSectionNudge = new wxTextCtrl(eb, IDC_SECTION_NUDGE, "", wxDefaultPosition, wxSize(70, -1));
+    entities->Add(coordsui::LabelledRow(eb, "Triangle Nudge", m_pTriangleNudge), 0, wxALL, 2);
+    entities->Add(coordsui::LabelledRow(eb, "Section Line Nudge", m_pSectionNudge), 0, wxALL, 2);
+
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    body->Add(coords, 1, wxALL | wxEXPAND, 6);
+    body->Add(entities, 0, wxALL | wxEXPAND, 6);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    const int bids[3] = {IDC_REPORT_RTF, IDC_REPORT_CSV, IDC_KML_EXPORT};
+    const char* const btexts[3] = {"Report as RTF", "Report as CSV", "KML Export"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new wxButton(this, bids[i], btexts[i]);
+        b->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { WriteExport(i + 1); });
+        buttons->Add(b, 0, wxRIGHT, 6);
+    }
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(file, 0, wxALL | wxEXPAND, 6);
+    top->Add(body, 0, wxEXPAND);
+    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 6);
+    SetSizerAndFit(top);
+    OnInitDialog();
+}
+
+int CExportLatLong::DoModal()
+{
+    return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
+}
+
+void CExportLatLong::OnInitDialog()
+{
+    exportfmt::LatLongOptions& o = m_export.options;
+    coordsui::FillStatePlaneZoneBox(m_pStateZone);
+    platform::Storage* root = m_pDoc->GetJobStorage();
+    int type = -1;
+    if (GetGeoidType(root, &type)) {
+        int zone = 0, northern = 1;
+        std::string text;
+        double lat = 0, lon = 0, rotation = 0;
+        if ((type == kGeoidUtmWgs84 || type == kGeoidTrimbleFl2) && GetGeoidUtmZone(root, &zone, &northern)) {
+            o.choice = exportfmt::kLatLongUtm;
+            o.utmZone = zone;
+            o.hemisphere = northern ? 0 : 1;
+            o.trimble = type == kGeoidTrimbleFl2;
+        } else if (type == kGeoidStatePlane && GetGeoidStatePlaneZone(root, &text)) {
+            o.choice = exportfmt::kLatLongStatePlane;
+            o.trimble = false;
+            for (unsigned i = 0; !text.empty() && i < m_pStateZone->GetCount(); ++i)
+                if (m_pStateZone->GetString(i).utf8_string().rfind(text, 0) == 0) {
+                    m_pStateZone->SetSelection(static_cast<int>(i));
+                    break;
+                }
+        } else if (type == kGeoidMasterBenchLatLon && GetGeoidMasterBench(root, &lat, &lon, &rotation)) {
+            o.choice = exportfmt::kLatLongMasterBench;
+            o.benchLatitude = lat;
+            o.benchLongitude = lon;
+            o.rotation = rotation;
+        }
+    }
+    m_pFile->ChangeValue(W(o.path));
+    m_pChoice[o.choice]->SetValue(true);
+    m_pUtmZone->ChangeValue(wxString::Format("%d", o.utmZone));
+    (o.hemisphere == 1 ? m_pSouth : m_pNorth)->SetValue(true);
+    m_pLat->ChangeValue(wxString::Format("%.9f", o.benchLatitude));
+    m_pLon->ChangeValue(wxString::Format("%.9f", o.benchLongitude));
+    m_pRotation->ChangeValue(wxString::Format("%.9f", o.rotation));
+    m_pTrimble->SetValue(o.trimble);
+    m_pLabel[o.label]->SetValue(true);
+    m_pTriangleNudge->ChangeValue("0");
+    m_pSectionNudge->ChangeValue("0");
+    OnChoice(o.choice);
+}
+
+void CExportLatLong::OnChoice(int choice)
+{
+    m_pUtmZone->Enable(choice == 0);
+    m_pNorth->Enable(choice == 0);
+    m_pSouth->Enable(choice == 0);
+    m_pStateZone->Enable(choice == 1);
+    m_pLat->Enable(choice == 2);
+    m_pLon->Enable(choice == 2);
+    m_pRotation->Enable(choice == 2);
+}
+
+void CExportLatLong::OnOutputFile()
+{
+    wxFileDialog dialog(this, "Output File", "", "*.rtf",
+                        "rtf files (*.rtf)|*.rtf|excel files (*.csv)|*.csv|kml files (*.kml)|*.kml", wxFD_SAVE);
+    if (dialog.ShowModal() == wxID_OK)
+        m_pFile->ChangeValue(dialog.GetPath());
+}
+
+bool CExportLatLong::ReadControls(exportfmt::LatLongOptions& o)
+{
+    o.path = coordsui::TrimmedText(m_pFile);
+    for (int i = 0; i < 3; ++i)
+        if (m_pChoice[i]->GetValue())
+            o.choice = i;
+    if (!coordsui::ReadIntBox(m_pUtmZone, o.utmZone))
+        return false;
+    o.hemisphere = m_pSouth->GetValue() ? 1 : 0;
+    const int zone = m_pStateZone->GetSelection();
+    o.statePlaneZone = zone == wxNOT_FOUND ? std::string() : m_pStateZone->GetString(zone).utf8_string();
+    if (!coordsui::ReadDoubleBox(m_pLat, o.benchLatitude) || !coordsui::ReadDoubleBox(m_pLon, o.benchLongitude) ||
+        !coordsui::ReadDoubleBox(m_pRotation, o.rotation))
+        return false;
+    o.trimble = m_pTrimble->GetValue();
+    bool* flags[10] = {&o.controlPoints, &o.points, &o.strings, &o.contours, &o.cutFills,
+                       &o.pipes, &o.triangles, &o.sectionLines, &o.tributaries, &o.background};
+    for (int i = 0; i < 10; ++i)
+        *flags[i] = m_pEntity[i]->GetValue();
+    for (int i = 0; i < 4; ++i)
+        if (m_pLabel[i]->GetValue())
+            o.label = i;
+    return coordsui::ReadDoubleBox(m_pTriangleNudge, o.triangleNudge) &&
+           coordsui::ReadDoubleBox(m_pSectionNudge, o.sectionNudge);
+}
+
+std::string CExportLatLong::WriteExport(int kind)
+{
+    if (!ReadControls(m_export.options))
+        return {};
+    return m_export.WriteExport(kind);
+}
