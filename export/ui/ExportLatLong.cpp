@@ -13,7 +13,7 @@
 #include "coords/GeoidSettings.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
-#include "shell/ui/SharedDialogs.h"
+#include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
 

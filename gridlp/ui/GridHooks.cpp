@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gridlp/GradingGrid.h"
-#include "planview/ui/PlanViewProfile.h"
+#include "planview/PlanViewProfile.h"
 #include "platform/Prompt.h"
 
 namespace gridlp {

@@ -7,7 +7,7 @@
 #include "core/PointDatabase.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
-#include "planview/ui/PlanViewProfile.h"
+#include "planview/PlanViewProfile.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
