@@ -20,6 +20,9 @@ while [ ! -s "$dir/display" ]; do
 done
 DISPLAY=":$(head -n 1 "$dir/display")"
 export DISPLAY
+# A runtime folder of its own too, so the programs a test starts (the keyboard,
+# messenger peers) meet only that test's programs.
+mkdir -m 700 "$dir/runtime" && XDG_RUNTIME_DIR="$dir/runtime" && export XDG_RUNTIME_DIR
 "$@"
 status=$?
 kill "$server" 2>/dev/null

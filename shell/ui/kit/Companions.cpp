@@ -35,6 +35,21 @@ constexpr int kTextNotAccepted = 2343;
 constexpr int kTextNotRunning = 2344;
 
 // A process of this user whose name is Tapboard.
+// A keyboard counts only when it types on the X display this program shows on.
+bool OnOurDisplay(const std::string& processFolder)
+{
+    const char* ours = std::getenv("DISPLAY");
+    if (!ours || !*ours)
+        return true;
+    std::ifstream environ(processFolder + "/environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(environ, entry, '\0')) {
+        if (entry.rfind("DISPLAY=", 0) == 0)
+            return entry.compare(8, std::string::npos, ours) == 0;
+    }
+    return false;
+}
+
 bool KeyboardProcessExists()
 {
     DIR* proc = opendir("/proc");
@@ -52,7 +67,7 @@ bool KeyboardProcessExists()
             continue;
         std::ifstream comm(folder + "/comm");
         std::string command;
-        if (std::getline(comm, command) && command == "Tapboard") {
+        if (std::getline(comm, command) && command == "Tapboard" && OnOurDisplay(folder)) {
             found = true;
             break;
         }
