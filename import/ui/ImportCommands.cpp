@@ -95,17 +95,20 @@ void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc) {
 
 importcmd::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc) { return Services(frame, doc); }
 
+bool ChooseImportPath(wxWindow* frame, const char* initialName, const char* filter, std::string& path) {
+    if (TakePendingPath(path)) return true;
+    wxFileDialog dialog(frame, "Open", "", initialName, W(importcmd::WxFilter(filter)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    path = std::string(dialog.GetPath().utf8_str());
+    return true;
+}
+
 void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc) {
     const importcmd::ImportCommandInfo* info = importcmd::FindImportCommand(id);
     if (!info || info->readerFlag < 0) return;
     wxWindow* frame = FrameOf(given);
     std::string path;
-    if (!TakePendingPath(path)) {
-        wxFileDialog dialog(frame, "Open", "", info->initialName, W(importcmd::WxFilter(info->filter)),
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dialog.ShowModal() != wxID_OK) return;
-        path = std::string(dialog.GetPath().utf8_str());
-    }
+    if (!ChooseImportPath(frame, info->initialName, info->filter, path)) return;
     CImportDialog dialog(&doc.GetJob(), frame);
     dialog.SetFlag(static_cast<import::ReaderFlag>(info->readerFlag));
     dialog.m_strFileName = path;

@@ -2,6 +2,8 @@
 // pending when a foreign file was opened (run on the plan view's first draw).
 #pragma once
 
+#include <string>
+
 #include "import/ImportCommands.h"
 
 class wxWindow;
@@ -21,4 +23,8 @@ void RunFormatCommand(int id, wxWindow* frame, CBrantlowDocument& doc);
 // What the commands' tails need of the windows (the automatic surfaces on
 // the job's first view, then the zoom to the extents).
 importcmd::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc);
+// The file a per-format import reads: the pending foreign file when there is
+// one (taken and cleared), else the one chosen in an Open dialog with the
+// table's initial name and MFC-style filter. False when the dialog is cancelled.
+bool ChooseImportPath(wxWindow* frame, const char* initialName, const char* filter, std::string& path);
 }  // namespace importui

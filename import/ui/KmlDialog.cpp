@@ -2,7 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -13,6 +12,7 @@
 #include "document/CalcMsg.h"
 #include "import/ImportCommands.h"
 #include "document/ui/BrantlowDocument.h"
+#include "import/ui/ImportCommands.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "shell/JobOpening.h"
@@ -94,16 +94,7 @@ namespace importui {
 void RunKmlCommand(wxWindow* frame, CBrantlowDocument& doc)
 {
     std::string path;
-    CPendingImport* pending = kit::GetPendingImport();
-    if (pending && !pending->path.empty()) {
-        path = pending->path;
-        pending->path.clear();
-    } else {
-        wxFileDialog chooser(frame, "Open", "", kml::kInitialName, W(importcmd::WxFilter(kml::kFilter)),
-                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (chooser.ShowModal() != wxID_OK) return;
-        path = std::string(chooser.GetPath().utf8_str());
-    }
+    if (!ChooseImportPath(frame, kml::kInitialName, kml::kFilter, path)) return;
     CImportKML dialog(&doc.GetJob(), path, frame);
     if (dialog.DoModal() != wxID_OK) return;
     calcmsg::NotifyViewsImported(doc.GetJob());

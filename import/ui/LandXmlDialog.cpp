@@ -2,7 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -169,16 +168,7 @@ namespace importui {
 void RunLandXmlCommand(wxWindow* frame, CBrantlowDocument& doc)
 {
     std::string path;
-    CPendingImport* pending = kit::GetPendingImport();
-    if (pending && !pending->path.empty()) {
-        path = pending->path;
-        pending->path.clear();
-    } else {
-        wxFileDialog chooser(frame, "Open", "", landxml::kInitialName, W(importcmd::WxFilter(landxml::kFilter)),
-                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (chooser.ShowModal() != wxID_OK) return;
-        path = std::string(chooser.GetPath().utf8_str());
-    }
+    if (!ChooseImportPath(frame, landxml::kInitialName, landxml::kFilter, path)) return;
     CImportLandXML dialog(&doc.GetJob(), path, frame);
     if (dialog.DoModal() != wxID_OK) return;
     calcmsg::NotifyViewsImported(doc.GetJob());
