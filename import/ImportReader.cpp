@@ -12,6 +12,7 @@
 #include "import/Kml.h"
 #include "import/LandXml.h"
 #include "import/VariableAscii.h"
+#include "platform/Prompt.h"
 
 namespace import {
 
@@ -162,6 +163,21 @@ std::string PointProgressText(std::int64_t index, std::int64_t count) {
     std::snprintf(text, sizeof text, "point %lld of %lld", static_cast<long long>(index),
                   static_cast<long long>(count));
     return text;
+}
+
+bool TakeReaderPath(ImportContext& context, const std::string& initialName, const std::string& filter,
+                    std::string& path, ImportSummary& summary) {
+    path = context.path;
+    if (path.empty() && context.ui) path = context.ui->ChooseFile(initialName, filter);
+    if (path.empty()) summary.status = ReadStatus::Cancelled;
+    return !path.empty();
+}
+
+void NoteReadFailure(ImportContext& context, ImportSummary& summary, bool cancelled, const std::string& error) {
+    summary.status = cancelled ? ReadStatus::Cancelled : ReadStatus::Failed;
+    if (cancelled) return;
+    summary.failure = error;
+    context.prompt.Message(error);
 }
 
 }  // namespace import

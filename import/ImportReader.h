@@ -114,6 +114,14 @@ struct ImportContext {
     std::vector<std::string> furtherFiles;
 };
 
+// The file a reader with a window of its own reads: the context's, else the
+// one the user chooses. False (the summary marked cancelled) when there is none.
+bool TakeReaderPath(ImportContext& context, const std::string& initialName, const std::string& filter,
+                    std::string& path, ImportSummary& summary);
+// A file that could not be read: a cancel is quiet, any other failure is
+// kept in the summary and told.
+void NoteReadFailure(ImportContext& context, ImportSummary& summary, bool cancelled, const std::string& error);
+
 using ReaderFunction = std::function<ImportSummary(ImportContext&)>;
 
 // The one table of readers by flag. Registering a flag again replaces its

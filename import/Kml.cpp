@@ -237,19 +237,11 @@ KmlResult CKmlImport::AddToJob(CBrantlowDoc& doc, platform::Progress& progress) 
 
 import::ImportSummary ImportKml(import::ImportContext& context) {
     import::ImportSummary summary;
-    std::string path = context.path;
-    if (path.empty() && context.ui) path = context.ui->ChooseFile(kInitialName, kFilter);
-    if (path.empty()) {
-        summary.status = import::ReadStatus::Cancelled;
-        return summary;
-    }
+    std::string path;
+    if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
     CKmlImport reader;
     if (!reader.Read(path, context.progress)) {
-        summary.status = reader.WasCancelled() ? import::ReadStatus::Cancelled : import::ReadStatus::Failed;
-        if (!reader.WasCancelled()) {
-            summary.failure = reader.Error();
-            context.prompt.Message(reader.Error());
-        }
+        import::NoteReadFailure(context, summary, reader.WasCancelled(), reader.Error());
         return summary;
     }
     const KmlResult result = reader.AddToJob(context.doc, context.progress);

@@ -1002,19 +1002,11 @@ NumberClash PromptUi::AskNumberClash(int count, std::int32_t first) {
 
 import::ImportSummary ImportLandXml(import::ImportContext& context) {
     import::ImportSummary summary;
-    std::string path = context.path;
-    if (path.empty() && context.ui) path = context.ui->ChooseFile(kInitialName, kFilter);
-    if (path.empty()) {
-        summary.status = import::ReadStatus::Cancelled;
-        return summary;
-    }
+    std::string path;
+    if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
     CLandXmlImport reader;
     if (!reader.Read(path, context.progress)) {
-        summary.status = reader.WasCancelled() ? import::ReadStatus::Cancelled : import::ReadStatus::Failed;
-        if (!reader.WasCancelled()) {
-            summary.failure = reader.Error();
-            context.prompt.Message(reader.Error());
-        }
+        import::NoteReadFailure(context, summary, reader.WasCancelled(), reader.Error());
         return summary;
     }
     PromptUi ui(context.prompt);
