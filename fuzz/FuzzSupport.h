@@ -68,6 +68,17 @@ inline void WriteFile(const std::string& path, const std::uint8_t* data, std::si
     std::fclose(f);
 }
 
+// Puts the bytes in a file of the folder named `name`, runs `read` on its
+// path, and removes the file again.
+template <class Read>
+inline void ReadAsFile(const std::uint8_t* data, std::size_t size, const std::string& name, Read read)
+{
+    const std::string path = Folder() + "/" + name;
+    WriteFile(path, data, size);
+    read(path);
+    ::unlink(path.c_str());
+}
+
 // One compound file for the process, never committed after its creation:
 // targets put the bytes in a stream and run the reader on the storage.
 inline platform::Storage& ScratchStorage()
