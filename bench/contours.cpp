@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "core/LayerTable.h"
 #include "core/PointDatabase.h"
 #include "platform/Storage.h"
@@ -28,10 +29,8 @@ class ContourJob {
 public:
     ContourJob()
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "brantlow-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        folder_ = pattern + "/";
+        folder_ = benchsupport::MakeScratchFolder();
+        if (folder_.empty()) return;
         auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
         if (!job) return;
         job_ = job.handle;
@@ -83,8 +82,7 @@ public:
         surface_.reset();
         stream_.reset();
         job_.reset();
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+        benchsupport::RemoveScratchFolder(folder_);
     }
 
     bool Ok() const { return ok_; }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "core/AttributeTable.h"
 #include "core/LayerTable.h"
 #include "core/PointDatabase.h"
@@ -30,9 +31,8 @@ class BenchJob {
 public:
     BenchJob()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        folder_ = pattern + "/";
+        folder_ = benchsupport::MakeScratchFolder();
+        if (folder_.empty()) return;
         auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
         if (!job) return;
         job_ = job.handle;
@@ -52,8 +52,7 @@ public:
         surface_.reset();
         stream_.reset();
         job_.reset();
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+        benchsupport::RemoveScratchFolder(folder_);
     }
     bool Ok() const { return surface_ != nullptr; }
 
