@@ -74,7 +74,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     faults = []
     for top in sorted(os.listdir(root)):
-        if top in SKIP_TOP or not os.path.isdir(os.path.join(root, top)):
+        if top in SKIP_TOP or top.startswith("build") or not os.path.isdir(os.path.join(root, top)):
             continue
         for dirpath, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
