@@ -66,10 +66,35 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
         locked[u] = points.IsLayerLocked(r) != 0 ? 1 : 0;
         noHeight[u] = NoHeight(points, r) ? 1 : 0;
     }
+    // The easting column in index order, so that where each point's easting
+    // stands in it is found without going back to the records.
+    std::vector<double> eastings(N, 0.0);
     for (std::int32_t p = 0; p < n; ++p) {
         const std::int32_t r = points.GetByXIndex(p);
-        if (r >= 0 && r < n) position[static_cast<std::size_t>(r)] = p;
+        if (r < 0 || r >= n) continue;
+        position[static_cast<std::size_t>(r)] = p;
+        eastings[static_cast<std::size_t>(p)] = points.GetX(r);
     }
+    // The same position the point database's SearchX gives.
+    auto searchX = [&](double x) -> std::int32_t {
+        if (n < 1) return -1;
+        if (x < eastings[0]) return 0;
+        std::int32_t lo = 0, hi = n - 1, mid = 0;
+        while (lo <= hi) {
+            mid = lo + (hi - lo) / 2;
+            const double v = eastings[static_cast<std::size_t>(mid)];
+            if (std::fabs(x - v) < 0.001) break;
+            if (x < v) {
+                hi = mid - 1;
+                mid = hi;
+                if (hi < 0) return 0;
+            } else {
+                lo = mid + 1;
+                mid = lo;
+            }
+        }
+        return std::clamp(mid, 0, n - 1);
+    };
 
     // The grid over the live points. The cell is a little wider than the
     // distance (rounding never puts a neighbour two cells away), and never so
@@ -108,7 +133,13 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
         return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((y - minY) / cell)), 0,
                                         ny - 1);
     };
-    // Cells hold their records in a sorted list of (cell, record) pairs.
+    // Each cell's points lie together, with what the search reads of them, so
+    // that a point's nine cells are three short runs of memory instead of
+    // records scattered over the whole job.
+    struct Entry {
+        double x, y;
+        std::int32_t position, record;
+    };
     std::vector<std::pair<std::int64_t, std::int32_t>> byCell;
     byCell.reserve(N);
     for (std::int32_t r = 0; r < n; ++r) {
@@ -116,6 +147,29 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
         if (number[u] >= 0) byCell.push_back({row(Y[u]) * nx + column(X[u]), r});
     }
     std::sort(byCell.begin(), byCell.end());
+    std::vector<Entry> entries;
+    entries.reserve(byCell.size());
+    for (const auto& [c, r] : byCell) {
+        const std::size_t u = static_cast<std::size_t>(r);
+        entries.push_back({X[u], Y[u], position[u], r});
+    }
+    // Where each cell's run starts: a table when the cells are not many more
+    // than the points (the floor on the cell size sees to that), else a search.
+    const std::int64_t cellCount = nx * ny;
+    const bool dense = cellCount <= 4 * static_cast<std::int64_t>(N) + (1 << 22);
+    std::vector<std::int32_t> cellStart;
+    if (dense) {
+        cellStart.assign(static_cast<std::size_t>(cellCount) + 1, 0);
+        for (const auto& e : byCell) ++cellStart[static_cast<std::size_t>(e.first) + 1];
+        for (std::size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+    }
+    auto runStart = [&](std::int64_t c) -> std::size_t {
+        if (dense) return static_cast<std::size_t>(cellStart[static_cast<std::size_t>(c)]);
+        return static_cast<std::size_t>(
+            std::lower_bound(byCell.begin(), byCell.end(), std::pair<std::int64_t, std::int32_t>{c, -1}) -
+            byCell.begin());
+    };
+    byCell = {};
 
     struct Found {
         double distance;
@@ -139,30 +193,52 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
             std::snprintf(text, sizeof text, "point %d of %d processed", i, n);
             progress->SetText(text);
         }
+        // The points come in survey order, not cell order: ask for the cells
+        // of the points a little ahead before they are needed.
+        if (dense && !entries.empty()) {
+            auto ahead = [&](std::int32_t j, bool runs) {
+                if (j >= n) return;
+                const std::size_t uj = static_cast<std::size_t>(j);
+                const std::int64_t ax = column(X[uj]), ay = row(Y[uj]);
+                for (std::int64_t gy = std::max<std::int64_t>(0, ay - 1); gy <= std::min(ny - 1, ay + 1); ++gy) {
+                    const std::size_t c = static_cast<std::size_t>(gy * nx + std::max<std::int64_t>(0, ax - 1));
+                    if (runs)
+                        __builtin_prefetch(&entries[std::min(entries.size() - 1, static_cast<std::size_t>(cellStart[c]))]);
+                    else
+                        __builtin_prefetch(&cellStart[c]);
+                }
+            };
+            ahead(i + 32, false);
+            ahead(i + 16, true);
+        }
         const std::size_t ui = static_cast<std::size_t>(i);
         if (number[ui] < 0) continue;
         if (bench[ui]) continue;
 
         const double x = X[ui], y = Y[ui];
-        const std::int32_t start = points.SearchX(x);
+        // A point alone within a millimetre of its easting is where the search
+        // would stop; only near-equal eastings need the search itself.
+        const std::int32_t own = position[ui];
+        const bool alone = eastings[static_cast<std::size_t>(own)] == x &&
+                           (own == 0 || !(std::fabs(x - eastings[static_cast<std::size_t>(own - 1)]) < 0.001)) &&
+                           (own == n - 1 || !(std::fabs(x - eastings[static_cast<std::size_t>(own + 1)]) < 0.001));
+        const std::int32_t start = alone ? own : searchX(x);
         found.clear();
         const std::int64_t cx = column(x), cy = row(y);
         for (std::int64_t gy = std::max<std::int64_t>(0, cy - 1); gy <= std::min(ny - 1, cy + 1); ++gy) {
             const std::int64_t lo = gy * nx + std::max<std::int64_t>(0, cx - 1);
             const std::int64_t hi = gy * nx + std::min(nx - 1, cx + 1);
-            auto it = std::lower_bound(byCell.begin(), byCell.end(),
-                                       std::pair<std::int64_t, std::int32_t>{lo, -1});
-            for (; it != byCell.end() && it->first <= hi; ++it) {
-                const std::int32_t r = it->second;
-                const std::size_t u = static_cast<std::size_t>(r);
-                const double px = X[u], py = Y[u];
-                const std::int32_t p = position[u];
+            const std::size_t end = runStart(hi + 1);
+            for (std::size_t k = runStart(lo); k < end; ++k) {
+                const Entry& e = entries[k];
+                const double px = e.x, py = e.y;
+                const std::int32_t p = e.position;
                 // The walk stops at the first easting outside the distance.
                 const bool backward = p <= start;
                 if (backward ? (px - x < -radius) : (px - x > radius)) continue;
                 const double d = std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
                 if (!(d <= radius)) continue;
-                found.push_back({d, backward ? std::int64_t(start) - p : std::int64_t(n) + p, r});
+                found.push_back({d, backward ? std::int64_t(start) - p : std::int64_t(n) + p, e.record});
             }
         }
         if (found.size() <= 1) continue;

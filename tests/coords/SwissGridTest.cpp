@@ -66,7 +66,7 @@ TEST(SwissGrid, AgreesWithProj) {
     std::printf("Swiss approximation against PROJ: worst %.2f m (Geneva), %.2f m elsewhere\n", worst, worstEast);
 }
 
-class SwissToUtmTest : public doctest::SurfaceJobTest {};
+class SwissToUtmTest : public jobtest::SurfaceJobTest {};
 
 TEST_F(SwissToUtmTest, ConvertsEveryPointIntoOneZone) {
     // West of 6 degrees east (by Geneva) and Bern.

@@ -6,7 +6,7 @@
 
 #include "tests/document/DocTestSupport.h"
 
-using doctest::DocTest;
+using jobtest::DocTest;
 
 namespace {
 
@@ -196,7 +196,7 @@ TEST_F(BrantlowDocTest, CreateJobFileRefusesReservedNamesAndKeepsExistingJobs)
         prompt_->Clear();
         EXPECT_FALSE(CBrantlowDoc::CreateJobFile(dir_ + "/" + name + ".qrvdat")) << name;
         EXPECT_TRUE(prompt_->Saw("reserved word")) << name;
-        EXPECT_FALSE(doctest::Exists(dir_ + "/" + name + ".qrvdat"));
+        EXPECT_FALSE(jobtest::Exists(dir_ + "/" + name + ".qrvdat"));
     }
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_));
     {
@@ -204,14 +204,14 @@ TEST_F(BrantlowDocTest, CreateJobFileRefusesReservedNamesAndKeepsExistingJobs)
         ASSERT_NE(doc, nullptr);
         doc->AddPoint("0", 7, 1, 2, 3, "", "", 0, 0, 0, 0, 0, 0, true);
     }
-    const auto before = doctest::FileStream(job_, "database");
+    const auto before = jobtest::FileStream(job_, "database");
     ASSERT_EQ(before.size(), PointRecord::kSize);
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_));
-    EXPECT_EQ(doctest::FileStream(job_, "database"), before);
+    EXPECT_EQ(jobtest::FileStream(job_, "database"), before);
 
     // Not a compound file: refused and left alone.
     const std::string foreign = dir_ + "/foreign.qrvdat";
-    doctest::WriteFileBytes(foreign, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'o', 'b'});
+    jobtest::WriteFileBytes(foreign, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'o', 'b'});
     EXPECT_FALSE(CBrantlowDoc::CreateJobFile(foreign));
-    EXPECT_EQ(doctest::ReadFileBytes(foreign).size(), 9u);
+    EXPECT_EQ(jobtest::ReadFileBytes(foreign).size(), 9u);
 }

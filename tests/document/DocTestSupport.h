@@ -25,7 +25,7 @@
 #include "platform/Settings.h"
 #include "platform/Storage.h"
 
-namespace doctest {
+namespace jobtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -183,4 +183,4 @@ protected:
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
 };
 
-}  // namespace doctest
+}  // namespace jobtest

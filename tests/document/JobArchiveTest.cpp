@@ -24,7 +24,7 @@ std::tm At(int year, int month, int day, int hour, int minute, int second)
     return t;
 }
 
-class JobArchiveTest : public doctest::DocTest {
+class JobArchiveTest : public jobtest::DocTest {
 protected:
     void SetUp() override
     {
@@ -164,12 +164,12 @@ TEST_F(JobArchiveTest, TwoSavesGiveTwoSavingCopies)
     EXPECT_EQ(CopiesOnDisk(),
               (std::vector<std::string>{"20240102030406Saving", "20240102030407Saving"}));
 
-    if (doctest::HaveGsf()) {
-        const std::string listing = doctest::RunCommand("gsf list '" + archive_ + "' 2>&1");
+    if (jobtest::HaveGsf()) {
+        const std::string listing = jobtest::RunCommand("gsf list '" + archive_ + "' 2>&1");
         EXPECT_NE(listing.find("20240102030406Saving"), std::string::npos) << listing;
         EXPECT_NE(listing.find("20240102030407Saving"), std::string::npos) << listing;
         const std::string inner =
-            doctest::RunCommand("gsf list '" + archive_ + "' 20240102030406Saving 2>&1");
+            jobtest::RunCommand("gsf list '" + archive_ + "' 20240102030406Saving 2>&1");
         EXPECT_NE(inner.find("database"), std::string::npos) << inner;
         EXPECT_NE(inner.find("surface"), std::string::npos) << inner;
     }
@@ -190,7 +190,7 @@ TEST_F(JobArchiveTest, NoJobStorageMakesNoCopy)
 {
     CBrantlowDoc doc;
     doc.ArchiveJob("Mine");
-    EXPECT_FALSE(doctest::Exists(archive_));
+    EXPECT_FALSE(jobtest::Exists(archive_));
     EXPECT_EQ(prompt_->Count(), 0u);
 }
 
@@ -201,7 +201,7 @@ TEST_F(JobArchiveTest, RestoringTheFirstCopyBringsBackItsPoints)
     ASSERT_EQ(doc->m_points.GetCount(), 2);
 
     // An element the first copy does not have must not survive the restore.
-    doctest::PutStream(*doc->GetJobStorage(), "added later", {1, 2, 3});
+    jobtest::PutStream(*doc->GetJobStorage(), "added later", {1, 2, 3});
 
     std::vector<std::string> shown;
     prompt_->Script(Answer::Yes);
@@ -240,7 +240,7 @@ TEST_F(JobArchiveTest, MissingAndEmptyArchivesAreReported)
     ASSERT_TRUE(doc);
     EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));
     EXPECT_TRUE(prompt_->Saw("Archive " + archive_ + " not yet created."));
-    EXPECT_FALSE(doctest::Exists(archive_));
+    EXPECT_FALSE(jobtest::Exists(archive_));
 
     doc->ArchiveJob("Mine");
     auto deleteAll = [](Storage& archive, const std::vector<std::string>& names) {
@@ -263,7 +263,7 @@ TEST_F(JobArchiveTest, FailedRestoreLeavesTheJobAsItWas)
 {
     auto doc = JobWithTwoSaves();
     ASSERT_TRUE(doc);
-    const doctest::Bytes jobBefore = doctest::ReadFileBytes(job_);
+    const jobtest::Bytes jobBefore = jobtest::ReadFileBytes(job_);
 
     // A copy that cannot be read as a job: its "database" is a storage.
     {
@@ -281,7 +281,7 @@ TEST_F(JobArchiveTest, FailedRestoreLeavesTheJobAsItWas)
     EXPECT_TRUE(doc->IsJobRead());
     EXPECT_EQ(doc->m_points.GetCount(), 2);
     EXPECT_TRUE(doc->GetJobStorage()->HasElement("surface"));
-    EXPECT_EQ(doctest::ReadFileBytes(job_), jobBefore);
+    EXPECT_EQ(jobtest::ReadFileBytes(job_), jobBefore);
 
     // And the job still saves and reopens whole.
     Tick();
@@ -303,7 +303,7 @@ TEST_F(JobArchiveTest, RestoreFromTheArchiveFileMakesTheJobFile)
 
     prompt_->Script(Answer::Yes);
     EXPECT_TRUE(RestoreFromArchiveFile(archive_, Pick(0)));
-    ASSERT_TRUE(doctest::Exists(job_));
+    ASSERT_TRUE(jobtest::Exists(job_));
     auto doc = Open(job_);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->m_points.GetCount(), 1);
@@ -314,7 +314,7 @@ TEST_F(JobArchiveTest, RestoreFromTheArchiveFileReplacesTheWholeJobFile)
     {
         auto doc = JobWithTwoSaves();
         ASSERT_TRUE(doc);
-        doctest::PutStream(*doc->GetJobStorage(), "added later", {1});
+        jobtest::PutStream(*doc->GetJobStorage(), "added later", {1});
         Tick();
         ASSERT_TRUE(doc->OnFileSave());
     }
@@ -334,26 +334,26 @@ TEST_F(JobArchiveTest, RestoreToAJobOpenHereIsRefused)
 {
     auto doc = JobWithTwoSaves();
     ASSERT_TRUE(doc);
-    const doctest::Bytes before = doctest::ReadFileBytes(job_);
+    const jobtest::Bytes before = jobtest::ReadFileBytes(job_);
     prompt_->Script(Answer::Yes);
     EXPECT_FALSE(RestoreFromArchiveFile(archive_, Pick(0)));
     EXPECT_TRUE(prompt_->Saw(
         "Backup temp file is already open in another application such as QRV, Brantlow etc"));
-    EXPECT_EQ(doctest::ReadFileBytes(job_), before);
+    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
     EXPECT_EQ(doc->m_points.GetCount(), 2);
 }
 
 TEST_F(JobArchiveTest, DamagedFilesAreRefusedAndLeftAsTheyAre)
 {
-    const doctest::Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v',
+    const jobtest::Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v',
                                     'e', 0, 1, 2, 3};
-    doctest::WriteFileBytes(archive_, garbage);
+    jobtest::WriteFileBytes(archive_, garbage);
 
     // The archive-contents command neither empties nor replaces it.
     EXPECT_FALSE(RestoreFromArchiveFile(archive_, Pick(0)));
     EXPECT_TRUE(prompt_->Saw("cannot be opened"));
-    EXPECT_EQ(doctest::ReadFileBytes(archive_), garbage);
-    EXPECT_FALSE(doctest::Exists(job_));
+    EXPECT_EQ(jobtest::ReadFileBytes(archive_), garbage);
+    EXPECT_FALSE(jobtest::Exists(job_));
 
     // Nor does a save's archive copy, nor the Restore command.
     auto doc = Open(job_);
@@ -363,7 +363,7 @@ TEST_F(JobArchiveTest, DamagedFilesAreRefusedAndLeftAsTheyAre)
     EXPECT_TRUE(doc->OnFileSave());
     EXPECT_TRUE(prompt_->Saw("It has been left as it is."));
     EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));
-    EXPECT_EQ(doctest::ReadFileBytes(archive_), garbage);
+    EXPECT_EQ(jobtest::ReadFileBytes(archive_), garbage);
     EXPECT_EQ(doc->m_points.GetCount(), 1);
 
     // A job file that is no compound file is not replaced by a restore either.
@@ -371,22 +371,22 @@ TEST_F(JobArchiveTest, DamagedFilesAreRefusedAndLeftAsTheyAre)
     doc->ArchiveJob("Mine");
     doc.reset();
     const std::string other = dir_ + "/other.qrvdat";
-    doctest::WriteFileBytes(other, garbage);
+    jobtest::WriteFileBytes(other, garbage);
     ASSERT_EQ(::rename(archive_.c_str(), (other + "_archive").c_str()), 0);
     prompt_->Script(Answer::Yes);
     EXPECT_FALSE(RestoreFromArchiveFile(other + "_archive", Pick(0)));
-    EXPECT_EQ(doctest::ReadFileBytes(other), garbage);
+    EXPECT_EQ(jobtest::ReadFileBytes(other), garbage);
 }
 
 TEST_F(JobArchiveTest, UnknownElementsTravelIntoTheCopy)
 {
     auto doc = Open(job_);
     ASSERT_TRUE(doc);
-    doctest::PutStream(*doc->GetJobStorage(), "gridinformation", {4, 5, 6, 7});
+    jobtest::PutStream(*doc->GetJobStorage(), "gridinformation", {4, 5, 6, 7});
     doc->ArchiveJob("");
     auto archive = Storage::OpenFile(archive_, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(archive);
     auto copy = archive->OpenStorage("20240102030405");
     ASSERT_TRUE(copy);
-    EXPECT_EQ(doctest::StreamBytes(*copy, "gridinformation"), (doctest::Bytes{4, 5, 6, 7}));
+    EXPECT_EQ(jobtest::StreamBytes(*copy, "gridinformation"), (jobtest::Bytes{4, 5, 6, 7}));
 }

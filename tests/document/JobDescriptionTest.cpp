@@ -12,13 +12,13 @@ using platform::Storage;
 namespace {
 
 // A hand-made stream: each field's text, a zero, zeros to 50 bytes.
-doctest::Bytes HandMadeStream()
+jobtest::Bytes HandMadeStream()
 {
     const char* texts[9] = {"J-17", "02/01/2024", "North paddock \xe9tude", "Smith", "",
                             "Moree", "", "", "Al"};
-    doctest::Bytes bytes;
+    jobtest::Bytes bytes;
     for (const char* text : texts) {
-        doctest::Bytes field(50, 0);
+        jobtest::Bytes field(50, 0);
         for (std::size_t i = 0; text[i]; ++i) field[i] = static_cast<std::uint8_t>(text[i]);
         bytes.insert(bytes.end(), field.begin(), field.end());
     }
@@ -37,7 +37,7 @@ JobDescription HandMadeDescription()
     return d;
 }
 
-class JobDescriptionTest : public doctest::DocTest {};
+class JobDescriptionTest : public jobtest::DocTest {};
 
 }  // namespace
 
@@ -50,7 +50,7 @@ TEST(JobDescriptionStream, EncodesTheFixtureByteForByte)
 
 TEST(JobDescriptionStream, DecodesWholeFieldsOnly)
 {
-    const doctest::Bytes full = HandMadeStream();
+    const jobtest::Bytes full = HandMadeStream();
     struct Case {
         std::size_t size;
         std::size_t fields;
@@ -95,7 +95,7 @@ TEST(JobDescriptionStream, LongTextsAreCutTo49AndAFieldWithoutZeroReadsWhole)
     EXPECT_EQ(bytes[100 + 48], 'x');
     EXPECT_EQ(bytes[100 + 49], 0);
 
-    doctest::Bytes raw(450, 0);
+    jobtest::Bytes raw(450, 0);
     for (std::size_t i = 0; i < 50; ++i) raw[i] = 'a';
     JobDescription r;
     DecodeJobDescription(raw.data(), raw.size(), r);
@@ -136,20 +136,20 @@ TEST_F(JobDescriptionTest, WriteThenReadThroughTheJobFile)
     ASSERT_TRUE(WriteJobDescription(path, HandMadeDescription()));
     // A new file gets the lower-cased name and holds only the description.
     const std::string made = dir_ + "/fresh.qrvdat";
-    ASSERT_TRUE(doctest::Exists(made));
-    EXPECT_FALSE(doctest::Exists(path));
+    ASSERT_TRUE(jobtest::Exists(made));
+    EXPECT_FALSE(jobtest::Exists(path));
     {
         auto file = Storage::OpenFile(made, platform::OpenMode::ReadOnly);
         ASSERT_TRUE(file);
         ASSERT_EQ(file->Enumerate().size(), 1u);
-        EXPECT_EQ(doctest::StreamBytes(*file, "jobdescription"), HandMadeStream());
+        EXPECT_EQ(jobtest::StreamBytes(*file, "jobdescription"), HandMadeStream());
     }
     JobDescription read;
     EXPECT_TRUE(ReadJobDescription(made, read));
     EXPECT_EQ(read, HandMadeDescription());
 
-    if (doctest::HaveGsf()) {
-        const std::string listing = doctest::RunCommand("gsf list '" + made + "' 2>&1");
+    if (jobtest::HaveGsf()) {
+        const std::string listing = jobtest::RunCommand("gsf list '" + made + "' 2>&1");
         EXPECT_NE(listing.find("jobdescription"), std::string::npos) << listing;
     }
 }
@@ -160,30 +160,30 @@ TEST_F(JobDescriptionTest, AnExistingJobKeepsItsNameAndItsOtherElements)
     {
         auto file = Storage::CreateFile(path);
         ASSERT_TRUE(file);
-        doctest::PutStream(*file, "database", {1, 2, 3});
+        jobtest::PutStream(*file, "database", {1, 2, 3});
         ASSERT_EQ(file->Commit(), platform::StorageError::None);
     }
     ASSERT_TRUE(WriteJobDescription(path, HandMadeDescription()));
-    EXPECT_FALSE(doctest::Exists(dir_ + "/mixedcase.qrvdat"));
+    EXPECT_FALSE(jobtest::Exists(dir_ + "/mixedcase.qrvdat"));
     auto file = Storage::OpenFile(path, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(file);
-    EXPECT_EQ(doctest::StreamBytes(*file, "database"), (doctest::Bytes{1, 2, 3}));
-    EXPECT_EQ(doctest::StreamBytes(*file, "jobdescription"), HandMadeStream());
+    EXPECT_EQ(jobtest::StreamBytes(*file, "database"), (jobtest::Bytes{1, 2, 3}));
+    EXPECT_EQ(jobtest::StreamBytes(*file, "jobdescription"), HandMadeStream());
 }
 
 TEST_F(JobDescriptionTest, FilesThatAreNoJobOrAreInUseAreNotWritten)
 {
     const std::string foreign = dir_ + "/points.csv";
-    doctest::WriteFileBytes(foreign, {'1', ',', '2', '\n'});
+    jobtest::WriteFileBytes(foreign, {'1', ',', '2', '\n'});
     EXPECT_FALSE(WriteJobDescription(foreign, HandMadeDescription()));
-    EXPECT_EQ(doctest::ReadFileBytes(foreign), (doctest::Bytes{'1', ',', '2', '\n'}));
+    EXPECT_EQ(jobtest::ReadFileBytes(foreign), (jobtest::Bytes{'1', ',', '2', '\n'}));
 
     auto doc = Open(job_);
     ASSERT_TRUE(doc);
     prompt_->Clear();
-    const doctest::Bytes before = doctest::ReadFileBytes(job_);
+    const jobtest::Bytes before = jobtest::ReadFileBytes(job_);
     EXPECT_FALSE(WriteJobDescription(job_, HandMadeDescription()));
-    EXPECT_EQ(doctest::ReadFileBytes(job_), before);
+    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
     EXPECT_EQ(prompt_->Count(), 0u);
 }
 
@@ -228,8 +228,8 @@ TEST_F(JobDescriptionTest, PreviewReadsTheStreamOrTheSideFile)
 
     // An older point database finds its side file whatever its case.
     const std::string older = dir_ + "/db.Smith";
-    doctest::WriteFileBytes(older, {0, 1, 2});
-    doctest::WriteFileBytes(dir_ + "/SMITH.DES", HandMadeStream());
+    jobtest::WriteFileBytes(older, {0, 1, 2});
+    jobtest::WriteFileBytes(dir_ + "/SMITH.DES", HandMadeStream());
     JobDescription o;
     PreviewJobDescription(older, o);
     EXPECT_EQ(o, HandMadeDescription());

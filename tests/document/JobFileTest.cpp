@@ -10,8 +10,8 @@
 #include "platform/Progress.h"
 #include "tests/document/DocTestSupport.h"
 
-using doctest::Bytes;
-using doctest::DocTest;
+using jobtest::Bytes;
+using jobtest::DocTest;
 using platform::Answer;
 using platform::Storage;
 
@@ -62,7 +62,7 @@ protected:
 std::vector<std::string> GsfNames(const std::string& path)
 {
     std::vector<std::string> names;
-    std::istringstream lines(doctest::RunCommand("gsf list '" + path + "' 2>&1"));
+    std::istringstream lines(jobtest::RunCommand("gsf list '" + path + "' 2>&1"));
     std::string line;
     while (std::getline(lines, line)) {
         const auto space = line.find_last_of(' ');
@@ -80,7 +80,7 @@ TEST_F(JobFileTest, MissingPathAsksAndCreatesOnlyOnYes)
     EXPECT_FALSE(refused.OnOpenDocument(job_));
     EXPECT_TRUE(prompt_->Saw("does not exist"));
     EXPECT_TRUE(prompt_->Saw(job_));
-    EXPECT_FALSE(doctest::Exists(job_));
+    EXPECT_FALSE(jobtest::Exists(job_));
 
     prompt_->Clear();
     prompt_->Script(Answer::Yes);
@@ -112,35 +112,35 @@ TEST_F(JobFileTest, DamagedOrForeignFileIsRefusedAndUnchanged)
         {"empty file", {}},
     };
     for (const auto& c : cases) {
-        doctest::WriteFileBytes(job_, c.bytes);
+        jobtest::WriteFileBytes(job_, c.bytes);
         prompt_->Clear();
         CBrantlowDoc doc;
         EXPECT_FALSE(doc.OnOpenDocument(job_)) << c.what;
         EXPECT_EQ(prompt_->QuestionCount(), 0u) << c.what;
         EXPECT_TRUE(prompt_->Saw("cannot be opened as a job file")) << c.what;
-        EXPECT_EQ(doctest::ReadFileBytes(job_), c.bytes) << c.what;
+        EXPECT_EQ(jobtest::ReadFileBytes(job_), c.bytes) << c.what;
     }
 }
 
 TEST_F(JobFileTest, JobOpenElsewhereIsRefused)
 {
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_));
-    const Bytes before = doctest::ReadFileBytes(job_);
+    const Bytes before = jobtest::ReadFileBytes(job_);
     auto holder = Storage::OpenFile(job_);
     ASSERT_TRUE(holder);
     CBrantlowDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(job_));
     EXPECT_EQ(prompt_->LastText(), jobtext::kAlreadyOpen);
     holder.handle.reset();
-    EXPECT_EQ(doctest::ReadFileBytes(job_), before);
+    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
 }
 
 TEST_F(JobFileTest, ReadOnlyJobIsRefusedWithPrivilegeMessage)
 {
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_));
     ASSERT_EQ(::chmod(job_.c_str(), 0444), 0);
-    const Bytes before = doctest::ReadFileBytes(job_);
-    const int code = doctest::AsUnprivileged([&] {
+    const Bytes before = jobtest::ReadFileBytes(job_);
+    const int code = jobtest::AsUnprivileged([&] {
         auto prompt = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt);
         CBrantlowDoc doc;
@@ -149,7 +149,7 @@ TEST_F(JobFileTest, ReadOnlyJobIsRefusedWithPrivilegeMessage)
     });
     if (code == -1) GTEST_SKIP() << "no user nobody";
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(doctest::ReadFileBytes(job_), before);
+    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
 }
 
 TEST_F(JobFileTest, WholeJobSurvivesSaveCloseAndReopen)
@@ -161,8 +161,8 @@ TEST_F(JobFileTest, WholeJobSurvivesSaveCloseAndReopen)
         ASSERT_TRUE(doc->OnFileSave());
     }
     // After the close only the job is left (no archive code linked here).
-    EXPECT_FALSE(doctest::Exists(job_ + "temp"));
-    EXPECT_FALSE(doctest::Exists(job_ + "save"));
+    EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
+    EXPECT_FALSE(jobtest::Exists(job_ + "save"));
 
     prompt_->Clear();
     platform::CurrentSettings().SetInt("MODES", "DISTANCE", 0);
@@ -228,7 +228,7 @@ TEST_F(JobFileTest, WholeJobSurvivesSaveCloseAndReopen)
 
 TEST_F(JobFileTest, GsfListsTheJobsElements)
 {
-    if (!doctest::HaveGsf()) GTEST_SKIP() << "gsf is not installed";
+    if (!jobtest::HaveGsf()) GTEST_SKIP() << "gsf is not installed";
     {
         auto doc = Open(job_);
         ASSERT_NE(doc, nullptr);
@@ -240,7 +240,7 @@ TEST_F(JobFileTest, GsfListsTheJobsElements)
                              "modes_shared", "plot_brantlow", "version"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     // And gsf reads the bytes the document wrote.
-    std::istringstream version(doctest::RunCommand("gsf cat '" + job_ + "' version | od -An -tu2"));
+    std::istringstream version(jobtest::RunCommand("gsf cat '" + job_ + "' version | od -An -tu2"));
     std::vector<int> words;
     for (int w; version >> w;) words.push_back(w);
     EXPECT_EQ(words, (std::vector<int>{4, 0, 2, 51}));
@@ -251,31 +251,31 @@ TEST_F(JobFileTest, UnknownElementsTravelThroughOpenAndSave)
     const Bytes grid = {1, 2, 3, 4, 5, 0, 255, 7};
     const Bytes pipes = {9, 0, 0, 0, 'p', 'i', 'p', 'e'};
     MakeJob(job_, [&](Storage& root) {
-        doctest::PutStream(root, "gridinformation", grid);
-        doctest::PutStream(root, "pipes", pipes);
+        jobtest::PutStream(root, "gridinformation", grid);
+        jobtest::PutStream(root, "pipes", pipes);
         auto images = root.CreateStorage("Images");
         ASSERT_TRUE(images);
-        doctest::PutStream(*images, "image_names", {3, 'a', 'b', 'c'});
+        jobtest::PutStream(*images, "image_names", {3, 'a', 'b', 'c'});
     });
     {
         auto doc = Open(job_);
         ASSERT_NE(doc, nullptr);
         FillJob(*doc);
         ASSERT_TRUE(doc->OnFileSave());
-        EXPECT_EQ(doctest::FileStream(job_ + "temp", "gridinformation"), grid);
+        EXPECT_EQ(jobtest::FileStream(job_ + "temp", "gridinformation"), grid);
     }
-    EXPECT_EQ(doctest::FileStream(job_, "gridinformation"), grid);
-    EXPECT_EQ(doctest::FileStream(job_, "pipes"), pipes);
+    EXPECT_EQ(jobtest::FileStream(job_, "gridinformation"), grid);
+    EXPECT_EQ(jobtest::FileStream(job_, "pipes"), pipes);
     auto root = Storage::OpenFile(job_, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(root);
     auto images = root->OpenStorage("Images");
     ASSERT_TRUE(images);
-    EXPECT_EQ(doctest::StreamBytes(*images, "image_names"), (Bytes{3, 'a', 'b', 'c'}));
+    EXPECT_EQ(jobtest::StreamBytes(*images, "image_names"), (Bytes{3, 'a', 'b', 'c'}));
 }
 
 TEST_F(JobFileTest, MissingSurfaceAndDatabaseAreCreatedOnRead)
 {
-    MakeJob(job_, [&](Storage& root) { doctest::PutStream(root, "gridinformation", {1}); });
+    MakeJob(job_, [&](Storage& root) { jobtest::PutStream(root, "gridinformation", {1}); });
     {
         auto doc = Open(job_);
         ASSERT_NE(doc, nullptr);
@@ -294,9 +294,9 @@ TEST_F(JobFileTest, DatabaseOfTheWrongKindIsNotReplaced)
     MakeJob(job_, [&](Storage& root) {
         auto database = root.CreateStorage("database");
         ASSERT_TRUE(database);
-        doctest::PutStream(*database, "x", {1, 2});
+        jobtest::PutStream(*database, "x", {1, 2});
     });
-    const Bytes before = doctest::ReadFileBytes(job_);
+    const Bytes before = jobtest::ReadFileBytes(job_);
     {
         CBrantlowDoc doc;
         EXPECT_FALSE(doc.OnOpenDocument(job_));
@@ -304,7 +304,7 @@ TEST_F(JobFileTest, DatabaseOfTheWrongKindIsNotReplaced)
         EXPECT_FALSE(doc.IsJobRead());
     }
     // A job that was not read is never written back.
-    EXPECT_EQ(doctest::ReadFileBytes(job_), before);
+    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
 }
 
 TEST_F(JobFileTest, UnitCodeOfTheJobIsApplied)
@@ -315,7 +315,7 @@ TEST_F(JobFileTest, UnitCodeOfTheJobIsApplied)
     for (const Case c : {Case{4, 4}, Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{7, 1}}) {
         const std::string path = dir_ + "/units" + std::to_string(c.unit3) + ".qrvdat";
         MakeJob(path, [&](Storage& root) {
-            doctest::PutStream(root, "modes_shared", EncodeModesShared({0, 0, 0, 0, c.unit3}));
+            jobtest::PutStream(root, "modes_shared", EncodeModesShared({0, 0, 0, 0, c.unit3}));
         });
         auto doc = Open(path);
         ASSERT_NE(doc, nullptr);
@@ -354,48 +354,48 @@ TEST_F(JobFileTest, ReadReportsItsSteps)
 TEST_F(JobFileTest, OlderSideFilesAreMigratedOnceIntoANewJob)
 {
     const Bytes des(450, 'd');
-    doctest::WriteFileBytes(dir_ + "/job.des", des);
-    doctest::WriteFileBytes(dir_ + "/JOB.MDE", {1, 2, 3});  // from Windows, other case
-    doctest::WriteFileBytes(dir_ + "/symbols.job", {4});
-    doctest::WriteFileBytes(dir_ + "/job.pcp3", {5, 5});
-    doctest::WriteFileBytes(dir_ + "/job.m01", {6, 6, 6});
-    doctest::WriteFileBytes(dir_ + "/job.c09", {7});
+    jobtest::WriteFileBytes(dir_ + "/job.des", des);
+    jobtest::WriteFileBytes(dir_ + "/JOB.MDE", {1, 2, 3});  // from Windows, other case
+    jobtest::WriteFileBytes(dir_ + "/symbols.job", {4});
+    jobtest::WriteFileBytes(dir_ + "/job.pcp3", {5, 5});
+    jobtest::WriteFileBytes(dir_ + "/job.m01", {6, 6, 6});
+    jobtest::WriteFileBytes(dir_ + "/job.c09", {7});
     {
         auto doc = Open(job_);
         ASSERT_NE(doc, nullptr);
     }
-    EXPECT_EQ(doctest::FileStream(job_, "jobdescription"), des);
-    EXPECT_EQ(doctest::FileStream(job_, "modes"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(doctest::FileStream(job_, "symbols"), (Bytes{4}));
-    EXPECT_EQ(doctest::FileStream(job_, "plotcontrolparameters3"), (Bytes{5, 5}));
+    EXPECT_EQ(jobtest::FileStream(job_, "jobdescription"), des);
+    EXPECT_EQ(jobtest::FileStream(job_, "modes"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(jobtest::FileStream(job_, "symbols"), (Bytes{4}));
+    EXPECT_EQ(jobtest::FileStream(job_, "plotcontrolparameters3"), (Bytes{5, 5}));
     bool ok = true;
-    doctest::FileStream(job_, "strings", &ok);
+    jobtest::FileStream(job_, "strings", &ok);
     EXPECT_TRUE(ok);  // written by the save at close, not migrated
     auto root = Storage::OpenFile(job_, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(root);
     EXPECT_FALSE(root->HasElement("templates"));
     auto surface = root->OpenStorage("surface");
     ASSERT_TRUE(surface);
-    EXPECT_EQ(doctest::StreamBytes(*surface, "model1"), (Bytes{6, 6, 6}));
-    EXPECT_EQ(doctest::StreamBytes(*surface, "contour9"), (Bytes{7}));
+    EXPECT_EQ(jobtest::StreamBytes(*surface, "model1"), (Bytes{6, 6, 6}));
+    EXPECT_EQ(jobtest::StreamBytes(*surface, "contour9"), (Bytes{7}));
     // The side files stay where they were.
-    EXPECT_TRUE(doctest::Exists(dir_ + "/job.des"));
+    EXPECT_TRUE(jobtest::Exists(dir_ + "/job.des"));
     root.handle.reset();
 
     // An existing job is not migrated again.
-    doctest::WriteFileBytes(dir_ + "/job.des", Bytes(3, 'n'));
+    jobtest::WriteFileBytes(dir_ + "/job.des", Bytes(3, 'n'));
     {
         auto doc = Open(job_);
         ASSERT_NE(doc, nullptr);
     }
-    EXPECT_EQ(doctest::FileStream(job_, "jobdescription"), des);
+    EXPECT_EQ(jobtest::FileStream(job_, "jobdescription"), des);
 }
 
 TEST_F(JobFileTest, UnreadableStringsAreReportedAndKeptUnlessReplaced)
 {
-    Bytes damaged = doctest::Fixture("strings_v3.bin");
+    Bytes damaged = jobtest::Fixture("strings_v3.bin");
     damaged.resize(70);
-    MakeJob(job_, [&](Storage& root) { doctest::PutStream(root, "strings", damaged); });
+    MakeJob(job_, [&](Storage& root) { jobtest::PutStream(root, "strings", damaged); });
     {
         auto doc = Open(job_);
         ASSERT_NE(doc, nullptr);
@@ -404,9 +404,9 @@ TEST_F(JobFileTest, UnreadableStringsAreReportedAndKeptUnlessReplaced)
         ASSERT_EQ(doc->m_folders.size(), 1u);  // what could be read is there
         prompt_->Script(Answer::No);
         ASSERT_TRUE(doc->OnFileSave());
-        EXPECT_EQ(doctest::FileStream(job_ + "temp", "strings"), damaged);
+        EXPECT_EQ(jobtest::FileStream(job_ + "temp", "strings"), damaged);
     }
-    EXPECT_EQ(doctest::FileStream(job_, "strings"), damaged);
+    EXPECT_EQ(jobtest::FileStream(job_, "strings"), damaged);
 
     // Agreeing replaces them with the job's strings.
     prompt_->Clear();
@@ -416,7 +416,7 @@ TEST_F(JobFileTest, UnreadableStringsAreReportedAndKeptUnlessReplaced)
     ASSERT_TRUE(doc->OnFileSave());
     EXPECT_FALSE(doc->AreStringsDamaged());
     doc.reset();
-    const Bytes now = doctest::FileStream(job_, "strings");
+    const Bytes now = jobtest::FileStream(job_, "strings");
     EXPECT_NE(now, damaged);
     StringFolderList folders;
     EXPECT_EQ(DecodeStrings(now, StringsContext{}, folders), StringsReadResult::Complete);
@@ -441,7 +441,7 @@ public:
     void Save(CBrantlowDoc&, platform::Storage& job) override
     {
         g_calls->push_back(std::string("save ") + JobPartName(m_part));
-        if (m_part == JobPart::Pipes) doctest::PutStream(job, "pipes", {42});
+        if (m_part == JobPart::Pipes) jobtest::PutStream(job, "pipes", {42});
     }
     std::vector<int> SurfaceNumbers() const override { return m_numbers; }
 
@@ -483,7 +483,7 @@ TEST_F(JobFileTest, PartsLoadAndSaveInTheJobsOrder)
         "save banks", "save allwaystops", "save allwayoutlets", "save Images", "save surface model"};
     EXPECT_EQ(calls, saves);
     doc.reset();
-    EXPECT_EQ(doctest::FileStream(job_, "pipes"), Bytes{42});
+    EXPECT_EQ(jobtest::FileStream(job_, "pipes"), Bytes{42});
     g_calls = nullptr;
 }
 
@@ -494,5 +494,5 @@ TEST_F(JobFileTest, PathsTooLongForTheJobsPartsAreRefused)
     EXPECT_FALSE(doc.OnOpenDocument(longName));
     EXPECT_TRUE(prompt_->Saw("too long"));
     EXPECT_EQ(prompt_->QuestionCount(), 0u);
-    EXPECT_FALSE(doctest::Exists(longName));
+    EXPECT_FALSE(jobtest::Exists(longName));
 }

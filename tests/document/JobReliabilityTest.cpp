@@ -21,8 +21,8 @@
 #include "platform/SharedMem.h"
 #include "tests/document/DocTestSupport.h"
 
-using doctest::Bytes;
-using doctest::DocTest;
+using jobtest::Bytes;
+using jobtest::DocTest;
 using platform::Answer;
 using platform::Storage;
 
@@ -50,7 +50,7 @@ protected:
     std::size_t PointsOnDisk(const std::string& path)
     {
         bool ok = false;
-        const Bytes db = doctest::FileStream(path, "database", &ok);
+        const Bytes db = jobtest::FileStream(path, "database", &ok);
         return ok ? db.size() / PointRecord::kSize : static_cast<std::size_t>(-1);
     }
 
@@ -83,9 +83,9 @@ protected:
 TEST_F(JobReliabilityTest, JobWhosePointStreamIsMissingIsReportedAndKept)
 {
     MakeJob(job_, 8);
-    Bytes file = doctest::ReadFileBytes(job_);
+    Bytes file = jobtest::ReadFileBytes(job_);
     ASSERT_TRUE(RenameDatabaseEntry(file));
-    doctest::WriteFileBytes(job_, file);
+    jobtest::WriteFileBytes(job_, file);
 
     // Opened: told, shown without points; closed on the default No: nothing written.
     {
@@ -97,8 +97,8 @@ TEST_F(JobReliabilityTest, JobWhosePointStreamIsMissingIsReportedAndKept)
         EXPECT_FALSE(doc->OnFileSave());
         doc.reset();
         EXPECT_TRUE(prompt_->Saw("Replace the stored job?"));
-        EXPECT_EQ(doctest::ReadFileBytes(job_), file);
-        EXPECT_FALSE(doctest::Exists(job_ + "temp"));
+        EXPECT_EQ(jobtest::ReadFileBytes(job_), file);
+        EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
     }
     // The user may agree: the job is then what it has now.
     prompt_->Clear();
@@ -108,7 +108,7 @@ TEST_F(JobReliabilityTest, JobWhosePointStreamIsMissingIsReportedAndKept)
         prompt_->Script(Answer::Yes);
         doc.reset();
     }
-    EXPECT_NE(doctest::ReadFileBytes(job_), file);
+    EXPECT_NE(jobtest::ReadFileBytes(job_), file);
     EXPECT_EQ(PointsOnDisk(job_), 0u);
 }
 
@@ -117,7 +117,7 @@ TEST_F(JobReliabilityTest, JobWithoutPointDataStillGetsAnEmptyPointStream)
     {
         auto root = Storage::CreateFile(job_);
         ASSERT_TRUE(root);
-        doctest::PutStream(*root, "modes_shared", doctest::Fixture("modes_shared_v1.bin"));
+        jobtest::PutStream(*root, "modes_shared", jobtest::Fixture("modes_shared_v1.bin"));
         ASSERT_EQ(root->Commit(), platform::StorageError::None);
     }
     auto doc = Open(job_);
@@ -141,7 +141,7 @@ TEST_F(JobReliabilityTest, CloseInterruptedBetweenItsStepsLeavesTheJobInPlace)
 {
     MakeJob(job_, 2);
     g_interruptAt = job_ + "temp";
-    const int code = doctest::InChild([&] {
+    const int code = jobtest::InChild([&] {
         auto doc = Open(job_);
         if (!doc) return 1;
         doc->AddPoint("0", 3, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
@@ -151,7 +151,7 @@ TEST_F(JobReliabilityTest, CloseInterruptedBetweenItsStepsLeavesTheJobInPlace)
     });
     ASSERT_EQ(code, 55);
     // The job is complete at its path with its new content; no question of a new job.
-    ASSERT_TRUE(doctest::Exists(job_));
+    ASSERT_TRUE(jobtest::Exists(job_));
     EXPECT_EQ(PointsOnDisk(job_), 3u);
     auto doc = Open(job_);
     ASSERT_NE(doc, nullptr);
@@ -164,15 +164,15 @@ TEST_F(JobReliabilityTest, MissingJobIsRestoredFromTheCopyBesideIt)
     // An older program's close died after moving the job to its save file.
     MakeJob(job_, 4);
     ASSERT_EQ(std::rename(job_.c_str(), (job_ + "save").c_str()), 0);
-    const Bytes save = doctest::ReadFileBytes(job_ + "save");
+    const Bytes save = jobtest::ReadFileBytes(job_ + "save");
 
     // Declined: nothing is created and the copy stays.
     prompt_->Script(Answer::No);
     EXPECT_EQ(Open(job_), nullptr);
     EXPECT_TRUE(prompt_->Saw("restore the job from this copy"));
     EXPECT_FALSE(prompt_->Saw("Do you wish to create a new job?"));
-    EXPECT_FALSE(doctest::Exists(job_));
-    EXPECT_EQ(doctest::ReadFileBytes(job_ + "save"), save);
+    EXPECT_FALSE(jobtest::Exists(job_));
+    EXPECT_EQ(jobtest::ReadFileBytes(job_ + "save"), save);
 
     // Accepted (the default): the job is back with its points.
     prompt_->Clear();
@@ -191,10 +191,10 @@ TEST_F(JobReliabilityTest, StaleTemporariesGoWhenTheJobIsOpenedForWriting)
     for (const char* name : {".job.qrvdat.Ab3dE9", ".job.qrvdat.zzzzzz", ".job.qrvdat.toolong1",
                              ".job.qrvdat.ab-def", ".other.qrvdat.Ab3dE9", ".job.qrvdattemp.Ab3dE9",
                              ".job.qrvdat_archive.xY12z3", ".job2.qrvdat.Ab3dE9"})
-        doctest::WriteFileBytes(dir_ + "/" + name, junk);
+        jobtest::WriteFileBytes(dir_ + "/" + name, junk);
     // One held by a live writer (its lock) stays.
     const std::string live = dir_ + "/.job.qrvdat.LiVe01";
-    doctest::WriteFileBytes(live, junk);
+    jobtest::WriteFileBytes(live, junk);
     const int fd = ::open(live.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     struct flock fl {};
@@ -211,11 +211,11 @@ TEST_F(JobReliabilityTest, StaleTemporariesGoWhenTheJobIsOpenedForWriting)
     EXPECT_EQ(FilesStartingWith(".job.qrvdat."),
               (std::vector<std::string>{".job.qrvdat.LiVe01", ".job.qrvdat.ab-def",
                                         ".job.qrvdat.toolong1"}));
-    EXPECT_TRUE(doctest::Exists(dir_ + "/.other.qrvdat.Ab3dE9"));
-    EXPECT_TRUE(doctest::Exists(dir_ + "/.job2.qrvdat.Ab3dE9"));
+    EXPECT_TRUE(jobtest::Exists(dir_ + "/.other.qrvdat.Ab3dE9"));
+    EXPECT_TRUE(jobtest::Exists(dir_ + "/.job2.qrvdat.Ab3dE9"));
     // Those of the files that belong with the job go too.
-    EXPECT_FALSE(doctest::Exists(dir_ + "/.job.qrvdattemp.Ab3dE9"));
-    EXPECT_FALSE(doctest::Exists(dir_ + "/.job.qrvdat_archive.xY12z3"));
+    EXPECT_FALSE(jobtest::Exists(dir_ + "/.job.qrvdattemp.Ab3dE9"));
+    EXPECT_FALSE(jobtest::Exists(dir_ + "/.job.qrvdat_archive.xY12z3"));
     ::close(fd);
 }
 
@@ -229,7 +229,7 @@ TEST_F(JobReliabilityTest, SharedHeaderOfAKilledProcessIsClearedByTheNextOpen)
         mapping = doc->m_points.GetMappingName();
     }
     ASSERT_FALSE(platform::SharedMemoryExists(mapping));
-    const int code = doctest::InChild([&] {
+    const int code = jobtest::InChild([&] {
         auto doc = Open(job_);
         if (!doc) return 1;
         ::raise(SIGKILL);
@@ -271,7 +271,7 @@ TEST_F(JobReliabilityTest, SavesKilledAtRandomPointsLoseNothing)
     };
     auto t0 = std::chrono::steady_clock::now();
     std::size_t count = PointsOnDisk(job_);
-    ASSERT_EQ(doctest::InChild([&] { return saveOnce(static_cast<int>(count) + 1); }), 0);
+    ASSERT_EQ(jobtest::InChild([&] { return saveOnce(static_cast<int>(count) + 1); }), 0);
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - t0);
     count = PointsOnDisk(job_);

@@ -10,8 +10,8 @@
 #include "resources/StringTable.h"
 #include "tests/document/DocTestSupport.h"
 
-using doctest::Bytes;
-using doctest::DocTest;
+using jobtest::Bytes;
+using jobtest::DocTest;
 using platform::CommitStage;
 using platform::Storage;
 
@@ -57,7 +57,7 @@ protected:
     std::size_t PointsOnDisk(const std::string& path)
     {
         bool ok = false;
-        const Bytes db = doctest::FileStream(path, "database", &ok);
+        const Bytes db = jobtest::FileStream(path, "database", &ok);
         return ok ? db.size() / PointRecord::kSize : static_cast<std::size_t>(-1);
     }
 };
@@ -74,8 +74,8 @@ TEST_F(JobSaveTest, PlainSaveCommitsAndLeavesTheTemporaryCopy)
     EXPECT_EQ(PointsOnDisk(job_ + "temp"), 2u);
     EXPECT_EQ(doc->m_bWriteBeforeArchive, 1);
     doc.reset();
-    EXPECT_FALSE(doctest::Exists(job_ + "temp"));
-    EXPECT_FALSE(doctest::Exists(job_ + "save"));
+    EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
+    EXPECT_FALSE(jobtest::Exists(job_ + "save"));
     EXPECT_EQ(PointsOnDisk(job_), 2u);
 }
 
@@ -83,17 +83,17 @@ TEST_F(JobSaveTest, TemporaryCopyHoldsOnlyWhatTheJobHas)
 {
     auto doc = OpenWithPoints(job_, 1);
     ASSERT_NE(doc, nullptr);
-    doctest::PutStream(*doc->GetJobStorage(), "drain_old", {1, 2, 3});
+    jobtest::PutStream(*doc->GetJobStorage(), "drain_old", {1, 2, 3});
     ASSERT_TRUE(doc->OnFileSave());
     bool ok = false;
-    doctest::FileStream(job_ + "temp", "drain_old", &ok);
+    jobtest::FileStream(job_ + "temp", "drain_old", &ok);
     EXPECT_TRUE(ok);
     ASSERT_EQ(doc->GetJobStorage()->DestroyElement("drain_old"), platform::StorageError::None);
     ASSERT_TRUE(doc->OnFileSave());
-    doctest::FileStream(job_ + "temp", "drain_old", &ok);
+    jobtest::FileStream(job_ + "temp", "drain_old", &ok);
     EXPECT_FALSE(ok);
     doc.reset();
-    doctest::FileStream(job_, "drain_old", &ok);
+    jobtest::FileStream(job_, "drain_old", &ok);
     EXPECT_FALSE(ok);
 }
 
@@ -123,14 +123,14 @@ TEST_F(JobSaveTest, FailedCommitIsReportedAndMakesNoCopies)
 {
     auto doc = OpenWithPoints(job_, 2);
     ASSERT_NE(doc, nullptr);
-    const Bytes before = doctest::ReadFileBytes(job_);
+    const Bytes before = jobtest::ReadFileBytes(job_);
     FailCommitsNumbered(1, 1);
     EXPECT_FALSE(doc->OnFileSave());
     platform::SetCommitFaultHookForTesting(nullptr);
     EXPECT_EQ(prompt_->LastText(), Text(jobid::kJobCommit));
     EXPECT_TRUE(doc->LastCommitFailed());
-    EXPECT_EQ(doctest::ReadFileBytes(job_), before);
-    EXPECT_FALSE(doctest::Exists(job_ + "temp"));
+    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
+    EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
     // Nothing is lost: the next save stores the points.
     prompt_->Clear();
     ASSERT_TRUE(doc->OnFileSave());
@@ -142,7 +142,7 @@ TEST_F(JobSaveTest, TemporaryInUseStillCommitsTheJob)
     auto doc = OpenWithPoints(job_, 1);
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->OnFileSave());
-    const Bytes tempBefore = doctest::ReadFileBytes(job_ + "temp");
+    const Bytes tempBefore = jobtest::ReadFileBytes(job_ + "temp");
     auto holder = Storage::OpenFile(job_ + "temp");
     ASSERT_TRUE(holder);
     doc->AddPoint("0", 9, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
@@ -151,7 +151,7 @@ TEST_F(JobSaveTest, TemporaryInUseStillCommitsTheJob)
     EXPECT_EQ(prompt_->LastText(), jobtext::kTempInUse);
     EXPECT_EQ(PointsOnDisk(job_), 2u);
     holder.handle.reset();
-    EXPECT_EQ(doctest::ReadFileBytes(job_ + "temp"), tempBefore);
+    EXPECT_EQ(jobtest::ReadFileBytes(job_ + "temp"), tempBefore);
 }
 
 TEST_F(JobSaveTest, TemporaryAccessDeniedStillCommitsTheJob)
@@ -164,7 +164,7 @@ TEST_F(JobSaveTest, TemporaryAccessDeniedStillCommitsTheJob)
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_ + "temp"));
     ASSERT_EQ(::chmod((job_ + "temp").c_str(), 0444), 0);
     ASSERT_EQ(::chmod(job_.c_str(), 0666), 0);
-    const int code = doctest::AsUnprivileged([&] {
+    const int code = jobtest::AsUnprivileged([&] {
         auto prompt = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt);
         auto doc = std::make_unique<CBrantlowDoc>();
@@ -235,7 +235,7 @@ TEST_F(JobSaveTest, SaveAsToTheOpenJobUnderAnotherSpellingDeletesNothing)
     EXPECT_FALSE(doc->SaveAs(sameFile));
     EXPECT_EQ(prompt_->LastText(), jobtext::kAlreadyOpen);
     EXPECT_EQ(doc->GetPathName(), job_);
-    ASSERT_TRUE(doctest::Exists(job_));
+    ASSERT_TRUE(jobtest::Exists(job_));
     prompt_->Clear();
     ASSERT_TRUE(doc->OnFileSave());
     EXPECT_EQ(PointsOnDisk(job_), 2u);
@@ -245,10 +245,10 @@ TEST_F(JobSaveTest, SaveAsFailuresLeaveTheDocumentOnItsFile)
 {
     const std::string locked = dir_ + "/locked.qrvdat";
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(locked));
-    const Bytes lockedBytes = doctest::ReadFileBytes(locked);
+    const Bytes lockedBytes = jobtest::ReadFileBytes(locked);
     const std::string foreign = dir_ + "/notes.qrvdat";
     const Bytes foreignBytes = {'h', 'e', 'l', 'l', 'o'};
-    doctest::WriteFileBytes(foreign, foreignBytes);
+    jobtest::WriteFileBytes(foreign, foreignBytes);
     auto holder = Storage::OpenFile(locked);
     ASSERT_TRUE(holder);
 
@@ -273,8 +273,8 @@ TEST_F(JobSaveTest, SaveAsFailuresLeaveTheDocumentOnItsFile)
         EXPECT_TRUE(doc->HasJobStorage()) << c.what;
     }
     holder.handle.reset();
-    EXPECT_EQ(doctest::ReadFileBytes(locked), lockedBytes);
-    EXPECT_EQ(doctest::ReadFileBytes(foreign), foreignBytes);
+    EXPECT_EQ(jobtest::ReadFileBytes(locked), lockedBytes);
+    EXPECT_EQ(jobtest::ReadFileBytes(foreign), foreignBytes);
     prompt_->Clear();
     ASSERT_TRUE(doc->OnFileSave());
     EXPECT_EQ(PointsOnDisk(job_), 2u);
@@ -290,8 +290,8 @@ TEST_F(JobSaveTest, SaveAsRefusedByPermissions)
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(readOnly));
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(job_.c_str(), 0666), 0);
-    const Bytes before = doctest::ReadFileBytes(readOnly);
-    const int code = doctest::AsUnprivileged([&] {
+    const Bytes before = jobtest::ReadFileBytes(readOnly);
+    const int code = jobtest::AsUnprivileged([&] {
         auto prompt = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt);
         CBrantlowDoc doc;
@@ -303,7 +303,7 @@ TEST_F(JobSaveTest, SaveAsRefusedByPermissions)
     });
     if (code == -1) GTEST_SKIP() << "no user nobody";
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(doctest::ReadFileBytes(readOnly), before);
+    EXPECT_EQ(jobtest::ReadFileBytes(readOnly), before);
 }
 
 TEST_F(JobSaveTest, FailedCopyIntoTheSaveAsTargetRemovesOnlyWhatItMade)
@@ -315,7 +315,7 @@ TEST_F(JobSaveTest, FailedCopyIntoTheSaveAsTargetRemovesOnlyWhatItMade)
     EXPECT_FALSE(doc->SaveAs(target));
     platform::SetCommitFaultHookForTesting(nullptr);
     EXPECT_EQ(prompt_->LastText(), Text(jobid::kCopyToNew));
-    EXPECT_FALSE(doctest::Exists(target));
+    EXPECT_FALSE(jobtest::Exists(target));
     EXPECT_EQ(doc->GetPathName(), job_);
     EXPECT_EQ(PointsOnDisk(job_), 2u);
 
@@ -325,7 +325,7 @@ TEST_F(JobSaveTest, FailedCopyIntoTheSaveAsTargetRemovesOnlyWhatItMade)
     FailCommitsNumbered(2, 2);
     EXPECT_FALSE(doc->SaveAs(existing));
     platform::SetCommitFaultHookForTesting(nullptr);
-    EXPECT_TRUE(doctest::Exists(existing));
+    EXPECT_TRUE(jobtest::Exists(existing));
     EXPECT_EQ(doc->GetPathName(), job_);
 }
 
@@ -353,7 +353,7 @@ TEST_F(JobSaveTest, CloseWhenTheJobCannotBecomeTheSaveFile)
     ASSERT_NE(doc, nullptr);
     // A folder that is not empty sits where the save file goes.
     ASSERT_EQ(::mkdir((job_ + "save").c_str(), 0755), 0);
-    doctest::WriteFileBytes(job_ + "save/x", {1});
+    jobtest::WriteFileBytes(job_ + "save/x", {1});
     doc.reset();
     EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();
     EXPECT_EQ(PointsOnDisk(job_), 2u);
@@ -409,7 +409,7 @@ TEST_F(JobSaveTest, CloseWhenTheTemporaryCannotBecomeTheJob)
         EXPECT_FALSE(prompt_->Saw("There has been an error saving the qrvdat file.")) << c.what;
         EXPECT_EQ(PointsOnDisk(g_temp), 2u) << c.what;
         EXPECT_EQ(PointsOnDisk(job), 2u) << c.what;
-        EXPECT_FALSE(doctest::Exists(job + "save")) << c.what;
+        EXPECT_FALSE(jobtest::Exists(job + "save")) << c.what;
     }
 }
 
@@ -417,13 +417,13 @@ TEST_F(JobSaveTest, CloseAfterAFailedCommitLeavesTheFileAlone)
 {
     auto doc = OpenWithPoints(job_, 2);
     ASSERT_NE(doc, nullptr);
-    const Bytes before = doctest::ReadFileBytes(job_);
+    const Bytes before = jobtest::ReadFileBytes(job_);
     FailCommitsNumbered(1, 1000);
     doc.reset();
     platform::SetCommitFaultHookForTesting(nullptr);
     EXPECT_TRUE(prompt_->Saw(Text(jobid::kJobCommit)));
-    EXPECT_EQ(doctest::ReadFileBytes(job_), before);
-    EXPECT_FALSE(doctest::Exists(job_ + "temp"));
+    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
+    EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
 }
 
 TEST_F(JobSaveTest, CloseStoresTheWorkingUnit)
@@ -438,7 +438,7 @@ TEST_F(JobSaveTest, CloseStoresTheWorkingUnit)
     EXPECT_FALSE(doc->HasJobStorage());
     EXPECT_EQ(platform::CurrentSettings().GetInt("MODES", "DISTANCE", -1), 4);
     doc.reset();  // runs nothing more
-    EXPECT_EQ(doctest::FileStream(job_, "modes_shared"), EncodeModesShared({0, 0, 4, 4, 4}));
+    EXPECT_EQ(jobtest::FileStream(job_, "modes_shared"), EncodeModesShared({0, 0, 4, 4, 4}));
 }
 
 namespace {
@@ -459,7 +459,7 @@ TEST_F(JobSaveTest, SaveAsWhoseNewFileCannotBeReadGoesBackToTheOldFile)
     ASSERT_NE(doc, nullptr);
     const std::string bad = dir_ + "/bad.qrvdat";
     EXPECT_FALSE(doc->SaveAs(bad));
-    EXPECT_FALSE(doctest::Exists(bad));  // made by this Save As, so removed
+    EXPECT_FALSE(jobtest::Exists(bad));  // made by this Save As, so removed
     EXPECT_EQ(doc->GetPathName(), job_);
     EXPECT_TRUE(doc->IsJobRead());
     EXPECT_EQ(doc->m_points.GetCount(), 2);

@@ -7,8 +7,8 @@
 #include "core/LayerTable.h"
 #include "tests/document/DocTestSupport.h"
 
-using doctest::Bytes;
-using doctest::Fixture;
+using jobtest::Bytes;
+using jobtest::Fixture;
 
 namespace {
 

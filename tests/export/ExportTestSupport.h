@@ -22,7 +22,7 @@ inline std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class ExportTest : public doctest::SurfaceJobTest {
+class ExportTest : public jobtest::SurfaceJobTest {
 protected:
     void Add(std::int32_t number, double x, double y, double h, const std::string& code, double design = 1e15) {
         doc_->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,

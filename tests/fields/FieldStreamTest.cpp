@@ -268,7 +268,7 @@ TEST_F(FieldStreamTest, DeleteLinkEverywhereRenumbersTheSections)
 
 // ---- the field in the job document -----------------------------------------------------
 
-class FieldJobTest : public doctest::DocTest {
+class FieldJobTest : public jobtest::DocTest {
 protected:
     void SetUp() override
     {
@@ -281,7 +281,7 @@ protected:
         auto job = platform::Storage::OpenFile(job_);
         if (!job) job = platform::Storage::CreateFile(job_);
         ASSERT_TRUE(job);
-        doctest::PutStream(*job, stream, bytes);
+        jobtest::PutStream(*job, stream, bytes);
         ASSERT_EQ(job->Commit(), platform::StorageError::None);
     }
 };
@@ -320,12 +320,12 @@ TEST_F(FieldJobTest, TheNewestStreamTravelsThroughOpenAndSaveUnchanged)
         ASSERT_TRUE(doc->OnFileSave());
     }
     bool ok = false;
-    EXPECT_EQ(doctest::FileStream(job_, "gradingfieldssmooth", &ok), bytes);
+    EXPECT_EQ(jobtest::FileStream(job_, "gradingfieldssmooth", &ok), bytes);
     EXPECT_TRUE(ok);
     // An independent reader of compound files finds the same bytes.
-    if (!doctest::HaveGsf()) GTEST_SKIP() << "gsf is not installed";
+    if (!jobtest::HaveGsf()) GTEST_SKIP() << "gsf is not installed";
     const Bytes listed = [&] {
-        const std::string out = doctest::RunCommand("gsf cat '" + job_ + "' gradingfieldssmooth");
+        const std::string out = jobtest::RunCommand("gsf cat '" + job_ + "' gradingfieldssmooth");
         return Bytes(out.begin(), out.end());
     }();
     EXPECT_EQ(listed, bytes);
@@ -358,7 +358,7 @@ TEST_F(FieldJobTest, ADamagedStreamIsReportedAndKeptUnlessTheUserAgrees)
         ASSERT_TRUE(doc->OnFileSave());
         EXPECT_EQ(prompt_->QuestionCount(), questions);
     }
-    EXPECT_EQ(doctest::FileStream(job_, "gradingfieldssmooth"), damaged);
+    EXPECT_EQ(jobtest::FileStream(job_, "gradingfieldssmooth"), damaged);
 
     {
         auto doc = Open(job_);
@@ -366,7 +366,7 @@ TEST_F(FieldJobTest, ADamagedStreamIsReportedAndKeptUnlessTheUserAgrees)
         prompt_->Script(platform::Answer::Yes);
         ASSERT_TRUE(doc->OnFileSave());
     }
-    const Bytes now = doctest::FileStream(job_, "gradingfieldssmooth");
+    const Bytes now = jobtest::FileStream(job_, "gradingfieldssmooth");
     EXPECT_NE(now, damaged);
     CField field;
     EXPECT_EQ(field.LoadBytes(now, CField::StreamKind::Smooth), CField::ReadResult::Complete);

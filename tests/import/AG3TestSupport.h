@@ -32,10 +32,10 @@ inline std::vector<std::uint8_t> FileBytes(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-class AG3JobTest : public doctest::SurfaceJobTest {
+class AG3JobTest : public jobtest::SurfaceJobTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(doctest::SurfaceJobTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(jobtest::SurfaceJobTest::SetUp());
         prompt_->Clear();  // the job's creation
     }
     import::ImportSummary Import(CBrantlowDoc& doc, const std::vector<std::uint8_t>& bytes,

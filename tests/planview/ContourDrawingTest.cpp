@@ -208,7 +208,7 @@ TEST(ContourDrawingSet, CullingDropsNothingVisible)
     EXPECT_EQ(differing, 0);
 }
 
-class ContourDrawingJobTest : public doctest::SurfaceJobTest {};
+class ContourDrawingJobTest : public jobtest::SurfaceJobTest {};
 
 // Writes "contour<n>": a minor line with a label count (skipped), and a
 // labelled major line below zero.

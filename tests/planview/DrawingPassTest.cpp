@@ -23,7 +23,7 @@ namespace {
 
 using planview::PlanLayer;
 
-class DrawingPassTest : public doctest::SurfaceJobTest {
+class DrawingPassTest : public jobtest::SurfaceJobTest {
 protected:
     void SetUp() override
     {

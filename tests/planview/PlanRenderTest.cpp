@@ -22,7 +22,7 @@ using namespace planview;
 
 namespace {
 
-class PlanRenderTest : public doctest::DocTest {
+class PlanRenderTest : public jobtest::DocTest {
 protected:
     void SetUp() override {
         DocTest::SetUp();

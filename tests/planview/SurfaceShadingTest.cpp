@@ -35,7 +35,7 @@ std::string ReferencePath(const std::string& name)
     return std::string(BRANTLOW_TEST_DATA) + "/shading/" + name + ".png";
 }
 
-class SurfaceShadingTest : public doctest::SurfaceJobTest {
+class SurfaceShadingTest : public jobtest::SurfaceJobTest {
 protected:
     void SetUp() override
     {
@@ -260,7 +260,7 @@ TEST_F(SurfaceShadingTest, ScreenLegendAreasAreTheEngineTable)
 TEST_F(SurfaceShadingTest, PrintedLegendListsTheBandAreasHighestFirst)
 {
     int status = 0;
-    doctest::RunCommand("command -v pdftotext >/dev/null 2>&1", &status);
+    jobtest::RunCommand("command -v pdftotext >/dev/null 2>&1", &status);
     if (status != 0) GTEST_SKIP() << "pdftotext not installed";
 
     params_->SetShadingMode(3);
@@ -285,7 +285,7 @@ TEST_F(SurfaceShadingTest, PrintedLegendListsTheBandAreasHighestFirst)
         cairo_destroy(cr);
         ASSERT_TRUE(document->Finish());
     }
-    std::string text = doctest::RunCommand("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+    std::string text = jobtest::RunCommand("pdftotext -layout '" + pdf + "' - 2>/dev/null");
     ASSERT_NE(text.find("Legend"), std::string::npos) << text;
     std::vector<SurfaceColourBand> bands(static_cast<std::size_t>(params_->GetColourBandCount()));
     for (std::size_t k = 0; k < bands.size(); ++k)

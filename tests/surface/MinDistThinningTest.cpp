@@ -13,7 +13,7 @@
 
 namespace {
 
-class MinDistThinningTest : public doctest::DocTest {
+class MinDistThinningTest : public jobtest::DocTest {
 protected:
     void SetUp() override
     {

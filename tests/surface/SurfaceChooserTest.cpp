@@ -12,7 +12,7 @@
 
 namespace {
 
-class SurfaceChooserTest : public doctest::DocTest {
+class SurfaceChooserTest : public jobtest::DocTest {
 protected:
     void SetUp() override
     {

@@ -45,7 +45,7 @@ public:
     CSurfaceFormingView* view;
 };
 
-class SurfaceFormingTest : public doctest::SurfaceJobTest {
+class SurfaceFormingTest : public jobtest::SurfaceJobTest {
 protected:
     void TearDown() override
     {
@@ -129,9 +129,9 @@ TEST_F(SurfaceFormingTest, AutomaticSurfacesGiveNaturalDesignAndDifferenceWithTh
 
     // The saved job file holds the streams, as another reader sees them.
     ASSERT_TRUE(doc_->OnFileSave());
-    if (!doctest::HaveGsf()) GTEST_SKIP() << "gsf not installed";
+    if (!jobtest::HaveGsf()) GTEST_SKIP() << "gsf not installed";
     int status = 0;
-    const std::string listing = doctest::RunCommand("gsf list '" + job_ + "' 2>&1", &status);
+    const std::string listing = jobtest::RunCommand("gsf list '" + job_ + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << listing;
     for (const char* name : {"surface/model1", "surface/model2", "surface/model3",
                              "surface/contour1", "surface/contour2", "surface/contour3",

@@ -16,7 +16,7 @@
 
 namespace {
 
-class SurfaceToolsTest : public doctest::SurfaceJobTest {
+class SurfaceToolsTest : public jobtest::SurfaceJobTest {
 protected:
     void SetUp() override
     {

@@ -10,7 +10,7 @@
 
 namespace {
 
-class SurfaceJobPartsTest : public doctest::DocTest {
+class SurfaceJobPartsTest : public jobtest::DocTest {
 protected:
     void SetUp() override
     {

@@ -7,7 +7,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
-namespace doctest {
+namespace jobtest {
 
 class SurfaceJobTest : public DocTest {
 protected:
@@ -27,4 +27,4 @@ protected:
     std::unique_ptr<CBrantlowDoc> doc_;
 };
 
-}  // namespace doctest
+}  // namespace jobtest

@@ -29,7 +29,7 @@ public:
     std::vector<int> selected;
 };
 
-class SurfaceServicesTest : public doctest::SurfaceJobTest {
+class SurfaceServicesTest : public jobtest::SurfaceJobTest {
 protected:
     void SetUp() override
     {

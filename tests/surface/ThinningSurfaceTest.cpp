@@ -22,7 +22,7 @@ namespace {
 using Corner = std::pair<double, double>;
 using Triangle = std::array<Corner, 3>;
 
-class ThinningSurfaceTest : public doctest::SurfaceJobTest {
+class ThinningSurfaceTest : public jobtest::SurfaceJobTest {
 protected:
     // A field of 40 x 40 survey stations 2 units apart, each shot twice or
     // three times a little apart, as a survey walked in rows gives; heights
