@@ -1046,22 +1046,34 @@ StorageError MakeChild(Node& parent, const std::string& name, CreateMode mode, E
     return StorageError::None;
 }
 
-}  // namespace
-
-Opened<Storage> Storage::CreateStorage(const std::string& name, CreateMode mode)
+// A new child of the storage whose state the caller checked for writing,
+// handed out through make (which builds the handle over the child's node).
+template <class T, class Make>
+Opened<T> CreateChild(StorageError checked, Node* parent, const std::string& name, CreateMode mode,
+                      ElementKind kind, Make make)
 {
-    Opened<Storage> result;
-    if ((result.error = Check(true)) != StorageError::None)
+    Opened<T> result;
+    if ((result.error = checked) != StorageError::None)
         return result;
     std::shared_ptr<Node> node;
-    if ((result.error = MakeChild(*node_, name, mode, ElementKind::Storage, node)) != StorageError::None)
+    if ((result.error = MakeChild(*parent, name, mode, kind, node)) != StorageError::None)
         return result;
     try {
-        result.handle.reset(new Storage(root_, node, root_->generation, false));
+        result.handle.reset(make(std::move(node)));
     } catch (const std::bad_alloc&) {
         result.error = StorageError::InsufficientMemory;
     }
     return result;
+}
+
+}  // namespace
+
+Opened<Storage> Storage::CreateStorage(const std::string& name, CreateMode mode)
+{
+    return CreateChild<Storage>(Check(true), node_.get(), name, mode, ElementKind::Storage,
+                                [&](std::shared_ptr<Node> node) {
+                                    return new Storage(root_, std::move(node), root_->generation, false);
+                                });
 }
 
 Opened<Stream> Storage::OpenStream(const std::string& name)
@@ -1080,18 +1092,10 @@ Opened<Stream> Storage::OpenStream(const std::string& name)
 
 Opened<Stream> Storage::CreateStream(const std::string& name, CreateMode mode)
 {
-    Opened<Stream> result;
-    if ((result.error = Check(true)) != StorageError::None)
-        return result;
-    std::shared_ptr<Node> node;
-    if ((result.error = MakeChild(*node_, name, mode, ElementKind::Stream, node)) != StorageError::None)
-        return result;
-    try {
-        result.handle.reset(new Stream(root_, node, root_->generation));
-    } catch (const std::bad_alloc&) {
-        result.error = StorageError::InsufficientMemory;
-    }
-    return result;
+    return CreateChild<Stream>(Check(true), node_.get(), name, mode, ElementKind::Stream,
+                               [&](std::shared_ptr<Node> node) {
+                                   return new Stream(root_, std::move(node), root_->generation);
+                               });
 }
 
 std::vector<ElementInfo> Storage::Enumerate() const
