@@ -152,6 +152,32 @@ private:
     std::uint8_t* m_base;
 };
 
+// A position in a column of n eastings sorted upwards (xAt(p) the easting at
+// p) next to where x stands: the search stops at the first easting within a
+// millimetre of x. Any x below the smallest gives 0, so that the walks of the
+// nearest-point and radius searches start at the low end instead of finding
+// nothing; an empty column gives -1.
+template <class XAt>
+std::int32_t SearchSortedEastings(std::int32_t n, double x, XAt xAt) {
+    if (n < 1) return -1;
+    if (x < xAt(0)) return 0;
+    std::int32_t lo = 0, hi = n - 1, mid = 0;
+    while (lo <= hi) {
+        mid = lo + (hi - lo) / 2;
+        const double v = xAt(mid);
+        if (x - v < 0.001 && v - x < 0.001) break;
+        if (x < v) {
+            hi = mid - 1;
+            mid = hi;
+            if (hi < 0) return 0;
+        } else {
+            lo = mid + 1;
+            mid = lo;
+        }
+    }
+    return mid < 0 ? 0 : (mid > n - 1 ? n - 1 : mid);
+}
+
 class CPointDatabase {
 public:
     // Widths of the sixteen fields, by mask bit (bit 0x0001 first).

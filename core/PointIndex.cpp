@@ -467,29 +467,8 @@ std::int32_t CPointDatabase::FindPoint(std::int32_t number, bool includeDeleted)
     return GetByNumberIndex(position);
 }
 
-// A position in the X column next to where x stands. Any x below the smallest
-// X gives position 0, so that the walks of the nearest-point and radius
-// searches start at the low end instead of finding nothing.
 std::int32_t CPointDatabase::SearchX(double x) const {
-    const std::int32_t n = GetCount();
-    if (n < 1) return -1;
-    auto xAt = [&](std::int32_t p) { return GetX(GetByXIndex(p)); };
-    if (x < xAt(0)) return 0;
-    std::int32_t lo = 0, hi = n - 1, mid = 0;
-    while (lo <= hi) {
-        mid = lo + (hi - lo) / 2;
-        const double v = xAt(mid);
-        if (std::fabs(x - v) < 0.001) break;
-        if (x < v) {
-            hi = mid - 1;
-            mid = hi;
-            if (hi < 0) return 0;
-        } else {
-            lo = mid + 1;
-            mid = lo;
-        }
-    }
-    return std::clamp(mid, 0, n - 1);
+    return SearchSortedEastings(GetCount(), x, [&](std::int32_t p) { return GetX(GetByXIndex(p)); });
 }
 
 std::int32_t CPointDatabase::FindNearest(double x, double y) const {

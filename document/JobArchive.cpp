@@ -1,6 +1,7 @@
 // The job archive: copies of the job kept in "<job>.qrvdat_archive".
 
 #include "document/JobArchive.h"
+#include "document/JobTarget.h"
 
 #include "document/FileIdentity.h"
 
@@ -338,27 +339,12 @@ bool RestoreArchive(CBrantlowDoc& doc, const ChooseArchiveCopy& choose)
 
 bool RestoreCopyToJobFile(Storage& archive, const std::string& name, const std::string& jobPath)
 {
-    auto job = Storage::OpenFile(jobPath);
     FileId created;
-    if (!job) {
-        switch (platform::FailureClassOf(job.error)) {
-        case FailureClass::AccessDenied: Message(archivetext::kFileAccessDenied); return false;
-        case FailureClass::ShareViolation: Message(archivetext::kFileInUse); return false;
-        default: break;
-        }
-        if (job.error != StorageError::NotFound) {
-            // Not ours to replace.
-            Message(jobtext::Format(archivetext::kJobUnreadable, jobPath,
-                                    platform::StorageErrorText(job.error)));
-            return false;
-        }
-        job = Storage::CreateFile(jobPath);
-        if (!job) {
-            Message(jobtext::Format(archivetext::kCannotCreateBackup, jobPath));
-            return false;
-        }
-        created = IdOf(jobPath);
-    }
+    auto job = jobtarget::OpenOrCreate(jobPath,
+                                       {archivetext::kFileAccessDenied, archivetext::kFileInUse,
+                                        archivetext::kJobUnreadable, archivetext::kCannotCreateBackup},
+                                       created);
+    if (!job) return false;
 
     auto removeCreated = [&] {
         job.handle.reset();

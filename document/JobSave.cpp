@@ -9,6 +9,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "document/FileIdentity.h"
+#include "document/JobTarget.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 
@@ -194,27 +195,11 @@ bool CBrantlowDoc::SaveToOtherPath(const std::string& path)
     if (m_pDatabaseStream) m_pDatabaseStream->Commit();
     if (m_pJobStorage->Commit() != StorageError::None) Message(jobid::kJobCommit);
 
-    auto target = Storage::OpenFile(path);
     FileId created;
-    if (!target) {
-        switch (platform::FailureClassOf(target.error)) {
-        case FailureClass::AccessDenied: Message(jobtext::kNoPrivileges); return false;
-        case FailureClass::ShareViolation: Message(jobtext::kAlreadyOpen); return false;
-        default: break;
-        }
-        if (target.error != StorageError::NotFound) {
-            // Not a job file: it is not ours to replace.
-            Message(jobtext::Format(jobtext::kNotAJobFile, path,
-                                    platform::StorageErrorText(target.error)));
-            return false;
-        }
-        target = Storage::CreateFile(path);
-        if (!target) {
-            Message(jobtext::Format(jobtext::kCannotCreate, path));
-            return false;
-        }
-        created = IdOf(path);
-    }
+    auto target = jobtarget::OpenOrCreate(
+        path, {jobtext::kNoPrivileges, jobtext::kAlreadyOpen, jobtext::kNotAJobFile, jobtext::kCannotCreate},
+        created);
+    if (!target) return false;
 
     // Removes the target when this Save As made it (and it is not the job).
     const FileId jobId = IdOf(m_strPathName);

@@ -75,25 +75,8 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
         position[static_cast<std::size_t>(r)] = p;
         eastings[static_cast<std::size_t>(p)] = points.GetX(r);
     }
-    // The same position the point database's SearchX gives.
-    auto searchX = [&](double x) -> std::int32_t {
-        if (n < 1) return -1;
-        if (x < eastings[0]) return 0;
-        std::int32_t lo = 0, hi = n - 1, mid = 0;
-        while (lo <= hi) {
-            mid = lo + (hi - lo) / 2;
-            const double v = eastings[static_cast<std::size_t>(mid)];
-            if (std::fabs(x - v) < 0.001) break;
-            if (x < v) {
-                hi = mid - 1;
-                mid = hi;
-                if (hi < 0) return 0;
-            } else {
-                lo = mid + 1;
-                mid = lo;
-            }
-        }
-        return std::clamp(mid, 0, n - 1);
+    auto searchX = [&](double x) {
+        return SearchSortedEastings(n, x, [&](std::int32_t p) { return eastings[static_cast<std::size_t>(p)]; });
     };
 
     // The grid over the live points. The cell is a little wider than the
