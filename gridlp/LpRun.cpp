@@ -184,8 +184,11 @@ void CLpRun::SolveModel() {
 
 int CLpRun::AbortCallback(_lprec* lp, void* handle) {
     auto* run = static_cast<CLpRun*>(handle);
-    double objective = get_working_objective(lp);
+    // Before the first iteration there is no basis, and asking for the
+    // working objective then only puts a complaint into the log.
     long long iterations = static_cast<long long>(get_total_iter(lp));
+    double objective = iterations > 0 ? get_working_objective(lp)
+                                      : run->m_objective.load(std::memory_order_relaxed);
     run->m_objective.store(objective, std::memory_order_relaxed);
     run->m_iterations.store(iterations, std::memory_order_relaxed);
     run->Post({kSolverProgress, objective, iterations, {}});
