@@ -51,7 +51,11 @@ void CLpRun::Post(SolverMessage message) {
     {
         std::lock_guard<std::mutex> lock(m_sinkMutex);
         if (!m_sink) return;  // nobody to tell: the line is dropped
-        m_queue.push_back(std::move(message));
+        if (message.code == kSolverProgress && !m_queue.empty() &&
+            m_queue.back().code == kSolverProgress)
+            m_queue.back() = std::move(message);
+        else
+            m_queue.push_back(std::move(message));
         wake = m_wake;
     }
     if (wake) wake();
@@ -78,11 +82,12 @@ void CLpRun::JoinWorker() {
 bool CLpRun::Start(const std::string& modelPath, const void* owner) {
     if (IsGoing()) return false;
     JoinWorker();
-    // The model of an earlier run is replaced by this one.
+    // The model of an earlier run is replaced by this one, and so is its file.
     if (m_model) {
         delete_lp(m_model);
         m_model = nullptr;
     }
+    if (!m_path.empty() && m_path != modelPath) std::remove(m_path.c_str());
     m_path = modelPath;
     m_owner = owner;
     Launch(false);
@@ -161,6 +166,8 @@ void CLpRun::AttachCallbacks() {
 }
 
 void CLpRun::SolveModel() {
+    if (m_scaling >= 0) set_scaling(m_model, m_scaling);
+    m_iterations.store(0, std::memory_order_relaxed);
     m_result = solve(m_model);
     if (m_result == kLpOptimal) {
         int n = get_Ncolumns(m_model);
@@ -177,15 +184,20 @@ void CLpRun::SolveModel() {
 
 int CLpRun::AbortCallback(_lprec* lp, void* handle) {
     auto* run = static_cast<CLpRun*>(handle);
-    double objective = get_working_objective(lp);
+    // Before the first iteration there is no basis, and asking for the
+    // working objective then only puts a complaint into the log.
+    long long iterations = static_cast<long long>(get_total_iter(lp));
+    double objective = iterations > 0 ? get_working_objective(lp)
+                                      : run->m_objective.load(std::memory_order_relaxed);
     run->m_objective.store(objective, std::memory_order_relaxed);
-    run->Post({kSolverProgress, objective, {}});
+    run->m_iterations.store(iterations, std::memory_order_relaxed);
+    run->Post({kSolverProgress, objective, iterations, {}});
     return run->m_running.load(std::memory_order_acquire) ? 0 : 1;
 }
 
 void CLpRun::LogCallback(_lprec*, void* handle, char* text) {
     auto* run = static_cast<CLpRun*>(handle);
-    run->Post({kSolverLogLine, 0.0, text ? std::string(text) : std::string()});
+    run->Post({kSolverLogLine, 0.0, 0, text ? std::string(text) : std::string()});
 }
 
 LpRunEnd CLpRun::Poll() {

@@ -36,8 +36,9 @@ enum SolverMessageCode : int {
 
 struct SolverMessage {
     int code = kSolverProgress;
-    double objective = 0.0;  // kSolverProgress
-    std::string text;        // kSolverLogLine
+    double objective = 0.0;      // kSolverProgress
+    long long iterations = 0;    // kSolverProgress: the solver's total iteration count
+    std::string text;            // kSolverLogLine
 };
 
 class ISolverMessageSink {
@@ -78,6 +79,9 @@ public:
     // How long the worker waits between tries to open the model file
     // (10 tries). 5 s in the program; tests shorten it.
     void SetFileWait(std::chrono::milliseconds interval) { m_fileWait = interval; }
+    // The scaling mode set before every solve (set_scaling); -1 keeps
+    // lp_solve's default. The constrained section run solves unscaled (0).
+    void SetScaling(int mode) { m_scaling = mode; }
 
     // The dialog that receives the notifications; null detaches it (the
     // queued messages are dropped). `wake` is called on the worker thread
@@ -113,6 +117,7 @@ public:
     const std::vector<std::string>& ColumnNames() const { return m_names; }
     const std::vector<double>& ColumnValues() const { return m_values; }
     double Objective() const { return m_objective.load(std::memory_order_relaxed); }
+    long long Iterations() const { return m_iterations.load(std::memory_order_relaxed); }
     // The value of column `name`; `fallback` when there is no such column.
     double Value(const std::string& name, double fallback = 0.0) const;
     // Drops the columns once the solution has been applied.
@@ -122,7 +127,9 @@ public:
     bool HasModel() const { return m_model != nullptr; }
     const std::string& ModelPath() const { return m_path; }
 
-    // The notification sent by the solver callbacks (worker thread).
+    // The notification sent by the solver callbacks (worker thread). A
+    // progress notification replaces one still waiting in the queue, so a
+    // busy solve cannot flood the UI thread.
     void Post(SolverMessage message);
 
 private:
@@ -138,6 +145,8 @@ private:
     std::atomic<bool> m_finished{true};
     std::atomic<bool> m_stopWait{false};
     std::atomic<double> m_objective{0.0};
+    std::atomic<long long> m_iterations{0};
+    int m_scaling = -1;
     bool m_reported = true;  // UI thread: Poll has told the end of the last run
     int m_result = 0;
     int m_runError = 0;      // 0, or the LpRunEnd of a run that did not solve

@@ -1,5 +1,7 @@
 // The plane LP models: golden texts for a two-section field, parsed and
-// solved by lp_solve, and the designs they give.
+// solved by lp_solve, and the designs they give. The golden texts are made by
+// tests/data/gridlp/make_golden.py from the same fixture, without the C++
+// writers.
 #include "gridlp/PlaneModels.h"
 
 #include <gtest/gtest.h>

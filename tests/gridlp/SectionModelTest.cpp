@@ -1,11 +1,16 @@
 // The constrained section model: golden texts for its row forms, parsed and
 // solved by lp_solve, and the grades and volumes of a solved Variable section.
+// The golden texts are made by tests/data/gridlp/make_golden.py, which builds
+// the same fixtures and formats the rows without the C++ writer.
 #include "gridlp/SectionModel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "tests/gridlp/LpTestTools.h"
 
@@ -97,6 +102,27 @@ const Form kForms[] = {
          for (int t = 0; t < 6; ++t) in.triangles[static_cast<size_t>(t)].edgeGraded = true;
          in.across = {{0, 1, 5, false}, {0, 2, 6, false}, {0, 3, 3, false}};
          in.along = {{0, 1, 2, false}, {0, 5, 6, false}};
+     }},
+    {"oblique_fixed_points",
+     [](CsModelInput& in) {
+         // Off the grid every row takes the three-corner form.
+         in.sections[0].bearing = 120;
+         in.sections[0].minX = {true, -0.3};
+         in.sections[0].maxX = {true, 0.4};
+         in.sections[0].minY = {true, 0.05};
+         in.sections[0].maxCut = {true, 0.75};
+         for (auto [n, dz] : {std::pair{4, -0.2}, {9, 0.0005}, {16, 0.1}}) {
+             in.database[n].fixed = true;
+             in.database[n].fixedDht = in.database[n].z + dz;
+         }
+     }},
+    {"all_way",
+     [](CsModelInput& in) {
+         in.mode = CsMode::AllWay;
+         in.sections[0].type = 2;
+         in.sections[0].maxX = {false, 1.5};
+         in.sections[0].borrow = -40;
+         in.sections[0].maxRL = {true, 50.9};
      }},
 };
 
@@ -219,4 +245,26 @@ TEST(SectionModel, DegenerateTrianglesGetNoRows) {
     EXPECT_EQ(model.skippedTriangles, 1);
     EXPECT_EQ(model.text.find("inf"), std::string::npos);
     EXPECT_EQ(model.text.find("nan"), std::string::npos);
+}
+
+TEST(SectionModel, GoldenTextsAreThoseOfTheIndependentScript) {
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    std::string data = std::string(BRANTLOW_TEST_DATA) + "/gridlp/";
+    std::string out = lptest::TempPath("golden_script/");
+    std::string command = "mkdir -p '" + out + "' && python3 '" + data + "make_golden.py' '" + out + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    int compared = 0;
+    for (const char* name : {"plane_single.lpx", "plane_hinged.lpx"}) {
+        EXPECT_EQ(lptest::ReadFile(out + name), lptest::ReadFile(data + name)) << name;
+        ++compared;
+    }
+    for (const Form& form : kForms) {
+        std::string name = std::string("section_") + form.name + ".lpx";
+        EXPECT_EQ(lptest::ReadFile(out + name), lptest::ReadFile(data + name)) << name;
+        std::remove((out + name).c_str());
+        ++compared;
+    }
+    std::remove((out + "plane_single.lpx").c_str());
+    std::remove((out + "plane_hinged.lpx").c_str());
+    EXPECT_EQ(compared, 2 + static_cast<int>(std::size(kForms)));
 }
