@@ -473,14 +473,16 @@ void CSurfaceParams::ResetRange(const CAttributeTable* attributes, const CPointD
     LoadContourDefaults();
 }
 
-void CSurfaceParams::Setup(std::uint16_t kind, std::uint16_t number, const CPointDatabase& points,
-                           bool withSelections)
+void CSurfaceParams::SetupFrom(const CAttributeTable* attributes, bool pondDepth,
+                               bool differenceScan, std::uint16_t kind, std::uint16_t number,
+                               const CPointDatabase& points, bool withSelections,
+                               double smallMajorInterval)
 {
     // The kind decides how the heights are found, so it is known first.
     m_kind = kind;
     SetExtent(points);
     double low, high;
-    FindHeights(nullptr, points, false, true, true, low, high);
+    FindHeights(attributes, points, pondDepth, true, differenceScan, low, high);
     StoreHeights(low, high);
     if (withSelections) AddFullRanges(points);
     SetNumber(number);
@@ -489,14 +491,11 @@ void CSurfaceParams::Setup(std::uint16_t kind, std::uint16_t number, const CPoin
     std::snprintf(name, sizeof name, "Surface%d", static_cast<int>(number));
     SetNameText(name);
     SetMinPointDistance(0.001f);
-    SetTriangleSideCheck(1);
     SetMaxTriangleSide(0);
-    SetRemoveSkinny(1);
-    SetSkinnyFactor(0.05);
     SetInterpolation(0);
     bool large = std::fabs(m_maxHeight - m_minHeight) > 5;
     double minor = large ? 1.0 : 0.1;
-    double major = large ? 5.0 : 0.5;
+    double major = large ? 5.0 : smallMajorInterval;
     AddContourSet(minor, "minor", low, high, true);
     SetMinContourLevel(GetContourSetCount() - 1, low);
     SetMaxContourLevel(GetContourSetCount() - 1, high);
@@ -505,6 +504,15 @@ void CSurfaceParams::Setup(std::uint16_t kind, std::uint16_t number, const CPoin
     SetMaxContourLevel(GetContourSetCount() - 1, high);
     SetLocked(0);
     SetStoredDefaults();
+}
+
+void CSurfaceParams::Setup(std::uint16_t kind, std::uint16_t number, const CPointDatabase& points,
+                           bool withSelections)
+{
+    SetupFrom(nullptr, false, true, kind, number, points, withSelections, 0.5);
+    SetTriangleSideCheck(1);
+    SetRemoveSkinny(1);
+    SetSkinnyFactor(0.05);
     SetBumpMap(1);
     SetBumpScale(20);
     LoadContourDefaults();
@@ -514,31 +522,7 @@ void CSurfaceParams::SetupWithAttributes(const CAttributeTable* attributes, std:
                                          std::uint16_t number, const CPointDatabase& points,
                                          bool withSelections)
 {
-    m_kind = kind;
-    SetExtent(points);
-    double low, high;
-    FindHeights(attributes, points, true, true, false, low, high);
-    StoreHeights(low, high);
-    if (withSelections) AddFullRanges(points);
-    SetNumber(number);
-    SetKind(kind);
-    char name[32];
-    std::snprintf(name, sizeof name, "Surface%d", static_cast<int>(number));
-    SetNameText(name);
-    SetMinPointDistance(0.001f);
-    SetMaxTriangleSide(0);
-    SetInterpolation(0);
-    bool large = std::fabs(m_maxHeight - m_minHeight) > 5;
-    double minor = large ? 1.0 : 0.1;
-    double major = large ? 5.0 : 1.0;
-    AddContourSet(minor, "minor", low, high, true);
-    SetMinContourLevel(GetContourSetCount() - 1, low);
-    SetMaxContourLevel(GetContourSetCount() - 1, high);
-    AddContourSet(major, "major", low, high, true);
-    SetMinContourLevel(GetContourSetCount() - 1, low);
-    SetMaxContourLevel(GetContourSetCount() - 1, high);
-    SetLocked(0);
-    SetStoredDefaults();
+    SetupFrom(attributes, true, false, kind, number, points, withSelections, 1.0);
     LoadContourDefaults();
 }
 

@@ -305,6 +305,11 @@ private:
     void SetLevelsOfBothSets(double low, double high);
     void AddFullRanges(const CPointDatabase& points);
     void SetStoredDefaults();
+    // What Setup and SetupWithAttributes share: a whole new surface of the
+    // kind, its heights from "PondDepth" when `attributes` is given.
+    void SetupFrom(const CAttributeTable* attributes, bool pondDepth, bool differenceScan,
+                   std::uint16_t kind, std::uint16_t number, const CPointDatabase& points,
+                   bool withSelections, double smallMajorInterval);
 
     std::int16_t m_shadingMode = 0;
     std::int32_t m_modified = 0;
