@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "import/AgdAgsImport.h"
 #include "import/AmwNez.h"
 #include "import/DitchAssistXyz.h"
 #include "import/MultiplaneImport.h"
@@ -118,6 +119,8 @@ void RegisterStandardReaders() {
     // The .sbg routine reads nothing.
     RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
     RegisterReader(ReaderFlag::AG3, [](ImportContext& context) { return ButtonAG3(context); });
+    RegisterReader(ReaderFlag::AGD, [](ImportContext& context) { return ButtonAGD(context); });
+    RegisterReader(ReaderFlag::AGS, [](ImportContext& context) { return ButtonAGS(context); });
     RegisterReader(ReaderFlag::PT3, [](ImportContext& context) { return ButtonPT3(context); });
     RegisterReader(ReaderFlag::TN3, [](ImportContext& context) { return ButtonTN3(context); });
     RegisterReader(ReaderFlag::GC3, [](ImportContext& context) { return ButtonGC3(context); });
