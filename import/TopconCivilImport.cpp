@@ -628,9 +628,19 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     CPointDatabase& points = doc.m_points;
     const std::int64_t n0 = std::max<std::int64_t>(points.GetHighestNumber(), 0) + 1;
     const std::int64_t V = static_cast<std::int64_t>(vertices.size());
+    // Each vertex belongs to one line: lines that together use more vertices
+    // than the file holds would multiply the strings (and arc centres)
+    // without end.
+    std::int64_t used = 0;
+    for (const Line& line : lines)
+        if (line.first < V) used += std::min<std::int64_t>(line.count, V - line.first);
+    if (used > V)
+        return Refuse(prompt, "LN3", path,
+                      Text2("its lines use %llu vertices, more than the %llu vertices the file holds",
+                            static_cast<unsigned long long>(used), static_cast<unsigned long long>(V)));
     std::int64_t arcs = 0;
     for (float b : bulges) arcs += std::fabs(b) > 1e-6f;
-    if (n0 + V + arcs > kHighestNumber)
+    if (n0 + V + std::min(arcs, used) > kHighestNumber)
         return Refuse(prompt, "LN3", path, "the point numbers it needs would pass the largest point number");
 
     // Layers.

@@ -296,6 +296,12 @@ TEST_F(TopconCivilImportTest, LN3DamagedFiles) {
     EXPECT_EQ(Live(), 1 + 9);
     EXPECT_TRUE(prompt_->Saw("is damaged")) << prompt_->LastText();
     EXPECT_EQ(doc_->FindStringFolder("ROAD"), nullptr);
+    // Two lines over the same vertices would use more vertices than the file holds.
+    prompt_->Clear();
+    s = Run(import::ReaderFlag::LN3, Data("ln3", "shared.ln3"));
+    EXPECT_EQ(s.status, ReadStatus::Failed);
+    EXPECT_TRUE(prompt_->Saw("its lines use 18 vertices, more than the 9")) << prompt_->LastText();
+    EXPECT_EQ(Live(), 1 + 9);
 }
 
 // ---- the palette ------------------------------------------------------------------------------

@@ -87,6 +87,11 @@ if __name__ == "__main__":
         f.write(data[: len(data) - 30])
     with open(os.path.join(HERE, "nodirectory.ln3"), "wb") as f:
         f.write(header(0, entries=0) + lines_file())
+    # Lines that share their vertices: more line vertices than the file holds.
+    shared = block(1, [struct.pack("<fff", *v) for v in VERTICES], 12) + \
+        block(6, [line(0, len(VERTICES), 0, 0), line(0, len(VERTICES), 0, 0)], 22)
+    with open(os.path.join(HERE, "shared.ln3"), "wb") as f:
+        f.write(header(first) + shared)
     # The arcs, in file order, with the vertices as the file stores them
     # (single precision) and the layers' offsets added.
     f32 = lambda v: struct.unpack("<f", struct.pack("<f", v))[0]
