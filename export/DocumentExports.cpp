@@ -33,7 +33,7 @@ const std::vector<ExportCommandInfo>& ExportCommandTable() {
         {kCommandExportFbg, "FBG", "CExportAmwFeb", ExportAction::Dialog, true},
         {kCommandExportAgd, "AGD", "CExportAGD", ExportAction::Dialog, false},
         {kCommandExportMultiplaneTxt, "Trimble Multiplane", "CExportMultiplane", ExportAction::Dialog, true},
-        {kCommandExportCivil, "CIVIL", "CExportTopconCivil", ExportAction::Dialog, false},
+        {kCommandExportCivil, "CIVIL", "CExportTopconCivil", ExportAction::Dialog, true},
         {kCommandExportShapeSmartLevel, "Shape File (Smart Level)", "CExportShapeSmartLevel", ExportAction::Dialog, false},
         {kCommandExportEsriShape, "2D ESRI Shape", "CExportEsriShp", ExportAction::Dialog, false},
         {kCommandExportDitchAssist, "Ditch Assist", "ExportDitchAssistText", ExportAction::Document, true},

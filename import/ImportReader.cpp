@@ -5,10 +5,12 @@
 #include <map>
 #include <mutex>
 
+#include "import/AgdAgsImport.h"
 #include "import/AmwNez.h"
 #include "import/DitchAssistXyz.h"
 #include "import/MultiplaneImport.h"
 #include "import/TopconAG3Import.h"
+#include "import/TopconCivilImport.h"
 #include "import/Kml.h"
 #include "import/LandXml.h"
 #include "import/VariableAscii.h"
@@ -117,6 +119,12 @@ void RegisterStandardReaders() {
     // The .sbg routine reads nothing.
     RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
     RegisterReader(ReaderFlag::AG3, [](ImportContext& context) { return ButtonAG3(context); });
+    RegisterReader(ReaderFlag::AGD, [](ImportContext& context) { return ButtonAGD(context); });
+    RegisterReader(ReaderFlag::AGS, [](ImportContext& context) { return ButtonAGS(context); });
+    RegisterReader(ReaderFlag::PT3, [](ImportContext& context) { return ButtonPT3(context); });
+    RegisterReader(ReaderFlag::TN3, [](ImportContext& context) { return ButtonTN3(context); });
+    RegisterReader(ReaderFlag::GC3, [](ImportContext& context) { return ButtonGC3(context); });
+    RegisterReader(ReaderFlag::LN3, [](ImportContext& context) { return ButtonLN3(context); });
 }
 
 std::string SummaryText(const ImportSummary& s) {

@@ -8,6 +8,7 @@
 #include "export/ui/ExportAmwFeb.h"
 #include "export/ui/ExportLatLong.h"
 #include "export/ui/ExportMultiplane.h"
+#include "export/ui/ExportTopconCivilDialog.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "shell/ui/kit/CommandRegistry.h"
@@ -41,6 +42,11 @@ void RunExport(const commands::Context& context, int id)
         CDitchAssistExportDlg dialog(&job, context.frame);
         if (dialog.DoModal() == IDOK_RESULT)
             exportfmt::ExportDitchAssistText(job, dialog.m_options);
+        break;
+    }
+    case exportfmt::kCommandExportCivil: {
+        CExportTopconCivilDialog dialog(&job, context.frame);
+        dialog.DoModal();
         break;
     }
     case kCommandExportStringsDrw: {

@@ -1,0 +1,14 @@
+// Fuzz target of the Topcon .ln3 reader: the bytes are decoded and imported
+// into a job.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "fuzz/TopconCivilFuzzJob.h"
+#include "import/TopconCivilImport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    import::ImportLN3Bytes(fuzzcivil::TheJob(), std::span<const std::uint8_t>(data, size),
+                           "fuzz.ln3", fuzzcivil::Prompt(), fuzzcivil::Progress());
+    return 0;
+}
