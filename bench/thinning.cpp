@@ -53,11 +53,15 @@ public:
     }
     bool Ok() const { return stream_ != nullptr; }
 
-    void Load(int count, unsigned seed)
+    // Shots anywhere in the field in any order, or (inRows) along the rows a
+    // surveyor drives, each row a little apart and the shots along it jittered.
+    void Load(int count, unsigned seed, bool inRows = false)
     {
         std::mt19937 rng(seed);
         const double side = 2.0 * std::sqrt(static_cast<double>(count));
         std::uniform_real_distribution<double> coord(0, side);
+        std::uniform_real_distribution<double> jitter(-0.5, 0.5);
+        const int perRow = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(count))));
         std::uniform_real_distribution<float> height(90, 110);
         std::uniform_int_distribution<int> roll(0, 99);
         std::vector<int> numbers(static_cast<std::size_t>(count));
@@ -67,6 +71,11 @@ public:
         for (int k = 0; k < count; ++k) {
             const int r = roll(rng);
             double x = coord(rng), y = coord(rng);
+            if (inRows) {
+                const int rowNumber = k / perRow, along = k % perRow;
+                x = (rowNumber % 2 ? perRow - 1 - along : along) * side / perRow + jitter(rng);
+                y = rowNumber * side / perRow + jitter(rng);
+            }
             if (r < 2 && k > 0) {  // shot twice
                 x = lastX;
                 y = lastY;
@@ -139,13 +148,14 @@ std::vector<std::int32_t> EastingStripRemovals(const CPointDatabase& points, dou
     return marked;
 }
 
-BenchJob* JobOf(int count)
+// One job per size and order, made once and removed at exit.
+BenchJob* JobOf(int count, bool inRows = false)
 {
-    static std::map<int, std::unique_ptr<BenchJob>> jobs;
-    auto& job = jobs[count];
+    static std::map<std::pair<int, bool>, std::unique_ptr<BenchJob>> jobs;
+    auto& job = jobs[{count, inRows}];
     if (!job) {
         job = std::make_unique<BenchJob>();
-        if (job->Ok()) job->Load(count, 17);
+        if (job->Ok()) job->Load(count, 17, inRows);
     }
     return job.get();
 }
@@ -157,13 +167,14 @@ std::map<int, double>& GridSeconds()
     return seconds;
 }
 
-void BM_Thinning(benchmark::State& state)
+// Times the grid walk over the job of that size and order; the seconds of one run.
+double RunThinning(benchmark::State& state, bool inRows)
 {
     const int count = static_cast<int>(state.range(0));
-    BenchJob* job = JobOf(count);
+    BenchJob* job = JobOf(count, inRows);
     if (!job->Ok()) {
         state.SkipWithError("cannot create a job");
-        return;
+        return 0;
     }
     std::size_t removed = 0;
     double total = 0;
@@ -176,12 +187,22 @@ void BM_Thinning(benchmark::State& state)
         benchmark::DoNotOptimize(marked.data());
     }
     const double seconds = total / static_cast<double>(state.iterations());
-    GridSeconds()[count] = seconds;
     state.counters["removed"] = static_cast<double>(removed);
     // Flat across sizes when the cost grows as n log n.
     state.counters["ns_per_n_log2n"] = seconds * 1e9 / (count * std::log2(static_cast<double>(count)));
+    return seconds;
+}
+
+void BM_Thinning(benchmark::State& state)
+{
+    GridSeconds()[static_cast<int>(state.range(0))] = RunThinning(state, false);
 }
 BENCHMARK(BM_Thinning)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same field shot in rows, as a survey records it: the records of one
+// cell lie near each other, so the walk's memory use follows the survey.
+void BM_ThinningRows(benchmark::State& state) { RunThinning(state, true); }
+BENCHMARK(BM_ThinningRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The walk it replaced, once per size: the same points must go.
 void BM_ThinningEastingStripReference(benchmark::State& state)
