@@ -1,7 +1,8 @@
 // Smooth Entire Job on a 40-hectare field of 50,000 points: eight sections
-// whose planes meet with steps, smoothed over 20 to 40 m, every section
-// balanced and its volumes stored. The job lives in a scratch folder that the
-// benchmark removes.
+// whose planes meet with steps, every section balanced and its volumes
+// stored; and the smoothing between those sections (over 20 to 40 m, with a
+// fence) that triangle-based grading runs after grading. The job lives in a
+// scratch folder that the benchmark removes.
 
 #include <benchmark/benchmark.h>
 
@@ -144,6 +145,34 @@ void BM_SmoothEntireJob40Hectares(benchmark::State& state)
     state.counters["triangles"] = job.model.GetTriangleCount();
     state.counters["points/s"] = benchmark::Counter(kPoints, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_SmoothEntireJob40Hectares)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_SmoothEntireJob40Hectares)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SmoothSections40Hectares(benchmark::State& state)
+{
+    platform::ScopedPrompt quiet;
+    Job job;
+    if (!job.Make()) {
+        state.SkipWithError("the scratch job could not be made");
+        return;
+    }
+    fields::GradingJob g;
+    g.points = &job.points;
+    g.attributes = &job.attributes;
+    g.layers = &job.layers;
+    g.field = &job.field;
+    g.model = &job.model;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fields::JobSnapshot before(g);
+        state.ResumeTiming();
+        fields::CSectionGrading grading(g);
+        if (!grading.SmoothSections(job.model)) state.SkipWithError("cancelled");
+        state.PauseTiming();
+        before.Restore();
+        state.ResumeTiming();
+    }
+    state.counters["points/s"] = benchmark::Counter(kPoints, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_SmoothSections40Hectares)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -175,16 +175,89 @@ void CSectionGrading::Refresh()
     if (m_job.points) m_points->Read(*m_job.points);
     if (m_job.field) {
         m_outlines->Build(*m_job.field);
+        const CField& f = *m_job.field;
         m_hasFences = false;
-        for (int L = 0; L < m_job.field->GetLinkCount(); ++L)
-            m_hasFences = m_hasFences || m_job.field->IsFenceLink(L);
+        m_links.clear();
+        for (int L = 0; L < f.GetLinkCount(); ++L) {
+            m_hasFences = m_hasFences || f.IsFenceLink(L);
+            const int a = f.GetLinkStart(L), b = f.GetLinkEnd(L);
+            if (!f.IsValidVertex(a) || !f.IsValidVertex(b)) continue;
+            LinkBox box{L, f.GetVertexX(a), f.GetVertexY(a), f.GetVertexX(b), f.GetVertexY(b), 0, 0, 0, 0,
+                        f.IsFenceLink(L)};
+            box.minX = std::min(box.x1, box.x2);
+            box.maxX = std::max(box.x1, box.x2);
+            box.minY = std::min(box.y1, box.y2);
+            box.maxY = std::max(box.y1, box.y2);
+            m_links.push_back(box);
+        }
+    }
+    m_nearValid = false;
+    m_cornersModel = m_surfaceModel = nullptr;
+}
+
+void CSectionGrading::NearLinks(double x, double y, double radius)
+{
+    m_nearLinks.clear();
+    m_nearValid = true;
+    // The crossing test widens every range by 0.002.
+    const double r = radius + 0.01;
+    for (std::size_t k = 0; k < m_links.size(); ++k) {
+        const LinkBox& b = m_links[k];
+        if (b.maxX < x - r || b.minX > x + r || b.maxY < y - r || b.minY > y + r) continue;
+        m_nearLinks.push_back(static_cast<int>(k));
     }
 }
 
 bool CSectionGrading::ClearOfFences(double x1, double y1, double x2, double y2) const
 {
     // Without fence links the first link met never stops the segment.
-    return !m_hasFences || m_job.field->IsSegmentClearOfFences(x1, y1, x2, y2);
+    if (!m_hasFences) return true;
+    // The links in link order; the first one the segment meets decides.
+    auto meets = [&](const LinkBox& b) {
+        double cx, cy;
+        if (b.maxX < std::min(x1, x2) - 0.01 || b.minX > std::max(x1, x2) + 0.01 ||
+            b.maxY < std::min(y1, y2) - 0.01 || b.minY > std::max(y1, y2) + 0.01)
+            return false;
+        return SegmentIntersection(b.x1, b.y1, b.x2, b.y2, x1, y1, x2, y2, &cx, &cy);
+    };
+    if (m_nearValid) {
+        for (int k : m_nearLinks)
+            if (meets(m_links[static_cast<std::size_t>(k)])) return !m_links[static_cast<std::size_t>(k)].fence;
+        return true;
+    }
+    for (const LinkBox& b : m_links)
+        if (meets(b)) return !b.fence;
+    return true;
+}
+
+const std::vector<std::array<int, 3>>& CSectionGrading::CornersOf(Basetri& model)
+{
+    if (m_cornersModel == &model && m_cornersCount == model.GetTriangleCount()) return m_corners;
+    m_cornersModel = &model;
+    m_cornersCount = model.GetTriangleCount();
+    m_corners.assign(static_cast<std::size_t>(m_cornersCount), {-1, -1, -1});
+    for (int t = 0; t < m_cornersCount; ++t) {
+        const int idx[3] = {model.GetIndex0(t), model.GetIndex1(t), model.GetIndex2(t)};
+        for (int k = 0; k < 3; ++k)
+            m_corners[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)] =
+                idx[k] >= 0 && idx[k] < m_points->Count() ? idx[k] : -1;
+    }
+    return m_corners;
+}
+
+const std::vector<std::pair<std::int32_t, int>>& CSectionGrading::SurfacePointsOf(Basetri& model)
+{
+    if (m_surfaceModel == &model && m_surfaceCount == model.GetTriangleCount()) return m_surfacePoints;
+    m_surfaceModel = &model;
+    m_surfaceCount = model.GetTriangleCount();
+    std::vector<std::int32_t> numbers;
+    model.GetSurfacePoints(numbers);
+    m_surfacePoints.clear();
+    for (std::int32_t n : numbers) {
+        const int r = m_job.points->FindPoint(n);
+        m_surfacePoints.emplace_back(n, m_points->Live(r) ? r : -1);
+    }
+    return m_surfacePoints;
 }
 
 bool CSectionGrading::IsInSection(int section, double x, double y) const

@@ -23,6 +23,7 @@
 // as it was before them and answer false.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -180,9 +181,9 @@ public:
     // ---- smoothing between sections (SmoothSections.cpp) --------------------------------------
     // False when cancelled (the points not reached keep their heights).
     bool SmoothSections(Basetri& model);
-    // Command 32867 after its dialog: smooths between the sections, balances
-    // every section, stores the volumes and fills the grid. False when
-    // cancelled: the job is then as it was.
+    // Command 32867 after its dialog: balances every section, stores the
+    // volumes and fills the grid. False when cancelled: the job is then as
+    // it was.
     bool OnSmoothEntireJob();
 
     // ---- grade strings (GradeStrings.cpp) -------------------------------------------------------
@@ -228,6 +229,14 @@ private:
     bool SetDesign(int record, double height);
     bool Cancelled() const;
     bool ClearOfFences(double x1, double y1, double x2, double y2) const;
+    // Narrows the fence test to the links near (x, y) for the segments from
+    // it of at most `radius` (until the next call).
+    void NearLinks(double x, double y, double radius);
+    // The record indexes of each triangle's corners (-1 for a corner that is
+    // no live point), read once per model.
+    const std::vector<std::array<int, 3>>& CornersOf(Basetri& model);
+    // The records of the model's surface points, read once per model.
+    const std::vector<std::pair<std::int32_t, int>>& SurfacePointsOf(Basetri& model);
     void Status(const std::string& text) const;
     void WalkModelVolumes(int section, Basetri& model, SectionVolumes& totals, bool hingeTest);
     void ResetWalk(Basetri& model, bool allCorners);
@@ -238,6 +247,21 @@ private:
     Points* m_points = nullptr;
     Outlines* m_outlines = nullptr;
     bool m_hasFences = false;
+    struct LinkBox {
+        int link;
+        double x1, y1, x2, y2;
+        double minX, minY, maxX, maxY;
+        bool fence;
+    };
+    std::vector<LinkBox> m_links;     // valid links in link order
+    std::vector<int> m_nearLinks;     // positions in m_links
+    bool m_nearValid = false;
+    Basetri* m_cornersModel = nullptr;
+    int m_cornersCount = -1;
+    std::vector<std::array<int, 3>> m_corners;
+    Basetri* m_surfaceModel = nullptr;
+    int m_surfaceCount = -1;
+    std::vector<std::pair<std::int32_t, int>> m_surfacePoints;
 };
 
 // Everything a grading command may change, taken before it runs so that a

@@ -81,6 +81,7 @@ double CSectionGrading::GetSmoothedHeight(double bearing, double minAlong, doubl
     std::vector<std::pair<double, std::int32_t>> near;
     m_points->Within(x, y, t, near);
     if (near.empty() || !(t > 0)) return kNone;
+    NearLinks(x, y, t);
     const int column = m_job.attributes ? m_job.attributes->FindColumn(kTempSmooth) : -1;
     Fit fit;
     for (const auto& [d, q] : near) {
@@ -115,6 +116,7 @@ double CSectionGrading::GetPointSmoothedHeight(double bearing, double minAlong, 
     std::vector<std::pair<double, std::int32_t>> near;
     m_points->Within(x, y, std::fabs(t), near);
     if (near.empty()) return kNone;
+    NearLinks(x, y, std::fabs(t));
     const int valueColumn = table ? table->FindColumn(kTempSmooth) : -1;
     const int sectionColumn = table ? table->FindColumn(kSection) : -1;
     Fit fit;

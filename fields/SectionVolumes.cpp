@@ -23,12 +23,9 @@ void CSectionGrading::WalkModelVolumes(int section, Basetri& model, SectionVolum
                                        bool hingeTest)
 {
     Moments m;
-    const int slots = model.GetTriangleCount();
-    const int n = m_points->Count();
-    for (int t = 0; t < slots; ++t) {
-        const int idx[3] = {model.GetIndex0(t), model.GetIndex1(t), model.GetIndex2(t)};
-        if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= n || idx[1] >= n || idx[2] >= n)
-            continue;
+    const auto& corners = CornersOf(model);
+    for (const auto& idx : corners) {
+        if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0) continue;
         double X[3], Y[3], A[3], B[3];
         bool skip = false;
         for (int k = 0; k < 3 && !skip; ++k) {
@@ -83,13 +80,9 @@ void CSectionGrading::CalcCutAreaVolumes(const std::vector<double>& PX, const st
                                          SectionVolumes& totals)
 {
     if (!m_job.model) return;
-    Basetri& model = *m_job.model;
     const int count = static_cast<int>(std::min(PX.size(), PY.size()));
-    const int n = m_points->Count();
-    for (int t = 0; t < model.GetTriangleCount(); ++t) {
-        const int idx[3] = {model.GetIndex0(t), model.GetIndex1(t), model.GetIndex2(t)};
-        if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= n || idx[1] >= n || idx[2] >= n)
-            continue;
+    for (const auto& idx : CornersOf(*m_job.model)) {
+        if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0) continue;
         double X[3], Y[3], A[3], B[3];
         bool skip = false;
         for (int k = 0; k < 3 && !skip; ++k) {
@@ -170,15 +163,11 @@ bool CSectionGrading::OnSectionVolumesByTriangulation()
 void CSectionGrading::BalanceSectionCutFill(int i, Basetri& model)
 {
     CField& f = *m_job.field;
-    std::vector<std::int32_t> P;
-    model.GetSurfacePoints(P);
     const Outlines::Section* s = m_outlines->Get(i);
     // A section that cannot be closed is not balanced.
     if (!s || (!s->everything && !s->closed)) return;
     std::vector<int> records;
-    records.reserve(P.size());
-    for (std::int32_t number : P) {
-        const int r = m_job.points->FindPoint(number);
+    for (const auto& [number, r] : SurfacePointsOf(model)) {
         if (!m_points->Live(r)) continue;
         const auto k = static_cast<std::size_t>(r);
         if (IsInSection(i, m_points->x[k], m_points->y[k])) records.push_back(r);

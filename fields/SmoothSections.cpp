@@ -1,8 +1,8 @@
 // Smoothing between sections: every point of a model gets a smoothing
 // distance from its section, graded down towards edges shared with sections
 // that smooth less and cut off at fences, and then its smoothed design
-// height. And Smooth Entire Job, which smooths, balances every section and
-// brings the results up to date.
+// height (triangle-based grading calls it after grading). And Smooth Entire
+// Job, which balances every section and brings the results up to date.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -39,11 +39,10 @@ bool CSectionGrading::SmoothSections(Basetri& model)
     if (!table) return true;
     if (!db.IsNumberIndexValid()) db.RebuildIndexes();
     std::vector<std::int32_t> numbers;
-    model.GetSurfacePoints(numbers);
-    std::vector<int> records(numbers.size(), -1);
-    for (std::size_t p = 0; p < numbers.size(); ++p) {
-        const int r = db.FindPoint(numbers[p]);
-        records[p] = m_points->Live(r) ? r : -1;
+    std::vector<int> records;
+    for (const auto& [n, r] : SurfacePointsOf(model)) {
+        numbers.push_back(n);
+        records.push_back(r);
     }
 
     const int temp = table->AddColumn("TempSmooth", CAttributeTable::kDouble);
@@ -153,7 +152,6 @@ bool CSectionGrading::OnSmoothEntireJob()
         return false;
     };
     CField& f = *m_job.field;
-    if (m_job.model && !SmoothSections(*m_job.model)) return cancelled();
     const int count = f.GetSectionCount();
     for (int i = 0; i < count; ++i) {
         if (Cancelled()) return cancelled();

@@ -1,6 +1,6 @@
 // Smooth Entire Job on the bundled sample survey: three sections drawn over
-// it, each graded to a plane within its grade limits, then smoothed between
-// the sections and balanced. The sections' design grades stay within their
+// it, each graded to a plane within its grade limits, then balanced by the
+// command. The sections' design grades stay within their
 // limits; the test prints the worst.
 
 #include <gtest/gtest.h>
@@ -115,7 +115,12 @@ TEST_F(SampleSurveyGradingTest, SmoothEntireJobKeepsTheSectionsGradesWithinTheir
     field_.m_smooth = {30, 15, 30};
     field_.m_cutFill = {130, 130, 130};
     field_.m_type = {CField::kPlane, CField::kPlane, CField::kPlane};
-    for (int s = 0; s < 3; ++s) GradeToLimits(s);
+    for (int s = 0; s < 3; ++s) {
+        GradeToLimits(s);
+        double along = 0, across = 0;
+        DesignGrades(s, along, across);
+        std::printf("graded section %d: along %.4f %%, across %.4f %%\n", s + 1, along, across);
+    }
 
     CSectionGrading grading(Job());
     ASSERT_TRUE(grading.OnSmoothEntireJob());
@@ -137,8 +142,8 @@ TEST_F(SampleSurveyGradingTest, SmoothEntireJobKeepsTheSectionsGradesWithinTheir
         // The results are stored for the pane.
         EXPECT_GT(field_.m_cutArea[s] + field_.m_fillArea[s] + field_.m_matchArea[s], 10000);
     }
-    std::printf("worst distance from the limits: %.4f %% (%s; negative is inside)\n", worst, where.c_str());
-    EXPECT_LE(worst, 0.01);
+    std::printf("worst distance from the limits: %.6f %% (%s; negative is inside)\n", worst, where.c_str());
+    EXPECT_LE(worst, 1e-3);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ protected:
     std::unique_ptr<CBrantlowDocument> doc_;
 };
 
-TEST_F(FieldGradingCommandsTest, SmoothEntireJobAsksTheGridSizeThenSmoothsAndBalances)
+TEST_F(FieldGradingCommandsTest, SmoothEntireJobAsksTheGridSizeThenBalancesEverySection)
 {
     for (int id : {fieldsui::kCmdGetSectionGrades, fieldsui::kCmdSmoothEntireJob,
                    fieldsui::kCmdSmoothGradeStrings, fieldsui::kCmdBuildGradeStringsAlong,
@@ -175,17 +175,15 @@ TEST_F(FieldGradingCommandsTest, SmoothEntireJobAsksTheGridSizeThenSmoothsAndBal
     });
     ASSERT_TRUE(commands::Run(fieldsui::kCmdSmoothEntireJob, Context()));
     EXPECT_EQ(shown, "10");
-    // The step at x = 50 is spread out, far from it nothing moved (but for
-    // the balancing, the same everywhere in a section).
-    const double shift = Design(1) - 10.2;
-    EXPECT_GT(Design(10) - shift, 9.85);  // (45, 0), beside the step
+    // Each section moved as a whole (10.2 west of the step, 9.8 east).
     EXPECT_NEAR(Design(2) - Design(1), 0, 1e-4);
+    EXPECT_NEAR(Design(21) - Design(15), 0, 1e-4);
+    EXPECT_GT(std::fabs(Design(1) - 10.2), 1e-3);
     EXPECT_NE(Field().m_fillVol[0], 0);
     // The last section balanced is balanced (the first shares its edge
     // points with it, which the second balancing moved again).
     EXPECT_NEAR(Field().m_cutVol[1] + Field().m_fillVol[1], 0, 1);
     EXPECT_TRUE(Job().IsModified());
-    EXPECT_GE(Job().m_attributes.FindColumn("SmoothDist"), 0);
 }
 
 TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
@@ -211,7 +209,7 @@ TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
     wxTimer watch;
     watch.Bind(wxEVT_TIMER, [&sawProgress](wxTimerEvent&) {
         wxDialog* progress = ModalDialog();
-        if (sawProgress || !progress || progress->GetTitle() != "Smooth Entire Job") return;
+        if (sawProgress || !progress || progress->GetTitle() != "Plane and minimum grade grading") return;
         sawProgress = true;
         // Until the first report shows (the smoothing distances come first).
         wxWindow* text = progress->FindWindow(1026);
@@ -222,7 +220,7 @@ TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
         Press(progress, wxID_CANCEL);
     });
     watch.Start(20);
-    commands::Run(fieldsui::kCmdSmoothEntireJob, Context());
+    commands::Run(fieldsui::kCmdGradeByPlanesAndStrings, Context());
     watch.Stop();
     EXPECT_TRUE(sawProgress);
     EXPECT_EQ(designs(), before);
