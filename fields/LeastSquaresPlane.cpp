@@ -28,14 +28,28 @@ bool Bad(double v)
 
 }  // namespace
 
-bool FitLeastSquaresPlane(const std::vector<double>& east, const std::vector<double>& north,
-                          const std::vector<double>& height, const std::vector<double>& weight,
-                          double& intercept, double& gradeX, double& originX, double& gradeY,
-                          double& originY, double& heightCorrection, double bearing,
-                          double minAlong, double maxAlong, double minAcross, double maxAcross,
-                          std::vector<std::string>* reportLines)
+namespace {
+
+// Tells the user, unless the fit runs quietly.
+struct Teller {
+    platform::Prompt* prompt;
+    void Message(const std::string& text) const
+    {
+        if (prompt) prompt->Message(text);
+    }
+    void Message(int id) const
+    {
+        if (prompt) prompt->Message(id);
+    }
+};
+
+bool Fit(const std::vector<double>& east, const std::vector<double>& north,
+         const std::vector<double>& height, const std::vector<double>& weight, double& intercept,
+         double& gradeX, double& originX, double& gradeY, double& originY,
+         double& heightCorrection, double bearing, double minAlong, double maxAlong,
+         double minAcross, double maxAcross, std::vector<std::string>* reportLines,
+         const Teller& prompt)
 {
-    platform::Prompt& prompt = platform::CurrentPrompt();
     intercept = gradeX = gradeY = heightCorrection = 0;
     originX = originY = kNoLimit;
 
@@ -164,6 +178,32 @@ bool FitLeastSquaresPlane(const std::vector<double>& east, const std::vector<dou
         reportLines->push_back(line);
     }
     return true;
+}
+
+}  // namespace
+
+bool FitLeastSquaresPlane(const std::vector<double>& east, const std::vector<double>& north,
+                          const std::vector<double>& height, const std::vector<double>& weight,
+                          double& intercept, double& gradeX, double& originX, double& gradeY,
+                          double& originY, double& heightCorrection, double bearing,
+                          double minAlong, double maxAlong, double minAcross, double maxAcross,
+                          std::vector<std::string>* reportLines)
+{
+    return Fit(east, north, height, weight, intercept, gradeX, originX, gradeY, originY,
+               heightCorrection, bearing, minAlong, maxAlong, minAcross, maxAcross, reportLines,
+               Teller{&platform::CurrentPrompt()});
+}
+
+bool FitLeastSquaresPlaneQuietly(const std::vector<double>& east, const std::vector<double>& north,
+                                 const std::vector<double>& height,
+                                 const std::vector<double>& weight, double& intercept,
+                                 double& gradeX, double& originX, double& gradeY, double& originY,
+                                 double& heightCorrection, double bearing, double minAlong,
+                                 double maxAlong, double minAcross, double maxAcross)
+{
+    return Fit(east, north, height, weight, intercept, gradeX, originX, gradeY, originY,
+               heightCorrection, bearing, minAlong, maxAlong, minAcross, maxAcross, nullptr,
+               Teller{nullptr});
 }
 
 bool PlaneThroughThreePoints(double x1, double y1, double z1, double x2, double y2, double z2,

@@ -35,6 +35,15 @@ bool FitLeastSquaresPlane(const std::vector<double>& east, const std::vector<dou
                           double minAlong, double maxAlong, double minAcross, double maxAcross,
                           std::vector<std::string>* reportLines = nullptr);
 
+// The same fit without telling the user anything: for the point-by-point
+// passes (smoothing), which take a false result as "no height here".
+bool FitLeastSquaresPlaneQuietly(const std::vector<double>& east, const std::vector<double>& north,
+                                 const std::vector<double>& height,
+                                 const std::vector<double>& weight, double& intercept,
+                                 double& gradeX, double& originX, double& gradeY, double& originY,
+                                 double& heightCorrection, double bearing, double minAlong,
+                                 double maxAlong, double minAcross, double maxAcross);
+
 // The plane through three points (origin 0, 0); false with a message when
 // they lie on one line.
 bool PlaneThroughThreePoints(double x1, double y1, double z1, double x2, double y2, double z2,

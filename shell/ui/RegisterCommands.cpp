@@ -3,15 +3,49 @@
 // would be dropped by the linker from the static UI library).
 #include "shell/ui/kit/CommandRegistry.h"
 
+#include <memory>
+
 #include "coords/ui/CoordCommands.h"
 #include "coords/ui/SwissCommand.h"
 #include "export/ui/ExportCommands.h"
+#include "fields/SectionGrading.h"
+#include "fields/ui/FieldGradingCommands.h"
+#include "gridlp/GradingGrid.h"
+#include "gridlp/ui/GridHooks.h"
+#include "planview/PlanViewProfile.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/PlanViewBinding.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
 #include "surface/ui/ThinningCommands.h"
+
+namespace {
+
+// The grading commands fill the nodes of the plan view's first grading grid.
+class GridNodes : public fields::GridNodeStore {
+public:
+    explicit GridNodes(gridlp::CGrid& grid) : m_grid(grid) {}
+    void Reset() override { m_grid.ResetNodeValues(); }
+    void Set(int c, int r, double natural, double design) override
+    {
+        m_grid.SetNodeValues(c, r, natural, design);
+    }
+
+private:
+    gridlp::CGrid& m_grid;
+};
+
+void InstallGradingGridNodes()
+{
+    fields::SetGridNodeStoreFactory(
+        [](CPlanGridList& grids, int index) -> std::unique_ptr<fields::GridNodeStore> {
+            if (index < 0 || index >= grids.GetCount()) return nullptr;
+            return std::make_unique<GridNodes>(gridlp::GridOf(grids.GetAt(index)));
+        });
+}
+
+}  // namespace
 
 namespace commands {
 
@@ -26,6 +60,8 @@ void RegisterAll() {
     ::InstallPlanViewBinding();
     ::RegisterSurfaceDialogCommands();
     ::RegisterThinningCommands();
+    fieldsui::RegisterFieldGradingCommands();
+    InstallGradingGridNodes();
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
 }
