@@ -6,9 +6,12 @@
 #include "coords/ui/CoordCommands.h"
 #include "coords/ui/SwissCommand.h"
 #include "export/ui/ExportCommands.h"
+#include "gridlp/ui/GridCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/PlanViewBinding.h"
+#include "shell/ui/MainFrame.h"
+#include "shell/ui/kit/ShellIds.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
 #include "surface/ui/ThinningCommands.h"
@@ -28,6 +31,9 @@ void RegisterAll() {
     ::RegisterThinningCommands();
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
+    gridlpui::RegisterGridCommands();
+    CMainFrame::RegisterPaneFactory(shellid::kGridPane, gridlpui::MakeGridPane);
+    CMainFrame::RegisterPaneFactory(shellid::kResultsPane, gridlpui::MakeResultsPane);
 }
 
 }  // namespace commands
