@@ -49,6 +49,7 @@ std::string CResultsParamsView::SignatureOf(const gridlp::ResultsFigures& f)
 std::string CResultsParamsView::Signature(CBrantlowDocument* doc) const
 {
     if (!doc) {
+        if (!IsShownOnScreen()) return m_shown;
         kit::IFrameServices* frame = kit::GetFrameServices();
         doc = frame ? frame->GetActiveJob() : nullptr;
     }
@@ -119,6 +120,8 @@ void CResultsParamsView::AdjustLayout()
 void CResultsParamsView::ShowResults(CBrantlowDocument* doc)
 {
     if (!doc) {
+        // The frame is asked only once it is up (not while it is being made).
+        if (!IsShownOnScreen()) return;
         kit::IFrameServices* frame = kit::GetFrameServices();
         doc = frame ? frame->GetActiveJob() : nullptr;
     }

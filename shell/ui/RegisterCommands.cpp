@@ -10,8 +10,6 @@
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/PlanViewBinding.h"
-#include "shell/ui/MainFrame.h"
-#include "shell/ui/kit/ShellIds.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
 #include "surface/ui/ThinningCommands.h"
@@ -32,8 +30,6 @@ void RegisterAll() {
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
     gridlpui::RegisterGridCommands();
-    CMainFrame::RegisterPaneFactory(shellid::kGridPane, gridlpui::MakeGridPane);
-    CMainFrame::RegisterPaneFactory(shellid::kResultsPane, gridlpui::MakeResultsPane);
 }
 
 }  // namespace commands

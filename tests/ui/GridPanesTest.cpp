@@ -48,6 +48,9 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "grid-panes-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern + "/";
+        // The program's panes, as its start puts them.
+        CMainFrame::RegisterPaneFactory(shellid::kGridPane, gridlpui::MakeGridPane);
+        CMainFrame::RegisterPaneFactory(shellid::kResultsPane, gridlpui::MakeResultsPane);
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 1;
@@ -62,6 +65,8 @@ protected:
             wxGetApp().ShutDown();
             uitest::Pump();
         }
+        CMainFrame::RegisterPaneFactory(shellid::kGridPane, nullptr);
+        CMainFrame::RegisterPaneFactory(shellid::kResultsPane, nullptr);
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
         std::error_code ec;
