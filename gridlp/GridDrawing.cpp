@@ -63,18 +63,21 @@ GridDrawing LayOutGrid(CGrid& g, const GridDrawOptions& options)
     }
 
     const bool full = g.m_valueDisplay == 0;
+    // Cells put the cut below the fill and the net above it; nodes the
+    // natural above the design and the difference below it (slot = the
+    // multiple of the offset added to the device y).
     auto value = [&](double u, double v, std::uint32_t colour, const std::string& before,
                      const std::string& middle, const std::string& after,
-                     const std::string& net) {
+                     const std::string& net, int beforeSlot) {
         const auto p = at(u, v);
         const double x = std::trunc(p.first), y = std::trunc(p.second);
         if (!full) {
             d.values.push_back({net, x, y, colour, 0});
             return;
         }
-        d.values.push_back({before, x, y, colour, -1});
+        d.values.push_back({before, x, y, colour, beforeSlot});
         d.values.push_back({middle, x, y, colour, 0});
-        d.values.push_back({after, x, y, colour, 1});
+        d.values.push_back({after, x, y, colour, -beforeSlot});
     };
     const int C = g.Columns(), R = g.Rows();
     if (options.showCellVolumes) {
@@ -92,7 +95,7 @@ GridDrawing LayOutGrid(CGrid& g, const GridDrawOptions& options)
                 const double net = g.m_cellNet[k];
                 value(u, v, net < 0 ? g.m_cutColour : g.m_fillColour,
                       Format("%1.0f", g.m_cellCut[k]), Format("%1.0f", g.m_cellFill[k]),
-                      Format("%1.0f", net), Format("%1.0f", net));
+                      Format("%1.0f", net), Format("%1.0f", net), 1);
             }
         }
     } else if (options.showNodeHeights) {
@@ -115,7 +118,7 @@ GridDrawing LayOutGrid(CGrid& g, const GridDrawOptions& options)
                                                                     : g.m_cutColour;
                 const std::string dt =
                     std::fabs(diff) > CGrid::kNoValueLimit ? "Null" : Format("%1.2f", diff);
-                value(u, v, colour, Format("%1.2f", nat), Format("%1.2f", des), dt, dt);
+                value(u, v, colour, Format("%1.2f", nat), Format("%1.2f", des), dt, dt, -1);
             }
         }
     }
@@ -138,6 +141,10 @@ void DrawGrid(platform::Canvas& canvas, CGrid& grid, const GridDrawOptions& opti
     }
     platform::Pen dashed(platform::MakeColour(0x32, 0xCD, 0x32), 1.0);
     dashed.dashes = {10.0, 10.0};
+    if (options.printing) {
+        dashed.colour = platform::MakeColour(0, 0xFF, 0);
+        dashed.dashes = {1.0, 2.0};
+    }
     for (const auto& l : d.lines) {
         const auto a = dev(l.x1, l.y1), b = dev(l.x2, l.y2);
         canvas.DrawLine(a.x, a.y, b.x, b.y, dashed);
@@ -157,18 +164,33 @@ void DrawGrid(platform::Canvas& canvas, CGrid& grid, const GridDrawOptions& opti
         const double mx = (o.x + e.x) / 2.0, my = (o.y + e.y) / 2.0;
         canvas.DrawRectangle(mx - 3, my - 3, mx + 3, my + 3, &red, nullptr);
     }
-    const platform::Font font("Verdana", 12.0);
-    for (const auto* labels : {&d.columnLabels, &d.rowLabels})
-        for (const auto& t : *labels) {
-            const auto p = dev(t.x, t.y);
-            canvas.DrawText(p.x, p.y, t.text, font, 0x000000);
-        }
+    platform::Font font("Verdana", 12.0);
+    if (options.printing) {
+        // The page's text height is the cut text height measured on the page.
+        const auto o = dev(0, 0), h = dev(grid.m_cutTextHeight, 0);
+        const double size = std::trunc(std::hypot(h.x - o.x, h.y - o.y));
+        font = platform::Font("Arial", size >= 1.0 ? size : 12.0);
+    }
+    // Labels turn with the grid: the X axis's direction as seen.
+    const double angle = 90.0 - grid.m_xBearing;
+    for (const auto& t : d.columnLabels) {
+        const auto p = dev(t.x, t.y);
+        canvas.DrawText(p.x, p.y, t.text, font, 0x000000, angle,
+                        options.printing ? platform::TextAlign::Centre : platform::TextAlign::Left);
+    }
+    for (const auto& t : d.rowLabels) {
+        const auto p = dev(t.x, t.y);
+        canvas.DrawText(p.x, p.y, t.text, font, 0x000000, angle, platform::TextAlign::Right);
+    }
     double dx, dy;
-    PolarOffset(grid.m_yBearing * kPi / 180.0, 24.0, &dx, &dy);
+    // The "Full" texts stand one text line and a fifth apart (20 x 1.2 on
+    // the screen).
+    PolarOffset(grid.m_yBearing * kPi / 180.0, options.printing ? font.size * 1.2 : 24.0, &dx, &dy);
     const double offset = std::trunc(dy);
     for (const auto& t : d.values) {
         const auto p = dev(t.x, t.y);
-        canvas.DrawText(p.x, p.y + t.slot * offset, t.text, font, t.colour);
+        canvas.DrawText(p.x, p.y + t.slot * offset, t.text, font, t.colour, 0.0,
+                        options.printing ? platform::TextAlign::Centre : platform::TextAlign::Left);
     }
 }
 

@@ -20,6 +20,9 @@ namespace gridlp {
 struct GridDrawOptions {
     bool showCellVolumes = false;
     bool showNodeHeights = false;
+    // A printed page: texts in Arial at the grid's cut text height (world
+    // units, at least one device unit), grid lines dotted in pure green.
+    bool printing = false;
 };
 
 struct GridDrawing {
@@ -30,7 +33,10 @@ struct GridDrawing {
         std::string text;
         double x, y;            // world point (values: truncated to whole units)
         std::uint32_t colour;   // 0x00BBGGRR
-        int slot;               // "Full" values: -1 before, 0 middle, +1 after
+        // "Full" values: the multiple of the text offset added to the device
+        // y (cells: cut +1, fill 0, net -1; nodes: natural -1, design 0,
+        // difference +1); 0 for everything else.
+        int slot;
     };
     std::vector<Line> axes, lines;
     std::vector<Text> columnLabels, rowLabels, values;

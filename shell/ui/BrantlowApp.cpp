@@ -8,6 +8,7 @@
 #include "document/ui/ArchiveContents.h"
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
+#include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/GridHooks.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -136,6 +137,9 @@ bool CBrantlowApp::OnInit()
     SetAppName("brantlow");
     platform::UseWxSettings();
     platform::UseWxPrompt();
+    // The grid subsystem's panes (tests that drive the frame put their own).
+    CMainFrame::RegisterPaneFactory(shellid::kGridPane, gridlpui::MakeGridPane);
+    CMainFrame::RegisterPaneFactory(shellid::kResultsPane, gridlpui::MakeResultsPane);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i].utf8_string());

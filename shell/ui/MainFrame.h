@@ -30,7 +30,10 @@ class CBrantlowDocument;
 class CBrantlowRibbon;
 class CPointsView;
 class CField;
+namespace gridlp {
 class CGrid;
+}
+using CGrid = gridlp::CGrid;
 class wxComboBox;
 class wxDocument;
 class wxRibbonBar;

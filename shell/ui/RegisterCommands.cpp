@@ -13,6 +13,7 @@
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
+#include "gridlp/ui/GridCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/PlanViewBinding.h"
@@ -64,6 +65,7 @@ void RegisterAll() {
     InstallGradingGridNodes();
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
+    gridlpui::RegisterGridCommands();
 }
 
 }  // namespace commands

@@ -11,7 +11,11 @@
 
 class CBrantlowDocument;
 class CField;
+// The grading grid of the grid subsystem, under the name the panes use.
+namespace gridlp {
 class CGrid;
+}
+using CGrid = gridlp::CGrid;
 class wxView;
 class wxWindow;
 

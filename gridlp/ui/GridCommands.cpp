@@ -1,0 +1,171 @@
+#include "gridlp/ui/GridCommands.h"
+
+#include <memory>
+
+#include "document/ui/BrantlowDocument.h"
+#include "fields/FieldJobPart.h"
+#include "gridlp/GradingGrid.h"
+#include "gridlp/GridDrawing.h"
+#include "gridlp/ui/GridCurrentFieldDlg.h"
+#include "gridlp/ui/GridHooks.h"
+#include "gridlp/ui/GridParamsView.h"
+#include "gridlp/ui/ResultsParamsView.h"
+#include "planview/PlanLayers.h"
+#include "planview/PlanViewProfile.h"
+#include "planview/ui/BrantlowView.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/ShellIds.h"
+#include "surface/ui/ModePropertySheet.h"
+
+namespace gridlpui {
+
+namespace {
+
+// What the plan view hands each grid before it is drawn. The view keeps no
+// Plot/View parameters of its own yet, so these are the values a new view
+// starts with: "Full" values, cut in red and fill in blue, node values at the
+// cell centres.
+struct GridViewSettings {
+    int valueDisplay = 0;
+    double cutTextHeight = 2.0;
+    std::string cutFont = "Arial";
+    std::uint32_t cutColour = 0x0000FF;
+    double fillTextHeight = 2.0;
+    std::string fillFont = "Arial";
+    std::uint32_t fillColour = 0xFF0000;
+    int heightMode = gridlp::CGrid::kGridCenter;
+};
+
+void CopySettings(gridlp::CGrid& g, const GridViewSettings& s)
+{
+    g.m_valueDisplay = s.valueDisplay;
+    g.m_cutTextHeight = s.cutTextHeight;
+    g.m_cutFont = s.cutFont;
+    g.m_cutColour = s.cutColour;
+    g.m_fillTextHeight = s.fillTextHeight;
+    g.m_fillFont = s.fillFont;
+    g.m_fillColour = s.fillColour;
+    g.m_heightMode = s.heightMode;
+}
+
+void PaintGrids(planview::PlanLayerContext& c)
+{
+    auto* view = static_cast<CBrantlowView*>(c.view);
+    if (!view) return;
+    CPlanGridList& list = view->GetGridList();
+    gridlp::GridDrawOptions options;
+    options.showCellVolumes = view->m_gridShowCutFill;
+    options.showNodeHeights = !options.showCellVolumes && view->m_gridShowHeights;
+    options.printing = c.printing;
+    const Matrix3x2D transform = c.conversion.transform;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (c.Aborted()) return;
+        CPlanGrid& entry = list.GetAt(i);
+        gridlp::CGrid& grid = gridlp::GridOf(entry);
+        CopySettings(grid, GridViewSettings{});
+        gridlp::DrawGrid(c.canvas, grid, options, [&](double wx, double wy, double& x, double& y) {
+            const Matrix3x2D::PointD p = transform.TransformPointD(wx, wy);
+            x = p.x;
+            y = p.y;
+        });
+        // Drawing keeps the Y axis square to the X axis: the entry too.
+        gridlp::SyncPlanGrid(entry);
+    }
+}
+
+CBrantlowView* PlanViewOf(const commands::Context& context)
+{
+    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
+    if (!context.document) return nullptr;
+    for (wxView* v : context.document->GetViewsVector())
+        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
+    return nullptr;
+}
+
+bool HasPlanView(const commands::Context& context, int) { return PlanViewOf(context) != nullptr; }
+
+void OnGridCurrentField(const commands::Context& context)
+{
+    if (!context.document) return;
+    CBrantlowDoc& job = context.document->GetJob();
+    CField* field = fields::GetField(job);
+    if (!field) return;
+    CGridCurrentFieldDlg dialog(job, *field, context.frame);
+    if (surfaceui::RunDialog(dialog) != wxID_OK) return;
+    if (dialog.m_report.result == gridlp::GridPointsResult::Done) {
+        context.document->Modify(true);
+        context.document->UpdateAllViews();
+    }
+}
+
+}  // namespace
+
+void UpdateGridPane(CBrantlowView& view)
+{
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
+    if (!top || view.GetGridList().GetCount() == 0) return;
+    if (auto* pane = dynamic_cast<CGridParamsView*>(wxWindow::FindWindowById(shellid::kGridPane, top)))
+        pane->SetGrid(&gridlp::GridOf(view.GetGridList().GetAt(0)));
+}
+
+void AddGrid(CBrantlowView& view)
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (!job) return;
+    CPlanGridList& list = view.GetGridList();
+    CPlanGrid entry = CPlanGridList::DefaultGrid(job->m_points);
+    if (list.GetCount() == 0 && job->GetJobStorage()) {
+        auto grid = std::make_shared<gridlp::CGrid>();
+        if (grid->Load(0, *job->GetJobStorage())) {
+            entry.object = grid;
+            gridlp::SyncPlanGrid(entry);
+        }
+    }
+    list.Add(entry);
+    view.InvalidateScene();
+    UpdateGridPane(view);
+}
+
+void ReloadGrids(CBrantlowView& view)
+{
+    view.GetGridList().Clear();
+    view.LoadGridList();
+    view.InvalidateScene();
+    UpdateGridPane(view);
+}
+
+wxWindow* MakeGridPane(wxWindow* parent, wxWindowID id, const wxSize& size)
+{
+    return new CGridParamsView(parent, id, size);
+}
+
+wxWindow* MakeResultsPane(wxWindow* parent, wxWindowID id, const wxSize& size)
+{
+    return new CResultsParamsView(parent, id, size);
+}
+
+void RegisterGridCommands()
+{
+    planview::RegisterLayerPainter(planview::PlanLayer::Grids, PaintGrids);
+    commands::Register(
+        kCmdAddGrid,
+        [](const commands::Context& c, int) {
+            if (CBrantlowView* view = PlanViewOf(c)) AddGrid(*view);
+        },
+        HasPlanView);
+    commands::Register(
+        kCmdReloadGrids,
+        [](const commands::Context& c, int) {
+            if (CBrantlowView* view = PlanViewOf(c)) ReloadGrids(*view);
+        },
+        HasPlanView);
+    commands::Register(
+        kCmdGridCurrentField, [](const commands::Context& c, int) { OnGridCurrentField(c); },
+        [](const commands::Context& c, int) {
+            return c.document && fields::GetField(c.document->GetJob()) != nullptr;
+        });
+}
+
+}  // namespace gridlpui

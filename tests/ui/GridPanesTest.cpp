@@ -1,0 +1,287 @@
+// The Grid and Results panes in the running frame: the Grid pane shows the
+// plan view's first grid, an edit changes the grid and the drawing, bad text
+// is refused, the View tick hides the grids; the Results pane shows the
+// field's figures in metres and in feet; command 33241 adds a grid.
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/propgrid/propgrid.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "document/ui/BrantlowDocument.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
+#include "gridlp/GradingGrid.h"
+#include "gridlp/ui/GridCommands.h"
+#include "gridlp/ui/GridHooks.h"
+#include "gridlp/ui/GridParamsView.h"
+#include "gridlp/ui/ResultsParamsView.h"
+#include "planview/PlanLayers.h"
+#include "planview/ui/BrantlowView.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/MainFrame.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/ShellIds.h"
+#include "surface/SurfaceJobParts.h"
+#include "tests/ui/ShellTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gridlpui::CGridParamsView;
+using gridlpui::CResultsParamsView;
+
+class GridPanesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        std::string pattern = (fs::temp_directory_path() / "grid-panes-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern + "/";
+        // The program's panes, as its start puts them.
+        CMainFrame::RegisterPaneFactory(shellid::kGridPane, gridlpui::MakeGridPane);
+        CMainFrame::RegisterPaneFactory(shellid::kResultsPane, gridlpui::MakeResultsPane);
+        ASSERT_TRUE(wxGetApp().StartUp({}));
+        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
+        wxGetApp().m_bStartedWithImports = 1;
+        uitest::Pump(std::chrono::milliseconds(200));
+        frame_ = wxGetApp().GetMainFrame();
+        ASSERT_NE(frame_, nullptr);
+    }
+    void TearDown() override
+    {
+        wxGetApp().m_bStartedWithImports = 0;
+        if (wxGetApp().GetMainFrame()) {
+            wxGetApp().ShutDown();
+            uitest::Pump();
+        }
+        CMainFrame::RegisterPaneFactory(shellid::kGridPane, nullptr);
+        CMainFrame::RegisterPaneFactory(shellid::kResultsPane, nullptr);
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // A job with points 0..600 (the default grid then covers 300..600) and
+    // one section with results.
+    CBrantlowView* OpenJob()
+    {
+        const std::string path = dir_ + "grid.qrvdat";
+        {
+            CBrantlowDoc doc;
+            EXPECT_TRUE(doc.OnOpenDocument(path));
+            int n = 1;
+            for (int i = 0; i <= 6; ++i)
+                for (int j = 0; j <= 6; ++j)
+                    doc.AddPoint("0", n++, 100.0 * i, 100.0 * j, 10.0f, "", "", 0, 1e15f, 1e15f,
+                                 1e15f, 0, 0, false);
+            doc.m_points.RebuildIndexes(nullptr);
+            EXPECT_TRUE(doc.OnFileSave());
+            doc.OnCloseDocument();
+        }
+        document_ = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(path));
+        EXPECT_NE(document_, nullptr) << prompt_->LastText();
+        if (!document_) return nullptr;
+        auto* view = dynamic_cast<CBrantlowView*>(document_->GetFirstView());
+        EXPECT_NE(view, nullptr);
+        WaitForPasses(view, 0);
+        return view;
+    }
+
+    static void WaitForPasses(CBrantlowView* view, int after)
+    {
+        for (int i = 0; i < 100 && view->GetFullPassCount() <= after; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+    }
+    // Draws the scene again and counts its lime (grid line) pixels.
+    static int LimePixels(CBrantlowView* view)
+    {
+        const int before = view->GetFullPassCount();
+        view->InvalidateScene();
+        WaitForPasses(view, before);
+        const platform::ImageSurface* scene = view->GetSceneCache();
+        if (!scene) return -1;
+        int lime = 0;
+        for (int y = 0; y < scene->PixelHeight(); ++y)
+            for (int x = 0; x < scene->PixelWidth(); ++x)
+            {
+                // Grid lines are lime; antialiasing mixes them with the paper.
+                const std::uint32_t c = scene->PixelRgb(x, y);
+                const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                if (g > r + 40 && g > b + 40) ++lime;
+            }
+        return lime;
+    }
+
+    CGridParamsView* GridPane()
+    {
+        return dynamic_cast<CGridParamsView*>(frame_->GetPane(shellid::kGridPane));
+    }
+    CResultsParamsView* ResultsPane()
+    {
+        return dynamic_cast<CResultsParamsView*>(frame_->GetPane(shellid::kResultsPane));
+    }
+    static std::string Value(wxPropertyGrid* grid, wxPGProperty* group, unsigned i, bool name = false)
+    {
+        (void)grid;
+        if (i >= group->GetChildCount()) return "<none>";
+        wxPGProperty* p = group->Item(i);
+        return (name ? p->GetLabel() : p->GetValueAsString()).utf8_string();
+    }
+
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::string dir_;
+    CMainFrame* frame_ = nullptr;
+    CBrantlowDocument* document_ = nullptr;
+};
+
+TEST_F(GridPanesTest, EditingTheGridPaneChangesTheGridAndTheDrawing)
+{
+    CGridParamsView* pane = GridPane();
+    ASSERT_NE(pane, nullptr) << "the frame makes the grid subsystem's pane";
+    CBrantlowView* view = OpenJob();
+    ASSERT_NE(view, nullptr);
+    frame_->ShowPane(shellid::kGridPane);
+    uitest::Pump(std::chrono::milliseconds(200));
+
+    // The pane shows the view's first grid (the default grid over the points).
+    ASSERT_GE(view->GetGridList().GetCount(), 1);
+    EXPECT_EQ(pane->ItemText(CGridParamsView::kXOrigin), "300.000");
+    EXPECT_EQ(pane->ItemText(CGridParamsView::kBearing), "90.0000");
+    EXPECT_EQ(pane->ItemText(CGridParamsView::kXDistance), "300.000");
+    EXPECT_EQ(pane->ItemText(CGridParamsView::kGridSize), "50.000");
+    const int lime50 = LimePixels(view);
+    EXPECT_GT(lime50, 100);
+
+    // "25" into Grid Size: both cell sizes, and twice the grid lines.
+    wxPropertyGrid* grid = pane->GetPropertyGrid();
+    ASSERT_TRUE(grid->ChangePropertyValue(pane->GetItem(CGridParamsView::kGridSize), "25"));
+    uitest::Pump(std::chrono::milliseconds(100));
+    const gridlp::CGrid& g = gridlp::GridOf(view->GetGridList().GetAt(0));
+    EXPECT_DOUBLE_EQ(g.m_cellX, 25.0);
+    EXPECT_DOUBLE_EQ(g.m_cellY, 25.0);
+    EXPECT_DOUBLE_EQ(view->GetGridList().GetAt(0).cellX, 25.0);  // what the job saves
+    const int lime25 = LimePixels(view);
+    EXPECT_GT(lime25, lime50 * 3 / 2);
+    EXPECT_TRUE(shelltest::SaveFrameScreenshot(frame_, "GridPaneEdited"));
+
+    // Text that is not a number is refused and the grid keeps its value;
+    // so is a grid size below 0.01.
+    grid->ChangePropertyValue(pane->GetItem(CGridParamsView::kGridSize), "abc");
+    pane->ApplyItems();
+    uitest::Pump(std::chrono::milliseconds(100));
+    EXPECT_DOUBLE_EQ(g.m_cellX, 25.0);
+    EXPECT_NE(pane->ItemText(CGridParamsView::kGridSize), "abc");
+    grid->ChangePropertyValue(pane->GetItem(CGridParamsView::kGridSize), "0");
+    pane->ApplyItems();
+    EXPECT_DOUBLE_EQ(g.m_cellX, 25.0);
+    // The origin moves with its item.
+    grid->ChangePropertyValue(pane->GetItem(CGridParamsView::kXOrigin), "250.5");
+    pane->ApplyItems();
+    EXPECT_DOUBLE_EQ(g.m_originX, 250.5);
+    // Reset takes the origin back to the centre of the points, the rest stays.
+    ASSERT_TRUE(pane->OnReset());
+    EXPECT_DOUBLE_EQ(g.m_originX, 300.0);
+    EXPECT_DOUBLE_EQ(g.m_cellX, 25.0);
+    EXPECT_EQ(pane->ItemText(CGridParamsView::kXOrigin), "300.000");
+
+    // The View tick hides every grid line; ticked again they are back.
+    pane->OnViewTick();
+    EXPECT_FALSE(pane->GetViewCheck()->GetValue());
+    EXPECT_FALSE(frame_->IsGridShown());
+    EXPECT_EQ(LimePixels(view), 0);
+    pane->OnViewTick();
+    EXPECT_TRUE(frame_->IsGridShown());
+    EXPECT_GT(LimePixels(view), 100);
+
+    // A drag elsewhere (here: the grid moved by code) shows in the pane.
+    gridlp::GridOf(view->GetGridList().GetAt(0)).m_extentX = 123.45678;
+    uitest::Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(pane->ItemText(CGridParamsView::kXDistance), "123.457");
+}
+
+TEST_F(GridPanesTest, AddGridAppendsADefaultGridAndTheListIsSavedWithTheJob)
+{
+    CBrantlowView* view = OpenJob();
+    ASSERT_NE(view, nullptr);
+    const int before = view->GetGridList().GetCount();
+    commands::Context context;
+    context.frame = frame_;
+    context.document = document_;
+    context.view = view;
+    ASSERT_TRUE(commands::Run(gridlpui::kCmdAddGrid, context));
+    ASSERT_EQ(view->GetGridList().GetCount(), before + 1);
+    const CPlanGrid& added = view->GetGridList().GetAt(before);
+    EXPECT_DOUBLE_EQ(added.originX, 300.0);
+    EXPECT_DOUBLE_EQ(added.extentX, 300.0);
+    EXPECT_DOUBLE_EQ(added.cellX, 50.0);
+    // Reloading reads what the view saved.
+    view->SaveGridList();
+    ASSERT_TRUE(commands::Run(gridlpui::kCmdReloadGrids, context));
+    EXPECT_EQ(view->GetGridList().GetCount(), before + 1);
+}
+
+TEST_F(GridPanesTest, TheResultsPaneShowsTheFieldsFiguresInMetresAndFeet)
+{
+    CResultsParamsView* pane = ResultsPane();
+    ASSERT_NE(pane, nullptr);
+    CBrantlowView* view = OpenJob();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = document_->GetJob();
+    CField* field = fields::GetField(job);
+    ASSERT_NE(field, nullptr);
+    std::vector<int> v;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 100.0}, {0.0, 100.0}})
+        v.push_back(field->AddVertex(x, y));
+    std::vector<std::uint16_t> links;
+    for (int k = 0; k < 4; ++k) links.push_back(static_cast<std::uint16_t>(field->AddLink(v[k], v[(k + 1) % 4])));
+    // The job's field starts with its whole-job section; ours is the second.
+    const int s = field->AddSection(links);
+    ASSERT_EQ(s, 1);
+    field->SetSectionDefaults();
+    field->m_cutVol[s] = 270;
+    field->m_fillVol[s] = 180;
+    field->m_cutPerHa[s] = 270;
+
+    frame_->ShowPane(shellid::kResultsPane);
+    pane->ShowResults(document_);
+    uitest::Pump(std::chrono::milliseconds(200));
+    wxPropertyGrid* grid = pane->GetPropertyGrid();
+    ASSERT_EQ(pane->GetCutFillGroup()->GetChildCount(), 3u);
+    EXPECT_EQ(Value(grid, pane->GetCutFillGroup(), 1, true), "270.000");
+    EXPECT_EQ(Value(grid, pane->GetCutFillGroup(), 1), "180.000");
+    EXPECT_EQ(Value(grid, pane->GetCutFillGroup(), 2, true), "270.000");  // the totals row
+    EXPECT_EQ(pane->GetPerAreaGroup()->GetLabel(), "M**3 per Hectare");
+    EXPECT_EQ(Value(grid, pane->GetPerAreaGroup(), 1, true), "Sect 2");
+    EXPECT_EQ(Value(grid, pane->GetPerAreaGroup(), 1), "270");
+    EXPECT_EQ(Value(grid, pane->GetRatioGroup(), 0), "10000.00");  // no fill
+    EXPECT_EQ(Value(grid, pane->GetRatioGroup(), 1), "1.50");
+    // The totals row is grey, a section row white.
+    EXPECT_EQ(pane->GetCutFillGroup()->Item(2)->GetCell(0).GetBgCol(), wxColour(180, 180, 180));
+    EXPECT_EQ(pane->GetCutFillGroup()->Item(1)->GetCell(0).GetBgCol(), wxColour(255, 255, 255));
+    EXPECT_TRUE(shelltest::SaveFrameScreenshot(frame_, "ResultsPaneMetres"));
+
+    // Feet: cubic yards and yards per acre, without a new layout call (the
+    // pane follows the job by itself).
+    job.SetLengthUnit(1);
+    uitest::Pump(std::chrono::milliseconds(300));
+    EXPECT_TRUE(pane->IsImperial());
+    EXPECT_EQ(pane->GetPerAreaGroup()->GetLabel(), "Yds**3 per Acre");
+    EXPECT_EQ(Value(grid, pane->GetCutFillGroup(), 1, true), "10.000");
+    EXPECT_EQ(Value(grid, pane->GetPerAreaGroup(), 1), "44");
+    EXPECT_TRUE(shelltest::SaveFrameScreenshot(frame_, "ResultsPaneFeet"));
+    (void)view;
+}
+
+}  // namespace
