@@ -107,7 +107,7 @@ TEST_F(GridPointsSquare, SectionsTakenFollowTheCurrentSectionOrAll)
 
 // A job with a 6 x 6 survey (10 apart) over the 50 x 50 section, natural and
 // design surfaces formed from it.
-class GridPointsJob : public doctest::DocTest {
+class GridPointsJob : public jobtest::DocTest {
 protected:
     void SetUp() override
     {
