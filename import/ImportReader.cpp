@@ -11,6 +11,7 @@
 #include "import/TopconAG3Import.h"
 #include "import/Kml.h"
 #include "import/LandXml.h"
+#include "import/ShapeFile.h"
 #include "import/VariableAscii.h"
 #include "platform/Prompt.h"
 
@@ -117,6 +118,7 @@ void RegisterStandardReaders() {
     // The .sbg routine reads nothing.
     RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
     RegisterReader(ReaderFlag::AG3, [](ImportContext& context) { return ButtonAG3(context); });
+    RegisterReader(ReaderFlag::Shape, [](ImportContext& context) { return shapefile::ButtonShape(context); });
 }
 
 std::string SummaryText(const ImportSummary& s) {
