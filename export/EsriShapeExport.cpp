@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <shapefil.h>
 
@@ -329,12 +330,51 @@ std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptio
     return written;
 }
 
+namespace {
+std::vector<std::string> ExistingOf(const std::string& stem) {
+    std::vector<std::string> found;
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(stem + ext, ec)) found.push_back(stem + ext);
+    }
+    return found;
+}
+}  // namespace
+
+std::vector<std::string> EsriFilesThatExist(CBrantlowDoc& doc, const EsriShapeOptions& options) {
+    platform::ScriptedPrompt silent;
+    CEsriShapeExport e(doc, silent, options.fileName);
+    std::vector<std::string> found;
+    const std::pair<bool, EsriKind> kinds[] = {{options.points, EsriKind::Points},
+                                               {options.strings, EsriKind::Strings3d},
+                                               {options.triangles, EsriKind::Triangles},
+                                               {options.contours, EsriKind::Contours},
+                                               {options.strings2d, EsriKind::Strings2d}};
+    for (const auto& [ticked, kind] : kinds) {
+        if (!ticked) continue;
+        for (auto& f : ExistingOf(e.StemOf(kind))) found.push_back(f);
+    }
+    return found;
+}
+
+std::string ReplaceQuestion(const std::vector<std::string>& files) {
+    std::string text = files.size() == 1 ? "This file exists already:\n" : "These files exist already:\n";
+    const std::size_t shown = std::min<std::size_t>(files.size(), 15);
+    for (std::size_t i = 0; i < shown; ++i) text += files[i] + "\n";
+    if (files.size() > shown) text += Format("and %zu more\n", files.size() - shown);
+    return text + "\nReplace them?";
+}
+
 // ---- Smart Level ------------------------------------------------------------------------------
 
 std::string SmartLevelStem(const std::string& fileName) {
     std::string base = fileName;
     if (shapefile::EndsWithNoCase(base, ".shp")) base.resize(base.size() - 4);
     return base;
+}
+
+std::vector<std::string> SmartLevelFilesThatExist(const std::string& fileName) {
+    return ExistingOf(SmartLevelStem(fileName));
 }
 
 SmartLevelResult WriteGridShapefile(CBrantlowDoc& doc, const std::string& fileName, double gridSize,

@@ -86,6 +86,12 @@ private:
 // the files written (and the kinds that were not). Answers the kinds written.
 std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptions& options, platform::Prompt& prompt);
 
+// The files the run would replace (each kind's .shp, .shx, .dbf and .prj
+// that exist already), so that the dialog can ask first.
+std::vector<std::string> EsriFilesThatExist(CBrantlowDoc& doc, const EsriShapeOptions& options);
+// The question naming them.
+std::string ReplaceQuestion(const std::vector<std::string>& files);
+
 // ---- Smart Level ------------------------------------------------------------------------------
 
 inline constexpr double kSmallestCell = 0.1;
@@ -100,6 +106,8 @@ struct SmartLevelResult {
 
 // The three files' stem: the path with a ".shp" ending (any case) taken off.
 std::string SmartLevelStem(const std::string& fileName);
+
+std::vector<std::string> SmartLevelFilesThatExist(const std::string& fileName);
 
 // Writes the grid over the document's current surface and shows the
 // Part's closing message (or why nothing was written).

@@ -3,7 +3,8 @@
 ESRI Shapefile Technical Description and the dBASE III layout (no shapefile
 library involved), together with damaged copies of them.
 
-Run from anywhere: python3 make_fixtures.py  (writes into its own folder)."""
+Run from anywhere: python3 make_fixtures.py  (writes into its own folder and
+the seeds of fuzz/corpus/shapefile)."""
 import os
 import struct
 
@@ -141,6 +142,15 @@ def main():
     for at in (100 + 4, 100 + 8 + 36, 100 + 8 + 40 + 2, len(shp) - 30):
         flipped[at] ^= 0xFF
     damaged("flipped", bytes(flipped))
+
+    # Seeds of the fuzz target (fuzz/fuzz_shapefile.cpp): the lengths of the
+    # main file and the index, then the three files one after another.
+    corpus = os.path.join(HERE, "..", "..", "..", "fuzz", "corpus", "shapefile")
+    os.makedirs(corpus, exist_ok=True)
+    for stem in ("lines", "polygon", "deleted", "part_beyond"):
+        parts = [open(os.path.join(HERE, stem + ext), "rb").read() for ext in (".shp", ".shx", ".dbf")]
+        with open(os.path.join(corpus, stem + ".bin"), "wb") as f:
+            f.write(struct.pack("<2I", len(parts[0]), len(parts[1])) + b"".join(parts))
 
 
 if __name__ == "__main__":
