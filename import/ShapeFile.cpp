@@ -56,13 +56,26 @@ SAFile OpenNoCase(const char* filename, const char* access) {
         const std::string other = FindNoCase(filename);
         if (!other.empty()) f = std::fopen(other.c_str(), access);
     }
+    if (f) std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
     return reinterpret_cast<SAFile>(f);
+}
+
+// stdio empties its buffer on every seek; shapelib seeks before each record
+// even when it writes right where the last one ended, so such seeks are skipped.
+SAOffset SeekUnlessThere(SAFile file, SAOffset offset, int whence) {
+    FILE* f = reinterpret_cast<FILE*>(file);
+    if (whence == SEEK_SET) {
+        const long here = std::ftell(f);
+        if (here >= 0 && static_cast<SAOffset>(here) == offset) return 0;
+    }
+    return static_cast<SAOffset>(std::fseek(f, static_cast<long>(offset), whence));
 }
 
 SAHooks MakeHooks() {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     hooks.FOpen = OpenNoCase;
+    hooks.FSeek = SeekUnlessThere;
     hooks.Error = CatchError;
     return hooks;
 }
