@@ -34,8 +34,8 @@ const std::vector<ExportCommandInfo>& ExportCommandTable() {
         {kCommandExportAgd, "AGD", "CExportAGD", ExportAction::Dialog, false},
         {kCommandExportMultiplaneTxt, "Trimble Multiplane", "CExportMultiplane", ExportAction::Dialog, true},
         {kCommandExportCivil, "CIVIL", "CExportTopconCivil", ExportAction::Dialog, true},
-        {kCommandExportShapeSmartLevel, "Shape File (Smart Level)", "CExportShapeSmartLevel", ExportAction::Dialog, false},
-        {kCommandExportEsriShape, "2D ESRI Shape", "CExportEsriShp", ExportAction::Dialog, false},
+        {kCommandExportShapeSmartLevel, "Shape File (Smart Level)", "CExportShapeSmartLevel", ExportAction::Dialog, true},
+        {kCommandExportEsriShape, "2D ESRI Shape", "CExportEsriShp", ExportAction::Dialog, true},
         {kCommandExportDitchAssist, "Ditch Assist", "ExportDitchAssistText", ExportAction::Document, true},
         {kCommandExportStringsDrw, "DRW", "ExportStringsDrw", ExportAction::Document, true},
         // Completed with the pipe network.

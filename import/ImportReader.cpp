@@ -13,6 +13,7 @@
 #include "import/TopconCivilImport.h"
 #include "import/Kml.h"
 #include "import/LandXml.h"
+#include "import/ShapeFile.h"
 #include "import/VariableAscii.h"
 #include "platform/Prompt.h"
 
@@ -125,6 +126,7 @@ void RegisterStandardReaders() {
     RegisterReader(ReaderFlag::TN3, [](ImportContext& context) { return ButtonTN3(context); });
     RegisterReader(ReaderFlag::GC3, [](ImportContext& context) { return ButtonGC3(context); });
     RegisterReader(ReaderFlag::LN3, [](ImportContext& context) { return ButtonLN3(context); });
+    RegisterReader(ReaderFlag::Shape, [](ImportContext& context) { return shapefile::ButtonShape(context); });
 }
 
 std::string SummaryText(const ImportSummary& s) {

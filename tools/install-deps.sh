@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcgal-dev
   libpugixml-dev
+  libshp-dev
   xvfb xauth openbox
   fonts-dejavu-core fonts-liberation
   proj-bin gdal-bin poppler-utils imagemagick

@@ -6,6 +6,8 @@
 #include "export/ui/ExportAG3Dialog.h"
 #include "export/ui/DitchAssistExportDlg.h"
 #include "export/ui/ExportAmwFeb.h"
+#include "export/ui/ExportEsriShp.h"
+#include "export/ui/ExportTillvane.h"
 #include "export/ui/ExportLatLong.h"
 #include "export/ui/ExportMultiplane.h"
 #include "export/ui/ExportTopconCivilDialog.h"
@@ -97,4 +99,7 @@ void RegisterExportCommands()
                                commands::Needs::Job);
         }
     }
+    // The shapefile dialogs answer their own commands of the table.
+    RegisterShapefileExportCommands();
+    RegisterTillvaneExportCommand();
 }

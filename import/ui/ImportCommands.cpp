@@ -13,6 +13,7 @@
 #include "import/ui/ImportDialog.h"
 #include "import/ui/KmlDialog.h"
 #include "import/ui/LandXmlDialog.h"
+#include "import/ui/ShapeFileDialogs.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "shell/ui/kit/CommandRegistry.h"
@@ -153,6 +154,7 @@ void RegisterImportCommands() {
     }
     importui::RegisterLandXmlCommand();
     importui::RegisterKmlCommand();
+    importui::RegisterShapeFileDialogs();
     commands::Register(
         importcmd::kCommandImport,
         [](const commands::Context& context, int) {

@@ -162,7 +162,7 @@ TEST_F(ImportPendingTest, FormatCommandTakesThePendingPathAndRunsItsTail)
     prompt_->Script(platform::Answer::No);  // no automatic surfaces
 
     EXPECT_TRUE(commands::IsRegistered(33374));
-    EXPECT_FALSE(commands::IsRegistered(33370)) << "no shapefile reader yet";
+    EXPECT_FALSE(commands::IsRegistered(33477)) << "no SVL reader yet";
     Robot robot;
     FiveColumns(robot);
     AllPoints(robot);
@@ -182,7 +182,7 @@ TEST_F(ImportPendingTest, ButtonModeOffersOnlyBuiltReaders)
 {
     CImportDialog dialog(nullptr, nullptr);
     EXPECT_TRUE(dialog.ButtonOf(import::ReaderFlag::VariableAscii)->IsEnabled());
-    EXPECT_FALSE(dialog.ButtonOf(import::ReaderFlag::Shape)->IsEnabled());
+    EXPECT_TRUE(dialog.ButtonOf(import::ReaderFlag::Shape)->IsEnabled());
     EXPECT_FALSE(dialog.ButtonOf(import::ReaderFlag::TrimbleGPS)->IsEnabled());
     EXPECT_EQ(dialog.ButtonOf(import::ReaderFlag::TN3), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Import");

@@ -1,0 +1,233 @@
+// The shapefile windows driven inside their modal loops: the attribute-table
+// chooser and the unit question during an import, the job shapefile export
+// dialog with its overwrite question, and the Smart Level dialog.
+#include "tests/ui/UiTestSupport.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "document/BrantlowDoc.h"
+#include "export/DocumentExports.h"
+#include "export/ui/ExportEsriShp.h"
+#include "export/ui/ExportUiSupport.h"
+#include "import/ImportWork.h"
+#include "import/ShapeFile.h"
+#include "import/ui/ShapeFileDialogs.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/SharedDialogs.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+#include "tests/ui/ImportTestRobot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T>
+T* Shown()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<T*>(w); d && d->IsShown() && d->IsModal())
+            return d;
+    return nullptr;
+}
+
+void Picture(wxWindow& dialog, const std::string& name)
+{
+    dialog.Raise();
+    dialog.Refresh();
+    dialog.Update();
+    uitest::Pump(std::chrono::milliseconds(400));
+    uitest::SaveScreenshot(name);
+}
+
+class ShapefileDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brantlow-shp-ui-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        surface::RegisterSurfaceJobParts();
+        import::RegisterStandardReaders();
+        importui::RegisterShapeFileDialogs();
+        const std::string path = dir_ + "/job.qrvdat";
+        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(path));
+        doc_ = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(doc_->OnOpenDocument(path));
+        prompt_->Clear();
+    }
+    void TearDown() override
+    {
+        shapefile::SetShapeUi(nullptr);
+        exportui::SetExportFileChooserForTesting(nullptr);
+        doc_.reset();
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string Fixture(const std::string& stem)
+    {
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            fs::copy_file(std::string(BRANTLOW_TEST_DATA "/shapefile/") + stem + ext, dir_ + "/" + stem + ext);
+        return dir_ + "/" + stem + ".shp";
+    }
+    void Add(int number, double x, double y, float h, float design = 1e15f)
+    {
+        doc_->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, design, 0, 0, true);
+    }
+
+    std::string dir_;
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::unique_ptr<CBrantlowDoc> doc_;
+};
+
+TEST_F(ShapefileDialogsTest, TheChooserAndTheUnitQuestionGiveTheImportItsHeights)
+{
+    const std::string shp = Fixture("lines");
+    importuitest::Robot robot;
+    std::vector<std::string> listed;
+    int preselected = -2;
+    robot.Add([&] {
+        CDBFHeader* chooser = Shown<CDBFHeader>();
+        if (!chooser)
+            return false;
+        for (unsigned i = 0; i < chooser->HeightList()->GetCount(); ++i)
+            listed.push_back(chooser->HeightList()->GetString(i).utf8_string());
+        preselected = chooser->HeightList()->GetSelection();
+        chooser->DesignList()->SetSelection(1);
+        Picture(*chooser, "ShapefileDbfChooser");
+        importuitest::Robot::Press(chooser->FindWindow(wxID_OK));
+        return true;
+    });
+    robot.Add([&] {
+        CShapeUnits* units = Shown<CShapeUnits>();
+        if (!units)
+            return false;
+        units->UnitCtrl()->SetSelection(1);  // feet
+        Picture(*units, "ShapefileUnits");
+        importuitest::Robot::Press(units->FindWindow(wxID_OK));
+        return true;
+    });
+    robot.Go();
+    CImportWork work(doc_.get());
+    work.m_strFileName = shp;
+    work.SetFlag(static_cast<int>(import::ReaderFlag::Shape));
+    platform::NullProgress progress;
+    const auto summary = work.RunFlagged(*prompt_, progress, nullptr);
+    robot.Stop();
+    EXPECT_TRUE(robot.Done());
+    ASSERT_EQ(summary.status, import::ReadStatus::Imported) << summary.failure;
+    EXPECT_EQ(listed, (std::vector<std::string>{"NAME", "ELEVATION"}));
+    EXPECT_EQ(preselected, 1) << "the chooser opens on ELEVATION";
+    CPointDatabase& db = doc_->m_points;
+    const std::int32_t first = db.FindPoint(1);
+    EXPECT_NEAR(db.GetHeight(first), 10.5 * 0.3048, 1e-4) << "feet into the metres job";
+    EXPECT_NEAR(db.GetDesignHeight(first), 10.5 * 0.3048, 1e-4) << "the design column";
+    EXPECT_NEAR(db.GetX(first), 1000 * 0.3048, 1e-6);
+}
+
+TEST_F(ShapefileDialogsTest, EsriExportWritesTheTickedKindsAndAsksBeforeReplacing)
+{
+    Add(1, 330010, 6250010, 11);
+    Add(2, 330020, 6250020, 12);
+    const std::string chosen = dir_ + "/field.shp";
+    exportui::SetExportFileChooserForTesting([&](wxWindow*, const std::string&, const std::string&) { return chosen; });
+    CExportEsriShp dialog(doc_.get(), nullptr);
+    std::string pathShown;
+    bool kept = false;
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportEsriShp::IDC_POINTS))->SetValue(true);
+        dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportEsriShp::IDC_STRINGS))->SetValue(true);
+        importuitest::Robot::Press(dialog.FindWindow(CExportEsriShp::IDC_BROWSE));
+        pathShown = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportEsriShp::IDC_FILE))->GetValue().utf8_string();
+        kept = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportEsriShp::IDC_POINTS))->GetValue();
+        Picture(dialog, "ExportEsriShp");
+        importuitest::Robot::Press(dialog.FindWindow(wxID_OK));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(pathShown, chosen);
+    EXPECT_TRUE(kept) << "Browse keeps the ticks";
+    EXPECT_TRUE(fs::exists(dir_ + "/field.shp_ptz.shp"));
+    EXPECT_TRUE(fs::exists(dir_ + "/field.shp_line3d.dbf"));
+    EXPECT_TRUE(prompt_->Saw("Following files created \n" + dir_ + "/field.shp_ptz.shp\n"));
+
+    // Again: the files exist now, and No keeps them and the dialog open.
+    const auto before = fs::last_write_time(dir_ + "/field.shp_ptz.shp");
+    prompt_->Clear();
+    prompt_->Script(platform::Answer::No);
+    CExportEsriShp again(doc_.get(), nullptr);
+    bool stillOpen = false;
+    again.CallAfter([&] {
+        uitest::Pump();
+        dynamic_cast<wxCheckBox*>(again.FindWindow(CExportEsriShp::IDC_POINTS))->SetValue(true);
+        dynamic_cast<wxTextCtrl*>(again.FindWindow(CExportEsriShp::IDC_FILE))->ChangeValue(wxString::FromUTF8(chosen));
+        importuitest::Robot::Press(again.FindWindow(wxID_OK));
+        stillOpen = again.IsModal();
+        again.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(again.DoModal(), IDCANCEL_RESULT);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(prompt_->Saw("These files exist already:\n"));
+    EXPECT_EQ(fs::last_write_time(dir_ + "/field.shp_ptz.shp"), before);
+}
+
+TEST_F(ShapefileDialogsTest, SmartLevelExportWritesTheGridAndKeepsATypedSize)
+{
+    Add(1, 0, 0, 10, 11);
+    Add(2, 20, 0, 10, 11);
+    Add(3, 0, 20, 10, 11);
+    FormTri* model = surface::GetWorkingModel(*doc_);
+    ASSERT_NE(model, nullptr);
+    model->SetModelNumber(doc_->m_nCurrentSurface);
+    model->AddTriangle(1, 2, 3);
+    const std::string chosen = dir_ + "/Grid.SHP";
+    exportui::SetExportFileChooserForTesting([&](wxWindow*, const std::string&, const std::string&) { return chosen; });
+    CExportShapeSmartLevel dialog(doc_.get(), nullptr);
+    std::string sizeAfter;
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportShapeSmartLevel::IDC_GRID_SIZE))->ChangeValue("5");
+        importuitest::Robot::Press(dialog.FindWindow(CExportShapeSmartLevel::IDC_FILE_BUTTON));
+        sizeAfter = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportShapeSmartLevel::IDC_GRID_SIZE))
+                        ->GetValue()
+                        .utf8_string();
+        Picture(dialog, "ExportShapeSmartLevel");
+        importuitest::Robot::Press(dialog.FindWindow(wxID_OK));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(sizeAfter, "5");
+    EXPECT_TRUE(dialog.m_result.written) << prompt_->LastText();
+    // The 5 m cells whose centres lie on the triangle (those on its long edge may count either way).
+    EXPECT_GE(dialog.m_result.cells, 6);
+    EXPECT_LE(dialog.m_result.cells, 10);
+    EXPECT_TRUE(fs::exists(dir_ + "/Grid.dbf")) << "the folder and name keep their case";
+}
+
+TEST_F(ShapefileDialogsTest, TheRibbonCommandsOpenTheDialogs)
+{
+    commands::RegisterAll();
+    for (int id : {exportfmt::kCommandExportEsriShape, exportfmt::kCommandExportShapeSmartLevel, 33370})
+        EXPECT_TRUE(commands::IsRegistered(id)) << id;
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The "Export to Tillvane" dialog driven in its modal loop: the surface
+// chosen by its entry, the options, and a Trimble FL2 job without its master
+// bench ending the dialog as cancelled.
+#include "tests/ui/UiTestSupport.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/wx.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "coords/GeoidSettings.h"
+#include "document/BrantlowDoc.h"
+#include "export/ui/ExportTillvane.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/kit/SharedDialogs.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
+#include "surface/SurfaceParamsList.h"
+
+namespace {
+
+class TillvaneDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brantlow-tillvane-ui-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        surface::RegisterSurfaceJobParts();
+        const std::string path = dir_ + "/job.qrvdat";
+        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(path));
+        doc_ = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(doc_->OnOpenDocument(path));
+        prompt_->Clear();
+    }
+    void TearDown() override
+    {
+        doc_.reset();
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string dir_;
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::unique_ptr<CBrantlowDoc> doc_;
+    exportfmt::TillvaneGeoContext geo_;
+};
+
+TEST_F(TillvaneDialogTest, TheChosenEntryGivesItsSurfaceAndTheOptionsStartUnticked)
+{
+    doc_->AddPoint("0", 1, 0, 0, 1, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
+    ASSERT_NE(list, nullptr);
+    for (int n : {2, 3}) {
+        auto s = std::make_unique<CSurfaceParams>();
+        s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), doc_->m_points, false);
+        ASSERT_TRUE(list->Add(std::move(s)));
+    }
+    const std::string second = list->FindByNumber(3)->GetName() + " (" + list->FindByNumber(3)->GetKindName() + ")";
+    CExportTillvane dialog(doc_.get(), geo_, nullptr);
+    bool unticked = false;
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        unticked = !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_STRINGS))->GetValue() &&
+                   !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_NULL_DESIGN))->GetValue() &&
+                   !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_INTERPOLATE))->GetValue();
+        dynamic_cast<wxComboBox*>(dialog.FindWindow(CExportTillvane::IDC_SURFACE))->SetValue(wxString::FromUTF8(second));
+        dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_STRINGS))->SetValue(true);
+        dialog.Raise();
+        uitest::Pump(std::chrono::milliseconds(400));
+        uitest::SaveScreenshot("ExportTillvane");
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(dialog.FindWindow(wxID_OK));
+        dialog.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_TRUE(unticked);
+    EXPECT_EQ(dialog.m_SurfaceNumber, 3);
+    EXPECT_TRUE(dialog.m_Strings);
+    EXPECT_EQ(TillvaneDefaultFileName("/data/Job.qrvdat"), "/data/Job.brantlow");
+    EXPECT_EQ(TillvaneDefaultFileName("/data/job"), "/data/job");
+}
+
+TEST_F(TillvaneDialogTest, ATrimbleJobWithoutItsMasterBenchEndsCancelled)
+{
+    ASSERT_TRUE(WriteGeoidSettings(doc_->GetJobStorage(), kGeoidTrimbleFl2, 55, 0, "", 55, 0, 0, 0, 0));
+    doc_->AddPoint("0", 1, 0, 0, 1, "grd", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    CExportTillvane dialog(doc_.get(), geo_, nullptr);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    EXPECT_TRUE(prompt_->Saw("We need a MB point to do a conversion from Trimble Pickup."));
+
+    doc_->AddPoint("0", 2, 12.5, 7.5, 1, " mb ", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    CExportTillvane again(doc_.get(), geo_, nullptr);
+    again.CallAfter([&] { again.EndModal(wxID_CANCEL); });
+    again.DoModal();
+    EXPECT_DOUBLE_EQ(geo_.m_MasterBenchX, 12.5);
+    EXPECT_EQ(geo_.m_UtmZone, 55);
+}
+
+}  // namespace
