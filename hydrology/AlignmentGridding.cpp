@@ -186,12 +186,15 @@ int CAlignment::Grid(CBrantlowDoc& doc, const std::string& storeName, int parent
         make(centre, last.x, last.y, c, 0, cCode);
         if (hasBox && NearestOnPolyline(last.x, last.y, BLX, BLY, x, y))
             make(leftBox, x, y, c, -boxWidth / 2, lbCode);
+        // The end edge points carry their own distance from the centre, as
+        // the stations' do (half the default width is not where they lie
+        // when the node widths differ from it).
         if (NearestOnPolyline(last.x, last.y, LX, LY, x, y))
-            make(leftEdge, x, y, c, -defaultWidth / 2, leCode);
+            make(leftEdge, x, y, c, -Dist(x, y, last.x, last.y), leCode);
         if (hasBox && NearestOnPolyline(last.x, last.y, BRX, BRY, x, y))
             make(rightBox, x, y, c, boxWidth / 2, rbCode);
         if (NearestOnPolyline(last.x, last.y, RX, RY, x, y))
-            make(rightEdge, x, y, c, defaultWidth / 2, reCode);
+            make(rightEdge, x, y, c, Dist(x, y, last.x, last.y), reCode);
     }
 
     InsertBoundaryCrossings(doc, *designModel, centre, next, cCode);
