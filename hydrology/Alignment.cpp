@@ -196,6 +196,8 @@ void CAlignment::InitNodes(const std::vector<double>& X, const std::vector<doubl
             ++k;
     }
     ClearNodeMarks();
+    // The node values are the chainages until someone changes them.
+    RecomputeChainages();
 }
 
 void CAlignment::ClearNodeMarks()

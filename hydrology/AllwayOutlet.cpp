@@ -149,6 +149,7 @@ bool CAllwayOutlet::LoadBytes(std::span<const std::uint8_t> bytes)
     }
     if (o.nodes.empty()) return false;
     o.ClearNodeMarks();
+    o.RecomputeChainages();
     *this = std::move(o);
     return true;
 }

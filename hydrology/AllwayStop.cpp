@@ -77,6 +77,7 @@ bool CAllwayStop::LoadBytes(std::span<const std::uint8_t> bytes)
         nodes.push_back(node);
     }
     ClearNodeMarks();
+    RecomputeChainages();
     return complete;
 }
 

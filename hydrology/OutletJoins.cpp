@@ -438,19 +438,17 @@ int CAllwayOutletList::GridCurrent(CBrantlowDoc& doc, int index)
     if (!IsCurrentValid()) return 0;
     const int r = GridOutlet(doc, current, index);
     if (index == -1 || index >= GetCount()) return r;
-    CStringStore* own = doc.FindStringFolder(GetOutlet(current).name);
-    if (!own) return r;
-    double px = 0, py = 0;
-    bool found = false;
-    for (int s = 0; s < own->GetStringCount() && !found; ++s) {
-        if (own->GetStringName(s).find("cl") == std::string::npos || own->GetVertexCount(s) == 0)
-            continue;
-        double z;
-        if (doc.m_points.FindPoint(own->GetVertexPoint(s, 0)) >= 0 &&
-            own->GetVertexCoordinates(s, 0, &px, &py, &z))
-            found = true;
-    }
-    if (!found) return r;
+    if (!doc.FindStringFolder(GetOutlet(current).name)) return r;
+    // Where the child starts: its first centre-line point. (Its first "cl"
+    // string vertex is that point only when it has a natural height, and it
+    // lies in the parent's channel, whose triangles were taken out for the
+    // heights.)
+    const auto& grid = GetOutlet(current).gridPoints;
+    auto first = std::find_if(grid.begin(), grid.end(), [&](const CAlignment::point& p) {
+        return std::fabs(p.offset) < 0.001 && doc.m_points.FindPoint(p.number) >= 0;
+    });
+    if (first == grid.end()) return r;
+    const double px = first->x, py = first->y;
     CStringStore* folder = doc.FindStringFolder(GetOutlet(index).name);
     if (!folder) return r;
     for (int s = 0; s < folder->GetStringCount(); ++s) {
@@ -462,7 +460,9 @@ int CAllwayOutletList::GridCurrent(CBrantlowDoc& doc, int index)
             const double L = PointDistance(x0, y0, x1, y1);
             const double a = PointDistance(x0, y0, px, py);
             const double b = PointDistance(x1, y1, px, py);
-            if (L < 0.001 || a < 0.001 || a > L || b > L) continue;
+            // The child's start may be a vertex of the parent's line: the
+            // segment that ends there holds it.
+            if (L < 0.001 || a < 0.001 || a > L + 0.001 || b > L + 0.001) continue;
             const double c1 = ((x1 - x0) * (px - x0) + (y1 - y0) * (py - y0)) / (L * a);
             const double c2 = b < 1e-12 ? 1.0 : ((x0 - x1) * (px - x1) + (y0 - y1) * (py - y1)) / (L * b);
             if (std::fabs(c1) <= 0.99999 && std::fabs(c2) <= 0.99999) continue;
