@@ -109,9 +109,10 @@ TEST_P(OutletJoinRefusalTest, OnlyVOutletsJoin)
 {
     Tee(GetParam().parentV, GetParam().childV);
     CAllwayOutletList& list = Outlets();
+    const std::size_t before = prompt_->History().size();
     list.JoinAtParent(0, 1);
     list.JoinAtChild(1, 0);
-    EXPECT_EQ(prompt_->History().size(), 2u);
+    EXPECT_EQ(prompt_->History().size(), before + 2);
     EXPECT_EQ(prompt_->LastText(), GetParam().message);
     EXPECT_EQ(list.GetOutlet(0).GetNodeCount(), 2);
     EXPECT_EQ(list.GetOutlet(1).GetNodeCount(), 2);
