@@ -8,6 +8,7 @@
 #include "document/ui/ArchiveContents.h"
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
+#include "hydrology/HydrologyJobParts.h"
 #include "gridlp/ui/GridHooks.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -171,6 +172,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         registered = true;
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
+        hydrology::RegisterHydrologyJobParts();
         gridlp::InstallGridListHooks();
         planview::RegisterStandardLayers();
         commands::RegisterAll();

@@ -6,6 +6,7 @@
 #include "coords/ui/CoordCommands.h"
 #include "coords/ui/SwissCommand.h"
 #include "export/ui/ExportCommands.h"
+#include "hydrology/ui/HydrologyCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/PlanViewBinding.h"
@@ -28,6 +29,7 @@ void RegisterAll() {
     ::RegisterThinningCommands();
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
+    ::RegisterHydrologyCommands();
 }
 
 }  // namespace commands
