@@ -16,6 +16,8 @@
 #include "surface/SurfaceServices.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
+#include "hydrology/AllwayStop.h"
+#include "hydrology/HydrologyJobParts.h"
 #include "platform/Prompt.h"
 #include "surface/Basetri.h"
 #include "surface/FormTri.h"
@@ -304,6 +306,8 @@ CPondingContext PondingContextFor(CBrantlowDoc& doc)
     context.selectNaturalSurface = [d]() {
         CSurfaceServices(*d).SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles);
     };
+    if (const CAllwayStopList* stops = hydrology::GetStops(doc); stops && stops->GetCount() > 0)
+        context.insideStop = [stops](double x, double y) { return stops->IsInsideAnyStop(x, y); };
     return context;
 }
 

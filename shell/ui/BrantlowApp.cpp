@@ -9,6 +9,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
 #include "gridlp/ui/GridCommands.h"
+#include "hydrology/HydrologyJobParts.h"
 #include "gridlp/ui/GridHooks.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -175,6 +176,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         registered = true;
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
+        hydrology::RegisterHydrologyJobParts();
         gridlp::InstallGridListHooks();
         planview::RegisterStandardLayers();
         commands::RegisterAll();

@@ -14,6 +14,7 @@
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
 #include "gridlp/ui/GridCommands.h"
+#include "hydrology/ui/HydrologyCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/PlanViewBinding.h"
@@ -66,6 +67,7 @@ void RegisterAll() {
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
     gridlpui::RegisterGridCommands();
+    ::RegisterHydrologyCommands();
 }
 
 }  // namespace commands

@@ -1,0 +1,435 @@
+// All-way outlets: the outlet record, its stream and the outlet list.
+#include "hydrology/AllwayOutlet.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "core/Text.h"
+#include "document/BrantlowDoc.h"
+#include "platform/Archive.h"
+#include "platform/Prompt.h"
+#include "platform/Storage.h"
+#include "surface/SurfaceForming.h"
+
+using platform::ArchiveError;
+using platform::ArchiveReader;
+using platform::ArchiveWriter;
+
+namespace {
+
+std::string Format(const char* format, const std::string& text)
+{
+    std::vector<char> buffer(text.size() + 256);
+    std::snprintf(buffer.data(), buffer.size(), format, text.c_str());
+    return buffer.data();
+}
+
+void WriteDoubles(ArchiveWriter& ar, const std::vector<double>& values)
+{
+    ar.WriteCount(values.size());
+    for (double v : values) ar.WriteDouble(v);
+}
+
+std::vector<double> ReadDoubles(ArchiveReader& ar)
+{
+    const std::uint32_t count = ar.ReadCount(8);
+    std::vector<double> values;
+    values.reserve(count);
+    for (std::uint32_t k = 0; k < count; ++k) values.push_back(ar.ReadDouble());
+    return values;
+}
+
+bool ReadStream(platform::Storage& storage, const std::string& name, std::vector<std::uint8_t>& bytes)
+{
+    auto stream = storage.OpenStream(name);
+    if (!stream) return false;
+    bytes.resize(static_cast<std::size_t>(stream->Size()));
+    stream->Seek(0);
+    bytes.resize(bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size()));
+    return true;
+}
+
+bool WriteStream(platform::Storage& storage, const std::string& name,
+                 const std::vector<std::uint8_t>& bytes)
+{
+    auto stream = storage.CreateStream(name);
+    if (!stream) return false;
+    return bytes.empty() || stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
+
+}  // namespace
+
+// ---- the outlet -------------------------------------------------------------------------------------
+
+CAllwayOutlet::CAllwayOutlet()
+{
+    colour = 255;
+    defaultWidth = 10.0;
+}
+
+void CAllwayOutlet::Init(const std::string& outletName, const std::vector<double>& X,
+                         const std::vector<double>& Y, double width)
+{
+    name = outletName;
+    InitNodes(X, Y, width);
+}
+
+bool CAllwayOutlet::LoadBytes(std::span<const std::uint8_t> bytes)
+{
+    CAllwayOutlet o;
+    try {
+        auto ar = ArchiveReader::View(bytes);
+        const std::int32_t version = ar.ReadInt32();
+        o.name = ar.ReadString();
+        if (o.name.empty()) o.name = "outlet1";
+        o.defaultWidth = ar.ReadDouble();
+        o.vFlag = ar.ReadInt32();
+        o.boxFlag = ar.ReadInt32();
+        o.boxWidth = ar.ReadDouble();
+        o.useInletHeight = ar.ReadInt32();
+        o.inletHeight = ar.ReadDouble();
+        o.useOutletHeight = ar.ReadInt32();
+        o.outletHeight = ar.ReadDouble();
+        o.minGrade = ar.ReadDouble();
+        o.maxGrade = ar.ReadDouble();
+        o.useSmoothing = ar.ReadInt32();
+        o.smoothDistance = ar.ReadDouble();
+        const std::vector<double> X = ReadDoubles(ar);
+        const std::vector<double> Y = ReadDoubles(ar);
+        for (std::size_t k = 0; k < std::min(X.size(), Y.size()); ++k) {
+            Node node;
+            node.x = X[k];
+            node.y = Y[k];
+            o.nodes.push_back(node);
+        }
+        o.keptPoints = ReadPoints(ar);
+        o.gridPoints = ReadPoints(ar);
+        auto apply = [&](const std::vector<double>& values, double Node::*field) {
+            for (std::size_t k = 0; k < std::min(values.size(), o.nodes.size()); ++k)
+                o.nodes[k].*field = values[k];
+        };
+        if (version >= 2) {
+            apply(ReadDoubles(ar), &Node::leftWidth);
+            apply(ReadDoubles(ar), &Node::rightWidth);
+        }
+        if (version >= 3) {
+            o.useIdealDepth = ar.ReadInt32();
+            o.idealDepth = ar.ReadDouble();
+        } else {
+            o.useIdealDepth = 0;
+            o.idealDepth = 0;
+        }
+        if (version >= 4) {
+            o.useMinDepth = ar.ReadInt32();
+            o.minDepth = ar.ReadDouble();
+        } else {
+            o.useMinDepth = 1;
+            o.minDepth = 0;
+        }
+        if (version >= 5) {
+            const std::uint32_t count = ar.ReadCount(1);
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const std::uint8_t flag = ar.ReadByte();
+                if (k < o.nodes.size()) o.nodes[k].junction = flag != 0;
+            }
+        }
+        if (version >= 6) {
+            apply(ReadDoubles(ar), &Node::leftEdgeX);
+            apply(ReadDoubles(ar), &Node::leftEdgeY);
+            apply(ReadDoubles(ar), &Node::rightEdgeX);
+            apply(ReadDoubles(ar), &Node::rightEdgeY);
+        }
+    } catch (const ArchiveError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (o.nodes.empty()) return false;
+    o.ClearNodeMarks();
+    o.RecomputeChainages();
+    *this = std::move(o);
+    return true;
+}
+
+std::vector<std::uint8_t> CAllwayOutlet::SaveBytes() const
+{
+    ArchiveWriter ar;
+    ar.WriteInt32(kStreamVersion);
+    ar.WriteString(name);
+    ar.WriteDouble(defaultWidth);
+    ar.WriteInt32(vFlag);
+    ar.WriteInt32(boxFlag);
+    ar.WriteDouble(boxWidth);
+    ar.WriteInt32(useInletHeight);
+    ar.WriteDouble(inletHeight);
+    ar.WriteInt32(useOutletHeight);
+    ar.WriteDouble(outletHeight);
+    ar.WriteDouble(minGrade);
+    ar.WriteDouble(maxGrade);
+    ar.WriteInt32(useSmoothing);
+    ar.WriteDouble(smoothDistance);
+    auto column = [&](double Node::*field) {
+        std::vector<double> values;
+        for (const Node& n : nodes) values.push_back(n.*field);
+        WriteDoubles(ar, values);
+    };
+    column(&Node::x);
+    column(&Node::y);
+    WritePoints(ar, keptPoints);
+    WritePoints(ar, gridPoints);
+    column(&Node::leftWidth);
+    column(&Node::rightWidth);
+    ar.WriteInt32(useIdealDepth);
+    ar.WriteDouble(idealDepth);
+    ar.WriteInt32(useMinDepth);
+    ar.WriteDouble(minDepth);
+    ar.WriteCount(nodes.size());
+    for (const Node& n : nodes) ar.WriteByte(n.junction ? 1 : 0);
+    column(&Node::leftEdgeX);
+    column(&Node::leftEdgeY);
+    column(&Node::rightEdgeX);
+    column(&Node::rightEdgeY);
+    return ar.TakeData();
+}
+
+bool CAllwayOutlet::Load(platform::Storage& storage, const std::string& streamName)
+{
+    std::vector<std::uint8_t> bytes;
+    return ReadStream(storage, streamName, bytes) && LoadBytes(bytes);
+}
+
+bool CAllwayOutlet::Save(platform::Storage& storage, const std::string& streamName) const
+{
+    return WriteStream(storage, streamName, SaveBytes());
+}
+
+// ---- the list ---------------------------------------------------------------------------------------
+
+bool CAllwayOutletList::IsCurrentValid() const
+{
+    return !outlets.empty() && current >= 0 && current < GetCount();
+}
+
+CAllwayOutlet* CAllwayOutletList::GetCurrent()
+{
+    return IsCurrentValid() ? outlets[static_cast<std::size_t>(current)].get() : nullptr;
+}
+
+void CAllwayOutletList::Load(platform::Storage& storage)
+{
+    outlets.clear();
+    unreadable.clear();
+    current = -1;
+    std::vector<std::string> names;
+    std::vector<std::uint8_t> bytes;
+    if (ReadStream(storage, outlettext::kListStream, bytes)) {
+        try {
+            auto ar = ArchiveReader::View(bytes);
+            ar.ReadInt32();
+            const std::uint32_t count = ar.ReadCount(1);
+            for (std::uint32_t k = 0; k < count; ++k) names.push_back(ar.ReadString());
+        } catch (const ArchiveError&) {
+            // The names read before the damage stand.
+        }
+    }
+    for (const std::string& n : names) {
+        auto outlet = std::make_unique<CAllwayOutlet>();
+        if (outlet->Load(storage, n))
+            outlets.push_back(std::move(outlet));
+        else
+            unreadable.push_back(n);
+    }
+    if (!names.empty()) current = 0;
+    if (!unreadable.empty()) {
+        std::string list;
+        for (const std::string& n : unreadable) list += (list.empty() ? "" : ", ") + n;
+        platform::CurrentPrompt().Message(Format(outlettext::kUnreadable, list));
+    }
+}
+
+bool CAllwayOutletList::Save(platform::Storage& storage)
+{
+    // Only a name that repeats an earlier one (ignoring case) is changed, to
+    // "allwayoutlet_%d" with its position, so the other outlets keep theirs.
+    std::set<std::string> taken;
+    for (const std::string& n : unreadable) taken.insert(LowerAscii(n));
+    for (std::size_t k = 0; k < outlets.size(); ++k) {
+        std::string& n = outlets[k]->name;
+        if (taken.count(LowerAscii(n))) {
+            int position = static_cast<int>(k);
+            do {
+                n = "allwayoutlet_" + std::to_string(position);
+                position += static_cast<int>(outlets.size());
+            } while (taken.count(LowerAscii(n)) ||
+                     std::any_of(outlets.begin() + static_cast<std::ptrdiff_t>(k) + 1, outlets.end(),
+                                 [&](const auto& o) { return SameName(o->name, n); }));
+        }
+        taken.insert(LowerAscii(n));
+    }
+
+    ArchiveWriter ar;
+    ar.WriteInt32(1);
+    ar.WriteCount(outlets.size() + unreadable.size());
+    for (const auto& o : outlets) ar.WriteString(o->name);
+    for (const std::string& n : unreadable) ar.WriteString(n);
+    bool ok = true;
+    if (!WriteStream(storage, outlettext::kListStream, ar.Data())) {
+        platform::CurrentPrompt().Message(Format(outlettext::kCannotWrite, outlettext::kListStream));
+        ok = false;
+    }
+    for (const auto& o : outlets) {
+        if (!o->Save(storage, o->name)) {
+            platform::CurrentPrompt().Message(Format(outlettext::kCannotWrite, o->name));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+int CAllwayOutletList::AddOutlet(const std::string& name, const std::vector<double>& X,
+                                 const std::vector<double>& Y, double width, double height)
+{
+    (void)height;  // asked by the callers, not kept by the outlet
+    std::string wanted = LowerAscii(name);
+    // Names compare without case; the names stored stay as they are.
+    bool clash = wanted.empty();
+    for (const auto& o : outlets)
+        if (SameName(o->name, wanted)) clash = true;
+    if (clash) wanted = MakeUniqueName();
+    outlets.push_back(std::make_unique<CAllwayOutlet>());
+    current = GetCount() - 1;
+    outlets.back()->Init(wanted, X, Y, width);
+    return current;
+}
+
+std::string CAllwayOutletList::MakeUniqueName() const
+{
+    for (int n = 1;; ++n) {
+        const std::string candidate = "outlet" + std::to_string(n);
+        if (std::none_of(outlets.begin(), outlets.end(),
+                         [&](const auto& o) { return SameName(o->name, candidate); }))
+            return candidate;
+    }
+}
+
+bool CAllwayOutletList::DeleteCurrent(CBrantlowDoc& doc)
+{
+    CAllwayOutlet* outlet = GetCurrent();
+    if (!outlet) return false;
+    if (platform::CurrentPrompt().Question(Format(outlettext::kDeleteOutlet, outlet->name),
+                                           platform::QuestionButtons::YesNo) != platform::Answer::Yes)
+        return false;
+    RemoveCurrentGridPoints(doc);
+    if (platform::Storage* storage = doc.GetJobStorage())
+        storage->DestroyElement(outlet->name.substr(0, 255));
+    outlets.erase(outlets.begin() + current);
+    current = 0;
+    return true;
+}
+
+bool CAllwayOutletList::DeleteSelectedNodes()
+{
+    CAllwayOutlet* outlet = GetCurrent();
+    return outlet && outlet->DeleteSelectedNodes();
+}
+
+std::string CAllwayOutletList::GetOutletName(int i) const
+{
+    if (!IsCurrentValid() || i < 0 || i >= GetCount()) return {};
+    return outlets[static_cast<std::size_t>(i)]->name;
+}
+
+void CAllwayOutletList::GetNames(std::vector<std::string>& names) const
+{
+    for (const auto& o : outlets) names.push_back(o->name);
+}
+
+bool CAllwayOutletList::IsOutletEmpty(int i) const { return GetOutlet(i).IsEmpty(); }
+
+bool CAllwayOutletList::HitTestNodes(const ViewConversion& view, int x, int y)
+{
+    bool any = false;
+    for (int i = 0; i < GetCount(); ++i)
+        if (outlets[static_cast<std::size_t>(i)]->HitTestNodes(view, x, y)) {
+            current = i;
+            any = true;
+        }
+    return any;
+}
+
+bool CAllwayOutletList::HitTestLines(const ViewConversion& view, int x, int y)
+{
+    bool any = false;
+    for (int i = 0; i < GetCount(); ++i)
+        if (outlets[static_cast<std::size_t>(i)]->HitTestLine(view, x, y)) {
+            current = i;
+            any = true;
+        }
+    if (any)
+        for (int i = 0; i < GetCount(); ++i)
+            if (i != current) outlets[static_cast<std::size_t>(i)]->selected = false;
+    return any;
+}
+
+bool CAllwayOutletList::IsCurrentSelected() const
+{
+    return IsCurrentValid() && outlets[static_cast<std::size_t>(current)]->selected;
+}
+
+bool CAllwayOutletList::OnMouseMove(const ViewConversion& view, int x, int y)
+{
+    CAllwayOutlet* outlet = GetCurrent();
+    if (!outlet || !outlet->Drag(view, x, y)) return false;
+    dragMode = kDragMode;
+    return true;
+}
+
+bool CAllwayOutletList::OnLButtonUp()
+{
+    CAllwayOutlet* outlet = GetCurrent();
+    if (!outlet) return false;
+    if (dragMode == kDragMode) dragMode = 0;
+    return outlet->EndDrag();
+}
+
+void CAllwayOutletList::ClearSelections()
+{
+    for (auto& o : outlets) o->ClearSelection();
+}
+
+void CAllwayOutletList::Draw(platform::Canvas& canvas, const Matrix3x2D& transform) const
+{
+    for (const auto& o : outlets) o->Draw(canvas, transform);
+}
+
+#define CURRENT_FIELD(type, getter, none)                                         \
+    type CAllwayOutletList::getter() const                                         \
+    {                                                                              \
+        return IsCurrentValid() ? outlets[static_cast<std::size_t>(current)]->getter() : none; \
+    }
+CURRENT_FIELD(std::int32_t, GetUseOutletHeight, 0)
+CURRENT_FIELD(double, GetOutletHeight, kNone)
+CURRENT_FIELD(std::int32_t, GetUseInletHeight, 0)
+CURRENT_FIELD(double, GetInletHeight, kNone)
+CURRENT_FIELD(double, GetMinGrade, kNone)
+CURRENT_FIELD(double, GetMaxGrade, kNone)
+CURRENT_FIELD(std::int32_t, GetUseIdealDepth, 0)
+CURRENT_FIELD(double, GetIdealDepth, kNone)
+CURRENT_FIELD(std::int32_t, GetUseMinDepth, 0)
+CURRENT_FIELD(double, GetMinDepth, kNone)
+CURRENT_FIELD(std::int32_t, GetUseSmoothing, 0)
+CURRENT_FIELD(double, GetSmoothDistance, kNone)
+#undef CURRENT_FIELD
+
+void CAllwayOutletList::Reform(CBrantlowDoc& doc)
+{
+    if (reformSurfaces) {
+        reformSurfaces(doc);
+        return;
+    }
+    CSurfaceForming forming(doc);
+    forming.OnAutocreateSurfaces();
+}

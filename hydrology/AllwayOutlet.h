@@ -1,0 +1,210 @@
+// All-way outlets: drainage outlet channels laid out as alignments and
+// designed with all-way grading. The job document owns one
+// CAllwayOutletList (hydrology::GetOutlets); each outlet has its own stream
+// in the job file, named by the outlet, and the list stream
+// "allwayoutlets" names them.
+//
+//   AllwayOutlet.cpp   the outlet, its stream, the list, picking and drawing
+//   OutletJoins.cpp    outlines, parents and children, joins, gridding,
+//                      ungridding, junction heights and the cross line
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "hydrology/Alignment.h"
+
+class Basetri;
+class CBrantlowDoc;
+
+namespace platform {
+class Storage;
+}
+
+namespace outlettext {
+inline constexpr const char* kListStream = "allwayoutlets";
+inline constexpr const char* kDeleteOutlet = "Do you want to delete outlet: %s";
+inline constexpr const char* kBothBox = "both box outlets";
+inline constexpr const char* kParentBoxChildV = "parent box child V outlets";
+inline constexpr const char* kParentVChildBox = "parent V child Box outlets";
+inline constexpr const char* kUnreadable =
+    "These outlets could not be read from the job and are left out: %s\n"
+    "Their data is kept in the job file as it is.";
+inline constexpr const char* kCannotWrite = "The outlet %s could not be written to the job file.";
+}  // namespace outlettext
+
+class CAllwayOutlet : public CAlignment {
+public:
+    static constexpr std::int32_t kStreamVersion = 6;
+
+    CAllwayOutlet();
+
+    void Init(const std::string& name, const std::vector<double>& X, const std::vector<double>& Y,
+              double width);
+
+    // The outlet's own stream. LoadBytes throws nothing: false when the
+    // bytes are damaged or hold no node (the outlet is then as it was
+    // before the call).
+    bool LoadBytes(std::span<const std::uint8_t> bytes);
+    std::vector<std::uint8_t> SaveBytes() const;
+    bool Load(platform::Storage& storage, const std::string& streamName);
+    bool Save(platform::Storage& storage, const std::string& streamName) const;
+
+    const std::string& GetName() const { return name; }
+    bool IsEmpty() const { return nodes.empty(); }
+
+    std::int32_t GetUseOutletHeight() const { return useOutletHeight; }
+    double GetOutletHeight() const { return outletHeight; }
+    std::int32_t GetUseInletHeight() const { return useInletHeight; }
+    double GetInletHeight() const { return inletHeight; }
+    double GetMinGrade() const { return minGrade; }
+    double GetMaxGrade() const { return maxGrade; }
+    std::int32_t GetUseIdealDepth() const { return useIdealDepth; }
+    double GetIdealDepth() const { return idealDepth; }
+    std::int32_t GetUseMinDepth() const { return useMinDepth; }
+    double GetMinDepth() const { return minDepth; }
+    std::int32_t GetUseSmoothing() const { return useSmoothing; }
+    double GetSmoothDistance() const { return smoothDistance; }
+
+    // ---- outline, joins and gridding (OutletJoins.cpp) -----------------------------------
+    bool BuildOutline(double distance, std::vector<double>& X, std::vector<double>& Y) const;
+    int AddJunctionNode(double x, double y);
+    // The design height of the outlet's graded centre line at a chainage,
+    // from the design heights of its centre-line grid points in the point
+    // database; 1e15 when the outlet is not graded there.
+    double GetHeightAtChainage(CBrantlowDoc& doc, double chainage) const;
+    void RemoveGridPoints(CBrantlowDoc& doc);
+    void Ungrid();
+    bool GetCrossLine(double chainage, double& x1, double& y1, double& x2, double& y2,
+                      double& startOffset) const;
+
+    // ---- fields ---------------------------------------------------------------------------------
+    std::string name;
+    std::int32_t vFlag = 0;
+    std::int32_t boxFlag = 0;
+    double boxWidth = 0;
+    std::int32_t useInletHeight = 0;
+    double inletHeight = 0;
+    std::int32_t useOutletHeight = 0;
+    double outletHeight = 0;
+    std::int32_t useIdealDepth = 0;
+    double idealDepth = 0;
+    std::int32_t useMinDepth = 1;
+    double minDepth = 0;
+    double minGrade = 0.03;
+    double maxGrade = 3.0;
+    std::int32_t useSmoothing = 0;
+    double smoothDistance = 0;
+    std::string joinsTo;  // shown by the parameters dialog, never stored
+};
+
+class CAllwayOutletList {
+public:
+    static constexpr double kNone = 1e15;
+
+    CAllwayOutletList() = default;
+    CAllwayOutletList(const CAllwayOutletList&) = delete;
+    CAllwayOutletList& operator=(const CAllwayOutletList&) = delete;
+
+    int GetCount() const { return static_cast<int>(outlets.size()); }
+    // i must be a valid index (std::out_of_range otherwise).
+    CAllwayOutlet& GetOutlet(int i) { return *outlets.at(static_cast<std::size_t>(i)); }
+    const CAllwayOutlet& GetOutlet(int i) const { return *outlets.at(static_cast<std::size_t>(i)); }
+    int GetCurrentIndex() const { return current; }
+    void SetCurrent(int i) { current = i; }
+    bool IsCurrentValid() const;
+    CAllwayOutlet* GetCurrent();
+
+    // ---- job file ---------------------------------------------------------------------------------
+    // Reads the list and every outlet. Outlets whose stream is missing or
+    // unreadable are told about and left out; their streams stay in the job
+    // (and their names in the list stream) until they are deleted.
+    void Load(platform::Storage& storage);
+    // False when a stream could not be written (told).
+    bool Save(platform::Storage& storage);
+    // The names that could not be read when the job was opened.
+    const std::vector<std::string>& GetUnreadableNames() const { return unreadable; }
+
+    // ---- outlets -----------------------------------------------------------------------------------
+    int AddOutlet(const std::string& name, const std::vector<double>& X,
+                  const std::vector<double>& Y, double width, double height);
+    std::string MakeUniqueName() const;
+    // Asks; removes the grid points, destroys the outlet's stream.
+    bool DeleteCurrent(CBrantlowDoc& doc);
+    bool DeleteSelectedNodes();
+    std::string GetOutletName(int i) const;
+    void GetNames(std::vector<std::string>& names) const;
+    bool IsOutletEmpty(int i) const;
+
+    // ---- plan editing --------------------------------------------------------------------------------
+    bool HitTestNodes(const ViewConversion& view, int x, int y);
+    bool HitTestLines(const ViewConversion& view, int x, int y);
+    bool IsCurrentSelected() const;
+    // True when a node or edge moved (drag mode 5, redraw).
+    bool OnMouseMove(const ViewConversion& view, int x, int y);
+    // True when a drag ended.
+    bool OnLButtonUp();
+    void ClearSelections();
+    void Draw(platform::Canvas& canvas, const Matrix3x2D& transform) const;
+
+    // ---- current-outlet constraints ------------------------------------------------------------------
+    std::int32_t GetUseOutletHeight() const;
+    double GetOutletHeight() const;
+    std::int32_t GetUseInletHeight() const;
+    double GetInletHeight() const;
+    double GetMinGrade() const;
+    double GetMaxGrade() const;
+    std::int32_t GetUseIdealDepth() const;
+    double GetIdealDepth() const;
+    std::int32_t GetUseMinDepth() const;
+    double GetMinDepth() const;
+    std::int32_t GetUseSmoothing() const;
+    double GetSmoothDistance() const;
+
+    // ---- relations, joins and gridding (OutletJoins.cpp) --------------------------------------------------
+    bool FindChildOutlets(int i, std::vector<int>& indexes) const;
+    int FindParentOutlet(int i) const;
+    bool FindCurrentParent(int& index) const;
+    void SetJoinsToNames();
+    bool IntersectCentreLines(int parent, int child, double& x, double& y) const;
+    bool FindEdgeJunctions(int parent, int child, double& x1, double& y1, double& x2,
+                           double& y2) const;
+    void JoinAtParent(int parent, int child);
+    void JoinAtChild(int child, int parent);
+    // gradeOutlet runs the outlet grading for an index (false: cancelled).
+    void UpdateJunctions(CBrantlowDoc& doc, const std::function<bool(int)>& gradeOutlet);
+    void SelectPointsInCurrent(CBrantlowDoc& doc, double distance, int index,
+                               std::vector<std::int32_t>& numbers) const;
+    int GridOutlet(CBrantlowDoc& doc, int outlet, int parent);
+    int GridCurrent(CBrantlowDoc& doc, int index);
+    void KeepPointsInCurrent(CBrantlowDoc& doc, const std::vector<std::int32_t>& numbers);
+    void RemoveCurrentGridPoints(CBrantlowDoc& doc);
+    void UngridCurrent();
+    int GetCentrelinePoints(int i, std::vector<std::int32_t>& numbers) const;
+    int GetLeftBoxPairs(int i, std::vector<std::int32_t>& box, std::vector<std::int32_t>& centre) const;
+    int GetRightBoxPairs(int i, std::vector<std::int32_t>& box, std::vector<std::int32_t>& centre) const;
+    bool GetCurrentCrossLine(int chainage, double& x1, double& y1, double& x2, double& y2,
+                             double& startOffset) const;
+    // Deletes from the model the triangles of outlet i (corners coded
+    // "outlet..." whose description is the outlet's name).
+    int RemoveOutletTriangles(CBrantlowDoc& doc, Basetri& model, int i) const;
+
+    // Re-forms the job's surfaces after grid points were taken out; by
+    // default the automatic surfaces.
+    std::function<void(CBrantlowDoc&)> reformSurfaces;
+    // The plan view's drag mode while an outlet node is dragged.
+    static constexpr int kDragMode = 5;
+    int dragMode = 0;
+
+    std::vector<std::unique_ptr<CAllwayOutlet>> outlets;
+    int current = -1;
+
+private:
+    std::vector<std::string> unreadable;
+    void Reform(CBrantlowDoc& doc);
+    friend class CAllwayOutlet;
+};

@@ -1,0 +1,308 @@
+// All-way stops: the stop record, its stream and the stop list.
+#include "hydrology/AllwayStop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "core/Geometry.h"
+#include "core/PointDatabase.h"
+#include "core/Text.h"
+#include "document/BrantlowDoc.h"
+#include "platform/Archive.h"
+#include "platform/Prompt.h"
+#include "platform/Storage.h"
+
+using platform::ArchiveError;
+using platform::ArchiveReader;
+using platform::ArchiveWriter;
+
+namespace {
+
+std::string Format(const char* format, const std::string& text)
+{
+    std::vector<char> buffer(text.size() + 256);
+    std::snprintf(buffer.data(), buffer.size(), format, text.c_str());
+    return buffer.data();
+}
+
+std::string JoinNames(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    return list;
+}
+
+}  // namespace
+
+CAllwayStop::CAllwayStop()
+{
+    colour = 255;
+    defaultWidth = 10.0;
+}
+
+void CAllwayStop::Init(const std::string& stopName, const std::vector<double>& X,
+                       const std::vector<double>& Y, double width)
+{
+    name = stopName;
+    InitNodes(X, Y, width);
+}
+
+bool CAllwayStop::LoadBytes(std::span<const std::uint8_t> bytes)
+{
+    name.clear();
+    nodes.clear();
+    bool complete = true;
+    std::vector<double> X, Y;
+    try {
+        auto ar = ArchiveReader::View(bytes);
+        ar.ReadInt32();
+        name = ar.ReadString();
+        defaultWidth = ar.ReadDouble();
+        for (auto* list : {&X, &Y}) {
+            const std::uint32_t count = ar.ReadCount(8);
+            for (std::uint32_t k = 0; k < count; ++k) list->push_back(ar.ReadDouble());
+        }
+    } catch (const ArchiveError&) {
+        complete = false;
+    }
+    if (name.empty()) name = "allway";
+    for (std::size_t k = 0; k < std::min(X.size(), Y.size()); ++k) {
+        Node node;
+        node.x = X[k];
+        node.y = Y[k];
+        // The stream keeps no node widths: a stop takes its default width
+        // back, as when it was made.
+        node.leftWidth = node.rightWidth = defaultWidth;
+        nodes.push_back(node);
+    }
+    ClearNodeMarks();
+    RecomputeChainages();
+    return complete;
+}
+
+std::vector<std::uint8_t> CAllwayStop::SaveBytes() const
+{
+    ArchiveWriter ar;
+    ar.WriteInt32(kStreamVersion);
+    ar.WriteString(name);
+    ar.WriteDouble(defaultWidth);
+    ar.WriteCount(nodes.size());
+    for (const Node& n : nodes) ar.WriteDouble(n.x);
+    ar.WriteCount(nodes.size());
+    for (const Node& n : nodes) ar.WriteDouble(n.y);
+    return ar.TakeData();
+}
+
+int CAllwayStop::Load(platform::Storage& storage, const std::string& streamName)
+{
+    auto stream = storage.OpenStream(streamName);
+    if (!stream) return -1;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+    stream->Seek(0);
+    bytes.resize(bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size()));
+    return LoadBytes(bytes) ? 0 : 1;
+}
+
+bool CAllwayStop::Save(platform::Storage& storage, const std::string& streamName) const
+{
+    auto stream = storage.CreateStream(streamName);
+    if (!stream) return false;
+    const auto bytes = SaveBytes();
+    return stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
+}
+
+bool CAllwayStop::IsInside(double x, double y) const
+{
+    std::vector<double> X, Y;
+    if (nodes.size() < 2 || !GetEdgeOutline(X, Y)) return false;
+    return PointInPolygonArrays(X, Y, x, y) != 0;
+}
+
+void CAllwayStop::RemovePointsInside(const CBrantlowDoc& doc, std::vector<std::int32_t>& numbers) const
+{
+    if (nodes.size() < 2) return;
+    std::vector<double> X, Y;
+    if (!GetEdgeOutline(X, Y)) return;
+    const CPointDatabase& db = doc.m_points;
+    std::erase_if(numbers, [&](std::int32_t number) {
+        const std::int32_t r = db.FindPoint(number);
+        return r >= 0 && PointInPolygonArrays(X, Y, db.GetX(r), db.GetY(r)) != 0;
+    });
+}
+
+// ---- the list ------------------------------------------------------------------------------------
+
+bool CAllwayStopList::IsCurrentValid() const
+{
+    return !stops.empty() && current >= 0 && current < GetCount();
+}
+
+CAllwayStop* CAllwayStopList::GetCurrent()
+{
+    return IsCurrentValid() ? stops[static_cast<std::size_t>(current)].get() : nullptr;
+}
+
+void CAllwayStopList::Load(platform::Storage& storage)
+{
+    stops.clear();
+    damaged.clear();
+    current = -1;
+    std::vector<std::string> names;
+    if (auto stream = storage.OpenStream(stoptext::kListStream)) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+        stream->Seek(0);
+        bytes.resize(bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size()));
+        try {
+            auto ar = ArchiveReader::View(bytes);
+            ar.ReadInt32();
+            const std::uint32_t count = ar.ReadCount(1);
+            for (std::uint32_t k = 0; k < count; ++k) names.push_back(ar.ReadString());
+        } catch (const ArchiveError&) {
+        }
+    }
+    std::vector<std::string> missing;
+    for (const std::string& n : names) {
+        auto stop = std::make_unique<CAllwayStop>();
+        const int result = stop->Load(storage, n);
+        if (result < 0) {
+            missing.push_back(n);
+            continue;
+        }
+        if (result > 0) damaged.push_back(stop->name);
+        stops.push_back(std::move(stop));
+    }
+    if (!names.empty()) current = 0;
+    if (!missing.empty()) platform::CurrentPrompt().Message(Format(stoptext::kMissing, JoinNames(missing)));
+    if (!damaged.empty()) platform::CurrentPrompt().Message(Format(stoptext::kDamaged, JoinNames(damaged)));
+}
+
+bool CAllwayStopList::Save(platform::Storage& storage)
+{
+    bool keepDamaged = false;
+    if (!damaged.empty())
+        keepDamaged = platform::CurrentPrompt().Question(stoptext::kReplaceDamaged,
+                                                         platform::QuestionButtons::YesNo,
+                                                         platform::Answer::No) != platform::Answer::Yes;
+    std::set<std::string> damagedNames;
+    for (const std::string& n : damaged) damagedNames.insert(LowerAscii(n));
+    if (!keepDamaged) damaged.clear();
+
+    // Only a name that repeats an earlier one (ignoring case) changes.
+    std::set<std::string> taken;
+    for (std::size_t k = 0; k < stops.size(); ++k) {
+        std::string& n = stops[k]->name;
+        if (taken.count(LowerAscii(n))) {
+            int position = static_cast<int>(k);
+            do {
+                n = "allwaystop_" + std::to_string(position);
+                position += static_cast<int>(stops.size());
+            } while (taken.count(LowerAscii(n)) ||
+                     std::any_of(stops.begin() + static_cast<std::ptrdiff_t>(k) + 1, stops.end(),
+                                 [&](const auto& s) { return LowerAscii(s->name) == LowerAscii(n); }));
+        }
+        taken.insert(LowerAscii(n));
+    }
+
+    ArchiveWriter ar;
+    ar.WriteInt32(1);
+    ar.WriteCount(stops.size());
+    for (const auto& s : stops) ar.WriteString(s->name);
+    bool ok = true;
+    auto list = storage.CreateStream(stoptext::kListStream);
+    if (!list || list->Write(ar.Data().data(), ar.Size()) != platform::StorageError::None) {
+        platform::CurrentPrompt().Message(Format(stoptext::kCannotWrite, stoptext::kListStream));
+        ok = false;
+    }
+    for (const auto& s : stops) {
+        if (keepDamaged && damagedNames.count(LowerAscii(s->name))) continue;
+        if (!s->Save(storage, s->name)) {
+            platform::CurrentPrompt().Message(Format(stoptext::kCannotWrite, s->name));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+int CAllwayStopList::AddStop(const std::string& name, const std::vector<double>& X,
+                             const std::vector<double>& Y, double width)
+{
+    stops.push_back(std::make_unique<CAllwayStop>());
+    current = GetCount() - 1;
+    stops.back()->Init(name, X, Y, width);
+    return current;
+}
+
+bool CAllwayStopList::DeleteCurrent(platform::Storage* storage)
+{
+    CAllwayStop* stop = GetCurrent();
+    if (!stop) return false;
+    if (storage) storage->DestroyElement(stop->name.substr(0, 255));
+    stops.erase(stops.begin() + current);
+    current = 0;
+    return true;
+}
+
+bool CAllwayStopList::DeleteSelectedNodes()
+{
+    CAllwayStop* stop = GetCurrent();
+    return stop && stop->DeleteSelectedNodes();
+}
+
+bool CAllwayStopList::HitTestNodes(const ViewConversion& view, int x, int y)
+{
+    bool any = false;
+    for (int i = 0; i < GetCount(); ++i)
+        if (stops[static_cast<std::size_t>(i)]->HitTestNodes(view, x, y)) current = i, any = true;
+    return any;
+}
+
+bool CAllwayStopList::HitTestLines(const ViewConversion& view, int x, int y)
+{
+    bool any = false;
+    for (int i = 0; i < GetCount(); ++i)
+        if (stops[static_cast<std::size_t>(i)]->HitTestLine(view, x, y)) current = i, any = true;
+    return any;
+}
+
+bool CAllwayStopList::IsCurrentSelected() const
+{
+    return IsCurrentValid() && stops[static_cast<std::size_t>(current)]->selected;
+}
+
+bool CAllwayStopList::OnMouseMove(const ViewConversion& view, int x, int y)
+{
+    CAllwayStop* stop = GetCurrent();
+    if (!stop || !stop->Drag(view, x, y)) return false;
+    dragMode = kDragMode;
+    return true;
+}
+
+bool CAllwayStopList::OnLButtonUp()
+{
+    CAllwayStop* stop = GetCurrent();
+    if (!stop) return false;
+    if (dragMode == kDragMode) dragMode = 0;
+    return stop->EndDrag();
+}
+
+void CAllwayStopList::ClearSelections()
+{
+    for (auto& s : stops) s->ClearSelection();
+}
+
+void CAllwayStopList::Draw(platform::Canvas& canvas, const Matrix3x2D& transform) const
+{
+    for (const auto& s : stops) s->Draw(canvas, transform);
+}
+
+void CAllwayStopList::RemovePointsInsideStops(const CBrantlowDoc& doc,
+                                              std::vector<std::int32_t>& numbers) const
+{
+    for (const auto& s : stops) s->RemovePointsInside(doc, numbers);
+}
+
+bool CAllwayStopList::IsInsideAnyStop(double x, double y) const
+{
+    return std::any_of(stops.begin(), stops.end(), [&](const auto& s) { return s->IsInside(x, y); });
+}

@@ -1,0 +1,103 @@
+// All-way stops: stop lines for all-way grading. A stop's edge outline marks
+// a stretch of a graded area's edge over which water is not to leave, so the
+// ponding fill does not let water out there. The job document owns one
+// CAllwayStopList (hydrology::GetStops); each stop has its own stream, named
+// by the stop, and the list stream "allwaystops" names them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "hydrology/Alignment.h"
+
+class CBrantlowDoc;
+
+namespace platform {
+class Storage;
+}
+
+namespace stoptext {
+inline constexpr const char* kListStream = "allwaystops";
+inline constexpr const char* kAskWidth = "Enter Stop Bank width [%.0f]?";
+inline constexpr const char* kDamaged =
+    "These stops could not be read completely from the job: %s\n"
+    "What could be read is shown; the stored stops are kept unless they are changed.";
+inline constexpr const char* kMissing =
+    "These stops are named in the job but their data is missing: %s";
+inline constexpr const char* kReplaceDamaged =
+    "Some stops could not be read completely when the job was opened.\n"
+    "Replace their stored data with what was read?";
+inline constexpr const char* kCannotWrite = "The stop %s could not be written to the job file.";
+}  // namespace stoptext
+
+class CAllwayStop : public CAlignment {
+public:
+    static constexpr std::int32_t kStreamVersion = 1;
+
+    CAllwayStop();
+
+    void Init(const std::string& name, const std::vector<double>& X, const std::vector<double>& Y,
+              double width);
+    // Reads what the bytes hold; false when they end before the last field
+    // (the stop then holds what was read).
+    bool LoadBytes(std::span<const std::uint8_t> bytes);
+    std::vector<std::uint8_t> SaveBytes() const;
+    // 0 read, 1 damaged (partly read), -1 no stream.
+    int Load(platform::Storage& storage, const std::string& streamName);
+    bool Save(platform::Storage& storage, const std::string& streamName) const;
+
+    // Removes from the list the numbers of the points inside or on the
+    // stop's edge outline.
+    void RemovePointsInside(const CBrantlowDoc& doc, std::vector<std::int32_t>& numbers) const;
+    bool IsInside(double x, double y) const;
+
+    std::string name;
+};
+
+class CAllwayStopList {
+public:
+    static constexpr int kDragMode = 4;
+
+    CAllwayStopList() = default;
+    CAllwayStopList(const CAllwayStopList&) = delete;
+    CAllwayStopList& operator=(const CAllwayStopList&) = delete;
+
+    int GetCount() const { return static_cast<int>(stops.size()); }
+    CAllwayStop& GetStop(int i) { return *stops.at(static_cast<std::size_t>(i)); }
+    const CAllwayStop& GetStop(int i) const { return *stops.at(static_cast<std::size_t>(i)); }
+    int GetCurrentIndex() const { return current; }
+    void SetCurrent(int i) { current = i; }
+    bool IsCurrentValid() const;
+    CAllwayStop* GetCurrent();
+
+    void Load(platform::Storage& storage);
+    bool Save(platform::Storage& storage);
+
+    int AddStop(const std::string& name, const std::vector<double>& X, const std::vector<double>& Y,
+                double width);
+    bool DeleteCurrent(platform::Storage* storage);
+    bool DeleteSelectedNodes();
+
+    bool HitTestNodes(const ViewConversion& view, int x, int y);
+    bool HitTestLines(const ViewConversion& view, int x, int y);
+    bool IsCurrentSelected() const;
+    bool OnMouseMove(const ViewConversion& view, int x, int y);
+    bool OnLButtonUp();
+    void ClearSelections();
+    void Draw(platform::Canvas& canvas, const Matrix3x2D& transform) const;
+
+    void RemovePointsInsideStops(const CBrantlowDoc& doc, std::vector<std::int32_t>& numbers) const;
+    // Whether the point lies inside or on any stop's outline.
+    bool IsInsideAnyStop(double x, double y) const;
+
+    std::vector<std::unique_ptr<CAllwayStop>> stops;
+    int current = -1;
+    int dragMode = 0;
+
+private:
+    // Damaged stops are kept as stored until they are changed.
+    std::vector<std::string> damaged;
+};

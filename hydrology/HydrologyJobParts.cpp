@@ -1,0 +1,58 @@
+#include "hydrology/HydrologyJobParts.h"
+
+#include <memory>
+
+#include "document/BrantlowDoc.h"
+#include "hydrology/AllwayOutlet.h"
+#include "hydrology/AllwayStop.h"
+
+namespace hydrology {
+
+namespace {
+
+class OutletPart : public CJobPartObject {
+public:
+    bool Load(CBrantlowDoc&, platform::Storage& job) override
+    {
+        list.Load(job);
+        return true;
+    }
+    void Save(CBrantlowDoc&, platform::Storage& job) override { list.Save(job); }
+
+    CAllwayOutletList list;
+};
+
+class StopPart : public CJobPartObject {
+public:
+    bool Load(CBrantlowDoc&, platform::Storage& job) override
+    {
+        list.Load(job);
+        return true;
+    }
+    void Save(CBrantlowDoc&, platform::Storage& job) override { list.Save(job); }
+
+    CAllwayStopList list;
+};
+
+}  // namespace
+
+void RegisterHydrologyJobParts()
+{
+    RegisterJobPart(JobPart::AllwayOutlets,
+                    [](CBrantlowDoc&) { return std::make_unique<OutletPart>(); });
+    RegisterJobPart(JobPart::AllwayStops, [](CBrantlowDoc&) { return std::make_unique<StopPart>(); });
+}
+
+CAllwayOutletList* GetOutlets(const CBrantlowDoc& doc)
+{
+    auto* part = dynamic_cast<OutletPart*>(doc.GetJobPart(JobPart::AllwayOutlets));
+    return part ? &part->list : nullptr;
+}
+
+CAllwayStopList* GetStops(const CBrantlowDoc& doc)
+{
+    auto* part = dynamic_cast<StopPart*>(doc.GetJobPart(JobPart::AllwayStops));
+    return part ? &part->list : nullptr;
+}
+
+}  // namespace hydrology

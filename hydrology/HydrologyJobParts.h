@@ -1,0 +1,21 @@
+// The outlets and stops as parts of the job document: the document makes one
+// list of each, reads them in their place in the job file's read order and
+// writes them back in their place in the write order.
+#pragma once
+
+class CAllwayOutletList;
+class CAllwayStopList;
+class CBrantlowDoc;
+
+namespace hydrology {
+
+// Installs the document factories of the outlet and stop lists. Call once at
+// start-up (and in tests) before the first document is made.
+void RegisterHydrologyJobParts();
+
+// The document's lists; null when the parts were not registered when the
+// document was made.
+CAllwayOutletList* GetOutlets(const CBrantlowDoc& doc);
+CAllwayStopList* GetStops(const CBrantlowDoc& doc);
+
+}  // namespace hydrology

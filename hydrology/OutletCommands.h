@@ -1,0 +1,45 @@
+// The engine side of the plan view's outlet and ponding commands: gridding
+// the current outlet (joins first, then the points it replaces kept),
+// ungridding, gridding every outlet parents first with one re-forming of the
+// surfaces, the triangles of drain points, and the two ponding runs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class Basetri;
+class CBrantlowDoc;
+
+namespace hydrology {
+
+inline constexpr int kCommandOutletGrid = 33418;
+inline constexpr int kCommandOutletUngrid = 33481;
+inline constexpr int kCommandOutletGridAll = 33482;
+inline constexpr int kCommandOutletParameters = 33419;
+inline constexpr int kCommandSelectDrainTriangles = 33413;
+inline constexpr int kCommandFixPonding = 32876;
+inline constexpr int kCommandCalculatePonding = 32896;
+
+inline constexpr int kPondDepthSetId = 2182;
+inline constexpr const char* kPondDepthSet =
+    "PondDepth attribute has been set. You can triangulate and create contours now for ponding.";
+
+// "Grid": the current outlet. reform: re-form the surfaces afterwards (the
+// flag is set again). Returns the number of grid points made.
+int OutletGrid(CBrantlowDoc& doc, bool& reform);
+// "UnGrid": the current outlet's points back to the survey, its junction
+// nodes removed, the surfaces re-formed.
+void OutletUngrid(CBrantlowDoc& doc);
+// "Grid All": outlets without a parent first, then the others, in list
+// order; the surfaces re-formed once at the end. Returns the outlets gridded.
+int OutletGridAll(CBrantlowDoc& doc);
+// The live triangles of the model whose three corners are points with a
+// code containing "drain" (lower case).
+std::vector<int> DrainTriangles(CBrantlowDoc& doc, Basetri& model);
+// "Fix Ponding" on the working model: design heights raised so that the
+// area drains. Returns the points raised (-1: nothing done, told).
+int FixPondingCommand(CBrantlowDoc& doc);
+// "Calculate Ponding": "PondDepth" of every point from the natural surface.
+void CalculatePondingCommand(CBrantlowDoc& doc);
+
+}  // namespace hydrology

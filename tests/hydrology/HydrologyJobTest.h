@@ -1,0 +1,99 @@
+// A job document with the surface, field and hydrology parts registered, and
+// helpers that lay tilted planes of points with natural and design heights
+// and form their surfaces.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "document/BrantlowDoc.h"
+#include "fields/FieldJobPart.h"
+#include "hydrology/AllwayOutlet.h"
+#include "hydrology/AllwayStop.h"
+#include "hydrology/HydrologyJobParts.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceServices.h"
+#include "tests/document/DocTestSupport.h"
+
+namespace hydrotest {
+
+class HydrologyJobTest : public doctest::DocTest {
+protected:
+    // Natural and design planes the tests lay out.
+    static double Natural(double x, double y) { return 100.0 + 0.01 * x - 0.02 * y; }
+    static double Design(double x, double y) { return 99.0 + 0.005 * x + 0.01 * y; }
+
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        surface::RegisterSurfaceJobParts();
+        fields::RegisterFieldJobPart();
+        hydrology::RegisterHydrologyJobParts();
+        doc_ = Open(job_);
+        ASSERT_TRUE(doc_);
+        Outlets().reformSurfaces = [this](CBrantlowDoc&) { ++reforms_; };
+    }
+    void TearDown() override
+    {
+        models_.clear();
+        doc_.reset();
+        DocTest::TearDown();
+    }
+
+    CAllwayOutletList& Outlets() { return *hydrology::GetOutlets(*doc_); }
+    CAllwayStopList& Stops() { return *hydrology::GetStops(*doc_); }
+
+    // A square of (n + 1)^2 survey points from (x0, y0) at the spacing, with
+    // both planes' heights, numbered from 1.
+    void Plane(double x0, double y0, int n, double step)
+    {
+        int number = 1;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double x = x0 + i * step, y = y0 + j * step;
+                doc_->AddPoint("0", number++, x, y, static_cast<float>(Natural(x, y)), "ns", "",
+                               0, 0.0f, 0.0f, static_cast<float>(Design(x, y)), 0, 0, false);
+            }
+        doc_->m_points.RebuildIndexes();
+        n_ = n;
+    }
+
+    // A model over the plane's points, two triangles a cell.
+    FormTri& Model(int kind)
+    {
+        auto model = std::make_unique<FormTri>();
+        model->SetPointDatabase(&doc_->m_points);
+        model->SetSurfaceKind(kind);
+        auto num = [&](int i, int j) { return 1 + i * (n_ + 1) + j; };
+        auto tri = [&](int a, int b, int c) {
+            model->AppendTriangle(a, b, c, doc_->m_points.FindPoint(a), doc_->m_points.FindPoint(b),
+                                  doc_->m_points.FindPoint(c));
+        };
+        for (int i = 0; i < n_; ++i)
+            for (int j = 0; j < n_; ++j) {
+                tri(num(i, j), num(i + 1, j), num(i + 1, j + 1));
+                tri(num(i, j), num(i + 1, j + 1), num(i, j + 1));
+            }
+        models_.push_back(std::move(model));
+        return *models_.back();
+    }
+
+    // The job's natural and design surfaces formed from its points.
+    void FormSurfaces()
+    {
+        // A surface of a kind the job lacks is made by the first call.
+        CSurfaceServices services(*doc_);
+        if (services.FormNaturalSurface() < 0) services.FormNaturalSurface();
+        if (services.FormDesignSurface() < 0) services.FormDesignSurface();
+        ASSERT_TRUE(services.LoadNaturalSurface());
+        ASSERT_TRUE(services.LoadDesignSurface());
+    }
+
+    std::unique_ptr<CBrantlowDoc> doc_;
+    std::vector<std::unique_ptr<FormTri>> models_;
+    int n_ = 0;
+    int reforms_ = 0;
+};
+
+}  // namespace hydrotest

@@ -1,0 +1,243 @@
+// Outlets joined into trees: parents and children, the junction nodes of a
+// join, refusals, gridding a child on its parent, ungridding back to the
+// survey, heights carried down the tree and the cross line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "hydrology/AllwayOutlet.h"
+#include "tests/hydrology/HydrologyJobTest.h"
+
+namespace {
+
+class OutletJoinTest : public hydrotest::HydrologyJobTest {
+protected:
+    // A parent along the x axis and a child leaving it northwards at x = 50.
+    void Tee(int parentV = 1, int childV = 1)
+    {
+        CAllwayOutletList& list = Outlets();
+        list.AddOutlet("parent", {0, 100}, {0, 0}, 10, 0);
+        list.AddOutlet("child", {50, 50}, {0, 60}, 10, 0);
+        list.GetOutlet(0).vFlag = parentV;
+        list.GetOutlet(0).boxFlag = !parentV;
+        list.GetOutlet(1).vFlag = childV;
+        list.GetOutlet(1).boxFlag = !childV;
+    }
+};
+
+TEST_F(OutletJoinTest, ParentsAndChildrenByTheFirstNode)
+{
+    Tee();
+    CAllwayOutletList& list = Outlets();
+    std::vector<int> children;
+    EXPECT_TRUE(list.FindChildOutlets(0, children));
+    EXPECT_EQ(children, std::vector<int>{1});
+    EXPECT_EQ(list.FindParentOutlet(1), 0);
+    EXPECT_EQ(list.FindParentOutlet(0), -1);
+    list.SetCurrent(1);
+    int parent = -1;
+    EXPECT_TRUE(list.FindCurrentParent(parent));
+    EXPECT_EQ(parent, 0);
+
+    // A first node exactly on the parent's grown outline still counts.
+    list.AddOutlet("edge", {20, 20}, {10, 40}, 10, 0);
+    EXPECT_EQ(list.FindParentOutlet(2), 0);
+
+    list.SetJoinsToNames();
+    EXPECT_EQ(list.GetOutlet(1).joinsTo, "parent");
+    // 4.9 from the other outlet's first node gives no joins-to name.
+    list.AddOutlet("near", {4.9, 4.9}, {0, -40}, 10, 0);
+    list.SetJoinsToNames();
+    EXPECT_EQ(list.GetOutlet(3).joinsTo, "");
+}
+
+TEST_F(OutletJoinTest, TwoVOutletsJoinAtTheJunctionNodes)
+{
+    Tee();
+    CAllwayOutletList& list = Outlets();
+    double x1, y1, x2, y2;
+    ASSERT_TRUE(list.FindEdgeJunctions(0, 1, x1, y1, x2, y2));
+    EXPECT_NEAR(x1, 60, 1e-6);
+    EXPECT_NEAR(y1, 10, 1e-6);
+    EXPECT_NEAR(x2, 40, 1e-6);
+    EXPECT_NEAR(y2, 10, 1e-6);
+
+    list.JoinAtParent(0, 1);
+    const CAllwayOutlet& parent = list.GetOutlet(0);
+    ASSERT_EQ(parent.GetNodeCount(), 5);
+    std::vector<double> junctions;
+    for (const auto& n : parent.nodes)
+        if (n.junction) junctions.push_back(n.x);
+    ASSERT_EQ(junctions.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(junctions[static_cast<std::size_t>(k)], 40 + 10 * k, 1e-6);
+    // The centre-line junction is open on the child's side (left, north).
+    const auto& centre = parent.nodes[2];
+    EXPECT_DOUBLE_EQ(centre.leftWidth, 0);
+    EXPECT_DOUBLE_EQ(centre.rightWidth, 10);
+    EXPECT_DOUBLE_EQ(parent.nodes[1].leftWidth, 10);
+
+    list.JoinAtChild(1, 0);
+    const CAllwayOutlet& child = list.GetOutlet(1);
+    ASSERT_EQ(child.GetNodeCount(), 3);
+    EXPECT_NEAR(child.nodes[1].x, 50, 1e-6);
+    EXPECT_NEAR(child.nodes[1].y, 10, 1e-6);
+    EXPECT_FALSE(child.nodes[1].junction);
+    // The new node's edges are the parent's edge crossings.
+    EXPECT_NEAR(child.nodes[1].leftEdgeX, 40, 1e-6);
+    EXPECT_NEAR(child.nodes[1].rightEdgeX, 60, 1e-6);
+    EXPECT_NEAR(child.nodes[0].x, 50, 1e-6);
+    EXPECT_NEAR(child.nodes[0].y, 0, 1e-6);
+    EXPECT_NEAR(child.nodes[0].leftEdgeX, 50, 1e-6);
+
+    // Ungridding the parent takes its junction nodes out again.
+    list.SetCurrent(0);
+    list.UngridCurrent();
+    EXPECT_EQ(list.GetOutlet(0).GetNodeCount(), 2);
+}
+
+struct RefusalCase {
+    const char* name;
+    int parentV, childV;
+    const char* message;
+};
+
+class OutletJoinRefusalTest : public OutletJoinTest,
+                              public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(OutletJoinRefusalTest, OnlyVOutletsJoin)
+{
+    Tee(GetParam().parentV, GetParam().childV);
+    CAllwayOutletList& list = Outlets();
+    const std::size_t before = prompt_->History().size();
+    list.JoinAtParent(0, 1);
+    list.JoinAtChild(1, 0);
+    EXPECT_EQ(prompt_->History().size(), before + 2);
+    EXPECT_EQ(prompt_->LastText(), GetParam().message);
+    EXPECT_EQ(list.GetOutlet(0).GetNodeCount(), 2);
+    EXPECT_EQ(list.GetOutlet(1).GetNodeCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OutletJoinRefusalTest,
+                         ::testing::Values(RefusalCase{"BothBox", 0, 0, "both box outlets"},
+                                           RefusalCase{"BoxParent", 0, 1, "parent box child V outlets"},
+                                           RefusalCase{"BoxChild", 1, 0, "parent V child Box outlets"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OutletJoinTest, GriddingAChildSplitsTheParentsCentreLineAndUngridRestoresTheSurvey)
+{
+    Plane(-50, -50, 20, 10);
+    FormSurfaces();
+    CAllwayOutletList& list = Outlets();
+    Tee();
+    const int survey = doc_->m_points.GetCount();
+
+    // The parent first: its survey points inside become kept points.
+    list.SetCurrent(0);
+    std::vector<std::int32_t> inside;
+    list.SelectPointsInCurrent(*doc_, 1.0, -1, inside);
+    ASSERT_FALSE(inside.empty());
+    ASSERT_GT(list.GridCurrent(*doc_, -1), 0);
+    list.KeepPointsInCurrent(*doc_, inside);
+    EXPECT_EQ(list.GetOutlet(0).keptPoints.size(), inside.size());
+    for (std::int32_t n : inside) EXPECT_LT(doc_->m_points.FindPoint(n), 0);
+    // The plan view re-forms the surfaces here, on the parent's points.
+    FormSurfaces();
+
+    CStringStore* parentStrings = doc_->FindStringFolder("parent");
+    ASSERT_NE(parentStrings, nullptr);
+    auto clStrings = [&] {
+        int n = 0;
+        for (int i = 0; i < parentStrings->GetStringCount(); ++i)
+            if (parentStrings->GetStringName(i) == "cl") ++n;
+        return n;
+    };
+    EXPECT_EQ(clStrings(), 1);
+
+    // The child, on its parent: the parent's centre line is split where the
+    // child's begins, and the child has no "start" string.
+    list.SetCurrent(1);
+    ASSERT_GT(list.GridCurrent(*doc_, 0), 0);
+    EXPECT_EQ(clStrings(), 2);
+    CStringStore* childStrings = doc_->FindStringFolder("child");
+    ASSERT_NE(childStrings, nullptr);
+    for (int i = 0; i < childStrings->GetStringCount(); ++i)
+        EXPECT_NE(childStrings->GetStringName(i), "start");
+
+    std::vector<std::int32_t> centre;
+    EXPECT_GT(list.GetCentrelinePoints(0, centre), 0);
+    EXPECT_EQ(centre.size(), 11u);  // 0, 10, ... 90 and the end point at 100
+
+    // Ungridding the parent puts the survey points back where they were.
+    list.SetCurrent(0);
+    const int reformsBefore = reforms_;
+    list.RemoveCurrentGridPoints(*doc_);
+    list.UngridCurrent();
+    EXPECT_EQ(reforms_, reformsBefore + 1);
+    EXPECT_TRUE(list.GetOutlet(0).gridPoints.empty());
+    EXPECT_TRUE(list.GetOutlet(0).keptPoints.empty());
+    for (std::int32_t n : inside) {
+        const int r = doc_->m_points.FindPoint(n);
+        ASSERT_GE(r, 0);
+        const double x = doc_->m_points.GetX(r), y = doc_->m_points.GetY(r);
+        EXPECT_NEAR(doc_->m_points.GetHeight(r), Natural(x, y), 1e-3);
+        EXPECT_NEAR(doc_->m_points.GetDesignHeight(r), Design(x, y), 1e-3);
+    }
+    list.SetCurrent(1);
+    list.RemoveCurrentGridPoints(*doc_);
+    int live = 0;
+    for (int r = 0; r < doc_->m_points.GetCount(); ++r)
+        if (doc_->m_points.GetPointNumber(r) > 0) ++live;
+    EXPECT_EQ(live, survey);
+}
+
+TEST_F(OutletJoinTest, JunctionHeightsComeFromTheGradedParent)
+{
+    Plane(-50, -50, 20, 10);
+    FormSurfaces();
+    CAllwayOutletList& list = Outlets();
+    // A grandparent, the parent on it, and a child on the parent.
+    list.AddOutlet("top", {-40, -40}, {-40, 60}, 10, 0);
+    list.AddOutlet("mid", {-40, 60}, {0, 0}, 10, 0);
+    list.AddOutlet("low", {20, 20}, {0, 50}, 10, 0);
+    for (auto& o : list.outlets) o->vFlag = 1;
+    list.SetCurrent(1);
+    ASSERT_GT(list.GridCurrent(*doc_, 0), 0);
+    // The grading writes design heights of 90 + chainage / 100 along "mid".
+    for (const auto& p : list.GetOutlet(1).gridPoints) {
+        const int r = doc_->m_points.FindPoint(p.number);
+        if (std::fabs(p.offset) < 0.001) doc_->m_points.SetDesignHeight(r, static_cast<float>(90 + p.chainage / 100));
+    }
+    std::vector<int> graded;
+    list.UpdateJunctions(*doc_, [&](int o) {
+        graded.push_back(o);
+        return true;
+    });
+    EXPECT_EQ(graded, std::vector<int>{1});
+    const CAllwayOutlet& low = list.GetOutlet(2);
+    EXPECT_EQ(low.useOutletHeight, 1);
+    // "low" starts 60 along "mid".
+    EXPECT_NEAR(low.outletHeight, 90.6, 1e-4);
+
+    // A cancelled grading changes nothing; an ungraded parent neither.
+    list.GetOutlet(2).useOutletHeight = 0;
+    list.UpdateJunctions(*doc_, [](int) { return false; });
+    EXPECT_EQ(list.GetOutlet(2).useOutletHeight, 0);
+}
+
+TEST_F(OutletJoinTest, CrossLine)
+{
+    CAllwayOutletList& list = Outlets();
+    double x1, y1, x2, y2, start;
+    EXPECT_FALSE(list.GetCurrentCrossLine(0, x1, y1, x2, y2, start));
+    list.AddOutlet("a", {0, 100}, {0, 0}, 10, 0);
+    ASSERT_TRUE(list.GetCurrentCrossLine(30, x1, y1, x2, y2, start));
+    EXPECT_NEAR(x1, 30, 1e-9);
+    EXPECT_NEAR(y1, 30, 1e-9);
+    EXPECT_NEAR(y2, -30, 1e-9);
+    EXPECT_NEAR(start, -30, 1e-9);
+    EXPECT_FALSE(list.GetCurrentCrossLine(130, x1, y1, x2, y2, start));
+    EXPECT_EQ(x1, 1e15);
+}
+
+}  // namespace
