@@ -18,7 +18,7 @@
 
 namespace hydrotest {
 
-class HydrologyJobTest : public doctest::DocTest {
+class HydrologyJobTest : public jobtest::DocTest {
 protected:
     // Natural and design planes the tests lay out.
     static double Natural(double x, double y) { return 100.0 + 0.01 * x - 0.02 * y; }
