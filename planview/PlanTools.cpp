@@ -15,6 +15,7 @@
 #include "core/Text.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
+#include "planview/AreaVolumes.h"
 #include "planview/DrawingPass.h"
 #include "planview/PlanCommandMap.h"
 #include "planview/TempLines.h"
@@ -1247,14 +1248,18 @@ void CPlanToolController::CutSectionAlignment()
 
 void CPlanToolController::CutAreaVolume()
 {
-    // The cut and fill inside the polygon is the grading fields' volume
-    // calculation; the area itself is shown on the plan (the overlay).
-    if (m_toolX.size() < 3)
+    FormTri* model = surface::GetWorkingModel(m_doc);
+    AreaVolumes v;
+    if (!model || !CalcCutAreaVolumes(*model, m_toolX, m_toolY, v))
         return;
-    platform::CurrentPrompt().Message(
-        "Area: " + AreaText(ShoelaceArea(m_toolX, m_toolY), m_doc.m_nLengthUnit2) +
-        "\r\nThe cut and fill volumes of an area come with the grading fields' volume "
-        "calculation, which this version does not have yet.");
+    // Square and cubic job units: hectares and cubic metres in a metric job,
+    // acres and cubic yards (from feet) in the others.
+    const int unit = m_doc.m_nLengthUnit2;
+    std::string text = AreaVolumeText(v.cutArea, v.fillArea, v.matchArea, v.cutVolume,
+                                      v.fillVolume, unit);
+    if (v.missingArea > 0.0)
+        text += "\r\n(" + AreaText(v.missingArea, unit) + " without design heights left out)";
+    platform::CurrentPrompt().Message(text);
 }
 
 void CPlanToolController::CutPointsPolygon()

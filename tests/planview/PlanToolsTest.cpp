@@ -10,6 +10,7 @@
 #include "core/Geometry.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
+#include "planview/AreaVolumes.h"
 #include "planview/MeasureOverlays.h"
 #include "planview/PlanCommandMap.h"
 #include "planview/PlanTools.h"
@@ -208,7 +209,11 @@ TEST_P(AreaToolTest, ASquareOfSide100GivesItsArea)
     tools_->OnEnterKey();
     ASSERT_EQ(tools_->m_toolX.size(), 4u);
     EXPECT_EQ(AreaText(ShoelaceArea(tools_->m_toolX, tools_->m_toolY), c.unit), c.text);
-    EXPECT_NE(prompt_->LastText().find(c.text), std::string::npos);
+    // Without design heights the whole area is left out of the cut and fill.
+    EXPECT_EQ(prompt_->LastText().rfind("CutArea: 0.000 ", 0), 0u) << prompt_->LastText();
+    EXPECT_NE(prompt_->LastText().find(std::string("(") + c.text + " without design heights left out)"),
+              std::string::npos)
+        << prompt_->LastText();
     // The polygon stays on the plan until the next tool or Esc.
     EXPECT_TRUE(tools_->m_showAreaVolume);
     tools_->OnEscape();
@@ -223,6 +228,62 @@ INSTANTIATE_TEST_SUITE_P(
                     AreaCase{"FeetAnticlockwise", 2, false, "0.230 Acres"},
                     AreaCase{"FeetClockwise", 2, true, "0.230 Acres"}),
     [](const testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlanToolsTest, AreaAndVolumeReportsTheCutAndFillInsideThePolygon)
+{
+    // The design lies 0.5 above the ground east of x = 60 and 0.2 below it west of x = 60.
+    for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i) {
+        const double x = doc_->m_points.GetX(i);
+        doc_->m_points.SetDesignHeight(
+            i, static_cast<float>(doc_->m_points.GetHeight(i) + (x > 60.5 ? 0.5 : x < 59.5 ? -0.2 : 0.0)));
+    }
+    tools_->OnMeasureAreaVolume();
+    // A 100 x 100 square from x = 10 to 110, snapped to whole pixels (0.25 units).
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{10, 10}, {110, 10}, {110, 110}, {10, 110}})
+        Press(x, y);
+    tools_->OnEnterKey();
+    AreaVolumes v;
+    ASSERT_TRUE(CalcCutAreaVolumes(*model_, tools_->m_toolX, tools_->m_toolY, v));
+    const double area = ShoelaceArea(tools_->m_toolX, tools_->m_toolY);
+    EXPECT_NEAR(v.cutArea + v.fillArea + v.matchArea, area, 1e-6 * area);
+    EXPECT_EQ(v.missingArea, 0.0);
+    // West of x = 50 everything is cut by 0.2 and east of x = 70 filled by 0.5;
+    // the strip between holds the zero line.
+    EXPECT_GT(v.cutArea, 40.0 * 100.0 - 1.0);
+    EXPECT_LT(v.cutArea, 60.0 * 100.0);
+    EXPECT_GT(v.fillArea, 40.0 * 100.0 - 1.0);
+    EXPECT_GT(v.cutVolume, 40.0 * 100.0 * 0.2 - 1.0);
+    EXPECT_GT(v.fillVolume, 40.0 * 100.0 * 0.5 - 1.0);
+    EXPECT_EQ(prompt_->LastText(), AreaVolumeText(v.cutArea, v.fillArea, v.matchArea, v.cutVolume,
+                                                  v.fillVolume, 0));
+    // A whole cell: design 0.5 above over a 10 x 10 square, exactly.
+    AreaVolumes cell;
+    ASSERT_TRUE(CalcCutAreaVolumes(*model_, {80, 90, 90, 80}, {20, 20, 30, 30}, cell));
+    EXPECT_NEAR(cell.fillArea, 100.0, 1e-6);
+    EXPECT_NEAR(cell.fillVolume, 50.0, 1e-6);
+    EXPECT_NEAR(cell.cutArea, 0.0, 1e-9);
+}
+
+TEST(PlanAreaVolumesTest, AConcavePolygonIsCutIntoTrianglesOfItsOwnArea)
+{
+    // An L and the same L clockwise, with a reflex corner.
+    const std::vector<double> X = {0, 40, 40, 10, 10, 0}, Y = {0, 0, 10, 10, 30, 30};
+    for (bool reversed : {false, true}) {
+        std::vector<double> x = X, y = Y;
+        if (reversed) {
+            std::reverse(x.begin(), x.end());
+            std::reverse(y.begin(), y.end());
+        }
+        const std::vector<int> t = TriangulatePolygon(x, y);
+        ASSERT_EQ(t.size(), 3u * 4u);
+        double sum = 0;
+        for (std::size_t k = 0; k < t.size(); k += 3)
+            sum += ShoelaceArea({x[t[k]], x[t[k + 1]], x[t[k + 2]]}, {y[t[k]], y[t[k + 1]], y[t[k + 2]]});
+        EXPECT_NEAR(sum, ShoelaceArea(x, y), 1e-9);
+        EXPECT_NEAR(sum, 600.0, 1e-9);
+    }
+    EXPECT_TRUE(TriangulatePolygon({0, 1}, {0, 1}).empty());
+}
 
 TEST_F(PlanToolsTest, TheAreaOverlayFillsThePolygonAndWritesItsArea)
 {

@@ -274,8 +274,9 @@ TEST_F(PlanToolsViewTest, EveryCommandOfTheMapIsAnsweredOrDisabled)
         frame->ProcessWindowEvent(ev);
         const bool enabled = ev.GetSetEnabled() && ev.GetEnabled();
         const bool handled = view->HandlesCommand(c.id) || commands::IsRegistered(c.id);
-        if (enabled)
+        if (enabled) {
             EXPECT_TRUE(handled) << c.id << " \"" << c.label << "\" is enabled with no handler";
+        }
         switch (c.route) {
         case planview::CommandRoute::View:
             EXPECT_TRUE(view->HandlesCommand(c.id)) << c.id;
