@@ -1122,6 +1122,17 @@ void CPlanToolController::CutArea()
         m_sectionLine.Y = m_toolY;
     } else if (m_toolInsertDrain || m_toolInsertPipe || m_toolInsertBank || m_toolInsertStopBank ||
                m_toolInsertStop || m_toolInsertOutlet) {
+        // Each subsystem makes its object from the polyline (its own prompts
+        // and defaults); without the subsystem the tool cannot be armed.
+        const ObjectKind kind = m_toolInsertDrain  ? ObjectKind::Drains
+                                : m_toolInsertPipe ? ObjectKind::Pipes
+                                : m_toolInsertStop ? ObjectKind::Stops
+                                : m_toolInsertOutlet ? ObjectKind::Outlets
+                                                     : ObjectKind::Banks;
+        if (IPlanObjects* objects = GetObjects(kind))
+            objects->AddFromPoints(m_toolX, m_toolY);
+        if (m_toolInsertPipe)
+            m_host.SetStatusText(std::string());
     } else if (m_toolSectionAlignment) {
         if (!m_field || m_field->GetSectionCount() == 0) {
             platform::CurrentPrompt().Message("No section set - alignment not stored");

@@ -69,7 +69,13 @@ public:
     // The job's field (null: the job has none); objects of other subsystems.
     void SetField(IToolField* field) { m_field = field; }
     IToolField* GetField() const { return m_field; }
-    void SetObjects(std::vector<IPlanObjects*> objects) { m_objects = std::move(objects); }
+    // The objects of one subsystem on the plan (null: not built; its tools stay off).
+    enum class ObjectKind { Drains, Pipes, Banks, Stops, Outlets };
+    void SetObjects(ObjectKind kind, IPlanObjects* objects)
+    {
+        m_objects[static_cast<std::size_t>(kind)] = objects;
+    }
+    IPlanObjects* GetObjects(ObjectKind kind) const { return m_objects[static_cast<std::size_t>(kind)]; }
     void SetPointReceiver(IPointReceiver* receiver) { m_pointReceiver = receiver; }
     IPointReceiver* GetPointReceiver() const { return m_pointReceiver; }
     // Readouts are written only once the view has a world window.
@@ -211,7 +217,7 @@ private:
     IToolHost& m_host;
     ViewConversion m_conversion;
     IToolField* m_field = nullptr;
-    std::vector<IPlanObjects*> m_objects;
+    std::array<IPlanObjects*, 5> m_objects{};
     IPointReceiver* m_pointReceiver = nullptr;
     bool m_worldWindowSet = true;
 

@@ -560,14 +560,9 @@ void CBrantlowView::BindCommands()
         Bind(wxEVT_UPDATE_UI, enabled, id);
         m_boundCommands.push_back(id);
     }
-    // The view's commands whose subsystem is not built yet show disabled
-    // (the map holds why); a press on them does nothing.
-    for (const planview::PlanCommand& c : planview::PlanCommandMap()) {
-        if (c.route != planview::CommandRoute::Disabled)
-            continue;
-        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, c.id);
-        Bind(wxEVT_MENU, [](wxCommandEvent&) {}, c.id);
-    }
+    // The view's commands whose subsystem is not built yet (the map holds
+    // why) are left unanswered, so that they show disabled until their
+    // subsystem registers its handler with the commands registry.
 }
 
 void CBrantlowView::ShowContextMenu()

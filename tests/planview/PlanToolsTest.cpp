@@ -385,6 +385,50 @@ TEST_F(PlanToolsTest, PointReceiverGetsTheNearPointThenThePositionThenTheEnd)
     EXPECT_EQ(receiver.codes, (std::vector<int>{8, 12}));
 }
 
+// A subsystem's objects as the tools reach them (drains here).
+struct FakeObjects : IPlanObjects {
+    bool OnLButtonDown(int, int, bool add) override
+    {
+        ++presses;
+        added = add;
+        return false;
+    }
+    void OnLButtonUp(int, int) override {}
+    void OnMouseMove(int, int) override { ++moves; }
+    void DeleteSelected() override { ++deletes; }
+    void ClearSelection() override { ++clears; }
+    void AddFromPoints(const std::vector<double>& X, const std::vector<double>&) override
+    {
+        made.push_back(X.size());
+    }
+    int presses = 0, moves = 0, deletes = 0, clears = 0;
+    bool added = false;
+    std::vector<std::size_t> made;
+};
+
+TEST_F(PlanToolsTest, TheDrainToolHandsItsPolylineToTheDrainsAndDeleteAndEscReachThem)
+{
+    FakeObjects drains;
+    tools_->SetObjects(CPlanToolController::ObjectKind::Drains, &drains);
+    tools_->ResetToolPoints();
+    tools_->m_toolInsertDrain = true;  // armed by command 32897 once drains exist
+    Press(10, 10);
+    Press(50, 10);
+    Press(50, 60);
+    tools_->OnEnterKey();
+    EXPECT_EQ(drains.made, (std::vector<std::size_t>{3}));
+    EXPECT_FALSE(tools_->m_toolInsertDrain);
+    // With no tool a press goes down the selection chain to them, Ctrl adding.
+    tools_->m_ctrlDown = true;
+    Press(80, 80);
+    EXPECT_EQ(drains.presses, 1);
+    EXPECT_TRUE(drains.added);
+    EXPECT_GT(drains.moves, 0);
+    tools_->OnDeleteKey();
+    EXPECT_EQ(drains.deletes, 1);
+    EXPECT_GE(drains.clears, 1);  // Delete ends with Esc
+}
+
 // ---- field edges ------------------------------------------------------------------------------------
 
 TEST_F(PlanToolsTest, FieldEdgeReusesVerticesWithinTenPixelsAndClosesASection)

@@ -286,7 +286,11 @@ TEST_F(PlanToolsViewTest, EveryCommandOfTheMapIsAnsweredOrDisabled)
             EXPECT_TRUE(commands::IsRegistered(c.id)) << c.id << " " << c.label;
             break;
         case planview::CommandRoute::Disabled:
-            EXPECT_FALSE(enabled) << c.id << " " << c.label << ": " << c.reason;
+            // Disabled until its subsystem registers a handler.
+            EXPECT_FALSE(view->HandlesCommand(c.id)) << c.id;
+            if (!commands::IsRegistered(c.id)) {
+                EXPECT_FALSE(enabled) << c.id << " " << c.label << ": " << c.reason;
+            }
             break;
         case planview::CommandRoute::Elsewhere:
             EXPECT_FALSE(view->HandlesCommand(c.id)) << c.id;
