@@ -1180,20 +1180,18 @@ void CPlanToolController::CutFieldEdge()
                     continue;
                 const ScreenPoint S = WorldToScreen(f.GetVertexX(a), f.GetVertexY(a));
                 const ScreenPoint E = WorldToScreen(f.GetVertexX(b), f.GetVertexY(b));
-                // Bearings with screen Y turned up, so that they are bearings.
+                // Along and across the link in pixels (the distance to the
+                // press times the cosine and sine of the angle between the
+                // link and the press, from the exact pixel products).
                 const double b1 = PointBearing(S.x, -S.y, E.x, -E.y);
-                const double b2 = PointBearing(S.x, -S.y, P.x, -P.y);
-                double delta = std::fabs(b1 - b2);
-                if (delta > kPi)
-                    delta = 2.0 * kPi - delta;
-                const double d = PointDistance(S.x, S.y, P.x, P.y);
-                const double along = d * std::cos(delta);
-                if (along < 0 || along > PointDistance(S.x, S.y, E.x, E.y))
+                const double ex = E.x - S.x, ey = E.y - S.y, px = P.x - S.x, py = P.y - S.y;
+                const double length = std::sqrt(ex * ex + ey * ey);
+                if (length <= 0.0)
                     continue;
-                double across = d * std::sin(delta);
-                const double cross = (E.x - S.x) * (P.y - S.y) - (E.y - S.y) * (P.x - S.x);
-                if (cross < 0)
-                    across = -across;
+                const double along = (ex * px + ey * py) / length;
+                if (along < 0 || along > length)
+                    continue;
+                const double across = (ex * py - ey * px) / length;
                 if (std::abs(static_cast<int>(across)) >= 11)
                     continue;
                 double dx = 0, dy = 0;
