@@ -80,12 +80,14 @@ bool SceneLayerEnabled(PlanLayer layer, const PlanDisplayFlags& flags, int model
     }
 }
 
-std::vector<PlanLayer> DrawScene(PlanLayerContext& context, int modelKind)
+std::vector<PlanLayer> DrawScene(PlanLayerContext& context, int modelKind, bool withOverlays)
 {
     std::vector<PlanLayer> drawn;
     for (int i = 1; i <= kPlanLayerCount; ++i) {
         const auto layer = static_cast<PlanLayer>(i);
         if (!SceneLayerEnabled(layer, context.flags, modelKind)) continue;
+        if (!withOverlays && (layer == PlanLayer::MeasureOverlays || layer == PlanLayer::TempLines))
+            continue;
         drawn.push_back(layer);
         PaintLayer(layer, context);
     }
@@ -226,10 +228,19 @@ PassReport RunDrawingPass(PassViewState& state, CBrantlowDoc& doc, PassTargets& 
     if (targets.flags.showContours) PrepareContoursFor(doc, state.currentSurface);
     const int kind = CurrentModelKind(doc);
     PlanLayerContext context = MakeContext(*targets.scene, doc, targets, state);
-    report.layers = DrawScene(context, kind);
-    if (targets.screen) {
+    if (!targets.screen) {
+        report.layers = DrawScene(context, kind);
+    } else {
+        // The tools' overlays go on the window over the copied scene, never
+        // into the cache: the overlay passes that follow draw them afresh.
+        report.layers = DrawScene(context, kind, false);
         targets.screen->Clear(0xFFFFFF);
         if (targets.blitScene) targets.blitScene();
+        PlanLayerContext screen = MakeContext(*targets.screen, doc, targets, state);
+        for (PlanLayer layer : {PlanLayer::MeasureOverlays, PlanLayer::TempLines}) {
+            report.layers.push_back(layer);
+            PaintLayer(layer, screen);
+        }
     }
     doc.m_points.SetUnchanged(true);
     report.result = PassResult::FullScene;

@@ -56,7 +56,9 @@ bool SceneLayerEnabled(PlanLayer layer, const PlanDisplayFlags& flags, int model
 // Draws the full scene in the fixed order: each layer whose condition holds
 // is offered to its painter. Answers the layers whose condition held, in
 // order (a layer without a painter is still listed).
-std::vector<PlanLayer> DrawScene(PlanLayerContext& context, int modelKind);
+// Without overlays the measure overlays and temporary lines are left out
+// (the screen pass draws them over the copied scene).
+std::vector<PlanLayer> DrawScene(PlanLayerContext& context, int modelKind, bool withOverlays = true);
 // Draws the mode's overlay layers. Answers them.
 std::vector<PlanLayer> DrawOverlay(PlanLayerContext& context, int mode);
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "document/BrantlowDoc.h"
+#include "planview/MeasureOverlays.h"
 #include "planview/PlanLayers.h"
 #include "planview/StringLayer.h"
 #include "planview/TempLines.h"
@@ -58,6 +59,13 @@ void PaintStrings(PlanLayerContext& c) {
                 c.abortDraw);
 }
 
+void PaintMeasureOverlays(PlanLayerContext& c) {
+    if (c.printing) return;
+    const ViewPaintState& s = GetViewPaintState(c.view);
+    DrawMeasureOverlays(c.canvas, c.conversion.transform, s.tools, &c.doc.m_points,
+                        c.doc.m_nLengthUnit2);
+}
+
 void PaintTempLines(PlanLayerContext& c) {
     const ViewPaintState& s = GetViewPaintState(c.view);
     if (s.tempLines) DrawTempLines(c.canvas, *s.tempLines, c.conversion.transform);
@@ -92,6 +100,7 @@ void RegisterPlanViewLayers() {
     RegisterLayerPainter(PlanLayer::Points, PaintPoints);
     RegisterLayerPainter(PlanLayer::Triangles, PaintTriangles);
     RegisterLayerPainter(PlanLayer::Strings, PaintStrings);
+    RegisterLayerPainter(PlanLayer::MeasureOverlays, PaintMeasureOverlays);
     RegisterLayerPainter(PlanLayer::TempLines, PaintTempLines);
 }
 

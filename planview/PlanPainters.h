@@ -23,11 +23,15 @@ class CTempLines;
 
 namespace planview {
 
+class CPlanToolController;
+
 struct ViewPaintState {
     // Point number of the picked mark point; -1 for none.
     std::int32_t pickedMark = -1;
     // The view's temporary lines (null: none drawn).
     const CTempLines* tempLines = nullptr;
+    // The view's mouse tools (null: no measure overlays).
+    const CPlanToolController* tools = nullptr;
 };
 
 ViewPaintState& GetViewPaintState(const void* view);
@@ -49,7 +53,7 @@ DocPaintCaches& GetDocPaintCaches(const CBrantlowDoc& doc);
 void ReleaseDocPaintCaches(const CBrantlowDoc* doc);
 
 // Registers the painters of PlanLayer::MarkPoints, Points, Triangles,
-// Strings and TempLines.
+// Strings, MeasureOverlays and TempLines.
 void RegisterPlanViewLayers();
 
 }  // namespace planview

@@ -554,7 +554,7 @@ std::vector<MenuEntry> MenuResource(int number)
             MenuEntry{0, "Select Single Triangle", {Entry(33413, "Select Drain Triangles")}},
             Entry(33169, "Select Triangle by Intersecting Line"),
             Entry(33032, "Select Triangle by Polygon"),
-            Entry(33378, "Select Triangles Not In Section"),
+            Entry(33540, "Select Triangles Not In Section"),  // not 33378, "Tablet Small"
             Entry(33413, "Select Drain Triangles"),
             Entry(33033, "Clear Selection"),
             Entry(33034, "Delete Selected Triangles"),

@@ -3,6 +3,9 @@
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/graphics.h>
+#include <wx/menu.h>
+#include <wx/numdlg.h>
+#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <cairo.h>
@@ -13,6 +16,8 @@
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
 #include "document/ui/DocumentHooks.h"
+#include "fields/FieldJobPart.h"
+#include "planview/PlanCommandMap.h"
 #include "planview/PlanPainters.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -83,6 +88,10 @@ CPlanViewWindow::CPlanViewWindow(wxWindow* parent, CBrantlowView* view)
             m_view->HandleLeftUp(e.GetX(), e.GetY());
         e.Skip();
     });
+    Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
+        if (m_view)
+            m_view->HandleRightUp(e.GetX(), e.GetY());
+    });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
         if (m_view)
             m_view->HandleMouseMove(e.GetX(), e.GetY(), e.MiddleIsDown(), e.LeftIsDown());
@@ -93,10 +102,22 @@ CPlanViewWindow::CPlanViewWindow(wxWindow* parent, CBrantlowView* view)
             e.Skip();
             return;
         }
-        if (e.GetKeyCode() == WXK_ESCAPE)
-            m_view->HandleEscape();
-        else
+        // Enter, Esc and Delete reach the view as its commands.
+        switch (e.GetKeyCode()) {
+        case WXK_ESCAPE:
+            m_view->RunViewCommand(planview::cmd::kEscape);
+            return;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            m_view->RunViewCommand(planview::cmd::kEnterKey);
+            return;
+        case WXK_DELETE:
+        case WXK_NUMPAD_DELETE:
+            m_view->RunViewCommand(planview::cmd::kDeleteKey);
+            return;
+        default:
             m_view->HandleKeyDown(e.GetKeyCode());
+        }
         e.Skip();
     });
     Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
@@ -183,13 +204,8 @@ CBrantlowView::CBrantlowView()
     m_profile.Read(platform::CurrentSettings());
     m_zoom.tempLines = &m_tempLines;
     m_zoom.pointsOpen = false;
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnZoomExtents(); }, kCmdZoomExtents);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnZoomWindow(); }, kCmdZoomWindow);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnInsertFieldEdge(); }, 32771);
-    auto enable = [this](wxUpdateUIEvent& e) { e.Enable(GetJob() != nullptr); };
-    Bind(wxEVT_UPDATE_UI, enable, kCmdZoomExtents);
-    Bind(wxEVT_UPDATE_UI, enable, kCmdZoomWindow);
-    Bind(wxEVT_UPDATE_UI, enable, 32771);
+    planview::GetViewPaintState(this).tempLines = &m_tempLines;
+    BindCommands();
 }
 
 CBrantlowView::~CBrantlowView()
@@ -327,23 +343,241 @@ void CBrantlowView::SaveGridList()
 
 // ---- tools ---------------------------------------------------------------------------------------
 
+// The window around the tools: the frame's status bar and panes, the
+// view's redraws and the dialogs the tools ask.
+class CBrantlowView::ToolHost : public planview::IToolHost
+{
+public:
+    explicit ToolHost(CBrantlowView& view) : m_view(view) {}
+
+    void SetStatusText(const std::string& text) override
+    {
+        if (kit::IFrameServices* frame = m_view.GetMainFrame())
+            frame->GetStatusBar().SetMessageText(text);
+    }
+    void SetPaneText(int pane, const std::string& text) override
+    {
+        if (kit::IFrameServices* frame = m_view.GetMainFrame())
+            frame->GetStatusBar().SetPaneText(pane, text);
+    }
+    void Redraw(bool) override { m_view.InvalidateScene(); }
+    void RedrawOverlay(int mode) override { m_view.InvalidateOverlay(mode); }
+    void RunCommand(int id) override
+    {
+        if (m_view.m_window)
+            m_view.m_window->CallAfter([&view = m_view, id, alive = std::weak_ptr<bool>(m_view.m_alive)] {
+                if (!alive.expired())
+                    view.RunViewCommand(id);
+            });
+    }
+    void CaptureMouse() override
+    {
+        if (m_view.m_window && !m_view.m_window->HasCapture())
+            m_view.m_window->CaptureMouse();
+        m_view.m_captured = true;
+    }
+    void ReleaseMouse() override
+    {
+        if (m_view.m_window && m_view.m_window->HasCapture())
+            m_view.m_window->ReleaseMouse();
+        m_view.m_captured = false;
+    }
+    int GetActivePane() const override
+    {
+        kit::IFrameServices* frame = m_view.GetMainFrame();
+        return frame ? frame->GetActivePane() : 0;
+    }
+    void DeletePointsSelection() override
+    {
+        if (kit::IFrameServices* frame = m_view.GetMainFrame())
+            frame->DeletePointsSelection();
+    }
+    void ClearPointsSelection() override
+    {
+        if (kit::IFrameServices* frame = m_view.GetMainFrame())
+            frame->ClearPointsSelection();
+    }
+    void ShowPointInTable(int number) override
+    {
+        if (kit::IFrameServices* frame = m_view.GetMainFrame())
+            frame->ShowPointInTable(number);
+    }
+    void PointsChanged() override
+    {
+        if (CBrantlowDocument* doc = m_view.GetDocument())
+            doc->UpdateAllViews();
+        if (kit::IFrameServices* frame = m_view.GetMainFrame())
+            frame->RefreshPointsPane();
+    }
+    void SelectFieldSection(int section) override
+    {
+        if (kit::IFrameServices* frame = m_view.GetMainFrame())
+            frame->SelectFieldSection(section);
+    }
+    int ChooseClosestPoint(const std::vector<std::int32_t>& records) override
+    {
+        CBrantlowDoc* job = m_view.GetJob();
+        if (!job || !m_view.m_interactive)
+            return 0;
+        wxArrayString choices;
+        for (std::int32_t r : records)
+            choices.Add(wxString::Format("%d  (%.3f, %.3f)", job->m_points.GetPointNumber(r),
+                                         job->m_points.GetX(r), job->m_points.GetY(r)));
+        const int chosen = wxGetSingleChoiceIndex("Choose the point", "Closest Points", choices,
+                                                  0, m_view.m_window);
+        return chosen < 0 ? 0 : chosen;
+    }
+    bool EditCoordinates(double& x, double& y) override
+    {
+        if (!m_view.m_interactive)
+            return false;
+        wxTextEntryDialog dialog(m_view.m_window, "Easting, northing:", "Update Coordinates",
+                                 wxString::Format("%.3f, %.3f", x, y));
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        double ex = 0, ny = 0;
+        if (std::sscanf(dialog.GetValue().utf8_string().c_str(), "%lf , %lf", &ex, &ny) != 2) {
+            platform::CurrentPrompt().Message("The coordinates were not two numbers.");
+            return false;
+        }
+        x = ex;
+        y = ny;
+        return true;
+    }
+    int AskDeleteConstraint() override
+    {
+        const platform::Answer a = platform::CurrentPrompt().Question(
+            "Delete the point (Yes), or remove the constraint from the point (No)?",
+            platform::QuestionButtons::YesNoCancel, platform::Answer::Cancel);
+        return a == platform::Answer::Yes ? 0 : a == platform::Answer::No ? 1 : -1;
+    }
+    void ShowContextMenu() override { m_view.ShowContextMenu(); }
+    void ReloadGrids() override { m_view.LoadGridList(); }
+
+private:
+    CBrantlowView& m_view;
+};
+
+void CBrantlowView::PrepareTools()
+{
+    CBrantlowDoc* job = GetJob();
+    if (!job)
+        return;
+    if (!m_tools) {
+        m_toolHost = std::make_unique<ToolHost>(*this);
+        m_tools = std::make_unique<planview::CPlanToolController>(*job, m_tempLines, *m_toolHost);
+        planview::GetViewPaintState(this).tools = m_tools.get();
+    }
+    UpdateViewTransform();
+    m_tools->SetConversion(GetViewConversion());
+    m_tools->SetWorldWindowSet(!m_zoom.window.IsUnset());
+    CField* field = fields::GetField(*job);
+    m_fieldAdapter.SetField(field);
+    m_tools->SetField(field ? &m_fieldAdapter : nullptr);
+    m_tools->m_ctrlDown = m_ctrlDown;
+    m_tools->m_arcNext = m_arcNext;
+}
+
 void CBrantlowView::ResetToolPoints()
 {
-    m_toolLateralCopy = true;
-    m_rubberEndX = m_rubberEndY = 1e15;
-    m_toolX.clear();
-    m_toolY.clear();
-    m_toolNaturalZ.clear();
-    m_toolDesignZ.clear();
-    m_toolWords.clear();
+    PrepareTools();
+    if (m_tools)
+        m_tools->ResetToolPoints();
 }
 
 void CBrantlowView::OnInsertFieldEdge()
 {
-    const bool lateral = m_toolLateralCopy;
-    ResetToolPoints();
-    m_toolLateralCopy = lateral;
-    m_toolFieldEdge = true;
+    PrepareTools();
+    if (m_tools)
+        m_tools->OnInsertFieldEdge();
+}
+
+void CBrantlowView::SetPointReceiver(planview::IPointReceiver* receiver)
+{
+    m_pointReceiver = receiver;
+    PrepareTools();
+    if (m_tools)
+        m_tools->SetPointReceiver(receiver);
+}
+
+bool CBrantlowView::HandlesCommand(int id) const
+{
+    return std::find(m_boundCommands.begin(), m_boundCommands.end(), id) != m_boundCommands.end();
+}
+
+bool CBrantlowView::RunViewCommand(int id)
+{
+    if (!HandlesCommand(id))
+        return false;
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(m_window);
+    return ProcessEvent(event);
+}
+
+void CBrantlowView::BindCommands()
+{
+    using planview::CPlanToolController;
+    namespace cmd = planview::cmd;
+    // A tool command: the tools made current, the call, then a redraw of the overlay.
+    auto tool = [this](void (CPlanToolController::*call)()) {
+        return [this, call](wxCommandEvent&) {
+            PrepareTools();
+            if (!m_tools)
+                return;
+            (m_tools.get()->*call)();
+            m_arcNext = m_tools->m_arcNext;
+            InvalidateOverlay(planview::kRedrawRubberBand);
+        };
+    };
+    const std::vector<std::pair<int, std::function<void(wxCommandEvent&)>>> handlers = {
+        {kCmdZoomExtents, [this](wxCommandEvent&) { OnZoomExtents(); }},
+        {kCmdZoomWindow, [this](wxCommandEvent&) { OnZoomWindow(); }},
+        {cmd::kInsertFieldEdge, tool(&CPlanToolController::OnInsertFieldEdge)},
+        {cmd::kAddField, tool(&CPlanToolController::OnAddField)},
+        {cmd::kMeasureLengthGrade, tool(&CPlanToolController::OnMeasureLengthGrade)},
+        {cmd::kMeasureAreaVolume, tool(&CPlanToolController::OnMeasureAreaVolume)},
+        {cmd::kDefineSection, tool(&CPlanToolController::OnDefineSection)},
+        {cmd::kDefineSectionAlignment, tool(&CPlanToolController::OnDefineSectionAlignment)},
+        {cmd::kPointsSelectPolygon, tool(&CPlanToolController::OnPointsSelectPolygon)},
+        {cmd::kSelectTrianglesByPolygon, tool(&CPlanToolController::OnSelectTrianglesByPolygon)},
+        {cmd::kSelectTrianglesByLine, tool(&CPlanToolController::OnSelectTrianglesByLine)},
+        {cmd::kSelectSingleTriangles, tool(&CPlanToolController::OnSelectSingleTriangles)},
+        {cmd::kClearTriangleSelection, tool(&CPlanToolController::OnClearTriangleSelection)},
+        {cmd::kDeleteSelectedTriangles, tool(&CPlanToolController::OnDeleteSelectedTriangles)},
+        {cmd::kSelectTrianglesNotInSection,
+         tool(&CPlanToolController::OnSelectTrianglesNotInSection)},
+        {cmd::kEnterKey, tool(&CPlanToolController::OnEnterKey)},
+        {cmd::kEscape,
+         [this](wxCommandEvent&) {
+             HandleEscape();
+         }},
+        {cmd::kDeleteKey, tool(&CPlanToolController::OnDeleteKey)},
+        {cmd::kReloadGrids, tool(&CPlanToolController::OnReloadGrids)},
+    };
+    auto enabled = [this](wxUpdateUIEvent& e) { e.Enable(GetJob() != nullptr); };
+    for (const auto& [id, handler] : handlers) {
+        Bind(wxEVT_MENU, handler, id);
+        Bind(wxEVT_UPDATE_UI, enabled, id);
+        m_boundCommands.push_back(id);
+    }
+    // The view's commands whose subsystem is not built yet (the map holds
+    // why) are left unanswered, so that they show disabled until their
+    // subsystem registers its handler with the commands registry.
+}
+
+void CBrantlowView::ShowContextMenu()
+{
+    if (!m_window || !m_interactive)
+        return;
+    wxMenu menu;
+    menu.Append(planview::cmd::kDeleteKey, "Delete Selected Points");
+    menu.Append(planview::cmd::kAddField, "Add Section (select all boundary links first)");
+    menu.Append(planview::cmd::kRedefineSection,
+                "Redefine Section Boundary (select all boundary links first)");
+    menu.Enable(planview::cmd::kRedefineSection, false);
+    const int chosen = m_window->GetPopupMenuSelectionFromUser(menu, wxPoint(100, 40));
+    if (chosen != wxID_NONE)
+        RunViewCommand(chosen);
 }
 
 // ---- conversions -----------------------------------------------------------------------------------
@@ -553,10 +787,26 @@ void CBrantlowView::HandleMouseMove(int x, int y, bool middleDown, bool leftDown
         DrawZoomBand(x, y);
         return;
     }
+    if (m_zoomWindowStage != 0)
+        return;
+    PrepareTools();
+    if (!m_tools || !m_initialised)
+        return;
+    const ScreenPoint p = ToPixels(x, y, GetDpiScale());
+    m_tools->OnMouseMove(p.x, p.y);
 }
 
 void CBrantlowView::HandleLeftDown(int x, int y)
 {
+    if (!(m_zoomWindowArmed && m_zoomWindowStage == 1)) {
+        PrepareTools();
+        if (!m_tools || !m_initialised)
+            return;
+        const ScreenPoint p = ToPixels(x, y, GetDpiScale());
+        m_tools->OnLButtonDown(p.x, p.y);
+        m_arcNext = m_tools->m_arcNext;
+        return;
+    }
     if (m_zoomWindowArmed && m_zoomWindowStage == 1) {
         m_zoomAnchor = ToPixels(x, y, GetDpiScale());
         m_zoomLast = {-1, -1};
@@ -575,10 +825,25 @@ void CBrantlowView::DrawZoomBand(int x, int y)
     RedrawNow();
 }
 
+void CBrantlowView::HandleRightUp(int x, int y)
+{
+    PrepareTools();
+    if (!m_tools || !m_initialised)
+        return;
+    const ScreenPoint p = ToPixels(x, y, GetDpiScale());
+    m_tools->OnRButtonUp(p.x, p.y);
+}
+
 void CBrantlowView::HandleLeftUp(int x, int y)
 {
-    if (m_zoomWindowStage != 2)
+    if (m_zoomWindowStage != 2) {
+        PrepareTools();
+        if (m_tools && m_initialised) {
+            const ScreenPoint p = ToPixels(x, y, GetDpiScale());
+            m_tools->OnLButtonUp(p.x, p.y);
+        }
         return;
+    }
     // The end of the drag: idle again, the capture released.
     m_zoomWindowStage = 0;
     m_zoomBandShown = false;
@@ -631,6 +896,11 @@ void CBrantlowView::HandleEscape()
             m_zoomWindowStage = 1;
         m_zoomBandShown = false;
     }
+    PrepareTools();
+    if (m_tools)
+        m_tools->OnEscape();
+    // A pass the tools' redraw ran meanwhile took the request: it stands again.
+    m_abortDraw.store(1);
 }
 
 void CBrantlowView::HandleZoomGesture(wxZoomGestureEvent& e)
@@ -1022,22 +1292,17 @@ bool CBrantlowView::OnCalcMsg(const calcmsg::Message& m)
     switch (m.code) {
     case kReleasePointReceiver:
         m_pointReceiver = nullptr;
+        if (m_tools)
+            m_tools->SetPointReceiver(nullptr);
         return true;
-    case kRubberBandLine: {
-        const auto& r = std::get<LineRecord>(m.record);
-        m_tempLines.Add(r.x1, r.y1, r.x2, r.y2, r.colour, 1.0f, 0, 1, CTempLines::kWorldLine);
-        redraw(planview::kRedrawRubberBand);
-        return true;
-    }
-    case kSelectedTriangleOutline: {
-        double c[6];
-        if (!triangle(std::get<TriangleIndexRecord>(m.record).index, c))
-            return false;
-        m_tempLines.Add(c[0], c[1], c[2], c[3], kGrey, 1.0f, 0, 1, CTempLines::kTriangleEdge);
-        m_tempLines.Add(c[0], c[1], c[4], c[5], kGrey, 1.0f, 0, 1, CTempLines::kTriangleEdge);
-        m_tempLines.Add(c[2], c[3], c[4], c[5], kGrey, 1.0f, 0, 1, CTempLines::kTriangleEdge);
-        return true;
-    }
+    case kRubberBandLine:
+    case kSelectedTriangleOutline:
+    case kMoveAreaVertex:
+    case kPointSelectionPolygon:
+    case kPipeArc:
+        // The tools' own lines and polygon.
+        PrepareTools();
+        return m_tools && m_tools->ApplySelfMessage(m);
     case kAddTriangle: {
         const auto& r = std::get<TriangleCornersRecord>(m.record);
         FormTri* model = job ? surface::GetWorkingModel(*job) : nullptr;
@@ -1079,19 +1344,6 @@ bool CBrantlowView::OnCalcMsg(const calcmsg::Message& m)
     case kInvalidate:
         redraw(m_dragMode);
         return true;
-    case kMoveAreaVertex:
-    case kPointSelectionPolygon: {
-        const auto& r = std::get<LineRecord>(m.record);
-        if (m_toolX.size() > 1 && m_toolY.size() == m_toolX.size()) {
-            m_toolX.back() = r.x2;
-            m_toolY.back() = r.y2;
-            if (m.code == kMoveAreaVertex)
-                redraw(m_dragMode);
-        }
-        if (m.code == kPointSelectionPolygon && m_window)
-            m_window->Refresh(false);
-        return true;
-    }
     case kGpsCross: {
         const auto& r = std::get<CrossRecord>(m.record);
         m_tempLines.Clear();
@@ -1100,16 +1352,6 @@ bool CBrantlowView::OnCalcMsg(const calcmsg::Message& m)
         m_tempLines.Add(r.x, r.y - r.halfSize, r.x, r.y + r.halfSize, kGrey, 1.0f, 0, 1,
                         CTempLines::kWorldLine);
         redraw(planview::kRedrawOnce);
-        return true;
-    }
-    case kPipeArc: {
-        const auto& r = std::get<ArcRecord>(m.record);
-        std::vector<double> X, Y;
-        AddTangentArc(X, Y, r.startBearing, r.startX, r.startY, r.endX, r.endY, 10.0);
-        for (std::size_t i = 1; i < X.size() && i < Y.size(); ++i)
-            m_tempLines.Add(X[i - 1], Y[i - 1], X[i], Y[i], kGrey, 1.0f, 0, 1,
-                            CTempLines::kWorldLine);
-        redraw(planview::kRedrawRubberBand);
         return true;
     }
     default:

@@ -23,6 +23,8 @@
 
 #include "document/CalcMsg.h"
 #include "planview/DrawingPass.h"
+#include "planview/PlanTools.h"
+#include "planview/ui/FieldToolAdapter.h"
 #include "planview/ScreenConversions.h"
 #include "planview/TempLines.h"
 #include "planview/ViewZoom.h"
@@ -171,9 +173,19 @@ public:
     CPlanGridList& GetGridList() { return m_grids; }
 
     // ---- tools -----------------------------------------------------------------------------------
+    // The mouse tools (null before the view has its job).
+    planview::CPlanToolController* GetTools() const { return m_tools.get(); }
+    // Makes the tools' conversion, field and window state current.
+    void PrepareTools();
     // Command 32771: arms the field edge tool with empty vertex lists.
     void OnInsertFieldEdge();
     void ResetToolPoints();
+    // The dialog waiting for picked points (null: none).
+    void SetPointReceiver(planview::IPointReceiver* receiver);
+    // Whether the view answers the command itself (its handler is bound).
+    bool HandlesCommand(int id) const;
+    // Runs one of the view's commands as the ribbon sends it.
+    bool RunViewCommand(int id);
 
     // ---- input (the drawing window hands its events here) -----------------------------------------
     void HandleSize(int cx, int cy);
@@ -183,6 +195,7 @@ public:
     void HandleMouseMove(int x, int y, bool middleDown, bool leftDown);
     void HandleLeftDown(int x, int y);
     void HandleLeftUp(int x, int y);
+    void HandleRightUp(int x, int y);
     void HandleKeyDown(int keyCode);
     void HandleKeyUp(int keyCode);
     void HandleEscape();
@@ -228,17 +241,9 @@ public:
     // Point receiver of the picks ("CoordMsg"); none while null.
     void* m_pointReceiver = nullptr;
 
-    // Tool state.
-    std::vector<double> m_toolX, m_toolY, m_toolNaturalZ, m_toolDesignZ;
-    std::vector<std::uint16_t> m_toolWords;
-    double m_rubberEndX = 0.0, m_rubberEndY = 0.0;
-    bool m_toolFieldEdge = false;
-    bool m_toolLateralCopy = false;
     bool m_captured = false;
     bool m_ctrlDown = false;
     bool m_arcNext = false;
-    // Measuring readouts.
-    double m_measureStart[2] = {0, 0}, m_measureEnd[2] = {0, 0};
     // The marked GPS position (1e15: none).
     double m_markedPosition[2] = {1e15, 1e15};
     // Client size at the last size event; -1 unknown.
@@ -264,9 +269,17 @@ private:
     void DrawZoomBand(int x, int y);
     void Subscribe();
     void Unsubscribe();
+    void BindCommands();
+    void ShowContextMenu();
+    class ToolHost;
+    friend class ToolHost;
     kit::IFrameServices* GetMainFrame() const;
 
     CPlanViewWindow* m_window = nullptr;
+    std::unique_ptr<ToolHost> m_toolHost;
+    std::unique_ptr<planview::CPlanToolController> m_tools;
+    planviewui::CFieldToolAdapter m_fieldAdapter;
+    std::vector<int> m_boundCommands;
     // Calls queued for later check it: the view may be gone by then.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Matrix3x2D m_viewTransform;

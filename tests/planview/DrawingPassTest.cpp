@@ -4,6 +4,8 @@
 // which layers ran.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -35,6 +37,7 @@ protected:
                 seenSurface_ = c.currentSurface;
                 seenAbort_ = c.abortDraw;
                 seenCanvas_ = &c.canvas;
+                canvasOf_[layer] = &c.canvas;
                 if (onPaint_) onPaint_(layer, c);
             });
         }
@@ -84,6 +87,7 @@ protected:
     int seenSurface_ = -1;
     std::atomic<int>* seenAbort_ = nullptr;
     platform::Canvas* seenCanvas_ = nullptr;
+    std::map<PlanLayer, platform::Canvas*> canvasOf_;
     std::function<void(PlanLayer, planview::PlanLayerContext&)> onPaint_;
 };
 
@@ -109,7 +113,13 @@ TEST_F(DrawingPassTest, FullSceneDrawsEveryLayerInTheFixedOrderIntoTheCache)
     EXPECT_EQ(report.result, planview::PassResult::FullScene);
     EXPECT_EQ(ran_, AllLayers());
     EXPECT_EQ(report.layers, AllLayers());
-    EXPECT_EQ(seenCanvas_, &sceneCanvas_);
+    // The scene goes into the cache; the tools' overlays onto the window over
+    // the copied scene, so that the overlay passes after it leave no trail.
+    for (PlanLayer layer : AllLayers()) {
+        const bool overlay = layer == PlanLayer::MeasureOverlays || layer == PlanLayer::TempLines;
+        EXPECT_EQ(canvasOf_[layer], overlay ? &screenCanvas_ : &sceneCanvas_)
+            << static_cast<int>(layer);
+    }
     EXPECT_EQ(blits_, 1);  // the scene is copied to the screen once
     EXPECT_TRUE(doc_->m_points.IsUnchanged());
 }

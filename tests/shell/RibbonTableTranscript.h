@@ -256,7 +256,7 @@ job|Help|Help|32911|Help|button
 
 // menuNNN|id=label|...; "0=-" is a separator; "S:title>id=label" a sub-menu of one entry.
 inline const char* const kMenus = R"(
-menu314|S:Select Single Triangle>33413=Select Drain Triangles|33169=Select Triangle by Intersecting Line|33032=Select Triangle by Polygon|33378=Select Triangles Not In Section|33413=Select Drain Triangles|33033=Clear Selection|33034=Delete Selected Triangles|33035=Swap Triangle Sides|33036=Add Triangles|0=-|32853=Copy Triangles from Surface To Surface|32912=Cull Edge Triangles|0=-|33407=Points Table|33406=Points Select Polygon
+menu314|S:Select Single Triangle>33413=Select Drain Triangles|33169=Select Triangle by Intersecting Line|33032=Select Triangle by Polygon|33540=Select Triangles Not In Section|33413=Select Drain Triangles|33033=Clear Selection|33034=Delete Selected Triangles|33035=Swap Triangle Sides|33036=Add Triangles|0=-|32853=Copy Triangles from Surface To Surface|32912=Cull Edge Triangles|0=-|33407=Points Table|33406=Points Select Polygon
 menu440|33519=Lock Selected|33520=Unlock Selected|33521=Lock All|33522=Unlock All
 menu33518|33509=Set All|33510=Set All Min Grade|33511=Set All Max Grade|33513=Set All Min Depth|33514=Set All Depth|33515=Set All Max Depth|33516=Set All Smoothing|33517=Set All Offset
 menu439|33500=Set All|33501=Set All Min Grade|33502=Set All Max Grade|33504=Set All Min Depth|33505=Set All Depth|33506=Set All Max Depth|33507=Set All Smoothing|33508=Set All Offset|33396=Set All Catchment Width

@@ -53,6 +53,17 @@ public:
     virtual void RefreshSurfaceCombo(int surfaceNumber = 0) = 0;
     virtual void SetSurfaceComboSel(int position) = 0;
 
+    // ---- Points and Field panes as the plan view's tools use them ---------------------
+    // The pane shown last (6: the Points pane); 0 when none is known.
+    virtual int GetActivePane() const { return 0; }
+    // Deletes the points of the Points table's selected rows.
+    virtual void DeletePointsSelection() {}
+    virtual void ClearPointsSelection() {}
+    // Moves the Points table to the point (-1: none).
+    virtual void ShowPointInTable(int pointNumber) { (void)pointNumber; }
+    // The field pane shows that section of the job's field.
+    virtual void SelectFieldSection(int section) { (void)section; }
+
 };
 
 // The running program's frame; null before it is made and after it has gone

@@ -1,0 +1,223 @@
+// A mouse move of the plan's measuring tools over a job of 1,000,000 points
+// with about 2,000,000 triangles, on a 1920 x 1080 window: the readouts
+// (position, height, design difference, slope), the tool's rubber band, and
+// the overlay pass that copies the cached scene to the window and draws the
+// measure overlays and temporary lines over it (redraw mode 8, never a full
+// redraw). The target is 20 ms a move.
+//   LengthGradeMove  the Length Grade tool with its start entered;
+//   AreaMove         the Area Volume tool with four corners entered;
+//   FieldEdgeMove    the Field Edge tool (a rubber-band line toggled).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "document/BrantlowDoc.h"
+#include "planview/DrawingPass.h"
+#include "planview/PlanLayers.h"
+#include "planview/PlanPainters.h"
+#include "planview/PlanTools.h"
+#include "planview/TempLines.h"
+#include "platform/Canvas.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+
+namespace {
+
+constexpr int kSide = 1000;  // kSide x kSide points, 1 unit apart
+constexpr int kWidth = 1920, kHeight = 1080;
+
+class ToolJob {
+public:
+    ToolJob()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-toolbench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return;
+        folder_ = pattern + "/";
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
+        surface::RegisterSurfaceJobParts();
+        planview::RegisterStandardLayers();
+        doc_ = std::make_unique<CBrantlowDoc>();
+        if (!doc_->OnOpenDocument(folder_ + "job.qrvdat")) {
+            doc_.reset();
+            return;
+        }
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+        int n = 1;
+        for (int row = 0; row < kSide; ++row)
+            for (int col = 0; col < kSide; ++col, ++n)
+                doc_->m_points.AddPoint("0", n, col + jitter(rng), row + jitter(rng),
+                                        static_cast<float>(100.0 + 0.001 * col), "gs", "", 0, 1e15f,
+                                        1e15f, static_cast<float>(100.2), 0, false);
+        doc_->m_points.RebuildIndexes();
+        FormTri* model = surface::GetWorkingModel(*doc_);
+        model->SetModelNumber(1);
+        model->SetSurfaceKind(0);
+        for (int row = 0; row + 1 < kSide; ++row)
+            for (int col = 0; col + 1 < kSide; ++col) {
+                const int a = row * kSide + col;
+                model->AppendTriangle(a + 1, a + 2, a + 1 + kSide, a, a + 1, a + kSide);
+                model->AppendTriangle(a + 2, a + 2 + kSide, a + 1 + kSide, a + 1, a + 1 + kSide,
+                                      a + kSide);
+            }
+        conversion_.transform =
+            BuildViewTransform(WorldWindow{-5.0, kSide + 5.0, -5.0, kSide + 5.0}, kWidth, kHeight);
+        tools_ = std::make_unique<planview::CPlanToolController>(*doc_, temp_, host_);
+        tools_->SetConversion(conversion_);
+        planview::GetViewPaintState(this).tempLines = &temp_;
+        planview::GetViewPaintState(this).tools = tools_.get();
+        // The scene once, as the view's full pass leaves it in the cache.
+        scene_ = std::make_unique<platform::ImageSurface>(kWidth, kHeight);
+        screen_ = std::make_unique<platform::ImageSurface>(kWidth, kHeight);
+        Pass(planview::kRedrawFull);
+        // Height queries build the model's buckets on first use.
+        tools_->ComputeReadouts(kSide / 2.0, kSide / 2.0);
+    }
+    ~ToolJob()
+    {
+        planview::ReleaseViewPaintState(this);
+        if (doc_)
+            planview::ReleaseDocPaintCaches(doc_.get());
+        tools_.reset();
+        if (doc_)
+            doc_->OnCloseDocument();
+        doc_.reset();
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+    bool Ok() const { return doc_ != nullptr; }
+    planview::CPlanToolController& Tools() { return *tools_; }
+    ScreenPoint Px(double x, double y) const { return conversion_.WorldToScreen(x, y); }
+
+    // One screen pass in the mode, as the view's paint runs it.
+    planview::PassResult Pass(int mode)
+    {
+        platform::Canvas scene(*scene_);
+        platform::Canvas screen(*screen_);
+        planview::PassTargets t;
+        t.scene = &scene;
+        t.screen = &screen;
+        t.blitScene = [&] { screen.DrawImage(*scene_, 0, 0, kWidth, kHeight); };
+        t.conversion = conversion_;
+        t.width = kWidth;
+        t.height = kHeight;
+        t.flags.showTriangles = false;
+        t.view = this;
+        planview::PassViewState state;
+        state.initialised = true;
+        state.firstDraw = false;
+        state.dragMode = mode;
+        state.abortDraw = &abort_;
+        return planview::RunDrawingPass(state, *doc_, t, nullptr).result;
+    }
+
+    // A mouse move to the pixel and the overlay pass it asks for.
+    void Move(int x, int y)
+    {
+        tools_->OnMouseMove(x, y);
+        if (Pass(host_.mode) != planview::PassResult::Overlay)
+            overlayMissed_ = true;
+    }
+    bool OverlayMissed() const { return overlayMissed_; }
+
+private:
+    struct Host : planview::IToolHost {
+        void RedrawOverlay(int m) override { mode = m; }
+        void Redraw(bool) override { mode = planview::kRedrawFull; }
+        int mode = planview::kRedrawRubberBand;
+    };
+
+    std::string folder_;
+    std::unique_ptr<CBrantlowDoc> doc_;
+    ViewConversion conversion_;
+    CTempLines temp_;
+    Host host_;
+    std::unique_ptr<planview::CPlanToolController> tools_;
+    std::unique_ptr<platform::ImageSurface> scene_, screen_;
+    std::atomic<int> abort_{0};
+    bool overlayMissed_ = false;
+};
+
+ToolJob& Job()
+{
+    static ToolJob job;
+    return job;
+}
+
+ToolJob* ReadyJob(benchmark::State& state)
+{
+    ToolJob& job = Job();
+    if (job.Ok())
+        return &job;
+    state.SkipWithError("the job could not be made");
+    return nullptr;
+}
+
+// Moves back and forth across the middle of the plan.
+void Sweep(benchmark::State& state, ToolJob& job)
+{
+    const ScreenPoint a = job.Px(300, 500), b = job.Px(700, 520);
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % 64;
+        const int step = k < 32 ? k : 63 - k;
+        job.Move(a.x + (b.x - a.x) * step / 31, a.y + (b.y - a.y) * step / 31);
+        benchmark::ClobberMemory();
+    }
+    if (job.OverlayMissed())
+        state.SkipWithError("a move asked for a full redraw");
+}
+
+void BM_LengthGradeMove(benchmark::State& state)
+{
+    ToolJob* job = ReadyJob(state);
+    if (!job)
+        return;
+    job->Tools().OnEscape();
+    job->Tools().OnMeasureLengthGrade();
+    const ScreenPoint s = job->Px(250, 480);
+    job->Tools().OnLButtonDown(s.x, s.y);
+    Sweep(state, *job);
+}
+BENCHMARK(BM_LengthGradeMove)->Unit(benchmark::kMillisecond);
+
+void BM_AreaMove(benchmark::State& state)
+{
+    ToolJob* job = ReadyJob(state);
+    if (!job)
+        return;
+    job->Tools().OnEscape();
+    job->Tools().OnMeasureAreaVolume();
+    for (auto [x, y] : {std::pair{200.0, 200.0}, {800.0, 200.0}, {800.0, 800.0}, {200.0, 800.0}}) {
+        const ScreenPoint p = job->Px(x, y);
+        job->Tools().OnLButtonDown(p.x, p.y);
+    }
+    Sweep(state, *job);
+}
+BENCHMARK(BM_AreaMove)->Unit(benchmark::kMillisecond);
+
+void BM_FieldEdgeMove(benchmark::State& state)
+{
+    ToolJob* job = ReadyJob(state);
+    if (!job)
+        return;
+    job->Tools().OnEscape();
+    job->Tools().OnInsertFieldEdge();
+    const ScreenPoint s = job->Px(250, 480);
+    job->Tools().OnLButtonDown(s.x, s.y);
+    Sweep(state, *job);
+}
+BENCHMARK(BM_FieldEdgeMove)->Unit(benchmark::kMillisecond);
+
+}  // namespace

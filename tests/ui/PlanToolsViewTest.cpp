@@ -1,0 +1,307 @@
+// The plan view's mouse tools on a real plan window under Xvfb: a line drawn
+// with the mouse on the sample job shows its length, bearing and grade in
+// the status bar and on the plan, Esc clears it, Delete removes a selected
+// point and the Points pane follows; every command of the view's map is
+// either answered or shown disabled.
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/PointDatabase.h"
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "document/ui/DocumentHooks.h"
+#include "planview/PlanCommandMap.h"
+#include "planview/PlanLayers.h"
+#include "planview/PlanTools.h"
+#include "planview/TempLines.h"
+#include "planview/ui/BrantlowView.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/MainFrame.h"
+#include "shell/ui/PointsView.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/ProgressStatusBar.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceServices.h"
+#include "surface/ui/SurfaceCommands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlanToolsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        surface::RegisterSurfaceJobParts();
+        planview::RegisterStandardLayers();
+        RegisterSurfaceCommands();
+        std::string pattern = (fs::temp_directory_path() / "plan-tools-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern + "/";
+        ASSERT_TRUE(wxGetApp().StartUp({}));
+        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
+        wxGetApp().m_bStartedWithImports = 1;  // the surface is formed without a question
+        uitest::Pump(std::chrono::milliseconds(200));
+    }
+    void TearDown() override
+    {
+        dochooks::SetImportPendingFile(nullptr);
+        wxGetApp().m_bStartedWithImports = 0;
+        if (wxGetApp().GetMainFrame()) {
+            wxGetApp().ShutDown();
+            uitest::Pump();
+        }
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The bundled sample survey in a job, opened as after its import: the
+    // first pass forms its natural surface.
+    CBrantlowView* OpenSample()
+    {
+        const std::string path = dir_ + "sample.qrvdat";
+        {
+            const fs::path csv =
+                fs::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / "sample-survey.csv";
+            std::ifstream in(csv);
+            CBrantlowDoc doc;
+            EXPECT_TRUE(doc.OnOpenDocument(path));
+            std::string line;
+            while (std::getline(in, line)) {
+                int number = 0;
+                double x = 0, y = 0, h = 0;
+                char code[16] = {};
+                if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
+                    continue;
+                doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
+                             1e15f, 0, 0, false);
+            }
+            doc.m_points.RebuildIndexes(nullptr);
+            EXPECT_TRUE(doc.OnFileSave());
+            doc.OnCloseDocument();
+        }
+        dochooks::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
+        wxDocument* document = wxGetApp().OpenDocumentFile(path);
+        EXPECT_NE(document, nullptr) << prompt_->LastText();
+        if (!document)
+            return nullptr;
+        auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
+        for (int i = 0; i < 100 && view && view->GetFullPassCount() < 2; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        return view;
+    }
+
+    static void Mouse(wxWindow* w, wxEventType type, wxPoint p, bool left)
+    {
+        wxMouseEvent e(type);
+        e.SetPosition(p);
+        e.m_leftDown = left;
+        e.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(e);
+    }
+    static void Key(wxWindow* w, int code)
+    {
+        wxKeyEvent e(wxEVT_KEY_DOWN);
+        e.m_keyCode = code;
+        e.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(e);
+    }
+    static wxPoint At(CBrantlowView* view, double x, double y)
+    {
+        const ScreenPoint p = view->WorldToScreen(x, y);
+        const double s = view->GetDpiScale();
+        return wxPoint(static_cast<int>(p.x / s), static_cast<int>(p.y / s));
+    }
+    static CProgressStatusBar1& Bar() { return wxGetApp().GetMainFrame()->GetStatusBar(); }
+
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::string dir_;
+};
+
+TEST_F(PlanToolsViewTest, ALineDrawnWithTheMouseShowsLengthBearingAndGradeAndEscClearsIt)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    ASSERT_GT(surface::GetWorkingModel(job)->GetTriangleCount(), 100);
+    wxWindow* w = view->GetWindow();
+    const double x0 = (job.m_points.GetMinX() * 3 + job.m_points.GetMaxX()) / 4;
+    const double x1 = (job.m_points.GetMinX() + job.m_points.GetMaxX() * 3) / 4;
+    const double y = (job.m_points.GetMinY() + job.m_points.GetMaxY()) / 2;
+
+    ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(planview::cmd::kMeasureLengthGrade));
+    const wxPoint a = At(view, x0, y), b = At(view, x1, y);
+    Mouse(w, wxEVT_MOTION, a, false);
+    Mouse(w, wxEVT_LEFT_DOWN, a, true);
+    for (int i = 1; i <= 10; ++i)
+        Mouse(w, wxEVT_MOTION, wxPoint(a.x + (b.x - a.x) * i / 10, a.y), true);
+    Mouse(w, wxEVT_LEFT_UP, b, false);
+    uitest::Pump(std::chrono::milliseconds(200));
+
+    planview::CPlanToolController* tools = view->GetTools();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_FALSE(tools->m_toolLengthGrade);  // the release ends the tool
+    EXPECT_TRUE(tools->m_showLengthGrade);
+    // What the status bar reads is the measure of the entered line.
+    const WorldPoint s = view->ScreenToWorld(a.x, a.y), e = view->ScreenToWorld(b.x, b.y);
+    CSurfaceServices surfaces(job);
+    const double z0[2] = {surfaces.CurrentHeightAt(s.x, s.y), surfaces.DesignHeightAt(s.x, s.y)};
+    const double z1[2] = {surfaces.CurrentHeightAt(e.x, e.y), surfaces.DesignHeightAt(e.x, e.y)};
+    const std::string text = Bar().GetMessageText();
+    char length[32];
+    std::snprintf(length, sizeof length, "%.3f", std::hypot(e.x - s.x, e.y - s.y));
+    EXPECT_EQ(text.rfind(length, 0), 0u) << text;
+    EXPECT_NE(text.find("90.0000 dms"), std::string::npos) << text;
+    char grade[32];
+    std::snprintf(grade, sizeof grade, "%.03f%%", (z1[0] - z0[0]) * 100.0 / std::hypot(e.x - s.x, e.y - s.y));
+    EXPECT_NE(text.find(grade), std::string::npos) << text;
+    EXPECT_NE(text.find("no design grade"), std::string::npos) << text;
+    // The cursor's readouts.
+    EXPECT_EQ(Bar().GetPaneText(1).rfind("E:", 0), 0u);
+    EXPECT_EQ(Bar().GetPaneText(2).rfind("N:", 0), 0u);
+    EXPECT_EQ(Bar().GetPaneText(3).rfind("H:", 0), 0u);
+    EXPECT_EQ(Bar().GetPaneText(5), "m");
+    // The moves redrew overlays, not the whole plan.
+    EXPECT_GT(view->GetOverlayPassCount(), 0);
+    EXPECT_TRUE(uitest::SaveScreenshot("PlanTools.lengthGrade"));
+
+    // Esc: no tool, no measure, no temporary line, an empty prompt line.
+    Key(w, WXK_ESCAPE);
+    uitest::Pump(std::chrono::milliseconds(100));
+    EXPECT_FALSE(tools->m_showLengthGrade);
+    EXPECT_EQ(view->m_tempLines.GetCount(), 0);
+    EXPECT_EQ(Bar().GetMessageText(), "");
+}
+
+TEST_F(PlanToolsViewTest, TheAreaToolDrawsItsPolygonAndArea)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    wxWindow* w = view->GetWindow();
+    const double cx = (job.m_points.GetMinX() + job.m_points.GetMaxX()) / 2;
+    const double cy = (job.m_points.GetMinY() + job.m_points.GetMaxY()) / 2;
+    ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(planview::cmd::kMeasureAreaVolume));
+    for (auto [dx, dy] : std::vector<std::pair<double, double>>{{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}) {
+        const wxPoint p = At(view, cx + dx, cy + dy);
+        Mouse(w, wxEVT_MOTION, p, false);
+        Mouse(w, wxEVT_LEFT_DOWN, p, true);
+        Mouse(w, wxEVT_LEFT_UP, p, false);
+    }
+    uitest::Pump(std::chrono::milliseconds(200));
+    planview::CPlanToolController* tools = view->GetTools();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->m_toolX.size(), 8u);
+    const std::string area = planview::AreaText(planview::ShoelaceArea(tools->m_toolX, tools->m_toolY), 0);
+    EXPECT_NE(area.find("Hectares"), std::string::npos);
+    EXPECT_TRUE(uitest::SaveScreenshot("PlanTools.area"));
+    prompt_->Script(platform::Answer::Ok);
+    Key(w, WXK_RETURN);
+    EXPECT_TRUE(prompt_->Saw(area));
+    Key(w, WXK_ESCAPE);
+    EXPECT_TRUE(tools->m_toolX.empty());
+}
+
+TEST_F(PlanToolsViewTest, DeleteRemovesASelectedPointAndThePointsPaneFollows)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    wxWindow* w = view->GetWindow();
+    // The point nearest the middle, enclosed by a small points polygon.
+    const double cx = (job.m_points.GetMinX() + job.m_points.GetMaxX()) / 2;
+    const double cy = (job.m_points.GetMinY() + job.m_points.GetMaxY()) / 2;
+    const std::int32_t record = job.m_points.FindNearest(cx, cy);
+    ASSERT_GE(record, 0);
+    const std::int32_t number = job.m_points.GetPointNumber(record);
+    const double px = job.m_points.GetX(record), py = job.m_points.GetY(record);
+    ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(planview::cmd::kPointsSelectPolygon));
+    for (auto [dx, dy] : std::vector<std::pair<double, double>>{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+        const wxPoint p = At(view, px + dx, py + dy);
+        Mouse(w, wxEVT_MOTION, p, false);
+        Mouse(w, wxEVT_LEFT_DOWN, p, true);
+        Mouse(w, wxEVT_LEFT_UP, p, false);
+    }
+    prompt_->Script(platform::Answer::Ok);
+    Key(w, WXK_RETURN);
+    planview::CPlanToolController* tools = view->GetTools();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_EQ(tools->m_selectedPointIndexes.size(), 1u);
+    EXPECT_EQ(tools->m_selectedPointIndexes[0], record);
+
+    // The Points pane shows the active job (as when its page is chosen).
+    wxGetApp().GetMainFrame()->BindPointsPane(view->GetDocument());
+    CPointsView* pane = wxGetApp().GetMainFrame()->GetPointsView();
+    ASSERT_NE(pane, nullptr);
+    CPointCug* grid = pane->GetGrid();
+    const int row = grid->RowOfRecord(record);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(grid->GetTable()->GetValue(row, 0), wxString::Format("%d", number));
+
+    prompt_->Script(platform::Answer::Ok);
+    Key(w, WXK_DELETE);
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(prompt_->Saw("Deleting 1 points."));
+    EXPECT_LT(job.m_points.FindPoint(number), 0);
+    EXPECT_TRUE(job.IsModified());
+    // The pane shows the record as deleted.
+    EXPECT_NE(grid->GetTable()->GetValue(row, 0), wxString::Format("%d", number));
+    EXPECT_TRUE(tools->m_selectedPointIndexes.empty());
+}
+
+TEST_F(PlanToolsViewTest, EveryCommandOfTheMapIsAnsweredOrDisabled)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    for (const planview::PlanCommand& c : planview::PlanCommandMap()) {
+        wxUpdateUIEvent ev(c.id);
+        ev.SetEventObject(frame);
+        frame->ProcessWindowEvent(ev);
+        const bool enabled = ev.GetSetEnabled() && ev.GetEnabled();
+        const bool handled = view->HandlesCommand(c.id) || commands::IsRegistered(c.id);
+        if (enabled) {
+            EXPECT_TRUE(handled) << c.id << " \"" << c.label << "\" is enabled with no handler";
+        }
+        switch (c.route) {
+        case planview::CommandRoute::View:
+            EXPECT_TRUE(view->HandlesCommand(c.id)) << c.id;
+            EXPECT_TRUE(enabled) << c.id;
+            break;
+        case planview::CommandRoute::Registered:
+            EXPECT_TRUE(commands::IsRegistered(c.id)) << c.id << " " << c.label;
+            break;
+        case planview::CommandRoute::Disabled:
+            // Disabled until its subsystem registers a handler.
+            EXPECT_FALSE(view->HandlesCommand(c.id)) << c.id;
+            if (!commands::IsRegistered(c.id)) {
+                EXPECT_FALSE(enabled) << c.id << " " << c.label << ": " << c.reason;
+            }
+            break;
+        case planview::CommandRoute::Elsewhere:
+            EXPECT_FALSE(view->HandlesCommand(c.id)) << c.id;
+            break;
+        }
+    }
+    // The frame's "Tablet Small" is not taken by the plan view.
+    EXPECT_FALSE(view->HandlesCommand(planview::cmd::kTabletSmall));
+    wxUpdateUIEvent tablet(planview::cmd::kTabletSmall);
+    frame->ProcessWindowEvent(tablet);
+    EXPECT_TRUE(tablet.GetSetEnabled());
+}
+
+}  // namespace
