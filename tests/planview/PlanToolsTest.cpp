@@ -75,7 +75,7 @@ constexpr int kGrid = 13;         // points per side, 10 units apart (0..120)
 int Num(int c, int r) { return r * kGrid + c + 1; }
 constexpr double kSpacing = 10.0;
 
-class PlanToolsTest : public doctest::DocTest {
+class PlanToolsTest : public jobtest::DocTest {
 protected:
     void SetUp() override
     {
