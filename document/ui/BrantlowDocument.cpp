@@ -59,12 +59,14 @@ wxWindow* CBrantlowDocument::DialogParent() const
 
 void CBrantlowDocument::OnSave(wxCommandEvent&)
 {
+    NotifyWriting();
     if (m_job->OnFileSave())
         wxDocument::Modify(false);
 }
 
 void CBrantlowDocument::OnSaveAs(wxCommandEvent&)
 {
+    NotifyWriting();
     const SaveAsChooser& chooser = SaveAsChooserSlot();
     const std::string current = m_job->GetPathName();
     const std::string chosen =
@@ -81,6 +83,7 @@ void CBrantlowDocument::OnSaveAs(wxCommandEvent&)
 
 void CBrantlowDocument::OnArchive(wxCommandEvent&)
 {
+    NotifyWriting();
     ArchiveCommand(DialogParent(), *m_job);
 }
 
@@ -111,6 +114,12 @@ std::map<int, CBrantlowDocument::CloseObserver>& CloseObservers()
     return observers;
 }
 
+std::map<int, CBrantlowDocument::WriteObserver>& WriteObservers()
+{
+    static std::map<int, CBrantlowDocument::WriteObserver> observers;
+    return observers;
+}
+
 }  // namespace
 
 CBrantlowDocument::~CBrantlowDocument()
@@ -128,6 +137,28 @@ int CBrantlowDocument::AddCloseObserver(CloseObserver observer)
 void CBrantlowDocument::RemoveCloseObserver(int id)
 {
     CloseObservers().erase(id);
+}
+
+int CBrantlowDocument::AddWriteObserver(WriteObserver observer)
+{
+    static int next = 0;
+    WriteObservers()[++next] = std::move(observer);
+    return next;
+}
+
+void CBrantlowDocument::RemoveWriteObserver(int id)
+{
+    WriteObservers().erase(id);
+}
+
+void CBrantlowDocument::NotifyWriting()
+{
+    if (m_closingNotified)
+        return;
+    const auto observers = WriteObservers();
+    for (const auto& [id, observer] : observers)
+        if (observer)
+            observer(*this);
 }
 
 void CBrantlowDocument::NotifyClosing()
@@ -163,6 +194,7 @@ bool CBrantlowDocument::OnOpenDocument(const wxString& filename)
 
 bool CBrantlowDocument::OnSaveDocument(const wxString& filename)
 {
+    NotifyWriting();
     if (!m_job->OnSaveDocument(filename.utf8_string()))
         return false;
     wxDocument::Modify(false);
@@ -173,6 +205,7 @@ bool CBrantlowDocument::OnSaveDocument(const wxString& filename)
 
 bool CBrantlowDocument::OnCloseDocument()
 {
+    NotifyWriting();
     NotifyClosing();
     m_job->OnCloseDocument();
     return wxDocument::OnCloseDocument();

@@ -40,8 +40,16 @@ public:
     static int AddCloseObserver(CloseObserver observer);
     static void RemoveCloseObserver(int id);
 
+    // Told just before the job is written (Save, Save As, Archive, close), so
+    // that windows keeping job data of their own (the plan's grading grids)
+    // put it into the job first and it is committed with the rest.
+    using WriteObserver = CloseObserver;
+    static int AddWriteObserver(WriteObserver observer);
+    static void RemoveWriteObserver(int id);
+
 private:
     void NotifyClosing();
+    void NotifyWriting();
     // The document's commands: Save, Save As, Archive, Restore and the units.
     void OnSave(wxCommandEvent&);
     void OnSaveAs(wxCommandEvent&);

@@ -206,10 +206,15 @@ CBrantlowView::CBrantlowView()
     m_zoom.pointsOpen = false;
     planview::GetViewPaintState(this).tempLines = &m_tempLines;
     BindCommands();
+    m_writeObserver = CBrantlowDocument::AddWriteObserver([this](CBrantlowDocument& doc) {
+        if (&doc == GetDocument())
+            SaveGridList();
+    });
 }
 
 CBrantlowView::~CBrantlowView()
 {
+    CBrantlowDocument::RemoveWriteObserver(m_writeObserver);
     Unsubscribe();
     SaveGridList();
     m_profile.WriteBands(platform::CurrentSettings());

@@ -292,6 +292,8 @@ private:
     int m_fullPasses = 0, m_overlayPasses = 0;
     std::vector<planview::PlanLayer> m_lastLayers;
     CPlanGridList m_grids;
+    // Puts the grids into the job whenever the job is written.
+    int m_writeObserver = 0;
     // Zoom window: armed by command 32891, stage 0 idle, 1 waiting, 2 dragging.
     bool m_zoomWindowArmed = false;
     int m_zoomWindowStage = 0;

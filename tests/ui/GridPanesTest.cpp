@@ -21,7 +21,10 @@
 #include "gridlp/ui/GridHooks.h"
 #include "gridlp/ui/GridParamsView.h"
 #include "gridlp/ui/ResultsParamsView.h"
+#include "core/PointDatabase.h"
 #include "planview/PlanLayers.h"
+#include "planview/PlanViewProfile.h"
+#include "platform/Storage.h"
 #include "planview/ui/BrantlowView.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -230,6 +233,32 @@ TEST_F(GridPanesTest, AddGridAppendsADefaultGridAndTheListIsSavedWithTheJob)
     view->SaveGridList();
     ASSERT_TRUE(commands::Run(gridlpui::kCmdReloadGrids, context));
     EXPECT_EQ(view->GetGridList().GetCount(), before + 1);
+}
+
+// A grid added on the plan is in the job file once the job is saved, with
+// the plan still open (it used to reach the job only when the window closed).
+TEST_F(GridPanesTest, SavingTheJobWritesThePlansGridsIntoTheFile)
+{
+    CBrantlowView* view = OpenJob();
+    ASSERT_NE(view, nullptr);
+    const int before = view->GetGridList().GetCount();
+    commands::Context context;
+    context.frame = frame_;
+    context.document = document_;
+    context.view = view;
+    ASSERT_TRUE(commands::Run(gridlpui::kCmdAddGrid, context));
+    view->GetGridList().GetAt(before).originX = 321.0;
+    ASSERT_TRUE(document_->OnSaveDocument(wxString::FromUTF8(dir_ + "grid.qrvdat")));
+
+    const std::string copy = dir_ + "copy.qrvdat";
+    fs::copy_file(dir_ + "grid.qrvdat", copy, fs::copy_options::overwrite_existing);
+    auto job = platform::Storage::OpenFile(copy).handle;
+    ASSERT_TRUE(job);
+    CPointDatabase points;
+    CPlanGridList saved;
+    saved.Load(job.get(), points);
+    ASSERT_EQ(saved.GetCount(), before + 1);
+    EXPECT_DOUBLE_EQ(saved.GetAt(before).originX, 321.0);
 }
 
 TEST_F(GridPanesTest, TheResultsPaneShowsTheFieldsFiguresInMetresAndFeet)
