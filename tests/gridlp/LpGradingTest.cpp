@@ -20,7 +20,7 @@ using namespace gridlp;
 
 namespace {
 
-class LpGrading : public doctest::DocTest {
+class LpGrading : public jobtest::DocTest {
 protected:
     void SetUp() override {
         DocTest::SetUp();
