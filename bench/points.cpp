@@ -139,8 +139,8 @@ void BM_FindWithinRadius10(benchmark::State& state) {
     const double indexSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loop0).count();
     const double indexMicros = indexSeconds / static_cast<double>(state.iterations() * kQueries) * 1e6;
 
-    // The walk on the first queries, and the two lists compared.
-    state.PauseTiming();
+    // The walk on the first queries, and the two lists compared (after the
+    // timed loop, so not in the benchmark's own time).
     constexpr int kWalked = 2000;
     const auto walk0 = std::chrono::steady_clock::now();
     for (int k = 0; k < kWalked; ++k) {
@@ -158,7 +158,6 @@ void BM_FindWithinRadius10(benchmark::State& state) {
         job.Points().FindWithin(queries[k].first, queries[k].second, 10, found);
         same = walked == found;
     }
-    state.ResumeTiming();
     if (!same) state.SkipWithError("the index and the walk disagree");
     benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(state.iterations() * kQueries);
