@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 # forming, thinning, and the shared pieces they report through.
 TSAN_TESTS ?= Progress*:*Worker*:*Thread*:Messenger*:SharedMem*:CalcMsg*:Prompt*:Settings*:SurfaceForming*:FormTri*:MinDistThinning*:*Lp*:*LP*:*Solver*:*Grading*
 
-.PHONY: all deps configure build run test bench test-asan test-tsan fuzz check-layers clean
+.PHONY: all deps configure build run test bench bench-compare test-asan test-tsan fuzz check-layers clean
 
 all: build
 
@@ -38,6 +38,10 @@ check-layers:
 
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b; done
+
+# The speed table: each figure beside its reference from one run.
+bench-compare: build
+	@tools/bench-compare.py $(BUILD_DIR)
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRANTLOW_SANITIZE=ON >/dev/null

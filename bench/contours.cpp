@@ -2,12 +2,17 @@
 // rolling ground, two triangles per cell) contoured at 0.1-unit intervals:
 // the cuts file written by FormContours, then joined into "contour1" by
 // BuildContoursFromCuts. One iteration; the two stages are also reported as
-// counters (milliseconds), with the segment and line counts.
+// counters (milliseconds), with the segment and line counts, beside
+// gdal_contour's time on a raster of the same ground and their ratio.
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -24,6 +29,43 @@
 namespace {
 
 constexpr int kSide = 1000;  // points per lattice row
+
+double Ground(int i, int j)
+{
+    double x = i, y = j;
+    return 25 + 20 * std::sin(x / 150) * std::cos(y / 170) + 0.004 * x;
+}
+
+// The reference: gdal_contour run as a process on a 1000 x 1000 raster of the
+// same heights (an ASCII grid whose cell centres are the lattice points), at
+// the same interval. Milliseconds of the run alone (the raster is written
+// before the clock starts); 0 when gdal_contour is missing or fails. Its
+// files are made in, and go with, a folder of their own.
+double GdalContourMs()
+{
+    const std::string folder = benchsupport::MakeScratchFolder();
+    if (folder.empty()) return 0;
+    double ms = 0;
+    const std::string grid = folder + "ground.asc", shapes = folder + "contours.shp";
+    if (std::FILE* f = std::fopen(grid.c_str(), "w")) {
+        std::fprintf(f, "ncols %d\nnrows %d\nxllcenter 0\nyllcenter 0\ncellsize 1\n", kSide, kSide);
+        for (int row = kSide - 1; row >= 0; --row) {  // the first row is the northernmost
+            for (int i = 0; i < kSide; ++i)
+                std::fprintf(f, i ? " %.7g" : "%.7g", static_cast<double>(static_cast<float>(Ground(i, row))));
+            std::fputc('\n', f);
+        }
+        std::fclose(f);
+        const char* argv[] = {"gdal_contour", "-q", "-i", "0.1", "-a", "elev", grid.c_str(), shapes.c_str(), nullptr};
+        auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "gdal_contour", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0 &&
+            waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    benchsupport::RemoveScratchFolder(folder);
+    return ms;
+}
 
 class ContourJob {
 public:
@@ -46,7 +88,7 @@ public:
         for (int i = 0; i < kSide; ++i)
             for (int j = 0; j < kSide; ++j) {
                 double x = i, y = j;
-                double z = 25 + 20 * std::sin(x / 150) * std::cos(y / 170) + 0.004 * x;
+                double z = Ground(i, j);
                 points_.AddPoint("0", i * kSide + j + 1, x, y, static_cast<float>(z), "NS", "", 0,
                                  1e15f, 1e15f, 1e15f, 0, false);
             }
@@ -141,10 +183,13 @@ void BM_ContoursOfAMillionPoints(benchmark::State& state)
                 ys.clear();
             }
     }
+    const double gdalMs = GdalContourMs();
     state.counters["cuts_ms"] = formMs;
     state.counters["link_ms"] = buildMs;
     state.counters["segments"] = segments;
     state.counters["lines"] = lines;
+    state.counters["gdal_contour_ms"] = gdalMs;
+    state.counters["ratio_to_gdal"] = gdalMs > 0 ? (formMs + buildMs) / gdalMs : 0;
 }
 
 BENCHMARK(BM_ContoursOfAMillionPoints)->Iterations(1)->Unit(benchmark::kMillisecond);

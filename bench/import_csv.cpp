@@ -3,11 +3,14 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/BrantlowDoc.h"
 #include "import/ImportReader.h"
@@ -144,3 +147,51 @@ void BM_AddMillionPoints(benchmark::State& state) {
 
 BENCHMARK(BM_ReadMillionLineCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AddMillionPoints)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+namespace {
+
+// The reference for the import: the same file read whole and every number of
+// every line parsed with std::from_chars (the code as a plain string).
+void BM_FromCharsReader(benchmark::State& state) {
+    const std::string& csv = MillionLineCsv();
+    for (auto _ : state) {
+        std::string text;
+        if (std::FILE* f = std::fopen(csv.c_str(), "rb")) {
+            char buffer[1 << 16];
+            std::size_t got;
+            while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+            std::fclose(f);
+        }
+        struct Row {
+            long number;
+            double x, y, z;
+            std::string code;
+        };
+        std::vector<Row> rows;
+        rows.reserve(1000000);
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p < end) {
+            const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!eol) eol = end;
+            Row row{};
+            auto next = [&](auto& value) {
+                auto r = std::from_chars(p, eol, value);
+                p = r.ptr < eol ? r.ptr + 1 : eol;  // past the comma
+            };
+            next(row.number);
+            next(row.x);
+            next(row.y);
+            next(row.z);
+            row.code.assign(p, eol);
+            rows.push_back(std::move(row));
+            p = eol + 1;
+        }
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != 1000000) state.SkipWithError("not every line was read");
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FromCharsReader)->Unit(benchmark::kMillisecond)->Iterations(3);

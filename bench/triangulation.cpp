@@ -4,6 +4,8 @@
 // alone on unit-square coordinates, and height queries on a formed model.
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <stdlib.h>
 
 #include <cmath>
@@ -189,12 +191,15 @@ void BM_HeightAt(benchmark::State& state)
         qy[i] = u(rng);
     }
     job.Model().HeightAt(1, 1);  // builds the bucket grid
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         double sum = 0;
         for (std::size_t i = 0; i < qx.size(); ++i) sum += job.Model().HeightAt(qx[i], qy[i]);
         benchmark::DoNotOptimize(sum);
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetItemsProcessed(state.iterations() * queries);
+    state.counters["us_per_query"] = seconds / static_cast<double>(state.iterations() * queries) * 1e6;
 }
 
 }  // namespace

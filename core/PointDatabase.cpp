@@ -192,6 +192,7 @@ bool CPointDatabase::ReadAt(std::uint64_t offset, void* buffer, std::size_t size
 }
 
 bool CPointDatabase::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) const {
+    if (m_radiusIndex) DropRadiusIndex();
     if (!m_pStream) return false;
     if (m_writeFault && m_writeFault(offset, size)) return false;
     if (m_pStream->Seek(static_cast<std::int64_t>(offset)) != platform::StorageError::None) return false;
@@ -345,6 +346,7 @@ void CPointDatabase::AttachHeader() {
 }
 
 void CPointDatabase::Detach() {
+    DropRadiusIndex();
     if (!m_pHeader) return;
     if (m_block) {
         platform::SharedBlock::Close(std::move(m_block), [](void* data) {
@@ -408,6 +410,7 @@ bool CPointDatabase::Open(platform::Storage* job, platform::Stream* stream, CLay
 }
 
 bool CPointDatabase::Load(const std::string& path, std::int32_t fieldMask) {
+    DropRadiusIndex();
     m_nImported = 0;
     m_strPath = path;
     m_bAttributeRowsDropped = false;
@@ -526,6 +529,7 @@ void CPointDatabase::Reload() {
 }
 
 std::int32_t CPointDatabase::Clear() {
+    DropRadiusIndex();
     if (m_pStream) m_pStream->SetSize(0);
     if (m_pHeader) {
         SetHeaderCount(0);

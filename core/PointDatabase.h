@@ -397,6 +397,15 @@ private:
     void ResortEntry(Column column, std::int32_t index);
     void ResortEntryFrom(Column column, std::int32_t index, std::int32_t position);
     bool BuildColumns(platform::Progress* progress, bool numberOnly);
+    // The radius search along the X column, record by record; what the cell
+    // index must agree with, and what answers when there is none.
+    void FindWithinByWalk(double x, double y, double radius, std::vector<std::int32_t>& list) const;
+    // The cell index over the live points for the radius search, built when
+    // first asked for and current while the stream's revision and the count
+    // stay as they were; null when the X column does not allow one.
+    struct RadiusIndex;
+    const RadiusIndex* CurrentRadiusIndex() const;
+    void DropRadiusIndex() const { m_radiusIndex.reset(); }
 
     platform::Storage* m_pJob = nullptr;
     platform::Stream* m_pStream = nullptr;
@@ -419,4 +428,5 @@ private:
     mutable std::int32_t m_nKnownCount = -1;
     std::uint32_t m_nProcessId = 0;  // of the process that attached
     WriteFaultHook m_writeFault;
+    mutable std::shared_ptr<RadiusIndex> m_radiusIndex;
 };

@@ -13,6 +13,7 @@
 #include "core/PointRecordBytes.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "platform/Storage.h"
 
 namespace {
 
@@ -500,7 +501,224 @@ std::int32_t CPointDatabase::FindNearest(double x, double y) const {
     return result;
 }
 
+// ---------------------------------------------------------------------------
+// The radius search
+//
+// The walk along the X column reads scattered records, a few hundred for
+// each query on a large job. The cell index keeps what the walk reads of
+// the live points (position, easting, northing) in runs by cell, and each
+// point's position in the X column, so that a query looks at a few cells and
+// gives the walk's answer in the walk's order: nearest first, equal
+// distances as the walk meets them, backward from SearchX's position and
+// then forward. The walk stops in each direction at the first live point
+// beyond the radius in X; while the live eastings ascend along the column no
+// point past that one is within the radius, so the walk finds exactly the
+// points within the radius, and the index does too. A column that does not
+// list every record once, eastings out of order along it, or a live point
+// off the finite plane leave the search to the walk.
+
+namespace {
+// Coordinates and radii the index answers for: squares of differences stay
+// clear of overflow and of underflow into the denormals, so that a distance
+// is never less than its difference in X, which the walk's stop relies on.
+constexpr double kPlaneLimit = 1e150;
+constexpr double kSmallestRadius = 1e-140;
+}  // namespace
+
+struct CPointDatabase::RadiusIndex {
+    // What the index was built from.
+    const platform::Stream* stream = nullptr;
+    std::uint64_t revision = 0;
+    std::int32_t count = 0;
+    bool usable = false;
+
+    struct Entry {
+        double x, y;
+        std::int32_t position, record;
+    };
+    std::vector<double> eastings;  // by X column position, deleted points too
+    std::vector<Entry> entries;    // live points, by cell
+    std::vector<std::int32_t> cellStart;
+    double minX = 0, minY = 0, cell = 1;
+    std::int64_t nx = 1, ny = 1;
+
+    std::int64_t Column(double x) const {
+        const double c = std::floor((x - minX) / cell);
+        return c < 0 ? 0 : (c > static_cast<double>(nx - 1) ? nx - 1 : static_cast<std::int64_t>(c));
+    }
+    std::int64_t Row(double y) const {
+        const double c = std::floor((y - minY) / cell);
+        return c < 0 ? 0 : (c > static_cast<double>(ny - 1) ? ny - 1 : static_cast<std::int64_t>(c));
+    }
+};
+
+const CPointDatabase::RadiusIndex* CPointDatabase::CurrentRadiusIndex() const {
+    if (!m_pStream) return nullptr;
+    const std::uint64_t revision = m_pStream->Revision();
+    if (revision == 0) return nullptr;  // an invalid handle: nothing to keep
+    const std::int32_t n = GetCount();
+    if (m_radiusIndex && m_radiusIndex->stream == m_pStream && m_radiusIndex->revision == revision &&
+        m_radiusIndex->count == n)
+        return m_radiusIndex->usable ? m_radiusIndex.get() : nullptr;
+    m_radiusIndex.reset();
+
+    auto index = std::make_shared<RadiusIndex>();
+    index->stream = m_pStream;
+    index->revision = revision;
+    index->count = n;
+    m_radiusIndex = index;  // refused until it is complete
+    if (n < 1) return nullptr;
+    const std::size_t N = static_cast<std::size_t>(n);
+
+    std::vector<Position> at;
+    std::vector<std::int32_t> columnEntry;
+    std::vector<std::int32_t> position;
+    try {
+        at.resize(N);
+        columnEntry.resize(N);
+        position.assign(N, -1);
+        index->eastings.resize(N);
+    } catch (const std::bad_alloc&) {
+        index->eastings = {};
+        return nullptr;
+    }
+    std::vector<std::uint8_t> block(std::min(N, static_cast<std::size_t>(kBlockRecords)) * kRecordSize);
+    for (std::int32_t first = 0; first < n; first += kBlockRecords) {
+        const std::int32_t count = std::min(kBlockRecords, n - first);
+        if (!ReadRecords(first, count, block.data())) return nullptr;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
+            const std::size_t i = static_cast<std::size_t>(first + k);
+            columnEntry[i] = Peek<std::int32_t>(rec + PointRecord::kXIndexOffset);
+            at[i] = {Peek<std::int32_t>(rec + PointRecord::kNumberOffset),
+                     NanAsZero(Peek<double>(rec + PointRecord::kXOffset)),
+                     NanAsZero(Peek<double>(rec + PointRecord::kYOffset))};
+        }
+    }
+    // The column lists every record once, and the live eastings ascend along it.
+    double lastLive = -std::numeric_limits<double>::infinity();
+    std::size_t live = 0;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t r = columnEntry[static_cast<std::size_t>(p)];
+        if (r < 0 || r >= n || position[static_cast<std::size_t>(r)] >= 0) return nullptr;
+        position[static_cast<std::size_t>(r)] = p;
+        const Position& q = at[static_cast<std::size_t>(r)];
+        index->eastings[static_cast<std::size_t>(p)] = q.x;
+        if (q.number < 0) continue;
+        if (q.x < lastLive || !(std::fabs(q.x) <= kPlaneLimit) || !(std::fabs(q.y) <= kPlaneLimit)) return nullptr;
+        lastLive = q.x;
+        if (live == 0) {
+            minX = maxX = q.x;
+            minY = maxY = q.y;
+        }
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+        ++live;
+    }
+    columnEntry = {};
+
+    // About four live points a cell, never many more cells than points.
+    const double spanX = maxX - minX, spanY = maxY - minY;
+    const double perPoint = std::max(spanX * spanY, std::max(spanX, spanY) * std::max(spanX, spanY) /
+                                                        std::max<double>(1, static_cast<double>(live))) /
+                            std::max<double>(1, static_cast<double>(live));
+    double cell = 2 * std::sqrt(perPoint);
+    if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
+    auto cellsAlong = [&](double span) {
+        const double c = std::floor(span / cell) + 1;
+        return static_cast<std::int64_t>(std::clamp(c, 1.0, 4e6));
+    };
+    index->minX = minX;
+    index->minY = minY;
+    index->cell = cell;
+    index->nx = cellsAlong(spanX);
+    index->ny = cellsAlong(spanY);
+    const std::int64_t cellCount = index->nx * index->ny;
+    if (cellCount > 8 * static_cast<std::int64_t>(live) + 1024) return nullptr;  // not reached by the sizing above
+    try {
+        index->cellStart.assign(static_cast<std::size_t>(cellCount) + 1, 0);
+        index->entries.resize(live);
+    } catch (const std::bad_alloc&) {
+        index->cellStart = {};
+        index->entries = {};
+        index->eastings = {};
+        return nullptr;
+    }
+    auto cellOf = [&](const Position& q) {
+        return static_cast<std::size_t>(index->Row(q.y) * index->nx + index->Column(q.x));
+    };
+    for (std::size_t r = 0; r < N; ++r)
+        if (at[r].number >= 0) ++index->cellStart[cellOf(at[r]) + 1];
+    for (std::size_t c = 1; c < index->cellStart.size(); ++c) index->cellStart[c] += index->cellStart[c - 1];
+    {
+        std::vector<std::int32_t> fill(index->cellStart.begin(), index->cellStart.end() - 1);
+        for (std::size_t r = 0; r < N; ++r) {
+            const Position& q = at[r];
+            if (q.number < 0) continue;
+            index->entries[static_cast<std::size_t>(fill[cellOf(q)]++)] = {q.x, q.y, position[r],
+                                                                           static_cast<std::int32_t>(r)};
+        }
+    }
+    index->usable = true;
+    return index.get();
+}
+
 void CPointDatabase::FindWithin(double x, double y, double radius, std::vector<std::int32_t>& list) const {
+    const std::int32_t n = GetCount();
+    if (n == 0) {
+        list.clear();
+        return;
+    }
+    if (!(radius >= 0)) return;  // the walk finds nothing either
+    const bool answerable = std::fabs(x) <= kPlaneLimit && std::fabs(y) <= kPlaneLimit &&
+                            radius <= kPlaneLimit && radius >= kSmallestRadius;
+    const RadiusIndex* index = answerable ? CurrentRadiusIndex() : nullptr;
+    if (!index) {
+        FindWithinByWalk(x, y, radius, list);
+        return;
+    }
+    const std::int32_t start =
+        SearchSortedEastings(n, x, [&](std::int32_t p) { return index->eastings[static_cast<std::size_t>(p)]; });
+    struct Found {
+        double distance;
+        std::int64_t order;  // the walk's: start - p backward, n + p forward
+        std::int32_t record;
+    };
+    thread_local std::vector<Found> found;
+    found.clear();
+    auto consider = [&](const RadiusIndex::Entry& e) {
+        const double d = std::sqrt((x - e.x) * (x - e.x) + (y - e.y) * (y - e.y));
+        if (d <= radius)
+            found.push_back({d, e.position <= start ? static_cast<std::int64_t>(start) - e.position
+                                                    : static_cast<std::int64_t>(n) + e.position,
+                             e.record});
+    };
+    // The cells are chosen a little wide, so that rounding in x - radius never
+    // leaves out a point the distance takes in.
+    const double slackX = (std::fabs(x) + radius) * 1e-12, slackY = (std::fabs(y) + radius) * 1e-12;
+    const std::int64_t c0 = index->Column(x - radius - slackX), c1 = index->Column(x + radius + slackX);
+    const std::int64_t r0 = index->Row(y - radius - slackY), r1 = index->Row(y + radius + slackY);
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) >= static_cast<std::int64_t>(index->entries.size())) {
+        for (const RadiusIndex::Entry& e : index->entries) consider(e);
+    } else {
+        for (std::int64_t row = r0; row <= r1; ++row) {
+            const std::size_t base = static_cast<std::size_t>(row * index->nx);
+            const std::size_t from = static_cast<std::size_t>(index->cellStart[base + static_cast<std::size_t>(c0)]);
+            const std::size_t to = static_cast<std::size_t>(index->cellStart[base + static_cast<std::size_t>(c1) + 1]);
+            for (std::size_t k = from; k < to; ++k) consider(index->entries[k]);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.distance < b.distance || (a.distance == b.distance && a.order < b.order);
+    });
+    list.reserve(list.size() + found.size());
+    for (const Found& f : found) list.push_back(f.record);
+}
+
+void CPointDatabase::FindWithinByWalk(double x, double y, double radius, std::vector<std::int32_t>& list) const {
     const std::int32_t n = GetCount();
     if (n == 0) {
         list.clear();

@@ -33,6 +33,11 @@ namespace platform {
 
 namespace storage_detail {
 
+// Every change to a stream's bytes takes the next number, so that one number
+// names one state of one stream for as long as the process runs.
+std::atomic<uint64_t> g_nextRevision{1};
+uint64_t NextRevision() { return g_nextRevision.fetch_add(1, std::memory_order_relaxed); }
+
 struct Node {
     std::string name;
     ElementKind kind = ElementKind::Stream;
@@ -40,6 +45,7 @@ struct Node {
     std::vector<std::shared_ptr<Node>> children;  // a storage's elements
     std::array<uint8_t, 16> clsid{};
     bool detached = false;  // removed from the tree: handles to it are dead
+    uint64_t revision = NextRevision();          // of the stream's bytes
 };
 
 struct Root {
@@ -215,6 +221,7 @@ void MergeInto(Node& target, std::vector<std::shared_ptr<Node>>&& copies)
             *it = std::move(c);
         } else if (c->kind == ElementKind::Stream) {
             (*it)->data = std::move(c->data);
+            (*it)->revision = storage_detail::NextRevision();
         } else {
             (*it)->clsid = c->clsid;
             MergeInto(**it, std::move(c->children));
@@ -823,6 +830,7 @@ StorageError Stream::Write(const void* buffer, size_t count)
     }
     std::memcpy(data.data() + position_, buffer, count);
     position_ = end;
+    node_->revision = storage_detail::NextRevision();
     return StorageError::None;
 }
 
@@ -846,6 +854,8 @@ uint64_t Stream::Tell() const { return position_; }
 
 uint64_t Stream::Size() const { return IsValid() ? node_->data.size() : 0; }
 
+uint64_t Stream::Revision() const { return IsValid() ? node_->revision : 0; }
+
 StorageError Stream::SetSize(uint64_t size)
 {
     if (StorageError e = Check(true); e != StorageError::None)
@@ -854,6 +864,7 @@ StorageError Stream::SetSize(uint64_t size)
         return StorageError::TooLarge;
     try {
         node_->data.resize(static_cast<size_t>(size));
+        node_->revision = storage_detail::NextRevision();
     } catch (const std::bad_alloc&) {
         return StorageError::InsufficientMemory;
     } catch (const std::length_error&) {
@@ -1026,6 +1037,7 @@ StorageError MakeChild(Node& parent, const std::string& name, CreateMode mode, E
                     made->clsid = {};
                 } else {
                     std::vector<uint8_t>().swap(made->data);
+                    made->revision = storage_detail::NextRevision();
                 }
                 return StorageError::None;
             }

@@ -122,6 +122,12 @@ public:
                       uint64_t* newPosition = nullptr);
     uint64_t Tell() const;
     uint64_t Size() const;
+    // A number that changes whenever the stream's bytes may have changed
+    // (through this handle, another handle on the same stream, or a copy into
+    // it); 0 while the handle is invalid. Two states of any streams never
+    // share a number, so a copy of the bytes kept beside it is current while
+    // the number stays the same.
+    uint64_t Revision() const;
     // Cuts or extends (with zeros) the stream; the position is left alone.
     StorageError SetSize(uint64_t size);
     ElementInfo Stat() const;

@@ -1,6 +1,7 @@
 #include "surface/Basetri.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -102,6 +103,8 @@ void Basetri::CopyFrom(const Basetri& other)
     m_maxY = other.m_maxY;
     m_gridDirty = other.m_gridDirty;
     m_buckets = other.m_buckets;
+    m_fine.clear();
+    TouchGeometry();
     for (int k = 0; k < 3; ++k) {
         m_p[k] = other.m_p[k];
         m_i[k] = other.m_i[k];
@@ -136,6 +139,10 @@ void Basetri::SwapTriangles(Basetri& other)
     std::swap(m_minY, other.m_minY);
     std::swap(m_maxY, other.m_maxY);
     m_buckets.swap(other.m_buckets);
+    m_fine.clear();
+    other.m_fine.clear();
+    TouchGeometry();
+    other.TouchGeometry();
     std::swap(m_gridDirty, other.m_gridDirty);
     m_edges.swap(other.m_edges);
     std::swap(m_edgeCursor, other.m_edgeCursor);
@@ -184,12 +191,36 @@ double Basetri::GetX2(int s) const { return Get(m_x[2], s); }
 double Basetri::GetY0(int s) const { return Get(m_y[0], s); }
 double Basetri::GetY1(int s) const { return Get(m_y[1], s); }
 double Basetri::GetY2(int s) const { return Get(m_y[2], s); }
-void Basetri::SetX0(int s, double v) { Put(m_x[0], s, v, 0.0); }
-void Basetri::SetX1(int s, double v) { Put(m_x[1], s, v, 0.0); }
-void Basetri::SetX2(int s, double v) { Put(m_x[2], s, v, 0.0); }
-void Basetri::SetY0(int s, double v) { Put(m_y[0], s, v, 0.0); }
-void Basetri::SetY1(int s, double v) { Put(m_y[1], s, v, 0.0); }
-void Basetri::SetY2(int s, double v) { Put(m_y[2], s, v, 0.0); }
+void Basetri::SetX0(int s, double v)
+{
+    TouchGeometry();
+    Put(m_x[0], s, v, 0.0);
+}
+void Basetri::SetX1(int s, double v)
+{
+    TouchGeometry();
+    Put(m_x[1], s, v, 0.0);
+}
+void Basetri::SetX2(int s, double v)
+{
+    TouchGeometry();
+    Put(m_x[2], s, v, 0.0);
+}
+void Basetri::SetY0(int s, double v)
+{
+    TouchGeometry();
+    Put(m_y[0], s, v, 0.0);
+}
+void Basetri::SetY1(int s, double v)
+{
+    TouchGeometry();
+    Put(m_y[1], s, v, 0.0);
+}
+void Basetri::SetY2(int s, double v)
+{
+    TouchGeometry();
+    Put(m_y[2], s, v, 0.0);
+}
 
 bool Basetri::CachedIndexHolds(std::int32_t number, std::int32_t index) const
 {
@@ -319,6 +350,7 @@ void Basetri::StoreCorner(int s, int corner, std::int32_t number, std::int32_t i
     Put(m_i[corner], s, index, -1);
     Put(m_x[corner], s, x, 0.0);
     Put(m_y[corner], s, y, 0.0);
+    TouchGeometry();
 }
 
 int Basetri::AppendTriangle(std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t i0,
@@ -409,6 +441,7 @@ void Basetri::RemoveSlots(const std::vector<char>& remove)
         }
         v.resize(out);
     };
+    TouchGeometry();
     for (int k = 0; k < 3; ++k) {
         compact(m_p[k]);
         compact(m_i[k]);
@@ -510,7 +543,10 @@ void Basetri::FreeBuckets()
 {
     m_buckets.clear();
     m_buckets.shrink_to_fit();
+    m_fine.clear();
+    m_fine.shrink_to_fit();
     m_gridN = 0;
+    TouchGeometry();
 }
 
 void Basetri::BucketRange(int s, int& c0, int& c1, int& r0, int& r1) const
@@ -543,6 +579,8 @@ void Basetri::BuildBuckets()
     if (n < 1) n = 1;
     m_gridN = n;
     m_buckets.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), {});
+    m_fine.assign(m_buckets.size(), {});
+    TouchGeometry();
 
     std::vector<int> valid;
     valid.reserve(static_cast<std::size_t>(m_count));
@@ -576,6 +614,7 @@ void Basetri::BuildBuckets()
 void Basetri::AddToBuckets(int s)
 {
     if (m_gridN < 1 || m_buckets.empty() || !ValidateTriangle(s)) return;
+    TouchGeometry();
     int c0, c1, r0, r1;
     BucketRange(s, c0, c1, r0, r1);
     for (int c = c0; c <= c1; ++c)
@@ -586,6 +625,7 @@ void Basetri::AddToBuckets(int s)
 void Basetri::RemoveFromBuckets(int s)
 {
     if (m_gridN < 1 || m_buckets.empty() || !ValidateTriangle(s)) return;
+    TouchGeometry();
     int c0, c1, r0, r1;
     BucketRange(s, c0, c1, r0, r1);
     for (int c = c0; c <= c1; ++c)
@@ -610,8 +650,27 @@ int Basetri::FindTriangle(double x, double y)
     int c = static_cast<int>(cf);  // truncated toward zero
     int r = static_cast<int>(rf);
     if (c < 0 || c >= n || r < 0 || r >= n) return -1;
-    const auto& bucket = m_buckets[static_cast<std::size_t>(c) * n + r];
-    for (int s : bucket) {
+    const std::size_t b = static_cast<std::size_t>(c) * n + r;
+    const auto& bucket = m_buckets[b];
+    const int* first = bucket.data();
+    const int* last = first + bucket.size();
+    if (m_fine.size() != m_buckets.size()) m_fine.assign(m_buckets.size(), {});
+    if (bucket.size() > 16) {
+        FineBucket& fine = m_fine[b];
+        if (fine.revision != m_geometryRevision) {
+            if (fine.searched == m_geometryRevision) BuildFineBucket(b, c, r);
+            else fine.searched = m_geometryRevision;
+        }
+        if (fine.revision == m_geometryRevision) {
+            const int fc = std::clamp(static_cast<int>(std::floor((cf - c) * kFineSplit)), 0, kFineSplit - 1);
+            const int fr = std::clamp(static_cast<int>(std::floor((rf - r) * kFineSplit)), 0, kFineSplit - 1);
+            const std::size_t part = static_cast<std::size_t>(fc) * kFineSplit + static_cast<std::size_t>(fr);
+            first = fine.slots.data() + fine.start[part];
+            last = fine.slots.data() + fine.start[part + 1];
+        }
+    }
+    for (const int* it = first; it != last; ++it) {
+        const int s = *it;
         if (IsDeleted(s)) continue;
         std::size_t at = static_cast<std::size_t>(s);
         const double X[3] = {m_x[0][at], m_x[1][at], m_x[2][at]};
@@ -629,4 +688,56 @@ int Basetri::FindTriangle(double x, double y)
         if (PointInPolygon(X, Y, 3, x, y) != 0) return s;
     }
     return -1;
+}
+
+void Basetri::BuildFineBucket(std::size_t b, int c, int r)
+{
+    FineBucket& fine = m_fine[b];
+    const auto& bucket = m_buckets[b];
+    const int n = m_gridN;
+    const double w = (m_maxX - m_minX) / n;
+    const double h = (m_maxY - m_minY) / n;
+    // A slot's parts: those its box, widened as the search widens it, reaches
+    // in the bucket's own units (the search's cf - c), with a hundredth of a
+    // part to spare for rounding. A box that cannot be placed reaches them all.
+    constexpr double kMargin = 0.0011;
+    auto range = [](double lo, double hi, int& p0, int& p1) {
+        const double a = std::floor(lo * kFineSplit - 0.01), z = std::floor(hi * kFineSplit + 0.01);
+        p0 = 0;
+        p1 = kFineSplit - 1;
+        if (!(a <= z)) return;  // also NaN
+        if (a > p0) p0 = a > p1 ? p1 : static_cast<int>(a);
+        if (z < p1) p1 = z < p0 ? p0 : static_cast<int>(z);
+    };
+    constexpr std::size_t kParts = static_cast<std::size_t>(kFineSplit) * kFineSplit;
+    std::vector<std::array<int, 4>> reach(bucket.size());
+    std::vector<int> counts(kParts + 1, 0);
+    for (std::size_t k = 0; k < bucket.size(); ++k) {
+        const std::size_t at = static_cast<std::size_t>(bucket[k]);
+        auto& q = reach[k];
+        if (at >= m_x[0].size() || at >= m_x[1].size() || at >= m_x[2].size() || at >= m_y[0].size() ||
+            at >= m_y[1].size() || at >= m_y[2].size()) {
+            q = {0, kFineSplit - 1, 0, kFineSplit - 1};
+        } else {
+            const double lx = std::min({m_x[0][at], m_x[1][at], m_x[2][at]}) - kMargin;
+            const double hx = std::max({m_x[0][at], m_x[1][at], m_x[2][at]}) + kMargin;
+            const double ly = std::min({m_y[0][at], m_y[1][at], m_y[2][at]}) - kMargin;
+            const double hy = std::max({m_y[0][at], m_y[1][at], m_y[2][at]}) + kMargin;
+            range((lx - m_minX) / w - c, (hx - m_minX) / w - c, q[0], q[1]);
+            range((ly - m_minY) / h - r, (hy - m_minY) / h - r, q[2], q[3]);
+        }
+        for (int fc = q[0]; fc <= q[1]; ++fc)
+            for (int fr = q[2]; fr <= q[3]; ++fr) ++counts[static_cast<std::size_t>(fc) * kFineSplit + fr + 1];
+    }
+    for (std::size_t p = 1; p <= kParts; ++p) counts[p] += counts[p - 1];
+    fine.start = counts;
+    fine.slots.assign(static_cast<std::size_t>(counts[kParts]), 0);
+    for (std::size_t k = 0; k < bucket.size(); ++k) {
+        const auto& q = reach[k];
+        for (int fc = q[0]; fc <= q[1]; ++fc)
+            for (int fr = q[2]; fr <= q[3]; ++fr)
+                fine.slots[static_cast<std::size_t>(counts[static_cast<std::size_t>(fc) * kFineSplit + fr]++)] =
+                    bucket[k];
+    }
+    fine.revision = m_geometryRevision;
 }

@@ -242,6 +242,25 @@ protected:
     std::vector<std::vector<int>> m_buckets;
     bool m_gridDirty = true;
 
+    // Each bucket split into kFineSplit x kFineSplit parts, each listing the
+    // bucket's slots (in the bucket's order) whose box reaches that part, so
+    // that a point search looks at a few slots instead of the whole bucket
+    // and still meets them in the same order. A bucket's parts are built on
+    // its second search since the triangles last changed (a model being
+    // edited between searches pays no more than the plain scan), and are
+    // current while m_geometryRevision stays as it was.
+    static constexpr int kFineSplit = 8;
+    struct FineBucket {
+        std::uint64_t revision = 0;  // what the parts were built at
+        std::uint64_t searched = 0;  // revision of the last plain search
+        std::vector<int> start;      // kFineSplit * kFineSplit + 1 run starts
+        std::vector<int> slots;
+    };
+    std::vector<FineBucket> m_fine;
+    std::uint64_t m_geometryRevision = 1;
+    void TouchGeometry() { ++m_geometryRevision; }
+    void BuildFineBucket(std::size_t bucket, int c, int r);
+
     std::vector<BoundaryEdge> m_edges;
     int m_edgeCursor = 0;
     std::vector<std::uint8_t> m_marks;

@@ -1,0 +1,147 @@
+// FindTriangle looks in a part of its bucket; it must give the triangle the
+// scan of the whole bucket gives (the first in the bucket's order that holds
+// the point), also on shared edges and corners, and after the model changes.
+#include <random>
+#include <string>
+
+#include "core/Geometry.h"
+
+#include "tests/surface/SurfaceTestJob.h"
+
+namespace {
+
+// The model with the whole-bucket scan FindTriangle did before its buckets
+// were split, as the reference.
+class ScannedModel : public Basetri {
+public:
+    int ScanWholeBucket(double x, double y)
+    {
+        if (m_gridDirty) BuildBuckets();
+        const int n = m_gridN;
+        if (n < 1 || m_buckets.empty()) return -1;
+        const double w = (m_maxX - m_minX) / n, h = (m_maxY - m_minY) / n;
+        if (!(std::fabs(w) >= 0.001) || !(std::fabs(h) >= 0.001)) return -1;
+        const double cf = (x - m_minX) / w, rf = (y - m_minY) / h;
+        if (!(cf > -1.0 && cf < n) || !(rf > -1.0 && rf < n)) return -1;
+        const int c = static_cast<int>(cf), r = static_cast<int>(rf);
+        if (c < 0 || c >= n || r < 0 || r >= n) return -1;
+        for (int s : m_buckets[static_cast<std::size_t>(c) * n + r]) {
+            if (IsDeleted(s)) continue;
+            const std::size_t at = static_cast<std::size_t>(s);
+            const double X[3] = {m_x[0][at], m_x[1][at], m_x[2][at]};
+            const double Y[3] = {m_y[0][at], m_y[1][at], m_y[2][at]};
+            bool far = false;
+            for (int k = 0; k < 3; ++k)
+                if (std::fabs(X[k]) > kNoValueLimit || std::fabs(Y[k]) > kNoValueLimit) far = true;
+            if (far) continue;
+            constexpr double kMargin = 0.0011;
+            if (x < std::min({X[0], X[1], X[2]}) - kMargin || x > std::max({X[0], X[1], X[2]}) + kMargin ||
+                y < std::min({Y[0], Y[1], Y[2]}) - kMargin || y > std::max({Y[0], Y[1], Y[2]}) + kMargin)
+                continue;
+            if (PointInPolygon(X, Y, 3, x, y) != 0) return s;
+        }
+        return -1;
+    }
+};
+
+struct Mesh {
+    std::string name;
+    int cells;       // (cells + 1)^2 points, two triangles a cell
+    double spacing;
+    double jitter;   // of each point, as a share of the spacing
+    unsigned seed;
+};
+
+class FineBucketTest : public SurfaceTestJob, public ::testing::WithParamInterface<Mesh> {
+protected:
+    void Build(ScannedModel& m, const Mesh& mesh)
+    {
+        std::mt19937 rng(mesh.seed);
+        std::uniform_real_distribution<double> u(-mesh.jitter, mesh.jitter);
+        const int n = mesh.cells;
+        auto number = [n](int i, int j) { return 1 + i * (n + 1) + j; };
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j)
+                Add(number(i, j), (i + u(rng)) * mesh.spacing, (j + u(rng)) * mesh.spacing,
+                    static_cast<float>(i * 0.37 + j * 0.11));
+        Index();
+        Bind(m);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                int a = number(i, j), b = number(i + 1, j), c = number(i + 1, j + 1), e = number(i, j + 1);
+                m.AppendTriangle(a, b, c, points_.FindPoint(a), points_.FindPoint(b), points_.FindPoint(c));
+                m.AppendTriangle(a, c, e, points_.FindPoint(a), points_.FindPoint(c), points_.FindPoint(e));
+            }
+    }
+
+    // Random places, the model's corners (where up to six triangles meet),
+    // edge midpoints (two), and places just outside.
+    void ExpectSameAsScan(ScannedModel& m, const Mesh& mesh, int queries)
+    {
+        std::mt19937 rng(mesh.seed + 1);
+        const double side = mesh.cells * mesh.spacing;
+        std::uniform_real_distribution<double> u(-0.05 * side, 1.05 * side);
+        const int count = m.GetTriangleCount();
+        for (int k = 0; k < queries; ++k) {
+            double x = u(rng), y = u(rng);
+            const int s = std::uniform_int_distribution<int>(0, count - 1)(rng);
+            if (k % 3 == 1) {
+                x = m.GetX1(s);
+                y = m.GetY1(s);
+            } else if (k % 3 == 2) {
+                x = (m.GetX0(s) + m.GetX2(s)) / 2;
+                y = (m.GetY0(s) + m.GetY2(s)) / 2;
+            }
+            // Twice: the first search of a bucket scans it, the second its part.
+            const int expect = m.ScanWholeBucket(x, y);
+            ASSERT_EQ(m.FindTriangle(x, y), expect) << mesh.name << " at " << x << "," << y;
+            ASSERT_EQ(m.FindTriangle(x, y), expect) << mesh.name << " at " << x << "," << y;
+        }
+    }
+};
+
+TEST_P(FineBucketTest, SameTriangleAsTheWholeBucketScan)
+{
+    ScannedModel m;
+    Build(m, GetParam());
+    ExpectSameAsScan(m, GetParam(), 6000);
+}
+
+TEST_P(FineBucketTest, EditsBetweenSearchesAreSeen)
+{
+    const Mesh& mesh = GetParam();
+    ScannedModel m;
+    Build(m, mesh);
+    ExpectSameAsScan(m, mesh, 1500);
+    std::mt19937 rng(mesh.seed + 2);
+    auto any = [&] { return std::uniform_int_distribution<int>(0, m.GetTriangleCount() - 1)(rng); };
+    // Deleted triangles.
+    for (int k = 0; k < 50; ++k) m.DeleteTriangle(any());
+    ExpectSameAsScan(m, mesh, 1500);
+    // A corner moved without telling the buckets, then with.
+    for (int k = 0; k < 30; ++k) {
+        const int s = any();
+        m.SetX1(s, m.GetX1(s) + mesh.spacing * 0.4);
+    }
+    ExpectSameAsScan(m, mesh, 1500);
+    const int s = any();
+    m.RemoveFromBuckets(s);
+    m.SetY2(s, m.GetY2(s) - mesh.spacing * 0.3);
+    m.AddToBuckets(s);
+    ExpectSameAsScan(m, mesh, 1500);
+    // The grid built again.
+    m.SetGridDirty();
+    ExpectSameAsScan(m, mesh, 1500);
+}
+
+const Mesh kMeshes[] = {
+    {"Square", 150, 1.0, 0, 31},     // 45,000 triangles, many shared corners
+    {"Jittered", 150, 2.5, 0.3, 32},
+    {"Fine", 120, 0.01, 0.2, 33},
+    {"Coarse", 100, 30.0, 0.25, 34},
+};
+
+INSTANTIATE_TEST_SUITE_P(Meshes, FineBucketTest, ::testing::ValuesIn(kMeshes),
+                         [](const ::testing::TestParamInfo<Mesh>& info) { return info.param.name; });
+
+}  // namespace
