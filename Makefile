@@ -26,7 +26,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@mkdir -p $(BUILD_DIR)/run && cp -n samples/field.csv $(BUILD_DIR)/run/
+	@mkdir -p $(BUILD_DIR)/run && cp -n samples/field.csv samples/field.format $(BUILD_DIR)/run/
 	$(BUILD_DIR)/brantlow -i $(BUILD_DIR)/run/field.csv
 
 test: build

@@ -716,6 +716,13 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
         prompt.Message(summary.failure);
         return summary;
     }
+    // A file without a line (or with blank lines only) has nothing for the wizard to show.
+    if (std::all_of(preview.begin(), preview.end(), [](const std::string& l) { return Trim(l).empty(); })) {
+        summary.status = ReadStatus::Failed;
+        summary.failure = jobtext::Format(kEmptyFile, path);
+        prompt.Message(summary.failure);
+        return summary;
+    }
     if (!ui) {
         summary.status = ReadStatus::Failed;
         return summary;

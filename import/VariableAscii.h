@@ -180,8 +180,9 @@ class CVariableAsciiImport {
 public:
     static constexpr const char* kFilter = "All Ascii/Text Files (*.*)|*.*||";
     static constexpr const char* kBothHeights =
-        "You are reading in points that have\nboth a Natural AND a design height.Use Design height when doing a combined surface";
+        "You are reading in points that have\nboth a Natural AND a design height.\nUse the design height when doing a combined surface.";
     static constexpr const char* kCannotOpen = "Can't open file %s";
+    static constexpr const char* kEmptyFile = "The file %s is empty: there are no points in it to import.";
     static constexpr const char* kBinary =
         "The file %s holds binary data and cannot be read as a text file of points.\nNothing was imported.";
 

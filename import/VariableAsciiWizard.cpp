@@ -5,13 +5,29 @@
 
 namespace import {
 
+bool LayoutComplete(const VariableAsciiSettings& s) {
+    const std::size_t n = std::min(s.roles.size(), static_cast<std::size_t>(std::max(0, s.fieldCount)));
+    const auto begin = s.roles.begin(), end = s.roles.begin() + static_cast<std::ptrdiff_t>(n);
+    return std::find(begin, end, role::kEasting) != end && std::find(begin, end, role::kNorthing) != end;
+}
+
 WizardStep NextWizardStep(WizardStep step, WizardButton button, VariableAsciiSettings& s) {
     if (button == WizardButton::Cancel) return WizardStep::Cancelled;
+    // Finish before Step 3 ends the wizard when every field already has its
+    // role (a retrieved format, or a visit of Step 3 before).
+    auto finishEarly = [&] {
+        if (button != WizardButton::Finish || !LayoutComplete(s)) return false;
+        s.FitRoles();
+        if (s.dataType == kFixedWidth) s.FitColumns();
+        return true;
+    };
     switch (step) {
         case WizardStep::Step1:
-            return button == WizardButton::Back ? WizardStep::Step1 : WizardStep::Step2;
+            if (button == WizardButton::Back) return WizardStep::Step1;
+            return finishEarly() ? WizardStep::Finished : WizardStep::Step2;
         case WizardStep::Step2:
             if (button == WizardButton::Back) return WizardStep::Step1;
+            if (finishEarly()) return WizardStep::Finished;
             s.FitRoles();
             if (s.dataType == kFixedWidth) s.FitColumns();
             return WizardStep::Step3;
@@ -28,7 +44,7 @@ std::vector<std::string> Step1Preview(const std::vector<std::string>& preview) {
     out.reserve(preview.size());
     char prefix[32];
     for (std::size_t i = 0; i < preview.size(); ++i) {
-        std::snprintf(prefix, sizeof prefix, "Row %ld", static_cast<long>(i + 1));
+        std::snprintf(prefix, sizeof prefix, "Row %ld:  ", static_cast<long>(i + 1));
         out.push_back(prefix + preview[i]);
     }
     return out;

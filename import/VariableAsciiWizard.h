@@ -15,11 +15,17 @@ namespace import {
 enum class WizardStep { Step1, Step2, Step3, Finished, Cancelled };
 enum class WizardButton { Cancel, Back, Next, Finish };
 
+// Whether the first field-count roles give an easting and a northing: a
+// layout that can be read without Step 3.
+bool LayoutComplete(const VariableAsciiSettings& settings);
+
 // The step after pressing a button on a step. Leaving Step 2 forward fits
-// the roles (and, for fixed width, the columns) to the field count.
+// the roles (and, for fixed width, the columns) to the field count. Finish
+// on Step 1 or 2 ends the wizard when the layout is complete, and goes on
+// like Next otherwise.
 WizardStep NextWizardStep(WizardStep step, WizardButton button, VariableAsciiSettings& settings);
 
-// Step 1: "Row %ld" (from 1) followed directly by each preview line.
+// Step 1: "Row %ld:  " (from 1) before each preview line.
 std::vector<std::string> Step1Preview(const std::vector<std::string>& preview);
 // The preview lines from the start row on.
 std::vector<std::string> FromStartRow(const std::vector<std::string>& preview, int startRow);

@@ -198,7 +198,38 @@ void Canvas::Init(cairo_t* cr, double width, double height, double scale) {
         baseMatrix_[3] = m.yy;
         baseMatrix_[4] = m.x0;
         baseMatrix_[5] = m.y0;
+        // A window's context arrives clipped to the window's part of a shared
+        // surface; resetting the clip would paint over the other windows.
+        baseClip_.clear();
+        baseClipKnown_ = false;
+        if (cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_)) {
+            if (list->status == CAIRO_STATUS_SUCCESS) {
+                baseClipKnown_ = true;
+                for (int i = 0; i < list->num_rectangles; ++i) {
+                    const cairo_rectangle_t& r = list->rectangles[i];
+                    baseClip_.insert(baseClip_.end(), {r.x, r.y, r.width, r.height});
+                }
+            }
+            cairo_rectangle_list_destroy(list);
+        }
     }
+}
+
+void Canvas::RestoreBaseClip() {
+    if (!cr_ || !baseClipKnown_) return;
+    cairo_reset_clip(cr_);
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr_, &saved);
+    cairo_matrix_t base;
+    cairo_matrix_init(&base, baseMatrix_[0], baseMatrix_[1], baseMatrix_[2], baseMatrix_[3],
+                      baseMatrix_[4], baseMatrix_[5]);
+    cairo_set_matrix(cr_, &base);
+    cairo_new_path(cr_);
+    for (std::size_t i = 0; i + 3 < baseClip_.size(); i += 4)
+        cairo_rectangle(cr_, baseClip_[i], baseClip_[i + 1], baseClip_[i + 2], baseClip_[i + 3]);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr_);
+    cairo_set_matrix(cr_, &saved);
 }
 
 Canvas::~Canvas() {
@@ -444,13 +475,13 @@ void Canvas::ClipPolygon(const std::vector<CanvasPoint>& points) {
 }
 
 void Canvas::ResetClip() {
-    if (cr_) cairo_reset_clip(cr_);
+    RestoreBaseClip();
 }
 
 void Canvas::Clear(Colour colour, double opacity) {
     if (!Ok()) return;
     cairo_save(cr_);
-    cairo_reset_clip(cr_);
+    RestoreBaseClip();
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
     SetSource(colour, opacity);
     cairo_paint(cr_);

@@ -186,9 +186,12 @@ public:
     // Clipping, in canvas coordinates, intersected with the current clip.
     void ClipRect(double x1, double y1, double x2, double y2);
     void ClipPolygon(const std::vector<CanvasPoint>& points);
+    // Back to the clip the context had when the canvas was made (a window's
+    // context comes clipped to the window: that clip always stays).
     void ResetClip();
 
-    // Fills the whole target (ignoring clip and transform).
+    // Fills the whole target (ignoring clip and transform; within the clip
+    // the context came with).
     void Clear(Colour colour, double opacity = 1.0);
 
     void DrawLine(double x1, double y1, double x2, double y2, const Pen& pen);
@@ -253,6 +256,8 @@ private:
     void EndStroke(const Pen& pen, bool any);
     bool AddClippedSegment(CanvasPoint a, CanvasPoint b, double guard);
     void AddClippedFigureToPath(const std::vector<CanvasPoint>& fig, double guard);
+    // Replaces the clip by the context's own clip of when the canvas was made.
+    void RestoreBaseClip();
 
     struct TextCache;
     void ReleaseText();
@@ -265,6 +270,11 @@ private:
     bool deviceMode_ = false;
     std::vector<State> stack_;
     double baseMatrix_[6] = {1, 0, 0, 1, 0, 0};
+    // The context's clip when the canvas was made, as rectangles in the base
+    // user space; empty with baseClipKnown_ false when it was no rectangle list
+    // (the clip is then never widened).
+    std::vector<double> baseClip_;
+    bool baseClipKnown_ = false;
 };
 
 // An ARGB32 image surface: scene cache, back buffer, report images.

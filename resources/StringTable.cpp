@@ -74,7 +74,7 @@ constexpr Entry kStrings[] = {
     {2306, "Error copying data to new storage"},
     {2307, "Error copying data to archive storage"},
     {2319, "Do you wish to re-contour design surface?"},
-    {2324, "Do you want surfaces and contours created automatically"},
+    {2324, "Do you want surfaces and contours created automatically?"},
     {2328, "Define a pivot point before running this option"},
     {2330, "Data being picked up from Tillvane Pipe"},
     {2337, "Can't swap these triangles"},
@@ -85,7 +85,7 @@ constexpr Entry kStrings[] = {
     {2352, "Archive is empty"},
     {2353, "Any existing design heights will be overwritten. Are you sure?"},
     {2358, "Acess Denied"},
-    {2364, "Please import esri shape file seperately. ie File - Import - Esri Shape File"},
+    {2364, "Please import ESRI shape files separately, i.e. File - Import - Esri Shape File"},
     {2369, "Message"},
     {2370, "Rainfall"},
     {33268, "E10000000000.000"},
@@ -166,6 +166,12 @@ const char* LoadString(int id) {
 
 bool HasString(int id) {
     return Find(id) != nullptr;
+}
+
+std::vector<int> AllStringIds() {
+    std::vector<int> ids;
+    for (const Entry& e : Table().entries) ids.push_back(e.id);
+    return ids;
 }
 
 std::vector<int> ClashingStringIds() {

@@ -12,6 +12,9 @@ const char* LoadString(int id);
 // Whether the table has a text with this id.
 bool HasString(int id);
 
+// Every id of the table, in order.
+std::vector<int> AllStringIds();
+
 // Ids given two different texts by the subsystems' lists (should be none).
 std::vector<int> ClashingStringIds();
 

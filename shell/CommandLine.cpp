@@ -79,3 +79,43 @@ std::vector<std::string> CollectImportFiles(const std::vector<std::string>& para
     }
     return files;
 }
+
+std::vector<std::string> JobFilesOf(const CBrantlowCommandLine& line)
+{
+    std::vector<std::string> params, flags;
+    line.CopyParams(params);
+    line.CopyFlags(flags);
+    std::vector<bool> imported(params.size(), false);
+    for (size_t i = 0; i < flags.size() && i < params.size(); ++i)
+        if (!flags[i].empty() && (flags[i][0] == 'i' || flags[i][0] == 'I'))
+            imported[i] = true;
+    std::vector<std::string> jobs;
+    for (size_t i = 0; i < params.size(); ++i)
+        if (!imported[i] && !params[i].empty())
+            jobs.push_back(params[i]);
+    return jobs;
+}
+
+bool WantsHelp(const std::vector<std::string>& args)
+{
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-help" || a == "-h" || a == "-?" || a == "/?")
+            return true;
+    return false;
+}
+
+std::string UsageText()
+{
+    return "Usage: brantlow [job.qrvdat ...] [-i survey-file ...]\n"
+           "\n"
+           "Land grading, surface drainage and pipe design.\n"
+           "\n"
+           "  job.qrvdat        open the job (a survey file opens as a new job beside it)\n"
+           "  -i survey-file    make a job beside the survey and import it; the\n"
+           "                    surfaces and contours are made and the job is shown\n"
+           "  --help            show this text\n"
+           "\n"
+           "Survey files: variable ASCII (.csv), Trimble (.gps), Croplane (.path),\n"
+           "AMW (.nez, .ags), ESRI shape (.shp), Multiplane (.txt), Optisurface (.agd)\n"
+           "and LandXML (.xml).\n";
+}

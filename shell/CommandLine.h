@@ -35,6 +35,14 @@ private:
     std::vector<std::string> m_flags;
 };
 
+// The parameters that are not named for import: jobs to open.
+std::vector<std::string> JobFilesOf(const CBrantlowCommandLine& line);
+
+// Whether the arguments ask for the usage text ("--help", "-h", "/?").
+bool WantsHelp(const std::vector<std::string>& args);
+// The usage text "--help" prints.
+std::string UsageText();
+
 // The pairing rule on two lists.
 std::vector<std::string> CollectImportFiles(const std::vector<std::string>& params,
                                             const std::vector<std::string>& flags);

@@ -62,6 +62,7 @@ SerialSettings ReadSerialSettings(const std::string& section)
     platform::Settings& store = platform::CurrentSettings();
     for (size_t i = 0; i < s.values.size(); ++i)
         s.values[i] = static_cast<short>(store.GetInt(section, kSerialValueNames[i], defaults.values[i]));
+    s.device = store.GetString(section, "Device", "");
     return s;
 }
 
@@ -70,6 +71,8 @@ void WriteSerialSettings(const std::string& section, const SerialSettings& setti
     platform::Settings& store = platform::CurrentSettings();
     for (size_t i = 0; i < settings.values.size(); ++i)
         store.SetInt(section, kSerialValueNames[i], settings.values[i]);
+    if (!settings.device.empty() || store.HasValue(section, "Device"))
+        store.SetString(section, "Device", settings.device);
 }
 
 int BaudRateOfIndex(int index)

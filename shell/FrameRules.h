@@ -44,6 +44,9 @@ std::vector<std::string> SplitMessageLines(const std::string& text);
 // handshaking, connector (port n + 1).
 struct SerialSettings {
     std::array<short, 6> values{4, 0, 1, 0, 0, 0};
+    // The device chosen from the machine's list ("Device"); empty: the
+    // on-board port of the connector number.
+    std::string device;
     short& Baud() { return values[0]; }
     short& Connector() { return values[5]; }
 };

@@ -253,3 +253,21 @@ std::string HelpFilePath(const std::string& frameworkHelpPath)
         return p.substr(0, p.size() - 4) + ".chm";
     return p;
 }
+
+std::string ProgramHelpPath(const std::string& programFolder, const std::string& dataFolder)
+{
+    auto folder = [](std::string f) {
+        if (!f.empty() && f.back() != '/')
+            f += '/';
+        return f;
+    };
+    const std::string program = folder(programFolder), data = folder(dataFolder);
+    const std::string candidates[] = {data + "help/index.html", program + "help/index.html",
+                                      program + "../resources/help/index.html"};
+    for (const std::string& path : candidates) {
+        struct stat st {};
+        if (!path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return path;
+    }
+    return std::string();
+}

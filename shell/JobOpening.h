@@ -58,14 +58,14 @@ inline constexpr const char* kNoPrivileges = jobtext::kNoPrivileges;
 inline constexpr const char* kAlreadyOpen = jobtext::kAlreadyOpen;
 inline constexpr const char* kCannotCreateNew = jobtext::kCannotCreateNew;
 inline constexpr const char* kNotAJobFile = jobtext::kNotAJobFile;
-inline constexpr const char* kConfirmOverwrite = "Are you sure you wish to overwrite existing file";
+inline constexpr const char* kConfirmOverwrite = "Are you sure you wish to overwrite the existing file?";
 inline constexpr const char* kCannotDelete = "The file %s could not be deleted: %s";
 inline constexpr const char* kNoFreeName =
     "The job names %s_1 to %s_99 are all in use.\nChoose another name for the job.";
 inline constexpr const char* kHelpMissing = "The help file %s could not be found.";
 inline constexpr const char* kHelpNotOpened = "The help file %s could not be opened: %s";
 inline constexpr const char* kLayoutReset = "Please close and restart Brantlow, layout will be reset";
-inline constexpr const char* kDeleteSection = "Are you sure you wish to delete section%d";
+inline constexpr const char* kDeleteSection = "Are you sure you wish to delete section %d?";
 
 // Replaces "%s" markers in order by the arguments.
 std::string Format(const char* text, const std::string& a, const std::string& b = std::string());
@@ -100,3 +100,8 @@ std::string NewJobPathFromChoice(const std::string& chosen);
 // The help file from the framework's help path: an ending ".hlp" (in any
 // case) becomes ".chm"; any other path stays as it is.
 std::string HelpFilePath(const std::string& frameworkHelpPath);
+
+// The program's HTML guide: "help/index.html" under the data folder of an
+// installed program, or beside the program, or the source tree's
+// "resources/help/index.html" above a build folder. Empty when none is there.
+std::string ProgramHelpPath(const std::string& programFolder, const std::string& dataFolder);

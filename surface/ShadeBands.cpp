@@ -398,8 +398,12 @@ ShadeResult ShadeSurface(const ShadeRequest& request, ShadeSink& sink)
             ShadePoint c[3];
             switch (mode) {
             case kShadeByColour: {
+                // A triangle no shading pass has coloured has the word 0:
+                // it is left unfilled rather than painted black.
+                const std::uint32_t colour = model->GetTriangleColour(s);
+                if (colour == 0) break;
                 corners(s, c, false);
-                sink.FillPolygon(c, 3, model->GetTriangleColour(s));
+                sink.FillPolygon(c, 3, colour);
                 result.drew = true;
                 break;
             }

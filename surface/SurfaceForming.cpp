@@ -269,6 +269,8 @@ int CSurfaceForming::BuildContours()
                                        m_doc.GetDrive(), m_doc.GetDirectory(), m_doc.GetJobName(),
                                        List(), static_cast<std::int16_t>(number));
     contours.Invalidate();
+    // The sorting is over: its message goes.
+    m_view->SetStatusText("");
     return result;
 }
 

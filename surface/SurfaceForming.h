@@ -76,7 +76,7 @@ inline constexpr const char* kDifferenceLocked =
     "Difference Surface Locked - ignoring form model command";
 inline constexpr int kDesignNotUpdatedId = 2327;      // "Design Surface is locked - not updated"
 inline constexpr int kDifferenceNotUpdatedId = 2326;  // "Difference Surface is locked - not updated"
-inline constexpr int kSaveContoursId = 2334;  // "Contours have been calculated\nSave then now?"
+inline constexpr int kSaveContoursId = 2334;  // "Contours have been calculated\nSave them now?"
 inline constexpr const char* kSortingContours = "Sorting contours";
 
 // Whether at least one point has a usable natural (design) height: 1e-6 to

@@ -9,6 +9,7 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "core/Ddx.h"
 #include "document/BrantlowDoc.h"
+#include "shell/ui/kit/DialogFit.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
 CInsertLatLong::CInsertLatLong(CBrantlowDoc* doc, wxWindow* parent)
@@ -37,6 +38,7 @@ CInsertLatLong::CInsertLatLong(CBrantlowDoc* doc, wxWindow* parent)
     top->Add(grid, 0, wxALL, 10);
     top->Add(coordsui::ButtonRow(this, apply, [this] { return OnOK(); }), 0, wxALL | wxEXPAND, 8);
     SetSizerAndFit(top);
+    kit::FitToTitle(this);
 
     m_pPoint->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();

@@ -59,14 +59,48 @@ void CStatePlaneToUTM::OnInitDialog()
     }
 }
 
+std::string CStatePlaneToUTM::ChosenZone() const
+{
+    const int selection = m_pZone->GetSelection();
+    if (selection != wxNOT_FOUND)
+        return m_pZone->GetString(static_cast<unsigned>(selection)).utf8_string();
+    // A zone typed into the box: the list's entry it names (the whole entry,
+    // or the only one it begins).
+    std::string typed = LowerAscii(m_pZone->GetValue().utf8_string());
+    typed.erase(0, typed.find_first_not_of(' '));
+    typed.erase(typed.find_last_not_of(' ') + 1);
+    if (typed.empty())
+        return std::string();
+    std::string found;
+    int matches = 0;
+    for (unsigned i = 0; i < m_pZone->GetCount(); ++i) {
+        const std::string entry = m_pZone->GetString(i).utf8_string();
+        const std::string lower = LowerAscii(entry);
+        if (lower == typed)
+            return entry;
+        if (lower.rfind(typed, 0) == 0) {
+            found = entry;
+            ++matches;
+        }
+    }
+    return matches == 1 ? found : std::string();
+}
+
 bool CStatePlaneToUTM::OnOK()
 {
+    // The zone first: nothing is asked about a conversion that cannot run.
+    const std::string zoneText = ChosenZone();
+    if (zoneText.empty()) {
+        const std::string typed = m_pZone->GetValue().utf8_string();
+        if (typed.empty())
+            coordsui::Tell(kIdNoZoneSelected);
+        else
+            coordsui::Tell("\"" + typed + "\" is not a State Plane zone of the list. Choose one from the list.");
+        return false;
+    }
     if (platform::CurrentPrompt().Question(kStatePlaneQuestionText, platform::QuestionButtons::YesNo) !=
         platform::Answer::Yes)
         return false;
-    const int selection = m_pZone->GetSelection();
-    const std::string zoneText =
-        selection == wxNOT_FOUND ? std::string() : m_pZone->GetString(static_cast<unsigned>(selection)).utf8_string();
 
     auto confirm = [this](const std::string& question) {
         std::string answer = "No";

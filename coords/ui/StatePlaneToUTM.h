@@ -27,6 +27,8 @@ public:
     wxComboBox* ZoneCtrl() const { return m_pZone; }
 
 private:
+    // The zone chosen, or typed and found in the list; empty when none.
+    std::string ChosenZone() const;
     CBrantlowDoc* m_pDoc;
     wxComboBox* m_pZone;
 };

@@ -1,5 +1,7 @@
 #include "coords/ui/Transform3DDlg.h"
 
+#include <cstdlib>
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -85,12 +87,38 @@ Transform3DTexts C3DTransformation::Texts() const
     return t;
 }
 
+std::string C3DTransformation::WhyNoFit() const
+{
+    bool any = false;
+    for (int row = 0; row < 8; ++row)
+        for (const std::string* text : {&m_oldTexts[row], &m_newTexts[row]}) {
+            std::string t = *text;
+            t.erase(0, t.find_first_not_of(" \t"));
+            t.erase(t.find_last_not_of(" \t") + 1);
+            if (t.empty())
+                continue;
+            any = true;
+            char* end = nullptr;
+            const long number = std::strtol(t.c_str(), &end, 10);
+            if (end == t.c_str() || *end != '\0' || number <= 0 || number > 2147483647L)
+                return "\"" + t + "\" is not a point number.";
+            if (m_pDoc->m_points.FindPoint(static_cast<std::int32_t>(number)) < 0)
+                return "Point " + t + " is not in the job.";
+        }
+    if (!any)
+        return "Enter the old and the new point number of each point to match.";
+    return "These points do not fix a transformation: give the master point and at least two more "
+           "pairs of old and new points, not all in one line.";
+}
+
 bool C3DTransformation::OnReport()
 {
     ReadControls();
     const auto fit = Fit3DTransformation(Texts(), m_pDoc->m_points);
-    if (!fit)
+    if (!fit) {
+        coordsui::Tell(WhyNoFit());
         return false;
+    }
     coordsui::Tell(Transform3DReport(*fit));
     return true;
 }
@@ -99,8 +127,10 @@ bool C3DTransformation::OnOK()
 {
     ReadControls();
     const auto fit = Fit3DTransformation(Texts(), m_pDoc->m_points);
-    if (!fit)
+    if (!fit) {
+        coordsui::Tell(WhyNoFit());
         return false;
+    }
     if (!coordsui::ArchiveBeforeConversion(*m_pDoc, "before 3D trans"))
         return false;
     Apply3DTransformation(*fit, m_pDoc->m_points);

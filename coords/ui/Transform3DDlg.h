@@ -46,4 +46,6 @@ private:
 
     void ReadControls();
     Transform3DTexts Texts() const;
+    // What is wrong with the point numbers when no transformation fits.
+    std::string WhyNoFit() const;
 };

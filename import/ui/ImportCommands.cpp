@@ -94,6 +94,10 @@ void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc) {
 
 }  // namespace
 
+std::string NoPointsText(const std::string& path) {
+    return "No points were imported from " + path + ".";
+}
+
 importcmd::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc) { return Services(frame, doc); }
 
 bool ChooseImportPath(wxWindow* frame, const char* initialName, const char* filter, std::string& path) {
@@ -113,7 +117,14 @@ void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc) {
     CImportDialog dialog(&doc.GetJob(), frame);
     dialog.SetFlag(static_cast<import::ReaderFlag>(info->readerFlag));
     dialog.m_strFileName = path;
+    const std::int32_t points = doc.GetJob().m_points.GetCount();
     if (dialog.DoModal() != wxID_OK) return;
+    // No point came in: no boundary, surfaces or contours to offer.
+    const bool offersSurfaces = info->tail == importcmd::Tail::A || info->tail == importcmd::Tail::B;
+    if (offersSurfaces && doc.GetJob().m_points.GetCount() == points) {
+        platform::CurrentPrompt().Message(NoPointsText(path));
+        return;
+    }
     importcmd::RunTail(info->tail, doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(), Services(frame, doc));
 }
 
@@ -127,7 +138,14 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc) {
         CImportDialog dialog(&doc.GetJob(), frame);
         dialog.SetFlag(static_cast<import::ReaderFlag>(flag));
         dialog.m_strFileName = path;
-        return dialog.DoModal() == wxID_OK;
+        const std::int32_t before = doc.GetJob().m_points.GetCount();
+        if (dialog.DoModal() != wxID_OK) return false;
+        // A survey that gave no point leaves nothing to make surfaces of.
+        if (doc.GetJob().m_points.GetCount() == before) {
+            platform::CurrentPrompt().Message(NoPointsText(path));
+            return false;
+        }
+        return true;
     };
     services.runLandXml = [frame, &doc] {
         if (!commands::IsRegistered(importcmd::kCommandLandXml)) return false;

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+
+#include "import/VariableAsciiFormatFile.h"
 
 namespace vaui {
 
@@ -124,6 +127,8 @@ void CVariableAsciiStep::Finish(wxSizer* top, const wxString& previewLabel, bool
 void CVariableAsciiStep::OnButton(wxCommandEvent& event)
 {
     const int id = event.GetId();
+    // A button shown disabled does nothing, however the press arrives.
+    if (auto* button = wxDynamicCast(event.GetEventObject(), wxButton); button && !button->IsEnabled()) return;
     if (id == kIdBack || id == kIdNext || id == wxID_OK) {
         TakeControls();
         EndModal(id);
@@ -140,7 +145,14 @@ WizardButton CVariableAsciiStep::Run()
 {
     CurrentStepGuard guard(this);
     Refresh();
+    UpdateFinish();
     return ButtonOfResult(ShowModal());
+}
+
+void CVariableAsciiStep::UpdateFinish()
+{
+    if (m_pFinish && m_pSettings && m_bFinishNeedsLayout)
+        m_pFinish->Enable(LayoutComplete(*m_pSettings));
 }
 
 void CVariableAsciiStep::FillPreview(const std::vector<std::string>& lines)
@@ -164,12 +176,12 @@ CVariableAsciiDialog1::CVariableAsciiDialog1(wxWindow* parent)
     types->Add(new wxStaticText(types->GetStaticBox(), wxID_ANY, "Choose the file type that best describes your data:"),
                0, wxALL, 4);
     m_pType[0] = new wxRadioButton(types->GetStaticBox(), kIdTypeDelimited,
-                                   "Delimited     - Characters such as commas or tabs seperate each field",
+                                   "Delimited     - Characters such as commas or tabs separate each field",
                                    wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pType[1] = new wxRadioButton(types->GetStaticBox(), kIdTypeFixed,
                                    "Fixed Width - Fields are aligned in columns with spaces between each field");
     m_pType[2] = new wxRadioButton(types->GetStaticBox(), kIdTypeOnePerLine,
-                                   "One per line - Fields are on there own line");
+                                   "One per line - Fields are on their own line");
     for (auto* r : m_pType) types->Add(r, 0, wxALL, 2);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(types->GetStaticBox(), wxID_ANY, "Start Import at Row "), 0, wxALIGN_CENTER_VERTICAL);
@@ -179,7 +191,7 @@ CVariableAsciiDialog1::CVariableAsciiDialog1(wxWindow* parent)
     types->Add(row, 0, wxALL, 4);
     top->Add(types, 0, wxEXPAND | wxALL, 6);
 
-    auto* huge = new wxStaticBoxSizer(wxVERTICAL, this, "Options for huige files");
+    auto* huge = new wxStaticBoxSizer(wxVERTICAL, this, "Options for huge files");
     auto* grid = new wxFlexGridSizer(4, 4, 4);
     const char* labels[7] = {"Read 1 point in", "start line", "end line", "East", "To", "North", "To"};
     for (int i = 0; i < 7; ++i) {
@@ -197,11 +209,19 @@ CVariableAsciiDialog1::CVariableAsciiDialog1(wxWindow* parent)
 
     m_pRetrieve->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         if (m_pRetrieve->GetValue() && m_pSettings) {
-            LoadStoredLayout(*m_pSettings);
+            RetrieveLayout();
             m_pType[std::clamp(m_pSettings->dataType, 0, 2)]->SetValue(true);
+            m_pStartRow->SetValue(std::clamp(m_pSettings->startRow, 1, kMaxStartRow));
         }
         UpdateEnabled();
+        UpdateFinish();
     });
+}
+
+bool CVariableAsciiDialog1::RetrieveLayout()
+{
+    if (!m_strFormatPath.empty() && LoadFormatFile(m_strFormatPath, *m_pSettings)) return true;
+    return LoadStoredLayout(*m_pSettings);
 }
 
 wxTextCtrl* CVariableAsciiDialog1::OptionCtrl(int id) const
@@ -221,9 +241,20 @@ void CVariableAsciiDialog1::UpdateEnabled()
 void CVariableAsciiDialog1::Load()
 {
     auto& s = *m_pSettings;
-    // Nothing stored yet: nothing to retrieve.
-    m_pRetrieve->Enable(HasStoredLayout());
-    m_pRetrieve->SetValue(s.retrieve && HasStoredLayout());
+    // A layout file beside the survey is the one to retrieve, and it is
+    // chosen from the start; without one only a kept layout can be.
+    std::error_code ec;
+    if (!m_strFormatPath.empty() && !std::filesystem::is_regular_file(m_strFormatPath, ec)) m_strFormatPath.clear();
+    VariableAsciiSettings probe = s;
+    const bool haveFile = !m_strFormatPath.empty() && LoadFormatFile(m_strFormatPath, probe);
+    if (!haveFile) m_strFormatPath.clear();
+    if (haveFile && !m_bFormatOffered) {
+        m_bFormatOffered = true;
+        s = probe;
+        s.retrieve = true;
+    }
+    m_pRetrieve->Enable(haveFile || HasStoredLayout());
+    m_pRetrieve->SetValue(s.retrieve && (haveFile || HasStoredLayout()));
     m_pType[std::clamp(s.dataType, 0, 2)]->SetValue(true);
     m_pStartRow->SetValue(std::clamp(s.startRow, 1, kMaxStartRow));
     const auto texts = OptionTexts(s);
@@ -307,6 +338,7 @@ void CVariableAsciiDialog2a::TakeControls()
         if (m_pDelimiter[i]->GetValue()) s.delimiter = i;
     s.otherCharacter = U(m_pOther->GetValue()).substr(0, 1);
     s.fieldCount = std::clamp(m_pFields->GetValue(), 1, kMaxFields);
+    UpdateFinish();
 }
 
 void CVariableAsciiDialog2a::Refresh()
@@ -364,6 +396,7 @@ void CVariableAsciiDialog2b::SetColumnCount(int n)
 {
     m_pSettings->fieldCount = std::clamp(n, 1, kMaxFields);
     m_pSettings->FitColumns();
+    UpdateFinish();
     if (m_pColumns->GetValue() != m_pSettings->fieldCount) m_pColumns->SetValue(m_pSettings->fieldCount);
     RefreshBreaks();
     Refresh();
@@ -415,6 +448,7 @@ void CVariableAsciiDialog2c::Load() { m_pRows->SetValue(std::clamp(m_pSettings->
 void CVariableAsciiDialog2c::SetRowCount(int n)
 {
     m_pSettings->fieldCount = std::clamp(n, 1, kMaxFields);
+    UpdateFinish();
     if (m_pRows->GetValue() != m_pSettings->fieldCount) m_pRows->SetValue(m_pSettings->fieldCount);
     Refresh();
 }
@@ -449,6 +483,7 @@ CVariableAsciiDialog3::CVariableAsciiDialog3(wxWindow* parent)
     Finish(top, "Data Preview", false, wxID_CANCEL);
     m_pNext->Disable();
     m_pFinish->SetDefault();
+    m_bFinishNeedsLayout = false;
     m_pFields->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { SelectField(m_pFields->GetSelection()); });
     m_pLatLong->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetLatLong(m_pLatLong->GetValue()); });
 }
@@ -546,12 +581,17 @@ bool CVariableAsciiWizard::Run(const std::string& path, const std::vector<std::s
 {
     WizardStep step = WizardStep::Step1;
     int selected = 0;
+    const std::string formatPath = FormatFileBeside(path);
+    bool formatOffered = false;
     for (;;) {
         WizardButton button = WizardButton::Cancel;
         if (step == WizardStep::Step1) {
             CVariableAsciiDialog1 dialog(m_pParent);
             dialog.m_strPath = path;
+            dialog.m_strFormatPath = formatPath;
+            dialog.m_bFormatOffered = formatOffered;
             button = ShowStep(dialog, s, preview);
+            formatOffered = dialog.m_bFormatOffered;
         } else if (step == WizardStep::Step2) {
             if (s.dataType == kFixedWidth) {
                 CVariableAsciiDialog2b dialog(m_pParent);

@@ -83,6 +83,10 @@ protected:
     // Takes the controls into the settings (before a button ends the step).
     virtual void TakeControls() {}
     virtual void Refresh() = 0;
+    // Finish before Step 3 ends the wizard only when every field has its
+    // role already: it is enabled then, and disabled otherwise.
+    void UpdateFinish();
+    bool m_bFinishNeedsLayout = true;
 
     wxListBox* m_pPreview = nullptr;
     wxButton* m_pCancel = nullptr;
@@ -99,6 +103,10 @@ class CVariableAsciiDialog1 : public CVariableAsciiStep
 public:
     explicit CVariableAsciiDialog1(wxWindow* parent);
     std::string m_strPath;
+    // A layout file beside the survey ("<name>.format"); empty when none.
+    std::string m_strFormatPath;
+    // The file's layout is taken once, at the first visit of the step.
+    bool m_bFormatOffered = false;
 
     wxCheckBox* RetrieveCtrl() const { return m_pRetrieve; }
     wxRadioButton* TypeCtrl(int type) const { return m_pType[type]; }
@@ -111,6 +119,9 @@ public:
 
 private:
     void UpdateEnabled();
+    // Loads the layout to retrieve: the file beside the survey, else the
+    // one kept from the last import.
+    bool RetrieveLayout();
     wxCheckBox* m_pRetrieve;
     wxRadioButton* m_pType[3];
     wxSpinCtrl* m_pStartRow;

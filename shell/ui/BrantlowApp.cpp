@@ -5,6 +5,9 @@
 #include <wx/printdlg.h>
 #include <wx/dcprint.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 #include "document/ui/ArchiveContents.h"
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
@@ -144,6 +147,13 @@ bool CBrantlowApp::OnInit()
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i].utf8_string());
+    if (WantsHelp(args)) {
+        std::fputs(UsageText().c_str(), stdout);
+        std::fflush(stdout);
+        // No window: the loop ends as soon as it starts.
+        CallAfter([this] { ExitMainLoop(); });
+        return true;
+    }
     return StartUp(args);
 }
 
@@ -200,7 +210,10 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
                                         CLASSINFO(CBrantlowDocument), CLASSINFO(CBrantlowView));
 
     ResetRunState();
-    m_strHelpFilePath = HelpFilePath(platform::DataFolder() + "brantlow.hlp");
+    // The HTML guide; without one, the framework's help file as before.
+    m_strHelpFilePath = ProgramHelpPath(platform::ProgramFolder(), platform::DataFolder());
+    if (m_strHelpFilePath.empty())
+        m_strHelpFilePath = HelpFilePath(platform::DataFolder() + "brantlow.hlp");
 
     std::vector<const char*> argv{"brantlow"};
     for (const std::string& a : args)
@@ -211,6 +224,15 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         m_bStartedWithImports = 1;
         m_bStartedByGuidance = 1;
         OpenFromCommandLine(m_importFiles.front());
+    }
+    // Jobs named on the command line open as File - Open opens them.
+    for (const std::string& job : JobFilesOf(m_cmdInfo)) {
+        struct stat st {};
+        if (::stat(job.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            platform::CurrentPrompt().Message("The job " + job + " could not be found.");
+            continue;
+        }
+        OpenFromCommandLine(job);
     }
 
     // Without a window manager maximising does not resize: take the work area.

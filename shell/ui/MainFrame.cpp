@@ -1,5 +1,6 @@
 #include "shell/ui/MainFrame.h"
 
+#include <wx/accel.h>
 #include <wx/choicdlg.h>
 #include <wx/combobox.h>
 #include <wx/filehistory.h>
@@ -10,6 +11,7 @@
 #include <wx/settings.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <sys/stat.h>
 
@@ -45,6 +47,8 @@ constexpr const char* kGpsSignalPaneName = "gpssignal";
 constexpr const char* kJobsPaneName = "jobs";
 constexpr const char* kRibbonPaneName = "ribbon";
 constexpr const char* kArcPrompt = "Specify next point or [Arc]:";
+constexpr int kSaveAsCommand = 57604;
+constexpr int kPrintCommand = 57607;
 
 std::map<int, CMainFrame::PaneFactory>& PaneFactories()
 {
@@ -78,13 +82,15 @@ bool IsProfileOfKind(wxView* view, shellviews::IProfileView::Kind kind)
 
 void CMainFrame::RefreshPointsPane()
 {
+    CPointsView* pane = GetPointsView();
+    if (!pane)
+        return;
+    // The job's points may have changed in number: the rows follow at once.
+    pane->AdjustLayout();
     if (!IsPaneShown(shellid::kPointsPane))
         return;
-    if (CPointsView* pane = GetPointsView()) {
-        pane->Layout();
-        pane->Refresh(true);
-        pane->Update();
-    }
+    pane->Refresh(true);
+    pane->Update();
 }
 
 wxWindow* CMainFrame::GetJobNotebookWindow() const { return m_jobNotebook; }
@@ -323,6 +329,20 @@ CMainFrame::CMainFrame()
     command(shellid::kOpenInQrv, &CMainFrame::OnOpenInQrv);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, shellid::kAppExit);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, shellid::kAppExit);
+
+    // The usual keys of the file commands and help; they send the same
+    // commands as the ribbon.
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_CTRL, 'N', shellid::kFileNew},
+        {wxACCEL_CTRL, 'O', shellid::kFileOpen},
+        {wxACCEL_CTRL, 'S', shellid::kFileSave},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', kSaveAsCommand},
+        {wxACCEL_CTRL, 'P', kPrintCommand},
+        {wxACCEL_CTRL, 'W', shellid::kCloseJob},
+        {wxACCEL_CTRL, 'Q', shellid::kAppExit},
+        {wxACCEL_NORMAL, WXK_F1, shellid::kHelp},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
 
     // Commands that need a pane, view or subsystem that installs itself:
     // disabled until it is there.
@@ -603,6 +623,11 @@ void CMainFrame::RemoveJobWindow(CChildFrame* page)
         m_jobNotebook->DeletePage(index);
     else
         page->Destroy();
+    // A job that failed to open, or closed, leaves the title to the next one.
+    CallAfter([this] {
+        if (!m_bClosing)
+            ShowActiveJobTitle();
+    });
 }
 
 void CMainFrame::SetJobWindowTitle(CChildFrame* page, const wxString& title)
@@ -610,6 +635,8 @@ void CMainFrame::SetJobWindowTitle(CChildFrame* page, const wxString& title)
     const int index = m_jobNotebook->GetPageIndex(page);
     if (index != wxNOT_FOUND)
         m_jobNotebook->SetPageText(index, title);
+    if (page == GetActiveJobWindow())
+        ShowActiveJobTitle();
 }
 
 CChildFrame* CMainFrame::GetActiveJobWindow() const
@@ -641,8 +668,12 @@ CBrantlowDocument* CMainFrame::GetActiveJob() const
 
 void CMainFrame::ShowActiveJobTitle()
 {
+    // The job shown, by its present name (Save As renames it); none: the
+    // program's name alone.
     if (wxDocument* doc = GetActiveDocument())
         SetTitle(doc->GetUserReadableName() + " - brantlow");
+    else
+        SetTitle("brantlow");
 }
 
 void CMainFrame::RedrawActiveJobWindow()
@@ -1509,7 +1540,7 @@ void CMainFrame::OnDeleteSection(wxCommandEvent&)
         return;
     const int section = std::max(0, hooks.currentSection(*doc));
     const std::string question =
-        wxString::Format("Are you sure you wish to delete section%d", section + 1).utf8_string();
+        wxString::Format(shelltext::kDeleteSection, section + 1).utf8_string();
     if (platform::CurrentPrompt().Question(question, platform::QuestionButtons::OkCancel) !=
         platform::Answer::Ok)
         return;

@@ -194,14 +194,50 @@ void CPointCug::FillFromDatabase()
     if (IsCellEditControlEnabled())
         DisableCellEditControl();
     BeginBatch();
-    m_pTable->SetRows(m_pPoints ? std::max(0, m_pPoints->GetCount()) : 0);
+    const int rows = m_pPoints ? std::max(0, m_pPoints->GetCount()) : 0;
+    m_pTable->SetRows(rows);
+    // The row labels hold the row's place: as wide as the largest one.
+    SetRowLabelSize(TextWidth(std::string(std::to_string(std::max(1, rows)).size() + 1, '0')));
     for (int c = 0; c < 6; ++c) {
         SetTextAt(c, -1, kTitles[c]);
-        SetColWidthAt(c, kWidths[c]);
+        SetColWidthAt(c, std::max(kWidths[c], MinimumColumnWidth(c)));
     }
     FitToWindow(0, 5);
+    // A narrow pane scrolls sideways rather than cut the values.
+    for (int c = 0; c < 6; ++c)
+        if (GetColSize(c) < MinimumColumnWidth(c))
+            SetColSize(c, MinimumColumnWidth(c));
     EndBatch();
     ForceRefresh();
+}
+
+int CPointCug::TextWidth(const std::string& text) const
+{
+    int w = 0, h = 0;
+    const wxFont font = GetDefaultCellFont();
+    GetTextExtent(wxString::FromUTF8(text), &w, &h, nullptr, nullptr, &font);
+    return w + 12;
+}
+
+int CPointCug::MinimumColumnWidth(int col) const
+{
+    // The widest value a column usually holds: a field's coordinates in
+    // metres have seven digits before the point.
+    static const char* const kSamples[6] = {"000000", "0000000.000", "00000000.000", "0000.000",
+                                            "0000.000", "CODE"};
+    if (col < 0 || col >= 6)
+        return 0;
+    int w = TextWidth(kSamples[col]);
+    int lw = 0, lh = 0;
+    const wxFont label = GetLabelFont();
+    GetTextExtent(kTitles[col], &lw, &lh, nullptr, nullptr, &label);
+    return std::max(w, lw + 12);
+}
+
+bool CPointCug::RowsOutOfDate() const
+{
+    const int count = m_pPoints ? std::max(0, m_pPoints->GetCount()) : 0;
+    return m_pTable->GetNumberRows() != count;
 }
 
 void CPointCug::SortBy(int column)
@@ -335,7 +371,14 @@ CPointsView::CPointsView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
-        CallAfter([this] { m_pGrid->FitToWindow(0, 5); });
+        CallAfter([this] { m_pGrid->FillFromDatabase(); });
+    });
+    // Points an import or another window added (or removed) since the table
+    // was filled: the rows follow.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (m_pGrid->RowsOutOfDate())
+            m_pGrid->FillFromDatabase();
     });
 }
 

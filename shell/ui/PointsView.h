@@ -62,6 +62,11 @@ public:
     // How many cells the table has made so far (it makes only those shown).
     long CellsMade() const;
 
+    // Whether the job has more or fewer points than the table has rows.
+    bool RowsOutOfDate() const;
+    // The width a column needs to show its values whole.
+    int MinimumColumnWidth(int col) const;
+
     int m_nEditCol = -1;
     int m_nEditRow = -1;
     int m_nSortCol = -1;
@@ -78,6 +83,7 @@ private:
     void OnSelectCell(wxGridEvent& event);
     void OnLabelClick(wxGridEvent& event);
     void OnEditorShown(wxGridEvent& event);
+    int TextWidth(const std::string& text) const;
 
     CPointTable* m_pTable = nullptr;
     CPointDatabase* m_pPoints = nullptr;

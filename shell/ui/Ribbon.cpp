@@ -149,6 +149,8 @@ void CBrantlowRibbon::ApplyFont()
     art->SetFont(wxRIBBON_ART_TAB_LABEL_FONT, font);
     art->SetFont(wxRIBBON_ART_BUTTON_BAR_LABEL_FONT, font);
     art->SetFont(wxRIBBON_ART_PANEL_LABEL_FONT, font);
+    // A command that cannot run now reads grey, label and all.
+    art->SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR, wxColour(150, 150, 150));
     m_bar->SetFont(font);
 }
 

@@ -12,6 +12,8 @@
 #include <wx/stattext.h>
 
 #include "platform/Shell.h"
+#include "shell/SerialPorts.h"
+#include "shell/ui/kit/DialogFit.h"
 #include "shell/ui/kit/ShellIds.h"
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
@@ -57,13 +59,7 @@ const wxArrayString& Options(int column)
     static const wxArrayString stop = [] { wxArrayString a; a.Add("1"); a.Add("2"); return a; }();
     static const wxArrayString hand = [] {
         wxArrayString a; a.Add("None"); a.Add("Hardware"); a.Add("Xon/Xoff"); return a; }();
-    static const wxArrayString port = [] {
-        wxArrayString a;
-        for (int i = 0; i < 16; ++i)
-            a.Add(wxString::Format("COM%d", i + 1));
-        return a;
-    }();
-    static const wxArrayString* all[] = {&baud, &size, &parity, &stop, &hand, &port};
+    static const wxArrayString* all[] = {&baud, &size, &parity, &stop, &hand};
     return *all[column];
 }
 
@@ -75,7 +71,7 @@ CSerialSettingsDlg::CSerialSettingsDlg(wxWindow* parent, const SerialSettings& s
     static const char* labels[] = {"Baud rate", "Data bits", "Parity", "Stop bits", "Flow control",
                                    "Port"};
     auto* grid = new wxFlexGridSizer(2, 8, 12);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 5; ++i) {
         grid->Add(new wxStaticText(this, wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL);
         m_choices[i] = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, Options(i));
         const int value = settings.values[i];
@@ -83,18 +79,48 @@ CSerialSettingsDlg::CSerialSettingsDlg(wxWindow* parent, const SerialSettings& s
             m_choices[i]->SetSelection(value);
         grid->Add(m_choices[i], 1, wxEXPAND);
     }
+    // The port: the machine's serial devices. The stored port stays on the
+    // list (and chosen) even when its device is not plugged in now.
+    m_settings = settings;
+    m_devices = serialports::ListSerialDevices();
+    const std::string current = serialports::DeviceOfSettings(settings);
+    int chosen = -1;
+    for (size_t i = 0; i < m_devices.size(); ++i)
+        if (m_devices[i].path == current)
+            chosen = static_cast<int>(i);
+    if (chosen < 0) {
+        serialports::SerialDevice stored;
+        stored.path = current;
+        if (settings.device.empty())
+            stored.connector = settings.values[5];
+        stored.label = current + (stored.connector >= 0
+                                      ? " (COM" + std::to_string(stored.connector + 1) + ", not found)"
+                                      : std::string(" (not found)"));
+        m_devices.insert(m_devices.begin(), stored);
+        chosen = 0;
+    }
+    grid->Add(new wxStaticText(this, wxID_ANY, labels[5]), 0, wxALIGN_CENTER_VERTICAL);
+    m_choices[5] = new wxChoice(this, wxID_ANY);
+    for (const auto& d : m_devices)
+        m_choices[5]->Append(wxString::FromUTF8(d.label));
+    m_choices[5]->SetSelection(chosen);
+    grid->Add(m_choices[5], 1, wxEXPAND);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(grid, 1, wxEXPAND | wxALL, 12);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
+    kit::FitToTitle(this);
     CentreOnParent();
 }
 
 SerialSettings CSerialSettingsDlg::GetSettings() const
 {
-    SerialSettings s;
-    for (int i = 0; i < 6; ++i)
+    SerialSettings s = m_settings;
+    for (int i = 0; i < 5; ++i)
         s.values[i] = static_cast<short>(m_choices[i]->GetSelection());
+    const int port = m_choices[5]->GetSelection();
+    if (port >= 0 && port < static_cast<int>(m_devices.size()))
+        serialports::ChooseDevice(s, m_devices[static_cast<size_t>(port)]);
     return s;
 }
 
@@ -118,10 +144,10 @@ std::string ChooseJobFile(wxWindow* parent, bool forNew, const std::string& init
     wxString file = initial.GetFullName();
     if (file.Contains("*"))
         file.clear();
-    long style = wxFD_OPEN;
-    if (!forNew)
-        style |= wxFD_FILE_MUST_EXIST;
-    wxFileDialog dlg(parent, forNew ? "New job" : "Open", initial.GetPath(), file,
+    // A new job is named: a save-style dialog with a name field (the
+    // overwrite question comes after, from the job's own rules).
+    const long style = forNew ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dlg(parent, forNew ? "New Job" : "Open", initial.GetPath(), file,
                      wxString::FromUTF8(filter), style);
     if (dlg.ShowModal() != wxID_OK)
         return std::string();

@@ -9,6 +9,7 @@
 
 #include "shell/FrameRules.h"
 #include "shell/JobOpening.h"
+#include "shell/SerialPorts.h"
 
 class wxChoice;
 
@@ -24,9 +25,13 @@ class CSerialSettingsDlg : public wxDialog
 public:
     CSerialSettingsDlg(wxWindow* parent, const SerialSettings& settings, bool output);
     SerialSettings GetSettings() const;
+    // The port list as shown.
+    wxChoice* PortChoice() const { return m_choices[5]; }
 
 private:
     std::array<wxChoice*, 6> m_choices{};
+    SerialSettings m_settings;
+    std::vector<serialports::SerialDevice> m_devices;
 };
 
 // Use the existing job, make a new numbered one, or overwrite it.

@@ -62,6 +62,7 @@ CSurfaceColorsParameters::CSurfaceColorsParameters(wxWindow* parent, CBrantlowDo
         m_pModes[m] = new wxRadioButton(this, kModeIds[m], kModes[m], wxDefaultPosition, wxDefaultSize,
                                         m == 0 ? wxRB_GROUP : 0);
         modes->Add(m_pModes[m], 0, wxALL, 2);
+        m_pModes[m]->Bind(wxEVT_RADIOBUTTON, [this, m](wxCommandEvent&) { OnModeChosen(m); });
     }
 
     auto* bands = new wxFlexGridSizer(6, 4, 6);
@@ -265,6 +266,24 @@ void CSurfaceColorsParameters::OnOK()
     s->SetShadingMode(static_cast<std::int16_t>(m_shadingMode));
     s->SetBumpMap(m_bumpMap != 0 ? 1 : 0);
     s->SetBumpScale(m_bumpScale);
+}
+
+namespace {
+// Slope modes band percent slopes; the others heights.
+bool IsSlopeMode(int mode) { return mode == 2 || mode == 4 || mode == 5; }
+}  // namespace
+
+void CSurfaceColorsParameters::OnModeChosen(int mode)
+{
+    const int before = m_shadingMode;
+    if (IsSlopeMode(before) == IsSlopeMode(mode)) {
+        m_shadingMode = mode;
+        return;
+    }
+    // Slopes in percent and heights in metres share no band: going from
+    // one to the other starts from the new kind's default bands (the
+    // colours stay). "Defaults" reads the chosen mode from the radios.
+    OnDefaults();
 }
 
 void CSurfaceColorsParameters::OnColorButton(int band)

@@ -35,6 +35,9 @@ public:
     // is gone or the page never started).
     void OnOK();
     void OnColorButton(int band);
+    // A shading mode chosen on the page: bands of the other kind (slope or
+    // height) are replaced by the new kind's defaults.
+    void OnModeChosen(int mode);
     void OnDefaults();
     void OnSaveColors();
     void OnRestoreColors();

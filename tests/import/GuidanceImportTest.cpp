@@ -92,7 +92,7 @@ TEST_F(GuidanceImportTest, ShapeFilesAreSentElsewhereAndAMissingFileStopsTheRest
         *prompt_, progress_);
     EXPECT_FALSE(r.completed);
     EXPECT_EQ(r.pointsAdded, 1);
-    EXPECT_TRUE(prompt_->Saw("Please import esri shape file seperately"));
+    EXPECT_TRUE(prompt_->Saw("Please import ESRI shape files separately"));
     EXPECT_TRUE(prompt_->Saw("File " + dir_ + "/gone.path could not be opened"));
     // The points read before the failure are indexed.
     EXPECT_EQ(doc.m_points.FindPoint(1), 0);

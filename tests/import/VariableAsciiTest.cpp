@@ -259,7 +259,7 @@ TEST_F(VariableAsciiTest, BothHeightsAskWhichToPreferAndFixedPointSetsTheFlags) 
     prompt_->Script(platform::Answer::Yes);
     auto s = RunFlagged(File("both.csv", "1,10,20,5,6\n"), ui);
     ASSERT_TRUE(s.Succeeded());
-    EXPECT_TRUE(prompt_->Saw("both a Natural AND a design height.Use Design height"));
+    EXPECT_TRUE(prompt_->Saw("both a Natural AND a design height.\nUse the design height"));
     EXPECT_EQ(Job().m_points.GetFlags(0), 6);
 
     ui.settings = Delimited("123B");

@@ -99,7 +99,7 @@ TEST(Prompt, ByIdShowsTheStringTableText) {
     EXPECT_EQ(prompt.Texts(), (std::vector<std::string>{
                                   "Problem opening database stream",
                                   "Are you sure you wish to restore previous archive?",
-                                  "Do you want surfaces and contours created automatically"}));
+                                  "Do you want surfaces and contours created automatically?"}));
 }
 
 TEST(Prompt, ScopedPromptInstallsAndRestores) {

@@ -141,7 +141,7 @@ TEST_F(JobOpening, OverwriteAsksAndReplacesOnYes)
     prompt->Script(platform::Answer::Yes);
     std::string path = csv;
     ASSERT_TRUE(OpenForeignFile(path, pending, Always(NameClashChoice::Overwrite)));
-    EXPECT_TRUE(prompt->Saw("Are you sure you wish to overwrite existing file"));
+    EXPECT_TRUE(prompt->Saw("Are you sure you wish to overwrite the existing file?"));
     auto job = platform::Storage::OpenFile(path, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(job);
     EXPECT_FALSE(job->HasElement("marker"));

@@ -448,3 +448,23 @@ TEST_F(ShadeSurfaceTest, AbortStopsTheLoop)
 }
 
 }  // namespace
+
+TEST_F(ShadeSurfaceTest, ColourModeLeavesUncolouredTrianglesUnfilled)
+{
+    // A freshly formed surface: no shading pass has coloured a triangle, so
+    // "shade by color" fills nothing (it used to paint it all black).
+    params_.SetShadingMode(1);
+    params_.AddColourBand(10, 1);
+    RecordingSink fresh;
+    auto r = Shade(fresh);
+    EXPECT_FALSE(r.drew);
+    EXPECT_TRUE(fresh.pieces.empty());
+
+    // Coloured triangles keep their colours; the others stay unfilled.
+    model_.SetTriangleColour(0, 0x00FF00);
+    RecordingSink one;
+    r = Shade(one);
+    EXPECT_TRUE(r.drew);
+    ASSERT_EQ(one.pieces.size(), 1u);
+    EXPECT_EQ(one.pieces[0].colour, 0x00FF00u);
+}

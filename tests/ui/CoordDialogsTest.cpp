@@ -650,12 +650,14 @@ TEST_F(CoordDialogsTest, StatePlaneToUtmRefusalsLeaveTheJobAsItWas)
     // Far outside the contiguous states once read as North Dakota North.
     CBrantlowDoc& doc = MakeJob("spbad", {{1, 5.0e6, 9.0e6, 1.0f, ""}, {2, 5.0e6 + 10, 9.0e6, 1.0f, ""}});
     const std::string before = Snapshot(doc);
-    prompt_->Script({platform::Answer::No, platform::Answer::Yes, platform::Answer::Yes});
+    prompt_->Script({platform::Answer::No, platform::Answer::Yes});
     CStatePlaneToUTM dialog(&doc, nullptr);
     WhenShown(dialog, [&] {
-        Press(dialog, wxID_OK);  // "Continue?" No
-        Press(dialog, wxID_OK);  // Yes, but no zone chosen
+        Press(dialog, wxID_OK);  // no zone chosen: said at once, nothing asked
+        EXPECT_TRUE(prompt_->Saw(resources::LoadString(2250)));
+        EXPECT_EQ(prompt_->PendingAnswers(), 2u);
         dialog.ZoneCtrl()->SetSelection(dialog.ZoneCtrl()->FindString("3301  North Dakota, North"));
+        Press(dialog, wxID_OK);  // "Continue?" No
         AnswerNextQuestion("No");
         Press(dialog, wxID_OK);  // Yes; the implausible point is not confirmed
         EXPECT_TRUE(dialog.IsModal());
@@ -738,7 +740,7 @@ TEST_F(CoordDialogsTest, Transform3DReportsTheFitAndOkMovesTheOtherPoints)
     std::string afterReport;
     const std::string before = Snapshot(doc);
     WhenShown(dialog, [&] {
-        Press(dialog, wxID_OK);  // no master bench: nothing happens
+        Press(dialog, wxID_OK);  // no point numbers: said, nothing moves
         EXPECT_TRUE(dialog.IsModal());
         Type(dialog, 1000, "1");
         Type(dialog, 1001, "2");
@@ -752,9 +754,10 @@ TEST_F(CoordDialogsTest, Transform3DReportsTheFitAndOkMovesTheOtherPoints)
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_EQ(afterReport, before);
-    ASSERT_EQ(prompt_->MessageCount(), 1u);
-    EXPECT_EQ(prompt_->Texts()[0], Transform3DReport(*fit));
-    EXPECT_EQ(prompt_->Texts()[0].rfind("Translation  500.000E, 600.000N,  10.000H", 0), 0u);
+    ASSERT_EQ(prompt_->MessageCount(), 2u);
+    EXPECT_EQ(prompt_->Texts()[0], "Enter the old and the new point number of each point to match.");
+    EXPECT_EQ(prompt_->Texts()[1], Transform3DReport(*fit));
+    EXPECT_EQ(prompt_->Texts()[1].rfind("Translation  500.000E, 600.000N,  10.000H", 0), 0u);
     EXPECT_TRUE(SamePositions(doc, twin));
     EXPECT_NEAR(doc.m_points.GetX(6), 1550.0, 1e-6);
     EXPECT_NEAR(doc.m_points.GetY(6), 2650.0, 1e-6);
@@ -811,3 +814,38 @@ TEST_F(CoordDialogsTest, ACommandRunsItsDialogOnTheActiveJobAndTheViewsZoomAfter
 }
 
 }  // namespace
+
+TEST_F(CoordDialogsTest, StatePlaneZoneTypedIntoTheBoxIsTakenOrRefusedFirst)
+{
+    CBrantlowDoc& doc = MakeJob("sptyped", {{1, 5.0e6, 9.0e6, 1.0f, ""}});
+    prompt_->Script({platform::Answer::No});
+    CStatePlaneToUTM dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        dialog.ZoneCtrl()->SetValue("Atlantis");
+        Press(dialog, wxID_OK);  // refused before anything is asked
+        EXPECT_TRUE(prompt_->Saw("\"Atlantis\" is not a State Plane zone of the list"));
+        EXPECT_EQ(prompt_->PendingAnswers(), 1u);
+        dialog.ZoneCtrl()->SetValue("3301  north dakota, north");
+        Press(dialog, wxID_OK);  // taken: "Continue?" is asked (No)
+        EXPECT_EQ(prompt_->PendingAnswers(), 0u);
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+}
+
+TEST_F(CoordDialogsTest, Transform3DSaysWhatIsWrongWithThePointNumbers)
+{
+    CBrantlowDoc& doc = MakeJob("t3dbad", {{1, 0, 0, 1.0f, ""}, {2, 10, 0, 1.0f, ""}});
+    C3DTransformation dialog(&doc, nullptr);
+    WhenShown(dialog, [&] {
+        Type(dialog, 1000, "abc");
+        Press(dialog, C3DTransformation::IDC_REPORT);
+        Type(dialog, 1000, "77");
+        Press(dialog, C3DTransformation::IDC_REPORT);
+        dialog.EndModal(wxID_CANCEL);
+    });
+    dialog.DoModal();
+    ASSERT_EQ(prompt_->MessageCount(), 2u);
+    EXPECT_EQ(prompt_->Texts()[0], "\"abc\" is not a point number.");
+    EXPECT_EQ(prompt_->Texts()[1], "Point 77 is not in the job.");
+}

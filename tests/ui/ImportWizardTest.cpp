@@ -7,6 +7,9 @@
 #include <wx/spinctrl.h>
 #include <wx/wx.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "import/VariableAsciiWizard.h"
 #include "import/ui/VariableAsciiDialogs.h"
 #include "platform/Settings.h"
@@ -56,7 +59,7 @@ TEST_F(ImportWizardTest, BackNextAndFinishShowTheStepsPreviews)
     robot.OnStep([&](CVariableAsciiStep& step) {
         EXPECT_EQ(step.GetTitle(), "Variable Ascii - Step 1 of 3");
         EXPECT_EQ(step.PreviewLines(), import::Step1Preview(kPreview));
-        EXPECT_EQ(step.PreviewLines()[0], "Row 11,100.5,200.25,10.3,FENCE");
+        EXPECT_EQ(step.PreviewLines()[0], "Row 1:  1,100.5,200.25,10.3,FENCE");
         EXPECT_FALSE(step.BackButton()->IsEnabled());
         auto& one = dynamic_cast<CVariableAsciiDialog1&>(step);
         EXPECT_FALSE(one.RetrieveCtrl()->IsEnabled());
@@ -199,17 +202,22 @@ TEST_F(ImportWizardTest, RetrieveLoadsTheStoredLayout)
         one.RetrieveCtrl()->GetEventHandler()->ProcessEvent(tick);
         EXPECT_TRUE(one.TypeCtrl(import::kFixedWidth)->GetValue());
         EXPECT_FALSE(one.TypeCtrl(import::kDelimited)->IsEnabled());
-        Robot::Press(step.FinishButton());
+        Robot::Press(step.NextButton());
     });
     robot.OnStep([&](CVariableAsciiStep& step) {
         auto& fixed = dynamic_cast<CVariableAsciiDialog2b&>(step);
         EXPECT_EQ(fixed.BreakLines(), (std::vector<std::string>{"Field  1 starts in column\t1",
                                                                 "Field  2 starts in column\t11",
                                                                 "Field  2 finishes in column\t20"}));
-        Robot::Press(step.FinishButton());
+        Robot::Press(step.NextButton());
     });
     robot.OnStep([&](CVariableAsciiStep& step) {
         EXPECT_EQ(step.PreviewLines()[0], "Easting   Northing");
+        Robot::Press(step.BackButton());
+    });
+    // The retrieved layout is complete: Finish ends the wizard from Step 2 (and Step 1).
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        EXPECT_TRUE(step.FinishButton()->IsEnabled());
         Robot::Press(step.FinishButton());
     });
     robot.Go();
@@ -218,4 +226,69 @@ TEST_F(ImportWizardTest, RetrieveLoadsTheStoredLayout)
     robot.Stop();
     EXPECT_TRUE(robot.Done());
     EXPECT_EQ(settings.columns, (std::vector<std::int16_t>{1, 11, 20}));
+}
+
+TEST_F(ImportWizardTest, FinishBeforeStepThreeWaitsForACompleteLayout)
+{
+    // Nothing kept, nothing beside the file: Finish on Steps 1 and 2 is off;
+    // once Step 3 has given the roles, Back to Step 1 and Finish ends there.
+    import::VariableAsciiSettings settings;
+    Robot robot;
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        EXPECT_FALSE(step.FinishButton()->IsEnabled());
+        Robot::Press(step.FinishButton());  // refused: still Step 1
+        Robot::Press(step.NextButton());
+    });
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        EXPECT_EQ(step.GetTitle(), "Variable Ascii - Step 2 of 3");
+        EXPECT_FALSE(step.FinishButton()->IsEnabled());
+        SetSpin(dynamic_cast<CVariableAsciiDialog2a&>(step).FieldsCtrl(), 5);
+        Robot::Press(step.NextButton());
+    });
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& roles = dynamic_cast<CVariableAsciiDialog3&>(step);
+        for (int radio = 0; radio < 5; ++radio) ClickRadio(roles.RoleCtrl(radio));
+        Robot::Press(step.BackButton());
+    });
+    robot.OnStep([&](CVariableAsciiStep& step) { Robot::Press(step.BackButton()); });
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        EXPECT_EQ(step.GetTitle(), "Variable Ascii - Step 1 of 3");
+        EXPECT_TRUE(step.FinishButton()->IsEnabled());
+        Robot::Press(step.FinishButton());
+    });
+    robot.Go();
+    CVariableAsciiWizard wizard(nullptr);
+    EXPECT_TRUE(wizard.Run("/data/survey.csv", kPreview, settings));
+    robot.Stop();
+    EXPECT_TRUE(robot.Done()) << "stopped after action " << robot.Performed();
+    EXPECT_EQ(settings.roles, (std::vector<char>{'1', '2', '3', '4', '5'}));
+}
+
+TEST_F(ImportWizardTest, LayoutFileBesideTheSurveyIsChosenAndFinishes)
+{
+    char pattern[] = "/tmp/brantlow-wizard-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string csv = dir + "/field.csv";
+    std::ofstream(csv) << kPreview[0] << "\n";
+    std::ofstream(dir + "/field.format") << "DataType=0\nDelimiter=2\nFields=5\nRoles=12345\n";
+
+    import::VariableAsciiSettings settings;
+    Robot robot;
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& one = dynamic_cast<CVariableAsciiDialog1&>(step);
+        EXPECT_TRUE(one.RetrieveCtrl()->IsEnabled());
+        EXPECT_TRUE(one.RetrieveCtrl()->GetValue());
+        EXPECT_TRUE(step.FinishButton()->IsEnabled());
+        Robot::Press(step.FinishButton());
+    });
+    robot.Go();
+    CVariableAsciiWizard wizard(nullptr);
+    EXPECT_TRUE(wizard.Run(csv, kPreview, settings));
+    robot.Stop();
+    EXPECT_TRUE(robot.Done());
+    EXPECT_EQ(settings.fieldCount, 5);
+    EXPECT_EQ(settings.delimiter, import::kComma);
+    EXPECT_EQ(settings.roles, (std::vector<char>{'1', '2', '3', '4', '5'}));
+    std::filesystem::remove_all(dir);
 }

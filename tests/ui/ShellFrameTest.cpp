@@ -507,7 +507,7 @@ TEST_F(ShellFrame, DeleteSectionWaitsForTheFieldsAndAsksFirst)
     EXPECT_TRUE(Enabled(frame, shellid::kDeleteSection));
     prompt->Script(platform::Answer::Cancel);
     frame->RunCommand(shellid::kDeleteSection);
-    EXPECT_EQ(prompt->LastText(), "Are you sure you wish to delete section3");
+    EXPECT_EQ(prompt->LastText(), "Are you sure you wish to delete section 3?");
     EXPECT_TRUE(deleted.empty());
     prompt->Script(platform::Answer::Ok);
     frame->RunCommand(shellid::kDeleteSection);
@@ -517,7 +517,7 @@ TEST_F(ShellFrame, DeleteSectionWaitsForTheFieldsAndAsksFirst)
                                       [&](CBrantlowDocument&, wxView*, int s) { deleted.push_back(s); }});
     prompt->Script(platform::Answer::Ok);
     frame->RunCommand(shellid::kDeleteSection);
-    EXPECT_EQ(prompt->LastText(), "Are you sure you wish to delete section1");
+    EXPECT_EQ(prompt->LastText(), "Are you sure you wish to delete section 1?");
     EXPECT_EQ(deleted, (std::vector<int>{2, 0}));
 }
 

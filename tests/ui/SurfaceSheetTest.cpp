@@ -530,7 +530,7 @@ TEST_F(SurfaceSheetTest, CancelPutsEverythingBack)
 
         prompt_->Script(run.answer);
         sheet.FinishCancel();
-        EXPECT_TRUE(prompt_->Saw("Save Changes Made to"));
+        EXPECT_TRUE(prompt_->Saw("Save the changes made to"));
         if (run.restored) {
             EXPECT_EQ(list_->Serialize(), before);
             EXPECT_EQ(list_->GetCount(), 1);

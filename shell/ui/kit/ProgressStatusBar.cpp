@@ -63,7 +63,10 @@ void CProgressStatusBar1::LayOutFields()
         widths[FieldOfPane(pane)] = m_widths[pane];
         styles[FieldOfPane(pane)] = wxSB_SUNKEN;
     }
-    widths[kGapField] = -1;
+    // The message pane takes the room the value panes leave, so that a long
+    // prompt ("Zoom Window: drag a rectangle ...") is shown whole.
+    widths[0] = -1;
+    widths[kGapField] = 0;
     styles[kGapField] = wxSB_FLAT;
     SetStatusWidths(kValuePanes + 2, widths);
     SetStatusStyles(kValuePanes + 2, styles);
