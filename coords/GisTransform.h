@@ -2,6 +2,7 @@
 // 0.9996) whose central meridian is a reference longitude and whose false
 // easting is a reference easting, both given by the caller. The master-bench
 // conversions treat a local grid as such a projection centred on the bench.
+// The reference-meridian face of Redfearn's series (coords/TransverseMercator.h).
 #pragma once
 
 #include "coords/Redfearn.h"

@@ -31,41 +31,6 @@ double WFactor(double phi, double e) {
 
 }  // namespace
 
-int TmDerivedConstants(TmConstants* c) {
-    if (c == nullptr) return -17;
-    const double f = c->f;
-    c->e2 = 2 * f - f * f;
-    const double n = f / (2 - f);
-    const double n2 = n * n, n3 = n2 * n, n4 = n3 * n;
-    c->r = c->a * (1 - n) * (1 - n2) * (1 + 9 * n2 / 4 + 225 * n4 / 64);
-    const double u2 = -3 * n / 2 + 9 * n3 / 16;
-    const double u4 = 15 * n2 / 16 - 15 * n4 / 32;
-    const double u6 = -35 * n3 / 48;
-    const double u8 = 315 * n4 / 512;
-    c->U0 = 2 * (u2 - 2 * u4 + 3 * u6 - 4 * u8);
-    c->U2 = 8 * (u4 - 4 * u6 + 10 * u8);
-    c->U4 = 32 * (u6 - 6 * u8);
-    c->U6 = 128 * u8;
-    const double v2 = 3 * n / 2 - 27 * n3 / 32;
-    const double v4 = 21 * n2 / 16 - 55 * n4 / 32;
-    const double v6 = 151 * n3 / 96;
-    const double v8 = 1097 * n4 / 512;
-    c->V0 = 2 * (v2 - 2 * v4 + 3 * v6 - 4 * v8);
-    c->V2 = 8 * (v4 - 4 * v6 + 10 * v8);
-    c->V4 = 32 * (v6 - 6 * v8);
-    c->V6 = 128 * v8;
-    if (c->phi0 > 1e-10) {
-        const double cp = std::cos(c->phi0), sp = std::sin(c->phi0);
-        const double c2 = cp * cp;
-        c->omega0 = c->phi0 + sp * cp * (c->U0 + c2 * (c->U2 + c2 * (c->U4 + c2 * c->U6)));
-        c->S0 = c->k0 * c->omega0 * c->r;
-    } else {
-        c->omega0 = 0;
-        c->S0 = 0;
-    }
-    return 1;
-}
-
 int CheckGeographic(double lat, double lon) {
     if (!std::isfinite(lat) || std::fabs(lat) > 90) return kErrorBadLatitude;
     if (!std::isfinite(lon)) return kErrorBadLongitude;
@@ -94,36 +59,13 @@ int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, 
     if (const int rc = CheckGeographic(lat, lon); rc != 1) return rc;
     const double phi = lat / kDegreesPerRadian;
     const double lambda = lon / kDegreesPerRadian;
-    const double cp = std::cos(phi), sp = std::sin(phi);
-    const double c2 = cp * cp;
-    const double t = sp / cp, t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
-    const double L = FoldLongitude(lambda - c->lambda0) * cp, L2 = L * L;
-
-    const double omega = phi + sp * cp * (c->U0 + c2 * (c->U2 + c2 * (c->U4 + c2 * c->U6)));
-    const double S = c->k0 * omega * c->r;
-    const double R = c->k0 * c->a / std::sqrt(1 - c->e2 * sp * sp);
-    const double eta2 = c->e2 * c2 / (1 - c->e2);
-    const double eta4 = eta2 * eta2;
-
-    const double A2 = R * t / 2;
-    const double A4 = (5 - t2 + eta2 * (9 + 4 * eta2)) / 12;
-    const double A6 = (61 - 58 * t2 + t4 + eta2 * (270 - 330 * t2)) / 360;
-    northing = S - c->S0 + c->N0 + A2 * L2 * (1 + L2 * (A4 + A6 * L2));
-
-    const double A1 = -R;
-    const double A3 = (1 - t2 + eta2) / 6;
-    const double A5 = (5 - 18 * t2 + t4 + eta2 * (14 - 58 * t2)) / 120;
-    const double A7 = (61 - 479 * t2 + 179 * t4 - t6) / 5040;
-    easting = c->E0 + A1 * L * (1 + L2 * (A3 + L2 * (A5 + A7 * L2)));
-
-    const double C1 = -t;
-    const double C3 = (1 + 3 * eta2 + 2 * eta4) / 3;
-    const double C5 = (2 - t2) / 15;
-    convergence = C1 * L * (1 + L2 * (C3 + C5 * L2)) * kDegreesPerRadian;
-
-    const double F2 = (1 + eta2) / 2;
-    const double F4 = (5 - 4 * t2 + eta2 * (9 - 24 * t2)) / 12;
-    scale = c->k0 * (1 + F2 * L2 * (1 + F4 * L2));
+    const GaussKruegerGrid g =
+        GaussKruegerForward(c->a, c->e2, c->k0, phi, FoldLongitude(lambda - c->lambda0));
+    const double S = c->k0 * GaussKruegerRectifyingLatitude(*c, phi) * c->r;
+    northing = S - c->S0 + c->N0 + g.northing;
+    easting = c->E0 + g.easting;
+    convergence = g.convergence * kDegreesPerRadian;
+    scale = g.scale;
     return 1;
 }
 
@@ -131,42 +73,14 @@ int TmInverse(const TmConstants* c, double& lat, double& lon, double& northing, 
               double& convergence, double& scale) {
     if (c == nullptr) return -15;
     if (const int rc = CheckGrid(northing, easting); rc != 1) return rc;
-    const double omega = (northing - c->N0 + c->S0) / (c->k0 * c->r);
-    const double co = std::cos(omega), so = std::sin(omega), co2 = co * co;
-    const double phif = omega + so * co * (c->V0 + co2 * (c->V2 + co2 * (c->V4 + co2 * c->V6)));
-    const double sf = std::sin(phif), cf = std::cos(phif);
-    const double Rf = c->k0 * c->a / std::sqrt(1 - c->e2 * sf * sf);
-    const double Q = (easting - c->E0) / Rf, Q2 = Q * Q;
-    const double tf = std::tan(phif), tf2 = tf * tf, tf4 = tf2 * tf2, tf6 = tf4 * tf2;
-    const double eta2 = c->e2 * cf * cf / (1 - c->e2);
-    const double eta4 = eta2 * eta2;
-
-    const double B2 = -tf * (1 + eta2) / 2;
-    const double B4 = -(5 + 3 * tf2 + eta2 * (1 - 9 * tf2) - 4 * eta4) / 12;
-    const double B6 = (61 + 90 * tf2 + 45 * tf4 + eta2 * (46 - 252 * tf2 - 90 * tf4)) / 360;
-    const double phi = phif + B2 * Q2 * (1 + Q2 * (B4 + B6 * Q2));
-
-    const double B3 = -(1 + 2 * tf2 + eta2) / 6;
-    const double B5 = (5 + 28 * tf2 + 24 * tf4 + eta2 * (6 + 8 * tf2)) / 120;
-    const double B7 = -(61 + 662 * tf2 + 1320 * tf4 + 720 * tf6) / 5040;
-    const double L = Q * (1 + Q2 * (B3 + Q2 * (B5 + B7 * Q2)));
-    const double lambda = c->lambda0 - L / cf;
-
-    const double D1 = tf;
-    const double D3 = -(1 + tf2 - eta2 - 2 * eta4) / 3;
-    const double D5 = (2 + 5 * tf2 + 3 * tf4) / 15;
-    const double gamma = D1 * Q * (1 + Q2 * (D3 + D5 * Q2));
-
-    const double G2 = (1 + eta2) / 2;
-    const double G4 = (1 + 5 * eta2) / 12;
-    scale = c->k0 * (1 + G2 * Q2 * (1 + G4 * Q2));
-
-    const double la = phi * kDegreesPerRadian, lo = lambda * kDegreesPerRadian;
-    const double g = gamma * kDegreesPerRadian;
-    if (const int rc = CheckInverseResult(la, lo, g, scale); rc != 1) return rc;
+    const GaussKruegerGeographic g = GaussKruegerInverse(*c, northing, easting);
+    scale = g.scale;
+    const double la = g.phi * kDegreesPerRadian, lo = g.lambda * kDegreesPerRadian;
+    const double gc = g.convergence * kDegreesPerRadian;
+    if (const int rc = CheckInverseResult(la, lo, gc, scale); rc != 1) return rc;
     lat = la;
     lon = lo;
-    convergence = g;
+    convergence = gc;
     return 1;
 }
 

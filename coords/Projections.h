@@ -9,6 +9,8 @@
 // (DatumErrorText in coords/Datum.h).
 #pragma once
 
+#include "coords/TransverseMercator.h"
+
 namespace coords {
 
 // Codes of input no projection can take.
@@ -36,24 +38,6 @@ inline constexpr double kClarke1866A = 6378206.4;
 inline constexpr double kClarke1866F = 0.0033900753040885176;
 
 using LengthConversion = double (*)(double);
-
-// Transverse Mercator record. a, f, E0, N0, phi0, k0 and lambda0 are the
-// defining values; the rest is filled by TmDerivedConstants.
-struct TmConstants {
-    double a = 0;
-    double f = 0;
-    double e2 = 0;
-    double E0 = 0;
-    double N0 = 0;
-    double phi0 = 0;     // radians
-    double k0 = 0;
-    double lambda0 = 0;  // radians, positive west
-    double r = 0;
-    double U0 = 0, U2 = 0, U4 = 0, U6 = 0;
-    double V0 = 0, V2 = 0, V4 = 0, V6 = 0;
-    double S0 = 0;
-    double omega0 = 0;
-};
 
 // Lambert conformal conic record with two standard parallels.
 struct LambertConstants {
@@ -84,9 +68,8 @@ struct StatePlane83Constants {
 using ProjectionRoutine = int (*)(const StatePlane83Constants*, double&, double&, double&,
                                   double&, double&, double&);
 
-// Completes a record whose defining values are set; -17 without a record.
-int TmDerivedConstants(TmConstants* c);
-
+// The transverse Mercator face of the Gauss-Krueger series
+// (coords/TransverseMercator.h, where TmConstants and TmDerivedConstants live).
 int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
               double& convergence, double& scale);
 int TmInverse(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,

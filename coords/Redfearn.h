@@ -1,5 +1,6 @@
 // Transverse Mercator by Redfearn's series on the WGS84 ellipsoid, in the
-// 6-degree UTM zones, central scale factor 0.9996.
+// 6-degree UTM zones, central scale factor 0.9996: the zone face of the
+// series in coords/TransverseMercator.h.
 //
 // Build one on the stack, call GeoToGrid or GridToGeo and read the results
 // from the public fields. One object may be used for any number of
@@ -15,6 +16,8 @@
 
 #include <cstdint>
 
+#include "coords/TransverseMercator.h"
+
 // Packed angle texts as numbers: DDD.MMSSsss (degrees, minutes, seconds) and
 // DDD.MMmmm (degrees and decimal minutes), to decimal degrees. Negative
 // values give negative degrees. Minutes above 59 count as 59, seconds above
@@ -25,50 +28,6 @@ double PackedDmToDegrees(double value);
 // The angle in decimal degrees of a value in one of GeoToGrid's angle formats
 // (3 decimal degrees, 2 packed DMS, anything else packed DM).
 double RedfearnAngleToDegrees(double value, int angleFormat);
-
-// The WGS84 constants, working fields and series shared by Redfearn and
-// gisTransform (coords/GisTransform.h).
-class RedfearnSeries {
-public:
-    // What the result fields hold after a refused conversion.
-    static constexpr double kNoValue = 1e15;
-
-    // Sets a, b, f, e, e2, eSecond, eSecond2 and k0; every other field 0.
-    RedfearnSeries();
-    virtual ~RedfearnSeries();
-
-    double easting = 0;
-    double northing = 0;
-    double longitude = 0;
-    double latitude = 0;
-    double convergence = 0;
-    double pointScale = 0;
-    double nu = 0;
-    double rho = 0;
-    double k0 = 0;
-    double meridianDistance = 0;
-    double a = 0;
-    double b = 0;
-    double f = 0;
-    double sinLat = 0, sin2Lat = 0;
-    double cosLat = 0;
-    double tanLat = 0;
-    double t2 = 0, t4 = 0, t6 = 0;
-    double psi = 0, psi2 = 0;
-    double e = 0, eSecond = 0;
-    double e2 = 0, eSecond2 = 0;
-
-protected:
-    // Sets the trigonometric fields, nu, rho, psi and psi2 at a latitude in
-    // radians.
-    void SetWorkingLatitude(double phi);
-    // Meridian distance of a latitude in radians (metres, without k0).
-    double MeridianDistance(double phi) const;
-    // Latitude and longitude difference (radians) of a point eastOffset
-    // metres from the central meridian and northingOffset metres from the
-    // equator (no false origins), through the footpoint latitude.
-    void InverseSeries(double eastOffset, double northingOffset, double* phi, double* omega);
-};
 
 class Redfearn : public RedfearnSeries {
 public:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "coords/Redfearn.h"
+#include "coords/TransverseMercator.h"
 
 namespace {
 
@@ -58,12 +59,13 @@ int utm::GeoToGrid(bool eastPositive, double lat, double lon, std::int16_t angle
     const double f = 1.0 / 298.257222101;
     const double k0 = 0.9996;
     const double es = 2 * f - f * f;
-    const double eps = es / (1 - es);
     const double b = a * (1 - f);
     const double n = (a - b) / (a + b);
     const double n2 = n * n;
     const double n3 = n2 * n;
     const double n4 = n2 * n2;
+    // The meridian arc: the series of TmDerivedConstants stopped before its
+    // n^4 sin(8 phi) term, in multiple angles.
     const double r = a * (1 - n) * (1 - n2) * (1 + 9 * n2 / 4 + 225 * n4 / 64);
     const double c2 = -3 * n / 2 + 9 * n3 / 16;
     const double c4 = 15 * n2 / 16 - 15 * n4 / 32;
@@ -71,27 +73,11 @@ int utm::GeoToGrid(bool eastPositive, double lat, double lon, std::int16_t angle
     const double M = k0 * r * (phi + c2 * std::sin(2 * phi) + c4 * std::sin(4 * phi) + c6 * std::sin(6 * phi));
     const double M0 = 0;
 
-    const double s = std::sin(phi);
-    const double c = std::cos(phi);
-    const double t = s / c;
-    const double T = t * t;
-    const double C = eps * c * c;
-    const double A = dL * c;
-    const double A2 = A * A;
-    const double N = k0 * a / std::sqrt(1 - es * s * s);
-
-    double north = (M - M0) +
-                   (N * t / 2) * A2 *
-                       (1 + A2 * ((5 - T + 9 * C + 4 * C * C) / 12 +
-                                  A2 * (61 - 58 * T + T * T + 270 * C - 330 * T * C) / 360)) -
-                   FN;
+    const coords::GaussKruegerGrid g = coords::GaussKruegerForward(a, es, k0, phi, dL);
+    double north = (M - M0) + g.northing - FN;
     if (FN != 0)
         north = std::fabs(north);
-    const double east5 =
-        500000.0 - N * A *
-                       (1 + A2 * ((1 - T + C) / 6 +
-                                  A2 * ((5 - 18 * T + T * T + 14 * C - 58 * T * C) / 120 +
-                                        A2 * (61 - 479 * T + 179 * T * T - T * T * T) / 5040)));
+    const double east5 = 500000.0 + g.easting;
     if (!std::isfinite(north) || !std::isfinite(east5))
         return refuse();
     easting = east5;

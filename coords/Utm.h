@@ -1,6 +1,7 @@
-// UTM easting and northing from latitude and longitude: a transverse Mercator
-// series in the latitude's tangent and the second eccentricity, with the
-// meridian arc in the third flattening, on the GRS80 ellipsoid (scale 0.9996,
+// UTM easting and northing from latitude and longitude: the Gauss-Krueger
+// series of coords/TransverseMercator.h (in the latitude's tangent and the
+// second eccentricity) with its own meridian arc in the third flattening,
+// on the GRS80 ellipsoid (scale 0.9996,
 // false easting 500000, false northing 10000000 south of the equator). No
 // convergence or scale factor.
 //
