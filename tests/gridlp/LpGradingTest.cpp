@@ -20,7 +20,7 @@ using namespace gridlp;
 
 namespace {
 
-class LpGrading : public doctest::DocTest {
+class LpGrading : public jobtest::DocTest {
 protected:
     void SetUp() override {
         DocTest::SetUp();
@@ -64,7 +64,7 @@ protected:
         names = run.ColumnNames();
         values = run.ColumnValues();
         run.Finish();
-        EXPECT_FALSE(doctest::Exists(path)) << "Finish removes the model file";
+        EXPECT_FALSE(jobtest::Exists(path)) << "Finish removes the model file";
         return end == LpRunEnd::Solved;
     }
 
@@ -98,7 +98,7 @@ TEST_F(LpGrading, ModelFilesAreUniqueAndPrivate) {
         ASSERT_EQ(::stat(p.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         RemoveModelFile(p);
-        EXPECT_FALSE(doctest::Exists(p));
+        EXPECT_FALSE(jobtest::Exists(p));
     }
     EXPECT_NE(c.find("outlet.lpx"), std::string::npos);
     struct stat st {};
