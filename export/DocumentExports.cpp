@@ -31,7 +31,7 @@ const std::vector<ExportCommandInfo>& ExportCommandTable() {
     static const std::vector<ExportCommandInfo> table = {
         {kCommandExportTrimbleMachine, "Trimble Machine", "CExportGPS", ExportAction::Dialog, false},
         {kCommandExportFbg, "FBG", "CExportAmwFeb", ExportAction::Dialog, true},
-        {kCommandExportAgd, "AGD", "CExportAGD", ExportAction::Dialog, false},
+        {kCommandExportAgd, "AGD", "CExportAGD", ExportAction::Dialog, true},
         {kCommandExportMultiplaneTxt, "Trimble Multiplane", "CExportMultiplane", ExportAction::Dialog, true},
         {kCommandExportCivil, "CIVIL", "CExportTopconCivil", ExportAction::Dialog, true},
         {kCommandExportShapeSmartLevel, "Shape File (Smart Level)", "CExportShapeSmartLevel", ExportAction::Dialog, true},

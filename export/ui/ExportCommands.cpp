@@ -5,6 +5,7 @@
 #include "export/ExportAG3.h"
 #include "export/ui/ExportAG3Dialog.h"
 #include "export/ui/DitchAssistExportDlg.h"
+#include "export/ui/ExportAgdDialog.h"
 #include "export/ui/ExportAmwFeb.h"
 #include "export/ui/ExportEsriShp.h"
 #include "export/ui/ExportTillvane.h"
@@ -44,6 +45,11 @@ void RunExport(const commands::Context& context, int id)
         CDitchAssistExportDlg dialog(&job, context.frame);
         if (dialog.DoModal() == IDOK_RESULT)
             exportfmt::ExportDitchAssistText(job, dialog.m_options);
+        break;
+    }
+    case exportfmt::kCommandExportAgd: {
+        CExportAGD dialog(&job, context.frame);
+        dialog.DoModal();
         break;
     }
     case exportfmt::kCommandExportCivil: {

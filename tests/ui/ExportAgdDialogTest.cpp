@@ -1,0 +1,221 @@
+// The "Export AGD" dialog driven in its modal loop: surfaces listed as
+// "name (kind)", the grid estimate, the state plane radio switching the
+// controls, OK writing the file of the chosen surface; a file that cannot
+// be written keeps it open; the Ditch Assist variant hides what its file
+// does not use and writes nothing; the command is registered.
+#include "tests/ui/UiTestSupport.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/BrantlowDoc.h"
+#include "export/DocumentExports.h"
+#include "export/ui/ExportAgdDialog.h"
+#include "export/ui/ExportCommands.h"
+#include "export/ui/ExportUiSupport.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/SharedDialogs.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
+#include "surface/SurfaceParamsList.h"
+
+namespace {
+
+using Dialog = CExportAGD;
+
+class ExportAgdDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/brantlow-agd-ui-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        surface::RegisterSurfaceJobParts();
+        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(dir_ + "/job.qrvdat"));
+        doc_ = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const int n = 3 * i + j + 1;
+                doc_->AddPoint("0", n, 500000.0 + 10 * i, 6900000.0 + 10 * j, 50.0f + i, n == 1 ? "MB" : "", "", 0,
+                               1e15f, 1e15f, 49.0f, 0, 0, true);
+            }
+        AddSurface(0, 1, "Ground", {{1, 4, 5}, {1, 5, 2}});
+        AddSurface(1, 3, "Finished", {{1, 4, 5}, {1, 5, 2}, {2, 5, 6}, {2, 6, 3}});
+        prompt_->Clear();
+    }
+    void TearDown() override {
+        exportui::SetExportFileChooserForTesting(nullptr);
+        doc_.reset();
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    void AddSurface(int kind, int number, const std::string& name, const std::vector<std::array<int, 3>>& triangles) {
+        CSurfaceParamsList& list = *surface::GetSurfaceList(*doc_);
+        CSurfaceParams* surface = nullptr;
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (list.PeekAt(i)->GetNumber() == number) surface = list.GetAt(i);
+        if (!surface) {
+            auto s = std::make_unique<CSurfaceParams>();
+            s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number), doc_->m_points, false);
+            ASSERT_TRUE(list.Add(std::move(s)));
+            surface = list.GetAt(list.GetCount() - 1);
+        }
+        surface->SetName(name);
+        FormTri& model = *surface::GetWorkingModel(*doc_);
+        model.Clear();
+        model.SetModelNumber(number);
+        model.SetSurfaceKind(kind);
+        for (const auto& t : triangles) model.AddTriangle(t[0], t[1], t[2]);
+        ASSERT_EQ(model.WriteModel(), 0);
+        model.Clear();
+        model.SetModelNumber(99);
+        model.SetSurfaceKind(3);
+    }
+    static void Press(wxWindow& dialog, int id) {
+        wxWindow* button = dialog.FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+    static void Choose(wxWindow& dialog, int id) {
+        auto* radio = dynamic_cast<wxRadioButton*>(dialog.FindWindow(id));
+        ASSERT_NE(radio, nullptr) << id;
+        radio->SetValue(true);
+        wxCommandEvent e(wxEVT_RADIOBUTTON, id);
+        e.SetEventObject(radio);
+        radio->GetEventHandler()->ProcessEvent(e);
+    }
+    static wxTextCtrl* Text(wxWindow& dialog, int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string dir_;
+    std::unique_ptr<CBrantlowDoc> doc_;
+    platform::ScopedPrompt prompt_;
+};
+
+TEST_F(ExportAgdDialogTest, OkWritesTheFileOfTheChosenSurface) {
+    const std::string path = dir_ + "/design.agd";
+    exportui::SetExportFileChooserForTesting(
+        [&](wxWindow*, const std::string& extension, const std::string&) { return extension == "agd" ? path : ""; });
+    Dialog dialog(doc_.get(), nullptr);
+    EXPECT_EQ(dialog.GetTitle(), "Export AGD");
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        auto* surfaces = dynamic_cast<wxChoice*>(dialog.FindWindow(Dialog::IDC_SURFACES));
+        ASSERT_NE(surfaces, nullptr);
+        ASSERT_EQ(surfaces->GetCount(), 2u);
+        EXPECT_EQ(surfaces->GetString(0), "Ground (Natural)");
+        EXPECT_EQ(surfaces->GetString(1), "Finished (Design)");
+        EXPECT_EQ(dynamic_cast<wxChoice*>(dialog.FindWindow(Dialog::IDC_STATE_ZONES))->GetCount(), 138u);
+        EXPECT_FALSE(dialog.FindWindow(Dialog::IDC_LABEL_UTM)->IsShown());
+        EXPECT_TRUE(dynamic_cast<wxCheckBox*>(dialog.FindWindow(Dialog::IDC_DEFAULT_CODES))->GetValue());
+        // The state plane radio swaps which controls take input.
+        Choose(dialog, Dialog::IDC_STATE_PLANE);
+        EXPECT_TRUE(dialog.FindWindow(Dialog::IDC_STATE_ZONES)->IsEnabled());
+        EXPECT_FALSE(dialog.FindWindow(Dialog::IDC_UTM_ZONE)->IsEnabled());
+        Choose(dialog, Dialog::IDC_UTM);
+        EXPECT_TRUE(dialog.FindWindow(Dialog::IDC_UTM_ZONE)->IsEnabled());
+        // The grid estimate: extents 0..20 by 0..20 at 5 gives 6 x 6.
+        Choose(dialog, Dialog::IDC_USE_GRID);
+        EXPECT_TRUE(dialog.FindWindow(Dialog::IDC_GRID_DISTANCE)->IsEnabled());
+        Text(dialog, Dialog::IDC_GRID_DISTANCE)->SetValue("5");
+        EXPECT_EQ(Text(dialog, Dialog::IDC_NUMBER_POINTS)->GetValue(), "36");
+        Choose(dialog, Dialog::IDC_EXISTING_POINTS);
+        EXPECT_FALSE(dialog.FindWindow(Dialog::IDC_GRID_DISTANCE)->IsEnabled());
+        Choose(dialog, Dialog::IDC_SOUTH);
+        Press(dialog, Dialog::IDC_BROWSE);
+        EXPECT_EQ(Text(dialog, Dialog::IDC_EXPORT_FILE)->GetValue(), path);
+        surfaces->SetSelection(1);
+        uitest::Pump();
+        EXPECT_TRUE(uitest::SaveScreenshot("ExportAgdDialog"));
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(dialog.m_nSurface, 3);
+    EXPECT_TRUE(prompt_->Saw("File " + path + " created")) << prompt_->LastText();
+    const std::string text = Read(path);
+    // Header, the bench, then the other five corners of the design surface.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
+    EXPECT_NE(text.find(",0MB,"), std::string::npos);
+    EXPECT_NE(text.find("\r\n-2"), std::string::npos) << "southern hemisphere";
+}
+
+TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen) {
+    Dialog dialog(doc_.get(), nullptr);
+    bool stillOpen = false;
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        Text(dialog, Dialog::IDC_EXPORT_FILE)->ChangeValue(wxString::FromUTF8(dir_ + "/missing/x.agd"));
+        Press(dialog, wxID_OK);
+        uitest::Pump();
+        stillOpen = dialog.IsShown();
+        Press(dialog, wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_NE(prompt_->LastText().find("could not be created"), std::string::npos) << prompt_->LastText();
+}
+
+TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWritesNothing) {
+    const std::string path = dir_ + "/ditch.txt";
+    Dialog dialog(doc_.get(), nullptr, "TXT File for Ditch Assist");
+    EXPECT_TRUE(dialog.IsDitchAssist());
+    EXPECT_EQ(dialog.GetTitle(), "TXT File for Ditch Assist");
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        for (int id : {int(Dialog::IDC_UTM), int(Dialog::IDC_STATE_PLANE), int(Dialog::IDC_STATE_ZONES),
+                       int(Dialog::IDC_EXISTING_POINTS), int(Dialog::IDC_USE_GRID), int(Dialog::IDC_GRID_DISTANCE),
+                       int(Dialog::IDC_NUMBER_POINTS), int(Dialog::IDC_LABEL_GRID), int(Dialog::IDC_LABEL_NUMBER)})
+            EXPECT_FALSE(dialog.FindWindow(id)->IsShown()) << id;
+        for (int id : {int(Dialog::IDC_UTM_ZONE), int(Dialog::IDC_NORTH), int(Dialog::IDC_LABEL_UTM),
+                       int(Dialog::IDC_DEFAULT_CODES), int(Dialog::IDC_CONTOURS)})
+            EXPECT_TRUE(dialog.FindWindow(id)->IsShown()) << id;
+        EXPECT_EQ(dialog.FindWindow(Dialog::IDC_EXPORT_FILE)->GetPosition().y, 100);
+        EXPECT_EQ(dialog.FindWindow(Dialog::IDC_SURFACES)->GetPosition().y, 140);
+        EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetPosition().y, 180);
+        Text(dialog, Dialog::IDC_EXPORT_FILE)->ChangeValue(wxString::FromUTF8(path));
+        Text(dialog, Dialog::IDC_UTM_ZONE)->ChangeValue("56");
+        dynamic_cast<wxChoice*>(dialog.FindWindow(Dialog::IDC_SURFACES))->SetSelection(1);
+        uitest::Pump();
+        EXPECT_TRUE(uitest::SaveScreenshot("ExportAgdDitchAssist"));
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_EQ(dialog.m_options.path, path);
+    EXPECT_EQ(dialog.m_options.utmZone, 56);
+    EXPECT_EQ(dialog.m_nSurface, 3);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ExportAgdDialogTest, TheCommandIsRegistered) {
+    RegisterExportCommands();
+    EXPECT_TRUE(commands::IsRegistered(exportfmt::kCommandExportAgd));
+}
+
+}  // namespace
