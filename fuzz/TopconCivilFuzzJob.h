@@ -1,4 +1,4 @@
-// The job the Topcon civil (and .agd/.ags) fuzz targets import into: one job in a private
+// The job the Topcon (AG3 and civil) and .agd/.ags fuzz targets import into: one job in a private
 // temporary folder serves many inputs and is made anew now and then, so that
 // it stays small. Questions get their default answers and nothing is kept.
 #pragma once
