@@ -39,11 +39,6 @@ LatLongExport::Opener& OpenerSlot() {
 
 bool Missing(double v) { return !std::isfinite(v) || std::fabs(v) > 1e10; }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 std::string Upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -243,8 +243,9 @@ TEST_F(AgdExportTest, OurImportReadsBackTheSamePositions) {
         ASSERT_GE(best, 0);
         EXPECT_LT(bestD, 0.002) << "point " << back.GetPointNumber(r);  // 1e-8 degrees is about 1 mm
         EXPECT_NEAR(back.GetHeight(r), ours.GetHeight(best), 0.0005);
-        if (std::fabs(ours.GetDesignHeight(best)) < 1e10)
+        if (std::fabs(ours.GetDesignHeight(best)) < 1e10) {
             EXPECT_NEAR(back.GetDesignHeight(r), ours.GetDesignHeight(best), 0.0005);
+        }
         matched += bestD < 0.002;
     }
     EXPECT_EQ(matched, static_cast<int>(lines.size() - 1));

@@ -226,8 +226,9 @@ TEST_F(PlaneModels, HingedModelMatchesGoldenAndPlanesMeetAtTheHinge) {
                         planeHeight(in.sections[1], h.x[end], h.y[end]), 1e-5);
     // The points of section 1 carry its fixed cross grade.
     for (const auto& p : in.points)
-        if (p.section == 1)
+        if (p.section == 1) {
             EXPECT_NEAR(Design(s, p), planeHeight(in.sections[1], p.x, p.y), 1e-5);
+        }
 }
 
 TEST_F(PlaneModels, RefusesWhatCannotBeAModel) {

@@ -225,11 +225,12 @@ TEST_F(GriddingTest, LShapedBoxOutletOverTiltedPlanes)
         // At the bend the outer box point is the box line's mitred corner.
         const bool atNode = std::fabs(p.chainage - 40) < 1e-9 || std::fabs(p.chainage - 70) < 1e-9;
         if (code == "outletlbox" || code == "outletrbox") {
-            if (!atNode) EXPECT_NEAR(FromCentre(a, p.x, p.y), 2, 1e-6) << code << " " << p.chainage;
+            if (!atNode) { EXPECT_NEAR(FromCentre(a, p.x, p.y), 2, 1e-6) << code << " " << p.chainage; }
             EXPECT_DOUBLE_EQ(std::fabs(p.offset), 2);
         }
-        if ((code == "outletledge" || code == "outletredge") && !atNode)
+        if ((code == "outletledge" || code == "outletredge") && !atNode) {
             EXPECT_NEAR(FromCentre(a, p.x, p.y), 10, 1e-6) << code << " " << p.chainage;
+        }
         EXPECT_NEAR(p.height, Natural(p.x, p.y), 1e-3);
         EXPECT_NEAR(p.designHeight, Design(p.x, p.y), 1e-3);
     }

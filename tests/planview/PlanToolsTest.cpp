@@ -860,10 +860,12 @@ TEST(PlanCommandMapTest, EveryNumberIsHandledOrDisabledWithAReason)
             EXPECT_STRNE(c.reason, "") << c.id;
             EXPECT_STRNE(c.handler, "") << c.id << ": only the view's own commands are disabled here";
         }
-        if (c.route == CommandRoute::View || c.route == CommandRoute::Registered)
+        if (c.route == CommandRoute::View || c.route == CommandRoute::Registered) {
             EXPECT_STRNE(c.handler, "") << c.id;
-        if (c.route == CommandRoute::Elsewhere)
+        }
+        if (c.route == CommandRoute::Elsewhere) {
             EXPECT_STREQ(c.handler, "") << c.id;
+        }
         EXPECT_EQ(FindPlanCommand(c.id), &c);
     }
     EXPECT_GE(seen.size(), 170u);  // about 180 numbers

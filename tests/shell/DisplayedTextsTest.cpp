@@ -47,6 +47,7 @@ TEST(DisplayedTexts, QuestionsEndWithAQuestionMark)
     for (int id : resources::AllStringIds())
         texts.push_back(resources::LoadString(id));
     for (const std::string& text : texts)
-        if (IsQuestion(text))
+        if (IsQuestion(text)) {
             EXPECT_NE(text.find('?'), std::string::npos) << "\"" << text << "\" asks without a question mark";
+        }
 }
