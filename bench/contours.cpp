@@ -67,23 +67,11 @@ double GdalContourMs()
     return ms;
 }
 
-class ContourJob {
+class ContourJob : public benchsupport::ScratchJob {
 public:
     ContourJob()
     {
-        folder_ = benchsupport::MakeScratchFolder();
-        if (folder_.empty()) return;
-        auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
-        if (!job) return;
-        job_ = job.handle;
-        auto stream = job_->CreateStream("database");
-        auto surface = job_->CreateStorage("surface");
-        if (!stream || !surface) return;
-        stream_ = stream.handle;
-        surface_ = surface.handle;
-        points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job",
-                     CPointDatabase::kAllFields);
-        layers_.SetPointDatabase(&points_);
+        if (!Opened()) return;
 
         for (int i = 0; i < kSide; ++i)
             for (int j = 0; j < kSide; ++j) {
@@ -117,16 +105,6 @@ public:
         ok_ = true;
     }
 
-    ~ContourJob()
-    {
-        layers_.SetPointDatabase(nullptr);
-        points_.Detach();
-        surface_.reset();
-        stream_.reset();
-        job_.reset();
-        benchsupport::RemoveScratchFolder(folder_);
-    }
-
     bool Ok() const { return ok_; }
     CContours& Contours() { return contours_; }
     CSurfaceParamsList& List() { return list_; }
@@ -135,12 +113,6 @@ public:
 
 private:
     bool ok_ = false;
-    std::string folder_;
-    std::shared_ptr<platform::Storage> job_;
-    std::shared_ptr<platform::Stream> stream_;
-    std::shared_ptr<platform::Storage> surface_;
-    CLayerTable layers_;
-    CPointDatabase points_;
     FormTri model_;
     CSurfaceParamsList list_;
     CContours contours_;

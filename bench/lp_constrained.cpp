@@ -45,7 +45,7 @@ void BM_ConstrainedSection40ha(benchmark::State& state) {
         state.SkipWithError("no scratch job");
         return;
     }
-    lpjob::GridSpec g;
+    lpjob::GridLayout g;
     g.columns = g.rows = 65;
     g.cell = 10;
     g.splits = {0, 64};

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "bench/LatticeDoc.h"
 #include "document/BrantlowDoc.h"
 #include "planview/PlanLayers.h"
 #include "planview/PlanPainters.h"
@@ -33,37 +34,11 @@ constexpr int kWidth = 1920, kHeight = 1080;
 
 class DrawJob {
 public:
-    DrawJob() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "brantlow-drawbench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        folder_ = pattern + "/";
-        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
-        surface::RegisterSurfaceJobParts();
-        planview::RegisterStandardLayers();
-        doc_ = std::make_unique<CBrantlowDoc>();
-        if (!doc_->OnOpenDocument(folder_ + "job.qrvdat")) {
-            doc_.reset();
-            return;
-        }
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<double> jitter(-0.3, 0.3);
-        int n = 1;
-        for (int row = 0; row < kSide; ++row)
-            for (int col = 0; col < kSide; ++col, ++n)
-                doc_->m_points.AddPoint("0", n, col + jitter(rng), row + jitter(rng),
-                                        static_cast<float>(100.0 + 0.001 * col), n % 5000 == 0 ? "bm" : "gs",
-                                        "", 0, 1e15f, 1e15f, 1e15f, 0, false);
-        doc_->m_points.RebuildIndexes();
-        FormTri* model = surface::GetWorkingModel(*doc_);
-        model->SetModelNumber(1);
-        for (int row = 0; row + 1 < kSide; ++row)
-            for (int col = 0; col + 1 < kSide; ++col) {
-                const int a = row * kSide + col;  // record index; number a + 1
-                model->AppendTriangle(a + 1, a + 2, a + 1 + kSide, a, a + 1, a + kSide);
-                model->AppendTriangle(a + 2, a + 2 + kSide, a + 1 + kSide, a + 1, a + 1 + kSide, a + kSide);
-            }
+    DrawJob()
+        : lattice_(kSide, [](int n) { return benchsupport::LatticePoint{n % 5000 == 0 ? "bm" : "gs", 1e15f}; }),
+          doc_(lattice_.Doc())
+    {
+        if (!doc_) return;
         WorldWindow window{-5.0, kSide + 5.0, -5.0, kSide + 5.0};
         conversion_.transform = BuildViewTransform(window, kWidth, kHeight);
         for (int k = 0; k < 12; ++k)
@@ -73,11 +48,8 @@ public:
     }
     ~DrawJob() {
         planview::ReleaseViewPaintState(nullptr);
-        if (doc_) planview::ReleaseDocPaintCaches(doc_.get());
-        if (doc_) doc_->OnCloseDocument();
-        doc_.reset();
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+        if (doc_) planview::ReleaseDocPaintCaches(doc_);
+        lattice_.Close();
     }
     bool Ok() const { return doc_ != nullptr; }
 
@@ -104,8 +76,8 @@ public:
     }
 
 private:
-    std::string folder_;
-    std::unique_ptr<CBrantlowDoc> doc_;
+    benchsupport::LatticeDoc lattice_;
+    CBrantlowDoc* doc_ = nullptr;
     ViewConversion conversion_;
     CTempLines temp_;
     std::atomic<int> abort_{0};

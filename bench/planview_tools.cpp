@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "bench/LatticeDoc.h"
 #include "document/BrantlowDoc.h"
 #include "planview/DrawingPass.h"
 #include "planview/PlanLayers.h"
@@ -36,40 +37,11 @@ constexpr int kWidth = 1920, kHeight = 1080;
 class ToolJob {
 public:
     ToolJob()
+        : lattice_(kSide, [](int) { return benchsupport::LatticePoint{"gs", 100.2f}; }),
+          doc_(lattice_.Doc())
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "brantlow-toolbench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            return;
-        folder_ = pattern + "/";
-        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
-        surface::RegisterSurfaceJobParts();
-        planview::RegisterStandardLayers();
-        doc_ = std::make_unique<CBrantlowDoc>();
-        if (!doc_->OnOpenDocument(folder_ + "job.qrvdat")) {
-            doc_.reset();
-            return;
-        }
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<double> jitter(-0.3, 0.3);
-        int n = 1;
-        for (int row = 0; row < kSide; ++row)
-            for (int col = 0; col < kSide; ++col, ++n)
-                doc_->m_points.AddPoint("0", n, col + jitter(rng), row + jitter(rng),
-                                        static_cast<float>(100.0 + 0.001 * col), "gs", "", 0, 1e15f,
-                                        1e15f, static_cast<float>(100.2), 0, false);
-        doc_->m_points.RebuildIndexes();
-        FormTri* model = surface::GetWorkingModel(*doc_);
-        model->SetModelNumber(1);
-        model->SetSurfaceKind(0);
-        for (int row = 0; row + 1 < kSide; ++row)
-            for (int col = 0; col + 1 < kSide; ++col) {
-                const int a = row * kSide + col;
-                model->AppendTriangle(a + 1, a + 2, a + 1 + kSide, a, a + 1, a + kSide);
-                model->AppendTriangle(a + 2, a + 2 + kSide, a + 1 + kSide, a + 1, a + 1 + kSide,
-                                      a + kSide);
-            }
+        if (!doc_) return;
+        surface::GetWorkingModel(*doc_)->SetSurfaceKind(0);
         conversion_.transform =
             BuildViewTransform(WorldWindow{-5.0, kSide + 5.0, -5.0, kSide + 5.0}, kWidth, kHeight);
         tools_ = std::make_unique<planview::CPlanToolController>(*doc_, temp_, host_);
@@ -87,14 +59,9 @@ public:
     {
         planview::ReleaseViewPaintState(this);
         if (doc_)
-            planview::ReleaseDocPaintCaches(doc_.get());
+            planview::ReleaseDocPaintCaches(doc_);
         tools_.reset();
-        if (doc_)
-            doc_->OnCloseDocument();
-        doc_.reset();
-        std::error_code ignored;
-        if (!folder_.empty())
-            std::filesystem::remove_all(folder_, ignored);
+        lattice_.Close();
     }
     bool Ok() const { return doc_ != nullptr; }
     planview::CPlanToolController& Tools() { return *tools_; }
@@ -138,8 +105,8 @@ private:
         int mode = planview::kRedrawRubberBand;
     };
 
-    std::string folder_;
-    std::unique_ptr<CBrantlowDoc> doc_;
+    benchsupport::LatticeDoc lattice_;
+    CBrantlowDoc* doc_ = nullptr;
     ViewConversion conversion_;
     CTempLines temp_;
     Host host_;

@@ -23,28 +23,8 @@ namespace {
 constexpr int kPoints = 1000000;
 constexpr double kSide = 10000;  // the points lie in a square of this side
 
-class BenchJob {
+class BenchJob : public benchsupport::ScratchJob {
 public:
-    BenchJob() {
-        folder_ = benchsupport::MakeScratchFolder();
-        if (folder_.empty()) return;
-        auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
-        if (!job) return;
-        job_ = job.handle;
-        auto stream = job_->CreateStream("database");
-        if (!stream) return;
-        stream_ = stream.handle;
-        points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job", CPointDatabase::kAllFields);
-        layers_.SetPointDatabase(&points_);
-    }
-    ~BenchJob() {
-        layers_.SetPointDatabase(nullptr);
-        points_.Detach();
-        stream_.reset();
-        job_.reset();
-        benchsupport::RemoveScratchFolder(folder_);
-    }
-    bool Ok() const { return stream_ != nullptr; }
 
     void Load(int count, unsigned seed) {
         std::mt19937 rng(seed);
@@ -56,19 +36,12 @@ public:
         points_.RebuildIndexes();
     }
 
-    CPointDatabase& Points() { return points_; }
 
-private:
-    std::string folder_;
-    std::shared_ptr<platform::Storage> job_;
-    std::shared_ptr<platform::Stream> stream_;
-    CLayerTable layers_;
-    CPointDatabase points_;
 };
 
 void BM_AppendMillionAndRebuild(benchmark::State& state) {
     BenchJob job;
-    if (!job.Ok()) {
+    if (!job.Opened()) {
         state.SkipWithError("cannot create a job");
         return;
     }
@@ -112,7 +85,7 @@ void WalkWithin(const CPointDatabase& db, double x, double y, double radius, std
 void BM_FindWithinRadius10(benchmark::State& state) {
     // The job lives for this benchmark only, so its scratch folder goes with it.
     BenchJob job;
-    if (!job.Ok()) {
+    if (!job.Opened()) {
         state.SkipWithError("cannot create a job");
         return;
     }

@@ -24,24 +24,11 @@ namespace {
 
 constexpr int kSide = 1000;
 
-class PondingJob {
+class PondingJob : public benchsupport::ScratchJob {
 public:
-    PondingJob()
+    PondingJob() : ScratchJob(true)
     {
-        folder_ = benchsupport::MakeScratchFolder();
-        if (folder_.empty()) return;
-        auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
-        if (!job) return;
-        job_ = job.handle;
-        auto stream = job_->CreateStream("database");
-        auto surface = job_->CreateStorage("surface");
-        if (!stream || !surface) return;
-        stream_ = stream.handle;
-        surface_ = surface.handle;
-        points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job",
-                     CPointDatabase::kAllFields);
-        layers_.SetPointDatabase(&points_);
-        points_.SetAttributeTable(&attributes_);
+        if (!Opened()) return;
 
         for (int i = 0; i < kSide; ++i)
             for (int j = 0; j < kSide; ++j) {
@@ -64,16 +51,6 @@ public:
         ok_ = true;
     }
 
-    ~PondingJob()
-    {
-        layers_.SetPointDatabase(nullptr);
-        points_.Detach();
-        surface_.reset();
-        stream_.reset();
-        job_.reset();
-        benchsupport::RemoveScratchFolder(folder_);
-    }
-
     bool Ok() const { return ok_; }
 
     void ResetDesign()
@@ -92,13 +69,6 @@ public:
 
 private:
     bool ok_ = false;
-    std::string folder_;
-    std::shared_ptr<platform::Storage> job_;
-    std::shared_ptr<platform::Stream> stream_;
-    std::shared_ptr<platform::Storage> surface_;
-    CLayerTable layers_;
-    CAttributeTable attributes_;
-    CPointDatabase points_;
     Basetri model_;
     std::vector<float> design_;
 };

@@ -27,34 +27,16 @@ namespace {
 constexpr double kE = 400000, kN = 6100000;
 constexpr int kPoints = 50000;
 
-struct Job {
-    std::string folder;
-    std::shared_ptr<platform::Storage> storage;
-    std::shared_ptr<platform::Stream> stream;
-    std::shared_ptr<platform::Storage> surface;
-    CLayerTable layers;
-    CAttributeTable attributes;
-    CPointDatabase points;
+class Job : public benchsupport::ScratchJob {
+public:
+    Job() : ScratchJob(true) {}
     CField field;
     FormTri model;
 
     bool Make()
     {
-        folder = benchsupport::MakeScratchFolder();
-        if (folder.empty()) return false;
-        auto file = platform::Storage::CreateFile(folder + "job.qrvdat");
-        if (!file) return false;
-        storage = file.handle;
-        auto s = storage->CreateStream("database");
-        auto t = storage->CreateStorage("surface");
-        if (!s || !t) return false;
-        stream = s.handle;
-        surface = t.handle;
-        if (!points.Open(storage.get(), stream.get(), &layers, "", folder, "job", CPointDatabase::kAllFields))
-            return false;
-        layers.SetPointDatabase(&points);
-        points.SetAttributeTable(&attributes);
-
+        if (!Opened()) return false;
+        CPointDatabase& points = Points();
         // 800 x 500 m of gently falling ground with a swell.
         std::mt19937 random(40);
         std::uniform_real_distribution<double> ux(0, 800), uy(0, 500), noise(-0.02, 0.02);
@@ -67,10 +49,10 @@ struct Job {
             numbers.push_back(n);
         }
         points.RebuildIndexes(nullptr);
-        model.SetStorage(surface.get(), "", folder, "job");
+        model.SetStorage(Surface(), "", Folder(), "job");
         model.SetPointDatabase(&points);
         std::vector<std::int32_t> p0, p1, p2;
-        if (model.TriangulateList({&points, &attributes, &layers}, {}, numbers, p0, p1, p2) != 1) return false;
+        if (model.TriangulateList({&points, &Attributes(), &Layers()}, {}, numbers, p0, p1, p2) != 1) return false;
         for (std::size_t t = 0; t < p0.size(); ++t) model.AddTriangle(p0[t], p1[t], p2[t]);
 
         // 4 x 2 sections of 200 x 250 m sharing their edges.
@@ -106,29 +88,20 @@ struct Job {
         }
         return true;
     }
-    ~Job()
-    {
-        layers.SetPointDatabase(nullptr);
-        points.Detach();
-        surface.reset();
-        stream.reset();
-        storage.reset();
-        benchsupport::RemoveScratchFolder(folder);
-    }
 };
 
-void BM_SmoothEntireJob40Hectares(benchmark::State& state)
+// Times one grading run over the job, each run from the same design heights.
+template <class Run>
+bool TimeGrading(benchmark::State& state, Job& job, Run run)
 {
-    platform::ScopedPrompt quiet;
-    Job job;
     if (!job.Make()) {
         state.SkipWithError("the scratch job could not be made");
-        return;
+        return false;
     }
     fields::GradingJob g;
-    g.points = &job.points;
-    g.attributes = &job.attributes;
-    g.layers = &job.layers;
+    g.points = &job.Points();
+    g.attributes = &job.Attributes();
+    g.layers = &job.Layers();
     g.field = &job.field;
     g.model = &job.model;
     for (auto _ : state) {
@@ -136,14 +109,23 @@ void BM_SmoothEntireJob40Hectares(benchmark::State& state)
         fields::JobSnapshot before(g);
         state.ResumeTiming();
         fields::CSectionGrading grading(g);
-        if (!grading.OnSmoothEntireJob()) state.SkipWithError("cancelled");
+        if (!run(grading)) state.SkipWithError("cancelled");
         state.PauseTiming();
         before.Restore();
         state.ResumeTiming();
     }
+    state.counters["points/s"] = benchmark::Counter(kPoints, benchmark::Counter::kIsIterationInvariantRate);
+    return true;
+}
+
+void BM_SmoothEntireJob40Hectares(benchmark::State& state)
+{
+    platform::ScopedPrompt quiet;
+    Job job;
+    if (!TimeGrading(state, job, [](fields::CSectionGrading& grading) { return grading.OnSmoothEntireJob(); }))
+        return;
     state.counters["points"] = kPoints;
     state.counters["triangles"] = job.model.GetTriangleCount();
-    state.counters["points/s"] = benchmark::Counter(kPoints, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SmoothEntireJob40Hectares)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -151,27 +133,7 @@ void BM_SmoothSections40Hectares(benchmark::State& state)
 {
     platform::ScopedPrompt quiet;
     Job job;
-    if (!job.Make()) {
-        state.SkipWithError("the scratch job could not be made");
-        return;
-    }
-    fields::GradingJob g;
-    g.points = &job.points;
-    g.attributes = &job.attributes;
-    g.layers = &job.layers;
-    g.field = &job.field;
-    g.model = &job.model;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fields::JobSnapshot before(g);
-        state.ResumeTiming();
-        fields::CSectionGrading grading(g);
-        if (!grading.SmoothSections(job.model)) state.SkipWithError("cancelled");
-        state.PauseTiming();
-        before.Restore();
-        state.ResumeTiming();
-    }
-    state.counters["points/s"] = benchmark::Counter(kPoints, benchmark::Counter::kIsIterationInvariantRate);
+    TimeGrading(state, job, [&](fields::CSectionGrading& grading) { return grading.SmoothSections(job.model); });
 }
 BENCHMARK(BM_SmoothSections40Hectares)->Unit(benchmark::kSecond)->Iterations(1);
 

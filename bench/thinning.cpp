@@ -28,30 +28,8 @@ namespace {
 
 constexpr double kDistance = 3.0;
 
-class BenchJob {
+class BenchJob : public benchsupport::ScratchJob {
 public:
-    BenchJob()
-    {
-        folder_ = benchsupport::MakeScratchFolder();
-        if (folder_.empty()) return;
-        auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
-        if (!job) return;
-        job_ = job.handle;
-        auto stream = job_->CreateStream("database");
-        if (!stream) return;
-        stream_ = stream.handle;
-        points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job", CPointDatabase::kAllFields);
-        layers_.SetPointDatabase(&points_);
-    }
-    ~BenchJob()
-    {
-        layers_.SetPointDatabase(nullptr);
-        points_.Detach();
-        stream_.reset();
-        job_.reset();
-        benchsupport::RemoveScratchFolder(folder_);
-    }
-    bool Ok() const { return stream_ != nullptr; }
 
     // Shots anywhere in the field in any order, or (inRows) along the rows a
     // surveyor drives, each row a little apart and the shots along it jittered.
@@ -90,14 +68,7 @@ public:
         points_.RebuildIndexes();
     }
 
-    CPointDatabase& Points() { return points_; }
 
-private:
-    std::string folder_;
-    std::shared_ptr<platform::Storage> job_;
-    std::shared_ptr<platform::Stream> stream_;
-    CLayerTable layers_;
-    CPointDatabase points_;
 };
 
 // The thinning walk as it was: every neighbour list from the database's
@@ -155,7 +126,7 @@ BenchJob* JobOf(int count, bool inRows = false)
     auto& job = jobs[{count, inRows}];
     if (!job) {
         job = std::make_unique<BenchJob>();
-        if (job->Ok()) job->Load(count, 17, inRows);
+        if (job->Opened()) job->Load(count, 17, inRows);
     }
     return job.get();
 }
@@ -172,7 +143,7 @@ double RunThinning(benchmark::State& state, bool inRows)
 {
     const int count = static_cast<int>(state.range(0));
     BenchJob* job = JobOf(count, inRows);
-    if (!job->Ok()) {
+    if (!job->Opened()) {
         state.SkipWithError("cannot create a job");
         return 0;
     }
@@ -209,7 +180,7 @@ void BM_ThinningEastingStripReference(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     BenchJob* job = JobOf(count);
-    if (!job->Ok()) {
+    if (!job->Opened()) {
         state.SkipWithError("cannot create a job");
         return;
     }

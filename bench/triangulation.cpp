@@ -29,34 +29,9 @@ constexpr double kSide = 1000;  // metres
 
 enum class Pattern { Random, Rows };
 
-class BenchJob {
+class BenchJob : public benchsupport::ScratchJob {
 public:
-    BenchJob()
-    {
-        folder_ = benchsupport::MakeScratchFolder();
-        if (folder_.empty()) return;
-        auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
-        if (!job) return;
-        job_ = job.handle;
-        auto stream = job_->CreateStream("database");
-        auto surface = job_->CreateStorage("surface");
-        if (!stream || !surface) return;
-        stream_ = stream.handle;
-        surface_ = surface.handle;
-        points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job", CPointDatabase::kAllFields);
-        layers_.SetPointDatabase(&points_);
-        points_.SetAttributeTable(&attributes_);
-    }
-    ~BenchJob()
-    {
-        layers_.SetPointDatabase(nullptr);
-        points_.Detach();
-        surface_.reset();
-        stream_.reset();
-        job_.reset();
-        benchsupport::RemoveScratchFolder(folder_);
-    }
-    bool Ok() const { return surface_ != nullptr; }
+    BenchJob() : ScratchJob(true) {}
 
     void Load(int count, Pattern pattern, unsigned seed)
     {
@@ -103,13 +78,6 @@ private:
         points_.AddPoint("0", n, x, y, h, "NS", "", 0, 1e15f, 1e15f, 1e15f, 0, false);
     }
 
-    std::string folder_;
-    std::shared_ptr<platform::Storage> job_;
-    std::shared_ptr<platform::Stream> stream_;
-    std::shared_ptr<platform::Storage> surface_;
-    CLayerTable layers_;
-    CAttributeTable attributes_;
-    CPointDatabase points_;
     std::unique_ptr<FormTri> model_;
 };
 
@@ -126,7 +94,7 @@ void FormNatural(benchmark::State& state, Pattern pattern)
 {
     const int count = static_cast<int>(state.range(0));
     BenchJob job;
-    if (!job.Ok()) {
+    if (!job.Opened()) {
         state.SkipWithError("cannot create a job");
         return;
     }
@@ -173,7 +141,7 @@ void BM_HeightAt(benchmark::State& state)
 {
     const int queries = static_cast<int>(state.range(0));
     BenchJob job;
-    if (!job.Ok()) {
+    if (!job.Opened()) {
         state.SkipWithError("cannot create a job");
         return;
     }

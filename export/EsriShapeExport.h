@@ -110,7 +110,7 @@ std::string SmartLevelStem(const std::string& fileName);
 std::vector<std::string> SmartLevelFilesThatExist(const std::string& fileName);
 
 // Writes the grid over the document's current surface and shows the
-// Part's closing message (or why nothing was written).
+// closing message naming the files written (or why nothing was written).
 SmartLevelResult WriteGridShapefile(CBrantlowDoc& doc, const std::string& fileName, double gridSize,
                                     platform::Prompt& prompt);
 

@@ -82,23 +82,23 @@ def main():
                 wanted.setdefault(figure[0], set()).add(figure[1])
     results = {program: run(program, names) for program, names in sorted(wanted.items())}
 
-    def figure(spec):
-        if not spec:
+    def figure(source):
+        if not source:
             return None
-        entry = results.get(spec[0], {}).get(spec[1])
+        entry = results.get(source[0], {}).get(source[1])
         if entry is None:
             return None
-        value = spec[2](entry)
+        value = source[2](entry)
         return None if value is None or value == 0 else float(value)
 
     header = ("work", "today", "reference", "ratio", "aim", "")
     lines = []
-    for work, today_spec, ref_spec, aim, met in ROWS:
-        today, ref = figure(today_spec), figure(ref_spec)
+    for work, today_source, ref_source, aim, met in ROWS:
+        today, ref = figure(today_source), figure(ref_source)
         ratio = today / ref if today is not None and ref else None
         lines.append((work,
-                      "-" if today is None else "%.3g %s" % (today, today_spec[3]),
-                      "-" if ref is None else "%.3g %s" % (ref, ref_spec[3]),
+                      "-" if today is None else "%.3g %s" % (today, today_source[3]),
+                      "-" if ref is None else "%.3g %s" % (ref, ref_source[3]),
                       "-" if ratio is None else "%.2fx" % ratio,
                       aim,
                       "" if today is None else ("met" if met(today, ratio) else "not yet")))

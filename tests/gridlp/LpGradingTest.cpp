@@ -33,8 +33,8 @@ protected:
         doc_.reset();
         DocTest::TearDown();
     }
-    void Make(const lpjob::GridSpec& g) {
-        spec_ = g;
+    void Make(const lpjob::GridLayout& g) {
+        layout_ = g;
         lpjob::Build(*doc_, g);
     }
     CField& Field() { return *fields::GetField(*doc_); }
@@ -69,7 +69,7 @@ protected:
     }
 
     std::unique_ptr<CBrantlowDoc> doc_;
-    lpjob::GridSpec spec_;
+    lpjob::GridLayout layout_;
 };
 
 // The grade of the plane through a triangle's three design heights along a bearing.
@@ -136,7 +136,7 @@ TEST_F(LpGrading, SinglePlaneSolutionLiesOnAPlaneWithTheRequestedGrades) {
 }
 
 TEST_F(LpGrading, HingedPlanesAgreeAtBothHingeVertices) {
-    lpjob::GridSpec g;
+    lpjob::GridLayout g;
     g.splits = {0, 2, 4};
     Make(g);
     for (int s = 0; s < 2; ++s) Field().m_type[static_cast<size_t>(s)] = CField::kPlane;
@@ -211,7 +211,7 @@ TEST_F(LpGrading, CollectionTakesEachCornerOnceAndRefusesRepeatedCorners) {
 }
 
 TEST_F(LpGrading, VariableSectionOnAGridKeepsItsGradesAndRatio) {
-    lpjob::GridSpec g;
+    lpjob::GridLayout g;
     g.columns = 6;
     g.rows = 5;
     g.splits = {0, 5};
@@ -268,7 +268,7 @@ TEST_F(LpGrading, VariableSectionOnAGridKeepsItsGradesAndRatio) {
 }
 
 TEST_F(LpGrading, ConstrainedChecksSayWhyNothingWasGraded) {
-    lpjob::GridSpec g;
+    lpjob::GridLayout g;
     g.splits = {0, 2, 4};
     Make(g);
     CField& f = Field();
@@ -321,7 +321,7 @@ TEST_F(LpGrading, ConstrainedChecksSayWhyNothingWasGraded) {
 }
 
 TEST_F(LpGrading, GradeEdgesKeepDistinctEdgesFromOnePoint) {
-    lpjob::GridSpec g;
+    lpjob::GridLayout g;
     g.splits = {0, 2, 4};
     Make(g);
     CField& f = Field();

@@ -17,7 +17,7 @@
 
 namespace lpjob {
 
-struct GridSpec {
+struct GridLayout {
     int columns = 5;  // points per row
     int rows = 3;
     double cell = 10.0;
@@ -32,11 +32,11 @@ struct GridSpec {
     std::vector<int> splits = {0, 4};
 };
 
-inline int PointNumber(const GridSpec& g, int c, int r) { return r * g.columns + c + 1; }
+inline int PointNumber(const GridLayout& g, int c, int r) { return r * g.columns + c + 1; }
 
 // Fills the document: points 1.. row by row from the south, the model of
 // natural surface 1, and the field (its whole-job section replaced).
-inline void Build(CBrantlowDoc& doc, const GridSpec& g) {
+inline void Build(CBrantlowDoc& doc, const GridLayout& g) {
     for (int r = 0; r < g.rows; ++r)
         for (int c = 0; c < g.columns; ++c) {
             int n = PointNumber(g, c, r);
@@ -77,6 +77,6 @@ inline void Build(CBrantlowDoc& doc, const GridSpec& g) {
 }
 
 // The link shared by sections k and k + 1.
-inline int HingeLink(const GridSpec&, int k) { return k + 1; }
+inline int HingeLink(const GridLayout&, int k) { return k + 1; }
 
 }  // namespace lpjob

@@ -89,7 +89,7 @@ protected:
     // that every triangle carries its own grade rows: a model the solver
     // needs a while for.
     void VariableField(int columns, int rows, double bearing) {
-        lpjob::GridSpec g;
+        lpjob::GridLayout g;
         g.columns = columns;
         g.rows = rows;
         g.splits = {0, columns - 1};
