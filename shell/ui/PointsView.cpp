@@ -328,7 +328,9 @@ void CPointCug::OnSelectCell(wxGridEvent& event)
 {
     const int oldRow = GetGridCursorRow();
     event.Skip();
-    if (event.GetRow() != oldRow)
+    // The grid puts its first cursor on row 0 by itself once it has rows;
+    // only a move from a row the user was on marks the point in the plan.
+    if (oldRow >= 0 && event.GetRow() != oldRow)
         SendPointOfRow(event.GetRow());
 }
 

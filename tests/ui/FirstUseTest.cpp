@@ -8,6 +8,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "import/ui/VariableAsciiDialogs.h"
+#include "planview/ui/BrantlowView.h"
 #include "shell/ui/PointsView.h"
 #include "shell/ui/ShellDialogs.h"
 #include "shell/ui/kit/ProgressStatusBar.h"
@@ -257,6 +258,11 @@ TEST_F(FirstUse, TheSampleAsMakeRunShowsItForTheReadme)
     frame->ShowPane(shellid::kPointsPane);
     uitest::Pump(std::chrono::milliseconds(1500));
     EXPECT_EQ(frame->GetTitle(), "field - brantlow");
+    // The Points pane filling itself marks no point in the plan: a grey
+    // line from the plan's corner to the first point was left there.
+    auto* view = dynamic_cast<CBrantlowView*>(job->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_tempLines.GetCount(), 0);
     ExpectPainted(frame, "the sample drawn");
     // The README's picture: build/ui-screenshots/readme-sample.png.
     EXPECT_TRUE(shelltest::SaveFrameScreenshot(frame, "readme-sample"));

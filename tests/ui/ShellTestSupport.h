@@ -12,6 +12,7 @@
 #include "shell/ui/MainFrame.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcscreen.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
@@ -31,12 +32,21 @@ inline bool SaveFrameScreenshot(wxWindow* frame, const std::string& name)
     wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     frame->Refresh();
     frame->Update();
-    const wxSize size = frame->GetClientSize();
+    // A window of its own is taken whole from the screen, with its status
+    // bar (the client area stops above it); any other window by its client.
+    const bool topLevel = frame->IsTopLevel();
+    const wxSize size = topLevel ? frame->GetSize() : frame->GetClientSize();
     wxBitmap shot(size.x, size.y);
     {
-        wxClientDC client(frame);
         wxMemoryDC mem(shot);
-        mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+        if (topLevel) {
+            wxScreenDC screen;
+            const wxPoint at = frame->GetScreenPosition();
+            mem.Blit(0, 0, size.x, size.y, &screen, at.x, at.y);
+        } else {
+            wxClientDC client(frame);
+            mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+        }
     }
     return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
                          wxBITMAP_TYPE_PNG);
