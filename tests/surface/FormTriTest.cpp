@@ -1,5 +1,7 @@
 // Forming triangle models: Delaunay properties on generated point sets, the
 // filters, failures that must keep the previous model, and TriangulateList.
+#include <cstdio>
+#include <fstream>
 #include <algorithm>
 #include <array>
 #include <set>
@@ -537,6 +539,47 @@ TEST_F(FormTriTest, SkinnyRemovalDuringFormingOnlyTouchesTheOuterEdge)
             EXPECT_TRUE(skinny.count(t)) << "a triangle that is not skinny was removed";
         }
     }
+}
+
+// The sample survey: two bench marks stand outside the field's rows. With
+// the new surface's skinny removal on, the fans of slivers they make along
+// the field's outer rows go, and only the short triangles beside them stay.
+TEST_F(FormTriTest, BenchMarksOutsideTheSampleFieldLeaveNoLongSlivers)
+{
+    std::ifstream csv(std::string(BRANTLOW_TEST_DATA) + "/../../samples/field.csv");
+    ASSERT_TRUE(csv);
+    std::string line;
+    int count = 0;
+    while (std::getline(csv, line)) {
+        int number = 0;
+        double x = 0, y = 0, h = 0;
+        char code[16] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code), 5);
+        Add(number, x, y, static_cast<float>(h), 1e15f, code);
+        ++count;
+    }
+    ASSERT_GT(count, 20000);
+    Index();
+    FormTri model;
+    Bind(model);
+    FormSurfaceParams s = Everything();
+    auto longestSide = [&] {
+        double longest = 0;
+        for (int t = 0; t < model.GetTriangleCount(); ++t) {
+            if (model.IsDeleted(t)) continue;
+            const double x[3] = {model.GetX0(t), model.GetX1(t), model.GetX2(t)};
+            const double y[3] = {model.GetY0(t), model.GetY1(t), model.GetY2(t)};
+            for (int k = 0; k < 3; ++k)
+                longest = std::max(longest, std::hypot(x[k] - x[(k + 1) % 3], y[k] - y[(k + 1) % 3]));
+        }
+        return longest;
+    };
+    ASSERT_EQ(model.FormModel(nullptr, s), 1);
+    EXPECT_GT(longestSide(), 500.0) << "the bench marks join the far corners without the removal";
+    s.removeSkinny = 1;
+    s.skinnyFactor = 0.05;
+    ASSERT_EQ(model.FormModel(nullptr, s), 1);
+    EXPECT_LT(longestSide(), 60.0);
 }
 
 TEST_F(FormTriTest, ReportStartsWithItsTitleAndCanBeCleared)
