@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "coords/GeoidSettings.h"
 #include "coords/GisTransform.h"
 #include "coords/MasterBench.h"
 #include "coords/Redfearn.h"
 #include "coords/StatePlane.h"
+#include "coords/StatePlane27.h"
+#include "coords/StatePlane83.h"
 #include "core/AttributeTable.h"
 #include "core/PointDatabase.h"
 #include "core/Units.h"
@@ -89,6 +92,10 @@ void WritePositions(CPointDatabase& points, const std::vector<NewPosition>& move
 }
 
 const char* kCannotConvertPoint = "Point %d could not be converted; no point was changed";
+const char* kZoneOnly1927Text =
+    "State plane zone %d has only a 1927 (NAD27) definition; the conversion to UTM needs a 1983 "
+    "(NAD83) zone. No point was changed";
+const char* kZoneUnknownText = "%d is not a state plane zone; no point was changed";
 
 // The first lines of a bench listing.
 void BenchLines(std::vector<std::string>& lines, const Redfearn& atBench, int benchNumber,
@@ -292,6 +299,16 @@ std::string StatePlaneImplausibleQuestion(double latitude, double longitude)
                   longitude);
 }
 
+std::string StatePlaneZoneRefusal(const std::string& zoneText)
+{
+    // The conversion works on the 1983 definitions; a zone the 1983 system
+    // dropped would fail on the first point with nothing said of why.
+    const int zone = std::atoi(zoneText.c_str());
+    if (coords::IsStatePlane83Zone(zone))
+        return {};
+    return Format(coords::IsStatePlane27Zone(zone) ? kZoneOnly1927Text : kZoneUnknownText, zone);
+}
+
 JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string& zoneText,
                                        const std::function<bool(const std::string&)>& confirm,
                                        const std::function<bool()>& beforeWriting)
@@ -306,6 +323,8 @@ JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string&
     const int stateZone = GetStatePlaneZone();
     if (stateZone < 1)
         return Refused("Problem getting zone number");
+    if (const std::string why = StatePlaneZoneRefusal(zoneText); !why.empty())
+        return Refused(why);
 
     // The services work in metres here; the results go back into the job's unit.
     std::int32_t first = 0;

@@ -86,6 +86,11 @@ JobConversionResult TrimbleToUtmJob(const JobContext& job, int zone, bool northe
 // the outputs unchanged) otherwise.
 bool TrimbleToUtmStartValues(platform::Storage* root, int* zone, bool* northern);
 
+// Why the zone of a zone text (its leading number) cannot be converted to
+// UTM: empty when the 1983 system defines it; else a message that it has
+// only a 1927 definition, or that it is no state plane zone at all.
+std::string StatePlaneZoneRefusal(const std::string& zoneText);
+
 // State plane (NAD83, the zone of the list text) to UTM. The zone text is
 // stored as the program setting "TrimbleGPS"/"StatePlane". When the first
 // point does not lie in the contiguous United States, `confirm` is asked the

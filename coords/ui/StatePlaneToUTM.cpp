@@ -98,6 +98,10 @@ bool CStatePlaneToUTM::OnOK()
             coordsui::Tell("\"" + typed + "\" is not a State Plane zone of the list. Choose one from the list.");
         return false;
     }
+    if (const std::string why = StatePlaneZoneRefusal(zoneText); !why.empty()) {
+        coordsui::Tell(why);
+        return false;
+    }
     if (platform::CurrentPrompt().Question(kStatePlaneQuestionText, platform::QuestionButtons::YesNo) !=
         platform::Answer::Yes)
         return false;

@@ -1,3 +1,5 @@
+#include "coords/StatePlane83.h"
+#include "coords/StatePlane27.h"
 #include "coords/GeoidSettings.h"
 #include "coords/JobConversions.h"
 #include "coords/MasterBench.h"
@@ -446,6 +448,28 @@ TEST_F(MasterBenchJob, StatePlaneToUtmAgreesWithProj)
         EXPECT_EQ(zone, 14);
         EXPECT_EQ(northern, 1);
     }
+}
+
+// A zone the 1983 system does not define is refused before any point is
+// tried, with the reason; one of no system is named as such.
+TEST_F(MasterBenchJob, StatePlaneZonesWithoutA1983DefinitionAreRefusedByName)
+{
+    int only1927 = 0;
+    for (int zone = 1; zone <= 9999 && only1927 == 0; ++zone)
+        if (coords::IsStatePlane27Zone(zone) && !coords::IsStatePlane83Zone(zone)) only1927 = zone;
+    ASSERT_NE(only1927, 0) << "the 1927 system has zones the 1983 one dropped";
+    Add(1, 600000, 200000);
+    const auto before = Positions();
+    const std::string text = std::to_string(only1927) + "  Old zone";
+    JobConversionResult r = StatePlaneToUtmJob(Job(), text, nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("has only a 1927 (NAD27) definition"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(std::to_string(only1927)), std::string::npos) << r.message;
+    r = StatePlaneToUtmJob(Job(), "9998  Nowhere", nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "9998 is not a state plane zone; no point was changed");
+    ExpectPositions(before);
+    EXPECT_FALSE(root_->HasElement("geoid"));
 }
 
 TEST_F(MasterBenchJob, StatePlaneRefusalsLeaveTheJobAlone)

@@ -825,6 +825,21 @@ TEST_F(CoordDialogsTest, StatePlaneZoneTypedIntoTheBoxIsTakenOrRefusedFirst)
         Press(dialog, wxID_OK);  // refused before anything is asked
         EXPECT_TRUE(prompt_->Saw("\"Atlantis\" is not a State Plane zone of the list"));
         EXPECT_EQ(prompt_->PendingAnswers(), 1u);
+        // A zone of the list that only the 1927 system defines says so,
+        // also before anything is asked.
+        std::vector<std::string> zones;
+        FillStatePlaneZones(zones);
+        std::string old;
+        for (const std::string& z : zones)
+            if (!StatePlaneZoneRefusal(z).empty()) {
+                old = z;
+                break;
+            }
+        ASSERT_FALSE(old.empty());
+        dialog.ZoneCtrl()->SetValue(wxString::FromUTF8(old));
+        Press(dialog, wxID_OK);
+        EXPECT_TRUE(prompt_->Saw("has only a 1927 (NAD27) definition"));
+        EXPECT_EQ(prompt_->PendingAnswers(), 1u);
         dialog.ZoneCtrl()->SetValue("3301  north dakota, north");
         Press(dialog, wxID_OK);  // taken: "Continue?" is asked (No)
         EXPECT_EQ(prompt_->PendingAnswers(), 0u);
