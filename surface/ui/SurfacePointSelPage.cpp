@@ -1,5 +1,6 @@
 #include "surface/ui/SurfacePointSelPage.h"
 
+#include <algorithm>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -44,7 +45,8 @@ CSurfPointSelPge::CSurfPointSelPge(wxWindow* parent) : wxPanel(parent, 142)
     for (int l = 0; l < 3; ++l) {
         m_lists[l] = new wxListCtrl(this, kIds[l], wxDefaultPosition, wxSize(260, 220), wxLC_REPORT);
         for (std::size_t c = 0; c < kColumns[l].size(); ++c)
-            m_lists[l]->AppendColumn(kColumns[l][c], wxLIST_FORMAT_LEFT, 85);
+            m_lists[l]->AppendColumn(kColumns[l][c], wxLIST_FORMAT_LEFT,
+                                     std::max(85, m_lists[l]->GetTextExtent(kColumns[l][c]).GetWidth() + 20));
         m_lists[l]->Bind(wxEVT_SET_FOCUS, [this, l](wxFocusEvent& e) {
             e.Skip();
             OnSetFocusList(l);
@@ -104,7 +106,14 @@ void CSurfPointSelPge::OnInitDialog()
     if (m_pList) m_shownNumber = m_pList->GetCurrentNumber();
     const int half = m_lists[kPoints]->GetClientSize().GetWidth() / 2;
     for (auto* l : m_lists)
-        for (int c = 0; c < l->GetColumnCount(); ++c) l->SetColumnWidth(c, half > 40 ? half * 2 / 3 : 85);
+        for (int c = 0; c < l->GetColumnCount(); ++c) {
+            // Never narrower than the column's heading ("Minimum Point" was cut).
+            wxListItem heading;
+            heading.SetMask(wxLIST_MASK_TEXT);
+            l->GetColumn(c, heading);
+            const int headingWidth = l->GetTextExtent(heading.GetText()).GetWidth() + 20;
+            l->SetColumnWidth(c, std::max(half > 40 ? half * 2 / 3 : 85, headingWidth));
+        }
     FillAll();
 }
 

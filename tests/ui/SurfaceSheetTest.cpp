@@ -306,6 +306,17 @@ TEST_F(SurfaceSheetTest, PointSelectionByRangeCodeAndLayer)
 {
     CModePropertySheet& sheet = Open(1);
     CSurfPointSelPge& page = *sheet.GetPointSelectionPage();
+    // Every column shows its heading whole.
+    for (int l = 0; l < 3; ++l) {
+        wxListCtrl* list = page.List(l);
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            wxListItem heading;
+            heading.SetMask(wxLIST_MASK_TEXT);
+            list->GetColumn(c, heading);
+            EXPECT_GT(list->GetColumnWidth(c), list->GetTextExtent(heading.GetText()).GetWidth())
+                << heading.GetText();
+        }
+    }
     CSurfaceParams& s = *page.GetCurrent();
     s.ClearPointRanges();
     s.ClearCodeRanges();
