@@ -287,6 +287,14 @@ TEST_F(FirstUse, JobsNamedOnTheCommandLineOpen)
     CBrantlowDocument::SetSaveAsChooser(nullptr);
     EXPECT_TRUE(fs::exists(renamed));
     EXPECT_EQ(frame->GetTitle(), "renamed - brantlow");
+
+    // A file that is no job fails to open: the title names the job still shown.
+    const std::string damaged = dir + "damaged.qrvdat";
+    std::ofstream(damaged) << "not a job file";
+    EXPECT_EQ(wxGetApp().OpenDocumentFile(damaged), nullptr);
+    uitest::Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(frame->GetTitle(), "renamed - brantlow");
+    EXPECT_EQ(frame->GetActiveJob()->GetUserReadableName(), "renamed");
 }
 
 TEST_F(FirstUse, StatusPromptsShowWholeAndDialogsShowTheirTitles)
