@@ -256,14 +256,22 @@ std::string HelpFilePath(const std::string& frameworkHelpPath)
 
 std::string ProgramHelpPath(const std::string& programFolder, const std::string& dataFolder)
 {
+    return ProgramResourcePath(programFolder, dataFolder, "help/index.html");
+}
+
+std::string ProgramResourcePath(const std::string& programFolder, const std::string& dataFolder,
+                                const std::string& relative)
+{
     auto folder = [](std::string f) {
         if (!f.empty() && f.back() != '/')
             f += '/';
         return f;
     };
+    if (relative.empty() || relative[0] == '/' || relative.find("..") != std::string::npos)
+        return std::string();
     const std::string program = folder(programFolder), data = folder(dataFolder);
-    const std::string candidates[] = {data + "help/index.html", program + "help/index.html",
-                                      program + "../resources/help/index.html"};
+    const std::string candidates[] = {data + relative, program + relative,
+                                      program + "../resources/" + relative};
     for (const std::string& path : candidates) {
         struct stat st {};
         if (!path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))

@@ -105,3 +105,8 @@ std::string HelpFilePath(const std::string& frameworkHelpPath);
 // installed program, or beside the program, or the source tree's
 // "resources/help/index.html" above a build folder. Empty when none is there.
 std::string ProgramHelpPath(const std::string& programFolder, const std::string& dataFolder);
+// A file the program ships, by its path below the resources folder ("help/
+// index.html", "icons/grid.svg"): in the data folder, beside the program or
+// in "resources" above a build folder. Empty when none is there.
+std::string ProgramResourcePath(const std::string& programFolder, const std::string& dataFolder,
+                                const std::string& relative);

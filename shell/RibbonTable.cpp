@@ -4,13 +4,48 @@ namespace ribbontable {
 
 namespace {
 
+// The program's own drawn icons (resources/icons/<name>.svg) for the
+// domain commands used most; the desktop theme has nothing for them.
+const char* DomainIcon(int id)
+{
+    static const struct {
+        int id;
+        const char* icon;
+    } kIcons[] = {
+        {32794, "form-model"},     {32785, "form-model"},       {33354, "edit-model"},
+        {33240, "contours"},       {32786, "contours"},         {33384, "shading"},
+        {32792, "surface-params"}, {33374, "import-text"},      {32856, "landxml"},
+        {33527, "kml"},            {32849, "globe"},            {32914, "export-file"},
+        {33370, "shape"},          {33469, "shape"},            {33478, "shape"},
+        {33479, "shape"},          {32771, "field-edge"},       {32772, "add-field"},
+        {32868, "parallel-sections"}, {32845, "best-fit-plane"}, {32847, "grid"},
+        {33403, "grid"},           {32875, "triangle-based"},   {32897, "drain"},
+        {33391, "auto-drain"},     {32916, "profile"},          {33462, "profile"},
+        {32930, "volumes"},        {33453, "pipe"},             {33454, "pipe"},
+        {33455, "pipe"},           {132, "gps"},                {32805, "serial"},
+        {33442, "serial"},         {136, "stakeout"},           {32884, "length-grade"},
+        {32885, "area"},           {33445, "pond"},             {32935, "tributaries"},
+        {32882, "bench-mark"},
+    };
+    for (const auto& i : kIcons)
+        if (i.id == id) return i.icon;
+    return nullptr;
+}
+
+std::string ImageFor(int id, const char* image)
+{
+    if (image && *image) return image;
+    const char* icon = DomainIcon(id);
+    return icon ? std::string(kProgramIconPrefix) + icon : std::string();
+}
+
 Element Btn(int id, const char* label, const char* image)
 {
     Element e;
     e.kind = ElementKind::Button;
     e.id = id;
     e.label = label;
-    e.image = image;
+    e.image = ImageFor(id, image);
     return e;
 }
 
@@ -20,7 +55,7 @@ Element MenuBtn(int id, const char* label, const char* image, int menu)
     e.kind = ElementKind::MenuButton;
     e.id = id;
     e.label = label;
-    e.image = image;
+    e.image = ImageFor(id, image);
     e.menuResource = menu;
     e.menu = MenuResource(menu);
     return e;

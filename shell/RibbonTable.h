@@ -17,6 +17,10 @@ enum class ElementKind {
 
 // One entry of a drop-down menu. A separator has id 0 and no label; an entry
 // with a non-empty `submenu` is a sub-menu titled `label`.
+// Images named with this prefix are the program's own icons,
+// resources/icons/<rest of the name>.svg.
+inline constexpr const char* kProgramIconPrefix = "brantlow-";
+
 struct MenuEntry {
     int id = 0;
     std::string label;
@@ -29,7 +33,8 @@ struct Element {
     ElementKind kind = ElementKind::Button;
     int id = 0;
     std::string label;
-    std::string image;         // icon name of the desktop theme; empty: drawn placeholder
+    std::string image;         // icon name of the desktop theme, or kProgramIconPrefix and
+                               // the name of one of the program's own; empty: drawn badge
     int menuResource = 0;      // menu buttons: the menu's number
     std::vector<MenuEntry> menu;
 };

@@ -335,8 +335,11 @@ void CBrantlowRibbon::AppendElements(wxRibbonButtonBar* bar, const std::vector<E
         for (const Placed& p : m_placed)
             if (p.bar == bar && p.wxId == wxId)
                 wxId = wxWindow::NewControlId();
-        const wxBitmap large = ribbonart::ElementIcon(e.image, e.label, kLargeIcon, tint);
-        const wxBitmap small = ribbonart::ElementIcon(e.image, e.label, kSmallIcon, tint);
+        // Tablet modes scale the icons with the labels.
+        const wxBitmap large = ribbonart::ElementIcon(
+            e.image, e.label, ribbontable::ScaleFontHeight(kLargeIcon, m_displayMode), tint);
+        const wxBitmap small = ribbonart::ElementIcon(
+            e.image, e.label, ribbontable::ScaleFontHeight(kSmallIcon, m_displayMode), tint);
         const bool menu = e.kind == ElementKind::MenuButton;
         wxRibbonButtonBarButtonBase* item =
             bar->AddButton(wxId, wxString::FromUTF8(e.label), large, small, wxNullBitmap,

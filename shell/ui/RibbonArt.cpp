@@ -1,16 +1,22 @@
 #include "shell/ui/RibbonArt.h"
 
 #include <wx/artprov.h>
+#include <wx/bmpbndl.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
 
 #include <cctype>
+#include <fstream>
 #include <algorithm>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <tuple>
+
+#include "platform/Shell.h"
+#include "shell/JobOpening.h"
+#include "shell/RibbonTable.h"
 
 namespace ribbonart {
 
@@ -69,6 +75,25 @@ wxBitmap DrawnTile(const std::string& label, int size, int tint)
     return bitmap;
 }
 
+// One of the program's own icons: its tile takes the tint the badges of the
+// same panel have, so drawn icons and badges read as one set; drawn from
+// the SVG at the size asked, so it stays sharp at tablet sizes.
+wxBitmap ProgramIcon(const std::string& name, int size, int tint)
+{
+    const std::string path = ProgramResourcePath(platform::ProgramFolder(), platform::DataFolder(),
+                                                 "icons/" + name + ".svg");
+    if (path.empty())
+        return wxNullBitmap;
+    std::ifstream in(path, std::ios::binary);
+    std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const wxColour colour = kTints[static_cast<unsigned>(tint) % std::size(kTints)];
+    const std::string tile = colour.GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
+    for (std::size_t at = svg.find("#TINT"); at != std::string::npos; at = svg.find("#TINT", at))
+        svg.replace(at, 5, tile);
+    const wxBitmapBundle bundle = wxBitmapBundle::FromSVG(svg.c_str(), wxSize(size, size));
+    return bundle.IsOk() ? bundle.GetBitmap(wxSize(size, size)) : wxNullBitmap;
+}
+
 wxBitmap ThemeIcon(const std::string& name, int size)
 {
     if (name.empty())
@@ -98,7 +123,9 @@ wxBitmap ElementIcon(const std::string& image, const std::string& label, int siz
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
-    wxBitmap bmp = ThemeIcon(image, size);
+    const std::string prefix = ribbontable::kProgramIconPrefix;
+    wxBitmap bmp = image.rfind(prefix, 0) == 0 ? ProgramIcon(image.substr(prefix.size()), size, tint)
+                                               : ThemeIcon(image, size);
     if (!bmp.IsOk())
         bmp = DrawnTile(label, size, tint);
     cache[key] = bmp;

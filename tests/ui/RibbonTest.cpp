@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "shell/RibbonTable.h"
 #include "shell/ui/Ribbon.h"
+#include "shell/ui/RibbonArt.h"
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
@@ -401,4 +402,37 @@ TEST(RibbonUi, JobFormScreenshotAtTheDefaultSize)
                               wxBITMAP_TYPE_PNG));
     EXPECT_GT(h.ribbon->GetRibbonBar()->GetSize().y, 60);
     Close(h);
+}
+
+// The domain commands that have one show the program's own drawn icon, at
+// every size the display modes ask and in the tint of their panel; the rest
+// keep letter badges.
+TEST(RibbonUi, DomainCommandsShowTheProgramsOwnIcons)
+{
+    std::set<std::string> icons;
+    for (const auto& category : ribbontable::JobForm())
+        for (const auto& panel : category.panels)
+            for (const auto& e : panel.elements)
+                if (e.image.rfind(ribbontable::kProgramIconPrefix, 0) == 0) icons.insert(e.image);
+    EXPECT_GE(icons.size(), 25u);
+    for (const std::string& image : icons) {
+        SCOPED_TRACE(image);
+        for (int size : {16, 32, ribbontable::ScaleFontHeight(32, 1)}) {
+            const wxImage icon = ribbonart::ElementIcon(image, "Xy", size, 0).ConvertToImage();
+            const wxImage badge = ribbonart::ElementIcon("", "Xy", size, 0).ConvertToImage();
+            ASSERT_EQ(icon.GetWidth(), size);
+            ASSERT_EQ(icon.GetHeight(), size);
+            // Not the badge the label would give: the file was found and drawn.
+            int differing = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (icon.GetRed(x, y) != badge.GetRed(x, y) || icon.GetAlpha(x, y) != badge.GetAlpha(x, y))
+                        ++differing;
+            EXPECT_GT(differing, size * size / 20);
+            // The tile's middle-left edge carries the panel's tint, as badges do.
+            const int m = size / 2;
+            EXPECT_EQ(icon.GetBlue(2 + size / 16, m) > icon.GetRed(2 + size / 16, m),
+                      badge.GetBlue(2 + size / 16, m) > badge.GetRed(2 + size / 16, m));
+        }
+    }
 }
