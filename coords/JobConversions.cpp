@@ -16,6 +16,7 @@
 #include "core/PointDatabase.h"
 #include "core/Units.h"
 #include "platform/Settings.h"
+#include "resources/StringTable.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string&
     platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", zoneText);
     const int stateZone = GetStatePlaneZone();
     if (stateZone < 1)
-        return Refused("Problem getting zone number");
+        return Refused(resources::LoadString(2178));
     if (const std::string why = StatePlaneZoneRefusal(zoneText); !why.empty())
         return Refused(why);
 

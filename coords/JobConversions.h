@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/StringTable.h"
+
 namespace platform {
 class Storage;
 }
@@ -46,14 +48,13 @@ struct JobConversionResult {
 };
 
 // Messages.
-inline constexpr const char* kNoMasterBenchText =
-    "No master bench point found.\r\nSet the code of appropriate point to mb";
+inline const char* const kNoMasterBenchText = resources::LoadString(2222);
 inline constexpr const char* kConvertedToLocalText = "coordinates converted to local";
-inline constexpr const char* kZoneRangeText = "UTM zone must lie between 1 and 60";
+inline const char* const kZoneRangeText = resources::LoadString(2133);
 inline constexpr const char* kStatePlaneQuestionText =
     "This will convert all points in the database from State Plane to UTM. Continue?";
 inline constexpr const char* kNoPointsText = "No points in database";
-inline constexpr const char* kNoStateZoneText = "No State Grid Zone selected in state plane combo box";
+inline const char* const kNoStateZoneText = resources::LoadString(2250);
 inline constexpr const char* kStatePlaneDoneText = "State Plane to UTM conversion complete";
 inline constexpr const char* kPointNotFoundText = "Point is not in the database";
 

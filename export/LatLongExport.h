@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "coords/MasterBench.h"
+#include "resources/StringTable.h"
 
 class CBrantlowDoc;
 
@@ -38,16 +39,15 @@ inline constexpr int kLatLongUtm = 0;
 inline constexpr int kLatLongStatePlane = 1;
 inline constexpr int kLatLongMasterBench = 2;
 
-inline constexpr const char* kLatLongNoMasterBench =
-    "No master bench point found.\r\nSet the code of appropriate point to mb";
-inline constexpr const char* kLatLongNoStateZone = "No State Grid Zone selected in state plane combo box";
-inline constexpr const char* kLatLongBadStateZone = "Problem getting zone number";
+inline const char* const kLatLongNoMasterBench = resources::LoadString(2222);
+inline const char* const kLatLongNoStateZone = resources::LoadString(2250);
+inline const char* const kLatLongBadStateZone = resources::LoadString(2178);
 inline constexpr const char* kLatLongTrimbleStatePlane =
     "At present we don't support the Trimble local conversion for state plane, running with no correction";
 inline constexpr const char* kLatLongNoEntities = "No entities selected to draw. We will default to points";
 inline constexpr const char* kLatLongNoTrimbleBench =
     "No master bench point found (a point with code of mb)\r\n Trimble local data is ignored";
-inline constexpr const char* kLatLongBadUtmZone = "UTM zone must lie between 1 and 60";
+inline const char* const kLatLongBadUtmZone = resources::LoadString(2133);
 
 // What the dialog ("Export as Lat's and Long's") hands the export.
 struct LatLongOptions {
