@@ -13,6 +13,7 @@
 #include "core/StringStore.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
+#include "import/TopconBlockFile.h"
 #include "surface/SurfaceServices.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -248,7 +249,7 @@ bool CAG3Import::Check(std::string& problem) {
     const std::int64_t bound = highest + static_cast<std::int64_t>(m_r.m_Block01.size()) + (lines + 3) * 1000 +
                                vertices + 2 * coords + static_cast<std::int64_t>(m_r.m_Block0F.size());
     if (bound > kHighestNumber) {
-        problem = "the point numbers it needs would pass the largest point number";
+        problem = topcon::kNumbersPastLargest;
         return false;
     }
     return true;

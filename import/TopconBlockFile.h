@@ -30,6 +30,13 @@
 
 namespace topcon {
 
+// Why a Topcon file is refused, as the imports tell it.
+inline constexpr const char* kNumbersPastLargest =
+    "the point numbers it needs would pass the largest point number";
+inline constexpr const char* kDirectoryIncomplete = "its directory is incomplete (";
+inline constexpr const char* kBlockPastEnd =
+    "the block of kind %llu at offset %llu runs past the end of the file";
+
 inline constexpr std::size_t kBlockHeaderSize = 18;
 inline constexpr int kRecordsPerBlock = 128;
 inline constexpr std::int32_t kNoBlock = -2;

@@ -198,7 +198,7 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         data.Skip(2 + 4);         // the first entry's kind and second value
         firstBlock = data.U32LE();  // all 32 bits: the first block may lie beyond 64 KiB
     } catch (const BinaryError& e) {
-        return Refuse(prompt, "PT3", path, std::string("its directory is incomplete (") + e.what() + ")");
+        return Refuse(prompt, "PT3", path, std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
     }
     topcon::TopconRecords r;
     const topcon::WalkResult walk = topcon::WalkBlocks(topcon::Dialect::PT3, data, firstBlock, r);
@@ -260,7 +260,7 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     const std::int64_t from = NextThousand(highest);
     if (!again.empty()) {
         if (from + static_cast<std::int64_t>(again.size()) > kHighestNumber)
-            return Refuse(prompt, "PT3", path, "the point numbers it needs would pass the largest point number");
+            return Refuse(prompt, "PT3", path, topcon::kNumbersPastLargest);
         std::int64_t next = from;
         for (std::size_t k : again) plan[k].number = next++;
     }
@@ -315,7 +315,7 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         data.Skip(2 + 2 + 4);
         firstBlock = data.U32LE();
     } catch (const BinaryError& e) {
-        return Refuse(prompt, "TN3", path, std::string("its directory is incomplete (") + e.what() + ")");
+        return Refuse(prompt, "TN3", path, std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
     }
     if (firstBlock > data.Size())
         return Refuse(prompt, "TN3", path,
@@ -338,7 +338,7 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         data.Skip(8);
         const std::uint64_t stride = kind == 1 ? 24 : kind == 2 ? 36 : size;
         if (!data.Has(stride * number)) {
-            problem = Text2("the block of kind %llu at offset %llu runs past the end of the file", kind, at);
+            problem = Text2(topcon::kBlockPastEnd, kind, at);
             break;
         }
         BinaryReader records = data.Sub(stride * number);
@@ -365,7 +365,7 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     const std::int64_t n0 = std::max<std::int64_t>(points.GetHighestNumber(), 0) + 1;
     const std::int64_t V = static_cast<std::int64_t>(vertices.size());
     if (n0 + V > kHighestNumber)
-        return Refuse(prompt, "TN3", path, "the point numbers it needs would pass the largest point number");
+        return Refuse(prompt, "TN3", path, topcon::kNumbersPastLargest);
 
     const int unit = doc.m_nLengthUnit;
     for (std::int64_t i = 0; i < V; ++i) {
@@ -492,7 +492,7 @@ ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         at = next;
     }
     if (n + static_cast<std::int64_t>(controls.size()) > kHighestNumber)
-        return Refuse(prompt, "GC3", path, "the point numbers it needs would pass the largest point number");
+        return Refuse(prompt, "GC3", path, topcon::kNumbersPastLargest);
 
     const int unit = doc.m_nLengthUnit;
     CAttributeTable& table = doc.m_attributes;
@@ -546,7 +546,7 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         data.Skip(2 + 4);
         firstBlock = data.U32LE();
     } catch (const BinaryError& e) {
-        return Refuse(prompt, "LN3", path, std::string("its directory is incomplete (") + e.what() + ")");
+        return Refuse(prompt, "LN3", path, std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
     }
     if (firstBlock > data.Size())
         return Refuse(prompt, "LN3", path,
@@ -579,7 +579,7 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         // The bytes of a record the kind's fields need.
         const std::uint64_t need = h.kind == 5 ? 154 : h.kind == 6 ? 17 : h.kind == 7 ? 4 : 0;
         if (!data.Has(stride * h.count)) {
-            problem = Text2("the block of kind %llu at offset %llu runs past the end of the file", h.kind, at);
+            problem = Text2(topcon::kBlockPastEnd, h.kind, at);
             break;
         }
         if (h.count > 0 && need > 0 && stride < need) {
@@ -641,7 +641,7 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     std::int64_t arcs = 0;
     for (float b : bulges) arcs += std::fabs(b) > 1e-6f;
     if (n0 + V + std::min(arcs, used) > kHighestNumber)
-        return Refuse(prompt, "LN3", path, "the point numbers it needs would pass the largest point number");
+        return Refuse(prompt, "LN3", path, topcon::kNumbersPastLargest);
 
     // Layers.
     for (const Layer& l : layers)

@@ -26,7 +26,7 @@ std::string ShowSaveAsDialog(wxWindow* parent, const std::string& current)
 {
     const wxFileName file(wxString::FromUTF8(current));
     wxFileDialog dlg(parent, "Save As", file.GetPath(), file.GetFullName(),
-                     "Database (*.qrvdat)|*.qrvdat", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                     kJobFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     return dlg.ShowModal() == wxID_OK ? dlg.GetPath().utf8_string() : std::string();
 }
 
@@ -64,13 +64,16 @@ void CBrantlowDocument::OnSave(wxCommandEvent&)
         wxDocument::Modify(false);
 }
 
+std::string CBrantlowDocument::ChooseSaveAsPath(wxWindow* parent, const std::string& current)
+{
+    const SaveAsChooser& chooser = SaveAsChooserSlot();
+    return chooser ? chooser(parent, current) : ShowSaveAsDialog(parent, current);
+}
+
 void CBrantlowDocument::OnSaveAs(wxCommandEvent&)
 {
     NotifyWriting();
-    const SaveAsChooser& chooser = SaveAsChooserSlot();
-    const std::string current = m_job->GetPathName();
-    const std::string chosen =
-        chooser ? chooser(DialogParent(), current) : ShowSaveAsDialog(DialogParent(), current);
+    const std::string chosen = ChooseSaveAsPath(DialogParent(), m_job->GetPathName());
     if (chosen.empty() || !m_job->SaveAs(chosen))
         return;
     const wxString path = wxString::FromUTF8(m_job->GetPathName());

@@ -10,6 +10,9 @@
 
 #include "document/BrantlowDoc.h"
 
+// The file chooser's filter for job files.
+inline constexpr const char* kJobFileFilter = "Database (*.qrvdat)|*.qrvdat";
+
 class CBrantlowDocument : public wxDocument
 {
 public:
@@ -33,6 +36,8 @@ public:
     // The program shows the save dialog; tests give their own chooser.
     using SaveAsChooser = std::function<std::string(wxWindow* parent, const std::string& current)>;
     static void SetSaveAsChooser(SaveAsChooser chooser);
+    // The new path of a job now at `current`, by the chooser in force.
+    static std::string ChooseSaveAsPath(wxWindow* parent, const std::string& current);
 
     // Told when a job starts closing (before its data goes), so that windows
     // showing its data let go of it. The id removes the observer.

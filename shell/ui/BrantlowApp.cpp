@@ -37,7 +37,7 @@ constexpr const char* kOpenFilter =
     "Database (*.qrvdat)|*.qrvdat|Variable Ascii (*.csv)|*.csv|Trimble Machine (*.gps)|*.gps|"
     "Farmscan Path (*.path)|*.path|AMW (*.nez)|*.nez|AMW (*.ags)|*.ags|ESRI (*.shp)|*.shp|"
     "Multiplane (*.txt)|*.txt|Optisurface (*.agd)|*.agd|LandXML (*.xml)|*.xml";
-constexpr const char* kNewFilter = "Database (*.qrvdat)|*.qrvdat";
+constexpr const char* kNewFilter = kJobFileFilter;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "surface/ui/MinDistDataThinningDlg.h"
 
+#include "document/ui/BrantlowDocument.h"
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -94,11 +96,8 @@ CMinDistDataThinningDlg::~CMinDistDataThinningDlg() { m_timer.Stop(); }
 
 bool CMinDistDataThinningDlg::AskAndSaveAs(CBrantlowDoc& doc, wxWindow* parent)
 {
-    wxFileName current(wxString::FromUTF8(doc.GetPathName()));
-    wxFileDialog dialog(parent, "Save As", current.GetPath(), current.GetFullName(),
-                        "Database (*.qrvdat)|*.qrvdat", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    return doc.SaveAs(dialog.GetPath().utf8_string());
+    const std::string chosen = CBrantlowDocument::ChooseSaveAsPath(parent, doc.GetPathName());
+    return !chosen.empty() && doc.SaveAs(chosen);
 }
 
 bool CMinDistDataThinningDlg::TransferDataToWindow()
