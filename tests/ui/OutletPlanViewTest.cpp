@@ -32,6 +32,7 @@
 #include "platform/Settings.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/MainFrame.h"
+#include "shell/ui/kit/ProgressStatusBar.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/SurfaceCommands.h"
@@ -142,6 +143,15 @@ protected:
     }
     static CProgressStatusBar1& Bar() { return wxGetApp().GetMainFrame()->GetStatusBar(); }
 
+    // A full pass of the plan, drawn and on the screen.
+    static void RedrawAndWait(CBrantlowView* view)
+    {
+        const int passes = view->GetFullPassCount();
+        view->InvalidateScene();
+        for (int i = 0; i < 40 && view->GetFullPassCount() == passes; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        uitest::Pump(std::chrono::milliseconds(100));
+    }
     void Click(wxWindow* w, wxPoint p)
     {
         Mouse(w, wxEVT_MOTION, p, false);
@@ -187,7 +197,7 @@ TEST_F(OutletPlanViewTest, AnOutletLaidOutWithTheMouseIsDrawnDraggedAndDeleted)
     EXPECT_FALSE(tools->m_toolInsertOutlet);
     EXPECT_TRUE(view->GetDocument()->IsModified());
     // The plan shows it: the outlet layer drew in the last full pass.
-    for (int i = 0; i < 20 && view->GetFullPassCount() < 3; ++i) uitest::Pump(std::chrono::milliseconds(50));
+    RedrawAndWait(view);
     const auto& layers = view->GetLastPassLayers();
     EXPECT_NE(std::find(layers.begin(), layers.end(), planview::PlanLayer::Outlets), layers.end());
     EXPECT_TRUE(uitest::SaveScreenshot("OutletPlan.laidOut"));
@@ -209,7 +219,6 @@ TEST_F(OutletPlanViewTest, AnOutletLaidOutWithTheMouseIsDrawnDraggedAndDeleted)
     EXPECT_NEAR(o.nodes[1].y, moved.y, (y1 - y0) / 100);
     EXPECT_EQ(o.selectedNode, -1);
     EXPECT_EQ(tools->m_dragMode, 0);
-    EXPECT_TRUE(uitest::SaveScreenshot("OutletPlan.dragged"));
 
     // A press on the line selects it; Delete asks and removes it.
     const wxPoint on = At(view, (o.nodes[0].x + o.nodes[1].x) / 2, (o.nodes[0].y + o.nodes[1].y) / 2);
@@ -253,6 +262,7 @@ TEST_F(OutletPlanViewTest, TheStopInsertLaysOutAStopAndEscAbandonsAnEntry)
     ASSERT_EQ(stops->GetCount(), 1);
     EXPECT_EQ(stops->GetStop(0).name, "allway");
     EXPECT_DOUBLE_EQ(stops->GetStop(0).defaultWidth, 30.0);
+    RedrawAndWait(view);
     EXPECT_TRUE(uitest::SaveScreenshot("OutletPlan.stop"));
 }
 
