@@ -350,3 +350,22 @@ TEST_F(OutletPlanToolsTest, WithoutTheListsThePressesReachNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutletPlanToolsTest, AnOutletAlongALineAsksItsWidthAndNeedsTwoPositions)
+{
+    EXPECT_EQ(hydrology::CreateOutletAlongLine(*doc_, {10}, {10}), -1);
+    EXPECT_TRUE(questions_.empty());
+    answers_ = {"40"};
+    EXPECT_EQ(hydrology::CreateOutletAlongLine(*doc_, {10, 50, 90}, {10, 12, 30}), 0);
+    EXPECT_EQ(questions_, (std::vector<std::string>{"Enter outlet width [50]?"}));
+    ASSERT_EQ(Outlets().GetCount(), 1);
+    EXPECT_EQ(Outlets().GetOutlet(0).name, "allwayoutlet");
+    EXPECT_DOUBLE_EQ(Outlets().GetOutlet(0).defaultWidth, 40.0);
+    answers_ = {"<cancel>"};
+    EXPECT_EQ(hydrology::CreateOutletAlongLine(*doc_, {10, 50}, {60, 60}), -1);
+    EXPECT_EQ(Outlets().GetCount(), 1);
+}
+
+}  // namespace
