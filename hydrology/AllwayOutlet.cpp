@@ -40,25 +40,10 @@ std::vector<double> ReadDoubles(ArchiveReader& ar)
     return values;
 }
 
-bool ReadStream(platform::Storage& storage, const std::string& name, std::vector<std::uint8_t>& bytes)
-{
-    auto stream = storage.OpenStream(name);
-    if (!stream) return false;
-    bytes.resize(static_cast<std::size_t>(stream->Size()));
-    stream->Seek(0);
-    bytes.resize(bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size()));
-    return true;
-}
-
-bool WriteStream(platform::Storage& storage, const std::string& name,
-                 const std::vector<std::uint8_t>& bytes)
-{
-    auto stream = storage.CreateStream(name);
-    if (!stream) return false;
-    return bytes.empty() || stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
-}
-
 bool SameName(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
+
+using alignmentlist::ReadStream;
+using alignmentlist::WriteStream;
 
 }  // namespace
 
@@ -208,33 +193,12 @@ bool CAllwayOutlet::Save(platform::Storage& storage, const std::string& streamNa
 
 // ---- the list ---------------------------------------------------------------------------------------
 
-bool CAllwayOutletList::IsCurrentValid() const
-{
-    return !outlets.empty() && current >= 0 && current < GetCount();
-}
-
-CAllwayOutlet* CAllwayOutletList::GetCurrent()
-{
-    return IsCurrentValid() ? outlets[static_cast<std::size_t>(current)].get() : nullptr;
-}
-
 void CAllwayOutletList::Load(platform::Storage& storage)
 {
     outlets.clear();
     unreadable.clear();
     current = -1;
-    std::vector<std::string> names;
-    std::vector<std::uint8_t> bytes;
-    if (ReadStream(storage, outlettext::kListStream, bytes)) {
-        try {
-            auto ar = ArchiveReader::View(bytes);
-            ar.ReadInt32();
-            const std::uint32_t count = ar.ReadCount(1);
-            for (std::uint32_t k = 0; k < count; ++k) names.push_back(ar.ReadString());
-        } catch (const ArchiveError&) {
-            // The names read before the damage stand.
-        }
-    }
+    const std::vector<std::string> names = alignmentlist::ReadNames(storage, outlettext::kListStream);
     for (const std::string& n : names) {
         auto outlet = std::make_unique<CAllwayOutlet>();
         if (outlet->Load(storage, n))
@@ -243,11 +207,9 @@ void CAllwayOutletList::Load(platform::Storage& storage)
             unreadable.push_back(n);
     }
     if (!names.empty()) current = 0;
-    if (!unreadable.empty()) {
-        std::string list;
-        for (const std::string& n : unreadable) list += (list.empty() ? "" : ", ") + n;
-        platform::CurrentPrompt().Message(Format(outlettext::kUnreadable, list));
-    }
+    if (!unreadable.empty())
+        platform::CurrentPrompt().Message(
+            Format(outlettext::kUnreadable, alignmentlist::JoinNames(unreadable)));
 }
 
 bool CAllwayOutletList::Save(platform::Storage& storage)
@@ -256,27 +218,13 @@ bool CAllwayOutletList::Save(platform::Storage& storage)
     // "allwayoutlet_%d" with its position, so the other outlets keep theirs.
     std::set<std::string> taken;
     for (const std::string& n : unreadable) taken.insert(LowerAscii(n));
-    for (std::size_t k = 0; k < outlets.size(); ++k) {
-        std::string& n = outlets[k]->name;
-        if (taken.count(LowerAscii(n))) {
-            int position = static_cast<int>(k);
-            do {
-                n = "allwayoutlet_" + std::to_string(position);
-                position += static_cast<int>(outlets.size());
-            } while (taken.count(LowerAscii(n)) ||
-                     std::any_of(outlets.begin() + static_cast<std::ptrdiff_t>(k) + 1, outlets.end(),
-                                 [&](const auto& o) { return SameName(o->name, n); }));
-        }
-        taken.insert(LowerAscii(n));
-    }
+    CureRepeatedNames("allwayoutlet_", taken);
 
-    ArchiveWriter ar;
-    ar.WriteInt32(1);
-    ar.WriteCount(outlets.size() + unreadable.size());
-    for (const auto& o : outlets) ar.WriteString(o->name);
-    for (const std::string& n : unreadable) ar.WriteString(n);
+    std::vector<std::string> names;
+    GetNames(names);
+    names.insert(names.end(), unreadable.begin(), unreadable.end());
     bool ok = true;
-    if (!WriteStream(storage, outlettext::kListStream, ar.Data())) {
+    if (!alignmentlist::WriteNames(storage, outlettext::kListStream, names)) {
         platform::CurrentPrompt().Message(Format(outlettext::kCannotWrite, outlettext::kListStream));
         ok = false;
     }
@@ -325,15 +273,8 @@ bool CAllwayOutletList::DeleteCurrent(CBrantlowDoc& doc)
     RemoveCurrentGridPoints(doc);
     if (platform::Storage* storage = doc.GetJobStorage())
         storage->DestroyElement(outlet->name.substr(0, 255));
-    outlets.erase(outlets.begin() + current);
-    current = 0;
+    EraseCurrent();
     return true;
-}
-
-bool CAllwayOutletList::DeleteSelectedNodes()
-{
-    CAllwayOutlet* outlet = GetCurrent();
-    return outlet && outlet->DeleteSelectedNodes();
 }
 
 std::string CAllwayOutletList::GetOutletName(int i) const
@@ -342,68 +283,7 @@ std::string CAllwayOutletList::GetOutletName(int i) const
     return outlets[static_cast<std::size_t>(i)]->name;
 }
 
-void CAllwayOutletList::GetNames(std::vector<std::string>& names) const
-{
-    for (const auto& o : outlets) names.push_back(o->name);
-}
-
 bool CAllwayOutletList::IsOutletEmpty(int i) const { return GetOutlet(i).IsEmpty(); }
-
-bool CAllwayOutletList::HitTestNodes(const ViewConversion& view, int x, int y)
-{
-    bool any = false;
-    for (int i = 0; i < GetCount(); ++i)
-        if (outlets[static_cast<std::size_t>(i)]->HitTestNodes(view, x, y)) {
-            current = i;
-            any = true;
-        }
-    return any;
-}
-
-bool CAllwayOutletList::HitTestLines(const ViewConversion& view, int x, int y)
-{
-    bool any = false;
-    for (int i = 0; i < GetCount(); ++i)
-        if (outlets[static_cast<std::size_t>(i)]->HitTestLine(view, x, y)) {
-            current = i;
-            any = true;
-        }
-    if (any)
-        for (int i = 0; i < GetCount(); ++i)
-            if (i != current) outlets[static_cast<std::size_t>(i)]->selected = false;
-    return any;
-}
-
-bool CAllwayOutletList::IsCurrentSelected() const
-{
-    return IsCurrentValid() && outlets[static_cast<std::size_t>(current)]->selected;
-}
-
-bool CAllwayOutletList::OnMouseMove(const ViewConversion& view, int x, int y)
-{
-    CAllwayOutlet* outlet = GetCurrent();
-    if (!outlet || !outlet->Drag(view, x, y)) return false;
-    dragMode = kDragMode;
-    return true;
-}
-
-bool CAllwayOutletList::OnLButtonUp()
-{
-    CAllwayOutlet* outlet = GetCurrent();
-    if (!outlet) return false;
-    if (dragMode == kDragMode) dragMode = 0;
-    return outlet->EndDrag();
-}
-
-void CAllwayOutletList::ClearSelections()
-{
-    for (auto& o : outlets) o->ClearSelection();
-}
-
-void CAllwayOutletList::Draw(platform::Canvas& canvas, const Matrix3x2D& transform) const
-{
-    for (const auto& o : outlets) o->Draw(canvas, transform);
-}
 
 #define CURRENT_FIELD(type, getter, none)                                         \
     type CAllwayOutletList::getter() const                                         \

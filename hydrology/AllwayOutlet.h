@@ -7,6 +7,7 @@
 //   AllwayOutlet.cpp   the outlet, its stream, the list, picking and drawing
 //   OutletJoins.cpp    outlines, parents and children, joins, gridding,
 //                      ungridding, junction heights and the cross line
+//   OutletVolumes.cpp  the cut and fill of an outlet
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,11 @@
 #include <vector>
 
 #include "hydrology/Alignment.h"
+#include "hydrology/AlignmentList.h"
 
 class Basetri;
 class CBrantlowDoc;
+class CPointDatabase;
 
 namespace platform {
 class Storage;
@@ -82,6 +85,17 @@ public:
     bool GetCrossLine(double chainage, double& x1, double& y1, double& x2, double& y2,
                       double& startOffset) const;
 
+    // ---- volumes (OutletVolumes.cpp) ---------------------------------------------------------
+    // Whether the point record is one of this outlet's grid points (code
+    // holding "outlet", description the outlet's name).
+    bool IsOwnPoint(const CPointDatabase& db, std::int32_t record) const;
+    // Cut and fill between the natural and the design heights over the
+    // design surface's triangles of this outlet's own points (the design
+    // surface is made current first). Cut volumes are negative; half of the
+    // level area counts to each side.
+    bool CalcVolumes(CBrantlowDoc& doc, double& cutArea, double& cutVolume, double& fillArea,
+                     double& fillVolume) const;
+
     // ---- fields ---------------------------------------------------------------------------------
     std::string name;
     std::int32_t vFlag = 0;
@@ -102,22 +116,15 @@ public:
     std::string joinsTo;  // shown by the parameters dialog, never stored
 };
 
-class CAllwayOutletList {
+class CAllwayOutletList : public CAlignmentList<CAllwayOutlet, 5, true> {
 public:
     static constexpr double kNone = 1e15;
 
     CAllwayOutletList() = default;
-    CAllwayOutletList(const CAllwayOutletList&) = delete;
-    CAllwayOutletList& operator=(const CAllwayOutletList&) = delete;
 
-    int GetCount() const { return static_cast<int>(outlets.size()); }
     // i must be a valid index (std::out_of_range otherwise).
     CAllwayOutlet& GetOutlet(int i) { return *outlets.at(static_cast<std::size_t>(i)); }
     const CAllwayOutlet& GetOutlet(int i) const { return *outlets.at(static_cast<std::size_t>(i)); }
-    int GetCurrentIndex() const { return current; }
-    void SetCurrent(int i) { current = i; }
-    bool IsCurrentValid() const;
-    CAllwayOutlet* GetCurrent();
 
     // ---- job file ---------------------------------------------------------------------------------
     // Reads the list and every outlet. Outlets whose stream is missing or
@@ -135,21 +142,11 @@ public:
     std::string MakeUniqueName() const;
     // Asks; removes the grid points, destroys the outlet's stream.
     bool DeleteCurrent(CBrantlowDoc& doc);
-    bool DeleteSelectedNodes();
     std::string GetOutletName(int i) const;
-    void GetNames(std::vector<std::string>& names) const;
     bool IsOutletEmpty(int i) const;
 
-    // ---- plan editing --------------------------------------------------------------------------------
-    bool HitTestNodes(const ViewConversion& view, int x, int y);
-    bool HitTestLines(const ViewConversion& view, int x, int y);
-    bool IsCurrentSelected() const;
-    // True when a node or edge moved (drag mode 5, redraw).
-    bool OnMouseMove(const ViewConversion& view, int x, int y);
-    // True when a drag ended.
-    bool OnLButtonUp();
-    void ClearSelections();
-    void Draw(platform::Canvas& canvas, const Matrix3x2D& transform) const;
+    // Picking, dragging (drag mode 5), selections and drawing are the
+    // shared list's (CAlignmentList).
 
     // ---- current-outlet constraints ------------------------------------------------------------------
     std::int32_t GetUseOutletHeight() const;
@@ -187,6 +184,9 @@ public:
     int GetCentrelinePoints(int i, std::vector<std::int32_t>& numbers) const;
     int GetLeftBoxPairs(int i, std::vector<std::int32_t>& box, std::vector<std::int32_t>& centre) const;
     int GetRightBoxPairs(int i, std::vector<std::int32_t>& box, std::vector<std::int32_t>& centre) const;
+    // False when there is no valid current outlet; else outlet i's volumes.
+    bool CalcOutletVolumes(CBrantlowDoc& doc, int i, double& cutArea, double& cutVolume,
+                           double& fillArea, double& fillVolume) const;
     bool GetCurrentCrossLine(int chainage, double& x1, double& y1, double& x2, double& y2,
                              double& startOffset) const;
     // Deletes from the model the triangles of outlet i (corners coded
@@ -196,12 +196,7 @@ public:
     // Re-forms the job's surfaces after grid points were taken out; by
     // default the automatic surfaces.
     std::function<void(CBrantlowDoc&)> reformSurfaces;
-    // The plan view's drag mode while an outlet node is dragged.
-    static constexpr int kDragMode = 5;
-    int dragMode = 0;
-
-    std::vector<std::unique_ptr<CAllwayOutlet>> outlets;
-    int current = -1;
+    std::vector<std::unique_ptr<CAllwayOutlet>>& outlets = items;
 
 private:
     std::vector<std::string> unreadable;

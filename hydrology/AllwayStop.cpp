@@ -26,12 +26,7 @@ std::string Format(const char* format, const std::string& text)
     return buffer.data();
 }
 
-std::string JoinNames(const std::vector<std::string>& names)
-{
-    std::string list;
-    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-    return list;
-}
+using alignmentlist::JoinNames;
 
 }  // namespace
 
@@ -133,34 +128,12 @@ void CAllwayStop::RemovePointsInside(const CBrantlowDoc& doc, std::vector<std::i
 
 // ---- the list ------------------------------------------------------------------------------------
 
-bool CAllwayStopList::IsCurrentValid() const
-{
-    return !stops.empty() && current >= 0 && current < GetCount();
-}
-
-CAllwayStop* CAllwayStopList::GetCurrent()
-{
-    return IsCurrentValid() ? stops[static_cast<std::size_t>(current)].get() : nullptr;
-}
-
 void CAllwayStopList::Load(platform::Storage& storage)
 {
     stops.clear();
     damaged.clear();
     current = -1;
-    std::vector<std::string> names;
-    if (auto stream = storage.OpenStream(stoptext::kListStream)) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-        stream->Seek(0);
-        bytes.resize(bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size()));
-        try {
-            auto ar = ArchiveReader::View(bytes);
-            ar.ReadInt32();
-            const std::uint32_t count = ar.ReadCount(1);
-            for (std::uint32_t k = 0; k < count; ++k) names.push_back(ar.ReadString());
-        } catch (const ArchiveError&) {
-        }
-    }
+    const std::vector<std::string> names = alignmentlist::ReadNames(storage, stoptext::kListStream);
     std::vector<std::string> missing;
     for (const std::string& n : names) {
         auto stop = std::make_unique<CAllwayStop>();
@@ -189,28 +162,12 @@ bool CAllwayStopList::Save(platform::Storage& storage)
     if (!keepDamaged) damaged.clear();
 
     // Only a name that repeats an earlier one (ignoring case) changes.
-    std::set<std::string> taken;
-    for (std::size_t k = 0; k < stops.size(); ++k) {
-        std::string& n = stops[k]->name;
-        if (taken.count(LowerAscii(n))) {
-            int position = static_cast<int>(k);
-            do {
-                n = "allwaystop_" + std::to_string(position);
-                position += static_cast<int>(stops.size());
-            } while (taken.count(LowerAscii(n)) ||
-                     std::any_of(stops.begin() + static_cast<std::ptrdiff_t>(k) + 1, stops.end(),
-                                 [&](const auto& s) { return LowerAscii(s->name) == LowerAscii(n); }));
-        }
-        taken.insert(LowerAscii(n));
-    }
+    CureRepeatedNames("allwaystop_");
 
-    ArchiveWriter ar;
-    ar.WriteInt32(1);
-    ar.WriteCount(stops.size());
-    for (const auto& s : stops) ar.WriteString(s->name);
+    std::vector<std::string> names;
+    GetNames(names);
     bool ok = true;
-    auto list = storage.CreateStream(stoptext::kListStream);
-    if (!list || list->Write(ar.Data().data(), ar.Size()) != platform::StorageError::None) {
+    if (!alignmentlist::WriteNames(storage, stoptext::kListStream, names)) {
         platform::CurrentPrompt().Message(Format(stoptext::kCannotWrite, stoptext::kListStream));
         ok = false;
     }
@@ -238,62 +195,8 @@ bool CAllwayStopList::DeleteCurrent(platform::Storage* storage)
     CAllwayStop* stop = GetCurrent();
     if (!stop) return false;
     if (storage) storage->DestroyElement(stop->name.substr(0, 255));
-    stops.erase(stops.begin() + current);
-    current = 0;
+    EraseCurrent();
     return true;
-}
-
-bool CAllwayStopList::DeleteSelectedNodes()
-{
-    CAllwayStop* stop = GetCurrent();
-    return stop && stop->DeleteSelectedNodes();
-}
-
-bool CAllwayStopList::HitTestNodes(const ViewConversion& view, int x, int y)
-{
-    bool any = false;
-    for (int i = 0; i < GetCount(); ++i)
-        if (stops[static_cast<std::size_t>(i)]->HitTestNodes(view, x, y)) current = i, any = true;
-    return any;
-}
-
-bool CAllwayStopList::HitTestLines(const ViewConversion& view, int x, int y)
-{
-    bool any = false;
-    for (int i = 0; i < GetCount(); ++i)
-        if (stops[static_cast<std::size_t>(i)]->HitTestLine(view, x, y)) current = i, any = true;
-    return any;
-}
-
-bool CAllwayStopList::IsCurrentSelected() const
-{
-    return IsCurrentValid() && stops[static_cast<std::size_t>(current)]->selected;
-}
-
-bool CAllwayStopList::OnMouseMove(const ViewConversion& view, int x, int y)
-{
-    CAllwayStop* stop = GetCurrent();
-    if (!stop || !stop->Drag(view, x, y)) return false;
-    dragMode = kDragMode;
-    return true;
-}
-
-bool CAllwayStopList::OnLButtonUp()
-{
-    CAllwayStop* stop = GetCurrent();
-    if (!stop) return false;
-    if (dragMode == kDragMode) dragMode = 0;
-    return stop->EndDrag();
-}
-
-void CAllwayStopList::ClearSelections()
-{
-    for (auto& s : stops) s->ClearSelection();
-}
-
-void CAllwayStopList::Draw(platform::Canvas& canvas, const Matrix3x2D& transform) const
-{
-    for (const auto& s : stops) s->Draw(canvas, transform);
 }
 
 void CAllwayStopList::RemovePointsInsideStops(const CBrantlowDoc& doc,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hydrology/Alignment.h"
+#include "hydrology/AlignmentList.h"
 
 class CBrantlowDoc;
 
@@ -57,45 +58,30 @@ public:
     std::string name;
 };
 
-class CAllwayStopList {
+class CAllwayStopList : public CAlignmentList<CAllwayStop, 4, false> {
 public:
-    static constexpr int kDragMode = 4;
-
     CAllwayStopList() = default;
-    CAllwayStopList(const CAllwayStopList&) = delete;
-    CAllwayStopList& operator=(const CAllwayStopList&) = delete;
 
-    int GetCount() const { return static_cast<int>(stops.size()); }
     CAllwayStop& GetStop(int i) { return *stops.at(static_cast<std::size_t>(i)); }
     const CAllwayStop& GetStop(int i) const { return *stops.at(static_cast<std::size_t>(i)); }
-    int GetCurrentIndex() const { return current; }
-    void SetCurrent(int i) { current = i; }
-    bool IsCurrentValid() const;
-    CAllwayStop* GetCurrent();
 
     void Load(platform::Storage& storage);
     bool Save(platform::Storage& storage);
 
     int AddStop(const std::string& name, const std::vector<double>& X, const std::vector<double>& Y,
                 double width);
+    // Asks nothing.
     bool DeleteCurrent(platform::Storage* storage);
-    bool DeleteSelectedNodes();
 
-    bool HitTestNodes(const ViewConversion& view, int x, int y);
-    bool HitTestLines(const ViewConversion& view, int x, int y);
-    bool IsCurrentSelected() const;
-    bool OnMouseMove(const ViewConversion& view, int x, int y);
-    bool OnLButtonUp();
-    void ClearSelections();
-    void Draw(platform::Canvas& canvas, const Matrix3x2D& transform) const;
+    // Picking, dragging (drag mode 4), selections and drawing are the shared
+    // list's (CAlignmentList); selecting a stop by its line keeps the other
+    // stops' selected flags.
 
     void RemovePointsInsideStops(const CBrantlowDoc& doc, std::vector<std::int32_t>& numbers) const;
     // Whether the point lies inside or on any stop's outline.
     bool IsInsideAnyStop(double x, double y) const;
 
-    std::vector<std::unique_ptr<CAllwayStop>> stops;
-    int current = -1;
-    int dragMode = 0;
+    std::vector<std::unique_ptr<CAllwayStop>>& stops = items;
 
 private:
     // Damaged stops are kept as stored until they are changed.

@@ -19,6 +19,12 @@ inline constexpr int kCommandOutletParameters = 33419;
 inline constexpr int kCommandSelectDrainTriangles = 33413;
 inline constexpr int kCommandFixPonding = 32876;
 inline constexpr int kCommandCalculatePonding = 32896;
+inline constexpr int kCommandFillPonds = 33445;
+
+inline constexpr const char* kAskFillPondsGrade = "Enter minimum grade [0.03%] ?";
+inline constexpr const char* kFillPondsProblem = "problem back-filling ponds";
+inline constexpr const char* kFillPondsQuestion = "Do you wish to update database.\r\n\r\n";
+inline constexpr const char* kFillPondsFigures = "Cut  area: %.3f vol: %.3f\r\nFill  area: %.3f vol: %.3f";
 
 inline constexpr int kPondDepthSetId = 2182;
 inline constexpr const char* kPondDepthSet =
@@ -41,5 +47,20 @@ std::vector<int> DrainTriangles(CBrantlowDoc& doc, Basetri& model);
 int FixPondingCommand(CBrantlowDoc& doc);
 // "Calculate Ponding": "PondDepth" of every point from the natural surface.
 void CalculatePondingCommand(CBrantlowDoc& doc);
+
+// What filling the ponds would move: over the model's triangles whose
+// corners are all points with a "PondDepth" of at most 100000 in size, the
+// cut and fill between 0 and minus the depth (a pond shows as fill).
+struct FillPondsTotals {
+    double cutArea = 0, cutVolume = 0, fillArea = 0, fillVolume = 0;
+    int triangles = 0;
+};
+FillPondsTotals PondFillTotals(CBrantlowDoc& doc, Basetri& model);
+// "Fill Ponds": asks the minimum grade, computes "PondDepth" on the design
+// surface without drain and outlet triangles, shows the cut and fill and on
+// Yes lowers every design height by its depth (so raises it by the pond's
+// depth) and forms the contours again. Returns the points changed; -1 when
+// the command stopped (Cancel, no design surface, no depths).
+int FillPondsCommand(CBrantlowDoc& doc);
 
 }  // namespace hydrology

@@ -120,9 +120,31 @@ std::string AreaVolumeText(double cutArea, double fillArea, double matchArea, do
 
 // ---- the controller -------------------------------------------------------------------------------
 
+namespace {
+
+std::array<PlanObjectsMaker, 5>& PlanObjectsMakers()
+{
+    static std::array<PlanObjectsMaker, 5> makers;
+    return makers;
+}
+
+}  // namespace
+
+void RegisterPlanObjects(CPlanToolController::ObjectKind kind, PlanObjectsMaker maker)
+{
+    PlanObjectsMakers()[static_cast<std::size_t>(kind)] = std::move(maker);
+}
+
 CPlanToolController::CPlanToolController(CBrantlowDoc& doc, CTempLines& tempLines, IToolHost& host)
     : m_doc(doc), m_tempLines(tempLines), m_host(host)
 {
+    const auto& makers = PlanObjectsMakers();
+    for (std::size_t k = 0; k < makers.size(); ++k) {
+        if (!makers[k])
+            continue;
+        m_madeObjects[k] = makers[k](doc, *this);
+        m_objects[k] = m_madeObjects[k].get();
+    }
 }
 
 bool CPlanToolController::AnyEntryTool() const

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,8 @@ public:
         m_objects[static_cast<std::size_t>(kind)] = objects;
     }
     IPlanObjects* GetObjects(ObjectKind kind) const { return m_objects[static_cast<std::size_t>(kind)]; }
+    // The window around the tools (objects of the subsystems redraw through it).
+    IToolHost& GetHost() const { return m_host; }
     void SetPointReceiver(IPointReceiver* receiver) { m_pointReceiver = receiver; }
     IPointReceiver* GetPointReceiver() const { return m_pointReceiver; }
     // Readouts are written only once the view has a world window.
@@ -218,6 +222,8 @@ private:
     ViewConversion m_conversion;
     IToolField* m_field = nullptr;
     std::array<IPlanObjects*, 5> m_objects{};
+    // The objects the registered makers made for this controller.
+    std::array<std::unique_ptr<IPlanObjects>, 5> m_madeObjects;
     IPointReceiver* m_pointReceiver = nullptr;
     bool m_worldWindowSet = true;
 
@@ -230,6 +236,13 @@ private:
     bool m_benchKnown = false;
     double m_bench[5] = {0, 0, 0, 0, 0};
 };
+
+// A subsystem whose objects live on the plan registers a maker of its
+// IPlanObjects; every controller makes its own set when it is constructed
+// (SetObjects replaces one). An empty maker removes the kind's maker.
+using PlanObjectsMaker =
+    std::function<std::unique_ptr<IPlanObjects>(CBrantlowDoc&, CPlanToolController&)>;
+void RegisterPlanObjects(CPlanToolController::ObjectKind kind, PlanObjectsMaker maker);
 
 // ---- formatting of the readouts and measures (shared with the drawing) ----------------------
 

@@ -1,15 +1,20 @@
 #include "hydrology/ui/HydrologyCommands.h"
 
+#include <wx/app.h>
 #include <wx/docview.h>
 
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
+#include "hydrology/AlignmentPlanObjects.h"
 #include "hydrology/AllwayOutlet.h"
+#include "hydrology/AllwayStop.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "hydrology/HydrologyLayers.h"
 #include "hydrology/OutletCommands.h"
 #include "hydrology/ui/OutletParameters.h"
+#include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/SharedDialogs.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
@@ -73,11 +78,61 @@ void OnSelectDrainTriangles(const commands::Context& context)
     context.document->UpdateAllViews();
 }
 
+CBrantlowView* PlanViewOf(const commands::Context& context)
+{
+    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
+    if (!context.document) return nullptr;
+    for (wxView* v : context.document->GetViewsVector())
+        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
+    return nullptr;
+}
+
+// "Insert" of the Stop and Outlet panels: the plan view's tool is armed with
+// empty picks; the presses and Enter lay the stop or outlet out.
+void ArmInsertTool(const commands::Context& context, bool outlet)
+{
+    CBrantlowView* view = PlanViewOf(context);
+    if (!view) return;
+    view->PrepareTools();
+    planview::CPlanToolController* tools = view->GetTools();
+    if (!tools) return;
+    (outlet ? tools->m_toolInsertOutlet : tools->m_toolInsertStop) = true;
+    tools->ResetToolPoints();
+}
+
+bool CanInsert(const commands::Context& context, bool outlet)
+{
+    if (!context.document || !PlanViewOf(context)) return false;
+    CBrantlowDoc& job = context.document->GetJob();
+    return outlet ? hydrology::GetOutlets(job) != nullptr : hydrology::GetStops(job) != nullptr;
+}
+
+// The width questions of the insertion tools in the program's question dialog.
+bool AskAnswerInDialog(const std::string& question, std::string& answer)
+{
+    CAskQuestion dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    dialog.m_strQuestion = question;
+    dialog.m_strQuestion2.clear();
+    dialog.m_strAnswer.clear();
+    if (hydrologyui::RunDialog(dialog) != wxID_OK) return false;
+    dialog.TransferDataFromWindow();
+    answer = dialog.m_strAnswer;
+    return true;
+}
+
 }  // namespace
 
 void RegisterHydrologyCommands()
 {
     hydrology::RegisterHydrologyLayers();
+    hydrology::RegisterHydrologyPlanObjects();
+    hydrology::SetAnswerAsker(AskAnswerInDialog);
+    commands::Register(hydrology::kCommandInsertStop,
+                       [](const commands::Context& c, int) { ArmInsertTool(c, false); },
+                       [](const commands::Context& c, int) { return CanInsert(c, false); });
+    commands::Register(hydrology::kCommandInsertOutlet,
+                       [](const commands::Context& c, int) { ArmInsertTool(c, true); },
+                       [](const commands::Context& c, int) { return CanInsert(c, true); });
     commands::Register(hydrology::kCommandOutletGrid, [](const commands::Context& c, int) {
         WithOutlets(c, [](CBrantlowDoc& job, CAllwayOutletList&) {
             hydrology::OutletGrid(job, ReformFlag());
@@ -96,6 +151,11 @@ void RegisterHydrologyCommands()
     commands::Register(hydrology::kCommandFixPonding, [](const commands::Context& c, int) {
         if (!c.document) return;
         if (hydrology::FixPondingCommand(c.document->GetJob()) > 0) c.document->Modify(true);
+        c.document->UpdateAllViews();
+    });
+    commands::Register(hydrology::kCommandFillPonds, [](const commands::Context& c, int) {
+        if (!c.document) return;
+        if (hydrology::FillPondsCommand(c.document->GetJob()) > 0) c.document->Modify(true);
         c.document->UpdateAllViews();
     });
     commands::Register(hydrology::kCommandCalculatePonding, [](const commands::Context& c, int) {

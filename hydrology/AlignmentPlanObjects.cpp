@@ -1,0 +1,177 @@
+#include "hydrology/AlignmentPlanObjects.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "document/BrantlowDoc.h"
+#include "hydrology/AllwayOutlet.h"
+#include "hydrology/AllwayStop.h"
+#include "hydrology/HydrologyJobParts.h"
+
+namespace hydrology {
+
+namespace {
+
+AskAnswer& Asker()
+{
+    static AskAnswer asker;
+    return asker;
+}
+
+// What differs between the outlet and the stop lists on the plan.
+struct OutletTraits {
+    using List = CAllwayOutletList;
+    static List* Get(CBrantlowDoc& doc) { return GetOutlets(doc); }
+    static constexpr int kDragMode = CAllwayOutletList::kDragMode;
+    // Deleting an outlet asks and puts its kept points back.
+    static bool DeleteCurrent(CBrantlowDoc& doc, List& list) { return list.DeleteCurrent(doc); }
+    static bool Add(CBrantlowDoc& doc, List&, const std::vector<double>& X,
+                    const std::vector<double>& Y)
+    {
+        return CreateOutletAlongLine(doc, X, Y) >= 0;
+    }
+    static constexpr bool kPointsChangeOnDelete = true;
+};
+
+struct StopTraits {
+    using List = CAllwayStopList;
+    static List* Get(CBrantlowDoc& doc) { return GetStops(doc); }
+    static constexpr int kDragMode = CAllwayStopList::kDragMode;
+    static bool DeleteCurrent(CBrantlowDoc& doc, List& list)
+    {
+        return list.DeleteCurrent(doc.GetJobStorage());
+    }
+    static bool Add(CBrantlowDoc& doc, List& list, const std::vector<double>& X,
+                    const std::vector<double>& Y)
+    {
+        double width = 0;
+        if (!AskWidth(kAskStopWidth, 30.0, 100.0, doc.m_nLengthUnit2, width)) return false;
+        list.AddStop("allway", X, Y, width);
+        return true;
+    }
+    static constexpr bool kPointsChangeOnDelete = false;
+};
+
+template <typename Traits>
+class AlignmentPlanObjects : public planview::IPlanObjects {
+public:
+    AlignmentPlanObjects(CBrantlowDoc& doc, planview::CPlanToolController& tools)
+        : m_doc(doc), m_tools(tools)
+    {
+    }
+
+    bool OnLButtonDown(int x, int y, bool) override
+    {
+        auto* list = Traits::Get(m_doc);
+        if (!list) return false;
+        const ViewConversion& view = m_tools.GetConversion();
+        return list->HitTestNodes(view, x, y) || list->HitTestLines(view, x, y);
+    }
+
+    void OnLButtonUp(int, int) override
+    {
+        auto* list = Traits::Get(m_doc);
+        if (!list || !list->IsCurrentValid()) return;
+        if (m_tools.m_dragMode == Traits::kDragMode) m_tools.m_dragMode = 0;
+        if (list->OnLButtonUp()) m_tools.GetHost().Redraw(true);
+    }
+
+    void OnMouseMove(int x, int y) override
+    {
+        auto* list = Traits::Get(m_doc);
+        if (!list || !list->OnMouseMove(m_tools.GetConversion(), x, y)) return;
+        m_tools.m_dragMode = Traits::kDragMode;
+        m_doc.SetModifiedFlag(true);
+        m_tools.GetHost().RedrawOverlay(Traits::kDragMode);
+    }
+
+    void DeleteSelected() override
+    {
+        auto* list = Traits::Get(m_doc);
+        if (!list) return;
+        bool changed = list->DeleteSelectedNodes();
+        bool deleted = false;
+        if (list->IsCurrentSelected()) deleted = Traits::DeleteCurrent(m_doc, *list);
+        if (changed || deleted) m_doc.SetModifiedFlag(true);
+        if (deleted && Traits::kPointsChangeOnDelete) m_tools.GetHost().PointsChanged();
+    }
+
+    void ClearSelection() override
+    {
+        if (auto* list = Traits::Get(m_doc)) list->ClearSelections();
+    }
+
+    void AddFromPoints(const std::vector<double>& X, const std::vector<double>& Y) override
+    {
+        auto* list = Traits::Get(m_doc);
+        // A line needs two positions: an Enter with fewer makes nothing.
+        if (!list || X.size() < 2 || Y.size() < 2) return;
+        if (Traits::Add(m_doc, *list, X, Y)) m_doc.SetModifiedFlag(true);
+    }
+
+private:
+    CBrantlowDoc& m_doc;
+    planview::CPlanToolController& m_tools;
+};
+
+}  // namespace
+
+void SetAnswerAsker(AskAnswer asker) { Asker() = std::move(asker); }
+
+bool AskForAnswer(const std::string& question, std::string& answer)
+{
+    answer.clear();
+    return !Asker() || Asker()(question, answer);
+}
+
+bool AskWidth(const char* question, double metresDefault, double otherDefault, int lengthUnit,
+              double& width)
+{
+    const double def = lengthUnit == 0 ? metresDefault : otherDefault;
+    char text[128];
+    std::snprintf(text, sizeof text, question, def);
+    std::string answer;
+    if (!AskForAnswer(text, answer)) return false;
+    const bool empty = answer.find_first_not_of(" \t\r\n") == std::string::npos;
+    width = empty ? def : std::atof(answer.c_str());
+    if (width < 1.0) width = 5.0;
+    return true;
+}
+
+int CreateOutletAlongLine(CBrantlowDoc& doc, const std::vector<double>& X,
+                          const std::vector<double>& Y)
+{
+    CAllwayOutletList* list = GetOutlets(doc);
+    if (!list || X.size() < 2 || Y.size() < 2) return -1;
+    double width = 0;
+    if (!AskWidth(kAskOutletWidth, 50.0, 150.0, doc.m_nLengthUnit2, width)) return -1;
+    return list->AddOutlet("allwayoutlet", X, Y, width, 0.0);
+}
+
+std::unique_ptr<planview::IPlanObjects> MakeOutletPlanObjects(CBrantlowDoc& doc,
+                                                              planview::CPlanToolController& tools)
+{
+    return std::make_unique<AlignmentPlanObjects<OutletTraits>>(doc, tools);
+}
+
+std::unique_ptr<planview::IPlanObjects> MakeStopPlanObjects(CBrantlowDoc& doc,
+                                                            planview::CPlanToolController& tools)
+{
+    return std::make_unique<AlignmentPlanObjects<StopTraits>>(doc, tools);
+}
+
+void RegisterHydrologyPlanObjects()
+{
+    using Kind = planview::CPlanToolController::ObjectKind;
+    planview::RegisterPlanObjects(Kind::Outlets, MakeOutletPlanObjects);
+    planview::RegisterPlanObjects(Kind::Stops, MakeStopPlanObjects);
+}
+
+void UnregisterHydrologyPlanObjects()
+{
+    using Kind = planview::CPlanToolController::ObjectKind;
+    planview::RegisterPlanObjects(Kind::Outlets, {});
+    planview::RegisterPlanObjects(Kind::Stops, {});
+}
+
+}  // namespace hydrology

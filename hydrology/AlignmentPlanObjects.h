@@ -1,0 +1,59 @@
+// All-way outlets and stops as the plan view's mouse tools reach them:
+// laying one out (the polyline of the Insert tools and its width question),
+// picking and dragging nodes and edge points, selecting a whole outlet or
+// stop by its line, Delete and Esc.
+//
+// RegisterHydrologyPlanObjects installs the makers, so that every plan tool
+// controller gets one outlet and one stop set of its job.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "planview/PlanTools.h"
+
+class CBrantlowDoc;
+
+namespace hydrology {
+
+inline constexpr int kCommandInsertStop = 33416;
+inline constexpr int kCommandInsertOutlet = 33417;
+
+inline constexpr const char* kAskOutletWidth = "Enter outlet width [%.0f]?";
+inline constexpr const char* kAskStopWidth = "Enter Stop Bank width [%.0f]?";
+
+// The one-answer question of the width prompts: false on Cancel, else the
+// typed text in answer. The program installs its question dialog; without
+// one the default is taken (as an empty answer).
+using AskAnswer = std::function<bool(const std::string& question, std::string& answer)>;
+void SetAnswerAsker(AskAnswer asker);
+// Asks through the installed question; without one the answer is empty.
+bool AskForAnswer(const std::string& question, std::string& answer);
+
+// The width of a new outlet or stop: the question with its default (metres /
+// any other unit), an empty answer keeps the default, other text is read as a
+// number, a width under 1 becomes 5. False on Cancel.
+bool AskWidth(const char* question, double metresDefault, double otherDefault, int lengthUnit,
+              double& width);
+
+// An all-way outlet along a line (the plan's Insert tool, a tributary):
+// "Enter outlet width [%.0f]?" (50, or 150 in another unit than metres),
+// then CAllwayOutletList::AddOutlet with the name "allwayoutlet" and height
+// 0. The new outlet's index; -1 on Cancel, for fewer than two positions or
+// without an outlet list.
+int CreateOutletAlongLine(CBrantlowDoc& doc, const std::vector<double>& X,
+                          const std::vector<double>& Y);
+
+std::unique_ptr<planview::IPlanObjects> MakeOutletPlanObjects(CBrantlowDoc& doc,
+                                                              planview::CPlanToolController& tools);
+std::unique_ptr<planview::IPlanObjects> MakeStopPlanObjects(CBrantlowDoc& doc,
+                                                            planview::CPlanToolController& tools);
+
+// Installs both makers with the plan tools (call once at start-up).
+void RegisterHydrologyPlanObjects();
+// Removes them again (tests).
+void UnregisterHydrologyPlanObjects();
+
+}  // namespace hydrology

@@ -1,0 +1,269 @@
+// Outlets and stops laid out, picked, dragged and deleted with the mouse on a
+// real plan window of the sample job under Xvfb: the Outlets ribbon's Insert
+// arms the tool, the presses and Enter make the outlet after the width
+// question, the plan draws it, a press and a drag move a node, Delete asks
+// and removes it.
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/PointDatabase.h"
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "document/ui/DocumentHooks.h"
+#include "hydrology/AlignmentPlanObjects.h"
+#include "hydrology/AllwayOutlet.h"
+#include "hydrology/AllwayStop.h"
+#include "hydrology/HydrologyJobParts.h"
+#include "hydrology/ui/HydrologyCommands.h"
+#include "hydrology/ui/OutletParameters.h"
+#include "planview/PlanCommandMap.h"
+#include "planview/PlanLayers.h"
+#include "planview/PlanTools.h"
+#include "planview/ui/BrantlowView.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/MainFrame.h"
+#include "shell/ui/kit/ProgressStatusBar.h"
+#include "shell/ui/kit/SharedDialogs.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/ui/SurfaceCommands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutletPlanViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        surface::RegisterSurfaceJobParts();
+        planview::RegisterStandardLayers();
+        RegisterSurfaceCommands();
+        hydrology::RegisterHydrologyJobParts();
+        std::string pattern = (fs::temp_directory_path() / "outlet-plan-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern + "/";
+        ASSERT_TRUE(wxGetApp().StartUp({}));
+        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
+        RegisterHydrologyCommands();
+        hydrologyui::SetDialogRunnerForTesting([this](wxDialog& dialog) {
+            auto* ask = dynamic_cast<CAskQuestion*>(&dialog);
+            if (!ask) return static_cast<int>(wxID_CANCEL);
+            dialog.TransferDataToWindow();
+            asked_.push_back(ask->QuestionCtrl()->GetLabel().utf8_string());
+            ask->AnswerCtrl()->SetValue(wxString::FromUTF8(answer_));
+            return static_cast<int>(wxID_OK);
+        });
+        wxGetApp().m_bStartedWithImports = 1;  // the surface is formed without a question
+        uitest::Pump(std::chrono::milliseconds(200));
+    }
+    void TearDown() override
+    {
+        hydrologyui::SetDialogRunnerForTesting({});
+        dochooks::SetImportPendingFile(nullptr);
+        wxGetApp().m_bStartedWithImports = 0;
+        if (wxGetApp().GetMainFrame()) {
+            wxGetApp().ShutDown();
+            uitest::Pump();
+        }
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The bundled sample survey in a job, opened as after its import: the
+    // first pass forms its natural surface.
+    CBrantlowView* OpenSample()
+    {
+        const std::string path = dir_ + "sample.qrvdat";
+        {
+            const fs::path csv =
+                fs::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / "sample-survey.csv";
+            std::ifstream in(csv);
+            CBrantlowDoc doc;
+            EXPECT_TRUE(doc.OnOpenDocument(path));
+            std::string line;
+            while (std::getline(in, line)) {
+                int number = 0;
+                double x = 0, y = 0, h = 0;
+                char code[16] = {};
+                if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
+                    continue;
+                doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
+                             1e15f, 0, 0, false);
+            }
+            doc.m_points.RebuildIndexes(nullptr);
+            EXPECT_TRUE(doc.OnFileSave());
+            doc.OnCloseDocument();
+        }
+        dochooks::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
+        wxDocument* document = wxGetApp().OpenDocumentFile(path);
+        EXPECT_NE(document, nullptr) << prompt_->LastText();
+        if (!document)
+            return nullptr;
+        auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
+        for (int i = 0; i < 100 && view && view->GetFullPassCount() < 2; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        return view;
+    }
+
+    static void Mouse(wxWindow* w, wxEventType type, wxPoint p, bool left)
+    {
+        wxMouseEvent e(type);
+        e.SetPosition(p);
+        e.m_leftDown = left;
+        e.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(e);
+    }
+    static void Key(wxWindow* w, int code)
+    {
+        wxKeyEvent e(wxEVT_KEY_DOWN);
+        e.m_keyCode = code;
+        e.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(e);
+    }
+    static wxPoint At(CBrantlowView* view, double x, double y)
+    {
+        const ScreenPoint p = view->WorldToScreen(x, y);
+        const double s = view->GetDpiScale();
+        return wxPoint(static_cast<int>(p.x / s), static_cast<int>(p.y / s));
+    }
+    static CProgressStatusBar1& Bar() { return wxGetApp().GetMainFrame()->GetStatusBar(); }
+
+    // A full pass of the plan, drawn and on the screen.
+    static void RedrawAndWait(CBrantlowView* view)
+    {
+        const int passes = view->GetFullPassCount();
+        view->InvalidateScene();
+        for (int i = 0; i < 40 && view->GetFullPassCount() == passes; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        uitest::Pump(std::chrono::milliseconds(100));
+    }
+    void Click(wxWindow* w, wxPoint p)
+    {
+        Mouse(w, wxEVT_MOTION, p, false);
+        Mouse(w, wxEVT_LEFT_DOWN, p, true);
+        Mouse(w, wxEVT_LEFT_UP, p, false);
+    }
+
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::vector<std::string> asked_;
+    std::string answer_ = "20";
+    std::string dir_;
+};
+
+TEST_F(OutletPlanViewTest, AnOutletLaidOutWithTheMouseIsDrawnDraggedAndDeleted)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    CAllwayOutletList* outlets = hydrology::GetOutlets(job);
+    ASSERT_NE(outlets, nullptr);
+    wxWindow* w = view->GetWindow();
+    const double x0 = job.m_points.GetMinX(), x1 = job.m_points.GetMaxX();
+    const double y0 = job.m_points.GetMinY(), y1 = job.m_points.GetMaxY();
+    auto px = [&](double fx, double fy) { return At(view, x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy); };
+
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    ASSERT_TRUE(frame->RunCommand(hydrology::kCommandInsertOutlet));
+    planview::CPlanToolController* tools = view->GetTools();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->m_toolInsertOutlet);
+    const wxPoint a = px(0.25, 0.5), b = px(0.5, 0.5), c = px(0.5, 0.8);
+    for (wxPoint p : {a, b, c}) Click(w, p);
+    EXPECT_EQ(frame->GetStatusBar().GetMessageText(),
+              "Hit enter key to end polyline entry or esc key to abort.");
+    Key(w, WXK_RETURN);
+    uitest::Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(asked_, (std::vector<std::string>{"Enter outlet width [50]?"}));
+    ASSERT_EQ(outlets->GetCount(), 1);
+    CAllwayOutlet& o = outlets->GetOutlet(0);
+    EXPECT_EQ(o.name, "allwayoutlet");
+    ASSERT_EQ(o.GetNodeCount(), 3);
+    EXPECT_DOUBLE_EQ(o.defaultWidth, 20.0);
+    EXPECT_FALSE(tools->m_toolInsertOutlet);
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    // The plan shows it: the outlet layer drew in the last full pass.
+    RedrawAndWait(view);
+    const auto& layers = view->GetLastPassLayers();
+    EXPECT_NE(std::find(layers.begin(), layers.end(), planview::PlanLayer::Outlets), layers.end());
+    EXPECT_TRUE(uitest::SaveScreenshot("OutletPlan.laidOut"));
+
+    // A press marks the middle node, the next starts its drag, the release ends it.
+    const wxPoint m = At(view, o.nodes[1].x, o.nodes[1].y);
+    Click(w, m);
+    EXPECT_TRUE(o.nodes[1].selected);
+    Mouse(w, wxEVT_LEFT_DOWN, m, true);
+    EXPECT_EQ(o.selectedNode, 1);
+    const wxPoint to(m.x + 30, m.y - 20);
+    for (int i = 1; i <= 5; ++i)
+        Mouse(w, wxEVT_MOTION, wxPoint(m.x + 6 * i, m.y - 4 * i), true);
+    EXPECT_EQ(tools->m_dragMode, CAllwayOutletList::kDragMode);
+    Mouse(w, wxEVT_LEFT_UP, to, false);
+    uitest::Pump(std::chrono::milliseconds(200));
+    const WorldPoint moved = view->ScreenToWorld(to.x, to.y);
+    EXPECT_NEAR(o.nodes[1].x, moved.x, (x1 - x0) / 100);
+    EXPECT_NEAR(o.nodes[1].y, moved.y, (y1 - y0) / 100);
+    EXPECT_EQ(o.selectedNode, -1);
+    EXPECT_EQ(tools->m_dragMode, 0);
+
+    // A press on the line selects it; Delete asks and removes it.
+    const wxPoint on = At(view, (o.nodes[0].x + o.nodes[1].x) / 2, (o.nodes[0].y + o.nodes[1].y) / 2);
+    Click(w, on);
+    EXPECT_TRUE(outlets->IsCurrentSelected());
+    prompt_->Script(platform::Answer::Yes);
+    Key(w, WXK_DELETE);
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(prompt_->Saw("Do you want to delete outlet: allwayoutlet"));
+    EXPECT_EQ(outlets->GetCount(), 0);
+}
+
+TEST_F(OutletPlanViewTest, TheStopInsertLaysOutAStopAndEscAbandonsAnEntry)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    CAllwayStopList* stops = hydrology::GetStops(job);
+    ASSERT_NE(stops, nullptr);
+    wxWindow* w = view->GetWindow();
+    const double x0 = job.m_points.GetMinX(), x1 = job.m_points.GetMaxX();
+    const double y = (job.m_points.GetMinY() + job.m_points.GetMaxY()) / 2;
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+
+    // Esc abandons the entry: nothing is made, nothing asked.
+    ASSERT_TRUE(frame->RunCommand(hydrology::kCommandInsertStop));
+    Click(w, At(view, x0 + (x1 - x0) * 0.3, y));
+    Click(w, At(view, x0 + (x1 - x0) * 0.6, y));
+    Key(w, WXK_ESCAPE);
+    Key(w, WXK_RETURN);
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(stops->GetCount(), 0);
+
+    answer_ = "";
+    ASSERT_TRUE(frame->RunCommand(hydrology::kCommandInsertStop));
+    Click(w, At(view, x0 + (x1 - x0) * 0.3, y));
+    Click(w, At(view, x0 + (x1 - x0) * 0.6, y));
+    Key(w, WXK_RETURN);
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(asked_, (std::vector<std::string>{"Enter Stop Bank width [30]?"}));
+    ASSERT_EQ(stops->GetCount(), 1);
+    EXPECT_EQ(stops->GetStop(0).name, "allway");
+    EXPECT_DOUBLE_EQ(stops->GetStop(0).defaultWidth, 30.0);
+    RedrawAndWait(view);
+    EXPECT_TRUE(uitest::SaveScreenshot("OutletPlan.stop"));
+}
+
+}  // namespace
