@@ -1,5 +1,6 @@
 #include "export/LatLongExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,6 +16,10 @@
 #include "export/ExportFile.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
+#include "gridlp/GradingGrid.h"
+#include "hydrology/DrainageLines.h"
+#include "pipes/PipeJobParts.h"
+#include "pipes/Pipes.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -408,6 +413,27 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
         }
         l.insert(l.end(), {"</gx:Playlist>", "</gx:Tour>"});
     }
+    // Cut/fill pins at the nodes of the plan view's grids.
+    if (options.cutFills) {
+        for (std::size_t k = 0; k < grids.size(); ++k) {
+            std::vector<double> X, Y, D;
+            if (grids[k]) grids[k]->GetNodeCutFill(X, Y, D);
+            if (X.empty()) {
+                platform::CurrentPrompt().Message(kLatLongNoGridCutFill);
+                continue;
+            }
+            for (std::size_t i = 0; i < X.size(); ++i) {
+                if (D[i] < -995) continue;
+                double lat = 0, lon = 0;
+                if (!Convert(X[i], Y[i], lat, lon)) return false;
+                const std::string name = D[i] < 1e-6 ? Format("C%.2f", std::fabs(D[i])) : Format("F%.2f", D[i]);
+                l.insert(l.end(), {"<Placemark>", "<name>" + name + "</name>", "<styleUrl>#cutfillpin</styleUrl>",
+                                   "<MultiGeometry>"});
+                KmlPoint(l, Format("pos%zu_%zu", k, i), lat, lon);
+                EndPointPlacemark(l);
+            }
+        }
+    }
     // Control points, then points, in number order.
     const CPointDatabase& points = m_doc.m_points;
     for (int block = 0; block < 2; ++block) {
@@ -498,6 +524,16 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
             }
         }
     }
+    if (options.pipes) {
+        if (const pipes::CPipes* network = pipes::GetPipes(m_doc)) {
+            for (int p = 0; p < network->GetPipeCount(); ++p) {
+                const pipes::CPipe& pipe = network->GetPipe(p);
+                std::vector<double> lat, lon;
+                if (!ConvertAll(pipe.alignmentX, pipe.alignmentY, lat, lon)) return false;
+                LinePlacemark(l, pipe.name, "major", lat, lon);
+            }
+        }
+    }
     if (options.sectionLines) {
         for (int s = 0; field && s < field->GetSectionCount(); ++s) {
             std::vector<double> X, Y, RX, RY, lat, lon;
@@ -521,8 +557,30 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
             ExtrudedLinePlacemark(l, Format("section%d", s), "major", lat, lon, options.sectionNudge);
         }
     }
-    // Cut/fill pins, pipes and tributaries come with the grids, the pipe
-    // network and the drainage lines, which this build does not have yet.
+    if (options.tributaries) {
+        // The flow lines of the surface the plan view shows: the design
+        // surface's when it is one, else the natural surface's.
+        FormTri* model = CurrentModel(m_doc);
+        hydrology::ExportLines flows;
+        if (drainageLines) {
+            drainageLines->UseSurface(model && model->GetSurfaceKind() == kSurfaceDesign);
+            drainageLines->GetLinesForExport(flows);
+        }
+        for (int w = 1; w <= 7; ++w) InsertFlowStyle(l, Format("flow%d", w), w, 0xFFFF0000u, 0xFFFF0000u);
+        for (std::size_t i = 0; i < flows.classes.size(); ++i) {
+            std::vector<double> lat, lon;
+            if (!ConvertAll({flows.x1[i], flows.x2[i]}, {flows.y1[i], flows.y2[i]}, lat, lon)) return false;
+            const int cls = std::clamp<int>(flows.classes[i], 1, 5);
+            ExtrudedLinePlacemark(l, "flow", Format("flow%d", cls), lat, lon, 0.0);
+        }
+        for (std::size_t i = 0; i < flows.pondX1.size(); ++i) {
+            const double a = flows.pondX1[i], b = flows.pondY1[i], c = flows.pondX2[i], d = flows.pondY2[i];
+            std::vector<double> lat, lon;
+            // The ring's closing corner is added by the polygon writer.
+            if (!ConvertAll({a, c, c, a}, {b, b, d, d}, lat, lon)) return false;
+            PolygonPlacemark(l, "flow", "flow1", lat, lon);
+        }
+    }
     WriteKmlFooter(l);
     return true;
 }

@@ -8,7 +8,8 @@
 //   header, five fixed styles (pushpin, cutfillpin, major, minor, white),
 //   styles added on the way stand before them; a camera tour per grading
 //   section; control points and points; strings (closed ones as filled
-//   polygons); height-band shading; triangles; contours; section lines.
+//   polygons); height-band shading; triangles; contours; pipes; section
+//   lines; tributary flow lines and ponds.
 // Job texts are escaped. Style ids and point ids are valid XML names
 // ("c80BBGGRR" for a shading colour, "pt12" for point 12, "pos0_3" for a
 // grid node), and triangle heights are written in metres, which is what KML's
@@ -24,6 +25,12 @@
 #include "resources/StringTable.h"
 
 class CBrantlowDoc;
+namespace gridlp {
+class CGrid;
+}
+namespace hydrology {
+class CDrainageLines;
+}
 
 namespace exportfmt {
 
@@ -48,6 +55,9 @@ inline constexpr const char* kLatLongNoEntities = "No entities selected to draw.
 inline constexpr const char* kLatLongNoTrimbleBench =
     "No master bench point found (a point with code of mb)\r\n Trimble local data is ignored";
 inline const char* const kLatLongBadUtmZone = resources::LoadString(2133);
+inline constexpr const char* kLatLongNoGridCutFill =
+    "No grid Cut-Fill values put out.\r\nPlease make sure that Cut-Fill values are being displayed.\r\n"
+    "Go to View menu - Grid Heights and make sure they are ticked.\r\nThen run this again.";
 
 // What the dialog ("Export as Lat's and Long's") hands the export.
 struct LatLongOptions {
@@ -92,6 +102,10 @@ public:
     explicit LatLongExport(CBrantlowDoc& doc) : m_doc(doc) {}
 
     LatLongOptions options;
+    // What the plan view holds: its grading grids (the cut/fill pins) and its
+    // drainage-line model (the tributaries). None by default.
+    std::vector<const gridlp::CGrid*> grids;
+    hydrology::CDrainageLines* drainageLines = nullptr;
 
     // A job position (job units) to latitude and longitude by the options'
     // choice. False when the position cannot be converted; Lat/Lon of MB

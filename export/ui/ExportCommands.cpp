@@ -13,6 +13,7 @@
 #include "export/ui/ExportMultiplane.h"
 #include "export/ui/ExportTopconCivilDialog.h"
 #include "export/ui/ExportUiSupport.h"
+#include "planview/ui/BrantlowView.h"
 #include "platform/Prompt.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/SharedDialogs.h"
@@ -87,6 +88,11 @@ void RunExportLatLong(const commands::Context& context, int)
         return;
     CBrantlowDoc& job = context.document->GetJob();
     CExportLatLong dialog(&job, LatLongDefaultFileName(job.GetPathName()), context.frame);
+    CBrantlowView* plan = dynamic_cast<CBrantlowView*>(context.view);
+    for (wxView* v : context.document->GetViewsVector())
+        if (!plan)
+            plan = dynamic_cast<CBrantlowView*>(v);
+    dialog.UsePlanView(plan);
     dialog.DoModal();
 }
 

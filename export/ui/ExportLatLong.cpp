@@ -13,6 +13,9 @@
 #include "coords/GeoidSettings.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
+#include "gridlp/GradingGrid.h"
+#include "gridlp/ui/GridHooks.h"
+#include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
 namespace {
@@ -78,9 +81,6 @@ CExportLatLong::CExportLatLong(CBrantlowDoc* doc, const std::string& fileName, w
         m_pEntity[i] = new wxCheckBox(eb, eids[i], names[i]);
         entities->Add(m_pEntity[i], 0, wxALL, 2);
     }
-    // The grids, the pipe network and the drainage lines are not in this build yet.
-    for (int id : {IDC_CUT_FILLS, IDC_PIPES, IDC_TRIBUTARIES})
-        FindWindow(id)->Disable();
     auto* labels = new wxStaticBoxSizer(wxHORIZONTAL, eb, "Label");
     const char* const ltexts[4] = {"None", "Number", "Code", "Desc"};
     const int lids[4] = {IDC_LABEL_NONE, IDC_LABEL_NUMBER, IDC_LABEL_CODE, IDC_LABEL_DESC};
@@ -115,6 +115,18 @@ CExportLatLong::CExportLatLong(CBrantlowDoc* doc, const std::string& fileName, w
     top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 6);
     SetSizerAndFit(top);
     OnInitDialog();
+}
+
+void CExportLatLong::UsePlanView(CBrantlowView* view)
+{
+    m_export.grids.clear();
+    m_export.drainageLines = nullptr;
+    if (!view)
+        return;
+    CPlanGridList& list = view->GetGridList();
+    for (int i = 0; i < list.GetCount(); ++i)
+        m_export.grids.push_back(&gridlp::GridOf(list.GetAt(i)));
+    m_export.drainageLines = &view->GetDrainageLines();
 }
 
 int CExportLatLong::DoModal()

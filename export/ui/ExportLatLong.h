@@ -2,7 +2,8 @@
 // and hemisphere, a state plane zone, or the master bench's latitude and
 // longitude with a rotation), the Trimble correction, the entities and labels
 // of the KML document, and three buttons that write an RTF or CSV point list
-// or the KML document (export/LatLongExport.h) and open it. The dialog stays
+// or the KML document (export/LatLongExport.h) and open it. The cut/fill pins
+// and the tributaries come from the plan view the dialog is given. The dialog stays
 // open for further exports; Cancel closes it.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "export/LatLongExport.h"
 
 class CBrantlowDoc;
+class CBrantlowView;
 class wxCheckBox;
 class wxComboBox;
 class wxRadioButton;
@@ -69,6 +71,9 @@ public:
     bool ReadControls(exportfmt::LatLongOptions& o);
 
     exportfmt::LatLongExport& Engine() { return m_export; }
+    // The plan view whose grading grids give the cut/fill pins and whose
+    // drainage-line model gives the tributaries; null for none.
+    void UsePlanView(CBrantlowView* view);
 
 private:
     CBrantlowDoc* m_pDoc;

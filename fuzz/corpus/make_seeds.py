@@ -59,3 +59,9 @@ put("survey_csv", "space.txt", bytes([3 * 3]) + b"1   100  200 5 A\n2 110 210 6 
 put("survey_csv", "fixed.txt", bytes([1]) + b"1       100.0   200.0   10.0    CODE    \n")
 put("survey_csv", "one_per_line.txt", bytes([2]) + b"1\n10\n20\n3\n2\n30\n40\n4\n")
 put("survey_csv", "header_and_bad.csv", bytes([2 * 3 + 128]) + b"No,E,N,H,Code\n1,x,2,3,A\n\n3,4,5\n")
+
+# The pipe streams' fixtures (written by tests/data/pipes/make_pipe_streams.py).
+PIPES = os.path.join(HERE, "..", "..", "tests", "data", "pipes")
+for name in ["pipe_v1.bin", "pipe_v11.bin", "pipe_short.bin", "pipes_v1.bin", "pipes_v3.bin"]:
+    with open(os.path.join(PIPES, name), "rb") as f:
+        put("pipes", name, f.read())

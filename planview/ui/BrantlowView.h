@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "document/CalcMsg.h"
+#include "hydrology/DrainageLines.h"
 #include "planview/DrawingPass.h"
 #include "planview/PlanTools.h"
 #include "planview/ui/FieldToolAdapter.h"
@@ -172,6 +173,10 @@ public:
     void SaveGridList();
     CPlanGridList& GetGridList() { return m_grids; }
 
+    // ---- drainage lines ----------------------------------------------------------------------
+    // The view's drainage-line model (its traces, flow links and ponds).
+    hydrology::CDrainageLines& GetDrainageLines() { return m_drainageLines; }
+
     // ---- tools -----------------------------------------------------------------------------------
     // The mouse tools (null before the view has its job).
     planview::CPlanToolController* GetTools() const { return m_tools.get(); }
@@ -292,6 +297,7 @@ private:
     int m_fullPasses = 0, m_overlayPasses = 0;
     std::vector<planview::PlanLayer> m_lastLayers;
     CPlanGridList m_grids;
+    hydrology::CDrainageLines m_drainageLines;
     // Puts the grids into the job whenever the job is written.
     int m_writeObserver = 0;
     // Zoom window: armed by command 32891, stage 0 idle, 1 waiting, 2 dragging.

@@ -13,6 +13,7 @@
 #include "fields/FieldJobPart.h"
 #include "gridlp/ui/GridCommands.h"
 #include "hydrology/HydrologyJobParts.h"
+#include "pipes/PipeJobParts.h"
 #include "gridlp/ui/GridHooks.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -187,6 +188,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
         hydrology::RegisterHydrologyJobParts();
+        pipes::RegisterPipeJobParts();
         gridlp::InstallGridListHooks();
         planview::RegisterStandardLayers();
         commands::RegisterAll();

@@ -3,6 +3,7 @@
 // document as GDAL's KML driver reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -12,6 +13,10 @@
 #include "core/StringStore.h"
 #include "document/BrantlowDoc.h"
 #include "export/LatLongExport.h"
+#include "gridlp/GradingGrid.h"
+#include "hydrology/DrainageLines.h"
+#include "pipes/PipeJobParts.h"
+#include "pipes/Pipes.h"
 #include "surface/ShadeBands.h"
 #include "tests/coords/ProjRunner.h"
 #include "tests/export/ExportTestSupport.h"
@@ -316,6 +321,101 @@ TEST_F(LatLongExportTest, KmlReadsBackThroughGdal) {
             if (std::fabs(p.first - lon) < 1e-8 && std::fabs(p.second - lat) < 1e-8) ++matched;
     }
     EXPECT_GE(matched, 4 + 3 + 5) << out;
+}
+
+// The blocks that come from the plan view and the pipe network: cut/fill
+// pins at the grid nodes, the pipes, and the tributary flow lines and ponds.
+TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal) {
+    pipes::RegisterPipeJobParts();
+    doc_.reset();
+    doc_ = Open(job_);
+    ASSERT_TRUE(doc_);
+    Add(1, 500000, 6000000, 10, "mb");
+    Add(2, 500200, 6000000, 11, "grd");
+    Add(3, 500000, 6000200, 12, "grd");
+    AddSurface(0, 1, {{1, 2, 3}});
+    doc_->m_nCurrentSurface = 1;
+
+    // Three node centres along X: -0.004 (C0.00), +0.004 (F0.00), no value.
+    gridlp::CGrid grid;
+    grid.m_originX = 500000;
+    grid.m_originY = 6000000;
+    grid.m_xBearing = 90;
+    grid.m_extentX = 150;
+    grid.m_extentY = 50;
+    grid.m_cellX = grid.m_cellY = 50;
+    grid.ResetNodeValues();
+    grid.SetNodeValues(0, 0, 10.0, 9.996);
+    grid.SetNodeValues(1, 0, 10.0, 10.004);
+    grid.SetNodeValues(2, 0, 10.0, -989.0);
+    gridlp::CGrid blank = grid;
+    blank.m_nodeNatural.clear();
+
+    pipes::CPipes& network = *pipes::GetPipes(*doc_);
+    auto main = std::make_unique<pipes::CPipe>();
+    main->name = "main & co";
+    main->alignmentX = {500010, 500100, 500150};
+    main->alignmentY = {6000010, 6000020, 6000090};
+    network.pipes.push_back(std::move(main));
+    network.pipes.push_back(std::make_unique<pipes::CPipe>());
+    network.pipes.back()->name = "stub";
+
+    hydrology::CDrainageLines lines;
+    lines.maxFlow = 100;
+    lines.naturalLinks = {{500020, 6000020, 500040, 6000020, 10, 70},
+                          {500040, 6000020, 500060, 6000040, 90, 100},
+                          {500060, 6000040, 500080, 6000040, 5, 30}};
+    lines.naturalPonds = {{500100, 6000100, 500110, 6000110, 0.3}};
+    lines.designLinks = {{0, 0, 1, 1, 1, 1}};
+
+    LatLongExport e(*doc_);
+    e.options.hemisphere = 1;
+    e.options.path = Path("farm.kml");
+    e.options.cutFills = e.options.pipes = e.options.tributaries = true;
+    e.grids = {&grid, &blank};
+    e.drainageLines = &lines;
+    ASSERT_EQ(e.WriteExport(exportfmt::kLatLongKml), Path("farm.kml"));
+    // The grid without values says so, and the export goes on.
+    EXPECT_TRUE(prompt_->Saw("No grid Cut-Fill values put out."));
+    EXPECT_TRUE(lines.isNatural && !lines.isDesign);
+
+    const std::string kml = exporttest::ReadFile(Path("farm.kml"));
+    EXPECT_NE(kml.find("<name>C0.00</name>\r\n<styleUrl>#cutfillpin</styleUrl>"), std::string::npos) << kml;
+    EXPECT_NE(kml.find("<name>F0.00</name>"), std::string::npos);
+    EXPECT_NE(kml.find("<Point id=\"pos0_1\">"), std::string::npos);
+    EXPECT_EQ(kml.find("pos0_2"), std::string::npos);
+    EXPECT_NE(kml.find("<name>main &amp; co</name>"), std::string::npos);
+    // The flow styles stand before the fixed ones, flow7 first.
+    const auto at = [&](const std::string& t) { return kml.find(t); };
+    EXPECT_LT(at("<Style id=\"flow7\">"), at("<Style id=\"flow1\">"));
+    EXPECT_LT(at("<Style id=\"flow1\">"), at("<Style id=\"pushpin\">"));
+    EXPECT_NE(at("<Style id=\"flow1\">\r\n<LineStyle>\r\n<width>1</width>\r\n<color>FFFF0000</color>"),
+              std::string::npos);
+    EXPECT_NE(at("<styleUrl>#flow4</styleUrl>"), std::string::npos);  // 70 of 100
+    EXPECT_NE(at("<styleUrl>#flow5</styleUrl>"), std::string::npos);  // 100 of 100
+    EXPECT_NE(at("<styleUrl>#flow2</styleUrl>"), std::string::npos);  // 30 of 100
+    // Pins come right after the tours, pipes after the contours, flows last.
+    EXPECT_LT(at("C0.00"), at("main &amp; co"));
+    EXPECT_LT(at("main &amp; co"), at("<name>flow</name>"));
+
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout '" + Path("farm.kml") + "'").c_str()), 0);
+    }
+    if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo missing";
+    const std::string out = RunShell("ogrinfo -ro -al '" + Path("farm.kml") + "' 2>&1");
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    std::regex feature("OGRFeature\\(");
+    const auto count = std::distance(std::sregex_iterator(out.begin(), out.end(), feature), std::sregex_iterator());
+    // 2 pins, 2 pipes, 3 flow lines and 1 pond.
+    EXPECT_EQ(count, 2 + 2 + 3 + 1) << out;
+    EXPECT_NE(out.find("main & co"), std::string::npos);
+    std::regex ring("POLYGON (?:Z )?\\(\\(([^)]*)\\)\\)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, ring)) << out;
+    EXPECT_EQ(std::count(m[1].first, m[1].second, ','), 4);  // the pond's four corners, closed
+    std::regex styled("Style = @flow[1-5]");
+    EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), styled), std::sregex_iterator()), 3 + 1)
+        << out;
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// Fuzz target of the pipe streams: the bytes are read as one pipe's stream
+// and as the network's "pipes" stream; what was read is written back and
+// read again, and must come back the same. Then the bytes are put in a job
+// as both streams and the network is loaded and saved there.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+#include "pipes/Pipe.h"
+#include "pipes/Pipes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzsupport::InstallSilentPrompt();
+    const std::span<const std::uint8_t> bytes(data, size);
+
+    pipes::CPipe pipe;
+    pipe.ReadBytes(bytes);
+    const auto written = pipe.WriteBytes();
+    pipes::CPipe again;
+    if (again.ReadBytes(written) != pipes::CPipe::ReadResult::Complete || again.WriteBytes() != written)
+        std::abort();
+    double x, y;
+    again.GetPointAtChainage(12.5, x, y);
+
+    pipes::CPipes network;
+    std::vector<std::string> names;
+    network.ReadListBytes(bytes, names);
+    if (names.size() > 64) names.resize(64);
+    const auto list = network.WriteListBytes(names);
+    pipes::CPipes back;
+    std::vector<std::string> backNames;
+    if (!back.ReadListBytes(list, backNames) || back.WriteListBytes(backNames) != list) std::abort();
+
+    platform::Storage& job = fuzzsupport::ScratchStorage();
+    fuzzsupport::PutStream(job, "pipes", data, size);
+    for (const std::string& n : names)
+        if (!n.empty() && n.size() < 32 && n.find_first_of("/\\:!") == std::string::npos)
+            fuzzsupport::PutStream(job, n, data, size);
+    pipes::CPipes loaded;
+    loaded.LoadFromStorage(job);
+    loaded.SaveToStorage(job);
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "pipes/PipeJobParts.h"
+
+#include <memory>
+
+#include "document/BrantlowDoc.h"
+#include "pipes/Pipes.h"
+
+namespace pipes {
+
+namespace {
+
+class PipesPart : public CJobPartObject {
+public:
+    bool Load(CBrantlowDoc&, platform::Storage& job) override
+    {
+        network.LoadFromStorage(job);
+        return true;
+    }
+    void Save(CBrantlowDoc&, platform::Storage& job) override { network.SaveToStorage(job); }
+
+    CPipes network;
+};
+
+}  // namespace
+
+void RegisterPipeJobParts()
+{
+    RegisterJobPart(JobPart::Pipes, [](CBrantlowDoc&) { return std::make_unique<PipesPart>(); });
+}
+
+CPipes* GetPipes(const CBrantlowDoc& doc)
+{
+    auto* part = dynamic_cast<PipesPart*>(doc.GetJobPart(JobPart::Pipes));
+    return part ? &part->network : nullptr;
+}
+
+}  // namespace pipes
