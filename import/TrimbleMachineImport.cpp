@@ -64,9 +64,14 @@ void ReadGrid(const BinaryReader& data, std::uint64_t at, MachineGrid& grid, std
     const std::uint64_t n = static_cast<std::uint64_t>(grid.columns * grid.rows);
     g.Seek(48);
     const std::uint64_t held = std::min<std::uint64_t>(n, g.Remaining() / 2);
-    grid.values.assign(n, kMachineNull);
+    if (held < n) {
+        // Only the rows the file holds (the last one filled up with nulls): a head
+        // must not make more nodes than the file has values.
+        if (problem.empty()) problem = "a grid runs past the end of the file";
+        grid.rows = grid.columns > 0 ? static_cast<std::int64_t>((held + grid.columns - 1) / grid.columns) : 0;
+    }
+    grid.values.assign(static_cast<std::size_t>(grid.columns * grid.rows), kMachineNull);
     for (std::uint64_t i = 0; i < held; ++i) grid.values[i] = g.I16BE();
-    if (held < n && problem.empty()) problem = "a grid runs past the end of the file";
 }
 
 // Follows a chain of elements from the head; `read` reads one element and
@@ -103,6 +108,11 @@ void FollowChain(const BinaryReader& data, std::uint64_t head, const char* what,
 }  // namespace
 
 double MachineOffset(std::int16_t value, bool feet) { return feet ? value / 3.2808 : value / 4.0; }
+
+namespace {
+// A grid node's offset: xmin + c x spacing can pass the 16-bit range of the head's fields.
+double NodeOffset(double value, bool feet) { return feet ? value / 3.2808 : value / 4.0; }
+}  // namespace
 
 double MachineRelativeHeight(std::int16_t value, bool feet) { return feet ? value / 100.0 : value / 400.0; }
 
@@ -265,7 +275,7 @@ bool CMachineImport::Grids(MachineImportResult& result) {
                 const double rel = relative(v);
                 if (!HasValue(rel) && !m_options.importNullHeights) continue;
                 if (!keepThinned(c, r)) continue;
-                Place(MachineOffset(static_cast<std::int16_t>(gx), feet), MachineOffset(static_cast<std::int16_t>(gy), feet), x, y);
+                Place(NodeOffset(gx, feet), NodeOffset(gy, feet), x, y);
                 Add("import_gps", x, y, kNoValue, "", "", HasValue(rel) ? m_benchHeight + rel : kNoValue);
                 ++result.gridPoints;
                 continue;
@@ -282,7 +292,7 @@ bool CMachineImport::Grids(MachineImportResult& result) {
             const bool both = HasValue(dv) && HasValue(f);
             if (!both && !m_options.importNullHeights) continue;
             if (!keepThinned(c, r)) continue;
-            Place(MachineOffset(static_cast<std::int16_t>(gx), feet), MachineOffset(static_cast<std::int16_t>(gy), feet), x, y);
+            Place(NodeOffset(gx, feet), NodeOffset(gy, feet), x, y);
             Add("import_gps", x, y, both ? m_benchHeight + dv + f : kNoValue, "", "",
                 HasValue(dv) ? m_benchHeight + dv : kNoValue, 0, 0);
             ++result.gridPoints;

@@ -35,8 +35,9 @@ struct MachineGrid {
     bool present = false;
     std::int16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0, spacing = 0;
     std::int64_t columns = 0, rows = 0;
-    // columns x rows values, row by row from ymin; nodes past the end of the
-    // file hold kMachineNull.
+    // columns x rows values, row by row from ymin. A grid that runs past the
+    // end of the file keeps the rows the file holds, the last filled up with
+    // kMachineNull.
     std::vector<std::int16_t> values;
 };
 

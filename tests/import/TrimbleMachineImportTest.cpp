@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "coords/GeoidSettings.h"
 #include "coords/Redfearn.h"
+#include "coords/StatePlane.h"
 #include "core/Geometry.h"
 #include "core/Units.h"
 #include "import/TrimbleMachineImport.h"
@@ -203,6 +205,42 @@ TEST_F(TrimbleMachineImportTest, StatePlaneZoneChecks) {
     EXPECT_EQ(doc_->m_points.GetCount(), 0);
 }
 
+TEST_F(TrimbleMachineImportTest, StatePlaneImportTurnsTheJobAndKeepsTheZone) {
+    // The bench moved to North Dakota: 47 N, 100.5 W.
+    auto bytes = ag3test::FileBytes(Data("machine_m.gps"));
+    auto put = [&](std::size_t at, std::int32_t v) {
+        for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (24 - 8 * k));
+    };
+    put(194, 47 * 3600000);
+    put(198, -1005 * 360000);
+    std::vector<std::string> zones;
+    FillStatePlaneZones(zones);
+    std::string zone;
+    for (const auto& z : zones)
+        if (z.rfind("3301", 0) == 0) zone = z;
+    ASSERT_FALSE(zone.empty());
+    MachineImportOptions o;
+    o.gridSystem = 1;
+    o.zoneText = zone;
+    MachineImportResult r;
+    ASSERT_EQ(import::ImportMachineFile(*doc_, import::DecodeMachineFile(bytes), o, *prompt_, progress_, &r).status,
+              ReadStatus::Imported);
+    EXPECT_TRUE(r.moved);
+    EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", ""), zone);
+    // The bench where the zone puts 47 N 100.5 W.
+    double n = 0, e = 0, h = 0;
+    ASSERT_TRUE(LatLongToStatePlane(0, 47.0, 100.5, 0, n, e, h));
+    CPointDatabase& p = doc_->m_points;
+    const std::int32_t mb = ByCode("mb"), b1 = ByCode("BM one");
+    EXPECT_NEAR(p.GetX(mb), e, 0.01);
+    EXPECT_NEAR(p.GetY(mb), n, 0.01);
+    // Turned about the bench: the distance stays.
+    EXPECT_NEAR(PointDistance(p.GetX(mb), p.GetY(mb), p.GetX(b1), p.GetY(b1)), std::hypot(2.0, 1.0), 1e-6);
+    int type = -1;
+    ASSERT_TRUE(GetGeoidType(doc_->GetJobStorage(), &type));
+    EXPECT_EQ(type, kGeoidStatePlane);
+}
+
 TEST_F(TrimbleMachineImportTest, DamagedFiles) {
     {
         SCOPED_TRACE("a bench chain that loops back is read once");
@@ -214,8 +252,9 @@ TEST_F(TrimbleMachineImportTest, DamagedFiles) {
         SCOPED_TRACE("a file that ends inside the grid");
         const import::MachineFile f = Decode("machine_short.gps");
         ASSERT_TRUE(f.usable);
-        EXPECT_EQ(f.design.values.size(), 12u);
-        EXPECT_EQ(f.design.values.back(), import::kMachineNull);
+        // Eight of the twelve values are there: two of the three rows.
+        EXPECT_EQ(f.design.rows, 2);
+        EXPECT_EQ(f.design.values.size(), 8u);
         EXPECT_NE(f.problem.find("past the end"), std::string::npos);
         MachineImportResult r;
         EXPECT_EQ(import::ImportMachineFile(*doc_, f, {}, *prompt_, progress_, &r).status, ReadStatus::Imported);
