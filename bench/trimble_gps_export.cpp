@@ -57,7 +57,10 @@ void BM_ExportMachineDesign(benchmark::State& state)
         gps.m_options.designSurface = designName;
         gps.m_options.designOnly = true;
         gps.m_options.spacingText = "2";
-        gps.m_options.utmZone = 55;
+        // The lattice is a local grid: the bench's own latitude and longitude.
+        gps.m_options.georeference = exportfmt::GpsGeoreference::LatLonOfMb;
+        gps.m_options.latitude = -35.5;
+        gps.m_options.longitude = 149.25;
         gps.m_options.path = folder + "design.gps";
         if (gps.WriteDesignFile(prompt, progress) != exportfmt::GpsExportOutcome::Written) {
             state.SkipWithError(("the export failed: " + prompt.LastText()).c_str());
