@@ -29,7 +29,7 @@ std::string ColourLine(std::uint32_t value) {
 
 const std::vector<ExportCommandInfo>& ExportCommandTable() {
     static const std::vector<ExportCommandInfo> table = {
-        {kCommandExportTrimbleMachine, "Trimble Machine", "CExportGPS", ExportAction::Dialog, false},
+        {kCommandExportTrimbleMachine, "Trimble Machine", "CExportGPS", ExportAction::Dialog, true},
         {kCommandExportFbg, "FBG", "CExportAmwFeb", ExportAction::Dialog, true},
         {kCommandExportAgd, "AGD", "CExportAGD", ExportAction::Dialog, true},
         {kCommandExportMultiplaneTxt, "Trimble Multiplane", "CExportMultiplane", ExportAction::Dialog, true},

@@ -11,6 +11,7 @@
 #include "import/MultiplaneImport.h"
 #include "import/TopconAG3Import.h"
 #include "import/TopconCivilImport.h"
+#include "import/TrimbleSurveyFiles.h"
 #include "import/Kml.h"
 #include "import/LandXml.h"
 #include "import/ShapeFile.h"
@@ -127,6 +128,9 @@ void RegisterStandardReaders() {
     RegisterReader(ReaderFlag::GC3, [](ImportContext& context) { return ButtonGC3(context); });
     RegisterReader(ReaderFlag::LN3, [](ImportContext& context) { return ButtonLN3(context); });
     RegisterReader(ReaderFlag::Shape, [](ImportContext& context) { return shapefile::ButtonShape(context); });
+    RegisterReader(ReaderFlag::SVL, [](ImportContext& context) { return ButtonSVL(context); });
+    RegisterReader(ReaderFlag::SVD, [](ImportContext& context) { return ButtonSVD(context); });
+    RegisterReader(ReaderFlag::TTM, [](ImportContext& context) { return ButtonTTM(context); });
 }
 
 std::string SummaryText(const ImportSummary& s) {

@@ -8,6 +8,7 @@
 #include "export/ui/ExportAgdDialog.h"
 #include "export/ui/ExportAmwFeb.h"
 #include "export/ui/ExportEsriShp.h"
+#include "export/ui/ExportGPSDialog.h"
 #include "export/ui/ExportTillvane.h"
 #include "export/ui/ExportLatLong.h"
 #include "export/ui/ExportMultiplane.h"
@@ -50,6 +51,11 @@ void RunExport(const commands::Context& context, int id)
     }
     case exportfmt::kCommandExportAgd: {
         CExportAGD dialog(&job, context.frame);
+        dialog.DoModal();
+        break;
+    }
+    case exportfmt::kCommandExportTrimbleMachine: {
+        CExportGPSDialog dialog(&job, context.frame);
         dialog.DoModal();
         break;
     }

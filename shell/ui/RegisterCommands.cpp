@@ -16,6 +16,7 @@
 #include "gridlp/ui/GridCommands.h"
 #include "hydrology/ui/HydrologyCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
+#include "import/ui/ImportGPSDialog.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/PlanViewBinding.h"
 #include "surface/ui/SurfaceCommands.h"
@@ -56,6 +57,8 @@ void RegisterAll() {
     if (done) return;
     done = true;
     ::RegisterCoordCommands();
+    // Before the import commands, which are made for the formats that have a reader.
+    importui::InstallImportGpsDialog();
     ::RegisterImportCommands();
     ::RegisterExportCommands();
     ::RegisterSurfaceCommands();

@@ -162,7 +162,7 @@ TEST_F(ImportPendingTest, FormatCommandTakesThePendingPathAndRunsItsTail)
     prompt_->Script(platform::Answer::No);  // no automatic surfaces
 
     EXPECT_TRUE(commands::IsRegistered(33374));
-    EXPECT_FALSE(commands::IsRegistered(33477)) << "no SVL reader yet";
+    EXPECT_FALSE(commands::IsRegistered(33484)) << "no PLN reader yet";
     Robot robot;
     FiveColumns(robot);
     AllPoints(robot);

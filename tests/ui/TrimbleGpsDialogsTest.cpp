@@ -1,0 +1,165 @@
+// The machine file dialogs driven for real: the GPS export's defaults by the
+// job's unit, its enabling by georeference, the data-folder tree made twice
+// and the folder browser cancelled, a Create that writes the file; the
+// machine file import's Check Data before Import Data.
+#include "tests/ui/UiTestSupport.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/Units.h"
+#include "document/BrantlowDoc.h"
+#include "export/TrimbleGpsExport.h"
+#include "export/ui/ExportGPSDialog.h"
+#include "import/ui/ImportGPSDialog.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/kit/SharedDialogs.h"
+#include "surface/SurfaceJobParts.h"
+
+namespace {
+
+class TrimbleGpsDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brantlow-gps-ui-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        surface::RegisterSurfaceJobParts();
+        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(dir_ + "/job.qrvdat"));
+        doc_ = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        prompt_->Clear();
+    }
+    void TearDown() override
+    {
+        CExportGPSDialog::SetFolderChooserForTesting(nullptr);
+        doc_.reset();
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    static void Press(wxWindow& dialog, int id)
+    {
+        wxWindow* button = dialog.FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+    static void Choose(wxWindow& dialog, int id)
+    {
+        auto* radio = dynamic_cast<wxRadioButton*>(dialog.FindWindow(id));
+        ASSERT_NE(radio, nullptr) << id;
+        radio->SetValue(true);
+        wxCommandEvent event(wxEVT_RADIOBUTTON, id);
+        event.SetEventObject(radio);
+        event.SetInt(1);
+        radio->GetEventHandler()->ProcessEvent(event);
+    }
+    static bool Enabled(wxWindow& dialog, int id) { return dialog.FindWindow(id) && dialog.FindWindow(id)->IsEnabled(); }
+    static std::string Value(wxWindow& dialog, int id)
+    {
+        auto* box = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
+        return box ? std::string(box->GetValue().utf8_str()) : "";
+    }
+
+    std::string dir_;
+    std::unique_ptr<CBrantlowDoc> doc_;
+    platform::ScopedPrompt prompt_;
+};
+
+TEST_F(TrimbleGpsDialogsTest, ExportDefaultsAndEnabling)
+{
+    doc_->m_nLengthUnit = kUnitFeet;
+    CExportGPSDialog dialog(doc_.get(), nullptr);
+    EXPECT_EQ(dialog.GetTitle(), "Export GPS");
+    auto* feet = dynamic_cast<wxRadioButton*>(dialog.FindWindow(CExportGPSDialog::IDC_FEET));
+    ASSERT_TRUE(feet);
+    EXPECT_TRUE(feet->GetValue());
+    EXPECT_EQ(Value(dialog, CExportGPSDialog::IDC_SPACING), "10.0");
+    EXPECT_EQ(Value(dialog, CExportGPSDialog::IDC_CARD), "Card #1 from Brantlow");
+    EXPECT_TRUE(Enabled(dialog, CExportGPSDialog::IDC_UTM_ZONE));
+    EXPECT_FALSE(Enabled(dialog, CExportGPSDialog::IDC_ZONE));
+    Choose(dialog, CExportGPSDialog::IDC_STATE_PLANE);
+    EXPECT_FALSE(Enabled(dialog, CExportGPSDialog::IDC_UTM_ZONE));
+    EXPECT_FALSE(Enabled(dialog, CExportGPSDialog::IDC_SOUTH));
+    EXPECT_TRUE(Enabled(dialog, CExportGPSDialog::IDC_ZONE));
+    EXPECT_TRUE(Enabled(dialog, CExportGPSDialog::IDC_ROTATE));
+    Choose(dialog, CExportGPSDialog::IDC_LATLON_MB);
+    EXPECT_TRUE(Enabled(dialog, CExportGPSDialog::IDC_LAT));
+    EXPECT_TRUE(Enabled(dialog, CExportGPSDialog::IDC_ROTATE_MANUAL));
+    EXPECT_FALSE(Enabled(dialog, CExportGPSDialog::IDC_ROTATE));
+    dialog.Show();
+    uitest::Pump();
+    EXPECT_TRUE(uitest::SaveScreenshot("ExportGPSDialog"));
+    dialog.Hide();
+}
+
+TEST_F(TrimbleGpsDialogsTest, DataFolderTreeTwiceAndCancelled)
+{
+    CExportGPSDialog dialog(doc_.get(), nullptr);
+    CExportGPSDialog::SetFolderChooserForTesting([](wxWindow*) { return std::string(); });
+    Press(dialog, CExportGPSDialog::IDC_DATA_FOLDER);
+    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/AgGPS"));
+
+    CExportGPSDialog::SetFolderChooserForTesting([this](wxWindow*) { return dir_; });
+    Press(dialog, CExportGPSDialog::IDC_DATA_FOLDER);
+    EXPECT_EQ(prompt_->LastText(), exportfmt::kGpsFoldersSetUp);
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/AgGPS/Multiplane Designs"));
+    Press(dialog, CExportGPSDialog::IDC_DATA_FOLDER);
+    const std::string again = prompt_->LastText();
+    std::size_t lines = 0;
+    for (std::size_t at = again.find("already exists"); at != std::string::npos; at = again.find("already exists", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 11u);
+    EXPECT_NE(again.find("Folder " + dir_ + "/AgGPS already exists\r\n"), std::string::npos);
+    EXPECT_NE(again.find("One or more folders already exist\r\nPut .gps file into the 'Multiplane Designs' folder"),
+              std::string::npos);
+}
+
+TEST_F(TrimbleGpsDialogsTest, CreateWithoutAPathKeepsTheDialogOpen)
+{
+    CExportGPSDialog dialog(doc_.get(), nullptr);
+    EXPECT_EQ(dialog.OnCreateButton(), exportfmt::GpsExportOutcome::CannotCreate);
+    EXPECT_NE(prompt_->LastText().find("Browse"), std::string::npos);
+}
+
+TEST_F(TrimbleGpsDialogsTest, ImportNeedsCheckDataFirst)
+{
+    std::string path = BRANTLOW_TEST_DATA;
+    path += "/trimble/machine_m.gps";
+    CImportGPS dialog(doc_.get(), path, nullptr);
+    EXPECT_EQ(dialog.GetTitle(), "Import Trimble Machine File (*.gps)");
+    EXPECT_FALSE(dialog.ImportButton()->IsEnabled());
+    EXPECT_FALSE(Enabled(dialog, CImportGPS::IDC_ZONE));
+    Press(dialog, CImportGPS::IDC_CHECK);
+    EXPECT_TRUE(dialog.ImportButton()->IsEnabled());
+    EXPECT_EQ(Value(dialog, CImportGPS::IDC_GRID_COUNT), " 12");
+    EXPECT_EQ(Value(dialog, CImportGPS::IDC_VALID_COUNT), " 11");
+    EXPECT_EQ(Value(dialog, CImportGPS::IDC_BENCH_COUNT), " 2");
+    EXPECT_EQ(Value(dialog, CImportGPS::IDC_ENTERED_HEIGHT), "123.456");
+    dialog.Show();
+    uitest::Pump();
+    EXPECT_TRUE(uitest::SaveScreenshot("ImportGPSDialog"));
+    dialog.Hide();
+    EXPECT_TRUE(dialog.OnImportData());
+    EXPECT_EQ(dialog.m_summary.status, import::ReadStatus::Imported);
+    // The master bench, two benches, three track points and ten grid nodes.
+    EXPECT_EQ(doc_->m_points.GetCount(), 16);
+}
+
+}  // namespace
