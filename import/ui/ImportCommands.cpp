@@ -12,6 +12,7 @@
 #include "import/ImportReader.h"
 #include "import/ui/ImportDialog.h"
 #include "import/ui/KmlDialog.h"
+#include "import/ui/LasDialog.h"
 #include "import/ui/LandXmlDialog.h"
 #include "import/ui/ShapeFileDialogs.h"
 #include "platform/Progress.h"
@@ -172,6 +173,7 @@ void RegisterImportCommands() {
     }
     importui::RegisterLandXmlCommand();
     importui::RegisterKmlCommand();
+    importui::RegisterLasCommand();
     importui::RegisterShapeFileDialogs();
     commands::Register(
         importcmd::kCommandImport,
