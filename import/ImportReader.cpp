@@ -8,6 +8,7 @@
 #include "import/AgdAgsImport.h"
 #include "import/AmwNez.h"
 #include "import/DitchAssistXyz.h"
+#include "import/GuidanceImport.h"
 #include "import/MultiplaneImport.h"
 #include "import/TopconAG3Import.h"
 #include "import/TopconCivilImport.h"
@@ -127,6 +128,7 @@ void RegisterStandardReaders() {
     RegisterReader(ReaderFlag::GC3, [](ImportContext& context) { return ButtonGC3(context); });
     RegisterReader(ReaderFlag::LN3, [](ImportContext& context) { return ButtonLN3(context); });
     RegisterReader(ReaderFlag::Shape, [](ImportContext& context) { return shapefile::ButtonShape(context); });
+    RegisterReader(ReaderFlag::CroplanePath, [](ImportContext& context) { return guidance::ButtonCroplanePath(context); });
 }
 
 std::string SummaryText(const ImportSummary& s) {
