@@ -29,13 +29,14 @@ namespace {
 constexpr std::uint32_t kPoints = 10000000;
 constexpr std::uint16_t kRecord = 20;
 
+// Never destroyed, so that the removal at exit still knows the folder.
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string f = benchsupport::MakeScratchFolder();
+    static const std::string* folder = [] {
+        auto* f = new std::string(benchsupport::MakeScratchFolder());
         std::atexit([] { benchsupport::RemoveScratchFolder(Folder()); });
         return f;
     }();
-    return folder;
+    return *folder;
 }
 
 void Put(std::vector<std::uint8_t>& b, std::size_t at, const void* v, std::size_t n) { std::memcpy(&b[at], v, n); }
