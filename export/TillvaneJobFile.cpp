@@ -16,6 +16,7 @@
 #include "fields/FieldJobPart.h"
 #include "platform/Prompt.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -134,7 +135,14 @@ bool CTillvaneJobFile::Complete(std::int32_t i, double& east, double& north, dou
     design = points.GetDesignHeight(i);
     if (options.nullDesign && std::fabs(design) > kMissing) design = height;
     if (options.interpolate && std::fabs(height) > kMissing)
-        if (FormTri* model = Load(m_doc, NaturalSurface(m_doc))) height = model->HeightAt(points.GetX(i), points.GetY(i));
+        if (FormTri* model = Load(m_doc, options.jobUnits ? 1 : NaturalSurface(m_doc)))
+            height = model->HeightAt(points.GetX(i), points.GetY(i));
+    if (options.jobUnits) {
+        // As the job holds them: no conversion at all.
+        east = points.GetX(i);
+        north = points.GetY(i);
+        return true;
+    }
     if (!ToTillvaneCoordinates(points.GetX(i), points.GetY(i), east, north)) {
         m_error = Format("Point %d could not be converted by the job's georeference: nothing was written.",
                          points.GetPointNumber(i));
@@ -150,22 +158,23 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
     m_bench = false;
     m_triangles = 0;
     CPointDatabase& points = m_doc.m_points;
-    if (points.GetCount() == 0) {
+    if (points.GetCount() == 0 && !options.jobUnits) {
         m_error = "The job has no points: nothing was written.";
         return false;
     }
+    const bool asStored = options.jobUnits;
     if (!GetGeoidType(m_doc.GetJobStorage(), &m_geoidType)) m_geoidType = -1;
     const int unit = m_doc.m_nLengthUnit;
-    auto metres = [unit](double v) {
-        ConvertUnits(unit, kUnitMetres, &v);
+    auto metres = [unit, asStored](double v) {
+        if (!asStored) ConvertUnits(unit, kUnitMetres, &v);
         return v;
     };
     t.clear();
     t += "#Version 2.1.2\r\n";
-    t += "#File " + options.path + "\r\n";
+    t += "#File " + (asStored ? m_doc.GetPathName() : options.path) + "\r\n";
     t += "#Date " + FormatToday('/') + "\r\n";
     t += "#Time " + Clock() + "\r\n";
-    if (m_geoidType == 1) {
+    if (m_geoidType == 1 && !asStored && points.GetCount() > 0) {
         m_context.m_StatePlaneZone = GetStatePlaneZone();
         m_context.m_UtmZone = StatePlaneUtmZone(unit, m_context.m_StatePlaneZone, points.GetX(0), points.GetY(0));
     }
@@ -181,7 +190,11 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
     }
     if (CField* field = fields::GetField(m_doc)) {
         for (int r = 0; r < field->GetSectionCount(); ++r) {
-            t += Format("#Field field%1d\r\n", r);
+            const std::size_t at_r = static_cast<std::size_t>(r);
+            if (at_r < field->m_name.size() && !field->m_name[at_r].empty())
+                t += "#Field " + field->m_name[at_r] + "\r\n";
+            else
+                t += Format("#Field field%1d\r\n", r);
             const auto at = [r](const std::vector<double>& v) {
                 return static_cast<std::size_t>(r) < v.size() ? v[static_cast<std::size_t>(r)] : 0.0;
             };
@@ -202,7 +215,7 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
             if (field->GetSectionOutline(r, X, Y))
                 for (std::size_t k = 0; k < X.size(); ++k) {
                     double e = X[k], n = Y[k];
-                    if (!ToTillvaneCoordinates(X[k], Y[k], e, n)) {
+                    if (!asStored && !ToTillvaneCoordinates(X[k], Y[k], e, n)) {
                         m_error = "A section outline could not be converted by the job's georeference: nothing was "
                                   "written.";
                         return false;
@@ -211,7 +224,21 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
                 }
         }
     }
-    if (options.strings) {
+    if (options.strings && asStored) {
+        for (const auto& folder : m_doc.m_folders) {
+            CStringStore* store = folder ? folder->GetStore() : nullptr;
+            if (!store || LowerAscii(store->GetName()) != "brantlow") continue;
+            for (int c = 0; c < store->GetStringCount(); ++c) {
+                const int V = store->GetVertexCount(c);
+                if (V <= 1) continue;
+                t += Format("#Feature string%d\r\n", c);
+                for (int v = 0; v < V; ++v) {
+                    double x = 0, y = 0, z = 0;
+                    if (store->GetVertexCoordinates(c, v, &x, &y, &z, 0)) t += Format("%8.3f,%8.3f\r\n", x, y);
+                }
+            }
+        }
+    } else if (options.strings) {
         int running = 1;
         const std::string breaklines = Format("discon%d", options.surface);
         const double step = unit == kUnitMetres ? 5.0 : 15.0;
@@ -271,6 +298,15 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
     t += "#Description\r\n";
     for (std::int32_t i = 0; i < count; ++i) {
         if (points.GetPointNumber(i) <= 0) continue;
+        if (asStored) {
+            const std::string d = points.GetDescription(i);
+            if (Trim(d).empty() || d.find("link points") != std::string::npos ||
+                d.find("poly line point") != std::string::npos)
+                continue;
+            if (!Complete(i, east, north, height, design, options)) return false;
+            t += PointLine(i, points.GetPointNumber(i), east, north, height, design, d);
+            continue;
+        }
         const std::string d = LowerAscii(Trim(points.GetDescription(i)));
         if (d.empty() || StartsWith(d, "link points") || StartsWith(d, "poly line point") || StartsWith(d, "$link") ||
             StartsWith(d, "gps point") || d.find("_right") != std::string::npos || d.find("_left") != std::string::npos)
@@ -278,7 +314,8 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
         if (!Complete(i, east, north, height, design, options)) return false;
         t += PointLine(i, points.GetPointNumber(i), east, north, height, design, d);
     }
-    t += "#Points\r\n  // index,  point, east, north, height, dsn_height, code\r\n";
+    t += asStored ? "#Points\r\n  // index, point,   east, north, height, dsn ht, code\r\n"
+                  : "#Points\r\n  // index,  point, east, north, height, dsn_height, code\r\n";
     for (std::int32_t i = 0; i < count; ++i) {
         if (points.GetPointNumber(i) <= 0) continue;
         if (!Complete(i, east, north, height, design, options)) return false;
@@ -308,7 +345,7 @@ bool CTillvaneJobFile::Export(const TillvaneOptions& options, platform::Prompt& 
         if (m_doc.m_points.GetCount() > 0) prompt.Message(m_error);
         return false;
     }
-    if (!m_bench) prompt.Message(kTillvaneNoBench);
+    if (!m_bench && !options.jobUnits) prompt.Message(kTillvaneNoBench);
     std::string reason;
     if (!WriteWholeFile(options.path, text, &reason)) {
         prompt.Message(Format(kTillvaneCannotWrite, options.path.c_str()) + "\n" + reason);
@@ -321,4 +358,28 @@ bool CTillvaneJobFile::Export(const TillvaneOptions& options, platform::Prompt& 
     return true;
 }
 
+std::int64_t FillDesignHeights(CBrantlowDoc& doc, const std::vector<int>& surfaces) {
+    CPointDatabase& points = doc.m_points;
+    std::int64_t filled = 0;
+    for (int number : surfaces) {
+        FormTri* model = surface::GetWorkingModel(doc);
+        if (!model) break;
+        CSurfaceParamsList* list = surface::GetSurfaceList(doc);
+        const CSurfaceParams* params = list ? list->FindByNumber(number) : nullptr;
+        if (!params) continue;
+        surface::ReloadSurfaceIntoModel(*model, number, params->GetKind());
+        for (std::int32_t i = 0; i < points.GetCount(); ++i) {
+            if (points.GetPointNumber(i) <= 0 || points.GetDesignHeight(i) < kMissing) continue;
+            const double h = model->HeightAtByScan(points.GetX(i), points.GetY(i));
+            if (std::fabs(h) < kMissing) {
+                points.SetDesignHeight(i, static_cast<float>(h));
+                ++filled;
+            }
+        }
+    }
+    if (filled > 0) doc.SetModifiedFlag(true);
+    return filled;
+}
+
 }  // namespace exportfmt
+

@@ -57,7 +57,21 @@ struct TillvaneOptions {
     bool interpolate = false;     // missing heights from the natural surface
     bool nullDesign = false;      // missing design heights become the height
     std::vector<TillvaneGrid> grids;
+    // The multi-surface form: positions, heights and grid values in the
+    // job's own coordinates and length unit, "#File" naming the job file,
+    // strings only of the folders named "brantlow" (numbered by their index,
+    // vertices as stored), described points as stored, no bench warning, and
+    // a file also for a job without points.
+    bool jobUnits = false;
 };
+
+inline constexpr int kCommandExportTillvaneMultiSurface = 33259;
+
+// Fills the missing design heights (1e10 or more) of the live points from
+// the design surfaces in the order given, each by its kind at the point
+// (a point filled by one surface is no longer missing for the next). The
+// heights stay in the job. Returns how many points were filled.
+std::int64_t FillDesignHeights(CBrantlowDoc& doc, const std::vector<int>& surfaces);
 
 class CTillvaneJobFile {
 public:

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <sys/stat.h>
+#include <ctime>
 
 #include "coords/GeoidSettings.h"
 #include "core/Units.h"
@@ -91,14 +94,72 @@ std::string FindCompanionPath(const std::string& path) {
     return "";
 }
 
+std::string FindPartnerPath(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path p(path);
+    std::string name = p.filename().string();
+    // The kinds in the order they are told apart ("survey_mark.path" holds "mark.path").
+    static const char* const kKinds[4][2] = {{"job.path", "mark.path"},
+                                             {"survey_mark.path", "survey.path"},
+                                             {"survey.path", "survey_mark.path"},
+                                             {"mark.path", "job.path"}};
+    bool found = false;
+    for (const auto& kind : kKinds)
+        if (ReplaceNoCase(name, kind[0], kind[1])) {
+            found = true;
+            break;
+        }
+    if (!found) return "";
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::error_code ec;
+    const std::string wanted = LowerAscii(name);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (LowerAscii(candidate) != wanted || !it->is_regular_file(ec)) continue;
+        std::ifstream probe(it->path(), std::ios::binary);
+        if (!probe) return "";
+        return p.has_parent_path() ? (folder / candidate).string() : candidate;
+    }
+    return "";
+}
+
+std::int32_t NextThousand(std::int32_t highest) {
+    if (highest == 1) return 1;
+    if (highest < 0) highest = 0;
+    return (highest / 1000 + 1) * 1000;
+}
+
+void SplitGuidanceName(const std::string& name, std::string& code, std::string& description) {
+    std::string t = import::Trim(name);
+    std::size_t first = 0, last = t.size();
+    while (first < last && t[first] == '"') ++first;
+    while (last > first && t[last - 1] == '"') --last;
+    t = t.substr(first, last - first);
+    const std::string upper = LowerAscii(t.substr(0, 2));
+    code.clear();
+    description.clear();
+    if (upper == "mb" || upper == "bm")
+        code = t;
+    else
+        description = t;
+}
+
 GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> paths, platform::Prompt& prompt,
                                    platform::Progress& progress) {
+    return ImportGuidanceFiles(doc, std::move(paths), prompt, progress, GuidanceRules{});
+}
+
+GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> paths, platform::Prompt& prompt,
+                                   platform::Progress& progress, const GuidanceRules& rules) {
     GuidanceResult result;
     if (paths.size() == 1) {
-        const std::string partner = FindCompanionPath(paths[0]);
+        const std::string partner = rules.fourKinds ? FindPartnerPath(paths[0]) : FindCompanionPath(paths[0]);
         if (!partner.empty()) paths.push_back(partner);
     }
     import::CPointBatch batch(doc.m_points);
+    // The job's highest number, kept up here: the number index is rebuilt
+    // only after the last file.
+    std::int32_t highest = doc.m_points.GetHighestNumber();
     bool stopped = false;
     for (const std::string& path : paths) {
         if (path.empty()) continue;
@@ -116,13 +177,13 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
         }
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
-        // A zero byte ends the text.
-        const auto zero = text.find('\0');
+        // A zero byte or a byte 255 ends the text.
+        const auto zero = text.find_first_of(std::string("\0\xff", 2));
         if (zero != std::string::npos) text.resize(zero);
         const bool mark = ContainsNoCase(path, "mark");
-        progress.SetText(path);
+        progress.SetText("Importing " + path);
 
-        std::int32_t number = doc.m_points.GetHighestNumber();
+        std::int32_t number = rules.nextThousand ? NextThousand(highest) : highest;
         std::int64_t lineNumber = 0;
         std::size_t pos = 0;
         while (pos < text.size()) {
@@ -160,8 +221,10 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
             ConvertUnits(0, doc.m_nLengthUnit3, &e);
             ConvertUnits(0, doc.m_nLengthUnit3, &n);
             if (std::fabs(h) < 1e10) ConvertUnits(0, doc.m_nLengthUnit3, &h);
-            name = import::Trim(name);
-            batch.Add("0", number, e, n, static_cast<float>(h), name, "", 0, 1e15f, 1e15f, 1e15f, 0);
+            std::string code = import::Trim(name), description;
+            if (rules.codeOrDescription) SplitGuidanceName(name, code, description);
+            if (batch.Add("0", number, e, n, static_cast<float>(h), code, description, 0, 1e15f, 1e15f, 1e15f, 0) >= 0)
+                highest = std::max(highest, number);
         }
     }
     import::ImportSummary summary;
@@ -199,6 +262,120 @@ std::string GuidanceSummaryText(const GuidanceResult& r) {
         text += line;
     }
     return text;
+}
+
+// ---- the folder chooser ----------------------------------------------------------
+
+namespace {
+
+void Scan(const std::filesystem::path& folder, std::vector<FoundFile>& found, int depth) {
+    namespace fs = std::filesystem;
+    if (depth > 64) return;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        // Links are not followed: a link back up the tree would never end.
+        if (it->is_symlink(ec)) continue;
+        if (it->is_directory(ec)) {
+            Scan(p, found, depth + 1);
+            continue;
+        }
+        const std::string path = p.string();
+        if (!ContainsNoCase(path, ".path") && !ContainsNoCase(path, ".shp")) continue;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        found.push_back({path, static_cast<std::int64_t>(st.st_mtime), static_cast<std::uint64_t>(st.st_size)});
+    }
+}
+
+std::mutex& ChooserMutex() {
+    static std::mutex m;
+    return m;
+}
+FolderChooser& Chooser() {
+    static FolderChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
+std::vector<FoundFile> ScanGuidanceFolder(const std::string& folder) {
+    std::vector<FoundFile> found;
+    if (folder.empty()) return found;
+    Scan(std::filesystem::path(folder), found, 0);
+    // Newest first; files of the same time by path, so the order is the same each time.
+    std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
+        return a.modified != b.modified ? a.modified > b.modified : a.path < b.path;
+    });
+    return found;
+}
+
+std::string FoundFileName(const std::string& folder, const std::string& path) {
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/') base += '/';
+    if (!base.empty() && path.size() > base.size() && path.compare(0, base.size(), base) == 0)
+        return path.substr(base.size());
+    return path;
+}
+
+std::string FoundFileDate(std::int64_t modified) {
+    const std::time_t t = static_cast<std::time_t>(modified);
+    std::tm local {};
+    if (!localtime_r(&t, &local)) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return text;
+}
+
+void SetFolderChooser(FolderChooser chooser) {
+    std::lock_guard<std::mutex> lock(ChooserMutex());
+    Chooser() = std::move(chooser);
+}
+
+bool ChooseGuidanceFiles(std::vector<std::string>& chosen) {
+    FolderChooser chooser;
+    {
+        std::lock_guard<std::mutex> lock(ChooserMutex());
+        chooser = Chooser();
+    }
+    chosen.clear();
+    return chooser && chooser(chosen);
+}
+
+// ---- the import dialog's reader ---------------------------------------------------
+
+import::ImportSummary ButtonCroplanePath(import::ImportContext& context) {
+    import::ImportSummary summary;
+    std::vector<std::string> paths;
+    if (!context.path.empty()) {
+        paths.push_back(context.path);
+    } else if (!ChooseGuidanceFiles(paths)) {
+        summary.status = import::ReadStatus::Cancelled;
+        return summary;
+    }
+    for (const std::string& further : context.furtherFiles) paths.push_back(further);
+    const GuidanceResult r = ImportGuidanceFiles(context.doc, paths, context.prompt, context.progress, ReaderRules());
+    summary.pointsAdded = r.pointsAdded;
+    summary.malformedLines = r.rejectedLines;
+    summary.firstMalformedLine = r.firstRejectedLine;
+    summary.duplicateNumbers = r.duplicateNumbers;
+    summary.firstDuplicateNumber = r.firstDuplicateNumber;
+    if (!r.completed) {
+        summary.status = import::ReadStatus::Failed;
+        summary.failure = "A guidance file could not be opened.";
+        return summary;
+    }
+    if (r.pointsAdded == 0) {
+        // Nothing came in: the job keeps the georeference it had.
+        summary.status = import::ReadStatus::NothingImported;
+        return summary;
+    }
+    summary.status = import::ReadStatus::Imported;
+    if (!WriteGuidanceGeoreference(context.doc, r.largeNorthing))
+        context.prompt.Message("The georeference of the job could not be written.");
+    context.doc.SetModifiedFlag(true);
+    return summary;
 }
 
 }  // namespace guidance

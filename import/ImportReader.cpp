@@ -8,6 +8,7 @@
 #include "import/AgdAgsImport.h"
 #include "import/AmwNez.h"
 #include "import/DitchAssistXyz.h"
+#include "import/GuidanceImport.h"
 #include "import/MultiplaneImport.h"
 #include "import/TopconAG3Import.h"
 #include "import/TopconCivilImport.h"
@@ -131,6 +132,7 @@ void RegisterStandardReaders() {
     RegisterReader(ReaderFlag::SVL, [](ImportContext& context) { return ButtonSVL(context); });
     RegisterReader(ReaderFlag::SVD, [](ImportContext& context) { return ButtonSVD(context); });
     RegisterReader(ReaderFlag::TTM, [](ImportContext& context) { return ButtonTTM(context); });
+    RegisterReader(ReaderFlag::CroplanePath, [](ImportContext& context) { return guidance::ButtonCroplanePath(context); });
 }
 
 std::string SummaryText(const ImportSummary& s) {

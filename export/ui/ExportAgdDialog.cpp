@@ -59,7 +59,12 @@ CExportAGD::CExportAGD(CBrantlowDoc* doc, wxWindow* parent, const std::string& c
     auto* ok = new wxButton(this, wxID_OK, "OK", at(128, 278), size(50, 14));
     new wxButton(this, wxID_CANCEL, "Cancel", at(206, 278), size(50, 14));
     ok->SetDefault();
-    SetClientSize(size(290, 300));
+    // The Ditch Assist variant is given its own smaller height below; a
+    // taller size set first would stay with the window here.
+    if (IsDitchAssist())
+        SetClientSize(size(290, 0).GetWidth(), 300);
+    else
+        SetClientSize(size(290, 300));
 
     m_pUtm->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnUtm(); });
     m_pStatePlane->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnStatePlane(); });
@@ -134,6 +139,21 @@ void CExportAGD::OnInitDialog() {
         MoveRow({m_pFile, FindWindow(IDC_LABEL_FILE), FindWindow(IDC_BROWSE)}, 100);
         MoveRow({FindWindow(IDC_LABEL_SURFACE), m_pSurfaces}, 140);
         MoveRow({FindWindow(wxID_OK), FindWindow(wxID_CANCEL)}, 180);
+        // The check boxes that stay (they do nothing here) go under the
+        // buttons, two to a row after the first, so that all fits the
+        // variant's height wherever dialog units are larger than pixels.
+        wxWindow* ok = FindWindow(wxID_OK);
+        const int left = m_pDefaultCodes->GetPosition().x;
+        const int right = left + GetClientSize().GetWidth() / 2;
+        const int step = m_pPipes->GetBestSize().GetHeight() + 2;
+        int y = 180 + ok->GetSize().GetHeight() + 6;
+        m_pDefaultCodes->Move(left, y);
+        y += step;
+        m_pPipes->Move(left, y);
+        m_pOutlets->Move(right, y);
+        y += step;
+        m_pDrains->Move(left, y);
+        m_pContours->Move(right, y);
         // The zone and hemisphere are the ones the file uses, whatever the
         // coordinate choice was left at.
         m_pZone->Enable();

@@ -4,7 +4,6 @@
 #include "export/DocumentExports.h"
 #include "export/ExportAG3.h"
 #include "export/ui/ExportAG3Dialog.h"
-#include "export/ui/DitchAssistExportDlg.h"
 #include "export/ui/ExportAgdDialog.h"
 #include "export/ui/ExportAmwFeb.h"
 #include "export/ui/ExportEsriShp.h"
@@ -27,6 +26,18 @@ using exportfmt::kCommandExportMultiplaneTxt;
 using exportfmt::kCommandExportPipesDrw;
 using exportfmt::kCommandExportStringsDrw;
 
+// What the Ditch Assist variant of "Export AGD" hands back, as the text
+// export takes it.
+exportfmt::DitchAssistOptions DitchAssistOptionsOf(const CExportAGD& dialog)
+{
+    exportfmt::DitchAssistOptions options;
+    options.path = dialog.m_options.path;
+    options.utmZone = dialog.m_options.utmZone;
+    options.southern = dialog.m_options.hemisphere == 1;
+    options.surface = dialog.m_nSurface;
+    return options;
+}
+
 void RunExport(const commands::Context& context, int id)
 {
     if (!context.document)
@@ -44,9 +55,9 @@ void RunExport(const commands::Context& context, int id)
         break;
     }
     case kCommandExportDitchAssist: {
-        CDitchAssistExportDlg dialog(&job, context.frame);
+        CExportAGD dialog(&job, context.frame, "TXT File for Ditch Assist");
         if (dialog.DoModal() == IDOK_RESULT)
-            exportfmt::ExportDitchAssistText(job, dialog.m_options);
+            exportfmt::ExportDitchAssistText(job, DitchAssistOptionsOf(dialog));
         break;
     }
     case exportfmt::kCommandExportAgd: {

@@ -15,6 +15,7 @@
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
 #include "export/GuidanceHandOff.h"
+#include "export/ui/ExportTillvaneMultiSurface.h"
 #include "export/ui/ExportUiSupport.h"
 #include "planview/ui/BrantlowView.h"
 #include "platform/Prompt.h"
@@ -257,4 +258,5 @@ void RegisterTillvaneExportCommand()
                 context.frame->Close();  // the normal close: a changed job is offered for saving
         },
         {}, commands::Needs::Job);
+    RegisterTillvaneMultiSurfaceCommand();
 }

@@ -11,7 +11,9 @@
 #include "document/ui/DocumentHooks.h"
 #include "import/ImportReader.h"
 #include "import/ui/ImportDialog.h"
+#include "import/ui/CroplanePathDialog.h"
 #include "import/ui/KmlDialog.h"
+#include "import/ui/LasDialog.h"
 #include "import/ui/LandXmlDialog.h"
 #include "import/ui/ShapeFileDialogs.h"
 #include "platform/Progress.h"
@@ -64,13 +66,8 @@ void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc) {
     std::string pending;
     if (TakePendingPath(pending)) {
         paths.push_back(pending);
-    } else {
-        wxFileDialog dialog(frame, "Select Croplane Path Files", "", "*.path", "path files (*.path)|*.path",
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
-        if (dialog.ShowModal() != wxID_OK) return;
-        wxArrayString chosen;
-        dialog.GetPaths(chosen);
-        for (const auto& p : chosen) paths.push_back(std::string(p.utf8_str()));
+    } else if (!guidance::ChooseGuidanceFiles(paths)) {
+        return;
     }
     CBrantlowDoc& job = doc.GetJob();
     platform::Prompt& prompt = platform::CurrentPrompt();
@@ -172,6 +169,8 @@ void RegisterImportCommands() {
     }
     importui::RegisterLandXmlCommand();
     importui::RegisterKmlCommand();
+    importui::RegisterLasCommand();
+    importui::InstallCroplaneChooser();
     importui::RegisterShapeFileDialogs();
     commands::Register(
         importcmd::kCommandImport,

@@ -13,6 +13,8 @@
 #include "coords/GeoidSettings.h"
 #include "core/StringStore.h"
 #include "export/TillvaneJobFile.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
 #include "tests/export/ExportTestSupport.h"
 
 namespace {
@@ -144,6 +146,131 @@ TEST_F(TillvaneJobFileTest, NoBenchIsWarnedAndAnUnwritableFileLeavesNothing) {
     EXPECT_FALSE(writer.Export(options, *prompt_));
     EXPECT_TRUE(prompt_->Saw(exportfmt::kTillvaneNoBench));
     EXPECT_TRUE(prompt_->Saw("Error writing file to path '" + options.path + "'"));
+}
+
+}  // namespace
+
+namespace {
+
+class TillvaneMultiSurfaceTest : public TillvaneJobFileTest {};
+
+TEST_F(TillvaneMultiSurfaceTest, DesignHeightsComeFromTheChosenSurfacesInTheirOrderAndStayInTheJob) {
+    // Design heights of surfaces 2 and 3 differ: what the first gives is kept.
+    Add(1, 0, 0, 10, "", 20);
+    Add(2, 100, 0, 10, "", 30);
+    Add(3, 0, 100, 10, "", 40);
+    Add(4, 100, 100, 10, "", 50);
+    Add(5, 25, 25, 10, "");   // inside both surfaces
+    Add(6, 75, 75, 10, "");   // inside surface 3 only
+    Add(7, 500, 500, 10, "");  // outside both
+    AddSurface(kSurfaceDesign, 2, {{1, 2, 3}});
+    AddSurface(kSurfaceDesign, 3, {{1, 2, 3}, {2, 4, 3}});
+    EXPECT_EQ(exportfmt::FillDesignHeights(*doc_, {2, 3}), 2);
+    CPointDatabase& p = doc_->m_points;
+    // Both planes are h = 20 + 0.1 x + 0.2 y.
+    EXPECT_NEAR(p.GetDesignHeight(p.FindPoint(5)), 20 + 2.5 + 5, 1e-4);
+    EXPECT_NEAR(p.GetDesignHeight(p.FindPoint(6)), 20 + 7.5 + 15, 1e-4);
+    EXPECT_GT(p.GetDesignHeight(p.FindPoint(7)), 1e10);
+    EXPECT_TRUE(doc_->IsModified());
+    // Points 5 and 6 are no longer missing: nothing more to fill.
+    EXPECT_EQ(exportfmt::FillDesignHeights(*doc_, {3}), 0);
+}
+
+TEST_F(TillvaneMultiSurfaceTest, TheFileIsInJobUnitsWithOnlyTheBrantlowStrings) {
+    doc_->SetLengthUnit(1);  // feet: nothing is converted
+    Add(1, 1000, 2000, 10, "MB", 11);
+    Add(2, 1010, 2000, 12, "", 1e15);
+    doc_->m_points.SetDescription(doc_->m_points.FindPoint(2), "fence link points");
+    Add(3, 1000, 2010, 13, "", 14);
+    doc_->m_points.SetDescription(doc_->m_points.FindPoint(3), "Gate");
+    auto* brantlow = new CStringStore("Brantlow");
+    brantlow->SetPointDatabase(&doc_->m_points);
+    brantlow->AddString("single", 0, 0, 1);
+    brantlow->AddVertex(1, 0);
+    brantlow->AddString("pair", 0, 0, 1);
+    brantlow->AddVertex(2, 0);
+    brantlow->AddVertex(3, 0);
+    doc_->AddStringsToFolder(brantlow, 0, 0);
+    auto* other = new CStringStore("lines");
+    other->SetPointDatabase(&doc_->m_points);
+    other->AddString("one", 0, 0, 1);
+    other->AddVertex(1, 0);
+    other->AddVertex(2, 0);
+    doc_->AddStringsToFolder(other, 0, 0);
+    ASSERT_TRUE(WriteGeoidSettings(doc_->GetJobStorage(), 0, 55, 1, "", 0, 0, 0, 0, 0));
+    exportfmt::TillvaneOptions options;
+    options.path = Path("multi.brantlow");
+    options.strings = true;
+    options.jobUnits = true;
+    options.grids.push_back({1000, 2000, 30, 300, 200, 10, 20});
+    exportfmt::CTillvaneJobFile writer(*doc_, context_);
+    ASSERT_TRUE(writer.Export(options, *prompt_)) << prompt_->LastText();
+    EXPECT_EQ(prompt_->LastText(), "File " + options.path + " created");
+    EXPECT_FALSE(prompt_->Saw(exportfmt::kTillvaneNoBench));
+    const TillvaneFile file = Parse(exporttest::ReadFile(options.path));
+    EXPECT_EQ(file.lines.at("#File").front(), doc_->GetPathName());
+    EXPECT_EQ(file.lines.at("#Grid1").front(), "  Origin 1000.000000,2000.000000");
+    // Only the "brantlow" folder's strings, by their index; the single-vertex one is skipped.
+    EXPECT_EQ(std::count(file.titles.begin(), file.titles.end(), "#Feature string1"), 1);
+    EXPECT_EQ(std::count(file.titles.begin(), file.titles.end(), "#Feature string0"), 0);
+    EXPECT_EQ(file.lines.at("#Feature string1"), (std::vector<std::string>{"1010.000,2000.000", "1000.000,2010.000"}));
+    // Positions and heights as stored (feet, no northern offset).
+    EXPECT_EQ(file.lines.at("#Code")[1], "      0,    1,1000.000,2000.000,  10.000,  11.000, MB");
+    const auto& description = file.lines.at("#Description");
+    ASSERT_EQ(description.size(), 1u);
+    EXPECT_EQ(description[0], "      2,    3,1000.000,2010.000,  13.000,  14.000, Gate");
+    EXPECT_EQ(file.lines.at("#Points").front(), "  // index, point,   east, north, height, dsn ht, code");
+}
+
+TEST_F(TillvaneMultiSurfaceTest, AJobWithoutPointsStillGetsItsFile) {
+    exportfmt::TillvaneOptions options;
+    options.path = Path("empty.brantlow");
+    options.jobUnits = true;
+    exportfmt::CTillvaneJobFile writer(*doc_, context_);
+    ASSERT_TRUE(writer.Export(options, *prompt_)) << prompt_->LastText();
+    const TillvaneFile file = Parse(exporttest::ReadFile(options.path));
+    EXPECT_EQ(file.lines.at("#Points").size(), 1u);  // the comment line
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TillvaneJobFileTest, FieldBlocksAreTitledByTheSectionNameAndCarryThePlaneAsStored) {
+    fields::RegisterFieldJobPart();
+    CBrantlowDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("field.qrvdat")));
+    doc.AddPoint("0", 1, 500000, 6000000, 10, "MB", "", 0, 1e15f, 1e15f, 11, 0, 0, true);
+    CField* field = fields::GetField(doc);
+    ASSERT_NE(field, nullptr);
+    const int first = field->AddSection({});
+    field->AddSection({});
+    const std::size_t n = static_cast<std::size_t>(field->GetSectionCount());
+    for (auto* values : {&field->m_aa, &field->m_bb, &field->m_cc, &field->m_me, &field->m_mn, &field->m_hc})
+        values->resize(n, 0.0);
+    field->m_name.resize(n);
+    const auto f = static_cast<std::size_t>(first);
+    field->m_name[f] = "North";
+    field->m_name[f + 1] = "";
+    field->m_aa[f] = 1.5;
+    field->m_bb[f] = 0.01;
+    field->m_me[f] = 500000;
+    field->m_mn[f] = 6000000;
+    field->m_hc[f] = 0.25;
+    exportfmt::TillvaneOptions options;
+    options.path = Path("field.brantlow");
+    std::string text;
+    exportfmt::CTillvaneJobFile writer(doc, context_);
+    ASSERT_TRUE(writer.Build(options, text)) << writer.Error();
+    const TillvaneFile file = Parse(text);
+    const auto& north = file.lines.at("#Field North");
+    ASSERT_EQ(north.size(), 3u);
+    EXPECT_EQ(north[1], "  // parameter order   aa,bb,cc,me,mn,hc");
+    EXPECT_EQ(north[2], "        1.50000000,      0.01000000,      0.00000000, 500000.00000000,6000000.00000000,"
+                        "      0.25000000");
+    const auto& unnamed = file.lines.at("#Field field" + std::to_string(first + 1));
+    EXPECT_EQ(unnamed, (std::vector<std::string>{"  // older versions tillvane still need parameters, even if not used",
+                                                 "  0.0, 0.0, 0.0, 0.0, 0.0, 0.0"}));
 }
 
 }  // namespace

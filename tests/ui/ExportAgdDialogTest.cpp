@@ -13,6 +13,7 @@
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/wx.h>
 
 #include <array>
@@ -24,6 +25,8 @@
 #include <vector>
 
 #include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "shell/JobOpening.h"
 #include "export/DocumentExports.h"
 #include "export/ui/ExportAgdDialog.h"
 #include "export/ui/ExportCommands.h"
@@ -199,6 +202,18 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWr
         EXPECT_EQ(dialog.FindWindow(Dialog::IDC_EXPORT_FILE)->GetPosition().y, 100);
         EXPECT_EQ(dialog.FindWindow(Dialog::IDC_SURFACES)->GetPosition().y, 140);
         EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetPosition().y, 180);
+        // The variant is 300 pixels tall, and what it shows lies inside it, none over another.
+        EXPECT_EQ(dialog.GetSize().GetHeight(), 300);
+        const wxRect client(wxPoint(0, 0), dialog.GetClientSize());
+        std::vector<wxRect> shown;
+        for (wxWindow* child : dialog.GetChildren())
+            if (child->IsShown()) {
+                const wxRect r = child->GetRect();
+                EXPECT_TRUE(client.Contains(r)) << child->GetId() << " at " << r.y << "+" << r.height
+                                                << " outside the client area of height " << client.height;
+                for (const wxRect& other : shown) EXPECT_FALSE(other.Intersects(r)) << child->GetId();
+                shown.push_back(r);
+            }
         Text(dialog, Dialog::IDC_EXPORT_FILE)->ChangeValue(wxString::FromUTF8(path));
         Text(dialog, Dialog::IDC_UTM_ZONE)->ChangeValue("56");
         dynamic_cast<wxChoice*>(dialog.FindWindow(Dialog::IDC_SURFACES))->SetSelection(1);
@@ -211,6 +226,35 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWr
     EXPECT_EQ(dialog.m_options.utmZone, 56);
     EXPECT_EQ(dialog.m_nSurface, 3);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExport) {
+    RegisterExportCommands();
+    const std::string job = dir_ + "/empty.qrvdat";
+    ASSERT_TRUE(CreateEmptyJobFile(job));
+    CBrantlowDocument document;
+    ASSERT_TRUE(document.OnOpenDocument(job));
+    std::string title;
+    bool variant = false;
+    wxTimer robot;
+    robot.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<Dialog*>(w); d && d->IsShown() && title.empty()) {
+                title = d->GetTitle().utf8_string();
+                variant = d->IsDitchAssist();
+                Text(*d, Dialog::IDC_EXPORT_FILE)->ChangeValue(wxString::FromUTF8(dir_ + "/ditch.txt"));
+                d->CallAfter([d] { Press(*d, wxID_OK); });
+            }
+    });
+    robot.Start(30);
+    commands::Context context{nullptr, &document, nullptr};
+    EXPECT_TRUE(commands::Run(exportfmt::kCommandExportDitchAssist, context));
+    robot.Stop();
+    EXPECT_EQ(title, "TXT File for Ditch Assist");
+    EXPECT_TRUE(variant);
+    // The job has no triangles: the export after the dialog says so and writes nothing.
+    EXPECT_EQ(prompt_->LastText(), "There are no triangles");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/ditch.txt"));
 }
 
 TEST_F(ExportAgdDialogTest, TheCommandIsRegistered) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/listbox.h>
 #include <wx/wx.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "coords/GeoidSettings.h"
 #include "document/BrantlowDoc.h"
 #include "export/ui/ExportTillvane.h"
+#include "export/ui/ExportTillvaneMultiSurface.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "shell/ui/kit/SharedDialogs.h"
@@ -105,6 +107,52 @@ TEST_F(TillvaneDialogTest, ATrimbleJobWithoutItsMasterBenchEndsCancelled)
     again.DoModal();
     EXPECT_DOUBLE_EQ(geo_.m_MasterBenchX, 12.5);
     EXPECT_EQ(geo_.m_UtmZone, 55);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TillvaneDialogTest, TheMultiSurfaceDialogGivesTheChosenDesignsInListOrder)
+{
+    CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
+    ASSERT_NE(list, nullptr);
+    for (int n : {2, 3, 4, 5}) {
+        auto s = std::make_unique<CSurfaceParams>();
+        s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), doc_->m_points, false);
+        ASSERT_TRUE(list->Add(std::move(s)));
+    }
+    auto entry = [&](int n) { return list->FindByNumber(n)->GetName() + " (" + list->FindByNumber(n)->GetKindName() + ")"; };
+    ASSERT_GE(list->GetCount(), 5);
+    CExportTillvaneMultiSurface dialog(doc_.get(), nullptr);
+    EXPECT_EQ(dialog.GetTitle(), "Export to Tillvane");
+    bool unticked = false;
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        unticked = !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_STRINGS))->GetValue() &&
+                   !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_NULL_DESIGN))->GetValue();
+        auto* natural = dynamic_cast<wxComboBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_SURFACE));
+        natural->SetStringSelection(wxString::FromUTF8(entry(list->PeekAt(0)->GetNumber())));
+        auto* designs = dynamic_cast<wxListBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_DESIGNS));
+        // The fourth entry, then the second: the list's order counts, not the order of choosing.
+        designs->SetSelection(3);
+        designs->SetSelection(1);
+        dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_INTERPOLATE))->SetValue(true);
+        uitest::Pump(std::chrono::milliseconds(300));
+        uitest::SaveScreenshot("ExportTillvaneMultiSurface");
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(dialog.FindWindow(wxID_OK));
+        dialog.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
+    EXPECT_TRUE(unticked);
+    EXPECT_EQ(dialog.m_SurfaceNumber, list->PeekAt(0)->GetNumber());
+    EXPECT_EQ(dialog.m_DesignSurfaces,
+              (std::vector<unsigned>{static_cast<unsigned>(list->PeekAt(1)->GetNumber()),
+                                     static_cast<unsigned>(list->PeekAt(3)->GetNumber())}));
+    EXPECT_EQ(dialog.m_InterpolateNatural, 1);
+    EXPECT_EQ(dialog.m_NullDesignToNatural, 0);
+    EXPECT_FALSE(dialog.m_Strings);
 }
 
 }  // namespace
