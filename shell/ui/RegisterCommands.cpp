@@ -18,6 +18,7 @@
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/PlanViewBinding.h"
+#include "reports/ui/ReportCommands.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
 #include "surface/ui/ThinningCommands.h"
@@ -68,6 +69,7 @@ void RegisterAll() {
     importui::InstallAmwNezDialog();
     gridlpui::RegisterGridCommands();
     ::RegisterHydrologyCommands();
+    reportsui::RegisterReportCommands();
 }
 
 }  // namespace commands
