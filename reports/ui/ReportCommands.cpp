@@ -95,8 +95,10 @@ void RunPlanarReport(const commands::Context& c)
         job.designAt = [model](double x, double y) { return model->DesignHeightAt(x, y); };
     }
     if (!reports::CanWritePlanarReport(job, platform::CurrentPrompt())) return;
+    // A save dialog, so that a new name can be typed; an older report of the
+    // name is replaced, as every report is.
     wxFileDialog chooser(c.frame, "Planar Report", wxString::FromUTF8(job.directory), "*.pdf",
-                         "pdf files (*.pdf)|*.pdf", wxFD_OPEN);
+                         "pdf files (*.pdf)|*.pdf", wxFD_SAVE);
     if (chooser.ShowModal() != wxID_OK) return;
     wxBusyCursor wait;
     reports::WritePlanarReport(job, reports::PlanarReportPath(chooser.GetPath().utf8_string()));

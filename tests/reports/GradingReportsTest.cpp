@@ -385,3 +385,28 @@ TEST_F(GradingReportsTest, LibreOfficeReadsTheReports)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GradingReportsTest, DesignReportFileMatchesTheDocumentedFile)
+{
+    Rect(0, 0, 100, 100);
+    field_.m_type[0] = CField::kVariable;
+    field_.m_name[0] = "Back";
+    field_.m_description[0] = "north end";
+    field_.m_bearing[0] = 90;
+    field_.m_cutFill[0] = 150;
+    field_.m_useMaxX[0] = 1;
+    field_.m_maxX[0] = 0.5;
+    field_.m_haul[0] = 35;
+    field_.m_cutArea[0] = 5000;
+    field_.m_fillArea[0] = 5000;
+    field_.m_cutVol[0] = -1200;
+    field_.m_fillVol[0] = 1000;
+    const std::string path = reports::WriteDesignReport(field_, 0, {20, true, 40, 80}, folder_, "farm");
+    EXPECT_EQ(path, folder_ + "farm_grading_report.rtf");
+    EXPECT_EQ(ReadFile(path), Fixture("farm_grading_report.rtf"));
+    EXPECT_EQ(opened_, std::vector<std::string>{path});
+}
+
+}  // namespace
