@@ -191,6 +191,18 @@ bool GradingResultsExist(const CField& field)
     return !(std::fabs(a) < 1e-6 && std::fabs(b) < 1e-6 && std::fabs(c) < 1e-6);
 }
 
+FormTri* CurrentSurfaceModel(CBrantlowDoc& doc)
+{
+    FormTri* model = surface::GetWorkingModel(doc);
+    if (!model) return nullptr;
+    if (model->GetModelNumber() != doc.m_nCurrentSurface) {
+        model->Clear();
+        model->SetModelNumber(doc.m_nCurrentSurface);
+        model->ReadModel(false);
+    }
+    return model;
+}
+
 GradingReportJob ForJob(CBrantlowDoc& doc, const gridlp::CGrid* grid)
 {
     GradingReportJob job;
@@ -199,7 +211,7 @@ GradingReportJob ForJob(CBrantlowDoc& doc, const gridlp::CGrid* grid)
     job.points = &doc.m_points;
     job.unit = doc.m_nLengthUnit2;
     job.folder = std::string(doc.GetDrive()) + doc.GetDirectory();
-    FormTri* model = surface::GetWorkingModel(doc);
+    FormTri* model = CurrentSurfaceModel(doc);
     if (model) {
         job.existingAt = [model](double x, double y) { return model->HeightAt(x, y); };
         job.designAt = [model](double x, double y) { return model->DesignHeightAt(x, y); };
@@ -218,7 +230,8 @@ GradingReportJob ForJob(CBrantlowDoc& doc, const gridlp::CGrid* grid)
         if (field) {
             for (int i = 0; i < field->GetSectionCount(); ++i) {
                 if (At(field->m_type, i, std::uint16_t(1)) != CField::kPlane) continue;
-                if (!field->IsPointInSection(i, x, y)) continue;
+                // The whole-job section (no links) has no plane of its own.
+                if (field->GetSectionLinks(i).empty() || !field->IsPointInSection(i, x, y)) continue;
                 const double h = field->GetPlaneHeight(i, x, y);
                 if (HasValue(h)) return h;
             }

@@ -15,7 +15,6 @@
 #include "reports/grading/PlanarReport.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "surface/FormTri.h"
-#include "surface/SurfaceJobParts.h"
 
 namespace reportsui {
 
@@ -90,7 +89,7 @@ void RunPlanarReport(const commands::Context& c)
     job.drive = doc.GetDrive();
     job.directory = doc.GetDirectory();
     job.jobName = doc.GetJobName();
-    if (FormTri* model = surface::GetWorkingModel(doc)) {
+    if (FormTri* model = reports::CurrentSurfaceModel(doc)) {
         job.existingAt = [model](double x, double y) { return model->HeightAt(x, y); };
         job.designAt = [model](double x, double y) { return model->DesignHeightAt(x, y); };
     }
