@@ -1,8 +1,10 @@
-// Plain text listings written as RTF documents: one paragraph per line in
-// Courier New 9 point, so that columns formatted with printf widths stay
-// aligned in a word processor. Texts are UTF-8 in memory and CP1252 in the
-// file; backslashes and braces are escaped and every byte above 0x7F is
-// written as \'hh.
+// Plain text listings (the coordinate conversions' and the KML export's) as
+// RTF documents written by the report writer (reports/ReportFile.h): one
+// paragraph per line in Courier New 9 point, so that columns formatted with
+// printf widths stay aligned in a word processor. Texts are UTF-8 in memory
+// and Windows-1252 in the file; backslashes and braces are escaped and every
+// byte above 0x7F is written as \'hh. The listing's lines carry no mark-up:
+// a "$tab$" in them stays text.
 #pragma once
 
 #include <string>
@@ -21,7 +23,7 @@ std::string RtfEscape(std::string_view utf8);
 
 // Writes the document to a new file at path (an existing file is replaced).
 // False, with the reason in *error when given, when the file cannot be
-// written completely.
+// written completely. Shows no message: the caller tells the user.
 bool WriteRtfListing(const std::vector<std::string>& lines, const std::string& path,
                      bool landscape = false, std::string* error = nullptr);
 

@@ -19,6 +19,7 @@ packages=(
   xvfb xauth openbox
   fonts-dejavu-core fonts-liberation
   proj-bin gdal-bin poppler-utils imagemagick
+  libreoffice-writer-nogui
   python3
 )
 

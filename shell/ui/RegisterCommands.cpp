@@ -19,6 +19,7 @@
 #include "import/ui/ImportGPSDialog.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/PlanViewBinding.h"
+#include "reports/ui/ReportCommands.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
 #include "surface/ui/ThinningCommands.h"
@@ -71,6 +72,7 @@ void RegisterAll() {
     importui::InstallAmwNezDialog();
     gridlpui::RegisterGridCommands();
     ::RegisterHydrologyCommands();
+    reportsui::RegisterReportCommands();
 }
 
 }  // namespace commands

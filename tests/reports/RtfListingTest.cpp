@@ -23,6 +23,7 @@ struct ParsedRtf {
     std::string error;
     std::vector<std::string> controlWords;  // every control word met, in order
     std::string fontTable;                  // the text of the font table group
+    std::string colourTable;                // the text of the colour table group
     std::vector<std::string> paragraphs;    // body text (CP1252), split at \par
 };
 
@@ -34,6 +35,7 @@ ParsedRtf ParseRtf(const std::string& doc)
     ParsedRtf r;
     int depth = 0;
     int fontTableDepth = -1;
+    int colourTableDepth = -1;
     std::string current;
     bool first = true;
     for (std::size_t i = 0; i < doc.size();) {
@@ -53,6 +55,8 @@ ParsedRtf ParseRtf(const std::string& doc)
         if (c == '}') {
             if (depth == fontTableDepth)
                 fontTableDepth = -1;
+            if (depth == colourTableDepth)
+                colourTableDepth = -1;
             --depth;
             ++i;
             if (depth < 0) {
@@ -69,7 +73,9 @@ ParsedRtf ParseRtf(const std::string& doc)
             ++i;
             continue;
         }
-        std::string* sink = fontTableDepth >= 0 ? &r.fontTable : &current;
+        std::string* sink = fontTableDepth >= 0     ? &r.fontTable
+                            : colourTableDepth >= 0 ? &r.colourTable
+                                                    : &current;
         if (c == '\\') {
             if (i + 1 >= doc.size()) {
                 r.error = "backslash at the end";
@@ -108,6 +114,8 @@ ParsedRtf ParseRtf(const std::string& doc)
             r.controlWords.push_back(word);
             if (word == "fonttbl")
                 fontTableDepth = depth;
+            else if (word == "colortbl")
+                colourTableDepth = depth;
             else if (word == "par") {
                 r.paragraphs.push_back(current);
                 current.clear();

@@ -1,0 +1,120 @@
+#include "reports/PdfReport.h"
+
+#include <vector>
+
+#include "platform/Cp1252.h"
+#include "platform/Prompt.h"
+#include "reports/ReportFile.h"
+#include "reports/ReportShell.h"
+#include "reports/ReportText.h"
+
+namespace reports {
+
+void ReportPdfError(PdfErrorState& state, HPDF_STATUS error, HPDF_STATUS detail)
+{
+    state.failed = true;
+    if (state.reported) return;
+    state.reported = true;
+    if (error == HPDF_FILE_OPEN_ERROR)
+        platform::CurrentPrompt().Message(pdftext::kAlreadyOpen);
+    else
+        platform::CurrentPrompt().Message(
+            Sprintf(pdftext::kError, static_cast<unsigned>(error), static_cast<unsigned>(detail)));
+}
+
+PdfReport::PdfReport(PdfErrorState& state, HPDF_Error_Handler handler) : m_state(state)
+{
+    m_doc = HPDF_New(handler, &state);
+    if (!m_doc) {
+        m_state.failed = true;
+        platform::CurrentPrompt().Message(pdftext::kCannotCreate);
+        return;
+    }
+    HPDF_SetCompressionMode(m_doc, HPDF_COMP_ALL);
+}
+
+PdfReport::~PdfReport()
+{
+    if (m_doc) HPDF_Free(m_doc);
+}
+
+HPDF_Font PdfReport::Courier()
+{
+    if (!m_courier && m_doc) m_courier = HPDF_GetFont(m_doc, "Courier", "WinAnsiEncoding");
+    return m_courier;
+}
+
+HPDF_Font PdfReport::Helvetica()
+{
+    if (!m_helvetica && m_doc) m_helvetica = HPDF_GetFont(m_doc, "Helvetica", "WinAnsiEncoding");
+    return m_helvetica;
+}
+
+HPDF_Page PdfReport::AddPage()
+{
+    return m_doc ? HPDF_AddPage(m_doc) : nullptr;
+}
+
+bool PdfReport::Finish(const std::string& path)
+{
+    if (!m_doc) return false;
+    std::string bytes;
+    bool saved = !m_state.failed && HPDF_SaveToStream(m_doc) == HPDF_OK;
+    if (saved) {
+        HPDF_ResetStream(m_doc);
+        const HPDF_UINT32 size = HPDF_GetStreamSize(m_doc);
+        bytes.resize(size);
+        HPDF_UINT32 done = 0;
+        while (done < size) {
+            HPDF_UINT32 chunk = size - done;
+            const HPDF_STATUS s = HPDF_ReadFromStream(m_doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()) + done,
+                                                      &chunk);
+            done += chunk;
+            if (s == HPDF_STREAM_EOF || chunk == 0) break;
+            if (s != HPDF_OK) {
+                saved = false;
+                break;
+            }
+        }
+        if (done != size) saved = false;
+    }
+    HPDF_Free(m_doc);
+    m_doc = nullptr;
+    if (!saved || m_state.failed) return false;
+    std::string reason;
+    if (!ReplaceFileContents(path, bytes, &reason)) {
+        m_state.failed = true;
+        if (!m_state.reported) {
+            m_state.reported = true;
+            platform::CurrentPrompt().Message(pdftext::kAlreadyOpen);
+        }
+        return false;
+    }
+    platform::CurrentPrompt().Message(Sprintf(pdftext::kCreated, path.c_str()));
+    OpenReport(path);
+    return true;
+}
+
+void PdfTextOut(HPDF_Page page, double x, double y, const std::string& text)
+{
+    // The standard fonts in WinAnsi, the encoding the texts are converted to.
+    const std::string bytes = platform::Utf8ToCp1252(text);
+    HPDF_Page_TextOut(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y), bytes.c_str());
+}
+
+void PdfCentredText(HPDF_Page page, double y, const std::string& text)
+{
+    const std::string bytes = platform::Utf8ToCp1252(text);
+    const double w = HPDF_Page_GetWidth(page);
+    const double tw = HPDF_Page_TextWidth(page, bytes.c_str());
+    HPDF_Page_TextOut(page, static_cast<HPDF_REAL>((w - tw) / 2), static_cast<HPDF_REAL>(y), bytes.c_str());
+}
+
+void PdfLine(HPDF_Page page, double x1, double y1, double x2, double y2)
+{
+    HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(x1), static_cast<HPDF_REAL>(y1));
+    HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x2), static_cast<HPDF_REAL>(y2));
+    HPDF_Page_Stroke(page);
+}
+
+}  // namespace reports

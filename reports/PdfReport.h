@@ -1,0 +1,70 @@
+// What the PDF reports share (libHaru): the document with its error handler
+// and compression, the standard fonts, pages of the library's default size
+// (A4 portrait), and the finish: the PDF saved beside nothing half-written
+// (a temporary file renamed over the target), announced and opened with the
+// desktop's default application.
+//
+// Each report keeps its own PdfErrorState, cleared at the start of each run;
+// its handler shows only the first libHaru error of the run. A run that met
+// a libHaru error, or whose file could not be written, is neither announced
+// nor opened.
+#pragma once
+
+#include <hpdf.h>
+
+#include <string>
+
+namespace reports {
+
+struct PdfErrorState {
+    bool reported = false;  // a message was shown in this run
+    bool failed = false;    // libHaru reported an error in this run
+    void Clear() { reported = failed = false; }
+};
+
+namespace pdftext {
+inline constexpr const char* kAlreadyOpen =
+    "PDF file we are trying to create is already open in a viewer ( for example adobe).\r\n Please run again "
+    "and close the viewer first.";
+inline constexpr const char* kError = "ERROR: error_no=%04X, detail_no=%u\n";
+inline constexpr const char* kCannotCreate = "error: cannot create PdfDoc object\n";
+inline constexpr const char* kCreated = "PDF file %s created";
+}  // namespace pdftext
+
+// The handler body: one message per run (libHaru's file-open error as
+// kAlreadyOpen, any other as kError).
+void ReportPdfError(PdfErrorState& state, HPDF_STATUS error, HPDF_STATUS detail);
+
+class PdfReport {
+public:
+    // Creates the document with `handler` (whose user data is `state`);
+    // kCannotCreate is shown when that fails. Full compression.
+    PdfReport(PdfErrorState& state, HPDF_Error_Handler handler);
+    ~PdfReport();
+    PdfReport(const PdfReport&) = delete;
+    PdfReport& operator=(const PdfReport&) = delete;
+
+    bool Ok() const { return m_doc != nullptr && !m_state.failed; }
+    HPDF_Doc Doc() const { return m_doc; }
+    HPDF_Font Courier();
+    HPDF_Font Helvetica();
+    HPDF_Page AddPage();
+
+    // Saves, frees the document, announces kCreated and opens the file. False,
+    // with nothing announced, after any libHaru error or a failed write.
+    bool Finish(const std::string& path);
+
+private:
+    PdfErrorState& m_state;
+    HPDF_Doc m_doc = nullptr;
+    HPDF_Font m_courier = nullptr;
+    HPDF_Font m_helvetica = nullptr;
+};
+
+// Text at (x, y) within a text object that is open.
+void PdfTextOut(HPDF_Page page, double x, double y, const std::string& text);
+// Text centred across the page at height y, within an open text object.
+void PdfCentredText(HPDF_Page page, double y, const std::string& text);
+void PdfLine(HPDF_Page page, double x1, double y1, double x2, double y2);
+
+}  // namespace reports

@@ -1,0 +1,119 @@
+#include "reports/ui/ReportCommands.h"
+
+#include <wx/filedlg.h>
+#include <wx/utils.h>
+
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "fields/FieldJobPart.h"
+#include "gridlp/GradingGrid.h"
+#include "gridlp/ui/GridHooks.h"
+#include "planview/PlanViewProfile.h"
+#include "planview/ui/BrantlowView.h"
+#include "platform/Prompt.h"
+#include "reports/grading/GradingReports.h"
+#include "reports/grading/PlanarReport.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "surface/FormTri.h"
+
+namespace reportsui {
+
+namespace {
+
+CBrantlowView* PlanViewOf(const commands::Context& context)
+{
+    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
+    if (!context.document) return nullptr;
+    for (wxView* v : context.document->GetViewsVector())
+        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
+    return nullptr;
+}
+
+gridlp::CGrid* FirstGrid(CBrantlowView& view)
+{
+    CPlanGridList& list = view.GetGridList();
+    return list.GetCount() > 0 ? &gridlp::GridOf(list.GetAt(0)) : nullptr;
+}
+
+bool HasField(const commands::Context& c, int)
+{
+    CBrantlowView* view = PlanViewOf(c);
+    return view && view->GetJob() && fields::GetField(*view->GetJob());
+}
+
+bool HasFieldAndGrid(const commands::Context& c, int id)
+{
+    CBrantlowView* view = PlanViewOf(c);
+    return HasField(c, id) && view->GetGridList().GetCount() > 0;
+}
+
+void RunGradingReport(const commands::Context& c, int id)
+{
+    CBrantlowView* view = PlanViewOf(c);
+    if (!view || !view->GetJob()) return;
+    wxBusyCursor wait;
+    const reports::GradingReportJob job = reports::ForJob(*view->GetJob(), FirstGrid(*view));
+    if (!job.field) return;
+    platform::Prompt& prompt = platform::CurrentPrompt();
+    switch (id) {
+    case kCmdPointReport:
+    case kCmdPointReportCsv:
+        reports::RunPointReport(job, id == kCmdPointReportCsv);
+        break;
+    case kCmdElevationReport:
+    case kCmdElevationReportCsv:
+        reports::RunElevationReport(job, prompt, id == kCmdElevationReportCsv);
+        break;
+    case kCmdCutFillReport:
+    case kCmdCutFillReportCsv:
+        reports::RunCutFillReport(job, prompt, id == kCmdCutFillReportCsv);
+        break;
+    case kCmdFieldEdgeList:
+        reports::RunFieldEdgeList(*job.field, job.folder);
+        break;
+    default:
+        break;
+    }
+}
+
+void RunPlanarReport(const commands::Context& c)
+{
+    CBrantlowView* view = PlanViewOf(c);
+    if (!view || !view->GetJob()) return;
+    CBrantlowDoc& doc = *view->GetJob();
+    reports::PlanarReportJob job;
+    job.field = fields::GetField(doc);
+    job.points = &doc.m_points;
+    job.grid = FirstGrid(*view);
+    job.unit = doc.m_nLengthUnit2;
+    job.drive = doc.GetDrive();
+    job.directory = doc.GetDirectory();
+    job.jobName = doc.GetJobName();
+    if (FormTri* model = reports::CurrentSurfaceModel(doc)) {
+        job.existingAt = [model](double x, double y) { return model->HeightAt(x, y); };
+        job.designAt = [model](double x, double y) { return model->DesignHeightAt(x, y); };
+    }
+    if (!reports::CanWritePlanarReport(job, platform::CurrentPrompt())) return;
+    // A save dialog, so that a new name can be typed; an older report of the
+    // name is replaced, as every report is.
+    wxFileDialog chooser(c.frame, "Planar Report", wxString::FromUTF8(job.directory), "*.pdf",
+                         "pdf files (*.pdf)|*.pdf", wxFD_SAVE);
+    if (chooser.ShowModal() != wxID_OK) return;
+    wxBusyCursor wait;
+    reports::WritePlanarReport(job, reports::PlanarReportPath(chooser.GetPath().utf8_string()));
+    view->InvalidateScene();
+}
+
+}  // namespace
+
+void RegisterReportCommands()
+{
+    for (int id : {kCmdPointReport, kCmdPointReportCsv, kCmdFieldEdgeList})
+        commands::Register(id, RunGradingReport, HasField);
+    for (int id : {kCmdElevationReport, kCmdElevationReportCsv, kCmdCutFillReport, kCmdCutFillReportCsv})
+        commands::Register(id, RunGradingReport, HasFieldAndGrid);
+    commands::Register(
+        kCmdPlanarReport, [](const commands::Context& c, int) { RunPlanarReport(c); }, HasField);
+}
+
+}  // namespace reportsui

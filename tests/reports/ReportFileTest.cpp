@@ -1,0 +1,179 @@
+// The report writer: the exact RTF and CSV bytes (against files made by
+// tests/data/reports/make_fixtures.py), appending, the string form, and
+// failures that are told and never announced as a written report.
+#include "reports/ReportFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Prompt.h"
+#include "reports/RtfListing.h"
+#include "tests/reports/ReportTestSupport.h"
+
+namespace {
+
+using reports::CReportFile;
+using reports::ReportLine;
+using reporttest::Fixture;
+using reporttest::ReadFile;
+
+class ReportFileTest : public ::testing::Test {
+protected:
+    std::string WriteRtf(const std::vector<std::string>& lines, const std::string& name, bool newFile = true,
+                         bool landscape = false)
+    {
+        std::string path = dir_ / name;
+        CReportFile writer(lines, path, newFile, landscape, false);
+        error_ = writer.m_bError;
+        return ReadFile(path);
+    }
+    platform::ScriptedPrompt& Prompt() { return *prompt_.Scripted(); }
+
+    platform::ScopedPrompt prompt_;
+    reporttest::TempFolder dir_;
+    bool error_ = false;
+};
+
+TEST_F(ReportFileTest, RtfBytesMatchTheDocumentedForm)
+{
+    EXPECT_EQ(WriteRtf({"one$tab$two"}, "tab.rtf"), Fixture("tab_line.rtf"));
+    EXPECT_FALSE(error_);
+    EXPECT_EQ(WriteRtf({"path C:\\jobs\\farm", "$b$Total$b0$", "$cf2$F .40$tab$$cf6$C1.00$tab$$cf4$C.00", "",
+                        "$cf0$A$tab$ B"},
+                       "markup.rtf"),
+              Fixture("markup.rtf"));
+    EXPECT_EQ(WriteRtf({"wide"}, "wide.rtf", true, true), Fixture("landscape.rtf"));
+    EXPECT_EQ(Prompt().Texts(), (std::vector<std::string>{"file " + (dir_ / "tab.rtf") + " created",
+                                                          "file " + (dir_ / "markup.rtf") + " created",
+                                                          "file " + (dir_ / "wide.rtf") + " created"}));
+    // Nothing but the reports is left in the folder (no temporary files).
+    EXPECT_EQ(dir_.Files(), (std::vector<std::string>{"markup.rtf", "tab.rtf", "wide.rtf"}));
+}
+
+TEST_F(ReportFileTest, CsvLinesEndInCrLfWithTheMarkersLeftAlone)
+{
+    CReportFile writer;
+    writer.WriteCsv({"a$tab$b,1", "", "c"}, dir_ / "lines.csv");
+    EXPECT_FALSE(writer.m_bError);
+    EXPECT_EQ(ReadFile(dir_ / "lines.csv"), Fixture("lines.csv"));
+    writer.WriteCsv({}, dir_ / "empty.csv");
+    EXPECT_FALSE(writer.m_bError);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "empty.csv"));
+    EXPECT_EQ(ReadFile(dir_ / "empty.csv"), "");
+    EXPECT_EQ(Prompt().LastText(), "file " + (dir_ / "empty.csv") + " created");
+}
+
+TEST_F(ReportFileTest, AppendingContinuesTheEarlierDocument)
+{
+    WriteRtf({"one"}, "log.rtf");
+    EXPECT_EQ(WriteRtf({"two", "three"}, "log.rtf", false), Fixture("appended.rtf"));
+    EXPECT_FALSE(error_);
+    // A missing or empty file gets a document of its own (the short header).
+    EXPECT_EQ(WriteRtf({"one$tab$two"}, "new.rtf", false), Fixture("tab_line.rtf"));
+    { std::ofstream(dir_ / "empty.rtf"); }
+    EXPECT_EQ(WriteRtf({"one$tab$two"}, "empty.rtf", false), Fixture("tab_line.rtf"));
+}
+
+TEST_F(ReportFileTest, StringFormAppendsTheDocumentSilently)
+{
+    CReportFile writer;
+    std::string text = "before:";
+    writer.WriteRtf({"one$tab$two"}, text, true, false, true);
+    EXPECT_EQ(text, "before:" + Fixture("tab_line.rtf"));
+    std::string empty;
+    writer.WriteRtfToString(std::vector<std::string>{}, empty, false);
+    EXPECT_EQ(empty, "");
+    EXPECT_FALSE(writer.m_bError);
+    EXPECT_EQ(Prompt().Count(), 0u);
+}
+
+TEST_F(ReportFileTest, NothingToWriteIsAnErrorForTheRtfFile)
+{
+    CReportFile writer;
+    writer.WriteRtfToFile(std::vector<std::string>{}, dir_ / "none.rtf", true, false);
+    EXPECT_TRUE(writer.m_bError);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "none.rtf"));
+    EXPECT_EQ(Prompt().Texts(), std::vector<std::string>{"There is nothing to display/print!"});
+}
+
+TEST_F(ReportFileTest, AFileThatCannotBeWrittenIsToldAndNotAnnounced)
+{
+    const std::string missing = dir_ / "no/such/folder/report.rtf";
+    WriteRtf({"x"}, "no/such/folder/report.rtf");
+    EXPECT_TRUE(error_);
+    CReportFile csv;
+    csv.WriteCsv({"x"}, dir_ / "no/such/folder/report.csv");
+    EXPECT_TRUE(csv.m_bError);
+    // A folder in the report's place: the write cannot complete.
+    std::filesystem::create_directory(dir_ / "taken.rtf");
+    WriteRtf({"x"}, "taken.rtf");
+    EXPECT_TRUE(error_);
+    const auto texts = Prompt().Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "error opening file " + missing);
+    EXPECT_EQ(texts[1], "error opening file " + (dir_ / "no/such/folder/report.csv"));
+    EXPECT_EQ(texts[2], "error opening file " + (dir_ / "taken.rtf"));
+    EXPECT_FALSE(Prompt().Saw("created"));
+    EXPECT_EQ(dir_.Files(), std::vector<std::string>{"taken.rtf"});
+}
+
+TEST_F(ReportFileTest, AnOlderLongerFileIsReplacedWhole)
+{
+    {
+        std::ofstream old(dir_ / "r.rtf");
+        old << std::string(5000, 'x');
+    }
+    EXPECT_EQ(WriteRtf({"one$tab$two"}, "r.rtf"), Fixture("tab_line.rtf"));
+}
+
+// Job text cannot break the document or bring control words of its own:
+// braces are escaped, a leading backslash is text, other characters are
+// Windows-1252 escapes. Only a raw line carries RTF.
+TEST_F(ReportFileTest, TextCannotInjectRtf)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"{\\field{\\*\\fldinst INCLUDEPICTURE x}}", "\\{\\\\field\\{\\\\*\\\\fldinst INCLUDEPICTURE x\\}\\}"},
+        {"\\par oops", "\\\\par oops"},
+        {"caf\xc3\xa9 $b$x", "caf\\'e9 \\b x"},
+        {"a\tb", "a\tb"},
+        {"$$tab$$", "$\\tab $"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CReportFile::ConvertLine(c.in), c.out) << c.in;
+
+    std::string doc;
+    CReportFile writer;
+    writer.WriteRtfToString({ReportLine::Raw("\\page "), ReportLine("x")}, doc, false);
+    EXPECT_NE(doc.find("}\\page x\\par \r\n}"), std::string::npos);
+}
+
+TEST_F(ReportFileTest, CsvTextKeepsItsColumnAndIsNoFormula)
+{
+    EXPECT_EQ(reports::CsvText("North paddock"), "North paddock");
+    EXPECT_EQ(reports::CsvText("a,b"), "\"a,b\"");
+    EXPECT_EQ(reports::CsvText("say \"hi\", then"), "\"say \"\"hi\"\", then\"");
+    EXPECT_EQ(reports::CsvText("=HYPERLINK(1)"), "'=HYPERLINK(1)");
+    EXPECT_EQ(reports::CsvText("@x"), "'@x");
+}
+
+// The listings of other commands are documents of the same writer.
+TEST_F(ReportFileTest, ListingsAreTheWritersDocuments)
+{
+    const std::string doc = reports::RtfListingText({"MB point", "C:\\x"});
+    const std::string fixture = Fixture("tab_line.rtf");
+    const std::string header = fixture.substr(0, fixture.find("one"));
+    EXPECT_EQ(doc.substr(0, doc.find("MB")), header);
+    EXPECT_NE(doc.find("MB point\\par \r\nC:\\\\x\\par \r\n}"), std::string::npos);
+    std::string error;
+    EXPECT_TRUE(reports::WriteRtfListing({"MB point", "C:\\x"}, dir_ / "l.rtf", false, &error));
+    EXPECT_EQ(ReadFile(dir_ / "l.rtf"), doc);
+    EXPECT_FALSE(reports::WriteRtfListing({"x"}, dir_ / "no/l.rtf", false, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Prompt().Count(), 0u);  // the listing's caller speaks for itself
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The dialog that closes a grading run: its list of the design report, the
+// RTF and CSV files its buttons write and open, and the report commands'
+// registration.
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "document/ui/BrantlowDocument.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "reports/ReportShell.h"
+#include "reports/ui/ReportCommands.h"
+#include "reports/ui/ReportOutput.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "surface/SurfaceJobParts.h"
+
+namespace {
+
+void Press(wxWindow* dialog, int id)
+{
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(dialog->FindWindow(id));
+    dialog->GetEventHandler()->ProcessEvent(click);
+}
+
+bool SaveWindowShot(wxWindow* window, const std::string& name)
+{
+    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    window->Refresh();
+    window->Update();
+    uitest::Pump();
+    const wxSize size = window->GetClientSize();
+    wxBitmap shot(size.x, size.y);
+    {
+        wxClientDC client(window);
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
+    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name), wxBITMAP_TYPE_PNG);
+}
+
+class ReportOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brantlow-reports-ui-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        reports::SetReportOpenerForTesting([this](const std::string& p) { opened_.push_back(p); });
+        surface::RegisterSurfaceJobParts();
+        fields::RegisterFieldJobPart();
+        frame_ = new wxFrame(nullptr, wxID_ANY, "reports", wxDefaultPosition, wxSize(600, 400));
+        frame_->Show();
+        const std::string job = dir_ + "/farm.qrvdat";
+        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job));
+        doc_ = std::make_unique<CBrantlowDocument>();
+        ASSERT_TRUE(doc_->OnOpenDocument(job));
+        field_ = fields::GetField(doc_->GetJob());
+        ASSERT_NE(field_, nullptr);
+    }
+    void TearDown() override
+    {
+        doc_.reset();
+        frame_->Destroy();
+        uitest::Pump();
+        reports::SetReportOpenerForTesting(nullptr);
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // A field of one square section graded to a maximum main grade.
+    void OneSection()
+    {
+        std::vector<std::uint16_t> links;
+        const int v[4] = {field_->AddVertex(0, 0), field_->AddVertex(100, 0), field_->AddVertex(100, 100),
+                          field_->AddVertex(0, 100)};
+        for (int k = 0; k < 4; ++k) links.push_back(static_cast<std::uint16_t>(field_->AddLink(v[k], v[(k + 1) % 4])));
+        const int s = field_->AddSection(links);
+        field_->SetSectionDefaults();
+        field_->m_name[s] = "Back paddock";
+        field_->m_type[s] = CField::kVariable;
+        field_->m_useMaxX[s] = 1;
+        field_->m_maxX[s] = 0.5;
+        field_->m_cutArea[s] = 5000;
+        field_->m_fillArea[s] = 5000;
+        field_->m_cutVol[s] = -1200;
+        field_->m_fillVol[s] = 1000;
+    }
+
+    std::string dir_;
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::vector<std::string> opened_;
+    wxFrame* frame_ = nullptr;
+    std::unique_ptr<CBrantlowDocument> doc_;
+    CField* field_ = nullptr;
+};
+
+TEST_F(ReportOutputTest, ListShowsTheDesignReportAndTheButtonsWriteIt)
+{
+    // The new job's field holds its whole-job section; start from none.
+    while (field_->GetSectionCount() > 0) field_->m_sections.pop_back();
+    CReportOutput empty(doc_->GetJob(), frame_);
+    empty.m_gridSize = 20;
+    empty.TransferDataToWindow();
+    EXPECT_EQ(empty.GetList()->GetCount(), 3u);
+    empty.m_smoothing = true;
+    empty.TransferDataToWindow();
+    EXPECT_EQ(empty.GetList()->GetCount(), 6u);
+
+    OneSection();
+    CReportOutput dialog(doc_->GetJob(), frame_);
+    dialog.m_gridSize = 20;
+    dialog.Show();
+    dialog.TransferDataToWindow();
+    wxListBox* list = dialog.GetList();
+    ASSERT_GT(list->GetCount(), 6u);
+    EXPECT_EQ(list->GetString(0), "Design Report for Grading");
+    EXPECT_EQ(list->GetString(2), "Grid size for calculation used is 20");
+    EXPECT_NE(list->FindString("\tField Name: Back paddock"), wxNOT_FOUND);
+    EXPECT_NE(list->FindString("\tMain Grades (Y) : Min -------- Max    0.500%"), wxNOT_FOUND);
+    EXPECT_NE(list->FindString("Borrow:         0 m**3 "), wxNOT_FOUND);
+    EXPECT_TRUE(SaveWindowShot(&dialog, "ReportOutput"));
+
+    Press(&dialog, CReportOutput::kPrintReportId);
+    Press(&dialog, CReportOutput::kVolsCsvId);
+    const std::string rtf = dir_ + "/farm_grading_report.rtf";
+    const std::string csv = dir_ + "/farm_grading_volreport.csv";
+    EXPECT_EQ(opened_, (std::vector<std::string>{rtf, csv}));
+    EXPECT_TRUE(std::filesystem::exists(rtf));
+    EXPECT_TRUE(std::filesystem::exists(csv));
+    EXPECT_TRUE(prompt_->Saw("file " + csv + " created"));
+    dialog.Hide();
+}
+
+TEST_F(ReportOutputTest, AReportThatCannotBeWrittenIsNotOpened)
+{
+    OneSection();
+    std::filesystem::create_directory(dir_ + "/farm_grading_volreport.csv");  // a folder in its place
+    CReportOutput dialog(doc_->GetJob(), frame_);
+    Press(&dialog, CReportOutput::kVolsCsvId);
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_FALSE(prompt_->Saw("created"));
+    EXPECT_TRUE(prompt_->Saw("error opening file"));
+}
+
+TEST_F(ReportOutputTest, ReportCommandsAreRegisteredAndNeedAPlanView)
+{
+    reportsui::RegisterReportCommands();
+    commands::Context context;
+    context.frame = frame_;
+    context.document = doc_.get();
+    for (int id : {reportsui::kCmdPointReport, reportsui::kCmdPointReportCsv, reportsui::kCmdElevationReport,
+                   reportsui::kCmdElevationReportCsv, reportsui::kCmdCutFillReport, reportsui::kCmdCutFillReportCsv,
+                   reportsui::kCmdFieldEdgeList, reportsui::kCmdPlanarReport}) {
+        EXPECT_TRUE(commands::IsRegistered(id)) << id;
+        EXPECT_FALSE(commands::IsEnabled(id, context)) << id;  // this job has no plan view
+    }
+}
+
+}  // namespace
