@@ -98,6 +98,10 @@ bool SplitSection(CField& field, IFieldEditView& view, int q, const std::vector<
                   const std::vector<int>& ends)
 {
     const std::vector<std::uint16_t> links = field.GetSectionLinks(q);
+    // A section without links (the whole-job default) has no boundary to
+    // split along: nothing to ask.
+    if (links.empty())
+        return false;
     // The candidates: every start and end not on q's boundary and not inside q.
     bool anyLeft = false;
     auto onBoundary = [&](int v) {

@@ -178,6 +178,21 @@ TEST_F(FieldEditingTest, ADiagonalAcrossASquareSplitsItIntoTwoWithItsDesignParam
     EXPECT_EQ(view_.selected, 2);  // the last made, before the square went
 }
 
+TEST_F(FieldEditingTest, TheEmptyWholeJobSectionIsNotOfferedForSplitting)
+{
+    field_->m_sections.push_back({});
+    field_->SetSectionDefaults();
+    Square();
+    field_->AddLink(0, 2);
+    prompt_->Script(platform::Answer::Yes);
+    const std::size_t asked = prompt_->QuestionCount();
+    fields::CheckAddSection(*field_, view_, {0}, {2});
+    EXPECT_EQ(prompt_->QuestionCount(), asked + 1) << ::testing::PrintToString(prompt_->Texts());
+    // The empty section stays first; the square became its two halves.
+    ASSERT_EQ(field_->GetSectionCount(), 3);
+    EXPECT_TRUE(field_->m_sections[0].empty());
+}
+
 // Two squares side by side sharing the link 1-4:
 //   5 ---- 4 ---- 3
 //   |  A   |  B   |
