@@ -136,7 +136,7 @@ void DrawMeasureOverlays(platform::Canvas& canvas, const Matrix3x2D& transform,
         canvas.DrawLine(a.x, a.y, b.x, b.y, grey);
     }
     // 2. The section line.
-    const SectionLine& line = tools->m_sectionLine;
+    const SectionLine& line = tools->GetSectionLine();
     const std::size_t m = std::min(line.X.size(), line.Y.size());
     if (m > 1) {
         const platform::Pen pen(line.selected ? kGreen : kMagenta, 1.0);

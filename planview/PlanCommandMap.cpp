@@ -18,7 +18,8 @@ constexpr const char* kGuidance = "the guidance hand-off is not built yet";
 constexpr const char* kBitmap = "the georeferenced bitmap export is not built yet";
 constexpr const char* kGps = "the GPS link is not built yet";
 constexpr const char* kFieldCmds = "the field link and string commands are not built yet";
-constexpr const char* kToggles = "the display toggles are not built yet";
+constexpr const char* kBestFit = "best-fit grading of every field is not built yet";
+constexpr const char* kPointsToggle = "the points switch of the point drawing is not built yet";
 constexpr const char* kDrains = "drains are not built yet";
 constexpr const char* kPipes = "pipes are not built yet";
 constexpr const char* kBanks = "banks, stops and outlets are not built yet";
@@ -28,7 +29,6 @@ constexpr const char* kGridPoints = "grid, link and mark point commands are not 
 constexpr const char* kAlignment = "section alignment coordinates and pivot grading are not built yet";
 constexpr const char* kDesignContours = "design contours and grid creation are not built yet";
 constexpr const char* kOutletCmds = "outlet gridding and boundary commands are not built yet";
-constexpr const char* kAddTriangles = "the Add Triangles dialog is not built yet";
 constexpr const char* kImagery = "background imagery is not built yet";
 constexpr const char* kToolCmds = "this tool command is not built yet";
 
@@ -70,26 +70,26 @@ const std::vector<PlanCommand>& Table()
         {33486, "Pivot Sections", "", false, "grading fields", E, ""},
         {33487, "Select All", "OnSelectAllLinks", false, "field links", D, kFieldCmds},
         // View
-        {32781, "Point Numbers", "OnViewPointNumbers", true, "display toggles", D, kToggles},
-        {32782, "Heights", "OnViewHeights", true, "display toggles", D, kToggles},
-        {32783, "Design Heights", "OnViewDesignHeights", true, "display toggles", D, kToggles},
-        {32784, "Difference Heights", "OnViewDifferenceHeights", true, "display toggles", D, kToggles},
-        {32785, "Triangles", "OnViewTriangles", true, "display toggles", D, kToggles},
-        {32786, "Contours", "OnViewContours", true, "display toggles", D, kToggles},
-        {32788, "Heights", "OnViewFieldEdgeHeights", true, "display toggles", D, kToggles},
-        {32789, "Cut/Fill", "OnViewGridCutFill", true, "display toggles", D, kToggles},
-        {32790, "Heights", "OnViewGridHeights", true, "display toggles", D, kToggles},
+        {32781, "Point Numbers", "OnViewPointNumbers", true, "display toggles", V, ""},
+        {32782, "Heights", "OnViewHeights", true, "display toggles", V, ""},
+        {32783, "Design Heights", "OnViewDesignHeights", true, "display toggles", V, ""},
+        {32784, "Difference Heights", "OnViewDifferenceHeights", true, "display toggles", V, ""},
+        {32785, "Triangles", "OnViewTriangles", true, "display toggles", V, ""},
+        {32786, "Contours", "OnViewContours", true, "display toggles", V, ""},
+        {32788, "Heights", "OnViewFieldEdgeHeights", true, "display toggles", V, ""},
+        {32789, "Cut/Fill", "OnViewGridCutFill", true, "display toggles", V, ""},
+        {32790, "Heights", "OnViewGridHeights", true, "display toggles", V, ""},
         {32801, "Extents", "OnZoomExtents", false, "plan view", V, ""},
-        {32826, "Points", "OnShowPoints", true, "display toggles", D, kToggles},
+        {32826, "Points", "OnShowPoints", true, "point drawing", D, kPointsToggle},
         {32891, "Window", "OnZoomWindow", false, "plan view", V, ""},
-        {32925, "Drains", "OnViewDrains", true, "display toggles", D, kToggles},
-        {32926, "Codes", "OnViewCodes", true, "display toggles", D, kToggles},
-        {32927, "Descriptions", "OnViewDescriptions", true, "display toggles", D, kToggles},
+        {32925, "Drains", "OnViewDrains", true, "display toggles", D, kDrains},
+        {32926, "Codes", "OnViewCodes", true, "display toggles", V, ""},
+        {32927, "Descriptions", "OnViewDescriptions", true, "display toggles", V, ""},
         {32935, "Tributaries", "OnShowDrainageLines", true, "hydrology", D, kHydrology},
         {32943, "Calculate", "OnCalculateDrainageLines", false, "hydrology", D, kHydrology},
-        {33435, "Image", "OnViewImage", true, "display toggles", D, kToggles},
-        {33490, "Strings", "OnViewStrings", true, "display toggles", D, kToggles},
-        {33493, "Pipes", "OnViewPipes", true, "display toggles", D, kToggles},
+        {33435, "Image", "OnViewImage", true, "display toggles", V, ""},
+        {33490, "Strings", "OnViewStrings", true, "display toggles", V, ""},
+        {33493, "Pipes", "OnViewPipes", true, "display toggles", D, kPipes},
         {33498, "Catch ments", "OnCatchments", true, "hydrology", D, kHydrology},
         // Grading
         {32845, "Get Least Squares", "", false, "grading fields", E, ""},
@@ -108,16 +108,16 @@ const std::vector<PlanCommand>& Table()
         {32885, "Area Volume", "OnMeasureAreaVolume", false, "plan view", V, ""},
         {33233, "Define Section", "OnDefineSection", false, "plan view", V, ""},
         {33449, "Drain", "OnSectionFromDrain", false, "plan tool commands", D, kDrains},
-        {33471, "East North", "OnPositionEastNorth", true, "display toggles", D, kToggles},
-        {33472, "Dec LatLon", "OnPositionDecLatLon", true, "display toggles", D, kToggles},
-        {33473, "DMS LatLon", "OnPositionDmsLatLon", true, "display toggles", D, kToggles},
+        {33471, "East North", "OnPositionEastNorth", true, "display toggles", V, ""},
+        {33472, "Dec LatLon", "OnPositionDecLatLon", true, "display toggles", V, ""},
+        {33473, "DMS LatLon", "OnPositionDmsLatLon", true, "display toggles", V, ""},
         {33475, "Outlet", "OnSectionFromOutlet", false, "plan tool commands", D, kBanks},
         // Tools
         {32882, "Bench Mark", "OnAddBenchMark", false, "grid, link and mark points", D, kGridPoints},
         {32894, "Boundary Offset", "OnBoundaryOffset", false, "surface tools", R, ""},
         {32906, "Grid Along", "OnGridAlongPivot", false, "section alignment", D, kAlignment},
         {32908, "Pivot Point", "OnAddPivotPoint", false, "grid, link and mark points", D, kGridPoints},
-        {32913, "Point Constraint", "OnAddPointConstraint", false, "grid, link and mark points", D, kGridPoints},
+        {32913, "Point Constraint", "OnAddPointConstraint", false, "grid, link and mark points", V, ""},
         {32932, "Points On Grid", "OnAddPointsOnGrid", false, "grid, link and mark points", D, kGridPoints},
         {32944, "Sections Links", "OnRemoveSectionsAndLinks", false, "field links", D, kFieldCmds},
         {33429, "Background", "OnBackgroundImagery", false, "background imagery", D, kImagery},
@@ -164,7 +164,7 @@ const std::vector<PlanCommand>& Table()
         {33032, "Select Triangle by Polygon", "OnSelectTrianglesByPolygon", false, "plan view", V, ""},
         {33033, "Clear Selection", "OnClearTriangleSelection", false, "plan view", V, ""},
         {33034, "Delete Selected Triangles", "OnDeleteSelectedTriangles", false, "plan view", V, ""},
-        {33036, "Add Triangles", "OnAddTriangles", false, "edit model", D, kAddTriangles},
+        {33036, "Add Triangles", "OnAddTriangles", false, "edit model", V, ""},
         {33169, "Select Triangle by Intersecting Line", "OnSelectTrianglesByLine", false, "plan view", V, ""},
         {cmd::kSelectTrianglesNotInSection, "Select Triangles Not In Section",
          "OnSelectTrianglesNotInSection", false, "plan view", V, ""},
@@ -177,7 +177,7 @@ const std::vector<PlanCommand>& Table()
         {32778, "Point Report(CSV - Excell)", "", false, "reports", E, ""},
         {32779, "Elevation Report(RTF - Word)", "", false, "reports", E, ""},
         {32780, "Elevation Report(CSV - Excell)", "", false, "reports", E, ""},
-        {32787, "Design Contours", "OnViewDesignContours", true, "display toggles", D, kToggles},
+        {32787, "Design Contours", "OnViewDesignContours", true, "display toggles", D, kBestFit},
         {32798, "Cut Fill Report(RTF - Word)", "", false, "reports", E, ""},
         {32799, "Cut Fill Report(CSV - Excell)", "", false, "reports", E, ""},
         {32803, "Elevation Plot", "", false, "reports", E, ""},
@@ -210,7 +210,7 @@ const std::vector<PlanCommand>& Table()
         {33239, "Grade all fields best fit", "OnGradeAllFieldsBestFit", false, "grading fields", D,
          "best-fit grading of every field is not built yet"},
         {33241, "Add grid", "OnAddGrid", false, "design contours", D, kDesignContours},
-        {33242, "Rotate GDI", "OnToggleRotateGdi", true, "display toggles", D, kToggles},
+        {33242, "Rotate GDI", "OnToggleRotateGdi", true, "display toggles", V, ""},
         {33246, "", "", false, "grading fields", E, ""},
         {33247, "", "", false, "grading fields", E, ""},
         {33248, "Reset drain heights", "OnResetDrainHeights", false, "grading fields", D, kDrains},

@@ -10,7 +10,26 @@
 #include <string>
 #include <vector>
 
+class CPointDatabase;
+struct ViewConversion;
+
 namespace planview {
+
+// What the field's mouse editing needs of the plan view (its tools fill it).
+class IToolFieldHost {
+public:
+    virtual ~IToolFieldHost() = default;
+    virtual const ViewConversion& FieldConversion() const = 0;
+    virtual const CPointDatabase* FieldPoints() const = 0;
+    // Deletes the survey points laid along the link (by index).
+    virtual void DeleteLinkPointsOfLink(int link) = 0;
+    // The view's Add Field on the field's selected links.
+    virtual void AddFieldOfSelectedLinks() = 0;
+    virtual void FieldSectionSelected(int section) = 0;
+    virtual void FieldPaneUpdate(int section) = 0;
+    // Redraw in the overlay mode (0: a full redraw).
+    virtual void FieldInvalidate(int mode) = 0;
+};
 
 // The grading field as the tools edit it.
 class IToolField {
@@ -64,6 +83,45 @@ public:
     // defaults of a new section. True when that left two sections of which
     // the first had no links, and the first was deleted.
     virtual bool AddSectionFromSelectedLinks() = 0;
+
+    // ---- mouse editing (each does nothing in a field that cannot) -------------
+    // The view's services for the calls below and for CheckAddSection.
+    virtual void SetToolHost(IToolFieldHost* host) { (void)host; }
+    // The link's identifier (the "$link<id>" of its points); -1 none.
+    virtual std::int32_t GetLinkId(int i) const { (void)i; return -1; }
+    // A vertex drag: started on a press, moved with the mouse (client
+    // pixels; false when none is on), ended by the drop, which merges the
+    // vertex with one it lies on or snaps it onto a link. The drop answers
+    // the vertex's index afterwards (-1 none).
+    virtual void StartVertexDrag(int vertex) { (void)vertex; }
+    virtual bool DragVertex(int x, int y) { (void)x; (void)y; return false; }
+    virtual int DropVertex(int vertex) { return vertex; }
+    // A section's bearing arrow: selected or its drag started by a press
+    // (true when one became selected), dragged, ended, reset.
+    virtual bool HitTestBearingArrow(int x, int y) { (void)x; (void)y; return false; }
+    virtual bool DragBearing(int x, int y) { (void)x; (void)y; return false; }
+    virtual bool IsBearingDragging() const { return false; }
+    virtual void EndBearingDrag() {}
+    virtual void ResetBearingDrag() {}
+    // The sections whose boundary passes through the vertex.
+    virtual void FindSectionsAtVertex(std::vector<std::uint16_t>& sections, int vertex) const
+    {
+        (void)vertex;
+        sections.clear();
+    }
+};
+
+// The view's grading grids as the mouse edits them (client pixels).
+class IToolGrids {
+public:
+    virtual ~IToolGrids() = default;
+    // Every grid is offered the press; the number that started a drag or
+    // became selected.
+    virtual int StartDrag(int x, int y) = 0;
+    // Every grid gets the move; true when one moved.
+    virtual bool Drag(int x, int y) = 0;
+    virtual void EndDrag() = 0;
+    virtual void CancelDrag() = 0;
 };
 
 // A subsystem's objects on the plan (drains, pipes, banks, stops, outlets)
@@ -140,6 +198,17 @@ public:
     virtual bool IsNorthingFirst() const { return false; }
     // Reloads the view's grading grids.
     virtual void ReloadGrids() {}
+    // The grid pane shows the view's grid list (after a grid drag).
+    virtual void UpdateGridPane() {}
+    // The field pane is refreshed for that section.
+    virtual void UpdateFieldPaneSection(int section) { (void)section; }
+    // The job's other views follow (the profile window after the section
+    // line moved, or a changed field or surface).
+    virtual void UpdateOtherViews() {}
+    // The sections are graded again by best fit and the design contours
+    // rebuilt, when the Design Contours display is on.
+    virtual bool IsDesignContoursShown() const { return false; }
+    virtual void RegradeSections(const std::vector<std::uint16_t>& sections) { (void)sections; }
 };
 
 }  // namespace planview

@@ -17,11 +17,14 @@
 #include "document/BrantlowDoc.h"
 #include "planview/AreaVolumes.h"
 #include "planview/DrawingPass.h"
+#include "planview/LinkPoints.h"
 #include "planview/PlanCommandMap.h"
 #include "planview/TempLines.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceTools.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
 
@@ -135,8 +138,36 @@ void RegisterPlanObjects(CPlanToolController::ObjectKind kind, PlanObjectsMaker 
     PlanObjectsMakers()[static_cast<std::size_t>(kind)] = std::move(maker);
 }
 
+// What the field's mouse editing asks of the view, answered by the tools.
+class CPlanToolController::FieldHost : public IToolFieldHost {
+public:
+    explicit FieldHost(CPlanToolController& tools) : m_tools(tools) {}
+    const ViewConversion& FieldConversion() const override { return m_tools.m_conversion; }
+    const CPointDatabase* FieldPoints() const override { return &m_tools.m_doc.m_points; }
+    void DeleteLinkPointsOfLink(int link) override
+    {
+        if (m_tools.m_field)
+            DeleteLinkPoints(m_tools.m_doc, m_tools.m_field->GetLinkId(link));
+    }
+    void AddFieldOfSelectedLinks() override { m_tools.OnAddField(); }
+    void FieldSectionSelected(int section) override { m_tools.m_host.SelectFieldSection(section); }
+    void FieldPaneUpdate(int section) override { m_tools.m_host.UpdateFieldPaneSection(section); }
+    void FieldInvalidate(int mode) override
+    {
+        if (mode == 0) {
+            m_tools.m_host.Redraw(false);
+        } else {
+            m_tools.m_dragMode = mode;
+            m_tools.m_host.Redraw(false);
+        }
+    }
+
+private:
+    CPlanToolController& m_tools;
+};
+
 CPlanToolController::CPlanToolController(CBrantlowDoc& doc, CTempLines& tempLines, IToolHost& host)
-    : m_doc(doc), m_tempLines(tempLines), m_host(host)
+    : m_doc(doc), m_tempLines(tempLines), m_host(host), m_fieldHost(std::make_unique<FieldHost>(*this))
 {
     const auto& makers = PlanObjectsMakers();
     for (std::size_t k = 0; k < makers.size(); ++k) {
@@ -145,6 +176,13 @@ CPlanToolController::CPlanToolController(CBrantlowDoc& doc, CTempLines& tempLine
         m_madeObjects[k] = makers[k](doc, *this);
         m_objects[k] = m_madeObjects[k].get();
     }
+}
+
+void CPlanToolController::SetField(IToolField* field)
+{
+    m_field = field;
+    if (m_field)
+        m_field->SetToolHost(m_fieldHost.get());
 }
 
 bool CPlanToolController::AnyEntryTool() const
@@ -611,6 +649,7 @@ bool CPlanToolController::PickFieldVertex(int x, int y)
             continue;
         if (m_field->GetSelectedVertex() == i) {
             m_draggingFieldVertex = true;
+            m_field->StartVertexDrag(i);
         } else {
             m_field->SetSelectedVertex(i);
             m_host.Redraw(true);
@@ -687,7 +726,7 @@ bool CPlanToolController::TogglePickedMark(int x, int y)
 
 bool CPlanToolController::PickSectionLineVertex(int x, int y)
 {
-    SectionLine& line = m_sectionLine;
+    SectionLine& line = (*m_line);
     for (std::size_t i = 0; i < line.X.size() && i < line.Y.size(); ++i) {
         if (!IsWithinPixels(line.X[i], line.Y[i], x, y, kVertexTolerance))
             continue;
@@ -708,7 +747,7 @@ bool CPlanToolController::PickSectionLineVertex(int x, int y)
 
 bool CPlanToolController::HitTestSectionLine(int x, int y)
 {
-    SectionLine& line = m_sectionLine;
+    SectionLine& line = (*m_line);
     for (std::size_t i = 1; i < line.X.size() && i < line.Y.size(); ++i) {
         if (IsNearSegment(line.X[i - 1], line.Y[i - 1], line.X[i], line.Y[i], x, y)) {
             line.selected = true;
@@ -723,8 +762,10 @@ void CPlanToolController::SelectionChain(int x, int y)
 {
     if (!PickFieldVertex(x, y))
         ToggleLinkAt(x, y);
-    // Bearing arrows and grid handles belong to the field's drawing and the
-    // grading grids; they take part once those draw on the plan.
+    if (m_field && m_field->HitTestBearingArrow(x, y))
+        m_host.Redraw(false);
+    if (m_grids && m_grids->StartDrag(x, y) > 0)
+        m_host.Redraw(true);
     TogglePickedFixedPoint(x, y);
     TogglePickedMark(x, y);
     if (!PickSectionLineVertex(x, y))
@@ -790,23 +831,74 @@ void CPlanToolController::OnLButtonUp(int x, int y)
 {
     if (m_toolFieldEdge)
         return;
-    if (m_sectionLine.dragging) {
-        m_sectionLine.selectedVertex = -1;
-        m_sectionLine.dragging = false;
-        m_host.Redraw(false);
-    }
-    if (m_draggingFieldVertex) {
-        m_draggingFieldVertex = false;
+    if ((*m_line).dragging) {
+        (*m_line).selectedVertex = -1;
+        (*m_line).dragging = false;
+        m_host.UpdateOtherViews();
+    } else if (m_field && m_field->IsBearingDragging()) {
+        m_field->EndBearingDrag();
         m_dragMode = 0;
-        m_host.Redraw(false);
+        m_host.UpdateOtherViews();
     }
+    if (m_draggingFieldVertex)
+        DropFieldVertex();
     if (m_toolLengthGrade) {
         m_toolLengthGrade = false;
         m_dragMode = 0;
     }
+    if (m_grids) {
+        m_grids->EndDrag();
+        m_host.UpdateGridPane();
+    }
     for (IPlanObjects* objects : m_objects)
         if (objects)
             objects->OnLButtonUp(x, y);
+    m_host.Redraw(false);
+}
+
+bool CPlanToolController::DeleteLinkPointsAtVertex(int vertex)
+{
+    if (!m_field || vertex < 0)
+        return false;
+    std::vector<std::int32_t> ids;
+    for (int k = 0; k < m_field->GetLinkCount(); ++k)
+        if (m_field->GetLinkStart(k) == vertex || m_field->GetLinkEnd(k) == vertex)
+            ids.push_back(m_field->GetLinkId(k));
+    return !ids.empty() && DeleteLinkPointsOf(m_doc, ids).matched;
+}
+
+void CPlanToolController::ReformNaturalSurface()
+{
+    CSurfaceFormingView* view = nullptr;
+    if (CDocumentPlanViews* views = GetDocumentPlanViews())
+        view = views->GetPlanView(m_doc);
+    {
+        CSurfaceForming forming(m_doc, view);
+        forming.CreateNaturalSurface();
+    }
+    surface::CopyTrianglesToSurface(m_doc, 1, 2);
+    surface::CopyTrianglesToSurface(m_doc, 1, 3);
+}
+
+void CPlanToolController::DropFieldVertex()
+{
+    m_draggingFieldVertex = false;
+    if (m_field) {
+        const int vertex = m_field->DropVertex(m_field->GetSelectedVertex());
+        if (vertex >= 0) {
+            // Points grading laid along the moved links no longer lie on them.
+            if (DeleteLinkPointsAtVertex(vertex)) {
+                m_host.PointsChanged();
+                ReformNaturalSurface();
+            }
+            if (m_host.IsDesignContoursShown()) {
+                std::vector<std::uint16_t> sections;
+                m_field->FindSectionsAtVertex(sections, vertex);
+                m_host.RegradeSections(sections);
+            }
+        }
+    }
+    m_dragMode = 0;
     m_host.Redraw(false);
 }
 
@@ -987,26 +1079,31 @@ void CPlanToolController::OnMouseMove(int x, int y)
     } else if (m_draggingFieldVertex) {
         if (!m_field || m_field->GetSelectedVertex() < 0) {
             m_draggingFieldVertex = false;
-        } else {
+        } else if (!m_field->DragVertex(x, y)) {
+            // A field that has no drag of its own: the vertex follows here.
             const WorldPoint w = ScreenToWorld(x, y);
             m_field->SetVertex(m_field->GetSelectedVertex(), w.x, w.y);
             m_dragMode = kRedrawField;
             m_host.Redraw(false);
         }
-    } else if (m_sectionLine.dragging) {
-        const int v = m_sectionLine.selectedVertex;
-        if (v < 0 || v >= static_cast<int>(m_sectionLine.X.size())) {
-            m_sectionLine.dragging = false;
+    } else if (m_field && m_field->IsBearingDragging()) {
+        m_field->DragBearing(x, y);
+    } else if ((*m_line).dragging) {
+        const int v = (*m_line).selectedVertex;
+        if (v < 0 || v >= static_cast<int>((*m_line).X.size())) {
+            (*m_line).dragging = false;
         } else {
             const WorldPoint w = ScreenToWorld(x, y);
-            m_sectionLine.X[static_cast<std::size_t>(v)] = w.x;
-            m_sectionLine.Y[static_cast<std::size_t>(v)] = w.y;
+            (*m_line).X[static_cast<std::size_t>(v)] = w.x;
+            (*m_line).Y[static_cast<std::size_t>(v)] = w.y;
             m_host.RedrawOverlay(kRedrawRubberBand);
         }
     }
     for (IPlanObjects* objects : m_objects)
         if (objects)
             objects->OnMouseMove(x, y);
+    if (m_grids && m_grids->Drag(x, y))
+        m_host.Redraw(true);
 }
 
 void CPlanToolController::UpdateLengthGrade(double px, double py)
@@ -1139,9 +1236,11 @@ void CPlanToolController::CutArea()
     } else if (m_toolFieldEdge) {
         CutFieldEdge();
     } else if (m_toolDefineSection) {
-        m_sectionLine.Clear();
-        m_sectionLine.X = m_toolX;
-        m_sectionLine.Y = m_toolY;
+        (*m_line).Clear();
+        (*m_line).X = m_toolX;
+        (*m_line).Y = m_toolY;
+        // An open profile window follows the new line.
+        m_host.UpdateOtherViews();
     } else if (m_toolInsertDrain || m_toolInsertPipe || m_toolInsertBank || m_toolInsertStopBank ||
                m_toolInsertStop || m_toolInsertOutlet) {
         // Each subsystem makes its object from the polyline (its own prompts
@@ -1390,6 +1489,12 @@ void CPlanToolController::OnDeleteKey()
                       static_cast<int>(m_field->SelectedLinks().size()));
         if (prompt.Question(text, platform::QuestionButtons::OkCancel, platform::Answer::Ok) ==
             platform::Answer::Ok) {
+            std::vector<std::int32_t> ids;
+            for (std::uint16_t link : m_field->SelectedLinks())
+                if (link < m_field->GetLinkCount())
+                    ids.push_back(m_field->GetLinkId(link));
+            if (!ids.empty() && DeleteLinkPointsOf(m_doc, ids).deleted > 0)
+                pointsChanged = true;
             for (std::uint16_t link : m_field->SelectedLinks()) {
                 if (link >= m_field->GetLinkCount())
                     continue;
@@ -1445,8 +1550,10 @@ void CPlanToolController::OnDeleteKey()
             m_doc.SetModifiedFlag(true);
     }
     // The section line.
-    if (m_sectionLine.selected)
-        m_sectionLine.Clear();
+    if ((*m_line).selected) {
+        (*m_line).Clear();
+        m_host.UpdateOtherViews();
+    }
     // Drains, pipes, banks, stops, outlets.
     for (IPlanObjects* objects : m_objects)
         if (objects)
@@ -1495,9 +1602,13 @@ void CPlanToolController::OnEscape()
     m_selectedPointIndexes.clear();
     ClearEntryTools();
     m_pickedMark = m_pickedFixedPoint = -1;
-    if (m_field)
+    if (m_field) {
         m_field->SelectedLinks().clear();
+        m_field->ResetBearingDrag();
+    }
     ResetToolPoints();
+    if (m_grids)
+        m_grids->CancelDrag();
     m_doc.m_selectedTriangles.clear();
     m_tempLines.Clear();
     m_pickPointPending = m_pickPositionPending = m_reopenPointConstraint = false;
@@ -1523,6 +1634,8 @@ bool CPlanToolController::EditFieldVertexAt(int x, int y)
         double ex = m_field->GetVertexX(i), ny = m_field->GetVertexY(i);
         if (m_host.EditCoordinates(ex, ny)) {
             m_field->SetVertex(i, ex, ny);
+            if (DeleteLinkPointsAtVertex(i))
+                m_host.PointsChanged();
             return true;
         }
     }

@@ -20,28 +20,13 @@
 
 #include "document/CalcMsg.h"
 #include "planview/PlanToolServices.h"
+#include "planview/SectionLine.h"
 #include "planview/ScreenConversions.h"
 
 class CBrantlowDoc;
 class CTempLines;
 
 namespace planview {
-
-// The section line the Define Section tool draws (shown by the profile).
-struct SectionLine {
-    std::vector<double> X, Y;
-    bool selected = false;
-    int selectedVertex = -1;
-    bool dragging = false;
-    void Clear()
-    {
-        X.clear();
-        Y.clear();
-        selected = false;
-        selectedVertex = -1;
-        dragging = false;
-    }
-};
 
 struct TriPolylineEntry {
     double x = 1e15, y = 1e15;
@@ -69,7 +54,7 @@ public:
     void SetConversion(const ViewConversion& conversion) { m_conversion = conversion; }
     const ViewConversion& GetConversion() const { return m_conversion; }
     // The job's field (null: the job has none); objects of other subsystems.
-    void SetField(IToolField* field) { m_field = field; }
+    void SetField(IToolField* field);
     IToolField* GetField() const { return m_field; }
     // The objects of one subsystem on the plan (null: not built; its tools stay off).
     enum class ObjectKind { Drains, Pipes, Banks, Stops, Outlets };
@@ -81,6 +66,12 @@ public:
     // The window around the tools (objects of the subsystems redraw through it).
     IToolHost& GetHost() const { return m_host; }
     void SetPointReceiver(IPointReceiver* receiver) { m_pointReceiver = receiver; }
+    // The view's grading grids (null: none).
+    void SetGrids(IToolGrids* grids) { m_grids = grids; }
+    // The program's section line (null: the tools keep their own).
+    void SetSectionLine(SectionLine* line) { m_line = line ? line : &m_ownSectionLine; }
+    SectionLine& GetSectionLine() { return *m_line; }
+    const SectionLine& GetSectionLine() const { return *m_line; }
     IPointReceiver* GetPointReceiver() const { return m_pointReceiver; }
     // Readouts are written only once the view has a world window.
     void SetWorldWindowSet(bool set) { m_worldWindowSet = set; }
@@ -182,7 +173,6 @@ public:
     double m_measureStart[2] = {0, 0}, m_measureEnd[2] = {0, 0};
     double m_measureStartZ[2] = {kNone, kNone}, m_measureEndZ[2] = {kNone, kNone};
     std::vector<std::int32_t> m_selectedPointIndexes;
-    SectionLine m_sectionLine;
     // The readouts last written (the panes are written only when they change).
     ReadoutPanes m_panes;
     // The last line of the length-and-grade readout (also on the prompt line).
@@ -215,6 +205,12 @@ private:
     bool EditFieldVertexAt(int x, int y);
     void SelectTriangleIndex(int index);
     void ClearEntryTools();
+    void DropFieldVertex();
+    // Deletes the link points of the links at the vertex; true when any matched.
+    bool DeleteLinkPointsAtVertex(int vertex);
+    void ReformNaturalSurface();
+    class FieldHost;
+    friend class FieldHost;
 
     CBrantlowDoc& m_doc;
     CTempLines& m_tempLines;
@@ -225,6 +221,10 @@ private:
     // The objects the registered makers made for this controller.
     std::array<std::unique_ptr<IPlanObjects>, 5> m_madeObjects;
     IPointReceiver* m_pointReceiver = nullptr;
+    IToolGrids* m_grids = nullptr;
+    SectionLine m_ownSectionLine;
+    SectionLine* m_line = &m_ownSectionLine;
+    std::unique_ptr<IToolFieldHost> m_fieldHost;
     bool m_worldWindowSet = true;
 
     // The georeference, read once.

@@ -17,6 +17,8 @@
 #include "document/ui/BrantlowDocument.h"
 #include "document/ui/DocumentHooks.h"
 #include "fields/FieldJobPart.h"
+#include "planview/DisplayToggles.h"
+#include "planview/MarkPoints.h"
 #include "planview/PlanCommandMap.h"
 #include "planview/PlanPainters.h"
 #include "platform/Prompt.h"
@@ -24,9 +26,12 @@
 #include "resources/StringTable.h"
 #include "shell/ui/kit/ChildFrame.h"
 #include "shell/ui/kit/CommandRegistry.h"
+#include "planview/ui/PlanSmallDialogs.h"
 #include "planview/ui/PlanViewBinding.h"
+#include "planview/ui/StringDisplayDialog.h"
 #include "shell/ui/kit/FrameServices.h"
 #include "shell/ui/kit/ProgressStatusBar.h"
+#include "shell/ui/kit/SectionLine.h"
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
@@ -35,6 +40,7 @@ namespace {
 constexpr std::uint32_t kGrey = 0x808080;
 constexpr int kSurfaceFailedText = 64101;
 constexpr int kZoomWindowPrompt = 64102;
+constexpr int kCmdViewStrings = 33490;
 // Forming progress reaches the window at most this often.
 constexpr auto kProgressInterval = std::chrono::milliseconds(40);
 
@@ -348,6 +354,29 @@ void CBrantlowView::SaveGridList()
 
 // ---- tools ---------------------------------------------------------------------------------------
 
+namespace {
+
+CBrantlowView::SectionRegrader& Regrader()
+{
+    static CBrantlowView::SectionRegrader regrader;
+    return regrader;
+}
+
+// A pane of the frame by its id, as the interface it offers.
+template <class Pane>
+Pane* FramePane(kit::IFrameServices* frame, int id)
+{
+    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
+    return top ? dynamic_cast<Pane*>(wxWindow::FindWindowById(id, top)) : nullptr;
+}
+
+}  // namespace
+
+void CBrantlowView::SetSectionRegrader(SectionRegrader regrader)
+{
+    Regrader() = std::move(regrader);
+}
+
 // The window around the tools: the frame's status bar and panes, the
 // view's redraws and the dialogs the tools ask.
 class CBrantlowView::ToolHost : public planview::IToolHost
@@ -422,42 +451,68 @@ public:
     int ChooseClosestPoint(const std::vector<std::int32_t>& records) override
     {
         CBrantlowDoc* job = m_view.GetJob();
-        if (!job || !m_view.m_interactive)
+        if (!job || !m_view.m_interactive || records.empty())
             return 0;
-        wxArrayString choices;
-        for (std::int32_t r : records)
-            choices.Add(wxString::Format("%d  (%.3f, %.3f)", job->m_points.GetPointNumber(r),
-                                         job->m_points.GetX(r), job->m_points.GetY(r)));
-        const int chosen = wxGetSingleChoiceIndex("Choose the point", "Closest Points", choices,
-                                                  0, m_view.m_window);
-        return chosen < 0 ? 0 : chosen;
+        std::vector<std::int32_t> candidates = records;
+        planviewui::CClosestSelection dialog(job->m_points, candidates, m_view.m_window);
+        if (dialog.DoModal() != wxID_OK)
+            return 0;
+        const auto it = std::find(records.begin(), records.end(), candidates[0]);
+        return it == records.end() ? 0 : static_cast<int>(it - records.begin());
     }
     bool EditCoordinates(double& x, double& y) override
     {
         if (!m_view.m_interactive)
             return false;
-        wxTextEntryDialog dialog(m_view.m_window, "Easting, northing:", "Update Coordinates",
-                                 wxString::Format("%.3f, %.3f", x, y));
-        if (dialog.ShowModal() != wxID_OK)
+        planviewui::CCoordinates dialog(m_view.m_window);
+        dialog.m_easting = x;
+        dialog.m_northing = y;
+        if (dialog.DoModal() != wxID_OK)
             return false;
-        double ex = 0, ny = 0;
-        if (std::sscanf(dialog.GetValue().utf8_string().c_str(), "%lf , %lf", &ex, &ny) != 2) {
-            platform::CurrentPrompt().Message("The coordinates were not two numbers.");
-            return false;
-        }
-        x = ex;
-        y = ny;
+        x = dialog.m_easting;
+        y = dialog.m_northing;
         return true;
     }
     int AskDeleteConstraint() override
     {
-        const platform::Answer a = platform::CurrentPrompt().Question(
-            "Delete the point (Yes), or remove the constraint from the point (No)?",
-            platform::QuestionButtons::YesNoCancel, platform::Answer::Cancel);
-        return a == platform::Answer::Yes ? 0 : a == platform::Answer::No ? 1 : -1;
+        if (!m_view.m_interactive)
+            return -1;
+        planviewui::CDeleteConstraint dialog(m_view.m_window);
+        return dialog.DoModal() == wxID_OK ? dialog.m_choice : -1;
     }
     void ShowContextMenu() override { m_view.ShowContextMenu(); }
     void ReloadGrids() override { m_view.LoadGridList(); }
+    void UpdateGridPane() override
+    {
+        if (m_view.m_grids.GetCount() == 0)
+            return;
+        if (auto* pane = FramePane<shellpanes::IGridPane>(m_view.GetMainFrame(), shellid::kGridPane))
+            pane->SetGrid(&planviewui::CGridToolAdapter::GridOf(m_view.m_grids.GetAt(0)));
+    }
+    void UpdateFieldPane() override
+    {
+        CBrantlowDoc* job = m_view.GetJob();
+        CField* field = job ? fields::GetField(*job) : nullptr;
+        UpdateFieldPaneSection(field ? field->GetCurrentSection() : 0);
+    }
+    void UpdateFieldPaneSection(int section) override
+    {
+        CBrantlowDoc* job = m_view.GetJob();
+        CField* field = job ? fields::GetField(*job) : nullptr;
+        if (auto* pane = FramePane<shellpanes::IFieldPane>(m_view.GetMainFrame(), shellid::kFieldPane))
+            pane->SetField(field, section);
+    }
+    void UpdateOtherViews() override
+    {
+        if (CBrantlowDocument* doc = m_view.GetDocument())
+            doc->UpdateAllViews(&m_view);
+    }
+    bool IsDesignContoursShown() const override { return m_view.m_showDesignContours; }
+    void RegradeSections(const std::vector<std::uint16_t>& sections) override
+    {
+        if (Regrader())
+            Regrader()(m_view, sections);
+    }
 
 private:
     CBrantlowView& m_view;
@@ -472,6 +527,9 @@ void CBrantlowView::PrepareTools()
         m_toolHost = std::make_unique<ToolHost>(*this);
         m_tools = std::make_unique<planview::CPlanToolController>(*job, m_tempLines, *m_toolHost);
         planview::GetViewPaintState(this).tools = m_tools.get();
+        m_gridTools = std::make_unique<planviewui::CGridToolAdapter>(m_grids, m_tools->GetConversion());
+        m_tools->SetGrids(m_gridTools.get());
+        m_tools->SetSectionLine(&kit::GetSectionLine());
     }
     UpdateViewTransform();
     m_tools->SetConversion(GetViewConversion());
@@ -558,11 +616,101 @@ void CBrantlowView::BindCommands()
          }},
         {cmd::kDeleteKey, tool(&CPlanToolController::OnDeleteKey)},
         {cmd::kReloadGrids, tool(&CPlanToolController::OnReloadGrids)},
+        {cmd::kAddPointConstraint,
+         [this](wxCommandEvent&) {
+             PrepareTools();
+             CBrantlowDoc* job = GetJob();
+             if (!job || !m_tools || !m_interactive)
+                 return;
+             // What a pick of the dialog's Pick buttons found comes in preset.
+             planviewui::CAddPointConstraint dialog(m_tools.get(), m_window);
+             dialog.m_number = std::max(0, m_tools->m_pickedPointNumber);
+             dialog.m_easting = m_tools->m_pickedPosition[0];
+             dialog.m_northing = m_tools->m_pickedPosition[1];
+             if (dialog.DoModal() != wxID_OK)
+                 return;
+             planview::PointConstraint c;
+             c.source = dialog.m_source == 0 ? planview::MarkSource::ExistingPoint
+                                             : planview::MarkSource::Coordinates;
+             c.number = dialog.m_number;
+             c.easting = dialog.m_easting;
+             c.northing = dialog.m_northing;
+             c.designHeight = dialog.m_designHeight;
+             if (planview::ApplyPointConstraint(*job, c) < 0) {
+                 platform::CurrentPrompt().Message("Point " + std::to_string(c.number) +
+                                                   " is not in the job.");
+                 return;
+             }
+             m_toolHost->PointsChanged();
+             InvalidateScene();
+         }},
+        {cmd::kAddTriangles,
+         [this](wxCommandEvent&) {
+             // Modeless: the points picked on the plan fill it until its Cancel.
+             CBrantlowDoc* job = GetJob();
+             if (!job || !m_window)
+                 return;
+             auto* dialog = new planviewui::CAddTriangle(*job, m_window);
+             SetPointReceiver(dialog);
+             dialog->Show();
+         }},
     };
     auto enabled = [this](wxUpdateUIEvent& e) { e.Enable(GetJob() != nullptr); };
     for (const auto& [id, handler] : handlers) {
         Bind(wxEVT_MENU, handler, id);
         Bind(wxEVT_UPDATE_UI, enabled, id);
+        m_boundCommands.push_back(id);
+    }
+    // "Strings": the string display dialog; its check mark is the strings switch.
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            CBrantlowDoc* job = GetJob();
+            if (!job || !m_interactive)
+                return;
+            planviewui::CStringDisplay dialog(*job, m_showStrings, m_window);
+            if (dialog.DoModal() == wxID_OK) {
+                m_skipErase = false;
+                InvalidateScene();
+            }
+        },
+        kCmdViewStrings);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            e.Enable(GetJob() != nullptr);
+            e.Check(m_showStrings);
+        },
+        kCmdViewStrings);
+    m_boundCommands.push_back(kCmdViewStrings);
+    // The display switches with their check marks.
+    const planview::DisplayToggleRefs refs{
+        &m_labelNumbers,    &m_labelHeights,         &m_labelDesignHeights,
+        &m_labelDifferenceHeights, &m_labelCodes,     &m_labelDescriptions,
+        &m_showTriangles,   &m_showContours,         &m_showFieldEdgeHeights,
+        &m_gridShowCutFill, &m_gridShowHeights,      &m_showImages,
+        &m_rotateGdi};
+    int toggleCount = 0;
+    const int* toggles = planview::DisplayToggleIds(toggleCount);
+    for (int i = 0; i < toggleCount; ++i) {
+        const int id = toggles[i];
+        Bind(
+            wxEVT_MENU,
+            [this, refs, id](wxCommandEvent&) {
+                const planview::ToggleOutcome out = planview::ApplyDisplayToggle(refs, id);
+                if (out.redraw) {
+                    m_skipErase = !out.erase;
+                    InvalidateScene();
+                }
+            },
+            id);
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this, refs, id](wxUpdateUIEvent& e) {
+                e.Enable(GetJob() != nullptr);
+                e.Check(planview::IsDisplayToggleChecked(refs, id));
+            },
+            id);
         m_boundCommands.push_back(id);
     }
     // The view's commands whose subsystem is not built yet (the map holds

@@ -26,6 +26,7 @@
 #include "planview/DrawingPass.h"
 #include "planview/PlanTools.h"
 #include "planview/ui/FieldToolAdapter.h"
+#include "planview/ui/GridToolAdapter.h"
 #include "planview/ScreenConversions.h"
 #include "planview/TempLines.h"
 #include "planview/ViewZoom.h"
@@ -180,6 +181,12 @@ public:
     // ---- tools -----------------------------------------------------------------------------------
     // The mouse tools (null before the view has its job).
     planview::CPlanToolController* GetTools() const { return m_tools.get(); }
+    // Grades the sections again by best fit and rebuilds the design contours
+    // (the field subsystem installs it); a dropped field vertex runs it for
+    // the sections at the vertex while the Design Contours display is on.
+    using SectionRegrader =
+        std::function<void(CBrantlowView& view, const std::vector<std::uint16_t>& sections)>;
+    static void SetSectionRegrader(SectionRegrader regrader);
     // Makes the tools' conversion, field and window state current.
     void PrepareTools();
     // Command 32771: arms the field edge tool with empty vertex lists.
@@ -233,6 +240,8 @@ public:
     bool m_showDesignContours = false;
     bool m_showFieldEdgeHeights = false;
     bool m_gridShowCutFill = true, m_gridShowHeights = false;
+    // Copied into the page's screen conversion when a page is drawn.
+    bool m_rotateGdi = false;
     // Stands for the plot parameters' strings-shown value until they exist.
     bool m_showStrings = true;
     // Test hook: the grid pane's View tick when there is no main frame.
@@ -284,6 +293,7 @@ private:
     std::unique_ptr<ToolHost> m_toolHost;
     std::unique_ptr<planview::CPlanToolController> m_tools;
     planviewui::CFieldToolAdapter m_fieldAdapter;
+    std::unique_ptr<planviewui::CGridToolAdapter> m_gridTools;
     std::vector<int> m_boundCommands;
     // Calls queued for later check it: the view may be gone by then.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "fields/Field.h"
+#include "fields/FieldEditing.h"
 #include "planview/PlanToolServices.h"
+#include "planview/ScreenConversions.h"
 
 namespace planviewui {
 
 class CFieldToolAdapter : public planview::IToolField {
 public:
-    explicit CFieldToolAdapter(CField* field = nullptr) : m_field(field) {}
+    explicit CFieldToolAdapter(CField* field = nullptr) : m_field(field), m_editView(*this) {}
+    CFieldToolAdapter(const CFieldToolAdapter&) = delete;
+    CFieldToolAdapter& operator=(const CFieldToolAdapter&) = delete;
     void SetField(CField* field)
     {
         if (field != m_field)
@@ -51,24 +55,11 @@ public:
     std::vector<std::vector<std::uint16_t>>& SectionLinks() override { return m_field->m_sections; }
     int GetSectionCount() const override { return m_field->GetSectionCount(); }
 
-    // A run of new links whose last end is its first start closes a section:
-    // it is added with the defaults of a new section.
+    // A closed run makes a section, a run across a section splits it, an
+    // open run is closed along the outer edges (each asks as it goes).
     void CheckAddSection(const std::vector<int>& starts, const std::vector<int>& ends) override
     {
-        if (starts.size() < 3 || starts.size() != ends.size() || ends.back() != starts.front())
-            return;
-        std::vector<std::uint16_t> links;
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            for (int k = m_field->GetLinkCount() - 1; k >= 0; --k)
-                if (m_field->GetLinkStart(k) == starts[i] && m_field->GetLinkEnd(k) == ends[i]) {
-                    links.push_back(static_cast<std::uint16_t>(k));
-                    break;
-                }
-        }
-        if (links.size() != starts.size())
-            return;
-        m_field->AddSection(links);
-        m_field->SetSectionDefaults();
+        fields::CheckAddSection(*m_field, m_editView, starts, ends);
     }
 
     int GetSectionNameCount() const override { return static_cast<int>(m_field->m_name.size()); }
@@ -118,47 +109,89 @@ public:
     }
     bool AddSectionFromSelectedLinks() override
     {
-        m_field->AddSection(m_field->m_selectedLinks);
-        m_field->SetSectionDefaults();
-        if (m_field->GetSectionCount() == 2 && m_field->m_sections[0].empty()) {
-            DeleteFirstSection();
-            return true;
-        }
-        return false;
+        return fields::AddSectionOfSelectedLinks(*m_field) == 2;
+    }
+
+    // ---- mouse editing ------------------------------------------------------------------
+    void SetToolHost(planview::IToolFieldHost* host) override { m_host = host; }
+    std::int32_t GetLinkId(int i) const override
+    {
+        return i >= 0 && i < m_field->GetLinkCount() ? m_field->GetLinkId(i) : -1;
+    }
+    void StartVertexDrag(int vertex) override { fields::StartVertexDrag(*m_field, vertex); }
+    bool DragVertex(int x, int y) override { return fields::DragVertex(*m_field, m_editView, x, y); }
+    int DropVertex(int vertex) override
+    {
+        const int left = fields::DropVertex(*m_field, m_editView, vertex);
+        m_selectedVertex = left;
+        return left;
+    }
+    bool HitTestBearingArrow(int x, int y) override
+    {
+        return fields::HitTestBearingArrow(*m_field, m_editView, x, y);
+    }
+    bool DragBearing(int x, int y) override
+    {
+        return fields::DragBearing(*m_field, m_editView, x, y);
+    }
+    bool IsBearingDragging() const override { return fields::IsBearingDragging(*m_field); }
+    void EndBearingDrag() override { fields::EndBearingDrag(*m_field); }
+    void ResetBearingDrag() override { fields::ResetBearingDrag(*m_field); }
+    void FindSectionsAtVertex(std::vector<std::uint16_t>& sections, int vertex) const override
+    {
+        m_field->FindSectionsAtVertex(sections, vertex);
     }
 
 private:
-    // Section 0 and its entry in every per-section list.
-    void DeleteFirstSection()
-    {
-        CField& f = *m_field;
-        auto drop = [](auto& list) {
-            if (!list.empty())
-                list.erase(list.begin());
-        };
-        drop(f.m_sections);
-        drop(f.m_alignEast), drop(f.m_alignNorth);
-        drop(f.m_labelValid), drop(f.m_labelX), drop(f.m_labelY);
-        drop(f.m_description), drop(f.m_name), drop(f.m_cutFill), drop(f.m_borrow);
-        drop(f.m_bearing), drop(f.m_type), drop(f.m_useMinX), drop(f.m_minX);
-        drop(f.m_useMaxX), drop(f.m_maxX), drop(f.m_useMinY), drop(f.m_minY);
-        drop(f.m_useMaxY), drop(f.m_maxY), drop(f.m_useMinRL), drop(f.m_minRL);
-        drop(f.m_useMaxRL), drop(f.m_maxRL), drop(f.m_useMaxCut), drop(f.m_maxCut);
-        drop(f.m_useSmooth), drop(f.m_smooth), drop(f.m_smoothHalf), drop(f.m_aa);
-        drop(f.m_bb), drop(f.m_cc), drop(f.m_me), drop(f.m_mn), drop(f.m_hc);
-        drop(f.m_heightShift), drop(f.m_cutArea), drop(f.m_fillArea), drop(f.m_matchArea);
-        drop(f.m_cutVol), drop(f.m_fillVol), drop(f.m_cutPerHa), drop(f.m_haul);
-        drop(f.m_resMinX), drop(f.m_resMaxX), drop(f.m_resMinY), drop(f.m_resMaxY);
-        drop(f.m_lsqGradeX), drop(f.m_lsqGradeY), drop(f.m_lsqGraded);
-        drop(f.m_designGradeX), drop(f.m_designGradeY), drop(f.m_minGradeAlong);
-        drop(f.m_maxGradeAlong), drop(f.m_minGradeAcross), drop(f.m_maxGradeAcross);
-        drop(f.m_minSlope), drop(f.m_maxSlope), drop(f.m_ratioUsed), drop(f.m_ratioSpare);
-        drop(f.m_ratioAchieved);
-        f.SetCurrentSection(0);
-    }
+    // The field's editing reaches the view through the tools' host.
+    class EditView : public fields::IFieldEditView {
+    public:
+        explicit EditView(CFieldToolAdapter& owner) : m_owner(owner) {}
+        const ViewConversion& Conversion() const override
+        {
+            return m_owner.m_host ? m_owner.m_host->FieldConversion() : m_none;
+        }
+        const CPointDatabase* Points() const override
+        {
+            return m_owner.m_host ? m_owner.m_host->FieldPoints() : nullptr;
+        }
+        void DeleteLinkPoints(int link) override
+        {
+            if (m_owner.m_host)
+                m_owner.m_host->DeleteLinkPointsOfLink(link);
+        }
+        void AddField(CField& field) override
+        {
+            if (m_owner.m_host)
+                m_owner.m_host->AddFieldOfSelectedLinks();
+            else
+                fields::AddSectionOfSelectedLinks(field);
+        }
+        void SelectFieldSection(int section) override
+        {
+            if (m_owner.m_host)
+                m_owner.m_host->FieldSectionSelected(section);
+        }
+        void UpdateFieldPane(int section) override
+        {
+            if (m_owner.m_host)
+                m_owner.m_host->FieldPaneUpdate(section);
+        }
+        void Invalidate(int mode) override
+        {
+            if (m_owner.m_host)
+                m_owner.m_host->FieldInvalidate(mode);
+        }
+
+    private:
+        CFieldToolAdapter& m_owner;
+        ViewConversion m_none;
+    };
 
     CField* m_field = nullptr;
     int m_selectedVertex = -1;
+    planview::IToolFieldHost* m_host = nullptr;
+    EditView m_editView;
 };
 
 }  // namespace planviewui

@@ -313,8 +313,8 @@ TEST_F(PlanToolsTest, DefineSectionEndsOnTheSecondPress)
     EXPECT_EQ(LiveTempLines(), 1);  // the rubber band
     Press(60, 80);
     EXPECT_FALSE(tools_->m_toolDefineSection);
-    ASSERT_EQ(tools_->m_sectionLine.X.size(), 2u);
-    EXPECT_NEAR(tools_->m_sectionLine.X[1], 60.0, 0.3);
+    ASSERT_EQ(tools_->GetSectionLine().X.size(), 2u);
+    EXPECT_NEAR(tools_->GetSectionLine().X[1], 60.0, 0.3);
     EXPECT_TRUE(tools_->m_toolX.empty());
 }
 
@@ -440,12 +440,19 @@ TEST_F(PlanToolsTest, FieldEdgeReusesVerticesWithinTenPixelsAndClosesASection)
     const ScreenPoint s = Px(10, 10);
     tools_->OnMouseMove(s.x + 9, s.y);
     tools_->OnLButtonDown(s.x + 9, s.y);
-    const int sectionsBefore = field_->GetSectionCount();
+    ASSERT_EQ(field_->GetSectionCount(), 1);
+    ASSERT_TRUE(field_->m_sections[0].empty());
     tools_->OnEnterKey();
     EXPECT_EQ(field_->GetVertexCount(), 4);
     EXPECT_EQ(field_->GetLinkCount(), 4);
     EXPECT_EQ(field_->GetLinkEnd(3), 0);
-    EXPECT_EQ(field_->GetSectionCount(), sectionsBefore + 1);
+    // Asked, made, and the empty whole-job section made way for it.
+    const auto texts = prompt_->Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Do you want to create a new Section?"),
+              texts.end());
+    EXPECT_EQ(texts.back(), "Initial default field deleted - no longer required");
+    ASSERT_EQ(field_->GetSectionCount(), 1);
+    EXPECT_EQ(field_->m_sections[0].size(), 4u);
     EXPECT_FALSE(tools_->m_toolFieldEdge);
     EXPECT_EQ(LiveTempLines(), 0);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,47 @@ TEST_F(PlanToolsViewTest, EveryCommandOfTheMapIsAnsweredOrDisabled)
     wxUpdateUIEvent tablet(planview::cmd::kTabletSmall);
     frame->ProcessWindowEvent(tablet);
     EXPECT_TRUE(tablet.GetSetEnabled());
+}
+
+TEST_F(PlanToolsViewTest, ADisplaySwitchChangesTheNextPassAndShowsItsCheckMark)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    auto checked = [frame](int id) {
+        wxUpdateUIEvent ev(id);
+        ev.SetEventObject(frame);
+        frame->ProcessWindowEvent(ev);
+        return ev.GetSetChecked() && ev.GetChecked();
+    };
+    auto nextPass = [view] {
+        const int before = view->GetFullPassCount();
+        for (int i = 0; i < 100 && view->GetFullPassCount() == before; ++i)
+            uitest::Pump(std::chrono::milliseconds(20));
+        return view->GetLastPassLayers();
+    };
+    auto has = [](const std::vector<planview::PlanLayer>& layers, planview::PlanLayer l) {
+        return std::find(layers.begin(), layers.end(), l) != layers.end();
+    };
+    view->InvalidateScene();
+    const bool trianglesBefore = has(nextPass(), planview::PlanLayer::Triangles);
+    EXPECT_EQ(checked(32785), trianglesBefore);
+    ASSERT_TRUE(view->RunViewCommand(32785));
+    const std::vector<planview::PlanLayer> after = nextPass();
+    EXPECT_NE(has(after, planview::PlanLayer::Triangles), trianglesBefore);
+    EXPECT_NE(checked(32785), trianglesBefore);
+    uitest::SaveScreenshot("plan-triangles-switched");
+    // The label radio rule on the real commands.
+    ASSERT_TRUE(view->RunViewCommand(32781));
+    ASSERT_TRUE(view->RunViewCommand(32782));
+    EXPECT_FALSE(checked(32781));
+    EXPECT_TRUE(checked(32782));
+    // The position format.
+    EXPECT_TRUE(checked(33471));
+    ASSERT_TRUE(view->RunViewCommand(33473));
+    EXPECT_TRUE(checked(33473));
+    EXPECT_FALSE(checked(33471));
+    EXPECT_EQ(platform::CurrentSettings().GetInt("Options", "EastNorth", 0), 2);
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#include "shell/ui/kit/SectionLine.h"
+
+namespace kit {
+
+planview::SectionLine& GetSectionLine()
+{
+    static planview::SectionLine line;
+    return line;
+}
+
+}  // namespace kit
