@@ -20,6 +20,7 @@
 #include "platform/ui/WxPrompt.h"
 #include "platform/ui/WxSettings.h"
 #include "resources/StringTable.h"
+#include "planview/BackgroundImage.h"
 #include "planview/PlanLayers.h"
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/ChildFrame.h"
@@ -187,6 +188,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
         hydrology::RegisterHydrologyJobParts();
+        planview::RegisterBackgroundImagesJobPart();
         gridlp::InstallGridListHooks();
         planview::RegisterStandardLayers();
         commands::RegisterAll();

@@ -17,6 +17,7 @@
 #include "hydrology/ui/HydrologyCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportCommands.h"
+#include "planview/ui/AerialImageryDlg.h"
 #include "planview/ui/PlanViewBinding.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
@@ -68,6 +69,7 @@ void RegisterAll() {
     importui::InstallAmwNezDialog();
     gridlpui::RegisterGridCommands();
     ::RegisterHydrologyCommands();
+    ::RegisterBackgroundImageryCommand();
 }
 
 }  // namespace commands
