@@ -147,7 +147,8 @@ public:
     static std::string NewJobPath(const std::string& chosen);
 
     // ---- write, save, close (JobSave.cpp) --------------------------------------
-    void WriteJob();
+    // False when a part could not write itself (it has said why).
+    bool WriteJob();
     // Save (command 57603): a save of the document's own path when a job
     // storage is open.
     bool OnFileSave();

@@ -84,10 +84,11 @@ void CBrantlowDoc::SetRenameFunctionForTesting(RenameFunction rename)
     g_rename = rename;
 }
 
-void CBrantlowDoc::WriteJob()
+bool CBrantlowDoc::WriteJob()
 {
-    if (!m_pJobStorage || !m_bJobRead) return;
+    if (!m_pJobStorage || !m_bJobRead) return true;
     Storage& job = *m_pJobStorage;
+    bool written = true;
 
     if (m_pSurfaceList) m_pSurfaceList->Save(*this, job);
     m_layers.Save(&job);
@@ -99,6 +100,7 @@ void CBrantlowDoc::WriteJob()
                                  m_pAllwayStops.get(), m_pAllwayOutlets.get(),
                                  m_pBackgroundImages.get()}) {
         if (part) part->Save(*this, job);
+        if (part && part->SaveFailed()) written = false;
     }
     // Row i of the attributes belongs to record i: the rows of deleted points
     // go before the records are compacted.
@@ -106,6 +108,7 @@ void CBrantlowDoc::WriteJob()
     m_attributes.Save(&job);
     m_points.Save(0);
     if (m_pModel) m_pModel->Save(*this, job);
+    return written;
 }
 
 bool CBrantlowDoc::CopyJobInto(Storage& target) const
@@ -147,8 +150,12 @@ bool CBrantlowDoc::MayWriteJob()
 bool CBrantlowDoc::SaveToOwnPath()
 {
     if (!MayWriteJob()) return false;
-    WriteJob();
     m_bCommitFailed = false;
+    if (!WriteJob()) {
+        // Part of the job could not be written: the file keeps its last commit.
+        m_bCommitFailed = true;
+        return false;
+    }
     if (m_pSurfaceStorage && m_pSurfaceStorage->Commit() != StorageError::None)
         Message(jobid::kSurfaceCommit);
     if (m_pDatabaseStream && m_pDatabaseStream->Commit() != StorageError::None)
@@ -190,7 +197,7 @@ bool CBrantlowDoc::SaveToOwnPath()
 bool CBrantlowDoc::SaveToOtherPath(const std::string& path)
 {
     if (!MayWriteJob()) return false;
-    WriteJob();
+    if (!WriteJob()) return false;
     if (m_pSurfaceStorage) m_pSurfaceStorage->Commit();
     if (m_pDatabaseStream) m_pDatabaseStream->Commit();
     if (m_pJobStorage->Commit() != StorageError::None) Message(jobid::kJobCommit);

@@ -62,6 +62,9 @@ public:
         (void)doc;
         (void)job;
     }
+    // Whether the last Save could not write the part; the job's save then
+    // fails (the part has shown its own message).
+    virtual bool SaveFailed() const { return false; }
     // The surface list only: the numbers of its surfaces, in list order.
     virtual std::vector<int> SurfaceNumbers() const { return {}; }
     // The job's storages are about to be released: the part lets go of every

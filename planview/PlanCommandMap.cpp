@@ -29,7 +29,6 @@ constexpr const char* kGridPoints = "grid, link and mark point commands are not 
 constexpr const char* kAlignment = "section alignment coordinates and pivot grading are not built yet";
 constexpr const char* kDesignContours = "design contours and grid creation are not built yet";
 constexpr const char* kOutletCmds = "outlet gridding and boundary commands are not built yet";
-constexpr const char* kImagery = "background imagery is not built yet";
 constexpr const char* kToolCmds = "this tool command is not built yet";
 
 const std::vector<PlanCommand>& Table()
@@ -120,7 +119,7 @@ const std::vector<PlanCommand>& Table()
         {32913, "Point Constraint", "OnAddPointConstraint", false, "grid, link and mark points", V, ""},
         {32932, "Points On Grid", "OnAddPointsOnGrid", false, "grid, link and mark points", D, kGridPoints},
         {32944, "Sections Links", "OnRemoveSectionsAndLinks", false, "field links", D, kFieldCmds},
-        {33429, "Background", "OnBackgroundImagery", false, "background imagery", D, kImagery},
+        {33429, "Background", "OnBackgroundImagery", false, "background imagery", R, ""},
         {33526, "Lat Long", "OnSetPointLatLong", false, "coordinate systems", R, ""},
         // Banks
         {33379, "Insert Contour", "OnInsertContourBank", false, "banks", D, kBanks},

@@ -1,4 +1,5 @@
 // The one list of every subsystem's plan-layer painters.
+#include "planview/BackgroundImage.h"
 #include "planview/LineTypes.h"
 #include "planview/PlanLayers.h"
 #include "planview/PlanPainters.h"
@@ -13,6 +14,7 @@ void RegisterStandardLayers() {
     RegisterPlanViewLayers();
     RegisterShadingLayers();
     ::RegisterContourLayers();
+    RegisterBackgroundImageLayer();
 }
 
 }  // namespace planview

@@ -10,7 +10,7 @@ packages=(
   libhpdf-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libgsf-1-dev libgsf-bin
   libcairo2-dev libpango1.0-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev nlohmann-json3-dev
   libxtst-dev libgtk-3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcgal-dev

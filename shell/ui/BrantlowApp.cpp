@@ -21,6 +21,7 @@
 #include "platform/ui/WxPrompt.h"
 #include "platform/ui/WxSettings.h"
 #include "resources/StringTable.h"
+#include "planview/BackgroundImage.h"
 #include "planview/PlanLayers.h"
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/ChildFrame.h"
@@ -189,6 +190,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         fields::RegisterFieldJobPart();
         hydrology::RegisterHydrologyJobParts();
         pipes::RegisterPipeJobParts();
+        planview::RegisterBackgroundImagesJobPart();
         gridlp::InstallGridListHooks();
         planview::RegisterStandardLayers();
         commands::RegisterAll();

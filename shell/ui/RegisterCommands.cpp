@@ -18,6 +18,7 @@
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportGPSDialog.h"
 #include "import/ui/ImportCommands.h"
+#include "planview/ui/AerialImageryDlg.h"
 #include "planview/ui/PlanViewBinding.h"
 #include "reports/ui/ReportCommands.h"
 #include "surface/ui/SurfaceCommands.h"
@@ -73,6 +74,7 @@ void RegisterAll() {
     gridlpui::RegisterGridCommands();
     ::RegisterHydrologyCommands();
     reportsui::RegisterReportCommands();
+    ::RegisterBackgroundImageryCommand();
 }
 
 }  // namespace commands

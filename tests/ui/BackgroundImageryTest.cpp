@@ -1,0 +1,326 @@
+// Background images in the plan window under Xvfb: a job's picture drawn
+// under its points, and the imagery dialog fetching a picture from a local
+// server, adding it to the job, refusing a bad answer, and leaving typed
+// values alone while its progress timer runs.
+#include "tests/ui/UiTestSupport.h"
+
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "coords/Redfearn.h"
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "planview/BackgroundImage.h"
+#include "planview/PlanLayers.h"
+#include "planview/ui/AerialImageryDlg.h"
+#include "planview/ui/BrantlowView.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/Storage.h"
+#include "shell/ui/BrantlowApp.h"
+#include "surface/SurfaceJobParts.h"
+#include "tests/planview/LocalHttpServer.h"
+#include "tests/ui/ShellTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kOriginX = 5000.0, kOriginY = 3000.0;
+constexpr int kColumns = 6, kRows = 4;
+constexpr double kSpacing = 20.0;
+const platform::Colour kGreen = platform::MakeColour(40, 160, 60);
+
+std::string FixtureText(const std::string& name)
+{
+    std::ifstream in(std::string(BRANTLOW_TEST_DATA) + "/images/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 64 x 48 green picture with a dark frame, as PNG bytes.
+std::vector<std::uint8_t> GreenPicture(const std::string& dir)
+{
+    platform::ImageSurface s(64, 48);
+    s.Fill(kGreen);
+    {
+        platform::Canvas c(s);
+        platform::Pen frame(platform::MakeColour(20, 60, 20), 3.0);
+        c.DrawRectangle(1, 1, 63, 47, &frame, nullptr);
+    }
+    const std::string path = dir + "green.png";
+    s.WritePng(path);
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class BackgroundImageryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings_ = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(settings_);
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        surface::RegisterSurfaceJobParts();
+        planview::RegisterBackgroundImagesJobPart();
+        planview::RegisterStandardLayers();
+        std::string tmpl = (fs::temp_directory_path() / "bgimage-ui-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl + "/";
+        ASSERT_TRUE(wxGetApp().StartUp({}));
+        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
+        wxGetApp().m_bStartedWithImports = 0;
+        uitest::Pump(std::chrono::milliseconds(200));
+    }
+
+    void TearDown() override
+    {
+        if (wxGetApp().GetMainFrame()) {
+            wxGetApp().ShutDown();
+            uitest::Pump();
+        }
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        fs::remove_all(dir_);
+    }
+
+    // A grid of points with a picture under the middle of it.
+    std::string MakeJob(const std::string& name, bool withImage)
+    {
+        const std::string path = dir_ + name;
+        CBrantlowDoc doc;
+        EXPECT_TRUE(doc.OnOpenDocument(path));
+        int number = 1;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c)
+                doc.AddPoint("0", number++, kOriginX + c * kSpacing, kOriginY + r * kSpacing,
+                             100.0f + 0.1f * static_cast<float>(c + r), "NS", "", 0, 0, 0, 0, 0, 0,
+                             true);
+        if (withImage) {
+            EXPECT_TRUE(planview::StorePicture(*doc.GetJobStorage(), "map01", GreenPicture(dir_)));
+            // 80 x 60 world units about the grid's middle: the picture's 4:3.
+            const double cx = kOriginX + 50, cy = kOriginY + 30;
+            planview::CBackgroundImageList* list = planview::GetBackgroundImages(doc);
+            EXPECT_NE(list, nullptr);
+            if (list)
+                list->AddImage("map01", 0, 0, 0, 0, 0, cy - 30, cx - 40, cy + 30, cx - 40, cy + 30,
+                               cx + 40, cy - 30, cx + 40, 1280, 1280);
+        }
+        EXPECT_TRUE(doc.OnFileSave());
+        doc.OnCloseDocument();
+        return path;
+    }
+
+    CBrantlowView* Open(const std::string& path)
+    {
+        wxDocument* doc = wxGetApp().OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr) << prompt_->LastText();
+        if (!doc) return nullptr;
+        auto* view = dynamic_cast<CBrantlowView*>(doc->GetFirstView());
+        if (!view) return nullptr;
+        for (int i = 0; i < 60 && view->GetFullPassCount() == 0; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        return view;
+    }
+
+    static platform::Colour SceneAt(CBrantlowView* view, double x, double y)
+    {
+        const ScreenPoint p = view->WorldToScreen(x, y);
+        const double s = view->GetSceneCache()->Scale();
+        return view->GetSceneCache()->PixelColour(static_cast<int>(p.x / s * s),
+                                                  static_cast<int>(p.y / s * s));
+    }
+
+    void UseServer(const testhttp::LocalHttpServer& server)
+    {
+        settings_->SetString("AerialImagery", "ServiceAddress", server.Address());
+        settings_->SetString("AerialImagery", "AccessKey", std::string(108, 'K'));
+    }
+
+    static void WaitForDownload(CBingMaps& dialog)
+    {
+        for (int i = 0; i < 200 && dialog.IsDownloading(); ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        uitest::Pump(std::chrono::milliseconds(100));
+    }
+
+    std::shared_ptr<platform::MemorySettings> settings_;
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::string dir_;
+};
+
+TEST_F(BackgroundImageryTest, ThePlanShowsTheImageUnderThePoints)
+{
+    CBrantlowView* view = Open(MakeJob("image.qrvdat", true));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetSceneCache(), nullptr);
+    view->m_showTriangles = false;
+    const int passes = view->GetFullPassCount();
+    view->InvalidateScene();
+    for (int i = 0; i < 60 && view->GetFullPassCount() <= passes; ++i)
+        uitest::Pump(std::chrono::milliseconds(50));
+    const auto& layers = view->GetLastPassLayers();
+    ASSERT_FALSE(layers.empty());
+    EXPECT_EQ(layers.front(), planview::PlanLayer::BackgroundImages);
+
+    // Inside the picture, between points: the picture. Outside it: white.
+    EXPECT_EQ(SceneAt(view, kOriginX + 50, kOriginY + 30), kGreen);
+    EXPECT_EQ(SceneAt(view, kOriginX + 25, kOriginY + 15), kGreen);
+    EXPECT_EQ(SceneAt(view, kOriginX + 2, kOriginY + 58), platform::MakeColour(255, 255, 255));
+    // A point inside the picture is drawn over it.
+    const ScreenPoint p = view->WorldToScreen(kOriginX + 40, kOriginY + 20);
+    int notGreen = 0;
+    for (int dx = -3; dx <= 3; ++dx)
+        for (int dy = -3; dy <= 3; ++dy)
+            notGreen += view->GetSceneCache()->PixelColour(p.x + dx, p.y + dy) != kGreen;
+    EXPECT_GT(notGreen, 0);
+
+    // The "Image" switch leaves the picture out.
+    view->m_showImages = false;
+    const int again = view->GetFullPassCount();
+    view->InvalidateScene();
+    for (int i = 0; i < 60 && view->GetFullPassCount() <= again; ++i)
+        uitest::Pump(std::chrono::milliseconds(50));
+    EXPECT_NE(SceneAt(view, kOriginX + 50, kOriginY + 30), kGreen);
+    view->m_showImages = true;
+    view->InvalidateScene();
+    for (int i = 0; i < 60 && view->GetFullPassCount() <= again + 1; ++i)
+        uitest::Pump(std::chrono::milliseconds(50));
+
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(uitest::SaveScreenshot("BackgroundImage.plan"));
+    EXPECT_TRUE(view->GetSceneCache()->WritePng(std::string(BRANTLOW_SCREENSHOT_DIR) +
+                                                "/BackgroundImage.scene.png"));
+}
+
+const char* kCentreJson =
+    R"({"resourceSets":[{"resources":[{"bbox":[-27.51,151.90,-27.49,151.93],"zoom":"17"}]}]})";
+
+TEST_F(BackgroundImageryTest, TheDialogFetchesAPictureAndAddsItAtItsCorners)
+{
+    CBrantlowView* view = Open(MakeJob("fetch.qrvdat", false));
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc* job = view->GetJob();
+    const std::string png = FixtureText("red16.png");
+    testhttp::LocalHttpServer server([&](const std::string& target) {
+        if (target.find("mapArea=") != std::string::npos)
+            return testhttp::LocalHttpServer::Answer(200, "application/json", R"({"zoom":"16"})");
+        if (target.find("mapMetadata=1") != std::string::npos)
+            return testhttp::LocalHttpServer::Answer(200, "application/json", kCentreJson);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // a slow picture
+        return testhttp::LocalHttpServer::Answer(200, "image/png", png);
+    });
+    ASSERT_TRUE(server.Ok());
+    UseServer(server);
+
+    // A view window on a UTM grid (zone 56 south, near 27.5 degrees south).
+    CBingMaps dialog(job, 400000, 6955000, 403000, 6957000, 800, 600, wxGetApp().GetTopWindow());
+    dialog.Show();
+    uitest::Pump();
+    EXPECT_EQ(dialog.NameBox()->GetValue(), "map01");
+    dialog.ZoneCtrl()->ChangeValue("56");
+    const std::size_t shown = prompt_->MessageCount();
+    dialog.OnShow();
+    ASSERT_TRUE(dialog.IsDownloading()) << prompt_->LastText();
+    // Typed while the timer runs: stays as typed.
+    dialog.ZoneCtrl()->ChangeValue("57");
+    uitest::Pump(std::chrono::milliseconds(250));
+    EXPECT_EQ(dialog.ZoneCtrl()->GetValue(), "57");
+    dialog.ZoneCtrl()->ChangeValue("56");
+    WaitForDownload(dialog);
+    ASSERT_FALSE(dialog.IsDownloading());
+    EXPECT_EQ(prompt_->MessageCount(), shown) << prompt_->LastText();
+    ASSERT_NE(dialog.GetPreview(), nullptr);
+    EXPECT_EQ(dialog.LatLonCtrl(CBingMaps::IDC_LL_LAT)->GetValue(), "-27.51000000");
+    EXPECT_EQ(dialog.LatLonCtrl(CBingMaps::IDC_UR_LON)->GetValue(), "151.93000000");
+    EXPECT_NE(dialog.ProgressCtrl()->GetValue().Find(" of "), wxNOT_FOUND);
+    // The picture is in the job; the list changes only on "Add in Image".
+    auto images = job->GetJobStorage()->OpenStorage("Images");
+    ASSERT_TRUE(images);
+    EXPECT_TRUE(images->HasElement("map01.png"));
+    EXPECT_EQ(planview::GetBackgroundImages(*job)->GetCount(), 0);
+    uitest::Pump(std::chrono::milliseconds(100));
+    EXPECT_TRUE(shelltest::SaveFrameScreenshot(&dialog, "BackgroundImage.dialog"));
+
+    ASSERT_TRUE(dialog.OnAddImage());
+    planview::CBackgroundImageList* list = planview::GetBackgroundImages(*job);
+    ASSERT_EQ(list->GetCount(), 1);
+    const planview::CBackgroundImage* image = list->GetAt(0);
+    EXPECT_EQ(image->name, "map01");
+    ASSERT_TRUE(image->picture);
+    Redfearn ll, ur;
+    ll.GeoToGrid(-27.51, 151.90, Redfearn::kDecimalDegrees, 56);
+    ur.GeoToGrid(-27.49, 151.93, Redfearn::kDecimalDegrees, 56);
+    EXPECT_NEAR(image->lowerLeftX, ll.easting, 1e-6);
+    EXPECT_NEAR(image->lowerLeftY, ll.northing, 1e-6);
+    EXPECT_NEAR(image->upperRightX, ur.easting, 1e-6);
+    EXPECT_NEAR(image->upperRightY, ur.northing, 1e-6);
+    EXPECT_DOUBLE_EQ(image->lowerLeftLat, -27.51);
+    // The key is in no request the server saw other than as the key itself.
+    for (const std::string& t : server.Targets())
+        EXPECT_NE(t.find("&key=" + std::string(108, 'K')), std::string::npos) << t;
+}
+
+TEST_F(BackgroundImageryTest, ABadAnswerChangesNothingInTheJob)
+{
+    CBrantlowView* view = Open(MakeJob("bad.qrvdat", true));
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc* job = view->GetJob();
+    testhttp::LocalHttpServer server([&](const std::string& target) {
+        if (target.find("mapMetadata=1") != std::string::npos && target.find("mapArea=") == std::string::npos)
+            return testhttp::LocalHttpServer::Answer(200, "application/json", R"({"bbox":[-27.51,151.90]})");
+        if (target.find("mapArea=") != std::string::npos)
+            return testhttp::LocalHttpServer::Answer(200, "application/json", R"({"zoom":"16"})");
+        return testhttp::LocalHttpServer::Answer(200, "image/png", FixtureText("red16.png"));
+    });
+    ASSERT_TRUE(server.Ok());
+    UseServer(server);
+    auto images = job->GetJobStorage()->OpenStorage("Images");
+    ASSERT_TRUE(images);
+    const auto before = images->Enumerate();
+
+    CBingMaps dialog(job, 400000, 6955000, 403000, 6957000, 800, 600, wxGetApp().GetTopWindow());
+    dialog.Show();
+    EXPECT_EQ(dialog.GetNameList(), (std::vector<std::string>{"map01", "map02"}));
+    EXPECT_EQ(dialog.NameBox()->GetValue(), "map02");
+    dialog.ZoneCtrl()->ChangeValue("56");
+    dialog.OnShow();
+    WaitForDownload(dialog);
+    EXPECT_TRUE(prompt_->Saw("Error saving reponse string file map02_response2"));
+    EXPECT_EQ(dialog.GetPreview(), nullptr);
+    EXPECT_EQ(images->Enumerate().size(), before.size());
+    EXPECT_FALSE(images->HasElement("map02.png"));
+    EXPECT_EQ(planview::GetBackgroundImages(*job)->GetCount(), 1);
+
+    // A name typed with a path in it names only a stream of safe characters.
+    dialog.NameBox()->SetValue("../../x/y");
+    dialog.OnShow();
+    WaitForDownload(dialog);
+    EXPECT_EQ(dialog.NameBox()->GetValue(), "xy");
+
+    // No service set up: a message, no request.
+    settings_->DeleteValue("AerialImagery", "ServiceAddress");
+    prompt_->Clear();
+    const std::size_t requests = server.Targets().size();
+    dialog.OnShow();
+    EXPECT_FALSE(dialog.IsDownloading());
+    EXPECT_TRUE(prompt_->Saw("No imagery service is set up"));
+    EXPECT_EQ(server.Targets().size(), requests);
+
+    // Delete All leaves the single name map01.
+    dialog.OnDeleteAll();
+    EXPECT_EQ(dialog.GetNameList(), std::vector<std::string>{"map01"});
+    EXPECT_EQ(planview::GetBackgroundImages(*job)->GetCount(), 0);
+    EXPECT_FALSE(images->HasElement("map01.png"));
+    dialog.OnExit();
+}
+
+}  // namespace
