@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kSection = "Options";
 constexpr const char* kPositionValue = "EastNorth";
 
-constexpr int kIds[] = {toggle::kPointNumbers,  toggle::kHeights,       toggle::kDesignHeights,
+constexpr int kIds[] = {toggle::kPoints,        toggle::kPointNumbers,  toggle::kHeights,       toggle::kDesignHeights,
                         toggle::kDifferenceHeights, toggle::kCodes,     toggle::kDescriptions,
                         toggle::kTriangles,     toggle::kContours,      toggle::kFieldEdgeHeights,
                         toggle::kGridCutFill,   toggle::kGridHeights,   toggle::kImage,
@@ -34,6 +34,7 @@ bool* LabelFlag(const DisplayToggleRefs& r, int id)
 bool* PlainFlag(const DisplayToggleRefs& r, int id)
 {
     switch (id) {
+    case toggle::kPoints: return r.points;
     case toggle::kTriangles: return r.triangles;
     case toggle::kContours: return r.contours;
     case toggle::kFieldEdgeHeights: return r.fieldEdgeHeights;
@@ -86,6 +87,8 @@ ToggleOutcome ApplyDisplayToggle(const DisplayToggleRefs& r, int id)
         *flag = !*flag;
         out.handled = true;
         out.redraw = id != toggle::kRotateGdi;
+        // The crosses only come or go: no erase.
+        out.erase = false;
         return out;
     }
     if (id == toggle::kGridCutFill || id == toggle::kGridHeights) {

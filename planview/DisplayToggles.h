@@ -1,4 +1,5 @@
-// The plan view's display switches (the View category): the point label
+// The plan view's display switches (the View category): the point crosses,
+// the point label
 // mode (at most one of six), triangles, contours, the field's edge heights,
 // the grid's cut and fill or node heights, background images, the rotated
 // printed page, and the position format of the cursor readout ("Options" /
@@ -23,9 +24,11 @@ struct DisplayToggleRefs {
     bool* gridHeights = nullptr;
     bool* images = nullptr;
     bool* rotateGdi = nullptr;
+    bool* points = nullptr;  // the point crosses
 };
 
 namespace toggle {
+inline constexpr int kPoints = 32826;
 inline constexpr int kPointNumbers = 32781;
 inline constexpr int kHeights = 32782;
 inline constexpr int kDesignHeights = 32783;

@@ -19,7 +19,6 @@ constexpr const char* kBitmap = "the georeferenced bitmap export is not built ye
 constexpr const char* kGps = "the GPS link is not built yet";
 constexpr const char* kFieldCmds = "the field link and string commands are not built yet";
 constexpr const char* kBestFit = "best-fit grading of every field is not built yet";
-constexpr const char* kPointsToggle = "the points switch of the point drawing is not built yet";
 constexpr const char* kDrains = "drains are not built yet";
 constexpr const char* kPipes = "pipes are not built yet";
 constexpr const char* kBanks = "banks, stops and outlets are not built yet";
@@ -79,7 +78,7 @@ const std::vector<PlanCommand>& Table()
         {32789, "Cut/Fill", "OnViewGridCutFill", true, "display toggles", V, ""},
         {32790, "Heights", "OnViewGridHeights", true, "display toggles", V, ""},
         {32801, "Extents", "OnZoomExtents", false, "plan view", V, ""},
-        {32826, "Points", "OnShowPoints", true, "point drawing", D, kPointsToggle},
+        {32826, "Points", "OnShowPoints", true, "display toggles", V, ""},
         {32891, "Window", "OnZoomWindow", false, "plan view", V, ""},
         {32925, "Drains", "OnViewDrains", true, "display toggles", D, kDrains},
         {32926, "Codes", "OnViewCodes", true, "display toggles", V, ""},

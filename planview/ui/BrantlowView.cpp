@@ -689,7 +689,7 @@ void CBrantlowView::BindCommands()
         &m_labelDifferenceHeights, &m_labelCodes,     &m_labelDescriptions,
         &m_showTriangles,   &m_showContours,         &m_showFieldEdgeHeights,
         &m_gridShowCutFill, &m_gridShowHeights,      &m_showImages,
-        &m_rotateGdi};
+        &m_rotateGdi,       &m_showPoints};
     int toggleCount = 0;
     const int* toggles = planview::DisplayToggleIds(toggleCount);
     for (int i = 0; i < toggleCount; ++i) {

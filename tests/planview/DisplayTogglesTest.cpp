@@ -22,7 +22,7 @@ protected:
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         refs_ = {&numbers_, &heights_, &design_, &difference_, &codes_, &descriptions_, &triangles_,
-                 &contours_, &edgeHeights_, &cutFill_, &gridHeights_, &images_, &rotate_};
+                 &contours_, &edgeHeights_, &cutFill_, &gridHeights_, &images_, &rotate_, &points_};
     }
     void TearDown() override { platform::SetCurrentSettings(nullptr); }
     std::vector<int> CheckedLabels() const
@@ -54,7 +54,7 @@ protected:
     bool numbers_ = false, heights_ = false, design_ = false, difference_ = false;
     bool codes_ = false, descriptions_ = false, triangles_ = false, contours_ = true;
     bool edgeHeights_ = false, cutFill_ = true, gridHeights_ = false, images_ = true;
-    bool rotate_ = false;
+    bool rotate_ = false, points_ = true;
     DisplayToggleRefs refs_;
 };
 
@@ -117,6 +117,14 @@ TEST_F(DisplayTogglesTest, EachLayerSwitchChangesWhatTheNextPassDraws)
         EXPECT_EQ(after.size(), before.size() + (had ? -1 : 1)) << id;
         EXPECT_EQ(IsDisplayToggleChecked(refs_, id), !had) << id;
     }
+    // The point crosses go and come back; the labels' layer stays, so the
+    // scene is redrawn over without erasing.
+    const ToggleOutcome off = ApplyDisplayToggle(refs_, toggle::kPoints);
+    EXPECT_TRUE(off.redraw && !off.erase);
+    EXPECT_FALSE(points_);
+    EXPECT_FALSE(IsDisplayToggleChecked(refs_, toggle::kPoints));
+    ApplyDisplayToggle(refs_, toggle::kPoints);
+    EXPECT_TRUE(points_);
     // The rotated page is read by printing only: no redraw.
     EXPECT_FALSE(ApplyDisplayToggle(refs_, toggle::kRotateGdi).redraw);
     EXPECT_TRUE(rotate_);
@@ -126,7 +134,7 @@ TEST_F(DisplayTogglesTest, EverySwitchIsTheViewsOwnInTheMap)
 {
     int count = 0;
     const int* ids = DisplayToggleIds(count);
-    ASSERT_EQ(count, 16);
+    ASSERT_EQ(count, 17);
     for (int i = 0; i < count; ++i) {
         const PlanCommand* entry = FindPlanCommand(ids[i]);
         ASSERT_NE(entry, nullptr) << ids[i];
