@@ -189,6 +189,28 @@ bool TakeReaderPath(ImportContext& context, const std::string& initialName, cons
     return !path.empty();
 }
 
+bool TakeReaderBytes(ImportContext& context, const char* cannotOpen, FileBytes& file, std::string& path,
+                     ImportSummary& summary) {
+    path = context.path;
+    if (!context.flagged || path.empty()) {
+        summary.status = ReadStatus::Cancelled;
+        if (!context.ui) return false;
+        path = context.ui->ChooseFile("", "");
+        if (path.empty()) return false;
+    }
+    file = ReadWholeFile(path);
+    if (!file.opened || !file.error.empty()) {
+        summary.status = ReadStatus::Failed;
+        char text[4096];
+        std::snprintf(text, sizeof text, cannotOpen, path.c_str());
+        summary.failure = text;
+        if (file.opened) summary.failure += " (" + file.error + ")";
+        context.prompt.Message(summary.failure);
+        return false;
+    }
+    return true;
+}
+
 void NoteReadFailure(ImportContext& context, ImportSummary& summary, bool cancelled, const std::string& error) {
     summary.status = cancelled ? ReadStatus::Cancelled : ReadStatus::Failed;
     if (cancelled) return;

@@ -524,23 +524,10 @@ ImportSummary ImportAG3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
 }
 
 ImportSummary ButtonAG3(ImportContext& context) {
-    std::string path = context.path;
-    if (!context.flagged || path.empty()) {
-        ImportSummary cancelled;
-        cancelled.status = ReadStatus::Cancelled;
-        if (!context.ui) return cancelled;
-        path = context.ui->ChooseFile("", "");
-        if (path.empty()) return cancelled;
-    }
-    const FileBytes file = ReadWholeFile(path);
-    if (!file.opened || !file.error.empty()) {
-        ImportSummary summary;
-        summary.status = ReadStatus::Failed;
-        summary.failure = Printf(kAG3CannotOpen, path);
-        if (file.opened) summary.failure += " (" + file.error + ")";
-        context.prompt.Message(summary.failure);
-        return summary;
-    }
+    std::string path;
+    FileBytes file;
+    ImportSummary summary;
+    if (!TakeReaderBytes(context, kAG3CannotOpen, file, path, summary)) return summary;
     return ImportAG3Bytes(context.doc, file.bytes, path, context.prompt, context.progress);
 }
 

@@ -97,27 +97,6 @@ bool SkipTitle(BinaryReader& data, std::string& problem) {
     }
 }
 
-// A file read for a flagged reader (or chosen); false when there is none or
-// it cannot be read (told).
-bool TakeFile(ImportContext& context, FileBytes& file, std::string& path, ImportSummary& summary) {
-    path = context.path;
-    if (!context.flagged || path.empty()) {
-        summary.status = ReadStatus::Cancelled;
-        if (!context.ui) return false;
-        path = context.ui->ChooseFile("", "");
-        if (path.empty()) return false;
-    }
-    file = ReadWholeFile(path);
-    if (!file.opened || !file.error.empty()) {
-        summary.status = ReadStatus::Failed;
-        summary.failure = Printf(kTopconCannotOpen, path);
-        if (file.opened) summary.failure += " (" + file.error + ")";
-        context.prompt.Message(summary.failure);
-        return false;
-    }
-    return true;
-}
-
 std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return "";
@@ -749,7 +728,7 @@ ImportSummary ButtonPT3(ImportContext& context) {
     ImportSummary summary;
     FileBytes file;
     std::string path;
-    if (!TakeFile(context, file, path, summary)) return summary;
+    if (!TakeReaderBytes(context, kTopconCannotOpen, file, path, summary)) return summary;
     return ImportPT3Bytes(context.doc, file.bytes, path, context.prompt, context.progress);
 }
 
@@ -759,7 +738,7 @@ ImportSummary ButtonTN3(ImportContext& context) {
     ImportSummary summary;
     FileBytes file;
     std::string path;
-    if (!TakeFile(context, file, path, summary)) return summary;
+    if (!TakeReaderBytes(context, kTopconCannotOpen, file, path, summary)) return summary;
     return ImportTN3Bytes(context.doc, file.bytes, path, design, context.prompt, context.progress);
 }
 
@@ -767,7 +746,7 @@ ImportSummary ButtonGC3(ImportContext& context) {
     ImportSummary summary;
     FileBytes file;
     std::string path;
-    if (!TakeFile(context, file, path, summary)) return summary;
+    if (!TakeReaderBytes(context, kTopconCannotOpen, file, path, summary)) return summary;
     return ImportGC3Bytes(context.doc, file.bytes, path, context.prompt, context.progress);
 }
 
@@ -775,7 +754,7 @@ ImportSummary ButtonLN3(ImportContext& context) {
     ImportSummary summary;
     FileBytes file;
     std::string path;
-    if (!TakeFile(context, file, path, summary)) return summary;
+    if (!TakeReaderBytes(context, kTopconCannotOpen, file, path, summary)) return summary;
     return ImportLN3Bytes(context.doc, file.bytes, path, context.prompt, context.progress);
 }
 

@@ -419,25 +419,6 @@ void TellDamage(platform::Prompt& prompt, const std::string& path, const std::st
                    ".\nWhat could be read before that point was imported.");
 }
 
-bool TakeFile(ImportContext& context, FileBytes& file, std::string& path, ImportSummary& summary) {
-    path = context.path;
-    if (!context.flagged || path.empty()) {
-        summary.status = ReadStatus::Cancelled;
-        if (!context.ui) return false;
-        path = context.ui->ChooseFile("", "");
-        if (path.empty()) return false;
-    }
-    file = ReadWholeFile(path);
-    if (!file.opened || !file.error.empty()) {
-        summary.status = ReadStatus::Failed;
-        summary.failure = Format(kTrimbleCannotOpen, path);
-        if (file.opened) summary.failure += " (" + file.error + ")";
-        context.prompt.Message(summary.failure);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 ImportSummary ImportTrimbleContainerBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
@@ -607,7 +588,7 @@ ImportSummary ButtonSVL(ImportContext& context) {
     ImportSummary summary;
     FileBytes file;
     std::string path;
-    if (!TakeFile(context, file, path, summary)) return summary;
+    if (!TakeReaderBytes(context, kTrimbleCannotOpen, file, path, summary)) return summary;
     return ImportTrimbleContainerBytes(context.doc, file.bytes, path, false, TrimbleSurfaceKind::Design,
                                        context.prompt, context.progress);
 }
@@ -618,7 +599,7 @@ ImportSummary ButtonSVD(ImportContext& context) {
     ImportSummary summary;
     FileBytes file;
     std::string path;
-    if (!TakeFile(context, file, path, summary)) return summary;
+    if (!TakeReaderBytes(context, kTrimbleCannotOpen, file, path, summary)) return summary;
     return ImportTrimbleContainerBytes(context.doc, file.bytes, path, true, kind, context.prompt, context.progress);
 }
 
@@ -627,7 +608,7 @@ ImportSummary ButtonTTM(ImportContext& context) {
     ImportSummary summary;
     FileBytes file;
     std::string path;
-    if (!TakeFile(context, file, path, summary)) return summary;
+    if (!TakeReaderBytes(context, kTrimbleCannotOpen, file, path, summary)) return summary;
     return ImportTtmBytes(context.doc, file.bytes, path, kind, context.prompt, context.progress);
 }
 
