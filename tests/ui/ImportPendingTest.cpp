@@ -183,7 +183,12 @@ TEST_F(ImportPendingTest, ButtonModeOffersOnlyBuiltReaders)
     CImportDialog dialog(nullptr, nullptr);
     EXPECT_TRUE(dialog.ButtonOf(import::ReaderFlag::VariableAscii)->IsEnabled());
     EXPECT_TRUE(dialog.ButtonOf(import::ReaderFlag::Shape)->IsEnabled());
-    EXPECT_FALSE(dialog.ButtonOf(import::ReaderFlag::TrimbleGPS)->IsEnabled());
+    // Every reader's button follows whether its reader is built (registered):
+    // the machine-file reader is registered by the program's commands, which an
+    // earlier test of the same process may have set up.
+    for (const auto& info : import::ReaderTable())
+        if (wxWindow* button = dialog.ButtonOf(info.flag))
+            EXPECT_EQ(button->IsEnabled(), import::HasReader(info.flag)) << info.buttonText;
     EXPECT_EQ(dialog.ButtonOf(import::ReaderFlag::TN3), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Import");
 }
