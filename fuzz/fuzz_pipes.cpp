@@ -21,8 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pipes::CPipe pipe;
     pipe.ReadBytes(bytes);
     const auto written = pipe.WriteBytes();
+    // What was written reads back whole; a second round changes nothing (the
+    // first may give an unnamed pipe its default name).
     pipes::CPipe again;
-    if (again.ReadBytes(written) != pipes::CPipe::ReadResult::Complete || again.WriteBytes() != written)
+    if (again.ReadBytes(written) != pipes::CPipe::ReadResult::Complete) std::abort();
+    const auto rewritten = again.WriteBytes();
+    pipes::CPipe third;
+    if (third.ReadBytes(rewritten) != pipes::CPipe::ReadResult::Complete || third.WriteBytes() != rewritten)
         std::abort();
     double x, y;
     again.GetPointAtChainage(12.5, x, y);
@@ -34,13 +39,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto list = network.WriteListBytes(names);
     pipes::CPipes back;
     std::vector<std::string> backNames;
-    if (!back.ReadListBytes(list, backNames) || back.WriteListBytes(backNames) != list) std::abort();
+    if (!back.ReadListBytes(list, backNames)) std::abort();
+    const auto relist = back.WriteListBytes(backNames);
+    pipes::CPipes thirdList;
+    std::vector<std::string> thirdNames;
+    if (!thirdList.ReadListBytes(relist, thirdNames) || thirdList.WriteListBytes(thirdNames) != relist) std::abort();
 
     platform::Storage& job = fuzzsupport::ScratchStorage();
     fuzzsupport::PutStream(job, "pipes", data, size);
     for (const std::string& n : names)
-        if (!n.empty() && n.size() < 32 && n.find_first_of("/\\:!") == std::string::npos)
-            fuzzsupport::PutStream(job, n, data, size);
+        if (!n.empty() && n.size() < 32 && n.find_first_of("/\\:!") == std::string::npos) {
+            // A name the job file refuses (that of a storage already there)
+            // is left out, as a save would rename it.
+            auto stream = job.CreateStream(n);
+            if (stream && size) stream->Write(data, size);
+        }
     pipes::CPipes loaded;
     loaded.LoadFromStorage(job);
     loaded.SaveToStorage(job);
