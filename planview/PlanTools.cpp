@@ -803,11 +803,14 @@ void CPlanToolController::OnEnterKey()
     for (bool* flag : order) {
         if (!*flag)
             continue;
-        const bool pipe = flag == &m_toolInsertPipe;
+        // The entry's "Hit enter key ..." prompt goes with the entry.
+        const bool prompted = flag == &m_toolInsertPipe || flag == &m_toolInsertBank ||
+                              flag == &m_toolInsertStopBank || flag == &m_toolInsertStop ||
+                              flag == &m_toolInsertOutlet;
         CutArea();
         *flag = false;
         m_tempLines.Clear();
-        if (pipe)
+        if (prompted)
             m_host.SetStatusText(std::string());
         return;
     }

@@ -105,6 +105,8 @@ TEST_F(OutletPlanToolsTest, TheOutletToolAsksTheWidthAndMakesAnOutletFromThePres
     LayOut(tools_->m_toolInsertOutlet, {{10, 10}, {60, 10}, {60, 80}});
     ASSERT_EQ(Outlets().GetCount(), 1);
     EXPECT_EQ(questions_, (std::vector<std::string>{"Enter outlet width [50]?"}));
+    // The entry's prompt goes with it.
+    EXPECT_EQ(host_.status, "");
     const CAllwayOutlet& o = Outlets().GetOutlet(0);
     EXPECT_EQ(o.name, "allwayoutlet");
     ASSERT_EQ(o.GetNodeCount(), 3);
