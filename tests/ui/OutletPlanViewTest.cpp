@@ -3,7 +3,7 @@
 // arms the tool, the presses and Enter make the outlet after the width
 // question, the plan draws it, a press and a drag move a node, Delete asks
 // and removes it.
-#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/PlanSampleViewTest.h"
 
 #include <gtest/gtest.h>
 
@@ -41,22 +41,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OutletPlanViewTest : public ::testing::Test {
+class OutletPlanViewTest : public PlanSampleViewTest {
 protected:
-    void SetUp() override
+    void BeforeStartUp() override { hydrology::RegisterHydrologyJobParts(); }
+    void AfterStartUp() override
     {
-        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
-        surface::RegisterSurfaceJobParts();
-        planview::RegisterStandardLayers();
-        RegisterSurfaceCommands();
-        hydrology::RegisterHydrologyJobParts();
-        std::string pattern = (fs::temp_directory_path() / "outlet-plan-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
-        ASSERT_TRUE(wxGetApp().StartUp({}));
-        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         RegisterHydrologyCommands();
         hydrologyui::SetDialogRunnerForTesting([this](wxDialog& dialog) {
             auto* ask = dynamic_cast<CAskQuestion*>(&dialog);
@@ -66,82 +55,8 @@ protected:
             ask->AnswerCtrl()->SetValue(wxString::FromUTF8(answer_));
             return static_cast<int>(wxID_OK);
         });
-        wxGetApp().m_bStartedWithImports = 1;  // the surface is formed without a question
-        uitest::Pump(std::chrono::milliseconds(200));
     }
-    void TearDown() override
-    {
-        hydrologyui::SetDialogRunnerForTesting({});
-        dochooks::SetImportPendingFile(nullptr);
-        wxGetApp().m_bStartedWithImports = 0;
-        if (wxGetApp().GetMainFrame()) {
-            wxGetApp().ShutDown();
-            uitest::Pump();
-        }
-        platform::SetCurrentPrompt(nullptr);
-        platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    // The bundled sample survey in a job, opened as after its import: the
-    // first pass forms its natural surface.
-    CBrantlowView* OpenSample()
-    {
-        const std::string path = dir_ + "sample.qrvdat";
-        {
-            const fs::path csv =
-                fs::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / "sample-survey.csv";
-            std::ifstream in(csv);
-            CBrantlowDoc doc;
-            EXPECT_TRUE(doc.OnOpenDocument(path));
-            std::string line;
-            while (std::getline(in, line)) {
-                int number = 0;
-                double x = 0, y = 0, h = 0;
-                char code[16] = {};
-                if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
-                    continue;
-                doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
-                             1e15f, 0, 0, false);
-            }
-            doc.m_points.RebuildIndexes(nullptr);
-            EXPECT_TRUE(doc.OnFileSave());
-            doc.OnCloseDocument();
-        }
-        dochooks::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
-        wxDocument* document = wxGetApp().OpenDocumentFile(path);
-        EXPECT_NE(document, nullptr) << prompt_->LastText();
-        if (!document)
-            return nullptr;
-        auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
-        for (int i = 0; i < 100 && view && view->GetFullPassCount() < 2; ++i)
-            uitest::Pump(std::chrono::milliseconds(50));
-        return view;
-    }
-
-    static void Mouse(wxWindow* w, wxEventType type, wxPoint p, bool left)
-    {
-        wxMouseEvent e(type);
-        e.SetPosition(p);
-        e.m_leftDown = left;
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
-    }
-    static void Key(wxWindow* w, int code)
-    {
-        wxKeyEvent e(wxEVT_KEY_DOWN);
-        e.m_keyCode = code;
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
-    }
-    static wxPoint At(CBrantlowView* view, double x, double y)
-    {
-        const ScreenPoint p = view->WorldToScreen(x, y);
-        const double s = view->GetDpiScale();
-        return wxPoint(static_cast<int>(p.x / s), static_cast<int>(p.y / s));
-    }
-    static CProgressStatusBar1& Bar() { return wxGetApp().GetMainFrame()->GetStatusBar(); }
+    void BeforeShutDown() override { hydrologyui::SetDialogRunnerForTesting({}); }
 
     // A full pass of the plan, drawn and on the screen.
     static void RedrawAndWait(CBrantlowView* view)
@@ -159,10 +74,8 @@ protected:
         Mouse(w, wxEVT_LEFT_UP, p, false);
     }
 
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
     std::vector<std::string> asked_;
     std::string answer_ = "20";
-    std::string dir_;
 };
 
 TEST_F(OutletPlanViewTest, AnOutletLaidOutWithTheMouseIsDrawnDraggedAndDeleted)

@@ -3,7 +3,7 @@
 // the status bar and on the plan, Esc clears it, Delete removes a selected
 // point and the Points pane follows; every command of the view's map is
 // either answered or shown disabled.
-#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/PlanSampleViewTest.h"
 
 #include <gtest/gtest.h>
 
@@ -38,100 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PlanToolsViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
-        surface::RegisterSurfaceJobParts();
-        planview::RegisterStandardLayers();
-        RegisterSurfaceCommands();
-        std::string pattern = (fs::temp_directory_path() / "plan-tools-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
-        ASSERT_TRUE(wxGetApp().StartUp({}));
-        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
-        wxGetApp().m_bStartedWithImports = 1;  // the surface is formed without a question
-        uitest::Pump(std::chrono::milliseconds(200));
-    }
-    void TearDown() override
-    {
-        dochooks::SetImportPendingFile(nullptr);
-        wxGetApp().m_bStartedWithImports = 0;
-        if (wxGetApp().GetMainFrame()) {
-            wxGetApp().ShutDown();
-            uitest::Pump();
-        }
-        platform::SetCurrentPrompt(nullptr);
-        platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    // The bundled sample survey in a job, opened as after its import: the
-    // first pass forms its natural surface.
-    CBrantlowView* OpenSample()
-    {
-        const std::string path = dir_ + "sample.qrvdat";
-        {
-            const fs::path csv =
-                fs::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / "sample-survey.csv";
-            std::ifstream in(csv);
-            CBrantlowDoc doc;
-            EXPECT_TRUE(doc.OnOpenDocument(path));
-            std::string line;
-            while (std::getline(in, line)) {
-                int number = 0;
-                double x = 0, y = 0, h = 0;
-                char code[16] = {};
-                if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
-                    continue;
-                doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
-                             1e15f, 0, 0, false);
-            }
-            doc.m_points.RebuildIndexes(nullptr);
-            EXPECT_TRUE(doc.OnFileSave());
-            doc.OnCloseDocument();
-        }
-        dochooks::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
-        wxDocument* document = wxGetApp().OpenDocumentFile(path);
-        EXPECT_NE(document, nullptr) << prompt_->LastText();
-        if (!document)
-            return nullptr;
-        auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
-        for (int i = 0; i < 100 && view && view->GetFullPassCount() < 2; ++i)
-            uitest::Pump(std::chrono::milliseconds(50));
-        return view;
-    }
-
-    static void Mouse(wxWindow* w, wxEventType type, wxPoint p, bool left)
-    {
-        wxMouseEvent e(type);
-        e.SetPosition(p);
-        e.m_leftDown = left;
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
-    }
-    static void Key(wxWindow* w, int code)
-    {
-        wxKeyEvent e(wxEVT_KEY_DOWN);
-        e.m_keyCode = code;
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
-    }
-    static wxPoint At(CBrantlowView* view, double x, double y)
-    {
-        const ScreenPoint p = view->WorldToScreen(x, y);
-        const double s = view->GetDpiScale();
-        return wxPoint(static_cast<int>(p.x / s), static_cast<int>(p.y / s));
-    }
-    static CProgressStatusBar1& Bar() { return wxGetApp().GetMainFrame()->GetStatusBar(); }
-
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::string dir_;
-};
+class PlanToolsViewTest : public PlanSampleViewTest {};
 
 TEST_F(PlanToolsViewTest, ALineDrawnWithTheMouseShowsLengthBearingAndGradeAndEscClearsIt)
 {

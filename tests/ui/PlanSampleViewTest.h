@@ -1,0 +1,133 @@
+// The plan window of the bundled sample job under Xvfb, for the tests that
+// drive its mouse tools: the program started with a memory settings store
+// and a scripted prompt, the sample survey saved into a job of a private
+// folder and opened as after its import, and mouse and key events sent to
+// the view. Tests add what their subsystem needs through the two hooks.
+#pragma once
+
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "document/ui/DocumentHooks.h"
+#include "planview/PlanLayers.h"
+#include "planview/ui/BrantlowView.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/MainFrame.h"
+#include "shell/ui/kit/ProgressStatusBar.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/ui/SurfaceCommands.h"
+
+class PlanSampleViewTest : public ::testing::Test {
+protected:
+    // Before the program starts (job parts), and once it runs (commands).
+    virtual void BeforeStartUp() {}
+    virtual void AfterStartUp() {}
+    // Before the program shuts down.
+    virtual void BeforeShutDown() {}
+
+    void SetUp() override
+    {
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        surface::RegisterSurfaceJobParts();
+        planview::RegisterStandardLayers();
+        RegisterSurfaceCommands();
+        BeforeStartUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "plan-view-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern + "/";
+        ASSERT_TRUE(wxGetApp().StartUp({}));
+        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
+        AfterStartUp();
+        wxGetApp().m_bStartedWithImports = 1;  // the surface is formed without a question
+        uitest::Pump(std::chrono::milliseconds(200));
+    }
+    void TearDown() override
+    {
+        BeforeShutDown();
+        dochooks::SetImportPendingFile(nullptr);
+        wxGetApp().m_bStartedWithImports = 0;
+        if (wxGetApp().GetMainFrame()) {
+            wxGetApp().ShutDown();
+            uitest::Pump();
+        }
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // The bundled sample survey in a job, opened as after its import: the
+    // first pass forms its natural surface.
+    CBrantlowView* OpenSample()
+    {
+        const std::string path = dir_ + "sample.qrvdat";
+        {
+            const std::filesystem::path csv =
+                std::filesystem::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / "sample-survey.csv";
+            std::ifstream in(csv);
+            CBrantlowDoc doc;
+            EXPECT_TRUE(doc.OnOpenDocument(path));
+            std::string line;
+            while (std::getline(in, line)) {
+                int number = 0;
+                double x = 0, y = 0, h = 0;
+                char code[16] = {};
+                if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
+                    continue;
+                doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
+                             1e15f, 0, 0, false);
+            }
+            doc.m_points.RebuildIndexes(nullptr);
+            EXPECT_TRUE(doc.OnFileSave());
+            doc.OnCloseDocument();
+        }
+        dochooks::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
+        wxDocument* document = wxGetApp().OpenDocumentFile(path);
+        EXPECT_NE(document, nullptr) << prompt_->LastText();
+        if (!document)
+            return nullptr;
+        auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
+        for (int i = 0; i < 100 && view && view->GetFullPassCount() < 2; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        return view;
+    }
+
+    static void Mouse(wxWindow* w, wxEventType type, wxPoint p, bool left)
+    {
+        wxMouseEvent e(type);
+        e.SetPosition(p);
+        e.m_leftDown = left;
+        e.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(e);
+    }
+    static void Key(wxWindow* w, int code)
+    {
+        wxKeyEvent e(wxEVT_KEY_DOWN);
+        e.m_keyCode = code;
+        e.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(e);
+    }
+    static wxPoint At(CBrantlowView* view, double x, double y)
+    {
+        const ScreenPoint p = view->WorldToScreen(x, y);
+        const double s = view->GetDpiScale();
+        return wxPoint(static_cast<int>(p.x / s), static_cast<int>(p.y / s));
+    }
+    static CProgressStatusBar1& Bar() { return wxGetApp().GetMainFrame()->GetStatusBar(); }
+
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::string dir_;
+};
