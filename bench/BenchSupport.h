@@ -20,7 +20,8 @@ namespace benchsupport {
 // empty when none could be made.
 inline std::string MakeScratchFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "brantlow-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
     return pattern + "/";
 }
@@ -50,7 +51,8 @@ public:
         if (!stream || !surface) return;
         stream_ = stream.handle;
         surface_ = surface.handle;
-        if (!points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job", CPointDatabase::kAllFields)) {
+        if (!points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job",
+                          CPointDatabase::kAllFields)) {
             stream_.reset();
             return;
         }

@@ -46,8 +46,8 @@ public:
             for (int col = 0; col < side; ++col, ++n) {
                 const LatticePoint p = pointOf(n);
                 doc_->m_points.AddPoint("0", n, col + jitter(rng), row + jitter(rng),
-                                        static_cast<float>(100.0 + 0.001 * col), p.code, "", 0, 1e15f,
-                                        1e15f, p.designHeight, 0, false);
+                                        static_cast<float>(100.0 + 0.001 * col), p.code, "", 0,
+                                        1e15f, 1e15f, p.designHeight, 0, false);
             }
         doc_->m_points.RebuildIndexes();
         FormTri* model = surface::GetWorkingModel(*doc_);
@@ -56,7 +56,8 @@ public:
             for (int col = 0; col + 1 < side; ++col) {
                 const int a = row * side + col;  // record index; number a + 1
                 model->AppendTriangle(a + 1, a + 2, a + 1 + side, a, a + 1, a + side);
-                model->AppendTriangle(a + 2, a + 2 + side, a + 1 + side, a + 1, a + 1 + side, a + side);
+                model->AppendTriangle(a + 2, a + 2 + side, a + 1 + side, a + 1, a + 1 + side,
+                                      a + side);
             }
     }
     // Closes the job (after the caller has let go of its caches) and removes it.

@@ -22,7 +22,8 @@ struct Job {
     CPointDatabase points;
     CStringStore store;
 
-    explicit Job(int strings) {
+    explicit Job(int strings)
+    {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brantlow-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
@@ -47,7 +48,8 @@ struct Job {
         for (int s = 0; s < strings; ++s)
             for (int v = 0; v < 5; ++v) store.GetVertexRecord(s, v);
     }
-    ~Job() {
+    ~Job()
+    {
         layers.SetPointDatabase(nullptr);
         points.Detach();
         stream.reset();
@@ -57,7 +59,8 @@ struct Job {
     }
 };
 
-void BM_PointAtChainage(benchmark::State& state) {
+void BM_PointAtChainage(benchmark::State& state)
+{
     Job job(static_cast<int>(state.range(0)));
     const int strings = job.store.GetStringCount();
     int s = 0;
@@ -71,7 +74,8 @@ BENCHMARK(BM_PointAtChainage)->Arg(100)->Arg(10000);
 
 // After every change to the store the closed flags of all strings are
 // refreshed once: the cost of the first call after an edit.
-void BM_PointAtChainageAfterEdit(benchmark::State& state) {
+void BM_PointAtChainageAfterEdit(benchmark::State& state)
+{
     Job job(static_cast<int>(state.range(0)));
     const int last = job.store.GetStringCount() - 1;
     for (auto _ : state) {

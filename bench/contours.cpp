@@ -51,17 +51,21 @@ double GdalContourMs()
         std::fprintf(f, "ncols %d\nnrows %d\nxllcenter 0\nyllcenter 0\ncellsize 1\n", kSide, kSide);
         for (int row = kSide - 1; row >= 0; --row) {  // the first row is the northernmost
             for (int i = 0; i < kSide; ++i)
-                std::fprintf(f, i ? " %.7g" : "%.7g", static_cast<double>(static_cast<float>(Ground(i, row))));
+                std::fprintf(f, i ? " %.7g" : "%.7g",
+                             static_cast<double>(static_cast<float>(Ground(i, row))));
             std::fputc('\n', f);
         }
         std::fclose(f);
-        const char* argv[] = {"gdal_contour", "-q", "-i", "0.1", "-a", "elev", grid.c_str(), shapes.c_str(), nullptr};
+        const char* argv[] = {"gdal_contour", "-q",         "-i",           "0.1",  "-a",
+                              "elev",         grid.c_str(), shapes.c_str(), nullptr};
         auto t0 = std::chrono::steady_clock::now();
         pid_t pid = 0;
         int status = 0;
-        if (posix_spawnp(&pid, "gdal_contour", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0 &&
+        if (posix_spawnp(&pid, "gdal_contour", nullptr, nullptr, const_cast<char* const*>(argv),
+                         environ) == 0 &&
             waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                     .count();
     }
     benchsupport::RemoveScratchFolder(folder);
     return ms;

@@ -38,7 +38,8 @@ CField MakeField()
             const int corners[4] = {at(c, r), at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)};
             std::vector<std::uint16_t> links;
             for (int k = 0; k < 4; ++k)
-                links.push_back(static_cast<std::uint16_t>(field.AddLink(corners[k], corners[(k + 1) % 4])));
+                links.push_back(
+                    static_cast<std::uint16_t>(field.AddLink(corners[k], corners[(k + 1) % 4])));
             field.AddSection(links);
         }
     field.SetSectionDefaults();
@@ -67,8 +68,8 @@ void BM_ContainmentOfAMillionPoints(benchmark::State& state)
     }
     state.counters["points"] = static_cast<double>(points.size());
     state.counters["inside"] = static_cast<double>(inside);
-    state.counters["points_per_s"] =
-        benchmark::Counter(static_cast<double>(points.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points_per_s"] = benchmark::Counter(
+        static_cast<double>(points.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ContainmentOfAMillionPoints)->Unit(benchmark::kMillisecond);
 
@@ -83,8 +84,8 @@ void BM_ContainmentThroughTheFieldFinder(benchmark::State& state)
         for (const auto& [x, y] : points) inside += field.HitTestSection(x, y) >= 0;
         benchmark::DoNotOptimize(inside);
     }
-    state.counters["points_per_s"] =
-        benchmark::Counter(static_cast<double>(points.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points_per_s"] = benchmark::Counter(
+        static_cast<double>(points.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ContainmentThroughTheFieldFinder)->Unit(benchmark::kMillisecond);
 
@@ -104,8 +105,8 @@ void BM_PlaneFitOfAMillionWeightedPoints(benchmark::State& state)
     platform::ScopedPrompt quiet;
     double a, gx, ox, gy, oy, hc;
     for (auto _ : state) {
-        const bool ok = fields::FitLeastSquaresPlane(x, y, z, w, a, gx, ox, gy, oy, hc, 90, 0.5, 0.5,
-                                                     fields::kNoLimit, fields::kNoLimit);
+        const bool ok = fields::FitLeastSquaresPlane(x, y, z, w, a, gx, ox, gy, oy, hc, 90, 0.5,
+                                                     0.5, fields::kNoLimit, fields::kNoLimit);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(gx);
     }

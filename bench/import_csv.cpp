@@ -25,7 +25,9 @@ namespace {
 class FixedLayout : public import::VariableAsciiUi {
 public:
     std::string ChooseFile(const std::string&, const std::string&) override { return ""; }
-    bool RunWizard(const std::string&, const std::vector<std::string>&, import::VariableAsciiSettings& s) override {
+    bool RunWizard(const std::string&, const std::vector<std::string>&,
+                   import::VariableAsciiSettings& s) override
+    {
         s.dataType = import::kDelimited;
         s.delimiter = import::kComma;
         s.fieldCount = 5;
@@ -33,13 +35,15 @@ public:
         return true;
     }
     bool AskStartNumber(std::int32_t&) override { return false; }
-    bool AskAllOrRange(int& choice, std::int32_t&, std::int32_t&) override {
+    bool AskAllOrRange(int& choice, std::int32_t&, std::int32_t&) override
+    {
         choice = 0;
         return true;
     }
 };
 
-std::string MakeFolder() {
+std::string MakeFolder()
+{
     char pattern[] = "/tmp/brantlow-bench-import-XXXXXX";
     if (!::mkdtemp(pattern)) return "/tmp";
     return pattern;
@@ -47,7 +51,8 @@ std::string MakeFolder() {
 
 // One CSV for every benchmark of the run, in a folder of its own that goes
 // when the program ends.
-const std::string& MillionLineCsv() {
+const std::string& MillionLineCsv()
+{
     static const std::string path = [] {
         static const std::string folder = MakeFolder();
         std::atexit([] {
@@ -57,15 +62,18 @@ const std::string& MillionLineCsv() {
         const std::string p = folder + "/million.csv";
         std::FILE* f = std::fopen(p.c_str(), "wb");
         for (int i = 1; f && i <= 1000000; ++i)
-            std::fprintf(f, "%d,%.3f,%.3f,%.3f,GND\n", i, 400000.0 + static_cast<double>(static_cast<long long>(i) * 7919 % 1000) * 0.8,
-                         6100000.0 + (i / 1000) * 0.5, 100.0 + (i % 97) * 0.01);
+            std::fprintf(
+                f, "%d,%.3f,%.3f,%.3f,GND\n", i,
+                400000.0 + static_cast<double>(static_cast<long long>(i) * 7919 % 1000) * 0.8,
+                6100000.0 + (i / 1000) * 0.5, 100.0 + (i % 97) * 0.01);
         if (f) std::fclose(f);
         return p;
     }();
     return path;
 }
 
-void BM_ImportMillionLineCsv(benchmark::State& state) {
+void BM_ImportMillionLineCsv(benchmark::State& state)
+{
     platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
     platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
     import::RegisterStandardReaders();
@@ -106,7 +114,8 @@ BENCHMARK(BM_ImportMillionLineCsv)->Unit(benchmark::kMillisecond)->Iterations(3)
 namespace {
 
 // The reading alone: lines split into records, nothing added.
-void BM_ReadMillionLineCsv(benchmark::State& state) {
+void BM_ReadMillionLineCsv(benchmark::State& state)
+{
     platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
     const std::string& csv = MillionLineCsv();
     import::VariableAsciiSettings settings;
@@ -120,7 +129,8 @@ void BM_ReadMillionLineCsv(benchmark::State& state) {
 }
 
 // The adding alone: a million points appended and the indexes rebuilt.
-void BM_AddMillionPoints(benchmark::State& state) {
+void BM_AddMillionPoints(benchmark::State& state)
+{
     platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
     platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
     const std::string folder = MakeFolder();
@@ -131,8 +141,8 @@ void BM_AddMillionPoints(benchmark::State& state) {
         doc->OnOpenDocument(folder + "/add" + std::to_string(round++) + ".qrvdat");
         state.ResumeTiming();
         for (int i = 1; i <= 1000000; ++i)
-            doc->m_points.AddPoint("0", i, 400000.0 + i % 1000, 6100000.0 + i / 1000, 100.0f, "GND", "", 0, 1e15f,
-                                   1e15f, 1e15f, 0, false);
+            doc->m_points.AddPoint("0", i, 400000.0 + i % 1000, 6100000.0 + i / 1000, 100.0f, "GND",
+                                   "", 0, 1e15f, 1e15f, 1e15f, 0, false);
         doc->m_points.RebuildIndexes(nullptr);
         state.PauseTiming();
         doc->ReleaseStorages();
@@ -152,7 +162,8 @@ namespace {
 
 // The reference for the import: the same file read whole and every number of
 // every line parsed with std::from_chars (the code as a plain string).
-void BM_FromCharsReader(benchmark::State& state) {
+void BM_FromCharsReader(benchmark::State& state)
+{
     const std::string& csv = MillionLineCsv();
     for (auto _ : state) {
         std::string text;
@@ -172,7 +183,8 @@ void BM_FromCharsReader(benchmark::State& state) {
         const char* p = text.data();
         const char* end = p + text.size();
         while (p < end) {
-            const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* eol =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (!eol) eol = end;
             Row row{};
             auto next = [&](auto& value) {

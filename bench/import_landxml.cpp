@@ -26,13 +26,18 @@ constexpr int kRows = 501, kCols = 1001;  // (kRows - 1) * (kCols - 1) * 2 = 1,0
 
 class Natural : public landxml::LandXmlUi {
 public:
-    std::optional<landxml::SurfaceKind> AskSurfaceKind(const std::string&, int, int) override {
+    std::optional<landxml::SurfaceKind> AskSurfaceKind(const std::string&, int, int) override
+    {
         return landxml::SurfaceKind::Natural;
     }
-    landxml::NumberClash AskNumberClash(int, std::int32_t) override { return landxml::NumberClash::Replace; }
+    landxml::NumberClash AskNumberClash(int, std::int32_t) override
+    {
+        return landxml::NumberClash::Replace;
+    }
 };
 
-std::string MakeFolder() {
+std::string MakeFolder()
+{
     char pattern[] = "/tmp/brantlow-bench-landxml-XXXXXX";
     if (!::mkdtemp(pattern)) return "";
     return pattern;
@@ -42,25 +47,30 @@ std::string MakeFolder() {
 // whichever benchmarks ran.
 struct TemporaryFolder {
     std::string path = MakeFolder();
-    ~TemporaryFolder() {
+    ~TemporaryFolder()
+    {
         std::error_code ec;
         if (!path.empty()) std::filesystem::remove_all(path, ec);
     }
 };
 
-const std::string& Folder() {
+const std::string& Folder()
+{
     static const TemporaryFolder folder;
     return folder.path;
 }
 
-const std::string& MillionFaceFile() {
+const std::string& MillionFaceFile()
+{
     static const std::string path = [] {
         const std::string p = Folder() + "/surface.xml";
         std::FILE* f = std::fopen(p.c_str(), "wb");
         if (!f) return std::string();
-        std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                        "<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" version=\"1.2\">\n"
-                        "<Surfaces><Surface name=\"bench\"><Definition surfType=\"TIN\"><Pnts>\n");
+        std::fprintf(
+            f,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" version=\"1.2\">\n"
+            "<Surfaces><Surface name=\"bench\"><Definition surfType=\"TIN\"><Pnts>\n");
         auto id = [](int r, int c) { return r * kCols + c + 1; };
         for (int r = 0; r < kRows; ++r)
             for (int c = 0; c < kCols; ++c)
@@ -79,7 +89,8 @@ const std::string& MillionFaceFile() {
     return path;
 }
 
-void BM_ImportMillionFaceLandXml(benchmark::State& state) {
+void BM_ImportMillionFaceLandXml(benchmark::State& state)
+{
     platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
     platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
     surface::RegisterSurfaceJobParts();
@@ -122,7 +133,8 @@ void BM_ImportMillionFaceLandXml(benchmark::State& state) {
 }
 
 // The reading alone: the file parsed and gathered, nothing added to a job.
-void BM_ReadMillionFaceLandXml(benchmark::State& state) {
+void BM_ReadMillionFaceLandXml(benchmark::State& state)
+{
     const std::string& file = MillionFaceFile();
     for (auto _ : state) {
         platform::NullProgress progress;

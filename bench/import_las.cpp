@@ -30,7 +30,8 @@ constexpr std::uint32_t kPoints = 10000000;
 constexpr std::uint16_t kRecord = 20;
 
 // Never destroyed, so that the removal at exit still knows the folder.
-const std::string& Folder() {
+const std::string& Folder()
+{
     static const std::string* folder = [] {
         auto* f = new std::string(benchsupport::MakeScratchFolder());
         std::atexit([] { benchsupport::RemoveScratchFolder(Folder()); });
@@ -39,10 +40,14 @@ const std::string& Folder() {
     return *folder;
 }
 
-void Put(std::vector<std::uint8_t>& b, std::size_t at, const void* v, std::size_t n) { std::memcpy(&b[at], v, n); }
+void Put(std::vector<std::uint8_t>& b, std::size_t at, const void* v, std::size_t n)
+{
+    std::memcpy(&b[at], v, n);
+}
 
 // The cloud: a 1 km square of points on a 1 cm grid of integers, scale 0.001.
-const std::string& TenMillionPointCloud() {
+const std::string& TenMillionPointCloud()
+{
     static const std::string path = [] {
         const std::string p = Folder() + "cloud.las";
         std::FILE* f = std::fopen(p.c_str(), "wb");
@@ -88,7 +93,8 @@ struct Plain {
 };
 
 // The reference: the records read in pieces and decoded, nothing checked.
-std::size_t PlainRead(const std::string& path) {
+std::size_t PlainRead(const std::string& path)
+{
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
     std::fseek(f, 227, SEEK_SET);
@@ -108,7 +114,8 @@ std::size_t PlainRead(const std::string& path) {
     return points.size();
 }
 
-std::size_t ReaderRead(const std::string& path) {
+std::size_t ReaderRead(const std::string& path)
+{
     import::CLasReader reader;
     if (!reader.ReadHeader(path)) return 0;
     reader.m_dSamplingDist = 0;
@@ -119,14 +126,17 @@ std::size_t ReaderRead(const std::string& path) {
     return kept.size();
 }
 
-void BM_LasPlainRead(benchmark::State& state) {
+void BM_LasPlainRead(benchmark::State& state)
+{
     const std::string& cloud = TenMillionPointCloud();
     for (auto _ : state)
         if (PlainRead(cloud) != kPoints) state.SkipWithError("the plain read missed points");
-    state.counters["points_per_s"] = benchmark::Counter(double(kPoints), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points_per_s"] =
+        benchmark::Counter(double(kPoints), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_LasReaderRead(benchmark::State& state) {
+void BM_LasReaderRead(benchmark::State& state)
+{
     const std::string& cloud = TenMillionPointCloud();
     double reader = 0, plain = 0;
     for (auto _ : state) {
@@ -140,14 +150,17 @@ void BM_LasReaderRead(benchmark::State& state) {
         reader += std::chrono::duration<double>(t1 - t0).count();
         plain += std::chrono::duration<double>(t2 - t1).count();
     }
-    state.counters["points_per_s"] = benchmark::Counter(double(kPoints), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points_per_s"] =
+        benchmark::Counter(double(kPoints), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["reader_vs_plain_read"] = plain > 0 ? reader / plain : 0;
-    std::printf("LAS reader / plain read of the same 10,000,000-point file: %.2f\n", plain > 0 ? reader / plain : 0);
+    std::printf("LAS reader / plain read of the same 10,000,000-point file: %.2f\n",
+                plain > 0 ? reader / plain : 0);
 }
 
 // The whole import as the window runs it: read on a worker, points added to a
 // new job in batches, indexes rebuilt.
-void BM_LasImportTenMillionPoints(benchmark::State& state) {
+void BM_LasImportTenMillionPoints(benchmark::State& state)
+{
     platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
     platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
     const std::string& cloud = TenMillionPointCloud();
@@ -168,9 +181,11 @@ void BM_LasImportTenMillionPoints(benchmark::State& state) {
         import::CPointBatch(doc->m_points).Reserve(static_cast<std::int64_t>(kept.size()));
         std::int32_t next = 1;
         for (std::size_t first = 0; first < kept.size(); first += 100000)
-            next = import::AddLasPoints(*doc, kept, first, std::min(kept.size(), first + 100000), next);
+            next = import::AddLasPoints(*doc, kept, first, std::min(kept.size(), first + 100000),
+                                        next);
         doc->m_points.RebuildIndexes(nullptr);
-        if (doc->m_points.GetCount() != static_cast<std::int32_t>(kPoints)) state.SkipWithError("points missing");
+        if (doc->m_points.GetCount() != static_cast<std::int32_t>(kPoints))
+            state.SkipWithError("points missing");
 
         state.PauseTiming();
         std::vector<import::LasPoint>().swap(kept);
@@ -181,7 +196,8 @@ void BM_LasImportTenMillionPoints(benchmark::State& state) {
     }
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    state.counters["points_per_s"] = benchmark::Counter(double(kPoints), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points_per_s"] =
+        benchmark::Counter(double(kPoints), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 

@@ -30,11 +30,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) {
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
     return std::chrono::duration<double>(b - a).count();
 }
 
-void BM_ConstrainedSection40ha(benchmark::State& state) {
+void BM_ConstrainedSection40ha(benchmark::State& state)
+{
     platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
     platform::ScopedPrompt prompt;
     surface::RegisterSurfaceJobParts();
@@ -50,7 +52,8 @@ void BM_ConstrainedSection40ha(benchmark::State& state) {
     g.cell = 10;
     g.splits = {0, 64};
     g.height = [](double dx, double dy, int n) {
-        return 50 + 0.004 * dx - 0.002 * dy + 0.3 * std::sin(dx / 90) * std::cos(dy / 70) + ((n * 37) % 11) * 0.01;
+        return 50 + 0.004 * dx - 0.002 * dy + 0.3 * std::sin(dx / 90) * std::cos(dy / 70) +
+               ((n * 37) % 11) * 0.01;
     };
     lpjob::Build(*doc, g);
     CField& f = *fields::GetField(*doc);
@@ -72,7 +75,8 @@ void BM_ConstrainedSection40ha(benchmark::State& state) {
         std::string text;
         std::vector<std::string> lines;
         auto t0 = Clock::now();
-        bool ok = grading.WriteModel(text, lines) == gridlp::CConstrainedSectionGrading::Prepared::Written;
+        bool ok = grading.WriteModel(text, lines) ==
+                  gridlp::CConstrainedSectionGrading::Prepared::Written;
         std::string path = ok ? gridlp::WriteModelFile("field", ".lpx", text) : std::string();
         auto t1 = Clock::now();
         if (path.empty()) {
@@ -84,7 +88,8 @@ void BM_ConstrainedSection40ha(benchmark::State& state) {
         int owner = 0;
         run.Start(path, &owner);
         gridlp::LpRunEnd end;
-        while ((end = run.Poll()) == gridlp::LpRunEnd::Going) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while ((end = run.Poll()) == gridlp::LpRunEnd::Going)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         auto t2 = Clock::now();
         if (end == gridlp::LpRunEnd::Solved) {
             grading.ApplySolution(run.ColumnNames(), run.ColumnValues());

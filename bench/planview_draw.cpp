@@ -35,18 +35,22 @@ constexpr int kWidth = 1920, kHeight = 1080;
 class DrawJob {
 public:
     DrawJob()
-        : lattice_(kSide, [](int n) { return benchsupport::LatticePoint{n % 5000 == 0 ? "bm" : "gs", 1e15f}; }),
+        : lattice_(kSide,
+                   [](int n) {
+                       return benchsupport::LatticePoint{n % 5000 == 0 ? "bm" : "gs", 1e15f};
+                   }),
           doc_(lattice_.Doc())
     {
         if (!doc_) return;
         WorldWindow window{-5.0, kSide + 5.0, -5.0, kSide + 5.0};
         conversion_.transform = BuildViewTransform(window, kWidth, kHeight);
         for (int k = 0; k < 12; ++k)
-            temp_.Add(100.0 + k * 50, 100.0, 800.0, 900.0 - k * 30, platform::MakeColour(255, 0, 0), 255,
-                      0, 0, CTempLines::kWorldLine);
+            temp_.Add(100.0 + k * 50, 100.0, 800.0, 900.0 - k * 30, platform::MakeColour(255, 0, 0),
+                      255, 0, 0, CTempLines::kWorldLine);
         planview::GetViewPaintState(nullptr).tempLines = &temp_;
     }
-    ~DrawJob() {
+    ~DrawJob()
+    {
         planview::ReleaseViewPaintState(nullptr);
         if (doc_) planview::ReleaseDocPaintCaches(doc_);
         lattice_.Close();
@@ -56,22 +60,26 @@ public:
     void DrawScene(platform::ImageSurface& scene,
                    std::initializer_list<planview::PlanLayer> layers = {
                        planview::PlanLayer::MarkPoints, planview::PlanLayer::Points,
-                       planview::PlanLayer::Triangles, planview::PlanLayer::Strings}) {
+                       planview::PlanLayer::Triangles, planview::PlanLayer::Strings})
+    {
         platform::Canvas canvas(scene);
         canvas.Clear(0xFFFFFF);
         planview::PlanDisplayFlags flags;
-        planview::PlanLayerContext context{canvas, *doc_, conversion_, double(kWidth), double(kHeight), 1,
-                                           flags, false, &abort_, 12, nullptr};
+        planview::PlanLayerContext context{canvas,          *doc_, conversion_, double(kWidth),
+                                           double(kHeight), 1,     flags,       false,
+                                           &abort_,         12,    nullptr};
         for (planview::PlanLayer layer : layers) planview::PaintLayer(layer, context);
         doc_->m_points.SetUnchanged(true);
     }
 
-    void DrawOverlay(platform::ImageSurface& screen, const platform::ImageSurface& scene) {
+    void DrawOverlay(platform::ImageSurface& screen, const platform::ImageSurface& scene)
+    {
         platform::Canvas canvas(screen);
         canvas.DrawImage(scene, 0, 0, kWidth, kHeight);
         planview::PlanDisplayFlags flags;
-        planview::PlanLayerContext context{canvas, *doc_, conversion_, double(kWidth), double(kHeight), 1,
-                                           flags, false, &abort_, 12, nullptr};
+        planview::PlanLayerContext context{canvas,          *doc_, conversion_, double(kWidth),
+                                           double(kHeight), 1,     flags,       false,
+                                           &abort_,         12,    nullptr};
         planview::PaintLayer(planview::PlanLayer::TempLines, context);
     }
 
@@ -83,13 +91,15 @@ private:
     std::atomic<int> abort_{0};
 };
 
-DrawJob& Job() {
+DrawJob& Job()
+{
     static DrawJob job;
     return job;
 }
 
 // The job, or null (the benchmark then skips).
-DrawJob* ReadyJob(benchmark::State& state) {
+DrawJob* ReadyJob(benchmark::State& state)
+{
     DrawJob& job = Job();
     if (job.Ok()) return &job;
     state.SkipWithError("the job could not be made");
@@ -97,7 +107,8 @@ DrawJob* ReadyJob(benchmark::State& state) {
 }
 
 // One layer on its own, over caches that are current.
-void LayerOnly(benchmark::State& state, planview::PlanLayer layer) {
+void LayerOnly(benchmark::State& state, planview::PlanLayer layer)
+{
     DrawJob* job = ReadyJob(state);
     if (!job) return;
     platform::ImageSurface scene(kWidth, kHeight);
@@ -105,7 +116,8 @@ void LayerOnly(benchmark::State& state, planview::PlanLayer layer) {
     for (auto _ : state) job->DrawScene(scene, {layer});
 }
 
-void BM_FullRedraw(benchmark::State& state) {
+void BM_FullRedraw(benchmark::State& state)
+{
     DrawJob* job = ReadyJob(state);
     if (!job) return;
     platform::ImageSurface scene(kWidth, kHeight);
@@ -118,13 +130,20 @@ void BM_FullRedraw(benchmark::State& state) {
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The two heavy layers on their own.
-void BM_PointsLayer(benchmark::State& state) { LayerOnly(state, planview::PlanLayer::Points); }
+void BM_PointsLayer(benchmark::State& state)
+{
+    LayerOnly(state, planview::PlanLayer::Points);
+}
 BENCHMARK(BM_PointsLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_TrianglesLayer(benchmark::State& state) { LayerOnly(state, planview::PlanLayer::Triangles); }
+void BM_TrianglesLayer(benchmark::State& state)
+{
+    LayerOnly(state, planview::PlanLayer::Triangles);
+}
 BENCHMARK(BM_TrianglesLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_OverlayRedraw(benchmark::State& state) {
+void BM_OverlayRedraw(benchmark::State& state)
+{
     DrawJob* job = ReadyJob(state);
     if (!job) return;
     platform::ImageSurface scene(kWidth, kHeight);

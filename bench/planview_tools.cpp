@@ -37,7 +37,10 @@ constexpr int kWidth = 1920, kHeight = 1080;
 class ToolJob {
 public:
     ToolJob()
-        : lattice_(kSide, [](int) { return benchsupport::LatticePoint{"gs", 100.2f}; }),
+        : lattice_(kSide,
+                   [](int) {
+                       return benchsupport::LatticePoint{"gs", 100.2f};
+                   }),
           doc_(lattice_.Doc())
     {
         if (!doc_) return;
@@ -58,8 +61,7 @@ public:
     ~ToolJob()
     {
         planview::ReleaseViewPaintState(this);
-        if (doc_)
-            planview::ReleaseDocPaintCaches(doc_);
+        if (doc_) planview::ReleaseDocPaintCaches(doc_);
         tools_.reset();
         lattice_.Close();
     }
@@ -93,8 +95,7 @@ public:
     void Move(int x, int y)
     {
         tools_->OnMouseMove(x, y);
-        if (Pass(host_.mode) != planview::PassResult::Overlay)
-            overlayMissed_ = true;
+        if (Pass(host_.mode) != planview::PassResult::Overlay) overlayMissed_ = true;
     }
     bool OverlayMissed() const { return overlayMissed_; }
 
@@ -125,8 +126,7 @@ ToolJob& Job()
 ToolJob* ReadyJob(benchmark::State& state)
 {
     ToolJob& job = Job();
-    if (job.Ok())
-        return &job;
+    if (job.Ok()) return &job;
     state.SkipWithError("the job could not be made");
     return nullptr;
 }
@@ -142,15 +142,13 @@ void Sweep(benchmark::State& state, ToolJob& job)
         job.Move(a.x + (b.x - a.x) * step / 31, a.y + (b.y - a.y) * step / 31);
         benchmark::ClobberMemory();
     }
-    if (job.OverlayMissed())
-        state.SkipWithError("a move asked for a full redraw");
+    if (job.OverlayMissed()) state.SkipWithError("a move asked for a full redraw");
 }
 
 void BM_LengthGradeMove(benchmark::State& state)
 {
     ToolJob* job = ReadyJob(state);
-    if (!job)
-        return;
+    if (!job) return;
     job->Tools().OnEscape();
     job->Tools().OnMeasureLengthGrade();
     const ScreenPoint s = job->Px(250, 480);
@@ -162,8 +160,7 @@ BENCHMARK(BM_LengthGradeMove)->Unit(benchmark::kMillisecond);
 void BM_AreaMove(benchmark::State& state)
 {
     ToolJob* job = ReadyJob(state);
-    if (!job)
-        return;
+    if (!job) return;
     job->Tools().OnEscape();
     job->Tools().OnMeasureAreaVolume();
     for (auto [x, y] : {std::pair{200.0, 200.0}, {800.0, 200.0}, {800.0, 800.0}, {200.0, 800.0}}) {
@@ -177,8 +174,7 @@ BENCHMARK(BM_AreaMove)->Unit(benchmark::kMillisecond);
 void BM_FieldEdgeMove(benchmark::State& state)
 {
     ToolJob* job = ReadyJob(state);
-    if (!job)
-        return;
+    if (!job) return;
     job->Tools().OnEscape();
     job->Tools().OnInsertFieldEdge();
     const ScreenPoint s = job->Px(250, 480);

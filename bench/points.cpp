@@ -25,21 +25,20 @@ constexpr double kSide = 10000;  // the points lie in a square of this side
 
 class BenchJob : public benchsupport::ScratchJob {
 public:
-
-    void Load(int count, unsigned seed) {
+    void Load(int count, unsigned seed)
+    {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<double> coord(0, kSide);
         std::uniform_real_distribution<float> height(90, 110);
         for (int n = 1; n <= count; ++n)
-            points_.AddPoint("0", n, coord(rng), coord(rng), height(rng), "NS", "", 0, 1e15f, 1e15f, 1e15f, 0,
-                             false);
+            points_.AddPoint("0", n, coord(rng), coord(rng), height(rng), "NS", "", 0, 1e15f, 1e15f,
+                             1e15f, 0, false);
         points_.RebuildIndexes();
     }
-
-
 };
 
-void BM_AppendMillionAndRebuild(benchmark::State& state) {
+void BM_AppendMillionAndRebuild(benchmark::State& state)
+{
     BenchJob job;
     if (!job.Opened()) {
         state.SkipWithError("cannot create a job");
@@ -60,7 +59,9 @@ BENCHMARK(BM_AppendMillionAndRebuild)->Unit(benchmark::kMillisecond)->Iterations
 // column from SearchX's position, reading record by record (here through the
 // public field reads). The benchmark runs it on the same queries and prints
 // how many times faster the index answers.
-void WalkWithin(const CPointDatabase& db, double x, double y, double radius, std::vector<std::int32_t>& list) {
+void WalkWithin(const CPointDatabase& db, double x, double y, double radius,
+                std::vector<std::int32_t>& list)
+{
     const int n = db.GetCount();
     const int start = db.SearchX(x);
     if (start < 0) return;
@@ -78,11 +79,13 @@ void WalkWithin(const CPointDatabase& db, double x, double y, double radius, std
         if (!visit(p, true)) break;
     for (int p = start + 1; p < n; ++p)
         if (!visit(p, false)) break;
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& f : found) list.push_back(f.second);
 }
 
-void BM_FindWithinRadius10(benchmark::State& state) {
+void BM_FindWithinRadius10(benchmark::State& state)
+{
     // The job lives for this benchmark only, so its scratch folder goes with it.
     BenchJob job;
     if (!job.Opened()) {
@@ -99,7 +102,8 @@ void BM_FindWithinRadius10(benchmark::State& state) {
     // The first query builds the index: timed apart, like the walk.
     const auto built0 = std::chrono::steady_clock::now();
     job.Points().FindWithin(queries[0].first, queries[0].second, 10, found);
-    const double buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - built0).count();
+    const double buildSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - built0).count();
     std::size_t total = 0;
     const auto loop0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -109,8 +113,10 @@ void BM_FindWithinRadius10(benchmark::State& state) {
             total += found.size();
         }
     }
-    const double indexSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loop0).count();
-    const double indexMicros = indexSeconds / static_cast<double>(state.iterations() * kQueries) * 1e6;
+    const double indexSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loop0).count();
+    const double indexMicros =
+        indexSeconds / static_cast<double>(state.iterations() * kQueries) * 1e6;
 
     // The walk on the first queries, and the two lists compared (after the
     // timed loop, so not in the benchmark's own time).
@@ -122,7 +128,8 @@ void BM_FindWithinRadius10(benchmark::State& state) {
         benchmark::DoNotOptimize(walked.data());
     }
     const double walkMicros =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - walk0).count() / kWalked * 1e6;
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - walk0).count() / kWalked *
+        1e6;
     bool same = true;
     for (int k = 0; k < kWalked && same; ++k) {
         walked.clear();

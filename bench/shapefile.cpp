@@ -28,12 +28,14 @@ struct Scratch {
     std::string folder = benchsupport::MakeScratchFolder();
     ~Scratch() { benchsupport::RemoveScratchFolder(folder); }
 };
-const std::string& Folder() {
+const std::string& Folder()
+{
     static const Scratch scratch;
     return scratch.folder;
 }
 
-std::unique_ptr<CBrantlowDoc> NewJob(const std::string& name) {
+std::unique_ptr<CBrantlowDoc> NewJob(const std::string& name)
+{
     auto doc = std::make_unique<CBrantlowDoc>();
     const std::string path = Folder() + name + ".qrvdat";
     std::remove(path.c_str());
@@ -42,7 +44,8 @@ std::unique_ptr<CBrantlowDoc> NewJob(const std::string& name) {
 }
 
 // The job of a million points; made once.
-CBrantlowDoc* MillionPointJob() {
+CBrantlowDoc* MillionPointJob()
+{
     static std::unique_ptr<CBrantlowDoc> doc = [] {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         auto job = NewJob("million");
@@ -51,7 +54,8 @@ CBrantlowDoc* MillionPointJob() {
         batch.Reserve(kPoints);
         for (int i = 0; i < kPoints; ++i)
             batch.Add("0", i + 1, 400000.0 + (i % 1000) * 2.0, 6100000.0 + (i / 1000) * 2.0,
-                      static_cast<float>(100.0 + 0.001 * (i % 997)), "", "", 0, 1e15f, 1e15f, 1e15f, 0);
+                      static_cast<float>(100.0 + 0.001 * (i % 997)), "", "", 0, 1e15f, 1e15f, 1e15f,
+                      0);
         import::ImportSummary summary;
         batch.Finish(summary);
         return job;
@@ -59,7 +63,8 @@ CBrantlowDoc* MillionPointJob() {
     return doc.get();
 }
 
-const std::string& ExportedFile() {
+const std::string& ExportedFile()
+{
     static const std::string path = [] {
         platform::ScriptedPrompt prompt;
         CBrantlowDoc* job = MillionPointJob();
@@ -71,20 +76,25 @@ const std::string& ExportedFile() {
 }
 
 // Seconds ogr2ogr takes to turn the file into CSV (once).
-double OgrSeconds() {
+double OgrSeconds()
+{
     static const double seconds = [] {
-        if (ExportedFile().empty() || std::system("command -v ogr2ogr > /dev/null 2>&1") != 0) return 0.0;
+        if (ExportedFile().empty() || std::system("command -v ogr2ogr > /dev/null 2>&1") != 0)
+            return 0.0;
         const std::string csv = Folder() + "million.csv";
         const auto start = std::chrono::steady_clock::now();
-        const int rc = std::system(("ogr2ogr -f CSV -lco GEOMETRY=AS_XYZ " + csv + " " + ExportedFile()).c_str());
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int rc = std::system(
+            ("ogr2ogr -f CSV -lco GEOMETRY=AS_XYZ " + csv + " " + ExportedFile()).c_str());
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::remove(csv.c_str());
         return rc == 0 ? s : 0.0;
     }();
     return seconds;
 }
 
-void Report(benchmark::State& state, double total, int runs) {
+void Report(benchmark::State& state, double total, int runs)
+{
     state.counters["points"] = kPoints;
     if (OgrSeconds() > 0 && runs > 0) {
         state.counters["ogr2ogr_s"] = OgrSeconds();
@@ -92,7 +102,8 @@ void Report(benchmark::State& state, double total, int runs) {
     }
 }
 
-void BM_ExportPointZ(benchmark::State& state) {
+void BM_ExportPointZ(benchmark::State& state)
+{
     CBrantlowDoc* job = MillionPointJob();
     if (!job) {
         state.SkipWithError("no job");
@@ -109,11 +120,13 @@ void BM_ExportPointZ(benchmark::State& state) {
         ++runs;
     }
     Report(state, total, runs);
-    for (const char* ext : {".shp", ".shx", ".dbf"}) std::remove((Folder() + "run_ptz" + ext).c_str());
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        std::remove((Folder() + "run_ptz" + ext).c_str());
 }
 BENCHMARK(BM_ExportPointZ)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ImportPointZ(benchmark::State& state) {
+void BM_ImportPointZ(benchmark::State& state)
+{
     if (ExportedFile().empty()) {
         state.SkipWithError("no file");
         return;

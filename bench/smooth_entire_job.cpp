@@ -43,24 +43,29 @@ public:
         std::vector<std::int32_t> numbers;
         for (int n = 1; n <= kPoints; ++n) {
             const double x = ux(random), y = uy(random);
-            const double h = 100 - 0.002 * x - 0.001 * y + 0.3 * std::sin(x / 120) * std::cos(y / 90) + noise(random);
-            points.AddPoint("0", n, kE + x, kN + y, static_cast<float>(h), "GND", "", 0, 1e15f, 1e15f,
-                            static_cast<float>(h), 0, false);
+            const double h = 100 - 0.002 * x - 0.001 * y +
+                             0.3 * std::sin(x / 120) * std::cos(y / 90) + noise(random);
+            points.AddPoint("0", n, kE + x, kN + y, static_cast<float>(h), "GND", "", 0, 1e15f,
+                            1e15f, static_cast<float>(h), 0, false);
             numbers.push_back(n);
         }
         points.RebuildIndexes(nullptr);
         model.SetStorage(Surface(), "", Folder(), "job");
         model.SetPointDatabase(&points);
         std::vector<std::int32_t> p0, p1, p2;
-        if (model.TriangulateList({&points, &Attributes(), &Layers()}, {}, numbers, p0, p1, p2) != 1) return false;
+        if (model.TriangulateList({&points, &Attributes(), &Layers()}, {}, numbers, p0, p1, p2) !=
+            1)
+            return false;
         for (std::size_t t = 0; t < p0.size(); ++t) model.AddTriangle(p0[t], p1[t], p2[t]);
 
         // 4 x 2 sections of 200 x 250 m sharing their edges.
         std::vector<int> v;
         for (int r = 0; r <= 2; ++r)
-            for (int c = 0; c <= 4; ++c) v.push_back(field.AddVertex(kE + 200.0 * c, kN + 250.0 * r));
+            for (int c = 0; c <= 4; ++c)
+                v.push_back(field.AddVertex(kE + 200.0 * c, kN + 250.0 * r));
         auto at = [&](int c, int r) { return v[static_cast<std::size_t>(r * 5 + c)]; };
-        std::vector<std::vector<int>> horizontal(3, std::vector<int>(4)), vertical(2, std::vector<int>(5));
+        std::vector<std::vector<int>> horizontal(3, std::vector<int>(4)),
+            vertical(2, std::vector<int>(5));
         for (int r = 0; r <= 2; ++r)
             for (int c = 0; c < 4; ++c) horizontal[r][c] = field.AddLink(at(c, r), at(c + 1, r));
         for (int r = 0; r < 2; ++r)
@@ -84,7 +89,8 @@ public:
         for (int i = 0; i < points.GetCount(); ++i) {
             const double x = points.GetX(i) - kE, y = points.GetY(i) - kN;
             const int s = static_cast<int>(y / 250) * 4 + static_cast<int>(x / 200);
-            points.SetDesignHeight(i, static_cast<float>(99.5 - 0.0015 * x - 0.0005 * y + 0.05 * (s % 3)));
+            points.SetDesignHeight(
+                i, static_cast<float>(99.5 - 0.0015 * x - 0.0005 * y + 0.05 * (s % 3)));
         }
         return true;
     }
@@ -114,7 +120,8 @@ bool TimeGrading(benchmark::State& state, Job& job, Run run)
         before.Restore();
         state.ResumeTiming();
     }
-    state.counters["points/s"] = benchmark::Counter(kPoints, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points/s"] =
+        benchmark::Counter(kPoints, benchmark::Counter::kIsIterationInvariantRate);
     return true;
 }
 
@@ -122,7 +129,8 @@ void BM_SmoothEntireJob40Hectares(benchmark::State& state)
 {
     platform::ScopedPrompt quiet;
     Job job;
-    if (!TimeGrading(state, job, [](fields::CSectionGrading& grading) { return grading.OnSmoothEntireJob(); }))
+    if (!TimeGrading(state, job,
+                     [](fields::CSectionGrading& grading) { return grading.OnSmoothEntireJob(); }))
         return;
     state.counters["points"] = kPoints;
     state.counters["triangles"] = job.model.GetTriangleCount();
@@ -133,7 +141,9 @@ void BM_SmoothSections40Hectares(benchmark::State& state)
 {
     platform::ScopedPrompt quiet;
     Job job;
-    TimeGrading(state, job, [&](fields::CSectionGrading& grading) { return grading.SmoothSections(job.model); });
+    TimeGrading(state, job, [&](fields::CSectionGrading& grading) {
+        return grading.SmoothSections(job.model);
+    });
 }
 BENCHMARK(BM_SmoothSections40Hectares)->Unit(benchmark::kSecond)->Iterations(1);
 

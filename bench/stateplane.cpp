@@ -16,7 +16,8 @@ constexpr int kPoints = 1000000;
 
 struct Grid {
     std::vector<double> northing, easting;
-    Grid() {
+    Grid()
+    {
         northing.reserve(kPoints);
         easting.reserve(kPoints);
         for (int i = 0; i < 1000; ++i)
@@ -27,12 +28,14 @@ struct Grid {
     }
 };
 
-const Grid& Points() {
+const Grid& Points()
+{
     static const Grid grid;
     return grid;
 }
 
-void BM_Stage(benchmark::State& state) {
+void BM_Stage(benchmark::State& state)
+{
     const Grid& g = Points();
     coords::StatePlane83StageState stage;
     for (auto _ : state) {
@@ -49,7 +52,8 @@ void BM_Stage(benchmark::State& state) {
 }
 BENCHMARK(BM_Stage)->Unit(benchmark::kMillisecond);
 
-void BM_Context(benchmark::State& state) {
+void BM_Context(benchmark::State& state)
+{
     const Grid& g = Points();
     coords::CDatumContext c;
     c.DatumSetInSystem(coords::kSystemStatePlane);
@@ -71,10 +75,10 @@ void BM_Context(benchmark::State& state) {
 }
 BENCHMARK(BM_Context)->Unit(benchmark::kMillisecond);
 
-void BM_Service(benchmark::State& state) {
+void BM_Service(benchmark::State& state)
+{
     const Grid& g = Points();
-    platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane",
-                                          "3301  North Dakota, North");
+    platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", "3301  North Dakota, North");
     for (auto _ : state) {
         double sum = 0;
         for (int i = 0; i < kPoints; ++i) {

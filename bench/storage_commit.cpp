@@ -37,7 +37,8 @@ struct TempFolder {
     std::string path;
     TempFolder()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "storagebench.XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "storagebench.XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         path = tmpl;
     }
@@ -59,8 +60,7 @@ void BM_CommitJob(benchmark::State& state)
     auto db = root->CreateStream("database");
     // The point database writes record by record.
     const auto& bytes = Records();
-    for (size_t i = 0; i < kRecords; ++i)
-        db->Write(bytes.data() + i * kRecordSize, kRecordSize);
+    for (size_t i = 0; i < kRecords; ++i) db->Write(bytes.data() + i * kRecordSize, kRecordSize);
     uint8_t mark = 0;
     for (auto _ : state) {
         db->Seek(0);
@@ -82,7 +82,8 @@ void BM_PlainFileWrite(benchmark::State& state)
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         size_t done = 0;
         while (fd >= 0 && done < bytes.size()) {
-            ssize_t w = write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, 1 << 20));
+            ssize_t w =
+                write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, 1 << 20));
             if (w <= 0) break;
             done += static_cast<size_t>(w);
         }

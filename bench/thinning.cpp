@@ -30,7 +30,6 @@ constexpr double kDistance = 3.0;
 
 class BenchJob : public benchsupport::ScratchJob {
 public:
-
     // Shots anywhere in the field in any order, or (inRows) along the rows a
     // surveyor drives, each row a little apart and the shots along it jittered.
     void Load(int count, unsigned seed, bool inRows = false)
@@ -67,8 +66,6 @@ public:
         }
         points_.RebuildIndexes();
     }
-
-
 };
 
 // The thinning walk as it was: every neighbour list from the database's
@@ -81,7 +78,9 @@ std::vector<std::int32_t> EastingStripRemovals(const CPointDatabase& points, dou
     auto noHeight = [&](std::int32_t r) {
         return !(std::fabs(static_cast<float>(points.GetHeight(r))) <= 1e10f);
     };
-    auto isBench = [&](std::int32_t r) { return CMinDistDataThinning::IsBenchMark(points.GetCode(r)); };
+    auto isBench = [&](std::int32_t r) {
+        return CMinDistDataThinning::IsBenchMark(points.GetCode(r));
+    };
     auto mark = [&](std::int32_t r) {
         if (points.IsLayerLocked(r) == 0) marks[static_cast<std::size_t>(r)] = 1;
     };
@@ -95,7 +94,8 @@ std::vector<std::int32_t> EastingStripRemovals(const CPointDatabase& points, dou
         candidates.push_back(i);
         for (std::int32_t r : near)
             if (r != i && points.GetPointNumber(r) >= 0 && !isBench(r)) candidates.push_back(r);
-        std::erase_if(candidates, [&](std::int32_t r) { return marks[static_cast<std::size_t>(r)] != 0; });
+        std::erase_if(candidates,
+                      [&](std::int32_t r) { return marks[static_cast<std::size_t>(r)] != 0; });
         for (std::size_t k = 0; k + 1 < candidates.size(); ++k) {
             const std::int32_t A = candidates[k], B = candidates[k + 1];
             if (noHeight(A)) {
@@ -152,7 +152,8 @@ double RunThinning(benchmark::State& state, bool inRows)
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         bool cancelled = false;
-        auto marked = CMinDistDataThinning::FindRemovals(job->Points(), kDistance, nullptr, nullptr, cancelled);
+        auto marked = CMinDistDataThinning::FindRemovals(job->Points(), kDistance, nullptr, nullptr,
+                                                         cancelled);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         removed = marked.size();
         benchmark::DoNotOptimize(marked.data());
@@ -160,7 +161,8 @@ double RunThinning(benchmark::State& state, bool inRows)
     const double seconds = total / static_cast<double>(state.iterations());
     state.counters["removed"] = static_cast<double>(removed);
     // Flat across sizes when the cost grows as n log n.
-    state.counters["ns_per_n_log2n"] = seconds * 1e9 / (count * std::log2(static_cast<double>(count)));
+    state.counters["ns_per_n_log2n"] =
+        seconds * 1e9 / (count * std::log2(static_cast<double>(count)));
     return seconds;
 }
 
@@ -172,7 +174,10 @@ BENCHMARK(BM_Thinning)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 // The same field shot in rows, as a survey records it: the records of one
 // cell lie near each other, so the walk's memory use follows the survey.
-void BM_ThinningRows(benchmark::State& state) { RunThinning(state, true); }
+void BM_ThinningRows(benchmark::State& state)
+{
+    RunThinning(state, true);
+}
 BENCHMARK(BM_ThinningRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The walk it replaced, once per size: the same points must go.
@@ -192,16 +197,22 @@ void BM_ThinningEastingStripReference(benchmark::State& state)
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     bool cancelled = false;
-    const auto grid = CMinDistDataThinning::FindRemovals(job->Points(), kDistance, nullptr, nullptr, cancelled);
+    const auto grid =
+        CMinDistDataThinning::FindRemovals(job->Points(), kDistance, nullptr, nullptr, cancelled);
     state.counters["removed"] = static_cast<double>(reference.size());
     state.counters["same_points"] = grid == reference ? 1 : 0;
     if (GridSeconds().count(count) && GridSeconds()[count] > 0)
         state.counters["reference_over_grid"] = seconds / GridSeconds()[count];
-    std::printf("thinning %d points at %.1f: reference %.3f s, grid %.3f s, %zu removed, %s\n", count,
-                kDistance, seconds, GridSeconds().count(count) ? GridSeconds()[count] : -1.0,
+    std::printf("thinning %d points at %.1f: reference %.3f s, grid %.3f s, %zu removed, %s\n",
+                count, kDistance, seconds, GridSeconds().count(count) ? GridSeconds()[count] : -1.0,
                 reference.size(), grid == reference ? "the same points" : "DIFFERENT POINTS");
-    if (grid != reference) state.SkipWithError("the grid walk removes other points than the reference");
+    if (grid != reference)
+        state.SkipWithError("the grid walk removes other points than the reference");
 }
-BENCHMARK(BM_ThinningEastingStripReference)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ThinningEastingStripReference)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

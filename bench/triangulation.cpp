@@ -112,8 +112,14 @@ void FormNatural(benchmark::State& state, Pattern pattern)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_FormNaturalRandom(benchmark::State& state) { FormNatural(state, Pattern::Random); }
-void BM_FormNaturalRows(benchmark::State& state) { FormNatural(state, Pattern::Rows); }
+void BM_FormNaturalRandom(benchmark::State& state)
+{
+    FormNatural(state, Pattern::Random);
+}
+void BM_FormNaturalRows(benchmark::State& state)
+{
+    FormNatural(state, Pattern::Rows);
+}
 
 // The triangulation alone, as a comparison with other Delaunay codes.
 void BM_SweepOnly(benchmark::State& state)
@@ -165,14 +171,20 @@ void BM_HeightAt(benchmark::State& state)
         for (std::size_t i = 0; i < qx.size(); ++i) sum += job.Model().HeightAt(qx[i], qy[i]);
         benchmark::DoNotOptimize(sum);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetItemsProcessed(state.iterations() * queries);
-    state.counters["us_per_query"] = seconds / static_cast<double>(state.iterations() * queries) * 1e6;
+    state.counters["us_per_query"] =
+        seconds / static_cast<double>(state.iterations() * queries) * 1e6;
 }
 
 }  // namespace
 
-BENCHMARK(BM_FormNaturalRandom)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormNaturalRandom)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_FormNaturalRows)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SweepOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeightAt)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,8 +3,8 @@
 // triangles per cell) exported to a .gps file: local positions, master
 // bench, extents, the design surface sampled at every grid point (spacing
 // 2 with the margin of one spacing: 503 x 503 = 253,009 points, a
-// design-only file, which holds about 500,000), the assembly and the write. The file is written in a scratch folder and
-// removed with it. No outside program writes this format, so there is no
+// design-only file, which holds about 500,000), the assembly and the write. The file is written in
+// a scratch folder and removed with it. No outside program writes this format, so there is no
 // reference to compare with.
 
 #include <benchmark/benchmark.h>

@@ -10,30 +10,61 @@ namespace coords {
 // ---------------------------------------------------------------------------
 // Length units and small routines.
 
-double UsFeetToMetres(double x) { return x * 0.3048006096012192; }
-double UsFeetToFeet(double x) { return x * 0.3048006096012192 * 3.2808398950131235; }
-double FeetToMetres(double x) { return x * 0.3048; }
-double FeetToUsFeet(double x) { return x * 0.3048 * 3.2808333333333333; }
-double MetresToUsFeet(double x) { return x * 3.2808333333333333; }
-double MetresToFeet(double x) { return x * 3.2808398950131235; }
-double SameLengthUnit(double x) { return x; }
+double UsFeetToMetres(double x)
+{
+    return x * 0.3048006096012192;
+}
+double UsFeetToFeet(double x)
+{
+    return x * 0.3048006096012192 * 3.2808398950131235;
+}
+double FeetToMetres(double x)
+{
+    return x * 0.3048;
+}
+double FeetToUsFeet(double x)
+{
+    return x * 0.3048 * 3.2808333333333333;
+}
+double MetresToUsFeet(double x)
+{
+    return x * 3.2808333333333333;
+}
+double MetresToFeet(double x)
+{
+    return x * 3.2808398950131235;
+}
+double SameLengthUnit(double x)
+{
+    return x;
+}
 
-int SelectUnitConversion(int from, int to, LengthConversion* routine) {
+int SelectUnitConversion(int from, int to, LengthConversion* routine)
+{
     LengthConversion r = nullptr;
     if (from == to) {
         r = &SameLengthUnit;
     } else if (from == kUnitMetre) {
-        if (to == kUnitUsFoot) r = &MetresToUsFeet;
-        else if (to == kUnitFoot) r = &MetresToFeet;
-        else return -20;
+        if (to == kUnitUsFoot)
+            r = &MetresToUsFeet;
+        else if (to == kUnitFoot)
+            r = &MetresToFeet;
+        else
+            return -20;
     } else if (from == kUnitUsFoot) {
-        if (to == kUnitMetre) r = &UsFeetToMetres;
-        else if (to == kUnitFoot) r = &UsFeetToFeet;
-        else return -20;
+        if (to == kUnitMetre)
+            r = &UsFeetToMetres;
+        else if (to == kUnitFoot)
+            r = &UsFeetToFeet;
+        else
+            return -20;
     } else if (from == kUnitFoot) {
-        if (to == kUnitMetre) r = &FeetToMetres;
-        else if (to == kUnitUsFoot) r = &FeetToUsFeet;
-        else return -20;
+        if (to == kUnitMetre)
+            r = &FeetToMetres;
+        else if (to == kUnitUsFoot)
+            r = &FeetToUsFeet;
+        else
+            return -20;
     } else {
         return -19;
     }
@@ -41,7 +72,8 @@ int SelectUnitConversion(int from, int to, LengthConversion* routine) {
     return 1;
 }
 
-double ConvertLength(int from, int to, double x) {
+double ConvertLength(int from, int to, double x)
+{
     if (from == to) return x;
     if (from == kUnitUsFoot) {
         x = x * 1200 / 3937;
@@ -60,11 +92,15 @@ double ConvertLength(int from, int to, double x) {
     return x;
 }
 
-double DegreesMinutesToRadians(double degrees, double minutes) {
+double DegreesMinutesToRadians(double degrees, double minutes)
+{
     return (minutes / 60 + degrees) / kDegreesPerRadian;
 }
 
-double OneMinusReciprocal(double x) { return 1 - 1 / x; }
+double OneMinusReciprocal(double x)
+{
+    return 1 - 1 / x;
+}
 
 // ---------------------------------------------------------------------------
 // Error texts.
@@ -198,19 +234,22 @@ constexpr ErrorText kErrorTexts[] = {
 
 }  // namespace
 
-const char* DatumErrorMessage(int code) {
+const char* DatumErrorMessage(int code)
+{
     for (const ErrorText& e : kErrorTexts)
         if (e.code == code) return e.text;
     return "Other Error";
 }
 
-std::string DatumErrorText(int code) {
+std::string DatumErrorText(int code)
+{
     char buffer[1024];
     DatumErrorText(code, buffer, sizeof buffer);
     return buffer;
 }
 
-int DatumErrorText(int code, char* buffer, std::size_t size) {
+int DatumErrorText(int code, char* buffer, std::size_t size)
+{
     if (buffer == nullptr || size == 0) return 1;
     std::snprintf(buffer, size, "%s (%d).", DatumErrorMessage(code), code);
     return 1;
@@ -224,90 +263,106 @@ namespace {
 // Projection stages.
 
 int GeographicInput(CDatumContext&, int, int, double* lat, double* lon, const double* northing,
-                    const double* easting, double*, double*) {
+                    const double* easting, double*, double*)
+{
     *lon = *easting;
     *lat = *northing;
     return 1;
 }
 
 int GeographicOutput(CDatumContext&, int, int, const double* lat, const double* lon,
-                     double* northing, double* easting, double*, double*) {
+                     double* northing, double* easting, double*, double*)
+{
     *northing = *lat;
     *easting = *lon;
     return 1;
 }
 
 int StatePlane83In(CDatumContext& c, int zone, int units, double* lat, double* lon,
-                   const double* northing, const double* easting, double* g, double* k) {
+                   const double* northing, const double* easting, double* g, double* k)
+{
     return StatePlane83ToGeographic(c.statePlane83In, zone, units, lat, lon, northing, easting, g,
                                     k);
 }
 
 int StatePlane83Out(CDatumContext& c, int zone, int units, const double* lat, const double* lon,
-                    double* northing, double* easting, double* g, double* k) {
-    return GeographicToStatePlane83(c.statePlane83Out, zone, units, lat, lon, northing, easting,
-                                    g, k);
+                    double* northing, double* easting, double* g, double* k)
+{
+    return GeographicToStatePlane83(c.statePlane83Out, zone, units, lat, lon, northing, easting, g,
+                                    k);
 }
 
-int Utm83In(CDatumContext& c, int zone, int units, double* lat, double* lon,
-            const double* northing, const double* easting, double* g, double* k) {
+int Utm83In(CDatumContext& c, int zone, int units, double* lat, double* lon, const double* northing,
+            const double* easting, double* g, double* k)
+{
     return Utm83ToGeographic(c.utm83In, zone, units, lat, lon, northing, easting, g, k);
 }
 
 int Utm83Out(CDatumContext& c, int zone, int units, const double* lat, const double* lon,
-             double* northing, double* easting, double* g, double* k) {
+             double* northing, double* easting, double* g, double* k)
+{
     return GeographicToUtm83(c.utm83Out, zone, units, lat, lon, northing, easting, g, k);
 }
 
-int Utm27In(CDatumContext& c, int zone, int units, double* lat, double* lon,
-            const double* northing, const double* easting, double* g, double* k) {
+int Utm27In(CDatumContext& c, int zone, int units, double* lat, double* lon, const double* northing,
+            const double* easting, double* g, double* k)
+{
     return Utm27ToGeographic(c.utm27In, zone, units, lat, lon, northing, easting, g, k);
 }
 
 int Utm27Out(CDatumContext& c, int zone, int units, const double* lat, const double* lon,
-             double* northing, double* easting, double* g, double* k) {
+             double* northing, double* easting, double* g, double* k)
+{
     return GeographicToUtm27(c.utm27Out, zone, units, lat, lon, northing, easting, g, k);
 }
 
 // The 1927 state plane stages.
 int StatePlane27Out(CDatumContext& c, int zone, int units, const double* lat, const double* lon,
-                    double* northing, double* easting, double* g, double* k) {
-    return GeographicToStatePlane27(c.statePlane27Out, zone, units, lat, lon, northing, easting,
-                                    g, k);
+                    double* northing, double* easting, double* g, double* k)
+{
+    return GeographicToStatePlane27(c.statePlane27Out, zone, units, lat, lon, northing, easting, g,
+                                    k);
 }
 
 int StatePlane27In(CDatumContext& c, int zone, int units, double* lat, double* lon,
-                   const double* northing, const double* easting, double* g, double* k) {
+                   const double* northing, const double* easting, double* g, double* k)
+{
     return StatePlane27ToGeographic(c.statePlane27In, zone, units, lat, lon, northing, easting, g,
                                     k);
 }
 
 // USNG stages.
 
-int NoUsngInput(CDatumContext&, double*, double*, double*, double*, std::string*) { return 1; }
+int NoUsngInput(CDatumContext&, double*, double*, double*, double*, std::string*)
+{
+    return 1;
+}
 
-int NoUsngOutput(CDatumContext&, double, double, int, std::string* text, double*, double*) {
+int NoUsngOutput(CDatumContext&, double, double, int, std::string* text, double*, double*)
+{
     *text = "0ZZZ0000000000";
     return 1;
 }
 
-int Usng83In(CDatumContext& c, double* lat, double* lon, double* g, double* k,
-             std::string* text) {
+int Usng83In(CDatumContext& c, double* lat, double* lon, double* g, double* k, std::string* text)
+{
     return Usng83ToGeographic(c.utm83In, lat, lon, g, k, text);
 }
 
-int Usng27In(CDatumContext& c, double* lat, double* lon, double* g, double* k,
-             std::string* text) {
+int Usng27In(CDatumContext& c, double* lat, double* lon, double* g, double* k, std::string* text)
+{
     return Usng27ToGeographic(c.utm27In, lat, lon, g, k, text);
 }
 
 int Usng83Out(CDatumContext& c, double northing, double easting, int digits, std::string* text,
-              double* g, double* k) {
+              double* g, double* k)
+{
     return GeographicToUsng83(c.utm83Out, northing, easting, digits, *text, g, k);
 }
 
 int Usng27Out(CDatumContext& c, double northing, double easting, int digits, std::string* text,
-              double* g, double* k) {
+              double* g, double* k)
+{
     return GeographicToUsng27(c.utm27Out, northing, easting, digits, *text, g, k);
 }
 
@@ -316,7 +371,8 @@ int Usng27Out(CDatumContext& c, double northing, double easting, int digits, std
 
 int NoDatumShift(CDatumContext&, const double* lon, const double* lat, double* outLon,
                  double* outLat, double* latShift, double* lonShift, double* northShift,
-                 double* eastShift) {
+                 double* eastShift)
+{
     *outLon = *lon;
     *outLat = *lat;
     *latShift = *lonShift = *northShift = *eastShift = 0;
@@ -326,7 +382,8 @@ int NoDatumShift(CDatumContext&, const double* lon, const double* lat, double* o
 // NADCON shifts between NAD27 and NAD83, with the metre shifts.
 int ShiftNad27ToNad83(CDatumContext& c, const double* lon, const double* lat, double* outLon,
                       double* outLat, double* latShift, double* lonShift, double* northShift,
-                      double* eastShift) {
+                      double* eastShift)
+{
     const NadconArea* area = c.grids.FindNadconArea(*lon, *lat);
     if (area == nullptr) return -54;
     const int rc = NadconForwardShift(area, lon, lat, outLon, outLat, latShift, lonShift);
@@ -336,7 +393,8 @@ int ShiftNad27ToNad83(CDatumContext& c, const double* lon, const double* lat, do
 
 int ShiftNad83ToNad27(CDatumContext& c, const double* lon, const double* lat, double* outLon,
                       double* outLat, double* latShift, double* lonShift, double* northShift,
-                      double* eastShift) {
+                      double* eastShift)
+{
     const NadconArea* area = c.grids.FindNadconArea(*lon, *lat);
     if (area == nullptr) return -54;
     const int rc = NadconInverseShift(area, lon, lat, outLon, outLat, latShift, lonShift);
@@ -346,49 +404,57 @@ int ShiftNad83ToNad27(CDatumContext& c, const double* lon, const double* lat, do
 
 // Datum 1991 has no grids.
 int No1991Grids(CDatumContext&, const double*, const double*, double*, double*, double*, double*,
-                double*, double*) {
+                double*, double*)
+{
     return -52;
 }
 
 // Geoid and VERTCON values.
 
-int NoGeoidModel(CDatumContext&, double, double, double* value) {
+int NoGeoidModel(CDatumContext&, double, double, double* value)
+{
     *value = -999;
     return -140;
 }
 
-int NoVertconModel(CDatumContext&, double, double, double* value) {
+int NoVertconModel(CDatumContext&, double, double, double* value)
+{
     *value = -999;
     return -141;
 }
 
-int GeoidHeightGeo(CDatumContext& c, double lon, double lat, double* value) {
+int GeoidHeightGeo(CDatumContext& c, double lon, double lat, double* value)
+{
     return c.grids.GeoidHeightGeo(lon, lat, value);
 }
 
-int GeoidHeightBin(CDatumContext& c, double lon, double lat, double* value) {
+int GeoidHeightBin(CDatumContext& c, double lon, double lat, double* value)
+{
     return c.grids.GeoidHeightBin(lon, lat, value);
 }
 
-int VertconShift(CDatumContext& c, double lon, double lat, double* value) {
+int VertconShift(CDatumContext& c, double lon, double lat, double* value)
+{
     return c.grids.VertconShift(lon, lat, value);
 }
 
 // Combined factors: grid scale times the elevation factor.
 constexpr double kMeanRadius = 6371000.0;
 
-int NoCombinedFactor(double* factor, double, double, double, int) {
+int NoCombinedFactor(double* factor, double, double, double, int)
+{
     *factor = -999;
     return 1;
 }
 
-int CombinedFactor27(double* factor, double height, double scale, double, int) {
+int CombinedFactor27(double* factor, double height, double scale, double, int)
+{
     *factor = scale * kMeanRadius / (kMeanRadius + height);
     return 1;
 }
 
-int CombinedFactor83(double* factor, double height, double scale, double geoidHeight,
-                     int geoidCode) {
+int CombinedFactor83(double* factor, double height, double scale, double geoidHeight, int geoidCode)
+{
     if (geoidCode != 1) {
         *factor = -999;
         return 1;
@@ -399,30 +465,35 @@ int CombinedFactor83(double* factor, double height, double scale, double geoidHe
 
 // Vertical datums.
 
-int VerticalUnchanged(double h, double* out, double, double, int, int) {
+int VerticalUnchanged(double h, double* out, double, double, int, int)
+{
     *out = h;
     return 1;
 }
 
-int VerticalFrom1929(double h, double* out, double, double shift, int, int vertconCode) {
+int VerticalFrom1929(double h, double* out, double, double shift, int, int vertconCode)
+{
     if (vertconCode != 1) return vertconCode;
     *out = h + shift;
     return 1;
 }
 
-int VerticalTo1929(double h, double* out, double, double shift, int, int vertconCode) {
+int VerticalTo1929(double h, double* out, double, double shift, int, int vertconCode)
+{
     if (vertconCode != 1) return vertconCode;
     *out = h - shift;
     return 1;
 }
 
-int VerticalFromEllipsoid(double h, double* out, double geoid, double, int geoidCode, int) {
+int VerticalFromEllipsoid(double h, double* out, double geoid, double, int geoidCode, int)
+{
     if (geoidCode != 1) return geoidCode;
     *out = h - geoid;
     return 1;
 }
 
-int VerticalToEllipsoid(double h, double* out, double geoid, double, int geoidCode, int) {
+int VerticalToEllipsoid(double h, double* out, double geoid, double, int geoidCode, int)
+{
     if (geoidCode != 1) return geoidCode;
     *out = h + geoid;
     return 1;
@@ -433,9 +504,13 @@ int VerticalToEllipsoid(double h, double* out, double geoid, double, int geoidCo
 // ---------------------------------------------------------------------------
 // The context.
 
-CDatumContext::CDatumContext() { DatumReset(); }
+CDatumContext::CDatumContext()
+{
+    DatumReset();
+}
 
-int CDatumContext::DatumReset() {
+int CDatumContext::DatumReset()
+{
     in_ = Side{};
     out_ = Side{};
     in_.datum = 1927;
@@ -445,68 +520,80 @@ int CDatumContext::DatumReset() {
     return 1;
 }
 
-int CDatumContext::DatumSetInSystem(int system) {
+int CDatumContext::DatumSetInSystem(int system)
+{
     if (system < 1 || system > 4) return -70;
     in_.system = system;
     return 1;
 }
 
-int CDatumContext::DatumSetOutSystem(int system) {
+int CDatumContext::DatumSetOutSystem(int system)
+{
     if (system < 1 || system > 4) return -73;
     out_.system = system;
     return 1;
 }
 
-int CDatumContext::DatumSetInDatum(int datum) {
+int CDatumContext::DatumSetInDatum(int datum)
+{
     if (datum != 1927 && datum != 1983 && datum != 1991) return -71;
     in_.datum = datum;
     return 1;
 }
 
-int CDatumContext::DatumSetOutDatum(int datum) {
+int CDatumContext::DatumSetOutDatum(int datum)
+{
     if (datum != 1927 && datum != 1983 && datum != 1991) return -74;
     out_.datum = datum;
     return 1;
 }
 
-int CDatumContext::DatumSetInUnits(int units) {
+int CDatumContext::DatumSetInUnits(int units)
+{
     if (units < 1 || units > 3) return -72;
     in_.units = units;
     return 1;
 }
 
-int CDatumContext::DatumSetOutUnits(int units) {
+int CDatumContext::DatumSetOutUnits(int units)
+{
     if (units < 1 || units > 3) return -75;
     out_.units = units;
     return 1;
 }
 
-int CDatumContext::DatumSetInZone(int zone) {
+int CDatumContext::DatumSetInZone(int zone)
+{
     in_.zone = zone;
     return 1;
 }
 
-int CDatumContext::DatumSetOutZone(int zone) {
+int CDatumContext::DatumSetOutZone(int zone)
+{
     out_.zone = zone;
     return 1;
 }
 
-int CDatumContext::DatumSetInX(double x) {
+int CDatumContext::DatumSetInX(double x)
+{
     inX_ = x;
     return 1;
 }
 
-int CDatumContext::DatumSetInY(double y) {
+int CDatumContext::DatumSetInY(double y)
+{
     inY_ = y;
     return 1;
 }
 
-int CDatumContext::DatumSetInZ(double z) {
+int CDatumContext::DatumSetInZ(double z)
+{
     inZ_ = z;
     return 1;
 }
 
-int CDatumContext::DatumInitialise() {
+int CDatumContext::DatumInitialise()
+{
     gridProblem_.clear();
     // 1. Defaults.
     inputProjection_ = &GeographicInput;
@@ -533,10 +620,14 @@ int CDatumContext::DatumInitialise() {
     }
 
     // 3. Input datum and projection.
-    if (in_.datum == 1927) inputShift_ = &ShiftNad27ToNad83;
-    else if (in_.datum == 1983) inputShift_ = &NoDatumShift;
-    else if (in_.datum == 1991) inputShift_ = &No1991Grids;
-    else return -71;
+    if (in_.datum == 1927)
+        inputShift_ = &ShiftNad27ToNad83;
+    else if (in_.datum == 1983)
+        inputShift_ = &NoDatumShift;
+    else if (in_.datum == 1991)
+        inputShift_ = &No1991Grids;
+    else
+        return -71;
     const bool in27 = in_.datum == 1927;
     if (in_.system == kSystemStatePlane)
         inputProjection_ = in27 ? &StatePlane27In : &StatePlane83In;
@@ -546,10 +637,14 @@ int CDatumContext::DatumInitialise() {
         usngReader_ = in27 ? &Usng27In : &Usng83In;
 
     // 4. Output datum and projection.
-    if (out_.datum == 1927) outputShift_ = &ShiftNad83ToNad27;
-    else if (out_.datum == 1983) outputShift_ = &NoDatumShift;
-    else if (out_.datum == 1991) outputShift_ = &No1991Grids;
-    else return -74;
+    if (out_.datum == 1927)
+        outputShift_ = &ShiftNad83ToNad27;
+    else if (out_.datum == 1983)
+        outputShift_ = &NoDatumShift;
+    else if (out_.datum == 1991)
+        outputShift_ = &No1991Grids;
+    else
+        return -74;
     const bool out27 = out_.datum == 1927;
     if (out_.system == kSystemStatePlane)
         outputProjection_ = out27 ? &StatePlane27Out : &StatePlane83Out;
@@ -598,58 +693,86 @@ int CDatumContext::DatumInitialise() {
                           (out_.system != kSystemGeographic && out_.datum != 1927);
     if (in_.verticalDatum == 1980 || out_.verticalDatum == 1980 || gridSide) {
         switch (geoidCode_) {
-            case 0:
-                break;
-            case 1990:
-            case 1993:
-            case 1996: {
-                geoid_ = &GeoidHeightGeo;
-                const int rc = grids.OpenGeoidGrids(geoidCode_, gridFolder);
-                if (rc < 0) return gridFailure(rc);
-                break;
-            }
-            case 1999:
-            case 2003: {
-                geoid_ = &GeoidHeightBin;
-                const int rc = grids.OpenGeoidGrids(geoidCode_, gridFolder);
-                if (rc < 0) return gridFailure(rc);
-                break;
-            }
-            default:
-                return -80;
+        case 0:
+            break;
+        case 1990:
+        case 1993:
+        case 1996: {
+            geoid_ = &GeoidHeightGeo;
+            const int rc = grids.OpenGeoidGrids(geoidCode_, gridFolder);
+            if (rc < 0) return gridFailure(rc);
+            break;
+        }
+        case 1999:
+        case 2003: {
+            geoid_ = &GeoidHeightBin;
+            const int rc = grids.OpenGeoidGrids(geoidCode_, gridFolder);
+            if (rc < 0) return gridFailure(rc);
+            break;
+        }
+        default:
+            return -80;
         }
     }
 
     // 12. Vertical datums.
     switch (in_.verticalDatum) {
-        case 0:
-        case 1988: inputVertical_ = &VerticalUnchanged; break;
-        case 1929: inputVertical_ = &VerticalFrom1929; break;
-        case 1980: inputVertical_ = &VerticalFromEllipsoid; break;
-        default: return -81;
+    case 0:
+    case 1988:
+        inputVertical_ = &VerticalUnchanged;
+        break;
+    case 1929:
+        inputVertical_ = &VerticalFrom1929;
+        break;
+    case 1980:
+        inputVertical_ = &VerticalFromEllipsoid;
+        break;
+    default:
+        return -81;
     }
     switch (out_.verticalDatum) {
-        case 0:
-        case 1988: outputVertical_ = &VerticalUnchanged; break;
-        case 1929: outputVertical_ = &VerticalTo1929; break;
-        case 1980: outputVertical_ = &VerticalToEllipsoid; break;
-        default: return -83;
+    case 0:
+    case 1988:
+        outputVertical_ = &VerticalUnchanged;
+        break;
+    case 1929:
+        outputVertical_ = &VerticalTo1929;
+        break;
+    case 1980:
+        outputVertical_ = &VerticalToEllipsoid;
+        break;
+    default:
+        return -83;
     }
 
     // 13. Vertical units.
     switch (in_.verticalUnits) {
-        case 1: inputVerticalUnits_ = &UsFeetToMetres; break;
-        case 2: inputVerticalUnits_ = &FeetToMetres; break;
-        case 0:
-        case 3: inputVerticalUnits_ = &SameLengthUnit; break;
-        default: return -82;
+    case 1:
+        inputVerticalUnits_ = &UsFeetToMetres;
+        break;
+    case 2:
+        inputVerticalUnits_ = &FeetToMetres;
+        break;
+    case 0:
+    case 3:
+        inputVerticalUnits_ = &SameLengthUnit;
+        break;
+    default:
+        return -82;
     }
     switch (out_.verticalUnits) {
-        case 1: outputVerticalUnits_ = &MetresToUsFeet; break;
-        case 2: outputVerticalUnits_ = &MetresToFeet; break;
-        case 0:
-        case 3: outputVerticalUnits_ = &SameLengthUnit; break;
-        default: return -84;
+    case 1:
+        outputVerticalUnits_ = &MetresToUsFeet;
+        break;
+    case 2:
+        outputVerticalUnits_ = &MetresToFeet;
+        break;
+    case 0:
+    case 3:
+        outputVerticalUnits_ = &SameLengthUnit;
+        break;
+    default:
+        return -84;
     }
 
     // 14. Horizontal units.
@@ -658,7 +781,8 @@ int CDatumContext::DatumInitialise() {
     return 1;
 }
 
-int CDatumContext::DatumConvert() {
+int CDatumContext::DatumConvert()
+{
     if (!bound_) {
         lastStatus_ = 0;
         return 0;
@@ -672,8 +796,8 @@ int CDatumContext::DatumConvert() {
 
     const double heightIn = inputVerticalUnits_(inZ_);
     double lat = 0, lon = 0;
-    rc = inputProjection_(*this, in_.zone, in_.units, &lat, &lon, &inY_, &inX_,
-                          &aux_.inConvergence, &aux_.inScale);
+    rc = inputProjection_(*this, in_.zone, in_.units, &lat, &lon, &inY_, &inX_, &aux_.inConvergence,
+                          &aux_.inScale);
     if (rc != 1) return fail(rc);
     rc = usngReader_(*this, &lat, &lon, &aux_.inConvergence, &aux_.inScale, &usngInput_);
     if (rc != 1) return fail(rc);
@@ -728,13 +852,15 @@ int CDatumContext::DatumConvert() {
     return 1;
 }
 
-std::string CDatumContext::DatumFailureText(int code) const {
+std::string CDatumContext::DatumFailureText(int code) const
+{
     std::string text = DatumErrorText(code);
     if (!gridProblem_.empty()) text += " " + gridProblem_;
     return text;
 }
 
-CDatumContext& DatumDefaultContext() {
+CDatumContext& DatumDefaultContext()
+{
     thread_local CDatumContext context;
     return context;
 }

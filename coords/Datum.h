@@ -59,8 +59,8 @@ const char* DatumErrorMessage(int code);
 class CDatumContext;
 
 // Stage routine types. Each takes the context that owns the stage's state.
-using InputProjectionStage = int (*)(CDatumContext&, int zone, int units, double* lat,
-                                     double* lon, const double* northing, const double* easting,
+using InputProjectionStage = int (*)(CDatumContext&, int zone, int units, double* lat, double* lon,
+                                     const double* northing, const double* easting,
                                      double* convergence, double* scale);
 using OutputProjectionStage = int (*)(CDatumContext&, int zone, int units, const double* lat,
                                       const double* lon, double* northing, double* easting,
@@ -70,8 +70,8 @@ using UsngInputStage = int (*)(CDatumContext&, double* lat, double* lon, double*
 using UsngOutputStage = int (*)(CDatumContext&, double northing, double easting, int digits,
                                 std::string* text, double* convergence, double* scale);
 using DatumShiftStage = int (*)(CDatumContext&, const double* lon, const double* lat,
-                                double* outLon, double* outLat, double* latShift,
-                                double* lonShift, double* northShift, double* eastShift);
+                                double* outLon, double* outLat, double* latShift, double* lonShift,
+                                double* northShift, double* eastShift);
 using GridValueStage = int (*)(CDatumContext&, double lon, double lat, double* value);
 using CombinedFactorStage = int (*)(double* factor, double heightMetres, double scale,
                                     double geoidHeight, int geoidCode);

@@ -16,7 +16,8 @@ namespace coords {
 
 namespace fs = std::filesystem;
 
-std::string DatumGridFolder() {
+std::string DatumGridFolder()
+{
     std::string folder =
         platform::CurrentSettings().GetString(kDatumGridSection, kDatumGridFolderKey, "");
     if (folder.empty()) folder = platform::DataFolder();
@@ -30,23 +31,30 @@ namespace {
 constexpr std::uintmax_t kLargestGridFile = 256u << 20;
 constexpr int kLargestCount = 100000;
 
-std::uint32_t Load32(const std::uint8_t* p, bool big) {
+std::uint32_t Load32(const std::uint8_t* p, bool big)
+{
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= std::uint32_t(p[big ? 3 - i : i]) << (8 * i);
     return v;
 }
 
-std::uint64_t Load64(const std::uint8_t* p, bool big) {
+std::uint64_t Load64(const std::uint8_t* p, bool big)
+{
     std::uint64_t v = 0;
     for (int i = 0; i < 8; ++i) v |= std::uint64_t(p[big ? 7 - i : i]) << (8 * i);
     return v;
 }
 
-float LoadFloat(const std::uint8_t* p, bool big) { return std::bit_cast<float>(Load32(p, big)); }
-double LoadDouble(const std::uint8_t* p, bool big) {
+float LoadFloat(const std::uint8_t* p, bool big)
+{
+    return std::bit_cast<float>(Load32(p, big));
+}
+double LoadDouble(const std::uint8_t* p, bool big)
+{
     return std::bit_cast<double>(Load64(p, big));
 }
-std::int32_t LoadInt(const std::uint8_t* p, bool big) {
+std::int32_t LoadInt(const std::uint8_t* p, bool big)
+{
     return static_cast<std::int32_t>(Load32(p, big));
 }
 
@@ -62,7 +70,8 @@ std::map<std::string, CachedFile> gCache;
 
 // 1 with the bytes, 0 when there is no such file, -1 when it cannot be read
 // (`problem` then says why).
-int LoadFile(const std::string& path, GridBytes* out, std::string* problem) {
+int LoadFile(const std::string& path, GridBytes* out, std::string* problem)
+{
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return 0;
     const std::uintmax_t size = fs::file_size(path, ec);
@@ -91,28 +100,35 @@ int LoadFile(const std::string& path, GridBytes* out, std::string* problem) {
     return 1;
 }
 
-std::string MissingText(const std::string& path) {
+std::string MissingText(const std::string& path)
+{
     return "The grid file \"" + path + "\" is missing.";
 }
 
-bool Inside(double v, double lo, double hi) { return v > lo && v < hi; }
+bool Inside(double v, double lo, double hi)
+{
+    return v > lo && v < hi;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Grid files.
 
-float NadconLayoutGrid::Value(int i, int j) const {
+float NadconLayoutGrid::Value(int i, int j) const
+{
     return LoadFloat(bytes->data() + j * rowLength + 4 * std::int64_t(i), false);
 }
 
-float GeoidBinGrid::Value(int r, int c) const {
+float GeoidBinGrid::Value(int r, int c) const
+{
     const std::int64_t offset = 44 + 4 * (std::int64_t(r - 1) * columns + (c - 1));
     return LoadFloat(bytes->data() + offset, bigEndian);
 }
 
 bool DecodeNadconLayoutGrid(GridBytes bytes, int minimum, NadconLayoutGrid* grid,
-                            std::string* problem) {
+                            std::string* problem)
+{
     if (!bytes || bytes->size() < 96) {
         *problem = "is shorter than its header";
         return false;
@@ -148,7 +164,8 @@ bool DecodeNadconLayoutGrid(GridBytes bytes, int minimum, NadconLayoutGrid* grid
     return true;
 }
 
-bool DecodeGeoidBinGrid(GridBytes bytes, GeoidBinGrid* grid, std::string* problem) {
+bool DecodeGeoidBinGrid(GridBytes bytes, GeoidBinGrid* grid, std::string* problem)
+{
     if (!bytes || bytes->size() < 44) {
         *problem = "is shorter than its header";
         return false;
@@ -192,8 +209,8 @@ bool DecodeGeoidBinGrid(GridBytes bytes, GeoidBinGrid* grid, std::string* proble
     return true;
 }
 
-int ReadAreaListFile(const std::string& path, std::vector<std::string>* names,
-                     std::string* problem) {
+int ReadAreaListFile(const std::string& path, std::vector<std::string>* names, std::string* problem)
+{
     std::string scratch;
     std::string& why = problem ? *problem : scratch;
     std::ifstream in(path);
@@ -223,16 +240,19 @@ int ReadAreaListFile(const std::string& path, std::vector<std::string>* names,
     return static_cast<int>(names ? names->size() : found.size());
 }
 
-float QuadraticInterpolate(float t, float y0, float y1, float y2) {
+float QuadraticInterpolate(float t, float y0, float y1, float y2)
+{
     return y0 + t * (y1 - y0) + t * (t - 1) / 2 * ((y2 - y1) - (y1 - y0));
 }
 
-double RoundHalfUp(double x) {
+double RoundHalfUp(double x)
+{
     const double lo = std::floor(x), hi = std::ceil(x);
     return x < (lo + hi) / 2 ? lo : hi;
 }
 
-float RoundToMillimetre(double metres) {
+float RoundToMillimetre(double metres)
+{
     const double sign = metres < 0 ? -1 : 1;
     return static_cast<float>(sign * std::floor((std::fabs(metres) + 0.0005) * 1000) * 0.001);
 }
@@ -243,7 +263,8 @@ float RoundToMillimetre(double metres) {
 namespace {
 
 // Bilinear value of a grid at X, Y (columns and rows counted from 1).
-double Bilinear(const NadconLayoutGrid& g, double x, double y) {
+double Bilinear(const NadconLayoutGrid& g, double x, double y)
+{
     const int i = std::clamp(static_cast<int>(std::floor(x)), 1, g.columns - 1);
     const int j = std::clamp(static_cast<int>(std::floor(y)), 1, g.rows - 1);
     const double sw = g.Value(i, j), se = g.Value(i + 1, j);
@@ -254,8 +275,9 @@ double Bilinear(const NadconLayoutGrid& g, double x, double y) {
 
 }  // namespace
 
-int NadconForwardShift(const NadconArea* area, const double* lon, const double* lat,
-                       double* outLon, double* outLat, double* latShift, double* lonShift) {
+int NadconForwardShift(const NadconArea* area, const double* lon, const double* lat, double* outLon,
+                       double* outLat, double* latShift, double* lonShift)
+{
     if (area == nullptr) return -55;
     if (lon == nullptr) return -56;
     if (lat == nullptr) return -57;
@@ -278,8 +300,9 @@ int NadconForwardShift(const NadconArea* area, const double* lon, const double* 
     return 1;
 }
 
-int NadconInverseShift(const NadconArea* area, const double* lon, const double* lat,
-                       double* outLon, double* outLat, double* latShift, double* lonShift) {
+int NadconInverseShift(const NadconArea* area, const double* lon, const double* lat, double* outLon,
+                       double* outLat, double* latShift, double* lonShift)
+{
     if (area == nullptr) return -55;
     if (lon == nullptr) return -56;
     if (lat == nullptr) return -57;
@@ -314,8 +337,8 @@ int NadconInverseShift(const NadconArea* area, const double* lon, const double* 
     return -69;
 }
 
-int ShiftInMetres(double lat1, double lon1, double lat2, double lon2, double* north,
-                  double* east) {
+int ShiftInMetres(double lat1, double lon1, double lat2, double lon2, double* north, double* east)
+{
     constexpr double kSecondsPerRadian = 206264.806247;
     constexpr double a = 6378137.0, e2 = 0.0066943800229;
     const double p1 = lat1 * 3600 / kSecondsPerRadian, p2 = lat2 * 3600 / kSecondsPerRadian;
@@ -328,7 +351,8 @@ int ShiftInMetres(double lat1, double lon1, double lat2, double lon2, double* no
     return 1;
 }
 
-int CDatumGrids::OpenNadconGrids(const std::string& folder) {
+int CDatumGrids::OpenNadconGrids(const std::string& folder)
+{
     static const char* const kAreas[] = {"conus",    "prvi",   "hawaii", "stlrnc",
                                          "stgeorge", "stpaul", "alaska"};
     nadcon_.clear();
@@ -361,12 +385,18 @@ int CDatumGrids::OpenNadconGrids(const std::string& folder) {
         area.los.path = losPath;
         const NadconLayoutGrid &p = area.las, &q = area.los;
         int mismatch = 0;
-        if (p.columns != q.columns) mismatch = -63;
-        else if (p.rows != q.rows) mismatch = -64;
-        else if (p.west != q.west) mismatch = -65;
-        else if (p.dx != q.dx) mismatch = -66;
-        else if (p.south != q.south) mismatch = -67;
-        else if (p.dy != q.dy) mismatch = -68;
+        if (p.columns != q.columns)
+            mismatch = -63;
+        else if (p.rows != q.rows)
+            mismatch = -64;
+        else if (p.west != q.west)
+            mismatch = -65;
+        else if (p.dx != q.dx)
+            mismatch = -66;
+        else if (p.south != q.south)
+            mismatch = -67;
+        else if (p.dy != q.dy)
+            mismatch = -68;
         if (mismatch != 0) {
             problem_ = "The grid files \"" + lasPath + "\" and \"" + losPath +
                        "\" do not cover the same grid.";
@@ -382,7 +412,8 @@ int CDatumGrids::OpenNadconGrids(const std::string& folder) {
     return 1;
 }
 
-const NadconArea* CDatumGrids::FindNadconArea(double lon, double lat) const {
+const NadconArea* CDatumGrids::FindNadconArea(double lon, double lat) const
+{
     for (const NadconArea& a : nadcon_)
         if (a.IsOpen() && Inside(lon, a.las.west, a.las.east) &&
             Inside(lat, a.las.south, a.las.north))
@@ -395,7 +426,8 @@ const NadconArea* CDatumGrids::FindNadconArea(double lon, double lat) const {
 
 int CDatumGrids::OpenLayoutSet(const std::string& folder, const std::vector<std::string>& names,
                                int minimum, std::vector<NadconLayoutGrid>* areas, int noneCode,
-                               int damagedCode) {
+                               int damagedCode)
+{
     areas->clear();
     problem_.clear();
     std::string firstMissing;
@@ -420,7 +452,8 @@ int CDatumGrids::OpenLayoutSet(const std::string& folder, const std::vector<std:
         areas->push_back(std::move(grid));
     }
     if (opened == 0) {
-        problem_ = firstMissing.empty() ? "The grid set names no files." : MissingText(firstMissing);
+        problem_ =
+            firstMissing.empty() ? "The grid set names no files." : MissingText(firstMissing);
         return noneCode;
     }
     return 1;
@@ -432,19 +465,22 @@ const std::vector<std::string> kVertconNames = {"vertcone.94", "vertconc.94", "v
 
 }  // namespace
 
-int CDatumGrids::OpenVertconGrids(const std::string& folder) {
+int CDatumGrids::OpenVertconGrids(const std::string& folder)
+{
     vertconCache_ = VertconCache{};
     return OpenLayoutSet(folder, kVertconNames, 2, &vertcon_, -26, -29);
 }
 
-int CDatumGrids::OpenVertconGridsFromList(const std::string& folder, const std::string& listPath) {
+int CDatumGrids::OpenVertconGridsFromList(const std::string& folder, const std::string& listPath)
+{
     std::vector<std::string> names;
     if (int rc = ReadAreaListFile(listPath, &names, &problem_); rc < 0) return rc;
     vertconCache_ = VertconCache{};
     return OpenLayoutSet(folder, names, 2, &vertcon_, -26, -29);
 }
 
-int CDatumGrids::VertconShift(double lon, double lat, double* value) {
+int CDatumGrids::VertconShift(double lon, double lat, double* value)
+{
     if (value == nullptr) return -28;
     *value = -999;
     const NadconLayoutGrid* g = nullptr;
@@ -470,43 +506,50 @@ int CDatumGrids::VertconShift(double lon, double lat, double* value) {
 
 namespace {
 
-std::vector<std::string> GeoidNames(int model) {
+std::vector<std::string> GeoidNames(int model)
+{
     switch (model) {
-        case 1990: return {"geoid90e.geo", "geoid90c.geo", "geoid90w.geo"};
-        case 1993:
-            return {"geoid93e.geo", "geoid93c.geo", "geoid93w.geo",
-                    "ala94.geo",    "haw93.geo",    "prvi93.geo"};
-        case 1996:
-            return {"geo96nw.geo", "geo96nc.geo", "geo96ne.geo", "geo96sw.geo", "geo96sc.geo",
-                    "geo96se.geo", "geo96an.geo", "geo96as.geo", "geo96hw.geo", "geo96pr.geo"};
-        case 1999:
-        case 2003: {
-            const char* year = model == 1999 ? "1999" : "2003";
-            std::vector<std::string> names;
-            char name[32];
-            for (int i = 1; i <= 8; ++i) {
-                std::snprintf(name, sizeof name, "g%su%02d.bin", year, i);
+    case 1990:
+        return {"geoid90e.geo", "geoid90c.geo", "geoid90w.geo"};
+    case 1993:
+        return {"geoid93e.geo", "geoid93c.geo", "geoid93w.geo",
+                "ala94.geo",    "haw93.geo",    "prvi93.geo"};
+    case 1996:
+        return {"geo96nw.geo", "geo96nc.geo", "geo96ne.geo", "geo96sw.geo", "geo96sc.geo",
+                "geo96se.geo", "geo96an.geo", "geo96as.geo", "geo96hw.geo", "geo96pr.geo"};
+    case 1999:
+    case 2003: {
+        const char* year = model == 1999 ? "1999" : "2003";
+        std::vector<std::string> names;
+        char name[32];
+        for (int i = 1; i <= 8; ++i) {
+            std::snprintf(name, sizeof name, "g%su%02d.bin", year, i);
+            names.push_back(name);
+        }
+        if (model == 1999) {
+            names.push_back("g1999h01.bin");
+            names.push_back("g1999p01.bin");
+            for (int i = 1; i <= 4; ++i) {
+                std::snprintf(name, sizeof name, "g1999a%02d.bin", i);
                 names.push_back(name);
             }
-            if (model == 1999) {
-                names.push_back("g1999h01.bin");
-                names.push_back("g1999p01.bin");
-                for (int i = 1; i <= 4; ++i) {
-                    std::snprintf(name, sizeof name, "g1999a%02d.bin", i);
-                    names.push_back(name);
-                }
-            }
-            return names;
         }
-        default: return {};
+        return names;
+    }
+    default:
+        return {};
     }
 }
 
-bool IsBinModel(int model) { return model == 1999 || model == 2003; }
+bool IsBinModel(int model)
+{
+    return model == 1999 || model == 2003;
+}
 
 }  // namespace
 
-int CDatumGrids::OpenBinSet(const std::string& folder, const std::vector<std::string>& names) {
+int CDatumGrids::OpenBinSet(const std::string& folder, const std::vector<std::string>& names)
+{
     bin_.clear();
     problem_.clear();
     std::string firstMissing;
@@ -531,13 +574,15 @@ int CDatumGrids::OpenBinSet(const std::string& folder, const std::vector<std::st
         bin_.push_back(std::move(grid));
     }
     if (opened == 0) {
-        problem_ = firstMissing.empty() ? "The grid set names no files." : MissingText(firstMissing);
+        problem_ =
+            firstMissing.empty() ? "The grid set names no files." : MissingText(firstMissing);
         return -37;
     }
     return 1;
 }
 
-int CDatumGrids::OpenGeoidGrids(int model, const std::string& folder) {
+int CDatumGrids::OpenGeoidGrids(int model, const std::string& folder)
+{
     const std::vector<std::string> names = GeoidNames(model);
     if (names.empty()) return -80;
     if (IsBinModel(model)) {
@@ -548,7 +593,8 @@ int CDatumGrids::OpenGeoidGrids(int model, const std::string& folder) {
 }
 
 int CDatumGrids::OpenGeoidGridsFromList(int model, const std::string& folder,
-                                        const std::string& listPath) {
+                                        const std::string& listPath)
+{
     if (GeoidNames(model).empty()) return -80;
     std::vector<std::string> names;
     if (int rc = ReadAreaListFile(listPath, &names, &problem_); rc < 0) return rc;
@@ -559,7 +605,8 @@ int CDatumGrids::OpenGeoidGridsFromList(int model, const std::string& folder,
     return OpenLayoutSet(folder, names, 3, &geo_, -31, -35);
 }
 
-int CDatumGrids::GeoidHeightGeo(double lon, double lat, double* value) const {
+int CDatumGrids::GeoidHeightGeo(double lon, double lat, double* value) const
+{
     if (value == nullptr) return -32;
     *value = -999;
     const NadconLayoutGrid* g = nullptr;
@@ -593,7 +640,8 @@ int CDatumGrids::GeoidHeightGeo(double lon, double lat, double* value) const {
     return 1;
 }
 
-int CDatumGrids::GeoidHeightBin(double lon, double lat, double* value) const {
+int CDatumGrids::GeoidHeightBin(double lon, double lat, double* value) const
+{
     if (value == nullptr) return -38;
     *value = -999;
     if (lon < 0) lon += 360;
@@ -607,10 +655,14 @@ int CDatumGrids::GeoidHeightBin(double lon, double lat, double* value) const {
         if (!a.IsOpen()) continue;
         if (lat < a.south || lat > a.north || lon < a.west || lon > a.east) continue;
         bool ns = false, ew = false;
-        if (a.north - lat <= a.dlat / 2) ns = true;
-        else if (lat - a.south <= a.dlat / 2) ns = true;
-        if (a.east - lon <= a.dlon / 2) ew = true;
-        else if (lon - a.west <= a.dlon / 2) ew = true;
+        if (a.north - lat <= a.dlat / 2)
+            ns = true;
+        else if (lat - a.south <= a.dlat / 2)
+            ns = true;
+        if (a.east - lon <= a.dlon / 2)
+            ew = true;
+        else if (lon - a.west <= a.dlon / 2)
+            ew = true;
         if (k != 0 && alaska_ && lat >= 49 && lat <= 58 && lon >= 230 && lon <= 234 &&
             mark[0] > 0) {
             chosen = &bin_[0];

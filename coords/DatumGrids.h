@@ -98,15 +98,14 @@ struct NadconArea {
 
 // The forward shift (NAD27 to NAD83) at a point strictly inside the area:
 // bilinear in both grids (arc seconds; the longitude shift positive west).
-int NadconForwardShift(const NadconArea* area, const double* lon, const double* lat,
-                       double* outLon, double* outLat, double* latShift, double* lonShift);
+int NadconForwardShift(const NadconArea* area, const double* lon, const double* lat, double* outLon,
+                       double* outLat, double* latShift, double* lonShift);
 // The inverse shift, repeating the forward one until it lands within 1e-9
 // degree of the given point (at most 10 passes; -69 otherwise).
-int NadconInverseShift(const NadconArea* area, const double* lon, const double* lat,
-                       double* outLon, double* outLat, double* latShift, double* lonShift);
+int NadconInverseShift(const NadconArea* area, const double* lon, const double* lat, double* outLon,
+                       double* outLat, double* latShift, double* lonShift);
 // The difference of two positions in metres on GRS80. 1.
-int ShiftInMetres(double lat1, double lon1, double lat2, double lon2, double* north,
-                  double* east);
+int ShiftInMetres(double lat1, double lon1, double lat2, double lon2, double* north, double* east);
 
 // The grid sets one conversion context has open.
 class CDatumGrids {
@@ -149,9 +148,8 @@ public:
     const std::vector<GeoidBinGrid>& BinAreas() const { return bin_; }
 
 private:
-    int OpenLayoutSet(const std::string& folder, const std::vector<std::string>& names,
-                      int minimum, std::vector<NadconLayoutGrid>* areas, int noneCode,
-                      int damagedCode);
+    int OpenLayoutSet(const std::string& folder, const std::vector<std::string>& names, int minimum,
+                      std::vector<NadconLayoutGrid>* areas, int noneCode, int damagedCode);
     int OpenBinSet(const std::string& folder, const std::vector<std::string>& names);
 
     std::vector<NadconArea> nadcon_;

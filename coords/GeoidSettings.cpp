@@ -15,8 +15,7 @@ constexpr double kPi = 3.14159265358979323846;
 template <class T>
 void Put(T* out, const T& value)
 {
-    if (out)
-        *out = value;
+    if (out) *out = value;
 }
 
 }  // namespace
@@ -24,12 +23,16 @@ void Put(T* out, const T& value)
 const char* GeoidStatusText(GeoidStatus status)
 {
     switch (status) {
-    case GeoidStatus::Ok: return "ok";
-    case GeoidStatus::Missing: return "the job has no georeference settings";
-    case GeoidStatus::Damaged: return "the georeference settings of the job are damaged";
+    case GeoidStatus::Ok:
+        return "ok";
+    case GeoidStatus::Missing:
+        return "the job has no georeference settings";
+    case GeoidStatus::Damaged:
+        return "the georeference settings of the job are damaged";
     case GeoidStatus::UnknownVersion:
         return "the georeference settings of the job were written by another version";
-    case GeoidStatus::WriteFailed: return "the georeference settings could not be written";
+    case GeoidStatus::WriteFailed:
+        return "the georeference settings could not be written";
     }
     return "";
 }
@@ -54,8 +57,7 @@ GeoidStatus DecodeGeoidSettings(std::span<const std::uint8_t> bytes, GeoidSettin
 {
     try {
         auto ar = platform::ArchiveReader::View(bytes);
-        if (ar.ReadInt32() != kGeoidVersion)
-            return GeoidStatus::UnknownVersion;
+        if (ar.ReadInt32() != kGeoidVersion) return GeoidStatus::UnknownVersion;
         GeoidSettings s;
         s.type = ar.ReadInt32();
         s.utmZone = ar.ReadInt32();
@@ -75,11 +77,9 @@ GeoidStatus DecodeGeoidSettings(std::span<const std::uint8_t> bytes, GeoidSettin
 
 GeoidStatus ReadGeoid(platform::Storage* root, GeoidSettings& out)
 {
-    if (!root)
-        return GeoidStatus::Missing;
+    if (!root) return GeoidStatus::Missing;
     auto stream = root->OpenStream(kGeoidStreamName);
-    if (!stream)
-        return GeoidStatus::Missing;
+    if (!stream) return GeoidStatus::Missing;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
     stream->Seek(0);
     const std::size_t got = stream->Read(bytes.data(), bytes.size());
@@ -89,11 +89,9 @@ GeoidStatus ReadGeoid(platform::Storage* root, GeoidSettings& out)
 
 GeoidStatus WriteGeoid(platform::Storage* root, const GeoidSettings& settings)
 {
-    if (!root)
-        return GeoidStatus::WriteFailed;
+    if (!root) return GeoidStatus::WriteFailed;
     auto stream = root->CreateStream(kGeoidStreamName, platform::CreateMode::Replace);
-    if (!stream)
-        return GeoidStatus::WriteFailed;
+    if (!stream) return GeoidStatus::WriteFailed;
     const auto bytes = EncodeGeoidSettings(settings);
     if (stream->Write(bytes.data(), bytes.size()) != platform::StorageError::None)
         return GeoidStatus::WriteFailed;
@@ -105,8 +103,7 @@ bool ReadGeoidSettings(platform::Storage* root, int* type, int* utmZone, int* ut
                        double* benchLatitude, double* benchLongitude, double* rotation)
 {
     GeoidSettings s;
-    if (ReadGeoid(root, s) != GeoidStatus::Ok)
-        return false;
+    if (ReadGeoid(root, s) != GeoidStatus::Ok) return false;
     Put(type, static_cast<int>(s.type));
     Put(utmZone, static_cast<int>(s.utmZone));
     Put(utmNorthern, static_cast<int>(s.utmNorthern));
@@ -182,8 +179,7 @@ bool ReadForChange(platform::Storage* root, GeoidSettings& s)
 bool SetGeoidType(platform::Storage* root, int type)
 {
     GeoidSettings s;
-    if (!root || !ReadForChange(root, s))
-        return false;
+    if (!root || !ReadForChange(root, s)) return false;
     s.type = type;
     return WriteGeoid(root, s) == GeoidStatus::Ok;
 }
@@ -191,8 +187,7 @@ bool SetGeoidType(platform::Storage* root, int type)
 bool SetGeoidUtmZone(platform::Storage* root, int zone)
 {
     GeoidSettings s;
-    if (!root || !ReadForChange(root, s))
-        return false;
+    if (!root || !ReadForChange(root, s)) return false;
     s.type = kGeoidUtmWgs84;
     s.utmZone = zone;
     s.utmNorthern = 1;
@@ -210,19 +205,18 @@ bool LocalToLatLongThroughBench(const MasterBenchReference& bench, double benchL
     // latitude is below the equator.
     const bool northern = benchLatitude >= 0;
     gisTransform g(benchLatitude, benchLongitude, bench.gridEasting, bench.gridNorthing);
-    if (g.GridToGeo(bench.gridEasting, bench.gridNorthing, northern) != 0)
-        return false;
+    if (g.GridToGeo(bench.gridEasting, bench.gridNorthing, northern) != 0) return false;
     const double dLat = g.latitude - benchLatitude;
 
     const double d = PointDistance(bench.localEasting, bench.localNorthing, easting, northing);
     double dx = 0, dy = 0;
     if (d > 0) {
-        const double beta = PointBearing(bench.localEasting, bench.localNorthing, easting, northing) +
-                            rotation * kPi / 180.0;
+        const double beta =
+            PointBearing(bench.localEasting, bench.localNorthing, easting, northing) +
+            rotation * kPi / 180.0;
         PolarOffset(beta, d, &dx, &dy);
     }
-    if (g.GridToGeo(bench.gridEasting + dx, bench.gridNorthing + dy, northern) != 0)
-        return false;
+    if (g.GridToGeo(bench.gridEasting + dx, bench.gridNorthing + dy, northern) != 0) return false;
     Put(latitude, g.latitude - dLat);
     Put(longitude, g.longitude);
     return true;
@@ -232,8 +226,7 @@ bool GeoidLocalToLatLong(platform::Storage* root, const MasterBenchReference& be
                          double northing, double* latitude, double* longitude)
 {
     double lat = 0, lon = 0, rotation = 0;
-    if (!GetGeoidMasterBench(root, &lat, &lon, &rotation))
-        return false;
+    if (!GetGeoidMasterBench(root, &lat, &lon, &rotation)) return false;
     return LocalToLatLongThroughBench(bench, lat, lon, rotation, easting, northing, latitude,
                                       longitude);
 }

@@ -20,11 +20,11 @@ class Storage;
 struct MasterBenchReference;
 
 // Georeference types.
-inline constexpr int kGeoidUtmWgs84 = 0;          // "UTM WGS84 (same Google Earth)"
-inline constexpr int kGeoidStatePlane = 1;        // "State Plane"
-inline constexpr int kGeoidTrimbleFl2 = 2;        // "Trimble FL2 (MB in WGS84 UTM)"
-inline constexpr int kGeoidMasterBenchLatLon = 3; // "Lat Lon of Master Bench"
-inline constexpr int kGeoidNotDefined = 4;        // "Not defined"
+inline constexpr int kGeoidUtmWgs84 = 0;           // "UTM WGS84 (same Google Earth)"
+inline constexpr int kGeoidStatePlane = 1;         // "State Plane"
+inline constexpr int kGeoidTrimbleFl2 = 2;         // "Trimble FL2 (MB in WGS84 UTM)"
+inline constexpr int kGeoidMasterBenchLatLon = 3;  // "Lat Lon of Master Bench"
+inline constexpr int kGeoidNotDefined = 4;         // "Not defined"
 
 inline constexpr const char* kGeoidStreamName = "geoid";
 inline constexpr std::int32_t kGeoidVersion = 1;

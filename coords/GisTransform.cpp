@@ -17,7 +17,6 @@ int gisTransform::GridToGeo(double east, double north, bool northern)
     double lat = 0, omega = 0;
     if (!InverseFromGrid(east, north, refEasting, northern, &lat, &omega))
         return RefuseGeographic();
-    if (!StoreGeographic(lat, omega + refLongitude))
-        return RefuseGeographic();
+    if (!StoreGeographic(lat, omega + refLongitude)) return RefuseGeographic();
     return 0;
 }

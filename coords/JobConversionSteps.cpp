@@ -34,29 +34,25 @@ JobContext JobOf(CBrantlowDoc& doc)
 
 bool ArchiveBeforeConversion(CBrantlowDoc& doc, const std::string& label)
 {
-    if (doc.ArchiveJob(label))
-        return true;
-    return platform::CurrentPrompt().Question(kNotArchivedQuestion, platform::QuestionButtons::YesNo) ==
-           platform::Answer::Yes;
+    if (doc.ArchiveJob(label)) return true;
+    return platform::CurrentPrompt().Question(
+               kNotArchivedQuestion, platform::QuestionButtons::YesNo) == platform::Answer::Yes;
 }
 
 void AfterConversion(CBrantlowDoc& doc)
 {
     doc.SetModifiedFlag(true);
-    if (PointDatabaseHeader* header = doc.m_points.GetHeader())
-        header->SetExtentsDirty(true);
+    if (PointDatabaseHeader* header = doc.m_points.GetHeader()) header->SetExtentsDirty(true);
     doc.m_points.SetUnchanged(false);
     for (const auto& folder : doc.m_folders)
-        if (folder && folder->GetStore())
-            folder->GetStore()->SetBatchesBuilt(false);
+        if (folder && folder->GetStore()) folder->GetStore()->SetBatchesBuilt(false);
 }
 
 void RefreshWorkingModel(CBrantlowDoc& doc)
 {
     CSurfaceParamsList* list = surface::GetSurfaceList(doc);
     FormTri* model = surface::GetWorkingModel(doc);
-    if (!list || list->GetCount() < 1 || !model)
-        return;
+    if (!list || list->GetCount() < 1 || !model) return;
     model->Clear();
     model->ReadModel(false);
     model->WriteModel();
@@ -67,7 +63,8 @@ std::string ListingPath(CBrantlowDoc& doc, const std::string& reportName)
     return ConversionReportPath(std::string(doc.GetDrive()) + doc.GetDirectory(), reportName);
 }
 
-bool ShowListing(CBrantlowDoc& doc, const std::string& reportName, const std::vector<std::string>& lines)
+bool ShowListing(CBrantlowDoc& doc, const std::string& reportName,
+                 const std::vector<std::string>& lines)
 {
     const std::string path = ListingPath(doc, reportName);
     if (!reports::WriteRtfListing(lines, path)) {

@@ -40,7 +40,8 @@ void RefreshWorkingModel(CBrantlowDoc& doc);
 // folder in it is used as it stands; ".rtf" is appended) and opens it with
 // the desktop's default application. False, with the message shown, when
 // the file cannot be written (nothing is opened then).
-bool ShowListing(CBrantlowDoc& doc, const std::string& reportName, const std::vector<std::string>& lines);
+bool ShowListing(CBrantlowDoc& doc, const std::string& reportName,
+                 const std::vector<std::string>& lines);
 
 // The path ShowListing writes to.
 std::string ListingPath(CBrantlowDoc& doc, const std::string& reportName);

@@ -63,15 +63,13 @@ std::vector<std::int32_t> RecordsInNumberOrder(const CPointDatabase& points)
     order.reserve(static_cast<std::size_t>(count));
     for (std::int32_t p = 0; p < count; ++p) {
         const std::int32_t i = points.GetByNumberIndex(p);
-        if (i < 0 || i >= count || seen[static_cast<std::size_t>(i)])
-            break;
+        if (i < 0 || i >= count || seen[static_cast<std::size_t>(i)]) break;
         seen[static_cast<std::size_t>(i)] = true;
         order.push_back(i);
     }
     if (static_cast<std::int32_t>(order.size()) != count) {
         order.clear();
-        for (std::int32_t i = 0; i < count; ++i)
-            order.push_back(i);
+        for (std::int32_t i = 0; i < count; ++i) order.push_back(i);
     }
     return order;
 }
@@ -103,7 +101,8 @@ void BenchLines(std::vector<std::string>& lines, const Redfearn& atBench, int be
                 double benchX, double benchY, double benchLatitude, double benchLongitude)
 {
     lines.push_back(Format("local scale 0.9996  utm scale %6.4f", atBench.pointScale));
-    lines.push_back(Format("convergence %6.4f decimal degrees", atBench.convergence * kDegreesPerRadian));
+    lines.push_back(
+        Format("convergence %6.4f decimal degrees", atBench.convergence * kDegreesPerRadian));
     lines.push_back("Point      East         North           Latitude          Longitude");
     lines.push_back(Format("%8d%13.3f%13.3f%17.6f%17.6f   MB point", benchNumber, benchX, benchY,
                            benchLatitude, benchLongitude));
@@ -113,10 +112,12 @@ void PointLinesWithDifferences(std::vector<std::string>& lines, const CPointData
                                const std::vector<NewPosition>& moved)
 {
     lines.push_back(
-        "Point      Old East     Old North       New East          New North      diff E     diff N");
+        "Point      Old East     Old North       New East          New North      diff E     diff "
+        "N");
     for (const auto& m : moved)
-        lines.push_back(Format("%8d%13.3f%13.3f%17.3f%17.3f%10.3f%10.3f", points.GetPointNumber(m.record),
-                               m.oldX, m.oldY, m.newX, m.newY, m.newX - m.oldX, m.newY - m.oldY));
+        lines.push_back(Format("%8d%13.3f%13.3f%17.3f%17.3f%10.3f%10.3f",
+                               points.GetPointNumber(m.record), m.oldX, m.oldY, m.newX, m.newY,
+                               m.newX - m.oldX, m.newY - m.oldY));
 }
 
 bool ValidJob(const JobContext& job)
@@ -150,25 +151,24 @@ bool ComputePositions(const JobContext& job, Convert convert, std::vector<NewPos
 
 std::string ConversionReportPath(const std::string& jobFolder, const std::string& reportName)
 {
-    if (reportName.find('/') != std::string::npos)
-        return reportName + ".rtf";
+    if (reportName.find('/') != std::string::npos) return reportName + ".rtf";
     return jobFolder + reportName + ".rtf";
 }
 
-JobConversionResult LocalToUtmJob(const JobContext& job, double benchLatitude, double benchLongitude,
-                                  bool apply)
+JobConversionResult LocalToUtmJob(const JobContext& job, double benchLatitude,
+                                  double benchLongitude, bool apply)
 {
-    if (!ValidJob(job))
-        return Refused(kNoPointsText);
+    if (!ValidJob(job)) return Refused(kNoPointsText);
     CPointDatabase& points = *job.points;
     const std::int32_t benchRecord = FindMasterBench(points);
-    if (benchRecord < 0)
-        return Refused(kNoMasterBenchText, JobConversionRefusal::NoMasterBench);
+    if (benchRecord < 0) return Refused(kNoMasterBenchText, JobConversionRefusal::NoMasterBench);
 
     Redfearn atBench;
-    if (atBench.GeoToGrid(benchLatitude, benchLongitude, Redfearn::kDecimalDegrees, Redfearn::kOwnZone) != 0)
-        return Refused(Format("The master bench latitude %.6f and longitude %.6f cannot be converted",
-                              benchLatitude, benchLongitude));
+    if (atBench.GeoToGrid(benchLatitude, benchLongitude, Redfearn::kDecimalDegrees,
+                          Redfearn::kOwnZone) != 0)
+        return Refused(
+            Format("The master bench latitude %.6f and longitude %.6f cannot be converted",
+                   benchLatitude, benchLongitude));
     const double E0 = atBench.easting;
     const double N0 = atBench.northing;
     const std::int16_t zone = static_cast<std::int16_t>(Redfearn::OwnZone(benchLongitude));
@@ -186,8 +186,7 @@ JobConversionResult LocalToUtmJob(const JobContext& job, double benchLatitude, d
     std::vector<NewPosition> moved;
     int failed = 0;
     auto convert = [&](double& x, double& y) {
-        if (g.GridToGeo(x + E0 - bx, y + N0 - by, northern) != 0)
-            return false;
+        if (g.GridToGeo(x + E0 - bx, y + N0 - by, northern) != 0) return false;
         Redfearn out;
         if (out.GeoToGrid(g.latitude - dLat, g.longitude, Redfearn::kDecimalDegrees, zone) != 0)
             return false;
@@ -204,10 +203,9 @@ JobConversionResult LocalToUtmJob(const JobContext& job, double benchLatitude, d
                points.GetY(benchRecord), benchLatitude, benchLongitude);
     r.listing.push_back("Point      Old East     Old North       New East          New North");
     for (const auto& m : moved)
-        r.listing.push_back(Format("%8d%12.3f%12.3f%15.3f%15.3f", points.GetPointNumber(m.record), m.oldX,
-                                   m.oldY, m.newX, m.newY));
-    if (apply)
-        WritePositions(points, moved);
+        r.listing.push_back(Format("%8d%12.3f%12.3f%15.3f%15.3f", points.GetPointNumber(m.record),
+                                   m.oldX, m.oldY, m.newX, m.newY));
+    if (apply) WritePositions(points, moved);
     return r;
 }
 
@@ -219,20 +217,18 @@ JobConversionResult UtmBenchJob(const JobContext& job, int zone, bool northern, 
                                 PointConversion pointConversion,
                                 const std::function<bool()>& beforeWriting)
 {
-    if (!ValidJob(job))
-        return Refused(kNoPointsText);
-    if (zone < 1 || zone > 60)
-        return Refused(kZoneRangeText);
+    if (!ValidJob(job)) return Refused(kNoPointsText);
+    if (zone < 1 || zone > 60) return Refused(kZoneRangeText);
     CPointDatabase& points = *job.points;
     const std::int32_t benchRecord = FindMasterBench(points);
-    if (benchRecord < 0)
-        return Refused(kNoMasterBenchText, JobConversionRefusal::NoMasterBench);
+    if (benchRecord < 0) return Refused(kNoMasterBenchText, JobConversionRefusal::NoMasterBench);
 
     const double benchX = points.GetX(benchRecord);
     const double benchY = points.GetY(benchRecord);
     Redfearn bench;
     Redfearn atBench;
-    if (bench.GridToGeo(ToMetres(job.lengthUnit, benchX), ToMetres(job.lengthUnit, benchY), zone, northern) != 0 ||
+    if (bench.GridToGeo(ToMetres(job.lengthUnit, benchX), ToMetres(job.lengthUnit, benchY), zone,
+                        northern) != 0 ||
         atBench.GeoToGrid(bench.latitude, bench.longitude, Redfearn::kDecimalDegrees,
                           static_cast<std::int16_t>(zone)) != 0)
         return Refused(Format(kCannotConvertPoint, points.GetPointNumber(benchRecord)));
@@ -250,8 +246,8 @@ JobConversionResult UtmBenchJob(const JobContext& job, int zone, bool northern, 
 
     JobConversionResult r;
     r.ok = true;
-    BenchLines(r.listing, atBench, points.GetPointNumber(benchRecord), benchX, benchY, bench.latitude,
-               bench.longitude);
+    BenchLines(r.listing, atBench, points.GetPointNumber(benchRecord), benchX, benchY,
+               bench.latitude, bench.longitude);
     PointLinesWithDifferences(r.listing, points, moved);
     if (apply) {
         if (beforeWriting && !beforeWriting())
@@ -266,8 +262,7 @@ JobConversionResult UtmBenchJob(const JobContext& job, int zone, bool northern, 
 JobConversionResult UtmToLocalJob(const JobContext& job, int zone, bool northern, bool apply)
 {
     JobConversionResult r = UtmBenchJob(job, zone, northern, apply, UtmToLocalPoint, nullptr);
-    if (r.ok && apply)
-        r.message = kConvertedToLocalText;
+    if (r.ok && apply) r.message = kConvertedToLocalText;
     return r;
 }
 
@@ -282,22 +277,18 @@ JobConversionResult TrimbleToUtmJob(const JobContext& job, int zone, bool northe
 bool TrimbleToUtmStartValues(platform::Storage* root, int* zone, bool* northern)
 {
     int type = -1;
-    if (!GetGeoidType(root, &type) || type != kGeoidTrimbleFl2)
-        return false;
+    if (!GetGeoidType(root, &type) || type != kGeoidTrimbleFl2) return false;
     int z = 0, n = 0;
-    if (!GetGeoidUtmZone(root, &z, &n))
-        return false;
-    if (zone)
-        *zone = z;
-    if (northern)
-        *northern = n != 0;
+    if (!GetGeoidUtmZone(root, &z, &n)) return false;
+    if (zone) *zone = z;
+    if (northern) *northern = n != 0;
     return true;
 }
 
 std::string StatePlaneImplausibleQuestion(double latitude, double longitude)
 {
-    return Format("Conversion looks wrong Lat:%.6f degs Lng: %.6f degs. Continue: Yes [No]?", latitude,
-                  longitude);
+    return Format("Conversion looks wrong Lat:%.6f degs Lng: %.6f degs. Continue: Yes [No]?",
+                  latitude, longitude);
 }
 
 std::string StatePlaneZoneRefusal(const std::string& zoneText)
@@ -305,8 +296,7 @@ std::string StatePlaneZoneRefusal(const std::string& zoneText)
     // The conversion works on the 1983 definitions; a zone the 1983 system
     // dropped would fail on the first point with nothing said of why.
     const int zone = std::atoi(zoneText.c_str());
-    if (coords::IsStatePlane83Zone(zone))
-        return {};
+    if (coords::IsStatePlane83Zone(zone)) return {};
     return Format(coords::IsStatePlane27Zone(zone) ? kZoneOnly1927Text : kZoneUnknownText, zone);
 }
 
@@ -314,18 +304,14 @@ JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string&
                                        const std::function<bool(const std::string&)>& confirm,
                                        const std::function<bool()>& beforeWriting)
 {
-    if (!ValidJob(job) || job.points->GetCount() == 0)
-        return Refused(kNoPointsText);
-    if (zoneText.empty())
-        return Refused(kNoStateZoneText, JobConversionRefusal::NoStateZone);
+    if (!ValidJob(job) || job.points->GetCount() == 0) return Refused(kNoPointsText);
+    if (zoneText.empty()) return Refused(kNoStateZoneText, JobConversionRefusal::NoStateZone);
     CPointDatabase& points = *job.points;
 
     platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", zoneText);
     const int stateZone = GetStatePlaneZone();
-    if (stateZone < 1)
-        return Refused(resources::LoadString(2178));
-    if (const std::string why = StatePlaneZoneRefusal(zoneText); !why.empty())
-        return Refused(why);
+    if (stateZone < 1) return Refused(resources::LoadString(2178));
+    if (const std::string why = StatePlaneZoneRefusal(zoneText); !why.empty()) return Refused(why);
 
     // The services work in metres here; the results go back into the job's unit.
     std::int32_t first = 0;
@@ -341,8 +327,7 @@ JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string&
     if (utmZone < 1 || utmZone > 60 || !StatePlaneToLatLong(kUnitMetres, fy, fx, 0, lat, lon, h))
         return Refused(Format(kCannotConvertPoint, points.GetPointNumber(first)));
     if (lat < 23 || lat > 60 || lon < -125 || lon > -65) {
-        if (!confirm || !confirm(StatePlaneImplausibleQuestion(lat, lon)))
-            return Refused("");
+        if (!confirm || !confirm(StatePlaneImplausibleQuestion(lat, lon))) return Refused("");
     }
 
     std::vector<NewPosition> moved;
@@ -357,11 +342,9 @@ JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string&
         m.newY = FromMetres(job.lengthUnit, n);
         moved.push_back(m);
     }
-    if (beforeWriting && !beforeWriting())
-        return Refused("");
+    if (beforeWriting && !beforeWriting()) return Refused("");
     WritePositions(points, moved);
-    if (job.root)
-        SetGeoidUtmZone(job.root, utmZone);
+    if (job.root) SetGeoidUtmZone(job.root, utmZone);
     JobConversionResult r;
     r.ok = true;
     r.message = kStatePlaneDoneText;
@@ -371,22 +354,17 @@ JobConversionResult StatePlaneToUtmJob(const JobContext& job, const std::string&
 JobConversionResult InsertLatLong(const JobContext& job, int pointNumber, double latitude,
                                   double longitude, double heightMetres)
 {
-    if (!ValidJob(job) || !job.attributes)
-        return Refused(kPointNotFoundText);
+    if (!ValidJob(job) || !job.attributes) return Refused(kPointNotFoundText);
     const std::int32_t record = job.points->FindPoint(pointNumber, false);
-    if (record < 0)
-        return Refused(kPointNotFoundText);
+    if (record < 0) return Refused(kPointNotFoundText);
     auto noValue = [](double v) { return !std::isfinite(v) || std::fabs(v) >= 1e10; };
     if (!noValue(latitude) && std::fabs(latitude) > 90.0)
         return Refused(Format("Latitude %.6f is not between -90 and 90 degrees", latitude));
     if (!noValue(longitude) && std::fabs(longitude) > 360.0)
         return Refused(Format("Longitude %.6f is not between -360 and 360 degrees", longitude));
-    if (noValue(latitude))
-        latitude = CAttributeTable::kEmptyDouble;
-    if (noValue(longitude))
-        longitude = CAttributeTable::kEmptyDouble;
-    if (noValue(heightMetres))
-        heightMetres = CAttributeTable::kEmptyDouble;
+    if (noValue(latitude)) latitude = CAttributeTable::kEmptyDouble;
+    if (noValue(longitude)) longitude = CAttributeTable::kEmptyDouble;
+    if (noValue(heightMetres)) heightMetres = CAttributeTable::kEmptyDouble;
 
     CAttributeTable& table = *job.attributes;
     const int latColumn = table.AddColumn("Latitude", CAttributeTable::kDouble);
@@ -402,18 +380,13 @@ JobConversionResult InsertLatLong(const JobContext& job, int pointNumber, double
 
 bool ReadLatLong(const JobContext& job, int pointNumber, double* latitude, double* longitude)
 {
-    if (!ValidJob(job) || !job.attributes)
-        return false;
+    if (!ValidJob(job) || !job.attributes) return false;
     const std::int32_t record = job.points->FindPoint(pointNumber, false);
-    if (record < 0)
-        return false;
+    if (record < 0) return false;
     const int latColumn = job.attributes->FindColumn("Latitude");
     const int lonColumn = job.attributes->FindColumn("Longitude");
-    if (latColumn < 0 && lonColumn < 0)
-        return false;
-    if (latColumn >= 0 && latitude)
-        *latitude = job.attributes->GetDouble(record, latColumn);
-    if (lonColumn >= 0 && longitude)
-        *longitude = job.attributes->GetDouble(record, lonColumn);
+    if (latColumn < 0 && lonColumn < 0) return false;
+    if (latColumn >= 0 && latitude) *latitude = job.attributes->GetDouble(record, latColumn);
+    if (lonColumn >= 0 && longitude) *longitude = job.attributes->GetDouble(record, lonColumn);
     return true;
 }

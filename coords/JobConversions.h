@@ -28,7 +28,7 @@ struct JobContext {
     CPointDatabase* points = nullptr;
     CAttributeTable* attributes = nullptr;  // for the latitude/longitude attributes
     platform::Storage* root = nullptr;      // for the georeference settings
-    int lengthUnit = 0;                     // the job's length unit (0 metres, 1 feet, 4 US survey feet, ...)
+    int lengthUnit = 0;  // the job's length unit (0 metres, 1 feet, 4 US survey feet, ...)
 };
 
 // Refusals a window words itself (from its string table); every other one
@@ -70,8 +70,8 @@ std::string ConversionReportPath(const std::string& jobFolder, const std::string
 // Local grid to UTM: the master bench is at the latitude and longitude given
 // (decimal degrees); every point goes into the bench's UTM zone. With apply
 // false only the listing is made.
-JobConversionResult LocalToUtmJob(const JobContext& job, double benchLatitude, double benchLongitude,
-                                  bool apply);
+JobConversionResult LocalToUtmJob(const JobContext& job, double benchLatitude,
+                                  double benchLongitude, bool apply);
 
 // UTM (zone, hemisphere) to the bench's local true-north grid. After it ran
 // the message is "coordinates converted to local".

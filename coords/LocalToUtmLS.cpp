@@ -65,12 +65,11 @@ JobConversionResult CollectControlPoints(const JobContext& job, std::vector<PtDa
         PtData p;
         p.latitude = table.GetDouble(i, latColumn);
         p.longitude = table.GetDouble(i, lonColumn);
-        if (!(std::fabs(p.latitude) < 90) || !(std::fabs(p.longitude) < 360))
-            continue;
-        if (zone == 0)
-            zone = Redfearn::OwnZone(p.longitude);
+        if (!(std::fabs(p.latitude) < 90) || !(std::fabs(p.longitude) < 360)) continue;
+        if (zone == 0) zone = Redfearn::OwnZone(p.longitude);
         Redfearn grid;
-        if (grid.GeoToGrid(p.latitude, p.longitude, Redfearn::kDecimalDegrees, static_cast<std::int16_t>(zone)) != 0)
+        if (grid.GeoToGrid(p.latitude, p.longitude, Redfearn::kDecimalDegrees,
+                           static_cast<std::int16_t>(zone)) != 0)
             continue;
         p.number = points.GetPointNumber(i);
         p.x = points.GetX(i);
@@ -96,15 +95,17 @@ JobConversionResult CollectControlPoints(const JobContext& job, std::vector<PtDa
 double ControlPointConvergence(const PtData& point, int zone)
 {
     Redfearn r;
-    if (r.GeoToGrid(point.latitude, point.longitude, Redfearn::kDecimalDegrees,
-                    static_cast<std::int16_t>(zone >= 1 && zone <= 60 ? zone : Redfearn::kOwnZone)) != 0)
+    if (r.GeoToGrid(
+            point.latitude, point.longitude, Redfearn::kDecimalDegrees,
+            static_cast<std::int16_t>(zone >= 1 && zone <= 60 ? zone : Redfearn::kOwnZone)) != 0)
         return 0;
     return r.convergence;
 }
 
 std::string OnePointRotationQuestion(double convergenceRadians)
 {
-    return Format("Do you want to apply the rotation %.3f? [Yes]", convergenceRadians * kDegreesPerRadian);
+    return Format("Do you want to apply the rotation %.3f? [Yes]",
+                  convergenceRadians * kDegreesPerRadian);
 }
 
 bool FitLocalToUtm(std::vector<PtData>& pts, bool applyOnePointRotation, LocalToUtmFit& fit,
@@ -112,8 +113,7 @@ bool FitLocalToUtm(std::vector<PtData>& pts, bool applyOnePointRotation, LocalTo
 {
     const std::size_t n = pts.size();
     if (n == 0) {
-        if (error)
-            *error = kNoControlPointsText;
+        if (error) *error = kNoControlPointsText;
         return false;
     }
     LocalToUtmFit f;
@@ -145,8 +145,7 @@ bool FitLocalToUtm(std::vector<PtData>& pts, bool applyOnePointRotation, LocalTo
             }
         }
     if (n >= 2 && farthest <= 0) {
-        if (error)
-            *error = kControlPointsCoincideText;
+        if (error) *error = kControlPointsCoincideText;
         return false;
     }
 
@@ -183,8 +182,7 @@ bool FitLocalToUtm(std::vector<PtData>& pts, bool applyOnePointRotation, LocalTo
         }
     }
     if (!std::isfinite(f.a) || !std::isfinite(f.b)) {
-        if (error)
-            *error = kControlPointsCoincideText;
+        if (error) *error = kControlPointsCoincideText;
         return false;
     }
     f.translationEasting = me - f.a * mx + f.b * my;
@@ -198,16 +196,16 @@ bool FitLocalToUtm(std::vector<PtData>& pts, bool applyOnePointRotation, LocalTo
     if (n >= 2) {
         const PtData& p = pts[far1];
         const PtData& q = pts[far2];
-        const double after = PointDistance(p.utmEasting, p.utmNorthing, q.utmEasting, q.utmNorthing);
-        f.scaleText = Format("dist pt %d to %d:before %.3f after %.3f", p.number, q.number, farthest, after);
+        const double after =
+            PointDistance(p.utmEasting, p.utmNorthing, q.utmEasting, q.utmNorthing);
+        f.scaleText =
+            Format("dist pt %d to %d:before %.3f after %.3f", p.number, q.number, farthest, after);
         double turn = (PointBearing(p.utmEasting, p.utmNorthing, q.utmEasting, q.utmNorthing) -
                        PointBearing(p.x, p.y, q.x, q.y)) *
                       kDegreesPerRadian;
         // A pair whose bearing crosses north would show nearly a whole turn.
-        while (turn > 180)
-            turn -= 360;
-        while (turn <= -180)
-            turn += 360;
+        while (turn > 180) turn -= 360;
+        while (turn <= -180) turn += 360;
         f.rotationText = Format("rotation: %.6f dec degrees", turn);
     }
 
@@ -229,8 +227,9 @@ bool FitLocalToUtm(std::vector<PtData>& pts, bool applyOnePointRotation, LocalTo
 
 std::vector<std::string> ControlPointRow(const PtData& p, bool fitted)
 {
-    std::vector<std::string> row = {Format("%d", p.number), Format("%.8f", p.latitude), Format("%.8f", p.longitude),
-                                    Format("%.3f", p.utmEasting), Format("%.3f", p.utmNorthing)};
+    std::vector<std::string> row = {Format("%d", p.number), Format("%.8f", p.latitude),
+                                    Format("%.8f", p.longitude), Format("%.3f", p.utmEasting),
+                                    Format("%.3f", p.utmNorthing)};
     row.push_back(fitted ? Format("%.3f", p.errorEasting) : std::string());
     row.push_back(fitted ? Format("%.3f", p.errorNorthing) : std::string());
     return row;

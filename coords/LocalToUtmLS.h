@@ -15,12 +15,12 @@
 // One control point.
 struct PtData {
     int number = 0;
-    double x = 0, y = 0;                  // local, job unit
-    double latitude = 0, longitude = 0;   // decimal degrees
-    double utmEasting = 0, utmNorthing = 0;  // job unit
+    double x = 0, y = 0;                                 // local, job unit
+    double latitude = 0, longitude = 0;                  // decimal degrees
+    double utmEasting = 0, utmNorthing = 0;              // job unit
     double dx = 0, dy = 0, dEasting = 0, dNorthing = 0;  // reduced to the means
-    double errorEasting = 0, errorNorthing = 0;           // residuals of the fit
-    double height = 0;       // the point's height
+    double errorEasting = 0, errorNorthing = 0;          // residuals of the fit
+    double height = 0;                                   // the point's height
     double wgs84Height = 0;  // "wgs84 height" in the job unit; the height when the job has none
 };
 
@@ -42,7 +42,8 @@ struct LocalToUtmFit {
     double RotationDegrees() const;
 };
 
-inline constexpr const char* kNoLatLongAttributesText = "No attributes found for latitude or longitude";
+inline constexpr const char* kNoLatLongAttributesText =
+    "No attributes found for latitude or longitude";
 inline constexpr const char* kNoControlPointsText =
     "No points with a latitude and longitude to fit the transformation to";
 inline constexpr const char* kControlPointsCoincideText =

@@ -13,8 +13,7 @@ namespace {
 bool IsBenchCode(std::string code)
 {
     for (char& c : code)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return code == "mb";
 }
 
@@ -41,10 +40,8 @@ std::int32_t FindMasterBench(const CPointDatabase& points, bool includeDeleted)
 {
     const std::int32_t count = points.GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
-        if (!includeDeleted && points.GetPointNumber(i) < 0)
-            continue;
-        if (IsBenchCode(points.GetCode(i)))
-            return i;
+        if (!includeDeleted && points.GetPointNumber(i) < 0) continue;
+        if (IsBenchCode(points.GetCode(i))) return i;
     }
     return -1;
 }
@@ -53,10 +50,10 @@ bool EstablishMasterBenchReference(MasterBenchReference& bench, const CPointData
                                    int lengthUnit, double benchLatitude, double benchLongitude)
 {
     const std::int32_t i = FindMasterBench(points);
-    if (i < 0)
-        return false;
+    if (i < 0) return false;
     Redfearn r;
-    if (r.GeoToGrid(benchLatitude, benchLongitude, Redfearn::kDecimalDegrees, Redfearn::kOwnZone) != 0)
+    if (r.GeoToGrid(benchLatitude, benchLongitude, Redfearn::kDecimalDegrees, Redfearn::kOwnZone) !=
+        0)
         return false;
     MasterBenchReference b;
     b.localEasting = ToMetres(lengthUnit, points.GetX(i));
@@ -64,8 +61,7 @@ bool EstablishMasterBenchReference(MasterBenchReference& bench, const CPointData
     b.localHeight = ToMetres(lengthUnit, points.GetHeight(i));
     b.gridEasting = r.easting;
     b.gridNorthing = r.northing;
-    if (!b.IsEstablished())
-        return false;
+    if (!b.IsEstablished()) return false;
     bench = b;
     return true;
 }
@@ -73,22 +69,18 @@ bool EstablishMasterBenchReference(MasterBenchReference& bench, const CPointData
 bool LocalToUtmPoint(int units, bool northern, int zone, double benchEasting, double benchNorthing,
                      double* x, double* y)
 {
-    if (!x || !y || zone < 1 || zone > 60)
-        return false;
+    if (!x || !y || zone < 1 || zone > 60) return false;
     const double bx = ToMetres(units, benchEasting);
     const double by = ToMetres(units, benchNorthing);
     const double px = ToMetres(units, *x);
     const double py = ToMetres(units, *y);
 
     Redfearn bench;
-    if (bench.GridToGeo(bx, by, zone, northern) != 0)
-        return false;
+    if (bench.GridToGeo(bx, by, zone, northern) != 0) return false;
     gisTransform g(bench.latitude, bench.longitude, bx, by);
-    if (g.GridToGeo(bx, by, northern) != 0)
-        return false;
+    if (g.GridToGeo(bx, by, northern) != 0) return false;
     const double dLat = g.latitude - bench.latitude;
-    if (g.GridToGeo(px, py, northern) != 0)
-        return false;
+    if (g.GridToGeo(px, py, northern) != 0) return false;
     Redfearn out;
     if (out.GeoToGrid(g.latitude - dLat, g.longitude, Redfearn::kDecimalDegrees,
                       static_cast<std::int16_t>(zone)) != 0)
@@ -101,21 +93,21 @@ bool LocalToUtmPoint(int units, bool northern, int zone, double benchEasting, do
 bool UtmToLocalPoint(int units, bool northern, int zone, double benchEasting, double benchNorthing,
                      double* x, double* y)
 {
-    if (!x || !y || zone < 1 || zone > 60)
-        return false;
+    if (!x || !y || zone < 1 || zone > 60) return false;
     const double bx = ToMetres(units, benchEasting);
     const double by = ToMetres(units, benchNorthing);
     const double px = ToMetres(units, *x);
     const double py = ToMetres(units, *y);
 
     Redfearn bench, centre, point;
-    if (bench.GridToGeo(bx, by, zone, northern) != 0 || centre.GridToGeo(500000.0, by, zone, northern) != 0 ||
+    if (bench.GridToGeo(bx, by, zone, northern) != 0 ||
+        centre.GridToGeo(500000.0, by, zone, northern) != 0 ||
         point.GridToGeo(px, py, zone, northern) != 0)
         return false;
     Redfearn out;
     if (out.GeoToGrid(point.latitude - bench.latitude + centre.latitude,
-                      point.longitude - bench.longitude + centre.longitude, Redfearn::kDecimalDegrees,
-                      static_cast<std::int16_t>(zone)) != 0)
+                      point.longitude - bench.longitude + centre.longitude,
+                      Redfearn::kDecimalDegrees, static_cast<std::int16_t>(zone)) != 0)
         return false;
     *x = FromMetres(units, out.easting - 500000.0 + bx);
     *y = FromMetres(units, out.northing);

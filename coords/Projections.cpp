@@ -9,14 +9,16 @@ namespace coords {
 namespace {
 
 // Isometric latitude on an ellipsoid of eccentricity e.
-double IsometricLatitude(double phi, double e) {
+double IsometricLatitude(double phi, double e)
+{
     const double s = std::sin(phi);
     return (std::log((1 + s) / (1 - s)) - e * std::log((1 + e * s) / (1 - e * s))) / 2;
 }
 
 // A longitude difference in radians brought into -pi .. pi, so that points
 // across the date line from a central meridian project on its side.
-double FoldLongitude(double d) {
+double FoldLongitude(double d)
+{
     constexpr double kPi = 3.141592653589793;
     d = std::fmod(d, 2 * kPi);
     if (d < -kPi) d += 2 * kPi;
@@ -24,20 +26,23 @@ double FoldLongitude(double d) {
     return d;
 }
 
-double WFactor(double phi, double e) {
+double WFactor(double phi, double e)
+{
     const double s = std::sin(phi);
     return std::sqrt(1 - e * e * s * s);
 }
 
 }  // namespace
 
-int CheckGeographic(double lat, double lon) {
+int CheckGeographic(double lat, double lon)
+{
     if (!std::isfinite(lat) || std::fabs(lat) > 90) return kErrorBadLatitude;
     if (!std::isfinite(lon)) return kErrorBadLongitude;
     return 1;
 }
 
-int CheckGrid(double northing, double easting) {
+int CheckGrid(double northing, double easting)
+{
     return std::isfinite(northing) && std::isfinite(easting) ? 1 : kErrorBadGridValue;
 }
 
@@ -45,7 +50,8 @@ namespace {
 
 // The geographic result of an inverse projection: a grid position far
 // outside the projection's reach gives no latitude or longitude.
-int CheckInverseResult(double lat, double lon, double convergence, double scale) {
+int CheckInverseResult(double lat, double lon, double convergence, double scale)
+{
     if (CheckGeographic(lat, lon) != 1 || !std::isfinite(convergence) || !std::isfinite(scale))
         return kErrorBadGridValue;
     return 1;
@@ -54,7 +60,8 @@ int CheckInverseResult(double lat, double lon, double convergence, double scale)
 }  // namespace
 
 int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
-              double& convergence, double& scale) {
+              double& convergence, double& scale)
+{
     if (c == nullptr) return -15;
     if (const int rc = CheckGeographic(lat, lon); rc != 1) return rc;
     const double phi = lat / kDegreesPerRadian;
@@ -70,7 +77,8 @@ int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, 
 }
 
 int TmInverse(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
-              double& convergence, double& scale) {
+              double& convergence, double& scale)
+{
     if (c == nullptr) return -15;
     if (const int rc = CheckGrid(northing, easting); rc != 1) return rc;
     const GaussKruegerGeographic g = GaussKruegerInverse(*c, northing, easting);
@@ -85,18 +93,21 @@ int TmInverse(const TmConstants* c, double& lat, double& lon, double& northing, 
 }
 
 int TmForward(const StatePlane83Constants* c, double& lat, double& lon, double& northing,
-              double& easting, double& convergence, double& scale) {
+              double& easting, double& convergence, double& scale)
+{
     if (c == nullptr) return -15;
     return TmForward(&c->tm, lat, lon, northing, easting, convergence, scale);
 }
 
 int TmInverse(const StatePlane83Constants* c, double& lat, double& lon, double& northing,
-              double& easting, double& convergence, double& scale) {
+              double& easting, double& convergence, double& scale)
+{
     if (c == nullptr) return -15;
     return TmInverse(&c->tm, lat, lon, northing, easting, convergence, scale);
 }
 
-void LambertDerivedConstants(LambertConstants& c) {
+void LambertDerivedConstants(LambertConstants& c)
+{
     const double e = c.e;
     const double Qs = IsometricLatitude(c.phi_s, e), Qn = IsometricLatitude(c.phi_n, e);
     const double Ws = WFactor(c.phi_s, e), Wn = WFactor(c.phi_n, e);
@@ -106,7 +117,8 @@ void LambertDerivedConstants(LambertConstants& c) {
 }
 
 int LambertForward(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
-                   double& easting, double& convergence, double& scale) {
+                   double& easting, double& convergence, double& scale)
+{
     if (rec == nullptr) return -15;
     if (const int rc = CheckGeographic(lat, lon); rc != 1) return rc;
     const LambertConstants& c = rec->lambert;
@@ -122,7 +134,8 @@ int LambertForward(const StatePlane83Constants* rec, double& lat, double& lon, d
 }
 
 int LambertInverse(const StatePlane83Constants* rec, double& lat, double& lon, double& northing,
-                   double& easting, double& convergence, double& scale) {
+                   double& easting, double& convergence, double& scale)
+{
     if (rec == nullptr) return -15;
     if (const int rc = CheckGrid(northing, easting); rc != 1) return rc;
     const LambertConstants& c = rec->lambert;
@@ -164,12 +177,13 @@ constexpr double kObD = 1.0015589176;
 constexpr double kObLambda0 = 1.7717507366632717;
 constexpr double kObE2 = 0.006694380022903476;
 
-void ObliqueFactors(double phi, double S, double T, double beta, double cosUA,
-                    double& convergence, double& scale) {
-    convergence = (std::atan((kObSinG0 - S * kObCosG0 * std::sin(beta)) /
-                             (T * kObCosG0 * std::cos(beta))) -
-                   std::atan(-0.75)) *
-                  kDegreesPerRadian;
+void ObliqueFactors(double phi, double S, double T, double beta, double cosUA, double& convergence,
+                    double& scale)
+{
+    convergence =
+        (std::atan((kObSinG0 - S * kObCosG0 * std::sin(beta)) / (T * kObCosG0 * std::cos(beta))) -
+         std::atan(-0.75)) *
+        kDegreesPerRadian;
     const double sp = std::sin(phi);
     scale = kObD * std::sqrt(1 - kObE2 * sp * sp) * cosUA / (std::cos(phi) * std::cos(beta));
 }
@@ -178,7 +192,8 @@ void ObliqueFactors(double phi, double S, double T, double beta, double cosUA,
 
 int StatePlane83ObliqueForward(const StatePlane83Constants* c, double& lat, double& lon,
                                double& northing, double& easting, double& convergence,
-                               double& scale) {
+                               double& scale)
+{
     if (c == nullptr) return -15;
     if (const int rc = CheckGeographic(lat, lon); rc != 1) return rc;
     const double e = std::sqrt(kObE2);
@@ -199,17 +214,17 @@ int StatePlane83ObliqueForward(const StatePlane83Constants* c, double& lat, doub
 
 int StatePlane83ObliqueInverse(const StatePlane83Constants* c, double& lat, double& lon,
                                double& northing, double& easting, double& convergence,
-                               double& scale) {
+                               double& scale)
+{
     if (c == nullptr) return -15;
     if (const int rc = CheckGrid(northing, easting); rc != 1) return rc;
     const double u = -0.6 * easting + 0.8 * northing + 7000000;
     const double v = 0.8 * easting + 0.6 * northing - 1000000;
     const double Sp = std::sinh(v / kObA), Tp = std::cosh(v / kObA), Vp = std::sin(u / kObA);
-    const double w = (std::log((Tp - Sp * kObSinG0 + kObCosG0 * Vp) /
-                               (Sp * kObSinG0 + Tp - kObCosG0 * Vp)) /
-                          2 -
-                      kObC) /
-                     kObB;
+    const double w =
+        (std::log((Tp - Sp * kObSinG0 + kObCosG0 * Vp) / (Sp * kObSinG0 + Tp - kObCosG0 * Vp)) / 2 -
+         kObC) /
+        kObB;
     const double ew = std::exp(w);
     const double chi = 2 * std::atan((ew - 1) / (ew + 1));
     const double cc = std::cos(chi), cc2 = cc * cc;
@@ -231,7 +246,8 @@ int StatePlane83ObliqueInverse(const StatePlane83Constants* c, double& lat, doub
     return 1;
 }
 
-int UtmZoneOfLongitude(double lon) {
+int UtmZoneOfLongitude(double lon)
+{
     lon = std::fmod(lon, 360.0);
     if (lon < -180) lon += 360;
     if (lon >= 180) lon -= 360;
@@ -240,11 +256,13 @@ int UtmZoneOfLongitude(double lon) {
 
 namespace {
 
-double UtmCentralMeridian(int zone) {
+double UtmCentralMeridian(int zone)
+{
     return zone <= 30 ? 183.0 - 6.0 * zone : 543.0 - 6.0 * zone;
 }
 
-int PrepareUtm(UtmStageState& s, double a, double f, int units, bool forward) {
+int PrepareUtm(UtmStageState& s, double a, double f, int units, bool forward)
+{
     if (!s.built) {
         s.record = TmConstants{};
         s.record.a = a;
@@ -271,7 +289,8 @@ int PrepareUtm(UtmStageState& s, double a, double f, int units, bool forward) {
 
 int GeographicToUtm(UtmStageState& s, double a, double f, int zone, int units, const double* lat,
                     const double* lon, double* northing, double* easting, double* convergence,
-                    double* scale) {
+                    double* scale)
+{
     if (lat == nullptr) return -4;
     if (lon == nullptr) return -6;
     if (northing == nullptr) return -7;
@@ -307,8 +326,9 @@ int GeographicToUtm(UtmStageState& s, double a, double f, int zone, int units, c
 }
 
 int UtmToGeographic(UtmStageState& s, double a, double f, int zone, int units, double* lat,
-                    double* lon, const double* northing, const double* easting,
-                    double* convergence, double* scale) {
+                    double* lon, const double* northing, const double* easting, double* convergence,
+                    double* scale)
+{
     if (lat == nullptr) return -3;
     if (lon == nullptr) return -5;
     if (northing == nullptr) return -8;
@@ -338,28 +358,32 @@ int UtmToGeographic(UtmStageState& s, double a, double f, int zone, int units, d
 
 int GeographicToUtm83(UtmStageState& state, int zone, int units, const double* lat,
                       const double* lon, double* northing, double* easting, double* convergence,
-                      double* scale) {
+                      double* scale)
+{
     return GeographicToUtm(state, kGrs80A, kGrs80F, zone, units, lat, lon, northing, easting,
                            convergence, scale);
 }
 
 int GeographicToUtm27(UtmStageState& state, int zone, int units, const double* lat,
                       const double* lon, double* northing, double* easting, double* convergence,
-                      double* scale) {
+                      double* scale)
+{
     return GeographicToUtm(state, kClarke1866A, kClarke1866F, zone, units, lat, lon, northing,
                            easting, convergence, scale);
 }
 
 int Utm83ToGeographic(UtmStageState& state, int zone, int units, double* lat, double* lon,
                       const double* northing, const double* easting, double* convergence,
-                      double* scale) {
+                      double* scale)
+{
     return UtmToGeographic(state, kGrs80A, kGrs80F, zone, units, lat, lon, northing, easting,
                            convergence, scale);
 }
 
 int Utm27ToGeographic(UtmStageState& state, int zone, int units, double* lat, double* lon,
                       const double* northing, const double* easting, double* convergence,
-                      double* scale) {
+                      double* scale)
+{
     return UtmToGeographic(state, kClarke1866A, kClarke1866F, zone, units, lat, lon, northing,
                            easting, convergence, scale);
 }

@@ -65,8 +65,8 @@ struct StatePlane83Constants {
 // A zone projection routine: record, latitude, longitude, northing, easting,
 // convergence, scale factor. Forward routines read latitude and longitude,
 // inverse routines read northing and easting.
-using ProjectionRoutine = int (*)(const StatePlane83Constants*, double&, double&, double&,
-                                  double&, double&, double&);
+using ProjectionRoutine = int (*)(const StatePlane83Constants*, double&, double&, double&, double&,
+                                  double&, double&);
 
 // The transverse Mercator face of the Gauss-Krueger series
 // (coords/TransverseMercator.h, where TmConstants and TmDerivedConstants live).

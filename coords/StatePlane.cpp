@@ -156,7 +156,8 @@ const char* const kZoneTexts[] = {
 
 // The whole number formed by the leading digits of a text (blanks and a sign
 // before them allowed); 0 when there are none.
-long LeadingNumber(const std::string& text) {
+long LeadingNumber(const std::string& text)
+{
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
@@ -168,12 +169,14 @@ long LeadingNumber(const std::string& text) {
     return negative ? -value : value;
 }
 
-long ProfileZone() {
+long ProfileZone()
+{
     return LeadingNumber(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", ""));
 }
 
 // The zone of the settings, or 0 after telling the user it cannot be used.
-int ZoneForConversion() {
+int ZoneForConversion()
+{
     const long zone = ProfileZone();
     if (zone < 1 || zone > 9999) {
         platform::CurrentPrompt().Message(kZoneProblem);
@@ -182,15 +185,20 @@ int ZoneForConversion() {
     return static_cast<int>(zone);
 }
 
-int ModuleUnits(int units) {
+int ModuleUnits(int units)
+{
     if (units == 0) return coords::kUnitMetre;
     if (units == 1) return coords::kUnitFoot;
     return coords::kUnitUsFoot;
 }
 
-void ShowDatumError(int code) { platform::CurrentPrompt().Message(coords::DatumErrorText(code)); }
+void ShowDatumError(int code)
+{
+    platform::CurrentPrompt().Message(coords::DatumErrorText(code));
+}
 
-bool Finite(double a, double b, double c) {
+bool Finite(double a, double b, double c)
+{
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
@@ -198,8 +206,9 @@ bool Finite(double a, double b, double c) {
 // `setup`; a failed initialisation is always shown, a failed conversion only
 // when `showConvertError`. On success the three outputs are handed back.
 template <typename Setup>
-bool RunConversion(Setup setup, double x, double y, double z, bool showConvertError,
-                   double& outX, double& outY, double& outZ) {
+bool RunConversion(Setup setup, double x, double y, double z, bool showConvertError, double& outX,
+                   double& outY, double& outZ)
+{
     coords::CDatumContext& c = coords::DatumDefaultContext();
     c.DatumReset();
     setup(c);
@@ -229,14 +238,16 @@ bool RunConversion(Setup setup, double x, double y, double z, bool showConvertEr
 
 }  // namespace
 
-int GetStatePlaneZone() {
+int GetStatePlaneZone()
+{
     const long zone = ProfileZone();
     if (zone < 1 || zone > 9999) return -1;
     return static_cast<int>(zone);
 }
 
 bool StatePlaneToLatLong(int units, double northing, double easting, double height,
-                         double& latitude, double& longitude, double& heightOut) {
+                         double& latitude, double& longitude, double& heightOut)
+{
     const int zone = ZoneForConversion();
     if (zone == 0) return false;
     const int u = ModuleUnits(units);
@@ -259,7 +270,8 @@ bool StatePlaneToLatLong(int units, double northing, double easting, double heig
 }
 
 bool LatLongToStatePlane(int units, double latitude, double longitude, double height,
-                         double& northing, double& easting, double& heightOut) {
+                         double& northing, double& easting, double& heightOut)
+{
     const int zone = ZoneForConversion();
     if (zone == 0) return false;
     const int u = ModuleUnits(units);
@@ -281,7 +293,8 @@ bool LatLongToStatePlane(int units, double latitude, double longitude, double he
     return true;
 }
 
-bool StatePlaneConvergence(int units, double latitude, double longitude, double& convergence) {
+bool StatePlaneConvergence(int units, double latitude, double longitude, double& convergence)
+{
     const int zone = ZoneForConversion();
     if (zone == 0) return false;
     const int u = ModuleUnits(units);
@@ -307,7 +320,8 @@ bool StatePlaneConvergence(int units, double latitude, double longitude, double&
 
 namespace {
 
-void RotatePoint(double angleRadians, double cx, double cy, double& x, double& y) {
+void RotatePoint(double angleRadians, double cx, double cy, double& x, double& y)
+{
     const double d = PointDistance(cx, cy, x, y);
     if (d == 0) return;
     const double b = PointBearing(cx, cy, x, y) + angleRadians;
@@ -319,27 +333,31 @@ void RotatePoint(double angleRadians, double cx, double cy, double& x, double& y
 
 }  // namespace
 
-void RotatePointAnticlockwise(double angleDegrees, double cx, double cy, double& x, double& y) {
+void RotatePointAnticlockwise(double angleDegrees, double cx, double cy, double& x, double& y)
+{
     RotatePoint(-angleDegrees * 3.141592653589793 / 180, cx, cy, x, y);
 }
 
-void RotatePointClockwise(double angleDegrees, double cx, double cy, double& x, double& y) {
+void RotatePointClockwise(double angleDegrees, double cx, double cy, double& x, double& y)
+{
     RotatePoint(angleDegrees * 3.141592653589793 / 180, cx, cy, x, y);
 }
 
-void FillStatePlaneZones(std::vector<std::string>& zones) {
+void FillStatePlaneZones(std::vector<std::string>& zones)
+{
     zones.assign(std::begin(kZoneTexts), std::end(kZoneTexts));
 }
 
-int StatePlaneUtmZone(int units, int /*zone*/, double easting, double northing) {
+int StatePlaneUtmZone(int units, int /*zone*/, double easting, double northing)
+{
     double lat = 0, lon = 0, h = 0;
     if (!StatePlaneToLatLong(units, northing, easting, 0, lat, lon, h)) return -1;
     return static_cast<int>(std::floor((lon + 180) / 6)) + 1;
 }
 
-bool StatePlaneToUtm(int units, int statePlaneZone, int utmZone, double easting,
-                     double northing, double height, double& eastingOut, double& northingOut,
-                     double& heightOut) {
+bool StatePlaneToUtm(int units, int statePlaneZone, int utmZone, double easting, double northing,
+                     double height, double& eastingOut, double& northingOut, double& heightOut)
+{
     if (utmZone < 1 || utmZone > 60) {
         ShowDatumError(-73);
         return false;

@@ -43,6 +43,5 @@ int StatePlaneUtmZone(int units, int zone, double easting, double northing);
 
 // State plane (NAD83, the given zone) to UTM (NAD83, the given UTM zone,
 // 1 to 60), both in the caller's units.
-bool StatePlaneToUtm(int units, int statePlaneZone, int utmZone, double easting,
-                     double northing, double height, double& eastingOut, double& northingOut,
-                     double& heightOut);
+bool StatePlaneToUtm(int units, int statePlaneZone, int utmZone, double easting, double northing,
+                     double height, double& eastingOut, double& northingOut, double& heightOut);

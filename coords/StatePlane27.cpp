@@ -12,18 +12,25 @@ namespace {
 // Clarke 1866 as the 1927 table formulas use it.
 constexpr double kE2 = 0.006768658;
 
-double Rad(double degrees) { return degrees / kDegreesPerRadian; }
+double Rad(double degrees)
+{
+    return degrees / kDegreesPerRadian;
+}
 
 // The seconds of longitude from a point to a central meridian, taken the
 // short way round, so that a zone across the 180th meridian (Alaska zone 10)
 // measures both sides of it from its own meridian.
-double SecondsFromMeridian(double centralMeridian, double lon) {
+double SecondsFromMeridian(double centralMeridian, double lon)
+{
     double d = std::fmod(centralMeridian - lon * 3600, 1296000.0);
     if (d > 648000) d -= 1296000;
     if (d <= -648000) d += 1296000;
     return d;
 }
-double Cube(double x) { return x * x * x; }
+double Cube(double x)
+{
+    return x * x * x;
+}
 
 // The zones of each projection.
 constexpr int kTmZones[] = {101,  102,  201,  202,  203,  700,  901,  902,  1001, 1002,
@@ -39,13 +46,18 @@ constexpr int kLambertZones[] = {
     4302, 4303, 4501, 4502, 4601, 4602, 4701, 4702, 4801, 4802, 4803, 5010, 5201, 5202};
 
 template <size_t N>
-bool InList(const int (&list)[N], int zone) {
+bool InList(const int (&list)[N], int zone)
+{
     return std::find(std::begin(list), std::end(list), zone) != std::end(list);
 }
 
-bool IsAlaskaTm(int zone) { return zone >= 5002 && zone <= 5009; }
+bool IsAlaskaTm(int zone)
+{
+    return zone >= 5002 && zone <= 5009;
+}
 
-const StatePlane27TableRow* FindRow(int zone) {
+const StatePlane27TableRow* FindRow(int zone)
+{
     for (int i = 0; i < kStatePlane27TableSize; ++i)
         if (kStatePlane27Table[i].zone == zone) return &kStatePlane27Table[i];
     return nullptr;
@@ -53,14 +65,16 @@ const StatePlane27TableRow* FindRow(int zone) {
 
 // The tables' arc correction (seconds) at a latitude given by its cosine and
 // sine.
-double ArcCorrection(double c, double s) {
+double ArcCorrection(double c, double s)
+{
     return (1052.893882 - (4.483344 - 0.02352 * c * c) * c * c) * s * c;
 }
 
 // Forward steps 4 and 7 of the transverse Mercator formulas: the latitude
 // corrected for the northing (seconds) and the convergence (degrees).
 void TmLatitudeAndConvergence(double lat, double dLambda, double hPrime, double* phi2,
-                              double* convergence) {
+                              double* convergence)
+{
     const double phi = lat * 3600;
     const double s = std::sin(Rad(lat));
     const double w = 1 - kE2 * s * s;
@@ -73,7 +87,8 @@ void TmLatitudeAndConvergence(double lat, double dLambda, double hPrime, double*
     *convergence = dLambda * (sm + (1.9587 / 1e12) * dLambda * dLambda * sm * cm * cm) / 3600;
 }
 
-double TmScale(double k0, double c, double easting, double falseEasting) {
+double TmScale(double k0, double c, double easting, double falseEasting)
+{
     const double d = (easting - falseEasting) / 1e6;
     const double g = 1 + 0.0068147849 * c * c;
     return k0 * (1 + g * g * d * d / (881.749162 * k0 * k0));
@@ -92,7 +107,8 @@ constexpr double kObE2 = 0.006768657997291;
 constexpr double kLambda0 = 1.7717540856301295;
 
 // Alaska series, forward steps 5 and 6.
-double AlaskaConvergence(double c, double p) {
+double AlaskaConvergence(double c, double p)
+{
     const double c2 = c * c, c4 = c2 * c2, c6 = c4 * c2;
     return std::sqrt(1 - c2) * p *
            (10000 + 7.83481 * p * p * (c2 + 0.02044 * c4 + 0.00009 * c6) +
@@ -100,14 +116,16 @@ double AlaskaConvergence(double c, double p) {
            3600;
 }
 
-double AlaskaScale(double c, double easting, double falseEasting) {
+double AlaskaScale(double c, double easting, double falseEasting)
+{
     const double g = 1 + 0.0068147849 * c * c;
     const double d = (easting - falseEasting) / 1e6;
     return 0.9999 * (1 + g * g / 881.57282 * d * d);
 }
 
 int ForwardChecks(const double* lat, const double* lon, const double* n, const double* e,
-                  const double* g, const double* k) {
+                  const double* g, const double* k)
+{
     if (lat == nullptr) return -4;
     if (lon == nullptr) return -6;
     if (n == nullptr) return -7;
@@ -118,7 +136,8 @@ int ForwardChecks(const double* lat, const double* lon, const double* n, const d
 }
 
 int InverseChecks(const double* lat, const double* lon, const double* n, const double* e,
-                  const double* g, const double* k) {
+                  const double* g, const double* k)
+{
     if (lat == nullptr) return -3;
     if (lon == nullptr) return -5;
     if (n == nullptr) return -8;
@@ -130,12 +149,14 @@ int InverseChecks(const double* lat, const double* lon, const double* n, const d
 
 }  // namespace
 
-bool IsStatePlane27Zone(int zone) {
+bool IsStatePlane27Zone(int zone)
+{
     return InList(kTmZones, zone) || InList(kLambertZones, zone) || zone == 5001 ||
            IsAlaskaTm(zone);
 }
 
-int SelectStatePlane27Routine(int option, int zone, StatePlane27Routine* routine) {
+int SelectStatePlane27Routine(int option, int zone, StatePlane27Routine* routine)
+{
     if (!IsStatePlane27Zone(zone)) return -22;
     if (option != 1 && option != 2) return -21;
     const bool forward = option == 1;
@@ -152,7 +173,8 @@ int SelectStatePlane27Routine(int option, int zone, StatePlane27Routine* routine
     return 1;
 }
 
-int StatePlane27ZoneConstants(int zone, StatePlane27Constants* record) {
+int StatePlane27ZoneConstants(int zone, StatePlane27Constants* record)
+{
     if (record == nullptr) return -23;
     *record = StatePlane27Constants{};
     if (zone == 5001) return 1;
@@ -161,16 +183,15 @@ int StatePlane27ZoneConstants(int zone, StatePlane27Constants* record) {
     if (row == nullptr) return -22;
     const double* v = row->values;
     switch (row->group) {
-        case StatePlane27Group::TransverseMercator:
-            record->tm = {v[0], v[1], v[2], v[3], v[4], v[5]};
-            break;
-        case StatePlane27Group::Lambert:
-            record->lambert = {v[0], v[1], v[2], v[3], v[4], v[5],
-                               v[6], v[7], v[8], v[9], v[10]};
-            break;
-        case StatePlane27Group::Alaska:
-            record->alaska = {v[0], v[1]};
-            break;
+    case StatePlane27Group::TransverseMercator:
+        record->tm = {v[0], v[1], v[2], v[3], v[4], v[5]};
+        break;
+    case StatePlane27Group::Lambert:
+        record->lambert = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]};
+        break;
+    case StatePlane27Group::Alaska:
+        record->alaska = {v[0], v[1]};
+        break;
     }
     return 1;
 }
@@ -179,11 +200,10 @@ int StatePlane27ZoneConstants(int zone, StatePlane27Constants* record) {
 // Transverse Mercator.
 
 int StatePlane27TmForward(const StatePlane27Constants* rec, double* lat, double* lon,
-                          double* northing, double* easting, double* convergence,
-                          double* scale) {
+                          double* northing, double* easting, double* convergence, double* scale)
+{
     if (rec == nullptr) return -23;
-    if (int rc = ForwardChecks(lat, lon, northing, easting, convergence, scale); rc != 1)
-        return rc;
+    if (int rc = ForwardChecks(lat, lon, northing, easting, convergence, scale); rc != 1) return rc;
     const auto& z = rec->tm;
     const double c = std::cos(Rad(*lat)), s = std::sin(Rad(*lat));
     const double w = 1 - kE2 * s * s;
@@ -207,11 +227,10 @@ int StatePlane27TmForward(const StatePlane27Constants* rec, double* lat, double*
 }
 
 int StatePlane27TmInverse(const StatePlane27Constants* rec, double* lat, double* lon,
-                          double* northing, double* easting, double* convergence,
-                          double* scale) {
+                          double* northing, double* easting, double* convergence, double* scale)
+{
     if (rec == nullptr) return -23;
-    if (int rc = InverseChecks(lat, lon, northing, easting, convergence, scale); rc != 1)
-        return rc;
+    if (int rc = InverseChecks(lat, lon, northing, easting, convergence, scale); rc != 1) return rc;
     const auto& z = rec->tm;
     const double d = *easting - z.C;
     const double x1 = d - z.ab * Cube(d / 100000);
@@ -225,10 +244,9 @@ int StatePlane27TmInverse(const StatePlane27Constants* rec, double* lat, double*
     const double lat1 = z.M / 60 + phi1 / 3600;
     const double s1 = std::sin(Rad(lat1));
     const double w1 = 1 - kE2 * s1 * s1;
-    const double latitude =
-        z.M / 60 +
-        (phi1 - 25.52381 * w1 * w1 * (hPrime / 100000) * (hPrime / 100000) * std::tan(Rad(lat1))) /
-            3600;
+    const double latitude = z.M / 60 + (phi1 - 25.52381 * w1 * w1 * (hPrime / 100000) *
+                                                   (hPrime / 100000) * std::tan(Rad(lat1))) /
+                                           3600;
 
     const double c = std::cos(Rad(latitude)), s = std::sin(Rad(latitude));
     const double h1 = hPrime - 4.0831 * Cube(hPrime / 100000);
@@ -251,10 +269,10 @@ int StatePlane27TmInverse(const StatePlane27Constants* rec, double* lat, double*
 
 int StatePlane27LambertForward(const StatePlane27Constants* rec, double* lat, double* lon,
                                double* northing, double* easting, double* convergence,
-                               double* scale) {
+                               double* scale)
+{
     if (rec == nullptr) return -23;
-    if (int rc = ForwardChecks(lat, lon, northing, easting, convergence, scale); rc != 1)
-        return rc;
+    if (int rc = ForwardChecks(lat, lon, northing, easting, convergence, scale); rc != 1) return rc;
     const auto& z = rec->lambert;
     const double c = std::cos(Rad(*lat)), s = std::sin(Rad(*lat));
     const double m = std::floor(60 * *lat);
@@ -273,10 +291,10 @@ int StatePlane27LambertForward(const StatePlane27Constants* rec, double* lat, do
 
 int StatePlane27LambertInverse(const StatePlane27Constants* rec, double* lat, double* lon,
                                double* northing, double* easting, double* convergence,
-                               double* scale) {
+                               double* scale)
+{
     if (rec == nullptr) return -23;
-    if (int rc = InverseChecks(lat, lon, northing, easting, convergence, scale); rc != 1)
-        return rc;
+    if (int rc = InverseChecks(lat, lon, northing, easting, convergence, scale); rc != 1) return rc;
     const auto& z = rec->lambert;
     const double thetaRad = std::atan((*easting - z.C) / (z.Rb - *northing));
     const double theta = thetaRad * kDegreesPerRadian;
@@ -309,9 +327,9 @@ int StatePlane27LambertInverse(const StatePlane27Constants* rec, double* lat, do
 
 int StatePlane27ObliqueForward(const StatePlane27Constants*, double* lat, double* lon,
                                double* northing, double* easting, double* convergence,
-                               double* scale) {
-    if (int rc = ForwardChecks(lat, lon, northing, easting, convergence, scale); rc != 1)
-        return rc;
+                               double* scale)
+{
+    if (int rc = ForwardChecks(lat, lon, northing, easting, convergence, scale); rc != 1) return rc;
     const double phi = Rad(*lat), lambda = Rad(*lon);
     const double sp = std::sin(phi);
     const double q = std::log(std::tan(phi / 2 + 0.7853981633974483)) -
@@ -326,18 +344,18 @@ int StatePlane27ObliqueForward(const StatePlane27Constants*, double* lat, double
         kObA / 2 * std::log((kSinG0 * sh + ch - kCosG0 * sb) / (ch - kSinG0 * sh + kCosG0 * sb));
     *northing = ConvertLength(kUnitMetre, kUnitUsFoot, 0.8 * u + 0.6 * v - 5000000);
     *easting = ConvertLength(kUnitMetre, kUnitUsFoot, -0.6 * u + 0.8 * v + 5000000);
-    *convergence = std::atan((3 * ch * cb - 4 * sh * sb - 4 * kObF) /
-                             (4 * ch * cb + 3 * sh * sb + 3 * kObF)) *
-                   kDegreesPerRadian;
+    *convergence =
+        std::atan((3 * ch * cb - 4 * sh * sb - 4 * kObF) / (4 * ch * cb + 3 * sh * sb + 3 * kObF)) *
+        kDegreesPerRadian;
     *scale = kObD * std::sqrt(1 - kObE2 * sp * sp) * std::cos(u / kObA) / (std::cos(phi) * cb);
     return 1;
 }
 
 int StatePlane27ObliqueInverse(const StatePlane27Constants*, double* lat, double* lon,
                                double* northing, double* easting, double* convergence,
-                               double* scale) {
-    if (int rc = InverseChecks(lat, lon, northing, easting, convergence, scale); rc != 1)
-        return rc;
+                               double* scale)
+{
+    if (int rc = InverseChecks(lat, lon, northing, easting, convergence, scale); rc != 1) return rc;
     const double u = -0.182880365761 * *easting + 0.243840487681 * *northing + 7000000;
     const double v = 0.243840487681 * *easting + 0.182880365761 * *northing - 1000000;
     const double sh = (std::exp(v / kObA) - std::exp(-v / kObA)) / 2;
@@ -366,10 +384,10 @@ int StatePlane27ObliqueInverse(const StatePlane27Constants*, double* lat, double
 
 int StatePlane27AlaskaTmForward(const StatePlane27Constants* rec, double* lat, double* lon,
                                 double* northing, double* easting, double* convergence,
-                                double* scale) {
+                                double* scale)
+{
     if (rec == nullptr) return -23;
-    if (int rc = ForwardChecks(lat, lon, northing, easting, convergence, scale); rc != 1)
-        return rc;
+    if (int rc = ForwardChecks(lat, lon, northing, easting, convergence, scale); rc != 1) return rc;
     const auto& z = rec->alaska;
     const double c = std::cos(Rad(*lat));
     const double c2 = c * c, c4 = c2 * c2, c6 = c4 * c2;
@@ -395,10 +413,10 @@ int StatePlane27AlaskaTmForward(const StatePlane27Constants* rec, double* lat, d
 
 int StatePlane27AlaskaTmInverse(const StatePlane27Constants* rec, double* lat, double* lon,
                                 double* northing, double* easting, double* convergence,
-                                double* scale) {
+                                double* scale)
+{
     if (rec == nullptr) return -23;
-    if (int rc = InverseChecks(lat, lon, northing, easting, convergence, scale); rc != 1)
-        return rc;
+    if (int rc = InverseChecks(lat, lon, northing, easting, convergence, scale); rc != 1) return rc;
     const auto& z = rec->alaska;
     const double phi1 = 0.00987466302498 * *northing + 193900.05442;
     const double c1 = std::cos(Rad(phi1 / 3600));
@@ -434,7 +452,8 @@ int StatePlane27AlaskaTmInverse(const StatePlane27Constants* rec, double* lat, d
 namespace {
 
 // Binds the zone's routine and record when the zone changed.
-int SetUpZone(StatePlane27StageState& state, int option, int zone) {
+int SetUpZone(StatePlane27StageState& state, int option, int zone)
+{
     if (zone == state.zone) return 1;
     StatePlane27Routine routine = nullptr;
     int rc = SelectStatePlane27Routine(option, zone, &routine);
@@ -448,7 +467,8 @@ int SetUpZone(StatePlane27StageState& state, int option, int zone) {
     return 1;
 }
 
-int SetUpUnits(StatePlane27StageState& state, int from, int to, int units) {
+int SetUpUnits(StatePlane27StageState& state, int from, int to, int units)
+{
     if (units == state.units) return 1;
     LengthConversion conversion = nullptr;
     const int rc = SelectUnitConversion(from, to, &conversion);
@@ -460,11 +480,11 @@ int SetUpUnits(StatePlane27StageState& state, int from, int to, int units) {
 
 }  // namespace
 
-int GeographicToStatePlane27(StatePlane27StageState& state, int zone, int units,
-                             const double* lat, const double* lon, double* northing,
-                             double* easting, double* convergence, double* scale) {
-    if (int rc = ForwardChecks(lat, lon, northing, easting, convergence, scale); rc != 1)
-        return rc;
+int GeographicToStatePlane27(StatePlane27StageState& state, int zone, int units, const double* lat,
+                             const double* lon, double* northing, double* easting,
+                             double* convergence, double* scale)
+{
+    if (int rc = ForwardChecks(lat, lon, northing, easting, convergence, scale); rc != 1) return rc;
     if (int rc = SetUpZone(state, 1, zone); rc != 1) return rc;
     if (int rc = SetUpUnits(state, kUnitUsFoot, units, units); rc != 1) return rc;
     if (state.routine == nullptr) return -24;
@@ -478,9 +498,9 @@ int GeographicToStatePlane27(StatePlane27StageState& state, int zone, int units,
 
 int StatePlane27ToGeographic(StatePlane27StageState& state, int zone, int units, double* lat,
                              double* lon, const double* northing, const double* easting,
-                             double* convergence, double* scale) {
-    if (int rc = InverseChecks(lat, lon, northing, easting, convergence, scale); rc != 1)
-        return rc;
+                             double* convergence, double* scale)
+{
+    if (int rc = InverseChecks(lat, lon, northing, easting, convergence, scale); rc != 1) return rc;
     if (int rc = SetUpZone(state, 2, zone); rc != 1) return rc;
     if (int rc = SetUpUnits(state, units, kUnitUsFoot, units); rc != 1) return rc;
     if (state.routine == nullptr) return -24;

@@ -60,10 +60,10 @@ int StatePlane27ZoneConstants(int zone, StatePlane27Constants* record);
 bool IsStatePlane27Zone(int zone);
 
 // The table formulas.
-int StatePlane27TmForward(const StatePlane27Constants*, double* lat, double* lon,
-                          double* northing, double* easting, double* convergence, double* scale);
-int StatePlane27TmInverse(const StatePlane27Constants*, double* lat, double* lon,
-                          double* northing, double* easting, double* convergence, double* scale);
+int StatePlane27TmForward(const StatePlane27Constants*, double* lat, double* lon, double* northing,
+                          double* easting, double* convergence, double* scale);
+int StatePlane27TmInverse(const StatePlane27Constants*, double* lat, double* lon, double* northing,
+                          double* easting, double* convergence, double* scale);
 int StatePlane27LambertForward(const StatePlane27Constants*, double* lat, double* lon,
                                double* northing, double* easting, double* convergence,
                                double* scale);
@@ -94,9 +94,9 @@ struct StatePlane27StageState {
 };
 
 // Output stage: latitude and longitude to northing and easting in `units`.
-int GeographicToStatePlane27(StatePlane27StageState& state, int zone, int units,
-                             const double* lat, const double* lon, double* northing,
-                             double* easting, double* convergence, double* scale);
+int GeographicToStatePlane27(StatePlane27StageState& state, int zone, int units, const double* lat,
+                             const double* lon, double* northing, double* easting,
+                             double* convergence, double* scale);
 // Input stage: northing and easting in `units` (left as they are) to latitude
 // and longitude.
 int StatePlane27ToGeographic(StatePlane27StageState& state, int zone, int units, double* lat,

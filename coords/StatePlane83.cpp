@@ -167,13 +167,15 @@ constexpr LambertZone kLambertZones[] = {
 
 constexpr int kObliqueZone = 5001;
 
-const TmZone* FindTmZone(int zone) {
+const TmZone* FindTmZone(int zone)
+{
     for (const TmZone& z : kTmZones)
         if (z.zone == zone) return &z;
     return nullptr;
 }
 
-const LambertZone* FindLambertZone(int zone) {
+const LambertZone* FindLambertZone(int zone)
+{
     for (const LambertZone& z : kLambertZones)
         if (z.zone == zone) return &z;
     return nullptr;
@@ -182,7 +184,8 @@ const LambertZone* FindLambertZone(int zone) {
 struct ZoneList {
     int zones[std::size(kTmZones) + std::size(kLambertZones) + 1];
     int count = 0;
-    ZoneList() {
+    ZoneList()
+    {
         for (const TmZone& z : kTmZones) zones[count++] = z.zone;
         for (const LambertZone& z : kLambertZones) zones[count++] = z.zone;
         zones[count++] = kObliqueZone;
@@ -192,17 +195,20 @@ struct ZoneList {
 
 }  // namespace
 
-bool IsStatePlane83Zone(int zone) {
+bool IsStatePlane83Zone(int zone)
+{
     return zone == kObliqueZone || FindTmZone(zone) != nullptr || FindLambertZone(zone) != nullptr;
 }
 
-const int* StatePlane83Zones(int* count) {
+const int* StatePlane83Zones(int* count)
+{
     static const ZoneList list;
     if (count != nullptr) *count = list.count;
     return list.zones;
 }
 
-int SelectStatePlane83Routine(int option, int zone, ProjectionRoutine* routine) {
+int SelectStatePlane83Routine(int option, int zone, ProjectionRoutine* routine)
+{
     ProjectionRoutine forward = nullptr, inverse = nullptr;
     if (FindTmZone(zone) != nullptr) {
         forward = static_cast<ProjectionRoutine>(&TmForward);
@@ -227,7 +233,8 @@ int SelectStatePlane83Routine(int option, int zone, ProjectionRoutine* routine) 
     return -1;
 }
 
-int Tm83ZoneConstants(int zone, TmConstants* record) {
+int Tm83ZoneConstants(int zone, TmConstants* record)
+{
     if (record == nullptr) return -17;
     const TmZone* z = FindTmZone(zone);
     if (z == nullptr) return -2;
@@ -241,7 +248,8 @@ int Tm83ZoneConstants(int zone, TmConstants* record) {
     return TmDerivedConstants(record);
 }
 
-int Lambert83ZoneConstants(int zone, LambertConstants* record) {
+int Lambert83ZoneConstants(int zone, LambertConstants* record)
+{
     if (record == nullptr) return -16;
     const LambertZone* z = FindLambertZone(zone);
     if (z == nullptr) return -2;
@@ -258,7 +266,8 @@ int Lambert83ZoneConstants(int zone, LambertConstants* record) {
     return 1;
 }
 
-int StatePlane83ZoneConstants(int zone, StatePlane83Constants* record) {
+int StatePlane83ZoneConstants(int zone, StatePlane83Constants* record)
+{
     if (zone == kObliqueZone) return 1;
     if (record == nullptr) return -15;
     StatePlane83Constants work;
@@ -276,7 +285,8 @@ namespace {
 
 // Selects the zone's routine and record and the unit conversion when they
 // changed. A failure keeps the state of the last success.
-int PrepareStage(StatePlane83StageState& s, int option, int zone, int units) {
+int PrepareStage(StatePlane83StageState& s, int option, int zone, int units)
+{
     if (zone != s.zone) {
         ProjectionRoutine routine = nullptr;
         int rc = SelectStatePlane83Routine(option, zone, &routine);
@@ -303,9 +313,10 @@ int PrepareStage(StatePlane83StageState& s, int option, int zone, int units) {
 
 }  // namespace
 
-int GeographicToStatePlane83(StatePlane83StageState& state, int zone, int units,
-                             const double* lat, const double* lon, double* northing,
-                             double* easting, double* convergence, double* scale) {
+int GeographicToStatePlane83(StatePlane83StageState& state, int zone, int units, const double* lat,
+                             const double* lon, double* northing, double* easting,
+                             double* convergence, double* scale)
+{
     if (lat == nullptr) return -4;
     if (lon == nullptr) return -6;
     if (northing == nullptr) return -7;
@@ -325,7 +336,8 @@ int GeographicToStatePlane83(StatePlane83StageState& state, int zone, int units,
 
 int StatePlane83ToGeographic(StatePlane83StageState& state, int zone, int units, double* lat,
                              double* lon, const double* northing, const double* easting,
-                             double* convergence, double* scale) {
+                             double* convergence, double* scale)
+{
     if (lat == nullptr) return -3;
     if (lon == nullptr) return -5;
     if (northing == nullptr) return -8;

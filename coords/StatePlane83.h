@@ -41,9 +41,9 @@ struct StatePlane83StageState {
 };
 
 // Output stage: latitude and longitude to northing and easting in `units`.
-int GeographicToStatePlane83(StatePlane83StageState& state, int zone, int units,
-                             const double* lat, const double* lon, double* northing,
-                             double* easting, double* convergence, double* scale);
+int GeographicToStatePlane83(StatePlane83StageState& state, int zone, int units, const double* lat,
+                             const double* lon, double* northing, double* easting,
+                             double* convergence, double* scale);
 // Input stage: northing and easting in `units` (left as they are) to latitude
 // and longitude.
 int StatePlane83ToGeographic(StatePlane83StageState& state, int zone, int units, double* lat,

@@ -19,7 +19,8 @@ namespace swissgrid {
 
 inline constexpr int kCommandSwissToUtm = 33448;
 inline constexpr const char* kQuestion =
-    "Converting points in the Job from Swiss ch1903 to WGS84 (UTM)\r\nYou can undo at File -> Restore\r\nAre you Sure?";
+    "Converting points in the Job from Swiss ch1903 to WGS84 (UTM)\r\nYou can undo at File -> "
+    "Restore\r\nAre you Sure?";
 inline constexpr const char* kArchiveLabel = "Before Swiss to UTM";
 
 // Easting and northing (LV03, or LV95 above 2,000,000 / 1,000,000) to

@@ -12,10 +12,14 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kNoValue = 1e10;
 
-bool HasValue(double h) { return std::fabs(h) <= kNoValue; }
+bool HasValue(double h)
+{
+    return std::fabs(h) <= kNoValue;
+}
 
 // A bearing difference folded into (-pi, pi].
-double FoldAngle(double a) {
+double FoldAngle(double a)
+{
     a = std::fmod(a, 2 * kPi);
     if (a <= -kPi) a += 2 * kPi;
     if (a > kPi) a -= 2 * kPi;
@@ -24,7 +28,8 @@ double FoldAngle(double a) {
 
 // Moves (x, y) about (cx, cy): its distance times `scale`, its bearing plus
 // `turn`. A point on the centre stays there.
-void MoveAbout(double cx, double cy, double scale, double turn, double& x, double& y) {
+void MoveAbout(double cx, double cy, double scale, double turn, double& x, double& y)
+{
     const double d = PointDistance(cx, cy, x, y);
     if (d == 0) {
         x = cx;
@@ -42,7 +47,8 @@ void MoveAbout(double cx, double cy, double scale, double turn, double& x, doubl
 // (x, y) to its new (x, y); pairs with a point on the centre say nothing.
 double MeanRotation(double cx, double cy, const std::vector<double>& ox,
                     const std::vector<double>& oy, const std::vector<double>& nx,
-                    const std::vector<double>& ny, const std::vector<bool>& use) {
+                    const std::vector<double>& ny, const std::vector<bool>& use)
+{
     double sum = 0;
     int n = 0;
     for (size_t k = 0; k < ox.size(); ++k) {
@@ -58,14 +64,16 @@ double MeanRotation(double cx, double cy, const std::vector<double>& ox,
 
 }  // namespace
 
-int FindTransform3DPoint(const std::vector<Transform3DPoint>& points, int number) {
+int FindTransform3DPoint(const std::vector<Transform3DPoint>& points, int number)
+{
     if (number < 0) return -1;
     for (size_t i = 0; i < points.size(); ++i)
         if (points[i].number == number) return static_cast<int>(i);
     return -1;
 }
 
-int Transform3DPointNumber(const std::string& text) {
+int Transform3DPointNumber(const std::string& text)
+{
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
@@ -83,7 +91,8 @@ namespace {
 
 using PointLookup = std::function<bool(int number, Transform3DPoint& point)>;
 
-std::optional<Transform3DFit> Fit(const Transform3DTexts& texts, const PointLookup& find) {
+std::optional<Transform3DFit> Fit(const Transform3DTexts& texts, const PointLookup& find)
+{
     if (texts.oldMaster.empty() || texts.newMaster.empty()) return std::nullopt;
     Transform3DFit fit;
     fit.oldMasterNumber = Transform3DPointNumber(texts.oldMaster);
@@ -159,7 +168,8 @@ std::optional<Transform3DFit> Fit(const Transform3DTexts& texts, const PointLook
     return fit;
 }
 
-bool IsFixedPoint(const Transform3DFit& fit, int number) {
+bool IsFixedPoint(const Transform3DFit& fit, int number)
+{
     if (number == fit.oldMasterNumber || number == fit.newMasterNumber) return true;
     for (int nn : fit.newPairNumbers)
         if (nn == number) return true;
@@ -169,7 +179,8 @@ bool IsFixedPoint(const Transform3DFit& fit, int number) {
 }  // namespace
 
 std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
-                                                  const std::vector<Transform3DPoint>& points) {
+                                                  const std::vector<Transform3DPoint>& points)
+{
     return Fit(texts, [&points](int number, Transform3DPoint& p) {
         const int i = FindTransform3DPoint(points, number);
         if (i < 0) return false;
@@ -179,7 +190,8 @@ std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
 }
 
 std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
-                                                  const CPointDatabase& points) {
+                                                  const CPointDatabase& points)
+{
     return Fit(texts, [&points](int number, Transform3DPoint& p) {
         const int i = points.FindPoint(number, false);
         if (i < 0) return false;
@@ -192,7 +204,8 @@ std::optional<Transform3DFit> Fit3DTransformation(const Transform3DTexts& texts,
     });
 }
 
-std::string Transform3DReport(const Transform3DFit& fit) {
+std::string Transform3DReport(const Transform3DFit& fit)
+{
     char buffer[512];
     std::string text;
     std::snprintf(buffer, sizeof buffer, "Translation %8.3fE,%8.3fN,%8.3fH\r\n", fit.TE, fit.TN,
@@ -201,17 +214,19 @@ std::string Transform3DReport(const Transform3DFit& fit) {
     std::snprintf(buffer, sizeof buffer, " %.6f\r\n", fit.s);
     text += buffer;
     std::snprintf(buffer, sizeof buffer,
-                  "average  errorE %.3f errorN %.3f  errorH %.3f after y rotation\r\n",
-                  fit.errorE, fit.errorN, fit.errorH);
+                  "average  errorE %.3f errorN %.3f  errorH %.3f after y rotation\r\n", fit.errorE,
+                  fit.errorN, fit.errorH);
     text += buffer;
-    std::snprintf(buffer, sizeof buffer, "  rotateZ %8.4f\r\n  rotateX %8.4f\r\n  rotateY %8.4f\r\n",
+    std::snprintf(buffer, sizeof buffer,
+                  "  rotateZ %8.4f\r\n  rotateX %8.4f\r\n  rotateY %8.4f\r\n",
                   DegreesToDms(fit.rz * 180 / kPi), DegreesToDms(fit.rx * 180 / kPi),
                   DegreesToDms(fit.ry * 180 / kPi));
     text += buffer;
     return text;
 }
 
-Transform3DPoint Transform3DMovePoint(const Transform3DFit& fit, const Transform3DPoint& p) {
+Transform3DPoint Transform3DMovePoint(const Transform3DFit& fit, const Transform3DPoint& p)
+{
     Transform3DPoint q = p;
     const bool hasHeight = fit.heights && HasValue(p.H);
     q.E += fit.TE;
@@ -229,7 +244,8 @@ Transform3DPoint Transform3DMovePoint(const Transform3DFit& fit, const Transform
     return q;
 }
 
-int Apply3DTransformation(const Transform3DFit& fit, std::vector<Transform3DPoint>& points) {
+int Apply3DTransformation(const Transform3DFit& fit, std::vector<Transform3DPoint>& points)
+{
     int moved = 0;
     for (Transform3DPoint& p : points) {
         if (p.number < 0 || IsFixedPoint(fit, p.number)) continue;
@@ -239,7 +255,8 @@ int Apply3DTransformation(const Transform3DFit& fit, std::vector<Transform3DPoin
     return moved;
 }
 
-int Apply3DTransformation(const Transform3DFit& fit, CPointDatabase& points) {
+int Apply3DTransformation(const Transform3DFit& fit, CPointDatabase& points)
+{
     int moved = 0;
     const int count = points.GetCount();
     for (int i = 0; i < count; ++i) {

@@ -24,10 +24,10 @@ class CPointDatabase;
 
 // One point of the job as the transformation sees it.
 struct Transform3DPoint {
-    int number = 0;          // negative for a deleted point
-    double E = 0, N = 0;     // east, north
-    double H = 1e15;         // natural height; above 1e10 in magnitude: none
-    double D = 1e15;         // design height; above 1e10 in magnitude: none
+    int number = 0;       // negative for a deleted point
+    double E = 0, N = 0;  // east, north
+    double H = 1e15;      // natural height; above 1e10 in magnitude: none
+    double D = 1e15;      // design height; above 1e10 in magnitude: none
 };
 
 // The point numbers as typed: the master bench and seven pairs, old and new.
@@ -43,7 +43,7 @@ struct Transform3DFit {
     double TE = 0, TN = 0, TH = 0;                    // translation
     double s = 1;                                     // plan scale
     double rz = 0, rx = 0, ry = 0;                    // rotations, radians
-    bool heights = true;  // both master benches have heights
+    bool heights = true;                              // both master benches have heights
     // Means over the pairs of the absolute residuals after the last step
     // (height over the pairs with heights).
     double errorE = 0, errorN = 0, errorH = 0;

@@ -2,12 +2,14 @@
 
 namespace transformcmd {
 
-const std::vector<TransformCommandInfo>& TransformCommandTable() {
+const std::vector<TransformCommandInfo>& TransformCommandTable()
+{
     static const std::vector<TransformCommandInfo> table = {
         {32857, "3D Transformations", "C3DTransformation", kRefreshWorkingModel | kNotifyViews},
         {32872, "Local Translate", "CLocalToUTm", kRefreshWorkingModel | kNotifyViews},
         {33461, "Local Transform", "CLocalToUTMLS", kRefreshWorkingModel | kNotifyViews},
-        {33448, "Swiss to UTM", "ConvertSwissToUtm", kRefreshWorkingModel | kNotifyViews | kOfferAutoSurfaces},
+        {33448, "Swiss to UTM", "ConvertSwissToUtm",
+         kRefreshWorkingModel | kNotifyViews | kOfferAutoSurfaces},
         {32956, "Trimble to UTM", "CTrimbleToUTm", kRefreshWorkingModel | kNotifyViews},
         {32957, "UTM to Trimble", "CUtmToLocal", kRefreshWorkingModel | kNotifyViews},
         {33531, "State to UTM", "CStatePlaneToUTM", kRefreshWorkingModel | kZoomExtents},
@@ -16,7 +18,8 @@ const std::vector<TransformCommandInfo>& TransformCommandTable() {
     return table;
 }
 
-const TransformCommandInfo* FindTransformCommand(int id) {
+const TransformCommandInfo* FindTransformCommand(int id)
+{
     for (const auto& info : TransformCommandTable())
         if (info.id == id) return &info;
     return nullptr;

@@ -50,8 +50,8 @@ double RedfearnSeries::MeridianDistance(double phi) const
     const double A2 = 3.0 / 8.0 * (e2 + e4 / 4 + 15 * e6 / 128 + 35 * e8 / 512);
     const double A4 = 15.0 / 256.0 * (e4 + 3 * e6 / 4 + 35 * e8 / 64);
     const double A6 = 35.0 / 3072.0 * (e6 + 5 * e8 / 4);
-    return a * (A0 * phi - A2 * std::sin(2 * phi) + A4 * std::sin(4 * phi) -
-                A6 * std::sin(6 * phi));
+    return a *
+           (A0 * phi - A2 * std::sin(2 * phi) + A4 * std::sin(4 * phi) - A6 * std::sin(6 * phi));
 }
 
 bool RedfearnSeries::ForwardSeries(double phi, double w, double* east, double* north,
@@ -82,12 +82,12 @@ bool RedfearnSeries::ForwardSeries(double phi, double w, double* east, double* n
                            (w5 / 120) * nu * c5 *
                                (4 * psi3 * (1 - 6 * t2) + psi2 * (1 + 8 * t2) - 2 * psi * t2 + t4) +
                            (w7 / 5040) * nu * c7 * (61 - 479 * t2 + 179 * t4 - t6));
-    const double N =
-        k0 * (meridianDistance + (w2 / 2) * nu * s * c + (w4 / 24) * nu * s * c3 * (4 * psi2 + psi - t2) +
-              (w6 / 720) * nu * s * c5 *
-                  (8 * psi4 * (11 - 24 * t2) - 28 * psi3 * (1 - 6 * t2) + psi2 * (1 - 32 * t2) -
-                   2 * psi * t2 + t4) +
-              (w8 / 40320) * nu * s * c7 * (1385 - 3111 * t2 + 543 * t4 - t6));
+    const double N = k0 * (meridianDistance + (w2 / 2) * nu * s * c +
+                           (w4 / 24) * nu * s * c3 * (4 * psi2 + psi - t2) +
+                           (w6 / 720) * nu * s * c5 *
+                               (8 * psi4 * (11 - 24 * t2) - 28 * psi3 * (1 - 6 * t2) +
+                                psi2 * (1 - 32 * t2) - 2 * psi * t2 + t4) +
+                           (w8 / 40320) * nu * s * c7 * (1385 - 3111 * t2 + 543 * t4 - t6));
 
     const double gamma =
         -w * s - (w3 / 3) * s * c2 * (2 * psi2 - psi) -
@@ -119,7 +119,8 @@ void RedfearnSeries::InverseSeries(double eastOffset, double northingOffset, dou
     const double sigma = (northingOffset / k0) / G;
     const double fp = sigma + (3 * n / 2 - 27 * n3 / 32) * std::sin(2 * sigma) +
                       (21 * n2 / 16 - 55 * n4 / 32) * std::sin(4 * sigma) +
-                      (151 * n3 / 96) * std::sin(6 * sigma) + (1097 * n4 / 512) * std::sin(8 * sigma);
+                      (151 * n3 / 96) * std::sin(6 * sigma) +
+                      (1097 * n4 / 512) * std::sin(8 * sigma);
 
     SetWorkingLatitude(fp);
     const double E = eastOffset;
@@ -134,8 +135,8 @@ void RedfearnSeries::InverseSeries(double eastOffset, double northingOffset, dou
     double phi = fp - T * x * E / 2;
     phi += T * (E * x3 / 24) * (-4 * psi2 + 9 * psi * (1 - t2) + 12 * t2);
     phi -= T * (E * x5 / 720) *
-           (8 * psi4 * (11 - 24 * t2) - 12 * psi3 * (21 - 71 * t2) + 15 * psi2 * (15 - 98 * t2 + 15 * t4) +
-            180 * psi * (5 * t2 - 3 * t4) + 360 * t4);
+           (8 * psi4 * (11 - 24 * t2) - 12 * psi3 * (21 - 71 * t2) +
+            15 * psi2 * (15 - 98 * t2 + 15 * t4) + 180 * psi * (5 * t2 - 3 * t4) + 360 * t4);
     phi += T * (E * x7 / 40320) * (1385 + 3633 * t2 + 4095 * t4 + 1575 * t6);
 
     const double omega =
@@ -153,8 +154,7 @@ bool RedfearnSeries::InverseFromGrid(double east, double north, double falseEast
     easting = east - falseEasting;
     northing = northern ? north : north - 10000000.0;
     // Beyond a pole the footpoint latitude has no meaning.
-    if (std::fabs(northing) > 10002000.0 * k0 || std::fabs(easting) > 5e6)
-        return false;
+    if (std::fabs(northing) > 10002000.0 * k0 || std::fabs(easting) > 5e6) return false;
     double phi = 0, omega = 0;
     InverseSeries(easting, northing, &phi, &omega);
     *latitudeDegrees = phi * kDegreesPerRadian;
@@ -164,8 +164,7 @@ bool RedfearnSeries::InverseFromGrid(double east, double north, double falseEast
 
 bool RedfearnSeries::StoreGeographic(double lat, double lon)
 {
-    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0)
-        return false;
+    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0) return false;
     latitude = lat;
     longitude = lon;
     return true;
@@ -189,7 +188,8 @@ int RedfearnSeries::RefuseGeographic()
 
 namespace coords {
 
-int TmDerivedConstants(TmConstants* c) {
+int TmDerivedConstants(TmConstants* c)
+{
     if (c == nullptr) return -17;
     const double f = c->f;
     c->e2 = 2 * f - f * f;
@@ -222,13 +222,15 @@ int TmDerivedConstants(TmConstants* c) {
     return 1;
 }
 
-double GaussKruegerRectifyingLatitude(const TmConstants& c, double phi) {
+double GaussKruegerRectifyingLatitude(const TmConstants& c, double phi)
+{
     const double cp = std::cos(phi), sp = std::sin(phi);
     const double c2 = cp * cp;
     return phi + sp * cp * (c.U0 + c2 * (c.U2 + c2 * (c.U4 + c2 * c.U6)));
 }
 
-GaussKruegerGrid GaussKruegerForward(double a, double e2, double k0, double phi, double dLambda) {
+GaussKruegerGrid GaussKruegerForward(double a, double e2, double k0, double phi, double dLambda)
+{
     const double cp = std::cos(phi), sp = std::sin(phi);
     const double c2 = cp * cp;
     const double t = sp / cp, t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
@@ -261,7 +263,8 @@ GaussKruegerGrid GaussKruegerForward(double a, double e2, double k0, double phi,
     return g;
 }
 
-GaussKruegerGeographic GaussKruegerInverse(const TmConstants& c, double northing, double easting) {
+GaussKruegerGeographic GaussKruegerInverse(const TmConstants& c, double northing, double easting)
+{
     const double omega = (northing - c.N0 + c.S0) / (c.k0 * c.r);
     const double co = std::cos(omega), so = std::sin(omega), co2 = co * co;
     const double phif = omega + so * co * (c.V0 + co2 * (c.V2 + co2 * (c.V4 + co2 * c.V6)));

@@ -107,7 +107,7 @@ struct TmConstants {
     double e2 = 0;
     double E0 = 0;
     double N0 = 0;
-    double phi0 = 0;     // radians
+    double phi0 = 0;  // radians
     double k0 = 0;
     double lambda0 = 0;  // radians, positive west
     double r = 0;

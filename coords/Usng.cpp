@@ -11,11 +11,13 @@ namespace {
 
 constexpr char kLetters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
 
-char LetterAt(int position) {
+char LetterAt(int position)
+{
     return position >= 1 && position <= 24 ? kLetters[position - 1] : '?';
 }
 
-double PositiveMod(double x, double m) {
+double PositiveMod(double x, double m)
+{
     double r = std::fmod(x, m);
     if (r < 0) r += m;
     return r;
@@ -23,7 +25,8 @@ double PositiveMod(double x, double m) {
 
 // Reads a whole run of decimal digits as a number; false when the run is not
 // all digits.
-bool ReadDigits(const std::string& s, double& value) {
+bool ReadDigits(const std::string& s, double& value)
+{
     if (s.empty()) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
@@ -36,26 +39,31 @@ bool ReadDigits(const std::string& s, double& value) {
 
 }  // namespace
 
-int UsngLetterIndex(char c) {
+int UsngLetterIndex(char c)
+{
     for (int i = 0; i < 24; ++i)
         if (kLetters[i] == c) return i + 1;
     return 0;
 }
 
-int UsngLatitudeBand(double lat) {
+int UsngLatitudeBand(double lat)
+{
     return static_cast<int>(std::floor((lat + 80) / 8)) + 1;
 }
 
-int UsngRowNumber(double northing) {
+int UsngRowNumber(double northing)
+{
     return static_cast<int>(std::floor(PositiveMod(northing, 2000000) / 100000)) + 1;
 }
 
-int UsngColumnNumber(double easting) {
+int UsngColumnNumber(double easting)
+{
     return static_cast<int>(std::floor(PositiveMod(easting, 1000000) / 100000));
 }
 
 int FormatUsng(double lat, double lon, double northing, double easting, int digits,
-               std::string& text) {
+               std::string& text)
+{
     text.clear();
     if (digits < 2 || digits > 5) return -213;
     if (!(lat >= -90 && lat <= 90)) return -214;
@@ -79,7 +87,8 @@ int FormatUsng(double lat, double lon, double northing, double easting, int digi
     return 1;
 }
 
-int ParseUsng(double& northing, double& easting, int& zone, std::string* text) {
+int ParseUsng(double& northing, double& easting, int& zone, std::string* text)
+{
     if (text == nullptr) return -200;
     for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // The first whitespace-delimited token. Anything longer than a reference
@@ -127,8 +136,8 @@ int ParseUsng(double& northing, double& easting, int& zone, std::string* text) {
     const double cornerLat = (band - 11) * 8.0;
     const double cornerLon = 177.0 - 6.0 * (z - 1);
     double minNorthing = 0, cornerEasting = 0, g = 0, k = 0;
-    if (GeographicToUtm83(utm, z, kUnitMetre, &cornerLat, &cornerLon, &minNorthing,
-                          &cornerEasting, &g, &k) != 1)
+    if (GeographicToUtm83(utm, z, kUnitMetre, &cornerLat, &cornerLon, &minNorthing, &cornerEasting,
+                          &g, &k) != 1)
         return -208;
 
     const double unit = std::pow(10.0, 5 - static_cast<int>(n));
@@ -143,13 +152,14 @@ int ParseUsng(double& northing, double& easting, int& zone, std::string* text) {
 
 namespace {
 
-using UtmForward = int (*)(UtmStageState&, int, int, const double*, const double*, double*,
-                           double*, double*, double*);
-using UtmInverse = int (*)(UtmStageState&, int, int, double*, double*, const double*,
-                           const double*, double*, double*);
+using UtmForward = int (*)(UtmStageState&, int, int, const double*, const double*, double*, double*,
+                           double*, double*);
+using UtmInverse = int (*)(UtmStageState&, int, int, double*, double*, const double*, const double*,
+                           double*, double*);
 
-int ToUsng(UtmForward forward, int failure, UtmStageState& utm, double lat, double lon,
-           int digits, std::string& text, double* convergence, double* scale) {
+int ToUsng(UtmForward forward, int failure, UtmStageState& utm, double lat, double lon, int digits,
+           std::string& text, double* convergence, double* scale)
+{
     double northing = 0, easting = 0;
     if (convergence == nullptr) return -12;
     if (scale == nullptr) return -11;
@@ -161,7 +171,8 @@ int ToUsng(UtmForward forward, int failure, UtmStageState& utm, double lat, doub
 }
 
 int FromUsng(UtmInverse inverse, int failure, UtmStageState& utm, double* lat, double* lon,
-             double* convergence, double* scale, std::string* text) {
+             double* convergence, double* scale, std::string* text)
+{
     if (lat == nullptr) return -3;
     if (lon == nullptr) return -5;
     if (convergence == nullptr) return -12;
@@ -182,22 +193,26 @@ int FromUsng(UtmInverse inverse, int failure, UtmStageState& utm, double* lat, d
 }  // namespace
 
 int GeographicToUsng83(UtmStageState& utm, double lat, double lon, int digits, std::string& text,
-                       double* convergence, double* scale) {
+                       double* convergence, double* scale)
+{
     return ToUsng(&GeographicToUtm83, -211, utm, lat, lon, digits, text, convergence, scale);
 }
 
 int GeographicToUsng27(UtmStageState& utm, double lat, double lon, int digits, std::string& text,
-                       double* convergence, double* scale) {
+                       double* convergence, double* scale)
+{
     return ToUsng(&GeographicToUtm27, -212, utm, lat, lon, digits, text, convergence, scale);
 }
 
 int Usng83ToGeographic(UtmStageState& utm, double* lat, double* lon, double* convergence,
-                       double* scale, std::string* text) {
+                       double* scale, std::string* text)
+{
     return FromUsng(&Utm83ToGeographic, -209, utm, lat, lon, convergence, scale, text);
 }
 
 int Usng27ToGeographic(UtmStageState& utm, double* lat, double* lon, double* convergence,
-                       double* scale, std::string* text) {
+                       double* scale, std::string* text)
+{
     return FromUsng(&Utm27ToGeographic, -210, utm, lat, lon, convergence, scale, text);
 }
 

@@ -11,10 +11,8 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 double AngleToDegrees(double value, int angleFormat)
 {
-    if (angleFormat == utm::kDecimalDegrees)
-        return value;
-    if (angleFormat == utm::kPackedDms)
-        return PackedDmsToDegrees(value);
+    if (angleFormat == utm::kDecimalDegrees) return value;
+    if (angleFormat == utm::kPackedDms) return PackedDmsToDegrees(value);
     return PackedDmToDegrees(value);
 }
 
@@ -30,12 +28,10 @@ int utm::GeoToGrid(bool eastPositive, double lat, double lon, std::int16_t angle
         easting = northing = kNoValue;
         return 1;
     };
-    if (!std::isfinite(lat) || !std::isfinite(lon))
-        return refuse();
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return refuse();
     double phiDeg = AngleToDegrees(lat, angleFormat);
     const double lamDeg = AngleToDegrees(lon, angleFormat);
-    if (std::fabs(phiDeg) > 90.0 || std::fabs(lamDeg) > 1e6)
-        return refuse();
+    if (std::fabs(phiDeg) > 90.0 || std::fabs(lamDeg) > 1e6) return refuse();
 
     // East-positive longitude, the zone it lies in, and the difference from
     // that zone's central meridian (the working longitude of the series runs
@@ -43,8 +39,7 @@ int utm::GeoToGrid(bool eastPositive, double lat, double lon, std::int16_t angle
     const double east = eastPositive ? lamDeg : -lamDeg;
     zone = Redfearn::OwnZone(east);
     double dEast = std::fmod(east - Redfearn::CentralMeridian(zone) + 540.0, 360.0);
-    if (dEast < 0)
-        dEast += 360.0;
+    if (dEast < 0) dEast += 360.0;
     dEast -= 180.0;
 
     double FN = 0;
@@ -70,16 +65,15 @@ int utm::GeoToGrid(bool eastPositive, double lat, double lon, std::int16_t angle
     const double c2 = -3 * n / 2 + 9 * n3 / 16;
     const double c4 = 15 * n2 / 16 - 15 * n4 / 32;
     const double c6 = -35 * n3 / 48;
-    const double M = k0 * r * (phi + c2 * std::sin(2 * phi) + c4 * std::sin(4 * phi) + c6 * std::sin(6 * phi));
+    const double M =
+        k0 * r * (phi + c2 * std::sin(2 * phi) + c4 * std::sin(4 * phi) + c6 * std::sin(6 * phi));
     const double M0 = 0;
 
     const coords::GaussKruegerGrid g = coords::GaussKruegerForward(a, es, k0, phi, dL);
     double north = (M - M0) + g.northing - FN;
-    if (FN != 0)
-        north = std::fabs(north);
+    if (FN != 0) north = std::fabs(north);
     const double east5 = 500000.0 + g.easting;
-    if (!std::isfinite(north) || !std::isfinite(east5))
-        return refuse();
+    if (!std::isfinite(north) || !std::isfinite(east5)) return refuse();
     easting = east5;
     northing = north;
     return 0;

@@ -12,18 +12,23 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-bool Near(double ax, double ay, double bx, double by, double tol) {
+bool Near(double ax, double ay, double bx, double by, double tol)
+{
     return std::fabs(ax - bx) < tol && std::fabs(ay - by) < tol;
 }
 
 }  // namespace
 
-int ThreePointArcCentre(double* sx, double* sy, double* mx, double* my, double* ex, double* ey) {
+int ThreePointArcCentre(double* sx, double* sy, double* mx, double* my, double* ex, double* ey)
+{
     const double k = (*mx - *sx) * (*ey - *sy) - (*ex - *sx) * (*my - *sy);
     int direction = 0;
-    if (k < -1e-6) direction = 1;
-    else if (k > 1e-6) direction = -1;
-    else return 0;
+    if (k < -1e-6)
+        direction = 1;
+    else if (k > 1e-6)
+        direction = -1;
+    else
+        return 0;
     const double turn = direction == 1 ? kPi / 2.0 : -kPi / 2.0;
     const double m1x = (*sx + *mx) / 2.0, m1y = (*sy + *my) / 2.0;
     const double m2x = (*mx + *ex) / 2.0, m2y = (*my + *ey) / 2.0;
@@ -37,7 +42,8 @@ int ThreePointArcCentre(double* sx, double* sy, double* mx, double* my, double* 
 }
 
 bool ArcCentreFromBulge(double* cx, double* cy, double x1, double y1, double x2, double y2,
-                        double bulge) {
+                        double bulge)
+{
     if (!std::isfinite(bulge) || bulge == 0.0) return false;
     const double qx = (x1 + x2) / 2.0, qy = (y1 + y2) / 2.0;
     const double h = PointDistance(x1, y1, qx, qy);
@@ -57,7 +63,8 @@ bool ArcCentreFromBulge(double* cx, double* cy, double x1, double y1, double x2,
     return true;
 }
 
-double ArcBulge(int direction, double sx, double sy, double cx, double cy, double ex, double ey) {
+double ArcBulge(int direction, double sx, double sy, double cx, double cy, double ex, double ey)
+{
     const double r = PointDistance(sx, sy, cx, cy);
     const double h = PointDistance(sx, sy, ex, ey) / 2.0;
     if (!(h >= 1e-6)) return 0.0;
@@ -65,9 +72,10 @@ double ArcBulge(int direction, double sx, double sy, double cx, double cy, doubl
     return direction == 1 ? -bulge : bulge;
 }
 
-bool AddArcPoints(std::vector<double>& X, std::vector<double>& Y, std::vector<double>& Z,
-                  double sx, double sy, double sz, double cx, double cy, double /*cz*/, double ex,
-                  double ey, double ez, int direction, double step) {
+bool AddArcPoints(std::vector<double>& X, std::vector<double>& Y, std::vector<double>& Z, double sx,
+                  double sy, double sz, double cx, double cy, double /*cz*/, double ex, double ey,
+                  double ez, int direction, double step)
+{
     if (!(step > 0.0) || !std::isfinite(step)) return false;
     auto append = [&](double x, double y, double z) {
         X.push_back(x);
@@ -114,7 +122,8 @@ bool AddArcPoints(std::vector<double>& X, std::vector<double>& Y, std::vector<do
 }
 
 void AddTangentArc(std::vector<double>& X, std::vector<double>& Y, double bearing, double sx,
-                   double sy, double ex, double ey, double step) {
+                   double sy, double ex, double ey, double step)
+{
     auto twoPoints = [&] {
         X.push_back(sx);
         Y.push_back(sy);
@@ -145,7 +154,8 @@ void AddTangentArc(std::vector<double>& X, std::vector<double>& Y, double bearin
 }
 
 double SpiralLength(double tangentBearing, double /*startX*/, double /*startY*/, double endX,
-                    double endY, double centreX, double centreY, int direction) {
+                    double endY, double centreX, double centreY, int direction)
+{
     double a = tangentBearing;
     if (a > kTwoPi - 1e-6) a -= kTwoPi;
     const double R = PointDistance(centreX, centreY, endX, endY);
@@ -160,7 +170,8 @@ double SpiralLength(double tangentBearing, double /*startX*/, double /*startY*/,
 
 bool SpiralPoint(double distance, double offset, double* x, double* y, double tangentBearing,
                  double startX, double startY, double endX, double endY, double centreX,
-                 double centreY, int direction) {
+                 double centreY, int direction)
+{
     const double c = tangentBearing;
     const double L = SpiralLength(c, startX, startY, endX, endY, centreX, centreY, direction);
     const double R = PointDistance(centreX, centreY, endX, endY);
@@ -192,7 +203,8 @@ bool SpiralPoint(double distance, double offset, double* x, double* y, double ta
 }
 
 bool FitLine(const std::vector<double>& X, const std::vector<double>& Y, double* x1, double* y1,
-             double* x2, double* y2) {
+             double* x2, double* y2)
+{
     const std::size_t n = std::min(X.size(), Y.size());
     if (n < 2) return false;
     bool spread = false;
@@ -227,8 +239,9 @@ bool FitLine(const std::vector<double>& X, const std::vector<double>& Y, double*
     return true;
 }
 
-int FitQuadratic(const std::vector<double>& X, const std::vector<double>& Y, double* a2,
-                 double* a1, double* a0) {
+int FitQuadratic(const std::vector<double>& X, const std::vector<double>& Y, double* a2, double* a1,
+                 double* a0)
+{
     const std::size_t n = std::min(X.size(), Y.size());
     double s0 = static_cast<double>(n), s1 = 0, s2 = 0, s3 = 0, s4 = 0, t0 = 0, t1 = 0, t2 = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -245,7 +258,9 @@ int FitQuadratic(const std::vector<double>& X, const std::vector<double>& Y, dou
     // | s1 s2 s3 | |a1| = |t1|
     // | s2 s3 s4 | |a2|   |t2|
     auto det3 = [](double a, double b, double c, double d, double e, double f, double g, double h,
-                   double i) { return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g); };
+                   double i) {
+        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    };
     const double det = det3(s0, s1, s2, s1, s2, s3, s2, s3, s4);
     if (!(std::fabs(det) >= 1e-5) || !std::isfinite(det)) return 0;
     const double d0 = det3(t0, s1, s2, t1, s2, s3, t2, s3, s4);
@@ -258,7 +273,8 @@ int FitQuadratic(const std::vector<double>& X, const std::vector<double>& Y, dou
 }
 
 void SmoothPolyline(double window, const std::vector<double>& Xin, const std::vector<double>& Yin,
-                    std::vector<double>& Xout, std::vector<double>& Yout) {
+                    std::vector<double>& Xout, std::vector<double>& Yout)
+{
     std::vector<double> px, py;
     const std::size_t n = std::min(Xin.size(), Yin.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -308,7 +324,8 @@ void SmoothPolyline(double window, const std::vector<double>& Xin, const std::ve
 
 namespace {
 
-int DeviceUnits(double v) {
+int DeviceUnits(double v)
+{
     if (!(v > INT_MIN)) return INT_MIN;
     if (!(v < INT_MAX)) return INT_MAX;
     return static_cast<int>(v);
@@ -318,7 +335,8 @@ int DeviceUnits(double v) {
 
 void DrawArc(const ArcSegmentSink& sink, int direction, double startX, double startY,
              double centreX, double centreY, double endX, double endY, double /*unused*/,
-             int lineType) {
+             int lineType)
+{
     if (!sink) return;
     const double sx = startX * 10.0, sy = startY * 10.0;
     const double cx = centreX * 10.0, cy = centreY * 10.0;

@@ -24,9 +24,9 @@ double ArcBulge(int direction, double sx, double sy, double cx, double cy, doubl
 // step length, heights interpolated from start to end, then the end point.
 // Start and end within 0.001 give a full circle of 11 points. False (nothing
 // appended) for a step that is not a positive number.
-bool AddArcPoints(std::vector<double>& X, std::vector<double>& Y, std::vector<double>& Z,
-                  double sx, double sy, double sz, double cx, double cy, double cz, double ex,
-                  double ey, double ez, int direction, double step);
+bool AddArcPoints(std::vector<double>& X, std::vector<double>& Y, std::vector<double>& Z, double sx,
+                  double sy, double sz, double cx, double cy, double cz, double ex, double ey,
+                  double ez, int direction, double step);
 // Appends the arc that leaves the start along the bearing and ends at the end
 // point, or just the two points when there is no such arc.
 void AddTangentArc(std::vector<double>& X, std::vector<double>& Y, double bearing, double sx,
@@ -51,8 +51,8 @@ bool FitLine(const std::vector<double>& X, const std::vector<double>& Y, double*
              double* x2, double* y2);
 // Least-squares y = a0 + a1 x + a2 x^2. 0 (outputs untouched) when the
 // normal equations' determinant is below 1e-5 in magnitude, else 1.
-int FitQuadratic(const std::vector<double>& X, const std::vector<double>& Y, double* a2,
-                 double* a1, double* a0);
+int FitQuadratic(const std::vector<double>& X, const std::vector<double>& Y, double* a2, double* a1,
+                 double* a0);
 // Appends one smoothed point per input point whose coordinates are values
 // (magnitude up to 1e10): its foot on the line fitted to the points within
 // half the window length along the polyline on either side.
@@ -70,5 +70,4 @@ using ArcSegmentSink = std::function<void(int x1, int y1, int x2, int y2, int li
 // coordinates multiplied by 10 first), ending with a piece to the end point.
 // `unused` is kept for callers that pass it.
 void DrawArc(const ArcSegmentSink& sink, int direction, double startX, double startY,
-             double centreX, double centreY, double endX, double endY, double unused,
-             int lineType);
+             double centreX, double centreY, double endX, double endY, double unused, int lineType);

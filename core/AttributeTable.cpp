@@ -12,7 +12,6 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
-
 namespace {
 
 constexpr int kStringProblemWriting = 2174;  // "Problem writing attribute data"
@@ -24,8 +23,7 @@ constexpr std::int64_t kMaxEmptyRows = 1 << 22;
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
             std::tolower(static_cast<unsigned char>(b[i])))
@@ -74,39 +72,39 @@ void CAttributeTable::RemoveAll()
 CAttributeTable::Cell CAttributeTable::EmptyCell(std::uint16_t type)
 {
     switch (type) {
-    case kInteger: return Cell(std::in_place_type<std::int32_t>, kEmptyInt);
-    case kDouble: return Cell(std::in_place_type<double>, kEmptyDouble);
-    case kText: return Cell(std::in_place_type<std::string>);
-    default: return Cell();
+    case kInteger:
+        return Cell(std::in_place_type<std::int32_t>, kEmptyInt);
+    case kDouble:
+        return Cell(std::in_place_type<double>, kEmptyDouble);
+    case kText:
+        return Cell(std::in_place_type<std::string>);
+    default:
+        return Cell();
     }
 }
 
 std::uint16_t CAttributeTable::GetColumnType(int column) const
 {
-    if (column < 0 || column >= GetColumnCount())
-        return 0xFFFF;
+    if (column < 0 || column >= GetColumnCount()) return 0xFFFF;
     return m_types[column];
 }
 
 std::string CAttributeTable::GetStoredName(int column) const
 {
-    if (column < 0 || column >= GetColumnCount())
-        return {};
+    if (column < 0 || column >= GetColumnCount()) return {};
     return m_names[column];
 }
 
 std::string CAttributeTable::GetColumnName(int column) const
 {
-    if (column < 0 || column >= GetColumnCount())
-        return {};
+    if (column < 0 || column >= GetColumnCount()) return {};
     return DisplayName(m_names[column]);
 }
 
 int CAttributeTable::FindColumn(const std::string& name) const
 {
     for (int c = 0; c < GetColumnCount(); ++c) {
-        if (EqualNoCase(m_names[c], name))
-            return c;
+        if (EqualNoCase(m_names[c], name)) return c;
     }
     return -1;
 }
@@ -114,51 +112,43 @@ int CAttributeTable::FindColumn(const std::string& name) const
 int CAttributeTable::AddColumn(const std::string& name, std::uint16_t type)
 {
     for (int c = 0; c < GetColumnCount(); ++c) {
-        if (EqualNoCase(m_names[c], name) || EqualNoCase(DisplayName(m_names[c]), name))
-            return c;
+        if (EqualNoCase(m_names[c], name) || EqualNoCase(DisplayName(m_names[c]), name)) return c;
     }
     m_names.push_back(name);
     m_types.push_back(type);
-    for (Row& row : m_rows)
-        row.push_back(EmptyCell(type));
+    for (Row& row : m_rows) row.push_back(EmptyCell(type));
     return GetColumnCount() - 1;
 }
 
 void CAttributeTable::DeleteColumn(int column)
 {
-    if (column < 0 || column >= GetColumnCount())
-        return;
+    if (column < 0 || column >= GetColumnCount()) return;
     m_names.erase(m_names.begin() + column);
     m_types.erase(m_types.begin() + column);
     for (Row& row : m_rows) {
-        if (column < static_cast<int>(row.size()))
-            row.erase(row.begin() + column);
+        if (column < static_cast<int>(row.size())) row.erase(row.begin() + column);
     }
 }
 
 void CAttributeTable::AddRows(int count)
 {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     Row empty;
     empty.reserve(m_types.size());
-    for (std::uint16_t type : m_types)
-        empty.push_back(EmptyCell(type));
+    for (std::uint16_t type : m_types) empty.push_back(EmptyCell(type));
     m_rows.insert(m_rows.end(), static_cast<std::size_t>(count), empty);
 }
 
 void CAttributeTable::DeleteRow(int row)
 {
-    if (row < 0 || row >= GetRowCount())
-        return;
+    if (row < 0 || row >= GetRowCount()) return;
     m_rows.erase(m_rows.begin() + row);
 }
 
 void CAttributeTable::RemoveDeletedRows(const std::vector<bool>& deletedRecords)
 {
     const std::size_t records = deletedRecords.size();
-    if (m_rows.size() > records)
-        m_rows.resize(records);
+    if (m_rows.size() > records) m_rows.resize(records);
     for (std::size_t i = records; i-- > 0;) {
         if (deletedRecords[i] && i < m_rows.size())
             m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(i));
@@ -167,12 +157,10 @@ void CAttributeTable::RemoveDeletedRows(const std::vector<bool>& deletedRecords)
 
 void CAttributeTable::RemoveDeletedRows(CPointDatabase* points)
 {
-    if (points == nullptr)
-        return;
+    if (points == nullptr) return;
     const int count = std::max(0, static_cast<int>(points->GetCount()));
     std::vector<bool> deleted(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        deleted[i] = points->GetPointNumber(i) < 0;
+    for (int i = 0; i < count; ++i) deleted[i] = points->GetPointNumber(i) < 0;
     RemoveDeletedRows(deleted);
 }
 
@@ -184,18 +172,15 @@ bool CAttributeTable::ValidCell(int row, int column) const
 
 std::int32_t CAttributeTable::GetInt(int row, int column) const
 {
-    if (!ValidCell(row, column) || m_types[column] != kInteger)
-        return 0;
+    if (!ValidCell(row, column) || m_types[column] != kInteger) return 0;
     const auto* v = std::get_if<std::int32_t>(&m_rows[row][column]);
-    if (v == nullptr || *v == kEmptyInt)
-        return 0;
+    if (v == nullptr || *v == kEmptyInt) return 0;
     return *v;
 }
 
 double CAttributeTable::GetDouble(int row, int column) const
 {
-    if (!ValidCell(row, column) || m_types[column] != kDouble)
-        return kEmptyDouble;
+    if (!ValidCell(row, column) || m_types[column] != kDouble) return kEmptyDouble;
     const auto* v = std::get_if<double>(&m_rows[row][column]);
     return v == nullptr ? kEmptyDouble : *v;
 }
@@ -203,31 +188,26 @@ double CAttributeTable::GetDouble(int row, int column) const
 double CAttributeTable::GetDoubleByName(const std::string& name, int row) const
 {
     const int column = FindColumn(name);
-    if (column < 0)
-        return kEmptyDouble;
+    if (column < 0) return kEmptyDouble;
     return GetDouble(row, column);
 }
 
 std::string CAttributeTable::FormatCell(int row, int column) const
 {
-    if (!ValidCell(row, column))
-        return "NULL";
+    if (!ValidCell(row, column)) return "NULL";
     const Cell& cell = m_rows[row][column];
     char buf[64];
     switch (m_types[column]) {
     case kInteger: {
         const auto* v = std::get_if<std::int32_t>(&cell);
-        if (v == nullptr || *v == kEmptyInt)
-            return "NULL";
+        if (v == nullptr || *v == kEmptyInt) return "NULL";
         std::snprintf(buf, sizeof buf, "%d", *v);
         return TrimLeft(buf);
     }
     case kDouble: {
         const auto* v = std::get_if<double>(&cell);
-        if (v == nullptr)
-            return "NULL";
-        if (!(std::fabs(*v) <= 1e10))
-            return "Null";
+        if (v == nullptr) return "NULL";
+        if (!(std::fabs(*v) <= 1e10)) return "Null";
         std::snprintf(buf, sizeof buf, "%8.3f", *v);
         return TrimLeft(buf);
     }
@@ -244,16 +224,12 @@ double CAttributeTable::GetColumnMin(const std::string& name) const
 {
     double least = kEmptyDouble;
     for (int c = 0; c < GetColumnCount(); ++c) {
-        if (!EqualNoCase(DisplayName(m_names[c]), name))
-            continue;
-        if (m_types[c] != kDouble)
-            return kEmptyDouble;
+        if (!EqualNoCase(DisplayName(m_names[c]), name)) continue;
+        if (m_types[c] != kDouble) return kEmptyDouble;
         for (const Row& row : m_rows) {
-            if (c >= static_cast<int>(row.size()))
-                continue;
+            if (c >= static_cast<int>(row.size())) continue;
             const auto* v = std::get_if<double>(&row[c]);
-            if (v != nullptr && *v <= 1e10 && *v < least)
-                least = *v;
+            if (v != nullptr && *v <= 1e10 && *v < least) least = *v;
         }
     }
     return least;
@@ -263,16 +239,12 @@ double CAttributeTable::GetColumnMax(const std::string& name) const
 {
     double greatest = -kEmptyDouble;
     for (int c = 0; c < GetColumnCount(); ++c) {
-        if (!EqualNoCase(DisplayName(m_names[c]), name))
-            continue;
-        if (m_types[c] != kDouble)
-            return kEmptyDouble;
+        if (!EqualNoCase(DisplayName(m_names[c]), name)) continue;
+        if (m_types[c] != kDouble) return kEmptyDouble;
         for (const Row& row : m_rows) {
-            if (c >= static_cast<int>(row.size()))
-                continue;
+            if (c >= static_cast<int>(row.size())) continue;
             const auto* v = std::get_if<double>(&row[c]);
-            if (v != nullptr && *v <= 1e10 && *v > greatest)
-                greatest = *v;
+            if (v != nullptr && *v <= 1e10 && *v > greatest) greatest = *v;
         }
     }
     return greatest < -1e10 ? kEmptyDouble : greatest;
@@ -280,52 +252,51 @@ double CAttributeTable::GetColumnMax(const std::string& name) const
 
 void CAttributeTable::GrowRows(int row)
 {
-    if (row >= GetRowCount())
-        AddRows(row - GetRowCount() + 1);
+    if (row >= GetRowCount()) AddRows(row - GetRowCount() + 1);
 }
 
 void CAttributeTable::SetInt(int row, int column, std::int32_t value)
 {
-    if (row < 0)
-        return;
+    if (row < 0) return;
     GrowRows(row);
-    if (ValidCell(row, column) && m_types[column] == kInteger)
-        m_rows[row][column] = value;
+    if (ValidCell(row, column) && m_types[column] == kInteger) m_rows[row][column] = value;
 }
 
 void CAttributeTable::SetDouble(int row, int column, double value)
 {
-    if (row < 0)
-        return;
+    if (row < 0) return;
     GrowRows(row);
-    if (ValidCell(row, column) && m_types[column] == kDouble)
-        m_rows[row][column] = value;
+    if (ValidCell(row, column) && m_types[column] == kDouble) m_rows[row][column] = value;
 }
 
 void CAttributeTable::SetConverted(int row, int column, const std::string& text)
 {
-    if (!ValidCell(row, column))
-        return;
+    if (!ValidCell(row, column)) return;
     switch (m_types[column]) {
-    case kInteger: m_rows[row][column] = TextToInt(text); break;
-    case kDouble: m_rows[row][column] = TextToDouble(text); break;
-    case kText: m_rows[row][column] = text; break;
-    default: break;
+    case kInteger:
+        m_rows[row][column] = TextToInt(text);
+        break;
+    case kDouble:
+        m_rows[row][column] = TextToDouble(text);
+        break;
+    case kText:
+        m_rows[row][column] = text;
+        break;
+    default:
+        break;
     }
 }
 
 void CAttributeTable::SetCellText(int row, int column, const std::string& text)
 {
-    if (row < 0)
-        return;
+    if (row < 0) return;
     GrowRows(row);
     SetConverted(row, column, text);
 }
 
 void CAttributeTable::SetIntByName(int row, const std::string& name, std::int32_t value)
 {
-    if (row < 0)
-        return;
+    if (row < 0) return;
     GrowRows(row);
     for (int c = 0; c < GetColumnCount(); ++c) {
         if (m_types[c] == kInteger && EqualNoCase(DisplayName(m_names[c]), name))
@@ -335,8 +306,7 @@ void CAttributeTable::SetIntByName(int row, const std::string& name, std::int32_
 
 void CAttributeTable::SetDoubleByName(int row, const std::string& name, double value)
 {
-    if (row < 0)
-        return;
+    if (row < 0) return;
     GrowRows(row);
     for (int c = 0; c < GetColumnCount(); ++c) {
         if (m_types[c] == kDouble && EqualNoCase(DisplayName(m_names[c]), name))
@@ -346,12 +316,10 @@ void CAttributeTable::SetDoubleByName(int row, const std::string& name, double v
 
 void CAttributeTable::SetTextByName(int row, const std::string& name, const std::string& text)
 {
-    if (row < 0)
-        return;
+    if (row < 0) return;
     GrowRows(row);
     for (int c = 0; c < GetColumnCount(); ++c) {
-        if (EqualNoCase(DisplayName(m_names[c]), name))
-            SetConverted(row, c, text);
+        if (EqualNoCase(DisplayName(m_names[c]), name)) SetConverted(row, c, text);
     }
 }
 
@@ -362,11 +330,9 @@ void CAttributeTable::Serialize(platform::ArchiveWriter& ar) const
 {
     ar.WriteInt32(kVersion);
     ar.WriteCount(m_names.size());
-    for (const std::string& name : m_names)
-        ar.WriteString(name);
+    for (const std::string& name : m_names) ar.WriteString(name);
     ar.WriteCount(m_types.size());
-    for (std::uint16_t type : m_types)
-        ar.WriteUInt16(type);
+    for (std::uint16_t type : m_types) ar.WriteUInt16(type);
     ar.WriteInt32(GetRowCount());
     for (const Row& row : m_rows) {
         const std::size_t cells = std::min(m_types.size(), row.size());
@@ -388,7 +354,8 @@ void CAttributeTable::Serialize(platform::ArchiveWriter& ar) const
                 ar.WriteString(v ? *v : std::string());
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
     }
@@ -398,17 +365,14 @@ bool CAttributeTable::Serialize(platform::ArchiveReader& ar)
 {
     const std::size_t start = ar.Position();
     const std::int32_t version = ar.ReadInt32();
-    if (version != kVersion)
-        return false;
+    if (version != kVersion) return false;
 
     std::vector<std::string> names;
     const std::uint32_t nameCount = ar.ReadCount(1);
-    for (std::uint32_t i = 0; i < nameCount; ++i)
-        names.push_back(ar.ReadString());
+    for (std::uint32_t i = 0; i < nameCount; ++i) names.push_back(ar.ReadString());
     std::vector<std::uint16_t> types;
     const std::uint32_t typeCount = ar.ReadCount(2);
-    for (std::uint32_t i = 0; i < typeCount; ++i)
-        types.push_back(ar.ReadUInt16());
+    for (std::uint32_t i = 0; i < typeCount; ++i) types.push_back(ar.ReadUInt16());
     if (names.size() != types.size())
         throw platform::ArchiveError("attribute column names and types do not match", start);
 
@@ -429,10 +393,18 @@ bool CAttributeTable::Serialize(platform::ArchiveReader& ar)
         row.reserve(m_types.size());
         for (std::uint16_t type : m_types) {
             switch (type) {
-            case kInteger: row.emplace_back(std::in_place_type<std::int32_t>, ar.ReadInt32()); break;
-            case kDouble: row.emplace_back(std::in_place_type<double>, ar.ReadDouble()); break;
-            case kText: row.emplace_back(std::in_place_type<std::string>, ar.ReadString()); break;
-            default: row.emplace_back(); break;
+            case kInteger:
+                row.emplace_back(std::in_place_type<std::int32_t>, ar.ReadInt32());
+                break;
+            case kDouble:
+                row.emplace_back(std::in_place_type<double>, ar.ReadDouble());
+                break;
+            case kText:
+                row.emplace_back(std::in_place_type<std::string>, ar.ReadString());
+                break;
+            default:
+                row.emplace_back();
+                break;
             }
         }
         m_rows.push_back(std::move(row));
@@ -445,8 +417,7 @@ void CAttributeTable::LoadBytes(std::span<const std::uint8_t> bytes)
     RemoveAll();
     m_damaged = false;
     m_overwriteDamaged = false;
-    if (bytes.empty())
-        return;  // an empty stream holds an empty table
+    if (bytes.empty()) return;  // an empty stream holds an empty table
     auto ar = platform::ArchiveReader::View(bytes);
     try {
         if (!Serialize(ar)) {
@@ -476,11 +447,9 @@ void CAttributeTable::Load(platform::Storage* root)
     RemoveAll();
     m_damaged = false;
     m_overwriteDamaged = false;
-    if (root == nullptr)
-        return;
+    if (root == nullptr) return;
     auto stream = root->OpenStream("attributes");
-    if (!stream)
-        return;
+    if (!stream) return;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
     stream->Seek(0);
     bytes.resize(stream->Read(bytes.data(), bytes.size()));
@@ -489,13 +458,10 @@ void CAttributeTable::Load(platform::Storage* root)
 
 bool CAttributeTable::Save(platform::Storage* root)
 {
-    if (root == nullptr)
-        return false;
-    if (m_damaged && !m_overwriteDamaged)
-        return false;  // keep the stream we could not read
+    if (root == nullptr) return false;
+    if (m_damaged && !m_overwriteDamaged) return false;  // keep the stream we could not read
     auto stream = root->CreateStream("attributes");
-    if (!stream)
-        return false;
+    if (!stream) return false;
     const std::vector<std::uint8_t> bytes = SaveBytes();
     if (stream->Write(bytes.data(), bytes.size()) != platform::StorageError::None) {
         platform::CurrentPrompt().Message(kStringProblemWriting);

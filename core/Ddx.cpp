@@ -13,8 +13,7 @@
 namespace {
 
 constexpr const char* kNumberTooLarge = "The number is too large.";
-constexpr const char* kZeroDenominator =
-    "The fraction of an inch has a zero denominator.";
+constexpr const char* kZeroDenominator = "The fraction of an inch has a zero denominator.";
 constexpr const char* kLatLongForm =
     "Enter the latitude or longitude as decimal degrees, or as degrees, minutes and seconds "
     "separated by spaces.";
@@ -28,45 +27,62 @@ constexpr const char* kQuadrantIncomplete =
     "Enter a quadrant bearing with one of N or S and one of E or W, such as N45 30 15E.";
 constexpr const char* kQuadrantTooLarge = "A quadrant bearing cannot be more than 90 degrees.";
 
-DdxResult Refuse(const char* message) { return DdxResult{false, message}; }
+DdxResult Refuse(const char* message)
+{
+    return DdxResult{false, message};
+}
 
 // Cuts a text to at most n bytes without splitting a UTF-8 character.
-std::string CutUtf8(const std::string& s, std::size_t n) {
+std::string CutUtf8(const std::string& s, std::size_t n)
+{
     if (s.size() <= n) return s;
     std::size_t end = n;
     while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
     return s.substr(0, end);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-std::string TrimLeft(const std::string& s) {
+std::string TrimLeft(const std::string& s)
+{
     std::size_t b = 0;
     while (b < s.size() && IsBlank(s[b])) ++b;
     return s.substr(b);
 }
 
-std::string TrimRight(const std::string& s) {
+std::string TrimRight(const std::string& s)
+{
     std::size_t e = s.size();
     while (e > 0 && IsBlank(s[e - 1])) --e;
     return s.substr(0, e);
 }
 
-std::string Trim(const std::string& s) { return TrimRight(TrimLeft(s)); }
+std::string Trim(const std::string& s)
+{
+    return TrimRight(TrimLeft(s));
+}
 
-std::string Upper(std::string s) {
+std::string Upper(std::string s)
+{
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
-bool StartsWithNull(const std::string& s) { return Upper(TrimLeft(s)).rfind("NULL", 0) == 0; }
+bool StartsWithNull(const std::string& s)
+{
+    return Upper(TrimLeft(s)).rfind("NULL", 0) == 0;
+}
 
 enum class Parse { Ok, NotANumber, OutOfRange };
 
 // Reads a decimal number from the start of the text (after blanks) as far as
 // it is one. `used` receives the characters consumed (0 when no number).
-Parse ReadLeadingNumber(const std::string& s, double* value, std::size_t* used) {
+Parse ReadLeadingNumber(const std::string& s, double* value, std::size_t* used)
+{
     std::size_t i = 0;
     while (i < s.size() && IsBlank(s[i])) ++i;
     const std::size_t start = i;
@@ -101,13 +117,15 @@ Parse ReadLeadingNumber(const std::string& s, double* value, std::size_t* used) 
 
 // atof-like: the leading number, 0 when there is none. False only when the
 // number is out of range.
-bool ReadDecimal(const std::string& s, double* value) {
+bool ReadDecimal(const std::string& s, double* value)
+{
     std::size_t used = 0;
     return ReadLeadingNumber(s, value, &used) != Parse::OutOfRange;
 }
 
 // The whole text must be one number.
-Parse ReadWholeNumber(const std::string& s, double* value) {
+Parse ReadWholeNumber(const std::string& s, double* value)
+{
     std::size_t used = 0;
     const Parse p = ReadLeadingNumber(s, value, &used);
     if (p != Parse::Ok) return p;
@@ -116,17 +134,22 @@ Parse ReadWholeNumber(const std::string& s, double* value) {
     return Parse::Ok;
 }
 
-std::string FormatFixed(const char* format, int precision, double value) {
+std::string FormatFixed(const char* format, int precision, double value)
+{
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, format, precision, value);
     return buffer;
 }
 
-bool IsNull(double v) { return !(std::fabs(v) <= kNullLimit); }
+bool IsNull(double v)
+{
+    return !(std::fabs(v) <= kNullLimit);
+}
 
 // Splits at blanks; the degree sign and the minute and second marks count as
 // blanks too.
-std::vector<std::string> SplitAngleParts(const std::string& s) {
+std::vector<std::string> SplitAngleParts(const std::string& s)
+{
     std::string t;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -151,7 +174,8 @@ std::vector<std::string> SplitAngleParts(const std::string& s) {
     return parts;
 }
 
-bool IsWholeNumberText(const std::string& s) {
+bool IsWholeNumberText(const std::string& s)
+{
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
     if (i == s.size()) return false;
@@ -162,7 +186,8 @@ bool IsWholeNumberText(const std::string& s) {
 
 }  // namespace
 
-DdxResult DDX_DoubleNull(DdxDirection direction, std::string& text, double& value, int precision) {
+DdxResult DDX_DoubleNull(DdxDirection direction, std::string& text, double& value, int precision)
+{
     if (direction == DdxDirection::ToText) {
         text = IsNull(value) ? std::string("null") : FormatFixed("%-8.*f", precision, value);
         text = CutUtf8(text, kDdxWriteLength);
@@ -180,7 +205,8 @@ DdxResult DDX_DoubleNull(DdxDirection direction, std::string& text, double& valu
 }
 
 DdxResult DDX_Distance(DdxDirection direction, std::string& text, double& value, int displayUnit,
-                       int jobUnit, int precision) {
+                       int jobUnit, int precision)
+{
     if (direction == DdxDirection::ToText) {
         if (IsNull(value)) {
             text = "null";
@@ -247,7 +273,8 @@ DdxResult DDX_Distance(DdxDirection direction, std::string& text, double& value,
     return {};
 }
 
-DdxResult DDX_LatLong(DdxDirection direction, std::string& text, double& value) {
+DdxResult DDX_LatLong(DdxDirection direction, std::string& text, double& value)
+{
     if (direction == DdxDirection::ToText) {
         text = IsNull(value) ? std::string("null") : FormatFixed("%-8.*f", 9, value);
         text = CutUtf8(text, kDdxWriteLength);
@@ -276,7 +303,8 @@ DdxResult DDX_LatLong(DdxDirection direction, std::string& text, double& value) 
         if (southOrWest) v = -std::fabs(v);
     } else {
         double d = 0.0, m = 0.0, sec = 0.0;
-        if (ReadWholeNumber(parts[0], &d) != Parse::Ok || ReadWholeNumber(parts[1], &m) != Parse::Ok)
+        if (ReadWholeNumber(parts[0], &d) != Parse::Ok ||
+            ReadWholeNumber(parts[1], &m) != Parse::Ok)
             return Refuse(kLatLongForm);
         if (parts.size() == 3 && ReadWholeNumber(parts[2], &sec) != Parse::Ok)
             return Refuse(kLatLongForm);
@@ -292,7 +320,8 @@ DdxResult DDX_LatLong(DdxDirection direction, std::string& text, double& value) 
 }
 
 DdxResult DDX_Bearing(DdxDirection direction, std::string& text, double& value, int format,
-                      bool isSigned) {
+                      bool isSigned)
+{
     if (isSigned && format == kAngleQuadrant) format = kAngleDms;
     if (direction == DdxDirection::ToText) {
         if (IsNull(value)) {
@@ -316,25 +345,29 @@ DdxResult DDX_Bearing(DdxDirection direction, std::string& text, double& value, 
     const bool hasW = s.find('W') != std::string::npos;
     const bool anyLetter = hasN || hasS || hasE || hasW;
     int quadrant = 0;
-    if (hasN && hasE) quadrant = 1;
-    else if (hasN && hasW) quadrant = 4;
-    else if (hasS && hasE) quadrant = 2;
-    else if (hasS && hasW) quadrant = 3;
+    if (hasN && hasE)
+        quadrant = 1;
+    else if (hasN && hasW)
+        quadrant = 4;
+    else if (hasS && hasE)
+        quadrant = 2;
+    else if (hasS && hasW)
+        quadrant = 3;
     if (anyLetter) {
         if (isSigned || format == kAngleGrads || format == kAngleMils)
             return Refuse(kQuadrantNotHere);
         if ((hasN && hasS) || (hasE && hasW) || quadrant == 0) return Refuse(kQuadrantIncomplete);
     }
     std::string t;
-    for (char c : s)
-        t += (c == 'N' || c == 'S' || c == 'E' || c == 'W') ? ' ' : c;
+    for (char c : s) t += (c == 'N' || c == 'S' || c == 'E' || c == 'W') ? ' ' : c;
     t = Trim(t);
 
     double v = 0.0;
     if (format == kAngleGrads || format == kAngleMils) {
         const char* suffix = format == kAngleGrads ? "G" : "MIL";
         const std::size_t n = std::char_traits<char>::length(suffix);
-        if (t.size() >= n && t.compare(t.size() - n, n, suffix) == 0) t = Trim(t.substr(0, t.size() - n));
+        if (t.size() >= n && t.compare(t.size() - n, n, suffix) == 0)
+            t = Trim(t.substr(0, t.size() - n));
         if (!t.empty()) {
             const Parse p = ReadWholeNumber(t, &v);
             if (p == Parse::OutOfRange) return Refuse(kNumberTooLarge);
@@ -357,7 +390,8 @@ DdxResult DDX_Bearing(DdxDirection direction, std::string& text, double& value, 
     if (parts.size() > 3) return Refuse(kAngleForm);
     if (parts.size() == 1) {
         std::string number = parts[0];
-        const std::size_t dots = static_cast<std::size_t>(std::count(number.begin(), number.end(), '.'));
+        const std::size_t dots =
+            static_cast<std::size_t>(std::count(number.begin(), number.end(), '.'));
         if (dots > 2) return Refuse(kAngleForm);
         if (dots == 2) number.erase(number.rfind('.'), 1);  // 45.30.15 is 45.3015
         const Parse p = ReadWholeNumber(number, &v);
@@ -368,10 +402,12 @@ DdxResult DDX_Bearing(DdxDirection direction, std::string& text, double& value, 
         if (!IsWholeNumberText(parts[0]) || !IsWholeNumberText(parts[1]) || parts[1][0] == '-' ||
             parts[1][0] == '+')
             return Refuse(kAngleForm);
-        if (ReadWholeNumber(parts[0], &d) != Parse::Ok || ReadWholeNumber(parts[1], &m) != Parse::Ok)
+        if (ReadWholeNumber(parts[0], &d) != Parse::Ok ||
+            ReadWholeNumber(parts[1], &m) != Parse::Ok)
             return Refuse(kAngleForm);
         if (parts.size() == 3) {
-            if (parts[2][0] == '-' || parts[2][0] == '+' || ReadWholeNumber(parts[2], &sec) != Parse::Ok)
+            if (parts[2][0] == '-' || parts[2][0] == '+' ||
+                ReadWholeNumber(parts[2], &sec) != Parse::Ok)
                 return Refuse(kAngleForm);
         }
         if (!(m < 60.0) || !(sec < 60.0)) return Refuse(kMinutesSeconds);

@@ -4,8 +4,7 @@
 // never needs the drawing code.
 #pragma once
 
-class CDrawingCache
-{
+class CDrawingCache {
 public:
     virtual ~CDrawingCache() = default;
 };

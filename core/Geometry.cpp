@@ -14,7 +14,8 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Brings an angle into 0..2pi (2pi itself stays).
-double ReduceAngle(double a) {
+double ReduceAngle(double a)
+{
     if (!std::isfinite(a)) return a;
     if (a < 0.0 || a > kTwoPi) {
         if (std::fabs(a) > 1e3) a = std::fmod(a, kTwoPi);
@@ -26,14 +27,16 @@ double ReduceAngle(double a) {
 
 }  // namespace
 
-double PointDistance(double x1, double y1, double x2, double y2) {
+double PointDistance(double x1, double y1, double x2, double y2)
+{
     const double dx = x2 - x1;
     const double dy = y2 - y1;
     if (std::fabs(dx) < 1e-6 && std::fabs(dy) < 1e-6) return 0.0;
     return std::sqrt(dx * dx + dy * dy);
 }
 
-double PointBearing(double x1, double y1, double x2, double y2) {
+double PointBearing(double x1, double y1, double x2, double y2)
+{
     const double dx = x2 - x1;
     const double dy = y2 - y1;
     if (std::fabs(dx) < 1e-6 && std::fabs(dy) < 1e-6) return kNoBearing;
@@ -46,19 +49,22 @@ double PointBearing(double x1, double y1, double x2, double y2) {
     return b;
 }
 
-void PolarOffset(double bearing, double distance, double* dx, double* dy) {
+void PolarOffset(double bearing, double distance, double* dx, double* dy)
+{
     *dx = distance * std::sin(bearing);
     *dy = distance * std::cos(bearing);
 }
 
-double BearingToAngle(double angle) {
+double BearingToAngle(double angle)
+{
     double a = 2.5 * kPi - angle;
     while (a > kTwoPi) a -= kTwoPi;
     while (a < 0.0) a += kTwoPi;
     return a;
 }
 
-double ClockwiseAngle(double x1, double y1, double x2, double y2, double x3, double y3) {
+double ClockwiseAngle(double x1, double y1, double x2, double y2, double x3, double y3)
+{
     const double b1 = PointBearing(x2, y2, x1, y1);
     const double b3 = PointBearing(x2, y2, x3, y3);
     double a = b3 - b1;
@@ -66,29 +72,35 @@ double ClockwiseAngle(double x1, double y1, double x2, double y2, double x3, dou
     return a;
 }
 
-double CounterClockwiseAngle(double x1, double y1, double x2, double y2, double x3, double y3) {
+double CounterClockwiseAngle(double x1, double y1, double x2, double y2, double x3, double y3)
+{
     return kTwoPi - ClockwiseAngle(x1, y1, x2, y2, x3, y3);
 }
 
-double BisectorBearing(double x1, double y1, double x2, double y2, double x3, double y3) {
+double BisectorBearing(double x1, double y1, double x2, double y2, double x3, double y3)
+{
     const double b3 = PointBearing(x2, y2, x3, y3);
     return b3 + CounterClockwiseAngle(x1, y1, x2, y2, x3, y3) / 2.0;
 }
 
-double BisectorBearingOpposite(double x1, double y1, double x2, double y2, double x3, double y3) {
+double BisectorBearingOpposite(double x1, double y1, double x2, double y2, double x3, double y3)
+{
     const double b3 = PointBearing(x2, y2, x3, y3);
     return b3 - ClockwiseAngle(x1, y1, x2, y2, x3, y3) / 2.0;
 }
 
-bool IsLeftOfLine(double x1, double y1, double x2, double y2, double x3, double y3) {
+bool IsLeftOfLine(double x1, double y1, double x2, double y2, double x3, double y3)
+{
     return (x2 - x1) * (y3 - y1) - (y2 - y1) * (x3 - x1) > 0.0;
 }
 
-bool IsNotLeftOfLine(double x1, double y1, double x2, double y2, double x3, double y3) {
+bool IsNotLeftOfLine(double x1, double y1, double x2, double y2, double x3, double y3)
+{
     return !IsLeftOfLine(x1, y1, x2, y2, x3, y3);
 }
 
-double UnitCross(double x0, double y0, double x1, double y1, double x2, double y2) {
+double UnitCross(double x0, double y0, double x1, double y1, double x2, double y2)
+{
     const double d1 = PointDistance(x0, y0, x1, y1);
     const double d2 = PointDistance(x0, y0, x2, y2);
     if (d1 < 1e-6 || d2 < 1e-6) return 0.0;
@@ -97,11 +109,13 @@ double UnitCross(double x0, double y0, double x1, double y1, double x2, double y
     return ux1 * uy2 - uy1 * ux2;
 }
 
-double DotProduct(double x0, double y0, double x1, double y1, double x2, double y2) {
+double DotProduct(double x0, double y0, double x1, double y1, double x2, double y2)
+{
     return (x1 - x0) * (x2 - x0) + (y1 - y0) * (y2 - y0);
 }
 
-bool AreCollinear(double x1, double y1, double x2, double y2, double x3, double y3) {
+bool AreCollinear(double x1, double y1, double x2, double y2, double x3, double y3)
+{
     if (std::fabs(x1 - x2) < 1e-6 && std::fabs(x2 - x3) < 1e-6 && std::fabs(x1 - x3) < 1e-6)
         return true;
     // A vertical first or second segment has an infinite slope, which never
@@ -113,7 +127,8 @@ bool AreCollinear(double x1, double y1, double x2, double y2, double x3, double 
 }
 
 bool SegmentIntersection(double x1, double y1, double x2, double y2, double x3, double y3,
-                         double x4, double y4, double* x, double* y) {
+                         double x4, double y4, double* x, double* y)
+{
     constexpr double tol = 0.002;
     auto near = [](double ax, double ay, double bx, double by) {
         return std::fabs(ax - bx) < tol && std::fabs(ay - by) < tol;
@@ -173,7 +188,8 @@ bool SegmentIntersection(double x1, double y1, double x2, double y2, double x3, 
 }
 
 int CollinearOverlap(double ax1, double ay1, double ax2, double ay2, double bx1, double by1,
-                     double bx2, double by2, std::vector<double>& X, std::vector<double>& Y) {
+                     double bx2, double by2, std::vector<double>& X, std::vector<double>& Y)
+{
     constexpr double tol = 0.001;
     if (std::fabs(ax2 - ax1) < tol && std::fabs(ay2 - ay1) < tol) return 0;
     if (std::fabs(bx2 - bx1) < tol && std::fabs(by2 - by1) < tol) return 0;
@@ -236,7 +252,8 @@ int CollinearOverlap(double ax1, double ay1, double ax2, double ay2, double bx1,
 
 int PolylineIntersection(const std::vector<double>& X1, const std::vector<double>& Y1,
                          const std::vector<double>& X2, const std::vector<double>& Y2, double* x,
-                         double* y) {
+                         double* y)
+{
     const std::size_t n1 = std::min(X1.size(), Y1.size());
     const std::size_t n2 = std::min(X2.size(), Y2.size());
     for (std::size_t i = 0; i + 1 < n1; ++i) {
@@ -249,8 +266,9 @@ int PolylineIntersection(const std::vector<double>& X1, const std::vector<double
     return 0;
 }
 
-bool IntersectBearings(double x1, double y1, double bearing1, double x2, double y2,
-                       double bearing2, double* x, double* y) {
+bool IntersectBearings(double x1, double y1, double bearing1, double x2, double y2, double bearing2,
+                       double* x, double* y)
+{
     const double s1 = std::sin(bearing1), c1 = std::cos(bearing1);
     const double s2 = std::sin(bearing2), c2 = std::cos(bearing2);
     const double det = s1 * c2 - s2 * c1;
@@ -266,7 +284,8 @@ bool IntersectBearings(double x1, double y1, double bearing1, double x2, double 
 }
 
 int TriangulateBearings(double x1, double y1, double bearing1, double x2, double y2,
-                        double bearing2, double* x, double* y) {
+                        double bearing2, double* x, double* y)
+{
     const double b1 = ReduceAngle(bearing1);
     const double b2 = ReduceAngle(bearing2);
     const double beta = PointBearing(x1, y1, x2, y2);
@@ -286,7 +305,8 @@ int TriangulateBearings(double x1, double y1, double bearing1, double x2, double
 }
 
 int LineCircleIntersection(double x0, double y0, double bearing, double cx, double cy,
-                           double radius, double* x1, double* y1, double* x2, double* y2) {
+                           double radius, double* x1, double* y1, double* x2, double* y2)
+{
     const double m = PointDistance(x0, y0, cx, cy);
     double dx = 0.0, dy = 0.0;
     PolarOffset(bearing, radius, &dx, &dy);
@@ -341,8 +361,9 @@ int LineCircleIntersection(double x0, double y0, double bearing, double cx, doub
     return 0;
 }
 
-double PointToSegment(double x1, double y1, double x2, double y2, double px, double py,
-                      double* fx, double* fy) {
+double PointToSegment(double x1, double y1, double x2, double y2, double px, double py, double* fx,
+                      double* fy)
+{
     constexpr double tol = 0.001;
     const double dx = x2 - x1;
     const double dy = y2 - y1;
@@ -365,7 +386,8 @@ double PointToSegment(double x1, double y1, double x2, double y2, double px, dou
     return PointDistance(footX, footY, px, py);
 }
 
-int PointInPolygon(const double* X, const double* Y, int count, double x, double y) {
+int PointInPolygon(const double* X, const double* Y, int count, double x, double y)
+{
     if (X == nullptr || Y == nullptr || count <= 0) return 0;
     int crossings = 0;
     for (int i = 0; i < count; ++i) {
@@ -388,12 +410,14 @@ int PointInPolygon(const double* X, const double* Y, int count, double x, double
 }
 
 int PointInPolygonArrays(const std::vector<double>& X, const std::vector<double>& Y, double x,
-                         double y) {
+                         double y)
+{
     const std::size_t n = std::min(X.size(), Y.size());
     return PointInPolygon(X.data(), Y.data(), static_cast<int>(n), x, y);
 }
 
-int OffsetPolygon(double distance, double* X, double* Y, int count) {
+int OffsetPolygon(double distance, double* X, double* Y, int count)
+{
     if (X == nullptr || Y == nullptr || count < 3) return 0;
     std::vector<double> nx(count), ny(count);
     for (int i = 0; i < count; ++i) {
@@ -413,16 +437,21 @@ int OffsetPolygon(double distance, double* X, double* Y, int count) {
     return 1;
 }
 
-void SwapDoubles(double* a, double* b) { std::swap(*a, *b); }
+void SwapDoubles(double* a, double* b)
+{
+    std::swap(*a, *b);
+}
 
-double MinOf3(double a, double b, double c) {
+double MinOf3(double a, double b, double c)
+{
     double m = a;
     if (b < m) m = b;
     if (c < m) m = c;
     return m;
 }
 
-double MaxOf3(double a, double b, double c) {
+double MaxOf3(double a, double b, double c)
+{
     double m = a;
     if (b > m) m = b;
     if (c > m) m = c;
@@ -430,7 +459,8 @@ double MaxOf3(double a, double b, double c) {
 }
 
 bool ClipSegmentToRect(double x0, double y0, double x1, double y1, double ax, double ay, double bx,
-                       double by, double& t0, double& t1) {
+                       double by, double& t0, double& t1)
+{
     t0 = 0.0;
     t1 = 1.0;
     const double dx = bx - ax, dy = by - ay;
@@ -453,16 +483,21 @@ bool ClipSegmentToRect(double x0, double y0, double x1, double y1, double ax, do
     return true;
 }
 
-bool ClipLineToDC(int width, int height, int* x1, int* y1, int* x2, int* y2) {
+bool ClipLineToDC(int width, int height, int* x1, int* y1, int* x2, int* y2)
+{
     if (width <= 0 && height <= 0) return false;
     const std::int64_t xmax = std::max(width, 0), ymax = std::max(height, 0);
     enum : int { kLeft = 1, kRight = 2, kBottom = 4, kTop = 8 };
     auto code = [&](std::int64_t x, std::int64_t y) {
         int c = 0;
-        if (x < 0) c |= kLeft;
-        else if (x > xmax) c |= kRight;
-        if (y < 0) c |= kBottom;
-        else if (y > ymax) c |= kTop;
+        if (x < 0)
+            c |= kLeft;
+        else if (x > xmax)
+            c |= kRight;
+        if (y < 0)
+            c |= kBottom;
+        else if (y > ymax)
+            c |= kTop;
         return c;
     };
     std::int64_t ax = *x1, ay = *y1, bx = *x2, by = *y2;
@@ -509,7 +544,8 @@ bool ClipLineToDC(int width, int height, int* x1, int* y1, int* x2, int* y2) {
 namespace {
 
 // A strict weak order on doubles that keeps NaN keys last.
-bool LessKey(double a, double b) {
+bool LessKey(double a, double b)
+{
     if (std::isnan(a)) return false;
     if (std::isnan(b)) return true;
     return a < b;
@@ -517,7 +553,8 @@ bool LessKey(double a, double b) {
 
 }  // namespace
 
-bool SortIntPairs(std::vector<int>& a, std::vector<int>& b) {
+bool SortIntPairs(std::vector<int>& a, std::vector<int>& b)
+{
     if (a.size() != b.size()) return false;
     std::vector<std::pair<int, int>> pairs(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) pairs[i] = {a[i], b[i]};
@@ -527,7 +564,8 @@ bool SortIntPairs(std::vector<int>& a, std::vector<int>& b) {
     return true;
 }
 
-bool SortDoublesWithInts(std::vector<double>& keys, std::vector<int>& values) {
+bool SortDoublesWithInts(std::vector<double>& keys, std::vector<int>& values)
+{
     if (keys.size() != values.size()) return false;
     // Sorting by the exact value also orders the keys under the 1e-6 tolerance;
     // keys within it may come out in either order, which is allowed.
@@ -539,7 +577,8 @@ bool SortDoublesWithInts(std::vector<double>& keys, std::vector<int>& values) {
     return true;
 }
 
-bool SortTextsWithInts(std::vector<std::string>& texts, std::vector<int>& values) {
+bool SortTextsWithInts(std::vector<std::string>& texts, std::vector<int>& values)
+{
     if (texts.size() != values.size()) return false;
     std::vector<std::pair<std::string, int>> pairs(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -550,8 +589,7 @@ bool SortTextsWithInts(std::vector<std::string>& texts, std::vector<int>& values
     }
     std::sort(pairs.begin(), pairs.end(), [](const auto& p, const auto& q) {
         return std::lexicographical_compare(
-            p.first.begin(), p.first.end(), q.first.begin(), q.first.end(),
-            [](char x, char y) {
+            p.first.begin(), p.first.end(), q.first.begin(), q.first.end(), [](char x, char y) {
                 return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
             });
     });
@@ -562,7 +600,8 @@ bool SortTextsWithInts(std::vector<std::string>& texts, std::vector<int>& values
     return true;
 }
 
-bool SortEdgePairs(std::vector<int>& A, std::vector<int>& B, std::vector<int>& C) {
+bool SortEdgePairs(std::vector<int>& A, std::vector<int>& B, std::vector<int>& C)
+{
     if (A.size() != B.size() || A.size() != C.size()) return false;
     for (std::size_t i = 0; i < A.size(); ++i)
         if (A[i] == B[i]) return false;
@@ -582,7 +621,8 @@ bool SortEdgePairs(std::vector<int>& A, std::vector<int>& B, std::vector<int>& C
 
 // Angle and length texts.
 
-double DmsToDegrees(double dms) {
+double DmsToDegrees(double dms)
+{
     double v = dms;
     if (!std::isfinite(v)) return v;
     if (std::fabs(v) > 1e6) v = std::fmod(v, 360.0);
@@ -597,7 +637,8 @@ double DmsToDegrees(double dms) {
     return D + M / 60.0 + S / 3600.0;
 }
 
-bool DmsIsValid(double dms) {
+bool DmsIsValid(double dms)
+{
     if (!std::isfinite(dms)) return false;
     const double v = std::fabs(dms) + 1e-9;
     const double D = std::floor(v);
@@ -606,7 +647,8 @@ bool DmsIsValid(double dms) {
     return M < 60.0 && S < 60.0;
 }
 
-double DegreesToDms(double degrees) {
+double DegreesToDms(double degrees)
+{
     double d = degrees;
     if (!std::isfinite(d)) return d;
     if (std::fabs(d) > 1e6) d = std::fmod(d, 360.0);
@@ -628,7 +670,8 @@ double DegreesToDms(double degrees) {
     return D + M / 100.0 + s / 10000.0;
 }
 
-void RadiansToDms(int* degrees, int* minutes, double* seconds, double radians) {
+void RadiansToDms(int* degrees, int* minutes, double* seconds, double radians)
+{
     double deg = radians * 180.0 / kPi;
     if (!std::isfinite(deg)) deg = 0.0;
     if (std::fabs(deg) > 1e6) deg = std::fmod(deg, 360.0);
@@ -650,7 +693,8 @@ void RadiansToDms(int* degrees, int* minutes, double* seconds, double radians) {
     *seconds = S;
 }
 
-std::string DmsText(double degrees) {
+std::string DmsText(double degrees)
+{
     if (!(degrees <= 3600.0 && degrees >= -3600.0)) return "error";
     const bool negative = degrees < 0.0;
     double d = std::fabs(degrees);
@@ -674,13 +718,15 @@ std::string DmsText(double degrees) {
     if (negative && wholeDegrees == 0)
         std::snprintf(degreeText, sizeof degreeText, "%3s", "-0");
     else
-        std::snprintf(degreeText, sizeof degreeText, "%3d", negative ? -wholeDegrees : wholeDegrees);
+        std::snprintf(degreeText, sizeof degreeText, "%3d",
+                      negative ? -wholeDegrees : wholeDegrees);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%s\xC2\xB0%2d'%4.2f\"", degreeText, wholeMinutes, s);
     return buffer;
 }
 
-void FeetInchesText(double metres, std::string& text) {
+void FeetInchesText(double metres, std::string& text)
+{
     if (text.empty()) return;
     const std::size_t width = text.size();
     if (!std::isfinite(metres)) return;

@@ -65,8 +65,8 @@ int PolylineIntersection(const std::vector<double>& X1, const std::vector<double
                          double* y);
 // Crossing of the line through point 1 along bearing 1 with the line through
 // point 2 along bearing 2; false and (0, 0) for parallel lines.
-bool IntersectBearings(double x1, double y1, double bearing1, double x2, double y2,
-                       double bearing2, double* x, double* y);
+bool IntersectBearings(double x1, double y1, double bearing1, double x2, double y2, double bearing2,
+                       double* x, double* y);
 // 0 and the point where the two rays meet; 1 when they form no triangle.
 int TriangulateBearings(double x1, double y1, double bearing1, double x2, double y2,
                         double bearing2, double* x, double* y);
@@ -77,8 +77,8 @@ int LineCircleIntersection(double x0, double y0, double bearing, double cx, doub
 // Distance to the perpendicular foot on the segment and the foot; kNoDistance
 // (foot kNoDistance, kNoDistance) when the foot lies outside the segment's box
 // widened by 0.001.
-double PointToSegment(double x1, double y1, double x2, double y2, double px, double py,
-                      double* fx, double* fy);
+double PointToSegment(double x1, double y1, double x2, double y2, double px, double py, double* fx,
+                      double* fy);
 // 1 inside, 0 outside, -1 on the boundary (0.001 tolerance). The polygon
 // closes from its last point back to the first.
 int PointInPolygon(const double* X, const double* Y, int count, double x, double y);

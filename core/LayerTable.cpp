@@ -13,7 +13,6 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
-
 namespace {
 
 constexpr std::size_t kNameBytes = 33;
@@ -27,15 +26,13 @@ constexpr int kBlockAValues[] = {0, 1, 3, 4, 5};
 
 std::string Upper(std::string s)
 {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (std::toupper(static_cast<unsigned char>(a[i])) !=
             std::toupper(static_cast<unsigned char>(b[i])))
@@ -48,8 +45,7 @@ std::string Trim(const std::string& s)
 {
     const char* ws = " \t\r\n\v\f";
     const auto first = s.find_first_not_of(ws);
-    if (first == std::string::npos)
-        return {};
+    if (first == std::string::npos) return {};
     const auto last = s.find_last_not_of(ws);
     return s.substr(first, last - first + 1);
 }
@@ -58,23 +54,31 @@ std::string Trim(const std::string& s)
 std::string CutName(const std::string& utf8)
 {
     std::string cp = platform::Utf8ToCp1252(utf8);
-    if (cp.size() > kNameMaxChars)
-        cp.resize(kNameMaxChars);
+    if (cp.size() > kNameMaxChars) cp.resize(kNameMaxChars);
     return platform::Cp1252ToUtf8(cp);
 }
 
 std::uint32_t RawColour(std::uint16_t code)
 {
     switch (code) {
-    case 1: return 0x000000;
-    case 2: return 0xFF0000;
-    case 3: return 0x00FF00;
-    case 4: return 0xFFFF00;
-    case 5: return 0x0000FF;
-    case 6: return 0xFF00FF;
-    case 7: return 0x00FFFF;
-    case 8: return 0x0000FF;
-    default: return 0x404080;
+    case 1:
+        return 0x000000;
+    case 2:
+        return 0xFF0000;
+    case 3:
+        return 0x00FF00;
+    case 4:
+        return 0xFFFF00;
+    case 5:
+        return 0x0000FF;
+    case 6:
+        return 0xFF00FF;
+    case 7:
+        return 0x00FFFF;
+    case 8:
+        return 0x0000FF;
+    default:
+        return 0x404080;
     }
 }
 
@@ -95,9 +99,16 @@ void ReadHeadAfterNumber(platform::ArchiveReader& ar, LayerRecord& r, HeadForm f
     r.name = platform::Cp1252ToUtf8(std::string(name, strnlen(name, kNameBytes)));
     r.legacyWord1 = ar.ReadInt16();
     switch (form) {
-    case HeadForm::Current: r.colour = ar.ReadUInt32(); break;
-    case HeadForm::Version1: ar.Skip(2); r.colour = 255; break;
-    case HeadForm::Raw: r.colour = RawColour(ar.ReadUInt16()); break;
+    case HeadForm::Current:
+        r.colour = ar.ReadUInt32();
+        break;
+    case HeadForm::Version1:
+        ar.Skip(2);
+        r.colour = 255;
+        break;
+    case HeadForm::Raw:
+        r.colour = RawColour(ar.ReadUInt16());
+        break;
     }
     r.legacyWord2 = ar.ReadInt16();
     r.lockWord = ar.ReadInt16();
@@ -137,21 +148,14 @@ void ReadBlockARest(platform::ArchiveReader& ar, LayerRecord& r, bool reserved4I
     r.reservedText1 = ar.ReadString();
     r.reservedNumber2 = ar.ReadInt32();
     r.reservedNumber3 = ar.ReadInt32();
-    for (int s : kBlockASlots)
-        r.labelSwitches[s] = ar.ReadInt32();
-    for (int s : kBlockASlots)
-        r.labelColours[s] = ar.ReadUInt32();
-    for (int s : kBlockASlots)
-        r.labelFonts[s] = ar.ReadString();
-    for (int s : kBlockASlots)
-        r.labelTexts[s] = ar.ReadString();
-    for (int s : kBlockASlots)
-        r.labelHeights[s] = ar.ReadDouble();
+    for (int s : kBlockASlots) r.labelSwitches[s] = ar.ReadInt32();
+    for (int s : kBlockASlots) r.labelColours[s] = ar.ReadUInt32();
+    for (int s : kBlockASlots) r.labelFonts[s] = ar.ReadString();
+    for (int s : kBlockASlots) r.labelTexts[s] = ar.ReadString();
+    for (int s : kBlockASlots) r.labelHeights[s] = ar.ReadDouble();
     r.labelMode = ar.ReadInt32();
-    for (int s : kBlockASlots)
-        r.labelNames[s] = ar.ReadString();
-    for (int v : kBlockAValues)
-        r.labelValues[v] = ar.ReadDouble();
+    for (int s : kBlockASlots) r.labelNames[s] = ar.ReadString();
+    for (int v : kBlockAValues) r.labelValues[v] = ar.ReadDouble();
     r.reservedNumber4 = reserved4Inside ? ar.ReadInt32() : 0;
     r.reservedValue1 = ar.ReadDouble();
     r.reservedNumber5 = ar.ReadInt32();
@@ -173,21 +177,14 @@ void WriteBlockA(platform::ArchiveWriter& ar, const LayerRecord& r)
     ar.WriteString(r.reservedText1);
     ar.WriteInt32(r.reservedNumber2);
     ar.WriteInt32(r.reservedNumber3);
-    for (int s : kBlockASlots)
-        ar.WriteInt32(r.labelSwitches[s]);
-    for (int s : kBlockASlots)
-        ar.WriteUInt32(r.labelColours[s]);
-    for (int s : kBlockASlots)
-        ar.WriteString(r.labelFonts[s]);
-    for (int s : kBlockASlots)
-        ar.WriteString(r.labelTexts[s]);
-    for (int s : kBlockASlots)
-        ar.WriteDouble(r.labelHeights[s]);
+    for (int s : kBlockASlots) ar.WriteInt32(r.labelSwitches[s]);
+    for (int s : kBlockASlots) ar.WriteUInt32(r.labelColours[s]);
+    for (int s : kBlockASlots) ar.WriteString(r.labelFonts[s]);
+    for (int s : kBlockASlots) ar.WriteString(r.labelTexts[s]);
+    for (int s : kBlockASlots) ar.WriteDouble(r.labelHeights[s]);
     ar.WriteInt32(r.labelMode);
-    for (int s : kBlockASlots)
-        ar.WriteString(r.labelNames[s]);
-    for (int v : kBlockAValues)
-        ar.WriteDouble(r.labelValues[v]);
+    for (int s : kBlockASlots) ar.WriteString(r.labelNames[s]);
+    for (int v : kBlockAValues) ar.WriteDouble(r.labelValues[v]);
     ar.WriteDouble(r.reservedValue1);
     ar.WriteInt32(r.reservedNumber5);
     ar.WriteInt32(r.reservedNumber6);
@@ -235,8 +232,9 @@ void ReportDamagedLayers(int read, int stored)
         std::snprintf(buf, sizeof buf, " (%d of %d layers read)", read, stored);
         text += buf;
     }
-    text += ". The job opens with the layers that could be read; the damaged layer data "
-            "is kept unless you agree to replace it when the job is saved.";
+    text +=
+        ". The job opens with the layers that could be read; the damaged layer data "
+        "is kept unless you agree to replace it when the job is saved.";
     platform::CurrentPrompt().Message(text);
 }
 
@@ -271,19 +269,18 @@ int FindLivePoint(CPointDatabase* points, int number)
 std::optional<std::vector<std::uint8_t>> ReadWholeStream(platform::Storage& root, const char* name)
 {
     auto stream = root.OpenStream(name);
-    if (!stream)
-        return std::nullopt;
+    if (!stream) return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
     stream->Seek(0);
     bytes.resize(stream->Read(bytes.data(), bytes.size()));
     return bytes;
 }
 
-bool WriteWholeStream(platform::Storage& root, const char* name, const std::vector<std::uint8_t>& bytes)
+bool WriteWholeStream(platform::Storage& root, const char* name,
+                      const std::vector<std::uint8_t>& bytes)
 {
     auto stream = root.CreateStream(name);
-    if (!stream)
-        return false;
+    if (!stream) return false;
     return stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
 }
 
@@ -340,8 +337,7 @@ int CLayerTable::FindByName(const std::string& name) const
     // longer name would never find the layer it made.
     const std::string wanted = CutName(name);
     for (std::size_t i = 0; i < m_layers.size(); ++i) {
-        if (EqualNoCase(m_layers[i]->name, wanted))
-            return static_cast<int>(i);
+        if (EqualNoCase(m_layers[i]->name, wanted)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -366,37 +362,30 @@ int CLayerTable::Append(const std::string& name, std::uint32_t colour)
 
 void CLayerTable::EnsureLayerZero()
 {
-    if (m_layers.empty())
-        AddLayer("0", 255, "Continuous");
+    if (m_layers.empty()) AddLayer("0", 255, "Continuous");
 }
 
 LayerRecord* CLayerTable::GetLayer(unsigned index)
 {
     EnsureLayerZero();
-    if (index >= m_layers.size())
-        index = 0;
+    if (index >= m_layers.size()) index = 0;
     return m_layers[index].get();
 }
 
 std::string CLayerTable::GetLayerName(unsigned index)
 {
-    if (m_layers.empty())
-        SetPointLayer(0, "0", 0);
-    if (index >= m_layers.size())
-        index = 0;
+    if (m_layers.empty()) SetPointLayer(0, "0", 0);
+    if (index >= m_layers.size()) index = 0;
     std::string name = Upper(Trim(m_layers[index]->name));
     return name.empty() ? std::string("0") : name;
 }
 
 std::string CLayerTable::GetPointLayerName(int record)
 {
-    if (m_layers.empty())
-        SetPointLayer(0, "0", 0);
-    if (m_points == nullptr || record < 0 || record >= PointCount(m_points))
-        return "???";
+    if (m_layers.empty()) SetPointLayer(0, "0", 0);
+    if (m_points == nullptr || record < 0 || record >= PointCount(m_points)) return "???";
     const int layer = PointLayer(m_points, record);
-    if (layer < 0 || layer >= GetCount())
-        return "???";
+    if (layer < 0 || layer >= GetCount()) return "???";
     return GetLayerName(static_cast<unsigned>(layer));
 }
 
@@ -413,11 +402,11 @@ int CLayerTable::FindOrAdd(const std::string& name)
     return Append(name, 255);
 }
 
-int CLayerTable::AddLayer(const std::string& name, std::uint32_t colour, const std::string& linetypeName)
+int CLayerTable::AddLayer(const std::string& name, std::uint32_t colour,
+                          const std::string& linetypeName)
 {
     const int found = FindByName(name);
-    if (found >= 0)
-        return found;
+    if (found >= 0) return found;
     const int pos = Append(name, colour);
     m_layers[pos]->linetypeName = linetypeName;
     return pos;
@@ -426,7 +415,8 @@ int CLayerTable::AddLayer(const std::string& name, std::uint32_t colour, const s
 int CLayerTable::SetPointLayer(int record, const std::string& name, std::uint32_t colour)
 {
     int pos;
-    if (m_rememberedPos >= 0 && m_rememberedPos < GetCount() && EqualNoCase(name, m_rememberedName)) {
+    if (m_rememberedPos >= 0 && m_rememberedPos < GetCount() &&
+        EqualNoCase(name, m_rememberedName)) {
         pos = m_rememberedPos;
     } else {
         pos = FindByName(name);
@@ -444,30 +434,24 @@ int CLayerTable::SetPointLayer(int record, const std::string& name, std::uint32_
 
 LayerRecord* CLayerTable::LockLayer(int index)
 {
-    if (index < 0 || index >= GetCount())
-        return nullptr;
+    if (index < 0 || index >= GetCount()) return nullptr;
     m_layers[index]->lockWord = -1;
     return m_layers[index].get();
 }
 
 std::int16_t CLayerTable::GetLockWord(unsigned index)
 {
-    if (m_layers.empty())
-        SetPointLayer(0, "0", 0);
-    if (index >= m_layers.size())
-        return 0;
+    if (m_layers.empty()) SetPointLayer(0, "0", 0);
+    if (index >= m_layers.size()) return 0;
     return m_layers[index]->lockWord;
 }
 
 bool CLayerTable::IsPointLocked(int pointNumber)
 {
-    if (m_layers.empty())
-        SetPointLayer(0, "0", 0);
-    if (m_points == nullptr)
-        return false;
+    if (m_layers.empty()) SetPointLayer(0, "0", 0);
+    if (m_points == nullptr) return false;
     const int record = FindLivePoint(m_points, pointNumber);
-    if (record < 0)
-        return false;
+    if (record < 0) return false;
     int layer = PointLayer(m_points, record);
     if (layer < 0 || layer >= GetCount()) {
         SetPointLayerIndex(m_points, record, 0);
@@ -483,8 +467,7 @@ std::vector<int> CLayerTable::MergeLayers()
 {
     const int count = GetCount();
     std::vector<std::string> names(count);
-    for (int i = 0; i < count; ++i)
-        names[i] = GetLayerName(static_cast<unsigned>(i));
+    for (int i = 0; i < count; ++i) names[i] = GetLayerName(static_cast<unsigned>(i));
 
     // The survivor of each name is its layer of lowest position.
     std::map<std::string, int> survivor;
@@ -494,18 +477,15 @@ std::vector<int> CLayerTable::MergeLayers()
     }
     std::vector<int> target(count, -1);  // old position whose points it takes; -1: layer 0
     for (int i = 0; i < count; ++i) {
-        if (names[i] == kDeleteLayer)
-            continue;
+        if (names[i] == kDeleteLayer) continue;
         target[i] = survivor[names[i]];
-        if (target[i] != i)
-            m_layers[i]->name = kDeleteLayer;
+        if (target[i] != i) m_layers[i]->name = kDeleteLayer;
     }
 
     std::vector<int> newPos(count, -1);
     std::vector<std::unique_ptr<LayerRecord>> kept;
     for (int i = 0; i < count; ++i) {
-        if (GetLayerName(static_cast<unsigned>(i)) == kDeleteLayer)
-            continue;
+        if (GetLayerName(static_cast<unsigned>(i)) == kDeleteLayer) continue;
         newPos[i] = static_cast<int>(kept.size());
         kept.push_back(std::move(m_layers[i]));
     }
@@ -514,8 +494,7 @@ std::vector<int> CLayerTable::MergeLayers()
         m_layers[i]->layerNumber = static_cast<std::uint16_t>(i);
 
     std::vector<int> map(count, 0);
-    for (int i = 0; i < count; ++i)
-        map[i] = target[i] < 0 ? 0 : newPos[target[i]];
+    for (int i = 0; i < count; ++i) map[i] = target[i] < 0 ? 0 : newPos[target[i]];
     m_rememberedName.clear();
     m_rememberedPos = -1;
     return map;
@@ -523,22 +502,18 @@ std::vector<int> CLayerTable::MergeLayers()
 
 void CLayerTable::MergeDuplicates()
 {
-    if (!PointsOpen(m_points))
-        return;
+    if (!PointsOpen(m_points)) return;
     const int count = GetCount();
     const int records = PointCount(m_points);
     // Gather the points' layers before the table changes: the database
     // checks each index against the table's count.
     std::vector<int> layerOf(static_cast<std::size_t>(std::max(records, 0)));
-    for (int r = 0; r < records; ++r)
-        layerOf[r] = PointLayer(m_points, r);
+    for (int r = 0; r < records; ++r) layerOf[r] = PointLayer(m_points, r);
     const std::vector<int> map = MergeLayers();
     for (int r = 0; r < records; ++r) {
         const int old = layerOf[r];
-        if (old < 0 || old >= count)
-            continue;
-        if (map[old] != old)
-            SetPointLayerIndex(m_points, r, map[old]);
+        if (old < 0 || old >= count) continue;
+        if (map[old] != old) SetPointLayerIndex(m_points, r, map[old]);
     }
 }
 
@@ -559,13 +534,13 @@ std::vector<std::unique_ptr<LayerRecord>> CLayerTable::ReadLayerHeads(
     }
     const std::int32_t version = ar.ReadInt32();
     const bool archived = version >= 1 && version <= 3;
-    const HeadForm form = !archived ? HeadForm::Raw : version == 1 ? HeadForm::Version1 : HeadForm::Current;
-    if (!archived)
-        ar = platform::ArchiveReader::View(bytes);
+    const HeadForm form = !archived      ? HeadForm::Raw
+                          : version == 1 ? HeadForm::Version1
+                                         : HeadForm::Current;
+    if (!archived) ar = platform::ArchiveReader::View(bytes);
     for (int i = 0; archived || i < kRawRecordCount; ++i) {
         if (ar.AtEnd()) {
-            if (!archived)
-                damaged = true;  // the raw form always holds 256 records
+            if (!archived) damaged = true;  // the raw form always holds 256 records
             break;
         }
         auto r = std::make_unique<LayerRecord>();
@@ -588,12 +563,10 @@ std::vector<std::unique_ptr<LayerRecord>> CLayerTable::ReadLayerHeads(
 void CLayerTable::AppendKeepingPositions(std::vector<std::unique_ptr<LayerRecord>>& records)
 {
     std::size_t used = records.size();
-    while (used > 0 && records[used - 1]->name.empty())
-        --used;
+    while (used > 0 && records[used - 1]->name.empty()) --used;
     for (std::size_t i = 0; i < used; ++i) {
         auto& r = records[i];
-        if (r->name.empty())
-            r->name = BlankName(m_blankCounter);
+        if (r->name.empty()) r->name = BlankName(m_blankCounter);
         r->layerNumber = static_cast<std::uint16_t>(m_layers.size());
         m_layers.push_back(std::move(r));
     }
@@ -623,13 +596,11 @@ bool CLayerTable::LoadLayersNew(std::span<const std::uint8_t> bytes)
     const std::int32_t version = ar.ReadInt32();
     // Written as an unsigned 16-bit count.
     const int count = ar.ReadUInt16();
-    if (version < 3)
-        return false;
+    if (version < 3) return false;
 
     bool failed = false;
     for (int i = 0; i < count; ++i) {
-        if (ar.AtEnd())
-            break;  // the data has ended
+        if (ar.AtEnd()) break;  // the data has ended
         auto r = std::make_unique<LayerRecord>();
         SetDefaults(r.get());
         try {
@@ -643,8 +614,7 @@ bool CLayerTable::LoadLayersNew(std::span<const std::uint8_t> bytes)
             failed = true;
             break;
         }
-        if (r->name.empty())
-            r->name = BlankName(m_blankCounter);
+        if (r->name.empty()) r->name = BlankName(m_blankCounter);
         r->layerNumber = static_cast<std::uint16_t>(m_layers.size());
         m_layers.push_back(std::move(r));
     }
@@ -659,8 +629,7 @@ bool CLayerTable::LoadLayersNew(std::span<const std::uint8_t> bytes)
         std::vector<std::unique_ptr<LayerRecord>> records;
         damaged = false;
         for (int i = 0; i < count; ++i) {
-            if (ar.AtEnd())
-                break;
+            if (ar.AtEnd()) break;
             auto r = std::make_unique<LayerRecord>();
             SetDefaults(r.get());
             try {
@@ -676,19 +645,16 @@ bool CLayerTable::LoadLayersNew(std::span<const std::uint8_t> bytes)
             }
             records.push_back(std::move(r));
         }
-        if (static_cast<int>(records.size()) < count)
-            damaged = true;
+        if (static_cast<int>(records.size()) < count) damaged = true;
         // Blank-named layers keep their places so the points' indices hold.
         for (auto& r : records) {
-            if (r->name.empty())
-                r->name = BlankName(m_blankCounter);
+            if (r->name.empty()) r->name = BlankName(m_blankCounter);
             r->layerNumber = static_cast<std::uint16_t>(m_layers.size());
             m_layers.push_back(std::move(r));
         }
     } else if (!failed) {
         const int loaded = GetCount();
-        if (loaded < count)
-            damaged = true;
+        if (loaded < count) damaged = true;
         bool reservedRead = true;
         if (version >= 4) {
             for (int i = 0; i < count; ++i) {
@@ -707,8 +673,7 @@ bool CLayerTable::LoadLayersNew(std::span<const std::uint8_t> bytes)
         }
         if (version >= 6) {
             for (int i = 0; reservedRead && i < count; ++i) {
-                if (i >= loaded)
-                    break;
+                if (i >= loaded) break;
                 try {
                     const BlockB b = ReadBlockB(ar);
                     LayerRecord& r = *m_layers[i];
@@ -758,8 +723,7 @@ void CLayerTable::LoadStreams(std::optional<std::span<const std::uint8_t>> layer
 
     if (layersNew && LoadLayersNew(*layersNew)) {
         if (m_layersNewDamaged) {
-            if (layers)
-                RecoverFromHeads(*layersNew, *layers);
+            if (layers) RecoverFromHeads(*layersNew, *layers);
             EnsureLayerZero();
         }
         MergeDuplicates();
@@ -769,8 +733,7 @@ void CLayerTable::LoadStreams(std::optional<std::span<const std::uint8_t>> layer
     }
     if (layers) {
         LoadLayers(*layers);
-        if (m_layersDamaged)
-            EnsureLayerZero();
+        if (m_layersDamaged) EnsureLayerZero();
     } else if (!layersNew || m_layersNewDamaged) {
         EnsureLayerZero();
     }
@@ -790,8 +753,7 @@ void CLayerTable::RecoverFromHeads(std::span<const std::uint8_t> layersNew,
     const std::size_t stored = ar.ReadUInt16();
     for (std::size_t i = m_layers.size(); i < stored && i < heads.size(); ++i) {
         auto& r = heads[i];
-        if (r->name.empty())
-            r->name = BlankName(m_blankCounter);
+        if (r->name.empty()) r->name = BlankName(m_blankCounter);
         r->layerNumber = static_cast<std::uint16_t>(i);
         m_layers.push_back(std::move(r));
     }
@@ -804,8 +766,7 @@ std::vector<std::uint8_t> CLayerTable::SaveLayersBytes() const
 {
     platform::ArchiveWriter ar;
     ar.WriteInt32(kLayersVersion);
-    for (const auto& r : m_layers)
-        WriteHead(ar, *r);
+    for (const auto& r : m_layers) WriteHead(ar, *r);
     return ar.TakeData();
 }
 
@@ -814,26 +775,20 @@ std::vector<std::uint8_t> CLayerTable::SaveLayersNewBytes() const
     platform::ArchiveWriter ar;
     ar.WriteInt32(kLayersNewVersion);
     ar.WriteUInt16(static_cast<std::uint16_t>(m_layers.size()));
-    for (const auto& r : m_layers)
-        WriteBlockA(ar, *r);
-    for (const auto& r : m_layers)
-        ar.WriteInt32(r->reservedNumber4);
-    for (const auto& r : m_layers)
-        WriteBlockB(ar, *r);
+    for (const auto& r : m_layers) WriteBlockA(ar, *r);
+    for (const auto& r : m_layers) ar.WriteInt32(r->reservedNumber4);
+    for (const auto& r : m_layers) WriteBlockB(ar, *r);
     return ar.TakeData();
 }
 
 std::int16_t CLayerTable::Load(platform::Storage* root)
 {
-    if (root == nullptr)
-        return -1;
+    if (root == nullptr) return -1;
     const auto layersNew = ReadWholeStream(*root, "layers_new");
     const auto layers = ReadWholeStream(*root, "layers");
     std::optional<std::span<const std::uint8_t>> a, b;
-    if (layersNew)
-        a = std::span<const std::uint8_t>(*layersNew);
-    if (layers)
-        b = std::span<const std::uint8_t>(*layers);
+    if (layersNew) a = std::span<const std::uint8_t>(*layersNew);
+    if (layers) b = std::span<const std::uint8_t>(*layers);
     LoadStreams(a, b);
     return -1;
 }
@@ -845,12 +800,10 @@ std::int16_t CLayerTable::Save(platform::Storage* root)
         return -1;
     }
     if (!m_layersDamaged || m_overwriteDamaged) {
-        if (WriteWholeStream(*root, "layers", SaveLayersBytes()))
-            m_layersDamaged = false;
+        if (WriteWholeStream(*root, "layers", SaveLayersBytes())) m_layersDamaged = false;
     }
     if (!m_layersNewDamaged || m_overwriteDamaged) {
-        if (WriteWholeStream(*root, "layers_new", SaveLayersNewBytes()))
-            m_layersNewDamaged = false;
+        if (WriteWholeStream(*root, "layers_new", SaveLayersNewBytes())) m_layersNewDamaged = false;
     }
     return -1;
 }

@@ -28,14 +28,14 @@ struct LayerRecord {
     static constexpr int kLabelValues = 6;
 
     // The fixed-width head (69 bytes in the streams).
-    std::uint16_t layerNumber = 0;       // equals the position in the table
-    std::string name;                    // at most 32 Windows-1252 bytes
+    std::uint16_t layerNumber = 0;  // equals the position in the table
+    std::string name;               // at most 32 Windows-1252 bytes
     std::int16_t legacyWord1 = -1;
-    std::uint32_t colour = 0;            // COLORREF 0x00BBGGRR
+    std::uint32_t colour = 0;  // COLORREF 0x00BBGGRR
     std::int16_t legacyWord2 = 32;
-    std::int16_t lockWord = 0;           // non-zero: locked
+    std::int16_t lockWord = 0;  // non-zero: locked
     std::int16_t legacyWord3 = -1;
-    std::array<char, 9> legacyText1{};   // carried byte for byte
+    std::array<char, 9> legacyText1{};  // carried byte for byte
     std::array<char, 9> legacyText2{};
     std::int32_t legacyNumber = 0;
 
@@ -54,7 +54,7 @@ struct LayerRecord {
     std::array<std::string, kLabelSlots> labelFonts;
     std::array<std::string, kLabelSlots> labelTexts;
     std::array<double, kLabelSlots> labelHeights{};
-    std::int32_t labelMode = 2;          // 2: strings are labelled with the layer name
+    std::int32_t labelMode = 2;  // 2: strings are labelled with the layer name
     std::array<std::string, kLabelSlots> labelNames;
     std::array<double, kLabelValues> labelValues{};
     std::int32_t reservedNumber4 = 0;
@@ -155,7 +155,8 @@ private:
     void LoadLayers(std::span<const std::uint8_t> bytes);
     std::vector<std::unique_ptr<LayerRecord>> ReadLayerHeads(std::span<const std::uint8_t> bytes,
                                                              bool& damaged) const;
-    void RecoverFromHeads(std::span<const std::uint8_t> layersNew, std::span<const std::uint8_t> layers);
+    void RecoverFromHeads(std::span<const std::uint8_t> layersNew,
+                          std::span<const std::uint8_t> layers);
     void AppendKeepingPositions(std::vector<std::unique_ptr<LayerRecord>>& records);
 
     std::string m_rememberedName;

@@ -32,18 +32,21 @@ using pointbytes::Peek;
 using pointbytes::Poke;
 
 // The Windows-1252 bytes of a text, cut to the field.
-std::string FieldText(const std::string& utf8) {
+std::string FieldText(const std::string& utf8)
+{
     std::string bytes = platform::Utf8ToCp1252(utf8);
     if (bytes.size() > PointRecord::kTextSize) bytes.resize(PointRecord::kTextSize);
     return bytes;
 }
 
-std::string RawText(const char* field) {
+std::string RawText(const char* field)
+{
     return std::string(field, strnlen(field, PointRecord::kTextSize));
 }
 
 // Cuts a UTF-8 text to at most max bytes without splitting a character.
-std::string CutUtf8(const std::string& text, std::size_t max) {
+std::string CutUtf8(const std::string& text, std::size_t max)
+{
     if (text.size() <= max) return text;
     std::size_t n = max;
     while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
@@ -58,7 +61,8 @@ const char* const kWriteProblemMessage = "Problem writing database";
 // ---------------------------------------------------------------------------
 // PointRecord
 
-void PointRecord::ToBytes(std::uint8_t* out) const {
+void PointRecord::ToBytes(std::uint8_t* out) const
+{
     Poke(out + kLayerOffset, layer);
     Poke(out + kNumberIndexOffset, numberIndex);
     Poke(out + kChainageIndexOffset, chainageIndex);
@@ -77,7 +81,8 @@ void PointRecord::ToBytes(std::uint8_t* out) const {
     Poke(out + kFlagsOffset, flags);
 }
 
-PointRecord PointRecord::FromBytes(const std::uint8_t* in) {
+PointRecord PointRecord::FromBytes(const std::uint8_t* in)
+{
     PointRecord r;
     r.layer = Peek<std::int32_t>(in + kLayerOffset);
     r.numberIndex = Peek<std::int32_t>(in + kNumberIndexOffset);
@@ -106,71 +111,140 @@ PointRecord PointRecord::FromBytes(const std::uint8_t* in) {
 // whole (relaxed atomics), so nobody ever sees half a word; the doubles are
 // copied in and out.
 
-std::int32_t PointDatabaseHeader::LoadInt(std::size_t offset) const {
-    return __atomic_load_n(reinterpret_cast<const std::int32_t*>(m_base + offset), __ATOMIC_RELAXED);
+std::int32_t PointDatabaseHeader::LoadInt(std::size_t offset) const
+{
+    return __atomic_load_n(reinterpret_cast<const std::int32_t*>(m_base + offset),
+                           __ATOMIC_RELAXED);
 }
 
-void PointDatabaseHeader::StoreInt(std::size_t offset, std::int32_t value) {
+void PointDatabaseHeader::StoreInt(std::size_t offset, std::int32_t value)
+{
     __atomic_store_n(reinterpret_cast<std::int32_t*>(m_base + offset), value, __ATOMIC_RELAXED);
 }
 
-std::uint32_t PointDatabaseHeader::GetProcessId() const {
+std::uint32_t PointDatabaseHeader::GetProcessId() const
+{
     return static_cast<std::uint32_t>(LoadInt(kProcessIdOffset));
 }
-void PointDatabaseHeader::SetProcessId(std::uint32_t pid) {
+void PointDatabaseHeader::SetProcessId(std::uint32_t pid)
+{
     StoreInt(kProcessIdOffset, static_cast<std::int32_t>(pid));
 }
-std::int32_t PointDatabaseHeader::GetAttachCount() const { return LoadInt(kAttachCountOffset); }
-void PointDatabaseHeader::SetAttachCount(std::int32_t count) { StoreInt(kAttachCountOffset, count); }
-bool PointDatabaseHeader::GetExtentsDirty() const { return LoadInt(kExtentsDirtyOffset) != 0; }
-void PointDatabaseHeader::SetExtentsDirty(bool dirty) { StoreInt(kExtentsDirtyOffset, dirty ? 1 : 0); }
+std::int32_t PointDatabaseHeader::GetAttachCount() const
+{
+    return LoadInt(kAttachCountOffset);
+}
+void PointDatabaseHeader::SetAttachCount(std::int32_t count)
+{
+    StoreInt(kAttachCountOffset, count);
+}
+bool PointDatabaseHeader::GetExtentsDirty() const
+{
+    return LoadInt(kExtentsDirtyOffset) != 0;
+}
+void PointDatabaseHeader::SetExtentsDirty(bool dirty)
+{
+    StoreInt(kExtentsDirtyOffset, dirty ? 1 : 0);
+}
 
-double PointDatabaseHeader::GetExtent(Extent which) const {
+double PointDatabaseHeader::GetExtent(Extent which) const
+{
     return Peek<double>(m_base + kExtentsOffset + 8 * static_cast<std::size_t>(which));
 }
-void PointDatabaseHeader::SetExtent(Extent which, double value) {
+void PointDatabaseHeader::SetExtent(Extent which, double value)
+{
     Poke(m_base + kExtentsOffset + 8 * static_cast<std::size_t>(which), value);
 }
 
-std::int32_t PointDatabaseHeader::GetRecordSize() const { return LoadInt(kRecordSizeOffset); }
-void PointDatabaseHeader::SetRecordSize(std::int32_t size) { StoreInt(kRecordSizeOffset, size); }
-std::int32_t PointDatabaseHeader::GetCount() const { return LoadInt(kCountOffset); }
-void PointDatabaseHeader::SetCount(std::int32_t count) { StoreInt(kCountOffset, count); }
-std::int32_t PointDatabaseHeader::GetModified() const { return LoadInt(kModifiedOffset); }
-void PointDatabaseHeader::SetModified(std::int32_t modified) { StoreInt(kModifiedOffset, modified); }
-std::int32_t PointDatabaseHeader::GetSaved() const { return LoadInt(kSavedOffset); }
-void PointDatabaseHeader::SetSaved(std::int32_t saved) { StoreInt(kSavedOffset, saved); }
-std::uint16_t PointDatabaseHeader::GetFieldMask() const { return Peek<std::uint16_t>(m_base + kFieldMaskOffset); }
-void PointDatabaseHeader::SetFieldMask(std::uint16_t mask) { Poke(m_base + kFieldMaskOffset, mask); }
-std::int32_t PointDatabaseHeader::GetReserved() const { return LoadInt(kReservedOffset); }
-void PointDatabaseHeader::SetReserved(std::int32_t value) { StoreInt(kReservedOffset, value); }
+std::int32_t PointDatabaseHeader::GetRecordSize() const
+{
+    return LoadInt(kRecordSizeOffset);
+}
+void PointDatabaseHeader::SetRecordSize(std::int32_t size)
+{
+    StoreInt(kRecordSizeOffset, size);
+}
+std::int32_t PointDatabaseHeader::GetCount() const
+{
+    return LoadInt(kCountOffset);
+}
+void PointDatabaseHeader::SetCount(std::int32_t count)
+{
+    StoreInt(kCountOffset, count);
+}
+std::int32_t PointDatabaseHeader::GetModified() const
+{
+    return LoadInt(kModifiedOffset);
+}
+void PointDatabaseHeader::SetModified(std::int32_t modified)
+{
+    StoreInt(kModifiedOffset, modified);
+}
+std::int32_t PointDatabaseHeader::GetSaved() const
+{
+    return LoadInt(kSavedOffset);
+}
+void PointDatabaseHeader::SetSaved(std::int32_t saved)
+{
+    StoreInt(kSavedOffset, saved);
+}
+std::uint16_t PointDatabaseHeader::GetFieldMask() const
+{
+    return Peek<std::uint16_t>(m_base + kFieldMaskOffset);
+}
+void PointDatabaseHeader::SetFieldMask(std::uint16_t mask)
+{
+    Poke(m_base + kFieldMaskOffset, mask);
+}
+std::int32_t PointDatabaseHeader::GetReserved() const
+{
+    return LoadInt(kReservedOffset);
+}
+void PointDatabaseHeader::SetReserved(std::int32_t value)
+{
+    StoreInt(kReservedOffset, value);
+}
 
-std::int32_t PointDatabaseHeader::GetFieldOffset(int k) const {
+std::int32_t PointDatabaseHeader::GetFieldOffset(int k) const
+{
     if (k < 0 || k >= kFieldCount) return -1;
     return LoadInt(kFieldOffsetsOffset + 4 * static_cast<std::size_t>(k));
 }
-void PointDatabaseHeader::SetFieldOffset(int k, std::int32_t offset) {
+void PointDatabaseHeader::SetFieldOffset(int k, std::int32_t offset)
+{
     if (k < 0 || k >= kFieldCount) return;
     StoreInt(kFieldOffsetsOffset + 4 * static_cast<std::size_t>(k), offset);
 }
 
-std::string PointDatabaseHeader::GetText(std::size_t offset, std::size_t size) const {
+std::string PointDatabaseHeader::GetText(std::size_t offset, std::size_t size) const
+{
     const char* p = reinterpret_cast<const char*>(m_base + offset);
     return std::string(p, strnlen(p, size));
 }
 
-void PointDatabaseHeader::SetText(std::size_t offset, std::size_t size, const std::string& text) {
+void PointDatabaseHeader::SetText(std::size_t offset, std::size_t size, const std::string& text)
+{
     const std::string cut = CutUtf8(text, size - 1);
     std::memset(m_base + offset, 0, size);
     std::memcpy(m_base + offset, cut.data(), cut.size());
 }
 
-std::string PointDatabaseHeader::GetDrive() const { return GetText(kDriveOffset, kDriveSize); }
-std::string PointDatabaseHeader::GetFolder() const { return GetText(kFolderOffset, kFolderSize); }
-std::string PointDatabaseHeader::GetName() const { return GetText(kNameOffset, kNameSize); }
+std::string PointDatabaseHeader::GetDrive() const
+{
+    return GetText(kDriveOffset, kDriveSize);
+}
+std::string PointDatabaseHeader::GetFolder() const
+{
+    return GetText(kFolderOffset, kFolderSize);
+}
+std::string PointDatabaseHeader::GetName() const
+{
+    return GetText(kNameOffset, kNameSize);
+}
 
 void PointDatabaseHeader::SetPathParts(const std::string& drive, const std::string& folder,
-                                       const std::string& name) {
+                                       const std::string& name)
+{
     SetText(kDriveOffset, kDriveSize, drive);
     SetText(kFolderOffset, kFolderSize, folder);
     SetText(kNameOffset, kNameSize, name);
@@ -183,67 +257,86 @@ const int CPointDatabase::kFieldWidths[16] = {4, 4, 4, 4, 4, 4, 8, 8, 4, 32, 32,
 
 CPointDatabase::CPointDatabase() = default;
 
-CPointDatabase::~CPointDatabase() { Detach(); }
+CPointDatabase::~CPointDatabase()
+{
+    Detach();
+}
 
-bool CPointDatabase::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+bool CPointDatabase::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const
+{
     if (!m_pStream) return false;
-    if (m_pStream->Seek(static_cast<std::int64_t>(offset)) != platform::StorageError::None) return false;
+    if (m_pStream->Seek(static_cast<std::int64_t>(offset)) != platform::StorageError::None)
+        return false;
     return m_pStream->Read(buffer, size) == size;
 }
 
-bool CPointDatabase::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) const {
+bool CPointDatabase::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) const
+{
     if (m_radiusIndex) DropRadiusIndex();
     if (!m_pStream) return false;
     if (m_writeFault && m_writeFault(offset, size)) return false;
-    if (m_pStream->Seek(static_cast<std::int64_t>(offset)) != platform::StorageError::None) return false;
+    if (m_pStream->Seek(static_cast<std::int64_t>(offset)) != platform::StorageError::None)
+        return false;
     return m_pStream->Write(buffer, size) == platform::StorageError::None;
 }
 
 // Writes go only to existing records: an index read from a damaged column
 // must never make the stream grow.
-bool CPointDatabase::ValidIndex(std::int32_t index) const { return index >= 0 && index < GetCount(); }
+bool CPointDatabase::ValidIndex(std::int32_t index) const
+{
+    return index >= 0 && index < GetCount();
+}
 
-static std::uint64_t FieldPosition(std::int32_t index, std::size_t field) {
+static std::uint64_t FieldPosition(std::int32_t index, std::size_t field)
+{
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(index)) * kRecordSize + field;
 }
 
-std::int32_t CPointDatabase::ReadInt(std::int32_t index, std::size_t field) const {
+std::int32_t CPointDatabase::ReadInt(std::int32_t index, std::size_t field) const
+{
     std::int32_t value = 0;
     if (index >= 0) ReadAt(FieldPosition(index, field), &value, sizeof value);
     return value;
 }
 
-void CPointDatabase::WriteInt(std::int32_t index, std::size_t field, std::int32_t value) const {
+void CPointDatabase::WriteInt(std::int32_t index, std::size_t field, std::int32_t value) const
+{
     if (ValidIndex(index)) WriteAt(FieldPosition(index, field), &value, sizeof value);
 }
 
-float CPointDatabase::ReadFloat(std::int32_t index, std::size_t field) const {
+float CPointDatabase::ReadFloat(std::int32_t index, std::size_t field) const
+{
     float value = 0;
     if (index >= 0) ReadAt(FieldPosition(index, field), &value, sizeof value);
     return value;
 }
 
-void CPointDatabase::WriteFloat(std::int32_t index, std::size_t field, float value) const {
+void CPointDatabase::WriteFloat(std::int32_t index, std::size_t field, float value) const
+{
     if (ValidIndex(index)) WriteAt(FieldPosition(index, field), &value, sizeof value);
 }
 
-double CPointDatabase::ReadDouble(std::int32_t index, std::size_t field) const {
+double CPointDatabase::ReadDouble(std::int32_t index, std::size_t field) const
+{
     double value = 0;
     if (index >= 0) ReadAt(FieldPosition(index, field), &value, sizeof value);
     return value;
 }
 
-void CPointDatabase::WriteDouble(std::int32_t index, std::size_t field, double value) const {
+void CPointDatabase::WriteDouble(std::int32_t index, std::size_t field, double value) const
+{
     if (ValidIndex(index)) WriteAt(FieldPosition(index, field), &value, sizeof value);
 }
 
-std::string CPointDatabase::ReadText(std::int32_t index, std::size_t field) const {
+std::string CPointDatabase::ReadText(std::int32_t index, std::size_t field) const
+{
     char buffer[PointRecord::kTextSize + 1] = {};
     if (index >= 0) ReadAt(FieldPosition(index, field), buffer, PointRecord::kTextSize);
     return platform::Cp1252ToUtf8(RawText(buffer));
 }
 
-void CPointDatabase::WriteText(std::int32_t index, std::size_t field, const std::string& text) {
+void CPointDatabase::WriteText(std::int32_t index, std::size_t field, const std::string& text)
+{
     m_bUnchanged = 0;
     if (!ValidIndex(index)) return;
     const std::string bytes = FieldText(text);
@@ -258,25 +351,30 @@ void CPointDatabase::WriteText(std::int32_t index, std::size_t field, const std:
     WriteAt(FieldPosition(index, field), buffer, sizeof buffer);
 }
 
-bool CPointDatabase::ReadRecords(std::int32_t first, std::int32_t n, std::uint8_t* out) const {
+bool CPointDatabase::ReadRecords(std::int32_t first, std::int32_t n, std::uint8_t* out) const
+{
     const std::size_t size = static_cast<std::size_t>(n) * kRecordSize;
     std::memset(out, 0, size);
     return ReadAt(FieldPosition(first, 0), out, size);
 }
 
 void CPointDatabase::ForEachRecord(
-    const std::function<void(std::int32_t, const std::uint8_t*)>& fn) const {
+    const std::function<void(std::int32_t, const std::uint8_t*)>& fn) const
+{
     const std::int32_t count = GetCount();
     if (count <= 0) return;
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(count, kBlockRecords)) * kRecordSize);
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(count, kBlockRecords)) *
+                                    kRecordSize);
     for (std::int32_t first = 0; first < count; first += kBlockRecords) {
         const std::int32_t n = std::min(kBlockRecords, count - first);
         ReadRecords(first, n, block.data());
-        for (std::int32_t k = 0; k < n; ++k) fn(first + k, block.data() + static_cast<std::size_t>(k) * kRecordSize);
+        for (std::int32_t k = 0; k < n; ++k)
+            fn(first + k, block.data() + static_cast<std::size_t>(k) * kRecordSize);
     }
 }
 
-std::int32_t CPointDatabase::StreamRecordCount() const {
+std::int32_t CPointDatabase::StreamRecordCount() const
+{
     if (!m_pStream) return 0;
     const std::uint32_t low = static_cast<std::uint32_t>(m_pStream->Size() & 0xffffffffu);
     return static_cast<std::int32_t>(low / kRecordSize);
@@ -285,7 +383,8 @@ std::int32_t CPointDatabase::StreamRecordCount() const {
 // ---------------------------------------------------------------------------
 // Count and header
 
-std::int32_t CPointDatabase::GetCount() const {
+std::int32_t CPointDatabase::GetCount() const
+{
     if (!m_pHeader) return 0;
     const std::int32_t n = m_header.GetCount();
     if (n == m_nKnownCount) return n;
@@ -298,18 +397,21 @@ std::int32_t CPointDatabase::GetCount() const {
     return n;
 }
 
-void CPointDatabase::SetHeaderCount(std::int32_t count) {
+void CPointDatabase::SetHeaderCount(std::int32_t count)
+{
     m_nKnownCount = count;
     if (m_pHeader) m_header.SetCount(count);
 }
 
-std::string CPointDatabase::GetMappingName() const {
+std::string CPointDatabase::GetMappingName() const
+{
     std::string name = m_strMappingBase + "$";  // ends in kMappingSuffix
     std::replace(name.begin(), name.end(), '\\', '_');
     return name;
 }
 
-void CPointDatabase::AttachHeader() {
+void CPointDatabase::AttachHeader()
+{
     if (m_pHeader) Detach();
     m_bJoinedExisting = 0;
     m_nKnownCount = -1;
@@ -345,7 +447,8 @@ void CPointDatabase::AttachHeader() {
     m_header = PointDatabaseHeader(m_pHeader);
 }
 
-void CPointDatabase::Detach() {
+void CPointDatabase::Detach()
+{
     DropRadiusIndex();
     if (!m_pHeader) return;
     if (m_block) {
@@ -360,7 +463,8 @@ void CPointDatabase::Detach() {
     m_nKnownCount = -1;
 }
 
-void CPointDatabase::InitHeader(std::uint16_t fieldMask) {
+void CPointDatabase::InitHeader(std::uint16_t fieldMask)
+{
     if (!m_pHeader) return;
     m_header.SetFieldMask(fieldMask);
     m_header.SetReserved(0);
@@ -376,15 +480,22 @@ void CPointDatabase::InitHeader(std::uint16_t fieldMask) {
         }
     }
     std::int32_t rounded = 4;
-    if (size > 64) rounded = 128;
-    else if (size > 32) rounded = 64;
-    else if (size > 16) rounded = 32;
-    else if (size > 8) rounded = 16;
-    else if (size > 4) rounded = 8;
+    if (size > 64)
+        rounded = 128;
+    else if (size > 32)
+        rounded = 64;
+    else if (size > 16)
+        rounded = 32;
+    else if (size > 8)
+        rounded = 16;
+    else if (size > 4)
+        rounded = 8;
     m_header.SetRecordSize(rounded);
     using E = PointDatabaseHeader::Extent;
-    for (E min : {E::MinX, E::MinY, E::MinHeight, E::MinDesignHeight}) m_header.SetExtent(min, kNoValue);
-    for (E max : {E::MaxX, E::MaxY, E::MaxHeight, E::MaxDesignHeight}) m_header.SetExtent(max, -kNoValue);
+    for (E min : {E::MinX, E::MinY, E::MinHeight, E::MinDesignHeight})
+        m_header.SetExtent(min, kNoValue);
+    for (E max : {E::MaxX, E::MaxY, E::MaxHeight, E::MaxDesignHeight})
+        m_header.SetExtent(max, -kNoValue);
     m_header.SetExtentsDirty(false);
 }
 
@@ -392,8 +503,9 @@ void CPointDatabase::InitHeader(std::uint16_t fieldMask) {
 // Lifecycle
 
 bool CPointDatabase::Open(platform::Storage* job, platform::Stream* stream, CLayerTable* layers,
-                          const std::string& drive, const std::string& folder, const std::string& name,
-                          std::int32_t fieldMask) {
+                          const std::string& drive, const std::string& folder,
+                          const std::string& name, std::int32_t fieldMask)
+{
     if (m_pHeader) Detach();
     m_pJob = job;
     m_pStream = stream;
@@ -409,7 +521,8 @@ bool CPointDatabase::Open(platform::Storage* job, platform::Stream* stream, CLay
     return Load(m_strPath, fieldMask);
 }
 
-bool CPointDatabase::Load(const std::string& path, std::int32_t fieldMask) {
+bool CPointDatabase::Load(const std::string& path, std::int32_t fieldMask)
+{
     DropRadiusIndex();
     m_nImported = 0;
     m_strPath = path;
@@ -443,18 +556,21 @@ bool CPointDatabase::Load(const std::string& path, std::int32_t fieldMask) {
     return true;
 }
 
-void CPointDatabase::RemoveDeletedAttributeRows() {
+void CPointDatabase::RemoveDeletedAttributeRows()
+{
     if (!m_pAttributes || m_bAttributeRowsDropped || !m_pHeader) return;
     std::vector<bool> dropped(static_cast<std::size_t>(std::max(0, GetCount())));
     // The compaction drops records numbered 0 as well as the deleted ones.
     ForEachRecord([&](std::int32_t i, const std::uint8_t* rec) {
-        dropped[static_cast<std::size_t>(i)] = Peek<std::int32_t>(rec + PointRecord::kNumberOffset) <= 0;
+        dropped[static_cast<std::size_t>(i)] =
+            Peek<std::int32_t>(rec + PointRecord::kNumberOffset) <= 0;
     });
     m_pAttributes->RemoveDeletedRows(dropped);
     m_bAttributeRowsDropped = true;
 }
 
-bool CPointDatabase::CompactRecords() {
+bool CPointDatabase::CompactRecords()
+{
     const std::int32_t count = GetCount();
     std::vector<std::uint8_t> live;
     std::vector<bool> dropped;
@@ -503,7 +619,8 @@ bool CPointDatabase::CompactRecords() {
     return true;
 }
 
-std::int32_t CPointDatabase::Save(std::int32_t) {
+std::int32_t CPointDatabase::Save(std::int32_t)
+{
     if (!m_pHeader || !m_pStream || GetCount() == 0) return 0;
     if (!CompactRecords()) return 0;
     RebuildIndexes(nullptr);
@@ -512,7 +629,8 @@ std::int32_t CPointDatabase::Save(std::int32_t) {
     return -1;
 }
 
-void CPointDatabase::Reload() {
+void CPointDatabase::Reload()
+{
     if (!m_pHeader) return;
     const std::string drive = m_header.GetDrive();
     const std::string folder = m_header.GetFolder();
@@ -528,7 +646,8 @@ void CPointDatabase::Reload() {
     Load(m_strPath, kAllFields);
 }
 
-std::int32_t CPointDatabase::Clear() {
+std::int32_t CPointDatabase::Clear()
+{
     DropRadiusIndex();
     if (m_pStream) m_pStream->SetSize(0);
     if (m_pHeader) {
@@ -541,11 +660,12 @@ std::int32_t CPointDatabase::Clear() {
 // ---------------------------------------------------------------------------
 // Adding points
 
-std::int32_t CPointDatabase::AddPoint(const std::string& layerName, const std::int32_t& number, double x,
-                                      double y, float height, const std::string& code,
-                                      const std::string& description, std::int32_t tag, float chainage,
-                                      float offset, float designHeight, std::uint8_t flags, bool resort,
-                                      bool) {
+std::int32_t CPointDatabase::AddPoint(const std::string& layerName, const std::int32_t& number,
+                                      double x, double y, float height, const std::string& code,
+                                      const std::string& description, std::int32_t tag,
+                                      float chainage, float offset, float designHeight,
+                                      std::uint8_t flags, bool resort, bool)
+{
     std::int32_t layer = 0;
     // A refused point adds no layer.
     if (number != 0) {
@@ -560,10 +680,12 @@ std::int32_t CPointDatabase::AddPoint(const std::string& layerName, const std::i
     return index;
 }
 
-std::int32_t CPointDatabase::AppendRecord(std::int32_t layer, const std::int32_t& number, double x, double y,
-                                          float height, const std::string& code,
-                                          const std::string& description, std::uint16_t tag, float chainage,
-                                          float offset, float designHeight, std::uint8_t flags, bool resort) {
+std::int32_t CPointDatabase::AppendRecord(std::int32_t layer, const std::int32_t& number, double x,
+                                          double y, float height, const std::string& code,
+                                          const std::string& description, std::uint16_t tag,
+                                          float chainage, float offset, float designHeight,
+                                          std::uint8_t flags, bool resort)
+{
     if (number == 0) {
         platform::CurrentPrompt().Message(kPointZeroMessage);
         return -1;
@@ -614,150 +736,187 @@ std::int32_t CPointDatabase::AppendRecord(std::int32_t layer, const std::int32_t
 // ---------------------------------------------------------------------------
 // Field access
 
-std::int32_t CPointDatabase::GetLayer(std::int32_t index) const {
+std::int32_t CPointDatabase::GetLayer(std::int32_t index) const
+{
     const std::int32_t layer = ReadInt(index, PointRecord::kLayerOffset);
-    if (m_pLayers && static_cast<std::uint32_t>(layer) >= static_cast<std::uint32_t>(m_pLayers->GetCount())) {
+    if (m_pLayers &&
+        static_cast<std::uint32_t>(layer) >= static_cast<std::uint32_t>(m_pLayers->GetCount())) {
         WriteInt(index, PointRecord::kLayerOffset, 0);
         return 0;
     }
     return layer;
 }
 
-void CPointDatabase::SetLayer(std::int32_t index, std::int32_t layer) {
+void CPointDatabase::SetLayer(std::int32_t index, std::int32_t layer)
+{
     WriteInt(index, PointRecord::kLayerOffset, layer);
 }
 
-std::int32_t CPointDatabase::GetByNumberIndex(std::int32_t position) const {
+std::int32_t CPointDatabase::GetByNumberIndex(std::int32_t position) const
+{
     return ReadInt(position, PointRecord::kNumberIndexOffset);
 }
-void CPointDatabase::SetByNumberIndex(std::int32_t position, std::int32_t record) {
+void CPointDatabase::SetByNumberIndex(std::int32_t position, std::int32_t record)
+{
     WriteInt(position, PointRecord::kNumberIndexOffset, record);
 }
-std::int32_t CPointDatabase::GetByChainageIndex(std::int32_t position) const {
+std::int32_t CPointDatabase::GetByChainageIndex(std::int32_t position) const
+{
     return ReadInt(position, PointRecord::kChainageIndexOffset);
 }
-void CPointDatabase::SetByChainageIndex(std::int32_t position, std::int32_t record) {
+void CPointDatabase::SetByChainageIndex(std::int32_t position, std::int32_t record)
+{
     WriteInt(position, PointRecord::kChainageIndexOffset, record);
 }
-std::int32_t CPointDatabase::GetByXIndex(std::int32_t position) const {
+std::int32_t CPointDatabase::GetByXIndex(std::int32_t position) const
+{
     return ReadInt(position, PointRecord::kXIndexOffset);
 }
-void CPointDatabase::SetByXIndex(std::int32_t position, std::int32_t record) {
+void CPointDatabase::SetByXIndex(std::int32_t position, std::int32_t record)
+{
     WriteInt(position, PointRecord::kXIndexOffset, record);
 }
-std::int32_t CPointDatabase::GetByYIndex(std::int32_t position) const {
+std::int32_t CPointDatabase::GetByYIndex(std::int32_t position) const
+{
     return ReadInt(position, PointRecord::kYIndexOffset);
 }
-void CPointDatabase::SetByYIndex(std::int32_t position, std::int32_t record) {
+void CPointDatabase::SetByYIndex(std::int32_t position, std::int32_t record)
+{
     WriteInt(position, PointRecord::kYIndexOffset, record);
 }
 
-std::int32_t CPointDatabase::GetPointNumber(std::int32_t index) const {
+std::int32_t CPointDatabase::GetPointNumber(std::int32_t index) const
+{
     return ReadInt(index, PointRecord::kNumberOffset);
 }
 
-void CPointDatabase::SetPointNumber(std::int32_t index, std::int32_t number, bool resort) {
+void CPointDatabase::SetPointNumber(std::int32_t index, std::int32_t number, bool resort)
+{
     m_bUnchanged = 0;
     WriteInt(index, PointRecord::kNumberOffset, number);
     if (resort) ResortNumberEntry(index);
 }
 
-double CPointDatabase::GetX(std::int32_t index) const {
+double CPointDatabase::GetX(std::int32_t index) const
+{
     return NanAsZero(ReadDouble(index, PointRecord::kXOffset));
 }
 
-void CPointDatabase::SetX(std::int32_t index, double x, bool resort) {
+void CPointDatabase::SetX(std::int32_t index, double x, bool resort)
+{
     m_bUnchanged = 0;
     WriteDouble(index, PointRecord::kXOffset, x);
     Widen(PointDatabaseHeader::MinX, PointDatabaseHeader::MaxX, x, false);
     if (resort) ResortXEntry(index);
 }
 
-double CPointDatabase::GetY(std::int32_t index) const {
+double CPointDatabase::GetY(std::int32_t index) const
+{
     return NanAsZero(ReadDouble(index, PointRecord::kYOffset));
 }
 
-void CPointDatabase::SetY(std::int32_t index, double y, bool resort) {
+void CPointDatabase::SetY(std::int32_t index, double y, bool resort)
+{
     m_bUnchanged = 0;
     WriteDouble(index, PointRecord::kYOffset, y);
     Widen(PointDatabaseHeader::MinY, PointDatabaseHeader::MaxY, y, false);
     if (resort) ResortYEntry(index);
 }
 
-double CPointDatabase::GetHeight(std::int32_t index) const {
+double CPointDatabase::GetHeight(std::int32_t index) const
+{
     return ReadFloat(index, PointRecord::kHeightOffset);
 }
 
-void CPointDatabase::SetHeight(std::int32_t index, float height) {
+void CPointDatabase::SetHeight(std::int32_t index, float height)
+{
     m_bUnchanged = 0;
     WriteFloat(index, PointRecord::kHeightOffset, height);
     Widen(PointDatabaseHeader::MinHeight, PointDatabaseHeader::MaxHeight, height, true);
 }
 
-std::string CPointDatabase::GetCode(std::int32_t index) const { return ReadText(index, PointRecord::kCodeOffset); }
-void CPointDatabase::SetCode(std::int32_t index, const std::string& code) {
+std::string CPointDatabase::GetCode(std::int32_t index) const
+{
+    return ReadText(index, PointRecord::kCodeOffset);
+}
+void CPointDatabase::SetCode(std::int32_t index, const std::string& code)
+{
     WriteText(index, PointRecord::kCodeOffset, code);
 }
-std::string CPointDatabase::GetDescription(std::int32_t index) const {
+std::string CPointDatabase::GetDescription(std::int32_t index) const
+{
     return ReadText(index, PointRecord::kDescriptionOffset);
 }
-void CPointDatabase::SetDescription(std::int32_t index, const std::string& description) {
+void CPointDatabase::SetDescription(std::int32_t index, const std::string& description)
+{
     WriteText(index, PointRecord::kDescriptionOffset, description);
 }
 
-std::uint16_t CPointDatabase::GetTag(std::int32_t index) const {
+std::uint16_t CPointDatabase::GetTag(std::int32_t index) const
+{
     std::uint16_t tag = 0;
     if (index >= 0) ReadAt(FieldPosition(index, PointRecord::kTagOffset), &tag, sizeof tag);
     return tag;
 }
 
-void CPointDatabase::SetTag(std::int32_t index, std::uint16_t tag) {
+void CPointDatabase::SetTag(std::int32_t index, std::uint16_t tag)
+{
     m_bUnchanged = 0;
     if (ValidIndex(index)) WriteAt(FieldPosition(index, PointRecord::kTagOffset), &tag, sizeof tag);
 }
 
-double CPointDatabase::GetChainage(std::int32_t index) const {
+double CPointDatabase::GetChainage(std::int32_t index) const
+{
     return ReadFloat(index, PointRecord::kChainageOffset);
 }
 
-void CPointDatabase::SetChainage(std::int32_t index, float chainage, bool resort) {
+void CPointDatabase::SetChainage(std::int32_t index, float chainage, bool resort)
+{
     m_bUnchanged = 0;
     WriteFloat(index, PointRecord::kChainageOffset, chainage);
     if (resort) ResortChainageEntry(index);
 }
 
-double CPointDatabase::GetOffset(std::int32_t index) const {
+double CPointDatabase::GetOffset(std::int32_t index) const
+{
     return ReadFloat(index, PointRecord::kOffsetOffset);
 }
 
-void CPointDatabase::SetOffset(std::int32_t index, float offset, bool resort) {
+void CPointDatabase::SetOffset(std::int32_t index, float offset, bool resort)
+{
     m_bUnchanged = 0;
     WriteFloat(index, PointRecord::kOffsetOffset, offset);
     if (resort) ResortChainageEntry(index);
 }
 
-double CPointDatabase::GetDesignHeight(std::int32_t index) const {
+double CPointDatabase::GetDesignHeight(std::int32_t index) const
+{
     return ReadFloat(index, PointRecord::kDesignHeightOffset);
 }
 
-void CPointDatabase::SetDesignHeight(std::int32_t index, float designHeight) {
+void CPointDatabase::SetDesignHeight(std::int32_t index, float designHeight)
+{
     m_bUnchanged = 0;
     WriteFloat(index, PointRecord::kDesignHeightOffset, designHeight);
-    Widen(PointDatabaseHeader::MinDesignHeight, PointDatabaseHeader::MaxDesignHeight, designHeight, true);
+    Widen(PointDatabaseHeader::MinDesignHeight, PointDatabaseHeader::MaxDesignHeight, designHeight,
+          true);
 }
 
-std::uint8_t CPointDatabase::GetFlags(std::int32_t index) const {
+std::uint8_t CPointDatabase::GetFlags(std::int32_t index) const
+{
     std::uint8_t flags = 0;
     if (index >= 0) ReadAt(FieldPosition(index, PointRecord::kFlagsOffset), &flags, 1);
     return flags;
 }
 
-void CPointDatabase::SetFlags(std::int32_t index, std::uint8_t flags) {
+void CPointDatabase::SetFlags(std::int32_t index, std::uint8_t flags)
+{
     m_bUnchanged = 0;
     if (ValidIndex(index)) WriteAt(FieldPosition(index, PointRecord::kFlagsOffset), &flags, 1);
 }
 
-PointRecord CPointDatabase::GetRecord(std::int32_t index) const {
+PointRecord CPointDatabase::GetRecord(std::int32_t index) const
+{
     std::uint8_t bytes[kRecordSize] = {};
     if (index >= 0) ReadAt(FieldPosition(index, 0), bytes, kRecordSize);
     return PointRecord::FromBytes(bytes);
@@ -766,7 +925,8 @@ PointRecord CPointDatabase::GetRecord(std::int32_t index) const {
 // ---------------------------------------------------------------------------
 // Derived values and layers
 
-double CPointDatabase::GetSurfaceHeight(std::int32_t index) const {
+double CPointDatabase::GetSurfaceHeight(std::int32_t index) const
+{
     const double height = GetHeight(index);
     const double design = GetDesignHeight(index);
     const double h = std::fabs(height);
@@ -777,33 +937,40 @@ double CPointDatabase::GetSurfaceHeight(std::int32_t index) const {
     return h < kNoValueLimit ? height : design;
 }
 
-std::int16_t CPointDatabase::IsLayerLocked(std::int32_t index) const {
+std::int16_t CPointDatabase::IsLayerLocked(std::int32_t index) const
+{
     if (!m_pLayers) return 0;
     return m_pLayers->GetLockWord(static_cast<unsigned>(ReadInt(index, PointRecord::kLayerOffset)));
 }
 
-std::string CPointDatabase::GetLayerName(std::int32_t index) const {
+std::string CPointDatabase::GetLayerName(std::int32_t index) const
+{
     const std::int32_t layer = GetLayer(index);
     if (!m_pLayers) return "0";
     return m_pLayers->GetLayerName(static_cast<unsigned>(layer));
 }
 
-std::int32_t CPointDatabase::FindOrAddLayer(const std::string& name) {
+std::int32_t CPointDatabase::FindOrAddLayer(const std::string& name)
+{
     return m_pLayers ? m_pLayers->FindOrAdd(name) : 0;
 }
 
-void CPointDatabase::LockLayer(std::int32_t layer) {
+void CPointDatabase::LockLayer(std::int32_t layer)
+{
     if (m_pLayers) m_pLayers->LockLayer(layer);
 }
 
-void CPointDatabase::SetPointLayer(std::int32_t index, const std::string& layerName, std::uint32_t colour) {
+void CPointDatabase::SetPointLayer(std::int32_t index, const std::string& layerName,
+                                   std::uint32_t colour)
+{
     if (m_pLayers) m_pLayers->SetPointLayer(index, layerName, colour);
 }
 
 // ---------------------------------------------------------------------------
 // Point numbers
 
-std::int32_t CPointDatabase::GetHighestNumber() const {
+std::int32_t CPointDatabase::GetHighestNumber() const
+{
     for (std::int32_t p = GetCount() - 1; p >= 0; --p) {
         const std::int32_t number = GetPointNumber(GetByNumberIndex(p));
         if (number > 0) return number;
@@ -811,7 +978,8 @@ std::int32_t CPointDatabase::GetHighestNumber() const {
     return 0;
 }
 
-std::int32_t CPointDatabase::GetLowestNumber() const {
+std::int32_t CPointDatabase::GetLowestNumber() const
+{
     const std::int32_t count = GetCount();
     for (std::int32_t p = 0; p < count; ++p) {
         const std::int32_t number = GetPointNumber(GetByNumberIndex(p));
@@ -820,7 +988,8 @@ std::int32_t CPointDatabase::GetLowestNumber() const {
     return 0;
 }
 
-std::int32_t CPointDatabase::FindFreeNumbers(std::int32_t start, std::int32_t count) const {
+std::int32_t CPointDatabase::FindFreeNumbers(std::int32_t start, std::int32_t count) const
+{
     const std::int32_t n = GetCount();
     if (n == 0 || count <= 0) return start;
     auto absNumberAt = [&](std::int32_t p) {
@@ -830,8 +999,10 @@ std::int32_t CPointDatabase::FindFreeNumbers(std::int32_t start, std::int32_t co
     std::int32_t lo = 0, hi = n;
     while (lo < hi) {
         const std::int32_t mid = lo + (hi - lo) / 2;
-        if (absNumberAt(mid) < start) lo = mid + 1;
-        else hi = mid;
+        if (absNumberAt(mid) < start)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     const long long last = static_cast<long long>(start) + count - 1;
     // The lowest live number in start ... start + count - 1.
@@ -852,11 +1023,13 @@ std::int32_t CPointDatabase::FindFreeNumbers(std::int32_t start, std::int32_t co
         if (number > 0 && number <= a + count) a = number;
     }
     const long long answer = a + 1;
-    return answer > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
-                                                             : static_cast<std::int32_t>(answer);
+    return answer > std::numeric_limits<std::int32_t>::max()
+               ? std::numeric_limits<std::int32_t>::max()
+               : static_cast<std::int32_t>(answer);
 }
 
-std::int32_t CPointDatabase::DeletePoint(std::int32_t number, bool resort) {
+std::int32_t CPointDatabase::DeletePoint(std::int32_t number, bool resort)
+{
     const std::int32_t index = FindPoint(number, false);
     if (index >= 0) {
         SetPointNumber(index, -std::abs(GetPointNumber(index)), resort);
@@ -866,7 +1039,8 @@ std::int32_t CPointDatabase::DeletePoint(std::int32_t number, bool resort) {
     return 0;
 }
 
-std::int32_t CPointDatabase::DeletePointAt(std::int32_t index) {
+std::int32_t CPointDatabase::DeletePointAt(std::int32_t index)
+{
     const std::int32_t number = GetPointNumber(index);
     // A deleted point stays deleted: negating twice would bring it back.
     if (number > 0) SetPointNumber(index, -number, false);
@@ -877,22 +1051,26 @@ std::int32_t CPointDatabase::DeletePointAt(std::int32_t index) {
 // ---------------------------------------------------------------------------
 // Marks
 
-void CPointDatabase::SetImportMark(std::int32_t index, bool on) {
+void CPointDatabase::SetImportMark(std::int32_t index, bool on)
+{
     const std::uint8_t flags = GetFlags(index);
     SetFlags(index, on ? (flags | PointRecord::kFlagImportMark)
                        : static_cast<std::uint8_t>(flags & ~PointRecord::kFlagImportMark));
 }
 
-void CPointDatabase::MarkPoint(std::int32_t number) {
+void CPointDatabase::MarkPoint(std::int32_t number)
+{
     const std::int32_t index = FindPoint(number, false);
     if (index >= 0) SetFlags(index, GetFlags(index) | PointRecord::kFlagThinningMark);
 }
 
-bool CPointDatabase::IsMarked(std::int32_t index) const {
+bool CPointDatabase::IsMarked(std::int32_t index) const
+{
     return (GetFlags(index) & PointRecord::kFlagThinningMark) != 0;
 }
 
-void CPointDatabase::ClearMarks() {
+void CPointDatabase::ClearMarks()
+{
     std::vector<std::int32_t> marked;
     ForEachRecord([&](std::int32_t i, const std::uint8_t* rec) {
         if (rec[PointRecord::kFlagsOffset] & PointRecord::kFlagThinningMark) marked.push_back(i);
@@ -904,30 +1082,36 @@ void CPointDatabase::ClearMarks() {
 // ---------------------------------------------------------------------------
 // Extents
 
-void CPointDatabase::Widen(PointDatabaseHeader::Extent min, PointDatabaseHeader::Extent max, double value,
-                           bool limitMax) {
+void CPointDatabase::Widen(PointDatabaseHeader::Extent min, PointDatabaseHeader::Extent max,
+                           double value, bool limitMax)
+{
     if (!m_pHeader) return;
     if (value < m_header.GetExtent(min)) m_header.SetExtent(min, value);
     if (limitMax && !(static_cast<float>(value) < 1e14f)) return;
     if (value > m_header.GetExtent(max)) m_header.SetExtent(max, value);
 }
 
-void CPointDatabase::MarkExtentsDirty() {
+void CPointDatabase::MarkExtentsDirty()
+{
     if (m_pHeader) m_header.SetExtentsDirty(true);
 }
 
-void CPointDatabase::EnsureExtents() const {
+void CPointDatabase::EnsureExtents() const
+{
     if (m_pHeader && m_header.GetExtentsDirty()) RecalcExtentsNow();
 }
 
-void CPointDatabase::RecalcExtents() {
+void CPointDatabase::RecalcExtents()
+{
     if (m_pHeader) RecalcExtentsNow();
 }
 
-void CPointDatabase::RecalcExtentsNow() const {
+void CPointDatabase::RecalcExtentsNow() const
+{
     PointDatabaseHeader header = m_header;
     header.SetExtentsDirty(false);
-    double ext[8] = {kNoValue, -kNoValue, kNoValue, -kNoValue, kNoValue, -kNoValue, kNoValue, -kNoValue};
+    double ext[8] = {kNoValue, -kNoValue, kNoValue, -kNoValue,
+                     kNoValue, -kNoValue, kNoValue, -kNoValue};
     auto take = [&](int min, double value, bool limitMax) {
         if (value < ext[min]) ext[min] = value;
         if (limitMax && !(static_cast<float>(value) < 1e14f)) return;
@@ -935,39 +1119,48 @@ void CPointDatabase::RecalcExtentsNow() const {
     };
     ForEachRecord([&](std::int32_t, const std::uint8_t* rec) {
         if (Peek<std::int32_t>(rec + PointRecord::kNumberOffset) < 0) return;
-        take(PointDatabaseHeader::MinX, NanAsZero(Peek<double>(rec + PointRecord::kXOffset)), false);
-        take(PointDatabaseHeader::MinY, NanAsZero(Peek<double>(rec + PointRecord::kYOffset)), false);
+        take(PointDatabaseHeader::MinX, NanAsZero(Peek<double>(rec + PointRecord::kXOffset)),
+             false);
+        take(PointDatabaseHeader::MinY, NanAsZero(Peek<double>(rec + PointRecord::kYOffset)),
+             false);
         take(PointDatabaseHeader::MinHeight, Peek<float>(rec + PointRecord::kHeightOffset), true);
-        take(PointDatabaseHeader::MinDesignHeight, Peek<float>(rec + PointRecord::kDesignHeightOffset), true);
+        take(PointDatabaseHeader::MinDesignHeight,
+             Peek<float>(rec + PointRecord::kDesignHeightOffset), true);
     });
-    for (int k = 0; k < 8; ++k) header.SetExtent(static_cast<PointDatabaseHeader::Extent>(k), ext[k]);
+    for (int k = 0; k < 8; ++k)
+        header.SetExtent(static_cast<PointDatabaseHeader::Extent>(k), ext[k]);
 }
 
-double CPointDatabase::GetMinX() const {
+double CPointDatabase::GetMinX() const
+{
     if (!m_pHeader) return 0;
     EnsureExtents();
     return m_header.GetExtent(PointDatabaseHeader::MinX);
 }
 
-double CPointDatabase::GetMaxX() const {
+double CPointDatabase::GetMaxX() const
+{
     if (!m_pHeader) return 9999;
     EnsureExtents();
     return m_header.GetExtent(PointDatabaseHeader::MaxX);
 }
 
-double CPointDatabase::GetMinY() const {
+double CPointDatabase::GetMinY() const
+{
     if (!m_pHeader) return 0;
     EnsureExtents();
     return m_header.GetExtent(PointDatabaseHeader::MinY);
 }
 
-double CPointDatabase::GetMaxY() const {
+double CPointDatabase::GetMaxY() const
+{
     if (!m_pHeader) return 9999;
     EnsureExtents();
     return m_header.GetExtent(PointDatabaseHeader::MaxY);
 }
 
-double CPointDatabase::GetMinHeight(std::int32_t kind) const {
+double CPointDatabase::GetMinHeight(std::int32_t kind) const
+{
     if (!m_pHeader) return -9999;
     EnsureExtents();
     switch (static_cast<std::int16_t>(kind)) {
@@ -994,7 +1187,8 @@ double CPointDatabase::GetMinHeight(std::int32_t kind) const {
     }
 }
 
-double CPointDatabase::GetMaxHeight(std::int32_t kind) const {
+double CPointDatabase::GetMaxHeight(std::int32_t kind) const
+{
     if (!m_pHeader) return 9999;
     EnsureExtents();
     switch (static_cast<std::int16_t>(kind)) {
@@ -1024,7 +1218,8 @@ double CPointDatabase::GetMaxHeight(std::int32_t kind) const {
 // ---------------------------------------------------------------------------
 // Codes
 
-std::string CPointDatabase::GetFirstCode() const {
+std::string CPointDatabase::GetFirstCode() const
+{
     bool any = false;
     std::string best;
     ForEachRecord([&](std::int32_t, const std::uint8_t* rec) {
@@ -1036,7 +1231,8 @@ std::string CPointDatabase::GetFirstCode() const {
     return platform::Cp1252ToUtf8(best);
 }
 
-std::string CPointDatabase::GetLastCode() const {
+std::string CPointDatabase::GetLastCode() const
+{
     bool any = false;
     std::string best;
     ForEachRecord([&](std::int32_t, const std::uint8_t* rec) {

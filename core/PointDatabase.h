@@ -158,7 +158,8 @@ private:
 // nearest-point and radius searches start at the low end instead of finding
 // nothing; an empty column gives -1.
 template <class XAt>
-std::int32_t SearchSortedEastings(std::int32_t n, double x, XAt xAt) {
+std::int32_t SearchSortedEastings(std::int32_t n, double x, XAt xAt)
+{
     if (n < 1) return -1;
     if (x < xAt(0)) return 0;
     std::int32_t lo = 0, hi = n - 1, mid = 0;
@@ -230,10 +231,11 @@ public:
 
     // ---- adding points --------------------------------------------------
     // Returns the new record's index, or -1 when the number is 0.
-    std::int32_t AddPoint(const std::string& layerName, const std::int32_t& number, double x, double y,
-                          float height, const std::string& code, const std::string& description,
-                          std::int32_t tag, float chainage, float offset, float designHeight,
-                          std::uint8_t flags, bool resort, bool unused = false);
+    std::int32_t AddPoint(const std::string& layerName, const std::int32_t& number, double x,
+                          double y, float height, const std::string& code,
+                          const std::string& description, std::int32_t tag, float chainage,
+                          float offset, float designHeight, std::uint8_t flags, bool resort,
+                          bool unused = false);
     std::int32_t AppendRecord(std::int32_t layer, const std::int32_t& number, double x, double y,
                               float height, const std::string& code, const std::string& description,
                               std::uint16_t tag, float chainage, float offset, float designHeight,
@@ -417,8 +419,8 @@ private:
     std::int32_t m_bJoinedExisting = 0;
     void* m_pHeader = nullptr;
     PointDatabaseHeader m_header{nullptr};
-    std::unique_ptr<platform::SharedBlock> m_block;        // the shared mapping
-    std::unique_ptr<std::uint8_t[]> m_privateHeader;      // when it cannot be shared
+    std::unique_ptr<platform::SharedBlock> m_block;   // the shared mapping
+    std::unique_ptr<std::uint8_t[]> m_privateHeader;  // when it cannot be shared
     std::vector<std::uint8_t> m_scratchBytes;
     std::vector<std::int32_t> m_scratchInts;
 

@@ -29,19 +29,22 @@ struct Keyed {
 };
 
 struct KeyedLess {
-    bool operator()(const Keyed& a, const Keyed& b) const {
+    bool operator()(const Keyed& a, const Keyed& b) const
+    {
         return a.key < b.key || (a.key == b.key && a.record < b.record);
     }
 };
 
-void Text(platform::Progress* progress, const char* text) {
+void Text(platform::Progress* progress, const char* text)
+{
     if (progress) progress->SetText(text);
 }
 
 // Whether keys (in stream order) already ascend; steps the bar every 100
 // positions.
 template <typename Get>
-bool AlreadySorted(std::int32_t n, Get key, platform::Progress* progress) {
+bool AlreadySorted(std::int32_t n, Get key, platform::Progress* progress)
+{
     for (std::int32_t k = 1; k < n; ++k) {
         if (progress && k % 100 == 0) progress->Step();
         if (key(k) < key(k - 1)) return false;
@@ -65,14 +68,19 @@ struct Position {
 // are sorted in memory (std::sort: no recursion that a bad order could drive
 // deep) and each column is written once. Equal keys stand in record order.
 
-std::int32_t CPointDatabase::RebuildIndexes(platform::Progress* progress) {
+std::int32_t CPointDatabase::RebuildIndexes(platform::Progress* progress)
+{
     BuildColumns(progress, false);
     return 0;
 }
 
-void CPointDatabase::RebuildNumberIndex(platform::Progress* progress) { BuildColumns(progress, true); }
+void CPointDatabase::RebuildNumberIndex(platform::Progress* progress)
+{
+    BuildColumns(progress, true);
+}
 
-bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly) {
+bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
+{
     const std::int32_t cap = GetCount();
     if (cap < 1) return true;
     const std::size_t n = static_cast<std::size_t>(cap);
@@ -118,7 +126,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
 
     // One pass over the records reads every key.
     Text(progress, "Reading in point index");
-    std::vector<std::uint8_t> block(std::min(n, static_cast<std::size_t>(kBlockRecords)) * kRecordSize);
+    std::vector<std::uint8_t> block(std::min(n, static_cast<std::size_t>(kBlockRecords)) *
+                                    kRecordSize);
     for (std::int32_t first = 0; first < cap; first += kBlockRecords) {
         const std::int32_t count = std::min(kBlockRecords, cap - first);
         ReadRecords(first, count, block.data());
@@ -132,14 +141,19 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
                 offsets[i] = Peek<float>(rec + PointRecord::kOffsetOffset);
                 chainageColumn[i] = Peek<std::int32_t>(rec + PointRecord::kChainageIndexOffset);
             }
-            if (doX) xs[i] = {NanAsZero(Peek<double>(rec + PointRecord::kXOffset)), static_cast<std::int32_t>(i)};
-            if (doY) ys[i] = {NanAsZero(Peek<double>(rec + PointRecord::kYOffset)), static_cast<std::int32_t>(i)};
+            if (doX)
+                xs[i] = {NanAsZero(Peek<double>(rec + PointRecord::kXOffset)),
+                         static_cast<std::int32_t>(i)};
+            if (doY)
+                ys[i] = {NanAsZero(Peek<double>(rec + PointRecord::kYOffset)),
+                         static_cast<std::int32_t>(i)};
         }
     }
 
     // Number column.
     Text(progress, "Sorting point index");
-    if (!AlreadySorted(cap, [&](std::int32_t k) { return numbers[k] >> 32; }, progress))
+    if (!AlreadySorted(
+            cap, [&](std::int32_t k) { return numbers[k] >> 32; }, progress))
         std::sort(numbers.begin(), numbers.end());
     Text(progress, "Writing point index");
 
@@ -169,7 +183,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
                 }
                 const double d = chainages[static_cast<std::size_t>(h)];
                 const double o = offsets[static_cast<std::size_t>(h)];
-                if (d < prevChainage - 0.001 || (std::fabs(d - prevChainage) < 0.001 && o < prevOffset)) {
+                if (d < prevChainage - 0.001 ||
+                    (std::fabs(d - prevChainage) < 0.001 && o < prevOffset)) {
                     needed = true;
                     break;
                 }
@@ -206,7 +221,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
                 for (std::size_t i = 0; i < n; ++i)
                     keyed[i] = {NanAsZero(chainages[i]), static_cast<std::int32_t>(i)};
                 Text(progress, "Sorting chainage index");
-                if (!AlreadySorted(cap, [&](std::int32_t k) { return keyed[k].key; }, progress))
+                if (!AlreadySorted(
+                        cap, [&](std::int32_t k) { return keyed[k].key; }, progress))
                     std::sort(keyed.begin(), keyed.end(), KeyedLess());
                 Text(progress, "Writing chainage index");
                 for (std::size_t p = 0; p < n; ++p) chainageOrder[p] = keyed[p].record;
@@ -226,7 +242,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
                     if (to - from <= 4096) {
                         for (std::size_t j = from; j < to; ++j)
                             for (std::size_t k = j + 1; k < to; ++k)
-                                if (offsetOf(j) - 0.001 > offsetOf(k)) std::swap(chainageOrder[j], chainageOrder[k]);
+                                if (offsetOf(j) - 0.001 > offsetOf(k))
+                                    std::swap(chainageOrder[j], chainageOrder[k]);
                     } else {
                         std::stable_sort(chainageOrder.begin() + static_cast<std::ptrdiff_t>(from),
                                          chainageOrder.begin() + static_cast<std::ptrdiff_t>(to),
@@ -262,7 +279,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
     if (doX) {
         Text(progress, "Reading in easting index");
         Text(progress, "Sorting easting index");
-        if (!AlreadySorted(cap, [&](std::int32_t k) { return xs[k].key; }, progress))
+        if (!AlreadySorted(
+                cap, [&](std::int32_t k) { return xs[k].key; }, progress))
             std::sort(xs.begin(), xs.end(), KeyedLess());
         Text(progress, "Writing easting index");
         writeX = true;
@@ -272,7 +290,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
     if (doY) {
         Text(progress, "Reading northing index");
         Text(progress, "Sorting northing index");
-        if (!AlreadySorted(cap, [&](std::int32_t k) { return ys[k].key; }, progress))
+        if (!AlreadySorted(
+                cap, [&](std::int32_t k) { return ys[k].key; }, progress))
             std::sort(ys.begin(), ys.end(), KeyedLess());
         Text(progress, "Writing northing index");
         writeY = true;
@@ -285,7 +304,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
         for (std::int32_t k = 0; k < count; ++k) {
             std::uint8_t* rec = block.data() + static_cast<std::size_t>(k) * kRecordSize;
             const std::size_t p = static_cast<std::size_t>(first + k);
-            Poke(rec + PointRecord::kNumberIndexOffset, static_cast<std::int32_t>(numbers[p] & 0xffffffffu));
+            Poke(rec + PointRecord::kNumberIndexOffset,
+                 static_cast<std::int32_t>(numbers[p] & 0xffffffffu));
             if (writeChainage) {
                 Poke(rec + PointRecord::kChainageIndexOffset, chainageOrder[p]);
                 if (fixedUp[p]) {
@@ -299,7 +319,8 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
         WriteAt(static_cast<std::uint64_t>(first) * kRecordSize, block.data(),
                 static_cast<std::size_t>(count) * kRecordSize);
     }
-    if (writeChainage && std::any_of(fixedUp.begin(), fixedUp.end(), [](std::uint8_t f) { return f != 0; }))
+    if (writeChainage &&
+        std::any_of(fixedUp.begin(), fixedUp.end(), [](std::uint8_t f) { return f != 0; }))
         m_bUnchanged = 0;
     return true;
 }
@@ -307,33 +328,57 @@ bool CPointDatabase::BuildColumns(platform::Progress* progress, bool numberOnly)
 // ---------------------------------------------------------------------------
 // Single-record re-sort
 
-bool CPointDatabase::ColumnPresent(Column column) const {
+bool CPointDatabase::ColumnPresent(Column column) const
+{
     if (!m_pHeader) return false;
     int bit = 1;
     switch (column) {
-    case Column::Number: bit = 1; break;
-    case Column::Chainage: bit = 2; break;
-    case Column::X: bit = 3; break;
-    case Column::Y: bit = 4; break;
+    case Column::Number:
+        bit = 1;
+        break;
+    case Column::Chainage:
+        bit = 2;
+        break;
+    case Column::X:
+        bit = 3;
+        break;
+    case Column::Y:
+        bit = 4;
+        break;
     }
     return m_header.GetFieldOffset(bit) != -1;
 }
 
-std::size_t CPointDatabase::ColumnOffset(Column column) const {
+std::size_t CPointDatabase::ColumnOffset(Column column) const
+{
     switch (column) {
-    case Column::Number: return PointRecord::kNumberIndexOffset;
-    case Column::Chainage: return PointRecord::kChainageIndexOffset;
-    case Column::X: return PointRecord::kXIndexOffset;
-    case Column::Y: return PointRecord::kYIndexOffset;
+    case Column::Number:
+        return PointRecord::kNumberIndexOffset;
+    case Column::Chainage:
+        return PointRecord::kChainageIndexOffset;
+    case Column::X:
+        return PointRecord::kXIndexOffset;
+    case Column::Y:
+        return PointRecord::kYIndexOffset;
     }
     return PointRecord::kNumberIndexOffset;
 }
 
-void CPointDatabase::ResortNumberEntry(std::int32_t index) { ResortEntry(Column::Number, index); }
-void CPointDatabase::ResortYEntry(std::int32_t index) { ResortEntry(Column::Y, index); }
-void CPointDatabase::ResortChainageEntry(std::int32_t index) { ResortEntry(Column::Chainage, index); }
+void CPointDatabase::ResortNumberEntry(std::int32_t index)
+{
+    ResortEntry(Column::Number, index);
+}
+void CPointDatabase::ResortYEntry(std::int32_t index)
+{
+    ResortEntry(Column::Y, index);
+}
+void CPointDatabase::ResortChainageEntry(std::int32_t index)
+{
+    ResortEntry(Column::Chainage, index);
+}
 
-void CPointDatabase::ResortXEntry(std::int32_t index) {
+void CPointDatabase::ResortXEntry(std::int32_t index)
+{
     if (!ColumnPresent(Column::X)) return;
     const std::int32_t n = GetCount();
     if (index < 0 || index >= n) return;
@@ -348,8 +393,10 @@ void CPointDatabase::ResortXEntry(std::int32_t index) {
         std::int32_t lo = 0, hi = n - 1;
         while (lo < hi) {
             const std::int32_t mid = lo + (hi - lo) / 2;
-            if (GetX(GetByXIndex(mid)) <= x) lo = mid + 1;
-            else hi = mid;
+            if (GetX(GetByXIndex(mid)) <= x)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         for (std::int32_t p = n - 1; p > lo; --p) SetByXIndex(p, GetByXIndex(p - 1));
         SetByXIndex(lo, index);
@@ -358,7 +405,8 @@ void CPointDatabase::ResortXEntry(std::int32_t index) {
     ResortEntry(Column::X, index);
 }
 
-void CPointDatabase::ResortEntry(Column column, std::int32_t index) {
+void CPointDatabase::ResortEntry(Column column, std::int32_t index)
+{
     if (!ColumnPresent(column)) return;
     const std::int32_t n = GetCount();
     if (index < 0 || index >= n) return;
@@ -378,7 +426,8 @@ void CPointDatabase::ResortEntry(Column column, std::int32_t index) {
     ResortEntryFrom(column, index, position);
 }
 
-void CPointDatabase::ResortEntryFrom(Column column, std::int32_t r, std::int32_t p) {
+void CPointDatabase::ResortEntryFrom(Column column, std::int32_t r, std::int32_t p)
+{
     const std::int32_t n = GetCount();
     const std::size_t offset = ColumnOffset(column);
     auto key = [&](std::int32_t record) -> double {
@@ -397,9 +446,12 @@ void CPointDatabase::ResortEntryFrom(Column column, std::int32_t r, std::int32_t
     };
     const double own = key(r);
     bool forward;
-    if (p == 0) forward = true;
-    else if (p == n - 1) forward = false;
-    else forward = own > key(ReadInt(p + 1, offset));
+    if (p == 0)
+        forward = true;
+    else if (p == n - 1)
+        forward = false;
+    else
+        forward = own > key(ReadInt(p + 1, offset));
     if (forward) {
         while (p < n - 1) {
             const std::int32_t next = ReadInt(p + 1, offset);
@@ -422,7 +474,8 @@ void CPointDatabase::ResortEntryFrom(Column column, std::int32_t r, std::int32_t
 // ---------------------------------------------------------------------------
 // Searches
 
-std::int32_t CPointDatabase::SearchNumber(std::int32_t number, bool includeDeleted) const {
+std::int32_t CPointDatabase::SearchNumber(std::int32_t number, bool includeDeleted) const
+{
     const std::int32_t n = GetCount();
     if (n <= 0) return -1;
     const long long a = number;
@@ -461,18 +514,22 @@ std::int32_t CPointDatabase::SearchNumber(std::int32_t number, bool includeDelet
     return -1;
 }
 
-std::int32_t CPointDatabase::FindPoint(std::int32_t number, bool includeDeleted) const {
+std::int32_t CPointDatabase::FindPoint(std::int32_t number, bool includeDeleted) const
+{
     if (GetCount() == 0 || number < 0) return -1;
     const std::int32_t position = SearchNumber(number, includeDeleted);
     if (position < 0) return -1;
     return GetByNumberIndex(position);
 }
 
-std::int32_t CPointDatabase::SearchX(double x) const {
-    return SearchSortedEastings(GetCount(), x, [&](std::int32_t p) { return GetX(GetByXIndex(p)); });
+std::int32_t CPointDatabase::SearchX(double x) const
+{
+    return SearchSortedEastings(GetCount(), x,
+                                [&](std::int32_t p) { return GetX(GetByXIndex(p)); });
 }
 
-std::int32_t CPointDatabase::FindNearest(double x, double y) const {
+std::int32_t CPointDatabase::FindNearest(double x, double y) const
+{
     const std::int32_t n = GetCount();
     if (n == 0) return -1;
     const std::int32_t start = SearchX(x);
@@ -482,7 +539,9 @@ std::int32_t CPointDatabase::FindNearest(double x, double y) const {
     auto visit = [&](std::int32_t p) {  // false: stop this direction
         const std::int32_t r = GetByXIndex(p);
         std::uint8_t bytes[20] = {};
-        if (r >= 0) ReadAt(static_cast<std::uint64_t>(r) * kRecordSize + PointRecord::kNumberOffset, bytes, sizeof bytes);
+        if (r >= 0)
+            ReadAt(static_cast<std::uint64_t>(r) * kRecordSize + PointRecord::kNumberOffset, bytes,
+                   sizeof bytes);
         if (Peek<std::int32_t>(bytes) < 0) return true;
         const double px = NanAsZero(Peek<double>(bytes + 4));
         const double py = NanAsZero(Peek<double>(bytes + 12));
@@ -542,23 +601,28 @@ struct CPointDatabase::RadiusIndex {
     double minX = 0, minY = 0, cell = 1;
     std::int64_t nx = 1, ny = 1;
 
-    std::int64_t Column(double x) const {
+    std::int64_t Column(double x) const
+    {
         const double c = std::floor((x - minX) / cell);
-        return c < 0 ? 0 : (c > static_cast<double>(nx - 1) ? nx - 1 : static_cast<std::int64_t>(c));
+        return c < 0 ? 0
+                     : (c > static_cast<double>(nx - 1) ? nx - 1 : static_cast<std::int64_t>(c));
     }
-    std::int64_t Row(double y) const {
+    std::int64_t Row(double y) const
+    {
         const double c = std::floor((y - minY) / cell);
-        return c < 0 ? 0 : (c > static_cast<double>(ny - 1) ? ny - 1 : static_cast<std::int64_t>(c));
+        return c < 0 ? 0
+                     : (c > static_cast<double>(ny - 1) ? ny - 1 : static_cast<std::int64_t>(c));
     }
 };
 
-const CPointDatabase::RadiusIndex* CPointDatabase::CurrentRadiusIndex() const {
+const CPointDatabase::RadiusIndex* CPointDatabase::CurrentRadiusIndex() const
+{
     if (!m_pStream) return nullptr;
     const std::uint64_t revision = m_pStream->Revision();
     if (revision == 0) return nullptr;  // an invalid handle: nothing to keep
     const std::int32_t n = GetCount();
-    if (m_radiusIndex && m_radiusIndex->stream == m_pStream && m_radiusIndex->revision == revision &&
-        m_radiusIndex->count == n)
+    if (m_radiusIndex && m_radiusIndex->stream == m_pStream &&
+        m_radiusIndex->revision == revision && m_radiusIndex->count == n)
         return m_radiusIndex->usable ? m_radiusIndex.get() : nullptr;
     m_radiusIndex.reset();
 
@@ -582,7 +646,8 @@ const CPointDatabase::RadiusIndex* CPointDatabase::CurrentRadiusIndex() const {
         index->eastings = {};
         return nullptr;
     }
-    std::vector<std::uint8_t> block(std::min(N, static_cast<std::size_t>(kBlockRecords)) * kRecordSize);
+    std::vector<std::uint8_t> block(std::min(N, static_cast<std::size_t>(kBlockRecords)) *
+                                    kRecordSize);
     for (std::int32_t first = 0; first < n; first += kBlockRecords) {
         const std::int32_t count = std::min(kBlockRecords, n - first);
         if (!ReadRecords(first, count, block.data())) return nullptr;
@@ -606,7 +671,8 @@ const CPointDatabase::RadiusIndex* CPointDatabase::CurrentRadiusIndex() const {
         const Position& q = at[static_cast<std::size_t>(r)];
         index->eastings[static_cast<std::size_t>(p)] = q.x;
         if (q.number < 0) continue;
-        if (q.x < lastLive || !(std::fabs(q.x) <= kPlaneLimit) || !(std::fabs(q.y) <= kPlaneLimit)) return nullptr;
+        if (q.x < lastLive || !(std::fabs(q.x) <= kPlaneLimit) || !(std::fabs(q.y) <= kPlaneLimit))
+            return nullptr;
         lastLive = q.x;
         if (live == 0) {
             minX = maxX = q.x;
@@ -622,9 +688,10 @@ const CPointDatabase::RadiusIndex* CPointDatabase::CurrentRadiusIndex() const {
 
     // About four live points a cell, never many more cells than points.
     const double spanX = maxX - minX, spanY = maxY - minY;
-    const double perPoint = std::max(spanX * spanY, std::max(spanX, spanY) * std::max(spanX, spanY) /
-                                                        std::max<double>(1, static_cast<double>(live))) /
-                            std::max<double>(1, static_cast<double>(live));
+    const double perPoint =
+        std::max(spanX * spanY, std::max(spanX, spanY) * std::max(spanX, spanY) /
+                                    std::max<double>(1, static_cast<double>(live))) /
+        std::max<double>(1, static_cast<double>(live));
     double cell = 2 * std::sqrt(perPoint);
     if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
     auto cellsAlong = [&](double span) {
@@ -637,7 +704,8 @@ const CPointDatabase::RadiusIndex* CPointDatabase::CurrentRadiusIndex() const {
     index->nx = cellsAlong(spanX);
     index->ny = cellsAlong(spanY);
     const std::int64_t cellCount = index->nx * index->ny;
-    if (cellCount > 8 * static_cast<std::int64_t>(live) + 1024) return nullptr;  // not reached by the sizing above
+    if (cellCount > 8 * static_cast<std::int64_t>(live) + 1024)
+        return nullptr;  // not reached by the sizing above
     try {
         index->cellStart.assign(static_cast<std::size_t>(cellCount) + 1, 0);
         index->entries.resize(live);
@@ -652,21 +720,24 @@ const CPointDatabase::RadiusIndex* CPointDatabase::CurrentRadiusIndex() const {
     };
     for (std::size_t r = 0; r < N; ++r)
         if (at[r].number >= 0) ++index->cellStart[cellOf(at[r]) + 1];
-    for (std::size_t c = 1; c < index->cellStart.size(); ++c) index->cellStart[c] += index->cellStart[c - 1];
+    for (std::size_t c = 1; c < index->cellStart.size(); ++c)
+        index->cellStart[c] += index->cellStart[c - 1];
     {
         std::vector<std::int32_t> fill(index->cellStart.begin(), index->cellStart.end() - 1);
         for (std::size_t r = 0; r < N; ++r) {
             const Position& q = at[r];
             if (q.number < 0) continue;
-            index->entries[static_cast<std::size_t>(fill[cellOf(q)]++)] = {q.x, q.y, position[r],
-                                                                           static_cast<std::int32_t>(r)};
+            index->entries[static_cast<std::size_t>(fill[cellOf(q)]++)] = {
+                q.x, q.y, position[r], static_cast<std::int32_t>(r)};
         }
     }
     index->usable = true;
     return index.get();
 }
 
-void CPointDatabase::FindWithin(double x, double y, double radius, std::vector<std::int32_t>& list) const {
+void CPointDatabase::FindWithin(double x, double y, double radius,
+                                std::vector<std::int32_t>& list) const
+{
     const std::int32_t n = GetCount();
     if (n == 0) {
         list.clear();
@@ -680,8 +751,8 @@ void CPointDatabase::FindWithin(double x, double y, double radius, std::vector<s
         FindWithinByWalk(x, y, radius, list);
         return;
     }
-    const std::int32_t start =
-        SearchSortedEastings(n, x, [&](std::int32_t p) { return index->eastings[static_cast<std::size_t>(p)]; });
+    const std::int32_t start = SearchSortedEastings(
+        n, x, [&](std::int32_t p) { return index->eastings[static_cast<std::size_t>(p)]; });
     struct Found {
         double distance;
         std::int64_t order;  // the walk's: start - p backward, n + p forward
@@ -692,22 +763,26 @@ void CPointDatabase::FindWithin(double x, double y, double radius, std::vector<s
     auto consider = [&](const RadiusIndex::Entry& e) {
         const double d = std::sqrt((x - e.x) * (x - e.x) + (y - e.y) * (y - e.y));
         if (d <= radius)
-            found.push_back({d, e.position <= start ? static_cast<std::int64_t>(start) - e.position
-                                                    : static_cast<std::int64_t>(n) + e.position,
+            found.push_back({d,
+                             e.position <= start ? static_cast<std::int64_t>(start) - e.position
+                                                 : static_cast<std::int64_t>(n) + e.position,
                              e.record});
     };
     // The cells are chosen a little wide, so that rounding in x - radius never
     // leaves out a point the distance takes in.
     const double slackX = (std::fabs(x) + radius) * 1e-12, slackY = (std::fabs(y) + radius) * 1e-12;
-    const std::int64_t c0 = index->Column(x - radius - slackX), c1 = index->Column(x + radius + slackX);
+    const std::int64_t c0 = index->Column(x - radius - slackX),
+                       c1 = index->Column(x + radius + slackX);
     const std::int64_t r0 = index->Row(y - radius - slackY), r1 = index->Row(y + radius + slackY);
     if ((c1 - c0 + 1) * (r1 - r0 + 1) >= static_cast<std::int64_t>(index->entries.size())) {
         for (const RadiusIndex::Entry& e : index->entries) consider(e);
     } else {
         for (std::int64_t row = r0; row <= r1; ++row) {
             const std::size_t base = static_cast<std::size_t>(row * index->nx);
-            const std::size_t from = static_cast<std::size_t>(index->cellStart[base + static_cast<std::size_t>(c0)]);
-            const std::size_t to = static_cast<std::size_t>(index->cellStart[base + static_cast<std::size_t>(c1) + 1]);
+            const std::size_t from =
+                static_cast<std::size_t>(index->cellStart[base + static_cast<std::size_t>(c0)]);
+            const std::size_t to =
+                static_cast<std::size_t>(index->cellStart[base + static_cast<std::size_t>(c1) + 1]);
             for (std::size_t k = from; k < to; ++k) consider(index->entries[k]);
         }
     }
@@ -718,7 +793,9 @@ void CPointDatabase::FindWithin(double x, double y, double radius, std::vector<s
     for (const Found& f : found) list.push_back(f.record);
 }
 
-void CPointDatabase::FindWithinByWalk(double x, double y, double radius, std::vector<std::int32_t>& list) const {
+void CPointDatabase::FindWithinByWalk(double x, double y, double radius,
+                                      std::vector<std::int32_t>& list) const
+{
     const std::int32_t n = GetCount();
     if (n == 0) {
         list.clear();
@@ -734,7 +811,9 @@ void CPointDatabase::FindWithinByWalk(double x, double y, double radius, std::ve
     auto visit = [&](std::int32_t p, bool backward) {  // false: stop this direction
         const std::int32_t r = GetByXIndex(p);
         std::uint8_t bytes[20] = {};
-        if (r >= 0) ReadAt(static_cast<std::uint64_t>(r) * kRecordSize + PointRecord::kNumberOffset, bytes, sizeof bytes);
+        if (r >= 0)
+            ReadAt(static_cast<std::uint64_t>(r) * kRecordSize + PointRecord::kNumberOffset, bytes,
+                   sizeof bytes);
         if (Peek<std::int32_t>(bytes) < 0) return true;
         const double px = NanAsZero(Peek<double>(bytes + 4));
         const double py = NanAsZero(Peek<double>(bytes + 12));
@@ -754,7 +833,8 @@ void CPointDatabase::FindWithinByWalk(double x, double y, double radius, std::ve
     for (const Found& f : found) list.push_back(f.record);
 }
 
-bool CPointDatabase::IsNumberIndexValid() const {
+bool CPointDatabase::IsNumberIndexValid() const
+{
     const std::int32_t n = GetCount();
     bool havePrevious = false;
     long long previousNumber = 0;

@@ -15,17 +15,22 @@ constexpr std::size_t kRecordSize = PointRecord::kSize;
 constexpr std::int32_t kBlockRecords = 4096;
 
 template <typename T>
-T Peek(const std::uint8_t* p) {
+T Peek(const std::uint8_t* p)
+{
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
 }
 
 template <typename T>
-void Poke(std::uint8_t* p, T value) {
+void Poke(std::uint8_t* p, T value)
+{
     std::memcpy(p, &value, sizeof value);
 }
 
-inline double NanAsZero(double value) { return std::isnan(value) ? 0.0 : value; }
+inline double NanAsZero(double value)
+{
+    return std::isnan(value) ? 0.0 : value;
+}
 
 }  // namespace pointbytes

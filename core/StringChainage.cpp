@@ -15,13 +15,17 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-bool IsArcCentre(int type) { return type == kVertexArcCW || type == kVertexArcCCW; }
+bool IsArcCentre(int type)
+{
+    return type == kVertexArcCW || type == kVertexArcCCW;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- coordinates
 
-int CStringStore::GetVertexRecord(int i, int j) {
+int CStringStore::GetVertexRecord(int i, int j)
+{
     StringVertex* v = m_strings.GetVertex(i, j);
     if (!v || !m_points) return -1;
     if (v->record >= 0 && v->record < m_points->GetCount() &&
@@ -31,9 +35,13 @@ int CStringStore::GetVertexRecord(int i, int j) {
     return v->record;
 }
 
-int CStringStore::IsVertexCurrent(int i, int j) { return GetVertexRecord(i, j) >= 0 ? 0 : 1; }
+int CStringStore::IsVertexCurrent(int i, int j)
+{
+    return GetVertexRecord(i, j) >= 0 ? 0 : 1;
+}
 
-bool CStringStore::Coordinates(int i, int j, double* x, double* y) {
+bool CStringStore::Coordinates(int i, int j, double* x, double* y)
+{
     const int record = GetVertexRecord(i, j);
     if (record < 0) return false;
     *x = m_points->GetX(record);
@@ -42,7 +50,8 @@ bool CStringStore::Coordinates(int i, int j, double* x, double* y) {
 }
 
 bool CStringStore::GetVertexCoordinates(int i, int j, double* x, double* y, double* z,
-                                        int heightKind) {
+                                        int heightKind)
+{
     const int record = GetVertexRecord(i, j);
     if (record < 0) {
         *x = *y = *z = kStringNoValue;
@@ -59,8 +68,8 @@ bool CStringStore::GetVertexCoordinates(int i, int j, double* x, double* y, doub
     return true;
 }
 
-bool CStringStore::GetVertexCoordinatesEx(int i, int j, double* x, double* y,
-                                          double* designHeight) {
+bool CStringStore::GetVertexCoordinatesEx(int i, int j, double* x, double* y, double* designHeight)
+{
     const int record = GetVertexRecord(i, j);
     if (record < 0) return false;
     *x = m_points->GetX(record);
@@ -70,7 +79,8 @@ bool CStringStore::GetVertexCoordinatesEx(int i, int j, double* x, double* y,
 }
 
 int CStringStore::GetStringCoordinates(int i, std::vector<double>& X, std::vector<double>& Y,
-                                       std::vector<double>& Z) {
+                                       std::vector<double>& Z)
+{
     X.clear();
     Y.clear();
     Z.clear();
@@ -87,7 +97,8 @@ int CStringStore::GetStringCoordinates(int i, std::vector<double>& X, std::vecto
 
 // ---------------------------------------------------------------- chainage
 
-double CStringStore::GetStartChainage(int i) {
+double CStringStore::GetStartChainage(int i)
+{
     const int record = GetVertexRecord(i, 0);
     if (record < 0) return 0;
     const double c = m_points->GetChainage(record);
@@ -95,7 +106,8 @@ double CStringStore::GetStartChainage(int i) {
     return c;
 }
 
-double CStringStore::GetChainageAtVertex(int i, int v) {
+double CStringStore::GetChainageAtVertex(int i, int v)
+{
     double C = GetStartChainage(i);
     if (v == 0) return C;
     const int n = GetVertexCount(i);
@@ -160,8 +172,8 @@ double CStringStore::GetChainageAtVertex(int i, int v) {
     return 0;
 }
 
-int CStringStore::PointAtChainage(int i, double t, double offset, double* x, double* y,
-                                  bool mitre) {
+int CStringStore::PointAtChainage(int i, double t, double offset, double* x, double* y, bool mitre)
+{
     // The closed flags of the whole store are refreshed when its strings have
     // changed since they were last marked; the string asked about is always
     // looked at afresh, since its points may have moved.

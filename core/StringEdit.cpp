@@ -13,7 +13,8 @@
 
 namespace {
 
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+bool SameTextIgnoringCase(const std::string& a, const std::string& b)
+{
     if (a.size() != b.size()) return false;
     for (size_t k = 0; k < a.size(); ++k)
         if (std::tolower(static_cast<unsigned char>(a[k])) !=
@@ -22,13 +23,17 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-bool IsValue(double v) { return std::isfinite(v) && std::fabs(v) < CPointDatabase::kNoValueLimit; }
+bool IsValue(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < CPointDatabase::kNoValueLimit;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- building
 
-StringVertex CStringStore::NewVertex(int point, int type) const {
+StringVertex CStringStore::NewVertex(int point, int type) const
+{
     StringVertex v;
     v.point = point;
     v.record = m_points ? m_points->FindPoint(point) : -1;
@@ -36,7 +41,8 @@ StringVertex CStringStore::NewVertex(int point, int type) const {
     return v;
 }
 
-int CStringStore::AddString(const std::string& name, int /*reserved*/, int colour, int linetype) {
+int CStringStore::AddString(const std::string& name, int /*reserved*/, int colour, int linetype)
+{
     StringRecord r;
     r.name = name;
     r.colour = colour;
@@ -50,7 +56,8 @@ int CStringStore::AddString(const std::string& name, int /*reserved*/, int colou
 
 int CStringStore::AddStringEx(const std::string& name, int /*reserved*/, int colour, int linetype,
                               int lineWidth, const std::string& code, int visible, int useLayer,
-                              const std::string& surfaces) {
+                              const std::string& surfaces)
+{
     StringRecord r;
     r.name = name;
     r.colour = colour;
@@ -66,7 +73,8 @@ int CStringStore::AddStringEx(const std::string& name, int /*reserved*/, int col
     return m_strings.AddString(std::move(r));
 }
 
-void CStringStore::AddVertex(int point, int type) {
+void CStringStore::AddVertex(int point, int type)
+{
     const int last = GetStringCount() - 1;
     if (last < 0) return;
     m_strings.AddVertex(last, NewVertex(point, type));
@@ -74,7 +82,8 @@ void CStringStore::AddVertex(int point, int type) {
 }
 
 void CStringStore::AddVertexEx(int point, int type, int flag1, int flag2, int flag3, int flag4,
-                               int value1, int value2) {
+                               int value1, int value2)
+{
     const int last = GetStringCount() - 1;
     if (last < 0) return;
     StringVertex v = NewVertex(point, type);
@@ -88,25 +97,30 @@ void CStringStore::AddVertexEx(int point, int type, int flag1, int flag2, int fl
     ++m_generation;
 }
 
-void CStringStore::InsertVertex(int i, int j, int point, int type) {
+void CStringStore::InsertVertex(int i, int j, int point, int type)
+{
     if (m_strings.AddVertex(i, NewVertex(point, type), j)) ++m_generation;
 }
 
-void CStringStore::DeleteString(int i) {
+void CStringStore::DeleteString(int i)
+{
     m_strings.DeleteString(i);
     ++m_generation;
 }
 
-void CStringStore::DeleteVertex(int i, int j) {
+void CStringStore::DeleteVertex(int i, int j)
+{
     m_strings.DeleteVertex(i, j);
     ++m_generation;
 }
 
-void CStringStore::DeleteAllStrings() {
+void CStringStore::DeleteAllStrings()
+{
     while (GetStringCount() > 0) DeleteString(0);
 }
 
-int CStringStore::RemovePointFromAll(int point) {
+int CStringStore::RemovePointFromAll(int point)
+{
     for (int i = 0; i < GetStringCount();) {
         bool gone = false;
         for (int j = 0; j < GetVertexCount(i);) {
@@ -123,7 +137,8 @@ int CStringStore::RemovePointFromAll(int point) {
     return GetStringCount();
 }
 
-bool CStringStore::RefersToPoint(int point) const {
+bool CStringStore::RefersToPoint(int point) const
+{
     for (int i = 0; i < GetStringCount(); ++i) {
         const StringRecord* r = Rec(i);
         for (const StringVertex& v : r->vertices)
@@ -132,7 +147,8 @@ bool CStringStore::RefersToPoint(int point) const {
     return false;
 }
 
-void CStringStore::CleanVertices() {
+void CStringStore::CleanVertices()
+{
     for (int i = 0; i < GetStringCount();) {
         if (GetVertexCount(i) < 2) {
             ++i;
@@ -171,7 +187,8 @@ void CStringStore::CleanVertices() {
 
 namespace {
 
-bool SamePoints(const CStringStore& a, int i, const CStringStore& b, int j) {
+bool SamePoints(const CStringStore& a, int i, const CStringStore& b, int j)
+{
     const int n = a.GetVertexCount(i);
     if (n != b.GetVertexCount(j)) return false;
     for (int k = 0; k < n; ++k)
@@ -182,7 +199,8 @@ bool SamePoints(const CStringStore& a, int i, const CStringStore& b, int j) {
 }  // namespace
 
 int CStringStore::AppendLike(const StringRecord& from, int colour, int linetype, int width,
-                             const std::string& code, int useLayer, const std::string& surfaces) {
+                             const std::string& code, int useLayer, const std::string& surfaces)
+{
     const int index =
         AddStringEx(from.name, 0, colour, linetype, width, code, 1, useLayer, surfaces);
     for (const StringVertex& v : from.vertices)
@@ -190,14 +208,16 @@ int CStringStore::AppendLike(const StringRecord& from, int colour, int linetype,
     return index;
 }
 
-void CStringStore::CopyAttributes(const CStringStore& source, int from, int to) {
+void CStringStore::CopyAttributes(const CStringStore& source, int from, int to)
+{
     if (source.m_strings.GetAttributeKeyCount(from) <= 0) return;
     StringTextList keys, values;
     source.GetStringAttributes(from, keys, values);
     SetStringAttributes(to, keys, values);
 }
 
-CStringStore& CStringStore::CopyFrom(CStringStore& source) {
+CStringStore& CStringStore::CopyFrom(CStringStore& source)
+{
     // A store copied into itself would replace strings it is still reading.
     if (&source == this) return *this;
     const int count = source.GetStringCount();
@@ -234,14 +254,15 @@ CStringStore& CStringStore::CopyFrom(CStringStore& source) {
             }
             named.name = prefix + std::to_string(highest + 1);
         }
-        const int index = AppendLike(named, src->colour, src->linetype, 1, code, src->useLayer,
-                                     src->surfaces);
+        const int index =
+            AppendLike(named, src->colour, src->linetype, 1, code, src->useLayer, src->surfaces);
         CopyAttributes(source, i, index);
     }
     return *this;
 }
 
-void CStringStore::MergeFrom(CStringStore& source, bool skipIdentical) {
+void CStringStore::MergeFrom(CStringStore& source, bool skipIdentical)
+{
     const int count = source.GetStringCount();
     for (int i = 0; i < count; ++i) {
         const StringRecord* src = source.Rec(i);
@@ -252,9 +273,9 @@ void CStringStore::MergeFrom(CStringStore& source, bool skipIdentical) {
                 present = GetStringName(j) == src->name && SamePoints(*this, j, source, i);
             if (present) continue;
         }
-        const int index = AddStringEx(src->name, 0, src->colour, src->linetype,
-                                      source.GetOwnLineWidth(i), source.GetStringCode(i), 1,
-                                      src->useLayer, src->surfaces);
+        const int index =
+            AddStringEx(src->name, 0, src->colour, src->linetype, source.GetOwnLineWidth(i),
+                        source.GetStringCode(i), 1, src->useLayer, src->surfaces);
         CopyAttributes(source, i, index);
         for (const StringVertex& v : source.Rec(i)->vertices)
             AddVertexEx(v.point, v.type, v.flag1, v.flag2, v.flag3, v.flag4, v.value1, v.value2);
@@ -263,7 +284,8 @@ void CStringStore::MergeFrom(CStringStore& source, bool skipIdentical) {
 
 // ---------------------------------------------------------------- closing
 
-bool CStringStore::ClosedNow(int i) {
+bool CStringStore::ClosedNow(int i)
+{
     const int n = GetVertexCount(i);
     if (n <= 2) return false;
     double x0, y0, x1, y1;
@@ -271,7 +293,8 @@ bool CStringStore::ClosedNow(int i) {
     return std::fabs(x1 - x0) <= 0.005 && std::fabs(y1 - y0) <= 0.005;
 }
 
-int CStringStore::MarkClosedStrings() {
+int CStringStore::MarkClosedStrings()
+{
     for (int i = 0; i < GetStringCount(); ++i) Rec(i)->closed = ClosedNow(i) ? 1 : 0;
     m_closedMarkedAt = m_generation;
     return 0;
@@ -280,7 +303,8 @@ int CStringStore::MarkClosedStrings() {
 // ---------------------------------------------------------------- breakline steps
 
 int CStringStore::IntersectStrings(int a, int b, std::vector<double>& X, std::vector<double>& Y,
-                                   std::vector<double>& Z, StringTextList& names) {
+                                   std::vector<double>& Z, StringTextList& names)
+{
     const int na = GetVertexCount(a);
     const int nb = GetVertexCount(b);
     const std::string nameB = GetStringName(b);
@@ -303,7 +327,8 @@ int CStringStore::IntersectStrings(int a, int b, std::vector<double>& X, std::ve
     return na;
 }
 
-void CStringStore::InsertPointInString(int i, int point, bool interpolate) {
+void CStringStore::InsertPointInString(int i, int point, bool interpolate)
+{
     if (!m_points) return;
     const int record = m_points->FindPoint(point);
     if (record < 0) return;
@@ -349,7 +374,8 @@ void CStringStore::InsertPointInString(int i, int point, bool interpolate) {
     InsertVertex(i, -1, point, kVertexPlain);
 }
 
-void CStringStore::DeleteUnusedPoints(const std::vector<int>& points) {
+void CStringStore::DeleteUnusedPoints(const std::vector<int>& points)
+{
     if (!m_points) return;
     const std::set<int> unique(points.begin(), points.end());
     for (int point : unique) {
@@ -361,7 +387,8 @@ void CStringStore::DeleteUnusedPoints(const std::vector<int>& points) {
     }
 }
 
-void CStringStore::RemovePointFromString(int i, int point) {
+void CStringStore::RemovePointFromString(int i, int point)
+{
     if (!m_points) return;
     const int record = m_points->FindPoint(point);
     if (record < 0) return;
@@ -393,7 +420,8 @@ void CStringStore::RemovePointFromString(int i, int point) {
     DeleteUnusedPoints(removed);
 }
 
-void CStringStore::SplitString(int i, int b, int c) {
+void CStringStore::SplitString(int i, int b, int c)
+{
     const int n = GetVertexCount(i);
     if (b <= 0 || c <= 0 || b == c || b >= n - 1 || c >= n - 1) return;
 
@@ -426,7 +454,8 @@ void CStringStore::SplitString(int i, int b, int c) {
     DeleteUnusedPoints(dropped);
 }
 
-void CStringStore::SplitStringAtDescription(int i, const std::string& description) {
+void CStringStore::SplitStringAtDescription(int i, const std::string& description)
+{
     if (!m_points) return;
     std::vector<int> found;
     const int n = GetVertexCount(i);

@@ -1,7 +1,6 @@
 // String records, the store's accessors, effective attributes and folders.
 #include "core/StringStore.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -11,21 +10,25 @@
 
 namespace {
 
-StringLineTypeSupport& LineTypeSupport() {
+StringLineTypeSupport& LineTypeSupport()
+{
     static StringLineTypeSupport support;
     return support;
 }
 
-std::string Cut(const std::string& text, size_t limit) {
+std::string Cut(const std::string& text, size_t limit)
+{
     return text.size() > limit ? text.substr(0, limit) : text;
 }
 
-std::string Upper(std::string text) {
+std::string Upper(std::string text)
+{
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-std::string Trim(const std::string& text) {
+std::string Trim(const std::string& text)
+{
     size_t a = 0;
     size_t b = text.size();
     while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
@@ -35,7 +38,8 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
-std::int8_t NormaliseVertexType(int type) {
+std::int8_t NormaliseVertexType(int type)
+{
     switch (type) {
     case kVertexPlain:
     case kVertexArcCW:
@@ -52,49 +56,58 @@ std::int8_t NormaliseVertexType(int type) {
 
 // ---------------------------------------------------------------- collection
 
-StringRecord* CStringCollection::GetString(int i) {
+StringRecord* CStringCollection::GetString(int i)
+{
     if (i < 0 || i >= GetCount()) return nullptr;
     return m_records[static_cast<size_t>(i)].get();
 }
 
-const StringRecord* CStringCollection::GetString(int i) const {
+const StringRecord* CStringCollection::GetString(int i) const
+{
     if (i < 0 || i >= GetCount()) return nullptr;
     return m_records[static_cast<size_t>(i)].get();
 }
 
-StringVertex* CStringCollection::GetVertex(int i, int j) {
+StringVertex* CStringCollection::GetVertex(int i, int j)
+{
     StringRecord* r = GetString(i);
     if (!r || j < 0 || j >= static_cast<int>(r->vertices.size())) return nullptr;
     return &r->vertices[static_cast<size_t>(j)];
 }
 
-const StringVertex* CStringCollection::GetVertex(int i, int j) const {
+const StringVertex* CStringCollection::GetVertex(int i, int j) const
+{
     const StringRecord* r = GetString(i);
     if (!r || j < 0 || j >= static_cast<int>(r->vertices.size())) return nullptr;
     return &r->vertices[static_cast<size_t>(j)];
 }
 
-int CStringCollection::GetVertexCount(int i) const {
+int CStringCollection::GetVertexCount(int i) const
+{
     const StringRecord* r = GetString(i);
     return r ? static_cast<int>(r->vertices.size()) : 0;
 }
 
-int CStringCollection::GetVertexPoint(int i, int j) const {
+int CStringCollection::GetVertexPoint(int i, int j) const
+{
     const StringVertex* v = GetVertex(i, j);
     return v ? v->point : -1;
 }
 
-int CStringCollection::GetVertexRecord(int i, int j) const {
+int CStringCollection::GetVertexRecord(int i, int j) const
+{
     const StringVertex* v = GetVertex(i, j);
     return v ? v->record : -1;
 }
 
-int CStringCollection::AddString(StringRecord record) {
+int CStringCollection::AddString(StringRecord record)
+{
     m_records.push_back(std::make_unique<StringRecord>(std::move(record)));
     return GetCount() - 1;
 }
 
-bool CStringCollection::AddVertex(int i, const StringVertex& vertex, int j) {
+bool CStringCollection::AddVertex(int i, const StringVertex& vertex, int j)
+{
     StringRecord* r = GetString(i);
     if (!r) return false;
     const int n = static_cast<int>(r->vertices.size());
@@ -103,14 +116,16 @@ bool CStringCollection::AddVertex(int i, const StringVertex& vertex, int j) {
     return true;
 }
 
-void CStringCollection::DeleteString(int i) {
+void CStringCollection::DeleteString(int i)
+{
     if (i < 0 || i >= GetCount()) return;
     m_records.erase(m_records.begin() + i);
     if (i < static_cast<int>(m_keys.size())) m_keys.erase(m_keys.begin() + i);
     if (i < static_cast<int>(m_values.size())) m_values.erase(m_values.begin() + i);
 }
 
-bool CStringCollection::DeleteVertex(int i, int j) {
+bool CStringCollection::DeleteVertex(int i, int j)
+{
     StringRecord* r = GetString(i);
     if (!r || j < 0 || j >= static_cast<int>(r->vertices.size())) return false;
     r->vertices.erase(r->vertices.begin() + j);
@@ -122,7 +137,8 @@ bool CStringCollection::DeleteVertex(int i, int j) {
 }
 
 void CStringCollection::SetAttributes(int i, const StringTextList& keys,
-                                      const StringTextList& values) {
+                                      const StringTextList& values)
+{
     if (i < 0) return;
     const size_t need = static_cast<size_t>(i) + 1;
     if (m_keys.size() < need) m_keys.resize(need);
@@ -131,7 +147,8 @@ void CStringCollection::SetAttributes(int i, const StringTextList& keys,
     m_values[static_cast<size_t>(i)] = std::make_unique<StringTextList>(values);
 }
 
-bool CStringCollection::GetAttributes(int i, StringTextList& keys, StringTextList& values) const {
+bool CStringCollection::GetAttributes(int i, StringTextList& keys, StringTextList& values) const
+{
     if (i < 0 || i >= static_cast<int>(m_keys.size()) || i >= static_cast<int>(m_values.size()) ||
         m_keys.size() != m_values.size())
         return false;
@@ -149,13 +166,15 @@ bool CStringCollection::GetAttributes(int i, StringTextList& keys, StringTextLis
     return true;
 }
 
-int CStringCollection::GetAttributeKeyCount(int i) const {
+int CStringCollection::GetAttributeKeyCount(int i) const
+{
     if (i < 0 || i >= static_cast<int>(m_keys.size())) return 0;
     const StringTextList* k = m_keys[static_cast<size_t>(i)].get();
     return k ? static_cast<int>(k->size()) : 0;
 }
 
-void CStringCollection::Clear() {
+void CStringCollection::Clear()
+{
     m_keys.clear();
     m_values.clear();
     m_records.clear();
@@ -163,20 +182,24 @@ void CStringCollection::Clear() {
 
 // ---------------------------------------------------------------- store: identity
 
-void CStringStore::SetLineTypeSupport(StringLineTypeSupport support) {
+void CStringStore::SetLineTypeSupport(StringLineTypeSupport support)
+{
     LineTypeSupport() = std::move(support);
 }
 
-CStringStore::CStringStore() {
+CStringStore::CStringStore()
+{
     if (LineTypeSupport().create) m_lineTypes = LineTypeSupport().create();
 }
 
-CStringStore::CStringStore(const std::string& path) : CStringStore() {
+CStringStore::CStringStore(const std::string& path) : CStringStore()
+{
     m_source = path;
     // Split into drive (always empty here), folder with its trailing
     // separator, file title and extension with its dot.
     const size_t slash = path.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string extension;
     const size_t dot = file.find_last_of('.');
@@ -194,13 +217,15 @@ CStringStore::CStringStore(const std::string& path) : CStringStore() {
 // store made at the same address never meets them.
 CStringStore::~CStringStore() = default;
 
-void CStringStore::SetName(const std::string& name) {
+void CStringStore::SetName(const std::string& name)
+{
     m_source = name;
     m_name = Cut(name, 259);
 }
 
 void CStringStore::SetFileParts(const std::string& drive, const std::string& folder,
-                                const std::string& extension) {
+                                const std::string& extension)
+{
     m_drive = Cut(drive, 2);
     m_folder = Cut(folder, 255);
     m_extension = Cut(extension, 255);
@@ -208,102 +233,122 @@ void CStringStore::SetFileParts(const std::string& drive, const std::string& fol
 
 // ---------------------------------------------------------------- store: own fields
 
-std::string CStringStore::GetStringName(int i) const {
+std::string CStringStore::GetStringName(int i) const
+{
     const StringRecord* r = Rec(i);
     return r ? r->name : std::string();
 }
 
-void CStringStore::SetStringName(int i, const std::string& name) {
+void CStringStore::SetStringName(int i, const std::string& name)
+{
     if (StringRecord* r = Rec(i)) r->name = name;
 }
 
-std::string CStringStore::GetStringCode(int i) const {
+std::string CStringStore::GetStringCode(int i) const
+{
     const StringRecord* r = Rec(i);
     if (!r || r->code.empty()) return "0";
     return Upper(r->code);
 }
 
-bool CStringStore::IsStringVisible(int i) const {
+bool CStringStore::IsStringVisible(int i) const
+{
     const StringRecord* r = Rec(i);
     return r && r->visible != 0;
 }
 
-void CStringStore::SetStringVisible(int i, bool visible) {
+void CStringStore::SetStringVisible(int i, bool visible)
+{
     if (StringRecord* r = Rec(i)) r->visible = visible ? 1 : 0;
     m_batchesBuilt = 0;
 }
 
-bool CStringStore::IsStringClosed(int i) const {
+bool CStringStore::IsStringClosed(int i) const
+{
     const StringRecord* r = Rec(i);
     return r && r->closed != 0;
 }
 
-void CStringStore::SetStringClosed(int i, int closed) {
+void CStringStore::SetStringClosed(int i, int closed)
+{
     if (StringRecord* r = Rec(i)) r->closed = static_cast<std::uint8_t>(closed & 0xff);
 }
 
-bool CStringStore::IsStringInView(int i) const {
+bool CStringStore::IsStringInView(int i) const
+{
     const StringRecord* r = Rec(i);
     return r && r->inView != 0;
 }
 
-void CStringStore::SetStringInView(int i, bool inView) {
+void CStringStore::SetStringInView(int i, bool inView)
+{
     if (StringRecord* r = Rec(i)) r->inView = inView ? 1 : 0;
 }
 
-int CStringStore::GetOwnColour(int i) const {
+int CStringStore::GetOwnColour(int i) const
+{
     const StringRecord* r = Rec(i);
     return r ? r->colour : 0;
 }
 
-int CStringStore::GetOwnLinetype(int i) const {
+int CStringStore::GetOwnLinetype(int i) const
+{
     const StringRecord* r = Rec(i);
     return r ? r->linetype : 1;
 }
 
-int CStringStore::GetOwnLineWidth(int i) {
+int CStringStore::GetOwnLineWidth(int i)
+{
     StringRecord* r = Rec(i);
     if (!r) return 1;
     if (r->lineWidth <= 0) r->lineWidth = 1;
     return r->lineWidth;
 }
 
-bool CStringStore::GetUseLayerAttributes(int i) const {
+bool CStringStore::GetUseLayerAttributes(int i) const
+{
     const StringRecord* r = Rec(i);
     return r && r->useLayer != 0;
 }
 
-void CStringStore::SetUseLayerAttributes(int i, int flag) {
+void CStringStore::SetUseLayerAttributes(int i, int flag)
+{
     if (StringRecord* r = Rec(i)) r->useLayer = flag ? 1 : 0;
 }
 
-std::string CStringStore::GetOwnSurfaces(int i) const {
+std::string CStringStore::GetOwnSurfaces(int i) const
+{
     const StringRecord* r = Rec(i);
     return r ? r->surfaces : std::string();
 }
 
-void CStringStore::SetStringSurfaces(int i, const std::string& surfaces) {
+void CStringStore::SetStringSurfaces(int i, const std::string& surfaces)
+{
     if (StringRecord* r = Rec(i)) r->surfaces = surfaces;
 }
 
 void CStringStore::SetStringAttributes(int i, const StringTextList& keys,
-                                       const StringTextList& values) {
+                                       const StringTextList& values)
+{
     m_strings.SetAttributes(i, keys, values);
 }
 
-void CStringStore::GetStringAttributes(int i, StringTextList& keys, StringTextList& values) const {
+void CStringStore::GetStringAttributes(int i, StringTextList& keys, StringTextList& values) const
+{
     m_strings.GetAttributes(i, keys, values);
 }
 
 // ---------------------------------------------------------------- store: effective attributes
 
-bool CStringStore::UsesLayerAttributes(int i) const {
+bool CStringStore::UsesLayerAttributes(int i) const
+{
     const StringRecord* r = Rec(i);
     if (!r || !r->useLayer) return false;
     return !Trim(GetStringCode(i)).empty();
 }
 
-const LayerRecord* CStringStore::FindCodeLayer(int i) const {
+const LayerRecord* CStringStore::FindCodeLayer(int i) const
+{
     if (!m_layers) return nullptr;
     const std::string code = GetStringCode(i);
     const int count = m_layers->GetCount();
@@ -314,14 +359,16 @@ const LayerRecord* CStringStore::FindCodeLayer(int i) const {
     return nullptr;
 }
 
-int CStringStore::GetStringColour(int i) {
+int CStringStore::GetStringColour(int i)
+{
     if (!UsesLayerAttributes(i)) return GetOwnColour(i);
     if (!m_layers) return 255;
     const LayerRecord* layer = FindCodeLayer(i);
     return layer ? static_cast<int>(layer->colour) : 0;
 }
 
-int CStringStore::GetStringLinetype(int i) {
+int CStringStore::GetStringLinetype(int i)
+{
     if (!UsesLayerAttributes(i)) {
         // A store without its linetype table (no plan view installed one)
         // keeps the string's own number rather than losing it on a save.
@@ -335,20 +382,23 @@ int CStringStore::GetStringLinetype(int i) {
     return find ? find(*m_lineTypes, layer->linetypeName) : 1;
 }
 
-int CStringStore::GetStringLineWidth(int i) {
+int CStringStore::GetStringLineWidth(int i)
+{
     if (!UsesLayerAttributes(i)) return GetOwnLineWidth(i);
     if (!m_layers) return 1;
     const LayerRecord* layer = FindCodeLayer(i);
     return layer ? layer->lineWidth : 1;
 }
 
-std::string CStringStore::GetStringSurfaces(int i) {
+std::string CStringStore::GetStringSurfaces(int i)
+{
     if (!UsesLayerAttributes(i)) return GetOwnSurfaces(i);
     const LayerRecord* layer = FindCodeLayer(i);
     return layer ? layer->surfaces : std::string();
 }
 
-std::vector<std::uint16_t> ParseSurfacesList(const std::string& list) {
+std::vector<std::uint16_t> ParseSurfacesList(const std::string& list)
+{
     std::vector<std::uint16_t> numbers;
     const std::string text = Trim(list);
     if (text.empty()) return numbers;
@@ -383,13 +433,15 @@ std::vector<std::uint16_t> ParseSurfacesList(const std::string& list) {
     return numbers;
 }
 
-bool CStringStore::IsStringInSurface(int i, int surface) {
+bool CStringStore::IsStringInSurface(int i, int surface)
+{
     for (std::uint16_t n : ParseSurfacesList(GetStringSurfaces(i)))
         if (static_cast<int>(n) == surface) return true;
     return false;
 }
 
-bool CStringStore::FindStringLayer(int i, std::uint32_t* fillColour) {
+bool CStringStore::FindStringLayer(int i, std::uint32_t* fillColour)
+{
     const StringRecord* r = Rec(i);
     if (!r || !r->visible || r->vertices.empty() || !r->closed || !m_layers) return false;
     const std::string code = GetStringCode(i);
@@ -406,52 +458,62 @@ bool CStringStore::FindStringLayer(int i, std::uint32_t* fillColour) {
 
 // ---------------------------------------------------------------- store: vertex fields
 
-int CStringStore::GetVertexType(int i, int j) const {
+int CStringStore::GetVertexType(int i, int j) const
+{
     const StringVertex* v = Vtx(i, j);
     return v ? static_cast<int>(static_cast<std::uint8_t>(v->type)) : 0;
 }
 
-int CStringStore::GetVertexTypeByte(int i, int j) const {
+int CStringStore::GetVertexTypeByte(int i, int j) const
+{
     const StringVertex* v = Vtx(i, j);
     return v ? static_cast<int>(v->type) : 0;
 }
 
-void CStringStore::SetVertexType(int i, int j, int type) {
+void CStringStore::SetVertexType(int i, int j, int type)
+{
     if (StringVertex* v = m_strings.GetVertex(i, j)) v->type = NormaliseVertexType(type);
     ++m_generation;
 }
 
-int CStringStore::GetVertexFlag1(int i, int j) const {
+int CStringStore::GetVertexFlag1(int i, int j) const
+{
     const StringVertex* v = Vtx(i, j);
     return v ? v->flag1 : 0;
 }
 
-int CStringStore::GetVertexFlag2(int i, int j) const {
+int CStringStore::GetVertexFlag2(int i, int j) const
+{
     const StringVertex* v = Vtx(i, j);
     return v ? v->flag2 : 0;
 }
 
-int CStringStore::GetVertexFlag3(int i, int j) const {
+int CStringStore::GetVertexFlag3(int i, int j) const
+{
     const StringVertex* v = Vtx(i, j);
     return v ? v->flag3 : 0;
 }
 
-int CStringStore::GetVertexFlag4(int i, int j) const {
+int CStringStore::GetVertexFlag4(int i, int j) const
+{
     const StringVertex* v = Vtx(i, j);
     return v ? v->flag4 : 0;
 }
 
-int CStringStore::GetVertexValue1(int i, int j) const {
+int CStringStore::GetVertexValue1(int i, int j) const
+{
     const StringVertex* v = Vtx(i, j);
     return v ? v->value1 : 0;
 }
 
-int CStringStore::GetVertexValue2(int i, int j) const {
+int CStringStore::GetVertexValue2(int i, int j) const
+{
     const StringVertex* v = Vtx(i, j);
     return v ? v->value2 : 0;
 }
 
-void CStringStore::SetVertexFlags(int i, int j, int flag1, int flag2, int flag3, int flag4) {
+void CStringStore::SetVertexFlags(int i, int j, int flag1, int flag2, int flag3, int flag4)
+{
     if (StringVertex* v = m_strings.GetVertex(i, j)) {
         v->flag1 = static_cast<std::uint8_t>(flag1);
         v->flag2 = static_cast<std::uint8_t>(flag2);
@@ -460,14 +522,16 @@ void CStringStore::SetVertexFlags(int i, int j, int flag1, int flag2, int flag3,
     }
 }
 
-void CStringStore::SetVertexValues(int i, int j, int value1, int value2) {
+void CStringStore::SetVertexValues(int i, int j, int value1, int value2)
+{
     if (StringVertex* v = m_strings.GetVertex(i, j)) {
         v->value1 = value1;
         v->value2 = value2;
     }
 }
 
-void CStringStore::SetVertexRecord(int i, int j, int record) {
+void CStringStore::SetVertexRecord(int i, int j, int record)
+{
     if (StringVertex* v = m_strings.GetVertex(i, j)) v->record = record;
 }
 
@@ -476,7 +540,8 @@ void CStringStore::SetVertexRecord(int i, int j, int record) {
 CStringFolder::CStringFolder(const std::string& name, const std::string& drive,
                              const std::string& folder, const std::string& extension,
                              CPointDatabase* points)
-    : m_store(std::make_unique<CStringStore>()), m_name(Cut(name, 259)) {
+    : m_store(std::make_unique<CStringStore>()), m_name(Cut(name, 259))
+{
     m_store->SetName(name);
     m_store->SetFileParts(drive, folder, extension);
     m_store->SetPointDatabase(points);
@@ -484,14 +549,16 @@ CStringFolder::CStringFolder(const std::string& name, const std::string& drive,
 
 CStringFolder::~CStringFolder() = default;
 
-void CStringFolder::SetStore(CStringStore* store) {
+void CStringFolder::SetStore(CStringStore* store)
+{
     if (store == m_store.get()) return;
     m_store.reset(store);
 }
 
 // ---------------------------------------------------------------- job-level deletions
 
-bool DeleteStringFolder(StringFolderList& folders, const std::string& name) {
+bool DeleteStringFolder(StringFolderList& folders, const std::string& name)
+{
     for (auto it = folders.begin(); it != folders.end(); ++it) {
         CStringStore* store = (*it)->GetStore();
         if (!store || store->GetName() != name) continue;
@@ -503,7 +570,8 @@ bool DeleteStringFolder(StringFolderList& folders, const std::string& name) {
 }
 
 bool DeleteString(StringFolderList& folders, const std::string& folderName,
-                  const std::string& stringName) {
+                  const std::string& stringName)
+{
     for (auto& folder : folders) {
         CStringStore* store = folder->GetStore();
         if (!store || store->GetName() != folderName) continue;
@@ -526,7 +594,8 @@ bool DeleteString(StringFolderList& folders, const std::string& folderName,
     return false;
 }
 
-bool FoldersReferToPoint(const StringFolderList& folders, int point) {
+bool FoldersReferToPoint(const StringFolderList& folders, int point)
+{
     for (const auto& folder : folders) {
         const CStringStore* store = folder->GetStore();
         if (store && store->RefersToPoint(point)) return true;

@@ -32,13 +32,13 @@ class CLineTypes;
 struct LayerRecord;
 
 // Vertex types.
-inline constexpr int kVertexPlain = 0;       // straight segment to this vertex
-inline constexpr int kVertexArcCW = 1;       // arc centre, clockwise from previous to next
-inline constexpr int kVertexArcCCW = -1;     // arc centre, counter-clockwise
-inline constexpr int kVertexSpiral = 2;      // TS, SC, CS or ST of a transition curve
-inline constexpr int kVertexType4 = 4;       // stored and returned unchanged
-inline constexpr int kVertexType5 = 5;       // stored and returned unchanged
-inline constexpr int kVertexOnArc = 99;      // a point on the arc through its neighbours
+inline constexpr int kVertexPlain = 0;    // straight segment to this vertex
+inline constexpr int kVertexArcCW = 1;    // arc centre, clockwise from previous to next
+inline constexpr int kVertexArcCCW = -1;  // arc centre, counter-clockwise
+inline constexpr int kVertexSpiral = 2;   // TS, SC, CS or ST of a transition curve
+inline constexpr int kVertexType4 = 4;    // stored and returned unchanged
+inline constexpr int kVertexType5 = 5;    // stored and returned unchanged
+inline constexpr int kVertexOnArc = 99;   // a point on the arc through its neighbours
 
 // The coordinate kept for a missing point, and the point at a chainage that no
 // segment of a string holds.
@@ -50,11 +50,11 @@ inline constexpr double kStringOffChainage = 1e20;
 std::int8_t NormaliseVertexType(int type);
 
 struct StringVertex {
-    std::int32_t point = -1;    // point number
-    std::int32_t record = -1;   // cached record index; -1 = not resolved
+    std::int32_t point = -1;   // point number
+    std::int32_t record = -1;  // cached record index; -1 = not resolved
     std::int8_t type = kVertexPlain;
-    std::uint8_t flag1 = 0;     // the flag bytes and values are carried for
-    std::uint8_t flag2 = 1;     // other programs that read the job
+    std::uint8_t flag1 = 0;  // the flag bytes and values are carried for
+    std::uint8_t flag2 = 1;  // other programs that read the job
     std::uint8_t flag3 = 2;
     std::uint8_t flag4 = 0;
     std::int32_t value1 = 0;
@@ -62,16 +62,16 @@ struct StringVertex {
 };
 
 struct StringRecord {
-    std::int32_t colour = 0;      // own colour, COLORREF 0x00BBGGRR
-    std::int32_t linetype = 1;    // own linetype number (1 = continuous)
-    std::int32_t lineWidth = 1;   // own pen width in pixels
-    std::string name;             // not unique in general
-    std::string code;             // selects the layer the string may take attributes from
+    std::int32_t colour = 0;     // own colour, COLORREF 0x00BBGGRR
+    std::int32_t linetype = 1;   // own linetype number (1 = continuous)
+    std::int32_t lineWidth = 1;  // own pen width in pixels
+    std::string name;            // not unique in general
+    std::string code;            // selects the layer the string may take attributes from
     std::int32_t visible = 1;
-    std::uint8_t closed = 0;      // MarkClosedStrings
-    std::int32_t inView = 1;      // the drawing's visibility test
-    std::int32_t useLayer = 0;    // take colour, linetype, width and surfaces from the layer
-    std::string surfaces;         // "1,3~5"
+    std::uint8_t closed = 0;    // MarkClosedStrings
+    std::int32_t inView = 1;    // the drawing's visibility test
+    std::int32_t useLayer = 0;  // take colour, linetype, width and surfaces from the layer
+    std::string surfaces;       // "1,3~5"
     std::vector<StringVertex> vertices;
 };
 
@@ -162,7 +162,10 @@ public:
     // from the point database only if no string of this store refers to it and
     // this query (set by the job to look at its other folders and its
     // triangles) does not claim it either.
-    void SetPointUseQuery(std::function<bool(int pointNumber)> query) { m_pointInUse = std::move(query); }
+    void SetPointUseQuery(std::function<bool(int pointNumber)> query)
+    {
+        m_pointInUse = std::move(query);
+    }
 
     // Strings: own fields.
     int GetStringCount() const { return m_strings.GetCount(); }
@@ -224,7 +227,8 @@ public:
     // Building strings.
     int AddString(const std::string& name, int reserved, int colour, int linetype);
     int AddStringEx(const std::string& name, int reserved, int colour, int linetype, int lineWidth,
-                    const std::string& code, int visible, int useLayer, const std::string& surfaces);
+                    const std::string& code, int visible, int useLayer,
+                    const std::string& surfaces);
     // Appends to the last string; does nothing when the store has no string.
     void AddVertex(int point, int type);
     // The same with the flag bytes and values another program stored.
@@ -275,7 +279,10 @@ public:
     void SetBatchesBuilt(bool built) { m_batchesBuilt = built ? 1 : 0; }
     // The drawing layer's batches of this store (null until it makes them).
     CDrawingCache* GetDrawingCache() const { return m_drawingCache.get(); }
-    void SetDrawingCache(std::unique_ptr<CDrawingCache> cache) { m_drawingCache = std::move(cache); }
+    void SetDrawingCache(std::unique_ptr<CDrawingCache> cache)
+    {
+        m_drawingCache = std::move(cache);
+    }
     std::vector<double> m_extMinX, m_extMaxX, m_extMinY, m_extMaxY;
 
 private:

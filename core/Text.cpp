@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-void CutAtHighAscii(char* text, int length) {
+void CutAtHighAscii(char* text, int length)
+{
     if (text == nullptr) return;
     for (int i = 0; i < length && text[i] != '\0'; ++i) {
         if (static_cast<unsigned char>(text[i]) & 0x80) {
@@ -12,7 +13,8 @@ void CutAtHighAscii(char* text, int length) {
     }
 }
 
-void CutAtHighAscii(std::string& text, std::size_t length) {
+void CutAtHighAscii(std::string& text, std::size_t length)
+{
     const std::size_t n = std::min(length, text.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (text[i] == '\0') return;
@@ -23,14 +25,16 @@ void CutAtHighAscii(std::string& text, std::size_t length) {
     }
 }
 
-std::string AddSuffixIfMissing(const std::string& text, const std::string& suffix) {
+std::string AddSuffixIfMissing(const std::string& text, const std::string& suffix)
+{
     if (text.size() >= suffix.size() &&
         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
         return text;
     return text + suffix;
 }
 
-std::string LowerAscii(std::string text) {
+std::string LowerAscii(std::string text)
+{
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;

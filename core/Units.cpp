@@ -20,7 +20,8 @@ constexpr double kLinksPerMetre = 4.970969537898672;
 constexpr double kUsFeetPerMetre = 3.2808333333333333;
 constexpr double kVMetres = 0.11083636363636365;
 
-std::string Printf(const char* format, auto... args) {
+std::string Printf(const char* format, auto... args)
+{
     char buffer[256];
     const int n = std::snprintf(buffer, sizeof buffer, format, args...);
     if (n < 0) return {};
@@ -31,73 +32,108 @@ std::string Printf(const char* format, auto... args) {
     return out;
 }
 
-void ToMetres(int unit, double& v) {
+void ToMetres(int unit, double& v)
+{
     switch (unit) {
-        case kUnitFeet:
-        case kUnitFeetInches: v *= kFootMetres; break;
-        case kUnitLinks: v *= kLinkMetres; break;
-        case kUnitUsSurveyFeet: v /= kUsFeetPerMetre; break;
-        case kUnitV: v *= kVMetres; break;
-        default: break;
+    case kUnitFeet:
+    case kUnitFeetInches:
+        v *= kFootMetres;
+        break;
+    case kUnitLinks:
+        v *= kLinkMetres;
+        break;
+    case kUnitUsSurveyFeet:
+        v /= kUsFeetPerMetre;
+        break;
+    case kUnitV:
+        v *= kVMetres;
+        break;
+    default:
+        break;
     }
 }
 
-void FromMetres(int unit, double& v) {
+void FromMetres(int unit, double& v)
+{
     switch (unit) {
-        case kUnitFeet:
-        case kUnitFeetInches: v /= kFootMetres; break;
-        case kUnitLinks: v *= kLinksPerMetre; break;
-        case kUnitUsSurveyFeet: v *= kUsFeetPerMetre; break;
-        case kUnitV: v /= kVMetres; break;
-        default: break;
+    case kUnitFeet:
+    case kUnitFeetInches:
+        v /= kFootMetres;
+        break;
+    case kUnitLinks:
+        v *= kLinksPerMetre;
+        break;
+    case kUnitUsSurveyFeet:
+        v *= kUsFeetPerMetre;
+        break;
+    case kUnitV:
+        v /= kVMetres;
+        break;
+    default:
+        break;
     }
 }
 
 }  // namespace
 
-double UnitFactor(int unit) {
+double UnitFactor(int unit)
+{
     switch (unit) {
-        case kUnitFeet:
-        case kUnitFeetInches: return kFootMetres;
-        case kUnitLinks: return kLinkMetres;
-        case kUnitUsSurveyFeet: return 1.0 / kUsFeetPerMetre;
-        case kUnitV: return kVMetres;
-        default: return 1.0;
+    case kUnitFeet:
+    case kUnitFeetInches:
+        return kFootMetres;
+    case kUnitLinks:
+        return kLinkMetres;
+    case kUnitUsSurveyFeet:
+        return 1.0 / kUsFeetPerMetre;
+    case kUnitV:
+        return kVMetres;
+    default:
+        return 1.0;
     }
 }
 
-const char* UnitSuffix(int unit) {
+const char* UnitSuffix(int unit)
+{
     switch (unit) {
-        case kUnitFeet:
-        case kUnitFeetInches:
-        case kUnitUsSurveyFeet: return "ft";
-        case kUnitLinks: return "lk";
-        case kUnitV: return "v";
-        default: return "m";
+    case kUnitFeet:
+    case kUnitFeetInches:
+    case kUnitUsSurveyFeet:
+        return "ft";
+    case kUnitLinks:
+        return "lk";
+    case kUnitV:
+        return "v";
+    default:
+        return "m";
     }
 }
 
-double* ConvertLength(int fromUnit, int toUnit, double* value) {
+double* ConvertLength(int fromUnit, int toUnit, double* value)
+{
     if (value == nullptr || fromUnit == toUnit) return value;
     ToMetres(fromUnit, *value);
     FromMetres(toUnit, *value);
     return value;
 }
 
-double* ConvertUnits(int fromUnit, int toUnit, double* value) {
+double* ConvertUnits(int fromUnit, int toUnit, double* value)
+{
     if (value == nullptr || fromUnit == toUnit) return value;
     ConvertLength(fromUnit, kUnitMetres, value);
     FromMetres(toUnit, *value);
     return value;
 }
 
-void AppendUnitSuffix(int unit, std::string& text, bool addSpace) {
+void AppendUnitSuffix(int unit, std::string& text, bool addSpace)
+{
     if (addSpace) text += ' ';
     if (unit == kUnitFeetInches && text.find('\'') != std::string::npos) return;
     text += UnitSuffix(unit);
 }
 
-void FormatLength(int unit, double value, std::string& text, int width, int precision) {
+void FormatLength(int unit, double value, std::string& text, int width, int precision)
+{
     if (unit == kUnitFeetInches) {
         const double metres = value * kFootMetres;
         text = Printf("%f", metres);
@@ -109,7 +145,8 @@ void FormatLength(int unit, double value, std::string& text, int width, int prec
     text = Printf("%*.*f", width, precision, value);
 }
 
-void FormatBearing(int format, double bearing, std::string& text, int width) {
+void FormatBearing(int format, double bearing, std::string& text, int width)
+{
     if (bearing == kNoBearing || !std::isfinite(bearing)) {
         text = "NO BEARING.";
         return;
@@ -122,16 +159,22 @@ void FormatBearing(int format, double bearing, std::string& text, int width) {
 
     if (format == kAngleGrads) {
         const double grads = b / kTwoPi * 400.0;
-        if (width == 10) text = Printf("%.6fg", grads);
-        else if (width == 12) text = Printf("%.8fg", grads);
-        else text = Printf("%*.4fg", width - 1, grads);
+        if (width == 10)
+            text = Printf("%.6fg", grads);
+        else if (width == 12)
+            text = Printf("%.8fg", grads);
+        else
+            text = Printf("%*.4fg", width - 1, grads);
         return;
     }
     if (format == kAngleMils) {
         const double mils = b / kTwoPi * 6400.0;
-        if (width == 10) text = Printf("%.6fmil", mils);
-        else if (width == 12) text = Printf("%.8fmil", mils);
-        else text = Printf("%*.3fmil", width - 3, mils);
+        if (width == 10)
+            text = Printf("%.6fmil", mils);
+        else if (width == 12)
+            text = Printf("%.8fmil", mils);
+        else
+            text = Printf("%*.3fmil", width - 3, mils);
         return;
     }
 
@@ -175,35 +218,46 @@ void FormatBearing(int format, double bearing, std::string& text, int width) {
            Printf("%c%2d%s%02d'%02d\"%c", first, D, kDegreeSign, M, seconds, second);
 }
 
-std::string BearingText(int format, double bearing, int width) {
+std::string BearingText(int format, double bearing, int width)
+{
     std::string text;
     FormatBearing(format, bearing, text, width);
     return text;
 }
 
-double* AngleToDms(int format, double* value) {
+double* AngleToDms(int format, double* value)
+{
     if (value == nullptr) return value;
     switch (format) {
-        case kAngleGrads: *value = DegreesToDms(*value / 400.0 * 360.0); break;
-        case kAngleMils: *value = DegreesToDms(*value / 6400.0 * 360.0); break;
-        case kAngleQuadrant: {
-            const double v = *value;
-            if (!std::isfinite(v)) break;
-            const double q = std::trunc(v / 100.0);
-            const double d = DmsToDegrees(v - 100.0 * q);
-            double result = d;
-            if (q == 4.0) result = 360.0 - d;
-            else if (q == 3.0) result = 180.0 + d;
-            else if (q == 2.0) result = 180.0 - d;
-            *value = DegreesToDms(result);
-            break;
-        }
-        default: break;
+    case kAngleGrads:
+        *value = DegreesToDms(*value / 400.0 * 360.0);
+        break;
+    case kAngleMils:
+        *value = DegreesToDms(*value / 6400.0 * 360.0);
+        break;
+    case kAngleQuadrant: {
+        const double v = *value;
+        if (!std::isfinite(v)) break;
+        const double q = std::trunc(v / 100.0);
+        const double d = DmsToDegrees(v - 100.0 * q);
+        double result = d;
+        if (q == 4.0)
+            result = 360.0 - d;
+        else if (q == 3.0)
+            result = 180.0 + d;
+        else if (q == 2.0)
+            result = 180.0 - d;
+        *value = DegreesToDms(result);
+        break;
+    }
+    default:
+        break;
     }
     return value;
 }
 
-std::string FormatToday(char separator) {
+std::string FormatToday(char separator)
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -213,17 +267,22 @@ std::string FormatToday(char separator) {
 
 namespace {
 
-std::string TrimSpaces(const std::string& s) {
+std::string TrimSpaces(const std::string& s)
+{
     const std::size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos) return {};
     const std::size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The value of a digit text, saturating at the largest 32-bit integer.
-std::int32_t DigitValue(const std::string& digits) {
+std::int32_t DigitValue(const std::string& digits)
+{
     std::int64_t v = 0;
     for (char c : digits) {
         v = v * 10 + (c - '0');
@@ -234,7 +293,8 @@ std::int32_t DigitValue(const std::string& digits) {
 
 }  // namespace
 
-int CompareNatural(int caseSensitive, const std::string& a0, const std::string& b0) {
+int CompareNatural(int caseSensitive, const std::string& a0, const std::string& b0)
+{
     std::string a = TrimSpaces(a0);
     std::string b = TrimSpaces(b0);
     if (a.empty() && b.empty()) return 0;

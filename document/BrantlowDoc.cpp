@@ -30,17 +30,28 @@ std::array<JobPartFactory, kJobPartCount>& Registry()
 const char* JobPartName(JobPart part)
 {
     switch (part) {
-    case JobPart::CurrentSurfaceModel: return "surface model";
-    case JobPart::Drains: return "drains";
-    case JobPart::Pipes: return "pipes";
-    case JobPart::Banks: return "banks";
-    case JobPart::AllwayStops: return "allwaystops";
-    case JobPart::AllwayOutlets: return "allwayoutlets";
-    case JobPart::BackgroundImages: return "Images";
-    case JobPart::CatchmentAreas: return "catchment areas";
-    case JobPart::GradingField: return "gradingfieldssmooth";
-    case JobPart::Contours: return "contours";
-    case JobPart::SurfaceList: return "SurfaceParametersList";
+    case JobPart::CurrentSurfaceModel:
+        return "surface model";
+    case JobPart::Drains:
+        return "drains";
+    case JobPart::Pipes:
+        return "pipes";
+    case JobPart::Banks:
+        return "banks";
+    case JobPart::AllwayStops:
+        return "allwaystops";
+    case JobPart::AllwayOutlets:
+        return "allwayoutlets";
+    case JobPart::BackgroundImages:
+        return "Images";
+    case JobPart::CatchmentAreas:
+        return "catchment areas";
+    case JobPart::GradingField:
+        return "gradingfieldssmooth";
+    case JobPart::Contours:
+        return "contours";
+    case JobPart::SurfaceList:
+        return "SurfaceParametersList";
     }
     return "";
 }
@@ -119,17 +130,28 @@ bool CBrantlowDoc::OnNewDocument()
 CJobPartObject* CBrantlowDoc::GetJobPart(JobPart part) const
 {
     switch (part) {
-    case JobPart::CurrentSurfaceModel: return m_pModel.get();
-    case JobPart::Drains: return m_pDrains.get();
-    case JobPart::Pipes: return m_pPipes.get();
-    case JobPart::Banks: return m_pBanks.get();
-    case JobPart::AllwayStops: return m_pAllwayStops.get();
-    case JobPart::AllwayOutlets: return m_pAllwayOutlets.get();
-    case JobPart::BackgroundImages: return m_pBackgroundImages.get();
-    case JobPart::CatchmentAreas: return m_pCatchmentAreas.get();
-    case JobPart::GradingField: return m_pField.get();
-    case JobPart::Contours: return m_pContours.get();
-    case JobPart::SurfaceList: return m_pSurfaceList.get();
+    case JobPart::CurrentSurfaceModel:
+        return m_pModel.get();
+    case JobPart::Drains:
+        return m_pDrains.get();
+    case JobPart::Pipes:
+        return m_pPipes.get();
+    case JobPart::Banks:
+        return m_pBanks.get();
+    case JobPart::AllwayStops:
+        return m_pAllwayStops.get();
+    case JobPart::AllwayOutlets:
+        return m_pAllwayOutlets.get();
+    case JobPart::BackgroundImages:
+        return m_pBackgroundImages.get();
+    case JobPart::CatchmentAreas:
+        return m_pCatchmentAreas.get();
+    case JobPart::GradingField:
+        return m_pField.get();
+    case JobPart::Contours:
+        return m_pContours.get();
+    case JobPart::SurfaceList:
+        return m_pSurfaceList.get();
     }
     return nullptr;
 }
@@ -180,9 +202,9 @@ std::int32_t CBrantlowDoc::AddPoint(const std::string& layerName, std::int32_t n
                                     float chainage, float offset, float designHeight,
                                     std::uint8_t flags, std::int32_t, bool resort)
 {
-    const std::int32_t index = m_points.AddPoint(layerName, number, x, y, height, code, description,
-                                                 tag, chainage, offset, designHeight, flags, resort,
-                                                 resort);
+    const std::int32_t index =
+        m_points.AddPoint(layerName, number, x, y, height, code, description, tag, chainage, offset,
+                          designHeight, flags, resort, resort);
     return index < 0 ? kPointRefused : index;
 }
 
@@ -252,10 +274,14 @@ void CBrantlowDoc::SetLengthUnit(std::int32_t code)
 int CBrantlowDoc::UnitCodeOfCommand(int command)
 {
     switch (command) {
-    case kCommandMeters: return 0;
-    case kCommandFeet: return 1;
-    case kCommandSurveyFeet: return 4;
-    default: return -1;
+    case kCommandMeters:
+        return 0;
+    case kCommandFeet:
+        return 1;
+    case kCommandSurveyFeet:
+        return 4;
+    default:
+        return -1;
     }
 }
 

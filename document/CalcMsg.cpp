@@ -12,7 +12,8 @@ struct Subscription {
     Observer observer;
 };
 
-std::map<int, Subscription>& Subscriptions() {
+std::map<int, Subscription>& Subscriptions()
+{
     static std::map<int, Subscription> subscriptions;
     return subscriptions;
 }
@@ -21,34 +22,46 @@ int g_nextId = 1;
 
 }  // namespace
 
-bool RecordFitsCode(const Message& m) {
+bool RecordFitsCode(const Message& m)
+{
     switch (m.code) {
     case kRubberBandLine:
     case kMoveAreaVertex:
-    case kPointSelectionPolygon: return std::holds_alternative<LineRecord>(m.record);
+    case kPointSelectionPolygon:
+        return std::holds_alternative<LineRecord>(m.record);
     case kSelectedTriangleOutline:
-    case kDrawTriangle: return std::holds_alternative<TriangleIndexRecord>(m.record);
-    case kAddTriangle: return std::holds_alternative<TriangleCornersRecord>(m.record);
-    case kMarkPoint: return std::holds_alternative<PointRecord>(m.record);
-    case kGpsCross: return std::holds_alternative<CrossRecord>(m.record);
-    case kPipeArc: return std::holds_alternative<ArcRecord>(m.record);
+    case kDrawTriangle:
+        return std::holds_alternative<TriangleIndexRecord>(m.record);
+    case kAddTriangle:
+        return std::holds_alternative<TriangleCornersRecord>(m.record);
+    case kMarkPoint:
+        return std::holds_alternative<PointRecord>(m.record);
+    case kGpsCross:
+        return std::holds_alternative<CrossRecord>(m.record);
+    case kPipeArc:
+        return std::holds_alternative<ArcRecord>(m.record);
     case kShowTextLabel:
-    case kEraseTextLabel: return std::holds_alternative<TextLabelRecord>(m.record);
-    default: return true;  // codes without a record, and unknown codes (which do nothing)
+    case kEraseTextLabel:
+        return std::holds_alternative<TextLabelRecord>(m.record);
+    default:
+        return true;  // codes without a record, and unknown codes (which do nothing)
     }
 }
 
-int Subscribe(const CBrantlowDoc& doc, Observer observer) {
+int Subscribe(const CBrantlowDoc& doc, Observer observer)
+{
     int id = g_nextId++;
     Subscriptions()[id] = Subscription{&doc, std::move(observer)};
     return id;
 }
 
-void Unsubscribe(int id) {
+void Unsubscribe(int id)
+{
     Subscriptions().erase(id);
 }
 
-int Send(const CBrantlowDoc& doc, const Message& message) {
+int Send(const CBrantlowDoc& doc, const Message& message)
+{
     if (!RecordFitsCode(message)) return 0;
     // Observers may subscribe or unsubscribe while they are called.
     std::vector<int> ids;

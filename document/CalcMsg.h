@@ -93,6 +93,9 @@ void Unsubscribe(int id);
 int Send(const CBrantlowDoc& doc, const Message& message);
 
 // Convenience: code 25 to every view of the job, after an import.
-inline int NotifyViewsImported(const CBrantlowDoc& doc) { return Send(doc, {kZoomExtents, {}}); }
+inline int NotifyViewsImported(const CBrantlowDoc& doc)
+{
+    return Send(doc, {kZoomExtents, {}});
+}
 
 }  // namespace calcmsg

@@ -88,7 +88,7 @@ std::tm ArchiveNow()
 {
     if (g_clock) return g_clock();
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     return local;
 }
@@ -192,9 +192,14 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label)
     auto archive = Storage::OpenFile(archivePath);
     if (!archive) {
         switch (platform::FailureClassOf(archive.error)) {
-        case FailureClass::AccessDenied: Message(archivetext::kArchiveAccessDenied); return false;
-        case FailureClass::ShareViolation: Message(archivetext::kArchiveInUse); return false;
-        default: break;
+        case FailureClass::AccessDenied:
+            Message(archivetext::kArchiveAccessDenied);
+            return false;
+        case FailureClass::ShareViolation:
+            Message(archivetext::kArchiveInUse);
+            return false;
+        default:
+            break;
         }
         if (archive.error != StorageError::NotFound) {
             // A damaged archive keeps the copies it has.
@@ -246,8 +251,12 @@ Opened<Storage> OpenArchiveForRestore(const std::string& archivePath)
     auto archive = Storage::OpenFile(archivePath);
     if (archive) return archive;
     switch (platform::FailureClassOf(archive.error)) {
-    case FailureClass::AccessDenied: Message(jobtext::kNoPrivileges); break;
-    case FailureClass::ShareViolation: Message(jobtext::kAlreadyOpen); break;
+    case FailureClass::AccessDenied:
+        Message(jobtext::kNoPrivileges);
+        break;
+    case FailureClass::ShareViolation:
+        Message(jobtext::kAlreadyOpen);
+        break;
     default:
         if (archive.error == StorageError::NotFound)
             Message(jobtext::Format(archivetext::kNotYetCreated, archivePath));
@@ -269,9 +278,8 @@ std::string ChooseAndConfirm(Storage& archive, const ChooseArchiveCopy& choose)
     }
     const std::string chosen = choose ? choose(archive, names) : std::string();
     if (chosen.empty()) return std::string();
-    if (platform::CurrentPrompt().Question(archiveid::kRestoreQuestion,
-                                           platform::QuestionButtons::YesNo) !=
-        platform::Answer::Yes)
+    if (platform::CurrentPrompt().Question(
+            archiveid::kRestoreQuestion, platform::QuestionButtons::YesNo) != platform::Answer::Yes)
         return std::string();
     return chosen;
 }
@@ -340,10 +348,11 @@ bool RestoreArchive(CBrantlowDoc& doc, const ChooseArchiveCopy& choose)
 bool RestoreCopyToJobFile(Storage& archive, const std::string& name, const std::string& jobPath)
 {
     FileId created;
-    auto job = jobtarget::OpenOrCreate(jobPath,
-                                       {archivetext::kFileAccessDenied, archivetext::kFileInUse,
-                                        archivetext::kJobUnreadable, archivetext::kCannotCreateBackup},
-                                       created);
+    auto job =
+        jobtarget::OpenOrCreate(jobPath,
+                                {archivetext::kFileAccessDenied, archivetext::kFileInUse,
+                                 archivetext::kJobUnreadable, archivetext::kCannotCreateBackup},
+                                created);
     if (!job) return false;
 
     auto removeCreated = [&] {
@@ -373,8 +382,12 @@ bool RestoreFromArchiveFile(const std::string& archivePath, const ChooseArchiveC
     auto archive = Storage::OpenFile(archivePath);
     if (!archive) {
         switch (platform::FailureClassOf(archive.error)) {
-        case FailureClass::AccessDenied: Message(jobtext::kNoPrivileges); break;
-        case FailureClass::ShareViolation: Message(jobtext::kAlreadyOpen); break;
+        case FailureClass::AccessDenied:
+            Message(jobtext::kNoPrivileges);
+            break;
+        case FailureClass::ShareViolation:
+            Message(jobtext::kAlreadyOpen);
+            break;
         default:
             // This command never makes an archive, nor replaces one it cannot read.
             if (archive.error == StorageError::NotFound)

@@ -33,17 +33,16 @@ std::string FieldText(const std::uint8_t* field)
 {
     std::size_t length = 0;
     while (length < kJobDescriptionFieldWidth && field[length] != 0) ++length;
-    return platform::Cp1252ToUtf8(
-        std::string_view(reinterpret_cast<const char*>(field), length));
+    return platform::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(field), length));
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodeJobDescription(const JobDescription& d)
 {
-    const std::string* fields[kJobDescriptionFields] = {
-        &d.jobId, &d.dateCreated, &d.description, &d.client, nullptr,
-        &d.location, nullptr, nullptr, &d.operatorName};
+    const std::string* fields[kJobDescriptionFields] = {&d.jobId,  &d.dateCreated, &d.description,
+                                                        &d.client, nullptr,        &d.location,
+                                                        nullptr,   nullptr,        &d.operatorName};
     std::vector<std::uint8_t> bytes(kJobDescriptionSize, 0);
     for (std::size_t i = 0; i < kJobDescriptionFields; ++i) {
         if (!fields[i]) continue;
@@ -51,17 +50,17 @@ std::vector<std::uint8_t> EncodeJobDescription(const JobDescription& d)
         const auto zero = text.find('\0');
         if (zero != std::string::npos) text.resize(zero);
         if (text.size() > kJobDescriptionFieldWidth - 1) text.resize(kJobDescriptionFieldWidth - 1);
-        std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(
-                                                               i * kJobDescriptionFieldWidth));
+        std::copy(text.begin(), text.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(i * kJobDescriptionFieldWidth));
     }
     return bytes;
 }
 
 std::size_t DecodeJobDescription(const std::uint8_t* bytes, std::size_t size, JobDescription& d)
 {
-    std::string* fields[kJobDescriptionFields] = {
-        &d.jobId, &d.dateCreated, &d.description, &d.client, nullptr,
-        &d.location, nullptr, nullptr, &d.operatorName};
+    std::string* fields[kJobDescriptionFields] = {&d.jobId,  &d.dateCreated, &d.description,
+                                                  &d.client, nullptr,        &d.location,
+                                                  nullptr,   nullptr,        &d.operatorName};
     std::size_t i = 0;
     for (; i < kJobDescriptionFields && (i + 1) * kJobDescriptionFieldWidth <= size; ++i)
         if (fields[i]) *fields[i] = FieldText(bytes + i * kJobDescriptionFieldWidth);
@@ -152,7 +151,7 @@ void PreviewJobDescription(const std::string& chosenPath, JobDescription& d)
     struct stat st {};
     std::ifstream probe(chosenPath, std::ios::binary);
     if (probe && ::stat(chosenPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        std::tm local {};
+        std::tm local{};
         const std::time_t when = st.st_mtime;
         localtime_r(&when, &local);
         char date[32];

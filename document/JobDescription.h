@@ -13,14 +13,16 @@
 #include <vector>
 
 namespace jobdesctext {
-inline constexpr const char* kCannotCreate = "Unable to open or create file %s to store description";
+inline constexpr const char* kCannotCreate =
+    "Unable to open or create file %s to store description";
 inline constexpr const char* kCannotOpenStream = "WARNING Data file could not be opened";
 }  // namespace jobdesctext
 
 inline constexpr const char* kJobDescriptionStream = "jobdescription";
 inline constexpr std::size_t kJobDescriptionFieldWidth = 50;
 inline constexpr std::size_t kJobDescriptionFields = 9;
-inline constexpr std::size_t kJobDescriptionSize = kJobDescriptionFieldWidth * kJobDescriptionFields;
+inline constexpr std::size_t kJobDescriptionSize =
+    kJobDescriptionFieldWidth * kJobDescriptionFields;
 
 // The six texts the open dialog shows (UTF-8).
 struct JobDescription {

@@ -42,7 +42,8 @@ std::string FindSideFile(const std::string& path)
     }
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string wanted = LowerText(slash == std::string::npos ? path : path.substr(slash + 1));
+    const std::string wanted =
+        LowerText(slash == std::string::npos ? path : path.substr(slash + 1));
     std::string found;
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
@@ -60,15 +61,24 @@ std::string FindSideFile(const std::string& path)
 int DatabaseCreateMessage(StorageError error)
 {
     switch (error) {
-    case StorageError::FileExists: return jobid::kFileAlreadyExists;
-    case StorageError::TooManyOpenFiles: return jobid::kTooManyOpenFiles;
-    case StorageError::InvalidFunction: return jobid::kInvalidFunction;
-    case StorageError::AccessDenied: return jobid::kAccessDenied;
-    case StorageError::InsufficientMemory: return jobid::kInsufficientMemory;
-    case StorageError::InvalidParameter: return jobid::kInvalidParameter;
-    case StorageError::InvalidName: return jobid::kInvalidName;
-    case StorageError::Reverted: return jobid::kReverted;
-    default: return 0;
+    case StorageError::FileExists:
+        return jobid::kFileAlreadyExists;
+    case StorageError::TooManyOpenFiles:
+        return jobid::kTooManyOpenFiles;
+    case StorageError::InvalidFunction:
+        return jobid::kInvalidFunction;
+    case StorageError::AccessDenied:
+        return jobid::kAccessDenied;
+    case StorageError::InsufficientMemory:
+        return jobid::kInsufficientMemory;
+    case StorageError::InvalidParameter:
+        return jobid::kInvalidParameter;
+    case StorageError::InvalidName:
+        return jobid::kInvalidName;
+    case StorageError::Reverted:
+        return jobid::kReverted;
+    default:
+        return 0;
     }
 }
 
@@ -240,7 +250,8 @@ void CBrantlowDoc::CopyFileToStream(Storage& storage, const std::string& streamN
                                           std::istreambuf_iterator<char>());
     auto stream = storage.CreateStream(streamName);
     if (!stream) {
-        platform::CurrentPrompt().Message(jobtext::Format(jobtext::kCannotCreateSideStream, filePath));
+        platform::CurrentPrompt().Message(
+            jobtext::Format(jobtext::kCannotCreateSideStream, filePath));
         return;
     }
     if (!bytes.empty()) stream->Write(bytes.data(), bytes.size());
@@ -255,10 +266,12 @@ bool CBrantlowDoc::LoadJob()
 bool CBrantlowDoc::OpenJobStorage()
 {
     auto opened = Storage::OpenFile(m_strPathName);
-    if (!opened && opened.error == StorageError::NotFound) opened = Storage::CreateFile(m_strPathName);
+    if (!opened && opened.error == StorageError::NotFound)
+        opened = Storage::CreateFile(m_strPathName);
     if (!opened) {
         if (opened.error == StorageError::NotFound)
-            platform::CurrentPrompt().Message(jobtext::Format(jobtext::kCannotCreate, m_strPathName));
+            platform::CurrentPrompt().Message(
+                jobtext::Format(jobtext::kCannotCreate, m_strPathName));
         else
             ShowOpenFailure(opened.error, m_strPathName);
         return false;
@@ -321,9 +334,9 @@ bool CBrantlowDoc::ReadJob()
     m_attributes.Load(&job);
 
     // 8-11. the other subsystems' objects
-    for (CJobPartObject* part : {m_pField.get(), m_pDrains.get(), m_pPipes.get(), m_pBanks.get(),
-                                 m_pAllwayStops.get(), m_pAllwayOutlets.get(),
-                                 m_pBackgroundImages.get()}) {
+    for (CJobPartObject* part :
+         {m_pField.get(), m_pDrains.get(), m_pPipes.get(), m_pBanks.get(), m_pAllwayStops.get(),
+          m_pAllwayOutlets.get(), m_pBackgroundImages.get()}) {
         if (part && !part->Load(*this, job)) return false;
     }
 
@@ -353,7 +366,8 @@ bool CBrantlowDoc::ReadJob()
         const std::vector<int> numbers = m_pSurfaceList->SurfaceNumbers();
         bool found = false;
         for (int n : numbers) found = found || n == m_nCurrentSurface;
-        if (!numbers.empty() && !found) m_nCurrentSurface = static_cast<std::int16_t>(numbers.front());
+        if (!numbers.empty() && !found)
+            m_nCurrentSurface = static_cast<std::int16_t>(numbers.front());
     }
 
     // 18-19. triangles and contours of the current surface
@@ -389,7 +403,8 @@ bool CBrantlowDoc::HasPointDependentData() const
         // A model stream beyond its header holds triangles of points.
         constexpr std::uint64_t kModelHeader = 256;
         for (const auto& element : m_pSurfaceStorage->Enumerate()) {
-            if (element.kind != platform::ElementKind::Stream || element.size <= kModelHeader) continue;
+            if (element.kind != platform::ElementKind::Stream || element.size <= kModelHeader)
+                continue;
             if (LowerText(element.name).rfind("model", 0) == 0) return true;
         }
     }

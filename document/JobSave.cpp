@@ -96,9 +96,9 @@ bool CBrantlowDoc::WriteJob()
     WriteVersion();
     WriteModesShared();
     WritePlotParameters();
-    for (CJobPartObject* part : {m_pDrains.get(), m_pPipes.get(), m_pField.get(), m_pBanks.get(),
-                                 m_pAllwayStops.get(), m_pAllwayOutlets.get(),
-                                 m_pBackgroundImages.get()}) {
+    for (CJobPartObject* part :
+         {m_pDrains.get(), m_pPipes.get(), m_pField.get(), m_pBanks.get(), m_pAllwayStops.get(),
+          m_pAllwayOutlets.get(), m_pBackgroundImages.get()}) {
         if (part) part->Save(*this, job);
         if (part && part->SaveFailed()) written = false;
     }
@@ -138,12 +138,11 @@ bool CBrantlowDoc::MayWriteJob()
 {
     if (!m_bPointsDamaged) return true;
     if (m_bOverwriteDamagedJob < 0)
-        m_bOverwriteDamagedJob =
-            platform::CurrentPrompt().Question(jobtext::kReplaceDamagedJob,
-                                               platform::QuestionButtons::YesNo,
-                                               platform::Answer::No) == platform::Answer::Yes
-                ? 1
-                : 0;
+        m_bOverwriteDamagedJob = platform::CurrentPrompt().Question(
+                                     jobtext::kReplaceDamagedJob, platform::QuestionButtons::YesNo,
+                                     platform::Answer::No) == platform::Answer::Yes
+                                     ? 1
+                                     : 0;
     return m_bOverwriteDamagedJob == 1;
 }
 
@@ -173,9 +172,14 @@ bool CBrantlowDoc::SaveToOwnPath()
     auto temp = Storage::OpenFile(tempPath);
     if (!temp) {
         switch (platform::FailureClassOf(temp.error)) {
-        case FailureClass::AccessDenied: Message(jobtext::kTempAccessDenied); return true;
-        case FailureClass::ShareViolation: Message(jobtext::kTempInUse); return true;
-        default: break;
+        case FailureClass::AccessDenied:
+            Message(jobtext::kTempAccessDenied);
+            return true;
+        case FailureClass::ShareViolation:
+            Message(jobtext::kTempInUse);
+            return true;
+        default:
+            break;
         }
         temp = Storage::CreateFile(tempPath);
         if (!temp) {
@@ -203,9 +207,10 @@ bool CBrantlowDoc::SaveToOtherPath(const std::string& path)
     if (m_pJobStorage->Commit() != StorageError::None) Message(jobid::kJobCommit);
 
     FileId created;
-    auto target = jobtarget::OpenOrCreate(
-        path, {jobtext::kNoPrivileges, jobtext::kAlreadyOpen, jobtext::kNotAJobFile, jobtext::kCannotCreate},
-        created);
+    auto target = jobtarget::OpenOrCreate(path,
+                                          {jobtext::kNoPrivileges, jobtext::kAlreadyOpen,
+                                           jobtext::kNotAJobFile, jobtext::kCannotCreate},
+                                          created);
     if (!target) return false;
 
     // Removes the target when this Save As made it (and it is not the job).
@@ -295,7 +300,8 @@ void CBrantlowDoc::OnCloseDocument()
                 Message(jobtext::kTempInUse);
                 ReleaseStorages();
                 return;
-            default: break;
+            default:
+                break;
             }
             temp = Storage::CreateFile(tempPath);
             if (!temp) {

@@ -29,7 +29,8 @@ bool WriteStreamBytes(platform::Storage& storage, const std::string& name,
 {
     auto stream = storage.CreateStream(name);
     if (!stream) return false;
-    return bytes.empty() || stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
+    return bytes.empty() ||
+           stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
 }
 
 bool AnyAttributes(const StringFolderList& folders)
@@ -94,9 +95,9 @@ std::vector<std::uint8_t> EncodePlotParameters(const PlotParameters& plot)
     ar.WriteString(kTag);
     ar.WriteInt32(kPlotVersion);
     ar.WriteString(plot.text);
-    for (double v : {plot.value1, plot.value2, plot.printScale, plot.originEast, plot.originNorth,
-                     plot.value6, plot.marginLeft, plot.marginRight, plot.marginTop,
-                     plot.marginBottom})
+    for (double v :
+         {plot.value1, plot.value2, plot.printScale, plot.originEast, plot.originNorth, plot.value6,
+          plot.marginLeft, plot.marginRight, plot.marginTop, plot.marginBottom})
         ar.WriteDouble(v);
     return ar.TakeData();
 }
@@ -118,7 +119,8 @@ bool DecodePlotParameters(std::span<const std::uint8_t> bytes, PlotParameters& p
                           &plot.originNorth, &plot.value6})
             *v = ar.ReadDouble();
         if (version == 2)
-            for (double* v : {&plot.marginLeft, &plot.marginRight, &plot.marginTop, &plot.marginBottom})
+            for (double* v :
+                 {&plot.marginLeft, &plot.marginRight, &plot.marginTop, &plot.marginBottom})
                 *v = ar.ReadDouble();
     } catch (const platform::ArchiveError&) {
     }
@@ -333,12 +335,11 @@ void CBrantlowDoc::SaveStrings()
         // The stored strings could not be read completely: keep their bytes
         // unless the user agrees to replace them.
         if (m_bOverwriteStrings < 0)
-            m_bOverwriteStrings =
-                platform::CurrentPrompt().Question(jobtext::kReplaceStrings,
-                                                   platform::QuestionButtons::YesNo,
-                                                   platform::Answer::No) == platform::Answer::Yes
-                    ? 1
-                    : 0;
+            m_bOverwriteStrings = platform::CurrentPrompt().Question(
+                                      jobtext::kReplaceStrings, platform::QuestionButtons::YesNo,
+                                      platform::Answer::No) == platform::Answer::Yes
+                                      ? 1
+                                      : 0;
         if (m_bOverwriteStrings == 0) {
             CleanStrings();
             return;
@@ -412,9 +413,8 @@ void CBrantlowDoc::WriteVersion()
     if (!m_pJobStorage) return;
     const platform::Version build = platform::BuildVersion();
     if (build.text.empty()) return;  // no version known: the stream stays as it was
-    const ProgramVersion version{static_cast<std::uint16_t>(build.major),
-                                 static_cast<std::uint16_t>(build.minor),
-                                 static_cast<std::uint16_t>(build.build),
-                                 static_cast<std::uint16_t>(build.revision)};
+    const ProgramVersion version{
+        static_cast<std::uint16_t>(build.major), static_cast<std::uint16_t>(build.minor),
+        static_cast<std::uint16_t>(build.build), static_cast<std::uint16_t>(build.revision)};
     WriteStreamBytes(*m_pJobStorage, "version", EncodeVersion(version));
 }

@@ -20,12 +20,16 @@ platform::Opened<platform::Storage> OpenOrCreate(const std::string& path, const 
         return std::move(target);
     };
     switch (platform::FailureClassOf(target.error)) {
-    case FailureClass::AccessDenied: return refuse(texts.accessDenied);
-    case FailureClass::ShareViolation: return refuse(texts.inUse);
-    default: break;
+    case FailureClass::AccessDenied:
+        return refuse(texts.accessDenied);
+    case FailureClass::ShareViolation:
+        return refuse(texts.inUse);
+    default:
+        break;
     }
     if (target.error != StorageError::NotFound)
-        return refuse(jobtext::Format(texts.notAJob, path, platform::StorageErrorText(target.error)));
+        return refuse(
+            jobtext::Format(texts.notAJob, path, platform::StorageErrorText(target.error)));
     target = Storage::CreateFile(path);
     if (!target) return refuse(jobtext::Format(texts.cannotCreate, path));
     created = fileid::IdOf(path);

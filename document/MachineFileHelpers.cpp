@@ -19,8 +19,9 @@ std::string HexDumpLine(int offset, const std::uint8_t* bytes, std::size_t lengt
 
 std::int32_t ReadBigEndianLong(const std::uint8_t b[4])
 {
-    const std::uint32_t v = (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
-                            (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
+    const std::uint32_t v =
+        (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
+        (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
     return static_cast<std::int32_t>(v);
 }
 

@@ -26,36 +26,49 @@ namespace exportfmt {
 
 namespace {
 
-bool Present(double v) { return std::isfinite(v) && std::fabs(v) <= 1e10; }
+bool Present(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= 1e10;
+}
 
-std::string Trim(const std::string& s) {
+std::string Trim(const std::string& s)
+{
     std::size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
     return s.substr(a, b - a);
 }
 
-std::string Upper(std::string s) {
+std::string Upper(std::string s)
+{
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
-bool IsMasterBench(const std::string& code) { return Upper(Trim(code)) == "MB"; }
+bool IsMasterBench(const std::string& code)
+{
+    return Upper(Trim(code)) == "MB";
+}
 
 // Codes and comments go out in the code page the receivers read.
-std::string Text(const std::string& utf8) { return platform::Utf8ToCp1252(utf8); }
+std::string Text(const std::string& utf8)
+{
+    return platform::Utf8ToCp1252(utf8);
+}
 
 }  // namespace
 
-void AgdLists::Append(double lon, double lat, double e, double p, const std::string& c, const std::string& text,
-                      std::int32_t n) {
+void AgdLists::Append(double lon, double lat, double e, double p, const std::string& c,
+                      const std::string& text, std::int32_t n)
+{
     longitude.push_back(lon);
     latitude.push_back(lat);
     existing.push_back(e);
@@ -65,7 +78,8 @@ void AgdLists::Append(double lon, double lat, double e, double p, const std::str
     number.push_back(n);
 }
 
-void AgdLists::Remove(std::size_t at) {
+void AgdLists::Remove(std::size_t at)
+{
     if (at >= Size()) return;
     const auto i = static_cast<std::ptrdiff_t>(at);
     longitude.erase(longitude.begin() + i);
@@ -77,9 +91,13 @@ void AgdLists::Remove(std::size_t at) {
     number.erase(number.begin() + i);
 }
 
-void AgdLists::Clear() { *this = AgdLists{}; }
+void AgdLists::Clear()
+{
+    *this = AgdLists{};
+}
 
-std::string AgdElevationFields(double e, double p) {
+std::string AgdElevationFields(double e, double p)
+{
     const bool haveE = Present(e), haveP = Present(p);
     if (haveE && haveP) return Format(" %.3f, %.3f, %.3f,", e, p, p - e);
     if (haveE) return Format(" %.3f,,,", e);
@@ -87,7 +105,8 @@ std::string AgdElevationFields(double e, double p) {
     return ",,,";
 }
 
-void AgdExport::GetPointExtents(double& minX, double& minY, double& maxX, double& maxY) const {
+void AgdExport::GetPointExtents(double& minX, double& minY, double& maxX, double& maxY) const
+{
     minX = minY = 1e15;
     maxX = maxY = -1e15;
     const CPointDatabase& points = m_doc.m_points;
@@ -101,7 +120,8 @@ void AgdExport::GetPointExtents(double& minX, double& minY, double& maxX, double
     }
 }
 
-std::int64_t AgdExport::EstimatedGridPoints(double d) const {
+std::int64_t AgdExport::EstimatedGridPoints(double d) const
+{
     if (!(d >= kAgdEstimateMinimum)) d = kAgdEstimateMinimum;
     double minX, minY, maxX, maxY;
     GetPointExtents(minX, minY, maxX, maxY);
@@ -110,7 +130,8 @@ std::int64_t AgdExport::EstimatedGridPoints(double d) const {
     return n < 9e18 ? static_cast<std::int64_t>(n) : 0;
 }
 
-bool AgdExport::GridToLatLong(double x, double y, double& latitude, double& longitude) {
+bool AgdExport::GridToLatLong(double x, double y, double& latitude, double& longitude)
+{
     const int unit = m_doc.m_nLengthUnit;
     if (options.coordinates == 1) {
         double h = 0;
@@ -125,7 +146,8 @@ bool AgdExport::GridToLatLong(double x, double y, double& latitude, double& long
     return true;
 }
 
-void AgdExport::LoadChosenSurface() {
+void AgdExport::LoadChosenSurface()
+{
     FormTri* model = surface::GetWorkingModel(m_doc);
     if (!model || options.surface == -1 || model->GetModelNumber() == options.surface) return;
     model->Clear();
@@ -133,7 +155,8 @@ void AgdExport::LoadChosenSurface() {
     model->ReadModel(false);
 }
 
-void AgdExport::CollectSurfacePoints() {
+void AgdExport::CollectSurfacePoints()
+{
     LoadChosenSurface();
     FormTri* model = surface::GetWorkingModel(m_doc);
     if (!model) return;
@@ -150,7 +173,8 @@ void AgdExport::CollectSurfacePoints() {
     }
 }
 
-void AgdExport::CollectGridPoints() {
+void AgdExport::CollectGridPoints()
+{
     double minX, minY, maxX, maxY;
     GetPointExtents(minX, minY, maxX, maxY);
     for (double v : {minX, minY, maxX, maxY})
@@ -189,11 +213,13 @@ void AgdExport::CollectGridPoints() {
     }
 }
 
-std::string AgdExport::Position(double latitude, double longitude) const {
+std::string AgdExport::Position(double latitude, double longitude) const
+{
     return Format("%.8f, %.8f,", latitude, longitude);
 }
 
-std::string AgdExport::BuildAgdText(bool* noMasterBench) {
+std::string AgdExport::BuildAgdText(bool* noMasterBench)
+{
     if (noMasterBench) *noMasterBench = false;
     // The state plane conversion takes its zone from the setting: make it the
     // zone chosen here, not whatever an earlier export left there.
@@ -201,11 +227,12 @@ std::string AgdExport::BuildAgdText(bool* noMasterBench) {
         platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", options.statePlaneZone);
 
     const std::string eol = "\r\n";
-    std::string out = m_doc.m_nLengthUnit == kUnitMetres
-                          ? "Latitude (deg), Longitude (deg), Elevation Existing(m), Elevation Proposed(m), "
-                            "CutFill(m), Code, Comments"
-                          : "Latitude (deg), Longitude (deg), Elevation Existing(f), Elevation Proposed(f), "
-                            "CutFill(f), Code, Comments";
+    std::string out =
+        m_doc.m_nLengthUnit == kUnitMetres
+            ? "Latitude (deg), Longitude (deg), Elevation Existing(m), Elevation Proposed(m), "
+              "CutFill(m), Code, Comments"
+            : "Latitude (deg), Longitude (deg), Elevation Existing(f), Elevation Proposed(f), "
+              "CutFill(f), Code, Comments";
     out += eol;
 
     lists.Clear();
@@ -227,8 +254,8 @@ std::string AgdExport::BuildAgdText(bool* noMasterBench) {
             if (points.GetPointNumber(r) < 0 || !IsMasterBench(points.GetCode(r))) continue;
             double lat = 0, lon = 0;
             if (!GridToLatLong(points.GetX(r), points.GetY(r), lat, lon)) continue;
-            lists.Append(lon, lat, points.GetHeight(r), points.GetDesignHeight(r), points.GetCode(r),
-                         points.GetDescription(r), points.GetPointNumber(r));
+            lists.Append(lon, lat, points.GetHeight(r), points.GetDesignHeight(r),
+                         points.GetCode(r), points.GetDescription(r), points.GetPointNumber(r));
         }
         bench = findBench();
     }
@@ -236,8 +263,9 @@ std::string AgdExport::BuildAgdText(bool* noMasterBench) {
         if (noMasterBench) *noMasterBench = true;
     } else {
         const auto k = static_cast<std::size_t>(bench);
-        out += Position(lists.latitude[k], lists.longitude[k]) + AgdElevationFields(lists.existing[k], lists.proposed[k]) +
-               "0MB," + Text(lists.comment[k]) + eol;
+        out += Position(lists.latitude[k], lists.longitude[k]) +
+               AgdElevationFields(lists.existing[k], lists.proposed[k]) + "0MB," +
+               Text(lists.comment[k]) + eol;
         lists.Remove(k);
     }
 
@@ -260,7 +288,8 @@ std::string AgdExport::BuildAgdText(bool* noMasterBench) {
                 if (r < 0) continue;
                 double lat = 0, lon = 0;
                 if (!GridToLatLong(points.GetX(r), points.GetY(r), lat, lon)) continue;
-                out += Position(lat, lon) + AgdElevationFields(points.GetHeight(r), points.GetDesignHeight(r)) +
+                out += Position(lat, lon) +
+                       AgdElevationFields(points.GetHeight(r), points.GetDesignHeight(r)) +
                        "2PER," + eol;
                 removeNumber(n);
             }
@@ -275,10 +304,12 @@ std::string AgdExport::BuildAgdText(bool* noMasterBench) {
         FormTri* model = surface::GetWorkingModel(m_doc);
         if (model && model->GetSurfaceKind() != kSurfaceNatural) {
             CSurfaceServices services(m_doc);
-            const int number = services.SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles);
+            const int number =
+                services.SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles);
             if (number != -1) {
                 plan->SetCurrentSurface(number);
-                if (CContours* contours = surface::GetContours(m_doc)) contours->SetSurfaceNumber(number);
+                if (CContours* contours = surface::GetContours(m_doc))
+                    contours->SetSurfaceNumber(number);
             }
         }
         for (int s = 0; s < field->GetSectionCount(); ++s) {
@@ -288,7 +319,8 @@ std::string AgdExport::BuildAgdText(bool* noMasterBench) {
                 double lat = 0, lon = 0;
                 if (!GridToLatLong(X[v], Y[v], lat, lon)) continue;
                 const double h = model ? model->HeightAt(X[v], Y[v]) : kAgdMissing;
-                out += Position(lat, lon) + (Present(h) ? Format("%.3f,,,", h) : std::string(",,,")) +
+                out += Position(lat, lon) +
+                       (Present(h) ? Format("%.3f,,,", h) : std::string(",,,")) +
                        Format("2BAL%d,", s + 1) + eol;
             }
         }
@@ -310,8 +342,8 @@ std::string AgdExport::BuildAgdText(bool* noMasterBench) {
                 for (std::size_t k = 0; k < lists.Size(); ++k) {
                     if (lists.number[k] != n) continue;
                     out += Position(lists.latitude[k], lists.longitude[k]) +
-                           AgdElevationFields(lists.existing[k], lists.proposed[k]) + Format("2S%d,", strings) +
-                           Text(lists.comment[k]) + eol;
+                           AgdElevationFields(lists.existing[k], lists.proposed[k]) +
+                           Format("2S%d,", strings) + Text(lists.comment[k]) + eol;
                     lists.Remove(k);
                     break;
                 }
@@ -327,12 +359,14 @@ std::string AgdExport::BuildAgdText(bool* noMasterBench) {
         CContours* contours = surface::GetContours(m_doc);
         std::shared_ptr<platform::Stream> stream;
         std::int64_t position = 0;
-        if (contours && contours->OpenContourStream(m_doc.m_nCurrentSurface, stream, position) == 1) {
+        if (contours &&
+            contours->OpenContourStream(m_doc.m_nCurrentSurface, stream, position) == 1) {
             int n = 1;
             std::int16_t major = 0, count = 0;
             double level = 0;
             std::vector<double> X, Y;
-            while (X.clear(), Y.clear(), contours->ReadContour(stream, position, major, level, count, X, Y) == 1) {
+            while (X.clear(), Y.clear(),
+                   contours->ReadContour(stream, position, major, level, count, X, Y) == 1) {
                 const std::string code = Format("contour%1d", n++);
                 for (std::size_t v = 0; v < X.size() && v < Y.size(); ++v) {
                     double lat = 0, lon = 0;
@@ -350,13 +384,15 @@ std::string AgdExport::BuildAgdText(bool* noMasterBench) {
             code = Trim(code);
             if (code.empty()) code = "3GRD";
         }
-        out += Position(lists.latitude[k], lists.longitude[k]) + AgdElevationFields(lists.existing[k], lists.proposed[k]) +
-               Text(code) + "," + Text(lists.comment[k]) + eol;
+        out += Position(lists.latitude[k], lists.longitude[k]) +
+               AgdElevationFields(lists.existing[k], lists.proposed[k]) + Text(code) + "," +
+               Text(lists.comment[k]) + eol;
     }
     return out;
 }
 
-bool AgdExport::WriteAgdFile() {
+bool AgdExport::WriteAgdFile()
+{
     platform::Prompt& prompt = platform::CurrentPrompt();
     bool noBench = false;
     const std::string text = BuildAgdText(&noBench);

@@ -33,9 +33,9 @@ struct AgdOptions {
     std::string path;
     int coordinates = 0;  // 0 UTM, 1 State Plane
     int utmZone = 55;
-    int hemisphere = 0;   // 0 North, 1 South
+    int hemisphere = 0;          // 0 North, 1 South
     std::string statePlaneZone;  // the zone's list text; empty keeps the setting's
-    int surface = -1;     // the chosen surface's number, -1 none
+    int surface = -1;            // the chosen surface's number, -1 none
     bool useGrid = false;
     double gridDistance = 0;
     bool defaultCodes = true;
@@ -49,8 +49,8 @@ struct AgdLists {
     std::vector<std::int32_t> number;
 
     std::size_t Size() const { return latitude.size(); }
-    void Append(double lon, double lat, double e, double p, const std::string& c, const std::string& text,
-                std::int32_t n);
+    void Append(double lon, double lat, double e, double p, const std::string& c,
+                const std::string& text, std::int32_t n);
     void Remove(std::size_t at);
     void Clear();
 };

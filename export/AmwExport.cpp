@@ -20,19 +20,27 @@ namespace exportfmt {
 
 namespace {
 
-bool HasValue(double v) { return std::fabs(v) <= kNullLimit; }
+bool HasValue(double v)
+{
+    return std::fabs(v) <= kNullLimit;
+}
 
-std::string KindText(int kind) {
+std::string KindText(int kind)
+{
     switch (kind) {
-        case 0: return "  Natural Surface";
-        case 1: return "  Design Surface";
-        default: return "  different Surface";
+    case 0:
+        return "  Natural Surface";
+    case 1:
+        return "  Design Surface";
+    default:
+        return "  different Surface";
     }
 }
 
 // The corners of the model's triangles that can be written: not deleted,
 // valid, every corner in the point database.
-bool UsableTriangle(FormTri& model, const CPointDatabase& points, int s, std::int32_t records[3]) {
+bool UsableTriangle(FormTri& model, const CPointDatabase& points, int s, std::int32_t records[3])
+{
     if (model.IsDeleted(s) || !model.ValidateTriangle(s)) return false;
     std::int32_t corners[3] = {0, 0, 0};
     model.GetTrianglePoints(s, corners);
@@ -46,24 +54,29 @@ bool UsableTriangle(FormTri& model, const CPointDatabase& points, int s, std::in
 
 }  // namespace
 
-std::vector<std::string> AmwSurfaceEntries(CBrantlowDoc& doc) {
+std::vector<std::string> AmwSurfaceEntries(CBrantlowDoc& doc)
+{
     std::vector<std::string> entries;
     CSurfaceParamsList* list = surface::GetSurfaceList(doc);
     if (!list) return entries;
     for (int i = 0; i < list->GetCount(); ++i)
-        if (const CSurfaceParams* s = list->PeekAt(i)) entries.push_back(s->GetName() + KindText(s->GetKind()));
+        if (const CSurfaceParams* s = list->PeekAt(i))
+            entries.push_back(s->GetName() + KindText(s->GetKind()));
     return entries;
 }
 
-std::string AmwBasePath(const std::string& path) {
+std::string AmwBasePath(const std::string& path)
+{
     return EndsWithNoCase(path, ".fbg") ? path : path + ".fbg";
 }
 
-std::string AmwPartnerPath(const std::string& basePath, const char* extension) {
+std::string AmwPartnerPath(const std::string& basePath, const char* extension)
+{
     return basePath.substr(0, basePath.size() - 4) + extension;
 }
 
-bool AmwSurfaceFile(CBrantlowDoc& doc, int position, bool triangles, AmwSurfaceText& out) {
+bool AmwSurfaceFile(CBrantlowDoc& doc, int position, bool triangles, AmwSurfaceText& out)
+{
     out = AmwSurfaceText{};
     CSurfaceParamsList* list = surface::GetSurfaceList(doc);
     FormTri* model = surface::GetWorkingModel(doc);
@@ -89,7 +102,8 @@ bool AmwSurfaceFile(CBrantlowDoc& doc, int position, bool triangles, AmwSurfaceT
             const double h[3] = {height(r[0]), height(r[1]), height(r[2])};
             if (!HasValue(h[0]) || !HasValue(h[1]) || !HasValue(h[2])) continue;
             for (int k = 0; k < 3; ++k)
-                out.text += Format("tri%d  %-20.3f%-20.3f%.3f\r\n", k + 1, points.GetY(r[k]), points.GetX(r[k]), h[k]);
+                out.text += Format("tri%d  %-20.3f%-20.3f%.3f\r\n", k + 1, points.GetY(r[k]),
+                                   points.GetX(r[k]), h[k]);
             ++out.count;
         }
         return true;
@@ -106,14 +120,15 @@ bool AmwSurfaceFile(CBrantlowDoc& doc, int position, bool triangles, AmwSurfaceT
         const std::int32_t record = points.FindPoint(used[k]);
         if (record < 0) continue;
         const double h = height(record);
-        out.text += Format("%-15d%-20.3f%-20.3f%-15.3f\n", static_cast<int>(k + 1), points.GetY(record),
-                           points.GetX(record), HasValue(h) ? h : -999.0);
+        out.text += Format("%-15d%-20.3f%-20.3f%-15.3f\n", static_cast<int>(k + 1),
+                           points.GetY(record), points.GetX(record), HasValue(h) ? h : -999.0);
         ++out.count;
     }
     return true;
 }
 
-std::string AmwLineworkFile(CBrantlowDoc& doc) {
+std::string AmwLineworkFile(CBrantlowDoc& doc)
+{
     std::string text;
     const double step = doc.m_nLengthUnit == kUnitMetres ? 5.0 : 15.0;
     for (const auto& folder : doc.m_folders) {
@@ -124,7 +139,8 @@ std::string AmwLineworkFile(CBrantlowDoc& doc) {
             if (V <= 1) continue;
             const auto colour = static_cast<std::uint32_t>(store->GetStringColour(i));
             text += Format("color : rgb(%d,%d,%d)\r\n", static_cast<int>(colour & 0xFF),
-                           static_cast<int>((colour >> 8) & 0xFF), static_cast<int>((colour >> 16) & 0xFF));
+                           static_cast<int>((colour >> 8) & 0xFF),
+                           static_cast<int>((colour >> 16) & 0xFF));
             std::vector<double> X, Y, Z;
             for (int n = 0; n < V; ++n) {
                 // A vertex before an arc centre starts the arc.
@@ -132,10 +148,12 @@ std::string AmwLineworkFile(CBrantlowDoc& doc) {
                 const int type = store->GetVertexTypeByte(i, n);
                 if (type != 0) {
                     double sx, sy, sz, cx, cy, cz, ex, ey, ez;
-                    if (n >= 1 && n + 1 < V && store->GetVertexCoordinates(i, n - 1, &sx, &sy, &sz, 0) &&
+                    if (n >= 1 && n + 1 < V &&
+                        store->GetVertexCoordinates(i, n - 1, &sx, &sy, &sz, 0) &&
                         store->GetVertexCoordinates(i, n, &cx, &cy, &cz, 0) &&
                         store->GetVertexCoordinates(i, n + 1, &ex, &ey, &ez, 0))
-                        AddArcPoints(X, Y, Z, sx, sy, sz, cx, cy, cz, ex, ey, ez, type == 1 ? 1 : -1, step);
+                        AddArcPoints(X, Y, Z, sx, sy, sz, cx, cy, cz, ex, ey, ez,
+                                     type == 1 ? 1 : -1, step);
                     continue;
                 }
                 double x, y, z;
@@ -151,7 +169,8 @@ std::string AmwLineworkFile(CBrantlowDoc& doc) {
     return text;
 }
 
-std::string AmwControlFile(CBrantlowDoc& doc) {
+std::string AmwControlFile(CBrantlowDoc& doc)
+{
     const CPointDatabase& points = doc.m_points;
     auto benchKind = [&](std::int32_t i) {
         if (points.GetPointNumber(i) <= 0) return 0;
@@ -170,13 +189,15 @@ std::string AmwControlFile(CBrantlowDoc& doc) {
         if (!kind) continue;
         const std::string name = kind == 1 ? std::string("mb") : "bm" + std::to_string(counter++);
         const double h = points.GetHeight(i);
-        text += Format("%-9s%13.3f%13.3f%10.3f%9s\r\n", name.c_str(), points.GetY(i), points.GetX(i),
-                       HasValue(h) ? h : 0.0, LowerAscii(points.GetCode(i)).c_str());
+        text +=
+            Format("%-9s%13.3f%13.3f%10.3f%9s\r\n", name.c_str(), points.GetY(i), points.GetX(i),
+                   HasValue(h) ? h : 0.0, LowerAscii(points.GetCode(i)).c_str());
     }
     return text;
 }
 
-AmwResult WriteAmwFiles(CBrantlowDoc& doc, const AmwOptions& o) {
+AmwResult WriteAmwFiles(CBrantlowDoc& doc, const AmwOptions& o)
+{
     AmwResult result;
     platform::Prompt& prompt = platform::CurrentPrompt();
     auto say = [&](const std::string& text) {
@@ -201,14 +222,16 @@ AmwResult WriteAmwFiles(CBrantlowDoc& doc, const AmwOptions& o) {
         // Nothing to write: no file rather than an empty one.
         say(resources::LoadString(2148));
     } else if (write(base, surface.text)) {
-        static const char* const kTriangles[] = {"%lld natural surface triangles exported to job %s",
-                                                 "%lld design surface triangles exported to job %s",
-                                                 "%lld surface triangles exported to job %s"};
+        static const char* const kTriangles[] = {
+            "%lld natural surface triangles exported to job %s",
+            "%lld design surface triangles exported to job %s",
+            "%lld surface triangles exported to job %s"};
         static const char* const kPoints[] = {"%lld natural surface points exported to job %s",
                                               "%lld design surface points exported to job %s",
                                               "%lld points exported to job %s"};
         const int k = surface.kind == 0 ? 0 : surface.kind == 1 ? 1 : 2;
-        say(Format(o.triangles ? kTriangles[k] : kPoints[k], static_cast<long long>(surface.count), base.c_str()));
+        say(Format(o.triangles ? kTriangles[k] : kPoints[k], static_cast<long long>(surface.count),
+                   base.c_str()));
     }
 
     if (o.linework) {

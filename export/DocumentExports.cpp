@@ -16,27 +16,33 @@ namespace exportfmt {
 
 namespace {
 
-std::string PointLine(double northing, double easting, double height, int pen) {
+std::string PointLine(double northing, double easting, double height, int pen)
+{
     return Format("%13.3f%15.3f%15.3f%3d  \r\n", northing, easting, height, pen);
 }
 
-std::string ColourLine(std::uint32_t value) {
-    return Format("color : rgb(%d,%d,%d)\r\n", static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
+std::string ColourLine(std::uint32_t value)
+{
+    return Format("color : rgb(%d,%d,%d)\r\n", static_cast<int>(value & 0xFF),
+                  static_cast<int>((value >> 8) & 0xFF), static_cast<int>((value >> 16) & 0xFF));
 }
 
 }  // namespace
 
-const std::vector<ExportCommandInfo>& ExportCommandTable() {
+const std::vector<ExportCommandInfo>& ExportCommandTable()
+{
     static const std::vector<ExportCommandInfo> table = {
         {kCommandExportTrimbleMachine, "Trimble Machine", "CExportGPS", ExportAction::Dialog, true},
         {kCommandExportFbg, "FBG", "CExportAmwFeb", ExportAction::Dialog, true},
         {kCommandExportAgd, "AGD", "CExportAGD", ExportAction::Dialog, true},
-        {kCommandExportMultiplaneTxt, "Trimble Multiplane", "CExportMultiplane", ExportAction::Dialog, true},
+        {kCommandExportMultiplaneTxt, "Trimble Multiplane", "CExportMultiplane",
+         ExportAction::Dialog, true},
         {kCommandExportCivil, "CIVIL", "CExportTopconCivil", ExportAction::Dialog, true},
-        {kCommandExportShapeSmartLevel, "Shape File (Smart Level)", "CExportShapeSmartLevel", ExportAction::Dialog, true},
+        {kCommandExportShapeSmartLevel, "Shape File (Smart Level)", "CExportShapeSmartLevel",
+         ExportAction::Dialog, true},
         {kCommandExportEsriShape, "2D ESRI Shape", "CExportEsriShp", ExportAction::Dialog, true},
-        {kCommandExportDitchAssist, "Ditch Assist", "ExportDitchAssistText", ExportAction::Document, true},
+        {kCommandExportDitchAssist, "Ditch Assist", "ExportDitchAssistText", ExportAction::Document,
+         true},
         {kCommandExportStringsDrw, "DRW", "ExportStringsDrw", ExportAction::Document, true},
         // Completed with the pipe network.
         {kCommandExportPipesDrw, "Geologic DRW", "ExportPipesDrw", ExportAction::Document, false},
@@ -44,13 +50,15 @@ const std::vector<ExportCommandInfo>& ExportCommandTable() {
     return table;
 }
 
-const ExportCommandInfo* FindExportCommand(int id) {
+const ExportCommandInfo* FindExportCommand(int id)
+{
     for (const auto& info : ExportCommandTable())
         if (info.id == id) return &info;
     return nullptr;
 }
 
-std::string StringsDrwText(CBrantlowDoc& doc) {
+std::string StringsDrwText(CBrantlowDoc& doc)
+{
     std::string text;
     for (const auto& folder : doc.m_folders) {
         CStringStore* store = folder ? folder->GetStore() : nullptr;
@@ -73,7 +81,8 @@ std::string StringsDrwText(CBrantlowDoc& doc) {
     return text;
 }
 
-std::string PipesDrwText(const std::vector<std::vector<PipeBreakPoint>>& pipes) {
+std::string PipesDrwText(const std::vector<std::vector<PipeBreakPoint>>& pipes)
+{
     std::string text;
     for (const auto& points : pipes) {
         if (points.empty()) continue;
@@ -94,7 +103,8 @@ std::string PipesDrwText(const std::vector<std::vector<PipeBreakPoint>>& pipes) 
     return text;
 }
 
-DitchAssistText DitchAssistFileText(CBrantlowDoc& doc, const DitchAssistOptions& o) {
+DitchAssistText DitchAssistFileText(CBrantlowDoc& doc, const DitchAssistOptions& o)
+{
     DitchAssistText out;
     FormTri* model = surface::GetWorkingModel(doc);
     if (!model) return out;
@@ -126,7 +136,9 @@ DitchAssistText DitchAssistFileText(CBrantlowDoc& doc, const DitchAssistOptions&
     return out;
 }
 
-bool WriteDocumentExport(const std::string& path, const std::string& text, const char* createdFormat) {
+bool WriteDocumentExport(const std::string& path, const std::string& text,
+                         const char* createdFormat)
+{
     std::string reason;
     if (!WriteWholeFile(path, text, &reason)) {
         platform::CurrentPrompt().Message(CannotCreateText(path, reason));
@@ -136,11 +148,13 @@ bool WriteDocumentExport(const std::string& path, const std::string& text, const
     return true;
 }
 
-bool ExportStringsDrw(CBrantlowDoc& doc, const std::string& path) {
+bool ExportStringsDrw(CBrantlowDoc& doc, const std::string& path)
+{
     return WriteDocumentExport(path, StringsDrwText(doc), "File %s created");
 }
 
-bool ExportDitchAssistText(CBrantlowDoc& doc, const DitchAssistOptions& o) {
+bool ExportDitchAssistText(CBrantlowDoc& doc, const DitchAssistOptions& o)
+{
     if (o.utmZone < 1 || o.utmZone > 60) {
         platform::CurrentPrompt().Message(2133);
         return false;

@@ -39,7 +39,7 @@ struct ExportCommandInfo {
     const char* label;
     const char* runs;  // the dialog class or the document's operation
     ExportAction action;
-    bool built;        // false: the command shows disabled until its writer exists
+    bool built;  // false: the command shows disabled until its writer exists
 };
 
 // Every export command of the document, in the order of its command map.
@@ -84,7 +84,8 @@ DitchAssistText DitchAssistFileText(CBrantlowDoc& doc, const DitchAssistOptions&
 // Writes a document export's text to the path and shows "File %s created"
 // (or "DRW file %s created"); a file that cannot be written is reported and
 // nothing is left behind. True when written.
-bool WriteDocumentExport(const std::string& path, const std::string& text, const char* createdFormat);
+bool WriteDocumentExport(const std::string& path, const std::string& text,
+                         const char* createdFormat);
 
 // The three document exports, file path given (the commands' file dialogs
 // come first). Each shows its outcome through the current prompt.

@@ -32,20 +32,26 @@ namespace {
 
 constexpr double kMissing = 1e10;
 
-double OrZero(double v) { return std::fabs(v) > kMissing || !std::isfinite(v) ? 0.0 : v; }
+double OrZero(double v)
+{
+    return std::fabs(v) > kMissing || !std::isfinite(v) ? 0.0 : v;
+}
 
 // The six-field table of points, strings, triangles and contours.
-std::vector<DbfField> SixFields() {
-    return {{"ID", 'N', 10, 0},    {"LAYER", 'C', 32, 0},  {"COLOR", 'N', 4, 0},
+std::vector<DbfField> SixFields()
+{
+    return {{"ID", 'N', 10, 0},    {"LAYER", 'C', 32, 0}, {"COLOR", 'N', 4, 0},
             {"LTYPE", 'C', 32, 0}, {"LWIDTH", 'N', 8, 4}, {"ELEVATION", 'N', 12, 6}};
 }
-std::vector<std::string> SixValues(long long id, const std::string& layer) {
-    return {Format("%10lld", id), Format("%-32s", layer.c_str()), Format("%4d", 7),
-            Format("%-32s", "Continuous"), Format("%8.4f", 0.0), Format("%12.6f", 0.0)};
+std::vector<std::string> SixValues(long long id, const std::string& layer)
+{
+    return {Format("%10lld", id),          Format("%-32s", layer.c_str()), Format("%4d", 7),
+            Format("%-32s", "Continuous"), Format("%8.4f", 0.0),           Format("%12.6f", 0.0)};
 }
 
 // Loads the document's current surface into the working model.
-FormTri* CurrentModel(CBrantlowDoc& doc) {
+FormTri* CurrentModel(CBrantlowDoc& doc)
+{
     FormTri* model = surface::GetWorkingModel(doc);
     if (!model) return nullptr;
     if (model->GetModelNumber() != doc.m_nCurrentSurface) {
@@ -57,49 +63,64 @@ FormTri* CurrentModel(CBrantlowDoc& doc) {
 }
 
 // Record indexes of the live points coded "mb" (without case).
-std::vector<std::int32_t> MasterBenches(const CPointDatabase& points) {
+std::vector<std::int32_t> MasterBenches(const CPointDatabase& points)
+{
     std::vector<std::int32_t> found;
     for (std::int32_t i = 0; i < points.GetCount(); ++i)
-        if (points.GetPointNumber(i) > 0 && LowerAscii(points.GetCode(i)) == "mb") found.push_back(i);
+        if (points.GetPointNumber(i) > 0 && LowerAscii(points.GetCode(i)) == "mb")
+            found.push_back(i);
     return found;
 }
 
 }  // namespace
 
-const char* SuffixOf(EsriKind kind) {
+const char* SuffixOf(EsriKind kind)
+{
     switch (kind) {
-        case EsriKind::Points: return "_ptz";
-        case EsriKind::Strings3d: return "_line3d";
-        case EsriKind::Triangles: return "_tri";
-        case EsriKind::Contours: return "_cont";
-        case EsriKind::Strings2d: return "_line2d";
+    case EsriKind::Points:
+        return "_ptz";
+    case EsriKind::Strings3d:
+        return "_line3d";
+    case EsriKind::Triangles:
+        return "_tri";
+    case EsriKind::Contours:
+        return "_cont";
+    case EsriKind::Strings2d:
+        return "_line2d";
     }
     return "";
 }
 
-CEsriShapeExport::CEsriShapeExport(CBrantlowDoc& doc, platform::Prompt& prompt, std::string fileName)
-    : m_doc(doc), m_prompt(prompt), m_FileName(std::move(fileName)) {}
+CEsriShapeExport::CEsriShapeExport(CBrantlowDoc& doc, platform::Prompt& prompt,
+                                   std::string fileName)
+    : m_doc(doc), m_prompt(prompt), m_FileName(std::move(fileName))
+{
+}
 
-std::string CEsriShapeExport::StemOf(EsriKind kind) const {
+std::string CEsriShapeExport::StemOf(EsriKind kind) const
+{
     if (kind != EsriKind::Strings2d) return m_FileName + SuffixOf(kind);
     std::string base = m_FileName;
     if (shapefile::EndsWithNoCase(base, ".shp")) base.resize(base.size() - 4);
     return base + SuffixOf(kind);
 }
 
-std::string CEsriShapeExport::Projection() const {
+std::string CEsriShapeExport::Projection() const
+{
     int type = -1, zone = 0, northern = 1;
     if (!GetGeoidType(m_doc.GetJobStorage(), &type) || type != kGeoidUtmWgs84) return "";
     if (!GetGeoidUtmZone(m_doc.GetJobStorage(), &zone, &northern)) return "";
     return UtmProjectionText(zone, northern != 0, m_doc.m_nLengthUnit);
 }
 
-bool CEsriShapeExport::FailWith(const std::string& message) {
+bool CEsriShapeExport::FailWith(const std::string& message)
+{
     m_prompt.Message(message);
     return false;
 }
 
-bool CEsriShapeExport::WritePoints() {
+bool CEsriShapeExport::WritePoints()
+{
     const CPointDatabase& points = m_doc.m_points;
     CShapefileWriter writer(StemOf(EsriKind::Points), SHPT_POINTZ, SixFields());
     if (!writer.Open()) return FailWith(writer.Error());
@@ -114,7 +135,8 @@ bool CEsriShapeExport::WritePoints() {
     return true;
 }
 
-std::vector<CEsriShapeExport::Polyline> CEsriShapeExport::StringLines() {
+std::vector<CEsriShapeExport::Polyline> CEsriShapeExport::StringLines()
+{
     std::vector<Polyline> lines;
     const double step = m_doc.m_nLengthUnit == kUnitMetres ? 1.0 : 3.0;
     for (const auto& folder : m_doc.m_folders) {
@@ -145,8 +167,8 @@ std::vector<CEsriShapeExport::Polyline> CEsriShapeExport::StringLines() {
                 double ex = 0, ey = 0, ez = 0;
                 while (e < V && !store->GetVertexCoordinates(i, e, &ex, &ey, &ez, 0)) ++e;
                 if (e >= V) break;
-                AddArcPoints(line.x, line.y, line.z, line.x.back(), line.y.back(), line.z.back(), x, y, z, ex, ey,
-                             ez, type < 0 ? -1 : 1, step);
+                AddArcPoints(line.x, line.y, line.z, line.x.back(), line.y.back(), line.z.back(), x,
+                             y, z, ex, ey, ez, type < 0 ? -1 : 1, step);
                 j = e;
             }
             lines.push_back(std::move(line));
@@ -155,7 +177,8 @@ std::vector<CEsriShapeExport::Polyline> CEsriShapeExport::StringLines() {
     return lines;
 }
 
-bool CEsriShapeExport::WriteLines(EsriKind kind, const std::vector<Polyline>& lines) {
+bool CEsriShapeExport::WriteLines(EsriKind kind, const std::vector<Polyline>& lines)
+{
     CShapefileWriter writer(StemOf(kind), SHPT_ARCZ, SixFields());
     if (!writer.Open()) return FailWith(writer.Error());
     long long id = 1;
@@ -168,9 +191,13 @@ bool CEsriShapeExport::WriteLines(EsriKind kind, const std::vector<Polyline>& li
     return true;
 }
 
-bool CEsriShapeExport::WriteStrings3d() { return WriteLines(EsriKind::Strings3d, StringLines()); }
+bool CEsriShapeExport::WriteStrings3d()
+{
+    return WriteLines(EsriKind::Strings3d, StringLines());
+}
 
-bool CEsriShapeExport::WriteTriangles() {
+bool CEsriShapeExport::WriteTriangles()
+{
     std::vector<Polyline> lines;
     if (FormTri* model = CurrentModel(m_doc)) {
         for (int s = 0; s < model->GetTriangleCount(); ++s) {
@@ -186,7 +213,8 @@ bool CEsriShapeExport::WriteTriangles() {
     return WriteLines(EsriKind::Triangles, lines);
 }
 
-bool CEsriShapeExport::WriteContours() {
+bool CEsriShapeExport::WriteContours()
+{
     std::vector<Polyline> lines;
     CContours* contours = surface::GetContours(m_doc);
     std::shared_ptr<platform::Stream> stream;
@@ -201,19 +229,22 @@ bool CEsriShapeExport::WriteContours() {
             l = Polyline{};
         }
         if (contours->WasStreamDamaged())
-            m_prompt.Message("The contour stream of the surface is damaged: the contours after the damage were "
-                             "not exported.");
+            m_prompt.Message(
+                "The contour stream of the surface is damaged: the contours after the damage were "
+                "not exported.");
     }
     return WriteLines(EsriKind::Contours, lines);
 }
 
-bool CEsriShapeExport::GridToLatLong(double northing, double easting, double& latitude, double& longitude) {
+bool CEsriShapeExport::GridToLatLong(double northing, double easting, double& latitude,
+                                     double& longitude)
+{
     platform::Storage* root = m_doc.GetJobStorage();
     int type = 4, zone = 0, northern = 0, flZone = 0, flNorthern = 0;
     std::string stateZone;
     double benchLat = 0, benchLon = 0, rotation = 0;
-    if (!ReadGeoidSettings(root, &type, &zone, &northern, &stateZone, &flZone, &flNorthern, &benchLat, &benchLon,
-                           &rotation)) {
+    if (!ReadGeoidSettings(root, &type, &zone, &northern, &stateZone, &flZone, &flNorthern,
+                           &benchLat, &benchLon, &rotation)) {
         type = 0;
         zone = 0;
     }
@@ -222,62 +253,66 @@ bool CEsriShapeExport::GridToLatLong(double northing, double easting, double& la
         if (unit != kUnitMetres) ConvertUnits(unit, kUnitMetres, &v);
     };
     switch (type) {
-        case kGeoidUtmWgs84: {
-            toMetres(northing);
-            toMetres(easting);
-            latitude = longitude = 0;
-            if (zone < 1 || zone > 60) return false;
-            Redfearn r;
-            if (r.GridToGeo(easting, northing, zone, northern != 0) != 0) return false;
-            latitude = r.latitude;
-            longitude = r.longitude;
-            return true;
+    case kGeoidUtmWgs84: {
+        toMetres(northing);
+        toMetres(easting);
+        latitude = longitude = 0;
+        if (zone < 1 || zone > 60) return false;
+        Redfearn r;
+        if (r.GridToGeo(easting, northing, zone, northern != 0) != 0) return false;
+        latitude = r.latitude;
+        longitude = r.longitude;
+        return true;
+    }
+    case 1: {
+        platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", stateZone);
+        double h = 0;
+        return StatePlaneToLatLong(unit, northing, easting, 0, latitude, longitude, h);
+    }
+    case kGeoidTrimbleFl2: {
+        toMetres(northing);
+        toMetres(easting);
+        // Exactly one live master bench: with two, which one ties the grid is a guess.
+        const auto benches = MasterBenches(m_doc.m_points);
+        if (benches.size() != 1) return false;
+        double bx = m_doc.m_points.GetX(benches[0]), by = m_doc.m_points.GetY(benches[0]);
+        toMetres(bx);
+        toMetres(by);
+        Redfearn r;
+        if (r.GridToGeo(bx, by, flZone, flNorthern != 0) != 0) return false;
+        const double bLat = r.latitude, bLon = r.longitude;
+        gisTransform t(bLat, bLon, bx, by);
+        if (t.GridToGeo(bx, by, flNorthern != 0) != 0) return false;
+        const double error = t.latitude - bLat;
+        if (t.GridToGeo(easting, northing, flNorthern != 0) != 0) return false;
+        longitude = t.longitude;
+        latitude = t.latitude - error;
+        return true;
+    }
+    case 3: {
+        if (!m_bench.IsEstablished()) {
+            if (MasterBenches(m_doc.m_points).size() != 1) return false;
+            if (!EstablishMasterBenchReference(m_bench, m_doc.m_points, unit, benchLat, benchLon))
+                return false;
         }
-        case 1: {
-            platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", stateZone);
-            double h = 0;
-            return StatePlaneToLatLong(unit, northing, easting, 0, latitude, longitude, h);
-        }
-        case kGeoidTrimbleFl2: {
-            toMetres(northing);
-            toMetres(easting);
-            // Exactly one live master bench: with two, which one ties the grid is a guess.
-            const auto benches = MasterBenches(m_doc.m_points);
-            if (benches.size() != 1) return false;
-            double bx = m_doc.m_points.GetX(benches[0]), by = m_doc.m_points.GetY(benches[0]);
-            toMetres(bx);
-            toMetres(by);
-            Redfearn r;
-            if (r.GridToGeo(bx, by, flZone, flNorthern != 0) != 0) return false;
-            const double bLat = r.latitude, bLon = r.longitude;
-            gisTransform t(bLat, bLon, bx, by);
-            if (t.GridToGeo(bx, by, flNorthern != 0) != 0) return false;
-            const double error = t.latitude - bLat;
-            if (t.GridToGeo(easting, northing, flNorthern != 0) != 0) return false;
-            longitude = t.longitude;
-            latitude = t.latitude - error;
-            return true;
-        }
-        case 3: {
-            if (!m_bench.IsEstablished()) {
-                if (MasterBenches(m_doc.m_points).size() != 1) return false;
-                if (!EstablishMasterBenchReference(m_bench, m_doc.m_points, unit, benchLat, benchLon)) return false;
-            }
-            toMetres(northing);
-            toMetres(easting);
-            return GeoidLocalToLatLong(root, m_bench, easting, northing, &latitude, &longitude);
-        }
-        default: return false;
+        toMetres(northing);
+        toMetres(easting);
+        return GeoidLocalToLatLong(root, m_bench, easting, northing, &latitude, &longitude);
+    }
+    default:
+        return false;
     }
 }
 
-bool CEsriShapeExport::WriteStrings2d() {
+bool CEsriShapeExport::WriteStrings2d()
+{
     double lat = 0, lon = 0;
     if (!GridToLatLong(5000000, 500000, lat, lon)) return FailWith(kNeedGeoid);
     const std::vector<Polyline> lines = StringLines();
-    const std::vector<DbfField> fields = {{"Date", 'D', 8, 0},     {"Time", 'C', 10, 0},   {"Version", 'C', 8, 0},
-                                          {"Id", 'N', 4, 0},       {"Name", 'C', 48, 0},   {"Length", 'N', 9, 3},
-                                          {"Dist1", 'N', 9, 3},    {"Dist2", 'N', 9, 3},   {"UniqueID", 'C', 16, 0}};
+    const std::vector<DbfField> fields = {
+        {"Date", 'D', 8, 0},  {"Time", 'C', 10, 0}, {"Version", 'C', 8, 0},
+        {"Id", 'N', 4, 0},    {"Name", 'C', 48, 0}, {"Length", 'N', 9, 3},
+        {"Dist1", 'N', 9, 3}, {"Dist2", 'N', 9, 3}, {"UniqueID", 'C', 16, 0}};
     CShapefileWriter writer(StemOf(EsriKind::Strings2d), SHPT_ARC, fields);
     if (!writer.Open()) return FailWith(writer.Error());
     int id = 1;
@@ -286,26 +321,31 @@ bool CEsriShapeExport::WriteStrings2d() {
         double length = 0;
         for (std::size_t k = 0; k < l.x.size(); ++k) {
             if (!GridToLatLong(l.y[k], l.x[k], lat, lon)) {
-                return FailWith(Format("The string %s could not be converted to latitude and longitude: nothing "
-                                       "was written.",
-                                       l.name.c_str()));
+                return FailWith(Format(
+                    "The string %s could not be converted to latitude and longitude: nothing "
+                    "was written.",
+                    l.name.c_str()));
             }
             X.push_back(lon);
             Y.push_back(lat);
             if (k > 0) length += PointDistance(l.x[k - 1], l.y[k - 1], l.x[k], l.y[k]);
         }
         const std::string idText = Format("%-4d", id++).substr(0, 4);
-        if (!writer.Add(X, Y, {}, {"20220620", "12:21:08pm", "9.25    ", idText, l.name, Format("%9.3f", length),
-                                   Format("%9.3f", 0.0), Format("%9.3f", 0.0), "589332141CCCB   "}))
+        if (!writer.Add(
+                X, Y, {},
+                {"20220620", "12:21:08pm", "9.25    ", idText, l.name, Format("%9.3f", length),
+                 Format("%9.3f", 0.0), Format("%9.3f", 0.0), "589332141CCCB   "}))
             break;
     }
     if (!writer.Finish(GeographicProjectionText())) return FailWith(writer.Error());
-    m_prompt.Message(Format("Files created:\r\n%s\r\n%s\r\n%s", writer.ShpPath().c_str(), writer.ShxPath().c_str(),
-                            writer.DbfPath().c_str()));
+    m_prompt.Message(Format("Files created:\r\n%s\r\n%s\r\n%s", writer.ShpPath().c_str(),
+                            writer.ShxPath().c_str(), writer.DbfPath().c_str()));
     return true;
 }
 
-std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptions& options, platform::Prompt& prompt) {
+std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptions& options,
+                                         platform::Prompt& prompt)
+{
     CEsriShapeExport e(doc, prompt, options.fileName);
     std::vector<EsriKind> written, failed;
     auto run = [&](bool ticked, EsriKind kind, bool (CEsriShapeExport::*write)()) {
@@ -331,7 +371,8 @@ std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptio
 }
 
 namespace {
-std::vector<std::string> ExistingOf(const std::string& stem) {
+std::vector<std::string> ExistingOf(const std::string& stem)
+{
     std::vector<std::string> found;
     for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) {
         std::error_code ec;
@@ -341,7 +382,8 @@ std::vector<std::string> ExistingOf(const std::string& stem) {
 }
 }  // namespace
 
-std::vector<std::string> EsriFilesThatExist(CBrantlowDoc& doc, const EsriShapeOptions& options) {
+std::vector<std::string> EsriFilesThatExist(CBrantlowDoc& doc, const EsriShapeOptions& options)
+{
     platform::ScriptedPrompt silent;
     CEsriShapeExport e(doc, silent, options.fileName);
     std::vector<std::string> found;
@@ -357,8 +399,10 @@ std::vector<std::string> EsriFilesThatExist(CBrantlowDoc& doc, const EsriShapeOp
     return found;
 }
 
-std::string ReplaceQuestion(const std::vector<std::string>& files) {
-    std::string text = files.size() == 1 ? "This file exists already:\n" : "These files exist already:\n";
+std::string ReplaceQuestion(const std::vector<std::string>& files)
+{
+    std::string text =
+        files.size() == 1 ? "This file exists already:\n" : "These files exist already:\n";
     const std::size_t shown = std::min<std::size_t>(files.size(), 15);
     for (std::size_t i = 0; i < shown; ++i) text += files[i] + "\n";
     if (files.size() > shown) text += Format("and %zu more\n", files.size() - shown);
@@ -367,18 +411,21 @@ std::string ReplaceQuestion(const std::vector<std::string>& files) {
 
 // ---- Smart Level ------------------------------------------------------------------------------
 
-std::string SmartLevelStem(const std::string& fileName) {
+std::string SmartLevelStem(const std::string& fileName)
+{
     std::string base = fileName;
     if (shapefile::EndsWithNoCase(base, ".shp")) base.resize(base.size() - 4);
     return base;
 }
 
-std::vector<std::string> SmartLevelFilesThatExist(const std::string& fileName) {
+std::vector<std::string> SmartLevelFilesThatExist(const std::string& fileName)
+{
     return ExistingOf(SmartLevelStem(fileName));
 }
 
 SmartLevelResult WriteGridShapefile(CBrantlowDoc& doc, const std::string& fileName, double gridSize,
-                                    platform::Prompt& prompt) {
+                                    platform::Prompt& prompt)
+{
     SmartLevelResult result;
     FormTri* model = CurrentModel(doc);
     double minX = 1e15, minY = 1e15, maxX = -1e15, maxY = -1e15;
@@ -399,15 +446,17 @@ SmartLevelResult WriteGridShapefile(CBrantlowDoc& doc, const std::string& fileNa
         const double columns = std::ceil((maxX - minX - 0.001) / side);
         const double rows = std::ceil((maxY - minY - 0.001) / side);
         if (columns * rows > static_cast<double>(kMostCells)) {
-            prompt.Message(Format("A grid of %.0f by %.0f cells of side %g is too large to export (at most %lld "
-                                  "cells).\nChoose a larger grid size.",
-                                  columns, rows, side, static_cast<long long>(kMostCells)));
+            prompt.Message(Format(
+                "A grid of %.0f by %.0f cells of side %g is too large to export (at most %lld "
+                "cells).\nChoose a larger grid size.",
+                columns, rows, side, static_cast<long long>(kMostCells)));
             return result;
         }
     }
     const std::string stem = SmartLevelStem(fileName);
-    CShapefileWriter writer(stem, SHPT_POLYGONZ,
-                            {{"CUT-FILL", 'N', 20, 4}, {"ELEVATION", 'N', 20, 4}, {"DSN ELEV", 'N', 20, 4}});
+    CShapefileWriter writer(
+        stem, SHPT_POLYGONZ,
+        {{"CUT-FILL", 'N', 20, 4}, {"ELEVATION", 'N', 20, 4}, {"DSN ELEV", 'N', 20, 4}});
     if (!writer.Open()) {
         prompt.Message(writer.Error());
         return result;
@@ -421,8 +470,9 @@ SmartLevelResult WriteGridShapefile(CBrantlowDoc& doc, const std::string& fileNa
                 if (!(std::fabs(d) < 1e10)) continue;
                 double n = model->NaturalHeightAt(cx, cy);
                 if (!(std::fabs(n) <= 1e10)) n = 0;
-                ok = writer.Add({x, x, x + side, x + side, x}, {y, y + side, y + side, y, y}, {},
-                                {Format("%20.4f", d - n), Format("%20.4f", n), Format("%20.4f", d)});
+                ok =
+                    writer.Add({x, x, x + side, x + side, x}, {y, y + side, y + side, y, y}, {},
+                               {Format("%20.4f", d - n), Format("%20.4f", n), Format("%20.4f", d)});
                 if (ok) ++result.cells;
             }
     }
@@ -440,9 +490,11 @@ SmartLevelResult WriteGridShapefile(CBrantlowDoc& doc, const std::string& fileNa
     result.shp = writer.ShpPath();
     result.shx = writer.ShxPath();
     result.dbf = writer.DbfPath();
-    prompt.Message(Format("Following files have been created.\r\n   %s\r\n   %s\r\n   %s\r\n   number valid grids %lld",
-                          result.shp.c_str(), result.shx.c_str(), result.dbf.c_str(),
-                          static_cast<long long>(result.cells)));
+    prompt.Message(
+        Format("Following files have been created.\r\n   %s\r\n   %s\r\n   %s\r\n   number valid "
+               "grids %lld",
+               result.shp.c_str(), result.shx.c_str(), result.dbf.c_str(),
+               static_cast<long long>(result.cells)));
     return result;
 }
 

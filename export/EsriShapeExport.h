@@ -84,7 +84,8 @@ private:
 
 // OK of the dialog: the ticked writers in order, then one message naming
 // the files written (and the kinds that were not). Answers the kinds written.
-std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptions& options, platform::Prompt& prompt);
+std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptions& options,
+                                         platform::Prompt& prompt);
 
 // The files the run would replace (each kind's .shp, .shx, .dbf and .prj
 // that exist already), so that the dialog can ask first.

@@ -27,30 +27,38 @@ using topcon::BlockHeader;
 namespace {
 
 constexpr std::uint16_t kFiletimeWords[4] = {0xE1E7, 0xDFA1, 0x3A53, 0x01D7};
-constexpr const char* kLayerNames[6] = {"Interior", "Perimeter", "Breaklines", "Landmarks", "Section lines",
-                                        "Smoothed Contours"};
+constexpr const char* kLayerNames[6] = {"Interior",  "Perimeter",     "Breaklines",
+                                        "Landmarks", "Section lines", "Smoothed Contours"};
 constexpr std::size_t kLimit16 = 0xFFFF;
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string Format(const char* format, const std::string& a) {
+std::string Format(const char* format, const std::string& a)
+{
     char text[1024];
     std::snprintf(text, sizeof text, format, a.c_str());
     return text;
 }
 
-std::uint16_t Lo(std::size_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
+std::uint16_t Lo(std::size_t v)
+{
+    return static_cast<std::uint16_t>(v & 0xFFFF);
+}
 
 // Writes all bytes to a new file beside `path`, then puts it in its place.
 // errno-style text in `error` on failure; `created` tells whether the file
 // could be made at all.
-bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, bool& created, std::string& error) {
+bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, bool& created,
+                std::string& error)
+{
     created = false;
     const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
@@ -86,9 +94,13 @@ bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 }  // namespace
 
-CExportAG3::CExportAG3(CBrantlowDoc& doc) : m_doc(doc) { m_blockOffsets.resize(32); }
+CExportAG3::CExportAG3(CBrantlowDoc& doc) : m_doc(doc)
+{
+    m_blockOffsets.resize(32);
+}
 
-double CExportAG3::Metres(double value) const {
+double CExportAG3::Metres(double value) const
+{
     if (!(std::fabs(value) < CPointDatabase::kNoValueLimit)) return value;
     ConvertUnits(m_doc.m_nLengthUnit, kUnitMetres, &value);
     return value;
@@ -96,7 +108,8 @@ double CExportAG3::Metres(double value) const {
 
 // ---- gathering ------------------------------------------------------------------------------
 
-void CExportAG3::Gather() {
+void CExportAG3::Gather()
+{
     m_interiorOrigin = m_perimeterOrigin = m_landmarkOrigin = m_surfaceOrigin = Origin{};
     CollectMasterBenches();
     CollectBreaklines();
@@ -104,7 +117,8 @@ void CExportAG3::Gather() {
     BuildTexts();
 }
 
-void CExportAG3::CollectMasterBenches() {
+void CExportAG3::CollectMasterBenches()
+{
     const CPointDatabase& points = m_doc.m_points;
     const std::int32_t count = points.GetCount();
     std::int32_t skipped = 0;
@@ -116,20 +130,25 @@ void CExportAG3::CollectMasterBenches() {
             ++skipped;
             continue;
         }
-        m_masterBenches.push_back({Metres(points.GetX(i)), Metres(points.GetY(i)), Metres(points.GetHeight(i))});
+        m_masterBenches.push_back(
+            {Metres(points.GetX(i)), Metres(points.GetY(i)), Metres(points.GetHeight(i))});
     }
     char text[256];
     if (skipped > 0) {
-        std::snprintf(text, sizeof text, "Only the first %d master benches are written to the file (%d more were left out).",
-                      exportag3::kMaxMasterBenches, skipped);
+        std::snprintf(
+            text, sizeof text,
+            "Only the first %d master benches are written to the file (%d more were left out).",
+            exportag3::kMaxMasterBenches, skipped);
         m_notes.push_back(text);
     }
     if (!m_masterBenches.empty()) return;
     for (std::int32_t i = 0; i < count; ++i) {
         if (points.GetPointNumber(i) < 0 || !(points.GetHeight(i) <= 1.0e10)) continue;
-        m_masterBenches.push_back({Metres(points.GetX(i)), Metres(points.GetY(i)), Metres(points.GetHeight(i))});
+        m_masterBenches.push_back(
+            {Metres(points.GetX(i)), Metres(points.GetY(i)), Metres(points.GetHeight(i))});
         std::snprintf(text, sizeof text,
-                      "The job has no master bench (a point coded mb or bm...): point %d is written as the master "
+                      "The job has no master bench (a point coded mb or bm...): point %d is "
+                      "written as the master "
                       "bench.",
                       points.GetPointNumber(i));
         m_notes.push_back(text);
@@ -137,7 +156,8 @@ void CExportAG3::CollectMasterBenches() {
     }
 }
 
-void CExportAG3::CollectBreaklines() {
+void CExportAG3::CollectBreaklines()
+{
     int first = 0;
     for (const auto& folder : m_doc.m_folders) {
         CStringStore* store = folder ? folder->GetStore() : nullptr;
@@ -147,7 +167,8 @@ void CExportAG3::CollectBreaklines() {
             BlockC line;
             for (int j = 0; j < store->GetVertexCount(i); ++j) {
                 double x = 0, y = 0, z = 0;
-                if (!store->GetVertexCoordinates(i, j, &x, &y, &z, 0)) continue;  // its point is gone
+                if (!store->GetVertexCoordinates(i, j, &x, &y, &z, 0))
+                    continue;  // its point is gone
                 line.east.push_back(Metres(x));
                 line.north.push_back(Metres(y));
                 line.height.push_back(Metres(z));
@@ -161,22 +182,27 @@ void CExportAG3::CollectBreaklines() {
     }
 }
 
-std::string CExportAG3::BreaklineListing() const {
+std::string CExportAG3::BreaklineListing() const
+{
     std::string text;
     int number = 0;
     char line[160];
     for (const auto& b : m_breaklines) {
         if (b.count < 2) continue;
         for (int v = 0; v < b.count; ++v) {
-            std::snprintf(line, sizeof line, v + 1 < b.count ? "%d,%.3f,%.3f,100.0,BL\r\n" : "%d,%.3f,%.3f,100.0,BLE\r\n",
-                          ++number, b.north[static_cast<std::size_t>(v)], b.east[static_cast<std::size_t>(v)]);
+            std::snprintf(
+                line, sizeof line,
+                v + 1 < b.count ? "%d,%.3f,%.3f,100.0,BL\r\n" : "%d,%.3f,%.3f,100.0,BLE\r\n",
+                ++number, b.north[static_cast<std::size_t>(v)],
+                b.east[static_cast<std::size_t>(v)]);
             text += line;
         }
     }
     return text;
 }
 
-void CExportAG3::CollectPoints() {
+void CExportAG3::CollectPoints()
+{
     CPointDatabase& points = m_doc.m_points;
     CSurfaceServices services(m_doc);
     services.SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles);
@@ -184,7 +210,8 @@ void CExportAG3::CollectPoints() {
     m_haveSurface = model && model->GetSurfaceKind() == 0 && model->GetTriangleCount() > 0;
     const std::int32_t count = points.GetCount();
 
-    auto add = [&](std::int32_t record, std::int32_t number, const Origin& origin, const std::string& code) {
+    auto add = [&](std::int32_t record, std::int32_t number, const Origin& origin,
+                   const std::string& code) {
         Point p;
         p.number = number;
         p.east = Metres(points.GetX(record) - origin.east);
@@ -237,7 +264,8 @@ void CExportAG3::CollectPoints() {
 
     // The perimeter polyline: the first E points of the ring.
     for (int k = 0; k < m_nE && k < static_cast<int>(m_perimeterRing.size()); ++k) {
-        const std::int32_t r = points.FindPoint(m_perimeterRing[static_cast<std::size_t>(k)], false);
+        const std::int32_t r =
+            points.FindPoint(m_perimeterRing[static_cast<std::size_t>(k)], false);
         if (r >= 0) add(r, 1, m_perimeterOrigin, "");
     }
     m_nPolyline = static_cast<int>(m_points.size()) - N();
@@ -265,12 +293,14 @@ void CExportAG3::CollectPoints() {
         }
         if (notFound > 0) {
             char text[256];
-            std::snprintf(text, sizeof text,
-                          notFound == 1 ? "pt %d not found on the surface: it is written as a point but not as a "
-                                          "surface vertex."
-                                        : "pt %d not found on the surface, nor %lld other points: they are written "
-                                          "as points but not as surface vertices.",
-                          firstNotFound, static_cast<long long>(notFound - 1));
+            std::snprintf(
+                text, sizeof text,
+                notFound == 1
+                    ? "pt %d not found on the surface: it is written as a point but not as a "
+                      "surface vertex."
+                    : "pt %d not found on the surface, nor %lld other points: they are written "
+                      "as points but not as surface vertices.",
+                firstNotFound, static_cast<long long>(notFound - 1));
             m_notes.push_back(text);
         }
         for (std::int32_t number : m_surfaceNumbers) {
@@ -282,7 +312,8 @@ void CExportAG3::CollectPoints() {
     }
 }
 
-void CExportAG3::BuildTriangleLists() {
+void CExportAG3::BuildTriangleLists()
+{
     m_tri1.clear(), m_tri2.clear(), m_tri3.clear();
     m_nb12.clear(), m_nb23.clear(), m_nb31.clear();
     FormTri* model = surface::GetWorkingModel(m_doc);
@@ -310,7 +341,9 @@ void CExportAG3::BuildTriangleLists() {
     }
     auto neighbour = [&](const std::vector<std::int32_t>& n, std::size_t t) {
         const std::int32_t other = t < n.size() ? n[t] : -1;
-        return other >= 0 && static_cast<std::size_t>(other) < kept.size() ? kept[static_cast<std::size_t>(other)] : -1;
+        return other >= 0 && static_cast<std::size_t>(other) < kept.size()
+                   ? kept[static_cast<std::size_t>(other)]
+                   : -1;
     };
     for (std::size_t t : order) {
         // Side k of the builder lies opposite corner k.
@@ -320,7 +353,8 @@ void CExportAG3::BuildTriangleLists() {
     }
 }
 
-void CExportAG3::BuildTexts() {
+void CExportAG3::BuildTexts()
+{
     m_texts.clear();
     m_nameLinks.clear();
     for (int i = 0; i < N(); ++i) {
@@ -336,20 +370,24 @@ void CExportAG3::BuildTexts() {
     }
 }
 
-int CExportAG3::CountBreaklineVertices() const {
+int CExportAG3::CountBreaklineVertices() const
+{
     int v = 0;
     for (const auto& b : m_breaklines) v += b.count;
     return v;
 }
 
-// ---- the file ------------------------------------------------------------------------------------
+// ---- the file
+// ------------------------------------------------------------------------------------
 
-int CExportAG3::Used(std::size_t count, int n) const {
+int CExportAG3::Used(std::size_t count, int n) const
+{
     const std::int64_t left = static_cast<std::int64_t>(count) - 128ll * n;
     return static_cast<int>(std::clamp<std::int64_t>(left, 0, 128));
 }
 
-void CExportAG3::BuildBlockList() {
+void CExportAG3::BuildBlockList()
+{
     m_blockList.clear();
     auto add = [&](unsigned type, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) m_blockList.push_back(type);
@@ -379,7 +417,8 @@ void CExportAG3::BuildBlockList() {
 }
 
 std::size_t CExportAG3::BeginBlock(std::uint16_t type, std::uint16_t capacity, std::uint16_t used,
-                                   std::uint16_t recordLength) {
+                                   std::uint16_t recordLength)
+{
     const std::size_t at = m_buffer.Position();
     BlockHeader h;
     h.kind = type;
@@ -393,7 +432,8 @@ std::size_t CExportAG3::BeginBlock(std::uint16_t type, std::uint16_t capacity, s
     return at + topcon::kBlockHeaderSize;
 }
 
-void CExportAG3::WriteHeader() {
+void CExportAG3::WriteHeader()
+{
     m_buffer.SetPosition(0);
     m_buffer.PutBytes(0, "Topcon AG3", 10);
     m_buffer.PutI32(16, 4);
@@ -424,12 +464,14 @@ void CExportAG3::WriteHeader() {
     m_buffer.SetPosition(exportag3::kHeaderSize);
 }
 
-void CExportAG3::WriteReservedBlock() {
+void CExportAG3::WriteReservedBlock()
+{
     BeginBlock(16, 32, 32, 96);
     m_buffer.Advance(32 * 96);
 }
 
-void CExportAG3::WritePointBlock(int n) {
+void CExportAG3::WritePointBlock(int n)
+{
     const int used = Used(m_points.size(), n);
     std::size_t at = BeginBlock(2, 128, static_cast<std::uint16_t>(used), 24);
     for (int k = 0; k < used; ++k, at += 24) {
@@ -441,14 +483,17 @@ void CExportAG3::WritePointBlock(int n) {
     m_buffer.SetPosition(at);
 }
 
-void CExportAG3::WriteTextBlock(int n) {
+void CExportAG3::WriteTextBlock(int n)
+{
     const int used = Used(m_texts.size(), n);
     std::size_t at = BeginBlock(6, 128, static_cast<std::uint16_t>(used), 10);
-    for (int k = 0; k < used; ++k, at += 10) m_buffer.PutUtf16(at, m_texts[static_cast<std::size_t>(128 * n + k)].text, 5);
+    for (int k = 0; k < used; ++k, at += 10)
+        m_buffer.PutUtf16(at, m_texts[static_cast<std::size_t>(128 * n + k)].text, 5);
     m_buffer.SetPosition(at);
 }
 
-void CExportAG3::WriteNameLinkBlock(int n) {
+void CExportAG3::WriteNameLinkBlock(int n)
+{
     const int used = Used(static_cast<std::size_t>(N()), n);
     std::size_t at = BeginBlock(5, 128, static_cast<std::uint16_t>(used), 18);
     for (int k = 0; k < used; ++k, at += 18) {
@@ -465,7 +510,8 @@ void CExportAG3::WriteNameLinkBlock(int n) {
     m_buffer.SetPosition(at);
 }
 
-void CExportAG3::WriteObjectBlock(int n) {
+void CExportAG3::WriteObjectBlock(int n)
+{
     const int used = Used(static_cast<std::size_t>(N()), n);
     std::size_t at = BeginBlock(1, 128, static_cast<std::uint16_t>(used), 26);
     for (int k = 0; k < used; ++k, at += 26) {
@@ -484,7 +530,8 @@ void CExportAG3::WriteObjectBlock(int n) {
     m_buffer.SetPosition(at);
 }
 
-void CExportAG3::WriteLayerBlock() {
+void CExportAG3::WriteLayerBlock()
+{
     std::size_t at = BeginBlock(11, 128, 6, 210);
     for (int k = 0; k < 6; ++k, at += 210) {
         m_buffer.PutU16(at, static_cast<std::uint16_t>(k));
@@ -498,13 +545,15 @@ void CExportAG3::WriteLayerBlock() {
     m_buffer.SetPosition(at);
 }
 
-void CExportAG3::WriteVertexLinkBlock(int n) {
+void CExportAG3::WriteVertexLinkBlock(int n)
+{
     const int used = Used(static_cast<std::size_t>(CountBreaklineVertices()), n);
     const std::size_t at = BeginBlock(13, 128, static_cast<std::uint16_t>(used), 4);
     m_buffer.SetPosition(at + 4 * static_cast<std::size_t>(used));
 }
 
-void CExportAG3::WriteVertexDataBlock(int n) {
+void CExportAG3::WriteVertexDataBlock(int n)
+{
     // Each record is two int32; the header says so, so that a reader can step
     // over the block.
     const int used = Used(static_cast<std::size_t>(CountBreaklineVertices()), n);
@@ -512,7 +561,8 @@ void CExportAG3::WriteVertexDataBlock(int n) {
     m_buffer.SetPosition(at + 8 * static_cast<std::size_t>(used));
 }
 
-void CExportAG3::WriteTriangleBlock(int n) {
+void CExportAG3::WriteTriangleBlock(int n)
+{
     const int used = Used(m_tri1.size(), n);
     std::size_t at = BeginBlock(14, 128, static_cast<std::uint16_t>(used), 24);
     for (int k = 0; k < used; ++k, at += 24) {
@@ -527,7 +577,8 @@ void CExportAG3::WriteTriangleBlock(int n) {
     m_buffer.SetPosition(at);
 }
 
-void CExportAG3::WriteBreaklineBlock(int n) {
+void CExportAG3::WriteBreaklineBlock(int n)
+{
     const int lines = LineCount();
     const int used = Used(static_cast<std::size_t>(lines), n);
     std::size_t at = BeginBlock(12, 128, static_cast<std::uint16_t>(used), 28);
@@ -558,7 +609,8 @@ void CExportAG3::WriteBreaklineBlock(int n) {
     m_buffer.SetPosition(at);
 }
 
-void CExportAG3::WriteMasterBenchBlock() {
+void CExportAG3::WriteMasterBenchBlock()
+{
     const int used = static_cast<int>(m_masterBenches.size()) + 1;
     std::size_t at = BeginBlock(15, 32, static_cast<std::uint16_t>(used), 264);
     at += 264;  // record 0 stays empty
@@ -572,7 +624,8 @@ void CExportAG3::WriteMasterBenchBlock() {
     m_buffer.SetPosition(at);
 }
 
-void CExportAG3::WriteSurfaceBlock() {
+void CExportAG3::WriteSurfaceBlock()
+{
     const std::size_t at = BeginBlock(17, 128, 1, 342);
     m_buffer.PutI32(at + 4, N() + m_nPolyline);
     m_buffer.PutI32(at + 18, m_nS);
@@ -583,7 +636,8 @@ void CExportAG3::WriteSurfaceBlock() {
     m_buffer.SetPosition(at + 342);
 }
 
-void CExportAG3::WriteSettingsBlock() {
+void CExportAG3::WriteSettingsBlock()
+{
     const std::size_t at = BeginBlock(20, 8, 1, 378);
     m_buffer.PutI32(at + 232, -1);
     m_buffer.PutI32(at + 236, 0);
@@ -591,7 +645,8 @@ void CExportAG3::WriteSettingsBlock() {
     m_buffer.SetPosition(at + 378);
 }
 
-bool CExportAG3::Assemble(std::string& problem) {
+bool CExportAG3::Assemble(std::string& problem)
+{
     const std::size_t n = static_cast<std::size_t>(N());
     const std::size_t V = static_cast<std::size_t>(CountBreaklineVertices());
     // The format counts in 16 bits; a job past them would come out corrupt.
@@ -612,7 +667,8 @@ bool CExportAG3::Assemble(std::string& problem) {
     for (const Limit& l : limits) {
         if (l.value > kLimit16) {
             char text[256];
-            std::snprintf(text, sizeof text, "The job has too many %s for an AG3 file (%zu; at most %zu).", l.what,
+            std::snprintf(text, sizeof text,
+                          "The job has too many %s for an AG3 file (%zu; at most %zu).", l.what,
                           l.value, kLimit16);
             problem = text;
             return false;
@@ -627,42 +683,75 @@ bool CExportAG3::Assemble(std::string& problem) {
     for (unsigned type : m_blockList) {
         const int k = written[type]++;
         switch (type) {
-        case 1: WriteObjectBlock(k); break;
-        case 2: WritePointBlock(k); break;
-        case 5: WriteNameLinkBlock(k); break;
-        case 6: WriteTextBlock(k); break;
-        case 11: WriteLayerBlock(); break;
-        case 12: WriteBreaklineBlock(k); break;
-        case 13: WriteVertexLinkBlock(k); break;
-        case 14: WriteTriangleBlock(k); break;
-        case 15: WriteMasterBenchBlock(); break;
-        case 16: WriteReservedBlock(); break;
-        case 17: WriteSurfaceBlock(); break;
-        case 20: WriteSettingsBlock(); break;
-        case 27: WriteVertexDataBlock(k); break;
-        default: break;
+        case 1:
+            WriteObjectBlock(k);
+            break;
+        case 2:
+            WritePointBlock(k);
+            break;
+        case 5:
+            WriteNameLinkBlock(k);
+            break;
+        case 6:
+            WriteTextBlock(k);
+            break;
+        case 11:
+            WriteLayerBlock();
+            break;
+        case 12:
+            WriteBreaklineBlock(k);
+            break;
+        case 13:
+            WriteVertexLinkBlock(k);
+            break;
+        case 14:
+            WriteTriangleBlock(k);
+            break;
+        case 15:
+            WriteMasterBenchBlock();
+            break;
+        case 16:
+            WriteReservedBlock();
+            break;
+        case 17:
+            WriteSurfaceBlock();
+            break;
+        case 20:
+            WriteSettingsBlock();
+            break;
+        case 27:
+            WriteVertexDataBlock(k);
+            break;
+        default:
+            break;
         }
     }
     if (m_buffer.Position() > 0x7FFFFFFF) {
         problem = "The job is too large for an AG3 file (its offsets are 32-bit).";
         return false;
     }
-    for (std::size_t e = 0; e < m_firstBlocks.size() && e < static_cast<std::size_t>(exportag3::kDirectoryEntries); ++e) {
+    for (std::size_t e = 0;
+         e < m_firstBlocks.size() && e < static_cast<std::size_t>(exportag3::kDirectoryEntries);
+         ++e) {
         const std::size_t at = 194 + 10 * e;
         m_buffer.PutU16(at, m_firstBlocks[e].first);
         m_buffer.PutI32(at + 2, 18);
         m_buffer.PutI32(at + 6, static_cast<std::int32_t>(m_firstBlocks[e].second));
     }
-    for (unsigned type : {2u, 6u, 5u, 1u, 13u, 12u, 27u, 14u}) topcon::LinkChain(m_buffer, m_blockOffsets[type]);
+    for (unsigned type : {2u, 6u, 5u, 1u, 13u, 12u, 27u, 14u})
+        topcon::LinkChain(m_buffer, m_blockOffsets[type]);
     // The buffer may have grown past the last block; the file ends with it.
-    std::vector<std::uint8_t> exact(m_buffer.Bytes().begin(), m_buffer.Bytes().begin() + static_cast<std::ptrdiff_t>(m_buffer.Position()));
+    std::vector<std::uint8_t> exact(
+        m_buffer.Bytes().begin(),
+        m_buffer.Bytes().begin() + static_cast<std::ptrdiff_t>(m_buffer.Position()));
     m_buffer = topcon::BlockBuffer();
     m_buffer.PutBytes(0, exact.data(), exact.size());
     m_buffer.SetPosition(exact.size());
     return true;
 }
 
-CExportAG3::Outcome CExportAG3::Write(const std::string& path) {
+CExportAG3::Outcome CExportAG3::Write(const std::string& path)
+{
     Outcome outcome;
     std::string problem;
     if (!Assemble(problem)) {
@@ -674,25 +763,29 @@ CExportAG3::Outcome CExportAG3::Write(const std::string& path) {
     std::string error;
     if (!WriteWhole(path, Bytes(), created, error)) {
         outcome.created = created;
-        outcome.message = created ? Format("The file %s could not be written", path) + " (" + error + ")."
-                                  : Format(exportag3::kCannotCreate, path);
+        outcome.message =
+            created ? Format("The file %s could not be written", path) + " (" + error + ")."
+                    : Format(exportag3::kCannotCreate, path);
         return outcome;
     }
     outcome.created = outcome.written = true;
     // The breakline listing goes beside the export.
     const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     outcome.listingPath = (folder / exportag3::kListingName).string();
     const std::string listing = BreaklineListing();
     bool listingCreated = false;
     std::string listingError;
-    if (WriteWhole(outcome.listingPath, std::vector<std::uint8_t>(listing.begin(), listing.end()), listingCreated,
-                   listingError)) {
-        outcome.message = Format("created agformimport.csv beside the export, in %s", folder.string());
+    if (WriteWhole(outcome.listingPath, std::vector<std::uint8_t>(listing.begin(), listing.end()),
+                   listingCreated, listingError)) {
+        outcome.message =
+            Format("created agformimport.csv beside the export, in %s", folder.string());
     } else {
-        outcome.message = Format("The AG3 file was written, but the breakline listing %s could not be written",
-                                 outcome.listingPath) +
-                          " (" + listingError + ").";
+        outcome.message =
+            Format("The AG3 file was written, but the breakline listing %s could not be written",
+                   outcome.listingPath) +
+            " (" + listingError + ").";
         outcome.listingPath.clear();
     }
     return outcome;

@@ -65,7 +65,7 @@ public:
     struct Outcome {
         bool created = false;  // false: the file could not be made (try another path)
         bool written = false;
-        std::string message;   // what to tell the user
+        std::string message;  // what to tell the user
         std::string listingPath;
     };
 
@@ -134,7 +134,10 @@ private:
     std::size_t BeginBlock(std::uint16_t type, std::uint16_t capacity, std::uint16_t used,
                            std::uint16_t recordLength);
     int Used(std::size_t count, int n) const;
-    int LineCount() const { return static_cast<int>(m_breaklines.size()) + (m_nPolyline > 0 ? 1 : 0); }
+    int LineCount() const
+    {
+        return static_cast<int>(m_breaklines.size()) + (m_nPolyline > 0 ? 1 : 0);
+    }
     int N() const { return m_nI + m_nE + m_nK; }
     double Metres(double value) const;
 
@@ -143,6 +146,6 @@ private:
     std::vector<std::int32_t> m_perimeterRing;  // point numbers
     std::vector<std::string> m_notes;
     std::vector<std::pair<std::uint16_t, std::size_t>> m_firstBlocks;  // type, offset
-    std::vector<std::vector<std::size_t>> m_blockOffsets;               // by type
+    std::vector<std::vector<std::size_t>> m_blockOffsets;              // by type
     bool m_haveSurface = false;
 };

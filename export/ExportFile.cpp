@@ -12,7 +12,8 @@
 
 namespace exportfmt {
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* reason) {
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* reason)
+{
     namespace fs = std::filesystem;
     auto fail = [&](int error) {
         if (reason) *reason = std::strerror(error);
@@ -55,11 +56,14 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
     return true;
 }
 
-std::string CannotCreateText(const std::string& path, const std::string& reason) {
-    return "File " + path + " could not be created" + (reason.empty() ? "" : " (" + reason + ")") + ".";
+std::string CannotCreateText(const std::string& path, const std::string& reason)
+{
+    return "File " + path + " could not be created" + (reason.empty() ? "" : " (" + reason + ")") +
+           ".";
 }
 
-std::string Format(const char* format, ...) {
+std::string Format(const char* format, ...)
+{
     char small[512];
     va_list args;
     va_start(args, format);
@@ -83,12 +87,15 @@ std::string Format(const char* format, ...) {
     return out;
 }
 
-bool EndsWithNoCase(const std::string& text, const std::string& extension) {
+bool EndsWithNoCase(const std::string& text, const std::string& extension)
+{
     if (text.size() < extension.size()) return false;
     for (std::size_t i = 0; i < extension.size(); ++i) {
         const char a = text[text.size() - extension.size() + i];
         const char b = extension[i];
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(a) != lower(b)) return false;
     }
     return true;

@@ -9,7 +9,8 @@
 namespace exportfmt {
 
 // False, with a short reason, when the file cannot be created or written.
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* reason = nullptr);
+bool WriteWholeFile(const std::string& path, const std::string& bytes,
+                    std::string* reason = nullptr);
 
 // "File %s could not be created (reason)."
 std::string CannotCreateText(const std::string& path, const std::string& reason);

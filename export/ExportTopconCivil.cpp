@@ -30,24 +30,33 @@ namespace {
 constexpr std::size_t kPerBlock = 128;
 constexpr double kNoValueLimit = 1.0e10;
 
-std::uint16_t Lo(std::size_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
+std::uint16_t Lo(std::size_t v)
+{
+    return static_cast<std::uint16_t>(v & 0xFFFF);
+}
 
-std::u16string U16(const std::string& text) { return import::Utf8ToUtf16(text); }
+std::u16string U16(const std::string& text)
+{
+    return import::Utf8ToUtf16(text);
+}
 
-std::string Upper(std::string s) {
+std::string Upper(std::string s)
+{
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-void PutF32(BlockBuffer& b, std::size_t at, float v) {
+void PutF32(BlockBuffer& b, std::size_t at, float v)
+{
     std::uint32_t u;
     std::memcpy(&u, &v, sizeof u);
     b.PutI32(at, static_cast<std::int32_t>(u));
 }
 
 // The common start of the four files: magic, three int32, the title.
-void WriteCommonHeader(BlockBuffer& b, const char* magic, std::int32_t a, std::int32_t c, std::int32_t d,
-                       const std::string& title) {
+void WriteCommonHeader(BlockBuffer& b, const char* magic, std::int32_t a, std::int32_t c,
+                       std::int32_t d, const std::string& title)
+{
     b.PutBytes(0, magic, std::strlen(magic));
     b.PutI32(16, a);
     b.PutI32(20, c);
@@ -61,8 +70,9 @@ void WriteCommonHeader(BlockBuffer& b, const char* magic, std::int32_t a, std::i
 // 22-byte header. `record(i, at)` writes record i at offset at. Returns the
 // offset of the first block.
 template <class Record>
-std::size_t WriteList(BlockBuffer& b, bool wideHeader, std::uint16_t type, std::size_t length, std::size_t n,
-                      Record record) {
+std::size_t WriteList(BlockBuffer& b, bool wideHeader, std::uint16_t type, std::size_t length,
+                      std::size_t n, Record record)
+{
     const std::size_t header = wideHeader ? 22 : topcon::kBlockHeaderSize;
     const std::size_t first = b.Position();
     const std::size_t span = header + kPerBlock * length;
@@ -71,8 +81,10 @@ std::size_t WriteList(BlockBuffer& b, bool wideHeader, std::uint16_t type, std::
         const std::size_t at = first + k * span;
         const std::size_t left = n - kPerBlock * k;
         const std::size_t used = std::min(kPerBlock, left);
-        const std::int32_t next = left > kPerBlock ? static_cast<std::int32_t>(at + span) : topcon::kNoBlock;
-        const std::int32_t previous = k > 0 ? static_cast<std::int32_t>(at - span) : topcon::kNoBlock;
+        const std::int32_t next =
+            left > kPerBlock ? static_cast<std::int32_t>(at + span) : topcon::kNoBlock;
+        const std::int32_t previous =
+            k > 0 ? static_cast<std::int32_t>(at - span) : topcon::kNoBlock;
         b.SetPosition(at);
         if (wideHeader) {
             b.PutU16(at, type);
@@ -99,7 +111,9 @@ std::size_t WriteList(BlockBuffer& b, bool wideHeader, std::uint16_t type, std::
 
 // One block of all the records (capacity 128, no neighbours in the chain).
 template <class Record>
-std::size_t WriteSingleBlock(BlockBuffer& b, std::uint16_t type, std::size_t length, std::size_t n, Record record) {
+std::size_t WriteSingleBlock(BlockBuffer& b, std::uint16_t type, std::size_t length, std::size_t n,
+                             Record record)
+{
     const std::size_t at = b.Position();
     topcon::BlockHeader h;
     h.kind = type;
@@ -111,13 +125,16 @@ std::size_t WriteSingleBlock(BlockBuffer& b, std::uint16_t type, std::size_t len
     return at;
 }
 
-void PutReference(BlockBuffer& b, std::size_t at, std::uint16_t type, std::size_t entry) {
+void PutReference(BlockBuffer& b, std::size_t at, std::uint16_t type, std::size_t entry)
+{
     b.PutU16(at, type);
     b.PutU16(at + 2, Lo(entry / kPerBlock));
     b.PutU16(at + 4, Lo(entry % kPerBlock));
 }
 
-void PutEntry(BlockBuffer& b, int entry, std::uint16_t type, std::int32_t length, std::size_t offset) {
+void PutEntry(BlockBuffer& b, int entry, std::uint16_t type, std::int32_t length,
+              std::size_t offset)
+{
     const std::size_t at = 98 + 10 * static_cast<std::size_t>(entry);
     b.PutU16(at, type);
     b.PutI32(at + 2, length);
@@ -125,7 +142,8 @@ void PutEntry(BlockBuffer& b, int entry, std::uint16_t type, std::int32_t length
 }
 
 // The (block, slot) references of the format are 16-bit.
-bool FitsReferences(std::size_t n, const char* what, std::string& problem) {
+bool FitsReferences(std::size_t n, const char* what, std::string& problem)
+{
     if (n / kPerBlock <= 0xFFFF && n <= 0x7FFFFFFF / 64) return true;
     problem = exportfmt::Format("The job has too many %s for a Topcon civil file (%zu).", what, n);
     return false;
@@ -133,9 +151,13 @@ bool FitsReferences(std::size_t n, const char* what, std::string& problem) {
 
 }  // namespace
 
-CExportTopconCivil::CExportTopconCivil(CBrantlowDoc& doc, platform::Prompt& prompt) : m_doc(doc), m_prompt(prompt) {}
+CExportTopconCivil::CExportTopconCivil(CBrantlowDoc& doc, platform::Prompt& prompt)
+    : m_doc(doc), m_prompt(prompt)
+{
+}
 
-double CExportTopconCivil::Metres(double value) const {
+double CExportTopconCivil::Metres(double value) const
+{
     if (!(std::fabs(value) <= kNoValueLimit)) return value;
     ConvertUnits(m_doc.m_nLengthUnit, kUnitMetres, &value);
     return value;
@@ -143,7 +165,8 @@ double CExportTopconCivil::Metres(double value) const {
 
 // ---- collecting ----------------------------------------------------------------------------
 
-std::vector<std::int32_t> CExportTopconCivil::CollectPointNumbers() const {
+std::vector<std::int32_t> CExportTopconCivil::CollectPointNumbers() const
+{
     std::vector<std::int32_t> numbers;
     const CPointDatabase& points = m_doc.m_points;
     for (std::int32_t i = 0; i < points.GetCount(); ++i)
@@ -151,7 +174,8 @@ std::vector<std::int32_t> CExportTopconCivil::CollectPointNumbers() const {
     return numbers;
 }
 
-std::vector<CExportTopconCivil::BenchMarks> CExportTopconCivil::CollectBenchMarks() const {
+std::vector<CExportTopconCivil::BenchMarks> CExportTopconCivil::CollectBenchMarks() const
+{
     std::vector<BenchMarks> out;
     const CPointDatabase& points = m_doc.m_points;
     for (std::int32_t i = 0; i < points.GetCount(); ++i) {
@@ -170,7 +194,9 @@ std::vector<CExportTopconCivil::BenchMarks> CExportTopconCivil::CollectBenchMark
     return out;
 }
 
-void CExportTopconCivil::CollectLines(std::vector<Coords>& vertices, std::vector<Lines>& lines) const {
+void CExportTopconCivil::CollectLines(std::vector<Coords>& vertices,
+                                      std::vector<Lines>& lines) const
+{
     const CPointDatabase& points = m_doc.m_points;
     for (const auto& folder : m_doc.m_folders) {
         CStringStore* store = folder ? folder->GetStore() : nullptr;
@@ -191,12 +217,15 @@ void CExportTopconCivil::CollectLines(std::vector<Coords>& vertices, std::vector
                 c.height = static_cast<float>(std::fabs(h) > kNoValueLimit ? -999.0 : h);
                 const int type = b + 2 < count ? store->GetVertexTypeByte(i, b + 1) : 0;
                 if (type == 1 || type == -1) {
-                    const std::int32_t centre = points.FindPoint(store->GetVertexPoint(i, b + 1), false);
-                    const std::int32_t end = points.FindPoint(store->GetVertexPoint(i, b + 2), false);
+                    const std::int32_t centre =
+                        points.FindPoint(store->GetVertexPoint(i, b + 1), false);
+                    const std::int32_t end =
+                        points.FindPoint(store->GetVertexPoint(i, b + 2), false);
                     if (centre < 0 || end < 0) continue;
-                    c.bulge = static_cast<float>(ArcBulge(type, Metres(points.GetX(r)), Metres(points.GetY(r)),
-                                                          Metres(points.GetX(centre)), Metres(points.GetY(centre)),
-                                                          Metres(points.GetX(end)), Metres(points.GetY(end))));
+                    c.bulge = static_cast<float>(
+                        ArcBulge(type, Metres(points.GetX(r)), Metres(points.GetY(r)),
+                                 Metres(points.GetX(centre)), Metres(points.GetY(centre)),
+                                 Metres(points.GetX(end)), Metres(points.GetY(end))));
                 }
                 vertices.push_back(c);
             }
@@ -206,7 +235,8 @@ void CExportTopconCivil::CollectLines(std::vector<Coords>& vertices, std::vector
     }
 }
 
-int CExportTopconCivil::ChosenSurface(bool design) const {
+int CExportTopconCivil::ChosenSurface(bool design) const
+{
     const CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
     const std::string& name = design ? m_designSurface : m_naturalSurface;
     for (int i = 0; list && i < list->GetCount(); ++i) {
@@ -216,7 +246,8 @@ int CExportTopconCivil::ChosenSurface(bool design) const {
     return -1;
 }
 
-bool CExportTopconCivil::LoadChosen(bool design) {
+bool CExportTopconCivil::LoadChosen(bool design)
+{
     const int position = ChosenSurface(design);
     FormTri* model = surface::GetWorkingModel(m_doc);
     if (position < 0 || !model) return false;
@@ -228,11 +259,13 @@ bool CExportTopconCivil::LoadChosen(bool design) {
 namespace {
 
 // The slots of the model that take part: live, valid, all corners in the job.
-std::vector<int> TakingPart(FormTri& model, const CPointDatabase& points) {
+std::vector<int> TakingPart(FormTri& model, const CPointDatabase& points)
+{
     std::vector<int> slots;
     for (int s = 0; s < model.GetTriangleCount(); ++s) {
         if (model.IsDeleted(s) || !model.ValidateTriangle(s)) continue;
-        if (points.FindPoint(model.GetP0(s), false) < 0 || points.FindPoint(model.GetP1(s), false) < 0 ||
+        if (points.FindPoint(model.GetP0(s), false) < 0 ||
+            points.FindPoint(model.GetP1(s), false) < 0 ||
             points.FindPoint(model.GetP2(s), false) < 0)
             continue;
         slots.push_back(s);
@@ -242,7 +275,8 @@ std::vector<int> TakingPart(FormTri& model, const CPointDatabase& points) {
 
 }  // namespace
 
-void CExportTopconCivil::CollectSurfacePoints(bool design, Surface& surface) {
+void CExportTopconCivil::CollectSurfacePoints(bool design, Surface& surface)
+{
     surface.numbers.clear();
     surface.boundary.clear();
     if (!LoadChosen(design)) return;
@@ -258,7 +292,8 @@ void CExportTopconCivil::CollectSurfacePoints(bool design, Surface& surface) {
         surface.numbers.push_back(model.GetP2(s));
     }
     std::sort(surface.numbers.begin(), surface.numbers.end());
-    surface.numbers.erase(std::unique(surface.numbers.begin(), surface.numbers.end()), surface.numbers.end());
+    surface.numbers.erase(std::unique(surface.numbers.begin(), surface.numbers.end()),
+                          surface.numbers.end());
 
     std::vector<std::int32_t> ends;
     model.BuildBoundaryEdges();
@@ -274,10 +309,12 @@ void CExportTopconCivil::CollectSurfacePoints(bool design, Surface& surface) {
     ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
     surface.boundary.assign(surface.numbers.size(), 0);
     for (std::size_t k = 0; k < surface.numbers.size(); ++k)
-        surface.boundary[k] = std::binary_search(ends.begin(), ends.end(), surface.numbers[k]) ? 1 : 0;
+        surface.boundary[k] =
+            std::binary_search(ends.begin(), ends.end(), surface.numbers[k]) ? 1 : 0;
 }
 
-void CExportTopconCivil::CollectSurfaceTriangles(bool design, Surface& surface) {
+void CExportTopconCivil::CollectSurfaceTriangles(bool design, Surface& surface)
+{
     surface.c1.clear(), surface.c2.clear(), surface.c3.clear();
     surface.n12.clear(), surface.n13.clear(), surface.n23.clear();
     if (!LoadChosen(design)) return;
@@ -312,7 +349,8 @@ void CExportTopconCivil::CollectSurfaceTriangles(bool design, Surface& surface) 
         const auto& [u, v, t, side] = edges[k];
         const auto& [u2, v2, t2, side2] = edges[k + 1];
         if (u != u2 || v != v2) continue;
-        if (k + 2 < edges.size() && std::get<0>(edges[k + 2]) == u && std::get<1>(edges[k + 2]) == v) {
+        if (k + 2 < edges.size() && std::get<0>(edges[k + 2]) == u &&
+            std::get<1>(edges[k + 2]) == v) {
             m_prompt.Message(exportcivil::kTriangleError);
             return;
         }
@@ -332,7 +370,8 @@ void CExportTopconCivil::CollectSurfaceTriangles(bool design, Surface& surface) 
 
 // ---- the files ----------------------------------------------------------------------------------
 
-bool CExportTopconCivil::BuildPointsFile(std::vector<std::uint8_t>& out, std::string& problem) {
+bool CExportTopconCivil::BuildPointsFile(std::vector<std::uint8_t>& out, std::string& problem)
+{
     const CPointDatabase& points = m_doc.m_points;
     const std::vector<std::int32_t> numbers = CollectPointNumbers();
     const std::size_t N = numbers.size();
@@ -351,9 +390,19 @@ bool CExportTopconCivil::BuildPointsFile(std::vector<std::uint8_t>& out, std::st
     BlockBuffer b;
     WriteCommonHeader(b, "Topcon PT3", 1, 7, 0, "Brantlow - Points");
     b.PutU16(96, 20);
-    const std::int32_t table[13] = {static_cast<std::int32_t>(N), static_cast<std::int32_t>(N), 0, 0,
-                                    static_cast<std::int32_t>(N), static_cast<std::int32_t>(L),
-                                    static_cast<std::int32_t>(N), 0, static_cast<std::int32_t>(N), 0, 0, 0, 0};
+    const std::int32_t table[13] = {static_cast<std::int32_t>(N),
+                                    static_cast<std::int32_t>(N),
+                                    0,
+                                    0,
+                                    static_cast<std::int32_t>(N),
+                                    static_cast<std::int32_t>(L),
+                                    static_cast<std::int32_t>(N),
+                                    0,
+                                    static_cast<std::int32_t>(N),
+                                    0,
+                                    0,
+                                    0,
+                                    0};
     for (int k = 0; k < 13; ++k) b.PutI32(298 + 4 * static_cast<std::size_t>(k), table[k]);
     b.SetPosition(350);
 
@@ -367,9 +416,10 @@ bool CExportTopconCivil::BuildPointsFile(std::vector<std::uint8_t>& out, std::st
     const std::size_t names = WriteList(b, false, 6, 10, N, [&](std::size_t i, std::size_t at) {
         b.PutUtf16(at, U16(std::to_string(numbers[i])), 5);
     });
-    const std::size_t descriptions = WriteList(b, false, 8, 34, N, [&](std::size_t i, std::size_t at) {
-        b.PutUtf16(at, U16(points.GetDescription(records[i])), 17);
-    });
+    const std::size_t descriptions =
+        WriteList(b, false, 8, 34, N, [&](std::size_t i, std::size_t at) {
+            b.PutUtf16(at, U16(points.GetDescription(records[i])), 17);
+        });
     const std::size_t links = WriteList(b, false, 5, 18, N, [&](std::size_t i, std::size_t at) {
         PutReference(b, at, 6, i);
         PutReference(b, at + 6, 8, i);
@@ -393,11 +443,13 @@ bool CExportTopconCivil::BuildPointsFile(std::vector<std::uint8_t>& out, std::st
         PutReference(b, at + 6, 5, i);
         // The point's layer, so that it comes back on it.
         const std::int32_t layer = points.GetLayer(records[i]);
-        b.PutU16(at + 12, layer >= 0 && static_cast<std::size_t>(layer) < L ? Lo(static_cast<std::size_t>(layer)) : 0);
+        b.PutU16(at + 12, layer >= 0 && static_cast<std::size_t>(layer) < L
+                              ? Lo(static_cast<std::size_t>(layer))
+                              : 0);
     });
     const std::size_t end = b.Position();
-    const std::pair<std::uint16_t, std::size_t> entries[6] = {{2, coords}, {6, names},  {8, descriptions},
-                                                             {5, links},  {11, layers}, {1, objects}};
+    const std::pair<std::uint16_t, std::size_t> entries[6] = {
+        {2, coords}, {6, names}, {8, descriptions}, {5, links}, {11, layers}, {1, objects}};
     for (int e = 0; e < 6; ++e) PutEntry(b, e, entries[e].first, 18, entries[e].second);
     if (end > 0x7FFFFFFF) {
         problem = "The job is too large for a Topcon points file.";
@@ -407,7 +459,8 @@ bool CExportTopconCivil::BuildPointsFile(std::vector<std::uint8_t>& out, std::st
     return true;
 }
 
-std::string CExportTopconCivil::SurfaceTitle(const std::string& path, bool design) {
+std::string CExportTopconCivil::SurfaceTitle(const std::string& path, bool design)
+{
     const std::size_t slash = path.find_last_of("/\\");
     std::string name;
     if (slash == std::string::npos || slash + 1 == path.size()) {
@@ -420,8 +473,9 @@ std::string CExportTopconCivil::SurfaceTitle(const std::string& path, bool desig
     return name + (design ? " - design" : " - natural");
 }
 
-bool CExportTopconCivil::BuildSurfaceFile(const std::string& path, bool design, std::vector<std::uint8_t>& out,
-                                          std::string& problem) {
+bool CExportTopconCivil::BuildSurfaceFile(const std::string& path, bool design,
+                                          std::vector<std::uint8_t>& out, std::string& problem)
+{
     Surface surface;
     CollectSurfacePoints(design, surface);
     const CPointDatabase& points = m_doc.m_points;
@@ -436,7 +490,8 @@ bool CExportTopconCivil::BuildSurfaceFile(const std::string& path, bool design, 
     }
     if (P > 0) CollectSurfaceTriangles(design, surface);
     const std::size_t T = surface.c1.size();
-    if (!FitsReferences(P, "surface points", problem) || !FitsReferences(T, "triangles", problem)) return false;
+    if (!FitsReferences(P, "surface points", problem) || !FitsReferences(T, "triangles", problem))
+        return false;
 
     BlockBuffer b;
     WriteCommonHeader(b, "Topcon TN3", 0, 0, 0, SurfaceTitle(path, design));
@@ -453,8 +508,9 @@ bool CExportTopconCivil::BuildSurfaceFile(const std::string& path, bool design, 
         b.PutI32(at, surface.boundary[i] ? 9 : 1);
     });
     auto position = [&](std::int32_t number) {
-        return static_cast<std::size_t>(std::lower_bound(surface.numbers.begin(), surface.numbers.end(), number) -
-                                        surface.numbers.begin());
+        return static_cast<std::size_t>(
+            std::lower_bound(surface.numbers.begin(), surface.numbers.end(), number) -
+            surface.numbers.begin());
     };
     const std::size_t triangles = WriteList(b, true, 2, 36, T, [&](std::size_t t, std::size_t at) {
         PutReference(b, at, 1, position(surface.c1[t]));
@@ -485,16 +541,18 @@ bool CExportTopconCivil::BuildSurfaceFile(const std::string& path, bool design, 
     return true;
 }
 
-bool CExportTopconCivil::BuildLinesFile(std::vector<std::uint8_t>& out, std::string& problem) {
+bool CExportTopconCivil::BuildLinesFile(std::vector<std::uint8_t>& out, std::string& problem)
+{
     std::vector<Coords> vertices;
     std::vector<Lines> lines;
     CollectLines(vertices, lines);
     const std::size_t V = vertices.size(), G = lines.size();
-    if (!FitsReferences(V, "line vertices", problem) || !FitsReferences(G, "lines", problem)) return false;
+    if (!FitsReferences(V, "line vertices", problem) || !FitsReferences(G, "lines", problem))
+        return false;
     for (const Lines& l : lines) {
         if (l.count > 0xFFFF) {
-            problem = exportfmt::Format("A string of the job has too many vertices for a Topcon lines file (%d).",
-                                        l.count);
+            problem = exportfmt::Format(
+                "A string of the job has too many vertices for a Topcon lines file (%d).", l.count);
             return false;
         }
     }
@@ -524,14 +582,16 @@ bool CExportTopconCivil::BuildLinesFile(std::vector<std::uint8_t>& out, std::str
     const std::size_t bulges = WriteList(b, false, 7, 4, V, [&](std::size_t i, std::size_t at) {
         PutF32(b, at, vertices[i].bulge);
     });
-    const std::size_t extra = WriteList(b, false, 9, 8, V, [&](std::size_t, std::size_t at) { b.PutI32(at, 0); });
-    const std::size_t lineBlocks = WriteList(b, false, 6, 22, G, [&](std::size_t g, std::size_t at) {
-        const std::size_t s = static_cast<std::size_t>(lines[g].first);
-        PutReference(b, at, 1, s);
-        PutReference(b, at + 6, 7, s);
-        b.PutU16(at + 12, Lo(static_cast<std::size_t>(lines[g].count)));
-        b.PutU16(at + 20, 0);
-    });
+    const std::size_t extra =
+        WriteList(b, false, 9, 8, V, [&](std::size_t, std::size_t at) { b.PutI32(at, 0); });
+    const std::size_t lineBlocks =
+        WriteList(b, false, 6, 22, G, [&](std::size_t g, std::size_t at) {
+            const std::size_t s = static_cast<std::size_t>(lines[g].first);
+            PutReference(b, at, 1, s);
+            PutReference(b, at + 6, 7, s);
+            b.PutU16(at + 12, Lo(static_cast<std::size_t>(lines[g].count)));
+            b.PutU16(at + 20, 0);
+        });
     const std::size_t end = b.Position();
     const std::pair<std::uint16_t, std::size_t> entries[5] = {
         {1, first}, {5, layers}, {7, bulges}, {9, extra}, {6, lineBlocks}};
@@ -544,7 +604,8 @@ bool CExportTopconCivil::BuildLinesFile(std::vector<std::uint8_t>& out, std::str
     return true;
 }
 
-bool CExportTopconCivil::BuildControlsFile(std::vector<std::uint8_t>& out, std::string& problem) {
+bool CExportTopconCivil::BuildControlsFile(std::vector<std::uint8_t>& out, std::string& problem)
+{
     const std::vector<BenchMarks> marks = CollectBenchMarks();
     problem.clear();
     if (marks.empty()) return false;
@@ -571,7 +632,8 @@ bool CExportTopconCivil::BuildControlsFile(std::vector<std::uint8_t>& out, std::
         const BenchMarks& m = marks[k];
         b.PutU16(at, 1);
         b.PutI32(at + 2, 278);
-        b.PutI32(at + 6, k + 1 < marks.size() ? static_cast<std::int32_t>(at + 278) : topcon::kNoBlock);
+        b.PutI32(at + 6,
+                 k + 1 < marks.size() ? static_cast<std::int32_t>(at + 278) : topcon::kNoBlock);
         b.PutI32(at + 10, k > 0 ? static_cast<std::int32_t>(at - 278) : topcon::kNoBlock);
         const std::size_t body = at + 14;
         b.PutUtf16(body, U16(m.name), 33);
@@ -592,9 +654,11 @@ bool CExportTopconCivil::BuildControlsFile(std::vector<std::uint8_t>& out, std::
     return true;
 }
 
-// ---- writing --------------------------------------------------------------------------------------
+// ---- writing
+// --------------------------------------------------------------------------------------
 
-bool CExportTopconCivil::WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool CExportTopconCivil::WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
     std::string reason;
     if (!exportfmt::WriteWholeFile(path, std::string(bytes.begin(), bytes.end()), &reason)) {
         m_prompt.Message(exportfmt::Format(exportcivil::kCannotCreate, path.c_str()) +
@@ -604,7 +668,8 @@ bool CExportTopconCivil::WriteBytes(const std::string& path, const std::vector<s
     return true;
 }
 
-bool CExportTopconCivil::WritePointsFile(const std::string& path) {
+bool CExportTopconCivil::WritePointsFile(const std::string& path)
+{
     std::vector<std::uint8_t> bytes;
     std::string problem;
     if (!BuildPointsFile(bytes, problem)) {
@@ -614,7 +679,8 @@ bool CExportTopconCivil::WritePointsFile(const std::string& path) {
     return WriteBytes(path, bytes);
 }
 
-bool CExportTopconCivil::WriteSurfaceFile(const std::string& path, bool design) {
+bool CExportTopconCivil::WriteSurfaceFile(const std::string& path, bool design)
+{
     std::vector<std::uint8_t> bytes;
     std::string problem;
     if (!BuildSurfaceFile(path, design, bytes, problem)) {
@@ -624,7 +690,8 @@ bool CExportTopconCivil::WriteSurfaceFile(const std::string& path, bool design) 
     return WriteBytes(path, bytes);
 }
 
-bool CExportTopconCivil::WriteLinesFile(const std::string& path) {
+bool CExportTopconCivil::WriteLinesFile(const std::string& path)
+{
     std::vector<std::uint8_t> bytes;
     std::string problem;
     if (!BuildLinesFile(bytes, problem)) {
@@ -634,7 +701,8 @@ bool CExportTopconCivil::WriteLinesFile(const std::string& path) {
     return WriteBytes(path, bytes);
 }
 
-bool CExportTopconCivil::WriteControlsFile(const std::string& path) {
+bool CExportTopconCivil::WriteControlsFile(const std::string& path)
+{
     std::vector<std::uint8_t> bytes;
     std::string problem;
     if (!BuildControlsFile(bytes, problem)) {

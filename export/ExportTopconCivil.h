@@ -27,7 +27,8 @@ inline constexpr int kCommandExportCivil = 33428;
 inline constexpr const char* kCannotCreate = "File %s could not be opened or created";
 inline constexpr const char* kCantFindPoint = "Error - Can't find point %d";
 inline constexpr const char* kNoBenchMarks = "No bench marks - gc3 file not created";
-inline constexpr const char* kTriangleError = "error in triangle file - please reform and try again";
+inline constexpr const char* kTriangleError =
+    "error in triangle file - please reform and try again";
 inline constexpr int kNoSurfaces = 2249;   // "No Triangulated surfaces are present - Aborting"
 inline constexpr int kNoTriangles = 2148;  // "There are no triangles"
 inline constexpr const char* kPointsSuffix = "_points.pt3";

@@ -37,29 +37,37 @@ namespace {
 
 constexpr double kT = 0.001;
 
-LatLongExport::Opener& OpenerSlot() {
+LatLongExport::Opener& OpenerSlot()
+{
     static LatLongExport::Opener opener;
     return opener;
 }
 
-bool Missing(double v) { return !std::isfinite(v) || std::fabs(v) > 1e10; }
+bool Missing(double v)
+{
+    return !std::isfinite(v) || std::fabs(v) > 1e10;
+}
 
-std::string Upper(std::string s) {
+std::string Upper(std::string s)
+{
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
-int ZoneNumberOfEntry(const std::string& entry) {
+int ZoneNumberOfEntry(const std::string& entry)
+{
     std::size_t i = 0;
     while (i < entry.size() && entry[i] == ' ') ++i;
     int n = 0;
     std::size_t digits = 0;
-    while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9' && digits < 6) n = n * 10 + (entry[i++] - '0'), ++digits;
+    while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9' && digits < 6)
+        n = n * 10 + (entry[i++] - '0'), ++digits;
     return digits ? n : -1;
 }
 
-bool IsControlCode(const std::string& code) {
+bool IsControlCode(const std::string& code)
+{
     const std::string u = Upper(code);
     return u.rfind("MB", 0) == 0 || u.rfind("BM", 0) == 0;
 }
@@ -68,7 +76,8 @@ bool IsControlCode(const std::string& code) {
 class PieceSink : public surface::ShadeSink {
 public:
     explicit PieceSink(std::vector<ShadePiece>& out) : m_out(out) {}
-    void FillPolygon(const surface::ShadePoint* corners, int count, std::uint32_t colour) override {
+    void FillPolygon(const surface::ShadePoint* corners, int count, std::uint32_t colour) override
+    {
         ShadePiece piece;
         piece.colour = colour;
         for (int i = 0; i < count; ++i) {
@@ -83,7 +92,8 @@ private:
 };
 
 // Loads the document's current surface into the working model.
-FormTri* CurrentModel(CBrantlowDoc& doc) {
+FormTri* CurrentModel(CBrantlowDoc& doc)
+{
     FormTri* model = surface::GetWorkingModel(doc);
     if (!model) return nullptr;
     if (model->GetModelNumber() != doc.m_nCurrentSurface) {
@@ -96,31 +106,46 @@ FormTri* CurrentModel(CBrantlowDoc& doc) {
 
 }  // namespace
 
-std::string XmlEscape(const std::string& text) {
+std::string XmlEscape(const std::string& text)
+{
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t') out += ' ';
-                else out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+                out += ' ';
+            else
+                out += c;
         }
     }
     return out;
 }
 
-std::vector<ShadePiece> BuildShadeBands(CBrantlowDoc& doc) {
+std::vector<ShadePiece> BuildShadeBands(CBrantlowDoc& doc)
+{
     std::vector<ShadePiece> pieces;
     CSurfaceParamsList* list = surface::GetSurfaceList(doc);
     CSurfaceParams* params = list ? list->FindByNumber(doc.m_nCurrentSurface) : nullptr;
     if (!params || params->GetColourBandCount() <= 0) return pieces;
     FormTri* model = CurrentModel(doc);
-    if (!model || params->GetShadingMode() != surface::kShadeByHeight || model->GetTriangleCount() <= 0)
+    if (!model || params->GetShadingMode() != surface::kShadeByHeight ||
+        model->GetTriangleCount() <= 0)
         return pieces;
     std::vector<SurfaceColourBand> bands(static_cast<std::size_t>(params->GetColourBandCount()));
     for (std::size_t k = 0; k < bands.size(); ++k)
@@ -129,7 +154,8 @@ std::vector<ShadePiece> BuildShadeBands(CBrantlowDoc& doc) {
     for (int s = 0; s < model->GetTriangleCount(); ++s) {
         if (model->IsDeleted(s) || !model->ValidateTriangle(s)) continue;
         surface::ShadePoint c[3];
-        if (!model->GetTriangleCoordinates(s, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y)) continue;
+        if (!model->GetTriangleCoordinates(s, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y))
+            continue;
         model->GetVertexHeights(s, c[0].z, c[1].z, c[2].z);
         if (Missing(c[0].z) || Missing(c[1].z) || Missing(c[2].z)) continue;
         surface::SplitTriangleByBands(c, bands, false, 0.0, &sink, nullptr);
@@ -137,7 +163,8 @@ std::vector<ShadePiece> BuildShadeBands(CBrantlowDoc& doc) {
     return pieces;
 }
 
-void MakeCounterClockwise(std::vector<double>& xy) {
+void MakeCounterClockwise(std::vector<double>& xy)
+{
     const std::size_t n = xy.size() / 2;
     if (n < 3) return;
     double s = 0;
@@ -154,41 +181,44 @@ void MakeCounterClockwise(std::vector<double>& xy) {
 
 // ---- conversions ---------------------------------------------------------------------
 
-bool LatLongExport::LocalToLatLong(double x, double y, double& latitude, double& longitude) {
+bool LatLongExport::LocalToLatLong(double x, double y, double& latitude, double& longitude)
+{
     const int unit = m_doc.m_nLengthUnit;
     switch (options.choice) {
-        case kLatLongUtm: {
-            ConvertLength(unit, kUnitMetres, &x);
-            ConvertLength(unit, kUnitMetres, &y);
-            Redfearn r;
-            if (r.GridToGeo(x, y, options.utmZone, options.hemisphere == 0) != 0) return false;
-            latitude = r.latitude;
-            longitude = r.longitude;
-            return true;
-        }
-        case kLatLongStatePlane: {
-            double h = 0;
-            return StatePlaneToLatLong(unit, y, x, 0, latitude, longitude, h);
-        }
-        case kLatLongMasterBench: {
-            if (!m_bench.IsEstablished() &&
-                !EstablishMasterBenchReference(m_bench, m_doc.m_points, unit, options.benchLatitude,
-                                               options.benchLongitude)) {
-                if (FindMasterBench(m_doc.m_points) < 0) platform::CurrentPrompt().Message(kLatLongNoMasterBench);
-                return false;
-            }
-            ConvertLength(unit, kUnitMetres, &x);
-            ConvertLength(unit, kUnitMetres, &y);
-            return LocalToLatLongThroughBench(m_bench, options.benchLatitude, options.benchLongitude,
-                                              options.rotation, x, y, &latitude, &longitude);
-        }
-        default:
+    case kLatLongUtm: {
+        ConvertLength(unit, kUnitMetres, &x);
+        ConvertLength(unit, kUnitMetres, &y);
+        Redfearn r;
+        if (r.GridToGeo(x, y, options.utmZone, options.hemisphere == 0) != 0) return false;
+        latitude = r.latitude;
+        longitude = r.longitude;
+        return true;
+    }
+    case kLatLongStatePlane: {
+        double h = 0;
+        return StatePlaneToLatLong(unit, y, x, 0, latitude, longitude, h);
+    }
+    case kLatLongMasterBench: {
+        if (!m_bench.IsEstablished() &&
+            !EstablishMasterBenchReference(m_bench, m_doc.m_points, unit, options.benchLatitude,
+                                           options.benchLongitude)) {
+            if (FindMasterBench(m_doc.m_points) < 0)
+                platform::CurrentPrompt().Message(kLatLongNoMasterBench);
             return false;
+        }
+        ConvertLength(unit, kUnitMetres, &x);
+        ConvertLength(unit, kUnitMetres, &y);
+        return LocalToLatLongThroughBench(m_bench, options.benchLatitude, options.benchLongitude,
+                                          options.rotation, x, y, &latitude, &longitude);
+    }
+    default:
+        return false;
     }
 }
 
-bool LatLongExport::TrimbleToLatLong(double benchX, double benchY, double x, double y, double& latitude,
-                                     double& longitude) {
+bool LatLongExport::TrimbleToLatLong(double benchX, double benchY, double x, double y,
+                                     double& latitude, double& longitude)
+{
     const int unit = m_doc.m_nLengthUnit;
     double bLat = 0, bLon = 0;
     if (!LocalToLatLong(benchX, benchY, bLat, bLon)) return false;
@@ -208,7 +238,8 @@ bool LatLongExport::TrimbleToLatLong(double benchX, double benchY, double x, dou
     }
     if (options.choice == kLatLongMasterBench) {
         Redfearn r;
-        if (r.GeoToGrid(bLat, bLon, Redfearn::kDecimalDegrees, Redfearn::kOwnZone) != 0) return false;
+        if (r.GeoToGrid(bLat, bLon, Redfearn::kDecimalDegrees, Redfearn::kOwnZone) != 0)
+            return false;
         const double be = r.easting, bn = r.northing;
         gisTransform g(bLat, bLon, be, bn);
         if (g.GridToGeo(be, bn, true) != 0) return false;
@@ -224,13 +255,15 @@ bool LatLongExport::TrimbleToLatLong(double benchX, double benchY, double x, dou
     return LocalToLatLong(x, y, latitude, longitude);
 }
 
-bool LatLongExport::Convert(double x, double y, double& latitude, double& longitude) {
+bool LatLongExport::Convert(double x, double y, double& latitude, double& longitude)
+{
     if (m_useTrimble) return TrimbleToLatLong(m_trimbleX, m_trimbleY, x, y, latitude, longitude);
     return LocalToLatLong(x, y, latitude, longitude);
 }
 
 bool LatLongExport::ConvertAll(const std::vector<double>& X, const std::vector<double>& Y,
-                               std::vector<double>& lat, std::vector<double>& lon) {
+                               std::vector<double>& lat, std::vector<double>& lon)
+{
     lat.assign(X.size(), 0.0);
     lon.assign(X.size(), 0.0);
     for (std::size_t i = 0; i < X.size(); ++i)
@@ -240,66 +273,110 @@ bool LatLongExport::ConvertAll(const std::vector<double>& X, const std::vector<d
 
 // ---- the KML pieces --------------------------------------------------------------------
 
-void LatLongExport::WriteKmlHeader(std::vector<std::string>& l) {
-    l.insert(l.end(), {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<kml xmlns=\"http://www.opengis.net/kml/2.2\"",
-                       "xmlns:gx=\"http://www.google.com/kml/ext/2.2\">", "<Document>",
-                       "<Style id=\"pushpin\">", "<IconStyle>", "<scale>0.2</scale>", "</IconStyle>",
-                       "<LabelStyle>", "<scale>0.2</scale>", "</LabelStyle>", "</Style>",
-                       "<Style id=\"cutfillpin\">", "<IconStyle>", "<scale>0.3</scale>", "<color>ff000000</color>",
-                       "</IconStyle>", "<LabelStyle>", "<scale>0.4</scale>", "<color>ff000000</color>",
-                       "</LabelStyle>", "</Style>",
-                       "<Style id=\"major\">", "<LineStyle>", "<color>ffff00ff</color>", "</LineStyle>", "</Style>",
-                       "<Style id=\"minor\">", "<LineStyle>", "<color>ffff0000</color>", "</LineStyle>", "</Style>",
-                       "<Style id=\"white\">", "<LineStyle>", "<color>ffffffff</color>", "</LineStyle>", "</Style>"});
+void LatLongExport::WriteKmlHeader(std::vector<std::string>& l)
+{
+    l.insert(l.end(), {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                       "<kml xmlns=\"http://www.opengis.net/kml/2.2\"",
+                       "xmlns:gx=\"http://www.google.com/kml/ext/2.2\">",
+                       "<Document>",
+                       "<Style id=\"pushpin\">",
+                       "<IconStyle>",
+                       "<scale>0.2</scale>",
+                       "</IconStyle>",
+                       "<LabelStyle>",
+                       "<scale>0.2</scale>",
+                       "</LabelStyle>",
+                       "</Style>",
+                       "<Style id=\"cutfillpin\">",
+                       "<IconStyle>",
+                       "<scale>0.3</scale>",
+                       "<color>ff000000</color>",
+                       "</IconStyle>",
+                       "<LabelStyle>",
+                       "<scale>0.4</scale>",
+                       "<color>ff000000</color>",
+                       "</LabelStyle>",
+                       "</Style>",
+                       "<Style id=\"major\">",
+                       "<LineStyle>",
+                       "<color>ffff00ff</color>",
+                       "</LineStyle>",
+                       "</Style>",
+                       "<Style id=\"minor\">",
+                       "<LineStyle>",
+                       "<color>ffff0000</color>",
+                       "</LineStyle>",
+                       "</Style>",
+                       "<Style id=\"white\">",
+                       "<LineStyle>",
+                       "<color>ffffffff</color>",
+                       "</LineStyle>",
+                       "</Style>"});
 }
 
-void LatLongExport::WriteKmlFooter(std::vector<std::string>& l) {
+void LatLongExport::WriteKmlFooter(std::vector<std::string>& l)
+{
     l.push_back("</Document>");
     l.push_back("</kml>");
 }
 
 namespace {
 
-std::size_t FirstStyleLine(const std::vector<std::string>& l) {
+std::size_t FirstStyleLine(const std::vector<std::string>& l)
+{
     for (std::size_t i = 0; i < l.size(); ++i)
         if (l[i].find("<Style") != std::string::npos) return i;
     return l.size();
 }
 
-void InsertStyle(std::vector<std::string>& l, std::vector<std::string> style) {
-    l.insert(l.begin() + static_cast<std::ptrdiff_t>(FirstStyleLine(l)), style.begin(), style.end());
+void InsertStyle(std::vector<std::string>& l, std::vector<std::string> style)
+{
+    l.insert(l.begin() + static_cast<std::ptrdiff_t>(FirstStyleLine(l)), style.begin(),
+             style.end());
 }
 
-std::string Hex(std::uint32_t v) { return Format("%08X", v); }
+std::string Hex(std::uint32_t v)
+{
+    return Format("%08X", v);
+}
 
-void Coordinates(std::vector<std::string>& l, const std::vector<double>& lat, const std::vector<double>& lon,
-                 const char* suffix) {
-    for (std::size_t i = 0; i < lat.size(); ++i) l.push_back(Format("%.10f,%.10f%s", lon[i], lat[i], suffix));
+void Coordinates(std::vector<std::string>& l, const std::vector<double>& lat,
+                 const std::vector<double>& lon, const char* suffix)
+{
+    for (std::size_t i = 0; i < lat.size(); ++i)
+        l.push_back(Format("%.10f,%.10f%s", lon[i], lat[i], suffix));
 }
 
 void LinePlacemark(std::vector<std::string>& l, const std::string& name, const std::string& style,
-                   const std::vector<double>& lat, const std::vector<double>& lon) {
-    l.insert(l.end(), {"<Placemark>", "<name>" + XmlEscape(name) + "</name>", "<styleUrl>#" + style + "</styleUrl>",
-                       "<LineString>", "<coordinates>"});
+                   const std::vector<double>& lat, const std::vector<double>& lon)
+{
+    l.insert(l.end(), {"<Placemark>", "<name>" + XmlEscape(name) + "</name>",
+                       "<styleUrl>#" + style + "</styleUrl>", "<LineString>", "<coordinates>"});
     Coordinates(l, lat, lon, "");
     l.insert(l.end(), {"</coordinates>", "</LineString>", "</Placemark>"});
 }
 
-void ExtrudedLinePlacemark(std::vector<std::string>& l, const std::string& name, const std::string& style,
-                           const std::vector<double>& lat, const std::vector<double>& lon, double altitude) {
-    l.insert(l.end(), {"<Placemark>", "<name>" + XmlEscape(name) + "</name>", "<styleUrl>#" + style + "</styleUrl>",
-                       "<LineString>", "<extrude>1</extrude>", "<tessellate>1</tessellate>",
+void ExtrudedLinePlacemark(std::vector<std::string>& l, const std::string& name,
+                           const std::string& style, const std::vector<double>& lat,
+                           const std::vector<double>& lon, double altitude)
+{
+    l.insert(l.end(), {"<Placemark>", "<name>" + XmlEscape(name) + "</name>",
+                       "<styleUrl>#" + style + "</styleUrl>", "<LineString>",
+                       "<extrude>1</extrude>", "<tessellate>1</tessellate>",
                        "<altitudeMode>relativeToGround</altitudeMode>", "<coordinates>"});
-    for (std::size_t i = 0; i < lat.size(); ++i) l.push_back(Format("%.10f,%.10f,%.3f", lon[i], lat[i], altitude));
+    for (std::size_t i = 0; i < lat.size(); ++i)
+        l.push_back(Format("%.10f,%.10f,%.3f", lon[i], lat[i], altitude));
     l.insert(l.end(), {"</coordinates>", "</LineString>", "</Placemark>"});
 }
 
 // A ring: heights empty gives ",0.0" corners, else each corner's height + 2.0.
-void PolygonPlacemark(std::vector<std::string>& l, const std::string& name, const std::string& style,
-                      const std::vector<double>& lat, const std::vector<double>& lon,
-                      const std::vector<double>* heights = nullptr, const char* altitudeMode = nullptr) {
-    l.insert(l.end(), {"<Placemark>", "<name>" + XmlEscape(name) + "</name>", "<styleUrl>#" + style + "</styleUrl>",
-                       "<Polygon>"});
+void PolygonPlacemark(std::vector<std::string>& l, const std::string& name,
+                      const std::string& style, const std::vector<double>& lat,
+                      const std::vector<double>& lon, const std::vector<double>* heights = nullptr,
+                      const char* altitudeMode = nullptr)
+{
+    l.insert(l.end(), {"<Placemark>", "<name>" + XmlEscape(name) + "</name>",
+                       "<styleUrl>#" + style + "</styleUrl>", "<Polygon>"});
     if (altitudeMode) l.push_back(std::string("<altitudeMode>") + altitudeMode + "</altitudeMode>");
     l.insert(l.end(), {"<outerBoundaryIs>", "<LinearRing>", "<coordinates>"});
     const std::size_t n = lat.size();
@@ -310,41 +387,51 @@ void PolygonPlacemark(std::vector<std::string>& l, const std::string& name, cons
         else
             l.push_back(Format("%.10f,%.10f,0.0", lon[i], lat[i]));
     }
-    l.insert(l.end(), {"</coordinates>", "</LinearRing>", "</outerBoundaryIs>", "</Polygon>", "</Placemark>"});
+    l.insert(l.end(), {"</coordinates>", "</LinearRing>", "</outerBoundaryIs>", "</Polygon>",
+                       "</Placemark>"});
 }
 
-void KmlPoint(std::vector<std::string>& l, const std::string& id, double lat, double lon) {
+void KmlPoint(std::vector<std::string>& l, const std::string& id, double lat, double lon)
+{
     l.push_back(id.empty() ? "<Point>" : "<Point id=\"" + id + "\">");
     l.push_back(Format("<coordinates>%.10f,%.10f</coordinates>", lon, lat));
     l.push_back("</Point>");
 }
 
-void BeginPointPlacemark(std::vector<std::string>& l, const std::string& name) {
-    l.insert(l.end(), {"<Placemark>", "<name>" + XmlEscape(name) + "</name>", "<styleUrl>#pushpin</styleUrl>",
-                       "<MultiGeometry>"});
+void BeginPointPlacemark(std::vector<std::string>& l, const std::string& name)
+{
+    l.insert(l.end(), {"<Placemark>", "<name>" + XmlEscape(name) + "</name>",
+                       "<styleUrl>#pushpin</styleUrl>", "<MultiGeometry>"});
 }
 
-void EndPointPlacemark(std::vector<std::string>& l) { l.insert(l.end(), {"</MultiGeometry>", "</Placemark>"}); }
+void EndPointPlacemark(std::vector<std::string>& l)
+{
+    l.insert(l.end(), {"</MultiGeometry>", "</Placemark>"});
+}
 
 }  // namespace
 
 void LatLongExport::InsertFlowStyle(std::vector<std::string>& l, const std::string& id, int width,
-                                    std::uint32_t lineColour, std::uint32_t fillColour) {
+                                    std::uint32_t lineColour, std::uint32_t fillColour)
+{
     InsertStyle(l, {"<Style id=\"" + id + "\">", "<LineStyle>", Format("<width>%d</width>", width),
                     "<color>" + Hex(lineColour) + "</color>", "</LineStyle>", "<PolyStyle>",
                     "<color>" + Hex(fillColour) + "</color>", "</PolyStyle>", "</Style>"});
 }
 
 std::string LatLongExport::InsertFillStyle(std::vector<std::string>& l, std::uint32_t lineColour,
-                                           std::uint32_t fillColour) {
+                                           std::uint32_t fillColour)
+{
     const std::string id = Format("name%d", m_styleCounter++);
-    InsertStyle(l, {"<Style id=\"" + id + "\">", "<LineStyle>", "<color>" + Hex(lineColour) + "</color>",
-                    "</LineStyle>", "<PolyStyle>", "<color>" + Hex(fillColour) + "</color>", "</PolyStyle>",
-                    "</Style>"});
+    InsertStyle(l, {"<Style id=\"" + id + "\">", "<LineStyle>",
+                    "<color>" + Hex(lineColour) + "</color>", "</LineStyle>", "<PolyStyle>",
+                    "<color>" + Hex(fillColour) + "</color>", "</PolyStyle>", "</Style>"});
     return id;
 }
 
-void LatLongExport::InsertShadeStyle(std::vector<std::string>& l, const std::string& id, const std::string& colour) {
+void LatLongExport::InsertShadeStyle(std::vector<std::string>& l, const std::string& id,
+                                     const std::string& colour)
+{
     const std::string open = "<Style id=\"" + id + "\">";
     for (const std::string& line : l) {
         if (line.find("<Placemark") != std::string::npos) break;
@@ -354,7 +441,8 @@ void LatLongExport::InsertShadeStyle(std::vector<std::string>& l, const std::str
                     "<color>" + colour + "</color>", "</PolyStyle>", "</Style>"});
 }
 
-bool LatLongExport::WriteString(std::vector<std::string>& l, void* storePtr, int i) {
+bool LatLongExport::WriteString(std::vector<std::string>& l, void* storePtr, int i)
+{
     CStringStore& store = *static_cast<CStringStore*>(storePtr);
     const int n = store.GetVertexCount(i);
     if (n <= 0) return true;
@@ -382,11 +470,13 @@ bool LatLongExport::WriteString(std::vector<std::string>& l, void* storePtr, int
     if (!ConvertAll(X, Y, lat, lon)) return false;  // this string only
     if (lat.size() < 2) return true;
     const std::string name = store.GetStringName(i);
-    const std::uint32_t line = 0xFF000000u | (static_cast<std::uint32_t>(store.GetStringColour(i)) & 0xFFFFFFu);
+    const std::uint32_t line =
+        0xFF000000u | (static_cast<std::uint32_t>(store.GetStringColour(i)) & 0xFFFFFFu);
     if (std::fabs(lat.front() - lat.back()) < 1e-6 && std::fabs(lon.front() - lon.back()) < 1e-6) {
         std::uint32_t fill = 0;
         std::uint32_t layerFill = 0;
-        if (store.IsStringClosed(i) && store.FindStringLayer(i, &layerFill)) fill = 0x80000000u | (layerFill & 0xFFFFFFu);
+        if (store.IsStringClosed(i) && store.FindStringLayer(i, &layerFill))
+            fill = 0x80000000u | (layerFill & 0xFFFFFFu);
         const std::string style = InsertFillStyle(l, line, fill);
         lat.pop_back();
         lon.pop_back();
@@ -397,7 +487,8 @@ bool LatLongExport::WriteString(std::vector<std::string>& l, void* storePtr, int
     return true;
 }
 
-bool LatLongExport::KmlLines(std::vector<std::string>& l) {
+bool LatLongExport::KmlLines(std::vector<std::string>& l)
+{
     WriteKmlHeader(l);
     CField* field = fields::GetField(m_doc);
     // Section tours: one FlyTo per outline vertex.
@@ -407,9 +498,11 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
         if (!ConvertAll(X, Y, lat, lon)) return false;
         l.insert(l.end(), {"<gx:Tour>", Format("<name>tour_section%d</name>", s), "<gx:Playlist>"});
         for (std::size_t i = 0; i < lat.size(); ++i) {
-            l.insert(l.end(), {"<gx:FlyTo>", "<Camera>", Format("<longitude>%.8f</longitude>", lon[i]),
-                               Format("<latitude>%.8f</latitude>", lat[i]), "<altitude>30.000</altitude>",
-                               "<heading>0.000</heading>", "<tilt>0.000</tilt>", "</Camera>", "</gx:FlyTo>"});
+            l.insert(
+                l.end(),
+                {"<gx:FlyTo>", "<Camera>", Format("<longitude>%.8f</longitude>", lon[i]),
+                 Format("<latitude>%.8f</latitude>", lat[i]), "<altitude>30.000</altitude>",
+                 "<heading>0.000</heading>", "<tilt>0.000</tilt>", "</Camera>", "</gx:FlyTo>"});
         }
         l.insert(l.end(), {"</gx:Playlist>", "</gx:Tour>"});
     }
@@ -426,9 +519,10 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
                 if (D[i] < -995) continue;
                 double lat = 0, lon = 0;
                 if (!Convert(X[i], Y[i], lat, lon)) return false;
-                const std::string name = D[i] < 1e-6 ? Format("C%.2f", std::fabs(D[i])) : Format("F%.2f", D[i]);
-                l.insert(l.end(), {"<Placemark>", "<name>" + name + "</name>", "<styleUrl>#cutfillpin</styleUrl>",
-                                   "<MultiGeometry>"});
+                const std::string name =
+                    D[i] < 1e-6 ? Format("C%.2f", std::fabs(D[i])) : Format("F%.2f", D[i]);
+                l.insert(l.end(), {"<Placemark>", "<name>" + name + "</name>",
+                                   "<styleUrl>#cutfillpin</styleUrl>", "<MultiGeometry>"});
                 KmlPoint(l, Format("pos%zu_%zu", k, i), lat, lon);
                 EndPointPlacemark(l);
             }
@@ -450,7 +544,7 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
                 KmlPoint(l, Format("pt%d", number), lat, lon);
                 continue;
             }
-            const std::string label = options.label == 1 ? Format("%d", number)
+            const std::string label = options.label == 1   ? Format("%d", number)
                                       : options.label == 2 ? points.GetCode(rec)
                                                            : points.GetDescription(rec);
             BeginPointPlacemark(l, label);
@@ -496,7 +590,9 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
                 std::swap(H[1], H[2]);
             }
             if (ponding) {
-                if (std::fabs(H[0]) <= 0.005 && std::fabs(H[1]) <= 0.005 && std::fabs(H[2]) <= 0.005) continue;
+                if (std::fabs(H[0]) <= 0.005 && std::fabs(H[1]) <= 0.005 &&
+                    std::fabs(H[2]) <= 0.005)
+                    continue;
                 for (double& h : H) h = -h;
             }
             for (double& h : H) {
@@ -513,14 +609,17 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
         CContours* contours = surface::GetContours(m_doc);
         std::shared_ptr<platform::Stream> stream;
         std::int64_t position = 0;
-        if (contours && contours->OpenContourStream(m_doc.m_nCurrentSurface, stream, position) == 1) {
+        if (contours &&
+            contours->OpenContourStream(m_doc.m_nCurrentSurface, stream, position) == 1) {
             int c = 1;
             std::int16_t major = 0, count = 0;
             double level = 0;
             std::vector<double> X, Y, lat, lon;
-            while (X.clear(), Y.clear(), contours->ReadContour(stream, position, major, level, count, X, Y) == 1) {
+            while (X.clear(), Y.clear(),
+                   contours->ReadContour(stream, position, major, level, count, X, Y) == 1) {
                 if (!ConvertAll(X, Y, lat, lon)) return false;
-                LinePlacemark(l, Format("contour%1d_%.0f", c++, level), major ? "major" : "minor", lat, lon);
+                LinePlacemark(l, Format("contour%1d_%.0f", c++, level), major ? "major" : "minor",
+                              lat, lon);
             }
         }
     }
@@ -554,7 +653,8 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
             RX.push_back(X.back());
             RY.push_back(Y.back());
             if (!ConvertAll(RX, RY, lat, lon)) return false;
-            ExtrudedLinePlacemark(l, Format("section%d", s), "major", lat, lon, options.sectionNudge);
+            ExtrudedLinePlacemark(l, Format("section%d", s), "major", lat, lon,
+                                  options.sectionNudge);
         }
     }
     if (options.tributaries) {
@@ -566,15 +666,18 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
             drainageLines->UseSurface(model && model->GetSurfaceKind() == kSurfaceDesign);
             drainageLines->GetLinesForExport(flows);
         }
-        for (int w = 1; w <= 7; ++w) InsertFlowStyle(l, Format("flow%d", w), w, 0xFFFF0000u, 0xFFFF0000u);
+        for (int w = 1; w <= 7; ++w)
+            InsertFlowStyle(l, Format("flow%d", w), w, 0xFFFF0000u, 0xFFFF0000u);
         for (std::size_t i = 0; i < flows.classes.size(); ++i) {
             std::vector<double> lat, lon;
-            if (!ConvertAll({flows.x1[i], flows.x2[i]}, {flows.y1[i], flows.y2[i]}, lat, lon)) return false;
+            if (!ConvertAll({flows.x1[i], flows.x2[i]}, {flows.y1[i], flows.y2[i]}, lat, lon))
+                return false;
             const int cls = std::clamp<int>(flows.classes[i], 1, 5);
             ExtrudedLinePlacemark(l, "flow", Format("flow%d", cls), lat, lon, 0.0);
         }
         for (std::size_t i = 0; i < flows.pondX1.size(); ++i) {
-            const double a = flows.pondX1[i], b = flows.pondY1[i], c = flows.pondX2[i], d = flows.pondY2[i];
+            const double a = flows.pondX1[i], b = flows.pondY1[i], c = flows.pondX2[i],
+                         d = flows.pondY2[i];
             std::vector<double> lat, lon;
             // The ring's closing corner is added by the polygon writer.
             if (!ConvertAll({a, c, c, a}, {b, b, d, d}, lat, lon)) return false;
@@ -585,10 +688,14 @@ bool LatLongExport::KmlLines(std::vector<std::string>& l) {
     return true;
 }
 
-bool LatLongExport::PointLines(int kind, std::vector<std::string>& l) {
-    l.push_back(kind == kLatLongRtf ? "       Point         East           North             Latitude            Longitude"
-                                    : "Point,East,North,Latitude,Longitude");
-    const char* format = kind == kLatLongRtf ? "%10d%17.3f%17.3f%20.6f%20.6f" : "%10d,%17.3f,%17.3f,%20.6f,%20.6f";
+bool LatLongExport::PointLines(int kind, std::vector<std::string>& l)
+{
+    l.push_back(
+        kind == kLatLongRtf
+            ? "       Point         East           North             Latitude            Longitude"
+            : "Point,East,North,Latitude,Longitude");
+    const char* format =
+        kind == kLatLongRtf ? "%10d%17.3f%17.3f%20.6f%20.6f" : "%10d,%17.3f,%17.3f,%20.6f,%20.6f";
     const CPointDatabase& points = m_doc.m_points;
     for (int block = 0; block < 2; ++block) {
         if (block == 0 ? !options.controlPoints : !options.points) continue;
@@ -605,7 +712,8 @@ bool LatLongExport::PointLines(int kind, std::vector<std::string>& l) {
     return true;
 }
 
-bool LatLongExport::BuildExport(int kind, std::vector<std::string>& lines) {
+bool LatLongExport::BuildExport(int kind, std::vector<std::string>& lines)
+{
     platform::Prompt& prompt = platform::CurrentPrompt();
     m_useTrimble = options.trimble;
     if (options.choice == kLatLongUtm && (options.utmZone < 1 || options.utmZone > 60)) {
@@ -630,8 +738,8 @@ bool LatLongExport::BuildExport(int kind, std::vector<std::string>& lines) {
     }
     LatLongOptions& o = options;
     const bool saved = o.points;
-    if (!o.controlPoints && !o.points && !o.cutFills && !o.strings && !o.background && !o.contours && !o.pipes &&
-        !o.triangles && !o.sectionLines && !o.tributaries) {
+    if (!o.controlPoints && !o.points && !o.cutFills && !o.strings && !o.background &&
+        !o.contours && !o.pipes && !o.triangles && !o.sectionLines && !o.tributaries) {
         prompt.Message(kLatLongNoEntities);
         o.points = true;
     }
@@ -653,15 +761,20 @@ bool LatLongExport::BuildExport(int kind, std::vector<std::string>& lines) {
     return ok;
 }
 
-std::string LatLongExport::OutputPath(int kind) const {
+std::string LatLongExport::OutputPath(int kind) const
+{
     if (kind == kLatLongRtf) return options.path + ".rtf";
     if (kind == kLatLongCsv) return options.path + ".csv";
     return options.path;
 }
 
-void LatLongExport::SetOpenerForTesting(Opener opener) { OpenerSlot() = std::move(opener); }
+void LatLongExport::SetOpenerForTesting(Opener opener)
+{
+    OpenerSlot() = std::move(opener);
+}
 
-std::string LatLongExport::WriteExport(int kind) {
+std::string LatLongExport::WriteExport(int kind)
+{
     std::vector<std::string> lines;
     if (!BuildExport(kind, lines)) return {};
     const std::string path = OutputPath(kind);
@@ -680,7 +793,8 @@ std::string LatLongExport::WriteExport(int kind) {
         return {};
     }
     // Only the export's own kinds go to the desktop's opener.
-    const bool openable = EndsWithNoCase(path, ".kml") || EndsWithNoCase(path, ".rtf") || EndsWithNoCase(path, ".csv");
+    const bool openable = EndsWithNoCase(path, ".kml") || EndsWithNoCase(path, ".rtf") ||
+                          EndsWithNoCase(path, ".csv");
     if (kind == kLatLongKml && openable)
         prompt.Message(Format("file %s created\nHit OK to display", path.c_str()));
     else

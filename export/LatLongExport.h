@@ -50,13 +50,16 @@ inline const char* const kLatLongNoMasterBench = resources::LoadString(2222);
 inline const char* const kLatLongNoStateZone = resources::LoadString(2250);
 inline const char* const kLatLongBadStateZone = resources::LoadString(2178);
 inline constexpr const char* kLatLongTrimbleStatePlane =
-    "At present we don't support the Trimble local conversion for state plane, running with no correction";
-inline constexpr const char* kLatLongNoEntities = "No entities selected to draw. We will default to points";
+    "At present we don't support the Trimble local conversion for state plane, running with no "
+    "correction";
+inline constexpr const char* kLatLongNoEntities =
+    "No entities selected to draw. We will default to points";
 inline constexpr const char* kLatLongNoTrimbleBench =
     "No master bench point found (a point with code of mb)\r\n Trimble local data is ignored";
 inline const char* const kLatLongBadUtmZone = resources::LoadString(2133);
 inline constexpr const char* kLatLongNoGridCutFill =
-    "No grid Cut-Fill values put out.\r\nPlease make sure that Cut-Fill values are being displayed.\r\n"
+    "No grid Cut-Fill values put out.\r\nPlease make sure that Cut-Fill values are being "
+    "displayed.\r\n"
     "Go to View menu - Grid Heights and make sure they are ticked.\r\nThen run this again.";
 
 // What the dialog ("Export as Lat's and Long's") hands the export.
@@ -64,15 +67,15 @@ struct LatLongOptions {
     std::string path;  // the output file name (".rtf" / ".csv" appended for the lists)
     int choice = kLatLongUtm;
     int utmZone = 55;
-    int hemisphere = 0;  // 0 North, 1 South
-    std::string statePlaneZone;  // the chosen zone entry, empty for none
+    int hemisphere = 0;                            // 0 North, 1 South
+    std::string statePlaneZone;                    // the chosen zone entry, empty for none
     double benchLatitude = 0, benchLongitude = 0;  // decimal degrees, S and W negative
     double rotation = 0;                           // degrees added to every bearing from the bench
     bool trimble = false;                          // "Using Trimble Data"
     bool controlPoints = false, points = false, strings = false, contours = false;
     bool cutFills = false, pipes = false, triangles = false, sectionLines = false;
     bool tributaries = false, background = false;
-    int label = 0;  // 0 None, 1 Number, 2 Code, 3 Desc
+    int label = 0;                               // 0 None, 1 Number, 2 Code, 3 Desc
     double triangleNudge = 0, sectionNudge = 0;  // job units
 };
 

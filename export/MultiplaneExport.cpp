@@ -24,7 +24,10 @@ namespace {
 
 constexpr double kNoValue = 1e15;
 
-bool HasValue(double v) { return std::fabs(v) <= kNullLimit; }
+bool HasValue(double v)
+{
+    return std::fabs(v) <= kNullLimit;
+}
 
 struct Bench {
     std::int32_t record = -1;
@@ -33,7 +36,8 @@ struct Bench {
 };
 
 // The last live point coded "mb" (any case) in record order.
-Bench FindBench(const CPointDatabase& points, int heightSource) {
+Bench FindBench(const CPointDatabase& points, int heightSource)
+{
     Bench bench;
     const std::int32_t count = points.GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
@@ -53,18 +57,21 @@ Bench FindBench(const CPointDatabase& points, int heightSource) {
     return bench;
 }
 
-int ZoneNumberOfEntry(const std::string& entry) {
+int ZoneNumberOfEntry(const std::string& entry)
+{
     std::size_t i = 0;
     while (i < entry.size() && entry[i] == ' ') ++i;
     int n = 0;
     std::size_t digits = 0;
-    while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9' && digits < 6) n = n * 10 + (entry[i++] - '0'), ++digits;
+    while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9' && digits < 6)
+        n = n * 10 + (entry[i++] - '0'), ++digits;
     return digits ? n : -1;
 }
 
 // The State Plane choice checked and stored for the conversions; false with
 // the message shown.
-bool UseStateZone(const MultiplaneOptions& o, std::string& message) {
+bool UseStateZone(const MultiplaneOptions& o, std::string& message)
+{
     if (o.statePlaneZone.empty()) {
         message = resources::LoadString(kNoStateZone);
         return false;
@@ -78,19 +85,22 @@ bool UseStateZone(const MultiplaneOptions& o, std::string& message) {
     return true;
 }
 
-std::string Upper(std::string text) {
+std::string Upper(std::string text)
+{
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
-double HeightOf(const CPointDatabase& points, std::int32_t i, int source) {
+double HeightOf(const CPointDatabase& points, std::int32_t i, int source)
+{
     return source == 1 ? points.GetDesignHeight(i) : points.GetHeight(i);
 }
 
 }  // namespace
 
-std::string MultiplaneDms(double degrees) {
+std::string MultiplaneDms(double degrees)
+{
     // Thousandths of a second, so that rounding carries into minutes and degrees.
     const long long total = std::llround(std::fabs(degrees) * 3600.0 * 1000.0);
     const long long d = total / 3600000;
@@ -99,7 +109,8 @@ std::string MultiplaneDms(double degrees) {
     return Format("%02lld:%02lld:%.3f", d, m, s);
 }
 
-MultiplaneResult WriteMultiplaneFile(CBrantlowDoc& doc, const MultiplaneOptions& o) {
+MultiplaneResult WriteMultiplaneFile(CBrantlowDoc& doc, const MultiplaneOptions& o)
+{
     MultiplaneResult result;
     platform::Prompt& prompt = platform::CurrentPrompt();
     auto stop = [&](std::string message) {
@@ -118,37 +129,40 @@ MultiplaneResult WriteMultiplaneFile(CBrantlowDoc& doc, const MultiplaneOptions&
     std::string message;
     double convergence = 0;  // degrees, State Plane with rotation
     switch (o.georeference) {
-        case 0: {
-            if (o.utmZone < 1 || o.utmZone > 60) return stop(resources::LoadString(kUtmZoneRange));
-            double e = bench.x, n = bench.y;
-            ConvertLength(doc.m_nLengthUnit, kUnitMetres, &e);
-            ConvertLength(doc.m_nLengthUnit, kUnitMetres, &n);
-            Redfearn r;
-            if (r.GridToGeo(e, n, o.utmZone, o.hemisphere == 1) != 0)
-                return stop("The master bench's position cannot be converted to latitude and longitude.");
-            latitude = r.latitude;
-            longitude = r.longitude;
-            latLetter = o.hemisphere == 1 ? 'N' : 'S';
-            break;
+    case 0: {
+        if (o.utmZone < 1 || o.utmZone > 60) return stop(resources::LoadString(kUtmZoneRange));
+        double e = bench.x, n = bench.y;
+        ConvertLength(doc.m_nLengthUnit, kUnitMetres, &e);
+        ConvertLength(doc.m_nLengthUnit, kUnitMetres, &n);
+        Redfearn r;
+        if (r.GridToGeo(e, n, o.utmZone, o.hemisphere == 1) != 0)
+            return stop(
+                "The master bench's position cannot be converted to latitude and longitude.");
+        latitude = r.latitude;
+        longitude = r.longitude;
+        latLetter = o.hemisphere == 1 ? 'N' : 'S';
+        break;
+    }
+    case 1: {
+        if (!UseStateZone(o, message)) return stop(message);
+        double h = 0;
+        if (!StatePlaneToLatLong(doc.m_nLengthUnit, bench.y, bench.x, bench.height, latitude,
+                                 longitude, h))
+            return stop(
+                "The master bench's position cannot be converted to latitude and longitude.");
+        latLetter = 'N';
+        if (o.rotate) {
+            double lat0 = 0, lon0 = 0, h0 = 0;
+            if (StatePlaneToLatLong(doc.m_nLengthUnit, bench.y, bench.x, 0, lat0, lon0, h0))
+                StatePlaneConvergence(doc.m_nLengthUnit, lat0, lon0, convergence);
         }
-        case 1: {
-            if (!UseStateZone(o, message)) return stop(message);
-            double h = 0;
-            if (!StatePlaneToLatLong(doc.m_nLengthUnit, bench.y, bench.x, bench.height, latitude, longitude, h))
-                return stop("The master bench's position cannot be converted to latitude and longitude.");
-            latLetter = 'N';
-            if (o.rotate) {
-                double lat0 = 0, lon0 = 0, h0 = 0;
-                if (StatePlaneToLatLong(doc.m_nLengthUnit, bench.y, bench.x, 0, lat0, lon0, h0))
-                    StatePlaneConvergence(doc.m_nLengthUnit, lat0, lon0, convergence);
-            }
-            break;
-        }
-        default:
-            latitude = o.latitude;
-            longitude = o.longitude;
-            latLetter = o.latitude > 0 ? 'N' : 'S';
-            break;
+        break;
+    }
+    default:
+        latitude = o.latitude;
+        longitude = o.longitude;
+        latLetter = o.latitude > 0 ? 'N' : 'S';
+        break;
     }
     if (longitude > 180) longitude -= 360;
     const char lonLetter = longitude < 0 ? 'W' : 'E';
@@ -164,7 +178,8 @@ MultiplaneResult WriteMultiplaneFile(CBrantlowDoc& doc, const MultiplaneOptions&
     auto local = [&](std::int32_t i, double& dx, double& dy) {
         double x = points.GetX(i), y = points.GetY(i);
         if (o.rotate && o.georeference == 0)
-            UtmToLocalPoint(doc.m_nLengthUnit, o.hemisphere == 1, o.utmZone, bench.x, bench.y, &x, &y);
+            UtmToLocalPoint(doc.m_nLengthUnit, o.hemisphere == 1, o.utmZone, bench.x, bench.y, &x,
+                            &y);
         else if (o.rotate && o.georeference == 1)
             RotatePointAnticlockwise(convergence, bench.x, bench.y, x, y);
         dx = x - bench.x;
@@ -173,7 +188,8 @@ MultiplaneResult WriteMultiplaneFile(CBrantlowDoc& doc, const MultiplaneOptions&
 
     // The points of the chosen surface's triangles, or every point when it has none.
     CSurfaceServices services(doc);
-    const int surface = o.heightSource == 1 ? services.SelectDesignSurface(1) : services.SelectNaturalSurface(1);
+    const int surface =
+        o.heightSource == 1 ? services.SelectDesignSurface(1) : services.SelectNaturalSurface(1);
     std::vector<std::int32_t> used;
     if (surface > 0)
         if (FormTri* model = surface::GetWorkingModel(doc)) model->GetUsedPoints(used);
@@ -204,7 +220,8 @@ MultiplaneResult WriteMultiplaneFile(CBrantlowDoc& doc, const MultiplaneOptions&
     return result;
 }
 
-bool MultiplaneConvergence(CBrantlowDoc& doc, const MultiplaneOptions& o, std::string& text) {
+bool MultiplaneConvergence(CBrantlowDoc& doc, const MultiplaneOptions& o, std::string& text)
+{
     text.clear();
     platform::Prompt& prompt = platform::CurrentPrompt();
     if (o.georeference == 2) return true;

@@ -17,10 +17,11 @@ inline constexpr int kCommandExportMultiplane = 32950;
 
 // The choices of dialog 190 "Export Multiplane File".
 struct MultiplaneOptions {
-    int georeference = 0;        // 0 UTM, 1 State Plane, 2 Lat Lon of MB
-    std::string statePlaneZone;  // the chosen zone entry ("3301  North Dakota, North"), empty for none
+    int georeference = 0;  // 0 UTM, 1 State Plane, 2 Lat Lon of MB
+    std::string
+        statePlaneZone;  // the chosen zone entry ("3301  North Dakota, North"), empty for none
     int utmZone = 56;
-    int hemisphere = 0;  // 0 South, 1 North
+    int hemisphere = 0;                  // 0 South, 1 North
     double latitude = 0, longitude = 0;  // Lat Lon of MB, decimal degrees
     bool rotate = false;                 // "rotate to match Trimble Local"
     std::string path;
@@ -28,11 +29,11 @@ struct MultiplaneOptions {
 };
 
 // Message ids of the export.
-inline constexpr int kNoValidHeight = 2260;       // "Master Bench does not have a valid height."
-inline constexpr int kNoMasterBench = 2222;       // "No master bench point found. ..."
-inline constexpr int kUtmZoneRange = 2133;        // "UTM zone must lie between 1 and 60"
-inline constexpr int kNoStateZone = 2250;         // "No State Grid Zone selected in state plane combo box"
-inline constexpr int kBadStateZone = 2178;        // "Problem getting zone number"
+inline constexpr int kNoValidHeight = 2260;  // "Master Bench does not have a valid height."
+inline constexpr int kNoMasterBench = 2222;  // "No master bench point found. ..."
+inline constexpr int kUtmZoneRange = 2133;   // "UTM zone must lie between 1 and 60"
+inline constexpr int kNoStateZone = 2250;  // "No State Grid Zone selected in state plane combo box"
+inline constexpr int kBadStateZone = 2178;  // "Problem getting zone number"
 inline constexpr const char* kRotateHelp =
     "Multiplane is based on a local coordinate system which uses a true north.\r\n"
     "If your data is based on a local system with a true north then don't tick.\r\n"

@@ -41,8 +41,8 @@ public:
     bool Open();
     // One record: a point (x, y, z of one element) or one part through every
     // point given; the table's texts in field order.
-    bool Add(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-             const std::vector<std::string>& values);
+    bool Add(const std::vector<double>& x, const std::vector<double>& y,
+             const std::vector<double>& z, const std::vector<std::string>& values);
     // Closes the files and gives them their names; with a projection text
     // also writes stem + ".prj". False with Error() when anything failed (no
     // file of the set is then left behind).

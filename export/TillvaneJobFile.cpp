@@ -28,22 +28,28 @@ namespace {
 constexpr double kMissing = 1e10;
 constexpr double kNorthOffset = 10000000.0;
 
-std::string Trim(const std::string& s) {
+std::string Trim(const std::string& s)
+{
     const auto b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return "";
     const auto e = s.find_last_not_of(" \t");
     return s.substr(b, e - b + 1);
 }
 
-std::string Upper(std::string s) {
+std::string Upper(std::string s)
+{
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
 
-std::string Clock() {
+std::string Clock()
+{
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
@@ -51,14 +57,17 @@ std::string Clock() {
 }
 
 // The number of the job's first natural surface; 1 when the list has none.
-int NaturalSurface(CBrantlowDoc& doc) {
+int NaturalSurface(CBrantlowDoc& doc)
+{
     if (CSurfaceParamsList* list = surface::GetSurfaceList(doc))
         for (int i = 0; i < list->GetCount(); ++i)
-            if (list->PeekAt(i) && list->PeekAt(i)->GetKind() == kSurfaceNatural) return list->PeekAt(i)->GetNumber();
+            if (list->PeekAt(i) && list->PeekAt(i)->GetKind() == kSurfaceNatural)
+                return list->PeekAt(i)->GetNumber();
     return 1;
 }
 
-FormTri* Load(CBrantlowDoc& doc, int number) {
+FormTri* Load(CBrantlowDoc& doc, int number)
+{
     FormTri* model = surface::GetWorkingModel(doc);
     if (model && model->GetModelNumber() != number) {
         model->Clear();
@@ -70,66 +79,71 @@ FormTri* Load(CBrantlowDoc& doc, int number) {
 
 }  // namespace
 
-std::string CTillvaneJobFile::PointLine(std::int32_t index, std::int32_t number, double east, double north,
-                                        double height, double design, const std::string& text) {
+std::string CTillvaneJobFile::PointLine(std::int32_t index, std::int32_t number, double east,
+                                        double north, double height, double design,
+                                        const std::string& text)
+{
     auto value = [](double v) {
         if (std::fabs(v) > kMissing) return std::string("null");
         if (std::fabs(v) < 0.001) v = 0.001;
         return Format("%8.3f", v);
     };
-    return Format("  %5d,%5d,%8.3f,%8.3f,", index, number, east, north) + value(height) + "," + value(design) + ", " +
-           text + "\r\n";
+    return Format("  %5d,%5d,%8.3f,%8.3f,", index, number, east, north) + value(height) + "," +
+           value(design) + ", " + text + "\r\n";
 }
 
-bool CTillvaneJobFile::ToTillvaneCoordinates(double x, double y, double& east, double& north) {
+bool CTillvaneJobFile::ToTillvaneCoordinates(double x, double y, double& east, double& north)
+{
     const int unit = m_doc.m_nLengthUnit;
     auto metres = [unit](double& v) { ConvertUnits(unit, kUnitMetres, &v); };
     platform::Storage* root = m_doc.GetJobStorage();
     switch (m_geoidType) {
-        case kGeoidUtmWgs84: {
-            east = x;
-            north = y;
-            metres(east);
-            metres(north);
-            int zone = 0, northern = 0;
-            if (GetGeoidUtmZone(root, &zone, &northern) && northern) north += kNorthOffset;
-            return true;
-        }
-        case 1: {
-            double h = 0;
-            if (m_context.m_StatePlaneZone < 0 || m_context.m_UtmZone < 1 || m_context.m_UtmZone > 60 ||
-                !StatePlaneToUtm(unit, m_context.m_StatePlaneZone, m_context.m_UtmZone, x, y, 0, east, north, h))
-                return false;
-            metres(east);
-            metres(north);
-            north += kNorthOffset;
-            return true;
-        }
-        case kGeoidTrimbleFl2: {
-            double e = x, n = y;
-            if (!LocalToUtmPoint(unit, m_context.m_North, m_context.m_UtmZone, m_context.m_MasterBenchX,
-                                 m_context.m_MasterBenchY, &e, &n))
-                return false;
-            east = e;
-            north = n;
-            metres(east);
-            metres(north);
-            int zone = 0, northern = 0;
-            if (GetGeoidTrimbleZone(root, &zone, &northern) && northern) north += kNorthOffset;
-            return true;
-        }
-        default:
-            // No georeference: the job's own grid, in metres like the heights.
-            east = x;
-            north = y;
-            metres(east);
-            metres(north);
-            return true;
+    case kGeoidUtmWgs84: {
+        east = x;
+        north = y;
+        metres(east);
+        metres(north);
+        int zone = 0, northern = 0;
+        if (GetGeoidUtmZone(root, &zone, &northern) && northern) north += kNorthOffset;
+        return true;
+    }
+    case 1: {
+        double h = 0;
+        if (m_context.m_StatePlaneZone < 0 || m_context.m_UtmZone < 1 || m_context.m_UtmZone > 60 ||
+            !StatePlaneToUtm(unit, m_context.m_StatePlaneZone, m_context.m_UtmZone, x, y, 0, east,
+                             north, h))
+            return false;
+        metres(east);
+        metres(north);
+        north += kNorthOffset;
+        return true;
+    }
+    case kGeoidTrimbleFl2: {
+        double e = x, n = y;
+        if (!LocalToUtmPoint(unit, m_context.m_North, m_context.m_UtmZone, m_context.m_MasterBenchX,
+                             m_context.m_MasterBenchY, &e, &n))
+            return false;
+        east = e;
+        north = n;
+        metres(east);
+        metres(north);
+        int zone = 0, northern = 0;
+        if (GetGeoidTrimbleZone(root, &zone, &northern) && northern) north += kNorthOffset;
+        return true;
+    }
+    default:
+        // No georeference: the job's own grid, in metres like the heights.
+        east = x;
+        north = y;
+        metres(east);
+        metres(north);
+        return true;
     }
 }
 
-bool CTillvaneJobFile::Complete(std::int32_t i, double& east, double& north, double& height, double& design,
-                                const TillvaneOptions& options) {
+bool CTillvaneJobFile::Complete(std::int32_t i, double& east, double& north, double& height,
+                                double& design, const TillvaneOptions& options)
+{
     const CPointDatabase& points = m_doc.m_points;
     height = points.GetHeight(i);
     design = points.GetDesignHeight(i);
@@ -144,8 +158,9 @@ bool CTillvaneJobFile::Complete(std::int32_t i, double& east, double& north, dou
         return true;
     }
     if (!ToTillvaneCoordinates(points.GetX(i), points.GetY(i), east, north)) {
-        m_error = Format("Point %d could not be converted by the job's georeference: nothing was written.",
-                         points.GetPointNumber(i));
+        m_error = Format(
+            "Point %d could not be converted by the job's georeference: nothing was written.",
+            points.GetPointNumber(i));
         return false;
     }
     if (std::fabs(height) <= kMissing) ConvertUnits(m_doc.m_nLengthUnit, kUnitMetres, &height);
@@ -153,7 +168,8 @@ bool CTillvaneJobFile::Complete(std::int32_t i, double& east, double& north, dou
     return true;
 }
 
-bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
+bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t)
+{
     m_error.clear();
     m_bench = false;
     m_triangles = 0;
@@ -176,7 +192,8 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
     t += "#Time " + Clock() + "\r\n";
     if (m_geoidType == 1 && !asStored && points.GetCount() > 0) {
         m_context.m_StatePlaneZone = GetStatePlaneZone();
-        m_context.m_UtmZone = StatePlaneUtmZone(unit, m_context.m_StatePlaneZone, points.GetX(0), points.GetY(0));
+        m_context.m_UtmZone =
+            StatePlaneUtmZone(unit, m_context.m_StatePlaneZone, points.GetX(0), points.GetY(0));
     }
     for (std::size_t n = 0; n < options.grids.size(); ++n) {
         const TillvaneGrid& g = options.grids[n];
@@ -196,17 +213,20 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
             else
                 t += Format("#Field field%1d\r\n", r);
             const auto at = [r](const std::vector<double>& v) {
-                return static_cast<std::size_t>(r) < v.size() ? v[static_cast<std::size_t>(r)] : 0.0;
+                return static_cast<std::size_t>(r) < v.size() ? v[static_cast<std::size_t>(r)]
+                                                              : 0.0;
             };
-            const bool plane = static_cast<std::size_t>(r) < field->m_aa.size() &&
-                               (std::fabs(at(field->m_aa)) >= 1e-6 || std::fabs(at(field->m_bb)) >= 1e-6 ||
-                                std::fabs(at(field->m_cc)) >= 1e-6 || std::fabs(at(field->m_me)) >= 1e-6 ||
-                                std::fabs(at(field->m_mn)) >= 1e-6);
+            const bool plane =
+                static_cast<std::size_t>(r) < field->m_aa.size() &&
+                (std::fabs(at(field->m_aa)) >= 1e-6 || std::fabs(at(field->m_bb)) >= 1e-6 ||
+                 std::fabs(at(field->m_cc)) >= 1e-6 || std::fabs(at(field->m_me)) >= 1e-6 ||
+                 std::fabs(at(field->m_mn)) >= 1e-6);
             if (plane) {
                 t += "  // dh = m_aa[i] + m_hc[i] + m_bb[i]*(e-m_me[i]) + m_cc[i]*(n-m_mn[i])\r\n";
                 t += "  // parameter order   aa,bb,cc,me,mn,hc\r\n";
-                t += Format("  %16.8f,%16.8f,%16.8f,%16.8f,%16.8f,%16.8f\r\n", at(field->m_aa), at(field->m_bb),
-                            at(field->m_cc), at(field->m_me), at(field->m_mn), at(field->m_hc));
+                t += Format("  %16.8f,%16.8f,%16.8f,%16.8f,%16.8f,%16.8f\r\n", at(field->m_aa),
+                            at(field->m_bb), at(field->m_cc), at(field->m_me), at(field->m_mn),
+                            at(field->m_hc));
             } else {
                 t += "  // older versions tillvane still need parameters, even if not used\r\n";
                 t += "  0.0, 0.0, 0.0, 0.0, 0.0, 0.0\r\n";
@@ -216,8 +236,10 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
                 for (std::size_t k = 0; k < X.size(); ++k) {
                     double e = X[k], n = Y[k];
                     if (!asStored && !ToTillvaneCoordinates(X[k], Y[k], e, n)) {
-                        m_error = "A section outline could not be converted by the job's georeference: nothing was "
-                                  "written.";
+                        m_error =
+                            "A section outline could not be converted by the job's georeference: "
+                            "nothing was "
+                            "written.";
                         return false;
                     }
                     t += Format("  %8.3f,%8.3f\r\n", e, n);
@@ -234,7 +256,8 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
                 t += Format("#Feature string%d\r\n", c);
                 for (int v = 0; v < V; ++v) {
                     double x = 0, y = 0, z = 0;
-                    if (store->GetVertexCoordinates(c, v, &x, &y, &z, 0)) t += Format("%8.3f,%8.3f\r\n", x, y);
+                    if (store->GetVertexCoordinates(c, v, &x, &y, &z, 0))
+                        t += Format("%8.3f,%8.3f\r\n", x, y);
                 }
             }
         }
@@ -265,18 +288,23 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
                     bool ok = true;
                     if (type != 0) {
                         double sx, sy, sz, ex, ey, ez;
-                        if (v >= 1 && v + 1 < V && store->GetVertexCoordinates(i, v - 1, &sx, &sy, &sz, 0) &&
+                        if (v >= 1 && v + 1 < V &&
+                            store->GetVertexCoordinates(i, v - 1, &sx, &sy, &sz, 0) &&
                             store->GetVertexCoordinates(i, v, &x, &y, &z, 0) &&
                             store->GetVertexCoordinates(i, v + 1, &ex, &ey, &ez, 0)) {
                             std::vector<double> AX, AY, AZ;
-                            AddArcPoints(AX, AY, AZ, sx, sy, sz, x, y, z, ex, ey, ez, type < 0 ? -1 : 1, step);
-                            for (std::size_t k = 0; ok && k < AX.size(); ++k) ok = put(AX[k], AY[k]);
+                            AddArcPoints(AX, AY, AZ, sx, sy, sz, x, y, z, ex, ey, ez,
+                                         type < 0 ? -1 : 1, step);
+                            for (std::size_t k = 0; ok && k < AX.size(); ++k)
+                                ok = put(AX[k], AY[k]);
                         }
                     } else if (store->GetVertexCoordinates(i, v, &x, &y, &z, 0)) {
                         ok = put(x, y);
                     }
                     if (!ok) {
-                        m_error = "A string could not be converted by the job's georeference: nothing was written.";
+                        m_error =
+                            "A string could not be converted by the job's georeference: nothing "
+                            "was written.";
                         return false;
                     }
                 }
@@ -308,8 +336,9 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
             continue;
         }
         const std::string d = LowerAscii(Trim(points.GetDescription(i)));
-        if (d.empty() || StartsWith(d, "link points") || StartsWith(d, "poly line point") || StartsWith(d, "$link") ||
-            StartsWith(d, "gps point") || d.find("_right") != std::string::npos || d.find("_left") != std::string::npos)
+        if (d.empty() || StartsWith(d, "link points") || StartsWith(d, "poly line point") ||
+            StartsWith(d, "$link") || StartsWith(d, "gps point") ||
+            d.find("_right") != std::string::npos || d.find("_left") != std::string::npos)
             continue;
         if (!Complete(i, east, north, height, design, options)) return false;
         t += PointLine(i, points.GetPointNumber(i), east, north, height, design, d);
@@ -327,7 +356,8 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
         if (FormTri* model = Load(m_doc, options.surface)) {
             for (int s = 0; s < model->GetTriangleCount(); ++s) {
                 if (!model->ValidateTriangle(s)) continue;
-                const std::int32_t a = model->GetIndex0(s), b = model->GetIndex1(s), c = model->GetIndex2(s);
+                const std::int32_t a = model->GetIndex0(s), b = model->GetIndex1(s),
+                                   c = model->GetIndex2(s);
                 // Corners must be live points listed above.
                 if (a < 0 || b < 0 || c < 0 || a >= count || b >= count || c >= count) continue;
                 t += Format("  %5d,%5d,%5d\r\n", a, b, c);
@@ -338,7 +368,8 @@ bool CTillvaneJobFile::Build(const TillvaneOptions& options, std::string& t) {
     return true;
 }
 
-bool CTillvaneJobFile::Export(const TillvaneOptions& options, platform::Prompt& prompt) {
+bool CTillvaneJobFile::Export(const TillvaneOptions& options, platform::Prompt& prompt)
+{
     m_text.clear();
     std::string text;
     if (!Build(options, text)) {
@@ -353,12 +384,14 @@ bool CTillvaneJobFile::Export(const TillvaneOptions& options, platform::Prompt& 
     }
     m_text = text;
     std::string done = Format("File %s created", options.path.c_str());
-    if (options.surface != -1 && m_triangles == 0) done += "\nThe surface has no triangles: the file lists none.";
+    if (options.surface != -1 && m_triangles == 0)
+        done += "\nThe surface has no triangles: the file lists none.";
     prompt.Message(done);
     return true;
 }
 
-std::int64_t FillDesignHeights(CBrantlowDoc& doc, const std::vector<int>& surfaces) {
+std::int64_t FillDesignHeights(CBrantlowDoc& doc, const std::vector<int>& surfaces)
+{
     CPointDatabase& points = doc.m_points;
     std::int64_t filled = 0;
     for (int number : surfaces) {
@@ -382,4 +415,3 @@ std::int64_t FillDesignHeights(CBrantlowDoc& doc, const std::vector<int>& surfac
 }
 
 }  // namespace exportfmt
-

@@ -31,7 +31,8 @@ class Prompt;
 namespace exportfmt {
 
 inline constexpr int kCommandExportTillvane = 32822;
-inline constexpr const char* kTillvaneNoBench = "Warning! No masterbench or benchmark mark point exported";
+inline constexpr const char* kTillvaneNoBench =
+    "Warning! No masterbench or benchmark mark point exported";
 inline constexpr const char* kTillvaneCannotWrite = "Error writing file to path '%s'";
 
 // One grading grid as the file gives it.
@@ -52,10 +53,10 @@ struct TillvaneGeoContext {
 
 struct TillvaneOptions {
     std::string path;
-    int surface = -1;             // surface whose triangles are written; -1 none
-    bool strings = false;         // feature strings
-    bool interpolate = false;     // missing heights from the natural surface
-    bool nullDesign = false;      // missing design heights become the height
+    int surface = -1;          // surface whose triangles are written; -1 none
+    bool strings = false;      // feature strings
+    bool interpolate = false;  // missing heights from the natural surface
+    bool nullDesign = false;   // missing design heights become the height
     std::vector<TillvaneGrid> grids;
     // The multi-surface form: positions, heights and grid values in the
     // job's own coordinates and length unit, "#File" naming the job file,
@@ -75,7 +76,10 @@ std::int64_t FillDesignHeights(CBrantlowDoc& doc, const std::vector<int>& surfac
 
 class CTillvaneJobFile {
 public:
-    CTillvaneJobFile(CBrantlowDoc& doc, TillvaneGeoContext& context) : m_doc(doc), m_context(context) {}
+    CTillvaneJobFile(CBrantlowDoc& doc, TillvaneGeoContext& context)
+        : m_doc(doc), m_context(context)
+    {
+    }
 
     // The whole text (CR LF lines); false with Error() when a position
     // cannot be converted or there are no points.
@@ -94,8 +98,8 @@ public:
     const std::string& Text() const { return m_text; }
 
     // A point line of the point blocks.
-    static std::string PointLine(std::int32_t index, std::int32_t number, double east, double north, double height,
-                                 double design, const std::string& text);
+    static std::string PointLine(std::int32_t index, std::int32_t number, double east, double north,
+                                 double height, double design, const std::string& text);
 
 private:
     bool Complete(std::int32_t i, double& east, double& north, double& height, double& design,

@@ -34,30 +34,42 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-bool Present(double v) { return std::isfinite(v) && std::fabs(v) <= 1e10; }
+bool Present(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= 1e10;
+}
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool BeginsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+bool BeginsWith(const std::string& s, const char* p)
+{
+    return s.rfind(p, 0) == 0;
+}
 
-bool IsMetric(int unit) { return unit == kUnitMetres; }
+bool IsMetric(int unit)
+{
+    return unit == kUnitMetres;
+}
 
 }  // namespace
 
-const std::vector<std::string>& AgGpsFolderNames() {
-    static const std::vector<std::string> names = {"AB Lines",    "Autopilot",          "Data Dictionary",
-                                                   "Designs",     "Diagnostics",        "Multiplane Designs",
-                                                   "Prescriptions", "Productivity",     "Summaries",
-                                                   "VRC"};
+const std::vector<std::string>& AgGpsFolderNames()
+{
+    static const std::vector<std::string> names = {
+        "AB Lines",           "Autopilot",     "Data Dictionary", "Designs",   "Diagnostics",
+        "Multiplane Designs", "Prescriptions", "Productivity",    "Summaries", "VRC"};
     return names;
 }
 
-std::string CreateAgGpsFolders(const std::string& rootIn) {
+std::string CreateAgGpsFolders(const std::string& rootIn)
+{
     std::string root = rootIn;
-    if (!root.empty() && root.back() != '/' && root.back() != '\\' && root.back() != ':') root += '/';
+    if (!root.empty() && root.back() != '/' && root.back() != '\\' && root.back() != ':')
+        root += '/';
     std::vector<std::string> folders = {root + "AgGPS"};
     for (const std::string& name : AgGpsFolderNames()) folders.push_back(root + "AgGPS/" + name);
     std::string existed, failed;
@@ -68,24 +80,33 @@ std::string CreateAgGpsFolders(const std::string& rootIn) {
             continue;
         }
         if (!std::filesystem::create_directory(folder, ec) || ec)
-            failed += Format("Folder %s could not be created (%s)\r\n", folder.c_str(), ec.message().c_str());
+            failed += Format("Folder %s could not be created (%s)\r\n", folder.c_str(),
+                             ec.message().c_str());
     }
     if (!failed.empty()) return failed + (existed.empty() ? "" : "\r\n" + existed);
     if (existed.empty()) return kGpsFoldersSetUp;
-    return existed + "\r\nOne or more folders already exist\r\nPut .gps file into the 'Multiplane Designs' folder";
+    return existed +
+           "\r\nOne or more folders already exist\r\nPut .gps file into the 'Multiplane Designs' "
+           "folder";
 }
 
-std::string GpsCreatedText(const std::string& path, bool rzt) {
+std::string GpsCreatedText(const std::string& path, bool rzt)
+{
     std::string text = rzt ? "RZT specific file\r\n" : "";
     text += Format("File %s has been created", path.c_str());
-    const std::string viewer = platform::CurrentSettings().GetString("TrimbleGPS", kGpsViewerSetting, "");
+    const std::string viewer =
+        platform::CurrentSettings().GetString("TrimbleGPS", kGpsViewerSetting, "");
     if (!viewer.empty())
-        text += "\r\nWe suggest that you check the position\r\nof the file with google maps\r\nusing our online viewer "
-                "at\r\n" + viewer;
+        text +=
+            "\r\nWe suggest that you check the position\r\nof the file with google maps\r\nusing "
+            "our online viewer "
+            "at\r\n" +
+            viewer;
     return text;
 }
 
-bool CExportGPS::Convergence(platform::Prompt& prompt, std::string& text) {
+bool CExportGPS::Convergence(platform::Prompt& prompt, std::string& text)
+{
     text.clear();
     const GpsExportOptions& o = m_options;
     if (o.georeference == GpsGeoreference::LatLonOfMb) return true;
@@ -100,7 +121,8 @@ bool CExportGPS::Convergence(platform::Prompt& prompt, std::string& text) {
             prompt.Message(kGpsBadUtmZone);
             return false;
         }
-        double e = m_localE[static_cast<std::size_t>(mb)], n = m_localN[static_cast<std::size_t>(mb)];
+        double e = m_localE[static_cast<std::size_t>(mb)],
+               n = m_localN[static_cast<std::size_t>(mb)];
         if (!IsMetric(m_doc.m_nLengthUnit)) {
             ConvertUnits(m_doc.m_nLengthUnit, kUnitMetres, &e);
             ConvertUnits(m_doc.m_nLengthUnit, kUnitMetres, &n);
@@ -131,7 +153,8 @@ bool CExportGPS::Convergence(platform::Prompt& prompt, std::string& text) {
     return true;
 }
 
-double GpsSpacing(const std::string& text) {
+double GpsSpacing(const std::string& text)
+{
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || !std::isfinite(v) || v < 1) return 1;
@@ -140,7 +163,8 @@ double GpsSpacing(const std::string& text) {
 
 CExportGPS::CExportGPS(CBrantlowDoc& doc) : m_doc(doc) {}
 
-void CExportGPS::RotateAboutPoint(double cx, double cy, double angle, double& x, double& y) {
+void CExportGPS::RotateAboutPoint(double cx, double cy, double angle, double& x, double& y)
+{
     const double d = PointDistance(cx, cy, x, y);
     double b = PointBearing(cx, cy, x, y);
     if (b < 0) return;  // the centre itself
@@ -151,13 +175,15 @@ void CExportGPS::RotateAboutPoint(double cx, double cy, double angle, double& x,
     y = cy + dy;
 }
 
-bool CExportGPS::ToLocal(double& x, double& y) const {
+bool CExportGPS::ToLocal(double& x, double& y) const
+{
     if (m_mbRecord < 0) return true;
     const GpsExportOptions& o = m_options;
     switch (o.georeference) {
     case GpsGeoreference::Utm:
         if (o.rotateToTrimbleLocal)
-            return UtmToLocalPoint(m_doc.m_nLengthUnit, o.hemisphere == 1, o.utmZone, m_mbX, m_mbY, &x, &y);
+            return UtmToLocalPoint(m_doc.m_nLengthUnit, o.hemisphere == 1, o.utmZone, m_mbX, m_mbY,
+                                   &x, &y);
         return true;
     case GpsGeoreference::StatePlane:
         if (o.rotateToTrimbleLocal) RotatePointAnticlockwise(m_convergence, m_mbX, m_mbY, x, y);
@@ -169,13 +195,15 @@ bool CExportGPS::ToLocal(double& x, double& y) const {
     return true;
 }
 
-bool CExportGPS::FromLocal(double& x, double& y) const {
+bool CExportGPS::FromLocal(double& x, double& y) const
+{
     if (m_mbRecord < 0) return true;
     const GpsExportOptions& o = m_options;
     switch (o.georeference) {
     case GpsGeoreference::Utm:
         if (o.rotateToTrimbleLocal)
-            return LocalToUtmPoint(m_doc.m_nLengthUnit, o.hemisphere == 1, o.utmZone, m_mbE, m_mbN, &x, &y);
+            return LocalToUtmPoint(m_doc.m_nLengthUnit, o.hemisphere == 1, o.utmZone, m_mbE, m_mbN,
+                                   &x, &y);
         return true;
     case GpsGeoreference::StatePlane:
         if (o.rotateToTrimbleLocal) RotatePointAnticlockwise(-m_convergence, m_mbE, m_mbN, x, y);
@@ -187,7 +215,8 @@ bool CExportGPS::FromLocal(double& x, double& y) const {
     return true;
 }
 
-double CExportGPS::JobToFile(double v) const {
+double CExportGPS::JobToFile(double v) const
+{
     const int fileUnit = m_options.fileUnit == 1 ? kUnitFeet : kUnitMetres;
     const int job = m_doc.m_nLengthUnit;
     if ((fileUnit == kUnitMetres) == IsMetric(job)) return v;  // feet, survey feet and feet alike
@@ -195,7 +224,8 @@ double CExportGPS::JobToFile(double v) const {
     return v;
 }
 
-double CExportGPS::FileToJob(double v) const {
+double CExportGPS::FileToJob(double v) const
+{
     const int fileUnit = m_options.fileUnit == 1 ? kUnitFeet : kUnitMetres;
     const int job = m_doc.m_nLengthUnit;
     if ((fileUnit == kUnitMetres) == IsMetric(job)) return v;
@@ -203,7 +233,8 @@ double CExportGPS::FileToJob(double v) const {
     return v;
 }
 
-void CExportGPS::ToFileFrame(double dx, double dy, double& x, double& y) const {
+void CExportGPS::ToFileFrame(double dx, double dy, double& x, double& y) const
+{
     x = dx;
     y = dy;
     if (m_options.useFieldRotation) {
@@ -215,7 +246,8 @@ void CExportGPS::ToFileFrame(double dx, double dy, double& x, double& y) const {
     y = JobToFile(y);
 }
 
-void CExportGPS::FillLocalColumns() {
+void CExportGPS::FillLocalColumns()
+{
     const CPointDatabase& p = m_doc.m_points;
     const std::int32_t count = p.GetCount();
     m_mbRecord = -1;
@@ -225,7 +257,8 @@ void CExportGPS::FillLocalColumns() {
         m_mbX = p.GetX(m_mbRecord);
         m_mbY = p.GetY(m_mbRecord);
     }
-    if (m_mbRecord >= 0 && m_options.georeference == GpsGeoreference::StatePlane && m_options.rotateToTrimbleLocal) {
+    if (m_mbRecord >= 0 && m_options.georeference == GpsGeoreference::StatePlane &&
+        m_options.rotateToTrimbleLocal) {
         double lat = 0, lon = 0, h = 0, c = 0;
         if (StatePlaneToLatLong(m_doc.m_nLengthUnit, m_mbY, m_mbX, 0, lat, lon, h) &&
             StatePlaneConvergence(m_doc.m_nLengthUnit, lat, lon, c))
@@ -245,7 +278,8 @@ void CExportGPS::FillLocalColumns() {
     }
 }
 
-bool CExportGPS::BuildHeaderBlock(platform::Prompt& prompt) {
+bool CExportGPS::BuildHeaderBlock(platform::Prompt& prompt)
+{
     const CPointDatabase& p = m_doc.m_points;
     std::vector<std::int32_t> benches;
     for (std::int32_t i = 0; i < p.GetCount(); ++i)
@@ -254,11 +288,13 @@ bool CExportGPS::BuildHeaderBlock(platform::Prompt& prompt) {
         prompt.Message(kGpsNoMasterBench);
         return false;
     }
-    // The file has one origin: two points that could both be it are a question only the user can settle.
+    // The file has one origin: two points that could both be it are a question only the user can
+    // settle.
     if (benches.size() > 1) {
-        prompt.Message(Format("There are %zu points whose code begins with mb (points %d and %d are two of "
-                              "them).\r\nGive the code mb to the master bench only.",
-                              benches.size(), p.GetPointNumber(benches[0]), p.GetPointNumber(benches[1])));
+        prompt.Message(
+            Format("There are %zu points whose code begins with mb (points %d and %d are two of "
+                   "them).\r\nGive the code mb to the master bench only.",
+                   benches.size(), p.GetPointNumber(benches[0]), p.GetPointNumber(benches[1])));
         return false;
     }
     const std::int32_t mb = benches.back();
@@ -283,7 +319,9 @@ bool CExportGPS::BuildHeaderBlock(platform::Prompt& prompt) {
         platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", o.zoneText);
         double h = 0, c = 0;
         if (!StatePlaneToLatLong(m_doc.m_nLengthUnit, m_mbN, m_mbE, m_mbHeight, lat, lon, h)) {
-            prompt.Message("The master bench could not be converted from the state plane zone to latitude and longitude.");
+            prompt.Message(
+                "The master bench could not be converted from the state plane zone to latitude and "
+                "longitude.");
             return false;
         }
         if (StatePlaneConvergence(m_doc.m_nLengthUnit, lat, lon, c)) m_convergence = c;
@@ -305,7 +343,8 @@ bool CExportGPS::BuildHeaderBlock(platform::Prompt& prompt) {
         }
         Redfearn r;
         if (r.GridToGeo(e, n, o.utmZone, o.hemisphere == 1) != 0) {
-            prompt.Message("The master bench could not be converted from UTM to latitude and longitude.");
+            prompt.Message(
+                "The master bench could not be converted from UTM to latitude and longitude.");
             return false;
         }
         lat = r.latitude;
@@ -319,7 +358,8 @@ bool CExportGPS::BuildHeaderBlock(platform::Prompt& prompt) {
     return true;
 }
 
-void CExportGPS::BuildBenchMarkBlock() {
+void CExportGPS::BuildBenchMarkBlock()
+{
     const CPointDatabase& p = m_doc.m_points;
     m_input.benches.clear();
     for (std::int32_t i = 0; i < p.GetCount(); ++i) {
@@ -328,19 +368,22 @@ void CExportGPS::BuildBenchMarkBlock() {
         if (Lower(code).find("bm") == std::string::npos) continue;
         MachineDesignBench b;
         b.code = code;
-        ToFileFrame(m_localE[static_cast<std::size_t>(i)] - m_mbE, m_localN[static_cast<std::size_t>(i)] - m_mbN, b.x, b.y);
+        ToFileFrame(m_localE[static_cast<std::size_t>(i)] - m_mbE,
+                    m_localN[static_cast<std::size_t>(i)] - m_mbN, b.x, b.y);
         const double h = p.GetHeight(i);
         b.dh = Present(h) ? JobToFile(h - m_mbHeight) : kMachineMissing;
         m_input.benches.push_back(std::move(b));
     }
 }
 
-bool CExportGPS::SectionAllowed() const {
+bool CExportGPS::SectionAllowed() const
+{
     CDocumentPlanViews* views = GetDocumentPlanViews();
     return views && views->GetPlanView(m_doc);
 }
 
-void CExportGPS::BuildLineworkBlock() {
+void CExportGPS::BuildLineworkBlock()
+{
     m_input.lines.clear();
     auto toFrame = [&](double x, double y, std::vector<std::pair<double, double>>& line) {
         ToLocal(x, y);
@@ -354,7 +397,8 @@ void CExportGPS::BuildLineworkBlock() {
                 std::vector<double> X, Y;
                 field->GetSectionOutline(s, X, Y);
                 std::vector<std::pair<double, double>> line;
-                for (std::size_t v = 0; v < X.size() && v < Y.size(); ++v) toFrame(X[v], Y[v], line);
+                for (std::size_t v = 0; v < X.size() && v < Y.size(); ++v)
+                    toFrame(X[v], Y[v], line);
                 m_input.lines.push_back(std::move(line));
             }
         }
@@ -377,11 +421,13 @@ void CExportGPS::BuildLineworkBlock() {
                         continue;
                     }
                     double sx, sy, sz, ex, ey, ez;
-                    if (v >= 1 && v + 1 < V && store->GetVertexCoordinates(i, v - 1, &sx, &sy, &sz, 0) &&
+                    if (v >= 1 && v + 1 < V &&
+                        store->GetVertexCoordinates(i, v - 1, &sx, &sy, &sz, 0) &&
                         store->GetVertexCoordinates(i, v, &x, &y, &z, 0) &&
                         store->GetVertexCoordinates(i, v + 1, &ex, &ey, &ez, 0)) {
                         std::vector<double> AX, AY, AZ;
-                        AddArcPoints(AX, AY, AZ, sx, sy, sz, x, y, z, ex, ey, ez, type < 0 ? -1 : 1, step);
+                        AddArcPoints(AX, AY, AZ, sx, sy, sz, x, y, z, ex, ey, ez, type < 0 ? -1 : 1,
+                                     step);
                         for (std::size_t k = 0; k < AX.size(); ++k) toFrame(AX[k], AY[k], line);
                     }
                 }
@@ -391,12 +437,14 @@ void CExportGPS::BuildLineworkBlock() {
     }
 }
 
-GpsGridExtents CExportGPS::GetGridExtents() const {
+GpsGridExtents CExportGPS::GetGridExtents() const
+{
     GpsGridExtents e;
     const CPointDatabase& p = m_doc.m_points;
     CField* field = m_options.oneSectionOnly ? fields::GetField(m_doc) : nullptr;
     if (m_options.oneSectionOnly &&
-        (!field || m_options.section < 0 || m_options.section >= field->GetSectionCount() || !SectionAllowed()))
+        (!field || m_options.section < 0 || m_options.section >= field->GetSectionCount() ||
+         !SectionAllowed()))
         return e;
     const double bearing = 90 + (m_options.useFieldRotation ? m_options.fieldRotation : 0);
     for (std::int32_t i = 0; i < p.GetCount(); ++i) {
@@ -417,7 +465,9 @@ GpsGridExtents CExportGPS::GetGridExtents() const {
     return e;
 }
 
-void CExportGPS::SnapGridExtents(double s, double m, bool allowRectangular, bool feet, GpsGridExtents& e) {
+void CExportGPS::SnapGridExtents(double s, double m, bool allowRectangular, bool feet,
+                                 GpsGridExtents& e)
+{
     if (!(s >= 1)) s = 1;
     if (!std::isfinite(m)) m = 0;
     const double widen = std::floor(m / s) * s;
@@ -447,13 +497,14 @@ void CExportGPS::SnapGridExtents(double s, double m, bool allowRectangular, bool
     }
 }
 
-CExportGPS::Preview CExportGPS::UpdatePointCounts() {
+CExportGPS::Preview CExportGPS::UpdatePointCounts()
+{
     Preview p;
     const double s = GpsSpacing(m_options.spacingText);
     GpsGridExtents e = GetGridExtents();
     if (e.Empty()) return p;
-    SnapGridExtents(s, std::strtod(m_options.marginText.c_str(), nullptr), m_options.allowRectangular,
-                    m_options.fileUnit == 1, e);
+    SnapGridExtents(s, std::strtod(m_options.marginText.c_str(), nullptr),
+                    m_options.allowRectangular, m_options.fileUnit == 1, e);
     p.nx = MachineGridCount(e.xmin, e.xmax, s);
     p.ny = MachineGridCount(e.ymin, e.ymax, s);
     p.originX = e.xmin;
@@ -462,7 +513,8 @@ CExportGPS::Preview CExportGPS::UpdatePointCounts() {
 }
 
 GpsExportOutcome CExportGPS::BuildGridBlocks(platform::Prompt& prompt, platform::Progress& progress,
-                                             const std::atomic<bool>* running) {
+                                             const std::atomic<bool>* running)
+{
     CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
     FormTri* model = surface::GetWorkingModel(m_doc);
     int designAt = -1;
@@ -486,18 +538,20 @@ GpsExportOutcome CExportGPS::BuildGridBlocks(platform::Prompt& prompt, platform:
         prompt.Message(kGpsNoDesignHeights);
         return GpsExportOutcome::GridFailed;
     }
-    SnapGridExtents(s, std::strtod(m_options.marginText.c_str(), nullptr), m_options.allowRectangular,
-                    m_options.fileUnit == 1, e);
+    SnapGridExtents(s, std::strtod(m_options.marginText.c_str(), nullptr),
+                    m_options.allowRectangular, m_options.fileUnit == 1, e);
     m_input.xmin = e.xmin;
     m_input.ymin = e.ymin;
     m_input.xmax = e.xmax;
     m_input.ymax = e.ymax;
     m_input.spacing = s;
-    const std::int64_t nx = MachineGridCount(e.xmin, e.xmax, s), ny = MachineGridCount(e.ymin, e.ymax, s);
+    const std::int64_t nx = MachineGridCount(e.xmin, e.xmax, s),
+                       ny = MachineGridCount(e.ymin, e.ymax, s);
     // More points than the fixed size can hold would only be refused after sampling them.
     if (!m_options.rzt && 48 + 2 * nx * ny > static_cast<std::int64_t>(kMachineDesignSize)) {
-        prompt.Message(Format(kMachineDoesNotFit, static_cast<int>(kMachineDesignSize),
-                              static_cast<int>(std::min<std::int64_t>(36000 + 48 + 2 * nx * ny, 0x7fffffff))));
+        prompt.Message(
+            Format(kMachineDoesNotFit, static_cast<int>(kMachineDesignSize),
+                   static_cast<int>(std::min<std::int64_t>(36000 + 48 + 2 * nx * ny, 0x7fffffff))));
         return GpsExportOutcome::AssemblyFailed;
     }
     const double bearing = 90 + (m_options.useFieldRotation ? m_options.fieldRotation : 0);
@@ -564,7 +618,8 @@ GpsExportOutcome CExportGPS::BuildGridBlocks(platform::Prompt& prompt, platform:
 }
 
 GpsExportOutcome CExportGPS::WriteDesignFile(platform::Prompt& prompt, platform::Progress& progress,
-                                             const std::atomic<bool>* running) {
+                                             const std::atomic<bool>* running)
+{
     m_input = MachineDesignInput();
     m_input.cardHeader = m_options.cardHeader;
     m_input.fieldHeader = m_options.fieldHeader;
@@ -587,7 +642,8 @@ GpsExportOutcome CExportGPS::WriteDesignFile(platform::Prompt& prompt, platform:
         return GpsExportOutcome::AssemblyFailed;
     }
     std::string reason;
-    if (!WriteWholeFile(m_options.path, std::string(file.bytes.begin(), file.bytes.end()), &reason)) {
+    if (!WriteWholeFile(m_options.path, std::string(file.bytes.begin(), file.bytes.end()),
+                        &reason)) {
         prompt.Message(CannotCreateText(m_options.path, reason));
         return GpsExportOutcome::CannotCreate;
     }

@@ -26,14 +26,17 @@ class Prompt;
 
 namespace exportfmt {
 
-inline constexpr const char* kGpsNoMasterBench = "No master bench point found - set code of master bench to \\";
+inline constexpr const char* kGpsNoMasterBench =
+    "No master bench point found - set code of master bench to \\";
 inline constexpr const char* kGpsBenchWithoutHeight = "Master Bench does not have a valid height.";
-inline constexpr const char* kGpsNoStateZone = "No State Grid Zone selected in state plane combo box";
+inline constexpr const char* kGpsNoStateZone =
+    "No State Grid Zone selected in state plane combo box";
 inline constexpr const char* kGpsBadZoneNumber = "Problem getting zone number";
 inline constexpr const char* kGpsBadUtmZone = "UTM zone must lie between 1 and 60";
 inline constexpr const char* kGpsNoDesignSurface = "No design surface found.";
 inline constexpr const char* kGpsNoDesignHeights = "No valid design heights calculated.\r\n";
-inline constexpr const char* kGpsNoNaturalHeights = "No valid existing surface heights calculated.\r\n";
+inline constexpr const char* kGpsNoNaturalHeights =
+    "No valid existing surface heights calculated.\r\n";
 inline constexpr const char* kGpsNoNaturalSurface = "Natural surface not found.\r\n";
 
 enum class GpsGeoreference { Utm = 0, StatePlane = 1, LatLonOfMb = 2 };
@@ -41,8 +44,8 @@ enum class GpsGeoreference { Utm = 0, StatePlane = 1, LatLonOfMb = 2 };
 struct GpsExportOptions {
     GpsGeoreference georeference = GpsGeoreference::Utm;
     int utmZone = 56;
-    int hemisphere = 0;  // 0 South, 1 North
-    std::string zoneText;  // the selected state plane zone entry; empty for none
+    int hemisphere = 0;                  // 0 South, 1 North
+    std::string zoneText;                // the selected state plane zone entry; empty for none
     double latitude = 0, longitude = 0;  // Lat Lon of MB
     bool rotateToTrimbleLocal = false;
     bool rotateManual = false;
@@ -68,18 +71,22 @@ struct GpsExportOptions {
 // How an export ended.
 enum class GpsExportOutcome {
     Written,
-    CannotCreate,   // the file could not be written
-    HeaderFailed,   // master bench or georeference: the dialog closes as cancelled
-    GridFailed,     // no design surface or no design height: the dialog stays open
-    Cancelled,      // cancelled while sampling
-    AssemblyFailed, // linework or data do not fit: the dialog stays open
+    CannotCreate,    // the file could not be written
+    HeaderFailed,    // master bench or georeference: the dialog closes as cancelled
+    GridFailed,      // no design surface or no design height: the dialog stays open
+    Cancelled,       // cancelled while sampling
+    AssemblyFailed,  // linework or data do not fit: the dialog stays open
 };
 
 inline constexpr const char* kGpsRotateHelp =
-    "If you have imported data from a multiplane.txt file then\r\ndon't tick. UTM is based on grid north and "
-    "depends on\r\ndistance from equator and central meridian\r\nIf you tick this box this correction will be "
-    "applied\r\nIf you have permanently corrected database from \r\nTools - UTMtoLocal then don't tick";
-inline constexpr const char* kGpsFoldersSetUp = "Folders set up - put .gps file into the 'Multiplane Designs' folder";
+    "If you have imported data from a multiplane.txt file then\r\ndon't tick. UTM is based on grid "
+    "north and "
+    "depends on\r\ndistance from equator and central meridian\r\nIf you tick this box this "
+    "correction will be "
+    "applied\r\nIf you have permanently corrected database from \r\nTools - UTMtoLocal then don't "
+    "tick";
+inline constexpr const char* kGpsFoldersSetUp =
+    "Folders set up - put .gps file into the 'Multiplane Designs' folder";
 // The settings value that holds the address of the maker's online file viewer
 // (section "TrimbleGPS"); empty by default, and never contacted.
 inline constexpr const char* kGpsViewerSetting = "ViewerAddress";

@@ -14,21 +14,25 @@ namespace {
 class Bytes {
 public:
     explicit Bytes(std::vector<std::uint8_t>& out) : m_out(out) {}
-    void U32(std::uint32_t v) {
+    void U32(std::uint32_t v)
+    {
         for (int s = 24; s >= 0; s -= 8) m_out.push_back(static_cast<std::uint8_t>(v >> s));
     }
     void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
-    void I16(std::int32_t v) {
+    void I16(std::int32_t v)
+    {
         const auto u = static_cast<std::uint16_t>(v);
         m_out.push_back(static_cast<std::uint8_t>(u >> 8));
         m_out.push_back(static_cast<std::uint8_t>(u));
     }
     void Zero(std::size_t n) { m_out.insert(m_out.end(), n, 0); }
-    void ZeroTo(std::size_t at) {
+    void ZeroTo(std::size_t at)
+    {
         if (m_out.size() < at) Zero(at - m_out.size());
     }
     // Single-byte text cut to `capacity` characters and padded to `width`.
-    void Text(const std::string& text, std::size_t capacity, std::size_t width) {
+    void Text(const std::string& text, std::size_t capacity, std::size_t width)
+    {
         const std::size_t n = std::min(text.size(), capacity);
         m_out.insert(m_out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
         Zero(width - n);
@@ -39,17 +43,27 @@ private:
     std::vector<std::uint8_t>& m_out;
 };
 
-bool Present(double v) { return std::isfinite(v) && std::fabs(v) < 1e10; }
+bool Present(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < 1e10;
+}
 
 // Truncation toward zero of a scaled value, so that 0.3 x 400 (119.99999...) still gives 120.
-double Truncate(double v) { return std::trunc(v + (v >= 0 ? 1e-7 : -1e-7)); }
+double Truncate(double v)
+{
+    return std::trunc(v + (v >= 0 ? 1e-7 : -1e-7));
+}
 
 // Values into 16-bit fields, every one that does not fit noted.
 class Fields {
 public:
     Fields(bool feet) : m_position(feet ? 1 : 4), m_height(feet ? 100 : 400) {}
-    std::int32_t Position(double p, const std::string& what) { return Fit(Truncate(p * m_position), what); }
-    std::int32_t Height(double h, const std::string& what) {
+    std::int32_t Position(double p, const std::string& what)
+    {
+        return Fit(Truncate(p * m_position), what);
+    }
+    std::int32_t Height(double h, const std::string& what)
+    {
         if (!Present(h)) return -32768;
         return Fit(Truncate(h * m_height), what);
     }
@@ -57,7 +71,8 @@ public:
     std::int64_t outOfRangeCount = 0;
 
 private:
-    std::int32_t Fit(double v, const std::string& what) {
+    std::int32_t Fit(double v, const std::string& what)
+    {
         // -32768 marks a missing value: a real value must not take it.
         if (!(v >= -32767 && v <= 32767)) {
             if (outOfRange.size() < 10) outOfRange.push_back(what);
@@ -71,12 +86,14 @@ private:
 
 }  // namespace
 
-std::int64_t MachineGridCount(double from, double to, double spacing) {
+std::int64_t MachineGridCount(double from, double to, double spacing)
+{
     if (!(spacing > 0) || !std::isfinite(from) || !std::isfinite(to) || to + 0.001 < from) return 0;
     return static_cast<std::int64_t>(std::floor((to + 0.001 - from) / spacing)) + 1;
 }
 
-MachineDesignBytes AssembleMachineDesign(const MachineDesignInput& in) {
+MachineDesignBytes AssembleMachineDesign(const MachineDesignInput& in)
+{
     MachineDesignBytes result;
     Fields f(in.feet);
     const std::int64_t nx = MachineGridCount(in.xmin, in.xmax, in.spacing);
@@ -190,14 +207,17 @@ MachineDesignBytes AssembleMachineDesign(const MachineDesignInput& in) {
             }
             const std::int64_t r = i / nx, c = i % nx;
             char what[160];
-            std::snprintf(what, sizeof what, "the %s value at %.2f, %.2f", design ? "design" : "cut/fill",
-                          in.xmin + static_cast<double>(c) * in.spacing, in.ymin + static_cast<double>(r) * in.spacing);
+            std::snprintf(what, sizeof what, "the %s value at %.2f, %.2f",
+                          design ? "design" : "cut/fill",
+                          in.xmin + static_cast<double>(c) * in.spacing,
+                          in.ymin + static_cast<double>(r) * in.spacing);
             w.I16(f.Height(v, what));
         }
     };
     const std::uint64_t end = in.withCutfill ? C + gridSize : G + gridSize;
     if (!in.rzt && end > kMachineDesignSize) {
-        result.error = Format(kMachineDoesNotFit, static_cast<int>(kMachineDesignSize), static_cast<int>(end));
+        result.error =
+            Format(kMachineDoesNotFit, static_cast<int>(kMachineDesignSize), static_cast<int>(end));
         return result;
     }
 
@@ -228,7 +248,8 @@ MachineDesignBytes AssembleMachineDesign(const MachineDesignInput& in) {
         rotation = static_cast<std::uint32_t>(std::trunc(a * 1e7));
     }
     w.U32(rotation);
-    out.insert(out.end(), {0, 0, 0, 0, 0x26, 0x73, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(in.feet ? 14 : 6)});
+    out.insert(out.end(), {0, 0, 0, 0, 0x26, 0x73, 0, 0, 0, 0, 0,
+                           static_cast<std::uint8_t>(in.feet ? 14 : 6)});
     w.U32(benches ? 244 : 0);
     w.U32(0);
     auto arc = [&](double degrees, const char* what) {
@@ -262,9 +283,10 @@ MachineDesignBytes AssembleMachineDesign(const MachineDesignInput& in) {
         grid(out, false);
     }
     if (f.outOfRangeCount > 0) {
-        std::string text = Format("%lld values do not fit the machine design file (they lie more than 32767 steps "
-                                  "from the master bench):\r\n",
-                                  static_cast<long long>(f.outOfRangeCount));
+        std::string text = Format(
+            "%lld values do not fit the machine design file (they lie more than 32767 steps "
+            "from the master bench):\r\n",
+            static_cast<long long>(f.outOfRangeCount));
         for (const auto& s : f.outOfRange) text += "  " + s + "\r\n";
         if (f.outOfRangeCount > static_cast<std::int64_t>(f.outOfRange.size())) text += "  ...\r\n";
         text += "Nothing was written.";
@@ -280,7 +302,9 @@ MachineDesignBytes AssembleMachineDesign(const MachineDesignInput& in) {
     return result;
 }
 
-bool WriteMachineDesignFile(const std::string& path, const MachineDesignInput& input, platform::Prompt& prompt) {
+bool WriteMachineDesignFile(const std::string& path, const MachineDesignInput& input,
+                            platform::Prompt& prompt)
+{
     const MachineDesignBytes file = AssembleMachineDesign(input);
     if (!file.ok) {
         prompt.Message(file.error);

@@ -55,12 +55,13 @@ std::int64_t MachineGridCount(double from, double to, double spacing);
 struct MachineDesignBytes {
     std::vector<std::uint8_t> bytes;
     bool ok = false;
-    std::string error;  // the message when not ok
+    std::string error;                                    // the message when not ok
     std::uint32_t linework = 0, design = 0, cutfill = 0;  // L, G, C
 };
 MachineDesignBytes AssembleMachineDesign(const MachineDesignInput& input);
 
 // Assembles and writes the file; shows the failure and returns false.
-bool WriteMachineDesignFile(const std::string& path, const MachineDesignInput& input, platform::Prompt& prompt);
+bool WriteMachineDesignFile(const std::string& path, const MachineDesignInput& input,
+                            platform::Prompt& prompt);
 
 }  // namespace exportfmt

@@ -291,12 +291,34 @@ void CField::PadSectionLists(int count)
     PadTo(m_maxCut, n, 1.0);
     PadTo(m_smooth, n, 40.0);
     PadTo(m_smoothHalf, n, 20.0);
-    for (auto* values :
-         {&m_aa, &m_bb, &m_cc, &m_me, &m_mn, &m_hc, &m_heightShift, &m_cutArea, &m_fillArea,
-          &m_matchArea, &m_cutVol, &m_fillVol, &m_cutPerHa, &m_haul, &m_resMinX, &m_resMaxX,
-          &m_resMinY, &m_resMaxY, &m_lsqGradeX, &m_lsqGradeY, &m_designGradeX, &m_designGradeY,
-          &m_minGradeAlong, &m_maxGradeAlong, &m_minGradeAcross, &m_maxGradeAcross, &m_minSlope,
-          &m_maxSlope})
+    for (auto* values : {&m_aa,
+                         &m_bb,
+                         &m_cc,
+                         &m_me,
+                         &m_mn,
+                         &m_hc,
+                         &m_heightShift,
+                         &m_cutArea,
+                         &m_fillArea,
+                         &m_matchArea,
+                         &m_cutVol,
+                         &m_fillVol,
+                         &m_cutPerHa,
+                         &m_haul,
+                         &m_resMinX,
+                         &m_resMaxX,
+                         &m_resMinY,
+                         &m_resMaxY,
+                         &m_lsqGradeX,
+                         &m_lsqGradeY,
+                         &m_designGradeX,
+                         &m_designGradeY,
+                         &m_minGradeAlong,
+                         &m_maxGradeAlong,
+                         &m_minGradeAcross,
+                         &m_maxGradeAcross,
+                         &m_minSlope,
+                         &m_maxSlope})
         PadTo(*values, n, 0.0);
     PadTo(m_lsqGraded, n, std::uint32_t{0});
 }
@@ -317,14 +339,47 @@ void CField::Clear()
     for (auto* words : {&m_type, &m_useMinX, &m_useMaxX, &m_useMinY, &m_useMaxY, &m_useMinRL,
                         &m_useMaxRL, &m_useMaxCut, &m_useSmooth})
         words->clear();
-    for (auto* values :
-         {&m_bearing, &m_minX, &m_maxX, &m_minY, &m_maxY, &m_minRL, &m_maxRL, &m_maxCut, &m_smooth,
-          &m_smoothHalf, &m_aa, &m_bb, &m_cc, &m_me, &m_mn, &m_hc, &m_heightShift, &m_cutArea,
-          &m_fillArea, &m_matchArea, &m_cutVol, &m_fillVol, &m_cutPerHa, &m_haul, &m_resMinX,
-          &m_resMaxX, &m_resMinY, &m_resMaxY, &m_lsqGradeX, &m_lsqGradeY, &m_designGradeX,
-          &m_designGradeY, &m_minGradeAlong, &m_maxGradeAlong, &m_minGradeAcross,
-          &m_maxGradeAcross, &m_minSlope, &m_maxSlope, &m_ratioUsed, &m_ratioSpare,
-          &m_ratioAchieved})
+    for (auto* values : {&m_bearing,
+                         &m_minX,
+                         &m_maxX,
+                         &m_minY,
+                         &m_maxY,
+                         &m_minRL,
+                         &m_maxRL,
+                         &m_maxCut,
+                         &m_smooth,
+                         &m_smoothHalf,
+                         &m_aa,
+                         &m_bb,
+                         &m_cc,
+                         &m_me,
+                         &m_mn,
+                         &m_hc,
+                         &m_heightShift,
+                         &m_cutArea,
+                         &m_fillArea,
+                         &m_matchArea,
+                         &m_cutVol,
+                         &m_fillVol,
+                         &m_cutPerHa,
+                         &m_haul,
+                         &m_resMinX,
+                         &m_resMaxX,
+                         &m_resMinY,
+                         &m_resMaxY,
+                         &m_lsqGradeX,
+                         &m_lsqGradeY,
+                         &m_designGradeX,
+                         &m_designGradeY,
+                         &m_minGradeAlong,
+                         &m_maxGradeAlong,
+                         &m_minGradeAcross,
+                         &m_maxGradeAcross,
+                         &m_minSlope,
+                         &m_maxSlope,
+                         &m_ratioUsed,
+                         &m_ratioSpare,
+                         &m_ratioAchieved})
         values->clear();
     m_lsqGraded.clear();
     m_selectedLinks.clear();
@@ -383,20 +438,21 @@ bool CField::ReportIdenticalSections() const
 
 std::string CField::GetSectionLabel(int i) const
 {
-    if (i >= 0 && i < static_cast<int>(m_name.size()) && !m_name[static_cast<std::size_t>(i)].empty())
+    if (i >= 0 && i < static_cast<int>(m_name.size()) &&
+        !m_name[static_cast<std::size_t>(i)].empty())
         return m_name[static_cast<std::size_t>(i)];
     return Printf("Section %1d", i + 1);
 }
 
 void CField::MakeWholeJobSection()
 {
-    for (auto* values : {&m_cutArea, &m_fillArea, &m_matchArea, &m_cutVol, &m_fillVol, &m_aa,
-                         &m_bb, &m_cc, &m_me, &m_mn, &m_hc, &m_cutPerHa, &m_haul})
+    for (auto* values : {&m_cutArea, &m_fillArea, &m_matchArea, &m_cutVol, &m_fillVol, &m_aa, &m_bb,
+                         &m_cc, &m_me, &m_mn, &m_hc, &m_cutPerHa, &m_haul})
         values->push_back(0.0);
     m_bearing.push_back(90.0);
     m_type.push_back(DefaultSolutionType());
-    for (auto* words : {&m_useMinX, &m_useMinY, &m_useMaxX, &m_useMaxY, &m_useMinRL, &m_useMaxRL,
-                        &m_useMaxCut})
+    for (auto* words :
+         {&m_useMinX, &m_useMinY, &m_useMaxX, &m_useMaxY, &m_useMinRL, &m_useMaxRL, &m_useMaxCut})
         words->push_back(0);
     for (auto* values : {&m_minX, &m_minY, &m_maxX, &m_maxY, &m_minRL, &m_maxRL, &m_maxCut})
         values->push_back(0.0);

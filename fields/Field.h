@@ -80,7 +80,10 @@ public:
     double GetVertexY(int i) const { return m_vertexY.at(static_cast<std::size_t>(i)); }
     void SetVertexX(int i, double value);
     void SetVertexY(int i, double value);
-    std::uint16_t GetVertexFlag(int i) const { return m_vertexFlag.at(static_cast<std::size_t>(i)); }
+    std::uint16_t GetVertexFlag(int i) const
+    {
+        return m_vertexFlag.at(static_cast<std::size_t>(i));
+    }
     int GetVertexCount() const { return static_cast<int>(m_vertexX.size()); }
     void ClearVertices();
 
@@ -101,10 +104,19 @@ public:
     int GetLinkEnd(int i) const;
     void SetLinkStart(int i, int vertex) { m_links.at(static_cast<std::size_t>(i)).start = vertex; }
     void SetLinkEnd(int i, int vertex) { m_links.at(static_cast<std::size_t>(i)).end = vertex; }
-    std::uint32_t GetLinkFlags(int i) const { return m_links.at(static_cast<std::size_t>(i)).flags; }
-    void SetLinkFlags(int i, std::uint32_t flags) { m_links.at(static_cast<std::size_t>(i)).flags = flags; }
+    std::uint32_t GetLinkFlags(int i) const
+    {
+        return m_links.at(static_cast<std::size_t>(i)).flags;
+    }
+    void SetLinkFlags(int i, std::uint32_t flags)
+    {
+        m_links.at(static_cast<std::size_t>(i)).flags = flags;
+    }
     // Turns one flag bit over, keeping the others.
-    void ToggleLinkFlag(int i, std::uint32_t bit) { m_links.at(static_cast<std::size_t>(i)).flags ^= bit; }
+    void ToggleLinkFlag(int i, std::uint32_t bit)
+    {
+        m_links.at(static_cast<std::size_t>(i)).flags ^= bit;
+    }
     bool IsFenceLink(int i) const { return (GetLinkFlags(i) & kFenceLink) != 0; }
     bool IsHingeLink(int i) const { return (GetLinkFlags(i) & kHingeLink) != 0; }
     std::int32_t GetLinkId(int i) const { return m_links.at(static_cast<std::size_t>(i)).id; }
@@ -204,8 +216,8 @@ public:
     double GetMaxCut(const CPointDatabase& points, int i, double& x, double& y) const;
     double GetMaxFill(const CPointDatabase& points, int i, double& x, double& y) const;
     double GetMaxGrade(int i, double& crossAngle, double& riseAngle) const;
-    bool FitGridToSection(const CPointDatabase* points, int i, double& x0, double& y0,
-                          double cell, int& columns, int& rows) const;
+    bool FitGridToSection(const CPointDatabase* points, int i, double& x0, double& y0, double cell,
+                          int& columns, int& rows) const;
     bool GetInsetEdgePoints(int i, double offset, double step, std::vector<double>& xs,
                             std::vector<double>& ys) const;
     bool GetPointsNearLink(const CPointDatabase& points, int link, double w,

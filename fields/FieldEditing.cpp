@@ -81,8 +81,7 @@ bool Ask(const char* text)
 template <class List>
 void EraseAt(List& list, int index)
 {
-    if (index >= 0 && index < static_cast<int>(list.size()))
-        list.erase(list.begin() + index);
+    if (index >= 0 && index < static_cast<int>(list.size())) list.erase(list.begin() + index);
 }
 
 // The world point in DIPs through the view's transform.
@@ -100,48 +99,40 @@ bool SplitSection(CField& field, IFieldEditView& view, int q, const std::vector<
     const std::vector<std::uint16_t> links = field.GetSectionLinks(q);
     // A section without links (the whole-job default) has no boundary to
     // split along: nothing to ask.
-    if (links.empty())
-        return false;
+    if (links.empty()) return false;
     // The candidates: every start and end not on q's boundary and not inside q.
     bool anyLeft = false;
     auto onBoundary = [&](int v) {
         for (std::uint16_t l : links)
-            if (field.GetLinkStart(l) == v || field.GetLinkEnd(l) == v)
-                return true;
+            if (field.GetLinkStart(l) == v || field.GetLinkEnd(l) == v) return true;
         return false;
     };
     for (const std::vector<int>* list : {&starts, &ends})
         for (int v : *list) {
-            if (onBoundary(v))
-                continue;
+            if (onBoundary(v)) continue;
             if (field.IsValidVertex(v) &&
                 field.IsPointInSection(q, field.GetVertexX(v), field.GetVertexY(v)))
                 continue;
             anyLeft = true;
         }
-    if (anyLeft || !Ask(kAskSplit))
-        return false;
+    if (anyLeft || !Ask(kAskSplit)) return false;
 
     Pairs boundary;
-    for (std::uint16_t l : links)
-        boundary.Add(field.GetLinkStart(l), field.GetLinkEnd(l));
+    for (std::uint16_t l : links) boundary.Add(field.GetLinkStart(l), field.GetLinkEnd(l));
     Pairs first;
     first.starts = starts;
     first.ends = ends;
     int walk = starts.front();
     for (;;) {
         std::size_t k = 0;
-        while (k < boundary.size() && boundary.starts[k] != walk && boundary.ends[k] != walk)
-            ++k;
-        if (k == boundary.size())
-            return false;
+        while (k < boundary.size() && boundary.starts[k] != walk && boundary.ends[k] != walk) ++k;
+        if (k == boundary.size()) return false;
         const int s = boundary.starts[k], e = boundary.ends[k];
         first.Add(s, e);
         walk = s == walk ? e : s;
         boundary.starts.erase(boundary.starts.begin() + static_cast<std::ptrdiff_t>(k));
         boundary.ends.erase(boundary.ends.begin() + static_cast<std::ptrdiff_t>(k));
-        if (!IsClosedLoop(first.starts, first.ends))
-            continue;
+        if (!IsClosedLoop(first.starts, first.ends)) continue;
         AddSectionFromPairs(field, view, first.starts, first.ends);
         CopySectionParams(field, field.GetSectionCount() - 1, q);
         Pairs second;
@@ -161,39 +152,32 @@ bool SplitSection(CField& field, IFieldEditView& view, int q, const std::vector<
 void CloseOpenLine(CField& field, IFieldEditView& view, const std::vector<int>& starts,
                    const std::vector<int>& ends)
 {
-    if (PairOff(starts, ends).size() != 2 || starts.size() < 2)
-        return;
+    if (PairOff(starts, ends).size() != 2 || starts.size() < 2) return;
     int e1 = 0, e2 = 0;
     GetChainEnds(starts, ends, e1, e2);
 
     // Usable links: not a polyline pair, both ends set, used by at most one section.
     auto isPolylinePair = [&](int s, int e) {
         for (std::size_t k = 0; k < starts.size() && k < ends.size(); ++k)
-            if ((starts[k] == s && ends[k] == e) || (starts[k] == e && ends[k] == s))
-                return true;
+            if ((starts[k] == s && ends[k] == e) || (starts[k] == e && ends[k] == s)) return true;
         return false;
     };
     Pairs usable;
     for (int l = 0; l < field.GetLinkCount(); ++l) {
         const int s = field.GetLinkStart(l), e = field.GetLinkEnd(l);
-        if (isPolylinePair(s, e) || s == kUnset || e == kUnset)
-            continue;
+        if (isPolylinePair(s, e) || s == kUnset || e == kUnset) continue;
         int uses = 0;
         for (const auto& section : field.m_sections)
             for (std::uint16_t entry : section)
-                if (Joins(field, entry, s, e))
-                    ++uses;
-        if (uses >= 2)
-            continue;
+                if (Joins(field, entry, s, e)) ++uses;
+        if (uses >= 2) continue;
         usable.Add(s, e);
     }
     std::vector<int> nodes;
     for (std::size_t k = 0; k < usable.size(); ++k)
         for (int v : {usable.starts[k], usable.ends[k]})
-            if (std::find(nodes.begin(), nodes.end(), v) == nodes.end())
-                nodes.push_back(v);
-    if (nodes.size() < 2)
-        return;
+            if (std::find(nodes.begin(), nodes.end(), v) == nodes.end()) nodes.push_back(v);
+    if (nodes.size() < 2) return;
 
     // Dijkstra from e1 over the usable links.
     struct Node {
@@ -205,13 +189,11 @@ void CloseOpenLine(CField& field, IFieldEditView& view, const std::vector<int>& 
     std::vector<Node> graph;
     for (int v : nodes) {
         Node n{v};
-        if (v == e1)
-            n.distance = 0.0;
+        if (v == e1) n.distance = 0.0;
         graph.push_back(n);
     }
     auto length = [&](int a, int b) {
-        if (!field.IsValidVertex(a) || !field.IsValidVertex(b))
-            return 1e15;
+        if (!field.IsValidVertex(a) || !field.IsValidVertex(b)) return 1e15;
         return PointDistance(field.GetVertexX(a), field.GetVertexY(a), field.GetVertexX(b),
                              field.GetVertexY(b));
     };
@@ -221,8 +203,7 @@ void CloseOpenLine(CField& field, IFieldEditView& view, const std::vector<int>& 
             if (!graph[i].done && graph[i].distance < 1e15 &&
                 (best < 0 || graph[i].distance < graph[static_cast<std::size_t>(best)].distance))
                 best = static_cast<int>(i);
-        if (best < 0)
-            break;
+        if (best < 0) break;
         Node& taken = graph[static_cast<std::size_t>(best)];
         taken.done = true;
         for (std::size_t k = 0; k < usable.size(); ++k) {
@@ -259,8 +240,7 @@ void CloseOpenLine(CField& field, IFieldEditView& view, const std::vector<int>& 
         path.push_back(graph[static_cast<std::size_t>(it->from)].vertex);
     }
     Pairs section;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        section.Add(path[i - 1], path[i]);
+    for (std::size_t i = 1; i < path.size(); ++i) section.Add(path[i - 1], path[i]);
     for (std::size_t k = 0; k < starts.size() && k < ends.size(); ++k)
         section.Add(starts[k], ends[k]);
     AddSectionFromPairs(field, view, section.starts, section.ends);
@@ -269,13 +249,15 @@ void CloseOpenLine(CField& field, IFieldEditView& view, const std::vector<int>& 
 
 }  // namespace
 
-void IFieldEditView::AddField(CField& field) { AddSectionOfSelectedLinks(field); }
+void IFieldEditView::AddField(CField& field)
+{
+    AddSectionOfSelectedLinks(field);
+}
 
 int AddSectionOfSelectedLinks(CField& field)
 {
     std::vector<int> loop;
-    if (!field.GetSelectedLinkLoop(loop))
-        return 0;
+    if (!field.GetSelectedLinkLoop(loop)) return 0;
     field.AddSection(field.m_selectedLinks);
     field.SetSectionDefaults();
     if (field.GetSectionCount() == 2 && field.m_sections[0].empty()) {
@@ -294,8 +276,7 @@ bool IsClosedLoop(const std::vector<int>& starts, const std::vector<int>& ends)
 bool GetChainEnds(const std::vector<int>& starts, const std::vector<int>& ends, int& a, int& b)
 {
     const std::vector<int> left = PairOff(starts, ends);
-    if (left.size() != 2)
-        return false;
+    if (left.size() != 2) return false;
     a = left[0];
     b = left[1];
     return true;
@@ -314,21 +295,15 @@ void AddSectionFromPairs(CField& field, IFieldEditView& view, const std::vector<
 
 void CopySectionParams(CField& f, int destination, int source)
 {
-    if (destination < 0 || source < 0 || destination == source)
-        return;
+    if (destination < 0 || source < 0 || destination == source) return;
     const auto d = static_cast<std::size_t>(destination);
     const auto s = static_cast<std::size_t>(source);
-    while (f.m_cutFill.size() <= d)
-        f.m_cutFill.push_back(120.0);
-    while (f.m_description.size() <= d)
-        f.m_description.emplace_back();
-    while (f.m_name.size() <= d)
-        f.m_name.emplace_back();
-    while (f.m_borrow.size() <= d)
-        f.m_borrow.push_back(0.0);
+    while (f.m_cutFill.size() <= d) f.m_cutFill.push_back(120.0);
+    while (f.m_description.size() <= d) f.m_description.emplace_back();
+    while (f.m_name.size() <= d) f.m_name.emplace_back();
+    while (f.m_borrow.size() <= d) f.m_borrow.push_back(0.0);
     auto copy = [&](auto& list) {
-        if (s < list.size() && d < list.size())
-            list[d] = list[s];
+        if (s < list.size() && d < list.size()) list[d] = list[s];
     };
     copy(f.m_cutFill), copy(f.m_bearing);
     copy(f.m_useMinX), copy(f.m_minX), copy(f.m_useMaxX), copy(f.m_maxX);
@@ -341,8 +316,7 @@ void CopySectionParams(CField& f, int destination, int source)
 void DeleteSection(CField& f, IFieldEditView* view, int section, bool deleteLinks, bool ask)
 {
     f.ClearLabelCache();
-    if (f.GetSectionCount() == 0)
-        return;
+    if (f.GetSectionCount() == 0) return;
     const bool valid = section >= 0 && section < f.GetSectionCount();
     if (deleteLinks && (!ask || Ask(kAskDeleteEdges))) {
         f.m_closureReported = 1;
@@ -352,24 +326,19 @@ void DeleteSection(CField& f, IFieldEditView* view, int section, bool deleteLink
         }
         std::vector<bool> marked(static_cast<std::size_t>(f.GetLinkCount()), false);
         for (std::uint16_t l : f.m_sections[static_cast<std::size_t>(section)])
-            if (l < marked.size())
-                marked[l] = true;
+            if (l < marked.size()) marked[l] = true;
         for (int other = 0; other < f.GetSectionCount(); ++other)
             if (other != section)
                 for (std::uint16_t l : f.m_sections[static_cast<std::size_t>(other)])
-                    if (l < marked.size())
-                        marked[l] = false;
+                    if (l < marked.size()) marked[l] = false;
         for (int l = static_cast<int>(marked.size()) - 1; l >= 0; --l) {
-            if (!marked[static_cast<std::size_t>(l)])
-                continue;
-            if (view)
-                view->DeleteLinkPoints(l);
+            if (!marked[static_cast<std::size_t>(l)]) continue;
+            if (view) view->DeleteLinkPoints(l);
             f.DeleteLinkEverywhere(l);
         }
         f.m_closureReported = 0;
     }
-    if (!valid)
-        return;
+    if (!valid) return;
     EraseAt(f.m_sections, section);
     // Alignments go with their section too, so that later sections keep theirs.
     EraseAt(f.m_alignEast, section), EraseAt(f.m_alignNorth, section);
@@ -412,15 +381,12 @@ void DeleteSection(CField& f, IFieldEditView* view, int section, bool deleteLink
 
 void DeleteVertex(CField& f, int v)
 {
-    if (!f.IsValidVertex(v))
-        return;
+    if (!f.IsValidVertex(v)) return;
     EraseAt(f.m_vertexX, v);
     EraseAt(f.m_vertexY, v);
     for (CField::Link& link : f.m_links) {
-        if (link.start != kUnset && link.start > v)
-            --link.start;
-        if (link.end != kUnset && link.end > v)
-            --link.end;
+        if (link.start != kUnset && link.start > v) --link.start;
+        if (link.end != kUnset && link.end > v) --link.end;
     }
     if (f.m_dragVertex == v)
         f.m_dragVertex = -1;
@@ -433,15 +399,12 @@ void SplitLink(CField& f, int a, int b, int p)
 {
     int found = -1;
     for (int l = 0; l < f.GetLinkCount() && found < 0; ++l)
-        if (Joins(f, l, a, b))
-            found = l;
-    if (found < 0)
-        return;
+        if (Joins(f, l, a, b)) found = l;
+    if (found < 0) return;
     const int s = f.GetLinkStart(found), e = f.GetLinkEnd(found);
     const int first = f.AddLink(s, p);
     const int second = f.AddLink(p, e);
-    if (first < 0 || second < 0)
-        return;
+    if (first < 0 || second < 0) return;
     for (auto& section : f.m_sections) {
         const std::size_t before = section.size();
         section.erase(std::remove_if(section.begin(), section.end(),
@@ -453,23 +416,19 @@ void SplitLink(CField& f, int a, int b, int p)
         }
     }
     for (int l = f.GetLinkCount() - 1; l >= 0; --l)
-        if (Joins(f, l, a, b))
-            f.DeleteLinkEverywhere(l);
+        if (Joins(f, l, a, b)) f.DeleteLinkEverywhere(l);
 }
 
 void CheckAddSection(CField& field, IFieldEditView& view, const std::vector<int>& starts,
                      const std::vector<int>& ends)
 {
-    if (starts.empty() || starts.size() != ends.size())
-        return;
+    if (starts.empty() || starts.size() != ends.size()) return;
     if (IsClosedLoop(starts, ends)) {
-        if (Ask(kAskNewSection))
-            AddSectionFromPairs(field, view, starts, ends);
+        if (Ask(kAskNewSection)) AddSectionFromPairs(field, view, starts, ends);
         return;
     }
     for (int q = 0; q < field.GetSectionCount(); ++q)
-        if (SplitSection(field, view, q, starts, ends))
-            return;
+        if (SplitSection(field, view, q, starts, ends)) return;
     CloseOpenLine(field, view, starts, ends);
 }
 
@@ -482,8 +441,7 @@ void StartVertexDrag(CField& field, int vertex)
 
 bool DragVertex(CField& field, IFieldEditView& view, int x, int y)
 {
-    if (!field.IsValidVertex(field.m_dragVertex))
-        return false;
+    if (!field.IsValidVertex(field.m_dragVertex)) return false;
     const WorldPoint w = view.Conversion().ScreenToWorld(x, y);
     field.SetVertexX(field.m_dragVertex, w.x);
     field.SetVertexY(field.m_dragVertex, w.y);
@@ -495,23 +453,19 @@ bool DragVertex(CField& field, IFieldEditView& view, int x, int y)
 int DropVertex(CField& field, IFieldEditView& view, int p)
 {
     field.m_dragVertex = -1;
-    if (!field.IsValidVertex(p))
-        return -1;
+    if (!field.IsValidVertex(p)) return -1;
     double px = 0, py = 0;
     ToDips(view, field.GetVertexX(p), field.GetVertexY(p), px, py);
     // Merge with a vertex it lies on.
     for (int q = 0; q < field.GetVertexCount(); ++q) {
-        if (q == p)
-            continue;
+        if (q == p) continue;
         double qx = 0, qy = 0;
         ToDips(view, field.GetVertexX(q), field.GetVertexY(q), qx, qy);
         if (std::fabs(qx - px) >= kMergeTolerance || std::fabs(qy - py) >= kMergeTolerance)
             continue;
         for (CField::Link& link : field.m_links) {
-            if (link.start == p)
-                link.start = q;
-            if (link.end == p)
-                link.end = q;
+            if (link.start == p) link.start = q;
+            if (link.end == p) link.end = q;
         }
         DeleteVertex(field, p);
         return q > p ? q - 1 : q;
@@ -519,24 +473,19 @@ int DropVertex(CField& field, IFieldEditView& view, int p)
     // Snap onto a link, which is split there.
     for (int l = 0; l < field.GetLinkCount(); ++l) {
         const int a = field.GetLinkStart(l), b = field.GetLinkEnd(l);
-        if (a == p || b == p || !field.IsValidVertex(a) || !field.IsValidVertex(b))
-            continue;
+        if (a == p || b == p || !field.IsValidVertex(a) || !field.IsValidVertex(b)) continue;
         double ax = 0, ay = 0, bx = 0, by = 0;
         ToDips(view, field.GetVertexX(a), field.GetVertexY(a), ax, ay);
         ToDips(view, field.GetVertexX(b), field.GetVertexY(b), bx, by);
         const double ab = PointBearing(ax, ay, bx, by);
-        if (ab < 0)
-            continue;
+        if (ab < 0) continue;
         const double L = PointDistance(ax, ay, px, py);
         const double ap = L > 0 ? PointBearing(ax, ay, px, py) : ab;
         double angle = std::fabs(ap - ab);
-        if (angle > kPi)
-            angle = 2 * kPi - angle;
+        if (angle > kPi) angle = 2 * kPi - angle;
         const double along = L * std::cos(angle);
-        if (along < 0 || along > PointDistance(ax, ay, bx, by))
-            continue;
-        if (static_cast<long>(L * std::sin(angle)) > kSnapTolerance)
-            continue;
+        if (along < 0 || along > PointDistance(ax, ay, bx, by)) continue;
+        if (static_cast<long>(L * std::sin(angle)) > kSnapTolerance) continue;
         double dx = 0, dy = 0;
         PolarOffset(ab, along, &dx, &dy);
         const WorldPoint foot = view.Conversion().DipToWorld(ax + dx, ay + dy);
@@ -565,16 +514,14 @@ bool HitTestBearingArrow(CField& field, IFieldEditView& view, int x, int y)
             if (std::fabs(m.x - hx) < kHandleTolerance && std::fabs(m.y - hy) < kHandleTolerance)
                 field.m_bearingDragging = 1;
         }
-        if (!field.m_bearingDragging)
-            field.m_bearingDragSection = -1;
+        if (!field.m_bearingDragging) field.m_bearingDragSection = -1;
         return false;
     }
     const WorldPoint w = view.Conversion().ScreenToWorld(x, y);
     const int count = std::min(field.GetSectionCount(), static_cast<int>(field.m_bearing.size()));
     for (int s = 0; s < count; ++s) {
         double lx = 0, ly = 0;
-        if (!field.FindLabelPosition(points, s, lx, ly))
-            continue;
+        if (!field.FindLabelPosition(points, s, lx, ly)) continue;
         const double b = field.m_bearing[static_cast<std::size_t>(s)] * kPi / 180.0;
         for (double arrow : {b, b - kPi / 2}) {
             double tx = 0, ty = 0;
@@ -602,12 +549,10 @@ bool DragBearing(CField& field, IFieldEditView& view, int x, int y)
     if (s < 0 || !field.m_bearingDragging || s >= static_cast<int>(field.m_bearing.size()))
         return false;
     double lx = 0, ly = 0;
-    if (!field.FindLabelPosition(view.Points(), s, lx, ly))
-        return false;
+    if (!field.FindLabelPosition(view.Points(), s, lx, ly)) return false;
     const WorldPoint w = view.Conversion().ScreenToWorld(x, y);
     const double b = PointBearing(lx, ly, w.x, w.y);
-    if (b < 0)
-        return false;
+    if (b < 0) return false;
     field.m_bearing[static_cast<std::size_t>(s)] = b * 180.0 / kPi;
     view.UpdateFieldPane(field.GetCurrentSection());
     view.Invalidate(0);

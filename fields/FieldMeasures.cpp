@@ -61,9 +61,10 @@ double MaxDifference(const CField& field, const CPointDatabase& points, int i, b
     x = y = 0;
     // One outline for every record.
     std::vector<double> X, Y;
-    const bool everything = field.GetSectionCount() == 0 ||
-                            (i >= 0 && i < field.GetSectionCount() &&
-                             (field.GetSectionLinks(i).empty() || !field.GetSectionOutline(i, X, Y)));
+    const bool everything =
+        field.GetSectionCount() == 0 ||
+        (i >= 0 && i < field.GetSectionCount() &&
+         (field.GetSectionLinks(i).empty() || !field.GetSectionOutline(i, X, Y)));
     if (!everything && (i < 0 || i >= field.GetSectionCount())) return best;
     const std::int32_t n = points.GetCount();
     for (std::int32_t r = 0; r < n; ++r) {
@@ -72,7 +73,8 @@ double MaxDifference(const CField& field, const CPointDatabase& points, int i, b
         const double px = points.GetX(r), py = points.GetY(r);
         if (!everything && !CField::IsPointInPolygon(X, Y, px, py)) continue;
         const double nh = points.GetHeight(r), dh = points.GetDesignHeight(r);
-        if (std::fabs(nh) > CField::kNoValueLimit || std::fabs(dh) > CField::kNoValueLimit) continue;
+        if (std::fabs(nh) > CField::kNoValueLimit || std::fabs(dh) > CField::kNoValueLimit)
+            continue;
         if (cut ? !(nh > dh) : !(nh < dh)) continue;
         const double f = std::fabs(dh - nh);
         if (f > best) {
@@ -243,8 +245,8 @@ bool CField::CalcVolumeChange(const CPointDatabase& points, Basetri& model, int 
             if (!usable) continue;
             if (!IsPointInPolygon(X, Y, cx, cy)) continue;
             CutFillResult out;
-            TriangleCutFill(x[0], y[0], nh[0], dh[0] + up, x[1], y[1], nh[1], dh[1] + up, x[2], y[2],
-                            nh[2], dh[2] + up, out);
+            TriangleCutFill(x[0], y[0], nh[0], dh[0] + up, x[1], y[1], nh[1], dh[1] + up, x[2],
+                            y[2], nh[2], dh[2] + up, out);
             sums[pass] += out.cutVolume;
         }
     }
@@ -292,8 +294,9 @@ bool CField::IsSegmentClearOfFences(double x1, double y1, double x2, double y2) 
     for (const Link& link : m_links) {
         if (!IsValidVertex(link.start) || !IsValidVertex(link.end)) continue;
         double cx, cy;
-        if (SegmentIntersection(GetVertexX(link.start), GetVertexY(link.start), GetVertexX(link.end),
-                                GetVertexY(link.end), x1, y1, x2, y2, &cx, &cy))
+        if (SegmentIntersection(GetVertexX(link.start), GetVertexY(link.start),
+                                GetVertexX(link.end), GetVertexY(link.end), x1, y1, x2, y2, &cx,
+                                &cy))
             return (link.flags & kFenceLink) == 0;
     }
     return true;
@@ -318,7 +321,8 @@ bool CField::GetSectionChainage(int i, double x, double y, double& chainage, dou
     const std::size_t n = std::min(E.size(), N.size());
     if (n < 2) return false;
     std::vector<double> ch(n, 0.0);
-    for (std::size_t k = 1; k < n; ++k) ch[k] = ch[k - 1] + PointDistance(E[k - 1], N[k - 1], E[k], N[k]);
+    for (std::size_t k = 1; k < n; ++k)
+        ch[k] = ch[k - 1] + PointDistance(E[k - 1], N[k - 1], E[k], N[k]);
     const double T = PointBearing(E[0], N[0], E[n - 1], N[n - 1]);
 
     double bestOffset = 1e15, bestChainage = 0;

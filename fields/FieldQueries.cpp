@@ -122,11 +122,13 @@ bool CField::FindSectionsUsingLinks(const std::vector<int>& links, std::vector<i
 {
     for (int i = 0; i < GetSectionCount(); ++i)
         for (std::uint16_t L : m_sections[static_cast<std::size_t>(i)])
-            if (Contains(links, static_cast<int>(L)) && !Contains(sections, i)) sections.push_back(i);
+            if (Contains(links, static_cast<int>(L)) && !Contains(sections, i))
+                sections.push_back(i);
     return true;
 }
 
-bool CField::CollectHingedSections(int seed, std::vector<int>& links, std::vector<int>& sections) const
+bool CField::CollectHingedSections(int seed, std::vector<int>& links,
+                                   std::vector<int>& sections) const
 {
     std::vector<int> group{seed};
     std::vector<int> working;
@@ -185,8 +187,8 @@ bool CField::GetSectionExtents(int section, double& minX, double& minY, double& 
     return true;
 }
 
-bool CField::GetRotatedSectionExtents(double x0, double y0, double angle, int section,
-                                      double& minX, double& minY, double& maxX, double& maxY) const
+bool CField::GetRotatedSectionExtents(double x0, double y0, double angle, int section, double& minX,
+                                      double& minY, double& maxX, double& maxY) const
 {
     minX = minY = 1e15;
     maxX = maxY = -1e15;
@@ -245,8 +247,7 @@ bool CField::FindLabelPosition(const CPointDatabase* points, int section, double
         const double dx = (maxX - minX) / 13, dy = (maxY - minY) / 13;
         // One outline for all 256 samples.
         std::vector<double> X, Y;
-        const bool everything = m_sections.empty() || section < 0 ||
-                                section >= GetSectionCount() ||
+        const bool everything = m_sections.empty() || section < 0 || section >= GetSectionCount() ||
                                 m_sections[static_cast<std::size_t>(section)].empty() ||
                                 !GetSectionOutline(section, X, Y);
         double cell[16][16];

@@ -193,8 +193,8 @@ void ReadOlderItems(ArchiveReader& ar, CField& f, LinkLists& links)
     ReadList(ar, links.starts);
     ReadList(ar, links.ends);
     if (v >= 2)
-        for (auto* list : {&f.m_cutArea, &f.m_fillArea, &f.m_cutVol, &f.m_fillVol, &f.m_aa,
-                           &f.m_bb, &f.m_cc, &f.m_me, &f.m_mn, &f.m_hc})
+        for (auto* list : {&f.m_cutArea, &f.m_fillArea, &f.m_cutVol, &f.m_fillVol, &f.m_aa, &f.m_bb,
+                           &f.m_cc, &f.m_me, &f.m_mn, &f.m_hc})
             ReadList(ar, *list);
     if (v >= 3) {
         ReadList(ar, f.m_cutPerHa);
@@ -408,12 +408,11 @@ bool CField::Save(platform::Storage& job)
 {
     if (m_streamDamaged) {
         if (m_overwriteDamaged < 0)
-            m_overwriteDamaged =
-                platform::CurrentPrompt().Question(fieldtext::kReplaceField,
-                                                   platform::QuestionButtons::YesNo,
-                                                   platform::Answer::No) == platform::Answer::Yes
-                    ? 1
-                    : 0;
+            m_overwriteDamaged = platform::CurrentPrompt().Question(
+                                     fieldtext::kReplaceField, platform::QuestionButtons::YesNo,
+                                     platform::Answer::No) == platform::Answer::Yes
+                                     ? 1
+                                     : 0;
         if (m_overwriteDamaged == 0) return false;
     }
     const std::vector<std::uint8_t> bytes = SaveBytes();
@@ -445,7 +444,8 @@ void CField::MergeCoincidentVertices()
         return static_cast<std::int64_t>(c);
     };
     auto key = [](std::int64_t cx, std::int64_t cy) {
-        return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy);
+        return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+               static_cast<std::uint64_t>(cy);
     };
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells;
     bool merged = false;
@@ -473,7 +473,8 @@ void CField::MergeCoincidentVertices()
     if (merged) {
         for (Link& link : m_links) {
             if (link.start >= 0 && static_cast<std::size_t>(link.start) < n && link.start != kUnset)
-                link.start = static_cast<std::int32_t>(current[static_cast<std::size_t>(link.start)]);
+                link.start =
+                    static_cast<std::int32_t>(current[static_cast<std::size_t>(link.start)]);
             if (link.end >= 0 && static_cast<std::size_t>(link.end) < n && link.end != kUnset)
                 link.end = static_cast<std::int32_t>(current[static_cast<std::size_t>(link.end)]);
         }
@@ -482,8 +483,10 @@ void CField::MergeCoincidentVertices()
     // Vertices no link uses go; the ends above them move down.
     std::vector<char> used(n, 0);
     for (const Link& link : m_links) {
-        if (link.start >= 0 && static_cast<std::size_t>(link.start) < n) used[static_cast<std::size_t>(link.start)] = 1;
-        if (link.end >= 0 && static_cast<std::size_t>(link.end) < n) used[static_cast<std::size_t>(link.end)] = 1;
+        if (link.start >= 0 && static_cast<std::size_t>(link.start) < n)
+            used[static_cast<std::size_t>(link.start)] = 1;
+        if (link.end >= 0 && static_cast<std::size_t>(link.end) < n)
+            used[static_cast<std::size_t>(link.end)] = 1;
     }
     std::vector<std::int32_t> removedBelow(n + 1, 0);
     for (std::size_t v = 0; v < n; ++v) removedBelow[v + 1] = removedBelow[v] + (used[v] ? 0 : 1);
@@ -529,7 +532,8 @@ void CField::MergeDuplicateLinks()
     if (!any) return;
     for (auto& section : m_sections)
         for (std::uint16_t& entry : section)
-            if (entry < remap.size() && remap[entry] >= 0) entry = static_cast<std::uint16_t>(remap[entry]);
+            if (entry < remap.size() && remap[entry] >= 0)
+                entry = static_cast<std::uint16_t>(remap[entry]);
 }
 
 void CField::RemoveLinksWithoutStart()
@@ -583,7 +587,8 @@ void CField::ValidateLinks(const std::string& label)
         const int vertices = GetVertexCount();
         bool unsetStart = false;
         for (Link& link : m_links) {
-            if (link.start != kUnset && (link.start < 0 || link.start >= vertices)) link.start = kUnset;
+            if (link.start != kUnset && (link.start < 0 || link.start >= vertices))
+                link.start = kUnset;
             if (link.end != kUnset && (link.end < 0 || link.end >= vertices)) link.end = kUnset;
             unsetStart = unsetStart || link.start == kUnset;
         }

@@ -41,7 +41,7 @@ template <class T>
 T At(const std::vector<T>& list, int i, T fallback)
 {
     return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)]
-                                                                : fallback;
+                                                               : fallback;
 }
 
 struct Line {
@@ -180,7 +180,8 @@ void CField::GetSectionGradeLines(bool along, int i, double spacing, GradeLines&
         maxY = std::max(maxY, fy);
     }
     std::vector<double> positions;
-    for (int k = 1; minX + k * spacing < maxX - kFrameTolerance; ++k) positions.push_back(minX + k * spacing);
+    for (int k = 1; minX + k * spacing < maxX - kFrameTolerance; ++k)
+        positions.push_back(minX + k * spacing);
     Lay(lines, frame, positions, minY, maxY, LimitsOf(*this, along, i), X, Y);
 }
 
@@ -212,7 +213,8 @@ void CField::ContinueSectionGradeLines(bool along, int i, double spacing, GradeL
     }
     std::vector<double> positions;
     if (sharedX.empty()) {
-        for (int k = 1; minX + k * spacing <= maxX + kFrameTolerance; ++k) positions.push_back(minX + k * spacing);
+        for (int k = 1; minX + k * spacing <= maxX + kFrameTolerance; ++k)
+            positions.push_back(minX + k * spacing);
     } else {
         std::vector<double> sharedFrameX;
         for (std::size_t k = 0; k < sharedX.size(); ++k) {
@@ -227,8 +229,8 @@ void CField::ContinueSectionGradeLines(bool along, int i, double spacing, GradeL
              ++k)
             positions.push_back(minX + k * spacing);
         positions.insert(positions.end(), sharedFrameX.begin(), sharedFrameX.end());
-        for (int k = 1;
-             sMax + k * spacing < maxX - kFrameTolerance && sMax + k * spacing >= 0.001; ++k)
+        for (int k = 1; sMax + k * spacing < maxX - kFrameTolerance && sMax + k * spacing >= 0.001;
+             ++k)
             positions.push_back(sMax + k * spacing);
     }
     Lay(lines, frame, positions, minY, maxY, LimitsOf(*this, along, i), X, Y);

@@ -213,7 +213,8 @@ bool CSectionGrading::SmoothGradeRun(double ratio, double minGrade, double maxGr
     }
     if (outside()) {
         char line[200];
-        std::snprintf(line, sizeof line, gradingtext::kOutsideLimits, minGrade, maxGrade, runNumber);
+        std::snprintf(line, sizeof line, gradingtext::kOutsideLimits, minGrade, maxGrade,
+                      runNumber);
         std::string text = line;
         for (std::size_t k = 0; k < n; ++k) {
             if (k == 0 || Missing(h[k]) || Missing(h[k - 1]) || c[k] == c[k - 1])
@@ -295,8 +296,10 @@ bool CSectionGrading::TransferStringHeights(const GradeStrings& strings,
             Z.push_back(v.height);
         }
     if (X.size() < 3) return true;
-    double minX = *std::min_element(X.begin(), X.end()), maxX = *std::max_element(X.begin(), X.end());
-    double minY = *std::min_element(Y.begin(), Y.end()), maxY = *std::max_element(Y.begin(), Y.end());
+    double minX = *std::min_element(X.begin(), X.end()),
+           maxX = *std::max_element(X.begin(), X.end());
+    double minY = *std::min_element(Y.begin(), Y.end()),
+           maxY = *std::max_element(Y.begin(), Y.end());
     double scale = std::max(maxX - minX, maxY - minY);
     if (!(scale > 0)) return true;
     std::vector<double> ux{-100.51, 10.5, 110.51}, uy{-100.01, 120.0, -100.01};
@@ -334,8 +337,9 @@ bool CSectionGrading::TransferStringHeights(const GradeStrings& strings,
             continue;
         triangles.push_back(T);
     }
-    std::stable_sort(triangles.begin(), triangles.end(),
-                     [](const StringTriangle& a, const StringTriangle& b) { return a.x[2] < b.x[2]; });
+    std::stable_sort(
+        triangles.begin(), triangles.end(),
+        [](const StringTriangle& a, const StringTriangle& b) { return a.x[2] < b.x[2]; });
     if (triangles.empty()) return true;
 
     auto inScope = [&](int r) {
@@ -359,8 +363,9 @@ bool CSectionGrading::TransferStringHeights(const GradeStrings& strings,
         if (sections && !inScope(i)) continue;
         // The triangles are sorted by their east corner: those ending west
         // of the point cannot hold it, nor those starting east of it.
-        auto first = std::lower_bound(triangles.begin(), triangles.end(), px,
-                                      [](const StringTriangle& t, double x) { return t.x[2] < x - 0.001; });
+        auto first =
+            std::lower_bound(triangles.begin(), triangles.end(), px,
+                             [](const StringTriangle& t, double x) { return t.x[2] < x - 0.001; });
         const StringTriangle* hit = nullptr;
         for (auto it = first; it != triangles.end() && it->x[2] - limit <= px + 0.001; ++it)
             if (PointInPolygon(it->x, it->y, 3, px, py) != 0) {
@@ -371,7 +376,8 @@ bool CSectionGrading::TransferStringHeights(const GradeStrings& strings,
             // Beside the strings, inside a section: the nearest triangle.
             double best = 1e300;
             for (const StringTriangle& t : triangles) {
-                const double cx = (t.x[0] + t.x[1] + t.x[2]) / 3, cy = (t.y[0] + t.y[1] + t.y[2]) / 3;
+                const double cx = (t.x[0] + t.x[1] + t.x[2]) / 3,
+                             cy = (t.y[0] + t.y[1] + t.y[2]) / 3;
                 const double d = PointDistance(px, py, cx, cy);
                 if (d < best) {
                     best = d;
@@ -413,7 +419,8 @@ bool CSectionGrading::OnSmoothGradeStrings(GradeStrings& strings)
     for (GradeString& s : strings.strings) {
         if (Cancelled()) return cancelled();
         bool limited = false;
-        for (const GradeStringVertex& v : s) limited = limited || LimitSet(v.minGrade) || LimitSet(v.maxGrade);
+        for (const GradeStringVertex& v : s)
+            limited = limited || LimitSet(v.minGrade) || LimitSet(v.maxGrade);
         if (!limited || s.empty()) continue;
         const double ratio = s.front().cutFillRatio;
         for (std::size_t start = 0; start < s.size();) {
@@ -446,7 +453,8 @@ bool CSectionGrading::OnSmoothGradeStrings(GradeStrings& strings)
         // neighbours take their mean.
         for (std::size_t d = 2; d + 1 < s.size(); ++d)
             if (std::fabs(s[d].chainage - s[d - 1].chainage) < 0.001) {
-                const double mean = (s[d - 2].height + s[d - 1].height + s[d].height + s[d + 1].height) / 4;
+                const double mean =
+                    (s[d - 2].height + s[d - 1].height + s[d].height + s[d + 1].height) / 4;
                 for (std::size_t k = d - 2; k <= d + 1; ++k) s[k].height = mean;
             }
     }

@@ -45,10 +45,9 @@ struct Teller {
 
 bool Fit(const std::vector<double>& east, const std::vector<double>& north,
          const std::vector<double>& height, const std::vector<double>& weight, double& intercept,
-         double& gradeX, double& originX, double& gradeY, double& originY,
-         double& heightCorrection, double bearing, double minAlong, double maxAlong,
-         double minAcross, double maxAcross, std::vector<std::string>* reportLines,
-         const Teller& prompt)
+         double& gradeX, double& originX, double& gradeY, double& originY, double& heightCorrection,
+         double bearing, double minAlong, double maxAlong, double minAcross, double maxAcross,
+         std::vector<std::string>* reportLines, const Teller& prompt)
 {
     intercept = gradeX = gradeY = heightCorrection = 0;
     originX = originY = kNoLimit;
@@ -74,7 +73,8 @@ bool Fit(const std::vector<double>& east, const std::vector<double>& north,
     std::string told;
     const int ids[5] = {kNanEast, kNanHeight, kInvalidEast, kInvalidHeight, kInvalidWeight};
     for (int f = 0; f < 5; ++f)
-        if (faults[f]) told += std::string(told.empty() ? "" : "\n") + resources::LoadString(ids[f]);
+        if (faults[f])
+            told += std::string(told.empty() ? "" : "\n") + resources::LoadString(ids[f]);
     if (faults[5]) told += std::string(told.empty() ? "" : "\n") + kInvalidNorth;
     if (!told.empty()) prompt.Message(told);
 

@@ -127,7 +127,8 @@ bool CSectionGrading::OnGradeByPlanesAndStrings(GradeStrings& strings)
         }
         double a, gx, ox, gy, oy, hc;
         // Without a plane (too few points) the section's heights stay.
-        if (!FitLeastSquaresPlane(E, N, H, W, a, gx, ox, gy, oy, hc, 90, kNone, kNone, kNone, kNone))
+        if (!FitLeastSquaresPlane(E, N, H, W, a, gx, ox, gy, oy, hc, 90, kNone, kNone, kNone,
+                                  kNone))
             continue;
         for (int r : records) {
             const auto k = static_cast<std::size_t>(r);

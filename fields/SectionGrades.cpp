@@ -53,10 +53,12 @@ void CSectionGrading::OnGetSectionGrades()
         if (!CalcSectionGrades(i, along, across)) continue;
         Store(f.m_lsqGradeX, i, 100 * along);
         Store(f.m_lsqGradeY, i, 100 * across);
-        if (i >= static_cast<int>(f.m_type.size()) || f.m_type[static_cast<std::size_t>(i)] != CField::kPlane)
+        if (i >= static_cast<int>(f.m_type.size()) ||
+            f.m_type[static_cast<std::size_t>(i)] != CField::kPlane)
             continue;
         // A limit is filled only when its switch exists and is off.
-        auto fill = [i](const std::vector<std::uint16_t>& use, std::vector<double>& value, double v) {
+        auto fill = [i](const std::vector<std::uint16_t>& use, std::vector<double>& value,
+                        double v) {
             if (static_cast<std::size_t>(i) < use.size() && use[static_cast<std::size_t>(i)] == 0)
                 Store(value, i, v);
         };
@@ -94,13 +96,14 @@ void CSectionGrading::OnGetSectionGrades()
         const double cx = std::sin(b - M_PI / 2) * c, cy = std::cos(b - M_PI / 2) * c;
         std::vector<double> h(static_cast<std::size_t>(n) * static_cast<std::size_t>(m), kNone);
         auto H = [&](int j, int k) -> double& {
-            return h[static_cast<std::size_t>(j) * static_cast<std::size_t>(m) + static_cast<std::size_t>(k)];
+            return h[static_cast<std::size_t>(j) * static_cast<std::size_t>(m) +
+                     static_cast<std::size_t>(k)];
         };
         for (int j = 0; j < n; ++j)
             for (int k = 0; k < m; ++k) {
                 const double x = x0 + j * ax + k * cx, y = y0 + j * ay + k * cy;
-                if (hasOutline &&
-                    PointInPolygon(s->X.data(), s->Y.data(), static_cast<int>(s->X.size()), x, y) == 0)
+                if (hasOutline && PointInPolygon(s->X.data(), s->Y.data(),
+                                                 static_cast<int>(s->X.size()), x, y) == 0)
                     continue;
                 H(j, k) = m_job.model->HeightAt(x, y);
             }
@@ -146,7 +149,8 @@ int CSectionGrading::CalcSectionGradeRange(int section, Basetri& model, double& 
     for (int t = 0; t < slots; ++t) {
         const int idx[3] = {model.GetIndex0(t), model.GetIndex1(t), model.GetIndex2(t)};
         if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0) continue;
-        if (idx[0] >= m_points->Count() || idx[1] >= m_points->Count() || idx[2] >= m_points->Count())
+        if (idx[0] >= m_points->Count() || idx[1] >= m_points->Count() ||
+            idx[2] >= m_points->Count())
             continue;
         double X[3], Y[3], Z[3];
         bool skip = false;
@@ -155,7 +159,8 @@ int CSectionGrading::CalcSectionGradeRange(int section, Basetri& model, double& 
             X[k] = m_points->x[r];
             Y[k] = m_points->y[r];
             Z[k] = m_points->h[r];
-            if (std::fabs(m_points->h[r]) > kVolumeLimit || std::fabs(m_points->d[r]) > kVolumeLimit)
+            if (std::fabs(m_points->h[r]) > kVolumeLimit ||
+                std::fabs(m_points->d[r]) > kVolumeLimit)
                 skip = true;
         }
         if (skip) continue;

@@ -100,13 +100,19 @@ void CSectionGrading::Points::Within(double px, double py, double radius,
         cellStart = counts;
         cellPoints.assign(static_cast<std::size_t>(live), 0);
         for (int i = 0; i < Count(); ++i)
-            if (Live(i)) cellPoints[static_cast<std::size_t>(counts[cellOf(static_cast<std::size_t>(i))]++)] = i;
+            if (Live(i))
+                cellPoints[static_cast<std::size_t>(
+                    counts[cellOf(static_cast<std::size_t>(i))]++)] = i;
     }
     if (columns == 0) return;
-    const int c0 = std::clamp(static_cast<int>(std::floor((px - radius - gridX) / cell)), 0, columns - 1);
-    const int c1 = std::clamp(static_cast<int>(std::floor((px + radius - gridX) / cell)), 0, columns - 1);
-    const int r0 = std::clamp(static_cast<int>(std::floor((py - radius - gridY) / cell)), 0, rows - 1);
-    const int r1 = std::clamp(static_cast<int>(std::floor((py + radius - gridY) / cell)), 0, rows - 1);
+    const int c0 =
+        std::clamp(static_cast<int>(std::floor((px - radius - gridX) / cell)), 0, columns - 1);
+    const int c1 =
+        std::clamp(static_cast<int>(std::floor((px + radius - gridX) / cell)), 0, columns - 1);
+    const int r0 =
+        std::clamp(static_cast<int>(std::floor((py - radius - gridY) / cell)), 0, rows - 1);
+    const int r1 =
+        std::clamp(static_cast<int>(std::floor((py + radius - gridY) / cell)), 0, rows - 1);
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
             const std::size_t at = static_cast<std::size_t>(r) * columns + c;
@@ -182,8 +188,9 @@ void CSectionGrading::Refresh()
             m_hasFences = m_hasFences || f.IsFenceLink(L);
             const int a = f.GetLinkStart(L), b = f.GetLinkEnd(L);
             if (!f.IsValidVertex(a) || !f.IsValidVertex(b)) continue;
-            LinkBox box{L, f.GetVertexX(a), f.GetVertexY(a), f.GetVertexX(b), f.GetVertexY(b), 0, 0, 0, 0,
-                        f.IsFenceLink(L)};
+            LinkBox box{
+                L, f.GetVertexX(a), f.GetVertexY(a), f.GetVertexX(b), f.GetVertexY(b), 0, 0, 0,
+                0, f.IsFenceLink(L)};
             box.minX = std::min(box.x1, box.x2);
             box.maxX = std::max(box.x1, box.x2);
             box.minY = std::min(box.y1, box.y2);
@@ -222,7 +229,8 @@ bool CSectionGrading::ClearOfFences(double x1, double y1, double x2, double y2) 
     };
     if (m_nearValid) {
         for (int k : m_nearLinks)
-            if (meets(m_links[static_cast<std::size_t>(k)])) return !m_links[static_cast<std::size_t>(k)].fence;
+            if (meets(m_links[static_cast<std::size_t>(k)]))
+                return !m_links[static_cast<std::size_t>(k)].fence;
         return true;
     }
     for (const LinkBox& b : m_links)
@@ -247,7 +255,8 @@ const std::vector<std::array<int, 3>>& CSectionGrading::CornersOf(Basetri& model
 
 const std::vector<std::pair<std::int32_t, int>>& CSectionGrading::SurfacePointsOf(Basetri& model)
 {
-    if (m_surfaceModel == &model && m_surfaceCount == model.GetTriangleCount()) return m_surfacePoints;
+    if (m_surfaceModel == &model && m_surfaceCount == model.GetTriangleCount())
+        return m_surfacePoints;
     m_surfaceModel = &model;
     m_surfaceCount = model.GetTriangleCount();
     std::vector<std::int32_t> numbers;

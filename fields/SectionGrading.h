@@ -253,8 +253,8 @@ private:
         double minX, minY, maxX, maxY;
         bool fence;
     };
-    std::vector<LinkBox> m_links;     // valid links in link order
-    std::vector<int> m_nearLinks;     // positions in m_links
+    std::vector<LinkBox> m_links;  // valid links in link order
+    std::vector<int> m_nearLinks;  // positions in m_links
     bool m_nearValid = false;
     Basetri* m_cornersModel = nullptr;
     int m_cornersCount = -1;

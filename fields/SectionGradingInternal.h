@@ -42,7 +42,8 @@ template <class T>
 void Store(std::vector<T>& list, int i, T value)
 {
     if (i < 0) return;
-    if (static_cast<std::size_t>(i) >= list.size()) list.resize(static_cast<std::size_t>(i) + 1, T{});
+    if (static_cast<std::size_t>(i) >= list.size())
+        list.resize(static_cast<std::size_t>(i) + 1, T{});
     list[static_cast<std::size_t>(i)] = value;
 }
 

@@ -40,7 +40,8 @@ SectionLocator::SectionLocator(const CField& field)
         maxX = std::max(maxX, o.maxX);
         maxY = std::max(maxY, o.maxY);
     }
-    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_outlines.size())) * 2), 1, 256);
+    const int side =
+        std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_outlines.size())) * 2), 1, 256);
     m_columns = m_rows = side;
     m_minX = minX;
     m_minY = minY;
@@ -65,10 +66,11 @@ template <class Test>
 int SectionLocator::Find(double x, double y, int limit, Test test) const
 {
     if (!m_cells.empty() && !std::isnan(x) && !std::isnan(y)) {
-        const double cx = std::floor((x - m_minX) / m_cellW), cy = std::floor((y - m_minY) / m_cellH);
+        const double cx = std::floor((x - m_minX) / m_cellW),
+                     cy = std::floor((y - m_minY) / m_cellH);
         if (cx >= 0 && cy >= 0 && cx < m_columns && cy < m_rows) {
-            const auto& cell =
-                m_cells[static_cast<std::size_t>(static_cast<int>(cy) * m_columns + static_cast<int>(cx))];
+            const auto& cell = m_cells[static_cast<std::size_t>(static_cast<int>(cy) * m_columns +
+                                                                static_cast<int>(cx))];
             for (int k : cell) {
                 const Outline& o = m_outlines[static_cast<std::size_t>(k)];
                 if (limit >= 0 && o.section > limit) break;

@@ -70,7 +70,8 @@ double CSectionGrading::GetSmoothedHeight(double bearing, double minAlong, doubl
 {
     CField& f = *m_job.field;
     const int self = m_job.points->FindPoint(number);
-    const double current = m_points->Live(self) ? m_points->d[static_cast<std::size_t>(self)] : kNone;
+    const double current =
+        m_points->Live(self) ? m_points->d[static_cast<std::size_t>(self)] : kNone;
     const int s = FirstSectionAt(x, y);
     double t = 0;
     if (s >= 0) {

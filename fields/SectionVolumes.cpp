@@ -58,8 +58,7 @@ void CSectionGrading::WalkModelVolumes(int section, Basetri& model, SectionVolum
         if (m_job.field->CollectHingedSections(section, links, group)) return;
     }
     const double C = std::fabs(totals.cutVolume), F = std::fabs(totals.fillVolume);
-    if (C > 0.001 && F > 0.001)
-        totals.haul = PointDistance(m.cx / C, m.cy / C, m.fx / F, m.fy / F);
+    if (C > 0.001 && F > 0.001) totals.haul = PointDistance(m.cx / C, m.cy / C, m.fx / F, m.fy / F);
 }
 
 void CSectionGrading::CalcSectionVolumes(int section, SectionVolumes& totals)
@@ -76,8 +75,8 @@ void CSectionGrading::CalcModelSectionVolumes(int section, Basetri& model, Secti
     WalkModelVolumes(section, model, totals, false);
 }
 
-void CSectionGrading::CalcCutAreaVolumes(const std::vector<double>& PX, const std::vector<double>& PY,
-                                         SectionVolumes& totals)
+void CSectionGrading::CalcCutAreaVolumes(const std::vector<double>& PX,
+                                         const std::vector<double>& PY, SectionVolumes& totals)
 {
     if (!m_job.model) return;
     const int count = static_cast<int>(std::min(PX.size(), PY.size()));

@@ -94,7 +94,8 @@ bool CSectionGrading::SmoothSections(Basetri& model)
             if (r < 0 || table->GetInt(r, sectionColumn) != target) continue;
             const auto k = static_cast<std::size_t>(r);
             const double d = LinkDistance(ax, ay, bx, by, m_points->x[k], m_points->y[k]);
-            if (d < large - small) table->SetDouble(r, smoothColumn, small + (large - small) * d / (large - small));
+            if (d < large - small)
+                table->SetDouble(r, smoothColumn, small + (large - small) * d / (large - small));
         }
     }
     // Smoothing does not reach across a fence.

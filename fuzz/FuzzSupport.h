@@ -71,7 +71,8 @@ inline void WriteFile(const std::string& path, const std::uint8_t* data, std::si
 // Puts the bytes in a file of the folder named `name`, runs `read` on its
 // path, and removes the file again.
 template <class Read>
-inline void ReadAsFile(const std::uint8_t* data, std::size_t size, const std::string& name, Read read)
+inline void ReadAsFile(const std::uint8_t* data, std::size_t size, const std::string& name,
+                       Read read)
 {
     const std::string path = Folder() + "/" + name;
     WriteFile(path, data, size);

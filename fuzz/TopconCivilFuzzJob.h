@@ -22,17 +22,21 @@ struct Job {
     std::unique_ptr<CBrantlowDoc> doc;
     int uses = 0;
 
-    Job() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-fuzz-civil-XXXXXX").string();
+    Job()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-fuzz-civil-XXXXXX").string();
         if (!mkdtemp(pattern.data())) abort();
         folder = pattern;
     }
-    ~Job() {
+    ~Job()
+    {
         doc.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
-    CBrantlowDoc& Get() {
+    CBrantlowDoc& Get()
+    {
         if (doc && ++uses < 64) return *doc;
         doc.reset();
         std::error_code ignored;
@@ -44,7 +48,8 @@ struct Job {
     }
 };
 
-inline CBrantlowDoc& TheJob() {
+inline CBrantlowDoc& TheJob()
+{
     static bool once = [] {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
@@ -56,12 +61,14 @@ inline CBrantlowDoc& TheJob() {
     return job.Get();
 }
 
-inline fuzzsupport::SilentPrompt& Prompt() {
+inline fuzzsupport::SilentPrompt& Prompt()
+{
     static fuzzsupport::SilentPrompt prompt;
     return prompt;
 }
 
-inline platform::NullProgress& Progress() {
+inline platform::NullProgress& Progress()
+{
     static platform::NullProgress progress;
     return progress;
 }

@@ -9,14 +9,16 @@
 #include "import/TopconAG3Import.h"
 #include "platform/Prompt.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     CBrantlowDoc& doc = fuzzcivil::TheJob();
     auto prompt = std::make_shared<platform::ScriptedPrompt>();
     // Both answers to the surfaces question get their turn.
     prompt->Script(size > 0 && (data[0] & 1) ? platform::Answer::Yes : platform::Answer::No);
     platform::SetCurrentPrompt(prompt);
     platform::NullProgress progress;
-    import::ImportAG3Bytes(doc, std::span<const std::uint8_t>(data, size), "fuzz.ag3", *prompt, progress);
+    import::ImportAG3Bytes(doc, std::span<const std::uint8_t>(data, size), "fuzz.ag3", *prompt,
+                           progress);
     platform::SetCurrentPrompt(nullptr);
     return 0;
 }

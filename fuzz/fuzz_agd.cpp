@@ -8,9 +8,11 @@
 #include "fuzz/TopconCivilFuzzJob.h"
 #include "import/AgdAgsImport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const auto format = (size & 1) ? import::AgdFormat::AGS : import::AgdFormat::AGD;
-    import::ImportAgdText(fuzzcivil::TheJob(), format, std::string(reinterpret_cast<const char*>(data), size),
-                          "fuzz.agd", fuzzcivil::Prompt(), fuzzcivil::Progress());
+    import::ImportAgdText(fuzzcivil::TheJob(), format,
+                          std::string(reinterpret_cast<const char*>(data), size), "fuzz.agd",
+                          fuzzcivil::Prompt(), fuzzcivil::Progress());
     return 0;
 }

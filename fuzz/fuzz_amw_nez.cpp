@@ -6,9 +6,11 @@
 #include "import/AmwNez.h"
 #include "fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     fuzzsupport::ReadAsFile(data, size, "scratch.nez", [](const std::string& path) {
-        import::NezFile file; import::ReadNezFile(path, file);
+        import::NezFile file;
+        import::ReadNezFile(path, file);
     });
     return 0;
 }

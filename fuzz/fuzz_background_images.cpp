@@ -7,7 +7,8 @@
 #include "planview/BackgroundImage.h"
 #include "platform/PictureDecode.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::span<const std::uint8_t> bytes(data, size);
     planview::ReadImageNames(bytes);
     planview::CBackgroundImage image;

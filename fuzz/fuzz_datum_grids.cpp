@@ -8,7 +8,8 @@
 
 #include "coords/DatumGrids.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
     std::string problem;
     coords::NadconArea area;

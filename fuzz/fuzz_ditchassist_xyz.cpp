@@ -6,9 +6,11 @@
 #include "import/DitchAssistXyz.h"
 #include "fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     fuzzsupport::ReadAsFile(data, size, "scratch.xyz", [](const std::string& path) {
-        import::XyzFile file; import::ReadXyzFile(path, file);
+        import::XyzFile file;
+        import::ReadXyzFile(path, file);
     });
     return 0;
 }

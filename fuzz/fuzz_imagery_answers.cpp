@@ -6,7 +6,8 @@
 
 #include "planview/AerialImagery.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::span<const std::uint8_t> bytes(data, size);
     planview::ReadZoom(bytes);
     planview::ReadBoundingBox(bytes);

@@ -13,7 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzzsupport::InstallSilentPrompt();
-    static const bool parts = (surface::RegisterSurfaceJobParts(), true);  // surfaces and contours too
+    static const bool parts =
+        (surface::RegisterSurfaceJobParts(), true);  // surfaces and contours too
     (void)parts;
     const std::string path = fuzzsupport::Folder() + "/job.qrvdat";
     fuzzsupport::WriteFile(path, data, size);

@@ -6,7 +6,8 @@
 #include "import/Kml.h"
 #include "platform/Progress.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     platform::NullProgress progress;
     kml::CKmlImport reader;
     reader.ReadBytes(std::string_view(reinterpret_cast<const char*>(data), size), progress);

@@ -8,7 +8,8 @@
 #include "import/XmlText.h"
 #include "platform/Progress.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     platform::NullProgress progress;
     landxml::CLandXmlImport reader;

@@ -8,7 +8,8 @@
 
 #include "import/LasReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     import::CLasReader reader;
     if (!reader.ReadHeader(import::LasBytes(std::span<const std::uint8_t>(data, size)))) return 0;
     reader.m_dSamplingDist = (size & 1) ? 0.0 : 2.0;

@@ -6,9 +6,12 @@
 #include "import/MultiplaneImport.h"
 #include "fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     fuzzsupport::ReadAsFile(data, size, "scratch.txt", [](const std::string& path) {
-        import::MultiplaneFile file; import::textfmt::LineTrouble trouble; import::ReadMultiplaneFile(path, file, trouble);
+        import::MultiplaneFile file;
+        import::textfmt::LineTrouble trouble;
+        import::ReadMultiplaneFile(path, file, trouble);
     });
     return 0;
 }

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (again.ReadBytes(written) != pipes::CPipe::ReadResult::Complete) std::abort();
     const auto rewritten = again.WriteBytes();
     pipes::CPipe third;
-    if (third.ReadBytes(rewritten) != pipes::CPipe::ReadResult::Complete || third.WriteBytes() != rewritten)
+    if (third.ReadBytes(rewritten) != pipes::CPipe::ReadResult::Complete ||
+        third.WriteBytes() != rewritten)
         std::abort();
     double x, y;
     again.GetPointAtChainage(12.5, x, y);
@@ -43,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto relist = back.WriteListBytes(backNames);
     pipes::CPipes thirdList;
     std::vector<std::string> thirdNames;
-    if (!thirdList.ReadListBytes(relist, thirdNames) || thirdList.WriteListBytes(thirdNames) != relist) std::abort();
+    if (!thirdList.ReadListBytes(relist, thirdNames) ||
+        thirdList.WriteListBytes(thirdNames) != relist)
+        std::abort();
 
     platform::Storage& job = fuzzsupport::ScratchStorage();
     fuzzsupport::PutStream(job, "pipes", data, size);

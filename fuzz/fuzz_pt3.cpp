@@ -7,7 +7,8 @@
 #include "fuzz/TopconCivilFuzzJob.h"
 #include "import/TopconCivilImport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     import::ImportPT3Bytes(fuzzcivil::TheJob(), std::span<const std::uint8_t>(data, size),
                            "fuzz.pt3", fuzzcivil::Prompt(), fuzzcivil::Progress());
     return 0;

@@ -9,7 +9,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "import/ShapeFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 8) return 0;
     std::uint32_t lengths[2];
     std::memcpy(lengths, data, 8);

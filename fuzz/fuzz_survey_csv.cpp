@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace import;
     fuzzsupport::InstallSilentPrompt();
     if (size < 1) return 0;
-    static const char* const kRoles[] = {"12345", "1234", "2345", "123456D", "A2341", "12349876", "123BC5"};
+    static const char* const kRoles[] = {"12345", "1234",     "2345",  "123456D",
+                                         "A2341", "12349876", "123BC5"};
     const std::uint8_t choice = data[0];
     VariableAsciiSettings settings;
     settings.dataType = choice % 3;

@@ -8,15 +8,19 @@
 #include "fuzz/TopconCivilFuzzJob.h"
 #include "import/TrimbleMachineImport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const import::MachineFile file = import::DecodeMachineFile(std::span<const std::uint8_t>(data, size));
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const import::MachineFile file =
+        import::DecodeMachineFile(std::span<const std::uint8_t>(data, size));
     if (!file.usable) return 0;
     (void)import::CheckMachineFile(file);
     import::MachineImportOptions options;
     options.importNullHeights = size > 0 && (data[0] & 1);
     options.thinPoints = size > 0 && (data[0] & 2);
     // A grid can name a million nodes; keep the job small enough to run many inputs.
-    if (file.design.columns * file.design.rows + file.cutfill.columns * file.cutfill.rows > 200000) return 0;
-    import::ImportMachineFile(fuzzcivil::TheJob(), file, options, fuzzcivil::Prompt(), fuzzcivil::Progress());
+    if (file.design.columns * file.design.rows + file.cutfill.columns * file.cutfill.rows > 200000)
+        return 0;
+    import::ImportMachineFile(fuzzcivil::TheJob(), file, options, fuzzcivil::Prompt(),
+                              fuzzcivil::Progress());
     return 0;
 }

@@ -7,9 +7,11 @@
 #include "fuzz/TopconCivilFuzzJob.h"
 #include "import/TrimbleSurveyFiles.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto kind = size > 0 && (data[0] & 1) ? import::TrimbleSurfaceKind::Design : import::TrimbleSurfaceKind::Natural;
-    import::ImportTtmBytes(fuzzcivil::TheJob(), std::span<const std::uint8_t>(data, size), "fuzz.ttm", kind,
-                           fuzzcivil::Prompt(), fuzzcivil::Progress());
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto kind = size > 0 && (data[0] & 1) ? import::TrimbleSurfaceKind::Design
+                                                : import::TrimbleSurfaceKind::Natural;
+    import::ImportTtmBytes(fuzzcivil::TheJob(), std::span<const std::uint8_t>(data, size),
+                           "fuzz.ttm", kind, fuzzcivil::Prompt(), fuzzcivil::Progress());
     return 0;
 }

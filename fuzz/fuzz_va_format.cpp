@@ -9,7 +9,8 @@
 #include "import/VariableAsciiFormatFile.h"
 #include "import/VariableAsciiWizard.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string text(reinterpret_cast<const char*>(data), size);
     import::VariableAsciiSettings settings;
     const import::VariableAsciiSettings before = settings;
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (settings.fieldCount < 1 || settings.fieldCount > import::kMaxFields) abort();
         if (settings.roles.size() != static_cast<std::size_t>(settings.fieldCount)) abort();
         if (settings.columns.size() != static_cast<std::size_t>(settings.fieldCount) + 1) abort();
-    } else if (settings.roles != before.roles || settings.fieldCount != before.fieldCount || error.empty()) {
+    } else if (settings.roles != before.roles || settings.fieldCount != before.fieldCount ||
+               error.empty()) {
         abort();
     }
     return 0;

@@ -23,7 +23,8 @@ namespace {
 
 constexpr double kLimit = 1e10;
 
-CField& FieldOf(CBrantlowDoc& doc) {
+CField& FieldOf(CBrantlowDoc& doc)
+{
     CField* f = fields::GetField(doc);
     if (!f) {
         static CField none;
@@ -32,26 +33,32 @@ CField& FieldOf(CBrantlowDoc& doc) {
     return *f;
 }
 
-std::string Printf(const char* format, int value) {
+std::string Printf(const char* format, int value)
+{
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
 }
 
-CsLimit Limit(const std::vector<std::uint16_t>& on, const std::vector<double>& value, int s) {
+CsLimit Limit(const std::vector<std::uint16_t>& on, const std::vector<double>& value, int s)
+{
     return CsLimit{At<std::uint16_t>(on, s, 0) != 0, At(value, s, 0.0)};
 }
 
 }  // namespace
 
 CConstrainedSectionGrading::CConstrainedSectionGrading(CBrantlowDoc& doc, Basetri& model)
-    : m_doc(doc), m_model(model), m_field(FieldOf(doc)) {}
+    : m_doc(doc), m_model(model), m_field(FieldOf(doc))
+{
+}
 
-int CConstrainedSectionGrading::RunSection() const {
+int CConstrainedSectionGrading::RunSection() const
+{
     return m_section == -1 ? m_field.GetCurrentSection() : m_section;
 }
 
-std::vector<int> CConstrainedSectionGrading::RunSections() const {
+std::vector<int> CConstrainedSectionGrading::RunSections() const
+{
     std::vector<int> list;
     if (m_allSections) {
         for (int s = 0; s < m_field.GetSectionCount(); ++s) list.push_back(s);
@@ -65,14 +72,17 @@ std::vector<int> CConstrainedSectionGrading::RunSections() const {
     return list;
 }
 
-bool CConstrainedSectionGrading::HasGradeConstraints(int s) const {
-    for (const auto* on : {&m_field.m_useMinX, &m_field.m_useMaxX, &m_field.m_useMinY, &m_field.m_useMaxY})
+bool CConstrainedSectionGrading::HasGradeConstraints(int s) const
+{
+    for (const auto* on :
+         {&m_field.m_useMinX, &m_field.m_useMaxX, &m_field.m_useMinY, &m_field.m_useMaxY})
         if (At<std::uint16_t>(*on, s, 0) != 0) return true;
     return false;
 }
 
 CConstrainedSectionGrading::Prepared CConstrainedSectionGrading::WriteModel(
-    std::string& text, std::vector<std::string>& lines) {
+    std::string& text, std::vector<std::string>& lines)
+{
     text.clear();
     m_fineTune = true;
     m_warnings.clear();
@@ -124,7 +134,8 @@ CConstrainedSectionGrading::Prepared CConstrainedSectionGrading::WriteModel(
     return Prepared::Written;
 }
 
-bool CConstrainedSectionGrading::CheckBoundary() {
+bool CConstrainedSectionGrading::CheckBoundary()
+{
     const CPointDatabase& db = m_doc.m_points;
     for (int s : RunSections()) {
         std::vector<double> X, Y;
@@ -136,14 +147,17 @@ bool CConstrainedSectionGrading::CheckBoundary() {
         for (int t = 0; t < m_model.GetTriangleCount(); ++t) {
             std::int32_t n[3];
             m_model.GetTrianglePoints(t, n);
-            if (db.FindPoint(n[0]) < 0 || db.FindPoint(n[1]) < 0 || db.FindPoint(n[2]) < 0) continue;
+            if (db.FindPoint(n[0]) < 0 || db.FindPoint(n[1]) < 0 || db.FindPoint(n[2]) < 0)
+                continue;
             double h[3] = {m_model.GetHeight0(t), m_model.GetHeight1(t), m_model.GetHeight2(t)};
-            if (std::fabs(h[0]) > kLimit || std::fabs(h[1]) > kLimit || std::fabs(h[2]) > kLimit) continue;
+            if (std::fabs(h[0]) > kLimit || std::fabs(h[1]) > kLimit || std::fabs(h[2]) > kLimit)
+                continue;
             if (valid) {
                 double x[3], y[3];
                 m_model.GetTriangleCoordinates(t, x[0], y[0], x[1], y[1], x[2], y[2]);
                 bool inside = true;
-                for (int i = 0; i < 3 && inside; ++i) inside = PointInPolygonArrays(X, Y, x[i], y[i]) != 0;
+                for (int i = 0; i < 3 && inside; ++i)
+                    inside = PointInPolygonArrays(X, Y, x[i], y[i]) != 0;
                 if (!inside) continue;
             }
             m_points.insert(m_points.end(), n, n + 3);
@@ -152,12 +166,14 @@ bool CConstrainedSectionGrading::CheckBoundary() {
     return true;
 }
 
-void CConstrainedSectionGrading::SortPointList() {
+void CConstrainedSectionGrading::SortPointList()
+{
     std::sort(m_points.begin(), m_points.end());
     m_points.erase(std::unique(m_points.begin(), m_points.end()), m_points.end());
 }
 
-void CConstrainedSectionGrading::CollectTriangles() {
+void CConstrainedSectionGrading::CollectTriangles()
+{
     m_triangles.clear();
     const CPointDatabase& db = m_doc.m_points;
     int run = RunSection();
@@ -170,9 +186,11 @@ void CConstrainedSectionGrading::CollectTriangles() {
             m_model.GetTrianglePoints(t, n);
             if (n[0] <= 0 || n[1] <= 0 || n[2] <= 0) continue;
             if (n[0] == n[1] || n[1] == n[2] || n[0] == n[2]) continue;
-            if (db.FindPoint(n[0]) < 0 || db.FindPoint(n[1]) < 0 || db.FindPoint(n[2]) < 0) continue;
+            if (db.FindPoint(n[0]) < 0 || db.FindPoint(n[1]) < 0 || db.FindPoint(n[2]) < 0)
+                continue;
             double h[3] = {m_model.GetHeight0(t), m_model.GetHeight1(t), m_model.GetHeight2(t)};
-            if (std::fabs(h[0]) > kLimit || std::fabs(h[1]) > kLimit || std::fabs(h[2]) > kLimit) continue;
+            if (std::fabs(h[0]) > kLimit || std::fabs(h[1]) > kLimit || std::fabs(h[2]) > kLimit)
+                continue;
             bool accept = false;
             if (s == 0 && X.empty()) {
                 accept = true;
@@ -180,7 +198,8 @@ void CConstrainedSectionGrading::CollectTriangles() {
                 double x[3], y[3];
                 m_model.GetTriangleCoordinates(t, x[0], y[0], x[1], y[1], x[2], y[2]);
                 accept = true;
-                for (int i = 0; i < 3 && accept; ++i) accept = PointInPolygonArrays(X, Y, x[i], y[i]) != 0;
+                for (int i = 0; i < 3 && accept; ++i)
+                    accept = PointInPolygonArrays(X, Y, x[i], y[i]) != 0;
             }
             if (!accept) continue;
             CsTriangle tri;
@@ -191,7 +210,8 @@ void CConstrainedSectionGrading::CollectTriangles() {
     }
 }
 
-void CConstrainedSectionGrading::FindGradeEdges() {
+void CConstrainedSectionGrading::FindGradeEdges()
+{
     m_acrossFound.clear();
     m_alongFound.clear();
     const CPointDatabase& db = m_doc.m_points;
@@ -262,7 +282,8 @@ void CConstrainedSectionGrading::FindGradeEdges() {
     dedupe(m_alongFound, m_along);
 }
 
-void CConstrainedSectionGrading::GetTriangleGeometry() {
+void CConstrainedSectionGrading::GetTriangleGeometry()
+{
     const CPointDatabase& db = m_doc.m_points;
     const CAttributeTable& at = m_doc.m_attributes;
     int east = at.FindColumn("lpEast"), north = at.FindColumn("lpNorth");
@@ -280,20 +301,24 @@ void CConstrainedSectionGrading::GetTriangleGeometry() {
         }
 }
 
-void CConstrainedSectionGrading::RemoveUnusableTriangles() {
+void CConstrainedSectionGrading::RemoveUnusableTriangles()
+{
     int bear = m_doc.m_attributes.FindColumn("lpBear");
     auto unusable = [&](const CsTriangle& t) {
         for (int i = 0; i < 3; ++i) {
-            if (std::fabs(t.x[i]) > kLimit || std::fabs(t.y[i]) > kLimit || std::fabs(t.z[i]) > kLimit)
+            if (std::fabs(t.x[i]) > kLimit || std::fabs(t.y[i]) > kLimit ||
+                std::fabs(t.z[i]) > kLimit)
                 return true;
             if (m_lpCoordinates && bear != 0 && std::fabs(t.y[i]) < 9.9) return true;
         }
         return false;
     };
-    m_triangles.erase(std::remove_if(m_triangles.begin(), m_triangles.end(), unusable), m_triangles.end());
+    m_triangles.erase(std::remove_if(m_triangles.begin(), m_triangles.end(), unusable),
+                      m_triangles.end());
 }
 
-CsModelInput CConstrainedSectionGrading::ModelInput() const {
+CsModelInput CConstrainedSectionGrading::ModelInput() const
+{
     CsModelInput in;
     const CPointDatabase& db = m_doc.m_points;
     const CAttributeTable& at = m_doc.m_attributes;
@@ -313,9 +338,10 @@ CsModelInput CConstrainedSectionGrading::ModelInput() const {
     in.across = m_across;
     in.along = m_along;
     in.lpCoordinates = m_lpCoordinates;
-    in.mode = m_hinged ? CsMode::Hinged : m_allWay ? CsMode::AllWay
-              : m_allSections                    ? CsMode::AllSections
-                                                 : CsMode::Single;
+    in.mode = m_hinged        ? CsMode::Hinged
+              : m_allWay      ? CsMode::AllWay
+              : m_allSections ? CsMode::AllSections
+                              : CsMode::Single;
     in.runSection = RunSection();
     in.hinged = m_hingedSections;
     in.tolerance = m_tolerance;
@@ -335,7 +361,8 @@ CsModelInput CConstrainedSectionGrading::ModelInput() const {
         c.maxCut = Limit(f.m_useMaxCut, f.m_maxCut, s);
         // A Plane section of a hinged run without fixed grades follows the
         // least-squares plane of its natural points.
-        bool inRun = std::find(m_hingedSections.begin(), m_hingedSections.end(), s) != m_hingedSections.end();
+        bool inRun = std::find(m_hingedSections.begin(), m_hingedSections.end(), s) !=
+                     m_hingedSections.end();
         if (m_hinged && inRun && c.type == CField::kPlane && !(c.minX.on && c.minY.on)) {
             std::vector<double> x, y, h, w;
             for (int r = 0; r < db.GetCount(); ++r) {
@@ -347,9 +374,10 @@ CsModelInput CConstrainedSectionGrading::ModelInput() const {
                 w.push_back(1.0);
             }
             double k, gx, ox, gy, oy, corr;
-            if (x.size() >= 3 && fields::FitLeastSquaresPlane(x, y, h, w, k, gx, ox, gy, oy, corr, c.bearing,
-                                                              fields::kNoLimit, fields::kNoLimit,
-                                                              fields::kNoLimit, fields::kNoLimit)) {
+            if (x.size() >= 3 &&
+                fields::FitLeastSquaresPlane(x, y, h, w, k, gx, ox, gy, oy, corr, c.bearing,
+                                             fields::kNoLimit, fields::kNoLimit, fields::kNoLimit,
+                                             fields::kNoLimit)) {
                 double b = c.bearing * M_PI / 180, a = b - M_PI / 2;
                 c.hasLsGrades = true;
                 c.lsGradeX = 100 * (std::sin(b) * gx + std::cos(b) * gy);
@@ -362,7 +390,8 @@ CsModelInput CConstrainedSectionGrading::ModelInput() const {
 }
 
 int CConstrainedSectionGrading::ApplySolution(const std::vector<std::string>& names,
-                                              const std::vector<double>& values) {
+                                              const std::vector<double>& values)
+{
     CPointDatabase& db = m_doc.m_points;
     size_t count = static_cast<size_t>(std::max(0, db.GetCount()));
     std::vector<double> cut(count, 0.0), fill(count, 0.0);

@@ -84,12 +84,14 @@ inline constexpr int kMsgNoPointsInFields = 2308;
 inline constexpr int kMsgFillsIndex = 2063;
 inline constexpr int kMsgCutsIndex = 2091;
 inline constexpr const char* kBoundaryNotValid =
-    "Section boundary %d not valid\r\nCheck whether section is closed\r\nCheck whether section cuts "
+    "Section boundary %d not valid\r\nCheck whether section is closed\r\nCheck whether section "
+    "cuts "
     "back on itself\r\nRedefine the section boundary!";
 inline constexpr const char* kNotAllVariable =
     "Section %d is not a Variable section.\r\nEvery section must be Variable to grade the entire "
     "job in one model - nothing has been graded.";
 inline constexpr const char* kNoSolution =
-    "It is not possible to get a solution!\rTry removing or relaxing some of the\rgrading constraints";
+    "It is not possible to get a solution!\rTry removing or relaxing some of the\rgrading "
+    "constraints";
 
 }  // namespace gridlp

@@ -16,8 +16,7 @@ constexpr double kDegToRad = kPi / 180.0;
 
 int WholeCells(double extent, double cell)
 {
-    if (!(cell >= CGrid::kMinCellSize) || !std::isfinite(extent) || !std::isfinite(cell))
-        return 0;
+    if (!(cell >= CGrid::kMinCellSize) || !std::isfinite(extent) || !std::isfinite(cell)) return 0;
     const double n = std::floor((extent + 0.001) / cell);
     // A grid beyond a million cells a side is damage, not a layout.
     if (!(n > 0.0)) return 0;
@@ -61,8 +60,14 @@ CGrid CGrid::Default(double x, double y)
     return g;
 }
 
-int CGrid::Columns() const { return WholeCells(m_extentX, m_cellX); }
-int CGrid::Rows() const { return WholeCells(m_extentY, m_cellY); }
+int CGrid::Columns() const
+{
+    return WholeCells(m_extentX, m_cellX);
+}
+int CGrid::Rows() const
+{
+    return WholeCells(m_extentY, m_cellY);
+}
 
 std::string CGrid::ColumnLabel(int i)
 {
@@ -70,7 +75,10 @@ std::string CGrid::ColumnLabel(int i)
     return "A" + std::to_string(i - 25);
 }
 
-std::string CGrid::RowLabel(int j) { return std::to_string(j + 1); }
+std::string CGrid::RowLabel(int j)
+{
+    return std::to_string(j + 1);
+}
 
 bool CGrid::ResetNodeValues()
 {
@@ -176,7 +184,8 @@ void CGrid::GetNodeCutFill(std::vector<double>& xs, std::vector<double>& ys,
     }
 }
 
-// ---- streams -------------------------------------------------------------------------------------
+// ---- streams
+// -------------------------------------------------------------------------------------
 
 std::string CGrid::StreamName(int index)
 {
@@ -187,8 +196,8 @@ std::vector<std::uint8_t> CGrid::ToBytes() const
 {
     platform::ArchiveWriter w;
     w.WriteInt32(kStreamVersion);
-    for (double d : {m_originX, m_originY, m_xBearing, m_yBearing, m_extentX, m_extentY, m_cellX,
-                     m_cellY})
+    for (double d :
+         {m_originX, m_originY, m_xBearing, m_yBearing, m_extentX, m_extentY, m_cellX, m_cellY})
         w.WriteDouble(d);
     w.WriteString(m_text1);
     w.WriteString(m_text2);
@@ -285,12 +294,12 @@ bool WriteGridInformation(int count, platform::Storage& job)
     return stream->Write(w.Data().data(), w.Size()) == platform::StorageError::None;
 }
 
-// ---- mouse editing -------------------------------------------------------------------------------
+// ---- mouse editing
+// -------------------------------------------------------------------------------
 
 void CGrid::ClearDragFlags()
 {
-    m_movingOrigin = m_stretchingX = m_stretchingY = m_rotating = m_sizingByX = m_sizingByY =
-        false;
+    m_movingOrigin = m_stretchingX = m_stretchingY = m_rotating = m_sizingByX = m_sizingByY = false;
 }
 
 bool CGrid::StartDrag(const GridViewTransform& view, double x, double y)
@@ -332,9 +341,9 @@ bool CGrid::StartDrag(const GridViewTransform& view, double x, double y)
         double hx, hy;
         bool* flag;
     };
-    const Handle handles[] = {{ox, oy, &m_movingOrigin},  {xex, xey, &m_stretchingX},
-                              {xmx, xmy, &m_sizingByX},   {yex, yey, &m_stretchingY},
-                              {ymx, ymy, &m_sizingByY},   {rx, ry, &m_rotating}};
+    const Handle handles[] = {{ox, oy, &m_movingOrigin}, {xex, xey, &m_stretchingX},
+                              {xmx, xmy, &m_sizingByX},  {yex, yey, &m_stretchingY},
+                              {ymx, ymy, &m_sizingByY},  {rx, ry, &m_rotating}};
     for (const Handle& h : handles) {
         if (std::fabs(x - h.hx) <= 4.0 && std::fabs(y - h.hy) <= 4.0) {
             *h.flag = true;
@@ -376,7 +385,10 @@ bool CGrid::Drag(const GridViewTransform* view, double x, double y)
     return true;
 }
 
-void CGrid::EndDrag() { ClearDragFlags(); }
+void CGrid::EndDrag()
+{
+    ClearDragFlags();
+}
 
 void CGrid::CancelDrag()
 {

@@ -52,8 +52,8 @@ DesignContours ComputeDesignContours(const DesignContourSource& source, double d
                 continue;
             }
             const double level = cl[l];
-            const bool major = dzi > 1e-6 &&
-                               std::fabs(level - std::floor((level + 0.001) / dzi) * dzi) < 0.001;
+            const bool major =
+                dzi > 1e-6 && std::fabs(level - std::floor((level + 0.001) / dzi) * dzi) < 0.001;
             out.startX.push_back(cx[k]);
             out.startY.push_back(cy[k]);
             out.endX.push_back(cx[l]);

@@ -67,8 +67,8 @@ GridDrawing LayOutGrid(CGrid& g, const GridDrawOptions& options)
     // natural above the design and the difference below it (slot = the
     // multiple of the offset added to the device y).
     auto value = [&](double u, double v, std::uint32_t colour, const std::string& before,
-                     const std::string& middle, const std::string& after,
-                     const std::string& net, int beforeSlot) {
+                     const std::string& middle, const std::string& after, const std::string& net,
+                     int beforeSlot) {
         const auto p = at(u, v);
         const double x = std::trunc(p.first), y = std::trunc(p.second);
         if (!full) {
@@ -87,7 +87,8 @@ GridDrawing LayOutGrid(CGrid& g, const GridDrawOptions& options)
                 const int ci = static_cast<int>(std::floor(u / g.m_cellX));
                 const int cj = static_cast<int>(std::floor(v / g.m_cellY));
                 if (ci >= C || cj >= R) continue;
-                const std::size_t k = static_cast<std::size_t>(ci) + static_cast<std::size_t>(cj) * C;
+                const std::size_t k =
+                    static_cast<std::size_t>(ci) + static_cast<std::size_t>(cj) * C;
                 if (k >= g.m_cellArea.size() || k >= g.m_cellNet.size() ||
                     k >= g.m_cellCut.size() || k >= g.m_cellFill.size())
                     continue;
@@ -107,15 +108,16 @@ GridDrawing LayOutGrid(CGrid& g, const GridDrawOptions& options)
                 const int ni = static_cast<int>(std::floor(u / g.m_cellX));
                 const int nj = static_cast<int>(std::floor(v / g.m_cellY));
                 if (ni >= nc || nj >= nr) continue;
-                const std::size_t k = static_cast<std::size_t>(ni) + static_cast<std::size_t>(nj) * nc;
+                const std::size_t k =
+                    static_cast<std::size_t>(ni) + static_cast<std::size_t>(nj) * nc;
                 if (k >= g.m_nodeNatural.size() || k >= g.m_nodeDesign.size()) continue;
                 const double nat = g.m_nodeNatural[k], des = g.m_nodeDesign[k];
                 if (std::fabs(nat) > CGrid::kNoValueLimit || std::fabs(des) > CGrid::kNoValueLimit)
                     continue;
                 const double diff = des - nat;
                 const std::uint32_t colour = std::fabs(diff) < 0.005 ? kGreen
-                                             : des > nat            ? g.m_fillColour
-                                                                    : g.m_cutColour;
+                                             : des > nat             ? g.m_fillColour
+                                                                     : g.m_cutColour;
                 const std::string dt =
                     std::fabs(diff) > CGrid::kNoValueLimit ? "Null" : Format("%1.2f", diff);
                 value(u, v, colour, Format("%1.2f", nat), Format("%1.2f", des), dt, dt, -1);
@@ -152,8 +154,8 @@ void DrawGrid(platform::Canvas& canvas, CGrid& grid, const GridDrawOptions& opti
     if (grid.m_selected && !d.axes.empty()) {
         const platform::Pen green(platform::MakeColour(0, 0x80, 0), 1.0);
         const platform::Pen red(platform::MakeColour(0xFF, 0, 0), 1.0);
-        double hx[5][2] = {{0, 0}, {grid.m_extentX, 0}, {0, grid.m_extentY}, {grid.m_cellX, 0},
-                           {0, grid.m_cellY}};
+        double hx[5][2] = {
+            {0, 0}, {grid.m_extentX, 0}, {0, grid.m_extentY}, {grid.m_cellX, 0}, {0, grid.m_cellY}};
         for (auto& h : hx) {
             double wx, wy;
             grid.Point(h[0], h[1], wx, wy);

@@ -31,8 +31,8 @@ struct GridDrawing {
     };
     struct Text {
         std::string text;
-        double x, y;            // world point (values: truncated to whole units)
-        std::uint32_t colour;   // 0x00BBGGRR
+        double x, y;           // world point (values: truncated to whole units)
+        std::uint32_t colour;  // 0x00BBGGRR
         // "Full" values: the multiple of the text offset added to the device
         // y (cells: cut +1, fill 0, net -1; nodes: natural -1, design 0,
         // difference +1); 0 for everything else.

@@ -192,7 +192,8 @@ GridPointsReport LayGridPoints(CBrantlowDoc& doc, CField& field, const GridPoint
         const int natural = services.SelectNaturalSurface(1);
         if (natural >= 0) {
             if (view) view->SetCurrentSurface(natural);
-            if (CContours* contours = surface::GetContours(doc)) contours->SetSurfaceNumber(natural);
+            if (CContours* contours = surface::GetContours(doc))
+                contours->SetSurfaceNumber(natural);
         }
     }
 
@@ -247,8 +248,8 @@ GridPointsReport LayGridPoints(CBrantlowDoc& doc, CField& field, const GridPoint
             for (std::size_t k = 0; k < added.size(); ++k) {
                 const std::int32_t r = points.FindPoint(added[k]);
                 if (r < 0) continue;
-                points.SetDesignHeight(
-                    r, static_cast<float>(model->DesignHeightAt(addedAt[k].first, addedAt[k].second)));
+                points.SetDesignHeight(r, static_cast<float>(model->DesignHeightAt(
+                                              addedAt[k].first, addedAt[k].second)));
             }
         }
     }

@@ -80,10 +80,10 @@ enum class GridPointsResult {
 
 struct GridPointsReport {
     GridPointsResult result = GridPointsResult::BadSection;
-    int added = 0;      // new points
-    int replaced = 0;   // old points deleted inside the sections
-    int thinned = 0;    // points deleted by the thinning
-    int strings = 0;    // "inner" strings made
+    int added = 0;                 // new points
+    int replaced = 0;              // old points deleted inside the sections
+    int thinned = 0;               // points deleted by the thinning
+    int strings = 0;               // "inner" strings made
     std::int32_t firstNumber = 0;  // number of the first new point
 };
 

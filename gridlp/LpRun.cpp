@@ -8,13 +8,15 @@
 
 namespace gridlp {
 
-std::string ReadFailedText(const std::string& path) {
+std::string ReadFailedText(const std::string& path)
+{
     return "Unable to process model - can't read intermediate disk file " + path;
 }
 
 CLpRun::CLpRun() = default;
 
-CLpRun::~CLpRun() {
+CLpRun::~CLpRun()
+{
     Cancel();
     m_stopWait.store(true);
     m_waitCv.notify_all();
@@ -22,7 +24,8 @@ CLpRun::~CLpRun() {
     if (m_model) delete_lp(m_model);
 }
 
-CLpRun& CLpRun::ForClass(const std::string& dialogClass) {
+CLpRun& CLpRun::ForClass(const std::string& dialogClass)
+{
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<CLpRun>> runs;
     std::lock_guard<std::mutex> lock(mutex);
@@ -31,14 +34,16 @@ CLpRun& CLpRun::ForClass(const std::string& dialogClass) {
     return *run;
 }
 
-void CLpRun::Attach(ISolverMessageSink* sink, std::function<void()> wake) {
+void CLpRun::Attach(ISolverMessageSink* sink, std::function<void()> wake)
+{
     std::lock_guard<std::mutex> lock(m_sinkMutex);
     m_sink = sink;
     m_wake = std::move(wake);
     m_queue.clear();
 }
 
-void CLpRun::Detach(ISolverMessageSink* sink) {
+void CLpRun::Detach(ISolverMessageSink* sink)
+{
     std::lock_guard<std::mutex> lock(m_sinkMutex);
     if (m_sink != sink) return;
     m_sink = nullptr;
@@ -46,7 +51,8 @@ void CLpRun::Detach(ISolverMessageSink* sink) {
     m_queue.clear();
 }
 
-void CLpRun::Post(SolverMessage message) {
+void CLpRun::Post(SolverMessage message)
+{
     std::function<void()> wake;
     {
         std::lock_guard<std::mutex> lock(m_sinkMutex);
@@ -61,7 +67,8 @@ void CLpRun::Post(SolverMessage message) {
     if (wake) wake();
 }
 
-void CLpRun::TakeMessages() {
+void CLpRun::TakeMessages()
+{
     std::vector<SolverMessage> messages;
     ISolverMessageSink* sink;
     {
@@ -75,11 +82,13 @@ void CLpRun::TakeMessages() {
     for (const auto& m : messages) sink->OnSolverMessage(m);
 }
 
-void CLpRun::JoinWorker() {
+void CLpRun::JoinWorker()
+{
     if (m_worker.joinable()) m_worker.join();
 }
 
-bool CLpRun::Start(const std::string& modelPath, const void* owner) {
+bool CLpRun::Start(const std::string& modelPath, const void* owner)
+{
     if (IsGoing()) return false;
     JoinWorker();
     // The model of an earlier run is replaced by this one, and so is its file.
@@ -94,7 +103,8 @@ bool CLpRun::Start(const std::string& modelPath, const void* owner) {
     return true;
 }
 
-bool CLpRun::Resume(const void* owner) {
+bool CLpRun::Resume(const void* owner)
+{
     if (IsGoing()) return false;
     JoinWorker();
     // A kept model belongs to the dialog that wrote it.
@@ -106,7 +116,8 @@ bool CLpRun::Resume(const void* owner) {
     return true;
 }
 
-void CLpRun::Launch(bool resume) {
+void CLpRun::Launch(bool resume)
+{
     m_running.store(true, std::memory_order_relaxed);
     m_finished.store(false, std::memory_order_release);
     m_reported = false;
@@ -114,7 +125,8 @@ void CLpRun::Launch(bool resume) {
     m_worker = std::thread([this, resume] { Work(resume); });
 }
 
-void CLpRun::Work(bool resume) {
+void CLpRun::Work(bool resume)
+{
     m_runError = 0;
     m_error.clear();
     if (resume) {
@@ -159,13 +171,15 @@ void CLpRun::Work(bool resume) {
     m_finished.store(true, std::memory_order_release);
 }
 
-void CLpRun::AttachCallbacks() {
+void CLpRun::AttachCallbacks()
+{
     put_abortfunc(m_model, &CLpRun::AbortCallback, this);
     put_logfunc(m_model, &CLpRun::LogCallback, this);
     set_verbose(m_model, NORMAL);
 }
 
-void CLpRun::SolveModel() {
+void CLpRun::SolveModel()
+{
     if (m_scaling >= 0) set_scaling(m_model, m_scaling);
     m_iterations.store(0, std::memory_order_relaxed);
     m_result = solve(m_model);
@@ -182,7 +196,8 @@ void CLpRun::SolveModel() {
     }
 }
 
-int CLpRun::AbortCallback(_lprec* lp, void* handle) {
+int CLpRun::AbortCallback(_lprec* lp, void* handle)
+{
     auto* run = static_cast<CLpRun*>(handle);
     // Before the first iteration there is no basis, and asking for the
     // working objective then only puts a complaint into the log.
@@ -195,12 +210,14 @@ int CLpRun::AbortCallback(_lprec* lp, void* handle) {
     return run->m_running.load(std::memory_order_acquire) ? 0 : 1;
 }
 
-void CLpRun::LogCallback(_lprec*, void* handle, char* text) {
+void CLpRun::LogCallback(_lprec*, void* handle, char* text)
+{
     auto* run = static_cast<CLpRun*>(handle);
     run->Post({kSolverLogLine, 0.0, 0, text ? std::string(text) : std::string()});
 }
 
-LpRunEnd CLpRun::Poll() {
+LpRunEnd CLpRun::Poll()
+{
     if (IsGoing()) return LpRunEnd::Going;
     if (m_reported) return LpRunEnd::Idle;
     JoinWorker();
@@ -211,18 +228,21 @@ LpRunEnd CLpRun::Poll() {
     return LpRunEnd::NoSolution;
 }
 
-double CLpRun::Value(const std::string& name, double fallback) const {
+double CLpRun::Value(const std::string& name, double fallback) const
+{
     for (size_t i = 0; i < m_names.size() && i < m_values.size(); ++i)
         if (m_names[i] == name) return m_values[i];
     return fallback;
 }
 
-void CLpRun::ClearColumns() {
+void CLpRun::ClearColumns()
+{
     m_names.clear();
     m_values.clear();
 }
 
-bool CLpRun::Finish() {
+bool CLpRun::Finish()
+{
     if (IsGoing()) return false;
     JoinWorker();
     if (m_model) {
@@ -234,7 +254,8 @@ bool CLpRun::Finish() {
     return true;
 }
 
-void CLpRun::Release(const void* owner) {
+void CLpRun::Release(const void* owner)
+{
     if (m_owner == owner) Finish();
 }
 

@@ -36,9 +36,9 @@ enum SolverMessageCode : int {
 
 struct SolverMessage {
     int code = kSolverProgress;
-    double objective = 0.0;      // kSolverProgress
-    long long iterations = 0;    // kSolverProgress: the solver's total iteration count
-    std::string text;            // kSolverLogLine
+    double objective = 0.0;    // kSolverProgress
+    long long iterations = 0;  // kSolverProgress: the solver's total iteration count
+    std::string text;          // kSolverLogLine
 };
 
 class ISolverMessageSink {
@@ -149,7 +149,7 @@ private:
     int m_scaling = -1;
     bool m_reported = true;  // UI thread: Poll has told the end of the last run
     int m_result = 0;
-    int m_runError = 0;      // 0, or the LpRunEnd of a run that did not solve
+    int m_runError = 0;  // 0, or the LpRunEnd of a run that did not solve
     std::string m_error;
     _lprec* m_model = nullptr;
     const void* m_owner = nullptr;

@@ -16,7 +16,8 @@ namespace {
 
 // Keeps the job's name readable in the file name, and safe: only letters,
 // digits, '-', '_' and '.' survive, and it is cut at 64 characters.
-std::string SafeStem(const std::string& name) {
+std::string SafeStem(const std::string& name)
+{
     std::string out;
     for (char c : name) {
         if (out.size() >= 64) break;
@@ -31,7 +32,8 @@ std::string SafeStem(const std::string& name) {
 }  // namespace
 
 std::string WriteModelFile(const std::string& jobName, const std::string& suffix,
-                           const std::string& text, std::string* error) {
+                           const std::string& text, std::string* error)
+{
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return std::string();
@@ -42,7 +44,8 @@ std::string WriteModelFile(const std::string& jobName, const std::string& suffix
     std::string pattern = folder + SafeStem(jobName) + "-XXXXXX" + tail;
     std::string path = pattern;
     int fd = ::mkstemps(path.data(), static_cast<int>(tail.size()));
-    if (fd < 0) return fail("The model file could not be created: " + std::string(std::strerror(errno)));
+    if (fd < 0)
+        return fail("The model file could not be created: " + std::string(std::strerror(errno)));
     const char* p = text.data();
     size_t left = text.size();
     while (left > 0) {
@@ -65,7 +68,8 @@ std::string WriteModelFile(const std::string& jobName, const std::string& suffix
     return path;
 }
 
-void RemoveModelFile(const std::string& path) {
+void RemoveModelFile(const std::string& path)
+{
     if (!path.empty()) ::unlink(path.c_str());
 }
 

@@ -24,7 +24,8 @@ namespace {
 
 constexpr double kLimit = 1e10;
 
-CField& FieldOf(CBrantlowDoc& doc) {
+CField& FieldOf(CBrantlowDoc& doc)
+{
     CField* f = fields::GetField(doc);
     if (!f) {
         // The field part is not registered (a bare document): grade against
@@ -35,10 +36,14 @@ CField& FieldOf(CBrantlowDoc& doc) {
     return *f;
 }
 
-void Message(const std::string& text) { platform::CurrentPrompt().Message(text); }
+void Message(const std::string& text)
+{
+    platform::CurrentPrompt().Message(text);
+}
 
 // The grades along and across a bearing (percent) of a plane's east and north grades.
-void ProjectGrades(double bearingDeg, double east, double north, double& along, double& across) {
+void ProjectGrades(double bearingDeg, double east, double north, double& along, double& across)
+{
     double b = bearingDeg * M_PI / 180;
     along = 100 * (std::sin(b) * east + std::cos(b) * north);
     double c = b - M_PI / 2;
@@ -48,13 +53,17 @@ void ProjectGrades(double bearingDeg, double east, double north, double& along, 
 }  // namespace
 
 CPlaneGrading::CPlaneGrading(CBrantlowDoc& doc, Basetri& model)
-    : m_doc(doc), m_model(model), m_field(FieldOf(doc)) {}
+    : m_doc(doc), m_model(model), m_field(FieldOf(doc))
+{
+}
 
-int CPlaneGrading::GradedSection() const {
+int CPlaneGrading::GradedSection() const
+{
     return m_section == -1 ? m_field.GetCurrentSection() : m_section;
 }
 
-bool CPlaneGrading::CornerHeightValid(int record) const {
+bool CPlaneGrading::CornerHeightValid(int record) const
+{
     const CPointDatabase& db = m_doc.m_points;
     double h = db.GetHeight(record);
     if (std::fabs(h) > kLimit) h = db.GetDesignHeight(record);
@@ -62,7 +71,8 @@ bool CPlaneGrading::CornerHeightValid(int record) const {
 }
 
 void CPlaneGrading::CollectTrianglePoints(int section, std::vector<int>& points,
-                                          std::vector<int>& sections) {
+                                          std::vector<int>& sections)
+{
     std::vector<double> X, Y;
     bool outline = m_field.GetSectionOutline(section, X, Y);
     if (!outline && section != 0) {
@@ -96,7 +106,8 @@ void CPlaneGrading::CollectTrianglePoints(int section, std::vector<int>& points,
     points.erase(std::unique(points.begin(), points.end()), points.end());
 }
 
-void CPlaneGrading::ResetDesignHeights(int section, const std::vector<int>& points) {
+void CPlaneGrading::ResetDesignHeights(int section, const std::vector<int>& points)
+{
     CPointDatabase& db = m_doc.m_points;
     for (int n : points) {
         int r = db.FindPoint(n);
@@ -106,7 +117,8 @@ void CPlaneGrading::ResetDesignHeights(int section, const std::vector<int>& poin
     }
 }
 
-void CPlaneGrading::ResetSectionDesignHeights(int section) {
+void CPlaneGrading::ResetSectionDesignHeights(int section)
+{
     CPointDatabase& db = m_doc.m_points;
     for (int r = 0; r < db.GetCount(); ++r) {
         if (db.GetPointNumber(r) < 0 || db.IsLayerLocked(r) != 0) continue;
@@ -116,7 +128,8 @@ void CPlaneGrading::ResetSectionDesignHeights(int section) {
     }
 }
 
-PlaneSection CPlaneGrading::SectionValues(int s) const {
+PlaneSection CPlaneGrading::SectionValues(int s) const
+{
     PlaneSection p;
     p.index = s;
     p.bearing = At(m_field.m_bearing, s, 90.0);
@@ -128,10 +141,12 @@ PlaneSection CPlaneGrading::SectionValues(int s) const {
     return p;
 }
 
-bool CPlaneGrading::GradeByLeastSquares() {
+bool CPlaneGrading::GradeByLeastSquares()
+{
     int section = GradedSection();
     ResetSectionDesignHeights(section);
-    if (!support::SectionExists(m_field, section) || support::Type(m_field, section) != CField::kPlane)
+    if (!support::SectionExists(m_field, section) ||
+        support::Type(m_field, section) != CField::kPlane)
         return false;
     std::vector<int> sections;
     m_points.clear();
@@ -151,7 +166,8 @@ bool CPlaneGrading::GradeByLeastSquares() {
     double lx = v.useMinX ? v.minX : fields::kNoLimit;
     double ly = v.useMinY ? v.minY : fields::kNoLimit;
     double c, gx, ox, gy, oy, corr;
-    if (!fields::FitLeastSquaresPlane(x, y, h, w, c, gx, ox, gy, oy, corr, v.bearing, lx, lx, ly, ly))
+    if (!fields::FitLeastSquaresPlane(x, y, h, w, c, gx, ox, gy, oy, corr, v.bearing, lx, lx, ly,
+                                      ly))
         return false;
     CPointDatabase& rw = m_doc.m_points;
     for (int n : m_points) {
@@ -175,7 +191,8 @@ bool CPlaneGrading::GradeByLeastSquares() {
     return true;
 }
 
-void CPlaneGrading::WeightingTriangles(int s, bool modelHeights, std::vector<PlaneTriangle>& out) {
+void CPlaneGrading::WeightingTriangles(int s, bool modelHeights, std::vector<PlaneTriangle>& out)
+{
     std::vector<double> X, Y;
     bool outline = m_field.GetSectionOutline(s, X, Y);
     const CPointDatabase& db = m_doc.m_points;
@@ -194,7 +211,8 @@ void CPlaneGrading::WeightingTriangles(int s, bool modelHeights, std::vector<Pla
         }
         if (!valid) continue;
         PlaneTriangle tri;
-        m_model.GetTriangleCoordinates(t, tri.x[0], tri.y[0], tri.x[1], tri.y[1], tri.x[2], tri.y[2]);
+        m_model.GetTriangleCoordinates(t, tri.x[0], tri.y[0], tri.x[1], tri.y[1], tri.x[2],
+                                       tri.y[2]);
         bool inside = true;
         for (int i = 0; i < 3 && inside && outline; ++i)
             inside = PointInPolygonArrays(X, Y, tri.x[i], tri.y[i]) != 0;
@@ -204,7 +222,9 @@ void CPlaneGrading::WeightingTriangles(int s, bool modelHeights, std::vector<Pla
     }
 }
 
-void CPlaneGrading::FillPoints(PlaneModelInput& in, const std::vector<int>& sections, bool naturalOnly) {
+void CPlaneGrading::FillPoints(PlaneModelInput& in, const std::vector<int>& sections,
+                               bool naturalOnly)
+{
     const CPointDatabase& db = m_doc.m_points;
     const CAttributeTable& at = m_doc.m_attributes;
     for (size_t k = 0; k < m_points.size(); ++k) {
@@ -224,14 +244,17 @@ void CPlaneGrading::FillPoints(PlaneModelInput& in, const std::vector<int>& sect
     }
 }
 
-bool CPlaneGrading::WriteModel(std::string& text) {
+bool CPlaneGrading::WriteModel(std::string& text)
+{
     return m_hinged ? WriteHingedModel(text) : WritePlaneModel(text);
 }
 
-bool CPlaneGrading::WritePlaneModel(std::string& text) {
+bool CPlaneGrading::WritePlaneModel(std::string& text)
+{
     text.clear();
     int section = GradedSection();
-    if (support::SectionExists(m_field, section) && support::Type(m_field, section) != CField::kPlane)
+    if (support::SectionExists(m_field, section) &&
+        support::Type(m_field, section) != CField::kPlane)
         return false;
     std::vector<double> X, Y;
     if (section >= 1 && !m_field.GetSectionOutline(section, X, Y)) return false;
@@ -262,12 +285,14 @@ bool CPlaneGrading::WritePlaneModel(std::string& text) {
     return true;
 }
 
-bool CPlaneGrading::WriteHingedModel(std::string& text) {
+bool CPlaneGrading::WriteHingedModel(std::string& text)
+{
     text.clear();
     PlaneModelInput in;
     std::vector<std::pair<int, int>> collected;  // number, section
     for (int s : m_hingedSections) {
-        if (support::SectionExists(m_field, s) && support::Type(m_field, s) != CField::kPlane) return false;
+        if (support::SectionExists(m_field, s) && support::Type(m_field, s) != CField::kPlane)
+            return false;
         std::vector<double> X, Y;
         bool outline = m_field.GetSectionOutline(s, X, Y);
         if (s >= 1 && !outline) return false;
@@ -276,13 +301,16 @@ bool CPlaneGrading::WriteHingedModel(std::string& text) {
             std::int32_t n[3];
             m_model.GetTrianglePoints(t, n);
             if (n[0] <= 0 || n[1] <= 0 || n[2] <= 0) continue;
-            if (db.FindPoint(n[0]) < 0 || db.FindPoint(n[1]) < 0 || db.FindPoint(n[2]) < 0) continue;
+            if (db.FindPoint(n[0]) < 0 || db.FindPoint(n[1]) < 0 || db.FindPoint(n[2]) < 0)
+                continue;
             double h[3] = {m_model.GetHeight0(t), m_model.GetHeight1(t), m_model.GetHeight2(t)};
-            if (std::fabs(h[0]) > kLimit || std::fabs(h[1]) > kLimit || std::fabs(h[2]) > kLimit) continue;
+            if (std::fabs(h[0]) > kLimit || std::fabs(h[1]) > kLimit || std::fabs(h[2]) > kLimit)
+                continue;
             double x[3], y[3];
             m_model.GetTriangleCoordinates(t, x[0], y[0], x[1], y[1], x[2], y[2]);
             for (int i = 0; i < 3; ++i)
-                if (!outline || PointInPolygonArrays(X, Y, x[i], y[i]) != 0) collected.emplace_back(n[i], s);
+                if (!outline || PointInPolygonArrays(X, Y, x[i], y[i]) != 0)
+                    collected.emplace_back(n[i], s);
         }
         WeightingTriangles(s, true, in.triangles);
         in.sections.push_back(SectionValues(s));
@@ -300,7 +328,8 @@ bool CPlaneGrading::WriteHingedModel(std::string& text) {
         m_pointSections.push_back(s);
     }
     if (m_points.size() <= 2) {
-        Message(m_points.empty() ? kNoValidPoints : PlaneModelErrorText(PlaneModelError::NotEnoughPoints));
+        Message(m_points.empty() ? kNoValidPoints
+                                 : PlaneModelErrorText(PlaneModelError::NotEnoughPoints));
         return false;
     }
     ResetDesignHeights(m_hingedSections.back(), m_points);
@@ -339,7 +368,8 @@ bool CPlaneGrading::WriteHingedModel(std::string& text) {
     return true;
 }
 
-bool CPlaneGrading::Refit(int s, const std::vector<int>& points) {
+bool CPlaneGrading::Refit(int s, const std::vector<int>& points)
+{
     const CPointDatabase& db = m_doc.m_points;
     std::vector<double> x, y, h, w;
     for (int n : points) {
@@ -355,7 +385,8 @@ bool CPlaneGrading::Refit(int s, const std::vector<int>& points) {
     double lx = v.useMinX ? v.minX : fields::kNoLimit;
     double ly = v.useMinY ? v.minY : fields::kNoLimit;
     double c, gx, ox, gy, oy, corr;
-    if (!fields::FitLeastSquaresPlane(x, y, h, w, c, gx, ox, gy, oy, corr, v.bearing, lx, lx, ly, ly))
+    if (!fields::FitLeastSquaresPlane(x, y, h, w, c, gx, ox, gy, oy, corr, v.bearing, lx, lx, ly,
+                                      ly))
         return false;
     Put(m_field.m_aa, s, c);
     Put(m_field.m_bb, s, gx);
@@ -373,7 +404,8 @@ bool CPlaneGrading::Refit(int s, const std::vector<int>& points) {
 }
 
 void CPlaneGrading::ApplySolution(const std::vector<std::string>& names,
-                                  const std::vector<double>& values) {
+                                  const std::vector<double>& values)
+{
     CPointDatabase& db = m_doc.m_points;
     std::map<int, double> raise, lower;  // by record
     for (size_t k = 0; k < names.size() && k < values.size(); ++k) {
@@ -399,7 +431,8 @@ void CPlaneGrading::ApplySolution(const std::vector<std::string>& names,
             std::vector<int> inside;
             for (int n : m_points) {
                 int r = db.FindPoint(n);
-                if (r >= 0 && m_field.IsPointInSection(s, db.GetX(r), db.GetY(r))) inside.push_back(n);
+                if (r >= 0 && m_field.IsPointInSection(s, db.GetX(r), db.GetY(r)))
+                    inside.push_back(n);
             }
             Refit(s, inside);
         }

@@ -12,7 +12,8 @@ namespace gridlp {
 
 namespace {
 
-void Append(std::string& out, const char* format, ...) {
+void Append(std::string& out, const char* format, ...)
+{
     char buffer[512];
     va_list args;
     va_start(args, format);
@@ -30,13 +31,15 @@ void Append(std::string& out, const char* format, ...) {
     out.append(big.data(), static_cast<size_t>(n));
 }
 
-const PlaneSection* FindSection(const PlaneModelInput& input, int index) {
+const PlaneSection* FindSection(const PlaneModelInput& input, int index)
+{
     for (const auto& s : input.sections)
         if (s.index == index) return &s;
     return nullptr;
 }
 
-void Objective(std::string& out, const PlaneModelInput& input, const std::map<int, double>& w) {
+void Objective(std::string& out, const PlaneModelInput& input, const std::map<int, double>& w)
+{
     out += "min: ";
     for (size_t k = 0; k < input.points.size(); ++k) {
         int n = input.points[k].number;
@@ -50,7 +53,8 @@ void Objective(std::string& out, const PlaneModelInput& input, const std::map<in
 
 // The point row; `suffix` is empty (single model) or the section index.
 void PointRow(std::string& out, const PlanePoint& p, const PlaneSection& s, const PlaneFrame& frame,
-              bool hinged) {
+              bool hinged)
+{
     double xr, yr;
     frame.Rotate(p.x - frame.xs, p.y - frame.ys, s.bearing, xr, yr);
     char sfx[16] = "";
@@ -66,14 +70,16 @@ void PointRow(std::string& out, const PlanePoint& p, const PlaneSection& s, cons
         Append(out, "%.6f + X%d - Y%d + %.6f BB1%s - %.6f BB2%s + %.6f  + AA1%s - AA2%s = 0.0;\n",
                p.height, n, n, xr, sfx, xr, sfx, yr * (-s.minY / 100), sfx, sfx);
     } else {
-        Append(out,
-               "%.6f + X%d - Y%d + %.6f BB1%s - %.6f BB2%s + %.6f CC1%s - %.6f CC2%s + AA1%s - AA2%s "
-               "= 0.0;\n",
-               p.height, n, n, xr, sfx, xr, sfx, yr, sfx, yr, sfx, sfx, sfx);
+        Append(
+            out,
+            "%.6f + X%d - Y%d + %.6f BB1%s - %.6f BB2%s + %.6f CC1%s - %.6f CC2%s + AA1%s - AA2%s "
+            "= 0.0;\n",
+            p.height, n, n, xr, sfx, xr, sfx, yr, sfx, yr, sfx, sfx, sfx);
     }
 }
 
-void NonNegativePoints(std::string& out, const PlaneModelInput& input) {
+void NonNegativePoints(std::string& out, const PlaneModelInput& input)
+{
     for (const auto& p : input.points) {
         Append(out, "X%d >= 0.0;\n", p.number);
         Append(out, "Y%d >= 0.0;\n", p.number);
@@ -83,7 +89,8 @@ void NonNegativePoints(std::string& out, const PlaneModelInput& input) {
 // Fixed points. They follow the ">= 0.0" bounds of their variables: in the
 // LP format a later bound on a single variable replaces the earlier one, so
 // written first they would no longer be fixed.
-void ConstrainedPoints(std::string& out, const PlaneModelInput& input) {
+void ConstrainedPoints(std::string& out, const PlaneModelInput& input)
+{
     for (const auto& p : input.points) {
         if (!p.constrained || std::fabs(p.x) > 1e10 || std::fabs(p.y) > 1e10) continue;
         if (std::fabs(p.fixedDht) > 99999) continue;
@@ -103,7 +110,8 @@ void ConstrainedPoints(std::string& out, const PlaneModelInput& input) {
 }
 
 void RatioRow(std::string& out, const PlaneModelInput& input, const std::map<int, double>& w,
-              double ratio) {
+              double ratio)
+{
     double r = ratio / 100 - 0.05;
     for (size_t k = 0; k < input.points.size(); ++k) {
         int n = input.points[k].number;
@@ -116,7 +124,8 @@ void RatioRow(std::string& out, const PlaneModelInput& input, const std::map<int
 
 // A hinge row at one end of the link: the planes of s0 and s1 meet there.
 void HingeRow(std::string& out, const PlaneHinge& h, int end, const PlaneSection& s0,
-              const PlaneSection& s1, const PlaneFrame& frame) {
+              const PlaneSection& s1, const PlaneFrame& frame)
+{
     double x = h.x[end] - frame.xs, y = h.y[end] - frame.ys;
     double xr0, yr0, xr1, yr1;
     frame.Rotate(x, y, s0.bearing, xr0, yr0);
@@ -145,7 +154,8 @@ void HingeRow(std::string& out, const PlaneHinge& h, int end, const PlaneSection
            s1.index);
 }
 
-bool Check(const PlaneModelInput& input, double ratio, PlaneModelError* error) {
+bool Check(const PlaneModelInput& input, double ratio, PlaneModelError* error)
+{
     PlaneModelError e = PlaneModelError::None;
     if (input.sections.empty())
         e = PlaneModelError::NoSection;
@@ -159,14 +169,16 @@ bool Check(const PlaneModelInput& input, double ratio, PlaneModelError* error) {
 
 }  // namespace
 
-void PlaneFrame::Rotate(double x, double y, double bearing, double& xr, double& yr) const {
+void PlaneFrame::Rotate(double x, double y, double bearing, double& xr, double& yr) const
+{
     double d = PointDistance(x0, y0, x, y);
     double t = PointBearing(x0, y0, x, y) + (90 - bearing) * M_PI / 180;
     xr = x0 + d * std::sin(t);
     yr = y0 + d * std::cos(t);
 }
 
-PlaneFrame MakePlaneFrame(const PlaneModelInput& input) {
+PlaneFrame MakePlaneFrame(const PlaneModelInput& input)
+{
     PlaneFrame f;
     double inf = std::numeric_limits<double>::infinity();
     double xs = inf, ys = inf;
@@ -190,7 +202,8 @@ PlaneFrame MakePlaneFrame(const PlaneModelInput& input) {
     return f;
 }
 
-std::map<int, double> PlaneWeights(const PlaneModelInput& input, const PlaneFrame& frame) {
+std::map<int, double> PlaneWeights(const PlaneModelInput& input, const PlaneFrame& frame)
+{
     std::map<int, double> w;
     for (const auto& p : input.points) w[p.number] = 1.0;
     for (const auto& t : input.triangles) {
@@ -217,7 +230,8 @@ std::map<int, double> PlaneWeights(const PlaneModelInput& input, const PlaneFram
     return w;
 }
 
-std::string WritePlaneModel(const PlaneModelInput& input, PlaneModelError* error) {
+std::string WritePlaneModel(const PlaneModelInput& input, PlaneModelError* error)
+{
     if (!Check(input, input.sections.empty() ? 100 : input.sections[0].ratio, error)) return {};
     const PlaneSection& s = input.sections[0];
     PlaneFrame frame = MakePlaneFrame(input);
@@ -232,7 +246,8 @@ std::string WritePlaneModel(const PlaneModelInput& input, PlaneModelError* error
     return out;
 }
 
-std::string WriteHingedModel(const PlaneModelInput& input, PlaneModelError* error) {
+std::string WriteHingedModel(const PlaneModelInput& input, PlaneModelError* error)
+{
     if (!Check(input, input.sections.empty() ? 100 : input.sections.back().ratio, error)) return {};
     PlaneFrame frame = MakePlaneFrame(input);
     auto w = PlaneWeights(input, frame);
@@ -263,13 +278,17 @@ std::string WriteHingedModel(const PlaneModelInput& input, PlaneModelError* erro
     return out;
 }
 
-std::string PlaneModelErrorText(PlaneModelError error) {
+std::string PlaneModelErrorText(PlaneModelError error)
+{
     switch (error) {
-    case PlaneModelError::None: return {};
-    case PlaneModelError::NotEnoughPoints: return "Not enough points to use, aborting!";
+    case PlaneModelError::None:
+        return {};
+    case PlaneModelError::NotEnoughPoints:
+        return "Not enough points to use, aborting!";
     case PlaneModelError::RatioTooSmall:
         return "The cut/fill ratio must be more than 5% for a linear programme.";
-    case PlaneModelError::NoSection: return "No triangles, aborting!";
+    case PlaneModelError::NoSection:
+        return "No triangles, aborting!";
     }
     return {};
 }

@@ -17,9 +17,9 @@ struct PlanePoint {
     int number = 0;
     double x = 0.0;
     double y = 0.0;
-    double height = 0.0;   // the height the point row uses
-    double natural = 0.0;  // natural height (constrained points)
-    int section = 0;       // the section the point was collected for
+    double height = 0.0;       // the height the point row uses
+    double natural = 0.0;      // natural height (constrained points)
+    int section = 0;           // the section the point was collected for
     bool constrained = false;  // flag bit 0 set and "fixed dht" usable
     double fixedDht = 1e15;
 };

@@ -41,14 +41,15 @@ ResultsFigures ComputeResultsFigures(CField& field, int unitMode)
             {Format("%.3f", cut / toYards), Format("%.3f", fill / toYards), "Cut Fill section ?"});
     }
     if (n > 0)
-        f.cutFill.push_back({Format("%.3f", totalCut / toYards), Format("%.3f", totalFill / toYards),
-                             "Cut Fill section ?", true});
+        f.cutFill.push_back({Format("%.3f", totalCut / toYards),
+                             Format("%.3f", totalFill / toYards), "Cut Fill section ?", true});
 
     f.perAreaGroup = f.imperial ? kPerAcre : kPerHectare;
     for (int i = 0; i < n; ++i) {
         double v = At(field.m_cutPerHa, i);
         if (f.imperial) v = v * 4.356 / 27.0;
-        f.perArea.push_back({Format("Sect %.0f", i + 1.0), Format("%.0f", v), "Cut Fill section ?"});
+        f.perArea.push_back(
+            {Format("Sect %.0f", i + 1.0), Format("%.0f", v), "Cut Fill section ?"});
     }
 
     for (int i = 0; i < n; ++i) {
@@ -61,8 +62,8 @@ ResultsFigures ComputeResultsFigures(CField& field, int unitMode)
             if (std::fabs(fraction) > 1e-9) fill += b / fraction;
         }
         const double ratio = std::fabs(fill) <= 0.001 ? 10000.0 : std::fabs(cut / fill);
-        f.ratios.push_back({Format("Sect %.0f", i + 1.0), Format("%.2f", ratio),
-                            "Actual Cut Fill Ratio"});
+        f.ratios.push_back(
+            {Format("Sect %.0f", i + 1.0), Format("%.2f", ratio), "Actual Cut Fill Ratio"});
     }
     return f;
 }

@@ -19,10 +19,10 @@ struct ResultsRow {
 
 struct ResultsFigures {
     bool imperial = false;
-    std::vector<ResultsRow> cutFill;   // name: cut, value: fill
-    std::string perAreaGroup;          // "M**3 per Hectare" or "Yds**3 per Acre"
-    std::vector<ResultsRow> perArea;   // "Sect %d"
-    std::vector<ResultsRow> ratios;    // "Sect %d"
+    std::vector<ResultsRow> cutFill;  // name: cut, value: fill
+    std::string perAreaGroup;         // "M**3 per Hectare" or "Yds**3 per Acre"
+    std::vector<ResultsRow> perArea;  // "Sect %d"
+    std::vector<ResultsRow> ratios;   // "Sect %d"
 };
 
 inline constexpr const char* kCutFillGroup = "Cut Fill";

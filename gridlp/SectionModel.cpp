@@ -9,7 +9,8 @@ namespace gridlp {
 
 namespace {
 
-std::string Format(const char* format, ...) {
+std::string Format(const char* format, ...)
+{
     char buffer[1024];
     va_list args;
     va_start(args, format);
@@ -25,13 +26,20 @@ std::string Format(const char* format, ...) {
     return big;
 }
 
-bool Unconstrained(double lo, double hi) { return lo < -19 && hi > 19; }
-bool Unusable(double lo, double hi) { return std::fabs(lo) > 1000 && std::fabs(hi) > 1000; }
+bool Unconstrained(double lo, double hi)
+{
+    return lo < -19 && hi > 19;
+}
+bool Unusable(double lo, double hi)
+{
+    return std::fabs(lo) > 1000 && std::fabs(hi) > 1000;
+}
 
 // Twice the signed plan area below this: the triangle has no grade.
 constexpr double kDegenerate = 1e-9;
 
-double HeronArea(const double* x, const double* y) {
+double HeronArea(const double* x, const double* y)
+{
     double a = std::hypot(x[1] - x[0], y[1] - y[0]);
     double b = std::hypot(x[2] - x[1], y[2] - y[1]);
     double c = std::hypot(x[0] - x[2], y[0] - y[2]);
@@ -40,7 +48,8 @@ double HeronArea(const double* x, const double* y) {
     return q > 0 ? std::sqrt(q) : 0.0;
 }
 
-double TwiceArea(const CsTriangle& t) {
+double TwiceArea(const CsTriangle& t)
+{
     return (t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.y[1] - t.y[0]) * (t.x[2] - t.x[0]);
 }
 
@@ -48,7 +57,8 @@ class Writer {
 public:
     explicit Writer(const CsModelInput& in) : in_(in) {}
 
-    CsModel Run() {
+    CsModel Run()
+    {
         Objective();
         TriangleRows();
         EdgeRows(in_.across, true);
@@ -67,14 +77,16 @@ public:
     }
 
 private:
-    const CsSection& Section(int s) const {
+    const CsSection& Section(int s) const
+    {
         static const CsSection none;
         auto it = in_.sections.find(s);
         return it == in_.sections.end() ? none : it->second;
     }
     bool Hinged() const { return in_.mode == CsMode::Hinged; }
 
-    void Objective() {
+    void Objective()
+    {
         // Weights per record: 1, plus a third of each triangle's area at each corner.
         std::map<int, double> w;
         for (const auto& [n, p] : in_.database) w[n] = 1.0;
@@ -97,7 +109,8 @@ private:
         out_ += ";\n";
     }
 
-    void TriangleRow(const CsTriangle& t, double direction, double lo, double hi, int i, bool cross) {
+    void TriangleRow(const CsTriangle& t, double direction, double lo, double hi, int i, bool cross)
+    {
         if (t.p[0] == t.p[1] || t.p[1] == t.p[2] || t.p[0] == t.p[2]) return;
         double J = TwiceArea(t);
         if (std::fabs(J) < kDegenerate) return;  // counted once in TriangleRows
@@ -108,7 +121,7 @@ private:
         double a2 = (c * (x[1] - x[0]) - s * (y[1] - y[0])) / J;
         double k = -(a0 * z[0] + a1 * z[1] + a2 * z[2]);
         int row = row_++;
-        const int *P = t.p;
+        const int* P = t.p;
         std::string text;
         if (std::fabs(a2) < 1e-6)
             text = Format(cross ? "ROW%d: %.12f X%d + %.12f Y%d + %.12f X%d + %.12f Y%d + %.12f"
@@ -122,7 +135,8 @@ private:
                           P[2], -a2, P[2], a1, P[1], -a1, P[1], k);
         else
             text = Format(
-                "ROW%d: +%.12f X%d + %.12f Y%d + %.12f X%d + %.12f Y%d + %.12f X%d + %.12f Y%d + %.12f",
+                "ROW%d: +%.12f X%d + %.12f Y%d + %.12f X%d + %.12f Y%d + %.12f X%d + %.12f Y%d + "
+                "%.12f",
                 row, a2, P[2], -a2, P[2], a1, P[1], -a1, P[1], a0, P[0], -a0, P[0], k);
         if (!Unusable(lo, hi)) {
             out_ += text + SlackSuffix(lo, hi, i, cross) + (cross ? " = 0;\n" : " = 0.0;\n");
@@ -134,7 +148,8 @@ private:
         }
     }
 
-    void TriangleRows() {
+    void TriangleRows()
+    {
         for (size_t i = 0; i < in_.triangles.size(); ++i) {
             const CsTriangle& t = in_.triangles[i];
             if (std::fabs(TwiceArea(t)) < kDegenerate) ++model_.skippedTriangles;
@@ -142,13 +157,16 @@ private:
             double theta = in_.lpCoordinates ? 180.0 : Section(t.section).bearing;
             double clo = -20, chi = 20, mlo = -20, mhi = 20;
             GetGradeLimits(in_, t.section, clo, chi, mlo, mhi);
-            if (!Unconstrained(clo, chi)) TriangleRow(t, theta - 90, clo, chi, static_cast<int>(i), true);
-            if (!Unconstrained(mlo, mhi)) TriangleRow(t, theta, mlo, mhi, static_cast<int>(i), false);
+            if (!Unconstrained(clo, chi))
+                TriangleRow(t, theta - 90, clo, chi, static_cast<int>(i), true);
+            if (!Unconstrained(mlo, mhi))
+                TriangleRow(t, theta, mlo, mhi, static_cast<int>(i), false);
         }
     }
 
     // Whether an edge gets a row, and its range.
-    bool EdgeUsable(const CsEdge& e, bool cross, double& lo, double& hi) const {
+    bool EdgeUsable(const CsEdge& e, bool cross, double& lo, double& hi) const
+    {
         if (e.from == e.to) return false;
         if (!in_.database.count(e.from) || !in_.database.count(e.to)) return false;
         double clo = -20, chi = 20, mlo = -20, mhi = 20;
@@ -161,7 +179,8 @@ private:
         return std::hypot(b.x - a.x, b.y - a.y) > 1e-9;  // coincident points have no grade
     }
 
-    void EdgeRows(const std::vector<CsEdge>& edges, bool cross) {
+    void EdgeRows(const std::vector<CsEdge>& edges, bool cross)
+    {
         int k = static_cast<int>(in_.triangles.size());
         for (const auto& e : edges) {
             double lo, hi;
@@ -181,7 +200,8 @@ private:
         }
     }
 
-    void FixedPoints() {
+    void FixedPoints()
+    {
         bool any = false;
         for (int n : in_.points) {
             auto it = in_.database.find(n);
@@ -200,15 +220,18 @@ private:
         if (any) {
             model_.fineTune = false;
             model_.warnings +=
-                "Warning: One or more fixed design points found. No fine tuning of volumes will be done\r\n";
+                "Warning: One or more fixed design points found. No fine tuning of volumes will be "
+                "done\r\n";
         }
     }
 
-    static bool CutUsable(const CsLimit& l) {
+    static bool CutUsable(const CsLimit& l)
+    {
         return l.on && std::fabs(l.value) > 0.001 && std::fabs(l.value) < 1000;
     }
 
-    void MaxCut() {
+    void MaxCut()
+    {
         bool any = false;
         if (Hinged()) {
             for (int s : in_.hinged) {
@@ -216,7 +239,8 @@ private:
                 if (!CutUsable(m)) continue;
                 for (const auto& t : in_.triangles) {
                     if (t.section != s) continue;
-                    for (int i = 0; i < 3; ++i) out_ += Format("X%d <= %.3f;\n", t.p[i], std::fabs(m.value));
+                    for (int i = 0; i < 3; ++i)
+                        out_ += Format("X%d <= %.3f;\n", t.p[i], std::fabs(m.value));
                     any = true;
                 }
             }
@@ -229,11 +253,13 @@ private:
         }
         if (any) {
             model_.fineTune = false;
-            model_.warnings += "Warning: Max cut is set. No fine tuning of volumes will be done\r\n";
+            model_.warnings +=
+                "Warning: Max cut is set. No fine tuning of volumes will be done\r\n";
         }
     }
 
-    void LevelRows(bool minimum) {
+    void LevelRows(bool minimum)
+    {
         const char* format = minimum ? "%.3f - X%d + Y%d > %.3f;\n" : "%.3f - X%d + Y%d < %.3f;\n";
         bool any = false;
         auto write = [&](const CsTriangle& t, double value) {
@@ -249,21 +275,23 @@ private:
                     if (t.section == s) write(t, l.value);
             }
         } else {
-            const CsLimit& l = minimum ? Section(in_.runSection).minRL : Section(in_.runSection).maxRL;
+            const CsLimit& l =
+                minimum ? Section(in_.runSection).minRL : Section(in_.runSection).maxRL;
             if (l.on)
                 for (const auto& t : in_.triangles) write(t, l.value);
         }
         if (any) {
             model_.fineTune = false;
-            model_.warnings += minimum
-                ? "Warning: Minimum RL is set. No fine tuning of volumes will be done\r\n"
-                : "Warning: Maximum RL is set. No fine tuning of volumes will be done\r\n";
+            model_.warnings +=
+                minimum ? "Warning: Minimum RL is set. No fine tuning of volumes will be done\r\n"
+                        : "Warning: Maximum RL is set. No fine tuning of volumes will be done\r\n";
         }
     }
 
     // The bound lines of one range for index k; `sharedDone` keeps the shared
     // variable to one line per block.
-    void Bounds(double lo, double hi, int k, bool cross, bool sharedDone[2]) {
+    void Bounds(double lo, double hi, int k, bool cross, bool sharedDone[2])
+    {
         const char* up = cross ? "C" : "E";
         const char* down = cross ? "D" : "F";
         if (lo > -1e-9 && hi - lo < 1e-4) {
@@ -275,14 +303,16 @@ private:
             if (!sharedDone[1]) out_ += Format("%s = %.12f;\n", down, -hi / 100);
             sharedDone[1] = true;
         } else if (hi < 1e-9) {
-            out_ += Format("%s%d >= %.12f;\n%s%d <= %.12f;\n", down, k, -hi / 100, down, k, -lo / 100);
+            out_ +=
+                Format("%s%d >= %.12f;\n%s%d <= %.12f;\n", down, k, -hi / 100, down, k, -lo / 100);
         } else {
-            out_ += Format("%s%d >= 0.0;\n%s%d <= %.12f;\n%s%d <= %.12f;\n%s%d >= 0.0;\n", up, k, up, k,
-                           hi / 100, down, k, -lo / 100, down, k);
+            out_ += Format("%s%d >= 0.0;\n%s%d <= %.12f;\n%s%d <= %.12f;\n%s%d >= 0.0;\n", up, k,
+                           up, k, hi / 100, down, k, -lo / 100, down, k);
         }
     }
 
-    void TriangleBounds() {
+    void TriangleBounds()
+    {
         bool cross[2] = {false, false}, main[2] = {false, false};
         for (size_t i = 0; i < in_.triangles.size(); ++i) {
             const CsTriangle& t = in_.triangles[i];
@@ -296,7 +326,8 @@ private:
         }
     }
 
-    void EdgeBounds(const std::vector<CsEdge>& edges, bool cross) {
+    void EdgeBounds(const std::vector<CsEdge>& edges, bool cross)
+    {
         bool shared[2] = {false, false};
         int k = static_cast<int>(in_.triangles.size());
         for (const auto& e : edges) {
@@ -307,7 +338,8 @@ private:
         }
     }
 
-    void Balance() {
+    void Balance()
+    {
         double r = Section(in_.runSection).ratio / 100;
         for (double f : {r - 0.1, r + 0.1}) {
             std::string row = Format("ROW%d:", row_++);
@@ -327,8 +359,9 @@ private:
                 if (!inside) continue;
                 double w = HeronArea(t.x, t.y) / 3;
                 row += i == 0 ? " " : " +";
-                row += Format(" %.6f X%d -%.6f Y%d +%.6f X%d -%.6f Y%d +%.6f X%d -%.6f Y%d", w, t.p[0],
-                              w * f, t.p[0], w, t.p[1], w * f, t.p[1], w, t.p[2], w * f, t.p[2]);
+                row +=
+                    Format(" %.6f X%d -%.6f Y%d +%.6f X%d -%.6f Y%d +%.6f X%d -%.6f Y%d", w, t.p[0],
+                           w * f, t.p[0], w, t.p[1], w * f, t.p[1], w, t.p[2], w * f, t.p[2]);
             }
             out_ += row + (f < r ? " >= 0;\n" : " <= 0;\n");
         }
@@ -340,14 +373,16 @@ private:
     int row_ = 1;
 };
 
-void Order(double& lo, double& hi) {
+void Order(double& lo, double& hi)
+{
     if (lo > hi) std::swap(lo, hi);
 }
 
 }  // namespace
 
 void GetGradeLimits(const CsModelInput& input, int s, double& clo, double& chi, double& mlo,
-                    double& mhi) {
+                    double& mhi)
+{
     auto it = input.sections.find(s);
     if (it == input.sections.end()) return;
     const CsSection& sec = it->second;
@@ -394,7 +429,8 @@ void GetGradeLimits(const CsModelInput& input, int s, double& clo, double& chi, 
     widen(mlo, mhi);
 }
 
-std::string SlackSuffix(double lo, double hi, int k, bool cross) {
+std::string SlackSuffix(double lo, double hi, int k, bool cross)
+{
     const char* up = cross ? "C" : "E";
     const char* down = cross ? "D" : "F";
     if (lo > -1e-9) return hi - lo >= 1e-4 ? Format(" + %s%d", up, k) : Format(" + %s", up);
@@ -402,7 +438,8 @@ std::string SlackSuffix(double lo, double hi, int k, bool cross) {
     return hi - lo >= 1e-4 ? Format(" - %s%d", down, k) : Format(" - %s", down);
 }
 
-CsModel WriteSectionModel(const CsModelInput& input) {
+CsModel WriteSectionModel(const CsModelInput& input)
+{
     return Writer(input).Run();
 }
 

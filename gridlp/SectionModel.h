@@ -17,9 +17,9 @@ namespace gridlp {
 struct CsPoint {
     double x = 0.0;
     double y = 0.0;
-    double z = 0.0;           // natural height
-    bool fixed = false;       // flag bit 0
-    double fixedDht = 1e15;   // the "fixed dht" attribute
+    double z = 0.0;          // natural height
+    bool fixed = false;      // flag bit 0
+    double fixedDht = 1e15;  // the "fixed dht" attribute
 };
 
 struct CsTriangle {
@@ -45,10 +45,10 @@ struct CsLimit {
 };
 
 struct CsSection {
-    double bearing = 0.0;   // degrees
-    double ratio = 100.0;   // cut/fill, percent
-    double borrow = 0.0;    // volume
-    int type = 1;           // 0 Plane, 1 Variable, 2 All Way
+    double bearing = 0.0;  // degrees
+    double ratio = 100.0;  // cut/fill, percent
+    double borrow = 0.0;   // volume
+    int type = 1;          // 0 Plane, 1 Variable, 2 All Way
     CsLimit minX, maxX, minY, maxY, minRL, maxRL, maxCut;
     // Least-squares grades (percent) for a Plane section in a hinged run.
     bool hasLsGrades = false;

@@ -16,7 +16,10 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double Dist(double x1, double y1, double x2, double y2) { return PointDistance(x1, y1, x2, y2); }
+double Dist(double x1, double y1, double x2, double y2)
+{
+    return PointDistance(x1, y1, x2, y2);
+}
 
 void Offset(double x, double y, double bearing, double d, double& ox, double& oy)
 {
@@ -75,7 +78,10 @@ platform::Colour PlanColour(std::uint32_t rgb)
 
 }  // namespace
 
-bool IsUndefinedValue(double v) { return !(std::fabs(v) <= CAlignment::kMissingLimit); }
+bool IsUndefinedValue(double v)
+{
+    return !(std::fabs(v) <= CAlignment::kMissingLimit);
+}
 
 // ---- node and point records -------------------------------------------------------------------
 
@@ -95,10 +101,22 @@ bool CAlignment::Node::HasRightEdge() const
     return !IsUndefinedValue(rightEdgeX) && !IsUndefinedValue(rightEdgeY);
 }
 
-std::string CAlignment::point::Code() const { return FieldText(code); }
-std::string CAlignment::point::Description() const { return FieldText(description); }
-void CAlignment::point::SetCode(const std::string& text) { SetField(code, text); }
-void CAlignment::point::SetDescription(const std::string& text) { SetField(description, text); }
+std::string CAlignment::point::Code() const
+{
+    return FieldText(code);
+}
+std::string CAlignment::point::Description() const
+{
+    return FieldText(description);
+}
+void CAlignment::point::SetCode(const std::string& text)
+{
+    SetField(code, text);
+}
+void CAlignment::point::SetDescription(const std::string& text)
+{
+    SetField(description, text);
+}
 
 void CAlignment::point::ToBytes(std::uint8_t* out) const
 {
@@ -260,8 +278,7 @@ bool CAlignment::DeleteSelectedNodes()
     if (platform::CurrentPrompt().Question(text, platform::QuestionButtons::YesNo) !=
         platform::Answer::Yes)
         return false;
-    for (auto it = marked.rbegin(); it != marked.rend(); ++it)
-        nodes.erase(nodes.begin() + *it);
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it) nodes.erase(nodes.begin() + *it);
     return true;
 }
 
@@ -280,8 +297,8 @@ void CAlignment::RecomputeChainages()
 {
     for (std::size_t k = 0; k < nodes.size(); ++k)
         nodes[k].value = k == 0 ? 0.0
-                                : nodes[k - 1].value + Dist(nodes[k - 1].x, nodes[k - 1].y,
-                                                            nodes[k].x, nodes[k].y);
+                                : nodes[k - 1].value +
+                                      Dist(nodes[k - 1].x, nodes[k - 1].y, nodes[k].x, nodes[k].y);
 }
 
 void CAlignment::ResolveEdges()
@@ -327,7 +344,8 @@ void CAlignment::UpdateNodes()
     ResolveEdges();
 }
 
-// ---- geometry ------------------------------------------------------------------------------------
+// ---- geometry
+// ------------------------------------------------------------------------------------
 
 bool CAlignment::GetLeftEdgePoint(int i, double& x, double& y) const
 {
@@ -341,7 +359,8 @@ bool CAlignment::GetLeftEdgePoint(int i, double& x, double& y) const
     }
     const double w = node.leftWidth;
     if (i == 0) {
-        Offset(node.x, node.y, PointBearing(node.x, node.y, nodes[1].x, nodes[1].y) - kPi / 2, w, x, y);
+        Offset(node.x, node.y, PointBearing(node.x, node.y, nodes[1].x, nodes[1].y) - kPi / 2, w, x,
+               y);
         return true;
     }
     const Node& prev = nodes[static_cast<std::size_t>(i - 1)];
@@ -380,7 +399,8 @@ bool CAlignment::GetRightEdgePoint(int i, double& x, double& y) const
     }
     const double w = node.rightWidth;
     if (i == 0) {
-        Offset(node.x, node.y, PointBearing(node.x, node.y, nodes[1].x, nodes[1].y) + kPi / 2, w, x, y);
+        Offset(node.x, node.y, PointBearing(node.x, node.y, nodes[1].x, nodes[1].y) + kPi / 2, w, x,
+               y);
         return true;
     }
     const Node& prev = nodes[static_cast<std::size_t>(i - 1)];
@@ -449,8 +469,14 @@ bool CAlignment::EdgeAtChainage(double c, bool left, double& x, double& y)
     return false;
 }
 
-bool CAlignment::LeftEdgeAtChainage(double c, double& x, double& y) { return EdgeAtChainage(c, true, x, y); }
-bool CAlignment::RightEdgeAtChainage(double c, double& x, double& y) { return EdgeAtChainage(c, false, x, y); }
+bool CAlignment::LeftEdgeAtChainage(double c, double& x, double& y)
+{
+    return EdgeAtChainage(c, true, x, y);
+}
+bool CAlignment::RightEdgeAtChainage(double c, double& x, double& y)
+{
+    return EdgeAtChainage(c, false, x, y);
+}
 
 double CAlignment::ChainageOf(double x, double y) const
 {
@@ -473,7 +499,8 @@ bool CAlignment::OffsetPointAtNode(int i, double o, double& x, double& y) const
     if (n < 2 || i < 0 || i >= n) return false;
     const Node& node = nodes[static_cast<std::size_t>(i)];
     if (i == 0) {
-        Offset(node.x, node.y, PointBearing(node.x, node.y, nodes[1].x, nodes[1].y) + kPi / 2, o, x, y);
+        Offset(node.x, node.y, PointBearing(node.x, node.y, nodes[1].x, nodes[1].y) + kPi / 2, o, x,
+               y);
         return true;
     }
     const Node& prev = nodes[static_cast<std::size_t>(i - 1)];
@@ -503,8 +530,8 @@ void CAlignment::NearestPoint(double x, double y, double& fx, double& fy) const
     double best = kUndefined;
     for (std::size_t k = 1; k < nodes.size(); ++k) {
         double sx = 0, sy = 0;
-        const double d = PointToSegment(nodes[k - 1].x, nodes[k - 1].y, nodes[k].x, nodes[k].y, x,
-                                        y, &sx, &sy);
+        const double d =
+            PointToSegment(nodes[k - 1].x, nodes[k - 1].y, nodes[k].x, nodes[k].y, x, y, &sx, &sy);
         if (d < best) {
             best = d;
             fx = sx;
@@ -519,8 +546,8 @@ bool CAlignment::IsLeftOf(double x, double y) const
     int segment = -1;
     for (std::size_t k = 1; k < nodes.size(); ++k) {
         double sx = 0, sy = 0;
-        const double d = PointToSegment(nodes[k - 1].x, nodes[k - 1].y, nodes[k].x, nodes[k].y, x,
-                                        y, &sx, &sy);
+        const double d =
+            PointToSegment(nodes[k - 1].x, nodes[k - 1].y, nodes[k].x, nodes[k].y, x, y, &sx, &sy);
         if (d < best) {
             best = d;
             segment = static_cast<int>(k);
@@ -555,12 +582,14 @@ bool CAlignment::HitTestNodes(const ViewConversion& view, int px, int py)
     }
     for (int i = 0; i < GetNodeCount(); ++i) {
         double x, y;
-        if (GetLeftEdgePoint(i, x, y) && hit(x, y, nodes[static_cast<std::size_t>(i)].leftSelected, i))
+        if (GetLeftEdgePoint(i, x, y) &&
+            hit(x, y, nodes[static_cast<std::size_t>(i)].leftSelected, i))
             return true;
     }
     for (int i = 0; i < GetNodeCount(); ++i) {
         double x, y;
-        if (GetRightEdgePoint(i, x, y) && hit(x, y, nodes[static_cast<std::size_t>(i)].rightSelected, i))
+        if (GetRightEdgePoint(i, x, y) &&
+            hit(x, y, nodes[static_cast<std::size_t>(i)].rightSelected, i))
             return true;
     }
     return false;

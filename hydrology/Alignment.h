@@ -126,9 +126,9 @@ public:
 
     // ---- gridding (AlignmentGridding.cpp) ------------------------------------------------------
     // Returns the number of grid points, 0 when nothing was done.
-    int Grid(CBrantlowDoc& doc, const std::string& storeName, int parentIndex, FormTri* naturalModel,
-             Tria* designModel, const std::string& prefix, const std::string& description,
-             int hasBox, double boxWidth);
+    int Grid(CBrantlowDoc& doc, const std::string& storeName, int parentIndex,
+             FormTri* naturalModel, Tria* designModel, const std::string& prefix,
+             const std::string& description, int hasBox, double boxWidth);
     void InsertBoundaryCrossings(CBrantlowDoc& doc, Tria& designModel, std::vector<point>& points,
                                  std::int32_t& nextNumber, const std::string& code);
     // Vertices the alignment cannot offset are left out of the line (and
@@ -140,7 +140,8 @@ public:
     // The edge outline: left edges forward, right edges back, closed.
     bool GetEdgeOutline(std::vector<double>& X, std::vector<double>& Y) const;
     bool IsInsideOutline(double x, double y) const;
-    void SelectPointsInside(CBrantlowDoc& doc, double distance, std::vector<std::int32_t>& numbers) const;
+    void SelectPointsInside(CBrantlowDoc& doc, double distance,
+                            std::vector<std::int32_t>& numbers) const;
     int KeepPoints(CBrantlowDoc& doc, const std::vector<std::int32_t>& numbers);
     int GetCentrelinePoints(std::vector<std::int32_t>& numbers) const;
     int GetLeftBoxPairs(std::vector<std::int32_t>& boxNumbers,
@@ -149,7 +150,8 @@ public:
                          std::vector<std::int32_t>& centreNumbers) const;
     bool IsGridded() const { return !gridPoints.empty(); }
 
-    // ---- members ---------------------------------------------------------------------------------------
+    // ---- members
+    // ---------------------------------------------------------------------------------------
     std::vector<Node> nodes;
     std::vector<double> nodeXs, nodeYs, nodeValues;
     bool selected = false;

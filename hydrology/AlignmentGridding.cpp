@@ -19,7 +19,10 @@
 
 namespace {
 
-double Dist(double x1, double y1, double x2, double y2) { return PointDistance(x1, y1, x2, y2); }
+double Dist(double x1, double y1, double x2, double y2)
+{
+    return PointDistance(x1, y1, x2, y2);
+}
 
 // The number of the job's first design surface, as the strings' surfaces text.
 std::string DesignSurfaceText(CBrantlowDoc& doc)
@@ -342,8 +345,8 @@ void CAlignment::SelectPointsInside(CBrantlowDoc& doc, double distance,
     for (std::int32_t r = 0; r < db.GetCount(); ++r) {
         const std::int32_t number = db.GetPointNumber(r);
         if (number <= 0) continue;
-        if (PointInPolygon(X.data(), Y.data(), static_cast<int>(X.size()), db.GetX(r), db.GetY(r)) !=
-                0 &&
+        if (PointInPolygon(X.data(), Y.data(), static_cast<int>(X.size()), db.GetX(r),
+                           db.GetY(r)) != 0 &&
             db.FindPoint(number) >= 0)
             numbers.push_back(number);
     }

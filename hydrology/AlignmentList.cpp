@@ -6,7 +6,8 @@
 
 namespace alignmentlist {
 
-bool ReadStream(platform::Storage& storage, const std::string& name, std::vector<std::uint8_t>& bytes)
+bool ReadStream(platform::Storage& storage, const std::string& name,
+                std::vector<std::uint8_t>& bytes)
 {
     auto stream = storage.OpenStream(name);
     if (!stream) return false;
@@ -21,7 +22,8 @@ bool WriteStream(platform::Storage& storage, const std::string& name,
 {
     auto stream = storage.CreateStream(name);
     if (!stream) return false;
-    return bytes.empty() || stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
+    return bytes.empty() ||
+           stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
 }
 
 std::vector<std::string> ReadNames(platform::Storage& storage, const std::string& stream)

@@ -21,7 +21,8 @@ class Storage;
 namespace alignmentlist {
 
 // The bytes of a stream; false when it does not exist.
-bool ReadStream(platform::Storage& storage, const std::string& name, std::vector<std::uint8_t>& bytes);
+bool ReadStream(platform::Storage& storage, const std::string& name,
+                std::vector<std::uint8_t>& bytes);
 // Creates or replaces the stream; false when it cannot be written.
 bool WriteStream(platform::Storage& storage, const std::string& name,
                  const std::vector<std::uint8_t>& bytes);
@@ -57,7 +58,10 @@ public:
     int GetCurrentIndex() const { return current; }
     void SetCurrent(int i) { current = i; }
     bool IsCurrentValid() const { return !items.empty() && current >= 0 && current < GetCount(); }
-    T* GetCurrent() { return IsCurrentValid() ? items[static_cast<std::size_t>(current)].get() : nullptr; }
+    T* GetCurrent()
+    {
+        return IsCurrentValid() ? items[static_cast<std::size_t>(current)].get() : nullptr;
+    }
     const T* GetCurrent() const
     {
         return IsCurrentValid() ? items[static_cast<std::size_t>(current)].get() : nullptr;

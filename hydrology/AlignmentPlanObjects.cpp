@@ -116,7 +116,10 @@ private:
 
 }  // namespace
 
-void SetAnswerAsker(AskAnswer asker) { Asker() = std::move(asker); }
+void SetAnswerAsker(AskAnswer asker)
+{
+    Asker() = std::move(asker);
+}
 
 bool AskForAnswer(const std::string& question, std::string& answer)
 {

@@ -40,14 +40,18 @@ std::vector<double> ReadDoubles(ArchiveReader& ar)
     return values;
 }
 
-bool SameName(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
+bool SameName(const std::string& a, const std::string& b)
+{
+    return LowerAscii(a) == LowerAscii(b);
+}
 
 using alignmentlist::ReadStream;
 using alignmentlist::WriteStream;
 
 }  // namespace
 
-// ---- the outlet -------------------------------------------------------------------------------------
+// ---- the outlet
+// -------------------------------------------------------------------------------------
 
 CAllwayOutlet::CAllwayOutlet()
 {
@@ -191,14 +195,16 @@ bool CAllwayOutlet::Save(platform::Storage& storage, const std::string& streamNa
     return WriteStream(storage, streamName, SaveBytes());
 }
 
-// ---- the list ---------------------------------------------------------------------------------------
+// ---- the list
+// ---------------------------------------------------------------------------------------
 
 void CAllwayOutletList::Load(platform::Storage& storage)
 {
     outlets.clear();
     unreadable.clear();
     current = -1;
-    const std::vector<std::string> names = alignmentlist::ReadNames(storage, outlettext::kListStream);
+    const std::vector<std::string> names =
+        alignmentlist::ReadNames(storage, outlettext::kListStream);
     for (const std::string& n : names) {
         auto outlet = std::make_unique<CAllwayOutlet>();
         if (outlet->Load(storage, n))
@@ -225,7 +231,8 @@ bool CAllwayOutletList::Save(platform::Storage& storage)
     names.insert(names.end(), unreadable.begin(), unreadable.end());
     bool ok = true;
     if (!alignmentlist::WriteNames(storage, outlettext::kListStream, names)) {
-        platform::CurrentPrompt().Message(Format(outlettext::kCannotWrite, outlettext::kListStream));
+        platform::CurrentPrompt().Message(
+            Format(outlettext::kCannotWrite, outlettext::kListStream));
         ok = false;
     }
     for (const auto& o : outlets) {
@@ -268,7 +275,8 @@ bool CAllwayOutletList::DeleteCurrent(CBrantlowDoc& doc)
     CAllwayOutlet* outlet = GetCurrent();
     if (!outlet) return false;
     if (platform::CurrentPrompt().Question(Format(outlettext::kDeleteOutlet, outlet->name),
-                                           platform::QuestionButtons::YesNo) != platform::Answer::Yes)
+                                           platform::QuestionButtons::YesNo) !=
+        platform::Answer::Yes)
         return false;
     RemoveCurrentGridPoints(doc);
     if (platform::Storage* storage = doc.GetJobStorage())
@@ -283,11 +291,14 @@ std::string CAllwayOutletList::GetOutletName(int i) const
     return outlets[static_cast<std::size_t>(i)]->name;
 }
 
-bool CAllwayOutletList::IsOutletEmpty(int i) const { return GetOutlet(i).IsEmpty(); }
+bool CAllwayOutletList::IsOutletEmpty(int i) const
+{
+    return GetOutlet(i).IsEmpty();
+}
 
-#define CURRENT_FIELD(type, getter, none)                                         \
-    type CAllwayOutletList::getter() const                                         \
-    {                                                                              \
+#define CURRENT_FIELD(type, getter, none)                                                      \
+    type CAllwayOutletList::getter() const                                                     \
+    {                                                                                          \
         return IsCurrentValid() ? outlets[static_cast<std::size_t>(current)]->getter() : none; \
     }
 CURRENT_FIELD(std::int32_t, GetUseOutletHeight, 0)

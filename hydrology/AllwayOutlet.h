@@ -126,17 +126,19 @@ public:
     CAllwayOutlet& GetOutlet(int i) { return *outlets.at(static_cast<std::size_t>(i)); }
     const CAllwayOutlet& GetOutlet(int i) const { return *outlets.at(static_cast<std::size_t>(i)); }
 
-    // ---- job file ---------------------------------------------------------------------------------
-    // Reads the list and every outlet. Outlets whose stream is missing or
-    // unreadable are told about and left out; their streams stay in the job
-    // (and their names in the list stream) until they are deleted.
+    // ---- job file
+    // --------------------------------------------------------------------------------- Reads the
+    // list and every outlet. Outlets whose stream is missing or unreadable are told about and left
+    // out; their streams stay in the job (and their names in the list stream) until they are
+    // deleted.
     void Load(platform::Storage& storage);
     // False when a stream could not be written (told).
     bool Save(platform::Storage& storage);
     // The names that could not be read when the job was opened.
     const std::vector<std::string>& GetUnreadableNames() const { return unreadable; }
 
-    // ---- outlets -----------------------------------------------------------------------------------
+    // ---- outlets
+    // -----------------------------------------------------------------------------------
     int AddOutlet(const std::string& name, const std::vector<double>& X,
                   const std::vector<double>& Y, double width, double height);
     std::string MakeUniqueName() const;
@@ -148,7 +150,8 @@ public:
     // Picking, dragging (drag mode 5), selections and drawing are the
     // shared list's (CAlignmentList).
 
-    // ---- current-outlet constraints ------------------------------------------------------------------
+    // ---- current-outlet constraints
+    // ------------------------------------------------------------------
     std::int32_t GetUseOutletHeight() const;
     double GetOutletHeight() const;
     std::int32_t GetUseInletHeight() const;
@@ -162,7 +165,8 @@ public:
     std::int32_t GetUseSmoothing() const;
     double GetSmoothDistance() const;
 
-    // ---- relations, joins and gridding (OutletJoins.cpp) --------------------------------------------------
+    // ---- relations, joins and gridding (OutletJoins.cpp)
+    // --------------------------------------------------
     bool FindChildOutlets(int i, std::vector<int>& indexes) const;
     int FindParentOutlet(int i) const;
     bool FindCurrentParent(int& index) const;
@@ -182,8 +186,10 @@ public:
     void RemoveCurrentGridPoints(CBrantlowDoc& doc);
     void UngridCurrent();
     int GetCentrelinePoints(int i, std::vector<std::int32_t>& numbers) const;
-    int GetLeftBoxPairs(int i, std::vector<std::int32_t>& box, std::vector<std::int32_t>& centre) const;
-    int GetRightBoxPairs(int i, std::vector<std::int32_t>& box, std::vector<std::int32_t>& centre) const;
+    int GetLeftBoxPairs(int i, std::vector<std::int32_t>& box,
+                        std::vector<std::int32_t>& centre) const;
+    int GetRightBoxPairs(int i, std::vector<std::int32_t>& box,
+                         std::vector<std::int32_t>& centre) const;
     // False when there is no valid current outlet; else outlet i's volumes.
     bool CalcOutletVolumes(CBrantlowDoc& doc, int i, double& cutArea, double& cutVolume,
                            double& fillArea, double& fillVolume) const;

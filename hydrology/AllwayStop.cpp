@@ -114,7 +114,8 @@ bool CAllwayStop::IsInside(double x, double y) const
     return PointInPolygonArrays(X, Y, x, y) != 0;
 }
 
-void CAllwayStop::RemovePointsInside(const CBrantlowDoc& doc, std::vector<std::int32_t>& numbers) const
+void CAllwayStop::RemovePointsInside(const CBrantlowDoc& doc,
+                                     std::vector<std::int32_t>& numbers) const
 {
     if (nodes.size() < 2) return;
     std::vector<double> X, Y;
@@ -126,7 +127,8 @@ void CAllwayStop::RemovePointsInside(const CBrantlowDoc& doc, std::vector<std::i
     });
 }
 
-// ---- the list ------------------------------------------------------------------------------------
+// ---- the list
+// ------------------------------------------------------------------------------------
 
 void CAllwayStopList::Load(platform::Storage& storage)
 {
@@ -146,17 +148,19 @@ void CAllwayStopList::Load(platform::Storage& storage)
         stops.push_back(std::move(stop));
     }
     if (!names.empty()) current = 0;
-    if (!missing.empty()) platform::CurrentPrompt().Message(Format(stoptext::kMissing, JoinNames(missing)));
-    if (!damaged.empty()) platform::CurrentPrompt().Message(Format(stoptext::kDamaged, JoinNames(damaged)));
+    if (!missing.empty())
+        platform::CurrentPrompt().Message(Format(stoptext::kMissing, JoinNames(missing)));
+    if (!damaged.empty())
+        platform::CurrentPrompt().Message(Format(stoptext::kDamaged, JoinNames(damaged)));
 }
 
 bool CAllwayStopList::Save(platform::Storage& storage)
 {
     bool keepDamaged = false;
     if (!damaged.empty())
-        keepDamaged = platform::CurrentPrompt().Question(stoptext::kReplaceDamaged,
-                                                         platform::QuestionButtons::YesNo,
-                                                         platform::Answer::No) != platform::Answer::Yes;
+        keepDamaged = platform::CurrentPrompt().Question(
+                          stoptext::kReplaceDamaged, platform::QuestionButtons::YesNo,
+                          platform::Answer::No) != platform::Answer::Yes;
     std::set<std::string> damagedNames;
     for (const std::string& n : damaged) damagedNames.insert(LowerAscii(n));
     if (!keepDamaged) damaged.clear();
@@ -207,5 +211,6 @@ void CAllwayStopList::RemovePointsInsideStops(const CBrantlowDoc& doc,
 
 bool CAllwayStopList::IsInsideAnyStop(double x, double y) const
 {
-    return std::any_of(stops.begin(), stops.end(), [&](const auto& s) { return s->IsInside(x, y); });
+    return std::any_of(stops.begin(), stops.end(),
+                       [&](const auto& s) { return s->IsInside(x, y); });
 }

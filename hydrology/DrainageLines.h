@@ -65,9 +65,10 @@ public:
     // Appends the current surface's links (class and ends) and then its
     // ponds (corners) to the caller's lists; appends nothing in trace mode.
     void GetLinesForExport(std::vector<std::int16_t>& classes, std::vector<double>& x1,
-                           std::vector<double>& y1, std::vector<double>& x2, std::vector<double>& y2,
-                           std::vector<double>& pondX1, std::vector<double>& pondY1,
-                           std::vector<double>& pondX2, std::vector<double>& pondY2) const;
+                           std::vector<double>& y1, std::vector<double>& x2,
+                           std::vector<double>& y2, std::vector<double>& pondX1,
+                           std::vector<double>& pondY1, std::vector<double>& pondX2,
+                           std::vector<double>& pondY2) const;
     void GetLinesForExport(ExportLines& out) const
     {
         GetLinesForExport(out.classes, out.x1, out.y1, out.x2, out.y2, out.pondX1, out.pondY1,
@@ -95,8 +96,8 @@ public:
     std::vector<PondNode> naturalPonds;
     std::vector<FlowLink> designLinks;
     std::vector<PondNode> designPonds;
-    std::vector<Cell> cells;  // row by row: (r, c) at r * cols + c
-    double maxFlow = 0;       // of the last grid calculation, whatever its surface
+    std::vector<Cell> cells;          // row by row: (r, c) at r * cols + c
+    double maxFlow = 0;               // of the last grid calculation, whatever its surface
     double originX = 0, originY = 0;  // lower-left grid node
     double cellSize = 0;
     int rows = 0, cols = 0;

@@ -99,7 +99,8 @@ int FillPondsCommand(CBrantlowDoc& doc)
     model->SetPointDatabase(&doc.m_points);
     for (int s : DrainTriangles(doc, *model)) model->DeleteTriangle(s);
     if (const CAllwayOutletList* outlets = GetOutlets(doc))
-        for (int i = 0; i < outlets->GetCount(); ++i) outlets->RemoveOutletTriangles(doc, *model, i);
+        for (int i = 0; i < outlets->GetCount(); ++i)
+            outlets->RemoveOutletTriangles(doc, *model, i);
     CAttributeTable& table = doc.m_attributes;
     if (const int old = table.FindColumn(kPondDepth); old >= 0) table.DeleteColumn(old);
 
@@ -117,7 +118,8 @@ int FillPondsCommand(CBrantlowDoc& doc)
     std::snprintf(figures, sizeof figures, kFillPondsFigures, t.cutArea, t.cutVolume, t.fillArea,
                   t.fillVolume);
     if (platform::CurrentPrompt().Question(std::string(kFillPondsQuestion) + figures,
-                                           platform::QuestionButtons::YesNo) != platform::Answer::Yes)
+                                           platform::QuestionButtons::YesNo) !=
+        platform::Answer::Yes)
         return 0;
 
     CPointDatabase& db = doc.m_points;

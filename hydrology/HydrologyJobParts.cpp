@@ -40,7 +40,8 @@ void RegisterHydrologyJobParts()
 {
     RegisterJobPart(JobPart::AllwayOutlets,
                     [](CBrantlowDoc&) { return std::make_unique<OutletPart>(); });
-    RegisterJobPart(JobPart::AllwayStops, [](CBrantlowDoc&) { return std::make_unique<StopPart>(); });
+    RegisterJobPart(JobPart::AllwayStops,
+                    [](CBrantlowDoc&) { return std::make_unique<StopPart>(); });
 }
 
 CAllwayOutletList* GetOutlets(const CBrantlowDoc& doc)

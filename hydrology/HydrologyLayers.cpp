@@ -26,7 +26,8 @@ void PaintOutlets(planview::PlanLayerContext& c)
 
 void PaintStops(planview::PlanLayerContext& c)
 {
-    if (const CAllwayStopList* stops = GetStops(c.doc)) stops->Draw(c.canvas, c.conversion.transform);
+    if (const CAllwayStopList* stops = GetStops(c.doc))
+        stops->Draw(c.canvas, c.conversion.transform);
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ std::vector<int> DrainTriangles(CBrantlowDoc& doc, Basetri& model)
     };
     for (int s = 0; s < model.GetTriangleCount(); ++s) {
         if (!model.ValidateTriangle(s)) continue;
-        if (drain(model.GetP0(s)) && drain(model.GetP1(s)) && drain(model.GetP2(s))) found.push_back(s);
+        if (drain(model.GetP0(s)) && drain(model.GetP1(s)) && drain(model.GetP2(s)))
+            found.push_back(s);
     }
     return found;
 }

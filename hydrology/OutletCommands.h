@@ -24,7 +24,8 @@ inline constexpr int kCommandFillPonds = 33445;
 inline constexpr const char* kAskFillPondsGrade = "Enter minimum grade [0.03%] ?";
 inline constexpr const char* kFillPondsProblem = "problem back-filling ponds";
 inline constexpr const char* kFillPondsQuestion = "Do you wish to update database.\r\n\r\n";
-inline constexpr const char* kFillPondsFigures = "Cut  area: %.3f vol: %.3f\r\nFill  area: %.3f vol: %.3f";
+inline constexpr const char* kFillPondsFigures =
+    "Cut  area: %.3f vol: %.3f\r\nFill  area: %.3f vol: %.3f";
 
 inline constexpr int kPondDepthSetId = 2182;
 inline constexpr const char* kPondDepthSet =

@@ -29,7 +29,8 @@ void Offset(double x, double y, double bearing, double d, double& ox, double& oy
 
 }  // namespace
 
-// ---- the outlet -------------------------------------------------------------------------------------
+// ---- the outlet
+// -------------------------------------------------------------------------------------
 
 bool CAllwayOutlet::BuildOutline(double d, std::vector<double>& X, std::vector<double>& Y) const
 {
@@ -85,7 +86,8 @@ double CAllwayOutlet::GetHeightAtChainage(CBrantlowDoc& doc, double chainage) co
     for (std::size_t k = 1; k < line.size(); ++k) {
         const auto& [c0, h0] = line[k - 1];
         const auto& [c1, h1] = line[k];
-        if (chainage <= c1) return c1 - c0 < 1e-9 ? h1 : h0 + (h1 - h0) * (chainage - c0) / (c1 - c0);
+        if (chainage <= c1)
+            return c1 - c0 < 1e-9 ? h1 : h0 + (h1 - h0) * (chainage - c0) / (c1 - c0);
     }
     return line.back().second;
 }
@@ -100,7 +102,8 @@ void CAllwayOutlet::RemoveGridPoints(CBrantlowDoc& doc)
     doc.CleanStrings();
     for (const point& p : keptPoints)
         doc.AddPoint("0", p.number, p.x, p.y, static_cast<float>(p.height), p.Code(),
-                     p.Description(), 0, 0.0f, 0.0f, static_cast<float>(p.designHeight), 0, 0, true);
+                     p.Description(), 0, 0.0f, 0.0f, static_cast<float>(p.designHeight), 0, 0,
+                     true);
     db.RebuildIndexes();
     keptPoints.clear();
     gridPoints.clear();
@@ -147,7 +150,8 @@ bool CAllwayOutlet::GetCrossLine(double chainage, double& x1, double& y1, double
     return false;
 }
 
-// ---- relations ------------------------------------------------------------------------------------
+// ---- relations
+// ------------------------------------------------------------------------------------
 
 bool CAllwayOutletList::FindChildOutlets(int i, std::vector<int>& indexes) const
 {
@@ -199,14 +203,16 @@ void CAllwayOutletList::SetJoinsToNames()
     }
 }
 
-// ---- joins ------------------------------------------------------------------------------------------
+// ---- joins
+// ------------------------------------------------------------------------------------------
 
 bool CAllwayOutletList::IntersectCentreLines(int p, int c, double& x, double& y) const
 {
     const CAllwayOutlet& child = GetOutlet(c);
     const CAllwayOutlet& parent = GetOutlet(p);
     if (child.nodes.size() < 2) return false;
-    double ax = child.nodes[0].x, ay = child.nodes[0].y, bx = child.nodes[1].x, by = child.nodes[1].y;
+    double ax = child.nodes[0].x, ay = child.nodes[0].y, bx = child.nodes[1].x,
+           by = child.nodes[1].y;
     const double b = PointBearing(ax, ay, bx, by);
     Offset(ax, ay, b + kPi, 5, ax, ay);
     Offset(bx, by, b, 5, bx, by);
@@ -227,7 +233,8 @@ bool CAllwayOutletList::FindEdgeJunctions(int p, int c, double& x1, double& y1, 
 {
     const CAllwayOutlet& parent = GetOutlet(p);
     const CAllwayOutlet& child = GetOutlet(c);
-    auto edges = [](const CAlignment& a, bool left, std::vector<double>& X, std::vector<double>& Y) {
+    auto edges = [](const CAlignment& a, bool left, std::vector<double>& X,
+                    std::vector<double>& Y) {
         for (int i = 0; i < a.GetNodeCount(); ++i) {
             double x, y;
             if (left ? a.GetLeftEdgePoint(i, x, y) : a.GetRightEdgePoint(i, x, y))
@@ -341,7 +348,8 @@ void CAllwayOutletList::JoinAtChild(int c, int p)
     first.y = first.leftEdgeY = first.rightEdgeY = fy;
 }
 
-void CAllwayOutletList::UpdateJunctions(CBrantlowDoc& doc, const std::function<bool(int)>& gradeOutlet)
+void CAllwayOutletList::UpdateJunctions(CBrantlowDoc& doc,
+                                        const std::function<bool(int)>& gradeOutlet)
 {
     std::vector<int> B;
     for (int i = 0; i < GetCount(); ++i) {
@@ -364,8 +372,9 @@ void CAllwayOutletList::UpdateJunctions(CBrantlowDoc& doc, const std::function<b
             if (child.nodes.empty()) continue;
             double fx, fy;
             parent.NearestPoint(child.nodes[0].x, child.nodes[0].y, fx, fy);
-            const double h = IsUndefinedValue(fx) ? CAlignment::kUndefined
-                                                  : parent.GetHeightAtChainage(doc, parent.ChainageOf(fx, fy));
+            const double h = IsUndefinedValue(fx)
+                                 ? CAlignment::kUndefined
+                                 : parent.GetHeightAtChainage(doc, parent.ChainageOf(fx, fy));
             // A parent not graded there leaves the child as it was.
             if (!IsUndefinedValue(h)) {
                 child.useOutletHeight = 1;
@@ -377,7 +386,8 @@ void CAllwayOutletList::UpdateJunctions(CBrantlowDoc& doc, const std::function<b
     }
 }
 
-// ---- gridding -----------------------------------------------------------------------------------------
+// ---- gridding
+// -----------------------------------------------------------------------------------------
 
 void CAllwayOutletList::SelectPointsInCurrent(CBrantlowDoc& doc, double distance, int index,
                                               std::vector<std::int32_t>& numbers) const
@@ -464,15 +474,16 @@ int CAllwayOutletList::GridCurrent(CBrantlowDoc& doc, int index)
             // segment that ends there holds it.
             if (L < 0.001 || a < 0.001 || a > L + 0.001 || b > L + 0.001) continue;
             const double c1 = ((x1 - x0) * (px - x0) + (y1 - y0) * (py - y0)) / (L * a);
-            const double c2 = b < 1e-12 ? 1.0 : ((x0 - x1) * (px - x1) + (y0 - y1) * (py - y1)) / (L * b);
+            const double c2 =
+                b < 1e-12 ? 1.0 : ((x0 - x1) * (px - x1) + (y0 - y1) * (py - y1)) / (L * b);
             if (std::fabs(c1) <= 0.99999 && std::fabs(c2) <= 0.99999) continue;
             // P lies on this segment: the string is split there.
             const int count = folder->GetVertexCount(s);
             for (auto [from, to] : {std::pair{0, k}, std::pair{k, count}}) {
-                folder->AddStringEx(folder->GetStringName(s), 0, folder->GetOwnColour(s),
-                                    folder->GetOwnLinetype(s), folder->GetOwnLineWidth(s),
-                                    folder->GetStringCode(s), 1, folder->GetUseLayerAttributes(s) ? 1 : 0,
-                                    folder->GetOwnSurfaces(s));
+                folder->AddStringEx(
+                    folder->GetStringName(s), 0, folder->GetOwnColour(s), folder->GetOwnLinetype(s),
+                    folder->GetOwnLineWidth(s), folder->GetStringCode(s), 1,
+                    folder->GetUseLayerAttributes(s) ? 1 : 0, folder->GetOwnSurfaces(s));
                 for (int j = from; j < to; ++j)
                     folder->AddVertex(folder->GetVertexPoint(s, j), folder->GetVertexType(s, j));
             }
@@ -483,7 +494,8 @@ int CAllwayOutletList::GridCurrent(CBrantlowDoc& doc, int index)
     return r;
 }
 
-void CAllwayOutletList::KeepPointsInCurrent(CBrantlowDoc& doc, const std::vector<std::int32_t>& numbers)
+void CAllwayOutletList::KeepPointsInCurrent(CBrantlowDoc& doc,
+                                            const std::vector<std::int32_t>& numbers)
 {
     if (CAllwayOutlet* o = GetCurrent()) o->KeepPoints(doc, numbers);
 }

@@ -27,16 +27,19 @@ namespace {
 
 constexpr double kNoValueLimit = 1e10;
 
-bool IsMissing(double value) { return !(std::fabs(value) <= kNoValueLimit); }
+bool IsMissing(double value)
+{
+    return !(std::fabs(value) <= kNoValueLimit);
+}
 
 // The points of the used triangles, their edges and the outer-edge points.
 // Points are kept by a dense node number; node n is record records[n].
 struct PointGraph {
     std::vector<std::int32_t> records;
     std::vector<double> x, y;
-    std::vector<std::uint32_t> first;      // neighbours of n: adjacent[first[n] .. first[n + 1])
+    std::vector<std::uint32_t> first;  // neighbours of n: adjacent[first[n] .. first[n + 1])
     std::vector<std::uint32_t> adjacent;
-    std::vector<std::uint32_t> boundary;   // nodes on an edge of one used triangle only
+    std::vector<std::uint32_t> boundary;  // nodes on an edge of one used triangle only
     std::vector<std::int32_t> nodeOfRecord;
 
     std::size_t size() const { return records.size(); }
@@ -274,9 +277,7 @@ void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, d
     std::vector<double> filled(source);
     Flood(
         graph, height, height, [minGrade](std::uint32_t) { return minGrade; },
-        [&](std::uint32_t n, double H) {
-            filled[static_cast<std::size_t>(graph.records[n])] = H;
-        },
+        [&](std::uint32_t n, double H) { filled[static_cast<std::size_t>(graph.records[n])] = H; },
         [](double, std::size_t, std::size_t) {});
 
     for (std::int32_t r = 0; r < count; ++r)
@@ -372,9 +373,8 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
 
     // Edge stretches inside an all-way stop are no outlets.
     if (context.insideStop) {
-        std::erase_if(graph.boundary, [&](std::uint32_t n) {
-            return context.insideStop(graph.x[n], graph.y[n]);
-        });
+        std::erase_if(graph.boundary,
+                      [&](std::uint32_t n) { return context.insideStop(graph.x[n], graph.y[n]); });
     }
 
     std::vector<double> design(graph.size()), seed;
@@ -384,8 +384,7 @@ int CPonding::FixPonding(Basetri* model, CPondingContext& context, bool seedFrom
         seed = design;
     } else {
         seed.resize(graph.size());
-        for (std::size_t n = 0; n < graph.size(); ++n)
-            seed[n] = points.GetHeight(graph.records[n]);
+        for (std::size_t n = 0; n < graph.size(); ++n) seed[n] = points.GetHeight(graph.records[n]);
     }
 
     int raised = 0;

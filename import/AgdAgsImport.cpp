@@ -24,26 +24,30 @@ namespace {
 
 constexpr double kNoValue = 1e15;
 
-std::string TrimText(const std::string& s) {
+std::string TrimText(const std::string& s)
+{
     const auto b = s.find_first_not_of(" \t\r\n\v\f");
     if (b == std::string::npos) return "";
     const auto e = s.find_last_not_of(" \t\r\n\v\f");
     return s.substr(b, e - b + 1);
 }
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 // The comma-separated fields of a line: the first `numbers` fields, then the
 // code field (up to the next comma). False when the line has fewer fields.
-std::vector<std::string> Fields(const std::string& line, int numbers, std::string* code) {
+std::vector<std::string> Fields(const std::string& line, int numbers, std::string* code)
+{
     std::vector<std::string> fields;
     std::size_t at = 0;
     for (int k = 0; k < numbers; ++k) {
         const std::size_t comma = line.find(',', at);
-        fields.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        fields.push_back(
+            line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
         if (comma == std::string::npos) return fields;
         at = comma + 1;
     }
@@ -52,14 +56,16 @@ std::vector<std::string> Fields(const std::string& line, int numbers, std::strin
     return fields;
 }
 
-double HeightField(const std::vector<std::string>& fields, std::size_t k) {
+double HeightField(const std::vector<std::string>& fields, std::size_t k)
+{
     if (k >= fields.size()) return kNoValue;
     const std::string text = TrimText(fields[k]);
     if (text.empty()) return kNoValue;
     return ParseNumber(text);
 }
 
-bool LatLong(const std::vector<std::string>& fields, double* latitude, double* longitude) {
+bool LatLong(const std::vector<std::string>& fields, double* latitude, double* longitude)
+{
     bool okLat = false, okLon = false;
     if (fields.size() >= 1) *latitude = ParseNumber(fields[0], &okLat);
     if (fields.size() >= 2) *longitude = ParseNumber(fields[1], &okLon);
@@ -68,7 +74,8 @@ bool LatLong(const std::vector<std::string>& fields, double* latitude, double* l
     return okLat && okLon;
 }
 
-std::string MapCode(const std::string& code) {
+std::string MapCode(const std::string& code)
+{
     if (code.rfind("PER", 0) == 0) return "B";
     if (code.rfind("GRD", 0) == 0 || code.rfind("SPACING", 0) == 0) return "";
     return code;
@@ -77,7 +84,8 @@ std::string MapCode(const std::string& code) {
 }  // namespace
 
 bool ParseAGDLine(const std::string& line, double* latitude, double* longitude, double* height,
-                  double* designHeight, double* fifth, std::string* code) {
+                  double* designHeight, double* fifth, std::string* code)
+{
     *latitude = *longitude = *height = *designHeight = *fifth = kNoValue;
     std::string text;
     const auto fields = Fields(line, 5, &text);
@@ -89,7 +97,9 @@ bool ParseAGDLine(const std::string& line, double* latitude, double* longitude, 
     return ok;
 }
 
-bool ParseAGSLine(const std::string& line, double* latitude, double* longitude, double* height, std::string* code) {
+bool ParseAGSLine(const std::string& line, double* latitude, double* longitude, double* height,
+                  std::string* code)
+{
     *latitude = *longitude = *height = kNoValue;
     std::string text;
     const auto fields = Fields(line, 3, &text);
@@ -99,14 +109,16 @@ bool ParseAGSLine(const std::string& line, double* latitude, double* longitude, 
     return ok;
 }
 
-std::string CleanAGDCode(const std::string& code) {
+std::string CleanAGDCode(const std::string& code)
+{
     std::string c = TrimText(code);
     std::size_t digits = 0;
     while (digits < c.size() && std::isdigit(static_cast<unsigned char>(c[digits]))) ++digits;
     return MapCode(c.substr(digits));
 }
 
-std::string CleanAGSCode(const std::string& code) {
+std::string CleanAGSCode(const std::string& code)
+{
     std::string c = TrimText(code);
     if (!c.empty() && c.front() == '"') c.erase(0, 1);
     if (!c.empty() && c.back() == '"') c.pop_back();
@@ -114,7 +126,8 @@ std::string CleanAGSCode(const std::string& code) {
     return MapCode(c);
 }
 
-std::vector<std::string> AgdTextLines(const std::string& bytes) {
+std::vector<std::string> AgdTextLines(const std::string& bytes)
+{
     std::string text;
     text.reserve(bytes.size());
     for (char c : bytes) {
@@ -130,7 +143,9 @@ std::vector<std::string> AgdTextLines(const std::string& bytes) {
             lines.push_back(line);
             line.clear();
             // CR LF and LF CR are one break.
-            if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c) ++i;
+            if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') &&
+                text[i + 1] != c)
+                ++i;
             continue;
         }
         line += c;
@@ -140,8 +155,10 @@ std::vector<std::string> AgdTextLines(const std::string& bytes) {
     return lines;
 }
 
-ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::string& bytes, const std::string& path,
-                            platform::Prompt& prompt, platform::Progress& progress) {
+ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::string& bytes,
+                            const std::string& path, platform::Prompt& prompt,
+                            platform::Progress& progress)
+{
     ImportSummary summary;
     const bool agd = format == AgdFormat::AGD;
     std::vector<std::string> lines = AgdTextLines(bytes);
@@ -176,7 +193,8 @@ ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::stri
         ++counter;
         double lat, lon, h, d = kNoValue, fifth;
         std::string code;
-        const bool ok = agd ? ParseAGDLine(line, &lat, &lon, &h, &d, &fifth, &code) : ParseAGSLine(line, &lat, &lon, &h, &code);
+        const bool ok = agd ? ParseAGDLine(line, &lat, &lon, &h, &d, &fifth, &code)
+                            : ParseAGSLine(line, &lat, &lon, &h, &code);
         if (!ok) {
             skip(i, "the latitude or the longitude is not a number");
             continue;
@@ -190,7 +208,8 @@ ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::stri
             if (zone < 1 || zone > 60) zone = Redfearn::OwnZone(lon);
         }
         Redfearn projection;
-        if (projection.GeoToGrid(lat, lon, Redfearn::kDecimalDegrees, static_cast<std::int16_t>(zone)) != 0) {
+        if (projection.GeoToGrid(lat, lon, Redfearn::kDecimalDegrees,
+                                 static_cast<std::int16_t>(zone)) != 0) {
             skip(i, "the position cannot be projected");
             continue;
         }
@@ -201,7 +220,8 @@ ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::stri
         ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &k.y);
         k.height = h;
         k.design = d;
-        if (!agd && std::fabs(k.height) < kNullLimit) ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &k.height);
+        if (!agd && std::fabs(k.height) < kNullLimit)
+            ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &k.height);
         k.code = agd ? CleanAGDCode(code) : CleanAGSCode(code);
         kept.push_back(std::move(k));
     }
@@ -213,23 +233,26 @@ ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::stri
     const std::int64_t count = static_cast<std::int64_t>(kept.size());
     if (number + count > 0x7FFFFFFF) {
         summary.status = ReadStatus::Failed;
-        summary.failure = "The file " + path + " cannot be imported: its point numbers would pass the largest point number.";
+        summary.failure =
+            "The file " + path +
+            " cannot be imported: its point numbers would pass the largest point number.";
         prompt.Message(summary.failure);
         return summary;
     }
     auto window = [](double h) { return (h < -1000 || h > 15000 || std::isnan(h)) ? kNoValue : h; };
     for (std::int64_t i = 0; i < count; ++i) {
         const Kept& p = kept[static_cast<std::size_t>(i)];
-        batch.Add("0", static_cast<std::int32_t>(++number), p.x, p.y, static_cast<float>(window(p.height)), p.code, "",
-                  0, 1e15f, 1e15f, static_cast<float>(window(p.design)), 0);
+        batch.Add("0", static_cast<std::int32_t>(++number), p.x, p.y,
+                  static_cast<float>(window(p.height)), p.code, "", 0, 1e15f, 1e15f,
+                  static_cast<float>(window(p.design)), 0);
         if (i % 100 == 0) progress.SetText(PointProgressText(i, count));
     }
     batch.Finish(summary);
 
     // The boundary: the job's live points coded "B", closed.
     auto newStore = [&](const char* folder) {
-        auto store = std::make_unique<CStringStore>(std::string(doc.GetDrive()) + doc.GetDirectory() + folder + "." +
-                                                    doc.GetJobName());
+        auto store = std::make_unique<CStringStore>(
+            std::string(doc.GetDrive()) + doc.GetDirectory() + folder + "." + doc.GetJobName());
         store->SetPointDatabase(&points);
         return store;
     };
@@ -250,7 +273,8 @@ ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::stri
     for (std::int32_t r = 0; r < points.GetCount(); ++r) {
         if (points.GetPointNumber(r) <= 0) continue;
         const std::string code = TrimText(Lower(points.GetCode(r)));
-        if (!code.empty() && code[0] == 's' && std::find(lots.begin(), lots.end(), code) == lots.end())
+        if (!code.empty() && code[0] == 's' &&
+            std::find(lots.begin(), lots.end(), code) == lots.end())
             lots.push_back(code);
     }
     if (!lots.empty()) {
@@ -278,7 +302,8 @@ ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::stri
 
 namespace {
 
-ImportSummary ReadAgd(ImportContext& context, AgdFormat format) {
+ImportSummary ReadAgd(ImportContext& context, AgdFormat format)
+{
     ImportSummary summary;
     std::string path;
     if (!TakeReaderPath(context, "", "", path, summary)) return summary;
@@ -287,13 +312,19 @@ ImportSummary ReadAgd(ImportContext& context, AgdFormat format) {
         NoteReadFailure(context, summary, false, textfmt::WithPath(textfmt::kCannotOpen, path));
         return summary;
     }
-    return ImportAgdText(context.doc, format, std::string(file.bytes.begin(), file.bytes.end()), path, context.prompt,
-                         context.progress);
+    return ImportAgdText(context.doc, format, std::string(file.bytes.begin(), file.bytes.end()),
+                         path, context.prompt, context.progress);
 }
 
 }  // namespace
 
-ImportSummary ButtonAGD(ImportContext& context) { return ReadAgd(context, AgdFormat::AGD); }
-ImportSummary ButtonAGS(ImportContext& context) { return ReadAgd(context, AgdFormat::AGS); }
+ImportSummary ButtonAGD(ImportContext& context)
+{
+    return ReadAgd(context, AgdFormat::AGD);
+}
+ImportSummary ButtonAGS(ImportContext& context)
+{
+    return ReadAgd(context, AgdFormat::AGS);
+}
 
 }  // namespace import

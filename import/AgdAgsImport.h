@@ -51,8 +51,9 @@ std::vector<std::string> AgdTextLines(const std::string& bytes);
 enum class AgdFormat { AGD, AGS };
 
 // Imports the text (the file's bytes) into the job.
-ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::string& bytes, const std::string& path,
-                            platform::Prompt& prompt, platform::Progress& progress);
+ImportSummary ImportAgdText(CBrantlowDoc& doc, AgdFormat format, const std::string& bytes,
+                            const std::string& path, platform::Prompt& prompt,
+                            platform::Progress& progress);
 
 // The readers of the flag table (m_bAGD, m_bAGS).
 ImportSummary ButtonAGD(ImportContext& context);

@@ -14,12 +14,14 @@ namespace import {
 
 namespace {
 
-NezDialogRunner& Runner() {
+NezDialogRunner& Runner()
+{
     static NezDialogRunner runner;
     return runner;
 }
 
-bool HasLivePoints(const CPointDatabase& points) {
+bool HasLivePoints(const CPointDatabase& points)
+{
     const std::int32_t count = points.GetCount();
     for (std::int32_t i = 0; i < count; ++i)
         if (points.GetPointNumber(i) > 0) return true;
@@ -28,7 +30,8 @@ bool HasLivePoints(const CPointDatabase& points) {
 
 }  // namespace
 
-std::string NormaliseSeparators(const std::string& line) {
+std::string NormaliseSeparators(const std::string& line)
+{
     std::string out;
     out.reserve(line.size());
     for (char c : line) {
@@ -40,21 +43,29 @@ std::string NormaliseSeparators(const std::string& line) {
     return out;
 }
 
-int NezUnitCode(int units) {
+int NezUnitCode(int units)
+{
     switch (units) {
-        case 1: return kUnitUsSurveyFeet;
-        case 2: return kUnitFeet;
-        default: return kUnitMetres;
+    case 1:
+        return kUnitUsSurveyFeet;
+    case 2:
+        return kUnitFeet;
+    default:
+        return kUnitMetres;
     }
 }
 
-NezRead ReadNezFile(const std::string& path, NezFile& file) {
+NezRead ReadNezFile(const std::string& path, NezFile& file)
+{
     file = NezFile{};
     textfmt::FileLines text;
     switch (textfmt::ReadFileLines(path, text)) {
-        case textfmt::FileRead::CannotOpen: return NezRead::CannotOpen;
-        case textfmt::FileRead::Binary: return NezRead::Binary;
-        case textfmt::FileRead::Ok: break;
+    case textfmt::FileRead::CannotOpen:
+        return NezRead::CannotOpen;
+    case textfmt::FileRead::Binary:
+        return NezRead::Binary;
+    case textfmt::FileRead::Ok:
+        break;
     }
     file.stoppedAtLine = text.stoppedAtLine;
     file.linesRead = static_cast<std::int64_t>(text.lines.size());
@@ -78,21 +89,27 @@ NezRead ReadNezFile(const std::string& path, NezFile& file) {
         NezPoint point;
         bool ok = fields.size() >= 4;
         if (!ok) {
-            static const char* const kMissing[] = {"the northing is missing", "the northing is missing",
-                                                   "the easting is missing", "the height is missing"};
+            static const char* const kMissing[] = {
+                "the northing is missing", "the northing is missing", "the easting is missing",
+                "the height is missing"};
             trouble = {lineNumber, static_cast<int>(original.size()) + 1, kMissing[fields.size()]};
         }
         if (ok) {
             bool isNumber = false;
-            const auto name = std::string_view(original).substr(fields[0].first, fields[0].second - fields[0].first);
+            const auto name = std::string_view(original).substr(fields[0].first,
+                                                                fields[0].second - fields[0].first);
             const std::int64_t n = ParseInteger(name, &isNumber);
             // A name that is no whole number gets a new number.
-            const bool whole = isNumber && name.find_first_not_of("+-0123456789") == std::string_view::npos;
+            const bool whole =
+                isNumber && name.find_first_not_of("+-0123456789") == std::string_view::npos;
             point.number = whole && n > 0 ? static_cast<std::int32_t>(n) : 0;
         }
-        ok = ok && textfmt::NumberField(original, fields[1].first, fields[1].second, "the northing", lineNumber, point.north, trouble);
-        ok = ok && textfmt::NumberField(original, fields[2].first, fields[2].second, "the easting", lineNumber, point.east, trouble);
-        ok = ok && textfmt::NumberField(original, fields[3].first, fields[3].second, "the height", lineNumber, point.height, trouble);
+        ok = ok && textfmt::NumberField(original, fields[1].first, fields[1].second, "the northing",
+                                        lineNumber, point.north, trouble);
+        ok = ok && textfmt::NumberField(original, fields[2].first, fields[2].second, "the easting",
+                                        lineNumber, point.east, trouble);
+        ok = ok && textfmt::NumberField(original, fields[3].first, fields[3].second, "the height",
+                                        lineNumber, point.height, trouble);
         if (!ok) {
             if (file.skipped++ == 0) file.firstSkipped = trouble;
             continue;
@@ -105,16 +122,22 @@ NezRead ReadNezFile(const std::string& path, NezFile& file) {
 }
 
 ImportSummary ImportAmwNez(CBrantlowDoc& doc, const NezOptions& options, platform::Prompt& prompt,
-                           platform::Progress& progress) {
+                           platform::Progress& progress)
+{
     ImportSummary summary;
     NezFile file;
     std::string failure;
     switch (ReadNezFile(options.path, file)) {
-        case NezRead::CannotOpen: failure = textfmt::WithPath(textfmt::kCannotOpen, options.path); break;
-        case NezRead::Binary: failure = textfmt::WithPath(CVariableAsciiImport::kBinary, options.path); break;
-        case NezRead::Ok:
-            if (file.points.empty() && file.skipped == 0) failure = textfmt::WithPath(textfmt::kEmptyFile, options.path);
-            break;
+    case NezRead::CannotOpen:
+        failure = textfmt::WithPath(textfmt::kCannotOpen, options.path);
+        break;
+    case NezRead::Binary:
+        failure = textfmt::WithPath(CVariableAsciiImport::kBinary, options.path);
+        break;
+    case NezRead::Ok:
+        if (file.points.empty() && file.skipped == 0)
+            failure = textfmt::WithPath(textfmt::kEmptyFile, options.path);
+        break;
     }
     if (!failure.empty()) {
         prompt.Message(failure);
@@ -145,8 +168,8 @@ ImportSummary ImportAmwNez(CBrantlowDoc& doc, const NezOptions& options, platfor
         const float h = static_cast<float>(toJob(p.height));
         const float natural = options.heights == 1 ? 1e15f : h;
         const float design = options.heights == 1 ? h : 1e15f;
-        batch.Add("0", p.number, toJob(p.east), toJob(p.north), natural, p.code.substr(0, kNezCodeLength), "", 0,
-                  1e15f, 1e15f, design, 0);
+        batch.Add("0", p.number, toJob(p.east), toJob(p.north), natural,
+                  p.code.substr(0, kNezCodeLength), "", 0, 1e15f, 1e15f, design, 0);
         if (i % 100 == 0) progress.SetText(PointProgressText(i, count));
     }
     batch.Finish(summary);
@@ -161,7 +184,9 @@ ImportSummary ImportAmwNez(CBrantlowDoc& doc, const NezOptions& options, platfor
         if (!code.empty() && code != kNezGround && j - i >= 2) {
             const bool closed = code == kNezPerimeter;
             auto& store = closed ? perimeter : lines;
-            if (!store) store = std::make_unique<CStringStore>(closed ? kNezPerimeterFolder : kNezStringsFolder);
+            if (!store)
+                store = std::make_unique<CStringStore>(closed ? kNezPerimeterFolder
+                                                              : kNezStringsFolder);
             store->AddString(std::to_string(s++), 0, 0, 1);
             for (std::size_t k = i; k < j; ++k) store->AddVertex(file.points[k].number, 0);
             if (closed) store->AddVertex(file.points[i].number, 0);
@@ -186,9 +211,13 @@ ImportSummary ImportAmwNez(CBrantlowDoc& doc, const NezOptions& options, platfor
     return summary;
 }
 
-void SetNezDialogRunner(NezDialogRunner runner) { Runner() = std::move(runner); }
+void SetNezDialogRunner(NezDialogRunner runner)
+{
+    Runner() = std::move(runner);
+}
 
-ImportSummary ButtonNEZ(ImportContext& context) {
+ImportSummary ButtonNEZ(ImportContext& context)
+{
     NezOptions options;
     options.path = context.path;
     ImportSummary result;

@@ -45,7 +45,8 @@ NezRead ReadNezFile(const std::string& path, NezFile& file);
 // The choices of the dialog "Import AMW NEZ File".
 struct NezOptions {
     std::string path;
-    int units = 0;    // 0 "Data in Meters", 1 "Data in US Survey Feet", 2 "Data in International Feet"
+    int units =
+        0;  // 0 "Data in Meters", 1 "Data in US Survey Feet", 2 "Data in International Feet"
     int heights = 0;  // 0 "Import Heights as Natural", 1 "Import Heights as Design Height"
 };
 

@@ -17,13 +17,17 @@ namespace {
 
 constexpr double kNoValue = 1e15;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // The blank-separated words of a line with their starting columns.
 struct Word {
     std::size_t from, to;
 };
-std::vector<Word> Words(const std::string& line) {
+std::vector<Word> Words(const std::string& line)
+{
     std::vector<Word> words;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -38,21 +42,31 @@ std::vector<Word> Words(const std::string& line) {
 
 }  // namespace
 
-void ParseXyzLine(const std::string& line, double* latitude, double* longitude, double* height) {
+void ParseXyzLine(const std::string& line, double* latitude, double* longitude, double* height)
+{
     *latitude = *longitude = *height = kNoValue;
     const auto words = Words(line);
-    if (words.size() >= 1) *latitude = ParseNumber(std::string_view(line).substr(words[0].from, words[0].to - words[0].from));
-    if (words.size() >= 2) *longitude = ParseNumber(std::string_view(line).substr(words[1].from, words[1].to - words[1].from));
-    if (words.size() >= 3) *height = ParseNumber(TrimView(std::string_view(line).substr(words[2].from)));
+    if (words.size() >= 1)
+        *latitude =
+            ParseNumber(std::string_view(line).substr(words[0].from, words[0].to - words[0].from));
+    if (words.size() >= 2)
+        *longitude =
+            ParseNumber(std::string_view(line).substr(words[1].from, words[1].to - words[1].from));
+    if (words.size() >= 3)
+        *height = ParseNumber(TrimView(std::string_view(line).substr(words[2].from)));
 }
 
-XyzRead ReadXyzFile(const std::string& path, XyzFile& file) {
+XyzRead ReadXyzFile(const std::string& path, XyzFile& file)
+{
     file = XyzFile{};
     textfmt::FileLines text;
     switch (textfmt::ReadFileLines(path, text)) {
-        case textfmt::FileRead::CannotOpen: return XyzRead::CannotOpen;
-        case textfmt::FileRead::Binary: return XyzRead::Binary;
-        case textfmt::FileRead::Ok: break;
+    case textfmt::FileRead::CannotOpen:
+        return XyzRead::CannotOpen;
+    case textfmt::FileRead::Binary:
+        return XyzRead::Binary;
+    case textfmt::FileRead::Ok:
+        break;
     }
     file.stoppedAtLine = text.stoppedAtLine;
     file.linesRead = static_cast<std::int64_t>(text.lines.size());
@@ -68,16 +82,21 @@ XyzRead ReadXyzFile(const std::string& path, XyzFile& file) {
             trouble = {lineNumber, static_cast<int>(line.size()) + 1, "the longitude is missing"};
             ok = false;
         }
-        ok = ok && textfmt::NumberField(line, words[0].from, words[0].to, "the latitude", lineNumber, p.latitude, trouble);
-        ok = ok && textfmt::NumberField(line, words[1].from, words[1].to, "the longitude", lineNumber, p.longitude, trouble);
+        ok = ok && textfmt::NumberField(line, words[0].from, words[0].to, "the latitude",
+                                        lineNumber, p.latitude, trouble);
+        ok = ok && textfmt::NumberField(line, words[1].from, words[1].to, "the longitude",
+                                        lineNumber, p.longitude, trouble);
         if (ok && words.size() >= 3)
-            ok = textfmt::NumberField(line, words[2].from, line.size(), "the height", lineNumber, p.height, trouble);
+            ok = textfmt::NumberField(line, words[2].from, line.size(), "the height", lineNumber,
+                                      p.height, trouble);
         if (ok && std::fabs(p.latitude) > 90) {
-            trouble = {lineNumber, static_cast<int>(words[0].from) + 1, "the latitude lies beyond the poles"};
+            trouble = {lineNumber, static_cast<int>(words[0].from) + 1,
+                       "the latitude lies beyond the poles"};
             ok = false;
         }
         if (ok && (p.longitude < -180 || p.longitude > 360)) {
-            trouble = {lineNumber, static_cast<int>(words[1].from) + 1, "the longitude lies outside -180 to 360 degrees"};
+            trouble = {lineNumber, static_cast<int>(words[1].from) + 1,
+                       "the longitude lies outside -180 to 360 degrees"};
             ok = false;
         }
         if (!ok) {
@@ -89,18 +108,24 @@ XyzRead ReadXyzFile(const std::string& path, XyzFile& file) {
     return XyzRead::Ok;
 }
 
-ImportSummary ButtonXYZ(ImportContext& context) {
+ImportSummary ButtonXYZ(ImportContext& context)
+{
     ImportSummary summary;
     const std::string& path = context.path;
     CBrantlowDoc& doc = context.doc;
     XyzFile file;
     std::string failure;
     switch (ReadXyzFile(path, file)) {
-        case XyzRead::CannotOpen: failure = textfmt::WithPath(textfmt::kCannotOpen, path); break;
-        case XyzRead::Binary: failure = textfmt::WithPath(CVariableAsciiImport::kBinary, path); break;
-        case XyzRead::Ok:
-            if (file.points.empty() && file.skipped == 0) failure = textfmt::WithPath(textfmt::kEmptyFile, path);
-            break;
+    case XyzRead::CannotOpen:
+        failure = textfmt::WithPath(textfmt::kCannotOpen, path);
+        break;
+    case XyzRead::Binary:
+        failure = textfmt::WithPath(CVariableAsciiImport::kBinary, path);
+        break;
+    case XyzRead::Ok:
+        if (file.points.empty() && file.skipped == 0)
+            failure = textfmt::WithPath(textfmt::kEmptyFile, path);
+        break;
     }
     if (!failure.empty()) {
         context.prompt.Message(failure);
@@ -126,7 +151,8 @@ ImportSummary ButtonXYZ(ImportContext& context) {
     for (const auto& p : file.points) {
         if (c % 100 == 0) context.progress.SetText("parsing line " + std::to_string(c));
         Redfearn projection;
-        if (projection.GeoToGrid(p.latitude, p.longitude, Redfearn::kDecimalDegrees, static_cast<std::int16_t>(zone)) != 0)
+        if (projection.GeoToGrid(p.latitude, p.longitude, Redfearn::kDecimalDegrees,
+                                 static_cast<std::int16_t>(zone)) != 0)
             continue;
         double x = projection.easting, y = projection.northing, h = p.height;
         ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &x);
@@ -143,7 +169,8 @@ ImportSummary ButtonXYZ(ImportContext& context) {
     for (std::int64_t i = 0; i < count; ++i) {
         Kept& p = kept[static_cast<std::size_t>(i)];
         if (p.height < kXyzLowestHeight || p.height > kXyzHighestHeight) p.height = kNoValue;
-        batch.Add("0", ++number, p.x, p.y, static_cast<float>(p.height), "", "", 0, 1e15f, 1e15f, 1e15f, 0);
+        batch.Add("0", ++number, p.x, p.y, static_cast<float>(p.height), "", "", 0, 1e15f, 1e15f,
+                  1e15f, 0);
         if (i % 100 == 0) context.progress.SetText(PointProgressText(i, count));
     }
     batch.Finish(summary);

@@ -30,7 +30,7 @@ struct XyzPoint {
 struct XyzFile {
     std::vector<XyzPoint> points;
     std::int64_t linesRead = 0;
-    std::int64_t skipped = 0;       // lines that are no point (blank lines not counted)
+    std::int64_t skipped = 0;  // lines that are no point (blank lines not counted)
     textfmt::LineTrouble firstSkipped;
     std::int64_t stoppedAtLine = 0;
 };

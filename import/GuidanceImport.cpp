@@ -26,20 +26,23 @@ namespace guidance {
 
 namespace {
 
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(const std::string& line)
+{
     std::vector<std::string> fields;
     std::size_t pos = 0;
     for (;;) {
         const auto comma = line.find(',', pos);
-        fields.push_back(line.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        fields.push_back(
+            line.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }
     return fields;
 }
 
-void Parse(const std::string& line, std::size_t minFields, bool withName, double* e, double* n, double* h,
-           std::string* name) {
+void Parse(const std::string& line, std::size_t minFields, bool withName, double* e, double* n,
+           double* h, std::string* name)
+{
     if (e) *e = kNoValue;
     if (n) *n = kNoValue;
     if (h) *h = kNoValue;
@@ -53,7 +56,8 @@ void Parse(const std::string& line, std::size_t minFields, bool withName, double
 }
 
 // Replaces the first occurrence of what in text (ignoring case) by with.
-bool ReplaceNoCase(std::string& text, const std::string& what, const std::string& with) {
+bool ReplaceNoCase(std::string& text, const std::string& what, const std::string& with)
+{
     const auto at = LowerAscii(text).find(what);
     if (at == std::string::npos) return false;
     text.replace(at, what.size(), with);
@@ -62,24 +66,30 @@ bool ReplaceNoCase(std::string& text, const std::string& what, const std::string
 
 }  // namespace
 
-void ParsePathLine(const std::string& line, double* e, double* n, double* h, std::string* name) {
+void ParsePathLine(const std::string& line, double* e, double* n, double* h, std::string* name)
+{
     Parse(line, 8, false, e, n, h, name);
 }
 
-void ParseMarkLine(const std::string& line, double* e, double* n, double* h, std::string* name) {
+void ParseMarkLine(const std::string& line, double* e, double* n, double* h, std::string* name)
+{
     Parse(line, 10, true, e, n, h, name);
 }
 
-bool ContainsNoCase(const std::string& text, const std::string& what) {
+bool ContainsNoCase(const std::string& text, const std::string& what)
+{
     return LowerAscii(text).find(LowerAscii(what)) != std::string::npos;
 }
 
-std::string FindCompanionPath(const std::string& path) {
+std::string FindCompanionPath(const std::string& path)
+{
     namespace fs = std::filesystem;
     const fs::path p(path);
     std::string name = p.filename().string();
     // Only the file name changes; the folder keeps its case.
-    if (!ReplaceNoCase(name, "job.path", "mark.path") && !ReplaceNoCase(name, "mark.path", "job.path")) return "";
+    if (!ReplaceNoCase(name, "job.path", "mark.path") &&
+        !ReplaceNoCase(name, "mark.path", "job.path"))
+        return "";
     const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
     std::error_code ec;
     const std::string wanted = LowerAscii(name);
@@ -94,7 +104,8 @@ std::string FindCompanionPath(const std::string& path) {
     return "";
 }
 
-std::string FindPartnerPath(const std::string& path) {
+std::string FindPartnerPath(const std::string& path)
+{
     namespace fs = std::filesystem;
     const fs::path p(path);
     std::string name = p.filename().string();
@@ -123,13 +134,15 @@ std::string FindPartnerPath(const std::string& path) {
     return "";
 }
 
-std::int32_t NextThousand(std::int32_t highest) {
+std::int32_t NextThousand(std::int32_t highest)
+{
     if (highest == 1) return 1;
     if (highest < 0) highest = 0;
     return (highest / 1000 + 1) * 1000;
 }
 
-void SplitGuidanceName(const std::string& name, std::string& code, std::string& description) {
+void SplitGuidanceName(const std::string& name, std::string& code, std::string& description)
+{
     std::string t = import::Trim(name);
     std::size_t first = 0, last = t.size();
     while (first < last && t[first] == '"') ++first;
@@ -144,16 +157,20 @@ void SplitGuidanceName(const std::string& name, std::string& code, std::string& 
         description = t;
 }
 
-GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> paths, platform::Prompt& prompt,
-                                   platform::Progress& progress) {
+GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> paths,
+                                   platform::Prompt& prompt, platform::Progress& progress)
+{
     return ImportGuidanceFiles(doc, std::move(paths), prompt, progress, GuidanceRules{});
 }
 
-GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> paths, platform::Prompt& prompt,
-                                   platform::Progress& progress, const GuidanceRules& rules) {
+GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> paths,
+                                   platform::Prompt& prompt, platform::Progress& progress,
+                                   const GuidanceRules& rules)
+{
     GuidanceResult result;
     if (paths.size() == 1) {
-        const std::string partner = rules.fourKinds ? FindPartnerPath(paths[0]) : FindCompanionPath(paths[0]);
+        const std::string partner =
+            rules.fourKinds ? FindPartnerPath(paths[0]) : FindCompanionPath(paths[0]);
         if (!partner.empty()) paths.push_back(partner);
     }
     import::CPointBatch batch(doc.m_points);
@@ -189,12 +206,15 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
         while (pos < text.size()) {
             // Lines end at CR LF, LF CR, LF or CR; the last line needs no end.
             std::size_t end = text.find_first_of("\r\n", pos);
-            std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            std::string line =
+                text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
             if (end == std::string::npos) {
                 pos = text.size();
             } else {
                 pos = end + 1;
-                if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n') && text[pos] != text[end]) ++pos;
+                if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n') &&
+                    text[pos] != text[end])
+                    ++pos;
             }
             ++lineNumber;
             ++number;
@@ -204,7 +224,8 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
                 ParseMarkLine(line, &e, &n, &h, &name);
             else
                 ParsePathLine(line, &e, &n, &h, &name);
-            if (std::fabs(e) > 1e10 || std::fabs(n) > 1e10 || std::fabs(e) < 0.001 || std::fabs(n) < 0.001) {
+            if (std::fabs(e) > 1e10 || std::fabs(n) > 1e10 || std::fabs(e) < 0.001 ||
+                std::fabs(n) < 0.001) {
                 // A rejected line still uses up its number.
                 if (line.find_first_not_of(" \t") != std::string::npos) {
                     if (result.rejectedLines++ == 0) {
@@ -223,7 +244,8 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
             if (std::fabs(h) < 1e10) ConvertUnits(0, doc.m_nLengthUnit3, &h);
             std::string code = import::Trim(name), description;
             if (rules.codeOrDescription) SplitGuidanceName(name, code, description);
-            if (batch.Add("0", number, e, n, static_cast<float>(h), code, description, 0, 1e15f, 1e15f, 1e15f, 0) >= 0)
+            if (batch.Add("0", number, e, n, static_cast<float>(h), code, description, 0, 1e15f,
+                          1e15f, 1e15f, 0) >= 0)
                 highest = std::max(highest, number);
         }
     }
@@ -236,27 +258,32 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
     return result;
 }
 
-bool WriteGuidanceGeoreference(CBrantlowDoc& doc, bool largeNorthing) {
+bool WriteGuidanceGeoreference(CBrantlowDoc& doc, bool largeNorthing)
+{
     const int zone = largeNorthing ? 15 : 55;
     // Northings written with 10,000,000 added are northern: the stored flag is 1.
     const int northern = largeNorthing ? 1 : 0;
-    return WriteGeoidSettings(doc.GetJobStorage(), kGeoidUtmWgs84, zone, northern, "", zone, northern, 0, 0, 0);
+    return WriteGeoidSettings(doc.GetJobStorage(), kGeoidUtmWgs84, zone, northern, "", zone,
+                              northern, 0, 0, 0);
 }
 
-std::string GuidanceSummaryText(const GuidanceResult& r) {
+std::string GuidanceSummaryText(const GuidanceResult& r)
+{
     std::string text;
     char line[512];
     if (r.rejectedLines > 0) {
         std::snprintf(line, sizeof line,
-                      "%lld lines could not be read as points and were skipped (the first is line %lld of %s).",
-                      static_cast<long long>(r.rejectedLines), static_cast<long long>(r.firstRejectedLine),
-                      r.firstRejectedFile.c_str());
+                      "%lld lines could not be read as points and were skipped (the first is line "
+                      "%lld of %s).",
+                      static_cast<long long>(r.rejectedLines),
+                      static_cast<long long>(r.firstRejectedLine), r.firstRejectedFile.c_str());
         text += line;
     }
     if (r.duplicateNumbers > 0) {
         if (!text.empty()) text += "\n";
         std::snprintf(line, sizeof line,
-                      "%lld imported points have numbers that other points of the job already have (the first is "
+                      "%lld imported points have numbers that other points of the job already have "
+                      "(the first is "
                       "point %d).\nThey were added as they are; nothing was renumbered.",
                       static_cast<long long>(r.duplicateNumbers), r.firstDuplicateNumber);
         text += line;
@@ -268,7 +295,8 @@ std::string GuidanceSummaryText(const GuidanceResult& r) {
 
 namespace {
 
-void Scan(const std::filesystem::path& folder, std::vector<FoundFile>& found, int depth) {
+void Scan(const std::filesystem::path& folder, std::vector<FoundFile>& found, int depth)
+{
     namespace fs = std::filesystem;
     if (depth > 64) return;
     std::error_code ec;
@@ -285,22 +313,26 @@ void Scan(const std::filesystem::path& folder, std::vector<FoundFile>& found, in
         if (!ContainsNoCase(path, ".path") && !ContainsNoCase(path, ".shp")) continue;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        found.push_back({path, static_cast<std::int64_t>(st.st_mtime), static_cast<std::uint64_t>(st.st_size)});
+        found.push_back(
+            {path, static_cast<std::int64_t>(st.st_mtime), static_cast<std::uint64_t>(st.st_size)});
     }
 }
 
-std::mutex& ChooserMutex() {
+std::mutex& ChooserMutex()
+{
     static std::mutex m;
     return m;
 }
-FolderChooser& Chooser() {
+FolderChooser& Chooser()
+{
     static FolderChooser chooser;
     return chooser;
 }
 
 }  // namespace
 
-std::vector<FoundFile> ScanGuidanceFolder(const std::string& folder) {
+std::vector<FoundFile> ScanGuidanceFolder(const std::string& folder)
+{
     std::vector<FoundFile> found;
     if (folder.empty()) return found;
     Scan(std::filesystem::path(folder), found, 0);
@@ -311,7 +343,8 @@ std::vector<FoundFile> ScanGuidanceFolder(const std::string& folder) {
     return found;
 }
 
-std::string FoundFileName(const std::string& folder, const std::string& path) {
+std::string FoundFileName(const std::string& folder, const std::string& path)
+{
     std::string base = folder;
     if (!base.empty() && base.back() != '/') base += '/';
     if (!base.empty() && path.size() > base.size() && path.compare(0, base.size(), base) == 0)
@@ -319,21 +352,25 @@ std::string FoundFileName(const std::string& folder, const std::string& path) {
     return path;
 }
 
-std::string FoundFileDate(std::int64_t modified) {
+std::string FoundFileDate(std::int64_t modified)
+{
     const std::time_t t = static_cast<std::time_t>(modified);
-    std::tm local {};
+    std::tm local{};
     if (!localtime_r(&t, &local)) return "";
     char text[32];
-    std::snprintf(text, sizeof text, "%04d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    std::snprintf(text, sizeof text, "%04d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
     return text;
 }
 
-void SetFolderChooser(FolderChooser chooser) {
+void SetFolderChooser(FolderChooser chooser)
+{
     std::lock_guard<std::mutex> lock(ChooserMutex());
     Chooser() = std::move(chooser);
 }
 
-bool ChooseGuidanceFiles(std::vector<std::string>& chosen) {
+bool ChooseGuidanceFiles(std::vector<std::string>& chosen)
+{
     FolderChooser chooser;
     {
         std::lock_guard<std::mutex> lock(ChooserMutex());
@@ -345,37 +382,38 @@ bool ChooseGuidanceFiles(std::vector<std::string>& chosen) {
 
 // ---- the import dialog's reader ---------------------------------------------------
 
-import::ImportSummary ButtonCroplanePath(import::ImportContext& context) {
+import::ImportSummary ButtonCroplanePath(import::ImportContext& context){
     import::ImportSummary summary;
-    std::vector<std::string> paths;
-    if (!context.path.empty()) {
-        paths.push_back(context.path);
-    } else if (!ChooseGuidanceFiles(paths)) {
-        summary.status = import::ReadStatus::Cancelled;
-        return summary;
-    }
-    for (const std::string& further : context.furtherFiles) paths.push_back(further);
-    const GuidanceResult r = ImportGuidanceFiles(context.doc, paths, context.prompt, context.progress, ReaderRules());
-    summary.pointsAdded = r.pointsAdded;
-    summary.malformedLines = r.rejectedLines;
-    summary.firstMalformedLine = r.firstRejectedLine;
-    summary.duplicateNumbers = r.duplicateNumbers;
-    summary.firstDuplicateNumber = r.firstDuplicateNumber;
-    if (!r.completed) {
-        summary.status = import::ReadStatus::Failed;
-        summary.failure = "A guidance file could not be opened.";
-        return summary;
-    }
-    if (r.pointsAdded == 0) {
-        // Nothing came in: the job keeps the georeference it had.
-        summary.status = import::ReadStatus::NothingImported;
-        return summary;
-    }
-    summary.status = import::ReadStatus::Imported;
-    if (!WriteGuidanceGeoreference(context.doc, r.largeNorthing))
-        context.prompt.Message("The georeference of the job could not be written.");
-    context.doc.SetModifiedFlag(true);
+std::vector<std::string> paths;
+if (!context.path.empty()) {
+    paths.push_back(context.path);
+} else if (!ChooseGuidanceFiles(paths)) {
+    summary.status = import::ReadStatus::Cancelled;
     return summary;
 }
+for (const std::string& further : context.furtherFiles) paths.push_back(further);
+const GuidanceResult r =
+    ImportGuidanceFiles(context.doc, paths, context.prompt, context.progress, ReaderRules());
+summary.pointsAdded = r.pointsAdded;
+summary.malformedLines = r.rejectedLines;
+summary.firstMalformedLine = r.firstRejectedLine;
+summary.duplicateNumbers = r.duplicateNumbers;
+summary.firstDuplicateNumber = r.firstDuplicateNumber;
+if (!r.completed) {
+    summary.status = import::ReadStatus::Failed;
+    summary.failure = "A guidance file could not be opened.";
+    return summary;
+}
+if (r.pointsAdded == 0) {
+    // Nothing came in: the job keeps the georeference it had.
+    summary.status = import::ReadStatus::NothingImported;
+    return summary;
+}
+summary.status = import::ReadStatus::Imported;
+if (!WriteGuidanceGeoreference(context.doc, r.largeNorthing))
+    context.prompt.Message("The georeference of the job could not be written.");
+context.doc.SetModifiedFlag(true);
+return summary;
+}  // namespace guidance
 
 }  // namespace guidance

@@ -64,7 +64,7 @@ void SplitGuidanceName(const std::string& name, std::string& code, std::string& 
 bool ContainsNoCase(const std::string& text, const std::string& what);
 
 struct GuidanceResult {
-    bool completed = false;     // every file of the list was read (or skipped)
+    bool completed = false;      // every file of the list was read (or skipped)
     bool largeNorthing = false;  // a northing above 10,000,000 was met
     std::int64_t pointsAdded = 0;
     std::int64_t rejectedLines = 0;
@@ -80,8 +80,8 @@ inline constexpr int kShapeSeparately = 2364;
 // Steps 2 to 4 of the command: the companion of a single file, every file
 // of the list read and its points added, the indexes rebuilt once (also when
 // a file could not be opened: the points of the files before it stay).
-GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> paths, platform::Prompt& prompt,
-                                   platform::Progress& progress);
+GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> paths,
+                                   platform::Prompt& prompt, platform::Progress& progress);
 
 // Where the import dialog's reader differs from the multi-file import.
 struct GuidanceRules {
@@ -89,9 +89,13 @@ struct GuidanceRules {
     bool nextThousand = false;       // each file numbered from NextThousand
     bool codeOrDescription = false;  // names through SplitGuidanceName, else all codes
 };
-GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> paths, platform::Prompt& prompt,
-                                   platform::Progress& progress, const GuidanceRules& rules);
-inline GuidanceRules ReaderRules() { return {true, true, true}; }
+GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> paths,
+                                   platform::Prompt& prompt, platform::Progress& progress,
+                                   const GuidanceRules& rules);
+inline GuidanceRules ReaderRules()
+{
+    return {true, true, true};
+}
 
 // ---- the folder chooser ----------------------------------------------------------
 // One file found under the chosen folder.

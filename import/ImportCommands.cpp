@@ -37,7 +37,8 @@ enum : int {
     kSVL = static_cast<int>(ReaderFlag::SVL),
 };
 
-std::string TrimBlanks(const std::string& s) {
+std::string TrimBlanks(const std::string& s)
+{
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return "";
     const auto e = s.find_last_not_of(" \t\r\n");
@@ -46,9 +47,11 @@ std::string TrimBlanks(const std::string& s) {
 
 }  // namespace
 
-const std::vector<ImportCommandInfo>& ImportCommandTable() {
+const std::vector<ImportCommandInfo>& ImportCommandTable()
+{
     static const std::vector<ImportCommandInfo> table = {
-        {33374, "Variable Ascii", "*.csv", "ascii files (*.csv) | *.csv||", kVariableAscii, Tail::A},
+        {33374, "Variable Ascii", "*.csv", "ascii files (*.csv) | *.csv||", kVariableAscii,
+         Tail::A},
         {33367, "Croplane", "*.path", "path files (*.path) | *.path||", kCroplanePath, Tail::A},
         {33368, "AMW NEZ", "*.nez", "NEZ files (*.nez) | *.nez||", kNEZ, Tail::A},
         {33369, "SBG Ascii", "*.sbg", "SBG files (*.sbg) | *.sbg||", kSBG, Tail::A},
@@ -57,7 +60,8 @@ const std::vector<ImportCommandInfo>& ImportCommandTable() {
         {33409, "Optisurface AGD", "*.agd", "AGD files (*.agd) | *.agd||", kAGD, Tail::A},
         {33408, "AMW AGS", "*.ags", "AGS files (*.ags) | *.ags||", kAGS, Tail::A},
         {33386, "Ditch Assist", "*.xyz", "Ditch Assist files (*.xyz) | *.xyz||", kXYZ, Tail::B},
-        {33373, "Trimble (gps)", "*.gps", "Trimble GPS files (*.gps) | *.gps||", kTrimbleGPS, Tail::B},
+        {33373, "Trimble (gps)", "*.gps", "Trimble GPS files (*.gps) | *.gps||", kTrimbleGPS,
+         Tail::B},
         {33423, "PT3", "*.pt3", "PT3 files (*.pt3) | *.pt3||", kPT3, Tail::B},
         {33443, "Trimble TTM", "*.ttm", "TTM files (*.ttm) | *.ttm||", kTTM, Tail::C},
         {33422, "TN3", "*.tn3", "TN3 files (*.tn3) | *.tn3||", kTN3, Tail::C},
@@ -74,20 +78,23 @@ const std::vector<ImportCommandInfo>& ImportCommandTable() {
     return table;
 }
 
-const ImportCommandInfo* FindImportCommand(int id) {
+const ImportCommandInfo* FindImportCommand(int id)
+{
     for (const auto& info : ImportCommandTable())
         if (info.id == id) return &info;
     return nullptr;
 }
 
-std::string WxFilter(const char* mfcFilter) {
+std::string WxFilter(const char* mfcFilter)
+{
     std::string text = mfcFilter ? mfcFilter : "";
     while (!text.empty() && text.back() == '|') text.pop_back();
     std::string out;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const auto bar = text.find('|', pos);
-        std::string part = TrimBlanks(text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
+        std::string part =
+            TrimBlanks(text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
         if (!out.empty()) out += "|";
         out += part;
         if (bar == std::string::npos) break;
@@ -96,7 +103,8 @@ std::string WxFilter(const char* mfcFilter) {
     return out;
 }
 
-void FilterBoundaryCodes(std::vector<std::string>& codes) {
+void FilterBoundaryCodes(std::vector<std::string>& codes)
+{
     codes.erase(std::remove_if(codes.begin(), codes.end(),
                                [](const std::string& code) {
                                    const std::string key = LowerAscii(TrimBlanks(code));
@@ -105,13 +113,17 @@ void FilterBoundaryCodes(std::vector<std::string>& codes) {
                 codes.end());
 }
 
-bool OfferBoundaryString(CBrantlowDoc& doc, std::vector<std::string>& codes, platform::Prompt& prompt) {
+bool OfferBoundaryString(CBrantlowDoc& doc, std::vector<std::string>& codes,
+                         platform::Prompt& prompt)
+{
     FilterBoundaryCodes(codes);
     if (codes.empty() || codes.size() > 9) return false;
     const std::string code = codes.front();
-    if (prompt.Question(jobtext::Format(kBoundaryQuestion, code), platform::QuestionButtons::YesNo) != platform::Answer::Yes)
+    if (prompt.Question(jobtext::Format(kBoundaryQuestion, code),
+                        platform::QuestionButtons::YesNo) != platform::Answer::Yes)
         return false;
-    const std::string path = std::string(doc.GetDrive()) + doc.GetDirectory() + "bound." + doc.GetJobName();
+    const std::string path =
+        std::string(doc.GetDrive()) + doc.GetDirectory() + "bound." + doc.GetJobName();
     auto* store = new CStringStore(path);
     store->SetPointDatabase(&doc.m_points);
     store->AddStringEx("o1", 0, 0, 1, 1, "0", 1, 0, "");
@@ -131,14 +143,17 @@ bool OfferBoundaryString(CBrantlowDoc& doc, std::vector<std::string>& codes, pla
     return true;
 }
 
-bool OfferAutoSurfaces(platform::Prompt& prompt, const TailServices& services) {
-    if (prompt.Question(kAutoSurfacesQuestion, platform::QuestionButtons::YesNo) != platform::Answer::Yes)
+bool OfferAutoSurfaces(platform::Prompt& prompt, const TailServices& services)
+{
+    if (prompt.Question(kAutoSurfacesQuestion, platform::QuestionButtons::YesNo) !=
+        platform::Answer::Yes)
         return false;
     return services.autoSurfaces ? services.autoSurfaces() : false;
 }
 
-void RunTail(Tail tail, CBrantlowDoc& doc, std::vector<std::string>& codes, platform::Prompt& prompt,
-             const TailServices& services) {
+void RunTail(Tail tail, CBrantlowDoc& doc, std::vector<std::string>& codes,
+             platform::Prompt& prompt, const TailServices& services)
+{
     auto notify = [&] {
         if (services.notifyViews)
             services.notifyViews();
@@ -146,33 +161,41 @@ void RunTail(Tail tail, CBrantlowDoc& doc, std::vector<std::string>& codes, plat
             calcmsg::NotifyViewsImported(doc);
     };
     switch (tail) {
-        case Tail::A:
-            OfferBoundaryString(doc, codes, prompt);
-            notify();
-            OfferAutoSurfaces(prompt, services);
-            break;
-        case Tail::B:
-            notify();
-            OfferAutoSurfaces(prompt, services);
-            break;
-        case Tail::C: notify(); break;
-        case Tail::D:
-            notify();
-            if (services.initSurfaceRanges) services.initSurfaceRanges();
-            break;
-        case Tail::OwnDialog: notify(); break;
+    case Tail::A:
+        OfferBoundaryString(doc, codes, prompt);
+        notify();
+        OfferAutoSurfaces(prompt, services);
+        break;
+    case Tail::B:
+        notify();
+        OfferAutoSurfaces(prompt, services);
+        break;
+    case Tail::C:
+        notify();
+        break;
+    case Tail::D:
+        notify();
+        if (services.initSurfaceRanges) services.initSurfaceRanges();
+        break;
+    case Tail::OwnDialog:
+        notify();
+        break;
     }
 }
 
-void RunGeneralImportTail(CBrantlowDoc& doc, std::vector<std::string>& codes, platform::Prompt& prompt,
-                          const TailServices& services) {
+void RunGeneralImportTail(CBrantlowDoc& doc, std::vector<std::string>& codes,
+                          platform::Prompt& prompt, const TailServices& services)
+{
     OfferBoundaryString(doc, codes, prompt);
-    if (prompt.Question(kAutoSurfacesQuestion, platform::QuestionButtons::YesNo) != platform::Answer::Yes) return;
+    if (prompt.Question(kAutoSurfacesQuestion, platform::QuestionButtons::YesNo) !=
+        platform::Answer::Yes)
+        return;
     if (!services.autoSurfaces || !services.autoSurfaces()) prompt.Message(kNoViewAvailable);
 }
 
 int ImportPendingFile(CPendingImport& pending, bool startedWithImports, platform::Prompt& prompt,
-                      const PendingServices& services) {
+                      const PendingServices& services)
+{
     struct Kind {
         ImportKind kind;
         int readerFlag;  // -1: LandXML

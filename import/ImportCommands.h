@@ -21,10 +21,10 @@ namespace importcmd {
 
 // Tails of the per-format commands.
 enum class Tail {
-    A,  // boundary offer, "CalcMsg" 25, automatic-surface offer
-    B,  // "CalcMsg" 25, automatic-surface offer
-    C,  // "CalcMsg" 25
-    D,  // "CalcMsg" 25, then every surface takes its ranges from the points
+    A,          // boundary offer, "CalcMsg" 25, automatic-surface offer
+    B,          // "CalcMsg" 25, automatic-surface offer
+    C,          // "CalcMsg" 25
+    D,          // "CalcMsg" 25, then every surface takes its ranges from the points
     OwnDialog,  // LandXML, KML, LAS, field-level XML: the reader's own dialog
 };
 
@@ -51,7 +51,8 @@ const ImportCommandInfo* FindImportCommand(int id);
 // "ascii files (*.csv) | *.csv||" -> "ascii files (*.csv)|*.csv".
 std::string WxFilter(const char* mfcFilter);
 
-inline constexpr const char* kBoundaryQuestion = "Do you want a boundary string created using code: %s";
+inline constexpr const char* kBoundaryQuestion =
+    "Do you want a boundary string created using code: %s";
 inline constexpr int kAutoSurfacesQuestion = 2324;
 inline constexpr int kNoViewAvailable = 2035;
 inline constexpr const char* kNotBuiltYet =
@@ -65,7 +66,8 @@ void FilterBoundaryCodes(std::vector<std::string>& codes);
 // closed string "o1" of the live points of the first code, in record order,
 // goes into the folder "bound" and the strings stream is written. Returns
 // whether a string was added.
-bool OfferBoundaryString(CBrantlowDoc& doc, std::vector<std::string>& codes, platform::Prompt& prompt);
+bool OfferBoundaryString(CBrantlowDoc& doc, std::vector<std::string>& codes,
+                         platform::Prompt& prompt);
 
 // What the tails need of the windows.
 struct TailServices {
@@ -82,13 +84,13 @@ struct TailServices {
 bool OfferAutoSurfaces(platform::Prompt& prompt, const TailServices& services);
 
 // Runs a tail after a reader ended with OK.
-void RunTail(Tail tail, CBrantlowDoc& doc, std::vector<std::string>& codes, platform::Prompt& prompt,
-             const TailServices& services);
+void RunTail(Tail tail, CBrantlowDoc& doc, std::vector<std::string>& codes,
+             platform::Prompt& prompt, const TailServices& services);
 
 // The general Import command's tail (whatever the dialog returned): the
 // boundary offer, then 2324; Yes with no plan view shows 2035.
-void RunGeneralImportTail(CBrantlowDoc& doc, std::vector<std::string>& codes, platform::Prompt& prompt,
-                          const TailServices& services);
+void RunGeneralImportTail(CBrantlowDoc& doc, std::vector<std::string>& codes,
+                          platform::Prompt& prompt, const TailServices& services);
 
 // What the pending-import runner needs of the windows.
 struct PendingServices {

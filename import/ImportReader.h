@@ -117,17 +117,18 @@ struct ImportContext {
 
 // The file a reader with a window of its own reads: the context's, else the
 // one the user chooses. False (the summary marked cancelled) when there is none.
-bool TakeReaderPath(ImportContext& context, const std::string& initialName, const std::string& filter,
-                    std::string& path, ImportSummary& summary);
+bool TakeReaderPath(ImportContext& context, const std::string& initialName,
+                    const std::string& filter, std::string& path, ImportSummary& summary);
 // The bytes of a binary reader's file: the flagged file, else the one the
 // user chooses. False when there is none (the summary marked cancelled) or
 // it cannot be read (the summary marked failed with `cannotOpen`, a format
 // taking the path, and the reason, told).
-bool TakeReaderBytes(ImportContext& context, const char* cannotOpen, FileBytes& file, std::string& path,
-                     ImportSummary& summary);
+bool TakeReaderBytes(ImportContext& context, const char* cannotOpen, FileBytes& file,
+                     std::string& path, ImportSummary& summary);
 // A file that could not be read: a cancel is quiet, any other failure is
 // kept in the summary and told.
-void NoteReadFailure(ImportContext& context, ImportSummary& summary, bool cancelled, const std::string& error);
+void NoteReadFailure(ImportContext& context, ImportSummary& summary, bool cancelled,
+                     const std::string& error);
 
 using ReaderFunction = std::function<ImportSummary(ImportContext&)>;
 

@@ -24,7 +24,8 @@ namespace {
 using pugi::xml_node;
 
 // KML names are matched without regard to case, as the program always has.
-bool Is(xml_node n, std::string_view name) {
+bool Is(xml_node n, std::string_view name)
+{
     if (n.type() != pugi::node_element) return false;
     const std::string_view local = xmltext::LocalName(n.name());
     if (local.size() != name.size()) return false;
@@ -37,7 +38,8 @@ bool Is(xml_node n, std::string_view name) {
 }
 
 template <class F>
-void ForEach(xml_node n, std::string_view name, F f) {
+void ForEach(xml_node n, std::string_view name, F f)
+{
     xml_node c = n.first_child();
     while (c && c != n) {
         if (Is(c, name)) {
@@ -52,7 +54,8 @@ void ForEach(xml_node n, std::string_view name, F f) {
     }
 }
 
-std::string TextOf(xml_node n) {
+std::string TextOf(xml_node n)
+{
     std::string text;
     for (xml_node c = n.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
@@ -62,21 +65,25 @@ std::string TextOf(xml_node n) {
     return text;
 }
 
-std::string Trim(std::string_view s) {
+std::string Trim(std::string_view s)
+{
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos) return "";
     const auto e = s.find_last_not_of(" \t\r\n");
     return std::string(s.substr(b, e - b + 1));
 }
 
-bool Number(std::string_view word, double& value) {
+bool Number(std::string_view word, double& value)
+{
     if (!word.empty() && word.front() == '+') word.remove_prefix(1);
     const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
-    return r.ec == std::errc() && r.ptr == word.data() + word.size() && std::isfinite(value) && !word.empty();
+    return r.ec == std::errc() && r.ptr == word.data() + word.size() && std::isfinite(value) &&
+           !word.empty();
 }
 
 // The name of a Folder: its own <name> child.
-std::string FolderName(xml_node folder) {
+std::string FolderName(xml_node folder)
+{
     for (xml_node c = folder.first_child(); c; c = c.next_sibling())
         if (Is(c, "name")) return Trim(TextOf(c));
     return "";
@@ -84,14 +91,17 @@ std::string FolderName(xml_node folder) {
 
 }  // namespace
 
-void CKmlImport::ParseCoordinates(std::string_view text, std::vector<Position>& out) {
+void CKmlImport::ParseCoordinates(std::string_view text, std::vector<Position>& out)
+{
     std::size_t pos = 0;
     while (pos < text.size()) {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
+        while (pos < text.size() &&
+               (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
             ++pos;
         if (pos >= text.size()) break;
         std::size_t end = pos;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' && text[end] != '\n')
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' &&
+               text[end] != '\n')
             ++end;
         const std::string_view tuple = text.substr(pos, end - pos);
         pos = end;
@@ -102,7 +112,8 @@ void CKmlImport::ParseCoordinates(std::string_view text, std::vector<Position>& 
             continue;
         }
         const auto c2 = tuple.find(',', c1 + 1);
-        const std::string_view lat = tuple.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
+        const std::string_view lat = tuple.substr(
+            c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
         bool ok = Number(tuple.substr(0, c1), p.longitude) && Number(lat, p.latitude);
         if (ok && c2 != std::string_view::npos) ok = Number(tuple.substr(c2 + 1), p.altitude);
         if (!ok || std::fabs(p.latitude) > 90 || std::fabs(p.longitude) > 180) {
@@ -113,21 +124,24 @@ void CKmlImport::ParseCoordinates(std::string_view text, std::vector<Position>& 
     }
 }
 
-bool CKmlImport::Read(const std::string& path, platform::Progress& progress) {
+bool CKmlImport::Read(const std::string& path, platform::Progress& progress)
+{
     progress.SetText("Reading file into memory");
     xmltext::CXmlText xml;
     if (!xml.LoadFile(path, m_strError)) return false;
     return ReadDocument(xml.Root(), progress);
 }
 
-bool CKmlImport::ReadBytes(std::string_view bytes, platform::Progress& progress) {
+bool CKmlImport::ReadBytes(std::string_view bytes, platform::Progress& progress)
+{
     progress.SetText("Reading file into memory");
     xmltext::CXmlText xml;
     if (!xml.Load(bytes, m_strError)) return false;
     return ReadDocument(xml.Root(), progress);
 }
 
-bool CKmlImport::ReadDocument(xml_node root, platform::Progress& progress) {
+bool CKmlImport::ReadDocument(xml_node root, platform::Progress& progress)
+{
     m_Geometries.clear();
     m_nSkipped = 0;
     m_bCancelled = false;
@@ -154,14 +168,16 @@ bool CKmlImport::ReadDocument(xml_node root, platform::Progress& progress) {
     return !m_bCancelled;
 }
 
-void CKmlImport::ParsePlacemark(xml_node placemark, const std::string& folder) {
+void CKmlImport::ParsePlacemark(xml_node placemark, const std::string& folder)
+{
     // Rings of polygons first, then line strings, then points.
     auto lines = [&](const char* tag, bool line) {
         ForEach(placemark, tag, [&](xml_node element) {
             Geometry g;
             g.folder = folder;
             g.line = line;
-            ForEach(element, "coordinates", [&](xml_node c) { ParseCoordinates(TextOf(c), g.positions); });
+            ForEach(element, "coordinates",
+                    [&](xml_node c) { ParseCoordinates(TextOf(c), g.positions); });
             if (!g.positions.empty()) m_Geometries.push_back(std::move(g));
         });
     };
@@ -170,7 +186,8 @@ void CKmlImport::ParsePlacemark(xml_node placemark, const std::string& folder) {
     lines("point", false);
 }
 
-KmlResult CKmlImport::AddToJob(CBrantlowDoc& doc, platform::Progress& progress) {
+KmlResult CKmlImport::AddToJob(CBrantlowDoc& doc, platform::Progress& progress)
+{
     KmlResult result;
     if (m_Geometries.empty()) {
         result.message = "The file holds no positions: nothing was imported.";
@@ -179,9 +196,10 @@ KmlResult CKmlImport::AddToJob(CBrantlowDoc& doc, platform::Progress& progress) 
     // One zone for the whole job: the georeference's, else the first position's.
     int type = 0, zone = 0, northern = 0;
     const bool georeferenced =
-        ReadGeoidSettings(doc.GetJobStorage(), &type, &zone, &northern, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr);
-    if (!georeferenced || type != 0 || zone < 1 || zone > 60) zone = Redfearn::OwnZone(m_Geometries.front().positions.front().longitude);
+        ReadGeoidSettings(doc.GetJobStorage(), &type, &zone, &northern, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr);
+    if (!georeferenced || type != 0 || zone < 1 || zone > 60)
+        zone = Redfearn::OwnZone(m_Geometries.front().positions.front().longitude);
     result.zone = zone;
     result.northern = m_Geometries.front().positions.front().latitude >= 0;
 
@@ -194,7 +212,8 @@ KmlResult CKmlImport::AddToJob(CBrantlowDoc& doc, platform::Progress& progress) 
         std::vector<std::int32_t> numbers;
         for (const Position& p : g.positions) {
             Redfearn projection;
-            if (projection.GeoToGrid(p.latitude, p.longitude, Redfearn::kDecimalDegrees, static_cast<std::int16_t>(zone)) != 0) {
+            if (projection.GeoToGrid(p.latitude, p.longitude, Redfearn::kDecimalDegrees,
+                                     static_cast<std::int16_t>(zone)) != 0) {
                 ++m_nSkipped;
                 continue;
             }
@@ -203,7 +222,8 @@ KmlResult CKmlImport::AddToJob(CBrantlowDoc& doc, platform::Progress& progress) 
             ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &n);
             ConvertUnits(kUnitMetres, doc.m_nLengthUnit, &h);
             const std::int32_t number = next++;
-            if (batch.Add("0", number, e, n, static_cast<float>(h), "", "", 0, 1e15f, 1e15f, 1e15f, 0) >= 0)
+            if (batch.Add("0", number, e, n, static_cast<float>(h), "", "", 0, 1e15f, 1e15f, 1e15f,
+                          0) >= 0)
                 numbers.push_back(number);
         }
         strings.push_back(g.line ? numbers : std::vector<std::int32_t>{});
@@ -231,31 +251,31 @@ KmlResult CKmlImport::AddToJob(CBrantlowDoc& doc, platform::Progress& progress) 
     for (auto& [folder, store] : stores) doc.AddStringsToFolder(store.release(), 0, 0);
     progress.SetText("finished");
     doc.SetModifiedFlag(true);
-    result.status = result.points > 0 ? import::ReadStatus::Imported : import::ReadStatus::NothingImported;
+    result.status =
+        result.points > 0 ? import::ReadStatus::Imported : import::ReadStatus::NothingImported;
     return result;
 }
 
-import::ImportSummary ImportKml(import::ImportContext& context) {
-    import::ImportSummary summary;
-    std::string path;
-    if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
-    CKmlImport reader;
-    if (!reader.Read(path, context.progress)) {
-        import::NoteReadFailure(context, summary, reader.WasCancelled(), reader.Error());
-        return summary;
-    }
-    const KmlResult result = reader.AddToJob(context.doc, context.progress);
-    if (!result.message.empty()) context.prompt.Message(result.message);
-    if (reader.m_nSkipped > 0) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "%lld positions of the file could not be read and were left out.",
-                      static_cast<long long>(reader.m_nSkipped));
-        context.prompt.Message(text);
-    }
-    summary.status = result.status;
-    summary.pointsAdded = result.points;
+import::ImportSummary ImportKml(import::ImportContext& context){import::ImportSummary summary;
+std::string path;
+if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
+CKmlImport reader;
+if (!reader.Read(path, context.progress)) {
+    import::NoteReadFailure(context, summary, reader.WasCancelled(), reader.Error());
     return summary;
 }
+const KmlResult result = reader.AddToJob(context.doc, context.progress);
+if (!result.message.empty()) context.prompt.Message(result.message);
+if (reader.m_nSkipped > 0) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%lld positions of the file could not be read and were left out.",
+                  static_cast<long long>(reader.m_nSkipped));
+    context.prompt.Message(text);
+}
+summary.status = result.status;
+summary.pointsAdded = result.points;
+return summary;
+}  // namespace kml
 
 }  // namespace kml

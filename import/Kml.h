@@ -42,7 +42,7 @@ struct KmlResult {
     import::ReadStatus status = import::ReadStatus::NothingImported;
     std::int64_t points = 0;
     std::int64_t strings = 0;
-    int zone = 0;        // the UTM zone the positions went into
+    int zone = 0;  // the UTM zone the positions went into
     bool northern = false;
     std::string message;
 };

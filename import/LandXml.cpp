@@ -37,28 +37,36 @@ constexpr int kMaxSurfaces = 99;
 // The survey attribute columns of a CgPoint (a name's later lines are the
 // values the attribute table offers).
 constexpr const char* kStateColumn = "state\nproposed\nexisting\nexisting";
-constexpr const char* kPntSurvColumn = "pntSurv\nboundary\ncontrol\nreference\nsideshot\ntraverse\ntraverse";
+constexpr const char* kPntSurvColumn =
+    "pntSurv\nboundary\ncontrol\nreference\nsideshot\ntraverse\ntraverse";
 constexpr const char* kMonumentType =
-    "mon.type\nDH&W\nGIP\nWing\nReference Tree\nTree\nApproved Mark\nBroad Arrow\nConc Block\nDH\nBottle\n"
-    "Lockspit\nMetal Spike\nGIN\nNail\nPeg\nPM\nPipe\nPost\nPVC Pipe\nRod\nSpecified Point\nSpike\nStar Picket\n"
+    "mon.type\nDH&W\nGIP\nWing\nReference Tree\nTree\nApproved Mark\nBroad Arrow\nConc "
+    "Block\nDH\nBottle\n"
+    "Lockspit\nMetal Spike\nGIN\nNail\nPeg\nPM\nPipe\nPost\nPVC Pipe\nRod\nSpecified "
+    "Point\nSpike\nStar Picket\n"
     "SSM\nToken\nTS\nNot Marked\nOccupation\nMM\nGB\nCP\nCR\nWitness Mark\nWitness Mark";
 constexpr const char* kMonumentState =
-    "mon.state\nAdopted\nFound\nGone\nNot Found\nFound Now Gone\nPlaced\nFound By Me\nNot Marked\nExisting\nNew\nOK\nOK";
+    "mon.state\nAdopted\nFound\nGone\nNot Found\nFound Now Gone\nPlaced\nFound By Me\nNot "
+    "Marked\nExisting\nNew\nOK\nOK";
 
 // String attribute keys of the linework.
 constexpr const char* kClassKey =
-    "class\nAdministrative Area\nAssociation Property\nBuilding\nCaveat\nCommon Property\nCovenant\nEasement\n"
-    "Exclusive Use Area\nFootprint\nHydrography\nLease\nLicense\nLot\nPermit\nProfit A Prende\nPositive Covenant\n"
+    "class\nAdministrative Area\nAssociation Property\nBuilding\nCaveat\nCommon "
+    "Property\nCovenant\nEasement\n"
+    "Exclusive Use Area\nFootprint\nHydrography\nLease\nLicense\nLot\nPermit\nProfit A "
+    "Prende\nPositive Covenant\n"
     "Restriction On Use Of Land\nRestriction On User\nRoad\nRailway\nRailway";
 constexpr const char* kStateKey = "state\nproposed\nadjoining\nexisting\nexisting";
 constexpr const char* kParcelTypeKey = "parcelType\nSingle\nMultipart\nPart\nPart";
 constexpr const char* kParcelFormatKey = "parcelFormat\nStandard\nStrata\nStratum\nStratum";
 
-bool Is(xml_node n, std::string_view name) {
+bool Is(xml_node n, std::string_view name)
+{
     return n.type() == pugi::node_element && xmltext::LocalName(n.name()) == name;
 }
 
-xml_node Child(xml_node n, std::string_view name) {
+xml_node Child(xml_node n, std::string_view name)
+{
     for (xml_node c = n.first_child(); c; c = c.next_sibling())
         if (Is(c, name)) return c;
     return {};
@@ -67,7 +75,8 @@ xml_node Child(xml_node n, std::string_view name) {
 // Every element of that name below n, in document order. With `into` the
 // search goes on inside the elements found, too.
 template <class F>
-void ForEach(xml_node n, std::string_view name, F f, bool into = false) {
+void ForEach(xml_node n, std::string_view name, F f, bool into = false)
+{
     xml_node c = n.first_child();
     // The long point and face lists hold nothing else: only a search for
     // them looks inside.
@@ -90,9 +99,13 @@ void ForEach(xml_node n, std::string_view name, F f, bool into = false) {
     }
 }
 
-std::string Attr(xml_node n, const char* name) { return n.attribute(name).value(); }
+std::string Attr(xml_node n, const char* name)
+{
+    return n.attribute(name).value();
+}
 
-std::string Trim(std::string_view s) {
+std::string Trim(std::string_view s)
+{
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos) return "";
     const auto e = s.find_last_not_of(" \t\r\n");
@@ -100,7 +113,8 @@ std::string Trim(std::string_view s) {
 }
 
 // The element's own text (its character data and CDATA children).
-std::string TextOf(xml_node n) {
+std::string TextOf(xml_node n)
+{
     std::string text;
     for (xml_node c = n.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
@@ -112,18 +126,24 @@ std::string TextOf(xml_node n) {
 
 // The same as a view: of its one character-data child when it has just one
 // (the usual case), else of the children joined in scratch.
-std::string_view TextView(xml_node n, std::string& scratch) {
+std::string_view TextView(xml_node n, std::string& scratch)
+{
     const xml_node c = n.first_child();
-    if (c && !c.next_sibling() && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)) return c.value();
+    if (c && !c.next_sibling() && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata))
+        return c.value();
     scratch = TextOf(n);
     return scratch;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // The next number of the text from pos (white space skipped); false at the
 // end of the text or at a word that is not a number.
-bool NextNumber(std::string_view text, std::size_t& pos, double& value) {
+bool NextNumber(std::string_view text, std::size_t& pos, double& value)
+{
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
     if (pos >= text.size()) return false;
     std::size_t end = pos;
@@ -133,12 +153,14 @@ bool NextNumber(std::string_view text, std::size_t& pos, double& value) {
     if (!word.empty() && word.front() == '+') word.remove_prefix(1);
     double v = 0;
     const auto r = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (r.ec != std::errc() || r.ptr != word.data() + word.size() || !std::isfinite(v)) return false;
+    if (r.ec != std::errc() || r.ptr != word.data() + word.size() || !std::isfinite(v))
+        return false;
     value = v;
     return true;
 }
 
-bool ParseInt(std::string_view word, std::int64_t& value) {
+bool ParseInt(std::string_view word, std::int64_t& value)
+{
     word = std::string_view(word.data(), word.size());
     while (!word.empty() && IsBlank(word.front())) word.remove_prefix(1);
     while (!word.empty() && IsBlank(word.back())) word.remove_suffix(1);
@@ -147,13 +169,23 @@ bool ParseInt(std::string_view word, std::int64_t& value) {
     return r.ec == std::errc() && r.ptr == word.data() + word.size() && !word.empty();
 }
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Quote(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
 
-double MetresOfUnit(const std::string& unit) {
+double MetresOfUnit(const std::string& unit)
+{
     static const std::map<std::string, double> units = {
-        {"millimeter", 0.001}, {"centimeter", 0.01}, {"meter", 1.0}, {"kilometer", 1000.0},
-        {"foot", 0.3048}, {"internationalFoot", 0.3048}, {"USSurveyFoot", 1200.0 / 3937.0},
-        {"inch", 0.0254}, {"mile", 1609.344},
+        {"millimeter", 0.001},
+        {"centimeter", 0.01},
+        {"meter", 1.0},
+        {"kilometer", 1000.0},
+        {"foot", 0.3048},
+        {"internationalFoot", 0.3048},
+        {"USSurveyFoot", 1200.0 / 3937.0},
+        {"inch", 0.0254},
+        {"mile", 1609.344},
     };
     const auto it = units.find(unit);
     return it == units.end() ? 0.0 : it->second;
@@ -163,17 +195,21 @@ double MetresOfUnit(const std::string& unit) {
 
 CLandXmlImport::CLandXmlImport() = default;
 
-bool CLandXmlImport::Fail(const std::string& message) {
+bool CLandXmlImport::Fail(const std::string& message)
+{
     m_strError = message;
     return false;
 }
 
-bool CLandXmlImport::Cancelled(platform::Progress& progress) {
+bool CLandXmlImport::Cancelled(platform::Progress& progress)
+{
     if (progress.IsCancelled()) m_bCancelled = true;
     return m_bCancelled;
 }
 
-int CLandXmlImport::ParseCoordinates(std::string_view text, double& northing, double& easting, double& height) {
+int CLandXmlImport::ParseCoordinates(std::string_view text, double& northing, double& easting,
+                                     double& height)
+{
     std::size_t pos = 0;
     int count = 0;
     double v;
@@ -191,7 +227,8 @@ int CLandXmlImport::ParseCoordinates(std::string_view text, double& northing, do
 
 // ---- reading ------------------------------------------------------------------------------------
 
-bool CLandXmlImport::Read(const std::string& path, platform::Progress& progress) {
+bool CLandXmlImport::Read(const std::string& path, platform::Progress& progress)
+{
     progress.SetText("Reading file into memory");
     xmltext::CXmlText xml;
     std::string error;
@@ -199,7 +236,8 @@ bool CLandXmlImport::Read(const std::string& path, platform::Progress& progress)
     return ReadDocument(xml, progress);
 }
 
-bool CLandXmlImport::ReadBytes(std::string_view bytes, platform::Progress& progress) {
+bool CLandXmlImport::ReadBytes(std::string_view bytes, platform::Progress& progress)
+{
     progress.SetText("Reading file into memory");
     xmltext::CXmlText xml;
     std::string error;
@@ -207,7 +245,8 @@ bool CLandXmlImport::ReadBytes(std::string_view bytes, platform::Progress& progr
     return ReadDocument(xml, progress);
 }
 
-bool CLandXmlImport::ReadDocument(const xmltext::CXmlText& xml, platform::Progress& progress) {
+bool CLandXmlImport::ReadDocument(const xmltext::CXmlText& xml, platform::Progress& progress)
+{
     m_Points.clear();
     m_Monuments.clear();
     m_Linework.clear();
@@ -222,7 +261,11 @@ bool CLandXmlImport::ReadDocument(const xmltext::CXmlText& xml, platform::Progre
     struct Forget {
         const std::string*& text;
         platform::Progress*& progress;
-        ~Forget() { text = nullptr; progress = nullptr; }
+        ~Forget()
+        {
+            text = nullptr;
+            progress = nullptr;
+        }
     } forget{m_pText, m_pProgress};
     if (Cancelled(progress)) return false;
 
@@ -233,7 +276,8 @@ bool CLandXmlImport::ReadDocument(const xmltext::CXmlText& xml, platform::Progre
             const std::string unit = Attr(system, "linearUnit");
             m_metresPerUnit = MetresOfUnit(unit);
             if (m_metresPerUnit == 0 && !unit.empty())
-                return Fail("The file's length unit \"" + unit + "\" is not one this program knows.");
+                return Fail("The file's length unit \"" + unit +
+                            "\" is not one this program knows.");
         }
     }
 
@@ -247,7 +291,8 @@ bool CLandXmlImport::ReadDocument(const xmltext::CXmlText& xml, platform::Progre
     ForEach(root, "Monument", [&](xml_node n) { ParseMonument(n); });
 
     progress.SetText("Looking for Closed Strings / Parcels");
-    ForEach(root, "Parcel", [&](xml_node n) { ParseLinework(n, "parcels"); }, true);
+    ForEach(
+        root, "Parcel", [&](xml_node n) { ParseLinework(n, "parcels"); }, true);
     progress.SetText("Looking for Open Strings / Alignments");
     int alignments = 0;
     ForEach(root, "Alignment", [&](xml_node n) {
@@ -276,7 +321,8 @@ bool CLandXmlImport::ReadDocument(const xmltext::CXmlText& xml, platform::Progre
     return !Cancelled(progress);
 }
 
-void CLandXmlImport::ParseCgPoints(xml_node cgPoints) {
+void CLandXmlImport::ParseCgPoints(xml_node cgPoints)
+{
     for (xml_node c = cgPoints.first_child(); c; c = c.next_sibling()) {
         if (Is(c, "CgPoint")) {
             ParseCgPoint(c);
@@ -298,7 +344,8 @@ void CLandXmlImport::ParseCgPoints(xml_node cgPoints) {
     }
 }
 
-void CLandXmlImport::ParseCgPoint(xml_node n) {
+void CLandXmlImport::ParseCgPoint(xml_node n)
+{
     CgPointRecord p;
     const pugi::xml_attribute name = n.attribute("name");
     if (name) {
@@ -337,18 +384,23 @@ void CLandXmlImport::ParseCgPoint(xml_node n) {
     if (++m_nCounter % 4096 == 0 && m_pProgress) Cancelled(*m_pProgress);
 }
 
-void CLandXmlImport::ParseFeature(xml_node feature, std::string& name, std::vector<double>& chainages,
-                                  std::vector<std::string>& labels, std::vector<std::string>& values) {
+void CLandXmlImport::ParseFeature(xml_node feature, std::string& name,
+                                  std::vector<double>& chainages, std::vector<std::string>& labels,
+                                  std::vector<std::string>& values)
+{
     name = Attr(feature, "name");
     for (xml_node c = feature.first_child(); c; c = c.next_sibling())
         if (Is(c, "Property")) ParseProperty(c, chainages, labels, values);
 }
 
 void CLandXmlImport::ParseProperty(xml_node property, std::vector<double>& chainages,
-                                   std::vector<std::string>& labels, std::vector<std::string>& values) {
+                                   std::vector<std::string>& labels,
+                                   std::vector<std::string>& values)
+{
     const pugi::xml_attribute label = property.attribute("label");
     const pugi::xml_attribute value = property.attribute("value");
-    if (label && std::string_view(label.value()).find("chainage") != std::string_view::npos && value) {
+    if (label && std::string_view(label.value()).find("chainage") != std::string_view::npos &&
+        value) {
         std::size_t pos = 0;
         double v;
         const std::string_view list = value.value();
@@ -359,7 +411,8 @@ void CLandXmlImport::ParseProperty(xml_node property, std::vector<double>& chain
     values.push_back(value.value());
 }
 
-void CLandXmlImport::ParseMonument(xml_node n) {
+void CLandXmlImport::ParseMonument(xml_node n)
+{
     MonumentRecord m;
     const pugi::xml_attribute ref = n.attribute("pntRef");
     if (!ref) {
@@ -375,9 +428,11 @@ void CLandXmlImport::ParseMonument(xml_node n) {
     if (m.number > 0) m_Monuments.push_back(std::move(m));
 }
 
-// ---- linework --------------------------------------------------------------------------------------
+// ---- linework
+// --------------------------------------------------------------------------------------
 
-void CLandXmlImport::ParseLinework(xml_node element, const char* folder) {
+void CLandXmlImport::ParseLinework(xml_node element, const char* folder)
+{
     LineworkRecord r;
     r.folder = folder;
     r.name = Attr(element, "name");
@@ -409,7 +464,8 @@ void CLandXmlImport::ParseLinework(xml_node element, const char* folder) {
     m_Linework.push_back(std::move(r));
 }
 
-void CLandXmlImport::ParseCoordGeom(xml_node coordGeom, std::vector<Segment>& segments) {
+void CLandXmlImport::ParseCoordGeom(xml_node coordGeom, std::vector<Segment>& segments)
+{
     for (xml_node c = coordGeom.first_child(); c; c = c.next_sibling()) {
         Segment s;
         if (Is(c, "Line")) {
@@ -422,7 +478,8 @@ void CLandXmlImport::ParseCoordGeom(xml_node coordGeom, std::vector<Segment>& se
     }
 }
 
-bool CLandXmlImport::ResolvePoint(xml_node point, PointRef& ref) {
+bool CLandXmlImport::ResolvePoint(xml_node point, PointRef& ref)
+{
     if (!point) return false;
     const pugi::xml_attribute name = point.attribute("pntRef");
     if (name) {
@@ -434,25 +491,30 @@ bool CLandXmlImport::ResolvePoint(xml_node point, PointRef& ref) {
     return ParseCoordinates(TextOf(point), ref.northing, ref.easting, ref.height) >= 2;
 }
 
-bool CLandXmlImport::ParseLine(xml_node line, Segment& segment) {
+bool CLandXmlImport::ParseLine(xml_node line, Segment& segment)
+{
     segment.arc = 0;
-    if (ResolvePoint(Child(line, "Start"), segment.start) && ResolvePoint(Child(line, "End"), segment.end))
+    if (ResolvePoint(Child(line, "Start"), segment.start) &&
+        ResolvePoint(Child(line, "End"), segment.end))
         return true;
     ++m_nSkipped;
     return false;
 }
 
-bool CLandXmlImport::ParseCurve(xml_node curve, Segment& segment) {
+bool CLandXmlImport::ParseCurve(xml_node curve, Segment& segment)
+{
     const std::string rot = Attr(curve, "rot");
     segment.arc = rot.find("ccw") != std::string::npos ? -1 : 1;
-    if (ResolvePoint(Child(curve, "Start"), segment.start) && ResolvePoint(Child(curve, "Center"), segment.centre) &&
+    if (ResolvePoint(Child(curve, "Start"), segment.start) &&
+        ResolvePoint(Child(curve, "Center"), segment.centre) &&
         ResolvePoint(Child(curve, "End"), segment.end))
         return true;
     ++m_nSkipped;
     return false;
 }
 
-void CLandXmlImport::ParseIrregularLine(xml_node line, std::vector<Segment>& segments) {
+void CLandXmlImport::ParseIrregularLine(xml_node line, std::vector<Segment>& segments)
+{
     std::vector<PointRef> refs;
     if (xml_node list = Child(line, "PntList2D")) {
         const std::string text = TextOf(list);
@@ -483,9 +545,11 @@ void CLandXmlImport::ParseIrregularLine(xml_node line, std::vector<Segment>& seg
     }
 }
 
-// ---- surfaces -------------------------------------------------------------------------------------
+// ---- surfaces
+// -------------------------------------------------------------------------------------
 
-void CLandXmlImport::ParsePntList3D(xml_node list, std::vector<Position3>& points) {
+void CLandXmlImport::ParsePntList3D(xml_node list, std::vector<Position3>& points)
+{
     const std::string text = TextOf(list);
     std::size_t pos = 0;
     double n, e, h;
@@ -493,14 +557,16 @@ void CLandXmlImport::ParsePntList3D(xml_node list, std::vector<Position3>& point
         points.push_back({n, e, h});
 }
 
-bool CLandXmlImport::ParseSurface(xml_node surface) {
+bool CLandXmlImport::ParseSurface(xml_node surface)
+{
     SurfaceRecord s;
     s.name = Trim(Attr(surface, "name"));
     const std::string shown = s.name.empty() ? std::string("without a name") : Quote(s.name);
     auto onLine = [&](xml_node n) {
         const std::ptrdiff_t offset = n.offset_debug();
         if (!m_pText || offset < 0) return std::string();
-        return " on line " + std::to_string(xmltext::LineOf(*m_pText, static_cast<std::size_t>(offset)));
+        return " on line " +
+               std::to_string(xmltext::LineOf(*m_pText, static_cast<std::size_t>(offset)));
     };
 
     xml_node pnts;
@@ -518,9 +584,8 @@ bool CLandXmlImport::ParseSurface(xml_node surface) {
                 continue;
             }
             if (id > kLargestId) {
-                return Fail("Surface " + shown + ": the point id " + std::to_string(id) + onLine(p) +
-                            " is larger than " +
-                            std::to_string(kLargestId) + ".");
+                return Fail("Surface " + shown + ": the point id " + std::to_string(id) +
+                            onLine(p) + " is larger than " + std::to_string(kLargestId) + ".");
             }
             Position3 pos{0, 0, kNoValue};
             if (ParseCoordinates(TextView(p, scratch), pos.northing, pos.easting, pos.height) < 2) {
@@ -535,7 +600,8 @@ bool CLandXmlImport::ParseSurface(xml_node surface) {
         std::sort(sorted.begin(), sorted.end());
         const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
         if (twice != sorted.end())
-            return Fail("Surface " + shown + ": the point id " + std::to_string(*twice) + " is given twice.");
+            return Fail("Surface " + shown + ": the point id " + std::to_string(*twice) +
+                        " is given twice.");
         xml_node faces;
         ForEach(surface, "Faces", [&](xml_node n) {
             if (!faces) faces = n;
@@ -565,13 +631,14 @@ bool CLandXmlImport::ParseSurface(xml_node surface) {
                     pos = end;
                 }
                 if (count != 3)
-                    return Fail("Surface " + shown + ": face " + std::to_string(faceNumber) + onLine(f) +
-                                " does not name three points (\"" + Trim(text) + "\").");
+                    return Fail("Surface " + shown + ": face " + std::to_string(faceNumber) +
+                                onLine(f) + " does not name three points (\"" + Trim(text) +
+                                "\").");
                 for (std::int64_t c : corners)
                     if (!std::binary_search(sorted.begin(), sorted.end(), c))
-                        return Fail("Surface " + shown + ": face " + std::to_string(faceNumber) + onLine(f) +
-                                    " names point " +
-                                    std::to_string(c) + ", which the surface's points do not hold.");
+                        return Fail("Surface " + shown + ": face " + std::to_string(faceNumber) +
+                                    onLine(f) + " names point " + std::to_string(c) +
+                                    ", which the surface's points do not hold.");
                 s.faces.push_back(corners);
             }
     }
@@ -605,7 +672,8 @@ bool CLandXmlImport::ParseSurface(xml_node surface) {
     return true;
 }
 
-// ---- into the job ---------------------------------------------------------------------------------
+// ---- into the job
+// ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -619,8 +687,10 @@ public:
     std::int32_t Highest() const { return std::max<std::int32_t>(m_points.GetHighestNumber(), 0); }
 
     // A job point within 0.001 of the position, or a new point coded "$string".
-    std::int32_t Resolve(const PointRef& ref, const std::unordered_map<std::int32_t, std::int32_t>& remap,
-                         std::int64_t& added) {
+    std::int32_t Resolve(const PointRef& ref,
+                         const std::unordered_map<std::int32_t, std::int32_t>& remap,
+                         std::int64_t& added)
+    {
         if (ref.number > 0) {
             const auto it = remap.find(ref.number);
             return it == remap.end() ? ref.number : it->second;
@@ -630,8 +700,8 @@ public:
         m_points.FindWithin(x, y, 0.001, near);
         if (!near.empty()) return m_points.GetPointNumber(near.front());
         std::int32_t number = Highest() + 1;
-        if (m_points.AddPoint("0", number, x, y, F(ref.height), "$string", "", 0, kNoValue, kNoValue, kNoValue, 0,
-                              true) < 0)
+        if (m_points.AddPoint("0", number, x, y, F(ref.height), "$string", "", 0, kNoValue,
+                              kNoValue, kNoValue, 0, true) < 0)
             return 0;
         ++added;
         return number;
@@ -642,7 +712,8 @@ public:
     double m_toJob;
 };
 
-std::unique_ptr<CStringStore> NewStore(CBrantlowDoc& doc, const std::string& name) {
+std::unique_ptr<CStringStore> NewStore(CBrantlowDoc& doc, const std::string& name)
+{
     auto store = std::make_unique<CStringStore>(name);
     store->SetFileParts(doc.GetDrive(), doc.GetDirectory(), doc.GetJobName());
     return store;
@@ -650,14 +721,17 @@ std::unique_ptr<CStringStore> NewStore(CBrantlowDoc& doc, const std::string& nam
 
 }  // namespace
 
-LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platform::Progress& progress) {
+LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
+                                       platform::Progress& progress)
+{
     LandXmlResult result;
     CPointDatabase& points = doc.m_points;
     CAttributeTable& attributes = doc.m_attributes;
 
     if (m_Points.empty() && m_Monuments.empty() && m_Linework.empty() && m_Surfaces.empty()) {
         result.message =
-            "The file holds nothing this program imports (no CgPoints, Monuments, Parcels, Alignments, PlanFeatures "
+            "The file holds nothing this program imports (no CgPoints, Monuments, Parcels, "
+            "Alignments, PlanFeatures "
             "or Surfaces).";
         return result;
     }
@@ -666,8 +740,8 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
     std::vector<SurfaceKind> kinds;
     int entries = 0;
     for (std::size_t k = 0; k < m_Surfaces.size(); ++k) {
-        const std::optional<SurfaceKind> kind =
-            ui.AskSurfaceKind(m_Surfaces[k].name, static_cast<int>(k + 1), static_cast<int>(m_Surfaces.size()));
+        const std::optional<SurfaceKind> kind = ui.AskSurfaceKind(
+            m_Surfaces[k].name, static_cast<int>(k + 1), static_cast<int>(m_Surfaces.size()));
         if (!kind) {
             result.status = import::ReadStatus::Cancelled;
             return result;
@@ -684,7 +758,8 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
     if (entries > 0 && list->GetCount() + entries > kMaxSurfaces) {
         char text[256];
         std::snprintf(text, sizeof text,
-                      "The file holds %d surfaces and the job %d already, but a job can only have %d surfaces.\n"
+                      "The file holds %d surfaces and the job %d already, but a job can only have "
+                      "%d surfaces.\n"
                       "Nothing was imported.",
                       entries, list->GetCount(), kMaxSurfaces);
         result.status = import::ReadStatus::Failed;
@@ -726,7 +801,8 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
         }
     }
 
-    const double toJob = m_metresPerUnit > 0 ? m_metresPerUnit / UnitFactor(doc.m_nLengthUnit) : 1.0;
+    const double toJob =
+        m_metresPerUnit > 0 ? m_metresPerUnit / UnitFactor(doc.m_nLengthUnit) : 1.0;
     Adder adder(doc, toJob);
     const std::int32_t jobHighest = adder.Highest();
     std::unordered_map<std::int32_t, std::int32_t> remap;
@@ -755,9 +831,9 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
                 number = ++next;
             else if (auto it = remap.find(number); it != remap.end())
                 number = it->second;
-            const std::int32_t record = batch.Add("0", number, adder.L(p->easting), adder.L(p->northing),
-                                                  adder.F(p->height), p->code, p->textName, 0, kNoValue, kNoValue,
-                                                  kNoValue, 0);
+            const std::int32_t record = batch.Add("0", number, adder.L(p->easting),
+                                                  adder.L(p->northing), adder.F(p->height), p->code,
+                                                  p->textName, 0, kNoValue, kNoValue, kNoValue, 0);
             if (record < 0) continue;
             added.emplace_back(number, p);
             for (std::size_t i = 0; i < p->labels.size(); ++i) {
@@ -824,7 +900,8 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
             int k = 1;
             for (const Segment& s : r.segments) {
                 const std::int32_t start = adder.Resolve(s.start, remap, result.points);
-                const std::int32_t centre = s.arc ? adder.Resolve(s.centre, remap, result.points) : 0;
+                const std::int32_t centre =
+                    s.arc ? adder.Resolve(s.centre, remap, result.points) : 0;
                 const std::int32_t end = adder.Resolve(s.end, remap, result.points);
                 if (start != previousEnd && previousEnd != -1) {
                     char name[300];
@@ -840,7 +917,8 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
                 store->AddVertex(end, kVertexPlain);
                 previousEnd = end;
             }
-            if (!r.keys.empty()) store->SetStringAttributes(store->GetStringCount() - 1, r.keys, r.values);
+            if (!r.keys.empty())
+                store->SetStringAttributes(store->GetStringCount() - 1, r.keys, r.values);
         }
         for (auto& [folder, store] : stores) doc.AddStringsToFolder(store.release(), 0, 0);
     }
@@ -851,15 +929,17 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
         const SurfaceKind kind = kinds[k];
         const bool design = kind == SurfaceKind::Design;
         const int kindNumber = design ? 1 : 0;
-        progress.SetText("Adding surface " + (s.name.empty() ? std::to_string(k + 1) : s.name) + " to the job");
-        auto addPoint = [&](import::CPointBatch& batch, const char* layer, std::int32_t number, const Position3& p,
-                            const std::string& code, double chainage) {
+        progress.SetText("Adding surface " + (s.name.empty() ? std::to_string(k + 1) : s.name) +
+                         " to the job");
+        auto addPoint = [&](import::CPointBatch& batch, const char* layer, std::int32_t number,
+                            const Position3& p, const std::string& code, double chainage) {
             const float h = adder.F(p.height);
-            return batch.Add(layer, number, adder.L(p.easting), adder.L(p.northing), design ? 1e15f : h, code, "", 0,
-                             static_cast<float>(adder.L(chainage)), kNoValue, design ? h : 1e15f, 0);
+            return batch.Add(layer, number, adder.L(p.easting), adder.L(p.northing),
+                             design ? 1e15f : h, code, "", 0, static_cast<float>(adder.L(chainage)),
+                             kNoValue, design ? h : 1e15f, 0);
         };
-        auto enter = [&](std::uint8_t locked, const std::vector<std::int32_t>& p0, const std::vector<std::int32_t>& p1,
-                         const std::vector<std::int32_t>& p2) {
+        auto enter = [&](std::uint8_t locked, const std::vector<std::int32_t>& p0,
+                         const std::vector<std::int32_t>& p1, const std::vector<std::int32_t>& p2) {
             CSurfaceServices services(doc);
             if (!services.AddSurfaceFromTriangles(kindNumber, locked, p0, p1, p2)) return;
             ++result.surfaces;
@@ -881,7 +961,8 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
             double minX = 1e15, minY = 1e15, minH = 1e15, maxX = -1e15, maxY = -1e15, maxH = -1e15;
             for (std::size_t i = 0; i < s.ids.size(); ++i) {
                 const std::int32_t record =
-                    addPoint(batch, "0", static_cast<std::int32_t>(s.ids[i] + offset), s.pnts[i], "", kNoValue);
+                    addPoint(batch, "0", static_cast<std::int32_t>(s.ids[i] + offset), s.pnts[i],
+                             "", kNoValue);
                 records.emplace_back(s.ids[i], record);
                 const double x = adder.L(s.pnts[i].easting), y = adder.L(s.pnts[i].northing);
                 const double h = adder.L(s.pnts[i].height);
@@ -913,19 +994,24 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
                         if (minH < entry->GetMinHeight()) entry->SetMinHeight(minH);
                         if (maxH > entry->GetMaxHeight()) entry->SetMaxHeight(maxH);
                         for (int set = 0; set < 2 && set < entry->GetContourSetCount(); ++set) {
-                            if (minH < entry->GetMinContourLevel(set)) entry->SetMinContourLevel(set, minH);
-                            if (maxH > entry->GetMaxContourLevel(set)) entry->SetMaxContourLevel(set, maxH);
+                            if (minH < entry->GetMinContourLevel(set))
+                                entry->SetMinContourLevel(set, minH);
+                            if (maxH > entry->GetMaxContourLevel(set))
+                                entry->SetMaxContourLevel(set, maxH);
                         }
                     }
                 }
                 auto recordOf = [&](std::int64_t id) {
-                    const auto it = std::lower_bound(records.begin(), records.end(), std::make_pair(id, std::numeric_limits<std::int32_t>::min()));
+                    const auto it = std::lower_bound(
+                        records.begin(), records.end(),
+                        std::make_pair(id, std::numeric_limits<std::int32_t>::min()));
                     return it != records.end() && it->first == id ? it->second : -1;
                 };
                 for (const auto& f : s.faces)
-                    model.AppendTriangle(static_cast<std::int32_t>(f[0] + offset), static_cast<std::int32_t>(f[1] + offset),
-                                         static_cast<std::int32_t>(f[2] + offset), recordOf(f[0]), recordOf(f[1]),
-                                         recordOf(f[2]));
+                    model.AppendTriangle(static_cast<std::int32_t>(f[0] + offset),
+                                         static_cast<std::int32_t>(f[1] + offset),
+                                         static_cast<std::int32_t>(f[2] + offset), recordOf(f[0]),
+                                         recordOf(f[1]), recordOf(f[2]));
                 model.SetGridDirty();
                 model.m_edgeCacheValid = false;
                 if (model.WriteModel() == 0) model.ReadModel(true);
@@ -937,7 +1023,8 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
         {
             import::CPointBatch batch(points);
             std::int32_t number = adder.Highest();
-            for (const Position3& p : s.dataPoints) addPoint(batch, "breakline", ++number, p, "surfPt", kNoValue);
+            for (const Position3& p : s.dataPoints)
+                addPoint(batch, "breakline", ++number, p, "surfPt", kNoValue);
             auto strings = [&](const std::vector<PointLine>& lines, int folder) {
                 if (lines.empty()) return;
                 char name[32];
@@ -951,7 +1038,8 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
                     if (number - first + 1 < 2) continue;
                     store->AddString(line.name, 0, 0, 1);
                     ++result.strings;
-                    for (std::int32_t v = first; v <= number; ++v) store->AddVertex(v, kVertexPlain);
+                    for (std::int32_t v = first; v <= number; ++v)
+                        store->AddVertex(v, kVertexPlain);
                 }
                 if (store->GetStringCount() > 0) doc.AddStringsToFolder(store.release(), 0, 0);
             };
@@ -965,78 +1053,94 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui, platfor
     }
     points.RebuildIndexes(nullptr);
     doc.SetModifiedFlag(true);
-    result.status = (result.points > 0 || result.strings > 0 || result.surfaces > 0 || !m_Monuments.empty())
-                        ? import::ReadStatus::Imported
-                        : import::ReadStatus::NothingImported;
+    result.status =
+        (result.points > 0 || result.strings > 0 || result.surfaces > 0 || !m_Monuments.empty())
+            ? import::ReadStatus::Imported
+            : import::ReadStatus::NothingImported;
     if (result.status == import::ReadStatus::NothingImported)
         result.message = "Nothing of the file could be added to the job.";
     return result;
 }
 
-std::optional<SurfaceKind> PromptUi::AskSurfaceKind(const std::string& name, int index, int count) {
+std::optional<SurfaceKind> PromptUi::AskSurfaceKind(const std::string& name, int index, int count)
+{
     char text[512];
     std::snprintf(text, sizeof text,
                   "Surface %s (%d of %d): is it a design surface?\n"
-                  "Yes: a design surface. No: a natural surface (the ground as it is). Cancel: import nothing.",
+                  "Yes: a design surface. No: a natural surface (the ground as it is). Cancel: "
+                  "import nothing.",
                   name.empty() ? "without a name" : Quote(name).c_str(), index, count);
     switch (m_prompt.Question(text, platform::QuestionButtons::YesNoCancel, platform::Answer::No)) {
-        case platform::Answer::Yes: return SurfaceKind::Design;
-        case platform::Answer::No: return SurfaceKind::Natural;
-        default: return std::nullopt;
+    case platform::Answer::Yes:
+        return SurfaceKind::Design;
+    case platform::Answer::No:
+        return SurfaceKind::Natural;
+    default:
+        return std::nullopt;
     }
 }
 
-NumberClash PromptUi::AskNumberClash(int count, std::int32_t first) {
+NumberClash PromptUi::AskNumberClash(int count, std::int32_t first)
+{
     char text[512];
-    std::snprintf(text, sizeof text,
-                  "%d points of the file have the numbers of points the job has already (the first is point %d).\n"
-                  "Yes: replace the job's points with the file's. No: give the file's points new numbers. "
-                  "Cancel: import nothing.",
-                  count, first);
-    switch (m_prompt.Question(text, platform::QuestionButtons::YesNoCancel, platform::Answer::Cancel)) {
-        case platform::Answer::Yes: return NumberClash::Replace;
-        case platform::Answer::No: return NumberClash::Renumber;
-        default: return NumberClash::Cancel;
+    std::snprintf(
+        text, sizeof text,
+        "%d points of the file have the numbers of points the job has already (the first is point "
+        "%d).\n"
+        "Yes: replace the job's points with the file's. No: give the file's points new numbers. "
+        "Cancel: import nothing.",
+        count, first);
+    switch (
+        m_prompt.Question(text, platform::QuestionButtons::YesNoCancel, platform::Answer::Cancel)) {
+    case platform::Answer::Yes:
+        return NumberClash::Replace;
+    case platform::Answer::No:
+        return NumberClash::Renumber;
+    default:
+        return NumberClash::Cancel;
     }
 }
 
-import::ImportSummary ImportLandXml(import::ImportContext& context) {
-    import::ImportSummary summary;
-    std::string path;
-    if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
-    CLandXmlImport reader;
-    if (!reader.Read(path, context.progress)) {
-        import::NoteReadFailure(context, summary, reader.WasCancelled(), reader.Error());
-        return summary;
-    }
-    PromptUi ui(context.prompt);
-    const LandXmlResult result = reader.AddToJob(context.doc, ui, context.progress);
-    const std::string text = ResultText(result, reader.m_nSkipped);
-    if (!text.empty()) context.prompt.Message(text);
-    summary.status = result.status;
-    summary.pointsAdded = result.points;
-    summary.failure = result.status == import::ReadStatus::Failed ? result.message : "";
+import::ImportSummary ImportLandXml(import::ImportContext& context){import::ImportSummary summary;
+std::string path;
+if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
+CLandXmlImport reader;
+if (!reader.Read(path, context.progress)) {
+    import::NoteReadFailure(context, summary, reader.WasCancelled(), reader.Error());
     return summary;
 }
+PromptUi ui(context.prompt);
+const LandXmlResult result = reader.AddToJob(context.doc, ui, context.progress);
+const std::string text = ResultText(result, reader.m_nSkipped);
+if (!text.empty()) context.prompt.Message(text);
+summary.status = result.status;
+summary.pointsAdded = result.points;
+summary.failure = result.status == import::ReadStatus::Failed ? result.message : "";
+return summary;
+}  // namespace landxml
 
-std::string ResultText(const LandXmlResult& r, std::int64_t skipped) {
+std::string ResultText(const LandXmlResult& r, std::int64_t skipped)
+{
     if (!r.message.empty()) return r.message;
     std::string text;
     char line[256];
     if (r.replaced > 0) {
-        std::snprintf(line, sizeof line, "%lld points of the job were replaced by points of the file.\n",
+        std::snprintf(line, sizeof line,
+                      "%lld points of the job were replaced by points of the file.\n",
                       static_cast<long long>(r.replaced));
         text += line;
     }
     if (r.renumbered > 0) {
         std::snprintf(line, sizeof line,
-                      "%lld points of the file have new numbers, because the job had points of their numbers.\n",
+                      "%lld points of the file have new numbers, because the job had points of "
+                      "their numbers.\n",
                       static_cast<long long>(r.renumbered));
         text += line;
     }
     if (skipped > 0) {
         std::snprintf(line, sizeof line,
-                      "%lld elements of the file could not be read and were left out (points without coordinates "
+                      "%lld elements of the file could not be read and were left out (points "
+                      "without coordinates "
                       "or without an id, lines without their start or end, points given twice).\n",
                       static_cast<long long>(skipped));
         text += line;

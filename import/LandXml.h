@@ -32,7 +32,7 @@ class CBrantlowDoc;
 namespace platform {
 class Progress;
 class Prompt;
-}
+}  // namespace platform
 namespace xmltext {
 class CXmlText;
 }
@@ -50,7 +50,8 @@ public:
     virtual ~LandXmlUi() = default;
     // The kind of the index-th surface of the file (from 1, of count);
     // nothing cancels the import.
-    virtual std::optional<SurfaceKind> AskSurfaceKind(const std::string& name, int index, int count) = 0;
+    virtual std::optional<SurfaceKind> AskSurfaceKind(const std::string& name, int index,
+                                                      int count) = 0;
     // count points of the file have numbers of live job points, the first
     // of them `first`.
     virtual NumberClash AskNumberClash(int count, std::int32_t first) = 0;
@@ -114,13 +115,13 @@ struct SurfaceRecord {
 // What an import added, and what it left out.
 struct LandXmlResult {
     import::ReadStatus status = import::ReadStatus::NothingImported;
-    std::int64_t points = 0;       // all points added (CgPoints, line and surface points)
+    std::int64_t points = 0;  // all points added (CgPoints, line and surface points)
     std::int64_t strings = 0;
     std::int64_t surfaces = 0;
     std::int64_t triangles = 0;
-    std::int64_t replaced = 0;     // job points replaced by file points of the same number
-    std::int64_t renumbered = 0;   // file points given new numbers
-    std::string message;           // a failure, already worded for the user
+    std::int64_t replaced = 0;    // job points replaced by file points of the same number
+    std::int64_t renumbered = 0;  // file points given new numbers
+    std::string message;          // a failure, already worded for the user
 };
 
 class CLandXmlImport {
@@ -156,7 +157,8 @@ public:
     // The numbers of a coordinate text in LandXML order (northing, easting,
     // height); values the text does not hold keep what they were. Returns
     // how many numbers were read (a fourth and later replace the height).
-    static int ParseCoordinates(std::string_view text, double& northing, double& easting, double& height);
+    static int ParseCoordinates(std::string_view text, double& northing, double& easting,
+                                double& height);
     void ParseCgPoints(pugi::xml_node cgPoints);
     void ParseCgPoint(pugi::xml_node cgPoint);
     // Name, chainages and label/value pairs of a Feature's Properties.
@@ -194,7 +196,8 @@ private:
 class PromptUi : public LandXmlUi {
 public:
     explicit PromptUi(platform::Prompt& prompt) : m_prompt(prompt) {}
-    std::optional<SurfaceKind> AskSurfaceKind(const std::string& name, int index, int count) override;
+    std::optional<SurfaceKind> AskSurfaceKind(const std::string& name, int index,
+                                              int count) override;
     NumberClash AskNumberClash(int count, std::int32_t first) override;
 
 private:

@@ -19,7 +19,8 @@ namespace {
 
 // The header sizes of the versions: 1.0 to 1.2 end after the extents, 1.3
 // adds the waveform record start, 1.4 the extended counts.
-std::uint16_t MinimumHeaderSize(std::uint8_t minor) {
+std::uint16_t MinimumHeaderSize(std::uint8_t minor)
+{
     if (minor >= 4) return 375;
     if (minor == 3) return 235;
     return 227;
@@ -30,10 +31,12 @@ public:
     FileSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
     ~FileSource() override { ::close(m_fd); }
     std::uint64_t Size() const override { return m_size; }
-    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) override {
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) override
+    {
         std::size_t done = 0;
         while (done < n) {
-            const ssize_t got = ::pread(m_fd, out + done, n - done, static_cast<off_t>(offset + done));
+            const ssize_t got =
+                ::pread(m_fd, out + done, n - done, static_cast<off_t>(offset + done));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
             done += static_cast<std::size_t>(got);
@@ -50,9 +53,11 @@ class MemorySource : public LasSource {
 public:
     explicit MemorySource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
     std::uint64_t Size() const override { return m_bytes.size(); }
-    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) override {
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) override
+    {
         if (offset >= m_bytes.size()) return 0;
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_bytes.size() - offset));
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(n, m_bytes.size() - offset));
         std::memcpy(out, m_bytes.data() + offset, count);
         return count;
     }
@@ -61,14 +66,25 @@ private:
     std::span<const std::uint8_t> m_bytes;
 };
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
+std::uint16_t U16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t U32(const std::uint8_t* p)
+{
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
-std::uint64_t U64(const std::uint8_t* p) { return U32(p) | (static_cast<std::uint64_t>(U32(p + 4)) << 32); }
-double F64(const std::uint8_t* p) {
+std::int32_t I32(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(U32(p));
+}
+std::uint64_t U64(const std::uint8_t* p)
+{
+    return U32(p) | (static_cast<std::uint64_t>(U32(p + 4)) << 32);
+}
+double F64(const std::uint8_t* p)
+{
     const std::uint64_t bits = U64(p);
     double d;
     std::memcpy(&d, &bits, sizeof d);
@@ -76,7 +92,8 @@ double F64(const std::uint8_t* p) {
 }
 
 template <typename... Args>
-std::string Format(const char* format, Args... args) {
+std::string Format(const char* format, Args... args)
+{
     char text[320];
     std::snprintf(text, sizeof text, format, args...);
     return text;
@@ -84,12 +101,14 @@ std::string Format(const char* format, Args... args) {
 
 }  // namespace
 
-std::uint16_t LasMinimumRecordLength(std::uint8_t pointFormat) {
+std::uint16_t LasMinimumRecordLength(std::uint8_t pointFormat)
+{
     static constexpr std::uint16_t kLengths[] = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
     return pointFormat <= 10 ? kLengths[pointFormat] : 0;
 }
 
-std::unique_ptr<LasSource> OpenLasFile(const std::string& path) {
+std::unique_ptr<LasSource> OpenLasFile(const std::string& path)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st {};
@@ -100,11 +119,13 @@ std::unique_ptr<LasSource> OpenLasFile(const std::string& path) {
     return std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
-std::unique_ptr<LasSource> LasBytes(std::span<const std::uint8_t> bytes) {
+std::unique_ptr<LasSource> LasBytes(std::span<const std::uint8_t> bytes)
+{
     return std::make_unique<MemorySource>(bytes);
 }
 
-bool CLasReader::ReadHeader(const std::string& path) {
+bool CLasReader::ReadHeader(const std::string& path)
+{
     std::unique_ptr<LasSource> source = OpenLasFile(path);
     if (!source) {
         m_strError = kLasErrorOpening;
@@ -113,7 +134,8 @@ bool CLasReader::ReadHeader(const std::string& path) {
     return ReadHeader(std::move(source));
 }
 
-bool CLasReader::ReadHeader(std::unique_ptr<LasSource> source) {
+bool CLasReader::ReadHeader(std::unique_ptr<LasSource> source)
+{
     m_source.reset();
     m_strError.clear();
     if (!source) {
@@ -150,25 +172,29 @@ bool CLasReader::ReadHeader(std::unique_ptr<LasSource> source) {
     m_nPointRecordLength = U16(h + 105);
     const std::uint16_t needed = MinimumHeaderSize(m_nVersionMinor);
     if (m_nHeaderSize < needed || m_nHeaderSize > fileSize || got < needed) {
-        m_strError = Format("The LAS %u.%u header is %u bytes long where the version needs %u, in a file of "
-                            "%llu bytes.",
-                            unsigned(m_nVersionMajor), unsigned(m_nVersionMinor), unsigned(m_nHeaderSize),
-                            unsigned(needed), static_cast<unsigned long long>(fileSize));
+        m_strError = Format(
+            "The LAS %u.%u header is %u bytes long where the version needs %u, in a file of "
+            "%llu bytes.",
+            unsigned(m_nVersionMajor), unsigned(m_nVersionMinor), unsigned(m_nHeaderSize),
+            unsigned(needed), static_cast<unsigned long long>(fileSize));
         return false;
     }
     if (m_nPointFormat & 0xC0) {
-        m_strError = "The point records of this LAS file are compressed (LAZ); they cannot be read.";
+        m_strError =
+            "The point records of this LAS file are compressed (LAZ); they cannot be read.";
         return false;
     }
     if (m_nPointFormat > 10) {
-        m_strError = Format("Point format %u is not a LAS point format (0 to 10).", unsigned(m_nPointFormat));
+        m_strError = Format("Point format %u is not a LAS point format (0 to 10).",
+                            unsigned(m_nPointFormat));
         return false;
     }
     const std::uint16_t minimum = LasMinimumRecordLength(m_nPointFormat);
     if (m_nPointRecordLength < minimum) {
-        m_strError = Format("The point records of this LAS file are %u bytes long, shorter than point format %u "
-                            "needs (%u bytes).",
-                            unsigned(m_nPointRecordLength), unsigned(m_nPointFormat), unsigned(minimum));
+        m_strError = Format(
+            "The point records of this LAS file are %u bytes long, shorter than point format %u "
+            "needs (%u bytes).",
+            unsigned(m_nPointRecordLength), unsigned(m_nPointFormat), unsigned(minimum));
         return false;
     }
     m_nTotalPoints = m_nVersionMinor >= 4 ? U64(h + 247) : U32(h + 107);
@@ -192,10 +218,11 @@ bool CLasReader::ReadHeader(std::unique_ptr<LasSource> source) {
     }
     const std::uint64_t room = (fileSize - m_nPointDataOffset) / m_nPointRecordLength;
     if (m_nTotalPoints > room) {
-        m_strError = Format("The LAS header counts %llu point records of %u bytes, but the file holds only %llu "
-                            "(it is %llu bytes long).",
-                            static_cast<unsigned long long>(m_nTotalPoints), unsigned(m_nPointRecordLength),
-                            static_cast<unsigned long long>(room), static_cast<unsigned long long>(fileSize));
+        m_strError = Format(
+            "The LAS header counts %llu point records of %u bytes, but the file holds only %llu "
+            "(it is %llu bytes long).",
+            static_cast<unsigned long long>(m_nTotalPoints), unsigned(m_nPointRecordLength),
+            static_cast<unsigned long long>(room), static_cast<unsigned long long>(fileSize));
         return false;
     }
     m_nPointCount = m_nTotalPoints;
@@ -207,7 +234,8 @@ bool CLasReader::ReadHeader(std::unique_ptr<LasSource> source) {
     return true;
 }
 
-std::uint64_t CLasReader::EstimatePoints() const {
+std::uint64_t CLasReader::EstimatePoints() const
+{
     const double minX = std::max(m_dWindowMinX, m_dMinX), maxX = std::min(m_dWindowMaxX, m_dMaxX);
     const double minY = std::max(m_dWindowMinY, m_dMinY), maxY = std::min(m_dWindowMaxY, m_dMaxY);
     // NaN anywhere fails these tests too.
@@ -220,13 +248,15 @@ std::uint64_t CLasReader::EstimatePoints() const {
     return std::min<std::uint64_t>(m_nTotalPoints, static_cast<std::uint64_t>(estimate));
 }
 
-std::uint64_t CLasReader::SkipCount() const {
+std::uint64_t CLasReader::SkipCount() const
+{
     if (!(m_dSamplingDist >= 1)) return 0;  // also NaN
     if (m_dSamplingDist >= static_cast<double>(m_nTotalPoints)) return m_nTotalPoints;
     return static_cast<std::uint64_t>(m_dSamplingDist);
 }
 
-void CLasReader::ReadPoints(std::vector<LasPoint>& kept) {
+void CLasReader::ReadPoints(std::vector<LasPoint>& kept)
+{
     m_nRecordsRead = 0;
     m_bStopped = false;
     m_bFull = false;
@@ -235,13 +265,15 @@ void CLasReader::ReadPoints(std::vector<LasPoint>& kept) {
     const std::uint32_t length = m_nPointRecordLength;
     // Records are read in pieces of about a megabyte; each piece holds whole
     // records, so the next record starts exactly `length` bytes after the last.
-    const std::size_t perPiece = std::max<std::size_t>(1, (1u << 20) / std::max<std::uint32_t>(length, 1));
+    const std::size_t perPiece =
+        std::max<std::size_t>(1, (1u << 20) / std::max<std::uint32_t>(length, 1));
     std::vector<std::uint8_t> piece(perPiece * length);
-    std::uint64_t record = 0;        // records read so far
+    std::uint64_t record = 0;            // records read so far
     std::uint64_t nextCandidate = skip;  // index of the next candidate (from 0)
     const double sx = m_dScaleX, sy = m_dScaleY, sz = m_dScaleZ;
     const double ox = m_dOffsetX, oy = m_dOffsetY, oz = m_dOffsetZ;
-    const double wMinX = m_dWindowMinX, wMaxX = m_dWindowMaxX, wMinY = m_dWindowMinY, wMaxY = m_dWindowMaxY;
+    const double wMinX = m_dWindowMinX, wMaxX = m_dWindowMaxX, wMinY = m_dWindowMinY,
+                 wMaxY = m_dWindowMaxY;
     std::uint64_t keptCount = 0;
     while (m_source && record < total) {
         if (!m_bRunning.load(std::memory_order_relaxed)) {
@@ -250,8 +282,9 @@ void CLasReader::ReadPoints(std::vector<LasPoint>& kept) {
         }
         const std::uint64_t wanted = std::min<std::uint64_t>(perPiece, total - record);
         // Pieces that hold no candidate are still read: the file is walked in order.
-        const std::size_t bytes = m_source->ReadAt(m_nPointDataOffset + record * length, piece.data(),
-                                                   static_cast<std::size_t>(wanted * length));
+        const std::size_t bytes =
+            m_source->ReadAt(m_nPointDataOffset + record * length, piece.data(),
+                             static_cast<std::size_t>(wanted * length));
         const std::uint64_t whole = bytes / length;
         if (whole == 0) break;  // the file ended
         const std::uint64_t end = record + whole;
@@ -278,20 +311,23 @@ void CLasReader::ReadPoints(std::vector<LasPoint>& kept) {
     m_bFinished = true;
 }
 
-std::string CLasReader::ProgressText() const {
+std::string CLasReader::ProgressText() const
+{
     const double read = static_cast<double>(m_nRecordsRead.load(std::memory_order_relaxed));
     const double share = m_nTotalPoints ? read / static_cast<double>(m_nTotalPoints) * 100.0 : 0.0;
     return Format("%.1f%%", share);
 }
 
 std::int32_t AddLasPoints(CBrantlowDoc& doc, const std::vector<LasPoint>& kept, std::size_t first,
-                          std::size_t last, std::int32_t number) {
+                          std::size_t last, std::int32_t number)
+{
     CPointDatabase& points = doc.m_points;
     const std::int32_t layer = points.FindOrAddLayer("0");
     const float none = static_cast<float>(CPointDatabase::kNoValue);
     for (std::size_t i = first; i < last && i < kept.size(); ++i) {
         const LasPoint& p = kept[i];
-        if (points.AppendRecord(layer, number, p.x, p.y, p.z, "", "", 0, none, none, none, 0, false) >= 0)
+        if (points.AppendRecord(layer, number, p.x, p.y, p.z, "", "", 0, none, none, none, 0,
+                                false) >= 0)
             ++number;
     }
     return number;

@@ -20,7 +20,8 @@ namespace {
 constexpr double kNoValue = 1e15;
 
 // The separators of a line: a run of tabs counts once.
-std::vector<std::size_t> Separators(const std::string& line, char* separator) {
+std::vector<std::size_t> Separators(const std::string& line, char* separator)
+{
     const bool tabs = line.find('\t') != std::string::npos;
     *separator = tabs ? '\t' : ',';
     std::vector<std::size_t> at;
@@ -36,16 +37,22 @@ std::vector<std::size_t> Separators(const std::string& line, char* separator) {
 }
 
 // Where the field after separator k starts (the separator run's end + 1).
-std::size_t FieldStart(const std::vector<std::size_t>& at, std::size_t k) { return at[k] + 1; }
+std::size_t FieldStart(const std::vector<std::size_t>& at, std::size_t k)
+{
+    return at[k] + 1;
+}
 // Where the field before separator k ends (the first tab of the run).
-std::size_t FieldEnd(const std::string& line, const std::vector<std::size_t>& at, std::size_t k, char sep) {
+std::size_t FieldEnd(const std::string& line, const std::vector<std::size_t>& at, std::size_t k,
+                     char sep)
+{
     std::size_t e = at[k];
     while (e > 0 && sep == '\t' && line[e - 1] == '\t') --e;
     return e;
 }
 
 // The text after the first `letter`, up to the first blank or tab.
-std::string AfterLetter(const std::string& text, char letter) {
+std::string AfterLetter(const std::string& text, char letter)
+{
     const auto at = text.find(letter);
     if (at == std::string::npos) return "";
     const auto end = text.find_first_of(" \t", at + 1);
@@ -54,7 +61,8 @@ std::string AfterLetter(const std::string& text, char letter) {
 
 // degrees:minutes:seconds; false without the second colon or with a part
 // that is no number.
-bool DmsAngle(const std::string& text, double* angle) {
+bool DmsAngle(const std::string& text, double* angle)
+{
     const auto c1 = text.find(':');
     if (c1 == std::string::npos) return false;
     const auto c2 = text.find(':', c1 + 1);
@@ -70,8 +78,9 @@ bool DmsAngle(const std::string& text, double* angle) {
 
 }  // namespace
 
-void ParseMultiplaneLine(const std::string& line, std::int32_t* number, double* x, double* y, double* height,
-                         std::string* code) {
+void ParseMultiplaneLine(const std::string& line, std::int32_t* number, double* x, double* y,
+                         double* height, std::string* code)
+{
     *number = -1;
     *x = *y = *height = kNoValue;
     char sep = ',';
@@ -91,18 +100,21 @@ void ParseMultiplaneLine(const std::string& line, std::int32_t* number, double* 
     }
 }
 
-bool ParseMultiplaneLatLong(const std::string& codeField, double* latitude, double* longitude) {
+bool ParseMultiplaneLatLong(const std::string& codeField, double* latitude, double* longitude)
+{
     const std::string text = Trim(codeField);
     const bool letters = text.find_first_of("ENWS") != std::string::npos;
     if (letters) {
         bool haveLat = false, haveLon = false;
         double a = 0;
-        if (text.find('S') != std::string::npos && DmsAngle(AfterLetter(text, 'S'), &a)) *latitude = -a, haveLat = true;
+        if (text.find('S') != std::string::npos && DmsAngle(AfterLetter(text, 'S'), &a))
+            *latitude = -a, haveLat = true;
         if (text.find('N') != std::string::npos) {
             haveLat = DmsAngle(AfterLetter(text, 'N'), &a);
             if (haveLat) *latitude = a;
         }
-        if (text.find('E') != std::string::npos && DmsAngle(AfterLetter(text, 'E'), &a)) *longitude = a, haveLon = true;
+        if (text.find('E') != std::string::npos && DmsAngle(AfterLetter(text, 'E'), &a))
+            *longitude = a, haveLon = true;
         if (text.find('W') != std::string::npos) {
             haveLon = DmsAngle(AfterLetter(text, 'W'), &a);
             if (haveLon) *longitude = -a;
@@ -113,7 +125,8 @@ bool ParseMultiplaneLatLong(const std::string& codeField, double* latitude, doub
     const auto slash = text.find('/');
     if (blank == std::string::npos || slash == std::string::npos || slash < blank) return false;
     bool okLat = false, okLon = false;
-    const double lat = ParseNumber(TrimView(std::string_view(text).substr(blank + 1, slash - blank - 1)), &okLat);
+    const double lat =
+        ParseNumber(TrimView(std::string_view(text).substr(blank + 1, slash - blank - 1)), &okLat);
     const double lon = ParseNumber(TrimView(std::string_view(text).substr(slash + 1)), &okLon);
     if (!okLat || !okLon || std::fabs(lat) > 90 || std::fabs(lon) > 360) return false;
     *latitude = lat;
@@ -121,14 +134,19 @@ bool ParseMultiplaneLatLong(const std::string& codeField, double* latitude, doub
     return true;
 }
 
-MultiplaneRead ReadMultiplaneFile(const std::string& path, MultiplaneFile& file, textfmt::LineTrouble& trouble) {
+MultiplaneRead ReadMultiplaneFile(const std::string& path, MultiplaneFile& file,
+                                  textfmt::LineTrouble& trouble)
+{
     file = MultiplaneFile{};
     trouble = textfmt::LineTrouble{};
     textfmt::FileLines text;
     switch (textfmt::ReadFileLines(path, text)) {
-        case textfmt::FileRead::CannotOpen: return MultiplaneRead::CannotOpen;
-        case textfmt::FileRead::Binary: return MultiplaneRead::Binary;
-        case textfmt::FileRead::Ok: break;
+    case textfmt::FileRead::CannotOpen:
+        return MultiplaneRead::CannotOpen;
+    case textfmt::FileRead::Binary:
+        return MultiplaneRead::Binary;
+    case textfmt::FileRead::Ok:
+        break;
     }
     file.stoppedAtLine = text.stoppedAtLine;
     bool haveBench = false;
@@ -141,7 +159,8 @@ MultiplaneRead ReadMultiplaneFile(const std::string& path, MultiplaneFile& file,
         if (at.size() < 3) {
             trouble.line = lineNumber;
             trouble.column = static_cast<int>(line.size()) + 1;
-            trouble.what = "the line has fewer than four fields (number, easting, northing, height)";
+            trouble.what =
+                "the line has fewer than four fields (number, easting, northing, height)";
             file = MultiplaneFile{};
             return MultiplaneRead::BadLine;
         }
@@ -151,10 +170,14 @@ MultiplaneRead ReadMultiplaneFile(const std::string& path, MultiplaneFile& file,
         // Easting, northing and (when given) the height must be numbers through and through.
         double value = 0;
         const std::size_t heightEnd = at.size() >= 4 ? FieldEnd(line, at, 3, sep) : line.size();
-        const bool heightGiven = !textfmt::IsBlankLine(std::string_view(line).substr(FieldStart(at, 2), heightEnd - FieldStart(at, 2)));
-        if (!textfmt::NumberField(line, FieldStart(at, 0), FieldEnd(line, at, 1, sep), "the easting", lineNumber, value, trouble) ||
-            !textfmt::NumberField(line, FieldStart(at, 1), FieldEnd(line, at, 2, sep), "the northing", lineNumber, value, trouble) ||
-            (heightGiven && !textfmt::NumberField(line, FieldStart(at, 2), heightEnd, "the height", lineNumber, value, trouble))) {
+        const bool heightGiven = !textfmt::IsBlankLine(
+            std::string_view(line).substr(FieldStart(at, 2), heightEnd - FieldStart(at, 2)));
+        if (!textfmt::NumberField(line, FieldStart(at, 0), FieldEnd(line, at, 1, sep),
+                                  "the easting", lineNumber, value, trouble) ||
+            !textfmt::NumberField(line, FieldStart(at, 1), FieldEnd(line, at, 2, sep),
+                                  "the northing", lineNumber, value, trouble) ||
+            (heightGiven && !textfmt::NumberField(line, FieldStart(at, 2), heightEnd, "the height",
+                                                  lineNumber, value, trouble))) {
             file = MultiplaneFile{};
             return MultiplaneRead::BadLine;
         }
@@ -162,7 +185,8 @@ MultiplaneRead ReadMultiplaneFile(const std::string& path, MultiplaneFile& file,
         if (!haveBench) {
             if (!ParseMultiplaneLatLong(code, &file.latitude, &file.longitude)) {
                 trouble.line = lineNumber;
-                trouble.column = static_cast<int>(at.size() >= 4 ? FieldStart(at, 3) : line.size()) + 1;
+                trouble.column =
+                    static_cast<int>(at.size() >= 4 ? FieldStart(at, 3) : line.size()) + 1;
                 trouble.what = "the master bench's latitude and longitude cannot be read";
                 file = MultiplaneFile{};
                 return MultiplaneRead::BadLine;
@@ -176,7 +200,8 @@ MultiplaneRead ReadMultiplaneFile(const std::string& path, MultiplaneFile& file,
     return haveBench ? MultiplaneRead::Ok : MultiplaneRead::Empty;
 }
 
-ImportSummary ButtonMultiPlane(ImportContext& context) {
+ImportSummary ButtonMultiPlane(ImportContext& context)
+{
     ImportSummary summary;
     std::string path = context.path;
     if (path.empty()) {
@@ -193,11 +218,20 @@ ImportSummary ButtonMultiPlane(ImportContext& context) {
     textfmt::LineTrouble trouble;
     std::string failure;
     switch (ReadMultiplaneFile(path, file, trouble)) {
-        case MultiplaneRead::CannotOpen: failure = textfmt::WithPath(textfmt::kCannotOpen, path); break;
-        case MultiplaneRead::Binary: failure = textfmt::WithPath(CVariableAsciiImport::kBinary, path); break;
-        case MultiplaneRead::Empty: failure = textfmt::WithPath(textfmt::kEmptyFile, path); break;
-        case MultiplaneRead::BadLine: failure = textfmt::LineErrorText(path, trouble); break;
-        case MultiplaneRead::Ok: break;
+    case MultiplaneRead::CannotOpen:
+        failure = textfmt::WithPath(textfmt::kCannotOpen, path);
+        break;
+    case MultiplaneRead::Binary:
+        failure = textfmt::WithPath(CVariableAsciiImport::kBinary, path);
+        break;
+    case MultiplaneRead::Empty:
+        failure = textfmt::WithPath(textfmt::kEmptyFile, path);
+        break;
+    case MultiplaneRead::BadLine:
+        failure = textfmt::LineErrorText(path, trouble);
+        break;
+    case MultiplaneRead::Ok:
+        break;
     }
     if (!failure.empty()) {
         context.prompt.Message(failure);
@@ -240,8 +274,8 @@ ImportSummary ButtonMultiPlane(ImportContext& context) {
             h = p.number;
         else
             p.number = ++h;
-        batch.Add("0", p.number, p.x, p.y, static_cast<float>(p.height), p.code, p.description, 0, 1e15f, 1e15f,
-                  1e15f, 0);
+        batch.Add("0", p.number, p.x, p.y, static_cast<float>(p.height), p.code, p.description, 0,
+                  1e15f, 1e15f, 1e15f, 0);
         if (i % 100 == 0) context.progress.SetText(PointProgressText(i, count));
     }
     batch.Finish(summary);
@@ -250,7 +284,8 @@ ImportSummary ButtonMultiPlane(ImportContext& context) {
 
     const int zone = static_cast<int>(std::floor((lambda + 180.0) / 6.0)) + 1;
     const int northern = phi >= 0 ? 1 : 0;
-    WriteGeoidSettings(doc.GetJobStorage(), kGeoidTrimbleFl2, zone, northern, "", zone, northern, phi, lambda, 0.0);
+    WriteGeoidSettings(doc.GetJobStorage(), kGeoidTrimbleFl2, zone, northern, "", zone, northern,
+                       phi, lambda, 0.0);
 
     summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
     const std::string text = SummaryText(summary);

@@ -9,19 +9,23 @@
 
 namespace import {
 
-CPointBatch::CPointBatch(CPointDatabase& points) : m_points(points), m_firstNew(points.GetCount()) {}
+CPointBatch::CPointBatch(CPointDatabase& points) : m_points(points), m_firstNew(points.GetCount())
+{
+}
 
 std::int32_t CPointBatch::Add(const std::string& layerName, std::int32_t number, double x, double y,
                               float height, const std::string& code, const std::string& description,
                               std::int32_t tag, float chainage, float offset, float designHeight,
-                              std::uint8_t flags) {
-    const std::int32_t index = m_points.AddPoint(layerName, number, x, y, height, code, description, tag,
-                                                 chainage, offset, designHeight, flags, false);
+                              std::uint8_t flags)
+{
+    const std::int32_t index = m_points.AddPoint(layerName, number, x, y, height, code, description,
+                                                 tag, chainage, offset, designHeight, flags, false);
     if (index >= 0) m_added.push_back(number);
     return index;
 }
 
-void CPointBatch::Reserve(std::int64_t n) {
+void CPointBatch::Reserve(std::int64_t n)
+{
     platform::Stream* stream = m_points.GetStream();
     if (!stream || n <= 0) return;
     const std::uint64_t size = stream->Size();
@@ -31,7 +35,8 @@ void CPointBatch::Reserve(std::int64_t n) {
     m_added.reserve(m_added.size() + static_cast<std::size_t>(n));
 }
 
-CPointBatch::Duplicates CPointBatch::FindDuplicates() const {
+CPointBatch::Duplicates CPointBatch::FindDuplicates() const
+{
     Duplicates result;
     if (m_added.empty()) return result;
     // The live numbers the job held before the batch.
@@ -63,7 +68,8 @@ CPointBatch::Duplicates CPointBatch::FindDuplicates() const {
     return result;
 }
 
-void CPointBatch::Finish(ImportSummary& summary) {
+void CPointBatch::Finish(ImportSummary& summary)
+{
     if (!m_finished && !m_added.empty()) m_points.RebuildIndexes(nullptr);
     m_finished = true;
     summary.pointsAdded = Added();

@@ -28,15 +28,20 @@ namespace {
 
 thread_local std::string t_lastError;
 
-void CatchError(const char* message) {
+void CatchError(const char* message)
+{
     if (!t_lastError.empty()) t_lastError += "\n";
     t_lastError += message ? message : "";
 }
 
-std::string Lower(std::string text) { return LowerAscii(std::move(text)); }
+std::string Lower(std::string text)
+{
+    return LowerAscii(std::move(text));
+}
 
 // The file of path's folder whose name equals path's name without case.
-std::string FindNoCase(const std::string& path) {
+std::string FindNoCase(const std::string& path)
+{
     const fs::path p(path);
     const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
     const std::string wanted = Lower(p.filename().string());
@@ -50,7 +55,8 @@ std::string FindNoCase(const std::string& path) {
     return "";
 }
 
-SAFile OpenNoCase(const char* filename, const char* access) {
+SAFile OpenNoCase(const char* filename, const char* access)
+{
     FILE* f = std::fopen(filename, access);
     if (!f && access && std::strchr(access, 'r') && !std::strchr(access, '+')) {
         const std::string other = FindNoCase(filename);
@@ -62,7 +68,8 @@ SAFile OpenNoCase(const char* filename, const char* access) {
 
 // stdio empties its buffer on every seek; shapelib seeks before each record
 // even when it writes right where the last one ended, so such seeks are skipped.
-SAOffset SeekUnlessThere(SAFile file, SAOffset offset, int whence) {
+SAOffset SeekUnlessThere(SAFile file, SAOffset offset, int whence)
+{
     FILE* f = reinterpret_cast<FILE*>(file);
     if (whence == SEEK_SET) {
         const long here = std::ftell(f);
@@ -71,7 +78,8 @@ SAOffset SeekUnlessThere(SAFile file, SAOffset offset, int whence) {
     return static_cast<SAOffset>(std::fseek(f, static_cast<long>(offset), whence));
 }
 
-SAHooks MakeHooks() {
+SAHooks MakeHooks()
+{
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     hooks.FOpen = OpenNoCase;
@@ -80,25 +88,29 @@ SAHooks MakeHooks() {
     return hooks;
 }
 
-std::shared_ptr<ShapeUi>& UiSlot() {
+std::shared_ptr<ShapeUi>& UiSlot()
+{
     static std::shared_ptr<ShapeUi> ui;
     return ui;
 }
 
-std::string Trim(const std::string& s) {
+std::string Trim(const std::string& s)
+{
     const auto b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return "";
     const auto e = s.find_last_not_of(" \t");
     return s.substr(b, e - b + 1);
 }
 
-std::string Printf(const char* format, long long value) {
+std::string Printf(const char* format, long long value)
+{
     char text[512];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-std::string WithText(const char* format, const std::string& value) {
+std::string WithText(const char* format, const std::string& value)
+{
     std::string text(std::strlen(format) + value.size() + 16, '\0');
     const int n = std::snprintf(text.data(), text.size(), format, value.c_str());
     text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -106,16 +118,26 @@ std::string WithText(const char* format, const std::string& value) {
 }
 
 struct ShpCloser {
-    void operator()(SHPInfo* h) const { if (h) SHPClose(h); }
+    void operator()(SHPInfo* h) const
+    {
+        if (h) SHPClose(h);
+    }
 };
 struct DbfCloser {
-    void operator()(DBFInfo* h) const { if (h) DBFClose(h); }
+    void operator()(DBFInfo* h) const
+    {
+        if (h) DBFClose(h);
+    }
 };
 struct ObjectDeleter {
-    void operator()(SHPObject* o) const { if (o) SHPDestroyObject(o); }
+    void operator()(SHPObject* o) const
+    {
+        if (o) SHPDestroyObject(o);
+    }
 };
 
-std::uintmax_t SizeOf(const std::string& path) {
+std::uintmax_t SizeOf(const std::string& path)
+{
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
     return ec ? 0 : size;
@@ -123,36 +145,53 @@ std::uintmax_t SizeOf(const std::string& path) {
 
 }  // namespace
 
-SAHooks* Hooks() {
+SAHooks* Hooks()
+{
     static SAHooks hooks = MakeHooks();
     return &hooks;
 }
 
-std::string LastError() { return t_lastError; }
-void ClearError() { t_lastError.clear(); }
+std::string LastError()
+{
+    return t_lastError;
+}
+void ClearError()
+{
+    t_lastError.clear();
+}
 
-bool EndsWithNoCase(const std::string& text, const std::string& extension) {
+bool EndsWithNoCase(const std::string& text, const std::string& extension)
+{
     if (text.size() < extension.size()) return false;
     return Lower(text.substr(text.size() - extension.size())) == Lower(extension);
 }
 
-std::string FindPartner(const std::string& path, const std::string& extension) {
+std::string FindPartner(const std::string& path, const std::string& extension)
+{
     fs::path p(path);
     p.replace_extension(extension);
     return FindNoCase(p.string());
 }
 
-void SetShapeUi(std::shared_ptr<ShapeUi> ui) { UiSlot() = std::move(ui); }
-ShapeUi* CurrentShapeUi() { return UiSlot().get(); }
+void SetShapeUi(std::shared_ptr<ShapeUi> ui)
+{
+    UiSlot() = std::move(ui);
+}
+ShapeUi* CurrentShapeUi()
+{
+    return UiSlot().get();
+}
 
-int PreselectedHeightColumn(const std::vector<std::string>& names) {
+int PreselectedHeightColumn(const std::vector<std::string>& names)
+{
     for (const char* key : {"elevation", "height", "elev"})
         for (std::size_t i = 0; i < names.size(); ++i)
             if (Lower(names[i]).find(key) != std::string::npos) return static_cast<int>(i);
     return -1;
 }
 
-double DbfNumber(const std::string& text) {
+double DbfNumber(const std::string& text)
+{
     // Sign, digits with one decimal point, then an exponent only when digits follow it.
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -184,7 +223,8 @@ double DbfNumber(const std::string& text) {
     return std::isfinite(value) ? value : 0;
 }
 
-bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error) {
+bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error)
+{
     table = DbfTable{};
     ClearError();
     std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(path.c_str(), "rb", Hooks()));
@@ -195,12 +235,13 @@ bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error) 
         return false;
     }
     const std::uintmax_t size = SizeOf(path);
-    const std::uintmax_t needed =
-        static_cast<std::uintmax_t>(dbf->nHeaderLength) +
-        static_cast<std::uintmax_t>(std::max(dbf->nRecords, 0)) * static_cast<std::uintmax_t>(dbf->nRecordLength);
+    const std::uintmax_t needed = static_cast<std::uintmax_t>(dbf->nHeaderLength) +
+                                  static_cast<std::uintmax_t>(std::max(dbf->nRecords, 0)) *
+                                      static_cast<std::uintmax_t>(dbf->nRecordLength);
     if (dbf->nRecords < 0 || dbf->nRecordLength <= 0 || needed > size) {
-        error = Printf("The attribute table %%s is damaged: it names %lld records that the file cannot hold.",
-                       static_cast<long long>(dbf->nRecords));
+        error = Printf(
+            "The attribute table %%s is damaged: it names %lld records that the file cannot hold.",
+            static_cast<long long>(dbf->nRecords));
         error = WithText(error.c_str(), path);
         return false;
     }
@@ -230,35 +271,49 @@ bool ReadDbfTable(const std::string& path, DbfTable& table, std::string& error) 
     return true;
 }
 
-bool CShapeFileReader::IsReadType(int t) {
-    return t == SHPT_POINT || t == SHPT_ARC || t == SHPT_POLYGON || t == SHPT_POINTZ || t == SHPT_ARCZ ||
-           t == SHPT_POLYGONZ || t == SHPT_POLYGONM;
+bool CShapeFileReader::IsReadType(int t)
+{
+    return t == SHPT_POINT || t == SHPT_ARC || t == SHPT_POLYGON || t == SHPT_POINTZ ||
+           t == SHPT_ARCZ || t == SHPT_POLYGONZ || t == SHPT_POLYGONM;
 }
 
-std::string CShapeFileReader::TypeLine(int t) {
+std::string CShapeFileReader::TypeLine(int t)
+{
     switch (t) {
-        case SHPT_POINT: return "Points - no z height\n";
-        case SHPT_ARC: return "Polyline\n";
-        case SHPT_POLYGON: return "Polygons\n";
-        case SHPT_POINTZ: return "Point - z height\n";
-        case SHPT_ARCZ: return "Polyline - with z height\n";
-        case SHPT_POLYGONZ: return "Polygon - with z height\n";
-        case SHPT_POLYGONM: return "polygonM - no z height\n";
-        default: return "";
+    case SHPT_POINT:
+        return "Points - no z height\n";
+    case SHPT_ARC:
+        return "Polyline\n";
+    case SHPT_POLYGON:
+        return "Polygons\n";
+    case SHPT_POINTZ:
+        return "Point - z height\n";
+    case SHPT_ARCZ:
+        return "Polyline - with z height\n";
+    case SHPT_POLYGONZ:
+        return "Polygon - with z height\n";
+    case SHPT_POLYGONM:
+        return "polygonM - no z height\n";
+    default:
+        return "";
     }
 }
 
-bool CShapeFileReader::HasZ() const {
-    return m_nShapeType == SHPT_POINTZ || m_nShapeType == SHPT_ARCZ || m_nShapeType == SHPT_POLYGONZ;
+bool CShapeFileReader::HasZ() const
+{
+    return m_nShapeType == SHPT_POINTZ || m_nShapeType == SHPT_ARCZ ||
+           m_nShapeType == SHPT_POLYGONZ;
 }
 
-std::int64_t CShapeFileReader::VertexCount() const {
+std::int64_t CShapeFileReader::VertexCount() const
+{
     std::int64_t n = 0;
     for (const auto& s : m_Shapes) n += static_cast<std::int64_t>(s.x.size());
     return n;
 }
 
-bool CShapeFileReader::Read(const std::string& path) {
+bool CShapeFileReader::Read(const std::string& path)
+{
     m_strError.clear();
     m_Shapes.clear();
     m_Dbf = DbfTable{};
@@ -272,7 +327,9 @@ bool CShapeFileReader::Read(const std::string& path) {
         return false;
     }
     if (shxPath.empty()) {
-        m_strError = WithText("The index file (.shx) of %s is missing: the shapefile cannot be read without it.", path);
+        m_strError = WithText(
+            "The index file (.shx) of %s is missing: the shapefile cannot be read without it.",
+            path);
         return false;
     }
     ClearError();
@@ -299,9 +356,10 @@ bool CShapeFileReader::Read(const std::string& path) {
         m_bHasDbf = true;
         const std::int64_t shapes = shp->nRecords;
         if (m_Dbf.records != shapes) {
-            m_strError = WithText("The attribute table of %s", path) +
-                         Printf(" holds %lld records", m_Dbf.records) +
-                         Printf(" but the shapefile %lld shapes: the files do not belong together.", shapes);
+            m_strError =
+                WithText("The attribute table of %s", path) +
+                Printf(" holds %lld records", m_Dbf.records) +
+                Printf(" but the shapefile %lld shapes: the files do not belong together.", shapes);
             m_Shapes.clear();
             m_Dbf = DbfTable{};
             m_bHasDbf = false;
@@ -316,7 +374,8 @@ bool CShapeFileReader::Read(const std::string& path) {
     return true;
 }
 
-bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name) {
+bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name)
+{
     int count = 0, type = 0;
     double minBound[4], maxBound[4];
     SHPGetInfo(shp, &count, &type, minBound, maxBound);
@@ -336,7 +395,8 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name) {
         if (object->nSHPType == SHPT_NULL) continue;
         if (object->nSHPType != type) {
             m_strError = WithText("The shapefile %s is damaged", name) +
-                         Printf(": record %lld", i + 1LL) + Printf(" has the shape type %lld", object->nSHPType) +
+                         Printf(": record %lld", i + 1LL) +
+                         Printf(" has the shape type %lld", object->nSHPType) +
                          Printf(" in a file of type %lld.\nNothing was imported.", type);
             return false;
         }
@@ -349,8 +409,11 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name) {
         for (int p = 0; p < object->nParts; ++p) {
             const int start = object->panPartStart[p];
             if (start < 0 || start > n) {
-                m_strError = WithText("The shapefile %s is damaged", name) +
-                             Printf(": a part of record %lld starts beyond its points.\nNothing was imported.", i + 1LL);
+                m_strError =
+                    WithText("The shapefile %s is damaged", name) +
+                    Printf(
+                        ": a part of record %lld starts beyond its points.\nNothing was imported.",
+                        i + 1LL);
                 return false;
             }
             s.partStarts.push_back(start);
@@ -358,7 +421,10 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name) {
         for (int k = 0; k < n; ++k)
             if (!std::isfinite(s.x[k]) || !std::isfinite(s.y[k])) {
                 m_strError = WithText("The shapefile %s is damaged", name) +
-                             Printf(": record %lld holds a position that is not a number.\nNothing was imported.", i + 1LL);
+                             Printf(
+                                 ": record %lld holds a position that is not a number.\nNothing "
+                                 "was imported.",
+                                 i + 1LL);
                 return false;
             }
         if (n > 0) m_Shapes.push_back(std::move(s));
@@ -366,7 +432,8 @@ bool CShapeFileReader::ReadOpened(SHPHandle shp, const std::string& name) {
     return true;
 }
 
-bool LooksGeographic(const CShapeFileReader& reader) {
+bool LooksGeographic(const CShapeFileReader& reader)
+{
     bool any = false;
     for (const auto& s : reader.Shapes())
         for (std::size_t k = 0; k < s.x.size(); ++k) {
@@ -376,7 +443,8 @@ bool LooksGeographic(const CShapeFileReader& reader) {
     return any;
 }
 
-int ProjectionKind(const std::string& prj) {
+int ProjectionKind(const std::string& prj)
+{
     std::string start = prj.substr(0, prj.find('['));
     start = Lower(Trim(start));
     if (start == "geogcs" || start == "geogcrs" || start == "geodcrs") return 1;
@@ -384,8 +452,9 @@ int ProjectionKind(const std::string& prj) {
     return -1;
 }
 
-ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& reader, const ShapeImportOptions& options,
-                                 platform::Progress& progress) {
+ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& reader,
+                                 const ShapeImportOptions& options, platform::Progress& progress)
+{
     ShapeImportResult result;
     const int type = reader.ShapeType();
     const int jobUnit = doc.m_nLengthUnit;
@@ -395,9 +464,12 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
     auto column = [&](int field, std::int32_t record) {
         if (field < 0 || !reader.HasDbf()) return kNoValue;
         const DbfTable& t = reader.Dbf();
-        if (record < 0 || record >= t.records || t.deleted[static_cast<std::size_t>(record)]) return kNoValue;
+        if (record < 0 || record >= t.records || t.deleted[static_cast<std::size_t>(record)])
+            return kNoValue;
         const auto& row = t.values[static_cast<std::size_t>(record)];
-        if (static_cast<std::size_t>(field) >= row.size() || row[static_cast<std::size_t>(field)].empty()) return kNoValue;
+        if (static_cast<std::size_t>(field) >= row.size() ||
+            row[static_cast<std::size_t>(field)].empty())
+            return kNoValue;
         return DbfNumber(row[static_cast<std::size_t>(field)]);
     };
     // A height of the file in the job's unit, or no value.
@@ -416,9 +488,11 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
     if (options.geographic) {
         int geoidType = -1, utmZone = 0, northern = 1;
         if (GetGeoidType(doc.GetJobStorage(), &geoidType) && geoidType == kGeoidUtmWgs84 &&
-            GetGeoidUtmZone(doc.GetJobStorage(), &utmZone, &northern) && utmZone >= 1 && utmZone <= 60)
+            GetGeoidUtmZone(doc.GetJobStorage(), &utmZone, &northern) && utmZone >= 1 &&
+            utmZone <= 60)
             zone = utmZone;
-        if (zone == 0 && !reader.Shapes().empty()) zone = Redfearn::OwnZone(reader.Shapes().front().x.front());
+        if (zone == 0 && !reader.Shapes().empty())
+            zone = Redfearn::OwnZone(reader.Shapes().front().x.front());
         result.zone = zone;
     }
 
@@ -439,7 +513,9 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
             return true;
         }
         Redfearn projection;
-        if (projection.GeoToGrid(y, x, Redfearn::kDecimalDegrees, static_cast<std::int16_t>(zone)) != 0) return false;
+        if (projection.GeoToGrid(y, x, Redfearn::kDecimalDegrees,
+                                 static_cast<std::int16_t>(zone)) != 0)
+            return false;
         outX = projection.easting;
         outY = projection.northing;
         ConvertUnits(kUnitMetres, jobUnit, &outX);
@@ -459,13 +535,15 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
     };
 
     const bool polygonPoints = type == SHPT_POLYGON && !options.polygonsAsStrings;
-    const bool lines = type == SHPT_ARC || type == SHPT_ARCZ || (type == SHPT_POLYGON && options.polygonsAsStrings);
+    const bool lines = type == SHPT_ARC || type == SHPT_ARCZ ||
+                       (type == SHPT_POLYGON && options.polygonsAsStrings);
     for (const auto& s : reader.Shapes()) {
         const double natural = column(options.columns.height, s.record);
         const double design = column(options.columns.designHeight, s.record);
         if (polygonPoints) {
             // The average of the first ring's vertices, its closing vertex left out.
-            const std::size_t end = s.partStarts.size() > 1 ? static_cast<std::size_t>(s.partStarts[1]) : s.x.size();
+            const std::size_t end =
+                s.partStarts.size() > 1 ? static_cast<std::size_t>(s.partStarts[1]) : s.x.size();
             if (end < 2) continue;
             double sx = 0, sy = 0;
             for (std::size_t k = 0; k + 1 < end; ++k) {
@@ -479,7 +557,8 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
         for (std::size_t k = 0; k < s.x.size(); ++k) {
             // Polygon rings are strings of their own; a line's parts are joined.
             if (lines && type == SHPT_POLYGON && k > 0 &&
-                std::find(s.partStarts.begin() + 1, s.partStarts.end(), static_cast<int>(k)) != s.partStarts.end())
+                std::find(s.partStarts.begin() + 1, s.partStarts.end(), static_cast<int>(k)) !=
+                    s.partStarts.end())
                 ++strings;
             double h = natural, d = design;
             if (reader.HasZ() && k < s.z.size()) {
@@ -499,7 +578,9 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
     // Now the job.
     std::unique_ptr<CStringStore> store;
     if (lines) {
-        const char* name = options.stringKind == 1 ? "Discon1" : options.stringKind == 2 ? "Discon2" : "Esri";
+        const char* name = options.stringKind == 1   ? "Discon1"
+                           : options.stringKind == 2 ? "Discon2"
+                                                     : "Esri";
         store = std::make_unique<CStringStore>(name);
         store->SetFileParts(doc.GetDrive(), doc.GetDirectory(), doc.GetJobName());
         result.folder = name;
@@ -532,106 +613,116 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
     return result;
 }
 
-import::ImportSummary ButtonShape(import::ImportContext& context) {
-    import::ImportSummary summary;
-    std::string path;
-    if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
-    platform::Prompt& prompt = context.prompt;
-    ShapeUi* ui = CurrentShapeUi();
+import::ImportSummary ButtonShape(import::ImportContext& context){import::ImportSummary summary;
+std::string path;
+if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
+platform::Prompt& prompt = context.prompt;
+ShapeUi* ui = CurrentShapeUi();
 
-    CShapeFileReader reader;
-    if (!reader.Read(path)) {
-        import::NoteReadFailure(context, summary, false, reader.Error());
-        return summary;
-    }
-    const int type = reader.ShapeType();
-    std::string message = kMessageStart;
-    message += Printf("ShapeType = %lld\n", type);
-    message += CShapeFileReader::TypeLine(type);
-    if (!CShapeFileReader::IsReadType(type)) {
-        prompt.Message(message + Printf("Shapes of type %lld are not imported.", type));
-        summary.status = import::ReadStatus::NothingImported;
-        return summary;
-    }
-    if (reader.Shapes().empty()) {
-        prompt.Message(WithText("The shapefile %s holds no shapes: nothing was imported.", path));
-        summary.status = import::ReadStatus::NothingImported;
-        return summary;
-    }
-
-    ShapeImportOptions options;
-    options.fileUnit = context.doc.m_nLengthUnit;
-    if (type == SHPT_POLYGON)
-        options.polygonsAsStrings =
-            prompt.Question(kPolygonQuestion, platform::QuestionButtons::YesNo, platform::Answer::Yes) ==
-            platform::Answer::Yes;
-    if (type == SHPT_ARCZ) {
-        options.zIsDesign = prompt.Question(kNaturalDesignQuestion, platform::QuestionButtons::YesNo,
-                                            platform::Answer::No) == platform::Answer::Yes;
-        switch (prompt.Question(kBreaklineQuestion, platform::QuestionButtons::YesNoCancel, platform::Answer::Yes)) {
-            case platform::Answer::Yes: options.stringKind = options.zIsDesign ? 2 : 1; break;
-            default: options.stringKind = 0; break;
-        }
-    }
-    if (type == SHPT_POINTZ) prompt.Message(std::to_string(reader.Shapes().size()) + " points read");
-
-    // The attribute table, when the shapes carry no heights.
-    const bool zHeights = reader.HasZ();
-    if (!zHeights) {
-        if (!reader.HasDbf()) {
-            message += WithText("Unable to open dbf file  %s\n", FindPartner(path, ".dbf").empty()
-                                                                    ? fs::path(path).replace_extension(".dbf").string()
-                                                                    : FindPartner(path, ".dbf"));
-            message += "DBF file either doesn't exist or is open in another process";
-            prompt.Message(kNoDbf);
-        } else {
-            DbfChoice choice;
-            choice.height = PreselectedHeightColumn(reader.Dbf().names);
-            if (ui && !ui->ChooseDbfColumns(reader.Dbf().names, choice)) choice = DbfChoice{};
-            options.columns = choice;
-            message += "FieldNames\n";
-            for (const auto& n : reader.Dbf().names) message += "\t" + Lower(n) + "\n";
-        }
-    }
-
-    // Longitudes and latitudes: the .prj decides; without one, positions that
-    // all fit are taken as such only when the user agrees.
-    switch (ProjectionKind(reader.Projection())) {
-        case 1:
-            if (!LooksGeographic(reader)) {
-                const std::string text = WithText(
-                    "The projection file of %s names longitudes and latitudes, but the positions lie beyond 180 "
-                    "and 90 degrees.\nNothing was imported.",
-                    path);
-                import::NoteReadFailure(context, summary, false, text);
-                return summary;
-            }
-            options.geographic = true;
-            break;
-        case 0: options.geographic = false; break;
-        default:
-            options.geographic =
-                LooksGeographic(reader) &&
-                prompt.Question(WithText(kLatLongQuestion, fs::path(path).filename().string()),
-                                platform::QuestionButtons::YesNo, platform::Answer::Yes) == platform::Answer::Yes;
-            break;
-    }
-    if (!options.geographic && ui) {
-        int unit = options.fileUnit;
-        if (ui->ChooseFileUnit(context.doc.m_nLengthUnit, unit)) options.fileUnit = unit;
-    }
-
-    const ShapeImportResult result = AddShapesToJob(context.doc, reader, options, context.progress);
-    summary.pointsAdded = result.points;
-    summary.status = result.points > 0 ? import::ReadStatus::Imported : import::ReadStatus::NothingImported;
-    if (result.withHeight == 0) {
-        prompt.Message(message);
-        prompt.Message(kNoHeights);
-    }
-    if (result.notProjected > 0)
-        prompt.Message(Printf("%lld positions could not be projected into the job's grid and were left out.",
-                              static_cast<long long>(result.notProjected)));
+CShapeFileReader reader;
+if (!reader.Read(path)) {
+    import::NoteReadFailure(context, summary, false, reader.Error());
     return summary;
 }
+const int type = reader.ShapeType();
+std::string message = kMessageStart;
+message += Printf("ShapeType = %lld\n", type);
+message += CShapeFileReader::TypeLine(type);
+if (!CShapeFileReader::IsReadType(type)) {
+    prompt.Message(message + Printf("Shapes of type %lld are not imported.", type));
+    summary.status = import::ReadStatus::NothingImported;
+    return summary;
+}
+if (reader.Shapes().empty()) {
+    prompt.Message(WithText("The shapefile %s holds no shapes: nothing was imported.", path));
+    summary.status = import::ReadStatus::NothingImported;
+    return summary;
+}
+
+ShapeImportOptions options;
+options.fileUnit = context.doc.m_nLengthUnit;
+if (type == SHPT_POLYGON)
+    options.polygonsAsStrings = prompt.Question(kPolygonQuestion, platform::QuestionButtons::YesNo,
+                                                platform::Answer::Yes) == platform::Answer::Yes;
+if (type == SHPT_ARCZ) {
+    options.zIsDesign = prompt.Question(kNaturalDesignQuestion, platform::QuestionButtons::YesNo,
+                                        platform::Answer::No) == platform::Answer::Yes;
+    switch (prompt.Question(kBreaklineQuestion, platform::QuestionButtons::YesNoCancel,
+                            platform::Answer::Yes)) {
+    case platform::Answer::Yes:
+        options.stringKind = options.zIsDesign ? 2 : 1;
+        break;
+    default:
+        options.stringKind = 0;
+        break;
+    }
+}
+if (type == SHPT_POINTZ) prompt.Message(std::to_string(reader.Shapes().size()) + " points read");
+
+// The attribute table, when the shapes carry no heights.
+const bool zHeights = reader.HasZ();
+if (!zHeights) {
+    if (!reader.HasDbf()) {
+        message += WithText("Unable to open dbf file  %s\n",
+                            FindPartner(path, ".dbf").empty()
+                                ? fs::path(path).replace_extension(".dbf").string()
+                                : FindPartner(path, ".dbf"));
+        message += "DBF file either doesn't exist or is open in another process";
+        prompt.Message(kNoDbf);
+    } else {
+        DbfChoice choice;
+        choice.height = PreselectedHeightColumn(reader.Dbf().names);
+        if (ui && !ui->ChooseDbfColumns(reader.Dbf().names, choice)) choice = DbfChoice{};
+        options.columns = choice;
+        message += "FieldNames\n";
+        for (const auto& n : reader.Dbf().names) message += "\t" + Lower(n) + "\n";
+    }
+}
+
+// Longitudes and latitudes: the .prj decides; without one, positions that
+// all fit are taken as such only when the user agrees.
+switch (ProjectionKind(reader.Projection())) {
+case 1:
+    if (!LooksGeographic(reader)) {
+        const std::string text = WithText(
+            "The projection file of %s names longitudes and latitudes, but the positions lie "
+            "beyond 180 "
+            "and 90 degrees.\nNothing was imported.",
+            path);
+        import::NoteReadFailure(context, summary, false, text);
+        return summary;
+    }
+    options.geographic = true;
+    break;
+case 0:
+    options.geographic = false;
+    break;
+default:
+    options.geographic =
+        LooksGeographic(reader) &&
+        prompt.Question(WithText(kLatLongQuestion, fs::path(path).filename().string()),
+                        platform::QuestionButtons::YesNo,
+                        platform::Answer::Yes) == platform::Answer::Yes;
+    break;
+}
+if (!options.geographic && ui) {
+    int unit = options.fileUnit;
+    if (ui->ChooseFileUnit(context.doc.m_nLengthUnit, unit)) options.fileUnit = unit;
+}
+
+const ShapeImportResult result = AddShapesToJob(context.doc, reader, options, context.progress);
+summary.pointsAdded = result.points;
+summary.status =
+    result.points > 0 ? import::ReadStatus::Imported : import::ReadStatus::NothingImported;
+if (result.withHeight == 0) {
+    prompt.Message(message);
+    prompt.Message(kNoHeights);
+}
+if (result.notProjected > 0)
+    prompt.Message(
+        Printf("%lld positions could not be projected into the job's grid and were left out.",
+               static_cast<long long>(result.notProjected)));
+return summary;
+}  // namespace shapefile
 
 }  // namespace shapefile

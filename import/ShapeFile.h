@@ -99,9 +99,9 @@ int PreselectedHeightColumn(const std::vector<std::string>& names);
 
 // The attribute table of a shapefile.
 struct DbfTable {
-    std::vector<std::string> names;        // field names as stored (at most 11 characters)
+    std::vector<std::string> names;  // field names as stored (at most 11 characters)
     std::int32_t records = 0;
-    std::vector<bool> deleted;             // by record
+    std::vector<bool> deleted;                     // by record
     std::vector<std::vector<std::string>> values;  // by record, then field: the trimmed texts
 };
 
@@ -119,7 +119,7 @@ public:
     // One shape of the file: its parts' vertices (Z and M where the type has
     // them; an empty Z for types without).
     struct Shape {
-        std::int32_t record = 0;             // index in the file (and in the attribute table)
+        std::int32_t record = 0;  // index in the file (and in the attribute table)
         std::vector<int> partStarts;
         std::vector<double> x, y, z;
     };
@@ -157,21 +157,21 @@ private:
 
 // The user's answers, gathered before anything is added.
 struct ShapeImportOptions {
-    bool polygonsAsStrings = true;   // type 5: rings become strings, else one point per polygon
-    bool zIsDesign = false;          // type 13: Z values are design heights
-    int stringKind = 0;              // 0 ordinary strings, 1 natural, 2 design breaklines
-    bool geographic = false;         // X and Y are longitude and latitude
-    int fileUnit = 0;                // of grid coordinates and heights
-    DbfChoice columns;               // attribute-table columns for the heights
+    bool polygonsAsStrings = true;  // type 5: rings become strings, else one point per polygon
+    bool zIsDesign = false;         // type 13: Z values are design heights
+    int stringKind = 0;             // 0 ordinary strings, 1 natural, 2 design breaklines
+    bool geographic = false;        // X and Y are longitude and latitude
+    int fileUnit = 0;               // of grid coordinates and heights
+    DbfChoice columns;              // attribute-table columns for the heights
 };
 
 struct ShapeImportResult {
     std::int64_t points = 0;
     std::int64_t strings = 0;
-    std::int64_t withHeight = 0;     // points given a height or design height
-    std::int64_t notProjected = 0;   // positions that could not be projected (left out)
-    int zone = 0;                    // the UTM zone of projected positions
-    std::string folder;              // the string folder filled, empty when none
+    std::int64_t withHeight = 0;    // points given a height or design height
+    std::int64_t notProjected = 0;  // positions that could not be projected (left out)
+    int zone = 0;                   // the UTM zone of projected positions
+    std::string folder;             // the string folder filled, empty when none
 };
 
 // Whether every position of the file lies within 180 and 90 degrees.

@@ -8,21 +8,29 @@ namespace import::textfmt {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
-bool CanBelongToNumber(char c) {
+bool CanBelongToNumber(char c)
+{
     return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
 }
 
 }  // namespace
 
-FileRead ReadFileLines(const std::string& path, FileLines& out) {
+FileRead ReadFileLines(const std::string& path, FileLines& out)
+{
     out = FileLines{};
     TextLineReader reader;
     switch (reader.OpenFile(path)) {
-        case TextLineReader::Open::CannotOpen: return FileRead::CannotOpen;
-        case TextLineReader::Open::Binary: return FileRead::Binary;
-        case TextLineReader::Open::Ok: break;
+    case TextLineReader::Open::CannotOpen:
+        return FileRead::CannotOpen;
+    case TextLineReader::Open::Binary:
+        return FileRead::Binary;
+    case TextLineReader::Open::Ok:
+        break;
     }
     std::string line;
     while (reader.Next(line)) out.lines.push_back(line);
@@ -34,7 +42,8 @@ FileRead ReadFileLines(const std::string& path, FileLines& out) {
 }
 
 bool NumberField(std::string_view line, std::size_t from, std::size_t to, const char* fieldName,
-                 std::int64_t lineNumber, double& value, LineTrouble& trouble) {
+                 std::int64_t lineNumber, double& value, LineTrouble& trouble)
+{
     to = std::min(to, line.size());
     from = std::min(from, to);
     std::size_t b = from, e = to;
@@ -55,28 +64,34 @@ bool NumberField(std::string_view line, std::size_t from, std::size_t to, const 
     return true;
 }
 
-bool IsBlankLine(std::string_view line) {
+bool IsBlankLine(std::string_view line)
+{
     for (char c : line)
         if (!IsBlank(c) && c != '\r' && c != '\n') return false;
     return true;
 }
 
-std::string WithPath(const char* text, const std::string& path) {
+std::string WithPath(const char* text, const std::string& path)
+{
     std::string out = text;
     const auto at = out.find("%s");
     if (at != std::string::npos) out.replace(at, 2, path);
     return out;
 }
 
-std::string LineErrorText(const std::string& path, const LineTrouble& t) {
+std::string LineErrorText(const std::string& path, const LineTrouble& t)
+{
     char head[128];
-    std::snprintf(head, sizeof head, "Line %lld, column %d of ", static_cast<long long>(t.line), t.column);
+    std::snprintf(head, sizeof head, "Line %lld, column %d of ", static_cast<long long>(t.line),
+                  t.column);
     return std::string(head) + path + " cannot be read: " + t.what + ".\nNothing was imported.";
 }
 
-std::string FirstSkippedText(const LineTrouble& t) {
+std::string FirstSkippedText(const LineTrouble& t)
+{
     char head[64];
-    std::snprintf(head, sizeof head, "The first skipped line is line %lld: ", static_cast<long long>(t.line));
+    std::snprintf(head, sizeof head,
+                  "The first skipped line is line %lld: ", static_cast<long long>(t.line));
     char tail[32];
     std::snprintf(tail, sizeof tail, " at column %d.", t.column);
     return std::string(head) + t.what + tail;

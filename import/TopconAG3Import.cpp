@@ -30,36 +30,48 @@ namespace {
 constexpr double kNoValue = 1e15;
 constexpr std::int64_t kHighestNumber = std::numeric_limits<std::int32_t>::max();
 
-std::string Upper(std::string s) {
+std::string Upper(std::string s)
+{
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string Printf(const char* format, const std::string& a) {
+std::string Printf(const char* format, const std::string& a)
+{
     char text[1024];
     std::snprintf(text, sizeof text, format, a.c_str());
     return text;
 }
 
 // The next round thousand above a number: the first number of a new group.
-std::int64_t NextThousand(std::int64_t highest) { return (highest + 1) / 1000 * 1000 + 1000; }
+std::int64_t NextThousand(std::int64_t highest)
+{
+    return (highest + 1) / 1000 * 1000 + 1000;
+}
 
 // A length of the file (metres) in the job's unit; no value stays no value.
-double Length(double metres, int unit) {
-    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit) return kNoValue;
+double Length(double metres, int unit)
+{
+    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit)
+        return kNoValue;
     ConvertUnits(kUnitMetres, unit, &metres);
     return metres;
 }
 
-float Height(double metres, int unit) { return static_cast<float>(Length(metres, unit)); }
+float Height(double metres, int unit)
+{
+    return static_cast<float>(Length(metres, unit));
+}
 
 // The coordinates of the first header fields: where the first block lies.
-bool ReadHeader(import::BinaryReader data, std::uint64_t& firstBlock, std::string& problem) {
+bool ReadHeader(import::BinaryReader data, std::uint64_t& firstBlock, std::string& problem)
+{
     try {
         data.Seek(28);
         const std::uint16_t n1 = data.U16LE();
@@ -88,17 +100,20 @@ struct Layer {
 
 }  // namespace
 
-AG3File DecodeAG3(std::span<const std::uint8_t> bytes) {
+AG3File DecodeAG3(std::span<const std::uint8_t> bytes)
+{
     AG3File file;
     const BinaryReader data(bytes);
     if (!ReadHeader(data, file.firstBlock, file.problem)) return file;
-    const topcon::WalkResult walk = topcon::WalkBlocks(topcon::Dialect::AG3, data, file.firstBlock, file.records);
+    const topcon::WalkResult walk =
+        topcon::WalkBlocks(topcon::Dialect::AG3, data, file.firstBlock, file.records);
     file.problem = walk.problem;
     file.usable = walk.blocks > 0 || walk.problem.empty();
     return file;
 }
 
-std::vector<int> ClassifyTriangleSets(const std::vector<TriangleSetStats>& sets, bool individually) {
+std::vector<int> ClassifyTriangleSets(const std::vector<TriangleSetStats>& sets, bool individually)
+{
     std::vector<int> classes(sets.size(), 0);
     if (sets.size() < 2) return classes;
     const double base = (sets[0].lowest + sets[0].highest) / 2;
@@ -108,7 +123,8 @@ std::vector<int> ClassifyTriangleSets(const std::vector<TriangleSetStats>& sets,
     auto nearZero = [&](std::size_t s) { return std::fabs(mid[s]) <= std::fabs(mid[s] - base); };
 
     if (individually) {
-        for (std::size_t s = 1; s < n; ++s) classes[s] = std::fabs(mid[s] - base) > std::fabs(mid[s]) ? 2 : 1;
+        for (std::size_t s = 1; s < n; ++s)
+            classes[s] = std::fabs(mid[s] - base) > std::fabs(mid[s]) ? 2 : 1;
         return classes;
     }
     bool allByBase = true, allByZero = true;
@@ -143,7 +159,8 @@ std::vector<int> ClassifyTriangleSets(const std::vector<TriangleSetStats>& sets,
         const bool paired = s + 1 < n && sets[s].negative + sets[s].positive ==
                                              sets[s + 1].negative + sets[s + 1].positive;
         if (paired) {
-            const bool firstIsDifference = std::fabs(ratio(s + 1) - 0.5) > std::fabs(ratio(s) - 0.5);
+            const bool firstIsDifference =
+                std::fabs(ratio(s + 1) - 0.5) > std::fabs(ratio(s) - 0.5);
             classes[s] = firstIsDifference ? 2 : 1;
             classes[s + 1] = firstIsDifference ? 1 : 2;
             s += 2;
@@ -159,10 +176,17 @@ namespace {
 
 class CAG3Import {
 public:
-    CAG3Import(CBrantlowDoc& doc, const AG3File& file, const std::string& path, platform::Prompt& prompt,
-               platform::Progress& progress)
-        : m_doc(doc), m_points(doc.m_points), m_r(file.records), m_path(path), m_prompt(prompt),
-          m_progress(progress), m_unit(doc.m_nLengthUnit) {}
+    CAG3Import(CBrantlowDoc& doc, const AG3File& file, const std::string& path,
+               platform::Prompt& prompt, platform::Progress& progress)
+        : m_doc(doc),
+          m_points(doc.m_points),
+          m_r(file.records),
+          m_path(path),
+          m_prompt(prompt),
+          m_progress(progress),
+          m_unit(doc.m_nLengthUnit)
+    {
+    }
 
     // Checks what the records would add; false with the message when the file
     // cannot be imported.
@@ -171,19 +195,22 @@ public:
 
 private:
     Layer LayerOf(std::int64_t index) const;
-    const Block_02* Coordinates(std::int64_t index) const {
+    const Block_02* Coordinates(std::int64_t index) const
+    {
         return index >= 0 && index < static_cast<std::int64_t>(m_r.m_Block02.size())
                    ? &m_r.m_Block02[static_cast<std::size_t>(index)]
                    : nullptr;
     }
-    std::int32_t Add(const std::string& layer, std::int64_t number, double x, double y, float height,
-                     const std::string& code, const std::string& description, float designHeight, bool resort);
+    std::int32_t Add(const std::string& layer, std::int64_t number, double x, double y,
+                     float height, const std::string& code, const std::string& description,
+                     float designHeight, bool resort);
     void ImportPoints(AG3Result& result);
     void ImportLines(AG3Result& result);
     void ImportSurfaces(AG3Result& result);
     void ImportControlPoints(AG3Result& result);
     void SetMasterBench(AG3Result& result);
-    void Progress(std::int64_t index, std::int64_t count) {
+    void Progress(std::int64_t index, std::int64_t count)
+    {
         if (index % 100 == 0) m_progress.SetText(PointProgressText(index, count));
     }
 
@@ -200,7 +227,8 @@ private:
     std::int64_t m_used = 0;
 };
 
-Layer CAG3Import::LayerOf(std::int64_t index) const {
+Layer CAG3Import::LayerOf(std::int64_t index) const
+{
     Layer layer;
     if (index >= 0 && index < static_cast<std::int64_t>(m_r.m_Block0B.size())) {
         const auto& b = m_r.m_Block0B[static_cast<std::size_t>(index)];
@@ -211,18 +239,20 @@ Layer CAG3Import::LayerOf(std::int64_t index) const {
     return layer;
 }
 
-std::int32_t CAG3Import::Add(const std::string& layer, std::int64_t number, double x, double y, float height,
-                             const std::string& code, const std::string& description, float designHeight,
-                             bool resort) {
-    const std::int32_t record =
-        m_points.AddPoint(layer, static_cast<std::int32_t>(number), Length(x, m_unit), Length(y, m_unit), height,
-                          code, description, 0, static_cast<float>(kNoValue), static_cast<float>(kNoValue),
-                          designHeight, 0, resort);
+std::int32_t CAG3Import::Add(const std::string& layer, std::int64_t number, double x, double y,
+                             float height, const std::string& code, const std::string& description,
+                             float designHeight, bool resort)
+{
+    const std::int32_t record = m_points.AddPoint(
+        layer, static_cast<std::int32_t>(number), Length(x, m_unit), Length(y, m_unit), height,
+        code, description, 0, static_cast<float>(kNoValue), static_cast<float>(kNoValue),
+        designHeight, 0, resort);
     if (number > m_highest) m_highest = number;
     return record;
 }
 
-bool CAG3Import::Check(std::string& problem) {
+bool CAG3Import::Check(std::string& problem)
+{
     // Line work and control points number from the next thousand; triangle
     // sets from the highest number on. None of them may pass the largest
     // point number.
@@ -230,7 +260,8 @@ bool CAG3Import::Check(std::string& problem) {
     std::int64_t vertices = 0;
     for (const auto& line : m_r.m_Block0C) {
         const std::int64_t s = topcon::EntryOf(line.w[1], line.w[2]);
-        const std::int64_t n = std::clamp<std::int64_t>(std::min<std::int64_t>(line.vertices, coords - s), 0, coords);
+        const std::int64_t n =
+            std::clamp<std::int64_t>(std::min<std::int64_t>(line.vertices, coords - s), 0, coords);
         vertices += n;
     }
     // A line's vertices are coordinates of its own: lines that together use
@@ -246,8 +277,9 @@ bool CAG3Import::Check(std::string& problem) {
     const std::int64_t highest = std::max<std::int64_t>(m_points.GetHighestNumber(), 0);
     // A bound on every number the import can give.
     const std::int64_t lines = static_cast<std::int64_t>(m_r.m_Block0C.size());
-    const std::int64_t bound = highest + static_cast<std::int64_t>(m_r.m_Block01.size()) + (lines + 3) * 1000 +
-                               vertices + 2 * coords + static_cast<std::int64_t>(m_r.m_Block0F.size());
+    const std::int64_t bound = highest + static_cast<std::int64_t>(m_r.m_Block01.size()) +
+                               (lines + 3) * 1000 + vertices + 2 * coords +
+                               static_cast<std::int64_t>(m_r.m_Block0F.size());
     if (bound > kHighestNumber) {
         problem = topcon::kNumbersPastLargest;
         return false;
@@ -255,7 +287,8 @@ bool CAG3Import::Check(std::string& problem) {
     return true;
 }
 
-void CAG3Import::ImportPoints(AG3Result& result) {
+void CAG3Import::ImportPoints(AG3Result& result)
+{
     const std::int64_t h = std::max<std::int64_t>(m_points.GetHighestNumber(), 0);
     m_highest = h;
     std::int64_t r = h + 1;  // names of unnamed points
@@ -279,8 +312,8 @@ void CAG3Import::ImportPoints(AG3Result& result) {
         if (!xyz) continue;
         // Numbered on from the job's highest number, so that no point of the
         // file takes the number of a point the job already has.
-        Add(layer.name, h + c + 1, xyz->x + layer.east, xyz->y + layer.north, Height(xyz->z, m_unit), name,
-            second, static_cast<float>(kNoValue), false);
+        Add(layer.name, h + c + 1, xyz->x + layer.east, xyz->y + layer.north,
+            Height(xyz->z, m_unit), name, second, static_cast<float>(kNoValue), false);
         ++c;
     }
     m_points.RebuildIndexes(nullptr);
@@ -288,7 +321,8 @@ void CAG3Import::ImportPoints(AG3Result& result) {
     m_used = c;
 }
 
-void CAG3Import::ImportLines(AG3Result& result) {
+void CAG3Import::ImportLines(AG3Result& result)
+{
     auto store = std::make_unique<CStringStore>("strings");
     store->SetFileParts(m_doc.GetDrive(), m_doc.GetDirectory(), m_doc.GetJobName());
     store->SetPointDatabase(&m_points);
@@ -302,8 +336,8 @@ void CAG3Import::ImportLines(AG3Result& result) {
         for (std::int64_t k = 0; k < line.vertices; ++k) {
             const Block_02* xyz = Coordinates(s + k);
             if (!xyz) break;
-            Add("linework", v, xyz->x + layer.east, xyz->y + layer.north, static_cast<float>(kNoValue), "", "",
-                Height(xyz->z, m_unit), false);
+            Add("linework", v, xyz->x + layer.east, xyz->y + layer.north,
+                static_cast<float>(kNoValue), "", "", Height(xyz->z, m_unit), false);
             store->AddVertex(static_cast<int>(v), 0);
             ++v;
             ++result.lineVertices;
@@ -315,7 +349,8 @@ void CAG3Import::ImportLines(AG3Result& result) {
     m_points.RebuildIndexes(nullptr);
 }
 
-void CAG3Import::ImportSurfaces(AG3Result& result) {
+void CAG3Import::ImportSurfaces(AG3Result& result)
+{
     const std::int64_t coords = static_cast<std::int64_t>(m_r.m_Block02.size());
     const std::size_t sets = m_r.m_Block11.size();
     // Where each set's vertices start, and how many of them exist.
@@ -340,9 +375,8 @@ void CAG3Import::ImportSurfaces(AG3Result& result) {
     // Yes classes the later sets individually (the default is No). A file
     // without triangle sets has nothing to ask about.
     if (sets == 0) return;
-    const bool individually =
-        m_prompt.Question(kAG3Individually, platform::QuestionButtons::YesNo, platform::Answer::No) ==
-        platform::Answer::Yes;
+    const bool individually = m_prompt.Question(kAG3Individually, platform::QuestionButtons::YesNo,
+                                                platform::Answer::No) == platform::Answer::Yes;
     const std::vector<int> classes = ClassifyTriangleSets(stats, individually);
     result.classes = classes;
 
@@ -370,15 +404,18 @@ void CAG3Import::ImportSurfaces(AG3Result& result) {
                 continue;
             }
             const bool designFirst = cls == 1 || cls == 3;
-            const std::int32_t first = Add(designFirst ? "tris_design" : "tris_diff", number, x, y, none, code, "", z, false);
+            const std::int32_t first = Add(designFirst ? "tris_design" : "tris_diff", number, x, y,
+                                           none, code, "", z, false);
             (designFirst ? designList : differenceList).push_back(first);
             if (cls == 3 || cls == 4) {
                 const std::int32_t second =
-                    Add(cls == 3 ? "tris_diff" : "tris_design", n0 + present[s] + v, x, y, none, code, "", z, false);
+                    Add(cls == 3 ? "tris_diff" : "tris_design", n0 + present[s] + v, x, y, none,
+                        code, "", z, false);
                 (cls == 3 ? differenceList : designList).push_back(second);
             }
         }
-        result.surfacePoints += static_cast<std::int64_t>(vertexNumbers.size()) * ((cls == 3 || cls == 4) ? 2 : 1);
+        result.surfacePoints +=
+            static_cast<std::int64_t>(vertexNumbers.size()) * ((cls == 3 || cls == 4) ? 2 : 1);
         m_points.RebuildIndexes(nullptr);
 
         std::vector<std::int32_t> c1, c2, c3;
@@ -397,7 +434,8 @@ void CAG3Import::ImportSurfaces(AG3Result& result) {
         if (s == 0) {
             // The file's natural ground replaces the job's natural surface.
             FormTri* model = surface::GetWorkingModel(m_doc);
-            if (model && services.SelectNaturalSurface(CSurfaceServices::kAcceptAny) != -1) model->Clear();
+            if (model && services.SelectNaturalSurface(CSurfaceServices::kAcceptAny) != -1)
+                model->Clear();
             services.SetSurfaceTriangles(0, 0, c1, c2, c3, true);
         } else if (individually) {
             services.AddSurfaceFromTriangles(cls == 1 ? 1 : 4, 0, c1, c2, c3);
@@ -409,15 +447,17 @@ void CAG3Import::ImportSurfaces(AG3Result& result) {
     }
 
     // Natural heights of the later sets' points from the natural surface.
-    const bool haveNatural = services.SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles) != -1;
+    const bool haveNatural =
+        services.SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles) != -1;
     FormTri* model = surface::GetWorkingModel(m_doc);
     auto natural = [&](std::int32_t record) {
         if (!haveNatural || !model) return kNoValue;
         return model->HeightAt(m_points.GetX(record), m_points.GetY(record));
     };
     auto asFloat = [](double v) {
-        return std::isfinite(v) && std::fabs(v) < CPointDatabase::kNoValueLimit ? static_cast<float>(v)
-                                                                                 : static_cast<float>(kNoValue);
+        return std::isfinite(v) && std::fabs(v) < CPointDatabase::kNoValueLimit
+                   ? static_cast<float>(v)
+                   : static_cast<float>(kNoValue);
     };
     for (std::int32_t record : designList) {
         if (record < 0) continue;
@@ -428,12 +468,14 @@ void CAG3Import::ImportSurfaces(AG3Result& result) {
         const double d = m_points.GetDesignHeight(record);
         const double h = natural(record);
         m_points.SetHeight(record, asFloat(h));
-        const bool known = std::fabs(h) < CPointDatabase::kNoValueLimit && std::fabs(d) < CPointDatabase::kNoValueLimit;
+        const bool known = std::fabs(h) < CPointDatabase::kNoValueLimit &&
+                           std::fabs(d) < CPointDatabase::kNoValueLimit;
         m_points.SetDesignHeight(record, known ? asFloat(h - d) : static_cast<float>(kNoValue));
     }
 }
 
-void CAG3Import::ImportControlPoints(AG3Result& result) {
+void CAG3Import::ImportControlPoints(AG3Result& result)
+{
     std::int64_t n = NextThousand(m_highest);
     struct Remembered {
         std::int32_t record;
@@ -442,8 +484,8 @@ void CAG3Import::ImportControlPoints(AG3Result& result) {
     std::vector<Remembered> remembered;
     for (const auto& cp : m_r.m_Block0F) {
         if (Upper(cp.name).find("BASE") != std::string::npos) continue;
-        const std::int32_t record =
-            Add("0", n, cp.easting, cp.northing, Height(cp.height, m_unit), cp.name, "", static_cast<float>(kNoValue), true);
+        const std::int32_t record = Add("0", n, cp.easting, cp.northing, Height(cp.height, m_unit),
+                                        cp.name, "", static_cast<float>(kNoValue), true);
         if (record >= 0 && std::fabs(cp.latitude) < 90 && std::fabs(cp.longitude) < 180)
             remembered.push_back({record, cp.latitude, cp.longitude});
         ++n;
@@ -460,7 +502,8 @@ void CAG3Import::ImportControlPoints(AG3Result& result) {
     }
 }
 
-void CAG3Import::SetMasterBench(AG3Result& result) {
+void CAG3Import::SetMasterBench(AG3Result& result)
+{
     const std::int32_t count = m_points.GetCount();
     bool haveMb = false;
     for (std::int32_t i = 0; i < count && !haveMb; ++i)
@@ -480,12 +523,14 @@ void CAG3Import::SetMasterBench(AG3Result& result) {
         const double lon = table.GetDoubleByName("longitude", i);
         if (!(std::fabs(lat) < 90 && std::fabs(lon) < 180)) continue;
         const int zone = lat < 0 ? 1 : 0;
-        if (WriteGeoidSettings(m_doc.GetJobStorage(), kGeoidMasterBenchLatLon, zone, 0, "", zone, 0, lat, lon, 0))
+        if (WriteGeoidSettings(m_doc.GetJobStorage(), kGeoidMasterBenchLatLon, zone, 0, "", zone, 0,
+                               lat, lon, 0))
             result.georeferenced = true;
     }
 }
 
-void CAG3Import::Run(AG3Result& result) {
+void CAG3Import::Run(AG3Result& result)
+{
     ImportPoints(result);
     ImportLines(result);
     ImportSurfaces(result);
@@ -496,14 +541,17 @@ void CAG3Import::Run(AG3Result& result) {
 
 }  // namespace
 
-ImportSummary ImportAG3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             platform::Prompt& prompt, platform::Progress& progress, AG3Result* out) {
+ImportSummary ImportAG3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, platform::Prompt& prompt,
+                             platform::Progress& progress, AG3Result* out)
+{
     ImportSummary summary;
     if (bytes.empty()) return summary;  // nothing to say about an empty file
     const AG3File file = DecodeAG3(bytes);
     auto fail = [&](const std::string& why) {
         summary.status = ReadStatus::Failed;
-        summary.failure = Printf("The file %s cannot be imported as a Topcon AG3 file: ", path) + why + ".";
+        summary.failure =
+            Printf("The file %s cannot be imported as a Topcon AG3 file: ", path) + why + ".";
         prompt.Message(summary.failure);
         return summary;
     };
@@ -513,7 +561,8 @@ ImportSummary ImportAG3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     if (!reader.Check(problem)) return fail(problem);
     AG3Result result;
     reader.Run(result);
-    summary.pointsAdded = result.points + result.lineVertices + result.surfacePoints + result.controlPoints;
+    summary.pointsAdded =
+        result.points + result.lineVertices + result.surfacePoints + result.controlPoints;
     summary.status = ReadStatus::Imported;
     if (!file.problem.empty()) {
         prompt.Message(Printf("The file %s is damaged: ", path) + file.problem +
@@ -523,7 +572,8 @@ ImportSummary ImportAG3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     return summary;
 }
 
-ImportSummary ButtonAG3(ImportContext& context) {
+ImportSummary ButtonAG3(ImportContext& context)
+{
     std::string path;
     FileBytes file;
     ImportSummary summary;

@@ -16,30 +16,42 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // The bytes of a record that the decoder of a kind reads; records shorter
 // than that cannot be decoded. 0 for kinds that are skipped.
-std::size_t FieldExtent(Dialect dialect, std::uint16_t kind) {
+std::size_t FieldExtent(Dialect dialect, std::uint16_t kind)
+{
     switch (kind) {
-    case kPointObject: return 26;
-    case kNameLinks: return 12;
+    case kPointObject:
+        return 26;
+    case kNameLinks:
+        return 12;
     case kText6:
     case kText7:
-    case kText8: return 2;
-    case kLayer: return 154;
-    case kLine: return dialect == Dialect::AG3 ? 22 : 16;
-    case kTriangle: return 12;
-    case kControlPoint: return 244;
-    case kTriangleSet: return dialect == Dialect::AG3 ? 176 : 0;
-    default: return 0;
+    case kText8:
+        return 2;
+    case kLayer:
+        return 154;
+    case kLine:
+        return dialect == Dialect::AG3 ? 22 : 16;
+    case kTriangle:
+        return 12;
+    case kControlPoint:
+        return 244;
+    case kTriangleSet:
+        return dialect == Dialect::AG3 ? 176 : 0;
+    default:
+        return 0;
     }
 }
 
 std::string Message(const char* format, unsigned long long a, unsigned long long b = 0,
-                    unsigned long long c = 0) {
+                    unsigned long long c = 0)
+{
     char text[256];
     std::snprintf(text, sizeof text, format, a, b, c);
     return text;
 }
 
-std::string TextOfField(const BinaryReader& record, std::size_t offset, std::size_t units) {
+std::string TextOfField(const BinaryReader& record, std::size_t offset, std::size_t units)
+{
     bool ok = true;
     std::string text = record.Utf16FieldAt(offset, units, &ok);
     return ok ? text : std::string();
@@ -47,7 +59,8 @@ std::string TextOfField(const BinaryReader& record, std::size_t offset, std::siz
 
 }  // namespace
 
-BlockHeader ReadBlockHeader(BinaryReader& data) {
+BlockHeader ReadBlockHeader(BinaryReader& data)
+{
     data.Require(kBlockHeaderSize, "block header");
     BlockHeader h;
     h.kind = data.U16LE();
@@ -60,17 +73,23 @@ BlockHeader ReadBlockHeader(BinaryReader& data) {
     return h;
 }
 
-const std::vector<Block_Text>* TopconRecords::TextList(std::uint16_t kind) const {
+const std::vector<Block_Text>* TopconRecords::TextList(std::uint16_t kind) const
+{
     switch (kind) {
-    case kText6: return &m_Block06;
-    case kText7: return &m_Block07;
-    case kText8: return &m_Block08;
-    default: return nullptr;
+    case kText6:
+        return &m_Block06;
+    case kText7:
+        return &m_Block07;
+    case kText8:
+        return &m_Block08;
+    default:
+        return nullptr;
     }
 }
 
 bool TopconRecords::LookUpText(std::uint16_t kind, std::uint16_t block, std::uint16_t index,
-                               std::string& text) const {
+                               std::string& text) const
+{
     const std::vector<Block_Text>* list = TextList(kind);
     if (!list || !InList(block, index, list->size())) return false;
     text = (*list)[static_cast<std::size_t>(EntryOf(block, index))].text;
@@ -78,17 +97,20 @@ bool TopconRecords::LookUpText(std::uint16_t kind, std::uint16_t block, std::uin
 }
 
 void ParseBlock(Dialect dialect, BinaryReader& data, std::uint16_t kind, std::uint16_t count,
-                std::uint16_t recordSize, TopconRecords& records) {
+                std::uint16_t recordSize, TopconRecords& records)
+{
     // Coordinates are 24 bytes a record whatever the header says.
     const std::uint64_t stride = kind == kCoordinates ? 24 : recordSize;
     const std::uint64_t total = stride * count;
     if (!data.Has(total))
-        throw BinaryError(Message("the block of %llu records of kind %llu at offset %llu runs past the end of the file",
-                                  count, kind, data.Base() + data.Position() - kBlockHeaderSize));
+        throw BinaryError(Message(
+            "the block of %llu records of kind %llu at offset %llu runs past the end of the file",
+            count, kind, data.Base() + data.Position() - kBlockHeaderSize));
     const std::size_t extent = FieldExtent(dialect, kind);
     if (count > 0 && kind != kCoordinates && extent > 0 && recordSize < extent)
-        throw BinaryError(Message("the records of kind %llu at offset %llu are %llu bytes long, too short to be read",
-                                  kind, data.Base() + data.Position() - kBlockHeaderSize, recordSize));
+        throw BinaryError(Message(
+            "the records of kind %llu at offset %llu are %llu bytes long, too short to be read",
+            kind, data.Base() + data.Position() - kBlockHeaderSize, recordSize));
     BinaryReader block = data.Sub(total, "block records");
 
     switch (kind) {
@@ -120,8 +142,9 @@ void ParseBlock(Dialect dialect, BinaryReader& data, std::uint16_t kind, std::ui
     case kText6:
     case kText7:
     case kText8: {
-        std::vector<Block_Text>& list =
-            kind == kText6 ? records.m_Block06 : kind == kText7 ? records.m_Block07 : records.m_Block08;
+        std::vector<Block_Text>& list = kind == kText6   ? records.m_Block06
+                                        : kind == kText7 ? records.m_Block07
+                                                         : records.m_Block08;
         std::size_t units = recordSize / 2;
         // The .pt3 reader counts the last unit of a kind-8 field as zero.
         if (dialect == Dialect::PT3 && kind == kText8 && units > 0) --units;
@@ -196,11 +219,14 @@ void ParseBlock(Dialect dialect, BinaryReader& data, std::uint16_t kind, std::ui
 }
 
 WalkResult WalkBlocks(Dialect dialect, const BinaryReader& data, std::uint64_t firstBlock,
-                      TopconRecords& records) {
+                      TopconRecords& records)
+{
     WalkResult result;
     if (firstBlock > data.Size()) {
-        result.problem = Message("the first block is said to lie at offset %llu, beyond the end of the file (%llu bytes)",
-                                 firstBlock, data.Size());
+        result.problem = Message(
+            "the first block is said to lie at offset %llu, beyond the end of the file (%llu "
+            "bytes)",
+            firstBlock, data.Size());
         return result;
     }
     BinaryReader walk = data;
@@ -219,8 +245,9 @@ WalkResult WalkBlocks(Dialect dialect, const BinaryReader& data, std::uint64_t f
     return result;
 }
 
-std::vector<std::uint64_t> FollowChain(const BinaryReader& data, std::uint64_t first, std::uint16_t kind,
-                                       std::string* problem) {
+std::vector<std::uint64_t> FollowChain(const BinaryReader& data, std::uint64_t first,
+                                       std::uint16_t kind, std::string* problem)
+{
     std::vector<std::uint64_t> chain;
     std::set<std::uint64_t> seen;
     std::int64_t offset = static_cast<std::int64_t>(first);
@@ -230,15 +257,18 @@ std::vector<std::uint64_t> FollowChain(const BinaryReader& data, std::uint64_t f
     };
     while (offset != kNoBlock) {
         if (offset < 0 || !data.HasAt(static_cast<std::uint64_t>(offset), kBlockHeaderSize))
-            return fail(Message("a block of kind %llu is said to lie at offset %llu, outside the file", kind,
-                                static_cast<unsigned long long>(offset)));
+            return fail(
+                Message("a block of kind %llu is said to lie at offset %llu, outside the file",
+                        kind, static_cast<unsigned long long>(offset)));
         const std::uint64_t at = static_cast<std::uint64_t>(offset);
         if (!seen.insert(at).second)
-            return fail(Message("the chain of blocks of kind %llu returns to offset %llu (a loop)", kind, at));
+            return fail(Message("the chain of blocks of kind %llu returns to offset %llu (a loop)",
+                                kind, at));
         BinaryReader header = data.SubAt(at, kBlockHeaderSize);
         const BlockHeader h = ReadBlockHeader(header);
         if (h.kind != kind)
-            return fail(Message("the block at offset %llu is of kind %llu, not %llu", at, h.kind, kind));
+            return fail(
+                Message("the block at offset %llu is of kind %llu, not %llu", at, h.kind, kind));
         chain.push_back(at);
         offset = h.next;
     }
@@ -248,37 +278,50 @@ std::vector<std::uint64_t> FollowChain(const BinaryReader& data, std::uint64_t f
 
 // ---- writing ---------------------------------------------------------------------------
 
-void BlockBuffer::Grow(std::size_t end) {
+void BlockBuffer::Grow(std::size_t end)
+{
     if (end > m_bytes.size()) m_bytes.resize(end, 0);
 }
 
-void BlockBuffer::SetPosition(std::size_t pos) {
+void BlockBuffer::SetPosition(std::size_t pos)
+{
     Grow(pos);
     m_pos = pos;
 }
 
-void BlockBuffer::Reserve(std::size_t size) { Grow(size); }
+void BlockBuffer::Reserve(std::size_t size)
+{
+    Grow(size);
+}
 
-void BlockBuffer::Advance(std::size_t n) { SetPosition(m_pos + n); }
+void BlockBuffer::Advance(std::size_t n)
+{
+    SetPosition(m_pos + n);
+}
 
-void BlockBuffer::PutBytes(std::size_t offset, const void* data, std::size_t n) {
+void BlockBuffer::PutBytes(std::size_t offset, const void* data, std::size_t n)
+{
     Grow(offset + n);
     if (n) std::memcpy(m_bytes.data() + offset, data, n);
 }
 
-void BlockBuffer::PutU16(std::size_t offset, std::uint16_t v) {
+void BlockBuffer::PutU16(std::size_t offset, std::uint16_t v)
+{
     const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
     PutBytes(offset, b, 2);
 }
 
-void BlockBuffer::PutI32(std::size_t offset, std::int32_t v) {
+void BlockBuffer::PutI32(std::size_t offset, std::int32_t v)
+{
     const auto u = static_cast<std::uint32_t>(v);
     const std::uint8_t b[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                               static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+                               static_cast<std::uint8_t>(u >> 16),
+                               static_cast<std::uint8_t>(u >> 24)};
     PutBytes(offset, b, 4);
 }
 
-void BlockBuffer::PutF64(std::size_t offset, double v) {
+void BlockBuffer::PutF64(std::size_t offset, double v)
+{
     std::uint64_t u;
     std::memcpy(&u, &v, sizeof u);
     std::uint8_t b[8];
@@ -286,12 +329,14 @@ void BlockBuffer::PutF64(std::size_t offset, double v) {
     PutBytes(offset, b, 8);
 }
 
-void BlockBuffer::PutUtf16(std::size_t offset, const std::u16string& text, std::size_t units) {
+void BlockBuffer::PutUtf16(std::size_t offset, const std::u16string& text, std::size_t units)
+{
     Grow(offset + 2 * units);
     for (std::size_t i = 0; i < units; ++i) PutU16(offset + 2 * i, i < text.size() ? text[i] : 0);
 }
 
-void BlockBuffer::WriteBlockHeader(const BlockHeader& h) {
+void BlockBuffer::WriteBlockHeader(const BlockHeader& h)
+{
     PutU16(m_pos + 0, h.kind);
     PutU16(m_pos + 2, h.headerSize);
     PutU16(m_pos + 4, h.capacity);
@@ -302,10 +347,12 @@ void BlockBuffer::WriteBlockHeader(const BlockHeader& h) {
     Advance(kBlockHeaderSize);
 }
 
-void LinkChain(BlockBuffer& buffer, const std::vector<std::size_t>& blocks) {
+void LinkChain(BlockBuffer& buffer, const std::vector<std::size_t>& blocks)
+{
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         buffer.SetPrevious(blocks[k], k > 0 ? static_cast<std::int32_t>(blocks[k - 1]) : kNoBlock);
-        buffer.SetNext(blocks[k], k + 1 < blocks.size() ? static_cast<std::int32_t>(blocks[k + 1]) : kNoBlock);
+        buffer.SetNext(blocks[k],
+                       k + 1 < blocks.size() ? static_cast<std::int32_t>(blocks[k + 1]) : kNoBlock);
     }
 }
 

@@ -76,11 +76,13 @@ struct BlockHeader {
 BlockHeader ReadBlockHeader(import::BinaryReader& data);
 
 // The list entry a (block, index) pair addresses.
-inline std::int64_t EntryOf(std::uint16_t block, std::uint16_t index) {
+inline std::int64_t EntryOf(std::uint16_t block, std::uint16_t index)
+{
     return static_cast<std::int64_t>(block) * kRecordsPerBlock + index;
 }
 // Whether the entry of (block, index) lies within a list of `size` entries.
-inline bool InList(std::uint16_t block, std::uint16_t index, std::size_t size) {
+inline bool InList(std::uint16_t block, std::uint16_t index, std::size_t size)
+{
     return EntryOf(block, index) < static_cast<std::int64_t>(size);
 }
 
@@ -158,14 +160,16 @@ struct WalkResult {
 // lists; the position moves past the block's records. Throws
 // import::BinaryError when the records run past the data or are too short
 // for their fields (nothing of that block is kept).
-void ParseBlock(Dialect dialect, import::BinaryReader& data, std::uint16_t kind, std::uint16_t count,
-                std::uint16_t recordSize, TopconRecords& records);
+void ParseBlock(Dialect dialect, import::BinaryReader& data, std::uint16_t kind,
+                std::uint16_t count, std::uint16_t recordSize, TopconRecords& records);
 inline void ParseAG3Block(import::BinaryReader& data, std::uint16_t kind, std::uint16_t count,
-                          std::uint16_t recordSize, TopconRecords& records) {
+                          std::uint16_t recordSize, TopconRecords& records)
+{
     ParseBlock(Dialect::AG3, data, kind, count, recordSize, records);
 }
 inline void ParsePT3Block(import::BinaryReader& data, std::uint16_t kind, std::uint16_t count,
-                          std::uint16_t recordSize, TopconRecords& records) {
+                          std::uint16_t recordSize, TopconRecords& records)
+{
     ParseBlock(Dialect::PT3, data, kind, count, recordSize, records);
 }
 

@@ -35,57 +35,83 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 // What our own points file writes for a point without a height.
 constexpr double kNoHeightMarker = -9999.0;
 
-std::string Printf(const char* format, const std::string& a) {
+std::string Printf(const char* format, const std::string& a)
+{
     char text[1024];
     std::snprintf(text, sizeof text, format, a.c_str());
     return text;
 }
 
-std::string Text2(const char* format, unsigned long long a, unsigned long long b = 0) {
+std::string Text2(const char* format, unsigned long long a, unsigned long long b = 0)
+{
     char text[512];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
 }
 
-std::int64_t NextThousand(std::int64_t highest) { return (highest + 1) / 1000 * 1000 + 1000; }
+std::int64_t NextThousand(std::int64_t highest)
+{
+    return (highest + 1) / 1000 * 1000 + 1000;
+}
 
 // A length of the file (metres) in the job's unit; no value stays no value.
-double Length(double metres, int unit) {
-    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit) return kNoValue;
+double Length(double metres, int unit)
+{
+    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit)
+        return kNoValue;
     ConvertUnits(kUnitMetres, unit, &metres);
     return metres;
 }
 
-float Height(double metres, int unit) { return static_cast<float>(Length(metres, unit)); }
+float Height(double metres, int unit)
+{
+    return static_cast<float>(Length(metres, unit));
+}
 
 // Heights outside the window of the machine files are no value.
-double Windowed(double height) { return (height < -1000 || height > 15000 || std::isnan(height)) ? kNoValue : height; }
+double Windowed(double height)
+{
+    return (height < -1000 || height > 15000 || std::isnan(height)) ? kNoValue : height;
+}
 
 // What our own lines file writes for a vertex without a height.
-double LineHeight(float height) { return height == -999.0f ? kNoValue : height; }
+double LineHeight(float height)
+{
+    return height == -999.0f ? kNoValue : height;
+}
 
-double Finite(double v) { return std::isfinite(v) ? v : 0; }
+double Finite(double v)
+{
+    return std::isfinite(v) ? v : 0;
+}
 
-ImportSummary Refuse(platform::Prompt& prompt, const char* kind, const std::string& path, const std::string& why) {
+ImportSummary Refuse(platform::Prompt& prompt, const char* kind, const std::string& path,
+                     const std::string& why)
+{
     ImportSummary summary;
     summary.status = ReadStatus::Failed;
-    summary.failure = "The file " + path + " cannot be imported as a Topcon " + kind + " file: " + why + ".";
+    summary.failure =
+        "The file " + path + " cannot be imported as a Topcon " + kind + " file: " + why + ".";
     prompt.Message(summary.failure);
     return summary;
 }
 
-void TellDamage(platform::Prompt& prompt, const std::string& path, const std::string& problem) {
+void TellDamage(platform::Prompt& prompt, const std::string& path, const std::string& problem)
+{
     if (problem.empty()) return;
-    prompt.Message("The file " + path + " is damaged: " + problem + ".\nWhat could be read before that point was imported.");
+    prompt.Message("The file " + path + " is damaged: " + problem +
+                   ".\nWhat could be read before that point was imported.");
 }
 
-void Progress(platform::Progress& progress, std::int64_t index, std::int64_t count) {
+void Progress(platform::Progress& progress, std::int64_t index, std::int64_t count)
+{
     if (index % 100 == 0) progress.SetText(PointProgressText(index, count));
 }
 
 // The title and the directory that follows it: where the first directory
 // entry lies (28: u16 length of the title in units, the title, u16 count).
-bool SkipTitle(BinaryReader& data, std::string& problem) {
+bool SkipTitle(BinaryReader& data, std::string& problem)
+{
     try {
         data.Seek(28);
         const std::uint16_t n = data.U16LE();
@@ -97,7 +123,8 @@ bool SkipTitle(BinaryReader& data, std::string& problem) {
     }
 }
 
-std::string Trim(const std::string& s) {
+std::string Trim(const std::string& s)
+{
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return "";
     const auto e = s.find_last_not_of(" \t\r\n");
@@ -108,7 +135,8 @@ std::string Trim(const std::string& s) {
 
 // The number a point's name gives: leading blanks, an optional sign and the
 // digits that follow; 0 when the name has no leading digits.
-std::int64_t NumberOfName(const std::string& name) {
+std::int64_t NumberOfName(const std::string& name)
+{
     std::size_t i = 0;
     while (i < name.size() && (name[i] == ' ' || name[i] == '\t')) ++i;
     bool negative = false;
@@ -129,14 +157,16 @@ struct PlannedPoint {
 
 }  // namespace
 
-std::uint32_t AciColour(int index) {
+std::uint32_t AciColour(int index)
+{
     auto rgb = [](int r, int g, int b) {
         return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
                (static_cast<std::uint32_t>(b) << 16);
     };
     if (index < 0 || index > 255) index = 7;
-    static const int kFirst[10][3] = {{0, 0, 0},     {255, 0, 0},   {255, 255, 0},   {0, 255, 0},     {0, 255, 255},
-                                      {0, 0, 255},   {255, 0, 255}, {255, 255, 255}, {128, 128, 128}, {192, 192, 192}};
+    static const int kFirst[10][3] = {
+        {0, 0, 0},   {255, 0, 0},   {255, 255, 0},   {0, 255, 0},     {0, 255, 255},
+        {0, 0, 255}, {255, 0, 255}, {255, 255, 255}, {128, 128, 128}, {192, 192, 192}};
     if (index < 10) return rgb(kFirst[index][0], kFirst[index][1], kFirst[index][2]);
     static const int kGreys[6] = {84, 91, 152, 187, 221, 255};
     if (index >= 250) return rgb(kGreys[index - 250], kGreys[index - 250], kGreys[index - 250]);
@@ -153,19 +183,35 @@ std::uint32_t AciColour(int index) {
     const double m = v - c;
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(h)) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+        r = c, g = x;
+        break;
+    case 1:
+        r = x, g = c;
+        break;
+    case 2:
+        g = c, b = x;
+        break;
+    case 3:
+        g = x, b = c;
+        break;
+    case 4:
+        r = x, b = c;
+        break;
+    default:
+        r = c, b = x;
+        break;
     }
-    auto byte = [](double value) { return static_cast<int>(std::clamp(std::lround(value), 0l, 255l)); };
+    auto byte = [](double value) {
+        return static_cast<int>(std::clamp(std::lround(value), 0l, 255l));
+    };
     return rgb(byte(r + m), byte(g + m), byte(b + m));
 }
 
-ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             platform::Prompt& prompt, platform::Progress& progress, TopconCivilResult* out) {
+ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, platform::Prompt& prompt,
+                             platform::Progress& progress, TopconCivilResult* out)
+{
     ImportSummary summary;
     if (bytes.empty()) return summary;
     BinaryReader data(bytes);
@@ -173,11 +219,12 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     std::uint64_t firstBlock = 0;
     if (!SkipTitle(data, problem)) return Refuse(prompt, "PT3", path, problem);
     try {
-        data.Skip(2);             // the number of directory entries
-        data.Skip(2 + 4);         // the first entry's kind and second value
+        data.Skip(2);               // the number of directory entries
+        data.Skip(2 + 4);           // the first entry's kind and second value
         firstBlock = data.U32LE();  // all 32 bits: the first block may lie beyond 64 KiB
     } catch (const BinaryError& e) {
-        return Refuse(prompt, "PT3", path, std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
+        return Refuse(prompt, "PT3", path,
+                      std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
     }
     topcon::TopconRecords r;
     const topcon::WalkResult walk = topcon::WalkBlocks(topcon::Dialect::PT3, data, firstBlock, r);
@@ -248,16 +295,19 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     for (std::int64_t k = 0; k < count; ++k) {
         Progress(progress, k, count);
         const PlannedPoint& p = plan[static_cast<std::size_t>(k)];
-        points.AddPoint(p.layer, static_cast<std::int32_t>(p.number), Length(p.x, unit), Length(p.y, unit),
-                        Height(p.z, unit), p.code, p.description, 0, static_cast<float>(kNoValue),
-                        static_cast<float>(kNoValue), static_cast<float>(kNoValue), 0, false);
+        points.AddPoint(p.layer, static_cast<std::int32_t>(p.number), Length(p.x, unit),
+                        Length(p.y, unit), Height(p.z, unit), p.code, p.description, 0,
+                        static_cast<float>(kNoValue), static_cast<float>(kNoValue),
+                        static_cast<float>(kNoValue), 0, false);
     }
     if (count > 0) points.RebuildIndexes(nullptr);
     if (!again.empty()) {
         char text[160];
-        std::snprintf(text, sizeof text, "There are %d duplicate points", static_cast<int>(again.size()));
+        std::snprintf(text, sizeof text, "There are %d duplicate points",
+                      static_cast<int>(again.size()));
         prompt.Message(text);
-        std::snprintf(text, sizeof text, "Duplicate points are renumbered starting at point %d", static_cast<int>(from));
+        std::snprintf(text, sizeof text, "Duplicate points are renumbered starting at point %d",
+                      static_cast<int>(from));
         prompt.Message(text);
     }
     TellDamage(prompt, path, walk.problem);
@@ -276,14 +326,17 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
 
 // ---- .tn3 --------------------------------------------------------------------------------
 
-bool AskTN3Design(platform::Prompt& prompt) {
+bool AskTN3Design(platform::Prompt& prompt)
+{
     return prompt.Question(std::string(kTN3SurfaceQuestion) + "\n\nYes: Design\nNo: Natural",
-                           platform::QuestionButtons::YesNo, platform::Answer::No) == platform::Answer::Yes;
+                           platform::QuestionButtons::YesNo,
+                           platform::Answer::No) == platform::Answer::Yes;
 }
 
-ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             bool design, platform::Prompt& prompt, platform::Progress& progress,
-                             TopconCivilResult* out) {
+ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, bool design, platform::Prompt& prompt,
+                             platform::Progress& progress, TopconCivilResult* out)
+{
     ImportSummary summary;
     if (bytes.empty()) return summary;
     BinaryReader data(bytes);
@@ -294,11 +347,14 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         data.Skip(2 + 2 + 4);
         firstBlock = data.U32LE();
     } catch (const BinaryError& e) {
-        return Refuse(prompt, "TN3", path, std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
+        return Refuse(prompt, "TN3", path,
+                      std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
     }
     if (firstBlock > data.Size())
-        return Refuse(prompt, "TN3", path,
-                      Text2("its first block is said to lie at offset %llu, beyond the end of the file", firstBlock));
+        return Refuse(
+            prompt, "TN3", path,
+            Text2("its first block is said to lie at offset %llu, beyond the end of the file",
+                  firstBlock));
 
     struct Vertex {
         double east, north, height;
@@ -343,8 +399,7 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     CPointDatabase& points = doc.m_points;
     const std::int64_t n0 = std::max<std::int64_t>(points.GetHighestNumber(), 0) + 1;
     const std::int64_t V = static_cast<std::int64_t>(vertices.size());
-    if (n0 + V > kHighestNumber)
-        return Refuse(prompt, "TN3", path, topcon::kNumbersPastLargest);
+    if (n0 + V > kHighestNumber) return Refuse(prompt, "TN3", path, topcon::kNumbersPastLargest);
 
     const int unit = doc.m_nLengthUnit;
     for (std::int64_t i = 0; i < V; ++i) {
@@ -352,8 +407,9 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         const Vertex& v = vertices[static_cast<std::size_t>(i)];
         const float h = Height(Windowed(v.height), unit);
         const float none = static_cast<float>(kNoValue);
-        points.AddPoint("0", static_cast<std::int32_t>(n0 + i), Length(v.east, unit), Length(v.north, unit),
-                        design ? none : h, "", "", 0, none, none, design ? h : none, 0, false);
+        points.AddPoint("0", static_cast<std::int32_t>(n0 + i), Length(v.east, unit),
+                        Length(v.north, unit), design ? none : h, "", "", 0, none, none,
+                        design ? h : none, 0, false);
     }
     if (V > 0) points.RebuildIndexes(nullptr);
 
@@ -373,13 +429,16 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     if (!c1.empty()) {
         CSurfaceServices services(doc);
         if (!services.AddSurfaceFromTriangles(design ? 1 : 0, 0, c1, c2, c3))
-            prompt.Message("The surface of the file could not be added: the job has as many surfaces as it can hold.");
+            prompt.Message(
+                "The surface of the file could not be added: the job has as many surfaces as it "
+                "can hold.");
     }
     if (dropped > 0) {
         char text[256];
-        std::snprintf(text, sizeof text,
-                      "%lld triangles of the file name vertices it does not hold; they were left out.",
-                      static_cast<long long>(dropped));
+        std::snprintf(
+            text, sizeof text,
+            "%lld triangles of the file name vertices it does not hold; they were left out.",
+            static_cast<long long>(dropped));
         prompt.Message(text);
     }
     TellDamage(prompt, path, problem);
@@ -396,8 +455,10 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
 
 // ---- .gc3 --------------------------------------------------------------------------------
 
-ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             platform::Prompt& prompt, platform::Progress& progress, TopconCivilResult* out) {
+ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, platform::Prompt& prompt,
+                             platform::Progress& progress, TopconCivilResult* out)
+{
     ImportSummary summary;
     if (bytes.empty()) return summary;
     CPointDatabase& points = doc.m_points;
@@ -420,7 +481,8 @@ ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
             }
         }
     } catch (const BinaryError& e) {
-        return Refuse(prompt, "GC3", path, std::string("its header is incomplete (") + e.what() + ")");
+        return Refuse(prompt, "GC3", path,
+                      std::string("its header is incomplete (") + e.what() + ")");
     }
     if (chain < 0) {
         summary.status = ReadStatus::Failed;
@@ -441,12 +503,12 @@ ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     for (std::int64_t at = chain; at != topcon::kNoBlock;) {
         if (at < 0 || !data.HasAt(static_cast<std::uint64_t>(at), kBlock)) {
             problem = Text2("a control point is said to lie at offset %llu, outside the file",
-                             static_cast<unsigned long long>(at));
+                            static_cast<unsigned long long>(at));
             break;
         }
         if (!seen.insert(at).second) {
             problem = Text2("its chain of control points returns to offset %llu (a loop)",
-                             static_cast<unsigned long long>(at));
+                            static_cast<unsigned long long>(at));
             break;
         }
         BinaryReader block = data.SubAt(static_cast<std::uint64_t>(at), kBlock);
@@ -483,15 +545,18 @@ ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         // The bench's code: what the file keeps beside its name (files this
         // program writes put the job point's code there), else its name.
         const std::string code = c.second.empty() ? c.name : c.second;
-        const std::int32_t record =
-            points.AddPoint("0", static_cast<std::int32_t>(n), Length(c.east, unit), Length(c.north, unit),
-                            Height(Windowed(c.height), unit), code, "", 0, none, none, none, 0, true);
-        if (record >= 0 && (c.flags & 1) && std::isfinite(c.latitude) && std::isfinite(c.longitude)) {
-            table.SetDouble(record, table.AddColumn("Latitude", CAttributeTable::kDouble), c.latitude * kDegreesPerRadian);
+        const std::int32_t record = points.AddPoint(
+            "0", static_cast<std::int32_t>(n), Length(c.east, unit), Length(c.north, unit),
+            Height(Windowed(c.height), unit), code, "", 0, none, none, none, 0, true);
+        if (record >= 0 && (c.flags & 1) && std::isfinite(c.latitude) &&
+            std::isfinite(c.longitude)) {
+            table.SetDouble(record, table.AddColumn("Latitude", CAttributeTable::kDouble),
+                            c.latitude * kDegreesPerRadian);
             table.SetDouble(record, table.AddColumn("Longitude", CAttributeTable::kDouble),
                             c.longitude * kDegreesPerRadian);
             if (c.wgs84 > -999 && c.wgs84 < 10000)
-                table.SetDouble(record, table.AddColumn("WGS84 height", CAttributeTable::kDouble), c.wgs84);
+                table.SetDouble(record, table.AddColumn("WGS84 height", CAttributeTable::kDouble),
+                                c.wgs84);
         }
         ++n;
     }
@@ -506,8 +571,10 @@ ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
 
 // ---- .ln3 --------------------------------------------------------------------------------
 
-ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             platform::Prompt& prompt, platform::Progress& progress, TopconCivilResult* out) {
+ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, platform::Prompt& prompt,
+                             platform::Progress& progress, TopconCivilResult* out)
+{
     ImportSummary summary;
     if (bytes.empty()) return summary;
     BinaryReader data(bytes);
@@ -525,11 +592,14 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         data.Skip(2 + 4);
         firstBlock = data.U32LE();
     } catch (const BinaryError& e) {
-        return Refuse(prompt, "LN3", path, std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
+        return Refuse(prompt, "LN3", path,
+                      std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
     }
     if (firstBlock > data.Size())
-        return Refuse(prompt, "LN3", path,
-                      Text2("its first block is said to lie at offset %llu, beyond the end of the file", firstBlock));
+        return Refuse(
+            prompt, "LN3", path,
+            Text2("its first block is said to lie at offset %llu, beyond the end of the file",
+                  firstBlock));
 
     struct Vertex {
         float east, north, height;
@@ -562,7 +632,8 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
             break;
         }
         if (h.count > 0 && need > 0 && stride < need) {
-            problem = Text2("the records of kind %llu at offset %llu are too short to be read", h.kind, at);
+            problem = Text2("the records of kind %llu at offset %llu are too short to be read",
+                            h.kind, at);
             break;
         }
         BinaryReader records = data.Sub(stride * h.count);
@@ -614,9 +685,10 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     for (const Line& line : lines)
         if (line.first < V) used += std::min<std::int64_t>(line.count, V - line.first);
     if (used > V)
-        return Refuse(prompt, "LN3", path,
-                      Text2("its lines use %llu vertices, more than the %llu vertices the file holds",
-                            static_cast<unsigned long long>(used), static_cast<unsigned long long>(V)));
+        return Refuse(
+            prompt, "LN3", path,
+            Text2("its lines use %llu vertices, more than the %llu vertices the file holds",
+                  static_cast<unsigned long long>(used), static_cast<unsigned long long>(V)));
     std::int64_t arcs = 0;
     for (float b : bulges) arcs += std::fabs(b) > 1e-6f;
     if (n0 + V + std::min(arcs, used) > kHighestNumber)
@@ -630,13 +702,15 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     std::vector<std::int64_t> vertexLayer;
     for (const Line& line : lines) {
         if (static_cast<std::int64_t>(vertexLayer.size()) >= V) break;
-        const std::int64_t n = std::min<std::int64_t>(line.count, V - static_cast<std::int64_t>(vertexLayer.size()));
+        const std::int64_t n =
+            std::min<std::int64_t>(line.count, V - static_cast<std::int64_t>(vertexLayer.size()));
         vertexLayer.insert(vertexLayer.end(), static_cast<std::size_t>(n), line.layer);
     }
     auto layerOf = [&](std::int64_t v) -> const Layer* {
         if (v < 0 || v >= static_cast<std::int64_t>(vertexLayer.size())) return nullptr;
         const std::int64_t l = vertexLayer[static_cast<std::size_t>(v)];
-        return l < static_cast<std::int64_t>(layers.size()) ? &layers[static_cast<std::size_t>(l)] : nullptr;
+        return l < static_cast<std::int64_t>(layers.size()) ? &layers[static_cast<std::size_t>(l)]
+                                                            : nullptr;
     };
     auto eastOf = [&](std::int64_t v) {
         const Layer* l = layerOf(v);
@@ -644,7 +718,8 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     };
     auto northOf = [&](std::int64_t v) {
         const Layer* l = layerOf(v);
-        return static_cast<double>(vertices[static_cast<std::size_t>(v)].north) + (l ? l->north : 0);
+        return static_cast<double>(vertices[static_cast<std::size_t>(v)].north) +
+               (l ? l->north : 0);
     };
 
     const int unit = doc.m_nLengthUnit;
@@ -652,9 +727,10 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     for (std::int64_t k = 0; k < V; ++k) {
         Progress(progress, k, V);
         const Layer* l = layerOf(k);
-        points.AddPoint(l ? l->name : "", static_cast<std::int32_t>(n0 + k), Length(eastOf(k), unit),
-                        Length(northOf(k), unit), Height(LineHeight(vertices[static_cast<std::size_t>(k)].height), unit), "", "",
-                        0, none, none, none, 0, false);
+        points.AddPoint(l ? l->name : "", static_cast<std::int32_t>(n0 + k),
+                        Length(eastOf(k), unit), Length(northOf(k), unit),
+                        Height(LineHeight(vertices[static_cast<std::size_t>(k)].height), unit), "",
+                        "", 0, none, none, none, 0, false);
     }
     if (V > 0) points.RebuildIndexes(nullptr);
     std::int64_t highest = std::max<std::int64_t>(points.GetHighestNumber(), 0);
@@ -666,7 +742,8 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const std::int64_t f = line.first, m = line.count;
-        const Layer* layer = m != 0 && f < static_cast<std::int64_t>(vertexLayer.size()) ? layerOf(f) : nullptr;
+        const Layer* layer =
+            m != 0 && f < static_cast<std::int64_t>(vertexLayer.size()) ? layerOf(f) : nullptr;
         const std::string layerName = layer ? layer->name : "";
         const std::string folder = layerName.empty() || layerName == "0" ? "Topcon" : layerName;
         CStringStore*& store = byName[folder];
@@ -684,17 +761,20 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
                 droppedVertices += m - k;
                 break;
             }
-            const double bulge = v < static_cast<std::int64_t>(bulges.size()) ? bulges[static_cast<std::size_t>(v)] : 0;
+            const double bulge = v < static_cast<std::int64_t>(bulges.size())
+                                     ? bulges[static_cast<std::size_t>(v)]
+                                     : 0;
             store->AddVertex(static_cast<int>(n0 + v), 0);
             if (std::fabs(bulge) <= 1e-6) continue;
             const std::int64_t e = k + 1 < m ? v + 1 : f;
             if (e >= V) continue;
             double cx = 0, cy = 0;
-            if (!ArcCentreFromBulge(&cx, &cy, eastOf(v), northOf(v), eastOf(e), northOf(e), bulge)) continue;
+            if (!ArcCentreFromBulge(&cx, &cy, eastOf(v), northOf(v), eastOf(e), northOf(e), bulge))
+                continue;
             // The centre is no survey point: it has no height.
             ++highest;
-            points.AddPoint(layerName, static_cast<std::int32_t>(highest), Length(cx, unit), Length(cy, unit), none,
-                            "", "", 0, none, none, none, 0, true);
+            points.AddPoint(layerName, static_cast<std::int32_t>(highest), Length(cx, unit),
+                            Length(cy, unit), none, "", "", 0, none, none, none, 0, true);
             store->AddVertex(static_cast<int>(highest), bulge < 0 ? 1 : -1);
             ++centres;
         }
@@ -703,9 +783,10 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     for (auto& store : stores) doc.AddStringsToFolder(store.release(), 0, 0);
     if (droppedVertices > 0) {
         char text[256];
-        std::snprintf(text, sizeof text,
-                      "%lld line vertices of the file lie beyond its list of vertices; they were left out.",
-                      static_cast<long long>(droppedVertices));
+        std::snprintf(
+            text, sizeof text,
+            "%lld line vertices of the file lie beyond its list of vertices; they were left out.",
+            static_cast<long long>(droppedVertices));
         prompt.Message(text);
     }
     TellDamage(prompt, path, problem);
@@ -724,7 +805,8 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
 
 // ---- the flag table's readers ---------------------------------------------------------------
 
-ImportSummary ButtonPT3(ImportContext& context) {
+ImportSummary ButtonPT3(ImportContext& context)
+{
     ImportSummary summary;
     FileBytes file;
     std::string path;
@@ -732,7 +814,8 @@ ImportSummary ButtonPT3(ImportContext& context) {
     return ImportPT3Bytes(context.doc, file.bytes, path, context.prompt, context.progress);
 }
 
-ImportSummary ButtonTN3(ImportContext& context) {
+ImportSummary ButtonTN3(ImportContext& context)
+{
     // The question comes before the file.
     const bool design = AskTN3Design(context.prompt);
     ImportSummary summary;
@@ -742,7 +825,8 @@ ImportSummary ButtonTN3(ImportContext& context) {
     return ImportTN3Bytes(context.doc, file.bytes, path, design, context.prompt, context.progress);
 }
 
-ImportSummary ButtonGC3(ImportContext& context) {
+ImportSummary ButtonGC3(ImportContext& context)
+{
     ImportSummary summary;
     FileBytes file;
     std::string path;
@@ -750,7 +834,8 @@ ImportSummary ButtonGC3(ImportContext& context) {
     return ImportGC3Bytes(context.doc, file.bytes, path, context.prompt, context.progress);
 }
 
-ImportSummary ButtonLN3(ImportContext& context) {
+ImportSummary ButtonLN3(ImportContext& context)
+{
     ImportSummary summary;
     FileBytes file;
     std::string path;

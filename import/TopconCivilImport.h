@@ -39,7 +39,8 @@ namespace import {
 
 inline constexpr const char* kTopconCannotOpen = "File %s could not be opened";
 inline constexpr const char* kTopconCantConvert = "We cant convert this file. Can you send it to ";
-inline constexpr const char* kTopconUnsupportedEntity = "An unsupported enity is found. Please send file to ";
+inline constexpr const char* kTopconUnsupportedEntity =
+    "An unsupported enity is found. Please send file to ";
 // Where the messages above ask the user to send a file the reader cannot take.
 inline constexpr const char* kTopconSupportAddress = "support@brantlow.example";
 inline constexpr const char* kTN3SurfaceQuestion = "Enter Surface type Natural / Design ?";
@@ -61,19 +62,19 @@ struct TopconCivilResult {
     std::int64_t layers = 0;
 };
 
-ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             platform::Prompt& prompt, platform::Progress& progress,
-                             TopconCivilResult* result = nullptr);
+ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, platform::Prompt& prompt,
+                             platform::Progress& progress, TopconCivilResult* result = nullptr);
 // `design`: the surface is a design surface (else natural ground).
-ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             bool design, platform::Prompt& prompt, platform::Progress& progress,
-                             TopconCivilResult* result = nullptr);
-ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             platform::Prompt& prompt, platform::Progress& progress,
-                             TopconCivilResult* result = nullptr);
-ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             platform::Prompt& prompt, platform::Progress& progress,
-                             TopconCivilResult* result = nullptr);
+ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, bool design, platform::Prompt& prompt,
+                             platform::Progress& progress, TopconCivilResult* result = nullptr);
+ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, platform::Prompt& prompt,
+                             platform::Progress& progress, TopconCivilResult* result = nullptr);
+ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, platform::Prompt& prompt,
+                             platform::Progress& progress, TopconCivilResult* result = nullptr);
 
 // The surface question of the .tn3 reader: Yes for a design surface.
 bool AskTN3Design(platform::Prompt& prompt);

@@ -35,17 +35,23 @@ constexpr std::int64_t kHighestNumber = std::numeric_limits<std::int32_t>::max()
 const char* const kNoStateZoneText = "No State Grid Zone selected in state plane combo box";
 const char* const kBadZoneText = "Problem getting zone number";
 const char* const kZeroGridText = "internal error - natural height grid has zero grid size.";
-const char* const kNoMasterBenchText = "No master bench point found.\r\nSet the code of appropriate point to mb";
+const char* const kNoMasterBenchText =
+    "No master bench point found.\r\nSet the code of appropriate point to mb";
 
-bool HasValue(double v) { return std::isfinite(v) && std::fabs(v) < CPointDatabase::kNoValueLimit; }
+bool HasValue(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < CPointDatabase::kNoValueLimit;
+}
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 // Reads a grid at an offset; nodes past the end of the file stay null.
-void ReadGrid(const BinaryReader& data, std::uint64_t at, MachineGrid& grid, std::string& problem) {
+void ReadGrid(const BinaryReader& data, std::uint64_t at, MachineGrid& grid, std::string& problem)
+{
     if (at == 0 || !data.HasAt(at, 48)) {
         if (at != 0 && problem.empty()) problem = "its design grid lies beyond the end of the file";
         return;
@@ -68,7 +74,9 @@ void ReadGrid(const BinaryReader& data, std::uint64_t at, MachineGrid& grid, std
         // Only the rows the file holds (the last one filled up with nulls): a head
         // must not make more nodes than the file has values.
         if (problem.empty()) problem = "a grid runs past the end of the file";
-        grid.rows = grid.columns > 0 ? static_cast<std::int64_t>((held + grid.columns - 1) / grid.columns) : 0;
+        grid.rows = grid.columns > 0
+                        ? static_cast<std::int64_t>((held + grid.columns - 1) / grid.columns)
+                        : 0;
     }
     grid.values.assign(static_cast<std::size_t>(grid.columns * grid.rows), kMachineNull);
     for (std::uint64_t i = 0; i < held; ++i) grid.values[i] = g.I16BE();
@@ -78,16 +86,20 @@ void ReadGrid(const BinaryReader& data, std::uint64_t at, MachineGrid& grid, std
 // returns its size. Stops at the end of the chain, at an element that lies
 // outside the file or was read already.
 template <class Read>
-void FollowChain(const BinaryReader& data, std::uint64_t head, const char* what, std::string& problem, Read read) {
+void FollowChain(const BinaryReader& data, std::uint64_t head, const char* what,
+                 std::string& problem, Read read)
+{
     std::set<std::uint64_t> seen;
     std::uint64_t at = head;
     while (at != 0) {
         if (!seen.insert(at).second) {
-            if (problem.empty()) problem = std::string("its chain of ") + what + " loops back on itself";
+            if (problem.empty())
+                problem = std::string("its chain of ") + what + " loops back on itself";
             return;
         }
         if (!data.HasAt(at, 8)) {
-            if (problem.empty()) problem = std::string("its chain of ") + what + " runs past the end of the file";
+            if (problem.empty())
+                problem = std::string("its chain of ") + what + " runs past the end of the file";
             return;
         }
         BinaryReader e = data.SubAt(at, data.Size() - at);
@@ -97,7 +109,8 @@ void FollowChain(const BinaryReader& data, std::uint64_t head, const char* what,
         try {
             read(e);
         } catch (const BinaryError&) {
-            if (problem.empty()) problem = std::string("its chain of ") + what + " runs past the end of the file";
+            if (problem.empty())
+                problem = std::string("its chain of ") + what + " runs past the end of the file";
             return;
         }
         if (link == 0 || next == 0) return;
@@ -107,16 +120,26 @@ void FollowChain(const BinaryReader& data, std::uint64_t head, const char* what,
 
 }  // namespace
 
-double MachineOffset(std::int16_t value, bool feet) { return feet ? value / 3.2808 : value / 4.0; }
+double MachineOffset(std::int16_t value, bool feet)
+{
+    return feet ? value / 3.2808 : value / 4.0;
+}
 
 namespace {
 // A grid node's offset: xmin + c x spacing can pass the 16-bit range of the head's fields.
-double NodeOffset(double value, bool feet) { return feet ? value / 3.2808 : value / 4.0; }
+double NodeOffset(double value, bool feet)
+{
+    return feet ? value / 3.2808 : value / 4.0;
+}
 }  // namespace
 
-double MachineRelativeHeight(std::int16_t value, bool feet) { return feet ? value / 100.0 : value / 400.0; }
+double MachineRelativeHeight(std::int16_t value, bool feet)
+{
+    return feet ? value / 100.0 : value / 400.0;
+}
 
-MachineFile DecodeMachineFile(std::span<const std::uint8_t> bytes) {
+MachineFile DecodeMachineFile(std::span<const std::uint8_t> bytes)
+{
     MachineFile file;
     const BinaryReader data(bytes);
     file.length = bytes.size();
@@ -174,7 +197,8 @@ MachineFile DecodeMachineFile(std::span<const std::uint8_t> bytes) {
     return file;
 }
 
-MachineCheck CheckMachineFile(const MachineFile& file) {
+MachineCheck CheckMachineFile(const MachineFile& file)
+{
     MachineCheck c;
     c.units = file.feet ? 1 : 0;
     c.rotation = file.rotation;
@@ -192,8 +216,12 @@ MachineCheck CheckMachineFile(const MachineFile& file) {
     }
     c.benchHeight = file.benchHeight;
     // Without a height the range is the master bench's own.
-    c.minHeight = (c.validHeights ? MachineRelativeHeight(static_cast<std::int16_t>(lo), file.feet) : 0) + file.benchHeight;
-    c.maxHeight = (c.validHeights ? MachineRelativeHeight(static_cast<std::int16_t>(hi), file.feet) : 0) + file.benchHeight;
+    c.minHeight =
+        (c.validHeights ? MachineRelativeHeight(static_cast<std::int16_t>(lo), file.feet) : 0) +
+        file.benchHeight;
+    c.maxHeight =
+        (c.validHeights ? MachineRelativeHeight(static_cast<std::int16_t>(hi), file.feet) : 0) +
+        file.benchHeight;
     char text[128];
     std::snprintf(text, sizeof text, "Lat %-16.8f   Lon %-16.8f", file.latitude, file.longitude);
     c.benchLocation = text;
@@ -206,14 +234,21 @@ class CMachineImport {
 public:
     CMachineImport(CBrantlowDoc& doc, const MachineFile& file, const MachineImportOptions& options,
                    platform::Prompt& prompt, platform::Progress& progress)
-        : m_doc(doc), m_points(doc.m_points), m_file(file), m_options(options), m_prompt(prompt),
-          m_progress(progress) {}
+        : m_doc(doc),
+          m_points(doc.m_points),
+          m_file(file),
+          m_options(options),
+          m_prompt(prompt),
+          m_progress(progress)
+    {
+    }
 
     ImportSummary Run(MachineImportResult& result);
 
 private:
     // A file position (offsets in metres in the grid frame) into the job's unit.
-    void Place(double dx, double dy, double& x, double& y) const {
+    void Place(double dx, double dy, double& x, double& y) const
+    {
         const double d = PointDistance(0, 0, dx, dy);
         double b = PointBearing(0, 0, dx, dy);
         if (b < 0) b = 0;
@@ -226,17 +261,22 @@ private:
         ConvertUnits(kUnitMetres, m_unit, &y);
     }
     // A height of the file's unit in the job's.
-    double H(double v) const {
+    double H(double v) const
+    {
         if (!HasValue(v)) return kNoValue;
         ConvertUnits(m_fileUnit, m_unit, &v);
         return v;
     }
-    float F(double v) const { return HasValue(v) ? static_cast<float>(v) : static_cast<float>(kNoValue); }
+    float F(double v) const
+    {
+        return HasValue(v) ? static_cast<float>(v) : static_cast<float>(kNoValue);
+    }
     void Add(const char* layer, double x, double y, double height, const std::string& code,
              const std::string& description, double designHeight, double chainage = kNoValue,
-             double offset = kNoValue) {
-        m_points.AddPoint(layer, static_cast<std::int32_t>(m_next++), x, y, F(H(height)), code, description, 0,
-                          F(chainage), F(offset), F(H(designHeight)), 0, false);
+             double offset = kNoValue)
+    {
+        m_points.AddPoint(layer, static_cast<std::int32_t>(m_next++), x, y, F(H(height)), code,
+                          description, 0, F(chainage), F(offset), F(H(designHeight)), 0, false);
     }
     bool Grids(MachineImportResult& result);
 
@@ -251,7 +291,8 @@ private:
     std::int64_t m_next = 1;
 };
 
-bool CMachineImport::Grids(MachineImportResult& result) {
+bool CMachineImport::Grids(MachineImportResult& result)
+{
     const MachineGrid& d = m_file.design;
     if (!d.present) return true;
     const bool withCutfill = m_file.cutfill.present;
@@ -260,8 +301,12 @@ bool CMachineImport::Grids(MachineImportResult& result) {
         return false;
     }
     const bool feet = m_file.feet;
-    auto keepThinned = [&](std::int64_t c, std::int64_t r) { return !m_options.thinPoints || (c % 4 == 0 && r % 4 == 0); };
-    auto relative = [&](std::int16_t v) { return v == kMachineNull ? kNoValue : MachineRelativeHeight(v, feet); };
+    auto keepThinned = [&](std::int64_t c, std::int64_t r) {
+        return !m_options.thinPoints || (c % 4 == 0 && r % 4 == 0);
+    };
+    auto relative = [&](std::int16_t v) {
+        return v == kMachineNull ? kNoValue : MachineRelativeHeight(v, feet);
+    };
     const MachineGrid& g = withCutfill ? m_file.cutfill : d;
     m_progress.SetRange(static_cast<int>(std::min<std::int64_t>(g.rows / 10 + 1, 1 << 30)));
     for (std::int64_t r = 0; r < g.rows; ++r) {
@@ -276,16 +321,19 @@ bool CMachineImport::Grids(MachineImportResult& result) {
                 if (!HasValue(rel) && !m_options.importNullHeights) continue;
                 if (!keepThinned(c, r)) continue;
                 Place(NodeOffset(gx, feet), NodeOffset(gy, feet), x, y);
-                Add("import_gps", x, y, kNoValue, "", "", HasValue(rel) ? m_benchHeight + rel : kNoValue);
+                Add("import_gps", x, y, kNoValue, "", "",
+                    HasValue(rel) ? m_benchHeight + rel : kNoValue);
                 ++result.gridPoints;
                 continue;
             }
             // The design node at the same place (grids of other extents are matched by position).
             double dv = kNoValue;
-            const std::int64_t ox = static_cast<std::int64_t>(gx) - d.xmin, oy = static_cast<std::int64_t>(gy) - d.ymin;
+            const std::int64_t ox = static_cast<std::int64_t>(gx) - d.xmin,
+                               oy = static_cast<std::int64_t>(gy) - d.ymin;
             if (ox >= 0 && oy >= 0 && ox % d.spacing == 0 && oy % d.spacing == 0) {
                 const std::int64_t dc = ox / d.spacing, dr = oy / d.spacing;
-                if (dc < d.columns && dr < d.rows) dv = relative(d.values[static_cast<std::size_t>(dr * d.columns + dc)]);
+                if (dc < d.columns && dr < d.rows)
+                    dv = relative(d.values[static_cast<std::size_t>(dr * d.columns + dc)]);
             }
             double f = relative(v);
             if (!HasValue(f)) dv = kNoValue;
@@ -301,7 +349,8 @@ bool CMachineImport::Grids(MachineImportResult& result) {
     return true;
 }
 
-ImportSummary CMachineImport::Run(MachineImportResult& result) {
+ImportSummary CMachineImport::Run(MachineImportResult& result)
+{
     ImportSummary summary;
     const bool feet = m_file.feet;
     m_fileUnit = feet ? kUnitUsSurveyFeet : kUnitMetres;
@@ -309,7 +358,8 @@ ImportSummary CMachineImport::Run(MachineImportResult& result) {
     // The job takes the file's unit when it holds no points yet; otherwise the
     // file's values are converted into the job's unit.
     bool live = false;
-    for (std::int32_t i = 0; i < m_points.GetCount() && !live; ++i) live = m_points.GetPointNumber(i) >= 0;
+    for (std::int32_t i = 0; i < m_points.GetCount() && !live; ++i)
+        live = m_points.GetPointNumber(i) >= 0;
     if (!live) m_doc.m_nLengthUnit = m_doc.m_nLengthUnit2 = m_doc.m_nLengthUnit3 = m_fileUnit;
     m_unit = m_doc.m_nLengthUnit;
 
@@ -336,9 +386,12 @@ ImportSummary CMachineImport::Run(MachineImportResult& result) {
         }
         platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", m_options.zoneText);
         double h = 0;
-        if (!LatLongToStatePlane(0, m_file.latitude, std::fabs(m_file.longitude), m_file.benchHeight, m_benchN, m_benchE, h)) {
+        if (!LatLongToStatePlane(0, m_file.latitude, std::fabs(m_file.longitude),
+                                 m_file.benchHeight, m_benchN, m_benchE, h)) {
             summary.status = ReadStatus::Failed;
-            summary.failure = "The master bench's latitude and longitude could not be converted to the state plane zone.";
+            summary.failure =
+                "The master bench's latitude and longitude could not be converted to the state "
+                "plane zone.";
             m_prompt.Message(summary.failure);
             result.stayOpen = true;
             return summary;
@@ -357,13 +410,16 @@ ImportSummary CMachineImport::Run(MachineImportResult& result) {
     result.benchHeight = m_benchHeight;
 
     // Every point the file can give must have a number.
-    std::int64_t needed = 1 + static_cast<std::int64_t>(m_file.benches.size()) + m_file.design.columns * m_file.design.rows +
+    std::int64_t needed = 1 + static_cast<std::int64_t>(m_file.benches.size()) +
+                          m_file.design.columns * m_file.design.rows +
                           m_file.cutfill.columns * m_file.cutfill.rows;
     for (const auto& b : m_file.blocks) needed += static_cast<std::int64_t>(b.size() / 3);
     m_next = std::max<std::int64_t>(m_points.GetHighestNumber(), 0) + 1;
     if (m_next + needed > kHighestNumber) {
         summary.status = ReadStatus::Failed;
-        summary.failure = "The file cannot be imported: the point numbers it needs would pass the largest point number.";
+        summary.failure =
+            "The file cannot be imported: the point numbers it needs would pass the largest point "
+            "number.";
         m_prompt.Message(summary.failure);
         return summary;
     }
@@ -373,14 +429,18 @@ ImportSummary CMachineImport::Run(MachineImportResult& result) {
     Add("0", x, y, m_benchHeight, "mb", "master bench", kNoValue);
     for (const MachineBenchRecord& b : m_file.benches) {
         Place(MachineOffset(b.east, feet), MachineOffset(b.north, feet), x, y);
-        const double rel = b.height == kMachineNull ? kNoValue : MachineRelativeHeight(b.height, feet);
-        const double h = !HasValue(rel) ? kNoValue : entered ? m_options.enteredBenchHeight + rel : rel;
+        const double rel =
+            b.height == kMachineNull ? kNoValue : MachineRelativeHeight(b.height, feet);
+        const double h = !HasValue(rel) ? kNoValue
+                         : entered      ? m_options.enteredBenchHeight + rel
+                                        : rel;
         Add("0", x, y, h, b.name, "bench", kNoValue);
         ++result.benches;
     }
 
     // The recorded tracks, one string per data block.
-    const std::string storePath = std::string(m_doc.GetDrive()) + m_doc.GetDirectory() + "import_lines." + m_doc.GetJobName();
+    const std::string storePath =
+        std::string(m_doc.GetDrive()) + m_doc.GetDirectory() + "import_lines." + m_doc.GetJobName();
     auto store = std::make_unique<CStringStore>(storePath);
     store->SetName("import_lines");
     store->SetFileParts(m_doc.GetDrive(), m_doc.GetDirectory(), m_doc.GetJobName());
@@ -392,10 +452,12 @@ ImportSummary CMachineImport::Run(MachineImportResult& result) {
         const auto& p = m_file.blocks[k];
         for (std::size_t i = 0; i + 2 < p.size(); i += 3) {
             Place(MachineOffset(p[i], feet), MachineOffset(p[i + 1], feet), x, y);
-            double rel = p[i + 2] == kMachineNull ? kNoValue : MachineRelativeHeight(p[i + 2], feet);
+            double rel =
+                p[i + 2] == kMachineNull ? kNoValue : MachineRelativeHeight(p[i + 2], feet);
             if (HasValue(rel) && std::fabs(rel) < 0.001) rel = kNoValue;
             const auto number = static_cast<std::int32_t>(m_next);
-            Add("0", x, y, HasValue(rel) ? m_benchHeight + rel : kNoValue, "gps", "gps point", kNoValue);
+            Add("0", x, y, HasValue(rel) ? m_benchHeight + rel : kNoValue, "gps", "gps point",
+                kNoValue);
             store->AddVertex(number, 0);
             ++added;
         }
@@ -417,22 +479,25 @@ ImportSummary CMachineImport::Run(MachineImportResult& result) {
         return summary;
     }
     if (!m_file.problem.empty())
-        m_prompt.Message("The file is damaged: " + m_file.problem + ".\nWhat could be read before that point was imported.");
+        m_prompt.Message("The file is damaged: " + m_file.problem +
+                         ".\nWhat could be read before that point was imported.");
 
     if (m_options.gridSystem == 0) {
         result.moved = ConvertJobToUtm(m_doc, m_file.latitude, m_file.longitude, m_prompt);
     } else {
         result.moved = RotateJobToStatePlane(m_doc, m_file.latitude, m_file.longitude, m_prompt);
         if (result.moved && m_doc.HasJobStorage()) {
-            const std::string zone = platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", "");
-            WriteGeoidSettings(m_doc.GetJobStorage(), kGeoidStatePlane, 55, 0, zone, 0, 0, m_file.latitude,
-                               m_file.longitude, 0);
+            const std::string zone =
+                platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", "");
+            WriteGeoidSettings(m_doc.GetJobStorage(), kGeoidStatePlane, 55, 0, zone, 0, 0,
+                               m_file.latitude, m_file.longitude, 0);
         }
     }
     return summary;
 }
 
-std::int32_t FirstMasterBench(const CPointDatabase& points) {
+std::int32_t FirstMasterBench(const CPointDatabase& points)
+{
     for (std::int32_t i = 0; i < points.GetCount(); ++i)
         if (points.GetPointNumber(i) >= 0 && Lower(points.GetCode(i)) == "mb") return i;
     return -1;
@@ -440,7 +505,8 @@ std::int32_t FirstMasterBench(const CPointDatabase& points) {
 
 }  // namespace
 
-bool ConvertJobToUtm(CBrantlowDoc& doc, double latitude, double longitude, platform::Prompt& prompt) {
+bool ConvertJobToUtm(CBrantlowDoc& doc, double latitude, double longitude, platform::Prompt& prompt)
+{
     CPointDatabase& points = doc.m_points;
     const std::int32_t mb = FirstMasterBench(points);
     if (mb < 0) {
@@ -453,7 +519,8 @@ bool ConvertJobToUtm(CBrantlowDoc& doc, double latitude, double longitude, platf
     ConvertUnits(unit, kUnitMetres, &by);
     const bool northern = latitude > 0;
     Redfearn r;
-    if (r.GeoToGrid(latitude, longitude, Redfearn::kDecimalDegrees, Redfearn::kOwnZone) != 0) return false;
+    if (r.GeoToGrid(latitude, longitude, Redfearn::kDecimalDegrees, Redfearn::kOwnZone) != 0)
+        return false;
     const double e0 = r.easting, n0 = r.northing;
     gisTransform t(latitude, longitude, e0, n0);
     t.GridToGeo(e0, n0, northern);
@@ -464,7 +531,9 @@ bool ConvertJobToUtm(CBrantlowDoc& doc, double latitude, double longitude, platf
         ConvertUnits(unit, kUnitMetres, &y);
         if (t.GridToGeo(x + e0 - bx, y + n0 - by, northern) != 0) continue;
         Redfearn g;
-        if (g.GeoToGrid(t.latitude - correction, t.longitude, Redfearn::kDecimalDegrees, Redfearn::kOwnZone) != 0) continue;
+        if (g.GeoToGrid(t.latitude - correction, t.longitude, Redfearn::kDecimalDegrees,
+                        Redfearn::kOwnZone) != 0)
+            continue;
         double e = g.easting, n = g.northing;
         ConvertUnits(kUnitMetres, unit, &e);
         ConvertUnits(kUnitMetres, unit, &n);
@@ -475,7 +544,9 @@ bool ConvertJobToUtm(CBrantlowDoc& doc, double latitude, double longitude, platf
     return true;
 }
 
-bool RotateJobToStatePlane(CBrantlowDoc& doc, double latitude, double longitude, platform::Prompt& prompt) {
+bool RotateJobToStatePlane(CBrantlowDoc& doc, double latitude, double longitude,
+                           platform::Prompt& prompt)
+{
     double convergence = 0;
     if (!StatePlaneConvergence(0, latitude, std::fabs(longitude), convergence)) return false;
     CPointDatabase& points = doc.m_points;
@@ -495,12 +566,15 @@ bool RotateJobToStatePlane(CBrantlowDoc& doc, double latitude, double longitude,
     return true;
 }
 
-ImportSummary ImportMachineFile(CBrantlowDoc& doc, const MachineFile& file, const MachineImportOptions& options,
-                                platform::Prompt& prompt, platform::Progress& progress, MachineImportResult* out) {
+ImportSummary ImportMachineFile(CBrantlowDoc& doc, const MachineFile& file,
+                                const MachineImportOptions& options, platform::Prompt& prompt,
+                                platform::Progress& progress, MachineImportResult* out)
+{
     if (!file.usable) {
         ImportSummary summary;
         summary.status = ReadStatus::Failed;
-        summary.failure = "The file cannot be imported as a Trimble machine file: " + file.problem + ".";
+        summary.failure =
+            "The file cannot be imported as a Trimble machine file: " + file.problem + ".";
         prompt.Message(summary.failure);
         return summary;
     }
@@ -511,9 +585,10 @@ ImportSummary ImportMachineFile(CBrantlowDoc& doc, const MachineFile& file, cons
     return summary;
 }
 
-ImportSummary ImportMachineFilePath(CBrantlowDoc& doc, const std::string& path, const MachineImportOptions& options,
-                                    platform::Prompt& prompt, platform::Progress& progress,
-                                    MachineImportResult* result) {
+ImportSummary ImportMachineFilePath(CBrantlowDoc& doc, const std::string& path,
+                                    const MachineImportOptions& options, platform::Prompt& prompt,
+                                    platform::Progress& progress, MachineImportResult* result)
+{
     const FileBytes bytes = ReadWholeFile(path);
     if (!bytes.opened || !bytes.error.empty()) {
         ImportSummary summary;
@@ -522,7 +597,8 @@ ImportSummary ImportMachineFilePath(CBrantlowDoc& doc, const std::string& path, 
         prompt.Message(summary.failure);
         return summary;
     }
-    return ImportMachineFile(doc, DecodeMachineFile(bytes.bytes), options, prompt, progress, result);
+    return ImportMachineFile(doc, DecodeMachineFile(bytes.bytes), options, prompt, progress,
+                             result);
 }
 
 }  // namespace import

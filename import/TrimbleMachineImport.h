@@ -25,10 +25,12 @@ class Prompt;
 
 namespace import {
 
-inline constexpr int kMsgNoStateZone = 2250;      // "No State Grid Zone selected in state plane combo box"
-inline constexpr int kMsgBadZoneNumber = 2178;    // "Problem getting zone number"
-inline constexpr int kMsgZeroGridSize = 2058;     // "internal error - natural height grid has zero grid size."
-inline constexpr int kMsgNoMasterBench = 2222;    // "No master bench point found." ...
+inline constexpr int kMsgNoStateZone =
+    2250;  // "No State Grid Zone selected in state plane combo box"
+inline constexpr int kMsgBadZoneNumber = 2178;  // "Problem getting zone number"
+inline constexpr int kMsgZeroGridSize =
+    2058;  // "internal error - natural height grid has zero grid size."
+inline constexpr int kMsgNoMasterBench = 2222;  // "No master bench point found." ...
 inline constexpr std::int16_t kMachineNull = -32768;
 
 struct MachineGrid {
@@ -94,17 +96,21 @@ struct MachineImportResult {
 };
 
 // Import Data on a decoded file.
-ImportSummary ImportMachineFile(CBrantlowDoc& doc, const MachineFile& file, const MachineImportOptions& options,
-                                platform::Prompt& prompt, platform::Progress& progress,
+ImportSummary ImportMachineFile(CBrantlowDoc& doc, const MachineFile& file,
+                                const MachineImportOptions& options, platform::Prompt& prompt,
+                                platform::Progress& progress,
                                 MachineImportResult* result = nullptr);
 // Reads the file, then imports it (a file that cannot be read changes nothing).
-ImportSummary ImportMachineFilePath(CBrantlowDoc& doc, const std::string& path, const MachineImportOptions& options,
-                                    platform::Prompt& prompt, platform::Progress& progress,
+ImportSummary ImportMachineFilePath(CBrantlowDoc& doc, const std::string& path,
+                                    const MachineImportOptions& options, platform::Prompt& prompt,
+                                    platform::Progress& progress,
                                     MachineImportResult* result = nullptr);
 
 // The moves of the whole job after the import. False (message 2222) when the
 // job has no point coded "mb".
-bool ConvertJobToUtm(CBrantlowDoc& doc, double latitude, double longitude, platform::Prompt& prompt);
-bool RotateJobToStatePlane(CBrantlowDoc& doc, double latitude, double longitude, platform::Prompt& prompt);
+bool ConvertJobToUtm(CBrantlowDoc& doc, double latitude, double longitude,
+                     platform::Prompt& prompt);
+bool RotateJobToStatePlane(CBrantlowDoc& doc, double latitude, double longitude,
+                           platform::Prompt& prompt);
 
 }  // namespace import

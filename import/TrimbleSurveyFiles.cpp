@@ -25,33 +25,42 @@ constexpr std::int64_t kHighestNumber = std::numeric_limits<std::int32_t>::max()
 // Longest block name a table entry may give, in UTF-16 units.
 constexpr int kLongestName = 255;
 
-std::string Format(const char* format, const std::string& a) {
+std::string Format(const char* format, const std::string& a)
+{
     char text[1200];
     std::snprintf(text, sizeof text, format, a.c_str());
     return text;
 }
 
-std::string Format(const char* format, unsigned long long a) {
+std::string Format(const char* format, unsigned long long a)
+{
     char text[256];
     std::snprintf(text, sizeof text, format, a);
     return text;
 }
 
-std::string Format(const char* format, const std::string& a, unsigned long long b) {
+std::string Format(const char* format, const std::string& a, unsigned long long b)
+{
     char text[1200];
     std::snprintf(text, sizeof text, format, a.c_str(), b);
     return text;
 }
 
-double Length(double metres, int unit) {
-    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit) return kNoValue;
+double Length(double metres, int unit)
+{
+    if (!std::isfinite(metres) || std::fabs(metres) >= CPointDatabase::kNoValueLimit)
+        return kNoValue;
     ConvertUnits(kUnitMetres, unit, &metres);
     return metres;
 }
 
-float Height(double metres, int unit) { return static_cast<float>(Length(metres, unit)); }
+float Height(double metres, int unit)
+{
+    return static_cast<float>(Length(metres, unit));
+}
 
-bool Tagged(const BinaryReader& data, std::uint64_t at, const char* tag) {
+bool Tagged(const BinaryReader& data, std::uint64_t at, const char* tag)
+{
     return data.HasAt(at, 8) && std::memcmp(data.Data() + at, tag, 8) == 0;
 }
 
@@ -59,7 +68,8 @@ bool Tagged(const BinaryReader& data, std::uint64_t at, const char* tag) {
 
 // Reads the records of one block; false (with the problem) when a record runs past the end.
 void ReadLineworkRecords(BinaryReader& data, int minor, double ox, double oy, TrimbleBlock& block,
-                         std::string& problem) {
+                         std::string& problem)
+{
     const bool six = minor == 6;
     auto pair = [&](TrimbleLineworkRecord& r) {
         const std::int32_t dx = data.I32LE();
@@ -121,7 +131,8 @@ void ReadLineworkRecords(BinaryReader& data, int minor, double ox, double oy, Tr
             }
             block.records.push_back(std::move(r));
         } catch (const BinaryError&) {
-            problem = Format("the line work record at offset %llu runs past the end of the file", at);
+            problem =
+                Format("the line work record at offset %llu runs past the end of the file", at);
             return;
         }
     }
@@ -129,7 +140,8 @@ void ReadLineworkRecords(BinaryReader& data, int minor, double ox, double oy, Tr
 
 // ---- surface blocks ---------------------------------------------------------------------------
 
-bool ReadSurfaceBlock(BinaryReader& data, TrimbleBlock& block, std::string& problem) {
+bool ReadSurfaceBlock(BinaryReader& data, TrimbleBlock& block, std::string& problem)
+{
     const std::size_t at = data.Position();
     try {
         data.Skip(8 + 4);
@@ -143,7 +155,8 @@ bool ReadSurfaceBlock(BinaryReader& data, TrimbleBlock& block, std::string& prob
             problem = Format("the surface block at offset %llu gives a negative count", at);
             return false;
         }
-        data.Require(20ull * points + 8ull * edges + 6ull * triangles, "the surface block's records");
+        data.Require(20ull * points + 8ull * edges + 6ull * triangles,
+                     "the surface block's records");
         TrimbleSurfaceBlock& s = block.surface;
         for (int i = 0; i < points; ++i) {
             s.x.push_back(ox + data.F64LE());
@@ -165,32 +178,48 @@ bool ReadSurfaceBlock(BinaryReader& data, TrimbleBlock& block, std::string& prob
 
 }  // namespace
 
-TrimbleSurfaceKind AskTrimbleSurfaceKind(platform::Prompt& prompt) {
+TrimbleSurfaceKind AskTrimbleSurfaceKind(platform::Prompt& prompt)
+{
     return prompt.Question(std::string(kTrimbleSurfaceQuestion) + "\n\nYes: Design\nNo: Natural",
-                           platform::QuestionButtons::YesNo, platform::Answer::Yes) == platform::Answer::No
+                           platform::QuestionButtons::YesNo,
+                           platform::Answer::Yes) == platform::Answer::No
                ? TrimbleSurfaceKind::Natural
                : TrimbleSurfaceKind::Design;
 }
 
-std::uint32_t LineworkColour(int index) {
-    auto rgb = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | (g << 8) | (b << 16); };
+std::uint32_t LineworkColour(int index)
+{
+    auto rgb = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+        return r | (g << 8) | (b << 16);
+    };
     switch (index) {
-    case 0: return rgb(0, 0, 0);
-    case 8: return rgb(128, 128, 128);
-    case 9: return rgb(255, 0, 0);
-    case 10: return rgb(0, 255, 0);
-    case 11: return rgb(255, 255, 0);
-    case 12: return rgb(0, 0, 255);
-    case 13: return rgb(136, 120, 195);
-    case 14: return rgb(0, 255, 255);
-    default: return rgb(255, 192, 203);
+    case 0:
+        return rgb(0, 0, 0);
+    case 8:
+        return rgb(128, 128, 128);
+    case 9:
+        return rgb(255, 0, 0);
+    case 10:
+        return rgb(0, 255, 0);
+    case 11:
+        return rgb(255, 255, 0);
+    case 12:
+        return rgb(0, 0, 255);
+    case 13:
+        return rgb(136, 120, 195);
+    case 14:
+        return rgb(0, 255, 255);
+    default:
+        return rgb(255, 192, 203);
     }
 }
 
-bool TriangleCornersFromEdges(const std::int32_t ends[6], std::int32_t corners[3]) {
+bool TriangleCornersFromEdges(const std::int32_t ends[6], std::int32_t corners[3])
+{
     std::vector<std::int32_t> list(ends, ends + 6);
     for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-        auto later = std::find(list.begin() + static_cast<std::ptrdiff_t>(i) + 1, list.end(), list[i]);
+        auto later =
+            std::find(list.begin() + static_cast<std::ptrdiff_t>(i) + 1, list.end(), list[i]);
         if (later != list.end()) list.erase(later);
     }
     if (list.size() != 3) return false;
@@ -198,7 +227,8 @@ bool TriangleCornersFromEdges(const std::int32_t ends[6], std::int32_t corners[3
     return true;
 }
 
-TrimbleContainer DecodeTrimbleContainer(std::span<const std::uint8_t> bytes, bool surfaces) {
+TrimbleContainer DecodeTrimbleContainer(std::span<const std::uint8_t> bytes, bool surfaces)
+{
     TrimbleContainer file;
     BinaryReader data(bytes);
     try {
@@ -210,14 +240,16 @@ TrimbleContainer DecodeTrimbleContainer(std::span<const std::uint8_t> bytes, boo
             file.problem = "its block table gives a negative number of entries";
             return file;
         }
-        // Each entry takes at least 10 bytes: a count past the file's end is damage, not a size to reserve.
+        // Each entry takes at least 10 bytes: a count past the file's end is damage, not a size to
+        // reserve.
         data.Require(10ull * static_cast<std::uint64_t>(entries), "the block table");
         for (std::int32_t e = 0; e < entries; ++e) {
             const std::size_t at = data.Position();
             const std::int16_t n = data.I16LE();
             if (n < 0 || n > kLongestName) {
-                file.problem = Format("the block table entry at offset %llu gives a name length of ", at) +
-                               std::to_string(n);
+                file.problem =
+                    Format("the block table entry at offset %llu gives a name length of ", at) +
+                    std::to_string(n);
                 return file;
             }
             TrimbleTableEntry entry;
@@ -238,8 +270,9 @@ TrimbleContainer DecodeTrimbleContainer(std::span<const std::uint8_t> bytes, boo
         const bool linework = !surface && entry.name.find("LWK") != std::string::npos;
         if (!surface && !linework) continue;
         if (entry.offset >= data.Size()) {
-            file.problem = Format("the block %s is said to lie at offset %llu, beyond the end of the file",
-                                  entry.name, entry.offset);
+            file.problem =
+                Format("the block %s is said to lie at offset %llu, beyond the end of the file",
+                       entry.name, entry.offset);
             return file;
         }
         data.Seek(entry.offset);
@@ -285,20 +318,24 @@ namespace {
 class CTrimbleImport {
 public:
     CTrimbleImport(CBrantlowDoc& doc, platform::Progress& progress)
-        : m_doc(doc), m_points(doc.m_points), m_progress(progress), m_unit(doc.m_nLengthUnit) {
+        : m_doc(doc), m_points(doc.m_points), m_progress(progress), m_unit(doc.m_nLengthUnit)
+    {
         m_next = std::max<std::int64_t>(m_points.GetHighestNumber(), 0) + 1;
     }
 
     bool Fits(std::int64_t points) const { return m_next + points - 1 <= kHighestNumber; }
 
-    std::int32_t Add(const char* layer, double x, double y, float height, float designHeight) {
+    std::int32_t Add(const char* layer, double x, double y, float height, float designHeight)
+    {
         const auto number = static_cast<std::int32_t>(m_next++);
         m_points.AddPoint(layer, number, Length(x, m_unit), Length(y, m_unit), height, "", "", 0,
-                          static_cast<float>(kNoValue), static_cast<float>(kNoValue), designHeight, 0, false);
+                          static_cast<float>(kNoValue), static_cast<float>(kNoValue), designHeight,
+                          0, false);
         return number;
     }
 
-    void Linework(const TrimbleBlock& block, TrimbleResult& r) {
+    void Linework(const TrimbleBlock& block, TrimbleResult& r)
+    {
         m_progress.SetText("Reading line work block " + block.name);
         const float none = static_cast<float>(kNoValue);
         // One store per folder name, handed over in the order the names first appear.
@@ -321,15 +358,17 @@ public:
             }
             const bool arc = rec.type == 4;
             CStringStore& store = storeFor(arc ? "arc" : "multi");
-            store.AddStringEx(arc ? "arc" : "multi", 0, static_cast<int>(LineworkColour(rec.colourIndex)), 1, 1, "0",
-                              1, 0, "");
+            store.AddStringEx(arc ? "arc" : "multi", 0,
+                              static_cast<int>(LineworkColour(rec.colourIndex)), 1, 1, "0", 1, 0,
+                              "");
             ++r.strings;
             if (arc) {
                 // The middle of the arc first, as its start; the arc's own start marks it.
                 const int order[3] = {1, 0, 2};
                 const int type[3] = {0, 1, 0};
                 for (int k = 0; k < 3; ++k) {
-                    store.AddVertex(Add("0", rec.x[order[k]], rec.y[order[k]], none, none), type[k]);
+                    store.AddVertex(Add("0", rec.x[order[k]], rec.y[order[k]], none, none),
+                                    type[k]);
                     ++r.points;
                 }
             } else {
@@ -343,7 +382,8 @@ public:
         ++r.lineworkBlocks;
     }
 
-    void Surface(const TrimbleBlock& block, TrimbleSurfaceKind kind, TrimbleResult& r) {
+    void Surface(const TrimbleBlock& block, TrimbleSurfaceKind kind, TrimbleResult& r)
+    {
         m_progress.SetText("Reading triangle block " + block.name);
         const TrimbleSurfaceBlock& s = block.surface;
         const std::int64_t first = m_next;
@@ -363,8 +403,8 @@ public:
             bool known = true;
             for (int k = 0; k < 3 && known; ++k) {
                 const std::int32_t e = s.triangleEdges[t + k];
-                known = e >= 0 && e < edges && s.edgeStart[e] >= 0 && s.edgeStart[e] < points && s.edgeEnd[e] >= 0 &&
-                        s.edgeEnd[e] < points;
+                known = e >= 0 && e < edges && s.edgeStart[e] >= 0 && s.edgeStart[e] < points &&
+                        s.edgeEnd[e] >= 0 && s.edgeEnd[e] < points;
                 if (known) {
                     ends[2 * k] = static_cast<std::int32_t>(first + s.edgeStart[e]);
                     ends[2 * k + 1] = static_cast<std::int32_t>(first + s.edgeEnd[e]);
@@ -396,24 +436,30 @@ private:
     int m_unit;
 };
 
-ImportSummary Refuse(platform::Prompt& prompt, const char* format, const std::string& path, const std::string& why) {
+ImportSummary Refuse(platform::Prompt& prompt, const char* format, const std::string& path,
+                     const std::string& why)
+{
     ImportSummary summary;
     summary.status = ReadStatus::Failed;
-    summary.failure = Format("The file %s cannot be imported as a ", path) + format + " file: " + why + ".";
+    summary.failure =
+        Format("The file %s cannot be imported as a ", path) + format + " file: " + why + ".";
     prompt.Message(summary.failure);
     return summary;
 }
 
-void TellDropped(platform::Prompt& prompt, std::int64_t dropped) {
+void TellDropped(platform::Prompt& prompt, std::int64_t dropped)
+{
     if (dropped <= 0) return;
     char text[300];
-    std::snprintf(text, sizeof text,
-                  "%s: %lld triangles of the file do not close over three of its points; they were left out.",
-                  kTrimbleErrorInTri, static_cast<long long>(dropped));
+    std::snprintf(
+        text, sizeof text,
+        "%s: %lld triangles of the file do not close over three of its points; they were left out.",
+        kTrimbleErrorInTri, static_cast<long long>(dropped));
     prompt.Message(text);
 }
 
-void TellDamage(platform::Prompt& prompt, const std::string& path, const std::string& problem) {
+void TellDamage(platform::Prompt& prompt, const std::string& path, const std::string& problem)
+{
     if (problem.empty()) return;
     prompt.Message(Format("The file %s is damaged: ", path) + problem +
                    ".\nWhat could be read before that point was imported.");
@@ -422,9 +468,10 @@ void TellDamage(platform::Prompt& prompt, const std::string& path, const std::st
 }  // namespace
 
 ImportSummary ImportTrimbleContainerBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
-                                          const std::string& path, bool svd, TrimbleSurfaceKind kind,
-                                          platform::Prompt& prompt, platform::Progress& progress,
-                                          TrimbleResult* out) {
+                                          const std::string& path, bool svd,
+                                          TrimbleSurfaceKind kind, platform::Prompt& prompt,
+                                          platform::Progress& progress, TrimbleResult* out)
+{
     const char* format = svd ? "Trimble SVD" : "Trimble SVL";
     ImportSummary summary;
     if (bytes.empty()) return summary;
@@ -438,7 +485,8 @@ ImportSummary ImportTrimbleContainerBytes(CBrantlowDoc& doc, std::span<const std
         for (const auto& r : b.records) needed += static_cast<std::int64_t>(r.x.size());
     }
     if (!reader.Fits(needed))
-        return Refuse(prompt, format, path, "the point numbers it needs would pass the largest point number");
+        return Refuse(prompt, format, path,
+                      "the point numbers it needs would pass the largest point number");
 
     TrimbleResult result;
     for (const TrimbleBlock& b : file.blocks) {
@@ -458,7 +506,8 @@ ImportSummary ImportTrimbleContainerBytes(CBrantlowDoc& doc, std::span<const std
     return summary;
 }
 
-TtmModel DecodeTtm(std::span<const std::uint8_t> bytes) {
+TtmModel DecodeTtm(std::span<const std::uint8_t> bytes)
+{
     TtmModel model;
     const BinaryReader data(bytes);
     std::uint64_t vertexAt = 0, vertexCount = 0, triangleAt = 0, triangleCount = 0;
@@ -480,11 +529,13 @@ TtmModel DecodeTtm(std::span<const std::uint8_t> bytes) {
         return model;
     }
     if (vertexSize != 12 && vertexSize != 20 && vertexSize != 24) {
-        model.problem = Format("its vertex records are %llu bytes long, not 12, 20 or 24", vertexSize);
+        model.problem =
+            Format("its vertex records are %llu bytes long, not 12, 20 or 24", vertexSize);
         return model;
     }
     if (triangleSize != 12 && triangleSize != 18 && triangleSize != 24) {
-        model.problem = Format("its triangle records are %llu bytes long, not 12, 18 or 24", triangleSize);
+        model.problem =
+            Format("its triangle records are %llu bytes long, not 12, 18 or 24", triangleSize);
         return model;
     }
     if (!data.HasAt(vertexAt, vertexCount * vertexSize)) {
@@ -524,15 +575,18 @@ TtmModel DecodeTtm(std::span<const std::uint8_t> bytes) {
     for (std::uint64_t i = 0; i < triangleCount; ++i) {
         BinaryReader rec = t.Sub(triangleSize);
         for (int k = 0; k < 3; ++k)
-            model.corners.push_back(triangleSize == 24 ? std::int64_t{rec.I32LE()} : std::int64_t{rec.I16LE()});
+            model.corners.push_back(triangleSize == 24 ? std::int64_t{rec.I32LE()}
+                                                       : std::int64_t{rec.I16LE()});
     }
     model.usable = true;
     return model;
 }
 
-ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             TrimbleSurfaceKind kind, platform::Prompt& prompt, platform::Progress& progress,
-                             TrimbleResult* out) {
+ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, TrimbleSurfaceKind kind,
+                             platform::Prompt& prompt, platform::Progress& progress,
+                             TrimbleResult* out)
+{
     ImportSummary summary;
     if (bytes.empty()) return summary;
     const TtmModel model = DecodeTtm(bytes);
@@ -540,7 +594,8 @@ ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     CTrimbleImport reader(doc, progress);
     const auto V = static_cast<std::int64_t>(model.x.size());
     if (!reader.Fits(V))
-        return Refuse(prompt, "Trimble TTM", path, "the point numbers it needs would pass the largest point number");
+        return Refuse(prompt, "Trimble TTM", path,
+                      "the point numbers it needs would pass the largest point number");
     const std::int64_t first = reader.m_next;
     const bool design = kind == TrimbleSurfaceKind::Design;
     const float none = static_cast<float>(kNoValue);
@@ -548,8 +603,8 @@ ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     for (std::int64_t i = 0; i < V; ++i) {
         if (i % 1000 == 0) progress.SetText(PointProgressText(i, V));
         const float h = Height(model.height[static_cast<std::size_t>(i)], unit);
-        reader.Add("0", model.x[static_cast<std::size_t>(i)], model.y[static_cast<std::size_t>(i)], design ? none : h,
-                   design ? h : none);
+        reader.Add("0", model.x[static_cast<std::size_t>(i)], model.y[static_cast<std::size_t>(i)],
+                   design ? none : h, design ? h : none);
     }
     if (V > 0) doc.m_points.RebuildIndexes(nullptr);
     TrimbleResult result;
@@ -569,12 +624,16 @@ ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     if (!c1.empty()) {
         CSurfaceServices services(doc);
         if (!services.AddSurfaceFromTriangles(static_cast<int>(kind), 1, c1, c2, c3))
-            prompt.Message("The surface of the file could not be added: the job has as many surfaces as it can hold.");
+            prompt.Message(
+                "The surface of the file could not be added: the job has as many surfaces as it "
+                "can hold.");
     }
     if (result.droppedTriangles > 0) {
         char text[256];
-        std::snprintf(text, sizeof text, "%lld triangles of the file name vertices it does not hold; they were left out.",
-                      static_cast<long long>(result.droppedTriangles));
+        std::snprintf(
+            text, sizeof text,
+            "%lld triangles of the file name vertices it does not hold; they were left out.",
+            static_cast<long long>(result.droppedTriangles));
         prompt.Message(text);
     }
     if (V > 0) doc.SetModifiedFlag(true);
@@ -584,26 +643,31 @@ ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     return summary;
 }
 
-ImportSummary ButtonSVL(ImportContext& context) {
+ImportSummary ButtonSVL(ImportContext& context)
+{
     ImportSummary summary;
     FileBytes file;
     std::string path;
     if (!TakeReaderBytes(context, kTrimbleCannotOpen, file, path, summary)) return summary;
-    return ImportTrimbleContainerBytes(context.doc, file.bytes, path, false, TrimbleSurfaceKind::Design,
-                                       context.prompt, context.progress);
+    return ImportTrimbleContainerBytes(context.doc, file.bytes, path, false,
+                                       TrimbleSurfaceKind::Design, context.prompt,
+                                       context.progress);
 }
 
-ImportSummary ButtonSVD(ImportContext& context) {
+ImportSummary ButtonSVD(ImportContext& context)
+{
     // The question comes before the file.
     const TrimbleSurfaceKind kind = AskTrimbleSurfaceKind(context.prompt);
     ImportSummary summary;
     FileBytes file;
     std::string path;
     if (!TakeReaderBytes(context, kTrimbleCannotOpen, file, path, summary)) return summary;
-    return ImportTrimbleContainerBytes(context.doc, file.bytes, path, true, kind, context.prompt, context.progress);
+    return ImportTrimbleContainerBytes(context.doc, file.bytes, path, true, kind, context.prompt,
+                                       context.progress);
 }
 
-ImportSummary ButtonTTM(ImportContext& context) {
+ImportSummary ButtonTTM(ImportContext& context)
+{
     const TrimbleSurfaceKind kind = AskTrimbleSurfaceKind(context.prompt);
     ImportSummary summary;
     FileBytes file;

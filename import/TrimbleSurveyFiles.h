@@ -58,7 +58,7 @@ struct TrimbleLineworkRecord {
 };
 
 struct TrimbleSurfaceBlock {
-    std::vector<double> x, y, height;  // metres
+    std::vector<double> x, y, height;              // metres
     std::vector<std::int32_t> edgeStart, edgeEnd;  // indexes into the points, as stored
     std::vector<std::int32_t> triangleEdges;       // three per triangle, as stored
 };
@@ -101,23 +101,25 @@ struct TrimbleResult {
 };
 
 ImportSummary ImportTrimbleContainerBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
-                                          const std::string& path, bool svd, TrimbleSurfaceKind kind,
-                                          platform::Prompt& prompt, platform::Progress& progress,
+                                          const std::string& path, bool svd,
+                                          TrimbleSurfaceKind kind, platform::Prompt& prompt,
+                                          platform::Progress& progress,
                                           TrimbleResult* result = nullptr);
 
 // ---- .ttm ---------------------------------------------------------------------------------------
 
 struct TtmModel {
     double originX = 0, originY = 0;
-    std::vector<double> x, y, height;  // offsets from the origin added, metres
+    std::vector<double> x, y, height;   // offsets from the origin added, metres
     std::vector<std::int64_t> corners;  // three vertex numbers per triangle, from 1, as stored
-    std::string problem;  // empty when the model was read whole
+    std::string problem;                // empty when the model was read whole
     bool usable = false;
 };
 TtmModel DecodeTtm(std::span<const std::uint8_t> bytes);
 
-ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes, const std::string& path,
-                             TrimbleSurfaceKind kind, platform::Prompt& prompt, platform::Progress& progress,
+ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
+                             const std::string& path, TrimbleSurfaceKind kind,
+                             platform::Prompt& prompt, platform::Progress& progress,
                              TrimbleResult* result = nullptr);
 
 // The readers of the flag table (m_bSVL, m_bSVD, m_bTTM).

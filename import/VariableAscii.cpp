@@ -26,11 +26,18 @@ constexpr int kOneArrayCorrupt = 2311;
 constexpr int kColArrayCorrupt = 2312;
 constexpr std::size_t kBlockSize = 1 << 20;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // The stored text of a number list "1,6,16,26".
-std::string JoinColumns(const std::vector<std::int16_t>& columns) {
+std::string JoinColumns(const std::vector<std::int16_t>& columns)
+{
     std::string text;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i) text += ",";
@@ -39,12 +46,14 @@ std::string JoinColumns(const std::vector<std::int16_t>& columns) {
     return text;
 }
 
-std::vector<std::int16_t> SplitColumns(const std::string& text) {
+std::vector<std::int16_t> SplitColumns(const std::string& text)
+{
     std::vector<std::int16_t> columns;
     std::size_t pos = 0;
     while (pos < text.size() && columns.size() <= kMaxFields) {
         const std::size_t comma = text.find(',', pos);
-        const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        const std::string item =
+            text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         const std::int64_t v = ParseInteger(item);
         columns.push_back(static_cast<std::int16_t>(std::clamp<std::int64_t>(v, 1, 255)));
         if (comma == std::string::npos) break;
@@ -53,11 +62,13 @@ std::vector<std::int16_t> SplitColumns(const std::string& text) {
     return columns;
 }
 
-bool KnownRole(char r) {
+bool KnownRole(char r)
+{
     return (r >= '1' && r <= '9') || (r >= 'A' && r <= 'D');
 }
 
-std::vector<char> RolesOfText(const std::string& text) {
+std::vector<char> RolesOfText(const std::string& text)
+{
     std::vector<char> roles;
     for (char c : text) {
         if (roles.size() >= kMaxFields) break;
@@ -68,7 +79,8 @@ std::vector<char> RolesOfText(const std::string& text) {
 
 // The lines of a file: its line ends (LF, or CR where it has no LF), and a
 // last line without one.
-std::int64_t CountLines(const std::string& path) {
+std::int64_t CountLines(const std::string& path)
+{
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
     std::vector<char> block(1 << 20);
@@ -86,7 +98,8 @@ std::int64_t CountLines(const std::string& path) {
     return ends + ((last != '\n' && last != '\r') ? 1 : 0);
 }
 
-bool OptionalNumber(const std::string& text, double& value) {
+bool OptionalNumber(const std::string& text, double& value)
+{
     bool ok = false;
     value = ParseNumber(text, &ok);
     return ok;
@@ -97,95 +110,142 @@ bool OptionalNumber(const std::string& text, double& value) {
 // ---------------------------------------------------------------------------
 // Roles
 
-std::string RoleName(char r, bool latLong) {
+std::string RoleName(char r, bool latLong)
+{
     switch (r) {
-        case role::kNumber: return "Point Number";
-        case role::kEasting: return latLong ? "Longitude" : "Easting";
-        case role::kNorthing: return latLong ? "Latitude" : "Northing";
-        case role::kHeight: return "Height";
-        case role::kCode: return "Code";
-        case role::kDescription: return "Description";
-        case role::kRoadNumber: return "Road Number";
-        case role::kChainage: return "Chainage";
-        case role::kOffset: return "Offset";
-        case role::kDesignHeight: return "Design Height";
-        case role::kFixedPoint: return "Fixed Point";
-        case role::kSkip: return "Skip";
-        case role::kLayer: return "Layer";
-        default: return "";
+    case role::kNumber:
+        return "Point Number";
+    case role::kEasting:
+        return latLong ? "Longitude" : "Easting";
+    case role::kNorthing:
+        return latLong ? "Latitude" : "Northing";
+    case role::kHeight:
+        return "Height";
+    case role::kCode:
+        return "Code";
+    case role::kDescription:
+        return "Description";
+    case role::kRoadNumber:
+        return "Road Number";
+    case role::kChainage:
+        return "Chainage";
+    case role::kOffset:
+        return "Offset";
+    case role::kDesignHeight:
+        return "Design Height";
+    case role::kFixedPoint:
+        return "Fixed Point";
+    case role::kSkip:
+        return "Skip";
+    case role::kLayer:
+        return "Layer";
+    default:
+        return "";
     }
 }
 
-std::string RolePrefix(char r) {
+std::string RolePrefix(char r)
+{
     switch (r) {
-        case role::kNumber: return "ptnum ) ";
-        case role::kEasting: return "east  ) ";
-        case role::kNorthing: return "north ) ";
-        case role::kHeight: return "height) ";
-        case role::kCode: return "code  ) ";
-        case role::kDescription: return "descr ) ";
-        case role::kRoadNumber: return "roadno) ";
-        case role::kChainage: return "chain ) ";
-        case role::kOffset: return "offset) ";
-        case role::kDesignHeight: return "dsnhgt) ";
-        case role::kFixedPoint: return "fixed ) ";
-        case role::kSkip: return "skip  ) ";
-        case role::kLayer: return "layer ) ";
-        default: return "";
+    case role::kNumber:
+        return "ptnum ) ";
+    case role::kEasting:
+        return "east  ) ";
+    case role::kNorthing:
+        return "north ) ";
+    case role::kHeight:
+        return "height) ";
+    case role::kCode:
+        return "code  ) ";
+    case role::kDescription:
+        return "descr ) ";
+    case role::kRoadNumber:
+        return "roadno) ";
+    case role::kChainage:
+        return "chain ) ";
+    case role::kOffset:
+        return "offset) ";
+    case role::kDesignHeight:
+        return "dsnhgt) ";
+    case role::kFixedPoint:
+        return "fixed ) ";
+    case role::kSkip:
+        return "skip  ) ";
+    case role::kLayer:
+        return "layer ) ";
+    default:
+        return "";
     }
 }
 
-const std::vector<char>& RoleRadioOrder() {
-    static const std::vector<char> order = {role::kNumber,      role::kEasting,   role::kNorthing,
-                                            role::kHeight,      role::kCode,      role::kDescription,
-                                            role::kRoadNumber,  role::kChainage,  role::kOffset,
-                                            role::kDesignHeight, role::kFixedPoint, role::kLayer,
-                                            role::kSkip};
+const std::vector<char>& RoleRadioOrder()
+{
+    static const std::vector<char> order = {
+        role::kNumber,      role::kEasting,    role::kNorthing, role::kHeight, role::kCode,
+        role::kDescription, role::kRoadNumber, role::kChainage, role::kOffset, role::kDesignHeight,
+        role::kFixedPoint,  role::kLayer,      role::kSkip};
     return order;
 }
 
 // ---------------------------------------------------------------------------
 // Settings
 
-VariableAsciiSettings::VariableAsciiSettings() {
+VariableAsciiSettings::VariableAsciiSettings()
+{
     columns.assign(20, 1);
     columns.push_back(kDefaultFinishColumn);
 }
 
-void VariableAsciiSettings::FitRoles() {
+void VariableAsciiSettings::FitRoles()
+{
     fieldCount = std::clamp(fieldCount, 1, kMaxFields);
     roles.resize(static_cast<std::size_t>(fieldCount), role::kSkip);
 }
 
-void VariableAsciiSettings::FitColumns() {
+void VariableAsciiSettings::FitColumns()
+{
     fieldCount = std::clamp(fieldCount, 1, kMaxFields);
-    const std::int16_t finish = columns.empty() ? static_cast<std::int16_t>(kDefaultFinishColumn) : columns.back();
+    const std::int16_t finish =
+        columns.empty() ? static_cast<std::int16_t>(kDefaultFinishColumn) : columns.back();
     if (!columns.empty()) columns.pop_back();
     columns.resize(static_cast<std::size_t>(fieldCount), 1);
     columns.push_back(finish);
 }
 
-bool VariableAsciiSettings::HasRole(char r) const {
+bool VariableAsciiSettings::HasRole(char r) const
+{
     return std::find(roles.begin(), roles.end(), r) != roles.end();
 }
 
-char VariableAsciiSettings::DelimiterChar() const {
+char VariableAsciiSettings::DelimiterChar() const
+{
     switch (delimiter) {
-        case kTab: return '\t';
-        case kSemicolon: return ';';
-        case kComma: return ',';
-        case kSpace: return ' ';
-        case kOther: return otherCharacter.empty() ? ',' : otherCharacter[0];
-        default: return ',';
+    case kTab:
+        return '\t';
+    case kSemicolon:
+        return ';';
+    case kComma:
+        return ',';
+    case kSpace:
+        return ' ';
+    case kOther:
+        return otherCharacter.empty() ? ',' : otherCharacter[0];
+    default:
+        return ',';
     }
 }
 
-bool HasStoredLayout() { return platform::CurrentSettings().HasValue(kSection, "Fields"); }
+bool HasStoredLayout()
+{
+    return platform::CurrentSettings().HasValue(kSection, "Fields");
+}
 
-bool LoadStoredLayout(VariableAsciiSettings& s) {
+bool LoadStoredLayout(VariableAsciiSettings& s)
+{
     auto& st = platform::CurrentSettings();
     if (!HasStoredLayout()) return false;
-    s.dataType = st.GetInt(kSection, "DataType", kDelimited) == kFixedWidth ? kFixedWidth : kDelimited;
+    s.dataType =
+        st.GetInt(kSection, "DataType", kDelimited) == kFixedWidth ? kFixedWidth : kDelimited;
     s.delimiter = std::clamp(st.GetInt(kSection, "Delimiter", kComma), 0, 4);
     s.otherCharacter = st.GetString(kSection, "Other", ",").substr(0, 1);
     s.fieldCount = std::clamp(st.GetInt(kSection, "Fields", kDefaultFields), 1, kMaxFields);
@@ -198,7 +258,8 @@ bool LoadStoredLayout(VariableAsciiSettings& s) {
     return true;
 }
 
-void StoreLayout(const VariableAsciiSettings& s) {
+void StoreLayout(const VariableAsciiSettings& s)
+{
     auto& st = platform::CurrentSettings();
     const std::string roles(s.roles.begin(), s.roles.end());
     if (s.dataType == kOnePerLine) {
@@ -219,7 +280,8 @@ void StoreLayout(const VariableAsciiSettings& s) {
 // ---------------------------------------------------------------------------
 // Text helpers
 
-double ParseNumber(std::string_view text, bool* ok) {
+double ParseNumber(std::string_view text, bool* ok)
+{
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && IsBlank(text[i])) ++i;
@@ -248,7 +310,8 @@ double ParseNumber(std::string_view text, bool* ok) {
     double value = 0;
     const auto result = std::from_chars(first, text.data() + end, value);
     if (result.ec == std::errc::result_out_of_range) {
-        value = (*first == '-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        value = (*first == '-') ? -std::numeric_limits<double>::infinity()
+                                : std::numeric_limits<double>::infinity();
     } else if (result.ec != std::errc()) {
         if (ok) *ok = false;
         return 0;
@@ -257,7 +320,8 @@ double ParseNumber(std::string_view text, bool* ok) {
     return std::isfinite(value) ? value : 0;
 }
 
-std::int64_t ParseInteger(std::string_view text, bool* ok) {
+std::int64_t ParseInteger(std::string_view text, bool* ok)
+{
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && IsBlank(text[i])) ++i;
@@ -275,26 +339,34 @@ std::int64_t ParseInteger(std::string_view text, bool* ok) {
                                     std::numeric_limits<std::int32_t>::max());
 }
 
-bool HasDigit(std::string_view text) {
+bool HasDigit(std::string_view text)
+{
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string_view TrimView(std::string_view text) {
+std::string_view TrimView(std::string_view text)
+{
     std::size_t b = 0, e = text.size();
     while (b < e && IsBlank(text[b])) ++b;
     while (e > b && IsBlank(text[e - 1])) --e;
     return text.substr(b, e - b);
 }
 
-std::string Trim(const std::string& text) { return std::string(TrimView(text)); }
+std::string Trim(const std::string& text)
+{
+    return std::string(TrimView(text));
+}
 
-void SplitDelimited(const std::string& source, char delimiter, int count, std::vector<std::string>& fields) {
+void SplitDelimited(const std::string& source, char delimiter, int count,
+                    std::vector<std::string>& fields)
+{
     static thread_local std::string collapsed;
     const std::string* text = &source;
     if (delimiter == ' ') {
         collapsed.clear();
         for (char c : source)
-            if (!(c == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed.push_back(c);
+            if (!(c == ' ' && !collapsed.empty() && collapsed.back() == ' '))
+                collapsed.push_back(c);
         text = &collapsed;
     }
     fields.resize(static_cast<std::size_t>(std::max(count, 0)));
@@ -329,35 +401,44 @@ void SplitDelimited(const std::string& source, char delimiter, int count, std::v
     }
 }
 
-std::vector<std::string> SplitDelimited(const std::string& source, char delimiter, int count) {
+std::vector<std::string> SplitDelimited(const std::string& source, char delimiter, int count)
+{
     std::vector<std::string> fields;
     SplitDelimited(source, delimiter, count, fields);
     return fields;
 }
 
-bool SplitFixed(const std::string& line, const std::vector<std::int16_t>& columns, int count, int required,
-                std::vector<std::string>& fields) {
+bool SplitFixed(const std::string& line, const std::vector<std::int16_t>& columns, int count,
+                int required, std::vector<std::string>& fields)
+{
     fields.assign(static_cast<std::size_t>(std::max(count, 0)), std::string());
     if (count <= 0 || columns.size() < static_cast<std::size_t>(count) + 1) return true;
     std::size_t length = line.size();
     const std::size_t cut = line.find_first_of("\r\n");
     if (cut != std::string::npos) length = cut;
     for (int k = 0; k < count; ++k) {
-        const std::size_t from = static_cast<std::size_t>(std::max<int>(columns[static_cast<std::size_t>(k)], 1)) - 1;
+        const std::size_t from =
+            static_cast<std::size_t>(std::max<int>(columns[static_cast<std::size_t>(k)], 1)) - 1;
         // The last field runs up to and including the finish column.
-        std::size_t to = k + 1 < count ? static_cast<std::size_t>(std::max<int>(columns[static_cast<std::size_t>(k) + 1], 1)) - 1
-                                       : static_cast<std::size_t>(std::max<int>(columns[static_cast<std::size_t>(count)], 1));
+        std::size_t to = k + 1 < count ? static_cast<std::size_t>(std::max<int>(
+                                             columns[static_cast<std::size_t>(k) + 1], 1)) -
+                                             1
+                                       : static_cast<std::size_t>(std::max<int>(
+                                             columns[static_cast<std::size_t>(count)], 1));
         to = std::min(to, length);
         if (from < to) fields[static_cast<std::size_t>(k)] = line.substr(from, to - from);
         if (k + 1 < required && k + 1 < count) {
-            const std::size_t next = static_cast<std::size_t>(std::max<int>(columns[static_cast<std::size_t>(k) + 1], 1)) - 1;
+            const std::size_t next = static_cast<std::size_t>(std::max<int>(
+                                         columns[static_cast<std::size_t>(k) + 1], 1)) -
+                                     1;
             if (length <= next) return false;
         }
     }
     return true;
 }
 
-int RequiredFields(const std::vector<char>& roles, int count) {
+int RequiredFields(const std::vector<char>& roles, int count)
+{
     int required = std::min<int>(count, static_cast<int>(roles.size()));
     while (required > 0) {
         const char r = roles[static_cast<std::size_t>(required) - 1];
@@ -370,14 +451,19 @@ int RequiredFields(const std::vector<char>& roles, int count) {
 // ---------------------------------------------------------------------------
 // TextLineReader
 
-TextLineReader::~TextLineReader() { Close(); }
+TextLineReader::~TextLineReader()
+{
+    Close();
+}
 
-void TextLineReader::Close() {
+void TextLineReader::Close()
+{
     if (m_file) std::fclose(m_file);
     m_file = nullptr;
 }
 
-bool TextLineReader::Fill() {
+bool TextLineReader::Fill()
+{
     if (m_eof || !m_file) return false;
     if (m_pos > 0) {
         std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
@@ -391,7 +477,8 @@ bool TextLineReader::Fill() {
     return got > 0;
 }
 
-TextLineReader::Open TextLineReader::OpenFile(const std::string& path) {
+TextLineReader::Open TextLineReader::OpenFile(const std::string& path)
+{
     Close();
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file) return Open::CannotOpen;
@@ -401,15 +488,18 @@ TextLineReader::Open TextLineReader::OpenFile(const std::string& path) {
     while (m_end < 4 && Fill()) {
     }
     const auto* b = reinterpret_cast<const unsigned char*>(m_buffer.data());
-    if (m_end >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return Open::Binary;
+    if (m_end >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+        return Open::Binary;
     if (m_end >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) m_pos = 3;
     // Text holds no zero bytes: a zero byte near the start marks binary data.
     const std::size_t sniff = std::min<std::size_t>(m_end, 8192);
-    if (std::memchr(m_buffer.data() + m_pos, 0, sniff - std::min(sniff, m_pos)) != nullptr) return Open::Binary;
+    if (std::memchr(m_buffer.data() + m_pos, 0, sniff - std::min(sniff, m_pos)) != nullptr)
+        return Open::Binary;
     return Open::Ok;
 }
 
-bool TextLineReader::Next(std::string& line) {
+bool TextLineReader::Next(std::string& line)
+{
     line.clear();
     if (!m_file || m_binary) return false;
     std::size_t scan = m_pos;
@@ -439,7 +529,8 @@ bool TextLineReader::Next(std::string& line) {
         }
         if (m_eof) {
             if (m_pos >= m_end) return false;
-            line.assign(m_buffer.data() + m_pos, m_end - m_pos);  // the last line, without a line end
+            line.assign(m_buffer.data() + m_pos,
+                        m_end - m_pos);  // the last line, without a line end
             m_pos = m_end;
             break;
         }
@@ -465,11 +556,15 @@ namespace {
 std::int32_t g_nextAutomaticNumber = 1;
 }
 
-std::int32_t CVariableAsciiImport::NextAutomaticNumber() { return g_nextAutomaticNumber; }
+std::int32_t CVariableAsciiImport::NextAutomaticNumber()
+{
+    return g_nextAutomaticNumber;
+}
 
 CVariableAsciiImport::CVariableAsciiImport(CBrantlowDoc* doc) : m_pDoc(doc) {}
 
-const VariableAsciiRecord& CVariableAsciiImport::GetRecord(std::int32_t i) const {
+const VariableAsciiRecord& CVariableAsciiImport::GetRecord(std::int32_t i) const
+{
     static const VariableAsciiRecord kEmpty = [] {
         VariableAsciiRecord r;
         r.layer.clear();
@@ -482,7 +577,9 @@ const VariableAsciiRecord& CVariableAsciiImport::GetRecord(std::int32_t i) const
     return m_records[static_cast<std::size_t>(i)];
 }
 
-TextLineReader::Open CVariableAsciiImport::ReadPreview(const std::string& path, std::vector<std::string>& lines) {
+TextLineReader::Open CVariableAsciiImport::ReadPreview(const std::string& path,
+                                                       std::vector<std::string>& lines)
+{
     lines.clear();
     TextLineReader reader;
     const auto open = reader.OpenFile(path);
@@ -495,7 +592,8 @@ TextLineReader::Open CVariableAsciiImport::ReadPreview(const std::string& path, 
     return TextLineReader::Open::Ok;
 }
 
-std::uint8_t CVariableAsciiImport::HeightFlags(const VariableAsciiSettings& s, bool* bothHeights) {
+std::uint8_t CVariableAsciiImport::HeightFlags(const VariableAsciiSettings& s, bool* bothHeights)
+{
     if (bothHeights) *bothHeights = false;
     if (s.HasRole(role::kFixedPoint)) return 0;
     const bool height = s.HasRole(role::kHeight);
@@ -509,49 +607,69 @@ std::uint8_t CVariableAsciiImport::HeightFlags(const VariableAsciiSettings& s, b
     return 0;
 }
 
-void CVariableAsciiImport::AddField(VariableAsciiRecord& r, char roleCode, std::string_view text, bool onePerLine,
-                                    bool& malformed, platform::Prompt& prompt, bool& roleErrorShown) {
+void CVariableAsciiImport::AddField(VariableAsciiRecord& r, char roleCode, std::string_view text,
+                                    bool onePerLine, bool& malformed, platform::Prompt& prompt,
+                                    bool& roleErrorShown)
+{
     bool ok = false;
     switch (roleCode) {
-        case role::kNumber: {
-            const std::int64_t n = ParseInteger(text, &ok);
-            if (!ok || n == 0) malformed = true;
-            r.number = static_cast<std::int32_t>(n);
-            break;
-        }
-        case role::kEasting:
-            r.x = ParseNumber(text, &ok);
-            if (!ok) malformed = true;
-            break;
-        case role::kNorthing:
-            r.y = ParseNumber(text, &ok);
-            if (!ok) malformed = true;
-            break;
-        case role::kHeight:
-            r.height = (!onePerLine && !HasDigit(text)) ? 1e15f : static_cast<float>(ParseNumber(text));
-            break;
-        case role::kDesignHeight:
-            r.designHeight = (!onePerLine && !HasDigit(text)) ? 1e15f : static_cast<float>(ParseNumber(text));
-            break;
-        case role::kCode: r.code = text; break;
-        case role::kDescription: r.description = text; break;
-        case role::kRoadNumber: r.roadNumber = static_cast<std::int16_t>(ParseInteger(text)); break;
-        case role::kChainage: r.chainage = ParseNumber(text); break;
-        case role::kOffset: r.offset = ParseNumber(text); break;
-        case role::kFixedPoint: r.flags = static_cast<std::uint8_t>(ParseInteger(text) & 0xFF); break;
-        case role::kSkip: break;
-        case role::kLayer: r.layer = text.empty() ? std::string("0") : std::string(text); break;
-        default:
-            if (!roleErrorShown) prompt.Message(onePerLine ? kOneArrayCorrupt : kColArrayCorrupt);
-            roleErrorShown = true;
-            break;
+    case role::kNumber: {
+        const std::int64_t n = ParseInteger(text, &ok);
+        if (!ok || n == 0) malformed = true;
+        r.number = static_cast<std::int32_t>(n);
+        break;
+    }
+    case role::kEasting:
+        r.x = ParseNumber(text, &ok);
+        if (!ok) malformed = true;
+        break;
+    case role::kNorthing:
+        r.y = ParseNumber(text, &ok);
+        if (!ok) malformed = true;
+        break;
+    case role::kHeight:
+        r.height = (!onePerLine && !HasDigit(text)) ? 1e15f : static_cast<float>(ParseNumber(text));
+        break;
+    case role::kDesignHeight:
+        r.designHeight =
+            (!onePerLine && !HasDigit(text)) ? 1e15f : static_cast<float>(ParseNumber(text));
+        break;
+    case role::kCode:
+        r.code = text;
+        break;
+    case role::kDescription:
+        r.description = text;
+        break;
+    case role::kRoadNumber:
+        r.roadNumber = static_cast<std::int16_t>(ParseInteger(text));
+        break;
+    case role::kChainage:
+        r.chainage = ParseNumber(text);
+        break;
+    case role::kOffset:
+        r.offset = ParseNumber(text);
+        break;
+    case role::kFixedPoint:
+        r.flags = static_cast<std::uint8_t>(ParseInteger(text) & 0xFF);
+        break;
+    case role::kSkip:
+        break;
+    case role::kLayer:
+        r.layer = text.empty() ? std::string("0") : std::string(text);
+        break;
+    default:
+        if (!roleErrorShown) prompt.Message(onePerLine ? kOneArrayCorrupt : kColArrayCorrupt);
+        roleErrorShown = true;
+        break;
     }
 }
 
-ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const VariableAsciiSettings& given,
-                                                std::int32_t firstNumber, std::uint8_t heightFlags, bool useRange,
-                                                std::int32_t rangeMin, std::int32_t rangeMax,
-                                                platform::Prompt& prompt) {
+ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
+                                                const VariableAsciiSettings& given,
+                                                std::int32_t firstNumber, std::uint8_t heightFlags,
+                                                bool useRange, std::int32_t rangeMin,
+                                                std::int32_t rangeMax, platform::Prompt& prompt)
+{
     ImportSummary summary;
     m_records.clear();
     m_settings = given;
@@ -579,10 +697,13 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
     std::int32_t nextNumber = firstNumber;
     {
         std::int64_t expected = CountLines(path);
-        if (s.dataType == kOnePerLine) expected = (expected + std::max(s.fieldCount, 1) - 1) / std::max(s.fieldCount, 1);
+        if (s.dataType == kOnePerLine)
+            expected = (expected + std::max(s.fieldCount, 1) - 1) / std::max(s.fieldCount, 1);
         if (ParseInteger(s.readOneIn) > 1) expected /= ParseInteger(s.readOneIn);
         m_nExpected = std::max<std::int64_t>(expected - std::max(s.startRow, 1) + 1, 0);
-        if (!m_sink) m_records.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(m_nExpected, 0, 50000000)));
+        if (!m_sink)
+            m_records.reserve(
+                static_cast<std::size_t>(std::clamp<std::int64_t>(m_nExpected, 0, 50000000)));
     }
     const int count = s.fieldCount;
     const int required = RequiredFields(s.roles, count);
@@ -650,8 +771,8 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
                 groupMalformed = false;
             }
             const std::string_view text = TrimView(line);
-            AddField(group, s.roles[static_cast<std::size_t>(groupFill)], text, true, groupMalformed, prompt,
-                     roleErrorShown);
+            AddField(group, s.roles[static_cast<std::size_t>(groupFill)], text, true,
+                     groupMalformed, prompt, roleErrorShown);
             if (++groupFill == count) {
                 groupFill = 0;
                 if (groupMalformed)
@@ -673,8 +794,9 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
         }
         bool malformed = false;
         for (int k = 0; k < count; ++k)
-            AddField(r, s.roles[static_cast<std::size_t>(k)], TrimView(fields[static_cast<std::size_t>(k)]), false,
-                     malformed, prompt, roleErrorShown);
+            AddField(r, s.roles[static_cast<std::size_t>(k)],
+                     TrimView(fields[static_cast<std::size_t>(k)]), false, malformed, prompt,
+                     roleErrorShown);
         if (malformed)
             malformedAt(lineNumber);
         else
@@ -685,7 +807,8 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
 
     if (s.dataType == kOnePerLine && groupFill > 0) {
         const char last = s.roles.back();
-        const bool onlyLastMissing = groupFill == count - 1 && (last == role::kCode || last == role::kDescription);
+        const bool onlyLastMissing =
+            groupFill == count - 1 && (last == role::kCode || last == role::kDescription);
         if (!onlyLastMissing) prompt.Message(kLastRecordMissing);
         if (groupMalformed)
             malformedAt(group.line);
@@ -697,7 +820,9 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path, const V
     return summary;
 }
 
-ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableAsciiUi* ui, platform::Prompt& prompt) {
+ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableAsciiUi* ui,
+                                         platform::Prompt& prompt)
+{
     ImportSummary summary;
     m_records.clear();
     std::string path = givenPath;
@@ -712,12 +837,14 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
     const auto open = ReadPreview(path, preview);
     if (open != TextLineReader::Open::Ok) {
         summary.status = ReadStatus::Failed;
-        summary.failure = jobtext::Format(open == TextLineReader::Open::Binary ? kBinary : kCannotOpen, path);
+        summary.failure =
+            jobtext::Format(open == TextLineReader::Open::Binary ? kBinary : kCannotOpen, path);
         prompt.Message(summary.failure);
         return summary;
     }
     // A file without a line (or with blank lines only) has nothing for the wizard to show.
-    if (std::all_of(preview.begin(), preview.end(), [](const std::string& l) { return Trim(l).empty(); })) {
+    if (std::all_of(preview.begin(), preview.end(),
+                    [](const std::string& l) { return Trim(l).empty(); })) {
         summary.status = ReadStatus::Failed;
         summary.failure = jobtext::Format(kEmptyFile, path);
         prompt.Message(summary.failure);
@@ -738,14 +865,19 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
 
     std::int32_t first = 1;
     if (!s.HasRole(role::kNumber)) {
-        if (m_pDoc && m_pDoc->m_points.GetCount() > 0) first = m_pDoc->m_points.GetHighestNumber() + 1;
+        if (m_pDoc && m_pDoc->m_points.GetCount() > 0)
+            first = m_pDoc->m_points.GetHighestNumber() + 1;
         std::int32_t typed = first;
         if (ui->AskStartNumber(typed)) first = typed;
         g_nextAutomaticNumber = first;
     }
     bool both = false;
     std::uint8_t flags = HeightFlags(s, &both);
-    if (both) flags = prompt.Question(kBothHeights, platform::QuestionButtons::YesNo) == platform::Answer::Yes ? 6 : 4;
+    if (both)
+        flags =
+            prompt.Question(kBothHeights, platform::QuestionButtons::YesNo) == platform::Answer::Yes
+                ? 6
+                : 4;
     int choice = 0;
     std::int32_t minimum = 1, maximum = 1;
     if (s.HasRole(role::kNumber) && !ui->AskAllOrRange(choice, minimum, maximum)) {
@@ -771,13 +903,15 @@ struct CVariableAsciiAdder::Impl {
 };
 
 CVariableAsciiAdder::CVariableAsciiAdder(CBrantlowDoc& doc, platform::Progress& progress)
-    : m(std::make_unique<Impl>(doc, progress)) {
+    : m(std::make_unique<Impl>(doc, progress))
+{
     progress.SetRange(100);
 }
 
 CVariableAsciiAdder::~CVariableAsciiAdder() = default;
 
-void CVariableAsciiAdder::Add(const VariableAsciiRecord& r, bool latLong, std::int64_t expected) {
+void CVariableAsciiAdder::Add(const VariableAsciiRecord& r, bool latLong, std::int64_t expected)
+{
     if (!m->reserved) {
         m->batch.Reserve(expected);
         m->reserved = true;
@@ -801,10 +935,12 @@ void CVariableAsciiAdder::Add(const VariableAsciiRecord& r, bool latLong, std::i
         ConvertUnits(0, m->doc.m_nLengthUnit, &y);
     }
     m->batch.Add(r.layer, r.number, x, y, r.height, r.code, r.description, r.roadNumber,
-                 static_cast<float>(r.chainage), static_cast<float>(r.offset), r.designHeight, r.flags);
+                 static_cast<float>(r.chainage), static_cast<float>(r.offset), r.designHeight,
+                 r.flags);
 }
 
-void CVariableAsciiAdder::Finish(ImportSummary& summary) {
+void CVariableAsciiAdder::Finish(ImportSummary& summary)
+{
     if (m->unconverted > 0) {
         if (summary.malformedLines == 0 || m->firstUnconverted < summary.firstMalformedLine)
             summary.firstMalformedLine = m->firstUnconverted;
@@ -814,23 +950,30 @@ void CVariableAsciiAdder::Finish(ImportSummary& summary) {
     summary.status = summary.pointsAdded > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
 }
 
-ImportSummary AddVariableAsciiPoints(CBrantlowDoc& doc, CVariableAsciiImport& reader, platform::Progress& progress,
-                                     ImportSummary summary) {
+ImportSummary AddVariableAsciiPoints(CBrantlowDoc& doc, CVariableAsciiImport& reader,
+                                     platform::Progress& progress, ImportSummary summary)
+{
     CVariableAsciiAdder adder(doc, progress);
-    for (const VariableAsciiRecord& r : reader.Records()) adder.Add(r, reader.IsLatLong(), reader.GetCount());
+    for (const VariableAsciiRecord& r : reader.Records())
+        adder.Add(r, reader.IsLatLong(), reader.GetCount());
     adder.Finish(summary);
     return summary;
 }
 
-ImportSummary ButtonVariableAscii(ImportContext& context) {
+ImportSummary ButtonVariableAscii(ImportContext& context)
+{
     CVariableAsciiImport reader(&context.doc);
     auto* ui = dynamic_cast<VariableAsciiUi*>(context.ui);
     // Points go into the job as they are read.
     CVariableAsciiAdder adder(context.doc, context.progress);
-    reader.SetSink([&](VariableAsciiRecord& r) { adder.Add(r, reader.IsLatLong(), reader.ExpectedRecords()); });
-    ImportSummary summary = reader.Read(context.flagged ? context.path : std::string(), ui, context.prompt);
+    reader.SetSink([&](VariableAsciiRecord& r) {
+        adder.Add(r, reader.IsLatLong(), reader.ExpectedRecords());
+    });
+    ImportSummary summary =
+        reader.Read(context.flagged ? context.path : std::string(), ui, context.prompt);
     // A cancel or a failure comes before any record is added.
-    if (summary.status == ReadStatus::Cancelled || summary.status == ReadStatus::Failed) return summary;
+    if (summary.status == ReadStatus::Cancelled || summary.status == ReadStatus::Failed)
+        return summary;
     adder.Finish(summary);
     const std::string text = SummaryText(summary);
     if (!text.empty()) context.prompt.Message(text);

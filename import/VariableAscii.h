@@ -128,7 +128,8 @@ std::string_view TrimView(std::string_view text);
 // delimiter runs of spaces count as one).
 std::vector<std::string> SplitDelimited(const std::string& line, char delimiter, int count);
 // The same into fields (reused from line to line).
-void SplitDelimited(const std::string& line, char delimiter, int count, std::vector<std::string>& fields);
+void SplitDelimited(const std::string& line, char delimiter, int count,
+                    std::vector<std::string>& fields);
 // Splits a fixed-width line; false when the line ends before a required
 // field's start column.
 bool SplitFixed(const std::string& line, const std::vector<std::int16_t>& columns, int count,
@@ -180,11 +181,14 @@ class CVariableAsciiImport {
 public:
     static constexpr const char* kFilter = "All Ascii/Text Files (*.*)|*.*||";
     static constexpr const char* kBothHeights =
-        "You are reading in points that have\nboth a Natural AND a design height.\nUse the design height when doing a combined surface.";
+        "You are reading in points that have\nboth a Natural AND a design height.\nUse the design "
+        "height when doing a combined surface.";
     static constexpr const char* kCannotOpen = "Can't open file %s";
-    static constexpr const char* kEmptyFile = "The file %s is empty: there are no points in it to import.";
+    static constexpr const char* kEmptyFile =
+        "The file %s is empty: there are no points in it to import.";
     static constexpr const char* kBinary =
-        "The file %s holds binary data and cannot be read as a text file of points.\nNothing was imported.";
+        "The file %s holds binary data and cannot be read as a text file of points.\nNothing was "
+        "imported.";
 
     explicit CVariableAsciiImport(CBrantlowDoc* doc);
 
@@ -198,10 +202,12 @@ public:
     // useRange). Tests call it directly.
     ImportSummary ReadRecords(const std::string& path, const VariableAsciiSettings& settings,
                               std::int32_t firstNumber, std::uint8_t heightFlags, bool useRange,
-                              std::int32_t rangeMin, std::int32_t rangeMax, platform::Prompt& prompt);
+                              std::int32_t rangeMin, std::int32_t rangeMax,
+                              platform::Prompt& prompt);
 
     // The preview: the first lines of the file (at most 1001).
-    static TextLineReader::Open ReadPreview(const std::string& path, std::vector<std::string>& lines);
+    static TextLineReader::Open ReadPreview(const std::string& path,
+                                            std::vector<std::string>& lines);
 
     // The height flags of an import (without the question's answer: both
     // heights give 4; the answer Yes adds 2).

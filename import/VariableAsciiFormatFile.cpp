@@ -24,7 +24,10 @@ bool IntegerIn(const std::string& text, int low, int high, int& value)
     return true;
 }
 
-bool KnownRoleCode(char c) { return (c >= '1' && c <= '9') || (c >= 'A' && c <= 'D'); }
+bool KnownRoleCode(char c)
+{
+    return (c >= '1' && c <= '9') || (c >= 'A' && c <= 'D');
+}
 
 }  // namespace
 
@@ -32,7 +35,8 @@ std::string FormatFileBeside(const std::string& dataPath)
 {
     const std::size_t slash = dataPath.find_last_of('/');
     const std::size_t dot = dataPath.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
     return (hasExtension ? dataPath.substr(0, dot) : dataPath) + ".format";
 }
 
@@ -53,7 +57,8 @@ bool ParseFormatText(const std::string& text, VariableAsciiSettings& settings, s
         const std::string trimmed = Trim(line);
         if (trimmed.empty() || trimmed[0] == '#') continue;
         const std::size_t eq = trimmed.find('=');
-        if (eq == std::string::npos) return fail("line " + std::to_string(lineNumber) + " has no '='");
+        if (eq == std::string::npos)
+            return fail("line " + std::to_string(lineNumber) + " has no '='");
         const std::string name = Trim(trimmed.substr(0, eq));
         const std::string value = trimmed.substr(eq + 1);
         const std::string v = Trim(value);
@@ -84,10 +89,13 @@ bool ParseFormatText(const std::string& text, VariableAsciiSettings& settings, s
             std::size_t pos = 0;
             while (pos <= v.size()) {
                 const std::size_t comma = v.find(',', pos);
-                const std::string item = Trim(v.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
-                if (!IntegerIn(item, 1, 255, n)) return fail(at + "Columns must be numbers 1 to 255");
+                const std::string item = Trim(
+                    v.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+                if (!IntegerIn(item, 1, 255, n))
+                    return fail(at + "Columns must be numbers 1 to 255");
                 columns.push_back(static_cast<std::int16_t>(n));
-                if (columns.size() > static_cast<std::size_t>(kMaxFields) + 1) return fail(at + "too many Columns");
+                if (columns.size() > static_cast<std::size_t>(kMaxFields) + 1)
+                    return fail(at + "too many Columns");
                 if (comma == std::string::npos) break;
                 pos = comma + 1;
             }

@@ -27,8 +27,10 @@ std::string FormatFileBeside(const std::string& dataPath);
 // Reads a layout file into the settings. False, with the settings left as
 // they were and a reason in `error`, when the file cannot be read, holds an
 // unknown name or a value out of range, or gives no easting or northing.
-bool LoadFormatFile(const std::string& path, VariableAsciiSettings& settings, std::string* error = nullptr);
+bool LoadFormatFile(const std::string& path, VariableAsciiSettings& settings,
+                    std::string* error = nullptr);
 // The same from the file's text.
-bool ParseFormatText(const std::string& text, VariableAsciiSettings& settings, std::string* error = nullptr);
+bool ParseFormatText(const std::string& text, VariableAsciiSettings& settings,
+                     std::string* error = nullptr);
 
 }  // namespace import

@@ -35,14 +35,17 @@ std::vector<std::string> Step2bColumnList(const std::vector<std::int16_t>& colum
 // Step 2, fixed width: the three ruler lines over the preview.
 std::vector<std::string> Step2bRulers(const std::vector<std::int16_t>& columns);
 // Step 2, fixed width: rulers, then the preview lines from the start row on.
-std::vector<std::string> Step2bPreview(const std::vector<std::string>& preview, const VariableAsciiSettings& s);
+std::vector<std::string> Step2bPreview(const std::vector<std::string>& preview,
+                                       const VariableAsciiSettings& s);
 // Step 2, one per line: "Field %ld of %d) " before each preview line.
-std::vector<std::string> Step2cPreview(const std::vector<std::string>& preview, const VariableAsciiSettings& s);
+std::vector<std::string> Step2cPreview(const std::vector<std::string>& preview,
+                                       const VariableAsciiSettings& s);
 // Step 3: "Field %2d\t" and the role's name, one line per field.
 std::vector<std::string> Step3FieldList(const VariableAsciiSettings& s);
 // Step 3: the role header line joined by the delimiter (three spaces for
 // fixed width) and the lines, or the one-per-line role prefixes.
-std::vector<std::string> Step3Preview(const std::vector<std::string>& preview, const VariableAsciiSettings& s);
+std::vector<std::string> Step3Preview(const std::vector<std::string>& preview,
+                                      const VariableAsciiSettings& s);
 // Step 3: a role given to the selected field; returns the next selection
 // (wrapping to the first field after the last).
 int AssignRole(VariableAsciiSettings& s, int selected, char role);

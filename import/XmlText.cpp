@@ -12,19 +12,22 @@ namespace xmltext {
 
 namespace {
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
-std::string Printf(const char* format, const std::string& a, int n) {
+std::string Printf(const char* format, const std::string& a, int n)
+{
     char text[512];
     std::snprintf(text, sizeof text, format, a.c_str(), n);
     return text;
 }
 
-std::string WithLine(const char* format, int line) {
+std::string WithLine(const char* format, int line)
+{
     char text[256];
     std::snprintf(text, sizeof text, format, line);
     return text;
@@ -32,7 +35,8 @@ std::string WithLine(const char* format, int line) {
 
 // The encoding the declaration at the start of the (ASCII-compatible) text
 // names, lower-cased; empty when it names none.
-std::string DeclaredEncoding(std::string_view text) {
+std::string DeclaredEncoding(std::string_view text)
+{
     if (text.substr(0, 5) != "<?xml") return "";
     const auto close = text.find("?>");
     const std::string_view decl = text.substr(0, close);
@@ -41,7 +45,9 @@ std::string DeclaredEncoding(std::string_view text) {
     at = decl.find('=', at);
     if (at == std::string_view::npos) return "";
     ++at;
-    while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n')) ++at;
+    while (at < decl.size() &&
+           (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n'))
+        ++at;
     if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\'')) return "";
     const char quote = decl[at];
     const auto end = decl.find(quote, at + 1);
@@ -49,7 +55,8 @@ std::string DeclaredEncoding(std::string_view text) {
     return Lower(std::string(decl.substr(at + 1, end - at - 1)));
 }
 
-bool DecodeUtf16(std::string_view bytes, bool bigEndian, std::string& out, std::string& error) {
+bool DecodeUtf16(std::string_view bytes, bool bigEndian, std::string& out, std::string& error)
+{
     if (bytes.size() % 2 != 0) {
         error = "The file is written in UTF-16 but ends in the middle of a character.";
         return false;
@@ -60,20 +67,23 @@ bool DecodeUtf16(std::string_view bytes, bool bigEndian, std::string& out, std::
     auto unit = [&](std::size_t i) -> char32_t {
         const auto a = static_cast<unsigned char>(bytes[i]);
         const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        return bigEndian ? static_cast<char32_t>((a << 8) | b) : static_cast<char32_t>((b << 8) | a);
+        return bigEndian ? static_cast<char32_t>((a << 8) | b)
+                         : static_cast<char32_t>((b << 8) | a);
     };
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         char32_t c = unit(i);
         if (c >= 0xD800 && c <= 0xDBFF) {
             const char32_t low = i + 2 < bytes.size() ? unit(i + 2) : 0;
             if (low < 0xDC00 || low > 0xDFFF) {
-                error = WithLine("The file is written in UTF-16 but holds a broken character on line %d.", line);
+                error = WithLine(
+                    "The file is written in UTF-16 but holds a broken character on line %d.", line);
                 return false;
             }
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            error = WithLine("The file is written in UTF-16 but holds a broken character on line %d.", line);
+            error = WithLine(
+                "The file is written in UTF-16 but holds a broken character on line %d.", line);
             return false;
         }
         if (c == '\n') ++line;
@@ -83,7 +93,8 @@ bool DecodeUtf16(std::string_view bytes, bool bigEndian, std::string& out, std::
 }
 
 // The line of the first byte that is not part of well-formed UTF-8.
-int FirstBadUtf8Line(std::string_view text) {
+int FirstBadUtf8Line(std::string_view text)
+{
     // Find the shortest prefix that is still valid, line by line.
     int line = 1;
     std::size_t begin = 0;
@@ -98,12 +109,14 @@ int FirstBadUtf8Line(std::string_view text) {
     return line;
 }
 
-bool IsNameEnd(char c) {
+bool IsNameEnd(char c)
+{
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>';
 }
 
 // The tag text's name: "<Parcels" -> "Parcels", "</name>" -> "name".
-std::string TagName(const std::string& tag, bool& exact) {
+std::string TagName(const std::string& tag, bool& exact)
+{
     std::size_t b = 0, e = tag.size();
     while (b < e && (tag[b] == '<' || tag[b] == '/' || tag[b] == ' ')) ++b;
     exact = e > b && tag[e - 1] == '>';
@@ -111,28 +124,34 @@ std::string TagName(const std::string& tag, bool& exact) {
     return tag.substr(b, e - b);
 }
 
-bool NameMatches(std::string_view local, const std::string& name, bool exact) {
+bool NameMatches(std::string_view local, const std::string& name, bool exact)
+{
     if (exact) return local == name;
     return local.substr(0, name.size()) == name;
 }
 
 }  // namespace
 
-std::string_view LocalName(const char* name) {
+std::string_view LocalName(const char* name)
+{
     std::string_view s = name ? name : "";
     const auto colon = s.rfind(':');
     return colon == std::string_view::npos ? s : s.substr(colon + 1);
 }
 
-int LineOf(std::string_view text, std::size_t offset) {
+int LineOf(std::string_view text, std::size_t offset)
+{
     offset = std::min(offset, text.size());
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    return 1 + static_cast<int>(std::count(
+                   text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
-bool DecodeXml(std::string_view bytes, std::string& utf8, std::string& error) {
+bool DecodeXml(std::string_view bytes, std::string& utf8, std::string& error)
+{
     auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
     utf8.clear();
-    if (starts(std::string_view("\xFF\xFE\x00\x00", 4)) || starts(std::string_view("\x00\x00\xFE\xFF", 4))) {
+    if (starts(std::string_view("\xFF\xFE\x00\x00", 4)) ||
+        starts(std::string_view("\x00\x00\xFE\xFF", 4))) {
         error = "The file is written in UTF-32, which this program does not read.";
         return false;
     }
@@ -169,15 +188,18 @@ bool DecodeXml(std::string_view bytes, std::string& utf8, std::string& error) {
         const std::string declared = DeclaredEncoding(bytes);
         if (declared.empty() || declared == "utf-8" || declared == "utf8") {
             if (!platform::IsValidUtf8(bytes)) {
-                error = WithLine(declared.empty()
-                                     ? "The file declares no encoding, so it must be UTF-8, but line %d holds bytes that are not UTF-8."
-                                     : "The file declares the encoding UTF-8, but line %d holds bytes that are not UTF-8.",
-                                 FirstBadUtf8Line(bytes));
+                error =
+                    WithLine(declared.empty() ? "The file declares no encoding, so it must be "
+                                                "UTF-8, but line %d holds bytes that are not UTF-8."
+                                              : "The file declares the encoding UTF-8, but line %d "
+                                                "holds bytes that are not UTF-8.",
+                             FirstBadUtf8Line(bytes));
                 return false;
             }
             utf8.assign(bytes);
         } else if (bom8) {
-            error = "The file begins with the UTF-8 byte-order mark but declares the encoding \"" + declared + "\".";
+            error = "The file begins with the UTF-8 byte-order mark but declares the encoding \"" +
+                    declared + "\".";
             return false;
         } else if (declared == "iso-8859-1" || declared == "latin1" || declared == "latin-1" ||
                    declared == "iso_8859-1" || declared == "l1") {
@@ -187,16 +209,20 @@ bool DecodeXml(std::string_view bytes, std::string& utf8, std::string& error) {
         } else if (declared == "us-ascii" || declared == "ascii") {
             for (std::size_t i = 0; i < bytes.size(); ++i)
                 if (static_cast<unsigned char>(bytes[i]) > 127) {
-                    error = WithLine("The file declares the encoding US-ASCII, but line %d holds other characters.",
-                                     LineOf(bytes, i));
+                    error = WithLine(
+                        "The file declares the encoding US-ASCII, but line %d holds other "
+                        "characters.",
+                        LineOf(bytes, i));
                     return false;
                 }
             utf8.assign(bytes);
         } else if (declared.rfind("utf-16", 0) == 0 || declared == "ucs-2") {
-            error = "The file declares the encoding \"" + declared + "\" but is written with one byte per character.";
+            error = "The file declares the encoding \"" + declared +
+                    "\" but is written with one byte per character.";
             return false;
         } else {
-            error = "The file declares the encoding \"" + declared + "\", which this program does not read.";
+            error = "The file declares the encoding \"" + declared +
+                    "\", which this program does not read.";
             return false;
         }
     }
@@ -211,7 +237,8 @@ bool DecodeXml(std::string_view bytes, std::string& utf8, std::string& error) {
 
 // ---- the parsed text -------------------------------------------------------------------------
 
-bool CXmlText::LoadFile(const std::string& path, std::string& error) {
+bool CXmlText::LoadFile(const std::string& path, std::string& error)
+{
     m_doc.reset();
     m_spans.clear();
     m_indexed = false;
@@ -236,7 +263,8 @@ bool CXmlText::LoadFile(const std::string& path, std::string& error) {
     const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
     const std::string_view body = std::string_view(bytes).substr(bom ? 3 : 0);
     const std::string declared = DeclaredEncoding(body);
-    const bool utf16 = bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0 ||
+    const bool utf16 = bytes.compare(0, 2, "\xFF\xFE") == 0 ||
+                       bytes.compare(0, 2, "\xFE\xFF") == 0 ||
                        (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0'));
     if (!utf16 && (declared.empty() || declared == "utf-8" || declared == "utf8")) {
         if (bom) bytes.erase(0, 3);
@@ -250,7 +278,8 @@ bool CXmlText::LoadFile(const std::string& path, std::string& error) {
     return Load(bytes, error);
 }
 
-bool CXmlText::Load(std::string_view bytes, std::string& error, bool fragment) {
+bool CXmlText::Load(std::string_view bytes, std::string& error, bool fragment)
+{
     m_doc.reset();
     m_spans.clear();
     m_indexed = false;
@@ -263,15 +292,18 @@ bool CXmlText::Load(std::string_view bytes, std::string& error, bool fragment) {
     return LoadText(fragment, error);
 }
 
-bool CXmlText::LoadText(bool fragment, std::string& error) {
+bool CXmlText::LoadText(bool fragment, std::string& error)
+{
     m_fragment = fragment;
     const unsigned options = pugi::parse_default | (fragment ? pugi::parse_fragment : 0u);
-    const pugi::xml_parse_result result = m_doc.load_buffer(m_text.data(), m_text.size(), options, pugi::encoding_utf8);
+    const pugi::xml_parse_result result =
+        m_doc.load_buffer(m_text.data(), m_text.size(), options, pugi::encoding_utf8);
     if (!result) {
         // The element scan names an unclosed or mismatched element better.
         if (Index(error, fragment))
             error = Printf("The file is not well-formed XML (%s) on line %d.", result.description(),
-                           LineOf(m_text, static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0))));
+                           LineOf(m_text, static_cast<std::size_t>(
+                                              std::max<std::ptrdiff_t>(result.offset, 0))));
         m_doc.reset();
         m_spans.clear();
         return false;
@@ -284,7 +316,8 @@ bool CXmlText::LoadText(bool fragment, std::string& error) {
     return true;
 }
 
-bool CXmlText::EnsureIndex() const {
+bool CXmlText::EnsureIndex() const
+{
     if (m_indexed) return true;
     std::string error;
     auto* self = const_cast<CXmlText*>(this);
@@ -293,7 +326,8 @@ bool CXmlText::EnsureIndex() const {
     return m_indexed;
 }
 
-bool CXmlText::LoadUtf8(std::string text, std::string& error, bool fragment) {
+bool CXmlText::LoadUtf8(std::string text, std::string& error, bool fragment)
+{
     m_doc.reset();
     m_spans.clear();
     m_indexed = false;
@@ -309,7 +343,8 @@ bool CXmlText::LoadUtf8(std::string text, std::string& error, bool fragment) {
 
 // Finds every element of the text with its byte offsets, and the first fault
 // of nesting with the line it stands on (the parser then checks the rest).
-bool CXmlText::Index(std::string& error, bool fragment) {
+bool CXmlText::Index(std::string& error, bool fragment)
+{
     const std::string& t = m_text;
     const std::size_t n = t.size();
     std::vector<std::int32_t> open;
@@ -364,13 +399,14 @@ bool CXmlText::Index(std::string& error, bool fragment) {
             const auto gt = t.find('>', e);
             if (gt == std::string::npos) return fail("a closing tag is not finished", lt);
             const std::string name = t.substr(b, e - b);
-            if (open.empty())
-                return fail("the closing tag </" + name + "> has no start tag", lt);
+            if (open.empty()) return fail("the closing tag </" + name + "> has no start tag", lt);
             Span& s = m_spans[static_cast<std::size_t>(open.back())];
-            const std::string_view openName(t.data() + s.nameBegin - s.prefixLength, s.prefixLength + s.nameLength);
+            const std::string_view openName(t.data() + s.nameBegin - s.prefixLength,
+                                            s.prefixLength + s.nameLength);
             if (openName != name)
-                return fail("<" + std::string(openName) + "> (line " + std::to_string(LineOf(t, s.start)) +
-                                ") is closed by </" + name + ">",
+                return fail("<" + std::string(openName) + "> (line " +
+                                std::to_string(LineOf(t, s.start)) + ") is closed by </" + name +
+                                ">",
                             lt);
             s.closeStart = static_cast<std::uint32_t>(lt);
             s.end = static_cast<std::uint32_t>(gt + 1);
@@ -400,7 +436,8 @@ bool CXmlText::Index(std::string& error, bool fragment) {
             s.startEnd = static_cast<std::uint32_t>(j + 1);
             const std::string_view qname(t.data() + b, e - b);
             const auto colon = qname.rfind(':');
-            s.prefixLength = colon == std::string_view::npos ? 0 : static_cast<std::uint32_t>(colon + 1);
+            s.prefixLength =
+                colon == std::string_view::npos ? 0 : static_cast<std::uint32_t>(colon + 1);
             s.nameBegin = static_cast<std::uint32_t>(b + s.prefixLength);
             s.nameLength = static_cast<std::uint32_t>(qname.size() - s.prefixLength);
             s.parent = open.empty() ? -1 : open.back();
@@ -434,7 +471,8 @@ struct CXmlText::Match {
 };
 
 bool CXmlText::Find(const std::string& openTag, const std::string& closeTag, std::int32_t start,
-                    Match& match) const {
+                    Match& match) const
+{
     if (!EnsureIndex()) return false;
     if (start < 0) start = 0;
     bool openExact = false, closeExact = false;
@@ -482,7 +520,8 @@ bool CXmlText::Find(const std::string& openTag, const std::string& closeTag, std
 }
 
 std::int32_t CXmlText::FindTaggedElement(const std::string& openTag, const std::string& closeTag,
-                                         std::int32_t start, std::string& element) const {
+                                         std::int32_t start, std::string& element) const
+{
     element.clear();
     Match m;
     if (!Find(openTag, closeTag, start, m)) return -1;
@@ -494,7 +533,8 @@ std::int32_t CXmlText::FindTaggedElement(const std::string& openTag, const std::
 }
 
 std::int32_t CXmlText::FindTaggedContent(const std::string& openTag, const std::string& closeTag,
-                                         std::int32_t start, std::string& content) const {
+                                         std::int32_t start, std::string& content) const
+{
     content.clear();
     Match m;
     if (!Find(openTag, closeTag, start, m)) return -1;
@@ -518,7 +558,9 @@ std::int32_t CXmlText::FindTaggedContent(const std::string& openTag, const std::
 }
 
 std::int32_t FindTaggedElement(const std::string& text, const std::string& openTag,
-                               const std::string& closeTag, std::int32_t start, std::string& element) {
+                               const std::string& closeTag, std::int32_t start,
+                               std::string& element)
+{
     element.clear();
     CXmlText xml;
     std::string error;
@@ -527,7 +569,9 @@ std::int32_t FindTaggedElement(const std::string& text, const std::string& openT
 }
 
 std::int32_t FindTaggedContent(const std::string& text, const std::string& openTag,
-                               const std::string& closeTag, std::int32_t start, std::string& content) {
+                               const std::string& closeTag, std::int32_t start,
+                               std::string& content)
+{
     content.clear();
     CXmlText xml;
     std::string error;

@@ -70,19 +70,20 @@ public:
 
     // Byte offsets of one element of the text.
     struct Span {
-        std::uint32_t start;      // its "<"
-        std::uint32_t startEnd;   // just after the ">" of its start tag
-        std::uint32_t closeStart; // the "<" of its closing tag (startEnd - 2 for "<x/>")
-        std::uint32_t end;        // just after its last ">"
-        std::uint32_t nameBegin;  // its local name within the text
+        std::uint32_t start;       // its "<"
+        std::uint32_t startEnd;    // just after the ">" of its start tag
+        std::uint32_t closeStart;  // the "<" of its closing tag (startEnd - 2 for "<x/>")
+        std::uint32_t end;         // just after its last ">"
+        std::uint32_t nameBegin;   // its local name within the text
         std::uint32_t nameLength;
         std::uint32_t prefixLength;  // "kml:" before the local name, 0 for none
-        std::int32_t parent;      // index of the enclosing element, -1 for none
-        bool empty;               // written as "<x/>"
+        std::int32_t parent;         // index of the enclosing element, -1 for none
+        bool empty;                  // written as "<x/>"
     };
     // Built on the first search (a reader that walks the parsed document
     // never pays for it).
-    const std::vector<Span>& Elements() const {
+    const std::vector<Span>& Elements() const
+    {
         EnsureIndex();
         return m_spans;
     }

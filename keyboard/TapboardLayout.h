@@ -19,10 +19,10 @@ enum class Layout { Keyboard = 0, NumberPad = 1 };
 // What a click on the window does.
 struct KeyHit {
     enum class Kind {
-        None,     // outside every key (y = 0 or a row bound of the keyboard)
-        Key,      // types `label` (the unshifted label of the SendKey table)
-        Shift,    // the "shft" key: toggles the shift lock, types nothing
-        Options   // the options key: asks for the other layout
+        None,    // outside every key (y = 0 or a row bound of the keyboard)
+        Key,     // types `label` (the unshifted label of the SendKey table)
+        Shift,   // the "shft" key: toggles the shift lock, types nothing
+        Options  // the options key: asks for the other layout
     };
     Kind kind = Kind::None;
     std::string label;
@@ -46,8 +46,8 @@ struct KeyFace {
 };
 
 struct Picture {
-    std::vector<Line> lines;   // the grid of one-pixel lines, the option bars included
-    std::vector<KeyFace> keys; // every key with its label
+    std::vector<Line> lines;    // the grid of one-pixel lines, the option bars included
+    std::vector<KeyFace> keys;  // every key with its label
 };
 
 // What the window shows for a W x H client area; `shifted` selects the

@@ -31,8 +31,7 @@ CTapboardState::Click CTapboardState::OnClick(int width, int height, int x, int 
 {
     const KeyHit hit = HitTest(m_layout, width, height, x, y);
     // The number pad has no shift: any click on it ends the lock.
-    if (m_layout == Layout::NumberPad)
-        m_shift = false;
+    if (m_layout == Layout::NumberPad) m_shift = false;
     Click click;
     click.label = hit.label;
     switch (hit.kind) {
@@ -55,8 +54,7 @@ CTapboardState::Click CTapboardState::OnClick(int width, int height, int x, int 
 
 bool CTapboardState::OnLayoutChosen(std::optional<Layout> chosen)
 {
-    if (!chosen || *chosen == m_layout)
-        return false;
+    if (!chosen || *chosen == m_layout) return false;
     m_layout = *chosen;
     m_settings.SetInt(kSizeSection, "Type", static_cast<int>(m_layout));
     m_settings.Flush();
@@ -65,8 +63,7 @@ bool CTapboardState::OnLayoutChosen(std::optional<Layout> chosen)
 
 bool CTapboardState::OnSize(int width, int height)
 {
-    if (m_initialising || width <= 0 || height <= 0)
-        return false;
+    if (m_initialising || width <= 0 || height <= 0) return false;
     ClientSize& size = m_layout == Layout::Keyboard ? m_keypad : m_numpad;
     size = {Side(width), Side(height)};
     const bool keypad = m_layout == Layout::Keyboard;

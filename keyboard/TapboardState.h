@@ -42,10 +42,10 @@ public:
     // What a click on a key asks of the window.
     struct Click {
         enum class Action {
-            Nothing,     // between keys: nothing happens
-            Type,        // send `stroke`
-            Repaint,     // the shift lock changed
-            ChooseLayout // show the options dialog with the current layout chosen
+            Nothing,      // between keys: nothing happens
+            Type,         // send `stroke`
+            Repaint,      // the shift lock changed
+            ChooseLayout  // show the options dialog with the current layout chosen
         };
         Action action = Action::Nothing;
         KeyStroke stroke;

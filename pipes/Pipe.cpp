@@ -46,7 +46,10 @@ void WriteColours(ArchiveWriter& ar, const std::vector<std::uint32_t>& values)
     for (std::uint32_t v : values) ar.WriteUInt32(v);
 }
 
-bool ReadBool(ArchiveReader& ar) { return ar.ReadByte() != 0; }
+bool ReadBool(ArchiveReader& ar)
+{
+    return ar.ReadByte() != 0;
+}
 
 }  // namespace
 
@@ -262,7 +265,8 @@ std::vector<std::uint8_t> CPipe::WriteBytes() const
     return ar.TakeData();
 }
 
-bool CPipe::LoadFromStorage(platform::Storage& storage, const std::string& streamName, bool* damaged)
+bool CPipe::LoadFromStorage(platform::Storage& storage, const std::string& streamName,
+                            bool* damaged)
 {
     if (damaged) *damaged = false;
     auto stream = storage.OpenStream(streamName);

@@ -26,7 +26,10 @@ const char* const kJobStreams[] = {"pipes",   "database",     "strings",       "
                                    "banks",   "allwaystops",  "allwayoutlets", "version",
                                    "surface", "modes_shared", "plot_brantlow", "gridinformation"};
 
-std::string Lower(const std::string& s) { return LowerAscii(s); }
+std::string Lower(const std::string& s)
+{
+    return LowerAscii(s);
+}
 
 std::string JoinNames(const std::vector<std::string>& names)
 {
@@ -62,10 +65,14 @@ bool UsableStreamName(const std::string& name)
 
 bool CPipes::HasCurrent() const
 {
-    return !pipes.empty() && currentIndex != -1 && currentIndex >= 0 && currentIndex < GetPipeCount();
+    return !pipes.empty() && currentIndex != -1 && currentIndex >= 0 &&
+           currentIndex < GetPipeCount();
 }
 
-CPipe* CPipes::GetCurrent() { return HasCurrent() ? pipes[static_cast<std::size_t>(currentIndex)].get() : nullptr; }
+CPipe* CPipes::GetCurrent()
+{
+    return HasCurrent() ? pipes[static_cast<std::size_t>(currentIndex)].get() : nullptr;
+}
 
 bool CPipes::ReadListBytes(std::span<const std::uint8_t> bytes, std::vector<std::string>& names)
 {
@@ -223,7 +230,8 @@ bool CPipes::SaveToStorage(platform::Storage& job)
         for (const auto& p : pipes) unique = seen.insert(Lower(p->name)).second && unique;
         if (!unique) {
             prompt.Message(text::kNotUnique);
-            for (std::size_t i = 0; i < pipes.size(); ++i) pipes[i]->name = "pipe_" + std::to_string(i);
+            for (std::size_t i = 0; i < pipes.size(); ++i)
+                pipes[i]->name = "pipe_" + std::to_string(i);
         }
     }
     // A name that cannot be the pipe's stream (other job data has it, or the

@@ -46,13 +46,14 @@ inline constexpr const char* kDamaged =
 inline constexpr const char* kReplaceDamaged =
     "Some pipes could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kCannotWrite = "The pipe data %s could not be written to the job file.";
+inline constexpr const char* kCannotWrite =
+    "The pipe data %s could not be written to the job file.";
 }  // namespace text
 
 // One pipe size of the job.
 struct PipeBOM {
-    double used = 0;      // length used, job units
-    double diameter = 0;  // millimetres or inches
+    double used = 0;           // length used, job units
+    double diameter = 0;       // millimetres or inches
     std::uint32_t colour = 0;  // 0x00BBGGRR
     std::string vendor, description, partCode;
     double length = 0;  // of one piece

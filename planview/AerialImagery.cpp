@@ -111,7 +111,9 @@ bool GridToLatLon(const CBrantlowDoc& doc, ImageryGeoref& g, double northing, do
     double bx = 0, by = 0;
     if (g.trimbleData && !MasterBench(doc, bx, by)) {
         if (note)
-            *note = "No master bench point found (a point with code of mb)\r\n Trimble local data is ignored";
+            *note =
+                "No master bench point found (a point with code of mb)\r\n Trimble local data is "
+                "ignored";
         g.trimbleData = false;
     }
     if (g.trimbleData) {
@@ -167,7 +169,8 @@ bool LatLonToGrid(const CBrantlowDoc& doc, const ImageryGeoref& g, double lat, d
 {
     Redfearn r;
     if (g.type == kGeorefUtm) {
-        if (r.GeoToGrid(lat, lon, Redfearn::kDecimalDegrees, static_cast<std::int16_t>(g.zone)) != 0)
+        if (r.GeoToGrid(lat, lon, Redfearn::kDecimalDegrees, static_cast<std::int16_t>(g.zone)) !=
+            0)
             return false;
         x = r.easting;
         y = r.northing;
@@ -292,7 +295,9 @@ bool CheckMetadataAnswer(const platform::HttpResponse& a, std::string* why)
     const bool json = type == "application/json" || type == "text/json" ||
                       (type.size() > 5 && type.compare(type.size() - 5, 5, "+json") == 0);
     if (!json) {
-        if (why) *why = "the answer is not JSON (" + (type.empty() ? std::string("no type") : type) + ")";
+        if (why)
+            *why =
+                "the answer is not JSON (" + (type.empty() ? std::string("no type") : type) + ")";
         return false;
     }
     return Parse(a.body, why).has_value();
@@ -313,7 +318,9 @@ std::optional<int> ReadZoom(std::span<const std::uint8_t> bytes, std::string* wh
         if (text.empty() || *end != '\0') value = -1;
     }
     if (value < 1 || value > 23) {
-        if (why) *why = zoom ? "the zoom level in the answer is not usable" : "the answer has no zoom level";
+        if (why)
+            *why = zoom ? "the zoom level in the answer is not usable"
+                        : "the answer has no zoom level";
         return std::nullopt;
     }
     return static_cast<int>(value);
@@ -325,8 +332,9 @@ std::optional<BoundingBox> ReadBoundingBox(std::span<const std::uint8_t> bytes, 
     if (!doc) return std::nullopt;
     const Json* bbox = FindKey(*doc, {"bbox"});
     if (!bbox || !bbox->is_array() || bbox->size() != 4) {
-        if (why) *why = bbox ? "the bounding box in the answer does not hold four numbers"
-                             : "the answer has no bounding box";
+        if (why)
+            *why = bbox ? "the bounding box in the answer does not hold four numbers"
+                        : "the answer has no bounding box";
         return std::nullopt;
     }
     double v[4];
@@ -356,11 +364,13 @@ bool CheckPictureAnswer(const platform::HttpResponse& a, std::string* why)
     }
     const std::string type = platform::MediaType(a.contentType);
     const platform::PictureFormat format = platform::SniffPictureFormat(a.body);
-    const bool typeOk = (type == "image/png" && format == platform::PictureFormat::Png) ||
-                        ((type == "image/jpeg" || type == "image/jpg") &&
-                         format == platform::PictureFormat::Jpeg);
+    const bool typeOk =
+        (type == "image/png" && format == platform::PictureFormat::Png) ||
+        ((type == "image/jpeg" || type == "image/jpg") && format == platform::PictureFormat::Jpeg);
     if (!typeOk) {
-        if (why) *why = "the answer is not a PNG or JPEG picture (" + (type.empty() ? std::string("no type") : type) + ")";
+        if (why)
+            *why = "the answer is not a PNG or JPEG picture (" +
+                   (type.empty() ? std::string("no type") : type) + ")";
         return false;
     }
     std::string error;
@@ -396,7 +406,9 @@ ShowResult DownloadImagery(const ShowRequest& q, DownloadProgress* progress,
         o.maxBytes = cap;
         o.cancel = cancel;
         if (progress)
-            o.progress = [progress](std::uint64_t r, std::uint64_t t) { progress->OnProgress(r, t); };
+            o.progress = [progress](std::uint64_t r, std::uint64_t t) {
+                progress->OnProgress(r, t);
+            };
         platform::HttpResponse a = platform::HttpGet(url, o);
         if (a.failure == platform::HttpFailure::Cancelled) result.cancelled = true;
         return a;
@@ -407,9 +419,10 @@ ShowResult DownloadImagery(const ShowRequest& q, DownloadProgress* progress,
 
     // 1. the zoom for the area
     std::string why;
-    platform::HttpResponse area = get(AreaMetadataUrl(q.service, q.lowerLeftLat, q.lowerLeftLon,
-                                                      q.upperRightLat, q.upperRightLon, result.size),
-                                      kMaxMetadataBytes);
+    platform::HttpResponse area =
+        get(AreaMetadataUrl(q.service, q.lowerLeftLat, q.lowerLeftLon, q.upperRightLat,
+                            q.upperRightLon, result.size),
+            kMaxMetadataBytes);
     if (result.cancelled) return result;
     if (!CheckMetadataAnswer(area, &why)) {
         result.messages.push_back(Format("Error saving reponse string file %s", response1.c_str()) +
@@ -426,7 +439,8 @@ ShowResult DownloadImagery(const ShowRequest& q, DownloadProgress* progress,
     if (result.cancelled) return result;
     const bool pictureOk = CheckPictureAnswer(picture, &why);
     if (!pictureOk)
-        result.messages.push_back(Format("Error saving string %s", pictureName.c_str()) + "\n" + why);
+        result.messages.push_back(Format("Error saving string %s", pictureName.c_str()) + "\n" +
+                                  why);
 
     platform::HttpResponse centre =
         get(PictureUrl(q.service, lat, lon, result.zoom, result.size, true), kMaxMetadataBytes);
@@ -496,14 +510,14 @@ ImageryGeoref GeorefFromJob(platform::Storage* root, double* benchLat, double* b
             if (benchRotation) *benchRotation = rot;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return g;
 }
 
-bool CornersToLatLon(const CBrantlowDoc& doc, ImageryGeoref& g, double llX, double llY,
-                     double urX, double urY, BoundingBox& out, std::string* error,
-                     std::string* note)
+bool CornersToLatLon(const CBrantlowDoc& doc, ImageryGeoref& g, double llX, double llY, double urX,
+                     double urY, BoundingBox& out, std::string* error, std::string* note)
 {
     BoundingBox b = out;
     switch (g.type) {
@@ -512,7 +526,8 @@ bool CornersToLatLon(const CBrantlowDoc& doc, ImageryGeoref& g, double llX, doub
         if (!CheckUtmZone(g, error)) return false;
         if (!GridToLatLon(doc, g, llY, llX, b.lowerLeftLat, b.lowerLeftLon, note) ||
             !GridToLatLon(doc, g, urY, urX, b.upperRightLat, b.upperRightLon, note)) {
-            if (error) *error = "The corners of the view cannot be converted to latitude and longitude";
+            if (error)
+                *error = "The corners of the view cannot be converted to latitude and longitude";
             return false;
         }
         break;
@@ -522,12 +537,14 @@ bool CornersToLatLon(const CBrantlowDoc& doc, ImageryGeoref& g, double llX, doub
         const int unit = doc.m_nLengthUnit2;
         if (!StatePlaneToLatLong(unit, llY, llX, 0, b.lowerLeftLat, b.lowerLeftLon, h) ||
             !StatePlaneToLatLong(unit, urY, urX, 0, b.upperRightLat, b.upperRightLon, h)) {
-            if (error) *error = "The corners of the view cannot be converted to latitude and longitude";
+            if (error)
+                *error = "The corners of the view cannot be converted to latitude and longitude";
             return false;
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     out = b;
     return true;
@@ -537,8 +554,10 @@ bool LatLonToCorners(const CBrantlowDoc& doc, const ImageryGeoref& g, const Boun
                      WorldCorners& out, std::string* error)
 {
     WorldCorners c;
-    const double lats[4] = {box.lowerLeftLat, box.upperRightLat, box.upperRightLat, box.lowerLeftLat};
-    const double lons[4] = {box.lowerLeftLon, box.lowerLeftLon, box.upperRightLon, box.upperRightLon};
+    const double lats[4] = {box.lowerLeftLat, box.upperRightLat, box.upperRightLat,
+                            box.lowerLeftLat};
+    const double lons[4] = {box.lowerLeftLon, box.lowerLeftLon, box.upperRightLon,
+                            box.upperRightLon};
     double* xs[4] = {&c.llX, &c.ulX, &c.urX, &c.lrX};
     double* ys[4] = {&c.llY, &c.ulY, &c.urY, &c.lrY};
     const char* failed = "The corners of the picture cannot be converted to the job's grid";

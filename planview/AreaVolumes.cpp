@@ -14,7 +14,10 @@ struct P {
     double x, y;
 };
 
-double Cross(P o, P a, P b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double Cross(P o, P a, P b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 double SignedArea(const std::vector<P>& poly)
 {
@@ -64,10 +67,9 @@ std::vector<P> Clip(std::vector<P> subject, const std::array<P, 3>& clipper)
 double PlaneAt(const std::array<P, 3>& t, const double h[3], P p)
 {
     const double d = Cross(t[0], t[1], t[2]);
-    if (std::fabs(d) < 1e-12)
-        return h[0];
-    const double w1 = Cross(t[0], p, t[2]) / d;   // weight of corner 1
-    const double w2 = Cross(t[0], t[1], p) / d;   // weight of corner 2
+    if (std::fabs(d) < 1e-12) return h[0];
+    const double w1 = Cross(t[0], p, t[2]) / d;  // weight of corner 1
+    const double w2 = Cross(t[0], t[1], p) / d;  // weight of corner 2
     const double w0 = 1.0 - w1 - w2;
     return w0 * h[0] + w1 * h[1] + w2 * h[2];
 }
@@ -78,16 +80,12 @@ std::vector<int> TriangulatePolygon(const std::vector<double>& X, const std::vec
 {
     const std::size_t n = std::min(X.size(), Y.size());
     std::vector<int> result;
-    if (n < 3)
-        return result;
+    if (n < 3) return result;
     std::vector<P> pts(n);
-    for (std::size_t i = 0; i < n; ++i)
-        pts[i] = {X[i], Y[i]};
+    for (std::size_t i = 0; i < n; ++i) pts[i] = {X[i], Y[i]};
     std::vector<int> idx(n);
-    for (std::size_t i = 0; i < n; ++i)
-        idx[i] = static_cast<int>(i);
-    if (SignedArea(pts) < 0)
-        std::reverse(idx.begin(), idx.end());
+    for (std::size_t i = 0; i < n; ++i) idx[i] = static_cast<int>(i);
+    if (SignedArea(pts) < 0) std::reverse(idx.begin(), idx.end());
     std::size_t guard = 0;
     while (idx.size() > 3 && guard++ < n * n) {
         bool clipped = false;
@@ -96,29 +94,24 @@ std::vector<int> TriangulatePolygon(const std::vector<double>& X, const std::vec
                       c = idx[(i + 1) % idx.size()];
             const P pa = pts[static_cast<std::size_t>(a)], pb = pts[static_cast<std::size_t>(b)],
                     pc = pts[static_cast<std::size_t>(c)];
-            if (Cross(pa, pb, pc) <= 0)
-                continue;  // a reflex or flat corner
+            if (Cross(pa, pb, pc) <= 0) continue;  // a reflex or flat corner
             bool empty = true;
             for (int k : idx) {
-                if (k == a || k == b || k == c)
-                    continue;
+                if (k == a || k == b || k == c) continue;
                 if (InTriangle(pts[static_cast<std::size_t>(k)], pa, pb, pc)) {
                     empty = false;
                     break;
                 }
             }
-            if (!empty)
-                continue;
+            if (!empty) continue;
             result.insert(result.end(), {a, b, c});
             idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(i));
             clipped = true;
             break;
         }
-        if (!clipped)
-            break;  // a self-crossing outline: what is left is dropped
+        if (!clipped) break;  // a self-crossing outline: what is left is dropped
     }
-    if (idx.size() == 3)
-        result.insert(result.end(), {idx[0], idx[1], idx[2]});
+    if (idx.size() == 3) result.insert(result.end(), {idx[0], idx[1], idx[2]});
     return result;
 }
 
@@ -127,8 +120,7 @@ bool CalcCutAreaVolumes(Basetri& model, const std::vector<double>& X, const std:
 {
     out = AreaVolumes{};
     const std::vector<int> ears = TriangulatePolygon(X, Y);
-    if (ears.empty())
-        return false;
+    if (ears.empty()) return false;
     struct Ear {
         std::array<P, 3> c;
         double minX, minY, maxX, maxY;
@@ -147,31 +139,30 @@ bool CalcCutAreaVolumes(Basetri& model, const std::vector<double>& X, const std:
         pieces.push_back(e);
     }
     for (int s = 0; s < model.GetTriangleCount(); ++s) {
-        if (!model.ValidateTriangle(s))
-            continue;
+        if (!model.ValidateTriangle(s)) continue;
         std::array<P, 3> t;
         model.GetTriangleCoordinates(s, t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y);
         // The clipper runs anticlockwise; the planes use the corners as read.
         std::array<P, 3> clipper = t;
-        if (Cross(t[0], t[1], t[2]) < 0)
-            std::swap(clipper[1], clipper[2]);
-        const double minX = std::min({t[0].x, t[1].x, t[2].x}), maxX = std::max({t[0].x, t[1].x, t[2].x});
-        const double minY = std::min({t[0].y, t[1].y, t[2].y}), maxY = std::max({t[0].y, t[1].y, t[2].y});
+        if (Cross(t[0], t[1], t[2]) < 0) std::swap(clipper[1], clipper[2]);
+        const double minX = std::min({t[0].x, t[1].x, t[2].x}),
+                     maxX = std::max({t[0].x, t[1].x, t[2].x});
+        const double minY = std::min({t[0].y, t[1].y, t[2].y}),
+                     maxY = std::max({t[0].y, t[1].y, t[2].y});
         double natural[3], design[3];
         bool heightsRead = false, haveHeights = false;
         for (const Ear& e : pieces) {
-            if (e.maxX < minX || e.minX > maxX || e.maxY < minY || e.minY > maxY)
-                continue;
+            if (e.maxX < minX || e.minX > maxX || e.maxY < minY || e.minY > maxY) continue;
             const std::vector<P> part = Clip({e.c[0], e.c[1], e.c[2]}, clipper);
-            if (part.size() < 3)
-                continue;
+            if (part.size() < 3) continue;
             if (!heightsRead) {
                 heightsRead = true;
                 model.GetNaturalHeights(s, natural[0], natural[1], natural[2]);
                 model.GetDesignHeights(s, design[0], design[1], design[2]);
                 haveHeights = true;
                 for (int k = 0; k < 3; ++k)
-                    haveHeights = haveHeights && std::fabs(natural[k]) < 1e10 && std::fabs(design[k]) < 1e10;
+                    haveHeights =
+                        haveHeights && std::fabs(natural[k]) < 1e10 && std::fabs(design[k]) < 1e10;
             }
             for (std::size_t j = 1; j + 1 < part.size(); ++j) {
                 const P a = part[0], b = part[j], c = part[j + 1];

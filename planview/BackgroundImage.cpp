@@ -168,10 +168,10 @@ bool CBackgroundImage::Save(Storage& images) const
     return WriteAll(images, name, EncodeDescriptor());
 }
 
-bool CBackgroundImage::Create(Storage& root, const std::string& imageName, double rot,
-                              double llLat, double llLon, double urLat, double urLon, double llY,
-                              double llX, double ulY, double ulX, double urY, double urX,
-                              double lrY, double lrX, std::int32_t px, std::int32_t py)
+bool CBackgroundImage::Create(Storage& root, const std::string& imageName, double rot, double llLat,
+                              double llLon, double urLat, double urLon, double llY, double llX,
+                              double ulY, double ulX, double urY, double urX, double lrY,
+                              double lrX, std::int32_t px, std::int32_t py)
 {
     name = imageName;
     rotation = rot;
@@ -305,7 +305,8 @@ bool CBackgroundImageList::Save(Storage& root)
     for (const auto& image : m_images) w.WriteString(image->name);
     bool ok = WriteAll(*images, kImageNamesStream, w.Data());
     for (const auto& image : m_images) ok = image->Save(*images) && ok;
-    if (!ok) Message(std::string(kImagesStorageMessage) + "\nThe background images were not saved.");
+    if (!ok)
+        Message(std::string(kImagesStorageMessage) + "\nThe background images were not saved.");
     return ok;
 }
 

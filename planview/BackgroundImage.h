@@ -107,10 +107,10 @@ public:
     // Appends an image and fills it (CBackgroundImage::Create); an image of
     // that name (without case) is filled again instead. Each corner northing
     // first.
-    CBackgroundImage* AddImage(const std::string& name, double rotation, double llLat,
-                               double llLon, double urLat, double urLon, double llY, double llX,
-                               double ulY, double ulX, double urY, double urX, double lrY,
-                               double lrX, std::int32_t pixelsX, std::int32_t pixelsY);
+    CBackgroundImage* AddImage(const std::string& name, double rotation, double llLat, double llLon,
+                               double urLat, double urLon, double llY, double llX, double ulY,
+                               double ulX, double urY, double urX, double lrY, double lrX,
+                               std::int32_t pixelsX, std::int32_t pixelsY);
     // Removes the first image whose name matches without case, with its
     // descriptor and picture streams. False when no image matched.
     bool RemoveImage(const std::string& name);

@@ -110,8 +110,8 @@ bool LoadRenderContourSet(CContours& contours, int surfaceNumber, RenderContourS
         // Minor contours carry no labels.
         if (contour->major) contour->labels = std::move(labels);
         for (std::size_t k = 0; k < xs.size(); ++k) contour->AddPoint(xs[k], ys[k]);
-        const platform::Colour colour = contour->major ? (level < 0 ? negMajor : posMajor)
-                                                       : (level < 0 ? negMinor : posMinor);
+        const platform::Colour colour =
+            contour->major ? (level < 0 ? negMajor : posMajor) : (level < 0 ? negMinor : posMinor);
         contour->brush = set.FindOrAddBrush(colour, contour->major ? majorWidth : minorWidth);
         set.AddContour(std::move(contour));
     }
@@ -209,13 +209,15 @@ void DrawContour(ContourLineSink& sink, const std::vector<double>& x, const std:
         std::size_t segment = 0;
         Pt s;
         if (!PointAlong(line, d, segment, s)) break;
-        std::vector<Pt> piece(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(segment) + 1);
+        std::vector<Pt> piece(line.begin(),
+                              line.begin() + static_cast<std::ptrdiff_t>(segment) + 1);
         piece.push_back(s);
         Emit(sink, piece);
         gap.s = s;
         gap.hasStart = true;
         std::vector<Pt> rest{s};
-        rest.insert(rest.end(), line.begin() + static_cast<std::ptrdiff_t>(segment) + 1, line.end());
+        rest.insert(rest.end(), line.begin() + static_cast<std::ptrdiff_t>(segment) + 1,
+                    line.end());
         Pt e;
         if (!PointAlong(rest, w, segment, e)) {
             line = std::move(rest);
@@ -224,7 +226,8 @@ void DrawContour(ContourLineSink& sink, const std::vector<double>& x, const std:
         gap.e = e;
         gap.hasEnd = true;
         line.assign(1, e);
-        line.insert(line.end(), rest.begin() + static_cast<std::ptrdiff_t>(segment) + 1, rest.end());
+        line.insert(line.end(), rest.begin() + static_cast<std::ptrdiff_t>(segment) + 1,
+                    rest.end());
         consumed += d + w;
     }
     Emit(sink, line);
@@ -324,8 +327,10 @@ ContourDrawStats DrawRenderContourSet(platform::Canvas& canvas, const RenderCont
         if (contour.points.empty()) continue;
         // The box's corners on the target.
         double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
-        for (auto [wx, wy] : {std::pair{contour.minX, contour.minY}, {contour.maxX, contour.minY},
-                              {contour.minX, contour.maxY}, {contour.maxX, contour.maxY}}) {
+        for (auto [wx, wy] : {std::pair{contour.minX, contour.minY},
+                              {contour.maxX, contour.minY},
+                              {contour.minX, contour.maxY},
+                              {contour.maxX, contour.maxY}}) {
             const Matrix3x2D::PointD p = t.TransformPointD(wx, wy);
             bx0 = std::min(bx0, p.x);
             by0 = std::min(by0, p.y);

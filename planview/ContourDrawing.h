@@ -42,7 +42,10 @@ struct RenderContour {
 
     void AddPoint(double x, double y);
     int GetPointCount() const { return static_cast<int>(points.size()); }
-    const platform::CanvasPoint& GetPoint(int i) const { return points[static_cast<std::size_t>(i)]; }
+    const platform::CanvasPoint& GetPoint(int i) const
+    {
+        return points[static_cast<std::size_t>(i)];
+    }
 };
 
 class RenderContourSet : public CDrawingCache {
@@ -51,11 +54,17 @@ public:
     // The entry of that colour and width (a new one when there is none).
     int FindOrAddBrush(platform::Colour colour, double width);
     int GetBrushCount() const { return static_cast<int>(m_colours.size()); }
-    platform::Colour GetColour(int entry) const { return m_colours[static_cast<std::size_t>(entry)]; }
+    platform::Colour GetColour(int entry) const
+    {
+        return m_colours[static_cast<std::size_t>(entry)];
+    }
     double GetWidth(int entry) const { return m_widths[static_cast<std::size_t>(entry)]; }
     void AddContour(std::unique_ptr<RenderContour> contour);
     int GetContourCount() const { return static_cast<int>(m_contours.size()); }
-    const RenderContour* GetContour(int i) const { return m_contours[static_cast<std::size_t>(i)].get(); }
+    const RenderContour* GetContour(int i) const
+    {
+        return m_contours[static_cast<std::size_t>(i)].get();
+    }
     // Decimals of the labels (from the surface's minor interval).
     int labelPrecision = 1;
 
@@ -115,9 +124,9 @@ struct ContourDrawStats {
 };
 
 struct ContourDrawOptions {
-    bool labels = true;          // write the heights of major contours
-    double labelSpacing = 400;   // device units between spread labels
-    double fontSize = 10;        // user units
+    bool labels = true;         // write the heights of major contours
+    double labelSpacing = 400;  // device units between spread labels
+    double fontSize = 10;       // user units
     // The lines' linetype in the table (0 and 1 plain; plain without a table).
     int lineType = 1;
     CLineTypes* lineTypes = nullptr;

@@ -11,49 +11,79 @@ namespace {
 constexpr const char* kSection = "Options";
 constexpr const char* kPositionValue = "EastNorth";
 
-constexpr int kIds[] = {toggle::kPoints,        toggle::kPointNumbers,  toggle::kHeights,       toggle::kDesignHeights,
-                        toggle::kDifferenceHeights, toggle::kCodes,     toggle::kDescriptions,
-                        toggle::kTriangles,     toggle::kContours,      toggle::kFieldEdgeHeights,
-                        toggle::kGridCutFill,   toggle::kGridHeights,   toggle::kImage,
-                        toggle::kRotateGdi,     toggle::kEastNorth,     toggle::kDecLatLon,
+constexpr int kIds[] = {toggle::kPoints,
+                        toggle::kPointNumbers,
+                        toggle::kHeights,
+                        toggle::kDesignHeights,
+                        toggle::kDifferenceHeights,
+                        toggle::kCodes,
+                        toggle::kDescriptions,
+                        toggle::kTriangles,
+                        toggle::kContours,
+                        toggle::kFieldEdgeHeights,
+                        toggle::kGridCutFill,
+                        toggle::kGridHeights,
+                        toggle::kImage,
+                        toggle::kRotateGdi,
+                        toggle::kEastNorth,
+                        toggle::kDecLatLon,
                         toggle::kDmsLatLon};
 
 bool* LabelFlag(const DisplayToggleRefs& r, int id)
 {
     switch (id) {
-    case toggle::kPointNumbers: return r.labelNumbers;
-    case toggle::kHeights: return r.labelHeights;
-    case toggle::kDesignHeights: return r.labelDesignHeights;
-    case toggle::kDifferenceHeights: return r.labelDifferenceHeights;
-    case toggle::kCodes: return r.labelCodes;
-    case toggle::kDescriptions: return r.labelDescriptions;
-    default: return nullptr;
+    case toggle::kPointNumbers:
+        return r.labelNumbers;
+    case toggle::kHeights:
+        return r.labelHeights;
+    case toggle::kDesignHeights:
+        return r.labelDesignHeights;
+    case toggle::kDifferenceHeights:
+        return r.labelDifferenceHeights;
+    case toggle::kCodes:
+        return r.labelCodes;
+    case toggle::kDescriptions:
+        return r.labelDescriptions;
+    default:
+        return nullptr;
     }
 }
 
 bool* PlainFlag(const DisplayToggleRefs& r, int id)
 {
     switch (id) {
-    case toggle::kPoints: return r.points;
-    case toggle::kTriangles: return r.triangles;
-    case toggle::kContours: return r.contours;
-    case toggle::kFieldEdgeHeights: return r.fieldEdgeHeights;
-    case toggle::kImage: return r.images;
-    case toggle::kRotateGdi: return r.rotateGdi;
-    default: return nullptr;
+    case toggle::kPoints:
+        return r.points;
+    case toggle::kTriangles:
+        return r.triangles;
+    case toggle::kContours:
+        return r.contours;
+    case toggle::kFieldEdgeHeights:
+        return r.fieldEdgeHeights;
+    case toggle::kImage:
+        return r.images;
+    case toggle::kRotateGdi:
+        return r.rotateGdi;
+    default:
+        return nullptr;
     }
 }
 
 int PositionOf(int id)
 {
-    return id == toggle::kEastNorth ? 0 : id == toggle::kDecLatLon ? 1 : id == toggle::kDmsLatLon ? 2 : -1;
+    return id == toggle::kEastNorth   ? 0
+           : id == toggle::kDecLatLon ? 1
+           : id == toggle::kDmsLatLon ? 2
+                                      : -1;
 }
 
-bool Get(const bool* flag) { return flag && *flag; }
+bool Get(const bool* flag)
+{
+    return flag && *flag;
+}
 void Set(bool* flag, bool value)
 {
-    if (flag)
-        *flag = value;
+    if (flag) *flag = value;
 }
 
 }  // namespace
@@ -64,7 +94,10 @@ const int* DisplayToggleIds(int& count)
     return kIds;
 }
 
-int PositionFormat() { return platform::CurrentSettings().GetInt(kSection, kPositionValue, 0); }
+int PositionFormat()
+{
+    return platform::CurrentSettings().GetInt(kSection, kPositionValue, 0);
+}
 
 ToggleOutcome ApplyDisplayToggle(const DisplayToggleRefs& r, int id)
 {
@@ -114,16 +147,11 @@ ToggleOutcome ApplyDisplayToggle(const DisplayToggleRefs& r, int id)
 
 bool IsDisplayToggleChecked(const DisplayToggleRefs& r, int id)
 {
-    if (const bool* flag = LabelFlag(r, id))
-        return *flag;
-    if (const bool* flag = PlainFlag(r, id))
-        return *flag;
-    if (id == toggle::kGridCutFill)
-        return Get(r.gridCutFill);
-    if (id == toggle::kGridHeights)
-        return Get(r.gridHeights);
-    if (const int format = PositionOf(id); format >= 0)
-        return PositionFormat() == format;
+    if (const bool* flag = LabelFlag(r, id)) return *flag;
+    if (const bool* flag = PlainFlag(r, id)) return *flag;
+    if (id == toggle::kGridCutFill) return Get(r.gridCutFill);
+    if (id == toggle::kGridHeights) return Get(r.gridHeights);
+    if (const int format = PositionOf(id); format >= 0) return PositionFormat() == format;
     return false;
 }
 

@@ -32,17 +32,24 @@ bool IsOverlayMode(int mode)
 std::vector<PlanLayer> OverlayLayers(int mode, bool gridsShown)
 {
     switch (mode) {
-    case kRedrawDrains: return {PlanLayer::Drains};
-    case kRedrawPipes: return {PlanLayer::Pipes};
-    case kRedrawBanks: return {PlanLayer::Banks};
-    case kRedrawStops: return {PlanLayer::Stops};
-    case kRedrawField: return {PlanLayer::Fields};
+    case kRedrawDrains:
+        return {PlanLayer::Drains};
+    case kRedrawPipes:
+        return {PlanLayer::Pipes};
+    case kRedrawBanks:
+        return {PlanLayer::Banks};
+    case kRedrawStops:
+        return {PlanLayer::Stops};
+    case kRedrawField:
+        return {PlanLayer::Fields};
     case kRedrawGrids:
         if (gridsShown) return {PlanLayer::Grids};
         return {};
     case kRedrawRubberBand:
-    case kRedrawOnce: return {PlanLayer::MeasureOverlays, PlanLayer::TempLines};
-    default: return {};
+    case kRedrawOnce:
+        return {PlanLayer::MeasureOverlays, PlanLayer::TempLines};
+    default:
+        return {};
     }
 }
 
@@ -68,15 +75,23 @@ TributarySurfaces TributariesForKind(int modelKind)
 bool SceneLayerEnabled(PlanLayer layer, const PlanDisplayFlags& flags, int modelKind)
 {
     switch (layer) {
-    case PlanLayer::BackgroundImages: return flags.showImages;
-    case PlanLayer::Catchments: return flags.showCatchments;
-    case PlanLayer::Triangles: return flags.showTriangles;
-    case PlanLayer::Strings: return flags.showStrings;
-    case PlanLayer::Contours: return flags.showContours;
-    case PlanLayer::Grids: return flags.showGrids;
-    case PlanLayer::Tributaries: return flags.showTributaries && TributariesForKind(modelKind).draw;
+    case PlanLayer::BackgroundImages:
+        return flags.showImages;
+    case PlanLayer::Catchments:
+        return flags.showCatchments;
+    case PlanLayer::Triangles:
+        return flags.showTriangles;
+    case PlanLayer::Strings:
+        return flags.showStrings;
+    case PlanLayer::Contours:
+        return flags.showContours;
+    case PlanLayer::Grids:
+        return flags.showGrids;
+    case PlanLayer::Tributaries:
+        return flags.showTributaries && TributariesForKind(modelKind).draw;
     // The points, shading and pipes check their own switches.
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -179,9 +194,9 @@ namespace {
 PlanLayerContext MakeContext(platform::Canvas& canvas, CBrantlowDoc& doc, const PassTargets& t,
                              const PassViewState& state)
 {
-    return PlanLayerContext{canvas,         doc,   t.conversion,     t.width,
-                            t.height,       state.currentSurface, t.flags, false,
-                            state.abortDraw, t.textHeight, t.view};
+    return PlanLayerContext{
+        canvas,  doc,   t.conversion,    t.width,      t.height, state.currentSurface,
+        t.flags, false, state.abortDraw, t.textHeight, t.view};
 }
 
 }  // namespace

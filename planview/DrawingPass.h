@@ -58,7 +58,8 @@ bool SceneLayerEnabled(PlanLayer layer, const PlanDisplayFlags& flags, int model
 // order (a layer without a painter is still listed).
 // Without overlays the measure overlays and temporary lines are left out
 // (the screen pass draws them over the copied scene).
-std::vector<PlanLayer> DrawScene(PlanLayerContext& context, int modelKind, bool withOverlays = true);
+std::vector<PlanLayer> DrawScene(PlanLayerContext& context, int modelKind,
+                                 bool withOverlays = true);
 // Draws the mode's overlay layers. Answers them.
 std::vector<PlanLayer> DrawOverlay(PlanLayerContext& context, int mode);
 

@@ -23,10 +23,14 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kLinePiece = 79;
 const std::string kContinuous = "Continuous";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // C atoi: leading white space, a sign, digits; anything else ends it.
-int AtoI(const char* p) {
+int AtoI(const char* p)
+{
     while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -40,7 +44,8 @@ int AtoI(const char* p) {
 
 // C atof without the locale: leading white space, an optional sign, then the
 // longest number; 0 when there is none.
-double AtoF(const char* p) {
+double AtoF(const char* p)
+{
     while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -51,7 +56,8 @@ double AtoF(const char* p) {
     return negative ? -value : value;
 }
 
-std::string Normalise(const std::string& name) {
+std::string Normalise(const std::string& name)
+{
     std::size_t a = 0, b = name.size();
     while (a < b && IsBlank(name[a])) ++a;
     while (b > a && IsBlank(name[b - 1])) --b;
@@ -63,7 +69,8 @@ std::string Normalise(const std::string& name) {
 // The file's lines as the reader sees them: a line ends at a line feed, a
 // carriage return or both; a longer line than 79 characters is read as
 // several.
-std::vector<std::string> SplitLines(const std::string& text) {
+std::vector<std::string> SplitLines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::string current;
     bool pending = false;
@@ -93,7 +100,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-LineTypeElement ParsePatternLine(const std::string& line) {
+LineTypeElement ParsePatternLine(const std::string& line)
+{
     LineTypeElement e;
     double f[4] = {0.0, 0.0, 0.0, 0.0};
     const char* p = line.c_str();
@@ -129,9 +137,13 @@ LineTypeElement ParsePatternLine(const std::string& line) {
 }
 
 // The pattern point's place across the segment as the device's Y axis has it.
-double Across(double v, bool printing) { return printing ? v : -v; }
+double Across(double v, bool printing)
+{
+    return printing ? v : -v;
+}
 
-int Truncate(double v) {
+int Truncate(double v)
+{
     if (!std::isfinite(v)) return 0;
     v = std::clamp(v, -1.0e9, 1.0e9);
     return static_cast<int>(v);
@@ -141,11 +153,13 @@ int Truncate(double v) {
 
 // ---------------------------------------------------------------- the table
 
-CLineTypes::CLineTypes() {
+CLineTypes::CLineTypes()
+{
     m_first.fill(-1);
 }
 
-std::string CLineTypes::DefaultFilePath() {
+std::string CLineTypes::DefaultFilePath()
+{
     std::string folder = platform::ProgramFolder();  // ends in '/'
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     const auto slash = folder.rfind('/');
@@ -153,7 +167,8 @@ std::string CLineTypes::DefaultFilePath() {
     return folder.substr(0, slash + 1) + "Variable/ltype";
 }
 
-bool CLineTypes::Load() {
+bool CLineTypes::Load()
+{
     const std::string path = DefaultFilePath();
     if (path.empty()) {
         m_first.fill(-1);
@@ -164,7 +179,8 @@ bool CLineTypes::Load() {
     return true;
 }
 
-bool CLineTypes::LoadFile(const std::string& path) {
+bool CLineTypes::LoadFile(const std::string& path)
+{
     m_first.fill(-1);
     m_names.fill(kContinuous);
     m_elements.clear();
@@ -176,7 +192,8 @@ bool CLineTypes::LoadFile(const std::string& path) {
     return true;
 }
 
-void CLineTypes::LoadText(const std::string& text) {
+void CLineTypes::LoadText(const std::string& text)
+{
     m_first.fill(-1);
     m_names.fill(kContinuous);
     m_elements.clear();
@@ -204,7 +221,8 @@ void CLineTypes::LoadText(const std::string& text) {
     closeLast();
 }
 
-int CLineTypes::FindByName(const std::string& name) const {
+int CLineTypes::FindByName(const std::string& name) const
+{
     const std::string wanted = Normalise(name);
     for (int n = 0; n < kCount; ++n) {
         const std::string stored = Normalise(m_names[static_cast<std::size_t>(n)]);
@@ -213,23 +231,27 @@ int CLineTypes::FindByName(const std::string& name) const {
     return 1;
 }
 
-const std::string& CLineTypes::GetName(int n) const {
+const std::string& CLineTypes::GetName(int n) const
+{
     static const std::string none;
     if (n < 0 || n >= kCount) return none;
     return m_names[static_cast<std::size_t>(n)];
 }
 
-int CLineTypes::GetFirst(int n) const {
+int CLineTypes::GetFirst(int n) const
+{
     if (n < 0 || n >= kCount) return -1;
     return m_first[static_cast<std::size_t>(n)];
 }
 
-int CLineTypes::EffectiveNumber(int n) const {
+int CLineTypes::EffectiveNumber(int n) const
+{
     // Every number the file may define (1..249) draws in its pattern.
     return n < 1 || n > kCount - 1 ? 1 : n;
 }
 
-int CLineTypes::FindEnd(int n) const {
+int CLineTypes::FindEnd(int n) const
+{
     const int first = m_first[static_cast<std::size_t>(n)];
     if (first < 0) return -1;
     for (std::size_t k = static_cast<std::size_t>(first); k < m_elements.size(); ++k)
@@ -237,14 +259,16 @@ int CLineTypes::FindEnd(int n) const {
     return -1;
 }
 
-bool CLineTypes::HasPattern(int n) const {
+bool CLineTypes::HasPattern(int n) const
+{
     n = EffectiveNumber(n);
     if (n == 1) return false;
     const int end = FindEnd(n);
     return end >= 0 && m_elements[static_cast<std::size_t>(end)].a > 0.0;
 }
 
-double CLineTypes::RepeatLength(int n, double scale, bool printing) const {
+double CLineTypes::RepeatLength(int n, double scale, bool printing) const
+{
     n = EffectiveNumber(n);
     if (n == 1) return 0.0;
     const int end = FindEnd(n);
@@ -253,9 +277,13 @@ double CLineTypes::RepeatLength(int n, double scale, bool printing) const {
     return L >= 1.0 ? L : 0.0;
 }
 
-double CLineTypes::Unit(double scale, bool printing) const { return printing ? scale : scale / 5.0; }
+double CLineTypes::Unit(double scale, bool printing) const
+{
+    return printing ? scale : scale / 5.0;
+}
 
-CLineTypes::Pt CLineTypes::Offset(double S, double u, double v, double unit, bool printing) const {
+CLineTypes::Pt CLineTypes::Offset(double S, double u, double v, double unit, bool printing) const
+{
     const double b = PointBearing(0.0, 0.0, u, Across(v, printing));
     if (b == kNoBearing) return {};
     double dx = 0.0, dy = 0.0;
@@ -264,9 +292,9 @@ CLineTypes::Pt CLineTypes::Offset(double S, double u, double v, double unit, boo
 }
 
 CLineTypes::Pt CLineTypes::DashOffset(double S, const LineTypeElement& e, double unit,
-                                      bool printing) const {
-    const double b =
-        PointBearing(e.a, Across(e.b, printing), e.c, Across(e.d, printing));
+                                      bool printing) const
+{
+    const double b = PointBearing(e.a, Across(e.b, printing), e.c, Across(e.d, printing));
     if (b == kNoBearing) return {};
     double dx = 0.0, dy = 0.0;
     const double length = std::hypot(e.c - e.a, e.d - e.b);
@@ -274,7 +302,8 @@ CLineTypes::Pt CLineTypes::DashOffset(double S, const LineTypeElement& e, double
     return {dx, dy};
 }
 
-void CLineTypes::Move(LineTypeSink& sink, Pt p) {
+void CLineTypes::Move(LineTypeSink& sink, Pt p)
+{
     const int x = Truncate(p.x), y = Truncate(p.y);
     if (x == static_cast<int>(m_lastX) && y == static_cast<int>(m_lastY)) return;
     sink.MoveTo(x, y);
@@ -282,7 +311,8 @@ void CLineTypes::Move(LineTypeSink& sink, Pt p) {
     m_lastY = y;
 }
 
-void CLineTypes::Line(LineTypeSink& sink, Pt p) {
+void CLineTypes::Line(LineTypeSink& sink, Pt p)
+{
     const int x = Truncate(p.x), y = Truncate(p.y);
     sink.LineTo(x, y);
     m_lastX = x;
@@ -290,7 +320,8 @@ void CLineTypes::Line(LineTypeSink& sink, Pt p) {
 }
 
 void CLineTypes::DrawText(LineTypeSink& sink, const LineTypeElement& e, Pt p, double S,
-                          bool printing) {
+                          bool printing)
+{
     if (e.text.empty()) return;
     const double h = printing ? e.d * 10.0 : e.d * 254.0 / 72.0;
     const int height = Truncate(h);
@@ -300,26 +331,29 @@ void CLineTypes::DrawText(LineTypeSink& sink, const LineTypeElement& e, Pt p, do
     sink.Text(Truncate(p.x), Truncate(p.y), e.text, height, angle);
 }
 
-void CLineTypes::PlainLine(LineTypeSink& sink, int x1, int y1, int x2, int y2) {
+void CLineTypes::PlainLine(LineTypeSink& sink, int x1, int y1, int x2, int y2)
+{
     Move(sink, {static_cast<double>(x1), static_cast<double>(y1)});
     Line(sink, {static_cast<double>(x2), static_cast<double>(y2)});
 }
 
-void CLineTypes::ResetPattern() {
+void CLineTypes::ResetPattern()
+{
     m_phase = 0.0;
     m_lastX = 0.0;
     m_lastY = 0.0;
 }
 
-void CLineTypes::SkipLength(int n, double length, double scale, bool printing) {
+void CLineTypes::SkipLength(int n, double length, double scale, bool printing)
+{
     if (!(length > 0.0) || !std::isfinite(length)) return;
     const double L = RepeatLength(n, scale, printing);
     if (L <= 0.0) return;
     m_phase = std::fmod(m_phase + length, L);
 }
 
-int CLineTypes::DrawSegment(LineTypeSink& sink, int n, int x1, int y1, int x2, int y2,
-                            double scale) {
+int CLineTypes::DrawSegment(LineTypeSink& sink, int n, int x1, int y1, int x2, int y2, double scale)
+{
     if (std::abs(static_cast<long long>(x2) - x1) >= kMaxSegmentExtent ||
         std::abs(static_cast<long long>(y2) - y1) >= kMaxSegmentExtent)
         return 0;
@@ -417,7 +451,8 @@ int CLineTypes::DrawSegment(LineTypeSink& sink, int n, int x1, int y1, int x2, i
 }
 
 void CLineTypes::ContinueSegment(LineTypeSink& sink, int first, int end, Pt& start, Pt stop,
-                                 double unit, bool printing) {
+                                 double unit, bool printing)
+{
     const double S = PointBearing(start.x, start.y, stop.x, stop.y);
     double ux = 0.0, uy = 0.0;
     PolarOffset(S, 1.0, &ux, &uy);
@@ -468,7 +503,8 @@ void CLineTypes::ContinueSegment(LineTypeSink& sink, int first, int end, Pt& sta
 }
 
 void CLineTypes::DrawPolyline(LineTypeSink& sink, int n, const std::vector<double>& X,
-                              const std::vector<double>& Y) {
+                              const std::vector<double>& Y)
+{
     const std::size_t count = std::min(X.size(), Y.size());
     if (count < 2) return;
     const double w = sink.DeviceWidth(), h = sink.DeviceHeight();
@@ -480,7 +516,8 @@ void CLineTypes::DrawPolyline(LineTypeSink& sink, int n, const std::vector<doubl
         const double x2 = Truncate(X[i]), y2 = Truncate(Y[i]);
         const double length = std::hypot(x2 - x1, y2 - y1);
         double t0 = 0.0, t1 = 1.0;
-        if (!ClipSegmentToRect(0.0, 0.0, std::max(w, 0.0), std::max(h, 0.0), x1, y1, x2, y2, t0, t1)) {
+        if (!ClipSegmentToRect(0.0, 0.0, std::max(w, 0.0), std::max(h, 0.0), x1, y1, x2, y2, t0,
+                               t1)) {
             // Off the device: the pattern still runs on along the line.
             if (pattern) SkipLength(n, length, 10.0, printing);
             continue;
@@ -504,17 +541,24 @@ void CLineTypes::DrawPolyline(LineTypeSink& sink, int n, const std::vector<doubl
 
 CanvasLineTypeSink::CanvasLineTypeSink(platform::Canvas& canvas, const platform::Pen& pen,
                                        platform::Colour textColour, double textScale)
-    : m_canvas(canvas), m_pen(pen), m_textColour(textColour), m_textScale(textScale) {}
+    : m_canvas(canvas), m_pen(pen), m_textColour(textColour), m_textScale(textScale)
+{
+}
 
-CanvasLineTypeSink::~CanvasLineTypeSink() { Flush(); }
+CanvasLineTypeSink::~CanvasLineTypeSink()
+{
+    Flush();
+}
 
-void CanvasLineTypeSink::MoveTo(int x, int y) {
+void CanvasLineTypeSink::MoveTo(int x, int y)
+{
     m_x = x;
     m_y = y;
     m_open = false;
 }
 
-void CanvasLineTypeSink::LineTo(int x, int y) {
+void CanvasLineTypeSink::LineTo(int x, int y)
+{
     if (!m_open) {
         m_path.MoveTo(m_x, m_y);
         m_open = true;
@@ -528,24 +572,31 @@ void CanvasLineTypeSink::LineTo(int x, int y) {
 }
 
 void CanvasLineTypeSink::Text(int x, int y, const std::string& text, int height,
-                              double angleDegrees) {
+                              double angleDegrees)
+{
     const double size = height * m_textScale;
     if (!(size > 0.0)) return;
     m_canvas.DrawText(x, y, text, platform::Font("Arial", size), m_textColour, angleDegrees,
                       platform::TextAlign::Left, platform::TextBaseline::Bottom);
 }
 
-int CanvasLineTypeSink::DeviceWidth() const { return static_cast<int>(std::ceil(m_canvas.Width())); }
-int CanvasLineTypeSink::DeviceHeight() const {
+int CanvasLineTypeSink::DeviceWidth() const
+{
+    return static_cast<int>(std::ceil(m_canvas.Width()));
+}
+int CanvasLineTypeSink::DeviceHeight() const
+{
     return static_cast<int>(std::ceil(m_canvas.Height()));
 }
 
-void CanvasLineTypeSink::SetPen(const platform::Pen& pen) {
+void CanvasLineTypeSink::SetPen(const platform::Pen& pen)
+{
     Flush();
     m_pen = pen;
 }
 
-void CanvasLineTypeSink::Flush() {
+void CanvasLineTypeSink::Flush()
+{
     if (!m_path.Empty()) m_canvas.StrokePath(m_path, m_pen);
     m_path.Clear();
     m_open = false;
@@ -562,26 +613,31 @@ struct SharedTable {
     std::shared_ptr<CLineTypes> table;
 };
 
-SharedTable& Shared() {
+SharedTable& Shared()
+{
     static SharedTable shared;
     return shared;
 }
 
 }  // namespace
 
-std::shared_ptr<const CLineTypes> SharedLineTypes() {
+std::shared_ptr<const CLineTypes> SharedLineTypes()
+{
     SharedTable& s = Shared();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.table) {
         auto table = std::make_shared<CLineTypes>();
-        if (s.path.empty()) table->Load();
-        else table->LoadFile(s.path);
+        if (s.path.empty())
+            table->Load();
+        else
+            table->LoadFile(s.path);
         s.table = std::move(table);
     }
     return s.table;
 }
 
-void InstallStringLineTypes(const std::string& path) {
+void InstallStringLineTypes(const std::string& path)
+{
     {
         SharedTable& s = Shared();
         std::lock_guard<std::mutex> lock(s.mutex);

@@ -16,8 +16,7 @@ constexpr const char* kLockedText = "Not all points deleted - some are on locked
 std::string Lower(std::string s)
 {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
@@ -27,15 +26,12 @@ LinkPointsResult DeleteMatching(CBrantlowDoc& doc, Match&& match)
 {
     LinkPointsResult result;
     CPointDatabase& points = doc.m_points;
-    if (!points.GetHeader())
-        return result;
+    if (!points.GetHeader()) return result;
     const std::int32_t count = points.GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t number = points.GetPointNumber(i);
-        if (number <= 0)
-            continue;
-        if (!match(Lower(points.GetDescription(i))))
-            continue;
+        if (number <= 0) continue;
+        if (!match(Lower(points.GetDescription(i)))) continue;
         result.matched = true;
         if (doc.m_layers.IsPointLocked(number)) {
             ++result.locked;
@@ -43,8 +39,7 @@ LinkPointsResult DeleteMatching(CBrantlowDoc& doc, Match&& match)
         }
         points.DeletePoint(number, false);
         for (const auto& folder : doc.m_folders)
-            if (folder && folder->GetStore())
-                folder->GetStore()->RemovePointFromAll(number);
+            if (folder && folder->GetStore()) folder->GetStore()->RemovePointFromAll(number);
         ++result.deleted;
     }
     if (result.matched) {
@@ -54,12 +49,14 @@ LinkPointsResult DeleteMatching(CBrantlowDoc& doc, Match&& match)
             doc.SetModifiedFlag(true);
         }
     }
-    if (result.locked > 0)
-        platform::CurrentPrompt().Message(kLockedText);
+    if (result.locked > 0) platform::CurrentPrompt().Message(kLockedText);
     return result;
 }
 
-std::string Pattern(std::int32_t id) { return "$link" + std::to_string(id); }
+std::string Pattern(std::int32_t id)
+{
+    return "$link" + std::to_string(id);
+}
 
 }  // namespace
 
@@ -71,19 +68,17 @@ LinkPointsResult DeleteLinkPoints(CBrantlowDoc& doc, std::int32_t linkId)
 
 LinkPointsResult DeleteAllLinkPoints(CBrantlowDoc& doc)
 {
-    return DeleteMatching(doc,
-                          [](const std::string& d) { return d.find("$link") != std::string::npos; });
+    return DeleteMatching(
+        doc, [](const std::string& d) { return d.find("$link") != std::string::npos; });
 }
 
 LinkPointsResult DeleteLinkPointsOf(CBrantlowDoc& doc, const std::vector<std::int32_t>& linkIds)
 {
     std::vector<std::string> patterns;
-    for (std::int32_t id : linkIds)
-        patterns.push_back(Pattern(id));
+    for (std::int32_t id : linkIds) patterns.push_back(Pattern(id));
     return DeleteMatching(doc, [&](const std::string& d) {
         for (const std::string& p : patterns)
-            if (d == p)
-                return true;
+            if (d == p) return true;
         return false;
     });
 }

@@ -20,8 +20,7 @@ std::int32_t ApplyPointConstraint(CBrantlowDoc& doc, const PointConstraint& c)
     std::int32_t number = -1, record = -1;
     if (c.source == MarkSource::ExistingPoint) {
         record = points.FindPoint(c.number);
-        if (record < 0)
-            return -1;
+        if (record < 0) return -1;
         number = c.number;
         // The fixed-height bit; the point's other flags stay.
         points.SetFlags(record, static_cast<std::uint8_t>(points.GetFlags(record) | 0x01));
@@ -31,8 +30,7 @@ std::int32_t ApplyPointConstraint(CBrantlowDoc& doc, const PointConstraint& c)
         doc.AddPoint("BM", number, c.easting, c.northing, kNone, "CP", "Constrained Point", 0,
                      kNone, kNone, static_cast<float>(c.designHeight), 1, 0, true);
         record = points.FindPoint(number);
-        if (record < 0)
-            return -1;
+        if (record < 0) return -1;
     }
     doc.m_attributes.SetDoubleByName(record, kFixedColumn, c.designHeight);
     points.SetUnchanged(false);
@@ -48,8 +46,7 @@ std::int32_t ApplyMark(CBrantlowDoc& doc, const MarkRequest& r)
     std::int32_t number = -1;
     if (r.source == MarkSource::ExistingPoint) {
         const std::int32_t record = points.FindPoint(r.number);
-        if (record < 0)
-            return -1;
+        if (record < 0) return -1;
         points.SetCode(record, code);
         number = r.number;
     } else if (r.source == MarkSource::Coordinates) {

@@ -28,8 +28,7 @@ std::string Lines(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
         out += text[i];
     }
     return out;
@@ -49,8 +48,7 @@ void DrawTextLabel(platform::Canvas& canvas, const Matrix3x2D& transform,
     double x = label.x, y = label.y;
     if (label.pointNumber >= 1) {
         const std::int32_t record = points ? points->FindPoint(label.pointNumber) : -1;
-        if (record < 0)
-            return;
+        if (record < 0) return;
         x = points->GetX(record);
         y = points->GetY(record);
     }
@@ -62,16 +60,13 @@ void DrawTextLabel(platform::Canvas& canvas, const Matrix3x2D& transform,
     std::string rest = label.text;
     for (;;) {
         const std::size_t cr = rest.find('\r');
-        if (cr == std::string::npos)
-            break;
+        if (cr == std::string::npos) break;
         const std::string line = rest.substr(0, cr);
         canvas.DrawText(p.x, p.y, line, font, label.colour, turn, platform::TextAlign::Left,
                         platform::TextBaseline::Baseline);
         std::size_t next = cr + 1;
-        if (next < rest.size() && rest[next] == '\n')
-            ++next;
-        if (next >= rest.size())
-            return;
+        if (next < rest.size() && rest[next] == '\n') ++next;
+        if (next >= rest.size()) return;
         rest = rest.substr(next);
         const double h = canvas.MeasureText(line.empty() ? std::string(" ") : line, font).height;
         double dx = 0, dy = 0;
@@ -88,11 +83,9 @@ void DrawAreaOutline(platform::Canvas& canvas, const Matrix3x2D& transform,
                      const std::vector<double>& X, const std::vector<double>& Y)
 {
     const std::size_t n = std::min(X.size(), Y.size());
-    if (n < 2)
-        return;
+    if (n < 2) return;
     std::vector<platform::CanvasPoint> pts;
-    for (std::size_t k = 0; k < n; ++k)
-        pts.push_back(Map(transform, X[k], Y[k]));
+    for (std::size_t k = 0; k < n; ++k) pts.push_back(Map(transform, X[k], Y[k]));
     pts.push_back(pts.front());
     canvas.DrawPolyline(pts, platform::Pen(kBlack, 1.0));
 }
@@ -101,8 +94,7 @@ void DrawAreaReadout(platform::Canvas& canvas, const Matrix3x2D& transform,
                      const std::vector<double>& X, const std::vector<double>& Y, int lengthUnit)
 {
     const std::size_t n = std::min(X.size(), Y.size());
-    if (n < 2)
-        return;
+    if (n < 2) return;
     std::vector<platform::CanvasPoint> pts;
     double mx = 0, my = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -124,8 +116,7 @@ void DrawMeasureOverlays(platform::Canvas& canvas, const Matrix3x2D& transform,
                          const CPlanToolController* tools, const CPointDatabase* points,
                          int lengthUnit)
 {
-    if (!tools)
-        return;
+    if (!tools) return;
     const platform::Pen grey(kGrey, 1.0);
     const std::vector<double>& X = tools->m_toolX;
     const std::vector<double>& Y = tools->m_toolY;
@@ -157,10 +148,9 @@ void DrawMeasureOverlays(platform::Canvas& canvas, const Matrix3x2D& transform,
         const auto a = Map(transform, tools->m_measureStart[0], tools->m_measureStart[1]);
         const auto b = Map(transform, tools->m_measureEnd[0], tools->m_measureEnd[1]);
         canvas.DrawLine(a.x, a.y, b.x, b.y, grey);
-        const std::string text =
-            LengthGradeText(tools->m_measureStart[0], tools->m_measureStart[1],
-                            tools->m_measureEnd[0], tools->m_measureEnd[1], tools->m_measureStartZ,
-                            tools->m_measureEndZ);
+        const std::string text = LengthGradeText(tools->m_measureStart[0], tools->m_measureStart[1],
+                                                 tools->m_measureEnd[0], tools->m_measureEnd[1],
+                                                 tools->m_measureStartZ, tools->m_measureEndZ);
         canvas.DrawText((a.x + b.x) / 2.0, (a.y + b.y) / 2.0, Lines(text), MeasureFont(), kBlack);
     }
     // 4. The area.
@@ -178,13 +168,11 @@ void DrawMeasureOverlays(platform::Canvas& canvas, const Matrix3x2D& transform,
         canvas.DrawText(c.x, c.y, AreaText(ShoelaceArea(X, Y), lengthUnit), MeasureFont(), kBlack);
     }
     // The points polygon: its outline while entered, then the chosen points.
-    if (tools->m_toolSelectPointsPolygon)
-        DrawAreaOutline(canvas, transform, X, Y);
+    if (tools->m_toolSelectPointsPolygon) DrawAreaOutline(canvas, transform, X, Y);
     if (points && !tools->m_selectedPointIndexes.empty()) {
         const platform::Pen magenta(kMagenta, 1.0);
         for (std::int32_t record : tools->m_selectedPointIndexes) {
-            if (record < 0 || record >= points->GetCount())
-                continue;
+            if (record < 0 || record >= points->GetCount()) continue;
             const auto p = Map(transform, points->GetX(record), points->GetY(record));
             canvas.DrawRectangle(p.x - 3, p.y - 3, p.x + 3, p.y + 3, &magenta, nullptr);
         }

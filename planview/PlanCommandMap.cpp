@@ -25,7 +25,8 @@ constexpr const char* kBanks = "banks, stops and outlets are not built yet";
 constexpr const char* kHydrology = "drainage lines and catchments are not built yet";
 constexpr const char* kReports = "the reports are not built yet";
 constexpr const char* kGridPoints = "grid, link and mark point commands are not built yet";
-constexpr const char* kAlignment = "section alignment coordinates and pivot grading are not built yet";
+constexpr const char* kAlignment =
+    "section alignment coordinates and pivot grading are not built yet";
 constexpr const char* kDesignContours = "design contours and grid creation are not built yet";
 constexpr const char* kOutletCmds = "outlet gridding and boundary commands are not built yet";
 constexpr const char* kToolCmds = "this tool command is not built yet";
@@ -62,7 +63,8 @@ const std::vector<PlanCommand>& Table()
         {32868, "Parallel Sections", "", false, "grading fields", E, ""},
         {32877, "Hinge", "", false, "grading fields", E, ""},
         {33403, "Grid", "", false, "grading fields", E, ""},
-        {33420, "Defaults", "OnFieldDefaults", false, "outlet and boundary commands", D, kOutletCmds},
+        {33420, "Defaults", "OnFieldDefaults", false, "outlet and boundary commands", D,
+         kOutletCmds},
         {33437, "Remove All", "", false, "grading fields", E, ""},
         {33446, "Strings to Links", "OnStringsToLinks", false, "field links", D, kFieldCmds},
         {33486, "Pivot Sections", "", false, "grading fields", E, ""},
@@ -111,12 +113,16 @@ const std::vector<PlanCommand>& Table()
         {33473, "DMS LatLon", "OnPositionDmsLatLon", true, "display toggles", V, ""},
         {33475, "Outlet", "OnSectionFromOutlet", false, "plan tool commands", D, kBanks},
         // Tools
-        {32882, "Bench Mark", "OnAddBenchMark", false, "grid, link and mark points", D, kGridPoints},
+        {32882, "Bench Mark", "OnAddBenchMark", false, "grid, link and mark points", D,
+         kGridPoints},
         {32894, "Boundary Offset", "OnBoundaryOffset", false, "surface tools", R, ""},
         {32906, "Grid Along", "OnGridAlongPivot", false, "section alignment", D, kAlignment},
-        {32908, "Pivot Point", "OnAddPivotPoint", false, "grid, link and mark points", D, kGridPoints},
-        {32913, "Point Constraint", "OnAddPointConstraint", false, "grid, link and mark points", V, ""},
-        {32932, "Points On Grid", "OnAddPointsOnGrid", false, "grid, link and mark points", D, kGridPoints},
+        {32908, "Pivot Point", "OnAddPivotPoint", false, "grid, link and mark points", D,
+         kGridPoints},
+        {32913, "Point Constraint", "OnAddPointConstraint", false, "grid, link and mark points", V,
+         ""},
+        {32932, "Points On Grid", "OnAddPointsOnGrid", false, "grid, link and mark points", D,
+         kGridPoints},
         {32944, "Sections Links", "OnRemoveSectionsAndLinks", false, "field links", D, kFieldCmds},
         {33429, "Background", "OnBackgroundImagery", false, "background imagery", R, ""},
         {33526, "Lat Long", "OnSetPointLatLong", false, "coordinate systems", R, ""},
@@ -132,7 +138,8 @@ const std::vector<PlanCommand>& Table()
         {33419, "Insert Node", "OnOutletParameters", false, "outlets", D, kOutletCmds},
         {33481, "UnGrid", "OnOutletUngrid", false, "outlets", D, kOutletCmds},
         {33482, "Grid All", "OnOutletGridAll", false, "outlets", D, kOutletCmds},
-        {33525, "Selected Tributary", "OnSelectedTributaryOutlets", false, "outlets", D, kOutletCmds},
+        {33525, "Selected Tributary", "OnSelectedTributaryOutlets", false, "outlets", D,
+         kOutletCmds},
         // Drain
         {32897, "Insert Drain", "OnInsertDrain", false, "drains", D, kDrains},
         {32917, "Sections", "OnDrainSections", false, "drains", D, kDrains},
@@ -159,18 +166,23 @@ const std::vector<PlanCommand>& Table()
         {33439, "Planar", "OnPlanarReport", false, "reports", D, kReports},
         {33460, "CSV report", "OnCombinedReportCsv", false, "reports", D, kReports},
         // Edit Model (menu 314)
-        {33032, "Select Triangle by Polygon", "OnSelectTrianglesByPolygon", false, "plan view", V, ""},
+        {33032, "Select Triangle by Polygon", "OnSelectTrianglesByPolygon", false, "plan view", V,
+         ""},
         {33033, "Clear Selection", "OnClearTriangleSelection", false, "plan view", V, ""},
-        {33034, "Delete Selected Triangles", "OnDeleteSelectedTriangles", false, "plan view", V, ""},
+        {33034, "Delete Selected Triangles", "OnDeleteSelectedTriangles", false, "plan view", V,
+         ""},
         {33036, "Add Triangles", "OnAddTriangles", false, "edit model", V, ""},
-        {33169, "Select Triangle by Intersecting Line", "OnSelectTrianglesByLine", false, "plan view", V, ""},
+        {33169, "Select Triangle by Intersecting Line", "OnSelectTrianglesByLine", false,
+         "plan view", V, ""},
         {cmd::kSelectTrianglesNotInSection, "Select Triangles Not In Section",
          "OnSelectTrianglesNotInSection", false, "plan view", V, ""},
         {33406, "Points Select Polygon", "OnPointsSelectPolygon", false, "plan view", V, ""},
         {33413, "Select Drain Triangles", "OnSelectDrainTriangles", false, "outlets", D, kDrains},
         // Menu 129
-        {153, "Store Grid Points into Database", "OnStoreGridPoints", false, "grid points", D, kGridPoints},
-        {154, "Elevation Plot Setup", "OnElevationPlotColours", false, "plan tool commands", D, kToolCmds},
+        {153, "Store Grid Points into Database", "OnStoreGridPoints", false, "grid points", D,
+         kGridPoints},
+        {154, "Elevation Plot Setup", "OnElevationPlotColours", false, "plan tool commands", D,
+         kToolCmds},
         {32777, "Point Report (RTF - Word)", "", false, "reports", E, ""},
         {32778, "Point Report(CSV - Excell)", "", false, "reports", E, ""},
         {32779, "Elevation Report(RTF - Word)", "", false, "reports", E, ""},
@@ -196,9 +208,12 @@ const std::vector<PlanCommand>& Table()
         {32876, "Fix Ponding", "OnFixPonding", false, "grading fields", D, kHydrology},
         {32883, "Options", "OnGeographicOptions", false, "plan tool commands", D, kToolCmds},
         {32896, "Calculate Ponding", "OnCalculatePonding", false, "hydrology", D, kHydrology},
-        {32903, "testing", "OnTesting", false, "plan tool commands", D, "a test hook with no action"},
-        {32910, "Grading (circular pivot)", "OnGradePivot", false, "section alignment", D, kAlignment},
-        {33031, "Select Independent Triangles", "OnSelectSingleTriangles", false, "plan view", V, ""},
+        {32903, "testing", "OnTesting", false, "plan tool commands", D,
+         "a test hook with no action"},
+        {32910, "Grading (circular pivot)", "OnGradePivot", false, "section alignment", D,
+         kAlignment},
+        {33031, "Select Independent Triangles", "OnSelectSingleTriangles", false, "plan view", V,
+         ""},
         {33171, "&Pickup", "", false, "GPS link", E, ""},
         // No button or menu item
         {33235, "Enter", "OnEnterKey", false, "plan view", V, ""},
@@ -215,12 +230,13 @@ const std::vector<PlanCommand>& Table()
         {33250, "", "", false, "grading fields", E, ""},
         {33251, "", "", false, "grading fields", E, ""},
         {33252, "", "", false, "grading fields", E, ""},
-        {33253, "Design contours", "ComputeDesignContours", false, "design contours", D, kDesignContours},
+        {33253, "Design contours", "ComputeDesignContours", false, "design contours", D,
+         kDesignContours},
         {33255, "", "", false, "grading fields", E, ""},
         {33256, "", "", false, "grid and LP design", E, ""},
         {33257, "", "", false, "grid and LP design", E, ""},
-        {33258, "Common link points", "OnAddCommonLinkPoints", false, "grid, link and mark points", D,
-         kGridPoints},
+        {33258, "Common link points", "OnAddCommonLinkPoints", false, "grid, link and mark points",
+         D, kGridPoints},
         {33259, "", "", false, "design export", E, ""},
         {33260, "", "", false, "grading fields", E, ""},
         {33261, "", "", false, "grading fields", E, ""},
@@ -238,14 +254,16 @@ const std::vector<PlanCommand>& Table()
 
 }  // namespace
 
-const std::vector<PlanCommand>& PlanCommandMap() { return Table(); }
+const std::vector<PlanCommand>& PlanCommandMap()
+{
+    return Table();
+}
 
 const PlanCommand* FindPlanCommand(int id)
 {
     static const std::unordered_map<int, const PlanCommand*> byId = [] {
         std::unordered_map<int, const PlanCommand*> m;
-        for (const PlanCommand& c : Table())
-            m.emplace(c.id, &c);
+        for (const PlanCommand& c : Table()) m.emplace(c.id, &c);
         return m;
     }();
     auto it = byId.find(id);

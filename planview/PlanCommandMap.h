@@ -32,7 +32,7 @@ struct PlanCommand {
     bool hasUpdate = false;    // also an update entry
     const char* owner = "";    // the subsystem or the kind of handler
     CommandRoute route = CommandRoute::Elsewhere;
-    const char* reason = "";   // why a Disabled command is disabled
+    const char* reason = "";  // why a Disabled command is disabled
 };
 
 // The command numbers of the plan view that the tools use.

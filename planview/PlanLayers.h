@@ -20,14 +20,14 @@ namespace planview {
 // The pass's fixed order (the order of the enumerators).
 enum class PlanLayer : int {
     BackgroundImages = 1,
-    Shading,          // surface shading and its legend
+    Shading,  // surface shading and its legend
     Catchments,
     MarkPoints,
-    Points,           // survey points and their labels
-    Triangles,        // triangle mesh of the current surface
-    Strings,          // linework strings of every string folder
+    Points,     // survey points and their labels
+    Triangles,  // triangle mesh of the current surface
+    Strings,    // linework strings of every string folder
     Contours,
-    Fields,           // grading fields and sections
+    Fields,  // grading fields and sections
     Drains,
     Pipes,
     Banks,

@@ -18,24 +18,28 @@ namespace {
 
 // Never destroyed, so that a view or job released while the program ends
 // finds them still there.
-std::map<const void*, std::unique_ptr<ViewPaintState>>& States() {
+std::map<const void*, std::unique_ptr<ViewPaintState>>& States()
+{
     static auto* states = new std::map<const void*, std::unique_ptr<ViewPaintState>>();
     return *states;
 }
 
-std::map<const CBrantlowDoc*, std::unique_ptr<DocPaintCaches>>& Caches() {
+std::map<const CBrantlowDoc*, std::unique_ptr<DocPaintCaches>>& Caches()
+{
     static auto* caches = new std::map<const CBrantlowDoc*, std::unique_ptr<DocPaintCaches>>();
     return *caches;
 }
 
-void PaintMarkPoints(PlanLayerContext& c) {
+void PaintMarkPoints(PlanLayerContext& c)
+{
     DocPaintCaches& d = GetDocPaintCaches(c.doc);
     const ViewPaintState& s = GetViewPaintState(c.view);
     DrawMarkPoints(c.canvas, c.doc.m_points, d.markPoints, d.markCacheValid, s.pickedMark,
                    c.conversion.transform, c.width, c.height);
 }
 
-void PaintPoints(PlanLayerContext& c) {
+void PaintPoints(PlanLayerContext& c)
+{
     DocPaintCaches& d = GetDocPaintCaches(c.doc);
     PointDrawOptions options;
     options.showPoints = c.flags.showPoints;
@@ -46,7 +50,8 @@ void PaintPoints(PlanLayerContext& c) {
                options);
 }
 
-void PaintTriangles(PlanLayerContext& c) {
+void PaintTriangles(PlanLayerContext& c)
+{
     FormTri* model = surface::GetWorkingModel(c.doc);
     if (!model) return;
     DocPaintCaches& d = GetDocPaintCaches(c.doc);
@@ -54,34 +59,42 @@ void PaintTriangles(PlanLayerContext& c) {
                   c.conversion.transform, c.abortDraw);
 }
 
-void PaintStrings(PlanLayerContext& c) {
+void PaintStrings(PlanLayerContext& c)
+{
     DrawStrings(c.canvas, c.doc, c.conversion.transform, c.width, c.height, c.printing,
                 c.abortDraw);
 }
 
-void PaintMeasureOverlays(PlanLayerContext& c) {
+void PaintMeasureOverlays(PlanLayerContext& c)
+{
     if (c.printing) return;
     const ViewPaintState& s = GetViewPaintState(c.view);
     DrawMeasureOverlays(c.canvas, c.conversion.transform, s.tools, &c.doc.m_points,
                         c.doc.m_nLengthUnit2);
 }
 
-void PaintTempLines(PlanLayerContext& c) {
+void PaintTempLines(PlanLayerContext& c)
+{
     const ViewPaintState& s = GetViewPaintState(c.view);
     if (s.tempLines) DrawTempLines(c.canvas, *s.tempLines, c.conversion.transform);
 }
 
 }  // namespace
 
-ViewPaintState& GetViewPaintState(const void* view) {
+ViewPaintState& GetViewPaintState(const void* view)
+{
     auto& slot = States()[view];
     if (!slot) slot = std::make_unique<ViewPaintState>();
     return *slot;
 }
 
-void ReleaseViewPaintState(const void* view) { States().erase(view); }
+void ReleaseViewPaintState(const void* view)
+{
+    States().erase(view);
+}
 
-DocPaintCaches& GetDocPaintCaches(const CBrantlowDoc& doc) {
+DocPaintCaches& GetDocPaintCaches(const CBrantlowDoc& doc)
+{
     auto& slot = Caches()[&doc];
     if (!slot || slot->path != doc.GetPathName()) {
         slot = std::make_unique<DocPaintCaches>();
@@ -90,12 +103,16 @@ DocPaintCaches& GetDocPaintCaches(const CBrantlowDoc& doc) {
     return *slot;
 }
 
-void ReleaseDocPaintCaches(const CBrantlowDoc* doc) {
-    if (doc) Caches().erase(doc);
-    else Caches().clear();
+void ReleaseDocPaintCaches(const CBrantlowDoc* doc)
+{
+    if (doc)
+        Caches().erase(doc);
+    else
+        Caches().clear();
 }
 
-void RegisterPlanViewLayers() {
+void RegisterPlanViewLayers()
+{
     RegisterLayerPainter(PlanLayer::MarkPoints, PaintMarkPoints);
     RegisterLayerPainter(PlanLayer::Points, PaintPoints);
     RegisterLayerPainter(PlanLayer::Triangles, PaintTriangles);

@@ -11,8 +11,7 @@ namespace planview {
 bool BalanceGradeLine(double a, const std::vector<double>& X, std::vector<double>& Y, double p)
 {
     // Lists of different lengths have no residual for some chainages.
-    if (X.empty() || X.size() != Y.size())
-        return false;
+    if (X.empty() || X.size() != Y.size()) return false;
     const double n = static_cast<double>(X.size());
     double sumX = 0.0, sumY = 0.0;
     for (std::size_t i = 0; i < X.size(); ++i) {
@@ -26,15 +25,13 @@ bool BalanceGradeLine(double a, const std::vector<double>& X, std::vector<double
         (r > 0 ? above : below) += r;
     }
     const double raise = (above + p / 100.0 * below) / n;
-    for (std::size_t i = 0; i < X.size(); ++i)
-        Y[i] = a * X[i] + c + raise;
+    for (std::size_t i = 0; i < X.size(); ++i) Y[i] = a * X[i] + c + raise;
     return true;
 }
 
 std::string CheckPointsForNan(const CPointDatabase& points)
 {
-    if (!points.GetHeader())
-        return std::string();
+    if (!points.GetHeader()) return std::string();
     const std::int32_t count = points.GetCount();
     char text[96] = {};
     for (std::int32_t i = 0; i < count && !text[0]; ++i)
@@ -45,8 +42,7 @@ std::string CheckPointsForNan(const CPointDatabase& points)
         if (std::isnan(points.GetChainage(i)))
             std::snprintf(text, sizeof text, "point %d chainage is NAN",
                           static_cast<int>(points.GetPointNumber(i)));
-    if (text[0])
-        platform::CurrentPrompt().Message(text);
+    if (text[0]) platform::CurrentPrompt().Message(text);
     return text;
 }
 

@@ -88,18 +88,37 @@ public:
     // The view's services for the calls below and for CheckAddSection.
     virtual void SetToolHost(IToolFieldHost* host) { (void)host; }
     // The link's identifier (the "$link<id>" of its points); -1 none.
-    virtual std::int32_t GetLinkId(int i) const { (void)i; return -1; }
+    virtual std::int32_t GetLinkId(int i) const
+    {
+        (void)i;
+        return -1;
+    }
     // A vertex drag: started on a press, moved with the mouse (client
     // pixels; false when none is on), ended by the drop, which merges the
     // vertex with one it lies on or snaps it onto a link. The drop answers
     // the vertex's index afterwards (-1 none).
     virtual void StartVertexDrag(int vertex) { (void)vertex; }
-    virtual bool DragVertex(int x, int y) { (void)x; (void)y; return false; }
+    virtual bool DragVertex(int x, int y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
     virtual int DropVertex(int vertex) { return vertex; }
     // A section's bearing arrow: selected or its drag started by a press
     // (true when one became selected), dragged, ended, reset.
-    virtual bool HitTestBearingArrow(int x, int y) { (void)x; (void)y; return false; }
-    virtual bool DragBearing(int x, int y) { (void)x; (void)y; return false; }
+    virtual bool HitTestBearingArrow(int x, int y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
+    virtual bool DragBearing(int x, int y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
     virtual bool IsBearingDragging() const { return false; }
     virtual void EndBearingDrag() {}
     virtual void ResetBearingDrag() {}
@@ -158,7 +177,11 @@ public:
     virtual ~IToolHost() = default;
     // The prompt line of the status bar and its value panes 1..8.
     virtual void SetStatusText(const std::string& text) { (void)text; }
-    virtual void SetPaneText(int pane, const std::string& text) { (void)pane; (void)text; }
+    virtual void SetPaneText(int pane, const std::string& text)
+    {
+        (void)pane;
+        (void)text;
+    }
     // A full redraw (with or without erase) and an overlay redraw in a mode.
     virtual void Redraw(bool erase) { (void)erase; }
     virtual void RedrawOverlay(int mode) { (void)mode; }

@@ -43,19 +43,21 @@ std::string Format(const char* format, double value)
     return buffer;
 }
 
-bool HasValue(double v) { return std::fabs(v) < kNoValueLimit; }
+bool HasValue(double v)
+{
+    return std::fabs(v) < kNoValueLimit;
+}
 
 std::string Upper(std::string s)
 {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-
 }  // namespace
 
-// ---- formatting --------------------------------------------------------------------------------------
+// ---- formatting
+// --------------------------------------------------------------------------------------
 
 std::string UnitText(int unit)
 {
@@ -66,8 +68,7 @@ std::string UnitText(int unit)
 double ShoelaceArea(const std::vector<double>& X, const std::vector<double>& Y)
 {
     const std::size_t n = std::min(X.size(), Y.size());
-    if (n < 2)
-        return 0.0;
+    if (n < 2) return 0.0;
     double a = 0.0, b = 0.0;
     for (std::size_t k = 0; k + 1 < n; ++k) {
         a += X[k] * Y[k + 1];
@@ -80,8 +81,7 @@ double ShoelaceArea(const std::vector<double>& X, const std::vector<double>& Y)
 
 std::string AreaText(double squareUnits, int lengthUnit)
 {
-    if (lengthUnit != 0)
-        return Format("%.3f Acres", squareUnits / 43560.0);
+    if (lengthUnit != 0) return Format("%.3f Acres", squareUnits / 43560.0);
     return Format("%.3f Hectares", squareUnits / 10000.0);
 }
 
@@ -91,8 +91,7 @@ std::string LengthGradeText(double x1, double y1, double x2, double y2, const do
     const double d = PointDistance(x1, y1, x2, y2);
     const double bearing = DegreesToDms(PointBearing(x1, y1, x2, y2) * 180.0 / kPi);
     auto grade = [d](double a, double b, const char* none) {
-        if (HasValue(a) && HasValue(b) && d > 0.001)
-            return Format("%.03f%%", (b - a) * 100.0 / d);
+        if (HasValue(a) && HasValue(b) && d > 0.001) return Format("%.03f%%", (b - a) * 100.0 / d);
         return std::string(none);
     };
     char buffer[256];
@@ -121,7 +120,8 @@ std::string AreaVolumeText(double cutArea, double fillArea, double matchArea, do
     return buffer;
 }
 
-// ---- the controller -------------------------------------------------------------------------------
+// ---- the controller
+// -------------------------------------------------------------------------------
 
 namespace {
 
@@ -146,8 +146,7 @@ public:
     const CPointDatabase* FieldPoints() const override { return &m_tools.m_doc.m_points; }
     void DeleteLinkPointsOfLink(int link) override
     {
-        if (m_tools.m_field)
-            DeleteLinkPoints(m_tools.m_doc, m_tools.m_field->GetLinkId(link));
+        if (m_tools.m_field) DeleteLinkPoints(m_tools.m_doc, m_tools.m_field->GetLinkId(link));
     }
     void AddFieldOfSelectedLinks() override { m_tools.OnAddField(); }
     void FieldSectionSelected(int section) override { m_tools.m_host.SelectFieldSection(section); }
@@ -167,12 +166,14 @@ private:
 };
 
 CPlanToolController::CPlanToolController(CBrantlowDoc& doc, CTempLines& tempLines, IToolHost& host)
-    : m_doc(doc), m_tempLines(tempLines), m_host(host), m_fieldHost(std::make_unique<FieldHost>(*this))
+    : m_doc(doc),
+      m_tempLines(tempLines),
+      m_host(host),
+      m_fieldHost(std::make_unique<FieldHost>(*this))
 {
     const auto& makers = PlanObjectsMakers();
     for (std::size_t k = 0; k < makers.size(); ++k) {
-        if (!makers[k])
-            continue;
+        if (!makers[k]) continue;
         m_madeObjects[k] = makers[k](doc, *this);
         m_objects[k] = m_madeObjects[k].get();
     }
@@ -181,8 +182,7 @@ CPlanToolController::CPlanToolController(CBrantlowDoc& doc, CTempLines& tempLine
 void CPlanToolController::SetField(IToolField* field)
 {
     m_field = field;
-    if (m_field)
-        m_field->SetToolHost(m_fieldHost.get());
+    if (m_field) m_field->SetToolHost(m_fieldHost.get());
 }
 
 bool CPlanToolController::AnyEntryTool() const
@@ -279,11 +279,9 @@ void CPlanToolController::OnDeleteSelectedTriangles()
 void CPlanToolController::OnSelectTrianglesNotInSection()
 {
     FormTri* model = surface::GetWorkingModel(m_doc);
-    if (!model || !m_field)
-        return;
+    if (!model || !m_field) return;
     for (int s = 0; s < model->GetTriangleCount(); ++s) {
-        if (!model->ValidateTriangle(s))
-            continue;
+        if (!model->ValidateTriangle(s)) continue;
         double x0, y0, x1, y1, x2, y2;
         model->GetTriangleCoordinates(s, x0, y0, x1, y1, x2, y2);
         if (m_field->FindSectionContaining((x0 + x1 + x2) / 3.0, (y0 + y1 + y2) / 3.0) == -1)
@@ -292,7 +290,8 @@ void CPlanToolController::OnSelectTrianglesNotInSection()
     m_host.RedrawOverlay(kRedrawOnce);
 }
 
-// ---- hit tests -------------------------------------------------------------------------------------
+// ---- hit tests
+// -------------------------------------------------------------------------------------
 
 bool CPlanToolController::IsWithinPixels(double wx, double wy, int x, int y, int n) const
 {
@@ -321,13 +320,11 @@ double CPlanToolController::PickRadius(int x, int y) const
 
 std::int32_t CPlanToolController::PickNearestPoint(int x, int y)
 {
-    if (!m_doc.m_points.GetHeader())
-        return -1;
+    if (!m_doc.m_points.GetHeader()) return -1;
     const WorldPoint w = ScreenToWorld(x, y);
     std::vector<std::int32_t> list;
     m_doc.m_points.FindWithin(w.x, w.y, PickRadius(x, y), list);
-    if (list.empty())
-        return -1;
+    if (list.empty()) return -1;
     if (list.size() > 1) {
         const int chosen = m_host.ChooseClosestPoint(list);
         if (chosen > 0 && chosen < static_cast<int>(list.size()))
@@ -341,8 +338,7 @@ std::int32_t CPlanToolController::PickNearestPoint(int x, int y)
 bool CPlanToolController::ApplySelfMessage(const calcmsg::Message& m)
 {
     using namespace calcmsg;
-    if (!RecordFitsCode(m))
-        return false;
+    if (!RecordFitsCode(m)) return false;
     switch (m.code) {
     case kRubberBandLine: {
         const auto& r = std::get<LineRecord>(m.record);
@@ -377,9 +373,12 @@ bool CPlanToolController::ApplySelfMessage(const calcmsg::Message& m)
             return false;
         double c[6];
         model->GetTriangleCoordinates(index, c[0], c[1], c[2], c[3], c[4], c[5]);
-        m_tempLines.Add(c[0], c[1], c[2], c[3], kRubberColour, 1.0f, 0, 1, CTempLines::kTriangleEdge);
-        m_tempLines.Add(c[0], c[1], c[4], c[5], kRubberColour, 1.0f, 0, 1, CTempLines::kTriangleEdge);
-        m_tempLines.Add(c[2], c[3], c[4], c[5], kRubberColour, 1.0f, 0, 1, CTempLines::kTriangleEdge);
+        m_tempLines.Add(c[0], c[1], c[2], c[3], kRubberColour, 1.0f, 0, 1,
+                        CTempLines::kTriangleEdge);
+        m_tempLines.Add(c[0], c[1], c[4], c[5], kRubberColour, 1.0f, 0, 1,
+                        CTempLines::kTriangleEdge);
+        m_tempLines.Add(c[2], c[3], c[4], c[5], kRubberColour, 1.0f, 0, 1,
+                        CTempLines::kTriangleEdge);
         return true;
     }
     default:
@@ -389,14 +388,14 @@ bool CPlanToolController::ApplySelfMessage(const calcmsg::Message& m)
 
 void CPlanToolController::SendLine(double x1, double y1, double x2, double y2)
 {
-    ApplySelfMessage({calcmsg::kRubberBandLine, calcmsg::LineRecord{x1, y1, x2, y2, kRubberColour}});
+    ApplySelfMessage(
+        {calcmsg::kRubberBandLine, calcmsg::LineRecord{x1, y1, x2, y2, kRubberColour}});
 }
 
 void CPlanToolController::SendLastSegment()
 {
     const std::size_t n = m_toolX.size();
-    if (n >= 2)
-        SendLine(m_toolX[n - 2], m_toolY[n - 2], m_toolX[n - 1], m_toolY[n - 1]);
+    if (n >= 2) SendLine(m_toolX[n - 2], m_toolY[n - 2], m_toolX[n - 1], m_toolY[n - 1]);
 }
 
 void CPlanToolController::SelectTriangleIndex(int index)
@@ -405,7 +404,8 @@ void CPlanToolController::SelectTriangleIndex(int index)
         ApplySelfMessage({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{index}});
 }
 
-// ---- left press ------------------------------------------------------------------------------------
+// ---- left press
+// ------------------------------------------------------------------------------------
 
 void CPlanToolController::AppendVertex(double x, double y, double natural, double design)
 {
@@ -519,25 +519,20 @@ void CPlanToolController::SendCoordMsgSequence(int x, int y)
         m_pointReceiver->OnCoordMsg(0, m_doc.m_points.GetPointNumber(record), nullptr);
     const WorldPoint w = ScreenToWorld(x, y);
     const double position[3] = {w.x, w.y, 0.0};
-    if (m_pointReceiver)
-        m_pointReceiver->OnCoordMsg(8, 0, position);
-    if (m_pointReceiver)
-        m_pointReceiver->OnCoordMsg(12, 0, nullptr);
+    if (m_pointReceiver) m_pointReceiver->OnCoordMsg(8, 0, position);
+    if (m_pointReceiver) m_pointReceiver->OnCoordMsg(12, 0, nullptr);
 }
 
 void CPlanToolController::KeepRubberAsSegment(double px, double py)
 {
     // The rubber band to the press stays on the plan as the entered segment;
     // when the last move ended elsewhere, the band is redrawn to the press.
-    if (m_toolX.empty())
-        return;
+    if (m_toolX.empty()) return;
     const double lx = m_toolX.back(), ly = m_toolY.back();
     const double rx = m_rubberEnd[0], ry = m_rubberEnd[1];
     const bool rSet = HasValue(rx) && HasValue(ry);
-    if (rSet && std::fabs(rx - px) < 0.001 && std::fabs(ry - py) < 0.001)
-        return;
-    if (rSet)
-        SendLine(lx, ly, rx, ry);
+    if (rSet && std::fabs(rx - px) < 0.001 && std::fabs(ry - py) < 0.001) return;
+    if (rSet) SendLine(lx, ly, rx, ry);
     SendLine(lx, ly, px, py);
 }
 
@@ -559,8 +554,7 @@ void CPlanToolController::AddToolPoint(int x, int y)
         const bool ends = m_toolX.size() == 1;
         AppendWithHeights(w.x, w.y);
         m_rubberEnd[0] = m_rubberEnd[1] = kNone;
-        if (ends)
-            m_toolLengthGrade = false;
+        if (ends) m_toolLengthGrade = false;
         return;
     }
     if (m_toolDefineSection) {
@@ -584,8 +578,8 @@ void CPlanToolController::AddToolPoint(int x, int y)
         const std::size_t n = m_toolX.size();
         if (m_arcNext && n >= 2) {
             std::vector<double> X, Y;
-            const double bearing = PointBearing(m_toolX[n - 2], m_toolY[n - 2], m_toolX[n - 1],
-                                                m_toolY[n - 1]);
+            const double bearing =
+                PointBearing(m_toolX[n - 2], m_toolY[n - 2], m_toolX[n - 1], m_toolY[n - 1]);
             AddTangentArc(X, Y, bearing, m_toolX[n - 1], m_toolY[n - 1], w.x, w.y, 10.0);
             for (std::size_t i = 1; i < X.size() && i < Y.size(); ++i) {
                 AppendVertex(X[i], Y[i], kNone, kNone);
@@ -642,8 +636,7 @@ void CPlanToolController::AddToolPoint(int x, int y)
 
 bool CPlanToolController::PickFieldVertex(int x, int y)
 {
-    if (!m_field)
-        return false;
+    if (!m_field) return false;
     for (int i = 0; i < m_field->GetVertexCount(); ++i) {
         if (!IsWithinPixels(m_field->GetVertexX(i), m_field->GetVertexY(i), x, y, kVertexTolerance))
             continue;
@@ -665,8 +658,7 @@ bool CPlanToolController::PickFieldVertex(int x, int y)
 
 bool CPlanToolController::ToggleLinkAt(int x, int y)
 {
-    if (!m_field)
-        return false;
+    if (!m_field) return false;
     bool any = false;
     for (int k = 0; k < m_field->GetLinkCount(); ++k) {
         const int s = m_field->GetLinkStart(k), e = m_field->GetLinkEnd(k);
@@ -693,10 +685,8 @@ bool CPlanToolController::TogglePickedFixedPoint(int x, int y)
     const std::int32_t count = points.GetHeader() ? points.GetCount() : 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t number = points.GetPointNumber(i);
-        if (number <= 0 || !(points.GetFlags(i) & 0x01))
-            continue;
-        if (!IsWithinPixels(points.GetX(i), points.GetY(i), x, y, kVertexTolerance))
-            continue;
+        if (number <= 0 || !(points.GetFlags(i) & 0x01)) continue;
+        if (!IsWithinPixels(points.GetX(i), points.GetY(i), x, y, kVertexTolerance)) continue;
         m_pickedFixedPoint = m_pickedFixedPoint == number ? -1 : number;
         m_host.Redraw(false);
         return true;
@@ -710,13 +700,11 @@ bool CPlanToolController::TogglePickedMark(int x, int y)
     const std::int32_t count = points.GetHeader() ? points.GetCount() : 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t number = points.GetPointNumber(i);
-        if (number <= 0)
-            continue;
+        if (number <= 0) continue;
         const std::string code = Upper(points.GetCode(i));
         if (code.rfind("MB", 0) != 0 && code.rfind("BM", 0) != 0 && code.rfind("PIVOT", 0) != 0)
             continue;
-        if (!IsWithinPixels(points.GetX(i), points.GetY(i), x, y, kVertexTolerance))
-            continue;
+        if (!IsWithinPixels(points.GetX(i), points.GetY(i), x, y, kVertexTolerance)) continue;
         m_pickedMark = m_pickedMark == number ? -1 : number;
         m_host.Redraw(false);
         return true;
@@ -728,8 +716,7 @@ bool CPlanToolController::PickSectionLineVertex(int x, int y)
 {
     SectionLine& line = (*m_line);
     for (std::size_t i = 0; i < line.X.size() && i < line.Y.size(); ++i) {
-        if (!IsWithinPixels(line.X[i], line.Y[i], x, y, kVertexTolerance))
-            continue;
+        if (!IsWithinPixels(line.X[i], line.Y[i], x, y, kVertexTolerance)) continue;
         if (line.selectedVertex == static_cast<int>(i)) {
             line.dragging = true;
         } else {
@@ -760,19 +747,14 @@ bool CPlanToolController::HitTestSectionLine(int x, int y)
 
 void CPlanToolController::SelectionChain(int x, int y)
 {
-    if (!PickFieldVertex(x, y))
-        ToggleLinkAt(x, y);
-    if (m_field && m_field->HitTestBearingArrow(x, y))
-        m_host.Redraw(false);
-    if (m_grids && m_grids->StartDrag(x, y) > 0)
-        m_host.Redraw(true);
+    if (!PickFieldVertex(x, y)) ToggleLinkAt(x, y);
+    if (m_field && m_field->HitTestBearingArrow(x, y)) m_host.Redraw(false);
+    if (m_grids && m_grids->StartDrag(x, y) > 0) m_host.Redraw(true);
     TogglePickedFixedPoint(x, y);
     TogglePickedMark(x, y);
-    if (!PickSectionLineVertex(x, y))
-        HitTestSectionLine(x, y);
+    if (!PickSectionLineVertex(x, y)) HitTestSectionLine(x, y);
     for (IPlanObjects* objects : m_objects)
-        if (objects && objects->OnLButtonDown(x, y, m_ctrlDown))
-            m_host.Redraw(true);
+        if (objects && objects->OnLButtonDown(x, y, m_ctrlDown)) m_host.Redraw(true);
     if (m_field) {
         const WorldPoint w = ScreenToWorld(x, y);
         const int s = m_field->HitTestSection(w.x, w.y);
@@ -796,13 +778,12 @@ void CPlanToolController::OnEnterKey()
         CutArea();
         return;
     }
-    bool* const order[] = {&m_toolFieldEdge,      &m_toolLengthGrade,    &m_toolDefineSection,
-                           &m_toolInsertDrain,    &m_toolInsertPipe,     &m_toolInsertBank,
-                           &m_toolInsertStopBank, &m_toolInsertStop,     &m_toolInsertOutlet,
+    bool* const order[] = {&m_toolFieldEdge,      &m_toolLengthGrade,        &m_toolDefineSection,
+                           &m_toolInsertDrain,    &m_toolInsertPipe,         &m_toolInsertBank,
+                           &m_toolInsertStopBank, &m_toolInsertStop,         &m_toolInsertOutlet,
                            &m_toolAreaVolume,     &m_toolSelectPointsPolygon};
     for (bool* flag : order) {
-        if (!*flag)
-            continue;
+        if (!*flag) continue;
         // The entry's "Hit enter key ..." prompt goes with the entry.
         const bool prompted = flag == &m_toolInsertPipe || flag == &m_toolInsertBank ||
                               flag == &m_toolInsertStopBank || flag == &m_toolInsertStop ||
@@ -810,8 +791,7 @@ void CPlanToolController::OnEnterKey()
         CutArea();
         *flag = false;
         m_tempLines.Clear();
-        if (prompted)
-            m_host.SetStatusText(std::string());
+        if (prompted) m_host.SetStatusText(std::string());
         return;
     }
     if (m_toolSelectPipes || m_toolTrimPipes) {
@@ -826,14 +806,12 @@ void CPlanToolController::OnEnterKey()
         m_tempLines.Clear();
         return;
     }
-    if (m_triPolylineCount >= 1)
-        CutArea();
+    if (m_triPolylineCount >= 1) CutArea();
 }
 
 void CPlanToolController::OnLButtonUp(int x, int y)
 {
-    if (m_toolFieldEdge)
-        return;
+    if (m_toolFieldEdge) return;
     if ((*m_line).dragging) {
         (*m_line).selectedVertex = -1;
         (*m_line).dragging = false;
@@ -843,8 +821,7 @@ void CPlanToolController::OnLButtonUp(int x, int y)
         m_dragMode = 0;
         m_host.UpdateOtherViews();
     }
-    if (m_draggingFieldVertex)
-        DropFieldVertex();
+    if (m_draggingFieldVertex) DropFieldVertex();
     if (m_toolLengthGrade) {
         m_toolLengthGrade = false;
         m_dragMode = 0;
@@ -854,15 +831,13 @@ void CPlanToolController::OnLButtonUp(int x, int y)
         m_host.UpdateGridPane();
     }
     for (IPlanObjects* objects : m_objects)
-        if (objects)
-            objects->OnLButtonUp(x, y);
+        if (objects) objects->OnLButtonUp(x, y);
     m_host.Redraw(false);
 }
 
 bool CPlanToolController::DeleteLinkPointsAtVertex(int vertex)
 {
-    if (!m_field || vertex < 0)
-        return false;
+    if (!m_field || vertex < 0) return false;
     std::vector<std::int32_t> ids;
     for (int k = 0; k < m_field->GetLinkCount(); ++k)
         if (m_field->GetLinkStart(k) == vertex || m_field->GetLinkEnd(k) == vertex)
@@ -873,8 +848,7 @@ bool CPlanToolController::DeleteLinkPointsAtVertex(int vertex)
 void CPlanToolController::ReformNaturalSurface()
 {
     CSurfaceFormingView* view = nullptr;
-    if (CDocumentPlanViews* views = GetDocumentPlanViews())
-        view = views->GetPlanView(m_doc);
+    if (CDocumentPlanViews* views = GetDocumentPlanViews()) view = views->GetPlanView(m_doc);
     {
         CSurfaceForming forming(m_doc, view);
         forming.CreateNaturalSurface();
@@ -905,7 +879,8 @@ void CPlanToolController::DropFieldVertex()
     m_host.Redraw(false);
 }
 
-// ---- mouse move -----------------------------------------------------------------------------------
+// ---- mouse move
+// -----------------------------------------------------------------------------------
 
 bool CPlanToolController::CursorToLatLong(double e, double n, double& latitude, double& longitude)
 {
@@ -928,8 +903,7 @@ bool CPlanToolController::CursorToLatLong(double e, double n, double& latitude, 
             return false;
         }
         Redfearn r;
-        if (r.GridToGeo(me, mn, m_geoZone, m_geoNorthern != 0) != 0)
-            return false;
+        if (r.GridToGeo(me, mn, m_geoZone, m_geoNorthern != 0) != 0) return false;
         latitude = r.latitude;
         longitude = r.longitude;
         return true;
@@ -945,21 +919,17 @@ bool CPlanToolController::CursorToLatLong(double e, double n, double& latitude, 
     }
     case kGeoidTrimbleFl2: {
         const std::int32_t bench = FindMasterBench(m_doc.m_points);
-        if (bench < 0 || m_geoTrimbleZone < 1 || m_geoTrimbleZone > 60)
-            return false;
+        if (bench < 0 || m_geoTrimbleZone < 1 || m_geoTrimbleZone > 60) return false;
         double be = m_doc.m_points.GetX(bench), bn = m_doc.m_points.GetY(bench);
         ConvertUnits(unit, 0, &be);
         ConvertUnits(unit, 0, &bn);
         Redfearn r;
-        if (r.GridToGeo(be, bn, m_geoTrimbleZone, m_geoTrimbleNorthern != 0) != 0)
-            return false;
+        if (r.GridToGeo(be, bn, m_geoTrimbleZone, m_geoTrimbleNorthern != 0) != 0) return false;
         const double benchLat = r.latitude, benchLon = r.longitude;
         gisTransform t(benchLat, benchLon, be, bn);
-        if (t.GridToGeo(be, bn, m_geoTrimbleNorthern != 0) != 0)
-            return false;
+        if (t.GridToGeo(be, bn, m_geoTrimbleNorthern != 0) != 0) return false;
         const double dLat = t.latitude - benchLat, dLon = t.longitude - benchLon;
-        if (t.GridToGeo(me, mn, m_geoTrimbleNorthern != 0) != 0)
-            return false;
+        if (t.GridToGeo(me, mn, m_geoTrimbleNorthern != 0) != 0) return false;
         latitude = t.latitude - dLat;
         longitude = t.longitude - dLon;
         return true;
@@ -1007,14 +977,12 @@ ReadoutPanes CPlanToolController::ComputeReadouts(double e, double n)
             panes[4].clear();
         } else {
             const double d = model->DesignHeightAt(e, n);
-            if (HasValue(d))
-                panes[4] = Format("DH:%-8.3f", d - h);
+            if (HasValue(d)) panes[4] = Format("DH:%-8.3f", d - h);
         }
     }
     // Slope.
     double b = 0, g = 0;
-    if (model)
-        model->GetSlopeAt(e, n, b, g);
+    if (model) model->GetSlopeAt(e, n, b, g);
     if (s == -1) {
         panes[7] = Format("B:%.0f degs", b * 180.0 / kPi);
         panes[8] = Format("G:%.2f%%", g * 100.0);
@@ -1050,13 +1018,11 @@ ReadoutPanes CPlanToolController::ComputeReadouts(double e, double n)
 
 void CPlanToolController::WriteReadouts(int x, int y)
 {
-    if (!m_worldWindowSet)
-        return;
+    if (!m_worldWindowSet) return;
     const WorldPoint w = ScreenToWorld(x, y);
     const ReadoutPanes panes = ComputeReadouts(w.x, w.y);
     for (int i = 1; i <= 8; ++i) {
-        if (panes[static_cast<std::size_t>(i)] == m_panes[static_cast<std::size_t>(i)])
-            continue;
+        if (panes[static_cast<std::size_t>(i)] == m_panes[static_cast<std::size_t>(i)]) continue;
         m_panes[static_cast<std::size_t>(i)] = panes[static_cast<std::size_t>(i)];
         m_host.SetPaneText(i, panes[static_cast<std::size_t>(i)]);
     }
@@ -1103,10 +1069,8 @@ void CPlanToolController::OnMouseMove(int x, int y)
         }
     }
     for (IPlanObjects* objects : m_objects)
-        if (objects)
-            objects->OnMouseMove(x, y);
-    if (m_grids && m_grids->Drag(x, y))
-        m_host.Redraw(true);
+        if (objects) objects->OnMouseMove(x, y);
+    if (m_grids && m_grids->Drag(x, y)) m_host.Redraw(true);
 }
 
 void CPlanToolController::UpdateLengthGrade(double px, double py)
@@ -1133,8 +1097,7 @@ void CPlanToolController::UpdateLengthGrade(double px, double py)
     // One line on the prompt line: the lines side by side.
     std::string line;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r')
-            continue;
+        if (text[i] == '\r') continue;
         line += text[i] == '\n' ? std::string("   ") : std::string(1, text[i]);
     }
     m_lengthGradeText = line;
@@ -1145,17 +1108,17 @@ void CPlanToolController::UpdateLengthGrade(double px, double py)
 void CPlanToolController::TrackRubberBand(int x, int y)
 {
     const WorldPoint p = ScreenToWorld(x, y);
-    if (m_triPolylineCount >= 2 && !(m_toolFieldEdge || m_toolLengthGrade || m_toolAreaVolume ||
-                                     m_toolLateralCopy)) {
+    if (m_triPolylineCount >= 2 &&
+        !(m_toolFieldEdge || m_toolLengthGrade || m_toolAreaVolume || m_toolLateralCopy)) {
         const std::size_t last = static_cast<std::size_t>(m_triPolylineCount - 2);
         const std::size_t cur = static_cast<std::size_t>(m_triPolylineCount - 1);
         const TriPolylineEntry L = m_triPolyline[last];
-        const TriPolylineEntry C = cur < m_triPolyline.size() ? m_triPolyline[cur] : TriPolylineEntry{};
+        const TriPolylineEntry C =
+            cur < m_triPolyline.size() ? m_triPolyline[cur] : TriPolylineEntry{};
         const int entered = m_triPolylineCount - 1;
         const TriPolylineEntry F = m_triPolyline[0];
         const bool cSet = HasValue(C.x);
-        if (cSet)
-            SendLine(L.x, L.y, C.x, C.y);
+        if (cSet) SendLine(L.x, L.y, C.x, C.y);
         if (m_triPolygonMode && entered >= 2) {
             if (cSet)
                 SendLine(F.x, F.y, C.x, C.y);
@@ -1163,16 +1126,14 @@ void CPlanToolController::TrackRubberBand(int x, int y)
                 SendLine(F.x, F.y, L.x, L.y);
         }
         SendLine(L.x, L.y, p.x, p.y);
-        if (m_triPolygonMode && entered >= 2)
-            SendLine(F.x, F.y, p.x, p.y);
+        if (m_triPolygonMode && entered >= 2) SendLine(F.x, F.y, p.x, p.y);
         if (cur < m_triPolyline.size()) {
             m_triPolyline[cur].x = p.x;
             m_triPolyline[cur].y = p.y;
         }
         return;
     }
-    if (m_toolX.empty())
-        return;
+    if (m_toolX.empty()) return;
     const std::size_t n = m_toolX.size();
     const double lx = m_toolX.back(), ly = m_toolY.back();
     const double rx = m_rubberEnd[0], ry = m_rubberEnd[1];
@@ -1186,9 +1147,10 @@ void CPlanToolController::TrackRubberBand(int x, int y)
         if (n == 1)
             SendLine(lx, ly, rx, ry);
         else
-            ApplySelfMessage({calcmsg::kPipeArc,
-                              calcmsg::ArcRecord{PointBearing(m_toolX[n - 2], m_toolY[n - 2], lx, ly),
-                                                 lx, ly, rx, ry}});
+            ApplySelfMessage(
+                {calcmsg::kPipeArc,
+                 calcmsg::ArcRecord{PointBearing(m_toolX[n - 2], m_toolY[n - 2], lx, ly), lx, ly,
+                                    rx, ry}});
     } else if (m_toolLateralCopy) {
         SendLine(lx, ly, rx, ry);
     } else if (plainLines && rSet) {
@@ -1198,14 +1160,15 @@ void CPlanToolController::TrackRubberBand(int x, int y)
     if (m_toolLengthGrade) {
         UpdateLengthGrade(p.x, p.y);
     } else if (m_toolAreaVolume) {
-        ApplySelfMessage({calcmsg::kMoveAreaVertex, calcmsg::LineRecord{lx, ly, p.x, p.y, kRubberColour}});
-    } else if (m_toolSelectPointsPolygon) {
         ApplySelfMessage(
-            {calcmsg::kPointSelectionPolygon, calcmsg::LineRecord{lx, ly, p.x, p.y, kRubberColour}});
+            {calcmsg::kMoveAreaVertex, calcmsg::LineRecord{lx, ly, p.x, p.y, kRubberColour}});
+    } else if (m_toolSelectPointsPolygon) {
+        ApplySelfMessage({calcmsg::kPointSelectionPolygon,
+                          calcmsg::LineRecord{lx, ly, p.x, p.y, kRubberColour}});
     } else if (m_toolInsertPipe && m_arcNext && n >= 2) {
         ApplySelfMessage({calcmsg::kPipeArc,
-                          calcmsg::ArcRecord{PointBearing(m_toolX[n - 2], m_toolY[n - 2], lx, ly), lx,
-                                             ly, p.x, p.y}});
+                          calcmsg::ArcRecord{PointBearing(m_toolX[n - 2], m_toolY[n - 2], lx, ly),
+                                             lx, ly, p.x, p.y}});
     } else {
         SendLine(lx, ly, p.x, p.y);
     }
@@ -1213,7 +1176,8 @@ void CPlanToolController::TrackRubberBand(int x, int y)
     m_rubberEnd[1] = p.y;
 }
 
-// ---- the finishing step ---------------------------------------------------------------------------
+// ---- the finishing step
+// ---------------------------------------------------------------------------
 
 void CPlanToolController::CutArea()
 {
@@ -1248,15 +1212,13 @@ void CPlanToolController::CutArea()
                m_toolInsertStop || m_toolInsertOutlet) {
         // Each subsystem makes its object from the polyline (its own prompts
         // and defaults); without the subsystem the tool cannot be armed.
-        const ObjectKind kind = m_toolInsertDrain  ? ObjectKind::Drains
-                                : m_toolInsertPipe ? ObjectKind::Pipes
-                                : m_toolInsertStop ? ObjectKind::Stops
+        const ObjectKind kind = m_toolInsertDrain    ? ObjectKind::Drains
+                                : m_toolInsertPipe   ? ObjectKind::Pipes
+                                : m_toolInsertStop   ? ObjectKind::Stops
                                 : m_toolInsertOutlet ? ObjectKind::Outlets
                                                      : ObjectKind::Banks;
-        if (IPlanObjects* objects = GetObjects(kind))
-            objects->AddFromPoints(m_toolX, m_toolY);
-        if (m_toolInsertPipe)
-            m_host.SetStatusText(std::string());
+        if (IPlanObjects* objects = GetObjects(kind)) objects->AddFromPoints(m_toolX, m_toolY);
+        if (m_toolInsertPipe) m_host.SetStatusText(std::string());
     } else if (m_toolSectionAlignment) {
         if (!m_field || m_field->GetSectionCount() == 0) {
             platform::CurrentPrompt().Message("No section set - alignment not stored");
@@ -1275,16 +1237,14 @@ void CPlanToolController::CutArea()
     m_triPolylineCount = 0;
     m_triPolygonMode = 0;
     m_triPolylineFresh = 0;
-    if (!m_toolAreaVolume)
-        ResetToolPoints();
+    if (!m_toolAreaVolume) ResetToolPoints();
     m_dragMode = 0;
     m_host.Redraw(false);
 }
 
 void CPlanToolController::CutFieldEdge()
 {
-    if (!m_field)
-        return;
+    if (!m_field) return;
     IToolField& f = *m_field;
     int prev = -1;
     std::vector<int> starts, ends;
@@ -1310,14 +1270,11 @@ void CPlanToolController::CutFieldEdge()
                 const double b1 = PointBearing(S.x, -S.y, E.x, -E.y);
                 const double ex = E.x - S.x, ey = E.y - S.y, px = P.x - S.x, py = P.y - S.y;
                 const double length = std::sqrt(ex * ex + ey * ey);
-                if (length <= 0.0)
-                    continue;
+                if (length <= 0.0) continue;
                 const double along = (ex * px + ey * py) / length;
-                if (along < 0 || along > length)
-                    continue;
+                if (along < 0 || along > length) continue;
                 const double across = (ex * py - ey * px) / length;
-                if (std::abs(static_cast<int>(across)) >= 11)
-                    continue;
+                if (std::abs(static_cast<int>(across)) >= 11) continue;
                 double dx = 0, dy = 0;
                 PolarOffset(b1, along, &dx, &dy);
                 const ScreenPoint foot{static_cast<std::int32_t>(S.x + dx),
@@ -1330,8 +1287,7 @@ void CPlanToolController::CutFieldEdge()
                 const int second = f.AddLink(n, b);
                 for (auto& links : f.SectionLinks()) {
                     for (std::size_t j = 0; j < links.size(); ++j) {
-                        if (links[j] != k)
-                            continue;
+                        if (links[j] != k) continue;
                         links[j] = static_cast<std::uint16_t>(first);
                         links.insert(links.begin() + static_cast<std::ptrdiff_t>(j) + 1,
                                      static_cast<std::uint16_t>(second));
@@ -1350,8 +1306,7 @@ void CPlanToolController::CutFieldEdge()
                 break;
             }
             cur = f.AddVertex(m_toolX[i], m_toolY[i]);
-            if (cur < 0)
-                return;
+            if (cur < 0) return;
         }
         if (i > 0 && prev >= 0) {
             f.AddLink(prev, cur);
@@ -1383,13 +1338,12 @@ void CPlanToolController::CutAreaVolume()
 {
     FormTri* model = surface::GetWorkingModel(m_doc);
     AreaVolumes v;
-    if (!model || !CalcCutAreaVolumes(*model, m_toolX, m_toolY, v))
-        return;
+    if (!model || !CalcCutAreaVolumes(*model, m_toolX, m_toolY, v)) return;
     // Square and cubic job units: hectares and cubic metres in a metric job,
     // acres and cubic yards (from feet) in the others.
     const int unit = m_doc.m_nLengthUnit2;
-    std::string text = AreaVolumeText(v.cutArea, v.fillArea, v.matchArea, v.cutVolume,
-                                      v.fillVolume, unit);
+    std::string text =
+        AreaVolumeText(v.cutArea, v.fillArea, v.matchArea, v.cutVolume, v.fillVolume, unit);
     if (v.missingArea > 0.0)
         text += "\r\n(" + AreaText(v.missingArea, unit) + " without design heights left out)";
     platform::CurrentPrompt().Message(text);
@@ -1404,8 +1358,7 @@ void CPlanToolController::CutPointsPolygon()
         const CPointDatabase& points = m_doc.m_points;
         const std::int32_t count = points.GetHeader() ? points.GetCount() : 0;
         for (std::int32_t i = 0; i < count; ++i) {
-            if (points.GetPointNumber(i) <= 0)
-                continue;
+            if (points.GetPointNumber(i) <= 0) continue;
             if (PointInPolygon(X.data(), Y.data(), static_cast<int>(X.size()), points.GetX(i),
                                points.GetY(i)) != 0)
                 m_selectedPointIndexes.push_back(i);
@@ -1418,8 +1371,7 @@ void CPlanToolController::CutPointsPolygon()
 void CPlanToolController::CutTrianglePolyline()
 {
     const int entered = m_triPolylineCount - 1;
-    if (entered < 1)
-        return;
+    if (entered < 1) return;
     const TriPolylineEntry& L = m_triPolyline[static_cast<std::size_t>(entered - 1)];
     const TriPolylineEntry C = entered < kTriPolylineSize
                                    ? m_triPolyline[static_cast<std::size_t>(entered)]
@@ -1432,26 +1384,22 @@ void CPlanToolController::CutTrianglePolyline()
             SendLine(F.x, F.y, L.x, L.y);
         }
     }
-    if (m_triPolylineFresh != 1)
-        return;
+    if (m_triPolylineFresh != 1) return;
     m_triPolylineFresh = 0;
     FormTri* model = surface::GetWorkingModel(m_doc);
-    if (!model)
-        return;
+    if (!model) return;
     std::vector<double> X, Y;
     for (int i = 0; i < entered; ++i) {
         X.push_back(m_triPolyline[static_cast<std::size_t>(i)].x);
         Y.push_back(m_triPolyline[static_cast<std::size_t>(i)].y);
     }
     if (m_triPolygonMode) {
-        if (X.size() < 3)
-            return;
+        if (X.size() < 3) return;
         X.push_back(X.front());
         Y.push_back(Y.front());
         const int n = static_cast<int>(X.size());
         for (int s = 0; s < model->GetTriangleCount(); ++s) {
-            if (!model->ValidateTriangle(s))
-                continue;
+            if (!model->ValidateTriangle(s)) continue;
             double x0, y0, x1, y1, x2, y2;
             model->GetTriangleCoordinates(s, x0, y0, x1, y1, x2, y2);
             if (PointInPolygon(X.data(), Y.data(), n, x0, y0) &&
@@ -1461,8 +1409,7 @@ void CPlanToolController::CutTrianglePolyline()
         }
     } else {
         for (int s = 0; s < model->GetTriangleCount(); ++s) {
-            if (!model->ValidateTriangle(s))
-                continue;
+            if (!model->ValidateTriangle(s)) continue;
             for (std::size_t i = 1; i < X.size(); ++i) {
                 std::vector<double> cx, cy, cz;
                 if (model->CutTriangle(s, X[i - 1], Y[i - 1], 0.0, X[i], Y[i], 0.0, cx, cy, cz,
@@ -1494,13 +1441,10 @@ void CPlanToolController::OnDeleteKey()
             platform::Answer::Ok) {
             std::vector<std::int32_t> ids;
             for (std::uint16_t link : m_field->SelectedLinks())
-                if (link < m_field->GetLinkCount())
-                    ids.push_back(m_field->GetLinkId(link));
-            if (!ids.empty() && DeleteLinkPointsOf(m_doc, ids).deleted > 0)
-                pointsChanged = true;
+                if (link < m_field->GetLinkCount()) ids.push_back(m_field->GetLinkId(link));
+            if (!ids.empty() && DeleteLinkPointsOf(m_doc, ids).deleted > 0) pointsChanged = true;
             for (std::uint16_t link : m_field->SelectedLinks()) {
-                if (link >= m_field->GetLinkCount())
-                    continue;
+                if (link >= m_field->GetLinkCount()) continue;
                 m_field->SetLinkStart(link, kUnsetVertex);
                 m_field->SetLinkEnd(link, kUnsetVertex);
             }
@@ -1516,11 +1460,9 @@ void CPlanToolController::OnDeleteKey()
                 model->SetModelNumber(m_doc.m_nCurrentSurface);
                 model->ReadModel(true);
             }
-            for (std::int32_t t : m_doc.m_selectedTriangles)
-                model->DeleteTriangle(t);
+            for (std::int32_t t : m_doc.m_selectedTriangles) model->DeleteTriangle(t);
             model->m_edgeCacheValid = false;
-            if (model->WriteModel() == 0)
-                model->ReadModel(true);
+            if (model->WriteModel() == 0) model->ReadModel(true);
             m_doc.SetModifiedFlag(true);
         }
         m_doc.m_selectedTriangles.clear();
@@ -1549,8 +1491,7 @@ void CPlanToolController::OnDeleteKey()
             m_doc.m_attributes.SetDoubleByName(record, "fixed dht", 1e15);
             pointsChanged = true;
         }
-        if (choice == 0 || choice == 1)
-            m_doc.SetModifiedFlag(true);
+        if (choice == 0 || choice == 1) m_doc.SetModifiedFlag(true);
     }
     // The section line.
     if ((*m_line).selected) {
@@ -1559,8 +1500,7 @@ void CPlanToolController::OnDeleteKey()
     }
     // Drains, pipes, banks, stops, outlets.
     for (IPlanObjects* objects : m_objects)
-        if (objects)
-            objects->DeleteSelected();
+        if (objects) objects->DeleteSelected();
     // The points of the points polygon.
     if (!m_selectedPointIndexes.empty()) {
         char text[64];
@@ -1568,8 +1508,7 @@ void CPlanToolController::OnDeleteKey()
                       static_cast<int>(m_selectedPointIndexes.size()));
         if (prompt.Question(text, platform::QuestionButtons::OkCancel, platform::Answer::Ok) ==
             platform::Answer::Ok) {
-            for (std::int32_t record : m_selectedPointIndexes)
-                m_doc.m_points.DeletePointAt(record);
+            for (std::int32_t record : m_selectedPointIndexes) m_doc.m_points.DeletePointAt(record);
             m_doc.SetModifiedFlag(true);
             pointsChanged = true;
         }
@@ -1610,14 +1549,12 @@ void CPlanToolController::OnEscape()
         m_field->ResetBearingDrag();
     }
     ResetToolPoints();
-    if (m_grids)
-        m_grids->CancelDrag();
+    if (m_grids) m_grids->CancelDrag();
     m_doc.m_selectedTriangles.clear();
     m_tempLines.Clear();
     m_pickPointPending = m_pickPositionPending = m_reopenPointConstraint = false;
     for (IPlanObjects* objects : m_objects)
-        if (objects)
-            objects->ClearSelection();
+        if (objects) objects->ClearSelection();
     m_host.ClearPointsSelection();
     m_lengthGradeText.clear();
     m_dragMode = 0;
@@ -1627,8 +1564,7 @@ void CPlanToolController::OnEscape()
 
 bool CPlanToolController::EditFieldVertexAt(int x, int y)
 {
-    if (!m_field)
-        return false;
+    if (!m_field) return false;
     for (int i = 0; i < m_field->GetVertexCount(); ++i) {
         if (!IsWithinPixels(m_field->GetVertexX(i), m_field->GetVertexY(i), x, y, kVertexTolerance))
             continue;
@@ -1637,8 +1573,7 @@ bool CPlanToolController::EditFieldVertexAt(int x, int y)
         double ex = m_field->GetVertexX(i), ny = m_field->GetVertexY(i);
         if (m_host.EditCoordinates(ex, ny)) {
             m_field->SetVertex(i, ex, ny);
-            if (DeleteLinkPointsAtVertex(i))
-                m_host.PointsChanged();
+            if (DeleteLinkPointsAtVertex(i)) m_host.PointsChanged();
             return true;
         }
     }
@@ -1677,7 +1612,8 @@ void CPlanToolController::OnAddField()
         const int s = m_field->GetLinkStart(link), e = m_field->GetLinkEnd(link);
         const bool sv = s >= 0 && s < m_field->GetVertexCount();
         const bool ev = e >= 0 && e < m_field->GetVertexCount();
-        std::snprintf(line, sizeof line, "link %d nodes (%d) (%.3f,%.3f) nodes (%d) (%.3f,%.3f)\r\n",
+        std::snprintf(line, sizeof line,
+                      "link %d nodes (%d) (%.3f,%.3f) nodes (%d) (%.3f,%.3f)\r\n",
                       static_cast<int>(link), s, sv ? m_field->GetVertexX(s) : 0.0,
                       sv ? m_field->GetVertexY(s) : 0.0, e, ev ? m_field->GetVertexX(e) : 0.0,
                       ev ? m_field->GetVertexY(e) : 0.0);

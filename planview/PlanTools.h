@@ -62,7 +62,10 @@ public:
     {
         m_objects[static_cast<std::size_t>(kind)] = objects;
     }
-    IPlanObjects* GetObjects(ObjectKind kind) const { return m_objects[static_cast<std::size_t>(kind)]; }
+    IPlanObjects* GetObjects(ObjectKind kind) const
+    {
+        return m_objects[static_cast<std::size_t>(kind)];
+    }
     // The window around the tools (objects of the subsystems redraw through it).
     IToolHost& GetHost() const { return m_host; }
     void SetPointReceiver(IPointReceiver* receiver) { m_pointReceiver = receiver; }
@@ -76,10 +79,15 @@ public:
     // Readouts are written only once the view has a world window.
     void SetWorldWindowSet(bool set) { m_worldWindowSet = set; }
     // The georeference is read again at the next readout (the job changed).
-    void ForgetGeoreference() { m_geoRead = false; m_benchKnown = false; }
+    void ForgetGeoreference()
+    {
+        m_geoRead = false;
+        m_benchKnown = false;
+    }
 
-    // ---- commands that arm tools -----------------------------------------------------------------
-    // Empties the vertex lists and the rubber band (the flags stay).
+    // ---- commands that arm tools
+    // ----------------------------------------------------------------- Empties the vertex lists
+    // and the rubber band (the flags stay).
     void ResetToolPoints();
     void OnInsertFieldEdge();
     void OnMeasureLengthGrade();

@@ -19,14 +19,14 @@ class Storage;
 class CPlanViewProfile {
 public:
     // "GPS" (read only; the GPS options dialog owns the values).
-    bool m_gpsByTime = false;             // "TimeInterval"
-    std::int32_t m_gpsTimeInterval = 5;   // "TimeIntervalValue"
-    bool m_gpsByPosition = false;         // "PositionChange"
-    double m_gpsPositionChange = 10.0;    // "PositionChangeValue"
-    std::int32_t m_gpsAutoZoomPan = 0;    // "AutoZoomPan"
-    bool m_gpsLocal = false;              // "Local"
-    bool m_gpsBeepOnPointAdd = true;      // "BeepOnPointAdd"
-    bool m_gpsSatelliteAlarm = true;      // "AlarmNumSatsSounded"
+    bool m_gpsByTime = false;            // "TimeInterval"
+    std::int32_t m_gpsTimeInterval = 5;  // "TimeIntervalValue"
+    bool m_gpsByPosition = false;        // "PositionChange"
+    double m_gpsPositionChange = 10.0;   // "PositionChangeValue"
+    std::int32_t m_gpsAutoZoomPan = 0;   // "AutoZoomPan"
+    bool m_gpsLocal = false;             // "Local"
+    bool m_gpsBeepOnPointAdd = true;     // "BeepOnPointAdd"
+    bool m_gpsSatelliteAlarm = true;     // "AlarmNumSatsSounded"
 
     // Upper heights and colours of the elevation colour bands.
     std::vector<double> m_elevationHeights;

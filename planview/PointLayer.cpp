@@ -17,52 +17,69 @@ namespace {
 constexpr double kNoHeight = 1e14;
 constexpr int kCheckEvery = 1000;
 
-std::string TrimLower(const std::string& text) {
+std::string TrimLower(const std::string& text)
+{
     std::size_t a = 0, b = text.size();
     while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
     while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
     return LowerAscii(text.substr(a, b - a));
 }
 
-bool StartsWith(const std::string& text, const char* prefix) {
+bool StartsWith(const std::string& text, const char* prefix)
+{
     return text.rfind(prefix, 0) == 0;
 }
 
 // At most n characters of UTF-8 text (whole characters).
-std::string FirstChars(const std::string& text, std::size_t n) {
+std::string FirstChars(const std::string& text, std::size_t n)
+{
     std::size_t chars = 0, i = 0;
     while (i < text.size() && chars < n) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        std::size_t len = c < 0x80           ? 1
+                          : (c >> 5) == 0x6  ? 2
+                          : (c >> 4) == 0xE  ? 3
+                          : (c >> 3) == 0x1E ? 4
+                                             : 1;
         i += len;
         ++chars;
     }
     return text.substr(0, std::min(i, text.size()));
 }
 
-double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
+double Finite(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
 
 }  // namespace
 
-bool MarkPointKindOfCode(const std::string& code, MarkPointKind* kind) {
+bool MarkPointKindOfCode(const std::string& code, MarkPointKind* kind)
+{
     const std::string c = TrimLower(code);
     MarkPointKind k;
-    if (StartsWith(c, "mb")) k = MarkPointKind::MasterBench;
-    else if (StartsWith(c, "bm") || StartsWith(c, "bench")) k = MarkPointKind::BenchMark;
-    else if (StartsWith(c, "pivot")) k = MarkPointKind::Pivot;
-    else return false;
+    if (StartsWith(c, "mb"))
+        k = MarkPointKind::MasterBench;
+    else if (StartsWith(c, "bm") || StartsWith(c, "bench"))
+        k = MarkPointKind::BenchMark;
+    else if (StartsWith(c, "pivot"))
+        k = MarkPointKind::Pivot;
+    else
+        return false;
     if (kind) *kind = k;
     return true;
 }
 
-void CMarkPointCache::Add(std::int32_t number, double x, double y, MarkPointKind kind) {
+void CMarkPointCache::Add(std::int32_t number, double x, double y, MarkPointKind kind)
+{
     m_number.push_back(number);
     m_x.push_back(x);
     m_y.push_back(y);
     m_kind.push_back(kind);
 }
 
-MarkPointKind CMarkPointCache::GetAt(int i, std::int32_t& number, double& x, double& y) const {
+MarkPointKind CMarkPointCache::GetAt(int i, std::int32_t& number, double& x, double& y) const
+{
     if (i < 0 || i >= GetCount()) {
         number = -1;
         x = y = 0.0;
@@ -75,14 +92,16 @@ MarkPointKind CMarkPointCache::GetAt(int i, std::int32_t& number, double& x, dou
     return m_kind[k];
 }
 
-void CMarkPointCache::RemoveAll() {
+void CMarkPointCache::RemoveAll()
+{
     m_number.clear();
     m_x.clear();
     m_y.clear();
     m_kind.clear();
 }
 
-void CollectMarkPoints(const CPointDatabase& points, CMarkPointCache& cache) {
+void CollectMarkPoints(const CPointDatabase& points, CMarkPointCache& cache)
+{
     cache.RemoveAll();
     const std::int32_t count = points.GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
@@ -95,30 +114,32 @@ void CollectMarkPoints(const CPointDatabase& points, CMarkPointCache& cache) {
 }
 
 std::string PointLabelText(int mode, std::int32_t number, double height, double designHeight,
-                           const std::string& code, const std::string& description) {
+                           const std::string& code, const std::string& description)
+{
     char buf[64];
     switch (mode) {
-        case kLabelNumbers:
-            std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(number));
-            return buf;
-        case kLabelHeights:
-            if (!(height < kNoHeight)) return std::string();
-            std::snprintf(buf, sizeof buf, "%.2f", height);
-            return buf;
-        case kLabelCodes:
-            return FirstChars(code, 8);
-        case kLabelDescriptions:
-            return FirstChars(description, 20);
-        case kLabelDesignHeights:
-            if (!(designHeight < kNoHeight)) return std::string();
-            std::snprintf(buf, sizeof buf, "%.3f", designHeight);
-            return buf;
-        default:
-            return std::string();
+    case kLabelNumbers:
+        std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(number));
+        return buf;
+    case kLabelHeights:
+        if (!(height < kNoHeight)) return std::string();
+        std::snprintf(buf, sizeof buf, "%.2f", height);
+        return buf;
+    case kLabelCodes:
+        return FirstChars(code, 8);
+    case kLabelDescriptions:
+        return FirstChars(description, 20);
+    case kLabelDesignHeights:
+        if (!(designHeight < kNoHeight)) return std::string();
+        std::snprintf(buf, sizeof buf, "%.3f", designHeight);
+        return buf;
+    default:
+        return std::string();
     }
 }
 
-bool DifferenceLabel(double height, double designHeight, std::string& text, GradeKind& kind) {
+bool DifferenceLabel(double height, double designHeight, std::string& text, GradeKind& kind)
+{
     if (!(height < kNoHeight) || !(designHeight < kNoHeight)) return false;
     const double d = designHeight - height;
     char buf[64];
@@ -128,15 +149,20 @@ bool DifferenceLabel(double height, double designHeight, std::string& text, Grad
     return true;
 }
 
-platform::Colour GradeColour(GradeKind kind) {
+platform::Colour GradeColour(GradeKind kind)
+{
     switch (kind) {
-        case GradeKind::Cut: return platform::MakeColour(255, 0, 0);
-        case GradeKind::Fill: return platform::MakeColour(0, 0, 255);
-        default: return platform::MakeColour(0, 128, 0);
+    case GradeKind::Cut:
+        return platform::MakeColour(255, 0, 0);
+    case GradeKind::Fill:
+        return platform::MakeColour(0, 0, 255);
+    default:
+        return platform::MakeColour(0, 128, 0);
     }
 }
 
-void PointPositionCache::Refresh(const CPointDatabase& points, bool force) {
+void PointPositionCache::Refresh(const CPointDatabase& points, bool force)
+{
     const std::int32_t n = points.GetCount();
     if (valid && !force && n == count && points.IsUnchanged()) return;
     x.resize(static_cast<std::size_t>(std::max(n, 0)));
@@ -154,8 +180,9 @@ void PointPositionCache::Refresh(const CPointDatabase& points, bool force) {
 }
 
 PointDrawResult DrawPoints(platform::Canvas& canvas, const CPointDatabase& points,
-                           PointPositionCache& positions, const Matrix3x2D& transform,
-                           double width, double height, const PointDrawOptions& options) {
+                           PointPositionCache& positions, const Matrix3x2D& transform, double width,
+                           double height, const PointDrawOptions& options)
+{
     PointDrawResult result;
     positions.Refresh(points, false);
     const std::size_t count = positions.x.size();
@@ -175,7 +202,8 @@ PointDrawResult DrawPoints(platform::Canvas& canvas, const CPointDatabase& point
             }
             if (positions.number[i] < 0) continue;
             const Matrix3x2D::PointD p = transform.TransformPointD(positions.x[i], positions.y[i]);
-            if (p.x < -margin || p.x > width + margin || p.y < -margin || p.y > height + margin) continue;
+            if (p.x < -margin || p.x > width + margin || p.y < -margin || p.y > height + margin)
+                continue;
             ends.push_back({p.x - arm, p.y});
             ends.push_back({p.x + arm, p.y});
             ends.push_back({p.x, p.y - arm});
@@ -202,17 +230,19 @@ PointDrawResult DrawPoints(platform::Canvas& canvas, const CPointDatabase& point
             platform::Colour colour = red;
             if (mode == kLabelDifferenceHeights) {
                 GradeKind kind;
-                if (!DifferenceLabel(points.GetHeight(index), points.GetDesignHeight(index), text, kind))
+                if (!DifferenceLabel(points.GetHeight(index), points.GetDesignHeight(index), text,
+                                     kind))
                     continue;
                 colour = GradeColour(kind);
             } else {
                 const bool needsCode = mode == kLabelCodes;
                 const bool needsDescription = mode == kLabelDescriptions;
-                text = PointLabelText(mode, positions.number[i],
-                                      mode == kLabelHeights ? points.GetHeight(index) : kNoHeight,
-                                      mode == kLabelDesignHeights ? points.GetDesignHeight(index) : kNoHeight,
-                                      needsCode ? points.GetCode(index) : std::string(),
-                                      needsDescription ? points.GetDescription(index) : std::string());
+                text = PointLabelText(
+                    mode, positions.number[i],
+                    mode == kLabelHeights ? points.GetHeight(index) : kNoHeight,
+                    mode == kLabelDesignHeights ? points.GetDesignHeight(index) : kNoHeight,
+                    needsCode ? points.GetCode(index) : std::string(),
+                    needsDescription ? points.GetDescription(index) : std::string());
             }
             if (text.empty()) continue;
             canvas.DrawText(p.x, p.y, text, font, colour);
@@ -225,7 +255,8 @@ PointDrawResult DrawPoints(platform::Canvas& canvas, const CPointDatabase& point
 
 int DrawMarkPoints(platform::Canvas& canvas, const CPointDatabase& points, CMarkPointCache& cache,
                    bool& cacheValid, std::int32_t pickedMark, const Matrix3x2D& transform,
-                   double width, double height, double dip) {
+                   double width, double height, double dip)
+{
     if (!cacheValid || !points.IsUnchanged()) {
         CollectMarkPoints(points, cache);
         cacheValid = true;
@@ -243,7 +274,7 @@ int DrawMarkPoints(platform::Canvas& canvas, const CPointDatabase& points, CMark
         const MarkPointKind kind = cache.GetAt(i, number, x, y);
         const Matrix3x2D::PointD p = transform.TransformPointD(x, y);
         if (p.x < 0.0 || p.y < 0.0 || p.x > width || p.y > height) continue;
-        const platform::Colour c = number == pickedMark ? red
+        const platform::Colour c = number == pickedMark                 ? red
                                    : kind == MarkPointKind::MasterBench ? green
                                                                         : pink;
         const platform::Pen pen(c, 1.0 * dip);
@@ -255,7 +286,8 @@ int DrawMarkPoints(platform::Canvas& canvas, const CPointDatabase& points, CMark
     return drawn;
 }
 
-int ReadTextHeight() {
+int ReadTextHeight()
+{
     return platform::CurrentSettings().GetInt("MODES", "TEXTHEIGHT", 12);
 }
 

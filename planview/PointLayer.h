@@ -99,8 +99,8 @@ struct PointDrawResult {
 // Draws the crosses and labels. `transform` maps world to canvas units;
 // width and height are the target's size.
 PointDrawResult DrawPoints(platform::Canvas& canvas, const CPointDatabase& points,
-                           PointPositionCache& positions, const Matrix3x2D& transform,
-                           double width, double height, const PointDrawOptions& options);
+                           PointPositionCache& positions, const Matrix3x2D& transform, double width,
+                           double height, const PointDrawOptions& options);
 
 // Draws the mark point discs, refilling the cache first when it is not
 // valid or a record changed since the last complete pass. The picked mark

@@ -11,7 +11,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Truncation toward zero into 32 bits; values beyond the range are pinned to
 // it and a NaN becomes 0, so no conversion is undefined.
-std::int32_t Truncate(double v) {
+std::int32_t Truncate(double v)
+{
     if (!(v == v)) return 0;
     constexpr double lo = static_cast<double>(std::numeric_limits<std::int32_t>::min());
     constexpr double hi = static_cast<double>(std::numeric_limits<std::int32_t>::max());
@@ -20,22 +21,30 @@ std::int32_t Truncate(double v) {
     return static_cast<std::int32_t>(v);
 }
 
-double UsableScale(double s) { return std::isfinite(s) && s > 0.0 ? s : 1.0; }
+double UsableScale(double s)
+{
+    return std::isfinite(s) && s > 0.0 ? s : 1.0;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- Matrix3x2D
 
-Matrix3x2D Matrix3x2D::Identity() { return Matrix3x2D{}; }
+Matrix3x2D Matrix3x2D::Identity()
+{
+    return Matrix3x2D{};
+}
 
-Matrix3x2D Matrix3x2D::Translation(double tx, double ty) {
+Matrix3x2D Matrix3x2D::Translation(double tx, double ty)
+{
     Matrix3x2D m;
     m.dx = tx;
     m.dy = ty;
     return m;
 }
 
-Matrix3x2D Matrix3x2D::Scale(double sx, double sy, double cx, double cy) {
+Matrix3x2D Matrix3x2D::Scale(double sx, double sy, double cx, double cy)
+{
     Matrix3x2D m;
     m.m11 = sx;
     m.m22 = sy;
@@ -44,7 +53,8 @@ Matrix3x2D Matrix3x2D::Scale(double sx, double sy, double cx, double cy) {
     return m;
 }
 
-void Matrix3x2D::SetProduct(const Matrix3x2D& a, const Matrix3x2D& b) {
+void Matrix3x2D::SetProduct(const Matrix3x2D& a, const Matrix3x2D& b)
+{
     Matrix3x2D r;
     r.m11 = a.m11 * b.m11 + a.m12 * b.m21;
     r.m12 = a.m11 * b.m12 + a.m12 * b.m22;
@@ -55,22 +65,26 @@ void Matrix3x2D::SetProduct(const Matrix3x2D& a, const Matrix3x2D& b) {
     *this = r;
 }
 
-Matrix3x2D Matrix3x2D::Multiply(const Matrix3x2D& a, const Matrix3x2D& b) {
+Matrix3x2D Matrix3x2D::Multiply(const Matrix3x2D& a, const Matrix3x2D& b)
+{
     Matrix3x2D r;
     r.SetProduct(a, b);
     return r;
 }
 
-Matrix3x2D::PointF Matrix3x2D::TransformPoint(double x, double y) const {
+Matrix3x2D::PointF Matrix3x2D::TransformPoint(double x, double y) const
+{
     const PointD p = TransformPointD(x, y);
     return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
 
-Matrix3x2D::PointD Matrix3x2D::TransformPointD(double x, double y) const {
+Matrix3x2D::PointD Matrix3x2D::TransformPointD(double x, double y) const
+{
     return {x * m11 + y * m21 + dx, x * m12 + y * m22 + dy};
 }
 
-Matrix3x2D Matrix3x2D::Invert() const {
+Matrix3x2D Matrix3x2D::Invert() const
+{
     const double det = m11 * m22 - m21 * m12;
     if (!(std::fabs(det) > 1e-6) || !std::isfinite(det)) return Identity();
     Matrix3x2D r;
@@ -85,7 +99,8 @@ Matrix3x2D Matrix3x2D::Invert() const {
 
 // ------------------------------------------------------------ view transform
 
-Matrix3x2D BuildViewTransform(const WorldWindow& w, float widthDips, float heightDips) {
+Matrix3x2D BuildViewTransform(const WorldWindow& w, float widthDips, float heightDips)
+{
     const double cx = (w.xmin + w.xmax) / 2.0;
     const double cy = (w.ymin + w.ymax) / 2.0;
     const double W = widthDips, H = heightDips;
@@ -96,37 +111,44 @@ Matrix3x2D BuildViewTransform(const WorldWindow& w, float widthDips, float heigh
     return m;
 }
 
-ScreenPoint ViewConversion::WorldToScreen(double x, double y) const {
+ScreenPoint ViewConversion::WorldToScreen(double x, double y) const
+{
     const Matrix3x2D::PointF dip = transform.TransformPoint(x, y);
     const Matrix3x2D::PointF px = DipsToPixels(dip.x, dip.y);
     return {Truncate(px.x), Truncate(px.y)};
 }
 
-Matrix3x2D::PointF ViewConversion::DipsToPixels(float x, float y) const {
+Matrix3x2D::PointF ViewConversion::DipsToPixels(float x, float y) const
+{
     const float s = static_cast<float>(UsableScale(dpiScale));
     return {x * s, y * s};
 }
 
-Matrix3x2D::PointF ViewConversion::PixelsToDips(std::int32_t x, std::int32_t y) const {
+Matrix3x2D::PointF ViewConversion::PixelsToDips(std::int32_t x, std::int32_t y) const
+{
     const double s = UsableScale(dpiScale);
     return {static_cast<float>(x / s), static_cast<float>(y / s)};
 }
 
-WorldPoint ViewConversion::ScreenToWorld(std::int32_t x, std::int32_t y) const {
+WorldPoint ViewConversion::ScreenToWorld(std::int32_t x, std::int32_t y) const
+{
     return PixelPointToWorld(static_cast<float>(x), static_cast<float>(y));
 }
 
-WorldPoint ViewConversion::PixelPointToWorld(float x, float y) const {
+WorldPoint ViewConversion::PixelPointToWorld(float x, float y) const
+{
     const double s = UsableScale(dpiScale);
     return DipToWorld(static_cast<double>(x) / s, static_cast<double>(y) / s);
 }
 
-WorldPoint ViewConversion::DipToWorld(double x, double y) const {
+WorldPoint ViewConversion::DipToWorld(double x, double y) const
+{
     const Matrix3x2D::PointD p = transform.Invert().TransformPointD(x, y);
     return {p.x, p.y};
 }
 
-void WorldToGridAxes(double& x, double& y, double originX, double originY, double yAxisBearingDeg) {
+void WorldToGridAxes(double& x, double& y, double originX, double originY, double yAxisBearingDeg)
+{
     const double beta = yAxisBearingDeg * kPi / 180.0;
     const double px = x - originX;
     const double py = y - originY;
@@ -139,7 +161,8 @@ void WorldToGridAxes(double& x, double& y, double originX, double originY, doubl
 
 // -------------------------------------------------------- CScreenConversions
 
-void CScreenConversions::PlotOffset(double x, double y, double& ex, double& ey) const {
+void CScreenConversions::PlotOffset(double x, double y, double& ex, double& ey) const
+{
     const double ox = m_plotMode ? m_plotOriginX : m_originX;
     const double oy = m_plotMode ? m_plotOriginY : m_originY;
     const double d = PointDistance(ox, oy, x, y);
@@ -148,7 +171,8 @@ void CScreenConversions::PlotOffset(double x, double y, double& ex, double& ey) 
     PolarOffset(a, d, &ex, &ey);
 }
 
-void CScreenConversions::ScreenPosition(double x, double y, double& dx, double& dy) const {
+void CScreenConversions::ScreenPosition(double x, double y, double& dx, double& dy) const
+{
     if (m_rotateOnScreen) {
         double ex = 0.0, ey = 0.0;
         PlotOffset(x, y, ex, ey);
@@ -159,7 +183,8 @@ void CScreenConversions::ScreenPosition(double x, double y, double& dx, double& 
     dy = m_height - (y - m_originY) * m_pixelsPerUnit;
 }
 
-double CScreenConversions::WorldToScreenX(double x, double y) {
+double CScreenConversions::WorldToScreenX(double x, double y)
+{
     if (m_plotMode) {
         if (m_scaleDenominator < 1) m_scaleDenominator = 1000;
         double ex = 0.0, ey = 0.0;
@@ -171,7 +196,8 @@ double CScreenConversions::WorldToScreenX(double x, double y) {
     return dx;
 }
 
-double CScreenConversions::WorldToScreenY(double x, double y) {
+double CScreenConversions::WorldToScreenY(double x, double y)
+{
     if (m_plotMode) {
         if (m_scaleDenominator < 1) m_scaleDenominator = 1000;
         double ex = 0.0, ey = 0.0;
@@ -183,6 +209,7 @@ double CScreenConversions::WorldToScreenY(double x, double y) {
     return dy;
 }
 
-ScreenPoint CScreenConversions::WorldToScreen(double x, double y) {
+ScreenPoint CScreenConversions::WorldToScreen(double x, double y)
+{
     return {Truncate(WorldToScreenX(x, y)), Truncate(WorldToScreenY(x, y))};
 }

@@ -8,7 +8,8 @@
 
 namespace planview {
 
-void RegisterStandardLayers() {
+void RegisterStandardLayers()
+{
     // The string stores of every job read after this get the linetype table.
     InstallStringLineTypes();
     RegisterPlanViewLayers();

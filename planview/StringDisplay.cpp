@@ -17,8 +17,7 @@ constexpr const char* kFolderNotEmpty = "The folder contains strings - delete th
 std::string Trim(const std::string& s)
 {
     const auto a = s.find_first_not_of(" \t");
-    if (a == std::string::npos)
-        return std::string();
+    if (a == std::string::npos) return std::string();
     const auto b = s.find_last_not_of(" \t");
     return s.substr(a, b - a + 1);
 }
@@ -28,8 +27,7 @@ int FolderImageOf(const CStringStore& store)
     const int n = store.GetStringCount();
     int visible = 0;
     for (int i = 0; i < n; ++i)
-        if (store.IsStringVisible(i))
-            ++visible;
+        if (store.IsStringVisible(i)) ++visible;
     return n == 0 || visible == 0 ? 0 : visible == n ? 2 : 1;
 }
 
@@ -42,8 +40,7 @@ std::string StringItemText(const CStringStore& store, int i, const CPointDatabas
     const int count = store.GetVertexCount(i);
     for (int j = 0; j < count; ++j) {
         const int point = store.GetVertexPoint(i, j);
-        if (j > 0)
-            vertices += ",";
+        if (j > 0) vertices += ",";
         if (!points.GetHeader() || points.FindPoint(point) < 0) {
             vertices += "*";
             missing = true;
@@ -65,8 +62,7 @@ std::string StringItemText(const CStringStore& store, int i, const CPointDatabas
 std::string StringNameOfItemText(const std::string& text)
 {
     const auto brace = text.find('{');
-    if (brace == std::string::npos)
-        return std::string();
+    if (brace == std::string::npos) return std::string();
     std::string name = Trim(text.substr(0, brace));
     const std::string warning = Trim(kWarning);
     if (name.rfind(warning + " ", 0) == 0 || name == warning)
@@ -78,8 +74,7 @@ void CStringDisplayModel::Fill(CBrantlowDoc& doc)
 {
     m_folders.clear();
     for (const auto& folder : doc.m_folders) {
-        if (!folder || !folder->GetStore())
-            continue;
+        if (!folder || !folder->GetStore()) continue;
         CStringStore& store = *folder->GetStore();
         Folder f;
         f.name = store.GetName();
@@ -97,28 +92,23 @@ void CStringDisplayModel::SetAll(int image)
 {
     for (Folder& f : m_folders) {
         f.image = image;
-        for (int& s : f.images)
-            s = image;
+        for (int& s : f.images) s = image;
     }
 }
 
 void CStringDisplayModel::ClickFolder(int folder)
 {
-    if (folder < 0 || folder >= static_cast<int>(m_folders.size()))
-        return;
+    if (folder < 0 || folder >= static_cast<int>(m_folders.size())) return;
     Folder& f = m_folders[static_cast<std::size_t>(folder)];
     f.image = f.image == 2 ? 0 : 2;
-    for (int& s : f.images)
-        s = f.image;
+    for (int& s : f.images) s = f.image;
 }
 
 void CStringDisplayModel::ClickString(int folder, int string)
 {
-    if (folder < 0 || folder >= static_cast<int>(m_folders.size()))
-        return;
+    if (folder < 0 || folder >= static_cast<int>(m_folders.size())) return;
     Folder& f = m_folders[static_cast<std::size_t>(folder)];
-    if (string < 0 || string >= static_cast<int>(f.images.size()))
-        return;
+    if (string < 0 || string >= static_cast<int>(f.images.size())) return;
     int& s = f.images[static_cast<std::size_t>(string)];
     s = s == 2 ? 0 : 2;
 }
@@ -126,8 +116,7 @@ void CStringDisplayModel::ClickString(int folder, int string)
 void CStringDisplayModel::Apply() const
 {
     for (const Folder& f : m_folders) {
-        if (!f.store)
-            continue;
+        if (!f.store) continue;
         const int n = std::min(f.store->GetStringCount(), static_cast<int>(f.images.size()));
         for (int i = 0; i < n; ++i)
             f.store->SetStringVisible(i, f.images[static_cast<std::size_t>(i)] != 0);
@@ -137,8 +126,7 @@ void CStringDisplayModel::Apply() const
 
 bool CStringDisplayModel::DeleteFolder(CBrantlowDoc& doc, int folder)
 {
-    if (folder < 0 || folder >= static_cast<int>(m_folders.size()))
-        return false;
+    if (folder < 0 || folder >= static_cast<int>(m_folders.size())) return false;
     Folder& f = m_folders[static_cast<std::size_t>(folder)];
     if (!f.images.empty() || !::DeleteStringFolder(doc.m_folders, f.name)) {
         platform::CurrentPrompt().Message(kFolderNotEmpty);
@@ -151,14 +139,11 @@ bool CStringDisplayModel::DeleteFolder(CBrantlowDoc& doc, int folder)
 
 bool CStringDisplayModel::DeleteString(CBrantlowDoc& doc, int folder, int string)
 {
-    if (folder < 0 || folder >= static_cast<int>(m_folders.size()))
-        return false;
+    if (folder < 0 || folder >= static_cast<int>(m_folders.size())) return false;
     Folder& f = m_folders[static_cast<std::size_t>(folder)];
-    if (string < 0 || string >= static_cast<int>(f.texts.size()))
-        return false;
+    if (string < 0 || string >= static_cast<int>(f.texts.size())) return false;
     const std::string name = StringNameOfItemText(f.texts[static_cast<std::size_t>(string)]);
-    if (name.empty() || !::DeleteString(doc.m_folders, f.name, name))
-        return false;
+    if (name.empty() || !::DeleteString(doc.m_folders, f.name, name)) return false;
     f.texts.erase(f.texts.begin() + string);
     f.images.erase(f.images.begin() + string);
     doc.SetModifiedFlag(true);

@@ -28,8 +28,8 @@ public:
         std::string name;
         CStringStore* store = nullptr;
         int image = 0;
-        std::vector<int> images;          // one per string
-        std::vector<std::string> texts;   // one per string
+        std::vector<int> images;         // one per string
+        std::vector<std::string> texts;  // one per string
     };
 
     // The job's folders and strings with their images.

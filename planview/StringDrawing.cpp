@@ -36,7 +36,8 @@ struct VertexExtents {
     double minX = 1e15, maxX = -1e15, minY = 1e15, maxY = -1e15;
 };
 
-VertexExtents ExtentsOfString(CStringStore& store, int i) {
+VertexExtents ExtentsOfString(CStringStore& store, int i)
+{
     VertexExtents e;
     const int nv = store.GetVertexCount(i);
     for (int j = 0; j < nv; ++j) {
@@ -50,7 +51,8 @@ VertexExtents ExtentsOfString(CStringStore& store, int i) {
     return e;
 }
 
-int ArcDirectionOf(int type) {
+int ArcDirectionOf(int type)
+{
     // Only type 1 turns clockwise; -1 and the transition and other arc types
     // turn counter-clockwise, on the screen and on paper alike.
     return type == kVertexArcCW ? 1 : -1;
@@ -58,7 +60,8 @@ int ArcDirectionOf(int type) {
 
 }  // namespace
 
-void RenderLot::AddPoint(double x, double y) {
+void RenderLot::AddPoint(double x, double y)
+{
     minX = std::min(minX, x);
     minY = std::min(minY, y);
     maxX = std::max(maxX, x);
@@ -68,7 +71,8 @@ void RenderLot::AddPoint(double x, double y) {
 
 // ---------------------------------------------------------------- extents
 
-void ComputeStringExtents(CStringStore& store) {
+void ComputeStringExtents(CStringStore& store)
+{
     ClearStringExtents(store);
     const int count = store.GetStringCount();
     for (int i = 0; i < count; ++i) {
@@ -80,14 +84,16 @@ void ComputeStringExtents(CStringStore& store) {
     }
 }
 
-void ClearStringExtents(CStringStore& store) {
+void ClearStringExtents(CStringStore& store)
+{
     store.m_extMinX.clear();
     store.m_extMaxX.clear();
     store.m_extMinY.clear();
     store.m_extMaxY.clear();
 }
 
-void MarkStringsInView(CStringStore& store, double x0, double y0, double x1, double y1) {
+void MarkStringsInView(CStringStore& store, double x0, double y0, double x1, double y1)
+{
     const int count = store.GetStringCount();
     for (int i = 0; i < count; ++i) {
         if (store.GetVertexCount(i) == 0) continue;
@@ -100,7 +106,8 @@ void MarkStringsInView(CStringStore& store, double x0, double y0, double x1, dou
 // ---------------------------------------------------------------- arcs
 
 void AppendArcChords(std::vector<platform::CanvasPoint>& out, double sx, double sy, double cx,
-                     double cy, double ex, double ey, int direction) {
+                     double cy, double ex, double ey, int direction)
+{
     const double r0 = std::hypot(sx - cx, sy - cy);
     const double r1 = std::hypot(ex - cx, ey - cy);
     if (!(r0 > 1e-9) || !std::isfinite(r0) || !std::isfinite(r1)) {
@@ -134,7 +141,8 @@ void AppendArcChords(std::vector<platform::CanvasPoint>& out, double sx, double 
 
 // ---------------------------------------------------------------- batches
 
-void BuildRenderLots(CStringStore& store, StringRenderSet& set) {
+void BuildRenderLots(CStringStore& store, StringRenderSet& set)
+{
     set.colours.clear();
     set.lots.clear();
     std::vector<platform::CanvasPoint> chords;  // one arc's points
@@ -200,7 +208,8 @@ void BuildRenderLots(CStringStore& store, StringRenderSet& set) {
     }
 }
 
-const StringRenderSet& GetRenderLots(CStringStore& store) {
+const StringRenderSet& GetRenderLots(CStringStore& store)
+{
     auto* entry = dynamic_cast<KeptBatches*>(store.GetDrawingCache());
     if (!entry) {
         auto made = std::make_unique<KeptBatches>();
@@ -217,13 +226,15 @@ const StringRenderSet& GetRenderLots(CStringStore& store) {
     return entry->set;
 }
 
-void ReleaseRenderLots(CStringStore* store) {
+void ReleaseRenderLots(CStringStore* store)
+{
     if (store) store->SetDrawingCache(nullptr);
 }
 
 // ---------------------------------------------------------------- drawing
 
-platform::Colour ContrastColour(platform::Colour colour, platform::Colour background) {
+platform::Colour ContrastColour(platform::Colour colour, platform::Colour background)
+{
     const double luminance = 0.299 * platform::ColourRed(background) +
                              0.587 * platform::ColourGreen(background) +
                              0.114 * platform::ColourBlue(background);
@@ -233,7 +244,8 @@ platform::Colour ContrastColour(platform::Colour colour, platform::Colour backgr
     return c;
 }
 
-int RenderStrings(CStringStore& store, const StringDrawContext& ctx) {
+int RenderStrings(CStringStore& store, const StringDrawContext& ctx)
+{
     if (!ctx.canvas) return 0;
     platform::Canvas& canvas = *ctx.canvas;
     if (ctx.layers) store.SetLayerTable(ctx.layers);
@@ -243,7 +255,8 @@ int RenderStrings(CStringStore& store, const StringDrawContext& ctx) {
     // One linetype table for this drawing; its pattern starts afresh at each
     // string's first vertex.
     std::unique_ptr<CLineTypes> lineTypes;
-    if (const CLineTypes* own = store.GetLineTypes()) lineTypes = std::make_unique<CLineTypes>(*own);
+    if (const CLineTypes* own = store.GetLineTypes())
+        lineTypes = std::make_unique<CLineTypes>(*own);
     // A pattern unit is 2 DIPs on the screen and 1 mm on paper.
     const double patternScale = ctx.printing ? 5.0 * ctx.unitsPerMillimetre : 10.0;
     const double textScale = ctx.printing ? ctx.unitsPerMillimetre * 72.0 / 254.0 : 1.0;
@@ -255,8 +268,9 @@ int RenderStrings(CStringStore& store, const StringDrawContext& ctx) {
         if (ctx.abort && ctx.abort->load(std::memory_order_relaxed) != 0) break;
         if (lot.points.size() < 2) continue;
         // Skip the batch when its extents lie wholly off the target.
-        const platform::CanvasPoint corners[4] = {T.Apply(lot.minX, lot.minY), T.Apply(lot.maxX, lot.minY),
-                                                  T.Apply(lot.minX, lot.maxY), T.Apply(lot.maxX, lot.maxY)};
+        const platform::CanvasPoint corners[4] = {
+            T.Apply(lot.minX, lot.minY), T.Apply(lot.maxX, lot.minY), T.Apply(lot.minX, lot.maxY),
+            T.Apply(lot.maxX, lot.maxY)};
         double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
         for (const auto& c : corners) {
             left = std::min(left, c.x);
@@ -265,7 +279,8 @@ int RenderStrings(CStringStore& store, const StringDrawContext& ctx) {
             bottom = std::max(bottom, c.y);
         }
         const double pad = lot.lineWidth * ctx.widthUnit + kPatternMargin;
-        if (right < -pad || left > ctx.width + pad || bottom < -pad || top > ctx.height + pad) continue;
+        if (right < -pad || left > ctx.width + pad || bottom < -pad || top > ctx.height + pad)
+            continue;
 
         platform::Colour colour = set.colours[static_cast<std::size_t>(lot.brush)];
         if (!ctx.printing) colour = ContrastColour(colour, ctx.background);
@@ -310,11 +325,14 @@ int RenderStrings(CStringStore& store, const StringDrawContext& ctx) {
             const int parts = std::max(1, static_cast<int>(std::ceil(kept / (200.0 * repeat))));
             const auto ix = [](double v) { return static_cast<int>(std::trunc(v)); };
             for (int k = 0; k < parts; ++k) {
-                const double f0 = static_cast<double>(k) / parts, f1 = static_cast<double>(k + 1) / parts;
-                lineTypes->DrawSegment(sink, lot.lineType, ix(sx + f0 * (ex - sx)), ix(sy + f0 * (ey - sy)),
-                                       ix(sx + f1 * (ex - sx)), ix(sy + f1 * (ey - sy)), patternScale);
+                const double f0 = static_cast<double>(k) / parts,
+                             f1 = static_cast<double>(k + 1) / parts;
+                lineTypes->DrawSegment(sink, lot.lineType, ix(sx + f0 * (ex - sx)),
+                                       ix(sy + f0 * (ey - sy)), ix(sx + f1 * (ex - sx)),
+                                       ix(sy + f1 * (ey - sy)), patternScale);
             }
-            if (t1 < 1.0) lineTypes->SkipLength(lot.lineType, (1.0 - t1) * length, patternScale, false);
+            if (t1 < 1.0)
+                lineTypes->SkipLength(lot.lineType, (1.0 - t1) * length, patternScale, false);
             a = b;
         }
     }

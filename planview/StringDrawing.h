@@ -32,10 +32,10 @@ class CLineTypes;
 // One string's batch.
 struct RenderLot {
     double minX = 1e15, minY = 1e15, maxX = -1e15, maxY = -1e15;
-    int brush = 0;          // index into the store's colour list
-    int lineType = 1;       // effective linetype
-    int lineWidth = 1;      // effective pen width (pixels on the screen)
-    int string = -1;        // the string's index in the store
+    int brush = 0;                              // index into the store's colour list
+    int lineType = 1;                           // effective linetype
+    int lineWidth = 1;                          // effective pen width (pixels on the screen)
+    int string = -1;                            // the string's index in the store
     std::vector<platform::CanvasPoint> points;  // world coordinates
 
     void AddPoint(double x, double y);

@@ -9,7 +9,8 @@ namespace planview {
 
 StringLayerResult DrawStrings(platform::Canvas& canvas, CBrantlowDoc& doc,
                               const Matrix3x2D& transform, double width, double height,
-                              bool printing, std::atomic<int>* abort) {
+                              bool printing, std::atomic<int>* abort)
+{
     StringLayerResult result;
     StringDrawContext ctx;
     ctx.canvas = &canvas;

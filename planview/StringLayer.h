@@ -11,8 +11,8 @@ class CBrantlowDoc;
 namespace planview {
 
 struct StringLayerResult {
-    int folders = 0;   // folders whose store was drawn
-    int batches = 0;   // strings drawn
+    int folders = 0;  // folders whose store was drawn
+    int batches = 0;  // strings drawn
     bool stopped = false;
 };
 

@@ -60,8 +60,9 @@ void DrawScreenLegend(platform::Canvas& canvas, const std::vector<SurfaceColourB
         platform::Pen pen(bands[k].colour, 1.0);
         platform::Brush brush(bands[k].colour);
         canvas.DrawRectangle(30, y, 50, y + 18, &pen, &brush);
-        canvas.DrawText(55, y, surface::LegendRowText(bands, static_cast<int>(k), withArea, AreaOf(areas, k)),
-                        font, black);
+        canvas.DrawText(
+            55, y, surface::LegendRowText(bands, static_cast<int>(k), withArea, AreaOf(areas, k)),
+            font, black);
     }
     canvas.Restore();
 }
@@ -87,8 +88,10 @@ void DrawPaperLegend(platform::Canvas& canvas, const ViewConversion& conversion,
         platform::Pen pen(colour, 1.0);
         platform::Brush brush(colour);
         canvas.DrawPolygon({{x, t}, {x + 50, t}, {x + 50, t + 40}, {x, t + 40}}, &pen, &brush);
-        canvas.DrawText(x + 60, t, surface::LegendRowText(bands, k, withArea, AreaOf(areas, static_cast<std::size_t>(k))),
-                        font, black);
+        canvas.DrawText(
+            x + 60, t,
+            surface::LegendRowText(bands, k, withArea, AreaOf(areas, static_cast<std::size_t>(k))),
+            font, black);
     }
     canvas.Restore();
 }
@@ -122,7 +125,8 @@ bool ShadeSurface(PlanLayerContext& context, surface::ShadeResult* out)
         std::vector<SurfaceColourBand> bands = BandsOf(*params);
         if (context.printing)
             DrawPaperLegend(canvas, context.conversion, params->GetLegendEasting(),
-                            params->GetLegendNorthing(), bands, result.areas, params->GetShowArea());
+                            params->GetLegendNorthing(), bands, result.areas,
+                            params->GetShowArea());
         else
             DrawScreenLegend(canvas, bands, result.areas, params->GetShowArea());
     }
@@ -133,7 +137,8 @@ bool ShadeSurface(PlanLayerContext& context, surface::ShadeResult* out)
 
 void RegisterShadingLayers()
 {
-    RegisterLayerPainter(PlanLayer::Shading, [](PlanLayerContext& context) { ShadeSurface(context); });
+    RegisterLayerPainter(PlanLayer::Shading,
+                         [](PlanLayerContext& context) { ShadeSurface(context); });
 }
 
 }  // namespace planview

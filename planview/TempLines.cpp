@@ -5,7 +5,8 @@
 // ----------------------------------------------------------------- CTempLines
 
 void CTempLines::Add(double x1, double y1, double x2, double y2, std::uint32_t colour,
-                     float opacity, std::uint32_t style, std::uint32_t flag, std::uint32_t kind) {
+                     float opacity, std::uint32_t style, std::uint32_t flag, std::uint32_t kind)
+{
     // Also refuses NaN: it stands for no position as much as 1e15 does.
     if (!(std::fabs(x1) <= 1e10) || !(std::fabs(y1) <= 1e10) || !(std::fabs(x2) <= 1e10) ||
         !(std::fabs(y2) <= 1e10))
@@ -30,7 +31,8 @@ void CTempLines::Add(double x1, double y1, double x2, double y2, std::uint32_t c
     m_kind.push_back(kind);
 }
 
-void CTempLines::RemoveAt(std::size_t i) {
+void CTempLines::RemoveAt(std::size_t i)
+{
     m_x1.erase(m_x1.begin() + i);
     m_y1.erase(m_y1.begin() + i);
     m_x2.erase(m_x2.begin() + i);
@@ -42,7 +44,8 @@ void CTempLines::RemoveAt(std::size_t i) {
     m_kind.erase(m_kind.begin() + i);
 }
 
-void CTempLines::Clear() {
+void CTempLines::Clear()
+{
     m_x1.clear();
     m_y1.clear();
     m_x2.clear();
@@ -56,7 +59,8 @@ void CTempLines::Clear() {
 
 void CTempLines::GetAt(int index, double& x1, double& y1, double& x2, double& y2,
                        std::uint32_t& colour, float& opacity, std::uint32_t& style,
-                       std::uint32_t& flag, std::uint32_t& kind) const {
+                       std::uint32_t& flag, std::uint32_t& kind) const
+{
     if (index < 0 || index >= GetCount()) {
         x1 = y1 = x2 = y2 = 0.0;
         colour = 0;
@@ -78,7 +82,9 @@ void CTempLines::GetAt(int index, double& x1, double& y1, double& x2, double& y2
     kind = m_kind[i];
 }
 
-void DrawTempLines(platform::Canvas& canvas, const CTempLines& lines, const Matrix3x2D& viewTransform) {
+void DrawTempLines(platform::Canvas& canvas, const CTempLines& lines,
+                   const Matrix3x2D& viewTransform)
+{
     canvas.Save();
     canvas.SetDeviceMode(false);
     canvas.ResetTransform();  // points are mapped here, in DIPs
@@ -90,28 +96,28 @@ void DrawTempLines(platform::Canvas& canvas, const CTempLines& lines, const Matr
         lines.GetAt(i, x1, y1, x2, y2, colour, opacity, style, flag, kind);
         const platform::Pen pen(colour & 0xFFFFFF, 1.0, opacity);
         switch (kind) {
-            case CTempLines::kWorldLine:
-            case CTempLines::kTriangleEdge: {
-                const auto a = viewTransform.TransformPoint(x1, y1);
-                const auto b = viewTransform.TransformPoint(x2, y2);
-                canvas.DrawLine(a.x, a.y, b.x, b.y, pen);
-                break;
-            }
-            case CTempLines::kPointerLine: {
-                const auto b = viewTransform.TransformPoint(x2, y2);
-                canvas.DrawLine(0.0, 0.0, b.x, b.y, pen);
-                break;
-            }
-            case CTempLines::kFilledRect: {
-                const auto a = viewTransform.TransformPoint(x1, y1);
-                const auto b = viewTransform.TransformPoint(x2, y2);
-                const platform::Brush brush(colour & 0xFFFFFF, opacity);
-                canvas.DrawRectangle(a.x, a.y, b.x, b.y, &pen, nullptr);
-                canvas.DrawRectangle(a.x, a.y, b.x, b.y, nullptr, &brush);
-                break;
-            }
-            default:
-                break;
+        case CTempLines::kWorldLine:
+        case CTempLines::kTriangleEdge: {
+            const auto a = viewTransform.TransformPoint(x1, y1);
+            const auto b = viewTransform.TransformPoint(x2, y2);
+            canvas.DrawLine(a.x, a.y, b.x, b.y, pen);
+            break;
+        }
+        case CTempLines::kPointerLine: {
+            const auto b = viewTransform.TransformPoint(x2, y2);
+            canvas.DrawLine(0.0, 0.0, b.x, b.y, pen);
+            break;
+        }
+        case CTempLines::kFilledRect: {
+            const auto a = viewTransform.TransformPoint(x1, y1);
+            const auto b = viewTransform.TransformPoint(x2, y2);
+            const platform::Brush brush(colour & 0xFFFFFF, opacity);
+            canvas.DrawRectangle(a.x, a.y, b.x, b.y, &pen, nullptr);
+            canvas.DrawRectangle(a.x, a.y, b.x, b.y, nullptr, &brush);
+            break;
+        }
+        default:
+            break;
         }
     }
     canvas.Restore();
@@ -119,7 +125,8 @@ void DrawTempLines(platform::Canvas& canvas, const CTempLines& lines, const Matr
 
 // ------------------------------------------------------------------ CMyMemDC
 
-bool CMyMemDC::Create(int width, int height, double scale) {
+bool CMyMemDC::Create(int width, int height, double scale)
+{
     m_created = true;
     m_bitmap.reset();  // the old image goes before the new one is made
     m_width = width;
@@ -131,15 +138,18 @@ bool CMyMemDC::Create(int width, int height, double scale) {
     return true;
 }
 
-void CMyMemDC::Fill(platform::Colour colour) {
+void CMyMemDC::Fill(platform::Colour colour)
+{
     if (m_bitmap) m_bitmap->Fill(colour);
 }
 
-void CMyMemDC::CopyFrom(const platform::ImageSurface& screen) {
+void CMyMemDC::CopyFrom(const platform::ImageSurface& screen)
+{
     if (m_bitmap) m_bitmap->CopyFrom(screen);
 }
 
-void CMyMemDC::CopyTo(platform::Canvas& canvas) const {
+void CMyMemDC::CopyTo(platform::Canvas& canvas) const
+{
     if (!m_bitmap) return;
     canvas.Save();
     canvas.ResetClip();

@@ -17,10 +17,10 @@
 class CTempLines {
 public:
     enum Kind : std::uint32_t {
-        kWorldLine = 0,      // (x1, y1) to (x2, y2)
-        kPointerLine = 1,    // the target's top-left corner to (x2, y2)
-        kFilledRect = 2,     // corners (x1, y1) and (x2, y2), outlined and filled
-        kTriangleEdge = 3,   // an edge of a selected triangle, drawn as a world line
+        kWorldLine = 0,     // (x1, y1) to (x2, y2)
+        kPointerLine = 1,   // the target's top-left corner to (x2, y2)
+        kFilledRect = 2,    // corners (x1, y1) and (x2, y2), outlined and filled
+        kTriangleEdge = 3,  // an edge of a selected triangle, drawn as a world line
     };
 
     CTempLines() = default;
@@ -50,7 +50,8 @@ private:
 
 // Draws every temporary line in order through the view transform, 1 DIP wide,
 // in its colour and opacity. Kinds other than 0-3 are not drawn.
-void DrawTempLines(platform::Canvas& canvas, const CTempLines& lines, const Matrix3x2D& viewTransform);
+void DrawTempLines(platform::Canvas& canvas, const CTempLines& lines,
+                   const Matrix3x2D& viewTransform);
 
 // The back buffer: an ARGB32 image of the client area.
 class CMyMemDC {

@@ -19,18 +19,21 @@ constexpr int kSides[3][2] = {{0, 1}, {1, 2}, {0, 2}};
 }  // namespace
 
 void CTriangleEdgeList::AddTriangle(double x0, double y0, double x1, double y1, double x2,
-                                    double y2) {
+                                    double y2)
+{
     AddEdge(x0, y0, x1, y1);
     AddEdge(x1, y1, x2, y2);
     AddEdge(x0, y0, x2, y2);
 }
 
-void CTriangleEdgeList::AddEdge(double x1, double y1, double x2, double y2) {
+void CTriangleEdgeList::AddEdge(double x1, double y1, double x2, double y2)
+{
     m_ends.push_back({x1, y1});
     m_ends.push_back({x2, y2});
 }
 
-bool CTriangleEdgeList::GetAt(int i, double& x1, double& y1, double& x2, double& y2) const {
+bool CTriangleEdgeList::GetAt(int i, double& x1, double& y1, double& x2, double& y2) const
+{
     if (i < 0 || i >= GetCount()) return false;
     const auto& a = m_ends[static_cast<std::size_t>(i) * 2];
     const auto& b = m_ends[static_cast<std::size_t>(i) * 2 + 1];
@@ -41,7 +44,8 @@ bool CTriangleEdgeList::GetAt(int i, double& x1, double& y1, double& x2, double&
     return true;
 }
 
-bool ReloadModelFor(Basetri& model, int currentSurface) {
+bool ReloadModelFor(Basetri& model, int currentSurface)
+{
     if (model.GetModelNumber() == currentSurface) return false;
     model.Clear();
     model.SetModelNumber(currentSurface);
@@ -49,7 +53,8 @@ bool ReloadModelFor(Basetri& model, int currentSurface) {
     return true;
 }
 
-void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list) {
+void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list)
+{
     list.RemoveAll();
     const int count = model.GetTriangleCount();
     // Every edge by its two point numbers (smaller first), with the slot and
@@ -69,7 +74,8 @@ void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list) {
             auto a = static_cast<std::uint32_t>(p[kSides[k][0]]);
             auto b = static_cast<std::uint32_t>(p[kSides[k][1]]);
             if (a > b) std::swap(a, b);
-            edges.push_back({(static_cast<std::uint64_t>(a) << 32) | b, static_cast<std::uint32_t>(s), k});
+            edges.push_back(
+                {(static_cast<std::uint64_t>(a) << 32) | b, static_cast<std::uint32_t>(s), k});
         }
     }
     std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) {
@@ -79,7 +85,8 @@ void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list) {
     for (std::size_t i = 0; i < edges.size(); ++i) {
         if (i > 0 && edges[i].key == edges[i - 1].key) continue;
         double x[3], y[3];
-        model.GetTriangleCoordinates(static_cast<int>(edges[i].slot), x[0], y[0], x[1], y[1], x[2], y[2]);
+        model.GetTriangleCoordinates(static_cast<int>(edges[i].slot), x[0], y[0], x[1], y[1], x[2],
+                                     y[2]);
         const int a = kSides[edges[i].side][0], b = kSides[edges[i].side][1];
         list.AddEdge(x[a], y[a], x[b], y[b]);
     }
@@ -88,7 +95,8 @@ void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list) {
 TriangleDrawResult DrawTriangles(platform::Canvas& canvas, Basetri& model,
                                  const CPointDatabase* points, TriangleEdgeCache& cache,
                                  int currentSurface, const Matrix3x2D& transform,
-                                 std::atomic<int>* abort, double dip) {
+                                 std::atomic<int>* abort, double dip)
+{
     TriangleDrawResult result;
     if (ReloadModelFor(model, currentSurface)) model.m_edgeCacheValid = false;
     const bool pointsChanged = points && !points->IsUnchanged();
@@ -127,7 +135,8 @@ TriangleDrawResult DrawTriangles(platform::Canvas& canvas, Basetri& model,
 }
 
 void DrawWorldLine(platform::Canvas& canvas, const Matrix3x2D& transform, double x1, double y1,
-                   double x2, double y2, platform::Colour colour) {
+                   double x2, double y2, platform::Colour colour)
+{
     canvas.Save();
     canvas.SetTransform(transform.ToCanvas());
     canvas.DrawLine(x1, y1, x2, y2, platform::Pen(colour, 1.0));

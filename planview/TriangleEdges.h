@@ -53,7 +53,7 @@ bool ReloadModelFor(Basetri& model, int currentSurface);
 void CollectTriangleEdges(Basetri& model, CTriangleEdgeList& list);
 
 struct TriangleDrawResult {
-    int edges = 0;       // edges handed to the canvas
+    int edges = 0;         // edges handed to the canvas
     bool rebuilt = false;  // the list was collected again
     bool stopped = false;  // the abort flag stopped the drawing (and was cleared)
 };

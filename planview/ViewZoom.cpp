@@ -8,20 +8,23 @@
 
 namespace {
 
-bool FactorUsable(double f) {
+bool FactorUsable(double f)
+{
     if (!std::isfinite(f)) return false;
     if (f < 0.001 || f > 100.0) return false;
     return std::fabs(f - 1.0) >= 0.001;
 }
 
-bool ExtentsUsable(const PointExtents& e) {
+bool ExtentsUsable(const PointExtents& e)
+{
     return std::isfinite(e.minX) && std::isfinite(e.maxX) && std::isfinite(e.minY) &&
            std::isfinite(e.maxY);
 }
 
 }  // namespace
 
-bool ForgetGpsPosition(ViewZoomState& s) {
+bool ForgetGpsPosition(ViewZoomState& s)
+{
     if (!(s.markedX < 1e10)) return false;
     s.markedX = 1e15;
     s.markedY = 1e15;
@@ -29,7 +32,8 @@ bool ForgetGpsPosition(ViewZoomState& s) {
     return true;
 }
 
-void ZoomExtents(ViewZoomState& s, const PointExtents& extents) {
+void ZoomExtents(ViewZoomState& s, const PointExtents& extents)
+{
     PointExtents e = extents;
     if (!ExtentsUsable(e)) e = PointExtents{};  // unreadable extents count as no points
     WorldWindow& w = s.window;
@@ -55,7 +59,8 @@ void ZoomExtents(ViewZoomState& s, const PointExtents& extents) {
     FitWindowToClient(s, e);
 }
 
-void FitWindowToClient(ViewZoomState& s, const PointExtents& extents) {
+void FitWindowToClient(ViewZoomState& s, const PointExtents& extents)
+{
     if (!s.pointsOpen || s.clientWidth <= 1 || s.clientHeight <= 1) return;
     if (s.window.IsUnset()) {
         ZoomExtents(s, extents);  // fits the window itself unless the job is empty
@@ -88,7 +93,8 @@ void FitWindowToClient(ViewZoomState& s, const PointExtents& extents) {
     ForgetGpsPosition(s);
 }
 
-void ZoomByFactor(ViewZoomState& s, double factor, const PointExtents& extents) {
+void ZoomByFactor(ViewZoomState& s, double factor, const PointExtents& extents)
+{
     if (!s.pointsOpen || s.clientWidth <= 1 || s.clientHeight <= 1) return;
     if (s.window.IsUnset()) {
         ZoomExtents(s, extents);
@@ -107,7 +113,8 @@ void ZoomByFactor(ViewZoomState& s, double factor, const PointExtents& extents) 
     ForgetGpsPosition(s);
 }
 
-void ZoomAtPoint(ViewZoomState& s, const ViewConversion& conv, double factor, float x, float y) {
+void ZoomAtPoint(ViewZoomState& s, const ViewConversion& conv, double factor, float x, float y)
+{
     if (!FactorUsable(factor)) return;
     const WorldPoint p = conv.PixelPointToWorld(x, y);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
@@ -124,13 +131,15 @@ void ZoomAtPoint(ViewZoomState& s, const ViewConversion& conv, double factor, fl
     ForgetGpsPosition(s);
 }
 
-double WheelZoomFactor(std::int16_t delta) {
+double WheelZoomFactor(std::int16_t delta)
+{
     const int z = delta;
     if (z > 0) return std::pow(1.1, z / 120);
     return std::pow(0.9, (-z) / 120);
 }
 
-double GestureZoomFactor(bool begin, double delta, double& reference) {
+double GestureZoomFactor(bool begin, double delta, double& reference)
+{
     if (!std::isfinite(delta)) return 1.0;
     if (begin) {
         reference = delta;
@@ -143,7 +152,8 @@ double GestureZoomFactor(bool begin, double delta, double& reference) {
 }
 
 bool PanByPixels(ViewZoomState& s, const ViewConversion& conv, ScreenPoint from, ScreenPoint to,
-                 bool forgetGps) {
+                 bool forgetGps)
+{
     if (from == to) return false;
     const WorldPoint a = conv.ScreenToWorld(from.x, from.y);
     const WorldPoint b = conv.ScreenToWorld(to.x, to.y);
@@ -158,12 +168,13 @@ bool PanByPixels(ViewZoomState& s, const ViewConversion& conv, ScreenPoint from,
 }
 
 void ZoomToWindow(ViewZoomState& s, const ViewConversion& conv, ScreenPoint anchor,
-                  ScreenPoint release, const PointExtents& extents) {
+                  ScreenPoint release, const PointExtents& extents)
+{
     if (release.x != anchor.x && release.y != anchor.y) {
-        const WorldPoint a = conv.PixelPointToWorld(static_cast<float>(anchor.x),
-                                                    static_cast<float>(anchor.y));
-        const WorldPoint b = conv.PixelPointToWorld(static_cast<float>(release.x),
-                                                    static_cast<float>(release.y));
+        const WorldPoint a =
+            conv.PixelPointToWorld(static_cast<float>(anchor.x), static_cast<float>(anchor.y));
+        const WorldPoint b =
+            conv.PixelPointToWorld(static_cast<float>(release.x), static_cast<float>(release.y));
         if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)) {
             s.window.xmin = std::min(a.x, b.x);
             s.window.xmax = std::max(a.x, b.x);

@@ -20,10 +20,10 @@ struct PointExtents {
 
 struct ViewZoomState {
     WorldWindow window;
-    std::int32_t clientWidth = 0;   // pixels
+    std::int32_t clientWidth = 0;  // pixels
     std::int32_t clientHeight = 0;
-    bool pointsOpen = true;         // a document with an open point database
-    double markedX = 1e15;          // the marked GPS position; 1e15 = none
+    bool pointsOpen = true;  // a document with an open point database
+    double markedX = 1e15;   // the marked GPS position; 1e15 = none
     double markedY = 1e15;
     CTempLines* tempLines = nullptr;  // cleared when the GPS position is forgotten
 };

@@ -16,8 +16,7 @@ std::string WithOffset(const std::string& message, std::size_t offset)
 std::uint64_t LoadLE(const std::uint8_t* p, int size)
 {
     std::uint64_t v = 0;
-    for (int i = size - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
+    for (int i = size - 1; i >= 0; --i) v = (v << 8) | p[i];
     return v;
 }
 
@@ -42,21 +41,30 @@ void StoreLE(std::vector<std::uint8_t>& out, std::uint64_t v, int size)
 
 }  // namespace
 
-void ArchiveWriter::WriteByte(std::uint8_t value) { m_data.push_back(value); }
+void ArchiveWriter::WriteByte(std::uint8_t value)
+{
+    m_data.push_back(value);
+}
 
 void ArchiveWriter::WriteInt16(std::int16_t value)
 {
     StoreLE(m_data, static_cast<std::uint16_t>(value), 2);
 }
 
-void ArchiveWriter::WriteUInt16(std::uint16_t value) { StoreLE(m_data, value, 2); }
+void ArchiveWriter::WriteUInt16(std::uint16_t value)
+{
+    StoreLE(m_data, value, 2);
+}
 
 void ArchiveWriter::WriteInt32(std::int32_t value)
 {
     StoreLE(m_data, static_cast<std::uint32_t>(value), 4);
 }
 
-void ArchiveWriter::WriteUInt32(std::uint32_t value) { StoreLE(m_data, value, 4); }
+void ArchiveWriter::WriteUInt32(std::uint32_t value)
+{
+    StoreLE(m_data, value, 4);
+}
 
 void ArchiveWriter::WriteFloat(float value)
 {
@@ -70,8 +78,7 @@ void ArchiveWriter::WriteDouble(double value)
 
 void ArchiveWriter::WriteBytes(const void* data, std::size_t size)
 {
-    if (size == 0)
-        return;
+    if (size == 0) return;
     const auto* p = static_cast<const std::uint8_t*>(data);
     m_data.insert(m_data.end(), p, p + size);
 }
@@ -142,7 +149,10 @@ const std::uint8_t* ArchiveReader::Take(std::size_t size, const char* what)
     return p;
 }
 
-std::uint8_t ArchiveReader::ReadByte() { return *Take(1, "byte"); }
+std::uint8_t ArchiveReader::ReadByte()
+{
+    return *Take(1, "byte");
+}
 
 std::int16_t ArchiveReader::ReadInt16()
 {
@@ -177,8 +187,7 @@ double ArchiveReader::ReadDouble()
 void ArchiveReader::ReadBytes(void* out, std::size_t size)
 {
     const std::uint8_t* p = Take(size, "bytes");
-    if (size != 0)
-        std::memcpy(out, p, size);
+    if (size != 0) std::memcpy(out, p, size);
 }
 
 std::vector<std::uint8_t> ArchiveReader::ReadBytes(std::size_t size)
@@ -190,30 +199,29 @@ std::vector<std::uint8_t> ArchiveReader::ReadBytes(std::size_t size)
 std::size_t ArchiveReader::ReadAvailable(void* out, std::size_t size)
 {
     const std::size_t n = size < Remaining() ? size : Remaining();
-    if (n != 0)
-        std::memcpy(out, Bytes().data() + m_pos, n);
+    if (n != 0) std::memcpy(out, Bytes().data() + m_pos, n);
     m_pos += n;
     return n;
 }
 
-void ArchiveReader::Skip(std::size_t size) { Take(size, "skipped bytes"); }
+void ArchiveReader::Skip(std::size_t size)
+{
+    Take(size, "skipped bytes");
+}
 
 std::uint32_t ArchiveReader::ReadLength(bool& wide)
 {
     wide = false;
     std::uint8_t b = *Take(1, "text length");
-    if (b < 0xFF)
-        return b;
+    if (b < 0xFF) return b;
     std::uint16_t w = static_cast<std::uint16_t>(LoadLE(Take(2, "text length"), 2));
     if (w == 0xFFFE) {
         wide = true;
         b = *Take(1, "wide text length");
-        if (b < 0xFF)
-            return b;
+        if (b < 0xFF) return b;
         w = static_cast<std::uint16_t>(LoadLE(Take(2, "wide text length"), 2));
     }
-    if (w < 0xFFFF)
-        return w;
+    if (w < 0xFFFF) return w;
     return static_cast<std::uint32_t>(LoadLE(Take(4, "text length"), 4));
 }
 
@@ -240,11 +248,10 @@ std::string ArchiveReader::ReadString()
         for (std::uint64_t i = 0; i < length; ++i) {
             const char16_t u = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
             if (u >= 0xD800 && u <= 0xDBFF && i + 1 < length) {
-                const char16_t v =
-                    static_cast<char16_t>(p[2 * i + 2] | (p[2 * i + 3] << 8));
+                const char16_t v = static_cast<char16_t>(p[2 * i + 2] | (p[2 * i + 3] << 8));
                 if (v >= 0xDC00 && v <= 0xDFFF) {
-                    AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) +
-                                        (char32_t(v) - 0xDC00));
+                    AppendUtf8(out,
+                               0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(v) - 0xDC00));
                     ++i;
                     continue;
                 }
@@ -265,15 +272,13 @@ std::uint32_t ArchiveReader::ReadCount(std::size_t minBytesPerElement)
         std::uint32_t count = static_cast<std::uint16_t>(LoadLE(Take(2, "element count"), 2));
         if (count == 0xFFFF) {
             count = static_cast<std::uint32_t>(LoadLE(Take(4, "element count"), 4));
-            if (count == 0xFFFFFFFFu)
-                throw ArchiveError("element count too large", start);
+            if (count == 0xFFFFFFFFu) throw ArchiveError("element count too large", start);
         }
         if (minBytesPerElement != 0 &&
             static_cast<std::uint64_t>(count) > Remaining() / minBytesPerElement) {
             throw ArchiveError("element count " + std::to_string(count) + " needs at least " +
                                    std::to_string(std::uint64_t(count) * minBytesPerElement) +
-                                   " bytes but only " + std::to_string(Remaining()) +
-                                   " are left",
+                                   " bytes but only " + std::to_string(Remaining()) + " are left",
                                start);
         }
         return count;

@@ -19,9 +19,13 @@ constexpr int kMaxArcSegments = 200000;
 // Images placed or sized beyond this (in user units) are not drawn.
 constexpr double kHugeImage = 1e8;
 
-bool Finite(const CanvasPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool Finite(const CanvasPoint& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
-double Clamp01(double v) {
+double Clamp01(double v)
+{
     if (!std::isfinite(v)) return 1.0;
     return std::clamp(v, 0.0, 1.0);
 }
@@ -31,7 +35,8 @@ struct Rect {
 };
 
 // Liang-Barsky: clips the segment a-b to r in place; false when nothing is left.
-bool ClipSegment(CanvasPoint& a, CanvasPoint& b, const Rect& r) {
+bool ClipSegment(CanvasPoint& a, CanvasPoint& b, const Rect& r)
+{
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     double t0 = 0.0, t1 = 1.0;
@@ -59,32 +64,53 @@ bool ClipSegment(CanvasPoint& a, CanvasPoint& b, const Rect& r) {
 
 // Sutherland-Hodgman against one edge of r (edge 0 left, 1 right, 2 top, 3 bottom).
 void ClipPolygonEdge(const std::vector<CanvasPoint>& in, std::vector<CanvasPoint>& out,
-                     const Rect& r, int edge) {
+                     const Rect& r, int edge)
+{
     out.clear();
     if (in.empty()) return;
     auto inside = [&](const CanvasPoint& p) {
         switch (edge) {
-            case 0: return p.x >= r.x0;
-            case 1: return p.x <= r.x1;
-            case 2: return p.y >= r.y0;
-            default: return p.y <= r.y1;
+        case 0:
+            return p.x >= r.x0;
+        case 1:
+            return p.x <= r.x1;
+        case 2:
+            return p.y >= r.y0;
+        default:
+            return p.y <= r.y1;
         }
     };
     auto cross = [&](const CanvasPoint& a, const CanvasPoint& b) {
         double t;
         switch (edge) {
-            case 0: t = (r.x0 - a.x) / (b.x - a.x); break;
-            case 1: t = (r.x1 - a.x) / (b.x - a.x); break;
-            case 2: t = (r.y0 - a.y) / (b.y - a.y); break;
-            default: t = (r.y1 - a.y) / (b.y - a.y); break;
+        case 0:
+            t = (r.x0 - a.x) / (b.x - a.x);
+            break;
+        case 1:
+            t = (r.x1 - a.x) / (b.x - a.x);
+            break;
+        case 2:
+            t = (r.y0 - a.y) / (b.y - a.y);
+            break;
+        default:
+            t = (r.y1 - a.y) / (b.y - a.y);
+            break;
         }
         CanvasPoint p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
         // Pin the cut exactly onto the edge.
         switch (edge) {
-            case 0: p.x = r.x0; break;
-            case 1: p.x = r.x1; break;
-            case 2: p.y = r.y0; break;
-            default: p.y = r.y1; break;
+        case 0:
+            p.x = r.x0;
+            break;
+        case 1:
+            p.x = r.x1;
+            break;
+        case 2:
+            p.y = r.y0;
+            break;
+        default:
+            p.y = r.y1;
+            break;
         }
         return p;
     };
@@ -103,7 +129,8 @@ void ClipPolygonEdge(const std::vector<CanvasPoint>& in, std::vector<CanvasPoint
     }
 }
 
-std::vector<CanvasPoint> ClipPolygonToRect(const std::vector<CanvasPoint>& poly, const Rect& r) {
+std::vector<CanvasPoint> ClipPolygonToRect(const std::vector<CanvasPoint>& poly, const Rect& r)
+{
     std::vector<CanvasPoint> a = poly, b;
     for (int edge = 0; edge < 4 && !a.empty(); ++edge) {
         ClipPolygonEdge(a, b, r, edge);
@@ -113,13 +140,16 @@ std::vector<CanvasPoint> ClipPolygonToRect(const std::vector<CanvasPoint>& poly,
 }
 
 // The larger of the transform's stretch along its two axes.
-double MaxStretch(const CanvasTransform& t) {
+double MaxStretch(const CanvasTransform& t)
+{
     return std::max(std::hypot(t.m11, t.m12), std::hypot(t.m21, t.m22));
 }
 
 // Number of chords for an arc of the given sweep and radius in target pixels.
-int ArcSegments(double sweep, double pixelRadius) {
-    if (!(pixelRadius > kArcTolerance)) return std::max(1, static_cast<int>(std::ceil(sweep / (kPi / 2))));
+int ArcSegments(double sweep, double pixelRadius)
+{
+    if (!(pixelRadius > kArcTolerance))
+        return std::max(1, static_cast<int>(std::ceil(sweep / (kPi / 2))));
     const double step = 2.0 * std::acos(1.0 - kArcTolerance / pixelRadius);
     if (!(step > 0.0)) return kMaxArcSegments;
     const double n = std::ceil(sweep / step);
@@ -131,14 +161,16 @@ int ArcSegments(double sweep, double pixelRadius) {
 
 // ---------------------------------------------------------------- CanvasPath
 
-void CanvasPath::MoveTo(double x, double y) {
+void CanvasPath::MoveTo(double x, double y)
+{
     Figure f;
     f.x0 = x;
     f.y0 = y;
     figures_.push_back(std::move(f));
 }
 
-void CanvasPath::LineTo(double x, double y) {
+void CanvasPath::LineTo(double x, double y)
+{
     if (figures_.empty() || figures_.back().closed) {
         MoveTo(x, y);
         return;
@@ -149,7 +181,8 @@ void CanvasPath::LineTo(double x, double y) {
     figures_.back().pieces.push_back(p);
 }
 
-void CanvasPath::ArcTo(double cx, double cy, double ex, double ey, ArcDirection dir) {
+void CanvasPath::ArcTo(double cx, double cy, double ex, double ey, ArcDirection dir)
+{
     if (figures_.empty() || figures_.back().closed) {
         MoveTo(ex, ey);
         return;
@@ -164,27 +197,32 @@ void CanvasPath::ArcTo(double cx, double cy, double ex, double ey, ArcDirection 
     figures_.back().pieces.push_back(p);
 }
 
-void CanvasPath::Close() {
+void CanvasPath::Close()
+{
     if (!figures_.empty()) figures_.back().closed = true;
 }
 
 // -------------------------------------------------------------------- Canvas
 
-Canvas::Canvas(cairo_t* cr, double width, double height, double deviceScale) {
+Canvas::Canvas(cairo_t* cr, double width, double height, double deviceScale)
+{
     Init(cr ? cairo_reference(cr) : nullptr, width, height, deviceScale);
 }
 
-Canvas::Canvas(ImageSurface& surface) {
+Canvas::Canvas(ImageSurface& surface)
+{
     cairo_t* cr = surface.Handle() ? cairo_create(surface.Handle()) : nullptr;
     Init(cr, surface.Width(), surface.Height(), surface.Scale());
 }
 
-Canvas::Canvas(PdfDocument& document) {
+Canvas::Canvas(PdfDocument& document)
+{
     cairo_t* cr = document.Handle() ? cairo_create(document.Handle()) : nullptr;
     Init(cr, document.Width(), document.Height(), 1.0);
 }
 
-void Canvas::Init(cairo_t* cr, double width, double height, double scale) {
+void Canvas::Init(cairo_t* cr, double width, double height, double scale)
+{
     cr_ = cr;
     width_ = std::isfinite(width) && width > 0 ? width : 0.0;
     height_ = std::isfinite(height) && height > 0 ? height : 0.0;
@@ -215,7 +253,8 @@ void Canvas::Init(cairo_t* cr, double width, double height, double scale) {
     }
 }
 
-void Canvas::RestoreBaseClip() {
+void Canvas::RestoreBaseClip()
+{
     if (!cr_ || !baseClipKnown_) return;
     cairo_reset_clip(cr_);
     cairo_matrix_t saved;
@@ -232,24 +271,31 @@ void Canvas::RestoreBaseClip() {
     cairo_set_matrix(cr_, &saved);
 }
 
-Canvas::~Canvas() {
+Canvas::~Canvas()
+{
     ReleaseText();
     if (cr_) cairo_destroy(cr_);
 }
 
-bool Canvas::Ok() const { return cr_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
+bool Canvas::Ok() const
+{
+    return cr_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+}
 
-std::string Canvas::Error() const {
+std::string Canvas::Error() const
+{
     if (!cr_) return "no drawing context";
     return cairo_status_to_string(cairo_status(cr_));
 }
 
-void Canvas::Save() {
+void Canvas::Save()
+{
     stack_.push_back({transform_, deviceMode_});
     if (cr_) cairo_save(cr_);
 }
 
-void Canvas::Restore() {
+void Canvas::Restore()
+{
     if (stack_.empty()) return;
     transform_ = stack_.back().transform;
     deviceMode_ = stack_.back().deviceMode;
@@ -257,31 +303,39 @@ void Canvas::Restore() {
     if (cr_) cairo_restore(cr_);
 }
 
-void Canvas::SetTransform(const CanvasTransform& t) {
+void Canvas::SetTransform(const CanvasTransform& t)
+{
     const double v[6] = {t.m11, t.m12, t.m21, t.m22, t.dx, t.dy};
     for (double x : v)
         if (!std::isfinite(x)) return;  // keep the previous transform
     transform_ = t;
 }
 
-CanvasTransform Canvas::Effective() const {
+CanvasTransform Canvas::Effective() const
+{
     if (deviceMode_) return CanvasTransform{1.0 / scale_, 0.0, 0.0, 1.0 / scale_, 0.0, 0.0};
     return transform_;
 }
 
-CanvasPoint Canvas::ToUser(double x, double y) const { return Effective().Apply(x, y); }
+CanvasPoint Canvas::ToUser(double x, double y) const
+{
+    return Effective().Apply(x, y);
+}
 
-double Canvas::Guard(double penWidth) const {
+double Canvas::Guard(double penWidth) const
+{
     const double w = std::isfinite(penWidth) ? std::max(0.0, penWidth) : 0.0;
     return 16.0 + 10.0 * w;
 }
 
-void Canvas::SetSource(Colour c, double opacity) {
+void Canvas::SetSource(Colour c, double opacity)
+{
     cairo_set_source_rgba(cr_, ColourRed(c) / 255.0, ColourGreen(c) / 255.0, ColourBlue(c) / 255.0,
                           Clamp01(opacity));
 }
 
-void Canvas::ApplyPen(const Pen& pen) {
+void Canvas::ApplyPen(const Pen& pen)
+{
     SetSource(pen.colour, pen.opacity);
     cairo_set_line_width(cr_, pen.width);
     cairo_set_line_cap(cr_, pen.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
@@ -307,7 +361,8 @@ void Canvas::ApplyPen(const Pen& pen) {
 
 // Turns the path into polylines in user units; arcs become chords.
 void Canvas::Flatten(const CanvasPath& path, std::vector<std::vector<CanvasPoint>>& out,
-                     std::vector<bool>& closed) const {
+                     std::vector<bool>& closed) const
+{
     const CanvasTransform t = Effective();
     const double pixelsPerUnit = MaxStretch(t) * scale_;
     const bool mirrored = t.Determinant() < 0.0;
@@ -357,7 +412,8 @@ void Canvas::Flatten(const CanvasPath& path, std::vector<std::vector<CanvasPoint
 }
 
 void Canvas::StrokeFigures(const std::vector<std::vector<CanvasPoint>>& figs,
-                           const std::vector<bool>& closed, const Pen& pen) {
+                           const std::vector<bool>& closed, const Pen& pen)
+{
     if (!Ok() || !(pen.width > 0.0) || !std::isfinite(pen.width)) return;
     const double g = Guard(pen.width);
     const Rect r{-g, -g, width_ + g, height_ + g};
@@ -417,7 +473,8 @@ void Canvas::StrokeFigures(const std::vector<std::vector<CanvasPoint>>& figs,
     cairo_restore(cr_);
 }
 
-void Canvas::AddClippedFigureToPath(const std::vector<CanvasPoint>& fig, double guard) {
+void Canvas::AddClippedFigureToPath(const std::vector<CanvasPoint>& fig, double guard)
+{
     for (const CanvasPoint& p : fig)
         if (!Finite(p)) return;
     const Rect r{-guard, -guard, width_ + guard, height_ + guard};
@@ -429,7 +486,8 @@ void Canvas::AddClippedFigureToPath(const std::vector<CanvasPoint>& fig, double 
 }
 
 void Canvas::FillFigures(const std::vector<std::vector<CanvasPoint>>& figs, const Brush& brush,
-                         FillRule rule) {
+                         FillRule rule)
+{
     if (!Ok()) return;
     cairo_save(cr_);
     cairo_matrix_t base;
@@ -439,18 +497,20 @@ void Canvas::FillFigures(const std::vector<std::vector<CanvasPoint>>& figs, cons
     cairo_new_path(cr_);
     for (const auto& fig : figs)
         if (fig.size() >= 3) AddClippedFigureToPath(fig, Guard(1.0));
-    cairo_set_fill_rule(cr_, rule == FillRule::Winding ? CAIRO_FILL_RULE_WINDING
-                                                       : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(
+        cr_, rule == FillRule::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     SetSource(brush.colour, brush.opacity);
     cairo_fill(cr_);
     cairo_restore(cr_);
 }
 
-void Canvas::ClipRect(double x1, double y1, double x2, double y2) {
+void Canvas::ClipRect(double x1, double y1, double x2, double y2)
+{
     ClipPolygon({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
 }
 
-void Canvas::ClipPolygon(const std::vector<CanvasPoint>& points) {
+void Canvas::ClipPolygon(const std::vector<CanvasPoint>& points)
+{
     if (!Ok()) return;
     const CanvasTransform t = Effective();
     std::vector<CanvasPoint> user;
@@ -474,11 +534,13 @@ void Canvas::ClipPolygon(const std::vector<CanvasPoint>& points) {
     cairo_set_matrix(cr_, &saved);
 }
 
-void Canvas::ResetClip() {
+void Canvas::ResetClip()
+{
     RestoreBaseClip();
 }
 
-void Canvas::Clear(Colour colour, double opacity) {
+void Canvas::Clear(Colour colour, double opacity)
+{
     if (!Ok()) return;
     cairo_save(cr_);
     RestoreBaseClip();
@@ -488,7 +550,8 @@ void Canvas::Clear(Colour colour, double opacity) {
     cairo_restore(cr_);
 }
 
-bool Canvas::BeginStroke(const Pen& pen, double& guard) {
+bool Canvas::BeginStroke(const Pen& pen, double& guard)
+{
     if (!Ok() || !(pen.width > 0.0) || !std::isfinite(pen.width)) return false;
     guard = Guard(pen.width);
     cairo_save(cr_);
@@ -500,7 +563,8 @@ bool Canvas::BeginStroke(const Pen& pen, double& guard) {
     return true;
 }
 
-void Canvas::EndStroke(const Pen& pen, bool any) {
+void Canvas::EndStroke(const Pen& pen, bool any)
+{
     if (any) {
         ApplyPen(pen);
         cairo_stroke(cr_);
@@ -509,7 +573,8 @@ void Canvas::EndStroke(const Pen& pen, bool any) {
     cairo_restore(cr_);
 }
 
-bool Canvas::AddClippedSegment(CanvasPoint a, CanvasPoint b, double guard) {
+bool Canvas::AddClippedSegment(CanvasPoint a, CanvasPoint b, double guard)
+{
     if (!Finite(a) || !Finite(b)) return false;
     const Rect r{-guard, -guard, width_ + guard, height_ + guard};
     if (!ClipSegment(a, b, r)) return false;
@@ -518,7 +583,8 @@ bool Canvas::AddClippedSegment(CanvasPoint a, CanvasPoint b, double guard) {
     return true;
 }
 
-void Canvas::DrawLine(double x1, double y1, double x2, double y2, const Pen& pen) {
+void Canvas::DrawLine(double x1, double y1, double x2, double y2, const Pen& pen)
+{
     double guard = 0.0;
     if (!BeginStroke(pen, guard)) return;
     const CanvasTransform t = Effective();
@@ -526,7 +592,8 @@ void Canvas::DrawLine(double x1, double y1, double x2, double y2, const Pen& pen
     EndStroke(pen, any);
 }
 
-void Canvas::DrawSegments(const std::vector<CanvasPoint>& endPoints, const Pen& pen) {
+void Canvas::DrawSegments(const std::vector<CanvasPoint>& endPoints, const Pen& pen)
+{
     double guard = 0.0;
     if (!BeginStroke(pen, guard)) return;
     const CanvasTransform t = Effective();
@@ -545,7 +612,8 @@ void Canvas::DrawSegments(const std::vector<CanvasPoint>& endPoints, const Pen& 
     EndStroke(pen, pending > 0);
 }
 
-void Canvas::DrawPolyline(const std::vector<CanvasPoint>& points, const Pen& pen) {
+void Canvas::DrawPolyline(const std::vector<CanvasPoint>& points, const Pen& pen)
+{
     const CanvasTransform t = Effective();
     std::vector<std::vector<CanvasPoint>> figs(1);
     figs[0].reserve(points.size());
@@ -554,7 +622,8 @@ void Canvas::DrawPolyline(const std::vector<CanvasPoint>& points, const Pen& pen
 }
 
 void Canvas::DrawPolygon(const std::vector<CanvasPoint>& points, const Pen* pen, const Brush* brush,
-                         FillRule rule) {
+                         FillRule rule)
+{
     const CanvasTransform t = Effective();
     std::vector<std::vector<CanvasPoint>> figs(1);
     figs[0].reserve(points.size());
@@ -564,12 +633,14 @@ void Canvas::DrawPolygon(const std::vector<CanvasPoint>& points, const Pen* pen,
 }
 
 void Canvas::DrawRectangle(double x1, double y1, double x2, double y2, const Pen* pen,
-                           const Brush* brush) {
+                           const Brush* brush)
+{
     DrawPolygon({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, pen, brush);
 }
 
 void Canvas::DrawEllipse(double cx, double cy, double rx, double ry, const Pen* pen,
-                         const Brush* brush) {
+                         const Brush* brush)
+{
     if (!std::isfinite(rx) || !std::isfinite(ry)) return;
     rx = std::fabs(rx);
     ry = std::fabs(ry);
@@ -587,14 +658,16 @@ void Canvas::DrawEllipse(double cx, double cy, double rx, double ry, const Pen* 
 }
 
 void Canvas::DrawArc(double cx, double cy, double sx, double sy, double ex, double ey,
-                     ArcDirection dir, const Pen& pen) {
+                     ArcDirection dir, const Pen& pen)
+{
     CanvasPath path;
     path.MoveTo(sx, sy);
     path.ArcTo(cx, cy, ex, ey, dir);
     StrokePath(path, pen);
 }
 
-void Canvas::StrokePath(const CanvasPath& path, const Pen& pen) {
+void Canvas::StrokePath(const CanvasPath& path, const Pen& pen)
+{
     if (!Ok()) return;
     std::vector<std::vector<CanvasPoint>> figs;
     std::vector<bool> closed;
@@ -602,7 +675,8 @@ void Canvas::StrokePath(const CanvasPath& path, const Pen& pen) {
     StrokeFigures(figs, closed, pen);
 }
 
-void Canvas::FillPath(const CanvasPath& path, const Brush& brush, FillRule rule) {
+void Canvas::FillPath(const CanvasPath& path, const Brush& brush, FillRule rule)
+{
     if (!Ok()) return;
     std::vector<std::vector<CanvasPoint>> figs;
     std::vector<bool> closed;
@@ -613,7 +687,8 @@ void Canvas::FillPath(const CanvasPath& path, const Brush& brush, FillRule rule)
 // -------------------------------------------------------------------- images
 
 void Canvas::DrawImage(cairo_surface_t* image, double x, double y, double w, double h,
-                       double opacity, double angleDegrees) {
+                       double opacity, double angleDegrees)
+{
     if (!Ok() || !image || cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return;
     if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return;
     const int pw = cairo_image_surface_get_width(image);
@@ -663,12 +738,14 @@ void Canvas::DrawImage(cairo_surface_t* image, double x, double y, double w, dou
 }
 
 void Canvas::DrawImage(const ImageSurface& image, double x, double y, double w, double h,
-                       double opacity, double angleDegrees) {
+                       double opacity, double angleDegrees)
+{
     DrawImage(image.Handle(), x, y, w, h, opacity, angleDegrees);
 }
 
 void Canvas::DrawRgba(const std::uint8_t* rgba, int width, int height, int stride, double x,
-                      double y, double w, double h, double opacity, double angleDegrees) {
+                      double y, double w, double h, double opacity, double angleDegrees)
+{
     if (!Ok() || !rgba || width <= 0 || height <= 0 || width > 32767 || height > 32767) return;
     if (stride < width * 4) return;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -681,7 +758,8 @@ void Canvas::DrawRgba(const std::uint8_t* rgba, int width, int height, int strid
     const int dstStride = cairo_image_surface_get_stride(s);
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* src = rgba + static_cast<std::size_t>(row) * stride;
-        auto* dst = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(row) * dstStride);
+        auto* dst =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(row) * dstStride);
         for (int col = 0; col < width; ++col) {
             const unsigned a = src[4 * col + 3];
             const unsigned r = (src[4 * col + 0] * a + 127) / 255;

@@ -40,12 +40,22 @@ namespace platform {
 
 using Colour = std::uint32_t;  // 0x00BBGGRR
 
-inline constexpr Colour MakeColour(int r, int g, int b) {
+inline constexpr Colour MakeColour(int r, int g, int b)
+{
     return static_cast<Colour>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-inline constexpr int ColourRed(Colour c) { return static_cast<int>(c & 0xFF); }
-inline constexpr int ColourGreen(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
-inline constexpr int ColourBlue(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
+inline constexpr int ColourRed(Colour c)
+{
+    return static_cast<int>(c & 0xFF);
+}
+inline constexpr int ColourGreen(Colour c)
+{
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+inline constexpr int ColourBlue(Colour c)
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 struct CanvasPoint {
     double x = 0.0;
@@ -56,7 +66,8 @@ struct CanvasPoint {
 struct CanvasTransform {
     double m11 = 1.0, m12 = 0.0, m21 = 0.0, m22 = 1.0, dx = 0.0, dy = 0.0;
 
-    CanvasPoint Apply(double x, double y) const {
+    CanvasPoint Apply(double x, double y) const
+    {
         return {x * m11 + y * m21 + dx, x * m12 + y * m22 + dy};
     }
     double Determinant() const { return m11 * m22 - m21 * m12; }
@@ -69,9 +80,9 @@ enum class FillRule { EvenOdd, Winding };
 
 struct Pen {
     Colour colour = 0;
-    double width = 1.0;            // user units; 0 or less draws nothing
-    double opacity = 1.0;          // 0..1
-    std::vector<double> dashes;    // on/off lengths in user units; empty = solid
+    double width = 1.0;          // user units; 0 or less draws nothing
+    double opacity = 1.0;        // 0..1
+    std::vector<double> dashes;  // on/off lengths in user units; empty = solid
     double dashOffset = 0.0;
     LineCap cap = LineCap::Butt;
     LineJoin join = LineJoin::Miter;
@@ -96,10 +107,13 @@ struct Font {
 
     Font() = default;
     Font(std::string f, double s, int w = 400, bool i = false)
-        : family(std::move(f)), size(s), weight(w), italic(i) {}
+        : family(std::move(f)), size(s), weight(w), italic(i)
+    {
+    }
     // A font given in typographic points for a target of the given
     // resolution (96 for DIPs, 72 for PDF points).
-    static Font FromPoints(std::string family, double points, double unitsPerInch = 96.0) {
+    static Font FromPoints(std::string family, double points, double unitsPerInch = 96.0)
+    {
         return Font(std::move(family), points * unitsPerInch / 72.0);
     }
 };
@@ -109,9 +123,9 @@ enum class TextAlign { Left, Centre, Right };
 enum class TextBaseline { Top, Middle, Baseline, Bottom };
 
 struct TextExtents {
-    double width = 0.0;     // logical advance of the laid-out text
-    double height = 0.0;    // logical line height (ascent + descent, times lines)
-    double ascent = 0.0;    // top of the box to the first baseline
+    double width = 0.0;   // logical advance of the laid-out text
+    double height = 0.0;  // logical line height (ascent + descent, times lines)
+    double ascent = 0.0;  // top of the box to the first baseline
     double inkLeft = 0.0, inkTop = 0.0, inkWidth = 0.0, inkHeight = 0.0;  // ink box
 };
 
@@ -206,7 +220,8 @@ public:
                        const Brush* brush);
     void DrawEllipse(double cx, double cy, double rx, double ry, const Pen* pen,
                      const Brush* brush);
-    void DrawCircle(double cx, double cy, double r, const Pen* pen, const Brush* brush) {
+    void DrawCircle(double cx, double cy, double r, const Pen* pen, const Brush* brush)
+    {
         DrawEllipse(cx, cy, r, r, pen, brush);
     }
     // Arc about (cx, cy) from the start point to the end point.
@@ -291,7 +306,7 @@ public:
 
     bool Ok() const;
     std::string Error() const;
-    int Width() const { return width_; }          // user units
+    int Width() const { return width_; }  // user units
     int Height() const { return height_; }
     int PixelWidth() const;
     int PixelHeight() const;

@@ -23,14 +23,16 @@ namespace platform {
 namespace {
 constexpr int kMaxPixels = 32767;  // Cairo's limit on an image side
 
-void SetError(std::string* error, const std::string& text) {
+void SetError(std::string* error, const std::string& text)
+{
     if (error) *error = text;
 }
 }  // namespace
 
 // -------------------------------------------------------------- ImageSurface
 
-ImageSurface::ImageSurface(int width, int height, double scale) {
+ImageSurface::ImageSurface(int width, int height, double scale)
+{
     if (!std::isfinite(scale) || scale <= 0.0 || scale > 16.0) {
         error_ = "invalid scale factor";
         return;
@@ -41,8 +43,8 @@ ImageSurface::ImageSurface(int width, int height, double scale) {
         error_ = "invalid image size";
         return;
     }
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pw),
-                                                    static_cast<int>(ph));
+    cairo_surface_t* s =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pw), static_cast<int>(ph));
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         error_ = cairo_status_to_string(cairo_surface_status(s));
         cairo_surface_destroy(s);
@@ -55,7 +57,8 @@ ImageSurface::ImageSurface(int width, int height, double scale) {
     scale_ = scale;
 }
 
-ImageSurface::ImageSurface(cairo_surface_t* adopted) {
+ImageSurface::ImageSurface(cairo_surface_t* adopted)
+{
     if (!adopted) {
         error_ = "no image";
         return;
@@ -70,33 +73,42 @@ ImageSurface::ImageSurface(cairo_surface_t* adopted) {
     height_ = cairo_image_surface_get_height(adopted);
 }
 
-std::unique_ptr<ImageSurface> ImageSurface::ReadPng(const std::string& path) {
+std::unique_ptr<ImageSurface> ImageSurface::ReadPng(const std::string& path)
+{
     return std::unique_ptr<ImageSurface>(
         new ImageSurface(cairo_image_surface_create_from_png(path.c_str())));
 }
 
-ImageSurface::~ImageSurface() {
+ImageSurface::~ImageSurface()
+{
     if (surface_) cairo_surface_destroy(surface_);
 }
 
-bool ImageSurface::Ok() const {
+bool ImageSurface::Ok() const
+{
     return surface_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
 }
 
-std::string ImageSurface::Error() const {
+std::string ImageSurface::Error() const
+{
     if (!error_.empty()) return error_;
     if (!surface_) return "no image";
     return cairo_status_to_string(cairo_surface_status(surface_));
 }
 
-int ImageSurface::PixelWidth() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
-int ImageSurface::PixelHeight() const {
+int ImageSurface::PixelWidth() const
+{
+    return surface_ ? cairo_image_surface_get_width(surface_) : 0;
+}
+int ImageSurface::PixelHeight() const
+{
     return surface_ ? cairo_image_surface_get_height(surface_) : 0;
 }
 
 namespace {
 // Un-premultiplied ARGB of a pixel; 0 outside.
-std::uint32_t ReadArgb(cairo_surface_t* s, int x, int y) {
+std::uint32_t ReadArgb(cairo_surface_t* s, int x, int y)
+{
     if (!s || x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
         y >= cairo_image_surface_get_height(s))
         return 0;
@@ -104,8 +116,8 @@ std::uint32_t ReadArgb(cairo_surface_t* s, int x, int y) {
     const unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
     const cairo_format_t format = cairo_image_surface_get_format(s);
-    const std::uint32_t v =
-        *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride + 4 * x);
+    const std::uint32_t v = *reinterpret_cast<const std::uint32_t*>(
+        data + static_cast<std::size_t>(y) * stride + 4 * x);
     std::uint32_t a = format == CAIRO_FORMAT_RGB24 ? 255 : (v >> 24) & 0xFF;
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return 0;
     if (a == 0) return 0;
@@ -115,18 +127,24 @@ std::uint32_t ReadArgb(cairo_surface_t* s, int x, int y) {
 }
 }  // namespace
 
-std::uint32_t ImageSurface::PixelRgb(int x, int y) const { return ReadArgb(surface_, x, y) & 0xFFFFFF; }
+std::uint32_t ImageSurface::PixelRgb(int x, int y) const
+{
+    return ReadArgb(surface_, x, y) & 0xFFFFFF;
+}
 
-int ImageSurface::Alpha(int x, int y) const {
+int ImageSurface::Alpha(int x, int y) const
+{
     return static_cast<int>((ReadArgb(surface_, x, y) >> 24) & 0xFF);
 }
 
-Colour ImageSurface::PixelColour(int x, int y) const {
+Colour ImageSurface::PixelColour(int x, int y) const
+{
     const std::uint32_t v = PixelRgb(x, y);
     return MakeColour((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
-void ImageSurface::Fill(Colour colour) {
+void ImageSurface::Fill(Colour colour)
+{
     if (!Ok()) return;
     cairo_t* cr = cairo_create(surface_);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -136,7 +154,8 @@ void ImageSurface::Fill(Colour colour) {
     cairo_destroy(cr);
 }
 
-void ImageSurface::CopyFrom(const ImageSurface& other) {
+void ImageSurface::CopyFrom(const ImageSurface& other)
+{
     if (!Ok() || !other.Ok() || &other == this) return;
     if (cairo_image_surface_get_format(other.surface_) != CAIRO_FORMAT_ARGB32) return;
     cairo_surface_flush(other.surface_);
@@ -153,7 +172,8 @@ void ImageSurface::CopyFrom(const ImageSurface& other) {
     cairo_surface_mark_dirty(surface_);
 }
 
-bool ImageSurface::WritePng(const std::string& path, std::string* error) const {
+bool ImageSurface::WritePng(const std::string& path, std::string* error) const
+{
     if (!Ok()) {
         SetError(error, Error());
         return false;
@@ -166,7 +186,8 @@ bool ImageSurface::WritePng(const std::string& path, std::string* error) const {
     return true;
 }
 
-bool ImageSurface::JpegSupported() {
+bool ImageSurface::JpegSupported()
+{
 #ifdef BRANTLOW_HAVE_JPEG
     return true;
 #else
@@ -183,7 +204,8 @@ struct JpegErrorTrap {
 };
 
 // libjpeg's default handler exits the program; jump back to the writer.
-[[noreturn]] void JpegOnError(j_common_ptr cinfo) {
+[[noreturn]] void JpegOnError(j_common_ptr cinfo)
+{
     auto* trap = reinterpret_cast<JpegErrorTrap*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, trap->message);
     std::longjmp(trap->jump, 1);
@@ -192,7 +214,8 @@ void JpegOnMessage(j_common_ptr, int) {}
 }  // namespace
 #endif
 
-bool ImageSurface::WriteJpeg(const std::string& path, int quality, std::string* error) const {
+bool ImageSurface::WriteJpeg(const std::string& path, int quality, std::string* error) const
+{
     if (!Ok()) {
         SetError(error, Error());
         return false;
@@ -208,7 +231,8 @@ bool ImageSurface::WriteJpeg(const std::string& path, int quality, std::string* 
             const unsigned a = (v >> 24) & 0xFF;
             unsigned char* o = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
             const unsigned c[3] = {(v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF};
-            for (int k = 0; k < 3; ++k) o[k] = static_cast<unsigned char>((c[k] * a + 255 * (255 - a) + 127) / 255);
+            for (int k = 0; k < 3; ++k)
+                o[k] = static_cast<unsigned char>((c[k] * a + 255 * (255 - a) + 127) / 255);
         }
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
@@ -257,7 +281,8 @@ bool ImageSurface::WriteJpeg(const std::string& path, int quality, std::string* 
 
 // --------------------------------------------------------------- PdfDocument
 
-PdfDocument::PdfDocument(const std::string& path, double widthPoints, double heightPoints) {
+PdfDocument::PdfDocument(const std::string& path, double widthPoints, double heightPoints)
+{
     if (!std::isfinite(widthPoints) || !std::isfinite(heightPoints) || widthPoints < 1.0 ||
         heightPoints < 1.0 || widthPoints > 14400.0 || heightPoints > 14400.0) {
         error_ = "invalid page size";
@@ -276,34 +301,40 @@ PdfDocument::PdfDocument(const std::string& path, double widthPoints, double hei
 }
 
 std::unique_ptr<PdfDocument> PdfDocument::FromMillimetres(const std::string& path, double widthMm,
-                                                          double heightMm) {
+                                                          double heightMm)
+{
     return std::make_unique<PdfDocument>(path, widthMm * kPointsPerMillimetre,
                                          heightMm * kPointsPerMillimetre);
 }
 
-PdfDocument::~PdfDocument() {
+PdfDocument::~PdfDocument()
+{
     if (surface_) {
         if (!finished_) cairo_surface_finish(surface_);
         cairo_surface_destroy(surface_);
     }
 }
 
-bool PdfDocument::Ok() const {
+bool PdfDocument::Ok() const
+{
     return surface_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
 }
 
-std::string PdfDocument::Error() const {
+std::string PdfDocument::Error() const
+{
     if (!error_.empty()) return error_;
     if (!surface_) return "no document";
     return cairo_status_to_string(cairo_surface_status(surface_));
 }
 
-void PdfDocument::NewPage() {
+void PdfDocument::NewPage()
+{
     if (!Ok() || finished_) return;
     cairo_surface_show_page(surface_);
 }
 
-void PdfDocument::NewPage(double widthPoints, double heightPoints) {
+void PdfDocument::NewPage(double widthPoints, double heightPoints)
+{
     NewPage();
     if (!Ok() || finished_) return;
     if (!std::isfinite(widthPoints) || !std::isfinite(heightPoints) || widthPoints < 1.0 ||
@@ -314,7 +345,8 @@ void PdfDocument::NewPage(double widthPoints, double heightPoints) {
     height_ = heightPoints;
 }
 
-bool PdfDocument::Finish() {
+bool PdfDocument::Finish()
+{
     if (!surface_) return false;
     if (!finished_) {
         cairo_surface_finish(surface_);

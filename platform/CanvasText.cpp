@@ -21,7 +21,8 @@ struct Canvas::TextCache {
     bool haveFont = false;
 };
 
-void Canvas::ReleaseText() {
+void Canvas::ReleaseText()
+{
     if (!text_) return;
     if (text_->layout) g_object_unref(text_->layout);
     if (text_->desc) pango_font_description_free(text_->desc);
@@ -29,7 +30,8 @@ void Canvas::ReleaseText() {
     text_ = nullptr;
 }
 
-void Canvas::PrepareLayout(const std::string& text, const Font& font) {
+void Canvas::PrepareLayout(const std::string& text, const Font& font)
+{
     if (!text_) text_ = new TextCache;
     if (!text_->layout) {
         text_->layout = pango_cairo_create_layout(cr_);
@@ -75,7 +77,8 @@ void Canvas::PrepareLayout(const std::string& text, const Font& font) {
     }
 }
 
-TextExtents Canvas::MeasureText(const std::string& text, const Font& font) {
+TextExtents Canvas::MeasureText(const std::string& text, const Font& font)
+{
     TextExtents e;
     if (!Ok()) return e;
     cairo_save(cr_);
@@ -98,7 +101,8 @@ TextExtents Canvas::MeasureText(const std::string& text, const Font& font) {
 }
 
 void Canvas::DrawText(double x, double y, const std::string& text, const Font& font, Colour colour,
-                      double angleDegrees, TextAlign align, TextBaseline baseline, double opacity) {
+                      double angleDegrees, TextAlign align, TextBaseline baseline, double opacity)
+{
     if (!Ok() || text.empty() || !std::isfinite(angleDegrees)) return;
     const CanvasPoint p = ToUser(x, y);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;

@@ -23,7 +23,7 @@ struct HttpRequestOptions {
     std::size_t maxBytes = 16u * 1024 * 1024;  // a longer body is refused
     long connectTimeoutSeconds = 20;
     long timeoutSeconds = 120;
-    HttpProgress progress;                     // called on the downloading thread
+    HttpProgress progress;                      // called on the downloading thread
     const std::atomic<bool>* cancel = nullptr;  // set to stop the download
 };
 
@@ -31,16 +31,16 @@ enum class HttpFailure {
     None,
     AddressRefused,  // not https, or plain http off the loopback interface
     Cancelled,
-    TooLarge,        // the body is longer than maxBytes
-    Transfer,        // connection, timeout, protocol (text in `error`)
+    TooLarge,  // the body is longer than maxBytes
+    Transfer,  // connection, timeout, protocol (text in `error`)
 };
 
 struct HttpResponse {
     HttpFailure failure = HttpFailure::None;
-    long status = 0;              // the HTTP status (0 when none came)
-    std::string contentType;      // as sent, e.g. "application/json; charset=utf-8"
+    long status = 0;          // the HTTP status (0 when none came)
+    std::string contentType;  // as sent, e.g. "application/json; charset=utf-8"
     std::vector<std::uint8_t> body;
-    std::string error;            // why, when failure is not None
+    std::string error;  // why, when failure is not None
 
     bool Completed() const { return failure == HttpFailure::None; }
 };

@@ -170,13 +170,16 @@ PictureFormat SniffPictureFormat(std::span<const std::uint8_t> bytes)
     return PictureFormat::Unknown;
 }
 
-std::unique_ptr<ImageSurface> DecodePicture(std::span<const std::uint8_t> bytes,
-                                            std::string* error, const PictureLimits& limits)
+std::unique_ptr<ImageSurface> DecodePicture(std::span<const std::uint8_t> bytes, std::string* error,
+                                            const PictureLimits& limits)
 {
     switch (SniffPictureFormat(bytes)) {
-    case PictureFormat::Png: return DecodePng(bytes, error, limits);
-    case PictureFormat::Jpeg: return DecodeJpeg(bytes, error, limits);
-    case PictureFormat::Unknown: break;
+    case PictureFormat::Png:
+        return DecodePng(bytes, error, limits);
+    case PictureFormat::Jpeg:
+        return DecodeJpeg(bytes, error, limits);
+    case PictureFormat::Unknown:
+        break;
     }
     SetError(error, "the data is neither a PNG nor a JPEG picture");
     return nullptr;

@@ -22,7 +22,7 @@ enum class PictureFormat { Unknown, Png, Jpeg };
 PictureFormat SniffPictureFormat(std::span<const std::uint8_t> bytes);
 
 struct PictureLimits {
-    int maxSide = 8192;                          // pixels, each way
+    int maxSide = 8192;                             // pixels, each way
     std::uint64_t maxPixels = 40ull * 1000 * 1000;  // width x height
 };
 

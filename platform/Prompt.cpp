@@ -4,44 +4,52 @@
 
 namespace platform {
 
-Answer DefaultAnswerFor(QuestionButtons buttons) {
+Answer DefaultAnswerFor(QuestionButtons buttons)
+{
     return buttons == QuestionButtons::OkCancel ? Answer::Ok : Answer::Yes;
 }
 
-bool IsAnswerOf(QuestionButtons buttons, Answer answer) {
+bool IsAnswerOf(QuestionButtons buttons, Answer answer)
+{
     switch (buttons) {
-        case QuestionButtons::YesNo:
-            return answer == Answer::Yes || answer == Answer::No;
-        case QuestionButtons::YesNoCancel:
-            return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
-        case QuestionButtons::OkCancel:
-            return answer == Answer::Ok || answer == Answer::Cancel;
+    case QuestionButtons::YesNo:
+        return answer == Answer::Yes || answer == Answer::No;
+    case QuestionButtons::YesNoCancel:
+        return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
+    case QuestionButtons::OkCancel:
+        return answer == Answer::Ok || answer == Answer::Cancel;
     }
     return false;
 }
 
-Answer Prompt::Question(const std::string& text, QuestionButtons buttons) {
+Answer Prompt::Question(const std::string& text, QuestionButtons buttons)
+{
     return Question(text, buttons, DefaultAnswerFor(buttons));
 }
 
-void Prompt::Message(int id) {
+void Prompt::Message(int id)
+{
     Message(std::string(resources::LoadString(id)));
 }
 
-Answer Prompt::Question(int id, QuestionButtons buttons, Answer def) {
+Answer Prompt::Question(int id, QuestionButtons buttons, Answer def)
+{
     return Question(std::string(resources::LoadString(id)), buttons, def);
 }
 
-Answer Prompt::Question(int id, QuestionButtons buttons) {
+Answer Prompt::Question(int id, QuestionButtons buttons)
+{
     return Question(std::string(resources::LoadString(id)), buttons, DefaultAnswerFor(buttons));
 }
 
-void ScriptedPrompt::Message(const std::string& text) {
+void ScriptedPrompt::Message(const std::string& text)
+{
     std::lock_guard lock(mutex_);
     history_.push_back({Kind::Message, text, QuestionButtons::YesNo, Answer::Ok});
 }
 
-Answer ScriptedPrompt::Question(const std::string& text, QuestionButtons buttons, Answer def) {
+Answer ScriptedPrompt::Question(const std::string& text, QuestionButtons buttons, Answer def)
+{
     std::lock_guard lock(mutex_);
     Answer answer = IsAnswerOf(buttons, def) ? def : DefaultAnswerFor(buttons);
     if (!script_.empty()) {
@@ -53,27 +61,32 @@ Answer ScriptedPrompt::Question(const std::string& text, QuestionButtons buttons
     return answer;
 }
 
-void ScriptedPrompt::Script(Answer answer) {
+void ScriptedPrompt::Script(Answer answer)
+{
     std::lock_guard lock(mutex_);
     script_.push_back(answer);
 }
 
-void ScriptedPrompt::Script(std::initializer_list<Answer> answers) {
+void ScriptedPrompt::Script(std::initializer_list<Answer> answers)
+{
     std::lock_guard lock(mutex_);
     script_.insert(script_.end(), answers.begin(), answers.end());
 }
 
-size_t ScriptedPrompt::PendingAnswers() const {
+size_t ScriptedPrompt::PendingAnswers() const
+{
     std::lock_guard lock(mutex_);
     return script_.size();
 }
 
-std::vector<ScriptedPrompt::Shown> ScriptedPrompt::History() const {
+std::vector<ScriptedPrompt::Shown> ScriptedPrompt::History() const
+{
     std::lock_guard lock(mutex_);
     return history_;
 }
 
-std::vector<std::string> ScriptedPrompt::Texts() const {
+std::vector<std::string> ScriptedPrompt::Texts() const
+{
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     out.reserve(history_.size());
@@ -81,38 +94,44 @@ std::vector<std::string> ScriptedPrompt::Texts() const {
     return out;
 }
 
-size_t ScriptedPrompt::Count() const {
+size_t ScriptedPrompt::Count() const
+{
     std::lock_guard lock(mutex_);
     return history_.size();
 }
 
-size_t ScriptedPrompt::MessageCount() const {
+size_t ScriptedPrompt::MessageCount() const
+{
     std::lock_guard lock(mutex_);
     size_t n = 0;
     for (const auto& shown : history_) n += shown.kind == Kind::Message;
     return n;
 }
 
-size_t ScriptedPrompt::QuestionCount() const {
+size_t ScriptedPrompt::QuestionCount() const
+{
     std::lock_guard lock(mutex_);
     size_t n = 0;
     for (const auto& shown : history_) n += shown.kind == Kind::Question;
     return n;
 }
 
-std::string ScriptedPrompt::LastText() const {
+std::string ScriptedPrompt::LastText() const
+{
     std::lock_guard lock(mutex_);
     return history_.empty() ? std::string() : history_.back().text;
 }
 
-bool ScriptedPrompt::Saw(const std::string& fragment) const {
+bool ScriptedPrompt::Saw(const std::string& fragment) const
+{
     std::lock_guard lock(mutex_);
     for (const auto& shown : history_)
         if (shown.text.find(fragment) != std::string::npos) return true;
     return false;
 }
 
-void ScriptedPrompt::Clear() {
+void ScriptedPrompt::Clear()
+{
     std::lock_guard lock(mutex_);
     history_.clear();
     script_.clear();
@@ -122,23 +141,27 @@ namespace {
 
 std::mutex g_currentMutex;
 
-std::shared_ptr<Prompt>& CurrentSlot() {
+std::shared_ptr<Prompt>& CurrentSlot()
+{
     static std::shared_ptr<Prompt> current = std::make_shared<ScriptedPrompt>();
     return current;
 }
 
 }  // namespace
 
-Prompt& CurrentPrompt() {
+Prompt& CurrentPrompt()
+{
     return *CurrentPromptPtr();
 }
 
-std::shared_ptr<Prompt> CurrentPromptPtr() {
+std::shared_ptr<Prompt> CurrentPromptPtr()
+{
     std::lock_guard lock(g_currentMutex);
     return CurrentSlot();
 }
 
-void SetCurrentPrompt(std::shared_ptr<Prompt> prompt) {
+void SetCurrentPrompt(std::shared_ptr<Prompt> prompt)
+{
     if (!prompt) prompt = std::make_shared<ScriptedPrompt>();
     std::shared_ptr<Prompt> old;
     {
@@ -152,15 +175,18 @@ ScopedPrompt::ScopedPrompt() : ScopedPrompt(std::make_shared<ScriptedPrompt>()) 
 
 ScopedPrompt::ScopedPrompt(std::shared_ptr<Prompt> prompt)
     : current_(prompt ? std::move(prompt) : std::make_shared<ScriptedPrompt>()),
-      previous_(CurrentPromptPtr()) {
+      previous_(CurrentPromptPtr())
+{
     SetCurrentPrompt(current_);
 }
 
-ScopedPrompt::~ScopedPrompt() {
+ScopedPrompt::~ScopedPrompt()
+{
     SetCurrentPrompt(previous_);
 }
 
-ScriptedPrompt* ScopedPrompt::Scripted() const {
+ScriptedPrompt* ScopedPrompt::Scripted() const
+{
     return dynamic_cast<ScriptedPrompt*>(current_.get());
 }
 

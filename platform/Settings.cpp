@@ -6,7 +6,8 @@ namespace platform {
 
 namespace {
 
-bool ParseInt(const std::string& text, int& out) {
+bool ParseInt(const std::string& text, int& out)
+{
     const char* first = text.data();
     const char* last = text.data() + text.size();
     while (first < last && (*first == ' ' || *first == '\t')) ++first;
@@ -22,7 +23,8 @@ bool ParseInt(const std::string& text, int& out) {
 
 }  // namespace
 
-int MemorySettings::GetInt(const std::string& section, const std::string& name, int def) const {
+int MemorySettings::GetInt(const std::string& section, const std::string& name, int def) const
+{
     std::lock_guard lock(mutex_);
     auto s = sections_.find(section);
     if (s == sections_.end()) return def;
@@ -36,13 +38,15 @@ int MemorySettings::GetInt(const std::string& section, const std::string& name, 
     return def;
 }
 
-void MemorySettings::SetInt(const std::string& section, const std::string& name, int value) {
+void MemorySettings::SetInt(const std::string& section, const std::string& name, int value)
+{
     std::lock_guard lock(mutex_);
     sections_[section][name] = value;
 }
 
 std::string MemorySettings::GetString(const std::string& section, const std::string& name,
-                                      const std::string& def) const {
+                                      const std::string& def) const
+{
     std::lock_guard lock(mutex_);
     auto s = sections_.find(section);
     if (s == sections_.end()) return def;
@@ -54,13 +58,15 @@ std::string MemorySettings::GetString(const std::string& section, const std::str
 }
 
 void MemorySettings::SetString(const std::string& section, const std::string& name,
-                               const std::string& value) {
+                               const std::string& value)
+{
     std::lock_guard lock(mutex_);
     sections_[section][name] = value;
 }
 
 std::optional<std::vector<uint8_t>> MemorySettings::GetBinary(const std::string& section,
-                                                              const std::string& name) const {
+                                                              const std::string& name) const
+{
     std::lock_guard lock(mutex_);
     auto s = sections_.find(section);
     if (s == sections_.end()) return std::nullopt;
@@ -71,18 +77,21 @@ std::optional<std::vector<uint8_t>> MemorySettings::GetBinary(const std::string&
 }
 
 void MemorySettings::SetBinary(const std::string& section, const std::string& name,
-                               const std::vector<uint8_t>& value) {
+                               const std::vector<uint8_t>& value)
+{
     std::lock_guard lock(mutex_);
     sections_[section][name] = value;
 }
 
-bool MemorySettings::HasValue(const std::string& section, const std::string& name) const {
+bool MemorySettings::HasValue(const std::string& section, const std::string& name) const
+{
     std::lock_guard lock(mutex_);
     auto s = sections_.find(section);
     return s != sections_.end() && s->second.count(name) != 0;
 }
 
-bool MemorySettings::DeleteValue(const std::string& section, const std::string& name) {
+bool MemorySettings::DeleteValue(const std::string& section, const std::string& name)
+{
     std::lock_guard lock(mutex_);
     auto s = sections_.find(section);
     if (s == sections_.end()) return false;
@@ -91,19 +100,22 @@ bool MemorySettings::DeleteValue(const std::string& section, const std::string& 
     return removed;
 }
 
-bool MemorySettings::DeleteSection(const std::string& section) {
+bool MemorySettings::DeleteSection(const std::string& section)
+{
     std::lock_guard lock(mutex_);
     return sections_.erase(section) != 0;
 }
 
-std::vector<std::string> MemorySettings::Sections() const {
+std::vector<std::string> MemorySettings::Sections() const
+{
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     for (const auto& [name, values] : sections_) out.push_back(name);
     return out;
 }
 
-std::vector<std::string> MemorySettings::ValueNames(const std::string& section) const {
+std::vector<std::string> MemorySettings::ValueNames(const std::string& section) const
+{
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     auto s = sections_.find(section);
@@ -116,23 +128,27 @@ namespace {
 
 std::mutex g_currentMutex;
 
-std::shared_ptr<Settings>& CurrentSlot() {
+std::shared_ptr<Settings>& CurrentSlot()
+{
     static std::shared_ptr<Settings> current = std::make_shared<MemorySettings>();
     return current;
 }
 
 }  // namespace
 
-Settings& CurrentSettings() {
+Settings& CurrentSettings()
+{
     return *CurrentSettingsPtr();
 }
 
-std::shared_ptr<Settings> CurrentSettingsPtr() {
+std::shared_ptr<Settings> CurrentSettingsPtr()
+{
     std::lock_guard lock(g_currentMutex);
     return CurrentSlot();
 }
 
-void SetCurrentSettings(std::shared_ptr<Settings> settings) {
+void SetCurrentSettings(std::shared_ptr<Settings> settings)
+{
     if (!settings) settings = std::make_shared<MemorySettings>();
     std::shared_ptr<Settings> old;
     {
@@ -145,10 +161,10 @@ void SetCurrentSettings(std::shared_ptr<Settings> settings) {
 
 namespace {
 
-constexpr char kBase64Chars[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kBase64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Base64Value(char c) {
+int Base64Value(char c)
+{
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -159,7 +175,8 @@ int Base64Value(char c) {
 
 }  // namespace
 
-std::string EncodeBase64(const std::vector<uint8_t>& bytes) {
+std::string EncodeBase64(const std::vector<uint8_t>& bytes)
+{
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
@@ -186,7 +203,8 @@ std::string EncodeBase64(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-std::optional<std::vector<uint8_t>> DecodeBase64(const std::string& text) {
+std::optional<std::vector<uint8_t>> DecodeBase64(const std::string& text)
+{
     if (text.size() % 4 != 0) return std::nullopt;
     std::vector<uint8_t> out;
     out.reserve(text.size() / 4 * 3);

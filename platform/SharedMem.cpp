@@ -23,7 +23,8 @@ constexpr std::size_t kMaxObjectName = 200;
 constexpr off_t kGateByte = off_t(1) << 30;  // held while opening or closing
 constexpr off_t kLiveByte = kGateByte + 1;   // shared by every opener alive
 
-std::uint64_t Fnv1a64(std::string_view text) {
+std::uint64_t Fnv1a64(std::string_view text)
+{
     std::uint64_t hash = 14695981039346656037ull;
     for (unsigned char c : text) {
         hash ^= c;
@@ -32,7 +33,8 @@ std::uint64_t Fnv1a64(std::string_view text) {
     return hash;
 }
 
-bool LockByte(int fd, off_t byte, short type, bool wait) {
+bool LockByte(int fd, off_t byte, short type, bool wait)
+{
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = type;
@@ -45,17 +47,20 @@ bool LockByte(int fd, off_t byte, short type, bool wait) {
     }
 }
 
-void SetError(std::string* error, const std::string& text) {
+void SetError(std::string* error, const std::string& text)
+{
     if (error) *error = text;
 }
 
-std::string ErrnoText(const char* what, const std::string& name) {
+std::string ErrnoText(const char* what, const std::string& name)
+{
     return std::string(what) + " " + name + ": " + std::strerror(errno);
 }
 
 }  // namespace
 
-std::string SharedMemoryObjectName(std::string_view mappingName) {
+std::string SharedMemoryObjectName(std::string_view mappingName)
+{
     std::string body(mappingName);
     for (char& c : body) {
         if (c == '/' || c == '\0') c = '_';
@@ -74,7 +79,8 @@ std::string SharedMemoryObjectName(std::string_view mappingName) {
     return "/" + body;
 }
 
-bool SharedMemoryExists(std::string_view mappingName) {
+bool SharedMemoryExists(std::string_view mappingName)
+{
     const std::string name = SharedMemoryObjectName(mappingName);
     int fd = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -82,7 +88,8 @@ bool SharedMemoryExists(std::string_view mappingName) {
     return true;
 }
 
-int RemoveStaleSharedBlocks(std::string_view suffix) {
+int RemoveStaleSharedBlocks(std::string_view suffix)
+{
     // POSIX objects are the files of this folder on Linux.
     DIR* dir = opendir("/dev/shm");
     if (!dir) return 0;
@@ -97,13 +104,13 @@ int RemoveStaleSharedBlocks(std::string_view suffix) {
         struct stat st;
         // The gate keeps openers and closers out while we look; the live byte
         // is held by every opener alive.
-        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && LockByte(fd, kGateByte, F_WRLCK, false) &&
-            LockByte(fd, kLiveByte, F_WRLCK, false)) {
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() &&
+            LockByte(fd, kGateByte, F_WRLCK, false) && LockByte(fd, kLiveByte, F_WRLCK, false)) {
             int check = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
             struct stat named;
             if (check >= 0) {
-                if (fstat(check, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
-                    shm_unlink(name.c_str()) == 0)
+                if (fstat(check, &named) == 0 && named.st_dev == st.st_dev &&
+                    named.st_ino == st.st_ino && shm_unlink(name.c_str()) == 0)
                     ++removed;
                 close(check);
             }
@@ -115,12 +122,15 @@ int RemoveStaleSharedBlocks(std::string_view suffix) {
 }
 
 std::unique_ptr<SharedBlock> SharedBlock::Open(std::string_view mappingName, std::size_t size,
-                                               std::string* error) {
-    return Open(mappingName, size, [](void*, bool) {}, error);
+                                               std::string* error)
+{
+    return Open(
+        mappingName, size, [](void*, bool) {}, error);
 }
 
 std::unique_ptr<SharedBlock> SharedBlock::OpenLocked(std::string_view mappingName, std::size_t size,
-                                                     std::string* error) {
+                                                     std::string* error)
+{
     const std::string name = SharedMemoryObjectName(mappingName);
     if (size == 0) {
         SetError(error, "Shared memory " + name + " needs a size");
@@ -156,7 +166,8 @@ std::unique_ptr<SharedBlock> SharedBlock::OpenLocked(std::string_view mappingNam
         struct stat named;
         bool same = false;
         if (check >= 0) {
-            same = fstat(check, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+            same =
+                fstat(check, &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino;
             close(check);
         }
         if (!same) {
@@ -189,7 +200,8 @@ std::unique_ptr<SharedBlock> SharedBlock::OpenLocked(std::string_view mappingNam
                 return nullptr;
             }
             if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(size)) {
-                SetError(error, "Shared memory " + name + " is smaller than expected; it is not used");
+                SetError(error,
+                         "Shared memory " + name + " is smaller than expected; it is not used");
                 close(fd);
                 block->m_fd = -1;
                 return nullptr;
@@ -210,15 +222,18 @@ std::unique_ptr<SharedBlock> SharedBlock::OpenLocked(std::string_view mappingNam
     return nullptr;
 }
 
-void SharedBlock::Unlock() {
+void SharedBlock::Unlock()
+{
     if (m_fd >= 0) LockByte(m_fd, kGateByte, F_UNLCK, false);
 }
 
-void SharedBlock::LockForClose() {
+void SharedBlock::LockForClose()
+{
     if (m_fd >= 0) LockByte(m_fd, kGateByte, F_WRLCK, true);
 }
 
-void SharedBlock::FinishClose() {
+void SharedBlock::FinishClose()
+{
     if (m_closed) return;
     m_closed = true;
     if (m_fd >= 0) {
@@ -244,7 +259,8 @@ void SharedBlock::FinishClose() {
     m_fd = -1;
 }
 
-SharedBlock::~SharedBlock() {
+SharedBlock::~SharedBlock()
+{
     if (!m_closed) {
         LockForClose();
         FinishClose();

@@ -44,7 +44,8 @@ public:
     // and fills `error` with a readable reason.
     template <typename OnAttach>
     static std::unique_ptr<SharedBlock> Open(std::string_view mappingName, std::size_t size,
-                                             OnAttach&& onAttach, std::string* error = nullptr) {
+                                             OnAttach&& onAttach, std::string* error = nullptr)
+    {
         auto block = OpenLocked(mappingName, size, error);
         if (block) {
             onAttach(block->Data(), block->Created());
@@ -60,7 +61,8 @@ public:
     // Leaves the block: `onDetach` runs first with the block mapped and the
     // lock held. When this was the last opener alive, the object is removed.
     template <typename OnDetach>
-    static void Close(std::unique_ptr<SharedBlock> block, OnDetach&& onDetach) {
+    static void Close(std::unique_ptr<SharedBlock> block, OnDetach&& onDetach)
+    {
         if (!block) return;
         block->LockForClose();
         onDetach(block->Data());

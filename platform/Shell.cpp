@@ -26,29 +26,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string WithSlash(std::string folder) {
+std::string WithSlash(std::string folder)
+{
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
 
-std::string Env(const char* name) {
+std::string Env(const char* name)
+{
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsDirectory(const std::string& path)
+{
     std::error_code ec;
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-std::string FindProgramFolder() {
+std::string FindProgramFolder()
+{
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || !exe.has_parent_path() || !exe.is_absolute()) return std::string();
     return WithSlash(exe.parent_path().string());
 }
 
-std::string HomeFolder() {
+std::string HomeFolder()
+{
     std::string home = Env("HOME");
     if (!home.empty()) return home;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
@@ -58,14 +63,16 @@ std::string HomeFolder() {
 std::string g_tempFolder;
 pid_t g_tempOwner = 0;
 
-void RemoveTempFolder() {
+void RemoveTempFolder()
+{
     // Only the process that made the folder removes it, not a forked child.
     if (g_tempFolder.empty() || getpid() != g_tempOwner) return;
     std::error_code ec;
     fs::remove_all(g_tempFolder, ec);
 }
 
-std::string MakeTempFolder() {
+std::string MakeTempFolder()
+{
     std::string base = Env("TMPDIR");
     if (base.empty() || base.front() != '/' || !IsDirectory(base)) base = "/tmp";
     std::string pattern = WithSlash(base) + "brantlow-XXXXXX";
@@ -80,7 +87,8 @@ std::string MakeTempFolder() {
 
 }  // namespace
 
-std::string ProgramFolder() {
+std::string ProgramFolder()
+{
     static std::once_flag once;
     static std::string folder;
     static bool found = false;
@@ -92,13 +100,15 @@ std::string ProgramFolder() {
     return folder;
 }
 
-std::string DataFolder() {
+std::string DataFolder()
+{
     std::string fromEnv = Env("BRANTLOW_DATA_DIR");
     if (!fromEnv.empty()) return WithSlash(fromEnv);
 
     std::string installed;
     if (std::string program = FindProgramFolder(); !program.empty()) {
-        installed = WithSlash((fs::path(program) / ".." / "share" / "brantlow").lexically_normal().string());
+        installed = WithSlash(
+            (fs::path(program) / ".." / "share" / "brantlow").lexically_normal().string());
         if (IsDirectory(installed)) return installed;
     }
 #ifdef BRANTLOW_SOURCE_DIR
@@ -108,7 +118,8 @@ std::string DataFolder() {
     return installed;
 }
 
-std::string UserConfigFolder() {
+std::string UserConfigFolder()
+{
     std::string base = Env("XDG_CONFIG_HOME");
     // Relative values are to be ignored.
     if (base.empty() || base.front() != '/') {
@@ -119,7 +130,8 @@ std::string UserConfigFolder() {
     return WithSlash(base) + "brantlow/";
 }
 
-std::string PrivateTempFolder() {
+std::string PrivateTempFolder()
+{
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     if (g_tempFolder.empty() || !IsDirectory(g_tempFolder)) {
@@ -129,7 +141,8 @@ std::string PrivateTempFolder() {
     return g_tempFolder;
 }
 
-StartResult StartProgram(const std::string& program, const std::vector<std::string>& args) {
+StartResult StartProgram(const std::string& program, const std::vector<std::string>& args)
+{
     StartResult result;
     auto fail = [&](int error, const std::string& why) {
         result.pid = -1;
@@ -174,7 +187,8 @@ StartResult StartProgram(const std::string& program, const std::vector<std::stri
     return result;
 }
 
-int WaitForProgram(pid_t pid) {
+int WaitForProgram(pid_t pid)
+{
     if (pid <= 0) return -1;
     int status = 0;
     pid_t r;
@@ -187,12 +201,14 @@ int WaitForProgram(pid_t pid) {
     return -1;
 }
 
-void DetachProgram(pid_t pid) {
+void DetachProgram(pid_t pid)
+{
     if (pid <= 0) return;
     std::thread([pid] { WaitForProgram(pid); }).detach();
 }
 
-StartResult OpenWithDefaultApp(const std::string& path) {
+StartResult OpenWithDefaultApp(const std::string& path)
+{
     if (path.empty()) {
         StartResult result;
         result.error = EINVAL;
@@ -204,7 +220,8 @@ StartResult OpenWithDefaultApp(const std::string& path) {
     return result;
 }
 
-bool ParseVersion(const std::string& text, Version& out) {
+bool ParseVersion(const std::string& text, Version& out)
+{
     int parts[4] = {0, 0, 0, 0};
     size_t pos = 0;
     int count = 0;
@@ -234,7 +251,8 @@ bool ParseVersion(const std::string& text, Version& out) {
     return true;
 }
 
-Version BuildVersion() {
+Version BuildVersion()
+{
 #ifdef BRANTLOW_VERSION
     const char* text = BRANTLOW_VERSION;
 #else

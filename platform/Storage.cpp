@@ -36,7 +36,10 @@ namespace storage_detail {
 // Every change to a stream's bytes takes the next number, so that one number
 // names one state of one stream for as long as the process runs.
 std::atomic<uint64_t> g_nextRevision{1};
-uint64_t NextRevision() { return g_nextRevision.fetch_add(1, std::memory_order_relaxed); }
+uint64_t NextRevision()
+{
+    return g_nextRevision.fetch_add(1, std::memory_order_relaxed);
+}
 
 struct Node {
     std::string name;
@@ -44,14 +47,14 @@ struct Node {
     std::vector<uint8_t> data;                    // a stream's bytes
     std::vector<std::shared_ptr<Node>> children;  // a storage's elements
     std::array<uint8_t, 16> clsid{};
-    bool detached = false;  // removed from the tree: handles to it are dead
-    uint64_t revision = NextRevision();          // of the stream's bytes
+    bool detached = false;               // removed from the tree: handles to it are dead
+    uint64_t revision = NextRevision();  // of the stream's bytes
 };
 
 struct Root {
     std::string path;  // absolute, symlinks resolved
     OpenMode mode = OpenMode::ReadWrite;
-    int fd = -1;       // the committed file, locked
+    int fd = -1;  // the committed file, locked
     std::shared_ptr<Node> tree;
     uint64_t generation = 1;  // bumped by Revert
     bool released = false;
@@ -80,7 +83,8 @@ void InitGsf()
         gsf_init();
         // The compound-file reader complains on stderr about damaged files;
         // we report those to the caller instead.
-        g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        g_log_set_handler("libgsf:msole",
+                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
                           DropLog, nullptr);
     });
 }
@@ -89,19 +93,28 @@ StorageError FromErrno(int e)
 {
     switch (e) {
     case ENOENT:
-    case ENOTDIR: return StorageError::NotFound;
+    case ENOTDIR:
+        return StorageError::NotFound;
     case EACCES:
     case EPERM:
-    case EROFS: return StorageError::AccessDenied;
-    case ETXTBSY: return StorageError::ShareViolation;
+    case EROFS:
+        return StorageError::AccessDenied;
+    case ETXTBSY:
+        return StorageError::ShareViolation;
     case EMFILE:
-    case ENFILE: return StorageError::TooManyOpenFiles;
-    case ENOMEM: return StorageError::InsufficientMemory;
-    case ENAMETOOLONG: return StorageError::InvalidName;
+    case ENFILE:
+        return StorageError::TooManyOpenFiles;
+    case ENOMEM:
+        return StorageError::InsufficientMemory;
+    case ENAMETOOLONG:
+        return StorageError::InvalidName;
     case ENOSPC:
-    case EDQUOT: return StorageError::MediumFull;
-    case EIO: return StorageError::WriteFault;
-    default: return StorageError::Other;
+    case EDQUOT:
+        return StorageError::MediumFull;
+    case EIO:
+        return StorageError::WriteFault;
+    default:
+        return StorageError::Other;
     }
 }
 
@@ -114,8 +127,7 @@ bool IsValidName(const std::string& name)
     size_t units = 0;
     for (const char* p = name.c_str(); *p; p = g_utf8_next_char(p)) {
         gunichar c = g_utf8_get_char(p);
-        if (c == '/' || c == '\\' || c == ':' || c == '!' || c == 0)
-            return false;
+        if (c == '/' || c == '\\' || c == ':' || c == '!' || c == 0) return false;
         units += c > 0xFFFF ? 2 : 1;
     }
     return units <= kMaxNameUnits && std::strlen(name.c_str()) == name.size();
@@ -127,7 +139,9 @@ size_t Utf16Units(const std::string& name)
     const char* end = name.data() + name.size();
     for (const char* p = name.data(); p < end; p = g_utf8_next_char(p)) {
         gunichar c = g_utf8_get_char_validated(p, end - p);
-        units += (c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2) && c > 0xFFFF) ? 2 : 1;
+        units += (c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2) && c > 0xFFFF)
+                     ? 2
+                     : 1;
     }
     return units;
 }
@@ -164,15 +178,17 @@ int CompareNames(const std::string& a, const std::string& b)
                 pb = g_utf8_next_char(pb);
             }
         }
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
+        if (ca != cb) return ca < cb ? -1 : 1;
     }
     if (pa < ea) return 1;
     if (pb < eb) return -1;
     return 0;
 }
 
-bool SameName(const std::string& a, const std::string& b) { return CompareNames(a, b) == 0; }
+bool SameName(const std::string& a, const std::string& b)
+{
+    return CompareNames(a, b) == 0;
+}
 
 // For a name that was not found: InvalidName when it could not exist.
 StorageError Missing(const std::string& name)
@@ -185,8 +201,7 @@ StorageError Missing(const std::string& name)
 void DetachTree(Node& node)
 {
     node.detached = true;
-    for (auto& c : node.children)
-        DetachTree(*c);
+    for (auto& c : node.children) DetachTree(*c);
 }
 
 std::vector<std::shared_ptr<Node>>::iterator FindChild(Node& parent, const std::string& name)
@@ -203,8 +218,7 @@ std::shared_ptr<Node> DeepCopy(const Node& src)
     n->data = src.data;
     n->clsid = src.clsid;
     n->children.reserve(src.children.size());
-    for (const auto& c : src.children)
-        n->children.push_back(DeepCopy(*c));
+    for (const auto& c : src.children) n->children.push_back(DeepCopy(*c));
     return n;
 }
 
@@ -245,29 +259,26 @@ using GsfPtr = std::unique_ptr<T, GsfDeleter>;
 // a damaged directory claiming more is not a reason to allocate.
 StorageError ReadChildren(GsfInfile* dir, Node& into, uint64_t& budget, int depth)
 {
-    if (depth > kMaxDepth)
-        return StorageError::Damaged;
+    if (depth > kMaxDepth) return StorageError::Damaged;
     int n = gsf_infile_num_children(dir);
     for (int i = 0; i < n; ++i) {
         const char* name = gsf_infile_name_by_index(dir, i);
         GsfPtr<GsfInput> child(gsf_infile_child_by_index(dir, i));
-        if (!child || !name)
-            return StorageError::Damaged;
+        if (!child || !name) return StorageError::Damaged;
         auto node = std::make_shared<Node>();
         node->name = name;
-        bool isDir = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
+        bool isDir =
+            GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
         if (isDir) {
             node->kind = ElementKind::Storage;
             if (GSF_IS_INFILE_MSOLE(child.get()))
                 gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child.get()), node->clsid.data());
             StorageError e = ReadChildren(GSF_INFILE(child.get()), *node, budget, depth + 1);
-            if (e != StorageError::None)
-                return e;
+            if (e != StorageError::None) return e;
         } else {
             node->kind = ElementKind::Stream;
             gsf_off_t size = gsf_input_size(child.get());
-            if (size < 0 || static_cast<uint64_t>(size) > budget)
-                return StorageError::Damaged;
+            if (size < 0 || static_cast<uint64_t>(size) > budget) return StorageError::Damaged;
             budget -= static_cast<uint64_t>(size);
             node->data.resize(static_cast<size_t>(size));
             uint64_t done = 0;
@@ -288,20 +299,16 @@ StorageError LoadTree(int fd, std::shared_ptr<Node>& out)
 {
     InitGsf();
     struct stat st;
-    if (fstat(fd, &st) != 0)
-        return FromErrno(errno);
-    if (!S_ISREG(st.st_mode))
-        return StorageError::NotCompoundFile;
+    if (fstat(fd, &st) != 0) return FromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return StorageError::NotCompoundFile;
     unsigned char head[8] = {};
     ssize_t got = pread(fd, head, sizeof head, 0);
-    if (got < 0)
-        return FromErrno(errno);
+    if (got < 0) return FromErrno(errno);
     if (got < static_cast<ssize_t>(sizeof head) || std::memcmp(head, kSignature, sizeof head) != 0)
         return StorageError::NotCompoundFile;
 
     int dupFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (dupFd < 0)
-        return FromErrno(errno);
+    if (dupFd < 0) return FromErrno(errno);
     // The duplicate shares the file offset, which an earlier read moved.
     FILE* file = lseek(dupFd, 0, SEEK_SET) == 0 ? fdopen(dupFd, "rb") : nullptr;
     if (!file) {
@@ -317,10 +324,8 @@ StorageError LoadTree(int fd, std::shared_ptr<Node>& out)
     }
     GError* err = nullptr;
     GsfPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &err));
-    if (err)
-        g_error_free(err);
-    if (!ole)
-        return StorageError::Damaged;
+    if (err) g_error_free(err);
+    if (!ole) return StorageError::Damaged;
 
     auto tree = std::make_shared<Node>();
     tree->kind = ElementKind::Storage;
@@ -334,8 +339,7 @@ StorageError LoadTree(int fd, std::shared_ptr<Node>& out)
     } catch (const std::length_error&) {
         e = StorageError::InsufficientMemory;
     }
-    if (e == StorageError::None)
-        out = std::move(tree);
+    if (e == StorageError::None) out = std::move(tree);
     return e;
 }
 
@@ -348,14 +352,11 @@ StorageError LockFd(int fd, bool exclusive)
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = 0;
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
-        return StorageError::None;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return StorageError::None;
     int e = errno;
-    if (e == EAGAIN || e == EACCES)
-        return StorageError::ShareViolation;
+    if (e == EAGAIN || e == EACCES) return StorageError::ShareViolation;
     if (e == EINVAL) {  // no OFD locks here: whole-file flock is per open file too
-        if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
-            return StorageError::None;
+        if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return StorageError::None;
         return errno == EWOULDBLOCK ? StorageError::ShareViolation : StorageError::LockViolation;
     }
     return StorageError::LockViolation;
@@ -381,21 +382,17 @@ std::string BaseOf(const std::string& path)
 // linked job is replaced where it lives. A missing file resolves its folder.
 StorageError ResolvePath(const std::string& path, std::string& out)
 {
-    if (path.empty())
-        return StorageError::InvalidName;
+    if (path.empty()) return StorageError::InvalidName;
     if (char* real = realpath(path.c_str(), nullptr)) {
         out = real;
         free(real);
         return StorageError::None;
     }
-    if (errno != ENOENT)
-        return FromErrno(errno);
+    if (errno != ENOENT) return FromErrno(errno);
     std::string base = BaseOf(path);
-    if (base.empty() || base == "." || base == "..")
-        return StorageError::InvalidName;
+    if (base.empty() || base == "." || base == "..") return StorageError::InvalidName;
     char* dir = realpath(DirOf(path).c_str(), nullptr);
-    if (!dir)
-        return FromErrno(errno);
+    if (!dir) return FromErrno(errno);
     out = dir;
     free(dir);
     if (out != "/") out += '/';
@@ -414,7 +411,8 @@ StorageError OpenLocked(const std::string& path, OpenMode mode, int& fdOut)
 {
     const bool write = mode == OpenMode::ReadWrite;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        int fd = open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        int fd =
+            open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) {
             int e = errno;
             if (e == EISDIR) return StorageError::NotCompoundFile;
@@ -483,8 +481,9 @@ ssize_t SinkWrite(void* cookie, const char* buf, size_t size)
 int SinkSeek(void* cookie, off64_t* offset, int whence)
 {
     auto* s = static_cast<Sink*>(cookie);
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s->pos)
-                                                                : static_cast<int64_t>(s->end);
+    int64_t base = whence == SEEK_SET   ? 0
+                   : whence == SEEK_CUR ? static_cast<int64_t>(s->pos)
+                                        : static_cast<int64_t>(s->end);
     int64_t to = base + *offset;
     if (to < 0) {
         errno = EINVAL;
@@ -495,15 +494,17 @@ int SinkSeek(void* cookie, off64_t* offset, int whence)
     return 0;
 }
 
-int SinkClose(void*) { return 0; }
+int SinkClose(void*)
+{
+    return 0;
+}
 
 bool WriteChildren(GsfOutfile* dir, const Node& node)
 {
     for (const auto& c : node.children) {
         bool isDir = c->kind == ElementKind::Storage;
         GsfPtr<GsfOutput> out(gsf_outfile_new_child(dir, c->name.c_str(), isDir));
-        if (!out)
-            return false;
+        if (!out) return false;
         bool ok = true;
         if (isDir) {
             static const std::array<uint8_t, 16> zero{};
@@ -518,10 +519,8 @@ bool WriteChildren(GsfOutfile* dir, const Node& node)
                 done += part;
             }
         }
-        if (!gsf_output_close(out.get()))
-            ok = false;
-        if (!ok)
-            return false;
+        if (!gsf_output_close(out.get())) ok = false;
+        if (!ok) return false;
     }
     return true;
 }
@@ -545,8 +544,7 @@ StorageError WriteTree(int fd, const Node& tree)
     uint64_t total = 0, largest = 0;
     ScanSizes(tree, total, largest);
     // A compound file keeps a stream's size in 32 bits.
-    if (largest > 0xFFFFFFFFull)
-        return StorageError::TooLarge;
+    if (largest > 0xFFFFFFFFull) return StorageError::TooLarge;
     // 512-byte sectors are what every reader knows; files of 2 GB and more
     // need 4096-byte sectors.
     guint bigBlock = total >= (1ull << 31) ? 4096 : 512;
@@ -558,8 +556,7 @@ StorageError WriteTree(int fd, const Node& tree)
     io.seek = SinkSeek;
     io.close = SinkClose;
     FILE* file = fopencookie(&sink, "w", io);
-    if (!file)
-        return FromErrno(errno);
+    if (!file) return FromErrno(errno);
     std::vector<char> buffer(kChunk);
     setvbuf(file, buffer.data(), _IOFBF, buffer.size());
 
@@ -573,20 +570,17 @@ StorageError WriteTree(int fd, const Node& tree)
             if (tree.clsid != zero)
                 gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), tree.clsid.data());
             ok = WriteChildren(ole.get(), tree);
-            if (!gsf_output_close(GSF_OUTPUT(ole.get())))
-                ok = false;
+            if (!gsf_output_close(GSF_OUTPUT(ole.get()))) ok = false;
         }
         // Closing the compound file closes its sink as well.
-        if (out && !gsf_output_is_closed(out.get()) && !gsf_output_close(out.get()))
-            ok = false;
+        if (out && !gsf_output_is_closed(out.get()) && !gsf_output_close(out.get())) ok = false;
     }
-    if (fflush(file) != 0)
-        ok = false;
+    if (fflush(file) != 0) ok = false;
     fclose(file);
-    if (sink.injected)
-        return StorageError::WriteFault;
+    if (sink.injected) return StorageError::WriteFault;
     if (sink.error)
-        return FromErrno(sink.error) == StorageError::Other ? StorageError::WriteFault : FromErrno(sink.error);
+        return FromErrno(sink.error) == StorageError::Other ? StorageError::WriteFault
+                                                            : FromErrno(sink.error);
     return ok ? StorageError::None : StorageError::WriteFault;
 }
 
@@ -597,8 +591,7 @@ mode_t CurrentUmask()
         char line[256];
         unsigned mask = 022;
         while (fgets(line, sizeof line, f))
-            if (std::sscanf(line, "Umask: %o", &mask) == 1)
-                break;
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
         fclose(f);
         return static_cast<mode_t>(mask);
     }
@@ -612,13 +605,13 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
     const std::string dir = DirOf(path);
     mode_t mode = 0666 & ~CurrentUmask();
     struct stat st;
-    if (oldFd >= 0 && fstat(oldFd, &st) == 0)
-        mode = st.st_mode & 07777;
+    if (oldFd >= 0 && fstat(oldFd, &st) == 0) mode = st.st_mode & 07777;
 
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        static const char digits[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         unsigned char rnd[6];
         if (getrandom(rnd, sizeof rnd, 0) != static_cast<ssize_t>(sizeof rnd))
             for (auto& r : rnd) r = static_cast<unsigned char>(std::rand());
@@ -626,10 +619,8 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
         for (unsigned char r : rnd) suffix += digits[r % (sizeof digits - 1)];
         temp = (dir == "/" ? std::string() : dir) + "/." + BaseOf(path) + "." + suffix;
         fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return FromErrno(errno);
-        if (fd < 0)
-            continue;
+        if (fd < 0 && errno != EEXIST) return FromErrno(errno);
+        if (fd < 0) continue;
         // Locked from its first instant for as long as this process lives:
         // that tells a live temporary from one left by a killed process
         // (RemoveStaleCommitTemporaries). One removed as stale before our lock came
@@ -642,8 +633,7 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
             fd = -1;
         }
     }
-    if (fd < 0)
-        return StorageError::Other;
+    if (fd < 0) return StorageError::Other;
 
     auto fail = [&](StorageError e) {
         close(fd);
@@ -656,19 +646,18 @@ StorageError CommitTree(const std::string& path, int oldFd, const Node& tree, in
     } catch (const std::bad_alloc&) {
         e = StorageError::InsufficientMemory;
     }
-    if (e != StorageError::None)
-        return fail(e);
+    if (e != StorageError::None) return fail(e);
     CommitFaultHook hook = g_faultHook.load();
-    if (hook && hook(CommitStage::BeforeSync, 0))
-        return fail(StorageError::WriteFault);
+    if (hook && hook(CommitStage::BeforeSync, 0)) return fail(StorageError::WriteFault);
     if (fchmod(fd, mode) != 0 || fsync(fd) != 0)
-        return fail(FromErrno(errno) == StorageError::Other ? StorageError::WriteFault : FromErrno(errno));
+        return fail(FromErrno(errno) == StorageError::Other ? StorageError::WriteFault
+                                                            : FromErrno(errno));
     // The new file is locked (since its creation) before it takes the job's
     // name, so that the job is never unlocked.
-    if (hook && hook(CommitStage::BeforeRename, 0))
-        return fail(StorageError::WriteFault);
+    if (hook && hook(CommitStage::BeforeRename, 0)) return fail(StorageError::WriteFault);
     if (rename(temp.c_str(), path.c_str()) != 0)
-        return fail(FromErrno(errno) == StorageError::Other ? StorageError::WriteFault : FromErrno(errno));
+        return fail(FromErrno(errno) == StorageError::Other ? StorageError::WriteFault
+                                                            : FromErrno(errno));
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);  // the rename is done; a failed folder flush changes nothing we could undo
@@ -687,8 +676,7 @@ void RemoveStaleCommitTemporaries(const std::string& path)
     const std::string prefix = "." + BaseOf(path) + ".";
     constexpr std::size_t kSuffix = 6;
     DIR* dir = opendir(DirOf(path).c_str());
-    if (!dir)
-        return;
+    if (!dir) return;
     const int dfd = dirfd(dir);
     while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
@@ -698,8 +686,7 @@ void RemoveStaleCommitTemporaries(const std::string& path)
                          [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
             continue;
         int fd = openat(dfd, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         struct stat st, now;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
             LockFd(fd, true) == StorageError::None &&
@@ -715,14 +702,11 @@ namespace {
 
 void ReleaseRoot(Root& root)
 {
-    if (root.released)
-        return;
+    if (root.released) return;
     root.released = true;
-    if (root.fd >= 0)
-        close(root.fd);  // drops the lock
+    if (root.fd >= 0) close(root.fd);  // drops the lock
     root.fd = -1;
-    if (root.tree)
-        DetachTree(*root.tree);
+    if (root.tree) DetachTree(*root.tree);
     root.tree.reset();
 }
 
@@ -733,40 +717,65 @@ void ReleaseRoot(Root& root)
 FailureClass FailureClassOf(StorageError error)
 {
     switch (error) {
-    case StorageError::None: return FailureClass::None;
-    case StorageError::AccessDenied: return FailureClass::AccessDenied;
+    case StorageError::None:
+        return FailureClass::None;
+    case StorageError::AccessDenied:
+        return FailureClass::AccessDenied;
     case StorageError::ShareViolation:
-    case StorageError::LockViolation: return FailureClass::ShareViolation;
-    default: return FailureClass::Other;
+    case StorageError::LockViolation:
+        return FailureClass::ShareViolation;
+    default:
+        return FailureClass::Other;
     }
 }
 
 const char* StorageErrorText(StorageError error)
 {
     switch (error) {
-    case StorageError::None: return "no error";
-    case StorageError::NotFound: return "file or element not found";
-    case StorageError::AccessDenied: return "access denied";
-    case StorageError::ShareViolation: return "share or lock violation";
-    case StorageError::LockViolation: return "lock violation";
-    case StorageError::FileExists: return "file already exists";
-    case StorageError::InvalidName: return "invalid name";
-    case StorageError::InvalidFunction: return "invalid function";
-    case StorageError::InvalidParameter: return "invalid parameter";
-    case StorageError::InsufficientMemory: return "insufficient memory";
-    case StorageError::TooManyOpenFiles: return "too many open files";
-    case StorageError::Reverted: return "reverted";
-    case StorageError::NotCompoundFile: return "not a compound file";
-    case StorageError::Damaged: return "damaged compound file";
-    case StorageError::MediumFull: return "disk full";
-    case StorageError::WriteFault: return "write fault";
-    case StorageError::TooLarge: return "stream too large for a compound file";
-    case StorageError::Other: break;
+    case StorageError::None:
+        return "no error";
+    case StorageError::NotFound:
+        return "file or element not found";
+    case StorageError::AccessDenied:
+        return "access denied";
+    case StorageError::ShareViolation:
+        return "share or lock violation";
+    case StorageError::LockViolation:
+        return "lock violation";
+    case StorageError::FileExists:
+        return "file already exists";
+    case StorageError::InvalidName:
+        return "invalid name";
+    case StorageError::InvalidFunction:
+        return "invalid function";
+    case StorageError::InvalidParameter:
+        return "invalid parameter";
+    case StorageError::InsufficientMemory:
+        return "insufficient memory";
+    case StorageError::TooManyOpenFiles:
+        return "too many open files";
+    case StorageError::Reverted:
+        return "reverted";
+    case StorageError::NotCompoundFile:
+        return "not a compound file";
+    case StorageError::Damaged:
+        return "damaged compound file";
+    case StorageError::MediumFull:
+        return "disk full";
+    case StorageError::WriteFault:
+        return "write fault";
+    case StorageError::TooLarge:
+        return "stream too large for a compound file";
+    case StorageError::Other:
+        break;
     }
     return "storage failure";
 }
 
-void SetCommitFaultHookForTesting(CommitFaultHook hook) { g_faultHook.store(hook); }
+void SetCommitFaultHookForTesting(CommitFaultHook hook)
+{
+    g_faultHook.store(hook);
+}
 
 // ---- Stream ---------------------------------------------------------------------
 
@@ -779,26 +788,22 @@ Stream::~Stream() = default;
 
 StorageError Stream::Check(bool forWriting) const
 {
-    if (!IsValid())
-        return StorageError::Reverted;
-    if (forWriting && root_->mode == OpenMode::ReadOnly)
-        return StorageError::AccessDenied;
+    if (!IsValid()) return StorageError::Reverted;
+    if (forWriting && root_->mode == OpenMode::ReadOnly) return StorageError::AccessDenied;
     return StorageError::None;
 }
 
 bool Stream::IsValid() const
 {
-    return root_ && node_ && !root_->released && root_->generation == generation_ && !node_->detached &&
-           node_->kind == ElementKind::Stream;
+    return root_ && node_ && !root_->released && root_->generation == generation_ &&
+           !node_->detached && node_->kind == ElementKind::Stream;
 }
 
 size_t Stream::Read(void* buffer, size_t count)
 {
-    if (Check(false) != StorageError::None || count == 0)
-        return 0;
+    if (Check(false) != StorageError::None || count == 0) return 0;
     const auto& data = node_->data;
-    if (position_ >= data.size())
-        return 0;
+    if (position_ >= data.size()) return 0;
     size_t n = static_cast<size_t>(std::min<uint64_t>(count, data.size() - position_));
     std::memcpy(buffer, data.data() + position_, n);
     position_ += n;
@@ -807,12 +812,9 @@ size_t Stream::Read(void* buffer, size_t count)
 
 StorageError Stream::Write(const void* buffer, size_t count)
 {
-    if (StorageError e = Check(true); e != StorageError::None)
-        return e;
-    if (count == 0)
-        return StorageError::None;
-    if (!buffer)
-        return StorageError::InvalidParameter;
+    if (StorageError e = Check(true); e != StorageError::None) return e;
+    if (count == 0) return StorageError::None;
+    if (!buffer) return StorageError::InvalidParameter;
     auto& data = node_->data;
     if (position_ > SIZE_MAX - count || position_ + count > data.max_size())
         return StorageError::TooLarge;
@@ -836,32 +838,38 @@ StorageError Stream::Write(const void* buffer, size_t count)
 
 StorageError Stream::Seek(int64_t offset, SeekOrigin origin, uint64_t* newPosition)
 {
-    if (StorageError e = Check(false); e != StorageError::None)
-        return e;
-    uint64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? position_ : node_->data.size();
-    if (base > static_cast<uint64_t>(INT64_MAX))
-        return StorageError::InvalidFunction;
+    if (StorageError e = Check(false); e != StorageError::None) return e;
+    uint64_t base = origin == SeekOrigin::Begin     ? 0
+                    : origin == SeekOrigin::Current ? position_
+                                                    : node_->data.size();
+    if (base > static_cast<uint64_t>(INT64_MAX)) return StorageError::InvalidFunction;
     int64_t b = static_cast<int64_t>(base);
     if ((offset > 0 && b > INT64_MAX - offset) || b + offset < 0)
         return StorageError::InvalidFunction;
     position_ = static_cast<uint64_t>(b + offset);
-    if (newPosition)
-        *newPosition = position_;
+    if (newPosition) *newPosition = position_;
     return StorageError::None;
 }
 
-uint64_t Stream::Tell() const { return position_; }
+uint64_t Stream::Tell() const
+{
+    return position_;
+}
 
-uint64_t Stream::Size() const { return IsValid() ? node_->data.size() : 0; }
+uint64_t Stream::Size() const
+{
+    return IsValid() ? node_->data.size() : 0;
+}
 
-uint64_t Stream::Revision() const { return IsValid() ? node_->revision : 0; }
+uint64_t Stream::Revision() const
+{
+    return IsValid() ? node_->revision : 0;
+}
 
 StorageError Stream::SetSize(uint64_t size)
 {
-    if (StorageError e = Check(true); e != StorageError::None)
-        return e;
-    if (size > node_->data.max_size())
-        return StorageError::TooLarge;
+    if (StorageError e = Check(true); e != StorageError::None) return e;
+    if (size > node_->data.max_size()) return StorageError::TooLarge;
     try {
         node_->data.resize(static_cast<size_t>(size));
         node_->revision = storage_detail::NextRevision();
@@ -882,37 +890,40 @@ ElementInfo Stream::Stat() const
     return info;
 }
 
-StorageError Stream::Commit() { return Check(false); }
-StorageError Stream::Revert() { return Check(false); }
+StorageError Stream::Commit()
+{
+    return Check(false);
+}
+StorageError Stream::Revert()
+{
+    return Check(false);
+}
 
 // ---- Storage --------------------------------------------------------------------
 
-Storage::Storage(std::shared_ptr<Root> root, std::shared_ptr<Node> node, uint64_t generation, bool isRoot)
+Storage::Storage(std::shared_ptr<Root> root, std::shared_ptr<Node> node, uint64_t generation,
+                 bool isRoot)
     : root_(std::move(root)), node_(std::move(node)), generation_(generation), isRoot_(isRoot)
 {
 }
 
 Storage::~Storage()
 {
-    if (isRoot_ && root_)
-        ReleaseRoot(*root_);
+    if (isRoot_ && root_) ReleaseRoot(*root_);
 }
 
 bool Storage::IsValid() const
 {
-    if (!root_ || !node_ || root_->released)
-        return false;
-    if (isRoot_)
-        return true;
-    return root_->generation == generation_ && !node_->detached && node_->kind == ElementKind::Storage;
+    if (!root_ || !node_ || root_->released) return false;
+    if (isRoot_) return true;
+    return root_->generation == generation_ && !node_->detached &&
+           node_->kind == ElementKind::Storage;
 }
 
 StorageError Storage::Check(bool forWriting) const
 {
-    if (!IsValid())
-        return StorageError::Reverted;
-    if (forWriting && root_->mode == OpenMode::ReadOnly)
-        return StorageError::AccessDenied;
+    if (!IsValid()) return StorageError::Reverted;
+    if (forWriting && root_->mode == OpenMode::ReadOnly) return StorageError::AccessDenied;
     return StorageError::None;
 }
 
@@ -927,19 +938,16 @@ Opened<Storage> Storage::OpenFile(const std::string& path, OpenMode mode)
     Opened<Storage> result;
     auto root = std::make_shared<Root>();
     root->mode = mode;
-    if ((result.error = ResolvePath(path, root->path)) != StorageError::None)
-        return result;
+    if ((result.error = ResolvePath(path, root->path)) != StorageError::None) return result;
     int fd = -1;
-    if ((result.error = OpenLocked(root->path, mode, fd)) != StorageError::None)
-        return result;
+    if ((result.error = OpenLocked(root->path, mode, fd)) != StorageError::None) return result;
     root->fd = fd;
     if (mode == OpenMode::ReadWrite && !FolderWritable(root->path)) {
         ReleaseRoot(*root);
         result.error = StorageError::AccessDenied;
         return result;
     }
-    if (mode == OpenMode::ReadWrite)
-        RemoveStaleCommitTemporaries(root->path);
+    if (mode == OpenMode::ReadWrite) RemoveStaleCommitTemporaries(root->path);
     if ((result.error = LoadTree(fd, root->tree)) != StorageError::None) {
         ReleaseRoot(*root);
         return result;
@@ -955,8 +963,7 @@ Opened<Storage> Storage::CreateFile(const std::string& path)
     Opened<Storage> result;
     auto root = std::make_shared<Root>();
     root->mode = OpenMode::ReadWrite;
-    if ((result.error = ResolvePath(path, root->path)) != StorageError::None)
-        return result;
+    if ((result.error = ResolvePath(path, root->path)) != StorageError::None) return result;
     struct stat st;
     if (lstat(root->path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -984,12 +991,12 @@ Opened<Storage> Storage::CreateFile(const std::string& path)
     root->tree = std::make_shared<Node>();
     root->tree->kind = ElementKind::Storage;
     int newFd = -1;
-    if ((result.error = CommitTree(root->path, root->fd, *root->tree, newFd)) != StorageError::None) {
+    if ((result.error = CommitTree(root->path, root->fd, *root->tree, newFd)) !=
+        StorageError::None) {
         ReleaseRoot(*root);
         return result;
     }
-    if (root->fd >= 0)
-        close(root->fd);
+    if (root->fd >= 0) close(root->fd);
     root->fd = newFd;
     auto node = root->tree;
     uint64_t gen = root->generation;
@@ -1000,8 +1007,7 @@ Opened<Storage> Storage::CreateFile(const std::string& path)
 Opened<Storage> Storage::OpenStorage(const std::string& name)
 {
     Opened<Storage> result;
-    if ((result.error = Check(false)) != StorageError::None)
-        return result;
+    if ((result.error = Check(false)) != StorageError::None) return result;
     auto it = FindChild(*node_, name);
     if (it == node_->children.end() || (*it)->kind != ElementKind::Storage) {
         result.error = Missing(name);
@@ -1021,18 +1027,15 @@ namespace {
 StorageError MakeChild(Node& parent, const std::string& name, CreateMode mode, ElementKind kind,
                        std::shared_ptr<Node>& made)
 {
-    if (!IsValidName(name))
-        return StorageError::InvalidName;
+    if (!IsValidName(name)) return StorageError::InvalidName;
     try {
         auto it = FindChild(parent, name);
         if (it != parent.children.end()) {
-            if (mode == CreateMode::FailIfExists)
-                return StorageError::FileExists;
+            if (mode == CreateMode::FailIfExists) return StorageError::FileExists;
             if ((*it)->kind == kind) {
                 made = *it;
                 if (kind == ElementKind::Storage) {
-                    for (auto& c : made->children)
-                        DetachTree(*c);
+                    for (auto& c : made->children) DetachTree(*c);
                     made->children.clear();
                     made->clsid = {};
                 } else {
@@ -1065,8 +1068,7 @@ Opened<T> CreateChild(StorageError checked, Node* parent, const std::string& nam
                       ElementKind kind, Make make)
 {
     Opened<T> result;
-    if ((result.error = checked) != StorageError::None)
-        return result;
+    if ((result.error = checked) != StorageError::None) return result;
     std::shared_ptr<Node> node;
     if ((result.error = MakeChild(*parent, name, mode, kind, node)) != StorageError::None)
         return result;
@@ -1084,15 +1086,15 @@ Opened<Storage> Storage::CreateStorage(const std::string& name, CreateMode mode)
 {
     return CreateChild<Storage>(Check(true), node_.get(), name, mode, ElementKind::Storage,
                                 [&](std::shared_ptr<Node> node) {
-                                    return new Storage(root_, std::move(node), root_->generation, false);
+                                    return new Storage(root_, std::move(node), root_->generation,
+                                                       false);
                                 });
 }
 
 Opened<Stream> Storage::OpenStream(const std::string& name)
 {
     Opened<Stream> result;
-    if ((result.error = Check(false)) != StorageError::None)
-        return result;
+    if ((result.error = Check(false)) != StorageError::None) return result;
     auto it = FindChild(*node_, name);
     if (it == node_->children.end() || (*it)->kind != ElementKind::Stream) {
         result.error = Missing(name);
@@ -1113,8 +1115,7 @@ Opened<Stream> Storage::CreateStream(const std::string& name, CreateMode mode)
 std::vector<ElementInfo> Storage::Enumerate() const
 {
     std::vector<ElementInfo> list;
-    if (Check(false) != StorageError::None)
-        return list;
+    if (Check(false) != StorageError::None) return list;
     list.reserve(node_->children.size());
     for (const auto& c : node_->children)
         list.push_back({c->name, c->kind, c->kind == ElementKind::Stream ? c->data.size() : 0});
@@ -1133,11 +1134,9 @@ bool Storage::HasElement(const std::string& name) const
 
 StorageError Storage::DestroyElement(const std::string& name)
 {
-    if (StorageError e = Check(true); e != StorageError::None)
-        return e;
+    if (StorageError e = Check(true); e != StorageError::None) return e;
     auto it = FindChild(*node_, name);
-    if (it == node_->children.end())
-        return Missing(name);
+    if (it == node_->children.end()) return Missing(name);
     DetachTree(**it);
     node_->children.erase(it);
     return StorageError::None;
@@ -1145,32 +1144,25 @@ StorageError Storage::DestroyElement(const std::string& name)
 
 StorageError Storage::RenameElement(const std::string& oldName, const std::string& newName)
 {
-    if (StorageError e = Check(true); e != StorageError::None)
-        return e;
-    if (!IsValidName(newName))
-        return StorageError::InvalidName;
+    if (StorageError e = Check(true); e != StorageError::None) return e;
+    if (!IsValidName(newName)) return StorageError::InvalidName;
     auto it = FindChild(*node_, oldName);
-    if (it == node_->children.end())
-        return Missing(oldName);
+    if (it == node_->children.end()) return Missing(oldName);
     auto other = FindChild(*node_, newName);
-    if (other != node_->children.end() && other != it)
-        return StorageError::FileExists;
+    if (other != node_->children.end() && other != it) return StorageError::FileExists;
     (*it)->name = newName;
     return StorageError::None;
 }
 
 StorageError Storage::CopyTo(Storage& target) const
 {
-    if (StorageError e = Check(false); e != StorageError::None)
-        return e;
-    if (StorageError e = target.Check(true); e != StorageError::None)
-        return e;
+    if (StorageError e = Check(false); e != StorageError::None) return e;
+    if (StorageError e = target.Check(true); e != StorageError::None) return e;
     // Copy first, then merge: the target may lie inside this storage.
     try {
         std::vector<std::shared_ptr<Node>> copies;
         copies.reserve(node_->children.size());
-        for (const auto& c : node_->children)
-            copies.push_back(DeepCopy(*c));
+        for (const auto& c : node_->children) copies.push_back(DeepCopy(*c));
         target.node_->clsid = node_->clsid;
         MergeInto(*target.node_, std::move(copies));
     } catch (const std::bad_alloc&) {
@@ -1181,34 +1173,25 @@ StorageError Storage::CopyTo(Storage& target) const
 
 StorageError Storage::Commit()
 {
-    if (StorageError e = Check(false); e != StorageError::None)
-        return e;
-    if (!isRoot_)
-        return StorageError::None;
-    if (root_->mode == OpenMode::ReadOnly)
-        return StorageError::AccessDenied;
+    if (StorageError e = Check(false); e != StorageError::None) return e;
+    if (!isRoot_) return StorageError::None;
+    if (root_->mode == OpenMode::ReadOnly) return StorageError::AccessDenied;
     int newFd = -1;
     StorageError e = CommitTree(root_->path, root_->fd, *root_->tree, newFd);
-    if (e != StorageError::None)
-        return e;
-    if (root_->fd >= 0)
-        close(root_->fd);
+    if (e != StorageError::None) return e;
+    if (root_->fd >= 0) close(root_->fd);
     root_->fd = newFd;
     return StorageError::None;
 }
 
 StorageError Storage::Revert()
 {
-    if (StorageError e = Check(false); e != StorageError::None)
-        return e;
-    if (!isRoot_)
-        return StorageError::None;
+    if (StorageError e = Check(false); e != StorageError::None) return e;
+    if (!isRoot_) return StorageError::None;
     std::shared_ptr<Node> fresh;
-    if (StorageError e = LoadTree(root_->fd, fresh); e != StorageError::None)
-        return e;
+    if (StorageError e = LoadTree(root_->fd, fresh); e != StorageError::None) return e;
     // The root node stays (its handle lives on); everything inside is new.
-    for (auto& c : root_->tree->children)
-        DetachTree(*c);
+    for (auto& c : root_->tree->children) DetachTree(*c);
     root_->tree->children = std::move(fresh->children);
     root_->tree->clsid = fresh->clsid;
     ++root_->generation;

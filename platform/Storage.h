@@ -40,22 +40,22 @@ namespace platform {
 
 enum class StorageError {
     None = 0,
-    NotFound,            // the file, or the element, does not exist
-    AccessDenied,        // no permission, read-only file, folder or handle
-    ShareViolation,      // the file is open (locked) by this or another process
-    LockViolation,       // a lock could not be taken for another reason
-    FileExists,          // an element of that name exists (create without replace)
-    InvalidName,         // empty, longer than 31 characters, or a forbidden character
-    InvalidFunction,     // e.g. a seek before the start of a stream
+    NotFound,         // the file, or the element, does not exist
+    AccessDenied,     // no permission, read-only file, folder or handle
+    ShareViolation,   // the file is open (locked) by this or another process
+    LockViolation,    // a lock could not be taken for another reason
+    FileExists,       // an element of that name exists (create without replace)
+    InvalidName,      // empty, longer than 31 characters, or a forbidden character
+    InvalidFunction,  // e.g. a seek before the start of a stream
     InvalidParameter,
     InsufficientMemory,
     TooManyOpenFiles,
-    Reverted,            // the handle's element was destroyed, reverted or its root released
-    NotCompoundFile,     // the file is not a compound file
-    Damaged,             // a compound file that cannot be read completely
-    MediumFull,          // no space left for the commit
-    WriteFault,          // writing, flushing or renaming the file failed
-    TooLarge,            // a stream too large for a compound file
+    Reverted,         // the handle's element was destroyed, reverted or its root released
+    NotCompoundFile,  // the file is not a compound file
+    Damaged,          // a compound file that cannot be read completely
+    MediumFull,       // no space left for the commit
+    WriteFault,       // writing, flushing or renaming the file failed
+    TooLarge,         // a stream too large for a compound file
     Other,
 };
 
@@ -70,16 +70,16 @@ const char* StorageErrorText(StorageError error);
 enum class ElementKind { Storage, Stream };
 
 struct ElementInfo {
-    std::string name;       // as stored (for a root: the file's path)
+    std::string name;  // as stored (for a root: the file's path)
     ElementKind kind = ElementKind::Stream;
-    uint64_t size = 0;      // bytes of a stream; 0 for a storage
+    uint64_t size = 0;  // bytes of a stream; 0 for a storage
 };
 
 enum class SeekOrigin { Begin, Current, End };
 
 enum class OpenMode {
-    ReadWrite,   // transacted, exclusive: no other opener while it is open
-    ReadOnly,    // shared with other readers; refused while a writer has it
+    ReadWrite,  // transacted, exclusive: no other opener while it is open
+    ReadOnly,   // shared with other readers; refused while a writer has it
 };
 
 // What Create* does when an element of that name exists.
@@ -140,8 +140,8 @@ public:
 
 private:
     friend class Storage;
-    Stream(std::shared_ptr<storage_detail::Root> root,
-           std::shared_ptr<storage_detail::Node> node, uint64_t generation);
+    Stream(std::shared_ptr<storage_detail::Root> root, std::shared_ptr<storage_detail::Node> node,
+           uint64_t generation);
     StorageError Check(bool forWriting) const;
 
     std::shared_ptr<storage_detail::Root> root_;
@@ -198,8 +198,8 @@ public:
     const std::string& FilePath() const;
 
 private:
-    Storage(std::shared_ptr<storage_detail::Root> root,
-            std::shared_ptr<storage_detail::Node> node, uint64_t generation, bool isRoot);
+    Storage(std::shared_ptr<storage_detail::Root> root, std::shared_ptr<storage_detail::Node> node,
+            uint64_t generation, bool isRoot);
     StorageError Check(bool forWriting) const;
 
     std::shared_ptr<storage_detail::Root> root_;

@@ -67,8 +67,8 @@ bool PdfReport::Finish(const std::string& path)
         HPDF_UINT32 done = 0;
         while (done < size) {
             HPDF_UINT32 chunk = size - done;
-            const HPDF_STATUS s = HPDF_ReadFromStream(m_doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()) + done,
-                                                      &chunk);
+            const HPDF_STATUS s = HPDF_ReadFromStream(
+                m_doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()) + done, &chunk);
             done += chunk;
             if (s == HPDF_STREAM_EOF || chunk == 0) break;
             if (s != HPDF_OK) {
@@ -107,7 +107,8 @@ void PdfCentredText(HPDF_Page page, double y, const std::string& text)
     const std::string bytes = platform::Utf8ToCp1252(text);
     const double w = HPDF_Page_GetWidth(page);
     const double tw = HPDF_Page_TextWidth(page, bytes.c_str());
-    HPDF_Page_TextOut(page, static_cast<HPDF_REAL>((w - tw) / 2), static_cast<HPDF_REAL>(y), bytes.c_str());
+    HPDF_Page_TextOut(page, static_cast<HPDF_REAL>((w - tw) / 2), static_cast<HPDF_REAL>(y),
+                      bytes.c_str());
 }
 
 void PdfLine(HPDF_Page page, double x1, double y1, double x2, double y2)

@@ -24,7 +24,8 @@ struct PdfErrorState {
 
 namespace pdftext {
 inline constexpr const char* kAlreadyOpen =
-    "PDF file we are trying to create is already open in a viewer ( for example adobe).\r\n Please run again "
+    "PDF file we are trying to create is already open in a viewer ( for example adobe).\r\n Please "
+    "run again "
     "and close the viewer first.";
 inline constexpr const char* kError = "ERROR: error_no=%04X, detail_no=%u\n";
 inline constexpr const char* kCannotCreate = "error: cannot create PdfDoc object\n";

@@ -20,10 +20,13 @@ namespace {
 
 constexpr const char* kColourTableFirst =
     "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green255\\blue255;"
-    "\\red0\\green255\\blue0;\\red255\\green0\\blue255;\\red255\\green0\\blue0;\\red255\\green255\\blue0;"
-    "\\red255\\green255\\blue255;\\red0\\green0\\blue127;\\red0\\green127\\blue127;\\red0\\green127\\blue0;";
+    "\\red0\\green255\\blue0;\\red255\\green0\\blue255;\\red255\\green0\\blue0;"
+    "\\red255\\green255\\blue0;"
+    "\\red255\\green255\\blue255;\\red0\\green0\\blue127;\\red0\\green127\\blue127;"
+    "\\red0\\green127\\blue0;";
 constexpr const char* kColourTableSecond =
-    "\\red127\\green0\\blue127;\\red127\\green0\\blue0;\\red127\\green127\\blue0;\\red127\\green127\\blue127;"
+    "\\red127\\green0\\blue127;\\red127\\green0\\blue0;\\red127\\green127\\blue0;"
+    "\\red127\\green127\\blue127;"
     "\\red192\\green192\\blue192;}";
 
 struct Marker {
@@ -65,7 +68,8 @@ bool ReadWholeFile(const std::string& path, std::string& out, bool& exists)
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error, bool* opened)
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error,
+                         bool* opened)
 {
     if (opened) *opened = false;
     auto fail = [&](int code) {
@@ -118,7 +122,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
 std::string CsvText(std::string_view text)
 {
     std::string field(text);
-    if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@'))
+    if (!field.empty() &&
+        (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@'))
         field.insert(field.begin(), '\'');
     if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
     std::string quoted = "\"";
@@ -157,7 +162,8 @@ void CReportFile::Fail(const std::string& message)
 
 void CReportFile::Announce(const std::string& path)
 {
-    if (m_announce) platform::CurrentPrompt().Message(Sprintf(reporttext::kFileCreated, path.c_str()));
+    if (m_announce)
+        platform::CurrentPrompt().Message(Sprintf(reporttext::kFileCreated, path.c_str()));
 }
 
 void CReportFile::WriteCsv(const std::vector<std::string>& lines, const std::string& path)
@@ -194,8 +200,8 @@ std::string CReportFile::Header(bool landscape, bool full) const
             h += Sprintf("\\paperh%1d\\paperw%1d ", m_paperHeight, m_paperWidth);
     }
     if (full && m_marginLeft > 0)
-        h += Sprintf("\\margl%1d\\margr%1d\\margt%1d\\margb%1d ", m_marginLeft, m_marginRight, m_marginTop,
-                     m_marginBottom);
+        h += Sprintf("\\margl%1d\\margr%1d\\margt%1d\\margb%1d ", m_marginLeft, m_marginRight,
+                     m_marginTop, m_marginBottom);
     h += kColourTableFirst;
     h += kColourTableSecond;
     return h;
@@ -308,12 +314,14 @@ void CReportFile::WriteRtfToFile(const std::vector<ReportLine>& lines, const std
     Announce(path);
 }
 
-void CReportFile::WriteRtfToString(const std::vector<std::string>& lines, std::string& out, bool landscape)
+void CReportFile::WriteRtfToString(const std::vector<std::string>& lines, std::string& out,
+                                   bool landscape)
 {
     WriteRtfToString(TextLines(lines), out, landscape);
 }
 
-void CReportFile::WriteRtfToString(const std::vector<ReportLine>& lines, std::string& out, bool landscape)
+void CReportFile::WriteRtfToString(const std::vector<ReportLine>& lines, std::string& out,
+                                   bool landscape)
 {
     ResetRecord();
     if (lines.empty()) return;

@@ -52,18 +52,18 @@ public:
     // tests m_bError. Without toString the target is a path (a new file when
     // newFile is set, else appended to an RTF written earlier by this writer);
     // with it the document is appended to the target string.
-    CReportFile(const std::vector<std::string>& lines, std::string& target, bool newFile, bool landscape,
-                bool toString);
+    CReportFile(const std::vector<std::string>& lines, std::string& target, bool newFile,
+                bool landscape, bool toString);
 
     // Each line, then CR LF. An empty array gives an empty file.
     void WriteCsv(const std::vector<std::string>& lines, const std::string& path);
 
-    void WriteRtf(const std::vector<std::string>& lines, std::string& target, bool newFile, bool landscape,
-                  bool toString);
+    void WriteRtf(const std::vector<std::string>& lines, std::string& target, bool newFile,
+                  bool landscape, bool toString);
     void WriteRtfToFile(const std::vector<ReportLine>& lines, const std::string& path, bool newFile,
                         bool landscape);
-    void WriteRtfToFile(const std::vector<std::string>& lines, const std::string& path, bool newFile,
-                        bool landscape);
+    void WriteRtfToFile(const std::vector<std::string>& lines, const std::string& path,
+                        bool newFile, bool landscape);
     // Appends the whole document to `out`; nothing for no lines. No file, no
     // message, the error flag left clear.
     void WriteRtfToString(const std::vector<ReportLine>& lines, std::string& out, bool landscape);
@@ -109,7 +109,8 @@ inline constexpr const char* kErrorOpening = "error opening file %s";
 inline constexpr const char* kErrorWritingCsv =
     "error writing to csv file (make sure file is not already open in another program - aborting";
 inline constexpr const char* kErrorWritingRtf =
-    "error writing to rtf file %s (make sure file is not already open in another program - aborting";
+    "error writing to rtf file %s (make sure file is not already open in another program - "
+    "aborting";
 inline constexpr const char* kNothingToDisplay = "There is nothing to display/print!";
 }  // namespace reporttext
 

@@ -11,7 +11,8 @@ std::vector<ReportLine> ListingLines(const std::vector<std::string>& lines)
 {
     std::vector<ReportLine> out;
     out.reserve(lines.size());
-    for (const std::string& line : lines) out.push_back(ReportLine::Raw(RtfEscape(line) + "\\par \r\n"));
+    for (const std::string& line : lines)
+        out.push_back(ReportLine::Raw(RtfEscape(line) + "\\par \r\n"));
     return out;
 }
 
@@ -44,7 +45,8 @@ bool WriteRtfListing(const std::vector<std::string>& lines, const std::string& p
     std::vector<ReportLine> body = ListingLines(lines);
     if (body.empty()) body.push_back(ReportLine::Raw(""));
     writer.WriteRtfToFile(body, path, true, landscape);
-    if (writer.m_bError && error) *error = writer.m_reason.empty() ? writer.m_errorText : writer.m_reason;
+    if (writer.m_bError && error)
+        *error = writer.m_reason.empty() ? writer.m_errorText : writer.m_reason;
     return !writer.m_bError;
 }
 

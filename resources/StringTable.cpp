@@ -43,9 +43,11 @@ constexpr Entry kStrings[] = {
     {2086, "drain names not unique - doing a rename"},
     {2114, "You need to restart Brantlow for changes to take effect"},
     {2134, "Triangles selected don't have a common side"},
-    {2142, "There may be a problem storing away surface information. Please close the job and reopen."},
+    {2142,
+     "There may be a problem storing away surface information. Please close the job and reopen."},
     {2143, "There may be a problem storing away job data. Please close the job and reopen."},
-    {2144, "There may be a problem storing away database information. Please close the job and reopen."},
+    {2144,
+     "There may be a problem storing away database information. Please close the job and reopen."},
     {2151, "The job name you wish to use is a reserved word.\nYou will have to use another name"},
     {2155, "Splitbreaklines : code doesn't start with a l or r"},
     {2156, "SplitBreaklines - code is empty"},
@@ -78,7 +80,9 @@ constexpr Entry kStrings[] = {
     {2328, "Define a pivot point before running this option"},
     {2330, "Data being picked up from Tillvane Pipe"},
     {2337, "Can't swap these triangles"},
-    {2342, "QRV2 wont accept orders from Brantlow\r\nCheck whether QRV2 has higher priviledges than Brantlow\r\nIf so give Brantlow Admin rights"},
+    {2342,
+     "QRV2 wont accept orders from Brantlow\r\nCheck whether QRV2 has higher priviledges than "
+     "Brantlow\r\nIf so give Brantlow Admin rights"},
     {2343, "QRV2 wont accept message from Brantlow"},
     {2344, "QRV2 needs to be running - opening up an instance of QRV"},
     {2349, "Are you sure you wish to restore previous archive?"},
@@ -98,7 +102,8 @@ constexpr Entry kStrings[] = {
     {33275, "_________"},
 };
 
-constexpr bool IsSorted() {
+constexpr bool IsSorted()
+{
     for (size_t i = 1; i < std::size(kStrings); ++i)
         if (kStrings[i - 1].id >= kStrings[i].id) return false;
     return true;
@@ -126,7 +131,8 @@ struct MergedTable {
     std::vector<int> clashes;
 };
 
-const MergedTable& Table() {
+const MergedTable& Table()
+{
     static const MergedTable table = [] {
         MergedTable t;
         t.entries.assign(std::begin(kStrings), std::end(kStrings));
@@ -149,7 +155,8 @@ const MergedTable& Table() {
     return table;
 }
 
-const Entry* Find(int id) {
+const Entry* Find(int id)
+{
     const auto& entries = Table().entries;
     auto it = std::lower_bound(entries.begin(), entries.end(), id,
                                [](const Entry& e, int key) { return e.id < key; });
@@ -159,22 +166,26 @@ const Entry* Find(int id) {
 
 }  // namespace
 
-const char* LoadString(int id) {
+const char* LoadString(int id)
+{
     const Entry* e = Find(id);
     return e ? e->text : "";
 }
 
-bool HasString(int id) {
+bool HasString(int id)
+{
     return Find(id) != nullptr;
 }
 
-std::vector<int> AllStringIds() {
+std::vector<int> AllStringIds()
+{
     std::vector<int> ids;
     for (const Entry& e : Table().entries) ids.push_back(e.id);
     return ids;
 }
 
-std::vector<int> ClashingStringIds() {
+std::vector<int> ClashingStringIds()
+{
     return Table().clashes;
 }
 

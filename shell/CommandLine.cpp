@@ -9,14 +9,10 @@ namespace {
 // existing file, is a parameter.
 bool IsFlag(const std::string& arg)
 {
-    if (arg.size() < 2)
-        return false;
-    if (arg[0] == '-')
-        return true;
-    if (arg[0] != '/')
-        return false;
-    if (arg.find('/', 1) != std::string::npos)
-        return false;
+    if (arg.size() < 2) return false;
+    if (arg[0] == '-') return true;
+    if (arg[0] != '/') return false;
+    if (arg.find('/', 1) != std::string::npos) return false;
     struct stat st {};
     return ::stat(arg.c_str(), &st) != 0;
 }
@@ -46,8 +42,7 @@ void CBrantlowCommandLine::Parse(const std::vector<std::string>& args)
 void CBrantlowCommandLine::Parse(int argc, const char* const* argv)
 {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i] ? argv[i] : "");
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     Parse(args);
 }
 
@@ -72,10 +67,8 @@ std::vector<std::string> CollectImportFiles(const std::vector<std::string>& para
     std::vector<std::string> files;
     for (size_t i = 0; i < flags.size(); ++i) {
         const std::string& flag = flags[i];
-        if (flag.empty() || (flag[0] != 'i' && flag[0] != 'I'))
-            continue;
-        if (i < params.size())
-            files.push_back(params[i]);
+        if (flag.empty() || (flag[0] != 'i' && flag[0] != 'I')) continue;
+        if (i < params.size()) files.push_back(params[i]);
     }
     return files;
 }
@@ -87,20 +80,17 @@ std::vector<std::string> JobFilesOf(const CBrantlowCommandLine& line)
     line.CopyFlags(flags);
     std::vector<bool> imported(params.size(), false);
     for (size_t i = 0; i < flags.size() && i < params.size(); ++i)
-        if (!flags[i].empty() && (flags[i][0] == 'i' || flags[i][0] == 'I'))
-            imported[i] = true;
+        if (!flags[i].empty() && (flags[i][0] == 'i' || flags[i][0] == 'I')) imported[i] = true;
     std::vector<std::string> jobs;
     for (size_t i = 0; i < params.size(); ++i)
-        if (!imported[i] && !params[i].empty())
-            jobs.push_back(params[i]);
+        if (!imported[i] && !params[i].empty()) jobs.push_back(params[i]);
     return jobs;
 }
 
 bool WantsHelp(const std::vector<std::string>& args)
 {
     for (const std::string& a : args)
-        if (a == "--help" || a == "-help" || a == "-h" || a == "-?" || a == "/?")
-            return true;
+        if (a == "--help" || a == "-help" || a == "-h" || a == "-?" || a == "/?") return true;
     return false;
 }
 

@@ -11,20 +11,16 @@ int DockingPaneWidth(int displayMode)
 
 int StatusBarFontHeight(int menuFontHeight, int displayMode)
 {
-    if (displayMode == kDisplayTabletSmall)
-        return menuFontHeight * 2;
-    if (displayMode == kDisplayTablet)
-        return menuFontHeight * 3 / 2;
+    if (displayMode == kDisplayTabletSmall) return menuFontHeight * 2;
+    if (displayMode == kDisplayTablet) return menuFontHeight * 3 / 2;
     return menuFontHeight;
 }
 
 std::vector<TileRect> TileVerticalColumns(int n, int w, int h)
 {
     std::vector<TileRect> rects;
-    if (n < 2 || n > 3)
-        return rects;
-    for (int i = 0; i < n; ++i)
-        rects.push_back({i * w / n, 0, w / n, h});
+    if (n < 2 || n > 3) return rects;
+    for (int i = 0; i < n; ++i) rects.push_back({i * w / n, 0, w / n, h});
     return rects;
 }
 
@@ -45,15 +41,14 @@ std::vector<std::string> SplitMessageLines(const std::string& text)
             break;
         }
         items.push_back(text.substr(start, lf - start));
-        if (lf + 1 == text.size())
-            break;
+        if (lf + 1 == text.size()) break;
         start = lf + 1;
     }
     return items;
 }
 
-const std::array<const char*, 6> kSerialValueNames = {"Baud",        "Size",     "Parity",
-                                                      "StopBits",    "HandShaking", "Connector"};
+const std::array<const char*, 6> kSerialValueNames = {"Baud",     "Size",        "Parity",
+                                                      "StopBits", "HandShaking", "Connector"};
 
 SerialSettings ReadSerialSettings(const std::string& section)
 {
@@ -61,7 +56,8 @@ SerialSettings ReadSerialSettings(const std::string& section)
     const SerialSettings defaults;
     platform::Settings& store = platform::CurrentSettings();
     for (size_t i = 0; i < s.values.size(); ++i)
-        s.values[i] = static_cast<short>(store.GetInt(section, kSerialValueNames[i], defaults.values[i]));
+        s.values[i] =
+            static_cast<short>(store.GetInt(section, kSerialValueNames[i], defaults.values[i]));
     s.device = store.GetString(section, "Device", "");
     return s;
 }
@@ -77,10 +73,9 @@ void WriteSerialSettings(const std::string& section, const SerialSettings& setti
 
 int BaudRateOfIndex(int index)
 {
-    static constexpr int kRates[] = {110,   300,   600,   1200,  2400,   4800,
-                                     9600,  19200, 38400, 57600, 115200, 230400};
-    if (index < 0 || index >= 12)
-        return 0;
+    static constexpr int kRates[] = {110,  300,   600,   1200,  2400,   4800,
+                                     9600, 19200, 38400, 57600, 115200, 230400};
+    if (index < 0 || index >= 12) return 0;
     return kRates[index];
 }
 

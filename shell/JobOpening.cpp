@@ -37,16 +37,26 @@ bool FileExists(const std::string& path)
 const char* ImportKindExtension(ImportKind kind)
 {
     switch (kind) {
-    case ImportKind::Csv: return ".csv";
-    case ImportKind::Gps: return ".gps";
-    case ImportKind::Agd: return ".agd";
-    case ImportKind::Ags: return ".ags";
-    case ImportKind::Txt: return ".txt";
-    case ImportKind::Path: return ".path";
-    case ImportKind::Nez: return ".nez";
-    case ImportKind::Sbg: return ".sbg";
-    case ImportKind::Xml: return ".xml";
-    case ImportKind::Shp: return ".shp";
+    case ImportKind::Csv:
+        return ".csv";
+    case ImportKind::Gps:
+        return ".gps";
+    case ImportKind::Agd:
+        return ".agd";
+    case ImportKind::Ags:
+        return ".ags";
+    case ImportKind::Txt:
+        return ".txt";
+    case ImportKind::Path:
+        return ".path";
+    case ImportKind::Nez:
+        return ".nez";
+    case ImportKind::Sbg:
+        return ".sbg";
+    case ImportKind::Xml:
+        return ".xml";
+    case ImportKind::Shp:
+        return ".shp";
     }
     return "";
 }
@@ -54,8 +64,7 @@ const char* ImportKindExtension(ImportKind kind)
 int ForeignKindOfExtension(const std::string& lowerExtension)
 {
     for (const KindLiteral& k : kForeignKinds)
-        if (lowerExtension.rfind(k.literal, 0) == 0)
-            return static_cast<int>(k.kind);
+        if (lowerExtension.rfind(k.literal, 0) == 0) return static_cast<int>(k.kind);
     return -1;
 }
 
@@ -168,8 +177,7 @@ bool OpenForeignFile(std::string& path, CPendingImport& pending, const NameClash
     const int kind = ForeignKindOfExtension(extension);
     if (kind >= 0 && FileExists(jobPath)) {
         const NameClashChoice choice = choose ? choose(jobPath) : NameClashChoice::Cancel;
-        if (choice == NameClashChoice::Cancel)
-            return false;
+        if (choice == NameClashChoice::Cancel) return false;
         path = jobPath;
         if (choice == NameClashChoice::UseExisting)
             return true;  // the existing job opens as it is, nothing pending
@@ -177,8 +185,7 @@ bool OpenForeignFile(std::string& path, CPendingImport& pending, const NameClash
             if (platform::CurrentPrompt().Question(shelltext::kConfirmOverwrite,
                                                    platform::QuestionButtons::YesNo) ==
                 platform::Answer::Yes) {
-                if (!DeleteJobForOverwrite(jobPath))
-                    return false;
+                if (!DeleteJobForOverwrite(jobPath)) return false;
             }
         } else {
             std::string numbered;
@@ -203,31 +210,26 @@ bool OpenForeignFile(std::string& path, CPendingImport& pending, const NameClash
     }
 
     if (kind >= 0) {
-        if (!CreateEmptyJobFile(jobPath))
-            return false;
+        if (!CreateEmptyJobFile(jobPath)) return false;
         path = jobPath;
         const auto importKind = static_cast<ImportKind>(kind);
         pending.Raise(importKind, folder + name + ImportKindExtension(importKind));
         return true;
     }
-    if (extension.empty())
-        path = jobPath;  // a bare name is taken as a job name
+    if (extension.empty()) path = jobPath;  // a bare name is taken as a job name
     return true;
 }
 
 std::string DefaultJobFolder(const std::string& firstRecentFile, const std::string& programFolder)
 {
     if (!firstRecentFile.empty()) {
-        if (firstRecentFile.find('.') == std::string::npos)
-            return "*.qrvdat";
+        if (firstRecentFile.find('.') == std::string::npos) return "*.qrvdat";
         return firstRecentFile;
     }
     std::string folder = programFolder;
-    while (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
     const size_t slash = folder.find_last_of('/');
-    if (slash != std::string::npos)
-        folder.erase(slash);
+    if (slash != std::string::npos) folder.erase(slash);
     return folder + "/Tutor/" + "*.qrvdat";
 }
 
@@ -235,14 +237,12 @@ std::string NewJobPathFromChoice(const std::string& chosen)
 {
     const char* space = " \t\r\n";
     const size_t first = chosen.find_first_not_of(space);
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string::npos) return std::string();
     std::string path = chosen.substr(first, chosen.find_last_not_of(space) - first + 1);
     const size_t slash = path.find_last_of('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     path = path.substr(0, nameStart) + LowerAscii(path.substr(nameStart));
-    if (path.find(".qrvdat") == std::string::npos)
-        path += ".qrvdat";
+    if (path.find(".qrvdat") == std::string::npos) path += ".qrvdat";
     return path;
 }
 
@@ -263,8 +263,7 @@ std::string ProgramResourcePath(const std::string& programFolder, const std::str
                                 const std::string& relative)
 {
     auto folder = [](std::string f) {
-        if (!f.empty() && f.back() != '/')
-            f += '/';
+        if (!f.empty() && f.back() != '/') f += '/';
         return f;
     };
     if (relative.empty() || relative[0] == '/' || relative.find("..") != std::string::npos)
@@ -274,7 +273,8 @@ std::string ProgramResourcePath(const std::string& programFolder, const std::str
                                       program + "../resources/" + relative};
     for (const std::string& path : candidates) {
         struct stat st {};
-        if (!path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (!path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode))
             return path;
     }
     return std::string();

@@ -12,16 +12,16 @@
 
 // The ten pending-import kinds, by their flag index.
 enum class ImportKind : int {
-    Csv = 0,       // variable ASCII
-    Gps = 1,       // machine file
+    Csv = 0,  // variable ASCII
+    Gps = 1,  // machine file
     Agd = 2,
     Ags = 3,
-    Txt = 4,       // Multiplane text
-    Path = 5,      // guidance path
+    Txt = 4,   // Multiplane text
+    Path = 5,  // guidance path
     Nez = 6,
-    Sbg = 7,       // never raised by opening a file
-    Xml = 8,       // LandXML
-    Shp = 9,       // ESRI shape
+    Sbg = 7,  // never raised by opening a file
+    Xml = 8,  // LandXML
+    Shp = 9,  // ESRI shape
 };
 inline constexpr int kPendingImportKinds = 10;
 
@@ -58,13 +58,15 @@ inline constexpr const char* kNoPrivileges = jobtext::kNoPrivileges;
 inline constexpr const char* kAlreadyOpen = jobtext::kAlreadyOpen;
 inline constexpr const char* kCannotCreateNew = jobtext::kCannotCreateNew;
 inline constexpr const char* kNotAJobFile = jobtext::kNotAJobFile;
-inline constexpr const char* kConfirmOverwrite = "Are you sure you wish to overwrite the existing file?";
+inline constexpr const char* kConfirmOverwrite =
+    "Are you sure you wish to overwrite the existing file?";
 inline constexpr const char* kCannotDelete = "The file %s could not be deleted: %s";
 inline constexpr const char* kNoFreeName =
     "The job names %s_1 to %s_99 are all in use.\nChoose another name for the job.";
 inline constexpr const char* kHelpMissing = "The help file %s could not be found.";
 inline constexpr const char* kHelpNotOpened = "The help file %s could not be opened: %s";
-inline constexpr const char* kLayoutReset = "Please close and restart Brantlow, layout will be reset";
+inline constexpr const char* kLayoutReset =
+    "Please close and restart Brantlow, layout will be reset";
 inline constexpr const char* kDeleteSection = "Are you sure you wish to delete section %d?";
 
 // Replaces "%s" markers in order by the arguments.

@@ -4,8 +4,7 @@
 
 void CNumberString::Increment(int n)
 {
-    if (empty())
-        return;
+    if (empty()) return;
     const std::size_t p = find_first_of("0123456789");
     if (p == npos) {
         back() = static_cast<char>(static_cast<unsigned char>(back()) + n);

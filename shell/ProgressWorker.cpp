@@ -18,19 +18,16 @@ void ProgressWorkerContext::SetTextAndPos(const std::string& text, int position)
     Deliver(std::nullopt, position);
 }
 
-void ProgressWorkerContext::Deliver(const std::optional<std::string>& text, std::optional<int> position)
+void ProgressWorkerContext::Deliver(const std::optional<std::string>& text,
+                                    std::optional<int> position)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_listening || terminateRequested.load())
-        return;
-    if (text)
-        m_pending.text = text;
-    if (position)
-        m_pending.position = position;
+    if (!m_listening || terminateRequested.load()) return;
+    if (text) m_pending.text = text;
+    if (position) m_pending.position = position;
     const unsigned long ticket = ++m_posted;
-    m_taken.wait(lock, [&] {
-        return m_takenCount >= ticket || !m_listening || terminateRequested.load();
-    });
+    m_taken.wait(
+        lock, [&] { return m_takenCount >= ticket || !m_listening || terminateRequested.load(); });
 }
 
 ProgressWorkerContext::Reports ProgressWorkerContext::TakeReports()
@@ -51,8 +48,7 @@ void ProgressWorkerContext::SetListening(bool listening)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_listening = listening;
-        if (!listening)
-            m_pending = Reports();
+        if (!listening) m_pending = Reports();
     }
     m_taken.notify_all();
 }
@@ -69,8 +65,7 @@ void ProgressWorkerContext::RequestTerminate()
 
 ProgressWorker::~ProgressWorker()
 {
-    if (m_context && m_thread.joinable())
-        m_context->RequestTerminate();
+    if (m_context && m_thread.joinable()) m_context->RequestTerminate();
     Join();
 }
 
@@ -103,14 +98,12 @@ bool ProgressWorker::Start(ProgressWorkerContext& context)
 bool ProgressWorker::RequestCancel()
 {
     std::lock_guard<std::mutex> lock(m_endMutex);
-    if (m_finished || !m_context)
-        return false;
+    if (m_finished || !m_context) return false;
     m_context->RequestTerminate();
     return true;
 }
 
 void ProgressWorker::Join()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
 }

@@ -10,7 +10,7 @@ namespace qat {
 inline constexpr const char* kSection = "QAT";
 inline constexpr const char* kLength = "qatLength";
 inline constexpr int kMinStoredLength = 6;  // lists of five entries or fewer are not kept
-inline constexpr int kMaxLength = 4096;   // most entries read back
+inline constexpr int kMaxLength = 4096;     // most entries read back
 
 // The value name of entry i: "qat_array%d".
 std::string EntryName(int index);

@@ -12,19 +12,45 @@ const char* DomainIcon(int id)
         int id;
         const char* icon;
     } kIcons[] = {
-        {32794, "form-model"},     {32785, "form-model"},       {33354, "edit-model"},
-        {33240, "contours"},       {32786, "contours"},         {33384, "shading"},
-        {32792, "surface-params"}, {33374, "import-text"},      {32856, "landxml"},
-        {33527, "kml"},            {32849, "globe"},            {32914, "export-file"},
-        {33370, "shape"},          {33469, "shape"},            {33478, "shape"},
-        {33479, "shape"},          {32771, "field-edge"},       {32772, "add-field"},
-        {32868, "parallel-sections"}, {32845, "best-fit-plane"}, {32847, "grid"},
-        {33403, "grid"},           {32875, "triangle-based"},   {32897, "drain"},
-        {33391, "auto-drain"},     {32916, "profile"},          {33462, "profile"},
-        {32930, "volumes"},        {33453, "pipe"},             {33454, "pipe"},
-        {33455, "pipe"},           {132, "gps"},                {32805, "serial"},
-        {33442, "serial"},         {136, "stakeout"},           {32884, "length-grade"},
-        {32885, "area"},           {33445, "pond"},             {32935, "tributaries"},
+        {32794, "form-model"},
+        {32785, "form-model"},
+        {33354, "edit-model"},
+        {33240, "contours"},
+        {32786, "contours"},
+        {33384, "shading"},
+        {32792, "surface-params"},
+        {33374, "import-text"},
+        {32856, "landxml"},
+        {33527, "kml"},
+        {32849, "globe"},
+        {32914, "export-file"},
+        {33370, "shape"},
+        {33469, "shape"},
+        {33478, "shape"},
+        {33479, "shape"},
+        {32771, "field-edge"},
+        {32772, "add-field"},
+        {32868, "parallel-sections"},
+        {32845, "best-fit-plane"},
+        {32847, "grid"},
+        {33403, "grid"},
+        {32875, "triangle-based"},
+        {32897, "drain"},
+        {33391, "auto-drain"},
+        {32916, "profile"},
+        {33462, "profile"},
+        {32930, "volumes"},
+        {33453, "pipe"},
+        {33454, "pipe"},
+        {33455, "pipe"},
+        {132, "gps"},
+        {32805, "serial"},
+        {33442, "serial"},
+        {136, "stakeout"},
+        {32884, "length-grade"},
+        {32885, "area"},
+        {33445, "pond"},
+        {32935, "tributaries"},
         {32882, "bench-mark"},
     };
     for (const auto& i : kIcons)
@@ -69,512 +95,651 @@ Element Combo(int id)
     return e;
 }
 
-MenuEntry Entry(int id, const char* label) { return MenuEntry{id, label, {}}; }
-MenuEntry Separator() { return MenuEntry{}; }
+MenuEntry Entry(int id, const char* label)
+{
+    return MenuEntry{id, label, {}};
+}
+MenuEntry Separator()
+{
+    return MenuEntry{};
+}
 
 Category NoJobFileCategory()
 {
-    return Category{"&File", 155, 156, {
-        Panel{"File", {
-            Btn(57600, "New", "document-new"),
-            Btn(57601, "Open", "document-open"),
-            Btn(33381, "Close", "window-close"),
-            Btn(57665, "Exit", "application-exit"),
-        }},
-    }};
+    return Category{"&File",
+                    155,
+                    156,
+                    {
+                        Panel{"File",
+                              {
+                                  Btn(57600, "New", "document-new"),
+                                  Btn(57601, "Open", "document-open"),
+                                  Btn(33381, "Close", "window-close"),
+                                  Btn(57665, "Exit", "application-exit"),
+                              }},
+                    }};
 }
 
 Category JobFileCategory()
 {
-    return Category{"&File", 155, 156, {
-        Panel{"File", {
-            Btn(57600, "New", "document-new"),
-            Btn(57601, "Open", "document-open"),
-            Btn(33381, "Close", "window-close"),
-            Btn(32874, "QRV", "send-to"),
-            Btn(57603, "Save", "document-save"),
-            Btn(57604, "Save As", "document-save-as"),
-            Btn(32954, "Archive", "package-x-generic"),
-            Btn(32955, "Restore", "document-revert"),
-            Btn(57665, "Exit", "application-exit"),
-        }},
-        Panel{"Print", {
-            Btn(32797, "Params", "document-properties"),
-            Btn(33441, "Plot Window", ""),
-            Btn(57609, "Preview", "document-print-preview"),
-            Btn(57606, "Setup", "document-page-setup"),
-            Btn(57607, "Print", "document-print"),
-        }},
-        Panel{"Units", {
-            Btn(32808, "Meters", ""),
-            Btn(32809, "Feet", ""),
-            Btn(32878, "Survey Feet", ""),
-            Btn(33436, "Geoid", ""),
-        }},
-    }};
+    return Category{"&File",
+                    155,
+                    156,
+                    {
+                        Panel{"File",
+                              {
+                                  Btn(57600, "New", "document-new"),
+                                  Btn(57601, "Open", "document-open"),
+                                  Btn(33381, "Close", "window-close"),
+                                  Btn(32874, "QRV", "send-to"),
+                                  Btn(57603, "Save", "document-save"),
+                                  Btn(57604, "Save As", "document-save-as"),
+                                  Btn(32954, "Archive", "package-x-generic"),
+                                  Btn(32955, "Restore", "document-revert"),
+                                  Btn(57665, "Exit", "application-exit"),
+                              }},
+                        Panel{"Print",
+                              {
+                                  Btn(32797, "Params", "document-properties"),
+                                  Btn(33441, "Plot Window", ""),
+                                  Btn(57609, "Preview", "document-print-preview"),
+                                  Btn(57606, "Setup", "document-page-setup"),
+                                  Btn(57607, "Print", "document-print"),
+                              }},
+                        Panel{"Units",
+                              {
+                                  Btn(32808, "Meters", ""),
+                                  Btn(32809, "Feet", ""),
+                                  Btn(32878, "Survey Feet", ""),
+                                  Btn(33436, "Geoid", ""),
+                              }},
+                    }};
 }
 
 Category OptionsCategory()
 {
-    return Category{"Options", 160, 161, {
-        Panel{"Display Mode", {
-            Btn(33376, "Desktop", ""),
-            Btn(33377, "Tablet", ""),
-            Btn(33378, "Tablet Small", ""),
-        }},
-        Panel{"Virtual Keyboard", {
-            Btn(33401, "Keyboard", "input-keyboard"),
-        }},
-    }};
+    return Category{"Options",
+                    160,
+                    161,
+                    {
+                        Panel{"Display Mode",
+                              {
+                                  Btn(33376, "Desktop", ""),
+                                  Btn(33377, "Tablet", ""),
+                                  Btn(33378, "Tablet Small", ""),
+                              }},
+                        Panel{"Virtual Keyboard",
+                              {
+                                  Btn(33401, "Keyboard", "input-keyboard"),
+                              }},
+                    }};
 }
 
 Category ImportCategory()
 {
-    return Category{"Import", 352, 351, {
-        Panel{"Import", {
-            Btn(32856, "LandXML", ""),
-            Btn(33527, "KML", ""),
-            Btn(32951, "LAS", ""),
-            Btn(33370, "ESRI Shape", ""),
-            Btn(33374, "Variable Ascii", ""),
-            Btn(33367, "Croplane", ""),
-            Btn(33399, "Croplane Multi", ""),
-            Btn(33409, "Optisurface AGD", ""),
-            Btn(33386, "Ditch Assist", ""),
-        }},
-        Panel{"AMW", {
-            Btn(33408, "AMW AGS", ""),
-            Btn(33368, "AMW NEZ", ""),
-            Btn(33369, "SBG Ascii", ""),
-        }},
-        Panel{"Geologic", {
-            Btn(33484, "PLN", ""),
-            Btn(33488, "DRW", ""),
-        }},
-        Panel{"Trimble", {
-            Btn(33371, "Multiplane (text)", ""),
-            Btn(33440, "Trimble XML", ""),
-            Btn(33373, "Trimble (gps)", ""),
-            Btn(33443, "Trimble TTM", ""),
-            Btn(33476, "Trimble SVD", ""),
-            Btn(33477, "Trimble SVL", ""),
-        }},
-        Panel{"Topcon", {
-            Btn(33423, "PT3", ""),
-            Btn(33422, "TN3", ""),
-            Btn(33425, "GC3", ""),
-            Btn(33426, "LN3", ""),
-            Btn(33424, "AG3", ""),
-        }},
-    }};
+    return Category{"Import",
+                    352,
+                    351,
+                    {
+                        Panel{"Import",
+                              {
+                                  Btn(32856, "LandXML", ""),
+                                  Btn(33527, "KML", ""),
+                                  Btn(32951, "LAS", ""),
+                                  Btn(33370, "ESRI Shape", ""),
+                                  Btn(33374, "Variable Ascii", ""),
+                                  Btn(33367, "Croplane", ""),
+                                  Btn(33399, "Croplane Multi", ""),
+                                  Btn(33409, "Optisurface AGD", ""),
+                                  Btn(33386, "Ditch Assist", ""),
+                              }},
+                        Panel{"AMW",
+                              {
+                                  Btn(33408, "AMW AGS", ""),
+                                  Btn(33368, "AMW NEZ", ""),
+                                  Btn(33369, "SBG Ascii", ""),
+                              }},
+                        Panel{"Geologic",
+                              {
+                                  Btn(33484, "PLN", ""),
+                                  Btn(33488, "DRW", ""),
+                              }},
+                        Panel{"Trimble",
+                              {
+                                  Btn(33371, "Multiplane (text)", ""),
+                                  Btn(33440, "Trimble XML", ""),
+                                  Btn(33373, "Trimble (gps)", ""),
+                                  Btn(33443, "Trimble TTM", ""),
+                                  Btn(33476, "Trimble SVD", ""),
+                                  Btn(33477, "Trimble SVL", ""),
+                              }},
+                        Panel{"Topcon",
+                              {
+                                  Btn(33423, "PT3", ""),
+                                  Btn(33422, "TN3", ""),
+                                  Btn(33425, "GC3", ""),
+                                  Btn(33426, "LN3", ""),
+                                  Btn(33424, "AG3", ""),
+                              }},
+                    }};
 }
 
 Category ExportCategory()
 {
-    return Category{"Export", 354, 353, {
-        Panel{"Export", {
-            Btn(32822, "Croplane", ""),
-            Btn(32849, "Google Earth", ""),
-            Btn(32914, "AGD", ""),
-            Btn(32952, "Shape File (Smart Level)", ""),
-            Btn(33385, "Ditch Assist", ""),
-            Btn(33479, "2D ESRI Shape", ""),
-        }},
-        Panel{"Topcon", {
-            Btn(33428, "CIVIL", ""),
-        }},
-        Panel{"Trimble", {
-            Btn(32950, "Trimble Multiplane", ""),
-            Btn(32871, "Trimble Machine", ""),
-        }},
-        Panel{"AMW Geologic", {
-            Btn(32880, "FBG", ""),
-            Btn(32942, "Bitmap", "image-x-generic"),
-            Btn(33489, "DRW", ""),
-        }},
-        Panel{"Pipes", {
-            Btn(33469, "ESRI Shape", ""),
-            Btn(33470, "Trimble XML", ""),
-            Btn(33485, "Geologic PLN", ""),
-            Btn(33499, "Geologic DRW", ""),
-        }},
-        Panel{"Drains", {
-            Btn(33478, "ESRI Shape", ""),
-        }},
-    }};
+    return Category{"Export",
+                    354,
+                    353,
+                    {
+                        Panel{"Export",
+                              {
+                                  Btn(32822, "Croplane", ""),
+                                  Btn(32849, "Google Earth", ""),
+                                  Btn(32914, "AGD", ""),
+                                  Btn(32952, "Shape File (Smart Level)", ""),
+                                  Btn(33385, "Ditch Assist", ""),
+                                  Btn(33479, "2D ESRI Shape", ""),
+                              }},
+                        Panel{"Topcon",
+                              {
+                                  Btn(33428, "CIVIL", ""),
+                              }},
+                        Panel{"Trimble",
+                              {
+                                  Btn(32950, "Trimble Multiplane", ""),
+                                  Btn(32871, "Trimble Machine", ""),
+                              }},
+                        Panel{"AMW Geologic",
+                              {
+                                  Btn(32880, "FBG", ""),
+                                  Btn(32942, "Bitmap", "image-x-generic"),
+                                  Btn(33489, "DRW", ""),
+                              }},
+                        Panel{"Pipes",
+                              {
+                                  Btn(33469, "ESRI Shape", ""),
+                                  Btn(33470, "Trimble XML", ""),
+                                  Btn(33485, "Geologic PLN", ""),
+                                  Btn(33499, "Geologic DRW", ""),
+                              }},
+                        Panel{"Drains",
+                              {
+                                  Btn(33478, "ESRI Shape", ""),
+                              }},
+                    }};
 }
 
 Category GpsCategory()
 {
-    return Category{"GPS", 356, 355, {
-        Panel{"Options", {
-            Btn(32852, "Utilities", ""),
-            Btn(133, "Options", ""),
-            Btn(32805, "Serial Port", ""),
-            Btn(33188, "Reset Local", ""),
-        }},
-        Panel{"Pickup", {
-            Btn(132, "Start Stop", ""),
-            Btn(134, "Add Point", ""),
-            Btn(32941, "Set Code", ""),
-        }},
-        Panel{"Output", {
-            Btn(135, "Cut/Fill", ""),
-            Btn(136, "Stakeout", ""),
-            Btn(32933, "Stakeout Line", ""),
-        }},
-        Panel{"Serial Output", {
-            Btn(33442, "Serial Port", ""),
-            Btn(32881, "Height,Depth", ""),
-        }},
-    }};
+    return Category{"GPS",
+                    356,
+                    355,
+                    {
+                        Panel{"Options",
+                              {
+                                  Btn(32852, "Utilities", ""),
+                                  Btn(133, "Options", ""),
+                                  Btn(32805, "Serial Port", ""),
+                                  Btn(33188, "Reset Local", ""),
+                              }},
+                        Panel{"Pickup",
+                              {
+                                  Btn(132, "Start Stop", ""),
+                                  Btn(134, "Add Point", ""),
+                                  Btn(32941, "Set Code", ""),
+                              }},
+                        Panel{"Output",
+                              {
+                                  Btn(135, "Cut/Fill", ""),
+                                  Btn(136, "Stakeout", ""),
+                                  Btn(32933, "Stakeout Line", ""),
+                              }},
+                        Panel{"Serial Output",
+                              {
+                                  Btn(33442, "Serial Port", ""),
+                                  Btn(32881, "Height,Depth", ""),
+                              }},
+                    }};
 }
 
 Category FieldsCategory()
 {
-    return Category{"Fields", 358, 357, {
-        Panel{"Parallel", {
-            Btn(32868, "Parallel Sections", ""),
-            Btn(33486, "Pivot Sections", ""),
-        }},
-        Panel{"Boundarys", {
-            Btn(32771, "Field Edge", ""),
-            Btn(32772, "Add Field", ""),
-            Btn(32813, "Redefine", ""),
-        }},
-        Panel{"Toggle Links", {
-            Btn(33487, "Select All", ""),
-            Btn(32835, "Smoothing", ""),
-            Btn(32877, "Hinge", ""),
-        }},
-        Panel{"Points On Links", {
-            Btn(33403, "Grid", ""),
-            Btn(32863, "Add", "list-add"),
-            Btn(32866, "Remove", "list-remove"),
-            Btn(33437, "Remove All", "edit-clear-all"),
-        }},
-        Panel{"Extra", {
-            Btn(32823, "Sections to Strings", ""),
-            Btn(33446, "Strings to Links", ""),
-            Btn(33420, "Defaults", ""),
-        }},
-    }};
+    return Category{"Fields",
+                    358,
+                    357,
+                    {
+                        Panel{"Parallel",
+                              {
+                                  Btn(32868, "Parallel Sections", ""),
+                                  Btn(33486, "Pivot Sections", ""),
+                              }},
+                        Panel{"Boundarys",
+                              {
+                                  Btn(32771, "Field Edge", ""),
+                                  Btn(32772, "Add Field", ""),
+                                  Btn(32813, "Redefine", ""),
+                              }},
+                        Panel{"Toggle Links",
+                              {
+                                  Btn(33487, "Select All", ""),
+                                  Btn(32835, "Smoothing", ""),
+                                  Btn(32877, "Hinge", ""),
+                              }},
+                        Panel{"Points On Links",
+                              {
+                                  Btn(33403, "Grid", ""),
+                                  Btn(32863, "Add", "list-add"),
+                                  Btn(32866, "Remove", "list-remove"),
+                                  Btn(33437, "Remove All", "edit-clear-all"),
+                              }},
+                        Panel{"Extra",
+                              {
+                                  Btn(32823, "Sections to Strings", ""),
+                                  Btn(33446, "Strings to Links", ""),
+                                  Btn(33420, "Defaults", ""),
+                              }},
+                    }};
 }
 
 Category ViewCategory()
 {
-    return Category{"View", 360, 359, {
-        Panel{"Surfaces", {
-            Combo(33364),
-        }},
-        Panel{"Zoom", {
-            Btn(32801, "Extents", "zoom-fit-best"),
-            Btn(32891, "Window", "zoom-in"),
-        }},
-        Panel{"View", {
-            Btn(32826, "Points", ""),
-            Btn(32781, "Point Numbers", ""),
-            Btn(32782, "Heights", ""),
-            Btn(32783, "Design Heights", ""),
-            Btn(32784, "Difference Heights", ""),
-            Btn(32926, "Codes", ""),
-            Btn(32927, "Descriptions", ""),
-            Btn(33490, "Strings", ""),
-            Btn(32785, "Triangles", ""),
-            Btn(32786, "Contours", ""),
-            Btn(32935, "Tributaries", ""),
-            Btn(33498, "Catch ments", ""),
-            Btn(32925, "Drains", ""),
-            Btn(33493, "Pipes", ""),
-            Btn(33435, "Image", "image-x-generic"),
-        }},
-        Panel{"Text Size", {
-            Btn(32946, "Small", ""),
-            Btn(32947, "Medium", ""),
-            Btn(32948, "Large", ""),
-        }},
-        Panel{"Tributary", {
-            Btn(32943, "Calculate", ""),
-        }},
-        Panel{"Edge", {
-            Btn(32788, "Heights", ""),
-        }},
-        Panel{"Grid", {
-            Btn(32789, "Cut/Fill", ""),
-            Btn(32790, "Heights", ""),
-            Btn(33438, "Full Screen", ""),
-        }},
-    }};
+    return Category{"View",
+                    360,
+                    359,
+                    {
+                        Panel{"Surfaces",
+                              {
+                                  Combo(33364),
+                              }},
+                        Panel{"Zoom",
+                              {
+                                  Btn(32801, "Extents", "zoom-fit-best"),
+                                  Btn(32891, "Window", "zoom-in"),
+                              }},
+                        Panel{"View",
+                              {
+                                  Btn(32826, "Points", ""),
+                                  Btn(32781, "Point Numbers", ""),
+                                  Btn(32782, "Heights", ""),
+                                  Btn(32783, "Design Heights", ""),
+                                  Btn(32784, "Difference Heights", ""),
+                                  Btn(32926, "Codes", ""),
+                                  Btn(32927, "Descriptions", ""),
+                                  Btn(33490, "Strings", ""),
+                                  Btn(32785, "Triangles", ""),
+                                  Btn(32786, "Contours", ""),
+                                  Btn(32935, "Tributaries", ""),
+                                  Btn(33498, "Catch ments", ""),
+                                  Btn(32925, "Drains", ""),
+                                  Btn(33493, "Pipes", ""),
+                                  Btn(33435, "Image", "image-x-generic"),
+                              }},
+                        Panel{"Text Size",
+                              {
+                                  Btn(32946, "Small", ""),
+                                  Btn(32947, "Medium", ""),
+                                  Btn(32948, "Large", ""),
+                              }},
+                        Panel{"Tributary",
+                              {
+                                  Btn(32943, "Calculate", ""),
+                              }},
+                        Panel{"Edge",
+                              {
+                                  Btn(32788, "Heights", ""),
+                              }},
+                        Panel{"Grid",
+                              {
+                                  Btn(32789, "Cut/Fill", ""),
+                                  Btn(32790, "Heights", ""),
+                                  Btn(33438, "Full Screen", ""),
+                              }},
+                    }};
 }
 
 Category GradingCategory()
 {
-    return Category{"Grading", 362, 361, {
-        Panel{"Grading", {
-            Btn(32845, "Get Least Squares", ""),
-            Btn(32847, "Grid Based", ""),
-            Btn(32875, "Triangle Based", ""),
-        }},
-        Panel{"Smoothing", {
-            Btn(33444, "Link", ""),
-        }},
-        Panel{"Ponding", {
-            Btn(33445, "Fill Ponds", ""),
-        }},
-    }};
+    return Category{"Grading",
+                    362,
+                    361,
+                    {
+                        Panel{"Grading",
+                              {
+                                  Btn(32845, "Get Least Squares", ""),
+                                  Btn(32847, "Grid Based", ""),
+                                  Btn(32875, "Triangle Based", ""),
+                              }},
+                        Panel{"Smoothing",
+                              {
+                                  Btn(33444, "Link", ""),
+                              }},
+                        Panel{"Ponding",
+                              {
+                                  Btn(33445, "Fill Ponds", ""),
+                              }},
+                    }};
 }
 
 Category ContourCategory()
 {
-    return Category{"Contour", 364, 363, {
-        Panel{"Contour", {
-            Btn(32792, "Surface Parameters", ""),
-            Btn(33384, "Surface Colors", ""),
-            Btn(32794, "Form Model", ""),
-            MenuBtn(33354, "Edit Model", "", 314),
-            Btn(33240, "Form Contours", ""),
-            Btn(32860, "Auto Create", ""),
-        }},
-    }};
+    return Category{"Contour",
+                    364,
+                    363,
+                    {
+                        Panel{"Contour",
+                              {
+                                  Btn(32792, "Surface Parameters", ""),
+                                  Btn(33384, "Surface Colors", ""),
+                                  Btn(32794, "Form Model", ""),
+                                  MenuBtn(33354, "Edit Model", "", 314),
+                                  Btn(33240, "Form Contours", ""),
+                                  Btn(32860, "Auto Create", ""),
+                              }},
+                    }};
 }
 
 Category MeasureCategory()
 {
-    return Category{"Measure", 366, 365, {
-        Panel{"Measure", {
-            Btn(32884, "Length Grade", ""),
-            Btn(32885, "Area Volume", ""),
-        }},
-        Panel{"Section", {
-            Btn(33233, "Define Section", ""),
-            Btn(33449, "Drain", ""),
-            Btn(33475, "Outlet", ""),
-            Btn(33234, "Display", ""),
-        }},
-        Panel{"Position", {
-            Btn(33471, "East North", ""),
-            Btn(33472, "Dec LatLon", ""),
-            Btn(33473, "DMS LatLon", ""),
-        }},
-    }};
+    return Category{"Measure",
+                    366,
+                    365,
+                    {
+                        Panel{"Measure",
+                              {
+                                  Btn(32884, "Length Grade", ""),
+                                  Btn(32885, "Area Volume", ""),
+                              }},
+                        Panel{"Section",
+                              {
+                                  Btn(33233, "Define Section", ""),
+                                  Btn(33449, "Drain", ""),
+                                  Btn(33475, "Outlet", ""),
+                                  Btn(33234, "Display", ""),
+                              }},
+                        Panel{"Position",
+                              {
+                                  Btn(33471, "East North", ""),
+                                  Btn(33472, "Dec LatLon", ""),
+                                  Btn(33473, "DMS LatLon", ""),
+                              }},
+                    }};
 }
 
 Category ToolsCategory()
 {
-    return Category{"Tools", 368, 367, {
-        Panel{"Tools", {
-            Btn(32894, "Boundary Offset", ""),
-        }},
-        Panel{"Data Thinning", {
-            Btn(32895, "Simple", ""),
-            Btn(32934, "Closest Point", ""),
-        }},
-        Panel{"Transformations", {
-            Btn(32857, "3D Transformations", ""),
-            Btn(32956, "Trimble to UTM", ""),
-            Btn(32957, "UTM to Trimble", ""),
-            Btn(33531, "State to UTM", ""),
-            Btn(32872, "Local Translate", ""),
-            Btn(33461, "Local Transform", ""),
-            Btn(33448, "Swiss to UTM", ""),
-        }},
-        Panel{"Grid", {
-            Btn(32932, "Points On Grid", ""),
-        }},
-        Panel{"Tools", {
-            Btn(32931, "Nat To Dsn", ""),
-        }},
-        Panel{"Add", {
-            Btn(33526, "Lat Long", ""),
-            Btn(32913, "Point Constraint", ""),
-            Btn(32882, "Bench Mark", ""),
-            Btn(32908, "Pivot Point", ""),
-            Btn(33429, "Background", "image-x-generic"),
-        }},
-        Panel{"Special Grid", {
-            Btn(32906, "Grid Along", ""),
-            Btn(32909, "Circular Grid", ""),
-        }},
-        Panel{"Remove", {
-            Btn(32944, "Sections Links", ""),
-        }},
-    }};
+    return Category{"Tools",
+                    368,
+                    367,
+                    {
+                        Panel{"Tools",
+                              {
+                                  Btn(32894, "Boundary Offset", ""),
+                              }},
+                        Panel{"Data Thinning",
+                              {
+                                  Btn(32895, "Simple", ""),
+                                  Btn(32934, "Closest Point", ""),
+                              }},
+                        Panel{"Transformations",
+                              {
+                                  Btn(32857, "3D Transformations", ""),
+                                  Btn(32956, "Trimble to UTM", ""),
+                                  Btn(32957, "UTM to Trimble", ""),
+                                  Btn(33531, "State to UTM", ""),
+                                  Btn(32872, "Local Translate", ""),
+                                  Btn(33461, "Local Transform", ""),
+                                  Btn(33448, "Swiss to UTM", ""),
+                              }},
+                        Panel{"Grid",
+                              {
+                                  Btn(32932, "Points On Grid", ""),
+                              }},
+                        Panel{"Tools",
+                              {
+                                  Btn(32931, "Nat To Dsn", ""),
+                              }},
+                        Panel{"Add",
+                              {
+                                  Btn(33526, "Lat Long", ""),
+                                  Btn(32913, "Point Constraint", ""),
+                                  Btn(32882, "Bench Mark", ""),
+                                  Btn(32908, "Pivot Point", ""),
+                                  Btn(33429, "Background", "image-x-generic"),
+                              }},
+                        Panel{"Special Grid",
+                              {
+                                  Btn(32906, "Grid Along", ""),
+                                  Btn(32909, "Circular Grid", ""),
+                              }},
+                        Panel{"Remove",
+                              {
+                                  Btn(32944, "Sections Links", ""),
+                              }},
+                    }};
 }
 
 Category OutletsCategory()
 {
-    return Category{"Outlets", 371, 372, {
-        Panel{"Stop", {
-            Btn(33416, "Insert", ""),
-        }},
-        Panel{"Tributary", {
-            Btn(33525, "Selected Tributary", ""),
-        }},
-        Panel{"Outlet", {
-            Btn(33417, "Insert", ""),
-            Btn(33419, "Insert Node", ""),
-            Btn(33418, "Grid", ""),
-            Btn(33481, "UnGrid", ""),
-            Btn(33482, "Grid All", ""),
-            Btn(33419, "Parameters", ""),
-        }},
-    }};
+    return Category{"Outlets",
+                    371,
+                    372,
+                    {
+                        Panel{"Stop",
+                              {
+                                  Btn(33416, "Insert", ""),
+                              }},
+                        Panel{"Tributary",
+                              {
+                                  Btn(33525, "Selected Tributary", ""),
+                              }},
+                        Panel{"Outlet",
+                              {
+                                  Btn(33417, "Insert", ""),
+                                  Btn(33419, "Insert Node", ""),
+                                  Btn(33418, "Grid", ""),
+                                  Btn(33481, "UnGrid", ""),
+                                  Btn(33482, "Grid All", ""),
+                                  Btn(33419, "Parameters", ""),
+                              }},
+                    }};
 }
 
 Category DrainCategory()
 {
-    return Category{"Drain", 370, 369, {
-        Panel{"Drain", {
-            Btn(32897, "Insert Drain", ""),
-            Btn(33383, "Insert Node", ""),
-            Btn(33391, "Auto Drain", ""),
-        }},
-        Panel{"Tributarys", {
-            Btn(33524, "Select", ""),
-        }},
-        Panel{"Stop Bank", {
-            Btn(33411, "Insert Stop", ""),
-        }},
-        Panel{"Design", {
-            Btn(32919, "Properties", ""),
-            Btn(32916, "Profile", ""),
-            Btn(32917, "Sections", ""),
-            Btn(32918, "Recalculate", ""),
-            Btn(33447, "Recalculate All", ""),
-        }},
-        Panel{"Report", {
-            Btn(32930, "Volumes", ""),
-        }},
-        Panel{"Merge", {
-            Btn(33380, "Create Links", "insert-link"),
-            Btn(32920, "Merge Drain", ""),
-            Btn(33459, "Merge All", ""),
-            Btn(32921, "Unmerge Drain", ""),
-            Btn(33415, "Unmerge All", ""),
-        }},
-        Panel{"Tables", {
-            Btn(33402, "Align Table", ""),
-            Btn(32949, "Waterway Spreadsheet", ""),
-        }},
-    }};
+    return Category{"Drain",
+                    370,
+                    369,
+                    {
+                        Panel{"Drain",
+                              {
+                                  Btn(32897, "Insert Drain", ""),
+                                  Btn(33383, "Insert Node", ""),
+                                  Btn(33391, "Auto Drain", ""),
+                              }},
+                        Panel{"Tributarys",
+                              {
+                                  Btn(33524, "Select", ""),
+                              }},
+                        Panel{"Stop Bank",
+                              {
+                                  Btn(33411, "Insert Stop", ""),
+                              }},
+                        Panel{"Design",
+                              {
+                                  Btn(32919, "Properties", ""),
+                                  Btn(32916, "Profile", ""),
+                                  Btn(32917, "Sections", ""),
+                                  Btn(32918, "Recalculate", ""),
+                                  Btn(33447, "Recalculate All", ""),
+                              }},
+                        Panel{"Report",
+                              {
+                                  Btn(32930, "Volumes", ""),
+                              }},
+                        Panel{"Merge",
+                              {
+                                  Btn(33380, "Create Links", "insert-link"),
+                                  Btn(32920, "Merge Drain", ""),
+                                  Btn(33459, "Merge All", ""),
+                                  Btn(32921, "Unmerge Drain", ""),
+                                  Btn(33415, "Unmerge All", ""),
+                              }},
+                        Panel{"Tables",
+                              {
+                                  Btn(33402, "Align Table", ""),
+                                  Btn(32949, "Waterway Spreadsheet", ""),
+                              }},
+                    }};
 }
 
 Category BanksCategory()
 {
-    return Category{"Banks", 370, 369, {
-        Panel{"Banks", {
-            Btn(33410, "Insert Align", ""),
-            Btn(33411, "Insert Stop", ""),
-            Btn(33412, "Calculate", ""),
-            Btn(33379, "Insert Contour", ""),
-        }},
-    }};
+    return Category{"Banks",
+                    370,
+                    369,
+                    {
+                        Panel{"Banks",
+                              {
+                                  Btn(33410, "Insert Align", ""),
+                                  Btn(33411, "Insert Stop", ""),
+                                  Btn(33412, "Calculate", ""),
+                                  Btn(33379, "Insert Contour", ""),
+                              }},
+                    }};
 }
 
 Category PipesCategory()
 {
-    return Category{"Pipes", 373, 374, {
-        Panel{"Pipes", {
-            Btn(33453, "Insert Main", ""),
-            Btn(33454, "Insert SubMain", ""),
-            Btn(33455, "Insert Lateral", ""),
-        }},
-        Panel{"Laterals", {
-            Btn(33456, "Copy", "edit-copy"),
-            Btn(33457, "Trim", ""),
-            Btn(33458, "Select", ""),
-            Btn(33530, "Reverse", ""),
-        }},
-        Panel{"Convert", {
-            Btn(33529, "Strings", ""),
-        }},
-        Panel{"View", {
-            Btn(33496, "Params", ""),
-        }},
-        Panel{"Design", {
-            Btn(33463, "Defaults", ""),
-            MenuBtn(33523, "Lock", "", 440),
-            MenuBtn(33464, "Set Selected Constraints", "", 33518),
-            MenuBtn(33465, "Set All Constraints", "", 439),
-            Btn(33462, "Profile", ""),
-            Btn(33466, "Recalculate All", ""),
-            Btn(33491, "Catchment", ""),
-            Btn(33492, "Calc Diameter", ""),
-        }},
-        Panel{"Surfaces", {
-            Btn(33528, "Dsn Surface", ""),
-        }},
-        Panel{"Reports", {
-            Btn(33494, "Pipes", ""),
-            Btn(33495, "Fittings", ""),
-            Btn(33497, "PDF Report", ""),
-            Btn(33467, "CSV Report", ""),
-        }},
-    }};
+    return Category{"Pipes",
+                    373,
+                    374,
+                    {
+                        Panel{"Pipes",
+                              {
+                                  Btn(33453, "Insert Main", ""),
+                                  Btn(33454, "Insert SubMain", ""),
+                                  Btn(33455, "Insert Lateral", ""),
+                              }},
+                        Panel{"Laterals",
+                              {
+                                  Btn(33456, "Copy", "edit-copy"),
+                                  Btn(33457, "Trim", ""),
+                                  Btn(33458, "Select", ""),
+                                  Btn(33530, "Reverse", ""),
+                              }},
+                        Panel{"Convert",
+                              {
+                                  Btn(33529, "Strings", ""),
+                              }},
+                        Panel{"View",
+                              {
+                                  Btn(33496, "Params", ""),
+                              }},
+                        Panel{"Design",
+                              {
+                                  Btn(33463, "Defaults", ""),
+                                  MenuBtn(33523, "Lock", "", 440),
+                                  MenuBtn(33464, "Set Selected Constraints", "", 33518),
+                                  MenuBtn(33465, "Set All Constraints", "", 439),
+                                  Btn(33462, "Profile", ""),
+                                  Btn(33466, "Recalculate All", ""),
+                                  Btn(33491, "Catchment", ""),
+                                  Btn(33492, "Calc Diameter", ""),
+                              }},
+                        Panel{"Surfaces",
+                              {
+                                  Btn(33528, "Dsn Surface", ""),
+                              }},
+                        Panel{"Reports",
+                              {
+                                  Btn(33494, "Pipes", ""),
+                                  Btn(33495, "Fittings", ""),
+                                  Btn(33497, "PDF Report", ""),
+                                  Btn(33467, "CSV Report", ""),
+                              }},
+                    }};
 }
 
 Category ReportsCategory()
 {
-    return Category{"Reports", 160, 161, {
-        Panel{"Combined", {
-            Btn(32902, "PDF", ""),
-            Btn(33460, "CSV report", ""),
-            Btn(33439, "Planar", ""),
-        }},
-    }};
+    return Category{"Reports",
+                    160,
+                    161,
+                    {
+                        Panel{"Combined",
+                              {
+                                  Btn(32902, "PDF", ""),
+                                  Btn(33460, "CSV report", ""),
+                                  Btn(33439, "Planar", ""),
+                              }},
+                    }};
 }
 
 Category WindowCategory()
 {
-    return Category{"Window", 160, 161, {
-        Panel{"Window", {
-            Btn(57650, "Cascade", ""),
-            Btn(33474, "Tile Horizontal", ""),
-            Btn(57652, "Tile Vertical", ""),
-        }},
-        Panel{"Layout", {
-            Btn(33421, "Reset", "view-refresh"),
-            Btn(33427, "Save", "document-save"),
-        }},
-    }};
+    return Category{"Window",
+                    160,
+                    161,
+                    {
+                        Panel{"Window",
+                              {
+                                  Btn(57650, "Cascade", ""),
+                                  Btn(33474, "Tile Horizontal", ""),
+                                  Btn(57652, "Tile Vertical", ""),
+                              }},
+                        Panel{"Layout",
+                              {
+                                  Btn(33421, "Reset", "view-refresh"),
+                                  Btn(33427, "Save", "document-save"),
+                              }},
+                    }};
 }
 
 Category KeyboardCategory()
 {
-    return Category{"Keyboard", 160, 161, {
-        Panel{"Keyboard", {
-            Btn(36000, "Escape", "process-stop"),
-            Btn(36001, "Enter", ""),
-            Btn(36015, "BS", "edit-clear"),
-        }},
-        Panel{"Keyboard", {
-            Btn(36002, "Dot", ""),
-            Btn(36003, "Minus", ""),
-        }},
-        Panel{"Keyboard", {
-            Btn(36005, "0", ""),
-            Btn(36006, "1", ""),
-            Btn(36007, "2", ""),
-            Btn(36008, "3", ""),
-            Btn(36009, "4", ""),
-            Btn(36010, "5", ""),
-            Btn(36011, "6", ""),
-            Btn(36012, "7", ""),
-            Btn(36013, "8", ""),
-            Btn(36014, "9", ""),
-        }},
-    }};
+    return Category{"Keyboard",
+                    160,
+                    161,
+                    {
+                        Panel{"Keyboard",
+                              {
+                                  Btn(36000, "Escape", "process-stop"),
+                                  Btn(36001, "Enter", ""),
+                                  Btn(36015, "BS", "edit-clear"),
+                              }},
+                        Panel{"Keyboard",
+                              {
+                                  Btn(36002, "Dot", ""),
+                                  Btn(36003, "Minus", ""),
+                              }},
+                        Panel{"Keyboard",
+                              {
+                                  Btn(36005, "0", ""),
+                                  Btn(36006, "1", ""),
+                                  Btn(36007, "2", ""),
+                                  Btn(36008, "3", ""),
+                                  Btn(36009, "4", ""),
+                                  Btn(36010, "5", ""),
+                                  Btn(36011, "6", ""),
+                                  Btn(36012, "7", ""),
+                                  Btn(36013, "8", ""),
+                                  Btn(36014, "9", ""),
+                              }},
+                    }};
 }
 
 Category HelpCategory()
 {
-    return Category{"Help", 160, 161, {
-        Panel{"Help", {
-            Btn(57664, "About", "help-about"),
-            Btn(32911, "Help", "help-browser"),
-        }},
+    return Category{"Help",
+                    160,
+                    161,
+                    {
+                        Panel{"Help",
+                              {
+                                  Btn(57664, "About", "help-about"),
+                                  Btn(32911, "Help", "help-browser"),
+                              }},
 
-    }};
+                    }};
 }
 
 }  // namespace
@@ -611,14 +776,10 @@ std::vector<MenuEntry> MenuResource(int number)
         };
     case 33518:
         return {
-            Entry(33509, "Set All"),
-            Entry(33510, "Set All Min Grade"),
-            Entry(33511, "Set All Max Grade"),
-            Entry(33513, "Set All Min Depth"),
-            Entry(33514, "Set All Depth"),
-            Entry(33515, "Set All Max Depth"),
-            Entry(33516, "Set All Smoothing"),
-            Entry(33517, "Set All Offset"),
+            Entry(33509, "Set All"),           Entry(33510, "Set All Min Grade"),
+            Entry(33511, "Set All Max Grade"), Entry(33513, "Set All Min Depth"),
+            Entry(33514, "Set All Depth"),     Entry(33515, "Set All Max Depth"),
+            Entry(33516, "Set All Smoothing"), Entry(33517, "Set All Offset"),
         };
     case 439:
         return {
@@ -644,10 +805,10 @@ std::vector<Category> NoJobForm()
 
 std::vector<Category> JobForm()
 {
-    return {JobFileCategory(), ImportCategory(),  ExportCategory(),   GpsCategory(),
-            FieldsCategory(),  ViewCategory(),    GradingCategory(),  ContourCategory(),
-            MeasureCategory(), ToolsCategory(),   OutletsCategory(),  DrainCategory(),
-            BanksCategory(),   PipesCategory(),   ReportsCategory(),  WindowCategory(),
+    return {JobFileCategory(),  ImportCategory(), ExportCategory(),  GpsCategory(),
+            FieldsCategory(),   ViewCategory(),   GradingCategory(), ContourCategory(),
+            MeasureCategory(),  ToolsCategory(),  OutletsCategory(), DrainCategory(),
+            BanksCategory(),    PipesCategory(),  ReportsCategory(), WindowCategory(),
             KeyboardCategory(), HelpCategory()};
 }
 
@@ -672,12 +833,14 @@ const std::vector<AppMenuItem>& ApplicationMenu()
 
 std::vector<int> DefaultQuickAccess()
 {
-    return {57600, 57601, 57665, 0,     33364, 32792, 33384, 0,     32826,
-            32781, 32782, 32783, 32784, 32926, 32927, 32785, 32786, 32935,
-            32925, 33435, 0,     32801, 32891, 0,     32884, 32885};
+    return {57600, 57601, 57665, 0,     33364, 32792, 33384, 0, 32826, 32781, 32782, 32783, 32784,
+            32926, 32927, 32785, 32786, 32935, 32925, 33435, 0, 32801, 32891, 0,     32884, 32885};
 }
 
-std::vector<int> NoJobQuickAccess() { return {57600, 57601, 57665}; }
+std::vector<int> NoJobQuickAccess()
+{
+    return {57600, 57601, 57665};
+}
 
 namespace {
 void AddEntries(std::set<int>& ids, const std::vector<MenuEntry>& entries)
@@ -704,8 +867,7 @@ std::set<int> CommandIds()
                         ids.insert(e.id);
                 }
     for (const AppMenuItem& item : ApplicationMenu())
-        if (item.id != 0)
-            ids.insert(item.id);
+        if (item.id != 0) ids.insert(item.id);
     return ids;
 }
 

@@ -33,9 +33,9 @@ struct Element {
     ElementKind kind = ElementKind::Button;
     int id = 0;
     std::string label;
-    std::string image;         // icon name of the desktop theme, or kProgramIconPrefix and
-                               // the name of one of the program's own; empty: drawn badge
-    int menuResource = 0;      // menu buttons: the menu's number
+    std::string image;     // icon name of the desktop theme, or kProgramIconPrefix and
+                           // the name of one of the program's own; empty: drawn badge
+    int menuResource = 0;  // menu buttons: the menu's number
     std::vector<MenuEntry> menu;
 };
 
@@ -63,7 +63,7 @@ struct AppMenuItem {
     int id = 0;
     std::string label;
     std::string image;
-    int level = 0;               // 0: the menu itself; 1: sub-item of the item before
+    int level = 0;  // 0: the menu itself; 1: sub-item of the item before
     bool showDescription = false;
 };
 
@@ -77,7 +77,10 @@ inline constexpr int kApplicationButtonSize = 45;
 // Tabs, panels and elements of the two forms, in the order they appear.
 std::vector<Category> NoJobForm();
 std::vector<Category> JobForm();
-inline std::vector<Category> Form(bool job) { return job ? JobForm() : NoJobForm(); }
+inline std::vector<Category> Form(bool job)
+{
+    return job ? JobForm() : NoJobForm();
+}
 
 // The application menu, built with the no-job form and kept in the job form.
 const std::vector<AppMenuItem>& ApplicationMenu();

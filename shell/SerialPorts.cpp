@@ -7,7 +7,6 @@
 #include <fstream>
 #include <system_error>
 
-
 namespace serialports {
 
 namespace {
@@ -77,7 +76,8 @@ bool HasHardware(const std::string& sysFolder, const std::string& name)
 
 }  // namespace
 
-std::vector<SerialDevice> ListSerialDevices(const std::string& devFolder, const std::string& sysFolder)
+std::vector<SerialDevice> ListSerialDevices(const std::string& devFolder,
+                                            const std::string& sysFolder)
 {
     const std::string dev = WithSlash(devFolder);
     std::vector<SerialDevice> devices;
@@ -98,7 +98,8 @@ std::vector<SerialDevice> ListSerialDevices(const std::string& devFolder, const 
         }
     std::vector<std::string> links;
     std::error_code ec;
-    for (fs::directory_iterator it(dev + "serial/by-id", ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(dev + "serial/by-id", ec), end; !ec && it != end;
+         it.increment(ec))
         links.push_back(it->path().filename().string());
     std::sort(links.begin(), links.end(), NaturalLess);
     for (const std::string& name : links) {

@@ -17,9 +17,9 @@
 namespace serialports {
 
 struct SerialDevice {
-    std::string path;   // "/dev/ttyUSB0", "/dev/serial/by-id/usb-...-port0"
-    std::string label;  // what the port list shows
-    int connector = -1; // the port number of a /dev/ttyS<n>, -1 for the others
+    std::string path;    // "/dev/ttyUSB0", "/dev/serial/by-id/usb-...-port0"
+    std::string label;   // what the port list shows
+    int connector = -1;  // the port number of a /dev/ttyS<n>, -1 for the others
 };
 
 // The serial devices found under `devFolder` ("/dev/" normally): the on-board

@@ -176,21 +176,66 @@ int Basetri::SetSurfaceKind(int kind)
 
 // ---- per slot -------------------------------------------------------------------
 
-std::int32_t Basetri::GetP0(int s) const { return Get(m_p[0], s); }
-std::int32_t Basetri::GetP1(int s) const { return Get(m_p[1], s); }
-std::int32_t Basetri::GetP2(int s) const { return Get(m_p[2], s); }
-void Basetri::SetP0(int s, std::int32_t n) { Put(m_p[0], s, n, -1); }
-void Basetri::SetP1(int s, std::int32_t n) { Put(m_p[1], s, n, -1); }
-void Basetri::SetP2(int s, std::int32_t n) { Put(m_p[2], s, n, -1); }
-void Basetri::SetIndex0(int s, std::int32_t i) { Put(m_i[0], s, i, -1); }
-void Basetri::SetIndex1(int s, std::int32_t i) { Put(m_i[1], s, i, -1); }
-void Basetri::SetIndex2(int s, std::int32_t i) { Put(m_i[2], s, i, -1); }
-double Basetri::GetX0(int s) const { return Get(m_x[0], s); }
-double Basetri::GetX1(int s) const { return Get(m_x[1], s); }
-double Basetri::GetX2(int s) const { return Get(m_x[2], s); }
-double Basetri::GetY0(int s) const { return Get(m_y[0], s); }
-double Basetri::GetY1(int s) const { return Get(m_y[1], s); }
-double Basetri::GetY2(int s) const { return Get(m_y[2], s); }
+std::int32_t Basetri::GetP0(int s) const
+{
+    return Get(m_p[0], s);
+}
+std::int32_t Basetri::GetP1(int s) const
+{
+    return Get(m_p[1], s);
+}
+std::int32_t Basetri::GetP2(int s) const
+{
+    return Get(m_p[2], s);
+}
+void Basetri::SetP0(int s, std::int32_t n)
+{
+    Put(m_p[0], s, n, -1);
+}
+void Basetri::SetP1(int s, std::int32_t n)
+{
+    Put(m_p[1], s, n, -1);
+}
+void Basetri::SetP2(int s, std::int32_t n)
+{
+    Put(m_p[2], s, n, -1);
+}
+void Basetri::SetIndex0(int s, std::int32_t i)
+{
+    Put(m_i[0], s, i, -1);
+}
+void Basetri::SetIndex1(int s, std::int32_t i)
+{
+    Put(m_i[1], s, i, -1);
+}
+void Basetri::SetIndex2(int s, std::int32_t i)
+{
+    Put(m_i[2], s, i, -1);
+}
+double Basetri::GetX0(int s) const
+{
+    return Get(m_x[0], s);
+}
+double Basetri::GetX1(int s) const
+{
+    return Get(m_x[1], s);
+}
+double Basetri::GetX2(int s) const
+{
+    return Get(m_x[2], s);
+}
+double Basetri::GetY0(int s) const
+{
+    return Get(m_y[0], s);
+}
+double Basetri::GetY1(int s) const
+{
+    return Get(m_y[1], s);
+}
+double Basetri::GetY2(int s) const
+{
+    return Get(m_y[2], s);
+}
 void Basetri::SetX0(int s, double v)
 {
     TouchGeometry();
@@ -224,7 +269,8 @@ void Basetri::SetY2(int s, double v)
 
 bool Basetri::CachedIndexHolds(std::int32_t number, std::int32_t index) const
 {
-    return index >= 0 && index < m_pPoints->GetCount() && m_pPoints->GetPointNumber(index) == number;
+    return index >= 0 && index < m_pPoints->GetCount() &&
+           m_pPoints->GetPointNumber(index) == number;
 }
 
 std::int32_t Basetri::ResolveIndex(std::int32_t number, std::int32_t& cached)
@@ -272,12 +318,30 @@ int Basetri::GetTrianglePoints(int s, std::int32_t points[3]) const
     return 0;
 }
 
-std::uint32_t Basetri::GetTriangleFlags(int s) const { return GetWord(m_flags, s); }
-std::uint32_t Basetri::GetTriangleColour(int s) const { return GetWord(m_colour, s); }
-std::uint32_t Basetri::GetTriangleSpare(int s) const { return GetWord(m_spare, s); }
-void Basetri::SetTriangleFlags(int s, std::uint32_t w) { Put(m_flags, s, w, 0u); }
-void Basetri::SetTriangleColour(int s, std::uint32_t w) { Put(m_colour, s, w, 0u); }
-void Basetri::SetTriangleSpare(int s, std::uint32_t w) { Put(m_spare, s, w, 0u); }
+std::uint32_t Basetri::GetTriangleFlags(int s) const
+{
+    return GetWord(m_flags, s);
+}
+std::uint32_t Basetri::GetTriangleColour(int s) const
+{
+    return GetWord(m_colour, s);
+}
+std::uint32_t Basetri::GetTriangleSpare(int s) const
+{
+    return GetWord(m_spare, s);
+}
+void Basetri::SetTriangleFlags(int s, std::uint32_t w)
+{
+    Put(m_flags, s, w, 0u);
+}
+void Basetri::SetTriangleColour(int s, std::uint32_t w)
+{
+    Put(m_colour, s, w, 0u);
+}
+void Basetri::SetTriangleSpare(int s, std::uint32_t w)
+{
+    Put(m_spare, s, w, 0u);
+}
 
 bool Basetri::IsDeleted(int s) const
 {
@@ -309,9 +373,18 @@ double HeightByKind(const CPointDatabase* db, int kind, std::int32_t index)
 
 }  // namespace
 
-double Basetri::GetHeight0(int s) { return HeightByKind(m_pPoints, m_kind, GetIndex0(s)); }
-double Basetri::GetHeight1(int s) { return HeightByKind(m_pPoints, m_kind, GetIndex1(s)); }
-double Basetri::GetHeight2(int s) { return HeightByKind(m_pPoints, m_kind, GetIndex2(s)); }
+double Basetri::GetHeight0(int s)
+{
+    return HeightByKind(m_pPoints, m_kind, GetIndex0(s));
+}
+double Basetri::GetHeight1(int s)
+{
+    return HeightByKind(m_pPoints, m_kind, GetIndex1(s));
+}
+double Basetri::GetHeight2(int s)
+{
+    return HeightByKind(m_pPoints, m_kind, GetIndex2(s));
+}
 
 int Basetri::GetHeights(int s, double& h0, double& h1, double& h2)
 {
@@ -411,9 +484,10 @@ int Basetri::CheckTriangles(const char* surfaceName)
                           "the Model.",
                           surfaceName);
         else
-            std::snprintf(text, sizeof text,
-                          "Point(s) in Triangles do not exist in Database.\nYou need to re-Form the "
-                          "Model.");
+            std::snprintf(
+                text, sizeof text,
+                "Point(s) in Triangles do not exist in Database.\nYou need to re-Form the "
+                "Model.");
         platform::CurrentPrompt().Message(text);
         return 1;
     }
@@ -510,7 +584,8 @@ void Basetri::GetSurfacePoints(std::vector<std::int32_t>& list)
     for (int s = 0; s < m_count; ++s) {
         if (IsDeleted(s)) continue;
         bool exist = true;
-        for (int k = 0; k < 3 && exist; ++k) exist = m_pPoints->FindPoint(m_p[k][static_cast<std::size_t>(s)], false) >= 0;
+        for (int k = 0; k < 3 && exist; ++k)
+            exist = m_pPoints->FindPoint(m_p[k][static_cast<std::size_t>(s)], false) >= 0;
         if (!exist) continue;
         double h0, h1, h2;
         GetHeights(s, h0, h1, h2);
@@ -658,13 +733,18 @@ int Basetri::FindTriangle(double x, double y)
     if (bucket.size() > 16) {
         FineBucket& fine = m_fine[b];
         if (fine.revision != m_geometryRevision) {
-            if (fine.searched == m_geometryRevision) BuildFineBucket(b, c, r);
-            else fine.searched = m_geometryRevision;
+            if (fine.searched == m_geometryRevision)
+                BuildFineBucket(b, c, r);
+            else
+                fine.searched = m_geometryRevision;
         }
         if (fine.revision == m_geometryRevision) {
-            const int fc = std::clamp(static_cast<int>(std::floor((cf - c) * kFineSplit)), 0, kFineSplit - 1);
-            const int fr = std::clamp(static_cast<int>(std::floor((rf - r) * kFineSplit)), 0, kFineSplit - 1);
-            const std::size_t part = static_cast<std::size_t>(fc) * kFineSplit + static_cast<std::size_t>(fr);
+            const int fc =
+                std::clamp(static_cast<int>(std::floor((cf - c) * kFineSplit)), 0, kFineSplit - 1);
+            const int fr =
+                std::clamp(static_cast<int>(std::floor((rf - r) * kFineSplit)), 0, kFineSplit - 1);
+            const std::size_t part =
+                static_cast<std::size_t>(fc) * kFineSplit + static_cast<std::size_t>(fr);
             first = fine.slots.data() + fine.start[part];
             last = fine.slots.data() + fine.start[part + 1];
         }
@@ -682,8 +762,10 @@ int Basetri::FindTriangle(double x, double y)
         // Beyond the triangle's box (widened past the boundary tolerance) the
         // point cannot be inside or on it.
         constexpr double kMargin = 0.0011;
-        if (x < std::min({X[0], X[1], X[2]}) - kMargin || x > std::max({X[0], X[1], X[2]}) + kMargin ||
-            y < std::min({Y[0], Y[1], Y[2]}) - kMargin || y > std::max({Y[0], Y[1], Y[2]}) + kMargin)
+        if (x < std::min({X[0], X[1], X[2]}) - kMargin ||
+            x > std::max({X[0], X[1], X[2]}) + kMargin ||
+            y < std::min({Y[0], Y[1], Y[2]}) - kMargin ||
+            y > std::max({Y[0], Y[1], Y[2]}) + kMargin)
             continue;
         if (PointInPolygon(X, Y, 3, x, y) != 0) return s;
     }
@@ -715,8 +797,8 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
     for (std::size_t k = 0; k < bucket.size(); ++k) {
         const std::size_t at = static_cast<std::size_t>(bucket[k]);
         auto& q = reach[k];
-        if (at >= m_x[0].size() || at >= m_x[1].size() || at >= m_x[2].size() || at >= m_y[0].size() ||
-            at >= m_y[1].size() || at >= m_y[2].size()) {
+        if (at >= m_x[0].size() || at >= m_x[1].size() || at >= m_x[2].size() ||
+            at >= m_y[0].size() || at >= m_y[1].size() || at >= m_y[2].size()) {
             q = {0, kFineSplit - 1, 0, kFineSplit - 1};
         } else {
             const double lx = std::min({m_x[0][at], m_x[1][at], m_x[2][at]}) - kMargin;
@@ -727,7 +809,8 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
             range((ly - m_minY) / h - r, (hy - m_minY) / h - r, q[2], q[3]);
         }
         for (int fc = q[0]; fc <= q[1]; ++fc)
-            for (int fr = q[2]; fr <= q[3]; ++fr) ++counts[static_cast<std::size_t>(fc) * kFineSplit + fr + 1];
+            for (int fr = q[2]; fr <= q[3]; ++fr)
+                ++counts[static_cast<std::size_t>(fc) * kFineSplit + fr + 1];
     }
     for (std::size_t p = 1; p <= kParts; ++p) counts[p] += counts[p - 1];
     fine.start = counts;
@@ -736,8 +819,8 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
         const auto& q = reach[k];
         for (int fc = q[0]; fc <= q[1]; ++fc)
             for (int fr = q[2]; fr <= q[3]; ++fr)
-                fine.slots[static_cast<std::size_t>(counts[static_cast<std::size_t>(fc) * kFineSplit + fr]++)] =
-                    bucket[k];
+                fine.slots[static_cast<std::size_t>(
+                    counts[static_cast<std::size_t>(fc) * kFineSplit + fr]++)] = bucket[k];
     }
     fine.revision = m_geometryRevision;
 }

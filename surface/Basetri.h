@@ -59,8 +59,8 @@ public:
     // database, names and model number stay with each model.
     void SwapTriangles(Basetri& other);
 
-    void SetStorage(platform::Storage* storage, const std::string& drive,
-                    const std::string& folder, const std::string& jobName);
+    void SetStorage(platform::Storage* storage, const std::string& drive, const std::string& folder,
+                    const std::string& jobName);
     platform::Storage* GetStorage() const { return m_pStorage; }
     const std::string& GetDrive() const { return m_drive; }
     const std::string& GetFolder() const { return m_folder; }

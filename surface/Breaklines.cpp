@@ -35,7 +35,10 @@ constexpr double kOnLineCosine = 0.999999;
 constexpr std::size_t kProblemLinesShown = 11;
 constexpr int kRebuildEvery = 501;
 
-bool ValidHeight(double h) { return std::fabs(h) < 1e10; }
+bool ValidHeight(double h)
+{
+    return std::fabs(h) < 1e10;
+}
 
 struct Link {
     double x1, y1;
@@ -163,8 +166,8 @@ bool InCircle(XY a, XY b, XY c, XY p)
 // Constrained Delaunay triangulation of the polygon that lies on one side of
 // a link: the polygon's corners run counter-clockwise from one end of the link
 // to the other, and every corner sees the link.
-void TriangulateSide(const std::vector<std::int32_t>& poly, const Coordinates& at,
-                     std::size_t lo, std::size_t hi, std::vector<Triangle>& out)
+void TriangulateSide(const std::vector<std::int32_t>& poly, const Coordinates& at, std::size_t lo,
+                     std::size_t hi, std::vector<Triangle>& out)
 {
     if (hi < lo + 2) return;
     const XY origin = at.at(poly[0]);
@@ -239,7 +242,8 @@ bool InsertInnerPoints(const std::vector<std::int32_t>& poly,
         if (!placed) return false;
     }
     std::set<std::pair<std::int32_t, std::int32_t>> outline;
-    for (std::size_t i = 0; i < poly.size(); ++i) outline.insert({poly[i], poly[(i + 1) % poly.size()]});
+    for (std::size_t i = 0; i < poly.size(); ++i)
+        outline.insert({poly[i], poly[(i + 1) % poly.size()]});
     const std::size_t limit = 50 * (tris.size() + 1) * (tris.size() + 1);
     for (std::size_t round = 0; round < limit; ++round) {
         bool flipped = false;
@@ -335,7 +339,9 @@ void FormTri::CollectBreaklines(FormTriView* view, const FormSurfaceParams& surf
     const int n = GetModelNumber();
     CAttributeTable* attributes = m_doc.attributes;
     const int c = attributes ? attributes->FindColumn("NonContourable") : -1;
-    auto columnBits = [&](std::int32_t record) { return c >= 0 ? attributes->GetInt(record, c) : 0; };
+    auto columnBits = [&](std::int32_t record) {
+        return c >= 0 ? attributes->GetInt(record, c) : 0;
+    };
 
     std::vector<Link> links;
     ForEachBreaklineString(folders, n, m_doc.layers, [&](CStringStore& store, int i) {
@@ -347,11 +353,13 @@ void FormTri::CollectBreaklines(FormTriView* view, const FormSurfaceParams& surf
                 continue;
             const std::int32_t number[2] = {store.GetVertexPoint(i, k - 1),
                                             store.GetVertexPoint(i, k)};
-            std::int32_t record[2] = {db->FindPoint(number[0], false), db->FindPoint(number[1], false)};
+            std::int32_t record[2] = {db->FindPoint(number[0], false),
+                                      db->FindPoint(number[1], false)};
             bool haveDesign = true;
             for (int e = 0; e < 2; ++e) {
                 double dx, dy;
-                if (!store.GetVertexCoordinatesEx(i, k - 1 + e, &dx, &dy, &design[e])) haveDesign = false;
+                if (!store.GetVertexCoordinatesEx(i, k - 1 + e, &dx, &dy, &design[e]))
+                    haveDesign = false;
             }
             bool qualifies = false;
             switch (kind) {
@@ -476,8 +484,8 @@ void FormTri::CollectBreaklines(FormTriView* view, const FormSurfaceParams& surf
             bool r1, r2, r3;
             const std::int32_t number = db->GetPointNumber(p);
             if (!IsPointSelected(number, surface, r1, r2, r3)) continue;
-            problems.push_back(Format("breakline segment %ld to %ld point %ld lies on it", L.n1,
-                                      L.n2, number));
+            problems.push_back(
+                Format("breakline segment %ld to %ld point %ld lies on it", L.n1, L.n2, number));
             L.valid = false;
             pointsOn = true;
         }
@@ -699,9 +707,10 @@ int FormTri::MergeLink(const std::vector<int>& crossedIn, std::int32_t a, double
     if (TraceMergeOutline(outline, crossed, a, d) == -1) return -1;
 
     auto refuse = [&]() {
-        AddReportLine(Format("link %ld to %ld is ignored. The triangles it crosses cannot be "
-                             "formed again on both sides",
-                             a, d));
+        AddReportLine(
+            Format("link %ld to %ld is ignored. The triangles it crosses cannot be "
+                   "formed again on both sides",
+                   a, d));
         return -1;
     };
     if (!at.count(a) || !at.count(d)) return refuse();
@@ -726,13 +735,15 @@ int FormTri::MergeLink(const std::vector<int>& crossedIn, std::int32_t a, double
     std::vector<std::int32_t> leftPoly(id, loop.end());
     leftPoly.push_back(a);
     // Corners of a side that are not on its outline lie inside it.
-    auto innerOf = [](const std::vector<std::int32_t>& list, const std::vector<std::int32_t>& poly) {
+    auto innerOf = [](const std::vector<std::int32_t>& list,
+                      const std::vector<std::int32_t>& poly) {
         std::vector<std::int32_t> inner;
         for (std::int32_t v : list)
             if (std::find(poly.begin(), poly.end(), v) == poly.end()) inner.push_back(v);
         return inner;
     };
-    const std::vector<std::int32_t> inners[2] = {innerOf(right, rightPoly), innerOf(left, leftPoly)};
+    const std::vector<std::int32_t> inners[2] = {innerOf(right, rightPoly),
+                                                 innerOf(left, leftPoly)};
     if (rightPoly.size() + leftPoly.size() + inners[0].size() + inners[1].size() !=
         right.size() + left.size())
         return refuse();

@@ -182,8 +182,8 @@ private:
     static constexpr std::size_t kChunk = 1 << 16;
     void Flush()
     {
-        if (!m_buffer.empty() && std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) !=
-                                     m_buffer.size())
+        if (!m_buffer.empty() &&
+            std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size())
             m_ok = false;
         m_buffer.clear();
     }

@@ -40,7 +40,10 @@ public:
     virtual ~CContourFormView() = default;
     virtual void DrawSegment(double x1, double y1, double x2, double y2)
     {
-        (void)x1; (void)y1; (void)x2; (void)y2;
+        (void)x1;
+        (void)y1;
+        (void)x2;
+        (void)y2;
     }
     virtual void AddMessage(const std::string& text) { (void)text; }
     virtual void ShowMessagePane() {}

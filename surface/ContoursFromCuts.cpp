@@ -3,9 +3,9 @@
 // Per level the segments are ordered by end X and paired so that most
 // neighbours already run head to tail; then every end is linked to the first
 // later segment whose end lies within one thousandth of it in X and in Y (the
-// rounding of the cuts file's coordinates), copies of a segment being dropped; finally the chains are walked
-// into lines. Ends are found through a hash of their coordinates, so a level
-// of n segments costs O(n) apart from its sorts.
+// rounding of the cuts file's coordinates), copies of a segment being dropped; finally the chains
+// are walked into lines. Ends are found through a hash of their coordinates, so a level of n
+// segments costs O(n) apart from its sorts.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -52,10 +52,9 @@ struct CutsHeader {
 
 std::int32_t GetInt32(const std::uint8_t* p)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
-                                     (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) |
-                                     (static_cast<std::uint32_t>(p[3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 double GetDouble(const std::uint8_t* p)
@@ -89,7 +88,10 @@ void PutDouble(std::vector<std::uint8_t>& out, double v)
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
 }
 
-bool NearX(std::int64_t a, std::int64_t b) { return std::llabs(a - b) <= 1; }
+bool NearX(std::int64_t a, std::int64_t b)
+{
+    return std::llabs(a - b) <= 1;
+}
 
 // Ends near enough to join: X and Y each within one thousandth, the rounding
 // of the cuts file's coordinates. (Ends one thousandth off in both X and Y
@@ -375,14 +377,15 @@ private:
     // The records after `after` with an end near (x, y), in table order.
     void Candidates(std::int32_t x, std::int32_t y, std::int32_t after)
     {
-        static const int kNeighbours[9][2] = {{0, 0},  {-1, 0}, {1, 0},  {0, -1}, {0, 1},
+        static const int kNeighbours[9][2] = {{0, 0},  {-1, 0}, {1, 0},   {0, -1}, {0, 1},
                                               {-1, 1}, {1, -1}, {-1, -1}, {1, 1}};
         m_candidates.clear();
         for (const auto& d : kNeighbours) {
             std::int64_t nx = static_cast<std::int64_t>(x) + d[0];
             std::int64_t ny = static_cast<std::int64_t>(y) + d[1];
             if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
-            auto it = m_ends.find(PointKey(static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny)));
+            auto it =
+                m_ends.find(PointKey(static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny)));
             if (it == m_ends.end()) continue;
             for (std::int32_t e : it->second) {
                 std::int32_t b = e / 2;
@@ -475,7 +478,10 @@ private:
     std::vector<std::uint64_t> m_points;
 };
 
-void Error(const std::string& text) { platform::CurrentPrompt().Message(text); }
+void Error(const std::string& text)
+{
+    platform::CurrentPrompt().Message(text);
+}
 
 }  // namespace
 

@@ -188,7 +188,8 @@ bool DelaunaySweep::Insert(std::int32_t p)
         // The cell of the point, else its neighbours towards the swept side.
         const std::int32_t cell = CellOf(p);
         const std::int32_t col = cell / m_gridN, row = cell % m_gridN;
-        static constexpr int kTry[][2] = {{0, 0}, {-1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {-2, 0}};
+        static constexpr int kTry[][2] = {{0, 0},   {-1, 0}, {0, -1}, {0, 1},
+                                          {-1, -1}, {-1, 1}, {-2, 0}};
         for (const auto& d : kTry) {
             std::int32_t c = col + d[0], r = row + d[1];
             if (c < 0 || r < 0 || r >= m_gridN) continue;
@@ -329,7 +330,9 @@ bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>&
         if (!(key == key)) key = 1e300;  // NaN: at the end
         order.push_back({key, static_cast<std::int32_t>(i)});
     }
-    if (m_sweep) std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (m_sweep)
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     m_result.reserve(order.size());
     for (const auto& o : order) {
         const Tri& t = m_tris[static_cast<std::size_t>(o.second)];

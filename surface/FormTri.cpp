@@ -20,9 +20,15 @@ constexpr double kListSuper[6] = {-100.51, -100.01, 10.5, 120.0, 110.51, -100.01
 
 }  // namespace
 
-FormTri::FormTri() { m_report.push_back(" Report on Form Triangles"); }
+FormTri::FormTri()
+{
+    m_report.push_back(" Report on Form Triangles");
+}
 
-FormTri::~FormTri() { ClearWorkArrays(); }
+FormTri::~FormTri()
+{
+    ClearWorkArrays();
+}
 
 void FormTri::SetDocument(const FormTriDocument& document)
 {
@@ -109,9 +115,10 @@ void FormTri::OutputTriangle(int area, std::int32_t a, std::int32_t b, std::int3
             return;
     }
     (void)area;
-    int slot = AppendTriangle(m_wnum[static_cast<std::size_t>(a)], m_wnum[static_cast<std::size_t>(b)],
-                              m_wnum[static_cast<std::size_t>(c)], m_widx[static_cast<std::size_t>(a)],
-                              m_widx[static_cast<std::size_t>(b)], m_widx[static_cast<std::size_t>(c)]);
+    int slot =
+        AppendTriangle(m_wnum[static_cast<std::size_t>(a)], m_wnum[static_cast<std::size_t>(b)],
+                       m_wnum[static_cast<std::size_t>(c)], m_widx[static_cast<std::size_t>(a)],
+                       m_widx[static_cast<std::size_t>(b)], m_widx[static_cast<std::size_t>(c)]);
     if (m_view) {
         m_view->DrawWorldLine(GetX0(slot), GetY0(slot), GetX1(slot), GetY1(slot), kFormingColour);
         m_view->DrawWorldLine(GetX1(slot), GetY1(slot), GetX2(slot), GetY2(slot), kFormingColour);
@@ -309,8 +316,8 @@ void FormTri::RemoveSkinnyTriangles(double factor)
             ++k;
             continue;
         }
-        double length = PointDistance(m_pPoints->GetX(ia), m_pPoints->GetY(ia),
-                                      m_pPoints->GetX(ib), m_pPoints->GetY(ib));
+        double length = PointDistance(m_pPoints->GetX(ia), m_pPoints->GetY(ia), m_pPoints->GetX(ib),
+                                      m_pPoints->GetY(ib));
         double x0, y0, x1, y1, x2, y2;
         GetTriangleCoordinates(t, x0, y0, x1, y1, x2, y2);
         double shortest = std::min({std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0),
@@ -344,9 +351,18 @@ double FormTri::VertexHeight(std::int32_t index) const
     }
 }
 
-double FormTri::GetVertexHeight0(int s) { return VertexHeight(GetIndex0(s)); }
-double FormTri::GetVertexHeight1(int s) { return VertexHeight(GetIndex1(s)); }
-double FormTri::GetVertexHeight2(int s) { return VertexHeight(GetIndex2(s)); }
+double FormTri::GetVertexHeight0(int s)
+{
+    return VertexHeight(GetIndex0(s));
+}
+double FormTri::GetVertexHeight1(int s)
+{
+    return VertexHeight(GetIndex1(s));
+}
+double FormTri::GetVertexHeight2(int s)
+{
+    return VertexHeight(GetIndex2(s));
+}
 
 int FormTri::GetVertexHeights(int s, double& h0, double& h1, double& h2)
 {
@@ -362,7 +378,8 @@ double FormTri::HeightAt(double x, double y)
     if (t < 0) return kNoHeight;
     double h0, h1, h2;
     GetVertexHeights(t, h0, h1, h2);
-    return PlaneHeight(x, y, GetX0(t), GetY0(t), h0, GetX1(t), GetY1(t), h1, GetX2(t), GetY2(t), h2);
+    return PlaneHeight(x, y, GetX0(t), GetY0(t), h0, GetX1(t), GetY1(t), h1, GetX2(t), GetY2(t),
+                       h2);
 }
 
 double FormTri::SmoothHeightAt(double x, double y)

@@ -50,8 +50,8 @@ struct FormSurfaceParams {
     };
 
     std::string name;
-    int number = 1;        // model number, 1..99
-    int kind = 0;          // 0 natural .. 5 ponding
+    int number = 1;  // model number, 1..99
+    int kind = 0;    // 0 natural .. 5 ponding
     bool locked = false;
     double minHeight = -1e15;
     double maxHeight = 1e15;
@@ -59,7 +59,7 @@ struct FormSurfaceParams {
     double maxEast = 1e15;
     double minNorth = -1e15;
     double maxNorth = 1e15;
-    float maxTriangleSide = 0;       // 0: no limit
+    float maxTriangleSide = 0;  // 0: no limit
     float minPointDistance = 0.001f;
     std::int16_t useAreas = 0;
     std::vector<Area> areas;
@@ -76,7 +76,11 @@ public:
     virtual ~FormTriView() = default;
     virtual void DrawWorldLine(double x1, double y1, double x2, double y2, std::uint32_t colour)
     {
-        (void)x1; (void)y1; (void)x2; (void)y2; (void)colour;
+        (void)x1;
+        (void)y1;
+        (void)x2;
+        (void)y2;
+        (void)colour;
     }
     virtual void AddMessage(const std::string& text) { (void)text; }
     virtual void ShowMessagePane() {}
@@ -142,7 +146,11 @@ public:
                               bool rebuild);
 
     void ClearReport();
-    void AddReportLine(const std::string& line) { m_report.push_back(line); ++m_reportCount; }
+    void AddReportLine(const std::string& line)
+    {
+        m_report.push_back(line);
+        ++m_reportCount;
+    }
     const std::vector<std::string>& GetReport() const { return m_report; }
     void ShowReport(FormTriView* view) const;
 

@@ -76,7 +76,8 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
         eastings[static_cast<std::size_t>(p)] = points.GetX(r);
     }
     auto searchX = [&](double x) {
-        return SearchSortedEastings(n, x, [&](std::int32_t p) { return eastings[static_cast<std::size_t>(p)]; });
+        return SearchSortedEastings(
+            n, x, [&](std::int32_t p) { return eastings[static_cast<std::size_t>(p)]; });
     };
 
     // The grid over the live points. The cell is a little wider than the
@@ -149,7 +150,8 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
     auto runStart = [&](std::int64_t c) -> std::size_t {
         if (dense) return static_cast<std::size_t>(cellStart[static_cast<std::size_t>(c)]);
         return static_cast<std::size_t>(
-            std::lower_bound(byCell.begin(), byCell.end(), std::pair<std::int64_t, std::int32_t>{c, -1}) -
+            std::lower_bound(byCell.begin(), byCell.end(),
+                             std::pair<std::int64_t, std::int32_t>{c, -1}) -
             byCell.begin());
     };
     byCell = {};
@@ -183,10 +185,13 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
                 if (j >= n) return;
                 const std::size_t uj = static_cast<std::size_t>(j);
                 const std::int64_t ax = column(X[uj]), ay = row(Y[uj]);
-                for (std::int64_t gy = std::max<std::int64_t>(0, ay - 1); gy <= std::min(ny - 1, ay + 1); ++gy) {
-                    const std::size_t c = static_cast<std::size_t>(gy * nx + std::max<std::int64_t>(0, ax - 1));
+                for (std::int64_t gy = std::max<std::int64_t>(0, ay - 1);
+                     gy <= std::min(ny - 1, ay + 1); ++gy) {
+                    const std::size_t c =
+                        static_cast<std::size_t>(gy * nx + std::max<std::int64_t>(0, ax - 1));
                     if (runs)
-                        __builtin_prefetch(&entries[std::min(entries.size() - 1, static_cast<std::size_t>(cellStart[c]))]);
+                        __builtin_prefetch(&entries[std::min(
+                            entries.size() - 1, static_cast<std::size_t>(cellStart[c]))]);
                     else
                         __builtin_prefetch(&cellStart[c]);
                 }
@@ -202,13 +207,15 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
         // A point alone within a millimetre of its easting is where the search
         // would stop; only near-equal eastings need the search itself.
         const std::int32_t own = position[ui];
-        const bool alone = eastings[static_cast<std::size_t>(own)] == x &&
-                           (own == 0 || !(std::fabs(x - eastings[static_cast<std::size_t>(own - 1)]) < 0.001)) &&
-                           (own == n - 1 || !(std::fabs(x - eastings[static_cast<std::size_t>(own + 1)]) < 0.001));
+        const bool alone =
+            eastings[static_cast<std::size_t>(own)] == x &&
+            (own == 0 || !(std::fabs(x - eastings[static_cast<std::size_t>(own - 1)]) < 0.001)) &&
+            (own == n - 1 || !(std::fabs(x - eastings[static_cast<std::size_t>(own + 1)]) < 0.001));
         const std::int32_t start = alone ? own : searchX(x);
         found.clear();
         const std::int64_t cx = column(x), cy = row(y);
-        for (std::int64_t gy = std::max<std::int64_t>(0, cy - 1); gy <= std::min(ny - 1, cy + 1); ++gy) {
+        for (std::int64_t gy = std::max<std::int64_t>(0, cy - 1); gy <= std::min(ny - 1, cy + 1);
+             ++gy) {
             const std::int64_t lo = gy * nx + std::max<std::int64_t>(0, cx - 1);
             const std::int64_t hi = gy * nx + std::min(nx - 1, cx + 1);
             const std::size_t end = runStart(hi + 1);
@@ -221,7 +228,8 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
                 if (backward ? (px - x < -radius) : (px - x > radius)) continue;
                 const double d = std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
                 if (!(d <= radius)) continue;
-                found.push_back({d, backward ? std::int64_t(start) - p : std::int64_t(n) + p, e.record});
+                found.push_back(
+                    {d, backward ? std::int64_t(start) - p : std::int64_t(n) + p, e.record});
             }
         }
         if (found.size() <= 1) continue;
@@ -234,7 +242,8 @@ std::vector<std::int32_t> CMinDistDataThinning::FindRemovals(const CPointDatabas
         for (const Found& f : found)
             if (f.record != i && !bench[static_cast<std::size_t>(f.record)])
                 candidates.push_back(f.record);
-        std::erase_if(candidates, [&](std::int32_t r) { return marks[static_cast<std::size_t>(r)] != 0; });
+        std::erase_if(candidates,
+                      [&](std::int32_t r) { return marks[static_cast<std::size_t>(r)] != 0; });
 
         for (std::size_t k = 0; k + 1 < candidates.size(); ++k) {
             const std::int32_t A = candidates[k], B = candidates[k + 1];

@@ -50,7 +50,10 @@ std::uint32_t GetUInt32(const std::uint8_t* p)
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-std::int32_t GetInt32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetUInt32(p)); }
+std::int32_t GetInt32(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(GetUInt32(p));
+}
 
 std::string ModelStreamName(int number)
 {
@@ -229,8 +232,10 @@ int Basetri::CopyLegacyModelFiles(platform::Storage* surfaceStorage, const std::
         if (file.empty()) continue;
         std::ifstream in(file, std::ios::binary);
         if (!in) continue;
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto stream = surfaceStorage->CreateStream(ModelStreamName(d), platform::CreateMode::Replace);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        auto stream =
+            surfaceStorage->CreateStream(ModelStreamName(d), platform::CreateMode::Replace);
         if (!stream || stream->Write(bytes.data(), bytes.size()) != platform::StorageError::None)
             return -1;
         ++copied;

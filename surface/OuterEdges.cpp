@@ -172,9 +172,15 @@ void Basetri::BuildNeighbours(std::vector<std::int32_t>& P0, std::vector<std::in
     C.reserve(n * 3);
     for (std::size_t j = 0; j < n; ++j) {
         auto t = static_cast<std::int32_t>(j * 3);
-        A.push_back(c0[j]); B.push_back(c1[j]); C.push_back(t + 2);  // P0-P1
-        A.push_back(c0[j]); B.push_back(c2[j]); C.push_back(t + 1);  // P0-P2
-        A.push_back(c1[j]); B.push_back(c2[j]); C.push_back(t + 0);  // P1-P2
+        A.push_back(c0[j]);
+        B.push_back(c1[j]);
+        C.push_back(t + 2);  // P0-P1
+        A.push_back(c0[j]);
+        B.push_back(c2[j]);
+        C.push_back(t + 1);  // P0-P2
+        A.push_back(c1[j]);
+        B.push_back(c2[j]);
+        C.push_back(t + 0);  // P1-P2
     }
     if (!SortEdgePairs(A, B, C)) return;
     std::vector<std::int32_t> partner(A.size(), -1);
@@ -204,9 +210,15 @@ void Basetri::BuildNeighbours(std::vector<std::int32_t>& P0, std::vector<std::in
         if (partner[i] < 0) continue;
         std::size_t t = static_cast<std::size_t>(C[i] / 3);
         switch (C[i] % 3) {
-        case 0: N0[base0 + t] = partner[i]; break;
-        case 1: N1[base1 + t] = partner[i]; break;
-        default: N2[base2 + t] = partner[i]; break;
+        case 0:
+            N0[base0 + t] = partner[i];
+            break;
+        case 1:
+            N1[base1 + t] = partner[i];
+            break;
+        default:
+            N2[base2 + t] = partner[i];
+            break;
         }
     }
 }

@@ -258,7 +258,8 @@ int FormTri::ReadPoints(int area, FormSurfaceParams& surface)
     message += "\n\nPoints were rejected because:-";
     if (rDeleted) message += "\n* they were marked as deleted from database";
     if (rNonContour) message += "\n* they were marked as non-contourable";
-    if (rHeights) message += "\n* their heights are not in range specified OR are null OR wrong surface";
+    if (rHeights)
+        message += "\n* their heights are not in range specified OR are null OR wrong surface";
     if (rArea) message += "\n* they were not contained in Surface Area...";
     if (rPoints) message += "\n* they were not in the point ranges selected";
     if (rCodes) message += "\n* they were not in the code ranges selected";

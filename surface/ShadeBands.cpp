@@ -17,7 +17,10 @@ namespace {
 constexpr double kEps = 1e-7;
 constexpr double kPi = 3.141592653589793;
 
-bool Missing(double h) { return !(std::fabs(h) <= kShadeNoValue); }
+bool Missing(double h)
+{
+    return !(std::fabs(h) <= kShadeNoValue);
+}
 
 // The point of edge p-q at height h (linear in x, y and height).
 ShadePoint AtHeight(const ShadePoint& p, const ShadePoint& q, double h)
@@ -100,8 +103,10 @@ bool TriangleSlopePercent(const ShadePoint c[3], double& slope)
     if (Missing(c[0].z) || Missing(c[1].z) || Missing(c[2].z)) return false;
     double D = c[0].x * (c[1].y - c[2].y) + c[1].x * (c[2].y - c[0].y) + c[2].x * (c[0].y - c[1].y);
     if (std::fabs(D) < 1e-5) return false;
-    double a = ((c[1].z - c[2].z) * c[0].y + (c[2].z - c[0].z) * c[1].y + (c[0].z - c[1].z) * c[2].y) / D;
-    double b = ((c[1].x - c[2].x) * c[0].z + (c[2].x - c[0].x) * c[1].z + (c[0].x - c[1].x) * c[2].z) / D;
+    double a =
+        ((c[1].z - c[2].z) * c[0].y + (c[2].z - c[0].z) * c[1].y + (c[0].z - c[1].z) * c[2].y) / D;
+    double b =
+        ((c[1].x - c[2].x) * c[0].z + (c[2].x - c[0].x) * c[1].z + (c[0].x - c[1].x) * c[2].z) / D;
     slope = 100.0 * std::sqrt(a * a + b * b);
     return true;
 }
@@ -262,7 +267,8 @@ std::string LegendRowText(const std::vector<SurfaceColourBand>& bands, int k, bo
     if (k <= 0)
         std::snprintf(text, sizeof text, "        to %7.2f", bands.empty() ? 0.0 : bands[0].height);
     else
-        std::snprintf(text, sizeof text, "%7.2f to %7.2f", bands[static_cast<std::size_t>(k - 1)].height,
+        std::snprintf(text, sizeof text, "%7.2f to %7.2f",
+                      bands[static_cast<std::size_t>(k - 1)].height,
                       bands[static_cast<std::size_t>(k)].height);
     std::string row = text;
     if (withArea) {
@@ -287,8 +293,9 @@ void DefaultBands(int shadingMode, int kind, double m, double M, double heights[
         const double depths[kEditedBandCount] = {-0.15, -0.13, -0.11, -0.09, -0.07,
                                                  -0.05, -0.03, -0.01, 10};
         const std::uint32_t blues[kEditedBandCount] = {
-            rgb(0, 51, 102),    rgb(0, 76, 153),    rgb(0, 102, 204), rgb(0, 128, 255), rgb(51, 153, 255),
-            rgb(102, 178, 255), rgb(153, 204, 255), rgb(153, 76, 0),  rgb(255, 0, 0)};
+            rgb(0, 51, 102),    rgb(0, 76, 153),   rgb(0, 102, 204),
+            rgb(0, 128, 255),   rgb(51, 153, 255), rgb(102, 178, 255),
+            rgb(153, 204, 255), rgb(153, 76, 0),   rgb(255, 0, 0)};
         for (int k = 0; k < kEditedBandCount; ++k) {
             heights[k] = depths[k];
             colours[k] = blues[k];
@@ -313,9 +320,9 @@ void DefaultBands(int shadingMode, int kind, double m, double M, double heights[
 
 void BuiltInBandColours(std::uint32_t colours[kEditedBandCount])
 {
-    const int rgb[kEditedBandCount][3] = {{0, 0, 255},     {85, 85, 255},  {136, 136, 255},
-                                          {0, 128, 0},     {0, 128, 0},    {255, 136, 136},
-                                          {255, 85, 85},   {255, 55, 55},  {255, 0, 0}};
+    const int rgb[kEditedBandCount][3] = {{0, 0, 255},   {85, 85, 255}, {136, 136, 255},
+                                          {0, 128, 0},   {0, 128, 0},   {255, 136, 136},
+                                          {255, 85, 85}, {255, 55, 55}, {255, 0, 0}};
     for (int k = 0; k < kEditedBandCount; ++k)
         colours[k] = static_cast<std::uint32_t>(rgb[k][0] | (rgb[k][1] << 8) | (rgb[k][2] << 16));
 }
@@ -452,8 +459,10 @@ ShadeResult ShadeSurface(const ShadeRequest& request, ShadeSink& sink)
                     for (int j = 0; ok && j < 3; ++j) {
                         std::int32_t index =
                             numbers[j] == -1 ? -1 : request.points->FindPoint(numbers[j]);
-                        if (index < 0) ok = false;
-                        else light[j].z = request.points->GetHeight(index);
+                        if (index < 0)
+                            ok = false;
+                        else
+                            light[j].z = request.points->GetHeight(index);
                     }
                     if (!ok) break;
                 }
@@ -471,8 +480,8 @@ ShadeResult ShadeSurface(const ShadeRequest& request, ShadeSink& sink)
         }
     }
 
-    result.legend = params->GetShowLegend() && mode != kShadeByColour &&
-                    (mode == kShadeNone || count > 0);
+    result.legend =
+        params->GetShowLegend() && mode != kShadeByColour && (mode == kShadeNone || count > 0);
     return result;
 }
 

@@ -144,10 +144,10 @@ struct ShadeRequest {
 };
 
 struct ShadeResult {
-    bool drew = false;           // at least one triangle or piece was filled
-    bool aborted = false;        // the loop was stopped early
-    bool legend = false;         // the legend should be drawn
-    std::vector<double> areas;   // one per band (0 when "Surface Area" is off)
+    bool drew = false;          // at least one triangle or piece was filled
+    bool aborted = false;       // the loop was stopped early
+    bool legend = false;        // the legend should be drawn
+    std::vector<double> areas;  // one per band (0 when "Surface Area" is off)
 };
 
 // Shades the surface into the sink. Nothing is drawn (drew false, no legend)

@@ -24,8 +24,7 @@ std::vector<std::string> Entries(const CSurfaceParamsList& list)
 int PositionOfNumber(const CSurfaceParamsList& list, int number)
 {
     for (int i = 0; i < list.GetCount(); ++i)
-        if (list.PeekAt(i)->GetNumber() == number)
-            return i;
+        if (list.PeekAt(i)->GetNumber() == number) return i;
     return number - 1;
 }
 
@@ -38,9 +37,9 @@ int NumberAtPosition(const CSurfaceParamsList* list, int position)
 void MakeCurrent(CBrantlowDoc& job, int number)
 {
     job.m_nCurrentSurface = static_cast<std::int16_t>(number);
-    if (CContours* contours = surface::GetContours(job))
-        contours->SetSurfaceNumber(number);
-    if (FormTri* model = surface::GetWorkingModel(job); model && model->GetModelNumber() != number) {
+    if (CContours* contours = surface::GetContours(job)) contours->SetSurfaceNumber(number);
+    if (FormTri* model = surface::GetWorkingModel(job);
+        model && model->GetModelNumber() != number) {
         model->SetModelNumber(number);
         model->ReadModel(false);
     }

@@ -16,7 +16,10 @@ namespace surface {
 
 namespace {
 
-bool Usable(double h) { return std::fabs(h) >= 1e-6 && std::fabs(h) <= 1e10; }
+bool Usable(double h)
+{
+    return std::fabs(h) >= 1e-6 && std::fabs(h) <= 1e10;
+}
 
 template <typename Test>
 bool AnyPoint(const CPointDatabase& points, Test test)
@@ -44,7 +47,8 @@ bool HasDesignHeights(const CPointDatabase& points)
 bool HasBothHeights(const CPointDatabase& points)
 {
     return AnyPoint(points, [&](std::int32_t i) {
-        return std::fabs(points.GetDesignHeight(i)) <= 1e10 && std::fabs(points.GetHeight(i)) <= 1e10;
+        return std::fabs(points.GetDesignHeight(i)) <= 1e10 &&
+               std::fabs(points.GetHeight(i)) <= 1e10;
     });
 }
 
@@ -83,7 +87,8 @@ FormSurfaceParams MakeFormParams(const CSurfaceParams& s)
         f.pointRanges.push_back(
             {s.GetPointRangeFrom(i), s.GetPointRangeTo(i), s.GetPointRangeStatus(i)});
     for (int i = 0; i < s.GetCodeRangeCount(); ++i)
-        f.codeRanges.push_back({s.GetCodeRangeFrom(i), s.GetCodeRangeTo(i), s.GetCodeRangeStatus(i)});
+        f.codeRanges.push_back(
+            {s.GetCodeRangeFrom(i), s.GetCodeRangeTo(i), s.GetCodeRangeStatus(i)});
     for (int i = 0; i < s.GetLayerCount(); ++i)
         f.layers.push_back({s.GetLayerName(i), s.GetLayerStatus(i)});
     f.removeSkinny = static_cast<std::int16_t>(s.GetRemoveSkinny());
@@ -221,7 +226,10 @@ CContours& CSurfaceForming::Contours()
     return *contours;
 }
 
-CSurfaceParamsList* CSurfaceForming::List() { return surface::GetSurfaceList(m_doc); }
+CSurfaceParamsList* CSurfaceForming::List()
+{
+    return surface::GetSurfaceList(m_doc);
+}
 
 bool CSurfaceForming::FormTail(int number)
 {
@@ -288,7 +296,8 @@ void CSurfaceForming::FormContours()
 void CSurfaceForming::FormModelOfKind(int kind)
 {
     const CPointDatabase& points = m_doc.m_points;
-    bool present = kind == 0 ? surface::HasNaturalHeights(points) : surface::HasDesignHeights(points);
+    bool present =
+        kind == 0 ? surface::HasNaturalHeights(points) : surface::HasDesignHeights(points);
     if (!present) return;
     CSurfaceParamsList* list = List();
     CSurfaceParams* surface = surface::FirstSurfaceOfKind(list, kind);
@@ -321,9 +330,18 @@ void CSurfaceForming::FormModelOfKind(int kind)
     ContourTail();
 }
 
-void CSurfaceForming::FormNaturalModel() { FormModelOfKind(0); }
-void CSurfaceForming::FormDesignModel() { FormModelOfKind(1); }
-void CSurfaceForming::FormDifferenceModel() { FormModelOfKind(4); }
+void CSurfaceForming::FormNaturalModel()
+{
+    FormModelOfKind(0);
+}
+void CSurfaceForming::FormDesignModel()
+{
+    FormModelOfKind(1);
+}
+void CSurfaceForming::FormDifferenceModel()
+{
+    FormModelOfKind(4);
+}
 
 int CSurfaceForming::AddNewSurface(int kind)
 {
@@ -354,8 +372,14 @@ int CSurfaceForming::CreateSurfaceOfKind(int kind)
     return number;
 }
 
-int CSurfaceForming::CreateDesignSurface() { return CreateSurfaceOfKind(1); }
-int CSurfaceForming::CreateDifferenceSurface() { return CreateSurfaceOfKind(4); }
+int CSurfaceForming::CreateDesignSurface()
+{
+    return CreateSurfaceOfKind(1);
+}
+int CSurfaceForming::CreateDifferenceSurface()
+{
+    return CreateSurfaceOfKind(4);
+}
 
 void CSurfaceForming::CreateNaturalSurface()
 {
@@ -403,8 +427,14 @@ void CSurfaceForming::UpdateFromNatural(int kind)
     ContourTail();
 }
 
-void CSurfaceForming::UpdateDesignSurface() { UpdateFromNatural(1); }
-void CSurfaceForming::UpdateDifferenceSurface() { UpdateFromNatural(4); }
+void CSurfaceForming::UpdateDesignSurface()
+{
+    UpdateFromNatural(1);
+}
+void CSurfaceForming::UpdateDifferenceSurface()
+{
+    UpdateFromNatural(4);
+}
 
 bool CSurfaceForming::InitSurfaceRanges()
 {

@@ -70,12 +70,14 @@ private:
 namespace surface {
 
 // Texts of the forming commands.
-inline constexpr const char* kNaturalLocked = "Natural Surface Locked - ignoring form model command";
+inline constexpr const char* kNaturalLocked =
+    "Natural Surface Locked - ignoring form model command";
 inline constexpr const char* kDesignLocked = "Design Surface Locked - ignoring form model command";
 inline constexpr const char* kDifferenceLocked =
     "Difference Surface Locked - ignoring form model command";
-inline constexpr int kDesignNotUpdatedId = 2327;      // "Design Surface is locked - not updated"
-inline constexpr int kDifferenceNotUpdatedId = 2326;  // "Difference Surface is locked - not updated"
+inline constexpr int kDesignNotUpdatedId = 2327;  // "Design Surface is locked - not updated"
+inline constexpr int kDifferenceNotUpdatedId =
+    2326;                                     // "Difference Surface is locked - not updated"
 inline constexpr int kSaveContoursId = 2334;  // "Contours have been calculated\nSave them now?"
 inline constexpr const char* kSortingContours = "Sorting contours";
 

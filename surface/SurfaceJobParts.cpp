@@ -71,8 +71,8 @@ public:
     bool Load(CBrantlowDoc& doc, platform::Storage& job) override
     {
         list = std::make_unique<CSurfaceParamsList>(&job, doc.GetDrive(), doc.GetDirectory(),
-                                                    doc.GetJobName(), std::string(),
-                                                    &doc.m_points, doc.m_nCurrentSurface);
+                                                    doc.GetJobName(), std::string(), &doc.m_points,
+                                                    doc.m_nCurrentSurface);
         return true;
     }
     void Save(CBrantlowDoc&, platform::Storage& job) override

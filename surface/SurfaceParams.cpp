@@ -86,7 +86,10 @@ double CPolyline::GetY(std::int32_t index) const
 
 // ---- CSurfaceParams ------------------------------------------------------------------
 
-CSurfaceParams::CSurfaceParams() { SetMinHeight(1e15); }
+CSurfaceParams::CSurfaceParams()
+{
+    SetMinHeight(1e15);
+}
 
 CSurfaceParams::~CSurfaceParams() = default;
 
@@ -95,7 +98,10 @@ void CSurfaceParams::SetShadingMode(std::int16_t mode)
     m_shadingMode = (mode < 0 || mode > 6) ? 0 : mode;
 }
 
-void CSurfaceParams::SetName(const std::string& name) { m_name = CutSurfaceText(name, kNameLength); }
+void CSurfaceParams::SetName(const std::string& name)
+{
+    m_name = CutSurfaceText(name, kNameLength);
+}
 
 void CSurfaceParams::SetNameText(const std::string& name)
 {
@@ -103,18 +109,65 @@ void CSurfaceParams::SetNameText(const std::string& name)
     Mark();
 }
 
-void CSurfaceParams::SetMinEast(double v) { m_minEast = v; Mark(); }
-void CSurfaceParams::SetMaxEast(double v) { m_maxEast = v; Mark(); }
-void CSurfaceParams::SetMinNorth(double v) { m_minNorth = v; Mark(); }
-void CSurfaceParams::SetMaxNorth(double v) { m_maxNorth = v; Mark(); }
-void CSurfaceParams::SetMinHeight(double v) { m_minHeight = v; Mark(); }
-void CSurfaceParams::SetMaxHeight(double v) { m_maxHeight = v; Mark(); }
-void CSurfaceParams::SetNumber(std::uint16_t number) { m_number = number; Mark(); }
-void CSurfaceParams::SetKind(std::uint16_t kind) { m_kind = kind; Mark(); }
-void CSurfaceParams::SetMinPointDistance(float v) { m_minPointDistance = v; Mark(); }
-void CSurfaceParams::SetMaxTriangleSide(float v) { m_maxTriangleSide = v; Mark(); }
-void CSurfaceParams::SetTriangleSideCheck(std::int16_t check) { m_triangleSideCheck = check == 1 ? 1 : 0; }
-void CSurfaceParams::SetInterpolation(std::uint16_t v) { m_interpolation = v; Mark(); }
+void CSurfaceParams::SetMinEast(double v)
+{
+    m_minEast = v;
+    Mark();
+}
+void CSurfaceParams::SetMaxEast(double v)
+{
+    m_maxEast = v;
+    Mark();
+}
+void CSurfaceParams::SetMinNorth(double v)
+{
+    m_minNorth = v;
+    Mark();
+}
+void CSurfaceParams::SetMaxNorth(double v)
+{
+    m_maxNorth = v;
+    Mark();
+}
+void CSurfaceParams::SetMinHeight(double v)
+{
+    m_minHeight = v;
+    Mark();
+}
+void CSurfaceParams::SetMaxHeight(double v)
+{
+    m_maxHeight = v;
+    Mark();
+}
+void CSurfaceParams::SetNumber(std::uint16_t number)
+{
+    m_number = number;
+    Mark();
+}
+void CSurfaceParams::SetKind(std::uint16_t kind)
+{
+    m_kind = kind;
+    Mark();
+}
+void CSurfaceParams::SetMinPointDistance(float v)
+{
+    m_minPointDistance = v;
+    Mark();
+}
+void CSurfaceParams::SetMaxTriangleSide(float v)
+{
+    m_maxTriangleSide = v;
+    Mark();
+}
+void CSurfaceParams::SetTriangleSideCheck(std::int16_t check)
+{
+    m_triangleSideCheck = check == 1 ? 1 : 0;
+}
+void CSurfaceParams::SetInterpolation(std::uint16_t v)
+{
+    m_interpolation = v;
+    Mark();
+}
 
 void CSurfaceParams::SetShowColours(std::int32_t v)
 {
@@ -131,12 +184,18 @@ void CSurfaceParams::SetShowLegend(std::int32_t v)
 std::string CSurfaceParams::GetKindName() const
 {
     switch (m_kind) {
-    case kSurfaceNatural: return "Natural";
-    case kSurfaceDesign: return "Design";
-    case kSurfaceCombined: return "Combined";
-    case kSurfaceDifference: return "Difference";
-    case kSurfacePonding: return "Ponding";
-    default: return "Unknown";
+    case kSurfaceNatural:
+        return "Natural";
+    case kSurfaceDesign:
+        return "Design";
+    case kSurfaceCombined:
+        return "Combined";
+    case kSurfaceDifference:
+        return "Difference";
+    case kSurfacePonding:
+        return "Ponding";
+    default:
+        return "Unknown";
     }
 }
 
@@ -152,8 +211,16 @@ double CSurfaceParams::GetLegendNorthing() const
     return m_legendNorthing;
 }
 
-void CSurfaceParams::SetLegendEasting(double v) { m_legendEasting = v; Mark(); }
-void CSurfaceParams::SetLegendNorthing(double v) { m_legendNorthing = v; Mark(); }
+void CSurfaceParams::SetLegendEasting(double v)
+{
+    m_legendEasting = v;
+    Mark();
+}
+void CSurfaceParams::SetLegendNorthing(double v)
+{
+    m_legendNorthing = v;
+    Mark();
+}
 
 double CSurfaceParams::GetLegendSpacing() const
 {
@@ -162,7 +229,11 @@ double CSurfaceParams::GetLegendSpacing() const
     return m_legendSpacing;
 }
 
-void CSurfaceParams::SetLegendSpacing(double v) { m_legendSpacing = v; Mark(); }
+void CSurfaceParams::SetLegendSpacing(double v)
+{
+    m_legendSpacing = v;
+    Mark();
+}
 
 void CSurfaceParams::SetShowArea(std::int16_t v)
 {
@@ -210,12 +281,33 @@ void CSurfaceParams::AddPolyline(std::unique_ptr<CPolyline> polyline)
 
 // ---- point ranges ------------------------------------------------------------------------
 
-std::int32_t CSurfaceParams::GetPointRangeFrom(int p) const { return At(m_pointRanges, p, "point range").from; }
-std::int32_t CSurfaceParams::GetPointRangeTo(int p) const { return At(m_pointRanges, p, "point range").to; }
-std::int32_t CSurfaceParams::GetPointRangeStatus(int p) const { return At(m_pointRanges, p, "point range").status; }
-void CSurfaceParams::SetPointRangeFrom(int p, std::int32_t v) { At(m_pointRanges, p, "point range").from = v; Mark(); }
-void CSurfaceParams::SetPointRangeTo(int p, std::int32_t v) { At(m_pointRanges, p, "point range").to = v; Mark(); }
-void CSurfaceParams::SetPointRangeStatus(int p, std::int32_t v) { At(m_pointRanges, p, "point range").status = v; Mark(); }
+std::int32_t CSurfaceParams::GetPointRangeFrom(int p) const
+{
+    return At(m_pointRanges, p, "point range").from;
+}
+std::int32_t CSurfaceParams::GetPointRangeTo(int p) const
+{
+    return At(m_pointRanges, p, "point range").to;
+}
+std::int32_t CSurfaceParams::GetPointRangeStatus(int p) const
+{
+    return At(m_pointRanges, p, "point range").status;
+}
+void CSurfaceParams::SetPointRangeFrom(int p, std::int32_t v)
+{
+    At(m_pointRanges, p, "point range").from = v;
+    Mark();
+}
+void CSurfaceParams::SetPointRangeTo(int p, std::int32_t v)
+{
+    At(m_pointRanges, p, "point range").to = v;
+    Mark();
+}
+void CSurfaceParams::SetPointRangeStatus(int p, std::int32_t v)
+{
+    At(m_pointRanges, p, "point range").status = v;
+    Mark();
+}
 
 void CSurfaceParams::RemovePointRange(int p)
 {
@@ -224,7 +316,8 @@ void CSurfaceParams::RemovePointRange(int p)
     Mark();
 }
 
-void CSurfaceParams::AddPointRange(std::int32_t from, std::int32_t to, std::int32_t status, bool noMark)
+void CSurfaceParams::AddPointRange(std::int32_t from, std::int32_t to, std::int32_t status,
+                                   bool noMark)
 {
     m_pointRanges.push_back({from, to, status});
     if (!noMark) Mark();
@@ -232,9 +325,18 @@ void CSurfaceParams::AddPointRange(std::int32_t from, std::int32_t to, std::int3
 
 // ---- code ranges ---------------------------------------------------------------------------
 
-std::string CSurfaceParams::GetCodeRangeFrom(int p) const { return At(m_codeRanges, p, "code range").from; }
-std::string CSurfaceParams::GetCodeRangeTo(int p) const { return At(m_codeRanges, p, "code range").to; }
-std::int32_t CSurfaceParams::GetCodeRangeStatus(int p) const { return At(m_codeRanges, p, "code range").status; }
+std::string CSurfaceParams::GetCodeRangeFrom(int p) const
+{
+    return At(m_codeRanges, p, "code range").from;
+}
+std::string CSurfaceParams::GetCodeRangeTo(int p) const
+{
+    return At(m_codeRanges, p, "code range").to;
+}
+std::int32_t CSurfaceParams::GetCodeRangeStatus(int p) const
+{
+    return At(m_codeRanges, p, "code range").status;
+}
 
 void CSurfaceParams::SetCodeRangeFrom(int p, const std::string& code)
 {
@@ -248,7 +350,11 @@ void CSurfaceParams::SetCodeRangeTo(int p, const std::string& code)
     Mark();
 }
 
-void CSurfaceParams::SetCodeRangeStatus(int p, std::int32_t v) { At(m_codeRanges, p, "code range").status = v; Mark(); }
+void CSurfaceParams::SetCodeRangeStatus(int p, std::int32_t v)
+{
+    At(m_codeRanges, p, "code range").status = v;
+    Mark();
+}
 
 void CSurfaceParams::RemoveCodeRange(int p)
 {
@@ -257,18 +363,29 @@ void CSurfaceParams::RemoveCodeRange(int p)
     Mark();
 }
 
-void CSurfaceParams::AddCodeRange(const std::string& from, const std::string& to, std::int32_t status,
-                                  bool noMark)
+void CSurfaceParams::AddCodeRange(const std::string& from, const std::string& to,
+                                  std::int32_t status, bool noMark)
 {
-    m_codeRanges.push_back({CutSurfaceText(from, kCodeLength), CutSurfaceText(to, kCodeLength), status});
+    m_codeRanges.push_back(
+        {CutSurfaceText(from, kCodeLength), CutSurfaceText(to, kCodeLength), status});
     if (!noMark) Mark();
 }
 
 // ---- layers --------------------------------------------------------------------------------
 
-std::string CSurfaceParams::GetLayerName(int p) const { return At(m_layers, p, "layer").name; }
-std::int32_t CSurfaceParams::GetLayerStatus(int p) const { return At(m_layers, p, "layer").status; }
-void CSurfaceParams::SetLayerStatus(int p, std::int32_t v) { At(m_layers, p, "layer").status = v; Mark(); }
+std::string CSurfaceParams::GetLayerName(int p) const
+{
+    return At(m_layers, p, "layer").name;
+}
+std::int32_t CSurfaceParams::GetLayerStatus(int p) const
+{
+    return At(m_layers, p, "layer").status;
+}
+void CSurfaceParams::SetLayerStatus(int p, std::int32_t v)
+{
+    At(m_layers, p, "layer").status = v;
+    Mark();
+}
 
 void CSurfaceParams::RemoveLayer(int p)
 {
@@ -287,23 +404,30 @@ void CSurfaceParams::AddLayer(const std::string& name, std::int32_t status, bool
 
 double CSurfaceParams::GetContourInterval(int set) const
 {
-    return set >= 0 && set < GetContourSetCount() ? m_contourSets[static_cast<std::size_t>(set)].interval : 0.0;
+    return set >= 0 && set < GetContourSetCount()
+               ? m_contourSets[static_cast<std::size_t>(set)].interval
+               : 0.0;
 }
 
 double CSurfaceParams::GetMinContourLevel(int set) const
 {
-    return set >= 0 && set < GetContourSetCount() ? m_contourSets[static_cast<std::size_t>(set)].lowest : 0.0;
+    return set >= 0 && set < GetContourSetCount()
+               ? m_contourSets[static_cast<std::size_t>(set)].lowest
+               : 0.0;
 }
 
 double CSurfaceParams::GetMaxContourLevel(int set) const
 {
-    return set >= 0 && set < GetContourSetCount() ? m_contourSets[static_cast<std::size_t>(set)].highest : 0.0;
+    return set >= 0 && set < GetContourSetCount()
+               ? m_contourSets[static_cast<std::size_t>(set)].highest
+               : 0.0;
 }
 
 std::string CSurfaceParams::GetContourSetName(int set) const
 {
-    return set >= 0 && set < GetContourSetCount() ? m_contourSets[static_cast<std::size_t>(set)].name
-                                                  : std::string();
+    return set >= 0 && set < GetContourSetCount()
+               ? m_contourSets[static_cast<std::size_t>(set)].name
+               : std::string();
 }
 
 void CSurfaceParams::SetContourInterval(int set, double v)
@@ -348,7 +472,8 @@ void CSurfaceParams::AddColourBand(double height, std::uint32_t colour)
     m_colourBands.push_back({height, colour});
 }
 
-// ---- set-up ----------------------------------------------------------------------------------------
+// ---- set-up
+// ----------------------------------------------------------------------------------------
 
 void CSurfaceParams::SetExtent(const CPointDatabase& points)
 {

@@ -188,8 +188,10 @@ void ReadSurface(platform::ArchiveReader& in, int version, CSurfaceParams& s)
     }
     // 4. Boundary polylines (a count cut short means none).
     count = 0;
-    if (in.Remaining() >= 2) count = ReadListCount(in, 4, "polylines");
-    else in.Skip(in.Remaining());
+    if (in.Remaining() >= 2)
+        count = ReadListCount(in, 4, "polylines");
+    else
+        in.Skip(in.Remaining());
     for (int i = 0; i < count; ++i) {
         std::size_t at = in.Position();
         std::int32_t vertices = in.ReadInt32();
@@ -337,7 +339,10 @@ CSurfaceParamsList::CSurfaceParamsList(platform::Storage* job, const std::string
     Read(points);
 }
 
-CSurfaceParamsList::~CSurfaceParamsList() { DeleteAll(); }
+CSurfaceParamsList::~CSurfaceParamsList()
+{
+    DeleteAll();
+}
 
 std::string CSurfaceParamsList::MakerName()
 {

@@ -11,7 +11,10 @@
 
 namespace {
 
-bool Missing(double z) { return !(std::fabs(z) <= Basetri::kNoValueLimit); }
+bool Missing(double z)
+{
+    return !(std::fabs(z) <= Basetri::kNoValueLimit);
+}
 
 }  // namespace
 
@@ -41,7 +44,8 @@ int Basetri::CutTriangle(int s, double x1, double y1, double z1, double x2, doub
 {
     if (m_validateBeforeCut && !ValidateTriangle(s)) return 0;
     if (s < 0 || static_cast<std::size_t>(s) >= m_x[0].size() ||
-        static_cast<std::size_t>(s) >= m_x[2].size() || static_cast<std::size_t>(s) >= m_x[1].size())
+        static_cast<std::size_t>(s) >= m_x[2].size() ||
+        static_cast<std::size_t>(s) >= m_x[1].size())
         return 0;
     double px[3], py[3];
     GetTriangleCoordinates(s, px[0], py[0], px[1], py[1], px[2], py[2]);

@@ -57,7 +57,10 @@ void SetDocumentPlanViews(std::shared_ptr<CDocumentPlanViews> views)
     InstalledViews() = std::move(views);
 }
 
-CDocumentPlanViews* GetDocumentPlanViews() { return InstalledViews().get(); }
+CDocumentPlanViews* GetDocumentPlanViews()
+{
+    return InstalledViews().get();
+}
 
 CSurfaceServices::CSurfaceServices(CBrantlowDoc& doc) : m_doc(doc) {}
 
@@ -98,9 +101,18 @@ int CSurfaceServices::SelectOfKind(int kind, int flag, bool passOverEmpty)
     return -1;
 }
 
-int CSurfaceServices::SelectNaturalSurface(int flag) { return SelectOfKind(0, flag, true); }
-int CSurfaceServices::SelectDesignSurface(int flag) { return SelectOfKind(1, flag, false); }
-int CSurfaceServices::SelectDifferenceSurface(int flag) { return SelectOfKind(4, flag, false); }
+int CSurfaceServices::SelectNaturalSurface(int flag)
+{
+    return SelectOfKind(0, flag, true);
+}
+int CSurfaceServices::SelectDesignSurface(int flag)
+{
+    return SelectOfKind(1, flag, false);
+}
+int CSurfaceServices::SelectDifferenceSurface(int flag)
+{
+    return SelectOfKind(4, flag, false);
+}
 
 int CSurfaceServices::SelectPondingSurface()
 {
@@ -119,7 +131,8 @@ int CSurfaceServices::SelectPondingSurface()
     return ponding->GetNumber();
 }
 
-// ---- forming ----------------------------------------------------------------------------------------------
+// ---- forming
+// ----------------------------------------------------------------------------------------------
 
 int CSurfaceServices::FormOfKind(int kind)
 {
@@ -160,9 +173,18 @@ int CSurfaceServices::FormOfKind(int kind)
     return number;
 }
 
-int CSurfaceServices::FormNaturalSurface() { return FormOfKind(0); }
-int CSurfaceServices::FormDesignSurface() { return FormOfKind(1); }
-int CSurfaceServices::FormDifferenceSurface() { return FormOfKind(4); }
+int CSurfaceServices::FormNaturalSurface()
+{
+    return FormOfKind(0);
+}
+int CSurfaceServices::FormDesignSurface()
+{
+    return FormOfKind(1);
+}
+int CSurfaceServices::FormDifferenceSurface()
+{
+    return FormOfKind(4);
+}
 
 int CSurfaceServices::UpdateDesignSurface()
 {
@@ -183,7 +205,8 @@ int CSurfaceServices::UpdateFromNatural(void (CSurfaceForming::*update)())
     return -1;
 }
 
-// ---- copies ------------------------------------------------------------------------------------------
+// ---- copies
+// ------------------------------------------------------------------------------------------
 
 std::unique_ptr<FormTri> CSurfaceServices::LoadCopyOfKind(int kind)
 {
@@ -200,10 +223,17 @@ std::unique_ptr<FormTri> CSurfaceServices::LoadCopyOfKind(int kind)
     return model;
 }
 
-std::unique_ptr<FormTri> CSurfaceServices::LoadNaturalSurface() { return LoadCopyOfKind(0); }
-std::unique_ptr<FormTri> CSurfaceServices::LoadDesignSurface() { return LoadCopyOfKind(1); }
+std::unique_ptr<FormTri> CSurfaceServices::LoadNaturalSurface()
+{
+    return LoadCopyOfKind(0);
+}
+std::unique_ptr<FormTri> CSurfaceServices::LoadDesignSurface()
+{
+    return LoadCopyOfKind(1);
+}
 
-// ---- heights and triangles ------------------------------------------------------------------------------
+// ---- heights and triangles
+// ------------------------------------------------------------------------------
 
 double CSurfaceServices::CurrentHeightAt(double x, double y)
 {
@@ -231,7 +261,8 @@ int CSurfaceServices::SelectTriangle(int triangle)
     return triangle;
 }
 
-// ---- surfaces from triangle lists -----------------------------------------------------------------------
+// ---- surfaces from triangle lists
+// -----------------------------------------------------------------------
 
 void CSurfaceServices::Widen(int kind, CSurfaceParams& surface, const std::vector<std::int32_t>& p0,
                              const std::vector<std::int32_t>& p1,
@@ -358,7 +389,8 @@ bool CSurfaceServices::AddSurfaceFromTriangles(int kind, std::uint8_t locked,
     return true;
 }
 
-// ---- points ------------------------------------------------------------------------------------------------
+// ---- points
+// ------------------------------------------------------------------------------------------------
 
 int CSurfaceServices::RenumberDuplicatePoints()
 {

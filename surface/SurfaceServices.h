@@ -32,7 +32,11 @@ public:
     // The first plan view among all of the document's views, or null.
     virtual CSurfaceFormingView* FindFirstPlanView(CBrantlowDoc& doc) = 0;
     // Makes the surface at that list position the main frame's current one.
-    virtual void SelectSurface(CBrantlowDoc& doc, int position) { (void)doc; (void)position; }
+    virtual void SelectSurface(CBrantlowDoc& doc, int position)
+    {
+        (void)doc;
+        (void)position;
+    }
 };
 
 // Installs (or, with null, removes) the program's view lookup.
@@ -42,8 +46,8 @@ CDocumentPlanViews* GetDocumentPlanViews();
 class CSurfaceServices {
 public:
     // Selection flags.
-    static constexpr int kAcceptAny = 0;           // the working model whatever it holds
-    static constexpr int kAcceptWithTriangles = 1; // only when it has triangles
+    static constexpr int kAcceptAny = 0;            // the working model whatever it holds
+    static constexpr int kAcceptWithTriangles = 1;  // only when it has triangles
 
     explicit CSurfaceServices(CBrantlowDoc& doc);
 
@@ -85,7 +89,8 @@ public:
     int SelectTriangleAt(double x, double y);
     int SelectTriangle(int triangle);
 
-    // ---- surfaces from triangle lists -------------------------------------------------------------
+    // ---- surfaces from triangle lists
+    // -------------------------------------------------------------
     void SetSurfaceTriangles(int kind, std::uint8_t locked, const std::vector<std::int32_t>& p0,
                              const std::vector<std::int32_t>& p1,
                              const std::vector<std::int32_t>& p2, bool store);
@@ -94,9 +99,10 @@ public:
                                  const std::vector<std::int32_t>& p1,
                                  const std::vector<std::int32_t>& p2);
 
-    // ---- points ----------------------------------------------------------------------------------
-    // Gives every repeat of a point number a new number from the next
-    // thousand above the highest. Returns the number of points renumbered.
+    // ---- points
+    // ---------------------------------------------------------------------------------- Gives
+    // every repeat of a point number a new number from the next thousand above the highest. Returns
+    // the number of points renumbered.
     int RenumberDuplicatePoints();
 
 private:

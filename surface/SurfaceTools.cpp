@@ -84,8 +84,8 @@ std::vector<BoundaryChoice> BoundaryStringChoices(CBrantlowDoc& doc)
         CStringStore* store = folder->GetStore();
         for (int i = 0; i < store->GetStringCount(); ++i) {
             if (store->GetVertexCount(i) < 1) continue;
-            choices.push_back({"folder: " + name + " id: " + store->GetStringName(i),
-                               static_cast<int>(f), i});
+            choices.push_back(
+                {"folder: " + name + " id: " + store->GetStringName(i), static_cast<int>(f), i});
         }
     }
     std::sort(choices.begin(), choices.end(),
@@ -148,15 +148,15 @@ bool RightNormal(double dx, double dy, double& nx, double& ny)
 
 }  // namespace
 
-bool ComputeBoundaryOffset(const BoundaryPolyline& b, double distance, std::vector<OffsetPoint>& out,
-                           const std::function<void(int)>& progress,
+bool ComputeBoundaryOffset(const BoundaryPolyline& b, double distance,
+                           std::vector<OffsetPoint>& out, const std::function<void(int)>& progress,
                            const std::function<bool()>& cancelled)
 {
     out.clear();
     const std::size_t n = b.Size();
     if (n == 0) return false;
-    const bool closed = n > 2 && std::fabs(b.x[0] - b.x[n - 1]) <= 0.005 &&
-                        std::fabs(b.y[0] - b.y[n - 1]) <= 0.005;
+    const bool closed =
+        n > 2 && std::fabs(b.x[0] - b.x[n - 1]) <= 0.005 && std::fabs(b.y[0] - b.y[n - 1]) <= 0.005;
     std::vector<OffsetPoint> minus, plus;
     minus.reserve(n);
     plus.reserve(n);

@@ -24,8 +24,8 @@ namespace surface {
 
 inline constexpr int kFromSurfaceNotFoundId = 2286;  // "From surface not found"
 inline constexpr int kToSurfaceNotFoundId = 2138;    // "To surface not found"
-inline constexpr int kTargetLockedId = 2152;  // "Surface to set is locked - command aborted"
-inline constexpr int kNoBoundaryStringId = 2242;  // "No boundary string exists."
+inline constexpr int kTargetLockedId = 2152;         // "Surface to set is locked - command aborted"
+inline constexpr int kNoBoundaryStringId = 2242;     // "No boundary string exists."
 inline constexpr const char* kOffsetCode = "offset";
 
 // ---- copying triangles ------------------------------------------------------------------

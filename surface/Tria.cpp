@@ -131,7 +131,8 @@ int Tria::RefreshTriangle(int t)
     for (int k = 0; k < 3; ++k) {
         std::int32_t number = (k == 0) ? GetP0(t) : (k == 1) ? GetP1(t) : GetP2(t);
         if (t < 0) return 0;
-        if (static_cast<std::size_t>(t) >= m_i[k].size()) m_i[k].resize(static_cast<std::size_t>(t) + 1, -1);
+        if (static_cast<std::size_t>(t) >= m_i[k].size())
+            m_i[k].resize(static_cast<std::size_t>(t) + 1, -1);
         std::int32_t& cached = m_i[k][static_cast<std::size_t>(t)];
         if (m_pPoints && !CachedIndexHolds(number, cached))
             cached = m_pPoints->FindPoint(number, false);
@@ -141,9 +142,18 @@ int Tria::RefreshTriangle(int t)
             x = m_pPoints->GetX(cached);
             y = m_pPoints->GetY(cached);
         }
-        if (k == 0) { SetX0(t, x); SetY0(t, y); }
-        if (k == 1) { SetX1(t, x); SetY1(t, y); }
-        if (k == 2) { SetX2(t, x); SetY2(t, y); }
+        if (k == 0) {
+            SetX0(t, x);
+            SetY0(t, y);
+        }
+        if (k == 1) {
+            SetX1(t, x);
+            SetY1(t, y);
+        }
+        if (k == 2) {
+            SetX2(t, x);
+            SetY2(t, y);
+        }
     }
     return 0;
 }

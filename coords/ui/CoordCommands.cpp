@@ -25,34 +25,28 @@ constexpr int kCommandZoomExtents = 32801;
 template <class Dialog>
 void RunConversion(const commands::Context& context, int)
 {
-    if (!context.document)
-        return;
+    if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     Dialog dialog(&job, context.frame);
-    if (dialog.DoModal() != IDOK_RESULT)
-        return;
+    if (dialog.DoModal() != IDOK_RESULT) return;
     convsteps::RefreshWorkingModel(job);
     calcmsg::NotifyViewsImported(job);
 }
 
 void RunGeoid(const commands::Context& context, int)
 {
-    if (!context.document)
-        return;
+    if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     CGeoidDlg dialog(job.GetJobStorage(), context.frame);
-    if (dialog.DoModal() == IDOK_RESULT)
-        job.SetModifiedFlag(true);
+    if (dialog.DoModal() == IDOK_RESULT) job.SetModifiedFlag(true);
 }
 
 void RunStatePlaneToUtm(const commands::Context& context, int)
 {
-    if (!context.document)
-        return;
+    if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     CStatePlaneToUTM dialog(&job, context.frame);
-    if (dialog.DoModal() != IDOK_RESULT)
-        return;
+    if (dialog.DoModal() != IDOK_RESULT) return;
     convsteps::RefreshWorkingModel(job);
     if (context.frame) {
         wxCommandEvent zoom(wxEVT_MENU, kCommandZoomExtents);
@@ -64,8 +58,7 @@ void RunStatePlaneToUtm(const commands::Context& context, int)
 
 void RunInsertLatLong(const commands::Context& context, int)
 {
-    if (!context.document)
-        return;
+    if (!context.document) return;
     CInsertLatLong dialog(&context.document->GetJob(), context.frame);
     dialog.DoModal();
 }
@@ -85,9 +78,12 @@ void RegisterCoordCommands()
     commands::Register(kCommandGeoid, RunGeoid, HasJobStorage, Needs::Job);
     commands::Register(kCommandLocalToUtm, RunConversion<CLocalToUTm>, HasJobStorage, Needs::Job);
     commands::Register(kCommandUtmToLocal, RunConversion<CUtmToLocal>, HasJobStorage, Needs::Job);
-    commands::Register(kCommandTrimbleToUtm, RunConversion<CTrimbleToUTm>, HasJobStorage, Needs::Job);
-    commands::Register(kCommandLocalToUtmLS, RunConversion<CLocalToUTMLS>, HasJobStorage, Needs::Job);
-    commands::Register(kCommand3DTransformation, RunConversion<C3DTransformation>, HasJobStorage, Needs::Job);
+    commands::Register(kCommandTrimbleToUtm, RunConversion<CTrimbleToUTm>, HasJobStorage,
+                       Needs::Job);
+    commands::Register(kCommandLocalToUtmLS, RunConversion<CLocalToUTMLS>, HasJobStorage,
+                       Needs::Job);
+    commands::Register(kCommand3DTransformation, RunConversion<C3DTransformation>, HasJobStorage,
+                       Needs::Job);
     commands::Register(kCommandStatePlaneToUtm, RunStatePlaneToUtm, HasJobStorage, Needs::Job);
     commands::Register(kCommandInsertLatLong, RunInsertLatLong, HasJobStorage, Needs::Job);
 }

@@ -5,12 +5,12 @@
 
 // Command numbers.
 inline constexpr int kCommandGeoid = 33436;
-inline constexpr int kCommandLocalToUtm = 32872;       // "Local Translate"
-inline constexpr int kCommandLocalToUtmLS = 33461;     // "Local Transform"
-inline constexpr int kCommandTrimbleToUtm = 32956;     // "Trimble to UTM"
-inline constexpr int kCommandUtmToLocal = 32957;       // "UTM to Trimble"
-inline constexpr int kCommandStatePlaneToUtm = 33531;  // "State to UTM"
-inline constexpr int kCommand3DTransformation = 32857; // "3D Transformations"
-inline constexpr int kCommandInsertLatLong = 33526;    // "Lat Long"
+inline constexpr int kCommandLocalToUtm = 32872;        // "Local Translate"
+inline constexpr int kCommandLocalToUtmLS = 33461;      // "Local Transform"
+inline constexpr int kCommandTrimbleToUtm = 32956;      // "Trimble to UTM"
+inline constexpr int kCommandUtmToLocal = 32957;        // "UTM to Trimble"
+inline constexpr int kCommandStatePlaneToUtm = 33531;   // "State to UTM"
+inline constexpr int kCommand3DTransformation = 32857;  // "3D Transformations"
+inline constexpr int kCommandInsertLatLong = 33526;     // "Lat Long"
 
 void RegisterCoordCommands();

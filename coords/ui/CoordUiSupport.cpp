@@ -32,8 +32,7 @@ std::string TrimmedText(wxTextCtrl* box)
 {
     std::string s = box->GetValue().utf8_string();
     const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string::npos) return std::string();
     const auto last = s.find_last_not_of(" \t");
     return s.substr(first, last - first + 1);
 }
@@ -100,8 +99,7 @@ wxButton* OkButton(wxDialog* dialog, std::function<bool()> onOk)
     auto* ok = new wxButton(dialog, wxID_OK, "OK");
     ok->SetDefault();
     ok->Bind(wxEVT_BUTTON, [dialog, onOk = std::move(onOk)](wxCommandEvent&) {
-        if (onOk())
-            dialog->EndModal(wxID_OK);
+        if (onOk()) dialog->EndModal(wxID_OK);
     });
     return ok;
 }
@@ -120,8 +118,7 @@ wxSizer* OkCancelButtons(wxDialog* dialog, std::function<bool()> onOk)
 wxSizer* ButtonRow(wxDialog* dialog, wxButton* first, std::function<bool()> onOk)
 {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    if (first)
-        buttons->Add(first, 0, wxRIGHT, 6);
+    if (first) buttons->Add(first, 0, wxRIGHT, 6);
     buttons->AddStretchSpacer();
     buttons->Add(OkButton(dialog, std::move(onOk)), 0, wxRIGHT, 6);
     buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"));
@@ -134,8 +131,7 @@ bool AskFreeText(wxWindow* parent, const std::string& question, std::string& ans
     ask.m_strQuestion = question;
     ask.m_strQuestion2.clear();
     ask.m_strAnswer = answer;
-    if (ask.DoModal() != IDOK_RESULT)
-        return false;
+    if (ask.DoModal() != IDOK_RESULT) return false;
     answer = ask.m_strAnswer;
     return true;
 }
@@ -155,8 +151,7 @@ void FillStatePlaneZoneBox(wxItemContainer* box)
     std::vector<std::string> zones;
     FillStatePlaneZones(zones);
     box->Clear();
-    for (const auto& z : zones)
-        box->Append(wxString::FromUTF8(z));
+    for (const auto& z : zones) box->Append(wxString::FromUTF8(z));
 }
 
 }  // namespace coordsui

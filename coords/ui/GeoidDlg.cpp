@@ -14,10 +14,11 @@ namespace {
 
 const char* const kTypeTexts[5] = {
     "UTM WGS84 (same Google Earth)", "State Plane", "Trimble FL2 (MB in WGS84 UTM)",
-    "Lat Lon of Master Bench", "Not defined",
+    "Lat Lon of Master Bench",       "Not defined",
 };
-const int kTypeIds[5] = {CGeoidDlg::IDC_TYPE_UTM, CGeoidDlg::IDC_TYPE_STATE_PLANE, CGeoidDlg::IDC_TYPE_TRIMBLE,
-                         CGeoidDlg::IDC_TYPE_BENCH, CGeoidDlg::IDC_TYPE_NONE};
+const int kTypeIds[5] = {CGeoidDlg::IDC_TYPE_UTM, CGeoidDlg::IDC_TYPE_STATE_PLANE,
+                         CGeoidDlg::IDC_TYPE_TRIMBLE, CGeoidDlg::IDC_TYPE_BENCH,
+                         CGeoidDlg::IDC_TYPE_NONE};
 
 // The ten value controls and the types that enable them.
 struct Enabling {
@@ -25,20 +26,22 @@ struct Enabling {
     int type;
 };
 const Enabling kEnabling[] = {
-    {CGeoidDlg::IDC_UTM_ZONE, 0},       {CGeoidDlg::IDC_UTM_SOUTH, 0},       {CGeoidDlg::IDC_UTM_NORTH, 0},
-    {CGeoidDlg::IDC_STATE_ZONE, 1},     {CGeoidDlg::IDC_TRIMBLE_ZONE, 2},    {CGeoidDlg::IDC_TRIMBLE_SOUTH, 2},
-    {CGeoidDlg::IDC_TRIMBLE_NORTH, 2},  {CGeoidDlg::IDC_BENCH_LATITUDE, 3},  {CGeoidDlg::IDC_BENCH_LONGITUDE, 3},
-    {CGeoidDlg::IDC_ROTATION, 3},
+    {CGeoidDlg::IDC_UTM_ZONE, 0},        {CGeoidDlg::IDC_UTM_SOUTH, 0},
+    {CGeoidDlg::IDC_UTM_NORTH, 0},       {CGeoidDlg::IDC_STATE_ZONE, 1},
+    {CGeoidDlg::IDC_TRIMBLE_ZONE, 2},    {CGeoidDlg::IDC_TRIMBLE_SOUTH, 2},
+    {CGeoidDlg::IDC_TRIMBLE_NORTH, 2},   {CGeoidDlg::IDC_BENCH_LATITUDE, 3},
+    {CGeoidDlg::IDC_BENCH_LONGITUDE, 3}, {CGeoidDlg::IDC_ROTATION, 3},
 };
 
 // A box of a UTM zone number and its hemisphere ("South" first).
-wxSizer* ZoneBox(wxWindow* dialog, const char* caption, int zoneId, int southId, int northId, wxTextCtrl*& zone,
-                 wxRadioButton*& south, wxRadioButton*& north)
+wxSizer* ZoneBox(wxWindow* dialog, const char* caption, int zoneId, int southId, int northId,
+                 wxTextCtrl*& zone, wxRadioButton*& south, wxRadioButton*& north)
 {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, dialog, caption);
     wxWindow* parent = box->GetStaticBox();
     zone = new wxTextCtrl(parent, zoneId, "", wxDefaultPosition, wxSize(60, -1));
-    south = new wxRadioButton(parent, southId, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    south =
+        new wxRadioButton(parent, southId, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     north = new wxRadioButton(parent, northId, "North");
     box->Add(coordsui::LabelledRow(parent, "Zone Number", zone), 0, wxALL | wxEXPAND, 3);
     auto* hemisphere = new wxBoxSizer(wxHORIZONTAL);
@@ -55,22 +58,23 @@ CGeoidDlg::CGeoidDlg(platform::Storage* storage, wxWindow* parent)
 {
     auto* types = new wxStaticBoxSizer(wxVERTICAL, this, "Georeference");
     for (int t = 0; t < 5; ++t) {
-        m_pType[t] = new wxRadioButton(types->GetStaticBox(), kTypeIds[t], kTypeTexts[t], wxDefaultPosition,
-                                       wxDefaultSize, t == 0 ? wxRB_GROUP : 0);
+        m_pType[t] = new wxRadioButton(types->GetStaticBox(), kTypeIds[t], kTypeTexts[t],
+                                       wxDefaultPosition, wxDefaultSize, t == 0 ? wxRB_GROUP : 0);
         types->Add(m_pType[t], 0, wxALL, 3);
         m_pType[t]->Bind(wxEVT_RADIOBUTTON, [this, t](wxCommandEvent&) { OnType(t); });
     }
 
-    wxSizer* utm = ZoneBox(this, "UTM WGS84", IDC_UTM_ZONE, IDC_UTM_SOUTH, IDC_UTM_NORTH, m_pUtmZone, m_pUtmSouth,
-                           m_pUtmNorth);
+    wxSizer* utm = ZoneBox(this, "UTM WGS84", IDC_UTM_ZONE, IDC_UTM_SOUTH, IDC_UTM_NORTH,
+                           m_pUtmZone, m_pUtmSouth, m_pUtmNorth);
 
     auto* state = new wxStaticBoxSizer(wxVERTICAL, this, "State Plane");
-    m_pStateZone = new wxComboBox(state->GetStaticBox(), IDC_STATE_ZONE, "", wxDefaultPosition, wxSize(280, -1), 0,
-                                  nullptr, wxCB_DROPDOWN | wxCB_SORT);
-    state->Add(coordsui::LabelledRow(state->GetStaticBox(), "Zone", m_pStateZone), 0, wxALL | wxEXPAND, 3);
+    m_pStateZone = new wxComboBox(state->GetStaticBox(), IDC_STATE_ZONE, "", wxDefaultPosition,
+                                  wxSize(280, -1), 0, nullptr, wxCB_DROPDOWN | wxCB_SORT);
+    state->Add(coordsui::LabelledRow(state->GetStaticBox(), "Zone", m_pStateZone), 0,
+               wxALL | wxEXPAND, 3);
 
-    wxSizer* trimble = ZoneBox(this, "Trimble FL2", IDC_TRIMBLE_ZONE, IDC_TRIMBLE_SOUTH, IDC_TRIMBLE_NORTH,
-                               m_pTrimbleZone, m_pTrimbleSouth, m_pTrimbleNorth);
+    wxSizer* trimble = ZoneBox(this, "Trimble FL2", IDC_TRIMBLE_ZONE, IDC_TRIMBLE_SOUTH,
+                               IDC_TRIMBLE_NORTH, m_pTrimbleZone, m_pTrimbleSouth, m_pTrimbleNorth);
 
     auto* bench = new wxStaticBoxSizer(wxVERTICAL, this, "Master Bench");
     wxWindow* bb = bench->GetStaticBox();
@@ -113,22 +117,21 @@ void CGeoidDlg::OnInitDialog()
     m_nUtmNorthern = 1;
     int utmNorthern = 1;
     m_strStoredStateZone.clear();
-    if (ReadGeoidSettings(m_pStorage, &m_nType, &m_nUtmZone, &utmNorthern, &m_strStoredStateZone, &m_nTrimbleZone,
-                          &m_nTrimbleNorthern, &m_dBenchLatitude, &m_dBenchLongitude, &m_dRotation))
+    if (ReadGeoidSettings(m_pStorage, &m_nType, &m_nUtmZone, &utmNorthern, &m_strStoredStateZone,
+                          &m_nTrimbleZone, &m_nTrimbleNorthern, &m_dBenchLatitude,
+                          &m_dBenchLongitude, &m_dRotation))
         m_nUtmNorthern = utmNorthern == 1 ? 1 : 0;
     ShowMembers();
 
     const wxString stored = wxString::FromUTF8(m_strStoredStateZone);
     m_pStateZone->SetValue(stored);
     const int listed = m_pStateZone->FindString(stored, true);
-    if (listed != wxNOT_FOUND)
-        m_pStateZone->SetSelection(listed);
+    if (listed != wxNOT_FOUND) m_pStateZone->SetSelection(listed);
 }
 
 void CGeoidDlg::ShowMembers()
 {
-    if (m_nType >= 0 && m_nType < 5)
-        m_pType[m_nType]->SetValue(true);
+    if (m_nType >= 0 && m_nType < 5) m_pType[m_nType]->SetValue(true);
     m_pUtmZone->ChangeValue(wxString::Format("%d", m_nUtmZone));
     (m_nUtmNorthern != 0 ? m_pUtmNorth : m_pUtmSouth)->SetValue(true);
     m_pTrimbleZone->ChangeValue(wxString::Format("%d", m_nTrimbleZone));
@@ -141,20 +144,20 @@ void CGeoidDlg::ShowMembers()
 void CGeoidDlg::OnType(int type)
 {
     for (const auto& e : kEnabling)
-        if (wxWindow* w = FindWindow(e.id))
-            w->Enable(e.type == type);
+        if (wxWindow* w = FindWindow(e.id)) w->Enable(e.type == type);
 }
 
 bool CGeoidDlg::OnOK()
 {
     int type = m_nType;
     for (int t = 0; t < 5; ++t)
-        if (m_pType[t]->GetValue())
-            type = t;
+        if (m_pType[t]->GetValue()) type = t;
     int utmZone = m_nUtmZone, trimbleZone = m_nTrimbleZone;
     double latitude = m_dBenchLatitude, longitude = m_dBenchLongitude, rotation = m_dRotation;
-    if (!coordsui::ReadIntBox(m_pUtmZone, utmZone) || !coordsui::ReadIntBox(m_pTrimbleZone, trimbleZone) ||
-        !coordsui::ReadLatLongBox(m_pLatitude, latitude) || !coordsui::ReadLatLongBox(m_pLongitude, longitude) ||
+    if (!coordsui::ReadIntBox(m_pUtmZone, utmZone) ||
+        !coordsui::ReadIntBox(m_pTrimbleZone, trimbleZone) ||
+        !coordsui::ReadLatLongBox(m_pLatitude, latitude) ||
+        !coordsui::ReadLatLongBox(m_pLongitude, longitude) ||
         !coordsui::ReadLatLongBox(m_pRotation, rotation))
         return false;
     m_nType = type;
@@ -175,8 +178,9 @@ bool CGeoidDlg::OnOK()
     else if (m_pStateZone->GetValue().utf8_string() == m_strStoredStateZone)
         zoneText = m_strStoredStateZone;
 
-    if (!WriteGeoidSettings(m_pStorage, m_nType, m_nUtmZone, m_nUtmNorthern, zoneText, m_nTrimbleZone,
-                            m_nTrimbleNorthern, m_dBenchLatitude, m_dBenchLongitude, m_dRotation)) {
+    if (!WriteGeoidSettings(m_pStorage, m_nType, m_nUtmZone, m_nUtmNorthern, zoneText,
+                            m_nTrimbleZone, m_nTrimbleNorthern, m_dBenchLatitude, m_dBenchLongitude,
+                            m_dRotation)) {
         coordsui::Tell(GeoidStatusText(GeoidStatus::WriteFailed));
         return false;
     }

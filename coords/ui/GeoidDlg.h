@@ -15,8 +15,7 @@ class wxComboBox;
 class wxRadioButton;
 class wxTextCtrl;
 
-class CGeoidDlg : public wxDialog
-{
+class CGeoidDlg : public wxDialog {
 public:
     enum {
         IDC_TYPE_UTM = 1168,

@@ -56,7 +56,8 @@ bool CInsertLatLong::ReadControls()
 {
     int number = m_nPointNumber;
     double latitude = m_dLatitude, longitude = m_dLongitude, height = m_dHeight;
-    if (!coordsui::ReadIntBox(m_pPoint, number) || !coordsui::ReadLatLongBox(m_pLatitude, latitude) ||
+    if (!coordsui::ReadIntBox(m_pPoint, number) ||
+        !coordsui::ReadLatLongBox(m_pLatitude, latitude) ||
         !coordsui::ReadLatLongBox(m_pLongitude, longitude))
         return false;
     std::string text = m_pHeight->GetValue().utf8_string();
@@ -91,17 +92,14 @@ void CInsertLatLong::OnKillFocusPoint()
     std::string s = m_pPoint->GetValue().utf8_string();
     char* end = nullptr;
     const long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || end == s.c_str())
-        return;
+    if (s.empty() || end == s.c_str()) return;
     number = static_cast<int>(v);
     double latitude = m_dLatitude, longitude = m_dLongitude;
     const JobContext job = coordsui::JobOf(*m_pDoc);
-    if (!ReadLatLong(job, number, &latitude, &longitude))
-        return;
+    if (!ReadLatLong(job, number, &latitude, &longitude)) return;
     const bool both = m_pDoc->m_attributes.FindColumn("Latitude") >= 0 &&
                       m_pDoc->m_attributes.FindColumn("Longitude") >= 0;
-    if (!both)
-        return;
+    if (!both) return;
     m_nPointNumber = number;
     m_dLatitude = latitude;
     m_dLongitude = longitude;
@@ -111,10 +109,9 @@ void CInsertLatLong::OnKillFocusPoint()
 
 bool CInsertLatLong::OnApply()
 {
-    if (!ReadControls())
-        return false;
-    const JobConversionResult r =
-        InsertLatLong(coordsui::JobOf(*m_pDoc), m_nPointNumber, m_dLatitude, m_dLongitude, m_dHeight);
+    if (!ReadControls()) return false;
+    const JobConversionResult r = InsertLatLong(coordsui::JobOf(*m_pDoc), m_nPointNumber,
+                                                m_dLatitude, m_dLongitude, m_dHeight);
     if (!r.ok) {
         coordsui::Tell(r.message);
         return false;
@@ -125,8 +122,7 @@ bool CInsertLatLong::OnApply()
 
 bool CInsertLatLong::OnOK()
 {
-    if (!ReadControls())
-        return false;
+    if (!ReadControls()) return false;
     OnApply();
     return true;
 }

@@ -8,8 +8,7 @@
 class CBrantlowDoc;
 class wxTextCtrl;
 
-class CInsertLatLong : public wxDialog
-{
+class CInsertLatLong : public wxDialog {
 public:
     enum {
         IDC_POINT = 1198,

@@ -17,7 +17,7 @@
 namespace {
 
 const char* const kHeadings[CLocalToUTMLS::kColumns] = {"Point", "Lat (dec)", "Lon (dec)", "UTM E",
-                                                         "UTM N",  "error E",   "error N"};
+                                                        "UTM N", "error E",   "error N"};
 
 }  // namespace
 
@@ -57,8 +57,7 @@ CLocalToUTMLS::CLocalToUTMLS(CBrantlowDoc* doc, wxWindow* parent)
 
     check->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCheck(); });
     m_pOk->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (OnOK())
-            EndModal(wxID_OK);
+        if (OnOK()) EndModal(wxID_OK);
     });
     OnInitDialog();
 }
@@ -70,8 +69,7 @@ int CLocalToUTMLS::DoModal()
 
 void CLocalToUTMLS::OnInitDialog()
 {
-    for (int c = 0; c < kColumns; ++c)
-        m_pGrid->SetTextAt(c, -1, kHeadings[c]);
+    for (int c = 0; c < kColumns; ++c) m_pGrid->SetTextAt(c, -1, kHeadings[c]);
     m_pOk->Enable(false);
     m_points.clear();
     const JobConversionResult r = CollectControlPoints(coordsui::JobOf(*m_pDoc), m_points);
@@ -87,12 +85,12 @@ void CLocalToUTMLS::FillRows(bool fitted)
 {
     // The table grows when the job has more control points than rows.
     const int rows = std::max(kRows, static_cast<int>(m_points.size()));
-    if (m_pGrid->GetNumberRows() < rows)
-        m_pGrid->SetNumberRows(rows);
+    if (m_pGrid->GetNumberRows() < rows) m_pGrid->SetNumberRows(rows);
     for (std::size_t i = 0; i < m_points.size(); ++i) {
         const std::vector<std::string> cells = ControlPointRow(m_points[i], fitted);
         for (int c = 0; c < kColumns; ++c)
-            m_pGrid->SetTextAt(c, static_cast<int>(i), c < static_cast<int>(cells.size()) ? cells[c] : "");
+            m_pGrid->SetTextAt(c, static_cast<int>(i),
+                               c < static_cast<int>(cells.size()) ? cells[c] : "");
     }
     m_pGrid->ForceRefresh();
 }
@@ -125,8 +123,7 @@ bool CLocalToUTMLS::OnCheck()
     m_dTranslationEasting = fit.translationEasting;
     m_dTranslationNorthing = fit.translationNorthing;
     m_dHeightAdjustment = fit.heightAdjustment;
-    if (m_points.size() == 1)
-        m_dConvergence = fit.convergence;
+    if (m_points.size() == 1) m_dConvergence = fit.convergence;
     FillRows(true);
     m_pScale->SetLabel(wxString::FromUTF8(fit.scaleText));
     m_pRotation->SetLabel(wxString::FromUTF8(fit.rotationText));
@@ -140,15 +137,13 @@ bool CLocalToUTMLS::OnCheck()
 
 bool CLocalToUTMLS::OnOK()
 {
-    if (!m_bFitted)
-        return false;
+    if (!m_bFitted) return false;
     if (platform::CurrentPrompt().Question("Are you sure ?", platform::QuestionButtons::YesNo) !=
         platform::Answer::Yes)
         return false;
     m_nAdjustHeight = m_pAdjustHeight->GetValue() ? 1 : 0;
     m_strHeightText = m_pHeight->GetValue().utf8_string();
-    if (!coordsui::ArchiveBeforeConversion(*m_pDoc, "before LS fit"))
-        return false;
+    if (!coordsui::ArchiveBeforeConversion(*m_pDoc, "before LS fit")) return false;
     const JobConversionResult r =
         ApplyLocalToUtmFit(coordsui::JobOf(*m_pDoc), m_points, m_fit, m_nAdjustHeight != 0);
     if (!r.ok) {
@@ -156,7 +151,6 @@ bool CLocalToUTMLS::OnOK()
         return false;
     }
     coordsui::AfterConversion(*m_pDoc);
-    if (!r.message.empty())
-        coordsui::Tell(r.message);
+    if (!r.message.empty()) coordsui::Tell(r.message);
     return true;
 }

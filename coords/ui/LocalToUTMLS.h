@@ -20,14 +20,12 @@ class wxStaticText;
 class wxTextCtrl;
 
 // The control point table.
-class CLocalToUTMLSCug : public MyCug
-{
+class CLocalToUTMLSCug : public MyCug {
 public:
     CLocalToUTMLSCug(wxWindow* parent, wxWindowID id) : MyCug(parent, id, 100, 7) {}
 };
 
-class CLocalToUTMLS : public wxDialog
-{
+class CLocalToUTMLS : public wxDialog {
 public:
     enum {
         IDC_GRID = 1301,

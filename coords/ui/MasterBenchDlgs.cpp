@@ -32,7 +32,9 @@ void TellRefusal(const JobConversionResult& r)
 
 CMasterBenchDlg::CMasterBenchDlg(CBrantlowDoc* doc, wxWindow* parent, const char* caption,
                                  const char* reportName, const char* archiveLabel)
-    : wxDialog(parent, wxID_ANY, caption), m_strReportName(reportName), m_pDoc(doc),
+    : wxDialog(parent, wxID_ANY, caption),
+      m_strReportName(reportName),
+      m_pDoc(doc),
       m_strArchiveLabel(archiveLabel)
 {
 }
@@ -48,7 +50,8 @@ void CMasterBenchDlg::Finish(wxSizer* controls, const char* explanation)
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, explanation), 0, wxALL, 8);
     top->Add(controls, 0, wxALL | wxEXPAND, 8);
-    top->Add(coordsui::LabelledRow(this, "Filename for report ", m_pReportName), 0, wxALL | wxEXPAND, 8);
+    top->Add(coordsui::LabelledRow(this, "Filename for report ", m_pReportName), 0,
+             wxALL | wxEXPAND, 8);
 
     auto* report = new wxButton(this, IDC_REPORT, "Report");
     report->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnReport(); });
@@ -65,8 +68,7 @@ int CMasterBenchDlg::DoModal()
 
 bool CMasterBenchDlg::ReadAll()
 {
-    if (!ReadControls())
-        return false;
+    if (!ReadControls()) return false;
     const std::string name = coordsui::TrimmedText(m_pReportName);
     if (name.empty()) {
         m_pReportName->SetFocus();
@@ -79,8 +81,7 @@ bool CMasterBenchDlg::ReadAll()
 
 bool CMasterBenchDlg::OnReport()
 {
-    if (!ReadAll())
-        return false;
+    if (!ReadAll()) return false;
     const JobConversionResult r = Convert(false);
     if (!r.ok) {
         TellRefusal(r);
@@ -91,8 +92,7 @@ bool CMasterBenchDlg::OnReport()
 
 bool CMasterBenchDlg::OnOK()
 {
-    if (!ReadAll())
-        return false;
+    if (!ReadAll()) return false;
     // Everything is worked out before the job is touched; a conversion that
     // would be refused leaves no archive copy and no change behind.
     const JobConversionResult check = Convert(false);
@@ -100,8 +100,7 @@ bool CMasterBenchDlg::OnOK()
         TellRefusal(check);
         return false;
     }
-    if (!coordsui::ArchiveBeforeConversion(*m_pDoc, m_strArchiveLabel))
-        return false;
+    if (!coordsui::ArchiveBeforeConversion(*m_pDoc, m_strArchiveLabel)) return false;
     const JobConversionResult r = Convert(true);
     if (!r.ok) {
         TellRefusal(r);
@@ -120,8 +119,10 @@ CLocalToUTm::CLocalToUTm(CBrantlowDoc* doc, wxWindow* parent)
     m_pLatitude = new wxTextCtrl(this, IDC_LATITUDE, "", wxDefaultPosition, wxSize(140, -1));
     m_pLongitude = new wxTextCtrl(this, IDC_LONGITUDE, "", wxDefaultPosition, wxSize(140, -1));
     auto* controls = new wxBoxSizer(wxVERTICAL);
-    controls->Add(coordsui::LabelledRow(this, "Latitude in dec degrees", m_pLatitude), 0, wxBOTTOM | wxEXPAND, 4);
-    controls->Add(coordsui::LabelledRow(this, "Longitude in dec degrees", m_pLongitude), 0, wxEXPAND);
+    controls->Add(coordsui::LabelledRow(this, "Latitude in dec degrees", m_pLatitude), 0,
+                  wxBOTTOM | wxEXPAND, 4);
+    controls->Add(coordsui::LabelledRow(this, "Longitude in dec degrees", m_pLongitude), 0,
+                  wxEXPAND);
     Finish(controls,
            "Converts every point from the local grid to UTM.\n"
            "The master bench (code mb) is placed at the latitude and longitude given.");
@@ -130,7 +131,8 @@ CLocalToUTm::CLocalToUTm(CBrantlowDoc* doc, wxWindow* parent)
 bool CLocalToUTm::ReadControls()
 {
     double latitude = m_dBenchLatitude, longitude = m_dBenchLongitude;
-    if (!coordsui::ReadDoubleBox(m_pLatitude, latitude) || !coordsui::ReadDoubleBox(m_pLongitude, longitude))
+    if (!coordsui::ReadDoubleBox(m_pLatitude, latitude) ||
+        !coordsui::ReadDoubleBox(m_pLongitude, longitude))
         return false;
     m_dBenchLatitude = latitude;
     m_dBenchLongitude = longitude;
@@ -156,16 +158,19 @@ JobConversionResult CLocalToUTm::Convert(bool apply)
 
 // ---- CUtmZoneDlg ------------------------------------------------------------------------
 
-CUtmZoneDlg::CUtmZoneDlg(CBrantlowDoc* doc, wxWindow* parent, const char* caption, const char* reportName,
-                         const char* archiveLabel, bool northFirst, const char* explanation)
+CUtmZoneDlg::CUtmZoneDlg(CBrantlowDoc* doc, wxWindow* parent, const char* caption,
+                         const char* reportName, const char* archiveLabel, bool northFirst,
+                         const char* explanation)
     : CMasterBenchDlg(doc, parent, caption, reportName, archiveLabel), m_bNorthFirst(northFirst)
 {
     m_pZone = new wxTextCtrl(this, IDC_ZONE, "", wxDefaultPosition, wxSize(60, -1));
     if (northFirst) {
-        m_pNorth = new wxRadioButton(this, IDC_NORTH, "North", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        m_pNorth = new wxRadioButton(this, IDC_NORTH, "North", wxDefaultPosition, wxDefaultSize,
+                                     wxRB_GROUP);
         m_pSouth = new wxRadioButton(this, IDC_SOUTH, "South");
     } else {
-        m_pSouth = new wxRadioButton(this, IDC_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        m_pSouth = new wxRadioButton(this, IDC_SOUTH, "South", wxDefaultPosition, wxDefaultSize,
+                                     wxRB_GROUP);
         m_pNorth = new wxRadioButton(this, IDC_NORTH, "North");
     }
     auto* controls = new wxBoxSizer(wxVERTICAL);
@@ -180,8 +185,7 @@ CUtmZoneDlg::CUtmZoneDlg(CBrantlowDoc* doc, wxWindow* parent, const char* captio
 bool CUtmZoneDlg::ReadControls()
 {
     int zone = m_nZone;
-    if (!coordsui::ReadIntBox(m_pZone, zone))
-        return false;
+    if (!coordsui::ReadIntBox(m_pZone, zone)) return false;
     m_nZone = zone;
     const bool first = m_bNorthFirst ? m_pNorth->GetValue() : m_pSouth->GetValue();
     m_nHemisphere = first ? 0 : 1;

@@ -16,8 +16,7 @@ class wxRadioButton;
 class wxTextCtrl;
 
 // What the three dialogs share.
-class CMasterBenchDlg : public wxDialog
-{
+class CMasterBenchDlg : public wxDialog {
 public:
     enum {
         IDC_REPORT = 1137,
@@ -43,8 +42,8 @@ public:
     wxTextCtrl* ReportNameCtrl() const { return m_pReportName; }
 
 protected:
-    CMasterBenchDlg(CBrantlowDoc* doc, wxWindow* parent, const char* caption, const char* reportName,
-                    const char* archiveLabel);
+    CMasterBenchDlg(CBrantlowDoc* doc, wxWindow* parent, const char* caption,
+                    const char* reportName, const char* archiveLabel);
     // Lays out the dialog's own controls above the report name and buttons.
     void Finish(wxSizer* controls, const char* explanation);
 
@@ -64,8 +63,7 @@ private:
 };
 
 // Local grid to UTM: the bench's latitude and longitude are typed in.
-class CLocalToUTm : public CMasterBenchDlg
-{
+class CLocalToUTm : public CMasterBenchDlg {
 public:
     CLocalToUTm(CBrantlowDoc* doc, wxWindow* parent);
 
@@ -86,8 +84,7 @@ private:
 };
 
 // The two whose bench holds UTM coordinates in the dialog's zone.
-class CUtmZoneDlg : public CMasterBenchDlg
-{
+class CUtmZoneDlg : public CMasterBenchDlg {
 public:
     int m_nZone = 0;
     // The hemisphere radio index (its meaning is the dialog's own).
@@ -111,8 +108,7 @@ protected:
 };
 
 // UTM to the bench's local true-north grid ("North" is index 0).
-class CUtmToLocal : public CUtmZoneDlg
-{
+class CUtmToLocal : public CUtmZoneDlg {
 public:
     CUtmToLocal(CBrantlowDoc* doc, wxWindow* parent);
 
@@ -123,8 +119,7 @@ protected:
 
 // Trimble FL2 local data to UTM ("South" is index 0); the job's
 // georeference becomes UTM WGS84.
-class CTrimbleToUTm : public CUtmZoneDlg
-{
+class CTrimbleToUTm : public CUtmZoneDlg {
 public:
     CTrimbleToUTm(CBrantlowDoc* doc, wxWindow* parent);
     // The zone and hemisphere of a Trimble FL2 job; raises the keyboard.

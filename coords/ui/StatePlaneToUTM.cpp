@@ -48,8 +48,8 @@ void CStatePlaneToUTM::OnInitDialog()
     int type = -1;
     std::string stored;
     platform::Storage* root = m_pDoc->GetJobStorage();
-    if (GetGeoidType(root, &type) && type == kGeoidStatePlane && GetGeoidStatePlaneZone(root, &stored) &&
-        !stored.empty()) {
+    if (GetGeoidType(root, &type) && type == kGeoidStatePlane &&
+        GetGeoidStatePlaneZone(root, &stored) && !stored.empty()) {
         const std::string prefix = LowerAscii(stored);
         for (unsigned i = 0; i < m_pZone->GetCount(); ++i)
             if (LowerAscii(m_pZone->GetString(i).utf8_string()).rfind(prefix, 0) == 0) {
@@ -69,15 +69,13 @@ std::string CStatePlaneToUTM::ChosenZone() const
     std::string typed = LowerAscii(m_pZone->GetValue().utf8_string());
     typed.erase(0, typed.find_first_not_of(' '));
     typed.erase(typed.find_last_not_of(' ') + 1);
-    if (typed.empty())
-        return std::string();
+    if (typed.empty()) return std::string();
     std::string found;
     int matches = 0;
     for (unsigned i = 0; i < m_pZone->GetCount(); ++i) {
         const std::string entry = m_pZone->GetString(i).utf8_string();
         const std::string lower = LowerAscii(entry);
-        if (lower == typed)
-            return entry;
+        if (lower == typed) return entry;
         if (lower.rfind(typed, 0) == 0) {
             found = entry;
             ++matches;
@@ -95,23 +93,28 @@ bool CStatePlaneToUTM::OnOK()
         if (typed.empty())
             coordsui::Tell(kIdNoZoneSelected);
         else
-            coordsui::Tell("\"" + typed + "\" is not a State Plane zone of the list. Choose one from the list.");
+            coordsui::Tell("\"" + typed +
+                           "\" is not a State Plane zone of the list. Choose one from the list.");
         return false;
     }
     if (const std::string why = StatePlaneZoneRefusal(zoneText); !why.empty()) {
         coordsui::Tell(why);
         return false;
     }
-    if (platform::CurrentPrompt().Question(kStatePlaneQuestionText, platform::QuestionButtons::YesNo) !=
-        platform::Answer::Yes)
+    if (platform::CurrentPrompt().Question(
+            kStatePlaneQuestionText, platform::QuestionButtons::YesNo) != platform::Answer::Yes)
         return false;
 
     auto confirm = [this](const std::string& question) {
         std::string answer = "No";
-        return coordsui::AskFreeText(this, question, answer) && LowerAscii(answer).find('y') != std::string::npos;
+        return coordsui::AskFreeText(this, question, answer) &&
+               LowerAscii(answer).find('y') != std::string::npos;
     };
-    auto archive = [this] { return coordsui::ArchiveBeforeConversion(*m_pDoc, "before StatePlane"); };
-    const JobConversionResult r = StatePlaneToUtmJob(coordsui::JobOf(*m_pDoc), zoneText, confirm, archive);
+    auto archive = [this] {
+        return coordsui::ArchiveBeforeConversion(*m_pDoc, "before StatePlane");
+    };
+    const JobConversionResult r =
+        StatePlaneToUtmJob(coordsui::JobOf(*m_pDoc), zoneText, confirm, archive);
     if (!r.ok) {
         if (r.refusal == JobConversionRefusal::NoStateZone)
             coordsui::Tell(kIdNoZoneSelected);

@@ -10,8 +10,7 @@
 class CBrantlowDoc;
 class wxComboBox;
 
-class CStatePlaneToUTM : public wxDialog
-{
+class CStatePlaneToUTM : public wxDialog {
 public:
     enum { IDC_ZONE = 243 };
 

@@ -14,20 +14,17 @@ namespace {
 
 void RunSwissToUtm(const commands::Context& context, int)
 {
-    if (!context.document)
-        return;
+    if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     platform::Prompt& prompt = platform::CurrentPrompt();
-    if (!swissgrid::ConvertSwissToUtm(job, prompt).converted)
-        return;
+    if (!swissgrid::ConvertSwissToUtm(job, prompt).converted) return;
     calcmsg::NotifyViewsImported(job);
     importcmd::TailServices services;
     CBrantlowDocument* document = context.document;
     wxWindow* frame = context.frame;
     services.autoSurfaces = [frame, document] {
         wxView* view = document->GetFirstView();
-        if (!view)
-            return false;
+        if (!view) return false;
         commands::Context viewContext{frame, document, view};
         commands::Run(importcmd::kCommandAutocreateSurfaces, viewContext);
         if (frame) {
@@ -45,6 +42,8 @@ void RegisterSwissCommand()
 {
     commands::Register(
         swissgrid::kCommandSwissToUtm, RunSwissToUtm,
-        [](const commands::Context& context, int) { return context.document && context.document->GetJob().HasJobStorage(); },
+        [](const commands::Context& context, int) {
+            return context.document && context.document->GetJob().HasJobStorage();
+        },
         commands::Needs::Job);
 }

@@ -42,8 +42,7 @@ C3DTransformation::C3DTransformation(CBrantlowDoc* doc, wxWindow* parent)
 
     report->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnReport(); });
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (OnOK())
-            EndModal(wxID_OK);
+        if (OnOK()) EndModal(wxID_OK);
     });
     OnInitDialog();
 }
@@ -95,8 +94,7 @@ std::string C3DTransformation::WhyNoFit() const
             std::string t = *text;
             t.erase(0, t.find_first_not_of(" \t"));
             t.erase(t.find_last_not_of(" \t") + 1);
-            if (t.empty())
-                continue;
+            if (t.empty()) continue;
             any = true;
             char* end = nullptr;
             const long number = std::strtol(t.c_str(), &end, 10);
@@ -105,8 +103,7 @@ std::string C3DTransformation::WhyNoFit() const
             if (m_pDoc->m_points.FindPoint(static_cast<std::int32_t>(number)) < 0)
                 return "Point " + t + " is not in the job.";
         }
-    if (!any)
-        return "Enter the old and the new point number of each point to match.";
+    if (!any) return "Enter the old and the new point number of each point to match.";
     return "These points do not fix a transformation: give the master point and at least two more "
            "pairs of old and new points, not all in one line.";
 }
@@ -131,8 +128,7 @@ bool C3DTransformation::OnOK()
         coordsui::Tell(WhyNoFit());
         return false;
     }
-    if (!coordsui::ArchiveBeforeConversion(*m_pDoc, "before 3D trans"))
-        return false;
+    if (!coordsui::ArchiveBeforeConversion(*m_pDoc, "before 3D trans")) return false;
     Apply3DTransformation(*fit, m_pDoc->m_points);
     coordsui::AfterConversion(*m_pDoc);
     return true;

@@ -14,8 +14,7 @@
 class CBrantlowDoc;
 class wxTextCtrl;
 
-class C3DTransformation : public wxDialog
-{
+class C3DTransformation : public wxDialog {
 public:
     enum { IDC_REPORT = 5 };
     // Edit ids of the old and the new point of each row (master bench first).

@@ -27,9 +27,12 @@ CArchiveContents::CArchiveContents(wxWindow* parent)
     SetSizerAndFit(sizer);
 
     m_pListBox->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) { m_nFocus = event.GetInt(); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeleteFromArchive(); }, IDC_DELETE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRestoreFromArchive(); }, IDC_RESTORE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeleteFromArchive(); }, IDC_DELETE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnRestoreFromArchive(); }, IDC_RESTORE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, wxID_CANCEL);
 }
 
 void CArchiveContents::OnInitDialog()

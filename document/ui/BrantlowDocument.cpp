@@ -25,8 +25,8 @@ CBrantlowDocument::SaveAsChooser& SaveAsChooserSlot()
 std::string ShowSaveAsDialog(wxWindow* parent, const std::string& current)
 {
     const wxFileName file(wxString::FromUTF8(current));
-    wxFileDialog dlg(parent, "Save As", file.GetPath(), file.GetFullName(),
-                     kJobFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dlg(parent, "Save As", file.GetPath(), file.GetFullName(), kJobFileFilter,
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     return dlg.ShowModal() == wxID_OK ? dlg.GetPath().utf8_string() : std::string();
 }
 
@@ -60,8 +60,7 @@ wxWindow* CBrantlowDocument::DialogParent() const
 void CBrantlowDocument::OnSave(wxCommandEvent&)
 {
     NotifyWriting();
-    if (m_job->OnFileSave())
-        wxDocument::Modify(false);
+    if (m_job->OnFileSave()) wxDocument::Modify(false);
 }
 
 std::string CBrantlowDocument::ChooseSaveAsPath(wxWindow* parent, const std::string& current)
@@ -74,14 +73,12 @@ void CBrantlowDocument::OnSaveAs(wxCommandEvent&)
 {
     NotifyWriting();
     const std::string chosen = ChooseSaveAsPath(DialogParent(), m_job->GetPathName());
-    if (chosen.empty() || !m_job->SaveAs(chosen))
-        return;
+    if (chosen.empty() || !m_job->SaveAs(chosen)) return;
     const wxString path = wxString::FromUTF8(m_job->GetPathName());
     SetTitle(wxFileName(path).GetName());
     SetFilename(path, true);
     wxDocument::Modify(false);
-    if (wxDocManager* docs = GetDocumentManager())
-        docs->AddFileToHistory(path);
+    if (wxDocManager* docs = GetDocumentManager()) docs->AddFileToHistory(path);
 }
 
 void CBrantlowDocument::OnArchive(wxCommandEvent&)
@@ -92,8 +89,7 @@ void CBrantlowDocument::OnArchive(wxCommandEvent&)
 
 void CBrantlowDocument::OnRestore(wxCommandEvent&)
 {
-    if (RestoreArchiveCommand(DialogParent(), *m_job))
-        UpdateAllViews();
+    if (RestoreArchiveCommand(DialogParent(), *m_job)) UpdateAllViews();
 }
 
 void CBrantlowDocument::OnUnits(wxCommandEvent& event)
@@ -156,37 +152,31 @@ void CBrantlowDocument::RemoveWriteObserver(int id)
 
 void CBrantlowDocument::NotifyWriting()
 {
-    if (m_closingNotified)
-        return;
+    if (m_closingNotified) return;
     const auto observers = WriteObservers();
     for (const auto& [id, observer] : observers)
-        if (observer)
-            observer(*this);
+        if (observer) observer(*this);
 }
 
 void CBrantlowDocument::NotifyClosing()
 {
-    if (m_closingNotified)
-        return;
+    if (m_closingNotified) return;
     m_closingNotified = true;
     // A copy: an observer may remove itself.
     const auto observers = CloseObservers();
     for (const auto& [id, observer] : observers)
-        if (observer)
-            observer(*this);
+        if (observer) observer(*this);
 }
 
 bool CBrantlowDocument::OnNewDocument()
 {
-    if (!m_job->OnNewDocument())
-        return false;
+    if (!m_job->OnNewDocument()) return false;
     return wxDocument::OnNewDocument();
 }
 
 bool CBrantlowDocument::OnOpenDocument(const wxString& filename)
 {
-    if (!m_job->OnOpenDocument(filename.utf8_string()))
-        return false;
+    if (!m_job->OnOpenDocument(filename.utf8_string())) return false;
     SetTitle(wxFileName(filename).GetName());
     SetFilename(filename, true);
     wxDocument::Modify(false);
@@ -198,8 +188,7 @@ bool CBrantlowDocument::OnOpenDocument(const wxString& filename)
 bool CBrantlowDocument::OnSaveDocument(const wxString& filename)
 {
     NotifyWriting();
-    if (!m_job->OnSaveDocument(filename.utf8_string()))
-        return false;
+    if (!m_job->OnSaveDocument(filename.utf8_string())) return false;
     wxDocument::Modify(false);
     SetFilename(filename);
     m_savedYet = true;

@@ -13,8 +13,7 @@
 // The file chooser's filter for job files.
 inline constexpr const char* kJobFileFilter = "Database (*.qrvdat)|*.qrvdat";
 
-class CBrantlowDocument : public wxDocument
-{
+class CBrantlowDocument : public wxDocument {
 public:
     CBrantlowDocument();
     ~CBrantlowDocument() override;

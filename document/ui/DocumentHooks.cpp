@@ -3,17 +3,20 @@
 namespace dochooks {
 
 namespace {
-ImportPendingFileHook& ImportHook() {
+ImportPendingFileHook& ImportHook()
+{
     static ImportPendingFileHook hook;
     return hook;
 }
 }  // namespace
 
-void SetImportPendingFile(ImportPendingFileHook hook) {
+void SetImportPendingFile(ImportPendingFileHook hook)
+{
     ImportHook() = std::move(hook);
 }
 
-int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc) {
+int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
+{
     return ImportHook() ? ImportHook()(parent, doc) : 0;
 }
 

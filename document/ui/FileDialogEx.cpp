@@ -69,10 +69,9 @@ CFileDialogEx::CFileDialogEx(const std::string& defaultExtension, const std::str
     const bool pattern = name.find('*') != std::string::npos;
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_pFiles = new wxGenericFileCtrl(this, wxID_ANY, wxString::FromUTF8(folder),
-                                     pattern ? wxString() : wxString::FromUTF8(name),
-                                     WildcardOf(filter), wxFC_OPEN, wxDefaultPosition,
-                                     wxSize(560, 300));
+    m_pFiles = new wxGenericFileCtrl(
+        this, wxID_ANY, wxString::FromUTF8(folder), pattern ? wxString() : wxString::FromUTF8(name),
+        WildcardOf(filter), wxFC_OPEN, wxDefaultPosition, wxSize(560, 300));
     sizer->Add(m_pFiles, 1, wxEXPAND | wxALL, 6);
 
     // The preview panel below the file list.
@@ -86,9 +85,9 @@ CFileDialogEx::CFileDialogEx(const std::string& defaultExtension, const std::str
         int label;
         const char* text;
         int edit;
-    } fields[] = {{1029, "Job ID", IDC_JOB_ID},          {1028, "Date Created", IDC_DATE_CREATED},
+    } fields[] = {{1029, "Job ID", IDC_JOB_ID},           {1028, "Date Created", IDC_DATE_CREATED},
                   {1020, "Description", IDC_DESCRIPTION}, {1021, "Client", IDC_CLIENT},
-                  {1023, "Location", IDC_LOCATION},      {1027, "Operator", IDC_OPERATOR}};
+                  {1023, "Location", IDC_LOCATION},       {1027, "Operator", IDC_OPERATOR}};
     for (const auto& field : fields) {
         panel->Add(new wxStaticText(this, field.label, field.text), 0, wxALIGN_CENTER_VERTICAL);
         auto* edit = new wxTextCtrl(this, field.edit);
@@ -99,10 +98,13 @@ CFileDialogEx::CFileDialogEx(const std::string& defaultExtension, const std::str
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 6);
     SetSizerAndFit(sizer);
 
-    m_pFiles->Bind(wxEVT_FILECTRL_SELECTIONCHANGED, [this](wxFileCtrlEvent&) { OnFileNameChange(); });
+    m_pFiles->Bind(wxEVT_FILECTRL_SELECTIONCHANGED,
+                   [this](wxFileCtrlEvent&) { OnFileNameChange(); });
     m_pFiles->Bind(wxEVT_FILECTRL_FILEACTIVATED, [this](wxFileCtrlEvent&) { OnOk(); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, wxID_CANCEL);
 }
 
 wxTextCtrl* CFileDialogEx::GetField(int id) const

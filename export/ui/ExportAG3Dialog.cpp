@@ -13,20 +13,24 @@
 
 namespace {
 
-std::function<std::string()>& Chooser() {
+std::function<std::string()>& Chooser()
+{
     static std::function<std::string()> chooser;
     return chooser;
 }
 
 }  // namespace
 
-void CExportAG3Dialog::SetFileChooserForTesting(std::function<std::string()> chooser) {
+void CExportAG3Dialog::SetFileChooserForTesting(std::function<std::string()> chooser)
+{
     Chooser() = std::move(chooser);
 }
 
 CExportAG3Dialog::CExportAG3Dialog(CBrantlowDoc* doc, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Export Topcon AG3"), m_writer(*doc) {
-    m_pFileName = new wxTextCtrl(this, IDC_FILE_NAME, "", wxDefaultPosition, wxSize(440, -1), wxTE_DONTWRAP);
+    : wxDialog(parent, wxID_ANY, "Export Topcon AG3"), m_writer(*doc)
+{
+    m_pFileName =
+        new wxTextCtrl(this, IDC_FILE_NAME, "", wxDefaultPosition, wxSize(440, -1), wxTE_DONTWRAP);
     auto* choose = new wxButton(this, IDC_EXPORT_FILE_NAME, "Export File Name");
     choose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedExportFileName(); });
 
@@ -54,16 +58,21 @@ CExportAG3Dialog::CExportAG3Dialog(CBrantlowDoc* doc, wxWindow* parent)
     OnInitDialog();
 }
 
-int CExportAG3Dialog::DoModal() { return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT; }
+int CExportAG3Dialog::DoModal()
+{
+    return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
+}
 
-void CExportAG3Dialog::DoDataExchange(bool save) {
+void CExportAG3Dialog::DoDataExchange(bool save)
+{
     if (save)
         m_strFileName = m_pFileName->GetValue().utf8_string();
     else
         m_pFileName->ChangeValue(wxString::FromUTF8(m_strFileName));
 }
 
-void CExportAG3Dialog::OnInitDialog() {
+void CExportAG3Dialog::OnInitDialog()
+{
     DoDataExchange(false);
     m_writer.Gather();
     std::string notes;
@@ -71,7 +80,8 @@ void CExportAG3Dialog::OnInitDialog() {
     if (!notes.empty()) platform::CurrentPrompt().Message(notes);
 }
 
-void CExportAG3Dialog::OnBnClickedExportFileName() {
+void CExportAG3Dialog::OnBnClickedExportFileName()
+{
     std::string path;
     if (Chooser()) {
         path = Chooser()();
@@ -86,7 +96,8 @@ void CExportAG3Dialog::OnBnClickedExportFileName() {
     DoDataExchange(false);
 }
 
-bool CExportAG3Dialog::OnBnClickedOk() {
+bool CExportAG3Dialog::OnBnClickedOk()
+{
     DoDataExchange(true);
     platform::Prompt& prompt = platform::CurrentPrompt();
     if (m_strFileName.empty()) {

@@ -21,17 +21,22 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s);
+}
 
 }  // namespace
 
 CExportAGD::CExportAGD(CBrantlowDoc* doc, wxWindow* parent, const std::string& captionText)
-    : wxDialog(parent, wxID_ANY, "Export AGD"), m_pDoc(doc), m_caption(captionText) {
+    : wxDialog(parent, wxID_ANY, "Export AGD"), m_pDoc(doc), m_caption(captionText)
+{
     // Laid out in dialog units, as the controls' places are known.
     auto at = [this](int x, int y) { return ConvertDialogToPixels(wxPoint(x, y)); };
     auto size = [this](int w, int h) { return ConvertDialogToPixels(wxSize(w, h)); };
     m_pUtm = new wxRadioButton(this, IDC_UTM, "UTM", at(20, 15), size(30, 10), wxRB_GROUP);
-    m_pStatePlane = new wxRadioButton(this, IDC_STATE_PLANE, "State Plane", at(19, 48), size(53, 10));
+    m_pStatePlane =
+        new wxRadioButton(this, IDC_STATE_PLANE, "State Plane", at(19, 48), size(53, 10));
     new wxStaticText(this, IDC_LABEL_UTM, "UTM", at(13, 33));
     m_pZone = new wxTextCtrl(this, IDC_UTM_ZONE, "55", at(37, 28), size(61, 14));
     m_pNorth = new wxRadioButton(this, IDC_NORTH, "North", at(108, 32), size(34, 10), wxRB_GROUP);
@@ -42,19 +47,21 @@ CExportAGD::CExportAGD(CBrantlowDoc* doc, wxWindow* parent, const std::string& c
     auto* browse = new wxButton(this, IDC_BROWSE, "Browse", at(240, 78), size(35, 14));
     new wxStaticText(this, IDC_LABEL_SURFACE, "Surface", at(19, 104));
     m_pSurfaces = new wxChoice(this, IDC_SURFACES, at(73, 99), size(126, 14));
-    m_pDefaultCodes = new wxCheckBox(this, IDC_DEFAULT_CODES, "Set default codes (tick for velmora)", at(21, 119),
-                                     size(137, 10));
+    m_pDefaultCodes =
+        new wxCheckBox(this, IDC_DEFAULT_CODES, "Set default codes (tick for velmora)", at(21, 119),
+                       size(137, 10));
     m_pPipes = new wxCheckBox(this, IDC_PIPES, "Export Pipes", at(21, 136));
     m_pOutlets = new wxCheckBox(this, IDC_OUTLETS, "Export Outlets", at(21, 151));
     m_pDrains = new wxCheckBox(this, IDC_DRAINS, "Export Drains", at(21, 165));
     m_pContours = new wxCheckBox(this, IDC_CONTOURS, "Export Contours", at(21, 179));
-    m_pExisting = new wxRadioButton(this, IDC_EXISTING_POINTS, "Use Existing Points", at(21, 195), size(77, 10),
-                                    wxRB_GROUP);
+    m_pExisting = new wxRadioButton(this, IDC_EXISTING_POINTS, "Use Existing Points", at(21, 195),
+                                    size(77, 10), wxRB_GROUP);
     m_pGrid = new wxRadioButton(this, IDC_USE_GRID, "Use Grid", at(21, 211), size(43, 10));
     new wxStaticText(this, IDC_LABEL_GRID, "Grid Distance", at(47, 236));
     m_pDistance = new wxTextCtrl(this, IDC_GRID_DISTANCE, "", at(100, 230), size(66, 14));
     new wxStaticText(this, IDC_LABEL_NUMBER, "number pts", at(49, 253));
-    m_pCount = new wxTextCtrl(this, IDC_NUMBER_POINTS, "", at(103, 249), size(105, 14), wxTE_READONLY);
+    m_pCount =
+        new wxTextCtrl(this, IDC_NUMBER_POINTS, "", at(103, 249), size(105, 14), wxTE_READONLY);
     m_pCount->Disable();
     auto* ok = new wxButton(this, wxID_OK, "OK", at(128, 278), size(50, 14));
     new wxButton(this, wxID_CANCEL, "Cancel", at(206, 278), size(50, 14));
@@ -79,16 +86,24 @@ CExportAGD::CExportAGD(CBrantlowDoc* doc, wxWindow* parent, const std::string& c
     OnInitDialog();
 }
 
-bool CExportAGD::IsDitchAssist() const { return m_caption.find("Ditch") != std::string::npos; }
+bool CExportAGD::IsDitchAssist() const
+{
+    return m_caption.find("Ditch") != std::string::npos;
+}
 
-int CExportAGD::DoModal() { return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT; }
+int CExportAGD::DoModal()
+{
+    return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
+}
 
-void CExportAGD::MoveRow(std::initializer_list<wxWindow*> row, int y) {
+void CExportAGD::MoveRow(std::initializer_list<wxWindow*> row, int y)
+{
     for (wxWindow* w : row)
         if (w) w->Move(w->GetPosition().x, y);
 }
 
-void CExportAGD::OnInitDialog() {
+void CExportAGD::OnInitDialog()
+{
     if (!m_pDoc) {
         platform::CurrentPrompt().Message(exportfmt::kAgdNoDocument);
         return;
@@ -132,9 +147,9 @@ void CExportAGD::OnInitDialog() {
     if (m_pSurfaces->GetCount() > 0) m_pSurfaces->SetSelection(0);
 
     if (IsDitchAssist()) {
-        for (int id : {int(IDC_UTM), int(IDC_STATE_PLANE), int(IDC_STATE_ZONES), int(IDC_EXISTING_POINTS),
-                       int(IDC_USE_GRID), int(IDC_GRID_DISTANCE), int(IDC_NUMBER_POINTS), int(IDC_LABEL_GRID),
-                       int(IDC_LABEL_NUMBER)})
+        for (int id : {int(IDC_UTM), int(IDC_STATE_PLANE), int(IDC_STATE_ZONES),
+                       int(IDC_EXISTING_POINTS), int(IDC_USE_GRID), int(IDC_GRID_DISTANCE),
+                       int(IDC_NUMBER_POINTS), int(IDC_LABEL_GRID), int(IDC_LABEL_NUMBER)})
             if (wxWindow* w = FindWindow(id)) w->Hide();
         MoveRow({m_pFile, FindWindow(IDC_LABEL_FILE), FindWindow(IDC_BROWSE)}, 100);
         MoveRow({FindWindow(IDC_LABEL_SURFACE), m_pSurfaces}, 140);
@@ -165,7 +180,8 @@ void CExportAGD::OnInitDialog() {
     }
 }
 
-void CExportAGD::DoDataExchange(bool save) {
+void CExportAGD::DoDataExchange(bool save)
+{
     exportfmt::AgdOptions& o = m_options;
     if (save) {
         o.path = m_pFile->GetValue().utf8_string();
@@ -196,7 +212,8 @@ void CExportAGD::DoDataExchange(bool save) {
     }
 }
 
-void CExportAGD::UpdateEnabling() {
+void CExportAGD::UpdateEnabling()
+{
     const bool utm = !m_pStatePlane->GetValue();
     m_pStateZones->Enable(!utm);
     m_pZone->Enable(utm);
@@ -205,37 +222,43 @@ void CExportAGD::UpdateEnabling() {
     m_pDistance->Enable(m_pGrid->GetValue());
 }
 
-void CExportAGD::OnUtm() {
+void CExportAGD::OnUtm()
+{
     m_pStateZones->Disable();
     m_pZone->Enable();
     m_pNorth->Enable();
     m_pSouth->Enable();
 }
 
-void CExportAGD::OnStatePlane() {
+void CExportAGD::OnStatePlane()
+{
     m_pStateZones->Enable();
     m_pZone->Disable();
     m_pNorth->Disable();
     m_pSouth->Disable();
 }
 
-void CExportAGD::OnGridDistanceChange() {
+void CExportAGD::OnGridDistanceChange()
+{
     if (!m_pDoc) return;
     double d = 0;
     if (!m_pDistance->GetValue().ToCDouble(&d)) d = 0;
     exportfmt::AgdExport writer(*m_pDoc);
-    m_pCount->ChangeValue(wxString::Format("%lld", static_cast<long long>(writer.EstimatedGridPoints(d))));
+    m_pCount->ChangeValue(
+        wxString::Format("%lld", static_cast<long long>(writer.EstimatedGridPoints(d))));
     DoDataExchange(true);
 }
 
-void CExportAGD::OnBrowse() {
+void CExportAGD::OnBrowse()
+{
     DoDataExchange(true);
     const std::string path = exportui::ChooseExportFile(this, "agd", m_options.path);
     if (!path.empty()) m_options.path = path;
     DoDataExchange(false);
 }
 
-bool CExportAGD::OnOK() {
+bool CExportAGD::OnOK()
+{
     if (!m_pDoc) return false;
     DoDataExchange(true);
     m_nSurface = -1;

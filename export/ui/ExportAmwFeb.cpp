@@ -37,18 +37,18 @@ CExportAmwFeb::CExportAmwFeb(CBrantlowDoc* doc, wxWindow* parent)
     top->Add(m_pLinework, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     top->Add(m_pTriangles, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     top->Add(surface, 0, wxALL | wxEXPAND, 8);
-    top->Add(coordsui::OkCancelButtons(this, [this] {
-                 OnOK();
-                 return true;
-             }),
+    top->Add(coordsui::OkCancelButtons(this,
+                                       [this] {
+                                           OnOK();
+                                           return true;
+                                       }),
              0, wxALL | wxALIGN_RIGHT, 8);
     SetSizerAndFit(top);
 }
 
 int CExportAmwFeb::DoModal()
 {
-    if (!OnInitDialog())
-        return IDCANCEL_RESULT;
+    if (!OnInitDialog()) return IDCANCEL_RESULT;
     return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
 }
 
@@ -64,8 +64,7 @@ bool CExportAmwFeb::OnInitDialog()
         return false;
     }
     m_pSurfaces->Clear();
-    for (const auto& entry : entries)
-        m_pSurfaces->Append(wxString::FromUTF8(entry));
+    for (const auto& entry : entries) m_pSurfaces->Append(wxString::FromUTF8(entry));
     m_pSurfaces->SetSelection(0);
     return true;
 }
@@ -83,8 +82,7 @@ void CExportAmwFeb::OnExportFileName()
 {
     TakeControls();
     const std::string path = exportui::ChooseExportFile(this, "fbg");
-    if (!path.empty())
-        m_pPath->ChangeValue(wxString::FromUTF8(path));
+    if (!path.empty()) m_pPath->ChangeValue(wxString::FromUTF8(path));
 }
 
 void CExportAmwFeb::OnOK()

@@ -12,8 +12,7 @@ class wxCheckBox;
 class wxChoice;
 class wxTextCtrl;
 
-class CExportAmwFeb : public wxDialog
-{
+class CExportAmwFeb : public wxDialog {
 public:
     enum {
         IDD = 164,

@@ -40,8 +40,7 @@ exportfmt::DitchAssistOptions DitchAssistOptionsOf(const CExportAGD& dialog)
 
 void RunExport(const commands::Context& context, int id)
 {
-    if (!context.document)
-        return;
+    if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     switch (id) {
     case kCommandExportMultiplaneTxt: {
@@ -77,8 +76,7 @@ void RunExport(const commands::Context& context, int id)
     }
     case kCommandExportStringsDrw: {
         const std::string path = exportui::ChooseExportFile(context.frame, "drw");
-        if (!path.empty())
-            exportfmt::ExportStringsDrw(job, path);
+        if (!path.empty()) exportfmt::ExportStringsDrw(job, path);
         break;
     }
     case kCommandExportPipesDrw:
@@ -92,8 +90,7 @@ void RunExport(const commands::Context& context, int id)
 // The AG3 export (no ribbon, menu or accelerator entry; its result is not used).
 void RunExportAG3(const commands::Context& context, int)
 {
-    if (!context.document)
-        return;
+    if (!context.document) return;
     CExportAG3Dialog dialog(&context.document->GetJob(), context.frame);
     dialog.DoModal();
 }
@@ -101,14 +98,12 @@ void RunExportAG3(const commands::Context& context, int)
 // "Export to Google Earth": the lat/long dialog with the job's KML name.
 void RunExportLatLong(const commands::Context& context, int)
 {
-    if (!context.document)
-        return;
+    if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     CExportLatLong dialog(&job, LatLongDefaultFileName(job.GetPathName()), context.frame);
     CBrantlowView* plan = dynamic_cast<CBrantlowView*>(context.view);
     for (wxView* v : context.document->GetViewsVector())
-        if (!plan)
-            plan = dynamic_cast<CBrantlowView*>(v);
+        if (!plan) plan = dynamic_cast<CBrantlowView*>(v);
     dialog.UsePlanView(plan);
     dialog.DoModal();
 }
@@ -117,15 +112,17 @@ void RunExportLatLong(const commands::Context& context, int)
 
 void RegisterExportCommands()
 {
-    commands::Register(exportfmt::kCommandExportLatLong, RunExportLatLong, {}, commands::Needs::Job);
+    commands::Register(exportfmt::kCommandExportLatLong, RunExportLatLong, {},
+                       commands::Needs::Job);
     commands::Register(exportag3::kCommandExportAG3, RunExportAG3, {}, commands::Needs::Job);
     for (const auto& info : exportfmt::ExportCommandTable()) {
         if (info.built) {
             commands::Register(info.id, RunExport, {}, commands::Needs::Job);
         } else if (info.id == kCommandExportPipesDrw) {
             // Completed with the pipe network; until then there is nothing to export.
-            commands::Register(info.id, RunExport, [](const commands::Context&, int) { return false; },
-                               commands::Needs::Job);
+            commands::Register(
+                info.id, RunExport, [](const commands::Context&, int) { return false; },
+                commands::Needs::Job);
         }
     }
     // The shapefile dialogs answer their own commands of the table.

@@ -17,14 +17,17 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
 
 // Asks before files that exist are replaced; true to go on.
 bool MayReplace(const std::vector<std::string>& files)
 {
-    if (files.empty())
-        return true;
-    return platform::CurrentPrompt().Question(exportfmt::ReplaceQuestion(files), platform::QuestionButtons::YesNo,
+    if (files.empty()) return true;
+    return platform::CurrentPrompt().Question(exportfmt::ReplaceQuestion(files),
+                                              platform::QuestionButtons::YesNo,
                                               platform::Answer::No) == platform::Answer::Yes;
 }
 
@@ -55,14 +58,17 @@ CExportEsriShp::CExportEsriShp(CBrantlowDoc* doc, wxWindow* parent)
     for (wxCheckBox* box : {m_pPoints, m_pStrings, m_pStrings2d, m_pTriangles, m_pContours})
         sizer->Add(box, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     auto* file = new wxBoxSizer(wxHORIZONTAL);
-    file->Add(new wxStaticText(this, wxID_ANY, "File Name"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    file->Add(new wxStaticText(this, wxID_ANY, "File Name"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+              6);
     file->Add(m_pFile, 1, wxEXPAND | wxRIGHT, 6);
     file->Add(new wxButton(this, IDC_BROWSE, "Browse"));
     sizer->Add(file, 0, wxEXPAND | wxALL, 10);
     sizer->Add(OkCancel(this, "OK"), 0, wxALL | wxALIGN_RIGHT, 10);
     SetSizerAndFit(sizer);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); }, IDC_BROWSE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedOk(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); }, IDC_BROWSE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedOk(); }, wxID_OK);
 }
 
 int CExportEsriShp::DoModal()
@@ -94,8 +100,7 @@ void CExportEsriShp::OnBrowse()
 {
     DoDataExchange(true);
     const std::string path = exportui::ChooseExportFile(this, "shp", "*.shp");
-    if (path.empty())
-        return;
+    if (path.empty()) return;
     m_FileName = path;
     DoDataExchange(false);
 }
@@ -115,8 +120,7 @@ void CExportEsriShp::OnBnClickedOk()
             return;  // the dialog stays open for another name
         exportfmt::RunEsriShapeExport(*m_Document, options, platform::CurrentPrompt());
     }
-    if (IsModal())
-        EndModal(wxID_OK);
+    if (IsModal()) EndModal(wxID_OK);
 }
 
 // ---- CExportShapeSmartLevel -----------------------------------------------------------------
@@ -137,8 +141,10 @@ CExportShapeSmartLevel::CExportShapeSmartLevel(CBrantlowDoc* doc, wxWindow* pare
     sizer->Add(grid, 0, wxALL, 10);
     sizer->Add(OkCancel(this, "Export"), 0, wxALL | wxALIGN_RIGHT, 10);
     SetSizerAndFit(sizer);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnFileButton(); }, IDC_FILE_BUTTON);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedOk(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnFileButton(); }, IDC_FILE_BUTTON);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedOk(); }, wxID_OK);
 }
 
 int CExportShapeSmartLevel::DoModal()
@@ -171,8 +177,7 @@ void CExportShapeSmartLevel::OnFileButton()
 {
     const std::string size = m_pGridSize->GetValue().utf8_string();
     const std::string path = exportui::ChooseExportFile(this, "shp", "*.shp");
-    if (path.empty())
-        return;
+    if (path.empty()) return;
     m_FileName = path;
     m_pFile->ChangeValue(W(m_FileName));
     m_pGridSize->ChangeValue(W(size));  // a size already typed stays
@@ -180,20 +185,17 @@ void CExportShapeSmartLevel::OnFileButton()
 
 exportfmt::SmartLevelResult CExportShapeSmartLevel::WriteGridShapefile()
 {
-    if (!m_Document)
-        return {};
-    return exportfmt::WriteGridShapefile(*m_Document, m_FileName, m_GridSize, platform::CurrentPrompt());
+    if (!m_Document) return {};
+    return exportfmt::WriteGridShapefile(*m_Document, m_FileName, m_GridSize,
+                                         platform::CurrentPrompt());
 }
 
 void CExportShapeSmartLevel::OnBnClickedOk()
 {
-    if (!DoDataExchange(true))
-        return;
-    if (!MayReplace(exportfmt::SmartLevelFilesThatExist(m_FileName)))
-        return;
+    if (!DoDataExchange(true)) return;
+    if (!MayReplace(exportfmt::SmartLevelFilesThatExist(m_FileName))) return;
     m_result = WriteGridShapefile();
-    if (IsModal())
-        EndModal(wxID_OK);
+    if (IsModal()) EndModal(wxID_OK);
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -203,8 +205,7 @@ void RegisterShapefileExportCommands()
     commands::Register(
         exportfmt::kCommandExportEsriShape,
         [](const commands::Context& context, int) {
-            if (!context.document)
-                return;
+            if (!context.document) return;
             CExportEsriShp dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },
@@ -212,8 +213,7 @@ void RegisterShapefileExportCommands()
     commands::Register(
         exportfmt::kCommandExportShapeSmartLevel,
         [](const commands::Context& context, int) {
-            if (!context.document)
-                return;
+            if (!context.document) return;
             CExportShapeSmartLevel dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },

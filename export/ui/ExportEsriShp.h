@@ -15,8 +15,7 @@ class CBrantlowDoc;
 class wxCheckBox;
 class wxTextCtrl;
 
-class CExportEsriShp : public wxDialog
-{
+class CExportEsriShp : public wxDialog {
 public:
     enum {
         IDD = 451,
@@ -56,8 +55,7 @@ private:
 
 // Dialog 193 "Export Shape File (Smart Level)": path and grid size; Export
 // writes the grid shapefile and closes.
-class CExportShapeSmartLevel : public wxDialog
-{
+class CExportShapeSmartLevel : public wxDialog {
 public:
     enum { IDD = 193, IDC_FILE = 1005, IDC_FILE_BUTTON = 1322, IDC_GRID_SIZE = 1000 };
 

@@ -34,7 +34,10 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s);
+}
 
 std::function<std::string(wxWindow*)>& FolderChooser()
 {
@@ -85,7 +88,8 @@ CExportGPSDialog::CExportGPSDialog(CBrantlowDoc* doc, wxWindow* parent)
     const int ids[3] = {IDC_UTM, IDC_STATE_PLANE, IDC_LATLON_MB};
     auto* radios = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 3; ++i) {
-        m_pGeoref[i] = new wxRadioButton(gb, ids[i], texts[i], wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_pGeoref[i] = new wxRadioButton(gb, ids[i], texts[i], wxDefaultPosition, wxDefaultSize,
+                                         i == 0 ? wxRB_GROUP : 0);
         m_pGeoref[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnGeoreference(i); });
         radios->Add(m_pGeoref[i], 0, wxRIGHT, 8);
     }
@@ -94,7 +98,8 @@ CExportGPSDialog::CExportGPSDialog(CBrantlowDoc* doc, wxWindow* parent)
     georef->Add(m_pZone, 0, wxALL | wxEXPAND, 3);
     auto* utm = new wxBoxSizer(wxHORIZONTAL);
     m_pUtmZone = new wxTextCtrl(gb, IDC_UTM_ZONE, "", wxDefaultPosition, wxSize(50, -1));
-    m_pSouth = new wxRadioButton(gb, IDC_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pSouth =
+        new wxRadioButton(gb, IDC_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pNorth = new wxRadioButton(gb, IDC_NORTH, "North");
     utm->Add(coordsui::LabelledRow(gb, "UTM zone", m_pUtmZone), 0, wxRIGHT, 8);
     utm->Add(m_pSouth, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 6);
@@ -106,7 +111,8 @@ CExportGPSDialog::CExportGPSDialog(CBrantlowDoc* doc, wxWindow* parent)
     help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRotateHelp(); });
     auto* convergence = new wxButton(gb, IDC_CONVERGENCE, "Convergence");
     convergence->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConvergence(); });
-    m_pConvergence = new wxTextCtrl(gb, IDC_CONVERGENCE_RESULT, "", wxDefaultPosition, wxSize(140, -1), wxTE_READONLY);
+    m_pConvergence = new wxTextCtrl(gb, IDC_CONVERGENCE_RESULT, "", wxDefaultPosition,
+                                    wxSize(140, -1), wxTE_READONLY);
     rotate->Add(m_pRotate, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     rotate->Add(help, 0, wxRIGHT, 8);
     rotate->Add(convergence, 0, wxRIGHT, 4);
@@ -156,8 +162,8 @@ CExportGPSDialog::CExportGPSDialog(CBrantlowDoc* doc, wxWindow* parent)
     content->Add(m_pSectionLines, 0, wxALL, 3);
     content->Add(m_pVisibleStrings, 0, wxALL, 3);
     auto* kind = new wxBoxSizer(wxHORIZONTAL);
-    m_pGridKind[0] = new wxRadioButton(cb, IDC_DESIGN_CUTFILL, "Design + Cut/Fill", wxDefaultPosition, wxDefaultSize,
-                                       wxRB_GROUP);
+    m_pGridKind[0] = new wxRadioButton(cb, IDC_DESIGN_CUTFILL, "Design + Cut/Fill",
+                                       wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pGridKind[1] = new wxRadioButton(cb, IDC_DESIGN_ONLY, "Design Only");
     kind->Add(m_pGridKind[0], 0, wxRIGHT, 8);
     kind->Add(m_pGridKind[1]);
@@ -166,14 +172,17 @@ CExportGPSDialog::CExportGPSDialog(CBrantlowDoc* doc, wxWindow* parent)
     m_pNaturalSurface = new wxChoice(cb, IDC_NATURAL_SURFACE, wxDefaultPosition, wxSize(200, -1));
     content->Add(coordsui::LabelledRow(cb, "Design Surface", m_pDesignSurface), 0, wxALL, 3);
     content->Add(coordsui::LabelledRow(cb, "Natural Surface", m_pNaturalSurface), 0, wxALL, 3);
-    content->Add(new wxStaticText(cb, wxID_ANY, "If design + cut/fill keep points less than 250,000"), 0, wxALL, 3);
+    content->Add(
+        new wxStaticText(cb, wxID_ANY, "If design + cut/fill keep points less than 250,000"), 0,
+        wxALL, 3);
     content->Add(new wxStaticText(cb, wxID_ANY, "If design only keep below 500,000"), 0, wxALL, 3);
 
     // ---- grid ----
     auto* gridBox = new wxStaticBoxSizer(wxVERTICAL, this, "Grid");
     wxWindow* rb = gridBox->GetStaticBox();
     auto* units = new wxBoxSizer(wxHORIZONTAL);
-    m_pUnit[0] = new wxRadioButton(rb, IDC_METERS, "Meters", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pUnit[0] =
+        new wxRadioButton(rb, IDC_METERS, "Meters", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pUnit[1] = new wxRadioButton(rb, IDC_FEET, "Feet");
     units->Add(m_pUnit[0], 0, wxRIGHT, 8);
     units->Add(m_pUnit[1]);
@@ -183,7 +192,8 @@ CExportGPSDialog::CExportGPSDialog(CBrantlowDoc* doc, wxWindow* parent)
     m_pMargin = new wxTextCtrl(rb, IDC_MARGIN, "", wxDefaultPosition, wxSize(70, -1));
     m_pMargin->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdatePointCounts(); });
     gridBox->Add(coordsui::LabelledRow(rb, "Distance Between Points", m_pSpacing), 0, wxALL, 3);
-    gridBox->Add(new wxStaticText(rb, wxID_ANY, "( to nearest 0.25 meter or nearest foot)"), 0, wxALL, 3);
+    gridBox->Add(new wxStaticText(rb, wxID_ANY, "( to nearest 0.25 meter or nearest foot)"), 0,
+                 wxALL, 3);
     gridBox->Add(coordsui::LabelledRow(rb, "Margin (meters or feet)", m_pMargin), 0, wxALL, 3);
     auto readOnly = [rb](int id) {
         auto* box = new wxTextCtrl(rb, id, "", wxDefaultPosition, wxSize(80, -1));
@@ -277,7 +287,8 @@ void CExportGPSDialog::OnInitDialog()
     m_pUseRotation->Enable(false);
 
     if (CField* field = fields::GetField(*m_pDoc))
-        for (int s = 0; s < field->GetSectionCount(); ++s) m_pSection->Append(wxString::Format("Section%d", s + 1));
+        for (int s = 0; s < field->GetSectionCount(); ++s)
+            m_pSection->Append(wxString::Format("Section%d", s + 1));
     m_pSection->Enable(false);
 
     // Georeference defaults from the job.
@@ -285,7 +296,8 @@ void CExportGPSDialog::OnInitDialog()
     std::string spZone;
     double lat = 0, lon = 0, rotation = 0;
     if (m_pDoc->HasJobStorage() &&
-        ReadGeoidSettings(m_pDoc->GetJobStorage(), &type, &zone, &northern, &spZone, &tz, &tn, &lat, &lon, &rotation)) {
+        ReadGeoidSettings(m_pDoc->GetJobStorage(), &type, &zone, &northern, &spZone, &tz, &tn, &lat,
+                          &lon, &rotation)) {
         switch (type) {
         case kGeoidUtmWgs84:
         case kGeoidTrimbleFl2:
@@ -325,7 +337,8 @@ void CExportGPSDialog::ShowMembers()
     (o.hemisphere == 1 ? m_pNorth : m_pSouth)->SetValue(true);
     m_pRotate->SetValue(o.rotateToTrimbleLocal);
     m_pRotateManual->SetValue(o.rotateManual);
-    m_pManualAngle->ChangeValue(std::fabs(o.manualAngle) >= 1e10 ? W("null") : wxString::Format("%.6f", o.manualAngle));
+    m_pManualAngle->ChangeValue(
+        std::fabs(o.manualAngle) >= 1e10 ? W("null") : wxString::Format("%.6f", o.manualAngle));
     coordsui::ShowLatLong(m_pLat, o.latitude);
     coordsui::ShowLatLong(m_pLon, o.longitude);
     m_pFile->ChangeValue(W(o.path));
@@ -352,7 +365,8 @@ bool CExportGPSDialog::ReadControls()
     if (!coordsui::ReadIntBox(m_pUtmZone, o.utmZone)) return false;
     o.hemisphere = m_pNorth->GetValue() ? 1 : 0;
     const int zone = m_pZone->GetSelection();
-    o.zoneText = zone == wxNOT_FOUND ? std::string() : std::string(m_pZone->GetString(zone).utf8_str());
+    o.zoneText =
+        zone == wxNOT_FOUND ? std::string() : std::string(m_pZone->GetString(zone).utf8_str());
     o.rotateToTrimbleLocal = m_pRotate->GetValue();
     o.rotateManual = m_pRotateManual->GetValue();
     const std::string angle = coordsui::TrimmedText(m_pManualAngle);
@@ -361,7 +375,8 @@ bool CExportGPSDialog::ReadControls()
     else if (!coordsui::ReadDoubleBox(m_pManualAngle, o.manualAngle))
         return false;
     if (o.georeference == exportfmt::GpsGeoreference::LatLonOfMb &&
-        (!coordsui::ReadLatLongBox(m_pLat, o.latitude) || !coordsui::ReadLatLongBox(m_pLon, o.longitude)))
+        (!coordsui::ReadLatLongBox(m_pLat, o.latitude) ||
+         !coordsui::ReadLatLongBox(m_pLon, o.longitude)))
         return false;
     o.path = coordsui::TrimmedText(m_pFile);
     o.cardHeader = std::string(m_pCard->GetValue().utf8_str());
@@ -372,8 +387,10 @@ bool CExportGPSDialog::ReadControls()
     o.visibleStrings = m_pVisibleStrings->GetValue();
     o.designOnly = m_pGridKind[1]->GetValue();
     const int d = m_pDesignSurface->GetSelection(), n = m_pNaturalSurface->GetSelection();
-    o.designSurface = d == wxNOT_FOUND ? std::string() : std::string(m_pDesignSurface->GetString(d).utf8_str());
-    o.naturalSurface = n == wxNOT_FOUND ? std::string() : std::string(m_pNaturalSurface->GetString(n).utf8_str());
+    o.designSurface =
+        d == wxNOT_FOUND ? std::string() : std::string(m_pDesignSurface->GetString(d).utf8_str());
+    o.naturalSurface =
+        n == wxNOT_FOUND ? std::string() : std::string(m_pNaturalSurface->GetString(n).utf8_str());
     o.fileUnit = m_pUnit[1]->GetValue() ? 1 : 0;
     o.spacingText = std::string(m_pSpacing->GetValue().utf8_str());
     o.marginText = std::string(m_pMargin->GetValue().utf8_str());
@@ -446,7 +463,8 @@ void CExportGPSDialog::OnCreateDataFolder()
     if (FolderChooser()) {
         root = FolderChooser()(this);
     } else {
-        wxDirDialog dialog(this, "Select Root Folder", "", wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+        wxDirDialog dialog(this, "Select Root Folder", "",
+                           wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
         if (dialog.ShowModal() == wxID_OK) root = std::string(dialog.GetPath().utf8_str());
     }
     if (root.empty()) return;
@@ -470,7 +488,8 @@ exportfmt::GpsExportOutcome CExportGPSDialog::OnCreateButton()
     m_running = false;
     m_finished = true;
     if (outcome == exportfmt::GpsExportOutcome::Written)
-        platform::CurrentPrompt().Message(exportfmt::GpsCreatedText(m_export.m_options.path, m_export.m_options.rzt));
+        platform::CurrentPrompt().Message(
+            exportfmt::GpsCreatedText(m_export.m_options.path, m_export.m_options.rzt));
     return outcome;
 }
 

@@ -22,8 +22,7 @@ class wxGauge;
 class wxRadioButton;
 class wxTextCtrl;
 
-class CExportGPSDialog : public wxDialog
-{
+class CExportGPSDialog : public wxDialog {
 public:
     enum {
         IDD = 160,

@@ -20,7 +20,10 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s);
+}
 
 }  // namespace
 
@@ -47,20 +50,24 @@ CExportLatLong::CExportLatLong(CBrantlowDoc* doc, const std::string& fileName, w
     const char* const texts[3] = {"UTM", "State Plane", "Lat/Lon of MB"};
     const int ids[3] = {IDC_UTM, IDC_STATE_PLANE, IDC_LATLON_MB};
     for (int i = 0; i < 3; ++i) {
-        m_pChoice[i] = new wxRadioButton(cb, ids[i], texts[i], wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_pChoice[i] = new wxRadioButton(cb, ids[i], texts[i], wxDefaultPosition, wxDefaultSize,
+                                         i == 0 ? wxRB_GROUP : 0);
         m_pChoice[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnChoice(i); });
         coords->Add(m_pChoice[i], 0, wxALL, 2);
     }
-    coords->Add(new wxStaticText(cb, 1128, "Ellipsoid  WGS-84   a 6378137.0   1/f 298.257223563"), 0, wxALL, 3);
+    coords->Add(new wxStaticText(cb, 1128, "Ellipsoid  WGS-84   a 6378137.0   1/f 298.257223563"),
+                0, wxALL, 3);
     m_pUtmZone = new wxTextCtrl(cb, IDC_UTM_ZONE, "", wxDefaultPosition, wxSize(60, -1));
     coords->Add(coordsui::LabelledRow(cb, "Zone Number", m_pUtmZone), 0, wxALL, 2);
-    m_pNorth = new wxRadioButton(cb, IDC_NORTH, "North", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pNorth =
+        new wxRadioButton(cb, IDC_NORTH, "North", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pSouth = new wxRadioButton(cb, IDC_SOUTH, "South");
     auto* hemi = new wxBoxSizer(wxHORIZONTAL);
     hemi->Add(m_pNorth, 0, wxRIGHT, 8);
     hemi->Add(m_pSouth);
     coords->Add(hemi, 0, wxALL, 2);
-    m_pStateZone = new wxComboBox(cb, IDC_STATE_ZONE, "", wxDefaultPosition, wxSize(280, -1), 0, nullptr, wxCB_READONLY);
+    m_pStateZone = new wxComboBox(cb, IDC_STATE_ZONE, "", wxDefaultPosition, wxSize(280, -1), 0,
+                                  nullptr, wxCB_READONLY);
     coords->Add(m_pStateZone, 0, wxALL | wxEXPAND, 2);
     m_pLat = new wxTextCtrl(cb, IDC_LAT, "", wxDefaultPosition, wxSize(140, -1));
     m_pLon = new wxTextCtrl(cb, IDC_LON, "", wxDefaultPosition, wxSize(140, -1));
@@ -73,10 +80,12 @@ CExportLatLong::CExportLatLong(CBrantlowDoc* doc, const std::string& fileName, w
 
     auto* entities = new wxStaticBoxSizer(wxVERTICAL, this, "Entities");
     wxWindow* eb = entities->GetStaticBox();
-    const char* const names[10] = {"Control Points", "Points", "Strings", "Contours", "Cut Fills from Grid",
-                                   "Pipes", "Triangle Surface", "Section Lines", "Tributaries", "Background Colour"};
-    const int eids[10] = {IDC_CONTROL_POINTS, IDC_POINTS, IDC_STRINGS, IDC_CONTOURS, IDC_CUT_FILLS,
-                          IDC_PIPES, IDC_TRIANGLES, IDC_SECTION_LINES, IDC_TRIBUTARIES, IDC_BACKGROUND};
+    const char* const names[10] = {
+        "Control Points", "Points",           "Strings",       "Contours",    "Cut Fills from Grid",
+        "Pipes",          "Triangle Surface", "Section Lines", "Tributaries", "Background Colour"};
+    const int eids[10] = {IDC_CONTROL_POINTS, IDC_POINTS,    IDC_STRINGS,   IDC_CONTOURS,
+                          IDC_CUT_FILLS,      IDC_PIPES,     IDC_TRIANGLES, IDC_SECTION_LINES,
+                          IDC_TRIBUTARIES,    IDC_BACKGROUND};
     for (int i = 0; i < 10; ++i) {
         m_pEntity[i] = new wxCheckBox(eb, eids[i], names[i]);
         entities->Add(m_pEntity[i], 0, wxALL, 2);
@@ -85,12 +94,13 @@ CExportLatLong::CExportLatLong(CBrantlowDoc* doc, const std::string& fileName, w
     const char* const ltexts[4] = {"None", "Number", "Code", "Desc"};
     const int lids[4] = {IDC_LABEL_NONE, IDC_LABEL_NUMBER, IDC_LABEL_CODE, IDC_LABEL_DESC};
     for (int i = 0; i < 4; ++i) {
-        m_pLabel[i] = new wxRadioButton(labels->GetStaticBox(), lids[i], ltexts[i], wxDefaultPosition, wxDefaultSize,
-                                        i == 0 ? wxRB_GROUP : 0);
+        m_pLabel[i] = new wxRadioButton(labels->GetStaticBox(), lids[i], ltexts[i],
+                                        wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
         labels->Add(m_pLabel[i], 0, wxALL, 2);
     }
     entities->Add(labels, 0, wxALL, 2);
-    m_pTriangleNudge = new wxTextCtrl(eb, IDC_TRIANGLE_NUDGE, "", wxDefaultPosition, wxSize(70, -1));
+    m_pTriangleNudge =
+        new wxTextCtrl(eb, IDC_TRIANGLE_NUDGE, "", wxDefaultPosition, wxSize(70, -1));
     m_pSectionNudge = new wxTextCtrl(eb, IDC_SECTION_NUDGE, "", wxDefaultPosition, wxSize(70, -1));
     entities->Add(coordsui::LabelledRow(eb, "Triangle Nudge", m_pTriangleNudge), 0, wxALL, 2);
     entities->Add(coordsui::LabelledRow(eb, "Section Line Nudge", m_pSectionNudge), 0, wxALL, 2);
@@ -121,8 +131,7 @@ void CExportLatLong::UsePlanView(CBrantlowView* view)
 {
     m_export.grids.clear();
     m_export.drainageLines = nullptr;
-    if (!view)
-        return;
+    if (!view) return;
     CPlanGridList& list = view->GetGridList();
     for (int i = 0; i < list.GetCount(); ++i)
         m_export.grids.push_back(&gridlp::GridOf(list.GetAt(i)));
@@ -144,7 +153,8 @@ void CExportLatLong::OnInitDialog()
         int zone = 0, northern = 1;
         std::string text;
         double lat = 0, lon = 0, rotation = 0;
-        if ((type == kGeoidUtmWgs84 || type == kGeoidTrimbleFl2) && GetGeoidUtmZone(root, &zone, &northern)) {
+        if ((type == kGeoidUtmWgs84 || type == kGeoidTrimbleFl2) &&
+            GetGeoidUtmZone(root, &zone, &northern)) {
             o.choice = exportfmt::kLatLongUtm;
             o.utmZone = zone;
             o.hemisphere = northern ? 0 : 1;
@@ -157,7 +167,8 @@ void CExportLatLong::OnInitDialog()
                     m_pStateZone->SetSelection(static_cast<int>(i));
                     break;
                 }
-        } else if (type == kGeoidMasterBenchLatLon && GetGeoidMasterBench(root, &lat, &lon, &rotation)) {
+        } else if (type == kGeoidMasterBenchLatLon &&
+                   GetGeoidMasterBench(root, &lat, &lon, &rotation)) {
             o.choice = exportfmt::kLatLongMasterBench;
             o.benchLatitude = lat;
             o.benchLongitude = lon;
@@ -192,40 +203,38 @@ void CExportLatLong::OnChoice(int choice)
 void CExportLatLong::OnOutputFile()
 {
     wxFileDialog dialog(this, "Output File", "", "*.rtf",
-                        "rtf files (*.rtf)|*.rtf|excel files (*.csv)|*.csv|kml files (*.kml)|*.kml", wxFD_SAVE);
-    if (dialog.ShowModal() == wxID_OK)
-        m_pFile->ChangeValue(dialog.GetPath());
+                        "rtf files (*.rtf)|*.rtf|excel files (*.csv)|*.csv|kml files (*.kml)|*.kml",
+                        wxFD_SAVE);
+    if (dialog.ShowModal() == wxID_OK) m_pFile->ChangeValue(dialog.GetPath());
 }
 
 bool CExportLatLong::ReadControls(exportfmt::LatLongOptions& o)
 {
     o.path = coordsui::TrimmedText(m_pFile);
     for (int i = 0; i < 3; ++i)
-        if (m_pChoice[i]->GetValue())
-            o.choice = i;
-    if (!coordsui::ReadIntBox(m_pUtmZone, o.utmZone))
-        return false;
+        if (m_pChoice[i]->GetValue()) o.choice = i;
+    if (!coordsui::ReadIntBox(m_pUtmZone, o.utmZone)) return false;
     o.hemisphere = m_pSouth->GetValue() ? 1 : 0;
     const int zone = m_pStateZone->GetSelection();
-    o.statePlaneZone = zone == wxNOT_FOUND ? std::string() : m_pStateZone->GetString(zone).utf8_string();
-    if (!coordsui::ReadDoubleBox(m_pLat, o.benchLatitude) || !coordsui::ReadDoubleBox(m_pLon, o.benchLongitude) ||
+    o.statePlaneZone =
+        zone == wxNOT_FOUND ? std::string() : m_pStateZone->GetString(zone).utf8_string();
+    if (!coordsui::ReadDoubleBox(m_pLat, o.benchLatitude) ||
+        !coordsui::ReadDoubleBox(m_pLon, o.benchLongitude) ||
         !coordsui::ReadDoubleBox(m_pRotation, o.rotation))
         return false;
     o.trimble = m_pTrimble->GetValue();
-    bool* flags[10] = {&o.controlPoints, &o.points, &o.strings, &o.contours, &o.cutFills,
-                       &o.pipes, &o.triangles, &o.sectionLines, &o.tributaries, &o.background};
-    for (int i = 0; i < 10; ++i)
-        *flags[i] = m_pEntity[i]->GetValue();
+    bool* flags[10] = {&o.controlPoints, &o.points,    &o.strings,   &o.contours,
+                       &o.cutFills,      &o.pipes,     &o.triangles, &o.sectionLines,
+                       &o.tributaries,   &o.background};
+    for (int i = 0; i < 10; ++i) *flags[i] = m_pEntity[i]->GetValue();
     for (int i = 0; i < 4; ++i)
-        if (m_pLabel[i]->GetValue())
-            o.label = i;
+        if (m_pLabel[i]->GetValue()) o.label = i;
     return coordsui::ReadDoubleBox(m_pTriangleNudge, o.triangleNudge) &&
            coordsui::ReadDoubleBox(m_pSectionNudge, o.sectionNudge);
 }
 
 std::string CExportLatLong::WriteExport(int kind)
 {
-    if (!ReadControls(m_export.options))
-        return {};
+    if (!ReadControls(m_export.options)) return {};
     return m_export.WriteExport(kind);
 }

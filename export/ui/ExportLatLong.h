@@ -21,8 +21,7 @@ class wxComboBox;
 class wxRadioButton;
 class wxTextCtrl;
 
-class CExportLatLong : public wxDialog
-{
+class CExportLatLong : public wxDialog {
 public:
     enum {
         IDD = 376,

@@ -17,7 +17,10 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s);
+}
 
 }  // namespace
 
@@ -29,7 +32,8 @@ CExportMultiplane::CExportMultiplane(CBrantlowDoc* doc, wxWindow* parent)
     const char* const texts[3] = {"UTM", "State Plane", "Lat Lon of MB"};
     const int ids[3] = {IDC_UTM, IDC_STATE_PLANE, IDC_LATLON_MB};
     for (int i = 0; i < 3; ++i) {
-        m_pGeoref[i] = new wxRadioButton(gb, ids[i], texts[i], wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_pGeoref[i] = new wxRadioButton(gb, ids[i], texts[i], wxDefaultPosition, wxDefaultSize,
+                                         i == 0 ? wxRB_GROUP : 0);
         m_pGeoref[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnGeoreference(i); });
         georef->Add(m_pGeoref[i], 0, wxALL, 3);
     }
@@ -37,7 +41,8 @@ CExportMultiplane::CExportMultiplane(CBrantlowDoc* doc, wxWindow* parent)
     auto* utm = new wxStaticBoxSizer(wxVERTICAL, this, "UTM");
     wxWindow* ub = utm->GetStaticBox();
     m_pUtmZone = new wxTextCtrl(ub, IDC_UTM_ZONE, "", wxDefaultPosition, wxSize(60, -1));
-    m_pSouth = new wxRadioButton(ub, IDC_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pSouth =
+        new wxRadioButton(ub, IDC_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pNorth = new wxRadioButton(ub, IDC_NORTH, "North");
     utm->Add(coordsui::LabelledRow(ub, "UTM zone", m_pUtmZone), 0, wxALL, 3);
     auto* hemisphere = new wxBoxSizer(wxHORIZONTAL);
@@ -46,7 +51,8 @@ CExportMultiplane::CExportMultiplane(CBrantlowDoc* doc, wxWindow* parent)
     utm->Add(hemisphere, 0, wxALL, 3);
 
     auto* state = new wxStaticBoxSizer(wxVERTICAL, this, "State Plane");
-    m_pStateZone = new wxChoice(state->GetStaticBox(), IDC_STATE_ZONE, wxDefaultPosition, wxSize(260, -1));
+    m_pStateZone =
+        new wxChoice(state->GetStaticBox(), IDC_STATE_ZONE, wxDefaultPosition, wxSize(260, -1));
     state->Add(m_pStateZone, 0, wxALL | wxEXPAND, 3);
 
     auto* bench = new wxStaticBoxSizer(wxVERTICAL, this, "Lat Lon of MB (dec degs)");
@@ -65,7 +71,8 @@ CExportMultiplane::CExportMultiplane(CBrantlowDoc* doc, wxWindow* parent)
 
     auto* convergenceButton = new wxButton(this, IDC_CONVERGENCE, "Convergence");
     convergenceButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConvergence(); });
-    m_pConvergence = new wxTextCtrl(this, IDC_CONVERGENCE_RESULT, "", wxDefaultPosition, wxSize(160, -1), wxTE_READONLY);
+    m_pConvergence = new wxTextCtrl(this, IDC_CONVERGENCE_RESULT, "", wxDefaultPosition,
+                                    wxSize(160, -1), wxTE_READONLY);
     auto* convergence = new wxBoxSizer(wxHORIZONTAL);
     convergence->Add(convergenceButton, 0, wxRIGHT, 6);
     convergence->Add(m_pConvergence, 1);
@@ -74,13 +81,14 @@ CExportMultiplane::CExportMultiplane(CBrantlowDoc* doc, wxWindow* parent)
     auto* browse = new wxButton(this, IDC_BROWSE, "Browse");
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
     auto* file = new wxBoxSizer(wxHORIZONTAL);
-    file->Add(new wxStaticText(this, wxID_ANY, "Export File"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    file->Add(new wxStaticText(this, wxID_ANY, "Export File"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+              6);
     file->Add(m_pFile, 1, wxRIGHT, 6);
     file->Add(browse);
 
     auto* heights = new wxStaticBoxSizer(wxHORIZONTAL, this, "Heights");
-    m_pNatural = new wxRadioButton(heights->GetStaticBox(), IDC_NATURAL, "Natural Surface Height", wxDefaultPosition,
-                                   wxDefaultSize, wxRB_GROUP);
+    m_pNatural = new wxRadioButton(heights->GetStaticBox(), IDC_NATURAL, "Natural Surface Height",
+                                   wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pDesign = new wxRadioButton(heights->GetStaticBox(), IDC_DESIGN, "Design Surface Height");
     heights->Add(m_pNatural, 0, wxALL, 3);
     heights->Add(m_pDesign, 0, wxALL, 3);
@@ -96,8 +104,7 @@ CExportMultiplane::CExportMultiplane(CBrantlowDoc* doc, wxWindow* parent)
     auto* create = new wxButton(this, wxID_OK, "Create");
     create->SetDefault();
     create->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (WriteMultiplaneFile())
-            EndModal(wxID_OK);
+        if (WriteMultiplaneFile()) EndModal(wxID_OK);
     });
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(create, 0, wxRIGHT, 6);
@@ -122,11 +129,11 @@ int CExportMultiplane::DoModal()
 void CExportMultiplane::OnInitDialog()
 {
     coordsui::FillStatePlaneZoneBox(m_pStateZone);
-    const std::string stored = platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", "");
+    const std::string stored =
+        platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", "");
     if (!stored.empty()) {
         const int at = m_pStateZone->FindString(W(stored), true);
-        if (at != wxNOT_FOUND)
-            m_pStateZone->SetSelection(at);
+        if (at != wxNOT_FOUND) m_pStateZone->SetSelection(at);
     }
     m_pGeoref[m_options.georeference]->SetValue(true);
     m_pUtmZone->ChangeValue(wxString::Format("%d", m_options.utmZone));
@@ -153,16 +160,16 @@ void CExportMultiplane::OnGeoreference(int choice)
 bool CExportMultiplane::ReadControls(exportfmt::MultiplaneOptions& o)
 {
     for (int i = 0; i < 3; ++i)
-        if (m_pGeoref[i]->GetValue())
-            o.georeference = i;
-    if (!coordsui::ReadIntBox(m_pUtmZone, o.utmZone))
-        return false;
+        if (m_pGeoref[i]->GetValue()) o.georeference = i;
+    if (!coordsui::ReadIntBox(m_pUtmZone, o.utmZone)) return false;
     o.hemisphere = m_pNorth->GetValue() ? 1 : 0;
-    if (o.georeference == 2 && (!coordsui::ReadDoubleBox(m_pLat, o.latitude) || !coordsui::ReadDoubleBox(m_pLon, o.longitude)))
+    if (o.georeference == 2 && (!coordsui::ReadDoubleBox(m_pLat, o.latitude) ||
+                                !coordsui::ReadDoubleBox(m_pLon, o.longitude)))
         return false;
     o.rotate = m_pRotate->GetValue();
     const int zone = m_pStateZone->GetSelection();
-    o.statePlaneZone = zone == wxNOT_FOUND ? std::string() : m_pStateZone->GetString(zone).utf8_string();
+    o.statePlaneZone =
+        zone == wxNOT_FOUND ? std::string() : m_pStateZone->GetString(zone).utf8_string();
     o.path = coordsui::TrimmedText(m_pFile);
     o.heightSource = m_pDesign->GetValue() ? 1 : 0;
     return true;
@@ -171,14 +178,12 @@ bool CExportMultiplane::ReadControls(exportfmt::MultiplaneOptions& o)
 void CExportMultiplane::OnBrowse()
 {
     const std::string path = exportui::ChooseExportFile(this, "txt");
-    if (!path.empty())
-        m_pFile->ChangeValue(W(path));
+    if (!path.empty()) m_pFile->ChangeValue(W(path));
 }
 
 void CExportMultiplane::OnConvergence()
 {
-    if (!ReadControls(m_options))
-        return;
+    if (!ReadControls(m_options)) return;
     std::string text;
     if (exportfmt::MultiplaneConvergence(*m_pDoc, m_options, text) || m_options.georeference == 2)
         m_pConvergence->ChangeValue(W(text));
@@ -191,7 +196,6 @@ void CExportMultiplane::OnRotateHelp()
 
 bool CExportMultiplane::WriteMultiplaneFile()
 {
-    if (!ReadControls(m_options))
-        return false;
+    if (!ReadControls(m_options)) return false;
     return exportfmt::WriteMultiplaneFile(*m_pDoc, m_options).written;
 }

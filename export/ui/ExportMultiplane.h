@@ -15,8 +15,7 @@ class wxChoice;
 class wxRadioButton;
 class wxTextCtrl;
 
-class CExportMultiplane : public wxDialog
-{
+class CExportMultiplane : public wxDialog {
 public:
     enum {
         IDD = 190,

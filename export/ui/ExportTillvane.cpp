@@ -28,11 +28,18 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
 
-std::string EntryOf(const CSurfaceParams& s) { return s.GetName() + " (" + s.GetKindName() + ")"; }
+std::string EntryOf(const CSurfaceParams& s)
+{
+    return s.GetName() + " (" + s.GetKindName() + ")";
+}
 
-std::string Trim(const std::string& s) {
+std::string Trim(const std::string& s)
+{
     const auto b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return "";
     const auto e = s.find_last_not_of(" \t");
@@ -41,25 +48,30 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-CExportTillvane::CExportTillvane(CBrantlowDoc* doc, exportfmt::TillvaneGeoContext& context, wxWindow* parent)
+CExportTillvane::CExportTillvane(CBrantlowDoc* doc, exportfmt::TillvaneGeoContext& context,
+                                 wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Export to Tillvane"), m_pDoc(doc), m_context(context)
 {
-    m_pChoice[0] = new wxRadioButton(this, IDC_UTM, "UTM", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pChoice[0] =
+        new wxRadioButton(this, IDC_UTM, "UTM", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pChoice[1] = new wxRadioButton(this, IDC_STATE_PLANE, "State Plane");
     m_pChoice[2] = new wxRadioButton(this, IDC_LATLON_MB, "Lat Lon of MB");
-    m_pStateZone = new wxComboBox(this, IDC_STATE_ZONE, "", wxDefaultPosition, wxSize(300, -1), 0, nullptr,
-                                  wxCB_DROPDOWN | wxCB_SORT);
+    m_pStateZone = new wxComboBox(this, IDC_STATE_ZONE, "", wxDefaultPosition, wxSize(300, -1), 0,
+                                  nullptr, wxCB_DROPDOWN | wxCB_SORT);
     m_pZone = new wxTextCtrl(this, IDC_ZONE, "", wxDefaultPosition, wxSize(80, -1));
-    m_pHemisphere[0] = new wxRadioButton(this, IDC_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pHemisphere[0] =
+        new wxRadioButton(this, IDC_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pHemisphere[1] = new wxRadioButton(this, IDC_NORTH, "North");
     m_pRotateManual = new wxCheckBox(this, IDC_ROTATE_MANUAL, "Rotate manual (dec degs)");
     m_pRotation = new wxTextCtrl(this, IDC_ROTATION, "", wxDefaultPosition, wxSize(90, -1));
     m_pLat = new wxTextCtrl(this, IDC_LAT, "", wxDefaultPosition, wxSize(110, -1));
     m_pLon = new wxTextCtrl(this, IDC_LON, "", wxDefaultPosition, wxSize(110, -1));
-    m_pNullDesign = new wxCheckBox(this, IDC_NULL_DESIGN, "Set any null Design Heights to Natural Height");
-    m_pInterpolate = new wxCheckBox(this, IDC_INTERPOLATE, "Interpolate any Null Natural Heights from Natural Surface");
-    m_pSurface = new wxComboBox(this, IDC_SURFACE, "", wxDefaultPosition, wxSize(240, -1), 0, nullptr,
-                                wxCB_DROPDOWN | wxCB_SORT);
+    m_pNullDesign =
+        new wxCheckBox(this, IDC_NULL_DESIGN, "Set any null Design Heights to Natural Height");
+    m_pInterpolate = new wxCheckBox(this, IDC_INTERPOLATE,
+                                    "Interpolate any Null Natural Heights from Natural Surface");
+    m_pSurface = new wxComboBox(this, IDC_SURFACE, "", wxDefaultPosition, wxSize(240, -1), 0,
+                                nullptr, wxCB_DROPDOWN | wxCB_SORT);
     m_pStrings = new wxCheckBox(this, IDC_STRINGS, "Visible Strings");
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -68,7 +80,8 @@ CExportTillvane::CExportTillvane(CBrantlowDoc* doc, exportfmt::TillvaneGeoContex
     sizer->Add(choice, 0, wxALL, 8);
     sizer->Add(m_pStateZone, 0, wxLEFT | wxRIGHT, 8);
     auto* zone = new wxBoxSizer(wxHORIZONTAL);
-    zone->Add(new wxStaticText(this, wxID_ANY, "UTM zone"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    zone->Add(new wxStaticText(this, wxID_ANY, "UTM zone"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+              6);
     zone->Add(m_pZone, 0, wxRIGHT, 12);
     zone->Add(m_pHemisphere[0], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     zone->Add(m_pHemisphere[1], 0, wxALIGN_CENTER_VERTICAL);
@@ -87,27 +100,35 @@ CExportTillvane::CExportTillvane(CBrantlowDoc* doc, exportfmt::TillvaneGeoContex
     sizer->Add(m_pNullDesign, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     sizer->Add(m_pInterpolate, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* surface = new wxBoxSizer(wxHORIZONTAL);
-    surface->Add(new wxStaticText(this, wxID_ANY, "Surface"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    surface->Add(new wxStaticText(this, wxID_ANY, "Surface"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+                 6);
     surface->Add(m_pSurface);
     sizer->Add(surface, 0, wxALL, 8);
     sizer->Add(m_pStrings, 0, wxLEFT | wxRIGHT, 8);
-    sizer->Add(coordsui::OkCancelButtons(this, [this] { OnOK(); return true; }), 0, wxALL | wxALIGN_RIGHT, 8);
+    sizer->Add(coordsui::OkCancelButtons(this,
+                                         [this] {
+                                             OnOK();
+                                             return true;
+                                         }),
+               0, wxALL | wxALIGN_RIGHT, 8);
     SetSizerAndFit(sizer);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnUtm(); }, IDC_UTM);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnStatePlane(); }, IDC_STATE_PLANE);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnLatLonOfMb(); }, IDC_LATLON_MB);
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnUtm(); }, IDC_UTM);
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnStatePlane(); }, IDC_STATE_PLANE);
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnLatLonOfMb(); }, IDC_LATLON_MB);
 }
 
 void CExportTillvane::Enable(const int* ids, const bool* on, int n)
 {
     for (int k = 0; k < n; ++k)
-        if (wxWindow* w = FindWindow(ids[k]))
-            w->Enable(on[k]);
+        if (wxWindow* w = FindWindow(ids[k])) w->Enable(on[k]);
 }
 
-static const int kGeoIds[] = {CExportTillvane::IDC_STATE_ZONE, CExportTillvane::IDC_ZONE,
-                              CExportTillvane::IDC_SOUTH,      CExportTillvane::IDC_NORTH,
-                              CExportTillvane::IDC_LAT,        CExportTillvane::IDC_LON,
+static const int kGeoIds[] = {CExportTillvane::IDC_STATE_ZONE,    CExportTillvane::IDC_ZONE,
+                              CExportTillvane::IDC_SOUTH,         CExportTillvane::IDC_NORTH,
+                              CExportTillvane::IDC_LAT,           CExportTillvane::IDC_LON,
                               CExportTillvane::IDC_ROTATE_MANUAL, CExportTillvane::IDC_ROTATION};
 
 void CExportTillvane::OnUtm()
@@ -151,7 +172,8 @@ bool CExportTillvane::OnInitDialog()
                             LowerAscii(Trim(m_pDoc->m_points.GetCode(i))) == "mb")
                             bench = i;
                     if (bench < 0) {
-                        platform::CurrentPrompt().Message("We need a MB point to do a conversion from Trimble Pickup.");
+                        platform::CurrentPrompt().Message(
+                            "We need a MB point to do a conversion from Trimble Pickup.");
                         return false;
                     }
                     m_context.m_MasterBenchX = m_pDoc->m_points.GetX(bench);
@@ -180,12 +202,10 @@ bool CExportTillvane::OnInitDialog()
             }
         }
     }
-    if (!applied)
-        OnUtm();
+    if (!applied) OnUtm();
     if (CSurfaceParamsList* list = m_pDoc ? surface::GetSurfaceList(*m_pDoc) : nullptr)
         for (int i = 0; i < list->GetCount(); ++i)
-            if (const CSurfaceParams* s = list->PeekAt(i))
-                m_pSurface->Append(W(EntryOf(*s)));
+            if (const CSurfaceParams* s = list->PeekAt(i)) m_pSurface->Append(W(EntryOf(*s)));
     m_pChoice[std::clamp(m_CoordinateChoice, 0, 2)]->SetValue(true);
     m_pZone->ChangeValue(wxString::Format("%d", m_ZoneNumber));
     m_pHemisphere[m_Hemisphere ? 1 : 0]->SetValue(true);
@@ -210,8 +230,7 @@ void CExportTillvane::OnOK()
 
 int CExportTillvane::DoModal()
 {
-    if (!OnInitDialog())
-        return IDCANCEL_RESULT;
+    if (!OnInitDialog()) return IDCANCEL_RESULT;
     return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
 }
 
@@ -226,17 +245,14 @@ void RegisterTillvaneExportCommand()
     commands::Register(
         exportfmt::kCommandExportTillvane,
         [](const commands::Context& context, int) {
-            if (!context.document)
-                return;
+            if (!context.document) return;
             CBrantlowDoc& job = context.document->GetJob();
-            const std::string path =
-                exportui::ChooseExportFile(context.frame, "brantlow", TillvaneDefaultFileName(job.GetPathName()));
-            if (path.empty())
-                return;
+            const std::string path = exportui::ChooseExportFile(
+                context.frame, "brantlow", TillvaneDefaultFileName(job.GetPathName()));
+            if (path.empty()) return;
             static exportfmt::TillvaneGeoContext geo;
             CExportTillvane dialog(&job, geo, context.frame);
-            if (dialog.DoModal() != IDOK_RESULT)
-                return;
+            if (dialog.DoModal() != IDOK_RESULT) return;
             exportfmt::TillvaneOptions options;
             options.path = path;
             options.surface = dialog.m_SurfaceNumber;
@@ -246,14 +262,15 @@ void RegisterTillvaneExportCommand()
             if (auto* view = dynamic_cast<CBrantlowView*>(context.view))
                 for (int i = 0; i < view->GetGridList().GetCount(); ++i) {
                     const CPlanGrid& g = view->GetGridList().GetAt(i);
-                    options.grids.push_back({g.originX, g.originY, g.xBearing, g.extentX, g.extentY, g.cellX, g.cellY});
+                    options.grids.push_back(
+                        {g.originX, g.originY, g.xBearing, g.extentX, g.extentY, g.cellX, g.cellY});
                 }
             platform::Prompt& prompt = platform::CurrentPrompt();
             exportfmt::CTillvaneJobFile writer(job, geo);
             if (!writer.Export(options, prompt))
                 return;  // nothing is handed over after a failed export
-            if (exportfmt::HandOffToGuidance(path, writer.Text(), kit::StartedWithImports(), prompt) ==
-                    exportfmt::HandOffResult::Delivered &&
+            if (exportfmt::HandOffToGuidance(path, writer.Text(), kit::StartedWithImports(),
+                                             prompt) == exportfmt::HandOffResult::Delivered &&
                 context.frame)
                 context.frame->Close();  // the normal close: a changed job is offered for saving
         },

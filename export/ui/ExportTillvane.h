@@ -21,8 +21,7 @@ class wxComboBox;
 class wxRadioButton;
 class wxTextCtrl;
 
-class CExportTillvane : public wxDialog
-{
+class CExportTillvane : public wxDialog {
 public:
     enum {
         IDD = 153,

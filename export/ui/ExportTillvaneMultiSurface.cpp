@@ -22,7 +22,10 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
 
 }  // namespace
 
@@ -30,20 +33,23 @@ CExportTillvaneMultiSurface::CExportTillvaneMultiSurface(CBrantlowDoc* doc, wxWi
     : wxDialog(parent, wxID_ANY, "Export to Tillvane"), m_Document(doc)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_pNullDesign = new wxCheckBox(this, IDC_NULL_DESIGN, "Set any null Design Heights to Natural Height");
-    m_pInterpolate = new wxCheckBox(this, IDC_INTERPOLATE, "Interpolate any Null Natural Heights from Natural Surface");
+    m_pNullDesign =
+        new wxCheckBox(this, IDC_NULL_DESIGN, "Set any null Design Heights to Natural Height");
+    m_pInterpolate = new wxCheckBox(this, IDC_INTERPOLATE,
+                                    "Interpolate any Null Natural Heights from Natural Surface");
     top->Add(m_pNullDesign, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     top->Add(m_pInterpolate, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     auto* grid = new wxFlexGridSizer(2, 8, 8);
     grid->Add(new wxStaticText(this, wxID_ANY, "Natural Surface"), 0, wxALIGN_CENTER_VERTICAL);
-    m_pSurface = new wxComboBox(this, IDC_SURFACE, "", wxDefaultPosition, wxSize(260, -1), 0, nullptr,
-                                wxCB_DROPDOWN | wxCB_SORT | wxCB_READONLY);
+    m_pSurface = new wxComboBox(this, IDC_SURFACE, "", wxDefaultPosition, wxSize(260, -1), 0,
+                                nullptr, wxCB_DROPDOWN | wxCB_SORT | wxCB_READONLY);
     grid->Add(m_pSurface, 1, wxEXPAND);
     auto* label = new wxBoxSizer(wxVERTICAL);
     label->Add(new wxStaticText(this, wxID_ANY, "Design Surface"));
     label->Add(new wxStaticText(this, wxID_ANY, "Select 1 or more surfaces"), 0, wxTOP, 4);
     grid->Add(label, 0);
-    m_pDesigns = new wxListBox(this, IDC_DESIGNS, wxDefaultPosition, wxSize(260, 140), 0, nullptr, wxLB_MULTIPLE);
+    m_pDesigns = new wxListBox(this, IDC_DESIGNS, wxDefaultPosition, wxSize(260, 140), 0, nullptr,
+                               wxLB_MULTIPLE);
     grid->Add(m_pDesigns, 1, wxEXPAND);
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
     m_pStrings = new wxCheckBox(this, IDC_STRINGS, "Strings in folder brantlow");
@@ -68,7 +74,10 @@ CExportTillvaneMultiSurface::CExportTillvaneMultiSurface(CBrantlowDoc* doc, wxWi
     SetSizerAndFit(top);
 }
 
-int CExportTillvaneMultiSurface::DoModal() { return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT; }
+int CExportTillvaneMultiSurface::DoModal()
+{
+    return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
+}
 
 void CExportTillvaneMultiSurface::OnOK()
 {
@@ -84,7 +93,8 @@ void CExportTillvaneMultiSurface::OnOK()
     m_Strings = m_pStrings->GetValue();
     m_DesignSurfaces.clear();
     for (unsigned i = 0; i < m_pDesigns->GetCount() && i < m_numbers.size(); ++i)
-        if (m_pDesigns->IsSelected(static_cast<int>(i))) m_DesignSurfaces.push_back(static_cast<unsigned>(m_numbers[i]));
+        if (m_pDesigns->IsSelected(static_cast<int>(i)))
+            m_DesignSurfaces.push_back(static_cast<unsigned>(m_numbers[i]));
     EndModal(wxID_OK);
 }
 
@@ -93,16 +103,13 @@ void RegisterTillvaneMultiSurfaceCommand()
     commands::Register(
         exportfmt::kCommandExportTillvaneMultiSurface,
         [](const commands::Context& context, int) {
-            if (!context.document)
-                return;
+            if (!context.document) return;
             CBrantlowDoc& job = context.document->GetJob();
-            const std::string path =
-                exportui::ChooseExportFile(context.frame, "brantlow", TillvaneDefaultFileName(job.GetPathName()));
-            if (path.empty())
-                return;
+            const std::string path = exportui::ChooseExportFile(
+                context.frame, "brantlow", TillvaneDefaultFileName(job.GetPathName()));
+            if (path.empty()) return;
             CExportTillvaneMultiSurface dialog(&job, context.frame);
-            if (dialog.DoModal() != IDOK_RESULT)
-                return;
+            if (dialog.DoModal() != IDOK_RESULT) return;
             exportfmt::FillDesignHeights(job, std::vector<int>(dialog.m_DesignSurfaces.begin(),
                                                                dialog.m_DesignSurfaces.end()));
             exportfmt::TillvaneOptions options;
@@ -115,7 +122,8 @@ void RegisterTillvaneMultiSurfaceCommand()
             if (auto* view = dynamic_cast<CBrantlowView*>(context.view))
                 for (int i = 0; i < view->GetGridList().GetCount(); ++i) {
                     const CPlanGrid& g = view->GetGridList().GetAt(i);
-                    options.grids.push_back({g.originX, g.originY, g.xBearing, g.extentX, g.extentY, g.cellX, g.cellY});
+                    options.grids.push_back(
+                        {g.originX, g.originY, g.xBearing, g.extentX, g.extentY, g.cellX, g.cellY});
                 }
             static exportfmt::TillvaneGeoContext geo;
             exportfmt::CTillvaneJobFile writer(job, geo);

@@ -19,8 +19,7 @@ class wxCheckBox;
 class wxComboBox;
 class wxListBox;
 
-class CExportTillvaneMultiSurface : public wxDialog
-{
+class CExportTillvaneMultiSurface : public wxDialog {
 public:
     enum {
         IDD = 419,

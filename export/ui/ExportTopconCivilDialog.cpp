@@ -17,24 +17,33 @@
 
 namespace {
 
-std::function<std::string()>& Chooser() {
+std::function<std::string()>& Chooser()
+{
     static std::function<std::string()> chooser;
     return chooser;
 }
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s);
+}
 
 }  // namespace
 
-void CExportTopconCivilDialog::SetFileChooserForTesting(std::function<std::string()> chooser) {
+void CExportTopconCivilDialog::SetFileChooserForTesting(std::function<std::string()> chooser)
+{
     Chooser() = std::move(chooser);
 }
 
 CExportTopconCivilDialog::CExportTopconCivilDialog(CBrantlowDoc* doc, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Export Topcon Civil"), m_doc(*doc), m_writer(*doc, platform::CurrentPrompt()) {
+    : wxDialog(parent, wxID_ANY, "Export Topcon Civil"),
+      m_doc(*doc),
+      m_writer(*doc, platform::CurrentPrompt())
+{
     auto* choose = new wxButton(this, IDC_EXPORT_FILE_NAME, "Export File Name");
     choose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedExportFileName(); });
-    m_pFileName = new wxTextCtrl(this, IDC_FILE_NAME, "", wxDefaultPosition, wxSize(420, -1), wxTE_DONTWRAP);
+    m_pFileName =
+        new wxTextCtrl(this, IDC_FILE_NAME, "", wxDefaultPosition, wxSize(420, -1), wxTE_DONTWRAP);
     m_pNatural = new wxChoice(this, IDC_NATURAL_SURFACE, wxDefaultPosition, wxSize(220, -1));
     m_pDesign = new wxChoice(this, IDC_DESIGN_SURFACE, wxDefaultPosition, wxSize(220, -1));
     m_pNaturalBox = new wxCheckBox(this, IDC_EXPORT_NATURAL, "Export Natural Surface");
@@ -43,7 +52,8 @@ CExportTopconCivilDialog::CExportTopconCivilDialog(CBrantlowDoc* doc, wxWindow* 
     m_pStrings = new wxCheckBox(this, IDC_EXPORT_STRINGS, "Export Strings");
     m_pPoints = new wxCheckBox(this, IDC_EXPORT_POINTS, "Export Points");
     m_pBenchmarks = new wxCheckBox(this, IDC_EXPORT_BENCHMARKS, "Export BenchMarks");
-    m_pProgress = new wxTextCtrl(this, IDC_PROGRESS, "", wxDefaultPosition, wxSize(-1, -1), wxTE_READONLY);
+    m_pProgress =
+        new wxTextCtrl(this, IDC_PROGRESS, "", wxDefaultPosition, wxSize(-1, -1), wxTE_READONLY);
 
     auto* ok = new wxButton(this, wxID_OK, "OK");
     auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
@@ -88,12 +98,14 @@ CExportTopconCivilDialog::CExportTopconCivilDialog(CBrantlowDoc* doc, wxWindow* 
     m_abort = !OnInitDialog();
 }
 
-int CExportTopconCivilDialog::DoModal() {
+int CExportTopconCivilDialog::DoModal()
+{
     if (m_abort) return IDCANCEL_RESULT;
     return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
 }
 
-void CExportTopconCivilDialog::DoDataExchange(bool save) {
+void CExportTopconCivilDialog::DoDataExchange(bool save)
+{
     if (save) {
         m_strFileName = m_pFileName->GetValue().utf8_string();
         m_writer.m_naturalSurface = m_pNatural->GetStringSelection().utf8_string();
@@ -115,7 +127,8 @@ void CExportTopconCivilDialog::DoDataExchange(bool save) {
     }
 }
 
-bool CExportTopconCivilDialog::OnInitDialog() {
+bool CExportTopconCivilDialog::OnInitDialog()
+{
     DoDataExchange(false);
     const CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
     if (!list || list->GetCount() == 0) {
@@ -133,7 +146,8 @@ bool CExportTopconCivilDialog::OnInitDialog() {
     return true;
 }
 
-void CExportTopconCivilDialog::OnBnClickedExportFileName() {
+void CExportTopconCivilDialog::OnBnClickedExportFileName()
+{
     std::string path;
     if (Chooser()) {
         path = Chooser()();
@@ -148,13 +162,15 @@ void CExportTopconCivilDialog::OnBnClickedExportFileName() {
     DoDataExchange(false);
 }
 
-void CExportTopconCivilDialog::ShowProgress(const std::string& text) {
+void CExportTopconCivilDialog::ShowProgress(const std::string& text)
+{
     m_strProgress = text;
     m_pProgress->ChangeValue(W(text));
     m_pProgress->Update();
 }
 
-void CExportTopconCivilDialog::OnBnClickedOk() {
+void CExportTopconCivilDialog::OnBnClickedOk()
+{
     DoDataExchange(true);
     m_written.clear();
     struct Step {

@@ -14,16 +14,15 @@ ExportFileChooser& Chooser()
 
 }  // namespace
 
-std::string ChooseExportFile(wxWindow* parent, const std::string& extension, const std::string& initialName)
+std::string ChooseExportFile(wxWindow* parent, const std::string& extension,
+                             const std::string& initialName)
 {
-    if (Chooser())
-        return Chooser()(parent, extension, initialName);
-    const wxString wildcard = wxString::FromUTF8(extension + " files (*." + extension + ")|*." + extension +
-                                                 "|All files (*)|*");
+    if (Chooser()) return Chooser()(parent, extension, initialName);
+    const wxString wildcard = wxString::FromUTF8(extension + " files (*." + extension + ")|*." +
+                                                 extension + "|All files (*)|*");
     wxFileDialog dialog(parent, "Save As", "", wxString::FromUTF8(initialName), wildcard,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return "";
+    if (dialog.ShowModal() != wxID_OK) return "";
     std::string path = dialog.GetPath().utf8_string();
     // A name typed without an extension gets the default one.
     const auto slash = path.find_last_of('/');

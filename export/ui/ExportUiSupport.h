@@ -14,8 +14,8 @@ namespace exportui {
 std::string ChooseExportFile(wxWindow* parent, const std::string& defaultExtension,
                              const std::string& initialName = "");
 
-using ExportFileChooser =
-    std::function<std::string(wxWindow* parent, const std::string& defaultExtension, const std::string& initialName)>;
+using ExportFileChooser = std::function<std::string(
+    wxWindow* parent, const std::string& defaultExtension, const std::string& initialName)>;
 void SetExportFileChooserForTesting(ExportFileChooser chooser);
 
 }  // namespace exportui

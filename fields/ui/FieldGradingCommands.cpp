@@ -139,8 +139,10 @@ bool RunLong(const commands::Context& context, Target& target, const std::string
     // A run that ended before Cancel was seen keeps its outcome; one that saw
     // it has put the job back itself.
     const bool ran = work.result;
-    if (ran) Finished(target);
-    else if (target.view) target.view->InvalidateScene();
+    if (ran)
+        Finished(target);
+    else if (target.view)
+        target.view->InvalidateScene();
     return ran;
 }
 
@@ -211,8 +213,9 @@ void OnStringGrading(const commands::Context& context, int)
     if (dialog.ShowModal() != wxID_OK) return;
     const double tile = dialog.GetTileSize();
     fields::GradeStrings* strings = &StringsOf(*target.job);
-    RunLong(context, target, "String grading",
-            [strings, tile](fields::CSectionGrading& g) { return g.OnStringGrading(*strings, tile); });
+    RunLong(context, target, "String grading", [strings, tile](fields::CSectionGrading& g) {
+        return g.OnStringGrading(*strings, tile);
+    });
 }
 
 void OnGradeByPlanesAndStrings(const commands::Context& context, int)
@@ -223,8 +226,9 @@ void OnGradeByPlanesAndStrings(const commands::Context& context, int)
     CMovingLeastSquares dialog(context.frame, DefaultGridSize(*target.job));
     if (dialog.ShowModal() != wxID_OK) return;
     fields::GradeStrings* strings = &StringsOf(*target.job);
-    RunLong(context, target, "Plane and minimum grade grading",
-            [strings](fields::CSectionGrading& g) { return g.OnGradeByPlanesAndStrings(*strings); });
+    RunLong(
+        context, target, "Plane and minimum grade grading",
+        [strings](fields::CSectionGrading& g) { return g.OnGradeByPlanesAndStrings(*strings); });
 }
 
 }  // namespace

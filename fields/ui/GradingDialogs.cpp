@@ -39,7 +39,8 @@ COneDistanceDialog::COneDistanceDialog(wxWindow* parent, const wxString& title,
     m_edit = new wxTextCtrl(this, wxID_ANY, FormatValue(value), wxDefaultPosition, wxSize(100, -1));
     row->Add(m_edit, 1, wxALIGN_CENTER_VERTICAL);
     top->Add(row, 0, wxEXPAND | wxALL, 12);
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM,
+             12);
     SetSizerAndFit(top);
     CentreOnParent();
     m_edit->SetFocus();

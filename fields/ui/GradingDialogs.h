@@ -10,10 +10,10 @@ namespace fieldsui {
 
 // A dialog with one positive distance; OK stays disabled in effect: a value
 // that is no positive number is told and the dialog stays open.
-class COneDistanceDialog : public wxDialog
-{
+class COneDistanceDialog : public wxDialog {
 public:
-    COneDistanceDialog(wxWindow* parent, const wxString& title, const wxString& label, double value);
+    COneDistanceDialog(wxWindow* parent, const wxString& title, const wxString& label,
+                       double value);
     double GetValue() const { return m_value; }
     wxTextCtrl* GetEdit() const { return m_edit; }
     // Takes the edit's text: false (with a message) when it is no positive number.
@@ -28,8 +28,7 @@ private:
 
 // Dialog 148: "Grid Size" (default 10). It also keeps two distances the
 // callers set (30 and 50) and two switches nothing sets.
-class CMovingLeastSquares : public COneDistanceDialog
-{
+class CMovingLeastSquares : public COneDistanceDialog {
 public:
     static constexpr int kDialogId = 148;
     explicit CMovingLeastSquares(wxWindow* parent, double gridSize = 10);
@@ -42,8 +41,7 @@ public:
 };
 
 // The tile size of string grading (the spacing of the grade lines).
-class CTileSize : public COneDistanceDialog
-{
+class CTileSize : public COneDistanceDialog {
 public:
     explicit CTileSize(wxWindow* parent, double tileSize = 10);
     double GetTileSize() const { return GetValue(); }

@@ -17,11 +17,13 @@
 
 namespace fs = std::filesystem;
 
-static void Put(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes)
+static void Put(const fs::path& folder, const std::string& name,
+                const std::vector<std::uint8_t>& bytes)
 {
     fs::create_directories(folder);
     std::ofstream out(folder / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 static std::vector<std::uint8_t> StreamOf(platform::Storage& root, const std::string& name)
@@ -44,13 +46,17 @@ int main(int argc, char** argv)
 
     const std::string empty = (work / "empty.qrvdat").string();
     const std::string small = (work / "small.qrvdat").string();
-    { CBrantlowDoc doc; doc.OnOpenDocument(empty); }
+    {
+        CBrantlowDoc doc;
+        doc.OnOpenDocument(empty);
+    }
     {
         CBrantlowDoc doc;
         doc.OnOpenDocument(small);
         for (int i = 1; i <= 6; ++i)
-            doc.AddPoint(i % 2 ? "0" : "fence", i, 1000 + i * 3.5, 2000 + (i % 3) * 4.0, 10 + i * 0.1f,
-                         i % 2 ? "FE" : "", i == 1 ? "corner" : "", 0, 0, 0, 0, 0, 0, true);
+            doc.AddPoint(i % 2 ? "0" : "fence", i, 1000 + i * 3.5, 2000 + (i % 3) * 4.0,
+                         10 + i * 0.1f, i % 2 ? "FE" : "", i == 1 ? "corner" : "", 0, 0, 0, 0, 0, 0,
+                         true);
         const int column = doc.m_attributes.AddColumn("Owner", 0);
         if (doc.m_attributes.GetRowCount() > 0) doc.m_attributes.SetCellText(0, column, "Smith");
         auto* store = new CStringStore();
@@ -62,7 +68,8 @@ int main(int argc, char** argv)
     for (const auto& job : {empty, small}) {
         std::ifstream in(job, std::ios::binary);
         Put(corpus / "job_open", fs::path(job).filename().string(),
-            std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+            std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>()));
     }
     auto root = platform::Storage::OpenFile(small, platform::OpenMode::ReadOnly);
     if (!root) return 1;
@@ -78,7 +85,8 @@ int main(int argc, char** argv)
     geoid.benchLatitude = 47.5;
     geoid.benchLongitude = -100.25;
     Put(corpus / "geoid", "state_plane.bin", EncodeGeoidSettings(geoid));
-    JobDescription description{"J24", "15/12/2026", "North paddock", "Client", "Location", "Operator"};
+    JobDescription description{"J24",    "15/12/2026", "North paddock",
+                               "Client", "Location",   "Operator"};
     Put(corpus / "job_description", "six_texts.bin", EncodeJobDescription(description));
     fs::remove_all(work);
     return 0;

@@ -83,7 +83,10 @@ CBrantlowView* PlanViewOf(const commands::Context& context)
     return nullptr;
 }
 
-bool HasPlanView(const commands::Context& context, int) { return PlanViewOf(context) != nullptr; }
+bool HasPlanView(const commands::Context& context, int)
+{
+    return PlanViewOf(context) != nullptr;
+}
 
 void OnGridCurrentField(const commands::Context& context)
 {
@@ -106,7 +109,8 @@ void UpdateGridPane(CBrantlowView& view)
     kit::IFrameServices* frame = kit::GetFrameServices();
     wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
     if (!top || view.GetGridList().GetCount() == 0) return;
-    if (auto* pane = dynamic_cast<CGridParamsView*>(wxWindow::FindWindowById(shellid::kGridPane, top)))
+    if (auto* pane =
+            dynamic_cast<CGridParamsView*>(wxWindow::FindWindowById(shellid::kGridPane, top)))
         pane->SetGrid(&gridlp::GridOf(view.GetGridList().GetAt(0)));
 }
 

@@ -63,8 +63,8 @@ CGridCurrentFieldDlg::CGridCurrentFieldDlg(CBrantlowDoc& doc, CField& field, wxW
                               wxTE_READONLY);
     grid->Add(m_inside, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, wxID_ANY, "New points"), 0, wxALIGN_CENTER_VERTICAL);
-    m_new = new wxTextCtrl(this, IDC_NEW_COUNT, "", wxDefaultPosition, wxSize(120, -1),
-                           wxTE_READONLY);
+    m_new =
+        new wxTextCtrl(this, IDC_NEW_COUNT, "", wxDefaultPosition, wxSize(120, -1), wxTE_READONLY);
     grid->Add(m_new, 1, wxEXPAND);
     grid->AddGrowableCol(1);
     top->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
@@ -74,7 +74,8 @@ CGridCurrentFieldDlg::CGridCurrentFieldDlg(CBrantlowDoc& doc, CField& field, wxW
     m_sectionText = SectionText();
     m_all->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnDoAllSections(); });
     check->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCheck(); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     TransferDataToWindow();
 }
 
@@ -138,9 +139,14 @@ void CGridCurrentFieldDlg::OnOK()
     if (!TransferDataFromWindow()) return;
     m_report = gridlp::LayGridPoints(m_doc, m_field, m_options);
     switch (m_report.result) {
-    case gridlp::GridPointsResult::BadSection: return;  // stays open
-    case gridlp::GridPointsResult::NotArchived: EndModal(wxID_CANCEL); return;
-    default: EndModal(wxID_OK); return;
+    case gridlp::GridPointsResult::BadSection:
+        return;  // stays open
+    case gridlp::GridPointsResult::NotArchived:
+        EndModal(wxID_CANCEL);
+        return;
+    default:
+        EndModal(wxID_OK);
+        return;
     }
 }
 

@@ -16,8 +16,7 @@ class wxTextCtrl;
 
 namespace gridlpui {
 
-class CGridCurrentFieldDlg : public wxDialog
-{
+class CGridCurrentFieldDlg : public wxDialog {
 public:
     enum {
         IDD = 317,

@@ -56,13 +56,20 @@ std::string Format(const char* format, double value)
 std::string ValueText(const gridlp::CGrid& g, CGridParamsView::Item item)
 {
     switch (item) {
-    case CGridParamsView::kXOrigin: return Format("%.3f", g.m_originX);
-    case CGridParamsView::kYOrigin: return Format("%.3f", g.m_originY);
-    case CGridParamsView::kBearing: return Format("%.4f", g.m_xBearing);
-    case CGridParamsView::kXDistance: return Format("%.3f", g.m_extentX);
-    case CGridParamsView::kYDistance: return Format("%.3f", g.m_extentY);
-    case CGridParamsView::kGridSize: return Format("%.3f", g.m_cellX);
-    default: return {};
+    case CGridParamsView::kXOrigin:
+        return Format("%.3f", g.m_originX);
+    case CGridParamsView::kYOrigin:
+        return Format("%.3f", g.m_originY);
+    case CGridParamsView::kBearing:
+        return Format("%.4f", g.m_xBearing);
+    case CGridParamsView::kXDistance:
+        return Format("%.3f", g.m_extentX);
+    case CGridParamsView::kYDistance:
+        return Format("%.3f", g.m_extentY);
+    case CGridParamsView::kGridSize:
+        return Format("%.3f", g.m_cellX);
+    default:
+        return {};
     }
 }
 
@@ -90,7 +97,10 @@ bool ParseNumber(const std::string& text, double& value)
 
 }  // namespace
 
-const char* CGridParamsView::ItemName(Item item) { return kItems[item].name; }
+const char* CGridParamsView::ItemName(Item item)
+{
+    return kItems[item].name;
+}
 
 int CGridParamsView::ScaledFontHeight(int menuFontHeight, int displayMode)
 {
@@ -123,9 +133,11 @@ CGridParamsView::CGridParamsView(wxWindow* parent, wxWindowID id, const wxSize& 
     // points; the other values stay. The pane answers it itself, as the plan
     // view's grids are the grid subsystem's.
     m_reset->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnReset(); });
-    m_reset->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(FirstEntry() != nullptr); });
+    m_reset->Bind(wxEVT_UPDATE_UI,
+                  [this](wxUpdateUIEvent& e) { e.Enable(FirstEntry() != nullptr); });
     m_view->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnViewTick(); });
-    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent&) { m_grid->ExpandAll(); }, ID_EXPAND_ALL);
+    m_toolbar->Bind(
+        wxEVT_TOOL, [this](wxCommandEvent&) { m_grid->ExpandAll(); }, ID_EXPAND_ALL);
     m_toolbar->Bind(
         wxEVT_TOOL,
         [this](wxCommandEvent&) {
@@ -186,7 +198,8 @@ void CGridParamsView::SetPropListFont()
 void CGridParamsView::AdjustLayout()
 {
     if (!m_grid) return;
-    if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)); top && top->IsIconized())
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+        top && top->IsIconized())
         return;
     const wxSize client = GetClientSize();
     const int h1 = m_buttonRowHeight, h2 = m_viewRowHeight;
@@ -265,7 +278,8 @@ bool CGridParamsView::ApplyItems(std::string* refused)
     }
     auto take = [&](Item item, double& member) {
         double v = 0.0;
-        if (ParseNumber(ItemText(item), v) && (item != kGridSize || v >= gridlp::CGrid::kMinCellSize))
+        if (ParseNumber(ItemText(item), v) &&
+            (item != kGridSize || v >= gridlp::CGrid::kMinCellSize))
             member = values[item];
     };
     take(kXOrigin, grid.m_originX);

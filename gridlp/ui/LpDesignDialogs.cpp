@@ -35,7 +35,8 @@ CLpDesignDialog::CLpDesignDialog(wxWindow* parent, const char* runClass, const w
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_run(gridlp::CLpRun::ForClass(runClass)),
       m_timer(this, kTimerId),
-      m_token(std::make_shared<Token>()) {
+      m_token(std::make_shared<Token>())
+{
     m_token->dialog = this;
     std::weak_ptr<Token> weak = m_token;
     m_run.Attach(this, [weak] {
@@ -50,11 +51,13 @@ CLpDesignDialog::CLpDesignDialog(wxWindow* parent, const char* runClass, const w
         });
     });
     Bind(wxEVT_INIT_DIALOG, &CLpDesignDialog::OnInitDialog, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); }, kTimerId);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); }, kTimerId);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancelButton(); });
 }
 
-CLpDesignDialog::~CLpDesignDialog() {
+CLpDesignDialog::~CLpDesignDialog()
+{
     m_timer.Stop();
     m_token->dialog = nullptr;
     m_run.Detach(this);
@@ -62,17 +65,21 @@ CLpDesignDialog::~CLpDesignDialog() {
     // that the run never outlives what it reports to.
     if (m_run.IsGoing()) {
         m_run.Cancel();
-        while (m_run.Poll() == LpRunEnd::Going) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (m_run.Poll() == LpRunEnd::Going)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     m_run.Release(this);
 }
 
-void CLpDesignDialog::BuildControls(wxSizer* top, const wxString& startLabel) {
+void CLpDesignDialog::BuildControls(wxSizer* top, const wxString& startLabel)
+{
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     if (top) sizer->Add(top, 0, wxALL | wxEXPAND, 8);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "Objective"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    m_objective = new wxTextCtrl(this, IDC_OBJECTIVE, "", wxDefaultPosition, wxSize(220, -1), wxTE_READONLY);
+    row->Add(new wxStaticText(this, wxID_ANY, "Objective"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             6);
+    m_objective =
+        new wxTextCtrl(this, IDC_OBJECTIVE, "", wxDefaultPosition, wxSize(220, -1), wxTE_READONLY);
     row->Add(m_objective, 1);
     sizer->Add(row, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
     m_log = new wxListBox(this, IDC_LOG, wxDefaultPosition, wxSize(600, 240));
@@ -86,32 +93,44 @@ void CLpDesignDialog::BuildControls(wxSizer* top, const wxString& startLabel) {
     sizer->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
     m_start->SetDefault();
     SetSizerAndFit(sizer);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancelButton(); }, wxID_CANCEL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnResume(); }, IDC_RESUME);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnFinish(); }, IDC_FINISH);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancelButton(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnResume(); }, IDC_RESUME);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnFinish(); }, IDC_FINISH);
 }
 
-void CLpDesignDialog::OnInitDialog(wxInitDialogEvent& event) {
+void CLpDesignDialog::OnInitDialog(wxInitDialogEvent& event)
+{
     event.Skip();  // the base transfers the data
 }
 
-std::vector<std::string> CLpDesignDialog::LogLines() const {
+std::vector<std::string> CLpDesignDialog::LogLines() const
+{
     std::vector<std::string> lines;
-    for (unsigned i = 0; i < m_log->GetCount(); ++i) lines.push_back(m_log->GetString(i).utf8_string());
+    for (unsigned i = 0; i < m_log->GetCount(); ++i)
+        lines.push_back(m_log->GetString(i).utf8_string());
     return lines;
 }
 
-void CLpDesignDialog::AddLogLine(const std::string& line) {
+void CLpDesignDialog::AddLogLine(const std::string& line)
+{
     std::string text = line;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     m_log->Append(wxString::FromUTF8(text));
     m_log->SetFirstItem(static_cast<int>(m_log->GetCount()) - 1);
 }
 
-void CLpDesignDialog::TakeMessages() { m_run.TakeMessages(); }
+void CLpDesignDialog::TakeMessages()
+{
+    m_run.TakeMessages();
+}
 
-void CLpDesignDialog::CloseWith(int code) {
+void CLpDesignDialog::CloseWith(int code)
+{
     m_timer.Stop();
     m_closed = true;
     if (IsModal())
@@ -122,12 +141,14 @@ void CLpDesignDialog::CloseWith(int code) {
     }
 }
 
-void CLpDesignDialog::OnStart() {
+void CLpDesignDialog::OnStart()
+{
     if (!m_start->IsEnabled()) return;
     Begin();
 }
 
-bool CLpDesignDialog::StartRun(const std::string& jobName, const std::string& text) {
+bool CLpDesignDialog::StartRun(const std::string& jobName, const std::string& text)
+{
     std::string error;
     std::string path = gridlp::WriteModelFile(jobName, ".lpx", text, &error);
     if (path.empty()) {
@@ -142,7 +163,8 @@ bool CLpDesignDialog::StartRun(const std::string& jobName, const std::string& te
     return true;
 }
 
-void CLpDesignDialog::OnCancelButton() {
+void CLpDesignDialog::OnCancelButton()
+{
     if (m_run.IsGoing()) {
         m_run.Cancel();  // the solver stops at its next poll; the timer reports
         return;
@@ -150,18 +172,21 @@ void CLpDesignDialog::OnCancelButton() {
     CloseWith(CancelCode());
 }
 
-void CLpDesignDialog::OnResume() {
+void CLpDesignDialog::OnResume()
+{
     if (m_run.IsGoing()) return;
     if (m_run.Resume(this)) m_timer.Start(kTimerPeriodMs);
 }
 
-void CLpDesignDialog::OnFinish() {
+void CLpDesignDialog::OnFinish()
+{
     if (m_run.IsGoing()) return;
     m_run.Finish();
     CloseWith(FinishCode());
 }
 
-void CLpDesignDialog::OnTimer() {
+void CLpDesignDialog::OnTimer()
+{
     m_run.TakeMessages();
     LpRunEnd end = m_run.Poll();
     if (end == LpRunEnd::Going) return;
@@ -183,11 +208,13 @@ void CLpDesignDialog::OnTimer() {
 
 // ---- plane grading ----------------------------------------------------------------
 
-CGradeAPlane::CGradeAPlane(wxWindow* parent) : CLpDesignDialog(parent, kRunClass, kCaption) {
+CGradeAPlane::CGradeAPlane(wxWindow* parent) : CLpDesignDialog(parent, kRunClass, kCaption)
+{
     auto* panel = new wxBoxSizer(wxVERTICAL);
-    m_leastSquares = new wxRadioButton(this, IDC_LEAST_SQUARES,
-                                       "Solve by least squares plane - move plane to balance cut/fill/borrow",
-                                       wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_leastSquares =
+        new wxRadioButton(this, IDC_LEAST_SQUARES,
+                          "Solve by least squares plane - move plane to balance cut/fill/borrow",
+                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_linear = new wxRadioButton(this, IDC_LINEAR_PROGRAM,
                                  "Solve by linear programming - less volume but takes longer");
     panel->Add(m_leastSquares, 0, wxBOTTOM, 4);
@@ -201,17 +228,20 @@ CGradeAPlane::CGradeAPlane(wxWindow* parent) : CLpDesignDialog(parent, kRunClass
     });
 }
 
-void CGradeAPlane::Init(CBrantlowDoc& doc, Basetri& model) {
+void CGradeAPlane::Init(CBrantlowDoc& doc, Basetri& model)
+{
     m_doc = &doc;
     m_grading = std::make_unique<gridlp::CPlaneGrading>(doc, model);
 }
 
-void CGradeAPlane::SetSolution(int mode) {
+void CGradeAPlane::SetSolution(int mode)
+{
     if (mode != 0) m_autoStart = true;
     m_method = mode == 2 ? 1 : 0;
 }
 
-void CGradeAPlane::Begin() {
+void CGradeAPlane::Begin()
+{
     if (!m_grading) return;
     m_method = m_linear->GetValue() ? 1 : 0;
     m_grading->m_section = m_section;
@@ -229,7 +259,8 @@ void CGradeAPlane::Begin() {
     StartRun(m_doc->GetJobName(), text);
 }
 
-void CGradeAPlane::Ended(LpRunEnd end) {
+void CGradeAPlane::Ended(LpRunEnd end)
+{
     auto& prompt = platform::CurrentPrompt();
     if (end == LpRunEnd::LowAccuracy) {
         prompt.Message(gridlp::kMsgLowAccuracy);
@@ -244,10 +275,17 @@ void CGradeAPlane::Ended(LpRunEnd end) {
     if (m_closeWhenDone) CloseWith(wxID_OK);
 }
 
-int CGradeAPlane::CancelCode() const { return m_run.ResultCode() == 0 ? wxID_OK : wxID_CANCEL; }
-int CGradeAPlane::FinishCode() const { return m_run.ResultCode() == 0 ? wxID_OK : wxID_CANCEL; }
+int CGradeAPlane::CancelCode() const
+{
+    return m_run.ResultCode() == 0 ? wxID_OK : wxID_CANCEL;
+}
+int CGradeAPlane::FinishCode() const
+{
+    return m_run.ResultCode() == 0 ? wxID_OK : wxID_CANCEL;
+}
 
-void CGradeAPlane::OnSolverMessage(const gridlp::SolverMessage& message) {
+void CGradeAPlane::OnSolverMessage(const gridlp::SolverMessage& message)
+{
     if (message.code == gridlp::kSolverProgress) {
         char text[64];
         std::snprintf(text, sizeof text, "%8.3f", message.objective);
@@ -260,10 +298,12 @@ void CGradeAPlane::OnSolverMessage(const gridlp::SolverMessage& message) {
 // ---- constrained section grading ------------------------------------------------------
 
 CGradeConstrainedSection::CGradeConstrainedSection(wxWindow* parent)
-    : CLpDesignDialog(parent, kRunClass, kCaption) {
+    : CLpDesignDialog(parent, kRunClass, kCaption)
+{
     m_run.SetScaling(0);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, "Hit Cancel key to stop processing. Hit cancel again to leave."));
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              "Hit Cancel key to stop processing. Hit cancel again to leave."));
     BuildControls(top, "OK");
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& e) {
         e.Skip();
@@ -273,7 +313,8 @@ CGradeConstrainedSection::CGradeConstrainedSection(wxWindow* parent)
 
 CGradeConstrainedSection::~CGradeConstrainedSection() = default;
 
-void CGradeConstrainedSection::Init(CBrantlowDoc& doc, const Basetri& model) {
+void CGradeConstrainedSection::Init(CBrantlowDoc& doc, const Basetri& model)
+{
     m_doc = &doc;
     m_model = std::make_unique<Basetri>();
     m_model->CopyFrom(model);
@@ -281,7 +322,8 @@ void CGradeConstrainedSection::Init(CBrantlowDoc& doc, const Basetri& model) {
     m_grading = std::make_unique<gridlp::CConstrainedSectionGrading>(doc, *m_model);
 }
 
-void CGradeConstrainedSection::Begin() {
+void CGradeConstrainedSection::Begin()
+{
     if (!m_grading) return;
     m_start->Disable();
     auto& g = *m_grading;
@@ -305,7 +347,8 @@ void CGradeConstrainedSection::Begin() {
     StartRun(m_doc->GetJobName(), text);
 }
 
-void CGradeConstrainedSection::Ended(LpRunEnd end) {
+void CGradeConstrainedSection::Ended(LpRunEnd end)
+{
     if (end == LpRunEnd::Solved) {
         m_grading->ApplySolution(m_run.ColumnNames(), m_run.ColumnValues());
         m_run.ClearColumns();
@@ -316,7 +359,8 @@ void CGradeConstrainedSection::Ended(LpRunEnd end) {
     platform::CurrentPrompt().Message(gridlp::kNoSolution);
 }
 
-void CGradeConstrainedSection::OnSolverMessage(const gridlp::SolverMessage& message) {
+void CGradeConstrainedSection::OnSolverMessage(const gridlp::SolverMessage& message)
+{
     if (message.code == gridlp::kSolverProgress) {
         if (message.iterations % 100 != 0) return;
         char text[96];

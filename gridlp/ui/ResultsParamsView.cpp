@@ -30,7 +30,8 @@ void Fill(wxPropertyGrid* grid, wxPGProperty* group, const std::vector<gridlp::R
         grid->AppendIn(group, item);
         item->ChangeFlag(wxPG_PROP_READONLY, true);
         if (coloured) {
-            const unsigned char c = row.total ? CResultsParamsView::kGrey : CResultsParamsView::kWhite;
+            const unsigned char c =
+                row.total ? CResultsParamsView::kGrey : CResultsParamsView::kWhite;
             item->SetBackgroundColour(wxColour(c, c, c), wxPG_RECURSE);
         }
     }
@@ -91,8 +92,7 @@ void CResultsParamsView::SetPropListFont()
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDisplayDesktop);
     const int height = font.GetPixelSize().GetHeight();
-    if (height > 0)
-        font.SetPixelSize(wxSize(0, CGridParamsView::ScaledFontHeight(height, mode)));
+    if (height > 0) font.SetPixelSize(wxSize(0, CGridParamsView::ScaledFontHeight(height, mode)));
     m_grid->SetFont(font);
 }
 
@@ -100,15 +100,16 @@ void CResultsParamsView::CreatePropertyGrid()
 {
     SetPropListFont();
     m_cutFill = m_grid->Append(new wxPropertyCategory(gridlp::kCutFillGroup, "cutfill"));
-    m_perArea = m_grid->Append(new wxPropertyCategory(
-        m_imperial ? "Yds**3 Hectare" : "M**3 Hectare", "volumeperarea"));
+    m_perArea = m_grid->Append(
+        new wxPropertyCategory(m_imperial ? "Yds**3 Hectare" : "M**3 Hectare", "volumeperarea"));
     m_ratios = m_grid->Append(new wxPropertyCategory(gridlp::kActualCutFillGroup, "actualcutfill"));
 }
 
 void CResultsParamsView::AdjustLayout()
 {
     if (!m_grid) return;
-    if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)); top && top->IsIconized())
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+        top && top->IsIconized())
         return;
     const wxSize client = GetClientSize();
     m_grid->Show();
@@ -129,7 +130,8 @@ void CResultsParamsView::ShowResults(CBrantlowDocument* doc)
     CBrantlowDoc& job = doc->GetJob();
     CField* field = fields::GetField(job);
     if (!field) return;
-    const gridlp::ResultsFigures figures = gridlp::ComputeResultsFigures(*field, job.m_nLengthUnit2);
+    const gridlp::ResultsFigures figures =
+        gridlp::ComputeResultsFigures(*field, job.m_nLengthUnit2);
     m_imperial = figures.imperial;
     m_shown = SignatureOf(figures);
 

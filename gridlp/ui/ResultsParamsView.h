@@ -17,8 +17,7 @@ class wxPGProperty;
 
 namespace gridlpui {
 
-class CResultsParamsView : public wxPanel
-{
+class CResultsParamsView : public wxPanel {
 public:
     enum { IDC_PROPERTIES = 1341, ID_SORT_ALPHABETIC = 151 };
     static constexpr unsigned char kWhite = 255, kGrey = 180;

@@ -127,23 +127,36 @@ void RegisterHydrologyCommands()
     hydrology::RegisterHydrologyLayers();
     hydrology::RegisterHydrologyPlanObjects();
     hydrology::SetAnswerAsker(AskAnswerInDialog);
-    commands::Register(hydrology::kCommandInsertStop,
-                       [](const commands::Context& c, int) { ArmInsertTool(c, false); },
-                       [](const commands::Context& c, int) { return CanInsert(c, false); });
-    commands::Register(hydrology::kCommandInsertOutlet,
-                       [](const commands::Context& c, int) { ArmInsertTool(c, true); },
-                       [](const commands::Context& c, int) { return CanInsert(c, true); });
-    commands::Register(hydrology::kCommandOutletGrid, [](const commands::Context& c, int) {
-        WithOutlets(c, [](CBrantlowDoc& job, CAllwayOutletList&) {
-            hydrology::OutletGrid(job, ReformFlag());
-        });
-    }, HasOutlets);
-    commands::Register(hydrology::kCommandOutletUngrid, [](const commands::Context& c, int) {
-        WithOutlets(c, [](CBrantlowDoc& job, CAllwayOutletList&) { hydrology::OutletUngrid(job); });
-    }, HasOutlets);
-    commands::Register(hydrology::kCommandOutletGridAll, [](const commands::Context& c, int) {
-        WithOutlets(c, [](CBrantlowDoc& job, CAllwayOutletList&) { hydrology::OutletGridAll(job); });
-    }, HasOutlets);
+    commands::Register(
+        hydrology::kCommandInsertStop,
+        [](const commands::Context& c, int) { ArmInsertTool(c, false); },
+        [](const commands::Context& c, int) { return CanInsert(c, false); });
+    commands::Register(
+        hydrology::kCommandInsertOutlet,
+        [](const commands::Context& c, int) { ArmInsertTool(c, true); },
+        [](const commands::Context& c, int) { return CanInsert(c, true); });
+    commands::Register(
+        hydrology::kCommandOutletGrid,
+        [](const commands::Context& c, int) {
+            WithOutlets(c, [](CBrantlowDoc& job, CAllwayOutletList&) {
+                hydrology::OutletGrid(job, ReformFlag());
+            });
+        },
+        HasOutlets);
+    commands::Register(
+        hydrology::kCommandOutletUngrid,
+        [](const commands::Context& c, int) {
+            WithOutlets(
+                c, [](CBrantlowDoc& job, CAllwayOutletList&) { hydrology::OutletUngrid(job); });
+        },
+        HasOutlets);
+    commands::Register(
+        hydrology::kCommandOutletGridAll,
+        [](const commands::Context& c, int) {
+            WithOutlets(
+                c, [](CBrantlowDoc& job, CAllwayOutletList&) { hydrology::OutletGridAll(job); });
+        },
+        HasOutlets);
     commands::Register(hydrology::kCommandOutletParameters,
                        [](const commands::Context& c, int) { OnOutletParameters(c); });
     commands::Register(hydrology::kCommandSelectDrainTriangles,

@@ -30,7 +30,10 @@ int RunDialog(wxDialog& dialog)
     return dialog.ShowModal();
 }
 
-void SetDialogRunnerForTesting(DialogRunner runner) { Runner() = std::move(runner); }
+void SetDialogRunnerForTesting(DialogRunner runner)
+{
+    Runner() = std::move(runner);
+}
 
 }  // namespace hydrologyui
 
@@ -57,8 +60,8 @@ bool ParseNumber(const wxString& text, double& value)
 
 }  // namespace
 
-COutletParameters::COutletParameters(CAllwayOutletList& outlets, const std::vector<std::string>& names,
-                                     wxWindow* parent)
+COutletParameters::COutletParameters(CAllwayOutletList& outlets,
+                                     const std::vector<std::string>& names, wxWindow* parent)
     : wxDialog(parent, IDD, kCaption), m_names(names), m_outlets(outlets)
 {
     Build();
@@ -116,13 +119,20 @@ void COutletParameters::Build()
     new wxButton(this, wxID_CANCEL, "Cancel", at(109, 221), size(50, 14));
     ok->SetDefault();
 
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnVOutlet(); }, IDC_V_OUTLET);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnBoxOutlet(); }, IDC_BOX_OUTLET);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnInletHeight(); }, IDC_USE_INLET);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnOutletHeight(); }, IDC_USE_OUTLET);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnSmoothDist(); }, IDC_USE_SMOOTH);
-    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelchangeOutlet(); }, IDC_OUTLETS);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnVOutlet(); }, IDC_V_OUTLET);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnBoxOutlet(); }, IDC_BOX_OUTLET);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnInletHeight(); }, IDC_USE_INLET);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnOutletHeight(); }, IDC_USE_OUTLET);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnSmoothDist(); }, IDC_USE_SMOOTH);
+    Bind(
+        wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelchangeOutlet(); }, IDC_OUTLETS);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_INIT_DIALOG, [](wxInitDialogEvent&) { companions::ShowKeyboard(); });
 }
 
@@ -145,9 +155,9 @@ bool COutletParameters::TransferDataToWindow()
     Check(IDC_USE_IDEAL)->SetValue(m_useIdealDepth != 0);
     Check(IDC_USE_MIN_DEPTH)->SetValue(m_useMinDepth != 0);
     const std::pair<int, double> numbers[] = {
-        {IDC_BOX_WIDTH, m_boxWidth},   {IDC_INLET, m_inletHeight}, {IDC_OUTLET, m_outletHeight},
-        {IDC_MIN_GRADE, m_minGrade},   {IDC_MAX_GRADE, m_maxGrade}, {IDC_SMOOTH, m_smoothDistance},
-        {IDC_IDEAL, m_idealDepth},     {IDC_MIN_DEPTH, m_minDepth}};
+        {IDC_BOX_WIDTH, m_boxWidth}, {IDC_INLET, m_inletHeight},  {IDC_OUTLET, m_outletHeight},
+        {IDC_MIN_GRADE, m_minGrade}, {IDC_MAX_GRADE, m_maxGrade}, {IDC_SMOOTH, m_smoothDistance},
+        {IDC_IDEAL, m_idealDepth},   {IDC_MIN_DEPTH, m_minDepth}};
     for (const auto& [id, value] : numbers) Edit(id)->ChangeValue(Number(value));
     Edit(IDC_JOINS_TO)->ChangeValue(wxString::FromUTF8(m_joinsTo));
     return true;
@@ -156,7 +166,7 @@ bool COutletParameters::TransferDataToWindow()
 bool COutletParameters::TransferDataFromWindow()
 {
     const std::pair<int, double*> numbers[] = {
-        {IDC_BOX_WIDTH, &m_boxWidth}, {IDC_INLET, &m_inletHeight}, {IDC_OUTLET, &m_outletHeight},
+        {IDC_BOX_WIDTH, &m_boxWidth}, {IDC_INLET, &m_inletHeight},  {IDC_OUTLET, &m_outletHeight},
         {IDC_MIN_GRADE, &m_minGrade}, {IDC_MAX_GRADE, &m_maxGrade}, {IDC_SMOOTH, &m_smoothDistance},
         {IDC_IDEAL, &m_idealDepth},   {IDC_MIN_DEPTH, &m_minDepth}};
     double values[8];

@@ -12,7 +12,10 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
 
 }  // namespace
 
@@ -20,15 +23,18 @@ CCroplanePath::CCroplanePath(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, guidance::kChooserCaption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
-    m_strFolder = platform::CurrentSettings().GetString(guidance::kFolderSection, guidance::kFolderKey, "");
+    m_strFolder =
+        platform::CurrentSettings().GetString(guidance::kFolderSection, guidance::kFolderKey, "");
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_pFolder = new wxTextCtrl(this, IDC_FOLDER, W(m_strFolder), wxDefaultPosition, wxSize(420, -1));
+    m_pFolder =
+        new wxTextCtrl(this, IDC_FOLDER, W(m_strFolder), wxDefaultPosition, wxSize(420, -1));
     row->Add(m_pFolder, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     auto* browse = new wxButton(this, IDC_BROWSE_FOLDER, "Browse Folder");
     row->Add(browse, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
-    m_FileList = new wxListCtrl(this, IDC_FILE_LIST, wxDefaultPosition, wxSize(560, 220), wxLC_REPORT);
+    m_FileList =
+        new wxListCtrl(this, IDC_FILE_LIST, wxDefaultPosition, wxSize(560, 220), wxLC_REPORT);
     m_FileList->AppendColumn("File", wxLIST_FORMAT_LEFT, 300);
     m_FileList->AppendColumn("Last Modified", wxLIST_FORMAT_LEFT, 120);
     m_FileList->AppendColumn("Size", wxLIST_FORMAT_RIGHT, 90);
@@ -57,7 +63,8 @@ int CCroplanePath::DoModal()
 
 void CCroplanePath::OnBrowseFolder()
 {
-    wxDirDialog dialog(this, "Select Destination Directory", W(m_strFolder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog dialog(this, "Select Destination Directory", W(m_strFolder),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return;
     m_strFolder = std::string(dialog.GetPath().utf8_str());
     if (!m_strFolder.empty() && m_strFolder.back() != '/') m_strFolder += '/';
@@ -71,27 +78,33 @@ void CCroplanePath::RefreshFileList()
     m_Found = guidance::ScanGuidanceFolder(m_strFolder);
     for (std::size_t r = 0; r < m_Found.size(); ++r) {
         const guidance::FoundFile& f = m_Found[r];
-        const long item = m_FileList->InsertItem(static_cast<long>(r), W(guidance::FoundFileName(m_strFolder, f.path)));
+        const long item = m_FileList->InsertItem(static_cast<long>(r),
+                                                 W(guidance::FoundFileName(m_strFolder, f.path)));
         m_FileList->SetItem(item, 1, W(guidance::FoundFileDate(f.modified)));
-        m_FileList->SetItem(item, 2, wxString::Format("%llu", static_cast<unsigned long long>(f.size)));
+        m_FileList->SetItem(item, 2,
+                            wxString::Format("%llu", static_cast<unsigned long long>(f.size)));
     }
     // The newest file comes chosen.
     if (!m_Found.empty()) m_FileList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     for (int c = 0; c < 3; ++c)
-        m_FileList->SetColumnWidth(c, m_Found.empty() ? wxLIST_AUTOSIZE_USEHEADER : wxLIST_AUTOSIZE);
+        m_FileList->SetColumnWidth(c,
+                                   m_Found.empty() ? wxLIST_AUTOSIZE_USEHEADER : wxLIST_AUTOSIZE);
 }
 
 bool CCroplanePath::OnOK()
 {
     m_strFolder = std::string(m_pFolder->GetValue().utf8_str());
     m_SelectedFiles.clear();
-    for (long r = -1; (r = m_FileList->GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1;)
-        if (r >= 0 && static_cast<std::size_t>(r) < m_Found.size()) m_SelectedFiles.push_back(m_Found[r].path);
+    for (long r = -1;
+         (r = m_FileList->GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1;)
+        if (r >= 0 && static_cast<std::size_t>(r) < m_Found.size())
+            m_SelectedFiles.push_back(m_Found[r].path);
     if (m_SelectedFiles.empty()) {
         platform::CurrentPrompt().Message(guidance::kNoItemSelected);
         return false;
     }
-    platform::CurrentSettings().SetString(guidance::kFolderSection, guidance::kFolderKey, m_strFolder);
+    platform::CurrentSettings().SetString(guidance::kFolderSection, guidance::kFolderKey,
+                                          m_strFolder);
     return true;
 }
 

@@ -13,8 +13,7 @@
 class wxListCtrl;
 class wxTextCtrl;
 
-class CCroplanePath : public wxDialog
-{
+class CCroplanePath : public wxDialog {
 public:
     enum { IDC_FOLDER = 1086, IDC_BROWSE_FOLDER = 1088, IDC_FILE_LIST = 1001 };
 

@@ -9,8 +9,11 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
-CImportAMWNEZ::CImportAMWNEZ(const import::NezOptions& options, import::NezImportStep import, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Import AMW NEZ File"), m_options(options), m_import(std::move(import))
+CImportAMWNEZ::CImportAMWNEZ(const import::NezOptions& options, import::NezImportStep import,
+                             wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Import AMW NEZ File"),
+      m_options(options),
+      m_import(std::move(import))
 {
     auto* browse = new wxButton(this, IDC_BROWSE, "Browse NEZ File");
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
@@ -20,26 +23,30 @@ CImportAMWNEZ::CImportAMWNEZ(const import::NezOptions& options, import::NezImpor
     path->Add(m_pPath, 1);
 
     auto* units = new wxStaticBoxSizer(wxVERTICAL, this, "Units");
-    const char* const unitTexts[3] = {"Data in Meters", "Data in US Survey Feet", "Data in International Feet"};
+    const char* const unitTexts[3] = {"Data in Meters", "Data in US Survey Feet",
+                                      "Data in International Feet"};
     const int unitIds[3] = {IDC_METERS, IDC_US_FEET, IDC_INTERNATIONAL_FEET};
     for (int i = 0; i < 3; ++i) {
-        m_pUnits[i] = new wxRadioButton(units->GetStaticBox(), unitIds[i], unitTexts[i], wxDefaultPosition,
-                                        wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_pUnits[i] = new wxRadioButton(units->GetStaticBox(), unitIds[i], unitTexts[i],
+                                        wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
         units->Add(m_pUnits[i], 0, wxALL, 3);
     }
     auto* heights = new wxStaticBoxSizer(wxVERTICAL, this, "Heights");
-    const char* const heightTexts[2] = {"Import Heights as Natural", "Import Heights as Design Height"};
+    const char* const heightTexts[2] = {"Import Heights as Natural",
+                                        "Import Heights as Design Height"};
     const int heightIds[2] = {IDC_NATURAL, IDC_DESIGN};
     for (int i = 0; i < 2; ++i) {
-        m_pHeights[i] = new wxRadioButton(heights->GetStaticBox(), heightIds[i], heightTexts[i], wxDefaultPosition,
-                                          wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_pHeights[i] =
+            new wxRadioButton(heights->GetStaticBox(), heightIds[i], heightTexts[i],
+                              wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
         heights->Add(m_pHeights[i], 0, wxALL, 3);
     }
     auto* choices = new wxBoxSizer(wxHORIZONTAL);
     choices->Add(units, 1, wxRIGHT, 8);
     choices->Add(heights, 1);
 
-    m_Message = new wxTextCtrl(this, IDC_MESSAGE, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    m_Message =
+        new wxTextCtrl(this, IDC_MESSAGE, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     m_Message->Disable();
     m_Progress = new wxGauge(this, IDC_PROGRESS, 100);
 
@@ -76,8 +83,7 @@ void CImportAMWNEZ::TakeControls()
 {
     m_options.path = m_pPath->GetValue().utf8_string();
     for (int i = 0; i < 3; ++i)
-        if (m_pUnits[i]->GetValue())
-            m_options.units = i;
+        if (m_pUnits[i]->GetValue()) m_options.units = i;
     m_options.heights = m_pHeights[1]->GetValue() ? 1 : 0;
 }
 
@@ -86,8 +92,7 @@ void CImportAMWNEZ::OnBrowse()
     TakeControls();
     wxFileDialog dialog(this, "Open", "", "*.nez", "NEZ files (*.nez)|*.nez|All files (*)|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
+    if (dialog.ShowModal() != wxID_OK) return;
     m_options.path = dialog.GetPath().utf8_string();
     ShowMembers();
 }
@@ -96,8 +101,7 @@ void CImportAMWNEZ::OnOK()
 {
     TakeControls();
     m_Message->ChangeValue("");
-    if (m_import && m_import(m_options))
-        EndModal(wxID_OK);
+    if (m_import && m_import(m_options)) EndModal(wxID_OK);
 }
 
 namespace importui {
@@ -106,11 +110,11 @@ void InstallAmwNezDialog()
 {
     import::SetNezDialogRunner([](import::NezOptions& options, const import::NezImportStep& step) {
         wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-        CImportAMWNEZ dialog(options, step, parent);
-        const bool ok = dialog.DoModal();
-        options = dialog.m_options;
-        return ok;
-    });
-}
+    CImportAMWNEZ dialog(options, step, parent);
+    const bool ok = dialog.DoModal();
+    options = dialog.m_options;
+    return ok;
+});
+}  // namespace importui
 
 }  // namespace importui

@@ -13,8 +13,7 @@ class wxGauge;
 class wxRadioButton;
 class wxTextCtrl;
 
-class CImportAMWNEZ : public wxDialog
-{
+class CImportAMWNEZ : public wxDialog {
 public:
     enum {
         IDD = 162,
@@ -29,7 +28,8 @@ public:
         IDC_PROGRESS = 1039,
     };
 
-    CImportAMWNEZ(const import::NezOptions& options, import::NezImportStep import, wxWindow* parent);
+    CImportAMWNEZ(const import::NezOptions& options, import::NezImportStep import,
+                  wxWindow* parent);
 
     // True after an import ran (OK), false on Cancel.
     bool DoModal();

@@ -26,12 +26,19 @@ namespace importui {
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
 
-wxWindow* FrameOf(wxWindow* given) { return given ? given : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr); }
+wxWindow* FrameOf(wxWindow* given)
+{
+    return given ? given : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+}
 
 // The pending foreign file, taken (and cleared) by whichever import runs next.
-bool TakePendingPath(std::string& path) {
+bool TakePendingPath(std::string& path)
+{
     CPendingImport* pending = kit::GetPendingImport();
     if (!pending || pending->path.empty()) return false;
     path = pending->path;
@@ -39,7 +46,8 @@ bool TakePendingPath(std::string& path) {
     return true;
 }
 
-importcmd::TailServices Services(wxWindow* frame, CBrantlowDocument& doc) {
+importcmd::TailServices Services(wxWindow* frame, CBrantlowDocument& doc)
+{
     importcmd::TailServices services;
     services.autoSurfaces = [frame, &doc] {
         wxView* view = doc.GetFirstView();
@@ -55,13 +63,16 @@ importcmd::TailServices Services(wxWindow* frame, CBrantlowDocument& doc) {
     return services;
 }
 
-void GeneralImport(wxWindow* frame, CBrantlowDocument& doc) {
+void GeneralImport(wxWindow* frame, CBrantlowDocument& doc)
+{
     CImportDialog dialog(&doc.GetJob(), frame);
     dialog.DoModal();
-    importcmd::RunGeneralImportTail(doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(), Services(frame, doc));
+    importcmd::RunGeneralImportTail(doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(),
+                                    Services(frame, doc));
 }
 
-void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc) {
+void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc)
+{
     std::vector<std::string> paths;
     std::string pending;
     if (TakePendingPath(pending)) {
@@ -72,7 +83,8 @@ void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc) {
     CBrantlowDoc& job = doc.GetJob();
     platform::Prompt& prompt = platform::CurrentPrompt();
     platform::NullProgress progress;
-    const guidance::GuidanceResult result = guidance::ImportGuidanceFiles(job, paths, prompt, progress);
+    const guidance::GuidanceResult result =
+        guidance::ImportGuidanceFiles(job, paths, prompt, progress);
     if (!result.completed) return;
     const std::string summary = guidance::GuidanceSummaryText(result);
     if (!summary.empty()) prompt.Message(summary);
@@ -84,28 +96,37 @@ void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc) {
     }
     // The files do not name their zone: say which one the job now has.
     if (auto* main = dynamic_cast<kit::IFrameServices*>(frame))
-        main->AddMessage(result.largeNorthing
-                             ? "Georeference set to UTM WGS84 zone 15, northern hemisphere (the guidance files name no zone)."
-                             : "Georeference set to UTM WGS84 zone 55, southern hemisphere (the guidance files name no zone).");
+        main->AddMessage(result.largeNorthing ? "Georeference set to UTM WGS84 zone 15, northern "
+                                                "hemisphere (the guidance files name no zone)."
+                                              : "Georeference set to UTM WGS84 zone 55, southern "
+                                                "hemisphere (the guidance files name no zone).");
 }
 
 }  // namespace
 
-std::string NoPointsText(const std::string& path) {
+std::string NoPointsText(const std::string& path)
+{
     return "No points were imported from " + path + ".";
 }
 
-importcmd::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc) { return Services(frame, doc); }
+importcmd::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc)
+{
+    return Services(frame, doc);
+}
 
-bool ChooseImportPath(wxWindow* frame, const char* initialName, const char* filter, std::string& path) {
+bool ChooseImportPath(wxWindow* frame, const char* initialName, const char* filter,
+                      std::string& path)
+{
     if (TakePendingPath(path)) return true;
-    wxFileDialog dialog(frame, "Open", "", initialName, W(importcmd::WxFilter(filter)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(frame, "Open", "", initialName, W(importcmd::WxFilter(filter)),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return false;
     path = std::string(dialog.GetPath().utf8_str());
     return true;
 }
 
-void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc) {
+void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc)
+{
     const importcmd::ImportCommandInfo* info = importcmd::FindImportCommand(id);
     if (!info || info->readerFlag < 0) return;
     wxWindow* frame = FrameOf(given);
@@ -117,20 +138,25 @@ void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc) {
     const std::int32_t points = doc.GetJob().m_points.GetCount();
     if (dialog.DoModal() != wxID_OK) return;
     // No point came in: no boundary, surfaces or contours to offer.
-    const bool offersSurfaces = info->tail == importcmd::Tail::A || info->tail == importcmd::Tail::B;
+    const bool offersSurfaces =
+        info->tail == importcmd::Tail::A || info->tail == importcmd::Tail::B;
     if (offersSurfaces && doc.GetJob().m_points.GetCount() == points) {
         platform::CurrentPrompt().Message(NoPointsText(path));
         return;
     }
-    importcmd::RunTail(info->tail, doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(), Services(frame, doc));
+    importcmd::RunTail(info->tail, doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(),
+                       Services(frame, doc));
 }
 
-int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc) {
+int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
+{
     CPendingImport* pending = kit::GetPendingImport();
     if (!pending) return 0;
     wxWindow* frame = FrameOf(parent);
     importcmd::PendingServices services;
-    services.hasReader = [](int flag) { return import::HasReader(static_cast<import::ReaderFlag>(flag)); };
+    services.hasReader = [](int flag) {
+        return import::HasReader(static_cast<import::ReaderFlag>(flag));
+    };
     services.runFlagged = [frame, &doc](int flag, const std::string& path) {
         CImportDialog dialog(&doc.GetJob(), frame);
         dialog.SetFlag(static_cast<import::ReaderFlag>(flag));
@@ -155,7 +181,8 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc) {
 
 }  // namespace importui
 
-void RegisterImportCommands() {
+void RegisterImportCommands()
+{
     import::RegisterStandardReaders();
     for (const auto& info : importcmd::ImportCommandTable()) {
         if (info.readerFlag < 0) continue;  // readers with dialogs of their own register themselves
@@ -163,7 +190,8 @@ void RegisterImportCommands() {
         commands::Register(
             info.id,
             [](const commands::Context& context, int command) {
-                if (context.document) importui::RunFormatCommand(command, context.frame, *context.document);
+                if (context.document)
+                    importui::RunFormatCommand(command, context.frame, *context.document);
             },
             {}, commands::Needs::Job);
     }
@@ -184,6 +212,7 @@ void RegisterImportCommands() {
             if (context.document) importui::CroplaneMulti(context.frame, *context.document);
         },
         {}, commands::Needs::Job);
-    dochooks::SetImportPendingFile(
-        [](wxWindow* parent, CBrantlowDocument& doc) { return importui::ImportPendingFile(parent, doc); });
+    dochooks::SetImportPendingFile([](wxWindow* parent, CBrantlowDocument& doc) {
+        return importui::ImportPendingFile(parent, doc);
+    });
 }

@@ -26,5 +26,6 @@ importcmd::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc)
 // The file a per-format import reads: the pending foreign file when there is
 // one (taken and cleared), else the one chosen in an Open dialog with the
 // table's initial name and MFC-style filter. False when the dialog is cancelled.
-bool ChooseImportPath(wxWindow* frame, const char* initialName, const char* filter, std::string& path);
+bool ChooseImportPath(wxWindow* frame, const char* initialName, const char* filter,
+                      std::string& path);
 }  // namespace importui

@@ -20,17 +20,22 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
 
-kit::IFrameServices* MainFrame() { return kit::GetFrameServices(); }
+kit::IFrameServices* MainFrame()
+{
+    return kit::GetFrameServices();
+}
 
 }  // namespace
 
 // Progress of a reader: the dialog's text and bar, and (the dialog being
 // hidden in flag mode) the main frame's status bar. Updated at most every
 // tenth of a second.
-class CImportDialog::DialogProgress : public platform::Progress
-{
+class CImportDialog::DialogProgress : public platform::Progress {
 public:
     explicit DialogProgress(CImportDialog& dialog) : m_dialog(dialog) {}
     void SetText(const std::string& text) override
@@ -41,7 +46,10 @@ public:
         m_dialog.m_Status->SetLabel(W(text));
         if (kit::IFrameServices* frame = MainFrame()) frame->GetStatusBar().SetMessageText(text);
     }
-    void SetPercent(int percent) override { m_dialog.m_Progress->SetValue(std::clamp(percent, 0, 100)); }
+    void SetPercent(int percent) override
+    {
+        m_dialog.m_Progress->SetValue(std::clamp(percent, 0, 100));
+    }
     void SetRange(int steps) override
     {
         m_range = std::max(steps, 1);
@@ -58,14 +66,17 @@ private:
 };
 
 CImportDialog::CImportDialog(CBrantlowDoc* doc, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Import"), m_work(doc), m_strFileName(m_work.m_strFileName), m_Codes(m_work.m_Codes)
+    : wxDialog(parent, wxID_ANY, "Import"),
+      m_work(doc),
+      m_strFileName(m_work.m_strFileName),
+      m_Codes(m_work.m_Codes)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     // The buttons top to bottom as the dialog has always shown them.
-    const import::ReaderFlag order[] = {import::ReaderFlag::CroplanePath, import::ReaderFlag::NEZ,
-                                        import::ReaderFlag::SBG,          import::ReaderFlag::Shape,
-                                        import::ReaderFlag::MultiPlane,   import::ReaderFlag::AGD,
-                                        import::ReaderFlag::TrimbleGPS,   import::ReaderFlag::VariableAscii};
+    const import::ReaderFlag order[] = {
+        import::ReaderFlag::CroplanePath, import::ReaderFlag::NEZ,          import::ReaderFlag::SBG,
+        import::ReaderFlag::Shape,        import::ReaderFlag::MultiPlane,   import::ReaderFlag::AGD,
+        import::ReaderFlag::TrimbleGPS,   import::ReaderFlag::VariableAscii};
     for (import::ReaderFlag flag : order) {
         const auto& info = import::InfoOf(flag);
         auto* button = new wxButton(this, info.button, info.buttonText);
@@ -77,7 +88,9 @@ CImportDialog::CImportDialog(CBrantlowDoc* doc, wxWindow* parent)
     // The formats whose readers have windows of their own, read here without them.
     for (const import::OwnDialogReader& reader : import::OwnDialogReaders()) {
         auto* button = new wxButton(this, wxID_ANY, W(reader.buttonText));
-        button->Bind(wxEVT_BUTTON, [this, command = reader.command](wxCommandEvent&) { RunOwnDialogReader(command); });
+        button->Bind(wxEVT_BUTTON, [this, command = reader.command](wxCommandEvent&) {
+            RunOwnDialogReader(command);
+        });
         top->Add(button, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
     }
     m_Status = new wxStaticText(this, 1038, "Static");
@@ -113,14 +126,17 @@ void CImportDialog::RunButton(import::ReaderFlag flag)
 {
     if (!m_work.m_pDoc) return;
     DialogProgress progress(*this);
-    import::ImportContext context{*m_work.m_pDoc, m_strFileName, false, m_work,
-                                  platform::CurrentPrompt(), progress, this, {}};
+    import::ImportContext context{
+        *m_work.m_pDoc, m_strFileName, false, m_work, platform::CurrentPrompt(),
+        progress,       this,          {}};
     m_summary = import::RunReader(flag, context);
     m_bRan = true;
     // These leave the dialog open for another choice.
-    if (flag == import::ReaderFlag::TrimbleGPS || flag == import::ReaderFlag::NEZ || flag == import::ReaderFlag::SBG)
+    if (flag == import::ReaderFlag::TrimbleGPS || flag == import::ReaderFlag::NEZ ||
+        flag == import::ReaderFlag::SBG)
         return;
-    if (m_summary.status == import::ReadStatus::Imported || m_summary.status == import::ReadStatus::NothingImported)
+    if (m_summary.status == import::ReadStatus::Imported ||
+        m_summary.status == import::ReadStatus::NothingImported)
         EndModal(wxID_OK);
 }
 
@@ -130,8 +146,9 @@ void CImportDialog::RunOwnDialogReader(int command)
     for (const import::OwnDialogReader& reader : import::OwnDialogReaders()) {
         if (reader.command != command) continue;
         DialogProgress progress(*this);
-        import::ImportContext context{*m_work.m_pDoc, m_strFileName, false, m_work,
-                                      platform::CurrentPrompt(), progress, this, {}};
+        import::ImportContext context{
+            *m_work.m_pDoc, m_strFileName, false, m_work, platform::CurrentPrompt(),
+            progress,       this,          {}};
         m_summary = reader.read(context);
         m_bRan = true;
         if (m_summary.status == import::ReadStatus::Imported) EndModal(wxID_OK);
@@ -147,8 +164,8 @@ wxWindow* CImportDialog::ButtonOf(import::ReaderFlag flag) const
 
 std::string CImportDialog::ChooseFile(const std::string& initialName, const std::string& filter)
 {
-    wxFileDialog dialog(DialogParent(), "Open", "", W(initialName), W(importcmd::WxFilter(filter.c_str())),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(DialogParent(), "Open", "", W(initialName),
+                        W(importcmd::WxFilter(filter.c_str())), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return "";
     return std::string(dialog.GetPath().utf8_str());
 }

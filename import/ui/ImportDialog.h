@@ -19,8 +19,7 @@ class CBrantlowDoc;
 class wxGauge;
 class wxStaticText;
 
-class CImportDialog : public wxDialog, public import::VariableAsciiUi
-{
+class CImportDialog : public wxDialog, public import::VariableAsciiUi {
 public:
     CImportDialog(CBrantlowDoc* doc, wxWindow* parent);
     ~CImportDialog() override;
@@ -28,7 +27,10 @@ public:
     // wxID_OK when a reader imported something, wxID_CANCEL otherwise.
     int DoModal();
 
-    void SetFlag(import::ReaderFlag flag, bool on = true) { m_work.SetFlag(static_cast<int>(flag), on); }
+    void SetFlag(import::ReaderFlag flag, bool on = true)
+    {
+        m_work.SetFlag(static_cast<int>(flag), on);
+    }
     const import::ImportSummary& GetSummary() const { return m_summary; }
 
     // ---- the readers' windows -----------------------------------------------------

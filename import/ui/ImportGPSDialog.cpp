@@ -26,7 +26,10 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s);
+}
 
 // The gauge as the import's progress.
 class GaugeProgress : public platform::Progress {
@@ -34,12 +37,14 @@ public:
     explicit GaugeProgress(wxGauge* gauge) : m_gauge(gauge) {}
     void SetText(const std::string&) override {}
     void SetPercent(int percent) override { m_gauge->SetValue(std::clamp(percent, 0, 100)); }
-    void SetRange(int steps) override {
+    void SetRange(int steps) override
+    {
         m_range = std::max(steps, 1);
         m_steps = 0;
         m_gauge->SetValue(0);
     }
-    void Step() override {
+    void Step() override
+    {
         ++m_steps;
         m_gauge->SetValue(static_cast<int>(std::min<long>(100, m_steps * 100 / m_range)));
     }
@@ -50,7 +55,8 @@ private:
     long m_steps = 0;
 };
 
-std::string Fixed(double v, const char* format) {
+std::string Fixed(double v, const char* format)
+{
     char text[64];
     std::snprintf(text, sizeof text, format, v);
     return text;
@@ -59,14 +65,17 @@ std::string Fixed(double v, const char* format) {
 }  // namespace
 
 CImportGPS::CImportGPS(CBrantlowDoc* doc, const std::string& path, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Import Trimble Machine File (*.gps)"), m_strFileName(path), m_pDoc(doc)
+    : wxDialog(parent, wxID_ANY, "Import Trimble Machine File (*.gps)"),
+      m_strFileName(path),
+      m_pDoc(doc)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* file = new wxBoxSizer(wxHORIZONTAL);
     m_pFile = new wxTextCtrl(this, IDC_FILE, "", wxDefaultPosition, wxSize(320, -1));
     auto* browse = new wxButton(this, IDC_BROWSE, "Browse");
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
-    file->Add(new wxStaticText(this, wxID_ANY, "Import File"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    file->Add(new wxStaticText(this, wxID_ANY, "Import File"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+              6);
     file->Add(m_pFile, 1, wxRIGHT, 6);
     file->Add(browse);
     top->Add(file, 0, wxEXPAND | wxALL, 6);
@@ -81,8 +90,8 @@ CImportGPS::CImportGPS(CBrantlowDoc* doc, const std::string& path, wxWindow* par
     m_pBenchLocation = readOnly(IDC_BENCH_LOCATION, 320);
     summary->Add(coordsui::LabelledRow(sb, "Master Bench location", m_pBenchLocation), 0, wxALL, 3);
     const int countIds[4] = {IDC_BENCH_COUNT, IDC_RAW_COUNT, IDC_GRID_COUNT, IDC_VALID_COUNT};
-    const char* const countLabels[4] = {"Number Bench's", "Number raw GPS points", "Total number of gridded points",
-                                        " Number valid heights"};
+    const char* const countLabels[4] = {"Number Bench's", "Number raw GPS points",
+                                        "Total number of gridded points", " Number valid heights"};
     auto* grid = new wxFlexGridSizer(2, 4, 6);
     for (int i = 0; i < 4; ++i) {
         m_pCounts[i] = readOnly(countIds[i], 100);
@@ -94,16 +103,17 @@ CImportGPS::CImportGPS(CBrantlowDoc* doc, const std::string& path, wxWindow* par
     m_pMin = readOnly(IDC_MIN_HEIGHT, 100);
     m_pMax = readOnly(IDC_MAX_HEIGHT, 100);
     const std::pair<const char*, wxTextCtrl*> more[] = {{"Master Bench Height", m_pBenchHeight},
-                                                         {"Grid Rotation", m_pRotation},
-                                                         {"Min Height", m_pMin},
-                                                         {"Max Height", m_pMax}};
+                                                        {"Grid Rotation", m_pRotation},
+                                                        {"Min Height", m_pMin},
+                                                        {"Max Height", m_pMax}};
     for (const auto& [label, box] : more) {
         grid->Add(new wxStaticText(sb, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(box);
     }
     summary->Add(grid, 0, wxALL, 3);
     auto* units = new wxBoxSizer(wxHORIZONTAL);
-    m_pUnits[0] = new wxRadioButton(sb, IDC_METERS, "Meters", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pUnits[0] =
+        new wxRadioButton(sb, IDC_METERS, "Meters", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pUnits[1] = new wxRadioButton(sb, IDC_FEET, "Feet");
     for (auto* u : m_pUnits) {
         u->Enable(false);
@@ -113,7 +123,8 @@ CImportGPS::CImportGPS(CBrantlowDoc* doc, const std::string& path, wxWindow* par
     top->Add(summary, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
     m_pImportRaw = new wxCheckBox(this, IDC_IMPORT_RAW, "Import raw GPSpoints");
-    m_pImportNull = new wxCheckBox(this, IDC_IMPORT_NULL, "Import gridded points with NULL heights");
+    m_pImportNull =
+        new wxCheckBox(this, IDC_IMPORT_NULL, "Import gridded points with NULL heights");
     m_pThin = new wxCheckBox(this, IDC_THIN, "Thin points to keep job less than 50000");
     top->Add(m_pImportRaw, 0, wxLEFT | wxTOP, 6);
     top->Add(m_pImportNull, 0, wxLEFT | wxTOP, 6);
@@ -123,7 +134,8 @@ CImportGPS::CImportGPS(CBrantlowDoc* doc, const std::string& path, wxWindow* par
 
     auto* system = new wxStaticBoxSizer(wxHORIZONTAL, this, "Grid system");
     wxWindow* gb = system->GetStaticBox();
-    m_pSystem[0] = new wxRadioButton(gb, IDC_UTM, "UTM", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pSystem[0] =
+        new wxRadioButton(gb, IDC_UTM, "UTM", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pSystem[1] = new wxRadioButton(gb, IDC_STATE_PLANE, "State Plane");
     m_pZone = new wxChoice(gb, IDC_ZONE, wxDefaultPosition, wxSize(260, -1));
     for (int i = 0; i < 2; ++i) {
@@ -170,7 +182,8 @@ void CImportGPS::ShowMembers()
 {
     m_pFile->ChangeValue(W(m_strFileName));
     m_pBenchLocation->ChangeValue(W(m_strBenchLocation));
-    const std::string* counts[4] = {&m_strBenchCount, &m_strRawPointCount, &m_strGridPointCount, &m_strValidHeightCount};
+    const std::string* counts[4] = {&m_strBenchCount, &m_strRawPointCount, &m_strGridPointCount,
+                                    &m_strValidHeightCount};
     for (int i = 0; i < 4; ++i) m_pCounts[i]->ChangeValue(W(*counts[i]));
     m_pUnits[m_nUnits == 1 ? 1 : 0]->SetValue(true);
     m_pBenchHeight->ChangeValue(W(Fixed(m_dBenchHeight, "%.3f")));
@@ -180,7 +193,9 @@ void CImportGPS::ShowMembers()
     m_pMin->ChangeValue(W(Fixed(m_dMinHeight, "%.3f")));
     m_pMax->ChangeValue(W(Fixed(m_dMaxHeight, "%.3f")));
     m_pThin->SetValue(m_bThinPoints);
-    m_pEntered->ChangeValue(std::fabs(m_dEnteredBenchHeight) >= 1e10 ? W("NULL") : W(Fixed(m_dEnteredBenchHeight, "%.3f")));
+    m_pEntered->ChangeValue(std::fabs(m_dEnteredBenchHeight) >= 1e10
+                                ? W("NULL")
+                                : W(Fixed(m_dEnteredBenchHeight, "%.3f")));
     m_pSystem[m_nGridSystem == 1 ? 1 : 0]->SetValue(true);
 }
 
@@ -199,7 +214,8 @@ bool CImportGPS::ReadControls()
     char* end = nullptr;
     const double v = std::strtod(entered.c_str(), &end);
     if (end == entered.c_str() || *end != '\0') {
-        platform::CurrentPrompt().Message("Enter the master bench height as a number, or NULL for the file's height.");
+        platform::CurrentPrompt().Message(
+            "Enter the master bench height as a number, or NULL for the file's height.");
         m_pEntered->SetFocus();
         return false;
     }
@@ -233,7 +249,8 @@ void CImportGPS::OnCheckData()
             m_nUnits = c.units;
             char text[64];
             const std::int64_t counts[4] = {c.benches, c.rawPoints, c.gridPoints, c.validHeights};
-            std::string* out[4] = {&m_strBenchCount, &m_strRawPointCount, &m_strGridPointCount, &m_strValidHeightCount};
+            std::string* out[4] = {&m_strBenchCount, &m_strRawPointCount, &m_strGridPointCount,
+                                   &m_strValidHeightCount};
             for (int i = 0; i < 4; ++i) {
                 std::snprintf(text, sizeof text, " %lld", static_cast<long long>(counts[i]));
                 *out[i] = text;
@@ -246,8 +263,9 @@ void CImportGPS::OnCheckData()
             if (!file.problem.empty())
                 platform::CurrentPrompt().Message("The file is damaged: " + file.problem + ".");
         } else {
-            platform::CurrentPrompt().Message("The file " + m_strFileName +
-                                              " cannot be read as a Trimble machine file: " + file.problem + ".");
+            platform::CurrentPrompt().Message(
+                "The file " + m_strFileName +
+                " cannot be read as a Trimble machine file: " + file.problem + ".");
         }
     } else {
         platform::CurrentPrompt().Message("File " + m_strFileName + " could not be opened");
@@ -270,11 +288,13 @@ bool CImportGPS::OnImportData()
     if (zone != wxNOT_FOUND) options.zoneText = std::string(m_pZone->GetString(zone).utf8_str());
     GaugeProgress progress(m_pProgress);
     import::MachineImportResult result;
-    m_summary = import::ImportMachineFilePath(*m_pDoc, m_strFileName, options, platform::CurrentPrompt(), progress,
-                                              &result);
+    m_summary = import::ImportMachineFilePath(*m_pDoc, m_strFileName, options,
+                                              platform::CurrentPrompt(), progress, &result);
     m_dBenchHeight = result.benchHeight;
-    // A zone to correct, a grid of zero size, or a file that could not be read: the user may try again.
-    if (result.stayOpen || (m_summary.status == import::ReadStatus::Failed && m_summary.pointsAdded == 0)) {
+    // A zone to correct, a grid of zero size, or a file that could not be read: the user may try
+    // again.
+    if (result.stayOpen ||
+        (m_summary.status == import::ReadStatus::Failed && m_summary.pointsAdded == 0)) {
         ShowMembers();
         return false;
     }
@@ -287,10 +307,10 @@ void InstallImportGpsDialog()
 {
     import::RegisterReader(import::ReaderFlag::TrimbleGPS, [](import::ImportContext& context) {
         wxWindow* parent = dynamic_cast<wxWindow*>(context.ui);
-        CImportGPS dialog(&context.doc, context.path, parent);
-        dialog.DoModal();
-        return dialog.m_summary;
-    });
-}
+    CImportGPS dialog(&context.doc, context.path, parent);
+    dialog.DoModal();
+    return dialog.m_summary;
+});
+}  // namespace importui
 
 }  // namespace importui

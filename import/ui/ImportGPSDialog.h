@@ -20,8 +20,7 @@ class wxGauge;
 class wxRadioButton;
 class wxTextCtrl;
 
-class CImportGPS : public wxDialog
-{
+class CImportGPS : public wxDialog {
 public:
     enum {
         IDD = 159,
@@ -61,7 +60,8 @@ public:
     void OnGridSystem(int system);
 
     std::string m_strFileName;
-    std::string m_strBenchLocation, m_strBenchCount, m_strRawPointCount, m_strGridPointCount, m_strValidHeightCount;
+    std::string m_strBenchLocation, m_strBenchCount, m_strRawPointCount, m_strGridPointCount,
+        m_strValidHeightCount;
     int m_nUnits = 0;
     double m_dBenchHeight = 0;
     bool m_bImportRawPoints = true;

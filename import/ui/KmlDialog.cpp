@@ -21,11 +21,13 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
 
 // The phases of the reading in the window's status text.
-class StatusProgress : public platform::Progress
-{
+class StatusProgress : public platform::Progress {
 public:
     explicit StatusProgress(wxStaticText* status) : m_status(status) {}
     void SetText(const std::string& text) override
@@ -50,7 +52,8 @@ CImportKML::CImportKML(CBrantlowDoc* doc, const std::string& path, wxWindow* par
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_Progress = new wxGauge(this, kProgressBar, 100, wxDefaultPosition, wxSize(240, -1));
     row->Add(m_Progress, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    m_Status = new wxStaticText(this, kStatusText, "", wxDefaultPosition, wxSize(180, -1), wxST_NO_AUTORESIZE);
+    m_Status = new wxStaticText(this, kStatusText, "", wxDefaultPosition, wxSize(180, -1),
+                                wxST_NO_AUTORESIZE);
     row->Add(m_Status, 1, wxALIGN_CENTER_VERTICAL);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
     top->Add(new wxStaticText(this, wxID_ANY, W(m_strFileName), wxDefaultPosition, wxSize(430, -1),
@@ -81,7 +84,8 @@ void CImportKML::OnRead()
     if (!m_result.message.empty()) prompt.Message(m_result.message);
     if (reader.m_nSkipped > 0) {
         char text[160];
-        std::snprintf(text, sizeof text, "%lld positions of the file could not be read and were left out.",
+        std::snprintf(text, sizeof text,
+                      "%lld positions of the file could not be read and were left out.",
                       static_cast<long long>(reader.m_nSkipped));
         prompt.Message(text);
     }

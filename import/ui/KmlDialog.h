@@ -15,8 +15,7 @@ class wxButton;
 class wxGauge;
 class wxStaticText;
 
-class CImportKML : public wxDialog
-{
+class CImportKML : public wxDialog {
 public:
     static constexpr int kReadButton = 967;
     static constexpr int kProgressBar = 1039;

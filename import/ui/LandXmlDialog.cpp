@@ -22,13 +22,15 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
 
 }  // namespace
 
 // The worker's reports, picked up by the window's timer.
-class CImportLandXML::SharedProgress : public platform::Progress
-{
+class CImportLandXML::SharedProgress : public platform::Progress {
 public:
     void SetText(const std::string& text) override
     {
@@ -60,18 +62,22 @@ private:
 };
 
 CImportLandXML::CImportLandXML(CBrantlowDoc* doc, const std::string& path, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Import LandXML"), m_pDoc(doc), m_strFileName(path),
-      m_progress(std::make_unique<SharedProgress>()), m_timer(this)
+    : wxDialog(parent, wxID_ANY, "Import LandXML"),
+      m_pDoc(doc),
+      m_strFileName(path),
+      m_progress(std::make_unique<SharedProgress>()),
+      m_timer(this)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_Progress = new wxGauge(this, kProgressBar, 100, wxDefaultPosition, wxSize(230, -1));
     row->Add(m_Progress, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    m_Status = new wxStaticText(this, kStatusText, "", wxDefaultPosition, wxSize(190, -1), wxST_NO_AUTORESIZE);
+    m_Status = new wxStaticText(this, kStatusText, "", wxDefaultPosition, wxSize(190, -1),
+                                wxST_NO_AUTORESIZE);
     row->Add(m_Status, 1, wxALIGN_CENTER_VERTICAL);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
-    auto* file = new wxStaticText(this, wxID_ANY, W(m_strFileName), wxDefaultPosition, wxSize(430, -1),
-                                  wxST_ELLIPSIZE_MIDDLE);
+    auto* file = new wxStaticText(this, wxID_ANY, W(m_strFileName), wxDefaultPosition,
+                                  wxSize(430, -1), wxST_ELLIPSIZE_MIDDLE);
     top->Add(file, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     m_Read = new wxButton(this, kReadButton, "Read");
     top->Add(m_Read, 0, wxALIGN_RIGHT | wxALL, 10);
@@ -146,7 +152,8 @@ void CImportLandXML::Finish()
     platform::Prompt& prompt = platform::CurrentPrompt();
     if (!m_readOk) {
         if (!m_reader.WasCancelled()) prompt.Message(m_reader.Error());
-        m_result.status = m_reader.WasCancelled() ? import::ReadStatus::Cancelled : import::ReadStatus::Failed;
+        m_result.status =
+            m_reader.WasCancelled() ? import::ReadStatus::Cancelled : import::ReadStatus::Failed;
         EndModal(wxID_CANCEL);
         return;
     }
@@ -172,7 +179,8 @@ void RunLandXmlCommand(wxWindow* frame, CBrantlowDocument& doc)
     CImportLandXML dialog(&doc.GetJob(), path, frame);
     if (dialog.DoModal() != wxID_OK) return;
     calcmsg::NotifyViewsImported(doc.GetJob());
-    if (!dialog.m_bSurfaceRead) importcmd::OfferAutoSurfaces(platform::CurrentPrompt(), TailServicesFor(frame, doc));
+    if (!dialog.m_bSurfaceRead)
+        importcmd::OfferAutoSurfaces(platform::CurrentPrompt(), TailServicesFor(frame, doc));
 }
 
 void RegisterLandXmlCommand()

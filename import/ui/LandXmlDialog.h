@@ -22,8 +22,7 @@ class wxButton;
 class wxGauge;
 class wxStaticText;
 
-class CImportLandXML : public wxDialog
-{
+class CImportLandXML : public wxDialog {
 public:
     static constexpr int kReadButton = 967;
     static constexpr int kProgressBar = 1039;

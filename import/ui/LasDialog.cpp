@@ -22,40 +22,52 @@
 
 namespace {
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
 
-std::string Number(double v) {
+std::string Number(double v)
+{
     char text[64];
     std::snprintf(text, sizeof text, "%.15g", v);
     return text;
 }
 
 // A read-only edit showing a header value.
-wxTextCtrl* Shown(wxWindow* parent, int id, int width = 110) {
+wxTextCtrl* Shown(wxWindow* parent, int id, int width = 110)
+{
     return new wxTextCtrl(parent, id, "", wxDefaultPosition, wxSize(width, -1), wxTE_READONLY);
 }
 
 }  // namespace
 
 CImportLas::CImportLas(CBrantlowDoc* doc, const std::string& path, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Reading LAS file"), m_pDoc(doc), m_strFileName(path),
-      m_progressTimer(this, kProgressTimer), m_closeTimer(this, kCloseTimer)
+    : wxDialog(parent, wxID_ANY, "Reading LAS file"),
+      m_pDoc(doc),
+      m_strFileName(path),
+      m_progressTimer(this, kProgressTimer),
+      m_closeTimer(this, kCloseTimer)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
     auto* first = new wxBoxSizer(wxHORIZONTAL);
-    first->Add(new wxStaticText(this, wxID_ANY, "Version"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    first->Add(new wxStaticText(this, wxID_ANY, "Version"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+               6);
     first->Add(Shown(this, IDC_VERSION_MAJOR, 36), 0, wxALIGN_CENTER_VERTICAL);
-    first->Add(new wxStaticText(this, wxID_ANY, ":"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 3);
+    first->Add(new wxStaticText(this, wxID_ANY, ":"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT,
+               3);
     first->Add(Shown(this, IDC_VERSION_MINOR, 36), 0, wxALIGN_CENTER_VERTICAL);
-    first->Add(new wxStaticText(this, wxID_ANY, "From"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 12);
+    first->Add(new wxStaticText(this, wxID_ANY, "From"), 0,
+               wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 12);
     first->Add(Shown(this, IDC_SOFTWARE, 220), 1, wxALIGN_CENTER_VERTICAL);
     top->Add(first, 0, wxEXPAND | wxALL, 10);
 
     // The header values: one row each of scale, offset, minimum and maximum.
     auto* grid = new wxFlexGridSizer(4, 6, 6);
     grid->Add(new wxStaticText(this, wxID_ANY, ""));
-    for (const char* axis : {"X", "Y", "Z"}) grid->Add(new wxStaticText(this, wxID_ANY, axis), 0, wxALIGN_CENTER);
+    for (const char* axis : {"X", "Y", "Z"})
+        grid->Add(new wxStaticText(this, wxID_ANY, axis), 0, wxALIGN_CENTER);
     const int rows[4][3] = {{IDC_SCALE_X, IDC_SCALE_Y, IDC_SCALE_Z},
                             {IDC_OFFSET_X, IDC_OFFSET_Y, IDC_OFFSET_Z},
                             {IDC_MIN_X, IDC_MIN_Y, IDC_MIN_Z},
@@ -72,13 +84,14 @@ CImportLas::CImportLas(CBrantlowDoc* doc, const std::string& path, wxWindow* par
     window->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, ""));
     window->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "X"), 0, wxALIGN_CENTER);
     window->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "Y"), 0, wxALIGN_CENTER);
-    const int windowIds[4] = {IDC_WINDOW_MIN_X, IDC_WINDOW_MIN_Y, IDC_WINDOW_MAX_X, IDC_WINDOW_MAX_Y};
+    const int windowIds[4] = {IDC_WINDOW_MIN_X, IDC_WINDOW_MIN_Y, IDC_WINDOW_MAX_X,
+                              IDC_WINDOW_MAX_Y};
     for (int r = 0; r < 2; ++r) {
         window->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, r == 0 ? "Min" : "Max"), 0,
                     wxALIGN_CENTER_VERTICAL);
         for (int c = 0; c < 2; ++c) {
-            m_pWindow[2 * r + c] =
-                new wxTextCtrl(box->GetStaticBox(), windowIds[2 * r + c], "", wxDefaultPosition, wxSize(130, -1));
+            m_pWindow[2 * r + c] = new wxTextCtrl(box->GetStaticBox(), windowIds[2 * r + c], "",
+                                                  wxDefaultPosition, wxSize(130, -1));
             window->Add(m_pWindow[2 * r + c], 0);
         }
     }
@@ -86,7 +99,8 @@ CImportLas::CImportLas(CBrantlowDoc* doc, const std::string& path, wxWindow* par
     top->Add(box, 0, wxEXPAND | wxALL, 10);
 
     auto* sampling = new wxBoxSizer(wxHORIZONTAL);
-    sampling->Add(new wxStaticText(this, wxID_ANY, "Sampling Dist"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    sampling->Add(new wxStaticText(this, wxID_ANY, "Sampling Dist"), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     m_pSampling = new wxTextCtrl(this, IDC_SAMPLING, "", wxDefaultPosition, wxSize(70, -1));
     sampling->Add(m_pSampling, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 16);
     m_pCount = Shown(this, IDC_POINT_COUNT, 120);
@@ -95,7 +109,8 @@ CImportLas::CImportLas(CBrantlowDoc* doc, const std::string& path, wxWindow* par
     sampling->Add(check, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(sampling, 0, wxLEFT | wxRIGHT, 10);
 
-    m_pProgress = new wxStaticText(this, IDC_PROGRESS, "", wxDefaultPosition, wxSize(380, -1), wxST_NO_AUTORESIZE);
+    m_pProgress = new wxStaticText(this, IDC_PROGRESS, "", wxDefaultPosition, wxSize(380, -1),
+                                   wxST_NO_AUTORESIZE);
     top->Add(m_pProgress, 0, wxEXPAND | wxALL, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -157,13 +172,14 @@ void CImportLas::DoDataExchange(bool save)
         // An edit showing a value as this window writes it (the last one, or
         // a header extent) takes that exact value, so that points on the
         // extents stay in; one that is not a number keeps the last.
-        const double extents[4][2] = {
-            {r.m_dMinX, r.m_dMaxX}, {r.m_dMinY, r.m_dMaxY}, {r.m_dMinX, r.m_dMaxX}, {r.m_dMinY, r.m_dMaxY}};
+        const double extents[4][2] = {{r.m_dMinX, r.m_dMaxX},
+                                      {r.m_dMinY, r.m_dMaxY},
+                                      {r.m_dMinX, r.m_dMaxX},
+                                      {r.m_dMinY, r.m_dMaxY}};
         for (int i = 0; i < 4; ++i) {
             const wxString text = m_pWindow[i]->GetValue();
             double v = 0;
-            if (text == W(Number(*window[i])))
-                continue;
+            if (text == W(Number(*window[i]))) continue;
             if (text == W(Number(extents[i][0])))
                 *window[i] = extents[i][0];
             else if (text == W(Number(extents[i][1])))
@@ -181,10 +197,12 @@ void CImportLas::DoDataExchange(bool save)
     set(IDC_VERSION_MAJOR, std::to_string(r.m_nVersionMajor));
     set(IDC_VERSION_MINOR, std::to_string(r.m_nVersionMinor));
     set(IDC_SOFTWARE, r.m_strSoftware);
-    const double header[12] = {r.m_dScaleX, r.m_dScaleY, r.m_dScaleZ, r.m_dOffsetX, r.m_dOffsetY, r.m_dOffsetZ,
-                               r.m_dMinX,   r.m_dMinY,   r.m_dMinZ,   r.m_dMaxX,    r.m_dMaxY,    r.m_dMaxZ};
-    const int ids[12] = {IDC_SCALE_X, IDC_SCALE_Y, IDC_SCALE_Z, IDC_OFFSET_X, IDC_OFFSET_Y, IDC_OFFSET_Z,
-                         IDC_MIN_X,   IDC_MIN_Y,   IDC_MIN_Z,   IDC_MAX_X,    IDC_MAX_Y,    IDC_MAX_Z};
+    const double header[12] = {r.m_dScaleX,  r.m_dScaleY,  r.m_dScaleZ, r.m_dOffsetX,
+                               r.m_dOffsetY, r.m_dOffsetZ, r.m_dMinX,   r.m_dMinY,
+                               r.m_dMinZ,    r.m_dMaxX,    r.m_dMaxY,   r.m_dMaxZ};
+    const int ids[12] = {IDC_SCALE_X,  IDC_SCALE_Y,  IDC_SCALE_Z, IDC_OFFSET_X,
+                         IDC_OFFSET_Y, IDC_OFFSET_Z, IDC_MIN_X,   IDC_MIN_Y,
+                         IDC_MIN_Z,    IDC_MAX_X,    IDC_MAX_Y,   IDC_MAX_Z};
     for (int i = 0; i < 12; ++i) set(ids[i], Number(header[i]));
     for (int i = 0; i < 4; ++i) m_pWindow[i]->ChangeValue(W(Number(*window[i])));
     m_pSampling->ChangeValue(W(Number(r.m_dSamplingDist)));
@@ -205,7 +223,8 @@ void CImportLas::OnImportPoints()
     if (m_state != State::Header || !m_pDoc) return;
     DoDataExchange(true);
     const std::int64_t held = m_pDoc->m_points.GetCount();
-    m_reader.m_nMaxKept = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - 1 - held);
+    m_reader.m_nMaxKept =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - 1 - held);
     m_reader.m_nPointCount = 0;
     m_reader.m_bFinished = false;
     m_reader.m_bRunning = true;
@@ -277,7 +296,8 @@ void CImportLas::WorkerEnded()
         Finish();
         return;
     }
-    if (!m_kept.empty()) import::CPointBatch(m_pDoc->m_points).Reserve(static_cast<std::int64_t>(m_kept.size()));
+    if (!m_kept.empty())
+        import::CPointBatch(m_pDoc->m_points).Reserve(static_cast<std::int64_t>(m_kept.size()));
     AddBatch();
 }
 

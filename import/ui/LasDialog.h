@@ -23,8 +23,7 @@ class wxButton;
 class wxStaticText;
 class wxTextCtrl;
 
-class CImportLas : public wxDialog
-{
+class CImportLas : public wxDialog {
 public:
     enum {
         IDC_VERSION_MAJOR = 1305,

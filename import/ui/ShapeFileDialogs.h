@@ -13,8 +13,7 @@
 class wxChoice;
 class wxListBox;
 
-class CDBFHeader : public wxDialog
-{
+class CDBFHeader : public wxDialog {
 public:
     enum { IDD = 342, IDC_HEIGHT = 1045, IDC_DESIGN_HEIGHT = 1046 };
 
@@ -28,9 +27,9 @@ public:
     int DoModal();
 
     std::vector<std::string> m_FieldNames;
-    int m_nHeight = -1;        // chosen indexes, -1 for none
+    int m_nHeight = -1;  // chosen indexes, -1 for none
     int m_nDesignHeight = -1;
-    int m_nPreselected = -1;   // the height column shown selected when the dialog opens
+    int m_nPreselected = -1;  // the height column shown selected when the dialog opens
 
     wxListBox* HeightList() const { return m_pHeight; }
     wxListBox* DesignList() const { return m_pDesign; }
@@ -41,8 +40,7 @@ private:
 };
 
 // "Length unit of the shapefile": meters, feet or survey feet.
-class CShapeUnits : public wxDialog
-{
+class CShapeUnits : public wxDialog {
 public:
     enum { IDC_UNIT = 1096 };
     CShapeUnits(int unit, wxWindow* parent);

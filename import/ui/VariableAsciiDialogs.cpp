@@ -23,15 +23,22 @@ namespace vaui {
 using namespace import;
 
 const int kDelimiterRadioIds[5] = {1360, 1361, 1082, 1125, 1127};
-const int kRoleRadioIds[13] = {1360, 1361, 1082, 1125, 1127, 1128, 1033, 143, 144, 145, 146, 147, 148};
+const int kRoleRadioIds[13] = {1360, 1361, 1082, 1125, 1127, 1128, 1033,
+                               143,  144,  145,  146,  147,  148};
 
 namespace {
 
 CVariableAsciiStep* g_current = nullptr;
 int g_stepsShown = 0;
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
-std::string U(const wxString& s) { return std::string(s.utf8_str()); }
+wxString W(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
+std::string U(const wxString& s)
+{
+    return std::string(s.utf8_str());
+}
 
 wxArrayString Items(const std::vector<std::string>& lines)
 {
@@ -49,17 +56,19 @@ std::vector<std::string> Lines(const wxListBox* list)
 }
 
 // The options for large files: their controls and the settings they fill.
-constexpr int kOptionIds[7] = {kIdReadOneIn, kIdStartLine, kIdEndLine, kIdEastFrom, kIdEastTo, kIdNorthFrom,
-                               kIdNorthTo};
+constexpr int kOptionIds[7] = {kIdReadOneIn, kIdStartLine, kIdEndLine, kIdEastFrom,
+                               kIdEastTo,    kIdNorthFrom, kIdNorthTo};
 
 std::array<std::string*, 7> OptionTexts(VariableAsciiSettings& s)
 {
-    return {&s.readOneIn, &s.startLine, &s.endLine, &s.eastFrom, &s.eastTo, &s.northFrom, &s.northTo};
+    return {&s.readOneIn, &s.startLine, &s.endLine, &s.eastFrom,
+            &s.eastTo,    &s.northFrom, &s.northTo};
 }
 
 // Shows one step over the settings and the preview; the button that ended it.
 template <class Step>
-WizardButton ShowStep(Step& dialog, VariableAsciiSettings& s, const std::vector<std::string>& preview)
+WizardButton ShowStep(Step& dialog, VariableAsciiSettings& s,
+                      const std::vector<std::string>& preview)
 {
     dialog.m_pSettings = &s;
     dialog.m_pLines = &preview;
@@ -67,8 +76,18 @@ WizardButton ShowStep(Step& dialog, VariableAsciiSettings& s, const std::vector<
     return dialog.Run();
 }
 
-const char* kRoleRadioTexts[13] = {"Point Number", "Easting", "Northing", "Height", "Code", "Description",
-                                   "Road Number", "Chainage", "Offset", "Design Height", "Fixed Point", "Layer",
+const char* kRoleRadioTexts[13] = {"Point Number",
+                                   "Easting",
+                                   "Northing",
+                                   "Height",
+                                   "Code",
+                                   "Description",
+                                   "Road Number",
+                                   "Chainage",
+                                   "Offset",
+                                   "Design Height",
+                                   "Fixed Point",
+                                   "Layer",
                                    "Do Not Import Field (Skip)"};
 
 struct CurrentStepGuard {
@@ -82,29 +101,37 @@ struct CurrentStepGuard {
 
 }  // namespace
 
-WizardButton ButtonOfResult(int result) {
+WizardButton ButtonOfResult(int result)
+{
     switch (result) {
-        case kIdBack: return WizardButton::Back;
-        case kIdNext: return WizardButton::Next;
-        case wxID_OK: return WizardButton::Finish;
-        default: return WizardButton::Cancel;
+    case kIdBack:
+        return WizardButton::Back;
+    case kIdNext:
+        return WizardButton::Next;
+    case wxID_OK:
+        return WizardButton::Finish;
+    default:
+        return WizardButton::Cancel;
     }
 }
 
 // ---- the shared frame of a step -----------------------------------------------------
 
 CVariableAsciiStep::CVariableAsciiStep(wxWindow* parent, const wxString& title)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
 }
 
-void CVariableAsciiStep::Finish(wxSizer* top, const wxString& previewLabel, bool fixedFont, int cancelId)
+void CVariableAsciiStep::Finish(wxSizer* top, const wxString& previewLabel, bool fixedFont,
+                                int cancelId)
 {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, previewLabel);
-    m_pPreview = new wxListBox(box->GetStaticBox(), kIdPreview, wxDefaultPosition, wxSize(640, 180), 0, nullptr,
-                               wxLB_SINGLE | wxLB_HSCROLL);
+    m_pPreview = new wxListBox(box->GetStaticBox(), kIdPreview, wxDefaultPosition, wxSize(640, 180),
+                               0, nullptr, wxLB_SINGLE | wxLB_HSCROLL);
     if (fixedFont)
-        m_pPreview->SetFont(wxFont(wxFontInfo(m_pPreview->GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
+        m_pPreview->SetFont(
+            wxFont(wxFontInfo(m_pPreview->GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
     box->Add(m_pPreview, 1, wxEXPAND | wxALL, 4);
     top->Add(box, 1, wxEXPAND | wxALL, 6);
 
@@ -128,7 +155,9 @@ void CVariableAsciiStep::OnButton(wxCommandEvent& event)
 {
     const int id = event.GetId();
     // A button shown disabled does nothing, however the press arrives.
-    if (auto* button = wxDynamicCast(event.GetEventObject(), wxButton); button && !button->IsEnabled()) return;
+    if (auto* button = wxDynamicCast(event.GetEventObject(), wxButton);
+        button && !button->IsEnabled())
+        return;
     if (id == kIdBack || id == kIdNext || id == wxID_OK) {
         TakeControls();
         EndModal(id);
@@ -161,7 +190,10 @@ void CVariableAsciiStep::FillPreview(const std::vector<std::string>& lines)
     m_pPreview->Set(Items(lines));
 }
 
-std::vector<std::string> CVariableAsciiStep::PreviewLines() const { return Lines(m_pPreview); }
+std::vector<std::string> CVariableAsciiStep::PreviewLines() const
+{
+    return Lines(m_pPreview);
+}
 
 // ---- Step 1 ----------------------------------------------------------------------------
 
@@ -173,30 +205,37 @@ CVariableAsciiDialog1::CVariableAsciiDialog1(wxWindow* parent)
     top->Add(m_pRetrieve, 0, wxALL, 6);
 
     auto* types = new wxStaticBoxSizer(wxVERTICAL, this, "Original Data Type");
-    types->Add(new wxStaticText(types->GetStaticBox(), wxID_ANY, "Choose the file type that best describes your data:"),
+    types->Add(new wxStaticText(types->GetStaticBox(), wxID_ANY,
+                                "Choose the file type that best describes your data:"),
                0, wxALL, 4);
-    m_pType[0] = new wxRadioButton(types->GetStaticBox(), kIdTypeDelimited,
-                                   "Delimited     - Characters such as commas or tabs separate each field",
-                                   wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_pType[1] = new wxRadioButton(types->GetStaticBox(), kIdTypeFixed,
-                                   "Fixed Width - Fields are aligned in columns with spaces between each field");
+    m_pType[0] =
+        new wxRadioButton(types->GetStaticBox(), kIdTypeDelimited,
+                          "Delimited     - Characters such as commas or tabs separate each field",
+                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pType[1] = new wxRadioButton(
+        types->GetStaticBox(), kIdTypeFixed,
+        "Fixed Width - Fields are aligned in columns with spaces between each field");
     m_pType[2] = new wxRadioButton(types->GetStaticBox(), kIdTypeOnePerLine,
                                    "One per line - Fields are on their own line");
     for (auto* r : m_pType) types->Add(r, 0, wxALL, 2);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(types->GetStaticBox(), wxID_ANY, "Start Import at Row "), 0, wxALIGN_CENTER_VERTICAL);
-    m_pStartRow = new wxSpinCtrl(types->GetStaticBox(), kIdStartRow, "1", wxDefaultPosition, wxDefaultSize,
-                                 wxSP_ARROW_KEYS, 1, kMaxStartRow, 1);
+    row->Add(new wxStaticText(types->GetStaticBox(), wxID_ANY, "Start Import at Row "), 0,
+             wxALIGN_CENTER_VERTICAL);
+    m_pStartRow = new wxSpinCtrl(types->GetStaticBox(), kIdStartRow, "1", wxDefaultPosition,
+                                 wxDefaultSize, wxSP_ARROW_KEYS, 1, kMaxStartRow, 1);
     row->Add(m_pStartRow, 0, wxLEFT, 4);
     types->Add(row, 0, wxALL, 4);
     top->Add(types, 0, wxEXPAND | wxALL, 6);
 
     auto* huge = new wxStaticBoxSizer(wxVERTICAL, this, "Options for huge files");
     auto* grid = new wxFlexGridSizer(4, 4, 4);
-    const char* labels[7] = {"Read 1 point in", "start line", "end line", "East", "To", "North", "To"};
+    const char* labels[7] = {"Read 1 point in", "start line", "end line", "East", "To",
+                             "North",           "To"};
     for (int i = 0; i < 7; ++i) {
-        grid->Add(new wxStaticText(huge->GetStaticBox(), wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL);
-        m_pOptions[i] = new wxTextCtrl(huge->GetStaticBox(), kOptionIds[i], "", wxDefaultPosition, wxSize(110, -1));
+        grid->Add(new wxStaticText(huge->GetStaticBox(), wxID_ANY, labels[i]), 0,
+                  wxALIGN_CENTER_VERTICAL);
+        m_pOptions[i] = new wxTextCtrl(huge->GetStaticBox(), kOptionIds[i], "", wxDefaultPosition,
+                                       wxSize(110, -1));
         grid->Add(m_pOptions[i]);
         if (i == 0) grid->AddSpacer(0), grid->AddSpacer(0);
     }
@@ -244,7 +283,8 @@ void CVariableAsciiDialog1::Load()
     // A layout file beside the survey is the one to retrieve, and it is
     // chosen from the start; without one only a kept layout can be.
     std::error_code ec;
-    if (!m_strFormatPath.empty() && !std::filesystem::is_regular_file(m_strFormatPath, ec)) m_strFormatPath.clear();
+    if (!m_strFormatPath.empty() && !std::filesystem::is_regular_file(m_strFormatPath, ec))
+        m_strFormatPath.clear();
     VariableAsciiSettings probe = s;
     const bool haveFile = !m_strFormatPath.empty() && LoadFormatFile(m_strFormatPath, probe);
     if (!haveFile) m_strFormatPath.clear();
@@ -285,32 +325,38 @@ CVariableAsciiDialog2a::CVariableAsciiDialog2a(wxWindow* parent)
     : CVariableAsciiStep(parent, "Variable Ascii - Step 2 of 3")
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, "This screen lets you set the delimiters your data contains."), 0,
-             wxLEFT | wxTOP, 8);
-    top->Add(new wxStaticText(this, wxID_ANY, "You can see how your text is affected in the preview below."), 0,
-             wxLEFT, 8);
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              "This screen lets you set the delimiters your data contains."),
+             0, wxLEFT | wxTOP, 8);
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              "You can see how your text is affected in the preview below."),
+             0, wxLEFT, 8);
     auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "Delimiters");
     const char* names[5] = {"Tab", "Semicolon", "Comma", "Space", "Other:"};
     for (int i = 0; i < 5; ++i) {
-        m_pDelimiter[i] = new wxRadioButton(box->GetStaticBox(), kDelimiterRadioIds[i], names[i], wxDefaultPosition,
-                                            wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_pDelimiter[i] =
+            new wxRadioButton(box->GetStaticBox(), kDelimiterRadioIds[i], names[i],
+                              wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
         box->Add(m_pDelimiter[i], 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     }
-    m_pOther = new wxTextCtrl(box->GetStaticBox(), kIdEdit1000, ",", wxDefaultPosition, wxSize(30, -1));
+    m_pOther =
+        new wxTextCtrl(box->GetStaticBox(), kIdEdit1000, ",", wxDefaultPosition, wxSize(30, -1));
     m_pOther->SetMaxLength(1);
     box->Add(m_pOther, 0, wxALL, 3);
     top->Add(box, 0, wxEXPAND | wxALL, 6);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Fields per record: "), 0, wxALIGN_CENTER_VERTICAL);
-    m_pFields = new wxSpinCtrl(this, kIdCount, "10", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
-                               kMaxFields, kDefaultFields);
+    m_pFields = new wxSpinCtrl(this, kIdCount, "10", wxDefaultPosition, wxDefaultSize,
+                               wxSP_ARROW_KEYS, 1, kMaxFields, kDefaultFields);
     row->Add(m_pFields);
     auto* consecutive = new wxCheckBox(this, kIdLatLong, "Treat consecutive delimiters as one.");
     consecutive->Disable();
     row->Add(consecutive, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 12);
-    row->Add(new wxStaticText(this, wxID_ANY, "Text Qualifier: "), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 12);
+    row->Add(new wxStaticText(this, wxID_ANY, "Text Qualifier: "), 0,
+             wxLEFT | wxALIGN_CENTER_VERTICAL, 12);
     const wxString qualifiers[3] = {"\"", "'", "{none}"};
-    auto* qualifier = new wxComboBox(this, 243, "\"", wxDefaultPosition, wxDefaultSize, 3, qualifiers, wxCB_READONLY);
+    auto* qualifier = new wxComboBox(this, 243, "\"", wxDefaultPosition, wxDefaultSize, 3,
+                                     qualifiers, wxCB_READONLY);
     qualifier->Disable();
     row->Add(qualifier);
     top->Add(row, 0, wxALL, 6);
@@ -352,15 +398,17 @@ CVariableAsciiDialog2b::CVariableAsciiDialog2b(wxWindow* parent)
     : CVariableAsciiStep(parent, "Variable Ascii - Step 2 of 3")
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, "This screen lets you set field widths (column breaks)."), 0,
-             wxALL, 8);
+    top->Add(
+        new wxStaticText(this, wxID_ANY, "This screen lets you set field widths (column breaks)."),
+        0, wxALL, 8);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Columns per record: "), 0, wxALIGN_CENTER_VERTICAL);
-    m_pColumns = new wxSpinCtrl(this, kIdEdit1000, "10", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
-                                kMaxFields, kDefaultFields);
+    m_pColumns = new wxSpinCtrl(this, kIdEdit1000, "10", wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, 1, kMaxFields, kDefaultFields);
     row->Add(m_pColumns);
     row->Add(new wxStaticText(this, wxID_ANY, "Column:"), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 12);
-    m_pColumn = new wxSpinCtrl(this, kIdCount, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 255, 1);
+    m_pColumn = new wxSpinCtrl(this, kIdCount, "1", wxDefaultPosition, wxDefaultSize,
+                               wxSP_ARROW_KEYS, 1, 255, 1);
     row->Add(m_pColumn);
     top->Add(row, 0, wxALL, 6);
     m_pBreaks = new wxListBox(this, kIdFieldList, wxDefaultPosition, wxSize(300, 120));
@@ -368,9 +416,12 @@ CVariableAsciiDialog2b::CVariableAsciiDialog2b(wxWindow* parent)
     Finish(top, "Data Preview", true, wxID_CANCEL);
     m_pNext->SetDefault();
 
-    m_pColumns->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { SetColumnCount(m_pColumns->GetValue()); });
-    m_pColumn->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { SetSelectedColumn(m_pColumn->GetValue()); });
-    m_pBreaks->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { SelectBreak(m_pBreaks->GetSelection()); });
+    m_pColumns->Bind(wxEVT_SPINCTRL,
+                     [this](wxSpinEvent&) { SetColumnCount(m_pColumns->GetValue()); });
+    m_pColumn->Bind(wxEVT_SPINCTRL,
+                    [this](wxSpinEvent&) { SetSelectedColumn(m_pColumn->GetValue()); });
+    m_pBreaks->Bind(wxEVT_LISTBOX,
+                    [this](wxCommandEvent&) { SelectBreak(m_pBreaks->GetSelection()); });
 }
 
 void CVariableAsciiDialog2b::Load()
@@ -387,17 +438,22 @@ void CVariableAsciiDialog2b::RefreshBreaks()
     const int selected = m_pBreaks->GetSelection();
     const wxArrayString items = Items(Step2bColumnList(m_pSettings->columns));
     m_pBreaks->Set(items);
-    if (selected != wxNOT_FOUND && selected < static_cast<int>(items.size())) m_pBreaks->SetSelection(selected);
+    if (selected != wxNOT_FOUND && selected < static_cast<int>(items.size()))
+        m_pBreaks->SetSelection(selected);
 }
 
-std::vector<std::string> CVariableAsciiDialog2b::BreakLines() const { return Lines(m_pBreaks); }
+std::vector<std::string> CVariableAsciiDialog2b::BreakLines() const
+{
+    return Lines(m_pBreaks);
+}
 
 void CVariableAsciiDialog2b::SetColumnCount(int n)
 {
     m_pSettings->fieldCount = std::clamp(n, 1, kMaxFields);
     m_pSettings->FitColumns();
     UpdateFinish();
-    if (m_pColumns->GetValue() != m_pSettings->fieldCount) m_pColumns->SetValue(m_pSettings->fieldCount);
+    if (m_pColumns->GetValue() != m_pSettings->fieldCount)
+        m_pColumns->SetValue(m_pSettings->fieldCount);
     RefreshBreaks();
     Refresh();
 }
@@ -405,8 +461,10 @@ void CVariableAsciiDialog2b::SetColumnCount(int n)
 void CVariableAsciiDialog2b::SetSelectedColumn(int column)
 {
     const int selected = m_pBreaks->GetSelection();
-    if (selected == wxNOT_FOUND || selected >= static_cast<int>(m_pSettings->columns.size())) return;
-    m_pSettings->columns[static_cast<std::size_t>(selected)] = static_cast<std::int16_t>(std::clamp(column, 1, 255));
+    if (selected == wxNOT_FOUND || selected >= static_cast<int>(m_pSettings->columns.size()))
+        return;
+    m_pSettings->columns[static_cast<std::size_t>(selected)] =
+        static_cast<std::int16_t>(std::clamp(column, 1, 255));
     RefreshBreaks();
     Refresh();
 }
@@ -430,12 +488,13 @@ CVariableAsciiDialog2c::CVariableAsciiDialog2c(wxWindow* parent)
     : CVariableAsciiStep(parent, "Variable Ascii - Step 2 of 3")
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, "This screen lets you set how many rows make up each record."), 0,
-             wxALL, 8);
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              "This screen lets you set how many rows make up each record."),
+             0, wxALL, 8);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Rows per record:"), 0, wxALIGN_CENTER_VERTICAL);
-    m_pRows = new wxSpinCtrl(this, kIdEdit1000, "10", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
-                             kMaxFields, kDefaultFields);
+    m_pRows = new wxSpinCtrl(this, kIdEdit1000, "10", wxDefaultPosition, wxDefaultSize,
+                             wxSP_ARROW_KEYS, 1, kMaxFields, kDefaultFields);
     row->Add(m_pRows, 0, wxLEFT, 4);
     top->Add(row, 0, wxALL, 6);
     Finish(top, "Data Preview", false, wxID_CANCEL);
@@ -443,7 +502,10 @@ CVariableAsciiDialog2c::CVariableAsciiDialog2c(wxWindow* parent)
     m_pRows->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { SetRowCount(m_pRows->GetValue()); });
 }
 
-void CVariableAsciiDialog2c::Load() { m_pRows->SetValue(std::clamp(m_pSettings->fieldCount, 1, kMaxFields)); }
+void CVariableAsciiDialog2c::Load()
+{
+    m_pRows->SetValue(std::clamp(m_pSettings->fieldCount, 1, kMaxFields));
+}
 
 void CVariableAsciiDialog2c::SetRowCount(int n)
 {
@@ -464,15 +526,17 @@ CVariableAsciiDialog3::CVariableAsciiDialog3(wxWindow* parent)
     : CVariableAsciiStep(parent, "Variable Ascii - Step 3 of 3")
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, "This screen lets you select each field"), 0, wxLEFT | wxTOP, 8);
-    top->Add(new wxStaticText(this, wxID_ANY, "(column/row) and set the Data Format"), 0, wxLEFT, 8);
+    top->Add(new wxStaticText(this, wxID_ANY, "This screen lets you select each field"), 0,
+             wxLEFT | wxTOP, 8);
+    top->Add(new wxStaticText(this, wxID_ANY, "(column/row) and set the Data Format"), 0, wxLEFT,
+             8);
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
     m_pFields = new wxListBox(this, kIdFieldList, wxDefaultPosition, wxSize(220, 260));
     middle->Add(m_pFields, 0, wxEXPAND | wxALL, 6);
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Field Data Format");
     for (int i = 0; i < 13; ++i) {
-        m_pRoles[i] = new wxRadioButton(box->GetStaticBox(), kRoleRadioIds[i], kRoleRadioTexts[i], wxDefaultPosition,
-                                        wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_pRoles[i] = new wxRadioButton(box->GetStaticBox(), kRoleRadioIds[i], kRoleRadioTexts[i],
+                                        wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
         box->Add(m_pRoles[i], 0, wxALL, 1);
         m_pRoles[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { ClickRole(i); });
     }
@@ -484,8 +548,10 @@ CVariableAsciiDialog3::CVariableAsciiDialog3(wxWindow* parent)
     m_pNext->Disable();
     m_pFinish->SetDefault();
     m_bFinishNeedsLayout = false;
-    m_pFields->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { SelectField(m_pFields->GetSelection()); });
-    m_pLatLong->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetLatLong(m_pLatLong->GetValue()); });
+    m_pFields->Bind(wxEVT_LISTBOX,
+                    [this](wxCommandEvent&) { SelectField(m_pFields->GetSelection()); });
+    m_pLatLong->Bind(wxEVT_CHECKBOX,
+                     [this](wxCommandEvent&) { SetLatLong(m_pLatLong->GetValue()); });
 }
 
 void CVariableAsciiDialog3::Load()
@@ -497,7 +563,10 @@ void CVariableAsciiDialog3::Load()
     ShowRoleOf(0);
 }
 
-std::vector<std::string> CVariableAsciiDialog3::FieldLines() const { return Lines(m_pFields); }
+std::vector<std::string> CVariableAsciiDialog3::FieldLines() const
+{
+    return Lines(m_pFields);
+}
 
 void CVariableAsciiDialog3::ShowRoleOf(int index)
 {
@@ -511,7 +580,8 @@ void CVariableAsciiDialog3::ShowRoleOf(int index)
 void CVariableAsciiDialog3::ClickRole(int radio)
 {
     if (radio < 0 || radio >= 13) return;
-    m_nSelected = AssignRole(*m_pSettings, m_nSelected, RoleRadioOrder()[static_cast<std::size_t>(radio)]);
+    m_nSelected =
+        AssignRole(*m_pSettings, m_nSelected, RoleRadioOrder()[static_cast<std::size_t>(radio)]);
     Refresh();
     ShowRoleOf(m_nSelected);
 }
@@ -544,12 +614,15 @@ void CVariableAsciiDialog3::Refresh()
 CStartPointDialog::CStartPointDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Warning")
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, "You are not importing any point numbers therefore you"), 0,
-             wxLEFT | wxRIGHT | wxTOP, 10);
-    top->Add(new wxStaticText(this, wxID_ANY, "need to select a value to start numbering the points from."), 0,
-             wxLEFT | wxRIGHT, 10);
+    top->Add(
+        new wxStaticText(this, wxID_ANY, "You are not importing any point numbers therefore you"),
+        0, wxLEFT | wxRIGHT | wxTOP, 10);
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              "need to select a value to start numbering the points from."),
+             0, wxLEFT | wxRIGHT, 10);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "Start numbering the points at: "), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "Start numbering the points at: "), 0,
+             wxALIGN_CENTER_VERTICAL);
     m_pNumber = new wxTextCtrl(this, 1000, "1");
     row->Add(m_pNumber);
     top->Add(row, 0, wxALL, 10);
@@ -563,7 +636,8 @@ int CStartPointDialog::DoModal()
     const int result = ShowModal();
     if (result == wxID_OK) {
         long value = 0;
-        if (m_pNumber->GetValue().Trim().Trim(false).ToLong(&value) && value > 0 && value <= 2147483647L)
+        if (m_pNumber->GetValue().Trim().Trim(false).ToLong(&value) && value > 0 &&
+            value <= 2147483647L)
             m_nStart = static_cast<std::int32_t>(value);
     }
     return result;
@@ -573,8 +647,14 @@ int CStartPointDialog::DoModal()
 
 CVariableAsciiWizard::CVariableAsciiWizard(wxWindow* parent) : m_pParent(parent) {}
 
-CVariableAsciiStep* CVariableAsciiWizard::CurrentStep() { return g_current; }
-int CVariableAsciiWizard::StepsShown() { return g_stepsShown; }
+CVariableAsciiStep* CVariableAsciiWizard::CurrentStep()
+{
+    return g_current;
+}
+int CVariableAsciiWizard::StepsShown()
+{
+    return g_stepsShown;
+}
 
 bool CVariableAsciiWizard::Run(const std::string& path, const std::vector<std::string>& preview,
                                VariableAsciiSettings& s)

@@ -41,7 +41,7 @@ enum : int {
     kIdBack = 217,
     kIdNext = 218,
     kIdPath = 220,
-    kIdCount = 267,    // fields per record (2a), column (2b)
+    kIdCount = 267,      // fields per record (2a), column (2b)
     kIdEdit1000 = 1000,  // other character (2a), columns/rows per record (2b, 2c)
     kIdFieldList = 1042,
     kIdLatLong = 280,
@@ -57,8 +57,7 @@ extern const int kRoleRadioIds[13];
 import::WizardButton ButtonOfResult(int result);
 
 // What every step shares: the four buttons and a preview list.
-class CVariableAsciiStep : public wxDialog
-{
+class CVariableAsciiStep : public wxDialog {
 public:
     CVariableAsciiStep(wxWindow* parent, const wxString& title);
 
@@ -98,8 +97,7 @@ private:
     void OnButton(wxCommandEvent& event);
 };
 
-class CVariableAsciiDialog1 : public CVariableAsciiStep
-{
+class CVariableAsciiDialog1 : public CVariableAsciiStep {
 public:
     explicit CVariableAsciiDialog1(wxWindow* parent);
     std::string m_strPath;
@@ -129,8 +127,7 @@ private:
     wxStaticText* m_pPath;
 };
 
-class CVariableAsciiDialog2a : public CVariableAsciiStep
-{
+class CVariableAsciiDialog2a : public CVariableAsciiStep {
 public:
     explicit CVariableAsciiDialog2a(wxWindow* parent);
     wxRadioButton* DelimiterCtrl(int delimiter) const { return m_pDelimiter[delimiter]; }
@@ -146,8 +143,7 @@ private:
     wxSpinCtrl* m_pFields;
 };
 
-class CVariableAsciiDialog2b : public CVariableAsciiStep
-{
+class CVariableAsciiDialog2b : public CVariableAsciiStep {
 public:
     explicit CVariableAsciiDialog2b(wxWindow* parent);
     wxSpinCtrl* ColumnsCtrl() const { return m_pColumns; }
@@ -169,8 +165,7 @@ private:
     wxSpinCtrl* m_pColumn;
 };
 
-class CVariableAsciiDialog2c : public CVariableAsciiStep
-{
+class CVariableAsciiDialog2c : public CVariableAsciiStep {
 public:
     explicit CVariableAsciiDialog2c(wxWindow* parent);
     wxSpinCtrl* RowsCtrl() const { return m_pRows; }
@@ -182,8 +177,7 @@ private:
     wxSpinCtrl* m_pRows;
 };
 
-class CVariableAsciiDialog3 : public CVariableAsciiStep
-{
+class CVariableAsciiDialog3 : public CVariableAsciiStep {
 public:
     explicit CVariableAsciiDialog3(wxWindow* parent);
     wxListBox* FieldList() const { return m_pFields; }
@@ -207,8 +201,7 @@ private:
 };
 
 // "Warning": the number to start numbering the points from.
-class CStartPointDialog : public wxDialog
-{
+class CStartPointDialog : public wxDialog {
 public:
     explicit CStartPointDialog(wxWindow* parent);
     int DoModal();
@@ -220,11 +213,11 @@ private:
 };
 
 // The wizard: the five steps driven in turn until Finish or Cancel.
-class CVariableAsciiWizard
-{
+class CVariableAsciiWizard {
 public:
     explicit CVariableAsciiWizard(wxWindow* parent);
-    bool Run(const std::string& path, const std::vector<std::string>& preview, import::VariableAsciiSettings& s);
+    bool Run(const std::string& path, const std::vector<std::string>& preview,
+             import::VariableAsciiSettings& s);
 
     // The step on screen (for tests), null between steps.
     static CVariableAsciiStep* CurrentStep();

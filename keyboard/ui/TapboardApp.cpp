@@ -16,10 +16,12 @@ namespace {
 
 std::string g_startError;
 
-class CTapboardApp : public wxApp
-{
+class CTapboardApp : public wxApp {
 public:
-    explicit CTapboardApp(std::unique_ptr<tapboard::CXKeySender> sender) : m_sender(std::move(sender)) {}
+    explicit CTapboardApp(std::unique_ptr<tapboard::CXKeySender> sender)
+        : m_sender(std::move(sender))
+    {
+    }
 
     bool OnInit() override
     {
@@ -31,11 +33,13 @@ public:
         }
         // Without a usable socket folder the keyboard still types; the main
         // program then finds it by its process name.
-        m_messenger.Listen(platform::kTapboardPeer, [](const platform::MessengerMessage&) { return false; });
+        m_messenger.Listen(platform::kTapboardPeer,
+                           [](const platform::MessengerMessage&) { return false; });
         m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_messenger.ProcessPending(0); });
         m_timer.Start(200);
 
-        m_settings = std::make_unique<platform::WxSettings>(platform::UserConfigFolder() + "tapboard.ini");
+        m_settings =
+            std::make_unique<platform::WxSettings>(platform::UserConfigFolder() + "tapboard.ini");
         auto* frame = new tapboard::CTapboardDlg(*m_settings, *m_sender);
         SetTopWindow(frame);
         frame->Show(true);
@@ -66,14 +70,12 @@ int main(int argc, char** argv)
     if (opened != tapboard::CXKeySender::OpenResult::Ready) {
         std::fprintf(stderr, "%s\n", error.c_str());
         // Without a display there is nobody to show a window to.
-        if (opened == tapboard::CXKeySender::OpenResult::NoDisplay)
-            return 1;
+        if (opened == tapboard::CXKeySender::OpenResult::NoDisplay) return 1;
         g_startError = error;
     }
     // The main program looks for the keyboard under its messenger name; a
     // second keyboard is not started beside one that runs.
-    if (platform::PeerAnswers(platform::kTapboardPeer))
-        return 0;
+    if (platform::PeerAnswers(platform::kTapboardPeer)) return 0;
     wxApp::SetInstance(new CTapboardApp(std::move(sender)));
     const int result = wxEntry(argc, argv);
     return g_startError.empty() ? result : 1;

@@ -36,7 +36,8 @@ wxBitmap TapboardIcon(int size)
     const int gap = std::max(1, size / 16);
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 5; ++col)
-            dc.DrawRectangle(gap + col * (key + gap) + (row % 2) * gap, gap * 2 + row * (key + gap), key, key);
+            dc.DrawRectangle(gap + col * (key + gap) + (row % 2) * gap, gap * 2 + row * (key + gap),
+                             key, key);
     }
     dc.DrawRectangle(size / 4, gap * 2 + 3 * (key + gap), size / 2, key);
     dc.SelectObject(wxNullBitmap);
@@ -44,17 +45,20 @@ wxBitmap TapboardIcon(int size)
 }
 
 COptions::COptions(wxWindow* parent, tapboard::Layout layout)
-    : wxDialog(parent, wxID_ANY, "Options", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
-    , m_nLayout(static_cast<int>(layout))
+    : wxDialog(parent, wxID_ANY, "Options", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      m_nLayout(static_cast<int>(layout))
 {
     using P = OptionsPlaces;
-    m_pKeyboard = new wxRadioButton(this, wxID_ANY, "Keyboard", P::keyboard.GetPosition(), P::keyboard.GetSize(),
-                                    wxRB_GROUP);
-    m_pNumberPad = new wxRadioButton(this, wxID_ANY, "Number Pad", P::numberPad.GetPosition(), P::numberPad.GetSize());
+    m_pKeyboard = new wxRadioButton(this, wxID_ANY, "Keyboard", P::keyboard.GetPosition(),
+                                    P::keyboard.GetSize(), wxRB_GROUP);
+    m_pNumberPad = new wxRadioButton(this, wxID_ANY, "Number Pad", P::numberPad.GetPosition(),
+                                     P::numberPad.GetSize());
     new wxStaticText(this, wxID_ANY, "Transperancy", P::transparencyLabel.GetPosition(),
                      P::transparencyLabel.GetSize());
     // The trackbar is shown as the keyboard always had it; nothing reads it.
-    new wxSlider(this, wxID_ANY, 0, 0, 100, P::transparency.GetPosition(), P::transparency.GetSize());
+    new wxSlider(this, wxID_ANY, 0, 0, 100, P::transparency.GetPosition(),
+                 P::transparency.GetSize());
     auto* ok = new wxButton(this, wxID_OK, "OK", P::ok.GetPosition(), P::ok.GetSize());
     new wxButton(this, wxID_CANCEL, "Cancel", P::cancel.GetPosition(), P::cancel.GetSize());
     ok->SetDefault();
@@ -78,7 +82,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About Tapbo
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticBitmap(this, wxID_ANY, TapboardIcon(32)), 0, wxALL, 10);
-    row->Add(new wxStaticText(this, wxID_ANY, "Tapboard, Version 1.0"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+    row->Add(new wxStaticText(this, wxID_ANY, "Tapboard, Version 1.0"), 0,
+             wxALL | wxALIGN_CENTER_VERTICAL, 10);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     row->Add(ok, 0, wxALL | wxALIGN_CENTER_VERTICAL, 10);
     SetSizerAndFit(row);

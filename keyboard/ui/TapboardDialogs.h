@@ -25,8 +25,7 @@ struct OptionsPlaces {
     static inline const wxSize client{280, 136};
 };
 
-class COptions : public wxDialog
-{
+class COptions : public wxDialog {
 public:
     COptions(wxWindow* parent, tapboard::Layout layout);
 
@@ -41,8 +40,7 @@ private:
     wxRadioButton* m_pNumberPad = nullptr;
 };
 
-class CAboutDlg : public wxDialog
-{
+class CAboutDlg : public wxDialog {
 public:
     explicit CAboutDlg(wxWindow* parent);
 };

@@ -17,9 +17,10 @@ constexpr int kAboutId = 16;
 
 CTapboardDlg::CTapboardDlg(platform::Settings& settings, CXKeySender& sender)
     : wxFrame(nullptr, wxID_ANY, "Tapboard", wxDefaultPosition, wxDefaultSize,
-              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP | wxFULL_REPAINT_ON_RESIZE)
-    , m_state(settings)
-    , m_sender(sender)
+              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP |
+                  wxFULL_REPAINT_ON_RESIZE),
+      m_state(settings),
+      m_sender(sender)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     wxIcon icon;
@@ -53,26 +54,27 @@ void CTapboardDlg::OnPaint(wxPaintEvent&)
     const wxSize client = GetClientSize();
     const Picture picture = Paint(m_state.GetLayout(), client.x, client.y, m_state.IsShifted());
     dc.SetPen(wxPen(*wxBLACK, 1));
-    for (const Line& line : picture.lines)
-        dc.DrawLine(line.x1, line.y1, line.x2, line.y2);
-    dc.SetFont(wxFont(wxFontInfo(wxSize(0, 32)).Family(wxFONTFAMILY_ROMAN).FaceName("Times New Roman")));
+    for (const Line& line : picture.lines) dc.DrawLine(line.x1, line.y1, line.x2, line.y2);
+    dc.SetFont(
+        wxFont(wxFontInfo(wxSize(0, 32)).Family(wxFONTFAMILY_ROMAN).FaceName("Times New Roman")));
     dc.SetTextForeground(*wxBLACK);
     for (const KeyFace& key : picture.keys) {
-        if (key.label.empty())
-            continue;
+        if (key.label.empty()) continue;
         const wxRect rect(key.left, key.top, key.right - key.left, key.bottom - key.top);
         const wxString label = wxString::FromUTF8(key.label);
         const wxSize extent = dc.GetTextExtent(label);
         // Each label stays inside its key.
         wxDCClipper clip(dc, rect);
-        dc.DrawText(label, rect.x + (rect.width - extent.x) / 2, rect.y + (rect.height - extent.y) / 2);
+        dc.DrawText(label, rect.x + (rect.width - extent.x) / 2,
+                    rect.y + (rect.height - extent.y) / 2);
     }
 }
 
 void CTapboardDlg::OnLButtonDown(wxMouseEvent& event)
 {
     const wxSize client = GetClientSize();
-    const CTapboardState::Click click = m_state.OnClick(client.x, client.y, event.GetX(), event.GetY());
+    const CTapboardState::Click click =
+        m_state.OnClick(client.x, client.y, event.GetX(), event.GetY());
     switch (click.action) {
     case CTapboardState::Click::Action::Nothing:
         break;

@@ -9,8 +9,7 @@
 
 namespace tapboard {
 
-class CTapboardDlg : public wxFrame
-{
+class CTapboardDlg : public wxFrame {
 public:
     CTapboardDlg(platform::Settings& settings, CXKeySender& sender);
 

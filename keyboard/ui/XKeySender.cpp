@@ -11,8 +11,7 @@ namespace tapboard {
 
 CXKeySender::~CXKeySender()
 {
-    if (!m_display)
-        return;
+    if (!m_display) return;
     if (m_spareUsed) {
         KeySym none[2] = {NoSymbol, NoSymbol};
         XChangeKeyboardMapping(m_display, m_spare, 2, none, 1);
@@ -23,8 +22,7 @@ CXKeySender::~CXKeySender()
 
 CXKeySender::OpenResult CXKeySender::Open(std::string* error)
 {
-    if (m_display)
-        return OpenResult::Ready;
+    if (m_display) return OpenResult::Ready;
     const char* name = std::getenv("DISPLAY");
     m_display = XOpenDisplay(nullptr);
     if (!m_display) {
@@ -40,8 +38,7 @@ CXKeySender::OpenResult CXKeySender::Open(std::string* error)
     }
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor)) {
-        if (error)
-            *error = "Tapboard cannot type: the X display has no XTEST extension.";
+        if (error) *error = "Tapboard cannot type: the X display has no XTEST extension.";
         XCloseDisplay(m_display);
         m_display = nullptr;
         return OpenResult::NoXTest;
@@ -51,21 +48,18 @@ CXKeySender::OpenResult CXKeySender::Open(std::string* error)
 
 int CXKeySender::SpareKeycode()
 {
-    if (m_spare)
-        return m_spare;
+    if (m_spare) return m_spare;
     int low = 0, high = 0;
     XDisplayKeycodes(m_display, &low, &high);
     int perCode = 0;
     KeySym* map = XGetKeyboardMapping(m_display, low, high - low + 1, &perCode);
-    if (!map)
-        return 0;
+    if (!map) return 0;
     // The highest code with no symbols at all is least likely to be a real key.
     for (int code = high; code >= low && !m_spare; --code) {
         bool empty = true;
         for (int i = 0; i < perCode && empty; ++i)
             empty = map[(code - low) * perCode + i] == NoSymbol;
-        if (empty)
-            m_spare = code;
+        if (empty) m_spare = code;
     }
     XFree(map);
     return m_spare;
@@ -73,8 +67,7 @@ int CXKeySender::SpareKeycode()
 
 bool CXKeySender::Send(const KeyStroke& stroke)
 {
-    if (!m_display || stroke.keysym == 0)
-        return false;
+    if (!m_display || stroke.keysym == 0) return false;
     const KeySym sym = stroke.keysym;
     KeyCode code = XKeysymToKeycode(m_display, sym);
     bool needShift = false;
@@ -88,8 +81,7 @@ bool CXKeySender::Send(const KeyStroke& stroke)
     }
     if (code == 0) {
         const int spare = SpareKeycode();
-        if (!spare)
-            return false;
+        if (!spare) return false;
         KeySym both[2] = {sym, sym};
         XChangeKeyboardMapping(m_display, spare, 2, both, 1);
         XSync(m_display, False);
@@ -98,11 +90,9 @@ bool CXKeySender::Send(const KeyStroke& stroke)
     }
     const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
     const bool withShift = (stroke.holdShift || needShift) && shift != 0;
-    if (withShift)
-        XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+    if (withShift) XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
     XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-    if (withShift)
-        XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+    if (withShift) XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
     XTestFakeKeyEvent(m_display, code, False, CurrentTime);
     XFlush(m_display);
     return true;

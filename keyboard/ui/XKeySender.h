@@ -32,7 +32,7 @@ private:
     int SpareKeycode();
 
     Display* m_display = nullptr;
-    int m_spare = 0;           // key code borrowed for keysyms the map lacks
+    int m_spare = 0;  // key code borrowed for keysyms the map lacks
     bool m_spareUsed = false;
 };
 

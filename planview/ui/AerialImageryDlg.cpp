@@ -127,13 +127,15 @@ CBingMaps::~CBingMaps()
 void CBingMaps::BuildControls()
 {
     m_previewBox = new CBrantlowPictureBox(this, Id(IDC_PREVIEW), wxSize(440, 220));
-    m_name = new wxComboBox(this, IDC_FILE_NAME, "", wxDefaultPosition, wxSize(150, -1), 0,
-                            nullptr, wxCB_DROPDOWN | wxCB_SORT);
+    m_name = new wxComboBox(this, IDC_FILE_NAME, "", wxDefaultPosition, wxSize(150, -1), 0, nullptr,
+                            wxCB_DROPDOWN | wxCB_SORT);
     auto* del = new wxButton(this, IDC_DELETE, "Delete");
     auto* delAll = new wxButton(this, IDC_DELETE_ALL, "Delete All");
-    m_radio[0] = new wxRadioButton(this, IDC_UTM, "UTM", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_radio[0] =
+        new wxRadioButton(this, IDC_UTM, "UTM", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_zoneCtrl = new wxTextCtrl(this, IDC_ZONE, "", wxDefaultPosition, wxSize(80, -1));
-    m_south = new wxRadioButton(this, IDC_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_south =
+        new wxRadioButton(this, IDC_SOUTH, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_north = new wxRadioButton(this, IDC_NORTH, "North");
     m_trimble = new wxCheckBox(this, IDC_TRIMBLE, "Trimble Data");
     m_radio[1] = new wxRadioButton(this, IDC_STATE_PLANE, "State Plane");
@@ -159,8 +161,8 @@ void CBingMaps::BuildControls()
     auto* exit = new wxButton(this, wxID_CANCEL, "Exit Dialog");
     m_cancelDownload = new wxButton(this, IDC_CANCEL_DOWNLOAD, "Cancel");
     m_cancelDownload->Disable();
-    m_progressCtrl = new wxTextCtrl(this, IDC_PROGRESS, "", wxDefaultPosition, wxSize(140, -1),
-                                    wxTE_READONLY);
+    m_progressCtrl =
+        new wxTextCtrl(this, IDC_PROGRESS, "", wxDefaultPosition, wxSize(140, -1), wxTE_READONLY);
 
     auto label = [this](const char* t) { return new wxStaticText(this, wxID_ANY, t); };
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -251,18 +253,24 @@ CBackgroundImageList* CBingMaps::Images() const
 wxTextCtrl* CBingMaps::LatLonCtrl(int id) const
 {
     switch (id) {
-    case IDC_LL_LAT: return m_geo[0];
-    case IDC_LL_LON: return m_geo[1];
-    case IDC_UR_LAT: return m_geo[2];
-    case IDC_UR_LON: return m_geo[3];
-    default: return nullptr;
+    case IDC_LL_LAT:
+        return m_geo[0];
+    case IDC_LL_LON:
+        return m_geo[1];
+    case IDC_UR_LAT:
+        return m_geo[2];
+    case IDC_UR_LON:
+        return m_geo[3];
+    default:
+        return nullptr;
     }
 }
 
 std::vector<std::string> CBingMaps::GetNameList() const
 {
     std::vector<std::string> names;
-    for (unsigned i = 0; i < m_name->GetCount(); ++i) names.push_back(m_name->GetString(i).utf8_string());
+    for (unsigned i = 0; i < m_name->GetCount(); ++i)
+        names.push_back(m_name->GetString(i).utf8_string());
     return names;
 }
 
@@ -270,7 +278,8 @@ void CBingMaps::SetRadioStates(int type)
 {
     georef.type = type;
     for (int i = 0; i < 3; ++i) m_radio[i]->SetValue(i == type);
-    const bool utm = type == kGeorefUtm, sp = type == kGeorefStatePlane, mb = type == kGeorefLatLonOfMb;
+    const bool utm = type == kGeorefUtm, sp = type == kGeorefStatePlane,
+               mb = type == kGeorefLatLonOfMb;
     m_zoneCtrl->Enable(utm);
     m_south->Enable(utm);
     m_north->Enable(utm);
@@ -358,7 +367,8 @@ void CBingMaps::OnSelchangeFileName()
         m_previewBox->SetPicture(nullptr);
         return;
     }
-    corners = {image->lowerLeftLat, image->lowerLeftLon, image->upperRightLat, image->upperRightLon};
+    corners = {image->lowerLeftLat, image->lowerLeftLon, image->upperRightLat,
+               image->upperRightLon};
     pixelsX = image->pixelsX;
     pixelsY = image->pixelsY;
     LoadPreviewFrom(image->name);
@@ -386,8 +396,9 @@ void CBingMaps::OnShow()
         return;
     }
     std::string error, note;
-    const bool converted = m_doc && CornersToLatLon(*m_doc, georef, lowerLeftX, lowerLeftY,
-                                                   upperRightX, upperRightY, corners, &error, &note);
+    const bool converted =
+        m_doc && CornersToLatLon(*m_doc, georef, lowerLeftX, lowerLeftY, upperRightX, upperRightY,
+                                 corners, &error, &note);
     if (!note.empty()) Tell(note);
     if (!converted) {
         if (!error.empty()) Tell(error);

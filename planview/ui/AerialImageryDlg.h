@@ -31,8 +31,7 @@ class CBackgroundImageList;
 
 // Shows a picture it does not own, stretched over the whole control; white
 // without one.
-class CBrantlowPictureBox : public wxWindow
-{
+class CBrantlowPictureBox : public wxWindow {
 public:
     CBrantlowPictureBox(wxWindow* parent, int id, const wxSize& size);
     void SetPicture(const platform::ImageSurface* picture);
@@ -43,8 +42,7 @@ private:
     const platform::ImageSurface* m_picture = nullptr;
 };
 
-class CBingMaps : public wxDialog
-{
+class CBingMaps : public wxDialog {
 public:
     enum {
         IDC_FILE_NAME = 1079,

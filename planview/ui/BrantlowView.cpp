@@ -60,8 +60,7 @@ CPlanViewWindow::CPlanViewWindow(wxWindow* parent, CBrantlowView* view)
 
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC dc(this);
-        if (m_view)
-            m_view->PaintWindow(dc);
+        if (m_view) m_view->PaintWindow(dc);
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         if (m_view) {
@@ -76,31 +75,25 @@ CPlanViewWindow::CPlanViewWindow(wxWindow* parent, CBrantlowView* view)
     });
     Bind(wxEVT_MIDDLE_DOWN, [this](wxMouseEvent& e) {
         SetFocus();
-        if (m_view)
-            m_view->HandleMiddleDown(e.GetX(), e.GetY());
+        if (m_view) m_view->HandleMiddleDown(e.GetX(), e.GetY());
     });
     Bind(wxEVT_MIDDLE_UP, [this](wxMouseEvent& e) {
-        if (m_view)
-            m_view->HandleMiddleUp(e.GetX(), e.GetY());
+        if (m_view) m_view->HandleMiddleUp(e.GetX(), e.GetY());
     });
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
         SetFocus();
-        if (m_view)
-            m_view->HandleLeftDown(e.GetX(), e.GetY());
+        if (m_view) m_view->HandleLeftDown(e.GetX(), e.GetY());
         e.Skip();
     });
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
-        if (m_view)
-            m_view->HandleLeftUp(e.GetX(), e.GetY());
+        if (m_view) m_view->HandleLeftUp(e.GetX(), e.GetY());
         e.Skip();
     });
     Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
-        if (m_view)
-            m_view->HandleRightUp(e.GetX(), e.GetY());
+        if (m_view) m_view->HandleRightUp(e.GetX(), e.GetY());
     });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
-        if (m_view)
-            m_view->HandleMouseMove(e.GetX(), e.GetY(), e.MiddleIsDown(), e.LeftIsDown());
+        if (m_view) m_view->HandleMouseMove(e.GetX(), e.GetY(), e.MiddleIsDown(), e.LeftIsDown());
         e.Skip();
     });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
@@ -127,33 +120,27 @@ CPlanViewWindow::CPlanViewWindow(wxWindow* parent, CBrantlowView* view)
         e.Skip();
     });
     Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
-        if (m_view)
-            m_view->HandleKeyUp(e.GetKeyCode());
+        if (m_view) m_view->HandleKeyUp(e.GetKeyCode());
         e.Skip();
     });
     Bind(wxEVT_GESTURE_ZOOM, [this](wxZoomGestureEvent& e) {
-        if (m_view)
-            m_view->HandleZoomGesture(e);
+        if (m_view) m_view->HandleZoomGesture(e);
     });
     Bind(wxEVT_GESTURE_PAN, [this](wxPanGestureEvent& e) {
-        if (m_view)
-            m_view->HandlePanGesture(e);
+        if (m_view) m_view->HandlePanGesture(e);
     });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
-        if (m_view)
-            m_view->m_captured = false;
+        if (m_view) m_view->m_captured = false;
     });
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
-        if (m_view)
-            m_view->Activate(true);
+        if (m_view) m_view->Activate(true);
         e.Skip();
     });
 }
 
 CPlanViewWindow::~CPlanViewWindow()
 {
-    if (m_view)
-        m_view->m_window = nullptr;
+    if (m_view) m_view->m_window = nullptr;
 }
 
 // ---- construction ------------------------------------------------------------------------------
@@ -165,7 +152,10 @@ namespace {
 // The template's view class is a protected member of the framework's
 // template; this reaches it without a template class of our own.
 struct TemplateAccess : wxDocTemplate {
-    static wxClassInfo* wxDocTemplate::*ViewClassMember() { return &TemplateAccess::m_viewClassInfo; }
+    static wxClassInfo* wxDocTemplate::*ViewClassMember()
+    {
+        return &TemplateAccess::m_viewClassInfo;
+    }
 };
 
 }  // namespace
@@ -187,12 +177,10 @@ void CBrantlowView::SetSceneSurfaceFactoryForTesting(SceneSurfaceFactory factory
 
 void CBrantlowView::SetCurrentSurfaceNumber(int number)
 {
-    if (number == m_currentSurface)
-        return;
+    if (number == m_currentSurface) return;
     m_currentSurface = static_cast<std::int16_t>(number);
     if (CBrantlowDoc* job = GetJob()) {
-        if (FormTri* model = surface::GetWorkingModel(*job))
-            model->m_edgeCacheValid = false;
+        if (FormTri* model = surface::GetWorkingModel(*job)) model->m_edgeCacheValid = false;
         planview::PrepareContoursFor(*job, number);
     }
     InvalidateScene();
@@ -201,8 +189,7 @@ void CBrantlowView::SetCurrentSurfaceNumber(int number)
 void CBrantlowView::UseForPlanWindows(wxDocTemplate* planTemplate)
 {
     InstallPlanViewBinding();
-    if (planTemplate)
-        planTemplate->*TemplateAccess::ViewClassMember() = ClassInfo();
+    if (planTemplate) planTemplate->*TemplateAccess::ViewClassMember() = ClassInfo();
 }
 
 CBrantlowView::CBrantlowView()
@@ -213,8 +200,7 @@ CBrantlowView::CBrantlowView()
     planview::GetViewPaintState(this).tempLines = &m_tempLines;
     BindCommands();
     m_writeObserver = CBrantlowDocument::AddWriteObserver([this](CBrantlowDocument& doc) {
-        if (&doc == GetDocument())
-            SaveGridList();
+        if (&doc == GetDocument()) SaveGridList();
     });
 }
 
@@ -224,16 +210,14 @@ CBrantlowView::~CBrantlowView()
     Unsubscribe();
     SaveGridList();
     m_profile.WriteBands(platform::CurrentSettings());
-    if (m_window)
-        m_window->DetachView();
+    if (m_window) m_window->DetachView();
     planview::ReleaseViewPaintState(this);
     // The job's drawing caches go with its last window.
     if (CBrantlowDocument* doc = GetDocument()) {
         bool others = false;
         for (wxView* view : doc->GetViewsVector())
             others = others || (view != this && dynamic_cast<CBrantlowView*>(view));
-        if (!others)
-            planview::ReleaseDocPaintCaches(&doc->GetJob());
+        if (!others) planview::ReleaseDocPaintCaches(&doc->GetJob());
     }
 }
 
@@ -255,11 +239,9 @@ CBrantlowDoc* CBrantlowView::GetJob() const
 
 bool CBrantlowView::OnCreate(wxDocument* doc, long flags)
 {
-    if (!wxView::OnCreate(doc, flags))
-        return false;
+    if (!wxView::OnCreate(doc, flags)) return false;
     kit::IFrameServices* frame = GetMainFrame();
-    if (!frame)
-        return false;
+    if (!frame) return false;
     auto* page = new CChildFrame(frame->GetJobNotebookWindow(), this);
     m_window = new CPlanViewWindow(page, this);
     page->SetViewWindow(m_window);
@@ -270,23 +252,19 @@ bool CBrantlowView::OnCreate(wxDocument* doc, long flags)
     // The job is read after the view is made: the initial update follows
     // (OnUpdate from the open, or this call when no update comes).
     m_window->CallAfter([this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.expired())
-            return;
-        if (!m_initialised && GetJob() && GetJob()->IsJobRead())
-            OnInitialUpdate();
+        if (alive.expired()) return;
+        if (!m_initialised && GetJob() && GetJob()->IsJobRead()) OnInitialUpdate();
     });
     return true;
 }
 
 bool CBrantlowView::OnClose(bool deleteWindow)
 {
-    if (!wxView::OnClose(deleteWindow))
-        return false;
+    if (!wxView::OnClose(deleteWindow)) return false;
     Activate(false);
     Unsubscribe();
     if (auto* page = dynamic_cast<CChildFrame*>(GetFrame())) {
-        if (m_window)
-            m_window->DetachView();
+        if (m_window) m_window->DetachView();
         m_window = nullptr;
         page->DetachView();
         SetFrame(nullptr);
@@ -314,26 +292,22 @@ void CBrantlowView::OnUpdate(wxView*, wxObject*)
 
 void CBrantlowView::OnInitialUpdate()
 {
-    if (m_initialised)
-        return;
+    if (m_initialised) return;
     LoadGridList();
     m_initialised = true;
-    if (m_window)
-        m_window->Refresh(true);
+    if (m_window) m_window->Refresh(true);
 }
 
 void CBrantlowView::Subscribe()
 {
-    if (m_calcSubscription || !GetJob())
-        return;
+    if (m_calcSubscription || !GetJob()) return;
     m_calcSubscription =
         calcmsg::Subscribe(*GetJob(), [this](const calcmsg::Message& m) { OnCalcMsg(m); });
 }
 
 void CBrantlowView::Unsubscribe()
 {
-    if (!m_calcSubscription)
-        return;
+    if (!m_calcSubscription) return;
     calcmsg::Unsubscribe(m_calcSubscription);
     m_calcSubscription = 0;
 }
@@ -342,17 +316,16 @@ void CBrantlowView::Unsubscribe()
 
 void CBrantlowView::LoadGridList()
 {
-    if (CBrantlowDoc* job = GetJob())
-        m_grids.Load(job->GetJobStorage(), job->m_points);
+    if (CBrantlowDoc* job = GetJob()) m_grids.Load(job->GetJobStorage(), job->m_points);
 }
 
 void CBrantlowView::SaveGridList()
 {
-    if (CBrantlowDoc* job = GetJob())
-        m_grids.Save(job->GetJobStorage());
+    if (CBrantlowDoc* job = GetJob()) m_grids.Save(job->GetJobStorage());
 }
 
-// ---- tools ---------------------------------------------------------------------------------------
+// ---- tools
+// ---------------------------------------------------------------------------------------
 
 namespace {
 
@@ -379,8 +352,7 @@ void CBrantlowView::SetSectionRegrader(SectionRegrader regrader)
 
 // The window around the tools: the frame's status bar and panes, the
 // view's redraws and the dialogs the tools ask.
-class CBrantlowView::ToolHost : public planview::IToolHost
-{
+class CBrantlowView::ToolHost : public planview::IToolHost {
 public:
     explicit ToolHost(CBrantlowView& view) : m_view(view) {}
 
@@ -399,21 +371,19 @@ public:
     void RunCommand(int id) override
     {
         if (m_view.m_window)
-            m_view.m_window->CallAfter([&view = m_view, id, alive = std::weak_ptr<bool>(m_view.m_alive)] {
-                if (!alive.expired())
-                    view.RunViewCommand(id);
-            });
+            m_view.m_window->CallAfter(
+                [&view = m_view, id, alive = std::weak_ptr<bool>(m_view.m_alive)] {
+                    if (!alive.expired()) view.RunViewCommand(id);
+                });
     }
     void CaptureMouse() override
     {
-        if (m_view.m_window && !m_view.m_window->HasCapture())
-            m_view.m_window->CaptureMouse();
+        if (m_view.m_window && !m_view.m_window->HasCapture()) m_view.m_window->CaptureMouse();
         m_view.m_captured = true;
     }
     void ReleaseMouse() override
     {
-        if (m_view.m_window && m_view.m_window->HasCapture())
-            m_view.m_window->ReleaseMouse();
+        if (m_view.m_window && m_view.m_window->HasCapture()) m_view.m_window->ReleaseMouse();
         m_view.m_captured = false;
     }
     int GetActivePane() const override
@@ -423,60 +393,49 @@ public:
     }
     void DeletePointsSelection() override
     {
-        if (kit::IFrameServices* frame = m_view.GetMainFrame())
-            frame->DeletePointsSelection();
+        if (kit::IFrameServices* frame = m_view.GetMainFrame()) frame->DeletePointsSelection();
     }
     void ClearPointsSelection() override
     {
-        if (kit::IFrameServices* frame = m_view.GetMainFrame())
-            frame->ClearPointsSelection();
+        if (kit::IFrameServices* frame = m_view.GetMainFrame()) frame->ClearPointsSelection();
     }
     void ShowPointInTable(int number) override
     {
-        if (kit::IFrameServices* frame = m_view.GetMainFrame())
-            frame->ShowPointInTable(number);
+        if (kit::IFrameServices* frame = m_view.GetMainFrame()) frame->ShowPointInTable(number);
     }
     void PointsChanged() override
     {
-        if (CBrantlowDocument* doc = m_view.GetDocument())
-            doc->UpdateAllViews();
-        if (kit::IFrameServices* frame = m_view.GetMainFrame())
-            frame->RefreshPointsPane();
+        if (CBrantlowDocument* doc = m_view.GetDocument()) doc->UpdateAllViews();
+        if (kit::IFrameServices* frame = m_view.GetMainFrame()) frame->RefreshPointsPane();
     }
     void SelectFieldSection(int section) override
     {
-        if (kit::IFrameServices* frame = m_view.GetMainFrame())
-            frame->SelectFieldSection(section);
+        if (kit::IFrameServices* frame = m_view.GetMainFrame()) frame->SelectFieldSection(section);
     }
     int ChooseClosestPoint(const std::vector<std::int32_t>& records) override
     {
         CBrantlowDoc* job = m_view.GetJob();
-        if (!job || !m_view.m_interactive || records.empty())
-            return 0;
+        if (!job || !m_view.m_interactive || records.empty()) return 0;
         std::vector<std::int32_t> candidates = records;
         planviewui::CClosestSelection dialog(job->m_points, candidates, m_view.m_window);
-        if (dialog.DoModal() != wxID_OK)
-            return 0;
+        if (dialog.DoModal() != wxID_OK) return 0;
         const auto it = std::find(records.begin(), records.end(), candidates[0]);
         return it == records.end() ? 0 : static_cast<int>(it - records.begin());
     }
     bool EditCoordinates(double& x, double& y) override
     {
-        if (!m_view.m_interactive)
-            return false;
+        if (!m_view.m_interactive) return false;
         planviewui::CCoordinates dialog(m_view.m_window);
         dialog.m_easting = x;
         dialog.m_northing = y;
-        if (dialog.DoModal() != wxID_OK)
-            return false;
+        if (dialog.DoModal() != wxID_OK) return false;
         x = dialog.m_easting;
         y = dialog.m_northing;
         return true;
     }
     int AskDeleteConstraint() override
     {
-        if (!m_view.m_interactive)
-            return -1;
+        if (!m_view.m_interactive) return -1;
         planviewui::CDeleteConstraint dialog(m_view.m_window);
         return dialog.DoModal() == wxID_OK ? dialog.m_choice : -1;
     }
@@ -484,9 +443,9 @@ public:
     void ReloadGrids() override { m_view.LoadGridList(); }
     void UpdateGridPane() override
     {
-        if (m_view.m_grids.GetCount() == 0)
-            return;
-        if (auto* pane = FramePane<shellpanes::IGridPane>(m_view.GetMainFrame(), shellid::kGridPane))
+        if (m_view.m_grids.GetCount() == 0) return;
+        if (auto* pane =
+                FramePane<shellpanes::IGridPane>(m_view.GetMainFrame(), shellid::kGridPane))
             pane->SetGrid(&planviewui::CGridToolAdapter::GridOf(m_view.m_grids.GetAt(0)));
     }
     void UpdateFieldPane() override
@@ -499,19 +458,18 @@ public:
     {
         CBrantlowDoc* job = m_view.GetJob();
         CField* field = job ? fields::GetField(*job) : nullptr;
-        if (auto* pane = FramePane<shellpanes::IFieldPane>(m_view.GetMainFrame(), shellid::kFieldPane))
+        if (auto* pane =
+                FramePane<shellpanes::IFieldPane>(m_view.GetMainFrame(), shellid::kFieldPane))
             pane->SetField(field, section);
     }
     void UpdateOtherViews() override
     {
-        if (CBrantlowDocument* doc = m_view.GetDocument())
-            doc->UpdateAllViews(&m_view);
+        if (CBrantlowDocument* doc = m_view.GetDocument()) doc->UpdateAllViews(&m_view);
     }
     bool IsDesignContoursShown() const override { return m_view.m_showDesignContours; }
     void RegradeSections(const std::vector<std::uint16_t>& sections) override
     {
-        if (Regrader())
-            Regrader()(m_view, sections);
+        if (Regrader()) Regrader()(m_view, sections);
     }
 
 private:
@@ -521,13 +479,13 @@ private:
 void CBrantlowView::PrepareTools()
 {
     CBrantlowDoc* job = GetJob();
-    if (!job)
-        return;
+    if (!job) return;
     if (!m_tools) {
         m_toolHost = std::make_unique<ToolHost>(*this);
         m_tools = std::make_unique<planview::CPlanToolController>(*job, m_tempLines, *m_toolHost);
         planview::GetViewPaintState(this).tools = m_tools.get();
-        m_gridTools = std::make_unique<planviewui::CGridToolAdapter>(m_grids, m_tools->GetConversion());
+        m_gridTools =
+            std::make_unique<planviewui::CGridToolAdapter>(m_grids, m_tools->GetConversion());
         m_tools->SetGrids(m_gridTools.get());
         m_tools->SetSectionLine(&kit::GetSectionLine());
     }
@@ -544,23 +502,20 @@ void CBrantlowView::PrepareTools()
 void CBrantlowView::ResetToolPoints()
 {
     PrepareTools();
-    if (m_tools)
-        m_tools->ResetToolPoints();
+    if (m_tools) m_tools->ResetToolPoints();
 }
 
 void CBrantlowView::OnInsertFieldEdge()
 {
     PrepareTools();
-    if (m_tools)
-        m_tools->OnInsertFieldEdge();
+    if (m_tools) m_tools->OnInsertFieldEdge();
 }
 
 void CBrantlowView::SetPointReceiver(planview::IPointReceiver* receiver)
 {
     m_pointReceiver = receiver;
     PrepareTools();
-    if (m_tools)
-        m_tools->SetPointReceiver(receiver);
+    if (m_tools) m_tools->SetPointReceiver(receiver);
 }
 
 bool CBrantlowView::HandlesCommand(int id) const
@@ -570,8 +525,7 @@ bool CBrantlowView::HandlesCommand(int id) const
 
 bool CBrantlowView::RunViewCommand(int id)
 {
-    if (!HandlesCommand(id))
-        return false;
+    if (!HandlesCommand(id)) return false;
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(m_window);
     return ProcessEvent(event);
@@ -585,8 +539,7 @@ void CBrantlowView::BindCommands()
     auto tool = [this](void (CPlanToolController::*call)()) {
         return [this, call](wxCommandEvent&) {
             PrepareTools();
-            if (!m_tools)
-                return;
+            if (!m_tools) return;
             (m_tools.get()->*call)();
             m_arcNext = m_tools->m_arcNext;
             InvalidateOverlay(planview::kRedrawRubberBand);
@@ -610,25 +563,20 @@ void CBrantlowView::BindCommands()
         {cmd::kSelectTrianglesNotInSection,
          tool(&CPlanToolController::OnSelectTrianglesNotInSection)},
         {cmd::kEnterKey, tool(&CPlanToolController::OnEnterKey)},
-        {cmd::kEscape,
-         [this](wxCommandEvent&) {
-             HandleEscape();
-         }},
+        {cmd::kEscape, [this](wxCommandEvent&) { HandleEscape(); }},
         {cmd::kDeleteKey, tool(&CPlanToolController::OnDeleteKey)},
         {cmd::kReloadGrids, tool(&CPlanToolController::OnReloadGrids)},
         {cmd::kAddPointConstraint,
          [this](wxCommandEvent&) {
              PrepareTools();
              CBrantlowDoc* job = GetJob();
-             if (!job || !m_tools || !m_interactive)
-                 return;
+             if (!job || !m_tools || !m_interactive) return;
              // What a pick of the dialog's Pick buttons found comes in preset.
              planviewui::CAddPointConstraint dialog(m_tools.get(), m_window);
              dialog.m_number = std::max(0, m_tools->m_pickedPointNumber);
              dialog.m_easting = m_tools->m_pickedPosition[0];
              dialog.m_northing = m_tools->m_pickedPosition[1];
-             if (dialog.DoModal() != wxID_OK)
-                 return;
+             if (dialog.DoModal() != wxID_OK) return;
              planview::PointConstraint c;
              c.source = dialog.m_source == 0 ? planview::MarkSource::ExistingPoint
                                              : planview::MarkSource::Coordinates;
@@ -648,8 +596,7 @@ void CBrantlowView::BindCommands()
          [this](wxCommandEvent&) {
              // Modeless: the points picked on the plan fill it until its Cancel.
              CBrantlowDoc* job = GetJob();
-             if (!job || !m_window)
-                 return;
+             if (!job || !m_window) return;
              auto* dialog = new planviewui::CAddTriangle(*job, m_window);
              SetPointReceiver(dialog);
              dialog->Show();
@@ -666,8 +613,7 @@ void CBrantlowView::BindCommands()
         wxEVT_MENU,
         [this](wxCommandEvent&) {
             CBrantlowDoc* job = GetJob();
-            if (!job || !m_interactive)
-                return;
+            if (!job || !m_interactive) return;
             planviewui::CStringDisplay dialog(*job, m_showStrings, m_window);
             if (dialog.DoModal() == wxID_OK) {
                 m_skipErase = false;
@@ -684,12 +630,20 @@ void CBrantlowView::BindCommands()
         kCmdViewStrings);
     m_boundCommands.push_back(kCmdViewStrings);
     // The display switches with their check marks.
-    const planview::DisplayToggleRefs refs{
-        &m_labelNumbers,    &m_labelHeights,         &m_labelDesignHeights,
-        &m_labelDifferenceHeights, &m_labelCodes,     &m_labelDescriptions,
-        &m_showTriangles,   &m_showContours,         &m_showFieldEdgeHeights,
-        &m_gridShowCutFill, &m_gridShowHeights,      &m_showImages,
-        &m_rotateGdi,       &m_showPoints};
+    const planview::DisplayToggleRefs refs{&m_labelNumbers,
+                                           &m_labelHeights,
+                                           &m_labelDesignHeights,
+                                           &m_labelDifferenceHeights,
+                                           &m_labelCodes,
+                                           &m_labelDescriptions,
+                                           &m_showTriangles,
+                                           &m_showContours,
+                                           &m_showFieldEdgeHeights,
+                                           &m_gridShowCutFill,
+                                           &m_gridShowHeights,
+                                           &m_showImages,
+                                           &m_rotateGdi,
+                                           &m_showPoints};
     int toggleCount = 0;
     const int* toggles = planview::DisplayToggleIds(toggleCount);
     for (int i = 0; i < toggleCount; ++i) {
@@ -720,8 +674,7 @@ void CBrantlowView::BindCommands()
 
 void CBrantlowView::ShowContextMenu()
 {
-    if (!m_window || !m_interactive)
-        return;
+    if (!m_window || !m_interactive) return;
     wxMenu menu;
     menu.Append(planview::cmd::kDeleteKey, "Delete Selected Points");
     menu.Append(planview::cmd::kAddField, "Add Section (select all boundary links first)");
@@ -729,11 +682,11 @@ void CBrantlowView::ShowContextMenu()
                 "Redefine Section Boundary (select all boundary links first)");
     menu.Enable(planview::cmd::kRedefineSection, false);
     const int chosen = m_window->GetPopupMenuSelectionFromUser(menu, wxPoint(100, 40));
-    if (chosen != wxID_NONE)
-        RunViewCommand(chosen);
+    if (chosen != wxID_NONE) RunViewCommand(chosen);
 }
 
-// ---- conversions -----------------------------------------------------------------------------------
+// ---- conversions
+// -----------------------------------------------------------------------------------
 
 double CBrantlowView::GetDpiScale() const
 {
@@ -744,8 +697,7 @@ PointExtents CBrantlowView::GetExtents() const
 {
     PointExtents e;
     CBrantlowDoc* job = GetJob();
-    if (!job || !job->m_points.GetHeader())
-        return e;
+    if (!job || !job->m_points.GetHeader()) return e;
     e.minX = job->m_points.GetMinX();
     e.maxX = job->m_points.GetMaxX();
     e.minY = job->m_points.GetMinY();
@@ -775,15 +727,13 @@ void CBrantlowView::TakeMarkedPosition()
 
 void CBrantlowView::UpdateViewTransform()
 {
-    if (!m_window)
-        return;
+    if (!m_window) return;
     SyncZoomState();
-    if (m_zoom.window.IsUnset())
-        ::ZoomExtents(m_zoom, GetExtents());
+    if (m_zoom.window.IsUnset()) ::ZoomExtents(m_zoom, GetExtents());
     TakeMarkedPosition();
     const wxSize size = m_window->GetClientSize();
-    m_viewTransform = BuildViewTransform(m_zoom.window, static_cast<float>(size.x),
-                                         static_cast<float>(size.y));
+    m_viewTransform =
+        BuildViewTransform(m_zoom.window, static_cast<float>(size.x), static_cast<float>(size.y));
 }
 
 ViewConversion CBrantlowView::GetViewConversion() const
@@ -804,7 +754,8 @@ WorldPoint CBrantlowView::ScreenToWorld(int x, int y) const
     return GetViewConversion().ScreenToWorld(x, y);
 }
 
-// ---- zoom and pan -------------------------------------------------------------------------------------
+// ---- zoom and pan
+// -------------------------------------------------------------------------------------
 
 namespace {
 
@@ -858,13 +809,11 @@ void CBrantlowView::ZoomAtPoint(double factor, int x, int y)
 
 void CBrantlowView::OnZoomWindow()
 {
-    if (!m_window)
-        return;
+    if (!m_window) return;
     m_zoomWindowArmed = true;
     m_zoomWindowStage = 1;
     m_window->SetCursor(wxCursor(wxCURSOR_CROSS));
-    if (!m_window->HasCapture())
-        m_window->CaptureMouse();
+    if (!m_window->HasCapture()) m_window->CaptureMouse();
     m_captured = true;
     if (kit::IFrameServices* frame = GetMainFrame())
         frame->GetStatusBar().SetMessageText(resources::LoadString(kZoomWindowPrompt));
@@ -872,8 +821,7 @@ void CBrantlowView::OnZoomWindow()
 
 void CBrantlowView::RedrawNow()
 {
-    if (!m_window)
-        return;
+    if (!m_window) return;
     m_window->Refresh(false);
     m_window->Update();
 }
@@ -881,9 +829,9 @@ void CBrantlowView::RedrawNow()
 void CBrantlowView::HandleMouseWheel(int delta, int x, int y)
 {
     m_abortDraw.store(1);
-    const double factor = WheelZoomFactor(static_cast<std::int16_t>(std::clamp(delta, -32768, 32767)));
-    if (factor == 1.0)
-        return;
+    const double factor =
+        WheelZoomFactor(static_cast<std::int16_t>(std::clamp(delta, -32768, 32767)));
+    if (factor == 1.0) return;
     ZoomAtPoint(factor, x, y);
     m_skipErase = true;
     const int mode = m_dragMode;
@@ -896,17 +844,14 @@ void CBrantlowView::HandleMiddleDown(int x, int y)
 {
     m_panAnchor = ToPixels(x, y, GetDpiScale());
     m_middlePanning = true;
-    if (m_sceneCache)
-        m_backBuffer.CopyFrom(*m_sceneCache);
-    if (m_window && !m_window->HasCapture())
-        m_window->CaptureMouse();
+    if (m_sceneCache) m_backBuffer.CopyFrom(*m_sceneCache);
+    if (m_window && !m_window->HasCapture()) m_window->CaptureMouse();
 }
 
 void CBrantlowView::HandleMiddleUp(int, int)
 {
     m_middlePanning = false;
-    if (m_window && m_window->HasCapture() && !m_captured)
-        m_window->ReleaseMouse();
+    if (m_window && m_window->HasCapture() && !m_captured) m_window->ReleaseMouse();
     m_skipErase = true;
     InvalidateScene();
 }
@@ -916,11 +861,9 @@ void CBrantlowView::PanByDrag(int x, int y)
     const ScreenPoint to = ToPixels(x, y, GetDpiScale());
     UpdateViewTransform();
     SyncZoomState();
-    if (!PanByPixels(m_zoom, GetViewConversion(), m_panAnchor, to, false))
-        return;
+    if (!PanByPixels(m_zoom, GetViewConversion(), m_panAnchor, to, false)) return;
     UpdateViewTransform();
-    if (m_window)
-        m_window->Refresh(false);
+    if (m_window) m_window->Refresh(false);
     m_skipErase = true;
     m_panAnchor = to;
 }
@@ -940,11 +883,9 @@ void CBrantlowView::HandleMouseMove(int x, int y, bool middleDown, bool leftDown
         DrawZoomBand(x, y);
         return;
     }
-    if (m_zoomWindowStage != 0)
-        return;
+    if (m_zoomWindowStage != 0) return;
     PrepareTools();
-    if (!m_tools || !m_initialised)
-        return;
+    if (!m_tools || !m_initialised) return;
     const ScreenPoint p = ToPixels(x, y, GetDpiScale());
     m_tools->OnMouseMove(p.x, p.y);
 }
@@ -953,8 +894,7 @@ void CBrantlowView::HandleLeftDown(int x, int y)
 {
     if (!(m_zoomWindowArmed && m_zoomWindowStage == 1)) {
         PrepareTools();
-        if (!m_tools || !m_initialised)
-            return;
+        if (!m_tools || !m_initialised) return;
         const ScreenPoint p = ToPixels(x, y, GetDpiScale());
         m_tools->OnLButtonDown(p.x, p.y);
         m_arcNext = m_tools->m_arcNext;
@@ -965,8 +905,7 @@ void CBrantlowView::HandleLeftDown(int x, int y)
         m_zoomLast = {-1, -1};
         m_zoomBandShown = false;
         m_zoomWindowStage = 2;
-        if (m_window && !m_window->HasCapture())
-            m_window->CaptureMouse();
+        if (m_window && !m_window->HasCapture()) m_window->CaptureMouse();
         m_captured = true;
     }
 }
@@ -981,8 +920,7 @@ void CBrantlowView::DrawZoomBand(int x, int y)
 void CBrantlowView::HandleRightUp(int x, int y)
 {
     PrepareTools();
-    if (!m_tools || !m_initialised)
-        return;
+    if (!m_tools || !m_initialised) return;
     const ScreenPoint p = ToPixels(x, y, GetDpiScale());
     m_tools->OnRButtonUp(p.x, p.y);
 }
@@ -1001,15 +939,13 @@ void CBrantlowView::HandleLeftUp(int x, int y)
     m_zoomWindowStage = 0;
     m_zoomBandShown = false;
     if (m_window) {
-        if (m_window->HasCapture())
-            m_window->ReleaseMouse();
+        if (m_window->HasCapture()) m_window->ReleaseMouse();
         m_window->SetCursor(wxNullCursor);
     }
     m_captured = false;
     if (kit::IFrameServices* frame = GetMainFrame())
         frame->GetStatusBar().SetMessageText(std::string());
-    if (!m_zoomWindowArmed)
-        return;
+    if (!m_zoomWindowArmed) return;
     m_zoomWindowArmed = false;
     UpdateViewTransform();
     SyncZoomState();
@@ -1042,16 +978,13 @@ void CBrantlowView::HandleEscape()
     m_abortDraw.store(1);
     // The zoom window stays armed: the next left press still starts one.
     if (m_captured) {
-        if (m_window && m_window->HasCapture())
-            m_window->ReleaseMouse();
+        if (m_window && m_window->HasCapture()) m_window->ReleaseMouse();
         m_captured = false;
-        if (m_zoomWindowStage == 2)
-            m_zoomWindowStage = 1;
+        if (m_zoomWindowStage == 2) m_zoomWindowStage = 1;
         m_zoomBandShown = false;
     }
     PrepareTools();
-    if (m_tools)
-        m_tools->OnEscape();
+    if (m_tools) m_tools->OnEscape();
     // A pass the tools' redraw ran meanwhile took the request: it stands again.
     m_abortDraw.store(1);
 }
@@ -1060,11 +993,10 @@ void CBrantlowView::HandleZoomGesture(wxZoomGestureEvent& e)
 {
     // The toolkit reports the zoom since the gesture began; the reference
     // turns it into the step since the last event.
-    const double f = GestureZoomFactor(e.IsGestureStart(), e.IsGestureStart() ? 1.0
-                                                                              : e.GetZoomFactor() - m_gestureReference,
-                                       m_gestureReference);
-    if (e.IsGestureStart() || f == 1.0)
-        return;
+    const double f = GestureZoomFactor(
+        e.IsGestureStart(), e.IsGestureStart() ? 1.0 : e.GetZoomFactor() - m_gestureReference,
+        m_gestureReference);
+    if (e.IsGestureStart() || f == 1.0) return;
     const wxPoint p = e.GetPosition();
     ZoomAtPoint(f, p.x, p.y);
     m_skipErase = true;
@@ -1074,8 +1006,7 @@ void CBrantlowView::HandleZoomGesture(wxZoomGestureEvent& e)
 void CBrantlowView::HandlePanGesture(wxPanGestureEvent& e)
 {
     const wxPoint d = e.GetDelta();
-    if (d.x == 0 && d.y == 0)
-        return;
+    if (d.x == 0 && d.y == 0) return;
     const wxPoint p = e.GetPosition();
     const double s = GetDpiScale();
     UpdateViewTransform();
@@ -1089,7 +1020,8 @@ void CBrantlowView::HandlePanGesture(wxPanGestureEvent& e)
     }
 }
 
-// ---- size ------------------------------------------------------------------------------------------------
+// ---- size
+// ------------------------------------------------------------------------------------------------
 
 void CBrantlowView::HandleSize(int cx, int cy)
 {
@@ -1098,10 +1030,8 @@ void CBrantlowView::HandleSize(int cx, int cy)
     if (m_sceneCache && (m_sceneCache->Width() != cx || m_sceneCache->Height() != cy ||
                          m_sceneCache->Scale() != GetDpiScale())) {
         DropSceneCache();
-        if (CBrantlowDoc* job = GetJob())
-            planview::MarkTargetCachesStale(*job);
-        if (m_window)
-            m_window->Refresh(false);
+        if (CBrantlowDoc* job = GetJob()) planview::MarkTargetCachesStale(*job);
+        if (m_window) m_window->Refresh(false);
     }
     if (m_lastClientWidth <= 0 || m_lastClientHeight <= 0) {
         FitWindowToClient();
@@ -1125,13 +1055,13 @@ void CBrantlowView::HandleSize(int cx, int cy)
         FitWindowToClient();
         ZoomByFactor(1.05);
     }
-    if (cx > 0 && cy > 0)
-        m_backBuffer.Create(cx, cy, GetDpiScale());
+    if (cx > 0 && cy > 0) m_backBuffer.Create(cx, cy, GetDpiScale());
     m_lastClientWidth = cx;
     m_lastClientHeight = cy;
 }
 
-// ---- the device ------------------------------------------------------------------------------------------------
+// ---- the device
+// ------------------------------------------------------------------------------------------------
 
 void CBrantlowView::DropSceneCache()
 {
@@ -1145,8 +1075,7 @@ bool CBrantlowView::EnsureSceneCache(int width, int height, double scale)
         m_sceneCache->Scale() == scale)
         return true;
     DropSceneCache();
-    if (width < 1 || height < 1)
-        return false;
+    if (width < 1 || height < 1) return false;
     std::unique_ptr<platform::ImageSurface> surface =
         SurfaceFactory() ? SurfaceFactory()(width, height, scale)
                          : std::make_unique<platform::ImageSurface>(width, height, scale);
@@ -1155,8 +1084,7 @@ bool CBrantlowView::EnsureSceneCache(int width, int height, double scale)
         if (!m_surfaceFailureShown) {
             m_surfaceFailureShown = true;
             if (m_window)
-                m_window->CallAfter(
-                    [] { platform::CurrentPrompt().Message(kSurfaceFailedText); });
+                m_window->CallAfter([] { platform::CurrentPrompt().Message(kSurfaceFailedText); });
         }
         return false;
     }
@@ -1178,13 +1106,13 @@ planview::PlanDisplayFlags CBrantlowView::GetDisplayFlags() const
     f.showTributaries = m_showTributaries;
     kit::IFrameServices* frame = GetMainFrame();
     f.showGrids = frame ? frame->IsGridShown() : m_showGridsWithoutFrame;
-    f.labelMode = m_labelNumbers ? 1
-                  : m_labelHeights ? 2
-                  : m_labelDesignHeights ? 3
+    f.labelMode = m_labelNumbers             ? 1
+                  : m_labelHeights           ? 2
+                  : m_labelDesignHeights     ? 3
                   : m_labelDifferenceHeights ? 4
-                  : m_labelCodes ? 5
-                  : m_labelDescriptions ? 6
-                  : 0;
+                  : m_labelCodes             ? 5
+                  : m_labelDescriptions      ? 6
+                                             : 0;
     return f;
 }
 
@@ -1195,8 +1123,7 @@ planview::PassTargets CBrantlowView::MakeTargets(platform::Canvas* scene, platfo
     t.scene = scene;
     t.screen = screen;
     t.blitScene = [this, screen, width, height] {
-        if (screen && m_sceneCache)
-            screen->DrawImage(*m_sceneCache, 0, 0, width, height);
+        if (screen && m_sceneCache) screen->DrawImage(*m_sceneCache, 0, 0, width, height);
     };
     t.conversion = GetViewConversion();
     t.width = width;
@@ -1209,18 +1136,15 @@ planview::PassTargets CBrantlowView::MakeTargets(platform::Canvas* scene, platfo
 
 void CBrantlowView::OnDraw(wxDC* dc)
 {
-    if (dc)
-        PaintWindow(*dc);
+    if (dc) PaintWindow(*dc);
 }
 
 void CBrantlowView::PaintWindow(wxDC& dc)
 {
-    if (!m_initialised || !m_window)
-        return;
+    if (!m_initialised || !m_window) return;
     CBrantlowDoc* job = GetJob();
     // A job on its way out has let go of its storages: its windows draw nothing.
-    if (!job || job->IsClosed())
-        return;
+    if (!job || job->IsClosed()) return;
     if (m_firstDraw) {
         // The one-time steps run outside the paint (they may show dialogs);
         // this paint draws nothing. The cache is made (white) so that the
@@ -1231,16 +1155,14 @@ void CBrantlowView::PaintWindow(wxDC& dc)
             UpdateViewTransform();
         }
         m_window->CallAfter([this, alive = std::weak_ptr<bool>(m_alive)] {
-            if (!alive.expired())
-                RunFirstDrawDuties();
+            if (!alive.expired()) RunFirstDrawDuties();
         });
         return;
     }
 
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
     cairo_t* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
-    if (!cr)
-        return;
+    if (!cr) return;
     const wxSize size = m_window->GetClientSize();
     const double scale = GetDpiScale();
     platform::Canvas screen(cr, size.x, size.y, scale);
@@ -1281,7 +1203,8 @@ void CBrantlowView::PaintWindow(wxDC& dc)
     state.abortDraw = &m_abortDraw;
     // Overlays need a scene in the cache: a new cache gets its full redraw first.
     const int mode = m_dragMode;
-    state.dragMode = (planview::IsOverlayMode(mode) && !m_sceneValid) ? planview::kRedrawFull : mode;
+    state.dragMode =
+        (planview::IsOverlayMode(mode) && !m_sceneValid) ? planview::kRedrawFull : mode;
     planview::PassReport report = planview::RunDrawingPass(state, *job, targets, nullptr);
     if (report.result == planview::PassResult::FullScene) {
         m_sceneValid = true;
@@ -1308,7 +1231,8 @@ void CBrantlowView::PaintWindow(wxDC& dc)
     if (drew)
         if (kit::IFrameServices* frame = GetMainFrame())
             frame->RefreshSurfaceCombo(m_currentSurface);
-    const planview::TributarySurfaces t = planview::TributariesForKind(planview::CurrentModelKind(*job));
+    const planview::TributarySurfaces t =
+        planview::TributariesForKind(planview::CurrentModelKind(*job));
     if (m_showTributaries && t.draw) {
         m_drainageOnNatural = t.onNatural;
         m_drainageOnDesign = t.onDesign;
@@ -1325,20 +1249,16 @@ planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
     s.arrangeWindows = [frame](int views) {
         // One page already fills the job notebook; with more views of the
         // job the pages go back into one strip.
-        if (frame && views >= 2)
-            frame->UnsplitJobWindows();
+        if (frame && views >= 2) frame->UnsplitJobWindows();
     };
     s.refreshSurfaceCombo = [frame] {
-        if (frame)
-            frame->UpdateSurfaceCombo();
+        if (frame) frame->UpdateSurfaceCombo();
     };
     s.refreshPointsPane = [frame] {
-        if (frame)
-            frame->RefreshPointsPane();
+        if (frame) frame->RefreshPointsPane();
     };
     s.importPendingFile = [this, doc]() -> int {
-        if (!doc)
-            return 0;
+        if (!doc) return 0;
         return dochooks::ImportPendingFile(m_window ? static_cast<wxWindow*>(m_window) : nullptr,
                                            *doc);
     };
@@ -1357,16 +1277,14 @@ planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
     };
     s.zoomExtents = [this] { ZoomExtents(); };
     s.tileWindows = [frame] {
-        if (frame)
-            frame->RecalcLayoutAndTile();
+        if (frame) frame->RecalcLayoutAndTile();
     };
     return s;
 }
 
 void CBrantlowView::RunFirstDrawDuties()
 {
-    if (!m_firstDraw)
-        return;
+    if (!m_firstDraw) return;
     planview::FirstDrawServices services = MakeFirstDrawServices();
     planview::RunFirstDrawDuties(m_firstDraw, services);
     // Either way the next pass draws.
@@ -1376,28 +1294,24 @@ void CBrantlowView::RunFirstDrawDuties()
 void CBrantlowView::InvalidateScene()
 {
     m_dragMode = planview::kRedrawFull;
-    if (m_window)
-        m_window->Refresh(false);
+    if (m_window) m_window->Refresh(false);
 }
 
 void CBrantlowView::InvalidateOverlay(int dragMode)
 {
     m_dragMode = dragMode;
-    if (m_window)
-        m_window->Refresh(false);
+    if (m_window) m_window->Refresh(false);
 }
 
 void CBrantlowView::DrawWorldLine(double x1, double y1, double x2, double y2, std::uint32_t colour)
 {
-    if (!m_sceneCache || !m_window)
-        return;
+    if (!m_sceneCache || !m_window) return;
     {
         platform::Canvas canvas(*m_sceneCache);
         planview::DrawWorldLine(canvas, m_viewTransform, x1, y1, x2, y2, colour);
     }
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastProgressBlit < kProgressInterval)
-        return;
+    if (now - m_lastProgressBlit < kProgressInterval) return;
     m_lastProgressBlit = now;
     m_progressPending = true;
     RedrawNow();
@@ -1410,28 +1324,25 @@ void CBrantlowView::DrawSegment(double x1, double y1, double x2, double y2)
 
 void CBrantlowView::AddMessage(const std::string& text)
 {
-    if (kit::IFrameServices* frame = GetMainFrame())
-        frame->AddMessage(text);
+    if (kit::IFrameServices* frame = GetMainFrame()) frame->AddMessage(text);
 }
 
 void CBrantlowView::ShowMessagePane()
 {
-    if (kit::IFrameServices* frame = GetMainFrame())
-        frame->ShowMessagePane();
+    if (kit::IFrameServices* frame = GetMainFrame()) frame->ShowMessagePane();
 }
 
-// ---- calculation messages ----------------------------------------------------------------------------
+// ---- calculation messages
+// ----------------------------------------------------------------------------
 
 bool CBrantlowView::OnCalcMsg(const calcmsg::Message& m)
 {
     using namespace calcmsg;
-    if (!RecordFitsCode(m))
-        return false;
+    if (!RecordFitsCode(m)) return false;
     CBrantlowDoc* job = GetJob();
     auto redraw = [this](int mode) {
         m_dragMode = mode;
-        if (m_window)
-            m_window->Refresh(true);
+        if (m_window) m_window->Refresh(true);
     };
     // A triangle of the working model that exists (not deleted).
     auto triangle = [job](int index, double c[6]) -> bool {
@@ -1445,8 +1356,7 @@ bool CBrantlowView::OnCalcMsg(const calcmsg::Message& m)
     switch (m.code) {
     case kReleasePointReceiver:
         m_pointReceiver = nullptr;
-        if (m_tools)
-            m_tools->SetPointReceiver(nullptr);
+        if (m_tools) m_tools->SetPointReceiver(nullptr);
         return true;
     case kRubberBandLine:
     case kSelectedTriangleOutline:
@@ -1459,14 +1369,12 @@ bool CBrantlowView::OnCalcMsg(const calcmsg::Message& m)
     case kAddTriangle: {
         const auto& r = std::get<TriangleCornersRecord>(m.record);
         FormTri* model = job ? surface::GetWorkingModel(*job) : nullptr;
-        if (!model)
-            return false;
+        if (!model) return false;
         // Every corner must be a live point of the job.
         const std::int32_t i0 = job->m_points.FindPoint(r.p0);
         const std::int32_t i1 = job->m_points.FindPoint(r.p1);
         const std::int32_t i2 = job->m_points.FindPoint(r.p2);
-        if (i0 < 0 || i1 < 0 || i2 < 0)
-            return false;
+        if (i0 < 0 || i1 < 0 || i2 < 0) return false;
         const int index = model->AppendTriangle(r.p0, r.p1, r.p2, i0, i1, i2);
         model->m_edgeCacheValid = false;
         job->SetModifiedFlag(true);
@@ -1474,8 +1382,7 @@ bool CBrantlowView::OnCalcMsg(const calcmsg::Message& m)
     }
     case kDrawTriangle: {
         double c[6];
-        if (!triangle(std::get<TriangleIndexRecord>(m.record).index, c))
-            return false;
+        if (!triangle(std::get<TriangleIndexRecord>(m.record).index, c)) return false;
         DrawWorldLine(c[0], c[1], c[2], c[3], 0x000000);
         DrawWorldLine(c[0], c[1], c[4], c[5], 0x000000);
         m_lastProgressBlit = {};

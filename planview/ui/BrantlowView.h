@@ -46,8 +46,7 @@ class wxPanGestureEvent;
 class wxZoomGestureEvent;
 
 // The drawing window of a plan view: paints, input and size go to its view.
-class CPlanViewWindow : public wxWindow
-{
+class CPlanViewWindow : public wxWindow {
 public:
     CPlanViewWindow(wxWindow* parent, CBrantlowView* view);
     ~CPlanViewWindow() override;
@@ -63,8 +62,7 @@ class CBrantlowView : public wxView,
                       public FormTriView,
                       public CContourFormView,
                       public shellviews::IPlanSurfaceView,
-                      public shellviews::IGpsInputView
-{
+                      public shellviews::IGpsInputView {
 public:
     // The receiver's fixes are taken (and not shown yet).
     int OnGpsInput(const std::string& fix) override
@@ -178,8 +176,9 @@ public:
     // The view's drainage-line model (its traces, flow links and ponds).
     hydrology::CDrainageLines& GetDrainageLines() { return m_drainageLines; }
 
-    // ---- tools -----------------------------------------------------------------------------------
-    // The mouse tools (null before the view has its job).
+    // ---- tools
+    // ----------------------------------------------------------------------------------- The mouse
+    // tools (null before the view has its job).
     planview::CPlanToolController* GetTools() const { return m_tools.get(); }
     // Grades the sections again by best fit and rebuilds the design contours
     // (the field subsystem installs it); a dropped field vertex runs it for
@@ -199,7 +198,8 @@ public:
     // Runs one of the view's commands as the ribbon sends it.
     bool RunViewCommand(int id);
 
-    // ---- input (the drawing window hands its events here) -----------------------------------------
+    // ---- input (the drawing window hands its events here)
+    // -----------------------------------------
     void HandleSize(int cx, int cy);
     void HandleMouseWheel(int delta, int x, int y);
     void HandleMiddleDown(int x, int y);
@@ -215,9 +215,9 @@ public:
     void HandlePanGesture(wxPanGestureEvent& event);
     void PanByDrag(int x, int y);
 
-    // ---- members ------------------------------------------------------------------------------------
-    // Redraw mode (planview::RedrawMode): 0 full redraw; others draw one
-    // overlay over the cached scene.
+    // ---- members
+    // ------------------------------------------------------------------------------------ Redraw
+    // mode (planview::RedrawMode): 0 full redraw; others draw one overlay over the cached scene.
     int m_dragMode = planview::kRedrawFull;
     CTempLines m_tempLines;
     CMyMemDC m_backBuffer;

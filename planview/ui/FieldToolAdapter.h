@@ -22,8 +22,7 @@ public:
     CFieldToolAdapter& operator=(const CFieldToolAdapter&) = delete;
     void SetField(CField* field)
     {
-        if (field != m_field)
-            m_selectedVertex = -1;
+        if (field != m_field) m_selectedVertex = -1;
         m_field = field;
     }
     CField* GetFieldObject() const { return m_field; }
@@ -71,8 +70,7 @@ public:
     }
     bool GetSectionBearing(int s, double& degrees) const override
     {
-        if (s < 0 || s >= static_cast<int>(m_field->m_bearing.size()))
-            return false;
+        if (s < 0 || s >= static_cast<int>(m_field->m_bearing.size())) return false;
         degrees = m_field->m_bearing[static_cast<std::size_t>(s)];
         return true;
     }
@@ -86,13 +84,10 @@ public:
     void SetSectionAlignment(int s, const std::vector<double>& X,
                              const std::vector<double>& Y) override
     {
-        if (s < 0)
-            return;
+        if (s < 0) return;
         const std::size_t n = static_cast<std::size_t>(s) + 1;
-        if (m_field->m_alignEast.size() < n)
-            m_field->m_alignEast.resize(n);
-        if (m_field->m_alignNorth.size() < n)
-            m_field->m_alignNorth.resize(n);
+        if (m_field->m_alignEast.size() < n) m_field->m_alignEast.resize(n);
+        if (m_field->m_alignNorth.size() < n) m_field->m_alignNorth.resize(n);
         m_field->m_alignEast[static_cast<std::size_t>(s)] = X;
         m_field->m_alignNorth[static_cast<std::size_t>(s)] = Y;
     }
@@ -119,7 +114,10 @@ public:
         return i >= 0 && i < m_field->GetLinkCount() ? m_field->GetLinkId(i) : -1;
     }
     void StartVertexDrag(int vertex) override { fields::StartVertexDrag(*m_field, vertex); }
-    bool DragVertex(int x, int y) override { return fields::DragVertex(*m_field, m_editView, x, y); }
+    bool DragVertex(int x, int y) override
+    {
+        return fields::DragVertex(*m_field, m_editView, x, y);
+    }
     int DropVertex(int vertex) override
     {
         const int left = fields::DropVertex(*m_field, m_editView, vertex);
@@ -157,8 +155,7 @@ private:
         }
         void DeleteLinkPoints(int link) override
         {
-            if (m_owner.m_host)
-                m_owner.m_host->DeleteLinkPointsOfLink(link);
+            if (m_owner.m_host) m_owner.m_host->DeleteLinkPointsOfLink(link);
         }
         void AddField(CField& field) override
         {
@@ -169,18 +166,15 @@ private:
         }
         void SelectFieldSection(int section) override
         {
-            if (m_owner.m_host)
-                m_owner.m_host->FieldSectionSelected(section);
+            if (m_owner.m_host) m_owner.m_host->FieldSectionSelected(section);
         }
         void UpdateFieldPane(int section) override
         {
-            if (m_owner.m_host)
-                m_owner.m_host->FieldPaneUpdate(section);
+            if (m_owner.m_host) m_owner.m_host->FieldPaneUpdate(section);
         }
         void Invalidate(int mode) override
         {
-            if (m_owner.m_host)
-                m_owner.m_host->FieldInvalidate(mode);
+            if (m_owner.m_host) m_owner.m_host->FieldInvalidate(mode);
         }
 
     private:

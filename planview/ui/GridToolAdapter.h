@@ -55,8 +55,7 @@ public:
     {
         int started = 0;
         for (int i = 0; i < m_grids.GetCount(); ++i)
-            if (GridOf(m_grids.GetAt(i)).StartDrag(m_view, x, y))
-                ++started;
+            if (GridOf(m_grids.GetAt(i)).StartDrag(m_view, x, y)) ++started;
         return started;
     }
     bool Drag(int x, int y) override
@@ -78,14 +77,12 @@ public:
             gridlp::CGrid& grid = GridOf(entry);
             const bool dragging = grid.IsDragging();
             grid.EndDrag();
-            if (dragging)
-                Sync(entry);
+            if (dragging) Sync(entry);
         }
     }
     void CancelDrag() override
     {
-        for (int i = 0; i < m_grids.GetCount(); ++i)
-            GridOf(m_grids.GetAt(i)).CancelDrag();
+        for (int i = 0; i < m_grids.GetCount(); ++i) GridOf(m_grids.GetAt(i)).CancelDrag();
     }
 
 private:

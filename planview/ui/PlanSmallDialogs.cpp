@@ -33,8 +33,7 @@ bool ReadCoordinate(wxTextCtrl* box, const char* name, double& value)
     const char* s = text.c_str();
     char* end = nullptr;
     const double v = std::strtod(s, &end);
-    while (end && *end == ' ')
-        ++end;
+    while (end && *end == ' ') ++end;
     if (end == s || (end && *end != '\0') || !std::isfinite(v) || std::fabs(v) > kNoValueLimit) {
         platform::CurrentPrompt().Message(std::string("The ") + name + " must be a number.");
         box->SetFocus();
@@ -62,12 +61,12 @@ CCoordinates::CCoordinates(wxWindow* parent)
 {
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->Add(new wxStaticText(this, wxID_ANY, "Easting"), 0, wxALIGN_CENTER_VERTICAL);
-    m_pEasting = new wxTextCtrl(this, IDC_EASTING, wxEmptyString, wxDefaultPosition,
-                                wxSize(140, -1));
+    m_pEasting =
+        new wxTextCtrl(this, IDC_EASTING, wxEmptyString, wxDefaultPosition, wxSize(140, -1));
     grid->Add(m_pEasting);
     grid->Add(new wxStaticText(this, wxID_ANY, "Northings"), 0, wxALIGN_CENTER_VERTICAL);
-    m_pNorthing = new wxTextCtrl(this, IDC_NORTHING, wxEmptyString, wxDefaultPosition,
-                                 wxSize(140, -1));
+    m_pNorthing =
+        new wxTextCtrl(this, IDC_NORTHING, wxEmptyString, wxDefaultPosition, wxSize(140, -1));
     grid->Add(m_pNorthing);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(grid, 0, wxALL, 10);
@@ -75,7 +74,10 @@ CCoordinates::CCoordinates(wxWindow* parent)
     SetSizerAndFit(top);
 }
 
-int CCoordinates::DoModal() { return ShowModal(); }
+int CCoordinates::DoModal()
+{
+    return ShowModal();
+}
 
 bool CCoordinates::TransferDataToWindow()
 {
@@ -125,7 +127,10 @@ CDeleteConstraint::CDeleteConstraint(wxWindow* parent)
         wxID_CANCEL);
 }
 
-int CDeleteConstraint::DoModal() { return ShowModal(); }
+int CDeleteConstraint::DoModal()
+{
+    return ShowModal();
+}
 
 // ---- Select the appropriate point ---------------------------------------------------------------
 
@@ -133,7 +138,8 @@ CClosestSelection::CClosestSelection(const CPointDatabase& points,
                                      std::vector<std::int32_t>& candidates, wxWindow* parent)
     : wxDialog(parent, 213, "Select the appropriate point", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
-      m_points(points), m_candidates(candidates)
+      m_points(points),
+      m_candidates(candidates)
 {
     m_pList = new wxListBox(this, IDC_POINTS, wxDefaultPosition, wxSize(260, 160));
     for (std::int32_t record : m_candidates) {
@@ -143,17 +149,20 @@ CClosestSelection::CClosestSelection(const CPointDatabase& points,
                       m_points.GetCode(record).c_str());
         m_pList->Append(wxString::FromUTF8(text));
     }
-    if (!m_candidates.empty())
-        m_pList->SetSelection(0);
+    if (!m_candidates.empty()) m_pList->SetSelection(0);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_pList, 1, wxEXPAND | wxALL, 10);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnChosen(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnChosen(); }, wxID_OK);
     m_pList->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { OnChosen(); });
 }
 
-int CClosestSelection::DoModal() { return ShowModal(); }
+int CClosestSelection::DoModal()
+{
+    return ShowModal();
+}
 
 void CClosestSelection::OnChosen()
 {
@@ -202,8 +211,10 @@ CAddPointConstraint::CAddPointConstraint(planview::CPlanToolController* tools, w
     SetSizerAndFit(top);
     m_pExisting->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { EnableFor(0); });
     m_pCoordinates->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { EnableFor(1); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(false); }, IDC_PICK_POINT);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(true); }, IDC_PICK_POSITION);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(false); }, IDC_PICK_POINT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(true); }, IDC_PICK_POSITION);
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& e) {
         e.Skip();
         // The existing-point state whatever the source, then the keyboard.
@@ -214,9 +225,15 @@ CAddPointConstraint::CAddPointConstraint(planview::CPlanToolController* tools, w
     });
 }
 
-CAddPointConstraint::~CAddPointConstraint() { companions::HideKeyboard(); }
+CAddPointConstraint::~CAddPointConstraint()
+{
+    companions::HideKeyboard();
+}
 
-int CAddPointConstraint::DoModal() { return ShowModal(); }
+int CAddPointConstraint::DoModal()
+{
+    return ShowModal();
+}
 
 void CAddPointConstraint::EnableFor(int source)
 {
@@ -262,8 +279,7 @@ bool CAddPointConstraint::TransferDataFromWindow()
         return false;
     }
     double h = m_designHeight;
-    if (!ReadCoordinate(m_pDesignHeight, "design height", h))
-        return false;
+    if (!ReadCoordinate(m_pDesignHeight, "design height", h)) return false;
     m_source = source;
     m_number = static_cast<int>(number);
     m_easting = e;
@@ -272,7 +288,8 @@ bool CAddPointConstraint::TransferDataFromWindow()
     return true;
 }
 
-// ---- Add triangle to surface ------------------------------------------------------------------------
+// ---- Add triangle to surface
+// ------------------------------------------------------------------------
 
 CAddTriangle::CAddTriangle(CBrantlowDoc& doc, wxWindow* parent)
     : wxDialog(parent, 214, "Add triangle to surface", wxDefaultPosition, wxDefaultSize,
@@ -296,8 +313,10 @@ CAddTriangle::CAddTriangle(CBrantlowDoc& doc, wxWindow* parent)
     top->Add(grid, 0, wxALL, 10);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
     m_active = 1;
     m_boxes[0]->SetFocus();
@@ -306,16 +325,14 @@ CAddTriangle::CAddTriangle(CBrantlowDoc& doc, wxWindow* parent)
 void CAddTriangle::OnCoordMsg(int code, std::int32_t pointNumber, const double*)
 {
     // Only a picked point number is taken; the position and the end are not.
-    if (code != 0 || m_active < 1 || m_active > 3)
-        return;
+    if (code != 0 || m_active < 1 || m_active > 3) return;
     m_boxes[static_cast<std::size_t>(m_active - 1)]->ChangeValue(
         wxString::Format("%d", static_cast<int>(pointNumber)));
     if (m_active < 3) {
         m_boxes[static_cast<std::size_t>(m_active)]->SetFocus();
         ++m_active;
     } else {
-        if (wxWindow* ok = FindWindow(wxID_OK))
-            ok->SetFocus();
+        if (wxWindow* ok = FindWindow(wxID_OK)) ok->SetFocus();
         m_active = 0;
     }
 }

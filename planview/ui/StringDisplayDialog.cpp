@@ -37,7 +37,8 @@ wxBitmap CheckImage(int kind)
 CStringDisplay::CStringDisplay(CBrantlowDoc& doc, bool& stringsShown, wxWindow* parent)
     : wxDialog(parent, 408, "String Display", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_doc(doc), m_stringsShown(stringsShown)
+      m_doc(doc),
+      m_stringsShown(stringsShown)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -48,11 +49,9 @@ CStringDisplay::CStringDisplay(CBrantlowDoc& doc, bool& stringsShown, wxWindow* 
     row->Add(new wxButton(this, IDC_DISPLAY_ALL, "Display All"));
     top->Add(row, 0, wxALL, 10);
     m_tree = new wxTreeCtrl(this, IDC_TREE, wxDefaultPosition, wxSize(460, 240),
-                            wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT |
-                                wxTR_SINGLE);
+                            wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE);
     auto* images = new wxImageList(16, 16, true, 3);
-    for (int kind = 0; kind < 3; ++kind)
-        images->Add(CheckImage(kind), *wxWHITE);
+    for (int kind = 0; kind < 3; ++kind) images->Add(CheckImage(kind), *wxWHITE);
     m_tree->AssignImageList(images);
     top->Add(m_tree, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
@@ -61,14 +60,18 @@ CStringDisplay::CStringDisplay(CBrantlowDoc& doc, bool& stringsShown, wxWindow* 
     m_model.Fill(m_doc);
     Rebuild();
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_model.SetAll(0), ShowImages(); }, IDC_DISPLAY_NONE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_model.SetAll(2), ShowImages(); }, IDC_DISPLAY_ALL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_model.SetAll(0), ShowImages(); },
+        IDC_DISPLAY_NONE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_model.SetAll(2), ShowImages(); },
+        IDC_DISPLAY_ALL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
     m_tree->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
         int flags = 0;
         const wxTreeItemId item = m_tree->HitTest(e.GetPosition(), flags);
-        if (item.IsOk() && (flags & wxTREE_HITTEST_ONITEMICON))
-            ClickIcon(item);
+        if (item.IsOk() && (flags & wxTREE_HITTEST_ONITEMICON)) ClickIcon(item);
         e.Skip();
     });
     m_tree->Bind(wxEVT_TREE_KEY_DOWN, [this](wxTreeEvent& e) {
@@ -86,7 +89,10 @@ CStringDisplay::CStringDisplay(CBrantlowDoc& doc, bool& stringsShown, wxWindow* 
     });
 }
 
-int CStringDisplay::DoModal() { return ShowModal(); }
+int CStringDisplay::DoModal()
+{
+    return ShowModal();
+}
 
 void CStringDisplay::Rebuild()
 {
@@ -110,8 +116,8 @@ void CStringDisplay::ShowImages()
 {
     for (const auto& [id, where] : m_items) {
         const auto& folder = m_model.Folders()[static_cast<std::size_t>(where.first)];
-        const int image = where.second < 0 ? folder.image
-                                           : folder.images[static_cast<std::size_t>(where.second)];
+        const int image =
+            where.second < 0 ? folder.image : folder.images[static_cast<std::size_t>(where.second)];
         const wxTreeItemId item(id);
         m_tree->SetItemImage(item, image, wxTreeItemIcon_Normal);
         m_tree->SetItemImage(item, image, wxTreeItemIcon_Selected);
@@ -127,8 +133,7 @@ std::pair<int, int> CStringDisplay::ItemOf(const wxTreeItemId& item) const
 void CStringDisplay::ClickIcon(const wxTreeItemId& item)
 {
     const auto [folder, string] = ItemOf(item);
-    if (folder < 0)
-        return;
+    if (folder < 0) return;
     if (string < 0)
         m_model.ClickFolder(folder);
     else
@@ -139,15 +144,12 @@ void CStringDisplay::ClickIcon(const wxTreeItemId& item)
 void CStringDisplay::DeleteSelected()
 {
     const wxTreeItemId item = m_tree->GetSelection();
-    if (!item.IsOk())
-        return;
+    if (!item.IsOk()) return;
     const auto [folder, string] = ItemOf(item);
-    if (folder < 0)
-        return;
+    if (folder < 0) return;
     const bool deleted = string < 0 ? m_model.DeleteFolder(m_doc, folder)
                                     : m_model.DeleteString(m_doc, folder, string);
-    if (deleted)
-        Rebuild();
+    if (deleted) Rebuild();
 }
 
 void CStringDisplay::OnOk()

@@ -13,30 +13,36 @@ namespace platform {
 
 namespace {
 
-wxString Wx(const std::string& utf8) {
+wxString Wx(const std::string& utf8)
+{
     return wxString::FromUTF8(utf8.data(), utf8.size());
 }
 
-std::string Utf8(const wxString& text) {
+std::string Utf8(const wxString& text)
+{
     const wxScopedCharBuffer buffer = text.utf8_str();
     return std::string(buffer.data(), buffer.length());
 }
 
-wxString GroupPath(const std::string& section) {
+wxString GroupPath(const std::string& section)
+{
     return "/" + Wx(section);
 }
 
-wxString EntryPath(const std::string& section, const std::string& name) {
+wxString EntryPath(const std::string& section, const std::string& name)
+{
     return GroupPath(section) + "/" + Wx(name);
 }
 
 }  // namespace
 
-std::string WxSettings::DefaultPath() {
+std::string WxSettings::DefaultPath()
+{
     return UserConfigFolder() + "settings.ini";
 }
 
-WxSettings::WxSettings(const std::string& path) : path_(path) {
+WxSettings::WxSettings(const std::string& path) : path_(path)
+{
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) {
         std::error_code ec;
@@ -49,27 +55,30 @@ WxSettings::WxSettings(const std::string& path) : path_(path) {
     config_->SetExpandEnvVars(false);
 }
 
-WxSettings::~WxSettings() {
+WxSettings::~WxSettings()
+{
     std::lock_guard lock(mutex_);
     config_->Flush();
 }
 
 std::optional<std::string> WxSettings::Read(const std::string& section,
-                                            const std::string& name) const {
+                                            const std::string& name) const
+{
     std::lock_guard lock(mutex_);
     wxString value;
     if (!config_->Read(EntryPath(section, name), &value)) return std::nullopt;
     return Utf8(value);
 }
 
-void WxSettings::Write(const std::string& section, const std::string& name,
-                       const std::string& text) {
+void WxSettings::Write(const std::string& section, const std::string& name, const std::string& text)
+{
     std::lock_guard lock(mutex_);
     config_->Write(EntryPath(section, name), Wx(text));
     config_->Flush();
 }
 
-int WxSettings::GetInt(const std::string& section, const std::string& name, int def) const {
+int WxSettings::GetInt(const std::string& section, const std::string& name, int def) const
+{
     auto text = Read(section, name);
     if (!text) return def;
     long value = 0;
@@ -80,39 +89,46 @@ int WxSettings::GetInt(const std::string& section, const std::string& name, int 
     return int(value);
 }
 
-void WxSettings::SetInt(const std::string& section, const std::string& name, int value) {
+void WxSettings::SetInt(const std::string& section, const std::string& name, int value)
+{
     Write(section, name, std::to_string(value));
 }
 
 std::string WxSettings::GetString(const std::string& section, const std::string& name,
-                                  const std::string& def) const {
+                                  const std::string& def) const
+{
     auto text = Read(section, name);
     return text ? *text : def;
 }
 
 void WxSettings::SetString(const std::string& section, const std::string& name,
-                           const std::string& value) {
+                           const std::string& value)
+{
     Write(section, name, value);
 }
 
 std::optional<std::vector<uint8_t>> WxSettings::GetBinary(const std::string& section,
-                                                          const std::string& name) const {
+                                                          const std::string& name) const
+{
     auto text = Read(section, name);
     if (!text) return std::nullopt;
     return DecodeBase64(*text);
 }
 
 void WxSettings::SetBinary(const std::string& section, const std::string& name,
-                           const std::vector<uint8_t>& value) {
+                           const std::vector<uint8_t>& value)
+{
     Write(section, name, EncodeBase64(value));
 }
 
-bool WxSettings::HasValue(const std::string& section, const std::string& name) const {
+bool WxSettings::HasValue(const std::string& section, const std::string& name) const
+{
     std::lock_guard lock(mutex_);
     return config_->HasEntry(EntryPath(section, name));
 }
 
-bool WxSettings::DeleteValue(const std::string& section, const std::string& name) {
+bool WxSettings::DeleteValue(const std::string& section, const std::string& name)
+{
     std::lock_guard lock(mutex_);
     if (!config_->HasEntry(EntryPath(section, name))) return false;
     bool removed = config_->DeleteEntry(EntryPath(section, name), true);
@@ -120,7 +136,8 @@ bool WxSettings::DeleteValue(const std::string& section, const std::string& name
     return removed;
 }
 
-bool WxSettings::DeleteSection(const std::string& section) {
+bool WxSettings::DeleteSection(const std::string& section)
+{
     std::lock_guard lock(mutex_);
     if (section.empty() || !config_->HasGroup(GroupPath(section))) return false;
     bool removed = config_->DeleteGroup(GroupPath(section));
@@ -128,12 +145,14 @@ bool WxSettings::DeleteSection(const std::string& section) {
     return removed;
 }
 
-void WxSettings::Flush() {
+void WxSettings::Flush()
+{
     std::lock_guard lock(mutex_);
     config_->Flush();
 }
 
-void UseWxSettings() {
+void UseWxSettings()
+{
     SetCurrentSettings(std::make_shared<WxSettings>());
 }
 

@@ -34,19 +34,21 @@ std::string Limits(const char* label, bool useMin, double min, bool useMax, doub
 
 }  // namespace
 
-void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run, std::vector<std::string>& lines)
+void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run,
+                       std::vector<std::string>& lines)
 {
     lines.push_back("Design Report for Grading");
     lines.push_back("");
     lines.push_back(Sprintf("Grid size for calculation used is %.0f", run.gridSize));
     if (run.smoothing) {
         lines.push_back("Each section has smoothing applied");
-        lines.push_back(Sprintf("Smoothing distances are %.0f and %.0f", run.smoothing1, run.smoothing2));
+        lines.push_back(
+            Sprintf("Smoothing distances are %.0f and %.0f", run.smoothing1, run.smoothing2));
         lines.push_back("");
     }
     for (int i = 0; i < f.GetSectionCount(); ++i) {
-        if (!Has(f.m_type, i) || !Has(f.m_name, i) || !Has(f.m_description, i) || !Has(f.m_bearing, i) ||
-            !Has(f.m_cutFill, i) || !Has(f.m_borrow, i))
+        if (!Has(f.m_type, i) || !Has(f.m_name, i) || !Has(f.m_description, i) ||
+            !Has(f.m_bearing, i) || !Has(f.m_cutFill, i) || !Has(f.m_borrow, i))
             continue;
         const bool graded = At(f.m_type, i) != 0;
         lines.push_back("");
@@ -60,10 +62,12 @@ void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run, st
         lines.push_back("\tCross Bearing: " + Sprintf("%8.4f dms", DegreesToDms(bearing)));
         lines.push_back(Sprintf("\tCut/Fill Ratio: %8.1f", At(f.m_cutFill, i)));
         if (graded) {
-            auto flag = [](const std::vector<std::uint16_t>& l, int k) { return Has(l, k) && l[k] != 0; };
+            auto flag = [](const std::vector<std::uint16_t>& l, int k) {
+                return Has(l, k) && l[k] != 0;
+            };
             auto value = [](const std::vector<double>& l, int k) { return Has(l, k) ? l[k] : 0.0; };
-            lines.push_back(Limits("Main Grades (Y)", flag(f.m_useMinX, i), value(f.m_minX, i), flag(f.m_useMaxX, i),
-                                   value(f.m_maxX, i)));
+            lines.push_back(Limits("Main Grades (Y)", flag(f.m_useMinX, i), value(f.m_minX, i),
+                                   flag(f.m_useMaxX, i), value(f.m_maxX, i)));
             lines.push_back(Limits("Cross Grades (X)", flag(f.m_useMinY, i), value(f.m_minY, i),
                                    flag(f.m_useMaxY, i), value(f.m_maxY, i)));
         } else if (Has(f.m_lsqGradeX, i) && Has(f.m_lsqGradeY, i)) {
@@ -71,22 +75,26 @@ void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run, st
             lines.push_back(Sprintf("\tCross Grade  (X) : %8.3f%%", At(f.m_lsqGradeY, i)));
         }
         const double haul = Has(f.m_haul, i) ? At(f.m_haul, i) : 0.0;
-        lines.push_back(Sprintf(unit != 0 ? "\tHaul Distance: %.0f ft" : "\tHaul Distance: %.0f m", haul));
+        lines.push_back(
+            Sprintf(unit != 0 ? "\tHaul Distance: %.0f ft" : "\tHaul Distance: %.0f m", haul));
         const double ca = Has(f.m_cutArea, i) ? At(f.m_cutArea, i) : 0.0;
         const double fa = Has(f.m_fillArea, i) ? At(f.m_fillArea, i) : 0.0;
         const double cv = Has(f.m_cutVol, i) ? At(f.m_cutVol, i) : 0.0;
         const double fv = Has(f.m_fillVol, i) ? At(f.m_fillVol, i) : 0.0;
         if (unit == 0) {
             lines.push_back(Sprintf("Borrow:  %8.0f m**3 ", At(f.m_borrow, i)));
-            lines.push_back(Sprintf("Cut Area:   %8.3f ha  Cut Volume:  %8.0f m**3", ca / 10000, cv));
-            lines.push_back(Sprintf("Fill Area:  %8.3f ha  Fill Volume: %8.0f m**3", fa / 10000, fv));
+            lines.push_back(
+                Sprintf("Cut Area:   %8.3f ha  Cut Volume:  %8.0f m**3", ca / 10000, cv));
+            lines.push_back(
+                Sprintf("Fill Area:  %8.3f ha  Fill Volume: %8.0f m**3", fa / 10000, fv));
             lines.push_back(Sprintf("Total Area: %8.3f ha", (ca + fa) / 10000));
         } else {
             lines.push_back(Sprintf("Cut Area:   %8.0f yds**2 %8.3f acre", ca / 9, ca / 43560));
             lines.push_back(Sprintf("Cut Volume:  %8.0f yds**3", cv / 27));
             lines.push_back(Sprintf("Fill Area:  %8.0f yds**2 %8.3f acre", fa / 9, fa / 43560));
             lines.push_back(Sprintf("Fill Volume: %8.0f yds**3", fv / 27));
-            lines.push_back(Sprintf("Total Area: %8.3f yds**2 %8.3f acre", (ca + fa) / 9, (ca + fa) / 43560));
+            lines.push_back(
+                Sprintf("Total Area: %8.3f yds**2 %8.3f acre", (ca + fa) / 9, (ca + fa) / 43560));
         }
         lines.push_back("");
     }
@@ -95,15 +103,18 @@ void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run, st
 std::vector<std::string> VolumesCsvLines(const CField& f, int unit)
 {
     std::vector<std::string> lines;
-    lines.push_back("Section Name,Description,Cut/Fill,Main Bearing,Main Grade,Cross Bearing,Cross Grade,Cut Area,"
-                    "Cut Volume,Fill Area,Fill Volume,Total Area,Total Volume,Borrow");
+    lines.push_back(
+        "Section Name,Description,Cut/Fill,Main Bearing,Main Grade,Cross Bearing,Cross Grade,Cut "
+        "Area,"
+        "Cut Volume,Fill Area,Fill Volume,Total Area,Total Volume,Borrow");
     for (int i = 0; i < f.GetSectionCount(); ++i) {
-        if (!Has(f.m_type, i) || !Has(f.m_name, i) || !Has(f.m_description, i) || !Has(f.m_bearing, i) ||
-            !Has(f.m_cutFill, i) || !Has(f.m_lsqGradeX, i) || !Has(f.m_lsqGradeY, i) || !Has(f.m_useMinX, i) ||
-            !Has(f.m_minX, i) || !Has(f.m_useMaxX, i) || !Has(f.m_maxX, i) || !Has(f.m_useMinY, i) ||
-            !Has(f.m_minY, i) || !Has(f.m_useMaxY, i) || !Has(f.m_maxY, i) || !Has(f.m_cutArea, i) ||
-            !Has(f.m_fillArea, i) || !Has(f.m_matchArea, i) || !Has(f.m_cutVol, i) || !Has(f.m_fillVol, i) ||
-            !Has(f.m_borrow, i))
+        if (!Has(f.m_type, i) || !Has(f.m_name, i) || !Has(f.m_description, i) ||
+            !Has(f.m_bearing, i) || !Has(f.m_cutFill, i) || !Has(f.m_lsqGradeX, i) ||
+            !Has(f.m_lsqGradeY, i) || !Has(f.m_useMinX, i) || !Has(f.m_minX, i) ||
+            !Has(f.m_useMaxX, i) || !Has(f.m_maxX, i) || !Has(f.m_useMinY, i) ||
+            !Has(f.m_minY, i) || !Has(f.m_useMaxY, i) || !Has(f.m_maxY, i) ||
+            !Has(f.m_cutArea, i) || !Has(f.m_fillArea, i) || !Has(f.m_matchArea, i) ||
+            !Has(f.m_cutVol, i) || !Has(f.m_fillVol, i) || !Has(f.m_borrow, i))
             continue;
         const bool graded = At(f.m_type, i) != 0;
         const double bearing = At(f.m_bearing, i);
@@ -124,16 +135,17 @@ std::vector<std::string> VolumesCsvLines(const CField& f, int unit)
         const double areaDiv = unit == 0 ? 10000.0 : 43560.0;
         const double volDiv = unit == 0 ? 1.0 : 27.0;
         lines.push_back(CsvText(At(f.m_name, i)) + "," + CsvText(At(f.m_description, i)) +
-                        Sprintf(",%.3f,%s,%s,%s,%s,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", At(f.m_cutFill, i),
-                                mainBearing.c_str(), mainGrade.c_str(), crossBearing.c_str(), crossGrade.c_str(),
-                                ca / areaDiv, cv / volDiv, fa / areaDiv, fv / volDiv, (ca + fa + la) / areaDiv,
+                        Sprintf(",%.3f,%s,%s,%s,%s,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f",
+                                At(f.m_cutFill, i), mainBearing.c_str(), mainGrade.c_str(),
+                                crossBearing.c_str(), crossGrade.c_str(), ca / areaDiv, cv / volDiv,
+                                fa / areaDiv, fv / volDiv, (ca + fa + la) / areaDiv,
                                 (cv + fv) / volDiv, borrow / volDiv));
     }
     return lines;
 }
 
-std::string WriteDesignReport(const CField& field, int unit, const DesignReportRun& run, const std::string& folder,
-                              const std::string& jobName)
+std::string WriteDesignReport(const CField& field, int unit, const DesignReportRun& run,
+                              const std::string& folder, const std::string& jobName)
 {
     std::vector<std::string> lines;
     BuildDesignReport(field, unit, run, lines);
@@ -145,7 +157,8 @@ std::string WriteDesignReport(const CField& field, int unit, const DesignReportR
     return path;
 }
 
-std::string WriteVolumesCsv(const CField& field, int unit, const std::string& folder, const std::string& jobName)
+std::string WriteVolumesCsv(const CField& field, int unit, const std::string& folder,
+                            const std::string& jobName)
 {
     const std::string path = folder + jobName + "_grading_volreport.csv";
     CReportFile writer;

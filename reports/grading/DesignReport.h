@@ -18,13 +18,15 @@ struct DesignReportRun {
     double smoothing1 = 0, smoothing2 = 0;
 };
 
-void BuildDesignReport(const CField& field, int unit, const DesignReportRun& run, std::vector<std::string>& lines);
+void BuildDesignReport(const CField& field, int unit, const DesignReportRun& run,
+                       std::vector<std::string>& lines);
 std::vector<std::string> VolumesCsvLines(const CField& field, int unit);
 
 // "<folder><job>_grading_report.rtf" and "<folder><job>_grading_volreport.csv",
 // written and opened; the path, or empty when the writer failed.
-std::string WriteDesignReport(const CField& field, int unit, const DesignReportRun& run, const std::string& folder,
-                              const std::string& jobName);
-std::string WriteVolumesCsv(const CField& field, int unit, const std::string& folder, const std::string& jobName);
+std::string WriteDesignReport(const CField& field, int unit, const DesignReportRun& run,
+                              const std::string& folder, const std::string& jobName);
+std::string WriteVolumesCsv(const CField& field, int unit, const std::string& folder,
+                            const std::string& jobName);
 
 }  // namespace reports

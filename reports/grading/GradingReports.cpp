@@ -136,23 +136,26 @@ void GridHeader(const GradingReportJob& job, int section, bool noResults, const 
                 fill += At(f.m_fillVol, i);
             }
         }
-        lines.push_back(Sprintf("     Job:    %-22.22s Section:                      Area:  %6.3f %s", "job name",
-                                units.LandArea(area), units.LandAreaName()));
-        lines.push_back(Sprintf("     Cut:    %10.0f Fill:    %10.0f Cut/Fill:      ", units.Volume(cut),
-                                units.Volume(fill)));
+        lines.push_back(
+            Sprintf("     Job:    %-22.22s Section:                      Area:  %6.3f %s",
+                    "job name", units.LandArea(area), units.LandAreaName()));
+        lines.push_back(Sprintf("     Cut:    %10.0f Fill:    %10.0f Cut/Fill:      ",
+                                units.Volume(cut), units.Volume(fill)));
     } else {
         const double area = At(f.m_cutArea, section) + At(f.m_fillArea, section);
-        lines.push_back(Sprintf("     Job:    %-22.22s Section: %-22.22s Area:  %6.3f %s", "job name",
-                                At(f.m_name, section).c_str(), units.LandArea(area), units.LandAreaName()));
+        lines.push_back(Sprintf("     Job:    %-22.22s Section: %-22.22s Area:  %6.3f %s",
+                                "job name", At(f.m_name, section).c_str(), units.LandArea(area),
+                                units.LandAreaName()));
         lines.push_back(Sprintf("     Cut:    %10.0f Fill:    %10.0f Cut/Fill:  %5.2f",
-                                units.Volume(At(f.m_cutVol, section)), units.Volume(At(f.m_fillVol, section)),
-                                At(f.m_cutFill, section)));
-        lines.push_back(Sprintf("     Grade:  length %5.3f Width:   %5.3f", At(f.m_bb, section) * 100,
-                                At(f.m_cc, section) * 100) +
+                                units.Volume(At(f.m_cutVol, section)),
+                                units.Volume(At(f.m_fillVol, section)), At(f.m_cutFill, section)));
+        lines.push_back(Sprintf("     Grade:  length %5.3f Width:   %5.3f",
+                                At(f.m_bb, section) * 100, At(f.m_cc, section) * 100) +
                         Sprintf("  Compound: %7.2f", 0.0));
     }
-    lines.push_back(Sprintf("     N:      %-22.3f E:       %-22.3f Grid Size: %1.0f * %1.0f", rg.grid->m_originY,
-                            rg.grid->m_originX, rg.grid->m_cellX, rg.grid->m_cellY));
+    lines.push_back(Sprintf("     N:      %-22.3f E:       %-22.3f Grid Size: %1.0f * %1.0f",
+                            rg.grid->m_originY, rg.grid->m_originX, rg.grid->m_cellX,
+                            rg.grid->m_cellY));
     lines.push_back(Sprintf("     # stn's %d", 20));
     lines.push_back("");
     lines.push_back("");
@@ -231,7 +234,8 @@ GradingReportJob ForJob(CBrantlowDoc& doc, const gridlp::CGrid* grid)
             for (int i = 0; i < field->GetSectionCount(); ++i) {
                 if (At(field->m_type, i, std::uint16_t(1)) != CField::kPlane) continue;
                 // The whole-job section (no links) has no plane of its own.
-                if (field->GetSectionLinks(i).empty() || !field->IsPointInSection(i, x, y)) continue;
+                if (field->GetSectionLinks(i).empty() || !field->IsPointInSection(i, x, y))
+                    continue;
                 const double h = field->GetPlaneHeight(i, x, y);
                 if (HasValue(h)) return h;
             }
@@ -245,13 +249,13 @@ bool ChooseReportScope(CField& field, platform::Prompt& prompt, int& section, bo
 {
     section = kWholeJob;
     noResults = true;
-    if (field.GetSectionCount() > 0 && !field.m_aa.empty() && !field.m_bb.empty() && !field.m_cc.empty() &&
-        GradingResultsExist(field)) {
+    if (field.GetSectionCount() > 0 && !field.m_aa.empty() && !field.m_bb.empty() &&
+        !field.m_cc.empty() && GradingResultsExist(field)) {
         noResults = false;
         if (field.GetSectionCount() == 1) {
             section = 0;
-        } else if (prompt.Question(gradingtext::kWholeOrSection, platform::QuestionButtons::YesNo) ==
-                   platform::Answer::Yes) {
+        } else if (prompt.Question(gradingtext::kWholeOrSection,
+                                   platform::QuestionButtons::YesNo) == platform::Answer::Yes) {
             section = kWholeJob;
         } else {
             section = field.GetCurrentSection();
@@ -297,7 +301,8 @@ std::vector<std::string> PointReportLines(const GradingReportJob& job, bool csv)
             }
             if (!ok) continue;
             CutFillResult r;
-            TriangleCutFill(x[0], y[0], e[0], d[0], x[1], y[1], e[1], d[1], x[2], y[2], e[2], d[2], r);
+            TriangleCutFill(x[0], y[0], e[0], d[0], x[1], y[1], e[1], d[1], x[2], y[2], e[2], d[2],
+                            r);
             cutArea += r.cutPlanArea;
             fillArea += r.fillPlanArea;
             levelArea += r.levelPlanArea;
@@ -312,17 +317,19 @@ std::vector<std::string> PointReportLines(const GradingReportJob& job, bool csv)
         const double gx = At(f.m_bb, i), gy = At(f.m_cc, i);
         lines.push_back("********************************************************");
         if (csv)
-            lines.push_back(Sprintf("Field Name:,%-22s,Field Description:,%-22s", CsvColumn22(name).c_str(),
-                                    CsvColumn22(desc).c_str()));
+            lines.push_back(Sprintf("Field Name:,%-22s,Field Description:,%-22s",
+                                    CsvColumn22(name).c_str(), CsvColumn22(desc).c_str()));
         else
-            lines.push_back(
-                Sprintf("Field Name:    %-22.22s Field Description:   %-22.22s", name.c_str(), desc.c_str()));
+            lines.push_back(Sprintf("Field Name:    %-22.22s Field Description:   %-22.22s",
+                                    name.c_str(), desc.c_str()));
         lines.push_back("");
         if (results) {
-            lines.push_back(Sprintf(csv ? "Axis1:,%6.3f%%,at,%-9.4f" : "Axis1:    %6.3f%% at %-9.4f", gx * 100,
-                                    xBearing));
-            lines.push_back(Sprintf(csv ? "Axis2:,%6.3f%%,at,%-9.4f" : "Axis2:    %6.3f%% at %-9.4f", gy * 100,
-                                    yBearing));
+            lines.push_back(
+                Sprintf(csv ? "Axis1:,%6.3f%%,at,%-9.4f" : "Axis1:    %6.3f%% at %-9.4f", gx * 100,
+                        xBearing));
+            lines.push_back(
+                Sprintf(csv ? "Axis2:,%6.3f%%,at,%-9.4f" : "Axis2:    %6.3f%% at %-9.4f", gy * 100,
+                        yBearing));
             const double compound = std::hypot(gx, gy);
             const double direction = PointBearing(0, 0, gx, gy);
             double turn = direction * 180.0 / kPi - xBearing;
@@ -332,23 +339,27 @@ std::vector<std::string> PointReportLines(const GradingReportJob& job, bool csv)
                 turn = 360.0 - turn;
                 word = "anti-clockwise";
             }
-            lines.push_back(Sprintf("Compound: %6.3f%% Turn %-5.0f degrees %s", compound * 100, turn, word) +
-                            "  (bearing " + Trimmed(BearingText(0, direction, 15)) + " )");
+            lines.push_back(
+                Sprintf("Compound: %6.3f%% Turn %-5.0f degrees %s", compound * 100, turn, word) +
+                "  (bearing " + Trimmed(BearingText(0, direction, 15)) + " )");
             const double ratio = At(f.m_cutFill, i);
             const double ca = At(f.m_cutArea, i), fa = At(f.m_fillArea, i);
             const double cv = At(f.m_cutVol, i), fv = At(f.m_fillVol, i);
             lines.push_back(Sprintf("Cut/Fill Ratio: %3.0f", ratio));
-            lines.push_back(Sprintf("Cut Area:   %8.0f  Cut Volume:  %8.0f", units.Area(ca), units.Volume(cv)));
-            lines.push_back(Sprintf("Fill Area:  %8.0f  Fill Volume: %8.0f", units.Area(fa), units.Volume(fv)));
+            lines.push_back(
+                Sprintf("Cut Area:   %8.0f  Cut Volume:  %8.0f", units.Area(ca), units.Volume(cv)));
+            lines.push_back(
+                Sprintf("Fill Area:  %8.0f  Fill Volume: %8.0f", units.Area(fa), units.Volume(fv)));
             lines.push_back(Sprintf("Total Area: %8.3f", units.Area(ca + fa)));
             lines.push_back(Sprintf("Net Volume: %-12.3f", units.Volume(ratio / 100.0 * fv + cv)));
             lines.push_back("");
         } else {
+            lines.push_back(Sprintf("Cut Area:   %8.0f  Cut Volume:  %8.0f", units.Area(cutArea),
+                                    units.Volume(cutVol)));
+            lines.push_back(Sprintf("Fill Area:  %8.0f  Fill Volume: %8.0f", units.Area(fillArea),
+                                    units.Volume(fillVol)));
             lines.push_back(
-                Sprintf("Cut Area:   %8.0f  Cut Volume:  %8.0f", units.Area(cutArea), units.Volume(cutVol)));
-            lines.push_back(
-                Sprintf("Fill Area:  %8.0f  Fill Volume: %8.0f", units.Area(fillArea), units.Volume(fillVol)));
-            lines.push_back(Sprintf("Total Area: %8.3f", units.Area(cutArea + fillArea + levelArea)));
+                Sprintf("Total Area: %8.3f", units.Area(cutArea + fillArea + levelArea)));
             lines.push_back(Sprintf("Net Volume: %-12.3f", units.Volume(cutVol + fillVol)));
             lines.push_back("");
         }
@@ -380,7 +391,8 @@ std::vector<std::string> PointReportLines(const GradingReportJob& job, bool csv)
     return lines;
 }
 
-std::vector<std::string> ElevationReportLines(const GradingReportJob& job, int section, bool noResults, bool csv)
+std::vector<std::string> ElevationReportLines(const GradingReportJob& job, int section,
+                                              bool noResults, bool csv)
 {
     std::vector<std::string> lines;
     if (!job.field || !job.grid) return lines;
@@ -394,7 +406,8 @@ std::vector<std::string> ElevationReportLines(const GradingReportJob& job, int s
         const int j = rg.mirrorRows ? rg.rows - kr : kr;
         lines.push_back("");
         std::string existingLine = sep, designLine = sep;
-        std::string diffLine = csv ? ReportGrid::RowLabel(j) + "," : "$cf0$" + ReportGrid::RowLabel(j) + "$tab$";
+        std::string diffLine =
+            csv ? ReportGrid::RowLabel(j) + "," : "$cf0$" + ReportGrid::RowLabel(j) + "$tab$";
         for (int kc = 0; kc < nodeColumns; ++kc) {
             const int i = rg.mirrorColumns ? rg.columns - kc : kc;
             double x, y;
@@ -433,7 +446,8 @@ std::vector<std::string> ElevationReportLines(const GradingReportJob& job, int s
             } else {
                 existingLine += colour + Fixed("%.*f", 2, e) + "$tab$";
                 designLine += colour + Fixed("%.*f", 2, d) + "$tab$";
-                diffLine += colour + std::string(letter) + Fixed("%.*f", 2, std::fabs(diff)) + "$tab$";
+                diffLine +=
+                    colour + std::string(letter) + Fixed("%.*f", 2, std::fabs(diff)) + "$tab$";
             }
         }
         DropLeadingZeros(existingLine, designLine, diffLine);
@@ -444,7 +458,8 @@ std::vector<std::string> ElevationReportLines(const GradingReportJob& job, int s
     return lines;
 }
 
-std::vector<std::string> CutFillReportLines(const GradingReportJob& job, int section, bool noResults, bool csv)
+std::vector<std::string> CutFillReportLines(const GradingReportJob& job, int section,
+                                            bool noResults, bool csv)
 {
     std::vector<std::string> lines;
     if (!job.field || !job.grid) return lines;
@@ -457,7 +472,8 @@ std::vector<std::string> CutFillReportLines(const GradingReportJob& job, int sec
         const int j = rg.mirrorRows ? rg.rows - 1 - kr : kr;
         lines.push_back("");
         std::string cutLine = sep, fillLine = sep;
-        std::string netLine = csv ? ReportGrid::RowLabel(j) + "," : "$cf0$" + ReportGrid::RowLabel(j) + "$tab$";
+        std::string netLine =
+            csv ? ReportGrid::RowLabel(j) + "," : "$cf0$" + ReportGrid::RowLabel(j) + "$tab$";
         for (int kc = 0; kc < rg.columns; ++kc) {
             const int i = rg.mirrorColumns ? rg.columns - 1 - kc : kc;
             double x, y;
@@ -480,15 +496,16 @@ std::vector<std::string> CutFillReportLines(const GradingReportJob& job, int sec
                     for (int k : {a, b, t})
                         if (!HasValue(pe[k]) || !HasValue(pd[k])) return;
                     CutFillResult r;
-                    TriangleCutFill(px[a], py[a], pe[a], pd[a], px[b], py[b], pe[b], pd[b], px[t], py[t], pe[t],
-                                    pd[t], r);
+                    TriangleCutFill(px[a], py[a], pe[a], pd[a], px[b], py[b], pe[b], pd[b], px[t],
+                                    py[t], pe[t], pd[t], r);
                     c += r.cutVolume;
                     f += r.fillVolume;
                 };
                 triangle(0, 1, 2);
                 triangle(0, 2, 3);
             }
-            if (!in || !HasValue(c) || !HasValue(f) || (std::fabs(c) < 0.001 && std::fabs(f) < 0.001)) {
+            if (!in || !HasValue(c) || !HasValue(f) ||
+                (std::fabs(c) < 0.001 && std::fabs(f) < 0.001)) {
                 const char* empty = csv ? "," : "    $tab$";
                 cutLine += empty;
                 fillLine += empty;
@@ -535,7 +552,8 @@ std::vector<std::string> FieldEdgeListLines(const CField& field)
         for (const std::uint16_t link : list) {
             std::string line = Sprintf("link %d ", link);
             if (link < links)
-                line += Sprintf(" nodes %d to %d", field.GetLinkStart(link), field.GetLinkEnd(link));
+                line +=
+                    Sprintf(" nodes %d to %d", field.GetLinkStart(link), field.GetLinkEnd(link));
             else
                 line += " nodes error";
             lines.push_back(line);
@@ -563,7 +581,8 @@ std::string WriteGradingReport(const std::vector<std::string>& lines, const std:
 std::string RunPointReport(const GradingReportJob& job, bool csv)
 {
     return WriteGradingReport(PointReportLines(job, csv), job.folder,
-                              csv ? gradingtext::kPointReportCsv : gradingtext::kPointReportRtf, csv);
+                              csv ? gradingtext::kPointReportCsv : gradingtext::kPointReportRtf,
+                              csv);
 }
 
 std::string RunElevationReport(const GradingReportJob& job, platform::Prompt& prompt, bool csv)

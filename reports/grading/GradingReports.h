@@ -72,10 +72,10 @@ bool GradingResultsExist(const CField& field);
 bool ChooseReportScope(CField& field, platform::Prompt& prompt, int& section, bool& noResults);
 
 std::vector<std::string> PointReportLines(const GradingReportJob& job, bool csv);
-std::vector<std::string> ElevationReportLines(const GradingReportJob& job, int section, bool noResults,
-                                              bool csv);
-std::vector<std::string> CutFillReportLines(const GradingReportJob& job, int section, bool noResults,
-                                            bool csv);
+std::vector<std::string> ElevationReportLines(const GradingReportJob& job, int section,
+                                              bool noResults, bool csv);
+std::vector<std::string> CutFillReportLines(const GradingReportJob& job, int section,
+                                            bool noResults, bool csv);
 std::vector<std::string> FieldEdgeListLines(const CField& field);
 
 // Writes the lines as folder + name (RTF or CSV by csv) and opens the file
@@ -93,7 +93,8 @@ std::string RunFieldEdgeList(const CField& field, const std::string& folder);
 
 namespace gradingtext {
 inline constexpr const char* kWholeOrSection =
-    "Do you wish to display results for the whole job\n or for the active section\nY for whole job\nN for "
+    "Do you wish to display results for the whole job\n or for the active section\nY for whole "
+    "job\nN for "
     "active section";
 inline constexpr const char* kNoField = "No field found!";
 inline constexpr const char* kPointReportRtf = "point_report.rtf";

@@ -34,12 +34,14 @@ void PlanarReportErrorHandler(HPDF_STATUS error, HPDF_STATUS detail, void* data)
 template <class T>
 T At(const std::vector<T>& list, int i, T fallback = T{})
 {
-    return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)] : fallback;
+    return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)]
+                                                               : fallback;
 }
 
 bool IsPlane(const CField& f, int i)
 {
-    return i >= 0 && static_cast<std::size_t>(i) < f.m_type.size() && f.m_type[static_cast<std::size_t>(i)] == 0;
+    return i >= 0 && static_cast<std::size_t>(i) < f.m_type.size() &&
+           f.m_type[static_cast<std::size_t>(i)] == 0;
 }
 
 double Within180(double angle)
@@ -71,7 +73,7 @@ void FiguresPage(PdfReport& pdf, const PlanarReportJob& job, int i)
     PdfCentredText(page, H - 82, "Brantlow V4");
     char when[64] = "";
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     std::strftime(when, sizeof when, "Date: %F  Time: %R", &local);
     PdfCentredText(page, H - 110, when);
@@ -82,27 +84,34 @@ void FiguresPage(PdfReport& pdf, const PlanarReportJob& job, int i)
     f.FindLabelPosition(job.points, i, cx, cy);
     double elevation = f.GetPlaneHeight(i, cx, cy);
     if (std::fabs(elevation) > 1e10) elevation = 0;
-    const double cutArea = At(f.m_cutArea, i), fillArea = At(f.m_fillArea, i), level = At(f.m_matchArea, i);
+    const double cutArea = At(f.m_cutArea, i), fillArea = At(f.m_fillArea, i),
+                 level = At(f.m_matchArea, i);
     const double acres = (cutArea + fillArea + level) / 43560.0;
     const double borrow = At(f.m_borrow, i);
     const double cutYards = std::fabs(At(f.m_cutVol, i)) / 27.0;
     const double gx = At(f.m_bb, i) * 100.0, gy = At(f.m_cc, i) * 100.0;
     const double ratio = At(f.m_cutFill, i) / 100.0;
-    auto text = [&](double offset, const std::string& s, double x = 30) { PdfTextOut(page, x, H - offset, s); };
+    auto text = [&](double offset, const std::string& s, double x = 30) {
+        PdfTextOut(page, x, H - offset, s);
+    };
     text(190, Sprintf("Centroid in the Y direction   = %12.3f", cy));
     text(202, Sprintf("Centroid in the X direction   = %12.3f", cx));
     text(214, Sprintf("Centroid of elevation         = %12.3f", elevation));
     text(236, Sprintf("Total Field Area     (acres)  = %12.3f", acres));
     text(248, Sprintf("      Cut Area       (acres)  = %12.3f", cutArea / 43560.0));
     text(260, Sprintf("      Fill Area      (acres)  = %12.3f", fillArea / 43560.0));
-    text(284, Sprintf("Borrow (e.g. ditches)         = %12.3f cu. yds.", borrow > 0 ? borrow / 27.0 : 0.0));
+    text(284, Sprintf("Borrow (e.g. ditches)         = %12.3f cu. yds.",
+                      borrow > 0 ? borrow / 27.0 : 0.0));
     text(296, Sprintf("Cut excavation                = %12.3f cu. yds.", cutYards));
-    text(308, Sprintf("Compacted waste (e.g. roads)  = %12.3f cu. yds.", borrow <= 0 ? 0.0 - borrow / 27.0 : 0.0));
-    text(320, Sprintf("Compacted fill                = %12.3f cu. yds.", At(f.m_fillVol, i) / 27.0));
+    text(308, Sprintf("Compacted waste (e.g. roads)  = %12.3f cu. yds.",
+                      borrow <= 0 ? 0.0 - borrow / 27.0 : 0.0));
+    text(320,
+         Sprintf("Compacted fill                = %12.3f cu. yds.", At(f.m_fillVol, i) / 27.0));
     text(330, "Design Specifications", W - 200);
     text(390, Sprintf("%.3f'/100'", gx), W - 190);
     text(460, Sprintf("%.3f'/100'", gy), W - 125);
-    text(354, Sprintf("Cut/Fill ratio                    = %13.3f               %13.3f", ratio, ratio));
+    text(354,
+         Sprintf("Cut/Fill ratio                    = %13.3f               %13.3f", ratio, ratio));
     text(378, "Earth moving averages (in bank cu.yds/acre):");
     const double perAcre = acres != 0 ? cutYards / acres : 0.0;
     text(402, Sprintf("Cut used in field                 = %13.3f", perAcre));
@@ -235,7 +244,8 @@ bool WritePlanarReport(const PlanarReportJob& job, const std::string& path)
         if (!IsPlane(f, i)) continue;
         FiguresPage(pdf, job, i);
         std::vector<double> X, Y;
-        if (f.GetSectionOutline(i, X, Y) && X.size() > 2 && X.size() == Y.size()) PlotPage(pdf, job, i, X, Y);
+        if (f.GetSectionOutline(i, X, Y) && X.size() > 2 && X.size() == Y.size())
+            PlotPage(pdf, job, i, X, Y);
     }
     return pdf.Finish(path);
 }

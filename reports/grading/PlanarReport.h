@@ -31,8 +31,10 @@ struct PlanarReportJob {
 
 namespace planartext {
 inline constexpr const char* kMetres =
-    "This is a legacy solution for some US customers. Only feet are supported. This job is in meters";
-inline constexpr const char* kNoPlanes = "Only plane solutions are reported. There are no plane solutions.";
+    "This is a legacy solution for some US customers. Only feet are supported. This job is in "
+    "meters";
+inline constexpr const char* kNoPlanes =
+    "Only plane solutions are reported. There are no plane solutions.";
 }  // namespace planartext
 
 // Whether the report can run (a feet job with a plane section); tells the

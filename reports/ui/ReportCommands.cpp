@@ -110,7 +110,8 @@ void RegisterReportCommands()
 {
     for (int id : {kCmdPointReport, kCmdPointReportCsv, kCmdFieldEdgeList})
         commands::Register(id, RunGradingReport, HasField);
-    for (int id : {kCmdElevationReport, kCmdElevationReportCsv, kCmdCutFillReport, kCmdCutFillReportCsv})
+    for (int id :
+         {kCmdElevationReport, kCmdElevationReportCsv, kCmdCutFillReport, kCmdCutFillReportCsv})
         commands::Register(id, RunGradingReport, HasFieldAndGrid);
     commands::Register(
         kCmdPlanarReport, [](const commands::Context& c, int) { RunPlanarReport(c); }, HasField);

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr const char* kPerformed =
-    "Grading has been performed. Please review cut/fill results in the results dialog to the left. To "
+    "Grading has been performed. Please review cut/fill results in the results dialog to the left. "
+    "To "
     "graphically view results create a design surface, triangulate and contour.";
 
 reports::DesignReportRun RunOf(const CReportOutput& d)
@@ -42,8 +43,10 @@ CReportOutput::CReportOutput(CBrantlowDoc& doc, wxWindow* parent)
     buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
     top->Add(buttons, 0, wxALL | wxEXPAND, FromDIP(8));
     SetSizerAndFit(top);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrintReport(); }, kPrintReportId);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnVolsCsv(); }, kVolsCsvId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrintReport(); }, kPrintReportId);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnVolsCsv(); }, kVolsCsvId);
     CentreOnParent();
 }
 
@@ -75,21 +78,23 @@ void CReportOutput::OnPrintReport()
     const CField* field = fields::GetField(m_doc);
     if (!field) return;
     reports::WriteDesignReport(*field, m_doc.m_nLengthUnit2, RunOf(*this),
-                               std::string(m_doc.GetDrive()) + m_doc.GetDirectory(), m_doc.GetJobName());
+                               std::string(m_doc.GetDrive()) + m_doc.GetDirectory(),
+                               m_doc.GetJobName());
 }
 
 void CReportOutput::OnVolsCsv()
 {
     const CField* field = fields::GetField(m_doc);
     if (!field) return;
-    reports::WriteVolumesCsv(*field, m_doc.m_nLengthUnit2, std::string(m_doc.GetDrive()) + m_doc.GetDirectory(),
+    reports::WriteVolumesCsv(*field, m_doc.m_nLengthUnit2,
+                             std::string(m_doc.GetDrive()) + m_doc.GetDirectory(),
                              m_doc.GetJobName());
 }
 
 namespace reportsui {
 
-void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, bool smoothing, double smoothing1,
-                       double smoothing2)
+void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, bool smoothing,
+                       double smoothing1, double smoothing2)
 {
     CReportOutput dialog(doc, parent);
     dialog.m_gridSize = gridSize;

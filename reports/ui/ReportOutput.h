@@ -41,7 +41,7 @@ private:
 namespace reportsui {
 
 // Shows the dialog after a grading run with that run's grid size and smoothing.
-void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, bool smoothing, double smoothing1,
-                       double smoothing2);
+void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, bool smoothing,
+                       double smoothing1, double smoothing2);
 
 }  // namespace reportsui

@@ -67,21 +67,18 @@ void CBrantlowDocManager::RemoveFileFromHistory(size_t i)
 void CBrantlowDocManager::LoadRecentFiles()
 {
     wxFileHistory* history = GetFileHistory();
-    if (!history)
-        return;
+    if (!history) return;
     platform::Settings& settings = platform::CurrentSettings();
     for (int i = kRecentFiles; i >= 1; --i) {
         const std::string file = settings.GetString(kRecentSection, "File" + std::to_string(i));
-        if (!file.empty())
-            history->AddFileToHistory(wxString::FromUTF8(file));
+        if (!file.empty()) history->AddFileToHistory(wxString::FromUTF8(file));
     }
 }
 
 void CBrantlowDocManager::SaveRecentFiles() const
 {
     wxFileHistory* history = GetFileHistory();
-    if (!history)
-        return;
+    if (!history) return;
     platform::Settings& settings = platform::CurrentSettings();
     for (int i = 0; i < kRecentFiles; ++i) {
         const std::string name = "File" + std::to_string(i + 1);
@@ -115,8 +112,9 @@ CBrantlowApp::CBrantlowApp()
     Bind(wxEVT_MENU, &CBrantlowApp::OnAppAbout, this, shellid::kAppAbout);
     Bind(wxEVT_MENU, &CBrantlowApp::OnPrintSetup, this, shellid::kFilePrintSetup);
     // Archive contents works on any archive file, with or without a job.
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ArchiveContentsCommand(m_pMainFrame); },
-         shellid::kArchiveContents);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ArchiveContentsCommand(m_pMainFrame); },
+        shellid::kArchiveContents);
     // The application's commands are always available.
     auto enable = [](wxUpdateUIEvent& event) { event.Enable(true); };
     for (int id : {shellid::kFileNew, shellid::kFileOpen, shellid::kAppAbout,
@@ -126,7 +124,10 @@ CBrantlowApp::CBrantlowApp()
     Bind(wxEVT_UPDATE_UI, enable, shellid::kRecentMenuFirst, shellid::kRecentMenuLast);
 }
 
-CBrantlowApp::~CBrantlowApp() { kit::SetPendingImportSource(nullptr, nullptr); }
+CBrantlowApp::~CBrantlowApp()
+{
+    kit::SetPendingImportSource(nullptr, nullptr);
+}
 
 CMainFrame* CBrantlowApp::CreateMainFrame()
 {
@@ -147,8 +148,7 @@ bool CBrantlowApp::OnInit()
     CMainFrame::RegisterPaneFactory(shellid::kGridPane, gridlpui::MakeGridPane);
     CMainFrame::RegisterPaneFactory(shellid::kResultsPane, gridlpui::MakeResultsPane);
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i].utf8_string());
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     if (WantsHelp(args)) {
         std::fputs(UsageText().c_str(), stdout);
         std::fflush(stdout);
@@ -204,8 +204,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
     m_docManager = std::make_unique<CBrantlowDocManager>();
     m_docManager->Initialize();
     CMainFrame* frame = CreateMainFrame();
-    if (!frame)
-        return false;
+    if (!frame) return false;
 
     m_docManager->LoadRecentFiles();
 
@@ -220,8 +219,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         m_strHelpFilePath = HelpFilePath(platform::DataFolder() + "brantlow.hlp");
 
     std::vector<const char*> argv{"brantlow"};
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
+    for (const std::string& a : args) argv.push_back(a.c_str());
     m_cmdInfo.Parse(static_cast<int>(argv.size()), argv.data());
     m_importFiles = m_cmdInfo.ImportFiles();
     if (!m_importFiles.empty()) {
@@ -251,8 +249,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
 
 void CBrantlowApp::ShutDown()
 {
-    if (m_docManager)
-        m_docManager->CloseDocuments(true);
+    if (m_docManager) m_docManager->CloseDocuments(true);
     if (m_pMainFrame) {
         m_pMainFrame->Destroy();
         m_pMainFrame = nullptr;
@@ -280,8 +277,7 @@ std::string CBrantlowApp::GetDefaultJobFolder() const
     std::string first;
     if (m_docManager) {
         const auto recent = m_docManager->RecentFiles();
-        if (!recent.empty())
-            first = recent.front();
+        if (!recent.empty()) first = recent.front();
     }
     return DefaultJobFolder(first, GetProgramFolder());
 }
@@ -304,19 +300,16 @@ bool CBrantlowApp::PromptForJobFile(std::string& path)
     JobDialogRequest request{false, GetDefaultJobFolder(), kOpenFilter};
     path = m_jobFileChooser ? m_jobFileChooser(request)
                             : ChooseJobFile(nullptr, false, request.initialFile, request.filter);
-    if (path.empty())
-        return false;
+    if (path.empty()) return false;
     return OpenForeignFile(path);
 }
 
 wxDocument* CBrantlowApp::OpenDocumentFile(const std::string& path)
 {
-    if (!m_docManager || !m_pPlanTemplate || path.empty())
-        return nullptr;
+    if (!m_docManager || !m_pPlanTemplate || path.empty()) return nullptr;
     const wxString wxPath = wxString::FromUTF8(path);
     if (wxDocument* open = m_docManager->FindDocumentByPath(wxPath)) {
-        if (wxView* view = open->GetFirstView())
-            view->Activate(true);
+        if (wxView* view = open->GetFirstView()) view->Activate(true);
         if (m_pMainFrame && open->GetFirstView())
             if (auto* page = dynamic_cast<CChildFrame*>(open->GetFirstView()->GetFrame()))
                 m_pMainFrame->GetJobNotebook()->SetSelection(
@@ -324,8 +317,7 @@ wxDocument* CBrantlowApp::OpenDocumentFile(const std::string& path)
         return open;
     }
     wxDocument* doc = m_pPlanTemplate->CreateDocument(wxPath, wxDOC_SILENT);
-    if (!doc)
-        return nullptr;
+    if (!doc) return nullptr;
     doc->SetDocumentName(m_pPlanTemplate->GetDocumentName());
     doc->SetDocumentTemplate(m_pPlanTemplate);
     if (!doc->OnOpenDocument(wxPath)) {
@@ -339,51 +331,41 @@ wxDocument* CBrantlowApp::OpenDocumentFile(const std::string& path)
 
 void CBrantlowApp::OpenFromCommandLine(std::string path)
 {
-    if (OpenForeignFile(path))
-        OpenDocumentFile(path);
+    if (OpenForeignFile(path)) OpenDocumentFile(path);
 }
 
 void CBrantlowApp::PromptAndOpen()
 {
     std::string path;
-    if (PromptForJobFile(path))
-        OpenDocumentFile(path);
+    if (PromptForJobFile(path)) OpenDocumentFile(path);
 }
 
 void CBrantlowApp::CreateNewJob()
 {
     JobDialogRequest request{true, GetDefaultJobFolder(), kNewFilter};
-    const std::string chosen = m_jobFileChooser
-                                   ? m_jobFileChooser(request)
-                                   : ChooseJobFile(nullptr, true, request.initialFile, request.filter);
-    if (chosen.empty())
-        return;
+    const std::string chosen =
+        m_jobFileChooser ? m_jobFileChooser(request)
+                         : ChooseJobFile(nullptr, true, request.initialFile, request.filter);
+    if (chosen.empty()) return;
     const std::string path = NewJobPathFromChoice(chosen);
-    if (!path.empty() && CreateEmptyJobFile(path))
-        OpenDocumentFile(path);
+    if (!path.empty() && CreateEmptyJobFile(path)) OpenDocumentFile(path);
 }
 
 void CBrantlowApp::OnFileNew(wxCommandEvent&)
 {
     // The job dialogs take typed names: the on-screen keyboard comes up.
-    if (m_pMainFrame)
-        m_pMainFrame->ShowKeyboard();
+    if (m_pMainFrame) m_pMainFrame->ShowKeyboard();
     CreateNewJob();
-    if (m_pMainFrame)
-        m_pMainFrame->HideKeyboard();
-    if (m_pMainFrame)
-        m_pMainFrame->AfterDocumentOpened();
+    if (m_pMainFrame) m_pMainFrame->HideKeyboard();
+    if (m_pMainFrame) m_pMainFrame->AfterDocumentOpened();
 }
 
 void CBrantlowApp::OnFileOpen(wxCommandEvent&)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->ShowKeyboard();
+    if (m_pMainFrame) m_pMainFrame->ShowKeyboard();
     PromptAndOpen();
-    if (m_pMainFrame)
-        m_pMainFrame->HideKeyboard();
-    if (m_pMainFrame)
-        m_pMainFrame->AfterDocumentOpened();
+    if (m_pMainFrame) m_pMainFrame->HideKeyboard();
+    if (m_pMainFrame) m_pMainFrame->AfterDocumentOpened();
 }
 
 void CBrantlowApp::OnOpenRecentFile(wxCommandEvent& event)
@@ -392,11 +374,9 @@ void CBrantlowApp::OnOpenRecentFile(wxCommandEvent& event)
                           ? event.GetId() - shellid::kRecentFirst
                           : event.GetId() - shellid::kRecentMenuFirst;
     const auto recent = m_docManager ? m_docManager->RecentFiles() : std::vector<std::string>();
-    if (index < 0 || index >= static_cast<int>(recent.size()))
-        return;
+    if (index < 0 || index >= static_cast<int>(recent.size())) return;
     OpenDocumentFile(recent[index]);
-    if (m_pMainFrame)
-        m_pMainFrame->AfterDocumentOpened();
+    if (m_pMainFrame) m_pMainFrame->AfterDocumentOpened();
 }
 
 // ---- services -------------------------------------------------------------------------
@@ -409,8 +389,7 @@ int CBrantlowApp::CountOpenDocuments() const
 std::string CBrantlowApp::GetProgramFolder() const
 {
     std::string folder = platform::ProgramFolder();
-    if (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
     return folder;
 }
 
@@ -439,12 +418,10 @@ void CBrantlowApp::PrinterSetup()
 {
     static wxPageSetupDialogData setupData;
     wxPageSetupDialog dialog(m_pMainFrame, &setupData);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
+    if (dialog.ShowModal() != wxID_OK) return;
     setupData = dialog.GetPageSetupDialogData();
     const wxPrintData& data = setupData.GetPrintData();
-    if (!data.IsOk())
-        return;
+    if (!data.IsOk()) return;
     wxPrinterDC dc(data);
     if (!dc.IsOk()) {
         platform::CurrentPrompt().Message(2214);

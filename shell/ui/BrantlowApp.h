@@ -20,8 +20,7 @@ class CMainFrame;
 class wxDocTemplate;
 
 // The document manager: ten recent files kept in "Recent File List".
-class CBrantlowDocManager : public wxDocManager
-{
+class CBrantlowDocManager : public wxDocManager {
 public:
     static constexpr int kRecentFiles = 10;
 
@@ -35,13 +34,12 @@ public:
     std::vector<std::string> RecentFiles() const;
 };
 
-class CBrantlowApp : public wxApp
-{
+class CBrantlowApp : public wxApp {
 public:
     // Chooses a file in the open or new job dialog; empty on Cancel.
     struct JobDialogRequest {
-        bool forNew = false;          // New: the job filter only, the file need not exist
-        std::string initialFile;      // GetDefaultJobFolder
+        bool forNew = false;      // New: the job filter only, the file need not exist
+        std::string initialFile;  // GetDefaultJobFolder
         std::string filter;
     };
     using JobFileChooser = std::function<std::string(const JobDialogRequest&)>;
@@ -66,8 +64,7 @@ public:
     // The main frame tells the application that it is going away.
     void MainFrameDestroyed(CMainFrame* frame)
     {
-        if (m_pMainFrame == frame)
-            m_pMainFrame = nullptr;
+        if (m_pMainFrame == frame) m_pMainFrame = nullptr;
     }
     CBrantlowDocManager* GetDocManager() const { return m_docManager.get(); }
 
@@ -85,7 +82,8 @@ public:
     // The framework's open: opens the job in a plan window, or activates it
     // when it is open already, and adds it to the recent files.
     wxDocument* OpenDocumentFile(const std::string& path);
-    void GetCommandLineLists(std::vector<std::string>& params, std::vector<std::string>& flags) const;
+    void GetCommandLineLists(std::vector<std::string>& params,
+                             std::vector<std::string>& flags) const;
 
     // Dialog hooks (tests script them; the program shows dialogs).
     void SetJobFileChooser(JobFileChooser chooser) { m_jobFileChooser = std::move(chooser); }
@@ -104,8 +102,8 @@ public:
     wxDocTemplate* GetPlanTemplate() const { return m_pPlanTemplate; }
 
     // ---- state read by other parts ---------------------------------------------------------
-    int m_nDisplayMode = 0;       // 0 Desktop, 1 Tablet, 2 Tablet Small ("Options"/"Display")
-    int m_nKeyboard = 0;          // 1 on ("Options"/"Keyboard")
+    int m_nDisplayMode = 0;  // 0 Desktop, 1 Tablet, 2 Tablet Small ("Options"/"Display")
+    int m_nKeyboard = 0;     // 1 on ("Options"/"Keyboard")
     CPendingImport m_pendingImport;
     // The pending-import flags and the foreign file's path.
     std::array<std::uint8_t, kPendingImportKinds>& m_bPendingImport = m_pendingImport.flags;

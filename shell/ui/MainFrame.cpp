@@ -57,8 +57,7 @@ std::map<int, CMainFrame::PaneFactory>& PaneFactories()
 }
 
 // A pane whose subsystem has not put its own window there yet.
-class CEmptyPane : public wxPanel
-{
+class CEmptyPane : public wxPanel {
 public:
     CEmptyPane(wxWindow* parent, wxWindowID id, const wxSize& size)
         : wxPanel(parent, id, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxNO_BORDER)
@@ -67,7 +66,10 @@ public:
     }
 };
 
-bool IsPlanView(wxView* view) { return dynamic_cast<shellviews::IPlanSurfaceView*>(view) != nullptr; }
+bool IsPlanView(wxView* view)
+{
+    return dynamic_cast<shellviews::IPlanSurfaceView*>(view) != nullptr;
+}
 
 // The kind of a profile window's view; false for any other view.
 bool IsProfileOfKind(wxView* view, shellviews::IProfileView::Kind kind)
@@ -83,22 +85,22 @@ bool IsProfileOfKind(wxView* view, shellviews::IProfileView::Kind kind)
 void CMainFrame::RefreshPointsPane()
 {
     CPointsView* pane = GetPointsView();
-    if (!pane)
-        return;
+    if (!pane) return;
     // The job's points may have changed in number: the rows follow at once.
     pane->AdjustLayout();
-    if (!IsPaneShown(shellid::kPointsPane))
-        return;
+    if (!IsPaneShown(shellid::kPointsPane)) return;
     pane->Refresh(true);
     pane->Update();
 }
 
-wxWindow* CMainFrame::GetJobNotebookWindow() const { return m_jobNotebook; }
+wxWindow* CMainFrame::GetJobNotebookWindow() const
+{
+    return m_jobNotebook;
+}
 
 void CMainFrame::UnsplitJobWindows()
 {
-    if (m_jobNotebook)
-        m_jobNotebook->Unsplit();
+    if (m_jobNotebook) m_jobNotebook->Unsplit();
 }
 
 // ---- job notebook --------------------------------------------------------------------------
@@ -117,23 +119,20 @@ size_t CJobNotebook::TabStripCount() const
     size_t count = 0;
     wxAuiPaneInfoArray& panes = const_cast<wxAuiManager&>(m_mgr).GetAllPanes();
     for (size_t i = 0; i < panes.GetCount(); ++i)
-        if (panes.Item(i).name != "dummy" && panes.Item(i).IsShown())
-            ++count;
+        if (panes.Item(i).name != "dummy" && panes.Item(i).IsShown()) ++count;
     return count;
 }
 
 void CJobNotebook::Unsplit()
 {
-    if (TabStripCount() <= 1)
-        return;
+    if (TabStripCount() <= 1) return;
     wxWindow* selected = GetCurrentPage();
     std::vector<std::pair<wxWindow*, wxString>> pages;
     while (GetPageCount() > 0) {
         pages.emplace_back(GetPage(0), GetPageText(0));
         RemovePage(0);
     }
-    for (auto& [page, text] : pages)
-        AddPage(page, text, page == selected);
+    for (auto& [page, text] : pages) AddPage(page, text, page == selected);
     m_mgr.Update();
 }
 
@@ -147,8 +146,7 @@ void CJobNotebook::ResizeStrips(bool columns, const std::vector<wxWindow*>& page
     const int sash = m_mgr.GetArtProvider()->GetMetric(wxAUI_DOCKART_SASH_SIZE);
     const int n = static_cast<int>(pages.size());
     std::vector<int> docked(sizes);
-    for (int& size : docked)
-        size = std::max(20, size - (n > 0 ? sash * (n - 1) / n : 0));
+    for (int& size : docked) size = std::max(20, size - (n > 0 ? sash * (n - 1) / n : 0));
     std::vector<wxWindow*> strips;
     for (wxWindow* page : pages) {
         wxAuiTabCtrl* ctrl = nullptr;
@@ -166,35 +164,40 @@ void CJobNotebook::ResizeStrips(bool columns, const std::vector<wxWindow*>& page
         strips.push_back(strip);
     }
     for (size_t i = 1; i < strips.size(); ++i) {
-        if (!strips[i])
-            continue;
+        if (!strips[i]) continue;
         wxAuiPaneInfo info = m_mgr.GetPane(strips[i]);
         m_mgr.DetachPane(strips[i]);
         if (columns)
-            info.Right().Layer(0).Row(static_cast<int>(strips.size() - 1 - i)).Position(0)
-                .BestSize(docked[i], -1).MinSize(docked[i], -1);
+            info.Right()
+                .Layer(0)
+                .Row(static_cast<int>(strips.size() - 1 - i))
+                .Position(0)
+                .BestSize(docked[i], -1)
+                .MinSize(docked[i], -1);
         else
-            info.Top().Layer(0).Row(static_cast<int>(i)).Position(0)
-                .BestSize(-1, docked[i]).MinSize(-1, docked[i]);
+            info.Top()
+                .Layer(0)
+                .Row(static_cast<int>(i))
+                .Position(0)
+                .BestSize(-1, docked[i])
+                .MinSize(-1, docked[i]);
         info.dock_direction = columns ? wxAUI_DOCK_RIGHT : wxAUI_DOCK_TOP;
         m_mgr.AddPane(strips[i], info);
     }
     m_mgr.Update();
     // Let the user move the sashes afterwards.
     for (size_t i = 1; i < strips.size(); ++i)
-        if (strips[i])
-            m_mgr.GetPane(strips[i]).MinSize(20, 20);
+        if (strips[i]) m_mgr.GetPane(strips[i]).MinSize(20, 20);
     m_mgr.Update();
 }
 
-void CJobNotebook::SplitIntoColumns(const std::vector<size_t>& pages, const std::vector<int>& widths)
+void CJobNotebook::SplitIntoColumns(const std::vector<size_t>& pages,
+                                    const std::vector<int>& widths)
 {
     Unsplit();
     std::vector<wxWindow*> windows;
-    for (size_t p : pages)
-        windows.push_back(GetPage(p));
-    for (size_t i = 1; i < windows.size(); ++i)
-        Split(GetPageIndex(windows[i]), wxRIGHT);
+    for (size_t p : pages) windows.push_back(GetPage(p));
+    for (size_t i = 1; i < windows.size(); ++i) Split(GetPageIndex(windows[i]), wxRIGHT);
     ResizeStrips(true, windows, widths);
 }
 
@@ -210,19 +213,15 @@ void CJobNotebook::SplitIntoRows(size_t top, size_t bottom, int topHeight, int b
 void CJobNotebook::TileAll(bool vertical)
 {
     const size_t n = GetPageCount();
-    if (n == 0)
-        return;
+    if (n == 0) return;
     Unsplit();
     const wxSize size = GetClientSize();
     std::vector<wxWindow*> windows;
-    for (size_t i = 0; i < n; ++i)
-        windows.push_back(GetPage(i));
-    for (size_t i = 1; i < n; ++i)
-        Split(GetPageIndex(windows[i]), vertical ? wxRIGHT : wxTOP);
+    for (size_t i = 0; i < n; ++i) windows.push_back(GetPage(i));
+    for (size_t i = 1; i < n; ++i) Split(GetPageIndex(windows[i]), vertical ? wxRIGHT : wxTOP);
     const int each = static_cast<int>((vertical ? size.x : size.y) / static_cast<int>(n));
     std::vector<wxWindow*> ordered = windows;
-    if (!vertical)
-        std::reverse(ordered.begin() + 1, ordered.end());
+    if (!vertical) std::reverse(ordered.begin() + 1, ordered.end());
     ResizeStrips(vertical, ordered, std::vector<int>(n, each));
 }
 
@@ -265,8 +264,9 @@ CMainFrame::CMainFrame()
     m_serial1 = ReadSerialSettings("Comms1");
     m_serial2 = ReadSerialSettings("Comms2");
     m_gps = ReadGpsOptions();
-    m_gpsLinkValues = {1e15, 1e15, 4.0, m_gps.alarmPlanDeviation, 5.0, 6.0,
-                       m_gps.warningPlanDeviation, 2.0, 0, 0, 0};
+    m_gpsLinkValues = {
+        1e15, 1e15, 4.0, m_gps.alarmPlanDeviation, 5.0, 6.0, m_gps.warningPlanDeviation, 2.0,
+        0,    0,    0};
     m_satelliteNumbers.fill(-1);
     m_satelliteValues.fill(0.0);
 
@@ -280,8 +280,7 @@ CMainFrame::CMainFrame()
         // The key commands type into the window that had the focus before
         // the ribbon was clicked.
         wxWindow* focused = wxWindow::FindFocus();
-        if (focused && !IsInRibbon(focused))
-            m_lastFocus = focused;
+        if (focused && !IsInRibbon(focused)) m_lastFocus = focused;
         event.Skip();
     });
     Bind(wxEVT_MENU, &CMainFrame::OnApplicationLook, this, shellid::kLookFirst, shellid::kLookLast);
@@ -324,10 +323,10 @@ CMainFrame::CMainFrame()
     command(shellid::kKeyboardOption, &CMainFrame::OnKeyboardOption);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateKeyboardOption, this, shellid::kKeyboardOption);
     for (int id = shellid::kKeyFirst; id <= shellid::kKeyLast; ++id)
-        if (companions::KeyForCommand(id) != 0)
-            command(id, &CMainFrame::OnKeyCommand);
+        if (companions::KeyForCommand(id) != 0) command(id, &CMainFrame::OnKeyCommand);
     command(shellid::kOpenInQrv, &CMainFrame::OnOpenInQrv);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, shellid::kAppExit);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, shellid::kAppExit);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, shellid::kAppExit);
 
     // The usual keys of the file commands and help; they send the same
@@ -355,17 +354,16 @@ CMainFrame::CMainFrame()
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateRainfall, this, shellid::kRainfallStart,
          shellid::kRainfallStop);
     Bind(wxEVT_MENU, &CMainFrame::OnGpsUtilities, this, shellid::kGpsUtilities);
-    Bind(wxEVT_UPDATE_UI,
-         [](wxUpdateUIEvent& e) { e.Enable(static_cast<bool>(shellhooks::GetGpsUtilitiesHook())); },
-         shellid::kGpsUtilities);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [](wxUpdateUIEvent& e) { e.Enable(static_cast<bool>(shellhooks::GetGpsUtilitiesHook())); },
+        shellid::kGpsUtilities);
 
     // The Points pane follows the active job; a job that closes lets go of it.
     m_closeObserver = CBrantlowDocument::AddCloseObserver([this](CBrantlowDocument& doc) {
-        if (m_pointsJob == &doc)
-            BindPointsPane(nullptr);
+        if (m_pointsJob == &doc) BindPointsPane(nullptr);
         CallAfter([this] {
-            if (!m_bClosing)
-                BindPointsPane(GetActiveJob());
+            if (!m_bClosing) BindPointsPane(GetActiveJob());
         });
     });
 
@@ -381,11 +379,10 @@ CMainFrame::~CMainFrame()
     CBrantlowDocument::RemoveCloseObserver(m_closeObserver);
     m_qrvReceiver.reset();
     if (CBrantlowDocManager* docs = wxGetApp().GetDocManager())
-        if (wxFileHistory* history = docs->GetFileHistory(); history && m_ribbon &&
-                                                              m_ribbon->GetRecentFilesMenu())
+        if (wxFileHistory* history = docs->GetFileHistory();
+            history && m_ribbon && m_ribbon->GetRecentFilesMenu())
             history->RemoveMenu(m_ribbon->GetRecentFilesMenu());
-    if (CPointsView* points = GetPointsView())
-        points->SetDatabase(nullptr, nullptr);
+    if (CPointsView* points = GetPointsView()) points->SetDatabase(nullptr, nullptr);
     wxGetApp().MainFrameDestroyed(this);
     m_pollTimer.Stop();
     m_closeTimer.Stop();
@@ -406,8 +403,8 @@ void CMainFrame::OnCreate()
     SetStatusBar(m_wndStatusBar);
 
     m_jobNotebook = new CJobNotebook(this);
-    m_auiManager.AddPane(m_jobNotebook, wxAuiPaneInfo().Name(kJobsPaneName).CenterPane()
-                                            .PaneBorder(false));
+    m_auiManager.AddPane(m_jobNotebook,
+                         wxAuiPaneInfo().Name(kJobsPaneName).CenterPane().PaneBorder(false));
     m_jobNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnJobPageChanged, this);
     m_jobNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &CMainFrame::OnJobPageClose, this);
 
@@ -425,13 +422,13 @@ void CMainFrame::OnCreate()
 bool CMainFrame::CreateDockingWindows()
 {
     const int width = DockingPaneWidth(wxGetApp().m_nDisplayMode);
-    m_tabbedPane = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(width, 200),
-                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
-                                         wxNO_BORDER);
+    m_tabbedPane =
+        new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(width, 200),
+                          wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS | wxNO_BORDER);
     for (size_t i = 0; i < PaneTable().size(); ++i) {
         const DockingPaneInfo& info = PaneTable()[i];
-        wxWindow* parent = info.id == shellid::kGpsSignalPane ? static_cast<wxWindow*>(this)
-                                                              : m_tabbedPane;
+        wxWindow* parent =
+            info.id == shellid::kGpsSignalPane ? static_cast<wxWindow*>(this) : m_tabbedPane;
         const wxSize size(width, info.height);
         wxWindow* pane = nullptr;
         if (info.id == shellid::kMessagePane) {
@@ -442,19 +439,17 @@ bool CMainFrame::CreateDockingWindows()
             points->SetSize(size);
             points->onShown = [this](int paneNumber) { SetActivePane(paneNumber); };
             points->onPointsDeleted = [this] {
-                if (m_pointsJob)
-                    m_pointsJob->UpdateAllViews();
+                if (m_pointsJob) m_pointsJob->UpdateAllViews();
             };
             pane = points;
-        } else if (auto it = PaneFactories().find(info.id); it != PaneFactories().end() && it->second) {
+        } else if (auto it = PaneFactories().find(info.id);
+                   it != PaneFactories().end() && it->second) {
             pane = it->second(parent, info.id, size);
         }
-        if (!pane)
-            pane = new CEmptyPane(parent, info.id, size);
+        if (!pane) pane = new CEmptyPane(parent, info.id, size);
         pane->SetName(wxString::FromUTF8(info.caption));
         m_panes[i] = pane;
-        if (info.id == shellid::kFieldPane)
-            AddPaneForCommands(pane);
+        if (info.id == shellid::kFieldPane) AddPaneForCommands(pane);
     }
     return true;
 }
@@ -462,10 +457,10 @@ bool CMainFrame::CreateDockingWindows()
 void CMainFrame::CreateTabbedContainer()
 {
     const int width = DockingPaneWidth(wxGetApp().m_nDisplayMode);
-    const int tabOrder[] = {shellid::kMessagePane,      shellid::kGridPane,   shellid::kRainfallPane,
-                            shellid::kResultsPane,      shellid::kGpsPane,    shellid::kPointsPane,
-                            shellid::kPipeProfilePane,  shellid::kDrainProfilePane,
-                            shellid::kFieldPane};
+    const int tabOrder[] = {
+        shellid::kMessagePane,     shellid::kGridPane,         shellid::kRainfallPane,
+        shellid::kResultsPane,     shellid::kGpsPane,          shellid::kPointsPane,
+        shellid::kPipeProfilePane, shellid::kDrainProfilePane, shellid::kFieldPane};
     for (int id : tabOrder) {
         wxWindow* pane = GetPane(id);
         m_tabbedPane->AddPage(pane, pane->GetName(), id == shellid::kFieldPane);
@@ -494,23 +489,20 @@ void CMainFrame::CreateTabbedContainer()
 wxWindow* CMainFrame::GetPane(int paneId) const
 {
     for (size_t i = 0; i < PaneTable().size(); ++i)
-        if (PaneTable()[i].id == paneId)
-            return m_panes[i];
+        if (PaneTable()[i].id == paneId) return m_panes[i];
     return nullptr;
 }
 
 void CMainFrame::ShowPane(int paneId)
 {
     wxWindow* pane = GetPane(paneId);
-    if (!pane)
-        return;
+    if (!pane) return;
     if (paneId == shellid::kGpsSignalPane) {
         ShowGpsFeedbackPane();
         return;
     }
     const int page = m_tabbedPane->GetPageIndex(pane);
-    if (page != wxNOT_FOUND)
-        m_tabbedPane->SetSelection(page);
+    if (page != wxNOT_FOUND) m_tabbedPane->SetSelection(page);
     wxAuiPaneInfo& info = m_auiManager.GetPane(m_tabbedPane);
     if (!info.IsShown()) {
         info.Show();
@@ -521,12 +513,10 @@ void CMainFrame::ShowPane(int paneId)
 bool CMainFrame::IsPaneShown(int paneId) const
 {
     wxWindow* pane = GetPane(paneId);
-    if (!pane)
-        return false;
+    if (!pane) return false;
     if (paneId == shellid::kGpsSignalPane)
         return const_cast<wxAuiManager&>(m_auiManager).GetPane(pane).IsShown();
-    if (!const_cast<wxAuiManager&>(m_auiManager).GetPane(m_tabbedPane).IsShown())
-        return false;
+    if (!const_cast<wxAuiManager&>(m_auiManager).GetPane(m_tabbedPane).IsShown()) return false;
     return m_tabbedPane->GetCurrentPage() == pane;
 }
 
@@ -541,18 +531,15 @@ bool CMainFrame::TryBefore(wxEvent& event)
     if (type == wxEVT_MENU || type == wxEVT_UPDATE_UI) {
         // 1. The panes that take commands first (the Field pane), while shown.
         for (wxWindow* pane : m_cmdPanes) {
-            if (!pane)
-                continue;
+            if (!pane) continue;
             const int id = pane->GetId();
-            if (IsPaneShown(id) && pane->GetEventHandler()->ProcessEventLocally(event))
-                return true;
+            if (IsPaneShown(id) && pane->GetEventHandler()->ProcessEventLocally(event)) return true;
         }
         // 2. The active job window: its drawing window, its view and the
         // view's document.
         if (CChildFrame* page = GetActiveJobWindow()) {
             if (wxWindow* canvas = page->GetViewWindow())
-                if (canvas->GetEventHandler()->ProcessEventLocally(event))
-                    return true;
+                if (canvas->GetEventHandler()->ProcessEventLocally(event)) return true;
             if (wxView* view = page->GetView()) {
                 // The framework's view offers its document first; here the
                 // view is asked before the document, so that a view that
@@ -561,21 +548,18 @@ bool CMainFrame::TryBefore(wxEvent& event)
                 bool handled = false;
                 {
                     const bool docEnabled = doc && doc->GetEvtHandlerEnabled();
-                    if (doc)
-                        doc->SetEvtHandlerEnabled(false);
+                    if (doc) doc->SetEvtHandlerEnabled(false);
                     struct Restore {
                         wxDocument* doc;
                         bool enabled;
                         ~Restore()
                         {
-                            if (doc)
-                                doc->SetEvtHandlerEnabled(enabled);
+                            if (doc) doc->SetEvtHandlerEnabled(enabled);
                         }
                     } restore{doc, docEnabled};
                     handled = view->ProcessEventLocally(event);
                 }
-                if (handled || (doc && doc->ProcessEventLocally(event)))
-                    return true;
+                if (handled || (doc && doc->ProcessEventLocally(event))) return true;
             }
         }
         // 3. The commands subsystems registered.
@@ -625,18 +609,15 @@ void CMainFrame::RemoveJobWindow(CChildFrame* page)
         page->Destroy();
     // A job that failed to open, or closed, leaves the title to the next one.
     CallAfter([this] {
-        if (!m_bClosing)
-            ShowActiveJobTitle();
+        if (!m_bClosing) ShowActiveJobTitle();
     });
 }
 
 void CMainFrame::SetJobWindowTitle(CChildFrame* page, const wxString& title)
 {
     const int index = m_jobNotebook->GetPageIndex(page);
-    if (index != wxNOT_FOUND)
-        m_jobNotebook->SetPageText(index, title);
-    if (page == GetActiveJobWindow())
-        ShowActiveJobTitle();
+    if (index != wxNOT_FOUND) m_jobNotebook->SetPageText(index, title);
+    if (page == GetActiveJobWindow()) ShowActiveJobTitle();
 }
 
 CChildFrame* CMainFrame::GetActiveJobWindow() const
@@ -645,7 +626,8 @@ CChildFrame* CMainFrame::GetActiveJobWindow() const
     // While pages are moved between tab strips the selection can briefly
     // name a page that is not there.
     const int selection = m_jobNotebook->GetSelection();
-    if (selection < 0 || static_cast<size_t>(selection) >= m_jobNotebook->GetPageCount()) return nullptr;
+    if (selection < 0 || static_cast<size_t>(selection) >= m_jobNotebook->GetPageCount())
+        return nullptr;
     return dynamic_cast<CChildFrame*>(m_jobNotebook->GetPage(static_cast<size_t>(selection)));
 }
 
@@ -680,23 +662,20 @@ void CMainFrame::RedrawActiveJobWindow()
 {
     if (CChildFrame* page = GetActiveJobWindow()) {
         page->Refresh();
-        if (wxWindow* canvas = page->GetViewWindow())
-            canvas->Refresh();
+        if (wxWindow* canvas = page->GetViewWindow()) canvas->Refresh();
     }
 }
 
 bool CMainFrame::IsInRibbon(const wxWindow* window) const
 {
     for (const wxWindow* w = window; w; w = w->GetParent())
-        if (w == m_ribbon)
-            return true;
+        if (w == m_ribbon) return true;
     return false;
 }
 
 void CMainFrame::OnJobPageChanged(wxAuiNotebookEvent& event)
 {
-    if (wxView* view = GetActiveView())
-        view->Activate(true);
+    if (wxView* view = GetActiveView()) view->Activate(true);
     ShowActiveJobTitle();
     CBrantlowDocument* job = GetActiveJob();
     if (job != m_pointsJob) {
@@ -712,26 +691,22 @@ void CMainFrame::OnJobPageClose(wxAuiNotebookEvent& event)
     event.Veto();
     auto* page = dynamic_cast<CChildFrame*>(m_jobNotebook->GetPage(event.GetSelection()));
     wxView* view = page ? page->GetView() : nullptr;
-    if (!view || !view->GetDocument())
-        return;
+    if (!view || !view->GetDocument()) return;
     wxDocument* doc = view->GetDocument();
     if (doc->GetViewsVector().size() > 1)
         view->Close(true), delete view;
     else if (CBrantlowDocManager* docs = wxGetApp().GetDocManager())
         docs->CloseDocument(doc, true);
-    if (wxGetApp().CountOpenDocuments() == 0)
-        SetTitle("brantlow");
+    if (wxGetApp().CountOpenDocuments() == 0) SetTitle("brantlow");
 }
 
 std::vector<CChildFrame*> CMainFrame::ActiveJobWindows() const
 {
     std::vector<CChildFrame*> pages;
     wxDocument* doc = GetActiveDocument();
-    if (!doc)
-        return pages;
+    if (!doc) return pages;
     for (wxView* view : doc->GetViewsVector())
-        if (auto* page = dynamic_cast<CChildFrame*>(view->GetFrame()))
-            pages.push_back(page);
+        if (auto* page = dynamic_cast<CChildFrame*>(view->GetFrame())) pages.push_back(page);
     return pages;
 }
 
@@ -746,16 +721,15 @@ wxSize CMainFrame::JobAreaSize() const
 
 void CMainFrame::AfterDocumentOpened()
 {
-    if (!GetActiveJobWindow() || !GetActiveDocument())
-        return;
-    if (wxGetApp().CountOpenDocuments() == 1)
-        BuildDocumentRibbon();
+    if (!GetActiveJobWindow() || !GetActiveDocument()) return;
+    if (wxGetApp().CountOpenDocuments() == 1) BuildDocumentRibbon();
     ShowActiveJobTitle();
     BindPointsPane(GetActiveJob());
     FillSurfaceCombo(true);
 }
 
-// ---- services ------------------------------------------------------------------------------------
+// ---- services
+// ------------------------------------------------------------------------------------
 
 void CMainFrame::AddMessage(const std::string& text)
 {
@@ -784,8 +758,7 @@ void CMainFrame::RecalcLayoutAndTile()
 {
     m_auiManager.Update();
     Layout();
-    if (!ActiveJobWindows().empty())
-        m_jobNotebook->TileAll(false);
+    if (!ActiveJobWindows().empty()) m_jobNotebook->TileAll(false);
 }
 
 int CMainFrame::SendToReceiver(const std::string&)
@@ -797,14 +770,12 @@ int CMainFrame::SendToReceiver(const std::string&)
 void CMainFrame::StoreGpsLine(const std::string& text)
 {
     auto* doc = dynamic_cast<CBrantlowDocument*>(GetActiveDocument());
-    if (!doc)
-        return;
+    if (!doc) return;
     const CBrantlowDoc& job = doc->GetJob();
     const std::string path =
         std::string(job.GetDrive()) + job.GetDirectory() + job.GetJobName() + "_storegps.csv";
     FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file)
-        return;
+    if (!file) return;
     const std::string line = text + "\r\n";
     std::fwrite(line.data(), 1, line.size(), file);
     std::fclose(file);
@@ -814,8 +785,7 @@ void CMainFrame::SetTillvanePickup(int on)
 {
     if (on == 1) {
         m_bTillvanePickup = 1;
-        if (!m_pickupTimer.IsRunning())
-            m_pickupTimer.Start(200);
+        if (!m_pickupTimer.IsRunning()) m_pickupTimer.Start(200);
     } else {
         m_pickupTimer.Stop();
         m_bTillvanePickup = 0;
@@ -837,12 +807,12 @@ bool CMainFrame::LoadLayout()
 {
     const std::string layout =
         platform::CurrentSettings().GetString(kLayoutSection, kPerspectiveValue);
-    if (layout.empty())
-        return false;
+    if (layout.empty()) return false;
     return m_auiManager.LoadPerspective(wxString::FromUTF8(layout), false);
 }
 
-// ---- frame handlers ---------------------------------------------------------------------------------
+// ---- frame handlers
+// ---------------------------------------------------------------------------------
 
 void CMainFrame::ApplyApplicationLook(unsigned look)
 {
@@ -874,15 +844,13 @@ void CMainFrame::OnUpdateApplicationLook(wxUpdateUIEvent& event)
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
-    if (m_ribbon)
-        m_ribbon->StoreQuickAccess();
+    if (m_ribbon) m_ribbon->StoreQuickAccess();
     if (m_bResetLayoutOnClose == 1)
         platform::CurrentSettings().DeleteValue(kLayoutSection, kPerspectiveValue);
     else
         SaveLayout();
     m_bClosing = 1;
-    if (CBrantlowDocManager* docs = wxGetApp().GetDocManager())
-        docs->CloseDocuments(true);
+    if (CBrantlowDocManager* docs = wxGetApp().GetDocManager()) docs->CloseDocuments(true);
     platform::CurrentSettings().Flush();
     event.Skip();
 }
@@ -894,8 +862,7 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
         m_closeTimer.Stop();
         return;
     }
-    if (m_bStopping)
-        return;
+    if (m_bStopping) return;
     event.Skip();
 }
 
@@ -912,21 +879,17 @@ void CMainFrame::OnWindowsDialog(wxCommandEvent&)
     wxArrayString names;
     for (size_t i = 0; i < m_jobNotebook->GetPageCount(); ++i)
         names.Add(m_jobNotebook->GetPageText(i));
-    if (names.IsEmpty())
-        return;
+    if (names.IsEmpty()) return;
     wxSingleChoiceDialog dlg(this, "Select a window:", "Windows", names);
     dlg.SetSelection(m_jobNotebook->GetSelection());
-    if (dlg.ShowModal() == wxID_OK)
-        m_jobNotebook->SetSelection(dlg.GetSelection());
+    if (dlg.ShowModal() == wxID_OK) m_jobNotebook->SetSelection(dlg.GetSelection());
 }
 
 bool CMainFrame::RunSerialDialog(SerialSettings& settings, bool output)
 {
-    if (m_serialDialog)
-        return m_serialDialog(this, settings, output);
+    if (m_serialDialog) return m_serialDialog(this, settings, output);
     CSerialSettingsDlg dlg(this, settings, output);
-    if (dlg.ShowModal() != wxID_OK)
-        return false;
+    if (dlg.ShowModal() != wxID_OK) return false;
     settings = dlg.GetSettings();
     return true;
 }
@@ -938,8 +901,7 @@ void CMainFrame::OnGpsSerialPort(wxCommandEvent&)
         return;
     }
     SerialSettings settings = m_serial1;
-    if (!RunSerialDialog(settings, false))
-        return;
+    if (!RunSerialDialog(settings, false)) return;
     m_serial1 = settings;
     WriteSerialSettings("Comms1", m_serial1);
 }
@@ -947,8 +909,7 @@ void CMainFrame::OnGpsSerialPort(wxCommandEvent&)
 void CMainFrame::OnOutputSerialPort(wxCommandEvent&)
 {
     SerialSettings settings = m_serial2;
-    if (!RunSerialDialog(settings, true))
-        return;
+    if (!RunSerialDialog(settings, true)) return;
     m_serial2 = settings;
     WriteSerialSettings("Comms2", m_serial2);
 }
@@ -975,16 +936,14 @@ void CMainFrame::OnTextSize(wxCommandEvent& event)
                        : event.GetId() == shellid::kTextMedium ? kTextHeightMedium
                                                                : kTextHeightLarge;
     platform::CurrentSettings().SetInt("MODES", "TEXTHEIGHT", height);
-    if (CChildFrame* page = GetActiveJobWindow(); page && page->GetView())
-        page->Refresh();
+    if (CChildFrame* page = GetActiveJobWindow(); page && page->GetView()) page->Refresh();
 }
 
 void CMainFrame::OnTileVertical(wxCommandEvent&)
 {
     const std::vector<CChildFrame*> pages = ActiveJobWindows();
     const int n = static_cast<int>(pages.size());
-    if (n <= 1)
-        return;
+    if (n <= 1) return;
     if (n >= 4) {
         m_jobNotebook->TileAll(true);
         return;
@@ -993,8 +952,7 @@ void CMainFrame::OnTileVertical(wxCommandEvent&)
     const wxSize area = JobAreaSize();
     std::vector<size_t> indexes;
     std::vector<int> widths;
-    for (const TileRect& r : TileVerticalColumns(n, area.x, area.y))
-        widths.push_back(r.width);
+    for (const TileRect& r : TileVerticalColumns(n, area.x, area.y)) widths.push_back(r.width);
     for (CChildFrame* page : pages)
         indexes.push_back(static_cast<size_t>(m_jobNotebook->GetPageIndex(page)));
     m_jobNotebook->SplitIntoColumns(indexes, widths);
@@ -1003,8 +961,7 @@ void CMainFrame::OnTileVertical(wxCommandEvent&)
 void CMainFrame::OnTileHorizontal(wxCommandEvent&)
 {
     const std::vector<CChildFrame*> pages = ActiveJobWindows();
-    if (pages.empty())
-        return;
+    if (pages.empty()) return;
     if (pages.size() == 2) {
         CChildFrame* plan = nullptr;
         CChildFrame* other = nullptr;
@@ -1040,10 +997,8 @@ void CMainFrame::OnDisplayMode(wxCommandEvent& event)
 
 void CMainFrame::OnCloseJob(wxCommandEvent&)
 {
-    if (!GetActiveJobWindow())
-        return;
-    if (wxDocument* doc = GetActiveDocument())
-        CloseJob(doc);
+    if (!GetActiveJobWindow()) return;
+    if (wxDocument* doc = GetActiveDocument()) CloseJob(doc);
 }
 
 bool CMainFrame::CloseJob(wxDocument* doc)
@@ -1091,8 +1046,8 @@ void CMainFrame::OnLayoutSave(wxCommandEvent&)
 
 void CMainFrame::OnFullScreen(wxCommandEvent&)
 {
-    ShowFullScreen(!IsFullScreen(), wxFULLSCREEN_NOMENUBAR | wxFULLSCREEN_NOBORDER |
-                                        wxFULLSCREEN_NOCAPTION);
+    ShowFullScreen(!IsFullScreen(),
+                   wxFULLSCREEN_NOMENUBAR | wxFULLSCREEN_NOBORDER | wxFULLSCREEN_NOCAPTION);
 }
 
 void CMainFrame::OnProfileWindow(wxCommandEvent& event)
@@ -1123,13 +1078,12 @@ void CMainFrame::OnProfileWindow(wxCommandEvent& event)
             }
         }
     }
-    if (!tmpl)
-        return;  // no such window yet: nothing is shown
-    if (wxView* view = tmpl->CreateView(doc))
-        view->OnUpdate(nullptr, nullptr);
+    if (!tmpl) return;  // no such window yet: nothing is shown
+    if (wxView* view = tmpl->CreateView(doc)) view->OnUpdate(nullptr, nullptr);
 }
 
-// ---- ribbon ----------------------------------------------------------------------------------------
+// ---- ribbon
+// ----------------------------------------------------------------------------------------
 
 void CMainFrame::CreateRibbon()
 {
@@ -1151,7 +1105,8 @@ void CMainFrame::CreateRibbon()
                                    this);
     // The application menu's "Recent Documents" lists the recent files.
     if (CBrantlowDocManager* docs = wxGetApp().GetDocManager())
-        if (wxFileHistory* history = docs->GetFileHistory(); history && m_ribbon->GetRecentFilesMenu()) {
+        if (wxFileHistory* history = docs->GetFileHistory();
+            history && m_ribbon->GetRecentFilesMenu()) {
             history->UseMenu(m_ribbon->GetRecentFilesMenu());
             history->AddFilesToMenu(m_ribbon->GetRecentFilesMenu());
         }
@@ -1164,8 +1119,7 @@ wxRibbonBar* CMainFrame::GetRibbonBar() const
 
 void CMainFrame::FitRibbonPane()
 {
-    if (!m_ribbon)
-        return;
+    if (!m_ribbon) return;
     m_ribbon->InvalidateBestSize();
     const int height = m_ribbon->GetBestSize().y;
     m_auiManager.GetPane(m_ribbon).MinSize(-1, height).BestSize(-1, height);
@@ -1174,8 +1128,7 @@ void CMainFrame::FitRibbonPane()
 
 void CMainFrame::BuildNoDocumentRibbon()
 {
-    if (!m_ribbon)
-        return;
+    if (!m_ribbon) return;
     m_ribbon->ShowJobForm(false);
     m_documentRibbonShown = 0;
     FitRibbonPane();
@@ -1183,8 +1136,7 @@ void CMainFrame::BuildNoDocumentRibbon()
 
 void CMainFrame::BuildDocumentRibbon()
 {
-    if (!m_ribbon)
-        return;
+    if (!m_ribbon) return;
     m_ribbon->ShowJobForm(true);
     m_documentRibbonShown = 1;
     FitRibbonPane();
@@ -1201,31 +1153,27 @@ void CMainFrame::OnRibbonPageChanged(wxRibbonBarEvent& event)
         UpdateSurfaceCombo();
 }
 
-// ---- surface chooser ------------------------------------------------------------------------------
+// ---- surface chooser
+// ------------------------------------------------------------------------------
 
 wxComboBox* CMainFrame::GetSurfaceCombo() const
 {
-    if (!m_ribbon)
-        return nullptr;
+    if (!m_ribbon) return nullptr;
     return m_ribbon->GetSurfaceCombo();
 }
 
 int CMainFrame::GetSurfaceComboItems(std::vector<std::string>& items) const
 {
     CBrantlowDocument* doc = GetActiveJob();
-    if (!GetActiveJobWindow() || !doc)
-        return 0;
+    if (!GetActiveJobWindow() || !doc) return 0;
     CSurfaceParamsList* list = surface::GetSurfaceList(doc->GetJob());
-    if (!list || list->GetCount() == 0)
-        return 0;
+    if (!list || list->GetCount() == 0) return 0;
     const std::vector<std::string> entries = surfacechooser::Entries(*list);
     items.insert(items.end(), entries.begin(), entries.end());
     wxView* view = GetActiveView();
-    if (!view)
-        return 0;
+    if (!view) return 0;
     auto* plan = dynamic_cast<shellviews::IPlanSurfaceView*>(view);
-    if (!plan)
-        return -1;
+    if (!plan) return -1;
     return surfacechooser::PositionOfNumber(*list, plan->GetCurrentSurfaceNumber());
 }
 
@@ -1233,25 +1181,19 @@ void CMainFrame::FillSurfaceCombo(bool force)
 {
     wxComboBox* combo = GetSurfaceCombo();
     CBrantlowDocument* doc = GetActiveJob();
-    if (!combo || !doc)
-        return;
+    if (!combo || !doc) return;
     CSurfaceParamsList* list = surface::GetSurfaceList(doc->GetJob());
-    if (!force && (!list || list->GetCount() == 0 || !list->GetChanged()))
-        return;
-    if (list)
-        list->SetChanged(false);
+    if (!force && (!list || list->GetCount() == 0 || !list->GetChanged())) return;
+    if (list) list->SetChanged(false);
     std::vector<std::string> items;
     const int selection = GetSurfaceComboItems(items);
-    if (items.empty())
-        return;  // the chooser keeps what it shows
+    if (items.empty()) return;  // the chooser keeps what it shows
     combo->Clear();
-    for (const std::string& item : items)
-        combo->Append(wxString::FromUTF8(item));
+    for (const std::string& item : items) combo->Append(wxString::FromUTF8(item));
     if (selection >= 0 && selection < static_cast<int>(combo->GetCount()))
         combo->SetSelection(selection);
     combo->Refresh();
-    if (m_ribbon)
-        m_ribbon->RefreshCommandStates();
+    if (m_ribbon) m_ribbon->RefreshCommandStates();
 }
 
 void CMainFrame::UpdateSurfaceCombo()
@@ -1267,12 +1209,10 @@ void CMainFrame::RefreshSurfaceCombo(int)
 void CMainFrame::SetSurfaceComboSel(int position)
 {
     wxComboBox* combo = GetSurfaceCombo();
-    if (!combo || position < 0 || position >= static_cast<int>(combo->GetCount()))
-        return;
+    if (!combo || position < 0 || position >= static_cast<int>(combo->GetCount())) return;
     combo->SetSelection(position);
     combo->Refresh();
-    if (m_ribbon)
-        m_ribbon->RefreshCommandStates();
+    if (m_ribbon) m_ribbon->RefreshCommandStates();
 }
 
 void CMainFrame::SelectSurface(int position)
@@ -1280,8 +1220,7 @@ void CMainFrame::SelectSurface(int position)
     CChildFrame* page = GetActiveJobWindow();
     CBrantlowDocument* doc = GetActiveJob();
     wxView* view = GetActiveView();
-    if (!page || !doc || !view)
-        return;
+    if (!page || !doc || !view) return;
     CBrantlowDoc& job = doc->GetJob();
     const int number = surfacechooser::NumberAtPosition(surface::GetSurfaceList(job), position);
     if (auto* plan = dynamic_cast<shellviews::IPlanSurfaceView*>(view))
@@ -1294,8 +1233,7 @@ void CMainFrame::OnSurfaceCombo(wxCommandEvent& event)
 {
     wxComboBox* combo = GetSurfaceCombo();
     const int selection = combo ? combo->GetSelection() : event.GetSelection();
-    if (selection != wxNOT_FOUND)
-        SelectSurface(selection);
+    if (selection != wxNOT_FOUND) SelectSurface(selection);
 }
 
 void CMainFrame::OnSurfaceComboText(wxCommandEvent& event)
@@ -1304,18 +1242,15 @@ void CMainFrame::OnSurfaceComboText(wxCommandEvent& event)
     // is (letter case aside); a part of a name chooses nothing.
     wxComboBox* combo = GetSurfaceCombo();
     CBrantlowDocument* doc = GetActiveJob();
-    if (!combo)
-        return;
+    if (!combo) return;
     const wxString typed = event.GetString().Strip(wxString::both);
     int found = wxNOT_FOUND;
     for (unsigned i = 0; i < combo->GetCount() && found == wxNOT_FOUND; ++i)
-        if (combo->GetString(i).CmpNoCase(typed) == 0)
-            found = static_cast<int>(i);
+        if (combo->GetString(i).CmpNoCase(typed) == 0) found = static_cast<int>(i);
     if (found == wxNOT_FOUND && doc)
         if (CSurfaceParamsList* list = surface::GetSurfaceList(doc->GetJob()))
             for (int i = 0; i < list->GetCount() && found == wxNOT_FOUND; ++i)
-                if (wxString::FromUTF8(list->PeekAt(i)->GetName()).CmpNoCase(typed) == 0)
-                    found = i;
+                if (wxString::FromUTF8(list->PeekAt(i)->GetName()).CmpNoCase(typed) == 0) found = i;
     if (found == wxNOT_FOUND || found >= static_cast<int>(combo->GetCount())) {
         // Back to what was chosen before.
         std::vector<std::string> items;
@@ -1328,7 +1263,8 @@ void CMainFrame::OnSurfaceComboText(wxCommandEvent& event)
     SelectSurface(found);
 }
 
-// ---- pane services --------------------------------------------------------------------------------
+// ---- pane services
+// --------------------------------------------------------------------------------
 
 template <class Pane>
 Pane* CMainFrame::PaneAs(int paneId) const
@@ -1350,10 +1286,8 @@ void CMainFrame::SelectFieldSection(int section)
 
 void CMainFrame::UpdateGridPane(CGrid* firstGrid)
 {
-    if (!firstGrid)
-        return;
-    if (auto* pane = PaneAs<shellpanes::IGridPane>(shellid::kGridPane))
-        pane->SetGrid(firstGrid);
+    if (!firstGrid) return;
+    if (auto* pane = PaneAs<shellpanes::IGridPane>(shellid::kGridPane)) pane->SetGrid(firstGrid);
 }
 
 bool CMainFrame::IsGridShown() const
@@ -1364,16 +1298,14 @@ bool CMainFrame::IsGridShown() const
 
 void CMainFrame::ShowStakeOutPane()
 {
-    if (auto* pane = PaneAs<shellpanes::IGpsPane>(shellid::kGpsPane))
-        pane->SetMode(3);
+    if (auto* pane = PaneAs<shellpanes::IGpsPane>(shellid::kGpsPane)) pane->SetMode(3);
     ShowPane(shellid::kGpsPane);
 }
 
 void CMainFrame::ShowGpsPosition(const GpsFixRecord& fix)
 {
     auto* pane = PaneAs<shellpanes::IGpsPane>(shellid::kGpsPane);
-    if (!pane)
-        return;
+    if (!pane) return;
     pane->SetEast(wxString::Format("%12.3f", fix.east).utf8_string());
     pane->SetNorth(wxString::Format("%12.3f", fix.north).utf8_string());
     pane->SetHeight(wxString::Format("%12.3f", fix.height).utf8_string());
@@ -1447,17 +1379,16 @@ void CMainFrame::SetRainfallChartMode(int mode)
 
 void CMainFrame::ClearRainfallChart()
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
-        pane->ClearChart();
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane)) pane->ClearChart();
 }
 
 void CMainFrame::DrawRainfallChart()
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
-        pane->DrawChart();
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane)) pane->DrawChart();
 }
 
-// ---- Points pane ---------------------------------------------------------------------------------
+// ---- Points pane
+// ---------------------------------------------------------------------------------
 
 CPointsView* CMainFrame::GetPointsView() const
 {
@@ -1468,8 +1399,7 @@ void CMainFrame::BindPointsPane(CBrantlowDocument* doc)
 {
     CPointsView* points = GetPointsView();
     m_pointsJob = doc;
-    if (!points)
-        return;
+    if (!points) return;
     if (doc)
         points->SetDatabase(&doc->GetJob().m_points, &doc->GetJob().m_attributes, &doc->GetJob());
     else
@@ -1478,23 +1408,21 @@ void CMainFrame::BindPointsPane(CBrantlowDocument* doc)
 
 void CMainFrame::ClearPointsSelection()
 {
-    if (CPointsView* points = GetPointsView())
-        points->ClearSelection();
+    if (CPointsView* points = GetPointsView()) points->ClearSelection();
 }
 
 void CMainFrame::DeletePointsSelection()
 {
-    if (CPointsView* points = GetPointsView())
-        points->DeleteSelectedPoints();
+    if (CPointsView* points = GetPointsView()) points->DeleteSelectedPoints();
 }
 
 void CMainFrame::ShowPointInTable(int pointNumber)
 {
-    if (CPointsView* points = GetPointsView())
-        points->ShowPoint(pointNumber);
+    if (CPointsView* points = GetPointsView()) points->ShowPoint(pointNumber);
 }
 
-// ---- views of the active job ---------------------------------------------------------------------
+// ---- views of the active job
+// ---------------------------------------------------------------------
 
 bool CMainFrame::HasPipeProfileView()
 {
@@ -1504,19 +1432,16 @@ bool CMainFrame::HasPipeProfileView()
         return false;
     }
     for (wxView* view : doc->GetViewsVector())
-        if (IsProfileOfKind(view, shellviews::IProfileView::Kind::Pipe))
-            return true;
+        if (IsProfileOfKind(view, shellviews::IProfileView::Kind::Pipe)) return true;
     return false;
 }
 
 int CMainFrame::OnGpsInput(const std::string& fix)
 {
-    if (!m_bGpsRunning)
-        return 1;
+    if (!m_bGpsRunning) return 1;
     CChildFrame* page = GetActiveJobWindow();
     wxDocument* doc = GetActiveDocument();
-    if (!page || !doc)
-        return 0;
+    if (!page || !doc) return 0;
     // The first plan view of the job takes it (only plan views take fixes).
     for (wxView* view : doc->GetViewsVector())
         if (auto* receiver = dynamic_cast<shellviews::IGpsInputView*>(view))
@@ -1524,7 +1449,8 @@ int CMainFrame::OnGpsInput(const std::string& fix)
     return 1;
 }
 
-// ---- frame commands that need a subsystem ---------------------------------------------------------
+// ---- frame commands that need a subsystem
+// ---------------------------------------------------------
 
 void CMainFrame::OnUpdateDeleteSection(wxUpdateUIEvent& event)
 {
@@ -1536,8 +1462,7 @@ void CMainFrame::OnDeleteSection(wxCommandEvent&)
     const shellhooks::FieldSectionHooks& hooks = shellhooks::GetFieldSectionHooks();
     CBrantlowDocument* doc = GetActiveJob();
     wxView* view = GetActiveView();
-    if (!hooks || !doc || !view)
-        return;
+    if (!hooks || !doc || !view) return;
     const int section = std::max(0, hooks.currentSection(*doc));
     const std::string question =
         wxString::Format(shelltext::kDeleteSection, section + 1).utf8_string();
@@ -1558,13 +1483,11 @@ void CMainFrame::OnResetGrid(wxCommandEvent&)
 {
     auto* view = dynamic_cast<shellviews::IPlanGridView*>(GetActiveView());
     CBrantlowDocument* doc = GetActiveJob();
-    if (!view || !doc || !view->GetFirstGrid())
-        return;
+    if (!view || !doc || !view->GetFirstGrid()) return;
     const CPointDatabase& points = doc->GetJob().m_points;
     const double x = (points.GetMinX() + points.GetMaxX()) / 2;
     const double y = (points.GetMinY() + points.GetMaxY()) / 2;
-    if (!view->SetFirstGridOrigin(x, y))
-        return;
+    if (!view->SetFirstGridOrigin(x, y)) return;
     UpdateGridPane(view->GetFirstGrid());
     RedrawActiveJobWindow();
 }
@@ -1580,8 +1503,7 @@ void CMainFrame::OnRainfallStart(wxCommandEvent&)
 {
     auto* view = dynamic_cast<shellviews::IPlanRainfallView*>(GetActiveView());
     auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane);
-    if (view && pane)
-        view->StartRainfallSimulation(pane->GetGridSize(), pane->GetWaterColor());
+    if (view && pane) view->StartRainfallSimulation(pane->GetGridSize(), pane->GetWaterColor());
 }
 
 void CMainFrame::OnRainfallStop(wxCommandEvent&)
@@ -1592,11 +1514,11 @@ void CMainFrame::OnRainfallStop(wxCommandEvent&)
 
 void CMainFrame::OnGpsUtilities(wxCommandEvent&)
 {
-    if (const shellhooks::GpsUtilitiesHook& hook = shellhooks::GetGpsUtilitiesHook())
-        hook(this);
+    if (const shellhooks::GpsUtilitiesHook& hook = shellhooks::GetGpsUtilitiesHook()) hook(this);
 }
 
-// ---- companion programs and keys ------------------------------------------------------------------
+// ---- companion programs and keys
+// ------------------------------------------------------------------
 
 void CMainFrame::ShowKeyboard()
 {
@@ -1624,31 +1546,26 @@ void CMainFrame::OnKeyCommand(wxCommandEvent& event)
     // A click on the ribbon may have taken the focus: the key goes to the
     // window that had it before.
     wxWindow* focused = wxWindow::FindFocus();
-    if ((!focused || IsInRibbon(focused)) && m_lastFocus)
-        m_lastFocus->SetFocus();
+    if ((!focused || IsInRibbon(focused)) && m_lastFocus) m_lastFocus->SetFocus();
     companions::OnKeyCommand(event.GetId());
 }
 
 void CMainFrame::OnOpenInQrv(wxCommandEvent&)
 {
     CBrantlowDocument* doc = GetActiveJob();
-    if (!GetActiveJobWindow() || !doc)
-        return;
+    if (!GetActiveJobWindow() || !doc) return;
     const std::string path = doc->GetFilename().utf8_string();
     companions::OpenInQrv(path, [this, doc] {
         // The job is saved before it is closed, so that QRV gets all of it.
-        if (doc->GetJob().HasJobStorage() && !doc->GetJob().OnFileSave())
-            return false;
+        if (doc->GetJob().HasJobStorage() && !doc->GetJob().OnFileSave()) return false;
         return CloseJob(doc);
     });
 }
 
 void CMainFrame::OpenReceivedJob(const std::string& path)
 {
-    if (m_bClosing)
-        return;
-    if (!wxGetApp().OpenDocumentFile(path))
-        return;
+    if (m_bClosing) return;
+    if (!wxGetApp().OpenDocumentFile(path)) return;
     Raise();
     BuildDocumentRibbon();
     ShowActiveJobTitle();

@@ -54,8 +54,7 @@ struct GpsFixRecord {
 };
 
 // The job windows' notebook; tiling splits it into side-by-side columns.
-class CJobNotebook : public wxAuiNotebook
-{
+class CJobNotebook : public wxAuiNotebook {
 public:
     explicit CJobNotebook(wxWindow* parent);
     // Puts every page back into one tab strip.
@@ -70,7 +69,8 @@ public:
     size_t TabStripCount() const;
 
 private:
-    void ResizeStrips(bool columns, const std::vector<wxWindow*>& pages, const std::vector<int>& sizes);
+    void ResizeStrips(bool columns, const std::vector<wxWindow*>& pages,
+                      const std::vector<int>& sizes);
 };
 
 // The panes' table: id, caption, whether it is a tab of the container.
@@ -80,17 +80,18 @@ struct DockingPaneInfo {
     int height;
 };
 
-class CMainFrame : public wxFrame, public kit::IFrameServices
-{
+class CMainFrame : public wxFrame, public kit::IFrameServices {
 public:
     // The pane windows' factory: subsystems register the window of their pane
     // before the frame is created; panes without one get an empty window.
-    using PaneFactory = std::function<wxWindow*(wxWindow* parent, wxWindowID id, const wxSize& size)>;
+    using PaneFactory =
+        std::function<wxWindow*(wxWindow* parent, wxWindowID id, const wxSize& size)>;
     static void RegisterPaneFactory(int paneId, PaneFactory factory);
 
     // The serial-port settings dialog; true on OK. `output` selects the
     // output port's form.
-    using SerialDialogRunner = std::function<bool(wxWindow* parent, SerialSettings& settings, bool output)>;
+    using SerialDialogRunner =
+        std::function<bool(wxWindow* parent, SerialSettings& settings, bool output)>;
 
     CMainFrame();
     ~CMainFrame() override;

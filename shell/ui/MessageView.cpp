@@ -12,8 +12,8 @@ CMessageView::CMessageView(wxWindow* parent, wxWindowID id, const wxSize& size)
 {
     SetBackgroundColour(*wxWHITE);
     // Window numbers above 32767 are not taken at creation; the list keeps its number all the same.
-    m_list = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
-                           nullptr, wxLB_SINGLE | wxLB_NEEDED_SB | wxBORDER_SUNKEN);
+    m_list = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                           wxLB_SINGLE | wxLB_NEEDED_SB | wxBORDER_SUNKEN);
     m_list->SetId(shellid::kMessageList);
     Bind(wxEVT_SIZE, &CMessageView::OnSize, this);
     AdjustLayout();
@@ -27,9 +27,9 @@ void CMessageView::OnSize(wxSizeEvent& event)
 
 void CMessageView::AdjustLayout()
 {
-    if (!m_list)
-        return;
-    if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow()); top && top->IsIconized())
+    if (!m_list) return;
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow());
+        top && top->IsIconized())
         return;
     const wxSize client = GetClientSize();
     m_list->SetSize(5, 5, std::max(0, client.x - 10), std::max(0, client.y - 20));

@@ -8,8 +8,7 @@
 
 class wxListBox;
 
-class CMessageView : public wxPanel
-{
+class CMessageView : public wxPanel {
 public:
     CMessageView(wxWindow* parent, wxWindowID id, const wxSize& size);
 

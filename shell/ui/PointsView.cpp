@@ -36,17 +36,15 @@ std::string HeightText(double value)
     return value > 1e10 ? std::string("Null") : Format3(value);
 }
 
-} // namespace
+}  // namespace
 
 // The virtual table of the points: every cell is made from the database when
 // it is asked for; edits go to CPointCug::OnEditFinish.
-class CPointTable : public wxGridTableBase
-{
+class CPointTable : public wxGridTableBase {
 public:
     explicit CPointTable(CPointCug* owner) : m_owner(owner)
     {
-        for (int c = 0; c < 6; ++c)
-            m_titles[c] = kTitles[c];
+        for (int c = 0; c < 6; ++c) m_titles[c] = kTitles[c];
     }
 
     int GetNumberRows() override { return m_rows; }
@@ -56,11 +54,9 @@ public:
     {
         ++m_valuesMade;
         CPointDatabase* db = m_owner->m_pPoints;
-        if (!db || row < 0 || row >= m_rows)
-            return wxString();
+        if (!db || row < 0 || row >= m_rows) return wxString();
         const std::int32_t rec = m_owner->RecordOfRow(row);
-        if (rec < 0 || rec >= db->GetCount())
-            return wxString();
+        if (rec < 0 || rec >= db->GetCount()) return wxString();
         switch (col) {
         case 0:
             return wxString::Format("%d", db->GetPointNumber(rec));
@@ -93,19 +89,16 @@ public:
     }
     void SetColLabelValue(int col, const wxString& label) override
     {
-        if (col >= 0 && col < 6)
-            m_titles[col] = label.utf8_string();
+        if (col >= 0 && col < 6) m_titles[col] = label.utf8_string();
     }
 
     // Changes the row count and tells the grid.
     void SetRows(int rows)
     {
-        if (rows == m_rows)
-            return;
+        if (rows == m_rows) return;
         const int old = m_rows;
         m_rows = rows;
-        if (!GetView())
-            return;
+        if (!GetView()) return;
         if (rows > old) {
             wxGridTableMessage msg(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - old);
             GetView()->ProcessTableMessage(msg);
@@ -165,34 +158,28 @@ void CPointCug::SetDatabase(CPointDatabase* points, CAttributeTable* attributes,
 
 std::int32_t CPointCug::RecordOfRow(int row) const
 {
-    if (row < 0)
-        return -1;
+    if (row < 0) return -1;
     const std::int32_t count = m_pPoints ? m_pPoints->GetCount() : 0;
     if (static_cast<std::size_t>(row) < m_arrRowOrder.size()) {
         const int rec = m_arrRowOrder[static_cast<std::size_t>(row)];
-        if (rec >= 0 && rec < count)
-            return rec;
+        if (rec >= 0 && rec < count) return rec;
     }
     return row;
 }
 
 int CPointCug::RowOfRecord(std::int32_t record) const
 {
-    if (record < 0)
-        return -1;
-    if (m_arrRowOrder.empty())
-        return record;
+    if (record < 0) return -1;
+    if (m_arrRowOrder.empty()) return record;
     const auto it = std::find(m_arrRowOrder.begin(), m_arrRowOrder.end(), record);
-    if (it != m_arrRowOrder.end())
-        return static_cast<int>(it - m_arrRowOrder.begin());
+    if (it != m_arrRowOrder.end()) return static_cast<int>(it - m_arrRowOrder.begin());
     // Rows beyond the order show their own record.
     return record >= static_cast<std::int32_t>(m_arrRowOrder.size()) ? record : -1;
 }
 
 void CPointCug::FillFromDatabase()
 {
-    if (IsCellEditControlEnabled())
-        DisableCellEditControl();
+    if (IsCellEditControlEnabled()) DisableCellEditControl();
     BeginBatch();
     const int rows = m_pPoints ? std::max(0, m_pPoints->GetCount()) : 0;
     m_pTable->SetRows(rows);
@@ -205,8 +192,7 @@ void CPointCug::FillFromDatabase()
     FitToWindow(0, 5);
     // A narrow pane scrolls sideways rather than cut the values.
     for (int c = 0; c < 6; ++c)
-        if (GetColSize(c) < MinimumColumnWidth(c))
-            SetColSize(c, MinimumColumnWidth(c));
+        if (GetColSize(c) < MinimumColumnWidth(c)) SetColSize(c, MinimumColumnWidth(c));
     EndBatch();
     ForceRefresh();
 }
@@ -223,10 +209,9 @@ int CPointCug::MinimumColumnWidth(int col) const
 {
     // The widest value a column usually holds: a field's coordinates in
     // metres have seven digits before the point.
-    static const char* const kSamples[6] = {"000000", "0000000.000", "00000000.000", "0000.000",
-                                            "0000.000", "CODE"};
-    if (col < 0 || col >= 6)
-        return 0;
+    static const char* const kSamples[6] = {"000000",   "0000000.000", "00000000.000",
+                                            "0000.000", "0000.000",    "CODE"};
+    if (col < 0 || col >= 6) return 0;
     int w = TextWidth(kSamples[col]);
     int lw = 0, lh = 0;
     const wxFont label = GetLabelFont();
@@ -242,8 +227,7 @@ bool CPointCug::RowsOutOfDate() const
 
 void CPointCug::SortBy(int column)
 {
-    if (!m_pPoints || column < 0 || column > 4)
-        return;
+    if (!m_pPoints || column < 0 || column > 4) return;
     m_arrRowOrder.clear();
     const std::int32_t count = m_pPoints->GetCount();
     m_arrRowOrder.reserve(static_cast<std::size_t>(std::max(0, count)));
@@ -261,10 +245,18 @@ void CPointCug::SortBy(int column)
         for (std::int32_t i = 0; i < count; ++i) {
             double key = 0;
             switch (column) {
-            case 1: key = m_pPoints->GetX(i); break;
-            case 2: key = m_pPoints->GetY(i); break;
-            case 3: key = m_pPoints->GetHeight(i); break;
-            default: key = m_pPoints->GetDesignHeight(i); break;
+            case 1:
+                key = m_pPoints->GetX(i);
+                break;
+            case 2:
+                key = m_pPoints->GetY(i);
+                break;
+            case 3:
+                key = m_pPoints->GetHeight(i);
+                break;
+            default:
+                key = m_pPoints->GetDesignHeight(i);
+                break;
             }
             keys.push_back(key);
             m_arrRowOrder.push_back(i);
@@ -276,12 +268,10 @@ void CPointCug::SortBy(int column)
 
 void CPointCug::SendPointOfRow(int row)
 {
-    if (row < 0 || row >= GetNumberRows() || !m_pJob)
-        return;
+    if (row < 0 || row >= GetNumberRows() || !m_pJob) return;
     const std::string east = m_pTable->GetValue(row, 1).utf8_string();
     const std::string north = m_pTable->GetValue(row, 2).utf8_string();
-    if (east.empty() || north.empty())
-        return;
+    if (east.empty() || north.empty()) return;
     calcmsg::PointRecord record;
     record.x = std::strtod(east.c_str(), nullptr);
     record.y = std::strtod(north.c_str(), nullptr);
@@ -291,17 +281,14 @@ void CPointCug::SendPointOfRow(int row)
 void CPointCug::OnEditFinish(int col, int row, const std::string& text, bool cancelled)
 {
     // A cancelled edit changes nothing.
-    if (cancelled || !m_pPoints || col < 3 || col > 5)
-        return;
+    if (cancelled || !m_pPoints || col < 3 || col > 5) return;
     if (col == m_nEditCol && row == m_nEditRow &&
         LowerText(text) == LowerText(m_pTable->GetValue(row, col).utf8_string()))
         return;
     const std::string numberText = m_pTable->GetValue(row, 0).utf8_string();
-    if (numberText.empty())
-        return;
+    if (numberText.empty()) return;
     const std::int32_t rec = m_pPoints->FindPoint(std::atoi(numberText.c_str()));
-    if (rec < 0)
-        return;
+    if (rec < 0) return;
     if (col == 5) {
         m_pPoints->SetCode(rec, text);
         return;
@@ -314,7 +301,8 @@ void CPointCug::OnEditFinish(int col, int row, const std::string& text, bool can
         char* end = nullptr;
         value = std::strtod(trimmed.c_str(), &end);
         if (end == trimmed.c_str() || !std::isfinite(value)) {
-            platform::CurrentPrompt().Message("\"" + text + "\" is not a height; the point keeps its value.");
+            platform::CurrentPrompt().Message("\"" + text +
+                                              "\" is not a height; the point keeps its value.");
             return;
         }
     }
@@ -330,8 +318,7 @@ void CPointCug::OnSelectCell(wxGridEvent& event)
     event.Skip();
     // The grid puts its first cursor on row 0 by itself once it has rows;
     // only a move from a row the user was on marks the point in the plan.
-    if (oldRow >= 0 && event.GetRow() != oldRow)
-        SendPointOfRow(event.GetRow());
+    if (oldRow >= 0 && event.GetRow() != oldRow) SendPointOfRow(event.GetRow());
 }
 
 void CPointCug::OnLabelClick(wxGridEvent& event)
@@ -368,8 +355,7 @@ CPointsView::CPointsView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
     m_pGrid->m_nSortCol = -1;
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         event.Skip();
-        if (event.IsShown() && onShown)
-            onShown(kPaneId);
+        if (event.IsShown() && onShown) onShown(kPaneId);
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
@@ -379,8 +365,7 @@ CPointsView::CPointsView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
     // was filled: the rows follow.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
-        if (m_pGrid->RowsOutOfDate())
-            m_pGrid->FillFromDatabase();
+        if (m_pGrid->RowsOutOfDate()) m_pGrid->FillFromDatabase();
     });
 }
 
@@ -411,8 +396,7 @@ int CPointsView::DeleteSelectedPoints()
         for (int row = block.GetTopRow(); row <= block.GetBottomRow(); ++row)
             rows[row] += block.GetRightCol() - block.GetLeftCol() + 1;
     if (rows.empty()) {
-        if (m_pGrid->GetGridCursorRow() < 0)
-            return 0;
+        if (m_pGrid->GetGridCursorRow() < 0) return 0;
         rows[m_pGrid->GetGridCursorRow()] = 1;
     }
     m_pGrid->ClearSelection();
@@ -421,11 +405,9 @@ int CPointsView::DeleteSelectedPoints()
     CPointDatabase* db = m_pGrid->GetDatabase();
     if (db) {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-            if (it->second <= 4)
-                continue;
+            if (it->second <= 4) continue;
             const std::int32_t rec = m_pGrid->RecordOfRow(it->first);
-            if (rec < 0 || rec >= db->GetCount() || db->GetPointNumber(rec) <= 0)
-                continue;
+            if (rec < 0 || rec >= db->GetCount() || db->GetPointNumber(rec) <= 0) continue;
             db->DeletePointAt(rec);
             ++deleted;
         }
@@ -435,31 +417,27 @@ int CPointsView::DeleteSelectedPoints()
             if (m_pGrid->GetAttributes() && !db->GetAttributeTable())
                 db->SetAttributeTable(m_pGrid->GetAttributes());
             db->Reload();
-            if (onPointsDeleted)
-                onPointsDeleted();
+            if (onPointsDeleted) onPointsDeleted();
         }
     }
     // The record indexes have changed: the old order means nothing now.
     m_pGrid->m_arrRowOrder.clear();
     AdjustLayout();
-    if (m_pGrid->m_nSortCol >= 0)
-        m_pGrid->SortBy(m_pGrid->m_nSortCol);
+    if (m_pGrid->m_nSortCol >= 0) m_pGrid->SortBy(m_pGrid->m_nSortCol);
     return deleted;
 }
 
 void CPointsView::ShowPoint(std::int32_t number)
 {
     CPointDatabase* db = m_pGrid->GetDatabase();
-    if (!db)
-        return;
+    if (!db) return;
     const std::int32_t rec = db->FindPoint(number);
     if (rec < 0) {
         ClearSelection();
         return;
     }
     const int row = m_pGrid->RowOfRecord(rec);
-    if (row < 0 || row >= m_pGrid->GetNumberRows())
-        return;
+    if (row < 0 || row >= m_pGrid->GetNumberRows()) return;
     m_pGrid->SetGridCursor(row, 0);
     m_pGrid->SelectBlock(row, 0, row, 5, false);
     m_pGrid->MakeCellVisible(row, 0);

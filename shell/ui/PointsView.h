@@ -23,8 +23,7 @@ class CPointDatabase;
 
 class CPointTable;
 
-class CPointCug : public MyCug
-{
+class CPointCug : public MyCug {
 public:
     static constexpr int kCalcMarkPoint = 21;
     static constexpr double kNoValue = 1e15;
@@ -91,8 +90,7 @@ private:
     const CBrantlowDoc* m_pJob = nullptr;
 };
 
-class CPointsView : public wxPanel
-{
+class CPointsView : public wxPanel {
 public:
     static constexpr int kPaneId = 6;
 

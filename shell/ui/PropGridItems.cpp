@@ -7,8 +7,7 @@
 
 namespace {
 
-class CProgressRenderer : public wxPGDefaultRenderer
-{
+class CProgressRenderer : public wxPGDefaultRenderer {
 public:
     bool Render(wxDC& dc, const wxRect& rect, const wxPropertyGrid* grid, wxPGProperty* property,
                 int column, int item, int flags) const override
@@ -23,7 +22,8 @@ public:
             dc.DrawRectangle(inner);
             if (p->m_nLabel > 0) {
                 dc.SetTextForeground(*wxBLACK);
-                dc.DrawLabel(wxString::Format("%d", p->m_nLabel), inner, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+                dc.DrawLabel(wxString::Format("%d", p->m_nLabel), inner,
+                             wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
             }
             return true;
         }
@@ -32,14 +32,12 @@ public:
         dc.DrawRectangle(inset);
         dc.SetBrush(wxBrush(CPropertyGridProgress::BarColour(p->m_nPercentage)));
         const wxRect bar = CPropertyGridProgress::BarRect(rect, p->m_nPercentage);
-        if (bar.width > 0)
-            dc.DrawRectangle(bar);
+        if (bar.width > 0) dc.DrawRectangle(bar);
         return true;
     }
 };
 
-class CTickRenderer : public wxPGDefaultRenderer
-{
+class CTickRenderer : public wxPGDefaultRenderer {
 public:
     bool Render(wxDC& dc, const wxRect& rect, const wxPropertyGrid* grid, wxPGProperty* property,
                 int column, int item, int flags) const override
@@ -51,13 +49,13 @@ public:
         dc.SetBrush(wxBrush(CPropertyGridTickBox::NameColour(p->m_bTicked)));
         dc.DrawRectangle(rect);
         dc.SetTextForeground(*wxBLACK);
-        dc.DrawLabel(p->GetLabel(), wxRect(rect).Deflate(2, 0), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+        dc.DrawLabel(p->GetLabel(), wxRect(rect).Deflate(2, 0),
+                     wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
         return true;
     }
 };
 
-class CColorRenderer : public wxPGDefaultRenderer
-{
+class CColorRenderer : public wxPGDefaultRenderer {
 public:
     bool Render(wxDC& dc, const wxRect& rect, const wxPropertyGrid* grid, wxPGProperty* property,
                 int column, int item, int flags) const override
@@ -95,11 +93,10 @@ CTickRenderer& TickRenderer()
 
 void SelectEditorText(wxPropertyGrid* grid)
 {
-    if (auto* text = dynamic_cast<wxTextCtrl*>(grid->GetEditorControl()))
-        text->SelectAll();
+    if (auto* text = dynamic_cast<wxTextCtrl*>(grid->GetEditorControl())) text->SelectAll();
 }
 
-} // namespace
+}  // namespace
 
 CMyPropertyGridProperty::CMyPropertyGridProperty(const wxString& name, const wxString& value)
     : wxStringProperty(name, wxPG_LABEL, value)
@@ -145,10 +142,8 @@ wxRect CPropertyGridProgress::BarRect(const wxRect& cell, int percentage)
 
 wxColour CPropertyGridProgress::BarColour(int percentage)
 {
-    if (percentage < 20)
-        return wxColour(255, 0, 0);
-    if (percentage < 40)
-        return wxColour(255, 165, 0);
+    if (percentage < 20) return wxColour(255, 0, 0);
+    if (percentage < 40) return wxColour(255, 165, 0);
     return wxColour(0, 255, 0);
 }
 
@@ -160,8 +155,7 @@ CPropertyGridTickBox::CPropertyGridTickBox(std::function<void()> owner, const wx
 
 wxPGCellRenderer* CPropertyGridTickBox::GetCellRenderer(int column) const
 {
-    if (column == 0)
-        return &TickRenderer();
+    if (column == 0) return &TickRenderer();
     return wxStringProperty::GetCellRenderer(column);
 }
 
@@ -173,11 +167,9 @@ wxColour CPropertyGridTickBox::NameColour(bool ticked)
 void CPropertyGridTickBox::OnClickName()
 {
     m_bTicked = !m_bTicked;
-    if (m_owner)
-        m_owner();
+    if (m_owner) m_owner();
     RefreshEditor();
-    if (GetGrid())
-        GetGrid()->RefreshProperty(this);
+    if (GetGrid()) GetGrid()->RefreshProperty(this);
 }
 
 void CPropertyGridTickBox::OnEdit()
@@ -187,14 +179,11 @@ void CPropertyGridTickBox::OnEdit()
 
 void CPropertyGridTickBox::OnEndEdit()
 {
-    if (GetValueAsString() == m_strValueAtEdit)
-        return;
+    if (GetValueAsString() == m_strValueAtEdit) return;
     m_bTicked = true;
     m_strValueAtEdit = GetValueAsString();
-    if (m_owner)
-        m_owner();
-    if (GetGrid())
-        GetGrid()->RefreshProperty(this);
+    if (m_owner) m_owner();
+    if (GetGrid()) GetGrid()->RefreshProperty(this);
 }
 
 void HookPropertyGridItems(wxPropertyGrid* grid)
@@ -202,12 +191,10 @@ void HookPropertyGridItems(wxPropertyGrid* grid)
     grid->Bind(wxEVT_PG_SELECTED, [grid](wxPropertyGridEvent& event) {
         event.Skip();
         wxPGProperty* p = event.GetProperty();
-        if (auto* tick = dynamic_cast<CPropertyGridTickBox*>(p))
-            tick->OnEdit();
+        if (auto* tick = dynamic_cast<CPropertyGridTickBox*>(p)) tick->OnEdit();
         if (dynamic_cast<CMyPropertyGridProperty*>(p) || dynamic_cast<CPropertyGridTickBox*>(p))
             grid->CallAfter([grid, p] {
-                if (grid->GetSelection() != p)
-                    return;
+                if (grid->GetSelection() != p) return;
                 if (auto* my = dynamic_cast<CMyPropertyGridProperty*>(p))
                     my->OnClickValue(grid);
                 else

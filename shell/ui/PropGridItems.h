@@ -13,16 +13,14 @@
 
 #include <functional>
 
-class CMyPropertyGridProperty : public wxStringProperty
-{
+class CMyPropertyGridProperty : public wxStringProperty {
 public:
     CMyPropertyGridProperty(const wxString& name, const wxString& value = wxString());
     // Selects the editor's text and raises the keyboard.
     bool OnClickValue(wxPropertyGrid* grid);
 };
 
-class CPropertyGridColorProperty : public wxStringProperty
-{
+class CPropertyGridColorProperty : public wxStringProperty {
 public:
     CPropertyGridColorProperty(const wxColour& colour, const wxString& name,
                                const wxString& value = wxString());
@@ -30,8 +28,7 @@ public:
     wxColour m_colour;
 };
 
-class CPropertyGridProgress : public wxStringProperty
-{
+class CPropertyGridProgress : public wxStringProperty {
 public:
     CPropertyGridProgress(const wxString& name, const wxString& value = wxString());
     wxPGCellRenderer* GetCellRenderer(int column) const override;
@@ -44,8 +41,7 @@ public:
     int m_nPercentage = 0;  // 0 to 100
 };
 
-class CPropertyGridTickBox : public wxStringProperty
-{
+class CPropertyGridTickBox : public wxStringProperty {
 public:
     // `owner` is the pane's property-change handler.
     CPropertyGridTickBox(std::function<void()> owner, const wxString& name,

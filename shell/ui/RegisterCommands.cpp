@@ -54,7 +54,8 @@ void InstallGradingGridNodes()
 
 namespace commands {
 
-void RegisterAll() {
+void RegisterAll()
+{
     static bool done = false;
     if (done) return;
     done = true;

@@ -44,14 +44,16 @@ wxString Shown(const std::string& label)
 {
     std::string out;
     for (char c : label)
-        if (c != '&')
-            out += c;
+        if (c != '&') out += c;
     return wxString::FromUTF8(out);
 }
 
 // Menu item ids end below 0x7fff, so commands from 32767 on are carried under
 // a number of their own inside the menus and sent as themselves.
-int MenuIdFor(int command) { return command >= 0x7fff ? command - 30000 : command; }
+int MenuIdFor(int command)
+{
+    return command >= 0x7fff ? command - 30000 : command;
+}
 
 }  // namespace
 
@@ -91,10 +93,9 @@ CBrantlowRibbon::CBrantlowRibbon(wxWindow* parent, platform::Settings& settings,
     : wxPanel(parent, wxID_ANY), m_settings(settings), m_displayMode(displayMode)
 {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    m_appButton = new wxBitmapButton(this, wxID_ANY, ribbonart::ApplicationButtonIcon(),
-                                     wxDefaultPosition,
-                                     wxSize(ribbontable::kApplicationButtonSize,
-                                            ribbontable::kApplicationButtonSize));
+    m_appButton = new wxBitmapButton(
+        this, wxID_ANY, ribbonart::ApplicationButtonIcon(), wxDefaultPosition,
+        wxSize(ribbontable::kApplicationButtonSize, ribbontable::kApplicationButtonSize));
     m_appButton->SetToolTip(ribbontable::kApplicationMenuLabel);
     m_appButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowApplicationMenu(); });
     m_qat = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -121,8 +122,7 @@ CBrantlowRibbon::CBrantlowRibbon(wxWindow* parent, platform::Settings& settings,
     // nothing to the frame; the ribbon asks with the commands' numbers instead.
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         auto it = m_menuToCommand.find(e.GetId());
-        if (it == m_menuToCommand.end() || it->second == it->first)
-            e.Skip();
+        if (it == m_menuToCommand.end() || it->second == it->first) e.Skip();
     });
 
     // The "&File" category with New, Open and Close lives as long as the ribbon.
@@ -135,7 +135,10 @@ CBrantlowRibbon::CBrantlowRibbon(wxWindow* parent, platform::Settings& settings,
     ShowJobForm(false);
 }
 
-CBrantlowRibbon::~CBrantlowRibbon() { delete m_appMenu; }
+CBrantlowRibbon::~CBrantlowRibbon()
+{
+    delete m_appMenu;
+}
 
 void CBrantlowRibbon::ApplyFont()
 {
@@ -185,8 +188,7 @@ void CBrantlowRibbon::BuildApplicationMenu()
             m_appMenu->AppendSubMenu(m_recentMenu, label);
             break;
         case ribbontable::AppMenuKind::BottomButton: {
-            if (!bottomStarted)
-                m_appMenu->AppendSeparator();
+            if (!bottomStarted) m_appMenu->AppendSeparator();
             bottomStarted = true;
             wxMenuItem* mi = new wxMenuItem(m_appMenu, MenuItemId(item.id), label);
             mi->SetBitmap(ribbonart::ElementIcon(item.image, item.label, kSmallIcon, 0));
@@ -210,15 +212,12 @@ void CBrantlowRibbon::ShowApplicationMenu()
 void CBrantlowRibbon::UpdateMenuStates(wxMenu& menu)
 {
     for (wxMenuItem* item : menu.GetMenuItems()) {
-        if (item->IsSeparator())
-            continue;
+        if (item->IsSeparator()) continue;
         if (item->IsSubMenu()) {
-            if (item->GetSubMenu() != m_recentMenu)
-                UpdateMenuStates(*item->GetSubMenu());
+            if (item->GetSubMenu() != m_recentMenu) UpdateMenuStates(*item->GetSubMenu());
             continue;
         }
-        if (item->GetId() < 0 || item->GetId() == wxID_ANY)
-            continue;  // caption lines
+        if (item->GetId() < 0 || item->GetId() == wxID_ANY) continue;  // caption lines
         const int id = CommandOfMenuItem(item->GetId());
         bool enabled = false, checked = false, checkSet = false;
         QueryState(id, enabled, checked, checkSet);
@@ -229,33 +228,27 @@ void CBrantlowRibbon::UpdateMenuStates(wxMenu& menu)
 
 void CBrantlowRibbon::TrimToFilePanel()
 {
-    while (m_bar->GetPageCount() > 1)
-        m_bar->DeletePage(1);
+    while (m_bar->GetPageCount() > 1) m_bar->DeletePage(1);
     m_pSurfaceCombo = nullptr;
-    if (m_bar->GetPageCount() == 0)
-        return;
+    if (m_bar->GetPageCount() == 0) return;
     wxRibbonPage* page = m_bar->GetPage(0);
     std::vector<wxRibbonPanel*> panels;
     for (wxWindow* child : page->GetChildren())
-        if (auto* p = wxDynamicCast(child, wxRibbonPanel))
-            panels.push_back(p);
-    for (size_t i = 1; i < panels.size(); ++i)
-        panels[i]->Destroy();
+        if (auto* p = wxDynamicCast(child, wxRibbonPanel)) panels.push_back(p);
+    for (size_t i = 1; i < panels.size(); ++i) panels[i]->Destroy();
     wxRibbonButtonBar* first = nullptr;
     if (!panels.empty())
         for (wxWindow* child : panels[0]->GetChildren())
-            if ((first = wxDynamicCast(child, wxRibbonButtonBar)))
-                break;
+            if ((first = wxDynamicCast(child, wxRibbonButtonBar))) break;
     std::vector<int> extra;
     if (first)
         for (size_t i = 3; i < first->GetButtonCount(); ++i)
             extra.push_back(first->GetItemId(first->GetItem(i)));
-    for (int id : extra)
-        first->DeleteButton(id);
+    for (int id : extra) first->DeleteButton(id);
     std::vector<Placed> kept;
     for (const Placed& p : m_placed)
-        if (p.bar == first && std::none_of(extra.begin(), extra.end(),
-                                           [&](int id) { return id == p.wxId; }))
+        if (p.bar == first &&
+            std::none_of(extra.begin(), extra.end(), [&](int id) { return id == p.wxId; }))
             kept.push_back(p);
     m_placed.swap(kept);
 }
@@ -271,26 +264,23 @@ void CBrantlowRibbon::AppendCategory(const ribbontable::Category& category, int 
         for (wxWindow* child : page->GetChildren())
             if (auto* p = wxDynamicCast(child, wxRibbonPanel)) {
                 for (wxWindow* c : p->GetChildren())
-                    if ((first = wxDynamicCast(c, wxRibbonButtonBar)))
-                        break;
+                    if ((first = wxDynamicCast(c, wxRibbonButtonBar))) break;
                 break;
             }
         if (first && !panels.empty()) {
-            std::vector<Element> more(panels[0].elements.begin() +
-                                          std::min<size_t>(3, panels[0].elements.size()),
-                                      panels[0].elements.end());
+            std::vector<Element> more(
+                panels[0].elements.begin() + std::min<size_t>(3, panels[0].elements.size()),
+                panels[0].elements.end());
             AppendElements(first, more, tint);
             first->Realize();
         }
-        for (size_t i = 1; i < panels.size(); ++i)
-            AppendPanel(page, panels[i], tint);
+        for (size_t i = 1; i < panels.size(); ++i) AppendPanel(page, panels[i], tint);
         page->Realize();
         return;
     }
     auto* page = new wxRibbonPage(m_bar, wxID_ANY, Shown(category.label));
     page->SetName(wxString::FromUTF8(category.label));
-    for (const ribbontable::Panel& panel : category.panels)
-        AppendPanel(page, panel, tint);
+    for (const ribbontable::Panel& panel : category.panels) AppendPanel(page, panel, tint);
 }
 
 void CBrantlowRibbon::AppendPanel(wxWindow* page, const ribbontable::Panel& panel, int tint)
@@ -333,21 +323,19 @@ void CBrantlowRibbon::AppendElements(wxRibbonButtonBar* bar, const std::vector<E
         // each button keeps its own enabled look; the click still sends e.id.
         int wxId = e.id;
         for (const Placed& p : m_placed)
-            if (p.bar == bar && p.wxId == wxId)
-                wxId = wxWindow::NewControlId();
+            if (p.bar == bar && p.wxId == wxId) wxId = wxWindow::NewControlId();
         // Tablet modes scale the icons with the labels.
         const wxBitmap large = ribbonart::ElementIcon(
             e.image, e.label, ribbontable::ScaleFontHeight(kLargeIcon, m_displayMode), tint);
         const wxBitmap small = ribbonart::ElementIcon(
             e.image, e.label, ribbontable::ScaleFontHeight(kSmallIcon, m_displayMode), tint);
         const bool menu = e.kind == ElementKind::MenuButton;
-        wxRibbonButtonBarButtonBase* item =
-            bar->AddButton(wxId, wxString::FromUTF8(e.label), large, small, wxNullBitmap,
-                           wxNullBitmap, menu ? wxRIBBON_BUTTON_DROPDOWN : wxRIBBON_BUTTON_TOGGLE,
-                           wxString::FromUTF8(e.label));
+        wxRibbonButtonBarButtonBase* item = bar->AddButton(
+            wxId, wxString::FromUTF8(e.label), large, small, wxNullBitmap, wxNullBitmap,
+            menu ? wxRIBBON_BUTTON_DROPDOWN : wxRIBBON_BUTTON_TOGGLE, wxString::FromUTF8(e.label));
         bar->SetItemClientObject(
-            item, new ItemData(e.id, e.label,
-                               menu ? "menu" + std::to_string(e.menuResource) : "button"));
+            item,
+            new ItemData(e.id, e.label, menu ? "menu" + std::to_string(e.menuResource) : "button"));
         bar->SetButtonMinSizeClass(wxId, wxRIBBON_BUTTONBAR_BUTTON_LARGE);
         Placed placed;
         placed.bar = bar;
@@ -360,13 +348,11 @@ void CBrantlowRibbon::AppendElements(wxRibbonButtonBar* bar, const std::vector<E
 
 void CBrantlowRibbon::ShowJobForm(bool job)
 {
-    if (!m_bar)
-        return;
+    if (!m_bar) return;
     Freeze();
     TrimToFilePanel();
     const std::vector<ribbontable::Category> form = ribbontable::Form(job);
-    for (size_t i = 0; i < form.size(); ++i)
-        AppendCategory(form[i], static_cast<int>(i), i == 0);
+    for (size_t i = 0; i < form.size(); ++i) AppendCategory(form[i], static_cast<int>(i), i == 0);
     m_documentRibbonShown = job ? 1 : 0;
     m_qatIds = job ? qat::LoadJobQuickAccess(m_settings) : ribbontable::NoJobQuickAccess();
     FinishBuild();
@@ -420,8 +406,7 @@ void CBrantlowRibbon::RebuildQuickAccess()
             continue;
         }
         if (id == ribbontable::kSurfaceCombo) {
-            if (!m_pSurfaceCombo)
-                continue;
+            if (!m_pSurfaceCombo) continue;
             m_qatCombo = new wxChoice(m_qat, wxID_ANY, wxDefaultPosition,
                                       wxSize(ribbontable::kSurfaceComboWidth, -1));
             m_qatCombo->Bind(wxEVT_CHOICE, &CBrantlowRibbon::OnQatChoice, this);
@@ -444,21 +429,18 @@ void CBrantlowRibbon::RebuildQuickAccess()
 
 void CBrantlowRibbon::SyncQuickAccessCombo()
 {
-    if (!m_qatCombo || !m_pSurfaceCombo)
-        return;
+    if (!m_qatCombo || !m_pSurfaceCombo) return;
     wxArrayString items = m_pSurfaceCombo->GetStrings();
     if (items != m_qatCombo->GetStrings()) {
         m_qatCombo->Set(items);
     }
     const int sel = m_pSurfaceCombo->GetSelection();
-    if (m_qatCombo->GetSelection() != sel)
-        m_qatCombo->SetSelection(sel);
+    if (m_qatCombo->GetSelection() != sel) m_qatCombo->SetSelection(sel);
 }
 
 void CBrantlowRibbon::OnQatChoice(wxCommandEvent& event)
 {
-    if (!m_pSurfaceCombo)
-        return;
+    if (!m_pSurfaceCombo) return;
     const int sel = event.GetSelection();
     m_pSurfaceCombo->SetSelection(sel);
     wxCommandEvent pick(wxEVT_COMBOBOX, ribbontable::kSurfaceCombo);
@@ -470,8 +452,7 @@ void CBrantlowRibbon::OnQatChoice(wxCommandEvent& event)
 
 void CBrantlowRibbon::StoreQuickAccess()
 {
-    if (qat::StoreQuickAccess(m_settings, m_qatIds, m_documentRibbonShown == 1))
-        m_settings.Flush();
+    if (qat::StoreQuickAccess(m_settings, m_qatIds, m_documentRibbonShown == 1)) m_settings.Flush();
 }
 
 bool CBrantlowRibbon::QueryState(int id, bool& enabled, bool& checked, bool& checkSet) const
@@ -480,13 +461,11 @@ bool CBrantlowRibbon::QueryState(int id, bool& enabled, bool& checked, bool& che
     checked = false;
     checkSet = false;
     wxWindow* top = wxGetTopLevelParent(const_cast<CBrantlowRibbon*>(this));
-    if (!top)
-        return false;
+    if (!top) return false;
     wxUpdateUIEvent ev(id);
     ev.SetEventObject(const_cast<CBrantlowRibbon*>(this));
     top->ProcessWindowEvent(ev);
-    if (!ev.GetSetEnabled())
-        return false;  // nobody answers: the command is not available
+    if (!ev.GetSetEnabled()) return false;  // nobody answers: the command is not available
     enabled = ev.GetEnabled();
     checkSet = ev.GetSetChecked();
     checked = checkSet && ev.GetChecked();
@@ -499,8 +478,7 @@ void CBrantlowRibbon::RefreshCommandStates()
     std::map<int, std::pair<bool, bool>> states;
     auto stateOf = [&](int id) {
         auto it = states.find(id);
-        if (it != states.end())
-            return it->second;
+        if (it != states.end()) return it->second;
         bool en = false, ch = false, set = false;
         QueryState(id, en, ch, set);
         return states[id] = {en, ch};
@@ -520,8 +498,7 @@ void CBrantlowRibbon::RefreshCommandStates()
     if (m_pSurfaceCombo) {
         const bool en = stateOf(ribbontable::kSurfaceCombo).first;
         m_pSurfaceCombo->Enable(en);
-        if (m_qatCombo)
-            m_qatCombo->Enable(en);
+        if (m_qatCombo) m_qatCombo->Enable(en);
         m_enabled[ribbontable::kSurfaceCombo] = en;
     }
     for (const auto& [tool, command] : m_qatToolCommand) {
@@ -541,15 +518,13 @@ bool CBrantlowRibbon::IsCommandEnabled(int id) const
 void CBrantlowRibbon::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
-    if (wxGetLocalTimeMillis() - m_lastRefresh >= kRefreshMillis)
-        RefreshCommandStates();
+    if (wxGetLocalTimeMillis() - m_lastRefresh >= kRefreshMillis) RefreshCommandStates();
 }
 
 void CBrantlowRibbon::SendCommand(int id)
 {
     wxWindow* top = wxGetTopLevelParent(this);
-    if (!top)
-        return;
+    if (!top) return;
     auto* ev = new wxCommandEvent(wxEVT_MENU, id);
     ev->SetEventObject(top);
     top->GetEventHandler()->QueueEvent(ev);
@@ -558,16 +533,14 @@ void CBrantlowRibbon::SendCommand(int id)
 const CBrantlowRibbon::Placed* CBrantlowRibbon::FindPlaced(wxRibbonButtonBar* bar, int wxId) const
 {
     for (const Placed& p : m_placed)
-        if (p.bar == bar && p.wxId == wxId)
-            return &p;
+        if (p.bar == bar && p.wxId == wxId) return &p;
     return nullptr;
 }
 
 const CBrantlowRibbon::Placed* CBrantlowRibbon::FindCommand(int command) const
 {
     for (const Placed& p : m_placed)
-        if (p.command == command && p.element.kind == ElementKind::Button)
-            return &p;
+        if (p.command == command && p.element.kind == ElementKind::Button) return &p;
     return nullptr;
 }
 
@@ -575,16 +548,14 @@ std::vector<std::pair<wxRibbonButtonBar*, int>> CBrantlowRibbon::FindButtons(int
 {
     std::vector<std::pair<wxRibbonButtonBar*, int>> out;
     for (const Placed& p : m_placed)
-        if (p.command == command)
-            out.emplace_back(p.bar, p.wxId);
+        if (p.command == command) out.emplace_back(p.bar, p.wxId);
     return out;
 }
 
 void CBrantlowRibbon::OnButton(wxRibbonButtonBarEvent& event)
 {
     const Placed* p = FindPlaced(event.GetBar(), event.GetId());
-    if (!p)
-        return;
+    if (!p) return;
     if (p->element.kind == ElementKind::MenuButton) {
         OnDropdown(event);
         return;
@@ -604,8 +575,7 @@ wxMenu* CBrantlowRibbon::CreateDropdownMenu(int menuResource) const
 void CBrantlowRibbon::OnDropdown(wxRibbonButtonBarEvent& event)
 {
     const Placed* p = FindPlaced(event.GetBar(), event.GetId());
-    if (!p || p->element.kind != ElementKind::MenuButton)
-        return;
+    if (!p || p->element.kind != ElementKind::MenuButton) return;
     std::unique_ptr<wxMenu> menu(CreateDropdownMenu(p->element.menuResource));
     UpdateMenuStates(*menu);
     menu->Bind(wxEVT_MENU,
@@ -616,37 +586,31 @@ void CBrantlowRibbon::OnDropdown(wxRibbonButtonBarEvent& event)
 void CBrantlowRibbon::OnQatTool(wxCommandEvent& event)
 {
     auto it = m_qatToolCommand.find(event.GetId());
-    if (it != m_qatToolCommand.end())
-        SendCommand(it->second);
+    if (it != m_qatToolCommand.end()) SendCommand(it->second);
 }
 
 void CBrantlowRibbon::OnBarContextMenu(wxContextMenuEvent& event)
 {
     auto* bar = wxDynamicCast(event.GetEventObject(), wxRibbonButtonBar);
-    if (!bar || !bar->GetHoveredItem())
-        return;
+    if (!bar || !bar->GetHoveredItem()) return;
     const Placed* p = FindPlaced(bar, bar->GetItemId(bar->GetHoveredItem()));
-    if (!p || p->element.kind != ElementKind::Button)
-        return;
+    if (!p || p->element.kind != ElementKind::Button) return;
     const int command = p->command;
     wxMenu menu;
     const int add = wxWindow::NewControlId();
     menu.Append(add, "Add to Quick Access Toolbar");
     menu.Enable(add, std::find(m_qatIds.begin(), m_qatIds.end(), command) == m_qatIds.end());
-    if (bar->GetPopupMenuSelectionFromUser(menu) == add)
-        AddToQuickAccess(command);
+    if (bar->GetPopupMenuSelectionFromUser(menu) == add) AddToQuickAccess(command);
 }
 
 void CBrantlowRibbon::OnQatContextMenu(wxContextMenuEvent& event)
 {
     const wxPoint pos = m_qat->ScreenToClient(event.GetPosition());
     wxToolBarToolBase* tool = m_qat->FindToolForPosition(pos.x, pos.y);
-    if (!tool || tool->IsSeparator())
-        return;
+    if (!tool || tool->IsSeparator()) return;
     int command = tool->IsControl() ? ribbontable::kSurfaceCombo : tool->GetId();
     auto it = std::find(m_qatIds.begin(), m_qatIds.end(), command);
-    if (it == m_qatIds.end())
-        return;
+    if (it == m_qatIds.end()) return;
     wxMenu menu;
     const int remove = wxWindow::NewControlId();
     menu.Append(remove, "Remove from Quick Access Toolbar");
@@ -671,8 +635,7 @@ std::vector<std::string> CBrantlowRibbon::DescribeMenu(const wxMenu& menu) const
         } else if (item->IsSubMenu()) {
             std::string s = "S:" + item->GetItemLabelText().utf8_string() + ">";
             const auto inner = DescribeMenu(*item->GetSubMenu());
-            for (size_t i = 0; i < inner.size(); ++i)
-                s += (i ? "," : "") + inner[i];
+            for (size_t i = 0; i < inner.size(); ++i) s += (i ? "," : "") + inner[i];
             out.push_back(s);
         } else {
             out.push_back(std::to_string(CommandOfMenuItem(item->GetId())) + "=" +
@@ -690,8 +653,7 @@ std::vector<CBrantlowRibbon::BuiltElement> CBrantlowRibbon::DescribeBuilt() cons
         const std::string category = page->GetName().utf8_string();
         for (wxWindow* child : page->GetChildren()) {
             auto* panel = wxDynamicCast(child, wxRibbonPanel);
-            if (!panel)
-                continue;
+            if (!panel) continue;
             bool start = true;
             for (wxWindow* c : panel->GetChildren()) {
                 if (wxDynamicCast(c, wxComboBox)) {

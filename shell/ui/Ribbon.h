@@ -5,8 +5,8 @@
 // Commands leave as wxEVT_MENU command events carrying the table's numbers,
 // queued to the top-level window that holds the ribbon; the surface chooser
 // sends wxEVT_COMBOBOX (and wxEVT_TEXT_ENTER) carrying its number 33364 through
-// the ordinary parent chain (its window id differs: window ids end at 32767). Whether a command is enabled is asked of that window
-// with wxUpdateUIEvent; a command nobody answers shows disabled.
+// the ordinary parent chain (its window id differs: window ids end at 32767). Whether a command is
+// enabled is asked of that window with wxUpdateUIEvent; a command nobody answers shows disabled.
 #pragma once
 
 #include "platform/Settings.h"
@@ -29,8 +29,7 @@ class wxRibbonButtonBar;
 class wxRibbonButtonBarEvent;
 class wxToolBar;
 
-class CBrantlowRibbon : public wxPanel
-{
+class CBrantlowRibbon : public wxPanel {
 public:
     // Builds the ribbon into `parent` (normally the main frame) and shows the
     // no-job form. `displayMode`: 0 Desktop, 1 Tablet, 2 Tablet Small.
@@ -75,8 +74,8 @@ public:
         std::string category, panel;
         int id = 0;
         std::string label;
-        std::string kind;                  // "button", "combo", "menuNNN"
-        std::vector<std::string> menu;     // "id=label", "0=-", "S:title>id=label"
+        std::string kind;               // "button", "combo", "menuNNN"
+        std::vector<std::string> menu;  // "id=label", "0=-", "S:title>id=label"
         bool panelStart = false;
     };
     std::vector<BuiltElement> DescribeBuilt() const;

@@ -23,9 +23,9 @@ namespace ribbonart {
 namespace {
 
 const wxColour kTints[] = {
-    wxColour(46, 110, 170),  wxColour(60, 140, 80),  wxColour(170, 95, 40),
-    wxColour(120, 80, 160),  wxColour(40, 130, 140), wxColour(150, 60, 70),
-    wxColour(90, 110, 40),   wxColour(70, 90, 150),  wxColour(140, 110, 30),
+    wxColour(46, 110, 170), wxColour(60, 140, 80),  wxColour(170, 95, 40),
+    wxColour(120, 80, 160), wxColour(40, 130, 140), wxColour(150, 60, 70),
+    wxColour(90, 110, 40),  wxColour(70, 90, 150),  wxColour(140, 110, 30),
 };
 
 std::string Initials(const std::string& label)
@@ -33,18 +33,15 @@ std::string Initials(const std::string& label)
     std::string out;
     bool start = true;
     for (char c : label) {
-        if (c == '&')
-            continue;
+        if (c == '&') continue;
         const unsigned char u = static_cast<unsigned char>(c);
         if (std::isalnum(u) && start) {
             out += static_cast<char>(std::toupper(u));
-            if (out.size() == 2)
-                break;
+            if (out.size() == 2) break;
         }
         start = !std::isalnum(u);
     }
-    if (out.empty() && !label.empty())
-        out = label.substr(0, 1);
+    if (out.empty() && !label.empty()) out = label.substr(0, 1);
     return out;
 }
 
@@ -82,8 +79,7 @@ wxBitmap ProgramIcon(const std::string& name, int size, int tint)
 {
     const std::string path = ProgramResourcePath(platform::ProgramFolder(), platform::DataFolder(),
                                                  "icons/" + name + ".svg");
-    if (path.empty())
-        return wxNullBitmap;
+    if (path.empty()) return wxNullBitmap;
     std::ifstream in(path, std::ios::binary);
     std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const wxColour colour = kTints[static_cast<unsigned>(tint) % std::size(kTints)];
@@ -96,8 +92,7 @@ wxBitmap ProgramIcon(const std::string& name, int size, int tint)
 
 wxBitmap ThemeIcon(const std::string& name, int size)
 {
-    if (name.empty())
-        return wxNullBitmap;
+    if (name.empty()) return wxNullBitmap;
     const wxSize sz(size, size);
     for (const std::string& candidate : {name, name + "-symbolic"}) {
         wxBitmap bmp = wxArtProvider::GetBitmap(wxString::FromUTF8(candidate), wxART_TOOLBAR, sz);
@@ -121,13 +116,12 @@ wxBitmap ElementIcon(const std::string& image, const std::string& label, int siz
     static auto& cache = *new std::map<std::tuple<std::string, std::string, int, int>, wxBitmap>();
     const auto key = std::make_tuple(image, label, size, tint);
     auto it = cache.find(key);
-    if (it != cache.end())
-        return it->second;
+    if (it != cache.end()) return it->second;
     const std::string prefix = ribbontable::kProgramIconPrefix;
-    wxBitmap bmp = image.rfind(prefix, 0) == 0 ? ProgramIcon(image.substr(prefix.size()), size, tint)
-                                               : ThemeIcon(image, size);
-    if (!bmp.IsOk())
-        bmp = DrawnTile(label, size, tint);
+    wxBitmap bmp = image.rfind(prefix, 0) == 0
+                       ? ProgramIcon(image.substr(prefix.size()), size, tint)
+                       : ThemeIcon(image, size);
+    if (!bmp.IsOk()) bmp = DrawnTile(label, size, tint);
     cache[key] = bmp;
     return bmp;
 }

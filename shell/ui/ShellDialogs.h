@@ -13,15 +13,13 @@
 
 class wxChoice;
 
-class CAboutDlg : public wxDialog
-{
+class CAboutDlg : public wxDialog {
 public:
     explicit CAboutDlg(wxWindow* parent);
 };
 
 // One port's six settings; the output port's form has its own caption.
-class CSerialSettingsDlg : public wxDialog
-{
+class CSerialSettingsDlg : public wxDialog {
 public:
     CSerialSettingsDlg(wxWindow* parent, const SerialSettings& settings, bool output);
     SerialSettings GetSettings() const;

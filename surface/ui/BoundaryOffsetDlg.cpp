@@ -70,7 +70,8 @@ CBoundaryOffset::CBoundaryOffset(CBrantlowDoc* document, wxWindow* parent)
     SetSizerAndFit(sizer);
     ok->SetDefault();
     SetEscapeId(wxID_CANCEL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
 }
 
 CBoundaryOffset::~CBoundaryOffset()
@@ -156,7 +157,8 @@ void CBoundaryOffset::OnOK()
             prompt.Message(surface::kNoBoundaryStringId);
             return;
         }
-        const std::string text = m_pBoundary->GetString(static_cast<unsigned>(selected)).utf8_string();
+        const std::string text =
+            m_pBoundary->GetString(static_cast<unsigned>(selected)).utf8_string();
         for (const auto& choice : m_choices)
             if (choice.text == text) {
                 haveBoundary = surface::BoundaryFromString(*m_pDocument, choice, work.boundary);

@@ -18,8 +18,7 @@ class wxComboBox;
 class wxRadioButton;
 class wxTextCtrl;
 
-class CBoundaryOffset : public wxDialog
-{
+class CBoundaryOffset : public wxDialog {
 public:
     static constexpr int kDialogId = 174;
     static constexpr const char* kErrorOccurred = "Error Occurred !!";

@@ -40,7 +40,8 @@ CCopyTriToSurface::CCopyTriToSurface(CBrantlowDoc* document, wxWindow* parent)
     SetSizerAndFit(sizer);
     ok->SetDefault();
     SetEscapeId(wxID_CANCEL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
 }
 
 CCopyTriToSurface::~CCopyTriToSurface() = default;
@@ -91,10 +92,10 @@ void CCopyTriToSurface::OnOK()
     TransferDataFromWindow();
     CSurfaceParamsList* list = m_pDocument ? surface::GetSurfaceList(*m_pDocument) : nullptr;
     platform::Prompt& prompt = platform::CurrentPrompt();
-    const int from = list ? surface::FindSurfaceByChoiceText(*list, m_pFrom->GetValue().utf8_string())
-                          : -1;
-    const int to = list ? surface::FindSurfaceByChoiceText(*list, m_pTo->GetValue().utf8_string())
-                        : -1;
+    const int from =
+        list ? surface::FindSurfaceByChoiceText(*list, m_pFrom->GetValue().utf8_string()) : -1;
+    const int to =
+        list ? surface::FindSurfaceByChoiceText(*list, m_pTo->GetValue().utf8_string()) : -1;
     if (from < 0) {
         prompt.Message(surface::kFromSurfaceNotFoundId);
         Close(wxID_CANCEL);

@@ -9,8 +9,7 @@ class CBrantlowDoc;
 class wxCheckBox;
 class wxComboBox;
 
-class CCopyTriToSurface : public wxDialog
-{
+class CCopyTriToSurface : public wxDialog {
 public:
     static constexpr int kDialogId = 175;
 

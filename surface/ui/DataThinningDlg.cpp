@@ -66,8 +66,8 @@ bool CDataThinning::TransferDataFromWindow()
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (text.empty() || end == text.c_str() || (end && *end) || errno == ERANGE || value < INT_MIN ||
-        value > INT_MAX) {
+    if (text.empty() || end == text.c_str() || (end && *end) || errno == ERANGE ||
+        value < INT_MIN || value > INT_MAX) {
         platform::CurrentPrompt().Message("Please enter an integer.");
         m_pNew->SetFocus();
         return false;

@@ -8,8 +8,7 @@ class CBrantlowDoc;
 class wxCheckBox;
 class wxTextCtrl;
 
-class CDataThinning : public wxDialog
-{
+class CDataThinning : public wxDialog {
 public:
     static constexpr int kDialogId = 176;
 

@@ -85,14 +85,21 @@ CMinDistDataThinningDlg::CMinDistDataThinningDlg(CBrantlowDoc& doc, wxWindow* pa
     SetSizerAndFit(top);
     SetEscapeId(wxID_CANCEL);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCheck(); }, IDC_CHECK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOkButton(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancelButton(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCheck(); }, IDC_CHECK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOkButton(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancelButton(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancelButton(); });
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); }, kCancelTimer);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); }, kCancelTimer);
 }
 
-CMinDistDataThinningDlg::~CMinDistDataThinningDlg() { m_timer.Stop(); }
+CMinDistDataThinningDlg::~CMinDistDataThinningDlg()
+{
+    m_timer.Stop();
+}
 
 bool CMinDistDataThinningDlg::AskAndSaveAs(CBrantlowDoc& doc, wxWindow* parent)
 {

@@ -31,10 +31,19 @@ DialogRunner& Runner()
 }
 }  // namespace
 
-int DocumentSheetView::GetCurrentSurface() const { return m_doc.m_nCurrentSurface; }
-void DocumentSheetView::SetCurrentSurface(int number) { m_doc.m_nCurrentSurface = static_cast<std::int16_t>(number); }
+int DocumentSheetView::GetCurrentSurface() const
+{
+    return m_doc.m_nCurrentSurface;
+}
+void DocumentSheetView::SetCurrentSurface(int number)
+{
+    m_doc.m_nCurrentSurface = static_cast<std::int16_t>(number);
+}
 
-void SetDialogRunnerForTesting(DialogRunner runner) { Runner() = std::move(runner); }
+void SetDialogRunnerForTesting(DialogRunner runner)
+{
+    Runner() = std::move(runner);
+}
 
 int RunDialog(wxDialog& dialog)
 {
@@ -49,7 +58,8 @@ bool ChooseColour(wxWindow* parent, std::uint32_t& colour)
     wxColourDialog dialog(parent, &data);
     if (RunDialog(dialog) != wxID_OK) return false;
     const wxColour chosen = dialog.GetColourData().GetColour();
-    colour = static_cast<std::uint32_t>(chosen.Red() | (chosen.Green() << 8) | (chosen.Blue() << 16));
+    colour =
+        static_cast<std::uint32_t>(chosen.Red() | (chosen.Green() << 8) | (chosen.Blue() << 16));
     return true;
 }
 
@@ -180,22 +190,28 @@ void CModePropertySheet::OnPageChanged(wxBookCtrlEvent& event)
 
 void CModePropertySheet::OnOkButton(wxCommandEvent&)
 {
-    if (IsModal()) EndModal(wxID_OK);
-    else SetReturnCode(wxID_OK);
+    if (IsModal())
+        EndModal(wxID_OK);
+    else
+        SetReturnCode(wxID_OK);
 }
 
 void CModePropertySheet::OnCancelButton(wxCommandEvent&)
 {
-    if (IsModal()) EndModal(wxID_CANCEL);
-    else SetReturnCode(wxID_CANCEL);
+    if (IsModal())
+        EndModal(wxID_CANCEL);
+    else
+        SetReturnCode(wxID_CANCEL);
 }
 
 int CModePropertySheet::Run()
 {
     companions::ShowKeyboard();
     int result = surfaceui::RunDialog(*this);
-    if (result == wxID_OK) FinishOk();
-    else FinishCancel();
+    if (result == wxID_OK)
+        FinishOk();
+    else
+        FinishCancel();
     companions::HideKeyboard();
     return result == wxID_OK ? wxID_OK : wxID_CANCEL;
 }

@@ -9,9 +9,12 @@
 CSurfPointSelAddEdit::CSurfPointSelAddEdit(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Add a Point Range")
 {
-    m_pMin = new wxTextCtrl(this, 1000, wxString(), wxDefaultPosition, wxSize(160, -1), wxTE_PROCESS_ENTER);
-    m_pMax = new wxTextCtrl(this, 267, wxString(), wxDefaultPosition, wxSize(160, -1), wxTE_PROCESS_ENTER);
-    m_pInclude = new wxRadioButton(this, 1328, "Include", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pMin = new wxTextCtrl(this, 1000, wxString(), wxDefaultPosition, wxSize(160, -1),
+                            wxTE_PROCESS_ENTER);
+    m_pMax = new wxTextCtrl(this, 267, wxString(), wxDefaultPosition, wxSize(160, -1),
+                            wxTE_PROCESS_ENTER);
+    m_pInclude =
+        new wxRadioButton(this, 1328, "Include", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pExclude = new wxRadioButton(this, 1329, "Exclude");
     auto* grid = new wxFlexGridSizer(2, 6, 6);
     grid->Add(new wxStaticText(this, wxID_ANY, "Min"), 0, wxALIGN_CENTER_VERTICAL);
@@ -66,6 +69,8 @@ bool CSurfPointSelAddEdit::TransferDataFromWindow()
 void CSurfPointSelAddEdit::OnOkButton()
 {
     TransferDataFromWindow();
-    if (IsModal()) EndModal(wxID_OK);
-    else SetReturnCode(wxID_OK);
+    if (IsModal())
+        EndModal(wxID_OK);
+    else
+        SetReturnCode(wxID_OK);
 }

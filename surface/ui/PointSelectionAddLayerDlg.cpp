@@ -18,7 +18,8 @@ CSurfPointSelAddLayer::CSurfPointSelAddLayer(wxWindow* parent, CBrantlowDoc& doc
 {
     m_pLayer = new wxComboBox(this, 243, wxString(), wxDefaultPosition, wxSize(200, -1), 0, nullptr,
                               wxCB_READONLY | wxCB_SORT);
-    m_pInclude = new wxRadioButton(this, 1328, "Include", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pInclude =
+        new wxRadioButton(this, 1328, "Include", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pExclude = new wxRadioButton(this, 1329, "Exclude");
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Layer"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
@@ -68,6 +69,8 @@ bool CSurfPointSelAddLayer::TransferDataFromWindow()
 void CSurfPointSelAddLayer::OnOkButton()
 {
     TransferDataFromWindow();
-    if (IsModal()) EndModal(wxID_OK);
-    else SetReturnCode(wxID_OK);
+    if (IsModal())
+        EndModal(wxID_OK);
+    else
+        SetReturnCode(wxID_OK);
 }

@@ -54,25 +54,29 @@ CSurfaceColorsParameters::CSurfaceColorsParameters(wxWindow* parent, CBrantlowDo
 {
     auto label = [this](const char* text) { return new wxStaticText(this, wxID_ANY, text); };
     m_pShowColours = new wxCheckBox(this, 1004, "Surface Colors");
-    static const char* const kModes[] = {"No Shading",     "shade by color",     "shade by slope",
-                                         "shade by height", "slope (main grade)", "slope (cross grade)"};
+    static const char* const kModes[] = {"No Shading",         "shade by color",
+                                         "shade by slope",     "shade by height",
+                                         "slope (main grade)", "slope (cross grade)"};
     static const int kModeIds[] = {970, 133, 134, 138, 139, 140};
     auto* modes = new wxStaticBoxSizer(wxVERTICAL, this, "Shading");
     for (int m = 0; m < 6; ++m) {
-        m_pModes[m] = new wxRadioButton(this, kModeIds[m], kModes[m], wxDefaultPosition, wxDefaultSize,
-                                        m == 0 ? wxRB_GROUP : 0);
+        m_pModes[m] = new wxRadioButton(this, kModeIds[m], kModes[m], wxDefaultPosition,
+                                        wxDefaultSize, m == 0 ? wxRB_GROUP : 0);
         modes->Add(m_pModes[m], 0, wxALL, 2);
         m_pModes[m]->Bind(wxEVT_RADIOBUTTON, [this, m](wxCommandEvent&) { OnModeChosen(m); });
     }
 
     auto* bands = new wxFlexGridSizer(6, 4, 6);
     for (int k = kBands - 1; k >= 0; --k) {
-        m_pFrom[k] = new wxTextCtrl(this, kBandIds[k][0], wxString(), wxDefaultPosition, wxSize(80, -1));
-        m_pTo[k] = new wxTextCtrl(this, kBandIds[k][1], wxString(), wxDefaultPosition, wxSize(80, -1));
+        m_pFrom[k] =
+            new wxTextCtrl(this, kBandIds[k][0], wxString(), wxDefaultPosition, wxSize(80, -1));
+        m_pTo[k] =
+            new wxTextCtrl(this, kBandIds[k][1], wxString(), wxDefaultPosition, wxSize(80, -1));
         auto* button = new wxButton(this, kBandIds[k][2], "Color");
         m_pSwatches[k] = new surfaceui::CColourSwatch(this, kBandIds[k][3]);
         button->Bind(wxEVT_BUTTON, [this, k](wxCommandEvent&) { OnColorButton(k); });
-        if (k < kBands - 1) m_pTo[k]->Bind(wxEVT_TEXT, [this, k](wxCommandEvent&) { OnChangeTo(k); });
+        if (k < kBands - 1)
+            m_pTo[k]->Bind(wxEVT_TEXT, [this, k](wxCommandEvent&) { OnChangeTo(k); });
         if (k > 0) m_pFrom[k]->Bind(wxEVT_TEXT, [this, k](wxCommandEvent&) { OnChangeFrom(k); });
         bands->Add(label("From"), 0, wxALIGN_CENTER_VERTICAL);
         bands->Add(m_pFrom[k]);
@@ -113,13 +117,26 @@ CSurfaceColorsParameters::CSurfaceColorsParameters(wxWindow* parent, CBrantlowDo
         buttonColumn->Add(button, 0, wxALL | wxEXPAND, 2);
         button->Bind(wxEVT_BUTTON, [this, id = b.id](wxCommandEvent&) {
             switch (id) {
-            case 1003: OnDefaults(); break;
-            case 1079: OnSaveColors(); break;
-            case 1080: OnRestoreColors(); break;
-            case 1149: OnSaveHeights(); break;
-            case 1150: OnRestoreHeights(); break;
-            case 287: OnCopyFromSurface(); break;
-            default: break;
+            case 1003:
+                OnDefaults();
+                break;
+            case 1079:
+                OnSaveColors();
+                break;
+            case 1080:
+                OnRestoreColors();
+                break;
+            case 1149:
+                OnSaveHeights();
+                break;
+            case 1150:
+                OnRestoreHeights();
+                break;
+            case 287:
+                OnCopyFromSurface();
+                break;
+            default:
+                break;
             }
         });
     }
@@ -147,12 +164,16 @@ void CSurfaceColorsParameters::SetSurfaceList(CSurfaceParamsList* list, std::int
     m_pSheetNumber = sheetNumber;
 }
 
-int CSurfaceColorsParameters::Unit() const { return m_doc.m_nLengthUnit; }
+int CSurfaceColorsParameters::Unit() const
+{
+    return m_doc.m_nLengthUnit;
+}
 
 std::string CSurfaceColorsParameters::Section() const
 {
     char name[32];
-    std::snprintf(name, sizeof name, "surface%d", m_pSheetNumber ? static_cast<int>(*m_pSheetNumber) : 0);
+    std::snprintf(name, sizeof name, "surface%d",
+                  m_pSheetNumber ? static_cast<int>(*m_pSheetNumber) : 0);
     return name;
 }
 
@@ -166,11 +187,14 @@ bool CSurfaceColorsParameters::TransferDataToWindow()
 {
     m_syncing = true;
     m_lowerHeights[0] = -9999;
-    for (int k = 1; k < kBands; ++k) m_lowerHeights[static_cast<std::size_t>(k)] = m_heights[static_cast<std::size_t>(k - 1)];
+    for (int k = 1; k < kBands; ++k)
+        m_lowerHeights[static_cast<std::size_t>(k)] = m_heights[static_cast<std::size_t>(k - 1)];
     const int u = Unit();
     for (int k = 0; k < kBands; ++k) {
-        m_pFrom[k]->ChangeValue(surfaceui::FormatLength(m_lowerHeights[static_cast<std::size_t>(k)], u, 2));
-        m_pTo[k]->ChangeValue(surfaceui::FormatLength(m_heights[static_cast<std::size_t>(k)], u, 2));
+        m_pFrom[k]->ChangeValue(
+            surfaceui::FormatLength(m_lowerHeights[static_cast<std::size_t>(k)], u, 2));
+        m_pTo[k]->ChangeValue(
+            surfaceui::FormatLength(m_heights[static_cast<std::size_t>(k)], u, 2));
         m_pSwatches[k]->SetColour(m_colours[static_cast<std::size_t>(k)]);
     }
     m_syncing = false;
@@ -195,12 +219,15 @@ bool CSurfaceColorsParameters::TransferDataFromWindow()
         if (m_pModes[m]->GetValue()) m_shadingMode = m;
     bool ok = true;
     for (int k = 0; k < kBands; ++k)
-        if (ok && !surfaceui::ReadLength(m_pTo[k]->GetValue().utf8_string(), m_heights[static_cast<std::size_t>(k)], u, 2))
+        if (ok && !surfaceui::ReadLength(m_pTo[k]->GetValue().utf8_string(),
+                                         m_heights[static_cast<std::size_t>(k)], u, 2))
             ok = false;
     m_showLegend = m_pLegend->GetValue() ? 1 : 0;
     m_showArea = m_pArea->GetValue() ? 1 : 0;
-    if (ok && !surfaceui::ReadLength(m_pEasting->GetValue().utf8_string(), m_legendEasting, u, 3)) ok = false;
-    if (ok && !surfaceui::ReadLength(m_pNorthing->GetValue().utf8_string(), m_legendNorthing, u, 3)) ok = false;
+    if (ok && !surfaceui::ReadLength(m_pEasting->GetValue().utf8_string(), m_legendEasting, u, 3))
+        ok = false;
+    if (ok && !surfaceui::ReadLength(m_pNorthing->GetValue().utf8_string(), m_legendNorthing, u, 3))
+        ok = false;
     if (ok) ReadNull(m_pSpacing, m_legendSpacing, 3);
     m_bumpMap = m_pBump->GetValue() ? 1 : 0;
     if (ok) ReadNull(m_pBumpScale, m_bumpScale, 0);
@@ -215,7 +242,8 @@ void CSurfaceColorsParameters::TakeShadingFrom(const CSurfaceParams& s)
     if (s.GetColourBandCount() > 0) {
         const int n = std::min(s.GetColourBandCount(), kBands);
         for (int k = 0; k < n; ++k)
-            s.GetColourBand(k, m_heights[static_cast<std::size_t>(k)], m_colours[static_cast<std::size_t>(k)]);
+            s.GetColourBand(k, m_heights[static_cast<std::size_t>(k)],
+                            m_colours[static_cast<std::size_t>(k)]);
         TransferDataToWindow();
     } else {
         OnDefaults();
@@ -256,7 +284,8 @@ void CSurfaceColorsParameters::OnOK()
     if (!s) return;
     s->ClearColourBands();
     for (int k = 0; k < kBands; ++k)
-        s->AddColourBand(m_heights[static_cast<std::size_t>(k)], m_colours[static_cast<std::size_t>(k)]);
+        s->AddColourBand(m_heights[static_cast<std::size_t>(k)],
+                         m_colours[static_cast<std::size_t>(k)]);
     s->SetShowColours(m_showColours);
     s->SetShowLegend(m_showLegend);
     s->SetLegendEasting(m_legendEasting);
@@ -270,7 +299,10 @@ void CSurfaceColorsParameters::OnOK()
 
 namespace {
 // Slope modes band percent slopes; the others heights.
-bool IsSlopeMode(int mode) { return mode == 2 || mode == 4 || mode == 5; }
+bool IsSlopeMode(int mode)
+{
+    return mode == 2 || mode == 4 || mode == 5;
+}
 }  // namespace
 
 void CSurfaceColorsParameters::OnModeChosen(int mode)
@@ -297,15 +329,17 @@ void CSurfaceColorsParameters::OnColorButton(int band)
 void CSurfaceColorsParameters::OnDefaults()
 {
     TransferDataFromWindow();
-    if (m_pList && m_pSheetNumber && !(m_shadingMode == 2 || m_shadingMode == 4 || m_shadingMode == 5)) {
+    if (m_pList && m_pSheetNumber &&
+        !(m_shadingMode == 2 || m_shadingMode == 4 || m_shadingMode == 5)) {
         if (CSurfaceParams* s = m_pList->GetSurface(*m_pSheetNumber)) {
             m_minHeight = s->GetMinHeight();
             m_maxHeight = s->GetMaxHeight();
-            surface::DefaultBands(m_shadingMode, s->GetKind(), m_minHeight, m_maxHeight, m_heights.data(),
-                                  m_colours.data());
+            surface::DefaultBands(m_shadingMode, s->GetKind(), m_minHeight, m_maxHeight,
+                                  m_heights.data(), m_colours.data());
         }
     } else {
-        surface::DefaultBands(m_shadingMode, 0, m_minHeight, m_maxHeight, m_heights.data(), m_colours.data());
+        surface::DefaultBands(m_shadingMode, 0, m_minHeight, m_maxHeight, m_heights.data(),
+                              m_colours.data());
     }
     TransferDataToWindow();
     Refresh();
@@ -317,7 +351,8 @@ void CSurfaceColorsParameters::OnSaveColors()
     platform::Settings& settings = platform::CurrentSettings();
     const std::string section = Section();
     for (int k = 0; k < kBands; ++k)
-        settings.SetInt(section, "COLOR" + std::to_string(k + 1), static_cast<int>(m_colours[static_cast<std::size_t>(k)]));
+        settings.SetInt(section, "COLOR" + std::to_string(k + 1),
+                        static_cast<int>(m_colours[static_cast<std::size_t>(k)]));
     settings.Flush();
 }
 
@@ -329,7 +364,8 @@ void CSurfaceColorsParameters::OnRestoreColors()
     std::uint32_t sum = 0;
     for (int k = 0; k < kBands; ++k) {
         std::uint32_t& c = m_colours[static_cast<std::size_t>(k)];
-        c = static_cast<std::uint32_t>(settings.GetInt(section, "COLOR" + std::to_string(k + 1), static_cast<int>(c)));
+        c = static_cast<std::uint32_t>(
+            settings.GetInt(section, "COLOR" + std::to_string(k + 1), static_cast<int>(c)));
         sum |= c;
     }
     if (sum == 0) surface::BuiltInBandColours(m_colours.data());

@@ -88,7 +88,8 @@ void WithForming(const commands::Context& context, Action action)
     CSurfaceForming forming(*job, &view);
     action(forming, view, *job);
     // Surfaces may have been added or made current.
-    if (auto* frame = dynamic_cast<kit::IFrameServices*>(context.frame)) frame->UpdateSurfaceCombo();
+    if (auto* frame = dynamic_cast<kit::IFrameServices*>(context.frame))
+        frame->UpdateSurfaceCombo();
 }
 
 void OnFormModel(const commands::Context& context, int)
@@ -126,21 +127,28 @@ void OnCopyTriangles(const commands::Context& context, int)
 
 void OnBoundaryOffset(const commands::Context& context, int)
 {
-    WithForming(context, [&](CSurfaceForming& forming, CSurfaceViewAdaptor& view, CBrantlowDoc& job) {
-        CBoundaryOffset dialog(&job, context.frame);
-        if (dialog.DoModal() == wxID_OK) {
-            job.SetModifiedFlag();
-            forming.OnAutocreateSurfaces();
-            view.Redraw();
-        }
-    });
+    WithForming(context,
+                [&](CSurfaceForming& forming, CSurfaceViewAdaptor& view, CBrantlowDoc& job) {
+                    CBoundaryOffset dialog(&job, context.frame);
+                    if (dialog.DoModal() == wxID_OK) {
+                        job.SetModifiedFlag();
+                        forming.OnAutocreateSurfaces();
+                        view.Redraw();
+                    }
+                });
 }
 
 }  // namespace
 
-void SetPlanViewBinding(std::shared_ptr<PlanViewBinding> binding) { Binding() = std::move(binding); }
+void SetPlanViewBinding(std::shared_ptr<PlanViewBinding> binding)
+{
+    Binding() = std::move(binding);
+}
 
-PlanViewBinding* GetPlanViewBinding() { return Binding().get(); }
+PlanViewBinding* GetPlanViewBinding()
+{
+    return Binding().get();
+}
 
 }  // namespace surfaceui
 

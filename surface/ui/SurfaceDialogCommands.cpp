@@ -57,8 +57,10 @@ void OpenSheet(const commands::Context& context, int page)
         fallback = std::make_unique<DocumentSheetView>(doc);
         view = fallback.get();
     }
-    std::vector<std::int32_t>* selected = PointsProvider() ? PointsProvider()(doc, context.view) : nullptr;
-    CModePropertySheet sheet(doc, *view, CModePropertySheet::kCaption, context.frame, page, selected);
+    std::vector<std::int32_t>* selected =
+        PointsProvider() ? PointsProvider()(doc, context.view) : nullptr;
+    CModePropertySheet sheet(doc, *view, CModePropertySheet::kCaption, context.frame, page,
+                             selected);
     sheet.Run();
 }
 
@@ -69,8 +71,14 @@ bool HasSurfaces(const commands::Context& context, int)
 
 }  // namespace
 
-void SetSheetViewProvider(SheetViewProvider provider) { ViewProvider() = std::move(provider); }
-void SetSelectedPointsProvider(SelectedPointsProvider provider) { PointsProvider() = std::move(provider); }
+void SetSheetViewProvider(SheetViewProvider provider)
+{
+    ViewProvider() = std::move(provider);
+}
+void SetSelectedPointsProvider(SelectedPointsProvider provider)
+{
+    PointsProvider() = std::move(provider);
+}
 
 }  // namespace surfaceui
 

@@ -23,7 +23,8 @@ inline constexpr int kCommandSurfaceColors = 33384;
 // binding of the surface commands when the view is a plan view, else it
 // works on the document's current surface; the selection is then empty.
 using SheetViewProvider = std::function<SheetView*(wxView* view)>;
-using SelectedPointsProvider = std::function<std::vector<std::int32_t>*(CBrantlowDoc& doc, wxView* view)>;
+using SelectedPointsProvider =
+    std::function<std::vector<std::int32_t>*(CBrantlowDoc& doc, wxView* view)>;
 void SetSheetViewProvider(SheetViewProvider provider);
 void SetSelectedPointsProvider(SelectedPointsProvider provider);
 

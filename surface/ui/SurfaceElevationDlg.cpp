@@ -52,9 +52,11 @@ CSurfaceElevation::CSurfaceElevation(wxWindow* parent)
 void CSurfaceElevation::OnInitDialog()
 {
     if (m_heightArray.size() >= kRows)
-        for (int r = 0; r < kRows; ++r) m_heights[static_cast<std::size_t>(r)] = m_heightArray[static_cast<std::size_t>(r)];
+        for (int r = 0; r < kRows; ++r)
+            m_heights[static_cast<std::size_t>(r)] = m_heightArray[static_cast<std::size_t>(r)];
     if (m_colourArray.size() >= kRows)
-        for (int r = 0; r < kRows; ++r) m_colours[static_cast<std::size_t>(r)] = m_colourArray[static_cast<std::size_t>(r)];
+        for (int r = 0; r < kRows; ++r)
+            m_colours[static_cast<std::size_t>(r)] = m_colourArray[static_cast<std::size_t>(r)];
     TransferDataToWindow();
 }
 
@@ -64,7 +66,8 @@ bool CSurfaceElevation::TransferDataToWindow()
         std::string text;
         double v = m_heights[static_cast<std::size_t>(r)];
         DDX_DoubleNull(DdxDirection::ToText, text, v, 3);
-        m_edits[static_cast<std::size_t>(r)]->ChangeValue(wxString::FromUTF8(surfaceui::Trimmed(text)));
+        m_edits[static_cast<std::size_t>(r)]->ChangeValue(
+            wxString::FromUTF8(surfaceui::Trimmed(text)));
         m_swatches[static_cast<std::size_t>(r)]->SetColour(m_colours[static_cast<std::size_t>(r)]);
     }
     return true;
@@ -101,6 +104,8 @@ void CSurfaceElevation::OnOK()
     TransferDataFromWindow();  // a bad edit is reported; the rows from it on keep their values
     m_heightArray.assign(m_heights.begin(), m_heights.end());
     m_colourArray.assign(m_colours.begin(), m_colours.end());
-    if (IsModal()) EndModal(wxID_OK);
-    else SetReturnCode(wxID_OK);
+    if (IsModal())
+        EndModal(wxID_OK);
+    else
+        SetReturnCode(wxID_OK);
 }

@@ -40,7 +40,10 @@ public:
     std::vector<std::uint32_t> m_colourArray;
 
     wxTextCtrl* HeightCtrl(int row) const { return m_edits[static_cast<std::size_t>(row)]; }
-    surfaceui::CColourSwatch* Swatch(int row) const { return m_swatches[static_cast<std::size_t>(row)]; }
+    surfaceui::CColourSwatch* Swatch(int row) const
+    {
+        return m_swatches[static_cast<std::size_t>(row)];
+    }
 
 private:
     std::array<wxTextCtrl*, kRows> m_edits{};

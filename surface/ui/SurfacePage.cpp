@@ -33,7 +33,10 @@ std::function<void(CBrantlowDoc&)>& PondingFixer()
 }
 }  // namespace
 
-void SetPondingFixer(std::function<void(CBrantlowDoc& doc)> fixer) { PondingFixer() = std::move(fixer); }
+void SetPondingFixer(std::function<void(CBrantlowDoc& doc)> fixer)
+{
+    PondingFixer() = std::move(fixer);
+}
 
 }  // namespace surfaceui
 
@@ -61,22 +64,26 @@ CSurfPge::CSurfPge(wxWindow* parent, CBrantlowDoc& doc, surfaceui::SheetView& vi
     : wxPanel(parent, 112), m_doc(doc), m_view(view), m_pSheetNumber(sheetNumber)
 {
     auto edit = [this](int id) {
-        auto* e = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(90, -1), wxTE_PROCESS_ENTER);
+        auto* e = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(90, -1),
+                                 wxTE_PROCESS_ENTER);
         // Enter in a field moves on rather than closing the sheet.
         e->Bind(wxEVT_TEXT_ENTER, [e](wxCommandEvent&) { e->Navigate(); });
         return e;
     };
-    m_pSurface = new wxComboBox(this, 224, wxString(), wxDefaultPosition, wxSize(200, -1), 0, nullptr, wxCB_READONLY);
-    m_pNoCheck = new wxRadioButton(this, 233, "No Check", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pSurface = new wxComboBox(this, 224, wxString(), wxDefaultPosition, wxSize(200, -1), 0,
+                                nullptr, wxCB_READONLY);
+    m_pNoCheck =
+        new wxRadioButton(this, 233, "No Check", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pCheck = new wxRadioButton(this, 133, "");
-    m_pTriangles = new wxRadioButton(this, 264, "Triangles", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pTriangles =
+        new wxRadioButton(this, 264, "Triangles", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pContours = new wxRadioButton(this, 134, "Contours");
-    static const char* const kKinds[] = {"Natural", "Design", "Combined", "Contours only", "Difference",
-                                         "Ponding Attribute"};
+    static const char* const kKinds[] = {"Natural",       "Design",     "Combined",
+                                         "Contours only", "Difference", "Ponding Attribute"};
     static const int kKindIds[] = {294, 138, 139, 141, 123, 124};
     for (int k = 0; k < 6; ++k) {
-        m_pKinds[k] = new wxRadioButton(this, kKindIds[k], kKinds[k], wxDefaultPosition, wxDefaultSize,
-                                        k == 0 ? wxRB_GROUP : 0);
+        m_pKinds[k] = new wxRadioButton(this, kKindIds[k], kKinds[k], wxDefaultPosition,
+                                        wxDefaultSize, k == 0 ? wxRB_GROUP : 0);
         m_pKinds[k]->Disable();
     }
     m_pMinDistance = edit(232);
@@ -191,23 +198,38 @@ CSurfPge::CSurfPge(wxWindow* parent, CBrantlowDoc& doc, surfaceui::SheetView& vi
     SetSizer(top);
 }
 
-int CSurfPge::Unit() const { return m_doc.m_nLengthUnit; }
+int CSurfPge::Unit() const
+{
+    return m_doc.m_nLengthUnit;
+}
 
 wxTextCtrl* CSurfPge::Edit(int id) const
 {
     switch (id) {
-    case 232: return m_pMinDistance;
-    case 225: return m_pMinRL;
-    case 226: return m_pMaxRL;
-    case 231: return m_pMaxSide;
-    case 227: return m_pMinContour;
-    case 228: return m_pMaxContour;
-    case 229: return m_pMajorInterval;
-    case 230: return m_pMinorInterval;
-    case 1205: return m_pSkinnyFactor;
-    case 1060: return m_pMajorWidth;
-    case 1061: return m_pMinorWidth;
-    default: return nullptr;
+    case 232:
+        return m_pMinDistance;
+    case 225:
+        return m_pMinRL;
+    case 226:
+        return m_pMaxRL;
+    case 231:
+        return m_pMaxSide;
+    case 227:
+        return m_pMinContour;
+    case 228:
+        return m_pMaxContour;
+    case 229:
+        return m_pMajorInterval;
+    case 230:
+        return m_pMinorInterval;
+    case 1205:
+        return m_pSkinnyFactor;
+    case 1060:
+        return m_pMajorWidth;
+    case 1061:
+        return m_pMinorWidth;
+    default:
+        return nullptr;
     }
 }
 
@@ -420,8 +442,10 @@ void CSurfPge::OnDeleteSurface()
     if (!first) return;
     m_pCurrent = first;
     RefillSurfaceBox();
-    if (p >= 0 && p < static_cast<int>(m_pSurface->GetCount())) m_pSurface->SetSelection(p);
-    else m_pSurface->SetSelection(0);
+    if (p >= 0 && p < static_cast<int>(m_pSurface->GetCount()))
+        m_pSurface->SetSelection(p);
+    else
+        m_pSurface->SetSelection(0);
     m_currentName.clear();  // nothing is stored into the deleted surface
     OnSelChangeSurface();
     TransferDataToWindow();

@@ -28,7 +28,8 @@ void SetPondingFixer(std::function<void(CBrantlowDoc& doc)> fixer);
 
 class CSurfPge : public wxPanel {
 public:
-    CSurfPge(wxWindow* parent, CBrantlowDoc& doc, surfaceui::SheetView& view, std::int16_t* sheetNumber);
+    CSurfPge(wxWindow* parent, CBrantlowDoc& doc, surfaceui::SheetView& view,
+             std::int16_t* sheetNumber);
 
     void SetPointDatabase(CPointDatabase* points) { m_pPoints = points; }
     void SetSurfaceList(CSurfaceParamsList* list);

@@ -12,7 +12,8 @@ CSurfaceParamsAdd::CSurfaceParamsAdd(wxWindow* parent) : wxDialog(parent, wxID_A
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Select type of Surface"), 0, wxALL, 8);
     // A hidden first member of the group, so that no kind is chosen at the start.
-    auto* none = new wxRadioButton(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    auto* none =
+        new wxRadioButton(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     none->Hide();
     for (int k = 0; k < 6; ++k) {
         m_radios[static_cast<std::size_t>(k)] = new wxRadioButton(this, 1349 + k, kLabels[k]);

@@ -20,7 +20,10 @@
 
 namespace {
 
-const char* StatusText(std::int32_t status) { return status != 0 ? "include" : "exclude"; }
+const char* StatusText(std::int32_t status)
+{
+    return status != 0 ? "include" : "exclude";
+}
 
 // The decimal integer value of the text's leading digits (0 when none).
 std::int32_t LeadingInteger(const std::string& text)
@@ -43,10 +46,12 @@ CSurfPointSelPge::CSurfPointSelPge(wxWindow* parent) : wxPanel(parent, 142)
     };
     auto* listsRow = new wxBoxSizer(wxHORIZONTAL);
     for (int l = 0; l < 3; ++l) {
-        m_lists[l] = new wxListCtrl(this, kIds[l], wxDefaultPosition, wxSize(260, 220), wxLC_REPORT);
+        m_lists[l] =
+            new wxListCtrl(this, kIds[l], wxDefaultPosition, wxSize(260, 220), wxLC_REPORT);
         for (std::size_t c = 0; c < kColumns[l].size(); ++c)
-            m_lists[l]->AppendColumn(kColumns[l][c], wxLIST_FORMAT_LEFT,
-                                     std::max(85, m_lists[l]->GetTextExtent(kColumns[l][c]).GetWidth() + 20));
+            m_lists[l]->AppendColumn(
+                kColumns[l][c], wxLIST_FORMAT_LEFT,
+                std::max(85, m_lists[l]->GetTextExtent(kColumns[l][c]).GetWidth() + 20));
         m_lists[l]->Bind(wxEVT_SET_FOCUS, [this, l](wxFocusEvent& e) {
             e.Skip();
             OnSetFocusList(l);
@@ -56,7 +61,7 @@ CSurfPointSelPge::CSurfPointSelPge(wxWindow* parent) : wxPanel(parent, 142)
     struct ButtonDef {
         int id;
         const char* label;
-    } buttons[] = {{287, "Add"},     {288, "Edit"},  {289, "Remove"}, {290, "Include"},
+    } buttons[] = {{287, "Add"},     {288, "Edit"},  {289, "Remove"},         {290, "Include"},
                    {291, "Exclude"}, {293, "Reset"}, {547, "Selected Points"}};
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     for (const auto& b : buttons) {
@@ -64,14 +69,29 @@ CSurfPointSelPge::CSurfPointSelPge(wxWindow* parent) : wxPanel(parent, 142)
         buttonRow->Add(button, 0, wxALL, 3);
         button->Bind(wxEVT_BUTTON, [this, id = b.id](wxCommandEvent&) {
             switch (id) {
-            case 287: OnAdd(); break;
-            case 288: OnEdit(); break;
-            case 289: OnRemove(); break;
-            case 290: SetSelectedStatus(1); break;
-            case 291: SetSelectedStatus(0); break;
-            case 293: OnReset(); break;
-            case 547: OnSelectedPoints(); break;
-            default: break;
+            case 287:
+                OnAdd();
+                break;
+            case 288:
+                OnEdit();
+                break;
+            case 289:
+                OnRemove();
+                break;
+            case 290:
+                SetSelectedStatus(1);
+                break;
+            case 291:
+                SetSelectedStatus(0);
+                break;
+            case 293:
+                OnReset();
+                break;
+            case 547:
+                OnSelectedPoints();
+                break;
+            default:
+                break;
             }
         });
     }
@@ -159,8 +179,10 @@ void CSurfPointSelPge::SetLine(int list, long line, int entry)
         status = StatusText(s.GetLayerStatus(entry));
         break;
     }
-    if (line >= l->GetItemCount()) line = l->InsertItem(line, wxString::FromUTF8(a));
-    else l->SetItem(line, 0, wxString::FromUTF8(a));
+    if (line >= l->GetItemCount())
+        line = l->InsertItem(line, wxString::FromUTF8(a));
+    else
+        l->SetItem(line, 0, wxString::FromUTF8(a));
     l->SetItem(line, 1, wxString::FromUTF8(b));
     l->SetItem(line, 2, status);
 }
@@ -194,8 +216,9 @@ std::vector<std::string> CSurfPointSelPge::Lines(int list) const
     std::vector<std::string> lines;
     wxListCtrl* l = m_lists[list];
     for (long i = 0; i < l->GetItemCount(); ++i)
-        lines.push_back((l->GetItemText(i, 0) + "\t" + l->GetItemText(i, 1) + "\t" + l->GetItemText(i, 2))
-                            .utf8_string());
+        lines.push_back(
+            (l->GetItemText(i, 0) + "\t" + l->GetItemText(i, 1) + "\t" + l->GetItemText(i, 2))
+                .utf8_string());
     return lines;
 }
 
@@ -216,8 +239,8 @@ void CSurfPointSelPge::AddOrEdit(bool edit)
             CSurfPointSelAddLayer dialog(this, *m_pDoc);
             dialog.m_include = 0;
             if (surfaceui::RunDialog(dialog) != wxID_OK) return;
-            s.AddLayer(CutSurfaceText(dialog.m_layer, CSurfaceParams::kCodeLength), dialog.m_include == 0 ? 1 : 0,
-                       false);
+            s.AddLayer(CutSurfaceText(dialog.m_layer, CSurfaceParams::kCodeLength),
+                       dialog.m_include == 0 ? 1 : 0, false);
             SetLine(kLayers, m_lists[kLayers]->GetItemCount(), s.GetLayerCount() - 1);
             return;
         }
@@ -258,11 +281,13 @@ void CSurfPointSelPge::AddOrEdit(bool edit)
             if (surfaceui::RunDialog(dialog) != wxID_OK) return;
             const std::int32_t status = dialog.m_include == 0 ? 1 : 0;
             if (points) {
-                s.AddPointRange(LeadingInteger(dialog.m_min), LeadingInteger(dialog.m_max), status, false);
+                s.AddPointRange(LeadingInteger(dialog.m_min), LeadingInteger(dialog.m_max), status,
+                                false);
                 SetLine(kPoints, m_lists[kPoints]->GetItemCount(), s.GetPointRangeCount() - 1);
             } else {
                 s.AddCodeRange(CutSurfaceText(dialog.m_min, CSurfaceParams::kCodeLength),
-                               CutSurfaceText(dialog.m_max, CSurfaceParams::kCodeLength), status, false);
+                               CutSurfaceText(dialog.m_max, CSurfaceParams::kCodeLength), status,
+                               false);
                 SetLine(kCodes, m_lists[kCodes]->GetItemCount(), s.GetCodeRangeCount() - 1);
             }
             return;
@@ -278,9 +303,12 @@ void CSurfPointSelPge::OnRemove()
         for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
             const int i = static_cast<int>(*it);
             m_lists[list]->DeleteItem(*it);
-            if (list == kPoints) m_pCurrent->RemovePointRange(i);
-            else if (list == kCodes) m_pCurrent->RemoveCodeRange(i);
-            else m_pCurrent->RemoveLayer(i);
+            if (list == kPoints)
+                m_pCurrent->RemovePointRange(i);
+            else if (list == kCodes)
+                m_pCurrent->RemoveCodeRange(i);
+            else
+                m_pCurrent->RemoveLayer(i);
         }
     }
 }
@@ -291,9 +319,12 @@ void CSurfPointSelPge::SetSelectedStatus(int status)
     for (int list = kPoints; list <= kLayers; ++list) {
         for (long line : SelectedLines(list)) {
             const int i = static_cast<int>(line);
-            if (list == kPoints) m_pCurrent->SetPointRangeStatus(i, status);
-            else if (list == kCodes) m_pCurrent->SetCodeRangeStatus(i, status);
-            else m_pCurrent->SetLayerStatus(i, status);
+            if (list == kPoints)
+                m_pCurrent->SetPointRangeStatus(i, status);
+            else if (list == kCodes)
+                m_pCurrent->SetCodeRangeStatus(i, status);
+            else
+                m_pCurrent->SetLayerStatus(i, status);
             SetLine(list, line, i);
             Select(list, line, true);
         }

@@ -30,15 +30,18 @@ namespace {
 
 using GridFunction = std::function<double(double lon, double lat)>;
 
-void Put32(std::string& out, std::uint32_t v, bool big = false) {
+void Put32(std::string& out, std::uint32_t v, bool big = false)
+{
     for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * (big ? 3 - i : i))) & 0xff));
 }
-void PutFloat(std::string& out, float f, bool big = false) {
+void PutFloat(std::string& out, float f, bool big = false)
+{
     std::uint32_t v;
     std::memcpy(&v, &f, 4);
     Put32(out, v, big);
 }
-void PutDouble(std::string& out, double d, bool big = false) {
+void PutDouble(std::string& out, double d, bool big = false)
+{
     std::uint64_t v;
     std::memcpy(&v, &d, 8);
     for (int i = 0; i < 8; ++i) out.push_back(char((v >> (8 * (big ? 7 - i : i))) & 0xff));
@@ -52,7 +55,8 @@ struct Layout {
 // A file in the NADCON layout: a header record, then one record per row from
 // the south, each a 4-byte lead and the row's values from the west. (The
 // 96-byte header must fit in the first record, so at least 23 columns.)
-std::string NadconLayoutBytes(const Layout& g, const GridFunction& f) {
+std::string NadconLayoutBytes(const Layout& g, const GridFunction& f)
+{
     const size_t record = 4 * (size_t(g.nc) + 1);
     EXPECT_GE(record, 96u);
     std::string out = "NADCON EXTRACTED REGION";
@@ -69,15 +73,15 @@ std::string NadconLayoutBytes(const Layout& g, const GridFunction& f) {
     out.resize(record, '\0');
     for (int j = 0; j < g.nr; ++j) {
         Put32(out, 0);
-        for (int i = 0; i < g.nc; ++i)
-            PutFloat(out, float(f(g.xo + i * g.dx, g.yo + j * g.dy)));
+        for (int i = 0; i < g.nc; ++i) PutFloat(out, float(f(g.xo + i * g.dx, g.yo + j * g.dy)));
     }
     return out;
 }
 
 // A GEOID99/03 ".bin" file: 44-byte header, then the values row by row.
 std::string GeoidBinBytes(double south, double west, double dlat, double dlon, int rows, int cols,
-                          const GridFunction& f, bool big = false) {
+                          const GridFunction& f, bool big = false)
+{
     std::string out;
     PutDouble(out, south, big);
     PutDouble(out, west, big);
@@ -95,19 +99,22 @@ std::string GeoidBinBytes(double south, double west, double dlat, double dlon, i
 // A private folder for grid files, removed with the object.
 class GridFolder {
 public:
-    GridFolder() {
+    GridFolder()
+    {
         const char* dir = std::getenv("TMPDIR");
         std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/brantlow-gridsXXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (mkdtemp(name.data()) != nullptr) path_ = std::string(name.data()) + "/";
     }
-    ~GridFolder() {
+    ~GridFolder()
+    {
         std::error_code ec;
         if (!path_.empty()) fs::remove_all(path_, ec);
     }
     const std::string& Path() const { return path_; }
-    std::string Write(const std::string& name, const std::string& bytes) const {
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
         std::ofstream(path_ + name, std::ios::binary) << bytes;
         return path_ + name;
     }
@@ -116,11 +123,15 @@ private:
     std::string path_;
 };
 
-bool HaveGdal() { return std::system("command -v gdallocationinfo >/dev/null 2>&1") == 0; }
+bool HaveGdal()
+{
+    return std::system("command -v gdallocationinfo >/dev/null 2>&1") == 0;
+}
 
 // GDAL's values of a raster at geographic positions (longitude, latitude).
 std::vector<double> GdalValues(const std::string& path,
-                               const std::vector<std::pair<double, double>>& points) {
+                               const std::vector<std::pair<double, double>>& points)
+{
     GridFolder scratch;
     std::string input;
     char line[64];
@@ -129,7 +140,8 @@ std::vector<double> GdalValues(const std::string& path,
         input += line;
     }
     const std::string in = scratch.Write("points.txt", input);
-    const std::string cmd = "gdallocationinfo -valonly -geoloc '" + path + "' < '" + in + "' 2>/dev/null";
+    const std::string cmd =
+        "gdallocationinfo -valonly -geoloc '" + path + "' < '" + in + "' 2>/dev/null";
     std::vector<double> values;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (pipe) {
@@ -142,19 +154,27 @@ std::vector<double> GdalValues(const std::string& path,
 
 // Latitude and longitude shifts (arc seconds) of the synthetic conus grids:
 // bilinear in longitude and latitude, so the interpolation is exact.
-double LasShift(double lon, double lat) { return 0.5 + 0.02 * (lon + 100) - 0.03 * (lat - 35) + 0.001 * (lon + 100) * (lat - 35); }
-double LosShift(double lon, double lat) { return -1.5 + 0.04 * (lon + 100) + 0.01 * (lat - 35) - 0.002 * (lon + 100) * (lat - 35); }
+double LasShift(double lon, double lat)
+{
+    return 0.5 + 0.02 * (lon + 100) - 0.03 * (lat - 35) + 0.001 * (lon + 100) * (lat - 35);
+}
+double LosShift(double lon, double lat)
+{
+    return -1.5 + 0.04 * (lon + 100) + 0.01 * (lat - 35) - 0.002 * (lon + 100) * (lat - 35);
+}
 
 const Layout kConus{41, 21, -120.0, 1.0, 25.0, 1.0};  // 120 W to 80 W, 25 N to 45 N
 
-void WriteConus(const GridFolder& folder) {
+void WriteConus(const GridFolder& folder)
+{
     folder.Write("conus.las", NadconLayoutBytes(kConus, LasShift));
     folder.Write("conus.los", NadconLayoutBytes(kConus, LosShift));
 }
 
 class DatumGrids : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         settings_ = std::make_shared<platform::MemorySettings>();
         platform::SetCurrentSettings(settings_);
         settings_->SetString(kDatumGridSection, kDatumGridFolderKey, folder_.Path());
@@ -170,7 +190,8 @@ protected:
 // ---------------------------------------------------------------------------
 // Small routines.
 
-TEST(DatumGridRoutines, QuadraticAndRounding) {
+TEST(DatumGridRoutines, QuadraticAndRounding)
+{
     EXPECT_FLOAT_EQ(QuadraticInterpolate(0, 3, 5, 11), 3);
     EXPECT_FLOAT_EQ(QuadraticInterpolate(1, 3, 5, 11), 5);
     EXPECT_FLOAT_EQ(QuadraticInterpolate(2, 3, 5, 11), 11);
@@ -182,7 +203,8 @@ TEST(DatumGridRoutines, QuadraticAndRounding) {
     EXPECT_FLOAT_EQ(RoundToMillimetre(-0.0126), -0.013f);
 }
 
-TEST(DatumGridRoutines, AreaListFile) {
+TEST(DatumGridRoutines, AreaListFile)
+{
     GridFolder folder;
     const std::string list = folder.Write("list.txt", "   \n  # a comment\n  geo96nw.geo\t\n");
     std::vector<std::string> names;
@@ -198,15 +220,16 @@ TEST(DatumGridRoutines, AreaListFile) {
     std::string problem;
     EXPECT_EQ(ReadAreaListFile(folder.Write("many.txt", many), &names, &problem), -27);
     EXPECT_NE(problem.find("more than 50"), std::string::npos);
-    EXPECT_EQ(ReadAreaListFile(folder.Write("long.txt", std::string(300, 'x') + "\n"), &names,
-                               &problem),
-              -27);
+    EXPECT_EQ(
+        ReadAreaListFile(folder.Write("long.txt", std::string(300, 'x') + "\n"), &names, &problem),
+        -27);
 }
 
 // ---------------------------------------------------------------------------
 // NADCON.
 
-TEST_F(DatumGrids, NadconForwardIsBilinearAndInverseReturnsToTheStart) {
+TEST_F(DatumGrids, NadconForwardIsBilinearAndInverseReturnsToTheStart)
+{
     WriteConus(folder_);
     CDatumGrids grids;
     ASSERT_EQ(grids.OpenNadconGrids(folder_.Path()), 1);
@@ -231,7 +254,8 @@ TEST_F(DatumGrids, NadconForwardIsBilinearAndInverseReturnsToTheStart) {
         }
 }
 
-TEST_F(DatumGrids, NadconBoundsAndMissingArguments) {
+TEST_F(DatumGrids, NadconBoundsAndMissingArguments)
+{
     WriteConus(folder_);
     CDatumGrids grids;
     ASSERT_EQ(grids.OpenNadconGrids(folder_.Path()), 1);
@@ -252,7 +276,8 @@ TEST_F(DatumGrids, NadconBoundsAndMissingArguments) {
     EXPECT_EQ(empty.FindNadconArea(-100, 30), nullptr);
 }
 
-TEST_F(DatumGrids, NadconOpeningRefusesMissingDamagedAndUnequalFiles) {
+TEST_F(DatumGrids, NadconOpeningRefusesMissingDamagedAndUnequalFiles)
+{
     CDatumGrids grids;
     EXPECT_EQ(grids.OpenNadconGrids(folder_.Path()), -62);
     EXPECT_EQ(grids.Problem(), "The grid file \"" + folder_.Path() + "conus.las\" is missing.");
@@ -297,7 +322,8 @@ TEST_F(DatumGrids, NadconOpeningRefusesMissingDamagedAndUnequalFiles) {
     EXPECT_EQ(grids.FindNadconArea(-157.8, 20.3)->name, "hawaii");
 }
 
-TEST_F(DatumGrids, NadconLayoutAgreesWithGdal) {
+TEST_F(DatumGrids, NadconLayoutAgreesWithGdal)
+{
     if (!HaveGdal()) GTEST_SKIP() << "GDAL not installed";
     WriteConus(folder_);
     for (const auto& [name, f] : {std::pair<const char*, GridFunction>{"conus.las", LasShift},
@@ -318,9 +344,12 @@ TEST_F(DatumGrids, NadconLayoutAgreesWithGdal) {
 // ---------------------------------------------------------------------------
 // VERTCON.
 
-TEST_F(DatumGrids, VertconIsBilinearInMillimetres) {
+TEST_F(DatumGrids, VertconIsBilinearInMillimetres)
+{
     // Shifts in millimetres, bilinear so the interpolation is exact.
-    auto mm = [](double lon, double lat) { return 100 + 7 * (lon + 90) - 3 * (lat - 30) + 0.5 * (lon + 90) * (lat - 30); };
+    auto mm = [](double lon, double lat) {
+        return 100 + 7 * (lon + 90) - 3 * (lat - 30) + 0.5 * (lon + 90) * (lat - 30);
+    };
     folder_.Write("vertconc.94", NadconLayoutBytes({25, 11, -100, 1, 25, 1}, mm));
     CDatumGrids grids;
     ASSERT_EQ(grids.OpenVertconGrids(folder_.Path()), 1);
@@ -349,7 +378,8 @@ TEST_F(DatumGrids, VertconIsBilinearInMillimetres) {
 // ---------------------------------------------------------------------------
 // Geoid ".geo" (GEOID90/93/96).
 
-TEST_F(DatumGrids, GeoGeoidIsQuadraticOverItsWindow) {
+TEST_F(DatumGrids, GeoGeoidIsQuadraticOverItsWindow)
+{
     // A quadratic surface is reproduced exactly by the 3 by 3 window.
     auto h = [](double lon, double lat) {
         const double x = lon + 100, y = lat - 35;
@@ -370,7 +400,8 @@ TEST_F(DatumGrids, GeoGeoidIsQuadraticOverItsWindow) {
     EXPECT_EQ(v, -999);
 }
 
-TEST_F(DatumGrids, GeoWindowMovesWestInTheLeftHalfOfACell) {
+TEST_F(DatumGrids, GeoWindowMovesWestInTheLeftHalfOfACell)
+{
     // Flat but for one raised node at column 8 (lon -103); a point in the
     // left half of the cell from column 5 uses columns 4..6 and so does not see
     // it, one in the right half uses 5..7, also clear; the point in the right
@@ -393,7 +424,8 @@ TEST_F(DatumGrids, GeoWindowMovesWestInTheLeftHalfOfACell) {
 // ---------------------------------------------------------------------------
 // Geoid ".bin" (GEOID99/03).
 
-TEST_F(DatumGrids, BinGeoidNodesQuadraticsAndByteOrder) {
+TEST_F(DatumGrids, BinGeoidNodesQuadraticsAndByteOrder)
+{
     auto h = [](double lon, double lat) {
         const double x = lon - 260, y = lat - 35;
         return -28 + 0.4 * x + 0.9 * y - 0.01 * x * x + 0.02 * y * y - 0.015 * x * y;
@@ -421,13 +453,16 @@ TEST_F(DatumGrids, BinGeoidNodesQuadraticsAndByteOrder) {
     }
 }
 
-TEST_F(DatumGrids, BinGeoidPrefersAnAreaThatHoldsThePointInside) {
+TEST_F(DatumGrids, BinGeoidPrefersAnAreaThatHoldsThePointInside)
+{
     // Two areas overlap along longitudes 255..256; a point at 255.9 lies on the
     // east edge band of the first (marked) and inside the second, which wins.
     // A point near the first area's east edge and outside the second takes
     // the first.
-    folder_.Write("g2003u01.bin", GeoidBinBytes(30, 250, 0.5, 0.5, 21, 13, [](double, double) { return 1.0; }));
-    folder_.Write("g2003u02.bin", GeoidBinBytes(30, 254, 0.5, 0.5, 21, 13, [](double, double) { return 2.0; }));
+    folder_.Write("g2003u01.bin",
+                  GeoidBinBytes(30, 250, 0.5, 0.5, 21, 13, [](double, double) { return 1.0; }));
+    folder_.Write("g2003u02.bin",
+                  GeoidBinBytes(30, 254, 0.5, 0.5, 21, 13, [](double, double) { return 2.0; }));
     CDatumGrids grids;
     ASSERT_EQ(grids.OpenGeoidGrids(2003, folder_.Path()), 1);
     double v = 0;
@@ -441,7 +476,8 @@ TEST_F(DatumGrids, BinGeoidPrefersAnAreaThatHoldsThePointInside) {
     EXPECT_EQ(v, 2);
 }
 
-TEST_F(DatumGrids, BinLayoutAgreesWithGdal) {
+TEST_F(DatumGrids, BinLayoutAgreesWithGdal)
+{
     if (!HaveGdal()) GTEST_SKIP() << "GDAL not installed";
     auto h = [](double lon, double lat) { return (lon - 250) * 10 + (lat - 30); };
     const std::string path =
@@ -467,16 +503,16 @@ TEST_F(DatumGrids, BinLayoutAgreesWithGdal) {
 // ---------------------------------------------------------------------------
 // Conversions through the context.
 
-TEST_F(DatumGrids, Nad27ConversionNamesTheMissingGrid) {
+TEST_F(DatumGrids, Nad27ConversionNamesTheMissingGrid)
+{
     CDatumContext c;
     c.DatumSetInDatum(1927);
     c.DatumSetOutDatum(1983);
     EXPECT_EQ(c.DatumInitialise(), -62);
     const std::string missing = folder_.Path() + "conus.las";
     EXPECT_NE(c.DatumGridProblem().find(missing), std::string::npos);
-    EXPECT_EQ(c.DatumFailureText(-62),
-              "Cannot open Nadcon LAS/LOS files (-62). The grid file \"" + missing +
-                  "\" is missing.");
+    EXPECT_EQ(c.DatumFailureText(-62), "Cannot open Nadcon LAS/LOS files (-62). The grid file \"" +
+                                           missing + "\" is missing.");
     c.DatumSetInX(100);
     c.DatumSetInY(35);
     EXPECT_LT(c.DatumConvert(), 0);
@@ -488,7 +524,8 @@ TEST_F(DatumGrids, Nad27ConversionNamesTheMissingGrid) {
     EXPECT_NE(c.DatumGridProblem().find("conus.las"), std::string::npos);
 }
 
-TEST_F(DatumGrids, Nad27ConvertsWithGridsInPlace) {
+TEST_F(DatumGrids, Nad27ConvertsWithGridsInPlace)
+{
     WriteConus(folder_);
     // NAD27 latitude and longitude (west-positive) to NAD83 and back.
     CDatumContext to83;
@@ -552,7 +589,8 @@ TEST_F(DatumGrids, Nad27ConvertsWithGridsInPlace) {
 // With the built-in GEOID99 names, a point of south-east Alaska on the edge of
 // the first (conterminous) grid keeps that grid even where an Alaska grid
 // holds it inside; with an area list the inside rule alone decides.
-TEST_F(DatumGrids, BinGeoidAlaskaPreference) {
+TEST_F(DatumGrids, BinGeoidAlaskaPreference)
+{
     folder_.Write("g1999u01.bin",
                   GeoidBinBytes(40, 220, 0.5, 0.5, 37, 25, [](double, double) { return 1.0; }));
     folder_.Write("g1999a01.bin",

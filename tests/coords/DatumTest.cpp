@@ -19,18 +19,22 @@ using namespace coords;
 
 namespace {
 
-bool HaveCs2cs() { return std::system("command -v cs2cs >/dev/null 2>&1") == 0; }
+bool HaveCs2cs()
+{
+    return std::system("command -v cs2cs >/dev/null 2>&1") == 0;
+}
 
 // Runs cs2cs on the lines of `input` and returns its output.
-std::string RunCs2cs(const std::string& args, const std::string& input) {
+std::string RunCs2cs(const std::string& args, const std::string& input)
+{
     const char* dir = std::getenv("TMPDIR");
     std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/brantlow-dtXXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0) return {};
-    const bool written = write(fd, input.data(), input.size()) ==
-                         static_cast<ssize_t>(input.size());
+    const bool written =
+        write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
     close(fd);
     std::string out;
     if (written) {
@@ -46,7 +50,8 @@ std::string RunCs2cs(const std::string& args, const std::string& input) {
     return out;
 }
 
-std::vector<std::pair<double, double>> ParsePairs(const std::string& text) {
+std::vector<std::pair<double, double>> ParsePairs(const std::string& text)
+{
     std::vector<std::pair<double, double>> out;
     std::istringstream in(text);
     std::string line;
@@ -60,7 +65,8 @@ std::vector<std::pair<double, double>> ParsePairs(const std::string& text) {
 
 }  // namespace
 
-TEST(DatumErrorText, FormatAndTable) {
+TEST(DatumErrorText, FormatAndTable)
+{
     struct Case {
         int code;
         const char* text;
@@ -87,7 +93,8 @@ TEST(DatumErrorText, FormatAndTable) {
     EXPECT_STREQ(small, "Bad inp");
 }
 
-TEST(DatumUnits, ConversionsAndSelection) {
+TEST(DatumUnits, ConversionsAndSelection)
+{
     EXPECT_DOUBLE_EQ(UsFeetToMetres(1200), 1200 * 0.3048006096012192);
     EXPECT_NEAR(MetresToUsFeet(1200.0 / 3937.0 * 1000), 1000, 1e-9);
     EXPECT_DOUBLE_EQ(FeetToMetres(1), 0.3048);
@@ -115,7 +122,8 @@ TEST(DatumUnits, ConversionsAndSelection) {
     EXPECT_DOUBLE_EQ(OneMinusReciprocal(25000), 1 - 1 / 25000.0);
 }
 
-TEST(DatumContext, SettersCheckTheirValues) {
+TEST(DatumContext, SettersCheckTheirValues)
+{
     CDatumContext c;
     EXPECT_EQ(c.DatumSetInSystem(5), -70);
     EXPECT_EQ(c.InSide().system, 1);
@@ -133,13 +141,15 @@ TEST(DatumContext, SettersCheckTheirValues) {
     EXPECT_EQ(c.InSide().zone, 0);
 }
 
-TEST(DatumContext, ConvertBeforeInitialiseAnswersZero) {
+TEST(DatumContext, ConvertBeforeInitialiseAnswersZero)
+{
     CDatumContext c;
     EXPECT_EQ(c.DatumConvert(), 0);
     EXPECT_EQ(DatumErrorText(c.DatumConvert()), "Other Error (0).");
 }
 
-TEST(DatumContext, Nad27WithoutGridsAndDatum1991AreNotAvailable) {
+TEST(DatumContext, Nad27WithoutGridsAndDatum1991AreNotAvailable)
+{
     // A grid folder without grids: NAD27 needs the NADCON grids (-62, naming
     // the missing file); datum 1991 has none at all (-1).
     auto settings = std::make_shared<platform::MemorySettings>();
@@ -165,7 +175,8 @@ TEST(DatumContext, Nad27WithoutGridsAndDatum1991AreNotAvailable) {
     platform::SetCurrentSettings(nullptr);
 }
 
-TEST(DatumContext, UsngSidesForceMetres) {
+TEST(DatumContext, UsngSidesForceMetres)
+{
     CDatumContext c;
     c.DatumSetInDatum(1983);
     c.DatumSetInSystem(4);
@@ -179,7 +190,8 @@ TEST(DatumContext, UsngSidesForceMetres) {
     EXPECT_EQ(c.DatumConvert(), -201);
 }
 
-TEST(DatumContext, StatePlaneToGeographicAndBack) {
+TEST(DatumContext, StatePlaneToGeographicAndBack)
+{
     CDatumContext c;
     c.DatumReset();
     c.DatumSetInSystem(1);
@@ -224,7 +236,8 @@ TEST(DatumContext, StatePlaneToGeographicAndBack) {
 // ---------------------------------------------------------------------------
 // Transverse Mercator and UTM.
 
-TEST(DatumProjections, TmOnTheCentralMeridian) {
+TEST(DatumProjections, TmOnTheCentralMeridian)
+{
     TmConstants c;
     c.a = kGrs80A;
     c.f = kGrs80F;
@@ -253,7 +266,8 @@ TEST(DatumProjections, TmOnTheCentralMeridian) {
     EXPECT_EQ(TmForward(static_cast<const TmConstants*>(nullptr), lat, lon, n, e, g, k), -15);
 }
 
-TEST(DatumProjections, UtmZoneRules) {
+TEST(DatumProjections, UtmZoneRules)
+{
     struct Case {
         double lon;  // west-positive
         int zone;
@@ -301,7 +315,8 @@ TEST(DatumProjections, UtmZoneRules) {
 
 // UTM on GRS80 (NAD83) and Clarke 1866 (NAD27) both ways against PROJ, in
 // metres, with the forward also in US survey feet.
-TEST(DatumProjections, UtmAgreesWithProj) {
+TEST(DatumProjections, UtmAgreesWithProj)
+{
     if (!HaveCs2cs()) GTEST_SKIP() << "cs2cs not installed";
     struct Case {
         const char* ellps;
@@ -352,7 +367,8 @@ TEST(DatumProjections, UtmAgreesWithProj) {
     }
 }
 
-TEST(DatumContext, GeographicToUtmThroughTheContext) {
+TEST(DatumContext, GeographicToUtmThroughTheContext)
+{
     CDatumContext c;
     c.DatumSetInDatum(1983);
     c.DatumSetOutSystem(3);

@@ -30,7 +30,8 @@ class GeoidJob : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-geoid-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-geoid-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         auto job = platform::Storage::CreateFile(folder_ + "/job.qrvdat");
@@ -52,8 +53,7 @@ protected:
     Bytes StreamBytes()
     {
         auto s = root_->OpenStream("geoid");
-        if (!s)
-            return {};
+        if (!s) return {};
         Bytes b(s->Size());
         s->Read(b.data(), b.size());
         return b;
@@ -121,7 +121,8 @@ TEST(GeoidSettingsTest, ShortAndForeignRecordsAreRefused)
 {
     const Bytes good = Fixture("geoid_alabama.bin");
     GeoidSettings original{4, 9, 0, "keep", 8, 1, 1, 2, 3};
-    for (std::size_t cut : {std::size_t(0), std::size_t(3), std::size_t(16), std::size_t(30), good.size() - 1}) {
+    for (std::size_t cut :
+         {std::size_t(0), std::size_t(3), std::size_t(16), std::size_t(30), good.size() - 1}) {
         GeoidSettings s = original;
         EXPECT_EQ(DecodeGeoidSettings(std::span(good.data(), cut), s), GeoidStatus::Damaged) << cut;
         EXPECT_EQ(s, original);
@@ -143,7 +144,8 @@ TEST_F(GeoidJob, MissingStreamLeavesOutputsAsTheCallerSetThem)
     int type = 7, zone = 8, northern = 9, tz = 10, tn = 11;
     std::string text = "preset";
     double lat = 1, lon = 2, rot = 3;
-    EXPECT_FALSE(ReadGeoidSettings(root_.get(), &type, &zone, &northern, &text, &tz, &tn, &lat, &lon, &rot));
+    EXPECT_FALSE(
+        ReadGeoidSettings(root_.get(), &type, &zone, &northern, &text, &tz, &tn, &lat, &lon, &rot));
     EXPECT_FALSE(GetGeoidType(root_.get(), &type));
     EXPECT_FALSE(GetGeoidUtmZone(root_.get(), &zone, &northern));
     EXPECT_FALSE(GetGeoidTrimbleZone(root_.get(), &tz, &tn));
@@ -160,12 +162,14 @@ TEST_F(GeoidJob, MissingStreamLeavesOutputsAsTheCallerSetThem)
 
 TEST_F(GeoidJob, WriteThenReadEveryField)
 {
-    ASSERT_TRUE(WriteGeoidSettings(root_.get(), 3, 56, 0, "0101  Alabama, East", 55, 1, -33.5, 150.5, 2.5));
+    ASSERT_TRUE(
+        WriteGeoidSettings(root_.get(), 3, 56, 0, "0101  Alabama, East", 55, 1, -33.5, 150.5, 2.5));
     EXPECT_EQ(StreamBytes().size(), 68u);
     int type = -1, zone = -1, northern = -1, tz = -1, tn = -1;
     std::string text;
     double lat = 0, lon = 0, rot = 0;
-    ASSERT_TRUE(ReadGeoidSettings(root_.get(), &type, &zone, &northern, &text, &tz, &tn, &lat, &lon, &rot));
+    ASSERT_TRUE(
+        ReadGeoidSettings(root_.get(), &type, &zone, &northern, &text, &tz, &tn, &lat, &lon, &rot));
     EXPECT_EQ(type, 3);
     EXPECT_EQ(zone, 56);
     EXPECT_EQ(northern, 0);
@@ -275,14 +279,17 @@ TEST(GeoidLocalToLatLongTest, BenchItselfAndRotation)
     bench.gridNorthing = r.northing;
 
     double lat = 0, lon = 0;
-    ASSERT_TRUE(LocalToLatLongThroughBench(bench, benchLat, benchLon, 0, 1000.0, 5000.0, &lat, &lon));
+    ASSERT_TRUE(
+        LocalToLatLongThroughBench(bench, benchLat, benchLon, 0, 1000.0, 5000.0, &lat, &lon));
     EXPECT_NEAR(lat, benchLat, 1e-12);
     EXPECT_EQ(lon, benchLon);
 
     // Turned by 90 degrees, 100 m north in the local grid is 100 m east.
     double latR = 0, lonR = 0, latE = 0, lonE = 0;
-    ASSERT_TRUE(LocalToLatLongThroughBench(bench, benchLat, benchLon, 90, 1000.0, 5100.0, &latR, &lonR));
-    ASSERT_TRUE(LocalToLatLongThroughBench(bench, benchLat, benchLon, 0, 1100.0, 5000.0, &latE, &lonE));
+    ASSERT_TRUE(
+        LocalToLatLongThroughBench(bench, benchLat, benchLon, 90, 1000.0, 5100.0, &latR, &lonR));
+    ASSERT_TRUE(
+        LocalToLatLongThroughBench(bench, benchLat, benchLon, 0, 1100.0, 5000.0, &latE, &lonE));
     EXPECT_NEAR(latR, latE, 1e-11);
     EXPECT_NEAR(lonR, lonE, 1e-11);
     EXPECT_GT(lonE, benchLon);

@@ -27,12 +27,15 @@ struct StageCase {
     int expected;
 };
 
-std::string CaseName(const ::testing::TestParamInfo<StageCase>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<StageCase>& info)
+{
+    return info.param.name;
+}
 
-using UtmForward = int (*)(UtmStageState&, int, int, const double*, const double*, double*,
-                           double*, double*, double*);
-using UtmInverse = int (*)(UtmStageState&, int, int, double*, double*, const double*,
-                           const double*, double*, double*);
+using UtmForward = int (*)(UtmStageState&, int, int, const double*, const double*, double*, double*,
+                           double*, double*);
+using UtmInverse = int (*)(UtmStageState&, int, int, double*, double*, const double*, const double*,
+                           double*, double*);
 
 class UtmForwardRefusal : public ::testing::TestWithParam<StageCase> {};
 class UtmInverseRefusal : public ::testing::TestWithParam<StageCase> {};
@@ -47,7 +50,8 @@ TEST_P(UtmForwardRefusal, BothDatumsRefuseAndLeaveTheOutputs)
         double n = 1, e = 2, g = 3, k = 4;
         EXPECT_EQ(stage(state, c.zone, kUnitMetre, &c.a, &c.b, &n, &e, &g, &k), c.expected);
         if (c.expected == 1) {
-            EXPECT_TRUE(std::isfinite(n) && std::isfinite(e) && std::isfinite(g) && std::isfinite(k));
+            EXPECT_TRUE(std::isfinite(n) && std::isfinite(e) && std::isfinite(g) &&
+                        std::isfinite(k));
         } else {
             EXPECT_EQ(n, 1);
             EXPECT_EQ(e, 2);
@@ -62,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StageCase{"Zone61", 61, 40, 100, kErrorBadUtmZone},
                       StageCase{"ZoneMinus1", -1, 40, 100, kErrorBadUtmZone},
                       StageCase{"Zone99", 99, 40, 100, kErrorBadUtmZone},
-                      StageCase{"Zone60", 60, 40, -177, 1},
-                      StageCase{"Zone1", 1, 40, 177, 1},
+                      StageCase{"Zone60", 60, 40, -177, 1}, StageCase{"Zone1", 1, 40, 177, 1},
                       StageCase{"ZoneOfTheLongitude", 0, 40, 100, 1},
                       StageCase{"Latitude95", 0, 95, 100, kErrorBadLatitude},
                       StageCase{"LatitudeMinus90Point5", 14, -90.5, 100, kErrorBadLatitude},
@@ -104,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ImpossibleInput, ErrorTextsNameTheFault)
 {
-    EXPECT_EQ(DatumErrorText(kErrorBadLatitude), "Latitude beyond 90 degrees or not a number (-220).");
+    EXPECT_EQ(DatumErrorText(kErrorBadLatitude),
+              "Latitude beyond 90 degrees or not a number (-220).");
     EXPECT_EQ(std::string(DatumErrorMessage(kErrorBadUtmZone)), "Bad UTM Zone (1 to 60)");
     EXPECT_STRNE(DatumErrorMessage(kErrorBadLongitude), "Other Error");
     EXPECT_STRNE(DatumErrorMessage(kErrorBadGridValue), "Other Error");
@@ -159,7 +163,8 @@ protected:
     void SetUp() override
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", "3301  North Dakota, North");
+        platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane",
+                                              "3301  North Dakota, North");
     }
     void TearDown() override { platform::SetCurrentSettings(nullptr); }
     platform::ScopedPrompt prompt_;

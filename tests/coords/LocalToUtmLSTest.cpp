@@ -25,7 +25,8 @@ class LocalToUtmLSJob : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-ls-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-ls-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         auto job = platform::Storage::CreateFile(folder_ + "/job.qrvdat");
@@ -63,15 +64,13 @@ protected:
         ASSERT_EQ(r.GridToGeo(e, n, 56, false), 0);
         attributes_.SetDoubleByName(record, "Latitude", r.latitude);
         attributes_.SetDoubleByName(record, "Longitude", r.longitude);
-        if (wgs84 < 1e10)
-            attributes_.SetDoubleByName(record, "WGS84 height", wgs84);
+        if (wgs84 < 1e10) attributes_.SetDoubleByName(record, "WGS84 height", wgs84);
     }
     void Columns(bool height)
     {
         attributes_.AddColumn("Latitude", CAttributeTable::kDouble);
         attributes_.AddColumn("Longitude", CAttributeTable::kDouble);
-        if (height)
-            attributes_.AddColumn("WGS84 height", CAttributeTable::kDouble);
+        if (height) attributes_.AddColumn("WGS84 height", CAttributeTable::kDouble);
     }
 
     std::string folder_;
@@ -109,7 +108,8 @@ TEST_F(LocalToUtmLSJob, RecoversAKnownSimilarityWithinItsResiduals)
 {
     const Similarity known{1.0003, 1.7 * kPi / 180, 612000.0, 6650000.0};
     Columns(true);
-    const double local[][2] = {{100, 200}, {1500, 300}, {800, 2400}, {-300, 1200}, {2500, 2600}, {1200, 1250}};
+    const double local[][2] = {{100, 200},   {1500, 300},  {800, 2400},
+                               {-300, 1200}, {2500, 2600}, {1200, 1250}};
     int number = 10;
     for (const auto& p : local) {
         const int i = Add(number++, p[0], p[1], 50);
@@ -135,7 +135,8 @@ TEST_F(LocalToUtmLSJob, RecoversAKnownSimilarityWithinItsResiduals)
         EXPECT_LT(std::fabs(p.errorEasting), 1e-4);
         EXPECT_LT(std::fabs(p.errorNorthing), 1e-4);
     }
-    EXPECT_EQ(ControlPointRow(pts[0], true)[5].find("0.000"), ControlPointRow(pts[0], true)[5].size() - 5);
+    EXPECT_EQ(ControlPointRow(pts[0], true)[5].find("0.000"),
+              ControlPointRow(pts[0], true)[5].size() - 5);
     EXPECT_NEAR(fit.heightAdjustment, 22.5, 1e-6);
     EXPECT_TRUE(fit.heightAvailable);
     EXPECT_EQ(fit.heightText, "height adjustment: 22.500");
@@ -236,10 +237,12 @@ TEST_F(LocalToUtmLSJob, OnePointIsATranslationOrATurnByTheConvergence)
     ASSERT_EQ(r.GeoToGrid(pts[0].latitude, pts[0].longitude, 3, 56), 0);
     EXPECT_DOUBLE_EQ(plain.convergence, r.convergence);
     char text[128];
-    std::snprintf(text, sizeof text, "rotation %.3f degrees (assuming data is in local coordinates)",
+    std::snprintf(text, sizeof text,
+                  "rotation %.3f degrees (assuming data is in local coordinates)",
                   r.convergence * 180 / kPi);
     EXPECT_EQ(plain.rotationText, text);
-    std::snprintf(text, sizeof text, "Do you want to apply the rotation %.3f? [Yes]", r.convergence * 180 / kPi);
+    std::snprintf(text, sizeof text, "Do you want to apply the rotation %.3f? [Yes]",
+                  r.convergence * 180 / kPi);
     EXPECT_EQ(OnePointRotationQuestion(r.convergence), text);
     EXPECT_NEAR(plain.translationEasting, 650000 - 1000, 1e-4);
 
@@ -251,7 +254,8 @@ TEST_F(LocalToUtmLSJob, OnePointIsATranslationOrATurnByTheConvergence)
     ASSERT_TRUE(ApplyLocalToUtmFit(Job(), pts, turned, false).ok);
     EXPECT_NEAR(points_.GetX(1), 650000, 1e-4);
     EXPECT_NEAR(points_.GetY(1), 6650000, 1e-4);
-    EXPECT_NEAR(std::hypot(points_.GetX(2) - points_.GetX(1), points_.GetY(2) - points_.GetY(1)), 100, 1e-6);
+    EXPECT_NEAR(std::hypot(points_.GetX(2) - points_.GetX(1), points_.GetY(2) - points_.GetY(1)),
+                100, 1e-6);
 }
 
 TEST_F(LocalToUtmLSJob, DegenerateControlIsRefusedAndNothingMoves)

@@ -34,7 +34,8 @@ class MasterBenchJob : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-bench-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         auto job = platform::Storage::CreateFile(folder_ + "/job.qrvdat");
@@ -62,8 +63,8 @@ protected:
     }
     int Add(int number, double x, double y, const std::string& code = "", double height = 10)
     {
-        return points_.AddPoint("0", number, x, y, static_cast<float>(height), code, "", 0, 0, 0, 1e15f, 0,
-                                true);
+        return points_.AddPoint("0", number, x, y, static_cast<float>(height), code, "", 0, 0, 0,
+                                1e15f, 0, true);
     }
     JobContext Job(int unit = 0) { return JobContext{&points_, &attributes_, root_.get(), unit}; }
     struct Pos {
@@ -105,8 +106,10 @@ TEST(MasterBenchPointTest, BenchKeepsItsCoordinatesBothWays)
         bool northern;
         double e, n;
     };
-    const Bench benches[] = {{56, false, 612345.678, 6650123.456}, {14, true, 389846.58, 5406172.74},
-                             {31, true, 500000.0, 5700000.0},      {1, false, 350000.0, 8000000.0}};
+    const Bench benches[] = {{56, false, 612345.678, 6650123.456},
+                             {14, true, 389846.58, 5406172.74},
+                             {31, true, 500000.0, 5700000.0},
+                             {1, false, 350000.0, 8000000.0}};
     for (const auto& b : benches) {
         double x = b.e, y = b.n;
         ASSERT_TRUE(LocalToUtmPoint(0, b.northern, b.zone, b.e, b.n, &x, &y));
@@ -127,8 +130,10 @@ TEST(MasterBenchPointTest, RoundTripWithinATenthOfAMillimetreAt100Km)
         bool northern;
         double e, n;
     };
-    const Bench benches[] = {{56, false, 612345.678, 6650123.456}, {14, true, 389846.58, 5406172.74},
-                             {55, false, 500000.0, 6000000.0},     {33, true, 700000.0, 1200000.0}};
+    const Bench benches[] = {{56, false, 612345.678, 6650123.456},
+                             {14, true, 389846.58, 5406172.74},
+                             {55, false, 500000.0, 6000000.0},
+                             {33, true, 700000.0, 1200000.0}};
     for (const auto& b : benches) {
         for (double de : {-100000.0, -35000.0, 0.0, 1000.0, 100000.0})
             for (double dn : {-100000.0, 0.0, 42000.0, 100000.0}) {
@@ -222,7 +227,8 @@ TEST_F(MasterBenchJob, EstablishesTheReferenceInMetres)
 
 TEST_F(MasterBenchJob, TrimbleToUtmHoldsTheBenchAndTurnsTheRest)
 {
-    ASSERT_TRUE(WriteGeoidSettings(root_.get(), 2, 56, 0, "0101  Alabama, East", 56, 0, -33.5, 150.5, 1.5));
+    ASSERT_TRUE(
+        WriteGeoidSettings(root_.get(), 2, 56, 0, "0101  Alabama, East", 56, 0, -33.5, 150.5, 1.5));
     const double be = 612345.678, bn = 6650123.456;
     Add(5, be + 1500, bn + 200);
     Add(3, be, bn, "MB");
@@ -268,17 +274,20 @@ TEST_F(MasterBenchJob, TrimbleToUtmHoldsTheBenchAndTurnsTheRest)
     char line[200];
     std::snprintf(line, sizeof line, "local scale 0.9996  utm scale %6.4f", atBench.pointScale);
     EXPECT_EQ(r.listing[0], line);
-    std::snprintf(line, sizeof line, "convergence %6.4f decimal degrees", atBench.convergence * 180 / M_PI);
+    std::snprintf(line, sizeof line, "convergence %6.4f decimal degrees",
+                  atBench.convergence * 180 / M_PI);
     EXPECT_EQ(r.listing[1], line);
     EXPECT_EQ(r.listing[2], "Point      East         North           Latitude          Longitude");
     std::snprintf(line, sizeof line, "%8d%13.3f%13.3f%17.6f%17.6f   MB point", 3, be, bn, lat, lon);
     EXPECT_EQ(r.listing[3], line);
     EXPECT_EQ(r.listing[4],
-              "Point      Old East     Old North       New East          New North      diff E     diff N");
+              "Point      Old East     Old North       New East          New North      diff E     "
+              "diff N");
     for (int p = 0; p < 4; ++p) {
         const int i = points_.GetByNumberIndex(p);
-        std::snprintf(line, sizeof line, "%8d%13.3f%13.3f%17.3f%17.3f%10.3f%10.3f", points_.GetPointNumber(i),
-                      before[i].x, before[i].y, points_.GetX(i), points_.GetY(i), points_.GetX(i) - before[i].x,
+        std::snprintf(line, sizeof line, "%8d%13.3f%13.3f%17.3f%17.3f%10.3f%10.3f",
+                      points_.GetPointNumber(i), before[i].x, before[i].y, points_.GetX(i),
+                      points_.GetY(i), points_.GetX(i) - before[i].x,
                       points_.GetY(i) - before[i].y);
         EXPECT_EQ(r.listing[5 + p], line);
     }
@@ -323,7 +332,8 @@ TEST_F(MasterBenchJob, LocalToUtmPutsTheBenchAtItsLatitudeAndLongitude)
     ASSERT_TRUE(report.ok) << report.message;
     ExpectPositions(before);
     ASSERT_EQ(report.listing.size(), 8u);
-    EXPECT_EQ(report.listing[4], "Point      Old East     Old North       New East          New North");
+    EXPECT_EQ(report.listing[4],
+              "Point      Old East     Old North       New East          New North");
     EXPECT_EQ(report.listing[3].substr(0, 34), "       1     1000.000     5000.000");
 
     ASSERT_TRUE(LocalToUtmJob(Job(), -27.5, 151.25, true).ok);
@@ -332,11 +342,12 @@ TEST_F(MasterBenchJob, LocalToUtmPutsTheBenchAtItsLatitudeAndLongitude)
     EXPECT_NEAR(points_.GetX(0), r.easting, 0.001);
     EXPECT_NEAR(points_.GetY(0), r.northing, 0.001);
     char line[200];
-    std::snprintf(line, sizeof line, "%8d%12.3f%12.3f%15.3f%15.3f", 2, 1100.0, 5000.0, points_.GetX(1),
-                  points_.GetY(1));
+    std::snprintf(line, sizeof line, "%8d%12.3f%12.3f%15.3f%15.3f", 2, 1100.0, 5000.0,
+                  points_.GetX(1), points_.GetY(1));
     EXPECT_EQ(report.listing[6], line);
     // 100 m east on the local grid: about 100 m of a grid with scale 0.9996.
-    const double d = std::hypot(points_.GetX(1) - points_.GetX(0), points_.GetY(1) - points_.GetY(0));
+    const double d =
+        std::hypot(points_.GetX(1) - points_.GetX(0), points_.GetY(1) - points_.GetY(0));
     EXPECT_NEAR(d, 100.0 * r.pointScale / 0.9996, 0.02);
 }
 
@@ -397,8 +408,7 @@ std::vector<std::pair<double, double>> Cs2cs(const std::string& args,
     {
         std::ofstream out(path);
         out.precision(15);
-        for (const auto& p : in)
-            out << p.first << ' ' << p.second << '\n';
+        for (const auto& p : in) out << p.first << ' ' << p.second << '\n';
     }
     close(fd);
     std::vector<std::pair<double, double>> result;
@@ -407,8 +417,7 @@ std::vector<std::pair<double, double>> Cs2cs(const std::string& args,
         char line[256];
         while (std::fgets(line, sizeof line, pipe)) {
             double x = 0, y = 0;
-            if (std::sscanf(line, "%lf %lf", &x, &y) == 2)
-                result.emplace_back(x, y);
+            if (std::sscanf(line, "%lf %lf", &x, &y) == 2) result.emplace_back(x, y);
         }
         pclose(pipe);
     }
@@ -420,10 +429,10 @@ std::vector<std::pair<double, double>> Cs2cs(const std::string& args,
 
 TEST_F(MasterBenchJob, StatePlaneToUtmAgreesWithProj)
 {
-    if (!HaveCs2cs())
-        GTEST_SKIP() << "cs2cs not installed";
+    if (!HaveCs2cs()) GTEST_SKIP() << "cs2cs not installed";
     // North Dakota North (NAD83, metres) to UTM zone 14 (NAD83).
-    const std::vector<std::pair<double, double>> spc = {{600000, 200000}, {620000, 150000}, {560000, 260000}};
+    const std::vector<std::pair<double, double>> spc = {
+        {600000, 200000}, {620000, 150000}, {560000, 260000}};
     const auto expected = Cs2cs("EPSG:32120 EPSG:26914", spc);
     ASSERT_EQ(expected.size(), spc.size());
     for (int unit : {0, 4}) {
@@ -440,7 +449,8 @@ TEST_F(MasterBenchJob, StatePlaneToUtmAgreesWithProj)
             EXPECT_NEAR(points_.GetY(static_cast<int>(i)) / f, expected[i].second, 0.01);
             EXPECT_FLOAT_EQ(points_.GetHeight(static_cast<int>(i)), 123.5f);
         }
-        EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"), "3301  North Dakota, North");
+        EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"),
+                  "3301  North Dakota, North");
         int zone = 0, northern = 0, type = -1;
         ASSERT_TRUE(GetGeoidType(root_.get(), &type));
         ASSERT_TRUE(GetGeoidUtmZone(root_.get(), &zone, &northern));
@@ -474,7 +484,8 @@ TEST_F(MasterBenchJob, StatePlaneZonesWithoutA1983DefinitionAreRefusedByName)
 
 TEST_F(MasterBenchJob, StatePlaneRefusalsLeaveTheJobAlone)
 {
-    EXPECT_EQ(StatePlaneToUtmJob(Job(), "3301  North Dakota, North", nullptr).message, kNoPointsText);
+    EXPECT_EQ(StatePlaneToUtmJob(Job(), "3301  North Dakota, North", nullptr).message,
+              kNoPointsText);
     // A first point far north of the contiguous states asks first.
     Add(1, 600000, 1650000);
     Add(2, 600000, 200000);
@@ -492,7 +503,8 @@ TEST_F(MasterBenchJob, StatePlaneRefusalsLeaveTheJobAlone)
     ExpectPositions(before);
     EXPECT_FALSE(root_->HasElement("geoid"));
     // The zone text was stored all the same.
-    EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"), "3301  North Dakota, North");
+    EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"),
+              "3301  North Dakota, North");
 
     auto yes = [](const std::string&) { return true; };
     // The step before writing runs once everything is converted; when it
@@ -507,7 +519,8 @@ TEST_F(MasterBenchJob, StatePlaneRefusalsLeaveTheJobAlone)
     ExpectPositions(before);
     EXPECT_FALSE(root_->HasElement("geoid"));
 
-    EXPECT_TRUE(StatePlaneToUtmJob(Job(), "3301  North Dakota, North", yes, [] { return true; }).ok);
+    EXPECT_TRUE(
+        StatePlaneToUtmJob(Job(), "3301  North Dakota, North", yes, [] { return true; }).ok);
     EXPECT_GT(points_.GetY(1), 5000000);
 }
 

@@ -33,8 +33,7 @@ inline std::vector<Points> RunCs2csMany(const std::vector<std::pair<std::string,
         {
             std::ofstream out(path);
             out.precision(15);
-            for (const auto& p : job.second)
-                out << p.first << ' ' << p.second << '\n';
+            for (const auto& p : job.second) out << p.first << ' ' << p.second << '\n';
         }
         close(fd);
         paths.push_back(path);
@@ -44,13 +43,11 @@ inline std::vector<Points> RunCs2csMany(const std::vector<std::pair<std::string,
     }
     std::vector<Points> results(jobs.size());
     for (size_t j = 0; j < jobs.size(); ++j) {
-        if (!pipes[j])
-            continue;
+        if (!pipes[j]) continue;
         char line[512];
         while (std::fgets(line, sizeof line, pipes[j])) {
             double x = 0, y = 0;
-            if (std::sscanf(line, "%lf %lf", &x, &y) == 2)
-                results[j].emplace_back(x, y);
+            if (std::sscanf(line, "%lf %lf", &x, &y) == 2) results[j].emplace_back(x, y);
         }
         pclose(pipes[j]);
         std::remove(paths[j].c_str());

@@ -31,7 +31,6 @@ struct EastNorth {
     double e, n;
 };
 
-
 std::string UtmArgs(int zone, bool south)
 {
     return "+proj=longlat +ellps=WGS84 +to +proj=utm +zone=" + std::to_string(zone) +
@@ -50,8 +49,7 @@ std::vector<LonLat> ZoneGrid(int zone, bool south)
         lats = {0, 0.0001, 1, 5, 12.5, 20, 33.5, 45, 60, 72, 84};
     std::vector<LonLat> grid;
     for (double d = -3.0; d <= 3.0001; d += 0.75)
-        for (double lat : lats)
-            grid.push_back({cm + d, lat});
+        for (double lat : lats) grid.push_back({cm + d, lat});
     return grid;
 }
 
@@ -73,31 +71,28 @@ double GroundDistance(double lat1, double lon1, double lat2, double lon2)
 // against the geographic positions they came from.
 TEST(RedfearnTest, ForwardAndInverseAgreeWithProjInEveryZone)
 {
-    if (!HaveCs2cs())
-        GTEST_SKIP() << "cs2cs not installed";
+    if (!HaveCs2cs()) GTEST_SKIP() << "cs2cs not installed";
     std::vector<std::pair<std::string, Points>> jobs;
     std::vector<std::vector<LonLat>> grids;
     for (int zone = 1; zone <= 60; ++zone) {
         std::vector<LonLat> grid = ZoneGrid(zone, false);
-        for (const auto& p : ZoneGrid(zone, true))
-            grid.push_back(p);
+        for (const auto& p : ZoneGrid(zone, true)) grid.push_back(p);
         Points in;
-        for (const auto& p : grid)
-            in.emplace_back(p.lon, p.lat);
+        for (const auto& p : grid) in.emplace_back(p.lon, p.lat);
         jobs.emplace_back(UtmArgs(zone, false), in);
         grids.push_back(grid);
     }
     for (int zone : {1, 31, 56, 60}) {
         const auto grid = ZoneGrid(zone, true);
         Points in;
-        for (const auto& p : grid)
-            in.emplace_back(p.lon, p.lat);
+        for (const auto& p : grid) in.emplace_back(p.lon, p.lat);
         jobs.emplace_back(UtmArgs(zone, true), in);
         grids.push_back(grid);
     }
     const auto results = RunCs2csMany(jobs);
     for (size_t j = 0; j < jobs.size(); ++j) {
-        const int zone = j < 60 ? static_cast<int>(j) + 1 : std::array<int, 4>{1, 31, 56, 60}[j - 60];
+        const int zone =
+            j < 60 ? static_cast<int>(j) + 1 : std::array<int, 4>{1, 31, 56, 60}[j - 60];
         const bool southRun = j >= 60;
         const auto& grid = grids[j];
         ASSERT_EQ(results[j].size(), grid.size()) << "zone " << zone;
@@ -131,7 +126,9 @@ TEST(RedfearnTest, RoundTripReturnsWithinATenthOfAMillimetre)
                 Redfearn back;
                 ASSERT_EQ(back.GridToGeo(e, n, zone, p.lat >= 0), 0);
                 Redfearn again;
-                ASSERT_EQ(again.GeoToGrid(back.latitude, back.longitude, 3, static_cast<std::int16_t>(zone)), 0);
+                ASSERT_EQ(again.GeoToGrid(back.latitude, back.longitude, 3,
+                                          static_cast<std::int16_t>(zone)),
+                          0);
                 EXPECT_NEAR(again.easting, e, 0.0001) << p.lat << " " << p.lon;
                 EXPECT_NEAR(again.northing, n, 0.0001) << p.lat << " " << p.lon;
                 EXPECT_LT(GroundDistance(p.lat, p.lon, back.latitude, back.longitude), 0.0001);
@@ -259,7 +256,7 @@ TEST(RedfearnTest, InputsThatCannotBeConvertedAreRefused)
         int format, zone;
     };
     const Case cases[] = {
-        {NAN, 150, 3, -1},  {-33, NAN, 3, -1},     {INFINITY, 150, 3, -1}, {91, 150, 3, -1},
+        {NAN, 150, 3, -1},   {-33, NAN, 3, -1},    {INFINITY, 150, 3, -1}, {91, 150, 3, -1},
         {-90.5, 150, 3, -1}, {-33, 150, 3, 0},     {-33, 150, 3, 61},      {-33, 150, 3, -2},
         {1e300, 150, 2, -1}, {-33, -1e300, 1, -1}, {-33, 1e15, 3, -1},
     };
@@ -278,13 +275,15 @@ TEST(RedfearnTest, InputsThatCannotBeConvertedAreRefused)
         bool northern;
     };
     const GridCase grid[] = {
-        {NAN, 6e6, 55, false}, {5e5, NAN, 55, false}, {5e5, 6e6, 0, false},  {5e5, 6e6, 61, false},
-        {5e5, 6e6, NAN, false}, {5e5, 3e7, 55, true}, {5e5, -5e6, 55, false},
+        {NAN, 6e6, 55, false},  {5e5, NAN, 55, false},  {5e5, 6e6, 0, false},
+        {5e5, 6e6, 61, false},  {5e5, 6e6, NAN, false}, {5e5, 3e7, 55, true},
+        {5e5, -5e6, 55, false},
     };
     for (const auto& g : grid) {
         Redfearn r;
         ASSERT_EQ(r.GridToGeo(500000, 6000000, 55, false), 0);
-        EXPECT_EQ(r.GridToGeo(g.e, g.n, g.zone, g.northern), 1) << g.e << " " << g.n << " " << g.zone;
+        EXPECT_EQ(r.GridToGeo(g.e, g.n, g.zone, g.northern), 1)
+            << g.e << " " << g.n << " " << g.zone;
         EXPECT_EQ(r.latitude, Redfearn::kNoValue);
         EXPECT_EQ(r.longitude, Redfearn::kNoValue);
     }
@@ -356,8 +355,7 @@ TEST(RedfearnGisTransformTest, EqualsRedfearnAboutAZoneMeridian)
         for (double e : {320000.0, 500000.0, 681234.5})
             for (double n : {1234.0, 4500000.0, 6100000.0, 8500000.0}) {
                 for (bool northern : {true, false}) {
-                    if (!northern && n < 100000.0)
-                        continue;  // beyond the south pole
+                    if (!northern && n < 100000.0) continue;  // beyond the south pole
                     Redfearn r;
                     ASSERT_EQ(r.GridToGeo(e, n, zone, northern), 0);
                     ASSERT_EQ(g.GridToGeo(e, n, northern), 0);
@@ -370,13 +368,11 @@ TEST(RedfearnGisTransformTest, EqualsRedfearnAboutAZoneMeridian)
 
 TEST(RedfearnGisTransformTest, AgreesWithProjTransverseMercator)
 {
-    if (!HaveCs2cs())
-        GTEST_SKIP() << "cs2cs not installed";
+    if (!HaveCs2cs()) GTEST_SKIP() << "cs2cs not installed";
     const double lon0 = 149.7312, x0 = 612345.0;
     std::vector<std::pair<double, double>> in;
     for (double de : {-150000.0, -20000.0, 0.0, 35000.0, 150000.0})
-        for (double n : {6200000.0, 6650000.0, 7100000.0})
-            in.emplace_back(x0 + de, n);
+        for (double n : {6200000.0, 6650000.0, 7100000.0}) in.emplace_back(x0 + de, n);
     const auto proj = RunCs2cs("+proj=tmerc +lon_0=" + std::to_string(lon0) +
                                    " +k=0.9996 +x_0=612345 +y_0=10000000 +ellps=WGS84 +to "
                                    "+proj=longlat +ellps=WGS84",

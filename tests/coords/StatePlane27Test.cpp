@@ -23,14 +23,18 @@ using namespace coords;
 
 namespace {
 
-bool HaveProj() { return std::system("command -v proj >/dev/null 2>&1") == 0; }
+bool HaveProj()
+{
+    return std::system("command -v proj >/dev/null 2>&1") == 0;
+}
 
 struct Point {
     double lat, lon;  // east-positive longitude
 };
 
 // A value of the zone's PROJ definition, such as "lat_1".
-bool DefinitionValue(const std::string& def, const std::string& key, double* value) {
+bool DefinitionValue(const std::string& def, const std::string& key, double* value)
+{
     const size_t at = def.find("+" + key + "=");
     if (at == std::string::npos) return false;
     *value = std::atof(def.c_str() + at + key.size() + 2);
@@ -43,7 +47,8 @@ bool DefinitionValue(const std::string& def, const std::string& key, double* val
 // zone's standard parallels. (EPSG's areas of use reach further, and there
 // the table series, which stop at the second order in the northing, part
 // from the exact projection by more than a hundredth of a foot.)
-std::vector<Point> ZoneGrid(const sp27test::ZoneSource& z) {
+std::vector<Point> ZoneGrid(const sp27test::ZoneSource& z)
+{
     double south = z.south, north = z.north, west = z.west, east = z.east;
     if (east < west) east += 360;  // across the date line
     const std::string def = z.proj;
@@ -80,7 +85,8 @@ struct ZoneRun {
     std::string output;
 };
 
-void StartZoneRun(ZoneRun& run) {
+void StartZoneRun(ZoneRun& run)
+{
     run.pts = ZoneGrid(*run.zone);
     const char* dir = std::getenv("TMPDIR");
     std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/brantlow-sp27XXXXXX";
@@ -100,7 +106,8 @@ void StartZoneRun(ZoneRun& run) {
     run.pipe = popen(cmd.c_str(), "r");
 }
 
-void FinishZoneRun(ZoneRun& run) {
+void FinishZoneRun(ZoneRun& run)
+{
     if (run.pipe != nullptr) {
         char buffer[4096];
         size_t n;
@@ -115,7 +122,8 @@ struct ProjPoint {
     double e, n, k;
 };
 
-std::vector<ProjPoint> ParseProj(const std::string& text) {
+std::vector<ProjPoint> ParseProj(const std::string& text)
+{
     std::vector<ProjPoint> out;
     std::istringstream in(text);
     std::string line;
@@ -132,7 +140,8 @@ std::vector<ProjPoint> ParseProj(const std::string& text) {
 
 constexpr double kFootPerDegree = 111320.0 * 3937 / 1200;  // about, for tolerances
 
-void CheckZone(const ZoneRun& run) {
+void CheckZone(const ZoneRun& run)
+{
     const sp27test::ZoneSource& z = *run.zone;
     SCOPED_TRACE(std::to_string(z.zone) + " " + z.name);
     const std::vector<ProjPoint> proj = ParseProj(run.output);
@@ -156,10 +165,9 @@ void CheckZone(const ZoneRun& run) {
         EXPECT_NEAR(k, proj[i].k, 6e-6) << "point " << i;
 
         double la = 0, lo = 0;
-        ASSERT_EQ(
-            StatePlane27ToGeographic(inv, z.zone, kUnitUsFoot, &la, &lo, &proj[i].n, &proj[i].e,
-                                     &g, &k),
-            1);
+        ASSERT_EQ(StatePlane27ToGeographic(inv, z.zone, kUnitUsFoot, &la, &lo, &proj[i].n,
+                                           &proj[i].e, &g, &k),
+                  1);
         const double dn = (la - lat) * kFootPerDegree;
         const double dlon = std::remainder(lo - lon, 360.0);
         const double de = dlon * kFootPerDegree * std::cos(lat / kDegreesPerRadian);
@@ -173,7 +181,8 @@ void CheckZone(const ZoneRun& run) {
 // Every 1927 zone forward and back against PROJ within 0.01 US survey foot:
 // PROJ's own projection of each zone's EPSG definition, taken from its
 // database when the table was generated (StatePlane27Sources.h).
-TEST(StatePlane27Zones, EveryZoneAgreesWithProj) {
+TEST(StatePlane27Zones, EveryZoneAgreesWithProj)
+{
     if (!HaveProj()) GTEST_SKIP() << "PROJ tools not installed";
     ASSERT_EQ(std::size(sp27test::kZoneSources), 132u);
     constexpr size_t kBatch = 8;
@@ -189,14 +198,16 @@ TEST(StatePlane27Zones, EveryZoneAgreesWithProj) {
     }
 }
 
-TEST(StatePlane27Zones, EveryKnownZoneHasItsGroupAndNoOther) {
+TEST(StatePlane27Zones, EveryKnownZoneHasItsGroupAndNoOther)
+{
     int tm = 0, lambert = 0, alaska = 0;
     for (const auto& source : sp27test::kZoneSources) {
         SCOPED_TRACE(source.zone);
         ASSERT_TRUE(IsStatePlane27Zone(source.zone));
         StatePlane27Constants r;
         ASSERT_EQ(StatePlane27ZoneConstants(source.zone, &r), 1);
-        const bool hasTm = r.tm.k0 != 0, hasLambert = r.lambert.k0 != 0, hasAlaska = r.alaska.CM != 0;
+        const bool hasTm = r.tm.k0 != 0, hasLambert = r.lambert.k0 != 0,
+                   hasAlaska = r.alaska.CM != 0;
         EXPECT_LE(hasTm + hasLambert + hasAlaska, 1);
         if (hasTm) {
             ++tm;
@@ -216,7 +227,8 @@ TEST(StatePlane27Zones, EveryKnownZoneHasItsGroupAndNoOther) {
     EXPECT_EQ(alaska, 8);
 }
 
-TEST(StatePlane27Zones, SelectorAndRecordCodes) {
+TEST(StatePlane27Zones, SelectorAndRecordCodes)
+{
     StatePlane27Routine r = nullptr;
     EXPECT_EQ(SelectStatePlane27Routine(1, 5001, &r), 1);
     EXPECT_EQ(r, &StatePlane27ObliqueForward);
@@ -256,7 +268,8 @@ TEST(StatePlane27Zones, SelectorAndRecordCodes) {
     EXPECT_EQ(c.alaska.CM, 612000);
 }
 
-TEST(StatePlane27Formulas, ReferencePoints) {
+TEST(StatePlane27Formulas, ReferencePoints)
+{
     StatePlane27Constants c;
     double n = 0, e = 0, g = 1, k = 0;
 
@@ -289,7 +302,8 @@ TEST(StatePlane27Formulas, ReferencePoints) {
     EXPECT_NEAR(g, 0, 1e-12);
 }
 
-TEST(StatePlane27Formulas, ObliqueInverseReturnsToTheStartWithItsFactors) {
+TEST(StatePlane27Formulas, ObliqueInverseReturnsToTheStartWithItsFactors)
+{
     double lat = 57.3, lon = 134.2, n = 0, e = 0, g = 0, k = 0;
     ASSERT_EQ(StatePlane27ObliqueForward(nullptr, &lat, &lon, &n, &e, &g, &k), 1);
     double la = 0, lo = 0, g2 = 0, k2 = 0;
@@ -300,7 +314,8 @@ TEST(StatePlane27Formulas, ObliqueInverseReturnsToTheStartWithItsFactors) {
     EXPECT_NEAR(k2, k, 1e-8);
 }
 
-TEST(StatePlane27Formulas, MissingArgumentsGiveTheirCodes) {
+TEST(StatePlane27Formulas, MissingArgumentsGiveTheirCodes)
+{
     StatePlane27Constants c;
     ASSERT_EQ(StatePlane27ZoneConstants(101, &c), 1);
     double a = 30, b = 86, n = 0, e = 0, g = 0, k = 0;
@@ -320,7 +335,8 @@ TEST(StatePlane27Formulas, MissingArgumentsGiveTheirCodes) {
     EXPECT_EQ(StatePlane27ObliqueInverse(nullptr, &a, &b, &n, &e, &g, nullptr), -11);
 }
 
-TEST(StatePlane27Stages, UnitsZonesAndCodes) {
+TEST(StatePlane27Stages, UnitsZonesAndCodes)
+{
     StatePlane27StageState feet, metres, back, bad;
     const double lat = 40.5, lon = 89.2;  // Illinois
     double nf = 0, ef = 0, nm = 0, em = 0, g = 0, k = 0;
@@ -343,6 +359,5 @@ TEST(StatePlane27Stages, UnitsZonesAndCodes) {
     EXPECT_EQ(StatePlane27ToGeographic(bad, 1202, 7, &la, &lo, &nf, &ef, &g, &k), -19);
     EXPECT_EQ(GeographicToStatePlane27(bad, 1202, kUnitUsFoot, nullptr, &lon, &nf, &ef, &g, &k),
               -4);
-    EXPECT_EQ(StatePlane27ToGeographic(bad, 1202, kUnitUsFoot, &la, &lo, nullptr, &ef, &g, &k),
-              -8);
+    EXPECT_EQ(StatePlane27ToGeographic(bad, 1202, kUnitUsFoot, &la, &lo, nullptr, &ef, &g, &k), -8);
 }

@@ -33,143 +33,148 @@ struct ZoneCase {
 };
 
 const ZoneCase kZones[] = {
-    {101, 26929, 0, 30.99, -86.79, 35.00, -84.89},  // NAD83 / Alabama East
-    {102, 26930, 0, 30.14, -88.48, 35.02, -86.30},  // NAD83 / Alabama West
-    {201, 26948, 0, 31.33, -111.71, 37.01, -109.04},  // NAD83 / Arizona East
-    {202, 26949, 0, 31.33, -113.35, 37.01, -110.44},  // NAD83 / Arizona Central
-    {203, 26950, 0, 32.05, -114.81, 37.00, -112.52},  // NAD83 / Arizona West
-    {301, 26951, 3433, 34.67, -94.62, 36.50, -89.64},  // NAD83 / Arkansas North
-    {302, 26952, 3434, 33.01, -94.48, 35.10, -90.40},  // NAD83 / Arkansas South
-    {401, 26941, 2225, 39.59, -124.45, 42.01, -119.99},  // NAD83 / California zone 1
-    {402, 26942, 2226, 38.02, -124.06, 40.16, -119.54},  // NAD83 / California zone 2
-    {403, 26943, 2227, 36.73, -123.02, 38.71, -117.83},  // NAD83 / California zone 3
-    {404, 26944, 2228, 35.78, -122.01, 37.58, -115.62},  // NAD83 / California zone 4
-    {405, 26945, 2229, 32.76, -121.42, 35.81, -114.12},  // NAD83 / California zone 5
-    {406, 26946, 2230, 32.53, -118.15, 34.08, -114.42},  // NAD83 / California zone 6
-    {501, 26953, 2231, 39.56, -109.06, 41.01, -102.04},  // NAD83 / Colorado North
-    {502, 26954, 2232, 38.14, -109.06, 40.09, -102.04},  // NAD83 / Colorado Central
-    {503, 26955, 2233, 36.98, -109.06, 38.68, -102.04},  // NAD83 / Colorado South
-    {600, 26956, 2234, 40.98, -73.73, 42.05, -71.78},  // NAD83 / Connecticut
-    {700, 26957, 2235, 38.44, -75.80, 39.85, -74.97},  // NAD83 / Delaware
-    {901, 26958, 2236, 24.41, -82.33, 30.83, -79.97},  // NAD83 / Florida East
-    {902, 26959, 2237, 26.27, -83.34, 29.60, -81.13},  // NAD83 / Florida West
-    {903, 26960, 2238, 29.21, -87.63, 31.01, -82.04},  // NAD83 / Florida North
-    {1001, 26966, 2239, 30.36, -83.47, 34.68, -80.77},  // NAD83 / Georgia East
-    {1002, 26967, 2240, 30.62, -85.61, 35.01, -82.99},  // NAD83 / Georgia West
+    {101, 26929, 0, 30.99, -86.79, 35.00, -84.89},        // NAD83 / Alabama East
+    {102, 26930, 0, 30.14, -88.48, 35.02, -86.30},        // NAD83 / Alabama West
+    {201, 26948, 0, 31.33, -111.71, 37.01, -109.04},      // NAD83 / Arizona East
+    {202, 26949, 0, 31.33, -113.35, 37.01, -110.44},      // NAD83 / Arizona Central
+    {203, 26950, 0, 32.05, -114.81, 37.00, -112.52},      // NAD83 / Arizona West
+    {301, 26951, 3433, 34.67, -94.62, 36.50, -89.64},     // NAD83 / Arkansas North
+    {302, 26952, 3434, 33.01, -94.48, 35.10, -90.40},     // NAD83 / Arkansas South
+    {401, 26941, 2225, 39.59, -124.45, 42.01, -119.99},   // NAD83 / California zone 1
+    {402, 26942, 2226, 38.02, -124.06, 40.16, -119.54},   // NAD83 / California zone 2
+    {403, 26943, 2227, 36.73, -123.02, 38.71, -117.83},   // NAD83 / California zone 3
+    {404, 26944, 2228, 35.78, -122.01, 37.58, -115.62},   // NAD83 / California zone 4
+    {405, 26945, 2229, 32.76, -121.42, 35.81, -114.12},   // NAD83 / California zone 5
+    {406, 26946, 2230, 32.53, -118.15, 34.08, -114.42},   // NAD83 / California zone 6
+    {501, 26953, 2231, 39.56, -109.06, 41.01, -102.04},   // NAD83 / Colorado North
+    {502, 26954, 2232, 38.14, -109.06, 40.09, -102.04},   // NAD83 / Colorado Central
+    {503, 26955, 2233, 36.98, -109.06, 38.68, -102.04},   // NAD83 / Colorado South
+    {600, 26956, 2234, 40.98, -73.73, 42.05, -71.78},     // NAD83 / Connecticut
+    {700, 26957, 2235, 38.44, -75.80, 39.85, -74.97},     // NAD83 / Delaware
+    {901, 26958, 2236, 24.41, -82.33, 30.83, -79.97},     // NAD83 / Florida East
+    {902, 26959, 2237, 26.27, -83.34, 29.60, -81.13},     // NAD83 / Florida West
+    {903, 26960, 2238, 29.21, -87.63, 31.01, -82.04},     // NAD83 / Florida North
+    {1001, 26966, 2239, 30.36, -83.47, 34.68, -80.77},    // NAD83 / Georgia East
+    {1002, 26967, 2240, 30.62, -85.61, 35.01, -82.99},    // NAD83 / Georgia West
     {1101, 26968, 2241, 41.99, -113.24, 44.75, -111.04},  // NAD83 / Idaho East
     {1102, 26969, 2242, 41.99, -115.30, 45.70, -112.67},  // NAD83 / Idaho Central
     {1103, 26970, 2243, 41.99, -117.24, 49.01, -114.32},  // NAD83 / Idaho West
-    {1201, 26971, 3435, 37.06, -89.28, 42.50, -87.02},  // NAD83 / Illinois East
-    {1202, 26972, 3436, 36.98, -91.52, 42.51, -88.93},  // NAD83 / Illinois West
-    {1301, 26973, 2965, 37.95, -86.59, 41.77, -84.78},  // NAD83 / Indiana East
-    {1302, 26974, 2966, 37.77, -88.06, 41.77, -86.24},  // NAD83 / Indiana West
-    {1401, 26975, 3417, 41.85, -96.65, 43.51, -90.15},  // NAD83 / Iowa North
-    {1402, 26976, 3418, 40.37, -96.14, 42.04, -90.14},  // NAD83 / Iowa South
-    {1501, 26977, 3419, 38.52, -102.06, 40.01, -94.58},  // NAD83 / Kansas North
-    {1502, 26978, 3420, 36.99, -102.05, 38.88, -94.60},  // NAD83 / Kansas South
-    {1600, 3088, 3089, 36.49, -89.57, 39.15, -81.95},  // NAD83 / Kentucky Single Zone
-    {1601, 2205, 2246, 37.71, -85.96, 39.15, -82.47},  // NAD83 / Kentucky North
-    {1602, 26980, 2247, 36.49, -89.57, 38.17, -81.95},  // NAD83 / Kentucky South
-    {1701, 26981, 3451, 30.85, -94.05, 33.03, -90.86},  // NAD83 / Louisiana North
-    {1702, 26982, 3452, 28.85, -93.94, 31.07, -88.75},  // NAD83 / Louisiana South
-    {1703, 32199, 3453, 28.85, -94.05, 33.03, -88.75},  // NAD83 / Louisiana Offshore
-    {1801, 26983, 26847, 43.88, -70.03, 47.47, -66.91},  // NAD83 / Maine East
-    {1802, 26984, 26848, 43.04, -71.09, 46.58, -69.26},  // NAD83 / Maine West
-    {1811, 3072, 0, 44.18, -68.58, 47.37, -66.91},  // NAD83 / Maine CS2000 East
-    {1812, 3463, 0, 43.75, -70.03, 47.47, -68.33},  // NAD83 / Maine CS2000 Central
-    {1813, 3074, 0, 43.07, -71.09, 46.58, -69.60},  // NAD83 / Maine CS2000 West
-    {1900, 26985, 2248, 37.97, -79.49, 39.73, -74.97},  // NAD83 / Maryland
-    {2001, 26986, 2249, 41.46, -73.50, 42.89, -69.86},  // NAD83 / Massachusetts Mainland
-    {2002, 26987, 2250, 41.19, -70.91, 41.51, -69.89},  // NAD83 / Massachusetts Island
-    {2111, 26988, 0, 45.08, -90.42, 48.32, -83.44},  // NAD83 / Michigan North
-    {2112, 26989, 0, 43.80, -87.06, 45.92, -82.27},  // NAD83 / Michigan Central
-    {2113, 26990, 0, 41.69, -87.20, 44.22, -82.13},  // NAD83 / Michigan South
-    {2201, 26991, 26849, 46.64, -97.22, 49.38, -89.49},  // NAD83 / Minnesota North
-    {2202, 26992, 26850, 45.28, -96.86, 47.48, -92.29},  // NAD83 / Minnesota Central
-    {2203, 26993, 26851, 43.49, -96.85, 45.59, -91.21},  // NAD83 / Minnesota South
-    {2301, 26994, 2254, 30.01, -89.97, 35.01, -88.09},  // NAD83 / Mississippi East
-    {2302, 26995, 2255, 31.00, -91.65, 35.01, -89.37},  // NAD83 / Mississippi West
-    {2401, 26996, 0, 35.98, -91.97, 40.61, -89.10},  // NAD83 / Missouri East
-    {2402, 26997, 0, 36.48, -93.79, 40.61, -91.41},  // NAD83 / Missouri Central
-    {2403, 26998, 0, 36.48, -95.77, 40.59, -93.48},  // NAD83 / Missouri West
-    {2500, 32100, 0, 44.35, -116.07, 49.01, -104.04},  // NAD83 / Montana
+    {1201, 26971, 3435, 37.06, -89.28, 42.50, -87.02},    // NAD83 / Illinois East
+    {1202, 26972, 3436, 36.98, -91.52, 42.51, -88.93},    // NAD83 / Illinois West
+    {1301, 26973, 2965, 37.95, -86.59, 41.77, -84.78},    // NAD83 / Indiana East
+    {1302, 26974, 2966, 37.77, -88.06, 41.77, -86.24},    // NAD83 / Indiana West
+    {1401, 26975, 3417, 41.85, -96.65, 43.51, -90.15},    // NAD83 / Iowa North
+    {1402, 26976, 3418, 40.37, -96.14, 42.04, -90.14},    // NAD83 / Iowa South
+    {1501, 26977, 3419, 38.52, -102.06, 40.01, -94.58},   // NAD83 / Kansas North
+    {1502, 26978, 3420, 36.99, -102.05, 38.88, -94.60},   // NAD83 / Kansas South
+    {1600, 3088, 3089, 36.49, -89.57, 39.15, -81.95},     // NAD83 / Kentucky Single Zone
+    {1601, 2205, 2246, 37.71, -85.96, 39.15, -82.47},     // NAD83 / Kentucky North
+    {1602, 26980, 2247, 36.49, -89.57, 38.17, -81.95},    // NAD83 / Kentucky South
+    {1701, 26981, 3451, 30.85, -94.05, 33.03, -90.86},    // NAD83 / Louisiana North
+    {1702, 26982, 3452, 28.85, -93.94, 31.07, -88.75},    // NAD83 / Louisiana South
+    {1703, 32199, 3453, 28.85, -94.05, 33.03, -88.75},    // NAD83 / Louisiana Offshore
+    {1801, 26983, 26847, 43.88, -70.03, 47.47, -66.91},   // NAD83 / Maine East
+    {1802, 26984, 26848, 43.04, -71.09, 46.58, -69.26},   // NAD83 / Maine West
+    {1811, 3072, 0, 44.18, -68.58, 47.37, -66.91},        // NAD83 / Maine CS2000 East
+    {1812, 3463, 0, 43.75, -70.03, 47.47, -68.33},        // NAD83 / Maine CS2000 Central
+    {1813, 3074, 0, 43.07, -71.09, 46.58, -69.60},        // NAD83 / Maine CS2000 West
+    {1900, 26985, 2248, 37.97, -79.49, 39.73, -74.97},    // NAD83 / Maryland
+    {2001, 26986, 2249, 41.46, -73.50, 42.89, -69.86},    // NAD83 / Massachusetts Mainland
+    {2002, 26987, 2250, 41.19, -70.91, 41.51, -69.89},    // NAD83 / Massachusetts Island
+    {2111, 26988, 0, 45.08, -90.42, 48.32, -83.44},       // NAD83 / Michigan North
+    {2112, 26989, 0, 43.80, -87.06, 45.92, -82.27},       // NAD83 / Michigan Central
+    {2113, 26990, 0, 41.69, -87.20, 44.22, -82.13},       // NAD83 / Michigan South
+    {2201, 26991, 26849, 46.64, -97.22, 49.38, -89.49},   // NAD83 / Minnesota North
+    {2202, 26992, 26850, 45.28, -96.86, 47.48, -92.29},   // NAD83 / Minnesota Central
+    {2203, 26993, 26851, 43.49, -96.85, 45.59, -91.21},   // NAD83 / Minnesota South
+    {2301, 26994, 2254, 30.01, -89.97, 35.01, -88.09},    // NAD83 / Mississippi East
+    {2302, 26995, 2255, 31.00, -91.65, 35.01, -89.37},    // NAD83 / Mississippi West
+    {2401, 26996, 0, 35.98, -91.97, 40.61, -89.10},       // NAD83 / Missouri East
+    {2402, 26997, 0, 36.48, -93.79, 40.61, -91.41},       // NAD83 / Missouri Central
+    {2403, 26998, 0, 36.48, -95.77, 40.59, -93.48},       // NAD83 / Missouri West
+    {2500, 32100, 0, 44.35, -116.07, 49.01, -104.04},     // NAD83 / Montana
     {2600, 32104, 26852, 39.99, -104.06, 43.01, -95.30},  // NAD83 / Nebraska
     {2701, 32107, 3421, 34.99, -117.01, 42.00, -114.03},  // NAD83 / Nevada East
     {2702, 32108, 3422, 36.00, -118.19, 41.00, -114.99},  // NAD83 / Nevada Central
     {2703, 32109, 3423, 36.95, -120.00, 42.00, -116.99},  // NAD83 / Nevada West
-    {2800, 32110, 3437, 42.69, -72.56, 45.31, -70.63},  // NAD83 / New Hampshire
-    {2900, 32111, 3424, 38.87, -75.60, 41.36, -73.88},  // NAD83 / New Jersey
+    {2800, 32110, 3437, 42.69, -72.56, 45.31, -70.63},    // NAD83 / New Hampshire
+    {2900, 32111, 3424, 38.87, -75.60, 41.36, -73.88},    // NAD83 / New Jersey
     {3001, 32112, 2257, 32.00, -105.72, 37.00, -102.99},  // NAD83 / New Mexico East
     {3002, 32113, 2258, 31.78, -107.73, 37.00, -104.84},  // NAD83 / New Mexico Central
     {3003, 32114, 2259, 31.33, -109.06, 37.00, -106.32},  // NAD83 / New Mexico West
-    {3101, 32115, 2260, 40.88, -75.87, 45.02, -73.23},  // NAD83 / New York East
-    {3102, 32116, 2261, 41.99, -77.75, 44.41, -75.06},  // NAD83 / New York Central
-    {3103, 32117, 2262, 41.99, -79.77, 43.64, -77.36},  // NAD83 / New York West
-    {3104, 32118, 2263, 40.47, -74.26, 41.30, -71.80},  // NAD83 / New York Long Island
-    {3200, 32119, 2264, 33.83, -84.33, 36.59, -75.38},  // NAD83 / North Carolina
-    {3301, 32120, 0, 47.15, -104.07, 49.01, -96.83},  // NAD83 / North Dakota North
-    {3302, 32121, 0, 45.93, -104.05, 47.83, -96.55},  // NAD83 / North Dakota South
-    {3401, 32122, 3734, 40.10, -84.81, 42.33, -80.51},  // NAD83 / Ohio North
-    {3402, 32123, 3735, 38.40, -84.83, 40.36, -80.70},  // NAD83 / Ohio South
-    {3501, 32124, 2267, 35.27, -103.00, 37.01, -94.42},  // NAD83 / Oklahoma North
-    {3502, 32125, 2268, 33.62, -100.00, 35.57, -94.42},  // NAD83 / Oklahoma South
-    {3601, 32126, 0, 43.95, -124.17, 46.26, -116.47},  // NAD83 / Oregon North
-    {3602, 32127, 0, 41.98, -124.60, 44.56, -116.90},  // NAD83 / Oregon South
-    {3701, 32128, 2271, 40.60, -80.53, 42.53, -74.70},  // NAD83 / Pennsylvania North
-    {3702, 32129, 2272, 39.71, -80.53, 41.18, -74.72},  // NAD83 / Pennsylvania South
-    {3800, 32130, 3438, 41.13, -71.85, 42.02, -71.08},  // NAD83 / Rhode Island
-    {3900, 32133, 0, 32.05, -83.36, 35.21, -78.52},  // NAD83 / South Carolina
-    {4001, 32134, 4457, 44.14, -104.07, 45.95, -96.45},  // NAD83 / South Dakota North
-    {4002, 32135, 3455, 42.48, -104.06, 44.79, -96.43},  // NAD83 / South Dakota South
-    {4100, 32136, 2274, 34.98, -90.31, 36.68, -81.65},  // NAD83 / Tennessee
-    {4201, 32137, 2275, 34.30, -103.03, 36.50, -99.99},  // NAD83 / Texas North
-    {4202, 32138, 2276, 31.72, -103.07, 34.58, -94.00},  // NAD83 / Texas North Central
-    {4203, 32139, 2277, 29.78, -106.66, 32.27, -93.50},  // NAD83 / Texas Central
-    {4204, 32140, 2278, 27.78, -105.00, 30.67, -93.76},  // NAD83 / Texas South Central
-    {4205, 32141, 2279, 25.83, -100.20, 28.21, -96.85},  // NAD83 / Texas South
+    {3101, 32115, 2260, 40.88, -75.87, 45.02, -73.23},    // NAD83 / New York East
+    {3102, 32116, 2261, 41.99, -77.75, 44.41, -75.06},    // NAD83 / New York Central
+    {3103, 32117, 2262, 41.99, -79.77, 43.64, -77.36},    // NAD83 / New York West
+    {3104, 32118, 2263, 40.47, -74.26, 41.30, -71.80},    // NAD83 / New York Long Island
+    {3200, 32119, 2264, 33.83, -84.33, 36.59, -75.38},    // NAD83 / North Carolina
+    {3301, 32120, 0, 47.15, -104.07, 49.01, -96.83},      // NAD83 / North Dakota North
+    {3302, 32121, 0, 45.93, -104.05, 47.83, -96.55},      // NAD83 / North Dakota South
+    {3401, 32122, 3734, 40.10, -84.81, 42.33, -80.51},    // NAD83 / Ohio North
+    {3402, 32123, 3735, 38.40, -84.83, 40.36, -80.70},    // NAD83 / Ohio South
+    {3501, 32124, 2267, 35.27, -103.00, 37.01, -94.42},   // NAD83 / Oklahoma North
+    {3502, 32125, 2268, 33.62, -100.00, 35.57, -94.42},   // NAD83 / Oklahoma South
+    {3601, 32126, 0, 43.95, -124.17, 46.26, -116.47},     // NAD83 / Oregon North
+    {3602, 32127, 0, 41.98, -124.60, 44.56, -116.90},     // NAD83 / Oregon South
+    {3701, 32128, 2271, 40.60, -80.53, 42.53, -74.70},    // NAD83 / Pennsylvania North
+    {3702, 32129, 2272, 39.71, -80.53, 41.18, -74.72},    // NAD83 / Pennsylvania South
+    {3800, 32130, 3438, 41.13, -71.85, 42.02, -71.08},    // NAD83 / Rhode Island
+    {3900, 32133, 0, 32.05, -83.36, 35.21, -78.52},       // NAD83 / South Carolina
+    {4001, 32134, 4457, 44.14, -104.07, 45.95, -96.45},   // NAD83 / South Dakota North
+    {4002, 32135, 3455, 42.48, -104.06, 44.79, -96.43},   // NAD83 / South Dakota South
+    {4100, 32136, 2274, 34.98, -90.31, 36.68, -81.65},    // NAD83 / Tennessee
+    {4201, 32137, 2275, 34.30, -103.03, 36.50, -99.99},   // NAD83 / Texas North
+    {4202, 32138, 2276, 31.72, -103.07, 34.58, -94.00},   // NAD83 / Texas North Central
+    {4203, 32139, 2277, 29.78, -106.66, 32.27, -93.50},   // NAD83 / Texas Central
+    {4204, 32140, 2278, 27.78, -105.00, 30.67, -93.76},   // NAD83 / Texas South Central
+    {4205, 32141, 2279, 25.83, -100.20, 28.21, -96.85},   // NAD83 / Texas South
     {4301, 32142, 3560, 40.55, -114.04, 42.01, -109.04},  // NAD83 / Utah North
     {4302, 32143, 3566, 38.49, -114.05, 41.08, -109.04},  // NAD83 / Utah Central
     {4303, 32144, 3567, 36.99, -114.05, 38.58, -109.04},  // NAD83 / Utah South
-    {4400, 32145, 5646, 42.72, -73.44, 45.03, -71.50},  // NAD83 / Vermont
-    {4501, 32146, 2283, 37.77, -80.06, 39.46, -76.51},  // NAD83 / Virginia North
-    {4502, 32147, 2284, 36.54, -83.68, 38.28, -75.31},  // NAD83 / Virginia South
+    {4400, 32145, 5646, 42.72, -73.44, 45.03, -71.50},    // NAD83 / Vermont
+    {4501, 32146, 2283, 37.77, -80.06, 39.46, -76.51},    // NAD83 / Virginia North
+    {4502, 32147, 2284, 36.54, -83.68, 38.28, -75.31},    // NAD83 / Virginia South
     {4601, 32148, 2285, 47.08, -124.79, 49.05, -117.02},  // NAD83 / Washington North
     {4602, 32149, 2286, 45.54, -124.40, 47.61, -116.91},  // NAD83 / Washington South
-    {4701, 32150, 26853, 38.76, -81.76, 40.64, -77.72},  // NAD83 / West Virginia North
-    {4702, 32151, 26854, 37.20, -82.65, 39.17, -79.05},  // NAD83 / West Virginia South
-    {4801, 32152, 2287, 45.37, -92.89, 47.31, -88.05},  // NAD83 / Wisconsin North
-    {4802, 32153, 2288, 43.98, -92.89, 45.80, -86.25},  // NAD83 / Wisconsin Central
-    {4803, 32154, 2289, 42.48, -91.43, 44.33, -86.95},  // NAD83 / Wisconsin South
+    {4701, 32150, 26853, 38.76, -81.76, 40.64, -77.72},   // NAD83 / West Virginia North
+    {4702, 32151, 26854, 37.20, -82.65, 39.17, -79.05},   // NAD83 / West Virginia South
+    {4801, 32152, 2287, 45.37, -92.89, 47.31, -88.05},    // NAD83 / Wisconsin North
+    {4802, 32153, 2288, 43.98, -92.89, 45.80, -86.25},    // NAD83 / Wisconsin Central
+    {4803, 32154, 2289, 42.48, -91.43, 44.33, -86.95},    // NAD83 / Wisconsin South
     {4901, 32155, 3736, 40.99, -106.33, 45.01, -104.05},  // NAD83 / Wyoming East
     {4902, 32156, 3737, 40.99, -108.63, 45.01, -106.00},  // NAD83 / Wyoming East Central
     {4903, 32157, 3738, 40.99, -111.06, 45.01, -107.50},  // NAD83 / Wyoming West Central
     {4904, 32158, 3739, 40.99, -111.06, 44.67, -109.04},  // NAD83 / Wyoming West
-    {5001, 26931, 0, 54.61, -141.00, 60.35, -129.99},  // NAD83 / Alaska zone 1
-    {5002, 26932, 0, 59.72, -144.01, 70.16, -140.98},  // NAD83 / Alaska zone 2
-    {5003, 26933, 0, 59.72, -148.00, 70.38, -144.00},  // NAD83 / Alaska zone 3
-    {5004, 26934, 0, 59.11, -152.01, 70.63, -147.99},  // NAD83 / Alaska zone 4
-    {5005, 26935, 0, 55.72, -156.00, 71.28, -151.86},  // NAD83 / Alaska zone 5
-    {5006, 26936, 0, 54.89, -160.00, 71.40, -155.99},  // NAD83 / Alaska zone 6
-    {5007, 26937, 0, 54.32, -164.01, 70.74, -160.00},  // NAD83 / Alaska zone 7
-    {5008, 26938, 0, 54.34, -168.26, 69.05, -164.00},  // NAD83 / Alaska zone 8
-    {5009, 26939, 0, 56.49, -173.16, 65.82, -168.00},  // NAD83 / Alaska zone 9
-    {5010, 26940, 0, 51.30, 172.42, 54.34, -164.84},  // NAD83 / Alaska zone 10
-    {5101, 26961, 0, 18.87, -156.10, 20.33, -154.74},  // NAD83 / Hawaii zone 1
-    {5102, 26962, 0, 20.45, -157.36, 21.26, -155.93},  // NAD83 / Hawaii zone 2
+    {5001, 26931, 0, 54.61, -141.00, 60.35, -129.99},     // NAD83 / Alaska zone 1
+    {5002, 26932, 0, 59.72, -144.01, 70.16, -140.98},     // NAD83 / Alaska zone 2
+    {5003, 26933, 0, 59.72, -148.00, 70.38, -144.00},     // NAD83 / Alaska zone 3
+    {5004, 26934, 0, 59.11, -152.01, 70.63, -147.99},     // NAD83 / Alaska zone 4
+    {5005, 26935, 0, 55.72, -156.00, 71.28, -151.86},     // NAD83 / Alaska zone 5
+    {5006, 26936, 0, 54.89, -160.00, 71.40, -155.99},     // NAD83 / Alaska zone 6
+    {5007, 26937, 0, 54.32, -164.01, 70.74, -160.00},     // NAD83 / Alaska zone 7
+    {5008, 26938, 0, 54.34, -168.26, 69.05, -164.00},     // NAD83 / Alaska zone 8
+    {5009, 26939, 0, 56.49, -173.16, 65.82, -168.00},     // NAD83 / Alaska zone 9
+    {5010, 26940, 0, 51.30, 172.42, 54.34, -164.84},      // NAD83 / Alaska zone 10
+    {5101, 26961, 0, 18.87, -156.10, 20.33, -154.74},     // NAD83 / Hawaii zone 1
+    {5102, 26962, 0, 20.45, -157.36, 21.26, -155.93},     // NAD83 / Hawaii zone 2
     {5103, 26963, 3759, 21.20, -158.33, 21.75, -157.61},  // NAD83 / Hawaii zone 3
-    {5104, 26964, 0, 21.81, -159.85, 22.29, -159.23},  // NAD83 / Hawaii zone 4
-    {5105, 26965, 0, 21.73, -160.30, 22.07, -159.99},  // NAD83 / Hawaii zone 5
-    {5200, 32161, 0, 14.92, -68.49, 21.86, -63.88},  // NAD83 / Puerto Rico & Virgin Is.
+    {5104, 26964, 0, 21.81, -159.85, 22.29, -159.23},     // NAD83 / Hawaii zone 4
+    {5105, 26965, 0, 21.73, -160.30, 22.07, -159.99},     // NAD83 / Hawaii zone 5
+    {5200, 32161, 0, 14.92, -68.49, 21.86, -63.88},       // NAD83 / Puerto Rico & Virgin Is.
 };
 
-bool HaveTool(const char* name) {
+bool HaveTool(const char* name)
+{
     const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 
-bool HaveProj() { return HaveTool("cs2cs") && HaveTool("proj") && HaveTool("projinfo"); }
+bool HaveProj()
+{
+    return HaveTool("cs2cs") && HaveTool("proj") && HaveTool("projinfo");
+}
 
-std::string RunCommand(const std::string& cmd) {
+std::string RunCommand(const std::string& cmd)
+{
     std::string out;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (pipe == nullptr) return out;
@@ -183,7 +188,8 @@ std::string RunCommand(const std::string& cmd) {
 // A temporary file holding `text`, removed with the object.
 class TempFile {
 public:
-    explicit TempFile(const std::string& text) {
+    explicit TempFile(const std::string& text)
+    {
         const char* dir = std::getenv("TMPDIR");
         std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/brantlow-spXXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
@@ -196,7 +202,8 @@ public:
             close(fd);
         }
     }
-    ~TempFile() {
+    ~TempFile()
+    {
         if (!path_.empty()) std::remove(path_.c_str());
     }
     const std::string& Path() const { return path_; }
@@ -205,7 +212,8 @@ private:
     std::string path_;
 };
 
-std::vector<std::string> SplitSections(const std::string& text) {
+std::vector<std::string> SplitSections(const std::string& text)
+{
     std::vector<std::string> parts;
     std::string current, line;
     std::istringstream in(text);
@@ -225,7 +233,8 @@ struct EN {
     double e, n;
 };
 
-std::vector<EN> ParsePairs(const std::string& text) {
+std::vector<EN> ParsePairs(const std::string& text)
+{
     std::vector<EN> out;
     std::istringstream in(text);
     std::string line;
@@ -239,7 +248,8 @@ std::vector<EN> ParsePairs(const std::string& text) {
 
 // Convergence and parallel scale of every point from `proj -V`.
 void ParseFactors(const std::string& text, std::vector<double>& convergence,
-                  std::vector<double>& scale) {
+                  std::vector<double>& scale)
+{
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -259,7 +269,8 @@ struct LatLon {
 };
 
 // A 5 by 5 grid over the inner 80% of the zone's area of use.
-std::vector<LatLon> ZoneGrid(const ZoneCase& z) {
+std::vector<LatLon> ZoneGrid(const ZoneCase& z)
+{
     double west = z.west, east = z.east;
     if (east < west) east += 360;  // across the date line
     std::vector<LatLon> pts;
@@ -284,7 +295,8 @@ struct ZoneRun {
     std::string output;
 };
 
-void StartZoneRun(ZoneRun& run) {
+void StartZoneRun(ZoneRun& run)
+{
     const ZoneCase& z = *run.zone;
     run.pts = ZoneGrid(z);
     std::string latlon, lonlat;
@@ -307,7 +319,8 @@ void StartZoneRun(ZoneRun& run) {
     run.pipe = popen(cmd.c_str(), "r");
 }
 
-void FinishZoneRun(ZoneRun& run) {
+void FinishZoneRun(ZoneRun& run)
+{
     if (run.pipe == nullptr) return;
     char buffer[4096];
     size_t n;
@@ -316,7 +329,8 @@ void FinishZoneRun(ZoneRun& run) {
     run.pipe = nullptr;
 }
 
-void CheckZone(const ZoneRun& run) {
+void CheckZone(const ZoneRun& run)
+{
     const ZoneCase& z = *run.zone;
     const std::vector<LatLon>& pts = run.pts;
     SCOPED_TRACE("zone " + std::to_string(z.zone));
@@ -346,8 +360,8 @@ void CheckZone(const ZoneRun& run) {
         EXPECT_NEAR(k, projScale[i], 1e-8) << "point " << i;
 
         double nf = 0, ef = 0;
-        ASSERT_EQ(
-            GeographicToStatePlane83(fwdF, z.zone, kUnitUsFoot, &lat, &lon, &nf, &ef, &g, &k), 1);
+        ASSERT_EQ(GeographicToStatePlane83(fwdF, z.zone, kUnitUsFoot, &lat, &lon, &nf, &ef, &g, &k),
+                  1);
         // Without a US-foot EPSG variant, PROJ's metres in US survey feet.
         const double fe = z.epsgUsFoot ? feet[i].e : metres[i].e * kUsFootPerMetre;
         const double fn = z.epsgUsFoot ? feet[i].n : metres[i].n * kUsFootPerMetre;
@@ -377,7 +391,8 @@ void CheckZone(const ZoneRun& run) {
 // Every 1983 zone forward and back against PROJ's EPSG definition, in metres
 // and US survey feet, with convergence and scale against PROJ's factors. The
 // PROJ runs go eight zones at a time.
-TEST(StatePlane83Zones, EveryZoneAgreesWithProj) {
+TEST(StatePlane83Zones, EveryZoneAgreesWithProj)
+{
     if (!HaveProj()) GTEST_SKIP() << "PROJ tools not installed";
     int zoneCount = 0;
     StatePlane83Zones(&zoneCount);
@@ -398,7 +413,8 @@ TEST(StatePlane83Zones, EveryZoneAgreesWithProj) {
 // ---------------------------------------------------------------------------
 // Zone table and stages.
 
-TEST(StatePlane83Stages, ZoneOriginsGiveTheirFalseCoordinates) {
+TEST(StatePlane83Stages, ZoneOriginsGiveTheirFalseCoordinates)
+{
     struct Case {
         int zone;
         double lat, lon;  // west-positive
@@ -426,7 +442,8 @@ TEST(StatePlane83Stages, ZoneOriginsGiveTheirFalseCoordinates) {
     }
 }
 
-TEST(StatePlane83Stages, SelectionAndRecordCodes) {
+TEST(StatePlane83Stages, SelectionAndRecordCodes)
+{
     ProjectionRoutine r = nullptr;
     EXPECT_EQ(SelectStatePlane83Routine(1, 407, &r), -2);  // a 1927 zone
     EXPECT_EQ(SelectStatePlane83Routine(1, 2501, &r), -2);
@@ -445,7 +462,8 @@ TEST(StatePlane83Stages, SelectionAndRecordCodes) {
     EXPECT_EQ(Lambert83ZoneConstants(301, nullptr), -16);
 }
 
-TEST(StatePlane83Stages, RememberedZoneAndUnits) {
+TEST(StatePlane83Stages, RememberedZoneAndUnits)
+{
     StatePlane83StageState s;
     const double lat = 31, lon = 86;
     double n = 0, e = 0, g = 0, k = 0;
@@ -478,7 +496,8 @@ TEST(StatePlane83Stages, RememberedZoneAndUnits) {
 
 // Alaska zone 10 spans the date line: points on either side project and come
 // back on their own side.
-TEST(StatePlane83Stages, AlaskaZone10AcrossTheDateLine) {
+TEST(StatePlane83Stages, AlaskaZone10AcrossTheDateLine)
+{
     for (double lonEast : {-175.0, 179.5, 174.0}) {
         SCOPED_TRACE(lonEast);
         StatePlane83StageState f, i;
@@ -499,12 +518,14 @@ namespace {
 
 class StatePlaneServices : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         settings_ = std::make_shared<platform::MemorySettings>();
         platform::SetCurrentSettings(settings_);
     }
     void TearDown() override { platform::SetCurrentSettings(nullptr); }
-    void SetZone(const std::string& text) {
+    void SetZone(const std::string& text)
+    {
         settings_->SetString("TrimbleGPS", "StatePlane", text);
     }
     std::shared_ptr<platform::MemorySettings> settings_;
@@ -513,7 +534,8 @@ protected:
 
 }  // namespace
 
-TEST_F(StatePlaneServices, ZoneFromTheSettings) {
+TEST_F(StatePlaneServices, ZoneFromTheSettings)
+{
     EXPECT_EQ(GetStatePlaneZone(), -1);  // empty
     SetZone("3301  North Dakota, North");
     EXPECT_EQ(GetStatePlaneZone(), 3301);
@@ -526,7 +548,8 @@ TEST_F(StatePlaneServices, ZoneFromTheSettings) {
     EXPECT_EQ(prompt_->Count(), 0u);
 }
 
-TEST_F(StatePlaneServices, BadZoneSettingIsReportedAndNothingIsHandedBack) {
+TEST_F(StatePlaneServices, BadZoneSettingIsReportedAndNothingIsHandedBack)
+{
     SetZone("abc");
     double a = 11, b = 22, c = 33;
     EXPECT_FALSE(StatePlaneToLatLong(0, 100, 200, 5, a, b, c));
@@ -539,7 +562,8 @@ TEST_F(StatePlaneServices, BadZoneSettingIsReportedAndNothingIsHandedBack) {
     EXPECT_EQ(prompt_->LastText(), "State Plane Set - Problem getting zone number");
 }
 
-TEST_F(StatePlaneServices, FailedConversionKeepsOutputsUnset) {
+TEST_F(StatePlaneServices, FailedConversionKeepsOutputsUnset)
+{
     SetZone("3301  North Dakota, North");
     double n = 0, e = 0, h = 0;
     ASSERT_TRUE(LatLongToStatePlane(0, 47.5, -100.5, 12.5, n, e, h));
@@ -561,7 +585,8 @@ TEST_F(StatePlaneServices, FailedConversionKeepsOutputsUnset) {
     EXPECT_EQ(StatePlaneUtmZone(0, 0, e, n), -1);
 }
 
-TEST_F(StatePlaneServices, RoundTripSignsAndUnits) {
+TEST_F(StatePlaneServices, RoundTripSignsAndUnits)
+{
     SetZone("3301  North Dakota, North");
     double n = 0, e = 0, h = 0, n2 = 0, e2 = 0, h2 = 0;
     ASSERT_TRUE(LatLongToStatePlane(0, 47.5, -100.5, 12.5, n, e, h));
@@ -592,7 +617,8 @@ TEST_F(StatePlaneServices, RoundTripSignsAndUnits) {
 // north from grid north: the projection's convergence (grid north from true
 // north) with the other sign, to within the curvature of the meridian over
 // that step.
-TEST_F(StatePlaneServices, ConvergenceMatchesTheProjection) {
+TEST_F(StatePlaneServices, ConvergenceMatchesTheProjection)
+{
     SetZone("4203  Texas, Central");
     for (double lon : {-97.0, -100.0 - 20 / 60.0, -103.5}) {
         SCOPED_TRACE(lon);
@@ -613,7 +639,8 @@ TEST_F(StatePlaneServices, ConvergenceMatchesTheProjection) {
     }
 }
 
-TEST(StatePlaneRotation, QuarterTurns) {
+TEST(StatePlaneRotation, QuarterTurns)
+{
     double x = 10, y = 20;
     RotatePointClockwise(90, 10, 10, x, y);
     EXPECT_NEAR(x, 20, 1e-12);
@@ -628,7 +655,8 @@ TEST(StatePlaneRotation, QuarterTurns) {
     EXPECT_EQ(y, 10);
 }
 
-TEST(StatePlaneZoneList, ExactTexts) {
+TEST(StatePlaneZoneList, ExactTexts)
+{
     std::vector<std::string> zones = {"old entry"};
     FillStatePlaneZones(zones);
     ASSERT_EQ(zones.size(), 138u);
@@ -638,26 +666,24 @@ TEST(StatePlaneZoneList, ExactTexts) {
     EXPECT_EQ(zones[23], "0407  California, Zone VII\tNAD27");
     EXPECT_EQ(zones[29], "0903  Florida, North");
     const std::vector<std::string> expected = {
-        "2112  Michigan, Central\tNew\t",
-        "2203  Minnesota, South\t",
-        "2500  Montana\tMT\tNAD83",
-        "2600  Nebraska\tNE\tNAD83",
-        "3901  South Carolina, North NAD27",
-        "3902  South Carolina, South NAD27",
-        "3900  South Carolina\tNAD83",
-        "5200  Puerto Rico & St. Croix\tNAD83",
+        "2112  Michigan, Central\tNew\t",    "2203  Minnesota, South\t",
+        "2500  Montana\tMT\tNAD83",          "2600  Nebraska\tNE\tNAD83",
+        "3901  South Carolina, North NAD27", "3902  South Carolina, South NAD27",
+        "3900  South Carolina\tNAD83",       "5200  Puerto Rico & St. Croix\tNAD83",
         "4904  Wyoming, Zone IV, West",
     };
     for (const std::string& text : expected)
         EXPECT_NE(std::find(zones.begin(), zones.end(), text), zones.end()) << text;
     int tabs = 0;
-    for (const std::string& z : zones) tabs += static_cast<int>(std::count(z.begin(), z.end(), '\t'));
+    for (const std::string& z : zones)
+        tabs += static_cast<int>(std::count(z.begin(), z.end(), '\t'));
     EXPECT_EQ(tabs, 27);
     FillStatePlaneZones(zones);
     EXPECT_EQ(zones.size(), 138u);
 }
 
-TEST_F(StatePlaneServices, UtmZoneOfAStatePlanePoint) {
+TEST_F(StatePlaneServices, UtmZoneOfAStatePlanePoint)
+{
     SetZone("4203  Texas, Central");
     double n = 0, e = 0, h = 0;
     ASSERT_TRUE(LatLongToStatePlane(0, 30.0, -97.5, 0, n, e, h));
@@ -665,7 +691,8 @@ TEST_F(StatePlaneServices, UtmZoneOfAStatePlanePoint) {
     EXPECT_EQ(StatePlaneUtmZone(0, 9999, e, n), 14);  // the zone argument is not used
 }
 
-TEST_F(StatePlaneServices, StatePlaneToUtmAgreesWithProj) {
+TEST_F(StatePlaneServices, StatePlaneToUtmAgreesWithProj)
+{
     if (!HaveProj()) GTEST_SKIP() << "PROJ tools not installed";
     // Texas Central (EPSG:32139) to UTM zone 14N (EPSG:26914).
     const double pts[][2] = {{700000, 3000000}, {650000, 3100000}, {820000, 2950000}};

@@ -14,14 +14,16 @@
 namespace {
 
 // Metres between two latitude/longitude positions (small distances).
-double Metres(double lat1, double lon1, double lat2, double lon2) {
+double Metres(double lat1, double lon1, double lat2, double lon2)
+{
     const double k = M_PI / 180.0 * 6371000.0;
     const double dy = (lat2 - lat1) * k;
     const double dx = (lon2 - lon1) * k * std::cos(lat1 * M_PI / 180.0);
     return std::hypot(dx, dy);
 }
 
-TEST(SwissGrid, OriginAndNewerFrame) {
+TEST(SwissGrid, OriginAndNewerFrame)
+{
     double lat = 0, lon = 0;
     swissgrid::SwissToWgs84(600000, 200000, &lat, &lon);
     EXPECT_DOUBLE_EQ(lon, 2.6779094 * 100 / 36);
@@ -37,16 +39,19 @@ TEST(SwissGrid, OriginAndNewerFrame) {
 // Over Switzerland the approximation lies within about a metre of PROJ's
 // rigorous transformation, and within 2.5 m in the far west (Geneva); the
 // corners of the grid outside the country reach about 4 m.
-TEST(SwissGrid, AgreesWithProj) {
+TEST(SwissGrid, AgreesWithProj)
+{
     if (!projtest::HaveCs2cs()) GTEST_SKIP() << "cs2cs is not installed";
     // Geneva, Basel, Zurich, Lugano, St. Gallen, Chur, Sion, Bern, Lausanne,
     // Neuchatel, the eastern tip and the Gotthard.
-    const projtest::Points lv03 = {{500100, 117600}, {611000, 267000}, {683000, 248000}, {717000, 96000},
-                                   {746000, 254000}, {759000, 191000}, {594000, 120000}, {600000, 200000},
-                                   {538000, 152000}, {561000, 204000}, {830000, 170000}, {690000, 145000}};
+    const projtest::Points lv03 = {{500100, 117600}, {611000, 267000}, {683000, 248000},
+                                   {717000, 96000},  {746000, 254000}, {759000, 191000},
+                                   {594000, 120000}, {600000, 200000}, {538000, 152000},
+                                   {561000, 204000}, {830000, 170000}, {690000, 145000}};
     projtest::Points lv95;
     for (const auto& p : lv03) lv95.emplace_back(p.first + 2000000, p.second + 1000000);
-    const auto out = projtest::RunCs2csMany({{"EPSG:21781 EPSG:4326", lv03}, {"EPSG:2056 EPSG:4326", lv95}});
+    const auto out =
+        projtest::RunCs2csMany({{"EPSG:21781 EPSG:4326", lv03}, {"EPSG:2056 EPSG:4326", lv95}});
     ASSERT_EQ(out[0].size(), lv03.size());
     ASSERT_EQ(out[1].size(), lv95.size());
     double worst = 0, worstEast = 0;
@@ -63,12 +68,14 @@ TEST(SwissGrid, AgreesWithProj) {
         }
     }
     RecordProperty("worst_metres", std::to_string(worst));
-    std::printf("Swiss approximation against PROJ: worst %.2f m (Geneva), %.2f m elsewhere\n", worst, worstEast);
+    std::printf("Swiss approximation against PROJ: worst %.2f m (Geneva), %.2f m elsewhere\n",
+                worst, worstEast);
 }
 
 class SwissToUtmTest : public jobtest::SurfaceJobTest {};
 
-TEST_F(SwissToUtmTest, ConvertsEveryPointIntoOneZone) {
+TEST_F(SwissToUtmTest, ConvertsEveryPointIntoOneZone)
+{
     // West of 6 degrees east (by Geneva) and Bern.
     doc_->AddPoint("0", 1, 485000, 118000, 400.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
     doc_->AddPoint("0", 2, 2600000, 1200000, 500.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
@@ -90,7 +97,8 @@ TEST_F(SwissToUtmTest, ConvertsEveryPointIntoOneZone) {
     EXPECT_TRUE(doc_->m_points.GetHeader()->GetExtentsDirty());
 }
 
-TEST_F(SwissToUtmTest, NoChangesNothing) {
+TEST_F(SwissToUtmTest, NoChangesNothing)
+{
     doc_->AddPoint("0", 1, 600000, 200000, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
     prompt_->Script(platform::Answer::No);
     EXPECT_FALSE(swissgrid::ConvertSwissToUtm(*doc_, *prompt_).converted);

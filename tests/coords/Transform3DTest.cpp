@@ -21,8 +21,8 @@ struct Known {
 
 // Moves an old point into the new system by the steps of the fit, about the
 // new master bench (E0, N0, H0).
-Transform3DPoint MoveKnown(const Known& k, double E0, double N0, double H0,
-                           Transform3DPoint p) {
+Transform3DPoint MoveKnown(const Known& k, double E0, double N0, double H0, Transform3DPoint p)
+{
     auto about = [](double cx, double cy, double scale, double turn, double& x, double& y) {
         const double d = std::hypot(x - cx, y - cy);
         if (d == 0) return;
@@ -48,7 +48,8 @@ struct Job {
 
 // With `axes` the old points lie on the east and north axes through the
 // master bench, where the tilt steps do not disturb each other.
-Job MakeJob(const Known& k, bool axes = false) {
+Job MakeJob(const Known& k, bool axes = false)
+{
     Job job;
     const Transform3DPoint oldMaster{1, 1000, 2000, 50, 1e15};
     Transform3DPoint newMaster = oldMaster;
@@ -61,7 +62,7 @@ Job MakeJob(const Known& k, bool axes = false) {
     job.texts.newMaster = " 2";
     // Old points all round the master bench, one of them due north so that
     // its bearing crosses north under the rotation.
-    const double offsets[7][3] = {{0, 150, 2},   {120, 80, -3}, {-90, 60, 1},  {-60, -140, 4},
+    const double offsets[7][3] = {{0, 150, 2},   {120, 80, -3},  {-90, 60, 1},  {-60, -140, 4},
                                   {200, -30, 0}, {30, -210, -2}, {-170, -20, 3}};
     const double onAxes[7][3] = {{0, 150, 2},  {0, -120, -3}, {180, 0, 1}, {-160, 0, 4},
                                  {0, 90, 0.5}, {140, 0, -2},  {-100, 0, 3}};
@@ -84,7 +85,8 @@ Job MakeJob(const Known& k, bool axes = false) {
 
 }  // namespace
 
-TEST(Transform3D, KnownPlanTransformationIsRecovered) {
+TEST(Transform3D, KnownPlanTransformationIsRecovered)
+{
     // A small negative plan rotation: the new bearing of the point due north
     // is just below 2 pi while the old one is 0.
     const Known k{250.125, -75.5, 3.25, 1.0004, -0.5 * kPi / 180, 0, 0};
@@ -153,7 +155,8 @@ TEST(Transform3D, KnownPlanTransformationIsRecovered) {
 // earlier ones left, so small errors of one step pass on to the next: the
 // scale and plan rotation come out to a few parts in a million, the tilts to
 // about 20 seconds of arc.
-TEST(Transform3D, KnownTiltsAreRecovered) {
+TEST(Transform3D, KnownTiltsAreRecovered)
+{
     const Known cases[] = {
         {250.125, -75.5, 3.25, 1.0004, 0, 0.0002, 0},
         {250.125, -75.5, 3.25, 1.0004, 0, 0, -0.0003},
@@ -181,7 +184,8 @@ TEST(Transform3D, KnownTiltsAreRecovered) {
 // With tilts in both planes the fixed steps interact (the east-height tilt is
 // already in the new heights when the north-height tilt is fitted), so the
 // fit is only as good as the steps allow; the report shows what is left.
-TEST(Transform3D, BothTiltsAreApproximated) {
+TEST(Transform3D, BothTiltsAreApproximated)
+{
     const Known k{250.125, -75.5, 3.25, 1.0004, 0.75 * kPi / 180, 0.0002, -0.0003};
     Job job = MakeJob(k);
     const auto fit = Fit3DTransformation(job.texts, job.points);
@@ -194,7 +198,8 @@ TEST(Transform3D, BothTiltsAreApproximated) {
     EXPECT_LT(fit->errorH, 0.2);
 }
 
-TEST(Transform3D, IdenticalPairsGiveATranslationOnly) {
+TEST(Transform3D, IdenticalPairsGiveATranslationOnly)
+{
     const Known k{10, 20, 1, 1, 0, 0, 0};
     Job job = MakeJob(k);
     const auto fit = Fit3DTransformation(job.texts, job.points);
@@ -211,7 +216,8 @@ TEST(Transform3D, IdenticalPairsGiveATranslationOnly) {
     EXPECT_NEAR(q.D, 50.5, 1e-9);
 }
 
-TEST(Transform3D, MissingMasterBenchDoesNothing) {
+TEST(Transform3D, MissingMasterBenchDoesNothing)
+{
     Job job = MakeJob(Known{1, 2, 3, 1, 0, 0, 0});
     Transform3DTexts t = job.texts;
     t.oldMaster.clear();
@@ -225,7 +231,8 @@ TEST(Transform3D, MissingMasterBenchDoesNothing) {
 
 // No pair kept, or every pair on the master bench: a translation only, never
 // undefined values.
-TEST(Transform3D, NoUsablePairsGiveATranslation) {
+TEST(Transform3D, NoUsablePairsGiveATranslation)
+{
     Job job = MakeJob(Known{5, -5, 2, 1, 0.01, 0, 0});
     Transform3DTexts t = job.texts;
     for (int i = 0; i < 7; ++i) {
@@ -259,7 +266,8 @@ TEST(Transform3D, NoUsablePairsGiveATranslation) {
     }
 }
 
-TEST(Transform3D, MasterBenchWithoutHeightLeavesHeights) {
+TEST(Transform3D, MasterBenchWithoutHeightLeavesHeights)
+{
     Job job = MakeJob(Known{5, -5, 2, 1.001, 0.01, 0.001, 0.001});
     job.points[0].H = 1e15;  // old master bench
     const auto fit = Fit3DTransformation(job.texts, job.points);
@@ -273,7 +281,8 @@ TEST(Transform3D, MasterBenchWithoutHeightLeavesHeights) {
     EXPECT_EQ(q.D, 49.5);
 }
 
-TEST(Transform3D, PointNumberTexts) {
+TEST(Transform3D, PointNumberTexts)
+{
     EXPECT_EQ(Transform3DPointNumber("1002"), 1002);
     EXPECT_EQ(Transform3DPointNumber("  17abc"), 17);
     EXPECT_EQ(Transform3DPointNumber("-4"), -4);
@@ -284,7 +293,8 @@ TEST(Transform3D, PointNumberTexts) {
 // The same over the job's point database.
 class Transform3DDatabase : public PointTestJob {};
 
-TEST_F(Transform3DDatabase, JobPointsAreTransformed) {
+TEST_F(Transform3DDatabase, JobPointsAreTransformed)
+{
     Open();
     const Known k{250.125, -75.5, 3.25, 1.0004, 0.002, 0, 0};
     Job job = MakeJob(k);

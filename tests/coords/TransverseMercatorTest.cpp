@@ -100,8 +100,6 @@ public:
     static double CentralMeridian(int zone) { return 6.0 * zone - 183.0; }
 };
 
-
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -121,11 +119,9 @@ bool Finite(double v)
 double WrapDegrees(double angle)
 {
     double w = std::fmod(angle + 180.0, 360.0);
-    if (w < 0)
-        w += 360.0;
+    if (w < 0) w += 360.0;
     w -= 180.0;
-    if (w >= 180.0)
-        w -= 360.0;
+    if (w >= 180.0) w -= 360.0;
     return w;
 }
 
@@ -133,12 +129,9 @@ double WrapDegrees(double angle)
 
 double PackedDmsToDegrees(double v)
 {
-    if (!Finite(v) || std::fabs(v) > kLargestPackedAngle)
-        return RedfearnSeries::kNoValue;
-    while (v < -360)
-        v += 359.59599999;
-    while (v >= 360)
-        v -= 360;
+    if (!Finite(v) || std::fabs(v) > kLargestPackedAngle) return RedfearnSeries::kNoValue;
+    while (v < -360) v += 359.59599999;
+    while (v >= 360) v -= 360;
     double d, m, s;
     if (v < 0) {
         v = v - 0.00000001;
@@ -150,21 +143,16 @@ double PackedDmsToDegrees(double v)
         m = std::floor(100 * v - 100 * d);
     }
     s = 10000 * v - 10000 * d - 100 * m;
-    if (m > 59)
-        m = 59;
-    if (s > 59.9999999)
-        s = 59.9999999;
+    if (m > 59) m = 59;
+    if (s > 59.9999999) s = 59.9999999;
     return d + m / 60 + s / 3600;
 }
 
 double PackedDmToDegrees(double v)
 {
-    if (!Finite(v) || std::fabs(v) > kLargestPackedAngle)
-        return RedfearnSeries::kNoValue;
-    while (v < -360)
-        v += 359.59599999;
-    while (v > 360)
-        v -= 360;
+    if (!Finite(v) || std::fabs(v) > kLargestPackedAngle) return RedfearnSeries::kNoValue;
+    while (v < -360) v += 359.59599999;
+    while (v > 360) v -= 360;
     double d, m;
     if (v < 0) {
         v = v - 0.00000001;
@@ -176,17 +164,14 @@ double PackedDmToDegrees(double v)
         m = std::floor(100 * v - 100 * d);
     }
     const double s = (100 * v - 100 * d - m) * 60;
-    if (m > 59)
-        m = 59;
+    if (m > 59) m = 59;
     return d + m / 60 + s / 3600;
 }
 
 double RedfearnAngleToDegrees(double value, int angleFormat)
 {
-    if (angleFormat == Redfearn::kDecimalDegrees)
-        return value;
-    if (angleFormat == Redfearn::kPackedDms)
-        return PackedDmsToDegrees(value);
+    if (angleFormat == Redfearn::kDecimalDegrees) return value;
+    if (angleFormat == Redfearn::kPackedDms) return PackedDmsToDegrees(value);
     return PackedDmToDegrees(value);
 }
 
@@ -231,8 +216,8 @@ double RedfearnSeries::MeridianDistance(double phi) const
     const double A2 = 3.0 / 8.0 * (e2 + e4 / 4 + 15 * e6 / 128 + 35 * e8 / 512);
     const double A4 = 15.0 / 256.0 * (e4 + 3 * e6 / 4 + 35 * e8 / 64);
     const double A6 = 35.0 / 3072.0 * (e6 + 5 * e8 / 4);
-    return a * (A0 * phi - A2 * std::sin(2 * phi) + A4 * std::sin(4 * phi) -
-                A6 * std::sin(6 * phi));
+    return a *
+           (A0 * phi - A2 * std::sin(2 * phi) + A4 * std::sin(4 * phi) - A6 * std::sin(6 * phi));
 }
 
 void RedfearnSeries::InverseSeries(double eastOffset, double northingOffset, double* phiOut,
@@ -246,7 +231,8 @@ void RedfearnSeries::InverseSeries(double eastOffset, double northingOffset, dou
     const double sigma = (northingOffset / k0) / G;
     const double fp = sigma + (3 * n / 2 - 27 * n3 / 32) * std::sin(2 * sigma) +
                       (21 * n2 / 16 - 55 * n4 / 32) * std::sin(4 * sigma) +
-                      (151 * n3 / 96) * std::sin(6 * sigma) + (1097 * n4 / 512) * std::sin(8 * sigma);
+                      (151 * n3 / 96) * std::sin(6 * sigma) +
+                      (1097 * n4 / 512) * std::sin(8 * sigma);
 
     SetWorkingLatitude(fp);
     const double E = eastOffset;
@@ -261,8 +247,8 @@ void RedfearnSeries::InverseSeries(double eastOffset, double northingOffset, dou
     double phi = fp - T * x * E / 2;
     phi += T * (E * x3 / 24) * (-4 * psi2 + 9 * psi * (1 - t2) + 12 * t2);
     phi -= T * (E * x5 / 720) *
-           (8 * psi4 * (11 - 24 * t2) - 12 * psi3 * (21 - 71 * t2) + 15 * psi2 * (15 - 98 * t2 + 15 * t4) +
-            180 * psi * (5 * t2 - 3 * t4) + 360 * t4);
+           (8 * psi4 * (11 - 24 * t2) - 12 * psi3 * (21 - 71 * t2) +
+            15 * psi2 * (15 - 98 * t2 + 15 * t4) + 180 * psi * (5 * t2 - 3 * t4) + 360 * t4);
     phi += T * (E * x7 / 40320) * (1385 + 3633 * t2 + 4095 * t4 + 1575 * t6);
 
     const double omega =
@@ -281,21 +267,17 @@ Redfearn::~Redfearn() = default;
 
 int Redfearn::GetZone(double longitude)
 {
-    if (!Finite(longitude) || std::fabs(longitude) > 1e6)
-        return 0;
+    if (!Finite(longitude) || std::fabs(longitude) > 1e6) return 0;
     return static_cast<int>(std::ceil((180.0 + longitude) / 6.0));
 }
 
 int Redfearn::OwnZone(double longitude)
 {
-    if (!Finite(longitude))
-        return 0;
+    if (!Finite(longitude)) return 0;
     const double lam = WrapDegrees(longitude);
     int z = static_cast<int>(std::floor((lam + 180.0) / 6.0)) + 1;
-    if (z > 60)
-        z = 60;
-    if (z < 1)
-        z = 1;
+    if (z > 60) z = 60;
+    if (z < 1) z = 1;
     return z;
 }
 
@@ -307,15 +289,12 @@ int Redfearn::GeoToGrid(double lat, double lon, std::int16_t angleFormat, std::i
         pointScale = 0;
         return 1;
     };
-    if (!Finite(lat) || !Finite(lon))
-        return refuse();
-    if (zone != kOwnZone && (zone < 1 || zone > 60))
-        return refuse();
+    if (!Finite(lat) || !Finite(lon)) return refuse();
+    if (zone != kOwnZone && (zone < 1 || zone > 60)) return refuse();
 
     latitude = RedfearnAngleToDegrees(lat, angleFormat);
     const double lonDegrees = RedfearnAngleToDegrees(lon, angleFormat);
-    if (std::fabs(latitude) > 90.0 || std::fabs(lonDegrees) > 1e6)
-        return refuse();
+    if (std::fabs(latitude) > 90.0 || std::fabs(lonDegrees) > 1e6) return refuse();
 
     // The longitude difference is measured from the central meridian of the
     // zone the point is projected in, so that the zone number and the
@@ -354,12 +333,12 @@ int Redfearn::GeoToGrid(double lat, double lon, std::int16_t angleFormat, std::i
                            (w5 / 120) * nu * c5 *
                                (4 * psi3 * (1 - 6 * t2) + psi2 * (1 + 8 * t2) - 2 * psi * t2 + t4) +
                            (w7 / 5040) * nu * c7 * (61 - 479 * t2 + 179 * t4 - t6));
-    const double N =
-        k0 * (meridianDistance + (w2 / 2) * nu * s * c + (w4 / 24) * nu * s * c3 * (4 * psi2 + psi - t2) +
-              (w6 / 720) * nu * s * c5 *
-                  (8 * psi4 * (11 - 24 * t2) - 28 * psi3 * (1 - 6 * t2) + psi2 * (1 - 32 * t2) -
-                   2 * psi * t2 + t4) +
-              (w8 / 40320) * nu * s * c7 * (1385 - 3111 * t2 + 543 * t4 - t6));
+    const double N = k0 * (meridianDistance + (w2 / 2) * nu * s * c +
+                           (w4 / 24) * nu * s * c3 * (4 * psi2 + psi - t2) +
+                           (w6 / 720) * nu * s * c5 *
+                               (8 * psi4 * (11 - 24 * t2) - 28 * psi3 * (1 - 6 * t2) +
+                                psi2 * (1 - 32 * t2) - 2 * psi * t2 + t4) +
+                           (w8 / 40320) * nu * s * c7 * (1385 - 3111 * t2 + 543 * t4 - t6));
 
     const double gamma =
         -w * s - (w3 / 3) * s * c2 * (2 * psi2 - psi) -
@@ -371,12 +350,10 @@ int Redfearn::GeoToGrid(double lat, double lon, std::int16_t angleFormat, std::i
               (w4 / 24) * c4 * (4 * psi3 * (1 - 6 * t2) + psi2 * (1 + 24 * t2) - 4 * psi * t2) +
               (w6 / 720) * c6 * (61 - 148 * t2 + 16 * t4));
 
-    if (!Finite(E) || !Finite(N) || !Finite(gamma) || !Finite(k))
-        return refuse();
+    if (!Finite(E) || !Finite(N) || !Finite(gamma) || !Finite(k)) return refuse();
     easting = E + 500000.0;
     northing = N;
-    if (phi < 0)
-        northing += 10000000.0;
+    if (phi < 0) northing += 10000000.0;
     convergence = gamma;
     pointScale = k;
     return 0;
@@ -388,24 +365,20 @@ int Redfearn::GridToGeo(double east, double north, double zone, bool northern)
         latitude = longitude = kNoValue;
         return 1;
     };
-    if (!Finite(east) || !Finite(north) || !Finite(zone))
-        return refuse();
+    if (!Finite(east) || !Finite(north) || !Finite(zone)) return refuse();
     const double z = std::trunc(zone);
-    if (z < 1 || z > 60)
-        return refuse();
+    if (z < 1 || z > 60) return refuse();
 
     easting = east - 500000.0;
     northing = northern ? north : north - 10000000.0;
     // Beyond a pole the footpoint latitude has no meaning.
-    if (std::fabs(northing) > 10002000.0 * k0 || std::fabs(easting) > 5e6)
-        return refuse();
+    if (std::fabs(northing) > 10002000.0 * k0 || std::fabs(easting) > 5e6) return refuse();
 
     double phi = 0, omega = 0;
     InverseSeries(easting, northing, &phi, &omega);
     const double lat = phi * kDegreesPerRadian;
     const double lon = omega * kDegreesPerRadian + 6.0 * z - 183.0;
-    if (!Finite(lat) || !Finite(lon) || std::fabs(lat) > 90.0)
-        return refuse();
+    if (!Finite(lat) || !Finite(lon) || std::fabs(lat) > 90.0) return refuse();
     latitude = lat;
     longitude = lon;
     return 0;
@@ -431,7 +404,6 @@ public:
     double refNorthing = 0;   // stored, not used by the conversion
 };
 
-
 gisTransform::gisTransform(double refLat, double refLon, double refE, double refN)
     : refLatitude(refLat), refLongitude(refLon), refEasting(refE), refNorthing(refN)
 {
@@ -450,15 +422,13 @@ int gisTransform::GridToGeo(double east, double north, bool northern)
         return refuse();
     easting = east - refEasting;
     northing = northern ? north : north - 10000000.0;
-    if (std::fabs(northing) > 10002000.0 * k0 || std::fabs(easting) > 5e6)
-        return refuse();
+    if (std::fabs(northing) > 10002000.0 * k0 || std::fabs(easting) > 5e6) return refuse();
 
     double phi = 0, omega = 0;
     InverseSeries(easting, northing, &phi, &omega);
     const double lat = phi * (180.0 / 3.14159265358979323846);
     const double lon = omega * (180.0 / 3.14159265358979323846) + refLongitude;
-    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0)
-        return refuse();
+    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0) return refuse();
     latitude = lat;
     longitude = lon;
     return 0;
@@ -467,9 +437,9 @@ int gisTransform::GridToGeo(double east, double north, bool northern)
 }  // namespace gis
 
 namespace utmold {
-using tmbefore::Redfearn;
 using tmbefore::PackedDmsToDegrees;
 using tmbefore::PackedDmToDegrees;
+using tmbefore::Redfearn;
 class utm {
 public:
     // Angle formats of GeoToGrid.
@@ -499,18 +469,14 @@ private:
     std::string m_datumName;
 };
 
-
-
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 double AngleToDegrees(double value, int angleFormat)
 {
-    if (angleFormat == utm::kDecimalDegrees)
-        return value;
-    if (angleFormat == utm::kPackedDms)
-        return PackedDmsToDegrees(value);
+    if (angleFormat == utm::kDecimalDegrees) return value;
+    if (angleFormat == utm::kPackedDms) return PackedDmsToDegrees(value);
     return PackedDmToDegrees(value);
 }
 
@@ -526,12 +492,10 @@ int utm::GeoToGrid(bool eastPositive, double lat, double lon, std::int16_t angle
         easting = northing = kNoValue;
         return 1;
     };
-    if (!std::isfinite(lat) || !std::isfinite(lon))
-        return refuse();
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return refuse();
     double phiDeg = AngleToDegrees(lat, angleFormat);
     const double lamDeg = AngleToDegrees(lon, angleFormat);
-    if (std::fabs(phiDeg) > 90.0 || std::fabs(lamDeg) > 1e6)
-        return refuse();
+    if (std::fabs(phiDeg) > 90.0 || std::fabs(lamDeg) > 1e6) return refuse();
 
     // East-positive longitude, the zone it lies in, and the difference from
     // that zone's central meridian (the working longitude of the series runs
@@ -539,8 +503,7 @@ int utm::GeoToGrid(bool eastPositive, double lat, double lon, std::int16_t angle
     const double east = eastPositive ? lamDeg : -lamDeg;
     zone = Redfearn::OwnZone(east);
     double dEast = std::fmod(east - Redfearn::CentralMeridian(zone) + 540.0, 360.0);
-    if (dEast < 0)
-        dEast += 360.0;
+    if (dEast < 0) dEast += 360.0;
     dEast -= 180.0;
 
     double FN = 0;
@@ -565,7 +528,8 @@ int utm::GeoToGrid(bool eastPositive, double lat, double lon, std::int16_t angle
     const double c2 = -3 * n / 2 + 9 * n3 / 16;
     const double c4 = 15 * n2 / 16 - 15 * n4 / 32;
     const double c6 = -35 * n3 / 48;
-    const double M = k0 * r * (phi + c2 * std::sin(2 * phi) + c4 * std::sin(4 * phi) + c6 * std::sin(6 * phi));
+    const double M =
+        k0 * r * (phi + c2 * std::sin(2 * phi) + c4 * std::sin(4 * phi) + c6 * std::sin(6 * phi));
     const double M0 = 0;
 
     const double s = std::sin(phi);
@@ -582,15 +546,13 @@ int utm::GeoToGrid(bool eastPositive, double lat, double lon, std::int16_t angle
                        (1 + A2 * ((5 - T + 9 * C + 4 * C * C) / 12 +
                                   A2 * (61 - 58 * T + T * T + 270 * C - 330 * T * C) / 360)) -
                    FN;
-    if (FN != 0)
-        north = std::fabs(north);
+    if (FN != 0) north = std::fabs(north);
     const double east5 =
         500000.0 - N * A *
                        (1 + A2 * ((1 - T + C) / 6 +
                                   A2 * ((5 - 18 * T + T * T + 14 * C - 58 * T * C) / 120 +
                                         A2 * (61 - 479 * T + 179 * T * T - T * T * T) / 5040)));
-    if (!std::isfinite(north) || !std::isfinite(east5))
-        return refuse();
+    if (!std::isfinite(north) || !std::isfinite(east5)) return refuse();
     easting = east5;
     northing = north;
     return 0;
@@ -611,7 +573,7 @@ struct TmConstants {
     double e2 = 0;
     double E0 = 0;
     double N0 = 0;
-    double phi0 = 0;     // radians
+    double phi0 = 0;  // radians
     double k0 = 0;
     double lambda0 = 0;  // radians, positive west
     double r = 0;
@@ -621,12 +583,12 @@ struct TmConstants {
     double omega0 = 0;
 };
 
-
 namespace {
 
 // A longitude difference in radians brought into -pi .. pi, so that points
 // across the date line from a central meridian project on its side.
-double FoldLongitude(double d) {
+double FoldLongitude(double d)
+{
     constexpr double kPi = 3.141592653589793;
     d = std::fmod(d, 2 * kPi);
     if (d < -kPi) d += 2 * kPi;
@@ -636,7 +598,8 @@ double FoldLongitude(double d) {
 
 }  // namespace
 
-int TmDerivedConstants(TmConstants* c) {
+int TmDerivedConstants(TmConstants* c)
+{
     if (c == nullptr) return -17;
     const double f = c->f;
     c->e2 = 2 * f - f * f;
@@ -671,13 +634,15 @@ int TmDerivedConstants(TmConstants* c) {
     return 1;
 }
 
-int CheckGeographic(double lat, double lon) {
+int CheckGeographic(double lat, double lon)
+{
     if (!std::isfinite(lat) || std::fabs(lat) > 90) return kErrorBadLatitude;
     if (!std::isfinite(lon)) return kErrorBadLongitude;
     return 1;
 }
 
-int CheckGrid(double northing, double easting) {
+int CheckGrid(double northing, double easting)
+{
     return std::isfinite(northing) && std::isfinite(easting) ? 1 : kErrorBadGridValue;
 }
 
@@ -685,7 +650,8 @@ namespace {
 
 // The geographic result of an inverse projection: a grid position far
 // outside the projection's reach gives no latitude or longitude.
-int CheckInverseResult(double lat, double lon, double convergence, double scale) {
+int CheckInverseResult(double lat, double lon, double convergence, double scale)
+{
     if (CheckGeographic(lat, lon) != 1 || !std::isfinite(convergence) || !std::isfinite(scale))
         return kErrorBadGridValue;
     return 1;
@@ -694,7 +660,8 @@ int CheckInverseResult(double lat, double lon, double convergence, double scale)
 }  // namespace
 
 int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
-              double& convergence, double& scale) {
+              double& convergence, double& scale)
+{
     if (c == nullptr) return -15;
     if (const int rc = CheckGeographic(lat, lon); rc != 1) return rc;
     const double phi = lat / kDegreesPerRadian;
@@ -733,7 +700,8 @@ int TmForward(const TmConstants* c, double& lat, double& lon, double& northing, 
 }
 
 int TmInverse(const TmConstants* c, double& lat, double& lon, double& northing, double& easting,
-              double& convergence, double& scale) {
+              double& convergence, double& scale)
+{
     if (c == nullptr) return -15;
     if (const int rc = CheckGrid(northing, easting); rc != 1) return rc;
     const double omega = (northing - c->N0 + c->S0) / (c->k0 * c->r);
@@ -807,7 +775,8 @@ std::uint64_t Bits(double v)
     return std::bit_cast<std::uint64_t>(v);
 }
 
-#define EXPECT_SAME_BITS(a, b) EXPECT_EQ(Bits(a), Bits(b)) << #a " = " << (a) << ", " #b " = " << (b)
+#define EXPECT_SAME_BITS(a, b) \
+    EXPECT_EQ(Bits(a), Bits(b)) << #a " = " << (a) << ", " #b " = " << (b)
 
 struct Place {
     double lat, lon;
@@ -818,14 +787,14 @@ struct Place {
 // Greenwich, and far (up to 9 degrees) from a zone's central meridian.
 std::vector<Place> Places()
 {
-    const double lats[] = {0, 1e-4, -1e-4, 1, -1, 12.5, -12.5, 33.5, -33.5, 45, -45, 60, -60, 80, -80, 84, -84, 89.9};
+    const double lats[] = {0,  1e-4, -1e-4, 1,   -1, 12.5, -12.5, 33.5, -33.5,
+                           45, -45,  60,    -60, 80, -80,  84,    -84,  89.9};
     const int zones[] = {1, 14, 30, 31, 33, 55, 56, 60};
     const double offsets[] = {0, 0.25, -1.5, 2.999999, -2.999999, 3, -3, 5, -9};
     std::vector<Place> places;
     for (int zone : zones)
         for (double d : offsets)
-            for (double lat : lats)
-                places.push_back({lat, Redfearn::CentralMeridian(zone) + d});
+            for (double lat : lats) places.push_back({lat, Redfearn::CentralMeridian(zone) + d});
     for (double lat : lats)
         for (double lon : {0.0, -0.0, 179.999, -180.0, 180.0, -179.999, 150.0, -96.0})
             places.push_back({lat, lon});
@@ -854,7 +823,8 @@ TEST(TransverseMercatorCoreTest, RedfearnForwardIsUnchangedToTheBit)
     for (const Place& p : Places()) {
         for (std::int16_t zone : {Redfearn::kOwnZone, std::int16_t(Redfearn::OwnZone(p.lon)),
                                   std::int16_t(Redfearn::OwnZone(p.lon) % 60 + 1)}) {
-            SCOPED_TRACE(testing::Message() << "lat " << p.lat << " lon " << p.lon << " zone " << zone);
+            SCOPED_TRACE(testing::Message()
+                         << "lat " << p.lat << " lon " << p.lon << " zone " << zone);
             Redfearn now;
             tmbefore::Redfearn before;
             ASSERT_EQ(now.GeoToGrid(p.lat, p.lon, Redfearn::kDecimalDegrees, zone),
@@ -874,7 +844,8 @@ TEST(TransverseMercatorCoreTest, RedfearnForwardIsUnchangedToTheBit)
             ExpectSameRedfearnFields(now, before);
         }
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double bad[][3] = {{95, 10, -1}, {nan, 10, -1}, {10, nan, -1}, {10, 10, 0}, {10, 10, 61}, {-90, 0, -1}};
+    const double bad[][3] = {{95, 10, -1}, {nan, 10, -1}, {10, nan, -1},
+                             {10, 10, 0},  {10, 10, 61},  {-90, 0, -1}};
     for (const auto& v : bad) {
         Redfearn now;
         tmbefore::Redfearn before;
@@ -891,10 +862,12 @@ TEST(TransverseMercatorCoreTest, RedfearnAndGisTransformInverseAreUnchangedToThe
     for (const Place& p : Places()) {
         const int zone = Redfearn::OwnZone(p.lon);
         tmbefore::Redfearn forward;
-        if (forward.GeoToGrid(p.lat, p.lon, tmbefore::Redfearn::kDecimalDegrees, std::int16_t(zone)) != 0)
+        if (forward.GeoToGrid(p.lat, p.lon, tmbefore::Redfearn::kDecimalDegrees,
+                              std::int16_t(zone)) != 0)
             continue;
         const bool northern = p.lat >= 0;
-        SCOPED_TRACE(testing::Message() << "E " << forward.easting << " N " << forward.northing << " zone " << zone);
+        SCOPED_TRACE(testing::Message()
+                     << "E " << forward.easting << " N " << forward.northing << " zone " << zone);
         Redfearn now;
         tmbefore::Redfearn before;
         ASSERT_EQ(now.GridToGeo(forward.easting, forward.northing, zone + 0.7, northern),
@@ -912,7 +885,8 @@ TEST(TransverseMercatorCoreTest, RedfearnAndGisTransformInverseAreUnchangedToThe
     }
     // Positions beyond a pole, too far from the meridian, or not numbers.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double bad[][3] = {{500000, 2e7, 56}, {6e6, 1e6, 56}, {nan, 1e6, 56}, {500000, 1e6, 0}, {500000, 1e6, nan}};
+    const double bad[][3] = {
+        {500000, 2e7, 56}, {6e6, 1e6, 56}, {nan, 1e6, 56}, {500000, 1e6, 0}, {500000, 1e6, nan}};
     for (const auto& v : bad) {
         Redfearn now;
         tmbefore::Redfearn before;
@@ -930,12 +904,14 @@ TEST(TransverseMercatorCoreTest, UtmAgreesWithItsFormerFormulasToANanometre)
     double worst = 0;
     for (const Place& p : Places()) {
         for (bool eastPositive : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "lat " << p.lat << " lon " << p.lon << " east " << eastPositive);
+            SCOPED_TRACE(testing::Message()
+                         << "lat " << p.lat << " lon " << p.lon << " east " << eastPositive);
             const double lon = eastPositive ? p.lon : -p.lon;
             utm now("AMG");
             tmbefore::utmold::utm before("AMG");
-            ASSERT_EQ(now.GeoToGrid(eastPositive, p.lat, lon, utm::kDecimalDegrees),
-                      before.GeoToGrid(eastPositive, p.lat, lon, tmbefore::utmold::utm::kDecimalDegrees));
+            ASSERT_EQ(
+                now.GeoToGrid(eastPositive, p.lat, lon, utm::kDecimalDegrees),
+                before.GeoToGrid(eastPositive, p.lat, lon, tmbefore::utmold::utm::kDecimalDegrees));
             EXPECT_EQ(now.zone, before.zone);
             EXPECT_NEAR(now.easting, before.easting, 1e-9);
             EXPECT_NEAR(now.northing, before.northing, 1e-9);
@@ -946,13 +922,15 @@ TEST(TransverseMercatorCoreTest, UtmAgreesWithItsFormerFormulasToANanometre)
     for (std::int16_t format : {utm::kPackedDms, utm::kPackedDm}) {
         utm now;
         tmbefore::utmold::utm before;
-        ASSERT_EQ(now.GeoToGrid(true, -33.3030, 150.4512, format), before.GeoToGrid(true, -33.3030, 150.4512, format));
+        ASSERT_EQ(now.GeoToGrid(true, -33.3030, 150.4512, format),
+                  before.GeoToGrid(true, -33.3030, 150.4512, format));
         EXPECT_NEAR(now.easting, before.easting, 1e-9);
         EXPECT_NEAR(now.northing, before.northing, 1e-9);
     }
     utm now;
     tmbefore::utmold::utm before;
-    ASSERT_EQ(now.GeoToGrid(true, 91, 0, utm::kDecimalDegrees), before.GeoToGrid(true, 91, 0, utm::kDecimalDegrees));
+    ASSERT_EQ(now.GeoToGrid(true, 91, 0, utm::kDecimalDegrees),
+              before.GeoToGrid(true, 91, 0, utm::kDecimalDegrees));
     EXPECT_EQ(now.easting, before.easting);
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", worst);
@@ -966,10 +944,11 @@ std::vector<coords::TmConstants> Records()
         double a, f, E0, N0, phi0Deg, k0, lambda0Deg;
     };
     const Def defs[] = {
-        {coords::kGrs80A, coords::kGrs80F, 500000, 0, 0, 0.9996, 153},                 // UTM 56
-        {coords::kGrs80A, coords::kGrs80F, 500000, 0, 0, 0.9996, -177},                // UTM 60, west positive
-        {coords::kClarke1866A, coords::kClarke1866F, 500000, 0, 0, 0.9996, 99},        // UTM 14 on NAD27
-        {coords::kGrs80A, coords::kGrs80F, 200000, 0, 41.66666666666667, 0.999947368421, 112.16666666666667},
+        {coords::kGrs80A, coords::kGrs80F, 500000, 0, 0, 0.9996, 153},   // UTM 56
+        {coords::kGrs80A, coords::kGrs80F, 500000, 0, 0, 0.9996, -177},  // UTM 60, west positive
+        {coords::kClarke1866A, coords::kClarke1866F, 500000, 0, 0, 0.9996, 99},  // UTM 14 on NAD27
+        {coords::kGrs80A, coords::kGrs80F, 200000, 0, 41.66666666666667, 0.999947368421,
+         112.16666666666667},
         {coords::kGrs80A, coords::kGrs80F, 300000, 250000, 30.5, 0.99996, 85.83333333333333},
         {coords::kGrs80A, coords::kGrs80F, 150000, 0, 38.83333333333333, 0.9999, 74.5},
     };
@@ -1015,7 +994,8 @@ TEST(TransverseMercatorCoreTest, StatePlaneAndUtmStageSeriesAreUnchangedToTheBit
         const double meridian = c.lambda0 * coords::kDegreesPerRadian;
         for (double lat : {0.0, 1e-4, -1e-4, 12.5, -33.5, 45.0, -60.0, 80.0, 84.0, -84.0, 89.9}) {
             for (double d : {0.0, 0.5, -2.0, 3.0, -3.0, 5.0, -9.0, 181.0}) {
-                SCOPED_TRACE(testing::Message() << "lambda0 " << meridian << " lat " << lat << " d " << d);
+                SCOPED_TRACE(testing::Message()
+                             << "lambda0 " << meridian << " lat " << lat << " d " << d);
                 double la1 = lat, lo1 = meridian + d, n1 = 0, e1 = 0, g1 = 0, k1 = 0;
                 double la2 = lat, lo2 = meridian + d, n2 = 0, e2 = 0, g2 = 0, k2 = 0;
                 ASSERT_EQ(coords::TmForward(&c, la1, lo1, n1, e1, g1, k1),
@@ -1050,7 +1030,8 @@ TEST(TransverseMercatorCoreTest, StatePlaneAndUtmStageSeriesAreUnchangedToTheBit
         }
         double la = 91, lo = 0, n = 0, e = 0, g = 0, k = 0;
         double la2 = 91, lo2 = 0, n2 = 0, e2 = 0, g2 = 0, k2 = 0;
-        EXPECT_EQ(coords::TmForward(&c, la, lo, n, e, g, k), tmbefore::ngs::TmForward(&b, la2, lo2, n2, e2, g2, k2));
+        EXPECT_EQ(coords::TmForward(&c, la, lo, n, e, g, k),
+                  tmbefore::ngs::TmForward(&b, la2, lo2, n2, e2, g2, k2));
     }
 }
 

@@ -18,7 +18,8 @@ struct Parsed {
     int zone;
 };
 
-Parsed Parse(std::string text) {
+Parsed Parse(std::string text)
+{
     Parsed p{0, -1, -1, -1};
     p.rc = ParseUsng(p.northing, p.easting, p.zone, &text);
     return p;
@@ -28,7 +29,8 @@ Parsed Parse(std::string text) {
 
 // The FGDC standard's example: the Washington Monument, 18SUJ2348306479, at
 // every precision.
-TEST(Usng, WashingtonMonumentParses) {
+TEST(Usng, WashingtonMonumentParses)
+{
     struct Case {
         const char* text;
         double easting, northing;
@@ -56,7 +58,8 @@ TEST(Usng, WashingtonMonumentParses) {
     EXPECT_EQ(text, "18SUJ2348306479");  // upper-cased in place
 }
 
-TEST(Usng, WashingtonMonumentFormats) {
+TEST(Usng, WashingtonMonumentFormats)
+{
     // Geographic position of the reference's corner, then back to the text.
     UtmStageState inv;
     const double n = 4306479.5, e = 323483.5;
@@ -65,8 +68,8 @@ TEST(Usng, WashingtonMonumentFormats) {
     EXPECT_NEAR(lat, 38.8895, 0.001);
     EXPECT_NEAR(lon, 77.0352, 0.001);
     UtmStageState fwd;
-    const char* expected[] = {"", "", "18SUJ2306", "18SUJ234064", "18SUJ23480647",
-                              "18SUJ2348306479"};
+    const char* expected[] = {
+        "", "", "18SUJ2306", "18SUJ234064", "18SUJ23480647", "18SUJ2348306479"};
     for (int digits = 2; digits <= 5; ++digits) {
         std::string text = "junk";
         ASSERT_EQ(GeographicToUsng83(fwd, lat, lon, digits, text, &g, &k), 1);
@@ -77,7 +80,8 @@ TEST(Usng, WashingtonMonumentFormats) {
     EXPECT_EQ(text, "18SUJ2348306479");
 }
 
-TEST(Usng, OneDigitZoneReference) {
+TEST(Usng, OneDigitZoneReference)
+{
     // Zone 4 is in column set 1: F is column 6; J in an even zone is row 4;
     // band Q (16 N) raises the northing by one step of 2000000.
     const Parsed p = Parse("4QFJ12345678");
@@ -99,7 +103,8 @@ TEST(Usng, OneDigitZoneReference) {
     EXPECT_EQ(text, "04QFJ12345678");  // formatted zones always have two digits
 }
 
-TEST(Usng, RefusedReferences) {
+TEST(Usng, RefusedReferences)
+{
     struct Case {
         const char* text;
         int rc;
@@ -139,7 +144,8 @@ TEST(Usng, RefusedReferences) {
     EXPECT_EQ(Parse(std::string(100000, '9')).rc, -201);
 }
 
-TEST(Usng, FormatRules) {
+TEST(Usng, FormatRules)
+{
     std::string text = "x";
     // Odd zone 31 (set 1) at the equator on the central meridian.
     ASSERT_EQ(FormatUsng(0.5, -3, 0, 500000, 5, text), 1);
@@ -163,7 +169,8 @@ TEST(Usng, FormatRules) {
 // Points over the United States go to a five-digit reference and back to the
 // same metre square; the grid passes band edges (40 N) on and off the
 // central meridians.
-TEST(Usng, RoundTripOverTheUnitedStates) {
+TEST(Usng, RoundTripOverTheUnitedStates)
+{
     UtmStageState f, i, u;
     for (double lat = 18.5; lat < 71; lat += 4.3) {
         for (double lon = 66.2; lon < 170; lon += 7.7) {
@@ -185,7 +192,8 @@ TEST(Usng, RoundTripOverTheUnitedStates) {
     }
 }
 
-TEST(Usng, Nad27StagesUseClarke1866) {
+TEST(Usng, Nad27StagesUseClarke1866)
+{
     UtmStageState s83, s27;
     double g = 0, k = 0;
     std::string t83, t27;

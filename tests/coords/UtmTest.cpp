@@ -28,16 +28,15 @@ using projtest::RunCs2csMany;
 // the next zone and is covered there.
 TEST(UtmTest, AgreesWithProjOnGrs80InEveryZone)
 {
-    if (!HaveCs2cs())
-        GTEST_SKIP() << "cs2cs not installed";
-    const double lats[] = {-80, -60, -33.5, -12.5, -1, -0.0001, 0, 0.0001, 1, 12.5, 33.5, 60, 72, 84};
+    if (!HaveCs2cs()) GTEST_SKIP() << "cs2cs not installed";
+    const double lats[] = {-80,    -60, -33.5, -12.5, -1, -0.0001, 0,
+                           0.0001, 1,   12.5,  33.5,  60, 72,      84};
     std::vector<std::pair<std::string, Points>> jobs;
     for (int zone = 1; zone <= 60; ++zone) {
         Points in;
         const double cm = Redfearn::CentralMeridian(zone);
         for (double d = -3.0; d < 2.99; d += 0.75)
-            for (double lat : lats)
-                in.emplace_back(cm + d, lat);
+            for (double lat : lats) in.emplace_back(cm + d, lat);
         in.emplace_back(cm + 2.999999, 45.0);
         jobs.emplace_back("+proj=longlat +ellps=GRS80 +to +proj=utm +zone=" + std::to_string(zone) +
                               " +ellps=GRS80",
@@ -54,7 +53,8 @@ TEST(UtmTest, AgreesWithProjOnGrs80InEveryZone)
             utm u("AMG");
             ASSERT_EQ(u.GeoToGrid(true, lat, lon, utm::kDecimalDegrees), 0);
             EXPECT_EQ(u.zone, zone) << lat << " " << lon;
-            EXPECT_NEAR(u.easting, results[j][i].first, 0.001) << "zone " << zone << " " << lat << " " << lon;
+            EXPECT_NEAR(u.easting, results[j][i].first, 0.001)
+                << "zone " << zone << " " << lat << " " << lon;
             EXPECT_NEAR(u.northing, projN, 0.001) << "zone " << zone << " " << lat << " " << lon;
             // The same point given west positive.
             utm w("AMG");
@@ -129,7 +129,8 @@ TEST(UtmTest, ZoneEdgesAndZeros)
 
 TEST(UtmTest, InputsThatCannotBeConvertedAreRefused)
 {
-    const double bad[][2] = {{NAN, 150}, {-33, NAN}, {-91, 150}, {95, 10}, {-33, INFINITY}, {-33, 1e300}};
+    const double bad[][2] = {{NAN, 150}, {-33, NAN},      {-91, 150},
+                             {95, 10},   {-33, INFINITY}, {-33, 1e300}};
     for (const auto& b : bad) {
         utm u("AMG");
         ASSERT_EQ(u.GeoToGrid(true, -33.5, 150.5, -1), 0);

@@ -13,7 +13,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-TEST(ArcsCentre, ThreePointArcCentre) {
+TEST(ArcsCentre, ThreePointArcCentre)
+{
     double sx = 0, sy = 0, mx = 1, my = 1, ex = 2, ey = 0;
     EXPECT_EQ(ThreePointArcCentre(&sx, &sy, &mx, &my, &ex, &ey), 1);
     EXPECT_NEAR(mx, 1, 1e-9);
@@ -51,7 +52,8 @@ TEST(ArcsCentre, ThreePointArcCentre) {
     }
 }
 
-TEST(ArcsCentre, BulgeRoundTrip) {
+TEST(ArcsCentre, BulgeRoundTrip)
+{
     EXPECT_NEAR(ArcBulge(-1, 0, 0, 1, 0, 2, 0), 1.0, 1e-12);
     EXPECT_NEAR(ArcBulge(1, 0, 0, 1, 0, 2, 0), -1.0, 1e-12);
     EXPECT_EQ(ArcBulge(1, 0, 0, 5, 5, 0, 0), 0.0);
@@ -78,7 +80,8 @@ TEST(ArcsCentre, BulgeRoundTrip) {
     EXPECT_FALSE(ArcCentreFromBulge(&cx, &cy, 1, 1, 1, 1, 0.5));
 }
 
-TEST(ArcsPoints, FullCircleWhenEndsMeet) {
+TEST(ArcsPoints, FullCircleWhenEndsMeet)
+{
     std::vector<double> X, Y, Z;
     ASSERT_TRUE(AddArcPoints(X, Y, Z, 10, 0, 5, 0, 0, 0, 10.0005, 0, 9, 1, 1.0));
     ASSERT_EQ(X.size(), 11u);
@@ -91,7 +94,8 @@ TEST(ArcsPoints, FullCircleWhenEndsMeet) {
     EXPECT_NEAR(Y.back(), 0, 1e-9);
 }
 
-TEST(ArcsPoints, QuarterCircleBothWays) {
+TEST(ArcsPoints, QuarterCircleBothWays)
+{
     std::vector<double> X, Y, Z;
     // Clockwise from north to east about the origin.
     ASSERT_TRUE(AddArcPoints(X, Y, Z, 0, 10, 100, 0, 0, 0, 10, 0, 110, 1, 1.0));
@@ -122,7 +126,8 @@ TEST(ArcsPoints, QuarterCircleBothWays) {
     EXPECT_EQ(Z.back(), 30);
 }
 
-TEST(ArcsPoints, DegenerateArcs) {
+TEST(ArcsPoints, DegenerateArcs)
+{
     std::vector<double> X, Y, Z;
     // Radius below 0.001: nothing.
     EXPECT_TRUE(AddArcPoints(X, Y, Z, 0, 0, 0, 0.0001, 0, 0, 5, 5, 0, 1, 1.0));
@@ -138,7 +143,8 @@ TEST(ArcsPoints, DegenerateArcs) {
     EXPECT_TRUE(X.empty());
 }
 
-TEST(ArcsPoints, TangentArc) {
+TEST(ArcsPoints, TangentArc)
+{
     std::vector<double> X, Y;
     // Leaving (0, 0) northwards and ending at (10, 10): a right turn about (10, 0).
     AddTangentArc(X, Y, 0.0, 0, 0, 10, 10, 1.0);
@@ -166,7 +172,8 @@ TEST(ArcsPoints, TangentArc) {
     EXPECT_EQ(X, (std::vector<double>{3, 3}));
 }
 
-TEST(ArcsSpiral, LengthWorkedValues) {
+TEST(ArcsSpiral, LengthWorkedValues)
+{
     // Tangent north meeting at (0, 0) a clockwise arc of radius 100 whose
     // centre lies on bearing pi/2 + 0.1.
     double dx = 0, dy = 0;
@@ -184,7 +191,8 @@ TEST(ArcsSpiral, LengthWorkedValues) {
 }
 
 // The clothoid x(s) = int cos(t^2 / 2RL), y(s) = int sin(t^2 / 2RL) by Simpson's rule.
-void Fresnel(double s, double RL, double* along, double* across) {
+void Fresnel(double s, double RL, double* along, double* across)
+{
     const int n = 2000;
     const double h = s / n;
     double sc = 0, ss = 0;
@@ -198,7 +206,8 @@ void Fresnel(double s, double RL, double* along, double* across) {
     *across = ss * h / 3;
 }
 
-TEST(ArcsSpiral, PointsFollowTheClothoid) {
+TEST(ArcsSpiral, PointsFollowTheClothoid)
+{
     struct Case {
         double R, deflection, bearing;
         int direction;
@@ -242,7 +251,8 @@ TEST(ArcsSpiral, PointsFollowTheClothoid) {
     }
 }
 
-TEST(ArcsSpiral, DegenerateSpiralStaysOnTheTangent) {
+TEST(ArcsSpiral, DegenerateSpiralStaysOnTheTangent)
+{
     double x = 0, y = 0;
     // Centre on the spiral end: no radius, no length.
     EXPECT_FALSE(SpiralPoint(5, 0, &x, &y, kPi / 2, 0, 0, 10, 10, 10, 10, 1));
@@ -256,7 +266,8 @@ TEST(ArcsSpiral, DegenerateSpiralStaysOnTheTangent) {
 
 // Least squares by modified Gram-Schmidt QR of the design matrix.
 std::vector<double> LeastSquares(const std::vector<std::vector<double>>& columns,
-                                 const std::vector<double>& y) {
+                                 const std::vector<double>& y)
+{
     const std::size_t n = columns.size();
     std::vector<std::vector<double>> q = columns;
     std::vector<std::vector<double>> r(n, std::vector<double>(n, 0.0));
@@ -284,7 +295,8 @@ std::vector<double> LeastSquares(const std::vector<std::vector<double>>& columns
     return x;
 }
 
-TEST(ArcsFit, FitLineAgainstQr) {
+TEST(ArcsFit, FitLineAgainstQr)
+{
     double x1, y1, x2, y2;
     ASSERT_TRUE(FitLine({0, 1, 2}, {0, 1, 2}, &x1, &y1, &x2, &y2));
     EXPECT_NEAR(x1, 0, 1e-12);
@@ -320,7 +332,8 @@ TEST(ArcsFit, FitLineAgainstQr) {
     }
 }
 
-TEST(ArcsFit, FitQuadraticAgainstQr) {
+TEST(ArcsFit, FitQuadraticAgainstQr)
+{
     std::vector<double> X, Y;
     for (int i = 0; i < 30; ++i) {
         const double x = -4.0 + i * 0.31;
@@ -351,7 +364,8 @@ TEST(ArcsFit, FitQuadraticAgainstQr) {
     EXPECT_EQ(a0, 9);
 }
 
-TEST(ArcsFit, SmoothPolyline) {
+TEST(ArcsFit, SmoothPolyline)
+{
     // Points on a straight line stay where they are.
     std::vector<double> X{0, 1, 2, 3, 4, 5}, Y{0, 0.5, 1, 1.5, 2, 2.5}, XO, YO;
     SmoothPolyline(4.0, X, Y, XO, YO);
@@ -390,14 +404,19 @@ struct Piece {
 };
 
 std::vector<Piece> Draw(int direction, double sx, double sy, double cx, double cy, double ex,
-                        double ey, int lineType) {
+                        double ey, int lineType)
+{
     std::vector<Piece> pieces;
-    DrawArc([&](int a, int b, int c, int d, int t) { pieces.push_back({a, b, c, d, t}); },
-            direction, sx, sy, cx, cy, ex, ey, 0.0, lineType);
+    DrawArc(
+        [&](int a, int b, int c, int d, int t) {
+            pieces.push_back({a, b, c, d, t});
+        },
+        direction, sx, sy, cx, cy, ex, ey, 0.0, lineType);
     return pieces;
 }
 
-TEST(ArcsDraw, ClockwiseThroughNorth) {
+TEST(ArcsDraw, ClockwiseThroughNorth)
+{
     const double r = 10;
     const double b0 = 350 * kPi / 180, b1 = 10 * kPi / 180;
     const auto pieces =
@@ -420,7 +439,8 @@ TEST(ArcsDraw, ClockwiseThroughNorth) {
     EXPECT_EQ(pieces.back().y2, static_cast<int>(100 * std::cos(b1)));
 }
 
-TEST(ArcsDraw, CounterClockwiseAndDegenerate) {
+TEST(ArcsDraw, CounterClockwiseAndDegenerate)
+{
     const double r = 10;
     const double b0 = 10 * kPi / 180, b1 = 350 * kPi / 180;
     const auto pieces =

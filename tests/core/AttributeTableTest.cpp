@@ -44,8 +44,7 @@ struct ByteBuilder {
     {
         std::uint64_t u;
         std::memcpy(&u, &v, 8);
-        for (int i = 0; i < 8; ++i)
-            b.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+        for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
         return *this;
     }
     ByteBuilder& Str(const std::string& s)  // short texts only
@@ -96,7 +95,8 @@ TEST(AttributeTableStream, VersionOneLayoutByteExact)
 
 TEST(AttributeTableStream, FixtureFileReadsAndWritesBack)
 {
-    const Bytes file = ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/attributes/three_columns_v1.bin");
+    const Bytes file =
+        ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/attributes/three_columns_v1.bin");
     ASSERT_EQ(file, ThreeColumnStream());
     platform::ScopedPrompt prompt;
     CAttributeTable t;
@@ -225,8 +225,7 @@ TEST(AttributeTableCells, SetterForMissingColumnStillGrowsRows)
     t.AddRows(3);
     t.SetDoubleByName(10, "Nothing", 5.0);
     EXPECT_EQ(t.GetRowCount(), 11);
-    for (int r = 3; r <= 10; ++r)
-        EXPECT_EQ(t.FormatCell(r, 0), "Null");
+    for (int r = 3; r <= 10; ++r) EXPECT_EQ(t.FormatCell(r, 0), "Null");
     t.SetInt(12, 0, 4);  // wrong type: only the growth
     EXPECT_EQ(t.GetRowCount(), 13);
     EXPECT_EQ(t.GetDouble(12, 0), 1e15);
@@ -237,13 +236,14 @@ TEST(AttributeTableCells, NewColumnOnExistingRowsIsEmpty)
     struct Case {
         std::uint16_t type;
         const char* shown;
-    } cases[] = {{CAttributeTable::kInteger, "NULL"}, {CAttributeTable::kDouble, "Null"}, {CAttributeTable::kText, ""}};
+    } cases[] = {{CAttributeTable::kInteger, "NULL"},
+                 {CAttributeTable::kDouble, "Null"},
+                 {CAttributeTable::kText, ""}};
     for (const Case& c : cases) {
         CAttributeTable t;
         t.AddRows(5);
         EXPECT_EQ(t.AddColumn("X", c.type), 0);
-        for (int r = 0; r < 5; ++r)
-            EXPECT_EQ(t.FormatCell(r, 0), c.shown);
+        for (int r = 0; r < 5; ++r) EXPECT_EQ(t.FormatCell(r, 0), c.shown);
     }
 }
 
@@ -285,8 +285,13 @@ TEST(AttributeTableCells, FormatAndConversions)
         int column;
         const char* text;
         const char* shown;
-    } cases[] = {{1, "3.7", "3"}, {1, "abc", "0"}, {1, "-12", "-12"}, {0, "2.25", "2.250"},
-                 {0, "-1234.5678", "-1234.568"}, {0, "2e11", "Null"}, {2, " x ", " x "}};
+    } cases[] = {{1, "3.7", "3"},
+                 {1, "abc", "0"},
+                 {1, "-12", "-12"},
+                 {0, "2.25", "2.250"},
+                 {0, "-1234.5678", "-1234.568"},
+                 {0, "2e11", "Null"},
+                 {2, " x ", " x "}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         t.SetCellText(1, c.column, c.text);
@@ -357,8 +362,7 @@ TEST(AttributeTableRows, RemoveDeletedRowsKeepsRowsWithTheirRecords)
         SCOPED_TRACE(c.name);
         CAttributeTable t;
         t.AddColumn("I", CAttributeTable::kInteger);
-        for (int r = 0; r < c.rows; ++r)
-            t.SetInt(r, 0, r);
+        for (int r = 0; r < c.rows; ++r) t.SetInt(r, 0, r);
         t.RemoveDeletedRows(c.deleted);
         ASSERT_EQ(t.GetRowCount(), static_cast<int>(c.remaining.size()));
         for (std::size_t i = 0; i < c.remaining.size(); ++i)
@@ -370,8 +374,7 @@ TEST(AttributeTableRows, SavedAfterRemovalHoldsThreeRows)
 {
     CAttributeTable t;
     t.AddColumn("I", CAttributeTable::kInteger);
-    for (int r = 0; r < 5; ++r)
-        t.SetInt(r, 0, 10 + r);
+    for (int r = 0; r < 5; ++r) t.SetInt(r, 0, 10 + r);
     t.RemoveDeletedRows(std::vector<bool>{false, true, false, true, false});
     const Bytes bytes = t.SaveBytes();
     ByteBuilder s;
@@ -406,8 +409,7 @@ protected:
     Bytes GetStream()
     {
         auto s = root->OpenStream("attributes");
-        if (!s)
-            return {};
+        if (!s) return {};
         Bytes b(s->Size());
         s->Read(b.data(), b.size());
         return b;

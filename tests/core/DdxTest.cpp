@@ -14,22 +14,27 @@ namespace {
 constexpr double kUnchanged = -12345.678;
 
 // '@' stands for the degree sign.
-std::string Deg(const std::string& s) {
+std::string Deg(const std::string& s)
+{
     std::string out;
     for (char c : s) {
-        if (c == '@') out += "\xC2\xB0";
-        else out += c;
+        if (c == '@')
+            out += "\xC2\xB0";
+        else
+            out += c;
     }
     return out;
 }
 
-std::string Show(double value, int precision) {
+std::string Show(double value, int precision)
+{
     std::string text = "old";
     EXPECT_TRUE(DDX_DoubleNull(DdxDirection::ToText, text, value, precision));
     return text;
 }
 
-TEST(DdxDoubleNull, ShowAndRead) {
+TEST(DdxDoubleNull, ShowAndRead)
+{
     EXPECT_EQ(Show(1e15, 3), "null");
     EXPECT_EQ(Show(-2e10, 3), "null");
     EXPECT_EQ(Show(std::nan(""), 3), "null");
@@ -42,9 +47,15 @@ TEST(DdxDoubleNull, ShowAndRead) {
         bool ok;
         double value;
     } cases[] = {
-        {"null", true, 1e15},      {"NULL", true, 1e15},      {"Nullify", true, 1e15},
-        {"  null", true, 1e15},    {"12.5", true, 12.5},      {"  -3.25  ", true, -3.25},
-        {"", true, 0.0},           {"abc", true, 0.0},        {"7.5m", true, 7.5},
+        {"null", true, 1e15},
+        {"NULL", true, 1e15},
+        {"Nullify", true, 1e15},
+        {"  null", true, 1e15},
+        {"12.5", true, 12.5},
+        {"  -3.25  ", true, -3.25},
+        {"", true, 0.0},
+        {"abc", true, 0.0},
+        {"7.5m", true, 7.5},
         {"1e999", false, kUnchanged},
         // Only the first 18 characters are read.
         {"1234567890123456789", true, 123456789012345678.0},
@@ -60,7 +71,8 @@ TEST(DdxDoubleNull, ShowAndRead) {
     }
 }
 
-TEST(DdxDistance, Show) {
+TEST(DdxDistance, Show)
+{
     struct Case {
         double value;
         int unit, precision;
@@ -87,7 +99,8 @@ TEST(DdxDistance, Show) {
     EXPECT_EQ(text, "328.0840");
 }
 
-TEST(DdxDistance, ReadFeetAndInches) {
+TEST(DdxDistance, ReadFeetAndInches)
+{
     const double sixAndAHalf = 5 + 6.5 / 12;
     struct Case {
         const char* text;
@@ -133,7 +146,8 @@ TEST(DdxDistance, ReadFeetAndInches) {
     EXPECT_DOUBLE_EQ(value, 3.25 * 0.3048);
 }
 
-TEST(DdxDistance, FeetAndInchesRoundTrip) {
+TEST(DdxDistance, FeetAndInchesRoundTrip)
+{
     // Shown to the sixteenth of an inch and read back.
     for (double feet : {0.0, 0.5, 5.541666666666667, 12.3, 99.99, 250.0625}) {
         SCOPED_TRACE(feet);
@@ -147,7 +161,8 @@ TEST(DdxDistance, FeetAndInchesRoundTrip) {
     }
 }
 
-TEST(DdxLatLong, ShowAndRead) {
+TEST(DdxLatLong, ShowAndRead)
+{
     std::string text;
     double value = -33.5;
     DDX_LatLong(DdxDirection::ToText, text, value);
@@ -196,7 +211,8 @@ TEST(DdxLatLong, ShowAndRead) {
     }
 }
 
-TEST(DdxBearing, Show) {
+TEST(DdxBearing, Show)
+{
     struct Case {
         double value;
         int format;
@@ -220,7 +236,8 @@ TEST(DdxBearing, Show) {
     }
 }
 
-TEST(DdxBearing, Read) {
+TEST(DdxBearing, Read)
+{
     struct Case {
         int format;
         bool isSigned;
@@ -291,9 +308,10 @@ TEST(DdxBearing, Read) {
     }
 }
 
-TEST(DdxBearing, RoundTripInEveryFormat) {
-    const double angles[] = {0.0, 0.0001, 12.3456, 45.3015, 89.5959, 90.0, 134.2945,
-                             180.0, 225.3015, 270.0001, 314.2945, 359.5959};
+TEST(DdxBearing, RoundTripInEveryFormat)
+{
+    const double angles[] = {0.0,      0.0001, 12.3456,  45.3015,  89.5959,  90.0,
+                             134.2945, 180.0,  225.3015, 270.0001, 314.2945, 359.5959};
     for (int format = kAngleDms; format <= kAngleQuadrant; ++format)
         for (double dms : angles) {
             SCOPED_TRACE(testing::Message() << format << " " << dms);

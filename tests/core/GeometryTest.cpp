@@ -11,14 +11,14 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-TEST(GeometryBearing, PointBearingTable) {
+TEST(GeometryBearing, PointBearingTable)
+{
     struct Case {
         double x2, y2, expected;
     } cases[] = {
-        {0, 0, -1.0},           {1, 0, kPi / 2},        {-1, 0, 3 * kPi / 2},
-        {0, -1, kPi},           {-1, 1, 7 * kPi / 4},   {1, 1, kPi / 4},
-        {1, -1, 3 * kPi / 4},   {-1, -1, 5 * kPi / 4},  {0, 1, 0.0},
-        {5e-7, 5e-7, -1.0},     {5e-7, 3, 5e-7 / 3},
+        {0, 0, -1.0},         {1, 0, kPi / 2},    {-1, 0, 3 * kPi / 2}, {0, -1, kPi},
+        {-1, 1, 7 * kPi / 4}, {1, 1, kPi / 4},    {1, -1, 3 * kPi / 4}, {-1, -1, 5 * kPi / 4},
+        {0, 1, 0.0},          {5e-7, 5e-7, -1.0}, {5e-7, 3, 5e-7 / 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x2 << "," << c.y2);
@@ -29,7 +29,8 @@ TEST(GeometryBearing, PointBearingTable) {
     EXPECT_LT(tiny, 1e-7);
 }
 
-TEST(GeometryBearing, DistanceOffsetAndAngles) {
+TEST(GeometryBearing, DistanceOffsetAndAngles)
+{
     EXPECT_EQ(PointDistance(0, 0, 5e-7, 5e-7), 0.0);
     EXPECT_DOUBLE_EQ(PointDistance(1, 2, 4, 6), 5.0);
     double dx = 0, dy = 0;
@@ -72,7 +73,8 @@ TEST(GeometryBearing, DistanceOffsetAndAngles) {
     EXPECT_FALSE(AreCollinear(0, 0, 1, 1, 1, 4));
 }
 
-TEST(GeometryIntersection, SegmentIntersectionTable) {
+TEST(GeometryIntersection, SegmentIntersectionTable)
+{
     struct Case {
         double a[4], b[4];
         bool meets;
@@ -94,17 +96,19 @@ TEST(GeometryIntersection, SegmentIntersectionTable) {
         {{0, 0, 10, 0}, {10.01, -5, 10.01, 5}, false, 10.01, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.b[0] << "," << c.b[1] << " " << c.b[2] << "," << c.b[3]);
+        SCOPED_TRACE(testing::Message()
+                     << c.b[0] << "," << c.b[1] << " " << c.b[2] << "," << c.b[3]);
         double x = -7, y = -7;
-        EXPECT_EQ(SegmentIntersection(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3],
-                                      &x, &y),
+        EXPECT_EQ(SegmentIntersection(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2],
+                                      c.b[3], &x, &y),
                   c.meets);
         EXPECT_NEAR(x, c.x, 1e-6);
         EXPECT_NEAR(y, c.y, 1e-6);
     }
 }
 
-TEST(GeometryIntersection, CollinearOverlapAndPolylines) {
+TEST(GeometryIntersection, CollinearOverlapAndPolylines)
+{
     std::vector<double> X, Y;
     EXPECT_EQ(CollinearOverlap(0, 0, 10, 0, 5, 0, 20, 0, X, Y), 2);
     ASSERT_EQ(X.size(), 2u);
@@ -147,7 +151,8 @@ TEST(GeometryIntersection, CollinearOverlapAndPolylines) {
     EXPECT_EQ(PolylineIntersection(X1, Y1, X3, Y3, &x, &y), 0);
 }
 
-TEST(GeometryIntersection, BearingsAndCircles) {
+TEST(GeometryIntersection, BearingsAndCircles)
+{
     double x = 5, y = 5;
     EXPECT_FALSE(IntersectBearings(0, 0, 1.0, 5, 5, 1.0, &x, &y));
     EXPECT_EQ(x, 0.0);
@@ -193,7 +198,8 @@ TEST(GeometryIntersection, BearingsAndCircles) {
     EXPECT_EQ(LineCircleIntersection(0, 0, kPi / 2, 5, 5, 0, &x1, &y1, &x2, &y2), 1);
 }
 
-TEST(GeometryIntersection, PointToSegmentTable) {
+TEST(GeometryIntersection, PointToSegmentTable)
+{
     struct Case {
         double px, py, distance, fx, fy;
     } cases[] = {
@@ -215,7 +221,8 @@ TEST(GeometryIntersection, PointToSegmentTable) {
     EXPECT_EQ(fy, 2);
 }
 
-TEST(GeometryPolygon, PointInPolygonOnEdgesAndVertices) {
+TEST(GeometryPolygon, PointInPolygonOnEdgesAndVertices)
+{
     // A square with a slanted side: (0,0) (10,0) (10,10) (5,15) (0,10).
     const double X[] = {0, 10, 10, 5, 0};
     const double Y[] = {0, 0, 10, 15, 10};
@@ -223,12 +230,11 @@ TEST(GeometryPolygon, PointInPolygonOnEdgesAndVertices) {
         double x, y;
         int expected;
     } cases[] = {
-        {5, 5, 1},         {20, 5, 0},        {-1, 5, 0},        {5, -1, 0},
-        {0, 0, -1},        {10, 0, -1},       {10, 10, -1},      {5, 15, -1},
-        {0, 10, -1},       {5, 0, -1},        {10, 5, -1},       {0, 5, -1},
-        {10.0005, 5, -1},  {9.9995, 5, -1},   {7.5, 12.5, -1},   {2.5, 12.5, -1},
-        {10.01, 5, 0},     {9.99, 5, 1},      {5, 14.9, 1},      {5, 15.1, 0},
-        {-0.0005, 0, -1},  {11, 0, 0},        {5, 10, 1},
+        {5, 5, 1},        {20, 5, 0},    {-1, 5, 0},       {5, -1, 0},      {0, 0, -1},
+        {10, 0, -1},      {10, 10, -1},  {5, 15, -1},      {0, 10, -1},     {5, 0, -1},
+        {10, 5, -1},      {0, 5, -1},    {10.0005, 5, -1}, {9.9995, 5, -1}, {7.5, 12.5, -1},
+        {2.5, 12.5, -1},  {10.01, 5, 0}, {9.99, 5, 1},     {5, 14.9, 1},    {5, 15.1, 0},
+        {-0.0005, 0, -1}, {11, 0, 0},    {5, 10, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -245,7 +251,8 @@ TEST(GeometryPolygon, PointInPolygonOnEdgesAndVertices) {
     EXPECT_EQ(PointInPolygon(X, Y, 0, 1, 1), 0);
 }
 
-TEST(GeometryPolygon, PointInPolygonAgreesWithWindingAwayFromEdges) {
+TEST(GeometryPolygon, PointInPolygonAgreesWithWindingAwayFromEdges)
+{
     // An L-shaped polygon; compare with the winding number on a grid of
     // points that stay clear of the edges.
     const std::vector<double> X{0, 6, 6, 3, 3, 0}, Y{0, 0, 2, 2, 5, 5};
@@ -268,7 +275,8 @@ TEST(GeometryPolygon, PointInPolygonAgreesWithWindingAwayFromEdges) {
         }
 }
 
-TEST(GeometryPolygon, OffsetPolygonClockwiseSquare) {
+TEST(GeometryPolygon, OffsetPolygonClockwiseSquare)
+{
     double X[] = {0, 0, 1, 1, 0};
     double Y[] = {0, 1, 1, 0, 0};
     EXPECT_EQ(OffsetPolygon(1.0, X, Y, 5), 1);
@@ -284,7 +292,8 @@ TEST(GeometryPolygon, OffsetPolygonClockwiseSquare) {
     EXPECT_EQ(shortX[1], 1);
 }
 
-TEST(GeometrySmall, TextsAndClipping) {
+TEST(GeometrySmall, TextsAndClipping)
+{
     EXPECT_EQ(MinOf3(3, -1, 2), -1);
     EXPECT_EQ(MaxOf3(3, -1, 7), 7);
     double a = 1, b = 2;
@@ -292,7 +301,9 @@ TEST(GeometrySmall, TextsAndClipping) {
     EXPECT_EQ(a, 2);
     EXPECT_EQ(b, 1);
 
-    char buf[] = "abc\xB0" "def";
+    char buf[] =
+        "abc\xB0"
+        "def";
     CutAtHighAscii(buf, 10);
     EXPECT_STREQ(buf, "abc");
     char buf2[] = "abcd\xE9";
@@ -323,7 +334,8 @@ TEST(GeometrySmall, TextsAndClipping) {
     EXPECT_EQ(y2, 0);
 }
 
-TEST(GeometrySort, PairsTriplesAndTexts) {
+TEST(GeometrySort, PairsTriplesAndTexts)
+{
     std::vector<int> a{5, 1, 3, 1}, b{50, 10, 30, 11};
     EXPECT_TRUE(SortIntPairs(a, b));
     EXPECT_EQ(a, (std::vector<int>{1, 1, 3, 5}));
@@ -362,7 +374,8 @@ TEST(GeometrySort, PairsTriplesAndTexts) {
     EXPECT_FALSE(SortIntPairs(shortA, longB));
 }
 
-TEST(GeometrySort, LargeInputsWithManyEqualKeys) {
+TEST(GeometrySort, LargeInputsWithManyEqualKeys)
+{
     // Many keys within the tolerance of each other must neither crash nor
     // lose pairs.
     std::vector<double> k;
@@ -378,7 +391,8 @@ TEST(GeometrySort, LargeInputsWithManyEqualKeys) {
     for (bool s : seen) EXPECT_TRUE(s);
 }
 
-TEST(GeometryDms, ConversionsTable) {
+TEST(GeometryDms, ConversionsTable)
+{
     EXPECT_NEAR(DegreesToDms(10.5), 10.3, 1e-8);
     EXPECT_NEAR(DmsToDegrees(10.3), 10.5, 1e-8);
     EXPECT_NEAR(DmsToDegrees(45.3015), 45 + 30 / 60.0 + 15 / 3600.0, 1e-8);
@@ -409,15 +423,24 @@ TEST(GeometryDms, ConversionsTable) {
     EXPECT_EQ(m, 0);
 }
 
-TEST(GeometryDms, DmsTextTable) {
+TEST(GeometryDms, DmsTextTable)
+{
     struct Case {
         double degrees;
         const char* text;
     } cases[] = {
-        {10.5, " 10\xC2\xB0" "30'0.00\""},
-        {-0.5, " -0\xC2\xB0" "30'0.00\""},
-        {-10.5, "-10\xC2\xB0" "30'0.00\""},
-        {45 + 30 / 60.0 + 15.25 / 3600.0, " 45\xC2\xB0" "30'15.25\""},
+        {10.5,
+         " 10\xC2\xB0"
+         "30'0.00\""},
+        {-0.5,
+         " -0\xC2\xB0"
+         "30'0.00\""},
+        {-10.5,
+         "-10\xC2\xB0"
+         "30'0.00\""},
+        {45 + 30 / 60.0 + 15.25 / 3600.0,
+         " 45\xC2\xB0"
+         "30'15.25\""},
         {3601, "error"},
         {-3601, "error"},
         {0, "  0\xC2\xB0 0'0.00\""},
@@ -426,7 +449,8 @@ TEST(GeometryDms, DmsTextTable) {
     EXPECT_EQ(DmsText(std::nan("")), "error");
 }
 
-TEST(GeometryDms, FeetInchesTextTable) {
+TEST(GeometryDms, FeetInchesTextTable)
+{
     struct Case {
         double metres;
         std::size_t width;

@@ -39,14 +39,12 @@ struct ByteBuilder {
     ByteBuilder& I32(std::int32_t v) { return U32(static_cast<std::uint32_t>(v)); }
     ByteBuilder& U32(std::uint32_t v)
     {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         return *this;
     }
     ByteBuilder& Bits64(std::uint64_t u)
     {
-        for (int i = 0; i < 8; ++i)
-            b.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+        for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
         return *this;
     }
     ByteBuilder& F64(double v)
@@ -121,7 +119,12 @@ Bytes BlockARest(const TestLayer& l, bool reserved4Inside)
 Bytes BlockB(const TestLayer& l)
 {
     ByteBuilder s;
-    s.I32(l.slot2Switch).U32(l.slot2Colour).Str("arial").Str(l.slot2Text).F64(3.5).F64(l.slot2Value);
+    s.I32(l.slot2Switch)
+        .U32(l.slot2Colour)
+        .Str("arial")
+        .Str(l.slot2Text)
+        .F64(3.5)
+        .F64(l.slot2Value);
     return s.b;
 }
 
@@ -166,7 +169,16 @@ Bytes Layers(std::int32_t version, const std::vector<TestLayer>& layers)
 Bytes RawRecord(std::uint16_t number, const std::string& name, std::uint16_t colourCode)
 {
     ByteBuilder s;
-    s.U16(number).Fixed(name, 33).I16(-1).U16(colourCode).I16(32).I16(0).I16(-1).Fixed("", 9).Fixed("", 9).I32(0);
+    s.U16(number)
+        .Fixed(name, 33)
+        .I16(-1)
+        .U16(colourCode)
+        .I16(32)
+        .I16(0)
+        .I16(-1)
+        .Fixed("", 9)
+        .Fixed("", 9)
+        .I32(0);
     return s.b;
 }
 
@@ -228,8 +240,7 @@ void ExpectDefaultLabels(const LayerRecord& r)
         EXPECT_EQ(r.labelSwitches[s], 0);
     }
     const double values[] = {0.001, 0.0001, 0.001, 0.001, 0.0001, 0.001};
-    for (int v = 0; v < 6; ++v)
-        EXPECT_EQ(r.labelValues[v], values[v]);
+    for (int v = 0; v < 6; ++v) EXPECT_EQ(r.labelValues[v], values[v]);
 }
 
 // ---- streams ---------------------------------------------------------------
@@ -411,8 +422,7 @@ TEST(LayerTableStreams, OldestRawForm)
     add(RawRecord(2, "B", 8));
     add(RawRecord(3, "C", 0));
     add(RawRecord(4, "D", 4));
-    for (int i = 5; i < 256; ++i)
-        add(RawRecord(static_cast<std::uint16_t>(i), "", 1));
+    for (int i = 5; i < 256; ++i) add(RawRecord(static_cast<std::uint16_t>(i), "", 1));
     ASSERT_EQ(raw.size(), 256u * 67u);
     platform::ScopedPrompt prompt;
     CLayerTable t;
@@ -422,7 +432,8 @@ TEST(LayerTableStreams, OldestRawForm)
     struct Expect {
         const char* name;
         std::uint32_t colour;
-    } expected[] = {{"A", 0x0000FF}, {"blank1", 0xFF0000}, {"B", 0x0000FF}, {"C", 0x404080}, {"D", 0xFFFF00}};
+    } expected[] = {
+        {"A", 0x0000FF}, {"blank1", 0xFF0000}, {"B", 0x0000FF}, {"C", 0x404080}, {"D", 0xFFFF00}};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(t.GetLayer(i)->name, expected[i].name);
         EXPECT_EQ(t.GetLayer(i)->colour, expected[i].colour);
@@ -569,20 +580,17 @@ TEST(LayerTableMerge, DuplicatesFoldIntoTheFirst)
     EXPECT_EQ(t.GetLayer(1)->name, "Trees");
     EXPECT_EQ(t.GetLayer(1)->colour, 255u);
     EXPECT_EQ(t.GetLayerName(3), "ROADS");
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(t.GetLayer(i)->layerNumber, i);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(t.GetLayer(i)->layerNumber, i);
 }
 
 TEST(LayerTableMerge, MovesPointsOfThePartExample)
 {
     CLayerTable t;
-    for (const char* n : {"0", "Trees", "Fence", " trees ", "Roads"})
-        t.FindOrAdd(n);
+    for (const char* n : {"0", "Trees", "Fence", " trees ", "Roads"}) t.FindOrAdd(n);
     // Points: five on Trees, two on " trees ", three on Roads, one on 0.
     std::vector<int> points = {1, 1, 1, 1, 1, 3, 3, 4, 4, 4, 0};
     const std::vector<int> map = t.MergeLayers();
-    for (int& p : points)
-        p = map[p];
+    for (int& p : points) p = map[p];
     EXPECT_EQ(std::count(points.begin(), points.end(), 1), 7);
     EXPECT_EQ(std::count(points.begin(), points.end(), 3), 3);
     EXPECT_EQ(t.GetLayerName(3), "ROADS");
@@ -592,8 +600,7 @@ TEST(LayerTableMerge, MovesPointsOfThePartExample)
 TEST(LayerTableMerge, DeleteLayerByNameGoesAndItsPointsMoveToLayerZero)
 {
     CLayerTable t;
-    for (const char* n : {"Base", " delete layer", "Roads", "DELETE LAYER"})
-        t.FindOrAdd(n);
+    for (const char* n : {"Base", " delete layer", "Roads", "DELETE LAYER"}) t.FindOrAdd(n);
     const std::vector<int> map = t.MergeLayers();
     EXPECT_EQ(map, (std::vector<int>{0, 0, 1, 0}));
     ASSERT_EQ(t.GetCount(), 2);
@@ -647,8 +654,7 @@ protected:
     std::optional<Bytes> Get(const char* name)
     {
         auto s = root->OpenStream(name);
-        if (!s)
-            return std::nullopt;
+        if (!s) return std::nullopt;
         Bytes b(s->Size());
         s->Read(b.data(), b.size());
         return b;
@@ -737,8 +743,7 @@ protected:
 
 TEST_F(LayerTablePoints, MergeMovesThePoints)
 {
-    for (const char* n : {"0", "Trees", "Fence"})
-        layers.FindOrAdd(n);
+    for (const char* n : {"0", "Trees", "Fence"}) layers.FindOrAdd(n);
     int number = 1;
     for (int i = 0; i < 5; ++i) Add("Trees", number++);
     for (int i = 0; i < 2; ++i) Add(" trees ", number++);
@@ -749,8 +754,7 @@ TEST_F(LayerTablePoints, MergeMovesThePoints)
     ASSERT_EQ(layers.GetCount(), 4);
     EXPECT_EQ(layers.GetLayer(1)->name, "Trees");
     int onTrees = 0;
-    for (int r = 0; r < points.GetCount(); ++r)
-        onTrees += points.GetLayer(r) == 1;
+    for (int r = 0; r < points.GetCount(); ++r) onTrees += points.GetLayer(r) == 1;
     EXPECT_EQ(onTrees, 7);
     for (int r = 7; r < 10; ++r) {
         EXPECT_EQ(points.GetLayer(r), 3);

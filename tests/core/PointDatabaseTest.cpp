@@ -19,7 +19,8 @@ class PointDatabaseTest : public PointTestJob {};
 // ---------------------------------------------------------------------------
 // Records in the stream
 
-TEST_F(PointDatabaseTest, TwoRecordFixtureReadsFieldByField) {
+TEST_F(PointDatabaseTest, TwoRecordFixtureReadsFieldByField)
+{
     const Bytes fixture = ReadFixture("two_records.bin");
     ASSERT_EQ(fixture.size(), 246u);
     layers_.FindOrAdd("0");
@@ -54,28 +55,32 @@ TEST_F(PointDatabaseTest, TwoRecordFixtureReadsFieldByField) {
     EXPECT_EQ(points_.FindPoint(5), 0);
 }
 
-TEST_F(PointDatabaseTest, AppendingTheFixturePointsWritesItsBytes) {
+TEST_F(PointDatabaseTest, AppendingTheFixturePointsWritesItsBytes)
+{
     Open();
     const int number5 = 5, number3 = 3;
-    EXPECT_EQ(points_.AddPoint("0", number5, 1000.5, 2000.25, 10.5f, "TREE", "Oak", 7, 1e15f, 1e15f, 1e15f,
-                               0, false),
+    EXPECT_EQ(points_.AddPoint("0", number5, 1000.5, 2000.25, 10.5f, "TREE", "Oak", 7, 1e15f, 1e15f,
+                               1e15f, 0, false),
               0);
     EXPECT_EQ(points_.AddPoint("trees", number3, 999.0, 2100.0, 1e15f, "CAF\xC3\x89",
-                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345" "6789 cut off", 0, 12.5f, -2.0f, 11.0f, 0,
-                               false),
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"
+                               "6789 cut off",
+                               0, 12.5f, -2.0f, 11.0f, 0, false),
               1);
     points_.RebuildIndexes();
     EXPECT_EQ(StreamBytes(*stream_), ReadFixture("two_records.bin"));
 }
 
-TEST_F(PointDatabaseTest, CountIgnoresBytesBeyondTheLastWholeRecord) {
+TEST_F(PointDatabaseTest, CountIgnoresBytesBeyondTheLastWholeRecord)
+{
     Bytes bytes = ReadFixture("two_records.bin");
     bytes.insert(bytes.end(), {1, 2, 3, 4});  // 250 bytes
     Open(bytes);
     EXPECT_EQ(points_.GetCount(), 2);
 }
 
-TEST_F(PointDatabaseTest, PointZeroIsRefused) {
+TEST_F(PointDatabaseTest, PointZeroIsRefused)
+{
     Open();
     Add(1, 0, 0);
     const int layers = layers_.GetCount();
@@ -86,12 +91,16 @@ TEST_F(PointDatabaseTest, PointZeroIsRefused) {
     EXPECT_EQ(stream_->Size(), 123u);
 }
 
-TEST_F(PointDatabaseTest, CoordinatesBeyondTheLimitBecomeZero) {
+TEST_F(PointDatabaseTest, CoordinatesBeyondTheLimitBecomeZero)
+{
     Open();
     struct Case {
         double x, y, expectX, expectY;
     } cases[] = {
-        {2e10, 55, 0, 0}, {55, -2e10, 0, 0}, {1e10, -1e10, 1e10, -1e10}, {12.5, 7.25, 12.5, 7.25},
+        {2e10, 55, 0, 0},
+        {55, -2e10, 0, 0},
+        {1e10, -1e10, 1e10, -1e10},
+        {12.5, 7.25, 12.5, 7.25},
     };
     int number = 1;
     for (const Case& c : cases) {
@@ -101,7 +110,8 @@ TEST_F(PointDatabaseTest, CoordinatesBeyondTheLimitBecomeZero) {
     }
 }
 
-TEST_F(PointDatabaseTest, SurfaceHeightAndThePreferredFlag) {
+TEST_F(PointDatabaseTest, SurfaceHeightAndThePreferredFlag)
+{
     Open();
     struct Case {
         float height, design;
@@ -109,21 +119,22 @@ TEST_F(PointDatabaseTest, SurfaceHeightAndThePreferredFlag) {
         std::uint8_t expectFlags;
         double expect;
     } cases[] = {
-        {1e15f, 12.5f, 0, 0x02, 12.5},   // design only: flag added
-        {10.f, 12.5f, 0, 0, 10.0},       // both valid, no flag: height
-        {10.f, 12.5f, 0x02, 0x02, 12.5}, // both valid, flag: design
-        {10.f, 1e15f, 0, 0, 10.0},
-        {1e15f, 1e15f, 0, 0, 1e15},
+        {1e15f, 12.5f, 0, 0x02, 12.5},    // design only: flag added
+        {10.f, 12.5f, 0, 0, 10.0},        // both valid, no flag: height
+        {10.f, 12.5f, 0x02, 0x02, 12.5},  // both valid, flag: design
+        {10.f, 1e15f, 0, 0, 10.0},       {1e15f, 1e15f, 0, 0, 1e15},
     };
     int number = 1;
     for (const Case& c : cases) {
-        const int i = points_.AddPoint("0", number++, 1, 1, c.height, "", "", 0, 0, 0, c.design, c.flags, false);
+        const int i = points_.AddPoint("0", number++, 1, 1, c.height, "", "", 0, 0, 0, c.design,
+                                       c.flags, false);
         EXPECT_EQ(points_.GetFlags(i), c.expectFlags);
         EXPECT_DOUBLE_EQ(points_.GetSurfaceHeight(i), c.expect);
     }
 }
 
-TEST_F(PointDatabaseTest, CodesAreCutAndCleared) {
+TEST_F(PointDatabaseTest, CodesAreCutAndCleared)
+{
     Open();
     const int i = Add(1, 0, 0, 1e15f, false, std::string(40, 'C'));
     EXPECT_EQ(points_.GetCode(i), std::string(32, 'C'));
@@ -133,12 +144,17 @@ TEST_F(PointDatabaseTest, CodesAreCutAndCleared) {
     const PointRecord rec = points_.GetRecord(i);
     EXPECT_EQ(rec.code[0], 0);
     EXPECT_EQ(rec.code[1], 'C');
-    points_.SetDescription(i, "Stra\xC3\x9F" "e");
-    EXPECT_EQ(points_.GetDescription(i), "Stra\xC3\x9F" "e");
+    points_.SetDescription(i,
+                           "Stra\xC3\x9F"
+                           "e");
+    EXPECT_EQ(points_.GetDescription(i),
+              "Stra\xC3\x9F"
+              "e");
     EXPECT_EQ(static_cast<unsigned char>(points_.GetRecord(i).description[4]), 0xDF);
 }
 
-TEST_F(PointDatabaseTest, SettersWidenExtentsAndClearTheUnchangedFlag) {
+TEST_F(PointDatabaseTest, SettersWidenExtentsAndClearTheUnchangedFlag)
+{
     Open();
     const int i = Add(1, 10, 20, 5.f);
     points_.RecalcExtents();
@@ -156,7 +172,8 @@ TEST_F(PointDatabaseTest, SettersWidenExtentsAndClearTheUnchangedFlag) {
     EXPECT_EQ(points_.GetMinX(), 50);
 }
 
-TEST_F(PointDatabaseTest, ExtentsSkipDeletedPointsAndEmptyIsInfinite) {
+TEST_F(PointDatabaseTest, ExtentsSkipDeletedPointsAndEmptyIsInfinite)
+{
     Open();
     EXPECT_EQ(points_.GetMinX(), 1e15);
     EXPECT_EQ(points_.GetMaxX(), -1e15);
@@ -178,14 +195,16 @@ TEST_F(PointDatabaseTest, ExtentsSkipDeletedPointsAndEmptyIsInfinite) {
     EXPECT_EQ(points_.GetMaxHeight(4), 1);
 }
 
-TEST_F(PointDatabaseTest, HeightDifferencesWithoutDesignHeights) {
+TEST_F(PointDatabaseTest, HeightDifferencesWithoutDesignHeights)
+{
     Open();
     Add(1, 0, 0, 3.f);
     EXPECT_EQ(points_.GetMaxHeight(4), 100);
     EXPECT_EQ(points_.GetMinHeight(4), 0);
 }
 
-TEST(PointDatabaseUnattached, NoHeaderValues) {
+TEST(PointDatabaseUnattached, NoHeaderValues)
+{
     CPointDatabase points;
     EXPECT_EQ(points.GetCount(), 0);
     EXPECT_EQ(points.GetMinX(), 0);
@@ -199,7 +218,8 @@ TEST(PointDatabaseUnattached, NoHeaderValues) {
     EXPECT_TRUE(points.IsUnchanged());
 }
 
-TEST_F(PointDatabaseTest, LayerIndexBeyondTheTableIsRepaired) {
+TEST_F(PointDatabaseTest, LayerIndexBeyondTheTableIsRepaired)
+{
     layers_.FindOrAdd("0");
     layers_.FindOrAdd("A");
     layers_.FindOrAdd("B");
@@ -211,7 +231,8 @@ TEST_F(PointDatabaseTest, LayerIndexBeyondTheTableIsRepaired) {
     EXPECT_EQ(points_.GetRecord(i).layer, 0);
 }
 
-TEST_F(PointDatabaseTest, FixedPointsGoOnTheLockedFixedLayer) {
+TEST_F(PointDatabaseTest, FixedPointsGoOnTheLockedFixedLayer)
+{
     layers_.FindOrAdd("0");
     Open();
     points_.AddPoint("0", 1, 0, 0, 0, "", "", 0, 0, 0, 0, PointRecord::kFlagFixed, false);
@@ -228,7 +249,8 @@ TEST_F(PointDatabaseTest, FixedPointsGoOnTheLockedFixedLayer) {
 // ---------------------------------------------------------------------------
 // Numbers
 
-TEST_F(PointDatabaseTest, DeletingKeepsTheRecordUntilSave) {
+TEST_F(PointDatabaseTest, DeletingKeepsTheRecordUntilSave)
+{
     Open();
     Add(5, 0, 0);
     Add(7, 1, 1);
@@ -248,7 +270,8 @@ TEST_F(PointDatabaseTest, DeletingKeepsTheRecordUntilSave) {
     EXPECT_EQ(points_.GetHeader()->GetModified(), 0);
 }
 
-TEST_F(PointDatabaseTest, DeletingTwiceKeepsThePointDeleted) {
+TEST_F(PointDatabaseTest, DeletingTwiceKeepsThePointDeleted)
+{
     Open();
     const int i = Add(5, 0, 0);
     points_.DeletePointAt(i);
@@ -256,7 +279,8 @@ TEST_F(PointDatabaseTest, DeletingTwiceKeepsThePointDeleted) {
     EXPECT_EQ(points_.GetPointNumber(i), -5);
 }
 
-TEST_F(PointDatabaseTest, EmptyDatabaseNumbers) {
+TEST_F(PointDatabaseTest, EmptyDatabaseNumbers)
+{
     Open();
     EXPECT_EQ(points_.GetHighestNumber(), 0);
     EXPECT_EQ(points_.GetLowestNumber(), 0);
@@ -264,7 +288,8 @@ TEST_F(PointDatabaseTest, EmptyDatabaseNumbers) {
     EXPECT_EQ(points_.Save(0), 0);
 }
 
-TEST_F(PointDatabaseTest, FindFreeNumbers) {
+TEST_F(PointDatabaseTest, FindFreeNumbers)
+{
     Open();
     for (int n = 30; n >= 20; --n) Add(n, n, 0);
     for (int n = 1; n <= 10; ++n) Add(n, n, 0);
@@ -277,8 +302,8 @@ TEST_F(PointDatabaseTest, FindFreeNumbers) {
     struct Case {
         int start, count, expect;
     } cases[] = {
-        {5, 5, 11}, {5, 9, 11}, {5, 10, 31}, {11, 9, 11}, {12, 3, 12}, {1, 1, 11},
-        {15, 10, 31}, {31, 10, 31}, {36, 10, 46}, {46, 1, 46}, {0, 1, 0}, {100, 5, 100},
+        {5, 5, 11},   {5, 9, 11},   {5, 10, 31},  {11, 9, 11}, {12, 3, 12}, {1, 1, 11},
+        {15, 10, 31}, {31, 10, 31}, {36, 10, 46}, {46, 1, 46}, {0, 1, 0},   {100, 5, 100},
     };
     for (const Case& c : cases)
         EXPECT_EQ(points_.FindFreeNumbers(c.start, c.count), c.expect) << c.start << " " << c.count;
@@ -287,7 +312,8 @@ TEST_F(PointDatabaseTest, FindFreeNumbers) {
 // ---------------------------------------------------------------------------
 // Marks and codes
 
-TEST_F(PointDatabaseTest, Marks) {
+TEST_F(PointDatabaseTest, Marks)
+{
     Open();
     Add(1, 0, 0);
     Add(2, 1, 1);
@@ -305,7 +331,8 @@ TEST_F(PointDatabaseTest, Marks) {
     EXPECT_EQ(points_.GetFlags(0), 0x44);
 }
 
-TEST_F(PointDatabaseTest, FirstAndLastCodesInNaturalOrder) {
+TEST_F(PointDatabaseTest, FirstAndLastCodesInNaturalOrder)
+{
     Open();
     EXPECT_EQ(points_.GetFirstCode(), "");
     const char* codes[] = {"P10", "p2", "B", "a10", "ZZ"};
@@ -320,7 +347,8 @@ TEST_F(PointDatabaseTest, FirstAndLastCodesInNaturalOrder) {
 // ---------------------------------------------------------------------------
 // Header
 
-TEST_F(PointDatabaseTest, HeaderLayoutForMasks) {
+TEST_F(PointDatabaseTest, HeaderLayoutForMasks)
+{
     Open();
     struct Case {
         std::uint16_t mask;
@@ -355,7 +383,8 @@ TEST_F(PointDatabaseTest, HeaderLayoutForMasks) {
     EXPECT_EQ(word, 0);
 }
 
-TEST_F(PointDatabaseTest, HeaderBytesAfterOpen) {
+TEST_F(PointDatabaseTest, HeaderBytesAfterOpen)
+{
     Open(ReadFixture("two_records.bin"));
     const std::uint8_t* base = points_.GetHeader()->Base();
     auto i32 = [&](std::size_t at) {
@@ -382,25 +411,30 @@ TEST_F(PointDatabaseTest, HeaderBytesAfterOpen) {
     EXPECT_EQ(base[94], 0);
 }
 
-TEST(PointDatabaseNames, PathAndMappingNames) {
+TEST(PointDatabaseNames, PathAndMappingNames)
+{
     struct Case {
         const char *drive, *folder, *name, *path, *mapping;
     } cases[] = {
         {"C:", "\\Jobs\\", "north", "C:\\Jobs\\north.dbdata", "C:_Jobs_.northdbdata$"},
-        {"C:", "\\Jobs\\Farm A\\", "north", "C:\\Jobs\\Farm A\\north.dbdata", "C:_Jobs_Farm A_.northdbdata$"},
-        {"", "/home/ann/jobs/", "north", "/home/ann/jobs/north.dbdata", "/home/ann/jobs/.northdbdata$"},
+        {"C:", "\\Jobs\\Farm A\\", "north", "C:\\Jobs\\Farm A\\north.dbdata",
+         "C:_Jobs_Farm A_.northdbdata$"},
+        {"", "/home/ann/jobs/", "north", "/home/ann/jobs/north.dbdata",
+         "/home/ann/jobs/.northdbdata$"},
     };
     for (const Case& c : cases) {
         platform::ScopedPrompt prompt;
         CPointDatabase points;
-        points.Open(nullptr, nullptr, nullptr, c.drive, c.folder, c.name, CPointDatabase::kAllFields);
+        points.Open(nullptr, nullptr, nullptr, c.drive, c.folder, c.name,
+                    CPointDatabase::kAllFields);
         EXPECT_EQ(points.GetDatabasePath(), c.path);
         EXPECT_EQ(points.GetMappingName(), c.mapping);
         points.Detach();
     }
 }
 
-TEST_F(PointDatabaseTest, SecondObjectJoinsTheHeader) {
+TEST_F(PointDatabaseTest, SecondObjectJoinsTheHeader)
+{
     Open();
     Add(1, 10, 20);
     Add(2, 30, 40);
@@ -427,7 +461,8 @@ TEST_F(PointDatabaseTest, SecondObjectJoinsTheHeader) {
     EXPECT_EQ(points_.GetCount(), 0);
 }
 
-TEST_F(PointDatabaseTest, CountFromAPeerIsClampedToTheStream) {
+TEST_F(PointDatabaseTest, CountFromAPeerIsClampedToTheStream)
+{
     Open();
     Add(1, 10, 20);
     Add(2, 30, 40);
@@ -444,7 +479,8 @@ TEST_F(PointDatabaseTest, CountFromAPeerIsClampedToTheStream) {
 
 // A child process opens the same job: it joins the header, sees the parent's
 // count and extents, and on leaving gives the attach count back.
-TEST_F(PointDatabaseTest, ForkedProcessJoinsTheHeader) {
+TEST_F(PointDatabaseTest, ForkedProcessJoinsTheHeader)
+{
     Open();
     Add(1, 10, 20, 3.f);
     Add(2, 30, 40, 7.f);
@@ -496,7 +532,8 @@ TEST_F(PointDatabaseTest, ForkedProcessJoinsTheHeader) {
 
 // A process that dies while attached leaves no header for the next opener to
 // join once everyone else has gone.
-TEST_F(PointDatabaseTest, HeaderOfACrashedProcessIsNotJoined) {
+TEST_F(PointDatabaseTest, HeaderOfACrashedProcessIsNotJoined)
+{
     Open();
     Add(1, 10, 20);
     const std::string mapping = points_.GetMappingName();
@@ -524,7 +561,8 @@ TEST_F(PointDatabaseTest, HeaderOfACrashedProcessIsNotJoined) {
 // ---------------------------------------------------------------------------
 // Save, compaction and attributes
 
-TEST_F(PointDatabaseTest, SaveKeepsAttributeRowsWithTheirPoints) {
+TEST_F(PointDatabaseTest, SaveKeepsAttributeRowsWithTheirPoints)
+{
     Open();
     const int column = attributes_.AddColumn("Tag", CAttributeTable::kInteger);
     for (int n = 1; n <= 6; ++n) {
@@ -541,7 +579,8 @@ TEST_F(PointDatabaseTest, SaveKeepsAttributeRowsWithTheirPoints) {
         EXPECT_EQ(attributes_.GetInt(i, column), points_.GetPointNumber(i) * 100) << i;
 }
 
-TEST_F(PointDatabaseTest, AttributeRowsAreDroppedOncePerCompaction) {
+TEST_F(PointDatabaseTest, AttributeRowsAreDroppedOncePerCompaction)
+{
     Open();
     const int column = attributes_.AddColumn("Tag", CAttributeTable::kInteger);
     for (int n = 1; n <= 5; ++n) attributes_.SetInt(Add(n, n, n), column, n);
@@ -558,7 +597,8 @@ TEST_F(PointDatabaseTest, AttributeRowsAreDroppedOncePerCompaction) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(attributes_.GetInt(i, column), points_.GetPointNumber(i));
 }
 
-TEST_F(PointDatabaseTest, ReloadCompactsAndKeepsAttributes) {
+TEST_F(PointDatabaseTest, ReloadCompactsAndKeepsAttributes)
+{
     Open();
     const int column = attributes_.AddColumn("Tag", CAttributeTable::kInteger);
     for (int n = 1; n <= 4; ++n) attributes_.SetInt(Add(n, n * 10, 0), column, n);
@@ -575,7 +615,8 @@ TEST_F(PointDatabaseTest, ReloadCompactsAndKeepsAttributes) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(attributes_.GetInt(i, column), points_.GetPointNumber(i));
 }
 
-TEST_F(PointDatabaseTest, FailedCompactionLosesNothing) {
+TEST_F(PointDatabaseTest, FailedCompactionLosesNothing)
+{
     Open();
     const int column = attributes_.AddColumn("Tag", CAttributeTable::kInteger);
     for (int n = 1; n <= 300; ++n) attributes_.SetInt(Add(n, n, n), column, n);
@@ -611,7 +652,8 @@ TEST_F(PointDatabaseTest, FailedCompactionLosesNothing) {
     }
 }
 
-TEST_F(PointDatabaseTest, ClearEmptiesTheStream) {
+TEST_F(PointDatabaseTest, ClearEmptiesTheStream)
+{
     Open();
     Add(1, 5, 5);
     EXPECT_EQ(points_.Clear(), 0);

@@ -16,18 +16,21 @@ class PointIndexTest : public PointTestJob {
 protected:
     // Whether a column lists every record once, in ascending key order.
     template <typename Key>
-    void ExpectOrdered(std::int32_t (CPointDatabase::*get)(std::int32_t) const, Key key) {
+    void ExpectOrdered(std::int32_t (CPointDatabase::*get)(std::int32_t) const, Key key)
+    {
         const std::vector<int> column = Column(get);
         std::vector<int> sorted = column;
         std::sort(sorted.begin(), sorted.end());
-        for (int i = 0; i < static_cast<int>(sorted.size()); ++i) ASSERT_EQ(sorted[i], i) << "not a permutation";
+        for (int i = 0; i < static_cast<int>(sorted.size()); ++i)
+            ASSERT_EQ(sorted[i], i) << "not a permutation";
         for (std::size_t p = 1; p < column.size(); ++p)
             ASSERT_LE(key(column[p - 1]), key(column[p])) << "position " << p;
     }
     double AbsNumber(int r) const { return std::fabs(double(points_.GetPointNumber(r))); }
 };
 
-TEST_F(PointIndexTest, EmptyDatabase) {
+TEST_F(PointIndexTest, EmptyDatabase)
+{
     Open();
     points_.RebuildIndexes();
     EXPECT_EQ(points_.FindPoint(1), -1);
@@ -39,7 +42,8 @@ TEST_F(PointIndexTest, EmptyDatabase) {
     EXPECT_TRUE(points_.IsNumberIndexValid());
 }
 
-TEST_F(PointIndexTest, NumberColumnOrdersByAbsoluteNumber) {
+TEST_F(PointIndexTest, NumberColumnOrdersByAbsoluteNumber)
+{
     Open();
     Add(5, 0, 0);
     Add(3, 1, 0);
@@ -49,7 +53,8 @@ TEST_F(PointIndexTest, NumberColumnOrdersByAbsoluteNumber) {
     EXPECT_EQ(Column(&CPointDatabase::GetByNumberIndex), (std::vector<int>{2, 1, 0}));
 }
 
-TEST_F(PointIndexTest, LiveDuplicateIsPreferredToADeletedOne) {
+TEST_F(PointIndexTest, LiveDuplicateIsPreferredToADeletedOne)
+{
     Open();
     Add(6, 0, 0);
     Add(7, 1, 0);
@@ -66,7 +71,8 @@ TEST_F(PointIndexTest, LiveDuplicateIsPreferredToADeletedOne) {
     EXPECT_EQ(points_.FindPoint(-7, true), -1);
 }
 
-TEST_F(PointIndexTest, SearchByNumberAcrossSizes) {
+TEST_F(PointIndexTest, SearchByNumberAcrossSizes)
+{
     Open();
     // Odd numbers only, added in a shuffled order.
     std::vector<int> numbers;
@@ -87,7 +93,8 @@ TEST_F(PointIndexTest, SearchByNumberAcrossSizes) {
     }
 }
 
-TEST_F(PointIndexTest, NearestOnALine) {
+TEST_F(PointIndexTest, NearestOnALine)
+{
     Open();
     for (int k = 0; k < 10; ++k) Add(k + 1, 100 + k, 50);
     points_.RebuildIndexes();
@@ -100,7 +107,8 @@ TEST_F(PointIndexTest, NearestOnALine) {
     for (const Case& c : cases) EXPECT_EQ(points_.FindNearest(c.x, 50), c.expect) << c.x;
 }
 
-TEST_F(PointIndexTest, WithinFindsOwnPositionAtRadiusZero) {
+TEST_F(PointIndexTest, WithinFindsOwnPositionAtRadiusZero)
+{
     Open();
     Add(1, 10, 10);
     Add(2, 11, 10);
@@ -110,7 +118,8 @@ TEST_F(PointIndexTest, WithinFindsOwnPositionAtRadiusZero) {
     EXPECT_EQ(list, std::vector<int>{1});
 }
 
-TEST_F(PointIndexTest, WithinListsEqualDistancesInWalkOrder) {
+TEST_F(PointIndexTest, WithinListsEqualDistancesInWalkOrder)
+{
     Open();
     Add(1, 9, 0);   // record 0, below the start
     Add(2, 11, 0);  // record 1, after it
@@ -125,7 +134,8 @@ TEST_F(PointIndexTest, WithinListsEqualDistancesInWalkOrder) {
     EXPECT_EQ(list, (std::vector<int>{3, 2, 0, 1}));
 }
 
-TEST_F(PointIndexTest, WithinSkipsDeletedAndAppends) {
+TEST_F(PointIndexTest, WithinSkipsDeletedAndAppends)
+{
     Open();
     Add(1, 0, 0);
     Add(2, 1, 0);
@@ -138,7 +148,8 @@ TEST_F(PointIndexTest, WithinSkipsDeletedAndAppends) {
     EXPECT_EQ(points_.FindNearest(1, 0), 0);
 }
 
-TEST_F(PointIndexTest, ZeroChainagesLeaveTheChainageColumnAlone) {
+TEST_F(PointIndexTest, ZeroChainagesLeaveTheChainageColumnAlone)
+{
     Open();
     for (int n = 1; n <= 3; ++n) points_.AddPoint("0", n, n, 0, 0, "", "", 0, 0, 0, 0, 0, false);
     points_.SetByChainageIndex(0, 2);
@@ -148,7 +159,8 @@ TEST_F(PointIndexTest, ZeroChainagesLeaveTheChainageColumnAlone) {
     EXPECT_EQ(Column(&CPointDatabase::GetByChainageIndex), (std::vector<int>{2, 0, 1}));
 }
 
-TEST_F(PointIndexTest, ChainageColumnOrdersByChainageThenOffset) {
+TEST_F(PointIndexTest, ChainageColumnOrdersByChainageThenOffset)
+{
     Open();
     struct P {
         float chainage, offset;
@@ -163,24 +175,28 @@ TEST_F(PointIndexTest, ChainageColumnOrdersByChainageThenOffset) {
     EXPECT_EQ(Column(&CPointDatabase::GetByChainageIndex), (std::vector<int>{3, 2, 4, 1, 0, 6, 5}));
 }
 
-TEST_F(PointIndexTest, AppendWithResortKeepsColumnsOrdered) {
+TEST_F(PointIndexTest, AppendWithResortKeepsColumnsOrdered)
+{
     Open();
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> coord(0, 1000);
     std::uniform_int_distribution<int> num(1, 500);
     for (int k = 0; k < 150; ++k)
-        points_.AddPoint("0", num(rng), coord(rng), coord(rng), 0, "", "", 0, static_cast<float>(coord(rng)),
-                         static_cast<float>(coord(rng) - 500), 0, 0, true);
+        points_.AddPoint("0", num(rng), coord(rng), coord(rng), 0, "", "", 0,
+                         static_cast<float>(coord(rng)), static_cast<float>(coord(rng) - 500), 0, 0,
+                         true);
     ExpectOrdered(&CPointDatabase::GetByNumberIndex, [&](int r) { return AbsNumber(r); });
     ExpectOrdered(&CPointDatabase::GetByXIndex, [&](int r) { return points_.GetX(r); });
     ExpectOrdered(&CPointDatabase::GetByYIndex, [&](int r) { return points_.GetY(r); });
     ExpectOrdered(&CPointDatabase::GetByChainageIndex, [&](int r) {
-        return static_cast<float>(float(points_.GetChainage(r)) + float(points_.GetOffset(r)) / 1000.0f);
+        return static_cast<float>(float(points_.GetChainage(r)) +
+                                  float(points_.GetOffset(r)) / 1000.0f);
     });
     EXPECT_TRUE(points_.IsNumberIndexValid());
 }
 
-TEST_F(PointIndexTest, SettersWithResortMoveTheirEntries) {
+TEST_F(PointIndexTest, SettersWithResortMoveTheirEntries)
+{
     Open();
     for (int k = 0; k < 20; ++k) Add(k + 1, k * 10, k * 10);
     points_.RebuildIndexes();
@@ -199,7 +215,8 @@ TEST_F(PointIndexTest, SettersWithResortMoveTheirEntries) {
     EXPECT_EQ(points_.FindPoint(1500), 0);
 }
 
-TEST_F(PointIndexTest, AppendedPointBelowEveryXGoesFirst) {
+TEST_F(PointIndexTest, AppendedPointBelowEveryXGoesFirst)
+{
     Open();
     for (int k = 0; k < 5; ++k) Add(k + 1, 100 + k, 0);
     points_.RebuildIndexes();
@@ -208,7 +225,8 @@ TEST_F(PointIndexTest, AppendedPointBelowEveryXGoesFirst) {
     EXPECT_EQ(points_.FindNearest(80, 0), r);
 }
 
-TEST_F(PointIndexTest, ColumnAbsentFromTheMaskIsNotResorted) {
+TEST_F(PointIndexTest, ColumnAbsentFromTheMaskIsNotResorted)
+{
     Open();
     Add(2, 5, 0);
     Add(1, 4, 0);
@@ -220,7 +238,8 @@ TEST_F(PointIndexTest, ColumnAbsentFromTheMaskIsNotResorted) {
     EXPECT_EQ(points_.GetByNumberIndex(r), r);
 }
 
-TEST_F(PointIndexTest, OrderedColumnsAreCheckedNotSorted) {
+TEST_F(PointIndexTest, OrderedColumnsAreCheckedNotSorted)
+{
     Open();
     for (int k = 0; k < 300; ++k) Add(k + 1, k, k);
     platform::RecordingProgress progress;
@@ -236,7 +255,8 @@ TEST_F(PointIndexTest, OrderedColumnsAreCheckedNotSorted) {
     EXPECT_GT(progress.Steps(), 0);
 }
 
-TEST_F(PointIndexTest, NumberColumnValidity) {
+TEST_F(PointIndexTest, NumberColumnValidity)
+{
     Open();
     for (int n = 10; n >= 1; --n) Add(n * 2, n, 0);
     EXPECT_FALSE(points_.IsNumberIndexValid());
@@ -250,12 +270,14 @@ TEST_F(PointIndexTest, NumberColumnValidity) {
 }
 
 // Orders that drive a naive middle-pivot quicksort deep, and many equal keys.
-TEST_F(PointIndexTest, AdversarialOrdersSortCompletely) {
+TEST_F(PointIndexTest, AdversarialOrdersSortCompletely)
+{
     Open();
     const int n = 200000;
     std::vector<double> xs(n);
     for (int i = 0; i < n; ++i) xs[i] = (i % 2 == 0) ? i : n - i;  // organ pipe
-    for (int i = 0; i < n; ++i) points_.AddPoint("0", 7, xs[i], 1.0, 0, "", "", 0, 0, 0, 0, 0, false);
+    for (int i = 0; i < n; ++i)
+        points_.AddPoint("0", 7, xs[i], 1.0, 0, "", "", 0, 0, 0, 0, 0, false);
     points_.RebuildIndexes();
     ExpectOrdered(&CPointDatabase::GetByXIndex, [&](int r) { return points_.GetX(r); });
     ExpectOrdered(&CPointDatabase::GetByYIndex, [&](int r) { return points_.GetY(r); });
@@ -263,7 +285,8 @@ TEST_F(PointIndexTest, AdversarialOrdersSortCompletely) {
 }
 
 // The searches agree with looking at every point, also far outside the data.
-TEST_F(PointIndexTest, SearchesAgreeWithBruteForce) {
+TEST_F(PointIndexTest, SearchesAgreeWithBruteForce)
+{
     Open();
     const int n = 100000;
     std::mt19937 rng(20240601);
@@ -301,7 +324,8 @@ TEST_F(PointIndexTest, SearchesAgreeWithBruteForce) {
         double nearest = std::numeric_limits<double>::infinity();
         for (int i = 0; i < n; ++i) {
             if (deleted[i]) continue;
-            const double d = std::sqrt((q.x - xs[i]) * (q.x - xs[i]) + (q.y - ys[i]) * (q.y - ys[i]));
+            const double d =
+                std::sqrt((q.x - xs[i]) * (q.x - xs[i]) + (q.y - ys[i]) * (q.y - ys[i]));
             if (d <= q.radius) expect.push_back({d, i});
             nearest = std::min(nearest, d);
         }
@@ -321,7 +345,8 @@ TEST_F(PointIndexTest, SearchesAgreeWithBruteForce) {
         const int r = points_.FindNearest(q.x, q.y);
         ASSERT_GE(r, 0) << q.x << "," << q.y;
         EXPECT_FALSE(deleted[r]);
-        EXPECT_DOUBLE_EQ(std::sqrt((q.x - xs[r]) * (q.x - xs[r]) + (q.y - ys[r]) * (q.y - ys[r])), nearest);
+        EXPECT_DOUBLE_EQ(std::sqrt((q.x - xs[r]) * (q.x - xs[r]) + (q.y - ys[r]) * (q.y - ys[r])),
+                         nearest);
     }
 }
 

@@ -21,7 +21,8 @@ namespace {
 // SearchX's position backward, then forward, each direction stopping at the
 // first live point beyond the radius in X; nearest first, equal distances in
 // the order the walk met them.
-std::vector<int> WalkWithin(const CPointDatabase& db, double x, double y, double radius) {
+std::vector<int> WalkWithin(const CPointDatabase& db, double x, double y, double radius)
+{
     std::vector<int> list;
     const int n = db.GetCount();
     if (n == 0) return list;
@@ -41,7 +42,8 @@ std::vector<int> WalkWithin(const CPointDatabase& db, double x, double y, double
         if (!visit(p, true)) break;
     for (int p = start + 1; p < n; ++p)
         if (!visit(p, false)) break;
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& f : found) list.push_back(f.second);
     return list;
 }
@@ -59,7 +61,8 @@ struct PointSet {
 
 class PointRadiusIndexTest : public PointTestJob, public ::testing::WithParamInterface<PointSet> {
 protected:
-    void Fill(const PointSet& set) {
+    void Fill(const PointSet& set)
+    {
         std::mt19937 rng(set.seed);
         std::uniform_real_distribution<double> u(0, 1);
         std::vector<std::pair<double, double>> made;
@@ -81,15 +84,26 @@ protected:
 
     // Queries at random places, on points (exact ties at distance 0), on
     // lattice places (ties at equal distances), with radii from none to all.
-    void ExpectSameAsWalk(const PointSet& set, int queries) {
+    void ExpectSameAsWalk(const PointSet& set, int queries)
+    {
         std::mt19937 rng(set.seed + 1);
         std::uniform_real_distribution<double> u(0, 1);
-        std::vector<double> radii{0, 1e-9, 0.001, 0.5, 1, 2.5, 7, 25, set.side * 2,
-                                  std::numeric_limits<double>::infinity(), -1,
+        std::vector<double> radii{0,
+                                  1e-9,
+                                  0.001,
+                                  0.5,
+                                  1,
+                                  2.5,
+                                  7,
+                                  25,
+                                  set.side * 2,
+                                  std::numeric_limits<double>::infinity(),
+                                  -1,
                                   std::numeric_limits<double>::quiet_NaN()};
         const int n = points_.GetCount();
         for (int k = 0; k < queries; ++k) {
-            double x = 4990 + u(rng) * (set.side + 20), y = -210 + u(rng) * (set.side * set.aspect + 20);
+            double x = 4990 + u(rng) * (set.side + 20),
+                   y = -210 + u(rng) * (set.side * set.aspect + 20);
             if (k % 3 == 1 && n > 0) {
                 const int r = std::uniform_int_distribution<int>(0, n - 1)(rng);
                 x = points_.GetX(r);
@@ -110,14 +124,16 @@ protected:
     }
 };
 
-TEST_P(PointRadiusIndexTest, SameListInSameOrderAsTheWalk) {
+TEST_P(PointRadiusIndexTest, SameListInSameOrderAsTheWalk)
+{
     Open();
     Fill(GetParam());
     ExpectSameAsWalk(GetParam(), 600);
 }
 
 // After each kind of edit the search sees the points as they are now.
-TEST_P(PointRadiusIndexTest, EditsNeverLeaveTheIndexStale) {
+TEST_P(PointRadiusIndexTest, EditsNeverLeaveTheIndexStale)
+{
     const PointSet& set = GetParam();
     Open();
     Fill(set);
@@ -171,10 +187,14 @@ const PointSet kSets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sets, PointRadiusIndexTest, ::testing::ValuesIn(kSets),
-                         [](const ::testing::TestParamInfo<PointSet>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<PointSet>& info) {
+                             return info.param.name;
+                         });
 
-TEST(StreamRevision, ChangesWithEveryWriteAndIsZeroOnceReverted) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-revision-XXXXXX").string();
+TEST(StreamRevision, ChangesWithEveryWriteAndIsZeroOnceReverted)
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "brantlow-revision-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     {
         auto job = platform::Storage::CreateFile(pattern + "/job.qrvdat");

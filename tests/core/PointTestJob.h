@@ -21,19 +21,22 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes ReadFixture(const std::string& name) {
+inline Bytes ReadFixture(const std::string& name)
+{
     std::ifstream in(std::string(BRANTLOW_TEST_DATA) + "/points/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-inline Bytes StreamBytes(platform::Stream& stream) {
+inline Bytes StreamBytes(platform::Stream& stream)
+{
     Bytes bytes(stream.Size());
     stream.Seek(0);
     bytes.resize(stream.Read(bytes.data(), bytes.size()));
     return bytes;
 }
 
-inline void SetStreamBytes(platform::Stream& stream, const Bytes& bytes) {
+inline void SetStreamBytes(platform::Stream& stream, const Bytes& bytes)
+{
     stream.SetSize(0);
     stream.Seek(0);
     if (!bytes.empty()) stream.Write(bytes.data(), bytes.size());
@@ -41,8 +44,10 @@ inline void SetStreamBytes(platform::Stream& stream, const Bytes& bytes) {
 
 class PointTestJob : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-points-XXXXXX").string();
+    void SetUp() override
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-points-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern + "/";
         auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
@@ -53,7 +58,8 @@ protected:
         stream_ = stream.handle;
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         layers_.SetPointDatabase(nullptr);
         points_.Detach();
         stream_.reset();
@@ -63,7 +69,8 @@ protected:
     }
 
     // Opens the database on the stream as the job reader does.
-    void Open(const Bytes& initial = {}) {
+    void Open(const Bytes& initial = {})
+    {
         SetStreamBytes(*stream_, initial);
         ASSERT_TRUE(points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job",
                                  CPointDatabase::kAllFields));
@@ -72,12 +79,14 @@ protected:
     }
 
     int Add(int number, double x, double y, float height = 1e15f, bool resort = false,
-            const std::string& code = "", float designHeight = 1e15f) {
-        return points_.AddPoint("0", number, x, y, height, code, "", 0, 1e15f, 1e15f, designHeight, 0,
-                                resort);
+            const std::string& code = "", float designHeight = 1e15f)
+    {
+        return points_.AddPoint("0", number, x, y, height, code, "", 0, 1e15f, 1e15f, designHeight,
+                                0, resort);
     }
 
-    std::vector<int> Column(std::int32_t (CPointDatabase::*get)(std::int32_t) const) const {
+    std::vector<int> Column(std::int32_t (CPointDatabase::*get)(std::int32_t) const) const
+    {
         std::vector<int> column;
         for (int p = 0; p < points_.GetCount(); ++p) column.push_back((points_.*get)(p));
         return column;

@@ -22,7 +22,8 @@ struct XY {
 // The clothoid from a start point on a heading (bearing) whose curvature runs
 // linearly from k0 to k1 over length L, integrated with Simpson's rule up to
 // distance s. Turning is clockwise (to the right) for positive curvature.
-XY Clothoid(XY start, double heading, double k0, double k1, double L, double s) {
+XY Clothoid(XY start, double heading, double k0, double k1, double L, double s)
+{
     const int steps = 2000;
     const double h = s / steps;
     auto phi = [&](double u) { return heading + k0 * u + (k1 - k0) * u * u / (2 * L); };
@@ -35,7 +36,8 @@ XY Clothoid(XY start, double heading, double k0, double k1, double L, double s) 
     return {start.x + sx * h / 3, start.y + sy * h / 3};
 }
 
-XY Offset(XY p, double bearing, double distance) {
+XY Offset(XY p, double bearing, double distance)
+{
     return {p.x + distance * std::sin(bearing), p.y + distance * std::cos(bearing)};
 }
 
@@ -52,7 +54,8 @@ using StringChainage = StringTestJob;
 
 // ---------------------------------------------------------------- straight lines
 
-TEST_F(StringChainage, StraightChainageFromTheFirstPoint) {
+TEST_F(StringChainage, StraightChainageFromTheFirstPoint)
+{
     Point(1, 0, 0, 0, 100);
     Point(2, 3, 4);
     Point(3, 3, 10);
@@ -63,7 +66,8 @@ TEST_F(StringChainage, StraightChainageFromTheFirstPoint) {
     EXPECT_EQ(store_.GetChainageAtVertex(0, 3), 0);  // never reached
 }
 
-TEST_F(StringChainage, StartChainageWithoutAValueIsZero) {
+TEST_F(StringChainage, StartChainageWithoutAValueIsZero)
+{
     Point(1, 0, 0, 0, 1e15);
     Point(2, 3, 4);
     String("s", {1, 2});
@@ -71,7 +75,8 @@ TEST_F(StringChainage, StartChainageWithoutAValueIsZero) {
     EXPECT_NEAR(store_.GetChainageAtVertex(0, 1), 5, 1e-9);
 }
 
-TEST_F(StringChainage, MissingFirstPointGivesZero) {
+TEST_F(StringChainage, MissingFirstPointGivesZero)
+{
     Point(2, 3, 4);
     String("s", {1, 2});
     EXPECT_EQ(store_.GetChainageAtVertex(0, 1), 0);
@@ -81,7 +86,8 @@ TEST_F(StringChainage, MissingFirstPointGivesZero) {
     EXPECT_EQ(y, 0);
 }
 
-TEST_F(StringChainage, PointAtChainageAlongTheLine) {
+TEST_F(StringChainage, PointAtChainageAlongTheLine)
+{
     Point(1, 0, 0, 0, 100);
     Point(2, 3, 4);
     Point(3, 3, 10);
@@ -90,13 +96,13 @@ TEST_F(StringChainage, PointAtChainageAlongTheLine) {
     struct Case {
         double t, o, ex, ey;
     } cases[] = {
-        {100, 2, 2 * std::cos(b), -2 * std::sin(b)},  // start, 2 to the right
-        {100, -2, -2 * std::cos(b), 2 * std::sin(b)}, // start, 2 to the left
+        {100, 2, 2 * std::cos(b), -2 * std::sin(b)},   // start, 2 to the right
+        {100, -2, -2 * std::cos(b), 2 * std::sin(b)},  // start, 2 to the left
         {102.5, 0, 1.5, 2},
-        {95, 0, -3, -4},      // before the start: the first segment extended
-        {108, 1, 4, 7},       // second segment, right of north is east
-        {111, -1, 2, 10},     // the end
-        {115, 0, 3, 14},      // past the end: the last segment extended
+        {95, 0, -3, -4},   // before the start: the first segment extended
+        {108, 1, 4, 7},    // second segment, right of north is east
+        {111, -1, 2, 10},  // the end
+        {115, 0, 3, 14},   // past the end: the last segment extended
     };
     for (const Case& c : cases) {
         double x, y;
@@ -107,14 +113,16 @@ TEST_F(StringChainage, PointAtChainageAlongTheLine) {
 
 namespace {
 
-double DistanceToLine(double x, double y, double ax, double ay, double bx, double by) {
+double DistanceToLine(double x, double y, double ax, double ay, double bx, double by)
+{
     const double dx = bx - ax, dy = by - ay;
     return std::fabs((x - ax) * dy - (y - ay) * dx) / std::hypot(dx, dy);
 }
 
 }  // namespace
 
-TEST_F(StringChainage, InteriorVertexOnTheBisector) {
+TEST_F(StringChainage, InteriorVertexOnTheBisector)
+{
     Point(1, 0, 0, 0, 100);
     Point(2, 3, 4);
     Point(3, 3, 10);
@@ -135,7 +143,8 @@ TEST_F(StringChainage, InteriorVertexOnTheBisector) {
     }
 }
 
-TEST_F(StringChainage, RightAngleCornerWithMitre) {
+TEST_F(StringChainage, RightAngleCornerWithMitre)
+{
     Point(1, 0, 0);
     Point(2, 0, 10);
     Point(3, 10, 10);
@@ -161,7 +170,8 @@ TEST_F(StringChainage, RightAngleCornerWithMitre) {
     }
 }
 
-TEST_F(StringChainage, ClosedStringEndIsItsStart) {
+TEST_F(StringChainage, ClosedStringEndIsItsStart)
+{
     Point(1, 0, 0, 0, 50);
     Point(2, 0, 10);
     Point(3, 10, 10);
@@ -181,7 +191,8 @@ TEST_F(StringChainage, ClosedStringEndIsItsStart) {
     EXPECT_NEAR(ys, std::sqrt(0.5), 1e-3);
 }
 
-TEST_F(StringChainage, SingleVertexIsOffEveryChainage) {
+TEST_F(StringChainage, SingleVertexIsOffEveryChainage)
+{
     Point(1, 4, 4);
     String("dot", {1});
     double x, y;
@@ -190,7 +201,8 @@ TEST_F(StringChainage, SingleVertexIsOffEveryChainage) {
     EXPECT_EQ(y, 1e20);
 }
 
-TEST_F(StringChainage, MissingLaterPointStopsTheWalk) {
+TEST_F(StringChainage, MissingLaterPointStopsTheWalk)
+{
     Point(1, 0, 0);
     Point(3, 0, 20);
     String("gap", {1, 2, 3});
@@ -198,7 +210,8 @@ TEST_F(StringChainage, MissingLaterPointStopsTheWalk) {
     EXPECT_EQ(store_.PointAtChainage(0, 15, 0, &x, &y, false), -1);
 }
 
-TEST_F(StringChainage, InvalidStartChainageIsReportedAndTakenAsZero) {
+TEST_F(StringChainage, InvalidStartChainageIsReportedAndTakenAsZero)
+{
     platform::ScopedPrompt prompt;
     Point(1, 0, 0, 0, std::numeric_limits<double>::quiet_NaN());
     Point(2, 10, 0);
@@ -210,7 +223,8 @@ TEST_F(StringChainage, InvalidStartChainageIsReportedAndTakenAsZero) {
     EXPECT_EQ(prompt->LastText(), "point 1 has invalid chainage");
 }
 
-TEST_F(StringChainage, DegenerateSegmentsGiveNoNaN) {
+TEST_F(StringChainage, DegenerateSegmentsGiveNoNaN)
+{
     Point(1, 5, 5);
     Point(2, 5, 5);
     String("zero", {1, 2});
@@ -227,7 +241,8 @@ class StringArc : public StringTestJob {
 protected:
     // Half circle of radius 10 about (10, 0) from (0, 0) to (20, 0), then a
     // straight run north to (20, 10).
-    void Build(int direction) {
+    void Build(int direction)
+    {
         Point(1, 0, 0, 0, 7);
         Point(2, 10, 0);
         Point(3, 20, 0);
@@ -236,24 +251,28 @@ protected:
     }
 };
 
-TEST_F(StringArc, HalfCircleChainage) {
+TEST_F(StringArc, HalfCircleChainage)
+{
     for (int direction : {1, -1}) {
         store_.DeleteAllStrings();
-        if (points_.FindPoint(1) < 0) Build(direction);
-        else TypedString("arc", {{1, 0}, {2, direction}, {3, 0}, {4, 0}});
+        if (points_.FindPoint(1) < 0)
+            Build(direction);
+        else
+            TypedString("arc", {{1, 0}, {2, direction}, {3, 0}, {4, 0}});
         EXPECT_NEAR(store_.GetChainageAtVertex(0, 2), 7 + 10 * kPi, 1e-9) << direction;
         EXPECT_EQ(store_.GetChainageAtVertex(0, 1), 0);  // the centre
         EXPECT_NEAR(store_.GetChainageAtVertex(0, 3), 7 + 10 * kPi + 10, 1e-9);
     }
 }
 
-TEST_F(StringArc, PointsOnAClockwiseArc) {
+TEST_F(StringArc, PointsOnAClockwiseArc)
+{
     Build(1);
     struct Case {
         double t, o, ex, ey;
     } cases[] = {
-        {7 + 5 * kPi, 0, 10, 10},     // the top of the half circle
-        {7 + 5 * kPi, 2, 10, 8},      // right of a clockwise arc is inside
+        {7 + 5 * kPi, 0, 10, 10},  // the top of the half circle
+        {7 + 5 * kPi, 2, 10, 8},   // right of a clockwise arc is inside
         {7 + 5 * kPi, -2, 10, 12},
         {7 + 2.5 * kPi, 0, 10 - 10 * std::cos(kPi / 4), 10 * std::sin(kPi / 4)},
         {7, 0, 0, 0},
@@ -266,7 +285,8 @@ TEST_F(StringArc, PointsOnAClockwiseArc) {
     }
 }
 
-TEST_F(StringArc, PointsOnACounterClockwiseArc) {
+TEST_F(StringArc, PointsOnACounterClockwiseArc)
+{
     Build(-1);
     double x, y;
     int r = store_.PointAtChainage(0, 7 + 5 * kPi, 0, &x, &y, false);
@@ -275,7 +295,8 @@ TEST_F(StringArc, PointsOnACounterClockwiseArc) {
     EXPECT_AT(r, x, y, 10, -12, 1e-9);
 }
 
-TEST_F(StringArc, FullCircleWhenStartAndEndMeet) {
+TEST_F(StringArc, FullCircleWhenStartAndEndMeet)
+{
     Point(1, 0, 0);
     Point(2, 10, 0);
     TypedString("circle", {{1, 0}, {2, 1}, {1, 0}});
@@ -285,7 +306,8 @@ TEST_F(StringArc, FullCircleWhenStartAndEndMeet) {
     EXPECT_AT(r, x, y, 20, 0, 1e-9);
 }
 
-TEST_F(StringArc, CentreAsLastVertexFails) {
+TEST_F(StringArc, CentreAsLastVertexFails)
+{
     Point(1, 0, 0);
     Point(2, 10, 0);
     TypedString("open", {{1, 0}, {2, 1}});
@@ -302,7 +324,8 @@ class StringSpiral : public StringTestJob {
 protected:
     static constexpr double R = 100, L = 20, Sweep = 0.3;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         StringTestJob::SetUp();
         ts_ = {0, 0};
         sc_ = Clothoid(ts_, 0, 0, 1 / R, L, L);
@@ -324,13 +347,15 @@ protected:
     XY ts_, sc_, centre_, cs_, st_;
 };
 
-TEST_F(StringSpiral, ChainageAtEveryVertex) {
+TEST_F(StringSpiral, ChainageAtEveryVertex)
+{
     const double expected[] = {1000, 1050, 1070, 0, 1100, 1120, 1170};
     for (int v = 0; v < 7; ++v)
         EXPECT_NEAR(store_.GetChainageAtVertex(0, v), expected[v], 1e-6) << v;
 }
 
-TEST_F(StringSpiral, PointsOnTheEntrySpiral) {
+TEST_F(StringSpiral, PointsOnTheEntrySpiral)
+{
     for (double s : {0.0, 5.0, 10.0, 15.0, 20.0}) {
         const XY on = Clothoid(ts_, 0, 0, 1 / R, L, s);
         const double heading = s * s / (2 * R * L);
@@ -343,7 +368,8 @@ TEST_F(StringSpiral, PointsOnTheEntrySpiral) {
     }
 }
 
-TEST_F(StringSpiral, PointsOnTheArcBetween) {
+TEST_F(StringSpiral, PointsOnTheArcBetween)
+{
     const double bSC = std::atan2(sc_.x - centre_.x, sc_.y - centre_.y);
     for (double a : {0.05, 0.15, 0.25}) {
         const XY expected = Offset(centre_, bSC + a, R - 1);
@@ -353,7 +379,8 @@ TEST_F(StringSpiral, PointsOnTheArcBetween) {
     }
 }
 
-TEST_F(StringSpiral, PointsOnTheExitSpiral) {
+TEST_F(StringSpiral, PointsOnTheExitSpiral)
+{
     for (double u : {2.0, 10.0, 18.0}) {
         const XY on = Clothoid(cs_, 0.4, 1 / R, 0, L, u);
         const double heading = 0.4 + u / R - u * u / (2 * R * L);
@@ -366,7 +393,8 @@ TEST_F(StringSpiral, PointsOnTheExitSpiral) {
     }
 }
 
-TEST_F(StringSpiral, PointsOnTheTangentsEitherSide) {
+TEST_F(StringSpiral, PointsOnTheTangentsEitherSide)
+{
     double x, y;
     int r = store_.PointAtChainage(0, 1020, 2, &x, &y, false);
     EXPECT_AT(r, x, y, 2, -30, 1e-9);
@@ -377,7 +405,8 @@ TEST_F(StringSpiral, PointsOnTheTangentsEitherSide) {
 
 // ---------------------------------------------------------------- many strings
 
-TEST_F(StringChainage, ClosedFlagsFollowChangesToTheStore) {
+TEST_F(StringChainage, ClosedFlagsFollowChangesToTheStore)
+{
     Point(1, 0, 0);
     Point(2, 10, 0);
     Point(3, 10, 10);

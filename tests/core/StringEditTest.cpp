@@ -12,7 +12,8 @@
 using StringEdit = StringTestJob;
 using Numbers = std::vector<int>;
 
-TEST_F(StringEdit, InsertVertexPositions) {
+TEST_F(StringEdit, InsertVertexPositions)
+{
     String("s", {1, 2, 3});
     store_.InsertVertex(0, -1, 4, 0);
     store_.InsertVertex(0, 4, 5, 0);
@@ -24,7 +25,8 @@ TEST_F(StringEdit, InsertVertexPositions) {
     EXPECT_EQ(store_.GetVertexFlag3(0, 2), 2);
 }
 
-TEST_F(StringEdit, AddVertexCachesTheRecord) {
+TEST_F(StringEdit, AddVertexCachesTheRecord)
+{
     Point(10, 0, 0);
     Point(11, 1, 0);
     String("s", {11, 10, 12});
@@ -33,7 +35,8 @@ TEST_F(StringEdit, AddVertexCachesTheRecord) {
     EXPECT_EQ(store_.GetVertexRecord(0, 2), -1);
 }
 
-TEST_F(StringEdit, DeleteAllStrings) {
+TEST_F(StringEdit, DeleteAllStrings)
+{
     String("a", {1});
     String("b", {2, 3});
     store_.SetStringAttributes(1, {"k"}, {"v"});
@@ -41,16 +44,17 @@ TEST_F(StringEdit, DeleteAllStrings) {
     EXPECT_EQ(store_.GetStringCount(), 0);
 }
 
-TEST_F(StringEdit, CleanVertices) {
+TEST_F(StringEdit, CleanVertices)
+{
     for (int n : {5, 7, 9, 11}) Point(n, n, 0);
     struct Case {
         Numbers before;
         Numbers after;
     } cases[] = {
         {{5, 5, 7, 7, 7, 9}, {5, 7, 9}},
-        {{5, 8, 7}, {5, 7}},    // 8 is not in the database
-        {{5, 7, 5}, {5, 7, 5}}, // only neighbours count as repeats
-        {{8}, {8}},             // fewer than two vertices: left alone
+        {{5, 8, 7}, {5, 7}},     // 8 is not in the database
+        {{5, 7, 5}, {5, 7, 5}},  // only neighbours count as repeats
+        {{8}, {8}},              // fewer than two vertices: left alone
         {{9, 9}, {9}},
     };
     for (const Case& c : cases) {
@@ -63,7 +67,8 @@ TEST_F(StringEdit, CleanVertices) {
     }
 }
 
-TEST_F(StringEdit, CleanVerticesRemovesAStringOfMissingPointsAndCleansTheNext) {
+TEST_F(StringEdit, CleanVerticesRemovesAStringOfMissingPointsAndCleansTheNext)
+{
     Point(5, 0, 0);
     Point(9, 1, 0);
     String("first", {5, 9});
@@ -79,7 +84,8 @@ TEST_F(StringEdit, CleanVerticesRemovesAStringOfMissingPointsAndCleansTheNext) {
     EXPECT_EQ(values, StringTextList{"next"});
 }
 
-TEST_F(StringEdit, RemovePointFromAll) {
+TEST_F(StringEdit, RemovePointFromAll)
+{
     String("a", {7, 7, 8, 7});
     String("b", {7, 7});
     String("c", {1, 7, 2});
@@ -91,13 +97,14 @@ TEST_F(StringEdit, RemovePointFromAll) {
 
 // ---------------------------------------------------------------- closing
 
-TEST_F(StringEdit, MarkClosedStrings) {
+TEST_F(StringEdit, MarkClosedStrings)
+{
     struct Case {
         double ex, ey;
         int vertices;
         bool closed;
     } cases[] = {
-        {0.004, 0.004, 3, true}, {0.006, 0.006, 3, false}, {0.004, 0.006, 3, false},
+        {0.004, 0.004, 3, true}, {0.006, 0.006, 3, false},   {0.004, 0.006, 3, false},
         {0.0, 0.0, 2, false},    {-0.0049, 0.0049, 4, true},
     };
     int number = 1;
@@ -126,12 +133,14 @@ TEST_F(StringEdit, MarkClosedStrings) {
 
 namespace {
 
-void Named(CStringStore& s, const std::string& name, Numbers points) {
+void Named(CStringStore& s, const std::string& name, Numbers points)
+{
     s.AddStringEx(name, 0, 0x0000ff, 4, 3, "dr", 0, 1, "2");
     for (int n : points) s.AddVertex(n, 0);
 }
 
-std::vector<std::string> Names(const CStringStore& s) {
+std::vector<std::string> Names(const CStringStore& s)
+{
     std::vector<std::string> out;
     for (int i = 0; i < s.GetStringCount(); ++i) out.push_back(s.GetStringName(i));
     return out;
@@ -139,7 +148,8 @@ std::vector<std::string> Names(const CStringStore& s) {
 
 }  // namespace
 
-TEST(StringCopy, TildeAsksForTheNextNumber) {
+TEST(StringCopy, TildeAsksForTheNextNumber)
+{
     struct Case {
         std::vector<std::string> existing;
         std::vector<std::string> sources;
@@ -166,17 +176,18 @@ TEST(StringCopy, TildeAsksForTheNextNumber) {
     }
 }
 
-TEST(StringCopy, SkipIdenticalAndReplaceSameName) {
+TEST(StringCopy, SkipIdenticalAndReplaceSameName)
+{
     struct Case {
         int skip, replace;
         Numbers sourcePoints;
         std::vector<Numbers> result;
     } cases[] = {
-        {1, 0, {1, 2, 3}, {{1, 2, 3}}},              // identical: skipped
-        {1, 0, {1, 2}, {{1, 2, 3}, {1, 2}}},         // same name only: copied
-        {0, 0, {1, 2, 3}, {{1, 2, 3}, {1, 2, 3}}},   // no skipping at all
-        {1, 1, {4, 5}, {{4, 5}}},                    // replaced
-        {1, 1, {1, 2, 3}, {{1, 2, 3}}},              // replaced by the same
+        {1, 0, {1, 2, 3}, {{1, 2, 3}}},             // identical: skipped
+        {1, 0, {1, 2}, {{1, 2, 3}, {1, 2}}},        // same name only: copied
+        {0, 0, {1, 2, 3}, {{1, 2, 3}, {1, 2, 3}}},  // no skipping at all
+        {1, 1, {4, 5}, {{4, 5}}},                   // replaced
+        {1, 1, {1, 2, 3}, {{1, 2, 3}}},             // replaced by the same
     };
     for (const Case& c : cases) {
         CStringStore target;
@@ -196,7 +207,8 @@ TEST(StringCopy, SkipIdenticalAndReplaceSameName) {
     }
 }
 
-TEST(StringCopy, CopiedStringTakesOwnValuesWidthOneAndAttributes) {
+TEST(StringCopy, CopiedStringTakesOwnValuesWidthOneAndAttributes)
+{
     CStringStore source;
     source.AddStringEx("s", 0, 0x00ff00, 6, 5, "bank", 0, 1, "3~4");
     source.AddVertex(1, 0);
@@ -221,7 +233,8 @@ TEST(StringCopy, CopiedStringTakesOwnValuesWidthOneAndAttributes) {
     EXPECT_EQ(values, (StringTextList{"v1", "v2"}));
 }
 
-TEST(StringCopy, MergeFrom) {
+TEST(StringCopy, MergeFrom)
+{
     CStringStore target;
     Named(target, "a", {1, 2});
     CStringStore source;
@@ -247,7 +260,8 @@ TEST(StringCopy, MergeFrom) {
 
 // ---------------------------------------------------------------- intersections
 
-TEST_F(StringEdit, IntersectStrings) {
+TEST_F(StringEdit, IntersectStrings)
+{
     Point(1, 0, 0);
     Point(2, 10, 0);
     Point(3, 10, 10);
@@ -275,7 +289,8 @@ TEST_F(StringEdit, IntersectStrings) {
 
 // ---------------------------------------------------------------- inserting a point
 
-TEST_F(StringEdit, InsertPointInString) {
+TEST_F(StringEdit, InsertPointInString)
+{
     Point(1, 0, 0, 10, 0, "", "0", 100);
     Point(2, 10, 0, 20, 0, "", "0", 110);
     Point(3, 20, 0, 30);
@@ -300,7 +315,8 @@ TEST_F(StringEdit, InsertPointInString) {
     }
 }
 
-TEST_F(StringEdit, InsertPointInterpolatesHeights) {
+TEST_F(StringEdit, InsertPointInterpolatesHeights)
+{
     Point(1, 0, 0, 10, 0, "", "0", 100);
     Point(2, 10, 0, 20, 0, "", "0", 110);
     const int p = Point(9, 2.5, 0, 0, 0, "", "0", 0);
@@ -311,8 +327,9 @@ TEST_F(StringEdit, InsertPointInterpolatesHeights) {
     EXPECT_NEAR(points_.GetDesignHeight(p), 102.5, 1e-4);
 }
 
-TEST_F(StringEdit, InsertPointKeepsItsHeightWhenAnEndHasNone) {
-    Point(1, 0, 0, 10);                 // no design height
+TEST_F(StringEdit, InsertPointKeepsItsHeightWhenAnEndHasNone)
+{
+    Point(1, 0, 0, 10);                      // no design height
     Point(2, 10, 0, 1e15, 0, "", "0", 110);  // no height
     const int p = Point(9, 5, 0, 3, 0, "", "0", 4);
     String("s", {1, 2});
@@ -322,7 +339,8 @@ TEST_F(StringEdit, InsertPointKeepsItsHeightWhenAnEndHasNone) {
     EXPECT_NEAR(points_.GetDesignHeight(p), 4, 1e-6);
 }
 
-TEST_F(StringEdit, InsertPointDoesNothingWhenItCannot) {
+TEST_F(StringEdit, InsertPointDoesNothingWhenItCannot)
+{
     Point(1, 0, 0);
     Point(2, 10, 0);
     String("one", {1});
@@ -333,7 +351,8 @@ TEST_F(StringEdit, InsertPointDoesNothingWhenItCannot) {
     EXPECT_EQ(Points(1), (Numbers{1, 2}));
 }
 
-TEST_F(StringEdit, InsertPointSkipsArcSegments) {
+TEST_F(StringEdit, InsertPointSkipsArcSegments)
+{
     Point(1, 0, 0);
     Point(2, 10, 0);
     Point(3, 20, 0);
@@ -349,11 +368,13 @@ TEST_F(StringEdit, InsertPointSkipsArcSegments) {
 
 class StringTrim : public StringTestJob {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         StringTestJob::SetUp();
         for (int n = 1; n <= 6; ++n) Point(n, 10.0 * n, 0);
     }
-    void LockLayerOf(int number) {
+    void LockLayerOf(int number)
+    {
         const int rec = points_.FindPoint(number);
         points_.SetPointLayer(rec, "KEEP", 0);
         layers_.LockLayer(points_.GetLayer(rec));
@@ -361,7 +382,8 @@ protected:
     }
 };
 
-TEST_F(StringTrim, RemovePointFromStringTrimsTheNearerEnd) {
+TEST_F(StringTrim, RemovePointFromStringTrimsTheNearerEnd)
+{
     String("s", {1, 2, 3, 4, 5});
     store_.RemovePointFromString(0, 2);
     EXPECT_EQ(Points(0), (Numbers{2, 3, 4, 5}));
@@ -373,7 +395,8 @@ TEST_F(StringTrim, RemovePointFromStringTrimsTheNearerEnd) {
     EXPECT_TRUE(Live(4));
 }
 
-TEST_F(StringTrim, RemovePointFromStringDoesNothingWhenItCannot) {
+TEST_F(StringTrim, RemovePointFromStringDoesNothingWhenItCannot)
+{
     String("s", {1, 2, 3});
     String("one", {4});
     store_.RemovePointFromString(0, 99);  // not in the database
@@ -384,7 +407,8 @@ TEST_F(StringTrim, RemovePointFromStringDoesNothingWhenItCannot) {
     for (int n = 1; n <= 6; ++n) EXPECT_TRUE(Live(n)) << n;
 }
 
-TEST_F(StringTrim, TrimmedPointsStillInUseStay) {
+TEST_F(StringTrim, TrimmedPointsStillInUseStay)
+{
     String("s", {1, 2, 3, 4, 5, 6});
     String("other", {6, 40});
     LockLayerOf(1);
@@ -392,17 +416,18 @@ TEST_F(StringTrim, TrimmedPointsStillInUseStay) {
     store_.SetPointUseQuery([&claimed](int n) { return claimed.count(n) > 0; });
     store_.RemovePointFromString(0, 3);  // removes 1 and 2
     EXPECT_EQ(Points(0), (Numbers{3, 4, 5, 6}));
-    EXPECT_TRUE(Live(1));   // locked layer
-    EXPECT_TRUE(Live(2));   // claimed elsewhere in the job
+    EXPECT_TRUE(Live(1));                // locked layer
+    EXPECT_TRUE(Live(2));                // claimed elsewhere in the job
     store_.RemovePointFromString(0, 5);  // nearer the end: removes 6
     EXPECT_EQ(Points(0), (Numbers{3, 4, 5}));
-    EXPECT_TRUE(Live(6));   // still a vertex of "other"
+    EXPECT_TRUE(Live(6));                // still a vertex of "other"
     store_.RemovePointFromString(0, 4);  // as near to both ends: removes what follows
     EXPECT_EQ(Points(0), (Numbers{3, 4}));
     EXPECT_FALSE(Live(5));
 }
 
-TEST_F(StringTrim, RepeatedPointInTheRemovedPartStaysWhenTheStringKeepsIt) {
+TEST_F(StringTrim, RepeatedPointInTheRemovedPartStaysWhenTheStringKeepsIt)
+{
     String("s", {3, 1, 2, 3, 4, 5});
     store_.RemovePointFromString(0, 4);  // 4 nearer the end: 5 goes
     EXPECT_EQ(Points(0), (Numbers{3, 1, 2, 3, 4}));
@@ -415,7 +440,8 @@ TEST_F(StringTrim, RepeatedPointInTheRemovedPartStaysWhenTheStringKeepsIt) {
 
 // ---------------------------------------------------------------- splitting
 
-TEST_F(StringTrim, SplitStringDoesNothingForBadPositions) {
+TEST_F(StringTrim, SplitStringDoesNothingForBadPositions)
+{
     struct Case {
         int b, c;
     } cases[] = {{0, 3}, {2, 0}, {2, 2}, {5, 2}, {2, 5}, {-1, 3}, {2, 9}};
@@ -429,7 +455,8 @@ TEST_F(StringTrim, SplitStringDoesNothingForBadPositions) {
     for (int n = 1; n <= 6; ++n) EXPECT_TRUE(Live(n));
 }
 
-TEST_F(StringTrim, SplitStringMakesTwoPiecesAndDropsThePointsBetween) {
+TEST_F(StringTrim, SplitStringMakesTwoPiecesAndDropsThePointsBetween)
+{
     String("before", {1, 2});
     store_.AddStringEx("s", 0, 0x123456, 5, 4, "edge", 0, 0, "1~2");
     for (int n : {1, 2, 3, 4, 5, 6}) store_.AddVertex(n, 0);
@@ -460,7 +487,8 @@ TEST_F(StringTrim, SplitStringMakesTwoPiecesAndDropsThePointsBetween) {
     EXPECT_TRUE(Live(5));
 }
 
-TEST_F(StringTrim, SplitStringKeepsPointsUsedElsewhereOrLocked) {
+TEST_F(StringTrim, SplitStringKeepsPointsUsedElsewhereOrLocked)
+{
     String("s", {1, 2, 3, 4, 5, 6});
     String("other", {4});
     LockLayerOf(3);
@@ -469,7 +497,8 @@ TEST_F(StringTrim, SplitStringKeepsPointsUsedElsewhereOrLocked) {
     EXPECT_TRUE(Live(4));
 }
 
-TEST_F(StringTrim, SplitStringTakesTheLayerValues) {
+TEST_F(StringTrim, SplitStringTakesTheLayerValues)
+{
     const int pos = layers_.AddLayer("EDGE", 0x00aa00, "Continuous");
     layers_.GetLayer(static_cast<unsigned>(pos))->lineWidth = 3;
     layers_.GetLayer(static_cast<unsigned>(pos))->surfaces = "5";
@@ -487,7 +516,8 @@ TEST_F(StringTrim, SplitStringTakesTheLayerValues) {
     for (int n = 1; n <= 6; ++n) EXPECT_TRUE(Live(n));  // nothing between them
 }
 
-TEST_F(StringTrim, SplitStringAtDescription) {
+TEST_F(StringTrim, SplitStringAtDescription)
+{
     struct Case {
         std::vector<std::string> descriptions;  // of points 1..6
         size_t strings;
@@ -499,7 +529,8 @@ TEST_F(StringTrim, SplitStringAtDescription) {
     };
     for (const Case& c : cases) {
         for (int n = 1; n <= 6; ++n)
-            points_.SetDescription(points_.FindPoint(n), c.descriptions[static_cast<size_t>(n - 1)]);
+            points_.SetDescription(points_.FindPoint(n),
+                                   c.descriptions[static_cast<size_t>(n - 1)]);
         store_.DeleteAllStrings();
         String("s", {1, 2, 3, 4, 5, 6});
         store_.SplitStringAtDescription(0, "Cut");

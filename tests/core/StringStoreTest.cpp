@@ -14,13 +14,15 @@
 namespace {
 
 int AddPlain(CStringStore& s, const std::string& name, const std::string& code = "",
-             int useLayer = 0) {
+             int useLayer = 0)
+{
     return s.AddStringEx(name, 0, 0x112233, 3, 2, code, 1, useLayer, "7");
 }
 
 }  // namespace
 
-TEST(StringStoreModel, NewStoreDefaults) {
+TEST(StringStoreModel, NewStoreDefaults)
+{
     CStringStore s;
     EXPECT_EQ(s.GetName(), "lots");
     EXPECT_EQ(s.GetStringCount(), 0);
@@ -30,7 +32,8 @@ TEST(StringStoreModel, NewStoreDefaults) {
     EXPECT_EQ(s.GetLayerTable(), nullptr);
 }
 
-TEST(StringStoreModel, PathConstructorSplitsThePath) {
+TEST(StringStoreModel, PathConstructorSplitsThePath)
+{
     CStringStore s("/data/jobs/north.str");
     EXPECT_EQ(s.GetSourceText(), "/data/jobs/north.str");
     EXPECT_EQ(s.GetName(), "north");
@@ -43,7 +46,8 @@ TEST(StringStoreModel, PathConstructorSplitsThePath) {
     EXPECT_EQ(bare.GetExtension(), "");
 }
 
-TEST(StringStoreModel, NamesAndFilePartsAreCut) {
+TEST(StringStoreModel, NamesAndFilePartsAreCut)
+{
     CStringStore s;
     s.SetName(std::string(300, 'n'));
     EXPECT_EQ(s.GetName().size(), 259u);
@@ -54,7 +58,8 @@ TEST(StringStoreModel, NamesAndFilePartsAreCut) {
     EXPECT_EQ(s.GetExtension().size(), 255u);
 }
 
-TEST(StringStoreModel, CodeIsUpperCasedAndEmptyReadsZero) {
+TEST(StringStoreModel, CodeIsUpperCasedAndEmptyReadsZero)
+{
     CStringStore s;
     AddPlain(s, "a", "");
     AddPlain(s, "b", "abc");
@@ -64,7 +69,8 @@ TEST(StringStoreModel, CodeIsUpperCasedAndEmptyReadsZero) {
     EXPECT_EQ(s.GetStringCode(2), "DRAIN 2");
 }
 
-TEST(StringStoreModel, LineWidthNotPositiveReadsAndStoresOne) {
+TEST(StringStoreModel, LineWidthNotPositiveReadsAndStoresOne)
+{
     for (int width : {0, -3}) {
         CStringStore s;
         s.AddStringEx("w", 0, 0, 1, width, "", 1, 0, "");
@@ -76,7 +82,8 @@ TEST(StringStoreModel, LineWidthNotPositiveReadsAndStoresOne) {
     EXPECT_EQ(s.GetOwnLineWidth(0), 4);
 }
 
-TEST(StringStoreModel, AddStringDefaults) {
+TEST(StringStoreModel, AddStringDefaults)
+{
     CStringStore s;
     s.AddString("x", 99, 0xff00, 2);
     EXPECT_EQ(s.GetStringName(0), "x");
@@ -93,7 +100,8 @@ TEST(StringStoreModel, AddStringDefaults) {
     EXPECT_EQ(s.GetStringReserved(0), 0);
 }
 
-TEST(StringStoreModel, FlagSetters) {
+TEST(StringStoreModel, FlagSetters)
+{
     CStringStore s;
     AddPlain(s, "a");
     s.SetBatchesBuilt(true);
@@ -110,10 +118,11 @@ TEST(StringStoreModel, FlagSetters) {
     EXPECT_EQ(s.GetOwnSurfaces(0), "1,2");
 }
 
-TEST(StringStoreModel, VertexTypesReadBack) {
+TEST(StringStoreModel, VertexTypesReadBack)
+{
     struct Case {
         int stored, asUnsigned, asSigned;
-    } cases[] = {{0, 0, 0}, {1, 1, 1},     {-1, 255, -1}, {2, 2, 2},    {4, 4, 4},
+    } cases[] = {{0, 0, 0}, {1, 1, 1},    {-1, 255, -1}, {2, 2, 2},    {4, 4, 4},
                  {5, 5, 5}, {99, 99, 99}, {7, 255, -1},  {3, 255, -1}, {200, 255, -1}};
     CStringStore s;
     AddPlain(s, "t");
@@ -124,7 +133,8 @@ TEST(StringStoreModel, VertexTypesReadBack) {
     }
 }
 
-TEST(StringStoreModel, NewVertexFlagsAndCarriedOnes) {
+TEST(StringStoreModel, NewVertexFlagsAndCarriedOnes)
+{
     CStringStore s;
     AddPlain(s, "v");
     s.AddVertex(10, 0);
@@ -147,7 +157,8 @@ TEST(StringStoreModel, NewVertexFlagsAndCarriedOnes) {
     EXPECT_EQ(s.GetVertexValue2(0, 0), 6);
 }
 
-TEST(StringStoreModel, IndexesOutOfRange) {
+TEST(StringStoreModel, IndexesOutOfRange)
+{
     CStringStore s;
     AddPlain(s, "a");
     s.AddVertex(4, 0);
@@ -160,7 +171,8 @@ TEST(StringStoreModel, IndexesOutOfRange) {
     EXPECT_EQ(s.GetStringCount(), 1);
 }
 
-TEST(StringStoreModel, VertexWithoutPointDatabaseIsMissing) {
+TEST(StringStoreModel, VertexWithoutPointDatabaseIsMissing)
+{
     CStringStore s;
     AddPlain(s, "a");
     s.AddVertex(4, 0);
@@ -178,7 +190,8 @@ TEST(StringStoreModel, VertexWithoutPointDatabaseIsMissing) {
     EXPECT_EQ(ez, 5);
 }
 
-TEST(StringStoreModel, AddVertexWithoutStringDoesNothing) {
+TEST(StringStoreModel, AddVertexWithoutStringDoesNothing)
+{
     CStringStore s;
     s.AddVertex(1, 0);
     EXPECT_EQ(s.GetStringCount(), 0);
@@ -186,7 +199,8 @@ TEST(StringStoreModel, AddVertexWithoutStringDoesNothing) {
 
 // ---------------------------------------------------------------- attributes
 
-TEST(StringStoreAttributes, SetAndGetPairs) {
+TEST(StringStoreAttributes, SetAndGetPairs)
+{
     CStringStore s;
     for (int k = 0; k < 3; ++k) AddPlain(s, "s" + std::to_string(k));
     s.SetStringAttributes(2, {"a", "b"}, {"1", "2"});
@@ -203,7 +217,8 @@ TEST(StringStoreAttributes, SetAndGetPairs) {
     EXPECT_TRUE(values.empty());
 }
 
-TEST(StringStoreAttributes, BeyondTheSlotsOutputsAreUntouched) {
+TEST(StringStoreAttributes, BeyondTheSlotsOutputsAreUntouched)
+{
     CStringStore s;
     for (int k = 0; k < 3; ++k) AddPlain(s, "s" + std::to_string(k));
     s.SetStringAttributes(0, {"a"}, {"1"});
@@ -213,7 +228,8 @@ TEST(StringStoreAttributes, BeyondTheSlotsOutputsAreUntouched) {
     EXPECT_EQ(values, StringTextList{"old"});
 }
 
-TEST(StringStoreAttributes, UnequalListsGiveOnlyThePairs) {
+TEST(StringStoreAttributes, UnequalListsGiveOnlyThePairs)
+{
     CStringStore s;
     AddPlain(s, "s");
     s.SetStringAttributes(0, {"a", "b", "c"}, {"1"});
@@ -223,7 +239,8 @@ TEST(StringStoreAttributes, UnequalListsGiveOnlyThePairs) {
     EXPECT_EQ(values, StringTextList{"1"});
 }
 
-TEST(StringStoreAttributes, DeletingTheOnlyVertexMovesLaterStringsDown) {
+TEST(StringStoreAttributes, DeletingTheOnlyVertexMovesLaterStringsDown)
+{
     CStringStore s;
     for (int k = 0; k < 5; ++k) {
         AddPlain(s, "s" + std::to_string(k));
@@ -243,7 +260,8 @@ TEST(StringStoreAttributes, DeletingTheOnlyVertexMovesLaterStringsDown) {
 
 // ---------------------------------------------------------------- effective attributes
 
-TEST(StringStoreEffective, UsesLayerAttributesNeedsFlagAndCode) {
+TEST(StringStoreEffective, UsesLayerAttributesNeedsFlagAndCode)
+{
     CStringStore s;
     AddPlain(s, "blank code", "   ", 1);
     AddPlain(s, "empty code", "", 1);
@@ -255,7 +273,8 @@ TEST(StringStoreEffective, UsesLayerAttributesNeedsFlagAndCode) {
     EXPECT_TRUE(s.UsesLayerAttributes(3));
 }
 
-TEST(StringStoreEffective, WithoutLayerTable) {
+TEST(StringStoreEffective, WithoutLayerTable)
+{
     CStringStore s;
     AddPlain(s, "layered", "drain", 1);
     EXPECT_EQ(s.GetStringColour(0), 255);
@@ -264,7 +283,8 @@ TEST(StringStoreEffective, WithoutLayerTable) {
     EXPECT_EQ(s.GetStringSurfaces(0), "");
 }
 
-TEST(StringStoreEffective, OwnValuesWhenNotUsingTheLayer) {
+TEST(StringStoreEffective, OwnValuesWhenNotUsingTheLayer)
+{
     CLayerTable layers;
     layers.AddLayer("DRAIN", 0x00ff00, "Dashed");
     CStringStore s;
@@ -278,7 +298,8 @@ TEST(StringStoreEffective, OwnValuesWhenNotUsingTheLayer) {
 
 class StringStoreLineTypes : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         // The table itself is the plan view's; here only its identity counts.
         static int token = 0;
         auto keeper = std::make_shared<int>(0);
@@ -294,7 +315,8 @@ protected:
     void TearDown() override { CStringStore::SetLineTypeSupport({}); }
 };
 
-TEST_F(StringStoreLineTypes, LayerMatchedExactlyGivesItsAttributes) {
+TEST_F(StringStoreLineTypes, LayerMatchedExactlyGivesItsAttributes)
+{
     CLayerTable layers;
     const int pos = layers.AddLayer("DRAIN", 0x00ff00, "Dashed");
     LayerRecord* layer = layers.GetLayer(static_cast<unsigned>(pos));
@@ -312,7 +334,8 @@ TEST_F(StringStoreLineTypes, LayerMatchedExactlyGivesItsAttributes) {
     EXPECT_FALSE(s.IsStringInSurface(0, 7));  // its own list is not used
 }
 
-TEST_F(StringStoreLineTypes, LayerNameInOtherCaseIsNoMatchButFills) {
+TEST_F(StringStoreLineTypes, LayerNameInOtherCaseIsNoMatchButFills)
+{
     CLayerTable layers;
     const int pos = layers.AddLayer("Drain", 0x00ff00, "Dashed");
     LayerRecord* layer = layers.GetLayer(static_cast<unsigned>(pos));
@@ -335,14 +358,16 @@ TEST_F(StringStoreLineTypes, LayerNameInOtherCaseIsNoMatchButFills) {
     EXPECT_EQ(fill, 0xabcdefu);
 }
 
-TEST_F(StringStoreLineTypes, LayerStringWithoutLayerTableHasLinetypeZero) {
+TEST_F(StringStoreLineTypes, LayerStringWithoutLayerTableHasLinetypeZero)
+{
     CStringStore s;
     AddPlain(s, "layered", "drain", 1);
     EXPECT_EQ(s.GetStringLinetype(0), 0);
     EXPECT_EQ(s.GetStringColour(0), 255);
 }
 
-TEST(StringStoreEffective, FillQueryConditions) {
+TEST(StringStoreEffective, FillQueryConditions)
+{
     CLayerTable layers;
     const int filled = layers.AddLayer("POND", 0, "Continuous");
     layers.GetLayer(static_cast<unsigned>(filled))->fill = 1;
@@ -371,7 +396,8 @@ TEST(StringStoreEffective, FillQueryConditions) {
 
 // ---------------------------------------------------------------- surfaces list
 
-TEST(StringSurfacesList, ParsesItemsAndRanges) {
+TEST(StringSurfacesList, ParsesItemsAndRanges)
+{
     struct Case {
         const char* list;
         std::vector<std::uint16_t> numbers;
@@ -389,7 +415,8 @@ TEST(StringSurfacesList, ParsesItemsAndRanges) {
     for (const Case& c : cases) EXPECT_EQ(ParseSurfacesList(c.list), c.numbers) << c.list;
 }
 
-TEST(StringSurfacesList, RangesStopAt1001Numbers) {
+TEST(StringSurfacesList, RangesStopAt1001Numbers)
+{
     const auto up = ParseSurfacesList("1~5000");
     ASSERT_EQ(up.size(), 1001u);
     EXPECT_EQ(up.front(), 1);
@@ -399,7 +426,8 @@ TEST(StringSurfacesList, RangesStopAt1001Numbers) {
     EXPECT_EQ(down.back(), 4000);
 }
 
-TEST(StringSurfacesList, InSurfaceUsesTheOwnList) {
+TEST(StringSurfacesList, InSurfaceUsesTheOwnList)
+{
     CStringStore s;
     s.AddStringEx("a", 0, 0, 1, 1, "", 1, 0, " 2, 4~6 ,9 ");
     s.AddStringEx("b", 0, 0, 1, 1, "", 1, 0, "");
@@ -410,7 +438,8 @@ TEST(StringSurfacesList, InSurfaceUsesTheOwnList) {
 
 // ---------------------------------------------------------------- folders
 
-TEST(StringFolderTest, ConstructorNamesItsStore) {
+TEST(StringFolderTest, ConstructorNamesItsStore)
+{
     CStringFolder f("bound", "", "/jobs/", "north", nullptr);
     EXPECT_EQ(f.GetName(), "bound");
     ASSERT_NE(f.GetStore(), nullptr);
@@ -430,14 +459,16 @@ TEST(StringFolderTest, ConstructorNamesItsStore) {
     EXPECT_EQ(f.GetStore(), other);
 }
 
-TEST(StringFolderTest, NameIsCut) {
+TEST(StringFolderTest, NameIsCut)
+{
     CStringFolder f(std::string(400, 'x'), "", "", "", nullptr);
     EXPECT_EQ(f.GetName().size(), 259u);
 }
 
 namespace {
 
-StringFolderList ThreeFolders() {
+StringFolderList ThreeFolders()
+{
     StringFolderList folders;
     for (const char* name : {"lots", "bound", "empty"})
         folders.push_back(std::make_unique<CStringFolder>(name, "", "", "", nullptr));
@@ -450,7 +481,8 @@ StringFolderList ThreeFolders() {
 
 }  // namespace
 
-TEST(StringJobDeletions, DeleteStringFolder) {
+TEST(StringJobDeletions, DeleteStringFolder)
+{
     auto folders = ThreeFolders();
     EXPECT_FALSE(DeleteStringFolder(folders, "lots"));  // still has strings
     EXPECT_FALSE(DeleteStringFolder(folders, "none"));
@@ -461,7 +493,8 @@ TEST(StringJobDeletions, DeleteStringFolder) {
     EXPECT_EQ(folders[1]->GetName(), "bound");
 }
 
-TEST(StringJobDeletions, DeleteStringByName) {
+TEST(StringJobDeletions, DeleteStringByName)
+{
     platform::ScopedPrompt prompt;
     auto folders = ThreeFolders();
     EXPECT_TRUE(DeleteString(folders, "lots", "b"));
@@ -478,7 +511,8 @@ TEST(StringJobDeletions, DeleteStringByName) {
               "Please delete by selecting on-screen and delete key");
 }
 
-TEST(StringJobDeletions, FoldersReferToPoint) {
+TEST(StringJobDeletions, FoldersReferToPoint)
+{
     StringFolderList folders;
     folders.push_back(std::make_unique<CStringFolder>("a", "", "", "", nullptr));
     folders[0]->GetStore()->AddString("s", 0, 0, 1);
@@ -491,7 +525,8 @@ TEST(StringJobDeletions, FoldersReferToPoint) {
 
 using StringStoreRecords = StringTestJob;
 
-TEST_F(StringStoreRecords, RecordCacheIsReResolvedWhenStale) {
+TEST_F(StringStoreRecords, RecordCacheIsReResolvedWhenStale)
+{
     Point(5, 1, 2, 3);
     Point(6, 4, 5, 6);
     String("s", {6, 5, 77});
@@ -517,7 +552,8 @@ TEST_F(StringStoreRecords, RecordCacheIsReResolvedWhenStale) {
     EXPECT_EQ(store_.IsVertexCurrent(0, 2), 0);
 }
 
-TEST_F(StringStoreRecords, CoordinatesByHeightKind) {
+TEST_F(StringStoreRecords, CoordinatesByHeightKind)
+{
     Point(5, 1, 2, 3, 0, "", "0", 8);
     String("s", {5, 9});
     double x, y, z;

@@ -20,7 +20,8 @@
 
 class StringTestJob : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brantlow-strings-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -37,7 +38,8 @@ protected:
         store_.SetPointDatabase(&points_);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         layers_.SetPointDatabase(nullptr);
         points_.Detach();
         stream_.reset();
@@ -49,29 +51,34 @@ protected:
     // Adds point `number` at (x, y) and returns its record index.
     int Point(int number, double x, double y, double height = 0, double chainage = 0,
               const std::string& description = "", const std::string& layer = "0",
-              double designHeight = 1e15) {
+              double designHeight = 1e15)
+    {
         return points_.AddPoint(layer, number, x, y, static_cast<float>(height), "", description, 0,
                                 static_cast<float>(chainage), 0, static_cast<float>(designHeight),
                                 0, true);
     }
 
     // Appends a string of the given point numbers (all plain vertices).
-    int String(const std::string& name, std::initializer_list<int> numbers) {
+    int String(const std::string& name, std::initializer_list<int> numbers)
+    {
         const int i = store_.AddStringEx(name, 0, 0, 1, 1, "", 1, 0, "");
         for (int n : numbers) store_.AddVertex(n, kVertexPlain);
         return i;
     }
 
     // A string with explicit vertex types: pairs of point number and type.
-    int TypedString(const std::string& name, std::initializer_list<std::pair<int, int>> vertices) {
+    int TypedString(const std::string& name, std::initializer_list<std::pair<int, int>> vertices)
+    {
         const int i = store_.AddStringEx(name, 0, 0, 1, 1, "", 1, 0, "");
         for (auto [n, type] : vertices) store_.AddVertex(n, type);
         return i;
     }
 
-    std::vector<int> Points(int i) const {
+    std::vector<int> Points(int i) const
+    {
         std::vector<int> out;
-        for (int j = 0; j < store_.GetVertexCount(i); ++j) out.push_back(store_.GetVertexPoint(i, j));
+        for (int j = 0; j < store_.GetVertexCount(i); ++j)
+            out.push_back(store_.GetVertexPoint(i, j));
         return out;
     }
 

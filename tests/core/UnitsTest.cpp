@@ -19,7 +19,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-TEST(UnitsConvert, WorkedValues) {
+TEST(UnitsConvert, WorkedValues)
+{
     struct Case {
         int from, to;
         double value, expected;
@@ -43,7 +44,8 @@ TEST(UnitsConvert, WorkedValues) {
     }
 }
 
-TEST(UnitsConvert, ConvertUnitsIsBitIdenticalToConvertLength) {
+TEST(UnitsConvert, ConvertUnitsIsBitIdenticalToConvertLength)
+{
     const double values[] = {0.0, 1.0, -1.0, 100.0, 0.1, 1234567.891, -0.000123, 1e9};
     for (int from = -1; from <= 7; ++from)
         for (int to = -1; to <= 7; ++to)
@@ -60,7 +62,8 @@ TEST(UnitsConvert, ConvertUnitsIsBitIdenticalToConvertLength) {
 }
 
 // PROJ's unit table, "name factor description" per line.
-std::map<std::string, double> ProjUnits() {
+std::map<std::string, double> ProjUnits()
+{
     std::map<std::string, double> units;
     FILE* pipe = popen("proj -lu 2>/dev/null", "r");
     if (!pipe) return units;
@@ -85,14 +88,18 @@ std::map<std::string, double> ProjUnits() {
     return units;
 }
 
-TEST(UnitsConvert, FactorsAgreeWithProj) {
+TEST(UnitsConvert, FactorsAgreeWithProj)
+{
     const auto units = ProjUnits();
     if (units.empty()) GTEST_SKIP() << "proj is not installed";
     struct Case {
         const char* projName;
         int unit;
-    } cases[] = {{"m", kUnitMetres}, {"ft", kUnitFeet}, {"ft", kUnitFeetInches},
-                 {"us-ft", kUnitUsSurveyFeet}, {"link", kUnitLinks}};
+    } cases[] = {{"m", kUnitMetres},
+                 {"ft", kUnitFeet},
+                 {"ft", kUnitFeetInches},
+                 {"us-ft", kUnitUsSurveyFeet},
+                 {"link", kUnitLinks}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.projName);
         const auto it = units.find(c.projName);
@@ -109,7 +116,8 @@ TEST(UnitsConvert, FactorsAgreeWithProj) {
     }
 }
 
-TEST(UnitsText, SuffixesAndLengths) {
+TEST(UnitsText, SuffixesAndLengths)
+{
     struct Case {
         int unit;
         std::string text;
@@ -143,16 +151,20 @@ TEST(UnitsText, SuffixesAndLengths) {
     EXPECT_EQ(text, " 3' 3 5/16");
 }
 
-std::string Deg(const std::string& s) {
+std::string Deg(const std::string& s)
+{
     std::string out;
     for (char c : s) {
-        if (c == '@') out += "\xC2\xB0";
-        else out += c;
+        if (c == '@')
+            out += "\xC2\xB0";
+        else
+            out += c;
     }
     return out;
 }
 
-TEST(UnitsBearing, FormatBearingTable) {
+TEST(UnitsBearing, FormatBearingTable)
+{
     struct Case {
         int format;
         double bearing;
@@ -204,7 +216,8 @@ TEST(UnitsBearing, FormatBearingTable) {
     EXPECT_EQ(BearingText(4, 1.0, 10), "");
 }
 
-TEST(UnitsBearing, AngleToDmsTable) {
+TEST(UnitsBearing, AngleToDmsTable)
+{
     struct Case {
         int format;
         double value, expected;
@@ -229,7 +242,8 @@ TEST(UnitsBearing, AngleToDmsTable) {
     }
 }
 
-TEST(UnitsOrder, CompareNaturalTable) {
+TEST(UnitsOrder, CompareNaturalTable)
+{
     struct Case {
         int caseSensitive;
         const char *a, *b;
@@ -251,7 +265,7 @@ TEST(UnitsOrder, CompareNaturalTable) {
         {0, "   ", "", 0},
         {0, "  P2 ", "P2", 0},
         {0, "FENCE", "FENCE2", -1},
-        {0, "\xC3\xA9", "A", -1},  // bytes above 127 sort before ASCII
+        {0, "\xC3\xA9", "A", -1},                // bytes above 127 sort before ASCII
         {0, "X99999999999", "X99999999998", 0},  // overlong runs saturate
         {0, "TREE", "TRAP", 1},
     };
@@ -261,7 +275,8 @@ TEST(UnitsOrder, CompareNaturalTable) {
     }
 }
 
-TEST(UnitsOrder, CompareNaturalSortsCodes) {
+TEST(UnitsOrder, CompareNaturalSortsCodes)
+{
     std::vector<std::string> codes{"P10", "P2", "P1", "A", "B3", "B20", "p3"};
     std::stable_sort(codes.begin(), codes.end(), [](const std::string& a, const std::string& b) {
         return CompareNatural(0, a, b) < 0;
@@ -269,7 +284,8 @@ TEST(UnitsOrder, CompareNaturalSortsCodes) {
     EXPECT_EQ(codes, (std::vector<std::string>{"A", "B3", "B20", "P1", "P2", "p3", "P10"}));
 }
 
-TEST(UnitsDate, FormatToday) {
+TEST(UnitsDate, FormatToday)
+{
     auto expected = [](char sep) {
         const std::time_t now = std::time(nullptr);
         std::tm t{};
@@ -287,7 +303,8 @@ TEST(UnitsDate, FormatToday) {
     EXPECT_TRUE(std::regex_match(FormatToday('-'), std::regex(R"(\d\d-\d\d-\d{4})")));
 }
 
-TEST(UnitsProgressText, PercentAndTexts) {
+TEST(UnitsProgressText, PercentAndTexts)
+{
     auto recorder = std::make_shared<platform::RecordingProgress>();
     platform::SetCurrentProgress(recorder);
     ShowPercentComplete(42.4);

@@ -158,7 +158,8 @@ TEST_F(BrantlowDocTest, CleanStringsTidiesEveryFolder)
         doc->AddStringsToFolder(store, 0, 1);
     }
     doc->CleanStrings();
-    for (const char* name : {"A", "B"}) EXPECT_EQ(doc->FindStringFolder(name)->GetVertexCount(0), 2);
+    for (const char* name : {"A", "B"})
+        EXPECT_EQ(doc->FindStringFolder(name)->GetVertexCount(0), 2);
 }
 
 TEST_F(BrantlowDocTest, UnitCommandsSetAllThreeAndTheSettings)
@@ -167,7 +168,8 @@ TEST_F(BrantlowDocTest, UnitCommandsSetAllThreeAndTheSettings)
     struct Case {
         int command, code;
     };
-    for (const Case c : {Case{kCommandFeet, 1}, Case{kCommandSurveyFeet, 4}, Case{kCommandMeters, 0}}) {
+    for (const Case c :
+         {Case{kCommandFeet, 1}, Case{kCommandSurveyFeet, 4}, Case{kCommandMeters, 0}}) {
         doc.RunUnitCommand(c.command);
         EXPECT_EQ(doc.m_nLengthUnit, c.code);
         EXPECT_EQ(doc.m_nLengthUnit2, c.code);

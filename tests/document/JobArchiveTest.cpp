@@ -14,7 +14,7 @@ namespace {
 
 std::tm At(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm t {};
+    std::tm t{};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
     t.tm_mday = day;
@@ -81,7 +81,7 @@ protected:
     }
 
     std::string archive_;
-    std::tm now_ {};
+    std::tm now_{};
 };
 
 }  // namespace
@@ -143,9 +143,9 @@ TEST(JobArchiveNames, ListSortsLowerCasedAndDeletesHighestFirst)
 {
     ArchiveContentsList list;
     list.SetArchiveNames({"20240102030407Saving", "20230102030405Mine", "20240102030405Saving"});
-    EXPECT_EQ(list.CopyNames(), (std::vector<std::string>{"20230102030405mine",
-                                                           "20240102030405saving",
-                                                           "20240102030407saving"}));
+    EXPECT_EQ(list.CopyNames(),
+              (std::vector<std::string>{"20230102030405mine", "20240102030405saving",
+                                        "20240102030407saving"}));
     ASSERT_EQ(list.DisplayLines().size(), 3u);
     EXPECT_EQ(list.DisplayLines()[1], "Date    2024:01:02  Time   03:04:05   saving");
 
@@ -345,8 +345,8 @@ TEST_F(JobArchiveTest, RestoreToAJobOpenHereIsRefused)
 
 TEST_F(JobArchiveTest, DamagedFilesAreRefusedAndLeftAsTheyAre)
 {
-    const jobtest::Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v',
-                                    'e', 0, 1, 2, 3};
+    const jobtest::Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r',
+                                    'c', 'h', 'i', 'v', 'e', 0,   1,   2,   3};
     jobtest::WriteFileBytes(archive_, garbage);
 
     // The archive-contents command neither empties nor replaces it.

@@ -14,8 +14,8 @@ namespace {
 // A hand-made stream: each field's text, a zero, zeros to 50 bytes.
 jobtest::Bytes HandMadeStream()
 {
-    const char* texts[9] = {"J-17", "02/01/2024", "North paddock \xe9tude", "Smith", "",
-                            "Moree", "", "", "Al"};
+    const char* texts[9] = {
+        "J-17", "02/01/2024", "North paddock \xe9tude", "Smith", "", "Moree", "", "", "Al"};
     jobtest::Bytes bytes;
     for (const char* text : texts) {
         jobtest::Bytes field(50, 0);
@@ -194,13 +194,13 @@ TEST_F(JobDescriptionTest, PreviewOfAJobWithoutDescriptionShowsDateAndExtension)
         auto file = Storage::CreateFile(path);
         ASSERT_TRUE(file);
     }
-    std::tm when {};
+    std::tm when{};
     when.tm_year = 2023 - 1900;
     when.tm_mon = 4;
     when.tm_mday = 6;
     when.tm_hour = 12;
     when.tm_isdst = -1;
-    utimbuf times {};
+    utimbuf times{};
     times.actime = times.modtime = std::mktime(&when);
     ASSERT_EQ(::utime(path.c_str(), &times), 0);
 

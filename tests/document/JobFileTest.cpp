@@ -30,7 +30,8 @@ protected:
 
     void FillJob(CBrantlowDoc& doc)
     {
-        doc.AddPoint("TOPO", 1, 1000.25, 2000.5, 10.5f, "TP", "first", 3, 1.5f, -0.5f, 9.75f, 0, 0, true);
+        doc.AddPoint("TOPO", 1, 1000.25, 2000.5, 10.5f, "TP", "first", 3, 1.5f, -0.5f, 9.75f, 0, 0,
+                     true);
         doc.AddPoint("Drain", 2, 1010, 2010, 11, "DR", "second", 0, 0, 0, 12.25f, 2, 0, true);
         doc.AddPoint("TOPO", 3, 1020, 2000, 12, "TP", "third", 0, 0, 0, 0, 0, 0, true);
         const int depth = doc.m_attributes.AddColumn("depth", CAttributeTable::kDouble);
@@ -39,7 +40,8 @@ protected:
         doc.m_attributes.SetDouble(0, depth, 0.5);
         doc.m_attributes.SetDouble(2, depth, 1.25);
         doc.m_attributes.SetCellText(1, crop, "wheat");
-        doc.m_layers.GetLayer(static_cast<unsigned>(doc.m_layers.FindOrAdd("Drain")))->colour = 0x00FF00;
+        doc.m_layers.GetLayer(static_cast<unsigned>(doc.m_layers.FindOrAdd("Drain")))->colour =
+            0x00FF00;
 
         auto* store = new CStringStore();
         store->SetName("Boundary");
@@ -345,8 +347,8 @@ TEST_F(JobFileTest, ReadReportsItsSteps)
     platform::SetCurrentProgress(nullptr);
     ASSERT_NE(doc, nullptr);
     const std::vector<std::string> expected = {
-        "Opening and reading document", "Reading in points from database",
-        "Reading in modes shared file", "Reading in print parameters",
+        "Opening and reading document",  "Reading in points from database",
+        "Reading in modes shared file",  "Reading in print parameters",
         "Reading in existing triangles", "Reading in existing contours"};
     EXPECT_EQ(progress->Texts(), expected);
 }
@@ -431,7 +433,10 @@ std::vector<std::string>* g_calls = nullptr;
 
 class RecordingPart : public CJobPartObject {
 public:
-    RecordingPart(JobPart part, std::vector<int> numbers = {}) : m_part(part), m_numbers(std::move(numbers)) {}
+    RecordingPart(JobPart part, std::vector<int> numbers = {})
+        : m_part(part), m_numbers(std::move(numbers))
+    {
+    }
     bool Load(CBrantlowDoc& doc, platform::Storage&) override
     {
         g_calls->push_back(std::string("load ") + JobPartName(m_part) + " " +
@@ -459,19 +464,23 @@ TEST_F(JobFileTest, PartsLoadAndSaveInTheJobsOrder)
     for (int k = 0; k < kJobPartCount; ++k) {
         const auto part = static_cast<JobPart>(k);
         RegisterJobPart(part, [part](CBrantlowDoc&) {
-            return std::make_unique<RecordingPart>(part, part == JobPart::SurfaceList
-                                                             ? std::vector<int>{3, 5}
-                                                             : std::vector<int>{});
+            return std::make_unique<RecordingPart>(
+                part, part == JobPart::SurfaceList ? std::vector<int>{3, 5} : std::vector<int>{});
         });
     }
     auto doc = Open(job_);
     ASSERT_NE(doc, nullptr);
     // The current surface (1) is not in the list: the first surface becomes current.
-    const std::vector<std::string> loads = {
-        "load gradingfieldssmooth 1", "load drains 1",        "load pipes 1",
-        "load banks 1",               "load allwaystops 1",   "load allwayoutlets 1",
-        "load Images 1",              "load SurfaceParametersList 1",
-        "load surface model 3",       "load contours 3"};
+    const std::vector<std::string> loads = {"load gradingfieldssmooth 1",
+                                            "load drains 1",
+                                            "load pipes 1",
+                                            "load banks 1",
+                                            "load allwaystops 1",
+                                            "load allwayoutlets 1",
+                                            "load Images 1",
+                                            "load SurfaceParametersList 1",
+                                            "load surface model 3",
+                                            "load contours 3"};
     EXPECT_EQ(calls, loads);
     EXPECT_EQ(doc->m_nCurrentSurface, 3);
     ASSERT_NE(doc->GetJobPart(JobPart::CatchmentAreas), nullptr);
@@ -479,8 +488,9 @@ TEST_F(JobFileTest, PartsLoadAndSaveInTheJobsOrder)
     calls.clear();
     ASSERT_TRUE(doc->OnFileSave());
     const std::vector<std::string> saves = {
-        "save SurfaceParametersList", "save drains", "save pipes", "save gradingfieldssmooth",
-        "save banks", "save allwaystops", "save allwayoutlets", "save Images", "save surface model"};
+        "save SurfaceParametersList", "save drains", "save pipes",
+        "save gradingfieldssmooth",   "save banks",  "save allwaystops",
+        "save allwayoutlets",         "save Images", "save surface model"};
     EXPECT_EQ(calls, saves);
     doc.reset();
     EXPECT_EQ(jobtest::FileStream(job_, "pipes"), Bytes{42});

@@ -292,8 +292,10 @@ TEST_F(JobReliabilityTest, SavesKilledAtRandomPointsLoseNothing)
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (WIFSIGNALED(status)) ++killed;
-        else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++completed;
+        if (WIFSIGNALED(status))
+            ++killed;
+        else if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            ++completed;
 
         // Whoever opens it next finds a whole job, old or new.
         const std::size_t now = PointsOnDisk(job_);
@@ -304,8 +306,7 @@ TEST_F(JobReliabilityTest, SavesKilledAtRandomPointsLoseNothing)
             EXPECT_TRUE(doc->IsJobRead());
             EXPECT_FALSE(doc->ArePointsDamaged());
             EXPECT_EQ(static_cast<std::size_t>(doc->m_points.GetCount()), now);
-            EXPECT_EQ(FilesStartingWith(".job."), std::vector<std::string>{})
-                << "round " << rounds;
+            EXPECT_EQ(FilesStartingWith(".job."), std::vector<std::string>{}) << "round " << rounds;
             EXPECT_FALSE(prompt_->Saw("Do you wish to create a new job?"));
         }
         prompt_->Clear();

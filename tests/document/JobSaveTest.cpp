@@ -454,7 +454,8 @@ public:
 
 TEST_F(JobSaveTest, SaveAsWhoseNewFileCannotBeReadGoesBackToTheOldFile)
 {
-    RegisterJobPart(JobPart::Drains, [](CBrantlowDoc&) { return std::make_unique<RefusingPart>(); });
+    RegisterJobPart(JobPart::Drains,
+                    [](CBrantlowDoc&) { return std::make_unique<RefusingPart>(); });
     auto doc = OpenWithPoints(job_, 2);
     ASSERT_NE(doc, nullptr);
     const std::string bad = dir_ + "/bad.qrvdat";

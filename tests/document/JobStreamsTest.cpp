@@ -225,10 +225,8 @@ TEST(JobStreamsTest, DamagedStringsAreReportedWithWhatCouldBeRead)
     Bytes badCount = v3;
     badCount[v3.size() - 31 + 8] = 5;  // first folder's string count in section 4
     const Case cases[] = {
-        {"version 2", version2, 0},
-        {"nine bytes", Bytes(v3.begin(), v3.begin() + 9), 0},
-        {"cut in a vertex", cutInVertex, 1},
-        {"cut in section 4", cutInSection4, 2},
+        {"version 2", version2, 0},          {"nine bytes", Bytes(v3.begin(), v3.begin() + 9), 0},
+        {"cut in a vertex", cutInVertex, 1}, {"cut in section 4", cutInSection4, 2},
         {"section 4 count", badCount, 2},
     };
     for (const auto& c : cases) {

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(MachineFileHelpers, HexDumpAndBigEndian) {
+TEST(MachineFileHelpers, HexDumpAndBigEndian)
+{
     const std::uint8_t bytes[] = {0x00, 0x1A, 0xFF};
     EXPECT_EQ(HexDumpLine(0x1F, bytes, 3), "0000001F 00 1A FF ");
     EXPECT_EQ(HexDumpLine(0, bytes, 0), "00000000 ");
@@ -16,7 +17,8 @@ TEST(MachineFileHelpers, HexDumpAndBigEndian) {
     EXPECT_EQ(ReadBigEndianLong(big), 0x12345678);
 }
 
-TEST(MachineFileHelpers, RotatedFrame) {
+TEST(MachineFileHelpers, RotatedFrame)
+{
     // A frame along bearing 90 degrees keeps directions: the point is only moved to the origin.
     double x = 105, y = 203;
     ToRotatedFrame(100, 200, 90, &x, &y);

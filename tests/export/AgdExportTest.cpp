@@ -30,7 +30,8 @@ namespace {
 
 constexpr double kE0 = 500000, kN0 = 6900000;
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> out;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -43,7 +44,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(const std::string& line)
+{
     std::vector<std::string> out;
     std::stringstream in(line);
     std::string f;
@@ -54,17 +56,20 @@ std::vector<std::string> Fields(const std::string& line) {
 
 class AgdExportTest : public jobtest::SurfaceJobTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NO_FATAL_FAILURE(jobtest::SurfaceJobTest::SetUp());
         // A 3 x 3 grid 10 apart: natural 50 + x/10, design 49 + y/100.
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 const int n = 3 * i + j + 1;
-                doc_->AddPoint("0", n, kE0 + 10.0 * i, kN0 + 10.0 * j, 50.0f + i, n == 6 ? "  " : "", "d" + std::to_string(n),
-                               0, 1e15f, 1e15f, static_cast<float>(49.0 + 0.1 * j), 0, 0, true);
+                doc_->AddPoint("0", n, kE0 + 10.0 * i, kN0 + 10.0 * j, 50.0f + i,
+                               n == 6 ? "  " : "", "d" + std::to_string(n), 0, 1e15f, 1e15f,
+                               static_cast<float>(49.0 + 0.1 * j), 0, 0, true);
             }
         // The master bench is no corner of the surface.
-        doc_->AddPoint("0", 10, kE0 + 50, kN0 + 50, 60.0f, " mb ", "bench", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+        doc_->AddPoint("0", 10, kE0 + 50, kN0 + 50, 60.0f, " mb ", "bench", 0, 1e15f, 1e15f, 1e15f,
+                       0, 0, true);
         AddSurface(0, 1, "Ground", kTriangles);
         AddSurface(1, 2, "Finished", kTriangles);
         AddStrings("bound", {{1, 3, 9, 7, 1}});
@@ -72,9 +77,12 @@ protected:
         prompt_->Clear();
     }
     CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
-    void AddSurface(int kind, int number, const std::string& name, const std::vector<std::array<int, 3>>& triangles) {
+    void AddSurface(int kind, int number, const std::string& name,
+                    const std::vector<std::array<int, 3>>& triangles)
+    {
         auto s = std::make_unique<CSurfaceParams>();
-        s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number), doc_->m_points, false);
+        s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
+                 doc_->m_points, false);
         s->SetName(name);
         ASSERT_TRUE(List().Add(std::move(s)));
         FormTri& model = *surface::GetWorkingModel(*doc_);
@@ -87,7 +95,8 @@ protected:
         model.SetModelNumber(99);
         model.SetSurfaceKind(3);
     }
-    void AddStrings(const std::string& folder, const std::vector<std::vector<int>>& strings) {
+    void AddStrings(const std::string& folder, const std::vector<std::vector<int>>& strings)
+    {
         auto* store = new CStringStore(folder);
         store->SetPointDatabase(&doc_->m_points);
         for (std::size_t s = 0; s < strings.size(); ++s) {
@@ -96,7 +105,8 @@ protected:
         }
         doc_->AddStringsToFolder(store, 0, 0);
     }
-    exportfmt::AgdExport Writer(int surface) {
+    exportfmt::AgdExport Writer(int surface)
+    {
         exportfmt::AgdExport writer(*doc_);
         writer.options.utmZone = 55;
         writer.options.hemisphere = 1;
@@ -104,7 +114,8 @@ protected:
         writer.options.path = dir_ + "/design.agd";
         return writer;
     }
-    static std::vector<std::string> Codes(const std::vector<std::string>& lines) {
+    static std::vector<std::string> Codes(const std::vector<std::string>& lines)
+    {
         std::vector<std::string> out;
         for (std::size_t k = 1; k < lines.size(); ++k) out.push_back(Fields(lines[k]).at(5));
         return out;
@@ -114,20 +125,22 @@ protected:
         {1, 4, 5}, {1, 5, 2}, {2, 5, 6}, {2, 6, 3}, {4, 7, 8}, {4, 8, 5}, {5, 8, 9}, {5, 9, 6}};
 };
 
-TEST_F(AgdExportTest, LinesComeInTheirOrderWithTheirCodes) {
+TEST_F(AgdExportTest, LinesComeInTheirOrderWithTheirCodes)
+{
     auto writer = Writer(1);
     bool noBench = true;
     const auto lines = Lines(writer.BuildAgdText(&noBench));
     EXPECT_FALSE(noBench);
     ASSERT_EQ(lines.size(), 1u + 1 + 5 + 3 + 2);
     EXPECT_EQ(lines[0],
-              "Latitude (deg), Longitude (deg), Elevation Existing(m), Elevation Proposed(m), CutFill(m), Code, Comments");
+              "Latitude (deg), Longitude (deg), Elevation Existing(m), Elevation Proposed(m), "
+              "CutFill(m), Code, Comments");
     // The bench from the point database (no design height), then the closed
     // perimeter with its first point twice, then the breakline strings
     // numbered from 0 (no plan view, so no sections), the perimeter string
     // using up number 0.
-    const std::vector<std::string> codes = {"0MB", "2PER", "2PER", "2PER", "2PER", "2PER", "2S1", "2S1", "2S2",
-                                            "3GRD", "3GRD"};
+    const std::vector<std::string> codes = {"0MB", "2PER", "2PER", "2PER", "2PER", "2PER",
+                                            "2S1", "2S1",  "2S2",  "3GRD", "3GRD"};
     EXPECT_EQ(Codes(lines), codes);
     EXPECT_EQ(Fields(lines[1]).at(2), " 60.000");
     EXPECT_EQ(Fields(lines[1]).at(3), "");
@@ -148,7 +161,8 @@ TEST_F(AgdExportTest, LinesComeInTheirOrderWithTheirCodes) {
     EXPECT_EQ(Fields(rawLines.at(10)).at(5), "");
 }
 
-TEST_F(AgdExportTest, ElevationFieldsLeaveMissingHeightsEmpty) {
+TEST_F(AgdExportTest, ElevationFieldsLeaveMissingHeightsEmpty)
+{
     using exportfmt::AgdElevationFields;
     EXPECT_EQ(AgdElevationFields(50, 49.5), " 50.000, 49.500, -0.500,");
     EXPECT_EQ(AgdElevationFields(50, 1e15), " 50.000,,,");
@@ -156,7 +170,8 @@ TEST_F(AgdExportTest, ElevationFieldsLeaveMissingHeightsEmpty) {
     EXPECT_EQ(AgdElevationFields(-1e11, 1e15), ",,,");
 }
 
-TEST_F(AgdExportTest, WithoutAnyMasterBenchTheFileHasNone) {
+TEST_F(AgdExportTest, WithoutAnyMasterBenchTheFileHasNone)
+{
     doc_->m_points.SetCode(doc_->m_points.FindPoint(10), "x");
     auto writer = Writer(1);
     ASSERT_TRUE(writer.WriteAgdFile());
@@ -170,7 +185,8 @@ TEST_F(AgdExportTest, WithoutAnyMasterBenchTheFileHasNone) {
     EXPECT_EQ(Codes(lines).front(), "2PER");
 }
 
-TEST_F(AgdExportTest, GridNodesStopBeforeTheMaximumAndTakeBothSurfaces) {
+TEST_F(AgdExportTest, GridNodesStopBeforeTheMaximumAndTakeBothSurfaces)
+{
     auto writer = Writer(2);
     writer.options.useGrid = true;
     writer.options.gridDistance = 5;
@@ -198,25 +214,30 @@ TEST_F(AgdExportTest, GridNodesStopBeforeTheMaximumAndTakeBothSurfaces) {
     EXPECT_EQ(writer.lists.Size(), 0u);
 }
 
-TEST_F(AgdExportTest, AJobInFeetGetsTheFeetHeader) {
+TEST_F(AgdExportTest, AJobInFeetGetsTheFeetHeader)
+{
     doc_->SetLengthUnit(kUnitFeet);
     auto writer = Writer(1);
     const auto lines = Lines(writer.BuildAgdText());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0],
-              "Latitude (deg), Longitude (deg), Elevation Existing(f), Elevation Proposed(f), CutFill(f), Code, Comments");
+              "Latitude (deg), Longitude (deg), Elevation Existing(f), Elevation Proposed(f), "
+              "CutFill(f), Code, Comments");
 }
 
-TEST_F(AgdExportTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeft) {
+TEST_F(AgdExportTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeft)
+{
     auto writer = Writer(1);
     writer.options.path = dir_ + "/no such folder/design.agd";
     EXPECT_FALSE(writer.WriteAgdFile());
     EXPECT_FALSE(prompt_->Saw("File " + writer.options.path + " created"));
     EXPECT_FALSE(std::filesystem::exists(writer.options.path));
-    EXPECT_NE(prompt_->LastText().find("could not be created"), std::string::npos) << prompt_->LastText();
+    EXPECT_NE(prompt_->LastText().find("could not be created"), std::string::npos)
+        << prompt_->LastText();
 }
 
-TEST_F(AgdExportTest, OurImportReadsBackTheSamePositions) {
+TEST_F(AgdExportTest, OurImportReadsBackTheSamePositions)
+{
     auto writer = Writer(1);
     ASSERT_TRUE(writer.WriteAgdFile());
     std::ifstream in(dir_ + "/design.agd", std::ios::binary);
@@ -227,8 +248,8 @@ TEST_F(AgdExportTest, OurImportReadsBackTheSamePositions) {
     auto target = Open(dir_ + "/back.qrvdat");
     ASSERT_TRUE(target);
     platform::NullProgress progress;
-    const auto summary =
-        import::ImportAgdText(*target, import::AgdFormat::AGD, bytes.str(), "design.agd", *prompt_, progress);
+    const auto summary = import::ImportAgdText(*target, import::AgdFormat::AGD, bytes.str(),
+                                               "design.agd", *prompt_, progress);
     ASSERT_EQ(summary.pointsAdded, static_cast<std::int64_t>(lines.size() - 1)) << summary.failure;
     const CPointDatabase& back = target->m_points;
     const CPointDatabase& ours = doc_->m_points;
@@ -241,7 +262,8 @@ TEST_F(AgdExportTest, OurImportReadsBackTheSamePositions) {
             if (d < bestD) bestD = d, best = o;
         }
         ASSERT_GE(best, 0);
-        EXPECT_LT(bestD, 0.002) << "point " << back.GetPointNumber(r);  // 1e-8 degrees is about 1 mm
+        EXPECT_LT(bestD, 0.002) << "point "
+                                << back.GetPointNumber(r);  // 1e-8 degrees is about 1 mm
         EXPECT_NEAR(back.GetHeight(r), ours.GetHeight(best), 0.0005);
         if (std::fabs(ours.GetDesignHeight(best)) < 1e10) {
             EXPECT_NEAR(back.GetDesignHeight(r), ours.GetDesignHeight(best), 0.0005);

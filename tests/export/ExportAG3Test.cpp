@@ -25,13 +25,18 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint16_t U16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
-std::int32_t I32(const Bytes& b, std::size_t at) {
+std::uint16_t U16(const Bytes& b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+}
+std::int32_t I32(const Bytes& b, std::size_t at)
+{
     std::uint32_t v = 0;
     for (int k = 3; k >= 0; --k) v = (v << 8) | b.at(at + static_cast<std::size_t>(k));
     return static_cast<std::int32_t>(v);
 }
-double F64(const Bytes& b, std::size_t at) {
+double F64(const Bytes& b, std::size_t at)
+{
     double d;
     std::memcpy(&d, &b.at(at + 7) - 7, 8);
     return d;
@@ -44,11 +49,18 @@ struct Block {
 };
 
 // The blocks one after the other from byte 1390, each 18 + used x length.
-std::vector<Block> Blocks(const Bytes& b) {
+std::vector<Block> Blocks(const Bytes& b)
+{
     std::vector<Block> out;
     std::size_t at = 1390;
     while (at + 18 <= b.size()) {
-        Block k{at, U16(b, at), U16(b, at + 4), U16(b, at + 6), U16(b, at + 8), I32(b, at + 10), I32(b, at + 14)};
+        Block k{at,
+                U16(b, at),
+                U16(b, at + 4),
+                U16(b, at + 6),
+                U16(b, at + 8),
+                I32(b, at + 10),
+                I32(b, at + 14)};
         EXPECT_EQ(U16(b, at + 2), 18);
         out.push_back(k);
         at += 18 + static_cast<std::size_t>(k.used) * k.length;
@@ -57,7 +69,8 @@ std::vector<Block> Blocks(const Bytes& b) {
     return out;
 }
 
-std::vector<unsigned> Directory(const Bytes& b) {
+std::vector<unsigned> Directory(const Bytes& b)
+{
     std::vector<unsigned> types;
     for (int e = 0; e < 30; ++e) {
         const std::size_t at = 194 + 10 * static_cast<std::size_t>(e);
@@ -73,7 +86,8 @@ std::vector<unsigned> Directory(const Bytes& b) {
 
 class ExportAG3Test : public ag3test::AG3JobTest {
 protected:
-    Bytes Export(CBrantlowDoc& doc, CExportAG3* keep = nullptr) {
+    Bytes Export(CBrantlowDoc& doc, CExportAG3* keep = nullptr)
+    {
         CExportAG3 local(doc);
         CExportAG3& writer = keep ? *keep : local;
         writer.Gather();
@@ -81,10 +95,12 @@ protected:
         EXPECT_TRUE(writer.Assemble(problem)) << problem;
         return writer.Bytes();
     }
-    void AddPoint(std::int32_t n, double x, double y, float h, const std::string& code = "") {
+    void AddPoint(std::int32_t n, double x, double y, float h, const std::string& code = "")
+    {
         doc_->AddPoint("0", n, x, y, h, code, "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
     }
-    void AddString(const std::vector<int>& vertices, bool visible = true) {
+    void AddString(const std::vector<int>& vertices, bool visible = true)
+    {
         auto* store = new CStringStore("lines");
         store->SetPointDatabase(&doc_->m_points);
         store->AddStringEx("s" + std::to_string(++strings_), 0, 0, 1, 1, "", 1, 1, "");
@@ -96,7 +112,8 @@ protected:
     }
     int strings_ = 0;
     // A 5 x 5 grid of points 10 m apart with heights, numbered 1..25.
-    void Grid() {
+    void Grid()
+    {
         int n = 1;
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j) AddPoint(n++, 10.0 * i, 10.0 * j, 50.0f + i + 0.5f * j);
@@ -104,7 +121,8 @@ protected:
     }
 };
 
-TEST_F(ExportAG3Test, AnEmptyJob) {
+TEST_F(ExportAG3Test, AnEmptyJob)
+{
     CExportAG3 writer(*doc_);
     const Bytes b = Export(*doc_, &writer);
     ASSERT_GE(b.size(), 1390u);
@@ -147,7 +165,8 @@ TEST_F(ExportAG3Test, AnEmptyJob) {
     EXPECT_TRUE(writer.Notes().empty());
 }
 
-TEST_F(ExportAG3Test, PointObjectsTextsAndTheirChains) {
+TEST_F(ExportAG3Test, PointObjectsTextsAndTheirChains)
+{
     for (int n = 1; n <= 127; ++n) AddPoint(n, n, 2.0 * n, 10.0f + n, n == 5 ? "fence" : "");
     AddPoint(123456, 1, 1, 1);
     doc_->m_points.RebuildIndexes(nullptr);
@@ -195,7 +214,8 @@ TEST_F(ExportAG3Test, PointObjectsTextsAndTheirChains) {
     EXPECT_EQ(U16(b, links[0].at + 18 + 18 * 5 + 6), 0);  // point 6 has no code
 }
 
-TEST_F(ExportAG3Test, MasterBenches) {
+TEST_F(ExportAG3Test, MasterBenches)
+{
     AddPoint(1, 100, 200, 5, "BM1");
     AddPoint(2, 110, 210, 6, "Mb");
     AddPoint(3, 120, 220, 7, "xmb");
@@ -224,10 +244,12 @@ TEST_F(ExportAG3Test, MasterBenches) {
     Export(*doc_, &fallback);
     ASSERT_EQ(fallback.m_masterBenches.size(), 1u);
     ASSERT_EQ(fallback.Notes().size(), 1u);
-    EXPECT_NE(fallback.Notes()[0].find("point 1 is written as the master bench"), std::string::npos);
+    EXPECT_NE(fallback.Notes()[0].find("point 1 is written as the master bench"),
+              std::string::npos);
 }
 
-TEST_F(ExportAG3Test, ASurfaceWithPerimeterBreaklinesAndLandmarks) {
+TEST_F(ExportAG3Test, ASurfaceWithPerimeterBreaklinesAndLandmarks)
+{
     Grid();
     AddPoint(99, 5000, 5000, 1, "LM");  // a landmark, far off the surface
     doc_->m_points.RebuildIndexes(nullptr);
@@ -248,7 +270,8 @@ TEST_F(ExportAG3Test, ASurfaceWithPerimeterBreaklinesAndLandmarks) {
     EXPECT_EQ(writer.m_breaklines.size(), 2u);
     EXPECT_EQ(writer.m_points.size(), 26u + 16 + 4 + 25);
     EXPECT_EQ(writer.m_points[25].code, "LM");
-    EXPECT_EQ(Directory(b), (std::vector<unsigned>{16, 2, 6, 5, 1, 11, 13, 27, 14, 12, 15, 17, 20}));
+    EXPECT_EQ(Directory(b),
+              (std::vector<unsigned>{16, 2, 6, 5, 1, 11, 13, 27, 14, 12, 15, 17, 20}));
     // The job's own column is left as it was, and no column was added.
     EXPECT_EQ(doc_->m_attributes.GetColumnCount(), 1);
     EXPECT_EQ(doc_->m_attributes.FormatCell(3, 0), "keep me");
@@ -295,11 +318,13 @@ TEST_F(ExportAG3Test, ASurfaceWithPerimeterBreaklinesAndLandmarks) {
     }
     EXPECT_EQ(neighbours, 2 * (32 * 3 - 16) / 2);  // every inner edge seen from both sides
     // The breakline listing: a string with one vertex adds nothing.
-    EXPECT_EQ(writer.BreaklineListing(), "1,10.000,10.000,100.0,BL\r\n2,20.000,10.000,100.0,BL\r\n"
-                                         "3,30.000,10.000,100.0,BLE\r\n");
+    EXPECT_EQ(writer.BreaklineListing(),
+              "1,10.000,10.000,100.0,BL\r\n2,20.000,10.000,100.0,BL\r\n"
+              "3,30.000,10.000,100.0,BLE\r\n");
 }
 
-TEST_F(ExportAG3Test, LengthsAreWrittenInMetres) {
+TEST_F(ExportAG3Test, LengthsAreWrittenInMetres)
+{
     doc_->m_nLengthUnit = doc_->m_nLengthUnit2 = doc_->m_nLengthUnit3 = 1;  // feet
     AddPoint(1, 1000, 2000, 100, "mb");
     doc_->m_points.RebuildIndexes(nullptr);
@@ -309,7 +334,8 @@ TEST_F(ExportAG3Test, LengthsAreWrittenInMetres) {
     EXPECT_NEAR(writer.m_masterBenches[0].height, 30.48, 1e-9);
 }
 
-TEST_F(ExportAG3Test, WritingTheFileAndTheListingBesideIt) {
+TEST_F(ExportAG3Test, WritingTheFileAndTheListingBesideIt)
+{
     Grid();
     AddString({1, 2, 3});
     CExportAG3 writer(*doc_);
@@ -327,10 +353,12 @@ TEST_F(ExportAG3Test, WritingTheFileAndTheListingBesideIt) {
     const CExportAG3::Outcome refused = writer.Write(dir_ + "/no/such/folder/out.ag3");
     EXPECT_FALSE(refused.created);
     EXPECT_FALSE(refused.written);
-    EXPECT_EQ(refused.message, "File " + dir_ + "/no/such/folder/out.ag3 could not be opened or created");
+    EXPECT_EQ(refused.message,
+              "File " + dir_ + "/no/such/folder/out.ag3 could not be opened or created");
 }
 
-TEST_F(ExportAG3Test, JobsPastTheSixteenBitCountsAreRefused) {
+TEST_F(ExportAG3Test, JobsPastTheSixteenBitCountsAreRefused)
+{
     CExportAG3 writer(*doc_);
     writer.m_points.resize(70000);
     writer.m_nI = 70000;
@@ -340,7 +368,8 @@ TEST_F(ExportAG3Test, JobsPastTheSixteenBitCountsAreRefused) {
 }
 
 // Our export read back by our import: the same points, strings and surface.
-TEST_F(ExportAG3Test, RoundTripOverTheSampleJob) {
+TEST_F(ExportAG3Test, RoundTripOverTheSampleJob)
+{
     std::ifstream csv(std::string(BRANTLOW_TEST_DATA) + "/../../samples/sample-survey.csv");
     ASSERT_TRUE(csv) << "samples/sample-survey.csv";
     std::string line;
@@ -412,7 +441,8 @@ TEST_F(ExportAG3Test, RoundTripOverTheSampleJob) {
                 key.push_back(std::llround(doc.m_points.GetX(r) * 1000));
                 key.push_back(std::llround(doc.m_points.GetY(r) * 1000));
             }
-            std::vector<std::vector<std::int64_t>> pts = {{key[0], key[1]}, {key[2], key[3]}, {key[4], key[5]}};
+            std::vector<std::vector<std::int64_t>> pts = {
+                {key[0], key[1]}, {key[2], key[3]}, {key[4], key[5]}};
             std::sort(pts.begin(), pts.end());
             out.insert({pts[0][0], pts[0][1], pts[1][0], pts[1][1], pts[2][0], pts[2][1]});
         }

@@ -17,14 +17,17 @@
 
 namespace exporttest {
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class ExportTest : public jobtest::SurfaceJobTest {
 protected:
-    void Add(std::int32_t number, double x, double y, double h, const std::string& code, double design = 1e15) {
+    void Add(std::int32_t number, double x, double y, double h, const std::string& code,
+             double design = 1e15)
+    {
         doc_->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
                        static_cast<float>(design), 0, 0, false);
         doc_->m_points.RebuildIndexes(nullptr);
@@ -33,13 +36,16 @@ protected:
     FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
     // A surface of the kind and number whose triangles are stored.
     void AddSurface(int kind, int number, const std::vector<std::array<int, 3>>& triangles,
-                    const std::vector<int>& deleted = {}) {
+                    const std::vector<int>& deleted = {})
+    {
         // A job starts with natural surface 1 in its list.
         bool listed = false;
-        for (int i = 0; i < List().GetCount(); ++i) listed = listed || List().PeekAt(i)->GetNumber() == number;
+        for (int i = 0; i < List().GetCount(); ++i)
+            listed = listed || List().PeekAt(i)->GetNumber() == number;
         if (!listed) {
             auto s = std::make_unique<CSurfaceParams>();
-            s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number), doc_->m_points, false);
+            s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
+                     doc_->m_points, false);
             ASSERT_TRUE(List().Add(std::move(s)));
         }
         FormTri& model = Model();

@@ -29,25 +29,33 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint16_t U16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
-std::int32_t I32(const Bytes& b, std::size_t at) {
+std::uint16_t U16(const Bytes& b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+}
+std::int32_t I32(const Bytes& b, std::size_t at)
+{
     std::uint32_t v = 0;
     for (int k = 3; k >= 0; --k) v = (v << 8) | b.at(at + static_cast<std::size_t>(k));
     return static_cast<std::int32_t>(v);
 }
-double F64(const Bytes& b, std::size_t at) {
+double F64(const Bytes& b, std::size_t at)
+{
     double d;
     std::memcpy(&d, &b.at(at + 7) - 7, 8);
     return d;
 }
-float F32(const Bytes& b, std::size_t at) {
+float F32(const Bytes& b, std::size_t at)
+{
     float f;
     std::memcpy(&f, &b.at(at + 3) - 3, 4);
     return f;
 }
-std::u16string Text(const Bytes& b, std::size_t at, std::size_t units) {
+std::u16string Text(const Bytes& b, std::size_t at, std::size_t units)
+{
     std::u16string s;
-    for (std::size_t k = 0; k < units && U16(b, at + 2 * k); ++k) s += static_cast<char16_t>(U16(b, at + 2 * k));
+    for (std::size_t k = 0; k < units && U16(b, at + 2 * k); ++k)
+        s += static_cast<char16_t>(U16(b, at + 2 * k));
     return s;
 }
 
@@ -60,7 +68,8 @@ struct Block {
 // The blocks one after the other from `start`: 18-byte headers (type, 18,
 // 128, used, length, next, previous) or 22-byte ones (type, 22, used,
 // length, next, previous).
-std::vector<Block> Blocks(const Bytes& b, std::size_t start, bool wide) {
+std::vector<Block> Blocks(const Bytes& b, std::size_t start, bool wide)
+{
     std::vector<Block> out;
     std::size_t at = start;
     const std::size_t header = wide ? 22 : 18;
@@ -70,11 +79,13 @@ std::vector<Block> Blocks(const Bytes& b, std::size_t start, bool wide) {
         k.type = U16(b, at);
         if (wide) {
             EXPECT_EQ(I32(b, at + 2), 22);
-            k.used = I32(b, at + 6), k.length = I32(b, at + 10), k.next = I32(b, at + 14), k.previous = I32(b, at + 18);
+            k.used = I32(b, at + 6), k.length = I32(b, at + 10), k.next = I32(b, at + 14),
+            k.previous = I32(b, at + 18);
         } else {
             EXPECT_EQ(U16(b, at + 2), 18);
             EXPECT_EQ(U16(b, at + 4), 128);
-            k.used = U16(b, at + 6), k.length = U16(b, at + 8), k.next = I32(b, at + 10), k.previous = I32(b, at + 14);
+            k.used = U16(b, at + 6), k.length = U16(b, at + 8), k.next = I32(b, at + 10),
+            k.previous = I32(b, at + 14);
         }
         out.push_back(k);
         at += header + static_cast<std::size_t>(k.used) * static_cast<std::size_t>(k.length);
@@ -83,7 +94,8 @@ std::vector<Block> Blocks(const Bytes& b, std::size_t start, bool wide) {
     return out;
 }
 
-std::vector<Block> OfType(const std::vector<Block>& blocks, std::uint16_t type) {
+std::vector<Block> OfType(const std::vector<Block>& blocks, std::uint16_t type)
+{
     std::vector<Block> out;
     for (const auto& k : blocks)
         if (k.type == type) out.push_back(k);
@@ -93,10 +105,13 @@ std::vector<Block> OfType(const std::vector<Block>& blocks, std::uint16_t type) 
 class ExportTopconCivilTest : public ag3test::AG3JobTest {
 protected:
     void AddPoint(std::int32_t n, double x, double y, float h, const std::string& code = "",
-                  const std::string& description = "", float design = 1e15f) {
+                  const std::string& description = "", float design = 1e15f)
+    {
         doc_->AddPoint("0", n, x, y, h, code, description, 0, 1e15f, 1e15f, design, 0, 0, false);
     }
-    void AddString(const std::vector<std::pair<int, int>>& vertices, const std::string& folder = "lines") {
+    void AddString(const std::vector<std::pair<int, int>>& vertices,
+                   const std::string& folder = "lines")
+    {
         auto* store = new CStringStore(folder);
         store->SetPointDatabase(&doc_->m_points);
         store->AddStringEx("s", 0, 0, 1, 1, "", 1, 1, "");
@@ -104,14 +119,16 @@ protected:
         doc_->AddStringsToFolder(store, 0, 0);
     }
     // A 5 x 5 grid of points 10 m apart, numbered 1..25, with design heights.
-    void Grid() {
+    void Grid()
+    {
         int n = 1;
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j)
                 AddPoint(n++, 10.0 * i, 10.0 * j, 50.0f + i + 0.5f * j, "", "", 49.0f + i);
         doc_->m_points.RebuildIndexes(nullptr);
     }
-    CExportTopconCivil Writer() {
+    CExportTopconCivil Writer()
+    {
         CExportTopconCivil w(*doc_, *prompt_);
         CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
         for (int i = 0; list && i < list->GetCount(); ++i) {
@@ -121,7 +138,8 @@ protected:
         }
         return w;
     }
-    Bytes Points() {
+    Bytes Points()
+    {
         Bytes b;
         std::string problem;
         EXPECT_TRUE(Writer().BuildPointsFile(b, problem)) << problem;
@@ -129,8 +147,10 @@ protected:
     }
 };
 
-TEST_F(ExportTopconCivilTest, PointsFileOf128PointsTakesTwoBlocksPerList) {
-    for (int n = 1; n <= 128; ++n) AddPoint(n, n, 2.0 * n, 10.0f + n, "", n == 1 ? "a description past 17" : "");
+TEST_F(ExportTopconCivilTest, PointsFileOf128PointsTakesTwoBlocksPerList)
+{
+    for (int n = 1; n <= 128; ++n)
+        AddPoint(n, n, 2.0 * n, 10.0f + n, "", n == 1 ? "a description past 17" : "");
     AddPoint(200000, 1, 1, 1e15f);  // six digits; no height
     doc_->m_points.DeletePoint(128, false);
     doc_->m_points.RebuildIndexes(nullptr);
@@ -142,8 +162,10 @@ TEST_F(ExportTopconCivilTest, PointsFileOf128PointsTakesTwoBlocksPerList) {
     EXPECT_EQ(U16(b, 28), 33);
     EXPECT_EQ(Text(b, 30, 33), u"Brantlow - Points");
     EXPECT_EQ(U16(b, 96), 20);
-    const std::int32_t table[13] = {128, 128, 0, 0, 128, doc_->m_layers.GetCount(), 128, 0, 128, 0, 0, 0, 0};
-    for (int k = 0; k < 13; ++k) EXPECT_EQ(I32(b, 298 + 4 * static_cast<std::size_t>(k)), table[k]) << k;
+    const std::int32_t table[13] = {128, 128, 0, 0, 128, doc_->m_layers.GetCount(), 128, 0,
+                                    128, 0,   0, 0, 0};
+    for (int k = 0; k < 13; ++k)
+        EXPECT_EQ(I32(b, 298 + 4 * static_cast<std::size_t>(k)), table[k]) << k;
 
     const auto blocks = Blocks(b, 350, false);
     const std::uint16_t order[6] = {2, 6, 8, 5, 11, 1};
@@ -174,10 +196,12 @@ TEST_F(ExportTopconCivilTest, PointsFileOf128PointsTakesTwoBlocksPerList) {
     EXPECT_EQ(Text(b, OfType(blocks, 8)[0].at + 18, 17), u"a description pas");
     const std::size_t link = OfType(blocks, 5)[0].at + 18 + 127 * 18;
     const std::uint16_t words[9] = {6, 0, 127, 8, 0, 127, 0, 0xFFFE, 0};
-    for (int w = 0; w < 9; ++w) EXPECT_EQ(U16(b, link + 2 * static_cast<std::size_t>(w)), words[w]) << w;
+    for (int w = 0; w < 9; ++w)
+        EXPECT_EQ(U16(b, link + 2 * static_cast<std::size_t>(w)), words[w]) << w;
     const std::size_t object = OfType(blocks, 1)[0].at + 18 + 127 * 30;
     const std::uint16_t objectWords[6] = {2, 0, 127, 5, 0, 127};
-    for (int w = 0; w < 6; ++w) EXPECT_EQ(U16(b, object + 2 * static_cast<std::size_t>(w)), objectWords[w]) << w;
+    for (int w = 0; w < 6; ++w)
+        EXPECT_EQ(U16(b, object + 2 * static_cast<std::size_t>(w)), objectWords[w]) << w;
     // The layer block: each layer's name and the fixed bytes.
     const Block layers = OfType(blocks, 11)[0];
     EXPECT_EQ(layers.next, -2);
@@ -188,7 +212,8 @@ TEST_F(ExportTopconCivilTest, PointsFileOf128PointsTakesTwoBlocksPerList) {
     EXPECT_EQ(b[layers.at + 18 + 169], 0x03);
 }
 
-TEST_F(ExportTopconCivilTest, TriangleFileNeighboursBoundaryAndTitle) {
+TEST_F(ExportTopconCivilTest, TriangleFileNeighboursBoundaryAndTitle)
+{
     Grid();
     CSurfaceForming(*doc_).FormNaturalModel();
     const auto formed = Triangles(*doc_, 0);
@@ -208,21 +233,24 @@ TEST_F(ExportTopconCivilTest, TriangleFileNeighboursBoundaryAndTitle) {
         EXPECT_EQ(I32(b, at + 2), 22);
         EXPECT_EQ(I32(b, at + 6), static_cast<std::int32_t>(OfType(blocks, order[e])[0].at));
     }
-    const Block vertices = OfType(blocks, 1)[0], flags = OfType(blocks, 6)[0], tris = OfType(blocks, 2)[0];
+    const Block vertices = OfType(blocks, 1)[0], flags = OfType(blocks, 6)[0],
+                tris = OfType(blocks, 2)[0];
     ASSERT_EQ(vertices.used, 25);
     ASSERT_EQ(tris.used, 32);
     // Point 7 (x 10, y 10) is inside; point 1 (0, 0) is a corner of the field.
     EXPECT_EQ(F64(b, vertices.at + 22 + 6 * 24), 10.0);      // north
     EXPECT_EQ(F64(b, vertices.at + 22 + 6 * 24 + 8), 10.0);  // east
     int boundary = 0;
-    for (int k = 0; k < 25; ++k) boundary += I32(b, flags.at + 22 + 4 * static_cast<std::size_t>(k)) == 9;
+    for (int k = 0; k < 25; ++k)
+        boundary += I32(b, flags.at + 22 + 4 * static_cast<std::size_t>(k)) == 9;
     EXPECT_EQ(boundary, 16);
     EXPECT_EQ(I32(b, flags.at + 22 + 6 * 4), 1);
 
     // Every neighbour is mutual and shares the edge; the edge triangles have
     // 0xFFFE, 0xFFFE where there is none.
     auto corner = [&](int t, int c) {
-        const std::size_t at = tris.at + 22 + 36 * static_cast<std::size_t>(t) + 6 * static_cast<std::size_t>(c);
+        const std::size_t at =
+            tris.at + 22 + 36 * static_cast<std::size_t>(t) + 6 * static_cast<std::size_t>(c);
         EXPECT_EQ(U16(b, at), 1);
         return U16(b, at + 2) * 128 + U16(b, at + 4);
     };
@@ -231,7 +259,8 @@ TEST_F(ExportTopconCivilTest, TriangleFileNeighboursBoundaryAndTitle) {
         const int c[3] = {corner(t, 0), corner(t, 1), corner(t, 2)};
         const int edges[3][2] = {{c[0], c[1]}, {c[1], c[2]}, {c[2], c[0]}};
         for (int k = 0; k < 3; ++k) {
-            const std::size_t at = tris.at + 22 + 36 * static_cast<std::size_t>(t) + 18 + 6 * static_cast<std::size_t>(k);
+            const std::size_t at = tris.at + 22 + 36 * static_cast<std::size_t>(t) + 18 +
+                                   6 * static_cast<std::size_t>(k);
             EXPECT_EQ(U16(b, at), 2);
             if (U16(b, at + 2) == 0xFFFE) {
                 EXPECT_EQ(U16(b, at + 4), 0xFFFE);
@@ -241,7 +270,8 @@ TEST_F(ExportTopconCivilTest, TriangleFileNeighboursBoundaryAndTitle) {
             const int other = U16(b, at + 2) * 128 + U16(b, at + 4);
             std::set<int> mine = {edges[k][0], edges[k][1]};
             std::set<int> theirs = {corner(other, 0), corner(other, 1), corner(other, 2)};
-            EXPECT_TRUE(std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end())) << t << " " << k;
+            EXPECT_TRUE(std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end()))
+                << t << " " << k;
         }
     }
     EXPECT_EQ(missing, 16);  // the 16 outer edges of the grid
@@ -251,7 +281,8 @@ TEST_F(ExportTopconCivilTest, TriangleFileNeighboursBoundaryAndTitle) {
     EXPECT_EQ(CExportTopconCivil::SurfaceTitle("C:\\jobs\\a.tn3.old", false), "a - natural");
 }
 
-TEST_F(ExportTopconCivilTest, LinesFileBulgesAndTheThreeHundredthVertex) {
+TEST_F(ExportTopconCivilTest, LinesFileBulgesAndTheThreeHundredthVertex)
+{
     // 299 plain vertices in one string, then a string with an arc.
     std::vector<std::pair<int, int>> first;
     for (int n = 1; n <= 299; ++n) {
@@ -271,7 +302,8 @@ TEST_F(ExportTopconCivilTest, LinesFileBulgesAndTheThreeHundredthVertex) {
     EXPECT_EQ(std::string(b.begin(), b.begin() + 10), "Topcon LN3");
     EXPECT_EQ(Text(b, 30, 33), u"Brantlow - Lines");
     const std::int32_t table[7] = {302, doc_->m_layers.GetCount(), 0, 0, 2, 302, 0};
-    for (int k = 0; k < 7; ++k) EXPECT_EQ(I32(b, 298 + 4 * static_cast<std::size_t>(k)), table[k]) << k;
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(I32(b, 298 + 4 * static_cast<std::size_t>(k)), table[k]) << k;
     const auto blocks = Blocks(b, 326, false);
     const std::uint16_t order[5] = {1, 5, 7, 9, 6};
     for (int e = 0; e < 5; ++e)
@@ -284,7 +316,8 @@ TEST_F(ExportTopconCivilTest, LinesFileBulgesAndTheThreeHundredthVertex) {
     const std::size_t line = lines.at + 18 + 22;
     // The second line's first vertex is the 300th: block 2, slot 43.
     const std::uint16_t words[7] = {1, 2, 43, 7, 2, 43, 3};
-    for (int w = 0; w < 7; ++w) EXPECT_EQ(U16(b, line + 2 * static_cast<std::size_t>(w)), words[w]) << w;
+    for (int w = 0; w < 7; ++w)
+        EXPECT_EQ(U16(b, line + 2 * static_cast<std::size_t>(w)), words[w]) << w;
     // Its first vertex starts the clockwise arc about 1002 and the centre is no vertex.
     const Block bulges = OfType(blocks, 7)[2];
     const float bulge = F32(b, bulges.at + 18 + 43 * 4);
@@ -295,7 +328,8 @@ TEST_F(ExportTopconCivilTest, LinesFileBulgesAndTheThreeHundredthVertex) {
     EXPECT_EQ(F32(b, v.at + 18 + 45 * 12 + 8), 8.0f);
 }
 
-TEST_F(ExportTopconCivilTest, BenchmarksFile) {
+TEST_F(ExportTopconCivilTest, BenchmarksFile)
+{
     AddPoint(7, 100, 200, 30, "bm7");
     AddPoint(8, 101, 201, 31, "xBM");
     AddPoint(9, 102, 202, 32, "MB");
@@ -332,7 +366,8 @@ TEST_F(ExportTopconCivilTest, BenchmarksFile) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(ExportTopconCivilTest, AFileThatCannotBeMadeIsToldAndLeavesNothing) {
+TEST_F(ExportTopconCivilTest, AFileThatCannotBeMadeIsToldAndLeavesNothing)
+{
     Grid();
     const std::string path = dir_ + "/no/such/folder/x_points.pt3";
     EXPECT_FALSE(Writer().WritePointsFile(path));
@@ -343,7 +378,8 @@ TEST_F(ExportTopconCivilTest, AFileThatCannotBeMadeIsToldAndLeavesNothing) {
 // Every file back through its reader into a second job: the sample survey
 // with its natural surface, a design surface, a breakline with an arc and
 // two bench marks, in a job measured in feet.
-TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob) {
+TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
+{
     std::ifstream csv(std::string(BRANTLOW_TEST_DATA) + "/../../samples/sample-survey.csv");
     ASSERT_TRUE(csv) << "samples/sample-survey.csv";
     doc_->m_nLengthUnit = kUnitFeet;
@@ -358,7 +394,8 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob) {
         double x, y, h;
         if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf", &n, &x, &y, &h) != 4) continue;
         const std::string code = n == 1 ? "MB" : n == 2 ? "bm2" : "NS";
-        AddPoint(n, x, y, static_cast<float>(h), code, "d" + std::to_string(n % 97), static_cast<float>(h - 0.5));
+        AddPoint(n, x, y, static_cast<float>(h), code, "d" + std::to_string(n % 97),
+                 static_cast<float>(h - 0.5));
         original[n] = {x, y, static_cast<float>(h), static_cast<float>(h - 0.5), code};
     }
     // The centre of an arc from point 101 to point 102, 3 feet off the chord's middle.
@@ -387,8 +424,8 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob) {
         auto copy = Open(dir_ + "/points.qrvdat");
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
-        const auto s = import::ImportPT3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kPointsSuffix), "p",
-                                              *prompt_, progress_);
+        const auto s = import::ImportPT3Bytes(
+            *copy, ag3test::FileBytes(base + exportcivil::kPointsSuffix), "p", *prompt_, progress_);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CPointDatabase& p = copy->m_points;
         std::int32_t live = 0;
@@ -412,7 +449,8 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob) {
             std::vector<std::pair<std::int64_t, std::int64_t>> c;
             for (std::int32_t n : t) {
                 const std::int32_t r = doc.m_points.FindPoint(n, false);
-                c.push_back({std::llround(doc.m_points.GetX(r) * 1000), std::llround(doc.m_points.GetY(r) * 1000)});
+                c.push_back({std::llround(doc.m_points.GetX(r) * 1000),
+                             std::llround(doc.m_points.GetY(r) * 1000)});
             }
             std::sort(c.begin(), c.end());
             out.insert({c[0].first, c[0].second, c[1].first, c[1].second, c[2].first, c[2].second});
@@ -423,8 +461,9 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob) {
         auto copy = Open(dir_ + "/natural.qrvdat");
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
-        const auto s = import::ImportTN3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kNaturalSuffix), "n",
-                                              false, *prompt_, progress_);
+        const auto s =
+            import::ImportTN3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kNaturalSuffix),
+                                   "n", false, *prompt_, progress_);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         const auto back = Triangles(*copy, 0);
         ASSERT_EQ(back.size(), natural.size());
@@ -433,7 +472,8 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob) {
         const std::int32_t r = copy->m_points.FindPoint(copy->m_points.GetHighestNumber(), false);
         bool found = false;
         for (const auto& [n, o] : original) {
-            if (std::fabs(o.x - copy->m_points.GetX(r)) < 1e-6 && std::fabs(o.y - copy->m_points.GetY(r)) < 1e-6) {
+            if (std::fabs(o.x - copy->m_points.GetX(r)) < 1e-6 &&
+                std::fabs(o.y - copy->m_points.GetY(r)) < 1e-6) {
                 EXPECT_NEAR(copy->m_points.GetHeight(r), o.h, 1e-4);
                 found = true;
             }
@@ -446,8 +486,8 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob) {
         auto copy = Open(dir_ + "/lines.qrvdat");
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
-        const auto s = import::ImportLN3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kLinesSuffix), "l",
-                                              *prompt_, progress_);
+        const auto s = import::ImportLN3Bytes(
+            *copy, ag3test::FileBytes(base + exportcivil::kLinesSuffix), "l", *prompt_, progress_);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CStringStore* store = copy->FindStringFolder("Topcon");
         ASSERT_NE(store, nullptr);
@@ -469,8 +509,9 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob) {
         auto copy = Open(dir_ + "/controls.qrvdat");
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
-        const auto s = import::ImportGC3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kControlsSuffix), "c",
-                                              *prompt_, progress_);
+        const auto s =
+            import::ImportGC3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kControlsSuffix),
+                                   "c", *prompt_, progress_);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CPointDatabase& p = copy->m_points;
         ASSERT_EQ(p.GetCount(), 2);

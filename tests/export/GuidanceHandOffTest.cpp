@@ -17,7 +17,8 @@ namespace {
 
 class GuidanceHandOffTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/brantlow-handoff-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -27,26 +28,30 @@ protected:
         path_ = dir_ + "/job.brantlow";
         std::ofstream(path_, std::ios::binary) << text_;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         StopPeer();
         platform::SetMessengerFolderForTesting("");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
     // A peer that takes (or refuses) what it is sent, on a thread of its own.
-    void StartPeer(bool accept) {
-        ASSERT_TRUE(peer_.Listen(exportfmt::kGuidancePeer, [this, accept](const platform::MessengerMessage& m) {
-            code_ = m.code;
-            received_.assign(m.data.begin(), m.data.end());
-            ++messages_;
-            return accept;
-        }));
+    void StartPeer(bool accept)
+    {
+        ASSERT_TRUE(peer_.Listen(exportfmt::kGuidancePeer,
+                                 [this, accept](const platform::MessengerMessage& m) {
+                                     code_ = m.code;
+                                     received_.assign(m.data.begin(), m.data.end());
+                                     ++messages_;
+                                     return accept;
+                                 }));
         running_ = true;
         thread_ = std::thread([this] {
             while (running_) peer_.ProcessPending(50);
         });
     }
-    void StopPeer() {
+    void StopPeer()
+    {
         running_ = false;
         if (thread_.joinable()) thread_.join();
         peer_.Close();
@@ -63,10 +68,12 @@ protected:
     std::string received_;
 };
 
-TEST_F(GuidanceHandOffTest, APeerOnTheSocketReceivesThePathAfterACheckedExport) {
+TEST_F(GuidanceHandOffTest, APeerOnTheSocketReceivesThePathAfterACheckedExport)
+{
     StartPeer(true);
     prompt_.Script(platform::Answer::Yes);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_), exportfmt::HandOffResult::Delivered);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_),
+              exportfmt::HandOffResult::Delivered);
     StopPeer();
     EXPECT_EQ(messages_, 1);
     EXPECT_EQ(code_, exportfmt::kGuidancePathCode);
@@ -75,28 +82,35 @@ TEST_F(GuidanceHandOffTest, APeerOnTheSocketReceivesThePathAfterACheckedExport) 
     EXPECT_TRUE(prompt_.Saw(exportfmt::kReturnQuestion));
 }
 
-TEST_F(GuidanceHandOffTest, AFailedOrDeclinedExportSendsNothing) {
+TEST_F(GuidanceHandOffTest, AFailedOrDeclinedExportSendsNothing)
+{
     StartPeer(true);
     // The file on disk is not what was written.
     prompt_.Script(platform::Answer::Yes);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_ + "more", true, prompt_), exportfmt::HandOffResult::NotSent);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_ + "more", true, prompt_),
+              exportfmt::HandOffResult::NotSent);
     prompt_.Script(platform::Answer::Yes);
     EXPECT_EQ(exportfmt::HandOffToGuidance(dir_ + "/missing.brantlow", text_, true, prompt_),
               exportfmt::HandOffResult::NotSent);
     prompt_.Script(platform::Answer::No);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_), exportfmt::HandOffResult::Declined);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, false, prompt_), exportfmt::HandOffResult::NotAsked);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_),
+              exportfmt::HandOffResult::Declined);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, false, prompt_),
+              exportfmt::HandOffResult::NotAsked);
     StopPeer();
     EXPECT_EQ(messages_, 0);
 }
 
-TEST_F(GuidanceHandOffTest, ARefusingPeerOrNoPeerKeepsTheProgramOpen) {
+TEST_F(GuidanceHandOffTest, ARefusingPeerOrNoPeerKeepsTheProgramOpen)
+{
     prompt_.Script(platform::Answer::Yes);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_), exportfmt::HandOffResult::NotSent);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_),
+              exportfmt::HandOffResult::NotSent);
     EXPECT_TRUE(prompt_.Saw(exportfmt::kGuidanceNotRunning));
     StartPeer(false);
     prompt_.Script(platform::Answer::Yes);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_), exportfmt::HandOffResult::Refused);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_),
+              exportfmt::HandOffResult::Refused);
     EXPECT_TRUE(prompt_.Saw(exportfmt::kGuidanceRefused));
 }
 

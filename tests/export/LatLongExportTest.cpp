@@ -26,7 +26,8 @@ namespace {
 using exportfmt::LatLongExport;
 using projtest::Points;
 
-std::string RunShell(const std::string& cmd) {
+std::string RunShell(const std::string& cmd)
+{
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -39,23 +40,28 @@ std::string RunShell(const std::string& cmd) {
 
 class LatLongExportTest : public exporttest::ExportTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ExportTest::SetUp();
-        LatLongExport::SetOpenerForTesting([this](const std::string& path) { opened_.push_back(path); });
+        LatLongExport::SetOpenerForTesting(
+            [this](const std::string& path) { opened_.push_back(path); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         LatLongExport::SetOpenerForTesting(nullptr);
         ExportTest::TearDown();
     }
     // Points 1..n on a ring about (cx, cy), the first coded as given.
-    void Ring(double cx, double cy, int n, double radius, const std::string& firstCode = "mb") {
+    void Ring(double cx, double cy, int n, double radius, const std::string& firstCode = "mb")
+    {
         for (int i = 0; i < n; ++i) {
             const double a = 2 * M_PI * i / n;
-            Add(i + 1, cx + radius * std::cos(a) * (i == 0 ? 0 : 1), cy + radius * std::sin(a) * (i == 0 ? 0 : 1),
-                10.0 + i, i == 0 ? firstCode : "grd");
+            Add(i + 1, cx + radius * std::cos(a) * (i == 0 ? 0 : 1),
+                cy + radius * std::sin(a) * (i == 0 ? 0 : 1), 10.0 + i, i == 0 ? firstCode : "grd");
         }
     }
-    Points JobXY() {
+    Points JobXY()
+    {
         Points p;
         for (int i = 0; i < doc_->m_points.GetCount(); ++i)
             p.emplace_back(doc_->m_points.GetX(i), doc_->m_points.GetY(i));
@@ -65,7 +71,8 @@ protected:
 };
 
 // The UTM choice of a southern zone against PROJ, in metres and in feet.
-TEST_F(LatLongExportTest, UtmAgreesWithProj) {
+TEST_F(LatLongExportTest, UtmAgreesWithProj)
+{
     if (!projtest::HaveCs2cs()) GTEST_SKIP() << "cs2cs missing";
     Ring(500000, 6000000, 9, 40000);
     LatLongExport e(*doc_);
@@ -76,8 +83,8 @@ TEST_F(LatLongExportTest, UtmAgreesWithProj) {
     ASSERT_TRUE(e.LocalToLatLong(500000, 6000000, lat, lon));
     EXPECT_DOUBLE_EQ(lon, 147.0);
     EXPECT_LT(lat, 0);
-    const Points proj = projtest::RunCs2cs("+proj=utm +zone=55 +south +ellps=WGS84 +to +proj=longlat +ellps=WGS84",
-                                           JobXY());
+    const Points proj = projtest::RunCs2cs(
+        "+proj=utm +zone=55 +south +ellps=WGS84 +to +proj=longlat +ellps=WGS84", JobXY());
     ASSERT_EQ(proj.size(), 9u);
     for (int i = 0; i < 9; ++i) {
         ASSERT_TRUE(e.LocalToLatLong(doc_->m_points.GetX(i), doc_->m_points.GetY(i), lat, lon));
@@ -91,7 +98,8 @@ TEST_F(LatLongExportTest, UtmAgreesWithProj) {
 }
 
 // State plane, Nebraska (metres), against PROJ's EPSG:32104 -> NAD83.
-TEST_F(LatLongExportTest, StatePlaneAgreesWithProj) {
+TEST_F(LatLongExportTest, StatePlaneAgreesWithProj)
+{
     if (!projtest::HaveCs2cs()) GTEST_SKIP() << "cs2cs missing";
     std::vector<std::string> zones;
     FillStatePlaneZones(zones);
@@ -106,7 +114,8 @@ TEST_F(LatLongExportTest, StatePlaneAgreesWithProj) {
     e.options.path = Path("ne.kml");
     e.options.points = true;
     std::vector<std::string> lines;
-    ASSERT_TRUE(e.BuildExport(exportfmt::kLatLongCsv, lines));  // stores the zone for the conversions
+    ASSERT_TRUE(
+        e.BuildExport(exportfmt::kLatLongCsv, lines));  // stores the zone for the conversions
     EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"), nebraska);
     const Points proj = projtest::RunCs2cs("EPSG:32104 EPSG:4269", JobXY());
     ASSERT_EQ(proj.size(), 7u);
@@ -121,7 +130,8 @@ TEST_F(LatLongExportTest, StatePlaneAgreesWithProj) {
 // A local grid tied to the bench: a transverse Mercator through the bench's
 // meridian with the bench's UTM easting as false easting, shifted so that
 // the bench lands on its own latitude.
-TEST_F(LatLongExportTest, MasterBenchAgreesWithProjAndKeepsTheBench) {
+TEST_F(LatLongExportTest, MasterBenchAgreesWithProjAndKeepsTheBench)
+{
     if (!projtest::HaveCs2cs()) GTEST_SKIP() << "cs2cs missing";
     Ring(1000, 2000, 8, 900);
     const double benchLat = -27.5, benchLon = 151.3;
@@ -134,8 +144,9 @@ TEST_F(LatLongExportTest, MasterBenchAgreesWithProjAndKeepsTheBench) {
     EXPECT_NEAR(lat, benchLat, 1e-12);
     EXPECT_NEAR(lon, benchLon, 1e-12);
 
-    const Points grid = projtest::RunCs2cs("+proj=longlat +ellps=WGS84 +to +proj=utm +zone=56 +south +ellps=WGS84",
-                                           {{benchLon, benchLat}});
+    const Points grid =
+        projtest::RunCs2cs("+proj=longlat +ellps=WGS84 +to +proj=utm +zone=56 +south +ellps=WGS84",
+                           {{benchLon, benchLat}});
     ASSERT_EQ(grid.size(), 1u);
     const double ge = grid[0].first, gn = grid[0].second;
     Points local{{ge, gn}};
@@ -161,7 +172,8 @@ TEST_F(LatLongExportTest, MasterBenchAgreesWithProjAndKeepsTheBench) {
     EXPECT_NEAR(lon, lonE, 1e-11);
 }
 
-TEST_F(LatLongExportTest, MasterBenchMissingFailsWithItsMessageAndWritesNothing) {
+TEST_F(LatLongExportTest, MasterBenchMissingFailsWithItsMessageAndWritesNothing)
+{
     Add(1, 0, 0, 1, "mb1");
     LatLongExport e(*doc_);
     e.options.choice = exportfmt::kLatLongMasterBench;
@@ -175,7 +187,8 @@ TEST_F(LatLongExportTest, MasterBenchMissingFailsWithItsMessageAndWritesNothing)
 
 // Every piece the band cutter gives lies in one band, and the pieces of a
 // triangle below the top band add up to its plan area.
-TEST(ShadeBandPieces, CoverEachTriangleExactlyOnce) {
+TEST(ShadeBandPieces, CoverEachTriangleExactlyOnce)
+{
     std::mt19937 rng(44);
     std::uniform_real_distribution<double> xy(0, 100), z(0, 10);
     std::vector<SurfaceColourBand> bands;
@@ -183,7 +196,8 @@ TEST(ShadeBandPieces, CoverEachTriangleExactlyOnce) {
     bands.push_back({1e9, 99});
     struct Collect : surface::ShadeSink {
         double area = 0;
-        void FillPolygon(const surface::ShadePoint* c, int n, std::uint32_t) override {
+        void FillPolygon(const surface::ShadePoint* c, int n, std::uint32_t) override
+        {
             double s = 0;
             for (int i = 0; i < n; ++i) s += c[i].x * c[(i + 1) % n].y - c[(i + 1) % n].x * c[i].y;
             area += std::fabs(s) / 2;
@@ -191,9 +205,12 @@ TEST(ShadeBandPieces, CoverEachTriangleExactlyOnce) {
     };
     for (int t = 0; t < 2000; ++t) {
         surface::ShadePoint c[3];
-        for (auto& p : c) p = {xy(rng), xy(rng), t % 10 == 0 ? 3.6 : z(rng)};  // some exactly on a band
-        if (t % 7 == 0) c[1].z = c[0].z;                                            // a level edge
-        const double tri = std::fabs((c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[2].x - c[0].x) * (c[1].y - c[0].y)) / 2;
+        for (auto& p : c)
+            p = {xy(rng), xy(rng), t % 10 == 0 ? 3.6 : z(rng)};  // some exactly on a band
+        if (t % 7 == 0) c[1].z = c[0].z;                         // a level edge
+        const double tri = std::fabs((c[1].x - c[0].x) * (c[2].y - c[0].y) -
+                                     (c[2].x - c[0].x) * (c[1].y - c[0].y)) /
+                           2;
         if (tri < 1e-3) continue;
         Collect sink;
         surface::SplitTriangleByBands(c, bands, false, 0, &sink, nullptr);
@@ -201,7 +218,8 @@ TEST(ShadeBandPieces, CoverEachTriangleExactlyOnce) {
     }
 }
 
-TEST(ShadeBandPieces, CounterClockwiseOrder) {
+TEST(ShadeBandPieces, CounterClockwiseOrder)
+{
     std::vector<double> cw{0, 0, 0, 1, 1, 1, 1, 0};
     exportfmt::MakeCounterClockwise(cw);
     EXPECT_EQ(cw, (std::vector<double>{1, 0, 1, 1, 0, 1, 0, 0}));
@@ -212,7 +230,8 @@ TEST(ShadeBandPieces, CounterClockwiseOrder) {
 }
 
 // The shading of a job surface: pieces of band colours covering it.
-TEST_F(LatLongExportTest, ShadeBandsOfTheCurrentSurface) {
+TEST_F(LatLongExportTest, ShadeBandsOfTheCurrentSurface)
+{
     Add(1, 0, 0, 1.0, "a");
     Add(2, 10, 0, 2.0, "b");
     Add(3, 0, 10, 3.0, "c");
@@ -236,7 +255,8 @@ TEST_F(LatLongExportTest, ShadeBandsOfTheCurrentSurface) {
         const std::size_t n = p.xy.size() / 2;
         double s = 0;
         for (std::size_t i = 0; i < n; ++i)
-            s += p.xy[2 * i] * p.xy[2 * ((i + 1) % n) + 1] - p.xy[2 * ((i + 1) % n)] * p.xy[2 * i + 1];
+            s += p.xy[2 * i] * p.xy[2 * ((i + 1) % n) + 1] -
+                 p.xy[2 * ((i + 1) % n)] * p.xy[2 * i + 1];
         EXPECT_GT(s, 0);
         area += s / 2;
     }
@@ -246,7 +266,8 @@ TEST_F(LatLongExportTest, ShadeBandsOfTheCurrentSurface) {
     EXPECT_TRUE(exportfmt::BuildShadeBands(*doc_).empty());
 }
 
-TEST_F(LatLongExportTest, PointListsKeepTheirWidthsAndNames) {
+TEST_F(LatLongExportTest, PointListsKeepTheirWidthsAndNames)
+{
     Add(2, 500010, 6000020, 1, "grd");
     Add(1, 500000, 6000000, 1, "BM1");
     LatLongExport e(*doc_);
@@ -256,7 +277,10 @@ TEST_F(LatLongExportTest, PointListsKeepTheirWidthsAndNames) {
     EXPECT_EQ(e.WriteExport(exportfmt::kLatLongCsv), Path("farm.kml.csv"));
     EXPECT_TRUE(prompt_->Saw(exportfmt::kLatLongNoEntities));
     const std::string csv = exporttest::ReadFile(Path("farm.kml.csv"));
-    EXPECT_EQ(csv.rfind("Point,East,North,Latitude,Longitude\r\n         1,       500000.000,      6000000.000,", 0), 0u)
+    EXPECT_EQ(csv.rfind("Point,East,North,Latitude,Longitude\r\n         1,       500000.000,      "
+                        "6000000.000,",
+                        0),
+              0u)
         << csv;
     EXPECT_NE(csv.find("\r\n         2,       500010.000,      6000020.000,"), std::string::npos);
     EXPECT_NE(csv.find(",          147.000000\r\n"), std::string::npos) << csv;
@@ -267,7 +291,8 @@ TEST_F(LatLongExportTest, PointListsKeepTheirWidthsAndNames) {
 
 // GDAL's KML driver reads the document: its placemarks and coordinates,
 // which agree with PROJ.
-TEST_F(LatLongExportTest, KmlReadsBackThroughGdal) {
+TEST_F(LatLongExportTest, KmlReadsBackThroughGdal)
+{
     if (!projtest::HaveCs2cs() || std::system("command -v ogrinfo >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "cs2cs or ogrinfo missing";
     Add(1, 500000, 6000000, 10, "mb");
@@ -305,17 +330,19 @@ TEST_F(LatLongExportTest, KmlReadsBackThroughGdal) {
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
     // 1 control point + 4 points, 2 strings, shading pieces, 2 triangles.
     std::regex feature("OGRFeature\\(");
-    const auto count = std::distance(std::sregex_iterator(out.begin(), out.end(), feature), std::sregex_iterator());
+    const auto count = std::distance(std::sregex_iterator(out.begin(), out.end(), feature),
+                                     std::sregex_iterator());
     EXPECT_GE(count, 1 + 4 + 2 + 3 + 2) << out;
     EXPECT_NE(out.find("open & shut"), std::string::npos);
     // Every coordinate pair GDAL lists is one of the job's points or a band
     // crossing on the square; the points themselves agree with PROJ.
-    const Points proj = projtest::RunCs2cs("+proj=utm +zone=55 +south +ellps=WGS84 +to +proj=longlat +ellps=WGS84",
-                                           JobXY());
+    const Points proj = projtest::RunCs2cs(
+        "+proj=utm +zone=55 +south +ellps=WGS84 +to +proj=longlat +ellps=WGS84", JobXY());
     ASSERT_EQ(proj.size(), 4u);
     std::regex pair("(1[0-9][0-9]\\.[0-9]+) (-[0-9]+\\.[0-9]+)");
     int matched = 0;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), pair); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), pair); it != std::sregex_iterator();
+         ++it) {
         const double lon = std::stod((*it)[1]), lat = std::stod((*it)[2]);
         for (const auto& p : proj)
             if (std::fabs(p.first - lon) < 1e-8 && std::fabs(p.second - lat) < 1e-8) ++matched;
@@ -325,7 +352,8 @@ TEST_F(LatLongExportTest, KmlReadsBackThroughGdal) {
 
 // The blocks that come from the plan view and the pipe network: cut/fill
 // pins at the grid nodes, the pipes, and the tributary flow lines and ponds.
-TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal) {
+TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal)
+{
     pipes::RegisterPipeJobParts();
     doc_.reset();
     doc_ = Open(job_);
@@ -380,7 +408,8 @@ TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal) {
     EXPECT_TRUE(lines.isNatural && !lines.isDesign);
 
     const std::string kml = exporttest::ReadFile(Path("farm.kml"));
-    EXPECT_NE(kml.find("<name>C0.00</name>\r\n<styleUrl>#cutfillpin</styleUrl>"), std::string::npos) << kml;
+    EXPECT_NE(kml.find("<name>C0.00</name>\r\n<styleUrl>#cutfillpin</styleUrl>"), std::string::npos)
+        << kml;
     EXPECT_NE(kml.find("<name>F0.00</name>"), std::string::npos);
     EXPECT_NE(kml.find("<Point id=\"pos0_1\">"), std::string::npos);
     EXPECT_EQ(kml.find("pos0_2"), std::string::npos);
@@ -389,8 +418,9 @@ TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal) {
     const auto at = [&](const std::string& t) { return kml.find(t); };
     EXPECT_LT(at("<Style id=\"flow7\">"), at("<Style id=\"flow1\">"));
     EXPECT_LT(at("<Style id=\"flow1\">"), at("<Style id=\"pushpin\">"));
-    EXPECT_NE(at("<Style id=\"flow1\">\r\n<LineStyle>\r\n<width>1</width>\r\n<color>FFFF0000</color>"),
-              std::string::npos);
+    EXPECT_NE(
+        at("<Style id=\"flow1\">\r\n<LineStyle>\r\n<width>1</width>\r\n<color>FFFF0000</color>"),
+        std::string::npos);
     EXPECT_NE(at("<styleUrl>#flow4</styleUrl>"), std::string::npos);  // 70 of 100
     EXPECT_NE(at("<styleUrl>#flow5</styleUrl>"), std::string::npos);  // 100 of 100
     EXPECT_NE(at("<styleUrl>#flow2</styleUrl>"), std::string::npos);  // 30 of 100
@@ -405,7 +435,8 @@ TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal) {
     const std::string out = RunShell("ogrinfo -ro -al '" + Path("farm.kml") + "' 2>&1");
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
     std::regex feature("OGRFeature\\(");
-    const auto count = std::distance(std::sregex_iterator(out.begin(), out.end(), feature), std::sregex_iterator());
+    const auto count = std::distance(std::sregex_iterator(out.begin(), out.end(), feature),
+                                     std::sregex_iterator());
     // 2 pins, 2 pipes, 3 flow lines and 1 pond.
     EXPECT_EQ(count, 2 + 2 + 3 + 1) << out;
     EXPECT_NE(out.find("main & co"), std::string::npos);
@@ -414,7 +445,9 @@ TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal) {
     ASSERT_TRUE(std::regex_search(out, m, ring)) << out;
     EXPECT_EQ(std::count(m[1].first, m[1].second, ','), 4);  // the pond's four corners, closed
     std::regex styled("Style = @flow[1-5]");
-    EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), styled), std::sregex_iterator()), 3 + 1)
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(out.begin(), out.end(), styled), std::sregex_iterator()),
+        3 + 1)
         << out;
 }
 

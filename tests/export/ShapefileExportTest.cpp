@@ -25,7 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& command) {
+std::string Capture(const std::string& command)
+{
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -35,24 +36,32 @@ std::string Capture(const std::string& command) {
     }
     return out;
 }
-bool HaveOgr() { return std::system("command -v ogrinfo > /dev/null 2>&1") == 0; }
+bool HaveOgr()
+{
+    return std::system("command -v ogrinfo > /dev/null 2>&1") == 0;
+}
 
-std::uint32_t BigEndian(const std::string& b, std::size_t at) {
-    return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
+std::uint32_t BigEndian(const std::string& b, std::size_t at)
+{
+    return (std::uint32_t(std::uint8_t(b[at])) << 24) |
+           (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
            (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
 }
-std::uint16_t Little16(const std::string& b, std::size_t at) {
+std::uint16_t Little16(const std::string& b, std::size_t at)
+{
     return static_cast<std::uint16_t>(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8));
 }
 
 class ShapefileExportTest : public exporttest::ExportTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         exporttest::ExportTest::SetUp();
         import::RegisterStandardReaders();
     }
     platform::NullProgress progress_;
-    void Points() {
+    void Points()
+    {
         Add(3, 330030, 6250030, 13.5, "");
         Add(1, 330010, 6250010, 11.25, "");
         Add(2, 330020, 6250020, 1e15, "");  // no height
@@ -60,21 +69,28 @@ protected:
         doc_->m_points.DeletePoint(9, true);
         doc_->m_points.RebuildIndexes(nullptr);
     }
-    void String(const std::string& folder, const std::string& name, const std::vector<std::pair<int, int>>& vertices) {
+    void String(const std::string& folder, const std::string& name,
+                const std::vector<std::pair<int, int>>& vertices)
+    {
         auto* store = new CStringStore(folder);
         store->SetPointDatabase(&doc_->m_points);
         store->AddString(name, 0, 0, 1);
         for (auto [point, type] : vertices) store->AddVertex(point, type);
         doc_->AddStringsToFolder(store, 0, 0);
     }
-    void Utm56South() { ASSERT_TRUE(WriteGeoidSettings(doc_->GetJobStorage(), 0, 56, 0, "", 0, 0, 0, 0, 0)); }
-    exportfmt::CEsriShapeExport Export(const std::string& name) {
+    void Utm56South()
+    {
+        ASSERT_TRUE(WriteGeoidSettings(doc_->GetJobStorage(), 0, 56, 0, "", 0, 0, 0, 0, 0));
+    }
+    exportfmt::CEsriShapeExport Export(const std::string& name)
+    {
         return exportfmt::CEsriShapeExport(*doc_, *prompt_, Path(name));
     }
     std::string Ogr(const std::string& path) { return Capture("ogrinfo -al " + path + " 2>&1"); }
 };
 
-TEST_F(ShapefileExportTest, PointsInNumberOrderWithTheSixFieldTable) {
+TEST_F(ShapefileExportTest, PointsInNumberOrderWithTheSixFieldTable)
+{
     Points();
     Utm56South();
     auto e = Export("field.shp");
@@ -120,15 +136,16 @@ TEST_F(ShapefileExportTest, PointsInNumberOrderWithTheSixFieldTable) {
     EXPECT_NE(info.find("LWIDTH (Real) = 0.0000"), std::string::npos);
 }
 
-TEST_F(ShapefileExportTest, StringsNumberOnThroughFoldersAndArcsAreExpanded) {
+TEST_F(ShapefileExportTest, StringsNumberOnThroughFoldersAndArcsAreExpanded)
+{
     Add(1, 0, 0, 1, "");
     Add(2, 10, 0, 2, "");
     Add(3, 10, 10, 3, "");  // arc centre
     Add(4, 20, 10, 4, "");
     Add(5, 50, 50, 5, "");
     String("a", "first", {{1, 0}, {2, 0}, {3, 1}, {4, 0}});
-    String("a", "gone", {{77, 0}});                 // no vertex with a point: skipped
-    String("b", "single", {{5, 0}, {78, 0}});       // only its first vertex has a point
+    String("a", "gone", {{77, 0}});            // no vertex with a point: skipped
+    String("b", "single", {{5, 0}, {78, 0}});  // only its first vertex has a point
     String("b", "ends on centre", {{1, 0}, {3, 1}});
     auto e = Export("job");
     const auto lines = e.StringLines();
@@ -143,11 +160,13 @@ TEST_F(ShapefileExportTest, StringsNumberOnThroughFoldersAndArcsAreExpanded) {
     const std::string info = Ogr(Path("job_line3d.shp"));
     EXPECT_NE(info.find("Feature Count: 3"), std::string::npos) << info;
     EXPECT_NE(info.find("Geometry: 3D Measured Line String"), std::string::npos) << info;
-    EXPECT_NE(info.find("ID (Integer64) = 3"), std::string::npos) << "numbered on through both folders";
+    EXPECT_NE(info.find("ID (Integer64) = 3"), std::string::npos)
+        << "numbered on through both folders";
     EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
 }
 
-TEST_F(ShapefileExportTest, TrianglesAreClosedLinesAndEmptySetsAreStillWhole) {
+TEST_F(ShapefileExportTest, TrianglesAreClosedLinesAndEmptySetsAreStillWhole)
+{
     Add(1, 0, 0, 1, "");
     Add(2, 10, 0, 2, "");
     Add(3, 0, 10, 3, "");
@@ -160,12 +179,14 @@ TEST_F(ShapefileExportTest, TrianglesAreClosedLinesAndEmptySetsAreStillWhole) {
     if (!HaveOgr()) GTEST_SKIP() << "GDAL's ogrinfo is not installed";
     const std::string tri = Ogr(Path("s_tri.shp"));
     EXPECT_NE(tri.find("Feature Count: 2"), std::string::npos) << tri;
-    EXPECT_NE(tri.find("LINESTRING ZM (0 0 1 0,10 0 2 0,0 10 3 0,0 0 1 0)"), std::string::npos) << tri;
+    EXPECT_NE(tri.find("LINESTRING ZM (0 0 1 0,10 0 2 0,0 10 3 0,0 0 1 0)"), std::string::npos)
+        << tri;
     const std::string cont = Ogr(Path("s_cont.shp"));
     EXPECT_NE(cont.find("Feature Count: 0"), std::string::npos) << cont;
 }
 
-TEST_F(ShapefileExportTest, StringsInLongitudeAndLatitudeMatchProj) {
+TEST_F(ShapefileExportTest, StringsInLongitudeAndLatitudeMatchProj)
+{
     Add(1, 330000, 6250000, 1, "");
     Add(2, 330100, 6250050, 2, "");
     Add(3, 330200, 6250000, 3, "");
@@ -180,21 +201,23 @@ TEST_F(ShapefileExportTest, StringsInLongitudeAndLatitudeMatchProj) {
     EXPECT_EQ(Little16(dbf, 8), 321);
     EXPECT_EQ(Little16(dbf, 10), 122);
     EXPECT_EQ(dbf.substr(321 + 1 + 8 + 10 + 8, 4), "1   ") << "Id left-aligned";
-    EXPECT_EQ(dbf.substr(321 + 1 + 8 + 10 + 8 + 4, 48), std::string(48, 'n')) << "the name cut to 48";
+    EXPECT_EQ(dbf.substr(321 + 1 + 8 + 10 + 8 + 4, 48), std::string(48, 'n'))
+        << "the name cut to 48";
     if (!HaveOgr() || std::system("command -v cs2cs > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "GDAL's ogrinfo or PROJ's cs2cs is not installed";
     const std::string info = Ogr(Path("field_line2d.shp"));
     EXPECT_NE(info.find("GEOGCRS[\"WGS 84\""), std::string::npos) << info;
     EXPECT_NE(info.find("Length (Real) = "), std::string::npos);
     const std::string proj = Capture(
-        "printf '330000 6250000\\n330100 6250050\\n330200 6250000\\n' | cs2cs -f %.9f +proj=utm +zone=56 +south "
+        "printf '330000 6250000\\n330100 6250050\\n330200 6250000\\n' | cs2cs -f %.9f +proj=utm "
+        "+zone=56 +south "
         "+datum=WGS84 +to +proj=longlat +datum=WGS84");
     // The line's vertices as ogrinfo prints them.
     const auto at = info.find("LINESTRING (");
     ASSERT_NE(at, std::string::npos) << info;
     double lon[3], lat[3];
-    ASSERT_EQ(std::sscanf(info.c_str() + at, "LINESTRING (%lf %lf,%lf %lf,%lf %lf)", &lon[0], &lat[0], &lon[1], &lat[1],
-                          &lon[2], &lat[2]),
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "LINESTRING (%lf %lf,%lf %lf,%lf %lf)", &lon[0],
+                          &lat[0], &lon[1], &lat[1], &lon[2], &lat[2]),
               6)
         << info;
     std::istringstream expected(proj);
@@ -208,7 +231,8 @@ TEST_F(ShapefileExportTest, StringsInLongitudeAndLatitudeMatchProj) {
     EXPECT_NE(info.find("Extent: ("), std::string::npos);
 }
 
-TEST_F(ShapefileExportTest, ARoundTripThroughTheImportGivesThePointsAndStringsBack) {
+TEST_F(ShapefileExportTest, ARoundTripThroughTheImportGivesThePointsAndStringsBack)
+{
     Add(1, 330000, 6250000, 10, "");
     Add(2, 330100, 6250050, 20, "");
     Add(3, 330200, 6250000, 30, "");
@@ -250,7 +274,8 @@ TEST_F(ShapefileExportTest, ARoundTripThroughTheImportGivesThePointsAndStringsBa
     }
 }
 
-TEST_F(ShapefileExportTest, AFileThatCannotBeCreatedIsToldAndLeavesNothing) {
+TEST_F(ShapefileExportTest, AFileThatCannotBeCreatedIsToldAndLeavesNothing)
+{
     Points();
     exportfmt::EsriShapeOptions options;
     options.fileName = Path("missing/folder/job");
@@ -260,10 +285,12 @@ TEST_F(ShapefileExportTest, AFileThatCannotBeCreatedIsToldAndLeavesNothing) {
     EXPECT_TRUE(written.empty());
     EXPECT_TRUE(prompt_->Saw(exportfmt::kUnableToOpenOutput));
     EXPECT_TRUE(prompt_->Saw("Not written:\n"));
-    EXPECT_EQ(prompt_->LastText().find("_ptz.shx"), std::string::npos) << "failed sets are not listed as created";
+    EXPECT_EQ(prompt_->LastText().find("_ptz.shx"), std::string::npos)
+        << "failed sets are not listed as created";
 }
 
-TEST_F(ShapefileExportTest, AFailedExportLeavesTheFileItWasToReplace) {
+TEST_F(ShapefileExportTest, AFailedExportLeavesTheFileItWasToReplace)
+{
     Points();
     const std::string old = Path("keep_ptz.shp");
     std::ofstream(old, std::ios::binary) << "old bytes";
@@ -278,10 +305,12 @@ TEST_F(ShapefileExportTest, AFailedExportLeavesTheFileItWasToReplace) {
         EXPECT_EQ(f.path().filename().string().find('~'), std::string::npos) << f.path();
 }
 
-TEST(ShapefileWriterFit, TextsAreCutOrPaddedToTheirWidth) {
+TEST(ShapefileWriterFit, TextsAreCutOrPaddedToTheirWidth)
+{
     EXPECT_EQ(exportfmt::CShapefileWriter::Fit("abc", 5), "abc  ");
     EXPECT_EQ(exportfmt::CShapefileWriter::Fit("abcdefg", 4), "abcd");
-    EXPECT_EQ(exportfmt::SmartLevelStem("/data/Field.SHP"), "/data/Field") << "the path keeps its case";
+    EXPECT_EQ(exportfmt::SmartLevelStem("/data/Field.SHP"), "/data/Field")
+        << "the path keeps its case";
     EXPECT_EQ(exportfmt::SmartLevelStem("/data/field"), "/data/field");
 }
 
@@ -289,7 +318,8 @@ TEST(ShapefileWriterFit, TextsAreCutOrPaddedToTheirWidth) {
 
 class SmartLevelTest : public ShapefileExportTest {
 protected:
-    void Surface() {
+    void Surface()
+    {
         // A 20 x 20 square; design 1 above the ground everywhere.
         Add(1, 0, 0, 10, "", 11);
         Add(2, 20, 0, 10, "", 11);
@@ -300,7 +330,8 @@ protected:
     }
 };
 
-TEST_F(SmartLevelTest, CellsWhereTheDesignIsWithCutFillElevationAndDesign) {
+TEST_F(SmartLevelTest, CellsWhereTheDesignIsWithCutFillElevationAndDesign)
+{
     Surface();
     const auto r = exportfmt::WriteGridShapefile(*doc_, Path("Grid.SHP"), 5, *prompt_);
     ASSERT_TRUE(r.written) << prompt_->LastText();
@@ -317,10 +348,13 @@ TEST_F(SmartLevelTest, CellsWhereTheDesignIsWithCutFillElevationAndDesign) {
     EXPECT_NE(info.find("Geometry: 3D Measured Polygon"), std::string::npos) << info;
     EXPECT_NE(info.find("CUT-FILL (Real) = 1.0000"), std::string::npos) << info;
     EXPECT_NE(info.find("DSN ELEV (Real) = 11.0000"), std::string::npos) << info;
-    EXPECT_NE(info.find("POLYGON ZM ((0 0 0 0,0 5 0 0,5 5 0 0,5 0 0 0,0 0 0 0))"), std::string::npos) << info;
+    EXPECT_NE(info.find("POLYGON ZM ((0 0 0 0,0 5 0 0,5 5 0 0,5 0 0 0,0 0 0 0))"),
+              std::string::npos)
+        << info;
 }
 
-TEST_F(SmartLevelTest, TinyGridSizesAreTenthsAndHugeGridsAreRefused) {
+TEST_F(SmartLevelTest, TinyGridSizesAreTenthsAndHugeGridsAreRefused)
+{
     Surface();
     const auto tiny = exportfmt::WriteGridShapefile(*doc_, Path("t"), 0, *prompt_);
     EXPECT_EQ(tiny.cells, 200 * 200);
@@ -332,7 +366,8 @@ TEST_F(SmartLevelTest, TinyGridSizesAreTenthsAndHugeGridsAreRefused) {
     EXPECT_FALSE(fs::exists(Path("h.shp")));
 }
 
-TEST_F(SmartLevelTest, ASurfaceWithoutTrianglesGivesNoCells) {
+TEST_F(SmartLevelTest, ASurfaceWithoutTrianglesGivesNoCells)
+{
     const auto r = exportfmt::WriteGridShapefile(*doc_, Path("none"), 1, *prompt_);
     ASSERT_TRUE(r.written);
     EXPECT_EQ(r.cells, 0);

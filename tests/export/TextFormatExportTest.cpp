@@ -25,7 +25,8 @@ using exporttest::ReadFile;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text, const std::string& end = "\r\n") {
+std::vector<std::string> Lines(const std::string& text, const std::string& end = "\r\n")
+{
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -42,17 +43,20 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end =
 
 class TextFormatExportTest : public exporttest::ExportTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NO_FATAL_FAILURE(ExportTest::SetUp());
         import::RegisterStandardReaders();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         back_.reset();
         import::SetNezDialogRunner(nullptr);
         ExportTest::TearDown();
     }
     // A second job into which an export is read back with a reader.
-    CBrantlowDoc& ReadBack(import::ReaderFlag flag, const std::string& path) {
+    CBrantlowDoc& ReadBack(import::ReaderFlag flag, const std::string& path)
+    {
         back_ = Open(Path("back.qrvdat"));
         EXPECT_TRUE(back_);
         CImportWork work(back_.get());
@@ -63,7 +67,8 @@ protected:
         return *back_;
     }
     // A job in UTM zone 56 south, in metres: bench 7, points 8..10.
-    void MultiplaneJob() {
+    void MultiplaneJob()
+    {
         Add(7, 500123.456, 6960789.012, 101.5, "MB");
         Add(8, 500133.456, 6960783.762, 100.75, "grd");
         Add(9, 500100.000, 6960800.000, 99.0, "bm3", 98.0);
@@ -75,13 +80,15 @@ protected:
 
 // ---- Multiplane ----------------------------------------------------------------------
 
-TEST(MultiplaneDms, CarriesRoundedSeconds) {
+TEST(MultiplaneDms, CarriesRoundedSeconds)
+{
     EXPECT_EQ(MultiplaneDms(35.5), "35:30:0.000");
     EXPECT_EQ(MultiplaneDms(-27.5043056), "27:30:15.500");
     EXPECT_EQ(MultiplaneDms(10.0 + 59.0 / 60 + 59.99996 / 3600), "11:00:0.000");
 }
 
-TEST_F(TextFormatExportTest, MultiplaneFileLayout) {
+TEST_F(TextFormatExportTest, MultiplaneFileLayout)
+{
     MultiplaneJob();
     MultiplaneOptions o;
     o.utmZone = 56;
@@ -93,8 +100,8 @@ TEST_F(TextFormatExportTest, MultiplaneFileLayout) {
     ASSERT_EQ(lines.size(), 3u);  // no surface: every point with a height but the bench
     Redfearn r;
     ASSERT_EQ(r.GridToGeo(500123.456, 6960789.012, 56, false), 0);
-    const std::string bench = "0007\t0.000\t0.000\t101.500\tMB S" + MultiplaneDms(r.latitude) + " / E" +
-                              MultiplaneDms(r.longitude) + "\t0.000";
+    const std::string bench = "0007\t0.000\t0.000\t101.500\tMB S" + MultiplaneDms(r.latitude) +
+                              " / E" + MultiplaneDms(r.longitude) + "\t0.000";
     EXPECT_EQ(lines[0], bench);
     EXPECT_EQ(lines[1], "8\t10.000\t-5.250\t100.750\tGRD");
     EXPECT_EQ(lines[2], "9\t-23.456\t10.988\t99.000\tBM3");
@@ -104,12 +111,14 @@ TEST_F(TextFormatExportTest, MultiplaneFileLayout) {
     ASSERT_TRUE(WriteMultiplaneFile(*doc_, o).written);
     const auto design = Lines(ReadFile(o.path));
     ASSERT_EQ(design.size(), 2u);
-    EXPECT_EQ(design[0].substr(0, 20), "0007\t0.000\t0.000\t101");  // the bench falls back to its natural height
+    EXPECT_EQ(design[0].substr(0, 20),
+              "0007\t0.000\t0.000\t101");  // the bench falls back to its natural height
     EXPECT_EQ(design[1], "9\t-23.456\t10.988\t98.000\tBM3");
     EXPECT_TRUE(doc_->m_attributes.FindColumn("LocalE") < 0);  // the job is not changed
 }
 
-TEST_F(TextFormatExportTest, MultiplaneReadBackGivesTheSamePoints) {
+TEST_F(TextFormatExportTest, MultiplaneReadBackGivesTheSamePoints)
+{
     MultiplaneJob();
     MultiplaneOptions o;
     o.path = Path("out.txt");
@@ -128,7 +137,8 @@ TEST_F(TextFormatExportTest, MultiplaneReadBackGivesTheSamePoints) {
     EXPECT_EQ(back.m_points.GetCode(1), "GRD");
 }
 
-TEST_F(TextFormatExportTest, MultiplaneSurfacePointsInNumberOrder) {
+TEST_F(TextFormatExportTest, MultiplaneSurfacePointsInNumberOrder)
+{
     MultiplaneJob();
     Add(11, 500140, 6960790, 100.0, "x");
     AddSurface(0, 1, {{11, 8, 7}});
@@ -141,7 +151,8 @@ TEST_F(TextFormatExportTest, MultiplaneSurfacePointsInNumberOrder) {
     EXPECT_EQ(lines[2].substr(0, 3), "11\t");
 }
 
-TEST_F(TextFormatExportTest, MultiplaneLatLonOfBench) {
+TEST_F(TextFormatExportTest, MultiplaneLatLonOfBench)
+{
     MultiplaneJob();
     MultiplaneOptions o;
     o.georeference = 2;
@@ -149,25 +160,28 @@ TEST_F(TextFormatExportTest, MultiplaneLatLonOfBench) {
     o.longitude = 190;
     o.path = Path("out.txt");
     ASSERT_TRUE(WriteMultiplaneFile(*doc_, o).written);
-    EXPECT_EQ(Lines(ReadFile(o.path))[0], "0007\t0.000\t0.000\t101.500\tMB N35:30:0.000 / W170:00:0.000\t0.000");
+    EXPECT_EQ(Lines(ReadFile(o.path))[0],
+              "0007\t0.000\t0.000\t101.500\tMB N35:30:0.000 / W170:00:0.000\t0.000");
 }
 
-TEST_F(TextFormatExportTest, MultiplaneTroublesWriteNothing) {
+TEST_F(TextFormatExportTest, MultiplaneTroublesWriteNothing)
+{
     struct Case {
         const char* name;
         std::function<void()> job;
         std::function<void(MultiplaneOptions&)> options;
         std::string message;
     } cases[] = {
-        {"NoBench", [&] { Add(1, 0, 0, 1, "mb1"); }, [](MultiplaneOptions&) {}, "No master bench point found."},
+        {"NoBench", [&] { Add(1, 0, 0, 1, "mb1"); }, [](MultiplaneOptions&) {},
+         "No master bench point found."},
         {"BenchWithoutHeight", [&] { Add(1, 0, 0, 1e15, "Mb"); }, [](MultiplaneOptions&) {},
          "Master Bench does not have a valid height."},
         {"BadZone", [&] { MultiplaneJob(); }, [](MultiplaneOptions& o) { o.utmZone = 61; },
          "UTM zone must lie between 1 and 60"},
         {"NoStateZone", [&] { MultiplaneJob(); }, [](MultiplaneOptions& o) { o.georeference = 1; },
          "No State Grid Zone selected"},
-        {"CannotCreate", [&] { MultiplaneJob(); }, [&](MultiplaneOptions& o) { o.path = Path("no/such/dir/x.txt"); },
-         "could not be created"},
+        {"CannotCreate", [&] { MultiplaneJob(); },
+         [&](MultiplaneOptions& o) { o.path = Path("no/such/dir/x.txt"); }, "could not be created"},
     };
     for (const auto& c : cases) {
         doc_.reset();
@@ -186,7 +200,8 @@ TEST_F(TextFormatExportTest, MultiplaneTroublesWriteNothing) {
     }
 }
 
-TEST_F(TextFormatExportTest, MultiplaneConvergenceText) {
+TEST_F(TextFormatExportTest, MultiplaneConvergenceText)
+{
     MultiplaneJob();
     MultiplaneOptions o;
     std::string text;
@@ -199,7 +214,8 @@ TEST_F(TextFormatExportTest, MultiplaneConvergenceText) {
 
 // ---- AMW -------------------------------------------------------------------------------
 
-TEST(AmwPaths, KeepTheTypedCase) {
+TEST(AmwPaths, KeepTheTypedCase)
+{
     EXPECT_EQ(AmwBasePath("/Jobs/Field.FBG"), "/Jobs/Field.FBG");
     EXPECT_EQ(AmwPartnerPath(AmwBasePath("/Jobs/Field.FBG"), ".drw"), "/Jobs/Field.drw");
     EXPECT_EQ(AmwBasePath("/Jobs/field"), "/Jobs/field.fbg");
@@ -208,7 +224,8 @@ TEST(AmwPaths, KeepTheTypedCase) {
 
 class AmwExportTest : public TextFormatExportTest {
 protected:
-    void Job() {
+    void Job()
+    {
         Add(1, 100.0, 200.0, 10.0, "mb");
         Add(2, 110.0, 200.0, 11.0, "bm", 12.0);
         Add(3, 110.0, 210.0, 12.0, "BM3", 13.0);
@@ -217,7 +234,8 @@ protected:
     }
 };
 
-TEST_F(AmwExportTest, SurfaceTrianglesAndCount) {
+TEST_F(AmwExportTest, SurfaceTrianglesAndCount)
+{
     Job();
     AmwOptions o;
     o.path = Path("Field.FBG");
@@ -232,7 +250,8 @@ TEST_F(AmwExportTest, SurfaceTrianglesAndCount) {
     EXPECT_TRUE(prompt_->Saw("1 natural surface triangles exported to job " + Path("Field.FBG")));
 }
 
-TEST_F(AmwExportTest, SurfacePointsReadBackByTheNezReader) {
+TEST_F(AmwExportTest, SurfacePointsReadBackByTheNezReader)
+{
     Job();
     AmwOptions o;
     o.path = Path("pts");
@@ -253,7 +272,8 @@ TEST_F(AmwExportTest, SurfacePointsReadBackByTheNezReader) {
     EXPECT_NEAR(back.m_points.GetHeight(2), 12.0, 1e-6);
 }
 
-TEST_F(AmwExportTest, LineworkAndControl) {
+TEST_F(AmwExportTest, LineworkAndControl)
+{
     Job();
     auto* store = new CStringStore("lots");
     store->AddStringEx("a", 0, 0x00FF8040, 1, 1, "", 1, 0, "");
@@ -280,19 +300,22 @@ TEST_F(AmwExportTest, LineworkAndControl) {
     EXPECT_TRUE(prompt_->Saw("File " + Path("job.drw") + " created"));
 }
 
-TEST_F(AmwExportTest, UnwritableFolder) {
+TEST_F(AmwExportTest, UnwritableFolder)
+{
     Add(1, 0, 0, 0, "x");
     AmwOptions o;
     o.path = Path("none/x.fbg");
     const auto result = WriteAmwFiles(*doc_, o);
     EXPECT_TRUE(result.written.empty());
-    EXPECT_TRUE(prompt_->Saw("could not be created"));  // the linework file; the surface one has no surface
+    EXPECT_TRUE(
+        prompt_->Saw("could not be created"));  // the linework file; the surface one has no surface
     EXPECT_TRUE(AmwSurfaceEntries(*doc_).size() <= 1u);
 }
 
 // ---- the document's exports ------------------------------------------------------------
 
-TEST_F(TextFormatExportTest, StringsDrw) {
+TEST_F(TextFormatExportTest, StringsDrw)
+{
     Add(1, 100, 200, 10, "");
     Add(2, 110, 200, 11, "");
     auto* store = new CStringStore("lots");
@@ -303,36 +326,41 @@ TEST_F(TextFormatExportTest, StringsDrw) {
     store->AddString("single", 0, 0, 1);
     store->AddVertex(1, 0);
     doc_->AddStringsToFolder(store, 0, 0);
-    EXPECT_EQ(StringsDrwText(*doc_), "color : black\r\n"
-                                     "      200.000        100.000         10.000  1  \r\n"
-                                     "      200.000        110.000         11.000  0  \r\n");
+    EXPECT_EQ(StringsDrwText(*doc_),
+              "color : black\r\n"
+              "      200.000        100.000         10.000  1  \r\n"
+              "      200.000        110.000         11.000  0  \r\n");
     ASSERT_TRUE(ExportStringsDrw(*doc_, Path("s.drw")));
     EXPECT_TRUE(prompt_->Saw("File " + Path("s.drw") + " created"));
 }
 
-TEST_F(TextFormatExportTest, StringsDrwOfAJobWithoutStrings) {
+TEST_F(TextFormatExportTest, StringsDrwOfAJobWithoutStrings)
+{
     ASSERT_TRUE(ExportStringsDrw(*doc_, Path("s.drw")));
     EXPECT_EQ(ReadFile(Path("s.drw")), "");
     EXPECT_FALSE(ExportStringsDrw(*doc_, Path("missing/s.drw")));
     EXPECT_TRUE(prompt_->Saw("could not be created"));
 }
 
-TEST(PipesDrw, AColourChangeWritesThePointTwice) {
+TEST(PipesDrw, AColourChangeWritesThePointTwice)
+{
     const std::vector<std::vector<PipeBreakPoint>> pipes = {
         {{1, 2, 3, 0x0000FF}, {4, 5, 6, 0x0000FF}, {7, 8, 9, 0x00FF00}}, {}};
-    EXPECT_EQ(PipesDrwText(pipes), "color : rgb(255,0,0)\r\n"
-                                   "        1.000          2.000          3.000  1  \r\n"
-                                   "        4.000          5.000          6.000  0  \r\n"
-                                   "        7.000          8.000          9.000  0  \r\n"
-                                   "color : rgb(0,255,0)\r\n"
-                                   "        7.000          8.000          9.000  1  \r\n");
+    EXPECT_EQ(PipesDrwText(pipes),
+              "color : rgb(255,0,0)\r\n"
+              "        1.000          2.000          3.000  1  \r\n"
+              "        4.000          5.000          6.000  0  \r\n"
+              "        7.000          8.000          9.000  0  \r\n"
+              "color : rgb(0,255,0)\r\n"
+              "        7.000          8.000          9.000  1  \r\n");
     const auto* info = FindExportCommand(kCommandExportPipesDrw);
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(info->built);  // waits for the pipe network
     EXPECT_STREQ(info->label, "Geologic DRW");
 }
 
-TEST_F(TextFormatExportTest, DitchAssistLatLongAgainstProj) {
+TEST_F(TextFormatExportTest, DitchAssistLatLongAgainstProj)
+{
     Add(1, 500000, 6300000, 10, "", 10.5);
     Add(2, 501000, 6300000, 10, "", 1e15);  // no design height: left out
     Add(3, 501000, 6301000, 10, "", 11.25);
@@ -349,14 +377,16 @@ TEST_F(TextFormatExportTest, DitchAssistLatLongAgainstProj) {
     ASSERT_EQ(std::sscanf(lines[1].c_str(), "%lf\t%lf\t%lf", &lat, &lon, &h), 3);
     EXPECT_DOUBLE_EQ(h, 11.25);
     if (!projtest::HaveCs2cs()) GTEST_SKIP() << "cs2cs is not installed";
-    const auto proj = projtest::RunCs2cs("+proj=utm +zone=55 +south +datum=WGS84 +to +proj=longlat +datum=WGS84",
-                                         {{501000, 6301000}});
+    const auto proj =
+        projtest::RunCs2cs("+proj=utm +zone=55 +south +datum=WGS84 +to +proj=longlat +datum=WGS84",
+                           {{501000, 6301000}});
     ASSERT_EQ(proj.size(), 1u);
     EXPECT_NEAR(lon, proj[0].first, 1e-7);
     EXPECT_NEAR(lat, proj[0].second, 1e-7);
 }
 
-TEST_F(TextFormatExportTest, DitchAssistInFeet) {
+TEST_F(TextFormatExportTest, DitchAssistInFeet)
+{
     doc_->SetLengthUnit(kUnitFeet);
     Add(1, 500000 / 0.3048, 6300000 / 0.3048, 10, "", 30.0);
     Add(2, 501000 / 0.3048, 6300000 / 0.3048, 10, "", 31.0);
@@ -373,7 +403,8 @@ TEST_F(TextFormatExportTest, DitchAssistInFeet) {
     EXPECT_EQ(Lines(text.text)[0], Format("%.8f\t%.8f\t%.3f", r.latitude, r.longitude, 30.0));
 }
 
-TEST_F(TextFormatExportTest, DitchAssistWithoutTriangles) {
+TEST_F(TextFormatExportTest, DitchAssistWithoutTriangles)
+{
     Add(1, 0, 0, 0, "", 1);
     DitchAssistOptions o;
     o.path = Path("da.txt");
@@ -382,9 +413,11 @@ TEST_F(TextFormatExportTest, DitchAssistWithoutTriangles) {
     EXPECT_FALSE(std::filesystem::exists(o.path));
 }
 
-TEST(ExportCommands, TableHoldsTheDocumentsCommands) {
+TEST(ExportCommands, TableHoldsTheDocumentsCommands)
+{
     EXPECT_EQ(ExportCommandTable().size(), 10u);
-    for (int id : {kCommandExportFbg, kCommandExportMultiplaneTxt, kCommandExportDitchAssist, kCommandExportStringsDrw})
+    for (int id : {kCommandExportFbg, kCommandExportMultiplaneTxt, kCommandExportDitchAssist,
+                   kCommandExportStringsDrw})
         EXPECT_TRUE(FindExportCommand(id) && FindExportCommand(id)->built) << id;
     EXPECT_EQ(FindExportCommand(12345), nullptr);
 }

@@ -25,7 +25,8 @@ struct TillvaneFile {
     std::map<std::string, std::vector<std::string>> lines;
 };
 
-TillvaneFile Parse(const std::string& text) {
+TillvaneFile Parse(const std::string& text)
+{
     TillvaneFile file;
     std::istringstream in(text);
     std::string line, title;
@@ -34,10 +35,11 @@ TillvaneFile Parse(const std::string& text) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("#", 0) == 0) {
             // The header's lines carry their value after the title word.
-            title = line.substr(0, line.find(' ') == std::string::npos || line.rfind("#Feature", 0) == 0 ||
-                                        line.rfind("#Field", 0) == 0
-                                    ? std::string::npos
-                                    : line.find(' '));
+            title = line.substr(0, line.find(' ') == std::string::npos ||
+                                           line.rfind("#Feature", 0) == 0 ||
+                                           line.rfind("#Field", 0) == 0
+                                       ? std::string::npos
+                                       : line.find(' '));
             file.titles.push_back(title);
             if (title != line) file.lines[title].push_back(line.substr(title.size() + 1));
             continue;
@@ -49,7 +51,8 @@ TillvaneFile Parse(const std::string& text) {
 
 class TillvaneJobFileTest : public exporttest::ExportTest {
 protected:
-    void Job() {
+    void Job()
+    {
         Add(1, 500000, 6000000, 10, "mb ", 11);
         Add(2, 500010, 6000000, 0, "grd", 1e15);
         Add(3, 500000, 6000010, 1e15, "Bm1", 12);
@@ -72,7 +75,8 @@ protected:
     exportfmt::TillvaneGeoContext context_;
 };
 
-TEST_F(TillvaneJobFileTest, TheSampleJobHasEveryBlockAndItsSurfaceIndexesItsPoints) {
+TEST_F(TillvaneJobFileTest, TheSampleJobHasEveryBlockAndItsSurfaceIndexesItsPoints)
+{
     Job();
     ASSERT_TRUE(WriteGeoidSettings(doc_->GetJobStorage(), 0, 55, 1, "", 0, 0, 0, 0, 0));
     exportfmt::TillvaneOptions options;
@@ -84,9 +88,9 @@ TEST_F(TillvaneJobFileTest, TheSampleJobHasEveryBlockAndItsSurfaceIndexesItsPoin
     ASSERT_TRUE(writer.Export(options, *prompt_)) << prompt_->LastText();
     EXPECT_TRUE(prompt_->Saw("File " + options.path + " created"));
     const TillvaneFile file = Parse(exporttest::ReadFile(options.path));
-    const std::vector<std::string> order = {"#Version", "#File",           "#Date",          "#Time",
-                                            "#Grid1",   "#Feature string1", "#Feature string3", "#Code",
-                                            "#Description", "#Points",     "#Surface"};
+    const std::vector<std::string> order = {
+        "#Version",         "#File", "#Date",        "#Time",   "#Grid1",  "#Feature string1",
+        "#Feature string3", "#Code", "#Description", "#Points", "#Surface"};
     EXPECT_EQ(file.titles, order);
     EXPECT_EQ(file.lines.at("#Version").front(), "2.1.2");
     EXPECT_EQ(file.lines.at("#Grid1").front(), "  Origin 500000.000000,6000000.000000");
@@ -115,7 +119,8 @@ TEST_F(TillvaneJobFileTest, TheSampleJobHasEveryBlockAndItsSurfaceIndexesItsPoin
     }
 }
 
-TEST_F(TillvaneJobFileTest, TheHeightOptionsFillMissingValues) {
+TEST_F(TillvaneJobFileTest, TheHeightOptionsFillMissingValues)
+{
     Job();
     doc_->m_points.SetHeight(doc_->m_points.FindPoint(3), 12.0f);
     Add(5, 500002, 6000002, 1e15, "grd");  // inside the natural surface, no height of its own
@@ -133,12 +138,15 @@ TEST_F(TillvaneJobFileTest, TheHeightOptionsFillMissingValues) {
     EXPECT_EQ(listed[2], "      1,    2,500010.000,6000000.000,   0.001,   0.001, grd");
     EXPECT_EQ(listed[5].rfind("      4,    5,500002.000,6000002.000,", 0), 0u) << listed[5];
     EXPECT_EQ(listed[5].find("null,null"), std::string::npos) << listed[5];
-    EXPECT_NE(listed[5].find(",null, grd"), std::string::npos) << "the design was filled before the height: " << listed[5];
+    EXPECT_NE(listed[5].find(",null, grd"), std::string::npos)
+        << "the design was filled before the height: " << listed[5];
     EXPECT_EQ(file.lines.at("#Surface").size(), 1u) << "no surface asked for: no triangles";
-    EXPECT_EQ(file.titles.end(), std::find(file.titles.begin(), file.titles.end(), "#Feature string1"));
+    EXPECT_EQ(file.titles.end(),
+              std::find(file.titles.begin(), file.titles.end(), "#Feature string1"));
 }
 
-TEST_F(TillvaneJobFileTest, NoBenchIsWarnedAndAnUnwritableFileLeavesNothing) {
+TEST_F(TillvaneJobFileTest, NoBenchIsWarnedAndAnUnwritableFileLeavesNothing)
+{
     Add(1, 10, 20, 1, "grd");
     exportfmt::TillvaneOptions options;
     options.path = Path("missing/x.brantlow");
@@ -154,14 +162,15 @@ namespace {
 
 class TillvaneMultiSurfaceTest : public TillvaneJobFileTest {};
 
-TEST_F(TillvaneMultiSurfaceTest, DesignHeightsComeFromTheChosenSurfacesInTheirOrderAndStayInTheJob) {
+TEST_F(TillvaneMultiSurfaceTest, DesignHeightsComeFromTheChosenSurfacesInTheirOrderAndStayInTheJob)
+{
     // Design heights of surfaces 2 and 3 differ: what the first gives is kept.
     Add(1, 0, 0, 10, "", 20);
     Add(2, 100, 0, 10, "", 30);
     Add(3, 0, 100, 10, "", 40);
     Add(4, 100, 100, 10, "", 50);
-    Add(5, 25, 25, 10, "");   // inside both surfaces
-    Add(6, 75, 75, 10, "");   // inside surface 3 only
+    Add(5, 25, 25, 10, "");    // inside both surfaces
+    Add(6, 75, 75, 10, "");    // inside surface 3 only
     Add(7, 500, 500, 10, "");  // outside both
     AddSurface(kSurfaceDesign, 2, {{1, 2, 3}});
     AddSurface(kSurfaceDesign, 3, {{1, 2, 3}, {2, 4, 3}});
@@ -176,7 +185,8 @@ TEST_F(TillvaneMultiSurfaceTest, DesignHeightsComeFromTheChosenSurfacesInTheirOr
     EXPECT_EQ(exportfmt::FillDesignHeights(*doc_, {3}), 0);
 }
 
-TEST_F(TillvaneMultiSurfaceTest, TheFileIsInJobUnitsWithOnlyTheBrantlowStrings) {
+TEST_F(TillvaneMultiSurfaceTest, TheFileIsInJobUnitsWithOnlyTheBrantlowStrings)
+{
     doc_->SetLengthUnit(1);  // feet: nothing is converted
     Add(1, 1000, 2000, 10, "MB", 11);
     Add(2, 1010, 2000, 12, "", 1e15);
@@ -213,16 +223,19 @@ TEST_F(TillvaneMultiSurfaceTest, TheFileIsInJobUnitsWithOnlyTheBrantlowStrings) 
     // Only the "brantlow" folder's strings, by their index; the single-vertex one is skipped.
     EXPECT_EQ(std::count(file.titles.begin(), file.titles.end(), "#Feature string1"), 1);
     EXPECT_EQ(std::count(file.titles.begin(), file.titles.end(), "#Feature string0"), 0);
-    EXPECT_EQ(file.lines.at("#Feature string1"), (std::vector<std::string>{"1010.000,2000.000", "1000.000,2010.000"}));
+    EXPECT_EQ(file.lines.at("#Feature string1"),
+              (std::vector<std::string>{"1010.000,2000.000", "1000.000,2010.000"}));
     // Positions and heights as stored (feet, no northern offset).
     EXPECT_EQ(file.lines.at("#Code")[1], "      0,    1,1000.000,2000.000,  10.000,  11.000, MB");
     const auto& description = file.lines.at("#Description");
     ASSERT_EQ(description.size(), 1u);
     EXPECT_EQ(description[0], "      2,    3,1000.000,2010.000,  13.000,  14.000, Gate");
-    EXPECT_EQ(file.lines.at("#Points").front(), "  // index, point,   east, north, height, dsn ht, code");
+    EXPECT_EQ(file.lines.at("#Points").front(),
+              "  // index, point,   east, north, height, dsn ht, code");
 }
 
-TEST_F(TillvaneMultiSurfaceTest, AJobWithoutPointsStillGetsItsFile) {
+TEST_F(TillvaneMultiSurfaceTest, AJobWithoutPointsStillGetsItsFile)
+{
     exportfmt::TillvaneOptions options;
     options.path = Path("empty.brantlow");
     options.jobUnits = true;
@@ -236,7 +249,8 @@ TEST_F(TillvaneMultiSurfaceTest, AJobWithoutPointsStillGetsItsFile) {
 
 namespace {
 
-TEST_F(TillvaneJobFileTest, FieldBlocksAreTitledByTheSectionNameAndCarryThePlaneAsStored) {
+TEST_F(TillvaneJobFileTest, FieldBlocksAreTitledByTheSectionNameAndCarryThePlaneAsStored)
+{
     fields::RegisterFieldJobPart();
     CBrantlowDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Path("field.qrvdat")));
@@ -246,7 +260,8 @@ TEST_F(TillvaneJobFileTest, FieldBlocksAreTitledByTheSectionNameAndCarryThePlane
     const int first = field->AddSection({});
     field->AddSection({});
     const std::size_t n = static_cast<std::size_t>(field->GetSectionCount());
-    for (auto* values : {&field->m_aa, &field->m_bb, &field->m_cc, &field->m_me, &field->m_mn, &field->m_hc})
+    for (auto* values :
+         {&field->m_aa, &field->m_bb, &field->m_cc, &field->m_me, &field->m_mn, &field->m_hc})
         values->resize(n, 0.0);
     field->m_name.resize(n);
     const auto f = static_cast<std::size_t>(first);
@@ -266,11 +281,14 @@ TEST_F(TillvaneJobFileTest, FieldBlocksAreTitledByTheSectionNameAndCarryThePlane
     const auto& north = file.lines.at("#Field North");
     ASSERT_EQ(north.size(), 3u);
     EXPECT_EQ(north[1], "  // parameter order   aa,bb,cc,me,mn,hc");
-    EXPECT_EQ(north[2], "        1.50000000,      0.01000000,      0.00000000, 500000.00000000,6000000.00000000,"
-                        "      0.25000000");
+    EXPECT_EQ(
+        north[2],
+        "        1.50000000,      0.01000000,      0.00000000, 500000.00000000,6000000.00000000,"
+        "      0.25000000");
     const auto& unnamed = file.lines.at("#Field field" + std::to_string(first + 1));
-    EXPECT_EQ(unnamed, (std::vector<std::string>{"  // older versions tillvane still need parameters, even if not used",
-                                                 "  0.0, 0.0, 0.0, 0.0, 0.0, 0.0"}));
+    EXPECT_EQ(unnamed, (std::vector<std::string>{
+                           "  // older versions tillvane still need parameters, even if not used",
+                           "  0.0, 0.0, 0.0, 0.0, 0.0, 0.0"}));
 }
 
 }  // namespace

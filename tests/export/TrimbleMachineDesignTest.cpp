@@ -26,20 +26,25 @@ namespace {
 
 using exportfmt::MachineDesignInput;
 
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
 }
-std::int16_t I16(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::int16_t I16(const std::vector<std::uint8_t>& b, std::size_t at)
+{
     return static_cast<std::int16_t>((b[at] << 8) | b[at + 1]);
 }
-bool ZeroRange(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t to) {
+bool ZeroRange(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t to)
+{
     for (std::size_t i = from; i < to; ++i)
         if (b[i] != 0) return false;
     return true;
 }
 
 // A 3 x 3 grid of 1 m in metres around the bench.
-MachineDesignInput SmallGrid() {
+MachineDesignInput SmallGrid()
+{
     MachineDesignInput in;
     in.cardHeader = "card";
     in.fieldHeader = "field";
@@ -56,7 +61,8 @@ MachineDesignInput SmallGrid() {
     return in;
 }
 
-TEST(TrimbleMachineDesignLayout, NoBenchNoLineworkDesignOnly) {
+TEST(TrimbleMachineDesignLayout, NoBenchNoLineworkDesignOnly)
+{
     MachineDesignInput in = SmallGrid();
     in.withCutfill = false;
     in.cutfill.clear();
@@ -97,7 +103,8 @@ TEST(TrimbleMachineDesignLayout, NoBenchNoLineworkDesignOnly) {
     EXPECT_TRUE(ZeroRange(b, 36048 + 18, b.size()));
 }
 
-TEST(TrimbleMachineDesignLayout, OneBenchLinesAndCutFill) {
+TEST(TrimbleMachineDesignLayout, OneBenchLinesAndCutFill)
+{
     MachineDesignInput in = SmallGrid();
     in.benches.push_back({"BM1", 2.0, -1.5, 0.1});
     in.lines.push_back({{0, 0}, {1, 1}});
@@ -140,7 +147,8 @@ TEST(TrimbleMachineDesignLayout, OneBenchLinesAndCutFill) {
     EXPECT_EQ(b[C + 48 + 9], 0x00);
 }
 
-TEST(TrimbleMachineDesignLayout, TextsCutToTheirFields) {
+TEST(TrimbleMachineDesignLayout, TextsCutToTheirFields)
+{
     MachineDesignInput in = SmallGrid();
     in.cardHeader = std::string(45, 'c');
     in.fieldHeader = std::string(45, 'f');
@@ -157,7 +165,8 @@ TEST(TrimbleMachineDesignLayout, TextsCutToTheirFields) {
     EXPECT_EQ(I16(f.bytes, 36048), 50);
 }
 
-TEST(TrimbleMachineDesignLayout, FixedSizeAndRzt) {
+TEST(TrimbleMachineDesignLayout, FixedSizeAndRzt)
+{
     // 4799 x 104 points fill the file to the byte.
     MachineDesignInput in;
     in.withCutfill = false;
@@ -188,10 +197,11 @@ TEST(TrimbleMachineDesignLayout, FixedSizeAndRzt) {
     EXPECT_EQ(U32(f.bytes, 124), 37394u);
 }
 
-TEST(TrimbleMachineDesignLayout, ValuesPastSixteenBitsAreRefused) {
+TEST(TrimbleMachineDesignLayout, ValuesPastSixteenBitsAreRefused)
+{
     MachineDesignInput in = SmallGrid();
     in.benches.push_back({"BM far", 9000.0, 0, 0});  // 36000 quarter metres
-    in.design[0] = 90;                              // 36000 steps of 2.5 mm
+    in.design[0] = 90;                               // 36000 steps of 2.5 mm
     const auto f = exportfmt::AssembleMachineDesign(in);
     EXPECT_FALSE(f.ok);
     EXPECT_NE(f.error.find("2 values do not fit"), std::string::npos) << f.error;
@@ -200,7 +210,8 @@ TEST(TrimbleMachineDesignLayout, ValuesPastSixteenBitsAreRefused) {
     EXPECT_TRUE(f.bytes.empty());
 }
 
-TEST(TrimbleGpsGrid, SnappingAndSpacing) {
+TEST(TrimbleGpsGrid, SnappingAndSpacing)
+{
     exportfmt::GpsGridExtents e;
     e.xmin = 12.3;
     e.xmax = 47.9;
@@ -226,7 +237,8 @@ class TrimbleGpsExportTest : public exporttest::ExportTest {
 protected:
     // A 100 m square of design plane (1 % to the east) and natural ground 0.3 above it,
     // around a master bench in UTM zone 55 south.
-    void MakeJob() {
+    void MakeJob()
+    {
         Add(1, E0, N0, 50.0, "mb");
         Add(2, E0 + 20, N0 + 10, 50.4, "BM1");
         Add(3, E0 - 15, N0 + 30, 49.9, "tbm2", Design(-15));
@@ -244,11 +256,13 @@ protected:
         doc_->AddStringsToFolder(store.release(), 0, 0);
         for (int i = 0; i < List().GetCount(); ++i) {
             if (List().PeekAt(i)->GetKind() == 1) design_ = List().PeekAt(i)->GetName();
-            if (List().PeekAt(i)->GetKind() == 0 && natural_.empty()) natural_ = List().PeekAt(i)->GetName();
+            if (List().PeekAt(i)->GetKind() == 0 && natural_.empty())
+                natural_ = List().PeekAt(i)->GetName();
         }
     }
     static double Design(double dx) { return 50 + 0.01 * dx; }
-    exportfmt::GpsExportOptions Options() {
+    exportfmt::GpsExportOptions Options()
+    {
         exportfmt::GpsExportOptions o;
         o.utmZone = 55;
         o.hemisphere = 0;
@@ -264,7 +278,8 @@ protected:
     platform::NullProgress progress_;
 };
 
-TEST_F(TrimbleGpsExportTest, RoundTripThroughTheMachineFileImport) {
+TEST_F(TrimbleGpsExportTest, RoundTripThroughTheMachineFileImport)
+{
     MakeJob();
     exportfmt::CExportGPS gps(*doc_);
     gps.m_options = Options();
@@ -277,8 +292,8 @@ TEST_F(TrimbleGpsExportTest, RoundTripThroughTheMachineFileImport) {
     EXPECT_EQ(doc_->m_points.GetCount(), 7);
 
     const auto bytes = exporttest::ReadFile(Path("design.gps"));
-    const import::MachineFile f =
-        import::DecodeMachineFile(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const import::MachineFile f = import::DecodeMachineFile(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     ASSERT_TRUE(f.usable);
     EXPECT_TRUE(f.problem.empty()) << f.problem;
     // Benches: BM1 and tbm2 in record order, in the true-north frame about the bench (the
@@ -302,19 +317,24 @@ TEST_F(TrimbleGpsExportTest, RoundTripThroughTheMachineFileImport) {
     EXPECT_EQ(f.design.xmax, -f.design.xmin);
     EXPECT_EQ(f.design.ymax - f.design.ymin, f.design.xmax - f.design.xmin);
     EXPECT_TRUE(f.cutfill.present);
-    EXPECT_NEAR(f.latitude, [] {
-        Redfearn r;
-        r.GridToGeo(E0, N0, 55, false);
-        return r.latitude;
-    }(), 1e-6);
+    EXPECT_NEAR(
+        f.latitude,
+        [] {
+            Redfearn r;
+            r.GridToGeo(E0, N0, 55, false);
+            return r.latitude;
+        }(),
+        1e-6);
 
-    // Imported into a new job: the same benches and the design heights within the file's resolution.
+    // Imported into a new job: the same benches and the design heights within the file's
+    // resolution.
     ASSERT_NO_FATAL_FAILURE(TearDown());
     ASSERT_NO_FATAL_FAILURE(SetUp());
     import::MachineImportOptions o;
     o.enteredBenchHeight = 50.0;
     import::MachineImportResult r;
-    ASSERT_EQ(import::ImportMachineFile(*doc_, f, o, *prompt_, progress_, &r).status, import::ReadStatus::Imported);
+    ASSERT_EQ(import::ImportMachineFile(*doc_, f, o, *prompt_, progress_, &r).status,
+              import::ReadStatus::Imported);
     CPointDatabase& p = doc_->m_points;
     std::int32_t mb = -1, bm1 = -1;
     for (std::int32_t i = 0; i < p.GetCount(); ++i) {
@@ -344,7 +364,8 @@ TEST_F(TrimbleGpsExportTest, RoundTripThroughTheMachineFileImport) {
     EXPECT_EQ(nodes, r.gridPoints);
 }
 
-TEST_F(TrimbleGpsExportTest, Refusals) {
+TEST_F(TrimbleGpsExportTest, Refusals)
+{
     MakeJob();
     struct Case {
         const char* what;
@@ -359,9 +380,10 @@ TEST_F(TrimbleGpsExportTest, Refusals) {
          exportfmt::GpsExportOutcome::HeaderFailed, "Give the code mb to the master bench only"},
         {"a bench without height", [](auto&, CBrantlowDoc& d) { d.m_points.SetHeight(0, 1e15f); },
          exportfmt::GpsExportOutcome::HeaderFailed, exportfmt::kGpsBenchWithoutHeight},
-        {"UTM zone 0", [](auto& o, CBrantlowDoc&) { o.utmZone = 0; }, exportfmt::GpsExportOutcome::HeaderFailed,
-         exportfmt::kGpsBadUtmZone},
-        {"no state plane zone", [](auto& o, CBrantlowDoc&) { o.georeference = exportfmt::GpsGeoreference::StatePlane; },
+        {"UTM zone 0", [](auto& o, CBrantlowDoc&) { o.utmZone = 0; },
+         exportfmt::GpsExportOutcome::HeaderFailed, exportfmt::kGpsBadUtmZone},
+        {"no state plane zone",
+         [](auto& o, CBrantlowDoc&) { o.georeference = exportfmt::GpsGeoreference::StatePlane; },
          exportfmt::GpsExportOutcome::HeaderFailed, exportfmt::kGpsNoStateZone},
         {"no design surface", [](auto& o, CBrantlowDoc&) { o.designSurface = "none"; },
          exportfmt::GpsExportOutcome::GridFailed, exportfmt::kGpsNoDesignSurface},
@@ -383,7 +405,8 @@ TEST_F(TrimbleGpsExportTest, Refusals) {
     }
 }
 
-TEST_F(TrimbleGpsExportTest, PreviewAndBenchRoles) {
+TEST_F(TrimbleGpsExportTest, PreviewAndBenchRoles)
+{
     MakeJob();
     exportfmt::CExportGPS gps(*doc_);
     gps.m_options = Options();

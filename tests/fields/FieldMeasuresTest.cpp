@@ -98,7 +98,8 @@ TEST(FieldLinkCrossingTest, NearestCrossingAndFences)
 {
     CField field;
     for (int k = 0; k < 3; ++k) {
-        const int a = field.AddVertex(10.0 * (2 - k) + 5, -10), b = field.AddVertex(10.0 * (2 - k) + 5, 10);
+        const int a = field.AddVertex(10.0 * (2 - k) + 5, -10),
+                  b = field.AddVertex(10.0 * (2 - k) + 5, 10);
         field.AddLink(a, b);
     }
     double x = -1, y = -1;
@@ -129,7 +130,8 @@ TEST(FieldBorrowTest, CubicYardsToCubicFeetForFeetUnits)
     field.m_borrow = {1000};
     const std::pair<int, double> cases[] = {{0, 1000}, {1, 27000}, {2, 27000},
                                             {3, 1000}, {4, 27000}, {5, 1000}};
-    for (const auto& [unit, expected] : cases) EXPECT_EQ(field.GetBorrow(0, unit), expected) << unit;
+    for (const auto& [unit, expected] : cases)
+        EXPECT_EQ(field.GetBorrow(0, unit), expected) << unit;
     EXPECT_EQ(field.GetBorrow(1, 1), 0);
     EXPECT_EQ(field.GetBorrow(-1, 0), 0);
 }
@@ -239,7 +241,8 @@ TEST_F(FieldVolumeTest, AllFillHasNoCut)
 
 TEST_F(FieldVolumeTest, LargestCutAndFillSkipDeletedPoints)
 {
-    MakeGrid([](double, double) { return 5.0; }, [](double x, double y) { return 5.0 + (x - 50) / 10 + y / 1000; });
+    MakeGrid([](double, double) { return 5.0; },
+             [](double x, double y) { return 5.0 + (x - 50) / 10 + y / 1000; });
     CField field;
     AddRectangle(field, kE - 1, kN - 1, kE + 101, kN + 101);
     double x, y;

@@ -54,8 +54,18 @@ const OutlineCase kOutlineCases[] = {
      false,
      0},
     {"VertexUsedOnce", {{0, 0}, {10, 0}, {5, 8}}, {{0, 1}, {1, 2}}, {0, 1}, false, 0},
-    {"VertexBeyondTheList", {{0, 0}, {10, 0}, {5, 8}}, {{0, 1}, {1, 7}, {7, 0}}, {0, 1, 2}, false, 2},
-    {"LinkIndexBeyondTheList", {{0, 0}, {10, 0}, {5, 8}}, {{0, 1}, {1, 2}, {2, 0}}, {0, 1, 2, 9}, true, 4},
+    {"VertexBeyondTheList",
+     {{0, 0}, {10, 0}, {5, 8}},
+     {{0, 1}, {1, 7}, {7, 0}},
+     {0, 1, 2},
+     false,
+     2},
+    {"LinkIndexBeyondTheList",
+     {{0, 0}, {10, 0}, {5, 8}},
+     {{0, 1}, {1, 2}, {2, 0}},
+     {0, 1, 2, 9},
+     true,
+     4},
 };
 
 class OutlineTest : public ::testing::TestWithParam<OutlineCase> {};
@@ -182,8 +192,9 @@ TEST_F(FieldModelTest, PaddingFillsEveryListWithItsDefault)
 
 TEST_F(FieldModelTest, DefaultSolutionText)
 {
-    const std::pair<const char*, int> cases[] = {
-        {"Plane", 0}, {"Variable", 1}, {"AllWay", 2}, {"AllWay Variable", 1}, {"allway", 0}, {"", 0}};
+    const std::pair<const char*, int> cases[] = {{"Plane", 0},  {"Variable", 1},
+                                                 {"AllWay", 2}, {"AllWay Variable", 1},
+                                                 {"allway", 0}, {"", 0}};
     for (const auto& [text, type] : cases) {
         settings_->SetString("Options", "DefaultSolution", text);
         EXPECT_EQ(CField::DefaultSolutionType(), type) << text;

@@ -46,8 +46,8 @@ TEST(FieldContainmentTest, SectionRules)
     EXPECT_EQ(empty.HitTestSection(0, 0), -1);
 
     CField field;
-    AddRectangle(field, 0, 0, 10, 10);    // 0
-    AddRectangle(field, 20, 0, 30, 10);   // 1
+    AddRectangle(field, 0, 0, 10, 10);   // 0
+    AddRectangle(field, 20, 0, 30, 10);  // 1
     EXPECT_TRUE(field.IsPointInSection(1, 25, 5));
     EXPECT_FALSE(field.IsPointInSection(1, 5, 5));
     EXPECT_FALSE(field.IsPointInSection(-1, 25, 5));
@@ -141,14 +141,17 @@ TEST(FieldContainmentTest, LocatorMatchesTheFieldOnAGridOfSections)
     CField field;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 5; ++c)
-            AddPolygonSection(field, {{c * 10.0, r * 10.0}, {c * 10.0 + 10, r * 10.0},
-                                      {c * 10.0 + 10, r * 10.0 + 10}, {c * 10.0 + 3, r * 10.0 + 10}});
+            AddPolygonSection(field, {{c * 10.0, r * 10.0},
+                                      {c * 10.0 + 10, r * 10.0},
+                                      {c * 10.0 + 10, r * 10.0 + 10},
+                                      {c * 10.0 + 3, r * 10.0 + 10}});
     fields::SectionLocator locator(field);
     std::mt19937 random(7);
     std::uniform_real_distribution<double> u(-5, 55);
     for (int k = 0; k < 5000; ++k) {
         const double x = u(random), y = u(random);
-        ASSERT_EQ(locator.FindSectionContaining(x, y), field.FindSectionContaining(x, y)) << x << " " << y;
+        ASSERT_EQ(locator.FindSectionContaining(x, y), field.FindSectionContaining(x, y))
+            << x << " " << y;
         ASSERT_EQ(locator.HitTestSection(x, y), field.HitTestSection(x, y)) << x << " " << y;
     }
 }
@@ -156,10 +159,10 @@ TEST(FieldContainmentTest, LocatorMatchesTheFieldOnAGridOfSections)
 TEST(FieldLinkQueriesTest, HingedGroupsAndSharedLinks)
 {
     CField field;
-    AddRectangle(field, 0, 0, 10, 10);    // links 0-3, east edge 1
-    AddRectangle(field, 10, 0, 20, 10);   // links 4-7, west edge 7 (same place as 1)
-    AddRectangle(field, 20, 0, 30, 10);   // links 8-11, west edge 11
-    AddRectangle(field, 40, 0, 50, 10);   // links 12-15
+    AddRectangle(field, 0, 0, 10, 10);   // links 0-3, east edge 1
+    AddRectangle(field, 10, 0, 20, 10);  // links 4-7, west edge 7 (same place as 1)
+    AddRectangle(field, 20, 0, 30, 10);  // links 8-11, west edge 11
+    AddRectangle(field, 40, 0, 50, 10);  // links 12-15
     // Share the edges: the second rectangle uses link 1, the third link 5.
     field.m_sections[1][3] = 1;
     field.m_sections[2][3] = 5;
@@ -183,7 +186,8 @@ TEST(FieldLinkQueriesTest, HingedGroupsAndSharedLinks)
     field.SelectLinksBetweenTwoSections();
     EXPECT_EQ(field.m_selectedLinks, (std::vector<std::uint16_t>{1, 5, 1, 5}));
 
-    EXPECT_EQ(field.FindLinkFlagsBetween(20, 10.005, 20, 0), CField::kHingeLink | CField::kFenceLink);
+    EXPECT_EQ(field.FindLinkFlagsBetween(20, 10.005, 20, 0),
+              CField::kHingeLink | CField::kFenceLink);
     EXPECT_EQ(field.FindLinkFlagsBetween(0, 0, 30, 0), 0u);
 
     // Every section whose boundary passes through the vertex, whichever

@@ -160,7 +160,8 @@ TEST_F(FieldStreamTest, DamagedStreamsLeaveOnlyTheWholeJobSection)
     };
     for (const auto& [what, bytes] : cases) {
         CField field;
-        EXPECT_EQ(field.LoadBytes(bytes, CField::StreamKind::Smooth), CField::ReadResult::Damaged) << what;
+        EXPECT_EQ(field.LoadBytes(bytes, CField::StreamKind::Smooth), CField::ReadResult::Damaged)
+            << what;
         ASSERT_EQ(field.GetSectionCount(), 1) << what;
         EXPECT_TRUE(field.GetSectionLinks(0).empty());
         EXPECT_EQ(field.GetVertexCount(), 0);
@@ -185,11 +186,11 @@ TEST_F(FieldStreamTest, MissingDescriptionsAreWrittenAsEmpty)
 TEST_F(FieldStreamTest, SavingMergesCloseVerticesAndDropsUnusedOnes)
 {
     CField field;
-    field.AddVertex(0, 0);        // 0
-    field.AddVertex(10, 0);       // 1
-    field.AddVertex(99, 99);      // 2, used by no link
-    field.AddVertex(10, 10);      // 3
-    field.AddVertex(0.005, 0);    // 4, merges into 0
+    field.AddVertex(0, 0);      // 0
+    field.AddVertex(10, 0);     // 1
+    field.AddVertex(99, 99);    // 2, used by no link
+    field.AddVertex(10, 10);    // 3
+    field.AddVertex(0.005, 0);  // 4, merges into 0
     field.AddLink(0, 1);
     field.AddLink(1, 3);
     field.AddLink(3, 4);
@@ -208,10 +209,10 @@ TEST_F(FieldStreamTest, SavingMergesCloseVerticesAndDropsUnusedOnes)
 TEST_F(FieldStreamTest, OppositeDuplicateLinksBecomeOne)
 {
     CField field;
-    AddRectangle(field, 0, 0, 10, 10);             // links 0-3, shared edge link 1
+    AddRectangle(field, 0, 0, 10, 10);  // links 0-3, shared edge link 1
     const int a = field.AddVertex(20, 0), b = field.AddVertex(20, 10);
     const int l4 = field.AddLink(1, a), l5 = field.AddLink(a, b), l6 = field.AddLink(b, 2);
-    const int twin = field.AddLink(2, 1);          // link 1 again, reversed
+    const int twin = field.AddLink(2, 1);  // link 1 again, reversed
     field.AddSection({static_cast<std::uint16_t>(l4), static_cast<std::uint16_t>(l5),
                       static_cast<std::uint16_t>(l6), static_cast<std::uint16_t>(twin)});
     field.SetSectionDefaults();
@@ -238,7 +239,8 @@ TEST_F(FieldStreamTest, LinksWithoutAStartAreDeletedEverywhere)
     // Reported once, before and after, not once per deleted link.
     const auto texts = Prompt().Texts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].rfind("before checking links\r\nSection 2 is not closed", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[0].rfind("before checking links\r\nSection 2 is not closed", 0), 0u)
+        << texts[0];
 }
 
 TEST_F(FieldStreamTest, IdenticalSectionsAreToldOnceHoweverManyLinksGo)

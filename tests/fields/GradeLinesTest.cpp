@@ -65,11 +65,15 @@ TEST(GradeLinesTest, LinesOfTheNextSectionMeetTheSharedEdgeAtLineEnds)
     for (std::size_t k = first; k < lines.size(); ++k) {
         for (double x : {lines.startX[k], lines.endX[k]}) {
             if (std::fabs(x - 50) > 1e-6) continue;
-            const double y = std::fabs(x - lines.startX[k]) < 1e-9 ? lines.startY[k] : lines.endY[k];
+            const double y =
+                std::fabs(x - lines.startX[k]) < 1e-9 ? lines.startY[k] : lines.endY[k];
             bool atEnd = false;
             for (std::size_t m = 0; m < first; ++m)
-                atEnd = atEnd || (std::fabs(lines.endX[m] - 50) < 1e-6 && std::fabs(lines.endY[m] - y) < 1e-6) ||
-                        (std::fabs(lines.startX[m] - 50) < 1e-6 && std::fabs(lines.startY[m] - y) < 1e-6);
+                atEnd =
+                    atEnd ||
+                    (std::fabs(lines.endX[m] - 50) < 1e-6 && std::fabs(lines.endY[m] - y) < 1e-6) ||
+                    (std::fabs(lines.startX[m] - 50) < 1e-6 &&
+                     std::fabs(lines.startY[m] - y) < 1e-6);
             EXPECT_TRUE(atEnd) << y;
             ++meeting;
         }
@@ -94,7 +98,8 @@ TEST(GradeLinesTest, AConcaveSectionSplitsALineIntoItsInsidePieces)
 {
     // A U shape open to the north: a line across both arms leaves it twice.
     CField field;
-    AddPolygonSection(field, {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}});
+    AddPolygonSection(field,
+                      {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}});
     field.m_bearing = {0};
     CField::GradeLines lines;
     field.GetSectionGradeLines(false, 0, 6, lines);
@@ -102,7 +107,8 @@ TEST(GradeLinesTest, AConcaveSectionSplitsALineIntoItsInsidePieces)
     ASSERT_EQ(lines.size(), 7u);
     int pieces = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        const double mx = (lines.startX[k] + lines.endX[k]) / 2, my = (lines.startY[k] + lines.endY[k]) / 2;
+        const double mx = (lines.startX[k] + lines.endX[k]) / 2,
+                     my = (lines.startY[k] + lines.endY[k]) / 2;
         EXPECT_TRUE(field.IsPointInSection(0, mx, my)) << mx << "," << my;
         if (std::fabs(lines.endX[k] - lines.startX[k]) < 10 + 1e-6) ++pieces;
     }

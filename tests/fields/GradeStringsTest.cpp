@@ -13,8 +13,8 @@ namespace {
 
 using fields::CSectionGrading;
 using fields::GradeString;
-using fields::GradeStringVertex;
 using fields::GradeStrings;
+using fields::GradeStringVertex;
 
 class GradeStringsTest : public gradingtest::GradingTest {};
 
@@ -140,7 +140,8 @@ TEST_F(GradeStringsTest, LinesOfNeighbouringSectionsJoinOncePerBuild)
 TEST_F(GradeStringsTest, SmoothingCarriesTheStringsToTheJobPoints)
 {
     // Flat ground; a minimum grade of 1 percent along the bearing (east).
-    Grid(0, 0, 10, 10, 10, [](double, double) { return 10.0; }, [](double, double) { return 10.0; });
+    Grid(
+        0, 0, 10, 10, 10, [](double, double) { return 10.0; }, [](double, double) { return 10.0; });
     // Points numbered at and beyond the temporary range are job points too.
     Add(999999, 55, 55, 10.0f, 10.0f);
     Add(1000000, 45, 45, 10.0f, 10.0f);
@@ -157,9 +158,9 @@ TEST_F(GradeStringsTest, SmoothingCarriesTheStringsToTheJobPoints)
     const int records = points_.GetCount();
     ASSERT_TRUE(grading.OnSmoothGradeStrings(strings));
     EXPECT_EQ(points_.GetCount(), records);
-    EXPECT_NEAR(Design(1), 9.5, 1e-4);    // (0, 0)
-    EXPECT_NEAR(Design(61), 10.0, 1e-4);  // (50, 50)
-    EXPECT_NEAR(Design(121), 10.5, 1e-4); // (100, 100)
+    EXPECT_NEAR(Design(1), 9.5, 1e-4);     // (0, 0)
+    EXPECT_NEAR(Design(61), 10.0, 1e-4);   // (50, 50)
+    EXPECT_NEAR(Design(121), 10.5, 1e-4);  // (100, 100)
     EXPECT_NEAR(Design(999999), 10.05, 1e-4);
     EXPECT_NEAR(Design(1000000), 9.95, 1e-4);
     EXPECT_FLOAT_EQ(Design(500), 10.0f);

@@ -63,9 +63,10 @@ protected:
     std::vector<std::string> report_;
     double a = 0, gx = 0, ox = 0, gy = 0, oy = 0, hc = 0;
 
-    bool Fit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-             const std::vector<double>& w, double bearing = 90, double minAlong = kNoLimit,
-             double maxAlong = kNoLimit, double minAcross = kNoLimit, double maxAcross = kNoLimit)
+    bool Fit(const std::vector<double>& x, const std::vector<double>& y,
+             const std::vector<double>& z, const std::vector<double>& w, double bearing = 90,
+             double minAlong = kNoLimit, double maxAlong = kNoLimit, double minAcross = kNoLimit,
+             double maxAcross = kNoLimit)
     {
         return FitLeastSquaresPlane(x, y, z, w, a, gx, ox, gy, oy, hc, bearing, minAlong, maxAlong,
                                     minAcross, maxAcross, &report_);
@@ -82,7 +83,8 @@ TEST_F(PlaneFitTest, MatchesAnIndependentSolutionFarFromTheOrigin)
     for (int i = 0; i < 2000; ++i) {
         x.push_back(500000 + u(random) * 300);
         y.push_back(6200000 + u(random) * 200);
-        z.push_back(100 + 0.012 * (x.back() - 500000) - 0.007 * (y.back() - 6200000) + noise(random));
+        z.push_back(100 + 0.012 * (x.back() - 500000) - 0.007 * (y.back() - 6200000) +
+                    noise(random));
         w.push_back(0.1 + 3 * u(random));
     }
     ASSERT_TRUE(Fit(x, y, z, w));
@@ -91,7 +93,8 @@ TEST_F(PlaneFitTest, MatchesAnIndependentSolutionFarFromTheOrigin)
     EXPECT_NEAR(gy, ref[2], 1e-9);
     EXPECT_EQ(ox, *std::min_element(x.begin(), x.end()));
     EXPECT_EQ(oy, *std::min_element(y.begin(), y.end()));
-    for (int i = 0; i < 2000; i += 97) EXPECT_NEAR(Height(x[i], y[i]), ref[0] + ref[1] * x[i] + ref[2] * y[i], 1e-6);
+    for (int i = 0; i < 2000; i += 97)
+        EXPECT_NEAR(Height(x[i], y[i]), ref[0] + ref[1] * x[i] + ref[2] * y[i], 1e-6);
     EXPECT_EQ(hc, 0);
     EXPECT_TRUE(report_.empty());
     EXPECT_EQ(Prompt().Count(), 0u);
@@ -99,7 +102,8 @@ TEST_F(PlaneFitTest, MatchesAnIndependentSolutionFarFromTheOrigin)
 
 TEST_F(PlaneFitTest, ThreePointsGiveTheirOwnPlane)
 {
-    ASSERT_TRUE(Fit({500000, 500010, 500000}, {6000000, 6000000, 6000020}, {10, 10.5, 9}, {1, 1, 1}));
+    ASSERT_TRUE(
+        Fit({500000, 500010, 500000}, {6000000, 6000000, 6000020}, {10, 10.5, 9}, {1, 1, 1}));
     EXPECT_NEAR(Height(500000, 6000000), 10, 1e-9);
     EXPECT_NEAR(Height(500010, 6000000), 10.5, 1e-9);
     EXPECT_NEAR(Height(500000, 6000020), 9, 1e-9);
@@ -113,7 +117,8 @@ TEST_F(PlaneFitTest, TooFewPointsAreRefused)
     EXPECT_EQ(oy, 1e15);
     const auto texts = Prompt().Texts();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], "1.000000,1.000000,3.000000,1.000000\r\n2.000000,2.000000,4.000000,1.000000\r\n");
+    EXPECT_EQ(texts[0],
+              "1.000000,1.000000,3.000000,1.000000\r\n2.000000,2.000000,4.000000,1.000000\r\n");
     EXPECT_EQ(texts[1], "2 points or less when calculating best fit plane");
 }
 
@@ -186,8 +191,8 @@ TEST_F(PlaneFitTest, TiltsAboutTheCentroidToAFixedAlongGrade)
 TEST_F(PlaneFitTest, PlaneThroughThreePoints)
 {
     double i = 0, gX = 0, oX = -1, gY = 0, oY = -1;
-    ASSERT_TRUE(PlaneThroughThreePoints(500000, 6200000, 10, 500100, 6200000, 11, 500000, 6200100, 9,
-                                        i, gX, oX, gY, oY));
+    ASSERT_TRUE(PlaneThroughThreePoints(500000, 6200000, 10, 500100, 6200000, 11, 500000, 6200100,
+                                        9, i, gX, oX, gY, oY));
     EXPECT_NEAR(gX, 0.01, 1e-12);
     EXPECT_NEAR(gY, -0.01, 1e-12);
     EXPECT_NEAR(i + gX * 500050 + gY * 6200050, 10, 1e-6);

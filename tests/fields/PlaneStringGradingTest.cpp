@@ -35,8 +35,10 @@ protected:
     {
         std::mt19937 random(7);
         std::uniform_real_distribution<double> bump(-0.05, 0.05);
-        Grid(0, 0, 20, 10, 10, [&](double x, double y) { return 20 + 0.001 * x + 0.002 * y + bump(random); },
-             [](double, double) { return 1e15; });
+        Grid(
+            0, 0, 20, 10, 10,
+            [&](double x, double y) { return 20 + 0.001 * x + 0.002 * y + bump(random); },
+            [](double, double) { return 1e15; });
         Rect(0, 0, 100, 100);
         Rect(100, 0, 200, 100);
         field_.m_type = {CField::kPlane, CField::kVariable};
@@ -69,7 +71,8 @@ TEST_F(PlaneStringGradingTest, PlaneSectionsTakeTheirBestFitPlane)
 
 TEST_F(PlaneStringGradingTest, FlatVariableSectionsRiseAtTheMinimumGrade)
 {
-    Grid(0, 0, 10, 10, 10, [](double, double) { return 5.0; }, [](double, double) { return 5.0; });
+    Grid(
+        0, 0, 10, 10, 10, [](double, double) { return 5.0; }, [](double, double) { return 5.0; });
     Rect(0, 0, 100, 100);
     field_.m_type = {CField::kVariable};
     field_.m_bearing = {90};
@@ -98,15 +101,19 @@ TEST_F(PlaneStringGradingTest, CancelInTheMiddleLeavesTheJobByteForByte)
         std::function<bool(CSectionGrading&, GradeStrings&)> run;
     };
     const Command commands[] = {
-        {"Smooth Entire Job", [](CSectionGrading& g, GradeStrings&) { return g.OnSmoothEntireJob(); }},
+        {"Smooth Entire Job",
+         [](CSectionGrading& g, GradeStrings&) { return g.OnSmoothEntireJob(); }},
         {"Plane and minimum-grade grading",
          [](CSectionGrading& g, GradeStrings& s) { return g.OnGradeByPlanesAndStrings(s); }},
-        {"String grading", [](CSectionGrading& g, GradeStrings& s) { return g.OnStringGrading(s, 10); }},
+        {"String grading",
+         [](CSectionGrading& g, GradeStrings& s) { return g.OnStringGrading(s, 10); }},
     };
     for (const Command& command : commands) {
         SCOPED_TRACE(command.name);
         for (int p = 1; p <= points_.GetCount(); ++p)
-            points_.SetDesignHeight(points_.FindPoint(p), static_cast<float>(points_.GetHeight(points_.FindPoint(p)) + 0.1 * (p % 3)));
+            points_.SetDesignHeight(
+                points_.FindPoint(p),
+                static_cast<float>(points_.GetHeight(points_.FindPoint(p)) + 0.1 * (p % 3)));
         field_.m_useMinX = {1, 1};
         field_.m_minX = {0.2, 0.2};
         const Images before = Take();

@@ -41,7 +41,8 @@ protected:
         }
         Index();
         std::vector<std::int32_t> p0, p1, p2;
-        ASSERT_EQ(model_.TriangulateList({&points_, &attributes_, &layers_}, {}, numbers, p0, p1, p2), 1);
+        ASSERT_EQ(
+            model_.TriangulateList({&points_, &attributes_, &layers_}, {}, numbers, p0, p1, p2), 1);
         for (std::size_t t = 0; t < p0.size(); ++t) model_.AddTriangle(p0[t], p1[t], p2[t]);
     }
     // Plane through the section's points within its limits, the way the
@@ -60,11 +61,12 @@ protected:
             W.push_back(1);
         }
         double a, gx, ox, gy, oy, hc;
-        ASSERT_TRUE(fields::FitLeastSquaresPlane(E, N, H, W, a, gx, ox, gy, oy, hc, field_.m_bearing[s],
-                                                 field_.m_minX[s], field_.m_maxX[s], field_.m_minY[s],
-                                                 field_.m_maxY[s]));
+        ASSERT_TRUE(fields::FitLeastSquaresPlane(
+            E, N, H, W, a, gx, ox, gy, oy, hc, field_.m_bearing[s], field_.m_minX[s],
+            field_.m_maxX[s], field_.m_minY[s], field_.m_maxY[s]));
         for (int i : inside)
-            points_.SetDesignHeight(i, static_cast<float>(a + gx * (points_.GetX(i) - ox) + gy * (points_.GetY(i) - oy)));
+            points_.SetDesignHeight(i, static_cast<float>(a + gx * (points_.GetX(i) - ox) +
+                                                          gy * (points_.GetY(i) - oy)));
     }
     // The section's design grades along and across its bearing (percent).
     void DesignGrades(int s, double& along, double& across)
@@ -79,7 +81,8 @@ protected:
             W.push_back(1);
         }
         double a, gx, ox, gy, oy, hc;
-        ASSERT_TRUE(fields::FitLeastSquaresPlane(E, N, H, W, a, gx, ox, gy, oy, hc, 90, 1e15, 1e15, 1e15, 1e15));
+        ASSERT_TRUE(fields::FitLeastSquaresPlane(E, N, H, W, a, gx, ox, gy, oy, hc, 90, 1e15, 1e15,
+                                                 1e15, 1e15));
         const double b = field_.m_bearing[s] * M_PI / 180;
         along = 100 * (std::sin(b) * gx + std::cos(b) * gy);
         across = 100 * (std::sin(b - M_PI / 2) * gx + std::cos(b - M_PI / 2) * gy);
@@ -92,17 +95,20 @@ TEST_F(SampleSurveyGradingTest, SmoothEntireJobKeepsTheSectionsGradesWithinTheir
 {
     LoadSample();
     // Three sections side by side over the 400 x 300 field, sharing edges.
-    const double x0 = minX_ + 5, y0 = minY_ + 5, xs[4] = {x0, x0 + 140, x0 + 270, x0 + 390}, y1 = y0 + 290;
+    const double x0 = minX_ + 5, y0 = minY_ + 5, xs[4] = {x0, x0 + 140, x0 + 270, x0 + 390},
+                 y1 = y0 + 290;
     int bottom[4], top[4];
     for (int k = 0; k < 4; ++k) {
         bottom[k] = field_.AddVertex(xs[k], y0);
         top[k] = field_.AddVertex(xs[k], y1);
     }
     std::uint16_t sides[4];
-    for (int k = 0; k < 4; ++k) sides[k] = static_cast<std::uint16_t>(field_.AddLink(bottom[k], top[k]));
+    for (int k = 0; k < 4; ++k)
+        sides[k] = static_cast<std::uint16_t>(field_.AddLink(bottom[k], top[k]));
     for (int k = 0; k < 3; ++k)
-        field_.AddSection({static_cast<std::uint16_t>(field_.AddLink(bottom[k], bottom[k + 1])), sides[k + 1],
-                           static_cast<std::uint16_t>(field_.AddLink(top[k + 1], top[k])), sides[k]});
+        field_.AddSection(
+            {static_cast<std::uint16_t>(field_.AddLink(bottom[k], bottom[k + 1])), sides[k + 1],
+             static_cast<std::uint16_t>(field_.AddLink(top[k + 1], top[k])), sides[k]});
     field_.SetSectionDefaults();
     // Limits in percent along (east) and across (north) each section.
     field_.m_bearing = {90, 90, 90};
@@ -133,8 +139,9 @@ TEST_F(SampleSurveyGradingTest, SmoothEntireJobKeepsTheSectionsGradesWithinTheir
         // How far inside (negative) or outside (positive) the limits.
         const double a = std::max(field_.m_minX[s] - along, along - field_.m_maxX[s]);
         const double c = std::max(field_.m_minY[s] - across, across - field_.m_maxY[s]);
-        std::printf("section %d: along %.4f %% in [%.2f, %.2f], across %.4f %% in [%.2f, %.2f]\n", s + 1,
-                    along, field_.m_minX[s], field_.m_maxX[s], across, field_.m_minY[s], field_.m_maxY[s]);
+        std::printf("section %d: along %.4f %% in [%.2f, %.2f], across %.4f %% in [%.2f, %.2f]\n",
+                    s + 1, along, field_.m_minX[s], field_.m_maxX[s], across, field_.m_minY[s],
+                    field_.m_maxY[s]);
         if (std::max(a, c) > worst) {
             worst = std::max(a, c);
             where = "section " + std::to_string(s + 1) + (a > c ? " along" : " across");
@@ -142,7 +149,8 @@ TEST_F(SampleSurveyGradingTest, SmoothEntireJobKeepsTheSectionsGradesWithinTheir
         // The results are stored for the pane.
         EXPECT_GT(field_.m_cutArea[s] + field_.m_fillArea[s] + field_.m_matchArea[s], 10000);
     }
-    std::printf("worst distance from the limits: %.6f %% (%s; negative is inside)\n", worst, where.c_str());
+    std::printf("worst distance from the limits: %.6f %% (%s; negative is inside)\n", worst,
+                where.c_str());
     EXPECT_LE(worst, 1e-3);
 }
 

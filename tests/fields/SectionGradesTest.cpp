@@ -16,7 +16,10 @@ class SectionGradesTest : public gradingtest::GradingTest {};
 // A tilted plane rising 1 in 64 east and 1 in 128 north: binary fractions,
 // so that the heights the points keep in single precision are exact.
 constexpr double kEast = 1.0 / 64, kNorth = 1.0 / 128;
-double Tilted(double x, double y) { return 50 + kEast * x + kNorth * y; }
+double Tilted(double x, double y)
+{
+    return 50 + kEast * x + kNorth * y;
+}
 
 TEST_F(SectionGradesTest, GradesOfATiltedPlaneAlongAndAcrossTheBearing)
 {
@@ -93,7 +96,7 @@ TEST_F(SectionGradesTest, CommandStoresGradesFillsPlaneLimitsAndGridGrades)
 TEST_F(SectionGradesTest, NarrowSectionsUseCellOneOrAreTooSkinny)
 {
     Grid(0, 0, 20, 4, 5, Tilted, nullptr);
-    Rect(0, 0, 100, 12);   // 12 across: cell 1
+    Rect(0, 0, 100, 12);     // 12 across: cell 1
     Rect(0, 12, 100, 13.5);  // under 2 wide: too skinny
     field_.m_bearing = {90, 90};
     field_.m_resMinX = {42, 42};
@@ -120,7 +123,8 @@ TEST_F(SectionGradesTest, ABrokenLaterSectionIsSkippedAndTheRestDone)
     Grid(0, 0, 20, 10, 5, Tilted, nullptr);
     Rect(0, 0, 50, 50);
     // Section 1: two links only, no loop.
-    const int a = field_.AddVertex(50, 0), b = field_.AddVertex(100, 0), c = field_.AddVertex(100, 50);
+    const int a = field_.AddVertex(50, 0), b = field_.AddVertex(100, 0),
+              c = field_.AddVertex(100, 50);
     field_.AddSection({static_cast<std::uint16_t>(field_.AddLink(a, b)),
                        static_cast<std::uint16_t>(field_.AddLink(b, c))});
     Rect(0, 0, 100, 50);

@@ -23,8 +23,9 @@ protected:
         int n = 1;
         for (double y : {50.0, 51.0})
             for (double x : {48.0, 49.0, 50.0}) {
-                const int r = Add(n, x, y, 0.0f, n == 1 ? static_cast<float>(design)
-                                                         : static_cast<float>(10 + 0.25 * (x - 48)));
+                const int r = Add(
+                    n, x, y, 0.0f,
+                    n == 1 ? static_cast<float>(design) : static_cast<float>(10 + 0.25 * (x - 48)));
                 attributes_.SetDouble(r, column, 10 + 0.25 * (x - 48));
                 ++n;
             }
@@ -35,7 +36,9 @@ protected:
         const int v0 = field_.AddVertex(0, 0), v1 = field_.AddVertex(100, 0),
                   v2 = field_.AddVertex(200, 0), v3 = field_.AddVertex(200, 100),
                   v4 = field_.AddVertex(100, 100), v5 = field_.AddVertex(0, 100);
-        const auto L = [&](int a, int b) { return static_cast<std::uint16_t>(field_.AddLink(a, b)); };
+        const auto L = [&](int a, int b) {
+            return static_cast<std::uint16_t>(field_.AddLink(a, b));
+        };
         const std::uint16_t shared = L(v1, v4);
         field_.AddSection({L(v0, v1), shared, L(v4, v5), L(v5, v0)});
         field_.AddSection({L(v1, v2), L(v2, v3), L(v3, v4), shared});
@@ -50,7 +53,10 @@ protected:
         return attributes_.GetDoubleByName("SmoothDist", points_.FindPoint(number));
     }
     // The number of the grid point at (x, y) of Grid(0, 0, 40, 20, 5, ...).
-    static int At(double x, double y) { return 1 + static_cast<int>(y / 5) * 41 + static_cast<int>(x / 5); }
+    static int At(double x, double y)
+    {
+        return 1 + static_cast<int>(y / 5) * 41 + static_cast<int>(x / 5);
+    }
 };
 
 TEST_F(SectionSmoothingTest, SmoothedHeightStaysWithinTheNeighboursValues)
@@ -62,7 +68,8 @@ TEST_F(SectionSmoothingTest, SmoothedHeightStaysWithinTheNeighboursValues)
     field_.m_type = {CField::kVariable};
     CSectionGrading grading(Job());
     const double none = 1e15;
-    EXPECT_NEAR(grading.GetSmoothedHeight(90, none, none, none, none, 1, 50.002, 50.5), 10.5005, 1e-9);
+    EXPECT_NEAR(grading.GetSmoothedHeight(90, none, none, none, none, 1, 50.002, 50.5), 10.5005,
+                1e-9);
     // Beyond the values by more than 0.001: the point keeps its height.
     EXPECT_NEAR(grading.GetSmoothedHeight(90, none, none, none, none, 1, 50.008, 50.5), 7.77, 1e-6);
 }
@@ -106,7 +113,8 @@ TEST_F(SectionSmoothingTest, TheFirstLinkCrossedDecidesWhetherAFenceStopsANeighb
         bool fenceFirst;
         bool found;
     };
-    for (const Case& c : {Case{"fence link first", true, false}, Case{"plain link first", false, true}}) {
+    for (const Case& c :
+         {Case{"fence link first", true, false}, Case{"plain link first", false, true}}) {
         SCOPED_TRACE(c.what);
         field_.Clear();
         Rect(0, 0, 100, 100);
@@ -114,9 +122,13 @@ TEST_F(SectionSmoothingTest, TheFirstLinkCrossedDecidesWhetherAFenceStopsANeighb
         field_.m_smooth = {10};
         field_.m_type = {CField::kVariable};
         // Two links between x = 49 and x = 50, one a fence.
-        const int f = c.fenceFirst ? field_.AddLink(field_.AddVertex(49.5, 0), field_.AddVertex(49.5, 100)) : -1;
+        const int f = c.fenceFirst
+                          ? field_.AddLink(field_.AddVertex(49.5, 0), field_.AddVertex(49.5, 100))
+                          : -1;
         field_.AddLink(field_.AddVertex(49.6, 0), field_.AddVertex(49.6, 100));
-        const int g = c.fenceFirst ? f : field_.AddLink(field_.AddVertex(49.5, 0), field_.AddVertex(49.5, 100));
+        const int g = c.fenceFirst
+                          ? f
+                          : field_.AddLink(field_.AddVertex(49.5, 0), field_.AddVertex(49.5, 100));
         field_.SetLinkFlags(g, CField::kFenceLink);
         if (points_.GetCount() == 0) Neighbours();
         CSectionGrading grading(Job());
@@ -131,7 +143,8 @@ TEST_F(SectionSmoothingTest, TheFirstLinkCrossedDecidesWhetherAFenceStopsANeighb
 
 TEST_F(SectionSmoothingTest, MovingLeastSquaresHeightOfAPlane)
 {
-    Grid(0, 0, 10, 10, 10, [](double x, double y) { return 5 + 0.02 * x - 0.01 * y; }, nullptr);
+    Grid(
+        0, 0, 10, 10, 10, [](double x, double y) { return 5 + 0.02 * x - 0.01 * y; }, nullptr);
     CSectionGrading grading(Job());
     EXPECT_NEAR(grading.MovingLeastSquaresHeight(30, 25, 43, 57), 5 + 0.86 - 0.57, 1e-6);
     EXPECT_EQ(grading.MovingLeastSquaresHeight(30, 5, 1000, 1000), 1e15);
@@ -155,15 +168,19 @@ TEST_F(SectionSmoothingTest, DistancesAreGradedTowardsTheSharedEdge)
         field_.Clear();
         TwoSections(c.d0, c.d1);
         field_.m_useSmooth[1] = c.switch1 ? 1 : 0;
-        if (points_.GetCount() == 0) Grid(0, 0, 40, 20, 5, [](double, double) { return 10.0; },
-                                          [](double x, double) { return x < 100 ? 10.0 : 11.0; });
+        if (points_.GetCount() == 0)
+            Grid(
+                0, 0, 40, 20, 5, [](double, double) { return 10.0; },
+                [](double x, double) { return x < 100 ? 10.0 : 11.0; });
         CSectionGrading grading(Job());
         ASSERT_TRUE(grading.SmoothSections(model_));
         EXPECT_NEAR(SmoothDist(At(95, 50)), c.at95, 1e-9);
         EXPECT_NEAR(SmoothDist(At(75, 50)), c.at75, 1e-9);
         EXPECT_NEAR(SmoothDist(At(65, 50)), c.at65, 1e-9);
         EXPECT_NEAR(SmoothDist(At(150, 50)), c.at150, 1e-9);
-        EXPECT_EQ(attributes_.GetInt(points_.FindPoint(At(150, 50)), attributes_.FindColumn("Section")), 1);
+        EXPECT_EQ(
+            attributes_.GetInt(points_.FindPoint(At(150, 50)), attributes_.FindColumn("Section")),
+            1);
         EXPECT_LT(attributes_.FindColumn("TempSmooth"), 0);
     }
 }
@@ -171,8 +188,9 @@ TEST_F(SectionSmoothingTest, DistancesAreGradedTowardsTheSharedEdge)
 TEST_F(SectionSmoothingTest, SmoothingBlendsTheStepBetweenSections)
 {
     TwoSections(20, 20);
-    Grid(0, 0, 40, 20, 5, [](double, double) { return 10.0; },
-         [](double x, double) { return x < 100 ? 10.0 : 11.0; });
+    Grid(
+        0, 0, 40, 20, 5, [](double, double) { return 10.0; },
+        [](double x, double) { return x < 100 ? 10.0 : 11.0; });
     CSectionGrading grading(Job());
     ASSERT_TRUE(grading.SmoothSections(model_));
     // Far from the edge nothing moves; beside it the step is spread out.
@@ -194,20 +212,23 @@ TEST_F(SectionSmoothingTest, OverlapsAndFences)
     // A fence along y = 47 through the first section.
     const int fence = field_.AddLink(field_.AddVertex(0, 47), field_.AddVertex(40, 47));
     field_.SetLinkFlags(fence, CField::kFenceLink);
-    Grid(0, 0, 40, 20, 5, [](double, double) { return 10.0; }, [](double, double) { return 10.0; });
+    Grid(
+        0, 0, 40, 20, 5, [](double, double) { return 10.0; }, [](double, double) { return 10.0; });
     CSectionGrading grading(Job());
     ASSERT_TRUE(grading.SmoothSections(model_));
     EXPECT_EQ(SmoothDist(At(75, 20)), 0);  // in both: the second (30 < 40), switched off
-    EXPECT_EQ(attributes_.GetInt(points_.FindPoint(At(75, 20)), attributes_.FindColumn("Section")), 1);
-    EXPECT_NEAR(SmoothDist(At(20, 50)), 3, 1e-9);   // 3 from the fence
+    EXPECT_EQ(attributes_.GetInt(points_.FindPoint(At(75, 20)), attributes_.FindColumn("Section")),
+              1);
+    EXPECT_NEAR(SmoothDist(At(20, 50)), 3, 1e-9);                // 3 from the fence
     EXPECT_NEAR(SmoothDist(At(45, 50)), std::sqrt(34.0), 1e-9);  // beyond its end: to (40, 47)
-    EXPECT_NEAR(SmoothDist(At(20, 90)), 40, 1e-9);  // 43 away: keeps 40
+    EXPECT_NEAR(SmoothDist(At(20, 90)), 40, 1e-9);               // 43 away: keeps 40
 }
 
 TEST_F(SectionSmoothingTest, ProgressCountsTheRecordsOfTheDatabase)
 {
     // 500 surface points among 2000 records.
-    Grid(0, 0, 24, 19, 5, [](double, double) { return 10.0; }, [](double, double) { return 10.0; });
+    Grid(
+        0, 0, 24, 19, 5, [](double, double) { return 10.0; }, [](double, double) { return 10.0; });
     for (int k = 0; k < 1500; ++k) Add(10000 + k, 1000 + k, 1000, 10.0f);
     Index();
     Rect(0, 0, 120, 95);
@@ -220,7 +241,8 @@ TEST_F(SectionSmoothingTest, ProgressCountsTheRecordsOfTheDatabase)
 
 TEST_F(SectionSmoothingTest, ResetsLeaveDrainsAndLockedPointsAlone)
 {
-    Grid(0, 0, 4, 1, 10, [](double, double) { return 10.0; }, [](double, double) { return 12.0; });
+    Grid(
+        0, 0, 4, 1, 10, [](double, double) { return 10.0; }, [](double, double) { return 12.0; });
     Rect(0, 0, 30, 10);  // x 40 lies outside every section
     // Triangle 2 (points 2, 3, 8) carries a drain's name on one corner.
     points_.SetDescription(points_.FindPoint(3), "north drain");

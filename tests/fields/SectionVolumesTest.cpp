@@ -19,8 +19,14 @@ class SectionVolumesTest : public gradingtest::GradingTest {};
 // design - natural = (x - 50) / 128, cut west of the line, fill east of it.
 // The slopes are binary fractions, so that the heights the points store in
 // single precision are exact.
-double Natural(double x, double y) { return 20 + x / 512 - y / 256; }
-double DesignPlane(double x, double y) { return Natural(x, y) + (x - 50) / 128; }
+double Natural(double x, double y)
+{
+    return 20 + x / 512 - y / 256;
+}
+double DesignPlane(double x, double y)
+{
+    return Natural(x, y) + (x - 50) / 128;
+}
 
 // The integral of max(0, a + b x) over [x0, x1] (b != 0), exactly.
 double PositivePart(double a, double b, double x0, double x1)
@@ -59,7 +65,8 @@ TEST_F(SectionVolumesTest, TwoPlanesOverASquareGiveTheExactVolumesAndHaul)
         for (int j = 0; j < 10; ++j) {
             const double x0 = 10.0 * i, y0 = 10.0 * j;
             // Centroids of the lower and upper triangles of the cell.
-            const double centroids[2][2] = {{x0 + 20.0 / 3, y0 + 10.0 / 3}, {x0 + 10.0 / 3, y0 + 20.0 / 3}};
+            const double centroids[2][2] = {{x0 + 20.0 / 3, y0 + 10.0 / 3},
+                                            {x0 + 10.0 / 3, y0 + 20.0 / 3}};
             for (const auto& c : centroids) {
                 const double volume = 50 * (c[0] - 50) / 128;
                 const int k = volume < 0 ? 0 : 1;
@@ -68,7 +75,8 @@ TEST_F(SectionVolumesTest, TwoPlanesOverASquareGiveTheExactVolumesAndHaul)
                 sum[k] += std::fabs(volume);
             }
         }
-    EXPECT_NEAR(v.haul, std::hypot(cx[1] / sum[1] - cx[0] / sum[0], cy[1] / sum[1] - cy[0] / sum[0]), 1e-9);
+    EXPECT_NEAR(v.haul,
+                std::hypot(cx[1] / sum[1] - cx[0] / sum[0], cy[1] / sum[1] - cy[0] / sum[0]), 1e-9);
     // Close to the centres of the two wedges (50 / 3 from either end).
     EXPECT_NEAR(v.haul, 100 - 2 * 50.0 / 3, 2.0);
 }
@@ -77,7 +85,8 @@ TEST_F(SectionVolumesTest, TrianglesCountWholeByTheirCentroids)
 {
     // Design 1 above natural everywhere: a section whose edge runs through
     // the middle of a row of cells takes the triangles whose centroids lie in it.
-    Grid(0, 0, 4, 4, 10, [](double, double) { return 10.0; }, [](double, double) { return 11.0; });
+    Grid(
+        0, 0, 4, 4, 10, [](double, double) { return 10.0; }, [](double, double) { return 11.0; });
     Rect(0, 0, 40, 15);
     CSectionGrading grading(Job());
     SectionVolumes v;
@@ -92,7 +101,8 @@ TEST_F(SectionVolumesTest, TrianglesCountWholeByTheirCentroids)
 
 TEST_F(SectionVolumesTest, MissingHeightsMatchingDesignAndAddingTotals)
 {
-    Grid(0, 0, 2, 2, 10, [](double, double) { return 10.0; }, [](double, double) { return 10.0; });
+    Grid(
+        0, 0, 2, 2, 10, [](double, double) { return 10.0; }, [](double, double) { return 10.0; });
     Rect(0, 0, 20, 20);
     {
         CSectionGrading grading(Job());
@@ -127,7 +137,8 @@ TEST_F(SectionVolumesTest, BalancingAt150PercentReachesACutOfOneAndAHalfTimesThe
     SectionVolumes after;
     grading.CalcSectionVolumes(0, after);
     const double ratio = -after.cutVolume / after.fillVolume;
-    EXPECT_NEAR(ratio, 1.5, 1.5 * 0.005) << "cut " << after.cutVolume << " fill " << after.fillVolume;
+    EXPECT_NEAR(ratio, 1.5, 1.5 * 0.005)
+        << "cut " << after.cutVolume << " fill " << after.fillVolume;
     // The whole section moved by one amount, and its plane follows it.
     const double shift = Design(1) - DesignPlane(0, 0);
     EXPECT_NEAR(Design(121) - DesignPlane(100, 100), shift, 1e-4);
@@ -141,7 +152,8 @@ TEST_F(SectionVolumesTest, BalancingWithBorrowAndLockedPoints)
 {
     // All fill, 1 above natural; a borrow of 2000 (cubic metres) is wanted
     // from outside, so the cut/fill ratio 100 balances at a fill of 2000.
-    Grid(0, 0, 10, 10, 10, [](double, double) { return 10.0; }, [](double, double) { return 11.0; });
+    Grid(
+        0, 0, 10, 10, 10, [](double, double) { return 10.0; }, [](double, double) { return 11.0; });
     Rect(0, 0, 100, 100);
     field_.m_cutFill = {100};
     field_.m_borrow = {-2000};
@@ -155,7 +167,8 @@ TEST_F(SectionVolumesTest, BalancingWithBorrowAndLockedPoints)
 
 TEST_F(SectionVolumesTest, LockedPointsKeepTheirDesignHeights)
 {
-    Grid(0, 0, 4, 4, 10, [](double, double) { return 10.0; }, [](double, double) { return 11.0; });
+    Grid(
+        0, 0, 4, 4, 10, [](double, double) { return 10.0; }, [](double, double) { return 11.0; });
     Rect(0, 0, 40, 40);
     const int layer = points_.FindOrAddLayer("kept");
     points_.SetLayer(points_.FindPoint(13), layer);
@@ -170,8 +183,9 @@ TEST_F(SectionVolumesTest, LockedPointsKeepTheirDesignHeights)
 TEST_F(SectionVolumesTest, HingedSectionsBalanceTogetherAndReportNoHaul)
 {
     // Two squares sharing a hinge link; natural flat, design a plane rising east.
-    Grid(0, 0, 20, 10, 10, [](double, double) { return 10.0; },
-         [](double x, double) { return 10.0 + 0.01 * (x - 50); });
+    Grid(
+        0, 0, 20, 10, 10, [](double, double) { return 10.0; },
+        [](double x, double) { return 10.0 + 0.01 * (x - 50); });
     const int v0 = field_.AddVertex(0, 0), v1 = field_.AddVertex(100, 0),
               v2 = field_.AddVertex(200, 0), v3 = field_.AddVertex(200, 100),
               v4 = field_.AddVertex(100, 100), v5 = field_.AddVertex(0, 100);

@@ -42,14 +42,14 @@ TEST(GridDesignContours, TiltedSquareGivesStraightParallelSegments)
 
 TEST(GridDesignContours, LevelPlanesMissingPlanesAndNoOutlineGiveNothing)
 {
-    EXPECT_EQ(gridlp::ComputeDesignContours(Square([](int, double, double) { return 10.0; }), 0.1,
-                                            0.5)
-                  .Count(),
-              0u);
-    EXPECT_EQ(gridlp::ComputeDesignContours(Square([](int, double, double) { return 1e15; }), 0.1,
-                                            0.5)
-                  .Count(),
-              0u);
+    EXPECT_EQ(
+        gridlp::ComputeDesignContours(Square([](int, double, double) { return 10.0; }), 0.1, 0.5)
+            .Count(),
+        0u);
+    EXPECT_EQ(
+        gridlp::ComputeDesignContours(Square([](int, double, double) { return 1e15; }), 0.1, 0.5)
+            .Count(),
+        0u);
     auto broken = Square([](int, double x, double) { return x; });
     broken.outline = [](int, std::vector<double>&, std::vector<double>&) { return false; };
     EXPECT_EQ(gridlp::ComputeDesignContours(broken, 1, 5).Count(), 0u);

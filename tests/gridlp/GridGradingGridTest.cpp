@@ -218,7 +218,7 @@ TEST_F(GridStorageTest, GridsAndTheirCountGoThroughTheJob)
 TEST(GridEditing, SelectHandlesAndDrag)
 {
     const auto view = View();
-    CGrid g = CGrid::Default(100, 500);  // origin pixel (100, 500), X end (400, 500)
+    CGrid g = CGrid::Default(100, 500);         // origin pixel (100, 500), X end (400, 500)
     EXPECT_FALSE(g.StartDrag(view, 200, 520));  // far from both axes
     EXPECT_TRUE(g.StartDrag(view, 200, 504));   // inside the band along X
     EXPECT_TRUE(g.m_selected);

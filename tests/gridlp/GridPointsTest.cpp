@@ -142,11 +142,14 @@ protected:
         DocTest::TearDown();
     }
 
-    static float Natural(double x, double y) { return static_cast<float>(10 + 0.01 * x + 0.02 * y); }
+    static float Natural(double x, double y)
+    {
+        return static_cast<float>(10 + 0.01 * x + 0.02 * y);
+    }
     void Add(int number, double x, double y, float h)
     {
-        doc_->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f,
-                       h < 1e10f ? h + 0.25f : 1e15f, 0, 0, false);
+        doc_->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, h < 1e10f ? h + 0.25f : 1e15f,
+                       0, 0, false);
     }
     bool Live(int number) const { return doc_->m_points.FindPoint(number) >= 0; }
 

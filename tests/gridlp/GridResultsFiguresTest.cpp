@@ -76,7 +76,8 @@ struct BorrowCase {
     const char* shown;
 };
 
-class ResultsBorrow : public ResultsFiguresTest, public ::testing::WithParamInterface<BorrowCase> {};
+class ResultsBorrow : public ResultsFiguresTest,
+                      public ::testing::WithParamInterface<BorrowCase> {};
 
 TEST_P(ResultsBorrow, TheRatioAfterTheBorrow)
 {
@@ -87,12 +88,12 @@ TEST_P(ResultsBorrow, TheRatioAfterTheBorrow)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResultsBorrow,
-    ::testing::Values(
-        BorrowCase{"NegativeBorrowLowersTheCut", 150, 100, 150, -30, "1.20"},
-        BorrowCase{"PositiveBorrowRaisesTheFillByItsRatioFraction", 150, 100, 150, 30, "1.25"},
-        BorrowCase{"SmallBorrowChangesNothing", 150, 100, 150, 0.0009, "1.50"},
-        BorrowCase{"NoFillGivesTenThousand", 150, 0.0005, 150, 0, "10000.00"},
-        BorrowCase{"ARatioOfZeroLeavesTheFill", 150, 100, 0, 30, "1.50"}),
+    ::testing::Values(BorrowCase{"NegativeBorrowLowersTheCut", 150, 100, 150, -30, "1.20"},
+                      BorrowCase{"PositiveBorrowRaisesTheFillByItsRatioFraction", 150, 100, 150, 30,
+                                 "1.25"},
+                      BorrowCase{"SmallBorrowChangesNothing", 150, 100, 150, 0.0009, "1.50"},
+                      BorrowCase{"NoFillGivesTenThousand", 150, 0.0005, 150, 0, "10000.00"},
+                      BorrowCase{"ARatioOfZeroLeavesTheFill", 150, 100, 0, 30, "1.50"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

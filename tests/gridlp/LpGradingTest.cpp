@@ -22,18 +22,21 @@ namespace {
 
 class LpGrading : public jobtest::DocTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
         doc_ = Open(job_);
         ASSERT_TRUE(doc_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         doc_.reset();
         DocTest::TearDown();
     }
-    void Make(const lpjob::GridLayout& g) {
+    void Make(const lpjob::GridLayout& g)
+    {
         layout_ = g;
         lpjob::Build(*doc_, g);
     }
@@ -48,7 +51,8 @@ protected:
     // Writes the model file, solves it with an LP run as the dialogs do and
     // answers whether it solved; the file is gone afterwards.
     bool Solve(const std::string& text, int scaling, std::vector<std::string>& names,
-               std::vector<double>& values) {
+               std::vector<double>& values)
+    {
         std::string error;
         std::string path = WriteModelFile("job", ".lpx", text, &error);
         EXPECT_FALSE(path.empty()) << error;
@@ -73,7 +77,8 @@ protected:
 };
 
 // The grade of the plane through a triangle's three design heights along a bearing.
-double TriangleGrade(const double* x, const double* y, const double* d, double bearingDeg) {
+double TriangleGrade(const double* x, const double* y, const double* d, double bearingDeg)
+{
     double x1 = x[1] - x[0], y1 = y[1] - y[0], z1 = d[1] - d[0];
     double x2 = x[2] - x[0], y2 = y[2] - y[0], z2 = d[2] - d[0];
     double det = x1 * y2 - x2 * y1;
@@ -84,7 +89,8 @@ double TriangleGrade(const double* x, const double* y, const double* d, double b
 
 }  // namespace
 
-TEST_F(LpGrading, ModelFilesAreUniqueAndPrivate) {
+TEST_F(LpGrading, ModelFilesAreUniqueAndPrivate)
+{
     std::string a = WriteModelFile("my job", ".lpx", "min: ;\n");
     std::string b = WriteModelFile("my job", ".lpx", "min: ;\n");
     std::string c = WriteModelFile("../../etc/x", "outlet.lpx", "min: ;\n");
@@ -93,7 +99,8 @@ TEST_F(LpGrading, ModelFilesAreUniqueAndPrivate) {
     std::string folder = platform::PrivateTempFolder();
     for (const auto& p : {a, b, c}) {
         EXPECT_EQ(p.rfind(folder, 0), 0u) << p;
-        EXPECT_EQ(p.find('/', folder.size()), std::string::npos) << "no folder from the job name: " << p;
+        EXPECT_EQ(p.find('/', folder.size()), std::string::npos)
+            << "no folder from the job name: " << p;
         struct stat st {};
         ASSERT_EQ(::stat(p.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -106,7 +113,8 @@ TEST_F(LpGrading, ModelFilesAreUniqueAndPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(LpGrading, SinglePlaneSolutionLiesOnAPlaneWithTheRequestedGrades) {
+TEST_F(LpGrading, SinglePlaneSolutionLiesOnAPlaneWithTheRequestedGrades)
+{
     Make({});
     Field().m_type[0] = CField::kPlane;
     Field().m_bearing[0] = 90;
@@ -135,7 +143,8 @@ TEST_F(LpGrading, SinglePlaneSolutionLiesOnAPlaneWithTheRequestedGrades) {
     EXPECT_TRUE(doc_->IsModified());
 }
 
-TEST_F(LpGrading, HingedPlanesAgreeAtBothHingeVertices) {
+TEST_F(LpGrading, HingedPlanesAgreeAtBothHingeVertices)
+{
     lpjob::GridLayout g;
     g.splits = {0, 2, 4};
     Make(g);
@@ -167,7 +176,8 @@ TEST_F(LpGrading, HingedPlanesAgreeAtBothHingeVertices) {
     EXPECT_NEAR(Field().m_designGradeY[1], -0.3, 1e-3);
 }
 
-TEST_F(LpGrading, LeastSquaresHoldsSwitchedOnGradesAndSkipsOtherTypes) {
+TEST_F(LpGrading, LeastSquaresHoldsSwitchedOnGradesAndSkipsOtherTypes)
+{
     Make({});
     Field().m_type[0] = CField::kPlane;
     Field().m_bearing[0] = 90;
@@ -190,7 +200,8 @@ TEST_F(LpGrading, LeastSquaresHoldsSwitchedOnGradesAndSkipsOtherTypes) {
     EXPECT_FALSE(grading.GradeByLeastSquares()) << "only Plane sections are fitted";
 }
 
-TEST_F(LpGrading, CollectionTakesEachCornerOnceAndRefusesRepeatedCorners) {
+TEST_F(LpGrading, CollectionTakesEachCornerOnceAndRefusesRepeatedCorners)
+{
     Make({});
     Field().m_type[0] = CField::kPlane;
     FormTri& m = Model();
@@ -210,12 +221,15 @@ TEST_F(LpGrading, CollectionTakesEachCornerOnceAndRefusesRepeatedCorners) {
     EXPECT_TRUE(prompt_->Saw(kNoValidPoints));
 }
 
-TEST_F(LpGrading, VariableSectionOnAGridKeepsItsGradesAndRatio) {
+TEST_F(LpGrading, VariableSectionOnAGridKeepsItsGradesAndRatio)
+{
     lpjob::GridLayout g;
     g.columns = 6;
     g.rows = 5;
     g.splits = {0, 5};
-    g.height = [](double dx, double dy, int n) { return 50 + 0.012 * dx - 0.004 * dy + ((n * 37) % 7) * 0.03; };
+    g.height = [](double dx, double dy, int n) {
+        return 50 + 0.012 * dx - 0.004 * dy + ((n * 37) % 7) * 0.03;
+    };
     Make(g);
     CField& f = Field();
     f.m_type[0] = CField::kVariable;
@@ -251,7 +265,9 @@ TEST_F(LpGrading, VariableSectionOnAGridKeepsItsGradesAndRatio) {
         double d[3];
         for (int i = 0; i < 3; ++i) {
             d[i] = Design(t.p[i]);
-            double w = std::fabs((t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.y[1] - t.y[0]) * (t.x[2] - t.x[0])) / 6;
+            double w = std::fabs((t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) -
+                                 (t.y[1] - t.y[0]) * (t.x[2] - t.x[0])) /
+                       6;
             double change = d[i] - t.z[i];
             (change < 0 ? cut : fill) += w * std::fabs(change);
         }
@@ -267,7 +283,8 @@ TEST_F(LpGrading, VariableSectionOnAGridKeepsItsGradesAndRatio) {
     EXPECT_NEAR(cut / fill, 1.3, 0.1 + 1e-3);
 }
 
-TEST_F(LpGrading, ConstrainedChecksSayWhyNothingWasGraded) {
+TEST_F(LpGrading, ConstrainedChecksSayWhyNothingWasGraded)
+{
     lpjob::GridLayout g;
     g.splits = {0, 2, 4};
     Make(g);
@@ -310,8 +327,9 @@ TEST_F(LpGrading, ConstrainedChecksSayWhyNothingWasGraded) {
     CConstrainedSectionGrading bad(*doc_, Model());
     bad.m_section = 1;
     EXPECT_EQ(bad.WriteModel(text, lines), CConstrainedSectionGrading::Prepared::Failed);
-    EXPECT_TRUE(prompt_->Saw("Section boundary 2 not valid\r\nCheck whether section is closed\r\n"
-                             "Check whether section cuts back on itself\r\nRedefine the section boundary!"));
+    EXPECT_TRUE(prompt_->Saw(
+        "Section boundary 2 not valid\r\nCheck whether section is closed\r\n"
+        "Check whether section cuts back on itself\r\nRedefine the section boundary!"));
     // Links that form no loop at all give no outline: no triangle is taken.
     f.m_sections[1] = {static_cast<std::uint16_t>(up)};
     CConstrainedSectionGrading open(*doc_, Model());
@@ -320,7 +338,8 @@ TEST_F(LpGrading, ConstrainedChecksSayWhyNothingWasGraded) {
     EXPECT_TRUE(prompt_->Saw("Error - no points within appropriate fields found!"));
 }
 
-TEST_F(LpGrading, GradeEdgesKeepDistinctEdgesFromOnePoint) {
+TEST_F(LpGrading, GradeEdgesKeepDistinctEdgesFromOnePoint)
+{
     lpjob::GridLayout g;
     g.splits = {0, 2, 4};
     Make(g);
@@ -353,7 +372,8 @@ TEST_F(LpGrading, GradeEdgesKeepDistinctEdgesFromOnePoint) {
     for (const auto& t : grading.m_triangles) EXPECT_FALSE(t.edgeGraded);
 }
 
-TEST_F(LpGrading, AppliedColumnsMoveOnlyTheirPoints) {
+TEST_F(LpGrading, AppliedColumnsMoveOnlyTheirPoints)
+{
     Make({});
     CConstrainedSectionGrading grading(*doc_, Model());
     grading.m_points = {3, 7};

@@ -32,17 +32,21 @@ struct GridLayout {
     std::vector<int> splits = {0, 4};
 };
 
-inline int PointNumber(const GridLayout& g, int c, int r) { return r * g.columns + c + 1; }
+inline int PointNumber(const GridLayout& g, int c, int r)
+{
+    return r * g.columns + c + 1;
+}
 
 // Fills the document: points 1.. row by row from the south, the model of
 // natural surface 1, and the field (its whole-job section replaced).
-inline void Build(CBrantlowDoc& doc, const GridLayout& g) {
+inline void Build(CBrantlowDoc& doc, const GridLayout& g)
+{
     for (int r = 0; r < g.rows; ++r)
         for (int c = 0; c < g.columns; ++c) {
             int n = PointNumber(g, c, r);
             double dx = g.cell * c, dy = g.cell * r;
-            doc.AddPoint("0", n, g.x0 + dx, g.y0 + dy, static_cast<float>(g.height(dx, dy, n)), "GND", "",
-                         0, 0, 0, 1e15f, 0, 0, false);
+            doc.AddPoint("0", n, g.x0 + dx, g.y0 + dy, static_cast<float>(g.height(dx, dy, n)),
+                         "GND", "", 0, 0, 0, 1e15f, 0, 0, false);
         }
     doc.m_points.RebuildIndexes(nullptr);
     FormTri& model = *surface::GetWorkingModel(doc);
@@ -69,14 +73,19 @@ inline void Build(CBrantlowDoc& doc, const GridLayout& g) {
     for (size_t k = 0; k + 1 < g.splits.size(); ++k) {
         int south = f.AddLink(bottom[k], bottom[k + 1]);
         int north = f.AddLink(top[k + 1], top[k]);
-        f.AddSection({static_cast<std::uint16_t>(south), static_cast<std::uint16_t>(uprights[k + 1]),
+        f.AddSection({static_cast<std::uint16_t>(south),
+                      static_cast<std::uint16_t>(uprights[k + 1]),
                       static_cast<std::uint16_t>(north), static_cast<std::uint16_t>(uprights[k])});
     }
     f.SetSectionDefaults();
-    for (size_t k = 1; k + 1 < uprights.size(); ++k) f.SetLinkFlags(uprights[k], CField::kHingeLink);
+    for (size_t k = 1; k + 1 < uprights.size(); ++k)
+        f.SetLinkFlags(uprights[k], CField::kHingeLink);
 }
 
 // The link shared by sections k and k + 1.
-inline int HingeLink(const GridLayout&, int k) { return k + 1; }
+inline int HingeLink(const GridLayout&, int k)
+{
+    return k + 1;
+}
 
 }  // namespace lpjob

@@ -16,11 +16,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string TempPath(const std::string& name) {
+std::string TempPath(const std::string& name)
+{
     return platform::PrivateTempFolder() + name;
 }
 
-void WriteText(const std::string& path, const std::string& text) {
+void WriteText(const std::string& path, const std::string& text)
+{
     std::ofstream out(path);
     out << text;
 }
@@ -31,7 +33,8 @@ struct Sink : ISolverMessageSink {
     int progress = 0;
     std::vector<std::string> lines;
     double lastObjective = 0.0;
-    void OnSolverMessage(const SolverMessage& m) override {
+    void OnSolverMessage(const SolverMessage& m) override
+    {
         if (m.code == kSolverProgress) {
             ++progress;
             lastObjective = m.objective;
@@ -41,7 +44,8 @@ struct Sink : ISolverMessageSink {
     }
 };
 
-LpRunEnd WaitForEnd(CLpRun& run, Sink* sink = nullptr) {
+LpRunEnd WaitForEnd(CLpRun& run, Sink* sink = nullptr)
+{
     for (int i = 0; i < 6000; ++i) {
         LpRunEnd end = run.Poll();
         if (sink) run.TakeMessages();
@@ -52,11 +56,13 @@ LpRunEnd WaitForEnd(CLpRun& run, Sink* sink = nullptr) {
 }
 
 // A transport problem big enough that the simplex runs for many iterations.
-std::string LongModel(int n) {
+std::string LongModel(int n)
+{
     std::ostringstream s;
     s << "min: ";
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) s << " +" << ((i * 7919 + j * 104729) % 97 + 1) << " x" << i << "_" << j;
+        for (int j = 0; j < n; ++j)
+            s << " +" << ((i * 7919 + j * 104729) % 97 + 1) << " x" << i << "_" << j;
     s << ";\n";
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) s << " +x" << i << "_" << j;
@@ -73,7 +79,8 @@ const char* kSmallModel = "min: +2 x +3 y;\nc1: x + y >= 4;\nc2: x - y <= 1;\n";
 
 }  // namespace
 
-TEST(LpRun, SolvesAndPublishesColumnsAndNotifications) {
+TEST(LpRun, SolvesAndPublishesColumnsAndNotifications)
+{
     CLpRun run;
     Sink sink;
     run.Attach(&sink);
@@ -100,7 +107,8 @@ TEST(LpRun, SolvesAndPublishesColumnsAndNotifications) {
     run.Detach(&sink);
 }
 
-TEST(LpRun, UnreadableModelReturnsToIdleWithTheError) {
+TEST(LpRun, UnreadableModelReturnsToIdleWithTheError)
+{
     CLpRun run;
     run.SetFileWait(1ms);
     std::string path = TempPath("lprun_bad.lpx");
@@ -121,7 +129,8 @@ TEST(LpRun, UnreadableModelReturnsToIdleWithTheError) {
     std::remove(path.c_str());
 }
 
-TEST(LpRun, WaitsForAModelFileThatComesLate) {
+TEST(LpRun, WaitsForAModelFileThatComesLate)
+{
     CLpRun run;
     run.SetFileWait(40ms);
     std::string path = TempPath("lprun_late.lpx");
@@ -136,7 +145,8 @@ TEST(LpRun, WaitsForAModelFileThatComesLate) {
     run.Finish();
 }
 
-TEST(LpRun, CancelStopsALongSolveAndResumeCarriesOn) {
+TEST(LpRun, CancelStopsALongSolveAndResumeCarriesOn)
+{
     CLpRun run;
     Sink sink;
     run.Attach(&sink);
@@ -160,7 +170,8 @@ TEST(LpRun, CancelStopsALongSolveAndResumeCarriesOn) {
     run.Detach(&sink);
 }
 
-TEST(LpRun, ResumeFromAnotherDialogOrAfterFinishFindsNoModel) {
+TEST(LpRun, ResumeFromAnotherDialogOrAfterFinishFindsNoModel)
+{
     CLpRun run;
     std::string path = TempPath("lprun_owner.lpx");
     WriteText(path, kSmallModel);
@@ -178,7 +189,8 @@ TEST(LpRun, ResumeFromAnotherDialogOrAfterFinishFindsNoModel) {
     EXPECT_EQ(WaitForEnd(run), LpRunEnd::NoModel);
 }
 
-TEST(LpRun, NotificationsAfterDetachAreDropped) {
+TEST(LpRun, NotificationsAfterDetachAreDropped)
+{
     CLpRun run;
     Sink sink;
     run.Attach(&sink);
@@ -194,7 +206,8 @@ TEST(LpRun, NotificationsAfterDetachAreDropped) {
     run.Finish();
 }
 
-TEST(LpRun, ClassRunStateOutlivesItsDialogs) {
+TEST(LpRun, ClassRunStateOutlivesItsDialogs)
+{
     CLpRun& a = CLpRun::ForClass("test-class");
     EXPECT_EQ(&a, &CLpRun::ForClass("test-class"));
     EXPECT_NE(&a, &CLpRun::ForClass("other-class"));

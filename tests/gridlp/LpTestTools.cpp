@@ -13,16 +13,19 @@
 
 namespace lptest {
 
-std::string TempPath(const std::string& name) {
+std::string TempPath(const std::string& name)
+{
     return platform::PrivateTempFolder() + name;
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
+void WriteFile(const std::string& path, const std::string& text)
+{
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -31,7 +34,8 @@ std::string ReadFile(const std::string& path) {
 
 namespace {
 
-Solution SolveModel(lprec* lp) {
+Solution SolveModel(lprec* lp)
+{
     Solution s;
     if (!lp) return s;
     s.read = true;
@@ -49,18 +53,21 @@ Solution SolveModel(lprec* lp) {
     return s;
 }
 
-lprec* Read(const std::string& path) {
+lprec* Read(const std::string& path)
+{
     static char name[] = "Brantlow Model";
     return read_LP(const_cast<char*>(path.c_str()), NEUTRAL, name);
 }
 
 }  // namespace
 
-Solution SolveFile(const std::string& path) {
+Solution SolveFile(const std::string& path)
+{
     return SolveModel(Read(path));
 }
 
-Solution SolveRoundTrip(const std::string& path) {
+Solution SolveRoundTrip(const std::string& path)
+{
     lprec* lp = Read(path);
     if (!lp) return {};
     std::string back = path + ".back.lp";
@@ -71,11 +78,13 @@ Solution SolveRoundTrip(const std::string& path) {
     return s;
 }
 
-bool HaveLpSolveCommand() {
+bool HaveLpSolveCommand()
+{
     return std::system("command -v lp_solve >/dev/null 2>&1") == 0;
 }
 
-bool CommandObjective(const std::string& path, double& objective) {
+bool CommandObjective(const std::string& path, double& objective)
+{
     // Our own temp path, single-quoted (it holds no quote).
     if (path.find('\'') != std::string::npos) return false;
     std::string command = "lp_solve -S4 '" + path + "' 2>&1";
@@ -94,7 +103,8 @@ bool CommandObjective(const std::string& path, double& objective) {
     return found;
 }
 
-::testing::AssertionResult MatchesGolden(const std::string& name, const std::string& text) {
+::testing::AssertionResult MatchesGolden(const std::string& name, const std::string& text)
+{
     std::string path = std::string(BRANTLOW_TEST_DATA) + "/gridlp/" + name;
     if (std::getenv("BRANTLOW_UPDATE_GOLDEN")) {
         WriteFile(path, text);

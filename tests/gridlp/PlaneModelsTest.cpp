@@ -23,10 +23,12 @@ struct TwoSectionField {
     std::vector<PlanePoint> all;
     PlaneModelInput Single() const;
     PlaneModelInput Hinged() const;
-    static double Natural(double x, double y, int n) {
+    static double Natural(double x, double y, int n)
+    {
         return 100 + 0.02 * x + 0.01 * y + ((n * 37) % 7) * 0.01;
     }
-    TwoSectionField() {
+    TwoSectionField()
+    {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 5; ++c) {
                 PlanePoint p;
@@ -38,7 +40,8 @@ struct TwoSectionField {
             }
     }
     const PlanePoint& At(int c, int r) const { return all[static_cast<size_t>(r * 5 + c)]; }
-    void AddSection(PlaneModelInput& in, int c0, int c1, int section) const {
+    void AddSection(PlaneModelInput& in, int c0, int c1, int section) const
+    {
         for (const auto& p : all) {
             int c = (p.number - 1) % 5;
             if (c < c0 || c > c1) continue;
@@ -68,7 +71,8 @@ struct TwoSectionField {
     }
 };
 
-PlaneSection Section0() {
+PlaneSection Section0()
+{
     PlaneSection s;
     s.index = 0;
     s.bearing = 90;
@@ -78,7 +82,8 @@ PlaneSection Section0() {
     return s;
 }
 
-PlaneSection Section1() {
+PlaneSection Section1()
+{
     PlaneSection s;
     s.index = 1;
     s.bearing = 120;
@@ -88,7 +93,8 @@ PlaneSection Section1() {
     return s;
 }
 
-PlaneModelInput TwoSectionField::Single() const {
+PlaneModelInput TwoSectionField::Single() const
+{
     PlaneModelInput in;
     AddSection(in, 0, 2, 0);
     in.sections = {Section0()};
@@ -98,7 +104,8 @@ PlaneModelInput TwoSectionField::Single() const {
     return in;
 }
 
-PlaneModelInput TwoSectionField::Hinged() const {
+PlaneModelInput TwoSectionField::Hinged() const
+{
     PlaneModelInput in;
     AddSection(in, 0, 2, 0);
     AddSection(in, 2, 4, 1);
@@ -119,14 +126,16 @@ PlaneModelInput TwoSectionField::Hinged() const {
     return in;
 }
 
-double Design(const lptest::Solution& s, const PlanePoint& p) {
+double Design(const lptest::Solution& s, const PlanePoint& p)
+{
     std::string n = std::to_string(p.number);
     return p.natural + s.values.at("X" + n) - s.values.at("Y" + n);
 }
 
 // The grade of the plane through three design points along a bearing.
 double GradeAlong(const PlanePoint& a, double da, const PlanePoint& b, double db,
-                  const PlanePoint& c, double dc, double bearingDeg) {
+                  const PlanePoint& c, double dc, double bearingDeg)
+{
     // Solve d = k + gx x + gy y through the three points.
     double x1 = b.x - a.x, y1 = b.y - a.y, z1 = db - da;
     double x2 = c.x - a.x, y2 = c.y - a.y, z2 = dc - da;
@@ -144,7 +153,8 @@ protected:
     TwoSectionField field;
 };
 
-TEST_F(PlaneModels, SingleModelMatchesGoldenAndLpSolveReadsIt) {
+TEST_F(PlaneModels, SingleModelMatchesGoldenAndLpSolveReadsIt)
+{
     PlaneModelInput in = field.Single();
     PlaneModelError error;
     std::string text = WritePlaneModel(in, &error);
@@ -184,7 +194,8 @@ TEST_F(PlaneModels, SingleModelMatchesGoldenAndLpSolveReadsIt) {
     EXPECT_NEAR(d[1], in.points[1].fixedDht, 1e-6);
 }
 
-TEST_F(PlaneModels, HingedModelMatchesGoldenAndPlanesMeetAtTheHinge) {
+TEST_F(PlaneModels, HingedModelMatchesGoldenAndPlanesMeetAtTheHinge)
+{
     PlaneModelInput in = field.Hinged();
     std::string text = WriteHingedModel(in);
     ASSERT_FALSE(text.empty());
@@ -231,7 +242,8 @@ TEST_F(PlaneModels, HingedModelMatchesGoldenAndPlanesMeetAtTheHinge) {
         }
 }
 
-TEST_F(PlaneModels, RefusesWhatCannotBeAModel) {
+TEST_F(PlaneModels, RefusesWhatCannotBeAModel)
+{
     struct Case {
         const char* name;
         size_t points;
@@ -251,7 +263,8 @@ TEST_F(PlaneModels, RefusesWhatCannotBeAModel) {
     }
 }
 
-TEST_F(PlaneModels, ConstrainedPointRowsFollowTheirBounds) {
+TEST_F(PlaneModels, ConstrainedPointRowsFollowTheirBounds)
+{
     PlaneModelInput in = field.Single();
     in.points[3].constrained = true;
     in.points[3].fixedDht = in.points[3].natural - 0.0005;  // within 0.001: both fixed at 0
@@ -267,7 +280,8 @@ TEST_F(PlaneModels, ConstrainedPointRowsFollowTheirBounds) {
     EXPECT_GT(text.find("X2 = 0.250000;"), text.find("Y13 >= 0.0;"));
 }
 
-TEST_F(PlaneModels, WeightsTakeAThirdOfEachTriangleAndAFloor) {
+TEST_F(PlaneModels, WeightsTakeAThirdOfEachTriangleAndAFloor)
+{
     PlaneModelInput in = field.Single();
     PlaneFrame frame = MakePlaneFrame(in);
     EXPECT_DOUBLE_EQ(frame.xs, 1000);

@@ -20,7 +20,8 @@ namespace {
 
 // A 4 x 4 grid of points 10 m apart (numbers 1..16), two triangles per cell,
 // heights rising east and north with bumps.
-CsModelInput GridSection() {
+CsModelInput GridSection()
+{
     CsModelInput in;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
@@ -63,7 +64,10 @@ struct Form {
 };
 
 const Form kForms[] = {
-    {"minx_only", [](CsModelInput& in) { in.sections[0].minX = {true, 0.2}; }},
+    {"minx_only",
+     [](CsModelInput& in) {
+         in.sections[0].minX = {true, 0.2};
+     }},
     {"fixed_main_grade",
      [](CsModelInput& in) {
          in.sections[0].minX = {true, 0.5};
@@ -126,7 +130,8 @@ const Form kForms[] = {
      }},
 };
 
-std::string FormName(const ::testing::TestParamInfo<int>& info) {
+std::string FormName(const ::testing::TestParamInfo<int>& info)
+{
     return kForms[info.param].name;
 }
 
@@ -134,7 +139,8 @@ std::string FormName(const ::testing::TestParamInfo<int>& info) {
 
 class SectionModelForms : public ::testing::TestWithParam<int> {};
 
-TEST_P(SectionModelForms, GoldenTextIsReadAndSolvedByLpSolve) {
+TEST_P(SectionModelForms, GoldenTextIsReadAndSolvedByLpSolve)
+{
     const Form& form = kForms[GetParam()];
     CsModelInput in = GridSection();
     form.setup(in);
@@ -159,7 +165,8 @@ TEST_P(SectionModelForms, GoldenTextIsReadAndSolvedByLpSolve) {
 INSTANTIATE_TEST_SUITE_P(Forms, SectionModelForms,
                          ::testing::Range(0, static_cast<int>(std::size(kForms))), FormName);
 
-TEST(SectionModel, GradeLimitRules) {
+TEST(SectionModel, GradeLimitRules)
+{
     CsModelInput in = GridSection();
     auto limits = [&](double& clo, double& chi, double& mlo, double& mhi) {
         clo = mlo = -20;
@@ -198,7 +205,8 @@ TEST(SectionModel, GradeLimitRules) {
     EXPECT_EQ(SlackSuffix(-0.5, -0.5, 3, true), " - D");
 }
 
-TEST(SectionModel, SolvedVariableSectionKeepsGradesAndRatio) {
+TEST(SectionModel, SolvedVariableSectionKeepsGradesAndRatio)
+{
     CsModelInput in = GridSection();
     in.sections[0].minX = {true, 0.1};
     in.sections[0].maxX = {true, 0.6};
@@ -210,7 +218,8 @@ TEST(SectionModel, SolvedVariableSectionKeepsGradesAndRatio) {
     lptest::Solution s = lptest::SolveFile(path);
     ASSERT_EQ(s.result, 0);
     auto design = [&](int n) {
-        return in.database[n].z - s.values["X" + std::to_string(n)] + s.values["Y" + std::to_string(n)];
+        return in.database[n].z - s.values["X" + std::to_string(n)] +
+               s.values["Y" + std::to_string(n)];
     };
     double cut = 0, fill = 0;
     for (const auto& t : in.triangles) {
@@ -233,7 +242,8 @@ TEST(SectionModel, SolvedVariableSectionKeepsGradesAndRatio) {
     EXPECT_NEAR(cut / fill, 1.2, 0.1 + 1e-6);
 }
 
-TEST(SectionModel, DegenerateTrianglesGetNoRows) {
+TEST(SectionModel, DegenerateTrianglesGetNoRows)
+{
     CsModelInput in = GridSection();
     in.sections[0].minX = {true, 0.2};
     CsTriangle flat = in.triangles[0];
@@ -247,11 +257,13 @@ TEST(SectionModel, DegenerateTrianglesGetNoRows) {
     EXPECT_EQ(model.text.find("nan"), std::string::npos);
 }
 
-TEST(SectionModel, GoldenTextsAreThoseOfTheIndependentScript) {
+TEST(SectionModel, GoldenTextsAreThoseOfTheIndependentScript)
+{
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
     std::string data = std::string(BRANTLOW_TEST_DATA) + "/gridlp/";
     std::string out = lptest::TempPath("golden_script/");
-    std::string command = "mkdir -p '" + out + "' && python3 '" + data + "make_golden.py' '" + out + "' >/dev/null";
+    std::string command =
+        "mkdir -p '" + out + "' && python3 '" + data + "make_golden.py' '" + out + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     int compared = 0;
     for (const char* name : {"plane_single.lpx", "plane_hinged.lpx"}) {

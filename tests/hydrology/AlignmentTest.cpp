@@ -147,7 +147,8 @@ TEST(Alignment, HitTestsAndDragging)
     EXPECT_FALSE(b.HitTestLine(view, 106, 0));
 }
 
-// ---- gridding ----------------------------------------------------------------------------------------
+// ---- gridding
+// ----------------------------------------------------------------------------------------
 
 class GriddingTest : public hydrotest::HydrologyJobTest {
 protected:
@@ -219,13 +220,16 @@ TEST_F(GriddingTest, LShapedBoxOutletOverTiltedPlanes)
     EXPECT_EQ(Count(a, "outletrbox"), 8);
     // One station: five points in the order of the cross section.
     const char* order[] = {"outletcl", "outletlbox", "outletledge", "outletrbox", "outletredge"};
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(a.gridPoints[static_cast<std::size_t>(k)].Code(), order[k]);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(a.gridPoints[static_cast<std::size_t>(k)].Code(), order[k]);
     for (const auto& p : a.gridPoints) {
         const std::string code = p.Code();
         // At the bend the outer box point is the box line's mitred corner.
         const bool atNode = std::fabs(p.chainage - 40) < 1e-9 || std::fabs(p.chainage - 70) < 1e-9;
         if (code == "outletlbox" || code == "outletrbox") {
-            if (!atNode) { EXPECT_NEAR(FromCentre(a, p.x, p.y), 2, 1e-6) << code << " " << p.chainage; }
+            if (!atNode) {
+                EXPECT_NEAR(FromCentre(a, p.x, p.y), 2, 1e-6) << code << " " << p.chainage;
+            }
             EXPECT_DOUBLE_EQ(std::fabs(p.offset), 2);
         }
         if ((code == "outletledge" || code == "outletredge") && !atNode) {
@@ -242,7 +246,8 @@ TEST_F(GriddingTest, LShapedBoxOutletOverTiltedPlanes)
         names.insert(store->GetStringName(i));
         if (store->GetStringName(i) == "leftedge") zigzag = i;
     }
-    EXPECT_EQ(names, (std::set<std::string>{"left", "leftedge", "cl", "rightedge", "right", "start", "end"}));
+    EXPECT_EQ(names, (std::set<std::string>{"left", "leftedge", "cl", "rightedge", "right", "start",
+                                            "end"}));
     ASSERT_GE(zigzag, 0);
     EXPECT_EQ(store->GetVertexCount(zigzag), 16);  // an edge point before each box point
 }
@@ -271,8 +276,9 @@ TEST_F(GriddingTest, CrossingsOfTheDesignBoundaryAndMissingSurfaces)
     ASSERT_NE(crossing, a.gridPoints.end());
     EXPECT_NEAR(crossing->chainage, 15, 1e-6);
     // Beyond the design model the design height is undefined.
-    const auto beyond = std::find_if(a.gridPoints.begin(), a.gridPoints.end(),
-                                     [](const auto& p) { return p.Code() == "outletcl" && p.x > 30; });
+    const auto beyond = std::find_if(a.gridPoints.begin(), a.gridPoints.end(), [](const auto& p) {
+        return p.Code() == "outletcl" && p.x > 30;
+    });
     ASSERT_NE(beyond, a.gridPoints.end());
     EXPECT_GT(beyond->designHeight, 1e10);
 

@@ -31,8 +31,14 @@ protected:
         }
         // The corners of the two boundary strings.
         int n = 90001;
-        for (auto [x, y] : {std::pair{X0, Y0}, {X1, Y0}, {X1, Y1}, {X0, Y1}, {H0, K0}, {H1, K0},
-                            {H1, K1}, {H0, K1}})
+        for (auto [x, y] : {std::pair{X0, Y0},
+                            {X1, Y0},
+                            {X1, Y1},
+                            {X0, Y1},
+                            {H0, K0},
+                            {H1, K0},
+                            {H1, K1},
+                            {H0, K1}})
             doc_->AddPoint("0", n++, x, y, 100.0f, "bnd", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
         doc_->m_points.RebuildIndexes();
         return true;

@@ -22,13 +22,14 @@ TEST_P(DrainageFlowClass, FollowsTheShareOfTheLargestFlow)
     EXPECT_EQ(CDrainageLines::FlowClass(GetParam().downFlow, 100.0), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(DrainageLines, DrainageFlowClass,
-                         ::testing::Values(ClassCase{"the largest", 100, 5}, ClassCase{"above 0.8", 80.5, 5},
-                                           ClassCase{"exactly 0.8", 80, 4}, ClassCase{"exactly 0.6", 60, 3},
-                                           ClassCase{"above 0.4", 41, 3}, ClassCase{"exactly 0.4", 40, 2},
-                                           ClassCase{"above 0.2", 20.01, 2}, ClassCase{"exactly 0.2", 20, 1},
-                                           ClassCase{"none", 0, 1}),
-                         [](const auto& info) { return testnames::CaseName(info.index, info.param.description); });
+INSTANTIATE_TEST_SUITE_P(
+    DrainageLines, DrainageFlowClass,
+    ::testing::Values(ClassCase{"the largest", 100, 5}, ClassCase{"above 0.8", 80.5, 5},
+                      ClassCase{"exactly 0.8", 80, 4}, ClassCase{"exactly 0.6", 60, 3},
+                      ClassCase{"above 0.4", 41, 3}, ClassCase{"exactly 0.4", 40, 2},
+                      ClassCase{"above 0.2", 20.01, 2}, ClassCase{"exactly 0.2", 20, 1},
+                      ClassCase{"none", 0, 1}),
+    [](const auto& info) { return testnames::CaseName(info.index, info.param.description); });
 
 CDrainageLines TwoSurfaces()
 {

@@ -52,8 +52,8 @@ protected:
         for (int i = 0; i <= n; ++i)
             for (int j = 0; j <= n; ++j) {
                 const double x = x0 + i * step, y = y0 + j * step;
-                doc_->AddPoint("0", number++, x, y, static_cast<float>(Natural(x, y)), "ns", "",
-                               0, 0.0f, 0.0f, static_cast<float>(Design(x, y)), 0, 0, false);
+                doc_->AddPoint("0", number++, x, y, static_cast<float>(Natural(x, y)), "ns", "", 0,
+                               0.0f, 0.0f, static_cast<float>(Design(x, y)), 0, 0, false);
             }
         doc_->m_points.RebuildIndexes();
         n_ = n;

@@ -70,7 +70,8 @@ TEST_F(OutletJoinTest, TwoVOutletsJoinAtTheJunctionNodes)
     for (const auto& n : parent.nodes)
         if (n.junction) junctions.push_back(n.x);
     ASSERT_EQ(junctions.size(), 3u);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(junctions[static_cast<std::size_t>(k)], 40 + 10 * k, 1e-6);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(junctions[static_cast<std::size_t>(k)], 40 + 10 * k, 1e-6);
     // The centre-line junction is open on the child's side (left, north).
     const auto& centre = parent.nodes[2];
     EXPECT_DOUBLE_EQ(centre.leftWidth, 0);
@@ -118,11 +119,12 @@ TEST_P(OutletJoinRefusalTest, OnlyVOutletsJoin)
     EXPECT_EQ(list.GetOutlet(1).GetNodeCount(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, OutletJoinRefusalTest,
-                         ::testing::Values(RefusalCase{"BothBox", 0, 0, "both box outlets"},
-                                           RefusalCase{"BoxParent", 0, 1, "parent box child V outlets"},
-                                           RefusalCase{"BoxChild", 1, 0, "parent V child Box outlets"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OutletJoinRefusalTest,
+    ::testing::Values(RefusalCase{"BothBox", 0, 0, "both box outlets"},
+                      RefusalCase{"BoxParent", 0, 1, "parent box child V outlets"},
+                      RefusalCase{"BoxChild", 1, 0, "parent V child Box outlets"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutletJoinTest, GriddingAChildSplitsTheParentsCentreLineAndUngridRestoresTheSurvey)
 {
@@ -206,7 +208,8 @@ TEST_F(OutletJoinTest, JunctionHeightsComeFromTheGradedParent)
     // The grading writes design heights of 90 + chainage / 100 along "mid".
     for (const auto& p : list.GetOutlet(1).gridPoints) {
         const int r = doc_->m_points.FindPoint(p.number);
-        if (std::fabs(p.offset) < 0.001) doc_->m_points.SetDesignHeight(r, static_cast<float>(90 + p.chainage / 100));
+        if (std::fabs(p.offset) < 0.001)
+            doc_->m_points.SetDesignHeight(r, static_cast<float>(90 + p.chainage / 100));
     }
     std::vector<int> graded;
     list.UpdateJunctions(*doc_, [&](int o) {

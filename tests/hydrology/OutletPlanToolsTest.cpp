@@ -170,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{"StopEmptyAnswerInMetres", false, 0, "", "Enter Stop Bank width [30]?", 30},
         WidthCase{"StopEmptyAnswerInFeet", false, 4, "", "Enter Stop Bank width [100]?", 100},
         WidthCase{"StopTypedWidth", false, 0, "8", "Enter Stop Bank width [30]?", 8},
-        WidthCase{"StopCancelMakesNothing", false, 0, "<cancel>", "Enter Stop Bank width [30]?", -1}),
+        WidthCase{"StopCancelMakesNothing", false, 0, "<cancel>", "Enter Stop Bank width [30]?",
+                  -1}),
     [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OutletPlanToolsTest, TheStopToolMakesAStopNamedAsGivenAndAStrayEnterMakesNothing)

@@ -78,17 +78,16 @@ TEST_P(OutletVersionTest, ReadsWithTheDefaultsOfItsVersion)
     for (const auto& n : o.nodes) EXPECT_FALSE(n.selected || n.leftSelected || n.rightSelected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, OutletVersionTest,
-    ::testing::Values(VersionCase{1, 0, 0, 0, 0, 1, 0, false, 1e15},
-                      VersionCase{2, 6.5, 5.5, 0, 0, 1, 0, false, 1e15},
-                      VersionCase{3, 6.5, 5.5, 1, 0.4, 1, 0, false, 1e15},
-                      VersionCase{4, 6.5, 5.5, 1, 0.4, 0, 0.25, false, 1e15},
-                      VersionCase{5, 6.5, 5.5, 1, 0.4, 0, 0.25, true, 1e15},
-                      VersionCase{6, 6.5, 5.5, 1, 0.4, 0, 0.25, true, -6.0}),
-    [](const ::testing::TestParamInfo<VersionCase>& info) {
-        return "V" + std::to_string(info.param.version);
-    });
+INSTANTIATE_TEST_SUITE_P(Versions, OutletVersionTest,
+                         ::testing::Values(VersionCase{1, 0, 0, 0, 0, 1, 0, false, 1e15},
+                                           VersionCase{2, 6.5, 5.5, 0, 0, 1, 0, false, 1e15},
+                                           VersionCase{3, 6.5, 5.5, 1, 0.4, 1, 0, false, 1e15},
+                                           VersionCase{4, 6.5, 5.5, 1, 0.4, 0, 0.25, false, 1e15},
+                                           VersionCase{5, 6.5, 5.5, 1, 0.4, 0, 0.25, true, 1e15},
+                                           VersionCase{6, 6.5, 5.5, 1, 0.4, 0, 0.25, true, -6.0}),
+                         [](const ::testing::TestParamInfo<VersionCase>& info) {
+                             return "V" + std::to_string(info.param.version);
+                         });
 
 TEST(OutletStream, NewestVersionRoundTripsByteForByte)
 {
@@ -122,7 +121,8 @@ TEST(OutletStream, DamagedStreamIsRefusedAndLeavesTheOutletAsItWas)
     }
     // A point count far beyond the bytes left is refused, not allocated.
     Bytes huge = Data("outlet_v1.bin");
-    const std::size_t countAt = 4 + 5 + 8 + 4 + 4 + 8 + 4 + 8 + 4 + 8 + 8 + 8 + 4 + 8 + 2 + 24 + 2 + 24;
+    const std::size_t countAt =
+        4 + 5 + 8 + 4 + 4 + 8 + 4 + 8 + 4 + 8 + 8 + 8 + 4 + 8 + 2 + 24 + 2 + 24;
     ASSERT_EQ(huge[countAt], 1);
     huge[countAt] = 0xFF;
     huge[countAt + 1] = 0xFF;

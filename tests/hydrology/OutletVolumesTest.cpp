@@ -66,8 +66,8 @@ protected:
                 const bool nearPit = std::abs(i - 3) <= 1 && std::abs(j - 3) <= 1;
                 const double design = 10.0 + 0.01 * x - (pit ? 1.0 : 0.0);
                 doc_->AddPoint("0", number++, x, y, static_cast<float>(design + 1.0),
-                               nearPit ? pitCode : "ds", "", 0, 0.0f, 0.0f, static_cast<float>(design),
-                               0, 0, false);
+                               nearPit ? pitCode : "ds", "", 0, 0.0f, 0.0f,
+                               static_cast<float>(design), 0, 0, false);
             }
         doc_->m_points.RebuildIndexes();
         FormSurfaces();
@@ -145,7 +145,8 @@ TEST_F(OutletVolumesTest, FillPondsRaisesThePitToItsSpillLevelWhenTheUserAgrees)
     const std::int32_t west = doc_->m_points.FindPoint(4);
     EXPECT_NEAR(Depth(west), 0.0, 1e-9);
     const std::string shown = prompt_->LastText();
-    const std::string head = "Do you wish to update database.\r\n\r\nCut  area: 0.000 vol: 0.000\r\nFill  area: ";
+    const std::string head =
+        "Do you wish to update database.\r\n\r\nCut  area: 0.000 vol: 0.000\r\nFill  area: ";
     ASSERT_EQ(shown.substr(0, head.size()), head) << shown;
     // A pit of 0.9 over the six triangles around it: a third of the area at depth.
     double fillArea = 0, fillVolume = 0;

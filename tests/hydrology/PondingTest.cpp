@@ -22,8 +22,8 @@ using HeightFn = std::function<double(double x, double y)>;
 
 class PondingTest : public SurfaceTestJob {
 protected:
-    static constexpr int kN = 20;        // cells a side
-    static constexpr double kD = 10.0;   // cell size
+    static constexpr int kN = 20;       // cells a side
+    static constexpr double kD = 10.0;  // cell size
 
     static int Number(int i, int j) { return 1 + i * (kN + 1) + j; }
 
@@ -108,13 +108,16 @@ protected:
         std::vector<double> w(h.size(), 1e300);
         for (int i = 0; i <= kN; ++i)
             for (int j = 0; j <= kN; ++j)
-                if (OnEdge(i, j)) w[static_cast<std::size_t>(Record(i, j))] = h[static_cast<std::size_t>(Record(i, j))];
+                if (OnEdge(i, j))
+                    w[static_cast<std::size_t>(Record(i, j))] =
+                        h[static_cast<std::size_t>(Record(i, j))];
         for (bool moved = true; moved;) {
             moved = false;
             for (auto& [q, ps] : nb) {
                 const auto k = static_cast<std::size_t>(q);
                 double best = 1e300;
-                for (int p : ps) best = std::min(best, w[static_cast<std::size_t>(p)] + Dist(p, q) * g / 100);
+                for (int p : ps)
+                    best = std::min(best, w[static_cast<std::size_t>(p)] + Dist(p, q) * g / 100);
                 const double level = std::max(h[k], best);
                 if (level < w[k]) {
                     w[k] = level;
@@ -162,8 +165,8 @@ protected:
         }
         for (int q : order)
             if (!drains.count(q))
-                ADD_FAILURE() << "point " << points_.GetPointNumber(q) << " at "
-                              << points_.GetX(q) << "," << points_.GetY(q) << " is a sink";
+                ADD_FAILURE() << "point " << points_.GetPointNumber(q) << " at " << points_.GetX(q)
+                              << "," << points_.GetY(q) << " is a sink";
     }
 
     Basetri model_;
@@ -172,7 +175,10 @@ protected:
 };
 
 // A plane falling to the south-west at 1 %, with a hollow.
-double Plane(double x, double y) { return 10 + 0.01 * (x + y); }
+double Plane(double x, double y)
+{
+    return 10 + 0.01 * (x + y);
+}
 double Pit(double x, double y)
 {
     const double r = std::hypot(x - 100, y - 100);
@@ -339,7 +345,8 @@ TEST_F(PondingTest, PondDepthOnADrainingSurfaceIsZero)
     EXPECT_LT(attributes_.GetDoubleByName("PondDepth", Record(10, 10)), 0.0);
     const std::vector<double> w = RelaxedFill(Heights(true), 3.0);
     for (int r = 0; r < points_.GetCount(); ++r)
-        EXPECT_GE(attributes_.GetDoubleByName("TempHeight", r), w[static_cast<std::size_t>(r)] - 1e-9);
+        EXPECT_GE(attributes_.GetDoubleByName("TempHeight", r),
+                  w[static_cast<std::size_t>(r)] - 1e-9);
 }
 
 TEST_F(PondingTest, CalcPondingUsesTheNaturalSurfaceAndKeepsHeights)

@@ -16,13 +16,15 @@ namespace {
 using import::BinaryError;
 using import::BinaryReader;
 
-std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> values)
+{
     std::vector<std::uint8_t> out;
     for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
     return out;
 }
 
-TEST(BinaryReaderTest, NumbersInBothByteOrders) {
+TEST(BinaryReaderTest, NumbersInBothByteOrders)
+{
     const auto data = Bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xFE, 0xFF});
     BinaryReader r(data);
     EXPECT_EQ(r.U16LE(), 0x0201);
@@ -41,7 +43,8 @@ TEST(BinaryReaderTest, NumbersInBothByteOrders) {
     EXPECT_EQ(r.Position(), 8u);
 }
 
-TEST(BinaryReaderTest, FloatsAndDoubles) {
+TEST(BinaryReaderTest, FloatsAndDoubles)
+{
     std::vector<std::uint8_t> data(24);
     const double d = -1234.5625;
     const float f = 3.25f;
@@ -57,7 +60,8 @@ TEST(BinaryReaderTest, FloatsAndDoubles) {
     EXPECT_EQ(r.Remaining(), 4u);
 }
 
-TEST(BinaryReaderTest, ReadsPastTheDataAreErrorsWithTheOffset) {
+TEST(BinaryReaderTest, ReadsPastTheDataAreErrorsWithTheOffset)
+{
     const auto data = Bytes({1, 2, 3});
     BinaryReader r(data);
     r.Skip(2);
@@ -65,7 +69,8 @@ TEST(BinaryReaderTest, ReadsPastTheDataAreErrorsWithTheOffset) {
         r.U16LE();
         FAIL() << "no error";
     } catch (const BinaryError& e) {
-        EXPECT_NE(std::string(e.what()).find("2 bytes needed at offset 2"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("2 bytes needed at offset 2"), std::string::npos)
+            << e.what();
         EXPECT_NE(std::string(e.what()).find("ends at 3"), std::string::npos) << e.what();
     }
     EXPECT_EQ(r.Position(), 2u);  // a failed read moves nothing
@@ -79,7 +84,8 @@ TEST(BinaryReaderTest, ReadsPastTheDataAreErrorsWithTheOffset) {
     EXPECT_FALSE(r.HasAt(2, ~0ull));
 }
 
-TEST(BinaryReaderTest, SubReadersTellFileOffsets) {
+TEST(BinaryReaderTest, SubReadersTellFileOffsets)
+{
     std::vector<std::uint8_t> data(40, 0);
     BinaryReader r(data);
     r.Skip(10);
@@ -96,10 +102,12 @@ TEST(BinaryReaderTest, SubReadersTellFileOffsets) {
     }
 }
 
-TEST(BinaryReaderTest, FixedAndUtf16Texts) {
+TEST(BinaryReaderTest, FixedAndUtf16Texts)
+{
     std::vector<std::uint8_t> data = {'A', 'b', 0, 'x'};
     // "Zé" then a zero unit then a unit that is not read, then a surrogate pair.
-    for (char16_t u : {u'Z', u'\u00E9', u'\0', u'Q', char16_t(0xD83D), char16_t(0xDE00), char16_t(0xD800), u'a'}) {
+    for (char16_t u : {u'Z', u'\u00E9', u'\0', u'Q', char16_t(0xD83D), char16_t(0xDE00),
+                       char16_t(0xD800), u'a'}) {
         data.push_back(static_cast<std::uint8_t>(u & 0xFF));
         data.push_back(static_cast<std::uint8_t>(u >> 8));
     }
@@ -116,17 +124,21 @@ TEST(BinaryReaderTest, FixedAndUtf16Texts) {
     EXPECT_EQ(r.Utf16FieldAt(4, 2, &ok), "Z\xC3\xA9");
 }
 
-TEST(BinaryReaderTest, Utf8ToUtf16AndBack) {
+TEST(BinaryReaderTest, Utf8ToUtf16AndBack)
+{
     const std::string text = "Brantlow \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
     const std::u16string units = import::Utf8ToUtf16(text);
     EXPECT_EQ(units.size(), 13u);
     std::string back;
     ASSERT_TRUE(import::Utf16ToUtf8(units, back));
     EXPECT_EQ(back, text);
-    EXPECT_EQ(import::Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(import::Utf8ToUtf16("a\xFF"
+                                  "b"),
+              u"a\uFFFDb");
 }
 
-TEST(BinaryReaderTest, WholeFiles) {
+TEST(BinaryReaderTest, WholeFiles)
+{
     const import::FileBytes missing = import::ReadWholeFile("/nonexistent/brantlow/file.ag3");
     EXPECT_FALSE(missing.opened);
     EXPECT_FALSE(missing.error.empty());

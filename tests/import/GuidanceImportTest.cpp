@@ -15,7 +15,8 @@ namespace {
 class GuidanceImportTest : public ImportTest {};
 }  // namespace
 
-TEST_F(GuidanceImportTest, LineParsersNeedTheirFieldCounts) {
+TEST_F(GuidanceImportTest, LineParsersNeedTheirFieldCounts)
+{
     double e = 0, n = 0, h = 0;
     std::string name = "x";
     guidance::ParsePathLine("500100.5,6100200.25,12.5,a,b,c,d,e", &e, &n, &h, &name);
@@ -34,7 +35,8 @@ TEST_F(GuidanceImportTest, LineParsersNeedTheirFieldCounts) {
     EXPECT_TRUE(name.empty());
 }
 
-TEST_F(GuidanceImportTest, CompanionIsFoundWhateverTheCaseOfItsName) {
+TEST_F(GuidanceImportTest, CompanionIsFoundWhateverTheCaseOfItsName)
+{
     std::filesystem::create_directories(dir_ + "/Farm A");
     const std::string job = File("Farm A/Job.Path", "x");
     File("Farm A/MARK.path", "y");
@@ -43,7 +45,8 @@ TEST_F(GuidanceImportTest, CompanionIsFoundWhateverTheCaseOfItsName) {
     EXPECT_EQ(guidance::FindCompanionPath(File("survey.path", "z")), "");
 }
 
-TEST_F(GuidanceImportTest, JobAndMarkFilesBecomePointsInTheJobUnit) {
+TEST_F(GuidanceImportTest, JobAndMarkFilesBecomePointsInTheJobUnit)
+{
     CBrantlowDoc& doc = Job();
     doc.SetLengthUnit(kUnitUsSurveyFeet);
     doc.m_points.AddPoint("0", 10, 1, 1, 1, "", "", 0, 0, 0, 1e15f, 0, true);
@@ -84,12 +87,15 @@ TEST_F(GuidanceImportTest, JobAndMarkFilesBecomePointsInTheJobUnit) {
     EXPECT_EQ(g.utmNorthern, 0);
 }
 
-TEST_F(GuidanceImportTest, ShapeFilesAreSentElsewhereAndAMissingFileStopsTheRest) {
+TEST_F(GuidanceImportTest, ShapeFilesAreSentElsewhereAndAMissingFileStopsTheRest)
+{
     CBrantlowDoc& doc = Job();
     const std::string good = File("a.path", "100,200,1,a,b,c,d,e\n");
-    const auto r = guidance::ImportGuidanceFiles(
-        doc, {"", dir_ + "/x.SHX", dir_ + "/x.shp", good, dir_ + "/gone.path", File("b.path", "1,2,3,4,5,6,7,8\n")},
-        *prompt_, progress_);
+    const auto r =
+        guidance::ImportGuidanceFiles(doc,
+                                      {"", dir_ + "/x.SHX", dir_ + "/x.shp", good,
+                                       dir_ + "/gone.path", File("b.path", "1,2,3,4,5,6,7,8\n")},
+                                      *prompt_, progress_);
     EXPECT_FALSE(r.completed);
     EXPECT_EQ(r.pointsAdded, 1);
     EXPECT_TRUE(prompt_->Saw("Please import ESRI shape files separately"));

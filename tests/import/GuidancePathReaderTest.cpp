@@ -21,12 +21,16 @@ namespace fs = std::filesystem;
 
 class GuidancePathReaderTest : public importtest::ImportTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ImportTest::SetUp();
-        fs::copy(std::string(BRANTLOW_TEST_DATA) + "/guidance/tree", Tree(), fs::copy_options::recursive);
-        ASSERT_TRUE(fs::exists(Tree() + "/Farm North/JOB.Path")) << "run tests/data/guidance/make_guidance.py";
+        fs::copy(std::string(BRANTLOW_TEST_DATA) + "/guidance/tree", Tree(),
+                 fs::copy_options::recursive);
+        ASSERT_TRUE(fs::exists(Tree() + "/Farm North/JOB.Path"))
+            << "run tests/data/guidance/make_guidance.py";
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         guidance::SetFolderChooser(nullptr);
         ImportTest::TearDown();
     }
@@ -35,29 +39,39 @@ protected:
 
     import::ImportSummary Read(const std::string& path, std::vector<std::string> further = {}) {
         CImportWork work(&Job());
-        import::ImportContext context{Job(), path, !path.empty(), work, *prompt_, progress_, nullptr, further};
-        return import::RunReader(import::ReaderFlag::CroplanePath, context);
-    }
-    std::int32_t Record(std::int32_t number) { return Job().m_points.FindPoint(number, false); }
-    std::vector<std::int32_t> Numbers() {
-        std::vector<std::int32_t> out;
-        for (std::int32_t i = 0; i < Job().m_points.GetCount(); ++i) out.push_back(Job().m_points.GetPointNumber(i));
-        return out;
-    }
-    GeoidSettings Georeference() {
-        GeoidSettings g;
-        EXPECT_EQ(ReadGeoid(Job().GetJobStorage(), g), GeoidStatus::Ok);
-        return g;
-    }
-    static void Touch(const std::string& path, std::int64_t seconds) {
-        struct utimbuf times {static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
-        ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
-    }
+    import::ImportContext context{Job(),    path,      !path.empty(), work,
+                                  *prompt_, progress_, nullptr,       further};
+    return import::RunReader(import::ReaderFlag::CroplanePath, context);
+} std::int32_t Record(std::int32_t number)
+{
+    return Job().m_points.FindPoint(number, false);
+}
+std::vector<std::int32_t> Numbers()
+{
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = 0; i < Job().m_points.GetCount(); ++i)
+        out.push_back(Job().m_points.GetPointNumber(i));
+    return out;
+}
+GeoidSettings Georeference()
+{
+    GeoidSettings g;
+    EXPECT_EQ(ReadGeoid(Job().GetJobStorage(), g), GeoidStatus::Ok);
+    return g;
+}
+static void Touch(const std::string& path, std::int64_t seconds)
+{
+    struct utimbuf times {
+        static_cast<time_t>(seconds), static_cast<time_t>(seconds)
+    };
+    ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
+}
 
-    platform::NullProgress progress_;
-};
+platform::NullProgress progress_;
+};  // namespace
 
-TEST_F(GuidancePathReaderTest, AJobFileBringsItsMarksEachFileFromTheNextThousand) {
+TEST_F(GuidancePathReaderTest, AJobFileBringsItsMarksEachFileFromTheNextThousand)
+{
     const auto s = Read(Farm("JOB.Path"));
     EXPECT_EQ(s.status, import::ReadStatus::Imported);
     // JOB.Path from 1001 (its header line uses up 1001), Mark.PATH from 2001.
@@ -82,10 +96,12 @@ TEST_F(GuidancePathReaderTest, AJobFileBringsItsMarksEachFileFromTheNextThousand
 
     // The same file again: new points at the next thousands, none replaced.
     EXPECT_TRUE(Read(Farm("JOB.Path")).Succeeded());
-    EXPECT_EQ(Numbers(), (std::vector<std::int32_t>{1002, 1003, 2001, 2002, 3002, 3003, 4001, 4002}));
+    EXPECT_EQ(Numbers(),
+              (std::vector<std::int32_t>{1002, 1003, 2001, 2002, 3002, 3003, 4001, 4002}));
 }
 
-TEST_F(GuidancePathReaderTest, ASurveyBringsItsSurveyMarksAndAJobHoldingOnlyPointOneGoesOnFromTwo) {
+TEST_F(GuidancePathReaderTest, ASurveyBringsItsSurveyMarksAndAJobHoldingOnlyPointOneGoesOnFromTwo)
+{
     Job().m_points.AddPoint("0", 1, 1, 1, 1, "", "", 0, 1e15f, 1e15f, 1e15f, 0, true);
     EXPECT_TRUE(Read(Farm("Survey.path")).Succeeded());
     // 1 stays 1: the survey's lines are 2 and 3; its marks then start at 1001.
@@ -96,7 +112,8 @@ TEST_F(GuidancePathReaderTest, ASurveyBringsItsSurveyMarksAndAJobHoldingOnlyPoin
     EXPECT_EQ(g.utmNorthern, 0);
 }
 
-TEST_F(GuidancePathReaderTest, PartnersAreFoundWhateverTheCaseOfTheirNames) {
+TEST_F(GuidancePathReaderTest, PartnersAreFoundWhateverTheCaseOfTheirNames)
+{
     EXPECT_EQ(guidance::FindPartnerPath(Farm("JOB.Path")), Farm("Mark.PATH"));
     EXPECT_EQ(guidance::FindPartnerPath(Farm("Mark.PATH")), Farm("JOB.Path"));
     EXPECT_EQ(guidance::FindPartnerPath(Farm("Survey.path")), Farm("SURVEY_MARK.path"));
@@ -104,17 +121,19 @@ TEST_F(GuidancePathReaderTest, PartnersAreFoundWhateverTheCaseOfTheirNames) {
     EXPECT_EQ(guidance::FindPartnerPath(Tree() + "/Old/a.path.bak"), "");
 }
 
-TEST_F(GuidancePathReaderTest, NumberingAndNames) {
-    for (auto [highest, start] : std::vector<std::pair<int, int>>{{0, 1000}, {1, 1}, {2, 1000}, {999, 1000},
-                                                                  {1000, 2000}, {2345, 3000}})
+TEST_F(GuidancePathReaderTest, NumberingAndNames)
+{
+    for (auto [highest, start] : std::vector<std::pair<int, int>>{
+             {0, 1000}, {1, 1}, {2, 1000}, {999, 1000}, {1000, 2000}, {2345, 3000}})
         EXPECT_EQ(guidance::NextThousand(highest), start) << highest;
     struct Case {
         const char* name;
         const char* code;
         const char* description;
     };
-    for (const Case& c : {Case{"mb1", "mb1", ""}, Case{" \"Gate\" ", "", "Gate"}, Case{"\"BM 4\"", "BM 4", ""},
-                          Case{"Bmx", "Bmx", ""}, Case{"", "", ""}, Case{"gate MB", "", "gate MB"}}) {
+    for (const Case& c :
+         {Case{"mb1", "mb1", ""}, Case{" \"Gate\" ", "", "Gate"}, Case{"\"BM 4\"", "BM 4", ""},
+          Case{"Bmx", "Bmx", ""}, Case{"", "", ""}, Case{"gate MB", "", "gate MB"}}) {
         std::string code = "?", description = "?";
         guidance::SplitGuidanceName(c.name, code, description);
         EXPECT_EQ(code, c.code) << c.name;
@@ -122,7 +141,8 @@ TEST_F(GuidancePathReaderTest, NumberingAndNames) {
     }
 }
 
-TEST_F(GuidancePathReaderTest, TheChooserListsTheTreeNewestFirst) {
+TEST_F(GuidancePathReaderTest, TheChooserListsTheTreeNewestFirst)
+{
     const std::int64_t day = 86400, base = 1773576000;  // 15 March 2026, 12:00 UTC
     Touch(Farm("JOB.Path"), base + 4 * day);
     Touch(Farm("Mark.PATH"), base + 3 * day);
@@ -136,8 +156,8 @@ TEST_F(GuidancePathReaderTest, TheChooserListsTheTreeNewestFirst) {
     std::vector<std::string> names;
     for (const auto& f : found) names.push_back(guidance::FoundFileName(Tree() + "/", f.path));
     EXPECT_EQ(names, (std::vector<std::string>{"Farm North/SURVEY_MARK.path", "Farm North/JOB.Path",
-                                               "Farm North/Mark.PATH", "Farm North/Survey.path", "Old/drains.shp",
-                                               "Old/a.path.bak"}));
+                                               "Farm North/Mark.PATH", "Farm North/Survey.path",
+                                               "Old/drains.shp", "Old/a.path.bak"}));
     ASSERT_EQ(found.size(), 6u);
     EXPECT_EQ(found.back().size, 28u);
     EXPECT_EQ(guidance::FoundFileDate(base), "2026:03:15");
@@ -145,9 +165,10 @@ TEST_F(GuidancePathReaderTest, TheChooserListsTheTreeNewestFirst) {
     EXPECT_TRUE(guidance::ScanGuidanceFolder(dir_ + "/missing").empty());
 }
 
-TEST_F(GuidancePathReaderTest, ChosenFilesAreReadInRowOrderWithoutPartners) {
-    std::vector<std::string> offered = {Tree() + "/Old/a.path.bak", Farm("Survey.path"), Tree() + "/Old/drains.shp",
-                                        Tree() + "/Old/drains.shx"};
+TEST_F(GuidancePathReaderTest, ChosenFilesAreReadInRowOrderWithoutPartners)
+{
+    std::vector<std::string> offered = {Tree() + "/Old/a.path.bak", Farm("Survey.path"),
+                                        Tree() + "/Old/drains.shp", Tree() + "/Old/drains.shx"};
     guidance::SetFolderChooser([&](std::vector<std::string>& chosen) {
         chosen = offered;
         return true;
@@ -159,14 +180,17 @@ TEST_F(GuidancePathReaderTest, ChosenFilesAreReadInRowOrderWithoutPartners) {
     EXPECT_EQ(prompt_->MessageCount(), 1u);
 }
 
-TEST_F(GuidancePathReaderTest, FurtherFilesOfTheCommandLineFollowTheFirst) {
+TEST_F(GuidancePathReaderTest, FurtherFilesOfTheCommandLineFollowTheFirst)
+{
     EXPECT_TRUE(Read(Tree() + "/Old/a.path.bak", {Farm("Survey.path")}).Succeeded());
     // Two files: no partner is looked for.
     EXPECT_EQ(Numbers(), (std::vector<std::int32_t>{1001, 2001, 2002}));
 }
 
-TEST_F(GuidancePathReaderTest, AnImportThatReadsNothingKeepsTheJobsGeoreference) {
-    ASSERT_TRUE(WriteGeoidSettings(Job().GetJobStorage(), kGeoidUtmWgs84, 33, 1, "", 33, 1, 0, 0, 0));
+TEST_F(GuidancePathReaderTest, AnImportThatReadsNothingKeepsTheJobsGeoreference)
+{
+    ASSERT_TRUE(
+        WriteGeoidSettings(Job().GetJobStorage(), kGeoidUtmWgs84, 33, 1, "", 33, 1, 0, 0, 0));
     // A cancelled chooser.
     guidance::SetFolderChooser([](std::vector<std::string>&) { return false; });
     EXPECT_EQ(Read("").status, import::ReadStatus::Cancelled);

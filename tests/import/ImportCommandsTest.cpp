@@ -17,7 +17,8 @@ namespace {
 class ImportCommandsTest : public ImportTest {};
 }  // namespace
 
-TEST_F(ImportCommandsTest, BoundaryCodesDropBlankAndBenchMarkCodes) {
+TEST_F(ImportCommandsTest, BoundaryCodesDropBlankAndBenchMarkCodes)
+{
     std::vector<std::string> codes = {"BM1", "", " bm2", "  ", "FENCE", "ABM", " Bmx", "edge "};
     importcmd::FilterBoundaryCodes(codes);
     EXPECT_EQ(codes, (std::vector<std::string>{"FENCE", "ABM", "edge "}));
@@ -26,9 +27,12 @@ TEST_F(ImportCommandsTest, BoundaryCodesDropBlankAndBenchMarkCodes) {
     EXPECT_TRUE(none.empty());
 }
 
-TEST_F(ImportCommandsTest, BoundaryStringJoinsTheLivePointsOfTheFirstCode) {
+TEST_F(ImportCommandsTest, BoundaryStringJoinsTheLivePointsOfTheFirstCode)
+{
     CBrantlowDoc& doc = Job();
-    auto add = [&](int n, const char* code) { doc.m_points.AddPoint("0", n, n, n * 2, 0, code, "", 0, 0, 0, 1e15f, 0, true); };
+    auto add = [&](int n, const char* code) {
+        doc.m_points.AddPoint("0", n, n, n * 2, 0, code, "", 0, 0, 0, 1e15f, 0, true);
+    };
     add(1, "B");
     add(2, "GND");
     add(3, "B");
@@ -59,7 +63,8 @@ TEST_F(ImportCommandsTest, BoundaryStringJoinsTheLivePointsOfTheFirstCode) {
     EXPECT_FALSE(importcmd::OfferBoundaryString(doc, one, *prompt_));
 }
 
-TEST_F(ImportCommandsTest, TailsNotifyTheViewsAndOfferSurfaces) {
+TEST_F(ImportCommandsTest, TailsNotifyTheViewsAndOfferSurfaces)
+{
     CBrantlowDoc& doc = Job();
     int zooms = 0;
     const int id = calcmsg::Subscribe(doc, [&](const calcmsg::Message& m) {
@@ -93,7 +98,8 @@ TEST_F(ImportCommandsTest, TailsNotifyTheViewsAndOfferSurfaces) {
     EXPECT_EQ(prompt_->LastText(), "no view available");
 }
 
-TEST_F(ImportCommandsTest, PendingRunnerHandlesTheFirstKindWithItsNotice) {
+TEST_F(ImportCommandsTest, PendingRunnerHandlesTheFirstKindWithItsNotice)
+{
     struct Case {
         ImportKind kind;
         bool started;
@@ -151,14 +157,17 @@ TEST_F(ImportCommandsTest, PendingRunnerHandlesTheFirstKindWithItsNotice) {
     EXPECT_TRUE(prompt_->Saw("(.shp) cannot be imported"));
 }
 
-TEST_F(ImportCommandsTest, PendingCsvRunsTheReaderThroughTheFlagRun) {
+TEST_F(ImportCommandsTest, PendingCsvRunsTheReaderThroughTheFlagRun)
+{
     importtest::ScriptedVariableAsciiUi ui;
     ui.settings = importtest::Delimited("12345");
     const std::string csv = File("survey.csv", "1,100,200,10,GND\n2,110,210,11,GND\n");
     CPendingImport pending;
     pending.Raise(ImportKind::Csv, csv);
     importcmd::PendingServices services;
-    services.hasReader = [](int flag) { return import::HasReader(static_cast<import::ReaderFlag>(flag)); };
+    services.hasReader = [](int flag) {
+        return import::HasReader(static_cast<import::ReaderFlag>(flag));
+    };
     services.runFlagged = [&](int flag, const std::string& path) {
         CImportWork work(&Job());
         work.SetFlag(flag);
@@ -170,19 +179,20 @@ TEST_F(ImportCommandsTest, PendingCsvRunsTheReaderThroughTheFlagRun) {
     EXPECT_TRUE(pending.path.empty());
 }
 
-TEST_F(ImportCommandsTest, FlagRunFollowsTheTableOrder) {
+TEST_F(ImportCommandsTest, FlagRunFollowsTheTableOrder)
+{
     std::vector<int> order;
     import::RegisterReader(import::ReaderFlag::DRW, [&](import::ImportContext&) {
         order.push_back(19);
-        import::ImportSummary s;
-        s.status = import::ReadStatus::Imported;
-        return s;
-    });
+    import::ImportSummary s;
+    s.status = import::ReadStatus::Imported;
+    return s;
+});
     import::RegisterReader(import::ReaderFlag::AGD, [&](import::ImportContext& c) {
         order.push_back(2);
-        EXPECT_TRUE(c.flagged);
-        EXPECT_EQ(c.path, "/x");
-        return import::ImportSummary{};
+    EXPECT_TRUE(c.flagged);
+    EXPECT_EQ(c.path, "/x");
+    return import::ImportSummary{};
     });
     CImportWork work(&Job());
     work.m_strFileName = "/x";
@@ -203,22 +213,24 @@ TEST_F(ImportCommandsTest, FlagRunFollowsTheTableOrder) {
 
     for (int i = 0; i < 12; ++i) work.AddCode("C" + std::to_string(i % 11));
     EXPECT_EQ(work.m_Codes.size(), 10u);
-}
-
-TEST_F(ImportCommandsTest, CommandTableAndFilters) {
-    const auto* csv = importcmd::FindImportCommand(33374);
-    ASSERT_NE(csv, nullptr);
-    EXPECT_STREQ(csv->filter, "ascii files (*.csv) | *.csv||");
-    EXPECT_EQ(importcmd::WxFilter(csv->filter), "ascii files (*.csv)|*.csv");
-    EXPECT_EQ(importcmd::FindImportCommand(33476)->tail, importcmd::Tail::D);
-    EXPECT_EQ(importcmd::FindImportCommand(33443)->tail, importcmd::Tail::C);
-    EXPECT_EQ(importcmd::FindImportCommand(33373)->tail, importcmd::Tail::B);
-    EXPECT_EQ(importcmd::FindImportCommand(99999), nullptr);
-    // Every reader's command in the flag table matches the command table.
-    for (const auto& info : import::ReaderTable()) {
-        if (info.flag == import::ReaderFlag::PLN || info.flag == import::ReaderFlag::DRW) continue;
-        const auto* cmd = importcmd::FindImportCommand(info.command);
-        ASSERT_NE(cmd, nullptr) << info.memberName;
-        EXPECT_EQ(cmd->readerFlag, static_cast<int>(info.flag)) << info.memberName;
     }
-}
+
+    TEST_F(ImportCommandsTest, CommandTableAndFilters)
+    {
+        const auto* csv = importcmd::FindImportCommand(33374);
+        ASSERT_NE(csv, nullptr);
+        EXPECT_STREQ(csv->filter, "ascii files (*.csv) | *.csv||");
+        EXPECT_EQ(importcmd::WxFilter(csv->filter), "ascii files (*.csv)|*.csv");
+        EXPECT_EQ(importcmd::FindImportCommand(33476)->tail, importcmd::Tail::D);
+        EXPECT_EQ(importcmd::FindImportCommand(33443)->tail, importcmd::Tail::C);
+        EXPECT_EQ(importcmd::FindImportCommand(33373)->tail, importcmd::Tail::B);
+        EXPECT_EQ(importcmd::FindImportCommand(99999), nullptr);
+        // Every reader's command in the flag table matches the command table.
+        for (const auto& info : import::ReaderTable()) {
+            if (info.flag == import::ReaderFlag::PLN || info.flag == import::ReaderFlag::DRW)
+                continue;
+            const auto* cmd = importcmd::FindImportCommand(info.command);
+            ASSERT_NE(cmd, nullptr) << info.memberName;
+            EXPECT_EQ(cmd->readerFlag, static_cast<int>(info.flag)) << info.memberName;
+        }
+    }

@@ -22,7 +22,8 @@
 
 namespace importtest {
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -30,24 +31,28 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 // Answers the variable-ASCII questions from what the test set.
 class ScriptedVariableAsciiUi : public import::VariableAsciiUi {
 public:
-    std::string ChooseFile(const std::string&, const std::string&) override {
+    std::string ChooseFile(const std::string&, const std::string&) override
+    {
         ++fileDialogs;
         return chosenFile;
     }
     bool RunWizard(const std::string& path, const std::vector<std::string>& preview,
-                   import::VariableAsciiSettings& s) override {
+                   import::VariableAsciiSettings& s) override
+    {
         wizardPath = path;
         previewSeen = preview;
         if (cancelWizard) return false;
         s = settings;
         return true;
     }
-    bool AskStartNumber(std::int32_t& number) override {
+    bool AskStartNumber(std::int32_t& number) override
+    {
         proposedStart = number;
         if (startNumber) number = startNumber;
         return startNumber != 0;
     }
-    bool AskAllOrRange(int& choice, std::int32_t& minimum, std::int32_t& maximum) override {
+    bool AskAllOrRange(int& choice, std::int32_t& minimum, std::int32_t& maximum) override
+    {
         ++rangeDialogs;
         choice = rangeChoice;
         minimum = rangeMin;
@@ -70,9 +75,14 @@ public:
 };
 
 // Roles from a text such as "12345".
-inline std::vector<char> Roles(const std::string& codes) { return std::vector<char>(codes.begin(), codes.end()); }
+inline std::vector<char> Roles(const std::string& codes)
+{
+    return std::vector<char>(codes.begin(), codes.end());
+}
 
-inline import::VariableAsciiSettings Delimited(const std::string& roles, int delimiter = import::kComma) {
+inline import::VariableAsciiSettings Delimited(const std::string& roles,
+                                               int delimiter = import::kComma)
+{
     import::VariableAsciiSettings s;
     s.dataType = import::kDelimited;
     s.delimiter = delimiter;
@@ -83,7 +93,8 @@ inline import::VariableAsciiSettings Delimited(const std::string& roles, int del
 
 class ImportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/brantlow-import-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -92,7 +103,8 @@ protected:
         platform::SetCurrentPrompt(prompt_);
         import::RegisterStandardReaders();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         doc_.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
@@ -101,7 +113,8 @@ protected:
     }
 
     // A new job "job.qrvdat" in the test's folder.
-    CBrantlowDoc& Job() {
+    CBrantlowDoc& Job()
+    {
         if (!doc_) {
             doc_ = std::make_unique<CBrantlowDoc>();
             const bool opened = doc_->OnOpenDocument(dir_ + "/job.qrvdat");
@@ -111,7 +124,8 @@ protected:
         return *doc_;
     }
 
-    std::string File(const std::string& name, const std::string& bytes) {
+    std::string File(const std::string& name, const std::string& bytes)
+    {
         const std::string path = dir_ + "/" + name;
         WriteFile(path, bytes);
         return path;
@@ -120,15 +134,15 @@ protected:
     // Runs the reader through the table, flagged with the path.
     import::ImportSummary RunFlagged(const std::string& path, ScriptedVariableAsciiUi& ui) {
         CImportWork work(&Job());
-        work.m_strFileName = path;
-        work.SetFlag(static_cast<int>(import::ReaderFlag::VariableAscii));
-        return work.RunFlagged(*prompt_, progress_, &ui);
-    }
+    work.m_strFileName = path;
+    work.SetFlag(static_cast<int>(import::ReaderFlag::VariableAscii));
+    return work.RunFlagged(*prompt_, progress_, &ui);
+}
 
-    std::string dir_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    platform::RecordingProgress progress_;
-    std::unique_ptr<CBrantlowDoc> doc_;
-};
+std::string dir_;
+std::shared_ptr<platform::ScriptedPrompt> prompt_;
+platform::RecordingProgress progress_;
+std::unique_ptr<CBrantlowDoc> doc_;
+};  // namespace importtest
 
 }  // namespace importtest

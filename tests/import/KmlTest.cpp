@@ -16,7 +16,8 @@ namespace {
 
 class KmlTest : public importtest::ImportTest {
 protected:
-    kml::KmlResult Import(const std::string& bytes) {
+    kml::KmlResult Import(const std::string& bytes)
+    {
         kml::CKmlImport reader;
         if (!reader.ReadBytes(bytes, progress_)) {
             error_ = reader.Error();
@@ -31,7 +32,8 @@ protected:
     std::int64_t skipped_ = 0;
 };
 
-std::string Capture(const std::string& command) {
+std::string Capture(const std::string& command)
+{
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -42,15 +44,18 @@ std::string Capture(const std::string& command) {
     return out;
 }
 
-TEST_F(KmlTest, FoldersPlacemarksAndTuplesSeparatedByAnyWhiteSpace) {
+TEST_F(KmlTest, FoldersPlacemarksAndTuplesSeparatedByAnyWhiteSpace)
+{
     const std::string file =
         "<?xml version=\"1.0\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
         "<Placemark><Point><coordinates>151.2,-33.8</coordinates></Point></Placemark>"
         "<Folder><name>Fields</name>"
-        "<Placemark><name>p</name><LineString><coordinates>151.2,-33.8,1\t151.201,-33.801,2\n151.202,-33.802,3"
+        "<Placemark><name>p</"
+        "name><LineString><coordinates>151.2,-33.8,1\t151.201,-33.801,2\n151.202,-33.802,3"
         "</coordinates></LineString></Placemark>"
         "<Folder><name>Inner</name><Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>"
-        "151.21,-33.81 151.22,-33.81 151.22,-33.82 151.21,-33.81 bad</coordinates></LinearRing></outerBoundaryIs>"
+        "151.21,-33.81 151.22,-33.81 151.22,-33.82 151.21,-33.81 "
+        "bad</coordinates></LinearRing></outerBoundaryIs>"
         "</Polygon></Placemark></Folder></Folder></Document></kml>";
     const auto result = Import(file);
     ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_;
@@ -74,43 +79,54 @@ TEST_F(KmlTest, FoldersPlacemarksAndTuplesSeparatedByAnyWhiteSpace) {
     EXPECT_FLOAT_EQ(static_cast<float>(db.GetHeight(db.FindPoint(3))), 2.0f);
 }
 
-TEST_F(KmlTest, AFileThatIsNotKmlIsRefused) {
+TEST_F(KmlTest, AFileThatIsNotKmlIsRefused)
+{
     EXPECT_EQ(Import("<LandXML/>").status, import::ReadStatus::Failed);
     EXPECT_NE(error_.find("Invalid file format - nothing is done."), std::string::npos);
     EXPECT_EQ(Job().m_points.GetCount(), 0);
 }
 
-TEST_F(KmlTest, KmlWrittenByOgr2ogrImportsToTheSameGeometryAsProjGives) {
-    if (std::system("command -v ogr2ogr > /dev/null 2>&1") != 0 || std::system("command -v cs2cs > /dev/null 2>&1") != 0)
+TEST_F(KmlTest, KmlWrittenByOgr2ogrImportsToTheSameGeometryAsProjGives)
+{
+    if (std::system("command -v ogr2ogr > /dev/null 2>&1") != 0 ||
+        std::system("command -v cs2cs > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "GDAL's ogr2ogr or PROJ's cs2cs is not installed";
-    const std::string geojson = File(
-        "small.geojson",
-        "{\"type\":\"FeatureCollection\",\"features\":["
-        "{\"type\":\"Feature\",\"properties\":{\"name\":\"well\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":[151.2,-33.8,12.5]}},"
-        "{\"type\":\"Feature\",\"properties\":{\"name\":\"track\"},\"geometry\":{\"type\":\"LineString\",\"coordinates\":"
-        "[[151.2,-33.8],[151.201,-33.801],[151.202,-33.8005]]}},"
-        "{\"type\":\"Feature\",\"properties\":{\"name\":\"paddock\"},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":"
-        "[[[151.21,-33.81],[151.22,-33.81],[151.22,-33.82],[151.21,-33.81]]]}}]}");
+    const std::string geojson =
+        File("small.geojson",
+             "{\"type\":\"FeatureCollection\",\"features\":["
+             "{\"type\":\"Feature\",\"properties\":{\"name\":\"well\"},\"geometry\":{\"type\":"
+             "\"Point\",\"coordinates\":[151.2,-33.8,12.5]}},"
+             "{\"type\":\"Feature\",\"properties\":{\"name\":\"track\"},\"geometry\":{\"type\":"
+             "\"LineString\",\"coordinates\":"
+             "[[151.2,-33.8],[151.201,-33.801],[151.202,-33.8005]]}},"
+             "{\"type\":\"Feature\",\"properties\":{\"name\":\"paddock\"},\"geometry\":{\"type\":"
+             "\"Polygon\",\"coordinates\":"
+             "[[[151.21,-33.81],[151.22,-33.81],[151.22,-33.82],[151.21,-33.81]]]}}]}");
     const std::string kmlPath = dir_ + "/small.kml";
-    ASSERT_EQ(std::system(("ogr2ogr -f KML " + kmlPath + " " + geojson + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("ogr2ogr -f KML " + kmlPath + " " + geojson + " 2>/dev/null").c_str()),
+              0);
     std::ifstream in(kmlPath, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto result = Import(bytes);
     ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_;
     EXPECT_EQ(result.points, 8);
-    CStringStore* folder = Job().FindStringFolder("small");  // ogr2ogr names the folder after the layer
+    CStringStore* folder =
+        Job().FindStringFolder("small");  // ogr2ogr names the folder after the layer
     ASSERT_NE(folder, nullptr);
     ASSERT_EQ(folder->GetStringCount(), 2);
     EXPECT_EQ(folder->GetVertexCount(0), 3);
     EXPECT_EQ(folder->GetVertexCount(1), 4);
 
-    const double lonlat[8][2] = {{151.2, -33.8},   {151.2, -33.8},   {151.201, -33.801}, {151.202, -33.8005},
-                                 {151.21, -33.81}, {151.22, -33.81}, {151.22, -33.82},   {151.21, -33.81}};
+    const double lonlat[8][2] = {{151.2, -33.8},      {151.2, -33.8},   {151.201, -33.801},
+                                 {151.202, -33.8005}, {151.21, -33.81}, {151.22, -33.81},
+                                 {151.22, -33.82},    {151.21, -33.81}};
     std::ostringstream input;
     input.precision(12);
-    for (const auto& p : lonlat) input << p[1] << " " << p[0] << "\n";  // EPSG:4326 is latitude first
+    for (const auto& p : lonlat)
+        input << p[1] << " " << p[0] << "\n";  // EPSG:4326 is latitude first
     const std::string list = File("lonlat.txt", input.str());
-    std::istringstream proj(Capture("cs2cs -f %.4f EPSG:4326 EPSG:32756 < " + list + " 2>/dev/null"));
+    std::istringstream proj(
+        Capture("cs2cs -f %.4f EPSG:4326 EPSG:32756 < " + list + " 2>/dev/null"));
     CPointDatabase& db = Job().m_points;
     for (int i = 0; i < 8; ++i) {
         double e = 0, n = 0, z = 0;

@@ -24,20 +24,25 @@ using landxml::CLandXmlImport;
 using landxml::NumberClash;
 using landxml::SurfaceKind;
 
-std::string Fixture(const std::string& name) {
+std::string Fixture(const std::string& name)
+{
     std::ifstream in(std::string(BRANTLOW_TEST_DATA) + "/landxml/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class ScriptedUi : public landxml::LandXmlUi {
 public:
-    std::optional<SurfaceKind> AskSurfaceKind(const std::string& name, int index, int count) override {
+    std::optional<SurfaceKind> AskSurfaceKind(const std::string& name, int index,
+                                              int count) override
+    {
         asked.push_back(name + " " + std::to_string(index) + "/" + std::to_string(count));
         if (cancelKind) return std::nullopt;
-        return static_cast<std::size_t>(index - 1) < kinds.size() ? kinds[static_cast<std::size_t>(index - 1)]
-                                                                   : SurfaceKind::Natural;
+        return static_cast<std::size_t>(index - 1) < kinds.size()
+                   ? kinds[static_cast<std::size_t>(index - 1)]
+                   : SurfaceKind::Natural;
     }
-    NumberClash AskNumberClash(int count, std::int32_t first) override {
+    NumberClash AskNumberClash(int count, std::int32_t first) override
+    {
         clashCount = count;
         clashFirst = first;
         return clash;
@@ -61,12 +66,14 @@ struct JobState {
 
 class LandXmlTest : public importtest::ImportTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         importtest::ImportTest::SetUp();
         surface::RegisterSurfaceJobParts();
     }
 
-    landxml::LandXmlResult Import(const std::string& bytes) {
+    landxml::LandXmlResult Import(const std::string& bytes)
+    {
         CLandXmlImport reader;
         if (!reader.ReadBytes(bytes, progress_)) {
             error_ = reader.Error();
@@ -79,15 +86,17 @@ protected:
         return reader.AddToJob(Job(), ui_, progress_);
     }
 
-    JobState State() {
+    JobState State()
+    {
         CSurfaceParamsList* list = surface::GetSurfaceList(Job());
-        return {Job().m_points.GetCount(), Job().m_folders.size(), Job().m_attributes.GetColumnCount(),
-                list ? list->GetCount() : -1};
+        return {Job().m_points.GetCount(), Job().m_folders.size(),
+                Job().m_attributes.GetColumnCount(), list ? list->GetCount() : -1};
     }
 
     std::int32_t Record(std::int32_t number) { return Job().m_points.FindPoint(number, false); }
 
-    std::string Cell(std::int32_t number, const std::string& column) {
+    std::string Cell(std::int32_t number, const std::string& column)
+    {
         CAttributeTable& a = Job().m_attributes;
         const int c = a.FindColumn(column);
         if (c < 0) {
@@ -100,21 +109,25 @@ protected:
     }
 
     // The vertices of string i of a folder as "number:type" texts.
-    std::vector<std::string> Vertices(const std::string& folder, int i) {
+    std::vector<std::string> Vertices(const std::string& folder, int i)
+    {
         std::vector<std::string> out;
         CStringStore* store = Job().FindStringFolder(folder);
         if (!store) return {"<no folder>"};
         for (int j = 0; j < store->GetVertexCount(i); ++j)
             out.push_back(std::to_string(store->GetVertexPoint(i, j)) + ":" +
-                          std::to_string(static_cast<int>(static_cast<std::int8_t>(store->GetVertexType(i, j)))));
+                          std::to_string(static_cast<int>(
+                              static_cast<std::int8_t>(store->GetVertexType(i, j)))));
         return out;
     }
 
-    void AddJobPoint(std::int32_t number, double x, double y) {
+    void AddJobPoint(std::int32_t number, double x, double y)
+    {
         Job().AddPoint("0", number, x, y, 1.0f, "OLD", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     }
 
-    const CSurfaceParams* Named(const std::string& name) {
+    const CSurfaceParams* Named(const std::string& name)
+    {
         CSurfaceParamsList& list = *surface::GetSurfaceList(Job());
         for (int i = 0; i < list.GetCount(); ++i)
             if (list.PeekAt(i)->GetName() == name) return list.PeekAt(i);
@@ -122,7 +135,8 @@ protected:
     }
 
     // The triangles stored for a surface, as point-number triples.
-    std::vector<std::array<std::int32_t, 3>> StoredTriangles(int number, int kind) {
+    std::vector<std::array<std::int32_t, 3>> StoredTriangles(int number, int kind)
+    {
         FormTri& model = *surface::GetWorkingModel(Job());
         surface::ReloadSurfaceIntoModel(model, number, kind);
         std::vector<std::array<std::int32_t, 3>> out;
@@ -137,7 +151,8 @@ protected:
     bool surfaceRead_ = false;
 };
 
-TEST_F(LandXmlTest, PointsWithNamesFeaturesAttributesAndMonuments) {
+TEST_F(LandXmlTest, PointsWithNamesFeaturesAttributesAndMonuments)
+{
     const auto result = Import(Fixture("points.xml"));
     ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_ << result.message;
     CPointDatabase& db = Job().m_points;
@@ -184,7 +199,8 @@ TEST_F(LandXmlTest, PointsWithNamesFeaturesAttributesAndMonuments) {
     EXPECT_EQ(Record(100003), -1);
 }
 
-TEST_F(LandXmlTest, Utf16AndNamespacePrefixesReadLikeUtf8) {
+TEST_F(LandXmlTest, Utf16AndNamespacePrefixesReadLikeUtf8)
+{
     const std::string utf8 = Fixture("points.xml");
     std::string text = utf8;
     text.replace(text.find("UTF-8"), 5, "UTF-16");
@@ -206,11 +222,13 @@ TEST_F(LandXmlTest, Utf16AndNamespacePrefixesReadLikeUtf8) {
     EXPECT_EQ(Job().m_points.GetCode(Record(7)), "PRE");
 }
 
-TEST_F(LandXmlTest, PointsOfNumbersTheJobHasAreReplacedOrRenumberedAsAsked) {
+TEST_F(LandXmlTest, PointsOfNumbersTheJobHasAreReplacedOrRenumberedAsAsked)
+{
     const std::string file =
         "<LandXML><CgPoints><CgPoint name=\"5\">1 2 3</CgPoint><CgPoint name=\"6\">4 5 6</CgPoint>"
         "<CgPoint>7 8 9</CgPoint></CgPoints>"
-        "<Parcels><Parcel name=\"L\"><CoordGeom><Line><Start pntRef=\"5\"/><End pntRef=\"6\"/></Line></CoordGeom>"
+        "<Parcels><Parcel name=\"L\"><CoordGeom><Line><Start pntRef=\"5\"/><End "
+        "pntRef=\"6\"/></Line></CoordGeom>"
         "</Parcel></Parcels></LandXML>";
     AddJobPoint(5, 100, 100);
     AddJobPoint(1200, 300, 300);
@@ -227,7 +245,7 @@ TEST_F(LandXmlTest, PointsOfNumbersTheJobHasAreReplacedOrRenumberedAsAsked) {
     ASSERT_EQ(result.status, import::ReadStatus::Imported);
     EXPECT_EQ(result.renumbered, 1);
     CPointDatabase& db = Job().m_points;
-    EXPECT_DOUBLE_EQ(db.GetX(Record(5)), 100.0);  // the job's point stays
+    EXPECT_DOUBLE_EQ(db.GetX(Record(5)), 100.0);   // the job's point stays
     EXPECT_DOUBLE_EQ(db.GetX(Record(2000)), 2.0);  // the file's 5, from the next thousand
     EXPECT_DOUBLE_EQ(db.GetX(Record(2001)), 8.0);  // the nameless point after that
     EXPECT_EQ(Vertices("parcels", 0), (std::vector<std::string>{"2000:0", "6:0"}));
@@ -239,18 +257,22 @@ TEST_F(LandXmlTest, PointsOfNumbersTheJobHasAreReplacedOrRenumberedAsAsked) {
     EXPECT_DOUBLE_EQ(db.GetX(Record(5)), 2.0);
 }
 
-TEST_F(LandXmlTest, LineworkOfParcelsAlignmentsAndPlanFeatures) {
+TEST_F(LandXmlTest, LineworkOfParcelsAlignmentsAndPlanFeatures)
+{
     const auto result = Import(Fixture("linework.xml"));
     ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_;
     EXPECT_EQ(skipped_, 1);  // the plan feature's curve has no centre
     const std::int32_t P1 = 100001, P2 = 100002, P3 = 100003, C = 100004;
-    auto v = [](std::int32_t n, int type) { return std::to_string(n) + ":" + std::to_string(type); };
+    auto v = [](std::int32_t n, int type) {
+        return std::to_string(n) + ":" + std::to_string(type);
+    };
 
     CStringStore* parcels = Job().FindStringFolder("parcels");
     ASSERT_NE(parcels, nullptr);
     ASSERT_EQ(parcels->GetStringCount(), 4);
     EXPECT_EQ(parcels->GetStringName(0), "Block 1");
-    EXPECT_EQ(Vertices("parcels", 0), (std::vector<std::string>{v(P1, 0), v(P2, 0), v(P3, 0), v(P1, 0)}));
+    EXPECT_EQ(Vertices("parcels", 0),
+              (std::vector<std::string>{v(P1, 0), v(P2, 0), v(P3, 0), v(P1, 0)}));
     StringTextList keys, values;
     parcels->GetStringAttributes(0, keys, values);
     ASSERT_EQ(keys.size(), 5u);
@@ -296,7 +318,8 @@ TEST_F(LandXmlTest, LineworkOfParcelsAlignmentsAndPlanFeatures) {
     EXPECT_EQ(feature->GetVertexCount(0), 2);
 }
 
-TEST_F(LandXmlTest, SurfacesWithTrianglesBoundariesAndBreaklines) {
+TEST_F(LandXmlTest, SurfacesWithTrianglesBoundariesAndBreaklines)
+{
     for (int n = 1; n <= 500; n += 499) AddJobPoint(n, n, n);  // the job's highest is 500
     ui_.kinds = {SurfaceKind::Natural, SurfaceKind::Design};
     const auto result = Import(Fixture("surface.xml"));
@@ -324,7 +347,8 @@ TEST_F(LandXmlTest, SurfacesWithTrianglesBoundariesAndBreaklines) {
     EXPECT_DOUBLE_EQ(db.GetY(Record(504)), 20.0);
     EXPECT_FLOAT_EQ(static_cast<float>(db.GetHeight(Record(504))), 10.25f);  // numbers on two lines
     const auto triangles = StoredTriangles(ground->GetNumber(), 0);
-    EXPECT_EQ(triangles, (std::vector<std::array<std::int32_t, 3>>{{501, 502, 503}, {501, 503, 504}}));
+    EXPECT_EQ(triangles,
+              (std::vector<std::array<std::int32_t, 3>>{{501, 502, 503}, {501, 503, 504}}));
 
     // Data points, boundary and breakline points after them, on "breakline".
     const std::int32_t data = Record(505);
@@ -349,7 +373,8 @@ TEST_F(LandXmlTest, SurfacesWithTrianglesBoundariesAndBreaklines) {
     EXPECT_FLOAT_EQ(static_cast<float>(db.GetDesignHeight(top)), 2.0f);
 }
 
-TEST_F(LandXmlTest, ATenThousandFaceSurfaceKeepsTheFilesTriangles) {
+TEST_F(LandXmlTest, ATenThousandFaceSurfaceKeepsTheFilesTriangles)
+{
     // A 51 x 101 grid of points, two faces per cell, ids from 1 in an empty
     // job (numbers unchanged); the diagonals alternate.
     std::ostringstream out;
@@ -359,17 +384,19 @@ TEST_F(LandXmlTest, ATenThousandFaceSurfaceKeepsTheFilesTriangles) {
     auto id = [&](int r, int c) { return r * cols + c + 1; };
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            out << "<P id=\"" << id(r, c) << "\">" << r * 2.5 << " " << c * 2.5 << " " << 10 + 0.01 * (r + c)
-                << "</P>\n";
+            out << "<P id=\"" << id(r, c) << "\">" << r * 2.5 << " " << c * 2.5 << " "
+                << 10 + 0.01 * (r + c) << "</P>\n";
     out << "</Pnts><Faces>\n";
     std::vector<std::array<std::int32_t, 3>> expected;
     for (int r = 0; r + 1 < rows; ++r)
         for (int c = 0; c + 1 < cols; ++c) {
             const bool flip = (r + c) % 2 == 1;
-            const std::array<std::int32_t, 3> a = flip ? std::array<std::int32_t, 3>{id(r, c), id(r, c + 1), id(r + 1, c)}
-                                                       : std::array<std::int32_t, 3>{id(r, c), id(r, c + 1), id(r + 1, c + 1)};
-            const std::array<std::int32_t, 3> b = flip ? std::array<std::int32_t, 3>{id(r, c + 1), id(r + 1, c + 1), id(r + 1, c)}
-                                                       : std::array<std::int32_t, 3>{id(r, c), id(r + 1, c + 1), id(r + 1, c)};
+            const std::array<std::int32_t, 3> a =
+                flip ? std::array<std::int32_t, 3>{id(r, c), id(r, c + 1), id(r + 1, c)}
+                     : std::array<std::int32_t, 3>{id(r, c), id(r, c + 1), id(r + 1, c + 1)};
+            const std::array<std::int32_t, 3> b =
+                flip ? std::array<std::int32_t, 3>{id(r, c + 1), id(r + 1, c + 1), id(r + 1, c)}
+                     : std::array<std::int32_t, 3>{id(r, c), id(r + 1, c + 1), id(r + 1, c)};
             for (const auto& t : {a, b}) {
                 out << "<F>" << t[0] << " " << t[1] << " " << t[2] << "</F>\n";
                 expected.push_back(t);
@@ -395,7 +422,8 @@ struct Refused {
 
 class LandXmlRefused : public LandXmlTest, public ::testing::WithParamInterface<Refused> {};
 
-TEST_P(LandXmlRefused, FilesThatCannotBeReadChangeNothing) {
+TEST_P(LandXmlRefused, FilesThatCannotBeReadChangeNothing)
+{
     AddJobPoint(1, 5, 5);
     const JobState before = State();
     const auto result = Import(Fixture(GetParam().fixture));
@@ -406,15 +434,19 @@ TEST_P(LandXmlRefused, FilesThatCannotBeReadChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LandXmlRefused,
-    ::testing::Values(Refused{"UnclosedTag", "unclosed.xml", "<CgPoint> (line 5) is closed by </CgPoints> on line 6"},
-                      Refused{"WrongEncoding", "wrong_encoding.xml",
-                              "declares the encoding UTF-8, but line 4 holds bytes that are not UTF-8"},
-                      Refused{"FaceNamesAMissingPoint", "missing_face_point.xml",
-                              "Surface \"broken\": face 2 on line 16 names point 9, which the surface's points do "
-                              "not hold."}),
+    ::testing::Values(
+        Refused{"UnclosedTag", "unclosed.xml",
+                "<CgPoint> (line 5) is closed by </CgPoints> on line 6"},
+        Refused{"WrongEncoding", "wrong_encoding.xml",
+                "declares the encoding UTF-8, but line 4 holds bytes that are not UTF-8"},
+        Refused{
+            "FaceNamesAMissingPoint", "missing_face_point.xml",
+            "Surface \"broken\": face 2 on line 16 names point 9, which the surface's points do "
+            "not hold."}),
     [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
-TEST_F(LandXmlTest, ATruncatedFileIsRefusedWithAMessage) {
+TEST_F(LandXmlTest, ATruncatedFileIsRefusedWithAMessage)
+{
     for (const char* name : {"points.xml", "linework.xml", "surface.xml"}) {
         const std::string whole = Fixture(name);
         for (std::size_t length = 0; length + 1 < whole.size(); length += 5) {
@@ -429,7 +461,8 @@ TEST_F(LandXmlTest, ATruncatedFileIsRefusedWithAMessage) {
     }
 }
 
-TEST_F(LandXmlTest, CancellingLeavesTheJobAsItWas) {
+TEST_F(LandXmlTest, CancellingLeavesTheJobAsItWas)
+{
     AddJobPoint(1, 5, 5);
     const JobState before = State();
     // Escape while reading.
@@ -445,7 +478,8 @@ TEST_F(LandXmlTest, CancellingLeavesTheJobAsItWas) {
     EXPECT_EQ(State(), before);
 }
 
-TEST_F(LandXmlTest, LengthsInTheFilesUnitReachTheJobInItsUnit) {
+TEST_F(LandXmlTest, LengthsInTheFilesUnitReachTheJobInItsUnit)
+{
     Job().m_nLengthUnit = kUnitFeet;
     const std::string file =
         "<LandXML><Units><Metric linearUnit=\"meter\"/></Units>"
@@ -457,7 +491,8 @@ TEST_F(LandXmlTest, LengthsInTheFilesUnitReachTheJobInItsUnit) {
     EXPECT_NEAR(db.GetHeight(Record(1)), 100.0, 1e-4);
 }
 
-TEST_F(LandXmlTest, AFileWithNothingToImportSaysSo) {
+TEST_F(LandXmlTest, AFileWithNothingToImportSaysSo)
+{
     const auto result = Import("<LandXML><Project name=\"x\"/></LandXML>");
     EXPECT_EQ(result.status, import::ReadStatus::NothingImported);
     EXPECT_NE(result.message.find("holds nothing this program imports"), std::string::npos);

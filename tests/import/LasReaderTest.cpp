@@ -22,9 +22,13 @@ namespace {
 using import::CLasReader;
 using import::LasPoint;
 
-std::string Data(const std::string& name) { return std::string(BRANTLOW_TEST_DATA) + "/las/" + name; }
+std::string Data(const std::string& name)
+{
+    return std::string(BRANTLOW_TEST_DATA) + "/las/" + name;
+}
 
-std::vector<std::uint8_t> Bytes(const std::string& name) {
+std::vector<std::uint8_t> Bytes(const std::string& name)
+{
     std::ifstream in(Data(name), std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_FALSE(bytes.empty()) << name << ": run tests/data/las/make_las.py";
@@ -34,7 +38,8 @@ std::vector<std::uint8_t> Bytes(const std::string& name) {
 struct Expected {
     double x, y, z;
 };
-std::vector<Expected> ExpectedPoints(const std::string& name) {
+std::vector<Expected> ExpectedPoints(const std::string& name)
+{
     std::ifstream in(Data(name));
     std::vector<Expected> out;
     std::string line;
@@ -50,7 +55,9 @@ std::vector<Expected> ExpectedPoints(const std::string& name) {
 
 // Reads the bytes' points with the reader's settings left as `setup` makes them.
 template <typename Setup>
-std::vector<LasPoint> Read(const std::vector<std::uint8_t>& bytes, Setup setup, CLasReader* out = nullptr) {
+std::vector<LasPoint> Read(const std::vector<std::uint8_t>& bytes, Setup setup,
+                           CLasReader* out = nullptr)
+{
     CLasReader local;
     CLasReader& reader = out ? *out : local;
     EXPECT_TRUE(reader.ReadHeader(import::LasBytes(bytes))) << reader.Error();
@@ -62,7 +69,8 @@ std::vector<LasPoint> Read(const std::vector<std::uint8_t>& bytes, Setup setup, 
     EXPECT_FALSE(reader.m_bRunning);
     return kept;
 }
-std::vector<LasPoint> ReadAll(const std::vector<std::uint8_t>& bytes) {
+std::vector<LasPoint> ReadAll(const std::vector<std::uint8_t>& bytes)
+{
     return Read(bytes, [](CLasReader& r) { r.m_dSamplingDist = 0; });
 }
 
@@ -74,7 +82,8 @@ struct Cloud {
 };
 class LasCloudTest : public ::testing::TestWithParam<Cloud> {};
 
-TEST_P(LasCloudTest, TheHeaderIsReadAndEveryPointComesWithItsExactCoordinates) {
+TEST_P(LasCloudTest, TheHeaderIsReadAndEveryPointComesWithItsExactCoordinates)
+{
     const Cloud& c = GetParam();
     const auto bytes = Bytes(std::string(c.name) + ".las");
     CLasReader reader;
@@ -114,26 +123,29 @@ struct Sampling {
 };
 class LasSamplingTest : public ::testing::TestWithParam<Sampling> {};
 
-TEST_P(LasSamplingTest, CandidatesAreEveryKthRecordPlusOne) {
+TEST_P(LasSamplingTest, CandidatesAreEveryKthRecordPlusOne)
+{
     const auto bytes = Bytes("v12.las");
     const auto all = ReadAll(bytes);
     const auto kept = Read(bytes, [&](CLasReader& r) { r.m_dSamplingDist = GetParam().distance; });
     ASSERT_EQ(kept.size(), GetParam().candidates.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].x, all[GetParam().candidates[i]].x) << i;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i].x, all[GetParam().candidates[i]].x) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Distances, LasSamplingTest,
     ::testing::Values(Sampling{"Default5EverySixth", 5.0, {5, 11, 17, 23, 29}},
                       Sampling{"Truncated2point9AsTwo", 2.9, {2, 5, 8, 11, 14, 17, 20, 23, 26, 29}},
-                      Sampling{"BelowOneSkipsNothing", 0.5, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
-                                                             10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
-                      Sampling{"Seven", 7.0, {7, 15, 23}},
-                      Sampling{"BeyondTheCount", 1e30, {}}),
+                      Sampling{"BelowOneSkipsNothing",
+                               0.5,
+                               {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
+                      Sampling{"Seven", 7.0, {7, 15, 23}}, Sampling{"BeyondTheCount", 1e30, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LasReader, TheWindowKeepsPointsOnItsEdgesAndTheEstimateFollowsItsArea) {
+TEST(LasReader, TheWindowKeepsPointsOnItsEdgesAndTheEstimateFollowsItsArea)
+{
     const auto bytes = Bytes("v12.las");
     const auto all = ReadAll(bytes);
     // Points 3 to 7 (from 0): X from all[3].x to all[7].x, Y between.
@@ -174,7 +186,8 @@ TEST(LasReader, TheWindowKeepsPointsOnItsEdgesAndTheEstimateFollowsItsArea) {
     EXPECT_EQ(reader.EstimatePoints(), 0u);
 }
 
-TEST(LasReader, AStopBeforeTheFirstPieceKeepsNothingAndSaysItStopped) {
+TEST(LasReader, AStopBeforeTheFirstPieceKeepsNothingAndSaysItStopped)
+{
     const auto bytes = Bytes("v14.las");
     CLasReader reader;
     ASSERT_TRUE(reader.ReadHeader(import::LasBytes(bytes)));
@@ -187,23 +200,30 @@ TEST(LasReader, AStopBeforeTheFirstPieceKeepsNothingAndSaysItStopped) {
     EXPECT_EQ(reader.ProgressText(), "0.0%");
 }
 
-TEST(LasReader, AJobThatIsFullStopsTheKeeping) {
+TEST(LasReader, AJobThatIsFullStopsTheKeeping)
+{
     const auto bytes = Bytes("v12.las");
     CLasReader reader;
-    const auto kept = Read(bytes, [](CLasReader& r) {
-        r.m_dSamplingDist = 0;
-        r.m_nMaxKept = 4;
-    }, &reader);
+    const auto kept = Read(
+        bytes,
+        [](CLasReader& r) {
+            r.m_dSamplingDist = 0;
+            r.m_nMaxKept = 4;
+        },
+        &reader);
     EXPECT_EQ(kept.size(), 4u);
     EXPECT_TRUE(reader.m_bFull);
 }
 
-TEST(LasReader, AnEmptyCloudReadsNothingAndEndsAtOnce) {
+TEST(LasReader, AnEmptyCloudReadsNothingAndEndsAtOnce)
+{
     auto bytes = Bytes("v12.las");
     std::uint32_t zero = 0;
     std::memcpy(bytes.data() + 107, &zero, 4);
     CLasReader reader;
-    EXPECT_TRUE(Read(bytes, [](CLasReader&) {}, &reader).empty());
+    EXPECT_TRUE(Read(
+                    bytes, [](CLasReader&) {}, &reader)
+                    .empty());
     EXPECT_EQ(reader.m_nPointCount, 0u);
     EXPECT_EQ(reader.ProgressText(), "0.0%");
 }
@@ -218,13 +238,15 @@ struct BadHeader {
 };
 class LasBadHeaderTest : public ::testing::TestWithParam<BadHeader> {};
 
-TEST_P(LasBadHeaderTest, IsRefusedWithAMessage) {
+TEST_P(LasBadHeaderTest, IsRefusedWithAMessage)
+{
     const BadHeader& b = GetParam();
     auto bytes = Bytes(std::string(b.cloud) + ".las");
     if (b.bytes.empty())
         bytes.resize(b.at);
     else
-        std::copy(b.bytes.begin(), b.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(b.at));
+        std::copy(b.bytes.begin(), b.bytes.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(b.at));
     CLasReader reader;
     EXPECT_FALSE(reader.ReadHeader(import::LasBytes(bytes)));
     EXPECT_NE(reader.Error().find(b.message), std::string::npos) << reader.Error();
@@ -232,25 +254,38 @@ TEST_P(LasBadHeaderTest, IsRefusedWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LasBadHeaderTest,
-    ::testing::Values(
-        BadHeader{"Signature", "v12", 0, {'L', 'A', 'S', 'X'}, "Not a valid LAS file - no valid signature"},
-        BadHeader{"Empty", "v12", 0, {}, "Not a valid LAS file - no valid signature"},
-        BadHeader{"CutInTheHeader", "v12", 200, {}, "ends within its header"},
-        BadHeader{"CutInThePoints", "v12", 1000, {}, "holds only"},
-        BadHeader{"CountPastTheEnd", "v14", 247, {26}, "counts 26 point records"},
-        BadHeader{"RecordShorterThanTheFormat", "v12", 105, {27, 0}, "shorter than point format 1 needs (28"},
-        BadHeader{"Format6Short", "v14", 105, {29, 0}, "point format 6 needs (30"},
-        BadHeader{"RecordOfNoBytes", "v12", 105, {0, 0}, "0 bytes long"},
-        BadHeader{"Laz", "v12", 104, {0x81}, "compressed (LAZ)"},
-        BadHeader{"FormatEleven", "v12", 104, {11}, "Point format 11"},
-        BadHeader{"Version2", "v12", 24, {2, 0}, "LAS version 2.0"},
-        BadHeader{"Version15", "v12", 24, {1, 5}, "LAS version 1.5"},
-        BadHeader{"Header14TooShort", "v14", 94, {0xE3, 0}, "header is 227 bytes long where the version needs 375"},
-        BadHeader{"PointsWithinTheHeader", "v12", 96, {100, 0, 0, 0}, "within its header"},
-        BadHeader{"PointsPastTheEnd", "v12", 96, {0, 0, 1, 0}, "past its end"}),
+    ::testing::Values(BadHeader{"Signature",
+                                "v12",
+                                0,
+                                {'L', 'A', 'S', 'X'},
+                                "Not a valid LAS file - no valid signature"},
+                      BadHeader{"Empty", "v12", 0, {}, "Not a valid LAS file - no valid signature"},
+                      BadHeader{"CutInTheHeader", "v12", 200, {}, "ends within its header"},
+                      BadHeader{"CutInThePoints", "v12", 1000, {}, "holds only"},
+                      BadHeader{"CountPastTheEnd", "v14", 247, {26}, "counts 26 point records"},
+                      BadHeader{"RecordShorterThanTheFormat",
+                                "v12",
+                                105,
+                                {27, 0},
+                                "shorter than point format 1 needs (28"},
+                      BadHeader{"Format6Short", "v14", 105, {29, 0}, "point format 6 needs (30"},
+                      BadHeader{"RecordOfNoBytes", "v12", 105, {0, 0}, "0 bytes long"},
+                      BadHeader{"Laz", "v12", 104, {0x81}, "compressed (LAZ)"},
+                      BadHeader{"FormatEleven", "v12", 104, {11}, "Point format 11"},
+                      BadHeader{"Version2", "v12", 24, {2, 0}, "LAS version 2.0"},
+                      BadHeader{"Version15", "v12", 24, {1, 5}, "LAS version 1.5"},
+                      BadHeader{"Header14TooShort",
+                                "v14",
+                                94,
+                                {0xE3, 0},
+                                "header is 227 bytes long where the version needs 375"},
+                      BadHeader{
+                          "PointsWithinTheHeader", "v12", 96, {100, 0, 0, 0}, "within its header"},
+                      BadHeader{"PointsPastTheEnd", "v12", 96, {0, 0, 1, 0}, "past its end"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LasReader, AFileThatCannotBeOpenedSaysSo) {
+TEST(LasReader, AFileThatCannotBeOpenedSaysSo)
+{
     CLasReader reader;
     EXPECT_FALSE(reader.ReadHeader("/nonexistent/cloud.las"));
     EXPECT_EQ(reader.Error(), "Error opening file");
@@ -260,7 +295,8 @@ TEST(LasReader, AFileThatCannotBeOpenedSaysSo) {
 
 class LasJobTest : public jobtest::SurfaceJobTest {};
 
-TEST_F(LasJobTest, ThePointsFromTheFileGoIntoTheJobNumberedFromOneOnLayerZero) {
+TEST_F(LasJobTest, ThePointsFromTheFileGoIntoTheJobNumberedFromOneOnLayerZero)
+{
     CLasReader reader;
     ASSERT_TRUE(reader.ReadHeader(Data("v14.las"))) << reader.Error();
     std::vector<LasPoint> kept;
@@ -279,7 +315,8 @@ TEST_F(LasJobTest, ThePointsFromTheFileGoIntoTheJobNumberedFromOneOnLayerZero) {
     ASSERT_GE(r, 0);
     EXPECT_EQ(doc_->m_points.GetX(r), expected[11].x);
     EXPECT_EQ(doc_->m_points.GetY(r), expected[11].y);
-    EXPECT_FLOAT_EQ(static_cast<float>(doc_->m_points.GetHeight(r)), static_cast<float>(expected[11].z));
+    EXPECT_FLOAT_EQ(static_cast<float>(doc_->m_points.GetHeight(r)),
+                    static_cast<float>(expected[11].z));
     EXPECT_EQ(doc_->m_points.GetLayerName(r), "0");
     EXPECT_EQ(doc_->m_points.GetCode(r), "");
 }

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(PointNameMapTest, DigitNamesAreTheirOwnNumbersOthersCountFrom100001) {
+TEST(PointNameMapTest, DigitNamesAreTheirOwnNumbersOthersCountFrom100001)
+{
     CPointNameMap map;
     struct Step {
         const char* name;
@@ -10,9 +11,12 @@ TEST(PointNameMapTest, DigitNamesAreTheirOwnNumbersOthersCountFrom100001) {
         bool text;
     };
     const Step steps[] = {
-        {" 12 ", 12, false}, {"012", 12, false},  {"A", 100001, true},  {"B", 100002, true},
-        {"A", 100001, true}, {"a", 100003, true}, {"", 0, false},       {" \t\r\n", 0, false},
-        {"-5", 100004, true}, {"+5", 100005, true}, {"5a", 100006, true}, {"99999999999", 2147483647, false},
+        {" 12 ", 12, false},    {"012", 12, false},
+        {"A", 100001, true},    {"B", 100002, true},
+        {"A", 100001, true},    {"a", 100003, true},
+        {"", 0, false},         {" \t\r\n", 0, false},
+        {"-5", 100004, true},   {"+5", 100005, true},
+        {"5a", 100006, true},   {"99999999999", 2147483647, false},
         {" B\t", 100002, true}, {"caf\xC3\xA9", 100007, true},
     };
     for (const auto& s : steps) {

@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& command) {
+std::string Capture(const std::string& command)
+{
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -32,11 +33,16 @@ std::string Capture(const std::string& command) {
     return out;
 }
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0; }
+bool Have(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
 
 class ScriptedShapeUi : public shapefile::ShapeUi {
 public:
-    bool ChooseDbfColumns(const std::vector<std::string>& names, shapefile::DbfChoice& choice) override {
+    bool ChooseDbfColumns(const std::vector<std::string>& names,
+                          shapefile::DbfChoice& choice) override
+    {
         seen = names;
         preselected = choice.height;
         ++chooserRuns;
@@ -45,7 +51,8 @@ public:
         if (design != -2) choice.designHeight = design;
         return true;
     }
-    bool ChooseFileUnit(int jobUnit, int& fileUnit) override {
+    bool ChooseFileUnit(int jobUnit, int& fileUnit) override
+    {
         offeredUnit = jobUnit;
         fileUnit = unit;
         return true;
@@ -59,40 +66,50 @@ public:
 
 class ShapeFileImportTest : public importtest::ImportTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         importtest::ImportTest::SetUp();
         ui_ = std::make_shared<ScriptedShapeUi>();
         shapefile::SetShapeUi(ui_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         shapefile::SetShapeUi(nullptr);
         importtest::ImportTest::TearDown();
     }
     // Copies the fixtures of a stem (every extension) into the test's folder.
-    std::string Fixture(const std::string& stem) {
+    std::string Fixture(const std::string& stem)
+    {
         const fs::path from(BRANTLOW_TEST_DATA "/shapefile");
         std::string main;
         for (const auto& e : fs::directory_iterator(from)) {
             const std::string name = e.path().filename().string();
-            if (LowerAscii(e.path().stem().string()) != LowerAscii(stem) || e.path().extension() == ".py") continue;
+            if (LowerAscii(e.path().stem().string()) != LowerAscii(stem) ||
+                e.path().extension() == ".py")
+                continue;
             fs::copy_file(e.path(), fs::path(dir_) / name, fs::copy_options::overwrite_existing);
             if (LowerAscii(e.path().extension().string()) == ".shp") main = dir_ + "/" + name;
         }
         return main;
     }
-    import::ImportSummary Import(const std::string& path) {
-        CImportWork work(&Job());
-        work.m_strFileName = path;
-        work.SetFlag(static_cast<int>(import::ReaderFlag::Shape));
-        return work.RunFlagged(*prompt_, progress_, nullptr);
-    }
-    CPointDatabase& Db() { return Job().m_points; }
-    double H(std::int32_t number) { return Db().GetHeight(Db().FindPoint(number)); }
+    import::ImportSummary Import(const std::string& path) { CImportWork work(&Job());
+    work.m_strFileName = path;
+    work.SetFlag(static_cast<int>(import::ReaderFlag::Shape));
+    return work.RunFlagged(*prompt_, progress_, nullptr);
+} CPointDatabase& Db()
+{
+    return Job().m_points;
+}
+double H(std::int32_t number)
+{
+    return Db().GetHeight(Db().FindPoint(number));
+}
 
-    std::shared_ptr<ScriptedShapeUi> ui_;
-};
+std::shared_ptr<ScriptedShapeUi> ui_;
+};  // namespace
 
-TEST_F(ShapeFileImportTest, PolylinesBecomeStringsWithTheChosenColumnAsHeight) {
+TEST_F(ShapeFileImportTest, PolylinesBecomeStringsWithTheChosenColumnAsHeight)
+{
     Job();
     const auto summary = Import(Fixture("lines"));
     ASSERT_EQ(summary.status, import::ReadStatus::Imported) << summary.failure;
@@ -115,21 +132,24 @@ TEST_F(ShapeFileImportTest, PolylinesBecomeStringsWithTheChosenColumnAsHeight) {
     EXPECT_FALSE(prompt_->Saw(shapefile::kNoHeights));
 }
 
-TEST_F(ShapeFileImportTest, NumbersFollowTheJobsHighestAndNothingIsMerged) {
+TEST_F(ShapeFileImportTest, NumbersFollowTheJobsHighestAndNothingIsMerged)
+{
     Job().AddPoint("0", 40, 1000, 2000, 1, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     ASSERT_EQ(Import(Fixture("lines")).status, import::ReadStatus::Imported);
     EXPECT_EQ(Db().GetHighestNumber(), 51);
     EXPECT_GE(Db().FindPoint(41), 0);
 }
 
-TEST_F(ShapeFileImportTest, ADeletedAttributeRecordLeavesItsShapeWithoutAHeight) {
+TEST_F(ShapeFileImportTest, ADeletedAttributeRecordLeavesItsShapeWithoutAHeight)
+{
     ASSERT_EQ(Import(Fixture("deleted")).status, import::ReadStatus::Imported);
     EXPECT_GT(std::fabs(H(1)), 1e10) << "the deleted record's value is no value";
     EXPECT_FLOAT_EQ(static_cast<float>(H(5)), 20.25f) << "the next shape keeps its own record";
     EXPECT_FLOAT_EQ(static_cast<float>(H(7)), 30.0f);
 }
 
-TEST_F(ShapeFileImportTest, NoColumnChosenImportsWithoutHeightsAndSaysSo) {
+TEST_F(ShapeFileImportTest, NoColumnChosenImportsWithoutHeightsAndSaysSo)
+{
     ui_->cancel = true;
     ASSERT_EQ(Import(Fixture("lines")).status, import::ReadStatus::Imported);
     EXPECT_GT(std::fabs(H(1)), 1e10);
@@ -137,7 +157,8 @@ TEST_F(ShapeFileImportTest, NoColumnChosenImportsWithoutHeightsAndSaysSo) {
     EXPECT_TRUE(prompt_->Saw(shapefile::kNoHeights));
 }
 
-TEST_F(ShapeFileImportTest, PolygonRingsAreStringsOrOnePointAtTheFirstRingsAverage) {
+TEST_F(ShapeFileImportTest, PolygonRingsAreStringsOrOnePointAtTheFirstRingsAverage)
+{
     Job();
     prompt_->Script(platform::Answer::Yes);
     ASSERT_EQ(Import(Fixture("polygon")).status, import::ReadStatus::Imported);
@@ -159,7 +180,8 @@ TEST_F(ShapeFileImportTest, PolygonRingsAreStringsOrOnePointAtTheFirstRingsAvera
     EXPECT_EQ(Job().FindStringFolder("Esri"), nullptr);
 }
 
-TEST_F(ShapeFileImportTest, PartnerFilesAreFoundWhateverTheCaseOfTheirNames) {
+TEST_F(ShapeFileImportTest, PartnerFilesAreFoundWhateverTheCaseOfTheirNames)
+{
     ASSERT_EQ(Import(Fixture("upper")).status, import::ReadStatus::Imported);
     EXPECT_EQ(ui_->seen, (std::vector<std::string>{"Height"}));
     EXPECT_FLOAT_EQ(static_cast<float>(H(1)), 1.25f);
@@ -167,7 +189,8 @@ TEST_F(ShapeFileImportTest, PartnerFilesAreFoundWhateverTheCaseOfTheirNames) {
     EXPECT_GT(std::fabs(H(3)), 1e10) << "an empty value is no value";
 }
 
-TEST_F(ShapeFileImportTest, GridPositionsAndHeightsComeInTheJobsUnit) {
+TEST_F(ShapeFileImportTest, GridPositionsAndHeightsComeInTheJobsUnit)
+{
     Job().m_nLengthUnit = kUnitFeet;
     ui_->unit = kUnitMetres;
     ASSERT_EQ(Import(Fixture("lines")).status, import::ReadStatus::Imported);
@@ -177,7 +200,8 @@ TEST_F(ShapeFileImportTest, GridPositionsAndHeightsComeInTheJobsUnit) {
     EXPECT_EQ(Job().m_nLengthUnit, kUnitFeet) << "the job keeps its unit";
 }
 
-TEST(ShapeFileNumbers, DbfNumberReadsThePrefixThatIsANumber) {
+TEST(ShapeFileNumbers, DbfNumberReadsThePrefixThatIsANumber)
+{
     EXPECT_DOUBLE_EQ(shapefile::DbfNumber("12.5"), 12.5);
     EXPECT_DOUBLE_EQ(shapefile::DbfNumber("-3.25e2x"), -325.0);
     EXPECT_DOUBLE_EQ(shapefile::DbfNumber("7e"), 7.0);
@@ -198,9 +222,11 @@ struct DamagedCase {
     const char* says;  // a fragment of the message
 };
 
-class ShapeFileDamagedTest : public ShapeFileImportTest, public ::testing::WithParamInterface<DamagedCase> {};
+class ShapeFileDamagedTest : public ShapeFileImportTest,
+                             public ::testing::WithParamInterface<DamagedCase> {};
 
-TEST_P(ShapeFileDamagedTest, IsRefusedWithAMessageAndNothingOfItIsImported) {
+TEST_P(ShapeFileDamagedTest, IsRefusedWithAMessageAndNothingOfItIsImported)
+{
     Job().AddPoint("0", 7, 1, 2, 3, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     const auto summary = Import(Fixture(GetParam().stem));
     EXPECT_EQ(summary.status, import::ReadStatus::Failed);
@@ -222,7 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"dbf_short", "cannot hold"},
                       DamagedCase{"no_index", "index file (.shx)"},
                       DamagedCase{"flipped", "is damaged"}),
-    [](const ::testing::TestParamInfo<DamagedCase>& info) { return testnames::CaseName(info.index, info.param.stem); });
+    [](const ::testing::TestParamInfo<DamagedCase>& info) {
+        return testnames::CaseName(info.index, info.param.stem);
+    });
 
 // ---- files written by GDAL -----------------------------------------------------------------
 
@@ -235,37 +263,44 @@ struct OgrCase {
 };
 
 // The numbers of ogrinfo's geometry lines, in order, with the dimension of each position.
-std::vector<double> OgrCoordinates(const std::string& info, std::string& dims) {
+std::vector<double> OgrCoordinates(const std::string& info, std::string& dims)
+{
     std::vector<double> numbers;
     std::istringstream lines(info);
     std::string line;
-    const std::regex geometry(R"(^\s+(POINT|LINESTRING|MULTILINESTRING|POLYGON|MULTIPOLYGON)( ZM| Z| M)? )");
+    const std::regex geometry(
+        R"(^\s+(POINT|LINESTRING|MULTILINESTRING|POLYGON|MULTIPOLYGON)( ZM| Z| M)? )");
     const std::regex number(R"(-?[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?)");
     while (std::getline(lines, line)) {
         std::smatch m;
         if (!std::regex_search(line, m, geometry)) continue;
         dims = m[2];
         const std::string rest = line.substr(static_cast<std::size_t>(m.length(0)));
-        for (auto it = std::sregex_iterator(rest.begin(), rest.end(), number); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(rest.begin(), rest.end(), number);
+             it != std::sregex_iterator(); ++it)
             numbers.push_back(std::stod(it->str()));
     }
     return numbers;
 }
 
-class ShapeFileOgrTest : public ShapeFileImportTest, public ::testing::WithParamInterface<OgrCase> {};
+class ShapeFileOgrTest : public ShapeFileImportTest,
+                         public ::testing::WithParamInterface<OgrCase> {};
 
-TEST_P(ShapeFileOgrTest, ImportsTheCoordinatesAndAttributesOgrinfoPrints) {
+TEST_P(ShapeFileOgrTest, ImportsTheCoordinatesAndAttributesOgrinfoPrints)
+{
     if (!Have("ogr2ogr") || !Have("ogrinfo")) GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
     const OgrCase& c = GetParam();
     const std::string geojson = File(
-        "in.geojson", std::string("{\"type\":\"FeatureCollection\",\"features\":[") +
-                          "{\"type\":\"Feature\",\"properties\":{\"elev\":12.5,\"name\":\"a\"},\"geometry\":" +
-                          c.geometry + "},{\"type\":\"Feature\",\"properties\":{\"elev\":7.25,\"name\":\"b\"},"
-                                       "\"geometry\":" +
-                          c.geometry2 + "}]}");
+        "in.geojson",
+        std::string("{\"type\":\"FeatureCollection\",\"features\":[") +
+            "{\"type\":\"Feature\",\"properties\":{\"elev\":12.5,\"name\":\"a\"},\"geometry\":" +
+            c.geometry +
+            "},{\"type\":\"Feature\",\"properties\":{\"elev\":7.25,\"name\":\"b\"},"
+            "\"geometry\":" +
+            c.geometry2 + "}]}");
     const std::string shp = dir_ + "/ogr.shp";
-    ASSERT_EQ(std::system(("ogr2ogr -f 'ESRI Shapefile' -a_srs EPSG:32756 -nlt " + std::string(c.nlt) + " " + shp +
-                           " " + geojson + " 2>/dev/null")
+    ASSERT_EQ(std::system(("ogr2ogr -f 'ESRI Shapefile' -a_srs EPSG:32756 -nlt " +
+                           std::string(c.nlt) + " " + shp + " " + geojson + " 2>/dev/null")
                               .c_str()),
               0);
     std::string dims;
@@ -275,7 +310,8 @@ TEST_P(ShapeFileOgrTest, ImportsTheCoordinatesAndAttributesOgrinfoPrints) {
 
     Job();
     if (c.shapeType == 5) prompt_->Script(platform::Answer::Yes);  // polygons as strings
-    if (c.shapeType == 13) prompt_->Script({platform::Answer::No, platform::Answer::No});  // natural, not breaklines
+    if (c.shapeType == 13)
+        prompt_->Script({platform::Answer::No, platform::Answer::No});  // natural, not breaklines
     const auto summary = Import(shp);
     ASSERT_EQ(summary.status, import::ReadStatus::Imported) << summary.failure;
     shapefile::CShapeFileReader reader;
@@ -284,7 +320,8 @@ TEST_P(ShapeFileOgrTest, ImportsTheCoordinatesAndAttributesOgrinfoPrints) {
 
     // Every position, in file order (GDAL's polygons repeat their first vertex, as do ours).
     std::vector<double> got;
-    const bool hasZ = dims.find('Z') != std::string::npos, hasM = dims.find('M') != std::string::npos;
+    const bool hasZ = dims.find('Z') != std::string::npos,
+               hasM = dims.find('M') != std::string::npos;
     for (std::int32_t i = 0; i < Db().GetCount(); ++i) {
         got.push_back(Db().GetX(i));
         got.push_back(Db().GetY(i));
@@ -292,7 +329,8 @@ TEST_P(ShapeFileOgrTest, ImportsTheCoordinatesAndAttributesOgrinfoPrints) {
         if (hasM) got.push_back(0.0);  // GDAL writes M 0; the import passes M over
     }
     ASSERT_EQ(got.size(), expected.size()) << info;
-    for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-3) << "number " << k;
+    for (std::size_t k = 0; k < got.size(); ++k)
+        EXPECT_NEAR(got[k], expected[k], 1e-3) << "number " << k;
 
     // Without Z the heights are the "elev" column ogrinfo lists.
     if (!hasZ) {
@@ -308,47 +346,67 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OgrCase{"Point", "POINT", "{\"type\":\"Point\",\"coordinates\":[330000.5,6250000.25]}",
                 "{\"type\":\"Point\",\"coordinates\":[330010,6250020]}", 1},
-        OgrCase{"PointZ", "POINT25D", "{\"type\":\"Point\",\"coordinates\":[330000.5,6250000.25,41.5]}",
+        OgrCase{"PointZ", "POINT25D",
+                "{\"type\":\"Point\",\"coordinates\":[330000.5,6250000.25,41.5]}",
                 "{\"type\":\"Point\",\"coordinates\":[330010,6250020,42]}", 11},
         OgrCase{"PolyLine", "MULTILINESTRING",
-                "{\"type\":\"MultiLineString\",\"coordinates\":[[[330000,6250000],[330010,6250005]],[[330020,6250010],"
+                "{\"type\":\"MultiLineString\",\"coordinates\":[[[330000,6250000],[330010,6250005]]"
+                ",[[330020,6250010],"
                 "[330030,6250015]]]}",
-                "{\"type\":\"LineString\",\"coordinates\":[[330100,6250100],[330110,6250120],[330130,6250125]]}", 3},
-        OgrCase{"PolyLineZ", "LINESTRING25D",
-                "{\"type\":\"LineString\",\"coordinates\":[[330000,6250000,10],[330010,6250005,11]]}",
-                "{\"type\":\"LineString\",\"coordinates\":[[330100,6250100,20],[330110,6250120,21],[330130,6250125,22]]}",
-                13},
+                "{\"type\":\"LineString\",\"coordinates\":[[330100,6250100],[330110,6250120],["
+                "330130,6250125]]}",
+                3},
+        OgrCase{
+            "PolyLineZ", "LINESTRING25D",
+            "{\"type\":\"LineString\",\"coordinates\":[[330000,6250000,10],[330010,6250005,11]]}",
+            "{\"type\":\"LineString\",\"coordinates\":[[330100,6250100,20],[330110,6250120,21],["
+            "330130,6250125,22]]}",
+            13},
         OgrCase{"Polygon", "POLYGON",
-                "{\"type\":\"Polygon\",\"coordinates\":[[[330000,6250000],[330000,6250100],[330100,6250100],[330100,"
-                "6250000],[330000,6250000]],[[330010,6250010],[330020,6250010],[330020,6250020],[330010,6250010]]]}",
-                "{\"type\":\"Polygon\",\"coordinates\":[[[330200,6250200],[330200,6250300],[330300,6250300],[330200,"
+                "{\"type\":\"Polygon\",\"coordinates\":[[[330000,6250000],[330000,6250100],[330100,"
+                "6250100],[330100,"
+                "6250000],[330000,6250000]],[[330010,6250010],[330020,6250010],[330020,6250020],["
+                "330010,6250010]]]}",
+                "{\"type\":\"Polygon\",\"coordinates\":[[[330200,6250200],[330200,6250300],[330300,"
+                "6250300],[330200,"
                 "6250200]]]}",
                 5},
         OgrCase{"PolygonZ", "POLYGON25D",
-                "{\"type\":\"Polygon\",\"coordinates\":[[[330000,6250000,5],[330000,6250100,6],[330100,6250100,7],["
+                "{\"type\":\"Polygon\",\"coordinates\":[[[330000,6250000,5],[330000,6250100,6],["
+                "330100,6250100,7],["
                 "330000,6250000,5]]]}",
-                "{\"type\":\"Polygon\",\"coordinates\":[[[330200,6250200,8],[330200,6250300,9],[330300,6250300,10],["
+                "{\"type\":\"Polygon\",\"coordinates\":[[[330200,6250200,8],[330200,6250300,9],["
+                "330300,6250300,10],["
                 "330200,6250200,8]]]}",
                 15},
         OgrCase{"PolygonM", "POLYGONM",
-                "{\"type\":\"Polygon\",\"coordinates\":[[[330000,6250000],[330000,6250100],[330100,6250100],[330000,"
+                "{\"type\":\"Polygon\",\"coordinates\":[[[330000,6250000],[330000,6250100],[330100,"
+                "6250100],[330000,"
                 "6250000]]]}",
-                "{\"type\":\"Polygon\",\"coordinates\":[[[330200,6250200],[330200,6250300],[330300,6250300],[330200,"
+                "{\"type\":\"Polygon\",\"coordinates\":[[[330200,6250200],[330200,6250300],[330300,"
+                "6250300],[330200,"
                 "6250200]]]}",
                 25}),
     [](const ::testing::TestParamInfo<OgrCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ShapeFileImportTest, LongitudesAndLatitudesAreProjectedLikeProj) {
-    if (!Have("ogr2ogr") || !Have("cs2cs")) GTEST_SKIP() << "GDAL's ogr2ogr or PROJ's cs2cs is not installed";
-    const std::string geojson = File("ll.geojson",
-                                     "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
-                                     "{},\"geometry\":{\"type\":\"Point\",\"coordinates\":[151.2,-33.8,12]}}]}");
+TEST_F(ShapeFileImportTest, LongitudesAndLatitudesAreProjectedLikeProj)
+{
+    if (!Have("ogr2ogr") || !Have("cs2cs"))
+        GTEST_SKIP() << "GDAL's ogr2ogr or PROJ's cs2cs is not installed";
+    const std::string geojson =
+        File("ll.geojson",
+             "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
+             "{},\"geometry\":{\"type\":\"Point\",\"coordinates\":[151.2,-33.8,12]}}]}");
     const std::string shp = dir_ + "/ll.shp";
-    ASSERT_EQ(std::system(("ogr2ogr -f 'ESRI Shapefile' -nlt POINT25D " + shp + " " + geojson + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("ogr2ogr -f 'ESRI Shapefile' -nlt POINT25D " + shp + " " + geojson +
+                           " 2>/dev/null")
+                              .c_str()),
+              0);
     ASSERT_EQ(Import(shp).status, import::ReadStatus::Imported);
     EXPECT_EQ(prompt_->QuestionCount(), 0u) << "the .prj says they are degrees";
-    const std::string out = Capture("echo '151.2 -33.8' | cs2cs -f %.4f +proj=longlat +datum=WGS84 +to +proj=utm "
-                                    "+zone=56 +south +datum=WGS84");
+    const std::string out = Capture(
+        "echo '151.2 -33.8' | cs2cs -f %.4f +proj=longlat +datum=WGS84 +to +proj=utm "
+        "+zone=56 +south +datum=WGS84");
     double e = 0, n = 0;
     ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf", &e, &n), 2) << out;
     EXPECT_NEAR(Db().GetX(0), e, 0.01);
@@ -356,18 +414,23 @@ TEST_F(ShapeFileImportTest, LongitudesAndLatitudesAreProjectedLikeProj) {
     EXPECT_FLOAT_EQ(static_cast<float>(Db().GetHeight(0)), 12.0f);
 }
 
-TEST_F(ShapeFileImportTest, SmallGridPositionsWithoutAProjectionAreDegreesOnlyWhenTheUserSaysSo) {
+TEST_F(ShapeFileImportTest, SmallGridPositionsWithoutAProjectionAreDegreesOnlyWhenTheUserSaysSo)
+{
     Fixture("lines");
     // The lines moved near the origin: every position within 180 and 90.
     shapefile::CShapeFileReader reader;
     ASSERT_TRUE(reader.Read(dir_ + "/lines.shp"));
     EXPECT_FALSE(shapefile::LooksGeographic(reader)) << "(1000, 2000) is no latitude";
     if (!Have("ogr2ogr")) GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
-    const std::string geojson = File("near.geojson",
-                                     "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
-                                     "{},\"geometry\":{\"type\":\"Point\",\"coordinates\":[50,60,1]}}]}");
+    const std::string geojson =
+        File("near.geojson",
+             "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
+             "{},\"geometry\":{\"type\":\"Point\",\"coordinates\":[50,60,1]}}]}");
     const std::string shp = dir_ + "/near.shp";
-    ASSERT_EQ(std::system(("ogr2ogr -f 'ESRI Shapefile' -nlt POINT25D " + shp + " " + geojson + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("ogr2ogr -f 'ESRI Shapefile' -nlt POINT25D " + shp + " " + geojson +
+                           " 2>/dev/null")
+                              .c_str()),
+              0);
     fs::remove(dir_ + "/near.prj");
     Job();
     prompt_->Script(platform::Answer::No);

@@ -24,7 +24,8 @@ namespace {
 class ScriptedNezUi : public AmwNezUi {
 public:
     std::string ChooseFile(const std::string&, const std::string&) override { return ""; }
-    bool RunNezDialog(NezOptions& options, const NezImportStep& import) override {
+    bool RunNezDialog(NezOptions& options, const NezImportStep& import) override
+    {
         ++shown;
         shownPath = options.path;
         for (const std::string& path : paths) {
@@ -44,7 +45,8 @@ public:
 
 class TextFormatImportTest : public ImportTest {
 protected:
-    ImportSummary Run(ReaderFlag flag, const std::string& path, ImportUi* ui = nullptr) {
+    ImportSummary Run(ReaderFlag flag, const std::string& path, ImportUi* ui = nullptr)
+    {
         work_ = std::make_unique<CImportWork>(&Job());
         work_->m_strFileName = path;
         work_->SetFlag(static_cast<int>(flag));
@@ -55,30 +57,38 @@ protected:
         double x, y, h, design;
         std::string code, description;
     };
-    P Point(std::int32_t i) {
+    P Point(std::int32_t i)
+    {
         auto& db = Job().m_points;
-        return {db.GetPointNumber(i), db.GetX(i), db.GetY(i), db.GetHeight(i), db.GetDesignHeight(i),
-                db.GetCode(i), db.GetDescription(i)};
+        return {db.GetPointNumber(i),  db.GetX(i),    db.GetY(i),          db.GetHeight(i),
+                db.GetDesignHeight(i), db.GetCode(i), db.GetDescription(i)};
     }
     std::int32_t Count() { return Job().m_points.GetCount(); }
     // Closes the job and starts an empty one in its place.
-    void FreshJob() {
+    void FreshJob()
+    {
         doc_.reset();
         for (const auto& entry : std::filesystem::directory_iterator(dir_))
-            if (entry.path().filename().string().rfind("job.", 0) == 0) std::filesystem::remove_all(entry.path());
+            if (entry.path().filename().string().rfind("job.", 0) == 0)
+                std::filesystem::remove_all(entry.path());
     }
-    void AddJobPoint(std::int32_t number) {
+    void AddJobPoint(std::int32_t number)
+    {
         Job().AddPoint("0", number, 1, 2, 3.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
         Job().m_points.RebuildIndexes();
     }
     std::unique_ptr<CImportWork> work_;
 };
 
-bool NoValue(double v) { return std::fabs(v) > 1e10; }
+bool NoValue(double v)
+{
+    return std::fabs(v) > 1e10;
+}
 
 // ---- Multiplane -------------------------------------------------------------------------
 
-TEST(MultiplaneParse, LatitudeAndLongitudeForms) {
+TEST(MultiplaneParse, LatitudeAndLongitudeForms)
+{
     struct Case {
         const char* text;
         bool ok;
@@ -103,7 +113,8 @@ TEST(MultiplaneParse, LatitudeAndLongitudeForms) {
     }
 }
 
-TEST(MultiplaneParse, LineFields) {
+TEST(MultiplaneParse, LineFields)
+{
     struct Case {
         const char* line;
         std::int32_t number;
@@ -133,9 +144,13 @@ TEST(MultiplaneParse, LineFields) {
     }
 }
 
-TEST_F(TextFormatImportTest, MultiplaneBenchAtUtmAndPointsShifted) {
-    const std::string commas = "100,100.000,200.000,50.000,S27:30:00 E151:00:00\r\n101,110.000,200.000,50.500,GRD\r\n";
-    const std::string tabs = "100\t100.000\t\t200.000\t50.000\tS27:30:00 E151:00:00\n101\t\t110.000\t200.000\t50.500\tGRD";
+TEST_F(TextFormatImportTest, MultiplaneBenchAtUtmAndPointsShifted)
+{
+    const std::string commas =
+        "100,100.000,200.000,50.000,S27:30:00 E151:00:00\r\n101,110.000,200.000,50.500,GRD\r\n";
+    const std::string tabs =
+        "100\t100.000\t\t200.000\t50.000\tS27:30:00 "
+        "E151:00:00\n101\t\t110.000\t200.000\t50.500\tGRD";
     utm u("AMG");
     ASSERT_EQ(u.GeoToGrid(true, -27.5, 151.0, utm::kDecimalDegrees), 0);
     for (const std::string& bytes : {commas, tabs}) {
@@ -165,18 +180,21 @@ TEST_F(TextFormatImportTest, MultiplaneBenchAtUtmAndPointsShifted) {
     }
 }
 
-TEST_F(TextFormatImportTest, MultiplaneBenchAgreesWithProj) {
+TEST_F(TextFormatImportTest, MultiplaneBenchAgreesWithProj)
+{
     if (!projtest::HaveCs2cs()) GTEST_SKIP() << "cs2cs is not installed";
     Run(ReaderFlag::MultiPlane, File("mp.txt", "1,0,0,10,S27:30:15.5 E151:20:10.2\n2,5,5,10,X\n"));
     ASSERT_EQ(Count(), 2);
-    const auto proj = projtest::RunCs2cs("+proj=longlat +ellps=GRS80 +to +proj=utm +zone=56 +south +ellps=GRS80",
-                                         {{151.0 + 20.0 / 60 + 10.2 / 3600, -(27.5 + 15.5 / 3600)}});
+    const auto proj =
+        projtest::RunCs2cs("+proj=longlat +ellps=GRS80 +to +proj=utm +zone=56 +south +ellps=GRS80",
+                           {{151.0 + 20.0 / 60 + 10.2 / 3600, -(27.5 + 15.5 / 3600)}});
     ASSERT_EQ(proj.size(), 1u);
     EXPECT_NEAR(Point(0).x, proj[0].first, 0.001);
     EXPECT_NEAR(Point(0).y, proj[0].second, 0.001);
 }
 
-TEST_F(TextFormatImportTest, MultiplaneNumbersKeepTheirOrderAboveTheJob) {
+TEST_F(TextFormatImportTest, MultiplaneNumbersKeepTheirOrderAboveTheJob)
+{
     struct Case {
         std::vector<std::int32_t> file, expected;
     } cases[] = {{{1, 2, 3}, {501, 502, 503}}, {{600, 601, 5}, {600, 601, 602}}};
@@ -188,11 +206,13 @@ TEST_F(TextFormatImportTest, MultiplaneNumbersKeepTheirOrderAboveTheJob) {
             bytes += std::to_string(c.file[i]) + ",1,1,1," + (i == 0 ? "MB -27/151" : "X") + "\n";
         Run(ReaderFlag::MultiPlane, File("mp.txt", bytes));
         ASSERT_EQ(Count(), 4);
-        for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(Point(1 + static_cast<int>(i)).number, c.expected[i]);
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(Point(1 + static_cast<int>(i)).number, c.expected[i]);
     }
 }
 
-TEST_F(TextFormatImportTest, MultiplaneFeetJobConvertsOnlyTheBench) {
+TEST_F(TextFormatImportTest, MultiplaneFeetJobConvertsOnlyTheBench)
+{
     Job().SetLengthUnit(kUnitFeet);
     Run(ReaderFlag::MultiPlane, File("mp.txt", "1,100,100,10,MB -27.5/151\n2,110,100,10,X\n"));
     utm u;
@@ -201,9 +221,11 @@ TEST_F(TextFormatImportTest, MultiplaneFeetJobConvertsOnlyTheBench) {
     EXPECT_NEAR(Point(1).x - Point(0).x, 10.0, 1e-6);  // feet as written
 }
 
-TEST_F(TextFormatImportTest, MultiplaneKeepsTheFirstTenCodes) {
+TEST_F(TextFormatImportTest, MultiplaneKeepsTheFirstTenCodes)
+{
     std::string bytes = "1,0,0,0,MB -27/151\n";
-    for (int i = 0; i < 11; ++i) bytes += std::to_string(i + 2) + ",1,1,1,C" + std::to_string(i) + "\n";
+    for (int i = 0; i < 11; ++i)
+        bytes += std::to_string(i + 2) + ",1,1,1,C" + std::to_string(i) + "\n";
     bytes += "20,1,1,1,C0\n";
     Run(ReaderFlag::MultiPlane, File("mp.txt", bytes));
     ASSERT_EQ(work_->m_Codes.size(), 10u);
@@ -218,9 +240,11 @@ struct BadFile {
     std::string message;  // a fragment of what is shown
 };
 
-class MultiplaneBadFile : public TextFormatImportTest, public ::testing::WithParamInterface<BadFile> {};
+class MultiplaneBadFile : public TextFormatImportTest,
+                          public ::testing::WithParamInterface<BadFile> {};
 
-TEST_P(MultiplaneBadFile, IsRefusedWhole) {
+TEST_P(MultiplaneBadFile, IsRefusedWhole)
+{
     AddJobPoint(7);
     const auto summary = Run(ReaderFlag::MultiPlane, File("bad.txt", GetParam().bytes));
     EXPECT_EQ(summary.status, ReadStatus::Failed);
@@ -233,9 +257,9 @@ TEST_P(MultiplaneBadFile, IsRefusedWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Files, MultiplaneBadFile,
     ::testing::Values(
-        BadFile{"LetterInNumber", "1,0,0,0,MB -27/151\n2,12a.5,3,4,X\n",
-                "Line 2, column 5 of "},
-        BadFile{"LetterInNumberMessage", "1,0,0,0,MB -27/151\n2,12a.5,3,4,X\n", "the easting is not a number"},
+        BadFile{"LetterInNumber", "1,0,0,0,MB -27/151\n2,12a.5,3,4,X\n", "Line 2, column 5 of "},
+        BadFile{"LetterInNumberMessage", "1,0,0,0,MB -27/151\n2,12a.5,3,4,X\n",
+                "the easting is not a number"},
         BadFile{"MissingField", "1,0,0,0,MB -27/151\n2,3,4\n", "Line 2, column 6"},
         BadFile{"BlankBench", "1,0,0,0,\n2,3,4,5,X\n", "latitude and longitude cannot be read"},
         BadFile{"Empty", "", "holds no points"},
@@ -243,21 +267,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "binary data"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
-TEST_F(TextFormatImportTest, MultiplaneFileThatCannotBeOpened) {
+TEST_F(TextFormatImportTest, MultiplaneFileThatCannotBeOpened)
+{
     const auto summary = Run(ReaderFlag::MultiPlane, dir_ + "/none.txt");
     EXPECT_EQ(summary.status, ReadStatus::Failed);
     EXPECT_TRUE(prompt_->Saw("File " + dir_ + "/none.txt could not be opened"));
 }
 
-TEST_F(TextFormatImportTest, MultiplaneBlankLinesBetweenPointsArePassedOver) {
+TEST_F(TextFormatImportTest, MultiplaneBlankLinesBetweenPointsArePassedOver)
+{
     Run(ReaderFlag::MultiPlane, File("mp.txt", "1,0,0,0,MB -27/151\n\n2,1,1,1,X\n\n"));
     EXPECT_EQ(Count(), 2);
 }
 
 // ---- Ditch Assist ---------------------------------------------------------------------
 
-TEST_F(TextFormatImportTest, XyzPointsProjectedWithRedfearn) {
-    const auto summary = Run(ReaderFlag::XYZ, File("d.xyz", "-33.5 150.5 45.2\n-33.5\t   150.5 45.2\n-33.5 150.5\n"));
+TEST_F(TextFormatImportTest, XyzPointsProjectedWithRedfearn)
+{
+    const auto summary = Run(
+        ReaderFlag::XYZ, File("d.xyz", "-33.5 150.5 45.2\n-33.5\t   150.5 45.2\n-33.5 150.5\n"));
     ASSERT_EQ(summary.status, ReadStatus::Imported);
     ASSERT_EQ(Count(), 3);
     Redfearn r;
@@ -272,14 +300,17 @@ TEST_F(TextFormatImportTest, XyzPointsProjectedWithRedfearn) {
     EXPECT_TRUE(prompt_->Texts().empty());
 }
 
-TEST_F(TextFormatImportTest, XyzAgreesWithProj) {
+TEST_F(TextFormatImportTest, XyzAgreesWithProj)
+{
     if (!projtest::HaveCs2cs()) GTEST_SKIP() << "cs2cs is not installed";
     const projtest::Points geo = {{150.5, -33.5}, {151.2, -33.9}, {149.01, -32.2}};
     std::string bytes;
-    for (const auto& g : geo) bytes += std::to_string(g.second) + " " + std::to_string(g.first) + " 10\n";
+    for (const auto& g : geo)
+        bytes += std::to_string(g.second) + " " + std::to_string(g.first) + " 10\n";
     Run(ReaderFlag::XYZ, File("d.xyz", bytes));
     ASSERT_EQ(Count(), 3);
-    const auto proj = projtest::RunCs2cs("+proj=longlat +datum=WGS84 +to +proj=utm +zone=56 +south +datum=WGS84", geo);
+    const auto proj = projtest::RunCs2cs(
+        "+proj=longlat +datum=WGS84 +to +proj=utm +zone=56 +south +datum=WGS84", geo);
     ASSERT_EQ(proj.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(Point(i).x, proj[static_cast<std::size_t>(i)].first, 0.001);
@@ -287,7 +318,8 @@ TEST_F(TextFormatImportTest, XyzAgreesWithProj) {
     }
 }
 
-TEST_F(TextFormatImportTest, XyzOneZoneForTheWholeFile) {
+TEST_F(TextFormatImportTest, XyzOneZoneForTheWholeFile)
+{
     // 150.0 E is the edge of zones 55 and 56: the second point stays in 55.
     Run(ReaderFlag::XYZ, File("d.xyz", "-33.5 149.9 1\n-33.5 150.1 1\n"));
     ASSERT_EQ(Count(), 2);
@@ -297,13 +329,15 @@ TEST_F(TextFormatImportTest, XyzOneZoneForTheWholeFile) {
     EXPECT_NEAR(Point(1).x - Point(0).x, 18570, 100);  // about 0.2 degree apart
 }
 
-TEST_F(TextFormatImportTest, XyzHeightWindowAndFeet) {
+TEST_F(TextFormatImportTest, XyzHeightWindowAndFeet)
+{
     struct Case {
         int unit;
         const char* height;
         double expected;  // 1e15: no value
-    } cases[] = {{kUnitMetres, "20000", 1e15}, {kUnitMetres, "-1500", 1e15}, {kUnitMetres, "-1000", -1000},
-                 {kUnitMetres, "15000", 15000}, {kUnitFeet, "5000", 1e15}, {kUnitFeet, "100", 100 / 0.3048}};
+    } cases[] = {{kUnitMetres, "20000", 1e15},  {kUnitMetres, "-1500", 1e15},
+                 {kUnitMetres, "-1000", -1000}, {kUnitMetres, "15000", 15000},
+                 {kUnitFeet, "5000", 1e15},     {kUnitFeet, "100", 100 / 0.3048}};
     for (const auto& c : cases) {
         FreshJob();
         Job().SetLengthUnit(c.unit);
@@ -319,10 +353,12 @@ TEST_F(TextFormatImportTest, XyzHeightWindowAndFeet) {
     EXPECT_NEAR(Point(0).x, r.easting / 0.3048, 1e-6);
 }
 
-TEST_F(TextFormatImportTest, XyzSkipsBadLinesAndSaysSo) {
+TEST_F(TextFormatImportTest, XyzSkipsBadLinesAndSaysSo)
+{
     AddJobPoint(10);
     const auto summary =
-        Run(ReaderFlag::XYZ, File("d.xyz", "lat lon h\n-33.5 150.5 45\n\n-33.6\n-33.7 15o.5 3\n-33.8 150.8 4\n"));
+        Run(ReaderFlag::XYZ,
+            File("d.xyz", "lat lon h\n-33.5 150.5 45\n\n-33.6\n-33.7 15o.5 3\n-33.8 150.8 4\n"));
     EXPECT_EQ(summary.status, ReadStatus::Imported);
     EXPECT_EQ(summary.malformedLines, 3);
     EXPECT_EQ(summary.firstMalformedLine, 1);
@@ -333,21 +369,28 @@ TEST_F(TextFormatImportTest, XyzSkipsBadLinesAndSaysSo) {
     EXPECT_TRUE(prompt_->Saw("line 1: the latitude is not a number at column 1"));
 }
 
-TEST_F(TextFormatImportTest, XyzEmptyAndBinaryFiles) {
-    for (const std::string& bytes : {std::string(), std::string("\n\n"), std::string("\x7f" "ELF\x02\x01\0\0", 8)}) {
+TEST_F(TextFormatImportTest, XyzEmptyAndBinaryFiles)
+{
+    for (const std::string& bytes : {std::string(), std::string("\n\n"),
+                                     std::string("\x7f"
+                                                 "ELF\x02\x01\0\0",
+                                                 8)}) {
         prompt_->Clear();
         const auto summary = Run(ReaderFlag::XYZ, File("d.xyz", bytes));
         EXPECT_EQ(summary.status, ReadStatus::Failed);
-        EXPECT_TRUE(prompt_->Saw("holds no points") || prompt_->Saw("binary data")) << prompt_->LastText();
+        EXPECT_TRUE(prompt_->Saw("holds no points") || prompt_->Saw("binary data"))
+            << prompt_->LastText();
     }
     EXPECT_EQ(Count(), 0);
 }
 
 // ---- AMW NEZ --------------------------------------------------------------------------
 
-const char* kNezExample = "1,612.10,402.20,101.5,3GRD\n2 650 440 101.6 2PER\n3;655;402;101.7;2PER\n";
+const char* kNezExample =
+    "1,612.10,402.20,101.5,3GRD\n2 650 440 101.6 2PER\n3;655;402;101.7;2PER\n";
 
-TEST_F(TextFormatImportTest, NezPointsAndPerimeter) {
+TEST_F(TextFormatImportTest, NezPointsAndPerimeter)
+{
     ScriptedNezUi ui;
     ui.paths = {File("a.nez", kNezExample)};
     const auto summary = Run(ReaderFlag::NEZ, ui.paths[0], &ui);
@@ -371,7 +414,8 @@ TEST_F(TextFormatImportTest, NezPointsAndPerimeter) {
     EXPECT_EQ(ui.shownPath, ui.paths[0]);
 }
 
-TEST_F(TextFormatImportTest, NezDesignHeightsAndUnits) {
+TEST_F(TextFormatImportTest, NezDesignHeightsAndUnits)
+{
     struct Case {
         int units, heights, jobUnit;
     } cases[] = {{0, 1, kUnitMetres}, {1, 0, kUnitUsSurveyFeet}, {2, 0, kUnitFeet}};
@@ -394,7 +438,8 @@ TEST_F(TextFormatImportTest, NezDesignHeightsAndUnits) {
     }
 }
 
-TEST_F(TextFormatImportTest, NezIntoAJobWithPointsKeepsTheJobUnit) {
+TEST_F(TextFormatImportTest, NezIntoAJobWithPointsKeepsTheJobUnit)
+{
     AddJobPoint(40);  // a metric job with a point
     ScriptedNezUi ui;
     ui.paths = {File("a.nez", "A1 1000 2000 100 X\nB7 1000 2001 100 Y\n")};
@@ -408,12 +453,14 @@ TEST_F(TextFormatImportTest, NezIntoAJobWithPointsKeepsTheJobUnit) {
     EXPECT_NEAR(Point(1).h, 100 * 0.3048, 1e-4);
 }
 
-TEST_F(TextFormatImportTest, NezStringsFromRunsOfCodes) {
+TEST_F(TextFormatImportTest, NezStringsFromRunsOfCodes)
+{
     ScriptedNezUi ui;
     const std::string code40(40, 'L');
-    ui.paths = {File("a.nez", "1 0 0 0 FENCE\n2 0 1 0 FENCE\n3 0 2 0 FENCE\n4 0 3 0 ROAD\n5 0 4 0 ROAD\n"
-                              "6 0 5 0 3GRD\n7 0 6 0 3GRD\n8 0 7 0 " + code40 + "\n9 0 8 0 " + code40 +
-                              "\n10 612 402 101.5\n11 0 9 0 SOLO\n")};
+    ui.paths = {File("a.nez",
+                     "1 0 0 0 FENCE\n2 0 1 0 FENCE\n3 0 2 0 FENCE\n4 0 3 0 ROAD\n5 0 4 0 ROAD\n"
+                     "6 0 5 0 3GRD\n7 0 6 0 3GRD\n8 0 7 0 " +
+                         code40 + "\n9 0 8 0 " + code40 + "\n10 612 402 101.5\n11 0 9 0 SOLO\n")};
     Run(ReaderFlag::NEZ, ui.paths[0], &ui);
     ASSERT_EQ(Count(), 11);  // the point without a code is read too
     EXPECT_EQ(Point(7).code, std::string(32, 'L'));
@@ -429,7 +476,8 @@ TEST_F(TextFormatImportTest, NezStringsFromRunsOfCodes) {
     EXPECT_EQ(lines->GetVertexCount(2), 2);
 }
 
-TEST_F(TextFormatImportTest, NezFileThatCannotBeOpenedKeepsTheDialogOpen) {
+TEST_F(TextFormatImportTest, NezFileThatCannotBeOpenedKeepsTheDialogOpen)
+{
     ScriptedNezUi ui;
     ui.paths = {dir_ + "/missing.nez", File("a.nez", kNezExample)};
     const auto summary = Run(ReaderFlag::NEZ, "", &ui);
@@ -439,14 +487,16 @@ TEST_F(TextFormatImportTest, NezFileThatCannotBeOpenedKeepsTheDialogOpen) {
     EXPECT_EQ(Count(), 3);
 }
 
-TEST_F(TextFormatImportTest, NezCancelReadsNothing) {
+TEST_F(TextFormatImportTest, NezCancelReadsNothing)
+{
     ScriptedNezUi ui;
     const auto summary = Run(ReaderFlag::NEZ, File("a.nez", kNezExample), &ui);
     EXPECT_EQ(summary.status, ReadStatus::Cancelled);
     EXPECT_EQ(Count(), 0);
 }
 
-TEST_F(TextFormatImportTest, NezBadLinesAreSkippedAndCounted) {
+TEST_F(TextFormatImportTest, NezBadLinesAreSkippedAndCounted)
+{
     ScriptedNezUi ui;
     ui.paths = {File("a.nez", "Job title line here\n1 100 200\n2 1o0 200 5 X\n3 100 200 5 X\n")};
     const auto summary = Run(ReaderFlag::NEZ, ui.paths[0], &ui);
@@ -456,20 +506,24 @@ TEST_F(TextFormatImportTest, NezBadLinesAreSkippedAndCounted) {
     EXPECT_TRUE(prompt_->Saw("line 1: the northing is not a number at column 5"));
 }
 
-TEST_F(TextFormatImportTest, NezEmptyAndBinaryFiles) {
+TEST_F(TextFormatImportTest, NezEmptyAndBinaryFiles)
+{
     for (const std::string& bytes : {std::string(), std::string("\0\1\2\3", 4)}) {
         ScriptedNezUi ui;
         ui.paths = {File("a.nez", bytes)};
         prompt_->Clear();
         const auto summary = Run(ReaderFlag::NEZ, ui.paths[0], &ui);
         EXPECT_EQ(summary.status, ReadStatus::Cancelled);  // the dialog stayed open, then Cancel
-        EXPECT_TRUE(prompt_->Saw("holds no points") || prompt_->Saw("binary data")) << prompt_->LastText();
+        EXPECT_TRUE(prompt_->Saw("holds no points") || prompt_->Saw("binary data"))
+            << prompt_->LastText();
     }
     EXPECT_EQ(Count(), 0);
 }
 
-TEST(NezParse, NormaliseSeparators) {
-    EXPECT_EQ(NormaliseSeparators("1,,612.1;\t402  101 FENCE  LINE "), "1 612.1 402 101 FENCE LINE");
+TEST(NezParse, NormaliseSeparators)
+{
+    EXPECT_EQ(NormaliseSeparators("1,,612.1;\t402  101 FENCE  LINE "),
+              "1 612.1 402 101 FENCE LINE");
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ using import::TriangleSetStats;
 
 class TopconAG3ImportTest : public ag3test::AG3JobTest {};
 
-TEST_F(TopconAG3ImportTest, PointsTakeLayersNamesAndSecondTexts) {
+TEST_F(TopconAG3ImportTest, PointsTakeLayersNamesAndSecondTexts)
+{
     const import::ImportSummary s = ImportFixture("points.ag3");
     EXPECT_EQ(s.status, ReadStatus::Imported);
     EXPECT_EQ(s.pointsAdded, 4);
@@ -39,10 +40,11 @@ TEST_F(TopconAG3ImportTest, PointsTakeLayersNamesAndSecondTexts) {
         const char* layer;
     };
     const Expected expected[] = {
-        {1, 101, 202, 3, "A1", "desc one", "FIELD"},  // kind 6 name, kind 7 second text, layer offsets
-        {2, 10, 20, 30.5, "B2", "", "0"},             // kind 8 name, no second text, no such layer
-        {3, -5, -6, -7.25, "1", "", "OTHER"},         // a name of no text kind: the next free number
-        {4, 107, 208, 9, "3", "", "FIELD"},           // no text record; number 2 went to a skipped point
+        {1, 101, 202, 3, "A1", "desc one",
+         "FIELD"},                             // kind 6 name, kind 7 second text, layer offsets
+        {2, 10, 20, 30.5, "B2", "", "0"},      // kind 8 name, no second text, no such layer
+        {3, -5, -6, -7.25, "1", "", "OTHER"},  // a name of no text kind: the next free number
+        {4, 107, 208, 9, "3", "", "FIELD"},    // no text record; number 2 went to a skipped point
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.number);
@@ -59,7 +61,8 @@ TEST_F(TopconAG3ImportTest, PointsTakeLayersNamesAndSecondTexts) {
     EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();  // no triangle sets: nothing to ask
 }
 
-TEST_F(TopconAG3ImportTest, PointsNumberOnFromTheJobsHighestAndLineWorkFromTheNextThousand) {
+TEST_F(TopconAG3ImportTest, PointsNumberOnFromTheJobsHighestAndLineWorkFromTheNextThousand)
+{
     for (int n = 1; n <= 500; ++n)
         doc_->AddPoint("0", n, n, 0, 0, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
     doc_->m_points.RebuildIndexes(nullptr);
@@ -76,7 +79,8 @@ TEST_F(TopconAG3ImportTest, PointsNumberOnFromTheJobsHighestAndLineWorkFromTheNe
     EXPECT_EQ(result.lineVertices, 5);
 }
 
-TEST_F(TopconAG3ImportTest, LineWork) {
+TEST_F(TopconAG3ImportTest, LineWork)
+{
     import::AG3Result result;
     ImportFixture("linework.ag3", &result);
     CPointDatabase& p = doc_->m_points;
@@ -109,7 +113,8 @@ TEST_F(TopconAG3ImportTest, LineWork) {
     EXPECT_EQ(result.strings, 3);
 }
 
-TEST_F(TopconAG3ImportTest, TriangleSetsBecomeNaturalDesignAndDifferenceSurfaces) {
+TEST_F(TopconAG3ImportTest, TriangleSetsBecomeNaturalDesignAndDifferenceSurfaces)
+{
     prompt_->Script(platform::Answer::No);
     import::AG3Result result;
     ImportFixture("surfaces.ag3", &result);
@@ -147,7 +152,8 @@ TEST_F(TopconAG3ImportTest, TriangleSetsBecomeNaturalDesignAndDifferenceSurfaces
     EXPECT_EQ(Triangles(*doc_, 4), designTriangles);  // the same corners
 }
 
-TEST_F(TopconAG3ImportTest, AskedIndividuallyTheLaterSetIsOneDesignSurface) {
+TEST_F(TopconAG3ImportTest, AskedIndividuallyTheLaterSetIsOneDesignSurface)
+{
     prompt_->Script(platform::Answer::Yes);
     import::AG3Result result;
     ImportFixture("surfaces.ag3", &result);
@@ -157,10 +163,12 @@ TEST_F(TopconAG3ImportTest, AskedIndividuallyTheLaterSetIsOneDesignSurface) {
     EXPECT_LT(Record(*doc_, 11), 0);  // no second points
 }
 
-TEST_F(TopconAG3ImportTest, TheNaturalSetReplacesTheJobsNaturalSurface) {
+TEST_F(TopconAG3ImportTest, TheNaturalSetReplacesTheJobsNaturalSurface)
+{
     // A natural surface of the job's own points (901-904) first.
     for (int n = 1; n <= 4; ++n)
-        doc_->AddPoint("0", 900 + n, (n % 2) * 50.0, (n / 2) * 50.0, 1.0f * n, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
+        doc_->AddPoint("0", 900 + n, (n % 2) * 50.0, (n / 2) * 50.0, 1.0f * n, "", "", 0, 1e15f,
+                       1e15f, 1e15f, 0, 0, false);
     doc_->m_points.RebuildIndexes(nullptr);
     CSurfaceForming(*doc_).FormNaturalModel();
     ASSERT_GT(Triangles(*doc_, 0).size(), 0u);
@@ -172,7 +180,8 @@ TEST_F(TopconAG3ImportTest, TheNaturalSetReplacesTheJobsNaturalSurface) {
     EXPECT_EQ(SurfacesOfKind(*doc_, 0), 1);
 }
 
-TEST_F(TopconAG3ImportTest, ControlPointsAndTheMasterBench) {
+TEST_F(TopconAG3ImportTest, ControlPointsAndTheMasterBench)
+{
     import::AG3Result result;
     ImportFixture("control.ag3", &result);
     CPointDatabase& p = doc_->m_points;
@@ -200,13 +209,15 @@ TEST_F(TopconAG3ImportTest, ControlPointsAndTheMasterBench) {
     EXPECT_TRUE(result.georeferenced);
 }
 
-TEST_F(TopconAG3ImportTest, Bm1BecomesTheMasterBenchWhenThereIsNone) {
+TEST_F(TopconAG3ImportTest, Bm1BecomesTheMasterBenchWhenThereIsNone)
+{
     doc_->AddPoint("0", 7, 0, 0, 0, "BM1", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     ImportFixture("points.ag3");
     EXPECT_EQ(doc_->m_points.GetCode(Record(*doc_, 7)), "mb");
 }
 
-TEST_F(TopconAG3ImportTest, DamagedFilesAreToldAbout) {
+TEST_F(TopconAG3ImportTest, DamagedFilesAreToldAbout)
+{
     // Cut inside its last block: what came before is imported, and the user hears of it.
     import::ImportSummary s = ImportFixture("truncated.ag3");
     EXPECT_EQ(s.status, ReadStatus::Imported);
@@ -231,15 +242,20 @@ TEST_F(TopconAG3ImportTest, DamagedFilesAreToldAbout) {
     EXPECT_EQ(prompt_->Count(), 0u);
 }
 
-TEST_F(TopconAG3ImportTest, LinesThatReuseCoordinatesAreRefused) {
+TEST_F(TopconAG3ImportTest, LinesThatReuseCoordinatesAreRefused)
+{
     // One coordinates record and a thousand lines that all start on it.
     std::vector<std::uint8_t> bytes = ag3test::FileBytes(ag3test::Fixture("linework.ag3"));
     // Append a block of 1000 lines of 6 vertices each from record 0.
     auto u16 = [&](std::uint16_t v) { bytes.push_back(v & 0xFF), bytes.push_back(v >> 8); };
-    auto i32 = [&](std::int32_t v) { for (int k = 0; k < 4; ++k) bytes.push_back((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF); };
+    auto i32 = [&](std::int32_t v) {
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF);
+    };
     u16(12), u16(18), u16(128), u16(1000), u16(28), i32(-2), i32(-2);
     for (int l = 0; l < 1000; ++l) {
-        u16(2), u16(0), u16(0), u16(27), u16(0), u16(0), i32(6), u16(0), u16(0), u16(0), u16(0), u16(0), u16(0);
+        u16(2), u16(0), u16(0), u16(27), u16(0), u16(0), i32(6), u16(0), u16(0), u16(0), u16(0),
+            u16(0), u16(0);
     }
     const import::ImportSummary s = Import(*doc_, bytes);
     EXPECT_EQ(s.status, ReadStatus::Failed);
@@ -247,7 +263,8 @@ TEST_F(TopconAG3ImportTest, LinesThatReuseCoordinatesAreRefused) {
     EXPECT_EQ(doc_->m_points.GetCount(), 0);
 }
 
-TEST_F(TopconAG3ImportTest, TheFlaggedReaderOpensItsFile) {
+TEST_F(TopconAG3ImportTest, TheFlaggedReaderOpensItsFile)
+{
     import::RegisterStandardReaders();
     ASSERT_TRUE(import::HasReader(import::ReaderFlag::AG3));
     CImportWork work(doc_.get());
@@ -273,7 +290,8 @@ struct ClassCase {
     std::vector<int> classes;
 };
 
-TriangleSetStats Set(double low, double high, std::int64_t negative = 0, std::int64_t positive = 10) {
+TriangleSetStats Set(double low, double high, std::int64_t negative = 0, std::int64_t positive = 10)
+{
     TriangleSetStats s;
     s.lowest = low;
     s.highest = high;
@@ -284,7 +302,8 @@ TriangleSetStats Set(double low, double high, std::int64_t negative = 0, std::in
 
 class TriangleSetClassTest : public ::testing::TestWithParam<ClassCase> {};
 
-TEST_P(TriangleSetClassTest, Classes) {
+TEST_P(TriangleSetClassTest, Classes)
+{
     const ClassCase& c = GetParam();
     EXPECT_EQ(ClassifyTriangleSets(c.sets, c.individually), c.classes);
 }
@@ -294,7 +313,10 @@ const ClassCase kClassCases[] = {
     {"NearBaseIsDesignAndDifference", {Set(20, 30), Set(20.5, 29.5)}, false, {0, 3}},
     {"NearBaseAskedIsDesign", {Set(20, 30), Set(20.5, 29.5)}, true, {0, 1}},
     {"NearZeroAskedIsDifference", {Set(20, 30), Set(-1, 1)}, true, {0, 2}},
-    {"AllNearZeroAreDifferenceAndDesign", {Set(20, 30), Set(-1, 1), Set(-0.5, 0.2)}, false, {0, 4, 4}},
+    {"AllNearZeroAreDifferenceAndDesign",
+     {Set(20, 30), Set(-1, 1), Set(-0.5, 0.2)},
+     false,
+     {0, 4, 4}},
     {"AsManyNearBaseAsNearZero", {Set(20, 30), Set(-1, 1), Set(21, 29)}, false, {0, 2, 1}},
     {"PairNearerHalfIsDifference",
      {Set(20, 30), Set(-1, 0.5, 45, 55), Set(-2, 0.4, 5, 95), Set(22, 28)},
@@ -311,6 +333,8 @@ const ClassCase kClassCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, TriangleSetClassTest, ::testing::ValuesIn(kClassCases),
-                         [](const ::testing::TestParamInfo<ClassCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ClassCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

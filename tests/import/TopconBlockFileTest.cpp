@@ -21,18 +21,23 @@ public:
     Bytes& U16(std::uint16_t v) { return Raw(&v, 2); }
     Bytes& I32(std::int32_t v) { return Raw(&v, 4); }
     Bytes& F64(double v) { return Raw(&v, 8); }
-    Bytes& Zeros(std::size_t n) {
+    Bytes& Zeros(std::size_t n)
+    {
         data.insert(data.end(), n, 0);
         return *this;
     }
-    Bytes& Utf16(const std::u16string& s, std::size_t units) {
+    Bytes& Utf16(const std::u16string& s, std::size_t units)
+    {
         for (std::size_t i = 0; i < units; ++i) U16(i < s.size() ? s[i] : 0);
         return *this;
     }
-    Bytes& Header(std::uint16_t kind, std::uint16_t count, std::uint16_t size, std::int32_t next = -2) {
+    Bytes& Header(std::uint16_t kind, std::uint16_t count, std::uint16_t size,
+                  std::int32_t next = -2)
+    {
         return U16(kind).U16(18).U16(128).U16(count).U16(size).I32(next).I32(-2);
     }
-    Bytes& Raw(const void* p, std::size_t n) {
+    Bytes& Raw(const void* p, std::size_t n)
+    {
         const auto* b = static_cast<const std::uint8_t*>(p);
         data.insert(data.end(), b, b + n);
         return *this;
@@ -40,11 +45,13 @@ public:
     std::vector<std::uint8_t> data;
 };
 
-WalkResult Walk(const Bytes& b, TopconRecords& r, Dialect d = Dialect::AG3) {
+WalkResult Walk(const Bytes& b, TopconRecords& r, Dialect d = Dialect::AG3)
+{
     return WalkBlocks(d, import::BinaryReader(b.data), 0, r);
 }
 
-TEST(TopconBlockFileTest, CoordinatesAreTwentyFourBytesWhateverTheHeaderSays) {
+TEST(TopconBlockFileTest, CoordinatesAreTwentyFourBytesWhateverTheHeaderSays)
+{
     Bytes b;
     b.Header(2, 2, 32).F64(1).F64(2).F64(3).F64(4).F64(5).F64(6);
     // The next block starts right after the 48 bytes of coordinates.
@@ -60,13 +67,32 @@ TEST(TopconBlockFileTest, CoordinatesAreTwentyFourBytesWhateverTheHeaderSays) {
     EXPECT_EQ(r.m_Block06[0].text, "AB");  // a field without a zero keeps its units
 }
 
-TEST(TopconBlockFileTest, DialectsDifferInLinesControlPointsTextsAndSets) {
+TEST(TopconBlockFileTest, DialectsDifferInLinesControlPointsTextsAndSets)
+{
     Bytes b;
     // A line with layer 4 at byte 20.
-    b.Header(12, 1, 28).U16(2).U16(0).U16(7).U16(27).U16(0).U16(0).I32(9).U16(0).U16(0).U16(4).Zeros(6);
+    b.Header(12, 1, 28)
+        .U16(2)
+        .U16(0)
+        .U16(7)
+        .U16(27)
+        .U16(0)
+        .U16(0)
+        .I32(9)
+        .U16(0)
+        .U16(0)
+        .U16(4)
+        .Zeros(6);
     // A control point with latitude pi/4 and a longitude that is not a number.
     Bytes cp;
-    cp.Utf16(u"MB", 49).Zeros(98).F64(0.7853981633974483).F64(std::nan("")).Zeros(8).F64(100).F64(200).F64(3);
+    cp.Utf16(u"MB", 49)
+        .Zeros(98)
+        .F64(0.7853981633974483)
+        .F64(std::nan(""))
+        .Zeros(8)
+        .F64(100)
+        .F64(200)
+        .F64(3);
     cp.Zeros(264 - cp.data.size());
     b.Header(15, 1, 264).Raw(cp.data.data(), cp.data.size());
     // A kind-8 text that fills its whole field.
@@ -103,7 +129,8 @@ TEST(TopconBlockFileTest, DialectsDifferInLinesControlPointsTextsAndSets) {
     EXPECT_TRUE(pt3.m_Block11.empty());
 }
 
-TEST(TopconBlockFileTest, DamagedBlocksEndTheWalkAndKeepWhatCameBefore) {
+TEST(TopconBlockFileTest, DamagedBlocksEndTheWalkAndKeepWhatCameBefore)
+{
     Bytes good;
     good.Header(14, 1, 12).I32(0).I32(1).I32(2);
     struct Case {
@@ -114,7 +141,8 @@ TEST(TopconBlockFileTest, DamagedBlocksEndTheWalkAndKeepWhatCameBefore) {
     std::vector<Case> cases;
     cases.push_back({"past the end", Bytes().Header(14, 3, 12).I32(1), "runs past the end"});
     cases.push_back({"records too short", Bytes().Header(1, 1, 4).Zeros(4), "too short"});
-    cases.push_back({"unknown kind past the end", Bytes().Header(99, 65535, 65535), "runs past the end"});
+    cases.push_back(
+        {"unknown kind past the end", Bytes().Header(99, 65535, 65535), "runs past the end"});
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes b = good;
@@ -133,10 +161,12 @@ TEST(TopconBlockFileTest, DamagedBlocksEndTheWalkAndKeepWhatCameBefore) {
     TopconRecords r;
     EXPECT_TRUE(Walk(tail, r).problem.empty());
     // A first block beyond the file.
-    EXPECT_FALSE(WalkBlocks(Dialect::AG3, import::BinaryReader(good.data), 1000, r).problem.empty());
+    EXPECT_FALSE(
+        WalkBlocks(Dialect::AG3, import::BinaryReader(good.data), 1000, r).problem.empty());
 }
 
-TEST(TopconBlockFileTest, ReferencesAddressBlockTimes128PlusIndex) {
+TEST(TopconBlockFileTest, ReferencesAddressBlockTimes128PlusIndex)
+{
     TopconRecords r;
     for (int i = 0; i < 130; ++i) r.m_Block07.push_back({"t" + std::to_string(i)});
     std::string text;
@@ -150,7 +180,8 @@ TEST(TopconBlockFileTest, ReferencesAddressBlockTimes128PlusIndex) {
     EXPECT_EQ(EntryOf(65535, 65535), 65535ll * 128 + 65535);
 }
 
-TEST(TopconBlockFileTest, ChainsStopAtLoopsAndOutsideTheFile) {
+TEST(TopconBlockFileTest, ChainsStopAtLoopsAndOutsideTheFile)
+{
     Bytes b;
     b.Header(2, 0, 24, 18);  // at 0, next at 18
     b.Header(2, 0, 24, 36);  // at 18, next at 36
@@ -176,7 +207,8 @@ TEST(TopconBlockFileTest, ChainsStopAtLoopsAndOutsideTheFile) {
     EXPECT_NE(problem.find("not 6"), std::string::npos) << problem;
 }
 
-TEST(TopconBlockFileTest, BufferWritesLittleEndianAndLinksChains) {
+TEST(TopconBlockFileTest, BufferWritesLittleEndianAndLinksChains)
+{
     BlockBuffer buffer;
     buffer.SetPosition(4);
     BlockHeader h;

@@ -21,7 +21,8 @@ namespace {
 
 using import::ReadStatus;
 
-std::string Data(const std::string& format, const std::string& name) {
+std::string Data(const std::string& format, const std::string& name)
+{
     return std::string(BRANTLOW_TEST_DATA) + "/import/" + format + "/" + name;
 }
 
@@ -30,34 +31,42 @@ protected:
     // Runs a reader of the flag table on the fixture, flagged.
     import::ImportSummary Run(import::ReaderFlag flag, const std::string& path) {
         import::RegisterStandardReaders();
-        CImportWork work(doc_.get());
-        import::ImportContext context{*doc_, path, true, work, *prompt_, progress_, nullptr, {}};
-        return import::RunReader(flag, context);
-    }
-    std::vector<std::uint8_t> Bytes(const std::string& format, const std::string& name) {
-        auto bytes = ag3test::FileBytes(Data(format, name));
-        EXPECT_FALSE(bytes.empty()) << name << ": run tests/data/import/" << format << "/make_" << format
-                                    << "_fixtures.py";
-        return bytes;
-    }
-    void Add(std::int32_t number, double x, double y, float h = 1.0f) {
-        doc_->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
-    }
-    std::int32_t Rec(std::int32_t number) { return doc_->m_points.FindPoint(number, false); }
-    std::int32_t Live() {
-        std::int32_t n = 0;
-        for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i) n += doc_->m_points.GetPointNumber(i) >= 0;
-        return n;
-    }
-};
+    CImportWork work(doc_.get());
+    import::ImportContext context{*doc_, path, true, work, *prompt_, progress_, nullptr, {}};
+    return import::RunReader(flag, context);
+} std::vector<std::uint8_t> Bytes(const std::string& format, const std::string& name)
+{
+    auto bytes = ag3test::FileBytes(Data(format, name));
+    EXPECT_FALSE(bytes.empty()) << name << ": run tests/data/import/" << format << "/make_"
+                                << format << "_fixtures.py";
+    return bytes;
+}
+void Add(std::int32_t number, double x, double y, float h = 1.0f)
+{
+    doc_->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+}
+std::int32_t Rec(std::int32_t number)
+{
+    return doc_->m_points.FindPoint(number, false);
+}
+std::int32_t Live()
+{
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i)
+        n += doc_->m_points.GetPointNumber(i) >= 0;
+    return n;
+}
+};  // namespace
 
 // ---- .pt3 ----------------------------------------------------------------------------------
 
-TEST_F(TopconCivilImportTest, PT3NumbersFromNamesAndRepeatsRenumberedWithoutTouchingTheJob) {
+TEST_F(TopconCivilImportTest, PT3NumbersFromNamesAndRepeatsRenumberedWithoutTouchingTheJob)
+{
     Add(40, -5, -5);
     Add(1500, -6, -6);
     import::TopconCivilResult result;
-    const auto s = import::ImportPT3Bytes(*doc_, Bytes("pt3", "points.pt3"), "points.pt3", *prompt_, progress_, &result);
+    const auto s = import::ImportPT3Bytes(*doc_, Bytes("pt3", "points.pt3"), "points.pt3", *prompt_,
+                                          progress_, &result);
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
     EXPECT_EQ(result.points, 6);
     // 17, then the unnamed point follows on; 40 is the job's, the second 5
@@ -73,9 +82,12 @@ TEST_F(TopconCivilImportTest, PT3NumbersFromNamesAndRepeatsRenumberedWithoutTouc
         std::string layer, description, code;
     };
     const Expect expected[] = {
-        {17, 10, 20, "GROUND", "first", ""},        {18, 1011, 2021, "MOVED", "", ""},
-        {2000, 1012, 2022, "MOVED", "third", ""},   {5, 13, 23, "GROUND", "fourth", ""},
-        {2001, 14, 24, "GROUND", "fifth", ""},      {2002, 15, 25, "GROUND", "sixteen chars ab", "A1"},
+        {17, 10, 20, "GROUND", "first", ""},
+        {18, 1011, 2021, "MOVED", "", ""},
+        {2000, 1012, 2022, "MOVED", "third", ""},
+        {5, 13, 23, "GROUND", "fourth", ""},
+        {2001, 14, 24, "GROUND", "fifth", ""},
+        {2002, 15, 25, "GROUND", "sixteen chars ab", "A1"},
     };
     for (const Expect& e : expected) {
         const std::int32_t r = Rec(e.number);
@@ -93,7 +105,8 @@ TEST_F(TopconCivilImportTest, PT3NumbersFromNamesAndRepeatsRenumberedWithoutTouc
     EXPECT_GE(std::fabs(p.GetHeight(Rec(2002))), 1e10);
 }
 
-TEST_F(TopconCivilImportTest, PT3InAnEmptyJobAndWithItsFirstBlockBeyond64KiB) {
+TEST_F(TopconCivilImportTest, PT3InAnEmptyJobAndWithItsFirstBlockBeyond64KiB)
+{
     for (const char* name : {"points.pt3", "far.pt3"}) {
         doc_ = Open(dir_ + "/" + name + ".qrvdat");
         ASSERT_TRUE(doc_);
@@ -104,7 +117,8 @@ TEST_F(TopconCivilImportTest, PT3InAnEmptyJobAndWithItsFirstBlockBeyond64KiB) {
     }
 }
 
-TEST_F(TopconCivilImportTest, PT3DamagedFiles) {
+TEST_F(TopconCivilImportTest, PT3DamagedFiles)
+{
     Add(7, 1, 1);
     // Cut in the last block: the points before it come in, and the user is told.
     auto s = Run(import::ReaderFlag::PT3, Data("pt3", "truncated.pt3"));
@@ -126,7 +140,8 @@ TEST_F(TopconCivilImportTest, PT3DamagedFiles) {
 
 // ---- .tn3 ----------------------------------------------------------------------------------
 
-TEST_F(TopconCivilImportTest, TN3NaturalAndDesignSurfaces) {
+TEST_F(TopconCivilImportTest, TN3NaturalAndDesignSurfaces)
+{
     for (const bool design : {false, true}) {
         doc_ = Open(dir_ + (design ? "/design.qrvdat" : "/natural.qrvdat"));
         ASSERT_TRUE(doc_);
@@ -161,8 +176,10 @@ TEST_F(TopconCivilImportTest, TN3NaturalAndDesignSurfaces) {
     }
 }
 
-TEST_F(TopconCivilImportTest, TN3TruncatedKeepsTheVerticesAndTells) {
-    const auto s = import::ImportTN3Bytes(*doc_, Bytes("tn3", "truncated.tn3"), "t.tn3", false, *prompt_, progress_);
+TEST_F(TopconCivilImportTest, TN3TruncatedKeepsTheVerticesAndTells)
+{
+    const auto s = import::ImportTN3Bytes(*doc_, Bytes("tn3", "truncated.tn3"), "t.tn3", false,
+                                          *prompt_, progress_);
     EXPECT_EQ(s.status, ReadStatus::Imported);
     EXPECT_EQ(Live(), 4);
     EXPECT_TRUE(prompt_->Saw("runs past the end of the file")) << prompt_->LastText();
@@ -171,7 +188,8 @@ TEST_F(TopconCivilImportTest, TN3TruncatedKeepsTheVerticesAndTells) {
 
 // ---- .gc3 ----------------------------------------------------------------------------------
 
-TEST_F(TopconCivilImportTest, GC3ControlPointsWithLatitudesAndLongitudes) {
+TEST_F(TopconCivilImportTest, GC3ControlPointsWithLatitudesAndLongitudes)
+{
     Add(10, 0, 0);
     const auto s = Run(import::ReaderFlag::GC3, Data("gc3", "controls.gc3"));
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
@@ -195,11 +213,13 @@ TEST_F(TopconCivilImportTest, GC3ControlPointsWithLatitudesAndLongitudes) {
     EXPECT_NEAR(a.GetDoubleByName("Latitude", r3), -35.5, 1e-12);
     // Flags 0: no position; a WGS84 height of -999 is outside the bounds.
     EXPECT_NE(a.GetDoubleByName("Latitude", r2), -35.25);
-    EXPECT_FALSE(std::fabs(a.GetDoubleByName("Latitude", r2)) < 90 && a.GetDoubleByName("Latitude", r2) != 0);
+    EXPECT_FALSE(std::fabs(a.GetDoubleByName("Latitude", r2)) < 90 &&
+                 a.GetDoubleByName("Latitude", r2) != 0);
     EXPECT_NE(a.GetDoubleByName("WGS84 height", r3), -999.0);
 }
 
-TEST_F(TopconCivilImportTest, GC3ChainsThatEndEarly) {
+TEST_F(TopconCivilImportTest, GC3ChainsThatEndEarly)
+{
     struct Case {
         const char* file;
         std::int32_t added;
@@ -226,18 +246,21 @@ TEST_F(TopconCivilImportTest, GC3ChainsThatEndEarly) {
 
 // ---- .ln3 ----------------------------------------------------------------------------------
 
-TEST_F(TopconCivilImportTest, LN3LayersPointsStringsAndArcCentres) {
+TEST_F(TopconCivilImportTest, LN3LayersPointsStringsAndArcCentres)
+{
     // A layer the job has already keeps its colour.
     doc_->m_layers.AddLayer("FENCE", 0x00FF0000u, "Continuous");
     import::TopconCivilResult result;
-    const auto s = import::ImportLN3Bytes(*doc_, Bytes("ln3", "lines.ln3"), "lines.ln3", *prompt_, progress_, &result);
+    const auto s = import::ImportLN3Bytes(*doc_, Bytes("ln3", "lines.ln3"), "lines.ln3", *prompt_,
+                                          progress_, &result);
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
     EXPECT_EQ(result.points, 9);
     EXPECT_EQ(result.arcCentres, 2);
     CLayerTable& layers = doc_->m_layers;
     auto colourOf = [&](const std::string& name) {
         for (int i = 0; i < layers.GetCount(); ++i)
-            if (layers.GetLayerName(static_cast<unsigned>(i)) == name) return layers.GetLayer(static_cast<unsigned>(i))->colour;
+            if (layers.GetLayerName(static_cast<unsigned>(i)) == name)
+                return layers.GetLayer(static_cast<unsigned>(i))->colour;
         return 0xFFFFFFFFu;
     };
     EXPECT_EQ(colourOf("ROAD"), 0x0000FF00u);  // index 3, green
@@ -264,12 +287,14 @@ TEST_F(TopconCivilImportTest, LN3LayersPointsStringsAndArcCentres) {
         return out;
     };
     // Closed: the first vertex again at the end.
-    EXPECT_EQ(vertices(road, 0), (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {1, 0}}));
+    EXPECT_EQ(vertices(road, 0),
+              (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {1, 0}}));
     // A bulge of 1e-7 is straight.
     EXPECT_EQ(vertices(road, 1), (std::vector<std::pair<int, int>>{{8, 0}, {9, 0}}));
     // A clockwise arc after vertex 5, and the last vertex's arc back to the first.
     ASSERT_EQ(fence->GetStringCount(), 1);
-    EXPECT_EQ(vertices(fence, 0), (std::vector<std::pair<int, int>>{{5, 0}, {10, 1}, {6, 0}, {7, 0}, {11, -1}}));
+    EXPECT_EQ(vertices(fence, 0),
+              (std::vector<std::pair<int, int>>{{5, 0}, {10, 1}, {6, 0}, {7, 0}, {11, -1}}));
 
     std::ifstream centres(Data("ln3", "lines_centres.txt"));
     ASSERT_TRUE(centres);
@@ -285,7 +310,8 @@ TEST_F(TopconCivilImportTest, LN3LayersPointsStringsAndArcCentres) {
     }
 }
 
-TEST_F(TopconCivilImportTest, LN3DamagedFiles) {
+TEST_F(TopconCivilImportTest, LN3DamagedFiles)
+{
     Add(3, 1, 1);
     auto s = Run(import::ReaderFlag::LN3, Data("ln3", "nodirectory.ln3"));
     EXPECT_EQ(s.status, ReadStatus::Failed);
@@ -306,26 +332,32 @@ TEST_F(TopconCivilImportTest, LN3DamagedFiles) {
 
 // ---- the palette ------------------------------------------------------------------------------
 
-TEST(TopconAciPalette, TellingRows) {
+TEST(TopconAciPalette, TellingRows)
+{
     auto rgb = [](int r, int g, int b) {
-        return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(b) << 16);
+        return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
+               (static_cast<std::uint32_t>(b) << 16);
     };
     const std::map<int, std::uint32_t> rows = {
-        {0, rgb(0, 0, 0)},        {1, rgb(255, 0, 0)},      {2, rgb(255, 255, 0)},   {3, rgb(0, 255, 0)},
-        {4, rgb(0, 255, 255)},    {5, rgb(0, 0, 255)},      {6, rgb(255, 0, 255)},   {7, rgb(255, 255, 255)},
-        {8, rgb(128, 128, 128)},  {9, rgb(192, 192, 192)},  {10, rgb(255, 0, 0)},    {11, rgb(255, 128, 128)},
-        {12, rgb(166, 0, 0)},     {13, rgb(166, 83, 83)},   {14, rgb(128, 0, 0)},    {15, rgb(128, 64, 64)},
-        {16, rgb(76, 0, 0)},      {17, rgb(76, 38, 38)},    {18, rgb(38, 0, 0)},     {19, rgb(38, 19, 19)},
-        {90, rgb(0, 255, 0)},     {130, rgb(0, 255, 255)},  {170, rgb(0, 0, 255)},   {210, rgb(255, 0, 255)},
-        {250, rgb(84, 84, 84)},   {251, rgb(91, 91, 91)},   {252, rgb(152, 152, 152)}, {253, rgb(187, 187, 187)},
-        {254, rgb(221, 221, 221)}, {255, rgb(255, 255, 255)},
+        {0, rgb(0, 0, 0)},         {1, rgb(255, 0, 0)},       {2, rgb(255, 255, 0)},
+        {3, rgb(0, 255, 0)},       {4, rgb(0, 255, 255)},     {5, rgb(0, 0, 255)},
+        {6, rgb(255, 0, 255)},     {7, rgb(255, 255, 255)},   {8, rgb(128, 128, 128)},
+        {9, rgb(192, 192, 192)},   {10, rgb(255, 0, 0)},      {11, rgb(255, 128, 128)},
+        {12, rgb(166, 0, 0)},      {13, rgb(166, 83, 83)},    {14, rgb(128, 0, 0)},
+        {15, rgb(128, 64, 64)},    {16, rgb(76, 0, 0)},       {17, rgb(76, 38, 38)},
+        {18, rgb(38, 0, 0)},       {19, rgb(38, 19, 19)},     {90, rgb(0, 255, 0)},
+        {130, rgb(0, 255, 255)},   {170, rgb(0, 0, 255)},     {210, rgb(255, 0, 255)},
+        {250, rgb(84, 84, 84)},    {251, rgb(91, 91, 91)},    {252, rgb(152, 152, 152)},
+        {253, rgb(187, 187, 187)}, {254, rgb(221, 221, 221)}, {255, rgb(255, 255, 255)},
     };
     for (const auto& [index, colour] : rows) EXPECT_EQ(import::AciColour(index), colour) << index;
 }
 
-TEST(TopconCivilReaders, AreInTheReaderTable) {
+TEST(TopconCivilReaders, AreInTheReaderTable)
+{
     import::RegisterStandardReaders();
-    for (auto flag : {import::ReaderFlag::PT3, import::ReaderFlag::TN3, import::ReaderFlag::GC3, import::ReaderFlag::LN3})
+    for (auto flag : {import::ReaderFlag::PT3, import::ReaderFlag::TN3, import::ReaderFlag::GC3,
+                      import::ReaderFlag::LN3})
         EXPECT_TRUE(import::HasReader(flag)) << import::InfoOf(flag).operation;
 }
 

@@ -23,33 +23,40 @@ using import::MachineImportOptions;
 using import::MachineImportResult;
 using import::ReadStatus;
 
-std::string Data(const std::string& name) { return std::string(BRANTLOW_TEST_DATA) + "/trimble/" + name; }
+std::string Data(const std::string& name)
+{
+    return std::string(BRANTLOW_TEST_DATA) + "/trimble/" + name;
+}
 
 class TrimbleMachineImportTest : public ag3test::AG3JobTest {
 protected:
-    import::MachineFile Decode(const std::string& name) {
-        bytes_ = ag3test::FileBytes(Data(name));
-        EXPECT_FALSE(bytes_.empty()) << name << ": run tests/data/trimble/make_trimble_fixtures.py";
-        return import::DecodeMachineFile(bytes_);
-    }
-    import::ImportSummary Import(const std::string& name, const MachineImportOptions& o, MachineImportResult* r) {
-        return import::ImportMachineFile(*doc_, Decode(name), o, *prompt_, progress_, r);
-    }
-    std::int32_t ByCode(const std::string& code) {
-        for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i)
-            if (doc_->m_points.GetCode(i) == code) return i;
-        return -1;
-    }
-    std::vector<std::int32_t> OnLayer(const std::string& layer) {
-        std::vector<std::int32_t> out;
-        for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i)
-            if (doc_->m_layers.GetLayerName(static_cast<unsigned>(doc_->m_points.GetLayer(i))) == layer) out.push_back(i);
-        return out;
-    }
-    std::vector<std::uint8_t> bytes_;
-};
+    import::MachineFile Decode(const std::string& name) { bytes_ = ag3test::FileBytes(Data(name));
+    EXPECT_FALSE(bytes_.empty()) << name << ": run tests/data/trimble/make_trimble_fixtures.py";
+    return import::DecodeMachineFile(bytes_);
+} import::ImportSummary Import(const std::string& name, const MachineImportOptions& o,
+                               MachineImportResult* r)
+{
+    return import::ImportMachineFile(*doc_, Decode(name), o, *prompt_, progress_, r);
+}
+std::int32_t ByCode(const std::string& code)
+{
+    for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i)
+        if (doc_->m_points.GetCode(i) == code) return i;
+    return -1;
+}
+std::vector<std::int32_t> OnLayer(const std::string& layer)
+{
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i)
+        if (doc_->m_layers.GetLayerName(static_cast<unsigned>(doc_->m_points.GetLayer(i))) == layer)
+            out.push_back(i);
+    return out;
+}
+std::vector<std::uint8_t> bytes_;
+};  // namespace
 
-TEST_F(TrimbleMachineImportTest, CheckDataSummary) {
+TEST_F(TrimbleMachineImportTest, CheckDataSummary)
+{
     const import::MachineFile f = Decode("machine_m.gps");
     ASSERT_TRUE(f.usable);
     EXPECT_TRUE(f.problem.empty()) << f.problem;
@@ -67,7 +74,8 @@ TEST_F(TrimbleMachineImportTest, CheckDataSummary) {
     EXPECT_EQ(f.blocks.size(), 3u);
 }
 
-TEST_F(TrimbleMachineImportTest, MetresFileWithCutFillIntoUtm) {
+TEST_F(TrimbleMachineImportTest, MetresFileWithCutFillIntoUtm)
+{
     MachineImportOptions o;
     o.enteredBenchHeight = 100.0;
     MachineImportResult r;
@@ -87,7 +95,8 @@ TEST_F(TrimbleMachineImportTest, MetresFileWithCutFillIntoUtm) {
     // Bench one: 8 and 4 quarter metres from the bench, height 100 + 200 / 400.
     const std::int32_t b1 = ByCode("BM one");
     ASSERT_GE(b1, 0);
-    EXPECT_NEAR(PointDistance(p.GetX(mb), p.GetY(mb), p.GetX(b1), p.GetY(b1)), std::hypot(2.0, 1.0), 0.005);
+    EXPECT_NEAR(PointDistance(p.GetX(mb), p.GetY(mb), p.GetX(b1), p.GetY(b1)), std::hypot(2.0, 1.0),
+                0.005);
     EXPECT_NEAR(p.GetHeight(b1), 100.5, 1e-4);
     EXPECT_EQ(p.GetDescription(b1), "bench");
     // Bench two has no height.
@@ -122,21 +131,23 @@ TEST_F(TrimbleMachineImportTest, MetresFileWithCutFillIntoUtm) {
     EXPECT_NEAR(p.GetHeight(nodes[1]), 100 + 404 / 400.0 - 0.1, 1e-4);
 }
 
-TEST_F(TrimbleMachineImportTest, GridChoices) {
+TEST_F(TrimbleMachineImportTest, GridChoices)
+{
     struct Case {
         const char* file;
         bool nulls, thin, raw;
         std::size_t nodes, tracks;
     };
     const Case cases[] = {
-        {"machine_m.gps", true, false, true, 12, 3},       // null heights kept
-        {"machine_m.gps", false, true, true, 1, 3},        // thinning: only node (0, 0)
-        {"machine_m.gps", false, false, false, 10, 0},     // no raw points, no lines
+        {"machine_m.gps", true, false, true, 12, 3},    // null heights kept
+        {"machine_m.gps", false, true, true, 1, 3},     // thinning: only node (0, 0)
+        {"machine_m.gps", false, false, false, 10, 0},  // no raw points, no lines
         {"machine_design_only.gps", false, false, true, 11, 0},
         {"machine_cutfill_past_end.gps", false, false, true, 11, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + (c.nulls ? " nulls" : "") + (c.thin ? " thin" : "") + (c.raw ? "" : " noraw"));
+        SCOPED_TRACE(std::string(c.file) + (c.nulls ? " nulls" : "") + (c.thin ? " thin" : "") +
+                     (c.raw ? "" : " noraw"));
         TearDown();
         ASSERT_NO_FATAL_FAILURE(SetUp());
         MachineImportOptions o;
@@ -159,7 +170,8 @@ TEST_F(TrimbleMachineImportTest, GridChoices) {
     }
 }
 
-TEST_F(TrimbleMachineImportTest, FeetFileTurnedByTheGridRotation) {
+TEST_F(TrimbleMachineImportTest, FeetFileTurnedByTheGridRotation)
+{
     MachineImportOptions o;
     o.enteredBenchHeight = 1e15;  // "NULL": the file's bench height
     MachineImportResult r;
@@ -181,7 +193,8 @@ TEST_F(TrimbleMachineImportTest, FeetFileTurnedByTheGridRotation) {
     EXPECT_NEAR(p.GetDesignHeight(OnLayer("IMPORT_GPS")[0]), 104.0, 1e-3);
 }
 
-TEST_F(TrimbleMachineImportTest, AJobWithPointsKeepsItsUnit) {
+TEST_F(TrimbleMachineImportTest, AJobWithPointsKeepsItsUnit)
+{
     doc_->AddPoint("0", 7, 0, 0, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     MachineImportOptions o;
     o.enteredBenchHeight = 1e15;
@@ -191,7 +204,8 @@ TEST_F(TrimbleMachineImportTest, AJobWithPointsKeepsItsUnit) {
     EXPECT_NEAR(doc_->m_points.GetHeight(ByCode("mb")), 30.48, 1e-3);
 }
 
-TEST_F(TrimbleMachineImportTest, StatePlaneZoneChecks) {
+TEST_F(TrimbleMachineImportTest, StatePlaneZoneChecks)
+{
     MachineImportOptions o;
     o.gridSystem = 1;
     MachineImportResult r;
@@ -205,11 +219,14 @@ TEST_F(TrimbleMachineImportTest, StatePlaneZoneChecks) {
     EXPECT_EQ(doc_->m_points.GetCount(), 0);
 }
 
-TEST_F(TrimbleMachineImportTest, StatePlaneImportTurnsTheJobAndKeepsTheZone) {
+TEST_F(TrimbleMachineImportTest, StatePlaneImportTurnsTheJobAndKeepsTheZone)
+{
     // The bench moved to North Dakota: 47 N, 100.5 W.
     auto bytes = ag3test::FileBytes(Data("machine_m.gps"));
     auto put = [&](std::size_t at, std::int32_t v) {
-        for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (24 - 8 * k));
+        for (int k = 0; k < 4; ++k)
+            bytes[at + k] =
+                static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (24 - 8 * k));
     };
     put(194, 47 * 3600000);
     put(198, -1005 * 360000);
@@ -223,7 +240,9 @@ TEST_F(TrimbleMachineImportTest, StatePlaneImportTurnsTheJobAndKeepsTheZone) {
     o.gridSystem = 1;
     o.zoneText = zone;
     MachineImportResult r;
-    ASSERT_EQ(import::ImportMachineFile(*doc_, import::DecodeMachineFile(bytes), o, *prompt_, progress_, &r).status,
+    ASSERT_EQ(import::ImportMachineFile(*doc_, import::DecodeMachineFile(bytes), o, *prompt_,
+                                        progress_, &r)
+                  .status,
               ReadStatus::Imported);
     EXPECT_TRUE(r.moved);
     EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", ""), zone);
@@ -235,13 +254,15 @@ TEST_F(TrimbleMachineImportTest, StatePlaneImportTurnsTheJobAndKeepsTheZone) {
     EXPECT_NEAR(p.GetX(mb), e, 0.01);
     EXPECT_NEAR(p.GetY(mb), n, 0.01);
     // Turned about the bench: the distance stays.
-    EXPECT_NEAR(PointDistance(p.GetX(mb), p.GetY(mb), p.GetX(b1), p.GetY(b1)), std::hypot(2.0, 1.0), 1e-6);
+    EXPECT_NEAR(PointDistance(p.GetX(mb), p.GetY(mb), p.GetX(b1), p.GetY(b1)), std::hypot(2.0, 1.0),
+                1e-6);
     int type = -1;
     ASSERT_TRUE(GetGeoidType(doc_->GetJobStorage(), &type));
     EXPECT_EQ(type, kGeoidStatePlane);
 }
 
-TEST_F(TrimbleMachineImportTest, DamagedFiles) {
+TEST_F(TrimbleMachineImportTest, DamagedFiles)
+{
     {
         SCOPED_TRACE("a bench chain that loops back is read once");
         const import::MachineFile f = Decode("machine_loop.gps");
@@ -257,7 +278,8 @@ TEST_F(TrimbleMachineImportTest, DamagedFiles) {
         EXPECT_EQ(f.design.values.size(), 8u);
         EXPECT_NE(f.problem.find("past the end"), std::string::npos);
         MachineImportResult r;
-        EXPECT_EQ(import::ImportMachineFile(*doc_, f, {}, *prompt_, progress_, &r).status, ReadStatus::Imported);
+        EXPECT_EQ(import::ImportMachineFile(*doc_, f, {}, *prompt_, progress_, &r).status,
+                  ReadStatus::Imported);
         EXPECT_TRUE(prompt_->Saw("is damaged"));
     }
     {
@@ -265,10 +287,12 @@ TEST_F(TrimbleMachineImportTest, DamagedFiles) {
         TearDown();
         ASSERT_NO_FATAL_FAILURE(SetUp());
         auto bytes = ag3test::FileBytes(Data("machine_m.gps"));
-        const std::uint32_t design = (bytes[124] << 24) | (bytes[125] << 16) | (bytes[126] << 8) | bytes[127];
+        const std::uint32_t design =
+            (bytes[124] << 24) | (bytes[125] << 16) | (bytes[126] << 8) | bytes[127];
         bytes[design + 32] = bytes[design + 33] = 0;
         MachineImportResult r;
-        import::ImportMachineFile(*doc_, import::DecodeMachineFile(bytes), {}, *prompt_, progress_, &r);
+        import::ImportMachineFile(*doc_, import::DecodeMachineFile(bytes), {}, *prompt_, progress_,
+                                  &r);
         EXPECT_TRUE(r.stayOpen);
         EXPECT_TRUE(prompt_->Saw("internal error - natural height grid has zero grid size."));
         EXPECT_EQ(doc_->m_points.GetCount(), 1 + 2 + 3);
@@ -280,7 +304,8 @@ TEST_F(TrimbleMachineImportTest, DamagedFiles) {
     }
 }
 
-TEST_F(TrimbleMachineImportTest, MovesNeedAMasterBench) {
+TEST_F(TrimbleMachineImportTest, MovesNeedAMasterBench)
+{
     doc_->AddPoint("0", 1, 10, 10, 1.0f, "x", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     EXPECT_FALSE(import::ConvertJobToUtm(*doc_, -35.5, 149.25, *prompt_));
     EXPECT_TRUE(prompt_->Saw("No master bench point found."));

@@ -20,38 +20,52 @@ namespace {
 using import::ReadStatus;
 using import::TrimbleSurfaceKind;
 
-std::string Data(const std::string& name) { return std::string(BRANTLOW_TEST_DATA) + "/trimble/" + name; }
+std::string Data(const std::string& name)
+{
+    return std::string(BRANTLOW_TEST_DATA) + "/trimble/" + name;
+}
 
 class TrimbleSurveyFilesTest : public ag3test::AG3JobTest {
 protected:
     import::ImportSummary Run(import::ReaderFlag flag, const std::string& name) {
         import::RegisterStandardReaders();
-        CImportWork work(doc_.get());
-        import::ImportContext context{*doc_, Data(name), true, work, *prompt_, progress_, nullptr, {}};
-        return import::RunReader(flag, context);
-    }
-    std::vector<std::uint8_t> Bytes(const std::string& name) {
-        auto bytes = ag3test::FileBytes(Data(name));
-        EXPECT_FALSE(bytes.empty()) << name << ": run tests/data/trimble/make_trimble_fixtures.py";
-        return bytes;
-    }
-    void Add(std::int32_t number) { doc_->AddPoint("0", number, -1, -1, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true); }
-    void Fresh() {
-        TearDown();
-        SetUp();
-    }
-    std::int32_t Rec(std::int32_t number) { return doc_->m_points.FindPoint(number, false); }
-    std::string LayerOf(std::int32_t number) {
-        return doc_->m_layers.GetLayerName(static_cast<unsigned>(doc_->m_points.GetLayer(Rec(number))));
-    }
-    std::int32_t Live() {
-        std::int32_t n = 0;
-        for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i) n += doc_->m_points.GetPointNumber(i) >= 0;
-        return n;
-    }
-};
+    CImportWork work(doc_.get());
+    import::ImportContext context{*doc_, Data(name), true, work, *prompt_, progress_, nullptr, {}};
+    return import::RunReader(flag, context);
+} std::vector<std::uint8_t> Bytes(const std::string& name)
+{
+    auto bytes = ag3test::FileBytes(Data(name));
+    EXPECT_FALSE(bytes.empty()) << name << ": run tests/data/trimble/make_trimble_fixtures.py";
+    return bytes;
+}
+void Add(std::int32_t number)
+{
+    doc_->AddPoint("0", number, -1, -1, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+}
+void Fresh()
+{
+    TearDown();
+    SetUp();
+}
+std::int32_t Rec(std::int32_t number)
+{
+    return doc_->m_points.FindPoint(number, false);
+}
+std::string LayerOf(std::int32_t number)
+{
+    return doc_->m_layers.GetLayerName(static_cast<unsigned>(doc_->m_points.GetLayer(Rec(number))));
+}
+std::int32_t Live()
+{
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i)
+        n += doc_->m_points.GetPointNumber(i) >= 0;
+    return n;
+}
+};  // namespace
 
-TEST(TrimbleLineworkColour, TableAndOthers) {
+TEST(TrimbleLineworkColour, TableAndOthers)
+{
     EXPECT_EQ(import::LineworkColour(0), 0x000000u);
     EXPECT_EQ(import::LineworkColour(8), 0x808080u);
     EXPECT_EQ(import::LineworkColour(9), 0x0000FFu);
@@ -63,7 +77,8 @@ TEST(TrimbleLineworkColour, TableAndOthers) {
     EXPECT_EQ(import::LineworkColour(3), 0xCBC0FFu);
 }
 
-TEST(TrimbleTriangleCorners, FromEdgesInTheOrderFirstMet) {
+TEST(TrimbleTriangleCorners, FromEdgesInTheOrderFirstMet)
+{
     const std::int32_t a[6] = {10, 11, 11, 12, 12, 10};
     const std::int32_t b[6] = {12, 10, 10, 11, 11, 12};
     const std::int32_t once[6] = {10, 11, 10, 11, 10, 11};
@@ -75,12 +90,14 @@ TEST(TrimbleTriangleCorners, FromEdgesInTheOrderFirstMet) {
     EXPECT_FALSE(import::TriangleCornersFromEdges(once, c));
 }
 
-TEST_F(TrimbleSurveyFilesTest, SvlReadsOnlyLineworkOfKnownVersions) {
+TEST_F(TrimbleSurveyFilesTest, SvlReadsOnlyLineworkOfKnownVersions)
+{
     Add(1000);
     const auto s = Run(import::ReaderFlag::SVL, "mixed.svl");
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
     EXPECT_EQ(prompt_->QuestionCount(), 0u);  // .svl asks nothing
-    // 1.6 block: 2 + 3 + 2 + 3 + 1 points; 1.4 and 1.2 blocks 3 each; 1.5 skipped; the surface block unread.
+    // 1.6 block: 2 + 3 + 2 + 3 + 1 points; 1.4 and 1.2 blocks 3 each; 1.5 skipped; the surface
+    // block unread.
     EXPECT_EQ(s.pointsAdded, 17);
     EXPECT_EQ(Live(), 18);
     CPointDatabase& p = doc_->m_points;
@@ -102,11 +119,11 @@ TEST_F(TrimbleSurveyFilesTest, SvlReadsOnlyLineworkOfKnownVersions) {
     ASSERT_EQ(multi->GetStringCount(), 5);
     ASSERT_EQ(arc->GetStringCount(), 1);
     EXPECT_EQ(multi->GetStringName(0), "multi");
-    EXPECT_EQ(multi->GetOwnColour(0), 0x0000FF);   // index 9
-    EXPECT_EQ(multi->GetOwnColour(1), 0xFF0000);   // index 12
+    EXPECT_EQ(multi->GetOwnColour(0), 0x0000FF);  // index 9
+    EXPECT_EQ(multi->GetOwnColour(1), 0xFF0000);  // index 12
     EXPECT_EQ(multi->GetVertexCount(1), 3);
     EXPECT_EQ(multi->GetVertexCount(2), 2);
-    EXPECT_EQ(multi->GetOwnColour(3), 0x00FF00);   // the 1.4 block's line, index 10
+    EXPECT_EQ(multi->GetOwnColour(3), 0x00FF00);  // the 1.4 block's line, index 10
     // The arc stored as P0 P1 P2 becomes P1, P0 (type 1), P2 numbered in that order.
     EXPECT_EQ(arc->GetStringName(0), "arc");
     EXPECT_EQ(arc->GetOwnColour(0), 0xCBC0FF);
@@ -126,7 +143,8 @@ TEST_F(TrimbleSurveyFilesTest, SvlReadsOnlyLineworkOfKnownVersions) {
     EXPECT_TRUE(Triangles(*doc_, 1).empty());
 }
 
-TEST_F(TrimbleSurveyFilesTest, SvdReadsLineworkAndSurfaceInTableOrder) {
+TEST_F(TrimbleSurveyFilesTest, SvdReadsLineworkAndSurfaceInTableOrder)
+{
     for (const bool natural : {true, false}) {
         SCOPED_TRACE(natural ? "natural" : "design");
         ASSERT_NO_FATAL_FAILURE(Fresh());
@@ -151,7 +169,8 @@ TEST_F(TrimbleSurveyFilesTest, SvdReadsLineworkAndSurfaceInTableOrder) {
         ASSERT_EQ(tris.size(), 2u);
         EXPECT_EQ(tris[0], (std::vector<std::int32_t>{first, first + 1, first + 2}));
         EXPECT_EQ(tris[1], (std::vector<std::int32_t>{first + 2, first, first + 3}));
-        // One triangle names an edge three times, one an edge the block lacks: one message for both.
+        // One triangle names an edge three times, one an edge the block lacks: one message for
+        // both.
         EXPECT_TRUE(prompt_->Saw(import::kTrimbleErrorInTri));
         EXPECT_TRUE(prompt_->Saw("2 triangles"));
         EXPECT_TRUE(Triangles(*doc_, natural ? 1 : 0).empty());
@@ -159,7 +178,8 @@ TEST_F(TrimbleSurveyFilesTest, SvdReadsLineworkAndSurfaceInTableOrder) {
     }
 }
 
-TEST_F(TrimbleSurveyFilesTest, SecondSurfaceBlockContinuesTheNumbers) {
+TEST_F(TrimbleSurveyFilesTest, SecondSurfaceBlockContinuesTheNumbers)
+{
     Add(250);
     const auto s = Run(import::ReaderFlag::SVD, "twosurfaces.svd");
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
@@ -171,7 +191,8 @@ TEST_F(TrimbleSurveyFilesTest, SecondSurfaceBlockContinuesTheNumbers) {
     EXPECT_EQ(SurfacesOfKind(*doc_, 1), 1);
 }
 
-TEST_F(TrimbleSurveyFilesTest, DamagedContainers) {
+TEST_F(TrimbleSurveyFilesTest, DamagedContainers)
+{
     {
         SCOPED_TRACE("a wrong tag ends the file's reading; the block before it stays");
         const auto s = Run(import::ReaderFlag::SVL, "badtag.svl");
@@ -203,14 +224,16 @@ TEST_F(TrimbleSurveyFilesTest, DamagedContainers) {
     }
 }
 
-TEST_F(TrimbleSurveyFilesTest, ContainerInTheJobsUnit) {
+TEST_F(TrimbleSurveyFilesTest, ContainerInTheJobsUnit)
+{
     doc_->m_nLengthUnit = kUnitFeet;
     const auto s = Run(import::ReaderFlag::SVL, "mixed.svl");
     ASSERT_EQ(s.status, ReadStatus::Imported);
     EXPECT_NEAR(doc_->m_points.GetX(Rec(1)), 500.0025 / 0.3048, 1e-6);
 }
 
-// ---- .ttm -----------------------------------------------------------------------------------------
+// ---- .ttm
+// -----------------------------------------------------------------------------------------
 
 struct TtmCase {
     const char* file;
@@ -218,9 +241,11 @@ struct TtmCase {
     double heightTolerance;
 };
 
-class TrimbleTtmRecordSizes : public TrimbleSurveyFilesTest, public ::testing::WithParamInterface<TtmCase> {};
+class TrimbleTtmRecordSizes : public TrimbleSurveyFilesTest,
+                              public ::testing::WithParamInterface<TtmCase> {};
 
-TEST_P(TrimbleTtmRecordSizes, ThreeVerticesAndOneTriangle) {
+TEST_P(TrimbleTtmRecordSizes, ThreeVerticesAndOneTriangle)
+{
     Add(40);
     prompt_->Script(platform::Answer::No);  // natural
     const auto s = Run(import::ReaderFlag::TTM, GetParam().file);
@@ -241,9 +266,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TrimbleTtmRecordSizes,
                          ::testing::Values(TtmCase{"model24_12.ttm", "Vertex24Triangle12", 1e-4},
                                            TtmCase{"model20_24.ttm", "Vertex20Triangle24", 1e-4},
                                            TtmCase{"model12_18.ttm", "Vertex12Triangle18", 1e-4}),
-                         [](const ::testing::TestParamInfo<TtmCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TtmCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST_F(TrimbleSurveyFilesTest, TtmDesignByDefault) {
+TEST_F(TrimbleSurveyFilesTest, TtmDesignByDefault)
+{
     const auto s = Run(import::ReaderFlag::TTM, "model24_12.ttm");
     ASSERT_EQ(s.status, ReadStatus::Imported);
     EXPECT_EQ(prompt_->History().front().text.find(import::kTrimbleSurfaceQuestion), 0u);
@@ -252,7 +280,8 @@ TEST_F(TrimbleSurveyFilesTest, TtmDesignByDefault) {
     EXPECT_EQ(Triangles(*doc_, 1).size(), 1u);
 }
 
-TEST_F(TrimbleSurveyFilesTest, TtmDamage) {
+TEST_F(TrimbleSurveyFilesTest, TtmDamage)
+{
     {
         SCOPED_TRACE("vertex numbers 0 and 4 name no vertex");
         import::TrimbleResult r;
@@ -266,15 +295,16 @@ TEST_F(TrimbleSurveyFilesTest, TtmDamage) {
     for (const char* name : {"badsize.ttm", "toolong.ttm"}) {
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(Fresh());
-        const auto s = import::ImportTtmBytes(*doc_, Bytes(name), name, TrimbleSurfaceKind::Design, *prompt_,
-                                              progress_);
+        const auto s = import::ImportTtmBytes(*doc_, Bytes(name), name, TrimbleSurfaceKind::Design,
+                                              *prompt_, progress_);
         EXPECT_EQ(s.status, ReadStatus::Failed);
         EXPECT_EQ(Live(), 0);
         EXPECT_TRUE(prompt_->Saw("cannot be imported as a Trimble TTM file"));
     }
     ASSERT_NO_FATAL_FAILURE(Fresh());
     const std::vector<std::uint8_t> none;
-    const auto s = import::ImportTtmBytes(*doc_, none, "empty.ttm", TrimbleSurfaceKind::Design, *prompt_, progress_);
+    const auto s = import::ImportTtmBytes(*doc_, none, "empty.ttm", TrimbleSurfaceKind::Design,
+                                          *prompt_, progress_);
     EXPECT_EQ(s.status, ReadStatus::NothingImported);
     EXPECT_EQ(prompt_->Count(), 0u);
 }

@@ -20,7 +20,9 @@ TEST(VariableAsciiFormatFile, TheSamplesOwnLayoutReads)
 {
     VariableAsciiSettings s;
     std::string error;
-    ASSERT_TRUE(LoadFormatFile(std::string(BRANTLOW_TEST_DATA) + "/../../samples/field.format", s, &error)) << error;
+    ASSERT_TRUE(
+        LoadFormatFile(std::string(BRANTLOW_TEST_DATA) + "/../../samples/field.format", s, &error))
+        << error;
     EXPECT_EQ(s.dataType, kDelimited);
     EXPECT_EQ(s.delimiter, kComma);
     EXPECT_EQ(s.fieldCount, 5);
@@ -32,9 +34,10 @@ TEST(VariableAsciiFormatFile, FixedWidthColumnsAndCommentsAndLineEnds)
 {
     VariableAsciiSettings s;
     std::string error;
-    ASSERT_TRUE(ParseFormatText("# fixed\r\nDataType=1\r\nFields=3\r\nRoles=C23\r\nColumns=1, 11,21,30\r\n"
-                                "StartRow=2\r\nLatLong=1\r\n",
-                                s, &error))
+    ASSERT_TRUE(
+        ParseFormatText("# fixed\r\nDataType=1\r\nFields=3\r\nRoles=C23\r\nColumns=1, 11,21,30\r\n"
+                        "StartRow=2\r\nLatLong=1\r\n",
+                        s, &error))
         << error;
     EXPECT_EQ(s.dataType, kFixedWidth);
     EXPECT_EQ(s.columns, (std::vector<std::int16_t>{1, 11, 21, 30}));
@@ -94,5 +97,6 @@ TEST(VariableAsciiWizardSteps, FinishBeforeStepThreeEndsOnlyACompleteLayout)
 
 TEST(VariableAsciiWizardSteps, StepOnePreviewKeepsTheRowNumberApart)
 {
-    EXPECT_EQ(Step1Preview({"1,4012.5", "22,3"}), (std::vector<std::string>{"Row 1:  1,4012.5", "Row 2:  22,3"}));
+    EXPECT_EQ(Step1Preview({"1,4012.5", "22,3"}),
+              (std::vector<std::string>{"Row 1:  1,4012.5", "Row 2:  22,3"}));
 }

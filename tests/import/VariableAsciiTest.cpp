@@ -40,7 +40,8 @@ struct Case {
     std::int64_t firstMalformedLine;
 };
 
-VariableAsciiSettings Fixed(const std::string& roles, std::vector<std::int16_t> columns) {
+VariableAsciiSettings Fixed(const std::string& roles, std::vector<std::int16_t> columns)
+{
     VariableAsciiSettings s;
     s.dataType = kFixedWidth;
     s.fieldCount = static_cast<int>(roles.size());
@@ -49,7 +50,8 @@ VariableAsciiSettings Fixed(const std::string& roles, std::vector<std::int16_t> 
     return s;
 }
 
-VariableAsciiSettings OnePerLine(const std::string& roles) {
+VariableAsciiSettings OnePerLine(const std::string& roles)
+{
     VariableAsciiSettings s;
     s.dataType = kOnePerLine;
     s.fieldCount = static_cast<int>(roles.size());
@@ -61,27 +63,69 @@ class VariableAsciiTest : public ImportTest {};
 
 }  // namespace
 
-TEST_F(VariableAsciiTest, EdgeCasesOfTheReader) {
-    const std::string twelve = "00001abcdefg";          // 12 characters
-    const std::string twenty = "00002  100.0 A200";      // padded below to 20
+TEST_F(VariableAsciiTest, EdgeCasesOfTheReader)
+{
+    const std::string twelve = "00001abcdefg";       // 12 characters
+    const std::string twenty = "00002  100.0 A200";  // padded below to 20
     const Case cases[] = {
-        {"comma line with every role", "1,100.5,200.25,10.3,FENCE\n", [] { return Delimited("12345"); }, 1,
-         {{1, 100.5, 200.25, 10.3f, "FENCE", ""}}, 0, 0},
-        {"quote characters vanish", "\"1\",\"100\",\"200\"\n", [] { return Delimited("123"); }, 1,
-         {{1, 100, 200, std::nullopt, "", ""}}, 0, 0},
-        {"quotes do not protect delimiters", "1,100,200,\"A,B\"\n", [] { return Delimited("12356"); }, 1,
-         {{1, 100, 200, std::nullopt, "A", "B"}}, 0, 0},
-        {"runs of spaces count as one", "1   100  200\n", [] { return Delimited("123", kSpace); }, 1,
-         {{1, 100, 200, std::nullopt, "", ""}}, 0, 0},
-        {"a leading space gives an empty first field", " 7 100 200\n", [] { return Delimited("C123", kSpace); },
-         1, {{7, 100, 200, std::nullopt, "", ""}}, 0, 0},
-        {"a dash or empty height is no height", "1,10,20,-\n2,10,20,\n", [] { return Delimited("1234"); }, 1,
-         {{1, 10, 20, std::nullopt, "", ""}, {2, 10, 20, std::nullopt, "", ""}}, 0, 0},
-        {"one per line: an empty height is 0", "10\n20\n\n", [] { return OnePerLine("234"); }, 1,
-         {{1, 10, 20, 0.0f, "", ""}}, 0, 0},
-        {"an empty line uses up a number", "10,20\n\n30,40\n", [] { return Delimited("23"); }, 251,
-         {{251, 10, 20, std::nullopt, "", ""}, {253, 30, 40, std::nullopt, "", ""}}, 0, 0},
-        {"start and end line", "1,1,1\n2,2,2\n3,3,3\n4,4,4\n5,5,5\n6,6,6\n7,7,7\n8,8,8\n9,9,9\n10,10,10\n",
+        {"comma line with every role",
+         "1,100.5,200.25,10.3,FENCE\n",
+         [] { return Delimited("12345"); },
+         1,
+         {{1, 100.5, 200.25, 10.3f, "FENCE", ""}},
+         0,
+         0},
+        {"quote characters vanish",
+         "\"1\",\"100\",\"200\"\n",
+         [] { return Delimited("123"); },
+         1,
+         {{1, 100, 200, std::nullopt, "", ""}},
+         0,
+         0},
+        {"quotes do not protect delimiters",
+         "1,100,200,\"A,B\"\n",
+         [] { return Delimited("12356"); },
+         1,
+         {{1, 100, 200, std::nullopt, "A", "B"}},
+         0,
+         0},
+        {"runs of spaces count as one",
+         "1   100  200\n",
+         [] { return Delimited("123", kSpace); },
+         1,
+         {{1, 100, 200, std::nullopt, "", ""}},
+         0,
+         0},
+        {"a leading space gives an empty first field",
+         " 7 100 200\n",
+         [] { return Delimited("C123", kSpace); },
+         1,
+         {{7, 100, 200, std::nullopt, "", ""}},
+         0,
+         0},
+        {"a dash or empty height is no height",
+         "1,10,20,-\n2,10,20,\n",
+         [] { return Delimited("1234"); },
+         1,
+         {{1, 10, 20, std::nullopt, "", ""}, {2, 10, 20, std::nullopt, "", ""}},
+         0,
+         0},
+        {"one per line: an empty height is 0",
+         "10\n20\n\n",
+         [] { return OnePerLine("234"); },
+         1,
+         {{1, 10, 20, 0.0f, "", ""}},
+         0,
+         0},
+        {"an empty line uses up a number",
+         "10,20\n\n30,40\n",
+         [] { return Delimited("23"); },
+         251,
+         {{251, 10, 20, std::nullopt, "", ""}, {253, 30, 40, std::nullopt, "", ""}},
+         0,
+         0},
+        {"start and end line",
+         "1,1,1\n2,2,2\n3,3,3\n4,4,4\n5,5,5\n6,6,6\n7,7,7\n8,8,8\n9,9,9\n10,10,10\n",
          [] {
              auto s = Delimited("123");
              s.startLine = "5";
@@ -89,18 +133,28 @@ TEST_F(VariableAsciiTest, EdgeCasesOfTheReader) {
              return s;
          },
          1,
-         {{5, 5, 5, std::nullopt, "", ""}, {6, 6, 6, std::nullopt, "", ""}, {7, 7, 7, std::nullopt, "", ""},
-          {8, 8, 8, std::nullopt, "", ""}, {9, 9, 9, std::nullopt, "", ""}},
-         0, 0},
-        {"one line in two", "1,1,1\n2,2,2\n3,3,3\n4,4,4\n5,5,5\n6,6,6\n7,7,7\n",
+         {{5, 5, 5, std::nullopt, "", ""},
+          {6, 6, 6, std::nullopt, "", ""},
+          {7, 7, 7, std::nullopt, "", ""},
+          {8, 8, 8, std::nullopt, "", ""},
+          {9, 9, 9, std::nullopt, "", ""}},
+         0,
+         0},
+        {"one line in two",
+         "1,1,1\n2,2,2\n3,3,3\n4,4,4\n5,5,5\n6,6,6\n7,7,7\n",
          [] {
              auto s = Delimited("123");
              s.readOneIn = "2";
              return s;
          },
-         1, {{2, 2, 2, std::nullopt, "", ""}, {4, 4, 4, std::nullopt, "", ""}, {6, 6, 6, std::nullopt, "", ""}},
-         0, 0},
-        {"easting window with its tolerance", "1,999.9995,5\n2,999.998,5\n3,2000.0009,5\n4,2000.002,5\n",
+         1,
+         {{2, 2, 2, std::nullopt, "", ""},
+          {4, 4, 4, std::nullopt, "", ""},
+          {6, 6, 6, std::nullopt, "", ""}},
+         0,
+         0},
+        {"easting window with its tolerance",
+         "1,999.9995,5\n2,999.998,5\n3,2000.0009,5\n4,2000.002,5\n",
          [] {
              auto s = Delimited("123");
              s.eastFrom = "1000";
@@ -109,8 +163,12 @@ TEST_F(VariableAsciiTest, EdgeCasesOfTheReader) {
              s.northTo = "1e9";
              return s;
          },
-         1, {{1, 999.9995, 5, std::nullopt, "", ""}, {3, 2000.0009, 5, std::nullopt, "", ""}}, 0, 0},
-        {"a window with a limit missing is not used", "1,5,5\n",
+         1,
+         {{1, 999.9995, 5, std::nullopt, "", ""}, {3, 2000.0009, 5, std::nullopt, "", ""}},
+         0,
+         0},
+        {"a window with a limit missing is not used",
+         "1,5,5\n",
          [] {
              auto s = Delimited("123");
              s.eastFrom = "1000";
@@ -118,26 +176,60 @@ TEST_F(VariableAsciiTest, EdgeCasesOfTheReader) {
              s.northFrom = "0";
              return s;
          },
-         1, {{1, 5, 5, std::nullopt, "", ""}}, 0, 0},
-        {"two points with one number are both read", "7,1,1\n7,2,2\n", [] { return Delimited("123"); }, 1,
-         {{7, 1, 1, std::nullopt, "", ""}, {7, 2, 2, std::nullopt, "", ""}}, 0, 0},
+         1,
+         {{1, 5, 5, std::nullopt, "", ""}},
+         0,
+         0},
+        {"two points with one number are both read",
+         "7,1,1\n7,2,2\n",
+         [] { return Delimited("123"); },
+         1,
+         {{7, 1, 1, std::nullopt, "", ""}, {7, 2, 2, std::nullopt, "", ""}},
+         0,
+         0},
         {"fixed width: a short line is skipped, a shorter last field is kept",
-         twelve + "\n" + twenty + "\n", [] { return Fixed("123", {1, 6, 16, 25}); }, 1,
-         {{2, 100, 200, std::nullopt, "", ""}}, 1, 1},
-        {"fixed width: code and description may be short", twelve + "\n",
-         [] { return Fixed("156", {1, 6, 16, 25}); }, 1, {{1, 0, 0, std::nullopt, "abcdefg", ""}}, 0, 0},
-        {"a header line is counted and skipped", "Number,Easting,Northing\n1,10,20\n\n\n2,30,40",
-         [] { return Delimited("123"); }, 1,
-         {{1, 10, 20, std::nullopt, "", ""}, {2, 30, 40, std::nullopt, "", ""}}, 1, 1},
-        {"malformed lines counted from the first", "1,10,20\n2,x,20\n3,10,\n0,1,1\n4,1,1\n",
-         [] { return Delimited("123"); }, 1, {{1, 10, 20, std::nullopt, "", ""}, {4, 1, 1, std::nullopt, "", ""}},
-         3, 2},
-        {"a start row skips the first kept lines", "E,N\n10,20\n", [] {
+         twelve + "\n" + twenty + "\n",
+         [] {
+             return Fixed("123", {1, 6, 16, 25});
+         },
+         1,
+         {{2, 100, 200, std::nullopt, "", ""}},
+         1,
+         1},
+        {"fixed width: code and description may be short",
+         twelve + "\n",
+         [] {
+             return Fixed("156", {1, 6, 16, 25});
+         },
+         1,
+         {{1, 0, 0, std::nullopt, "abcdefg", ""}},
+         0,
+         0},
+        {"a header line is counted and skipped",
+         "Number,Easting,Northing\n1,10,20\n\n\n2,30,40",
+         [] { return Delimited("123"); },
+         1,
+         {{1, 10, 20, std::nullopt, "", ""}, {2, 30, 40, std::nullopt, "", ""}},
+         1,
+         1},
+        {"malformed lines counted from the first",
+         "1,10,20\n2,x,20\n3,10,\n0,1,1\n4,1,1\n",
+         [] { return Delimited("123"); },
+         1,
+         {{1, 10, 20, std::nullopt, "", ""}, {4, 1, 1, std::nullopt, "", ""}},
+         3,
+         2},
+        {"a start row skips the first kept lines",
+         "E,N\n10,20\n",
+         [] {
              auto s = Delimited("23");
              s.startRow = 2;
              return s;
          },
-         40, {{40, 10, 20, std::nullopt, "", ""}}, 0, 0},
+         40,
+         {{40, 10, 20, std::nullopt, "", ""}},
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +239,8 @@ TEST_F(VariableAsciiTest, EdgeCasesOfTheReader) {
             file = twelve + "\n" + "00002     100.0200.0" + "\n";
         const std::string path = File("case.txt", file);
         CVariableAsciiImport reader(nullptr);
-        const ImportSummary s = reader.ReadRecords(path, c.settings(), c.firstNumber, 0, false, 1, 1, *prompt_);
+        const ImportSummary s =
+            reader.ReadRecords(path, c.settings(), c.firstNumber, 0, false, 1, 1, *prompt_);
         EXPECT_EQ(s.malformedLines, c.malformed);
         EXPECT_EQ(s.firstMalformedLine, c.firstMalformedLine);
         ASSERT_EQ(reader.GetCount(), static_cast<std::int32_t>(c.points.size()));
@@ -169,20 +262,25 @@ TEST_F(VariableAsciiTest, EdgeCasesOfTheReader) {
     EXPECT_EQ(prompt_->MessageCount(), 0u);
 }
 
-TEST_F(VariableAsciiTest, LineEndsByteOrderMarkAndCodePagesReadTheSame) {
+TEST_F(VariableAsciiTest, LineEndsByteOrderMarkAndCodePagesReadTheSame)
+{
     const std::vector<std::pair<const char*, std::string>> files = {
         {"LF", "1,10.5,20.5,3.25,Caf\xC3\xA9\n2,11,21,4,BM1\n"},
         {"CRLF", "1,10.5,20.5,3.25,Caf\xC3\xA9\r\n2,11,21,4,BM1\r\n"},
         {"CR", "1,10.5,20.5,3.25,Caf\xC3\xA9\r2,11,21,4,BM1\r"},
         {"no line end at the end", "1,10.5,20.5,3.25,Caf\xC3\xA9\r\n2,11,21,4,BM1"},
-        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "1,10.5,20.5,3.25,Caf\xC3\xA9\n2,11,21,4,BM1\n"},
+        {"UTF-8 byte-order mark",
+         "\xEF\xBB\xBF"
+         "1,10.5,20.5,3.25,Caf\xC3\xA9\n2,11,21,4,BM1\n"},
         {"Windows-1252", "1,10.5,20.5,3.25,Caf\xE9\r\n2,11,21,4,BM1\r\n"},
-        {"trailing blanks and a Ctrl-Z line", "1,10.5,20.5,3.25,Caf\xC3\xA9  \t\r\n2,11,21,4,BM1\r\n\x1A\r\n"},
+        {"trailing blanks and a Ctrl-Z line",
+         "1,10.5,20.5,3.25,Caf\xC3\xA9  \t\r\n2,11,21,4,BM1\r\n\x1A\r\n"},
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         CVariableAsciiImport reader(nullptr);
-        const auto s = reader.ReadRecords(File("enc.csv", bytes), Delimited("12345"), 1, 0, false, 1, 1, *prompt_);
+        const auto s = reader.ReadRecords(File("enc.csv", bytes), Delimited("12345"), 1, 0, false,
+                                          1, 1, *prompt_);
         EXPECT_EQ(s.malformedLines, 0);
         ASSERT_EQ(reader.GetCount(), 2);
         EXPECT_EQ(reader.GetRecord(0).code, "Caf\xC3\xA9");
@@ -193,7 +291,8 @@ TEST_F(VariableAsciiTest, LineEndsByteOrderMarkAndCodePagesReadTheSame) {
     }
 }
 
-TEST_F(VariableAsciiTest, FixedWidthSplittingAndRequiredFields) {
+TEST_F(VariableAsciiTest, FixedWidthSplittingAndRequiredFields)
+{
     EXPECT_EQ(RequiredFields(Roles("123"), 3), 3);
     EXPECT_EQ(RequiredFields(Roles("156"), 3), 1);
     EXPECT_EQ(RequiredFields(Roles("15C4"), 4), 4);
@@ -208,15 +307,16 @@ TEST_F(VariableAsciiTest, FixedWidthSplittingAndRequiredFields) {
     EXPECT_EQ(f[1], "345");
 }
 
-TEST_F(VariableAsciiTest, NumbersReadAsPlainDecimals) {
+TEST_F(VariableAsciiTest, NumbersReadAsPlainDecimals)
+{
     struct N {
         const char* text;
         double value;
         bool ok;
     };
     const N numbers[] = {{"  12.5abc", 12.5, true}, {"-3e2x", -300, true}, {"+.5", 0.5, true},
-                         {"1e", 1, true},           {"abc", 0, false},    {"", 0, false},
-                         {"-", 0, false},           {".", 0, false},      {"7.", 7, true}};
+                         {"1e", 1, true},           {"abc", 0, false},     {"", 0, false},
+                         {"-", 0, false},           {".", 0, false},       {"7.", 7, true}};
     for (const auto& n : numbers) {
         bool ok = !n.ok;
         EXPECT_DOUBLE_EQ(ParseNumber(n.text, &ok), n.value) << n.text;
@@ -227,9 +327,11 @@ TEST_F(VariableAsciiTest, NumbersReadAsPlainDecimals) {
     EXPECT_EQ(ParseInteger("x"), 0);
 }
 
-TEST_F(VariableAsciiTest, OnePerLineFileEndingInsideARecordKeepsItAndSaysSo) {
+TEST_F(VariableAsciiTest, OnePerLineFileEndingInsideARecordKeepsItAndSaysSo)
+{
     CVariableAsciiImport reader(nullptr);
-    reader.ReadRecords(File("one.txt", "1\n10\n20\n2\n30\n"), OnePerLine("123"), 1, 0, false, 1, 1, *prompt_);
+    reader.ReadRecords(File("one.txt", "1\n10\n20\n2\n30\n"), OnePerLine("123"), 1, 0, false, 1, 1,
+                       *prompt_);
     ASSERT_EQ(reader.GetCount(), 2);
     EXPECT_EQ(reader.GetRecord(1).number, 2);
     EXPECT_DOUBLE_EQ(reader.GetRecord(1).x, 30);
@@ -237,12 +339,14 @@ TEST_F(VariableAsciiTest, OnePerLineFileEndingInsideARecordKeepsItAndSaysSo) {
 
     prompt_->Clear();
     CVariableAsciiImport second(nullptr);
-    second.ReadRecords(File("one2.txt", "10\n20\nA\n30\n40\n"), OnePerLine("235"), 1, 0, false, 1, 1, *prompt_);
+    second.ReadRecords(File("one2.txt", "10\n20\nA\n30\n40\n"), OnePerLine("235"), 1, 0, false, 1,
+                       1, *prompt_);
     EXPECT_EQ(second.GetCount(), 2);
     EXPECT_EQ(prompt_->Count(), 0u) << "only the code line missing";
 }
 
-TEST_F(VariableAsciiTest, HeightFlagsFollowTheRoles) {
+TEST_F(VariableAsciiTest, HeightFlagsFollowTheRoles)
+{
     bool both = false;
     EXPECT_EQ(CVariableAsciiImport::HeightFlags(Delimited("1234"), &both), 0);
     EXPECT_EQ(CVariableAsciiImport::HeightFlags(Delimited("123A"), &both), 2);
@@ -253,7 +357,8 @@ TEST_F(VariableAsciiTest, HeightFlagsFollowTheRoles) {
     EXPECT_EQ(CVariableAsciiImport::HeightFlags(Delimited("123"), &both), 0);
 }
 
-TEST_F(VariableAsciiTest, BothHeightsAskWhichToPreferAndFixedPointSetsTheFlags) {
+TEST_F(VariableAsciiTest, BothHeightsAskWhichToPreferAndFixedPointSetsTheFlags)
+{
     ScriptedVariableAsciiUi ui;
     ui.settings = Delimited("1234A");
     prompt_->Script(platform::Answer::Yes);
@@ -267,7 +372,8 @@ TEST_F(VariableAsciiTest, BothHeightsAskWhichToPreferAndFixedPointSetsTheFlags) 
     EXPECT_EQ(Job().m_points.GetFlags(1), 1);
 }
 
-TEST_F(VariableAsciiTest, StartNumberProposedAfterTheJobsHighestNumber) {
+TEST_F(VariableAsciiTest, StartNumberProposedAfterTheJobsHighestNumber)
+{
     CBrantlowDoc& doc = Job();
     doc.m_points.AddPoint("0", 250, 1, 1, 1, "", "", 0, 0, 0, 1e15f, 0, true);
     ScriptedVariableAsciiUi ui;
@@ -281,7 +387,8 @@ TEST_F(VariableAsciiTest, StartNumberProposedAfterTheJobsHighestNumber) {
     EXPECT_EQ(CVariableAsciiImport::NextAutomaticNumber(), 254);
 }
 
-TEST_F(VariableAsciiTest, RangeKeepsNumbersWithinItAndCancelReadsNothing) {
+TEST_F(VariableAsciiTest, RangeKeepsNumbersWithinItAndCancelReadsNothing)
+{
     ScriptedVariableAsciiUi ui;
     ui.settings = Delimited("123");
     ui.rangeChoice = 1;
@@ -302,7 +409,8 @@ TEST_F(VariableAsciiTest, RangeKeepsNumbersWithinItAndCancelReadsNothing) {
     EXPECT_EQ(Job().m_points.GetCount(), 2);
 }
 
-TEST_F(VariableAsciiTest, LatitudesAndLongitudesBecomeUtmInTheJobUnit) {
+TEST_F(VariableAsciiTest, LatitudesAndLongitudesBecomeUtmInTheJobUnit)
+{
     CBrantlowDoc& doc = Job();
     doc.SetLengthUnit(kUnitUsSurveyFeet);
     ScriptedVariableAsciiUi ui;
@@ -326,7 +434,8 @@ TEST_F(VariableAsciiTest, LatitudesAndLongitudesBecomeUtmInTheJobUnit) {
     EXPECT_NEAR(doc.m_points.GetX(1), e, 1e-6);
 }
 
-TEST_F(VariableAsciiTest, BinaryFileIsRefusedAndNothingIsAdded) {
+TEST_F(VariableAsciiTest, BinaryFileIsRefusedAndNothingIsAdded)
+{
     std::string bytes = "PK\x03\x04";
     for (int i = 0; i < 600; ++i) bytes += static_cast<char>(i * 37 % 256);
     bytes[10] = '\0';
@@ -339,12 +448,17 @@ TEST_F(VariableAsciiTest, BinaryFileIsRefusedAndNothingIsAdded) {
     EXPECT_EQ(Job().m_points.GetCount(), 0);
 
     // UTF-16 text is refused the same way.
-    const auto u = RunFlagged(File("wide.csv", std::string("\xFF\xFE" "1\0,\0" "2\0", 8)), ui);
+    const auto u = RunFlagged(File("wide.csv", std::string("\xFF\xFE"
+                                                           "1\0,\0"
+                                                           "2\0",
+                                                           8)),
+                              ui);
     EXPECT_EQ(u.status, ReadStatus::Failed);
     EXPECT_EQ(Job().m_points.GetCount(), 0);
 }
 
-TEST_F(VariableAsciiTest, MissingFileIsReportedAndTheFileDialogIsUsedWithoutAFlag) {
+TEST_F(VariableAsciiTest, MissingFileIsReportedAndTheFileDialogIsUsedWithoutAFlag)
+{
     ScriptedVariableAsciiUi ui;
     ui.settings = Delimited("123");
     auto s = RunFlagged(dir_ + "/missing.csv", ui);
@@ -362,14 +476,16 @@ TEST_F(VariableAsciiTest, MissingFileIsReportedAndTheFileDialogIsUsedWithoutAFla
     EXPECT_EQ(s.pointsAdded, 1);
 }
 
-TEST_F(VariableAsciiTest, MalformedLinesAndRepeatedNumbersAreSummedUpOnce) {
+TEST_F(VariableAsciiTest, MalformedLinesAndRepeatedNumbersAreSummedUpOnce)
+{
     CBrantlowDoc& doc = Job();
     doc.m_points.AddPoint("0", 5, 1, 1, 1, "", "", 0, 0, 0, 1e15f, 0, true);
     doc.m_points.AddPoint("0", 8, 1, 1, 1, "", "", 0, 0, 0, 1e15f, 0, true);
     doc.m_points.DeletePoint(8, true);  // a deleted point's number is free
     ScriptedVariableAsciiUi ui;
     ui.settings = Delimited("123");
-    const auto s = RunFlagged(File("dups.csv", "Pt,E,N\n6,1,1\n5,2,2\nbad line\n6,3,3\n8,4,4\n"), ui);
+    const auto s =
+        RunFlagged(File("dups.csv", "Pt,E,N\n6,1,1\n5,2,2\nbad line\n6,3,3\n8,4,4\n"), ui);
     EXPECT_EQ(s.pointsAdded, 4);
     EXPECT_EQ(s.malformedLines, 2);
     EXPECT_EQ(s.firstMalformedLine, 1);
@@ -377,10 +493,12 @@ TEST_F(VariableAsciiTest, MalformedLinesAndRepeatedNumbersAreSummedUpOnce) {
     EXPECT_EQ(s.firstDuplicateNumber, 5);
     ASSERT_EQ(prompt_->MessageCount(), 1u);
     const std::string text = prompt_->LastText();
-    EXPECT_NE(text.find("2 lines could not be read as points and were skipped (the first is line 1)"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("2 lines could not be read as points and were skipped (the first is line 1)"),
+        std::string::npos)
         << text;
-    EXPECT_NE(text.find("2 imported points have numbers that other points of the job already have (the first is "
+    EXPECT_NE(text.find("2 imported points have numbers that other points of the job already have "
+                        "(the first is "
                         "point 5)"),
               std::string::npos)
         << text;
@@ -389,14 +507,17 @@ TEST_F(VariableAsciiTest, MalformedLinesAndRepeatedNumbersAreSummedUpOnce) {
     EXPECT_EQ(doc.m_points.GetPointNumber(5), 8);
 }
 
-TEST_F(VariableAsciiTest, AMillionLineFileImportsWithIndexesRebuilt) {
+TEST_F(VariableAsciiTest, AMillionLineFileImportsWithIndexesRebuilt)
+{
     const std::string path = dir_ + "/million.csv";
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         for (int i = 1; i <= 1000000; ++i)
-            std::fprintf(f, "%d,%.3f,%.3f,%.3f,GND%s", i, 400000.0 + static_cast<double>(static_cast<long long>(i) * 7919 % 1000) * 0.8,
-                         6100000.0 + (i / 1000) * 0.5, 100.0 + (i % 97) * 0.01, i == 1000000 ? "" : "\r\n");
+            std::fprintf(
+                f, "%d,%.3f,%.3f,%.3f,GND%s", i,
+                400000.0 + static_cast<double>(static_cast<long long>(i) * 7919 % 1000) * 0.8,
+                6100000.0 + (i / 1000) * 0.5, 100.0 + (i % 97) * 0.01, i == 1000000 ? "" : "\r\n");
         std::fclose(f);
     }
     ScriptedVariableAsciiUi ui;
@@ -417,7 +538,8 @@ TEST_F(VariableAsciiTest, AMillionLineFileImportsWithIndexesRebuilt) {
     EXPECT_EQ(progress_.LastText(), "point 999900 of 1000000");
 }
 
-TEST_F(VariableAsciiTest, StoredLayoutComesBackWithoutGrowing) {
+TEST_F(VariableAsciiTest, StoredLayoutComesBackWithoutGrowing)
+{
     EXPECT_FALSE(HasStoredLayout());
     VariableAsciiSettings s;
     s.dataType = kFixedWidth;

@@ -11,7 +11,8 @@ namespace {
 
 using xmltext::CXmlText;
 
-std::string Utf16(const std::string& ascii, bool bigEndian, bool bom) {
+std::string Utf16(const std::string& ascii, bool bigEndian, bool bom)
+{
     std::string out;
     if (bom) out += bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
     for (char c : ascii) {
@@ -22,7 +23,8 @@ std::string Utf16(const std::string& ascii, bool bigEndian, bool bom) {
     return out;
 }
 
-TEST(XmlTextScanner, SiblingsAreFoundOneAfterTheOther) {
+TEST(XmlTextScanner, SiblingsAreFoundOneAfterTheOther)
+{
     const std::string text = "<a><b x=\"1\">one</b><b>two</b></a>";
     CXmlText xml;
     std::string error, element;
@@ -36,7 +38,8 @@ TEST(XmlTextScanner, SiblingsAreFoundOneAfterTheOther) {
     EXPECT_EQ(element, "");
 }
 
-TEST(XmlTextScanner, NestedElementsOfOneNameComeWhole) {
+TEST(XmlTextScanner, NestedElementsOfOneNameComeWhole)
+{
     // The outer element ends at its own closing tag, not at the inner one.
     const std::string text = "<f>x<f>y</f>z</f><f>w</f>";
     std::string element;
@@ -47,7 +50,8 @@ TEST(XmlTextScanner, NestedElementsOfOneNameComeWhole) {
     EXPECT_EQ(pos, static_cast<std::int32_t>(text.size()));
 }
 
-TEST(XmlTextScanner, ContentAndTagPrefixes) {
+TEST(XmlTextScanner, ContentAndTagPrefixes)
+{
     const std::string text =
         "<doc><style id=\"s\"><x/></style><styleurl>#s</styleurl><name>A &amp; B</name></doc>";
     std::string content;
@@ -65,7 +69,8 @@ TEST(XmlTextScanner, ContentAndTagPrefixes) {
     EXPECT_EQ(text.substr(static_cast<std::size_t>(pos)), "</doc>");
 }
 
-TEST(XmlTextScanner, CommentsCdataAndAttributeValuesHoldNoTags) {
+TEST(XmlTextScanner, CommentsCdataAndAttributeValuesHoldNoTags)
+{
     const std::string text =
         "<r><!-- <p>no</p> --><![CDATA[<p>no</p>]]><q v=\"a>b\"/><p>yes</p><kml:p>also</kml:p></r>";
     CXmlText xml;
@@ -81,7 +86,8 @@ TEST(XmlTextScanner, CommentsCdataAndAttributeValuesHoldNoTags) {
     EXPECT_EQ(element, "<q v=\"a>b\"/>");
 }
 
-TEST(XmlTextScanner, AStartInsideAnElementEndsAtItsClosingTag) {
+TEST(XmlTextScanner, AStartInsideAnElementEndsAtItsClosingTag)
+{
     const std::string text = "<a><b>12345</b></a>";
     std::string content;
     // From inside <b>: the content begins as far after the start as the
@@ -90,7 +96,8 @@ TEST(XmlTextScanner, AStartInsideAnElementEndsAtItsClosingTag) {
     EXPECT_EQ(content, "45");
 }
 
-TEST(XmlTextScanner, TextsThatAreNotWellFormedGiveNothing) {
+TEST(XmlTextScanner, TextsThatAreNotWellFormedGiveNothing)
+{
     std::string element = "old";
     EXPECT_EQ(xmltext::FindTaggedElement("<a><b>x</a>", "<b", "</b", 0, element), -1);
     EXPECT_EQ(element, "");
@@ -105,7 +112,8 @@ struct BadFile {
 
 class XmlTextRefuses : public ::testing::TestWithParam<BadFile> {};
 
-TEST_P(XmlTextRefuses, WithAMessageNamingTheLine) {
+TEST_P(XmlTextRefuses, WithAMessageNamingTheLine)
+{
     CXmlText xml;
     std::string error;
     EXPECT_FALSE(xml.Load(GetParam().bytes, error));
@@ -115,24 +123,31 @@ TEST_P(XmlTextRefuses, WithAMessageNamingTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Files, XmlTextRefuses,
     ::testing::Values(
-        BadFile{"UnclosedTag", "<a>\n<b>\n<c>1</c>\n</a>\n", "<b> (line 2) is closed by </a> on line 4"},
-        BadFile{"UnclosedAtEnd", "<a>\n<b>1</b>\n", "<a> is not closed by the end of the file on line 1"},
+        BadFile{"UnclosedTag", "<a>\n<b>\n<c>1</c>\n</a>\n",
+                "<b> (line 2) is closed by </a> on line 4"},
+        BadFile{"UnclosedAtEnd", "<a>\n<b>1</b>\n",
+                "<a> is not closed by the end of the file on line 1"},
         BadFile{"UnfinishedTag", "<a>\n<b x=\"1\"\n", "the tag <b> is not finished on line 2"},
         BadFile{"StrayClosingTag", "<a/>\n</b>", "the closing tag </b> has no start tag on line 2"},
         BadFile{"UnquotedAttribute", "<a>\n<b x=1/></a>", ") on line 2."},
-        BadFile{"DeclaresUtf8ButIsLatin1", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\ncaf\xE9</a>",
+        BadFile{"DeclaresUtf8ButIsLatin1",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\ncaf\xE9</a>",
                 "declares the encoding UTF-8, but line 3 holds bytes that are not UTF-8"},
         BadFile{"NoDeclarationAndNotUtf8", "<a>\xE9</a>", "must be UTF-8, but line 1"},
-        BadFile{"Utf16DeclaringLatin1", Utf16("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", false, true),
+        BadFile{"Utf16DeclaringLatin1",
+                Utf16("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", false, true),
                 "written in UTF-16 but declares the encoding \"iso-8859-1\""},
         BadFile{"OneByteDeclaringUtf16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
                 "is written with one byte per character"},
-        BadFile{"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a/>", "\"shift_jis\", which"},
-        BadFile{"TruncatedUtf16", Utf16("<a/>", false, true) + "x", "ends in the middle of a character"},
+        BadFile{"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a/>",
+                "\"shift_jis\", which"},
+        BadFile{"TruncatedUtf16", Utf16("<a/>", false, true) + "x",
+                "ends in the middle of a character"},
         BadFile{"Empty", "", "holds no XML element"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
-TEST(XmlTextDecoding, Utf16WithEitherByteOrderReadsAsUtf8) {
+TEST(XmlTextDecoding, Utf16WithEitherByteOrderReadsAsUtf8)
+{
     const std::string ascii = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<a n=\"x\">text</a>";
     for (bool bigEndian : {false, true})
         for (bool bom : {true, false}) {
@@ -143,19 +158,23 @@ TEST(XmlTextDecoding, Utf16WithEitherByteOrderReadsAsUtf8) {
             EXPECT_STREQ(xml.Root().child_value(), "text");
         }
     // A character beyond U+00FF keeps its high byte (U+20AC, the euro sign).
-    std::string euro = Utf16("<a>", false, true) + std::string("\xAC\x20", 2) + Utf16("</a>", false, false);
+    std::string euro =
+        Utf16("<a>", false, true) + std::string("\xAC\x20", 2) + Utf16("</a>", false, false);
     CXmlText xml;
     std::string error;
     ASSERT_TRUE(xml.Load(euro, error)) << error;
     EXPECT_STREQ(xml.Root().child_value(), "\xE2\x82\xAC");
 }
 
-TEST(XmlTextDecoding, DeclaredEightBitEncodingsAndTheDosEndOfFile) {
+TEST(XmlTextDecoding, DeclaredEightBitEncodingsAndTheDosEndOfFile)
+{
     CXmlText xml;
     std::string error;
-    ASSERT_TRUE(xml.Load("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>", error)) << error;
+    ASSERT_TRUE(xml.Load("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>", error))
+        << error;
     EXPECT_STREQ(xml.Root().child_value(), "caf\xC3\xA9");
-    ASSERT_TRUE(xml.Load("<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\x80</a>", error)) << error;
+    ASSERT_TRUE(xml.Load("<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\x80</a>", error))
+        << error;
     EXPECT_STREQ(xml.Root().child_value(), "\xE2\x82\xAC");
     ASSERT_TRUE(xml.Load("\xEF\xBB\xBF<a>b</a>\r\n\x1A", error)) << error;
     EXPECT_STREQ(xml.Root().child_value(), "b");

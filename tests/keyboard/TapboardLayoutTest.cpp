@@ -78,20 +78,22 @@ TEST_P(TapboardHit, FindsTheKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, TapboardHit, testing::ValuesIn(kHits),
-                         [](const testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<HitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Every label a click can give is one the keyboard can type, in both states,
 // at odd sizes too.
 TEST(TapboardLayout, EveryKeyHitCanBeTyped)
 {
     for (Layout layout : {Layout::Keyboard, Layout::NumberPad}) {
-        for (auto [w, h] : std::vector<std::pair<int, int>>{{300, 100}, {150, 150}, {997, 311}, {20, 20}, {1601, 7}}) {
+        for (auto [w, h] : std::vector<std::pair<int, int>>{
+                 {300, 100}, {150, 150}, {997, 311}, {20, 20}, {1601, 7}}) {
             std::set<std::string> labels;
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     const KeyHit hit = HitTest(layout, w, h, x, y);
-                    if (hit.kind != KeyHit::Kind::Key)
-                        continue;
+                    if (hit.kind != KeyHit::Kind::Key) continue;
                     labels.insert(hit.label);
                     ASSERT_NE(tapboard::VirtualKeyOf(hit.label), 0) << hit.label;
                     ASSERT_NE(StrokeFor(hit.label, false).keysym, 0u) << hit.label;
@@ -113,16 +115,20 @@ TEST(TapboardLayout, StrokesSendTheCharacterTheUserSees)
         KeyStroke stroke;
     };
     const Case cases[] = {
-        {"1", false, {'1', false}},     {"1", true, {'!', false}},    {"a", false, {'a', false}},
-        {"a", true, {'A', false}},      {"'", true, {'"', false}},    {"\\", true, {'|', false}},
-        {"=", true, {'+', false}},      {"`", true, {'~', false}},    {" ", true, {' ', false}},
-        {"*", false, {'*', false}},     {"+", false, {'+', false}},   {"/", false, {'/', false}},
-        {"tab", true, {0xff09, true}},  {"tab", false, {0xff09, false}}, {"bs", false, {0xff08, false}},
-        {"enter", false, {0xff0d, false}}, {"esc", true, {0xff1b, true}}, {"shft", false, {0, false}},
+        {"1", false, {'1', false}},     {"1", true, {'!', false}},
+        {"a", false, {'a', false}},     {"a", true, {'A', false}},
+        {"'", true, {'"', false}},      {"\\", true, {'|', false}},
+        {"=", true, {'+', false}},      {"`", true, {'~', false}},
+        {" ", true, {' ', false}},      {"*", false, {'*', false}},
+        {"+", false, {'+', false}},     {"/", false, {'/', false}},
+        {"tab", true, {0xff09, true}},  {"tab", false, {0xff09, false}},
+        {"bs", false, {0xff08, false}}, {"enter", false, {0xff0d, false}},
+        {"esc", true, {0xff1b, true}},  {"shft", false, {0, false}},
         {"Enter", false, {0, false}},   {"", false, {0, false}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StrokeFor(c.label, c.shifted), c.stroke) << '"' << c.label << "\" shifted " << c.shifted;
+        EXPECT_EQ(StrokeFor(c.label, c.shifted), c.stroke)
+            << '"' << c.label << "\" shifted " << c.shifted;
 }
 
 TEST(TapboardLayout, KeyboardPicture)
@@ -131,33 +137,44 @@ TEST(TapboardLayout, KeyboardPicture)
     ASSERT_EQ(p.keys.size(), 54u);
     // Row lines across the window.
     for (int y : {1, 25, 50, 75})
-        EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{0, y, 300, y}), p.lines.end()) << y;
+        EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{0, y, 300, y}),
+                  p.lines.end())
+            << y;
     // Row 3 separators sit half a key right of the key bounds; row 4 has none inside the space key.
-    EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{31, 50, 31, 75}), p.lines.end());
-    EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{267, 50, 267, 75}), p.lines.end());
-    EXPECT_EQ(std::count_if(p.lines.begin(), p.lines.end(), [](const tapboard::Line& l) { return l.y1 == 75 && l.x1 == l.x2; }),
+    EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{31, 50, 31, 75}),
+              p.lines.end());
+    EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{267, 50, 267, 75}),
+              p.lines.end());
+    EXPECT_EQ(std::count_if(p.lines.begin(), p.lines.end(),
+                            [](const tapboard::Line& l) { return l.y1 == 75 && l.x1 == l.x2; }),
               12);
-    EXPECT_EQ(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{150, 75, 150, 99}), p.lines.end());
+    EXPECT_EQ(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{150, 75, 150, 99}),
+              p.lines.end());
     // The options key: three bars of 0.8 key widths around its centre, 5 pixels apart.
     for (int y : {82, 87, 92})
-        EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{280, y, 297, y}), p.lines.end()) << y;
+        EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{280, y, 297, y}),
+                  p.lines.end())
+            << y;
 
     auto face = [&p](const std::string& label) {
-        return *std::find_if(p.keys.begin(), p.keys.end(), [&](const tapboard::KeyFace& k) { return k.label == label; });
+        return *std::find_if(p.keys.begin(), p.keys.end(),
+                             [&](const tapboard::KeyFace& k) { return k.label == label; });
     };
     const tapboard::KeyFace space = face(" ");
-    EXPECT_EQ((std::array{space.left, space.top, space.right, space.bottom}), (std::array{128, 75, 171, 100}));
+    EXPECT_EQ((std::array{space.left, space.top, space.right, space.bottom}),
+              (std::array{128, 75, 171, 100}));
     const tapboard::KeyFace enter = face("ent");
-    EXPECT_EQ((std::array{enter.left, enter.top, enter.right, enter.bottom}), (std::array{267, 50, 300, 75}));
+    EXPECT_EQ((std::array{enter.left, enter.top, enter.right, enter.bottom}),
+              (std::array{267, 50, 300, 75}));
     EXPECT_EQ(face("shft").right, 32);
     EXPECT_EQ(face("`").top, 1);
     EXPECT_TRUE(p.keys.back().options);
 
     const tapboard::Picture shifted = tapboard::Paint(Layout::Keyboard, 300, 100, true);
     std::vector<std::string> top;
-    for (int i = 0; i < 14; ++i)
-        top.push_back(shifted.keys[2 * i].label);
-    EXPECT_EQ(top, (std::vector<std::string>{"~", "!", "@", "#", "$", "%", "^", "&", "*", "(", ")", "_", "+", "bs"}));
+    for (int i = 0; i < 14; ++i) top.push_back(shifted.keys[2 * i].label);
+    EXPECT_EQ(top, (std::vector<std::string>{"~", "!", "@", "#", "$", "%", "^", "&", "*", "(", ")",
+                                             "_", "+", "bs"}));
 }
 
 TEST(TapboardLayout, NumberPadPicture)
@@ -165,10 +182,14 @@ TEST(TapboardLayout, NumberPadPicture)
     const tapboard::Picture p = tapboard::Paint(Layout::NumberPad, 150, 150, true);
     ASSERT_EQ(p.keys.size(), 19u);
     for (int y : {1, 30, 60, 90, 120, 149})
-        EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{0, y, 150, y}), p.lines.end()) << y;
+        EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{0, y, 150, y}),
+                  p.lines.end())
+            << y;
     // Row 5 is split only at one and two key widths: "Enter" spans two keys.
-    EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{75, 120, 75, 149}), p.lines.end());
-    EXPECT_EQ(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{112, 120, 112, 149}), p.lines.end());
+    EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{75, 120, 75, 149}),
+              p.lines.end());
+    EXPECT_EQ(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{112, 120, 112, 149}),
+              p.lines.end());
     const tapboard::KeyFace& enter = p.keys.back();
     EXPECT_EQ(enter.label, "Enter");
     EXPECT_EQ(enter.left, 75);
@@ -176,7 +197,9 @@ TEST(TapboardLayout, NumberPadPicture)
     EXPECT_EQ(p.keys[2].label, "//");
     // Options bars around the centre of row 4, column 4: (131, 105), (150 / 4) / 5 = 7 apart.
     for (int y : {98, 105, 112})
-        EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{116, y, 146, y}), p.lines.end()) << y;
+        EXPECT_NE(std::find(p.lines.begin(), p.lines.end(), tapboard::Line{116, y, 146, y}),
+                  p.lines.end())
+            << y;
     // The number pad has no shifted labels.
     EXPECT_EQ(p.keys[3].label, "*");
 }

@@ -19,7 +19,8 @@ Bytes Data(const std::string& name)
     return jobtest::ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/pipes/" + name);
 }
 
-std::unique_ptr<CPipe> MakePipe(const std::string& name, std::vector<double> X, std::vector<double> Y)
+std::unique_ptr<CPipe> MakePipe(const std::string& name, std::vector<double> X,
+                                std::vector<double> Y)
 {
     auto p = std::make_unique<CPipe>();
     p->name = name;
@@ -139,7 +140,8 @@ TEST_F(PipesTest, PipesTravelWithTheJob)
     EXPECT_EQ(Network().GetCurrent()->name, "main");
     // The pipe without vertices never reached the job.
     EXPECT_FALSE(Job().HasElement("empty"));
-    EXPECT_FALSE(prompt_->Saw("ipe")) /* no word of pipes */ << ::testing::PrintToString(prompt_->Texts());
+    EXPECT_FALSE(prompt_->Saw("ipe"))
+        /* no word of pipes */ << ::testing::PrintToString(prompt_->Texts());
 }
 
 TEST_F(PipesTest, NamesEqualWithoutCaseRenameEveryPipe)
@@ -179,7 +181,8 @@ TEST_F(PipesTest, ANameThatIsNotFreeForItsStreamIsRenamed)
     prompt_->Clear();
     SaveAndReopen();
     EXPECT_EQ(Network().GetName(4), "lat1");
-    EXPECT_FALSE(prompt_->Saw("ipe")) /* no word of pipes */ << ::testing::PrintToString(prompt_->Texts());
+    EXPECT_FALSE(prompt_->Saw("ipe"))
+        /* no word of pipes */ << ::testing::PrintToString(prompt_->Texts());
 }
 
 TEST_F(PipesTest, AMissingPipeStreamDropsThatPipe)

@@ -72,12 +72,14 @@ TEST(AerialImageryRequests, AddressesAndTheirRedactedForm)
 {
     ImageryService s{"https://imagery.invalid", kKey};
     const std::string area = AreaMetadataUrl(s, -27.5, 151.9, -27.4, 152.0, {1028, 514});
-    EXPECT_EQ(area, "https://imagery.invalid/REST/v1/Imagery/Map/Aerial?mapArea=-27.50000000,"
-                    "151.90000000,-27.40000000,152.00000000&mapsize=1028,514&mapMetadata=1&key=" +
-                        kKey);
+    EXPECT_EQ(area,
+              "https://imagery.invalid/REST/v1/Imagery/Map/Aerial?mapArea=-27.50000000,"
+              "151.90000000,-27.40000000,152.00000000&mapsize=1028,514&mapMetadata=1&key=" +
+                  kKey);
     EXPECT_EQ(PictureUrl(s, -27.45, 151.95, 17, {1028, 514}, false),
               "https://imagery.invalid/REST/v1/Imagery/Map/Aerial/-27.45000000,151.95000000/17"
-              "?mapsize=1028,514&key=" + kKey);
+              "?mapsize=1028,514&key=" +
+                  kKey);
     EXPECT_NE(PictureUrl(s, 0, 0, 15, {}, true).find("&mapMetadata=1&key="), std::string::npos);
     const std::string shown = platform::RedactQueryValue(area, "key");
     EXPECT_EQ(shown.find(kKey), std::string::npos);
@@ -156,7 +158,9 @@ TEST_P(AerialImageryBox, NeedsFourNumbersOfAPlace)
 INSTANTIATE_TEST_SUITE_P(
     Answers, AerialImageryBox,
     ::testing::Values(
-        BoxCase{"FourNumbers", R"({"resourceSets":[{"resources":[{"bbox":[-27.51,151.90,-27.49,151.93]}]}]})", true},
+        BoxCase{"FourNumbers",
+                R"({"resourceSets":[{"resources":[{"bbox":[-27.51,151.90,-27.49,151.93]}]}]})",
+                true},
         BoxCase{"ThreeNumbers", R"({"bbox":[-27.51,151.90,-27.49]})", false},
         BoxCase{"FiveNumbers", R"({"bbox":[-27.51,151.90,-27.49,151.93,1]})", false},
         BoxCase{"TextInBox", R"({"bbox":["-27.51",151.90,-27.49,151.93]})", false},
@@ -257,36 +261,53 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, AerialImageryBadAnswer,
     ::testing::Values(
         BadCase{"PictureNotFound",
-                [](Answers& a) { a.picture = LocalHttpServer::Answer(404, "text/html", "<h1>no</h1>"); }, false},
-        BadCase{"CentreMetadataNotFound",
-                [](Answers& a) { a.centre = LocalHttpServer::Answer(404, "application/json", "{}"); }, false},
+                [](Answers& a) {
+                    a.picture = LocalHttpServer::Answer(404, "text/html", "<h1>no</h1>");
+                },
+                false},
+        BadCase{
+            "CentreMetadataNotFound",
+            [](Answers& a) { a.centre = LocalHttpServer::Answer(404, "application/json", "{}"); },
+            false},
         BadCase{"HtmlInsteadOfJson",
                 [](Answers& a) {
-                    a.centre = LocalHttpServer::Answer(200, "text/html", "<html>\"bbox\":[1,2,3,4]</html>");
+                    a.centre = LocalHttpServer::Answer(200, "text/html",
+                                                       "<html>\"bbox\":[1,2,3,4]</html>");
                 },
                 false},
         BadCase{"JsonTypeButNoJson",
-                [](Answers& a) { a.centre = LocalHttpServer::Answer(200, "application/json", "<html>"); }, false},
+                [](Answers& a) {
+                    a.centre = LocalHttpServer::Answer(200, "application/json", "<html>");
+                },
+                false},
         BadCase{"TruncatedPng",
                 [](Answers& a) {
-                    a.picture = LocalHttpServer::Answer(200, "image/png", FixtureText("red16.png").substr(0, 50));
+                    a.picture = LocalHttpServer::Answer(200, "image/png",
+                                                        FixtureText("red16.png").substr(0, 50));
                 },
                 false},
         BadCase{"HtmlCalledPng",
-                [](Answers& a) { a.picture = LocalHttpServer::Answer(200, "image/png", "<html></html>"); }, false},
+                [](Answers& a) {
+                    a.picture = LocalHttpServer::Answer(200, "image/png", "<html></html>");
+                },
+                false},
         BadCase{"PngCalledHtml",
-                [](Answers& a) { a.picture = LocalHttpServer::Answer(200, "text/html", FixtureText("red16.png")); },
+                [](Answers& a) {
+                    a.picture = LocalHttpServer::Answer(200, "text/html", FixtureText("red16.png"));
+                },
                 false},
         BadCase{"HugePictureAnnounced",
                 [](Answers& a) {
-                    a.picture = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 40000000\r\n\r\n" +
-                                FixtureText("red16.png");
+                    a.picture =
+                        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                        "40000000\r\n\r\n" +
+                        FixtureText("red16.png");
                 },
                 false},
         BadCase{"HugeMetadataWithoutLength",
                 [](Answers& a) {
-                    a.centre = LocalHttpServer::Answer(200, "application/json", "{\"bbox\":[1,2,3,4]}" + Huge(400000),
-                                                       false);
+                    a.centre = LocalHttpServer::Answer(
+                        200, "application/json", "{\"bbox\":[1,2,3,4]}" + Huge(400000), false);
                 },
                 false},
         BadCase{"MissingBoxNumber",
@@ -296,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 false},
         BadCase{"AreaMetadataNotFound",
-                [](Answers& a) { a.area = LocalHttpServer::Answer(500, "text/plain", "down"); }, true}),
+                [](Answers& a) { a.area = LocalHttpServer::Answer(500, "text/plain", "down"); },
+                true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AerialImageryDownload, NothingListeningOrCancelledGivesNoPicture)
@@ -357,9 +379,9 @@ TEST_F(AerialImageryJobTest, TheDownloadedImageSitsAtTheCornersTheMetadataGave)
     std::string error;
     ASSERT_TRUE(LatLonToCorners(*doc_, g, r.box, c, &error)) << error;
     CBackgroundImageList* list = GetBackgroundImages(*doc_);
-    CBackgroundImage* image = list->AddImage("map01", c.rotation, r.box.lowerLeftLat, r.box.lowerLeftLon,
-                                             r.box.upperRightLat, r.box.upperRightLon, c.llY, c.llX, c.ulY,
-                                             c.ulX, c.urY, c.urX, c.lrY, c.lrX, 1280, 1280);
+    CBackgroundImage* image = list->AddImage(
+        "map01", c.rotation, r.box.lowerLeftLat, r.box.lowerLeftLon, r.box.upperRightLat,
+        r.box.upperRightLon, c.llY, c.llX, c.ulY, c.ulX, c.urY, c.urX, c.lrY, c.lrX, 1280, 1280);
     ASSERT_TRUE(image->picture);
     EXPECT_EQ(image->picture->PixelRgb(2, 2), 0xFF0000u);
 

@@ -234,7 +234,7 @@ TEST_F(BackgroundImageJobTest, AnImageListThatCannotBeWrittenFailsTheJobSave)
         prompt_->Clear();
         EXPECT_FALSE(doc->OnFileSave());
         EXPECT_TRUE(prompt_->Saw("Unable to open or create storage file for Images"));
-    }  // closing does not write the job either
+    }                                   // closing does not write the job either
     EXPECT_EQ(ImageStreams(), before);  // the file keeps its last commit
     auto doc = Open(job_);
     ASSERT_TRUE(doc);

@@ -187,7 +187,8 @@ TEST(ContourDrawingSet, CullingDropsNothingVisible)
             const RenderContour& contour = *set.GetContour(c);
             for (int i = 0; i + 1 < contour.GetPointCount(); ++i) {
                 const auto a = t.TransformPointD(contour.GetPoint(i).x, contour.GetPoint(i).y);
-                const auto b = t.TransformPointD(contour.GetPoint(i + 1).x, contour.GetPoint(i + 1).y);
+                const auto b =
+                    t.TransformPointD(contour.GetPoint(i + 1).x, contour.GetPoint(i + 1).y);
                 batches[contour.brush].push_back({a.x, a.y});
                 batches[contour.brush].push_back({b.x, b.y});
             }
@@ -264,8 +265,8 @@ TEST_F(ContourDrawingJobTest, ThePainterDrawsTheShownSurfacesContoursWithLabels)
     for (int i = 0; i < 40; ++i)
         for (int j = 0; j < 30; ++j)
             doc_->AddPoint("0", number++, 10.0 * i, 10.0 * j,
-                           static_cast<float>(100 + 0.05 * i + 0.02 * j), "", "", 0,
-                           1e15f, 1e15f, 1e15f, 0, 0, false);
+                           static_cast<float>(100 + 0.05 * i + 0.02 * j), "", "", 0, 1e15f, 1e15f,
+                           1e15f, 0, 0, false);
     doc_->m_points.RebuildIndexes(nullptr);
     CSurfaceForming(*doc_).OnAutocreateSurfaces();
     RegisterContourLayers();
@@ -275,9 +276,13 @@ TEST_F(ContourDrawingJobTest, ThePainterDrawsTheShownSurfacesContoursWithLabels)
     platform::ImageSurface image(800, 600);
     image.Fill(0xFFFFFF);
     platform::Canvas canvas(image);
-    planview::PlanLayerContext context{canvas, *doc_,
-                                      ViewConversion{BuildViewTransform(window, 800, 600), 1.0},
-                                      800, 600, 1, planview::PlanDisplayFlags{}};
+    planview::PlanLayerContext context{canvas,
+                                       *doc_,
+                                       ViewConversion{BuildViewTransform(window, 800, 600), 1.0},
+                                       800,
+                                       600,
+                                       1,
+                                       planview::PlanDisplayFlags{}};
     context.width = 800;
     context.height = 600;
     context.currentSurface = 1;

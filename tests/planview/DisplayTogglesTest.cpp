@@ -21,8 +21,9 @@ protected:
     void SetUp() override
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        refs_ = {&numbers_, &heights_, &design_, &difference_, &codes_, &descriptions_, &triangles_,
-                 &contours_, &edgeHeights_, &cutFill_, &gridHeights_, &images_, &rotate_, &points_};
+        refs_ = {&numbers_,      &heights_,   &design_,   &difference_,  &codes_,
+                 &descriptions_, &triangles_, &contours_, &edgeHeights_, &cutFill_,
+                 &gridHeights_,  &images_,    &rotate_,   &points_};
     }
     void TearDown() override { platform::SetCurrentSettings(nullptr); }
     std::vector<int> CheckedLabels() const
@@ -30,8 +31,7 @@ protected:
         std::vector<int> on;
         for (int id : {toggle::kPointNumbers, toggle::kHeights, toggle::kDesignHeights,
                        toggle::kDifferenceHeights, toggle::kCodes, toggle::kDescriptions})
-            if (IsDisplayToggleChecked(refs_, id))
-                on.push_back(id);
+            if (IsDisplayToggleChecked(refs_, id)) on.push_back(id);
         return on;
     }
     PlanDisplayFlags Flags() const

@@ -175,10 +175,16 @@ TEST_F(DrawingPassTest, RedrawModesOverlayOneLayerOverTheCachedScene)
         {6, false, planview::PassResult::Overlay, {PlanLayer::Fields}, 6},
         {7, true, planview::PassResult::Overlay, {PlanLayer::Grids}, 7},
         {7, false, planview::PassResult::Overlay, {}, 7},
-        {8, false, planview::PassResult::Overlay,
-         {PlanLayer::MeasureOverlays, PlanLayer::TempLines}, 8},
-        {9, false, planview::PassResult::Overlay,
-         {PlanLayer::MeasureOverlays, PlanLayer::TempLines}, 0},
+        {8,
+         false,
+         planview::PassResult::Overlay,
+         {PlanLayer::MeasureOverlays, PlanLayer::TempLines},
+         8},
+        {9,
+         false,
+         planview::PassResult::Overlay,
+         {PlanLayer::MeasureOverlays, PlanLayer::TempLines},
+         0},
         {42, false, planview::PassResult::FullScene, {}, 42},
         {-1, false, planview::PassResult::FullScene, {}, -1},
     };
@@ -319,8 +325,9 @@ TEST_F(DrawingPassTest, TributariesAreDrawnForNaturalDesignAndPondingModelsOnly)
         int kind;
         bool draw, natural, design;
     };
-    const Case cases[] = {{0, true, true, false}, {1, true, false, true}, {2, false, false, false},
-                          {3, false, false, false}, {4, false, false, false}, {5, true, true, false}};
+    const Case cases[] = {{0, true, true, false},   {1, true, false, true},
+                          {2, false, false, false}, {3, false, false, false},
+                          {4, false, false, false}, {5, true, true, false}};
     FormTri* model = surface::GetWorkingModel(*doc_);
     ASSERT_NE(model, nullptr);
     targets_.flags = planview::PlanDisplayFlags{};

@@ -18,7 +18,8 @@ class RecordingSink : public LineTypeSink {
 public:
     void MoveTo(int x, int y) override { ops.push_back("M " + Xy(x, y)); }
     void LineTo(int x, int y) override { ops.push_back("L " + Xy(x, y)); }
-    void Text(int x, int y, const std::string& text, int height, double angle) override {
+    void Text(int x, int y, const std::string& text, int height, double angle) override
+    {
         char buf[64];
         std::snprintf(buf, sizeof buf, " %s %d %.0f", text.c_str(), height, angle);
         ops.push_back("T " + Xy(x, y) + buf);
@@ -28,7 +29,8 @@ public:
     int DeviceHeight() const override { return height; }
 
     static std::string Xy(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
-    int Lines() const {
+    int Lines() const
+    {
         int n = 0;
         for (const auto& op : ops) n += op[0] == 'L';
         return n;
@@ -41,17 +43,20 @@ public:
 
 using Ops = std::vector<std::string>;
 
-CLineTypes Table(const std::string& text) {
+CLineTypes Table(const std::string& text)
+{
     CLineTypes t;
     t.LoadText(text);
     return t;
 }
 
-TEST(LineTypesGrammar, DefinitionNameAndPattern) {
+TEST(LineTypesGrammar, DefinitionNameAndPattern)
+{
     const CLineTypes t = Table("*(5) Dashed\n0,0,1,0\n2,0\n");
     EXPECT_EQ(t.GetName(5), " Dashed");
     EXPECT_EQ(t.GetFirst(5), 0);
-    for (const char* name : {"dashed", "DASHED", "Dashed", "  dashed "}) EXPECT_EQ(t.FindByName(name), 5) << name;
+    for (const char* name : {"dashed", "DASHED", "Dashed", "  dashed "})
+        EXPECT_EQ(t.FindByName(name), 5) << name;
     ASSERT_EQ(t.Elements().size(), 2u);
     EXPECT_EQ(t.Elements()[0].kind, LineTypeElement::kDash);
     EXPECT_DOUBLE_EQ(t.Elements()[0].c, 1.0);
@@ -62,8 +67,10 @@ TEST(LineTypesGrammar, DefinitionNameAndPattern) {
     EXPECT_EQ(t.GetName(7), "Continuous");
 }
 
-TEST(LineTypesGrammar, NamesAreComparedWithBlanksAsUnderscores) {
-    const CLineTypes t = Table("*(3)Fence  Line \n0,0,1,0\n2,0\n*4)\n0,0,1,0\n3,0\n*9\n0,0,1,0\n3,0\n");
+TEST(LineTypesGrammar, NamesAreComparedWithBlanksAsUnderscores)
+{
+    const CLineTypes t =
+        Table("*(3)Fence  Line \n0,0,1,0\n2,0\n*4)\n0,0,1,0\n3,0\n*9\n0,0,1,0\n3,0\n");
     EXPECT_EQ(t.FindByName("fence__line"), 3);
     EXPECT_EQ(t.FindByName("FENCE  LINE"), 3);
     // Nothing after the parenthesis, or none at all: the name stays "Continuous",
@@ -74,7 +81,8 @@ TEST(LineTypesGrammar, NamesAreComparedWithBlanksAsUnderscores) {
     EXPECT_EQ(t.GetFirst(9), 4);
 }
 
-TEST(LineTypesGrammar, AnUnloadedTableKnowsNoNames) {
+TEST(LineTypesGrammar, AnUnloadedTableKnowsNoNames)
+{
     const CLineTypes t;
     EXPECT_EQ(t.FindByName("Continuous"), 1);
     RecordingSink sink;
@@ -83,7 +91,8 @@ TEST(LineTypesGrammar, AnUnloadedTableKnowsNoNames) {
     EXPECT_EQ(sink.ops, (Ops{"M 10,10", "L 50,10"}));
 }
 
-TEST(LineTypesGrammar, FieldsTextsAndMissingValues) {
+TEST(LineTypesGrammar, FieldsTextsAndMissingValues)
+{
     const CLineTypes t = Table("*(2) T\n 1.5 ,, -2, 3e0 , 9\n4,5,\"A, B\",2.5\n0,0,\"open\n\n");
     ASSERT_EQ(t.Elements().size(), 4u);
     const auto& d = t.Elements()[0];
@@ -104,8 +113,11 @@ TEST(LineTypesGrammar, FieldsTextsAndMissingValues) {
     EXPECT_DOUBLE_EQ(t.Elements()[3].a, 0.0);
 }
 
-TEST(LineTypesGrammar, NumbersOutsideTheRangeAreIgnored) {
-    const CLineTypes t = Table("0,0,9,9\n*(2) A\n0,0,1,0\n2,0\n*(250) Big\n0,0,1,0\n5,0\n*(0) Zero\n*(3) B\n0,0,1,0\n4,0\n");
+TEST(LineTypesGrammar, NumbersOutsideTheRangeAreIgnored)
+{
+    const CLineTypes t = Table(
+        "0,0,9,9\n*(2) A\n0,0,1,0\n2,0\n*(250) Big\n0,0,1,0\n5,0\n*(0) Zero\n*(3) "
+        "B\n0,0,1,0\n4,0\n");
     EXPECT_EQ(t.GetFirst(2), 1);
     // Linetype 2 was still closed by the ignored line.
     EXPECT_EQ(t.Elements()[2].kind, LineTypeElement::kEnd);
@@ -115,7 +127,8 @@ TEST(LineTypesGrammar, NumbersOutsideTheRangeAreIgnored) {
     EXPECT_EQ(t.FindByName("b"), 3);
 }
 
-TEST(LineTypesGrammar, ADefinitionWithoutLinesTakesTheNextPattern) {
+TEST(LineTypesGrammar, ADefinitionWithoutLinesTakesTheNextPattern)
+{
     CLineTypes t = Table("*(4) Empty\n*(5) Dashed\n0,0,1,0\n2,0\n");
     EXPECT_EQ(t.GetFirst(4), t.GetFirst(5));
     RecordingSink a, b;
@@ -125,7 +138,8 @@ TEST(LineTypesGrammar, ADefinitionWithoutLinesTakesTheNextPattern) {
     EXPECT_EQ(a.ops, b.ops);
 }
 
-TEST(LineTypesGrammar, LongLinesAreReadInPieces) {
+TEST(LineTypesGrammar, LongLinesAreReadInPieces)
+{
     // 79 characters of a pattern line, then the rest is a line of its own.
     std::string line = "1,2,3,4";
     line.resize(79, ' ');
@@ -134,15 +148,18 @@ TEST(LineTypesGrammar, LongLinesAreReadInPieces) {
     EXPECT_DOUBLE_EQ(t.Elements()[1].a, 7.0);
 }
 
-TEST(LineTypesGrammar, CarriageReturnsEndLines) {
+TEST(LineTypesGrammar, CarriageReturnsEndLines)
+{
     const CLineTypes t = Table("*(5) Dashed\r\n0,0,1,0\r\n2,0\r\n");
     EXPECT_EQ(t.GetName(5), " Dashed");
     EXPECT_EQ(t.Elements().size(), 2u);
 }
 
-TEST(LineTypesGrammar, LoadingTwiceGivesTheSameTable) {
+TEST(LineTypesGrammar, LoadingTwiceGivesTheSameTable)
+{
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("ltype-test-" + std::to_string(::getpid()))).string();
+        (std::filesystem::temp_directory_path() / ("ltype-test-" + std::to_string(::getpid())))
+            .string();
     {
         std::ofstream out(path);
         out << "*(5) Dashed\n0,0,1,0\n2,0\n";
@@ -160,7 +177,8 @@ TEST(LineTypesGrammar, LoadingTwiceGivesTheSameTable) {
 
 // ------------------------------------------------------------------ drawing
 
-TEST(LineTypesDraw, DashedRepeatsAlongTheSegment) {
+TEST(LineTypesDraw, DashedRepeatsAlongTheSegment)
+{
     CLineTypes t = Table("*(5) Dashed\n0,0,1,0\n2,0\n");
     RecordingSink sink;
     // On the screen a unit is 2 pixels: a 2-pixel dash every 4 pixels.
@@ -170,7 +188,8 @@ TEST(LineTypesDraw, DashedRepeatsAlongTheSegment) {
     EXPECT_DOUBLE_EQ(t.GetPhase(), 0.0);
 }
 
-TEST(LineTypesDraw, PrintingUsesTheWholeScale) {
+TEST(LineTypesDraw, PrintingUsesTheWholeScale)
+{
     CLineTypes t = Table("*(5) Dashed\n0,0,1,0\n2,0\n");
     RecordingSink sink;
     sink.printing = true;
@@ -181,7 +200,8 @@ TEST(LineTypesDraw, PrintingUsesTheWholeScale) {
     EXPECT_EQ(sink.ops[2], "M 120,50");
 }
 
-TEST(LineTypesDraw, PlainLineCases) {
+TEST(LineTypesDraw, PlainLineCases)
+{
     struct Case {
         const char* what;
         const char* file;
@@ -208,14 +228,16 @@ TEST(LineTypesDraw, PlainLineCases) {
     }
 }
 
-TEST(LineTypesDraw, TheLastNumberTheFileMayDefineDrawsItsPattern) {
+TEST(LineTypesDraw, TheLastNumberTheFileMayDefineDrawsItsPattern)
+{
     CLineTypes t = Table("*(249) Last\n0,0,1,0\n2,0\n");
     RecordingSink sink;
     t.DrawSegment(sink, 249, 100, 50, 120, 50);
     EXPECT_EQ(sink.Lines(), 5);
 }
 
-TEST(LineTypesDraw, ThePatternRunsOnRoundAVertex) {
+TEST(LineTypesDraw, ThePatternRunsOnRoundAVertex)
+{
     // A 6-pixel dash every 10 pixels.
     CLineTypes t = Table("*(7) Long\n0,0,3,0\n5,0\n");
     RecordingSink sink;
@@ -230,7 +252,8 @@ TEST(LineTypesDraw, ThePatternRunsOnRoundAVertex) {
     EXPECT_DOUBLE_EQ(t.GetPhase(), 3.0);
 }
 
-TEST(LineTypesDraw, ASegmentInsideThePendingRepetitionIsUsedUp) {
+TEST(LineTypesDraw, ASegmentInsideThePendingRepetitionIsUsedUp)
+{
     CLineTypes t = Table("*(7) Long\n0,0,3,0\n5,0\n");
     RecordingSink sink;
     t.DrawSegment(sink, 7, 100, 100, 113, 100);  // phase 3
@@ -240,7 +263,8 @@ TEST(LineTypesDraw, ASegmentInsideThePendingRepetitionIsUsedUp) {
     EXPECT_DOUBLE_EQ(t.GetPhase(), 5.0);
 }
 
-TEST(LineTypesDraw, TextElementsFollowTheSegment) {
+TEST(LineTypesDraw, TextElementsFollowTheSegment)
+{
     CLineTypes t = Table("*(8) Txt\n0,0,\"W\",2\n1,0,3,0\n5,0\n");
     RecordingSink sink;
     t.DrawSegment(sink, 8, 100, 100, 100, 120);  // down the screen
@@ -257,7 +281,8 @@ TEST(LineTypesDraw, TextElementsFollowTheSegment) {
     EXPECT_EQ(sink.ops[1], "T 100,100 W 20 0");
 }
 
-TEST(LineTypesDraw, AcrossTheSegmentIsToTheRightOfTravel) {
+TEST(LineTypesDraw, AcrossTheSegmentIsToTheRightOfTravel)
+{
     CLineTypes t = Table("*(9) Side\n0,1,2,1\n4,0\n");
     RecordingSink sink;
     t.DrawSegment(sink, 9, 100, 100, 108, 100);
@@ -266,7 +291,8 @@ TEST(LineTypesDraw, AcrossTheSegmentIsToTheRightOfTravel) {
     EXPECT_EQ(sink.ops[1], "L 104,102");
 }
 
-TEST(LineTypesDraw, PolylinesAreClippedToTheDevice) {
+TEST(LineTypesDraw, PolylinesAreClippedToTheDevice)
+{
     CLineTypes t = Table("*(5) Dashed\n0,0,1,0\n2,0\n");
     RecordingSink sink;
     sink.width = 100;
@@ -289,7 +315,8 @@ TEST(LineTypesDraw, PolylinesAreClippedToTheDevice) {
     EXPECT_EQ(far.ops[2], "M 7,10");
 }
 
-TEST(LineTypesDraw, DrawsOnACanvas) {
+TEST(LineTypesDraw, DrawsOnACanvas)
+{
     CLineTypes t = Table("*(5) Dashed\n0,0,2,0\n4,0\n");
     platform::ImageSurface img(60, 20);
     {
@@ -304,9 +331,11 @@ TEST(LineTypesDraw, DrawsOnACanvas) {
     EXPECT_LT(img.PixelRgb(10, 10) & 0xFF, 100u);
 }
 
-TEST(LineTypesInstall, StoresGetATableAndLayerLookups) {
+TEST(LineTypesInstall, StoresGetATableAndLayerLookups)
+{
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("ltype-store-" + std::to_string(::getpid()))).string();
+        (std::filesystem::temp_directory_path() / ("ltype-store-" + std::to_string(::getpid())))
+            .string();
     {
         std::ofstream out(path);
         out << "*(5) Dashed\n0,0,1,0\n2,0\n";

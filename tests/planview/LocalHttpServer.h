@@ -57,8 +57,8 @@ public:
     static std::string Answer(int status, const std::string& type, const std::string& body,
                               bool withLength = true)
     {
-        std::string head = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
-                           "\r\nConnection: close\r\n";
+        std::string head = "HTTP/1.1 " + std::to_string(status) +
+                           (status == 200 ? " OK" : " Error") + "\r\nConnection: close\r\n";
         if (!type.empty()) head += "Content-Type: " + type + "\r\n";
         if (withLength) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         return head + "\r\n" + body;
@@ -94,7 +94,8 @@ private:
             const std::string answer = m_handler(target);
             std::size_t sent = 0;
             while (sent < answer.size() && !m_stop) {
-                const ssize_t n = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                const ssize_t n =
+                    ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
             }

@@ -94,8 +94,7 @@ protected:
     {
         for (auto [x, y] : {std::pair{10.0, 10.0}, {90.0, 10.0}, {90.0, 90.0}, {10.0, 90.0}})
             field_->AddVertex(x, y);
-        for (int i = 0; i < 4; ++i)
-            field_->AddLink(i, (i + 1) % 4);
+        for (int i = 0; i < 4; ++i) field_->AddLink(i, (i + 1) % 4);
         Section({0, 1, 2, 3});
     }
     ScreenPoint Px(double x, double y) const { return tools_->WorldToScreen(x, y); }
@@ -133,10 +132,8 @@ protected:
 
 TEST_F(FieldEditingTest, AClosedLineAnsweredNoLeavesItsLinksWithoutASection)
 {
-    for (auto [x, y] : {std::pair{10.0, 10.0}, {90.0, 10.0}, {50.0, 80.0}})
-        field_->AddVertex(x, y);
-    for (int i = 0; i < 3; ++i)
-        field_->AddLink(i, (i + 1) % 3);
+    for (auto [x, y] : {std::pair{10.0, 10.0}, {90.0, 10.0}, {50.0, 80.0}}) field_->AddVertex(x, y);
+    for (int i = 0; i < 3; ++i) field_->AddLink(i, (i + 1) % 3);
     prompt_->Script(platform::Answer::No);
     fields::CheckAddSection(*field_, view_, {0, 1, 2}, {1, 2, 0});
     EXPECT_EQ(prompt_->LastText(), "Do you want to create a new Section?");
@@ -202,8 +199,14 @@ protected:
     void SetUp() override
     {
         FieldEditingTest::SetUp();
-        for (auto [x, y] : {std::pair{0.0, 0.0}, {50.0, 0.0}, {100.0, 0.0}, {100.0, 50.0},
-                            {50.0, 50.0}, {0.0, 50.0}, {100.0, 100.0}, {0.0, 100.0},
+        for (auto [x, y] : {std::pair{0.0, 0.0},
+                            {50.0, 0.0},
+                            {100.0, 0.0},
+                            {100.0, 50.0},
+                            {50.0, 50.0},
+                            {0.0, 50.0},
+                            {100.0, 100.0},
+                            {0.0, 100.0},
                             {150.0, 150.0}})
             field_->AddVertex(x, y);
         // A: 0-1 (0), 1-4 (1), 4-5 (2), 5-0 (3); B: 1-2 (4), 2-3 (5), 3-4 (6).
@@ -326,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Distances, VertexSnapTest,
                              return std::string(info.param.name);
                          });
 
-// ---- the tools: drags, drops and their consequences ------------------------------------------------
+// ---- the tools: drags, drops and their consequences
+// ------------------------------------------------
 
 TEST_F(FieldEditingTest, ABearingArrowIsPickedThenDraggedByItsHandleToTheMouse)
 {
@@ -376,8 +380,7 @@ TEST_F(FieldEditingTest, DroppingAVertexTakesTheLinkPointsOfItsLinksAndFormsTheS
     // Survey points to form a surface from, and points grading laid along links.
     int n = 1;
     for (int r = 0; r <= 10; ++r)
-        for (int c = 0; c <= 10; ++c)
-            AddPoint(n++, c * 10.0, r * 10.0, "");
+        for (int c = 0; c <= 10; ++c) AddPoint(n++, c * 10.0, r * 10.0, "");
     const std::int32_t id0 = field_->GetLinkId(0), id1 = field_->GetLinkId(1),
                        id2 = field_->GetLinkId(2);
     AddPoint(500, 50, 11, "$link" + std::to_string(id0));
@@ -449,8 +452,7 @@ TEST_F(FieldEditingTest, LinkPointsGoFromTheStringsAndLockedOnesStay)
     auto* store = new CStringStore();
     store->SetName("edges");
     store->AddString("edge", 0, 0, 0);
-    for (int p : {1, 3, 6})
-        store->AddVertex(p, 0);
+    for (int p : {1, 3, 6}) store->AddVertex(p, 0);
     doc_->AddStringsToFolder(store, 0, 0);
     CStringStore* held = doc_->FindStringFolder("edges");
     ASSERT_NE(held, nullptr);

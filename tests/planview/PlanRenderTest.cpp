@@ -24,10 +24,12 @@ namespace {
 
 class PlanRenderTest : public jobtest::DocTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
-        std::ofstream(dir_ + "/ltype") << "*(5) Dashed\n0,0,3,0\n5,0\n*(6) Dotted\n0,0,0.5,0\n2,0\n";
+        std::ofstream(dir_ + "/ltype")
+            << "*(5) Dashed\n0,0,3,0\n5,0\n*(6) Dotted\n0,0,0.5,0\n2,0\n";
         InstallStringLineTypes(dir_ + "/ltype");
         ReleaseRenderLots(nullptr);
         ReleaseViewPaintState(nullptr);
@@ -36,7 +38,8 @@ protected:
         ASSERT_TRUE(doc_);
         MakeJob();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ReleaseViewPaintState(nullptr);
         ReleaseDocPaintCaches(nullptr);
         ReleaseRenderLots(nullptr);
@@ -45,7 +48,8 @@ protected:
         DocTest::TearDown();
     }
 
-    void MakeJob() {
+    void MakeJob()
+    {
         // A 6 x 5 grid of points 20 m apart, heights rising to the north-east.
         int n = 1;
         for (int row = 0; row < 5; ++row)
@@ -91,13 +95,15 @@ protected:
     }
 
     // Draws the plan's layers in the pass's order into the image.
-    void Draw(platform::ImageSurface& img, int labelMode, void* view = nullptr) {
+    void Draw(platform::ImageSurface& img, int labelMode, void* view = nullptr)
+    {
         platform::Canvas canvas(img);
         DrawOn(canvas, img.Width(), img.Height(), labelMode, view, false);
     }
 
     void DrawOn(platform::Canvas& canvas, double width, double height, int labelMode, void* view,
-                bool printing) {
+                bool printing)
+    {
         canvas.Clear(0xFFFFFF);
         WorldWindow window{90.0, 210.0, 190.0, 290.0};
         ViewConversion conversion;
@@ -106,8 +112,8 @@ protected:
         PlanDisplayFlags flags;
         flags.labelMode = labelMode;
         std::atomic<int> abort{0};
-        PlanLayerContext context{canvas, *doc_, conversion, width, height, 1, flags, printing,
-                                 &abort, 12, view};
+        PlanLayerContext context{canvas, *doc_,    conversion, width, height, 1,
+                                 flags,  printing, &abort,     12,    view};
         GetViewPaintState(view).tempLines = &temp_;
         RegisterStandardLayers();
         for (PlanLayer layer : {PlanLayer::MarkPoints, PlanLayer::Points, PlanLayer::Triangles,
@@ -117,24 +123,30 @@ protected:
         ASSERT_TRUE(canvas.Ok()) << canvas.Error();
     }
 
-    static int CountColumns(const platform::ImageSurface& img, bool (*match)(int r, int g, int b)) {
+    static int CountColumns(const platform::ImageSurface& img, bool (*match)(int r, int g, int b))
+    {
         int columns = 0;
         for (int x = 0; x < img.Width(); ++x) {
             bool found = false;
             for (int y = 0; y < img.Height() && !found; ++y) {
                 const platform::Colour c = img.PixelColour(x, y);
-                found = match(platform::ColourRed(c), platform::ColourGreen(c), platform::ColourBlue(c));
+                found = match(platform::ColourRed(c), platform::ColourGreen(c),
+                              platform::ColourBlue(c));
             }
             columns += found;
         }
         return columns;
     }
     static bool Orange(int r, int g, int b) { return r > 230 && b < r - 60 && g > b + 30; }
-    static bool Olive(int r, int g, int b) { return r > 90 && r < 200 && g > 90 && g < 200 && b < 90; }
+    static bool Olive(int r, int g, int b)
+    {
+        return r > 90 && r < 200 && g > 90 && g < 200 && b < 90;
+    }
 
     // Writes the image as PNG, reads it back and compares it with the
     // reference; answers the share of differing pixels.
-    double CompareWithReference(const platform::ImageSurface& img, const std::string& name) {
+    double CompareWithReference(const platform::ImageSurface& img, const std::string& name)
+    {
         const std::string written = dir_ + "/" + name;
         std::string error;
         EXPECT_TRUE(img.WritePng(written, &error)) << error;
@@ -146,7 +158,8 @@ protected:
             EXPECT_TRUE(img.WritePng(reference, &error)) << error;
         }
         auto ref = platform::ImageSurface::ReadPng(reference);
-        if (!ref || !ref->Ok() || ref->Width() != drawn->Width() || ref->Height() != drawn->Height()) {
+        if (!ref || !ref->Ok() || ref->Width() != drawn->Width() ||
+            ref->Height() != drawn->Height()) {
             ADD_FAILURE() << "no usable reference " << reference;
             return 1.0;
         }
@@ -155,7 +168,8 @@ protected:
             for (int x = 0; x < drawn->Width(); ++x) {
                 const std::uint32_t a = drawn->PixelRgb(x, y), b = ref->PixelRgb(x, y);
                 for (int shift : {0, 8, 16}) {
-                    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+                    const int d = static_cast<int>((a >> shift) & 0xFF) -
+                                  static_cast<int>((b >> shift) & 0xFF);
                     if (d > 24 || d < -24) {
                         ++differing;
                         break;
@@ -169,14 +183,16 @@ protected:
     CTempLines temp_;
 };
 
-TEST_F(PlanRenderTest, TheStandardListHasThePlanLayers) {
+TEST_F(PlanRenderTest, TheStandardListHasThePlanLayers)
+{
     RegisterStandardLayers();
     for (PlanLayer layer : {PlanLayer::MarkPoints, PlanLayer::Points, PlanLayer::Triangles,
                             PlanLayer::Strings, PlanLayer::TempLines})
         EXPECT_TRUE(HasLayerPainter(layer)) << static_cast<int>(layer);
 }
 
-TEST_F(PlanRenderTest, GeometryMatchesTheReference) {
+TEST_F(PlanRenderTest, GeometryMatchesTheReference)
+{
     platform::ImageSurface img(320, 240);
     Draw(img, kLabelNone);
     EXPECT_LE(CompareWithReference(img, "plan-geometry.png"), 0.005);
@@ -184,7 +200,8 @@ TEST_F(PlanRenderTest, GeometryMatchesTheReference) {
     EXPECT_GE(CountColumns(img, Orange), img.Width() * 9 / 10);
 }
 
-TEST_F(PlanRenderTest, LabelsMatchTheReference) {
+TEST_F(PlanRenderTest, LabelsMatchTheReference)
+{
     platform::ImageSurface img(320, 240);
     Draw(img, kLabelNumbers);
     // Text may be laid out a little differently by other font versions.
@@ -194,7 +211,8 @@ TEST_F(PlanRenderTest, LabelsMatchTheReference) {
     EXPECT_LE(CompareWithReference(diff, "plan-difference.png"), 0.03);
 }
 
-TEST_F(PlanRenderTest, ARedrawUsesTheCaches) {
+TEST_F(PlanRenderTest, ARedrawUsesTheCaches)
+{
     platform::ImageSurface img(320, 240);
     Draw(img, kLabelNone);
     const DocPaintCaches& state = GetDocPaintCaches(*doc_);
@@ -210,7 +228,8 @@ TEST_F(PlanRenderTest, ARedrawUsesTheCaches) {
     EXPECT_EQ(differing, 0);
 }
 
-TEST_F(PlanRenderTest, EveryViewOfTheJobSeesAChangeAnotherHasDrawn) {
+TEST_F(PlanRenderTest, EveryViewOfTheJobSeesAChangeAnotherHasDrawn)
+{
     int viewA = 0, viewB = 0;
     platform::ImageSurface a(320, 240), b(320, 240);
     Draw(a, kLabelNone, &viewA);
@@ -237,7 +256,8 @@ TEST_F(PlanRenderTest, EveryViewOfTheJobSeesAChangeAnotherHasDrawn) {
     ReleaseViewPaintState(&viewB);
 }
 
-TEST_F(PlanRenderTest, APrintedPageDrawsTheSameLayers) {
+TEST_F(PlanRenderTest, APrintedPageDrawsTheSameLayers)
+{
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler missing";
     const std::string pdf = dir_ + "/plan.pdf";
     {
@@ -250,7 +270,8 @@ TEST_F(PlanRenderTest, APrintedPageDrawsTheSameLayers) {
         ASSERT_TRUE(page.Finish()) << page.Error();
     }
     const std::string out = dir_ + "/page";
-    ASSERT_EQ(std::system(("pdftoppm -png -r 72 -singlefile '" + pdf + "' '" + out + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("pdftoppm -png -r 72 -singlefile '" + pdf + "' '" + out + "'").c_str()),
+              0);
     auto img = platform::ImageSurface::ReadPng(out + ".png");
     ASSERT_TRUE(img && img->Ok());
     ASSERT_EQ(img->Width(), 320);

@@ -69,10 +69,13 @@ struct RecordingReceiver : IPointReceiver {
     std::array<double, 3> last{};
 };
 
-constexpr int kGrid = 13;         // points per side, 10 units apart (0..120)
+constexpr int kGrid = 13;  // points per side, 10 units apart (0..120)
 
 // The number of the point in column c, row r.
-int Num(int c, int r) { return r * kGrid + c + 1; }
+int Num(int c, int r)
+{
+    return r * kGrid + c + 1;
+}
 constexpr double kSpacing = 10.0;
 
 class PlanToolsTest : public jobtest::DocTest {
@@ -141,7 +144,8 @@ protected:
     std::unique_ptr<CPlanToolController> tools_;
 };
 
-// ---- length and grade ------------------------------------------------------------------------------
+// ---- length and grade
+// ------------------------------------------------------------------------------
 
 TEST_F(PlanToolsTest, LengthGradeMeasuresDistanceBearingAndGradeAndEndsOnRelease)
 {
@@ -178,10 +182,12 @@ TEST_F(PlanToolsTest, LengthGradeWestOfTheStartSwapsThePositionsButNotTheHeights
     EXPECT_NEAR(tools_->m_measureEndZ[0], 10.0, 1e-4);
     // Measurements below 0.001 show both grades missing.
     const double z[2] = {10, 10};
-    EXPECT_EQ(LengthGradeText(5, 5, 5, 5.0005, z, z), "0.000\r\n0.0000 dms\r\nno grade\r\nno design grade");
+    EXPECT_EQ(LengthGradeText(5, 5, 5, 5.0005, z, z),
+              "0.000\r\n0.0000 dms\r\nno grade\r\nno design grade");
 }
 
-// ---- area ------------------------------------------------------------------------------------------
+// ---- area
+// ------------------------------------------------------------------------------------------
 
 struct AreaCase {
     const char* name;
@@ -211,8 +217,9 @@ TEST_P(AreaToolTest, ASquareOfSide100GivesItsArea)
     EXPECT_EQ(AreaText(ShoelaceArea(tools_->m_toolX, tools_->m_toolY), c.unit), c.text);
     // Without design heights the whole area is left out of the cut and fill.
     EXPECT_EQ(prompt_->LastText().rfind("CutArea: 0.000 ", 0), 0u) << prompt_->LastText();
-    EXPECT_NE(prompt_->LastText().find(std::string("(") + c.text + " without design heights left out)"),
-              std::string::npos)
+    EXPECT_NE(
+        prompt_->LastText().find(std::string("(") + c.text + " without design heights left out)"),
+        std::string::npos)
         << prompt_->LastText();
     // The polygon stays on the plan until the next tool or Esc.
     EXPECT_TRUE(tools_->m_showAreaVolume);
@@ -235,11 +242,14 @@ TEST_F(PlanToolsTest, AreaAndVolumeReportsTheCutAndFillInsideThePolygon)
     for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i) {
         const double x = doc_->m_points.GetX(i);
         doc_->m_points.SetDesignHeight(
-            i, static_cast<float>(doc_->m_points.GetHeight(i) + (x > 60.5 ? 0.5 : x < 59.5 ? -0.2 : 0.0)));
+            i, static_cast<float>(doc_->m_points.GetHeight(i) + (x > 60.5   ? 0.5
+                                                                 : x < 59.5 ? -0.2
+                                                                            : 0.0)));
     }
     tools_->OnMeasureAreaVolume();
     // A 100 x 100 square from x = 10 to 110, snapped to whole pixels (0.25 units).
-    for (auto [x, y] : std::vector<std::pair<double, double>>{{10, 10}, {110, 10}, {110, 110}, {10, 110}})
+    for (auto [x, y] :
+         std::vector<std::pair<double, double>>{{10, 10}, {110, 10}, {110, 110}, {10, 110}})
         Press(x, y);
     tools_->OnEnterKey();
     AreaVolumes v;
@@ -254,8 +264,8 @@ TEST_F(PlanToolsTest, AreaAndVolumeReportsTheCutAndFillInsideThePolygon)
     EXPECT_GT(v.fillArea, 40.0 * 100.0 - 1.0);
     EXPECT_GT(v.cutVolume, 40.0 * 100.0 * 0.2 - 1.0);
     EXPECT_GT(v.fillVolume, 40.0 * 100.0 * 0.5 - 1.0);
-    EXPECT_EQ(prompt_->LastText(), AreaVolumeText(v.cutArea, v.fillArea, v.matchArea, v.cutVolume,
-                                                  v.fillVolume, 0));
+    EXPECT_EQ(prompt_->LastText(),
+              AreaVolumeText(v.cutArea, v.fillArea, v.matchArea, v.cutVolume, v.fillVolume, 0));
     // A whole cell: design 0.5 above over a 10 x 10 square, exactly.
     AreaVolumes cell;
     ASSERT_TRUE(CalcCutAreaVolumes(*model_, {80, 90, 90, 80}, {20, 20, 30, 30}, cell));
@@ -278,7 +288,8 @@ TEST(PlanAreaVolumesTest, AConcavePolygonIsCutIntoTrianglesOfItsOwnArea)
         ASSERT_EQ(t.size(), 3u * 4u);
         double sum = 0;
         for (std::size_t k = 0; k < t.size(); k += 3)
-            sum += ShoelaceArea({x[t[k]], x[t[k + 1]], x[t[k + 2]]}, {y[t[k]], y[t[k + 1]], y[t[k + 2]]});
+            sum += ShoelaceArea({x[t[k]], x[t[k + 1]], x[t[k + 2]]},
+                                {y[t[k]], y[t[k + 1]], y[t[k + 2]]});
         EXPECT_NEAR(sum, ShoelaceArea(x, y), 1e-9);
         EXPECT_NEAR(sum, 600.0, 1e-9);
     }
@@ -288,12 +299,14 @@ TEST(PlanAreaVolumesTest, AConcavePolygonIsCutIntoTrianglesOfItsOwnArea)
 TEST_F(PlanToolsTest, TheAreaOverlayFillsThePolygonAndWritesItsArea)
 {
     tools_->OnMeasureAreaVolume();
-    for (auto [x, y] : std::vector<std::pair<double, double>>{{10, 10}, {110, 10}, {110, 110}, {10, 110}})
+    for (auto [x, y] :
+         std::vector<std::pair<double, double>>{{10, 10}, {110, 10}, {110, 110}, {10, 110}})
         Press(x, y);
     platform::ImageSurface img(1000, 1000);
     platform::Canvas canvas(img);
     canvas.Clear(0xFFFFFF);
-    DrawMeasureOverlays(canvas, tools_->GetConversion().transform, tools_.get(), &doc_->m_points, 0);
+    DrawMeasureOverlays(canvas, tools_->GetConversion().transform, tools_.get(), &doc_->m_points,
+                        0);
     // Inside the polygon: the grey at 0.3 opacity; outside: white.
     const ScreenPoint in = Px(30, 90), out = Px(150, 150);
     const std::uint32_t inside = img.PixelRgb(in.x, in.y), outside = img.PixelRgb(out.x, out.y);
@@ -302,7 +315,8 @@ TEST_F(PlanToolsTest, TheAreaOverlayFillsThePolygonAndWritesItsArea)
     ASSERT_TRUE(img.WritePng(dir_ + "/area.png"));
 }
 
-// ---- entry tools ----------------------------------------------------------------------------------
+// ---- entry tools
+// ----------------------------------------------------------------------------------
 
 TEST_F(PlanToolsTest, DefineSectionEndsOnTheSecondPress)
 {
@@ -429,12 +443,14 @@ TEST_F(PlanToolsTest, TheDrainToolHandsItsPolylineToTheDrainsAndDeleteAndEscReac
     EXPECT_GE(drains.clears, 1);  // Delete ends with Esc
 }
 
-// ---- field edges ------------------------------------------------------------------------------------
+// ---- field edges
+// ------------------------------------------------------------------------------------
 
 TEST_F(PlanToolsTest, FieldEdgeReusesVerticesWithinTenPixelsAndClosesASection)
 {
     tools_->OnInsertFieldEdge();
-    for (auto [x, y] : std::vector<std::pair<double, double>>{{10, 10}, {90, 10}, {90, 90}, {10, 90}})
+    for (auto [x, y] :
+         std::vector<std::pair<double, double>>{{10, 10}, {90, 10}, {90, 90}, {10, 90}})
         Press(x, y);
     // Back to the start, 9 pixels off: the first vertex is used again.
     const ScreenPoint s = Px(10, 10);
@@ -503,14 +519,16 @@ TEST_P(FieldEdgeSplitTest, AVertexOnALinkSplitsIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Distances, FieldEdgeSplitTest,
-    testing::Values(SplitCase{"TenPixelsAcross", 10, 40, true},
-                    SplitCase{"ElevenPixelsAcross", 11.5, 40, false},
-                    SplitCase{"BeyondTheEnd", 3, 100, false}),
-    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Distances, FieldEdgeSplitTest,
+                         testing::Values(SplitCase{"TenPixelsAcross", 10, 40, true},
+                                         SplitCase{"ElevenPixelsAcross", 11.5, 40, false},
+                                         SplitCase{"BeyondTheEnd", 3, 100, false}),
+                         [](const testing::TestParamInfo<SplitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-// ---- triangles ---------------------------------------------------------------------------------------
+// ---- triangles
+// ---------------------------------------------------------------------------------------
 
 TEST_F(PlanToolsTest, TriangleSelectionByPolygonSelectsTheTrianglesInside)
 {
@@ -541,14 +559,16 @@ TEST_F(PlanToolsTest, TriangleSelectionByPolygonSelectsTheTrianglesInside)
         const bool all = PointInPolygon(X.data(), Y.data(), 5, x0, y0) &&
                          PointInPolygon(X.data(), Y.data(), 5, x1, y1) &&
                          PointInPolygon(X.data(), Y.data(), 5, x2, y2);
-        if (all) expected.insert(s);
+        if (all)
+            expected.insert(s);
         else if (PointInPolygon(X.data(), Y.data(), 5, (x0 + x1 + x2) / 3, (y0 + y1 + y2) / 3))
             ++centroidInsideOnly;
     }
     EXPECT_FALSE(expected.empty());
     EXPECT_GT(centroidInsideOnly, 0) << "the polygon should cut some triangles";
-    EXPECT_EQ(std::set<std::int32_t>(doc_->m_selectedTriangles.begin(), doc_->m_selectedTriangles.end()),
-              expected);
+    EXPECT_EQ(
+        std::set<std::int32_t>(doc_->m_selectedTriangles.begin(), doc_->m_selectedTriangles.end()),
+        expected);
     // Each selected triangle is outlined (three edges; shared edges toggle).
     EXPECT_GT(LiveTempLines(), 0);
     // A second Enter selects nothing more: once per arming.
@@ -587,7 +607,8 @@ TEST_F(PlanToolsTest, DeleteRemovesTheSelectedTrianglesAndRewritesTheModel)
     ASSERT_EQ(doc_->m_selectedTriangles.size(), 8u);
     auto live = [this] {
         int n = 0;
-        for (int s = 0; s < model_->GetTriangleCount(); ++s) n += model_->ValidateTriangle(s) ? 1 : 0;
+        for (int s = 0; s < model_->GetTriangleCount(); ++s)
+            n += model_->ValidateTriangle(s) ? 1 : 0;
         return n;
     };
     const int before = live();
@@ -596,12 +617,14 @@ TEST_F(PlanToolsTest, DeleteRemovesTheSelectedTrianglesAndRewritesTheModel)
     EXPECT_EQ(live(), before - 8);
 }
 
-// ---- points --------------------------------------------------------------------------------------------
+// ---- points
+// --------------------------------------------------------------------------------------------
 
 TEST_F(PlanToolsTest, PointsPolygonSelectsThePointsInsideAndDeleteRemovesThem)
 {
     tools_->OnPointsSelectPolygon();
-    for (auto [x, y] : std::vector<std::pair<double, double>>{{-5, -5}, {25, -5}, {25, 15}, {-5, 15}})
+    for (auto [x, y] :
+         std::vector<std::pair<double, double>>{{-5, -5}, {25, -5}, {25, 15}, {-5, 15}})
         Press(x, y);
     tools_->OnEnterKey();
     EXPECT_EQ(prompt_->LastText(), "Hit delete key to delete points - escape to cancel");
@@ -671,7 +694,8 @@ TEST_F(PlanToolsTest, DeleteWithThePointsPaneShownDeletesOnlyItsRows)
     EXPECT_EQ(host_.shownPoint, Num(2, 1));
 }
 
-// ---- fields: links, Add Field, right button --------------------------------------------------------
+// ---- fields: links, Add Field, right button
+// --------------------------------------------------------
 
 TEST_F(PlanToolsTest, AddFieldMakesASectionOfTheSelectedLinksAndDropsTheEmptyDefault)
 {
@@ -684,7 +708,8 @@ TEST_F(PlanToolsTest, AddFieldMakesASectionOfTheSelectedLinksAndDropsTheEmptyDef
     field_->AddLink(v2, v3);
     field_->AddLink(v3, v0);
     // A press on each link selects it (within 5 pixels across).
-    for (auto [x, y] : std::vector<std::pair<double, double>>{{50, 10}, {90, 50}, {50, 90}, {10, 50}}) {
+    for (auto [x, y] :
+         std::vector<std::pair<double, double>>{{50, 10}, {90, 50}, {50, 90}, {10, 50}}) {
         const ScreenPoint p = Px(x, y);
         tools_->OnLButtonDown(p.x + (x == 50 ? 0 : 3), p.y + (x == 50 ? 3 : 0));
     }
@@ -747,7 +772,8 @@ TEST_F(PlanToolsTest, ASecondPressOnTheSelectedFieldVertexDragsIt)
     EXPECT_EQ(adapter_.GetSelectedVertex(), -1);
 }
 
-// ---- readouts --------------------------------------------------------------------------------------
+// ---- readouts
+// --------------------------------------------------------------------------------------
 
 TEST_F(PlanToolsTest, ReadoutsShowPositionHeightUnitAndSlope)
 {
@@ -805,7 +831,8 @@ TEST_F(PlanToolsTest, MovesWriteOnlyThePanesThatChange)
     EXPECT_EQ(host_.panes.count(1), 1u);
 }
 
-// ---- drawing helpers ---------------------------------------------------------------------------------
+// ---- drawing helpers
+// ---------------------------------------------------------------------------------
 
 TEST(PlanMeasureTextTest, AreaAndVolumeMessagesByUnit)
 {
@@ -856,7 +883,8 @@ TEST(PlanTextLabelTest, SecondLineStandsOneLineBelowAndFarLastLinesAreLeftOut)
     EXPECT_FALSE(inkBetween(0, 200));
 }
 
-// ---- the command map -----------------------------------------------------------------------------------
+// ---- the command map
+// -----------------------------------------------------------------------------------
 
 TEST(PlanCommandMapTest, EveryNumberIsHandledOrDisabledWithAReason)
 {
@@ -865,7 +893,8 @@ TEST(PlanCommandMapTest, EveryNumberIsHandledOrDisabledWithAReason)
         EXPECT_TRUE(seen.insert(c.id).second) << "number " << c.id << " is mapped twice";
         if (c.route == CommandRoute::Disabled) {
             EXPECT_STRNE(c.reason, "") << c.id;
-            EXPECT_STRNE(c.handler, "") << c.id << ": only the view's own commands are disabled here";
+            EXPECT_STRNE(c.handler, "")
+                << c.id << ": only the view's own commands are disabled here";
         }
         if (c.route == CommandRoute::View || c.route == CommandRoute::Registered) {
             EXPECT_STRNE(c.handler, "") << c.id;

@@ -13,14 +13,16 @@ using namespace planview;
 namespace {
 
 // World (0..100, 0..100) onto a 100 x 100 target, north up.
-Matrix3x2D FlipY(double height = 100.0) {
+Matrix3x2D FlipY(double height = 100.0)
+{
     Matrix3x2D m;
     m.m22 = -1.0;
     m.dy = height;
     return m;
 }
 
-TEST(PointLabels, MarkPointCodes) {
+TEST(PointLabels, MarkPointCodes)
+{
     struct Case {
         const char* code;
         bool mark;
@@ -42,7 +44,8 @@ TEST(PointLabels, MarkPointCodes) {
     }
 }
 
-TEST(PointLabels, LabelTextByMode) {
+TEST(PointLabels, LabelTextByMode)
+{
     struct Case {
         int mode;
         double height, design;
@@ -66,7 +69,8 @@ TEST(PointLabels, LabelTextByMode) {
             << c.mode;
 }
 
-TEST(PointLabels, DifferenceLabels) {
+TEST(PointLabels, DifferenceLabels)
+{
     struct Case {
         float height, design;
         const char* text;
@@ -93,7 +97,8 @@ TEST(PointLabels, DifferenceLabels) {
     EXPECT_EQ(GradeColour(GradeKind::OnGrade), platform::MakeColour(0, 128, 0));
 }
 
-TEST(PointLabels, TextHeightSetting) {
+TEST(PointLabels, TextHeightSetting)
+{
     auto settings = std::make_shared<platform::MemorySettings>();
     platform::SetCurrentSettings(settings);
     EXPECT_EQ(ReadTextHeight(), 12);
@@ -104,7 +109,8 @@ TEST(PointLabels, TextHeightSetting) {
 
 class PointLayerTest : public SurfaceTestJob {};
 
-TEST_F(PointLayerTest, AbortStopsTheCrossesButNotTheLabels) {
+TEST_F(PointLayerTest, AbortStopsTheCrossesButNotTheLabels)
+{
     for (int i = 0; i < 2500; ++i) Add(i + 1, 1.0 + (i % 50) * 1.9, 1.0 + (i / 50) * 1.9, 1.0f);
     platform::ImageSurface img(100, 100);
     platform::Canvas canvas(img);
@@ -124,7 +130,8 @@ TEST_F(PointLayerTest, AbortStopsTheCrossesButNotTheLabels) {
     EXPECT_EQ(abort.load(), 1);  // left for the pass
 }
 
-TEST_F(PointLayerTest, CrossesSkipDeletedAndFarPoints) {
+TEST_F(PointLayerTest, CrossesSkipDeletedAndFarPoints)
+{
     Add(1, 50, 50);
     Add(2, 60, 50);
     Add(3, 5000, 50);  // off the target
@@ -147,7 +154,8 @@ TEST_F(PointLayerTest, CrossesSkipDeletedAndFarPoints) {
     EXPECT_EQ(DrawPoints(canvas, points_, positions, FlipY(), 100, 100, options).labels, 1);
 }
 
-TEST_F(PointLayerTest, MarkPointDiscs) {
+TEST_F(PointLayerTest, MarkPointDiscs)
+{
     Add(1, 20, 20, 0, 1e15f, " MB3 ");
     Add(2, 50, 50, 0, 1e15f, "Bench7");
     Add(3, 80, 80, 0, 1e15f, "pivot");

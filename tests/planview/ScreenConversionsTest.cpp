@@ -6,7 +6,8 @@
 
 namespace {
 
-ViewConversion ViewOf(const WorldWindow& w, float width, float height, double dpi) {
+ViewConversion ViewOf(const WorldWindow& w, float width, float height, double dpi)
+{
     ViewConversion v;
     v.transform = BuildViewTransform(w, width, height);
     v.dpiScale = dpi / 96.0;
@@ -15,7 +16,8 @@ ViewConversion ViewOf(const WorldWindow& w, float width, float height, double dp
 
 }  // namespace
 
-TEST(Matrix3x2DTest, BasicMatrices) {
+TEST(Matrix3x2DTest, BasicMatrices)
+{
     const Matrix3x2D i = Matrix3x2D::Identity();
     EXPECT_EQ(i.m11, 1);
     EXPECT_EQ(i.m22, 1);
@@ -36,7 +38,8 @@ TEST(Matrix3x2DTest, BasicMatrices) {
     EXPECT_EQ(p.y, 23);
 }
 
-TEST(Matrix3x2DTest, ProductAppliesTheFirstFactorFirst) {
+TEST(Matrix3x2DTest, ProductAppliesTheFirstFactorFirst)
+{
     const Matrix3x2D a = Matrix3x2D::Translation(5, 0);
     const Matrix3x2D b = Matrix3x2D::Scale(2, 2, 0, 0);
     const auto ab = Matrix3x2D::Multiply(a, b).TransformPointD(1, 1);  // (1+5)*2
@@ -50,12 +53,14 @@ TEST(Matrix3x2DTest, ProductAppliesTheFirstFactorFirst) {
     // The same as Cairo's multiply of a then b.
     Matrix3x2D r{1, 2, 3, 4, 5, 6}, q{-1, 0.5, 2, 1, 7, -3};
     const Matrix3x2D rq = Matrix3x2D::Multiply(r, q);
-    const auto direct = q.TransformPointD(r.TransformPointD(0.3, -2).x, r.TransformPointD(0.3, -2).y);
+    const auto direct =
+        q.TransformPointD(r.TransformPointD(0.3, -2).x, r.TransformPointD(0.3, -2).y);
     EXPECT_NEAR(rq.TransformPointD(0.3, -2).x, direct.x, 1e-12);
     EXPECT_NEAR(rq.TransformPointD(0.3, -2).y, direct.y, 1e-12);
 }
 
-TEST(Matrix3x2DTest, InvertAndSingularMatrices) {
+TEST(Matrix3x2DTest, InvertAndSingularMatrices)
+{
     const Matrix3x2D m = Matrix3x2D::Multiply(Matrix3x2D::Translation(-500, -300),
                                               Matrix3x2D::Scale(0.9, -0.9, 400, 200));
     const Matrix3x2D inv = m.Invert();
@@ -73,7 +78,8 @@ TEST(Matrix3x2DTest, InvertAndSingularMatrices) {
     EXPECT_EQ(f.x, static_cast<float>(1e8 + 0.1));
 }
 
-TEST(ScreenConversionsTest, ViewTransformWorkedValues) {
+TEST(ScreenConversionsTest, ViewTransformWorkedValues)
+{
     const WorldWindow w{0, 1000, 0, 1000};
     const ViewConversion v = ViewOf(w, 1000, 500, 96);
     EXPECT_EQ(v.WorldToScreen(500, 500), (ScreenPoint{500, 250}));
@@ -85,7 +91,8 @@ TEST(ScreenConversionsTest, ViewTransformWorkedValues) {
     EXPECT_LT(v.WorldToScreen(500, 600).y, v.WorldToScreen(500, 500).y);
 }
 
-TEST(ScreenConversionsTest, HighDpiScalesPixels) {
+TEST(ScreenConversionsTest, HighDpiScalesPixels)
+{
     const WorldWindow w{0, 1000, 0, 1000};
     const ViewConversion v = ViewOf(w, 1000, 500, 144);
     EXPECT_EQ(v.WorldToScreen(500, 500), (ScreenPoint{750, 375}));
@@ -101,7 +108,8 @@ TEST(ScreenConversionsTest, HighDpiScalesPixels) {
     EXPECT_NEAR(p.y, 500, 1e-6);
 }
 
-TEST(ScreenConversionsTest, TruncatesTowardZero) {
+TEST(ScreenConversionsTest, TruncatesTowardZero)
+{
     ViewConversion v;
     v.transform = Matrix3x2D::Translation(-0.7, -1.7);
     EXPECT_EQ(v.WorldToScreen(0, 0), (ScreenPoint{0, -1}));
@@ -113,7 +121,8 @@ TEST(ScreenConversionsTest, TruncatesTowardZero) {
     EXPECT_EQ(v.WorldToScreen(1, -1).y, -2147483647 - 1);
 }
 
-TEST(ScreenConversionsTest, RoundTripLandsWithinOnePixelTowardTopLeft) {
+TEST(ScreenConversionsTest, RoundTripLandsWithinOnePixelTowardTopLeft)
+{
     const WorldWindow w{1234.5, 2234.5, 500, 1300};
     for (double dpi : {96.0, 120.0, 144.0, 192.0}) {
         const ViewConversion v = ViewOf(w, 1024, 768, dpi);
@@ -131,7 +140,8 @@ TEST(ScreenConversionsTest, RoundTripLandsWithinOnePixelTowardTopLeft) {
     }
 }
 
-TEST(ScreenConversionsTest, DipToWorldHasNoDpiScaling) {
+TEST(ScreenConversionsTest, DipToWorldHasNoDpiScaling)
+{
     const WorldWindow w{0, 1000, 0, 1000};
     const ViewConversion v = ViewOf(w, 1000, 500, 192);
     const WorldPoint p = v.DipToWorld(500, 250);
@@ -147,7 +157,8 @@ TEST(ScreenConversionsTest, DipToWorldHasNoDpiScaling) {
     EXPECT_EQ(r.y, 60);
 }
 
-TEST(ScreenConversionsTest, UnsetWindowComparesWithTheSinglePrecisionValue) {
+TEST(ScreenConversionsTest, UnsetWindowComparesWithTheSinglePrecisionValue)
+{
     WorldWindow w;
     EXPECT_TRUE(w.IsUnset());
     w.xmax = 100000000376832.0;
@@ -158,7 +169,8 @@ TEST(ScreenConversionsTest, UnsetWindowComparesWithTheSinglePrecisionValue) {
     EXPECT_FALSE(w.IsUnset());
 }
 
-TEST(ScreenConversionsTest, PlotModeAtOneToFiveHundred) {
+TEST(ScreenConversionsTest, PlotModeAtOneToFiveHundred)
+{
     CScreenConversions c;
     c.m_plotMode = true;
     c.m_scaleDenominator = 500;
@@ -171,7 +183,8 @@ TEST(ScreenConversionsTest, PlotModeAtOneToFiveHundred) {
     EXPECT_EQ(c.WorldToScreen(1000, 2000), (ScreenPoint{0, 0}));
 }
 
-TEST(ScreenConversionsTest, PlotModeScaleBelowOneBecomesOneToThousand) {
+TEST(ScreenConversionsTest, PlotModeScaleBelowOneBecomesOneToThousand)
+{
     CScreenConversions c;
     c.m_plotMode = true;
     c.m_scaleDenominator = 0;
@@ -183,7 +196,8 @@ TEST(ScreenConversionsTest, PlotModeScaleBelowOneBecomesOneToThousand) {
     EXPECT_EQ(c.m_scaleDenominator, 1000);
 }
 
-TEST(ScreenConversionsTest, PlotModeRotatesByNinetyMinusBearing) {
+TEST(ScreenConversionsTest, PlotModeRotatesByNinetyMinusBearing)
+{
     CScreenConversions c;
     c.m_plotMode = true;
     c.m_scaleDenominator = 1000;
@@ -194,7 +208,8 @@ TEST(ScreenConversionsTest, PlotModeRotatesByNinetyMinusBearing) {
     EXPECT_NEAR(c.WorldToScreenX(0, 10), 100.0, 1e-3);
 }
 
-TEST(ScreenConversionsTest, ScreenMode) {
+TEST(ScreenConversionsTest, ScreenMode)
+{
     CScreenConversions c;
     EXPECT_EQ(c.m_height, 480);
     EXPECT_EQ(c.m_pixelsPerUnit, 1.0);
@@ -212,7 +227,8 @@ TEST(ScreenConversionsTest, ScreenMode) {
     EXPECT_EQ(c.WorldToScreen(10, 20), (ScreenPoint{10, 460}));
 }
 
-TEST(ScreenConversionsTest, WorldToGridAxes) {
+TEST(ScreenConversionsTest, WorldToGridAxes)
+{
     double x = 110, y = 120;
     WorldToGridAxes(x, y, 100, 100, 0);
     EXPECT_NEAR(x, 10, 1e-9);
@@ -229,7 +245,8 @@ TEST(ScreenConversionsTest, WorldToGridAxes) {
     EXPECT_NEAR(y, 0, 1e-12);
 }
 
-TEST(ScreenConversionsTest, ToCanvasKeepsTheRowVectorConvention) {
+TEST(ScreenConversionsTest, ToCanvasKeepsTheRowVectorConvention)
+{
     const Matrix3x2D m{1, 2, 3, 4, 5, 6};
     const auto c = m.ToCanvas().Apply(7, -1);
     const auto d = m.TransformPointD(7, -1);

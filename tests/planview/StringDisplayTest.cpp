@@ -72,16 +72,14 @@ TEST_F(StringDisplayTest, AFolderWithSomeStringsDrawnShowsGreyAndAClickDrawsThem
     // Nothing is written before the choices are applied (Cancel keeps the stores).
     EXPECT_FALSE(store_->IsStringVisible(1));
     model_.Apply();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(store_->IsStringVisible(i)) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(store_->IsStringVisible(i)) << i;
     // One string switched: the folder's image stays.
     model_.ClickString(0, 1);
     EXPECT_EQ(model_.Folders()[0].images[1], 0);
     EXPECT_EQ(model_.Folders()[0].image, 2);
     model_.SetAll(0);
     model_.Apply();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(store_->IsStringVisible(i)) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(store_->IsStringVisible(i)) << i;
 }
 
 TEST_F(StringDisplayTest, OnlyEmptyFoldersAndSingleStringsAreDeleted)

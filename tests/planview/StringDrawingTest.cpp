@@ -18,7 +18,8 @@ constexpr platform::Colour kRed = platform::MakeColour(255, 0, 0);
 
 class StringDrawingTest : public SurfaceTestJob {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SurfaceTestJob::SetUp();
         ltype_ = folder_ + "ltype";
         std::ofstream(ltype_) << "*(5) Dashed\n0,0,2,0\n4,0\n";
@@ -27,7 +28,8 @@ protected:
         store_->SetPointDatabase(&points_);
         ReleaseRenderLots(nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ReleaseRenderLots(nullptr);
         store_.reset();
         CStringStore::SetLineTypeSupport({});
@@ -36,14 +38,17 @@ protected:
 
     // A string through the listed (number, type) vertices.
     int String(std::vector<std::pair<int, int>> vertices, platform::Colour colour = kBlue,
-               int linetype = 1, int width = 1) {
-        const int i = store_->AddStringEx("s", 0, static_cast<int>(colour), linetype, width, "", 1, 0, "");
+               int linetype = 1, int width = 1)
+    {
+        const int i =
+            store_->AddStringEx("s", 0, static_cast<int>(colour), linetype, width, "", 1, 0, "");
         for (auto [point, type] : vertices) store_->AddVertex(point, type);
         return i;
     }
 
     // Draws the store on a white 100 x 100 image, world 0..100 north up.
-    int Render(platform::ImageSurface& img, bool printing = false) {
+    int Render(platform::ImageSurface& img, bool printing = false)
+    {
         platform::Canvas canvas(img);
         canvas.Clear(0xFFFFFF);
         StringDrawContext ctx;
@@ -55,7 +60,8 @@ protected:
         return RenderStrings(*store_, ctx);
     }
 
-    static bool Inked(const platform::ImageSurface& img, int x, int y) {
+    static bool Inked(const platform::ImageSurface& img, int x, int y)
+    {
         return img.PixelRgb(x, y) != 0xFFFFFFu;
     }
 
@@ -63,7 +69,8 @@ protected:
     std::unique_ptr<CStringStore> store_;
 };
 
-TEST_F(StringDrawingTest, ExtentsAndTheInViewTest) {
+TEST_F(StringDrawingTest, ExtentsAndTheInViewTest)
+{
     Add(1, 10, 20);
     Add(2, 30, 5);
     Index();
@@ -95,7 +102,8 @@ TEST_F(StringDrawingTest, ExtentsAndTheInViewTest) {
     Render(img);  // the string without points draws nothing and does not fail
 }
 
-TEST_F(StringDrawingTest, BatchesShareColoursAndFollowVisibility) {
+TEST_F(StringDrawingTest, BatchesShareColoursAndFollowVisibility)
+{
     Add(1, 10, 10);
     Add(2, 90, 10);
     Add(3, 90, 90);
@@ -123,7 +131,8 @@ TEST_F(StringDrawingTest, BatchesShareColoursAndFollowVisibility) {
     EXPECT_DOUBLE_EQ(GetRenderLots(*store_).lots[0].points[1].x, 50.0);
 }
 
-TEST_F(StringDrawingTest, ASegmentFarOutsideIsClippedNotDropped) {
+TEST_F(StringDrawingTest, ASegmentFarOutsideIsClippedNotDropped)
+{
     Add(1, -1e7, 50);
     Add(2, 1e7, 50);
     Add(3, -1e7, 20);
@@ -142,7 +151,8 @@ TEST_F(StringDrawingTest, ASegmentFarOutsideIsClippedNotDropped) {
     EXPECT_GT(clear, 30);
 }
 
-TEST_F(StringDrawingTest, ArcsTurnOneWay) {
+TEST_F(StringDrawingTest, ArcsTurnOneWay)
+{
     Add(1, 30, 50);
     Add(2, 50, 50);
     Add(3, 70, 50);
@@ -151,8 +161,11 @@ TEST_F(StringDrawingTest, ArcsTurnOneWay) {
         int type;
         bool overTheTop;  // north of the centre
     };
-    const Case cases[] = {{kVertexArcCW, true}, {kVertexArcCCW, false}, {kVertexSpiral, false},
-                          {kVertexType4, false}, {kVertexType5, false}};
+    const Case cases[] = {{kVertexArcCW, true},
+                          {kVertexArcCCW, false},
+                          {kVertexSpiral, false},
+                          {kVertexType4, false},
+                          {kVertexType5, false}};
     for (const Case& c : cases) {
         store_->DeleteAllStrings();
         String({{1, 0}, {2, c.type}, {3, 0}});
@@ -166,7 +179,8 @@ TEST_F(StringDrawingTest, ArcsTurnOneWay) {
     }
 }
 
-TEST_F(StringDrawingTest, FullCirclesAndArcsThroughAPoint) {
+TEST_F(StringDrawingTest, FullCirclesAndArcsThroughAPoint)
+{
     Add(1, 30, 50);
     Add(2, 50, 50);
     Add(3, 50, 70);  // on the circle about (50, 50) through 1
@@ -176,7 +190,8 @@ TEST_F(StringDrawingTest, FullCirclesAndArcsThroughAPoint) {
     platform::ImageSurface img(100, 100);
     Render(img);
     for (auto [x, y] : {std::pair{50, 30}, std::pair{50, 70}, std::pair{70, 50}, std::pair{30, 50}})
-        EXPECT_TRUE(Inked(img, x, y) || Inked(img, x, y - 1) || Inked(img, x - 1, y)) << x << "," << y;
+        EXPECT_TRUE(Inked(img, x, y) || Inked(img, x, y - 1) || Inked(img, x - 1, y))
+            << x << "," << y;
 
     // Three points on an arc: through the north.
     store_->DeleteAllStrings();
@@ -191,7 +206,8 @@ TEST_F(StringDrawingTest, FullCirclesAndArcsThroughAPoint) {
     EXPECT_TRUE(Inked(img, 60, 50) || Inked(img, 60, 49));
 }
 
-TEST_F(StringDrawingTest, MissingPointsArePassedOver) {
+TEST_F(StringDrawingTest, MissingPointsArePassedOver)
+{
     Add(1, 10, 50);
     Add(3, 90, 50);
     Index();
@@ -201,7 +217,8 @@ TEST_F(StringDrawingTest, MissingPointsArePassedOver) {
     EXPECT_TRUE(Inked(img, 50, 50) || Inked(img, 50, 49));
 }
 
-TEST_F(StringDrawingTest, ColoursOnScreenAndPaperAndBatchesOffTheTarget) {
+TEST_F(StringDrawingTest, ColoursOnScreenAndPaperAndBatchesOffTheTarget)
+{
     Add(1, 10, 50);
     Add(2, 90, 50);
     Add(3, 500, 500);
@@ -210,7 +227,7 @@ TEST_F(StringDrawingTest, ColoursOnScreenAndPaperAndBatchesOffTheTarget) {
     String({{1, 0}, {2, 0}}, 0xFFFFFF, 1, 3);  // white on white
     String({{3, 0}, {4, 0}});
     platform::ImageSurface img(100, 100);
-    EXPECT_EQ(Render(img), 1);  // the second batch lies off the target
+    EXPECT_EQ(Render(img), 1);            // the second batch lies off the target
     EXPECT_EQ(img.PixelRgb(50, 50), 0u);  // shown in black on the screen
     Render(img, true);
     EXPECT_EQ(img.PixelRgb(50, 50), 0xFFFFFFu);  // kept white on paper
@@ -218,7 +235,8 @@ TEST_F(StringDrawingTest, ColoursOnScreenAndPaperAndBatchesOffTheTarget) {
     EXPECT_EQ(ContrastColour(kRed, 0xFFFFFF), kRed);
 }
 
-TEST_F(StringDrawingTest, PatternsWithTextsAndTurnedViews) {
+TEST_F(StringDrawingTest, PatternsWithTextsAndTurnedViews)
+{
     std::ofstream(ltype_) << "*(5) Dashed\n0,0,2,0\n4,0\n*(7) Fence\n0,0,\"X\",4\n1,0,5,0\n8,0\n";
     InstallStringLineTypes(ltype_);
     store_ = std::make_unique<CStringStore>();
@@ -247,7 +265,8 @@ TEST_F(StringDrawingTest, PatternsWithTextsAndTurnedViews) {
                 Inked(img, 50, 12) || Inked(img, 49, 12) || Inked(img, 51, 12));
 }
 
-TEST(ArcChords, StepsAndEnds) {
+TEST(ArcChords, StepsAndEnds)
+{
     std::vector<platform::CanvasPoint> out;
     AppendArcChords(out, 100, 0, 0, 0, 0, 100, -1);  // a quarter, counter-clockwise
     ASSERT_GT(out.size(), 5u);

@@ -45,8 +45,8 @@ protected:
         for (int j = 0; j < 6; ++j)
             for (int i = 0; i < 6; ++i) {
                 double x = 10.0 * i, y = 10.0 * j;
-                float h = static_cast<float>(20.0 + 0.004 * (x - 25) * (x - 25) - 0.003 * (y - 25) * (y - 25) +
-                                             0.05 * x);
+                float h = static_cast<float>(20.0 + 0.004 * (x - 25) * (x - 25) -
+                                             0.003 * (y - 25) * (y - 25) + 0.05 * x);
                 doc_->AddPoint("0", number++, x, y, h, "", "", 0, 0, 0, 1e15f, 0, 0, false);
             }
         doc_->m_points.RebuildIndexes(nullptr);
@@ -70,8 +70,8 @@ protected:
         ASSERT_NE(params_, nullptr);
         params_->ClearColourBands();
         const std::uint32_t colours[] = {
-            platform::MakeColour(0, 0, 255),   platform::MakeColour(85, 85, 255),
-            platform::MakeColour(0, 128, 0),   platform::MakeColour(255, 136, 136),
+            platform::MakeColour(0, 0, 255), platform::MakeColour(85, 85, 255),
+            platform::MakeColour(0, 128, 0), platform::MakeColour(255, 136, 136),
             platform::MakeColour(255, 0, 0),
         };
         const double heights[] = {19.0, 20.0, 21.0, 22.0, 30.0};
@@ -105,7 +105,8 @@ protected:
     planview::PlanLayerContext Context(platform::Canvas& canvas, double w, double h)
     {
         planview::PlanLayerContext c{canvas, *doc_, {}, w, h, 1, {}};
-        c.conversion.transform = BuildViewTransform(window_, static_cast<float>(w), static_cast<float>(h));
+        c.conversion.transform =
+            BuildViewTransform(window_, static_cast<float>(w), static_cast<float>(h));
         c.currentSurface = 1;
         c.abortDraw = &abort_;
         return c;
@@ -141,7 +142,8 @@ protected:
             for (int x = 0; x < image.PixelWidth(); ++x) {
                 std::uint32_t a = image.PixelRgb(x, y), b = reference->PixelRgb(x, y);
                 for (int shift = 0; shift < 24; shift += 8) {
-                    int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+                    int d = static_cast<int>((a >> shift) & 0xFF) -
+                            static_cast<int>((b >> shift) & 0xFF);
                     if (std::abs(d) > 24) {
                         ++off;
                         break;
@@ -174,10 +176,11 @@ TEST_F(SurfaceShadingTest, EachModeMatchesItsReference)
         bool bump;
         const char* name;
     } cases[] = {
-        {0, false, "mode0"},      {1, false, "mode1"}, {2, false, "mode2"}, {3, false, "mode3"},
+        {0, false, "mode0"},     {1, false, "mode1"}, {2, false, "mode2"}, {3, false, "mode3"},
         {3, true, "mode3-bump"}, {4, false, "mode4"}, {5, false, "mode5"},
     };
-    std::vector<SurfaceColourBand> heightBands(static_cast<std::size_t>(params_->GetColourBandCount()));
+    std::vector<SurfaceColourBand> heightBands(
+        static_cast<std::size_t>(params_->GetColourBandCount()));
     for (std::size_t k = 0; k < heightBands.size(); ++k)
         params_->GetColourBand(static_cast<int>(k), heightBands[k].height, heightBands[k].colour);
     for (const auto& tc : cases) {

@@ -11,11 +11,13 @@ using platform::ImageSurface;
 namespace {
 
 void AddLine(CTempLines& t, double x1, double y1, double x2, double y2, std::uint32_t kind,
-             std::uint32_t colour = 0x808080) {
+             std::uint32_t colour = 0x808080)
+{
     t.Add(x1, y1, x2, y2, colour, 1.0f, 0, 1, kind);
 }
 
-std::uint32_t KindAt(const CTempLines& t, int i) {
+std::uint32_t KindAt(const CTempLines& t, int i)
+{
     double a, b, c, d;
     std::uint32_t colour, style, flag, kind;
     float opacity;
@@ -25,7 +27,8 @@ std::uint32_t KindAt(const CTempLines& t, int i) {
 
 }  // namespace
 
-TEST(TempLinesTest, AddingAWorldLineTwiceRemovesIt) {
+TEST(TempLinesTest, AddingAWorldLineTwiceRemovesIt)
+{
     CTempLines t;
     AddLine(t, 0, 0, 10, 10, 0);
     EXPECT_EQ(t.GetCount(), 1);
@@ -39,7 +42,8 @@ TEST(TempLinesTest, AddingAWorldLineTwiceRemovesIt) {
     EXPECT_EQ(t.GetCount(), 2);
 }
 
-TEST(TempLinesTest, KindThreeIsKeptBesideKindZero) {
+TEST(TempLinesTest, KindThreeIsKeptBesideKindZero)
+{
     CTempLines t;
     AddLine(t, 0, 0, 10, 10, 0);
     AddLine(t, 0, 0, 10, 10, 3);
@@ -56,7 +60,8 @@ TEST(TempLinesTest, KindThreeIsKeptBesideKindZero) {
     EXPECT_EQ(v.GetCount(), 2);
 }
 
-TEST(TempLinesTest, PointerLinesToggleAndRectanglesDoNot) {
+TEST(TempLinesTest, PointerLinesToggleAndRectanglesDoNot)
+{
     CTempLines t;
     AddLine(t, 0, 0, 5, 5, 1);
     AddLine(t, 0, 0, 5, 5, 1);
@@ -69,7 +74,8 @@ TEST(TempLinesTest, PointerLinesToggleAndRectanglesDoNot) {
     EXPECT_EQ(KindAt(t, 0), 2u);
 }
 
-TEST(TempLinesTest, MissingPositionsAreIgnored) {
+TEST(TempLinesTest, MissingPositionsAreIgnored)
+{
     CTempLines t;
     AddLine(t, 1e15, 0, 10, 10, 0);
     AddLine(t, 0, -1e15, 10, 10, 2);
@@ -80,7 +86,8 @@ TEST(TempLinesTest, MissingPositionsAreIgnored) {
     EXPECT_EQ(t.GetCount(), 1);
 }
 
-TEST(TempLinesTest, GetAtAndClear) {
+TEST(TempLinesTest, GetAtAndClear)
+{
     CTempLines t;
     t.Add(1, 2, 3, 4, 0x123456, 0.5f, 7, 8, 9);
     double x1, y1, x2, y2;
@@ -110,18 +117,19 @@ TEST(TempLinesTest, GetAtAndClear) {
     EXPECT_EQ(t.GetCount(), 0);
 }
 
-TEST(TempLinesTest, DrawsEachKindThroughTheViewTransform) {
+TEST(TempLinesTest, DrawsEachKindThroughTheViewTransform)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(0xFFFFFF);
     // World 0..100 with Y up.
     const Matrix3x2D view{1, 0, 0, -1, 0, 100};
     CTempLines t;
-    t.Add(10, 80.5, 90, 80.5, 0x0000FF, 1.0f, 0, 1, 0);   // red world line at row 19
-    t.Add(0, 0, 50, 50, 0xFF0000, 1.0f, 0, 1, 1);         // blue pointer from (0, 0) DIPs
-    t.Add(60, 10, 80, 30, 0x00FF00, 1.0f, 0, 1, 2);       // green rectangle
-    t.Add(10, 60.5, 40, 60.5, 0x000000, 1.0f, 0, 1, 3);   // triangle edge, row 39
-    t.Add(10, 5.5, 40, 5.5, 0x000000, 1.0f, 0, 1, 7);     // not drawn
+    t.Add(10, 80.5, 90, 80.5, 0x0000FF, 1.0f, 0, 1, 0);           // red world line at row 19
+    t.Add(0, 0, 50, 50, 0xFF0000, 1.0f, 0, 1, 1);                 // blue pointer from (0, 0) DIPs
+    t.Add(60, 10, 80, 30, 0x00FF00, 1.0f, 0, 1, 2);               // green rectangle
+    t.Add(10, 60.5, 40, 60.5, 0x000000, 1.0f, 0, 1, 3);           // triangle edge, row 39
+    t.Add(10, 5.5, 40, 5.5, 0x000000, 1.0f, 0, 1, 7);             // not drawn
     c.SetTransform(platform::CanvasTransform{3, 0, 0, 3, 0, 0});  // set aside while drawing
     DrawTempLines(c, t, view);
     EXPECT_EQ(c.Transform().m11, 3.0);
@@ -137,7 +145,8 @@ TEST(TempLinesTest, DrawsEachKindThroughTheViewTransform) {
     EXPECT_EQ(img.PixelRgb(45, 80), 0xFFFFFFu);
 }
 
-TEST(TempLinesTest, OpacityBlends) {
+TEST(TempLinesTest, OpacityBlends)
+{
     ImageSurface img(20, 20);
     Canvas c(img);
     c.Clear(0xFFFFFF);
@@ -150,10 +159,11 @@ TEST(TempLinesTest, OpacityBlends) {
     EXPECT_LT(v & 0xFF, 200u);
 }
 
-TEST(TempLinesTest, BackBufferCreateFillCopy) {
+TEST(TempLinesTest, BackBufferCreateFillCopy)
+{
     CMyMemDC buffer;
     EXPECT_FALSE(buffer.IsCreated());
-    buffer.Fill(0);          // nothing to fill yet
+    buffer.Fill(0);  // nothing to fill yet
     ImageSurface screen(40, 30);
     screen.Fill(0x0000FF);
     buffer.CopyFrom(screen);  // nor to copy into

@@ -11,7 +11,8 @@ using namespace planview;
 
 namespace {
 
-Matrix3x2D FlipY(double height = 100.0, double dx = 0.0) {
+Matrix3x2D FlipY(double height = 100.0, double dx = 0.0)
+{
     Matrix3x2D m;
     m.m22 = -1.0;
     m.dx = dx;
@@ -21,7 +22,8 @@ Matrix3x2D FlipY(double height = 100.0, double dx = 0.0) {
 
 class TriangleEdgesTest : public SurfaceTestJob {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SurfaceTestJob::SetUp();
         Add(1, 10, 10);
         Add(2, 90, 10);
@@ -37,7 +39,8 @@ protected:
     FormTri model_;
 };
 
-TEST_F(TriangleEdgesTest, SharedEdgesAreListedOnce) {
+TEST_F(TriangleEdgesTest, SharedEdgesAreListedOnce)
+{
     CTriangleEdgeList list;
     CollectTriangleEdges(model_, list);
     EXPECT_EQ(list.GetCount(), 5);
@@ -56,7 +59,8 @@ TEST_F(TriangleEdgesTest, SharedEdgesAreListedOnce) {
     EXPECT_FALSE(list.GetAt(3, x1, y1, x2, y2));
 }
 
-TEST_F(TriangleEdgesTest, TheListIsRebuiltOnlyWhenSomethingChanged) {
+TEST_F(TriangleEdgesTest, TheListIsRebuiltOnlyWhenSomethingChanged)
+{
     platform::ImageSurface img(100, 100);
     platform::Canvas canvas(img);
     TriangleEdgeCache cache;
@@ -87,7 +91,8 @@ TEST_F(TriangleEdgesTest, TheListIsRebuiltOnlyWhenSomethingChanged) {
     EXPECT_TRUE(DrawTriangles(canvas, model_, &points_, cache, 1, FlipY(), nullptr).rebuilt);
 }
 
-TEST_F(TriangleEdgesTest, SwitchingTheSurfaceReloadsItsTriangles) {
+TEST_F(TriangleEdgesTest, SwitchingTheSurfaceReloadsItsTriangles)
+{
     ASSERT_EQ(model_.WriteModel(), 0);
     FormTri second;
     Bind(second);
@@ -107,7 +112,8 @@ TEST_F(TriangleEdgesTest, SwitchingTheSurfaceReloadsItsTriangles) {
     EXPECT_EQ(r.edges, 3);
 }
 
-TEST_F(TriangleEdgesTest, EscStopsTheEdgesAndTheLayerClearsTheFlag) {
+TEST_F(TriangleEdgesTest, EscStopsTheEdgesAndTheLayerClearsTheFlag)
+{
     platform::ImageSurface img(100, 100);
     platform::Canvas canvas(img);
     canvas.Clear(0xFFFFFF);
@@ -127,7 +133,8 @@ TEST_F(TriangleEdgesTest, EscStopsTheEdgesAndTheLayerClearsTheFlag) {
     }
 }
 
-TEST(WorldLine, AFarLineIsClippedNotDropped) {
+TEST(WorldLine, AFarLineIsClippedNotDropped)
+{
     platform::ImageSurface img(100, 100);
     platform::Canvas canvas(img);
     canvas.Clear(0xFFFFFF);

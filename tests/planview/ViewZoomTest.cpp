@@ -9,16 +9,21 @@
 
 namespace {
 
-ViewZoomState State(int w = 800, int h = 600) {
+ViewZoomState State(int w = 800, int h = 600)
+{
     ViewZoomState s;
     s.clientWidth = w;
     s.clientHeight = h;
     return s;
 }
 
-PointExtents OnePoint(double x, double y) { return PointExtents{x, x, y, y}; }
+PointExtents OnePoint(double x, double y)
+{
+    return PointExtents{x, x, y, y};
+}
 
-ViewConversion ConversionOf(const ViewZoomState& s, double dpiScale = 1.0) {
+ViewConversion ConversionOf(const ViewZoomState& s, double dpiScale = 1.0)
+{
     ViewConversion v;
     v.dpiScale = dpiScale;
     v.transform = BuildViewTransform(s.window, static_cast<float>(s.clientWidth / dpiScale),
@@ -26,7 +31,8 @@ ViewConversion ConversionOf(const ViewZoomState& s, double dpiScale = 1.0) {
     return v;
 }
 
-void MarkGps(ViewZoomState& s, CTempLines& lines) {
+void MarkGps(ViewZoomState& s, CTempLines& lines)
+{
     s.markedX = 5000;
     s.markedY = 3000;
     s.tempLines = &lines;
@@ -36,7 +42,8 @@ void MarkGps(ViewZoomState& s, CTempLines& lines) {
 
 }  // namespace
 
-TEST(ViewZoomTest, EmptyJobZoomsToTheDefaultWindow) {
+TEST(ViewZoomTest, EmptyJobZoomsToTheDefaultWindow)
+{
     ViewZoomState s = State();
     CTempLines lines;
     MarkGps(s, lines);
@@ -50,7 +57,8 @@ TEST(ViewZoomTest, EmptyJobZoomsToTheDefaultWindow) {
     EXPECT_EQ(lines.GetCount(), 2);
 }
 
-TEST(ViewZoomTest, OnePointIsWidenedAndFitted) {
+TEST(ViewZoomTest, OnePointIsWidenedAndFitted)
+{
     ViewZoomState s = State(800, 600);
     s.pointsOpen = false;  // no fit: the widened window shows
     ZoomExtents(s, OnePoint(5000, 3000));
@@ -68,7 +76,8 @@ TEST(ViewZoomTest, OnePointIsWidenedAndFitted) {
     EXPECT_DOUBLE_EQ(s.window.ymax, 3000 + 525);
 }
 
-TEST(ViewZoomTest, ExtentsWidenEachNarrowSideAlone) {
+TEST(ViewZoomTest, ExtentsWidenEachNarrowSideAlone)
+{
     ViewZoomState s = State();
     s.pointsOpen = false;
     ZoomExtents(s, PointExtents{100, 400, 50, 50.0005});
@@ -78,7 +87,8 @@ TEST(ViewZoomTest, ExtentsWidenEachNarrowSideAlone) {
     EXPECT_EQ(s.window.ymax, 50.0005 + 500);
 }
 
-TEST(ViewZoomTest, FitMatchesTheClientShapeAndAddsFivePercent) {
+TEST(ViewZoomTest, FitMatchesTheClientShapeAndAddsFivePercent)
+{
     ViewZoomState s = State(1000, 500);
     s.window = {0, 100, 0, 100};  // taller than the client
     FitWindowToClient(s, PointExtents{});
@@ -90,9 +100,10 @@ TEST(ViewZoomTest, FitMatchesTheClientShapeAndAddsFivePercent) {
     EXPECT_DOUBLE_EQ(s.window.ymin, 50 - 100 * 0.5 / 0.25 / 2 * 1.05);
 }
 
-TEST(ViewZoomTest, FitDoesNothingWithoutPointsOrClient) {
-    for (auto [w, h, open] : {std::tuple{1, 500, true}, std::tuple{500, 0, true},
-                             std::tuple{500, 500, false}}) {
+TEST(ViewZoomTest, FitDoesNothingWithoutPointsOrClient)
+{
+    for (auto [w, h, open] :
+         {std::tuple{1, 500, true}, std::tuple{500, 0, true}, std::tuple{500, 500, false}}) {
         ViewZoomState s = State(w, h);
         s.pointsOpen = open;
         s.window = {0, 100, 0, 50};
@@ -102,7 +113,8 @@ TEST(ViewZoomTest, FitDoesNothingWithoutPointsOrClient) {
     }
 }
 
-TEST(ViewZoomTest, FitOfAnUnsetWindowZoomsToTheExtentsFirst) {
+TEST(ViewZoomTest, FitOfAnUnsetWindowZoomsToTheExtentsFirst)
+{
     ViewZoomState s = State(800, 800);
     ASSERT_TRUE(s.window.IsUnset());
     FitWindowToClient(s, PointExtents{0, 100, 0, 100});
@@ -110,7 +122,8 @@ TEST(ViewZoomTest, FitOfAnUnsetWindowZoomsToTheExtentsFirst) {
     EXPECT_NEAR(s.window.xmax - s.window.xmin, 100 * 1.05 * 1.05, 1e-9);
 }
 
-TEST(ViewZoomTest, WheelFactors) {
+TEST(ViewZoomTest, WheelFactors)
+{
     EXPECT_DOUBLE_EQ(WheelZoomFactor(-120), 0.9);
     EXPECT_NEAR(WheelZoomFactor(240), 1.21, 1e-12);
     EXPECT_EQ(WheelZoomFactor(60), 1.0);
@@ -120,7 +133,8 @@ TEST(ViewZoomTest, WheelFactors) {
     EXPECT_GT(WheelZoomFactor(-32768), 0.0);
 }
 
-TEST(ViewZoomTest, ZoomByFactorAboutTheCentre) {
+TEST(ViewZoomTest, ZoomByFactorAboutTheCentre)
+{
     ViewZoomState s = State();
     s.window = {0, 1000, 0, 500};
     ZoomByFactor(s, 2.0, PointExtents{});
@@ -140,13 +154,15 @@ TEST(ViewZoomTest, ZoomByFactorAboutTheCentre) {
     EXPECT_NEAR(s.window.xmax - s.window.xmin, 10, 1e-9);
 }
 
-TEST(ViewZoomTest, ZoomByFactorOfAnUnsetWindowZoomsToTheExtents) {
+TEST(ViewZoomTest, ZoomByFactorOfAnUnsetWindowZoomsToTheExtents)
+{
     ViewZoomState s = State(800, 800);
     ZoomByFactor(s, 2.0, PointExtents{0, 100, 0, 100});
     EXPECT_NEAR(s.window.xmax - s.window.xmin, 105, 1e-9);
 }
 
-TEST(ViewZoomTest, ZoomAtPointKeepsTheCursorsWorldPoint) {
+TEST(ViewZoomTest, ZoomAtPointKeepsTheCursorsWorldPoint)
+{
     for (double dpi : {1.0, 1.5}) {
         ViewZoomState s = State(1000, 800);
         s.window = {0, 1000, 0, 800};
@@ -167,7 +183,8 @@ TEST(ViewZoomTest, ZoomAtPointKeepsTheCursorsWorldPoint) {
     }
 }
 
-TEST(ViewZoomTest, PansMoveTheWorldPointUnderTheCursor) {
+TEST(ViewZoomTest, PansMoveTheWorldPointUnderTheCursor)
+{
     ViewZoomState s = State(1000, 800);
     s.window = {0, 1000, 0, 800};
     const ViewConversion v = ConversionOf(s);
@@ -180,7 +197,8 @@ TEST(ViewZoomTest, PansMoveTheWorldPointUnderTheCursor) {
     EXPECT_NEAR(now.y, grabbed.y, 1e-6);
 }
 
-TEST(ViewZoomTest, ZoomWindowDrag) {
+TEST(ViewZoomTest, ZoomWindowDrag)
+{
     ViewZoomState s = State(1000, 1000);
     s.window = {0, 1000, 0, 1000};
     const ViewConversion v = ConversionOf(s);
@@ -193,8 +211,10 @@ TEST(ViewZoomTest, ZoomWindowDrag) {
     EXPECT_NEAR((s.window.xmin + s.window.xmax) / 2, (a.x + b.x) / 2, 1e-9);
 }
 
-TEST(ViewZoomTest, StraightDragOrClickOnlyFitsTheWindow) {
-    for (ScreenPoint release : {ScreenPoint{300, 100}, ScreenPoint{100, 400}, ScreenPoint{100, 100}}) {
+TEST(ViewZoomTest, StraightDragOrClickOnlyFitsTheWindow)
+{
+    for (ScreenPoint release :
+         {ScreenPoint{300, 100}, ScreenPoint{100, 400}, ScreenPoint{100, 100}}) {
         ViewZoomState s = State(1000, 1000);
         s.window = {0, 1000, 0, 1000};
         ZoomToWindow(s, ConversionOf(s), {100, 100}, release, PointExtents{});
@@ -204,7 +224,8 @@ TEST(ViewZoomTest, StraightDragOrClickOnlyFitsTheWindow) {
     }
 }
 
-TEST(ViewZoomTest, ZoomsAndTouchPanForgetTheGpsMarkerButMiddlePanKeepsIt) {
+TEST(ViewZoomTest, ZoomsAndTouchPanForgetTheGpsMarkerButMiddlePanKeepsIt)
+{
     auto fresh = [](CTempLines& lines) {
         ViewZoomState s = State(1000, 800);
         s.window = {0, 1000, 0, 800};
@@ -256,7 +277,8 @@ TEST(ViewZoomTest, ZoomsAndTouchPanForgetTheGpsMarkerButMiddlePanKeepsIt) {
     }
 }
 
-TEST(ViewZoomTest, GestureZoomFactors) {
+TEST(ViewZoomTest, GestureZoomFactors)
+{
     double reference = 0;
     EXPECT_EQ(GestureZoomFactor(true, 200, reference), 1.0);
     EXPECT_EQ(reference, 200);
@@ -267,7 +289,8 @@ TEST(ViewZoomTest, GestureZoomFactors) {
     EXPECT_EQ(GestureZoomFactor(false, 10, zero), 1.0);
 }
 
-TEST(ViewZoomTest, UnreadableExtentsCountAsAnEmptyJob) {
+TEST(ViewZoomTest, UnreadableExtentsCountAsAnEmptyJob)
+{
     ViewZoomState s = State();
     ZoomExtents(s, PointExtents{std::nan(""), 1, 2, 3});
     EXPECT_EQ(s.window.xmin, 0);

@@ -20,12 +20,14 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Concat(std::initializer_list<Bytes> parts)
 {
     Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 // UTF-16LE units of a text made only of ASCII.
 Bytes Wide(const std::string& ascii)
@@ -61,8 +63,12 @@ TEST(Archive, IntegerRoundTrips)
 {
     const std::int16_t i16[] = {0, 1, -1, 32767, -32768, 12345, -12345};
     const std::uint16_t u16[] = {0, 1, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
-    const std::int32_t i32[] = {0, 1, -1, std::numeric_limits<std::int32_t>::max(),
-                                std::numeric_limits<std::int32_t>::min(), -9999};
+    const std::int32_t i32[] = {0,
+                                1,
+                                -1,
+                                std::numeric_limits<std::int32_t>::max(),
+                                std::numeric_limits<std::int32_t>::min(),
+                                -9999};
     const std::uint32_t u32[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
     ArchiveWriter w;
     for (auto v : i16) w.WriteInt16(v);
@@ -94,7 +100,10 @@ TEST(Archive, FloatingRoundTripsKeepEveryBit)
                               std::numeric_limits<double>::denorm_min(),
                               std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity()};
-    const float floats[] = {0.0f, -1e15f, 3.5f, std::numeric_limits<float>::max(),
+    const float floats[] = {0.0f,
+                            -1e15f,
+                            3.5f,
+                            std::numeric_limits<float>::max(),
                             std::numeric_limits<float>::lowest(),
                             std::numeric_limits<float>::denorm_min()};
     ArchiveWriter w;
@@ -132,8 +141,7 @@ TEST(Archive, StringLengthPrefixAtEveryBoundary)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         std::string text(c.length, 'x');
-        for (std::size_t i = 0; i < text.size(); i += 7)
-            text[i] = static_cast<char>('a' + i % 26);
+        for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
         ArchiveWriter w;
         w.WriteString(text);
         w.WriteByte(0x5A);  // sentinel after the text
@@ -151,8 +159,7 @@ TEST(Archive, StringLengthCountsCp1252Bytes)
 {
     // 254 degree signs are 508 bytes of UTF-8 but 254 bytes on disk.
     std::string degrees;
-    for (int i = 0; i < 254; ++i)
-        degrees += "\u00B0";
+    for (int i = 0; i < 254; ++i) degrees += "\u00B0";
     ArchiveWriter w;
     w.WriteString(degrees);
     ASSERT_EQ(w.Size(), 255u);
@@ -355,8 +362,7 @@ TEST(Archive, EveryTruncationOfASampleIsAnError)
             ADD_FAILURE() << "no error when cut at " << length;
             break;
         }
-        if (::testing::Test::HasFailure())
-            break;
+        if (::testing::Test::HasFailure()) break;
     }
 }
 

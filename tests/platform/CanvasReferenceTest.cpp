@@ -12,7 +12,8 @@ using namespace platform;
 
 namespace {
 
-void DrawScene(Canvas& c) {
+void DrawScene(Canvas& c)
+{
     c.Clear(0xFFFFFF);
     // World 0..200 x 0..150 with Y up, as the plan shows it.
     c.SetTransform(CanvasTransform{1, 0, 0, -1, 0, 150});
@@ -20,8 +21,7 @@ void DrawScene(Canvas& c) {
     const Brush green(MakeColour(0, 128, 0));
     const Pen olive(MakeColour(128, 128, 0), 1.0);
     const Pen greenPen(MakeColour(0, 128, 0), 1.0);
-    c.DrawPolygon({{10, 10}, {90, 20}, {60, 80}, {30, 60}}, &olive,
-                  &pink);
+    c.DrawPolygon({{10, 10}, {90, 20}, {60, 80}, {30, 60}}, &olive, &pink);
     Pen dashed(MakeColour(0, 0, 255), 2.0);
     dashed.dashes = {6, 3};
     c.DrawPolyline({{100, 10}, {190, 40}, {120, 70}, {190, 140}}, dashed);
@@ -41,7 +41,8 @@ void DrawScene(Canvas& c) {
 
 }  // namespace
 
-TEST(CanvasReferenceTest, PrimitivesMatchTheReferenceImage) {
+TEST(CanvasReferenceTest, PrimitivesMatchTheReferenceImage)
+{
     ImageSurface img(200, 150);
     {
         Canvas c(img);
@@ -63,7 +64,8 @@ TEST(CanvasReferenceTest, PrimitivesMatchTheReferenceImage) {
         for (int x = 0; x < img.Width(); ++x) {
             const std::uint32_t a = img.PixelRgb(x, y), b = ref->PixelRgb(x, y);
             for (int shift : {0, 8, 16}) {
-                const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+                const int d =
+                    static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
                 if (d > 24 || d < -24) {
                     ++differing;
                     break;

@@ -20,11 +20,13 @@ namespace {
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         char tmpl[] = "/tmp/brantlow-canvas-XXXXXX";
         if (mkdtemp(tmpl)) path_ = tmpl;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
     }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
@@ -34,11 +36,13 @@ private:
     std::string path_;
 };
 
-bool HaveTool(const std::string& tool) {
+bool HaveTool(const std::string& tool)
+{
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string RunCommand(const std::string& cmd) {
+std::string RunCommand(const std::string& cmd)
+{
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -48,7 +52,8 @@ std::string RunCommand(const std::string& cmd) {
     return out;
 }
 
-std::string ReadBytes(const std::string& path, std::size_t n) {
+std::string ReadBytes(const std::string& path, std::size_t n)
+{
     std::ifstream f(path, std::ios::binary);
     std::string s(n, '\0');
     f.read(s.data(), static_cast<std::streamsize>(n));
@@ -58,7 +63,8 @@ std::string ReadBytes(const std::string& path, std::size_t n) {
 
 }  // namespace
 
-TEST(CanvasSurfaceTest, PngIsWrittenAndReadBack) {
+TEST(CanvasSurfaceTest, PngIsWrittenAndReadBack)
+{
     TempDir dir;
     ASSERT_TRUE(dir.Ok());
     ImageSurface img(64, 48);
@@ -81,7 +87,8 @@ TEST(CanvasSurfaceTest, PngIsWrittenAndReadBack) {
     EXPECT_EQ(back->PixelRgb(50, 5), 0xFFFFFFu);
 }
 
-TEST(CanvasSurfaceTest, UnwritableAndUnreadableFilesAreErrors) {
+TEST(CanvasSurfaceTest, UnwritableAndUnreadableFilesAreErrors)
+{
     ImageSurface img(8, 8);
     std::string error;
     EXPECT_FALSE(img.WritePng("/nonexistent-folder/x.png", &error));
@@ -94,7 +101,8 @@ TEST(CanvasSurfaceTest, UnwritableAndUnreadableFilesAreErrors) {
     EXPECT_FALSE(ImageSurface::ReadPng(junk)->Ok());
 }
 
-TEST(CanvasSurfaceTest, JpegIsWrittenWhenAvailable) {
+TEST(CanvasSurfaceTest, JpegIsWrittenWhenAvailable)
+{
     ImageSurface img(32, 32);
     {
         Canvas c(img);
@@ -116,7 +124,8 @@ TEST(CanvasSurfaceTest, JpegIsWrittenWhenAvailable) {
     EXPECT_FALSE(img.WriteJpeg("/nonexistent-folder/x.jpeg", 90, &error));
 }
 
-TEST(CanvasSurfaceTest, PdfPagesCarryTheirTextAndSize) {
+TEST(CanvasSurfaceTest, PdfPagesCarryTheirTextAndSize)
+{
     if (!HaveTool("pdftotext") || !HaveTool("pdfinfo")) GTEST_SKIP() << "poppler tools missing";
     TempDir dir;
     const std::string path = dir.File("report.pdf");
@@ -146,7 +155,8 @@ TEST(CanvasSurfaceTest, PdfPagesCarryTheirTextAndSize) {
     EXPECT_NE(text.find("Second page"), std::string::npos) << text;
 }
 
-TEST(CanvasSurfaceTest, BadPdfTargetsAreErrors) {
+TEST(CanvasSurfaceTest, BadPdfTargetsAreErrors)
+{
     PdfDocument none("/nonexistent-folder/x.pdf", 100, 100);
     EXPECT_FALSE(none.Ok());
     EXPECT_FALSE(none.Error().empty());
@@ -158,7 +168,8 @@ TEST(CanvasSurfaceTest, BadPdfTargetsAreErrors) {
     c.DrawLine(0, 0, 10, 10, Pen(0, 1));
 }
 
-TEST(CanvasSurfaceTest, FillAndCopyBetweenImages) {
+TEST(CanvasSurfaceTest, FillAndCopyBetweenImages)
+{
     ImageSurface a(20, 10), b(10, 20);
     a.Fill(0x0000FF);
     b.Fill(0xFFFFFF);

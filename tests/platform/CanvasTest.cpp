@@ -20,16 +20,21 @@ namespace {
 
 constexpr platform::Colour kWhite = 0xFFFFFF;
 constexpr platform::Colour kBlack = 0x000000;
-constexpr platform::Colour kRed = 0x0000FF;   // COLORREF: red in the low byte
+constexpr platform::Colour kRed = 0x0000FF;  // COLORREF: red in the low byte
 constexpr platform::Colour kBlue = 0xFF0000;
 
-bool IsDark(const ImageSurface& s, int x, int y) {
+bool IsDark(const ImageSurface& s, int x, int y)
+{
     const std::uint32_t v = s.PixelRgb(x, y);
     return ((v >> 16) & 0xFF) < 128 && ((v >> 8) & 0xFF) < 128 && (v & 0xFF) < 128;
 }
-bool IsWhite(const ImageSurface& s, int x, int y) { return s.PixelRgb(x, y) == 0xFFFFFF; }
+bool IsWhite(const ImageSurface& s, int x, int y)
+{
+    return s.PixelRgb(x, y) == 0xFFFFFF;
+}
 
-int CountDark(const ImageSurface& s) {
+int CountDark(const ImageSurface& s)
+{
     int n = 0;
     for (int y = 0; y < s.PixelHeight(); ++y)
         for (int x = 0; x < s.PixelWidth(); ++x) n += IsDark(s, x, y) ? 1 : 0;
@@ -38,7 +43,8 @@ int CountDark(const ImageSurface& s) {
 
 }  // namespace
 
-TEST(CanvasTest, ColourWordsKeepRedInTheLowByte) {
+TEST(CanvasTest, ColourWordsKeepRedInTheLowByte)
+{
     EXPECT_EQ(MakeColour(255, 0, 0), 0x0000FFu);
     EXPECT_EQ(MakeColour(128, 128, 0), 0x008080u);
     EXPECT_EQ(platform::ColourBlue(0x123456), 0x12);
@@ -49,7 +55,8 @@ TEST(CanvasTest, ColourWordsKeepRedInTheLowByte) {
     EXPECT_EQ(img.PixelColour(1, 1), MakeColour(255, 192, 203));
 }
 
-TEST(CanvasTest, LineSetsItsPixelsOnly) {
+TEST(CanvasTest, LineSetsItsPixelsOnly)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     ASSERT_TRUE(c.Ok());
@@ -63,7 +70,8 @@ TEST(CanvasTest, LineSetsItsPixelsOnly) {
     EXPECT_TRUE(IsWhite(img, 95, 50));
 }
 
-TEST(CanvasTest, SegmentFarOutsideIsClippedNotDropped) {
+TEST(CanvasTest, SegmentFarOutsideIsClippedNotDropped)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);
@@ -77,7 +85,8 @@ TEST(CanvasTest, SegmentFarOutsideIsClippedNotDropped) {
     EXPECT_TRUE(IsWhite(img, 80, 20));
 }
 
-TEST(CanvasTest, PolylineWithHugeVerticesKeepsItsVisiblePart) {
+TEST(CanvasTest, PolylineWithHugeVerticesKeepsItsVisiblePart)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);
@@ -90,7 +99,8 @@ TEST(CanvasTest, PolylineWithHugeVerticesKeepsItsVisiblePart) {
     EXPECT_TRUE(IsWhite(img, 60, 20));
 }
 
-TEST(CanvasTest, NonFiniteInputDrawsNothingAndKeepsTheCanvasUsable) {
+TEST(CanvasTest, NonFiniteInputDrawsNothingAndKeepsTheCanvasUsable)
+{
     ImageSurface img(50, 50);
     Canvas c(img);
     c.Clear(kWhite);
@@ -113,7 +123,8 @@ TEST(CanvasTest, NonFiniteInputDrawsNothingAndKeepsTheCanvasUsable) {
     EXPECT_TRUE(IsDark(img, 20, 10));
 }
 
-TEST(CanvasTest, ClipRectLeavesTheRestUntouched) {
+TEST(CanvasTest, ClipRectLeavesTheRestUntouched)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);
@@ -131,7 +142,8 @@ TEST(CanvasTest, ClipRectLeavesTheRestUntouched) {
     EXPECT_EQ(img.PixelColour(65, 65), kRed);
 }
 
-TEST(CanvasTest, ClipPolygonFollowsTheTransform) {
+TEST(CanvasTest, ClipPolygonFollowsTheTransform)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);
@@ -151,7 +163,8 @@ TEST(CanvasTest, ClipPolygonFollowsTheTransform) {
     EXPECT_EQ(img.PixelColour(80, 80), kBlue);
 }
 
-TEST(CanvasTest, TransformMapsWorldPointsWithYUp) {
+TEST(CanvasTest, TransformMapsWorldPointsWithYUp)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);
@@ -167,7 +180,8 @@ TEST(CanvasTest, TransformMapsWorldPointsWithYUp) {
     EXPECT_DOUBLE_EQ(p.y, 90);
 }
 
-TEST(CanvasTest, ArcTurnsAsSeenWhateverTheTransform) {
+TEST(CanvasTest, ArcTurnsAsSeenWhateverTheTransform)
+{
     // Clockwise from the top of the circle to its right passes the upper right.
     for (bool mirrored : {false, true}) {
         ImageSurface img(100, 100);
@@ -191,7 +205,8 @@ TEST(CanvasTest, ArcTurnsAsSeenWhateverTheTransform) {
     }
 }
 
-TEST(CanvasTest, ArcWithStartAtItsEndIsAFullCircle) {
+TEST(CanvasTest, ArcWithStartAtItsEndIsAFullCircle)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);
@@ -202,7 +217,8 @@ TEST(CanvasTest, ArcWithStartAtItsEndIsAFullCircle) {
     EXPECT_TRUE(IsWhite(img, 50, 50));
 }
 
-TEST(CanvasTest, HugeArcIsDrawnWhereItCrossesTheTarget) {
+TEST(CanvasTest, HugeArcIsDrawnWhereItCrossesTheTarget)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);
@@ -216,7 +232,8 @@ TEST(CanvasTest, HugeArcIsDrawnWhereItCrossesTheTarget) {
     EXPECT_TRUE(IsDark(img, 95, 50));
 }
 
-TEST(CanvasTest, CircleFillAndOutline) {
+TEST(CanvasTest, CircleFillAndOutline)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);
@@ -233,7 +250,8 @@ TEST(CanvasTest, CircleFillAndOutline) {
     EXPECT_TRUE(IsWhite(img, 50, 35));
 }
 
-TEST(CanvasTest, DashesLeaveGaps) {
+TEST(CanvasTest, DashesLeaveGaps)
+{
     ImageSurface img(100, 20);
     Canvas c(img);
     c.Clear(kWhite);
@@ -251,7 +269,8 @@ TEST(CanvasTest, DashesLeaveGaps) {
     EXPECT_TRUE(IsDark(img, 15, 15));
 }
 
-TEST(CanvasTest, CapsExtendTheLine) {
+TEST(CanvasTest, CapsExtendTheLine)
+{
     ImageSurface img(100, 20);
     Canvas c(img);
     c.Clear(kWhite);
@@ -263,7 +282,8 @@ TEST(CanvasTest, CapsExtendTheLine) {
     EXPECT_TRUE(IsDark(img, 17, 10));
 }
 
-TEST(CanvasTest, PolygonFarOutsideStillFillsWhatItCovers) {
+TEST(CanvasTest, PolygonFarOutsideStillFillsWhatItCovers)
+{
     ImageSurface img(60, 60);
     Canvas c(img);
     c.Clear(kWhite);
@@ -277,7 +297,8 @@ TEST(CanvasTest, PolygonFarOutsideStillFillsWhatItCovers) {
     EXPECT_EQ(CountDark(img), 0);
 }
 
-TEST(CanvasTest, PathWithArcFillsAHalfDisc) {
+TEST(CanvasTest, PathWithArcFillsAHalfDisc)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);
@@ -290,7 +311,8 @@ TEST(CanvasTest, PathWithArcFillsAHalfDisc) {
     EXPECT_TRUE(IsWhite(img, 50, 70));
 }
 
-TEST(CanvasTest, ScaleFactorAndDeviceMode) {
+TEST(CanvasTest, ScaleFactorAndDeviceMode)
+{
     ImageSurface img(50, 50, 2.0);
     ASSERT_TRUE(img.Ok());
     EXPECT_EQ(img.PixelWidth(), 100);
@@ -303,12 +325,13 @@ TEST(CanvasTest, ScaleFactorAndDeviceMode) {
     EXPECT_TRUE(IsWhite(img, 30, 25));
     c.SetDeviceMode(true);
     c.SetTransform(CanvasTransform{100, 0, 0, 100, 0, 0});  // ignored in device mode
-    c.DrawLine(10.5, 0, 10.5, 100, Pen(kBlack, 0.5));    // pixel column 10
+    c.DrawLine(10.5, 0, 10.5, 100, Pen(kBlack, 0.5));       // pixel column 10
     EXPECT_TRUE(IsDark(img, 10, 80));
     EXPECT_TRUE(IsWhite(img, 21, 80));
 }
 
-TEST(CanvasTest, ImagesAreScaledIntoTheirRectangle) {
+TEST(CanvasTest, ImagesAreScaledIntoTheirRectangle)
+{
     ImageSurface img(40, 40);
     Canvas c(img);
     c.Clear(kWhite);
@@ -345,7 +368,8 @@ TEST(CanvasTest, ImagesAreScaledIntoTheirRectangle) {
     EXPECT_TRUE(c.Ok());
 }
 
-TEST(CanvasTest, WrapsAScreenContextAndKeepsItsMatrix) {
+TEST(CanvasTest, WrapsAScreenContextAndKeepsItsMatrix)
+{
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -370,7 +394,8 @@ TEST(CanvasTest, WrapsAScreenContextAndKeepsItsMatrix) {
     cairo_surface_destroy(s);
 }
 
-TEST(CanvasTest, FailedTargetsDrawNothingWithoutCrashing) {
+TEST(CanvasTest, FailedTargetsDrawNothingWithoutCrashing)
+{
     ImageSurface none(0, 10);
     EXPECT_FALSE(none.Ok());
     EXPECT_FALSE(none.Error().empty());
@@ -388,12 +413,14 @@ TEST(CanvasTest, FailedTargetsDrawNothingWithoutCrashing) {
     wrapped.Clear(kWhite);
 }
 
-TEST(CanvasTest, SegmentsAreDrawnApartInOneStroke) {
+TEST(CanvasTest, SegmentsAreDrawnApartInOneStroke)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);
-    c.DrawSegments({{10, 10.5}, {40, 10.5}, {60, 50.5}, {90, 50.5}, {-1e12, 80.5}, {1e12, 80.5}, {5, 5}},
-                   Pen(kBlack, 1.0));
+    c.DrawSegments(
+        {{10, 10.5}, {40, 10.5}, {60, 50.5}, {90, 50.5}, {-1e12, 80.5}, {1e12, 80.5}, {5, 5}},
+        Pen(kBlack, 1.0));
     EXPECT_TRUE(IsDark(img, 25, 10));
     EXPECT_TRUE(IsDark(img, 75, 50));
     EXPECT_TRUE(IsDark(img, 1, 80));
@@ -402,7 +429,8 @@ TEST(CanvasTest, SegmentsAreDrawnApartInOneStroke) {
     EXPECT_TRUE(IsWhite(img, 50, 10));
 }
 
-TEST(CanvasTest, ImageZoomedFarInStillShowsItsVisiblePart) {
+TEST(CanvasTest, ImageZoomedFarInStillShowsItsVisiblePart)
+{
     ImageSurface img(100, 100);
     Canvas c(img);
     c.Clear(kWhite);

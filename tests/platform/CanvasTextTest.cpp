@@ -21,7 +21,8 @@ struct Box {
 };
 
 // The box of the pixels that are not white.
-Box InkBox(const ImageSurface& s) {
+Box InkBox(const ImageSurface& s)
+{
     Box b;
     for (int y = 0; y < s.PixelHeight(); ++y)
         for (int x = 0; x < s.PixelWidth(); ++x)
@@ -36,7 +37,8 @@ Box InkBox(const ImageSurface& s) {
 
 }  // namespace
 
-TEST(CanvasTextTest, MeasureGrowsWithTextAndSize) {
+TEST(CanvasTextTest, MeasureGrowsWithTextAndSize)
+{
     ImageSurface img(10, 10);
     Canvas c(img);
     const auto a = c.MeasureText("1234", Font("Verdana", 12));
@@ -54,7 +56,8 @@ TEST(CanvasTextTest, MeasureGrowsWithTextAndSize) {
     EXPECT_NEAR(two.height, 2 * a.height, 2.0);
 }
 
-TEST(CanvasTextTest, NamedFamiliesResolve) {
+TEST(CanvasTextTest, NamedFamiliesResolve)
+{
     ImageSurface img(10, 10);
     Canvas c(img);
     for (const char* family : {"Verdana", "Arial", "Courier New"}) {
@@ -67,7 +70,8 @@ TEST(CanvasTextTest, NamedFamiliesResolve) {
     EXPECT_NEAR(Font::FromPoints("Arial", 9, 72.0).size, 9.0, 1e-12);
 }
 
-TEST(CanvasTextTest, TextLiesBelowAndRightOfItsTopLeftAnchor) {
+TEST(CanvasTextTest, TextLiesBelowAndRightOfItsTopLeftAnchor)
+{
     ImageSurface img(200, 100);
     Canvas c(img);
     c.Clear(0xFFFFFF);
@@ -80,7 +84,8 @@ TEST(CanvasTextTest, TextLiesBelowAndRightOfItsTopLeftAnchor) {
     EXPECT_LT(b.y1, 40 + 20);
 }
 
-TEST(CanvasTextTest, AlignmentMovesTheBoxAroundTheAnchor) {
+TEST(CanvasTextTest, AlignmentMovesTheBoxAroundTheAnchor)
+{
     ImageSurface img(200, 100);
     Canvas c(img);
     c.Clear(0xFFFFFF);
@@ -96,7 +101,8 @@ TEST(CanvasTextTest, AlignmentMovesTheBoxAroundTheAnchor) {
     EXPECT_NEAR((b.y0 + b.y1) / 2.0, 50, 4);
 }
 
-TEST(CanvasTextTest, RotatedTextTurnsCounterClockwiseAboutItsAnchor) {
+TEST(CanvasTextTest, RotatedTextTurnsCounterClockwiseAboutItsAnchor)
+{
     ImageSurface img(200, 200);
     Canvas c(img);
     c.Clear(0xFFFFFF);
@@ -118,7 +124,8 @@ TEST(CanvasTextTest, RotatedTextTurnsCounterClockwiseAboutItsAnchor) {
     EXPECT_GT(up.y0, 100 - flat.Width() - 5);
 }
 
-TEST(CanvasTextTest, TextFollowsTheTransformButKeepsItsSize) {
+TEST(CanvasTextTest, TextFollowsTheTransformButKeepsItsSize)
+{
     ImageSurface img(200, 200);
     Canvas c(img);
     c.Clear(0xFFFFFF);
@@ -131,7 +138,8 @@ TEST(CanvasTextTest, TextFollowsTheTransformButKeepsItsSize) {
     EXPECT_LT(b.Height(), 20);
 }
 
-TEST(CanvasTextTest, BadTextIsShownNotFatal) {
+TEST(CanvasTextTest, BadTextIsShownNotFatal)
+{
     ImageSurface img(100, 40);
     Canvas c(img);
     c.Clear(0xFFFFFF);

@@ -76,12 +76,11 @@ TEST(Cp1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
         const char* utf8;
         const char* expected;
     } cases[] = {
-        {"\u4E2D", "?"},            // CJK
-        {"a\U0001F600b", "a?b"},    // outside the BMP: one character, one '?'
-        {"\u0100", "?"},            // just above Latin-1
-        {"\u0080", "?"},            // C1 control that has no byte (0x80 is the euro)
-        {"\u009F", "?"},
-        {"\u2014\u2603", "\x97?"},
+        {"\u4E2D", "?"},          // CJK
+        {"a\U0001F600b", "a?b"},  // outside the BMP: one character, one '?'
+        {"\u0100", "?"},          // just above Latin-1
+        {"\u0080", "?"},          // C1 control that has no byte (0x80 is the euro)
+        {"\u009F", "?"},         {"\u2014\u2603", "\x97?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -95,14 +94,14 @@ TEST(Cp1252, InvalidUtf8BytesBecomeQuestionMarks)
         std::string utf8;
         std::string expected;
     } cases[] = {
-        {"\xE9", "?"},                          // a lone Latin-1 byte
-        {"a\x80z", "a?z"},                      // stray continuation byte
-        {"\xC3", "?"},                          // truncated at the end
-        {"\xE2\x82", "??"},                     // truncated three-byte sequence
-        {"\xC0\xAF", "??"},                     // overlong '/'
-        {"\xE0\x80\xAF", "???"},                // overlong '/'
-        {"\xED\xA0\x80", "???"},                // encoded surrogate
-        {"\xF4\x90\x80\x80", "????"},           // above U+10FFFF
+        {"\xE9", "?"},                 // a lone Latin-1 byte
+        {"a\x80z", "a?z"},             // stray continuation byte
+        {"\xC3", "?"},                 // truncated at the end
+        {"\xE2\x82", "??"},            // truncated three-byte sequence
+        {"\xC0\xAF", "??"},            // overlong '/'
+        {"\xE0\x80\xAF", "???"},       // overlong '/'
+        {"\xED\xA0\x80", "???"},       // encoded surrogate
+        {"\xF4\x90\x80\x80", "????"},  // above U+10FFFF
         {"\xFF\xFE", "??"},
         {"\xC3\xA9\xC3", "\xE9?"},
         {std::string("a\0b", 3), std::string("a\0b", 3)},
@@ -121,8 +120,7 @@ TEST(Cp1252, EmptyText)
 
 TEST(Cp1252, AgreesWithIconv)
 {
-    if (std::system("command -v iconv >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "iconv not installed";
+    if (std::system("command -v iconv >/dev/null 2>&1") != 0) GTEST_SKIP() << "iconv not installed";
     // iconv treats the five undefined bytes as errors, so leave them out.
     const std::string input = AllBytes(true);
     char path[] = "/tmp/cp1252testXXXXXX";
@@ -139,8 +137,7 @@ TEST(Cp1252, AgreesWithIconv)
     std::string fromIconv;
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        fromIconv.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) fromIconv.append(buffer, n);
     const int status = pclose(pipe);
     std::remove(path);
     ASSERT_EQ(status, 0);
@@ -157,11 +154,11 @@ TEST(Cp1252, Utf8Validity)
         {"", true},
         {"plain 123", true},
         {"\xC2\xB0 and \xE2\x82\xAC and \xF0\x9F\x98\x80", true},
-        {"\xB0", false},                  // a lone Windows-1252 degree sign
-        {"\xC0\xAF", false},              // overlong
-        {"\xED\xA0\x80", false},          // surrogate
-        {"\xF4\x90\x80\x80", false},      // above U+10FFFF
-        {"abc\xE2\x82", false},           // cut short
+        {"\xB0", false},              // a lone Windows-1252 degree sign
+        {"\xC0\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"abc\xE2\x82", false},       // cut short
     };
     for (const Case& c : cases) EXPECT_EQ(platform::IsValidUtf8(c.text), c.valid) << c.text;
 }

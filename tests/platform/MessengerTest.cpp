@@ -22,7 +22,8 @@ class MessengerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-msg-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-msg-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         platform::SetMessengerFolderForTesting(folder_);
@@ -44,8 +45,7 @@ protected:
         int count = 0;
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             count += m.ProcessPending(20);
-        if (handled)
-            *handled = count;
+        if (handled) *handled = count;
         return result.get();
     }
 
@@ -85,7 +85,8 @@ TEST_F(MessengerTest, MessageArrivesWithCodeBytesAndSender)
 TEST_F(MessengerTest, ReceiverAnswerIsReported)
 {
     platform::Messenger m;
-    ASSERT_TRUE(m.Listen("peer", [](const platform::MessengerMessage& msg) { return msg.code == 20; }));
+    ASSERT_TRUE(
+        m.Listen("peer", [](const platform::MessengerMessage& msg) { return msg.code == 20; }));
     EXPECT_EQ(SendWhileProcessing(m, 21, "x"), platform::SendResult::Rejected);
     EXPECT_EQ(SendWhileProcessing(m, 20, "x"), platform::SendResult::Delivered);
 }
@@ -123,7 +124,7 @@ TEST_F(MessengerTest, DefaultFolderIsPrivate)
     platform::SetMessengerFolderForTesting("");
     const std::string folder = platform::MessengerFolder();
     ASSERT_FALSE(folder.empty());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(folder.substr(0, folder.size() - 1).c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_uid, getuid());
@@ -132,8 +133,7 @@ TEST_F(MessengerTest, DefaultFolderIsPrivate)
 
 TEST_F(MessengerTest, PeerOfAnotherUserIsRefusedUnread)
 {
-    if (getuid() != 0)
-        GTEST_SKIP() << "needs root to switch users";
+    if (getuid() != 0) GTEST_SKIP() << "needs root to switch users";
     // Let another user reach the socket, so that only the peer check stands.
     chmod(folder_.c_str(), 0755);
     int handled = 0;
@@ -151,26 +151,23 @@ TEST_F(MessengerTest, PeerOfAnotherUserIsRefusedUnread)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(3);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
         // The listener may answer and close before our write lands: a write
         // into the closed socket must not kill the child.
         signal(SIGPIPE, SIG_IGN);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-            _exit(4);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
         (void)!write(fd, bytes.data(), bytes.size());
         unsigned char answer = 9;
         const ssize_t got = read(fd, &answer, 1);
         _exit(got == 1 && answer == 2 ? 0 : 6);
     }
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0)
-        m.ProcessPending(20);
+    while (waitpid(child, &status, WNOHANG) == 0) m.ProcessPending(20);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(m.RefusedPeers(), 1);
 }
 
-} // namespace
+}  // namespace

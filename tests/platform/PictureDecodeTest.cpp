@@ -70,7 +70,8 @@ TEST(PictureDecode, RefusesWhatIsNoCompletePicture)
     }
     std::string error;
     const std::string html = "<html><body>not found</body></html>";
-    EXPECT_FALSE(DecodePicture({reinterpret_cast<const std::uint8_t*>(html.data()), html.size()}, &error));
+    EXPECT_FALSE(
+        DecodePicture({reinterpret_cast<const std::uint8_t*>(html.data()), html.size()}, &error));
     EXPECT_NE(error.find("neither"), std::string::npos);
     EXPECT_FALSE(DecodePicture({}, &error));
 }

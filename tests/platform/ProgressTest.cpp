@@ -6,7 +6,8 @@
 
 using platform::RecordingProgress;
 
-TEST(Progress, CancelTokenStartsClearAndResets) {
+TEST(Progress, CancelTokenStartsClearAndResets)
+{
     platform::CancelToken token;
     EXPECT_FALSE(token.IsCancelled());
     token.Cancel();
@@ -17,7 +18,8 @@ TEST(Progress, CancelTokenStartsClearAndResets) {
     EXPECT_FALSE(token.IsCancelled());
 }
 
-TEST(Progress, CancelFromAnotherThreadStopsTheLoop) {
+TEST(Progress, CancelFromAnotherThreadStopsTheLoop)
+{
     RecordingProgress progress;
     std::atomic<bool> started{false};
     long iterations = 0;
@@ -33,7 +35,8 @@ TEST(Progress, CancelFromAnotherThreadStopsTheLoop) {
     EXPECT_EQ(progress.LastText(), "stopped");
 }
 
-TEST(Progress, WorkerReportsAreRecordedInOrder) {
+TEST(Progress, WorkerReportsAreRecordedInOrder)
+{
     RecordingProgress progress;
     std::thread worker([&] {
         progress.SetText("Forming surface");
@@ -61,7 +64,8 @@ TEST(Progress, WorkerReportsAreRecordedInOrder) {
     EXPECT_EQ(progress.Percent(), 100);
 }
 
-TEST(Progress, PercentIsClamped) {
+TEST(Progress, PercentIsClamped)
+{
     struct Case {
         int in, out;
     } cases[] = {{-5, 0}, {0, 0}, {37, 37}, {100, 100}, {250, 100}};
@@ -72,7 +76,8 @@ TEST(Progress, PercentIsClamped) {
     }
 }
 
-TEST(Progress, StepsBeyondTheRangeStayAtFullAndZeroRangeIsSafe) {
+TEST(Progress, StepsBeyondTheRangeStayAtFullAndZeroRangeIsSafe)
+{
     RecordingProgress progress;
     progress.SetRange(2);
     for (int i = 0; i < 5; ++i) progress.Step();
@@ -86,7 +91,8 @@ TEST(Progress, StepsBeyondTheRangeStayAtFullAndZeroRangeIsSafe) {
     EXPECT_EQ(progress.Percent(), 100);
 }
 
-TEST(Progress, ConcurrentReportersAreAllRecorded) {
+TEST(Progress, ConcurrentReportersAreAllRecorded)
+{
     RecordingProgress progress;
     progress.SetRange(4000);
     std::vector<std::thread> threads;
@@ -99,7 +105,8 @@ TEST(Progress, ConcurrentReportersAreAllRecorded) {
     EXPECT_EQ(progress.Percent(), 100);
 }
 
-TEST(Progress, CurrentProgressDefaultsToNullAndCanBeReplaced) {
+TEST(Progress, CurrentProgressDefaultsToNullAndCanBeReplaced)
+{
     auto before = platform::CurrentProgressPtr();
     ASSERT_NE(before, nullptr);
     platform::CurrentProgress().SetText("ignored");  // never fails
@@ -116,7 +123,8 @@ TEST(Progress, CurrentProgressDefaultsToNullAndCanBeReplaced) {
     platform::SetCurrentProgress(before);
 }
 
-TEST(Progress, ClearForgetsEverything) {
+TEST(Progress, ClearForgetsEverything)
+{
     RecordingProgress progress;
     progress.SetRange(10);
     progress.Step();

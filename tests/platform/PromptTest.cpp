@@ -11,7 +11,8 @@ using platform::Answer;
 using platform::QuestionButtons;
 using platform::ScriptedPrompt;
 
-TEST(Prompt, UnscriptedQuestionsGetTheirDefaultButton) {
+TEST(Prompt, UnscriptedQuestionsGetTheirDefaultButton)
+{
     struct Case {
         QuestionButtons buttons;
         Answer def;
@@ -34,7 +35,8 @@ TEST(Prompt, UnscriptedQuestionsGetTheirDefaultButton) {
     EXPECT_EQ(prompt.Question("q", QuestionButtons::OkCancel), Answer::Ok);
 }
 
-TEST(Prompt, ScriptedAnswersAreUsedInOrder) {
+TEST(Prompt, ScriptedAnswersAreUsedInOrder)
+{
     ScriptedPrompt prompt;
     prompt.Script({Answer::No, Answer::Cancel});
     prompt.Script(Answer::Yes);
@@ -46,14 +48,16 @@ TEST(Prompt, ScriptedAnswersAreUsedInOrder) {
     EXPECT_EQ(prompt.PendingAnswers(), 0u);
 }
 
-TEST(Prompt, ScriptedAnswerThatIsNotAButtonGivesTheDefault) {
+TEST(Prompt, ScriptedAnswerThatIsNotAButtonGivesTheDefault)
+{
     ScriptedPrompt prompt;
     prompt.Script({Answer::Cancel, Answer::No});
     EXPECT_EQ(prompt.Question("q", QuestionButtons::YesNo, Answer::Yes), Answer::Yes);
     EXPECT_EQ(prompt.Question("q", QuestionButtons::YesNo, Answer::Yes), Answer::No);
 }
 
-TEST(Prompt, MessagesDoNotConsumeScriptedAnswers) {
+TEST(Prompt, MessagesDoNotConsumeScriptedAnswers)
+{
     ScriptedPrompt prompt;
     prompt.Script(Answer::No);
     prompt.Message("Archive is empty");
@@ -61,7 +65,8 @@ TEST(Prompt, MessagesDoNotConsumeScriptedAnswers) {
     EXPECT_EQ(prompt.Question("Sure?"), Answer::No);
 }
 
-TEST(Prompt, HistoryRecordsKindTextButtonsAndAnswer) {
+TEST(Prompt, HistoryRecordsKindTextButtonsAndAnswer)
+{
     ScriptedPrompt prompt;
     prompt.Script(Answer::No);
     prompt.Message("first");
@@ -90,7 +95,8 @@ TEST(Prompt, HistoryRecordsKindTextButtonsAndAnswer) {
     EXPECT_EQ(prompt.LastText(), "");
 }
 
-TEST(Prompt, ByIdShowsTheStringTableText) {
+TEST(Prompt, ByIdShowsTheStringTableText)
+{
     ScriptedPrompt prompt;
     prompt.Message(2176);
     prompt.Script(Answer::No);
@@ -102,7 +108,8 @@ TEST(Prompt, ByIdShowsTheStringTableText) {
                                   "Do you want surfaces and contours created automatically?"}));
 }
 
-TEST(Prompt, ScopedPromptInstallsAndRestores) {
+TEST(Prompt, ScopedPromptInstallsAndRestores)
+{
     auto outer = platform::CurrentPromptPtr();
     {
         platform::ScopedPrompt scoped;
@@ -122,7 +129,8 @@ TEST(Prompt, ScopedPromptInstallsAndRestores) {
     EXPECT_EQ(platform::CurrentPromptPtr(), outer);
 }
 
-TEST(Prompt, CurrentPromptIsNeverNull) {
+TEST(Prompt, CurrentPromptIsNeverNull)
+{
     auto before = platform::CurrentPromptPtr();
     platform::SetCurrentPrompt(nullptr);
     ASSERT_NE(platform::CurrentPromptPtr(), nullptr);
@@ -133,7 +141,8 @@ TEST(Prompt, CurrentPromptIsNeverNull) {
     platform::SetCurrentPrompt(before);
 }
 
-TEST(Prompt, ConcurrentMessagesAreAllRecorded) {
+TEST(Prompt, ConcurrentMessagesAreAllRecorded)
+{
     ScriptedPrompt prompt;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -144,7 +153,8 @@ TEST(Prompt, ConcurrentMessagesAreAllRecorded) {
     EXPECT_EQ(prompt.MessageCount(), 1000u);
 }
 
-TEST(StringTable, KnownIdsGiveTheirTexts) {
+TEST(StringTable, KnownIdsGiveTheirTexts)
+{
     struct Case {
         int id;
         const char* text;
@@ -157,14 +167,16 @@ TEST(StringTable, KnownIdsGiveTheirTexts) {
         {2056, "invalid function"},
         {2057, "invalid flag"},
         {2060, "insufficient memory"},
-        {2151, "The job name you wish to use is a reserved word.\nYou will have to use another name"},
+        {2151,
+         "The job name you wish to use is a reserved word.\nYou will have to use another name"},
         {2176, "Problem opening database stream"},
         {2180, "Problem creating empty database stream"},
         {2194, "Pending"},
         {2293, "File already exists"},
         {2358, "Acess Denied"},
-        {2342, "QRV2 wont accept orders from Brantlow\r\nCheck whether QRV2 has higher priviledges "
-               "than Brantlow\r\nIf so give Brantlow Admin rights"},
+        {2342,
+         "QRV2 wont accept orders from Brantlow\r\nCheck whether QRV2 has higher priviledges "
+         "than Brantlow\r\nIf so give Brantlow Admin rights"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(resources::HasString(c.id)) << c.id;
@@ -172,7 +184,8 @@ TEST(StringTable, KnownIdsGiveTheirTexts) {
     }
 }
 
-TEST(StringTable, UnknownIdsGiveEmptyText) {
+TEST(StringTable, UnknownIdsGiveEmptyText)
+{
     for (int id : {0, -1, 1, 2005, 2007, 2371, 99999, INT32_MIN, INT32_MAX}) {
         ASSERT_NE(resources::LoadString(id), nullptr) << id;
         EXPECT_STREQ(resources::LoadString(id), "") << id;
@@ -180,7 +193,8 @@ TEST(StringTable, UnknownIdsGiveEmptyText) {
     }
 }
 
-TEST(StringTable, FirstAndLastEntriesAreFound) {
+TEST(StringTable, FirstAndLastEntriesAreFound)
+{
     // The lookup is a binary search; the ends of the table are the usual faults.
     EXPECT_STREQ(resources::LoadString(2006), "too many open files");
     EXPECT_STREQ(resources::LoadString(2370), "Rainfall");

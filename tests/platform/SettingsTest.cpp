@@ -7,7 +7,8 @@
 
 using platform::MemorySettings;
 
-TEST(Settings, MissingValuesGiveDefaults) {
+TEST(Settings, MissingValuesGiveDefaults)
+{
     MemorySettings s;
     EXPECT_EQ(s.GetInt("Options", "Display", 7), 7);
     EXPECT_EQ(s.GetString("Options", "Name", "fallback"), "fallback");
@@ -16,7 +17,8 @@ TEST(Settings, MissingValuesGiveDefaults) {
     EXPECT_FALSE(s.HasValue("Options", "Display"));
 }
 
-TEST(Settings, IntRoundTrips) {
+TEST(Settings, IntRoundTrips)
+{
     MemorySettings s;
     for (int value : {0, 1, -1, 42, INT_MAX, INT_MIN}) {
         s.SetInt("Options", "Display", value);
@@ -25,7 +27,8 @@ TEST(Settings, IntRoundTrips) {
     EXPECT_TRUE(s.HasValue("Options", "Display"));
 }
 
-TEST(Settings, TextRoundTripsWithUtf8) {
+TEST(Settings, TextRoundTripsWithUtf8)
+{
     MemorySettings s;
     const std::string texts[] = {"", "plain", "Grüße 45°30′ – ½", "line1\r\nline2", "tab\there"};
     for (const auto& text : texts) {
@@ -34,7 +37,8 @@ TEST(Settings, TextRoundTripsWithUtf8) {
     }
 }
 
-TEST(Settings, BinaryRoundTrips) {
+TEST(Settings, BinaryRoundTrips)
+{
     MemorySettings s;
     std::vector<uint8_t> bytes;
     for (int i = 0; i < 256; ++i) bytes.push_back(uint8_t(i));
@@ -47,7 +51,8 @@ TEST(Settings, BinaryRoundTrips) {
     EXPECT_TRUE(s.GetBinary("Layout", "Empty")->empty());
 }
 
-TEST(Settings, SectionsAndNamesAreSeparate) {
+TEST(Settings, SectionsAndNamesAreSeparate)
+{
     MemorySettings s;
     s.SetInt("Comms1", "Baud", 4);
     s.SetInt("Comms2", "Baud", 6);
@@ -59,12 +64,13 @@ TEST(Settings, SectionsAndNamesAreSeparate) {
     EXPECT_EQ(s.ValueNames("Comms1"), (std::vector<std::string>{"Baud", "Size"}));
 }
 
-TEST(Settings, IntReadsNumericTextAndRejectsOtherText) {
+TEST(Settings, IntReadsNumericTextAndRejectsOtherText)
+{
     struct Case {
         const char* text;
         int expected;
-    } cases[] = {{"12", 12}, {"-3", -3}, {" 8 ", 8}, {"+5", 5}, {"abc", -1},
-                 {"12abc", -1}, {"", -1}, {"99999999999", -1}};
+    } cases[] = {{"12", 12},  {"-3", -3},    {" 8 ", 8}, {"+5", 5},
+                 {"abc", -1}, {"12abc", -1}, {"", -1},   {"99999999999", -1}};
     MemorySettings s;
     for (const auto& c : cases) {
         s.SetString("MODES", "DISTANCE", c.text);
@@ -72,7 +78,8 @@ TEST(Settings, IntReadsNumericTextAndRejectsOtherText) {
     }
 }
 
-TEST(Settings, IntIsReadableAsTextButNotAsBinary) {
+TEST(Settings, IntIsReadableAsTextButNotAsBinary)
+{
     MemorySettings s;
     s.SetInt("QAT", "qatLength", 12);
     EXPECT_EQ(s.GetString("QAT", "qatLength"), "12");
@@ -82,7 +89,8 @@ TEST(Settings, IntIsReadableAsTextButNotAsBinary) {
     EXPECT_EQ(s.GetString("QAT", "blob", "d"), "d");
 }
 
-TEST(Settings, SettingAnotherKindReplacesTheValue) {
+TEST(Settings, SettingAnotherKindReplacesTheValue)
+{
     MemorySettings s;
     s.SetString("GPS", "Port", "ttyS0");
     s.SetInt("GPS", "Port", 2);
@@ -90,7 +98,8 @@ TEST(Settings, SettingAnotherKindReplacesTheValue) {
     EXPECT_EQ(s.GetString("GPS", "Port"), "2");
 }
 
-TEST(Settings, DeleteValueAndSection) {
+TEST(Settings, DeleteValueAndSection)
+{
     MemorySettings s;
     s.SetInt("Recent File List", "File1", 1);
     s.SetInt("Recent File List", "File2", 2);
@@ -108,7 +117,8 @@ TEST(Settings, DeleteValueAndSection) {
     EXPECT_EQ(s.GetInt("Options", "Keyboard", 0), 1);
 }
 
-TEST(Settings, CurrentSettingsCanBeReplacedAndRestored) {
+TEST(Settings, CurrentSettingsCanBeReplacedAndRestored)
+{
     auto mine = std::make_shared<MemorySettings>();
     auto before = platform::CurrentSettingsPtr();
     ASSERT_NE(before, nullptr);
@@ -124,7 +134,8 @@ TEST(Settings, CurrentSettingsCanBeReplacedAndRestored) {
     platform::SetCurrentSettings(before);
 }
 
-TEST(Settings, ConcurrentWritersDoNotLoseValues) {
+TEST(Settings, ConcurrentWritersDoNotLoseValues)
+{
     MemorySettings s;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -135,7 +146,8 @@ TEST(Settings, ConcurrentWritersDoNotLoseValues) {
     for (int t = 0; t < 4; ++t) EXPECT_EQ(s.ValueNames("T" + std::to_string(t)).size(), 500u);
 }
 
-TEST(Settings, Base64RoundTripsEveryLength) {
+TEST(Settings, Base64RoundTripsEveryLength)
+{
     std::vector<uint8_t> bytes;
     for (int n = 0; n < 70; ++n) {
         auto text = platform::EncodeBase64(bytes);
@@ -147,19 +159,26 @@ TEST(Settings, Base64RoundTripsEveryLength) {
     }
 }
 
-TEST(Settings, Base64KnownVectors) {
+TEST(Settings, Base64KnownVectors)
+{
     struct Case {
         const char* plain;
         const char* encoded;
-    } cases[] = {{"", ""},         {"f", "Zg=="},       {"fo", "Zm8="},        {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    } cases[] = {{"", ""},
+                 {"f", "Zg=="},
+                 {"fo", "Zm8="},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"}};
     for (const auto& c : cases) {
         std::string plain = c.plain;
         EXPECT_EQ(platform::EncodeBase64({plain.begin(), plain.end()}), c.encoded);
     }
 }
 
-TEST(Settings, Base64RejectsDamagedText) {
+TEST(Settings, Base64RejectsDamagedText)
+{
     for (const char* bad : {"Zg=", "Z===", "Zm9v!A==", "=Zm9", "Zg==Zm9v", "Zm 9"}) {
         EXPECT_FALSE(platform::DecodeBase64(bad).has_value()) << bad;
     }

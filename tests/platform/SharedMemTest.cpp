@@ -17,13 +17,15 @@ using platform::SharedMemoryExists;
 using platform::SharedMemoryObjectName;
 
 // A mapping name no other test run uses.
-std::string UniqueName(const char* what) {
+std::string UniqueName(const char* what)
+{
     static int counter = 0;
     return std::string("brantlow-test\\") + what + "\\" + std::to_string(getpid()) + "-" +
            std::to_string(++counter) + "$";
 }
 
-TEST(SharedMemName, DerivedFromTheMappingName) {
+TEST(SharedMemName, DerivedFromTheMappingName)
+{
     struct Case {
         const char* mapping;
         const char* object;
@@ -35,7 +37,8 @@ TEST(SharedMemName, DerivedFromTheMappingName) {
     for (const Case& c : cases) EXPECT_EQ(SharedMemoryObjectName(c.mapping), c.object);
 }
 
-TEST(SharedMemName, LongNamesAreHashed) {
+TEST(SharedMemName, LongNamesAreHashed)
+{
     const std::string folder = "/" + std::string(300, 'f') + "/";
     const std::string a = folder + ".northdbdata$";
     const std::string b = folder + ".southdbdata$";
@@ -51,7 +54,8 @@ TEST(SharedMemName, LongNamesAreHashed) {
     EXPECT_NE(SharedMemoryObjectName("x" + a.substr(1)), na);
 }
 
-TEST(SharedMem, CreateJoinAndRemove) {
+TEST(SharedMem, CreateJoinAndRemove)
+{
     const std::string name = UniqueName("join");
     bool createdFirst = false, createdSecond = true;
     auto first = SharedBlock::Open(name, 800, [&](void* data, bool created) {
@@ -71,7 +75,8 @@ TEST(SharedMem, CreateJoinAndRemove) {
     close(fd);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    auto second = SharedBlock::Open(name, 800, [&](void*, bool created) { createdSecond = created; });
+    auto second =
+        SharedBlock::Open(name, 800, [&](void*, bool created) { createdSecond = created; });
     ASSERT_TRUE(second);
     EXPECT_FALSE(createdSecond);
     EXPECT_STREQ(static_cast<const char*>(second->Data()), "hello");
@@ -84,7 +89,8 @@ TEST(SharedMem, CreateJoinAndRemove) {
     EXPECT_FALSE(SharedMemoryExists(name));
 }
 
-TEST(SharedMem, ObjectOpenToOthersIsRefused) {
+TEST(SharedMem, ObjectOpenToOthersIsRefused)
+{
     const std::string name = UniqueName("foreign");
     const std::string object = SharedMemoryObjectName(name);
     const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -99,7 +105,8 @@ TEST(SharedMem, ObjectOpenToOthersIsRefused) {
     shm_unlink(object.c_str());
 }
 
-TEST(SharedMem, BlockOfADeadProcessStartsAfresh) {
+TEST(SharedMem, BlockOfADeadProcessStartsAfresh)
+{
     const std::string name = UniqueName("dead");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -125,9 +132,11 @@ TEST(SharedMem, BlockOfADeadProcessStartsAfresh) {
     EXPECT_FALSE(SharedMemoryExists(name));
 }
 
-TEST(SharedMem, ChildJoinsWhileTheParentHoldsIt) {
+TEST(SharedMem, ChildJoinsWhileTheParentHoldsIt)
+{
     const std::string name = UniqueName("child");
-    auto block = SharedBlock::Open(name, 64, [](void* data, bool) { static_cast<int*>(data)[0] = 1; });
+    auto block =
+        SharedBlock::Open(name, 64, [](void* data, bool) { static_cast<int*>(data)[0] = 1; });
     ASSERT_TRUE(block);
     const pid_t child = fork();
     ASSERT_GE(child, 0);

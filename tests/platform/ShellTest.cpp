@@ -20,14 +20,16 @@ namespace {
 // Sets (or unsets) an environment variable for the life of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value)
             setenv(name, value, 1);
         else
             unsetenv(name);
     }
-    ~ScopedEnv() {
+    ~ScopedEnv()
+    {
         if (old_)
             setenv(name_.c_str(), old_->c_str(), 1);
         else
@@ -39,7 +41,8 @@ private:
     std::optional<std::string> old_;
 };
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -47,7 +50,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 // A fresh folder inside the private temporary folder.
-std::string ScratchFolder(const std::string& name) {
+std::string ScratchFolder(const std::string& name)
+{
     std::string folder = platform::PrivateTempFolder() + name + "/";
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -56,7 +60,8 @@ std::string ScratchFolder(const std::string& name) {
 
 }  // namespace
 
-TEST(Shell, ProgramFolderHoldsTheRunningProgram) {
+TEST(Shell, ProgramFolderHoldsTheRunningProgram)
+{
     std::string folder = platform::ProgramFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.front(), '/');
@@ -66,7 +71,8 @@ TEST(Shell, ProgramFolderHoldsTheRunningProgram) {
     EXPECT_EQ(platform::ProgramFolder(), folder);
 }
 
-TEST(Shell, DataFolderFollowsTheEnvironment) {
+TEST(Shell, DataFolderFollowsTheEnvironment)
+{
     struct Case {
         const char* env;
         const char* expected;
@@ -78,14 +84,16 @@ TEST(Shell, DataFolderFollowsTheEnvironment) {
     }
 }
 
-TEST(Shell, DataFolderWithoutEnvironmentIsAnExistingFolder) {
+TEST(Shell, DataFolderWithoutEnvironmentIsAnExistingFolder)
+{
     ScopedEnv env("BRANTLOW_DATA_DIR", nullptr);
     std::string folder = platform::DataFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
     std::string installed = (fs::path(platform::ProgramFolder()) / ".." / "share" / "brantlow")
                                 .lexically_normal()
-                                .string() + "/";
+                                .string() +
+                            "/";
     if (fs::is_directory(installed)) {
         EXPECT_EQ(folder, installed);
     } else {
@@ -96,7 +104,8 @@ TEST(Shell, DataFolderWithoutEnvironmentIsAnExistingFolder) {
     }
 }
 
-TEST(Shell, UserConfigFolder) {
+TEST(Shell, UserConfigFolder)
+{
     struct Case {
         const char* xdg;
         const char* home;
@@ -115,7 +124,8 @@ TEST(Shell, UserConfigFolder) {
     }
 }
 
-TEST(Shell, PrivateTempFolderIsOursAlone) {
+TEST(Shell, PrivateTempFolderIsOursAlone)
+{
     std::string folder = platform::PrivateTempFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
@@ -128,7 +138,8 @@ TEST(Shell, PrivateTempFolderIsOursAlone) {
     EXPECT_EQ(st.st_uid, getuid());
 }
 
-TEST(Shell, BuildVersionHasFourParts) {
+TEST(Shell, BuildVersionHasFourParts)
+{
     platform::Version v = platform::BuildVersion();
     EXPECT_EQ(v.text, std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
                           std::to_string(v.build) + "." + std::to_string(v.revision));
@@ -141,16 +152,24 @@ TEST(Shell, BuildVersionHasFourParts) {
 #endif
 }
 
-TEST(Shell, ParseVersion) {
+TEST(Shell, ParseVersion)
+{
     struct Case {
         const char* text;
         bool ok;
         const char* expected;
     } cases[] = {
-        {"4.0.2.51", true, "4.0.2.51"}, {"4.1", true, "4.1.0.0"},    {"7", true, "7.0.0.0"},
-        {"04.00.2.051", true, "4.0.2.51"}, {"", false, ""},           {"4..2", false, ""},
-        {"4.0.2.51.9", false, ""},      {"4.0.2.", false, ""},       {"v4.0", false, ""},
-        {"4.0.2.x", false, ""},         {"70000.0", false, ""},
+        {"4.0.2.51", true, "4.0.2.51"},
+        {"4.1", true, "4.1.0.0"},
+        {"7", true, "7.0.0.0"},
+        {"04.00.2.051", true, "4.0.2.51"},
+        {"", false, ""},
+        {"4..2", false, ""},
+        {"4.0.2.51.9", false, ""},
+        {"4.0.2.", false, ""},
+        {"v4.0", false, ""},
+        {"4.0.2.x", false, ""},
+        {"70000.0", false, ""},
     };
     for (const auto& c : cases) {
         platform::Version v;
@@ -161,7 +180,8 @@ TEST(Shell, ParseVersion) {
     }
 }
 
-TEST(Shell, StartProgramPassesEachArgumentUnchanged) {
+TEST(Shell, StartProgramPassesEachArgumentUnchanged)
+{
     std::string folder = ScratchFolder("argv");
     std::string canary = folder + "canary";
     const std::string args[] = {
@@ -181,8 +201,8 @@ TEST(Shell, StartProgramPassesEachArgumentUnchanged) {
     for (const auto& arg : args) {
         std::string out = folder + "out";
         fs::remove(out);
-        auto started = platform::StartProgram(
-            "/bin/sh", {"-c", "printf %s \"$1\" > \"$2\"", "sh", arg, out});
+        auto started =
+            platform::StartProgram("/bin/sh", {"-c", "printf %s \"$1\" > \"$2\"", "sh", arg, out});
         ASSERT_TRUE(started.Ok()) << started.message;
         EXPECT_EQ(platform::WaitForProgram(started.pid), 0);
         EXPECT_EQ(ReadFile(out), arg);
@@ -190,7 +210,8 @@ TEST(Shell, StartProgramPassesEachArgumentUnchanged) {
     EXPECT_FALSE(fs::exists(canary));
 }
 
-TEST(Shell, StartProgramKeepsTheNumberOfArguments) {
+TEST(Shell, StartProgramKeepsTheNumberOfArguments)
+{
     std::string out = ScratchFolder("count") + "n";
     auto started = platform::StartProgram(
         "/bin/sh", {"-c", "printf %s \"$#\" > \"$1\"", "sh", out, "", "a b", ""});
@@ -199,13 +220,15 @@ TEST(Shell, StartProgramKeepsTheNumberOfArguments) {
     EXPECT_EQ(ReadFile(out), "4");
 }
 
-TEST(Shell, StartProgramFindsBareNamesOnPath) {
+TEST(Shell, StartProgramFindsBareNamesOnPath)
+{
     auto started = platform::StartProgram("sh", {"-c", "exit 0"});
     ASSERT_TRUE(started.Ok()) << started.message;
     EXPECT_EQ(platform::WaitForProgram(started.pid), 0);
 }
 
-TEST(Shell, WaitForProgramReportsExitStatusAndSignal) {
+TEST(Shell, WaitForProgramReportsExitStatusAndSignal)
+{
     struct Case {
         const char* script;
         int expected;
@@ -219,7 +242,8 @@ TEST(Shell, WaitForProgramReportsExitStatusAndSignal) {
     EXPECT_EQ(platform::WaitForProgram(0), -1);
 }
 
-TEST(Shell, StartProgramRefusesBadInputWithAReason) {
+TEST(Shell, StartProgramRefusesBadInputWithAReason)
+{
     struct Case {
         std::string program;
         std::vector<std::string> args;
@@ -239,7 +263,8 @@ TEST(Shell, StartProgramRefusesBadInputWithAReason) {
     }
 }
 
-TEST(Shell, OpenWithDefaultAppHandsThePathToTheOpener) {
+TEST(Shell, OpenWithDefaultAppHandsThePathToTheOpener)
+{
     // A stand-in xdg-open on PATH that writes the argument it got to a file.
     std::string bin = ScratchFolder("opener");
     std::string out = bin + "opened";
@@ -249,7 +274,9 @@ TEST(Shell, OpenWithDefaultAppHandsThePathToTheOpener) {
                << ".part\" \"" << out << "\"\n";
     }
     fs::permissions(bin + "xdg-open", fs::perms::owner_all);
-    ScopedEnv path("PATH", (bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str());
+    ScopedEnv path(
+        "PATH",
+        (bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str());
 
     const std::string target = "/tmp/My Job; rm -rf $(echo x) \"v2\".qrvdat";
     auto started = platform::OpenWithDefaultApp(target);
@@ -262,7 +289,8 @@ TEST(Shell, OpenWithDefaultAppHandsThePathToTheOpener) {
     EXPECT_EQ(ReadFile(out), target);
 }
 
-TEST(Shell, OpenWithDefaultAppRefusesAnEmptyPath) {
+TEST(Shell, OpenWithDefaultAppRefusesAnEmptyPath)
+{
     auto started = platform::OpenWithDefaultApp("");
     EXPECT_FALSE(started.Ok());
     EXPECT_FALSE(started.message.empty());

@@ -135,7 +135,8 @@ protected:
     std::vector<std::string> FolderEntries() const
     {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -152,10 +153,14 @@ int InChild(const std::function<int()>& fn)
     if (pid == 0) _exit(fn());
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status)
+                             : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-int ClassCode(StorageError e) { return static_cast<int>(FailureClassOf(e)); }
+int ClassCode(StorageError e)
+{
+    return static_cast<int>(FailureClassOf(e));
+}
 
 }  // namespace
 
@@ -258,7 +263,10 @@ bool RunCapture(const std::string& cmd, std::string& out)
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     return pclose(p) == 0;
 }
-bool HaveGsf() { return system("command -v gsf >/dev/null 2>&1") == 0; }
+bool HaveGsf()
+{
+    return system("command -v gsf >/dev/null 2>&1") == 0;
+}
 }  // namespace
 
 TEST_F(StorageTest, GsfToolListsAndDumpsWhatWeWrite)
@@ -323,14 +331,15 @@ TEST_F(StorageTest, InterruptedCommitLeavesOldFileUnchanged)
         CommitStage stage;
         uint64_t afterBytes;
     } cases[] = {
-        {CommitStage::Writing, 0},        {CommitStage::Writing, 512},
-        {CommitStage::Writing, 40000},    {CommitStage::Writing, 2000000},
-        {CommitStage::BeforeSync, 0},     {CommitStage::BeforeRename, 0},
+        {CommitStage::Writing, 0},     {CommitStage::Writing, 512},
+        {CommitStage::Writing, 40000}, {CommitStage::Writing, 2000000},
+        {CommitStage::BeforeSync, 0},  {CommitStage::BeforeRename, 0},
     };
     MakeSampleJob();
     const Bytes before = ReadFileBytes(job_);
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(c.stage) << " after " << c.afterBytes);
+        SCOPED_TRACE(testing::Message()
+                     << "stage " << static_cast<int>(c.stage) << " after " << c.afterBytes);
         auto root = Storage::OpenFile(job_);
         ASSERT_TRUE(root);
         PutStream(*root, "database", Pattern(3000000, 7));
@@ -451,7 +460,8 @@ TEST_F(StorageTest, MissingFileIsNotFound)
     auto r = Storage::OpenFile(dir_ + "/nothing.qrvdat");
     EXPECT_EQ(r.error, StorageError::NotFound);
     EXPECT_EQ(Storage::OpenFile(dir_ + "/no/such/folder/job.qrvdat").error, StorageError::NotFound);
-    EXPECT_EQ(Storage::CreateFile(dir_ + "/no/such/folder/job.qrvdat").error, StorageError::NotFound);
+    EXPECT_EQ(Storage::CreateFile(dir_ + "/no/such/folder/job.qrvdat").error,
+              StorageError::NotFound);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
 }
 
@@ -480,7 +490,8 @@ TEST_F(StorageTest, DamagedOrForeignFilesAreOtherAndStayUnchanged)
             auto r = Storage::OpenFile(path, mode);
             EXPECT_FALSE(r);
             EXPECT_EQ(FailureClassOf(r.error), FailureClass::Other) << StorageErrorText(r.error);
-            EXPECT_TRUE(r.error == StorageError::NotCompoundFile || r.error == StorageError::Damaged);
+            EXPECT_TRUE(r.error == StorageError::NotCompoundFile ||
+                        r.error == StorageError::Damaged);
         }
         EXPECT_EQ(ReadFileBytes(path), c.bytes);
     }
@@ -580,7 +591,8 @@ TEST_F(StorageTest, NamesDifferingInCaseAreOneElement)
     ASSERT_TRUE(root);
     PutStream(*root, "Database", {1, 2, 3});
     EXPECT_EQ(GetStream(*root, "DATABASE"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(root->CreateStream("database", CreateMode::FailIfExists).error, StorageError::FileExists);
+    EXPECT_EQ(root->CreateStream("database", CreateMode::FailIfExists).error,
+              StorageError::FileExists);
     PutStream(*root, "dataBASE", {4});
     ASSERT_EQ(root->Enumerate().size(), 1u);
     EXPECT_EQ(root->Enumerate()[0].name, "Database");  // the first spelling stays
@@ -739,7 +751,8 @@ TEST_F(StorageTest, CopyToInsideItselfTerminates)
     auto sub = root->CreateStorage("sub");
     ASSERT_EQ(root->CopyTo(*sub), StorageError::None);
     auto flat = Flatten(*root);
-    std::map<std::string, Bytes> expected{{"a", {1}}, {"sub/", {}}, {"sub/a", {1}}, {"sub/sub/", {}}};
+    std::map<std::string, Bytes> expected{
+        {"a", {1}}, {"sub/", {}}, {"sub/a", {1}}, {"sub/sub/", {}}};
     EXPECT_EQ(flat, expected);
 }
 
@@ -837,9 +850,10 @@ TEST(StorageErrors, FailureClasses)
     EXPECT_EQ(FailureClassOf(StorageError::AccessDenied), FailureClass::AccessDenied);
     EXPECT_EQ(FailureClassOf(StorageError::ShareViolation), FailureClass::ShareViolation);
     EXPECT_EQ(FailureClassOf(StorageError::LockViolation), FailureClass::ShareViolation);
-    for (StorageError e : {StorageError::NotFound, StorageError::FileExists, StorageError::InvalidName,
-                           StorageError::NotCompoundFile, StorageError::Damaged, StorageError::WriteFault,
-                           StorageError::Reverted, StorageError::Other}) {
+    for (StorageError e :
+         {StorageError::NotFound, StorageError::FileExists, StorageError::InvalidName,
+          StorageError::NotCompoundFile, StorageError::Damaged, StorageError::WriteFault,
+          StorageError::Reverted, StorageError::Other}) {
         EXPECT_EQ(FailureClassOf(e), FailureClass::Other) << StorageErrorText(e);
     }
     EXPECT_STREQ(StorageErrorText(StorageError::ShareViolation), "share or lock violation");

@@ -146,8 +146,8 @@ protected:
 
 TEST_F(GradingReportsTest, FieldEdgeListMatchesTheDocumentedFile)
 {
-    const int v0 = field_.AddVertex(0, 0), v1 = field_.AddVertex(10, 0), v2 = field_.AddVertex(10, 10),
-              v3 = field_.AddVertex(0, 10);
+    const int v0 = field_.AddVertex(0, 0), v1 = field_.AddVertex(10, 0),
+              v2 = field_.AddVertex(10, 10), v3 = field_.AddVertex(0, 10);
     field_.AddLink(v0, v1);
     field_.AddLink(v1, v2);
     field_.AddLink(v2, v3);
@@ -176,7 +176,8 @@ TEST_F(GradingReportsTest, CutFillReportMatchesTheDocumentedFile)
     grid.SetCellValues(1, 0, 100, 0, 0.4, 0.4);
     grid.SetCellValues(2, 0, 100, -150.25, 0, -150.25);
     const auto lines = reports::CutFillReportLines(ReportJob(&grid), kWholeJob, false, false);
-    const std::string path = reports::WriteGradingReport(lines, folder_, "PrintElevations.rtf", false);
+    const std::string path =
+        reports::WriteGradingReport(lines, folder_, "PrintElevations.rtf", false);
     EXPECT_EQ(ReadFile(path), Fixture("PrintElevations.rtf"));
     EXPECT_EQ(opened_, std::vector<std::string>{folder_ + "PrintElevations.rtf"});
 }
@@ -193,7 +194,8 @@ TEST_F(GradingReportsTest, ElevationNodesRunToTheExtentAndMirror)
     design_ = [](double, double) { return 0.41; };
     auto lines = reports::ElevationReportLines(ReportJob(&grid), kWholeJob, true, false);
     // Title lines, header, column labels A..K (11 nodes), then three lines a row.
-    const std::string header = "$cf0$$tab$ A$tab$ B$tab$ C$tab$ D$tab$ E$tab$ F$tab$ G$tab$ H$tab$ I$tab$ J$tab$ K";
+    const std::string header =
+        "$cf0$$tab$ A$tab$ B$tab$ C$tab$ D$tab$ E$tab$ F$tab$ G$tab$ H$tab$ I$tab$ J$tab$ K";
     auto at = std::find(lines.begin(), lines.end(), header);
     ASSERT_NE(at, lines.end());
     ASSERT_GE(lines.end() - at, 5);
@@ -210,14 +212,17 @@ TEST_F(GradingReportsTest, ElevationNodesRunToTheExtentAndMirror)
     gridlp::CGrid west = MakeGrid(10, 1, 270, 180);
     xs.clear();
     lines = reports::ElevationReportLines(ReportJob(&west), kWholeJob, true, false);
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "$cf0$$tab$ K$tab$ J$tab$ I$tab$ H$tab$ G$tab$ F$tab$ E$tab$ D$tab$ C$tab$ B$tab$ A"),
-              lines.end());
+    EXPECT_NE(
+        std::find(
+            lines.begin(), lines.end(),
+            "$cf0$$tab$ K$tab$ J$tab$ I$tab$ H$tab$ G$tab$ F$tab$ E$tab$ D$tab$ C$tab$ B$tab$ A"),
+        lines.end());
     EXPECT_DOUBLE_EQ(xs[0], 900);
     const auto cells = reports::CutFillReportLines(ReportJob(&west), kWholeJob, true, false);
-    EXPECT_NE(std::find(cells.begin(), cells.end(),
-                        "$cf0$$tab$ J$tab$ I$tab$ H$tab$ G$tab$ F$tab$ E$tab$ D$tab$ C$tab$ B$tab$ A"),
-              cells.end());
+    EXPECT_NE(
+        std::find(cells.begin(), cells.end(),
+                  "$cf0$$tab$ J$tab$ I$tab$ H$tab$ G$tab$ F$tab$ E$tab$ D$tab$ C$tab$ B$tab$ A"),
+        cells.end());
 }
 
 TEST_F(GradingReportsTest, CellsWithoutResultsComeFromTheSurfaces)
@@ -235,7 +240,8 @@ TEST_F(GradingReportsTest, CellsWithoutResultsComeFromTheSurfaces)
     EXPECT_NE(net.find(",C100.00,"), std::string::npos);  // cell B: 100 x -1
     // No results: the header has area and volumes 0.
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "     Job:    job name               Section:                      Area:   0.000 Hectares"),
+                        "     Job:    job name               Section:                      Area:   "
+                        "0.000 Hectares"),
               lines.end());
 }
 
@@ -264,7 +270,9 @@ TEST_F(GradingReportsTest, ScopeFollowsTheResultsAndTheAnswer)
 
 TEST_F(GradingReportsTest, PointReportListsLivePointsInsideEachSection)
 {
-    Grid(0, 0, 2, 2, 10, [](double, double) { return 100.0; }, [](double x, double) { return 100 + x / 100; });
+    Grid(
+        0, 0, 2, 2, 10, [](double, double) { return 100.0; },
+        [](double x, double) { return 100 + x / 100; });
     Add(50, 15, 15, 100, 1e15f);  // no design height: left out
     Add(51, 5, 5, 100, 100.5f);
     points_.DeletePoint(51, true);  // a deleted record: left out
@@ -274,13 +282,15 @@ TEST_F(GradingReportsTest, PointReportListsLivePointsInsideEachSection)
     std::vector<std::string> lines = reports::PointReportLines(ReportJob(nullptr), false);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0], "     Brantlow - Random Point Grading Report");
-    EXPECT_EQ(lines[3], "Field Name:    North, top             Field Description:                         ");
+    EXPECT_EQ(lines[3],
+              "Field Name:    North, top             Field Description:                         ");
     EXPECT_EQ(lines[5], "Cut Area:          0  Cut Volume:         0");
     auto header = std::find(lines.begin(), lines.end(),
                             "Pt#       North          East           Exist     Proposed  Adjust");
     ASSERT_NE(header, lines.end());
     EXPECT_EQ(lines.end() - header - 1, 9);  // the nine grid points
-    EXPECT_EQ(*(header + 2), "2         0.000          10.000         100.000   100.100    0.100    ");
+    EXPECT_EQ(*(header + 2),
+              "2         0.000          10.000         100.000   100.100    0.100    ");
     for (const std::string& l : lines) EXPECT_NE(l.substr(0, 3), "51 ");
 
     const std::string csv = reports::RunPointReport(ReportJob(nullptr), true);
@@ -343,15 +353,18 @@ TEST_F(GradingReportsTest, DesignReportLinesByUnitAndSolution)
     lines.clear();
     run.smoothing = false;
     reports::BuildDesignReport(field_, 1, run, lines);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "\tMain Grades (Y) : Min -------- Max    0.500%"), lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "\tMain Grades (Y) : Min -------- Max    0.500%"),
+        lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "\tHaul Distance: 0 ft"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Cut Area:       4840 yds**2    1.000 acre"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Cut Area:       4840 yds**2    1.000 acre"),
+              lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Cut Volume:       -10 yds**3"), lines.end());
     for (const auto& l : lines) EXPECT_EQ(l.find("Borrow"), std::string::npos);
     const auto csv = reports::VolumesCsvLines(field_, 1);
     ASSERT_EQ(csv.size(), 2u);
     EXPECT_EQ(csv[1].substr(csv[1].rfind(',')), ",2.000");  // borrow in cubic yards
-    EXPECT_NE(csv[1].find(",,"), std::string::npos);         // no main grade without both limits
+    EXPECT_NE(csv[1].find(",,"), std::string::npos);        // no main grade without both limits
 
     const std::string path = reports::WriteVolumesCsv(field_, 1, folder_, "job");
     EXPECT_EQ(path, folder_ + "job_grading_volreport.csv");
@@ -361,7 +374,8 @@ TEST_F(GradingReportsTest, DesignReportLinesByUnitAndSolution)
 // LibreOffice reads every kind of RTF the reports write, and finds the figures.
 TEST_F(GradingReportsTest, LibreOfficeReadsTheReports)
 {
-    if (!reporttest::HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    if (!reporttest::HaveProgram("soffice"))
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     Rect(990, 1990, 1040, 2020);
     Graded(0, 10, 0.001, 0.002);
     field_.m_name[0] = "Home {paddock}";
@@ -369,8 +383,9 @@ TEST_F(GradingReportsTest, LibreOfficeReadsTheReports)
     grid.ResetCellValues();
     grid.SetCellValues(0, 0, 100, -12.5, 3.25, -9.25);
     std::vector<std::string> files;
-    files.push_back(reports::WriteGradingReport(reports::CutFillReportLines(ReportJob(&grid), 0, false, false),
-                                                folder_, "cutfill.rtf", false));
+    files.push_back(
+        reports::WriteGradingReport(reports::CutFillReportLines(ReportJob(&grid), 0, false, false),
+                                    folder_, "cutfill.rtf", false));
     files.push_back(reports::RunFieldEdgeList(field_, folder_));
     files.push_back(reports::WriteDesignReport(field_, 0, {20, true, 40, 80}, folder_, "job"));
     for (const auto& f : files) ASSERT_FALSE(f.empty());
@@ -403,7 +418,8 @@ TEST_F(GradingReportsTest, DesignReportFileMatchesTheDocumentedFile)
     field_.m_fillArea[0] = 5000;
     field_.m_cutVol[0] = -1200;
     field_.m_fillVol[0] = 1000;
-    const std::string path = reports::WriteDesignReport(field_, 0, {20, true, 40, 80}, folder_, "farm");
+    const std::string path =
+        reports::WriteDesignReport(field_, 0, {20, true, 40, 80}, folder_, "farm");
     EXPECT_EQ(path, folder_ + "farm_grading_report.rtf");
     EXPECT_EQ(ReadFile(path), Fixture("farm_grading_report.rtf"));
     EXPECT_EQ(opened_, std::vector<std::string>{path});

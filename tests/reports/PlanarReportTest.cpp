@@ -123,23 +123,34 @@ TEST_F(PlanarReportTest, FiguresAndPlotPagePerPlaneSection)
     EXPECT_NE(text.find("Section Name: B"), std::string::npos);
     EXPECT_EQ(text.find("Section Name: C"), std::string::npos);
     EXPECT_NE(text.find("File: " + folder_ + "farm.qrvdat"), std::string::npos);
-    EXPECT_NE(text.find(Squeezed("Total Field Area     (acres)  =        2.000")), std::string::npos) << text;
-    EXPECT_NE(text.find(Squeezed("Borrow (e.g. ditches)         =        0.000 cu. yds.")), std::string::npos);
-    EXPECT_NE(text.find(Squeezed("Compacted waste (e.g. roads)  =       10.000 cu. yds.")), std::string::npos);
-    EXPECT_NE(text.find(Squeezed("Cut excavation                =      100.000 cu. yds.")), std::string::npos);
-    EXPECT_NE(text.find(Squeezed("Cut used in field                 =        50.000")), std::string::npos);
-    EXPECT_NE(text.find(Squeezed("Percent slope in Y direction      =         1.000         1.000         1.000")),
+    EXPECT_NE(text.find(Squeezed("Total Field Area     (acres)  =        2.000")),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(Squeezed("Borrow (e.g. ditches)         =        0.000 cu. yds.")),
+              std::string::npos);
+    EXPECT_NE(text.find(Squeezed("Compacted waste (e.g. roads)  =       10.000 cu. yds.")),
+              std::string::npos);
+    EXPECT_NE(text.find(Squeezed("Cut excavation                =      100.000 cu. yds.")),
+              std::string::npos);
+    EXPECT_NE(text.find(Squeezed("Cut used in field                 =        50.000")),
+              std::string::npos);
+    EXPECT_NE(text.find(Squeezed(
+                  "Percent slope in Y direction      =         1.000         1.000         1.000")),
               std::string::npos);
     EXPECT_NE(text.find("1.000'/100'"), std::string::npos);  // the Y grade beside its arrow
     // Plot labels: the plane of A lies 1 above the ground at its south edge.
     EXPECT_NE(text.find("F 1.00"), std::string::npos);
-    EXPECT_NE(text.find("F 3.00"), std::string::npos);  // its north edge
+    EXPECT_NE(text.find("F 3.00"), std::string::npos);   // its north edge
     EXPECT_NE(text.find("C 49.00"), std::string::npos);  // section B, 49 below the ground
 
     // The grid holds the labelled nodes of the last plot (B) and 0 elsewhere.
     const int columns = grid_.NodeColumns();
-    auto natural = [&](int i, int j) { return grid_.m_nodeNatural[static_cast<std::size_t>(i + j * columns)]; };
-    auto design = [&](int i, int j) { return grid_.m_nodeDesign[static_cast<std::size_t>(i + j * columns)]; };
+    auto natural = [&](int i, int j) {
+        return grid_.m_nodeNatural[static_cast<std::size_t>(i + j * columns)];
+    };
+    auto design = [&](int i, int j) {
+        return grid_.m_nodeDesign[static_cast<std::size_t>(i + j * columns)];
+    };
     EXPECT_DOUBLE_EQ(natural(5, 1), 99.0);  // (250, 50) inside B
     EXPECT_DOUBLE_EQ(design(5, 1), 50.0);
     EXPECT_DOUBLE_EQ(natural(1, 1), 0.0);  // (50, 50) in A, plotted before B

@@ -21,8 +21,8 @@ using reporttest::ReadFile;
 
 class ReportFileTest : public ::testing::Test {
 protected:
-    std::string WriteRtf(const std::vector<std::string>& lines, const std::string& name, bool newFile = true,
-                         bool landscape = false)
+    std::string WriteRtf(const std::vector<std::string>& lines, const std::string& name,
+                         bool newFile = true, bool landscape = false)
     {
         std::string path = dir_ / name;
         CReportFile writer(lines, path, newFile, landscape, false);
@@ -40,14 +40,15 @@ TEST_F(ReportFileTest, RtfBytesMatchTheDocumentedForm)
 {
     EXPECT_EQ(WriteRtf({"one$tab$two"}, "tab.rtf"), Fixture("tab_line.rtf"));
     EXPECT_FALSE(error_);
-    EXPECT_EQ(WriteRtf({"path C:\\jobs\\farm", "$b$Total$b0$", "$cf2$F .40$tab$$cf6$C1.00$tab$$cf4$C.00", "",
-                        "$cf0$A$tab$ B"},
+    EXPECT_EQ(WriteRtf({"path C:\\jobs\\farm", "$b$Total$b0$",
+                        "$cf2$F .40$tab$$cf6$C1.00$tab$$cf4$C.00", "", "$cf0$A$tab$ B"},
                        "markup.rtf"),
               Fixture("markup.rtf"));
     EXPECT_EQ(WriteRtf({"wide"}, "wide.rtf", true, true), Fixture("landscape.rtf"));
-    EXPECT_EQ(Prompt().Texts(), (std::vector<std::string>{"file " + (dir_ / "tab.rtf") + " created",
-                                                          "file " + (dir_ / "markup.rtf") + " created",
-                                                          "file " + (dir_ / "wide.rtf") + " created"}));
+    EXPECT_EQ(Prompt().Texts(),
+              (std::vector<std::string>{"file " + (dir_ / "tab.rtf") + " created",
+                                        "file " + (dir_ / "markup.rtf") + " created",
+                                        "file " + (dir_ / "wide.rtf") + " created"}));
     // Nothing but the reports is left in the folder (no temporary files).
     EXPECT_EQ(dir_.Files(), (std::vector<std::string>{"markup.rtf", "tab.rtf", "wide.rtf"}));
 }
@@ -72,7 +73,9 @@ TEST_F(ReportFileTest, AppendingContinuesTheEarlierDocument)
     EXPECT_FALSE(error_);
     // A missing or empty file gets a document of its own (the short header).
     EXPECT_EQ(WriteRtf({"one$tab$two"}, "new.rtf", false), Fixture("tab_line.rtf"));
-    { std::ofstream(dir_ / "empty.rtf"); }
+    {
+        std::ofstream(dir_ / "empty.rtf");
+    }
     EXPECT_EQ(WriteRtf({"one$tab$two"}, "empty.rtf", false), Fixture("tab_line.rtf"));
 }
 
@@ -137,7 +140,8 @@ TEST_F(ReportFileTest, TextCannotInjectRtf)
         const char* in;
         const char* out;
     } cases[] = {
-        {"{\\field{\\*\\fldinst INCLUDEPICTURE x}}", "\\{\\\\field\\{\\\\*\\\\fldinst INCLUDEPICTURE x\\}\\}"},
+        {"{\\field{\\*\\fldinst INCLUDEPICTURE x}}",
+         "\\{\\\\field\\{\\\\*\\\\fldinst INCLUDEPICTURE x\\}\\}"},
         {"\\par oops", "\\\\par oops"},
         {"caf\xc3\xa9 $b$x", "caf\\'e9 \\b x"},
         {"a\tb", "a\tb"},

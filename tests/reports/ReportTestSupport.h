@@ -34,7 +34,8 @@ class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-reports-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-reports-XXXXXX").string();
         if (::mkdtemp(pattern.data())) path_ = pattern + "/";
     }
     ~TempFolder()
@@ -48,7 +49,8 @@ public:
     std::vector<std::string> Files() const
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(path_))
+            names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -77,12 +79,17 @@ inline int Run(const std::string& program, const std::vector<std::string>& args)
 
 // The plain text LibreOffice reads from each RTF file (converted in one run,
 // with a profile of its own in `scratch`). Empty texts when it is missing.
-inline std::vector<std::string> LibreOfficeText(const std::vector<std::string>& rtfFiles, const std::string& scratch)
+inline std::vector<std::string> LibreOfficeText(const std::vector<std::string>& rtfFiles,
+                                                const std::string& scratch)
 {
     std::vector<std::string> texts(rtfFiles.size());
     if (!HaveProgram("soffice")) return texts;
-    std::vector<std::string> args = {"-env:UserInstallation=file://" + scratch + "lo-profile", "--headless",
-                                     "--convert-to", "txt:Text (encoded):UTF8", "--outdir", scratch + "lo-out"};
+    std::vector<std::string> args = {"-env:UserInstallation=file://" + scratch + "lo-profile",
+                                     "--headless",
+                                     "--convert-to",
+                                     "txt:Text (encoded):UTF8",
+                                     "--outdir",
+                                     scratch + "lo-out"};
     for (const std::string& f : rtfFiles) args.push_back(f);
     Run("soffice", args);
     for (std::size_t i = 0; i < rtfFiles.size(); ++i) {

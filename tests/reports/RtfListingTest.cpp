@@ -53,10 +53,8 @@ ParsedRtf ParseRtf(const std::string& doc)
             continue;
         }
         if (c == '}') {
-            if (depth == fontTableDepth)
-                fontTableDepth = -1;
-            if (depth == colourTableDepth)
-                colourTableDepth = -1;
+            if (depth == fontTableDepth) fontTableDepth = -1;
+            if (depth == colourTableDepth) colourTableDepth = -1;
             --depth;
             ++i;
             if (depth < 0) {
@@ -101,16 +99,14 @@ ParsedRtf ParseRtf(const std::string& doc)
                 return r;
             }
             std::size_t j = i + 1;
-            while (j < doc.size() && std::isalpha(static_cast<unsigned char>(doc[j])))
-                ++j;
+            while (j < doc.size() && std::isalpha(static_cast<unsigned char>(doc[j]))) ++j;
             const std::string word = doc.substr(i + 1, j - i - 1);
-            if (j < doc.size() && (doc[j] == '-' || std::isdigit(static_cast<unsigned char>(doc[j])))) {
+            if (j < doc.size() &&
+                (doc[j] == '-' || std::isdigit(static_cast<unsigned char>(doc[j])))) {
                 ++j;
-                while (j < doc.size() && std::isdigit(static_cast<unsigned char>(doc[j])))
-                    ++j;
+                while (j < doc.size() && std::isdigit(static_cast<unsigned char>(doc[j]))) ++j;
             }
-            if (j < doc.size() && doc[j] == ' ')
-                ++j;  // the delimiter belongs to the control word
+            if (j < doc.size() && doc[j] == ' ') ++j;  // the delimiter belongs to the control word
             r.controlWords.push_back(word);
             if (word == "fonttbl")
                 fontTableDepth = depth;
@@ -148,8 +144,7 @@ ParsedRtf ParseRtf(const std::string& doc)
 bool HasWord(const ParsedRtf& r, const std::string& word)
 {
     for (const auto& w : r.controlWords)
-        if (w == word)
-            return true;
+        if (w == word) return true;
     return false;
 }
 
@@ -164,14 +159,13 @@ TEST(RtfListingTest, EscapesSpecialCharactersAndNonAscii)
         {"plain text 123", "plain text 123"},
         {"C:\\data\\job", "C:\\\\data\\\\job"},
         {"{braces}", "\\{braces\\}"},
-        {"caf\xc3\xa9", "caf\\'e9"},                // é
-        {"\xe2\x82\xac 5", "\\'80 5"},              // euro sign is 0x80 in CP1252
+        {"caf\xc3\xa9", "caf\\'e9"},    // é
+        {"\xe2\x82\xac 5", "\\'80 5"},  // euro sign is 0x80 in CP1252
         {"a\tb", "a\\tab b"},
         {"one\r\ntwo", "one\\line two"},
-        {"\xe4\xb8\xad", "?"},                      // no CP1252 byte
+        {"\xe4\xb8\xad", "?"},  // no CP1252 byte
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(reports::RtfEscape(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(reports::RtfEscape(c.in), c.out) << c.in;
 }
 
 TEST(RtfListingTest, DocumentIsWellFormedAndGivesBackEveryLine)

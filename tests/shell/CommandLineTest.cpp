@@ -22,21 +22,21 @@ TEST_P(CommandLinePairing, FlagsAndParametersPairByIndex)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLinePairing,
-    testing::Values(
-        PairingCase{{"/i", "/data/field.csv"}, {"/data/field.csv"}},
-        PairingCase{{"/i", "field.csv"}, {"field.csv"}},
-        PairingCase{{"-i", "field.csv"}, {"field.csv"}},
-        PairingCase{{"-Import", "a.csv"}, {"a.csv"}},
-        PairingCase{{"/I", "a.csv"}, {"a.csv"}},
-        PairingCase{{"/data/job.qrvdat"}, {}},                      // no flag: nothing
-        PairingCase{{"/x", "/i", "a.csv", "b.csv"}, {"b.csv"}},     // index pairing
-        PairingCase{{"-i"}, {}},                                    // flag without parameter
-        PairingCase{{"-i", "a.csv", "-i", "b.csv"}, {"a.csv", "b.csv"}},
-        PairingCase{{"-x", "a.csv"}, {}},
-        PairingCase{{"-i", "/data/field.csv"}, {"/data/field.csv"}},   // absolute paths stay parameters
-        PairingCase{{"/i", "/tmp"}, {"/tmp"}},                         // an existing root entry too
-        PairingCase{{"/x", "/i", "/a/a.csv", "/b/b.csv"}, {"/b/b.csv"}},
-        PairingCase{{}, {}}),
+    testing::Values(PairingCase{{"/i", "/data/field.csv"}, {"/data/field.csv"}},
+                    PairingCase{{"/i", "field.csv"}, {"field.csv"}},
+                    PairingCase{{"-i", "field.csv"}, {"field.csv"}},
+                    PairingCase{{"-Import", "a.csv"}, {"a.csv"}},
+                    PairingCase{{"/I", "a.csv"}, {"a.csv"}},
+                    PairingCase{{"/data/job.qrvdat"}, {}},                   // no flag: nothing
+                    PairingCase{{"/x", "/i", "a.csv", "b.csv"}, {"b.csv"}},  // index pairing
+                    PairingCase{{"-i"}, {}},  // flag without parameter
+                    PairingCase{{"-i", "a.csv", "-i", "b.csv"}, {"a.csv", "b.csv"}},
+                    PairingCase{{"-x", "a.csv"}, {}},
+                    PairingCase{{"-i", "/data/field.csv"},
+                                {"/data/field.csv"}},       // absolute paths stay parameters
+                    PairingCase{{"/i", "/tmp"}, {"/tmp"}},  // an existing root entry too
+                    PairingCase{{"/x", "/i", "/a/a.csv", "/b/b.csv"}, {"/b/b.csv"}},
+                    PairingCase{{}, {}}),
     [](const auto& info) {
         std::string text;
         for (const std::string& arg : info.param.args) text += " " + arg;

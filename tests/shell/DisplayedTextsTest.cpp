@@ -10,21 +10,20 @@
 
 namespace {
 
-const char* const kMisspellings[] = {"seperat", "huige", "on there own", "then now?", "recieve",
-                                     "occured", "untill", "lenght", "heigth", "succesful"};
+const char* const kMisspellings[] = {"seperat", "huige",  "on there own", "then now?", "recieve",
+                                     "occured", "untill", "lenght",       "heigth",    "succesful"};
 
 // The shell's own texts that are not in the numbered table.
 std::vector<std::string> ShellTexts()
 {
     return {shelltext::kConfirmOverwrite, shelltext::kDeleteSection, shelltext::kNoFreeName,
-            shelltext::kHelpMissing, shelltext::kHelpNotOpened, shelltext::kLayoutReset};
+            shelltext::kHelpMissing,      shelltext::kHelpNotOpened, shelltext::kLayoutReset};
 }
 
 bool IsQuestion(const std::string& text)
 {
     for (const char* start : {"Do you ", "Are you sure", "Would you ", "Save the changes"})
-        if (text.rfind(start, 0) == 0)
-            return true;
+        if (text.rfind(start, 0) == 0) return true;
     return false;
 }
 
@@ -33,21 +32,21 @@ bool IsQuestion(const std::string& text)
 TEST(DisplayedTexts, HaveNoKnownMisspellings)
 {
     std::vector<std::string> texts = ShellTexts();
-    for (int id : resources::AllStringIds())
-        texts.push_back(resources::LoadString(id));
+    for (int id : resources::AllStringIds()) texts.push_back(resources::LoadString(id));
     ASSERT_GT(texts.size(), 100u);
     for (const std::string& text : texts)
         for (const char* wrong : kMisspellings)
-            EXPECT_EQ(text.find(wrong), std::string::npos) << "\"" << text << "\" has \"" << wrong << "\"";
+            EXPECT_EQ(text.find(wrong), std::string::npos)
+                << "\"" << text << "\" has \"" << wrong << "\"";
 }
 
 TEST(DisplayedTexts, QuestionsEndWithAQuestionMark)
 {
     std::vector<std::string> texts = ShellTexts();
-    for (int id : resources::AllStringIds())
-        texts.push_back(resources::LoadString(id));
+    for (int id : resources::AllStringIds()) texts.push_back(resources::LoadString(id));
     for (const std::string& text : texts)
         if (IsQuestion(text)) {
-            EXPECT_NE(text.find('?'), std::string::npos) << "\"" << text << "\" asks without a question mark";
+            EXPECT_NE(text.find('?'), std::string::npos)
+                << "\"" << text << "\" asks without a question mark";
         }
 }

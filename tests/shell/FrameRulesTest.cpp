@@ -43,15 +43,10 @@ struct LinesCase {
 TEST(FrameRules, MessageLines)
 {
     const LinesCase cases[] = {
-        {"one\ntwo", {"one", "two"}},
-        {"one\n", {"one"}},
-        {"\n", {""}},
-        {"", {""}},
-        {"a\r\nb", {"a\r", "b"}},
-        {"a\n\nb", {"a", "", "b"}},
+        {"one\ntwo", {"one", "two"}}, {"one\n", {"one"}},         {"\n", {""}}, {"", {""}},
+        {"a\r\nb", {"a\r", "b"}},     {"a\n\nb", {"a", "", "b"}},
     };
-    for (const LinesCase& c : cases)
-        EXPECT_EQ(SplitMessageLines(c.text), c.items) << c.text;
+    for (const LinesCase& c : cases) EXPECT_EQ(SplitMessageLines(c.text), c.items) << c.text;
 }
 
 TEST(FrameRules, SerialSettingsDefaultsAndRoundTrip)

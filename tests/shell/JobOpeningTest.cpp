@@ -56,10 +56,14 @@ struct KindCase {
 TEST_F(JobOpening, ForeignFileGetsJobBesideItAndPendingImport)
 {
     const KindCase cases[] = {
-        {"FIELD.CSV", ImportKind::Csv, "FIELD.csv"},   {"survey.TXT", ImportKind::Txt, "survey.txt"},
-        {"design.xml", ImportKind::Xml, "design.xml"}, {"drains.shp", ImportKind::Shp, "drains.shp"},
-        {"run.path", ImportKind::Path, "run.path"},    {"m.gps", ImportKind::Gps, "m.gps"},
-        {"o.agd", ImportKind::Agd, "o.agd"},           {"a.ags", ImportKind::Ags, "a.ags"},
+        {"FIELD.CSV", ImportKind::Csv, "FIELD.csv"},
+        {"survey.TXT", ImportKind::Txt, "survey.txt"},
+        {"design.xml", ImportKind::Xml, "design.xml"},
+        {"drains.shp", ImportKind::Shp, "drains.shp"},
+        {"run.path", ImportKind::Path, "run.path"},
+        {"m.gps", ImportKind::Gps, "m.gps"},
+        {"o.agd", ImportKind::Agd, "o.agd"},
+        {"a.ags", ImportKind::Ags, "a.ags"},
         {"n.nez", ImportKind::Nez, "n.nez"},
     };
     for (const KindCase& c : cases) {
@@ -72,8 +76,7 @@ TEST_F(JobOpening, ForeignFileGetsJobBesideItAndPendingImport)
         EXPECT_TRUE(pending.IsRaised(c.kind)) << c.file;
         EXPECT_EQ(pending.path, dir + c.pendingName);
         int raised = 0;
-        for (auto f : pending.flags)
-            raised += f;
+        for (auto f : pending.flags) raised += f;
         EXPECT_EQ(raised, 1);
     }
     EXPECT_EQ(prompt->Count(), 0u);
@@ -120,8 +123,7 @@ TEST_F(JobOpening, NoFreeNumberedNameStopsTheOpening)
 {
     std::string csv = Touch("field.csv");
     MakeJob("field.qrvdat");
-    for (int n = 1; n <= 99; ++n)
-        Touch("field_" + std::to_string(n) + ".qrvdat");
+    for (int n = 1; n <= 99; ++n) Touch("field_" + std::to_string(n) + ".qrvdat");
     std::string path = csv;
     EXPECT_FALSE(OpenForeignFile(path, pending, Always(NameClashChoice::NewName)));
     EXPECT_FALSE(pending.Any());

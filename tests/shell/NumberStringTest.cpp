@@ -23,17 +23,18 @@ TEST_P(NumberStringIncrement, GivesTheExpectedText)
     EXPECT_EQ(std::string(s), c.expected) << c.text << " + " << c.n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NumberStringIncrement,
-                         ::testing::Values(IncrementCase{"A", 1, "B"}, IncrementCase{"A", 0, "A"},
-                                           IncrementCase{"Z", 1, "["}, IncrementCase{"1", 4, "5"},
-                                           IncrementCase{"12", 1, "13"}, IncrementCase{"A9", 1, "A10"},
-                                           IncrementCase{"A09", 1, "A10"}, IncrementCase{"AB12", 1, "AB13"},
-                                           IncrementCase{"P-5", 1, "P-6"}, IncrementCase{"7X", 1, "8"},
-                                           IncrementCase{"A", 25, "Z"}, IncrementCase{"", 3, ""}),
-                         [](const auto& info) {
-                             return testnames::CaseName(info.index, std::string(info.param.text) +
-                                                                        " plus " + std::to_string(info.param.n));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberStringIncrement,
+    ::testing::Values(IncrementCase{"A", 1, "B"}, IncrementCase{"A", 0, "A"},
+                      IncrementCase{"Z", 1, "["}, IncrementCase{"1", 4, "5"},
+                      IncrementCase{"12", 1, "13"}, IncrementCase{"A9", 1, "A10"},
+                      IncrementCase{"A09", 1, "A10"}, IncrementCase{"AB12", 1, "AB13"},
+                      IncrementCase{"P-5", 1, "P-6"}, IncrementCase{"7X", 1, "8"},
+                      IncrementCase{"A", 25, "Z"}, IncrementCase{"", 3, ""}),
+    [](const auto& info) {
+        return testnames::CaseName(
+            info.index, std::string(info.param.text) + " plus " + std::to_string(info.param.n));
+    });
 
 TEST(NumberString, LettersColumnsAndNumbersRows)
 {
@@ -45,4 +46,4 @@ TEST(NumberString, LettersColumnsAndNumbersRows)
     EXPECT_EQ(row, "10");
 }
 
-} // namespace
+}  // namespace

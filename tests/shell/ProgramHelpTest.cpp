@@ -36,8 +36,8 @@ TEST(ProgramHelp, GuideCoversTheWorkflowPanesAndFormats)
     std::stringstream text;
     text << in.rdbuf();
     const std::string html = text.str();
-    for (const char* part : {"From survey to surface", "The window", "File formats", ".qrvdat", "Points",
-                             "Ctrl+S", "-i survey-file"})
+    for (const char* part : {"From survey to surface", "The window", "File formats", ".qrvdat",
+                             "Points", "Ctrl+S", "-i survey-file"})
         EXPECT_NE(html.find(part), std::string::npos) << part;
 }
 
@@ -54,5 +54,6 @@ TEST(CommandLineUse, HelpAndJobsToOpen)
     EXPECT_EQ(JobFilesOf(line), std::vector<std::string>{"old.qrvdat"});
     CBrantlowCommandLine plain;
     plain.Parse({"/data/jobs/a.qrvdat", "/data/jobs/b.qrvdat"});
-    EXPECT_EQ(JobFilesOf(plain), (std::vector<std::string>{"/data/jobs/a.qrvdat", "/data/jobs/b.qrvdat"}));
+    EXPECT_EQ(JobFilesOf(plain),
+              (std::vector<std::string>{"/data/jobs/a.qrvdat", "/data/jobs/b.qrvdat"}));
 }

@@ -14,8 +14,7 @@ TEST(QatSettings, FiveStoredEntriesGiveTheDefaultList)
 {
     platform::MemorySettings s;
     s.SetInt("QAT", "qatLength", 5);
-    for (int i = 0; i < 5; ++i)
-        s.SetInt("QAT", "qat_array" + std::to_string(i), 57600);
+    for (int i = 0; i < 5; ++i) s.SetInt("QAT", "qat_array" + std::to_string(i), 57600);
     EXPECT_EQ(qat::LoadJobQuickAccess(s), ribbontable::DefaultQuickAccess());
 }
 
@@ -24,8 +23,7 @@ TEST(QatSettings, SixStoredEntriesAreRead)
     platform::MemorySettings s;
     const std::vector<int> six{57600, 0, 32801, 32891, 33364, 57665};
     s.SetInt("QAT", "qatLength", 6);
-    for (int i = 0; i < 6; ++i)
-        s.SetInt("QAT", "qat_array" + std::to_string(i), six[i]);
+    for (int i = 0; i < 6; ++i) s.SetInt("QAT", "qat_array" + std::to_string(i), six[i]);
     EXPECT_EQ(qat::LoadJobQuickAccess(s), six);
 }
 
@@ -34,8 +32,7 @@ TEST(QatSettings, MissingEntryReadsAsSeparator)
     platform::MemorySettings s;
     s.SetInt("QAT", "qatLength", 7);
     for (int i = 0; i < 7; ++i)
-        if (i != 3)
-            s.SetInt("QAT", "qat_array" + std::to_string(i), 32801);
+        if (i != 3) s.SetInt("QAT", "qat_array" + std::to_string(i), 32801);
     EXPECT_EQ(qat::LoadJobQuickAccess(s),
               (std::vector<int>{32801, 32801, 32801, 0, 32801, 32801, 32801}));
 }

@@ -19,12 +19,10 @@ using ribbontranscript::Rows;
 
 std::string Describe(const ribbontable::MenuEntry& e)
 {
-    if (e.IsSeparator())
-        return "0=-";
+    if (e.IsSeparator()) return "0=-";
     if (!e.submenu.empty()) {
         std::string s = "S:" + e.label + ">";
-        for (size_t i = 0; i < e.submenu.size(); ++i)
-            s += (i ? "," : "") + Describe(e.submenu[i]);
+        for (size_t i = 0; i < e.submenu.size(); ++i) s += (i ? "," : "") + Describe(e.submenu[i]);
         return s;
     }
     return std::to_string(e.id) + "=" + e.label;
@@ -62,9 +60,8 @@ void CompareForm(bool job)
                 EXPECT_EQ(e.label, row.label);
                 EXPECT_EQ(KindOf(e), row.kind);
                 // A panel starts where the transcription's panel changes.
-                const bool expectedStart = row.category != lastCategory ||
-                                           row.panel != lastPanel || row.id == 36002 ||
-                                           row.id == 36005;
+                const bool expectedStart = row.category != lastCategory || row.panel != lastPanel ||
+                                           row.id == 36002 || row.id == 36005;
                 EXPECT_EQ(first, expectedStart);
                 first = false;
                 lastCategory = row.category;
@@ -83,21 +80,25 @@ void CompareForm(bool job)
 
 }  // namespace
 
-TEST(RibbonTable, NoJobFormMatchesLayout) { CompareForm(false); }
-TEST(RibbonTable, JobFormMatchesLayout) { CompareForm(true); }
+TEST(RibbonTable, NoJobFormMatchesLayout)
+{
+    CompareForm(false);
+}
+TEST(RibbonTable, JobFormMatchesLayout)
+{
+    CompareForm(true);
+}
 
 TEST(RibbonTable, TabsOfBothForms)
 {
     std::vector<std::string> noJob, job;
-    for (const auto& c : ribbontable::NoJobForm())
-        noJob.push_back(c.label);
-    for (const auto& c : ribbontable::JobForm())
-        job.push_back(c.label);
+    for (const auto& c : ribbontable::NoJobForm()) noJob.push_back(c.label);
+    for (const auto& c : ribbontable::JobForm()) job.push_back(c.label);
     EXPECT_EQ(noJob, (std::vector<std::string>{"&File", "Options", "Help"}));
-    EXPECT_EQ(job, (std::vector<std::string>{"&File", "Import", "Export", "GPS", "Fields", "View",
-                                             "Grading", "Contour", "Measure", "Tools", "Outlets",
-                                             "Drain", "Banks", "Pipes", "Reports", "Window",
-                                             "Keyboard", "Help"}));
+    EXPECT_EQ(
+        job, (std::vector<std::string>{"&File", "Import", "Export", "GPS", "Fields", "View",
+                                       "Grading", "Contour", "Measure", "Tools", "Outlets", "Drain",
+                                       "Banks", "Pipes", "Reports", "Window", "Keyboard", "Help"}));
 }
 
 TEST(RibbonTable, CountsOverBothForms)
@@ -118,12 +119,10 @@ TEST(RibbonTable, CountsOverBothForms)
             EXPECT_EQ(c.panels.at(0).elements.size(), 4u);
             ++buttons;
         }
-        if (c.label != "Options")
-            continue;
+        if (c.label != "Options") continue;
         categories.insert(c.label);
         panels += static_cast<int>(c.panels.size());
-        for (const auto& p : c.panels)
-            buttons += static_cast<int>(p.elements.size());
+        for (const auto& p : c.panels) buttons += static_cast<int>(p.elements.size());
     }
     EXPECT_EQ(categories.size(), 19u);
     EXPECT_EQ(panels, 72);
@@ -151,8 +150,7 @@ TEST(RibbonTable, EditModelSingleTriangleEntryNeverSendsClose)
     ASSERT_EQ(menu[0].submenu.size(), 1u);
     EXPECT_EQ(menu[0].submenu[0].label, "Select Drain Triangles");
     EXPECT_EQ(menu[0].submenu[0].id, 33413);
-    for (const auto& e : menu)
-        EXPECT_NE(e.id, 33381);
+    for (const auto& e : menu) EXPECT_NE(e.id, 33381);
 }
 
 TEST(RibbonTable, ApplicationMenu)
@@ -160,7 +158,8 @@ TEST(RibbonTable, ApplicationMenu)
     const auto& m = ribbontable::ApplicationMenu();
     std::vector<std::string> got;
     for (const auto& item : m)
-        got.push_back(std::to_string(item.id) + "|" + item.label + "|" + std::to_string(item.level));
+        got.push_back(std::to_string(item.id) + "|" + item.label + "|" +
+                      std::to_string(item.level));
     EXPECT_EQ(got, (std::vector<std::string>{
                        "57600|&New|0", "57601|&Open...|0", "57603|&Save|0", "57604|Save &As...|0",
                        "57607|&Print|0", "0|Preview and print the document|1", "57607|Print|1",
@@ -182,8 +181,7 @@ TEST(RibbonTable, QuickAccessLists)
     std::set<int> jobIds;
     for (const auto& c : ribbontable::JobForm())
         for (const auto& p : c.panels)
-            for (const auto& e : p.elements)
-                jobIds.insert(e.id);
+            for (const auto& e : p.elements) jobIds.insert(e.id);
     for (int id : def) {
         if (id != 0) {
             EXPECT_TRUE(jobIds.count(id)) << id;
@@ -202,8 +200,7 @@ TEST(RibbonTable, KeyboardNumbersSkip36004)
 {
     std::set<int> keys;
     for (int id : ribbontable::CommandIds())
-        if (id >= 36000 && id <= 36015)
-            keys.insert(id);
+        if (id >= 36000 && id <= 36015) keys.insert(id);
     EXPECT_EQ(keys.size(), 15u);
     EXPECT_FALSE(keys.count(36004));
 }

@@ -273,10 +273,8 @@ inline std::vector<std::string> Split(const std::string& s, char sep)
     std::vector<std::string> out;
     std::string cur;
     std::istringstream in(s);
-    while (std::getline(in, cur, sep))
-        out.push_back(cur);
-    if (!s.empty() && s.back() == sep)
-        out.push_back("");
+    while (std::getline(in, cur, sep)) out.push_back(cur);
+    if (!s.empty() && s.back() == sep) out.push_back("");
     return out;
 }
 
@@ -286,11 +284,9 @@ inline std::vector<Row> Rows(const std::string& form)
     std::istringstream in(kLayout);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         auto f = Split(line, '|');
-        if (f.size() != 6 || f[0] != form)
-            continue;
+        if (f.size() != 6 || f[0] != form) continue;
         rows.push_back(Row{f[0], f[1], f[2], std::stoi(f[3]), f[4], f[5]});
     }
     return rows;
@@ -302,8 +298,7 @@ inline std::map<int, std::vector<std::string>> Menus()
     std::istringstream in(kMenus);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         auto f = Split(line, '|');
         menus[std::stoi(f[0].substr(4))] = std::vector<std::string>(f.begin() + 1, f.end());
     }

@@ -60,10 +60,9 @@ TEST_F(SerialPorts, ListsRealPortsAdaptersAndStableNames)
         paths.push_back(d.path);
         labels.push_back(d.label);
     }
-    EXPECT_EQ(paths, (std::vector<std::string>{
-                         dev + "ttyS0", dev + "ttyS2", dev + "ttyS10", dev + "ttyUSB2",
-                         dev + "ttyUSB10", dev + "ttyACM0",
-                         dev + "serial/by-id/usb-FTDI_GPS_A1-if00-port0"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{dev + "ttyS0", dev + "ttyS2", dev + "ttyS10",
+                                               dev + "ttyUSB2", dev + "ttyUSB10", dev + "ttyACM0",
+                                               dev + "serial/by-id/usb-FTDI_GPS_A1-if00-port0"}));
     EXPECT_EQ(labels.front(), dev + "ttyS0 (COM1)");
     EXPECT_EQ(labels.back(), "usb-FTDI_GPS_A1-if00-port0 (ttyUSB2)");
     EXPECT_EQ(devices[1].connector, 2);
@@ -91,7 +90,8 @@ TEST_F(SerialPorts, ChosenDeviceKeepsTheStoredNumbersMeaning)
     WriteSerialSettings("Comms1", s);
     EXPECT_EQ(memory->GetInt("Comms1", "Connector", -1), 2);
     EXPECT_EQ(memory->GetString("Comms1", "Device", ""), "/dev/serial/by-id/usb-gps");
-    EXPECT_EQ(serialports::DeviceOfSettings(ReadSerialSettings("Comms1")), "/dev/serial/by-id/usb-gps");
+    EXPECT_EQ(serialports::DeviceOfSettings(ReadSerialSettings("Comms1")),
+              "/dev/serial/by-id/usb-gps");
 
     // Choosing an on-board port again goes back to the number alone.
     serialports::SerialDevice com4{"/dev/ttyS3", "/dev/ttyS3 (COM4)", 3};

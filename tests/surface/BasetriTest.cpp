@@ -20,9 +20,12 @@ protected:
         Bind(m);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
-                int a = number(i, j), b = number(i + 1, j), c = number(i + 1, j + 1), e = number(i, j + 1);
-                m.AppendTriangle(a, b, c, points_.FindPoint(a), points_.FindPoint(b), points_.FindPoint(c));
-                m.AppendTriangle(a, c, e, points_.FindPoint(a), points_.FindPoint(c), points_.FindPoint(e));
+                int a = number(i, j), b = number(i + 1, j), c = number(i + 1, j + 1),
+                    e = number(i, j + 1);
+                m.AppendTriangle(a, b, c, points_.FindPoint(a), points_.FindPoint(b),
+                                 points_.FindPoint(c));
+                m.AppendTriangle(a, c, e, points_.FindPoint(a), points_.FindPoint(c),
+                                 points_.FindPoint(e));
             }
     }
 };
@@ -36,7 +39,8 @@ TEST_F(BasetriTest, ModelNumberAndKindAreClamped)
     struct Case {
         int set, get;
     };
-    for (Case c : std::initializer_list<Case>{{500, 1}, {0, 1}, {-3, 1}, {501, 1}, {1, 1}, {99, 99}, {499, 499}}) {
+    for (Case c : std::initializer_list<Case>{
+             {500, 1}, {0, 1}, {-3, 1}, {501, 1}, {1, 1}, {99, 99}, {499, 499}}) {
         m.SetModelNumber(c.set);
         EXPECT_EQ(m.GetModelNumber(), c.get) << c.set;
     }
@@ -103,7 +107,8 @@ TEST_F(BasetriTest, HeightsFollowTheKind)
         int kind;
         double h0, h2;
     };
-    for (Case c : std::initializer_list<Case>{{0, 5, 7}, {1, 8, 9.5}, {2, 5, 7}, {3, 5, 7}, {4, 3, 2.5}, {5, 5, 7}}) {
+    for (Case c : std::initializer_list<Case>{
+             {0, 5, 7}, {1, 8, 9.5}, {2, 5, 7}, {3, 5, 7}, {4, 3, 2.5}, {5, 5, 7}}) {
         m.SetSurfaceKind(c.kind);
         EXPECT_DOUBLE_EQ(m.GetHeight0(0), c.h0) << c.kind;
         EXPECT_DOUBLE_EQ(m.GetHeight2(0), c.h2) << c.kind;
@@ -161,9 +166,11 @@ TEST_F(BasetriTest, CheckTrianglesTellsWhyThereIsNothing)
 {
     Basetri m;
     EXPECT_EQ(m.CheckTriangles(), 1);
-    EXPECT_EQ(prompt_->LastText(), "There are no triangles to work with.\nYou need to Form the Model.");
+    EXPECT_EQ(prompt_->LastText(),
+              "There are no triangles to work with.\nYou need to Form the Model.");
     EXPECT_EQ(m.CheckTriangles("Design"), 1);
-    EXPECT_EQ(prompt_->LastText(), "There are no Design triangles to work with.\nYou need to Form the Model.");
+    EXPECT_EQ(prompt_->LastText(),
+              "There are no Design triangles to work with.\nYou need to Form the Model.");
 }
 
 TEST_F(BasetriTest, GridSizeFollowsTheTriangleCount)

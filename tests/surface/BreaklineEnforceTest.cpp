@@ -52,7 +52,6 @@ public:
     }
 
 protected:
-
     std::vector<Pt> AddRandom(int n, unsigned seed, double size = 100.0)
     {
         std::mt19937 rng(seed);
@@ -76,9 +75,12 @@ protected:
     struct Mesh {
         double area = 0;
         int live = 0;
-        bool manifold = true;             // every side used once or twice, never twice the same way
+        bool manifold = true;  // every side used once or twice, never twice the same way
         std::set<std::pair<int, int>> edges;  // undirected, smaller number first
-        bool HasEdge(int a, int b) const { return edges.count({std::min(a, b), std::max(a, b)}) != 0; }
+        bool HasEdge(int a, int b) const
+        {
+            return edges.count({std::min(a, b), std::max(a, b)}) != 0;
+        }
     };
 
     Mesh Examine(Basetri& model)
@@ -126,7 +128,8 @@ protected:
                 double d1 = (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0);
                 double d2 = (x2 - x1) * (py - y1) - (y2 - y1) * (px - x1);
                 double d3 = (x0 - x2) * (py - y2) - (y0 - y2) * (px - x2);
-                if ((d1 > 1e-9 && d2 > 1e-9 && d3 > 1e-9) || (d1 < -1e-9 && d2 < -1e-9 && d3 < -1e-9))
+                if ((d1 > 1e-9 && d2 > 1e-9 && d3 > 1e-9) ||
+                    (d1 < -1e-9 && d2 < -1e-9 && d3 < -1e-9))
                     ++cover;
             }
             most = std::max(most, cover);
@@ -185,8 +188,7 @@ TEST_F(BreaklineTest, RandomSurfacesKeepEveryLinkAsAnEdgeWithTheSameAreaAndNoOve
         ASSERT_GE(first.size(), 10u);
         int missingBefore = 0;
         for (std::size_t k = 0; k < first.size(); ++k)
-            if (!before.HasEdge(first[k], second[k]))
-                ++missingBefore;
+            if (!before.HasEdge(first[k], second[k])) ++missingBefore;
         EXPECT_GT(missingBefore, 0);
 
         model.ClearReport();
@@ -201,8 +203,7 @@ TEST_F(BreaklineTest, RandomSurfacesKeepEveryLinkAsAnEdgeWithTheSameAreaAndNoOve
         EXPECT_TRUE(after.manifold);
         EXPECT_NEAR(after.area, before.area, 1e-6 * before.area);
         for (std::size_t k = 0; k < first.size(); ++k)
-            EXPECT_TRUE(after.HasEdge(first[k], second[k]))
-                << first[k] << "-" << second[k];
+            EXPECT_TRUE(after.HasEdge(first[k], second[k])) << first[k] << "-" << second[k];
         EXPECT_TRUE(model.GetReport().empty()) << model.GetReport().front();
         EXPECT_EQ(MostCover(model, seed), 1);
         EXPECT_FALSE(after.HasEdge(pts[0].number, pts[399].number) &&
@@ -283,8 +284,7 @@ TEST_F(BreaklineTest, LinksMeetingAtAVertexOrAsTheSameLinkAreNoCrossing)
     EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_), 1);
     Mesh mesh = Examine(model);
     EXPECT_TRUE(mesh.manifold);
-    for (std::size_t k = 0; k < first.size(); ++k)
-        EXPECT_TRUE(mesh.HasEdge(first[k], second[k]));
+    for (std::size_t k = 0; k < first.size(); ++k) EXPECT_TRUE(mesh.HasEdge(first[k], second[k]));
 }
 
 TEST_F(BreaklineTest, PointsOnLinksDropTheLinkAndTheFirstElevenAreListed)
@@ -316,7 +316,8 @@ TEST_F(BreaklineTest, PointsOnLinksDropTheLinkAndTheFirstElevenAreListed)
     EXPECT_NE(m.find("  but not part of the breakline\r\n"), std::string::npos);
     EXPECT_EQ(m.find(kCrossLine), std::string::npos);
     int lines = 0;
-    for (std::size_t at = 0; (at = m.find("breakline segment 1 to 17 point ", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0;
+         (at = m.find("breakline segment 1 to 17 point ", at)) != std::string::npos; ++at)
         ++lines;
     EXPECT_EQ(lines, 11);
     // Nearest the link's middle first: point 9 is listed, the far point 2 is not.
@@ -416,11 +417,10 @@ TEST_F(BreaklineTest, SurfaceKindsChooseTheLinksByHeightsAndNonContourableBits)
         std::size_t links;
     };
     const Case cases[] = {
-        {0, 5, 1e15f, 0, 1},  {0, 1e15f, 1e15f, 0, 0}, {0, 1e15f, 7, 0, 1},
-        {1, 5, 1e15f, 0, 0},  {1, 5, 7, 0, 1},         {1, 5, 7, 2, 0},
-        {1, 5, 7, 4, 1},      {2, 1e15f, 7, 0, 1},     {2, 1e15f, 1e15f, 0, 0},
-        {4, 5, 7, 0, 1},      {4, 5, 1e15f, 0, 0},     {4, 5, 7, 4, 0},
-        {4, 5, 7, 2, 1},      {3, 5, 7, 0, 0},         {5, 5, 7, 0, 0},
+        {0, 5, 1e15f, 0, 1},     {0, 1e15f, 1e15f, 0, 0}, {0, 1e15f, 7, 0, 1}, {1, 5, 1e15f, 0, 0},
+        {1, 5, 7, 0, 1},         {1, 5, 7, 2, 0},         {1, 5, 7, 4, 1},     {2, 1e15f, 7, 0, 1},
+        {2, 1e15f, 1e15f, 0, 0}, {4, 5, 7, 0, 1},         {4, 5, 1e15f, 0, 0}, {4, 5, 7, 4, 0},
+        {4, 5, 7, 2, 1},         {3, 5, 7, 0, 0},         {5, 5, 7, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " h " << c.height2 << " dh "

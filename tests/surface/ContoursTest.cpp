@@ -108,7 +108,10 @@ ContourStream ParseStream(const Bytes& b)
     s.highest = Get<double>(b, 26);
     std::size_t at = 256;
     while (at + 2 <= b.size()) {
-        if (at + 16 > b.size()) { s.whole = false; break; }
+        if (at + 16 > b.size()) {
+            s.whole = false;
+            break;
+        }
         Line l;
         l.closed = Get<std::int16_t>(b, at);
         l.level = Get<double>(b, at + 2);
@@ -117,7 +120,10 @@ ContourStream ParseStream(const Bytes& b)
         at += 14 + 16 * static_cast<std::size_t>(labels);
         std::int16_t n = Get<std::int16_t>(b, at);
         at += 2;
-        if (at + 16 * static_cast<std::size_t>(n) > b.size()) { s.whole = false; break; }
+        if (at + 16 * static_cast<std::size_t>(n) > b.size()) {
+            s.whole = false;
+            break;
+        }
         for (int i = 0; i < n; ++i) {
             l.x.push_back(Get<double>(b, at));
             l.y.push_back(Get<double>(b, at + 8));
@@ -202,7 +208,8 @@ protected:
     void WriteCuts(const Bytes& bytes)
     {
         std::ofstream out(CutsPath(), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
 
     FormTri model_;
@@ -231,8 +238,11 @@ TEST_F(ContoursTest, CutsFileBytesOfTwoTriangles)
     Append<std::int16_t>(expected, 1);
     for (double v : {100500.0, 200250.0, 1.0, 0.5, 9.0, 11.0}) Append(expected, v);
     expected.resize(256, 0);
-    struct { float level; std::int32_t o[4]; } records[] = {
-        {10.0f, {0, 0, 10000, 0}},         // the edge on the level, from the triangle above it
+    struct {
+        float level;
+        std::int32_t o[4];
+    } records[] = {
+        {10.0f, {0, 0, 10000, 0}},  // the edge on the level, from the triangle above it
         {10.5f, {2500, 5000, 7500, 5000}},
         {9.5f, {7500, -5000, 2500, -5000}},  // the triangle below: nothing at 10
     };
@@ -312,7 +322,8 @@ TEST_F(ContoursTest, FormingFailuresReturnZero)
     list_.GetAt(0)->SetContourInterval(0, 0.0);
     RecordingView view;
     EXPECT_EQ(contours_.FormContours(&view), 0);
-    EXPECT_EQ(view.messages, std::vector<std::string>{"Error - minor interval is zero or negative"});
+    EXPECT_EQ(view.messages,
+              std::vector<std::string>{"Error - minor interval is zero or negative"});
     EXPECT_TRUE(view.shown);
     EXPECT_EQ(std::filesystem::file_size(CutsPath()), 0u);
 
@@ -452,7 +463,8 @@ TEST_F(ContoursTest, SegmentsPerLevelAgreeWithMarchingTriangles)
     for (int t = 0; t < model_.GetTriangleCount(); ++t) {
         double nx, ny, nz;
         model_.GetTriangleNormal(t, nx, ny, nz);
-        if (std::fabs(nz) > 1e-12) steepest = std::max(steepest, std::hypot(nx, ny) / std::fabs(nz));
+        if (std::fabs(nz) > 1e-12)
+            steepest = std::max(steepest, std::hypot(nx, ny) / std::fabs(nz));
     }
     const double tolerance = steepest * 0.0015 + 1e-6;
     std::map<long, int> found;
@@ -496,12 +508,12 @@ TEST_F(ContoursTest, OpenLinesBeforeRingsWithinALevel)
 {
     AddSurface(0.5, 1.0, 0, 10);
     std::vector<Segment> segs = {
-        {3, 10000, 0, 11000, 0},    // ring part
-        {3, 0, 0, 1000, 0},         // chain 1
-        {3, 11000, 0, 10500, 800},  // ring part
+        {3, 10000, 0, 11000, 0},      // ring part
+        {3, 0, 0, 1000, 0},           // chain 1
+        {3, 11000, 0, 10500, 800},    // ring part
         {3, 5000, 5000, 6000, 5000},  // chain 2
-        {3, 1000, 0, 2000, 0},      // chain 1
-        {3, 10500, 800, 10000, 0},  // ring closes
+        {3, 1000, 0, 2000, 0},        // chain 1
+        {3, 10500, 800, 10000, 0},    // ring closes
     };
     WriteCuts(MakeCuts(segs, 1.0, 250000, -125000));
     ASSERT_EQ(Build(), 0);
@@ -524,10 +536,13 @@ TEST_F(ContoursTest, OpenLinesBeforeRingsWithinALevel)
 TEST_F(ContoursTest, EndsWithinOneThousandthAreJoined)
 {
     AddSurface(0.5, 1.0, 0, 10);
-    struct Case { std::int32_t dx, dy; std::size_t lines; };
+    struct Case {
+        std::int32_t dx, dy;
+        std::size_t lines;
+    };
     // One thousandth off in X and in Y is one point rounded two ways: joined.
-    const Case cases[] = {{0, 0, 1},  {1, 0, 1},  {1, -1, 1}, {0, 1, 1},
-                          {1, 1, 1},  {-1, -1, 1}, {2, 0, 2}, {0, -2, 2}, {2, 1, 2}};
+    const Case cases[] = {{0, 0, 1},   {1, 0, 1}, {1, -1, 1}, {0, 1, 1}, {1, 1, 1},
+                          {-1, -1, 1}, {2, 0, 2}, {0, -2, 2}, {2, 1, 2}};
     for (const Case& c : cases) {
         WriteCuts(MakeCuts({{4, 0, 0, 1000, 0}, {4, 1000 + c.dx, c.dy, 2000, 300}}));
         ASSERT_EQ(Build(), 0);
@@ -541,7 +556,9 @@ TEST_F(ContoursTest, MajorLevelsFirst)
     EXPECT_EQ(IntervalRemainder(2.0, 1.0), 0.0);
     EXPECT_EQ(IntervalRemainder(-3.0, 1.0), 0.0);
     EXPECT_NEAR(IntervalRemainder(2.5, 1.0), 0.5, 1e-12);
-    WriteCuts(MakeCuts({{2.5f, 0, 0, 1000, 0}, {2.0f, 0, 0, 1000, 0}, {-3.0f, 0, 0, 1000, 0},
+    WriteCuts(MakeCuts({{2.5f, 0, 0, 1000, 0},
+                        {2.0f, 0, 0, 1000, 0},
+                        {-3.0f, 0, 0, 1000, 0},
                         {1.5f, 0, 0, 1000, 0}}));
     ASSERT_EQ(Build(), 0);
     ContourStream s = Stream();
@@ -572,14 +589,16 @@ TEST_F(ContoursTest, CutsFilesThatHoldNoLines)
     // Header only.
     WriteCuts(MakeCuts({}));
     EXPECT_EQ(Build(), -1);
-    EXPECT_TRUE(prompt_->Saw("Cuts file only contains parameters\nYou need to reform the contours"));
+    EXPECT_TRUE(
+        prompt_->Saw("Cuts file only contains parameters\nYou need to reform the contours"));
     // Shorter than its header.
     WriteCuts(Bytes(100, 0));
     EXPECT_EQ(Build(), -1);
     EXPECT_TRUE(prompt_->Saw("Unable to allocate sufficient memory for cc"));
     // No surface of the number in an empty list.
     CSurfaceParamsList empty;
-    EXPECT_EQ(BuildContoursFromCuts(nullptr, nullptr, surface_.get(), "", folder_, "job", &empty, 1), -1);
+    EXPECT_EQ(
+        BuildContoursFromCuts(nullptr, nullptr, surface_.get(), "", folder_, "job", &empty, 1), -1);
     EXPECT_TRUE(prompt_->Saw("problem with surface parameters"));
 
     // Only zero-length segments (and a trailing partial record): the stream
@@ -604,7 +623,8 @@ TEST_F(ContoursTest, VeryLongLinesAreWrittenInPieces)
     AddSurface(0.5, 1.0, 0, 10);
     std::vector<Segment> segs;
     const int n = 40000;
-    for (int i = 0; i < n; ++i) segs.push_back({1, i * 10, (i % 2) * 7, (i + 1) * 10, ((i + 1) % 2) * 7});
+    for (int i = 0; i < n; ++i)
+        segs.push_back({1, i * 10, (i % 2) * 7, (i + 1) * 10, ((i + 1) % 2) * 7});
     std::shuffle(segs.begin(), segs.end(), std::mt19937(5));
     WriteCuts(MakeCuts(segs));
     ASSERT_EQ(Build(), 0);
@@ -707,8 +727,8 @@ TEST_F(ContoursTest, PointsOnTheLevelsGiveUnbrokenLines)
     std::vector<std::array<double, 4>> outer;
     for (const auto& [side, count] : sides)
         if (count == 1)
-            outer.push_back({side.first.first, side.first.second, side.second.first,
-                             side.second.second});
+            outer.push_back(
+                {side.first.first, side.first.second, side.second.first, side.second.second});
     ASSERT_FALSE(outer.empty());
     auto onOuterEdge = [&](double x, double y) {
         for (const auto& e : outer)

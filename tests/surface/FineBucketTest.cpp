@@ -35,8 +35,10 @@ public:
                 if (std::fabs(X[k]) > kNoValueLimit || std::fabs(Y[k]) > kNoValueLimit) far = true;
             if (far) continue;
             constexpr double kMargin = 0.0011;
-            if (x < std::min({X[0], X[1], X[2]}) - kMargin || x > std::max({X[0], X[1], X[2]}) + kMargin ||
-                y < std::min({Y[0], Y[1], Y[2]}) - kMargin || y > std::max({Y[0], Y[1], Y[2]}) + kMargin)
+            if (x < std::min({X[0], X[1], X[2]}) - kMargin ||
+                x > std::max({X[0], X[1], X[2]}) + kMargin ||
+                y < std::min({Y[0], Y[1], Y[2]}) - kMargin ||
+                y > std::max({Y[0], Y[1], Y[2]}) + kMargin)
                 continue;
             if (PointInPolygon(X, Y, 3, x, y) != 0) return s;
         }
@@ -46,9 +48,9 @@ public:
 
 struct Mesh {
     std::string name;
-    int cells;       // (cells + 1)^2 points, two triangles a cell
+    int cells;  // (cells + 1)^2 points, two triangles a cell
     double spacing;
-    double jitter;   // of each point, as a share of the spacing
+    double jitter;  // of each point, as a share of the spacing
     unsigned seed;
 };
 
@@ -68,9 +70,12 @@ protected:
         Bind(m);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
-                int a = number(i, j), b = number(i + 1, j), c = number(i + 1, j + 1), e = number(i, j + 1);
-                m.AppendTriangle(a, b, c, points_.FindPoint(a), points_.FindPoint(b), points_.FindPoint(c));
-                m.AppendTriangle(a, c, e, points_.FindPoint(a), points_.FindPoint(c), points_.FindPoint(e));
+                int a = number(i, j), b = number(i + 1, j), c = number(i + 1, j + 1),
+                    e = number(i, j + 1);
+                m.AppendTriangle(a, b, c, points_.FindPoint(a), points_.FindPoint(b),
+                                 points_.FindPoint(c));
+                m.AppendTriangle(a, c, e, points_.FindPoint(a), points_.FindPoint(c),
+                                 points_.FindPoint(e));
             }
     }
 
@@ -135,13 +140,15 @@ TEST_P(FineBucketTest, EditsBetweenSearchesAreSeen)
 }
 
 const Mesh kMeshes[] = {
-    {"Square", 150, 1.0, 0, 31},     // 45,000 triangles, many shared corners
+    {"Square", 150, 1.0, 0, 31},  // 45,000 triangles, many shared corners
     {"Jittered", 150, 2.5, 0.3, 32},
     {"Fine", 120, 0.01, 0.2, 33},
     {"Coarse", 100, 30.0, 0.25, 34},
 };
 
 INSTANTIATE_TEST_SUITE_P(Meshes, FineBucketTest, ::testing::ValuesIn(kMeshes),
-                         [](const ::testing::TestParamInfo<Mesh>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Mesh>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -45,7 +45,8 @@ double HullArea(std::vector<std::pair<double, double>> p)
 {
     std::sort(p.begin(), p.end());
     auto cross = [](auto o, auto a, auto b) {
-        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+        return (a.first - o.first) * (b.second - o.second) -
+               (a.second - o.second) * (b.first - o.first);
     };
     std::vector<std::pair<double, double>> h(2 * p.size());
     std::size_t k = 0;
@@ -100,13 +101,15 @@ protected:
     void ExpectEmptyCircles(Basetri& m, const std::vector<Pt>& pts)
     {
         for (int s = 0; s < m.GetTriangleCount(); ++s) {
-            Circle c = CircleOf(m.GetX0(s), m.GetY0(s), m.GetX1(s), m.GetY1(s), m.GetX2(s), m.GetY2(s));
+            Circle c =
+                CircleOf(m.GetX0(s), m.GetY0(s), m.GetX1(s), m.GetY1(s), m.GetX2(s), m.GetY2(s));
             ASSERT_TRUE(c.ok);
             for (const Pt& p : pts) {
                 if (p.number == m.GetP0(s) || p.number == m.GetP1(s) || p.number == m.GetP2(s))
                     continue;
                 double d2 = (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y);
-                EXPECT_GE(d2, c.r2 * (1 - 1e-9)) << "point " << p.number << " inside triangle " << s;
+                EXPECT_GE(d2, c.r2 * (1 - 1e-9))
+                    << "point " << p.number << " inside triangle " << s;
             }
         }
     }
@@ -156,15 +159,17 @@ TEST_F(FormTriTest, RandomPointsEqualTheDelaunayTriangulationWithTheSuperTriangl
                     empty = dx * dx + dy * dy > c.r2;
                 }
                 if (empty)
-                    expected.insert(Sorted(pts[i - 3].number, pts[j - 3].number, pts[k - 3].number));
+                    expected.insert(
+                        Sorted(pts[i - 3].number, pts[j - 3].number, pts[k - 3].number));
             }
     EXPECT_EQ(ModelTriangles(model), expected);
     ExpectEmptyCircles(model, pts);
     EXPECT_LE(ModelArea(model), HullArea([&] {
-                  std::vector<std::pair<double, double>> v;
-                  for (const Pt& p : pts) v.push_back({p.x, p.y});
-                  return v;
-              }()) * (1 + 1e-12));
+                                    std::vector<std::pair<double, double>> v;
+                                    for (const Pt& p : pts) v.push_back({p.x, p.y});
+                                    return v;
+                                }()) *
+                                    (1 + 1e-12));
 }
 
 TEST_F(FormTriTest, LargerRandomSetsHaveEmptyCirclesAndNearlyFillTheHull)
@@ -219,7 +224,8 @@ TEST_F(FormTriTest, ThreePointsFormOneTriangleAndTwoAreNotEnough)
     FormSurfaceParams s = Everything();
     EXPECT_EQ(model.FormModel(nullptr, s), 0);
     EXPECT_NE(prompt_->LastText().find("2 points selected for triangulation"), std::string::npos);
-    EXPECT_NE(prompt_->LastText().find("\nThis is not enough to form triangles"), std::string::npos);
+    EXPECT_NE(prompt_->LastText().find("\nThis is not enough to form triangles"),
+              std::string::npos);
 
     Add(3, 3, 8);
     Index();
@@ -267,15 +273,19 @@ TEST_F(FormTriTest, MaximumSideDropsLongTriangles)
     ASSERT_EQ(model.FormModel(nullptr, s), 1);
     ASSERT_GT(model.GetTriangleCount(), 0);
     for (int t = 0; t < model.GetTriangleCount(); ++t) {
-        EXPECT_LE(std::hypot(model.GetX0(t) - model.GetX1(t), model.GetY0(t) - model.GetY1(t)), 10.0 + 1e-6);
-        EXPECT_LE(std::hypot(model.GetX1(t) - model.GetX2(t), model.GetY1(t) - model.GetY2(t)), 10.0 + 1e-6);
-        EXPECT_LE(std::hypot(model.GetX2(t) - model.GetX0(t), model.GetY2(t) - model.GetY0(t)), 10.0 + 1e-6);
+        EXPECT_LE(std::hypot(model.GetX0(t) - model.GetX1(t), model.GetY0(t) - model.GetY1(t)),
+                  10.0 + 1e-6);
+        EXPECT_LE(std::hypot(model.GetX1(t) - model.GetX2(t), model.GetY1(t) - model.GetY2(t)),
+                  10.0 + 1e-6);
+        EXPECT_LE(std::hypot(model.GetX2(t) - model.GetX0(t), model.GetY2(t) - model.GetY0(t)),
+                  10.0 + 1e-6);
     }
     FormSurfaceParams unlimited = Everything();
     ASSERT_EQ(model.FormModel(nullptr, unlimited), 1);
     bool anyLong = false;
     for (int t = 0; t < model.GetTriangleCount(); ++t)
-        anyLong |= std::hypot(model.GetX0(t) - model.GetX1(t), model.GetY0(t) - model.GetY1(t)) > 10;
+        anyLong |=
+            std::hypot(model.GetX0(t) - model.GetX1(t), model.GetY0(t) - model.GetY1(t)) > 10;
     EXPECT_TRUE(anyLong);
 }
 
@@ -379,7 +389,9 @@ TEST_F(FormTriTest, NothingBesideTheJobIsDeleted)
 {
     AddRandom(10, 4);
     std::string side = folder_ + "TRIANGLE.job";
-    { std::ofstream(side) << "user data"; }
+    {
+        std::ofstream(side) << "user data";
+    }
     FormTri model;
     Bind(model);
     FormSurfaceParams s = Everything();
@@ -463,8 +475,8 @@ TEST_F(FormTriTest, TriangulateListCoversTheHullAndIsDelaunay)
     Basetri model;
     Bind(model);
     for (std::size_t t = 0; t < p0.size(); ++t)
-        model.AppendTriangle(p0[t], p1[t], p2[t], points_.FindPoint(p0[t]), points_.FindPoint(p1[t]),
-                             points_.FindPoint(p2[t]));
+        model.AppendTriangle(p0[t], p1[t], p2[t], points_.FindPoint(p0[t]),
+                             points_.FindPoint(p1[t]), points_.FindPoint(p2[t]));
     EXPECT_NEAR(ModelArea(model), HullArea(v), HullArea(v) * 1e-9);
     ExpectEmptyCircles(model, pts);
     EXPECT_EQ(tri.GetTriangleCount(), 0);  // the model itself is untouched
@@ -508,7 +520,8 @@ TEST_F(FormTriTest, RepeatedPointsInAListAreTriangulatedOnce)
     Index();
     FormTri tri;
     std::vector<int> p0, p1, p2;
-    ASSERT_EQ(tri.TriangulateList({&points_, nullptr, nullptr}, {}, {1, 2, 3, 4, 2, 3}, p0, p1, p2), 1);
+    ASSERT_EQ(tri.TriangulateList({&points_, nullptr, nullptr}, {}, {1, 2, 3, 4, 2, 3}, p0, p1, p2),
+              1);
     EXPECT_EQ(p0.size(), 2u);
 }
 
@@ -527,7 +540,8 @@ TEST_F(FormTriTest, SkinnyRemovalDuringFormingOnlyTouchesTheOuterEdge)
     ASSERT_EQ(model.FormModel(nullptr, s), 1);
     std::set<Tri> skinny, all = ModelTriangles(model);
     for (int t = 0; t < model.GetTriangleCount(); ++t)
-        if (model.IsSkinny(t, 0.05)) skinny.insert(Sorted(model.GetP0(t), model.GetP1(t), model.GetP2(t)));
+        if (model.IsSkinny(t, 0.05))
+            skinny.insert(Sorted(model.GetP0(t), model.GetP1(t), model.GetP2(t)));
     s.removeSkinny = 1;
     s.skinnyFactor = 0.05;
     ASSERT_EQ(model.FormModel(nullptr, s), 1);
@@ -570,7 +584,8 @@ TEST_F(FormTriTest, BenchMarksOutsideTheSampleFieldLeaveNoLongSlivers)
             const double x[3] = {model.GetX0(t), model.GetX1(t), model.GetX2(t)};
             const double y[3] = {model.GetY0(t), model.GetY1(t), model.GetY2(t)};
             for (int k = 0; k < 3; ++k)
-                longest = std::max(longest, std::hypot(x[k] - x[(k + 1) % 3], y[k] - y[(k + 1) % 3]));
+                longest =
+                    std::max(longest, std::hypot(x[k] - x[(k + 1) % 3], y[k] - y[(k + 1) % 3]));
         }
         return longest;
     };
@@ -595,7 +610,8 @@ TEST_F(FormTriTest, ReportStartsWithItsTitleAndCanBeCleared)
     } view;
     model.AddReportLine("merging link 1 to 2");
     model.ShowReport(&view);
-    EXPECT_EQ(view.lines, (std::vector<std::string>{" Report on Form Triangles", "merging link 1 to 2"}));
+    EXPECT_EQ(view.lines,
+              (std::vector<std::string>{" Report on Form Triangles", "merging link 1 to 2"}));
     EXPECT_TRUE(view.shown);
     model.ClearReport();
     EXPECT_TRUE(model.GetReport().empty());

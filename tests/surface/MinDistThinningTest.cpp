@@ -36,10 +36,7 @@ protected:
                                  false);
     }
 
-    void LockLayer(const std::string& name)
-    {
-        Points().LockLayer(Points().FindOrAddLayer(name));
-    }
+    void LockLayer(const std::string& name) { Points().LockLayer(Points().FindOrAddLayer(name)); }
 
     void Prepare(CMinDistDataThinning& thinning, double distance)
     {
@@ -116,7 +113,7 @@ TEST_F(MinDistThinningTest, KeepRulesForHeightsBenchMarksAndLockedLayers)
         Add(c.secondNumber, 10.2, 10.1, c.secondHeight, c.secondCode);
         Points().RebuildIndexes(nullptr);
         CMinDistDataThinning thinning(*doc_);
-    Prepare(thinning, 0.5);
+        Prepare(thinning, 0.5);
         thinning.m_commit = true;
         EXPECT_EQ(thinning.Run(), CMinDistDataThinning::RunResult::Done);
         EXPECT_EQ(LiveNumbers(), c.kept);
@@ -328,9 +325,9 @@ TEST_F(MinDistThinningTest, ProgressStepsEvery250AndTellsEvery1000)
     platform::RecordingProgress progress;
     bool cancelled = false;
     CMinDistDataThinning::FindRemovals(Points(), 0.5, &progress, nullptr, cancelled);
-    EXPECT_EQ(progress.Texts(), (std::vector<std::string>{"point 0 of 2100 processed",
-                                                         "point 1000 of 2100 processed",
-                                                         "point 2000 of 2100 processed"}));
+    EXPECT_EQ(progress.Texts(),
+              (std::vector<std::string>{"point 0 of 2100 processed", "point 1000 of 2100 processed",
+                                        "point 2000 of 2100 processed"}));
     EXPECT_EQ(progress.Steps(), 9);
 }
 

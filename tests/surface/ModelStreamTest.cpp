@@ -38,7 +38,10 @@ protected:
         stream->Write(bytes.data(), bytes.size());
     }
 
-    Bytes Fixture() { return ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/surface/model_two_triangles.bin"); }
+    Bytes Fixture()
+    {
+        return ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/surface/model_two_triangles.bin");
+    }
 
     Basetri model_;
 };
@@ -93,7 +96,7 @@ TEST_F(BasetriStreamTest, DeletedSlotsAreCountedButNotWritten)
 TEST_F(BasetriStreamTest, StaleIndexesAreResolvedAndVanishedPointsDropped)
 {
     Bytes b = Fixture();
-    PutInt(b, 256 + 12, 3);   // corner 11 said to be record 3 (point 14)
+    PutInt(b, 256 + 12, 3);         // corner 11 said to be record 3 (point 14)
     PutInt(b, 256 + 36 + 16, 999);  // beyond the records
     PutStream("model2", b);
     model_.SetModelNumber(2);
@@ -184,8 +187,9 @@ TEST_F(BasetriStreamTest, MissingStreamAndMissingPoints)
     EXPECT_EQ(noPoints.GetTriangleCount(), 0);
     EXPECT_EQ(noPoints.m_pointsMissing, 1);
     EXPECT_EQ(noPoints.CheckTriangles("Natural"), 1);
-    EXPECT_EQ(prompt_->LastText(),
-              "Point(s) in Natural Triangles do not exist in Database.\nYou need to re-Form the Model.");
+    EXPECT_EQ(
+        prompt_->LastText(),
+        "Point(s) in Natural Triangles do not exist in Database.\nYou need to re-Form the Model.");
 }
 
 TEST_F(BasetriStreamTest, WriteWithoutStorageFails)
@@ -220,7 +224,8 @@ TEST_F(BasetriStreamTest, OlderSideFilesAreCopiedUnchanged)
     Bytes fixture = Fixture();
     {
         std::ofstream out(folder_ + "job.m03", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(fixture.data()), static_cast<std::streamsize>(fixture.size()));
+        out.write(reinterpret_cast<const char*>(fixture.data()),
+                  static_cast<std::streamsize>(fixture.size()));
     }
     {
         std::ofstream out(folder_ + "JOB.M00", std::ios::binary);  // case differs

@@ -19,8 +19,10 @@ protected:
         std::vector<int> current;
         int a, b, start = 0;
         for (int ok = m.GetFirstBoundaryEdge(a, b); ok; ok = m.GetNextBoundaryEdge(a, b)) {
-            if (current.empty()) start = a;
-            else EXPECT_EQ(current.back(), a) << "edges do not follow on";
+            if (current.empty())
+                start = a;
+            else
+                EXPECT_EQ(current.back(), a) << "edges do not follow on";
             if (current.empty()) current.push_back(a);
             current.push_back(b);
             if (b == start) {
@@ -206,11 +208,11 @@ TEST_F(SurfaceOuterEdgesTest, ClockwiseOrientation)
 
 TEST_F(SurfaceOuterEdgesTest, SkinnyRemovalEatsInwardThroughExposedLongestSides)
 {
-    Add(1, 0, 0);      // A
-    Add(2, 10, 0);     // B
-    Add(3, 5, 0.4);    // C: sliver A-B-C, height 0.4 on the 10-unit outer edge
-    Add(4, 2.5, 0.35); // D: sliver A-C-D behind it, longest side A-C
-    Add(5, 0, 10);     // F
+    Add(1, 0, 0);       // A
+    Add(2, 10, 0);      // B
+    Add(3, 5, 0.4);     // C: sliver A-B-C, height 0.4 on the 10-unit outer edge
+    Add(4, 2.5, 0.35);  // D: sliver A-C-D behind it, longest side A-C
+    Add(5, 0, 10);      // F
     Index();
     FormTri m;
     Bind(m);
@@ -232,9 +234,9 @@ TEST_F(SurfaceOuterEdgesTest, SkinnyRemovalEatsInwardThroughExposedLongestSides)
 
 TEST_F(SurfaceOuterEdgesTest, SkinnyTriangleOnItsShortSideStays)
 {
-    Add(1, 0, 0);      // G
-    Add(2, 1, 0);      // H
-    Add(3, 20, 0.5);   // I: G-H-I is skinny, its outer edge G-H the shortest side
+    Add(1, 0, 0);     // G
+    Add(2, 1, 0);     // H
+    Add(3, 20, 0.5);  // I: G-H-I is skinny, its outer edge G-H the shortest side
     Add(4, 10, 10);
     Add(5, 10, -10);
     Index();

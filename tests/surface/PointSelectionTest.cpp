@@ -16,7 +16,8 @@ protected:
     {
         std::vector<int> numbers;
         if (model_.ReadPoints(0, s))
-            for (int i = 0; i < model_.GetWorkPointCount(); ++i) numbers.push_back(model_.GetWorkNumber(i));
+            for (int i = 0; i < model_.GetWorkPointCount(); ++i)
+                numbers.push_back(model_.GetWorkNumber(i));
         std::sort(numbers.begin(), numbers.end());
         return numbers;
     }
@@ -29,8 +30,8 @@ protected:
 TEST_F(FormTriSelectionTest, MinimumDistanceIsASquareWindow)
 {
     Add(1, 0, 0);
-    Add(2, 0.0005, 0);          // 0.0005 from point 1: dropped
-    Add(3, 5.0009, 5.0009);     // inside the square of point 4
+    Add(2, 0.0005, 0);       // 0.0005 from point 1: dropped
+    Add(3, 5.0009, 5.0009);  // inside the square of point 4
     Add(4, 5, 5);
     Add(5, 10, 0);
     Add(6, 0, 10);
@@ -49,16 +50,16 @@ TEST_F(FormTriSelectionTest, HeightsByKind)
         int nc;
     };
     const P pts[] = {
-        {1, 1.0f, 2.0f, 0, 0},    // both
-        {2, 1.0f, 1e15f, 0, 0},   // natural only
-        {3, 1e15f, 2.0f, 0, 0},   // design only
-        {4, 1.0f, 2.0f, 0x02, 0}, // out of natural
-        {5, 1.0f, 2.0f, 0x04, 0}, // out of design
-        {6, 1.0f, 1e15f, 0x08, 0},// out of combined when only natural
-        {7, 1.0f, 2.0f, 0, 1},    // NonContourable bit 1: out of natural
-        {8, 1.0f, 2.0f, 0, 2},    // bit 2: out of design
-        {9, 1.0f, 2.0f, 0, 4},    // bit 4: out of difference
-        {10, 1.0f, 2.0f, 0x10, 0} // out of everything
+        {1, 1.0f, 2.0f, 0, 0},      // both
+        {2, 1.0f, 1e15f, 0, 0},     // natural only
+        {3, 1e15f, 2.0f, 0, 0},     // design only
+        {4, 1.0f, 2.0f, 0x02, 0},   // out of natural
+        {5, 1.0f, 2.0f, 0x04, 0},   // out of design
+        {6, 1.0f, 1e15f, 0x08, 0},  // out of combined when only natural
+        {7, 1.0f, 2.0f, 0, 1},      // NonContourable bit 1: out of natural
+        {8, 1.0f, 2.0f, 0, 2},      // bit 2: out of design
+        {9, 1.0f, 2.0f, 0, 4},      // bit 4: out of difference
+        {10, 1.0f, 2.0f, 0x10, 0}   // out of everything
     };
     for (const P& p : pts) {
         int r = Add(p.n, p.n * 1.0, 0, p.h, p.dh, "", p.flags);
@@ -100,8 +101,9 @@ TEST_F(FormTriSelectionTest, NonContourablePointIsToldTwice)
                          0),
               0u);
     EXPECT_NE(text.find("\n* they were marked as non-contourable"), std::string::npos);
-    EXPECT_NE(text.find("\n* their heights are not in range specified OR are null OR wrong surface"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("\n* their heights are not in range specified OR are null OR wrong surface"),
+        std::string::npos);
     EXPECT_EQ(text.find("deleted"), std::string::npos);
 }
 
@@ -118,7 +120,8 @@ TEST_F(FormTriSelectionTest, RejectionReasonsInTheirOrder)
     s.codeRanges.push_back({"A", "B", 1});
     EXPECT_EQ(model_.ReadPoints(0, s), 0);
     std::string text = prompt_->LastText();
-    std::size_t d = text.find("deleted"), a = text.find("Surface Area"), c = text.find("code ranges");
+    std::size_t d = text.find("deleted"), a = text.find("Surface Area"),
+                c = text.find("code ranges");
     ASSERT_NE(d, std::string::npos);
     ASSERT_NE(a, std::string::npos);
     ASSERT_NE(c, std::string::npos);

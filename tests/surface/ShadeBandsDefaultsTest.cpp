@@ -22,7 +22,11 @@ TEST(ShadeBandsDefaultsTest, DefaultBandsByModeAndKind)
         // Natural 10..19: equal steps 11 .. 19.
         {3, kSurfaceNatural, 10, 19, {11, 12, 13, 14, 15, 16, 17, 18, 19}},
         // Difference -0.45..0.85: spread about the level band.
-        {0, kSurfaceDifference, -0.45, 0.85, {-0.425, -0.3, -0.175, -0.05, 0.05, 0.25, 0.45, 0.65, 0.85}},
+        {0,
+         kSurfaceDifference,
+         -0.45,
+         0.85,
+         {-0.425, -0.3, -0.175, -0.05, 0.05, 0.25, 0.45, 0.65, 0.85}},
         // A difference surface wholly below 0 takes equal steps.
         {0, kSurfaceDifference, -1.0, -0.1, {-0.9, -0.8, -0.7, -0.6, -0.5, -0.4, -0.3, -0.2, -0.1}},
         // Slope modes whatever the surface.
@@ -37,7 +41,8 @@ TEST(ShadeBandsDefaultsTest, DefaultBandsByModeAndKind)
         for (auto& c : colours) c = 7;
         surface::DefaultBands(tc.mode, tc.kind, tc.m, tc.M, heights, colours);
         for (int k = 0; k < kEditedBandCount; ++k)
-            EXPECT_NEAR(heights[k], tc.expected[k], 1e-9) << "mode " << tc.mode << " kind " << tc.kind << " band " << k;
+            EXPECT_NEAR(heights[k], tc.expected[k], 1e-9)
+                << "mode " << tc.mode << " kind " << tc.kind << " band " << k;
         const bool pondColours = tc.kind == kSurfacePonding && tc.mode == 3;
         EXPECT_EQ(colours[0], pondColours ? platform::MakeColour(0, 51, 102) : 7u);
         EXPECT_EQ(colours[8], pondColours ? platform::MakeColour(255, 0, 0) : 7u);

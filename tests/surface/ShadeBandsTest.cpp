@@ -83,7 +83,8 @@ TEST(ShadeBandsTest, HeronAreasOfTrianglesAndQuadrilaterals)
 {
     EXPECT_NEAR(surface::TriangleArea3D({0, 0, 0}, {3, 0, 0}, {0, 4, 0}), 6.0, 1e-12);
     // Tilted: the 3D area, not the plan area.
-    EXPECT_NEAR(surface::TriangleArea3D({0, 0, 0}, {1, 0, 1}, {0, 1, 0}), std::sqrt(2.0) / 2, 1e-12);
+    EXPECT_NEAR(surface::TriangleArea3D({0, 0, 0}, {1, 0, 1}, {0, 1, 0}), std::sqrt(2.0) / 2,
+                1e-12);
     EXPECT_NEAR(surface::QuadArea3D({0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}), 6.0, 1e-12);
     EXPECT_EQ(surface::TriangleArea3D({0, 0, 0}, {1, 1, 0}, {2, 2, 0}), 0.0);  // collinear
 }
@@ -102,7 +103,8 @@ TEST(ShadeBandsTest, SplitPiecesAddUpToTheTriangleInEveryBand)
         // Band heights ascending, from below the triangle to above it.
         std::vector<double> heights;
         int n = bandCount(rng);
-        for (int k = 0; k < n; ++k) heights.push_back(std::uniform_real_distribution<double>(-5.0, 45.0)(rng));
+        for (int k = 0; k < n; ++k)
+            heights.push_back(std::uniform_real_distribution<double>(-5.0, 45.0)(rng));
         std::sort(heights.begin(), heights.end());
         if (trial % 2 == 0) heights.push_back(1000.0);  // half the sets cover the whole triangle
         std::vector<SurfaceColourBand> bands;
@@ -127,11 +129,13 @@ TEST(ShadeBandsTest, SplitPiecesAddUpToTheTriangleInEveryBand)
         double sinkTotal = 0.0;
         for (const auto& piece : sink.pieces) {
             ASSERT_TRUE(piece.corners.size() == 3 || piece.corners.size() == 4);
-            sinkTotal += surface::PieceArea3D(piece.corners.data(), static_cast<int>(piece.corners.size()));
+            sinkTotal +=
+                surface::PieceArea3D(piece.corners.data(), static_cast<int>(piece.corners.size()));
         }
         EXPECT_NEAR(sinkTotal, total, 1e-6 * std::max(1.0, total));
         if (bands.back().height >= 1000.0) {
-            EXPECT_NEAR(total, surface::TriangleArea3D(c[0], c[1], c[2]), 1e-6 * std::max(1.0, total));
+            EXPECT_NEAR(total, surface::TriangleArea3D(c[0], c[1], c[2]),
+                        1e-6 * std::max(1.0, total));
         }
         EXPECT_NEAR(total, expectedTotal, 1e-6 * std::max(1.0, total));
     }
@@ -148,8 +152,8 @@ TEST(ShadeBandsTest, EqualHeightsAndBandsThroughCornersLoseNoArea)
         {{{0, 0, 5}, {10, 0, 15}, {0, 10, 15}}, {4, 8, 12, 100}},   // flat top edge
         {{{0, 0, 7}, {10, 0, 7}, {0, 10, 7}}, {4, 8, 12}},          // flat, inside a band
         {{{0, 0, 5}, {10, 0, 10}, {0, 10, 15}}, {5, 10, 15, 100}},  // bands through every corner
-        {{{0, 0, 5}, {10, 0, 10}, {0, 10, 15}}, {10, 100}},         // a band through the middle corner
-        {{{0, 0, 5}, {10, 0, 5}, {0, 10, 15}}, {5, 100}},           // a band at the flat edge
+        {{{0, 0, 5}, {10, 0, 10}, {0, 10, 15}}, {10, 100}},  // a band through the middle corner
+        {{{0, 0, 5}, {10, 0, 5}, {0, 10, 15}}, {5, 100}},    // a band at the flat edge
     };
     for (const auto& tc : cases) {
         std::vector<SurfaceColourBand> bands;
@@ -320,7 +324,8 @@ TEST_F(ShadeSurfaceTest, NothingWithoutColoursOrBands)
 TEST_F(ShadeSurfaceTest, HeightModeAreasSumToTheSurface)
 {
     params_.SetShadingMode(3);
-    for (double h : {10.1, 10.3, 11.0, 100.0}) params_.AddColourBand(h, static_cast<std::uint32_t>(h * 10));
+    for (double h : {10.1, 10.3, 11.0, 100.0})
+        params_.AddColourBand(h, static_cast<std::uint32_t>(h * 10));
     RecordingSink sink;
     auto r = Shade(sink);
     EXPECT_TRUE(r.drew);
@@ -370,7 +375,8 @@ TEST_F(ShadeSurfaceTest, AreaShownWithoutShadingIsZero)
     ASSERT_EQ(r.areas.size(), 2u);
     EXPECT_EQ(r.areas[0], 0.0);
     EXPECT_EQ(r.areas[1], 0.0);
-    EXPECT_EQ(surface::LegendRowText({{10, 1}, {20, 2}}, 1, true, r.areas[1]), "  10.00 to   20.00        0.000");
+    EXPECT_EQ(surface::LegendRowText({{10, 1}, {20, 2}}, 1, true, r.areas[1]),
+              "  10.00 to   20.00        0.000");
 }
 
 TEST_F(ShadeSurfaceTest, GradeModesNeedASectionAndKeepTheColourWord)

@@ -38,8 +38,8 @@ protected:
     void AddSurface(int kind, int number, const std::string& name, int triangles)
     {
         auto s = std::make_unique<CSurfaceParams>();
-        s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number), doc_->m_points,
-                 false);
+        s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
+                 doc_->m_points, false);
         s->SetName(name);
         ASSERT_TRUE(List().Add(std::move(s)));
         FormTri& model = Model();
@@ -64,7 +64,8 @@ TEST_F(SurfaceChooserTest, EntriesPositionsAndNumbersFollowTheList)
     const std::vector<std::string> entries = surfacechooser::Entries(List());
     ASSERT_EQ(static_cast<int>(entries.size()), List().GetCount());
     for (int i = 0; i < List().GetCount(); ++i)
-        EXPECT_EQ(entries[i], List().PeekAt(i)->GetName() + " (" + List().PeekAt(i)->GetKindName() + ")");
+        EXPECT_EQ(entries[i],
+                  List().PeekAt(i)->GetName() + " (" + List().PeekAt(i)->GetKindName() + ")");
     EXPECT_EQ(entries[first], "Design Seven (" + List().PeekAt(first)->GetKindName() + ")");
 
     struct Case {

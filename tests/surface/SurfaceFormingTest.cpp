@@ -62,7 +62,8 @@ protected:
             for (int j = 0; j < n; ++j) {
                 const double x = 500000 + 10.0 * i + (j % 3) * 0.37;
                 const double y = 6200000 + 10.0 * j + (i % 5) * 0.21;
-                const float h = static_cast<float>(100 + 0.004 * (x - 500000) + 0.002 * (y - 6200000));
+                const float h =
+                    static_cast<float>(100 + 0.004 * (x - 500000) + 0.002 * (y - 6200000));
                 const float d = design ? static_cast<float>(100.3 + 0.003 * (x - 500000)) : 1e15f;
                 doc_->AddPoint("0", number++, x, y, h, "NS", "", 0, 1e15f, 1e15f, d, 0, 0, false);
             }
@@ -96,7 +97,6 @@ protected:
             if (!copy.IsDeleted(s)) out.insert({copy.GetP0(s), copy.GetP1(s), copy.GetP2(s)});
         return out;
     }
-
 };
 
 TEST_F(SurfaceFormingTest, AutomaticSurfacesGiveNaturalDesignAndDifferenceWithTheirStreams)
@@ -133,9 +133,9 @@ TEST_F(SurfaceFormingTest, AutomaticSurfacesGiveNaturalDesignAndDifferenceWithTh
     int status = 0;
     const std::string listing = jobtest::RunCommand("gsf list '" + job_ + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << listing;
-    for (const char* name : {"surface/model1", "surface/model2", "surface/model3",
-                             "surface/contour1", "surface/contour2", "surface/contour3",
-                             "SurfaceParametersList"})
+    for (const char* name :
+         {"surface/model1", "surface/model2", "surface/model3", "surface/contour1",
+          "surface/contour2", "surface/contour3", "SurfaceParametersList"})
         EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
 }
 
@@ -309,9 +309,10 @@ TEST_F(SurfaceFormingTest, TheSampleSurveyGetsItsNaturalSurfaceAndContours)
         int number = 0;
         double x = 0, y = 0, h = 0;
         char code[16] = {};
-        if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4) continue;
-        doc_->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f, 1e15f, 0,
-                       0, false);
+        if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
+            continue;
+        doc_->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f, 1e15f,
+                       0, 0, false);
         ++count;
     }
     doc_->m_points.RebuildIndexes(nullptr);

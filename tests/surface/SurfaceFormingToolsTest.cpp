@@ -61,7 +61,6 @@ protected:
             out.insert({copy.GetP0(s), copy.GetP1(s), copy.GetP2(s)});
         return out;
     }
-
 };
 
 TEST_F(SurfaceToolsTest, CopyReplacesOrAddsToTheTargetsTriangles)
@@ -126,7 +125,8 @@ TEST(SurfaceToolsOffset, TheOuterRingOfAClosedBoundaryIsKeptWhicheverWayItRuns)
 {
     for (bool clockwise : {false, true}) {
         surface::BoundaryPolyline square;
-        std::vector<std::pair<double, double>> corners = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
+        std::vector<std::pair<double, double>> corners = {
+            {-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
         if (clockwise) std::reverse(corners.begin(), corners.end());
         corners.push_back(corners.front());
         for (std::size_t i = 0; i < corners.size(); ++i) {
@@ -136,8 +136,8 @@ TEST(SurfaceToolsOffset, TheOuterRingOfAClosedBoundaryIsKeptWhicheverWayItRuns)
         }
         std::vector<surface::OffsetPoint> ring;
         std::vector<int> reported;
-        ASSERT_TRUE(surface::ComputeBoundaryOffset(square, 5, ring,
-                                                   [&](int p) { reported.push_back(p); }));
+        ASSERT_TRUE(
+            surface::ComputeBoundaryOffset(square, 5, ring, [&](int p) { reported.push_back(p); }));
         ASSERT_EQ(ring.size(), corners.size());
         EXPECT_EQ(reported, std::vector<int>{0});
         for (std::size_t i = 0; i < ring.size(); ++i) {

@@ -65,18 +65,27 @@ TEST_F(SurfaceParamsTest, FreshSurfaceIsUnsetAndModified)
 TEST_F(SurfaceParamsTest, SetterClampsAndGetterRepairs)
 {
     CSurfaceParams s;
-    struct { std::int16_t in; std::int16_t stored; } modes[] = {{7, 0}, {-1, 0}, {6, 6}, {3, 3}};
+    struct {
+        std::int16_t in;
+        std::int16_t stored;
+    } modes[] = {{7, 0}, {-1, 0}, {6, 6}, {3, 3}};
     for (auto m : modes) {
         s.SetShadingMode(m.in);
         EXPECT_EQ(s.GetShadingMode(), m.stored) << m.in;
     }
-    struct { double in; double out; } spacing[] = {{0.0005, 5}, {2000, 5}, {NAN, 5}, {2.5, 2.5}};
+    struct {
+        double in;
+        double out;
+    } spacing[] = {{0.0005, 5}, {2000, 5}, {NAN, 5}, {2.5, 2.5}};
     for (auto c : spacing) {
         s.SetLegendSpacing(c.in);
         EXPECT_EQ(s.GetLegendSpacing(), c.out);
         EXPECT_EQ(s.GetLegendSpacing(), c.out);  // kept
     }
-    struct { double in; double out; } bump[] = {{-3, 0}, {5000, 1000}, {20, 20}};
+    struct {
+        double in;
+        double out;
+    } bump[] = {{-3, 0}, {5000, 1000}, {20, 20}};
     for (auto c : bump) {
         s.SetBumpScale(c.in);
         EXPECT_EQ(s.GetBumpScale(), c.out);
@@ -97,7 +106,8 @@ TEST_F(SurfaceParamsTest, SetterClampsAndGetterRepairs)
 
 TEST_F(SurfaceParamsTest, KindNames)
 {
-    const char* names[] = {"Natural", "Design", "Combined", "Unknown", "Difference", "Ponding", "Unknown"};
+    const char* names[] = {"Natural",    "Design",  "Combined", "Unknown",
+                           "Difference", "Ponding", "Unknown"};
     CSurfaceParams s;
     for (std::uint16_t k = 0; k < 7; ++k) {
         s.SetKind(k);
@@ -193,7 +203,10 @@ TEST_F(SurfaceParamsTest, HeightsKeepFullPrecisionInLevels)
 
 TEST_F(SurfaceParamsTest, IntervalsByRange)
 {
-    struct Case { float top; double setupMinor, setupMajor, resetMinor, resetMajor; };
+    struct Case {
+        float top;
+        double setupMinor, setupMajor, resetMinor, resetMajor;
+    };
     const Case cases[] = {{15.0f, 0.1, 0.5, 0.1, 1.0}, {15.01f, 1, 5, 1, 5}};
     for (const Case& c : cases) {
         points_.Clear();
@@ -528,7 +541,11 @@ TEST_F(SurfaceParamsTest, Versions8To13ReadTheirTrailingBlocks)
 TEST_F(SurfaceParamsTest, DamagedStreamsKeepTheWholeSurfaces)
 {
     Bytes good = Fixture("v14.bin");
-    struct Case { const char* what; Bytes bytes; int surfaces; };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int surfaces;
+    };
     std::vector<Case> cases;
     cases.push_back({"cut in the second surface", Bytes(good.begin(), good.begin() + 1300), 1});
     cases.push_back({"cut in the header", Bytes(good.begin(), good.begin() + 100), 0});

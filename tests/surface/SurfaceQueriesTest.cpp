@@ -25,9 +25,9 @@ TEST(SurfacePlaneHeight, WorkedValuesAndMissingHeights)
     // Corners (0, 0), (10, 0), (0, 10).
     for (PlaneCase c : std::initializer_list<PlaneCase>{
              {5, 5, 10, 10, 20, 15},
-             {20, 0, 10, 10, 20, 10},    // the plane extends beyond the triangle
+             {20, 0, 10, 10, 20, 10},  // the plane extends beyond the triangle
              {0, 20, 10, 10, 20, 30},
-             {3, 3, kNo, kNo, 7, 7},      // two missing: the third
+             {3, 3, kNo, kNo, 7, 7},  // two missing: the third
              {3, 3, 7, kNo, kNo, 7},
              {3, 3, kNo, 4, 5, kNo},      // one missing
              {3, 3, kNo, kNo, kNo, kNo},  // all missing

@@ -20,7 +20,10 @@ namespace {
 
 class Views : public CDocumentPlanViews {
 public:
-    CSurfaceFormingView* GetPlanView(CBrantlowDoc&) override { return firstIsPlan ? &view : nullptr; }
+    CSurfaceFormingView* GetPlanView(CBrantlowDoc&) override
+    {
+        return firstIsPlan ? &view : nullptr;
+    }
     CSurfaceFormingView* FindFirstPlanView(CBrantlowDoc&) override { return &view; }
     void SelectSurface(CBrantlowDoc&, int position) override { selected.push_back(position); }
 
@@ -54,8 +57,8 @@ protected:
     void AddSurface(int kind, int number, int triangles)
     {
         auto s = std::make_unique<CSurfaceParams>();
-        s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number), doc_->m_points,
-                 false);
+        s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
+                 doc_->m_points, false);
         ASSERT_TRUE(List().Add(std::move(s)));
         FormTri& model = Model();
         model.Clear();
@@ -66,7 +69,6 @@ protected:
         model.Clear();
         model.SetSurfaceKind(3);  // nothing selected
     }
-
 };
 
 TEST_F(SurfaceServicesTest, SurfacesAreLoadedByTheirOwnNumbersNotTheirPlaces)
@@ -228,24 +230,25 @@ TEST_P(RenumberTest, RepeatsGetNumbersFromTheNextThousand)
         after.push_back(doc_->m_points.GetPointNumber(r));
     EXPECT_EQ(after, c.after);
     if (c.duplicates > 0) {
-        EXPECT_TRUE(prompt_->Saw("There are " + std::to_string(c.duplicates) + " duplicate points"));
+        EXPECT_TRUE(
+            prompt_->Saw("There are " + std::to_string(c.duplicates) + " duplicate points"));
         EXPECT_TRUE(prompt_->Saw("renumbered starting at point"));
     } else {
         EXPECT_EQ(prompt_->Count(), 0u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RenumberTest,
-    ::testing::Values(RenumberCase{{5, 1234, 5, 5}, 2, {5, 1234, 2000, 2001}},
-                      // A first point numbered 999999 is no duplicate.
-                      RenumberCase{{999999, 3}, 0, {999999, 3}},
-                      RenumberCase{{1, 2, 3}, 0, {1, 2, 3}}),
-    [](const auto& info) {
-        std::string text = "points";
-        for (int number : info.param.numbers) text += " " + std::to_string(number);
-        return testnames::CaseName(info.index, text);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, RenumberTest,
+                         ::testing::Values(RenumberCase{{5, 1234, 5, 5}, 2, {5, 1234, 2000, 2001}},
+                                           // A first point numbered 999999 is no duplicate.
+                                           RenumberCase{{999999, 3}, 0, {999999, 3}},
+                                           RenumberCase{{1, 2, 3}, 0, {1, 2, 3}}),
+                         [](const auto& info) {
+                             std::string text = "points";
+                             for (int number : info.param.numbers)
+                                 text += " " + std::to_string(number);
+                             return testnames::CaseName(info.index, text);
+                         });
 
 }  // namespace
 

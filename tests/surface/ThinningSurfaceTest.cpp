@@ -40,7 +40,8 @@ protected:
                     const double y = 5100000 + 2.0 * j + jitter(rng);
                     const float h = static_cast<float>(50 + 0.01 * 2 * i + std::sin(j * 0.3));
                     const float d = design ? h + 0.2f : 1e15f;
-                    doc_->AddPoint("0", number++, x, y, h, "NS", "", 0, 1e15f, 1e15f, d, 0, 0, false);
+                    doc_->AddPoint("0", number++, x, y, h, "NS", "", 0, 1e15f, 1e15f, d, 0, 0,
+                                   false);
                 }
             }
         }

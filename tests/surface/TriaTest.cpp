@@ -29,16 +29,16 @@ struct AspectCase {
 
 TEST_F(TriaTest, SlopeAndAspectOfPlanes)
 {
-    for (AspectCase c : std::initializer_list<AspectCase>{
-             {0.1, 0, M_PI / 2, 0.1},       // rising towards east
-             {-0.1, 0, 3 * M_PI / 2, 0.1},  // towards west
-             {0, 0.2, 0, 0.2},              // towards north
-             {0, -0.2, M_PI, 0.2},          // towards south
-             {0, 0, M_PI, 0},               // flat
-             {0.1, 0.1, M_PI / 4, 0.1 * std::sqrt(2.0)},
-             {-0.1, -0.1, 5 * M_PI / 4, 0.1 * std::sqrt(2.0)},
-             {0.1, -0.1, 3 * M_PI / 4, 0.1 * std::sqrt(2.0)},
-             {-0.1, 0.1, 7 * M_PI / 4, 0.1 * std::sqrt(2.0)}}) {
+    for (AspectCase c :
+         std::initializer_list<AspectCase>{{0.1, 0, M_PI / 2, 0.1},       // rising towards east
+                                           {-0.1, 0, 3 * M_PI / 2, 0.1},  // towards west
+                                           {0, 0.2, 0, 0.2},              // towards north
+                                           {0, -0.2, M_PI, 0.2},          // towards south
+                                           {0, 0, M_PI, 0},               // flat
+                                           {0.1, 0.1, M_PI / 4, 0.1 * std::sqrt(2.0)},
+                                           {-0.1, -0.1, 5 * M_PI / 4, 0.1 * std::sqrt(2.0)},
+                                           {0.1, -0.1, 3 * M_PI / 4, 0.1 * std::sqrt(2.0)},
+                                           {-0.1, 0.1, 7 * M_PI / 4, 0.1 * std::sqrt(2.0)}}) {
         points_.Clear();
         Tria t;
         PlaneTriangle(t, c.gx, c.gy);

@@ -275,8 +275,10 @@ TEST_F(BackgroundImageryTest, ABadAnswerChangesNothingInTheJob)
     ASSERT_NE(view, nullptr);
     CBrantlowDoc* job = view->GetJob();
     testhttp::LocalHttpServer server([&](const std::string& target) {
-        if (target.find("mapMetadata=1") != std::string::npos && target.find("mapArea=") == std::string::npos)
-            return testhttp::LocalHttpServer::Answer(200, "application/json", R"({"bbox":[-27.51,151.90]})");
+        if (target.find("mapMetadata=1") != std::string::npos &&
+            target.find("mapArea=") == std::string::npos)
+            return testhttp::LocalHttpServer::Answer(200, "application/json",
+                                                     R"({"bbox":[-27.51,151.90]})");
         if (target.find("mapArea=") != std::string::npos)
             return testhttp::LocalHttpServer::Answer(200, "application/json", R"({"zoom":"16"})");
         return testhttp::LocalHttpServer::Answer(200, "image/png", FixtureText("red16.png"));

@@ -32,7 +32,8 @@ class CompanionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brantlow-comp-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brantlow-comp-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern + "/";
         std::filesystem::create_directory(folder_ + "sockets");
@@ -86,18 +87,23 @@ TEST(CompanionsRules, HandOffBlockAndReceivedPaths)
         {std::string("\0/a", 3), ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qrvlink::PathFromMessage(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
+        EXPECT_EQ(qrvlink::PathFromMessage(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
+                                           c.bytes.size()),
                   c.path);
 }
 
 TEST(CompanionsRules, WindowTitlesAndKeys)
 {
     const std::pair<const char*, bool> qrv[] = {
-        {"QRV4 - field.qrvdat", true}, {"  qrv4  ", true}, {"QRV2", true},         {"qrv4x", false},
-        {"qrv45", false},              {"QRV4 Advanced Installer", false},         {"brantlow", false},
+        {"QRV4 - field.qrvdat", true},
+        {"  qrv4  ", true},
+        {"QRV2", true},
+        {"qrv4x", false},
+        {"qrv45", false},
+        {"QRV4 Advanced Installer", false},
+        {"brantlow", false},
     };
-    for (const auto& [title, found] : qrv)
-        EXPECT_EQ(qrvlink::IsQrvTitle(title), found) << title;
+    for (const auto& [title, found] : qrv) EXPECT_EQ(qrvlink::IsQrvTitle(title), found) << title;
     EXPECT_TRUE(qrvlink::IsKeyboardTitle("TAPBOARD"));
     EXPECT_FALSE(qrvlink::IsKeyboardTitle("tapboard keyboard xxxx"));
 
@@ -130,7 +136,8 @@ TEST_F(CompanionsTest, PeerSendsAJobPathAndTheReceiverOpensIt)
 
     std::vector<std::uint8_t> block;
     ASSERT_TRUE(qrvlink::BuildHandOffBlock(job_, block));
-    EXPECT_EQ(SendToBrantlow(20, std::string(block.begin(), block.end())), platform::SendResult::Delivered);
+    EXPECT_EQ(SendToBrantlow(20, std::string(block.begin(), block.end())),
+              platform::SendResult::Delivered);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], job_);
 
@@ -149,8 +156,7 @@ TEST_F(CompanionsTest, PeerSendsAJobPathAndTheReceiverOpensIt)
 
 TEST_F(CompanionsTest, PeerOfAnotherUserIsIgnored)
 {
-    if (getuid() != 0)
-        GTEST_SKIP() << "needs root to switch users";
+    if (getuid() != 0) GTEST_SKIP() << "needs root to switch users";
     chmod((folder_ + "sockets").c_str(), 0755);
     chmod(folder_.c_str(), 0755);
     std::vector<std::string> opened;
@@ -167,21 +173,18 @@ TEST_F(CompanionsTest, PeerOfAnotherUserIsIgnored)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(3);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
         // The receiver may refuse and close before our write lands: a write into
         // the closed socket must not kill the child.
         signal(SIGPIPE, SIG_IGN);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-            _exit(4);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
         (void)!write(fd, bytes.data(), bytes.size());
         unsigned char answer = 9;
         _exit(read(fd, &answer, 1) == 1 && answer == 2 ? 0 : 6);
     }
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0)
-        uitest::Pump(std::chrono::milliseconds(20));
+    while (waitpid(child, &status, WNOHANG) == 0) uitest::Pump(std::chrono::milliseconds(20));
     uitest::Pump();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -202,8 +205,7 @@ TEST_F(CompanionsTest, HandOffSavesAndClosesThenSendsTheQuotedPath)
     }));
     std::atomic<bool> stop{false};
     std::thread peer([&] {
-        while (!stop)
-            qrv.ProcessPending(20);
+        while (!stop) qrv.ProcessPending(20);
     });
     const companions::HandOffResult result = companions::OpenInQrv(job_, [&] {
         closed = true;
@@ -233,10 +235,12 @@ TEST_F(CompanionsTest, HandOffChecksBeforeClosingTheJob)
 
     // No QRV running and none installed.
     prompt_->Clear();
-    EXPECT_EQ(companions::OpenInQrv(job_, close, folder_ + "programs/"), companions::HandOffResult::NotInstalled);
+    EXPECT_EQ(companions::OpenInQrv(job_, close, folder_ + "programs/"),
+              companions::HandOffResult::NotInstalled);
     EXPECT_FALSE(closed);
-    EXPECT_EQ(prompt_->Texts(), (std::vector<std::string>{"QRV2 needs to be running - opening up an instance of QRV",
-                                                          "QRV doesn't seem to be installed"}));
+    EXPECT_EQ(prompt_->Texts(),
+              (std::vector<std::string>{"QRV2 needs to be running - opening up an instance of QRV",
+                                        "QRV doesn't seem to be installed"}));
     EXPECT_EQ(companions::OpenInQrv("", close), companions::HandOffResult::NoJob);
 }
 
@@ -248,7 +252,8 @@ TEST_F(CompanionsTest, HandOffStartsAnInstalledQrvWithThePathAsOneArgument)
     std::ofstream(program) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << "'\n";
     chmod(program.c_str(), 0755);
     bool closed = false;
-    EXPECT_EQ(companions::OpenInQrv(job_, [&] { return closed = true; }, folder_ + "programs/"),
+    EXPECT_EQ(companions::OpenInQrv(
+                  job_, [&] { return closed = true; }, folder_ + "programs/"),
               companions::HandOffResult::Started);
     EXPECT_TRUE(closed);
     std::string args;
@@ -307,9 +312,9 @@ TEST_F(CompanionsTest, KeyCommandsReachTheFocusedTextField)
 
 TEST(CompanionsPropertyGrid, ProgressBarsAndTickBoxes)
 {
-    const std::pair<int, wxColour> colours[] = {{0, wxColour(255, 0, 0)},   {19, wxColour(255, 0, 0)},
-                                                {20, wxColour(255, 165, 0)}, {39, wxColour(255, 165, 0)},
-                                                {40, wxColour(0, 255, 0)},   {100, wxColour(0, 255, 0)}};
+    const std::pair<int, wxColour> colours[] = {
+        {0, wxColour(255, 0, 0)},    {19, wxColour(255, 0, 0)}, {20, wxColour(255, 165, 0)},
+        {39, wxColour(255, 165, 0)}, {40, wxColour(0, 255, 0)}, {100, wxColour(0, 255, 0)}};
     for (const auto& [percent, colour] : colours)
         EXPECT_EQ(CPropertyGridProgress::BarColour(percent), colour) << percent;
     const wxRect cell(10, 20, 107, 24);
@@ -348,4 +353,4 @@ TEST(CompanionsPropertyGrid, ProgressBarsAndTickBoxes)
     uitest::Pump();
 }
 
-} // namespace
+}  // namespace

@@ -84,7 +84,8 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        coordsui::SetListingOpenerForTesting([this](const std::string& path) { opened_.push_back(path); });
+        coordsui::SetListingOpenerForTesting(
+            [this](const std::string& path) { opened_.push_back(path); });
     }
     void TearDown() override
     {
@@ -95,14 +96,16 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
-    CBrantlowDoc& MakeJob(const std::string& name, const std::vector<FixturePoint>& points, int unit = 0)
+    CBrantlowDoc& MakeJob(const std::string& name, const std::vector<FixturePoint>& points,
+                          int unit = 0)
     {
         const std::string path = dir_ + "/" + name + ".qrvdat";
         EXPECT_TRUE(CBrantlowDoc::CreateJobFile(path));
         auto doc = std::make_unique<CBrantlowDoc>();
         EXPECT_TRUE(doc->OnOpenDocument(path));
         for (const auto& p : points)
-            doc->AddPoint("0", p.number, p.x, p.y, p.height, p.code, "", 0, 0, 0, 1e15f, 0, 0, true);
+            doc->AddPoint("0", p.number, p.x, p.y, p.height, p.code, "", 0, 0, 0, 1e15f, 0, 0,
+                          true);
         doc->m_nLengthUnit = doc->m_nLengthUnit2 = doc->m_nLengthUnit3 = unit;
         doc->SetModifiedFlag(false);
         docs_.push_back(std::move(doc));
@@ -116,38 +119,36 @@ protected:
         const CPointDatabase& pts = doc.m_points;
         for (std::int32_t i = 0; i < pts.GetCount(); ++i) {
             char line[256];
-            std::snprintf(line, sizeof line, "%d %.17g %.17g %.9g %.9g %s\n", pts.GetPointNumber(i), pts.GetX(i),
-                          pts.GetY(i), pts.GetHeight(i), pts.GetDesignHeight(i), pts.GetCode(i).c_str());
+            std::snprintf(line, sizeof line, "%d %.17g %.17g %.9g %.9g %s\n", pts.GetPointNumber(i),
+                          pts.GetX(i), pts.GetY(i), pts.GetHeight(i), pts.GetDesignHeight(i),
+                          pts.GetCode(i).c_str());
             out << line;
         }
         const CAttributeTable& at = doc.m_attributes;
         for (int c = 0; c < at.GetColumnCount(); ++c) {
             out << at.GetStoredName(c) << ':';
-            for (int r = 0; r < at.GetRowCount(); ++r)
-                out << at.FormatCell(r, c) << ',';
+            for (int r = 0; r < at.GetRowCount(); ++r) out << at.FormatCell(r, c) << ',';
             out << '\n';
         }
         GeoidSettings g;
         const GeoidStatus status = ReadGeoid(doc.GetJobStorage(), g);
         out << "geoid " << static_cast<int>(status);
-        for (std::uint8_t b : EncodeGeoidSettings(g))
-            out << ' ' << static_cast<int>(b);
+        for (std::uint8_t b : EncodeGeoidSettings(g)) out << ' ' << static_cast<int>(b);
         out << "\nmodified " << doc.IsModified() << '\n';
         return out.str();
     }
 
     static std::vector<std::string> ArchiveCopies(CBrantlowDoc& doc)
     {
-        auto archive = platform::Storage::OpenFile(ArchivePathOf(doc), platform::OpenMode::ReadOnly);
-        if (!archive)
-            return {};
+        auto archive =
+            platform::Storage::OpenFile(ArchivePathOf(doc), platform::OpenMode::ReadOnly);
+        if (!archive) return {};
         return ArchiveCopyNames(*archive);
     }
 
     static bool SamePositions(CBrantlowDoc& a, CBrantlowDoc& b, double tolerance = 1e-9)
     {
-        if (a.m_points.GetCount() != b.m_points.GetCount())
-            return false;
+        if (a.m_points.GetCount() != b.m_points.GetCount()) return false;
         for (std::int32_t i = 0; i < a.m_points.GetCount(); ++i)
             if (std::fabs(a.m_points.GetX(i) - b.m_points.GetX(i)) > tolerance ||
                 std::fabs(a.m_points.GetY(i) - b.m_points.GetY(i)) > tolerance ||
@@ -205,8 +206,7 @@ protected:
                     ask->GetEventHandler()->ProcessEvent(ok);
                     return;
                 }
-            if (tries > 0)
-                AnswerNextQuestion(answer, tries - 1);
+            if (tries > 0) AnswerNextQuestion(answer, tries - 1);
         });
     }
 
@@ -221,8 +221,7 @@ protected:
                     fn(*d);
                     return;
                 }
-            if (tries > 0)
-                OnNextDialog<Dialog>(fn, tries - 1);
+            if (tries > 0) OnNextDialog<Dialog>(fn, tries - 1);
         });
     }
 
@@ -242,22 +241,27 @@ TEST_F(CoordDialogsTest, GeoidDialogShowsDefaultsAndWritesEveryFieldOnOk)
     CGeoidDlg dialog(doc.GetJobStorage(), nullptr);
     bool defaultsOk = false;
     WhenShown(dialog, [&] {
-        defaultsOk = dialog.TypeCtrl(0)->GetValue() &&
-                     static_cast<wxTextCtrl*>(dialog.FindWindow(CGeoidDlg::IDC_UTM_ZONE))->GetValue() == "0" &&
-                     static_cast<wxRadioButton*>(dialog.FindWindow(CGeoidDlg::IDC_UTM_NORTH))->GetValue() &&
-                     static_cast<wxRadioButton*>(dialog.FindWindow(CGeoidDlg::IDC_TRIMBLE_SOUTH))->GetValue() &&
-                     dialog.StateZoneCtrl()->GetValue().empty() &&
-                     dialog.StateZoneCtrl()->GetCount() == 138 &&
-                     dialog.StateZoneCtrl()->GetString(0) == "0101  Alabama, East";
+        defaultsOk =
+            dialog.TypeCtrl(0)->GetValue() &&
+            static_cast<wxTextCtrl*>(dialog.FindWindow(CGeoidDlg::IDC_UTM_ZONE))->GetValue() ==
+                "0" &&
+            static_cast<wxRadioButton*>(dialog.FindWindow(CGeoidDlg::IDC_UTM_NORTH))->GetValue() &&
+            static_cast<wxRadioButton*>(dialog.FindWindow(CGeoidDlg::IDC_TRIMBLE_SOUTH))
+                ->GetValue() &&
+            dialog.StateZoneCtrl()->GetValue().empty() &&
+            dialog.StateZoneCtrl()->GetCount() == 138 &&
+            dialog.StateZoneCtrl()->GetString(0) == "0101  Alabama, East";
         // The type buttons enable their own fields only.
         dialog.TypeCtrl(kGeoidStatePlane)->SetValue(true);
         dialog.OnType(kGeoidStatePlane);
         EXPECT_TRUE(dialog.StateZoneCtrl()->IsEnabled());
         EXPECT_FALSE(dialog.FindWindow(CGeoidDlg::IDC_UTM_ZONE)->IsEnabled());
         EXPECT_FALSE(dialog.FindWindow(CGeoidDlg::IDC_ROTATION)->IsEnabled());
-        dialog.StateZoneCtrl()->SetSelection(dialog.StateZoneCtrl()->FindString("3301  North Dakota, North"));
+        dialog.StateZoneCtrl()->SetSelection(
+            dialog.StateZoneCtrl()->FindString("3301  North Dakota, North"));
         Type(dialog, CGeoidDlg::IDC_TRIMBLE_ZONE, "14");
-        static_cast<wxRadioButton*>(dialog.FindWindow(CGeoidDlg::IDC_TRIMBLE_NORTH))->SetValue(true);
+        static_cast<wxRadioButton*>(dialog.FindWindow(CGeoidDlg::IDC_TRIMBLE_NORTH))
+            ->SetValue(true);
         Type(dialog, CGeoidDlg::IDC_BENCH_LATITUDE, "47 30 0 N");
         Type(dialog, CGeoidDlg::IDC_BENCH_LONGITUDE, "100 30 0 W");
         Type(dialog, CGeoidDlg::IDC_ROTATION, "1.25");
@@ -340,8 +344,10 @@ TEST_F(CoordDialogsTest, LocalToUtmReportListsAndOkConvertsAfterArchiving)
     EXPECT_EQ(opened_[0], listing);
     EXPECT_EQ(FileText(listing), reports::RtfListingText(expected.listing));
     ASSERT_GE(expected.listing.size(), 9u);
-    EXPECT_EQ(expected.listing[2], "Point      East         North           Latitude          Longitude");
-    EXPECT_EQ(expected.listing[4], "Point      Old East     Old North       New East          New North");
+    EXPECT_EQ(expected.listing[2],
+              "Point      East         North           Latitude          Longitude");
+    EXPECT_EQ(expected.listing[4],
+              "Point      Old East     Old North       New East          New North");
     EXPECT_EQ(afterReport, before);
 
     // OK: the points as the conversion puts them, an archive copy first.
@@ -506,7 +512,9 @@ TEST_F(CoordDialogsTest, LeastSquaresChecksTheFitAndOkMovesTheJob)
     const double scale = 1.0002, turn = 0.01, tE = 320000.0, tN = 6290000.0;
     const double a = scale * std::cos(turn), b = scale * std::sin(turn);
     std::vector<FixturePoint> pts = {
-        {1, 100.0, 200.0, 10.0f, ""}, {2, 900.0, 250.0, 11.0f, ""}, {3, 500.0, 1200.0, 12.0f, ""},
+        {1, 100.0, 200.0, 10.0f, ""},
+        {2, 900.0, 250.0, 11.0f, ""},
+        {3, 500.0, 1200.0, 12.0f, ""},
         {4, 300.0, 700.0, 13.0f, ""},
     };
     CBrantlowDoc& doc = MakeJob("ls", pts);
@@ -514,8 +522,12 @@ TEST_F(CoordDialogsTest, LeastSquaresChecksTheFitAndOkMovesTheJob)
     for (CBrantlowDoc* d : {&doc, &twin})
         for (int i = 0; i < 3; ++i) {
             Redfearn r;
-            ASSERT_EQ(r.GridToGeo(a * pts[i].x - b * pts[i].y + tE, b * pts[i].x + a * pts[i].y + tN, 56, false), 0);
-            ASSERT_TRUE(InsertLatLong(coordsui::JobOf(*d), pts[i].number, r.latitude, r.longitude, pts[i].height + 30.0).ok);
+            ASSERT_EQ(r.GridToGeo(a * pts[i].x - b * pts[i].y + tE,
+                                  b * pts[i].x + a * pts[i].y + tN, 56, false),
+                      0);
+            ASSERT_TRUE(InsertLatLong(coordsui::JobOf(*d), pts[i].number, r.latitude, r.longitude,
+                                      pts[i].height + 30.0)
+                            .ok);
         }
     std::vector<PtData> control;
     ASSERT_TRUE(CollectControlPoints(coordsui::JobOf(twin), control).ok);
@@ -640,7 +652,8 @@ TEST_F(CoordDialogsTest, StatePlaneToUtmConvertsThroughTheChosenZone)
     EXPECT_EQ(after.type, kGeoidUtmWgs84);
     EXPECT_EQ(after.utmZone, 14);
     EXPECT_EQ(after.utmNorthern, 1);
-    EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"), "3301  North Dakota, North");
+    EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"),
+              "3301  North Dakota, North");
     ASSERT_EQ(ArchiveCopies(doc).size(), 1u);
     EXPECT_TRUE(doc.IsModified());
 }
@@ -648,7 +661,8 @@ TEST_F(CoordDialogsTest, StatePlaneToUtmConvertsThroughTheChosenZone)
 TEST_F(CoordDialogsTest, StatePlaneToUtmRefusalsLeaveTheJobAsItWas)
 {
     // Far outside the contiguous states once read as North Dakota North.
-    CBrantlowDoc& doc = MakeJob("spbad", {{1, 5.0e6, 9.0e6, 1.0f, ""}, {2, 5.0e6 + 10, 9.0e6, 1.0f, ""}});
+    CBrantlowDoc& doc =
+        MakeJob("spbad", {{1, 5.0e6, 9.0e6, 1.0f, ""}, {2, 5.0e6 + 10, 9.0e6, 1.0f, ""}});
     const std::string before = Snapshot(doc);
     prompt_->Script({platform::Answer::No, platform::Answer::Yes});
     CStatePlaneToUTM dialog(&doc, nullptr);
@@ -703,7 +717,8 @@ TEST_F(CoordDialogsTest, InsertLatLongSetsTheThreeAttributesAndFillsFromAKnownPo
     EXPECT_NEAR(std::stod(filledLatitude), -33.5, 1e-9);
     EXPECT_EQ(keptHeight, "7");
     const CAttributeTable& at = doc.m_attributes;
-    const int lat = at.FindColumn("Latitude"), lon = at.FindColumn("Longitude"), h = at.FindColumn("WGS84 height");
+    const int lat = at.FindColumn("Latitude"), lon = at.FindColumn("Longitude"),
+              h = at.FindColumn("WGS84 height");
     ASSERT_GE(lat, 0);
     ASSERT_GE(lon, 0);
     ASSERT_GE(h, 0);
@@ -720,7 +735,7 @@ TEST_F(CoordDialogsTest, Transform3DReportsTheFitAndOkMovesTheOtherPoints)
 {
     const std::vector<FixturePoint> pts = {
         {1, 1000, 2000, 50, "old mb"}, {2, 1500, 2600, 60, "new mb"}, {3, 1100, 2000, 51, ""},
-        {4, 1600, 2600, 61, ""},        {5, 1000, 2100, 52, ""},      {6, 1500, 2700, 62, ""},
+        {4, 1600, 2600, 61, ""},       {5, 1000, 2100, 52, ""},       {6, 1500, 2700, 62, ""},
         {7, 1050, 2050, 55, ""},
     };
     CBrantlowDoc& doc = MakeJob("t3d", pts);
@@ -755,7 +770,8 @@ TEST_F(CoordDialogsTest, Transform3DReportsTheFitAndOkMovesTheOtherPoints)
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_EQ(afterReport, before);
     ASSERT_EQ(prompt_->MessageCount(), 2u);
-    EXPECT_EQ(prompt_->Texts()[0], "Enter the old and the new point number of each point to match.");
+    EXPECT_EQ(prompt_->Texts()[0],
+              "Enter the old and the new point number of each point to match.");
     EXPECT_EQ(prompt_->Texts()[1], Transform3DReport(*fit));
     EXPECT_EQ(prompt_->Texts()[1].rfind("Translation  500.000E, 600.000N,  10.000H", 0), 0u);
     EXPECT_TRUE(SamePositions(doc, twin));
@@ -766,13 +782,15 @@ TEST_F(CoordDialogsTest, Transform3DReportsTheFitAndOkMovesTheOtherPoints)
     EXPECT_TRUE(doc.IsModified());
 }
 
-// ---- commands ------------------------------------------------------------------------------------
+// ---- commands
+// ------------------------------------------------------------------------------------
 
 TEST_F(CoordDialogsTest, CommandsAreRegisteredAndNeedAJob)
 {
     RegisterCoordCommands();
     for (int id : {kCommandGeoid, kCommandLocalToUtm, kCommandLocalToUtmLS, kCommandTrimbleToUtm,
-                   kCommandUtmToLocal, kCommandStatePlaneToUtm, kCommand3DTransformation, kCommandInsertLatLong}) {
+                   kCommandUtmToLocal, kCommandStatePlaneToUtm, kCommand3DTransformation,
+                   kCommandInsertLatLong}) {
         EXPECT_TRUE(commands::IsRegistered(id)) << id;
         EXPECT_FALSE(commands::IsEnabled(id, commands::Context{})) << id;
         EXPECT_FALSE(commands::Run(id, commands::Context{})) << id;
@@ -793,7 +811,8 @@ TEST_F(CoordDialogsTest, ACommandRunsItsDialogOnTheActiveJobAndTheViewsZoomAfter
     ASSERT_TRUE(UtmToLocalJob(coordsui::JobOf(twin), 56, false, true).ok);
 
     std::vector<int> codes;
-    const int subscription = calcmsg::Subscribe(job, [&](const calcmsg::Message& m) { codes.push_back(m.code); });
+    const int subscription =
+        calcmsg::Subscribe(job, [&](const calcmsg::Message& m) { codes.push_back(m.code); });
     commands::Context context;
     context.document = document.get();
     EXPECT_TRUE(commands::IsEnabled(kCommandUtmToLocal, context));

@@ -28,7 +28,9 @@ TEST(CroplanePathDialog, ListsTheKeptFolderNewestFirstAndHandsBackTheChosenRows)
     long long when = 1773576000;
     for (const std::string& f : files) {
         std::ofstream(f) << "500000,6000000,1,a,b,c,d,e\n";
-        struct utimbuf t {static_cast<time_t>(when), static_cast<time_t>(when)};
+        struct utimbuf t {
+            static_cast<time_t>(when), static_cast<time_t>(when)
+        };
         ::utime(f.c_str(), &t);
         when += 86400;
     }
@@ -57,12 +59,14 @@ TEST(CroplanePathDialog, ListsTheKeptFolderNewestFirstAndHandsBackTheChosenRows)
             if (dialog.OnOK()) dialog.EndModal(wxID_OK);
         });
         EXPECT_EQ(dialog.DoModal(), wxID_OK);
-        EXPECT_EQ(rows, (std::vector<std::string>{"Field 2/Mark.PATH|" + guidance::FoundFileDate(1773576000 + 86400),
-                                                  "job.path|" + guidance::FoundFileDate(1773576000)}));
+        EXPECT_EQ(rows, (std::vector<std::string>{
+                            "Field 2/Mark.PATH|" + guidance::FoundFileDate(1773576000 + 86400),
+                            "job.path|" + guidance::FoundFileDate(1773576000)}));
         EXPECT_TRUE(newestChosen);
         EXPECT_TRUE(refused);
         EXPECT_EQ(prompt->LastText(), "No item selected!");
-        EXPECT_EQ(dialog.m_SelectedFiles, (std::vector<std::string>{dir + "Field 2/Mark.PATH", dir + "job.path"}));
+        EXPECT_EQ(dialog.m_SelectedFiles,
+                  (std::vector<std::string>{dir + "Field 2/Mark.PATH", dir + "job.path"}));
     }
     {
         // Cancel hands back nothing.

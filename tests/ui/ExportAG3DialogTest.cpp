@@ -28,7 +28,8 @@ namespace {
 
 class ExportAG3DialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/brantlow-ag3-ui-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -39,14 +40,16 @@ protected:
         doc_->AddPoint("0", 1, 100, 200, 10, "mb", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
         doc_->AddPoint("0", 2, 110, 200, 11, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CExportAG3Dialog::SetFileChooserForTesting(nullptr);
         doc_.reset();
         platform::SetCurrentSettings(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    static void Press(wxWindow& dialog, int id) {
+    static void Press(wxWindow& dialog, int id)
+    {
         wxWindow* button = dialog.FindWindow(id);
         ASSERT_NE(button, nullptr) << id;
         wxCommandEvent click(wxEVT_BUTTON, id);
@@ -59,7 +62,8 @@ protected:
     platform::ScopedPrompt prompt_;
 };
 
-TEST_F(ExportAG3DialogTest, ATypedPathIsWrittenOnOk) {
+TEST_F(ExportAG3DialogTest, ATypedPathIsWrittenOnOk)
+{
     CExportAG3Dialog dialog(doc_.get(), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Export Topcon AG3");
     ASSERT_NE(dialog.FindWindow(CExportAG3Dialog::IDC_EXPORT_FILE_NAME), nullptr);
@@ -80,14 +84,16 @@ TEST_F(ExportAG3DialogTest, ATypedPathIsWrittenOnOk) {
     EXPECT_TRUE(prompt_->Saw("created agformimport.csv")) << prompt_->LastText();
 }
 
-TEST_F(ExportAG3DialogTest, TheChooserFillsTheBoxAndABadPathKeepsTheDialogOpen) {
+TEST_F(ExportAG3DialogTest, TheChooserFillsTheBoxAndABadPathKeepsTheDialogOpen)
+{
     CExportAG3Dialog::SetFileChooserForTesting([this] { return dir_ + "/missing/folder/out.ag3"; });
     CExportAG3Dialog dialog(doc_.get(), nullptr);
     bool stayed = false;
     dialog.CallAfter([&] {
         uitest::Pump();
         Press(dialog, CExportAG3Dialog::IDC_EXPORT_FILE_NAME);
-        EXPECT_EQ(dialog.FileNameCtrl()->GetValue().utf8_string(), dir_ + "/missing/folder/out.ag3");
+        EXPECT_EQ(dialog.FileNameCtrl()->GetValue().utf8_string(),
+                  dir_ + "/missing/folder/out.ag3");
         Press(dialog, wxID_OK);
         uitest::Pump();
         stayed = dialog.IsModal();
@@ -98,7 +104,8 @@ TEST_F(ExportAG3DialogTest, TheChooserFillsTheBoxAndABadPathKeepsTheDialogOpen) 
     EXPECT_TRUE(stayed);
 }
 
-TEST_F(ExportAG3DialogTest, TheCommandIsRegistered) {
+TEST_F(ExportAG3DialogTest, TheCommandIsRegistered)
+{
     RegisterExportCommands();
     EXPECT_TRUE(commands::IsRegistered(exportag3::kCommandExportAG3));
 }

@@ -46,7 +46,8 @@ using Dialog = CExportAGD;
 
 class ExportAgdDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/brantlow-agd-ui-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -58,28 +59,32 @@ protected:
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 const int n = 3 * i + j + 1;
-                doc_->AddPoint("0", n, 500000.0 + 10 * i, 6900000.0 + 10 * j, 50.0f + i, n == 1 ? "MB" : "", "", 0,
-                               1e15f, 1e15f, 49.0f, 0, 0, true);
+                doc_->AddPoint("0", n, 500000.0 + 10 * i, 6900000.0 + 10 * j, 50.0f + i,
+                               n == 1 ? "MB" : "", "", 0, 1e15f, 1e15f, 49.0f, 0, 0, true);
             }
         AddSurface(0, 1, "Ground", {{1, 4, 5}, {1, 5, 2}});
         AddSurface(1, 3, "Finished", {{1, 4, 5}, {1, 5, 2}, {2, 5, 6}, {2, 6, 3}});
         prompt_->Clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         exportui::SetExportFileChooserForTesting(nullptr);
         doc_.reset();
         platform::SetCurrentSettings(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    void AddSurface(int kind, int number, const std::string& name, const std::vector<std::array<int, 3>>& triangles) {
+    void AddSurface(int kind, int number, const std::string& name,
+                    const std::vector<std::array<int, 3>>& triangles)
+    {
         CSurfaceParamsList& list = *surface::GetSurfaceList(*doc_);
         CSurfaceParams* surface = nullptr;
         for (int i = 0; i < list.GetCount(); ++i)
             if (list.PeekAt(i)->GetNumber() == number) surface = list.GetAt(i);
         if (!surface) {
             auto s = std::make_unique<CSurfaceParams>();
-            s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number), doc_->m_points, false);
+            s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
+                     doc_->m_points, false);
             ASSERT_TRUE(list.Add(std::move(s)));
             surface = list.GetAt(list.GetCount() - 1);
         }
@@ -94,14 +99,16 @@ protected:
         model.SetModelNumber(99);
         model.SetSurfaceKind(3);
     }
-    static void Press(wxWindow& dialog, int id) {
+    static void Press(wxWindow& dialog, int id)
+    {
         wxWindow* button = dialog.FindWindow(id);
         ASSERT_NE(button, nullptr) << id;
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(click);
     }
-    static void Choose(wxWindow& dialog, int id) {
+    static void Choose(wxWindow& dialog, int id)
+    {
         auto* radio = dynamic_cast<wxRadioButton*>(dialog.FindWindow(id));
         ASSERT_NE(radio, nullptr) << id;
         radio->SetValue(true);
@@ -109,8 +116,12 @@ protected:
         e.SetEventObject(radio);
         radio->GetEventHandler()->ProcessEvent(e);
     }
-    static wxTextCtrl* Text(wxWindow& dialog, int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); }
-    static std::string Read(const std::string& path) {
+    static wxTextCtrl* Text(wxWindow& dialog, int id)
+    {
+        return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
+    }
+    static std::string Read(const std::string& path)
+    {
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -122,10 +133,13 @@ protected:
     platform::ScopedPrompt prompt_;
 };
 
-TEST_F(ExportAgdDialogTest, OkWritesTheFileOfTheChosenSurface) {
+TEST_F(ExportAgdDialogTest, OkWritesTheFileOfTheChosenSurface)
+{
     const std::string path = dir_ + "/design.agd";
     exportui::SetExportFileChooserForTesting(
-        [&](wxWindow*, const std::string& extension, const std::string&) { return extension == "agd" ? path : ""; });
+        [&](wxWindow*, const std::string& extension, const std::string&) {
+            return extension == "agd" ? path : "";
+        });
     Dialog dialog(doc_.get(), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Export AGD");
     dialog.CallAfter([&] {
@@ -135,9 +149,11 @@ TEST_F(ExportAgdDialogTest, OkWritesTheFileOfTheChosenSurface) {
         ASSERT_EQ(surfaces->GetCount(), 2u);
         EXPECT_EQ(surfaces->GetString(0), "Ground (Natural)");
         EXPECT_EQ(surfaces->GetString(1), "Finished (Design)");
-        EXPECT_EQ(dynamic_cast<wxChoice*>(dialog.FindWindow(Dialog::IDC_STATE_ZONES))->GetCount(), 138u);
+        EXPECT_EQ(dynamic_cast<wxChoice*>(dialog.FindWindow(Dialog::IDC_STATE_ZONES))->GetCount(),
+                  138u);
         EXPECT_FALSE(dialog.FindWindow(Dialog::IDC_LABEL_UTM)->IsShown());
-        EXPECT_TRUE(dynamic_cast<wxCheckBox*>(dialog.FindWindow(Dialog::IDC_DEFAULT_CODES))->GetValue());
+        EXPECT_TRUE(
+            dynamic_cast<wxCheckBox*>(dialog.FindWindow(Dialog::IDC_DEFAULT_CODES))->GetValue());
         // The state plane radio swaps which controls take input.
         Choose(dialog, Dialog::IDC_STATE_PLANE);
         EXPECT_TRUE(dialog.FindWindow(Dialog::IDC_STATE_ZONES)->IsEnabled());
@@ -169,12 +185,14 @@ TEST_F(ExportAgdDialogTest, OkWritesTheFileOfTheChosenSurface) {
     EXPECT_NE(text.find("\r\n-2"), std::string::npos) << "southern hemisphere";
 }
 
-TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen) {
+TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen)
+{
     Dialog dialog(doc_.get(), nullptr);
     bool stillOpen = false;
     dialog.CallAfter([&] {
         uitest::Pump();
-        Text(dialog, Dialog::IDC_EXPORT_FILE)->ChangeValue(wxString::FromUTF8(dir_ + "/missing/x.agd"));
+        Text(dialog, Dialog::IDC_EXPORT_FILE)
+            ->ChangeValue(wxString::FromUTF8(dir_ + "/missing/x.agd"));
         Press(dialog, wxID_OK);
         uitest::Pump();
         stillOpen = dialog.IsShown();
@@ -182,22 +200,27 @@ TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen) {
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
     EXPECT_TRUE(stillOpen);
-    EXPECT_NE(prompt_->LastText().find("could not be created"), std::string::npos) << prompt_->LastText();
+    EXPECT_NE(prompt_->LastText().find("could not be created"), std::string::npos)
+        << prompt_->LastText();
 }
 
-TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWritesNothing) {
+TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWritesNothing)
+{
     const std::string path = dir_ + "/ditch.txt";
     Dialog dialog(doc_.get(), nullptr, "TXT File for Ditch Assist");
     EXPECT_TRUE(dialog.IsDitchAssist());
     EXPECT_EQ(dialog.GetTitle(), "TXT File for Ditch Assist");
     dialog.CallAfter([&] {
         uitest::Pump();
-        for (int id : {int(Dialog::IDC_UTM), int(Dialog::IDC_STATE_PLANE), int(Dialog::IDC_STATE_ZONES),
-                       int(Dialog::IDC_EXISTING_POINTS), int(Dialog::IDC_USE_GRID), int(Dialog::IDC_GRID_DISTANCE),
-                       int(Dialog::IDC_NUMBER_POINTS), int(Dialog::IDC_LABEL_GRID), int(Dialog::IDC_LABEL_NUMBER)})
+        for (int id :
+             {int(Dialog::IDC_UTM), int(Dialog::IDC_STATE_PLANE), int(Dialog::IDC_STATE_ZONES),
+              int(Dialog::IDC_EXISTING_POINTS), int(Dialog::IDC_USE_GRID),
+              int(Dialog::IDC_GRID_DISTANCE), int(Dialog::IDC_NUMBER_POINTS),
+              int(Dialog::IDC_LABEL_GRID), int(Dialog::IDC_LABEL_NUMBER)})
             EXPECT_FALSE(dialog.FindWindow(id)->IsShown()) << id;
-        for (int id : {int(Dialog::IDC_UTM_ZONE), int(Dialog::IDC_NORTH), int(Dialog::IDC_LABEL_UTM),
-                       int(Dialog::IDC_DEFAULT_CODES), int(Dialog::IDC_CONTOURS)})
+        for (int id :
+             {int(Dialog::IDC_UTM_ZONE), int(Dialog::IDC_NORTH), int(Dialog::IDC_LABEL_UTM),
+              int(Dialog::IDC_DEFAULT_CODES), int(Dialog::IDC_CONTOURS)})
             EXPECT_TRUE(dialog.FindWindow(id)->IsShown()) << id;
         EXPECT_EQ(dialog.FindWindow(Dialog::IDC_EXPORT_FILE)->GetPosition().y, 100);
         EXPECT_EQ(dialog.FindWindow(Dialog::IDC_SURFACES)->GetPosition().y, 140);
@@ -209,9 +232,11 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWr
         for (wxWindow* child : dialog.GetChildren())
             if (child->IsShown()) {
                 const wxRect r = child->GetRect();
-                EXPECT_TRUE(client.Contains(r)) << child->GetId() << " at " << r.y << "+" << r.height
-                                                << " outside the client area of height " << client.height;
-                for (const wxRect& other : shown) EXPECT_FALSE(other.Intersects(r)) << child->GetId();
+                EXPECT_TRUE(client.Contains(r))
+                    << child->GetId() << " at " << r.y << "+" << r.height
+                    << " outside the client area of height " << client.height;
+                for (const wxRect& other : shown)
+                    EXPECT_FALSE(other.Intersects(r)) << child->GetId();
                 shown.push_back(r);
             }
         Text(dialog, Dialog::IDC_EXPORT_FILE)->ChangeValue(wxString::FromUTF8(path));
@@ -228,7 +253,8 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWr
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExport) {
+TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExport)
+{
     RegisterExportCommands();
     const std::string job = dir_ + "/empty.qrvdat";
     ASSERT_TRUE(CreateEmptyJobFile(job));
@@ -242,7 +268,8 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExpo
             if (auto* d = dynamic_cast<Dialog*>(w); d && d->IsShown() && title.empty()) {
                 title = d->GetTitle().utf8_string();
                 variant = d->IsDitchAssist();
-                Text(*d, Dialog::IDC_EXPORT_FILE)->ChangeValue(wxString::FromUTF8(dir_ + "/ditch.txt"));
+                Text(*d, Dialog::IDC_EXPORT_FILE)
+                    ->ChangeValue(wxString::FromUTF8(dir_ + "/ditch.txt"));
                 d->CallAfter([d] { Press(*d, wxID_OK); });
             }
     });
@@ -257,7 +284,8 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExpo
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/ditch.txt"));
 }
 
-TEST_F(ExportAgdDialogTest, TheCommandIsRegistered) {
+TEST_F(ExportAgdDialogTest, TheCommandIsRegistered)
+{
     RegisterExportCommands();
     EXPECT_TRUE(commands::IsRegistered(exportfmt::kCommandExportAgd));
 }

@@ -40,7 +40,8 @@ using Dialog = CExportTopconCivilDialog;
 
 class ExportTopconCivilDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/brantlow-civil-ui-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -54,8 +55,8 @@ protected:
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 const int n = 3 * i + j + 1;
-                doc_->AddPoint("0", n, 10.0 * i, 10.0 * j, 50.0f + i, n == 1 ? "MB" : "", "", 0, 1e15f, 1e15f,
-                               49.0f, 0, 0, true);
+                doc_->AddPoint("0", n, 10.0 * i, 10.0 * j, 50.0f + i, n == 1 ? "MB" : "", "", 0,
+                               1e15f, 1e15f, 49.0f, 0, 0, true);
             }
         auto* store = new CStringStore("lines");
         store->SetPointDatabase(&doc_->m_points);
@@ -63,7 +64,8 @@ protected:
         for (int v : {1, 5, 9}) store->AddVertex(v, 0);
         doc_->AddStringsToFolder(store, 0, 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Dialog::SetFileChooserForTesting(nullptr);
         doc_.reset();
         platform::SetCurrentSettings(nullptr);
@@ -72,13 +74,16 @@ protected:
     }
     CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
     // A surface of the kind, number and name with its triangles stored.
-    void AddSurface(int kind, int number, const std::string& name, const std::vector<std::array<int, 3>>& triangles) {
+    void AddSurface(int kind, int number, const std::string& name,
+                    const std::vector<std::array<int, 3>>& triangles)
+    {
         CSurfaceParams* surface = nullptr;
         for (int i = 0; i < List().GetCount(); ++i)
             if (List().PeekAt(i)->GetNumber() == number) surface = List().GetAt(i);
         if (!surface) {
             auto s = std::make_unique<CSurfaceParams>();
-            s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number), doc_->m_points, false);
+            s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
+                     doc_->m_points, false);
             ASSERT_TRUE(List().Add(std::move(s)));
             surface = List().GetAt(List().GetCount() - 1);
         }
@@ -93,20 +98,26 @@ protected:
         model.SetModelNumber(99);
         model.SetSurfaceKind(3);
     }
-    static void Press(wxWindow& dialog, int id) {
+    static void Press(wxWindow& dialog, int id)
+    {
         wxWindow* button = dialog.FindWindow(id);
         ASSERT_NE(button, nullptr) << id;
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(click);
     }
-    static void Tick(wxWindow& dialog, int id) {
+    static void Tick(wxWindow& dialog, int id)
+    {
         auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(id));
         ASSERT_NE(box, nullptr) << id;
         box->SetValue(true);
     }
-    static wxChoice* Box(wxWindow& dialog, int id) { return dynamic_cast<wxChoice*>(dialog.FindWindow(id)); }
-    static std::uintmax_t Size(const std::string& path) {
+    static wxChoice* Box(wxWindow& dialog, int id)
+    {
+        return dynamic_cast<wxChoice*>(dialog.FindWindow(id));
+    }
+    static std::uintmax_t Size(const std::string& path)
+    {
         std::error_code ec;
         return std::filesystem::file_size(path, ec);
     }
@@ -116,7 +127,8 @@ protected:
     platform::ScopedPrompt prompt_;
 };
 
-TEST_F(ExportTopconCivilDialogTest, OkWritesTheTickedFilesOfTheChosenSurface) {
+TEST_F(ExportTopconCivilDialogTest, OkWritesTheTickedFilesOfTheChosenSurface)
+{
     AddSurface(0, 1, "Ground", {{1, 2, 5}});
     AddSurface(0, 2, "Ground 2", {{1, 2, 5}, {2, 3, 6}, {2, 6, 5}, {4, 5, 8}});
     AddSurface(1, 3, "Finished", {{1, 2, 5}, {1, 5, 4}});
@@ -137,13 +149,16 @@ TEST_F(ExportTopconCivilDialogTest, OkWritesTheTickedFilesOfTheChosenSurface) {
         EXPECT_EQ(natural->GetSelection(), 0);
         ASSERT_EQ(design->GetCount(), 1u);
         EXPECT_EQ(design->GetStringSelection(), "Finished");
-        for (int id : {int(Dialog::IDC_EXPORT_FILE_NAME), int(Dialog::IDC_FILE_NAME), int(Dialog::IDC_PROGRESS), int(wxID_CANCEL)})
+        for (int id : {int(Dialog::IDC_EXPORT_FILE_NAME), int(Dialog::IDC_FILE_NAME),
+                       int(Dialog::IDC_PROGRESS), int(wxID_CANCEL)})
             EXPECT_NE(dialog.FindWindow(id), nullptr) << id;
-        EXPECT_EQ(dialog.FindWindow(Dialog::IDC_EXPORT_SECTION_LINES)->GetLabel(), "Export Section Lines");
+        EXPECT_EQ(dialog.FindWindow(Dialog::IDC_EXPORT_SECTION_LINES)->GetLabel(),
+                  "Export Section Lines");
         Press(dialog, Dialog::IDC_EXPORT_FILE_NAME);
         natural->SetSelection(1);
-        for (int id : {Dialog::IDC_EXPORT_POINTS, Dialog::IDC_EXPORT_NATURAL, Dialog::IDC_EXPORT_DESIGN,
-                       Dialog::IDC_EXPORT_STRINGS, Dialog::IDC_EXPORT_BENCHMARKS})
+        for (int id :
+             {Dialog::IDC_EXPORT_POINTS, Dialog::IDC_EXPORT_NATURAL, Dialog::IDC_EXPORT_DESIGN,
+              Dialog::IDC_EXPORT_STRINGS, Dialog::IDC_EXPORT_BENCHMARKS})
             Tick(dialog, id);
         uitest::Pump();
         EXPECT_TRUE(uitest::SaveScreenshot("ExportTopconCivilDialog"));
@@ -154,8 +169,9 @@ TEST_F(ExportTopconCivilDialogTest, OkWritesTheTickedFilesOfTheChosenSurface) {
     EXPECT_EQ(result, IDOK_RESULT);
     EXPECT_EQ(dialog.m_strFileName, dir_ + "/field");
     const std::string base = dir_ + "/field";
-    const std::vector<std::string> expected = {base + "_points.pt3", base + "_natural.tn3", base + "_design.tn3",
-                                               base + "_lines.ln3", base + "_controls.gc3"};
+    const std::vector<std::string> expected = {base + "_points.pt3", base + "_natural.tn3",
+                                               base + "_design.tn3", base + "_lines.ln3",
+                                               base + "_controls.gc3"};
     EXPECT_EQ(dialog.Written(), expected);
     for (const auto& path : expected) EXPECT_TRUE(std::filesystem::exists(path)) << path;
     EXPECT_EQ(progress, "Creating Benchmarks File");
@@ -164,31 +180,37 @@ TEST_F(ExportTopconCivilDialogTest, OkWritesTheTickedFilesOfTheChosenSurface) {
     EXPECT_EQ(Size(base + "_design.tn3"), 428u + 3 * 22 + 4 * 24 + 4 * 4 + 2 * 36);
 }
 
-TEST_F(ExportTopconCivilDialogTest, NothingTickedOrSectionLinesAloneWriteNothing) {
+TEST_F(ExportTopconCivilDialogTest, NothingTickedOrSectionLinesAloneWriteNothing)
+{
     AddSurface(0, 1, "Ground", {{1, 2, 5}});
     Dialog dialog(doc_.get(), nullptr);
     dialog.CallAfter([&] {
         uitest::Pump();
-        dynamic_cast<wxTextCtrl*>(dialog.FindWindow(Dialog::IDC_FILE_NAME))->ChangeValue(wxString::FromUTF8(dir_ + "/none"));
+        dynamic_cast<wxTextCtrl*>(dialog.FindWindow(Dialog::IDC_FILE_NAME))
+            ->ChangeValue(wxString::FromUTF8(dir_ + "/none"));
         Tick(dialog, Dialog::IDC_EXPORT_SECTION_LINES);
         Press(dialog, wxID_OK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_TRUE(dialog.Written().empty());
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.path().filename() != "job.qrvdat";
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        files += entry.path().filename() != "job.qrvdat";
     EXPECT_EQ(files, 0u);
 }
 
-TEST_F(ExportTopconCivilDialogTest, AJobWithoutSurfacesIsRefused) {
+TEST_F(ExportTopconCivilDialogTest, AJobWithoutSurfacesIsRefused)
+{
     List().RestoreSnapshot(CSurfaceParamsList::Snapshot{});  // no surface at all
     ASSERT_EQ(List().GetCount(), 0);
     Dialog dialog(doc_.get(), nullptr);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
-    EXPECT_TRUE(prompt_->Saw("No Triangulated surfaces are present - Aborting")) << prompt_->LastText();
+    EXPECT_TRUE(prompt_->Saw("No Triangulated surfaces are present - Aborting"))
+        << prompt_->LastText();
 }
 
-TEST_F(ExportTopconCivilDialogTest, TheCommandIsRegistered) {
+TEST_F(ExportTopconCivilDialogTest, TheCommandIsRegistered)
+{
     RegisterExportCommands();
     EXPECT_TRUE(commands::IsRegistered(exportcivil::kCommandExportCivil));
 }

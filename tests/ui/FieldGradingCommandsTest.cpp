@@ -37,7 +37,8 @@ namespace {
 wxDialog* ModalDialog(const wxString& except = wxString())
 {
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && (except.empty() || d->GetTitle() != except))
+        if (auto* d = dynamic_cast<wxDialog*>(w);
+            d && d->IsModal() && (except.empty() || d->GetTitle() != except))
             return d;
     return nullptr;
 }
@@ -61,11 +62,13 @@ bool SaveWindowShot(wxWindow* window, const std::string& name)
         wxMemoryDC mem(shot);
         mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
     }
-    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name), wxBITMAP_TYPE_PNG);
+    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
+                         wxBITMAP_TYPE_PNG);
 }
 
 // Runs `act` on the next modal dialog once it is up (polled from the loop).
-void WhenModal(std::function<void(wxDialog*)> act, const wxString& except = wxString(), int tries = 300)
+void WhenModal(std::function<void(wxDialog*)> act, const wxString& except = wxString(),
+               int tries = 300)
 {
     wxTheApp->CallAfter([act, except, tries]() {
         if (wxDialog* d = ModalDialog(except)) {
@@ -123,8 +126,8 @@ protected:
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
                 const double x = 5.0 * i, y = 5.0 * j;
-                Job().AddPoint("0", number(i, j), x, y, static_cast<float>(10 + 0.001 * x),
-                               "NS", "", 0, 1e15f, 1e15f, x < half ? 10.2f : 9.8f, 0, 0, false);
+                Job().AddPoint("0", number(i, j), x, y, static_cast<float>(10 + 0.001 * x), "NS",
+                               "", 0, 1e15f, 1e15f, x < half ? 10.2f : 9.8f, 0, 0, false);
             }
         Job().m_points.RebuildIndexes(nullptr);
         for (int j = 0; j + 1 < n; ++j)
@@ -148,7 +151,10 @@ protected:
         f.m_cutFill = {100, 100};
     }
     commands::Context Context() { return {frame_, doc_.get(), nullptr}; }
-    double Design(int number) { return Job().m_points.GetDesignHeight(Job().m_points.FindPoint(number)); }
+    double Design(int number)
+    {
+        return Job().m_points.GetDesignHeight(Job().m_points.FindPoint(number));
+    }
 
     std::string dir_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
@@ -161,8 +167,8 @@ TEST_F(FieldGradingCommandsTest, SmoothEntireJobAsksTheGridSizeThenBalancesEvery
     for (int id : {fieldsui::kCmdGetSectionGrades, fieldsui::kCmdSmoothEntireJob,
                    fieldsui::kCmdSmoothGradeStrings, fieldsui::kCmdBuildGradeStringsAlong,
                    fieldsui::kCmdResetDrainHeights, fieldsui::kCmdStringGrading,
-                   fieldsui::kCmdSectionVolumesByTriangulation, fieldsui::kCmdGradeByPlanesAndStrings,
-                   fieldsui::kCmdBuildGradeStringsAcross})
+                   fieldsui::kCmdSectionVolumesByTriangulation,
+                   fieldsui::kCmdGradeByPlanesAndStrings, fieldsui::kCmdBuildGradeStringsAcross})
         EXPECT_TRUE(commands::IsRegistered(id)) << id;
     MakeJob(21);
     std::string shown;
@@ -193,7 +199,8 @@ TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
     const auto field = CField(Field()).SaveBytes();
     auto designs = [&]() {
         std::vector<float> d;
-        for (int i = 0; i < Job().m_points.GetCount(); ++i) d.push_back(Job().m_points.GetRecord(i).designHeight);
+        for (int i = 0; i < Job().m_points.GetCount(); ++i)
+            d.push_back(Job().m_points.GetRecord(i).designHeight);
         return d;
     };
     const auto before = designs();
@@ -209,7 +216,8 @@ TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
     wxTimer watch;
     watch.Bind(wxEVT_TIMER, [&sawProgress](wxTimerEvent&) {
         wxDialog* progress = ModalDialog();
-        if (sawProgress || !progress || progress->GetTitle() != "Plane and minimum grade grading") return;
+        if (sawProgress || !progress || progress->GetTitle() != "Plane and minimum grade grading")
+            return;
         sawProgress = true;
         // Until the first report shows (the smoothing distances come first).
         wxWindow* text = progress->FindWindow(1026);

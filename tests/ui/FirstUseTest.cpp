@@ -40,8 +40,7 @@ namespace {
 // window thinks it drew).
 wxImage ScreenPixels(wxWindow* window, wxRect rect = wxRect())
 {
-    if (rect.IsEmpty())
-        rect = wxRect(wxPoint(0, 0), window->GetClientSize());
+    if (rect.IsEmpty()) rect = wxRect(wxPoint(0, 0), window->GetClientSize());
     const wxPoint at = window->ClientToScreen(rect.GetPosition());
     wxBitmap shot(rect.width, rect.height, 24);
     {
@@ -57,12 +56,10 @@ double WhiteShare(const wxImage& image)
 {
     const unsigned char* p = image.GetData();
     const long n = static_cast<long>(image.GetWidth()) * image.GetHeight();
-    if (n <= 0)
-        return 1.0;
+    if (n <= 0) return 1.0;
     long white = 0;
     for (long i = 0; i < n; ++i, p += 3)
-        if (p[0] >= 250 && p[1] >= 250 && p[2] >= 250)
-            ++white;
+        if (p[0] >= 250 && p[1] >= 250 && p[2] >= 250) ++white;
     return static_cast<double>(white) / static_cast<double>(n);
 }
 
@@ -90,7 +87,8 @@ protected:
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) {
                 const double x = 401250.0 + 10.0 * c, y = 6123400.0 + 10.0 * r;
-                const double h = 112.0 - 0.01 * c - 0.005 * r + 0.2 * std::sin(c * 0.4) * std::cos(r * 0.3);
+                const double h =
+                    112.0 - 0.01 * c - 0.005 * r + 0.2 * std::sin(c * 0.4) * std::cos(r * 0.3);
                 char line[128];
                 std::snprintf(line, sizeof line, "%d,%.3f,%.3f,%.3f,GND\n", number++, x, y, h);
                 out << line;
@@ -123,13 +121,13 @@ protected:
     CMainFrame* StartOnSurvey(const std::string& csv)
     {
         fs::copy_file(std::string(BRANTLOW_TEST_DATA) + "/../../samples/field.format",
-                      fs::path(csv).replace_extension(".format"), fs::copy_options::overwrite_existing);
+                      fs::path(csv).replace_extension(".format"),
+                      fs::copy_options::overwrite_existing);
         Robot robot;
         ImportWithTheSavedFormat(robot);
         robot.Go();
         CMainFrame* frame = Start({"-i", csv});
-        for (int i = 0; i < 200 && !robot.Done(); ++i)
-            uitest::Pump(std::chrono::milliseconds(50));
+        for (int i = 0; i < 200 && !robot.Done(); ++i) uitest::Pump(std::chrono::milliseconds(50));
         robot.Stop();
         EXPECT_TRUE(robot.Done()) << "the import stopped after step " << robot.Performed();
         uitest::Pump(std::chrono::milliseconds(800));
@@ -192,7 +190,8 @@ TEST_F(FirstUse, RibbonAndTabsStayPaintedAfterWhatMakesThemRepaint)
 
     // A dialog over the ribbon, closed.
     {
-        auto* dialog = new wxDialog(frame, wxID_ANY, "over the ribbon", wxPoint(20, 20), wxSize(600, 300));
+        auto* dialog =
+            new wxDialog(frame, wxID_ANY, "over the ribbon", wxPoint(20, 20), wxSize(600, 300));
         dialog->Show();
         uitest::Pump(std::chrono::milliseconds(300));
         dialog->Destroy();
@@ -220,7 +219,6 @@ TEST_F(FirstUse, RibbonAndTabsStayPaintedAfterWhatMakesThemRepaint)
     ExpectPainted(frame, "after a sash drag");
     shelltest::SaveFrameScreenshot(frame, "FirstUse-after-sash");
 }
-
 
 TEST_F(FirstUse, PointsPaneShowsTheImportedPointsWhole)
 {
@@ -281,7 +279,8 @@ TEST_F(FirstUse, JobsNamedOnTheCommandLineOpen)
 
     // Save As renames the job: the frame's title follows.
     const std::string renamed = dir + "renamed.qrvdat";
-    CBrantlowDocument::SetSaveAsChooser([renamed](wxWindow*, const std::string&) { return renamed; });
+    CBrantlowDocument::SetSaveAsChooser(
+        [renamed](wxWindow*, const std::string&) { return renamed; });
     frame->RunCommand(57604);
     uitest::Pump(std::chrono::milliseconds(200));
     CBrantlowDocument::SetSaveAsChooser(nullptr);

@@ -117,8 +117,7 @@ protected:
         if (!scene) return -1;
         int lime = 0;
         for (int y = 0; y < scene->PixelHeight(); ++y)
-            for (int x = 0; x < scene->PixelWidth(); ++x)
-            {
+            for (int x = 0; x < scene->PixelWidth(); ++x) {
                 // Grid lines are lime; antialiasing mixes them with the paper.
                 const std::uint32_t c = scene->PixelRgb(x, y);
                 const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
@@ -135,7 +134,8 @@ protected:
     {
         return dynamic_cast<CResultsParamsView*>(frame_->GetPane(shellid::kResultsPane));
     }
-    static std::string Value(wxPropertyGrid* grid, wxPGProperty* group, unsigned i, bool name = false)
+    static std::string Value(wxPropertyGrid* grid, wxPGProperty* group, unsigned i,
+                             bool name = false)
     {
         (void)grid;
         if (i >= group->GetChildCount()) return "<none>";
@@ -274,7 +274,8 @@ TEST_F(GridPanesTest, TheResultsPaneShowsTheFieldsFiguresInMetresAndFeet)
     for (auto [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 100.0}, {0.0, 100.0}})
         v.push_back(field->AddVertex(x, y));
     std::vector<std::uint16_t> links;
-    for (int k = 0; k < 4; ++k) links.push_back(static_cast<std::uint16_t>(field->AddLink(v[k], v[(k + 1) % 4])));
+    for (int k = 0; k < 4; ++k)
+        links.push_back(static_cast<std::uint16_t>(field->AddLink(v[k], v[(k + 1) % 4])));
     // The job's field starts with its whole-job section; ours is the second.
     const int s = field->AddSection(links);
     ASSERT_EQ(s, 1);

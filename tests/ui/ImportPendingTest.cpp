@@ -94,8 +94,9 @@ protected:
 
 TEST_F(ImportPendingTest, PendingCsvImportRunsFromTheHookOnAJobMadeBesideIt)
 {
-    const std::string csv = Csv("field.csv", "1,401250.5,6123400.25,112.3,GND\n2,401260.5,6123410.25,112.1,GND\n"
-                                             "3,401238,6123391,112.27,BM1");
+    const std::string csv = Csv("field.csv",
+                                "1,401250.5,6123400.25,112.3,GND\n2,401260.5,6123410.25,112.1,GND\n"
+                                "3,401238,6123391,112.27,BM1");
     const std::string job = dir_ + "/field.qrvdat";
     ASSERT_TRUE(CreateEmptyJobFile(job));
     CBrantlowApp& app = wxGetApp();
@@ -105,7 +106,8 @@ TEST_F(ImportPendingTest, PendingCsvImportRunsFromTheHookOnAJobMadeBesideIt)
     CBrantlowDocument doc;
     ASSERT_TRUE(doc.OnOpenDocument(job));
     int zooms = 0;
-    const int id = calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+    const int id =
+        calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
 
     Robot robot;
     FiveColumns(robot);
@@ -158,7 +160,8 @@ TEST_F(ImportPendingTest, FormatCommandTakesThePendingPathAndRunsItsTail)
     CBrantlowDocument doc;
     ASSERT_TRUE(doc.OnOpenDocument(job));
     int zooms = 0;
-    const int id = calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+    const int id =
+        calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
     prompt_->Script(platform::Answer::No);  // no automatic surfaces
 
     EXPECT_TRUE(commands::IsRegistered(33374));
@@ -194,10 +197,12 @@ TEST_F(ImportPendingTest, ButtonModeOffersOnlyBuiltReaders)
 }
 
 // The import dialog with its file dialog answered by the test.
-class ScriptedFileImportDialog : public CImportDialog
-{
+class ScriptedFileImportDialog : public CImportDialog {
 public:
-    ScriptedFileImportDialog(CBrantlowDoc* doc, std::string file) : CImportDialog(doc, nullptr), m_file(std::move(file)) {}
+    ScriptedFileImportDialog(CBrantlowDoc* doc, std::string file)
+        : CImportDialog(doc, nullptr), m_file(std::move(file))
+    {
+    }
     std::string ChooseFile(const std::string&, const std::string& filter) override
     {
         m_filter = filter;
@@ -219,7 +224,8 @@ TEST_F(ImportPendingTest, ButtonModeRunsTheChosenReaderAndCloses)
     // The dialog's own button; the reader then asks for its file.
     robot.Add([&] {
         if (!dialog.IsShown()) return false;
-        dialog.CallAfter([&dialog] { Robot::Press(dialog.ButtonOf(import::ReaderFlag::VariableAscii)); });
+        dialog.CallAfter(
+            [&dialog] { Robot::Press(dialog.ButtonOf(import::ReaderFlag::VariableAscii)); });
         return true;
     });
     FiveColumns(robot);
@@ -236,7 +242,8 @@ TEST_F(ImportPendingTest, ButtonModeRunsTheChosenReaderAndCloses)
 TEST_F(ImportPendingTest, CroplaneMultiReadsThePendingPathAndItsMarks)
 {
     std::filesystem::create_directories(dir_ + "/guide");
-    const std::string path = Csv("guide/job.path", "500100,16100200,12.5,a,b,c,d,e\n500110,16100210,12.6,a,b,c,d,e\n");
+    const std::string path =
+        Csv("guide/job.path", "500100,16100200,12.5,a,b,c,d,e\n500110,16100210,12.6,a,b,c,d,e\n");
     Csv("guide/Mark.path", "500120,16100220,12.7,4,5,6,7,8,mb1,10\n");
     const std::string job = dir_ + "/guide.qrvdat";
     ASSERT_TRUE(CreateEmptyJobFile(job));

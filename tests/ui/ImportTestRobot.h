@@ -15,8 +15,7 @@
 
 namespace importuitest {
 
-class Robot : public wxTimer
-{
+class Robot : public wxTimer {
 public:
     using Action = std::function<bool()>;
 
@@ -26,7 +25,8 @@ public:
     {
         Add([this, action] {
             auto* step = vaui::CVariableAsciiWizard::CurrentStep();
-            if (!step || !step->IsShown() || vaui::CVariableAsciiWizard::StepsShown() == m_lastStep) return false;
+            if (!step || !step->IsShown() || vaui::CVariableAsciiWizard::StepsShown() == m_lastStep)
+                return false;
             m_lastStep = vaui::CVariableAsciiWizard::StepsShown();
             action(*step);
             return true;

@@ -43,7 +43,10 @@ void SetSpin(wxSpinCtrl* spin, int value)
 
 class ImportWizardTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>()); }
+    void SetUp() override
+    {
+        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+    }
     void TearDown() override { platform::SetCurrentSettings(nullptr); }
 };
 
@@ -102,8 +105,8 @@ TEST_F(ImportWizardTest, BackNextAndFinishShowTheStepsPreviews)
     robot.OnStep([&](CVariableAsciiStep& step) {
         auto& rows = dynamic_cast<CVariableAsciiDialog2c&>(step);
         SetSpin(rows.RowsCtrl(), 3);
-        EXPECT_EQ(step.PreviewLines(),
-                  (std::vector<std::string>{"Field 1 of 3) " + kPreview[1], "Field 2 of 3) " + kPreview[2]}));
+        EXPECT_EQ(step.PreviewLines(), (std::vector<std::string>{"Field 1 of 3) " + kPreview[1],
+                                                                 "Field 2 of 3) " + kPreview[2]}));
         Robot::Press(step.BackButton());
     });
     // Delimited from row 1 with five fields.
@@ -147,7 +150,8 @@ TEST_F(ImportWizardTest, BackNextAndFinishShowTheStepsPreviews)
     robot.OnStep([&](CVariableAsciiStep& step) {
         auto& roles = dynamic_cast<CVariableAsciiDialog3&>(step);
         EXPECT_EQ(roles.FieldLines(),
-                  (std::vector<std::string>{"Field  1\tPoint Number", "Field  2\tEasting", "Field  3\tNorthing"}));
+                  (std::vector<std::string>{"Field  1\tPoint Number", "Field  2\tEasting",
+                                            "Field  3\tNorthing"}));
         EXPECT_EQ(step.PreviewLines()[0], "Point Number,Easting,Northing");
         EXPECT_TRUE(roles.RoleCtrl(0)->GetValue()) << "the radio shows the selected field's role";
         Robot::Press(step.FinishButton());
@@ -206,9 +210,10 @@ TEST_F(ImportWizardTest, RetrieveLoadsTheStoredLayout)
     });
     robot.OnStep([&](CVariableAsciiStep& step) {
         auto& fixed = dynamic_cast<CVariableAsciiDialog2b&>(step);
-        EXPECT_EQ(fixed.BreakLines(), (std::vector<std::string>{"Field  1 starts in column\t1",
-                                                                "Field  2 starts in column\t11",
-                                                                "Field  2 finishes in column\t20"}));
+        EXPECT_EQ(fixed.BreakLines(),
+                  (std::vector<std::string>{"Field  1 starts in column\t1",
+                                            "Field  2 starts in column\t11",
+                                            "Field  2 finishes in column\t20"}));
         Robot::Press(step.NextButton());
     });
     robot.OnStep([&](CVariableAsciiStep& step) {

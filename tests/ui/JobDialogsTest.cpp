@@ -100,8 +100,8 @@ TEST_F(JobDialogsTest, OpenThroughThePreviewAndWriteADescription)
     stored.client = "Smith";
     ASSERT_TRUE(WriteJobDescription(farm, stored));
 
-    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogOpen,
-                         "QRV files (*.qrvdat)|*.qrvdat||", nullptr);
+    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogOpen, "QRV files (*.qrvdat)|*.qrvdat||",
+                         nullptr);
     JobDescription shown;
     std::string chosen;
     WhenShown(dialog, [&] {
@@ -135,8 +135,8 @@ TEST_F(JobDialogsTest, CancelWritesNothing)
     struct stat before {};
     ASSERT_EQ(::stat(plain.c_str(), &before), 0);
 
-    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogOpen,
-                         "QRV files (*.qrvdat)|*.qrvdat||", nullptr);
+    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogOpen, "QRV files (*.qrvdat)|*.qrvdat||",
+                         nullptr);
     JobDescription shown;
     WhenShown(dialog, [&] {
         EXPECT_TRUE(SelectFile(dialog, "plain.qrvdat"));
@@ -163,8 +163,8 @@ TEST_F(JobDialogsTest, CancelWritesNothing)
 
 TEST_F(JobDialogsTest, NewNameGetsAFileHoldingOnlyTheDescription)
 {
-    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogNew,
-                         "QRV files (*.qrvdat)|*.qrvdat||", nullptr);
+    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogNew, "QRV files (*.qrvdat)|*.qrvdat||",
+                         nullptr);
     WhenShown(dialog, [&] {
         dialog.GetFileCtrl()->SetFilename("NewJob.qrvdat");
         dialog.GetField(CFileDialogEx::IDC_JOB_ID)->SetValue("N-1");
@@ -182,8 +182,8 @@ TEST_F(JobDialogsTest, NewNameGetsAFileHoldingOnlyTheDescription)
 
 TEST_F(JobDialogsTest, OpenRefusesAMissingFile)
 {
-    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogOpen,
-                         "QRV files (*.qrvdat)|*.qrvdat||", nullptr);
+    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogOpen, "QRV files (*.qrvdat)|*.qrvdat||",
+                         nullptr);
     bool stillShown = false;
     WhenShown(dialog, [&] {
         dialog.GetFileCtrl()->SetFilename("missing.qrvdat");
@@ -202,7 +202,8 @@ TEST_F(JobDialogsTest, ArchiveListDeletesAndRestores)
     {
         auto archive = Storage::CreateFile(path);
         ASSERT_TRUE(archive);
-        for (const char* name : {"20240102030407Saving", "20240102030405Saving", "20240102030406Mine"})
+        for (const char* name :
+             {"20240102030407Saving", "20240102030405Saving", "20240102030406Mine"})
             ASSERT_TRUE(archive->CreateStorage(name));
         ASSERT_EQ(archive->Commit(), platform::StorageError::None);
     }
@@ -253,7 +254,8 @@ TEST_F(JobDialogsTest, NameClashDialogChoices)
         CFileAlreadyExists dialog(nullptr);
         dialog.m_nChoice = 2;
         WhenShown(dialog, [&] {
-            if (c.press >= 0) dynamic_cast<wxRadioButton*>(dialog.FindWindow(c.press))->SetValue(true);
+            if (c.press >= 0)
+                dynamic_cast<wxRadioButton*>(dialog.FindWindow(c.press))->SetValue(true);
             Press(dialog, wxID_OK);
         });
         EXPECT_EQ(dialog.DoModal(), wxID_OK);

@@ -32,8 +32,10 @@ TEST(KmlDialogUi, TheCommandReadsThePendingFileWhenReadIsPressed)
     RegisterImportCommands();
     const std::string kmlPath = dir + "/field.kml";
     std::ofstream(kmlPath, std::ios::binary)
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
-           "<Folder><name>Drains</name><Placemark><LineString><coordinates>151.2,-33.8,1 151.201,-33.801,2"
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<kml "
+           "xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+           "<Folder><name>Drains</name><Placemark><LineString><coordinates>151.2,-33.8,1 "
+           "151.201,-33.801,2"
            "</coordinates></LineString></Placemark></Folder></Document></kml>\n";
     const std::string job = dir + "/job.qrvdat";
     ASSERT_TRUE(CreateEmptyJobFile(job));
@@ -42,7 +44,8 @@ TEST(KmlDialogUi, TheCommandReadsThePendingFileWhenReadIsPressed)
         ASSERT_TRUE(doc.OnOpenDocument(job));
         wxGetApp().m_pendingImport.path = kmlPath;
         int zooms = 0;
-        const int id = calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+        const int id = calcmsg::Subscribe(
+            doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
         std::string title;
         Robot robot;
         robot.Add([&] {

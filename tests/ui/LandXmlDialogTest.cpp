@@ -29,14 +29,16 @@ using importuitest::Robot;
 
 namespace {
 
-std::string FixturePath(const std::string& name) {
+std::string FixturePath(const std::string& name)
+{
     std::string path = BRANTLOW_TEST_DATA;
     path += "/landxml/";
     path += name;
     return path;
 }
 
-CImportLandXML* ShownLandXmlDialog() {
+CImportLandXML* ShownLandXmlDialog()
+{
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* d = dynamic_cast<CImportLandXML*>(w); d && d->IsShown()) return d;
     return nullptr;
@@ -44,7 +46,8 @@ CImportLandXML* ShownLandXmlDialog() {
 
 class LandXmlDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/brantlow-landxml-ui-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -59,7 +62,8 @@ protected:
         doc_ = std::make_unique<CBrantlowDocument>();
         ASSERT_TRUE(doc_->OnOpenDocument(job));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         doc_.reset();
         wxGetApp().m_pendingImport.Clear();
         platform::SetCurrentPrompt(nullptr);
@@ -73,10 +77,12 @@ protected:
     std::unique_ptr<CBrantlowDocument> doc_;
 };
 
-TEST_F(LandXmlDialogTest, TheCommandReadsThePendingFileWhenReadIsPressed) {
+TEST_F(LandXmlDialogTest, TheCommandReadsThePendingFileWhenReadIsPressed)
+{
     wxGetApp().m_pendingImport.path = FixturePath("surface.xml");
     int zooms = 0;
-    const int id = calcmsg::Subscribe(doc_->GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+    const int id = calcmsg::Subscribe(doc_->GetJob(),
+                                      [&](const calcmsg::Message& m) { zooms += m.code == 25; });
     // Both surfaces natural ("No" to design); no automatic surfaces are
     // offered, since the file held surfaces.
     prompt_->Script({platform::Answer::No, platform::Answer::No});
@@ -104,20 +110,23 @@ TEST_F(LandXmlDialogTest, TheCommandReadsThePendingFileWhenReadIsPressed) {
     EXPECT_GE(list.GetCount(), before + 1);  // the new job's empty natural surface takes the first
     int named = 0;
     for (int i = 0; i < list.GetCount(); ++i)
-        named += list.PeekAt(i)->GetName() == "Existing ground" || list.PeekAt(i)->GetName() == "Ridge";
+        named +=
+            list.PeekAt(i)->GetName() == "Existing ground" || list.PeekAt(i)->GetName() == "Ridge";
     EXPECT_EQ(named, 2);
     EXPECT_EQ(zooms, 1);
     EXPECT_TRUE(prompt_->Saw("Surface \"Existing ground\" (1 of 2): is it a design surface?"));
     EXPECT_FALSE(prompt_->Saw("Do you want surfaces and contours created automatically"));
 }
 
-TEST_F(LandXmlDialogTest, EscapeWhileReadingLeavesTheJobAsItWas) {
+TEST_F(LandXmlDialogTest, EscapeWhileReadingLeavesTheJobAsItWas)
+{
     // Enough points that the read is still under way when Escape comes.
     const std::string path = dir_ + "/large.xml";
     {
         std::ofstream out(path, std::ios::binary);
         out << "<LandXML><CgPoints>\n";
-        for (int i = 1; i <= 300000; ++i) out << "<CgPoint name=\"" << i << "\">" << i << " " << i * 2 << " 3</CgPoint>\n";
+        for (int i = 1; i <= 300000; ++i)
+            out << "<CgPoint name=\"" << i << "\">" << i << " " << i * 2 << " 3</CgPoint>\n";
         out << "</CgPoints></LandXML>\n";
     }
     CImportLandXML dialog(&doc_->GetJob(), path, nullptr);
@@ -143,19 +152,25 @@ TEST_F(LandXmlDialogTest, EscapeWhileReadingLeavesTheJobAsItWas) {
 // The import dialog with its file dialog answered by the test.
 class ChosenFileImportDialog : public CImportDialog {
 public:
-    ChosenFileImportDialog(CBrantlowDoc* doc, std::string file) : CImportDialog(doc, nullptr), m_file(std::move(file)) {}
-    std::string ChooseFile(const std::string&, const std::string& filter) override {
+    ChosenFileImportDialog(CBrantlowDoc* doc, std::string file)
+        : CImportDialog(doc, nullptr), m_file(std::move(file))
+    {
+    }
+    std::string ChooseFile(const std::string&, const std::string& filter) override
+    {
         m_filter = filter;
         return m_file;
     }
     std::string m_file, m_filter;
 };
 
-TEST_F(LandXmlDialogTest, TheImportDialogsLandXmlButtonImportsTheChosenFile) {
+TEST_F(LandXmlDialogTest, TheImportDialogsLandXmlButtonImportsTheChosenFile)
+{
     ChosenFileImportDialog dialog(&doc_->GetJob(), FixturePath("points.xml"));
     wxButton* button = nullptr;
     for (wxWindow* child : dialog.GetChildren())
-        if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabel() == "Import LandXML") button = b;
+        if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabel() == "Import LandXML")
+            button = b;
     ASSERT_NE(button, nullptr);
     Robot robot;
     robot.Add([&] {
@@ -174,7 +189,8 @@ TEST_F(LandXmlDialogTest, TheImportDialogsLandXmlButtonImportsTheChosenFile) {
     EXPECT_TRUE(prompt_->Saw("could not be read and were left out"));
 }
 
-TEST_F(LandXmlDialogTest, AFileThatIsNotWellFormedIsReportedWithItsLine) {
+TEST_F(LandXmlDialogTest, AFileThatIsNotWellFormedIsReportedWithItsLine)
+{
     CImportLandXML dialog(&doc_->GetJob(), FixturePath("unclosed.xml"), nullptr);
     Robot robot;
     robot.Add([&] {

@@ -32,17 +32,20 @@ using importuitest::Robot;
 
 namespace {
 
-std::vector<std::uint8_t> Fixture(const std::string& name) {
+std::vector<std::uint8_t> Fixture(const std::string& name)
+{
     std::ifstream in(std::string(BRANTLOW_TEST_DATA) + "/las/" + name, std::ios::binary);
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::string Value(wxWindow* dialog, int id) {
+std::string Value(wxWindow* dialog, int id)
+{
     auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
     return edit ? std::string(edit->GetValue().utf8_str()) : "?";
 }
 
-CImportLas* Shown() {
+CImportLas* Shown()
+{
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* d = dynamic_cast<CImportLas*>(w); d && d->IsShown()) return d;
     return nullptr;
@@ -50,7 +53,8 @@ CImportLas* Shown() {
 
 class LasDialogUi : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/brantlow-las-ui-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -61,30 +65,35 @@ protected:
         job_ = dir_ + "/job.qrvdat";
         ASSERT_TRUE(CreateEmptyJobFile(job_));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         wxGetApp().m_pendingImport.Clear();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
         const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     std::string dir_, job_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
 };
 
-TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself) {
+TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself)
+{
     const std::string cloud = Write("cloud.las", Fixture("v12.las"));
     CBrantlowDocument doc;
     ASSERT_TRUE(doc.OnOpenDocument(job_));
     wxGetApp().m_pendingImport.path = cloud;
     int zooms = 0;
-    const int id = calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+    const int id =
+        calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
     std::string title, version, software, count, estimate, sampling, progress;
     bool closedByItself = false;
     std::chrono::steady_clock::time_point finished;
@@ -93,7 +102,8 @@ TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself)
         CImportLas* d = Shown();
         if (!d) return false;
         title = std::string(d->GetTitle().utf8_str());
-        version = Value(d, CImportLas::IDC_VERSION_MAJOR) + ":" + Value(d, CImportLas::IDC_VERSION_MINOR);
+        version =
+            Value(d, CImportLas::IDC_VERSION_MAJOR) + ":" + Value(d, CImportLas::IDC_VERSION_MINOR);
         software = Value(d, CImportLas::IDC_SOFTWARE);
         count = Value(d, CImportLas::IDC_POINT_COUNT);
         sampling = Value(d, CImportLas::IDC_SAMPLING);
@@ -122,7 +132,8 @@ TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself)
     commands::Context context{nullptr, &doc, nullptr};
     EXPECT_TRUE(commands::Run(32951, context));
     closedByItself = robot.Done();
-    const double afterFinish = std::chrono::duration<double>(std::chrono::steady_clock::now() - finished).count();
+    const double afterFinish =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - finished).count();
     robot.Stop();
     calcmsg::Unsubscribe(id);
     EXPECT_TRUE(closedByItself);
@@ -144,15 +155,18 @@ TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself)
     EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();
 }
 
-TEST_F(LasDialogUi, CancelDuringTheReadAddsNothingAndASecondCancelLeaves) {
+TEST_F(LasDialogUi, CancelDuringTheReadAddsNothingAndASecondCancelLeaves)
+{
     // The fixture's records repeated to 1,000,000, so that the read takes a while.
     auto bytes = Fixture("v12.las");
     ASSERT_FALSE(bytes.empty());
     const std::size_t start = bytes.size() - 30 * 32;
-    const std::vector<std::uint8_t> records(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+    const std::vector<std::uint8_t> records(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                            bytes.end());
     const std::uint32_t total = 1000020;
     bytes.reserve(start + std::size_t(total) * 32);
-    for (std::uint32_t n = 30; n < total; n += 30) bytes.insert(bytes.end(), records.begin(), records.end());
+    for (std::uint32_t n = 30; n < total; n += 30)
+        bytes.insert(bytes.end(), records.begin(), records.end());
     std::memcpy(bytes.data() + 107, &total, 4);
     const std::string cloud = Write("big.las", bytes);
 
@@ -180,7 +194,8 @@ TEST_F(LasDialogUi, CancelDuringTheReadAddsNothingAndASecondCancelLeaves) {
     robot.Go();
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     robot.Stop();
     EXPECT_TRUE(robot.Done());
     EXPECT_EQ(afterFirst, CImportLas::State::StopRequested);
@@ -190,10 +205,12 @@ TEST_F(LasDialogUi, CancelDuringTheReadAddsNothingAndASecondCancelLeaves) {
     EXPECT_EQ(prompt_->LastText(), "stopping import - hit cancel again to leave");
     EXPECT_EQ(doc.GetJob().m_points.GetCount(), before);
     EXPECT_EQ(dialog.PointsAdded(), 0u);
-    EXPECT_NE(dialog.m_strProgress.find("no points were imported"), std::string::npos) << dialog.m_strProgress;
+    EXPECT_NE(dialog.m_strProgress.find("no points were imported"), std::string::npos)
+        << dialog.m_strProgress;
 }
 
-TEST_F(LasDialogUi, ACloudWhoseHeaderDisagreesWithItsSizeIsRefusedBeforeTheWindowShows) {
+TEST_F(LasDialogUi, ACloudWhoseHeaderDisagreesWithItsSizeIsRefusedBeforeTheWindowShows)
+{
     auto bytes = Fixture("v14.las");
     ASSERT_FALSE(bytes.empty());
     bytes.resize(bytes.size() - 1);
@@ -216,7 +233,8 @@ TEST_F(LasDialogUi, ACloudWhoseHeaderDisagreesWithItsSizeIsRefusedBeforeTheWindo
     robot.Stop();
     EXPECT_FALSE(shown);
     EXPECT_EQ(prompt_->Count(), 1u);
-    EXPECT_NE(prompt_->LastText().find("counts 25 point records"), std::string::npos) << prompt_->LastText();
+    EXPECT_NE(prompt_->LastText().find("counts 25 point records"), std::string::npos)
+        << prompt_->LastText();
     EXPECT_EQ(doc.GetJob().m_points.GetCount(), before);
 }
 

@@ -42,7 +42,8 @@ protected:
         ASSERT_TRUE(CBrantlowDoc::CreateJobFile(path));
         doc_ = std::make_unique<CBrantlowDoc>();
         ASSERT_TRUE(doc_->OnOpenDocument(path));
-        exportfmt::LatLongExport::SetOpenerForTesting([this](const std::string& p) { opened_.push_back(p); });
+        exportfmt::LatLongExport::SetOpenerForTesting(
+            [this](const std::string& p) { opened_.push_back(p); });
     }
     void TearDown() override
     {
@@ -81,7 +82,8 @@ protected:
 TEST_F(LatLongDialogTest, ReportAsCsvWritesTheListAndStaysOpen)
 {
     // A job georeferenced as UTM zone 55 south opens with that zone.
-    ASSERT_TRUE(WriteGeoidSettings(doc_->GetJobStorage(), kGeoidUtmWgs84, 55, 0, "", 0, 0, 0, 0, 0));
+    ASSERT_TRUE(
+        WriteGeoidSettings(doc_->GetJobStorage(), kGeoidUtmWgs84, 55, 0, "", 0, 0, 0, 0, 0));
     Add(1, 500000, 6000000, 10.0f, "MB");
     Add(2, 500010, 6000020, 11.0f, "grd");
     const std::string name = LatLongDefaultFileName(doc_->GetPathName());
@@ -90,7 +92,8 @@ TEST_F(LatLongDialogTest, ReportAsCsvWritesTheListAndStaysOpen)
     bool south = false, stateZoneEnabled = true, stillShown = false;
     dialog.CallAfter([&] {
         uitest::Pump();
-        south = dynamic_cast<wxRadioButton*>(dialog.FindWindow(CExportLatLong::IDC_SOUTH))->GetValue();
+        south =
+            dynamic_cast<wxRadioButton*>(dialog.FindWindow(CExportLatLong::IDC_SOUTH))->GetValue();
         stateZoneEnabled = dialog.FindWindow(CExportLatLong::IDC_STATE_ZONE)->IsEnabled();
         dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportLatLong::IDC_POINTS))->SetValue(true);
         dialog.Raise();
@@ -109,10 +112,12 @@ TEST_F(LatLongDialogTest, ReportAsCsvWritesTheListAndStaysOpen)
     EXPECT_TRUE(stillShown);
     const std::string csv = FileText(dir_ + "/farm.kml.csv");
     EXPECT_EQ(csv.rfind("Point,East,North,Latitude,Longitude\r\n", 0), 0u) << csv;
-    EXPECT_NE(csv.find("         1,       500000.000,      6000000.000,          -36.144718,          147.000000\r\n"),
+    EXPECT_NE(csv.find("         1,       500000.000,      6000000.000,          -36.144718,       "
+                       "   147.000000\r\n"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\r\n         2,       500010.000,      6000020.000,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n         2,       500010.000,      6000020.000,"), std::string::npos)
+        << csv;
     EXPECT_TRUE(prompt_->Saw("created"));
     EXPECT_EQ(opened_, std::vector<std::string>{dir_ + "/farm.kml.csv"});
 }

@@ -46,7 +46,8 @@ protected:
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 1;
         uitest::Pump(std::chrono::milliseconds(200));
-        exportfmt::LatLongExport::SetOpenerForTesting([this](const std::string& p) { opened_.push_back(p); });
+        exportfmt::LatLongExport::SetOpenerForTesting(
+            [this](const std::string& p) { opened_.push_back(p); });
     }
     void TearDown() override
     {
@@ -83,8 +84,8 @@ TEST_F(LatLongPlanViewTest, CutFillPinsComeFromThePlanViewsGrid)
         int n = 1;
         for (int i = 0; i <= 6; ++i)
             for (int j = 0; j <= 6; ++j)
-                doc.AddPoint("0", n++, 500000 + 100.0 * i, 6000000 + 100.0 * j, 10.0f, "", "", 0, 1e15f,
-                             1e15f, 1e15f, 0, 0, false);
+                doc.AddPoint("0", n++, 500000 + 100.0 * i, 6000000 + 100.0 * j, 10.0f, "", "", 0,
+                             1e15f, 1e15f, 1e15f, 0, 0, false);
         doc.m_points.RebuildIndexes(nullptr);
         ASSERT_TRUE(doc.OnFileSave());
         doc.OnCloseDocument();
@@ -99,7 +100,8 @@ TEST_F(LatLongPlanViewTest, CutFillPinsComeFromThePlanViewsGrid)
     gridlp::CGrid& grid = gridlp::GridOf(view->GetGridList().GetAt(0));
     grid.ResetNodeValues();
     for (int i = 0; i < grid.NodeColumns(); ++i)
-        for (int j = 0; j < grid.NodeRows(); ++j) grid.SetNodeValues(i, j, 10.0, i == 2 && j == 3 ? 9.5 : 10.25);
+        for (int j = 0; j < grid.NodeRows(); ++j)
+            grid.SetNodeValues(i, j, 10.0, i == 2 && j == 3 ? 9.5 : 10.25);
     const int nodes = grid.NodeColumns() * grid.NodeRows();
     ASSERT_GT(nodes, 1);
 
@@ -116,7 +118,8 @@ TEST_F(LatLongPlanViewTest, CutFillPinsComeFromThePlanViewsGrid)
                        dialog->FindWindow(CExportLatLong::IDC_PIPES)->IsEnabled() &&
                        dialog->FindWindow(CExportLatLong::IDC_TRIBUTARIES)->IsEnabled();
         dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CExportLatLong::IDC_FILE))->ChangeValue(kml);
-        for (int id : {CExportLatLong::IDC_CUT_FILLS, CExportLatLong::IDC_PIPES, CExportLatLong::IDC_TRIBUTARIES})
+        for (int id : {CExportLatLong::IDC_CUT_FILLS, CExportLatLong::IDC_PIPES,
+                       CExportLatLong::IDC_TRIBUTARIES})
             dynamic_cast<wxCheckBox*>(dialog->FindWindow(id))->SetValue(true);
         dialog->Raise();
         dialog->Refresh();
@@ -139,7 +142,9 @@ TEST_F(LatLongPlanViewTest, CutFillPinsComeFromThePlanViewsGrid)
     EXPECT_TRUE(boxesEnabled);
     EXPECT_EQ(opened_, std::vector<std::string>{kml});
     std::regex pin("<styleUrl>#cutfillpin</styleUrl>\r\n<MultiGeometry>");
-    EXPECT_EQ(std::distance(std::sregex_iterator(written.begin(), written.end(), pin), std::sregex_iterator()), nodes)
+    EXPECT_EQ(std::distance(std::sregex_iterator(written.begin(), written.end(), pin),
+                            std::sregex_iterator()),
+              nodes)
         << written;
     EXPECT_NE(written.find("<name>C0.50</name>"), std::string::npos);
     EXPECT_NE(written.find("<name>F0.25</name>"), std::string::npos);

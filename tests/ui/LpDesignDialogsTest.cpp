@@ -34,14 +34,16 @@ using gridlpui::CGradeConstrainedSection;
 
 namespace {
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string& path)
+{
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
 class LpDesignDialogsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/brantlow-lpui-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -54,7 +56,8 @@ protected:
         doc_ = std::make_unique<CBrantlowDoc>();
         ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/paddock.qrvdat"));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (doc_) doc_->OnCloseDocument();
         doc_.reset();
         frame_->Destroy();
@@ -71,7 +74,9 @@ protected:
     double Y(int n) { return doc_->m_points.GetY(doc_->m_points.FindPoint(n)); }
 
     // Pumps until `done` or the time is up.
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    bool PumpUntil(const std::function<bool()>& done,
+                   std::chrono::seconds limit = std::chrono::seconds(60))
+    {
         auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;
@@ -79,7 +84,8 @@ protected:
         }
         return done();
     }
-    static void Press(wxDialog& dialog, int id) {
+    static void Press(wxDialog& dialog, int id)
+    {
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(dialog.FindWindow(id));
         dialog.ProcessWindowEvent(click);
@@ -88,13 +94,15 @@ protected:
     // A Variable section over a grid whose bearing runs off the grid, so
     // that every triangle carries its own grade rows: a model the solver
     // needs a while for.
-    void VariableField(int columns, int rows, double bearing) {
+    void VariableField(int columns, int rows, double bearing)
+    {
         lpjob::GridLayout g;
         g.columns = columns;
         g.rows = rows;
         g.splits = {0, columns - 1};
         g.height = [](double dx, double dy, int n) {
-            return 50 + 0.012 * dx - 0.004 * dy + ((n * 37) % 11) * 0.03 + 0.2 * std::sin(dx / 23 + dy / 31);
+            return 50 + 0.012 * dx - 0.004 * dy + ((n * 37) % 11) * 0.03 +
+                   0.2 * std::sin(dx / 23 + dy / 31);
         };
         lpjob::Build(*doc_, g);
         CField& f = Field();
@@ -117,7 +125,8 @@ protected:
 
 }  // namespace
 
-TEST_F(LpDesignDialogsTest, PlaneDialogSolvesASmallFieldAndCloses) {
+TEST_F(LpDesignDialogsTest, PlaneDialogSolvesASmallFieldAndCloses)
+{
     lpjob::Build(*doc_, {});
     CField& f = Field();
     f.m_type[0] = CField::kPlane;
@@ -144,7 +153,8 @@ TEST_F(LpDesignDialogsTest, PlaneDialogSolvesASmallFieldAndCloses) {
     EXPECT_FALSE(Exists(path)) << "the closed dialog's model file is removed";
 }
 
-TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes) {
+TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes)
+{
     VariableField(50, 50, 75);
     auto dialog = std::make_unique<CGradeConstrainedSection>(frame_);
     dialog->SetTitle("Field 1 of 1");
@@ -160,7 +170,9 @@ TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes) {
     Press(*dialog, wxID_CANCEL);
     Press(*dialog, wxID_CANCEL);  // the second press only repeats the request
     EXPECT_FALSE(dialog->HasClosed());
-    ASSERT_TRUE(PumpUntil([&] { return !dialog->IsRunning() && prompt_->Saw("It is not possible to get a solution!"); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return !dialog->IsRunning() && prompt_->Saw("It is not possible to get a solution!");
+    }));
     EXPECT_EQ(dialog->Run().ResultCode(), gridlp::kLpUserAbort);
     EXPECT_FALSE(dialog->HasClosed()) << "the dialog stays for Resume, Finish or Cancel";
     EXPECT_GT(std::fabs(Design(1)), 1e10) << "nothing applied";
@@ -181,7 +193,8 @@ TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes) {
     EXPECT_FALSE(Exists(path));
 }
 
-TEST_F(LpDesignDialogsTest, NothingToGradeIsSaidAndNotTakenForGraded) {
+TEST_F(LpDesignDialogsTest, NothingToGradeIsSaidAndNotTakenForGraded)
+{
     lpjob::Build(*doc_, {});
     Field().m_type[0] = CField::kVariable;
     CGradeConstrainedSection dialog(frame_);
@@ -194,7 +207,8 @@ TEST_F(LpDesignDialogsTest, NothingToGradeIsSaidAndNotTakenForGraded) {
     EXPECT_TRUE(dialog.Run().ModelPath().empty() || !Exists(dialog.Run().ModelPath()));
 }
 
-TEST_F(LpDesignDialogsTest, PlaneDialogShowsItsChoicesAndGradesByLeastSquares) {
+TEST_F(LpDesignDialogsTest, PlaneDialogShowsItsChoicesAndGradesByLeastSquares)
+{
     lpjob::Build(*doc_, {});
     CField& f = Field();
     f.m_type[0] = CField::kPlane;

@@ -42,7 +42,8 @@ protected:
 
     std::string WriteSurvey(const std::string& name)
     {
-        std::ofstream(dir + name) << "1,500000.0,6200000.0,100.0,NS\n2,500010.0,6200000.0,100.1,NS\n";
+        std::ofstream(dir + name)
+            << "1,500000.0,6200000.0,100.0,NS\n2,500010.0,6200000.0,100.1,NS\n";
         return dir + name;
     }
     static std::vector<wxString> RibbonPages(CMainFrame* frame)
@@ -52,10 +53,7 @@ protected:
             pages.push_back(frame->GetRibbonBar()->GetPage(static_cast<int>(i))->GetLabel());
         return pages;
     }
-    static wxRect ScreenRectOf(wxWindow* w)
-    {
-        return wxRect(w->GetScreenPosition(), w->GetSize());
-    }
+    static wxRect ScreenRectOf(wxWindow* w) { return wxRect(w->GetScreenPosition(), w->GetSize()); }
 };
 
 TEST_F(Shell, StartsMaximisedWithTheTenPanes)
@@ -67,9 +65,16 @@ TEST_F(Shell, StartsMaximisedWithTheTenPanes)
     EXPECT_EQ(frame->GetTitle(), "brantlow");
 
     const std::pair<int, const char*> expected[] = {
-        {1367, "Field"},         {1368, "Grid"},    {1374, "Rainfall"},      {1369, "GPS"},
-        {1370, "Drain Profile"}, {1375, "Pipe Profile"}, {1371, "Results"}, {1372, "Message"},
-        {1373, "Show HDOP and num satellites with alarm."}, {1376, "Points"}};
+        {1367, "Field"},
+        {1368, "Grid"},
+        {1374, "Rainfall"},
+        {1369, "GPS"},
+        {1370, "Drain Profile"},
+        {1375, "Pipe Profile"},
+        {1371, "Results"},
+        {1372, "Message"},
+        {1373, "Show HDOP and num satellites with alarm."},
+        {1376, "Points"}};
     wxAuiNotebook* tabs = frame->GetTabbedPane();
     for (const auto& [id, caption] : expected) {
         wxWindow* pane = frame->GetPane(id);
@@ -89,8 +94,7 @@ TEST_F(Shell, StartsMaximisedWithTheTenPanes)
     // Tab order of the container, Field last and active.
     const int order[] = {1372, 1368, 1374, 1371, 1369, 1376, 1375, 1370, 1367};
     ASSERT_EQ(tabs->GetPageCount(), 9u);
-    for (size_t i = 0; i < 9; ++i)
-        EXPECT_EQ(tabs->GetPage(i)->GetId(), order[i]);
+    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(tabs->GetPage(i)->GetId(), order[i]);
     EXPECT_EQ(tabs->GetCurrentPage()->GetId(), shellid::kFieldPane);
     EXPECT_EQ(frame->GetActivePane(), 0);
 
@@ -159,9 +163,9 @@ TEST_F(Shell, ImportOnTheCommandLineCreatesTheJobBesideTheFile)
     // same job and is refused while this one has it open.
     std::string again = csv;
     CPendingImport other;
-    EXPECT_FALSE(OpenForeignFile(again, other, [](const std::string&) {
-                     return NameClashChoice::UseExisting;
-                 }) && CreateEmptyJobFile(again));
+    EXPECT_FALSE(OpenForeignFile(again, other,
+                                 [](const std::string&) { return NameClashChoice::UseExisting; }) &&
+                 CreateEmptyJobFile(again));
     EXPECT_TRUE(prompt->Saw(shelltext::kAlreadyOpen));
 
     frame->GetStatusBar().SetMessageText("Ready");
@@ -237,7 +241,8 @@ TEST_F(Shell, TileVerticalGivesEqualColumns)
             EXPECT_TRUE(page->IsShownOnScreen());
             rects.push_back(ScreenRectOf(page));
         }
-        std::sort(rects.begin(), rects.end(), [](const wxRect& a, const wxRect& b) { return a.x < b.x; });
+        std::sort(rects.begin(), rects.end(),
+                  [](const wxRect& a, const wxRect& b) { return a.x < b.x; });
         for (size_t i = 0; i < rects.size(); ++i) {
             EXPECT_NEAR(rects[i].width, area / n, 16) << "column " << i << " of " << n;
             // Equal up to the strips' borders and sashes.
@@ -255,8 +260,7 @@ TEST_F(Shell, TileVerticalGivesEqualColumns)
     uitest::Pump(std::chrono::milliseconds(300));
     EXPECT_EQ(frame->GetJobNotebook()->TabStripCount(), 3u);
     std::vector<int> ys;
-    for (wxView* view : doc->GetViewsVector())
-        ys.push_back(ScreenRectOf(view->GetFrame()).y);
+    for (wxView* view : doc->GetViewsVector()) ys.push_back(ScreenRectOf(view->GetFrame()).y);
     std::sort(ys.begin(), ys.end());
     EXPECT_LT(ys[0], ys[1]);
     EXPECT_LT(ys[1], ys[2]);
@@ -265,8 +269,8 @@ TEST_F(Shell, TileVerticalGivesEqualColumns)
 TEST_F(Shell, TextSizeAndDisplayModeAreWrittenAndApplied)
 {
     CMainFrame* frame = Start();
-    const std::pair<int, int> sizes[] = {{shellid::kTextLarge, 24}, {shellid::kTextSmall, 12},
-                                         {shellid::kTextMedium, 15}};
+    const std::pair<int, int> sizes[] = {
+        {shellid::kTextLarge, 24}, {shellid::kTextSmall, 12}, {shellid::kTextMedium, 15}};
     for (const auto& [command, height] : sizes) {
         EXPECT_TRUE(frame->RunCommand(command));
         EXPECT_EQ(settings->GetInt("MODES", "TEXTHEIGHT", 0), height);
@@ -327,13 +331,13 @@ TEST_F(Shell, OpeningTheSameJobTwiceActivatesIt)
 TEST_F(Shell, TheFieldPaneIsOfferedCommandsFirst)
 {
     int handled = 0;
-    CMainFrame::RegisterPaneFactory(shellid::kFieldPane,
-                                    [&handled](wxWindow* parent, wxWindowID id, const wxSize& size) {
-                                        auto* pane = new wxPanel(parent, id, wxDefaultPosition, size);
-                                        pane->Bind(wxEVT_MENU, [&handled](wxCommandEvent&) { ++handled; },
-                                                   shellid::kProfileCommand);
-                                        return pane;
-                                    });
+    CMainFrame::RegisterPaneFactory(
+        shellid::kFieldPane, [&handled](wxWindow* parent, wxWindowID id, const wxSize& size) {
+            auto* pane = new wxPanel(parent, id, wxDefaultPosition, size);
+            pane->Bind(
+                wxEVT_MENU, [&handled](wxCommandEvent&) { ++handled; }, shellid::kProfileCommand);
+            return pane;
+        });
     CMainFrame* frame = Start();
     frame->RunCommand(shellid::kProfileCommand);
     EXPECT_EQ(handled, 1);
@@ -363,11 +367,12 @@ TEST_F(Shell, PaneCommandsAndTheMessagePane)
     frame->HideGpsFeedbackPane();
     EXPECT_FALSE(frame->IsPaneShown(shellid::kGpsSignalPane));
 
-    const std::pair<int, const char*> messages[] = {{shellid::kShowResults, "show results"},
-                                                    {shellid::kMessageCommand, "Message"},
-                                                    {shellid::kDisplaySection, "No active document for profile command"},
-                                                    {shellid::kDrainProfile, "No active document for drainage command"},
-                                                    {shellid::kPipeProfile, "No active document for drainage command"}};
+    const std::pair<int, const char*> messages[] = {
+        {shellid::kShowResults, "show results"},
+        {shellid::kMessageCommand, "Message"},
+        {shellid::kDisplaySection, "No active document for profile command"},
+        {shellid::kDrainProfile, "No active document for drainage command"},
+        {shellid::kPipeProfile, "No active document for drainage command"}};
     for (const auto& [command, text] : messages) {
         frame->RunCommand(command);
         EXPECT_EQ(prompt->LastText(), text) << command;

@@ -47,8 +47,10 @@ protected:
         ASSERT_TRUE(document_->OnOpenDocument(dir_ + "/job.qrvdat"));
         // Pairs 0.3 apart: of each pair the higher number goes at 0.5.
         for (int k = 0; k < count_ / 2; ++k) {
-            Job().AddPoint("0", 1000 + k, 10.0 * k, 0, 5.0f, "GND", "", 0, 0, 0, 1e15f, 0, 0, false);
-            Job().AddPoint("0", 2000 + k, 10.0 * k + 0.3, 0, 5.0f, "GND", "", 0, 0, 0, 1e15f, 0, 0, false);
+            Job().AddPoint("0", 1000 + k, 10.0 * k, 0, 5.0f, "GND", "", 0, 0, 0, 1e15f, 0, 0,
+                           false);
+            Job().AddPoint("0", 2000 + k, 10.0 * k + 0.3, 0, 5.0f, "GND", "", 0, 0, 0, 1e15f, 0, 0,
+                           false);
         }
         Job().m_points.RebuildIndexes(nullptr);
     }
@@ -72,7 +74,8 @@ protected:
     int Live()
     {
         int live = 0;
-        for (int r = 0; r < Job().m_points.GetCount(); ++r) live += Job().m_points.GetPointNumber(r) >= 0;
+        for (int r = 0; r < Job().m_points.GetCount(); ++r)
+            live += Job().m_points.GetPointNumber(r) >= 0;
         return live;
     }
 
@@ -177,7 +180,8 @@ TEST_F(MinDistThinningDialogTest, CancelDuringARunStopsItAndClosesWithCancel)
 {
     for (int k = 0; k < 1980; ++k) {
         Job().AddPoint("0", 5000 + k, 10.0 * k, 50, 5.0f, "GND", "", 0, 0, 0, 1e15f, 0, 0, false);
-        Job().AddPoint("0", 8000 + k, 10.0 * k + 0.3, 50, 5.0f, "GND", "", 0, 0, 0, 1e15f, 0, 0, false);
+        Job().AddPoint("0", 8000 + k, 10.0 * k + 0.3, 50, 5.0f, "GND", "", 0, 0, 0, 1e15f, 0, 0,
+                       false);
     }
     Job().m_points.RebuildIndexes(nullptr);
     // The user's presses arrive as events of the window system, which the
@@ -185,7 +189,10 @@ TEST_F(MinDistThinningDialogTest, CancelDuringARunStopsItAndClosesWithCancel)
     struct Presser : wxEvtHandler {
         std::function<void()> action;
         wxTimer timer{this};
-        Presser() { Bind(wxEVT_TIMER, [this](wxTimerEvent&) { action(); }); }
+        Presser()
+        {
+            Bind(wxEVT_TIMER, [this](wxTimerEvent&) { action(); });
+        }
     };
     {
         // Cancel while OK's run goes on: nothing deleted, the result is Cancel.

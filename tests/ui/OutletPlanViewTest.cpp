@@ -88,7 +88,9 @@ TEST_F(OutletPlanViewTest, AnOutletLaidOutWithTheMouseIsDrawnDraggedAndDeleted)
     wxWindow* w = view->GetWindow();
     const double x0 = job.m_points.GetMinX(), x1 = job.m_points.GetMaxX();
     const double y0 = job.m_points.GetMinY(), y1 = job.m_points.GetMaxY();
-    auto px = [&](double fx, double fy) { return At(view, x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy); };
+    auto px = [&](double fx, double fy) {
+        return At(view, x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy);
+    };
 
     CMainFrame* frame = wxGetApp().GetMainFrame();
     ASSERT_TRUE(frame->RunCommand(hydrology::kCommandInsertOutlet));
@@ -122,8 +124,7 @@ TEST_F(OutletPlanViewTest, AnOutletLaidOutWithTheMouseIsDrawnDraggedAndDeleted)
     Mouse(w, wxEVT_LEFT_DOWN, m, true);
     EXPECT_EQ(o.selectedNode, 1);
     const wxPoint to(m.x + 30, m.y - 20);
-    for (int i = 1; i <= 5; ++i)
-        Mouse(w, wxEVT_MOTION, wxPoint(m.x + 6 * i, m.y - 4 * i), true);
+    for (int i = 1; i <= 5; ++i) Mouse(w, wxEVT_MOTION, wxPoint(m.x + 6 * i, m.y - 4 * i), true);
     EXPECT_EQ(tools->m_dragMode, CAllwayOutletList::kDragMode);
     Mouse(w, wxEVT_LEFT_UP, to, false);
     uitest::Pump(std::chrono::milliseconds(200));
@@ -134,7 +135,8 @@ TEST_F(OutletPlanViewTest, AnOutletLaidOutWithTheMouseIsDrawnDraggedAndDeleted)
     EXPECT_EQ(tools->m_dragMode, 0);
 
     // A press on the line selects it; Delete asks and removes it.
-    const wxPoint on = At(view, (o.nodes[0].x + o.nodes[1].x) / 2, (o.nodes[0].y + o.nodes[1].y) / 2);
+    const wxPoint on =
+        At(view, (o.nodes[0].x + o.nodes[1].x) / 2, (o.nodes[0].y + o.nodes[1].y) / 2);
     Click(w, on);
     EXPECT_TRUE(outlets->IsCurrentSelected());
     prompt_->Script(platform::Answer::Yes);

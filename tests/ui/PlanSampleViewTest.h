@@ -45,7 +45,8 @@ protected:
         planview::RegisterStandardLayers();
         RegisterSurfaceCommands();
         BeforeStartUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "plan-view-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "plan-view-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern + "/";
         ASSERT_TRUE(wxGetApp().StartUp({}));
@@ -75,8 +76,8 @@ protected:
     {
         const std::string path = dir_ + "sample.qrvdat";
         {
-            const std::filesystem::path csv =
-                std::filesystem::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / "sample-survey.csv";
+            const std::filesystem::path csv = std::filesystem::path(BRANTLOW_TEST_DATA) / ".." /
+                                              ".." / "samples" / "sample-survey.csv";
             std::ifstream in(csv);
             CBrantlowDoc doc;
             EXPECT_TRUE(doc.OnOpenDocument(path));
@@ -97,8 +98,7 @@ protected:
         dochooks::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
         wxDocument* document = wxGetApp().OpenDocumentFile(path);
         EXPECT_NE(document, nullptr) << prompt_->LastText();
-        if (!document)
-            return nullptr;
+        if (!document) return nullptr;
         auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
         for (int i = 0; i < 100 && view && view->GetFullPassCount() < 2; ++i)
             uitest::Pump(std::chrono::milliseconds(50));

@@ -119,9 +119,10 @@ TEST_F(PlanToolsDialogsTest, TheConstraintDialogAnswersEachButton)
                          Case{wxID_CANCEL, wxID_CANCEL, -1}}) {
         CDeleteConstraint dialog(nullptr);
         WhenShown(dialog, [&] {
-            auto* del = dynamic_cast<wxButton*>(dialog.FindWindow(CDeleteConstraint::IDC_DELETE_POINT));
-            auto* rem =
-                dynamic_cast<wxButton*>(dialog.FindWindow(CDeleteConstraint::IDC_REMOVE_CONSTRAINT));
+            auto* del =
+                dynamic_cast<wxButton*>(dialog.FindWindow(CDeleteConstraint::IDC_DELETE_POINT));
+            auto* rem = dynamic_cast<wxButton*>(
+                dialog.FindWindow(CDeleteConstraint::IDC_REMOVE_CONSTRAINT));
             ASSERT_TRUE(del && rem);
             EXPECT_EQ(del->GetLabel(), "Delete Constraint");
             EXPECT_EQ(rem->GetLabel(), "Remove Constraint");
@@ -187,7 +188,8 @@ TEST_F(PlanToolsDialogsTest, AddTriangleFillsItsFieldsFromPicksAndSendsTheTriang
         for (int n : {4, 9, 16})
             doc.AddPoint("0", n, n, n % 5, 1.0f, "gs", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
         std::vector<calcmsg::Message> sent;
-        const int id = calcmsg::Subscribe(doc, [&](const calcmsg::Message& m) { sent.push_back(m); });
+        const int id =
+            calcmsg::Subscribe(doc, [&](const calcmsg::Message& m) { sent.push_back(m); });
         auto* dialog = new CAddTriangle(doc, nullptr);
         dialog->Show();
         uitest::Pump();
@@ -314,8 +316,7 @@ TEST_F(PlanToolsDialogsTest, TheStringTreeAppliesOnOkOnlyAndCancelChangesNothing
         ASSERT_NE(held, nullptr);
         auto visible = [held] {
             std::vector<bool> v;
-            for (int i = 0; i < held->GetStringCount(); ++i)
-                v.push_back(held->IsStringVisible(i));
+            for (int i = 0; i < held->GetStringCount(); ++i) v.push_back(held->IsStringVisible(i));
             return v;
         };
         const std::vector<bool> before = visible();
@@ -336,7 +337,8 @@ TEST_F(PlanToolsDialogsTest, TheStringTreeAppliesOnOkOnlyAndCancelChangesNothing
                 dialog.ClickIcon(folder);
                 EXPECT_EQ(dialog.GetTree()->GetItemImage(folder), 2);
                 uitest::SaveScreenshot("plan-string-display");
-                dynamic_cast<wxCheckBox*>(dialog.FindWindow(planviewui::CStringDisplay::IDC_DISPLAY_STRINGS))
+                dynamic_cast<wxCheckBox*>(
+                    dialog.FindWindow(planviewui::CStringDisplay::IDC_DISPLAY_STRINGS))
                     ->SetValue(false);
                 Press(dialog, wxID_CANCEL);
             });
@@ -357,12 +359,14 @@ TEST_F(PlanToolsDialogsTest, TheStringTreeAppliesOnOkOnlyAndCancelChangesNothing
             planviewui::CStringDisplay dialog(doc, shown, nullptr);
             WhenShown(dialog, [&] {
                 Press(dialog, planviewui::CStringDisplay::IDC_DISPLAY_NONE);
-                dynamic_cast<wxCheckBox*>(dialog.FindWindow(planviewui::CStringDisplay::IDC_DISPLAY_STRINGS))
+                dynamic_cast<wxCheckBox*>(
+                    dialog.FindWindow(planviewui::CStringDisplay::IDC_DISPLAY_STRINGS))
                     ->SetValue(false);
                 // A folder that holds strings is not deleted.
                 dialog.GetTree()->SelectItem(firstFolder(dialog));
                 dialog.DeleteSelected();
-                EXPECT_EQ(prompt_->LastText(), "The folder contains strings - delete the strings first");
+                EXPECT_EQ(prompt_->LastText(),
+                          "The folder contains strings - delete the strings first");
                 Press(dialog, wxID_OK);
             });
             EXPECT_EQ(dialog.DoModal(), wxID_OK);

@@ -75,7 +75,8 @@ TEST_F(PlanToolsViewTest, ALineDrawnWithTheMouseShowsLengthBearingAndGradeAndEsc
     EXPECT_EQ(text.rfind(length, 0), 0u) << text;
     EXPECT_NE(text.find("90.0000 dms"), std::string::npos) << text;
     char grade[32];
-    std::snprintf(grade, sizeof grade, "%.03f%%", (z1[0] - z0[0]) * 100.0 / std::hypot(e.x - s.x, e.y - s.y));
+    std::snprintf(grade, sizeof grade, "%.03f%%",
+                  (z1[0] - z0[0]) * 100.0 / std::hypot(e.x - s.x, e.y - s.y));
     EXPECT_NE(text.find(grade), std::string::npos) << text;
     EXPECT_NE(text.find("no design grade"), std::string::npos) << text;
     // The cursor's readouts.
@@ -104,7 +105,8 @@ TEST_F(PlanToolsViewTest, TheAreaToolDrawsItsPolygonAndArea)
     const double cx = (job.m_points.GetMinX() + job.m_points.GetMaxX()) / 2;
     const double cy = (job.m_points.GetMinY() + job.m_points.GetMaxY()) / 2;
     ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(planview::cmd::kMeasureAreaVolume));
-    for (auto [dx, dy] : std::vector<std::pair<double, double>>{{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}) {
+    for (auto [dx, dy] :
+         std::vector<std::pair<double, double>>{{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}) {
         const wxPoint p = At(view, cx + dx, cy + dy);
         Mouse(w, wxEVT_MOTION, p, false);
         Mouse(w, wxEVT_LEFT_DOWN, p, true);
@@ -114,7 +116,8 @@ TEST_F(PlanToolsViewTest, TheAreaToolDrawsItsPolygonAndArea)
     planview::CPlanToolController* tools = view->GetTools();
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(tools->m_toolX.size(), 8u);
-    const std::string area = planview::AreaText(planview::ShoelaceArea(tools->m_toolX, tools->m_toolY), 0);
+    const std::string area =
+        planview::AreaText(planview::ShoelaceArea(tools->m_toolX, tools->m_toolY), 0);
     EXPECT_NE(area.find("Hectares"), std::string::npos);
     EXPECT_TRUE(uitest::SaveScreenshot("PlanTools.area"));
     prompt_->Script(platform::Answer::Ok);
@@ -138,7 +141,8 @@ TEST_F(PlanToolsViewTest, DeleteRemovesASelectedPointAndThePointsPaneFollows)
     const std::int32_t number = job.m_points.GetPointNumber(record);
     const double px = job.m_points.GetX(record), py = job.m_points.GetY(record);
     ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(planview::cmd::kPointsSelectPolygon));
-    for (auto [dx, dy] : std::vector<std::pair<double, double>>{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+    for (auto [dx, dy] :
+         std::vector<std::pair<double, double>>{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
         const wxPoint p = At(view, px + dx, py + dy);
         Mouse(w, wxEVT_MOTION, p, false);
         Mouse(w, wxEVT_LEFT_DOWN, p, true);

@@ -102,12 +102,10 @@ protected:
     {
         wxDocument* doc = wxGetApp().OpenDocumentFile(path);
         EXPECT_NE(doc, nullptr) << prompt_->LastText();
-        if (!doc)
-            return nullptr;
+        if (!doc) return nullptr;
         auto* view = dynamic_cast<CBrantlowView*>(doc->GetFirstView());
         EXPECT_NE(view, nullptr) << "the template does not make plan views";
-        if (!view)
-            return nullptr;
+        if (!view) return nullptr;
         WaitForFullPass(view);
         return view;
     }
@@ -168,8 +166,8 @@ TEST_F(PlanViewTest, AJobOpensZoomedToTheExtentsOfItsPoints)
     const double fillX = (maxX - minX) / (w.xmax - w.xmin);
     const double fillY = (maxY - minY) / (w.ymax - w.ymin);
     EXPECT_NEAR(std::max(fillX, fillY), 1 / 1.05, 1e-9);
-    EXPECT_NEAR((w.ymax - w.ymin) / (w.xmax - w.xmin),
-                static_cast<double>(client.y) / client.x, 1e-3);
+    EXPECT_NEAR((w.ymax - w.ymin) / (w.xmax - w.xmin), static_cast<double>(client.y) / client.x,
+                1e-3);
 
     // The points are on the screen where the view transform puts them.
     const ScreenPoint corner = view->WorldToScreen(minX, minY);
@@ -184,7 +182,8 @@ TEST_F(PlanViewTest, AJobOpensZoomedToTheExtentsOfItsPoints)
     view->InvalidateScene();
     WaitForFullPass(view, passes);
     const auto& layers = view->GetLastPassLayers();
-    EXPECT_NE(std::find(layers.begin(), layers.end(), planview::PlanLayer::Triangles), layers.end());
+    EXPECT_NE(std::find(layers.begin(), layers.end(), planview::PlanLayer::Triangles),
+              layers.end());
     EXPECT_NE(std::find(layers.begin(), layers.end(), planview::PlanLayer::Points), layers.end());
 
     // A picture of the plan window with the job open.
@@ -364,7 +363,8 @@ TEST_F(PlanViewTest, CalculationMessagesReachTheView)
     view->m_tempLines.Add(1, 1, 2, 2, 0, 1.0f, 0, 1, CTempLines::kWorldLine);
     const int overlays = view->GetOverlayPassCount();
     const int full = view->GetFullPassCount();
-    EXPECT_EQ(calcmsg::Send(job, {calcmsg::kMarkPoint, calcmsg::PointRecord{kOriginX, kOriginY}}), 1);
+    EXPECT_EQ(calcmsg::Send(job, {calcmsg::kMarkPoint, calcmsg::PointRecord{kOriginX, kOriginY}}),
+              1);
     ASSERT_EQ(view->m_tempLines.GetCount(), 1);
     double x1, y1, x2, y2;
     std::uint32_t colour, style, flag, kind;
@@ -404,18 +404,24 @@ TEST_F(PlanViewTest, CalculationMessagesReachTheView)
     FormTri* model = surface::GetWorkingModel(job);
     const int triangles = model->GetTriangleCount();
     view->m_tempLines.Clear();
-    EXPECT_FALSE(view->OnCalcMsg({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{triangles}}));
-    EXPECT_FALSE(view->OnCalcMsg({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{-1}}));
-    EXPECT_FALSE(view->OnCalcMsg({calcmsg::kAddTriangle, calcmsg::TriangleCornersRecord{1, 2, 999}}));
-    EXPECT_FALSE(view->OnCalcMsg({calcmsg::kDrawTriangle, calcmsg::TriangleIndexRecord{triangles + 5}}));
+    EXPECT_FALSE(view->OnCalcMsg(
+        {calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{triangles}}));
+    EXPECT_FALSE(
+        view->OnCalcMsg({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{-1}}));
+    EXPECT_FALSE(
+        view->OnCalcMsg({calcmsg::kAddTriangle, calcmsg::TriangleCornersRecord{1, 2, 999}}));
+    EXPECT_FALSE(
+        view->OnCalcMsg({calcmsg::kDrawTriangle, calcmsg::TriangleIndexRecord{triangles + 5}}));
     EXPECT_FALSE(view->OnCalcMsg({calcmsg::kRubberBandLine, calcmsg::PointRecord{}}));
     EXPECT_EQ(model->GetTriangleCount(), triangles);
     EXPECT_EQ(view->m_tempLines.GetCount(), 0);
 
     // 17 outlines an existing triangle (three more lines on every call); 18
     // adds a triangle of existing points.
-    EXPECT_TRUE(view->OnCalcMsg({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{0}}));
-    EXPECT_TRUE(view->OnCalcMsg({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{0}}));
+    EXPECT_TRUE(
+        view->OnCalcMsg({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{0}}));
+    EXPECT_TRUE(
+        view->OnCalcMsg({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{0}}));
     EXPECT_EQ(view->m_tempLines.GetCount(), 6);
     EXPECT_TRUE(view->OnCalcMsg({calcmsg::kAddTriangle, calcmsg::TriangleCornersRecord{1, 2, 7}}));
     EXPECT_EQ(model->GetTriangleCount(), triangles + 1);
@@ -608,8 +614,7 @@ TEST(PlanViewProfileTest, GridListCountsStoredGridsAndFallsBackToTheDefault)
     CPlanGridList::SetHooks(
         [&](platform::Storage&, int index, CPlanGrid& g) {
             ++loads;
-            if (index == 1)
-                return false;  // its stream is missing: the default layout
+            if (index == 1) return false;  // its stream is missing: the default layout
             g.extentX = 100.0 * (index + 1);
             return true;
         },

@@ -40,13 +40,15 @@ protected:
         points_.RebuildIndexes();
         attributes_.AddColumn("n", CAttributeTable::kInteger);
         attributes_.AddRows(points_.GetCount());
-        for (int i = 0; i < points_.GetCount(); ++i)
-            attributes_.SetInt(i, 0, i);
+        for (int i = 0; i < points_.GetCount(); ++i) attributes_.SetInt(i, 0, i);
         pane_->SetDatabase(&points_, &attributes_);
     }
 
     CPointCug* Grid() const { return pane_->GetGrid(); }
-    std::string Cell(int col, int row) const { return Grid()->GetCellValue(row, col).utf8_string(); }
+    std::string Cell(int col, int row) const
+    {
+        return Grid()->GetCellValue(row, col).utf8_string();
+    }
 
     // Types into a cell through the grid's editor; Escape or Enter ends it.
     void Type(int col, int row, const std::string& text, bool cancel)
@@ -63,8 +65,7 @@ protected:
         key.m_keyCode = cancel ? WXK_ESCAPE : WXK_RETURN;
         key.SetEventObject(ctrl);
         ctrl->GetEventHandler()->ProcessEvent(key);
-        if (Grid()->IsCellEditControlEnabled())
-            Grid()->DisableCellEditControl();
+        if (Grid()->IsCellEditControlEnabled()) Grid()->DisableCellEditControl();
         uitest::Pump();
     }
 
@@ -84,8 +85,7 @@ TEST_F(PointsPaneTest, EmptyJobShowsHeadingsOnly)
     EXPECT_EQ(Grid()->GetNumberRows(), 0);
     ASSERT_EQ(Grid()->GetNumberCols(), 6);
     const char* titles[] = {"Pt", "East", "North", "Hgt", "Dsn Hgt", "Code"};
-    for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(Grid()->GetColLabelValue(c), titles[c]);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(Grid()->GetColLabelValue(c), titles[c]);
     pane_->SetDatabase(nullptr, nullptr);
     EXPECT_EQ(Grid()->GetNumberRows(), 0);
 }
@@ -115,12 +115,13 @@ TEST_F(PointsPaneTest, EditsWriteTheDatabaseAndCancelWritesNothing)
         int col;
         std::string text;
         bool cancel;
-        double height;       // expected for col 3/4 of row 1 (point 3)
+        double height;  // expected for col 3/4 of row 1 (point 3)
     };
     const Case cases[] = {
-        {3, "12.5", false, 12.5}, {3, "99", true, 12.5},  {3, "NULL", false, 1e15}, {3, "7", false, 7},
-        {3, "null", false, 1e15}, {3, "8.25", false, 8.25}, {3, "", false, 1e15},  {4, "4.5", false, 4.5},
-        {4, "", false, 1e15},     {4, "3", true, 1e15},
+        {3, "12.5", false, 12.5}, {3, "99", true, 12.5},    {3, "NULL", false, 1e15},
+        {3, "7", false, 7},       {3, "null", false, 1e15}, {3, "8.25", false, 8.25},
+        {3, "", false, 1e15},     {4, "4.5", false, 4.5},   {4, "", false, 1e15},
+        {4, "3", true, 1e15},
     };
     for (const Case& c : cases) {
         Type(c.col, 1, c.text, c.cancel);
@@ -160,14 +161,12 @@ TEST_F(PointsPaneTest, SortingByHeadingsAndShowingAPoint)
     ClickHeading(0);
     EXPECT_EQ(Grid()->m_nSortCol, 0);
     std::vector<std::string> numbers;
-    for (int r = 0; r < 5; ++r)
-        numbers.push_back(Cell(0, r));
+    for (int r = 0; r < 5; ++r) numbers.push_back(Cell(0, r));
     EXPECT_EQ(numbers, (std::vector<std::string>{"1", "3", "5", "7", "10"}));
 
     ClickHeading(1);
     std::vector<std::string> easts;
-    for (int r = 0; r < 5; ++r)
-        easts.push_back(Cell(1, r));
+    for (int r = 0; r < 5; ++r) easts.push_back(Cell(1, r));
     EXPECT_EQ(easts, (std::vector<std::string>{"1.000", "2.000", "3.000", "4.000", "5.000"}));
 
     // "Code" does not sort.
@@ -206,8 +205,7 @@ TEST_F(PointsPaneTest, DeletingWholeRowsDeletesThePointsAndKeepsAttributesAligne
     ASSERT_EQ(attributes_.GetRowCount(), 3);
     // Row i of the attributes still belongs to record i.
     const int original[] = {0, 2, 4};  // points 10, 7, 5
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(attributes_.GetInt(i, 0), original[i]) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(attributes_.GetInt(i, 0), original[i]) << i;
     EXPECT_EQ(Grid()->GetNumberRows(), 3);
     EXPECT_EQ(Cell(0, 2), "5");
 }
@@ -215,8 +213,8 @@ TEST_F(PointsPaneTest, DeletingWholeRowsDeletesThePointsAndKeepsAttributesAligne
 TEST_F(PointsPaneTest, DeletingAfterASortDeletesTheShownPoints)
 {
     AddFive();
-    ClickHeading(0);                          // rows: 1, 3, 5, 7, 10
-    Grid()->SelectBlock(0, 0, 0, 5, false);   // point 1
+    ClickHeading(0);                         // rows: 1, 3, 5, 7, 10
+    Grid()->SelectBlock(0, 0, 0, 5, false);  // point 1
     EXPECT_EQ(pane_->DeleteSelectedPoints(), 1);
     EXPECT_EQ(points_.FindPoint(1), -1);
     EXPECT_GE(points_.FindPoint(3), 0);
@@ -262,7 +260,8 @@ TEST_F(PointsPaneTest, LargeJobOpensWithoutMakingEveryRow)
 {
     constexpr int kCount = 1000000;
     for (int i = 0; i < kCount; ++i)
-        points_.AppendRecord(0, i + 1, i * 0.5, i * 0.25, 100.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, false);
+        points_.AppendRecord(0, i + 1, i * 0.5, i * 0.25, 100.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0,
+                             false);
     points_.RebuildIndexes();
     pane_->SetDatabase(&points_, &attributes_);
     uitest::Pump();
@@ -271,4 +270,4 @@ TEST_F(PointsPaneTest, LargeJobOpensWithoutMakingEveryRow)
     EXPECT_EQ(Cell(0, kCount - 1), std::to_string(kCount));
 }
 
-} // namespace
+}  // namespace

@@ -47,7 +47,8 @@ bool SaveWindowShot(wxWindow* window, const std::string& name)
         wxMemoryDC mem(shot);
         mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
     }
-    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name), wxBITMAP_TYPE_PNG);
+    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
+                         wxBITMAP_TYPE_PNG);
 }
 
 class ReportOutputTest : public ::testing::Test {
@@ -88,9 +89,10 @@ protected:
     void OneSection()
     {
         std::vector<std::uint16_t> links;
-        const int v[4] = {field_->AddVertex(0, 0), field_->AddVertex(100, 0), field_->AddVertex(100, 100),
-                          field_->AddVertex(0, 100)};
-        for (int k = 0; k < 4; ++k) links.push_back(static_cast<std::uint16_t>(field_->AddLink(v[k], v[(k + 1) % 4])));
+        const int v[4] = {field_->AddVertex(0, 0), field_->AddVertex(100, 0),
+                          field_->AddVertex(100, 100), field_->AddVertex(0, 100)};
+        for (int k = 0; k < 4; ++k)
+            links.push_back(static_cast<std::uint16_t>(field_->AddLink(v[k], v[(k + 1) % 4])));
         const int s = field_->AddSection(links);
         field_->SetSectionDefaults();
         field_->m_name[s] = "Back paddock";
@@ -151,7 +153,8 @@ TEST_F(ReportOutputTest, ListShowsTheDesignReportAndTheButtonsWriteIt)
 TEST_F(ReportOutputTest, AReportThatCannotBeWrittenIsNotOpened)
 {
     OneSection();
-    std::filesystem::create_directory(dir_ + "/farm_grading_volreport.csv");  // a folder in its place
+    std::filesystem::create_directory(dir_ +
+                                      "/farm_grading_volreport.csv");  // a folder in its place
     CReportOutput dialog(doc_->GetJob(), frame_);
     Press(&dialog, CReportOutput::kVolsCsvId);
     EXPECT_TRUE(opened_.empty());
@@ -165,8 +168,9 @@ TEST_F(ReportOutputTest, ReportCommandsAreRegisteredAndNeedAPlanView)
     commands::Context context;
     context.frame = frame_;
     context.document = doc_.get();
-    for (int id : {reportsui::kCmdPointReport, reportsui::kCmdPointReportCsv, reportsui::kCmdElevationReport,
-                   reportsui::kCmdElevationReportCsv, reportsui::kCmdCutFillReport, reportsui::kCmdCutFillReportCsv,
+    for (int id : {reportsui::kCmdPointReport, reportsui::kCmdPointReportCsv,
+                   reportsui::kCmdElevationReport, reportsui::kCmdElevationReportCsv,
+                   reportsui::kCmdCutFillReport, reportsui::kCmdCutFillReportCsv,
                    reportsui::kCmdFieldEdgeList, reportsui::kCmdPlanarReport}) {
         EXPECT_TRUE(commands::IsRegistered(id)) << id;
         EXPECT_FALSE(commands::IsEnabled(id, context)) << id;  // this job has no plan view

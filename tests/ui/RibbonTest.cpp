@@ -25,8 +25,7 @@ namespace {
 
 // A frame that records the commands it receives and answers the states of a
 // chosen set of commands.
-class HostFrame : public wxFrame
-{
+class HostFrame : public wxFrame {
 public:
     HostFrame() : wxFrame(nullptr, wxID_ANY, "ribbon host", wxDefaultPosition, wxSize(1280, 800))
     {
@@ -84,8 +83,7 @@ std::vector<std::string> DescribeTableMenu(const std::vector<ribbontable::MenuEn
         } else if (!entry.submenu.empty()) {
             std::string s = "S:" + entry.label + ">";
             const auto inner = DescribeTableMenu(entry.submenu);
-            for (size_t i = 0; i < inner.size(); ++i)
-                s += (i ? "," : "") + inner[i];
+            for (size_t i = 0; i < inner.size(); ++i) s += (i ? "," : "") + inner[i];
             out.push_back(s);
         } else {
             out.push_back(std::to_string(entry.id) + "=" + entry.label);
@@ -132,7 +130,10 @@ void CompareWithTable(const CBrantlowRibbon& ribbon, bool job)
     EXPECT_EQ(i, built.size());
 }
 
-int VisibleQatTools(CBrantlowRibbon& ribbon) { return static_cast<int>(ribbon.GetQuickAccessBar()->GetToolsCount()); }
+int VisibleQatTools(CBrantlowRibbon& ribbon)
+{
+    return static_cast<int>(ribbon.GetQuickAccessBar()->GetToolsCount());
+}
 
 }  // namespace
 
@@ -156,18 +157,17 @@ TEST(RibbonUi, JobFormMatchesTheLayout)
     h.ribbon->ShowJobForm(true);
     uitest::Pump();
     EXPECT_TRUE(h.ribbon->IsJobFormShown());
-    EXPECT_EQ(h.ribbon->TabLabels(),
-              (std::vector<std::string>{"&File", "Import", "Export", "GPS", "Fields", "View",
-                                        "Grading", "Contour", "Measure", "Tools", "Outlets",
-                                        "Drain", "Banks", "Pipes", "Reports", "Window",
-                                        "Keyboard", "Help"}));
+    EXPECT_EQ(
+        h.ribbon->TabLabels(),
+        (std::vector<std::string>{"&File", "Import", "Export", "GPS", "Fields", "View", "Grading",
+                                  "Contour", "Measure", "Tools", "Outlets", "Drain", "Banks",
+                                  "Pipes", "Reports", "Window", "Keyboard", "Help"}));
     CompareWithTable(*h.ribbon, true);
     wxComboBox* combo = h.ribbon->GetSurfaceCombo();
     ASSERT_NE(combo, nullptr);
     int picked = -1;
     h.frame->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent& e) {
-        if (e.GetId() == 33364)
-            picked = e.GetSelection();
+        if (e.GetId() == 33364) picked = e.GetSelection();
     });
     wxCommandEvent ev(wxEVT_COMBOBOX, combo->GetId());
     ev.SetEventObject(combo);
@@ -343,7 +343,8 @@ TEST(RibbonUi, QuickAccessSurvivesARestart)
     {
         Hosted h = Make(settings);
         h.ribbon->ShowJobForm(true);
-        EXPECT_EQ(h.ribbon->QuickAccessIds(), (std::vector<int>{57600, 57601, 57665, 0, 32801, 32891}));
+        EXPECT_EQ(h.ribbon->QuickAccessIds(),
+                  (std::vector<int>{57600, 57601, 57665, 0, 32801, 32891}));
         Close(h);
     }
 }
@@ -358,15 +359,13 @@ TEST(RibbonUi, QuickAccessChooserFollowsTheSurfaceCombo)
     h.ribbon->RefreshCommandStates();
     int picked = -1;
     h.frame->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent& e) {
-        if (e.GetId() == 33364)
-            picked = e.GetSelection();
+        if (e.GetId() == 33364) picked = e.GetSelection();
     });
     wxToolBar* qat = h.ribbon->GetQuickAccessBar();
     wxChoice* chooser = nullptr;
     for (size_t i = 0; i < qat->GetToolsCount(); ++i) {
         const wxToolBarToolBase* t = qat->GetToolByPos(static_cast<int>(i));
-        if (t->IsControl())
-            chooser = wxDynamicCast(t->GetControl(), wxChoice);
+        if (t->IsControl()) chooser = wxDynamicCast(t->GetControl(), wxChoice);
     }
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->GetCount(), 2u);
@@ -398,8 +397,8 @@ TEST(RibbonUi, JobFormScreenshotAtTheDefaultSize)
         mem.Blit(0, 0, size.x, height, &client, 0, 0);
     }
     wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    EXPECT_TRUE(shot.SaveFile(wxString(BRANTLOW_SCREENSHOT_DIR) + "/RibbonJobForm.png",
-                              wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(
+        shot.SaveFile(wxString(BRANTLOW_SCREENSHOT_DIR) + "/RibbonJobForm.png", wxBITMAP_TYPE_PNG));
     EXPECT_GT(h.ribbon->GetRibbonBar()->GetSize().y, 60);
     Close(h);
 }
@@ -426,7 +425,8 @@ TEST(RibbonUi, DomainCommandsShowTheProgramsOwnIcons)
             int differing = 0;
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x)
-                    if (icon.GetRed(x, y) != badge.GetRed(x, y) || icon.GetAlpha(x, y) != badge.GetAlpha(x, y))
+                    if (icon.GetRed(x, y) != badge.GetRed(x, y) ||
+                        icon.GetAlpha(x, y) != badge.GetAlpha(x, y))
                         ++differing;
             EXPECT_GT(differing, size * size / 20);
             // The tile's middle-left edge carries the panel's tint, as badges do.

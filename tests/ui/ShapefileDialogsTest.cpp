@@ -41,8 +41,7 @@ template <class T>
 T* Shown()
 {
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<T*>(w); d && d->IsShown() && d->IsModal())
-            return d;
+        if (auto* d = dynamic_cast<T*>(w); d && d->IsShown() && d->IsModal()) return d;
     return nullptr;
 }
 
@@ -87,7 +86,8 @@ protected:
     std::string Fixture(const std::string& stem)
     {
         for (const char* ext : {".shp", ".shx", ".dbf"})
-            fs::copy_file(std::string(BRANTLOW_TEST_DATA "/shapefile/") + stem + ext, dir_ + "/" + stem + ext);
+            fs::copy_file(std::string(BRANTLOW_TEST_DATA "/shapefile/") + stem + ext,
+                          dir_ + "/" + stem + ext);
         return dir_ + "/" + stem + ".shp";
     }
     void Add(int number, double x, double y, float h, float design = 1e15f)
@@ -108,8 +108,7 @@ TEST_F(ShapefileDialogsTest, TheChooserAndTheUnitQuestionGiveTheImportItsHeights
     int preselected = -2;
     robot.Add([&] {
         CDBFHeader* chooser = Shown<CDBFHeader>();
-        if (!chooser)
-            return false;
+        if (!chooser) return false;
         for (unsigned i = 0; i < chooser->HeightList()->GetCount(); ++i)
             listed.push_back(chooser->HeightList()->GetString(i).utf8_string());
         preselected = chooser->HeightList()->GetSelection();
@@ -120,8 +119,7 @@ TEST_F(ShapefileDialogsTest, TheChooserAndTheUnitQuestionGiveTheImportItsHeights
     });
     robot.Add([&] {
         CShapeUnits* units = Shown<CShapeUnits>();
-        if (!units)
-            return false;
+        if (!units) return false;
         units->UnitCtrl()->SetSelection(1);  // feet
         Picture(*units, "ShapefileUnits");
         importuitest::Robot::Press(units->FindWindow(wxID_OK));
@@ -150,7 +148,8 @@ TEST_F(ShapefileDialogsTest, EsriExportWritesTheTickedKindsAndAsksBeforeReplacin
     Add(1, 330010, 6250010, 11);
     Add(2, 330020, 6250020, 12);
     const std::string chosen = dir_ + "/field.shp";
-    exportui::SetExportFileChooserForTesting([&](wxWindow*, const std::string&, const std::string&) { return chosen; });
+    exportui::SetExportFileChooserForTesting(
+        [&](wxWindow*, const std::string&, const std::string&) { return chosen; });
     CExportEsriShp dialog(doc_.get(), nullptr);
     std::string pathShown;
     bool kept = false;
@@ -159,7 +158,9 @@ TEST_F(ShapefileDialogsTest, EsriExportWritesTheTickedKindsAndAsksBeforeReplacin
         dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportEsriShp::IDC_POINTS))->SetValue(true);
         dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportEsriShp::IDC_STRINGS))->SetValue(true);
         importuitest::Robot::Press(dialog.FindWindow(CExportEsriShp::IDC_BROWSE));
-        pathShown = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportEsriShp::IDC_FILE))->GetValue().utf8_string();
+        pathShown = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportEsriShp::IDC_FILE))
+                        ->GetValue()
+                        .utf8_string();
         kept = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportEsriShp::IDC_POINTS))->GetValue();
         Picture(dialog, "ExportEsriShp");
         importuitest::Robot::Press(dialog.FindWindow(wxID_OK));
@@ -180,7 +181,8 @@ TEST_F(ShapefileDialogsTest, EsriExportWritesTheTickedKindsAndAsksBeforeReplacin
     again.CallAfter([&] {
         uitest::Pump();
         dynamic_cast<wxCheckBox*>(again.FindWindow(CExportEsriShp::IDC_POINTS))->SetValue(true);
-        dynamic_cast<wxTextCtrl*>(again.FindWindow(CExportEsriShp::IDC_FILE))->ChangeValue(wxString::FromUTF8(chosen));
+        dynamic_cast<wxTextCtrl*>(again.FindWindow(CExportEsriShp::IDC_FILE))
+            ->ChangeValue(wxString::FromUTF8(chosen));
         importuitest::Robot::Press(again.FindWindow(wxID_OK));
         stillOpen = again.IsModal();
         again.EndModal(wxID_CANCEL);
@@ -201,23 +203,27 @@ TEST_F(ShapefileDialogsTest, SmartLevelExportWritesTheGridAndKeepsATypedSize)
     model->SetModelNumber(doc_->m_nCurrentSurface);
     model->AddTriangle(1, 2, 3);
     const std::string chosen = dir_ + "/Grid.SHP";
-    exportui::SetExportFileChooserForTesting([&](wxWindow*, const std::string&, const std::string&) { return chosen; });
+    exportui::SetExportFileChooserForTesting(
+        [&](wxWindow*, const std::string&, const std::string&) { return chosen; });
     CExportShapeSmartLevel dialog(doc_.get(), nullptr);
     std::string sizeAfter;
     dialog.CallAfter([&] {
         uitest::Pump();
-        dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportShapeSmartLevel::IDC_GRID_SIZE))->ChangeValue("5");
+        dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportShapeSmartLevel::IDC_GRID_SIZE))
+            ->ChangeValue("5");
         importuitest::Robot::Press(dialog.FindWindow(CExportShapeSmartLevel::IDC_FILE_BUTTON));
-        sizeAfter = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportShapeSmartLevel::IDC_GRID_SIZE))
-                        ->GetValue()
-                        .utf8_string();
+        sizeAfter =
+            dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CExportShapeSmartLevel::IDC_GRID_SIZE))
+                ->GetValue()
+                .utf8_string();
         Picture(dialog, "ExportShapeSmartLevel");
         importuitest::Robot::Press(dialog.FindWindow(wxID_OK));
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_EQ(sizeAfter, "5");
     EXPECT_TRUE(dialog.m_result.written) << prompt_->LastText();
-    // The 5 m cells whose centres lie on the triangle (those on its long edge may count either way).
+    // The 5 m cells whose centres lie on the triangle (those on its long edge may count either
+    // way).
     EXPECT_GE(dialog.m_result.cells, 6);
     EXPECT_LE(dialog.m_result.cells, 10);
     EXPECT_TRUE(fs::exists(dir_ + "/Grid.dbf")) << "the folder and name keep their case";
@@ -226,7 +232,8 @@ TEST_F(ShapefileDialogsTest, SmartLevelExportWritesTheGridAndKeepsATypedSize)
 TEST_F(ShapefileDialogsTest, TheRibbonCommandsOpenTheDialogs)
 {
     commands::RegisterAll();
-    for (int id : {exportfmt::kCommandExportEsriShape, exportfmt::kCommandExportShapeSmartLevel, 33370})
+    for (int id :
+         {exportfmt::kCommandExportEsriShape, exportfmt::kCommandExportShapeSmartLevel, 33370})
         EXPECT_TRUE(commands::IsRegistered(id)) << id;
 }
 

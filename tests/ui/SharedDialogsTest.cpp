@@ -76,7 +76,7 @@ TEST_F(SharedDialogsTest, AllOrRangeChecksBothNumbers)
         bool ok;
     };
     const Case cases[] = {
-        {false, "0", "5", false},  {false, "1", "5", true},         {true, "10", "20", true},
+        {false, "0", "5", false},         {false, "1", "5", true}, {true, "10", "20", true},
         {true, "10", "100000000", false}, {true, "x", "3", false}, {true, "99999999", "1", true},
     };
     for (const Case& c : cases) {
@@ -220,4 +220,4 @@ TEST_F(SharedDialogsTest, OptionsRadioButtonsEnableTheirFields)
     EXPECT_FALSE(options.NorthCtrl()->IsEnabled());
 }
 
-} // namespace
+}  // namespace

@@ -43,14 +43,12 @@ namespace fs = std::filesystem;
 class CShellTestPlanView : public CPlanPlaceholderView,
                            public shellviews::IPlanGridView,
                            public shellviews::IPlanRainfallView,
-                           public shellviews::IGpsInputView
-{
+                           public shellviews::IGpsInputView {
 public:
     CGrid* GetFirstGrid() override { return grid; }
     bool SetFirstGridOrigin(double x, double y) override
     {
-        if (!grid)
-            return false;
+        if (!grid) return false;
         originX = x;
         originY = y;
         return true;
@@ -80,8 +78,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CShellTestPlanView, CPlanPlaceholderView);
 
 namespace {
 
-class FakeGridPane : public wxPanel, public shellpanes::IGridPane
-{
+class FakeGridPane : public wxPanel, public shellpanes::IGridPane {
 public:
     FakeGridPane(wxWindow* parent, wxWindowID id) : wxPanel(parent, id) {}
     void SetGrid(CGrid* g) override { grid = g; }
@@ -90,8 +87,7 @@ public:
     bool show = false;
 };
 
-class FakeRainfallPane : public wxPanel, public shellpanes::IRainfallPane
-{
+class FakeRainfallPane : public wxPanel, public shellpanes::IRainfallPane {
 public:
     FakeRainfallPane(wxWindow* parent, wxWindowID id) : wxPanel(parent, id) {}
     int GetGridSize() const override { return 100; }
@@ -111,8 +107,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
         fs::create_directory(dir + "sockets");
         fs::permissions(dir + "sockets", fs::perms::owner_all);
         platform::SetMessengerFolderForTesting(dir + "sockets");
@@ -131,8 +126,7 @@ protected:
     CBrantlowDocument* Open(const std::string& name)
     {
         auto* doc = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(MakeJob(name)));
-        if (CMainFrame* frame = wxGetApp().GetMainFrame())
-            frame->AfterDocumentOpened();
+        if (CMainFrame* frame = wxGetApp().GetMainFrame()) frame->AfterDocumentOpened();
         uitest::Pump();
         return doc;
     }
@@ -170,21 +164,20 @@ TEST_F(ShellFrame, FrameAndApplicationCommandsAnswerTheirState)
 {
     CMainFrame* frame = Start();
     // The frame's and the application's own commands show enabled.
-    for (int id : {131, 1003, 32805, 33442, 32911, 32916, 33462, 32946, 32948, 33358, 33364, 33365,
-                   33474, 33376, 33378, 33381, 33389, 33407, 33421, 33427, 33438, 33401, 33356, 36000,
-                   36003, 36005, 36014, 36015, 32874, 57665, 57600, 57601, 57616, 57664, 205, 210})
+    for (int id :
+         {131,   1003,  32805, 33442, 32911, 32916, 33462, 32946, 32948, 33358, 33364, 33365,
+          33474, 33376, 33378, 33381, 33389, 33407, 33421, 33427, 33438, 33401, 33356, 36000,
+          36003, 36005, 36014, 36015, 32874, 57665, 57600, 57601, 57616, 57664, 205,   210})
         EXPECT_TRUE(Enabled(frame, id)) << id;
     // No key has number 36004; the commands that wait for a subsystem are
     // disabled until it is there.
-    for (int id : {36004, 1000, 1011, 2373, 2374, 32852})
-        EXPECT_FALSE(Enabled(frame, id)) << id;
+    for (int id : {36004, 1000, 1011, 2373, 2374, 32852}) EXPECT_FALSE(Enabled(frame, id)) << id;
 
     // The ribbon shows what the frame answers.
     CBrantlowRibbon* ribbon = frame->GetRibbon();
     ASSERT_NE(ribbon, nullptr);
     ribbon->RefreshCommandStates();
-    for (int id : {57600, 57601, 33381, 57665})
-        EXPECT_TRUE(ribbon->IsCommandEnabled(id)) << id;
+    for (int id : {57600, 57601, 33381, 57665}) EXPECT_TRUE(ribbon->IsCommandEnabled(id)) << id;
 }
 
 TEST_F(ShellFrame, RegisteredCommandsComeAfterTheViewAndBeforeNothing)
@@ -234,8 +227,8 @@ TEST_F(ShellFrame, RegisteredCommandsComeAfterTheViewAndBeforeNothing)
     frame->RunCommand(free);
     EXPECT_EQ(runs, 1);
     // One that needs nothing runs without a job.
-    commands::Register(free, [&](const commands::Context&, int) { ++runs; }, {},
-                       commands::Needs::Nothing);
+    commands::Register(
+        free, [&](const commands::Context&, int) { ++runs; }, {}, commands::Needs::Nothing);
     EXPECT_TRUE(Enabled(frame, free));
     frame->RunCommand(free);
     EXPECT_EQ(runs, 2);
@@ -253,20 +246,24 @@ TEST_F(ShellFrame, TheViewWinsOverARegisteredCommand)
     commands::Register(kId, [&](const commands::Context&, int) { ++registryRuns; });
     wxView* view = frame->GetActiveView();
     ASSERT_NE(view, nullptr);
-    view->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++viewRuns; }, kId);
+    view->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++viewRuns; }, kId);
     // The document answers the same number too: the view still wins.
     int docRuns = 0;
-    doc->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++docRuns; }, kId);
+    doc->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++docRuns; }, kId);
     frame->RunCommand(kId);
     EXPECT_EQ(viewRuns, 1);
     EXPECT_EQ(docRuns, 0);
     EXPECT_EQ(registryRuns, 0);
     EXPECT_TRUE(doc->GetEvtHandlerEnabled());
     // A number only the document answers reaches it.
-    doc->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++docRuns; }, kId + 1);
+    doc->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++docRuns; }, kId + 1);
     frame->RunCommand(kId + 1);
     EXPECT_EQ(docRuns, 1);
-    view->Unbind(wxEVT_MENU, [&](wxCommandEvent&) { ++viewRuns; }, kId);
+    view->Unbind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++viewRuns; }, kId);
     commands::Unregister(kId);
 }
 
@@ -292,8 +289,8 @@ TEST_F(ShellFrame, SurfaceChooserListsTheJobsSurfacesAndSelectsByWholeName)
     ASSERT_EQ(combo->GetCount(), static_cast<unsigned>(list->GetCount()));
     const int last = list->GetCount() - 1;
     EXPECT_EQ(combo->GetString(last), "Design Two (Design)");
-    EXPECT_EQ(combo->GetString(0),
-              wxString::FromUTF8(list->PeekAt(0)->GetName() + " (" + list->PeekAt(0)->GetKindName() + ")"));
+    EXPECT_EQ(combo->GetString(0), wxString::FromUTF8(list->PeekAt(0)->GetName() + " (" +
+                                                      list->PeekAt(0)->GetKindName() + ")"));
     EXPECT_EQ(combo->GetSelection(), 0);
     EXPECT_FALSE(list->GetChanged());
     // Unchanged, the chooser is left alone.
@@ -369,7 +366,8 @@ TEST_F(ShellFrame, PointsPaneFollowsTheActiveJob)
     frame->ShowPointInTable(2);
     EXPECT_EQ(points->GetGrid()->GetGridCursorRow(), 1);
     frame->ClearPointsSelection();
-    EXPECT_TRUE(points->GetGrid()->GetSelectedBlocks().begin() == points->GetGrid()->GetSelectedBlocks().end());
+    EXPECT_TRUE(points->GetGrid()->GetSelectedBlocks().begin() ==
+                points->GetGrid()->GetSelectedBlocks().end());
     points->GetGrid()->SelectBlock(0, 0, 0, 5);
     frame->DeletePointsSelection();
     EXPECT_EQ(one->GetJob().m_points.GetCount(), 1);
@@ -428,8 +426,7 @@ TEST_F(ShellFrame, HandOffSendsTheQuotedPathAfterTheJobIsSaved)
         received = m.data;
         // QRV opens the job exclusively: it must be closed and hold the point.
         CBrantlowDoc reader;
-        if (reader.OnOpenDocument(job))
-            pointsOnDisk = reader.m_points.GetCount();
+        if (reader.OnOpenDocument(job)) pointsOnDisk = reader.m_points.GetCount();
         return m.code == 20;
     }));
     CMainFrame* frame = Start();
@@ -440,8 +437,7 @@ TEST_F(ShellFrame, HandOffSendsTheQuotedPathAfterTheJobIsSaved)
     doc->Modify(true);
 
     std::thread peer([&] {
-        while (!stop)
-            qrv.ProcessPending(20);
+        while (!stop) qrv.ProcessPending(20);
     });
     frame->RunCommand(shellid::kOpenInQrv);
     stop = true;
@@ -497,13 +493,12 @@ TEST_F(ShellFrame, DeleteSectionWaitsForTheFieldsAndAsksFirst)
     EXPECT_EQ(prompt->Count(), 0u);
 
     std::vector<int> deleted;
-    shellhooks::SetFieldSectionHooks(
-        {[](CBrantlowDocument&) { return 2; },
-         [&](CBrantlowDocument& d, wxView* v, int section) {
-             EXPECT_EQ(&d, doc);
-             EXPECT_NE(v, nullptr);
-             deleted.push_back(section);
-         }});
+    shellhooks::SetFieldSectionHooks({[](CBrantlowDocument&) { return 2; },
+                                      [&](CBrantlowDocument& d, wxView* v, int section) {
+                                          EXPECT_EQ(&d, doc);
+                                          EXPECT_NE(v, nullptr);
+                                          deleted.push_back(section);
+                                      }});
     EXPECT_TRUE(Enabled(frame, shellid::kDeleteSection));
     prompt->Script(platform::Answer::Cancel);
     frame->RunCommand(shellid::kDeleteSection);
@@ -513,8 +508,9 @@ TEST_F(ShellFrame, DeleteSectionWaitsForTheFieldsAndAsksFirst)
     frame->RunCommand(shellid::kDeleteSection);
     EXPECT_EQ(deleted, std::vector<int>{2});
     // A field without a current section asks about the first one.
-    shellhooks::SetFieldSectionHooks({[](CBrantlowDocument&) { return -1; },
-                                      [&](CBrantlowDocument&, wxView*, int s) { deleted.push_back(s); }});
+    shellhooks::SetFieldSectionHooks(
+        {[](CBrantlowDocument&) { return -1; },
+         [&](CBrantlowDocument&, wxView*, int s) { deleted.push_back(s); }});
     prompt->Script(platform::Answer::Ok);
     frame->RunCommand(shellid::kDeleteSection);
     EXPECT_EQ(prompt->LastText(), "Are you sure you wish to delete section 1?");
@@ -523,12 +519,12 @@ TEST_F(ShellFrame, DeleteSectionWaitsForTheFieldsAndAsksFirst)
 
 TEST_F(ShellFrame, GridRainfallAndFixesGoThroughThePlanView)
 {
-    CMainFrame::RegisterPaneFactory(shellid::kGridPane, [](wxWindow* p, wxWindowID id, const wxSize&) {
-        return new FakeGridPane(p, id);
-    });
-    CMainFrame::RegisterPaneFactory(shellid::kRainfallPane, [](wxWindow* p, wxWindowID id, const wxSize&) {
-        return new FakeRainfallPane(p, id);
-    });
+    CMainFrame::RegisterPaneFactory(
+        shellid::kGridPane,
+        [](wxWindow* p, wxWindowID id, const wxSize&) { return new FakeGridPane(p, id); });
+    CMainFrame::RegisterPaneFactory(
+        shellid::kRainfallPane,
+        [](wxWindow* p, wxWindowID id, const wxSize&) { return new FakeRainfallPane(p, id); });
     CMainFrame* frame = Start();
     auto* gridPane = dynamic_cast<FakeGridPane*>(frame->GetPane(shellid::kGridPane));
     auto* rainPane = dynamic_cast<FakeRainfallPane*>(frame->GetPane(shellid::kRainfallPane));

@@ -66,8 +66,7 @@ protected:
     {
         Stop();
         platform::SetCurrentSettings(nullptr);
-        if (!dir.empty())
-            std::filesystem::remove_all(dir);
+        if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
     CMainFrame* Start(const std::vector<std::string>& args = {})

@@ -80,8 +80,8 @@ protected:
     void AddSurface(int kind, int number, const std::string& name)
     {
         auto s = std::make_unique<CSurfaceParams>();
-        s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number), Job().m_points,
-                 false);
+        s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
+                 Job().m_points, false);
         s->SetName(name);
         ASSERT_TRUE(List().Add(std::move(s)));
     }

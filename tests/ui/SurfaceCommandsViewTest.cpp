@@ -72,7 +72,8 @@ protected:
     std::string SampleJob()
     {
         const std::string path = dir_ + "sample.qrvdat";
-        const fs::path csv = fs::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / "sample-survey.csv";
+        const fs::path csv =
+            fs::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / "sample-survey.csv";
         std::ifstream in(csv);
         CBrantlowDoc doc;
         EXPECT_TRUE(doc.OnOpenDocument(path));
@@ -83,8 +84,8 @@ protected:
             char code[16] = {};
             if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
                 continue;
-            doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
-                         1e15f, 0, 0, false);
+            doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f, 1e15f,
+                         0, 0, false);
         }
         doc.m_points.RebuildIndexes(nullptr);
         EXPECT_TRUE(doc.OnFileSave());

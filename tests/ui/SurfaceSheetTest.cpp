@@ -73,8 +73,8 @@ protected:
         const char* codes[] = {"A", "B", "C"};
         for (int i = 1; i <= 12; ++i)
             doc.AddPoint(i <= 6 ? "GROUND" : "TREES", i, 10.0 * (i % 4), 10.0 * (i / 4),
-                         static_cast<float>(10.0 + 9.0 * (i - 1) / 11.0), codes[i % 3], "", 0, 0, 0, 1e15f, 0, 0,
-                         true);
+                         static_cast<float>(10.0 + 9.0 * (i - 1) / 11.0), codes[i % 3], "", 0, 0, 0,
+                         1e15f, 0, 0, true);
         list_ = surface::GetSurfaceList(doc);
         ASSERT_NE(list_, nullptr);
         ASSERT_EQ(list_->GetCount(), 1);
@@ -102,8 +102,8 @@ protected:
 
     CModePropertySheet& Open(int page, std::vector<std::int32_t>* selected = nullptr)
     {
-        sheet_ = std::make_unique<CModePropertySheet>(Job(), *view_, CModePropertySheet::kCaption, frame_, page,
-                                                      selected);
+        sheet_ = std::make_unique<CModePropertySheet>(Job(), *view_, CModePropertySheet::kCaption,
+                                                      frame_, page, selected);
         sheet_->Show();
         uitest::Pump();
         return *sheet_;
@@ -121,7 +121,8 @@ protected:
         });
     }
 
-    void AnswerRange(const std::string& title, const std::string& min, const std::string& max, bool include)
+    void AnswerRange(const std::string& title, const std::string& min, const std::string& max,
+                     bool include)
     {
         Answer([=](wxDialog& d) {
             auto& range = dynamic_cast<CSurfPointSelAddEdit&>(d);
@@ -284,8 +285,9 @@ TEST_F(SurfaceSheetTest, SaveDefaultsWritesTheKeysOfTheKind)
     page.OnSaveDefaults();
     EXPECT_TRUE(prompt_->Saw("Parameters saved to the registry."));
     std::vector<std::string> names = settings_->ValueNames("Contours");
-    EXPECT_EQ(names, (std::vector<std::string>{"MajorWidth", "MinorWidth", "NegMajorColorDiff", "NegMinorColorDiff",
-                                               "PosMajorColorDiff", "PosMinorColorDiff"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"MajorWidth", "MinorWidth", "NegMajorColorDiff",
+                                               "NegMinorColorDiff", "PosMajorColorDiff",
+                                               "PosMinorColorDiff"}));
     EXPECT_EQ(settings_->GetInt("Contours", "NegMajorColorDiff", 0), 0x00112233);
     EXPECT_EQ(settings_->GetString("Contours", "MajorWidth"), "2.5");
 
@@ -295,8 +297,8 @@ TEST_F(SurfaceSheetTest, SaveDefaultsWritesTheKeysOfTheKind)
     page.OnSelChangeSurface();
     page.OnSaveDefaults();
     names = settings_->ValueNames("Contours");
-    EXPECT_EQ(names, (std::vector<std::string>{"MajorInterval", "MajorWidth", "MinorInterval", "MinorWidth",
-                                               "PosMajorColor", "PosMinorColor"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"MajorInterval", "MajorWidth", "MinorInterval",
+                                               "MinorWidth", "PosMajorColor", "PosMinorColor"}));
     // Colour controls by kind: natural shows only "Color +".
     EXPECT_TRUE(page.ColourButton(0)->IsShown());
     EXPECT_FALSE(page.ColourButton(2)->IsShown());
@@ -366,7 +368,8 @@ TEST_F(SurfaceSheetTest, PointSelectionByRangeCodeAndLayer)
     EXPECT_EQ(s.GetPointRangeStatus(0), 0);
     AnswerRange("Add a Point Range", "20", "30", true);
     page.OnAdd();
-    for (long i = 0; i < 2; ++i) page.List(0)->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    for (long i = 0; i < 2; ++i)
+        page.List(0)->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     const int before = dialogsRun_;
     page.OnEdit();
     EXPECT_TRUE(prompt_->Saw("Can only have 1 line selected when editing"));
@@ -401,7 +404,8 @@ TEST_F(SurfaceSheetTest, SelectedPointsBecomeRanges)
     CSurfPointSelPge& page = *sheet.GetPointSelectionPage();
     page.OnSelectedPoints();
     EXPECT_EQ(selected, (std::vector<std::int32_t>{3, 4, 5, 7, 10, 11}));
-    EXPECT_EQ(page.Lines(0), (std::vector<std::string>{"3\t5\tinclude", "7\t7\tinclude", "10\t11\tinclude"}));
+    EXPECT_EQ(page.Lines(0),
+              (std::vector<std::string>{"3\t5\tinclude", "7\t7\tinclude", "10\t11\tinclude"}));
     EXPECT_TRUE(page.Lines(1).empty());
     EXPECT_TRUE(page.Lines(2).empty());
 }
@@ -412,7 +416,8 @@ TEST_F(SurfaceSheetTest, ColourBandsStartFromTheHeightsAndAreStoredOnOk)
     CSurfaceColorsParameters& page = *sheet.GetColoursPage();
     ASSERT_TRUE(page.IsInitialised());
     // No bands yet: equal steps over 10..19 and the built-in colours.
-    for (int k = 0; k < 9; ++k) EXPECT_NEAR(page.m_heights[static_cast<std::size_t>(k)], 11.0 + k, 0.01) << k;
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(page.m_heights[static_cast<std::size_t>(k)], 11.0 + k, 0.01) << k;
     EXPECT_EQ(page.m_colours[0], 0x00FF0000u);  // blue
     EXPECT_EQ(page.m_colours[8], 0x000000FFu);  // red
     EXPECT_EQ(page.ToCtrl(0)->GetValue(), "11.00");
@@ -640,7 +645,11 @@ public:
     explicit FakeBinding(wxView* view) : view_(view) {}
     bool IsPlanView(wxView* view) const override { return view == view_; }
     int GetCurrentSurface(wxView*) const override { return current; }
-    void SetCurrentSurface(wxView*, int number) override { current = number; ++sets; }
+    void SetCurrentSurface(wxView*, int number) override
+    {
+        current = number;
+        ++sets;
+    }
     void DrawWorldLine(wxView*, double, double, double, double, std::uint32_t) override {}
     void DrawSegment(wxView*, double, double, double, double) override {}
     void Redraw(wxView*) override { ++redraws; }

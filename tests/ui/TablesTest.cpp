@@ -32,13 +32,12 @@ TEST(TablesBlend, BlendsFromTheSmallerValue)
     };
     const Case cases[] = {
         {0xFFFFFF, 0x000080, 0.6, 0x9999CC},  // white and RGB(128,0,0): RGB(204,153,153)
-        {0x000080, 0xFFFFFF, 0.6, 0x9999CC},
-        {0x123456, 0x123456, 0.5, 0x123456},
-        {0x000000, 0xFFFFFF, 0.0, 0x000000},
-        {0x000000, 0xFFFFFF, 1.0, 0xFFFFFF},
+        {0x000080, 0xFFFFFF, 0.6, 0x9999CC}, {0x123456, 0x123456, 0.5, 0x123456},
+        {0x000000, 0xFFFFFF, 0.0, 0x000000}, {0x000000, 0xFFFFFF, 1.0, 0xFFFFFF},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CUGExcel::BlendColors(c.a, c.b, c.f), c.expected) << std::hex << c.a << " " << c.b;
+        EXPECT_EQ(CUGExcel::BlendColors(c.a, c.b, c.f), c.expected)
+            << std::hex << c.a << " " << c.b;
 }
 
 TEST(TablesSort, ComparesByDataType)
@@ -70,8 +69,7 @@ TEST(TablesSort, ComparesByDataType)
 TEST_F(TablesTest, AccessorsTakeDataColumnsAndHiddenColumnsAreListed)
 {
     auto* grid = new CUGExcel(frame_, wxID_ANY, 4, 5);
-    for (int c = 0; c < 5; ++c)
-        EXPECT_EQ(grid->FindDisplayedCol(c), c);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(grid->FindDisplayedCol(c), c);
     EXPECT_EQ(grid->FindDisplayedCol(-1), 0);
     grid->SetTextAt(2, -1, "Title");
     EXPECT_EQ(grid->GetTextAt(2, -1), "Title");
@@ -87,10 +85,10 @@ TEST_F(TablesTest, AccessorsTakeDataColumnsAndHiddenColumnsAreListed)
     for (int pass = 0; pass < 2; ++pass) {
         const auto items = grid->OnMenuStart(0, -1, CUGExcel::kSectionTopHeading);
         std::vector<std::string> texts;
-        for (const auto& item : items)
-            texts.push_back(item.text);
-        EXPECT_EQ(texts, (std::vector<std::string>{"Reset cells", "Hide Col", "Un-Hide col 1", "Un-Hide col 3", "",
-                                                   "Change Column Font", "Change Column Back Color"}));
+        for (const auto& item : items) texts.push_back(item.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{"Reset cells", "Hide Col", "Un-Hide col 1",
+                                                   "Un-Hide col 3", "", "Change Column Font",
+                                                   "Change Column Back Color"}));
     }
     const auto cellItems = grid->OnMenuStart(0, 0, CUGExcel::kSectionGrid);
     ASSERT_EQ(cellItems.size(), 3u);
@@ -114,11 +112,19 @@ TEST_F(TablesTest, SpreadsheetMoves)
         int col, row, key, mods, tcol, trow;
     };
     const Case cases[] = {
-        {2, 1, WXK_TAB, 0, 0, 1},        {0, 1, WXK_TAB, wxMOD_SHIFT, 2, 1}, {1, 1, WXK_TAB, 0, 2, 1},
-        {2, 1, WXK_RETURN, 0, 0, 2},     {0, 1, WXK_RETURN, 0, 1, 1},        {2, 1, WXK_END, 0, 2, 4},
-        {1, 1, WXK_END, 0, 1, 1},        {0, 3, WXK_HOME, 0, 0, 0},          {1, 3, WXK_HOME, 0, 1, 3},
-        {2, 2, WXK_LEFT, wxMOD_CONTROL, 0, 2}, {1, 3, WXK_UP, wxMOD_CONTROL, 1, 0},
-        {0, 2, WXK_RIGHT, wxMOD_CONTROL, 2, 2}, {1, 0, WXK_DOWN, wxMOD_CONTROL, 1, 4},
+        {2, 1, WXK_TAB, 0, 0, 1},
+        {0, 1, WXK_TAB, wxMOD_SHIFT, 2, 1},
+        {1, 1, WXK_TAB, 0, 2, 1},
+        {2, 1, WXK_RETURN, 0, 0, 2},
+        {0, 1, WXK_RETURN, 0, 1, 1},
+        {2, 1, WXK_END, 0, 2, 4},
+        {1, 1, WXK_END, 0, 1, 1},
+        {0, 3, WXK_HOME, 0, 0, 0},
+        {1, 3, WXK_HOME, 0, 1, 3},
+        {2, 2, WXK_LEFT, wxMOD_CONTROL, 0, 2},
+        {1, 3, WXK_UP, wxMOD_CONTROL, 1, 0},
+        {0, 2, WXK_RIGHT, wxMOD_CONTROL, 2, 2},
+        {1, 0, WXK_DOWN, wxMOD_CONTROL, 1, 4},
     };
     for (const Case& c : cases) {
         grid->GotoCellAt(c.col, c.row);
@@ -136,8 +142,7 @@ TEST_F(TablesTest, SpreadsheetMoves)
 TEST_F(TablesTest, BaseTableDeletesRowsWhoseFirstCellIsSelected)
 {
     auto* grid = new MyCug(frame_, wxID_ANY, 8, 3);
-    for (int r = 0; r < 8; ++r)
-        grid->SetTextAt(0, r, std::to_string(r));
+    for (int r = 0; r < 8; ++r) grid->SetTextAt(0, r, std::to_string(r));
     EXPECT_EQ(grid->GetRowLabelValue(0), "0");
 
     // Only the current cell, not in column 0: nothing goes.
@@ -153,8 +158,7 @@ TEST_F(TablesTest, BaseTableDeletesRowsWhoseFirstCellIsSelected)
     grid->OnKeyDown(WXK_DELETE, 0);
     ASSERT_EQ(grid->GetNumberRows(), 5);
     std::vector<std::string> left;
-    for (int r = 0; r < 5; ++r)
-        left.push_back(grid->GetTextAt(0, r));
+    for (int r = 0; r < 5; ++r) left.push_back(grid->GetTextAt(0, r));
     EXPECT_EQ(left, (std::vector<std::string>{"0", "1", "4", "6", "7"}));
     EXPECT_EQ(grid->GetRowLabelValue(4), "4");
 
@@ -195,4 +199,4 @@ TEST_F(TablesTest, TypingStartsEditingWithTheCharacter)
     EXPECT_EQ(grid->GetTextAt(1, 1), "7");
 }
 
-} // namespace
+}  // namespace

@@ -41,7 +41,8 @@ using namespace std::chrono_literals;
 
 // Runs a program with the given environment changes (an empty value removes
 // the variable); its output goes to `output`.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& changes,
+pid_t Spawn(const std::vector<std::string>& argv,
+            const std::vector<std::pair<std::string, std::string>>& changes,
             const std::string& output)
 {
     std::vector<std::string> env;
@@ -50,27 +51,23 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::pair<st
         bool changed = false;
         for (const auto& [name, value] : changes)
             changed = changed || entry.rfind(name + "=", 0) == 0;
-        if (!changed)
-            env.push_back(entry);
+        if (!changed) env.push_back(entry);
     }
     for (const auto& [name, value] : changes) {
-        if (!value.empty())
-            env.push_back(name + "=" + value);
+        if (!value.empty()) env.push_back(name + "=" + value);
     }
     std::vector<char*> args, envp;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -80,8 +77,7 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         uitest::Pump(20ms);
     }
     return true;
@@ -102,8 +98,7 @@ int WaitExit(pid_t pid, std::chrono::milliseconds limit)
 
 void EndChild(pid_t& pid)
 {
-    if (pid <= 0)
-        return;
+    if (pid <= 0) return;
     kill(pid, SIGTERM);
     if (WaitExit(pid, 3000ms) < 0) {
         kill(pid, SIGKILL);
@@ -127,8 +122,7 @@ public:
     XSide() : d_(XOpenDisplay(nullptr)) {}
     ~XSide()
     {
-        if (d_)
-            XCloseDisplay(d_);
+        if (d_) XCloseDisplay(d_);
     }
     Display* display() const { return d_; }
     Window root() const { return DefaultRootWindow(d_); }
@@ -150,21 +144,20 @@ public:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::vector<long> out;
-        if (XGetWindowProperty(d_, w, XInternAtom(d_, property, False), 0, 64, False, type, &actual, &format, &count,
-                               &after, &data) == Success && data && format == 32) {
+        if (XGetWindowProperty(d_, w, XInternAtom(d_, property, False), 0, 64, False, type, &actual,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 32) {
             const long* values = reinterpret_cast<const long*>(data);
             out.assign(values, values + count);
         }
-        if (data)
-            XFree(data);
+        if (data) XFree(data);
         return out;
     }
     bool HasState(Window w, const char* state) const
     {
         const Atom wanted = XInternAtom(d_, state, False);
         for (long atom : Longs(w, "_NET_WM_STATE", XA_ATOM)) {
-            if (static_cast<Atom>(atom) == wanted)
-                return true;
+            if (static_cast<Atom>(atom) == wanted) return true;
         }
         return false;
     }
@@ -173,8 +166,7 @@ public:
     {
         XWMHints* hints = XGetWMHints(d_, w);
         const bool refuses = hints && (hints->flags & InputHint) && !hints->input;
-        if (hints)
-            XFree(hints);
+        if (hints) XFree(hints);
         return refuses;
     }
     // A window manager runs when the check window named on the root exists
@@ -182,11 +174,11 @@ public:
     bool WindowManagerRuns() const
     {
         const auto check = Longs(root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-        if (check.empty())
-            return false;
+        if (check.empty()) return false;
         XSync(d_, False);
         const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        const auto self = Longs(static_cast<Window>(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+        const auto self =
+            Longs(static_cast<Window>(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
         XSync(d_, False);
         XSetErrorHandler(previous);
         return !self.empty() && self[0] == check[0];
@@ -195,8 +187,7 @@ public:
     wxRect Place(Window w) const
     {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(d_, w, &attributes))
-            return wxRect();
+        if (!XGetWindowAttributes(d_, w, &attributes)) return wxRect();
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(d_, w, root(), 0, 0, &x, &y, &child);
@@ -229,24 +220,21 @@ private:
     {
         Window rootReturn = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(d_, under, &rootReturn, &parent, &children, &count))
-            return 0;
+        if (!XQueryTree(d_, under, &rootReturn, &parent, &children, &count)) return 0;
         Window found = 0;
         for (unsigned i = 0; i < count && !found; ++i) {
             const Window w = children[i];
             char* name = nullptr;
             if (XFetchName(d_, w, &name) && name) {
                 XWindowAttributes attributes{};
-                if (title == name && (pid < 0 || Cardinal(w, "_NET_WM_PID") == pid) && XGetWindowAttributes(d_, w, &attributes) &&
-                    attributes.map_state == IsViewable)
+                if (title == name && (pid < 0 || Cardinal(w, "_NET_WM_PID") == pid) &&
+                    XGetWindowAttributes(d_, w, &attributes) && attributes.map_state == IsViewable)
                     found = w;
                 XFree(name);
             }
-            if (!found)
-                found = Find(w, pid, title);
+            if (!found) found = Find(w, pid, title);
         }
-        if (children)
-            XFree(children);
+        if (children) XFree(children);
         return found;
     }
 
@@ -259,10 +247,10 @@ private:
 void ScreenPicture(const std::string& name, const std::string& log)
 {
     wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    const pid_t pid = Spawn({"import", "-window", "root", std::string(BRANTLOW_SCREENSHOT_DIR) + "/" + name + ".png"},
-                            {}, log);
-    if (pid <= 0 || WaitExit(pid, 10000ms) != 0)
-        uitest::SaveScreenshot(name);
+    const pid_t pid = Spawn(
+        {"import", "-window", "root", std::string(BRANTLOW_SCREENSHOT_DIR) + "/" + name + ".png"},
+        {}, log);
+    if (pid <= 0 || WaitExit(pid, 10000ms) != 0) uitest::SaveScreenshot(name);
 }
 
 class TapboardTest : public shelltest::ShellTest {
@@ -277,8 +265,7 @@ protected:
         platform::SetMessengerFolderForTesting(dir + "runtime/quillmar");
         if (!x_.WindowManagerRuns()) {
             wm_ = Spawn({"openbox"}, {}, dir + "openbox.log");
-            if (wm_ > 0 && !WaitFor([&] { return x_.WindowManagerRuns(); }, 5000ms))
-                EndChild(wm_);
+            if (wm_ > 0 && !WaitFor([&] { return x_.WindowManagerRuns(); }, 5000ms)) EndChild(wm_);
         }
         frame_ = Start();
         ASSERT_TRUE(frame_);
@@ -318,7 +305,8 @@ protected:
         const tapboard::Picture picture = tapboard::Paint(layout, place.width, place.height, false);
         for (const tapboard::KeyFace& key : picture.keys) {
             if (key.label == label || (label == "options" && key.options)) {
-                x_.Click(place.x + (key.left + key.right) / 2, place.y + (key.top + key.bottom) / 2);
+                x_.Click(place.x + (key.left + key.right) / 2,
+                         place.y + (key.top + key.bottom) / 2);
                 uitest::Pump(80ms);
                 return;
             }
@@ -336,12 +324,11 @@ protected:
         std::function<void()> run = [&] {
             auto* text = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1290));
             EXPECT_TRUE(text);
-            EXPECT_TRUE(WaitFor([&] { return text && text->HasFocus(); })) << "the dialog's text box has no focus";
-            if (text)
-                body(text);
+            EXPECT_TRUE(WaitFor([&] { return text && text->HasFocus(); }))
+                << "the dialog's text box has no focus";
+            if (text) body(text);
             // Enter on the keyboard may have closed it already.
-            if (dialog.IsModal())
-                dialog.EndModal(wxID_CANCEL);
+            if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
         };
         frame_->CallAfter(run);
         const int result = dialog.DoModal();
@@ -377,14 +364,13 @@ TEST_F(TapboardTest, TypesIntoTheFocusedTextBoxOfABrantlowDialog)
         // Quick taps on one key type it every time.
         {
             const wxRect at = x_.Place(keyboard);
-            const tapboard::KeyHit e = tapboard::HitTest(Layout::Keyboard, at.width, at.height, 3 * at.width / 14 + 5, 35);
+            const tapboard::KeyHit e =
+                tapboard::HitTest(Layout::Keyboard, at.width, at.height, 3 * at.width / 14 + 5, 35);
             EXPECT_EQ(e.label, "e");
-            for (int tap = 0; tap < 3; ++tap)
-                x_.Click(at.x + 3 * at.width / 14 + 5, at.y + 35);
+            for (int tap = 0; tap < 3; ++tap) x_.Click(at.x + 3 * at.width / 14 + 5, at.y + 35);
             uitest::Pump(200ms);
         }
-        for (int tap = 0; tap < 2; ++tap)
-            ClickKey(keyboard, Layout::Keyboard, "bs");
+        for (int tap = 0; tap < 2; ++tap) ClickKey(keyboard, Layout::Keyboard, "bs");
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "taB!\"2/ e"; })) << text->GetValue();
         ClickKey(keyboard, Layout::Keyboard, "bs");
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "taB!\"2/ "; })) << text->GetValue();
@@ -501,16 +487,17 @@ TEST_F(TapboardTest, TypesCharactersTheKeyboardMapLacks)
         // Each character is waited for before the next key: the map changes
         // in between, and every program on the display has to follow it.
         const std::pair<const char*, const char*> steps[] = {
-            {"`", "`"}, {"shft", "`"}, {"`", "`~"}, {"\\", "`~|"}, {"shft", "`~|"}, {"\\", "`~|\\"}, {"a", "`~|\\a"}};
+            {"`", "`"},      {"shft", "`"},   {"`", "`~"},    {"\\", "`~|"},
+            {"shft", "`~|"}, {"\\", "`~|\\"}, {"a", "`~|\\a"}};
         for (const auto& [key, typed] : steps) {
             ClickKey(keyboard, Layout::Keyboard, key);
-            EXPECT_TRUE(WaitFor([&] { return text->GetValue() == typed; })) << key << ": " << text->GetValue();
+            EXPECT_TRUE(WaitFor([&] { return text->GetValue() == typed; }))
+                << key << ": " << text->GetValue();
             uitest::Pump(150ms);
         }
     });
     EndChild(tapboard_);
-    for (Saved& s : saved)
-        XChangeKeyboardMapping(d, s.code, perCode, s.syms.data(), 1);
+    for (Saved& s : saved) XChangeKeyboardMapping(d, s.code, perCode, s.syms.data(), 1);
     XSync(d, False);
 }
 
@@ -518,8 +505,7 @@ TEST_F(TapboardTest, TypesCharactersTheKeyboardMapLacks)
 // the program beside brantlow once; raising it again starts no second one.
 TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
 {
-    if (companions::IsKeyboardRunning())
-        GTEST_SKIP() << "a keyboard of this user runs already";
+    if (companions::IsKeyboardRunning()) GTEST_SKIP() << "a keyboard of this user runs already";
     companions::SetKeyboardProgramForTesting(BRANTLOW_TAPBOARD);
     // The keyboard started by the main program inherits its environment.
     const char* names[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
@@ -595,7 +581,8 @@ TEST_F(TapboardTest, SaysSoWithoutAnXDisplay)
     environment.push_back({"WAYLAND_DISPLAY", ""});
     const pid_t pid = Spawn({BRANTLOW_TAPBOARD}, environment, dir + "nodisplay.log");
     EXPECT_EQ(WaitExit(pid, 5000ms), 1);
-    EXPECT_NE(ReadFile(dir + "nodisplay.log").find("Tapboard needs an X display, and DISPLAY is not set."),
+    EXPECT_NE(ReadFile(dir + "nodisplay.log")
+                  .find("Tapboard needs an X display, and DISPLAY is not set."),
               std::string::npos)
         << ReadFile(dir + "nodisplay.log");
 }
@@ -606,10 +593,12 @@ TEST_F(TapboardTest, SaysSoWithoutAnXDisplay)
 // instead of showing keys that do nothing.
 TEST(TapboardWithoutXTest, SaysSo)
 {
-    std::string folder = (std::filesystem::temp_directory_path() / "tapboard-noxtest-XXXXXX").string();
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "tapboard-noxtest-XXXXXX").string();
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     folder += "/";
-    pid_t server = Spawn({"Xvfb", "-displayfd", "1", "-extension", "XTEST", "-nolisten", "tcp"}, {}, folder + "xvfb.log");
+    pid_t server = Spawn({"Xvfb", "-displayfd", "1", "-extension", "XTEST", "-nolisten", "tcp"}, {},
+                         folder + "xvfb.log");
     ASSERT_GT(server, 0);
     std::string display;
     auto displayNamed = [&] {
@@ -622,9 +611,11 @@ TEST(TapboardWithoutXTest, SaysSo)
     };
     WaitFor(displayNamed, 30000ms);
     ASSERT_FALSE(display.empty()) << ReadFile(folder + "xvfb.log");
-    pid_t keyboard = Spawn({BRANTLOW_TAPBOARD}, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", folder}}, folder + "tapboard.log");
+    pid_t keyboard = Spawn({BRANTLOW_TAPBOARD}, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", folder}},
+                           folder + "tapboard.log");
     auto said = [&] {
-        return ReadFile(folder + "tapboard.log").find("Tapboard cannot type: the X display has no XTEST extension.") !=
+        return ReadFile(folder + "tapboard.log")
+                   .find("Tapboard cannot type: the X display has no XTEST extension.") !=
                std::string::npos;
     };
     EXPECT_TRUE(WaitFor(said, 30000ms)) << ReadFile(folder + "tapboard.log");

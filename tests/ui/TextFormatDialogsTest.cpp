@@ -172,7 +172,8 @@ TEST_F(TextFormatDialogsTest, NezDialogTakesTheUnitChoice)
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* nez = dynamic_cast<CImportAMWNEZ*>(w); nez && nez->IsModal()) {
                 EXPECT_EQ(nez->m_options.path, path);
-                dynamic_cast<wxRadioButton*>(nez->FindWindow(CImportAMWNEZ::IDC_US_FEET))->SetValue(true);
+                dynamic_cast<wxRadioButton*>(nez->FindWindow(CImportAMWNEZ::IDC_US_FEET))
+                    ->SetValue(true);
                 Picture(*nez, "ImportAMWNEZ");
                 Press(*nez, wxID_OK);
             }
@@ -191,8 +192,9 @@ TEST_F(TextFormatDialogsTest, ExportCommandsAsTheRibbonFindsThem)
 {
     commands::RegisterAll();
     commands::Context context;
-    for (int id : {exportfmt::kCommandExportMultiplaneTxt, exportfmt::kCommandExportFbg,
-                   exportfmt::kCommandExportDitchAssist, exportfmt::kCommandExportStringsDrw, 33448})
+    for (int id :
+         {exportfmt::kCommandExportMultiplaneTxt, exportfmt::kCommandExportFbg,
+          exportfmt::kCommandExportDitchAssist, exportfmt::kCommandExportStringsDrw, 33448})
         EXPECT_TRUE(commands::IsRegistered(id)) << id;
     // The pipes DRW waits for the pipe network.
     EXPECT_TRUE(commands::IsRegistered(exportfmt::kCommandExportPipesDrw));

@@ -68,15 +68,20 @@ TEST_F(TillvaneDialogTest, TheChosenEntryGivesItsSurfaceAndTheOptionsStartUntick
         s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), doc_->m_points, false);
         ASSERT_TRUE(list->Add(std::move(s)));
     }
-    const std::string second = list->FindByNumber(3)->GetName() + " (" + list->FindByNumber(3)->GetKindName() + ")";
+    const std::string second =
+        list->FindByNumber(3)->GetName() + " (" + list->FindByNumber(3)->GetKindName() + ")";
     CExportTillvane dialog(doc_.get(), geo_, nullptr);
     bool unticked = false;
     dialog.CallAfter([&] {
         uitest::Pump();
-        unticked = !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_STRINGS))->GetValue() &&
-                   !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_NULL_DESIGN))->GetValue() &&
-                   !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_INTERPOLATE))->GetValue();
-        dynamic_cast<wxComboBox*>(dialog.FindWindow(CExportTillvane::IDC_SURFACE))->SetValue(wxString::FromUTF8(second));
+        unticked = !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_STRINGS))
+                        ->GetValue() &&
+                   !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_NULL_DESIGN))
+                        ->GetValue() &&
+                   !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_INTERPOLATE))
+                        ->GetValue();
+        dynamic_cast<wxComboBox*>(dialog.FindWindow(CExportTillvane::IDC_SURFACE))
+            ->SetValue(wxString::FromUTF8(second));
         dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvane::IDC_STRINGS))->SetValue(true);
         dialog.Raise();
         uitest::Pump(std::chrono::milliseconds(400));
@@ -95,7 +100,8 @@ TEST_F(TillvaneDialogTest, TheChosenEntryGivesItsSurfaceAndTheOptionsStartUntick
 
 TEST_F(TillvaneDialogTest, ATrimbleJobWithoutItsMasterBenchEndsCancelled)
 {
-    ASSERT_TRUE(WriteGeoidSettings(doc_->GetJobStorage(), kGeoidTrimbleFl2, 55, 0, "", 55, 0, 0, 0, 0));
+    ASSERT_TRUE(
+        WriteGeoidSettings(doc_->GetJobStorage(), kGeoidTrimbleFl2, 55, 0, "", 55, 0, 0, 0, 0));
     doc_->AddPoint("0", 1, 0, 0, 1, "grd", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     CExportTillvane dialog(doc_.get(), geo_, nullptr);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
@@ -122,22 +128,31 @@ TEST_F(TillvaneDialogTest, TheMultiSurfaceDialogGivesTheChosenDesignsInListOrder
         s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), doc_->m_points, false);
         ASSERT_TRUE(list->Add(std::move(s)));
     }
-    auto entry = [&](int n) { return list->FindByNumber(n)->GetName() + " (" + list->FindByNumber(n)->GetKindName() + ")"; };
+    auto entry = [&](int n) {
+        return list->FindByNumber(n)->GetName() + " (" + list->FindByNumber(n)->GetKindName() + ")";
+    };
     ASSERT_GE(list->GetCount(), 5);
     CExportTillvaneMultiSurface dialog(doc_.get(), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Export to Tillvane");
     bool unticked = false;
     dialog.CallAfter([&] {
         uitest::Pump();
-        unticked = !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_STRINGS))->GetValue() &&
-                   !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_NULL_DESIGN))->GetValue();
-        auto* natural = dynamic_cast<wxComboBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_SURFACE));
+        unticked =
+            !dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_STRINGS))
+                 ->GetValue() &&
+            !dynamic_cast<wxCheckBox*>(
+                 dialog.FindWindow(CExportTillvaneMultiSurface::IDC_NULL_DESIGN))
+                 ->GetValue();
+        auto* natural =
+            dynamic_cast<wxComboBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_SURFACE));
         natural->SetStringSelection(wxString::FromUTF8(entry(list->PeekAt(0)->GetNumber())));
-        auto* designs = dynamic_cast<wxListBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_DESIGNS));
+        auto* designs =
+            dynamic_cast<wxListBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_DESIGNS));
         // The fourth entry, then the second: the list's order counts, not the order of choosing.
         designs->SetSelection(3);
         designs->SetSelection(1);
-        dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_INTERPOLATE))->SetValue(true);
+        dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportTillvaneMultiSurface::IDC_INTERPOLATE))
+            ->SetValue(true);
         uitest::Pump(std::chrono::milliseconds(300));
         uitest::SaveScreenshot("ExportTillvaneMultiSurface");
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);

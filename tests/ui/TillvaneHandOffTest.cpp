@@ -30,8 +30,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
         fs::create_directory(dir + "sockets");
         fs::permissions(dir + "sockets", fs::perms::owner_all);
         platform::SetMessengerFolderForTesting(dir + "sockets");
@@ -63,14 +62,15 @@ TEST_F(TillvaneHandOff, TheCloseAfterTheHandOffSavesTheChangedJob)
     frame->AfterDocumentOpened();
     uitest::Pump();
     // A change the job has not saved yet.
-    doc->GetJob().AddPoint("0", 7, 500000.0, 6100000.0, 12.5f, "", "", 0, 1e15f, 1e15f, 13.0f, 0, 0, true);
+    doc->GetJob().AddPoint("0", 7, 500000.0, 6100000.0, 12.5f, "", "", 0, 1e15f, 1e15f, 13.0f, 0, 0,
+                           true);
     doc->Modify(true);
     ASSERT_TRUE(doc->IsModified());
 
     const std::string exported = dir + "handed.brantlow";
     exportui::SetExportFileChooserForTesting(
         [&](wxWindow*, const std::string&, const std::string&) { return exported; });
-    wxGetApp().m_bStartedWithImports = 1;  // as when started with /i
+    wxGetApp().m_bStartedWithImports = 1;   // as when started with /i
     prompt->Script(platform::Answer::Yes);  // return to the guidance program
     bool dialogShown = false;
     wxTimer robot;
@@ -87,8 +87,7 @@ TEST_F(TillvaneHandOff, TheCloseAfterTheHandOffSavesTheChangedJob)
     });
     robot.Start(30);
     std::thread listener([&] {
-        while (!stop)
-            peer.ProcessPending(20);
+        while (!stop) peer.ProcessPending(20);
     });
     frame->RunCommand(32822);
     robot.Stop();

@@ -69,7 +69,10 @@ protected:
         event.SetInt(1);
         radio->GetEventHandler()->ProcessEvent(event);
     }
-    static bool Enabled(wxWindow& dialog, int id) { return dialog.FindWindow(id) && dialog.FindWindow(id)->IsEnabled(); }
+    static bool Enabled(wxWindow& dialog, int id)
+    {
+        return dialog.FindWindow(id) && dialog.FindWindow(id)->IsEnabled();
+    }
     static std::string Value(wxWindow& dialog, int id)
     {
         auto* box = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
@@ -123,11 +126,13 @@ TEST_F(TrimbleGpsDialogsTest, DataFolderTreeTwiceAndCancelled)
     Press(dialog, CExportGPSDialog::IDC_DATA_FOLDER);
     const std::string again = prompt_->LastText();
     std::size_t lines = 0;
-    for (std::size_t at = again.find("already exists"); at != std::string::npos; at = again.find("already exists", at + 1))
+    for (std::size_t at = again.find("already exists"); at != std::string::npos;
+         at = again.find("already exists", at + 1))
         ++lines;
     EXPECT_EQ(lines, 11u);
     EXPECT_NE(again.find("Folder " + dir_ + "/AgGPS already exists\r\n"), std::string::npos);
-    EXPECT_NE(again.find("One or more folders already exist\r\nPut .gps file into the 'Multiplane Designs' folder"),
+    EXPECT_NE(again.find("One or more folders already exist\r\nPut .gps file into the 'Multiplane "
+                         "Designs' folder"),
               std::string::npos);
 }
 

@@ -21,8 +21,14 @@ struct Job {
     std::vector<int> data = std::vector<int>(16, 0);  // the caller's data the work writes
 };
 
-bool ReturnsAtOnce(ProgressWorkerContext*) { return true; }
-bool FailsAtOnce(ProgressWorkerContext*) { return false; }
+bool ReturnsAtOnce(ProgressWorkerContext*)
+{
+    return true;
+}
+bool FailsAtOnce(ProgressWorkerContext*)
+{
+    return false;
+}
 
 // Keeps working (and touching the caller's data) until asked to stop.
 bool WorksUntilStopped(ProgressWorkerContext* context)
@@ -47,8 +53,7 @@ bool WorksUntilStopped(ProgressWorkerContext* context)
 bool ReportsThenSucceeds(ProgressWorkerContext* context)
 {
     auto* job = static_cast<Job*>(context->pUserArg);
-    for (int i = 0; i <= 100; i += 25)
-        context->SetTextAndPos("Working " + std::to_string(i), i);
+    for (int i = 0; i <= 100; i += 25) context->SetTextAndPos("Working " + std::to_string(i), i);
     job->stopped = true;
     return true;
 }
@@ -59,8 +64,7 @@ public:
     explicit Driver(std::function<bool()> action) : action_(std::move(action)) { Start(10); }
     void Notify() override
     {
-        if (action_())
-            Stop();
+        if (action_()) Stop();
     }
 
 private:
@@ -122,8 +126,7 @@ TEST_F(UPDialogTest, CancelReturnsOnlyAfterTheWorkerHasStopped)
     std::vector<std::string> shown;
     bool cancelled = false;
     Driver driver([&] {
-        if (!dialog.GetDialog())
-            return false;
+        if (!dialog.GetDialog()) return false;
         shown.push_back(dialog.GetShownText());
         if (!cancelled && job.steps > 5) {
             cancelled = true;
@@ -140,8 +143,10 @@ TEST_F(UPDialogTest, CancelReturnsOnlyAfterTheWorkerHasStopped)
     EXPECT_EQ(job.data[0], -1);
     EXPECT_FALSE(dialog.GetContext().running);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Termination Initiated.."), shown.end());
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "Termination Complete ..Shutting Down !!"), shown.end());
-    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& s) { return s.rfind("step", 0) == 0; }));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Termination Complete ..Shutting Down !!"),
+              shown.end());
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [](const std::string& s) { return s.rfind("step", 0) == 0; }));
 }
 
 TEST_F(UPDialogTest, WithoutCancellingTheButtonIsDisabled)
@@ -150,8 +155,7 @@ TEST_F(UPDialogTest, WithoutCancellingTheButtonIsDisabled)
     CUPDialog dialog(frame_, WorksUntilStopped, &job, "Please Wait..", false);
     bool checked = false;
     Driver driver([&] {
-        if (!dialog.GetDialog() || job.steps < 3)
-            return false;
+        if (!dialog.GetDialog() || job.steps < 3) return false;
         if (!checked) {
             checked = true;
             EXPECT_FALSE(dialog.GetCancelButton()->IsEnabled());
@@ -193,4 +197,4 @@ TEST(UPDialogWorker, ReportsAreDroppedWithoutADialog)
     EXPECT_FALSE(context.TakeReports().position.has_value());
 }
 
-} // namespace
+}  // namespace

@@ -23,8 +23,7 @@ void Pump(std::chrono::milliseconds duration)
     const auto end = std::chrono::steady_clock::now() + duration;
     do {
         wxTheApp->ProcessPendingEvents();
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
+        while (wxTheApp->Pending()) wxTheApp->Dispatch();
         wxYield();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < end);
@@ -40,34 +39,32 @@ bool SaveScreenshot(const std::string& name)
         wxMemoryDC mem(shot);
         mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
     }
-    return shot.SaveFile(wxString(BRANTLOW_SCREENSHOT_DIR) + "/" + wxString::FromUTF8(name) + ".png",
-                         wxBITMAP_TYPE_PNG);
+    return shot.SaveFile(
+        wxString(BRANTLOW_SCREENSHOT_DIR) + "/" + wxString::FromUTF8(name) + ".png",
+        wxBITMAP_TYPE_PNG);
 }
 
-} // namespace uitest
+}  // namespace uitest
 
 namespace {
 
-class ScreenshotOnFailure : public testing::EmptyTestEventListener
-{
+class ScreenshotOnFailure : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo& info) override
     {
-        if (!info.result()->Failed())
-            return;
+        if (!info.result()->Failed()) return;
         const std::string name = std::string(info.test_suite_name()) + "." + info.name();
         if (uitest::SaveScreenshot(name))
             fprintf(stderr, "screenshot saved: %s/%s.png\n", BRANTLOW_SCREENSHOT_DIR, name.c_str());
     }
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests (ctest reads the list) needs no display.
-    if (testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
+    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     if (!wxEntryStart(argc, argv)) {
         fprintf(stderr, "cannot start wxWidgets (no display?)\n");
         return 1;
@@ -79,8 +76,7 @@ int main(int argc, char** argv)
         wxEventLoopActivator activate(&loop);
         testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
         result = RUN_ALL_TESTS();
-        for (wxWindow* w : wxTopLevelWindows)
-            w->Destroy();
+        for (wxWindow* w : wxTopLevelWindows) w->Destroy();
         uitest::Pump();
     }
     wxEntryCleanup();

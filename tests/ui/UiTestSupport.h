@@ -14,4 +14,4 @@ void Pump(std::chrono::milliseconds duration = std::chrono::milliseconds(50));
 // missing). False when the file could not be written.
 bool SaveScreenshot(const std::string& name);
 
-} // namespace uitest
+}  // namespace uitest

@@ -25,8 +25,7 @@ void CChildFrame::SetViewWindow(wxWindow* window)
 
 namespace {
 
-class CPlanCanvas : public wxWindow
-{
+class CPlanCanvas : public wxWindow {
 public:
     CPlanCanvas(wxWindow* parent, wxView* view)
         : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE),
@@ -35,12 +34,10 @@ public:
         SetBackgroundColour(*wxWHITE);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(this);
-            if (m_view)
-                m_view->OnDraw(&dc);
+            if (m_view) m_view->OnDraw(&dc);
         });
         Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
-            if (m_view)
-                m_view->Activate(true);
+            if (m_view) m_view->Activate(true);
             e.Skip();
         });
     }
@@ -56,11 +53,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(CPlanPlaceholderView, wxView);
 
 bool CPlanPlaceholderView::OnCreate(wxDocument* doc, long flags)
 {
-    if (!wxView::OnCreate(doc, flags))
-        return false;
+    if (!wxView::OnCreate(doc, flags)) return false;
     kit::IFrameServices* frame = kit::GetFrameServices();
-    if (!frame)
-        return false;
+    if (!frame) return false;
     auto* page = new CChildFrame(frame->GetJobNotebookWindow(), this);
     page->SetViewWindow(new CPlanCanvas(page, this));
     SetFrame(page);
@@ -73,12 +68,10 @@ void CPlanPlaceholderView::OnDraw(wxDC*) {}
 
 bool CPlanPlaceholderView::OnClose(bool deleteWindow)
 {
-    if (!wxView::OnClose(deleteWindow))
-        return false;
+    if (!wxView::OnClose(deleteWindow)) return false;
     Activate(false);
     if (auto* page = dynamic_cast<CChildFrame*>(GetFrame())) {
-        if (auto* canvas = dynamic_cast<CPlanCanvas*>(page->GetViewWindow()))
-            canvas->Detach();
+        if (auto* canvas = dynamic_cast<CPlanCanvas*>(page->GetViewWindow())) canvas->Detach();
         page->DetachView();
         SetFrame(nullptr);
         if (kit::IFrameServices* frame = kit::GetFrameServices(); frame && deleteWindow)

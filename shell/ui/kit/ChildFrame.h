@@ -9,8 +9,7 @@
 
 #include "shell/ui/kit/FrameInterfaces.h"
 
-class CChildFrame : public wxPanel
-{
+class CChildFrame : public wxPanel {
 public:
     CChildFrame(wxWindow* notebook, wxView* view);
     ~CChildFrame() override;
@@ -29,8 +28,7 @@ private:
 
 // The plan window's stand-in until the plan view takes its place: a white
 // drawing area that draws nothing yet.
-class CPlanPlaceholderView : public wxView, public shellviews::IPlanSurfaceView
-{
+class CPlanPlaceholderView : public wxView, public shellviews::IPlanSurfaceView {
 public:
     CPlanPlaceholderView() = default;
 

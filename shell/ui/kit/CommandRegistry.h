@@ -14,7 +14,7 @@ class CBrantlowDocument;
 namespace commands {
 
 struct Context {
-    wxWindow* frame = nullptr;             // the main frame (parent for dialogs)
+    wxWindow* frame = nullptr;              // the main frame (parent for dialogs)
     CBrantlowDocument* document = nullptr;  // the active job, or null
     wxView* view = nullptr;                 // the active view, or null
 };

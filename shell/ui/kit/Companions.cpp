@@ -39,13 +39,11 @@ constexpr int kTextNotRunning = 2344;
 bool OnOurDisplay(const std::string& processFolder)
 {
     const char* ours = std::getenv("DISPLAY");
-    if (!ours || !*ours)
-        return true;
+    if (!ours || !*ours) return true;
     std::ifstream environ(processFolder + "/environ", std::ios::binary);
     std::string entry;
     while (std::getline(environ, entry, '\0')) {
-        if (entry.rfind("DISPLAY=", 0) == 0)
-            return entry.compare(8, std::string::npos, ours) == 0;
+        if (entry.rfind("DISPLAY=", 0) == 0) return entry.compare(8, std::string::npos, ours) == 0;
     }
     return false;
 }
@@ -53,18 +51,15 @@ bool OnOurDisplay(const std::string& processFolder)
 bool KeyboardProcessExists()
 {
     DIR* proc = opendir("/proc");
-    if (!proc)
-        return false;
+    if (!proc) return false;
     bool found = false;
     const uid_t uid = getuid();
     while (dirent* entry = readdir(proc)) {
         const char* name = entry->d_name;
-        if (*name < '1' || *name > '9')
-            continue;
+        if (*name < '1' || *name > '9') continue;
         const std::string folder = std::string("/proc/") + name;
-        struct stat st{};
-        if (stat(folder.c_str(), &st) != 0 || st.st_uid != uid)
-            continue;
+        struct stat st {};
+        if (stat(folder.c_str(), &st) != 0 || st.st_uid != uid) continue;
         std::ifstream comm(folder + "/comm");
         std::string command;
         if (std::getline(comm, command) && command == "Tapboard" && OnOurDisplay(folder)) {
@@ -85,19 +80,23 @@ Display* KeyDisplay()
 KeySym KeySymOf(int vk)
 {
     switch (vk) {
-    case 0x1B: return XK_Escape;
-    case 0x0D: return XK_Return;
-    case 0x08: return XK_BackSpace;
-    case 0x6E: return XK_KP_Decimal;
-    case 0x6D: return XK_KP_Subtract;
+    case 0x1B:
+        return XK_Escape;
+    case 0x0D:
+        return XK_Return;
+    case 0x08:
+        return XK_BackSpace;
+    case 0x6E:
+        return XK_KP_Decimal;
+    case 0x6D:
+        return XK_KP_Subtract;
     default:
-        if (vk >= 0x30 && vk <= 0x39)
-            return XK_0 + (vk - 0x30);
+        if (vk >= 0x30 && vk <= 0x39) return XK_0 + (vk - 0x30);
         return NoSymbol;
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- keyboard ----------------------------------------------------------------------
 
@@ -122,8 +121,7 @@ int ToggleKeyboardOption()
 std::string KeyboardProgram()
 {
     std::lock_guard<std::mutex> lock(g_programMutex);
-    if (!g_keyboardProgram.empty())
-        return g_keyboardProgram;
+    if (!g_keyboardProgram.empty()) return g_keyboardProgram;
     return platform::ProgramFolder() + "Tapboard";
 }
 
@@ -140,12 +138,10 @@ bool IsKeyboardRunning()
 
 bool ShowKeyboard()
 {
-    if (g_keyboardOption != 1 || IsKeyboardRunning())
-        return false;
+    if (g_keyboardOption != 1 || IsKeyboardRunning()) return false;
     // Not being able to start the keyboard is not reported.
     const platform::StartResult started = platform::StartProgram(KeyboardProgram(), {});
-    if (!started)
-        return false;
+    if (!started) return false;
     platform::DetachProgram(started.pid);
     return true;
 }
@@ -155,14 +151,18 @@ void HideKeyboard() {}
 int KeyForCommand(int command)
 {
     switch (command) {
-    case 36000: return 0x1B;
-    case 36001: return 0x0D;
-    case 36015: return 0x08;
-    case 36002: return 0x6E;
-    case 36003: return 0x6D;
+    case 36000:
+        return 0x1B;
+    case 36001:
+        return 0x0D;
+    case 36015:
+        return 0x08;
+    case 36002:
+        return 0x6E;
+    case 36003:
+        return 0x6D;
     default:
-        if (command >= 36005 && command <= 36014)
-            return 0x30 + (command - 36005);
+        if (command >= 36005 && command <= 36014) return 0x30 + (command - 36005);
         return 0;
     }
 }
@@ -171,14 +171,11 @@ bool SendKey(int virtualKey)
 {
     Display* display = KeyDisplay();
     const KeySym sym = KeySymOf(virtualKey);
-    if (!display || sym == NoSymbol)
-        return false;
+    if (!display || sym == NoSymbol) return false;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
-        return false;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) return false;
     const KeyCode code = XKeysymToKeycode(display, sym);
-    if (code == 0)
-        return false;
+    if (code == 0) return false;
     XTestFakeKeyEvent(display, code, True, 0);
     XTestFakeKeyEvent(display, code, False, 0);
     XFlush(display);
@@ -196,8 +193,7 @@ bool OnKeyCommand(int command)
 HandOffResult OpenInQrv(const std::string& jobPath, const std::function<bool()>& saveAndClose,
                         const std::string& programFilesFolder)
 {
-    if (jobPath.empty())
-        return HandOffResult::NoJob;
+    if (jobPath.empty()) return HandOffResult::NoJob;
     platform::Prompt& prompt = platform::CurrentPrompt();
     std::vector<std::uint8_t> block;
     if (!qrvlink::BuildHandOffBlock(jobPath, block)) {
@@ -207,9 +203,9 @@ HandOffResult OpenInQrv(const std::string& jobPath, const std::function<bool()>&
     // Everything is checked before the job is closed, so that a hand-off
     // that cannot happen leaves the job open here.
     if (platform::PeerAnswers(qrvlink::kQrvName)) {
-        if (saveAndClose && !saveAndClose())
-            return HandOffResult::NotClosed;
-        switch (platform::SendMessage(qrvlink::kQrvName, qrvlink::kOpenJobCode, block.data(), block.size())) {
+        if (saveAndClose && !saveAndClose()) return HandOffResult::NotClosed;
+        switch (platform::SendMessage(qrvlink::kQrvName, qrvlink::kOpenJobCode, block.data(),
+                                      block.size())) {
         case platform::SendResult::Delivered:
             return HandOffResult::Sent;
         case platform::SendResult::Denied:
@@ -227,8 +223,7 @@ HandOffResult OpenInQrv(const std::string& jobPath, const std::function<bool()>&
         prompt.Message("QRV doesn't seem to be installed");
         return HandOffResult::NotInstalled;
     }
-    if (saveAndClose && !saveAndClose())
-        return HandOffResult::NotClosed;
+    if (saveAndClose && !saveAndClose()) return HandOffResult::NotClosed;
     // The path is one argument of its own; no shell sees it.
     const platform::StartResult started = platform::StartProgram(qrv, {jobPath});
     if (!started) {
@@ -253,8 +248,9 @@ CQrvReceiver::~CQrvReceiver()
 bool CQrvReceiver::Start(OpenJob openJob, std::string* error)
 {
     m_openJob = std::move(openJob);
-    if (!m_messenger.Listen(qrvlink::kBrantlowName,
-                            [this](const platform::MessengerMessage& m) { return OnMessage(m); }, error))
+    if (!m_messenger.Listen(
+            qrvlink::kBrantlowName,
+            [this](const platform::MessengerMessage& m) { return OnMessage(m); }, error))
         return false;
     m_timer.Start(100);
     return true;
@@ -285,8 +281,7 @@ bool CQrvReceiver::OnMessage(const platform::MessengerMessage& message)
     }
     // The sender is answered first; the job opens right after.
     CallAfter([this, path] {
-        if (m_openJob)
-            m_openJob(path);
+        if (m_openJob) m_openJob(path);
     });
     return true;
 }

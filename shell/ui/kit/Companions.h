@@ -69,8 +69,7 @@ HandOffResult OpenInQrv(const std::string& jobPath, const std::function<bool()>&
 // Receives job paths from QRV: listens on the messenger and, for every
 // message 20 from a program of this user naming an existing job file, calls
 // the callback (on the UI thread, after answering the sender).
-class CQrvReceiver : public wxEvtHandler
-{
+class CQrvReceiver : public wxEvtHandler {
 public:
     using OpenJob = std::function<void(const std::string& path)>;
 

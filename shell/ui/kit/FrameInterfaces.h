@@ -22,8 +22,7 @@ class wxWindow;
 namespace shellpanes {
 
 // The Field pane (1367).
-class IFieldPane
-{
+class IFieldPane {
 public:
     virtual ~IFieldPane() = default;
     virtual void SetField(CField* field, int section) = 0;
@@ -31,8 +30,7 @@ public:
 };
 
 // The Grid pane (1368).
-class IGridPane
-{
+class IGridPane {
 public:
     virtual ~IGridPane() = default;
     virtual void SetGrid(CGrid* grid) = 0;
@@ -41,8 +39,7 @@ public:
 };
 
 // The Rainfall pane (1374).
-class IRainfallPane
-{
+class IRainfallPane {
 public:
     virtual ~IRainfallPane() = default;
     virtual int GetGridSize() const = 0;
@@ -57,8 +54,7 @@ public:
 };
 
 // The GPS pane (1369).
-class IGpsPane
-{
+class IGpsPane {
 public:
     virtual ~IGpsPane() = default;
     // 3 = stake-out.
@@ -72,8 +68,7 @@ public:
 };
 
 // The Drain Profile pane (1370).
-class IDrainProfilePane
-{
+class IDrainProfilePane {
 public:
     virtual ~IDrainProfilePane() = default;
     virtual void SetOutletMode(int mode) = 0;
@@ -82,8 +77,7 @@ public:
 };
 
 // The Pipe Profile pane (1375).
-class IPipeProfilePane
-{
+class IPipeProfilePane {
 public:
     virtual ~IPipeProfilePane() = default;
     virtual void SetOutletMode(int mode) = 0;
@@ -96,8 +90,7 @@ namespace shellviews {
 
 // A plan view's current surface (the surface chooser reads and sets it).
 // Setting another surface also drops whatever the view caches of the old one.
-class IPlanSurfaceView
-{
+class IPlanSurfaceView {
 public:
     virtual ~IPlanSurfaceView() = default;
     virtual int GetCurrentSurfaceNumber() const = 0;
@@ -107,8 +100,7 @@ public:
 // A profile window's view: the section profile (display section), the drain
 // profile or the pipe profile. The frame tiles, toggles and asks for them by
 // this, never by their class names.
-class IProfileView
-{
+class IProfileView {
 public:
     enum class Kind { Section, Drain, Pipe };
     virtual ~IProfileView() = default;
@@ -116,8 +108,7 @@ public:
 };
 
 // A plan view's grading grids (grid reset, 1011).
-class IPlanGridView
-{
+class IPlanGridView {
 public:
     virtual ~IPlanGridView() = default;
     // The first grid of the view's list; null when the view holds none.
@@ -127,8 +118,7 @@ public:
 };
 
 // A plan view's rainfall simulation (2373, 2374).
-class IPlanRainfallView
-{
+class IPlanRainfallView {
 public:
     virtual ~IPlanRainfallView() = default;
     // Starts the simulation; the result is the view's timer number.
@@ -140,8 +130,7 @@ public:
 // A plan view that takes the receiver's fixes ("gps_input"); only plan views
 // derive from it. The frame hands a fix to the first of the job's views that
 // does.
-class IGpsInputView
-{
+class IGpsInputView {
 public:
     virtual ~IGpsInputView() = default;
     virtual int OnGpsInput(const std::string& fix) = 0;

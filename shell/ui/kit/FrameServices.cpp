@@ -12,9 +12,15 @@ IFrameServices*& Installed()
 
 }  // namespace
 
-IFrameServices* GetFrameServices() { return Installed(); }
+IFrameServices* GetFrameServices()
+{
+    return Installed();
+}
 
-void SetFrameServices(IFrameServices* services) { Installed() = services; }
+void SetFrameServices(IFrameServices* services)
+{
+    Installed() = services;
+}
 
 namespace {
 
@@ -23,9 +29,15 @@ const std::uint8_t* g_startedWithImports = nullptr;
 
 }  // namespace
 
-CPendingImport* GetPendingImport() { return g_pending; }
+CPendingImport* GetPendingImport()
+{
+    return g_pending;
+}
 
-bool StartedWithImports() { return g_startedWithImports && *g_startedWithImports != 0; }
+bool StartedWithImports()
+{
+    return g_startedWithImports && *g_startedWithImports != 0;
+}
 
 void SetPendingImportSource(CPendingImport* pending, const std::uint8_t* startedWithImports)
 {

@@ -17,8 +17,7 @@ class wxWindow;
 
 namespace kit {
 
-class IFrameServices
-{
+class IFrameServices {
 public:
     virtual ~IFrameServices() = default;
 
@@ -63,7 +62,6 @@ public:
     virtual void ShowPointInTable(int pointNumber) { (void)pointNumber; }
     // The field pane shows that section of the job's field.
     virtual void SelectFieldSection(int section) { (void)section; }
-
 };
 
 // The running program's frame; null before it is made and after it has gone

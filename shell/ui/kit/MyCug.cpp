@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-MyCug::MyCug(wxWindow* parent, wxWindowID id, int rows, int cols)
-    : CUGExcel(parent, id, rows, cols)
+MyCug::MyCug(wxWindow* parent, wxWindowID id, int rows, int cols) : CUGExcel(parent, id, rows, cols)
 {
     NumberRows();
     // Enter ends the edit where the grid proposes and does not open the next cell.
@@ -16,10 +15,8 @@ MyCug::MyCug(wxWindow* parent, wxWindowID id, int rows, int cols)
 
 void MyCug::NumberRows()
 {
-    if (!dynamic_cast<wxGridStringTable*>(GetTable()))
-        return;
-    for (int r = 0; r < GetNumberRows(); ++r)
-        SetRowLabelValue(r, wxString::Format("%d", r));
+    if (!dynamic_cast<wxGridStringTable*>(GetTable())) return;
+    for (int r = 0; r < GetNumberRows(); ++r) SetRowLabelValue(r, wxString::Format("%d", r));
 }
 
 bool MyCug::OnKeyDown(int key, int modifiers)
@@ -40,19 +37,16 @@ std::vector<int> MyCug::DeleteSelectedRows()
     std::vector<int> rows;
     int col = 0;
     int row = 0;
-    for (int more = EnumFirstSelectedAt(&col, &row); more == 0; more = EnumNextSelectedAt(&col, &row)) {
-        if (col != 0)
-            continue;
+    for (int more = EnumFirstSelectedAt(&col, &row); more == 0;
+         more = EnumNextSelectedAt(&col, &row)) {
+        if (col != 0) continue;
         const auto at = std::lower_bound(rows.begin(), rows.end(), row);
-        if (at == rows.end() || *at != row)
-            rows.insert(at, row);
+        if (at == rows.end() || *at != row) rows.insert(at, row);
     }
-    if (rows.empty())
-        return rows;
+    if (rows.empty()) return rows;
     BeginBatch();
     ClearSelection();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        DeleteRowAt(*it);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) DeleteRowAt(*it);
     EndBatch();
     NumberRows();
     ForceRefresh();
@@ -70,9 +64,9 @@ bool MyCug::InsertAboveWholeRow()
     int count = 0;
     int col = 0;
     int row = 0;
-    for (int more = EnumFirstSelectedAt(&col, &row); more == 0; more = EnumNextSelectedAt(&col, &row))
-        if (row == current)
-            ++count;
+    for (int more = EnumFirstSelectedAt(&col, &row); more == 0;
+         more = EnumNextSelectedAt(&col, &row))
+        if (row == current) ++count;
     bool inserted = false;
     if (current >= 0 && count == GetNumberCols()) {
         InsertRows(current, 1);
@@ -91,5 +85,6 @@ void MyCug::OnChar(wxKeyEvent& event)
         event.Skip();
         return;
     }
-    StartEditCurrent(event.GetUnicodeKey() != WXK_NONE ? static_cast<int>(event.GetUnicodeKey()) : key);
+    StartEditCurrent(event.GetUnicodeKey() != WXK_NONE ? static_cast<int>(event.GetUnicodeKey())
+                                                       : key);
 }

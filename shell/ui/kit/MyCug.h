@@ -8,8 +8,7 @@
 
 #include <vector>
 
-class MyCug : public CUGExcel
-{
+class MyCug : public CUGExcel {
 public:
     MyCug(wxWindow* parent, wxWindowID id, int rows = 0, int cols = 0);
 

@@ -11,12 +11,21 @@ namespace {
 
 // Field layout: the message pane, a stretching gap, then the value panes.
 constexpr int kGapField = 1;
-int FieldOfPane(int pane) { return pane == 0 ? 0 : pane + kGapField; }
+int FieldOfPane(int pane)
+{
+    return pane == 0 ? 0 : pane + kGapField;
+}
 
 constexpr const char* kWidthTexts[CProgressStatusBar1::kValuePanes + 1] = {
     "This is the first pane for messages",
-    "E:99999999.999", "N:999999999.999", "H 100.000", "H 100.000", "H 100.000",
-    "____________", "_________", "_________"};
+    "E:99999999.999",
+    "N:999999999.999",
+    "H 100.000",
+    "H 100.000",
+    "H 100.000",
+    "____________",
+    "_________",
+    "_________"};
 
 constexpr int kInitialTexts[CProgressStatusBar1::kValuePanes] = {33268, 33269, 33270, 33271,
                                                                  33272, 33273, 33274, 33275};
@@ -75,8 +84,7 @@ void CProgressStatusBar1::LayOutFields()
 
 int CProgressStatusBar1::FieldWidth(int pane) const
 {
-    if (pane < 0 || pane > kValuePanes)
-        return 0;
+    if (pane < 0 || pane > kValuePanes) return 0;
     return m_widths[pane];
 }
 
@@ -89,14 +97,12 @@ void CProgressStatusBar1::SetMessageText(const std::string& text)
 
 void CProgressStatusBar1::SetPaneText(int pane, const std::string& text)
 {
-    if (pane < 1 || pane > kValuePanes)
-        return;
+    if (pane < 1 || pane > kValuePanes) return;
     SetStatusText(wxString::FromUTF8(text), FieldOfPane(pane));
 }
 
 std::string CProgressStatusBar1::GetPaneText(int pane) const
 {
-    if (pane < 1 || pane > kValuePanes)
-        return std::string();
+    if (pane < 1 || pane > kValuePanes) return std::string();
     return GetStatusText(FieldOfPane(pane)).utf8_string();
 }

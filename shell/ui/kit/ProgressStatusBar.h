@@ -8,8 +8,7 @@
 #include <array>
 #include <string>
 
-class CProgressStatusBar1 : public wxStatusBar
-{
+class CProgressStatusBar1 : public wxStatusBar {
 public:
     // The number of value panes (1..8).
     static constexpr int kValuePanes = 8;

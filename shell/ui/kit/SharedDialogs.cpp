@@ -26,8 +26,7 @@ int ResultOf(int id)
 
 std::string LowerText(std::string text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -37,24 +36,24 @@ bool ReadInt(const wxString& text, int& value)
     const std::string s = text.utf8_string();
     char* end = nullptr;
     const long v = std::strtol(s.c_str(), &end, 10);
-    while (end && *end == ' ')
-        ++end;
-    if (s.empty() || !end || *end != '\0' || v < -2147483647L || v > 2147483647L)
-        return false;
+    while (end && *end == ' ') ++end;
+    if (s.empty() || !end || *end != '\0' || v < -2147483647L || v > 2147483647L) return false;
     value = static_cast<int>(v);
     return true;
 }
 
 const char* const kSection = "TrimbleGPS";
 
-} // namespace
+}  // namespace
 
 // ---- CAskQuestion -----------------------------------------------------------------------
 
 CAskQuestion::CAskQuestion(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Ask Question")
 {
-    m_pQuestion = new wxStaticText(this, 1291, "The question is", wxDefaultPosition, wxSize(420, -1));
-    m_pQuestion2 = new wxStaticText(this, 1292, "The question is", wxDefaultPosition, wxSize(420, -1));
+    m_pQuestion =
+        new wxStaticText(this, 1291, "The question is", wxDefaultPosition, wxSize(420, -1));
+    m_pQuestion2 =
+        new wxStaticText(this, 1292, "The question is", wxDefaultPosition, wxSize(420, -1));
     m_pAnswer = new wxTextCtrl(this, 1290, wxString(), wxDefaultPosition, wxSize(120, -1));
     auto* ok = new wxButton(this, wxID_OK, "OK");
     auto* left = new wxBoxSizer(wxVERTICAL);
@@ -102,10 +101,13 @@ int CAskQuestion::DoModal()
 
 CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Select ")
 {
-    m_pAll = new wxRadioButton(this, 1360, "All Points", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pAll =
+        new wxRadioButton(this, 1360, "All Points", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pRange = new wxRadioButton(this, 1361, "Range");
-    m_pMin = new wxTextCtrl(this, 1000, wxString(), wxDefaultPosition, wxSize(100, -1), wxTE_PROCESS_ENTER);
-    m_pMax = new wxTextCtrl(this, 267, wxString(), wxDefaultPosition, wxSize(100, -1), wxTE_PROCESS_ENTER);
+    m_pMin = new wxTextCtrl(this, 1000, wxString(), wxDefaultPosition, wxSize(100, -1),
+                            wxTE_PROCESS_ENTER);
+    m_pMax = new wxTextCtrl(this, 267, wxString(), wxDefaultPosition, wxSize(100, -1),
+                            wxTE_PROCESS_ENTER);
     m_pOk = new wxButton(this, wxID_OK, "OK");
     auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
     auto* grid = new wxFlexGridSizer(3, 3, 6, 6);
@@ -126,11 +128,11 @@ CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "S
     sizer->Add(buttons, 0, wxALIGN_CENTER);
     SetSizerAndFit(sizer);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     // Enter in a number field moves on instead of closing.
     auto next = [this](wxCommandEvent& event) {
-        if (auto* w = dynamic_cast<wxWindow*>(event.GetEventObject()))
-            w->Navigate();
+        if (auto* w = dynamic_cast<wxWindow*>(event.GetEventObject())) w->Navigate();
     };
     m_pMin->Bind(wxEVT_TEXT_ENTER, next);
     m_pMax->Bind(wxEVT_TEXT_ENTER, next);
@@ -175,8 +177,7 @@ bool CAllOrRangeDlg::TransferDataFromWindow()
 
 void CAllOrRangeDlg::OnOK()
 {
-    if (TransferDataFromWindow())
-        EndModal(wxID_OK);
+    if (TransferDataFromWindow()) EndModal(wxID_OK);
 }
 
 int CAllOrRangeDlg::DoModal()
@@ -205,17 +206,15 @@ CSetUnits::CSetUnits(CBrantlowDoc* doc, wxWindow* parent)
     sizer->Add(ok, 0, wxALL | wxALIGN_RIGHT, 10);
     SetSizerAndFit(sizer);
     ok->SetDefault();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
 }
 
 int CSetUnits::UnitOfText(const std::string& text)
 {
-    if (text == "meters")
-        return 0;
-    if (text == "feet")
-        return 1;
-    if (text == "survey feet")
-        return 4;
+    if (text == "meters") return 0;
+    if (text == "feet") return 1;
+    if (text == "survey feet") return 4;
     return -1;
 }
 
@@ -229,8 +228,7 @@ void CSetUnits::OnInitDialog()
     const int unit = m_pDoc ? m_pDoc->m_nLengthUnit : 0;
     for (wxComboBox* box : {m_pXml, m_pJob}) {
         box->Clear();
-        for (const char* text : {"meters", "feet", "survey feet"})
-            box->Append(text);
+        for (const char* text : {"meters", "feet", "survey feet"}) box->Append(text);
         box->SetStringSelection(TextOfUnit(unit));
     }
 }
@@ -248,10 +246,8 @@ void CSetUnits::OnOK()
         m_nJobUnits = job;
     }
     const int xml = UnitOfText(m_pXml->GetStringSelection().utf8_string());
-    if (xml >= 0)
-        m_nXmlUnits = xml;
-    if (IsModal())
-        EndModal(wxID_OK);
+    if (xml >= 0) m_nXmlUnits = xml;
+    if (IsModal()) EndModal(wxID_OK);
 }
 
 int CSetUnits::DoModal()
@@ -266,17 +262,18 @@ COptions::COptions(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Options")
 {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Geographic");
     wxWindow* group = box->GetStaticBox();
-    m_pType[0] = new wxRadioButton(group, 1168, "UTM", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pType[0] =
+        new wxRadioButton(group, 1168, "UTM", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pType[1] = new wxRadioButton(group, 1169, "State Plane");
     m_pType[2] = new wxRadioButton(group, 1170, "Local");
-    m_pZone = new wxComboBox(group, 1183, wxString(), wxDefaultPosition, wxSize(330, -1), 0, nullptr,
-                             wxCB_DROPDOWN | wxCB_READONLY | wxCB_SORT);
+    m_pZone = new wxComboBox(group, 1183, wxString(), wxDefaultPosition, wxSize(330, -1), 0,
+                             nullptr, wxCB_DROPDOWN | wxCB_READONLY | wxCB_SORT);
     m_pUtmZone = new wxTextCtrl(group, 1126, wxString(), wxDefaultPosition, wxSize(100, -1));
-    m_pSouth = new wxRadioButton(group, 1135, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pSouth =
+        new wxRadioButton(group, 1135, "South", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pNorth = new wxRadioButton(group, 1025, "North");
     auto* types = new wxBoxSizer(wxHORIZONTAL);
-    for (wxRadioButton* b : m_pType)
-        types->Add(b, 0, wxALL, 6);
+    for (wxRadioButton* b : m_pType) types->Add(b, 0, wxALL, 6);
     auto* utm = new wxBoxSizer(wxHORIZONTAL);
     utm->Add(new wxStaticText(group, wxID_ANY, "UTM zone"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 6);
     utm->Add(m_pUtmZone, 0, wxALL, 6);
@@ -296,11 +293,14 @@ COptions::COptions(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Options")
     ok->SetDefault();
 
     for (int type = 0; type < 3; ++type)
-        m_pType[type]->Bind(wxEVT_RADIOBUTTON, [this, type](wxCommandEvent&) { OnGeographicType(type); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (OnOK())
-            EndModal(wxID_OK);
-    }, wxID_OK);
+        m_pType[type]->Bind(wxEVT_RADIOBUTTON,
+                            [this, type](wxCommandEvent&) { OnGeographicType(type); });
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            if (OnOK()) EndModal(wxID_OK);
+        },
+        wxID_OK);
 }
 
 void COptions::OnGeographicType(int type)
@@ -320,8 +320,7 @@ void COptions::OnInitDialog()
     std::vector<std::string> zones;
     FillStatePlaneZones(zones);
     m_pZone->Clear();
-    for (const std::string& zone : zones)
-        m_pZone->Append(wxString::FromUTF8(zone));
+    for (const std::string& zone : zones) m_pZone->Append(wxString::FromUTF8(zone));
     const std::string chosen = settings.GetString(kSection, "StatePlane", "");
     if (!chosen.empty()) {
         // The first entry beginning with the text, ignoring case, searching
@@ -341,8 +340,7 @@ void COptions::OnInitDialog()
 
 bool COptions::TransferDataToWindow()
 {
-    for (int type = 0; type < 3; ++type)
-        m_pType[type]->SetValue(m_nGeographicType == type);
+    for (int type = 0; type < 3; ++type) m_pType[type]->SetValue(m_nGeographicType == type);
     m_pUtmZone->ChangeValue(wxString::Format("%d", m_nUtmZone));
     m_pSouth->SetValue(m_nUtmSouth == 0);
     m_pNorth->SetValue(m_nUtmSouth == 1);
@@ -359,8 +357,7 @@ bool COptions::TransferDataFromWindow()
     }
     m_nUtmZone = zone;
     for (int type = 0; type < 3; ++type)
-        if (m_pType[type]->GetValue())
-            m_nGeographicType = type;
+        if (m_pType[type]->GetValue()) m_nGeographicType = type;
     // The index of the checked hemisphere button: 0 "South", 1 "North".
     m_nUtmSouth = m_pNorth->GetValue() ? 1 : 0;
     return true;
@@ -368,8 +365,7 @@ bool COptions::TransferDataFromWindow()
 
 bool COptions::OnOK()
 {
-    if (!TransferDataFromWindow())
-        return false;
+    if (!TransferDataFromWindow()) return false;
     platform::Settings& settings = platform::CurrentSettings();
     settings.SetInt(kSection, "GeographicType", m_nGeographicType);
     settings.SetInt(kSection, "UtmZone", m_nUtmZone);
@@ -381,8 +377,7 @@ bool COptions::OnOK()
         } else {
             const std::string entry = m_pZone->GetString(selection).utf8_string();
             const int code = std::atoi(entry.c_str());
-            if (code > 0 && code < 9999)
-                settings.SetString(kSection, "StatePlane", entry);
+            if (code > 0 && code < 9999) settings.SetString(kSection, "StatePlane", entry);
         }
     }
     return true;

@@ -20,8 +20,7 @@ constexpr int IDOK_RESULT = 1;
 constexpr int IDCANCEL_RESULT = 2;
 
 // A question of one or two lines and one text answer.
-class CAskQuestion : public wxDialog
-{
+class CAskQuestion : public wxDialog {
 public:
     explicit CAskQuestion(wxWindow* parent);
     ~CAskQuestion() override;
@@ -45,8 +44,7 @@ private:
 };
 
 // All points, or a range of point numbers.
-class CAllOrRangeDlg : public wxDialog
-{
+class CAllOrRangeDlg : public wxDialog {
 public:
     static constexpr int kMinNumber = 1;
     static constexpr int kMaxNumber = 99999999;
@@ -82,8 +80,7 @@ private:
 };
 
 // The length units of an XML file and of the job.
-class CSetUnits : public wxDialog
-{
+class CSetUnits : public wxDialog {
 public:
     CSetUnits(CBrantlowDoc* doc, wxWindow* parent);
 
@@ -109,8 +106,7 @@ private:
 };
 
 // The geographic reference of receiver positions, kept in "TrimbleGPS".
-class COptions : public wxDialog
-{
+class COptions : public wxDialog {
 public:
     explicit COptions(wxWindow* parent);
 

@@ -14,13 +14,12 @@ namespace {
 
 const wxColour kBorder(157, 157, 161);
 
-} // namespace
+}  // namespace
 
 CUGExcel::CUGExcel(wxWindow* parent, wxWindowID id, int rows, int cols)
     : wxGrid(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE)
 {
-    if (rows >= 0 && cols >= 0 && !GetTable())
-        CreateGrid(rows, cols, wxGridSelectCells);
+    if (rows >= 0 && cols >= 0 && !GetTable()) CreateGrid(rows, cols, wxGridSelectCells);
     OnSetup();
     Bind(wxEVT_KEY_DOWN, &CUGExcel::OnKeyDownEvent, this);
     Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, &CUGExcel::OnRightClick, this);
@@ -31,8 +30,10 @@ CUGExcel::~CUGExcel() = default;
 
 void CUGExcel::OnSetup()
 {
-    const wxFont arial = FindOrCreateFont(
-        wxFont(wxFontInfo(10).FaceName("Arial").Weight(wxFONTWEIGHT_EXTRALIGHT).Encoding(wxFONTENCODING_CP1252)));
+    const wxFont arial = FindOrCreateFont(wxFont(wxFontInfo(10)
+                                                     .FaceName("Arial")
+                                                     .Weight(wxFONTWEIGHT_EXTRALIGHT)
+                                                     .Encoding(wxFONTENCODING_CP1252)));
     SetDefaultCellFont(arial);
     SetLabelFont(arial);
     SetGridLineColour(kBorder);
@@ -51,15 +52,13 @@ void CUGExcel::OnSetup()
 
 int CUGExcel::FindDisplayedCol(int dataCol) const
 {
-    if (dataCol < 0 || dataCol >= GetNumberCols() || !IsColShown(dataCol))
-        return 0;
+    if (dataCol < 0 || dataCol >= GetNumberCols() || !IsColShown(dataCol)) return 0;
     return GetColPos(dataCol);
 }
 
 int CUGExcel::DataColAt(int displayedCol) const
 {
-    if (displayedCol < 0 || displayedCol >= GetNumberCols())
-        return -1;
+    if (displayedCol < 0 || displayedCol >= GetNumberCols()) return -1;
     return GetColAt(displayedCol);
 }
 
@@ -85,66 +84,55 @@ void CUGExcel::SetNumberCols(int cols)
 
 int CUGExcel::SetTextAt(int dataCol, int row, const std::string& text)
 {
-    if (dataCol < 0 || dataCol >= GetNumberCols())
-        return 1;
+    if (dataCol < 0 || dataCol >= GetNumberCols()) return 1;
     if (row == -1) {
         SetColLabelValue(dataCol, wxString::FromUTF8(text));
         return 0;
     }
-    if (row < 0 || row >= GetNumberRows())
-        return 1;
+    if (row < 0 || row >= GetNumberRows()) return 1;
     SetCellValue(row, dataCol, wxString::FromUTF8(text));
     return 0;
 }
 
 std::string CUGExcel::GetTextAt(int dataCol, int row) const
 {
-    if (dataCol < 0 || dataCol >= GetNumberCols())
-        return {};
-    if (row == -1)
-        return GetColLabelValue(dataCol).utf8_string();
-    if (row < 0 || row >= GetNumberRows())
-        return {};
+    if (dataCol < 0 || dataCol >= GetNumberCols()) return {};
+    if (row == -1) return GetColLabelValue(dataCol).utf8_string();
+    if (row < 0 || row >= GetNumberRows()) return {};
     return GetCellValue(row, dataCol).utf8_string();
 }
 
 int CUGExcel::SetBackColorAt(int dataCol, int row, const wxColour& colour)
 {
-    if (dataCol < 0 || dataCol >= GetNumberCols() || row < 0 || row >= GetNumberRows())
-        return 1;
+    if (dataCol < 0 || dataCol >= GetNumberCols() || row < 0 || row >= GetNumberRows()) return 1;
     SetCellBackgroundColour(row, dataCol, colour);
     return 0;
 }
 
 int CUGExcel::DeleteCellAt(int dataCol, int row)
 {
-    if (dataCol < 0 || dataCol >= GetNumberCols() || row < 0 || row >= GetNumberRows())
-        return 1;
-    if (!IsReadOnly(row, dataCol))
-        SetCellValue(row, dataCol, wxString());
+    if (dataCol < 0 || dataCol >= GetNumberCols() || row < 0 || row >= GetNumberRows()) return 1;
+    if (!IsReadOnly(row, dataCol)) SetCellValue(row, dataCol, wxString());
     SetAttr(row, dataCol, nullptr);
     return 0;
 }
 
 int CUGExcel::SetColWidthAt(int dataCol, int width)
 {
-    if (dataCol < 0 || dataCol >= GetNumberCols())
-        return 0;
+    if (dataCol < 0 || dataCol >= GetNumberCols()) return 0;
     SetColSize(dataCol, width);
     return 0;
 }
 
 int CUGExcel::GetColWidthAt(int dataCol) const
 {
-    if (dataCol < 0 || dataCol >= GetNumberCols())
-        return 0;
+    if (dataCol < 0 || dataCol >= GetNumberCols()) return 0;
     return GetColSize(dataCol);
 }
 
 int CUGExcel::GotoCellAt(int dataCol, int row)
 {
-    if (dataCol < 0 || dataCol >= GetNumberCols() || row < 0 || row >= GetNumberRows())
-        return 1;
+    if (dataCol < 0 || dataCol >= GetNumberCols() || row < 0 || row >= GetNumberRows()) return 1;
     SetGridCursor(row, dataCol);
     MakeCellVisible(row, dataCol);
     return 0;
@@ -162,8 +150,7 @@ int CUGExcel::GetCurrentColAt() const
 
 int CUGExcel::SelectRangeAt(int startCol, int startRow, int endCol, int endRow)
 {
-    if (GetNumberCols() == 0 || GetNumberRows() == 0)
-        return 1;
+    if (GetNumberCols() == 0 || GetNumberRows() == 0) return 1;
     SelectBlock(startRow, startCol, endRow, endCol, false);
     return 0;
 }
@@ -190,8 +177,7 @@ int CUGExcel::EnumFirstSelectedAt(int* col, int* row)
 
 int CUGExcel::EnumNextSelectedAt(int* col, int* row)
 {
-    if (m_enumPos >= m_enumCells.size())
-        return 1;
+    if (m_enumPos >= m_enumCells.size()) return 1;
     *col = m_enumCells[m_enumPos].first;
     *row = m_enumCells[m_enumPos].second;
     ++m_enumPos;
@@ -200,8 +186,7 @@ int CUGExcel::EnumNextSelectedAt(int* col, int* row)
 
 void CUGExcel::StartEditCurrent(int character)
 {
-    if (GetGridCursorRow() < 0 || GetGridCursorCol() < 0 || !CanEnableCellControl())
-        return;
+    if (GetGridCursorRow() < 0 || GetGridCursorCol() < 0 || !CanEnableCellControl()) return;
     EnableCellEditControl();
     if (character > 0 && IsCellEditControlShown()) {
         wxGridCellEditor* editor = GetCellEditor(GetGridCursorRow(), GetGridCursorCol());
@@ -220,22 +205,18 @@ void CUGExcel::FitToWindow(int startCol, int endCol)
     startCol = std::max(0, startCol);
     endCol = std::min(endCol, GetNumberCols() - 1);
     int total = 0;
-    for (int c = startCol; c <= endCol; ++c)
-        total += IsColShown(c) ? GetColSize(c) : 0;
+    for (int c = startCol; c <= endCol; ++c) total += IsColShown(c) ? GetColSize(c) : 0;
     const int width = GetClientSize().x - GetRowLabelSize();
-    if (total <= 0 || width <= 0)
-        return;
+    if (total <= 0 || width <= 0) return;
     for (int c = startCol; c <= endCol; ++c)
-        if (IsColShown(c))
-            SetColSize(c, GetColSize(c) * width / total);
+        if (IsColShown(c)) SetColSize(c, GetColSize(c) * width / total);
 }
 
 // ---- hiding -----------------------------------------------------------------------
 
 void CUGExcel::HideCol(int dataCol)
 {
-    if (dataCol < 0 || dataCol >= GetNumberCols() || !IsColShown(dataCol))
-        return;
+    if (dataCol < 0 || dataCol >= GetNumberCols() || !IsColShown(dataCol)) return;
     BeginBatch();
     m_hidden.push_back(dataCol);
     wxGrid::HideCol(dataCol);
@@ -246,8 +227,7 @@ void CUGExcel::HideCol(int dataCol)
 void CUGExcel::UnhideCol(int dataCol, int width)
 {
     const auto it = std::find(m_hidden.begin(), m_hidden.end(), dataCol);
-    if (it == m_hidden.end())
-        return;
+    if (it == m_hidden.end()) return;
     BeginBatch();
     m_hidden.erase(it);
     m_restart = 1;
@@ -260,8 +240,7 @@ void CUGExcel::UnhideCol(int dataCol, int width)
 
 int CUGExcel::GetNextHiddenCol()
 {
-    if (m_restart == 1)
-        m_hiddenCursor = 0;
+    if (m_restart == 1) m_hiddenCursor = 0;
     if (m_hiddenCursor >= m_hidden.size()) {
         m_restart = 1;
         return -1;
@@ -276,8 +255,7 @@ wxFont CUGExcel::FindOrCreateFont(const wxFont& font)
 {
     const wxString description = font.GetNativeFontInfoDesc();
     for (const wxFont& f : m_fonts)
-        if (f.GetNativeFontInfoDesc() == description)
-            return f;
+        if (f.GetNativeFontInfoDesc() == description) return f;
     m_fonts.push_back(font);
     return m_fonts.back();
 }
@@ -309,10 +287,11 @@ void CUGExcel::OnRightClick(wxGridEvent& event)
     const int row = event.GetRow();
     int section = kSectionGrid;
     if (event.GetEventType() == wxEVT_GRID_LABEL_RIGHT_CLICK)
-        section = row == -1 && col >= 0 ? kSectionTopHeading : col == -1 && row >= 0 ? kSectionSideHeading : kSectionCorner;
+        section = row == -1 && col >= 0   ? kSectionTopHeading
+                  : col == -1 && row >= 0 ? kSectionSideHeading
+                                          : kSectionCorner;
     const std::vector<MenuItem> items = OnMenuStart(col, row, section);
-    if (items.empty())
-        return;
+    if (items.empty()) return;
     wxMenu menu;
     for (const MenuItem& item : items) {
         if (item.text.empty() || item.id == -1)
@@ -321,8 +300,7 @@ void CUGExcel::OnRightClick(wxGridEvent& event)
             menu.Append(item.id, wxString::FromUTF8(item.text));
     }
     const int chosen = GetPopupMenuSelectionFromUser(menu);
-    if (chosen != wxID_NONE)
-        OnMenuCommand(col, row, section, chosen);
+    if (chosen != wxID_NONE) OnMenuCommand(col, row, section, chosen);
 }
 
 bool CUGExcel::ChooseCellFont(wxFont& font, wxColour& colour)
@@ -332,8 +310,7 @@ bool CUGExcel::ChooseCellFont(wxFont& font, wxColour& colour)
     data.SetColour(colour);
     data.EnableEffects(true);
     wxFontDialog dialog(this, data);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
+    if (dialog.ShowModal() != wxID_OK) return false;
     font = dialog.GetFontData().GetChosenFont();
     colour = dialog.GetFontData().GetColour();
     return true;
@@ -344,8 +321,7 @@ bool CUGExcel::ChooseColour(wxColour& colour)
     wxColourData data;
     data.SetColour(colour);
     wxColourDialog dialog(this, &data);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
+    if (dialog.ShowModal() != wxID_OK) return false;
     colour = dialog.GetColourData().GetColour();
     return true;
 }
@@ -362,8 +338,7 @@ void CUGExcel::OnMenuCommand(int col, int row, int, int item)
         HideCol(dataCol);
         break;
     case kMenuChangeFont: {
-        if (row < 0 || dataCol < 0)
-            break;
+        if (row < 0 || dataCol < 0) break;
         wxFont font = GetCellFont(row, dataCol);
         wxColour colour = GetCellTextColour(row, dataCol);
         if (ChooseCellFont(font, colour)) {
@@ -379,22 +354,19 @@ void CUGExcel::OnMenuCommand(int col, int row, int, int item)
         break;
     }
     case kMenuChangeBackColor: {
-        if (row < 0 || dataCol < 0)
-            break;
+        if (row < 0 || dataCol < 0) break;
         wxColour colour = GetCellBackgroundColour(row, dataCol);
         if (ChooseColour(colour)) {
             std::vector<std::pair<int, int>> cells;
             SelectedCells(cells);
-            for (const auto& [c, r] : cells)
-                SetCellBackgroundColour(r, c, colour);
+            for (const auto& [c, r] : cells) SetCellBackgroundColour(r, c, colour);
         }
         ForceRefresh();
         break;
     }
     case kMenuChangeColumnFont:
     case kMenuChangeColumnBackColor: {
-        if (dataCol < 0 || dataCol >= GetNumberCols())
-            break;
+        if (dataCol < 0 || dataCol >= GetNumberCols()) break;
         wxGridCellAttr* attr = new wxGridCellAttr;
         if (GetTable() && GetTable()->GetAttrProvider()) {
             if (wxGridCellAttr* old = GetTable()->GetAttr(-1, dataCol, wxGridCellAttr::Col)) {
@@ -405,7 +377,8 @@ void CUGExcel::OnMenuCommand(int col, int row, int, int item)
         bool changed = false;
         if (item == kMenuChangeColumnFont) {
             wxFont font = attr->HasFont() ? attr->GetFont() : GetDefaultCellFont();
-            wxColour colour = attr->HasTextColour() ? attr->GetTextColour() : GetDefaultCellTextColour();
+            wxColour colour =
+                attr->HasTextColour() ? attr->GetTextColour() : GetDefaultCellTextColour();
             if ((changed = ChooseCellFont(font, colour))) {
                 attr->SetFont(FindOrCreateFont(font));
                 attr->SetTextColour(colour);
@@ -413,8 +386,7 @@ void CUGExcel::OnMenuCommand(int col, int row, int, int item)
         } else {
             wxColour colour = attr->HasBackgroundColour() ? attr->GetBackgroundColour()
                                                           : GetDefaultCellBackgroundColour();
-            if ((changed = ChooseColour(colour)))
-                attr->SetBackgroundColour(colour);
+            if ((changed = ChooseColour(colour))) attr->SetBackgroundColour(colour);
         }
         if (changed)
             SetColAttr(dataCol, attr);
@@ -433,12 +405,10 @@ void CUGExcel::OnMenuCommand(int col, int row, int, int item)
 
 void CUGExcel::ResetSelectedCells()
 {
-    if (IsCellEditControlEnabled())
-        DisableCellEditControl();
+    if (IsCellEditControlEnabled()) DisableCellEditControl();
     std::vector<std::pair<int, int>> cells;
     SelectedCells(cells);
-    for (const auto& [c, r] : cells)
-        SetAttr(r, c, nullptr);
+    for (const auto& [c, r] : cells) SetAttr(r, c, nullptr);
     ForceRefresh();
 }
 
@@ -454,8 +424,7 @@ bool CUGExcel::OnKeyDown(int key, int modifiers)
 {
     const int cols = GetNumberCols();
     const int rows = GetNumberRows();
-    if (cols == 0 || rows == 0)
-        return false;
+    if (cols == 0 || rows == 0) return false;
     const int col = GetCurrentColAt();
     const int row = std::max(0, GetGridCursorRow());
     int tcol = col;
@@ -478,31 +447,25 @@ bool CUGExcel::OnKeyDown(int key, int modifiers)
         }
         break;
     case WXK_END:
-        if (col == cols - 1)
-            trow = rows - 1;
+        if (col == cols - 1) trow = rows - 1;
         break;
     case WXK_HOME:
-        if (col == 0)
-            trow = 0;
+        if (col == 0) trow = 0;
         break;
     case WXK_LEFT:
-        if (!ctrl)
-            return false;
+        if (!ctrl) return false;
         tcol = 0;
         break;
     case WXK_UP:
-        if (!ctrl)
-            return false;
+        if (!ctrl) return false;
         trow = 0;
         break;
     case WXK_RIGHT:
-        if (!ctrl)
-            return false;
+        if (!ctrl) return false;
         tcol = cols - 1;
         break;
     case WXK_DOWN:
-        if (!ctrl)
-            return false;
+        if (!ctrl) return false;
         trow = rows - 1;
         break;
     case WXK_DELETE:
@@ -542,19 +505,13 @@ std::uint32_t CUGExcel::BlendColors(std::uint32_t a, std::uint32_t b, double f)
 
 int CUGExcel::OnSortEvaluate(const SortCell* cell1, const SortCell* cell2, int flags)
 {
-    if (!cell1 && !cell2)
-        return 0;
-    if (!cell1)
-        return 1;
-    if (!cell2)
-        return -1;
-    if (flags & 2)
-        std::swap(cell1, cell2);
+    if (!cell1 && !cell2) return 0;
+    if (!cell1) return 1;
+    if (!cell2) return -1;
+    if (flags & 2) std::swap(cell1, cell2);
     auto byText = [&]() {
-        if (!cell1->hasText)
-            return 1;
-        if (!cell2->hasText)
-            return -1;
+        if (!cell1->hasText) return 1;
+        if (!cell2->hasText) return -1;
         const int c = std::strcmp(cell1->text.c_str(), cell2->text.c_str());
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     };

@@ -14,11 +14,15 @@
 #include <utility>
 #include <vector>
 
-class CUGExcel : public wxGrid
-{
+class CUGExcel : public wxGrid {
 public:
     // Popup menu sections and item ids.
-    enum Section { kSectionGrid = 1, kSectionTopHeading = 2, kSectionSideHeading = 3, kSectionCorner = 4 };
+    enum Section {
+        kSectionGrid = 1,
+        kSectionTopHeading = 2,
+        kSectionSideHeading = 3,
+        kSectionCorner = 4
+    };
     enum MenuId {
         kMenuHideCol = 15101,
         kMenuChangeFont = 15102,
@@ -30,7 +34,13 @@ public:
         kMenuUnhideBase = 16000
     };
     // Cell data types of the sort comparison.
-    enum CellType { kTypeText = 1, kTypeNumber = 2, kTypeBool = 3, kTypeTime = 4, kTypeCurrency = 5 };
+    enum CellType {
+        kTypeText = 1,
+        kTypeNumber = 2,
+        kTypeBool = 3,
+        kTypeTime = 4,
+        kTypeCurrency = 5
+    };
 
     struct MenuItem {
         int id;

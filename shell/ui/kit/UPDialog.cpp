@@ -8,8 +8,8 @@
 #include <wx/time.h>
 #include <wx/timer.h>
 
-CUPDialog::CUPDialog(wxWindow* parent, ProgressWorkFunction work, void* userArg, const std::string& title,
-                     bool cancelAllowed)
+CUPDialog::CUPDialog(wxWindow* parent, ProgressWorkFunction work, void* userArg,
+                     const std::string& title, bool cancelAllowed)
     : m_pParent(parent), m_bCancelAllowed(cancelAllowed), m_title(title.substr(0, 255))
 {
     m_context.work = work;
@@ -44,10 +44,8 @@ int CUPDialog::GetShownPos() const
 
 void CUPDialog::SetCancelEnabled(bool enabled)
 {
-    if (m_pCancel)
-        m_pCancel->Enable(enabled);
-    if (m_pDialog)
-        m_pDialog->EnableCloseButton(enabled);
+    if (m_pCancel) m_pCancel->Enable(enabled);
+    if (m_pDialog) m_pDialog->EnableCloseButton(enabled);
 }
 
 int CUPDialog::DoModal()
@@ -57,8 +55,8 @@ int CUPDialog::DoModal()
     m_bSecondNotice = false;
     m_result = 0;
 
-    wxDialog dialog(m_pParent, wxID_ANY, wxString::FromUTF8(m_title), wxDefaultPosition, wxDefaultSize,
-                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    wxDialog dialog(m_pParent, wxID_ANY, wxString::FromUTF8(m_title), wxDefaultPosition,
+                    wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     m_pDialog = &dialog;
     m_pText = new wxStaticText(&dialog, 1026, wxString(), wxDefaultPosition, wxSize(344, -1),
                                wxST_NO_AUTORESIZE);
@@ -72,7 +70,8 @@ int CUPDialog::DoModal()
     dialog.CentreOnParent();
     dialog.SetEscapeId(wxID_NONE);
 
-    dialog.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Cancel(); }, wxID_CANCEL);
+    dialog.Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Cancel(); }, wxID_CANCEL);
     dialog.Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE)
             Cancel();
@@ -86,8 +85,7 @@ int CUPDialog::DoModal()
             Cancel();
         }
     });
-    if (!m_bCancelAllowed)
-        SetCancelEnabled(false);
+    if (!m_bCancelAllowed) SetCancelEnabled(false);
 
     m_pText->SetLabel(wxString());
     m_pGauge->SetValue(0);
@@ -119,11 +117,9 @@ int CUPDialog::DoModal()
 
 void CUPDialog::Cancel()
 {
-    if (!m_bCancelAllowed || m_bCancelling || !m_pDialog)
-        return;
+    if (!m_bCancelAllowed || m_bCancelling || !m_pDialog) return;
     // Work that has already returned keeps its outcome.
-    if (!m_worker.RequestCancel())
-        return;
+    if (!m_worker.RequestCancel()) return;
     m_bCancelling = true;
     m_cancelStartMs = wxGetLocalTimeMillis().GetValue();
     m_pText->SetLabel("Termination Initiated..");
@@ -132,14 +128,11 @@ void CUPDialog::Cancel()
 
 void CUPDialog::OnTimer()
 {
-    if (!m_pDialog)
-        return;
+    if (!m_pDialog) return;
     const ProgressWorkerContext::Reports reports = m_context.TakeReports();
     if (!m_bCancelling) {
-        if (reports.text)
-            m_pText->SetLabel(wxString::FromUTF8(*reports.text));
-        if (reports.position)
-            m_pGauge->SetValue(std::max(0, std::min(100, *reports.position)));
+        if (reports.text) m_pText->SetLabel(wxString::FromUTF8(*reports.text));
+        if (reports.position) m_pGauge->SetValue(std::max(0, std::min(100, *reports.position)));
     }
     if (m_worker.Finished()) {
         m_worker.Join();

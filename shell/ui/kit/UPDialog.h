@@ -19,8 +19,7 @@ class wxGauge;
 class wxStaticText;
 class wxTimer;
 
-class CUPDialog
-{
+class CUPDialog {
 public:
     // Results of DoModal.
     static constexpr int kSucceeded = 1;
