@@ -24,17 +24,16 @@ namespace {
 
 constexpr int kRows = 501, kCols = 1001;  // (kRows - 1) * (kCols - 1) * 2 = 1,000,000 faces
 
-class Natural : public landxml::LandXmlUi {
+class Natural : public import::LandXmlUi {
 public:
-    std::optional<landxml::SurfaceKind> AskSurfaceKind(const std::string&, int, int) override
+    std::optional<import::SurfaceKind> AskSurfaceKind(const std::string&, int, int) override
     {
-        return landxml::SurfaceKind::Natural;
+        return import::SurfaceKind::Natural;
     }
-    landxml::NumberClash AskNumberClash(int, std::int32_t) override
-    {
-        return landxml::NumberClash::Replace;
-    }
-};
+    import::NumberClash AskNumberClash(int, std::int32_t) override {
+        return import::NumberClash::Replace;
+}
+};  // namespace
 
 std::string MakeFolder()
 {
@@ -108,13 +107,13 @@ void BM_ImportMillionFaceLandXml(benchmark::State& state)
         state.ResumeTiming();
 
         platform::NullProgress progress;
-        landxml::CLandXmlImport reader;
+        import::CLandXmlImport reader;
         if (!reader.Read(file, progress)) {
             state.SkipWithError(reader.Error().c_str());
             break;
         }
         Natural ui;
-        const landxml::LandXmlResult result = reader.AddToJob(*doc, ui, progress);
+        const import::LandXmlResult result = reader.AddToJob(*doc, ui, progress);
         if (result.triangles != 1000000) state.SkipWithError("not every face became a triangle");
         benchmark::DoNotOptimize(result.points);
 
@@ -138,7 +137,7 @@ void BM_ReadMillionFaceLandXml(benchmark::State& state)
     const std::string& file = MillionFaceFile();
     for (auto _ : state) {
         platform::NullProgress progress;
-        landxml::CLandXmlImport reader;
+        import::CLandXmlImport reader;
         if (!reader.Read(file, progress)) state.SkipWithError(reader.Error().c_str());
         benchmark::DoNotOptimize(reader.m_Surfaces.size());
     }

@@ -511,202 +511,202 @@ CDatumContext::CDatumContext()
 
 int CDatumContext::DatumReset()
 {
-    in_ = Side{};
-    out_ = Side{};
-    in_.datum = 1927;
-    out_.datum = 1983;
-    geoidCode_ = 0;
-    usngDigits_ = 5;
+    m_in = Side{};
+    m_out = Side{};
+    m_in.datum = 1927;
+    m_out.datum = 1983;
+    m_geoidCode = 0;
+    m_usngDigits = 5;
     return 1;
 }
 
 int CDatumContext::DatumSetInSystem(int system)
 {
     if (system < 1 || system > 4) return -70;
-    in_.system = system;
+    m_in.system = system;
     return 1;
 }
 
 int CDatumContext::DatumSetOutSystem(int system)
 {
     if (system < 1 || system > 4) return -73;
-    out_.system = system;
+    m_out.system = system;
     return 1;
 }
 
 int CDatumContext::DatumSetInDatum(int datum)
 {
     if (datum != 1927 && datum != 1983 && datum != 1991) return -71;
-    in_.datum = datum;
+    m_in.datum = datum;
     return 1;
 }
 
 int CDatumContext::DatumSetOutDatum(int datum)
 {
     if (datum != 1927 && datum != 1983 && datum != 1991) return -74;
-    out_.datum = datum;
+    m_out.datum = datum;
     return 1;
 }
 
 int CDatumContext::DatumSetInUnits(int units)
 {
     if (units < 1 || units > 3) return -72;
-    in_.units = units;
+    m_in.units = units;
     return 1;
 }
 
 int CDatumContext::DatumSetOutUnits(int units)
 {
     if (units < 1 || units > 3) return -75;
-    out_.units = units;
+    m_out.units = units;
     return 1;
 }
 
 int CDatumContext::DatumSetInZone(int zone)
 {
-    in_.zone = zone;
+    m_in.zone = zone;
     return 1;
 }
 
 int CDatumContext::DatumSetOutZone(int zone)
 {
-    out_.zone = zone;
+    m_out.zone = zone;
     return 1;
 }
 
 int CDatumContext::DatumSetInX(double x)
 {
-    inX_ = x;
+    m_inX = x;
     return 1;
 }
 
 int CDatumContext::DatumSetInY(double y)
 {
-    inY_ = y;
+    m_inY = y;
     return 1;
 }
 
 int CDatumContext::DatumSetInZ(double z)
 {
-    inZ_ = z;
+    m_inZ = z;
     return 1;
 }
 
 int CDatumContext::DatumInitialise()
 {
-    gridProblem_.clear();
+    m_gridProblem.clear();
     // 1. Defaults.
-    inputProjection_ = &GeographicInput;
-    usngReader_ = &NoUsngInput;
-    inputShift_ = &NoDatumShift;
-    outputShift_ = &NoDatumShift;
-    geoid_ = &NoGeoidModel;
-    vertcon_ = &NoVertconModel;
-    inputFactor_ = &NoCombinedFactor;
-    outputFactor_ = &NoCombinedFactor;
-    inputVertical_ = &VerticalUnchanged;
-    outputVertical_ = &VerticalUnchanged;
-    outputProjection_ = &GeographicOutput;
-    usngWriter_ = &NoUsngOutput;
-    inputVerticalUnits_ = &SameLengthUnit;
-    outputVerticalUnits_ = &SameLengthUnit;
-    horizontalUnits_ = &SameLengthUnit;
-    bound_ = true;
+    m_inputProjection = &GeographicInput;
+    m_usngReader = &NoUsngInput;
+    m_inputShift = &NoDatumShift;
+    m_outputShift = &NoDatumShift;
+    m_geoid = &NoGeoidModel;
+    m_vertcon = &NoVertconModel;
+    m_inputFactor = &NoCombinedFactor;
+    m_outputFactor = &NoCombinedFactor;
+    m_inputVertical = &VerticalUnchanged;
+    m_outputVertical = &VerticalUnchanged;
+    m_outputProjection = &GeographicOutput;
+    m_usngWriter = &NoUsngOutput;
+    m_inputVerticalUnits = &SameLengthUnit;
+    m_outputVerticalUnits = &SameLengthUnit;
+    m_horizontalUnits = &SameLengthUnit;
+    m_bound = true;
 
     // 2. Heights change datum only when both sides name one.
-    if (in_.verticalDatum == 0 || out_.verticalDatum == 0) {
-        in_.verticalDatum = 0;
-        out_.verticalDatum = 0;
+    if (m_in.verticalDatum == 0 || m_out.verticalDatum == 0) {
+        m_in.verticalDatum = 0;
+        m_out.verticalDatum = 0;
     }
 
     // 3. Input datum and projection.
-    if (in_.datum == 1927)
-        inputShift_ = &ShiftNad27ToNad83;
-    else if (in_.datum == 1983)
-        inputShift_ = &NoDatumShift;
-    else if (in_.datum == 1991)
-        inputShift_ = &No1991Grids;
+    if (m_in.datum == 1927)
+        m_inputShift = &ShiftNad27ToNad83;
+    else if (m_in.datum == 1983)
+        m_inputShift = &NoDatumShift;
+    else if (m_in.datum == 1991)
+        m_inputShift = &No1991Grids;
     else
         return -71;
-    const bool in27 = in_.datum == 1927;
-    if (in_.system == kSystemStatePlane)
-        inputProjection_ = in27 ? &StatePlane27In : &StatePlane83In;
-    else if (in_.system == kSystemUtm)
-        inputProjection_ = in27 ? &Utm27In : &Utm83In;
-    else if (in_.system == kSystemUsng)
-        usngReader_ = in27 ? &Usng27In : &Usng83In;
+    const bool in27 = m_in.datum == 1927;
+    if (m_in.system == kSystemStatePlane)
+        m_inputProjection = in27 ? &StatePlane27In : &StatePlane83In;
+    else if (m_in.system == kSystemUtm)
+        m_inputProjection = in27 ? &Utm27In : &Utm83In;
+    else if (m_in.system == kSystemUsng)
+        m_usngReader = in27 ? &Usng27In : &Usng83In;
 
     // 4. Output datum and projection.
-    if (out_.datum == 1927)
-        outputShift_ = &ShiftNad83ToNad27;
-    else if (out_.datum == 1983)
-        outputShift_ = &NoDatumShift;
-    else if (out_.datum == 1991)
-        outputShift_ = &No1991Grids;
+    if (m_out.datum == 1927)
+        m_outputShift = &ShiftNad83ToNad27;
+    else if (m_out.datum == 1983)
+        m_outputShift = &NoDatumShift;
+    else if (m_out.datum == 1991)
+        m_outputShift = &No1991Grids;
     else
         return -74;
-    const bool out27 = out_.datum == 1927;
-    if (out_.system == kSystemStatePlane)
-        outputProjection_ = out27 ? &StatePlane27Out : &StatePlane83Out;
-    else if (out_.system == kSystemUtm)
-        outputProjection_ = out27 ? &Utm27Out : &Utm83Out;
-    else if (out_.system == kSystemUsng)
-        usngWriter_ = out27 ? &Usng27Out : &Usng83Out;
+    const bool out27 = m_out.datum == 1927;
+    if (m_out.system == kSystemStatePlane)
+        m_outputProjection = out27 ? &StatePlane27Out : &StatePlane83Out;
+    else if (m_out.system == kSystemUtm)
+        m_outputProjection = out27 ? &Utm27Out : &Utm83Out;
+    else if (m_out.system == kSystemUsng)
+        m_usngWriter = out27 ? &Usng27Out : &Usng83Out;
 
     // 5. Input system.
-    if (in_.system < 1 || in_.system > 4) return -70;
-    if (in_.system == kSystemUsng) in_.units = kUnitMetre;
+    if (m_in.system < 1 || m_in.system > 4) return -70;
+    if (m_in.system == kSystemUsng) m_in.units = kUnitMetre;
 
     // 6. Combined factors.
-    if (in_.verticalDatum != 0 && in_.system != kSystemGeographic)
-        inputFactor_ = in27 ? &CombinedFactor27 : &CombinedFactor83;
-    if (out_.system < 1 || out_.system > 4) return -73;
-    if (out_.verticalDatum != 0 && out_.system != kSystemGeographic)
-        outputFactor_ = out27 ? &CombinedFactor27 : &CombinedFactor83;
+    if (m_in.verticalDatum != 0 && m_in.system != kSystemGeographic)
+        m_inputFactor = in27 ? &CombinedFactor27 : &CombinedFactor83;
+    if (m_out.system < 1 || m_out.system > 4) return -73;
+    if (m_out.verticalDatum != 0 && m_out.system != kSystemGeographic)
+        m_outputFactor = out27 ? &CombinedFactor27 : &CombinedFactor83;
 
     // 7. Output system.
-    if (out_.system == kSystemUsng) out_.units = kUnitMetre;
+    if (m_out.system == kSystemUsng) m_out.units = kUnitMetre;
 
     // 8. Datum 1991 has no grids.
-    if (in_.datum == 1991 || out_.datum == 1991) return -1;
+    if (m_in.datum == 1991 || m_out.datum == 1991) return -1;
 
     // 9. NADCON for a NAD27 side; the grids come from the grid folder.
     const std::string gridFolder = DatumGridFolder();
     auto gridFailure = [this](int rc) {
-        gridProblem_ = grids.Problem();
+        m_gridProblem = grids.Problem();
         return rc;
     };
-    if (!(in_.datum == 1983 && out_.datum == 1983)) {
+    if (!(m_in.datum == 1983 && m_out.datum == 1983)) {
         const int rc = grids.OpenNadconGrids(gridFolder);
         if (rc < 0) return gridFailure(rc);
     }
 
     // 10. VERTCON for NGVD 1929 heights.
-    if (in_.verticalDatum == 1929 || out_.verticalDatum == 1929) {
+    if (m_in.verticalDatum == 1929 || m_out.verticalDatum == 1929) {
         const int rc = grids.OpenVertconGrids(gridFolder);
         if (rc < 0) return gridFailure(rc);
-        vertcon_ = &VertconShift;
+        m_vertcon = &VertconShift;
     }
 
     // 11. Geoid model.
-    const bool gridSide = (in_.system != kSystemGeographic && in_.datum != 1927) ||
-                          (out_.system != kSystemGeographic && out_.datum != 1927);
-    if (in_.verticalDatum == 1980 || out_.verticalDatum == 1980 || gridSide) {
-        switch (geoidCode_) {
+    const bool gridSide = (m_in.system != kSystemGeographic && m_in.datum != 1927) ||
+                          (m_out.system != kSystemGeographic && m_out.datum != 1927);
+    if (m_in.verticalDatum == 1980 || m_out.verticalDatum == 1980 || gridSide) {
+        switch (m_geoidCode) {
         case 0:
             break;
         case 1990:
         case 1993:
         case 1996: {
-            geoid_ = &GeoidHeightGeo;
-            const int rc = grids.OpenGeoidGrids(geoidCode_, gridFolder);
+            m_geoid = &GeoidHeightGeo;
+            const int rc = grids.OpenGeoidGrids(m_geoidCode, gridFolder);
             if (rc < 0) return gridFailure(rc);
             break;
         }
         case 1999:
         case 2003: {
-            geoid_ = &GeoidHeightBin;
-            const int rc = grids.OpenGeoidGrids(geoidCode_, gridFolder);
+            m_geoid = &GeoidHeightBin;
+            const int rc = grids.OpenGeoidGrids(m_geoidCode, gridFolder);
             if (rc < 0) return gridFailure(rc);
             break;
         }
@@ -716,60 +716,60 @@ int CDatumContext::DatumInitialise()
     }
 
     // 12. Vertical datums.
-    switch (in_.verticalDatum) {
+    switch (m_in.verticalDatum) {
     case 0:
     case 1988:
-        inputVertical_ = &VerticalUnchanged;
+        m_inputVertical = &VerticalUnchanged;
         break;
     case 1929:
-        inputVertical_ = &VerticalFrom1929;
+        m_inputVertical = &VerticalFrom1929;
         break;
     case 1980:
-        inputVertical_ = &VerticalFromEllipsoid;
+        m_inputVertical = &VerticalFromEllipsoid;
         break;
     default:
         return -81;
     }
-    switch (out_.verticalDatum) {
+    switch (m_out.verticalDatum) {
     case 0:
     case 1988:
-        outputVertical_ = &VerticalUnchanged;
+        m_outputVertical = &VerticalUnchanged;
         break;
     case 1929:
-        outputVertical_ = &VerticalTo1929;
+        m_outputVertical = &VerticalTo1929;
         break;
     case 1980:
-        outputVertical_ = &VerticalToEllipsoid;
+        m_outputVertical = &VerticalToEllipsoid;
         break;
     default:
         return -83;
     }
 
     // 13. Vertical units.
-    switch (in_.verticalUnits) {
+    switch (m_in.verticalUnits) {
     case 1:
-        inputVerticalUnits_ = &UsFeetToMetres;
+        m_inputVerticalUnits = &UsFeetToMetres;
         break;
     case 2:
-        inputVerticalUnits_ = &FeetToMetres;
+        m_inputVerticalUnits = &FeetToMetres;
         break;
     case 0:
     case 3:
-        inputVerticalUnits_ = &SameLengthUnit;
+        m_inputVerticalUnits = &SameLengthUnit;
         break;
     default:
         return -82;
     }
-    switch (out_.verticalUnits) {
+    switch (m_out.verticalUnits) {
     case 1:
-        outputVerticalUnits_ = &MetresToUsFeet;
+        m_outputVerticalUnits = &MetresToUsFeet;
         break;
     case 2:
-        outputVerticalUnits_ = &MetresToFeet;
+        m_outputVerticalUnits = &MetresToFeet;
         break;
     case 0:
     case 3:
-        outputVerticalUnits_ = &SameLengthUnit;
+        m_outputVerticalUnits = &SameLengthUnit;
         break;
     default:
         return -84;
@@ -777,29 +777,29 @@ int CDatumContext::DatumInitialise()
 
     // 14. Horizontal units.
     LengthConversion h = &SameLengthUnit;
-    if (SelectUnitConversion(in_.units, out_.units, &h) == 1) horizontalUnits_ = h;
+    if (SelectUnitConversion(m_in.units, m_out.units, &h) == 1) m_horizontalUnits = h;
     return 1;
 }
 
 int CDatumContext::DatumConvert()
 {
-    if (!bound_) {
-        lastStatus_ = 0;
+    if (!m_bound) {
+        m_lastStatus = 0;
         return 0;
     }
     auto fail = [this](int rc) {
-        lastStatus_ = rc;
+        m_lastStatus = rc;
         return rc;
     };
-    aux_ = Auxiliary{};
+    m_aux = Auxiliary{};
     int rc = 0;
 
-    const double heightIn = inputVerticalUnits_(inZ_);
+    const double heightIn = m_inputVerticalUnits(m_inZ);
     double lat = 0, lon = 0;
-    rc = inputProjection_(*this, in_.zone, in_.units, &lat, &lon, &inY_, &inX_, &aux_.inConvergence,
-                          &aux_.inScale);
+    rc = m_inputProjection(*this, m_in.zone, m_in.units, &lat, &lon, &m_inY, &m_inX,
+                           &m_aux.inConvergence, &m_aux.inScale);
     if (rc != 1) return fail(rc);
-    rc = usngReader_(*this, &lat, &lon, &aux_.inConvergence, &aux_.inScale, &usngInput_);
+    rc = m_usngReader(*this, &lat, &lon, &m_aux.inConvergence, &m_aux.inScale, &m_usngInput);
     if (rc != 1) return fail(rc);
     // Whatever the input system, no stage gets a position that is on no map.
     rc = CheckGeographic(lat, lon);
@@ -808,54 +808,54 @@ int CDatumContext::DatumConvert()
     // East-positive from here to the output datum shift.
     lon = -lon;
     double lat83 = 0, lon83 = 0;
-    rc = inputShift_(*this, &lon, &lat, &lon83, &lat83, &aux_.latShift, &aux_.lonShift,
-                     &aux_.northShift, &aux_.eastShift);
+    rc = m_inputShift(*this, &lon, &lat, &lon83, &lat83, &m_aux.latShift, &m_aux.lonShift,
+                      &m_aux.northShift, &m_aux.eastShift);
     if (rc != 1) return fail(rc);
 
-    const int geoidCode = geoid_(*this, lon83, lat83, &aux_.geoidHeight);
-    rc = inputFactor_(&aux_.inFactor, heightIn, aux_.inScale, aux_.geoidHeight, geoidCode);
+    const int geoidCode = m_geoid(*this, lon83, lat83, &m_aux.geoidHeight);
+    rc = m_inputFactor(&m_aux.inFactor, heightIn, m_aux.inScale, m_aux.geoidHeight, geoidCode);
     if (rc != 1) return fail(rc);
-    const int vertconCode = vertcon_(*this, lon83, lat83, &aux_.vertconShift);
+    const int vertconCode = m_vertcon(*this, lon83, lat83, &m_aux.vertconShift);
 
     double heightMid = 0, heightOut = 0;
-    rc = inputVertical_(heightIn, &heightMid, aux_.geoidHeight, aux_.vertconShift, geoidCode,
-                        vertconCode);
-    if (rc != 1) return fail(rc);
-    rc = outputVertical_(heightMid, &heightOut, aux_.geoidHeight, aux_.vertconShift, geoidCode,
+    rc = m_inputVertical(heightIn, &heightMid, m_aux.geoidHeight, m_aux.vertconShift, geoidCode,
                          vertconCode);
+    if (rc != 1) return fail(rc);
+    rc = m_outputVertical(heightMid, &heightOut, m_aux.geoidHeight, m_aux.vertconShift, geoidCode,
+                          vertconCode);
     if (rc != 1) return fail(rc);
 
     double latOut = 0, lonOut = 0;
-    rc = outputShift_(*this, &lon83, &lat83, &lonOut, &latOut, &aux_.latShift, &aux_.lonShift,
-                      &aux_.northShift, &aux_.eastShift);
+    rc = m_outputShift(*this, &lon83, &lat83, &lonOut, &latOut, &m_aux.latShift, &m_aux.lonShift,
+                       &m_aux.northShift, &m_aux.eastShift);
     if (rc != 1) return fail(rc);
     lonOut = -lonOut;
 
     double northing = 0, easting = 0;
-    rc = outputProjection_(*this, out_.zone, out_.units, &latOut, &lonOut, &northing, &easting,
-                           &aux_.outConvergence, &aux_.outScale);
+    rc = m_outputProjection(*this, m_out.zone, m_out.units, &latOut, &lonOut, &northing, &easting,
+                            &m_aux.outConvergence, &m_aux.outScale);
     if (rc != 1) return fail(rc);
     std::string usng;
-    rc = usngWriter_(*this, northing, easting, usngDigits_, &usng, &aux_.outConvergence,
-                     &aux_.outScale);
+    rc = m_usngWriter(*this, northing, easting, m_usngDigits, &usng, &m_aux.outConvergence,
+                      &m_aux.outScale);
     if (rc != 1) return fail(rc);
-    rc = outputFactor_(&aux_.outFactor, heightOut, aux_.outScale, aux_.geoidHeight, geoidCode);
+    rc = m_outputFactor(&m_aux.outFactor, heightOut, m_aux.outScale, m_aux.geoidHeight, geoidCode);
     if (rc != 1) return fail(rc);
     if (CheckGeographic(latOut, lonOut) != 1 || CheckGrid(northing, easting) != 1)
         return fail(kErrorBadGridValue);
 
-    usngOutput_ = usng;
-    outX_ = easting;
-    outY_ = northing;
-    outZ_ = outputVerticalUnits_(heightOut);
-    lastStatus_ = 1;
+    m_usngOutput = usng;
+    m_outX = easting;
+    m_outY = northing;
+    m_outZ = m_outputVerticalUnits(heightOut);
+    m_lastStatus = 1;
     return 1;
 }
 
 std::string CDatumContext::DatumFailureText(int code) const
 {
     std::string text = DatumErrorText(code);
-    if (!gridProblem_.empty()) text += " " + gridProblem_;
+    if (!m_gridProblem.empty()) text += " " + m_gridProblem;
     return text;
 }
 

@@ -98,16 +98,16 @@ public:
     // 1, 0 when the stages were never bound, or the failing stage's code. The
     // output registers change only on success.
     int DatumConvert();
-    double DatumGetOutX() const { return outX_; }
-    double DatumGetOutY() const { return outY_; }
-    double DatumGetOutZ() const { return outZ_; }
+    double DatumGetOutX() const { return m_outX; }
+    double DatumGetOutY() const { return m_outY; }
+    double DatumGetOutZ() const { return m_outZ; }
 
     // The result of the last DatumConvert.
-    int LastStatus() const { return lastStatus_; }
+    int LastStatus() const { return m_lastStatus; }
 
     // The grid file behind the last failed DatumInitialise, as a sentence
     // (empty when no grid was missing or damaged).
-    const std::string& DatumGridProblem() const { return gridProblem_; }
+    const std::string& DatumGridProblem() const { return m_gridProblem; }
     // DatumErrorText of the code, followed by the grid problem when there is
     // one: what a caller shows the user.
     std::string DatumFailureText(int code) const;
@@ -121,8 +121,8 @@ public:
         int verticalDatum = 0;
         int verticalUnits = kUnitMetre;
     };
-    const Side& InSide() const { return in_; }
-    const Side& OutSide() const { return out_; }
+    const Side& InSide() const { return m_in; }
+    const Side& OutSide() const { return m_out; }
 
     StatePlane83StageState statePlane83Out;
     StatePlane83StageState statePlane83In;
@@ -133,34 +133,34 @@ public:
     CDatumGrids grids;
 
 private:
-    Side in_;
-    Side out_;
-    int geoidCode_ = 0;
-    int usngDigits_ = 5;
-    std::string usngInput_;
-    std::string usngOutput_;
+    Side m_in;
+    Side m_out;
+    int m_geoidCode = 0;
+    int m_usngDigits = 5;
+    std::string m_usngInput;
+    std::string m_usngOutput;
 
-    double inX_ = 0, inY_ = 0, inZ_ = 0;
-    double outX_ = 0, outY_ = 0, outZ_ = 0;
-    int lastStatus_ = 0;
-    std::string gridProblem_;
+    double m_inX = 0, m_inY = 0, m_inZ = 0;
+    double m_outX = 0, m_outY = 0, m_outZ = 0;
+    int m_lastStatus = 0;
+    std::string m_gridProblem;
 
-    bool bound_ = false;
-    InputProjectionStage inputProjection_ = nullptr;
-    UsngInputStage usngReader_ = nullptr;
-    DatumShiftStage inputShift_ = nullptr;
-    GridValueStage geoid_ = nullptr;
-    GridValueStage vertcon_ = nullptr;
-    CombinedFactorStage inputFactor_ = nullptr;
-    CombinedFactorStage outputFactor_ = nullptr;
-    VerticalDatumStage inputVertical_ = nullptr;
-    VerticalDatumStage outputVertical_ = nullptr;
-    DatumShiftStage outputShift_ = nullptr;
-    OutputProjectionStage outputProjection_ = nullptr;
-    UsngOutputStage usngWriter_ = nullptr;
-    LengthConversion inputVerticalUnits_ = nullptr;
-    LengthConversion outputVerticalUnits_ = nullptr;
-    LengthConversion horizontalUnits_ = nullptr;
+    bool m_bound = false;
+    InputProjectionStage m_inputProjection = nullptr;
+    UsngInputStage m_usngReader = nullptr;
+    DatumShiftStage m_inputShift = nullptr;
+    GridValueStage m_geoid = nullptr;
+    GridValueStage m_vertcon = nullptr;
+    CombinedFactorStage m_inputFactor = nullptr;
+    CombinedFactorStage m_outputFactor = nullptr;
+    VerticalDatumStage m_inputVertical = nullptr;
+    VerticalDatumStage m_outputVertical = nullptr;
+    DatumShiftStage m_outputShift = nullptr;
+    OutputProjectionStage m_outputProjection = nullptr;
+    UsngOutputStage m_usngWriter = nullptr;
+    LengthConversion m_inputVerticalUnits = nullptr;
+    LengthConversion m_outputVerticalUnits = nullptr;
+    LengthConversion m_horizontalUnits = nullptr;
 
     // Auxiliary results of the last conversion.
     struct Auxiliary {
@@ -168,7 +168,7 @@ private:
         double inFactor = 0, outFactor = 0;
         double geoidHeight = 0, vertconShift = 0;
         double latShift = 0, lonShift = 0, northShift = 0, eastShift = 0;
-    } aux_;
+    } m_aux;
 };
 
 // The context of the calling thread, for callers that share one across calls

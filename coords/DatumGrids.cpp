@@ -355,8 +355,8 @@ int CDatumGrids::OpenNadconGrids(const std::string& folder)
 {
     static const char* const kAreas[] = {"conus",    "prvi",   "hawaii", "stlrnc",
                                          "stgeorge", "stpaul", "alaska"};
-    nadcon_.clear();
-    problem_.clear();
+    m_nadcon.clear();
+    m_problem.clear();
     std::string firstMissing;
     int opened = 0;
     for (const char* name : kAreas) {
@@ -364,21 +364,21 @@ int CDatumGrids::OpenNadconGrids(const std::string& folder)
         area.name = name;
         GridBytes las, los;
         const std::string lasPath = folder + name + ".las", losPath = folder + name + ".los";
-        const int a = LoadFile(lasPath, &las, &problem_);
-        const int b = LoadFile(losPath, &los, &problem_);
+        const int a = LoadFile(lasPath, &las, &m_problem);
+        const int b = LoadFile(losPath, &los, &m_problem);
         if (a < 0 || b < 0) return -62;
         if (a == 0 || b == 0) {
             if (firstMissing.empty()) firstMissing = a == 0 ? lasPath : losPath;
-            nadcon_.push_back(std::move(area));
+            m_nadcon.push_back(std::move(area));
             continue;
         }
         std::string why;
         if (!DecodeNadconLayoutGrid(las, 2, &area.las, &why)) {
-            problem_ = "The grid file \"" + lasPath + "\" " + why + ".";
+            m_problem = "The grid file \"" + lasPath + "\" " + why + ".";
             return -62;
         }
         if (!DecodeNadconLayoutGrid(los, 2, &area.los, &why)) {
-            problem_ = "The grid file \"" + losPath + "\" " + why + ".";
+            m_problem = "The grid file \"" + losPath + "\" " + why + ".";
             return -62;
         }
         area.las.path = lasPath;
@@ -398,15 +398,15 @@ int CDatumGrids::OpenNadconGrids(const std::string& folder)
         else if (p.dy != q.dy)
             mismatch = -68;
         if (mismatch != 0) {
-            problem_ = "The grid files \"" + lasPath + "\" and \"" + losPath +
-                       "\" do not cover the same grid.";
+            m_problem = "The grid files \"" + lasPath + "\" and \"" + losPath +
+                        "\" do not cover the same grid.";
             return mismatch;
         }
         ++opened;
-        nadcon_.push_back(std::move(area));
+        m_nadcon.push_back(std::move(area));
     }
     if (opened == 0) {
-        problem_ = MissingText(firstMissing);
+        m_problem = MissingText(firstMissing);
         return -62;
     }
     return 1;
@@ -414,7 +414,7 @@ int CDatumGrids::OpenNadconGrids(const std::string& folder)
 
 const NadconArea* CDatumGrids::FindNadconArea(double lon, double lat) const
 {
-    for (const NadconArea& a : nadcon_)
+    for (const NadconArea& a : m_nadcon)
         if (a.IsOpen() && Inside(lon, a.las.west, a.las.east) &&
             Inside(lat, a.las.south, a.las.north))
             return &a;
@@ -429,21 +429,21 @@ int CDatumGrids::OpenLayoutSet(const std::string& folder, const std::vector<std:
                                int damagedCode)
 {
     areas->clear();
-    problem_.clear();
+    m_problem.clear();
     std::string firstMissing;
     int opened = 0;
     for (const std::string& name : names) {
         NadconLayoutGrid grid;
         const std::string path = folder + name;
         GridBytes bytes;
-        const int rc = LoadFile(path, &bytes, &problem_);
+        const int rc = LoadFile(path, &bytes, &m_problem);
         if (rc < 0) return damagedCode;
         if (rc == 0) {
             if (firstMissing.empty()) firstMissing = path;
         } else {
             std::string why;
             if (!DecodeNadconLayoutGrid(bytes, minimum, &grid, &why)) {
-                problem_ = "The grid file \"" + path + "\" " + why + ".";
+                m_problem = "The grid file \"" + path + "\" " + why + ".";
                 return damagedCode;
             }
             grid.path = path;
@@ -452,7 +452,7 @@ int CDatumGrids::OpenLayoutSet(const std::string& folder, const std::vector<std:
         areas->push_back(std::move(grid));
     }
     if (opened == 0) {
-        problem_ =
+        m_problem =
             firstMissing.empty() ? "The grid set names no files." : MissingText(firstMissing);
         return noneCode;
     }
@@ -467,16 +467,16 @@ const std::vector<std::string> kVertconNames = {"vertcone.94", "vertconc.94", "v
 
 int CDatumGrids::OpenVertconGrids(const std::string& folder)
 {
-    vertconCache_ = VertconCache{};
-    return OpenLayoutSet(folder, kVertconNames, 2, &vertcon_, -26, -29);
+    m_vertconCache = VertconCache{};
+    return OpenLayoutSet(folder, kVertconNames, 2, &m_vertcon, -26, -29);
 }
 
 int CDatumGrids::OpenVertconGridsFromList(const std::string& folder, const std::string& listPath)
 {
     std::vector<std::string> names;
-    if (int rc = ReadAreaListFile(listPath, &names, &problem_); rc < 0) return rc;
-    vertconCache_ = VertconCache{};
-    return OpenLayoutSet(folder, names, 2, &vertcon_, -26, -29);
+    if (int rc = ReadAreaListFile(listPath, &names, &m_problem); rc < 0) return rc;
+    m_vertconCache = VertconCache{};
+    return OpenLayoutSet(folder, names, 2, &m_vertcon, -26, -29);
 }
 
 int CDatumGrids::VertconShift(double lon, double lat, double* value)
@@ -484,7 +484,7 @@ int CDatumGrids::VertconShift(double lon, double lat, double* value)
     if (value == nullptr) return -28;
     *value = -999;
     const NadconLayoutGrid* g = nullptr;
-    for (const NadconLayoutGrid& a : vertcon_)
+    for (const NadconLayoutGrid& a : m_vertcon)
         if (a.IsOpen() && Inside(lon, a.west, a.east) && Inside(lat, a.south, a.north)) {
             g = &a;
             break;
@@ -493,7 +493,7 @@ int CDatumGrids::VertconShift(double lon, double lat, double* value)
     const double y = (lat - g->south) / g->dy + 1, x = (lon - g->west) / g->dx + 1;
     const int e = std::clamp(static_cast<int>(std::floor(y)), 1, g->rows - 1);
     const int f = std::clamp(static_cast<int>(std::floor(x)), 1, g->columns - 1);
-    VertconCache& k = vertconCache_;
+    VertconCache& k = m_vertconCache;
     if (k.row != e || k.column != f || k.file != g->bytes.get()) {
         const float sw = g->Value(f, e), se = g->Value(f + 1, e);
         const float nw = g->Value(f, e + 1), ne = g->Value(f + 1, e + 1);
@@ -550,31 +550,31 @@ bool IsBinModel(int model)
 
 int CDatumGrids::OpenBinSet(const std::string& folder, const std::vector<std::string>& names)
 {
-    bin_.clear();
-    problem_.clear();
+    m_bin.clear();
+    m_problem.clear();
     std::string firstMissing;
     int opened = 0;
     for (const std::string& name : names) {
         GeoidBinGrid grid;
         const std::string path = folder + name;
         GridBytes bytes;
-        const int rc = LoadFile(path, &bytes, &problem_);
+        const int rc = LoadFile(path, &bytes, &m_problem);
         if (rc < 0) return -41;
         if (rc == 0) {
             if (firstMissing.empty()) firstMissing = path;
         } else {
             std::string why;
             if (!DecodeGeoidBinGrid(bytes, &grid, &why)) {
-                problem_ = "The grid file \"" + path + "\" " + why + ".";
+                m_problem = "The grid file \"" + path + "\" " + why + ".";
                 return -41;
             }
             grid.path = path;
             ++opened;
         }
-        bin_.push_back(std::move(grid));
+        m_bin.push_back(std::move(grid));
     }
     if (opened == 0) {
-        problem_ =
+        m_problem =
             firstMissing.empty() ? "The grid set names no files." : MissingText(firstMissing);
         return -37;
     }
@@ -586,10 +586,10 @@ int CDatumGrids::OpenGeoidGrids(int model, const std::string& folder)
     const std::vector<std::string> names = GeoidNames(model);
     if (names.empty()) return -80;
     if (IsBinModel(model)) {
-        alaska_ = true;
+        m_alaska = true;
         return OpenBinSet(folder, names);
     }
-    return OpenLayoutSet(folder, names, 3, &geo_, -31, -35);
+    return OpenLayoutSet(folder, names, 3, &m_geo, -31, -35);
 }
 
 int CDatumGrids::OpenGeoidGridsFromList(int model, const std::string& folder,
@@ -597,12 +597,12 @@ int CDatumGrids::OpenGeoidGridsFromList(int model, const std::string& folder,
 {
     if (GeoidNames(model).empty()) return -80;
     std::vector<std::string> names;
-    if (int rc = ReadAreaListFile(listPath, &names, &problem_); rc < 0) return rc;
+    if (int rc = ReadAreaListFile(listPath, &names, &m_problem); rc < 0) return rc;
     if (IsBinModel(model)) {
-        alaska_ = false;
+        m_alaska = false;
         return OpenBinSet(folder, names);
     }
-    return OpenLayoutSet(folder, names, 3, &geo_, -31, -35);
+    return OpenLayoutSet(folder, names, 3, &m_geo, -31, -35);
 }
 
 int CDatumGrids::GeoidHeightGeo(double lon, double lat, double* value) const
@@ -610,7 +610,7 @@ int CDatumGrids::GeoidHeightGeo(double lon, double lat, double* value) const
     if (value == nullptr) return -32;
     *value = -999;
     const NadconLayoutGrid* g = nullptr;
-    for (const NadconLayoutGrid& a : geo_)
+    for (const NadconLayoutGrid& a : m_geo)
         if (a.IsOpen() && Inside(lon, a.west, a.east) && Inside(lat, a.south, a.north)) {
             g = &a;
             break;
@@ -649,9 +649,9 @@ int CDatumGrids::GeoidHeightBin(double lon, double lat, double* value) const
     // Choose the area: one whose inside holds the point wins at once; near an
     // edge, the first with the point on one edge, else the first at a corner.
     const GeoidBinGrid* chosen = nullptr;
-    std::vector<int> mark(bin_.size(), 0);
-    for (size_t k = 0; k < bin_.size() && chosen == nullptr; ++k) {
-        const GeoidBinGrid& a = bin_[k];
+    std::vector<int> mark(m_bin.size(), 0);
+    for (size_t k = 0; k < m_bin.size() && chosen == nullptr; ++k) {
+        const GeoidBinGrid& a = m_bin[k];
         if (!a.IsOpen()) continue;
         if (lat < a.south || lat > a.north || lon < a.west || lon > a.east) continue;
         bool ns = false, ew = false;
@@ -663,9 +663,9 @@ int CDatumGrids::GeoidHeightBin(double lon, double lat, double* value) const
             ew = true;
         else if (lon - a.west <= a.dlon / 2)
             ew = true;
-        if (k != 0 && alaska_ && lat >= 49 && lat <= 58 && lon >= 230 && lon <= 234 &&
+        if (k != 0 && m_alaska && lat >= 49 && lat <= 58 && lon >= 230 && lon <= 234 &&
             mark[0] > 0) {
-            chosen = &bin_[0];
+            chosen = &m_bin[0];
         } else if (!ns && !ew) {
             chosen = &a;
         } else {
@@ -673,8 +673,8 @@ int CDatumGrids::GeoidHeightBin(double lon, double lat, double* value) const
         }
     }
     for (int want : {2, 1})
-        for (size_t k = 0; k < bin_.size() && chosen == nullptr; ++k)
-            if (mark[k] == want) chosen = &bin_[k];
+        for (size_t k = 0; k < m_bin.size() && chosen == nullptr; ++k)
+            if (mark[k] == want) chosen = &m_bin[k];
     if (chosen == nullptr) return -39;
 
     const GeoidBinGrid& g = *chosen;

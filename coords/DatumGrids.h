@@ -118,7 +118,7 @@ public:
     int OpenNadconGrids(const std::string& folder);
     // The first open area that strictly holds the point; null when none.
     const NadconArea* FindNadconArea(double lon, double lat) const;
-    const std::vector<NadconArea>& NadconAreas() const { return nadcon_; }
+    const std::vector<NadconArea>& NadconAreas() const { return m_nadcon; }
 
     // VERTCON ("vertcone.94", "vertconc.94", "vertconw.94", or the names of an
     // area list). 1 when at least one grid opened; -26 when none did, -27 for
@@ -140,31 +140,31 @@ public:
 
     // The missing or damaged file behind the last failed opening, as a
     // sentence; empty after a successful one.
-    const std::string& Problem() const { return problem_; }
+    const std::string& Problem() const { return m_problem; }
 
     // The areas of the sets, in table order (open or not).
-    const std::vector<NadconLayoutGrid>& VertconAreas() const { return vertcon_; }
-    const std::vector<NadconLayoutGrid>& GeoAreas() const { return geo_; }
-    const std::vector<GeoidBinGrid>& BinAreas() const { return bin_; }
+    const std::vector<NadconLayoutGrid>& VertconAreas() const { return m_vertcon; }
+    const std::vector<NadconLayoutGrid>& GeoAreas() const { return m_geo; }
+    const std::vector<GeoidBinGrid>& BinAreas() const { return m_bin; }
 
 private:
     int OpenLayoutSet(const std::string& folder, const std::vector<std::string>& names, int minimum,
                       std::vector<NadconLayoutGrid>* areas, int noneCode, int damagedCode);
     int OpenBinSet(const std::string& folder, const std::vector<std::string>& names);
 
-    std::vector<NadconArea> nadcon_;
-    std::vector<NadconLayoutGrid> vertcon_;
-    std::vector<NadconLayoutGrid> geo_;
-    std::vector<GeoidBinGrid> bin_;
-    bool alaska_ = false;
-    std::string problem_;
+    std::vector<NadconArea> m_nadcon;
+    std::vector<NadconLayoutGrid> m_vertcon;
+    std::vector<NadconLayoutGrid> m_geo;
+    std::vector<GeoidBinGrid> m_bin;
+    bool m_alaska = false;
+    std::string m_problem;
 
     // The last VERTCON cell: its row, column, file and coefficients.
     struct VertconCache {
         int row = -1, column = -1;
         const void* file = nullptr;
         float a = 0, b = 0, c = 0, d = 0;
-    } vertconCache_;
+    } m_vertconCache;
 };
 
 }  // namespace coords

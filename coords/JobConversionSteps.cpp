@@ -10,7 +10,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
-namespace convsteps {
+namespace coords {
 
 namespace {
 
@@ -83,4 +83,4 @@ void SetListingOpenerForTesting(ListingOpener opener)
     Opener() = std::move(opener);
 }
 
-}  // namespace convsteps
+}  // namespace coords

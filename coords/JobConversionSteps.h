@@ -12,7 +12,7 @@
 
 class CBrantlowDoc;
 
-namespace convsteps {
+namespace coords {
 
 // The job as the conversions see it.
 JobContext JobOf(CBrantlowDoc& doc);
@@ -50,4 +50,4 @@ std::string ListingPath(CBrantlowDoc& doc, const std::string& reportName);
 using ListingOpener = std::function<void(const std::string& path)>;
 void SetListingOpenerForTesting(ListingOpener opener);
 
-}  // namespace convsteps
+}  // namespace coords

@@ -7,7 +7,7 @@
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 
-namespace swissgrid {
+namespace coords {
 
 void SwissToWgs84(double E, double N, double* latitude, double* longitude)
 {
@@ -29,8 +29,7 @@ SwissResult ConvertSwissToUtm(CBrantlowDoc& doc, platform::Prompt& prompt)
     SwissResult result;
     if (prompt.Question(kQuestion, platform::QuestionButtons::YesNo) != platform::Answer::Yes)
         return result;
-    if (doc.HasJobStorage() && !convsteps::ArchiveBeforeConversion(doc, kArchiveLabel))
-        return result;
+    if (doc.HasJobStorage() && !coords::ArchiveBeforeConversion(doc, kArchiveLabel)) return result;
 
     CPointDatabase& points = doc.m_points;
     const std::int32_t count = points.GetCount();
@@ -61,10 +60,10 @@ SwissResult ConvertSwissToUtm(CBrantlowDoc& doc, platform::Prompt& prompt)
         ++result.points;
     }
     points.RebuildIndexes();
-    convsteps::AfterConversion(doc);
-    convsteps::RefreshWorkingModel(doc);
+    coords::AfterConversion(doc);
+    coords::RefreshWorkingModel(doc);
     result.converted = true;
     return result;
 }
 
-}  // namespace swissgrid
+}  // namespace coords

@@ -15,7 +15,7 @@ namespace platform {
 class Prompt;
 }
 
-namespace swissgrid {
+namespace coords {
 
 inline constexpr int kCommandSwissToUtm = 33448;
 inline constexpr const char* kQuestion =
@@ -41,4 +41,4 @@ struct SwissResult {
 // cached drawing data are out of date; the caller tells the views.
 SwissResult ConvertSwissToUtm(CBrantlowDoc& doc, platform::Prompt& prompt);
 
-}  // namespace swissgrid
+}  // namespace coords

@@ -1,6 +1,6 @@
 #include "coords/TransformCommandTable.h"
 
-namespace transformcmd {
+namespace coords {
 
 const std::vector<TransformCommandInfo>& TransformCommandTable()
 {
@@ -25,4 +25,4 @@ const TransformCommandInfo* FindTransformCommand(int id)
     return nullptr;
 }
 
-}  // namespace transformcmd
+}  // namespace coords

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace transformcmd {
+namespace coords {
 
 // What follows a conversion that ended with OK.
 enum FollowUp : unsigned {
@@ -26,8 +26,8 @@ struct TransformCommandInfo {
 
 // Every conversion moves points, so each refreshes the working model; the
 // extents and the drawing caches are marked out of date by the conversion
-// itself (convsteps::AfterConversion).
+// itself (coords::AfterConversion).
 const std::vector<TransformCommandInfo>& TransformCommandTable();
 const TransformCommandInfo* FindTransformCommand(int id);
 
-}  // namespace transformcmd
+}  // namespace coords

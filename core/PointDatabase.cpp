@@ -25,11 +25,11 @@ namespace {
 // Every point header's shared-memory name ends so ("<folder>.<job>dbdata$").
 constexpr const char* kMappingSuffix = "dbdata$";
 
-using pointbytes::kBlockRecords;
-using pointbytes::kRecordSize;
-using pointbytes::NanAsZero;
-using pointbytes::Peek;
-using pointbytes::Poke;
+using core::kBlockRecords;
+using core::kRecordSize;
+using core::NanAsZero;
+using core::Peek;
+using core::Poke;
 
 // The Windows-1252 bytes of a text, cut to the field.
 std::string FieldText(const std::string& utf8)

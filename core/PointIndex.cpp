@@ -17,11 +17,11 @@
 
 namespace {
 
-using pointbytes::kBlockRecords;
-using pointbytes::kRecordSize;
-using pointbytes::NanAsZero;
-using pointbytes::Peek;
-using pointbytes::Poke;
+using core::kBlockRecords;
+using core::kRecordSize;
+using core::NanAsZero;
+using core::Peek;
+using core::Poke;
 
 struct Keyed {
     double key;

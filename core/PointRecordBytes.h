@@ -8,7 +8,7 @@
 
 #include "core/PointDatabase.h"
 
-namespace pointbytes {
+namespace core {
 
 constexpr std::size_t kRecordSize = PointRecord::kSize;
 // Records read at a time by the loops over all records.
@@ -33,4 +33,4 @@ inline double NanAsZero(double value)
     return std::isnan(value) ? 0.0 : value;
 }
 
-}  // namespace pointbytes
+}  // namespace core

@@ -40,7 +40,7 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
-namespace jobtext {
+namespace core {
 
 std::string Format(const char* text, const std::string& arg)
 {
@@ -60,4 +60,4 @@ std::string Format(const char* text, const std::string& arg1, const std::string&
     return out;
 }
 
-}  // namespace jobtext
+}  // namespace core

@@ -14,9 +14,9 @@ std::string AddSuffixIfMissing(const std::string& text, const std::string& suffi
 // The text with A-Z lower-cased (other bytes, UTF-8 included, kept).
 std::string LowerAscii(std::string text);
 
-namespace jobtext {
+namespace core {
 // Replaces the first "%s" of the text by the argument (and the second by the
 // second argument, when given).
 std::string Format(const char* text, const std::string& arg);
 std::string Format(const char* text, const std::string& arg1, const std::string& arg2);
-}  // namespace jobtext
+}  // namespace core

@@ -26,7 +26,7 @@
 #include "platform/Storage.h"
 
 // Texts shown by the job file operations (also used by the archive).
-namespace jobtext {
+namespace document::jobtext {
 inline constexpr const char* kNoPrivileges =
     "You either don't have sufficient privelidges to open the file\nOr it is already open in "
     "another application such as QRV, Brantlow etc";
@@ -73,10 +73,10 @@ inline constexpr const char* kCannotRestore =
 inline constexpr const char* kReplaceStrings =
     "The linework strings stored in this job could not be read completely when it was opened.\n"
     "Replace them with the strings the job has now?";
-}  // namespace jobtext
+}  // namespace document::jobtext
 
 // String-table ids used by the job file operations.
-namespace jobid {
+namespace document::jobid {
 inline constexpr int kFileAlreadyExists = 2293;
 inline constexpr int kTooManyOpenFiles = 2006;
 inline constexpr int kPending = 2194;
@@ -96,7 +96,7 @@ inline constexpr int kJobCommit = 2143;
 inline constexpr int kDatabaseCommit = 2144;
 inline constexpr int kCopyToTemp = 2305;
 inline constexpr int kCopyToNew = 2306;
-}  // namespace jobid
+}  // namespace document::jobid
 
 // Unit command numbers.
 inline constexpr int kCommandMeters = 32808;

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-namespace calcmsg {
+namespace document {
 
 namespace {
 
@@ -76,4 +76,4 @@ int Send(const CBrantlowDoc& doc, const Message& message)
     return 1;
 }
 
-}  // namespace calcmsg
+}  // namespace document

@@ -14,7 +14,7 @@
 
 class CBrantlowDoc;
 
-namespace calcmsg {
+namespace document {
 
 enum Code : int {
     kReleasePointReceiver = 2,
@@ -98,4 +98,4 @@ inline int NotifyViewsImported(const CBrantlowDoc& doc)
     return Send(doc, {kZoomExtents, {}});
 }
 
-}  // namespace calcmsg
+}  // namespace document

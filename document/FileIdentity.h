@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace fileid {
+namespace document::fileid {
 
 struct FileId {
     dev_t dev = 0;
@@ -25,4 +25,4 @@ inline bool SameFile(const FileId& a, const FileId& b)
     return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino;
 }
 
-}  // namespace fileid
+}  // namespace document::fileid

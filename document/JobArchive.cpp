@@ -71,9 +71,9 @@ bool Empty(Storage& storage)
     return true;
 }
 
-using fileid::FileId;
-using fileid::IdOf;
-using fileid::SameFile;
+using document::fileid::FileId;
+using document::fileid::IdOf;
+using document::fileid::SameFile;
 
 }  // namespace
 
@@ -159,7 +159,7 @@ std::vector<int> ArchiveContentsList::DeleteSelected(std::vector<int> positions)
         if (position < 0 || position >= static_cast<int>(m_copyNames.size())) continue;
         const std::string name = m_copyNames[static_cast<std::size_t>(position)];
         if (!m_pArchive || m_pArchive->DestroyElement(name) != StorageError::None)
-            Message(jobtext::Format(archivetext::kFailedToDelete, name));
+            Message(core::Format(document::archivetext::kFailedToDelete, name));
         m_copyNames.erase(m_copyNames.begin() + position);
         m_displayLines.erase(m_displayLines.begin() + position);
         removed.push_back(position);
@@ -180,12 +180,12 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label)
     m_bWriteBeforeArchive = 1;
 
     if (m_pSurfaceStorage && m_pSurfaceStorage->Commit() != StorageError::None)
-        Message(jobid::kSurfaceCommit);
+        Message(document::jobid::kSurfaceCommit);
     if (m_pDatabaseStream && m_pDatabaseStream->Commit() != StorageError::None)
-        Message(jobid::kDatabaseCommit);
+        Message(document::jobid::kDatabaseCommit);
     if (m_pJobStorage->Commit() != StorageError::None) {
         // No copy is made of data that did not reach the job file.
-        Message(jobid::kJobCommit);
+        Message(document::jobid::kJobCommit);
         return false;
     }
 
@@ -193,23 +193,23 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label)
     if (!archive) {
         switch (platform::FailureClassOf(archive.error)) {
         case FailureClass::AccessDenied:
-            Message(archivetext::kArchiveAccessDenied);
+            Message(document::archivetext::kArchiveAccessDenied);
             return false;
         case FailureClass::ShareViolation:
-            Message(archivetext::kArchiveInUse);
+            Message(document::archivetext::kArchiveInUse);
             return false;
         default:
             break;
         }
         if (archive.error != StorageError::NotFound) {
             // A damaged archive keeps the copies it has.
-            Message(jobtext::Format(archivetext::kArchiveUnreadable, archivePath,
-                                    platform::StorageErrorText(archive.error)));
+            Message(core::Format(document::archivetext::kArchiveUnreadable, archivePath,
+                                 platform::StorageErrorText(archive.error)));
             return false;
         }
         archive = Storage::CreateFile(archivePath);
         if (!archive) {
-            Message(jobtext::Format(archivetext::kCannotCreateArchive, archivePath));
+            Message(core::Format(document::archivetext::kCannotCreateArchive, archivePath));
             return false;
         }
     }
@@ -219,18 +219,18 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label)
 
     auto copy = archive->CreateStorage(name, platform::CreateMode::FailIfExists);
     if (!copy) {
-        Message(archivetext::kCannotCreateCopy);
+        Message(document::archivetext::kCannotCreateCopy);
         return false;
     }
     if (m_pJobStorage->CopyTo(*copy) != StorageError::None) {
         // Released without a commit: the archive file stays as it was.
-        Message(archiveid::kCopyToArchive);
+        Message(document::archiveid::kCopyToArchive);
         return false;
     }
     copy->Commit();
     copy.handle.reset();
     if (archive->Commit() != StorageError::None) {
-        Message(archiveid::kCopyToArchive);
+        Message(document::archiveid::kCopyToArchive);
         return false;
     }
     return true;
@@ -252,17 +252,17 @@ Opened<Storage> OpenArchiveForRestore(const std::string& archivePath)
     if (archive) return archive;
     switch (platform::FailureClassOf(archive.error)) {
     case FailureClass::AccessDenied:
-        Message(jobtext::kNoPrivileges);
+        Message(document::jobtext::kNoPrivileges);
         break;
     case FailureClass::ShareViolation:
-        Message(jobtext::kAlreadyOpen);
+        Message(document::jobtext::kAlreadyOpen);
         break;
     default:
         if (archive.error == StorageError::NotFound)
-            Message(jobtext::Format(archivetext::kNotYetCreated, archivePath));
+            Message(core::Format(document::archivetext::kNotYetCreated, archivePath));
         else
-            Message(jobtext::Format(archivetext::kArchiveUnreadable, archivePath,
-                                    platform::StorageErrorText(archive.error)));
+            Message(core::Format(document::archivetext::kArchiveUnreadable, archivePath,
+                                 platform::StorageErrorText(archive.error)));
         break;
     }
     return archive;
@@ -273,13 +273,14 @@ std::string ChooseAndConfirm(Storage& archive, const ChooseArchiveCopy& choose)
 {
     const std::vector<std::string> names = ArchiveCopyNames(archive);
     if (names.empty()) {
-        Message(archiveid::kArchiveEmpty);
+        Message(document::archiveid::kArchiveEmpty);
         return std::string();
     }
     const std::string chosen = choose ? choose(archive, names) : std::string();
     if (chosen.empty()) return std::string();
-    if (platform::CurrentPrompt().Question(
-            archiveid::kRestoreQuestion, platform::QuestionButtons::YesNo) != platform::Answer::Yes)
+    if (platform::CurrentPrompt().Question(document::archiveid::kRestoreQuestion,
+                                           platform::QuestionButtons::YesNo) !=
+        platform::Answer::Yes)
         return std::string();
     return chosen;
 }
@@ -290,7 +291,7 @@ bool RestoreCopyIntoJob(CBrantlowDoc& doc, Storage& archive, const std::string& 
 {
     auto copy = archive.OpenStorage(name);
     if (!copy) {
-        Message(archivetext::kCannotRestore);
+        Message(document::archivetext::kCannotRestore);
         return false;
     }
 
@@ -313,7 +314,7 @@ bool RestoreCopyIntoJob(CBrantlowDoc& doc, Storage& archive, const std::string& 
 
     // The job storage is to hold exactly the copy: elements the copy lacks go.
     if (!Empty(*job) || copy->CopyTo(*job) != StorageError::None) {
-        Message(archivetext::kCopyToMainFailed);
+        Message(document::archivetext::kCopyToMainFailed);
         recover();
         return false;
     }
@@ -348,11 +349,11 @@ bool RestoreArchive(CBrantlowDoc& doc, const ChooseArchiveCopy& choose)
 bool RestoreCopyToJobFile(Storage& archive, const std::string& name, const std::string& jobPath)
 {
     FileId created;
-    auto job =
-        jobtarget::OpenOrCreate(jobPath,
-                                {archivetext::kFileAccessDenied, archivetext::kFileInUse,
-                                 archivetext::kJobUnreadable, archivetext::kCannotCreateBackup},
-                                created);
+    auto job = document::OpenOrCreate(
+        jobPath,
+        {document::archivetext::kFileAccessDenied, document::archivetext::kFileInUse,
+         document::archivetext::kJobUnreadable, document::archivetext::kCannotCreateBackup},
+        created);
     if (!job) return false;
 
     auto removeCreated = [&] {
@@ -363,14 +364,14 @@ bool RestoreCopyToJobFile(Storage& archive, const std::string& name, const std::
 
     auto copy = archive.OpenStorage(name);
     if (!copy) {
-        Message(archivetext::kCannotRestore);
+        Message(document::archivetext::kCannotRestore);
         removeCreated();
         return false;
     }
     if (!Empty(*job) || copy->CopyTo(*job) != StorageError::None ||
         job->Commit() != StorageError::None) {
         // Released without a commit: the file keeps what it had.
-        Message(archiveid::kCopyToTemp);
+        Message(document::archiveid::kCopyToTemp);
         removeCreated();
         return false;
     }
@@ -383,18 +384,18 @@ bool RestoreFromArchiveFile(const std::string& archivePath, const ChooseArchiveC
     if (!archive) {
         switch (platform::FailureClassOf(archive.error)) {
         case FailureClass::AccessDenied:
-            Message(jobtext::kNoPrivileges);
+            Message(document::jobtext::kNoPrivileges);
             break;
         case FailureClass::ShareViolation:
-            Message(jobtext::kAlreadyOpen);
+            Message(document::jobtext::kAlreadyOpen);
             break;
         default:
             // This command never makes an archive, nor replaces one it cannot read.
             if (archive.error == StorageError::NotFound)
-                Message(jobtext::Format(archivetext::kCannotCreateStorage, archivePath));
+                Message(core::Format(document::archivetext::kCannotCreateStorage, archivePath));
             else
-                Message(jobtext::Format(archivetext::kArchiveUnreadable, archivePath,
-                                        platform::StorageErrorText(archive.error)));
+                Message(core::Format(document::archivetext::kArchiveUnreadable, archivePath,
+                                     platform::StorageErrorText(archive.error)));
             break;
         }
         return false;

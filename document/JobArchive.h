@@ -16,7 +16,7 @@
 
 class CBrantlowDoc;
 
-namespace archivetext {
+namespace document::archivetext {
 inline constexpr const char* kArchiveAccessDenied = "Cant open archive file - access denied";
 inline constexpr const char* kArchiveInUse =
     "Archive file is already open in another application such as QRV, Brantlow etc";
@@ -27,24 +27,24 @@ inline constexpr const char* kNotYetCreated =
     "Archive %s not yet created. Is your data folder Read Only!";
 inline constexpr const char* kCannotRestore = "Unable to open or restore archive";
 inline constexpr const char* kCopyToMainFailed = "Error copying selected archive to main storage";
-inline constexpr const char* kCannotCreateStorage = jobtext::kCannotCreate;
+inline constexpr const char* kCannotCreateStorage = document::jobtext::kCannotCreate;
 inline constexpr const char* kFileAccessDenied = "Cant open file - access denied";
-inline constexpr const char* kFileInUse = jobtext::kTempInUse;
-inline constexpr const char* kCannotCreateBackup = jobtext::kCannotCreateTemp;
+inline constexpr const char* kFileInUse = document::jobtext::kTempInUse;
+inline constexpr const char* kCannotCreateBackup = document::jobtext::kCannotCreateTemp;
 inline constexpr const char* kFailedToDelete = "Failed to delete %s";
 inline constexpr const char* kAskLabel = "Enter archive set point name";
 // An archive or job file that exists but cannot be read is never replaced.
 inline constexpr const char* kArchiveUnreadable =
     "The archive file %s cannot be opened (%s).\nIt has been left as it is.";
-inline constexpr const char* kJobUnreadable = jobtext::kNotAJobFile;
-}  // namespace archivetext
+inline constexpr const char* kJobUnreadable = document::jobtext::kNotAJobFile;
+}  // namespace document::archivetext
 
-namespace archiveid {
+namespace document::archiveid {
 inline constexpr int kCopyToTemp = 2305;
 inline constexpr int kCopyToArchive = 2307;
 inline constexpr int kRestoreQuestion = 2349;
 inline constexpr int kArchiveEmpty = 2352;
-}  // namespace archiveid
+}  // namespace document::archiveid
 
 // Commands.
 inline constexpr int kCommandArchive = 32954;

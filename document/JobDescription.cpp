@@ -195,13 +195,14 @@ bool WriteJobDescription(const std::string& chosenPath, const JobDescription& de
         if (file.error != StorageError::NotFound) return false;
         file = Storage::CreateFile(path);
         if (!file) {
-            platform::CurrentPrompt().Message(jobtext::Format(jobdesctext::kCannotCreate, path));
+            platform::CurrentPrompt().Message(
+                core::Format(document::jobdesctext::kCannotCreate, path));
             return false;
         }
     }
     auto stream = file->CreateStream(kJobDescriptionStream);
     if (!stream) {
-        platform::CurrentPrompt().Message(jobdesctext::kCannotOpenStream);
+        platform::CurrentPrompt().Message(document::jobdesctext::kCannotOpenStream);
         return false;
     }
     const std::vector<std::uint8_t> bytes = EncodeJobDescription(description);

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace jobdesctext {
+namespace document::jobdesctext {
 inline constexpr const char* kCannotCreate =
     "Unable to open or create file %s to store description";
 inline constexpr const char* kCannotOpenStream = "WARNING Data file could not be opened";
-}  // namespace jobdesctext
+}  // namespace document::jobdesctext
 
 inline constexpr const char* kJobDescriptionStream = "jobdescription";
 inline constexpr std::size_t kJobDescriptionFieldWidth = 50;

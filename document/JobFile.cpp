@@ -62,21 +62,21 @@ int DatabaseCreateMessage(StorageError error)
 {
     switch (error) {
     case StorageError::FileExists:
-        return jobid::kFileAlreadyExists;
+        return document::jobid::kFileAlreadyExists;
     case StorageError::TooManyOpenFiles:
-        return jobid::kTooManyOpenFiles;
+        return document::jobid::kTooManyOpenFiles;
     case StorageError::InvalidFunction:
-        return jobid::kInvalidFunction;
+        return document::jobid::kInvalidFunction;
     case StorageError::AccessDenied:
-        return jobid::kAccessDenied;
+        return document::jobid::kAccessDenied;
     case StorageError::InsufficientMemory:
-        return jobid::kInsufficientMemory;
+        return document::jobid::kInsufficientMemory;
     case StorageError::InvalidParameter:
-        return jobid::kInvalidParameter;
+        return document::jobid::kInvalidParameter;
     case StorageError::InvalidName:
-        return jobid::kInvalidName;
+        return document::jobid::kInvalidName;
     case StorageError::Reverted:
-        return jobid::kReverted;
+        return document::jobid::kReverted;
     default:
         return 0;
     }
@@ -136,14 +136,14 @@ void CBrantlowDoc::ShowOpenFailure(StorageError error, const std::string& path) 
 {
     switch (platform::FailureClassOf(error)) {
     case FailureClass::AccessDenied:
-        platform::CurrentPrompt().Message(jobtext::kNoPrivileges);
+        platform::CurrentPrompt().Message(document::jobtext::kNoPrivileges);
         return;
     case FailureClass::ShareViolation:
-        platform::CurrentPrompt().Message(jobtext::kAlreadyOpen);
+        platform::CurrentPrompt().Message(document::jobtext::kAlreadyOpen);
         return;
     default:
         platform::CurrentPrompt().Message(
-            jobtext::Format(jobtext::kNotAJobFile, path, platform::StorageErrorText(error)));
+            core::Format(document::jobtext::kNotAJobFile, path, platform::StorageErrorText(error)));
         return;
     }
 }
@@ -153,7 +153,7 @@ bool CBrantlowDoc::OnOpenDocument(const std::string& path)
     std::string drive, folder, name, extension;
     SplitJobPath(path, drive, folder, name, extension);
     if (folder.size() > kMaxPathPart || name.size() > kMaxPathPart) {
-        platform::CurrentPrompt().Message(jobtext::Format(jobtext::kPathTooLong, path));
+        platform::CurrentPrompt().Message(core::Format(document::jobtext::kPathTooLong, path));
         return false;
     }
     m_strDrive = drive;
@@ -178,19 +178,19 @@ bool CBrantlowDoc::OpenOrCreateJobFile(const std::string& path)
         }
     }
     if (const int restored = OfferRestore(path); restored >= 0) return restored == 1;
-    if (platform::CurrentPrompt().Question(jobtext::Format(jobtext::kDoesNotExist, path),
+    if (platform::CurrentPrompt().Question(core::Format(document::jobtext::kDoesNotExist, path),
                                            platform::QuestionButtons::YesNo,
                                            platform::Answer::Yes) != platform::Answer::Yes)
         return false;
 
     auto root = Storage::CreateFile(path);
     if (!root) {
-        platform::CurrentPrompt().Message(jobtext::Format(jobtext::kCannotCreate, path));
+        platform::CurrentPrompt().Message(core::Format(document::jobtext::kCannotCreate, path));
         return false;
     }
     auto surface = root->CreateStorage("surface");
     if (!surface) {
-        platform::CurrentPrompt().Message(jobtext::kCannotCreateSurface);
+        platform::CurrentPrompt().Message(document::jobtext::kCannotCreateSurface);
         return false;
     }
     {
@@ -198,7 +198,7 @@ bool CBrantlowDoc::OpenOrCreateJobFile(const std::string& path)
         if (!database) {
             if (const int id = DatabaseCreateMessage(database.error))
                 platform::CurrentPrompt().Message(id);
-            platform::CurrentPrompt().Message(jobid::kCannotCreateDatabase);
+            platform::CurrentPrompt().Message(document::jobid::kCannotCreateDatabase);
             surface.handle.reset();
             root->Commit();
             return false;
@@ -233,7 +233,7 @@ bool CBrantlowDoc::OpenOrCreateJobFile(const std::string& path)
     surface->Commit();
     surface.handle.reset();
     if (root->Commit() != StorageError::None) {
-        platform::CurrentPrompt().Message(jobtext::Format(jobtext::kCannotCreate, path));
+        platform::CurrentPrompt().Message(core::Format(document::jobtext::kCannotCreate, path));
         return false;
     }
     return true;
@@ -251,7 +251,7 @@ void CBrantlowDoc::CopyFileToStream(Storage& storage, const std::string& streamN
     auto stream = storage.CreateStream(streamName);
     if (!stream) {
         platform::CurrentPrompt().Message(
-            jobtext::Format(jobtext::kCannotCreateSideStream, filePath));
+            core::Format(document::jobtext::kCannotCreateSideStream, filePath));
         return;
     }
     if (!bytes.empty()) stream->Write(bytes.data(), bytes.size());
@@ -271,7 +271,7 @@ bool CBrantlowDoc::OpenJobStorage()
     if (!opened) {
         if (opened.error == StorageError::NotFound)
             platform::CurrentPrompt().Message(
-                jobtext::Format(jobtext::kCannotCreate, m_strPathName));
+                core::Format(document::jobtext::kCannotCreate, m_strPathName));
         else
             ShowOpenFailure(opened.error, m_strPathName);
         return false;
@@ -293,7 +293,7 @@ bool CBrantlowDoc::ReadJob()
     auto surface = job.OpenStorage("surface");
     if (!surface && surface.error == StorageError::NotFound) surface = job.CreateStorage("surface");
     if (!surface) {
-        platform::CurrentPrompt().Message(jobtext::kCannotCreateSurface);
+        platform::CurrentPrompt().Message(document::jobtext::kCannotCreateSurface);
         return false;
     }
     m_pSurfaceStorage = surface.handle;
@@ -310,7 +310,7 @@ bool CBrantlowDoc::ReadJob()
         database = job.OpenStream("database");
     }
     if (!database) {
-        platform::CurrentPrompt().Message(jobid::kCannotOpenDatabase);
+        platform::CurrentPrompt().Message(document::jobid::kCannotOpenDatabase);
         return false;
     }
 
@@ -383,7 +383,7 @@ bool CBrantlowDoc::ReadJob()
     m_bOverwriteDamagedJob = -1;
     if (databaseMissing && HasPointDependentData()) {
         m_bPointsDamaged = true;
-        platform::CurrentPrompt().Message(jobtext::kPointsUnreadable);
+        platform::CurrentPrompt().Message(document::jobtext::kPointsUnreadable);
     }
 
     m_bJobRead = true;
@@ -429,12 +429,12 @@ int CBrantlowDoc::OfferRestore(const std::string& path)
         }
     }
     if (best.empty()) return -1;
-    if (platform::CurrentPrompt().Question(jobtext::Format(jobtext::kRestoreJob, path, best),
+    if (platform::CurrentPrompt().Question(core::Format(document::jobtext::kRestoreJob, path, best),
                                            platform::QuestionButtons::YesNo,
                                            platform::Answer::Yes) != platform::Answer::Yes)
         return 0;  // the copies stay; no empty job takes their place
     if (!RestoreFileCopy(best, path)) {
-        platform::CurrentPrompt().Message(jobtext::Format(jobtext::kCannotRestore, best));
+        platform::CurrentPrompt().Message(core::Format(document::jobtext::kCannotRestore, best));
         return 0;
     }
     return 1;
@@ -460,7 +460,7 @@ bool CBrantlowDoc::CreateJobFile(const std::string& path)
     // Job files travel to Windows, where these names are devices.
     const std::string lower = LowerText(name);
     if (lower == "con" || lower == "aux" || lower == "prn" || lower == "nul") {
-        platform::CurrentPrompt().Message(jobid::kReservedName);
+        platform::CurrentPrompt().Message(document::jobid::kReservedName);
         return false;
     }
     auto opened = Storage::OpenFile(path);
@@ -468,21 +468,23 @@ bool CBrantlowDoc::CreateJobFile(const std::string& path)
         if (opened.error != StorageError::NotFound) {
             switch (platform::FailureClassOf(opened.error)) {
             case FailureClass::AccessDenied:
-                platform::CurrentPrompt().Message(jobtext::kNoPrivileges);
+                platform::CurrentPrompt().Message(document::jobtext::kNoPrivileges);
                 break;
             case FailureClass::ShareViolation:
-                platform::CurrentPrompt().Message(jobtext::kAlreadyOpen);
+                platform::CurrentPrompt().Message(document::jobtext::kAlreadyOpen);
                 break;
             default:
-                platform::CurrentPrompt().Message(jobtext::Format(
-                    jobtext::kNotAJobFile, path, platform::StorageErrorText(opened.error)));
+                platform::CurrentPrompt().Message(
+                    core::Format(document::jobtext::kNotAJobFile, path,
+                                 platform::StorageErrorText(opened.error)));
                 break;
             }
             return false;
         }
         opened = Storage::CreateFile(path);
         if (!opened) {
-            platform::CurrentPrompt().Message(jobtext::Format(jobtext::kCannotCreateNew, path));
+            platform::CurrentPrompt().Message(
+                core::Format(document::jobtext::kCannotCreateNew, path));
             return false;
         }
     }

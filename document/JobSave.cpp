@@ -26,9 +26,9 @@ int RenameFile(const std::string& from, const std::string& to)
     return g_rename ? g_rename(from.c_str(), to.c_str()) : std::rename(from.c_str(), to.c_str());
 }
 
-using fileid::FileId;
-using fileid::IdOf;
-using fileid::SameFile;
+using document::fileid::FileId;
+using document::fileid::IdOf;
+using document::fileid::SameFile;
 
 void Message(const std::string& text)
 {
@@ -138,11 +138,12 @@ bool CBrantlowDoc::MayWriteJob()
 {
     if (!m_bPointsDamaged) return true;
     if (m_bOverwriteDamagedJob < 0)
-        m_bOverwriteDamagedJob = platform::CurrentPrompt().Question(
-                                     jobtext::kReplaceDamagedJob, platform::QuestionButtons::YesNo,
-                                     platform::Answer::No) == platform::Answer::Yes
-                                     ? 1
-                                     : 0;
+        m_bOverwriteDamagedJob =
+            platform::CurrentPrompt().Question(document::jobtext::kReplaceDamagedJob,
+                                               platform::QuestionButtons::YesNo,
+                                               platform::Answer::No) == platform::Answer::Yes
+                ? 1
+                : 0;
     return m_bOverwriteDamagedJob == 1;
 }
 
@@ -156,13 +157,13 @@ bool CBrantlowDoc::SaveToOwnPath()
         return false;
     }
     if (m_pSurfaceStorage && m_pSurfaceStorage->Commit() != StorageError::None)
-        Message(jobid::kSurfaceCommit);
+        Message(document::jobid::kSurfaceCommit);
     if (m_pDatabaseStream && m_pDatabaseStream->Commit() != StorageError::None)
-        Message(jobid::kDatabaseCommit);
+        Message(document::jobid::kDatabaseCommit);
     if (m_pJobStorage->Commit() != StorageError::None) {
         // The file keeps its last commit; no copy is made of data that did
         // not reach it.
-        Message(jobid::kJobCommit);
+        Message(document::jobid::kJobCommit);
         m_bCommitFailed = true;
         return false;
     }
@@ -173,22 +174,22 @@ bool CBrantlowDoc::SaveToOwnPath()
     if (!temp) {
         switch (platform::FailureClassOf(temp.error)) {
         case FailureClass::AccessDenied:
-            Message(jobtext::kTempAccessDenied);
+            Message(document::jobtext::kTempAccessDenied);
             return true;
         case FailureClass::ShareViolation:
-            Message(jobtext::kTempInUse);
+            Message(document::jobtext::kTempInUse);
             return true;
         default:
             break;
         }
         temp = Storage::CreateFile(tempPath);
         if (!temp) {
-            Message(jobtext::Format(jobtext::kCannotCreateTemp, m_strPathName));
+            Message(core::Format(document::jobtext::kCannotCreateTemp, m_strPathName));
             return false;
         }
     }
     if (!CopyJobInto(*temp)) {
-        Message(jobid::kCopyToTemp);
+        Message(document::jobid::kCopyToTemp);
         return false;
     }
     temp.handle.reset();
@@ -204,13 +205,14 @@ bool CBrantlowDoc::SaveToOtherPath(const std::string& path)
     if (!WriteJob()) return false;
     if (m_pSurfaceStorage) m_pSurfaceStorage->Commit();
     if (m_pDatabaseStream) m_pDatabaseStream->Commit();
-    if (m_pJobStorage->Commit() != StorageError::None) Message(jobid::kJobCommit);
+    if (m_pJobStorage->Commit() != StorageError::None) Message(document::jobid::kJobCommit);
 
     FileId created;
-    auto target = jobtarget::OpenOrCreate(path,
-                                          {jobtext::kNoPrivileges, jobtext::kAlreadyOpen,
-                                           jobtext::kNotAJobFile, jobtext::kCannotCreate},
-                                          created);
+    auto target =
+        document::OpenOrCreate(path,
+                               {document::jobtext::kNoPrivileges, document::jobtext::kAlreadyOpen,
+                                document::jobtext::kNotAJobFile, document::jobtext::kCannotCreate},
+                               created);
     if (!target) return false;
 
     // Removes the target when this Save As made it (and it is not the job).
@@ -221,7 +223,7 @@ bool CBrantlowDoc::SaveToOtherPath(const std::string& path)
     };
 
     if (!CopyJobInto(*target)) {
-        Message(jobid::kCopyToNew);
+        Message(document::jobid::kCopyToNew);
         target.handle.reset();
         removeCreated();
         return false;
@@ -293,11 +295,11 @@ void CBrantlowDoc::OnCloseDocument()
         if (!temp) {
             switch (platform::FailureClassOf(temp.error)) {
             case FailureClass::AccessDenied:
-                Message(jobtext::kTempAccessDenied);
+                Message(document::jobtext::kTempAccessDenied);
                 ReleaseStorages();
                 return;
             case FailureClass::ShareViolation:
-                Message(jobtext::kTempInUse);
+                Message(document::jobtext::kTempInUse);
                 ReleaseStorages();
                 return;
             default:
@@ -305,13 +307,13 @@ void CBrantlowDoc::OnCloseDocument()
             }
             temp = Storage::CreateFile(tempPath);
             if (!temp) {
-                Message(jobtext::Format(jobtext::kCannotCreateTemp, tempPath));
+                Message(core::Format(document::jobtext::kCannotCreateTemp, tempPath));
                 ReleaseStorages();
                 return;
             }
         }
         if (!CopyJobInto(*temp)) {
-            Message(jobid::kCopyToTemp);
+            Message(document::jobid::kCopyToTemp);
             temp.handle.reset();
             ReleaseStorages();
             return;

@@ -3,10 +3,10 @@
 #include "core/Text.h"
 #include "platform/Prompt.h"
 
-namespace jobtarget {
+namespace document {
 
 platform::Opened<platform::Storage> OpenOrCreate(const std::string& path, const Texts& texts,
-                                                 fileid::FileId& created)
+                                                 document::fileid::FileId& created)
 {
     using platform::FailureClass;
     using platform::Storage;
@@ -28,12 +28,11 @@ platform::Opened<platform::Storage> OpenOrCreate(const std::string& path, const 
         break;
     }
     if (target.error != StorageError::NotFound)
-        return refuse(
-            jobtext::Format(texts.notAJob, path, platform::StorageErrorText(target.error)));
+        return refuse(core::Format(texts.notAJob, path, platform::StorageErrorText(target.error)));
     target = Storage::CreateFile(path);
-    if (!target) return refuse(jobtext::Format(texts.cannotCreate, path));
-    created = fileid::IdOf(path);
+    if (!target) return refuse(core::Format(texts.cannotCreate, path));
+    created = document::fileid::IdOf(path);
     return target;
 }
 
-}  // namespace jobtarget
+}  // namespace document

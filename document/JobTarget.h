@@ -8,7 +8,7 @@
 #include "document/FileIdentity.h"
 #include "platform/Storage.h"
 
-namespace jobtarget {
+namespace document {
 
 // The messages of each caller; notAJob takes the path and the storage's
 // error text, cannotCreate the path.
@@ -23,6 +23,6 @@ struct Texts {
 // created names the file this call made (invalid when it was there), so that
 // a caller that fails later removes only what it made.
 platform::Opened<platform::Storage> OpenOrCreate(const std::string& path, const Texts& texts,
-                                                 fileid::FileId& created);
+                                                 document::fileid::FileId& created);
 
-}  // namespace jobtarget
+}  // namespace document

@@ -101,7 +101,7 @@ std::string CEsriShapeExport::StemOf(EsriKind kind) const
 {
     if (kind != EsriKind::Strings2d) return m_FileName + SuffixOf(kind);
     std::string base = m_FileName;
-    if (shapefile::EndsWithNoCase(base, ".shp")) base.resize(base.size() - 4);
+    if (import::EndsWithNoCase(base, ".shp")) base.resize(base.size() - 4);
     return base + SuffixOf(kind);
 }
 
@@ -414,7 +414,7 @@ std::string ReplaceQuestion(const std::vector<std::string>& files)
 std::string SmartLevelStem(const std::string& fileName)
 {
     std::string base = fileName;
-    if (shapefile::EndsWithNoCase(base, ".shp")) base.resize(base.size() - 4);
+    if (import::EndsWithNoCase(base, ".shp")) base.resize(base.size() - 4);
     return base;
 }
 

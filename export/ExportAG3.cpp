@@ -22,7 +22,7 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
-using topcon::BlockHeader;
+using import::BlockHeader;
 
 namespace {
 
@@ -429,7 +429,7 @@ std::size_t CExportAG3::BeginBlock(std::uint16_t type, std::uint16_t capacity, s
     auto& offsets = m_blockOffsets[type];
     if (offsets.empty()) m_firstBlocks.push_back({type, at});
     offsets.push_back(at);
-    return at + topcon::kBlockHeaderSize;
+    return at + import::kBlockHeaderSize;
 }
 
 void CExportAG3::WriteHeader()
@@ -674,7 +674,7 @@ bool CExportAG3::Assemble(std::string& problem)
             return false;
         }
     }
-    m_buffer = topcon::BlockBuffer();
+    m_buffer = import::BlockBuffer();
     for (auto& offsets : m_blockOffsets) offsets.clear();
     m_firstBlocks.clear();
     BuildBlockList();
@@ -739,12 +739,12 @@ bool CExportAG3::Assemble(std::string& problem)
         m_buffer.PutI32(at + 6, static_cast<std::int32_t>(m_firstBlocks[e].second));
     }
     for (unsigned type : {2u, 6u, 5u, 1u, 13u, 12u, 27u, 14u})
-        topcon::LinkChain(m_buffer, m_blockOffsets[type]);
+        import::LinkChain(m_buffer, m_blockOffsets[type]);
     // The buffer may have grown past the last block; the file ends with it.
     std::vector<std::uint8_t> exact(
         m_buffer.Bytes().begin(),
         m_buffer.Bytes().begin() + static_cast<std::ptrdiff_t>(m_buffer.Position()));
-    m_buffer = topcon::BlockBuffer();
+    m_buffer = import::BlockBuffer();
     m_buffer.PutBytes(0, exact.data(), exact.size());
     m_buffer.SetPosition(exact.size());
     return true;

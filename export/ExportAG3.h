@@ -142,7 +142,7 @@ private:
     double Metres(double value) const;
 
     CBrantlowDoc& m_doc;
-    topcon::BlockBuffer m_buffer;
+    import::BlockBuffer m_buffer;
     std::vector<std::int32_t> m_perimeterRing;  // point numbers
     std::vector<std::string> m_notes;
     std::vector<std::pair<std::uint16_t, std::size_t>> m_firstBlocks;  // type, offset

@@ -23,7 +23,7 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
-using topcon::BlockBuffer;
+using import::BlockBuffer;
 
 namespace {
 
@@ -73,7 +73,7 @@ template <class Record>
 std::size_t WriteList(BlockBuffer& b, bool wideHeader, std::uint16_t type, std::size_t length,
                       std::size_t n, Record record)
 {
-    const std::size_t header = wideHeader ? 22 : topcon::kBlockHeaderSize;
+    const std::size_t header = wideHeader ? 22 : import::kBlockHeaderSize;
     const std::size_t first = b.Position();
     const std::size_t span = header + kPerBlock * length;
     const std::size_t blocks = n / kPerBlock + 1;
@@ -82,9 +82,9 @@ std::size_t WriteList(BlockBuffer& b, bool wideHeader, std::uint16_t type, std::
         const std::size_t left = n - kPerBlock * k;
         const std::size_t used = std::min(kPerBlock, left);
         const std::int32_t next =
-            left > kPerBlock ? static_cast<std::int32_t>(at + span) : topcon::kNoBlock;
+            left > kPerBlock ? static_cast<std::int32_t>(at + span) : import::kNoBlock;
         const std::int32_t previous =
-            k > 0 ? static_cast<std::int32_t>(at - span) : topcon::kNoBlock;
+            k > 0 ? static_cast<std::int32_t>(at - span) : import::kNoBlock;
         b.SetPosition(at);
         if (wideHeader) {
             b.PutU16(at, type);
@@ -95,7 +95,7 @@ std::size_t WriteList(BlockBuffer& b, bool wideHeader, std::uint16_t type, std::
             b.PutI32(at + 18, previous);
             b.Advance(22);
         } else {
-            topcon::BlockHeader h;
+            import::BlockHeader h;
             h.kind = type;
             h.count = static_cast<std::uint16_t>(used);
             h.recordSize = static_cast<std::uint16_t>(length);
@@ -115,13 +115,13 @@ std::size_t WriteSingleBlock(BlockBuffer& b, std::uint16_t type, std::size_t len
                              Record record)
 {
     const std::size_t at = b.Position();
-    topcon::BlockHeader h;
+    import::BlockHeader h;
     h.kind = type;
     h.count = Lo(n);
     h.recordSize = static_cast<std::uint16_t>(length);
     b.WriteBlockHeader(h);
-    for (std::size_t r = 0; r < n; ++r) record(r, at + topcon::kBlockHeaderSize + r * length);
-    b.SetPosition(at + topcon::kBlockHeaderSize + n * length);
+    for (std::size_t r = 0; r < n; ++r) record(r, at + import::kBlockHeaderSize + r * length);
+    b.SetPosition(at + import::kBlockHeaderSize + n * length);
     return at;
 }
 
@@ -633,8 +633,8 @@ bool CExportTopconCivil::BuildControlsFile(std::vector<std::uint8_t>& out, std::
         b.PutU16(at, 1);
         b.PutI32(at + 2, 278);
         b.PutI32(at + 6,
-                 k + 1 < marks.size() ? static_cast<std::int32_t>(at + 278) : topcon::kNoBlock);
-        b.PutI32(at + 10, k > 0 ? static_cast<std::int32_t>(at - 278) : topcon::kNoBlock);
+                 k + 1 < marks.size() ? static_cast<std::int32_t>(at + 278) : import::kNoBlock);
+        b.PutI32(at + 10, k > 0 ? static_cast<std::int32_t>(at - 278) : import::kNoBlock);
         const std::size_t body = at + 14;
         b.PutUtf16(body, U16(m.name), 33);
         b.PutUtf16(body + 66, U16(m.description), 65);

@@ -58,15 +58,15 @@ std::string CShapefileWriter::Fit(const std::string& text, int width)
 bool CShapefileWriter::Open()
 {
     m_temp = TempStem(m_stem);
-    shapefile::ClearError();
-    m_shp = SHPCreateLL((m_temp + ".shp").c_str(), m_type, shapefile::Hooks());
+    import::ClearError();
+    m_shp = SHPCreateLL((m_temp + ".shp").c_str(), m_type, import::Hooks());
     if (!m_shp) {
         m_error = std::string(kUnableToOpenOutput) + "\n" + ShpPath();
         m_failed = true;
         return false;
     }
     if (!m_fields.empty()) {
-        m_dbf = DBFCreateLL((m_temp + ".dbf").c_str(), nullptr, shapefile::Hooks());
+        m_dbf = DBFCreateLL((m_temp + ".dbf").c_str(), nullptr, import::Hooks());
         if (!m_dbf) {
             m_error = std::string(kUnableToOpenOutput) + "\n" + DbfPath();
             m_failed = true;
@@ -134,9 +134,9 @@ bool CShapefileWriter::Finish(const std::string& projection)
         DBFClose(Dbf(m_dbf));
         m_dbf = nullptr;
     }
-    if (!shapefile::LastError().empty() && !m_failed) {
+    if (!import::LastError().empty() && !m_failed) {
         m_error =
-            "The shapefile " + ShpPath() + " could not be written (" + shapefile::LastError() + ")";
+            "The shapefile " + ShpPath() + " could not be written (" + import::LastError() + ")";
         m_failed = true;
     }
     if (m_failed) {

@@ -147,10 +147,10 @@ bool CField::CollectHingedSections(int seed, std::vector<int>& links,
 
 bool CField::SelectLinksBetweenTwoSections()
 {
-    std::vector<int> using_;
+    std::vector<int> users;
     for (int L = 0; L < GetLinkCount(); ++L) {
-        SectionsUsingLink(L, using_);
-        if (using_.size() == 2) m_selectedLinks.push_back(static_cast<std::uint16_t>(L));
+        SectionsUsingLink(L, users);
+        if (users.size() == 2) m_selectedLinks.push_back(static_cast<std::uint16_t>(L));
     }
     return !m_selectedLinks.empty();
 }

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::NullProgress progress;
-    kml::CKmlImport reader;
+    import::CKmlImport reader;
     reader.ReadBytes(std::string_view(reinterpret_cast<const char*>(data), size), progress);
     return 0;
 }

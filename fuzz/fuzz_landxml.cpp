@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     platform::NullProgress progress;
-    landxml::CLandXmlImport reader;
+    import::CLandXmlImport reader;
     reader.ReadBytes(bytes, progress);
 
-    xmltext::CXmlText xml;
+    import::CXmlText xml;
     std::string error;
     if (xml.Load(bytes, error)) {
         std::string element;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzsupport::WriteFile(folder + "/s.shp", data, shp);
     fuzzsupport::WriteFile(folder + "/s.shx", data + shp, shx);
     fuzzsupport::WriteFile(folder + "/s.dbf", data + shp + shx, size - shp - shx);
-    shapefile::CShapeFileReader reader;
+    import::CShapeFileReader reader;
     reader.Read(folder + "/s.shp");
     fuzzsupport::EmptyFolder();
     return 0;

@@ -55,43 +55,43 @@ double TwiceArea(const CsTriangle& t)
 
 class Writer {
 public:
-    explicit Writer(const CsModelInput& in) : in_(in) {}
+    explicit Writer(const CsModelInput& in) : m_in(in) {}
 
     CsModel Run()
     {
         Objective();
         TriangleRows();
-        EdgeRows(in_.across, true);
-        EdgeRows(in_.along, false);
-        for (int n : in_.points) out_ += Format("X%d >= 0.0;\nY%d >= 0.0;\n", n, n);
+        EdgeRows(m_in.across, true);
+        EdgeRows(m_in.along, false);
+        for (int n : m_in.points) m_out += Format("X%d >= 0.0;\nY%d >= 0.0;\n", n, n);
         FixedPoints();
         MaxCut();
         LevelRows(true);
         LevelRows(false);
         TriangleBounds();
-        EdgeBounds(in_.across, true);
-        EdgeBounds(in_.along, false);
+        EdgeBounds(m_in.across, true);
+        EdgeBounds(m_in.along, false);
         Balance();
-        model_.text = std::move(out_);
-        return std::move(model_);
+        m_model.text = std::move(m_out);
+        return std::move(m_model);
     }
 
 private:
     const CsSection& Section(int s) const
     {
         static const CsSection none;
-        auto it = in_.sections.find(s);
-        return it == in_.sections.end() ? none : it->second;
+        auto it = m_in.sections.find(s);
+        return it == m_in.sections.end() ? none : it->second;
     }
-    bool Hinged() const { return in_.mode == CsMode::Hinged; }
+    bool Hinged() const { return m_in.mode == CsMode::Hinged; }
 
     void Objective()
     {
         // Weights per record: 1, plus a third of each triangle's area at each corner.
         std::map<int, double> w;
-        for (const auto& [n, p] : in_.database) w[n] = 1.0;
-        for (int n : in_.points) w.emplace(n, 1.0);
-        for (const auto& t : in_.triangles) {
+        for (const auto& [n, p] : m_in.database) w[n] = 1.0;
+        for (int n : m_in.points) w.emplace(n, 1.0);
+        for (const auto& t : m_in.triangles) {
             double third = HeronArea(t.x, t.y) / 3;
             for (int i = 0; i < 3; ++i) {
                 auto it = w.emplace(t.p[i], 1.0).first;
@@ -101,12 +101,12 @@ private:
         double largest = 0.0;
         for (const auto& [n, v] : w) largest = std::max(largest, v);
         for (auto& [n, v] : w) v = std::max(v, largest / 100);
-        out_ += "min: ";
-        for (size_t k = 0; k < in_.points.size(); ++k) {
-            out_ += k == 0 ? " " : " +";
-            out_ += Format(" %.6f X%d", w[in_.points[k]], in_.points[k]);
+        m_out += "min: ";
+        for (size_t k = 0; k < m_in.points.size(); ++k) {
+            m_out += k == 0 ? " " : " +";
+            m_out += Format(" %.6f X%d", w[m_in.points[k]], m_in.points[k]);
         }
-        out_ += ";\n";
+        m_out += ";\n";
     }
 
     void TriangleRow(const CsTriangle& t, double direction, double lo, double hi, int i, bool cross)
@@ -120,7 +120,7 @@ private:
         double a1 = (c * (x[0] - x[2]) - s * (y[0] - y[2])) / J;
         double a2 = (c * (x[1] - x[0]) - s * (y[1] - y[0])) / J;
         double k = -(a0 * z[0] + a1 * z[1] + a2 * z[2]);
-        int row = row_++;
+        int row = m_row++;
         const int* P = t.p;
         std::string text;
         if (std::fabs(a2) < 1e-6)
@@ -139,24 +139,24 @@ private:
                 "%.12f",
                 row, a2, P[2], -a2, P[2], a1, P[1], -a1, P[1], a0, P[0], -a0, P[0], k);
         if (!Unusable(lo, hi)) {
-            out_ += text + SlackSuffix(lo, hi, i, cross) + (cross ? " = 0;\n" : " = 0.0;\n");
+            m_out += text + SlackSuffix(lo, hi, i, cross) + (cross ? " = 0;\n" : " = 0.0;\n");
         } else {
             std::string line =
                 text + Format(cross ? " + CSECT%d - DSECT%d" : " + ESECT%d - FSECT%d", t.section,
                               t.section);
-            out_ += line + " > -0.000005;\n" + line + " < 0.000005;\n";
+            m_out += line + " > -0.000005;\n" + line + " < 0.000005;\n";
         }
     }
 
     void TriangleRows()
     {
-        for (size_t i = 0; i < in_.triangles.size(); ++i) {
-            const CsTriangle& t = in_.triangles[i];
-            if (std::fabs(TwiceArea(t)) < kDegenerate) ++model_.skippedTriangles;
+        for (size_t i = 0; i < m_in.triangles.size(); ++i) {
+            const CsTriangle& t = m_in.triangles[i];
+            if (std::fabs(TwiceArea(t)) < kDegenerate) ++m_model.skippedTriangles;
             if (t.edgeGraded) continue;
-            double theta = in_.lpCoordinates ? 180.0 : Section(t.section).bearing;
+            double theta = m_in.lpCoordinates ? 180.0 : Section(t.section).bearing;
             double clo = -20, chi = 20, mlo = -20, mhi = 20;
-            GetGradeLimits(in_, t.section, clo, chi, mlo, mhi);
+            GetGradeLimits(m_in, t.section, clo, chi, mlo, mhi);
             if (!Unconstrained(clo, chi))
                 TriangleRow(t, theta - 90, clo, chi, static_cast<int>(i), true);
             if (!Unconstrained(mlo, mhi))
@@ -168,34 +168,34 @@ private:
     bool EdgeUsable(const CsEdge& e, bool cross, double& lo, double& hi) const
     {
         if (e.from == e.to) return false;
-        if (!in_.database.count(e.from) || !in_.database.count(e.to)) return false;
+        if (!m_in.database.count(e.from) || !m_in.database.count(e.to)) return false;
         double clo = -20, chi = 20, mlo = -20, mhi = 20;
-        GetGradeLimits(in_, e.section, clo, chi, mlo, mhi);
+        GetGradeLimits(m_in, e.section, clo, chi, mlo, mhi);
         lo = cross ? clo : mlo;
         hi = cross ? chi : mhi;
         if (Unconstrained(lo, hi)) return false;
-        const CsPoint& a = in_.database.at(e.from);
-        const CsPoint& b = in_.database.at(e.to);
+        const CsPoint& a = m_in.database.at(e.from);
+        const CsPoint& b = m_in.database.at(e.to);
         return std::hypot(b.x - a.x, b.y - a.y) > 1e-9;  // coincident points have no grade
     }
 
     void EdgeRows(const std::vector<CsEdge>& edges, bool cross)
     {
-        int k = static_cast<int>(in_.triangles.size());
+        int k = static_cast<int>(m_in.triangles.size());
         for (const auto& e : edges) {
             double lo, hi;
             if (!EdgeUsable(e, cross, lo, hi)) continue;
-            const CsPoint& a = in_.database.at(e.from);
-            const CsPoint& b = in_.database.at(e.to);
+            const CsPoint& a = m_in.database.at(e.from);
+            const CsPoint& b = m_in.database.at(e.to);
             double q = 1 / std::hypot(b.x - a.x, b.y - a.y);
             std::string text =
-                Format("ROW%d:  %.12f X%d - %.12f Y%d - %.12f X%d + %.12f Y%d + %.12f", row_++, q,
+                Format("ROW%d:  %.12f X%d - %.12f Y%d - %.12f X%d + %.12f Y%d + %.12f", m_row++, q,
                        e.to, q, e.to, q, e.from, q, e.from, -q * (b.z - a.z)) +
                 SlackSuffix(lo, hi, k, cross);
             if (Unusable(lo, hi))
-                out_ += text + " > -0.000005;\n" + text + " < 0.000005;\n";
+                m_out += text + " > -0.000005;\n" + text + " < 0.000005;\n";
             else
-                out_ += text + " = 0;\n";
+                m_out += text + " = 0;\n";
             ++k;
         }
     }
@@ -203,23 +203,23 @@ private:
     void FixedPoints()
     {
         bool any = false;
-        for (int n : in_.points) {
-            auto it = in_.database.find(n);
-            if (it == in_.database.end()) continue;
+        for (int n : m_in.points) {
+            auto it = m_in.database.find(n);
+            if (it == m_in.database.end()) continue;
             const CsPoint& p = it->second;
             if (!p.fixed || std::fabs(p.fixedDht) > 99999) continue;
             any = true;
             double v = p.fixedDht - p.z;
             if (v > 0.001)
-                out_ += Format("Y%d = %.12f;\nX%d = 0.0;\n", n, std::fabs(v), n);
+                m_out += Format("Y%d = %.12f;\nX%d = 0.0;\n", n, std::fabs(v), n);
             else if (v < -0.001)
-                out_ += Format("X%d = %.12f;\nY%d = 0.0;\n", n, std::fabs(v), n);
+                m_out += Format("X%d = %.12f;\nY%d = 0.0;\n", n, std::fabs(v), n);
             else
-                out_ += Format("X%d = 0.0;\nY%d = 0.0;\n", n, n);
+                m_out += Format("X%d = 0.0;\nY%d = 0.0;\n", n, n);
         }
         if (any) {
-            model_.fineTune = false;
-            model_.warnings +=
+            m_model.fineTune = false;
+            m_model.warnings +=
                 "Warning: One or more fixed design points found. No fine tuning of volumes will be "
                 "done\r\n";
         }
@@ -234,26 +234,26 @@ private:
     {
         bool any = false;
         if (Hinged()) {
-            for (int s : in_.hinged) {
+            for (int s : m_in.hinged) {
                 const CsLimit& m = Section(s).maxCut;
                 if (!CutUsable(m)) continue;
-                for (const auto& t : in_.triangles) {
+                for (const auto& t : m_in.triangles) {
                     if (t.section != s) continue;
                     for (int i = 0; i < 3; ++i)
-                        out_ += Format("X%d <= %.3f;\n", t.p[i], std::fabs(m.value));
+                        m_out += Format("X%d <= %.3f;\n", t.p[i], std::fabs(m.value));
                     any = true;
                 }
             }
         } else {
-            const CsLimit& m = Section(in_.runSection).maxCut;
+            const CsLimit& m = Section(m_in.runSection).maxCut;
             if (CutUsable(m)) {
-                for (int n : in_.points) out_ += Format("X%d <= %.3f;\n", n, std::fabs(m.value));
-                any = !in_.points.empty();
+                for (int n : m_in.points) m_out += Format("X%d <= %.3f;\n", n, std::fabs(m.value));
+                any = !m_in.points.empty();
             }
         }
         if (any) {
-            model_.fineTune = false;
-            model_.warnings +=
+            m_model.fineTune = false;
+            m_model.warnings +=
                 "Warning: Max cut is set. No fine tuning of volumes will be done\r\n";
         }
     }
@@ -263,26 +263,26 @@ private:
         const char* format = minimum ? "%.3f - X%d + Y%d > %.3f;\n" : "%.3f - X%d + Y%d < %.3f;\n";
         bool any = false;
         auto write = [&](const CsTriangle& t, double value) {
-            for (int i = 0; i < 3; ++i) out_ += Format(format, t.z[i], t.p[i], t.p[i], value);
+            for (int i = 0; i < 3; ++i) m_out += Format(format, t.z[i], t.p[i], t.p[i], value);
             any = true;
         };
         if (Hinged()) {
-            for (int s : in_.hinged) {
+            for (int s : m_in.hinged) {
                 const CsLimit& l = minimum ? Section(s).minRL : Section(s).maxRL;
                 if (!l.on) continue;
-                model_.fineTune = false;
-                for (const auto& t : in_.triangles)
+                m_model.fineTune = false;
+                for (const auto& t : m_in.triangles)
                     if (t.section == s) write(t, l.value);
             }
         } else {
             const CsLimit& l =
-                minimum ? Section(in_.runSection).minRL : Section(in_.runSection).maxRL;
+                minimum ? Section(m_in.runSection).minRL : Section(m_in.runSection).maxRL;
             if (l.on)
-                for (const auto& t : in_.triangles) write(t, l.value);
+                for (const auto& t : m_in.triangles) write(t, l.value);
         }
         if (any) {
-            model_.fineTune = false;
-            model_.warnings +=
+            m_model.fineTune = false;
+            m_model.warnings +=
                 minimum ? "Warning: Minimum RL is set. No fine tuning of volumes will be done\r\n"
                         : "Warning: Maximum RL is set. No fine tuning of volumes will be done\r\n";
         }
@@ -295,30 +295,30 @@ private:
         const char* up = cross ? "C" : "E";
         const char* down = cross ? "D" : "F";
         if (lo > -1e-9 && hi - lo < 1e-4) {
-            if (!sharedDone[0]) out_ += Format("%s = %.12f;\n", up, lo / 100);
+            if (!sharedDone[0]) m_out += Format("%s = %.12f;\n", up, lo / 100);
             sharedDone[0] = true;
         } else if (lo > -1e-9) {
-            out_ += Format("%s%d >= %.12f;\n%s%d <= %.12f;\n", up, k, lo / 100, up, k, hi / 100);
+            m_out += Format("%s%d >= %.12f;\n%s%d <= %.12f;\n", up, k, lo / 100, up, k, hi / 100);
         } else if (hi < 1e-9 && hi - lo < 1e-4) {
-            if (!sharedDone[1]) out_ += Format("%s = %.12f;\n", down, -hi / 100);
+            if (!sharedDone[1]) m_out += Format("%s = %.12f;\n", down, -hi / 100);
             sharedDone[1] = true;
         } else if (hi < 1e-9) {
-            out_ +=
+            m_out +=
                 Format("%s%d >= %.12f;\n%s%d <= %.12f;\n", down, k, -hi / 100, down, k, -lo / 100);
         } else {
-            out_ += Format("%s%d >= 0.0;\n%s%d <= %.12f;\n%s%d <= %.12f;\n%s%d >= 0.0;\n", up, k,
-                           up, k, hi / 100, down, k, -lo / 100, down, k);
+            m_out += Format("%s%d >= 0.0;\n%s%d <= %.12f;\n%s%d <= %.12f;\n%s%d >= 0.0;\n", up, k,
+                            up, k, hi / 100, down, k, -lo / 100, down, k);
         }
     }
 
     void TriangleBounds()
     {
         bool cross[2] = {false, false}, main[2] = {false, false};
-        for (size_t i = 0; i < in_.triangles.size(); ++i) {
-            const CsTriangle& t = in_.triangles[i];
+        for (size_t i = 0; i < m_in.triangles.size(); ++i) {
+            const CsTriangle& t = m_in.triangles[i];
             if (t.edgeGraded) continue;
             double clo = -20, chi = 20, mlo = -20, mhi = 20;
-            GetGradeLimits(in_, t.section, clo, chi, mlo, mhi);
+            GetGradeLimits(m_in, t.section, clo, chi, mlo, mhi);
             int k = static_cast<int>(i);
             if (!Unusable(clo, chi)) Bounds(clo, chi, k, true, cross);
             if (std::fabs(mlo) < 1e10 && std::fabs(mhi) < 1e10 && !Unusable(mlo, mhi))
@@ -329,7 +329,7 @@ private:
     void EdgeBounds(const std::vector<CsEdge>& edges, bool cross)
     {
         bool shared[2] = {false, false};
-        int k = static_cast<int>(in_.triangles.size());
+        int k = static_cast<int>(m_in.triangles.size());
         for (const auto& e : edges) {
             double lo, hi;
             if (!EdgeUsable(e, cross, lo, hi)) continue;
@@ -340,19 +340,19 @@ private:
 
     void Balance()
     {
-        double r = Section(in_.runSection).ratio / 100;
+        double r = Section(m_in.runSection).ratio / 100;
         for (double f : {r - 0.1, r + 0.1}) {
-            std::string row = Format("ROW%d:", row_++);
+            std::string row = Format("ROW%d:", m_row++);
             auto borrow = [&](int s) {
                 double b = Section(s).borrow;
                 if (std::fabs(b) > 10) row += Format(" %.3f", -b);
             };
             if (Hinged())
-                for (int s : in_.hinged) borrow(s);
+                for (int s : m_in.hinged) borrow(s);
             else
-                borrow(in_.runSection);
-            for (size_t i = 0; i < in_.triangles.size(); ++i) {
-                const CsTriangle& t = in_.triangles[i];
+                borrow(m_in.runSection);
+            for (size_t i = 0; i < m_in.triangles.size(); ++i) {
+                const CsTriangle& t = m_in.triangles[i];
                 bool inside = true;
                 for (int j = 0; j < 3; ++j)
                     inside = inside && std::fabs(t.x[j]) < 1e10 && std::fabs(t.y[j]) < 1e10;
@@ -363,14 +363,14 @@ private:
                     Format(" %.6f X%d -%.6f Y%d +%.6f X%d -%.6f Y%d +%.6f X%d -%.6f Y%d", w, t.p[0],
                            w * f, t.p[0], w, t.p[1], w * f, t.p[1], w, t.p[2], w * f, t.p[2]);
             }
-            out_ += row + (f < r ? " >= 0;\n" : " <= 0;\n");
+            m_out += row + (f < r ? " >= 0;\n" : " <= 0;\n");
         }
     }
 
-    const CsModelInput& in_;
-    CsModel model_;
-    std::string out_;
-    int row_ = 1;
+    const CsModelInput& m_in;
+    CsModel m_model;
+    std::string m_out;
+    int m_row = 1;
 };
 
 void Order(double& lo, double& hi)

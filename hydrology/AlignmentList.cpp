@@ -4,7 +4,7 @@
 #include "platform/Archive.h"
 #include "platform/Storage.h"
 
-namespace alignmentlist {
+namespace hydrology {
 
 bool ReadStream(platform::Storage& storage, const std::string& name,
                 std::vector<std::uint8_t>& bytes)
@@ -82,4 +82,4 @@ std::string JoinNames(const std::vector<std::string>& names)
     return list;
 }
 
-}  // namespace alignmentlist
+}  // namespace hydrology

@@ -18,7 +18,7 @@ namespace platform {
 class Storage;
 }
 
-namespace alignmentlist {
+namespace hydrology {
 
 // The bytes of a stream; false when it does not exist.
 bool ReadStream(platform::Storage& storage, const std::string& name,
@@ -40,7 +40,7 @@ void RenameRepeated(std::vector<std::string*> names, const std::string& prefix,
 // "a, b, c".
 std::string JoinNames(const std::vector<std::string>& names);
 
-}  // namespace alignmentlist
+}  // namespace hydrology
 
 // T is the list's object (an alignment with a name); DragMode the plan
 // view's drag mode while one of its nodes is dragged; ClearOthersOnLine
@@ -146,7 +146,7 @@ protected:
     {
         std::vector<std::string*> names;
         for (auto& item : items) names.push_back(&item->name);
-        alignmentlist::RenameRepeated(names, prefix, std::move(taken));
+        hydrology::RenameRepeated(names, prefix, std::move(taken));
     }
 
     std::vector<std::unique_ptr<T>> items;

@@ -45,8 +45,8 @@ bool SameName(const std::string& a, const std::string& b)
     return LowerAscii(a) == LowerAscii(b);
 }
 
-using alignmentlist::ReadStream;
-using alignmentlist::WriteStream;
+using hydrology::ReadStream;
+using hydrology::WriteStream;
 
 }  // namespace
 
@@ -203,8 +203,7 @@ void CAllwayOutletList::Load(platform::Storage& storage)
     outlets.clear();
     unreadable.clear();
     current = -1;
-    const std::vector<std::string> names =
-        alignmentlist::ReadNames(storage, outlettext::kListStream);
+    const std::vector<std::string> names = hydrology::ReadNames(storage, outlettext::kListStream);
     for (const std::string& n : names) {
         auto outlet = std::make_unique<CAllwayOutlet>();
         if (outlet->Load(storage, n))
@@ -215,7 +214,7 @@ void CAllwayOutletList::Load(platform::Storage& storage)
     if (!names.empty()) current = 0;
     if (!unreadable.empty())
         platform::CurrentPrompt().Message(
-            Format(outlettext::kUnreadable, alignmentlist::JoinNames(unreadable)));
+            Format(outlettext::kUnreadable, hydrology::JoinNames(unreadable)));
 }
 
 bool CAllwayOutletList::Save(platform::Storage& storage)
@@ -230,7 +229,7 @@ bool CAllwayOutletList::Save(platform::Storage& storage)
     GetNames(names);
     names.insert(names.end(), unreadable.begin(), unreadable.end());
     bool ok = true;
-    if (!alignmentlist::WriteNames(storage, outlettext::kListStream, names)) {
+    if (!hydrology::WriteNames(storage, outlettext::kListStream, names)) {
         platform::CurrentPrompt().Message(
             Format(outlettext::kCannotWrite, outlettext::kListStream));
         ok = false;

@@ -26,7 +26,7 @@ std::string Format(const char* format, const std::string& text)
     return buffer.data();
 }
 
-using alignmentlist::JoinNames;
+using hydrology::JoinNames;
 
 }  // namespace
 
@@ -135,7 +135,7 @@ void CAllwayStopList::Load(platform::Storage& storage)
     stops.clear();
     damaged.clear();
     current = -1;
-    const std::vector<std::string> names = alignmentlist::ReadNames(storage, stoptext::kListStream);
+    const std::vector<std::string> names = hydrology::ReadNames(storage, stoptext::kListStream);
     std::vector<std::string> missing;
     for (const std::string& n : names) {
         auto stop = std::make_unique<CAllwayStop>();
@@ -171,7 +171,7 @@ bool CAllwayStopList::Save(platform::Storage& storage)
     std::vector<std::string> names;
     GetNames(names);
     bool ok = true;
-    if (!alignmentlist::WriteNames(storage, stoptext::kListStream, names)) {
+    if (!hydrology::WriteNames(storage, stoptext::kListStream, names)) {
         platform::CurrentPrompt().Message(Format(stoptext::kCannotWrite, stoptext::kListStream));
         ok = false;
     }

@@ -22,7 +22,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
-namespace guidance {
+namespace import {
 
 namespace {
 
@@ -188,7 +188,7 @@ GuidanceResult ImportGuidanceFiles(CBrantlowDoc& doc, std::vector<std::string> p
         if (!ContainsNoCase(path, ".path")) continue;
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            prompt.Message(jobtext::Format(kCannotOpen, path));
+            prompt.Message(core::Format(kCannotOpen, path));
             stopped = true;
             break;
         }
@@ -414,6 +414,6 @@ if (!WriteGuidanceGeoreference(context.doc, r.largeNorthing))
     context.prompt.Message("The georeference of the job could not be written.");
 context.doc.SetModifiedFlag(true);
 return summary;
-}  // namespace guidance
+}  // namespace import
 
-}  // namespace guidance
+}  // namespace import

@@ -26,7 +26,7 @@ class Prompt;
 class Progress;
 }  // namespace platform
 
-namespace guidance {
+namespace import {
 
 inline constexpr double kNoValue = 1e15;
 inline constexpr double kNorthernOffset = 10000000.0;
@@ -140,4 +140,4 @@ bool WriteGuidanceGeoreference(CBrantlowDoc& doc, bool largeNorthing);
 // there is nothing to say.
 std::string GuidanceSummaryText(const GuidanceResult& result);
 
-}  // namespace guidance
+}  // namespace import

@@ -10,7 +10,7 @@
 #include "platform/Prompt.h"
 #include "shell/JobOpening.h"
 
-namespace importcmd {
+namespace import {
 
 namespace {
 
@@ -119,8 +119,8 @@ bool OfferBoundaryString(CBrantlowDoc& doc, std::vector<std::string>& codes,
     FilterBoundaryCodes(codes);
     if (codes.empty() || codes.size() > 9) return false;
     const std::string code = codes.front();
-    if (prompt.Question(jobtext::Format(kBoundaryQuestion, code),
-                        platform::QuestionButtons::YesNo) != platform::Answer::Yes)
+    if (prompt.Question(core::Format(kBoundaryQuestion, code), platform::QuestionButtons::YesNo) !=
+        platform::Answer::Yes)
         return false;
     const std::string path =
         std::string(doc.GetDrive()) + doc.GetDirectory() + "bound." + doc.GetJobName();
@@ -158,7 +158,7 @@ void RunTail(Tail tail, CBrantlowDoc& doc, std::vector<std::string>& codes,
         if (services.notifyViews)
             services.notifyViews();
         else
-            calcmsg::NotifyViewsImported(doc);
+            document::NotifyViewsImported(doc);
     };
     switch (tail) {
     case Tail::A:
@@ -221,14 +221,14 @@ int ImportPendingFile(CPendingImport& pending, bool startedWithImports, platform
         if (k.notice && !(k.quietWhenStarted && startedWithImports)) prompt.Message(k.notice);
         if (k.readerFlag < 0) {
             if (!services.runLandXml || !services.runLandXml()) {
-                prompt.Message(jobtext::Format(kNotBuiltYet, ImportKindExtension(k.kind)));
+                prompt.Message(core::Format(kNotBuiltYet, ImportKindExtension(k.kind)));
                 return 0;
             }
             pending.path.clear();
             return 1;
         }
         if (services.hasReader && !services.hasReader(k.readerFlag)) {
-            prompt.Message(jobtext::Format(kNotBuiltYet, ImportKindExtension(k.kind)));
+            prompt.Message(core::Format(kNotBuiltYet, ImportKindExtension(k.kind)));
             return 0;
         }
         const bool ok = services.runFlagged && services.runFlagged(k.readerFlag, pending.path);
@@ -239,4 +239,4 @@ int ImportPendingFile(CPendingImport& pending, bool startedWithImports, platform
     return 0;
 }
 
-}  // namespace importcmd
+}  // namespace import

@@ -17,7 +17,7 @@ namespace platform {
 class Prompt;
 }
 
-namespace importcmd {
+namespace import {
 
 // Tails of the per-format commands.
 enum class Tail {
@@ -71,7 +71,7 @@ bool OfferBoundaryString(CBrantlowDoc& doc, std::vector<std::string>& codes,
 
 // What the tails need of the windows.
 struct TailServices {
-    // Sends "CalcMsg" 25 to the job's views (default: calcmsg::NotifyViewsImported).
+    // Sends "CalcMsg" 25 to the job's views (default: document::NotifyViewsImported).
     std::function<void()> notifyViews;
     // Runs the automatic surface creation and the zoom to the extents on the
     // job's first plan view; false when the job has no plan view.
@@ -111,4 +111,4 @@ struct PendingServices {
 int ImportPendingFile(CPendingImport& pending, bool startedWithImports, platform::Prompt& prompt,
                       const PendingServices& services);
 
-}  // namespace importcmd
+}  // namespace import

@@ -133,10 +133,10 @@ void RegisterStandardReaders()
     RegisterReader(ReaderFlag::NEZ, [](ImportContext& context) { return ButtonNEZ(context); });
     // LandXML, the job document's command 32856.
     RegisterOwnDialogReader(32856, "Import LandXML",
-                            [](ImportContext& context) { return landxml::ImportLandXml(context); });
+                            [](ImportContext& context) { return import::ImportLandXml(context); });
     // KML, the job document's command 33527.
     RegisterOwnDialogReader(33527, "Import KML",
-                            [](ImportContext& context) { return kml::ImportKml(context); });
+                            [](ImportContext& context) { return import::ImportKml(context); });
     // The .sbg routine reads nothing.
     RegisterReader(ReaderFlag::SBG, [](ImportContext&) { return ImportSummary{}; });
     RegisterReader(ReaderFlag::AG3, [](ImportContext& context) { return ButtonAG3(context); });
@@ -147,12 +147,12 @@ void RegisterStandardReaders()
     RegisterReader(ReaderFlag::GC3, [](ImportContext& context) { return ButtonGC3(context); });
     RegisterReader(ReaderFlag::LN3, [](ImportContext& context) { return ButtonLN3(context); });
     RegisterReader(ReaderFlag::Shape,
-                   [](ImportContext& context) { return shapefile::ButtonShape(context); });
+                   [](ImportContext& context) { return import::ButtonShape(context); });
     RegisterReader(ReaderFlag::SVL, [](ImportContext& context) { return ButtonSVL(context); });
     RegisterReader(ReaderFlag::SVD, [](ImportContext& context) { return ButtonSVD(context); });
     RegisterReader(ReaderFlag::TTM, [](ImportContext& context) { return ButtonTTM(context); });
     RegisterReader(ReaderFlag::CroplanePath,
-                   [](ImportContext& context) { return guidance::ButtonCroplanePath(context); });
+                   [](ImportContext& context) { return import::ButtonCroplanePath(context); });
 }
 
 std::string SummaryText(const ImportSummary& s)

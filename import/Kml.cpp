@@ -17,7 +17,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
-namespace kml {
+namespace import {
 
 namespace {
 
@@ -27,7 +27,7 @@ using pugi::xml_node;
 bool Is(xml_node n, std::string_view name)
 {
     if (n.type() != pugi::node_element) return false;
-    const std::string_view local = xmltext::LocalName(n.name());
+    const std::string_view local = import::LocalName(n.name());
     if (local.size() != name.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         char c = local[i];
@@ -127,7 +127,7 @@ void CKmlImport::ParseCoordinates(std::string_view text, std::vector<Position>& 
 bool CKmlImport::Read(const std::string& path, platform::Progress& progress)
 {
     progress.SetText("Reading file into memory");
-    xmltext::CXmlText xml;
+    import::CXmlText xml;
     if (!xml.LoadFile(path, m_strError)) return false;
     return ReadDocument(xml.Root(), progress);
 }
@@ -135,7 +135,7 @@ bool CKmlImport::Read(const std::string& path, platform::Progress& progress)
 bool CKmlImport::ReadBytes(std::string_view bytes, platform::Progress& progress)
 {
     progress.SetText("Reading file into memory");
-    xmltext::CXmlText xml;
+    import::CXmlText xml;
     if (!xml.Load(bytes, m_strError)) return false;
     return ReadDocument(xml.Root(), progress);
 }
@@ -258,7 +258,7 @@ KmlResult CKmlImport::AddToJob(CBrantlowDoc& doc, platform::Progress& progress)
 
 import::ImportSummary ImportKml(import::ImportContext& context){import::ImportSummary summary;
 std::string path;
-if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
+if (!import::TakeReaderPath(context, kKmlInitialName, kKmlFilter, path, summary)) return summary;
 CKmlImport reader;
 if (!reader.Read(path, context.progress)) {
     import::NoteReadFailure(context, summary, reader.WasCancelled(), reader.Error());
@@ -276,6 +276,6 @@ if (reader.m_nSkipped > 0) {
 summary.status = result.status;
 summary.pointsAdded = result.points;
 return summary;
-}  // namespace kml
+}  // namespace import
 
-}  // namespace kml
+}  // namespace import

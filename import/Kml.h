@@ -25,7 +25,7 @@ namespace platform {
 class Progress;
 }
 
-namespace kml {
+namespace import {
 
 struct Position {
     double longitude, latitude, altitude;  // decimal degrees, metres
@@ -75,7 +75,7 @@ private:
 // The whole import without a window of its own (the import dialog's button).
 import::ImportSummary ImportKml(import::ImportContext& context);
 
-inline constexpr const char* kInitialName = "*.kml";
-inline constexpr const char* kFilter = "kml files (*.kml) | *.kml||";
+inline constexpr const char* kKmlInitialName = "*.kml";
+inline constexpr const char* kKmlFilter = "kml files (*.kml) | *.kml||";
 
-}  // namespace kml
+}  // namespace import

@@ -24,7 +24,7 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
-namespace landxml {
+namespace import {
 
 namespace {
 
@@ -62,7 +62,7 @@ constexpr const char* kParcelFormatKey = "parcelFormat\nStandard\nStrata\nStratu
 
 bool Is(xml_node n, std::string_view name)
 {
-    return n.type() == pugi::node_element && xmltext::LocalName(n.name()) == name;
+    return n.type() == pugi::node_element && import::LocalName(n.name()) == name;
 }
 
 xml_node Child(xml_node n, std::string_view name)
@@ -230,7 +230,7 @@ int CLandXmlImport::ParseCoordinates(std::string_view text, double& northing, do
 bool CLandXmlImport::Read(const std::string& path, platform::Progress& progress)
 {
     progress.SetText("Reading file into memory");
-    xmltext::CXmlText xml;
+    import::CXmlText xml;
     std::string error;
     if (!xml.LoadFile(path, error)) return Fail(error);
     return ReadDocument(xml, progress);
@@ -239,13 +239,13 @@ bool CLandXmlImport::Read(const std::string& path, platform::Progress& progress)
 bool CLandXmlImport::ReadBytes(std::string_view bytes, platform::Progress& progress)
 {
     progress.SetText("Reading file into memory");
-    xmltext::CXmlText xml;
+    import::CXmlText xml;
     std::string error;
     if (!xml.Load(bytes, error)) return Fail(error);
     return ReadDocument(xml, progress);
 }
 
-bool CLandXmlImport::ReadDocument(const xmltext::CXmlText& xml, platform::Progress& progress)
+bool CLandXmlImport::ReadDocument(const import::CXmlText& xml, platform::Progress& progress)
 {
     m_Points.clear();
     m_Monuments.clear();
@@ -566,7 +566,7 @@ bool CLandXmlImport::ParseSurface(xml_node surface)
         const std::ptrdiff_t offset = n.offset_debug();
         if (!m_pText || offset < 0) return std::string();
         return " on line " +
-               std::to_string(xmltext::LineOf(*m_pText, static_cast<std::size_t>(offset)));
+               std::to_string(import::LineOf(*m_pText, static_cast<std::size_t>(offset)));
     };
 
     xml_node pnts;
@@ -1103,7 +1103,7 @@ NumberClash PromptUi::AskNumberClash(int count, std::int32_t first)
 
 import::ImportSummary ImportLandXml(import::ImportContext& context){import::ImportSummary summary;
 std::string path;
-if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
+if (!import::TakeReaderPath(context, kLandXmlInitialName, kLandXmlFilter, path, summary)) return summary;
 CLandXmlImport reader;
 if (!reader.Read(path, context.progress)) {
     import::NoteReadFailure(context, summary, reader.WasCancelled(), reader.Error());
@@ -1117,7 +1117,7 @@ summary.status = result.status;
 summary.pointsAdded = result.points;
 summary.failure = result.status == import::ReadStatus::Failed ? result.message : "";
 return summary;
-}  // namespace landxml
+}  // namespace import
 
 std::string ResultText(const LandXmlResult& r, std::int64_t skipped)
 {
@@ -1152,4 +1152,4 @@ std::string ResultText(const LandXmlResult& r, std::int64_t skipped)
     return line + text;
 }
 
-}  // namespace landxml
+}  // namespace import

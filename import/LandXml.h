@@ -33,10 +33,10 @@ namespace platform {
 class Progress;
 class Prompt;
 }  // namespace platform
-namespace xmltext {
+namespace import {
 class CXmlText;
 }
-namespace landxml {
+namespace import {
 
 enum class SurfaceKind { Natural = 0, Design = 1 };
 
@@ -177,7 +177,7 @@ public:
     void ParsePntList3D(pugi::xml_node list, std::vector<Position3>& points);
 
 private:
-    bool ReadDocument(const xmltext::CXmlText& xml, platform::Progress& progress);
+    bool ReadDocument(const import::CXmlText& xml, platform::Progress& progress);
     bool Fail(const std::string& message);
     bool Cancelled(platform::Progress& progress);
 
@@ -209,10 +209,10 @@ private:
 // names none, messages and questions through its prompt.
 import::ImportSummary ImportLandXml(import::ImportContext& context);
 
-inline constexpr const char* kInitialName = "*.xml";
-inline constexpr const char* kFilter = "xml files (*.xml) | *.xml||";
+inline constexpr const char* kLandXmlInitialName = "*.xml";
+inline constexpr const char* kLandXmlFilter = "xml files (*.xml) | *.xml||";
 
 // The message that sums up an import for the user.
 std::string ResultText(const LandXmlResult& result, std::int64_t skipped);
 
-}  // namespace landxml
+}  // namespace import

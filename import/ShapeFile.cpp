@@ -20,7 +20,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
-namespace shapefile {
+namespace import {
 
 namespace fs = std::filesystem;
 
@@ -462,23 +462,23 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
     // The value of the chosen column for a record, in file units; no value
     // for a deleted record, a missing column or an empty text.
     auto column = [&](int field, std::int32_t record) {
-        if (field < 0 || !reader.HasDbf()) return kNoValue;
+        if (field < 0 || !reader.HasDbf()) return kShapeNoValue;
         const DbfTable& t = reader.Dbf();
         if (record < 0 || record >= t.records || t.deleted[static_cast<std::size_t>(record)])
-            return kNoValue;
+            return kShapeNoValue;
         const auto& row = t.values[static_cast<std::size_t>(record)];
         if (static_cast<std::size_t>(field) >= row.size() ||
             row[static_cast<std::size_t>(field)].empty())
-            return kNoValue;
+            return kShapeNoValue;
         return DbfNumber(row[static_cast<std::size_t>(field)]);
     };
     // A height of the file in the job's unit, or no value.
     const int heightUnit = options.geographic ? kUnitMetres : options.fileUnit;
     auto height = [&](double h) {
-        if (!std::isfinite(h) || std::fabs(h) >= 1e10) return kNoValue;
+        if (!std::isfinite(h) || std::fabs(h) >= 1e10) return kShapeNoValue;
         double metres = h;
         ConvertUnits(heightUnit, kUnitMetres, &metres);
-        if (metres < kLowestHeight || metres > kHighestHeight) return kNoValue;
+        if (metres < kLowestHeight || metres > kHighestHeight) return kShapeNoValue;
         ConvertUnits(heightUnit, jobUnit, &h);
         return h;
     };
@@ -564,10 +564,10 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
             if (reader.HasZ() && k < s.z.size()) {
                 if (type == SHPT_ARCZ && options.zIsDesign) {
                     d = s.z[k];
-                    h = kNoValue;
+                    h = kShapeNoValue;
                 } else {
                     h = s.z[k];
-                    d = kNoValue;
+                    d = kShapeNoValue;
                 }
             }
             add(s.x[k], s.y[k], height(h), height(d), lines ? strings : -1);
@@ -615,7 +615,7 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
 
 import::ImportSummary ButtonShape(import::ImportContext& context){import::ImportSummary summary;
 std::string path;
-if (!import::TakeReaderPath(context, kInitialName, kFilter, path, summary)) return summary;
+if (!import::TakeReaderPath(context, kShapeInitialName, kShapeFilter, path, summary)) return summary;
 platform::Prompt& prompt = context.prompt;
 ShapeUi* ui = CurrentShapeUi();
 
@@ -723,6 +723,6 @@ if (result.notProjected > 0)
         Printf("%lld positions could not be projected into the job's grid and were left out.",
                static_cast<long long>(result.notProjected)));
 return summary;
-}  // namespace shapefile
+}  // namespace import
 
-}  // namespace shapefile
+}  // namespace import

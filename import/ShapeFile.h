@@ -28,7 +28,7 @@
 
 class CBrantlowDoc;
 
-namespace shapefile {
+namespace import {
 
 // ---- shared by reader and writers -------------------------------------------------
 
@@ -49,13 +49,13 @@ bool EndsWithNoCase(const std::string& text, const std::string& extension);
 
 // ---- the import ----------------------------------------------------------------------
 
-inline constexpr double kNoValue = 1e15;
+inline constexpr double kShapeNoValue = 1e15;
 // Heights outside this window, in metres, are no value.
 inline constexpr double kLowestHeight = -1000.0;
 inline constexpr double kHighestHeight = 9999.0;
 
-inline constexpr const char* kInitialName = "*.shp";
-inline constexpr const char* kFilter = "SHP files (*.shp)|*.shp||";
+inline constexpr const char* kShapeInitialName = "*.shp";
+inline constexpr const char* kShapeFilter = "SHP files (*.shp)|*.shp||";
 inline constexpr const char* kMessageStart =
     "Reading Shape File\nThis message displayed if no valid heights are found\n";
 inline constexpr const char* kPolygonQuestion = "Do we store polygons as string ?";
@@ -189,4 +189,4 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
 // questions, the points and strings, and the messages.
 import::ImportSummary ButtonShape(import::ImportContext& context);
 
-}  // namespace shapefile
+}  // namespace import

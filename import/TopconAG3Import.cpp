@@ -22,8 +22,8 @@
 
 namespace import {
 
-using topcon::Block_02;
-using topcon::TopconRecords;
+using import::Block_02;
+using import::TopconRecords;
 
 namespace {
 
@@ -105,8 +105,8 @@ AG3File DecodeAG3(std::span<const std::uint8_t> bytes)
     AG3File file;
     const BinaryReader data(bytes);
     if (!ReadHeader(data, file.firstBlock, file.problem)) return file;
-    const topcon::WalkResult walk =
-        topcon::WalkBlocks(topcon::Dialect::AG3, data, file.firstBlock, file.records);
+    const import::WalkResult walk =
+        import::WalkBlocks(import::Dialect::AG3, data, file.firstBlock, file.records);
     file.problem = walk.problem;
     file.usable = walk.blocks > 0 || walk.problem.empty();
     return file;
@@ -259,7 +259,7 @@ bool CAG3Import::Check(std::string& problem)
     const std::int64_t coords = static_cast<std::int64_t>(m_r.m_Block02.size());
     std::int64_t vertices = 0;
     for (const auto& line : m_r.m_Block0C) {
-        const std::int64_t s = topcon::EntryOf(line.w[1], line.w[2]);
+        const std::int64_t s = import::EntryOf(line.w[1], line.w[2]);
         const std::int64_t n =
             std::clamp<std::int64_t>(std::min<std::int64_t>(line.vertices, coords - s), 0, coords);
         vertices += n;
@@ -281,7 +281,7 @@ bool CAG3Import::Check(std::string& problem)
                                (lines + 3) * 1000 + vertices + 2 * coords +
                                static_cast<std::int64_t>(m_r.m_Block0F.size());
     if (bound > kHighestNumber) {
-        problem = topcon::kNumbersPastLargest;
+        problem = import::kNumbersPastLargest;
         return false;
     }
     return true;
@@ -298,14 +298,14 @@ void CAG3Import::ImportPoints(AG3Result& result)
         Progress(k, count);
         const auto& p = m_r.m_Block01[static_cast<std::size_t>(k)];
         const Layer layer = LayerOf(p.w[6]);
-        const std::int64_t at = topcon::EntryOf(p.w[1], p.w[2]);
+        const std::int64_t at = import::EntryOf(p.w[1], p.w[2]);
         const Block_02* xyz = Coordinates(at);
         std::string name, second;
         bool named = false;
         if (at < static_cast<std::int64_t>(m_r.m_Block05.size())) {
             const auto& links = m_r.m_Block05[static_cast<std::size_t>(at)];
             named = m_r.LookUpText(links.w[0], links.w[1], links.w[2], name);
-            if (links.w[3] != 0 && links.w[4] != topcon::kNoReferenceBlock)
+            if (links.w[3] != 0 && links.w[4] != import::kNoReferenceBlock)
                 m_r.LookUpText(links.w[3], links.w[4], links.w[5], second);
         }
         if (!named) name = std::to_string(r++);
@@ -332,7 +332,7 @@ void CAG3Import::ImportLines(AG3Result& result)
         store->AddString("str" + std::to_string(n), 0, 0, 1);
         std::int64_t v = NextThousand(m_highest);
         const Layer layer = line.layer >= 0 ? LayerOf(line.layer) : Layer{};
-        const std::int64_t s = topcon::EntryOf(line.w[1], line.w[2]);
+        const std::int64_t s = import::EntryOf(line.w[1], line.w[2]);
         for (std::int64_t k = 0; k < line.vertices; ++k) {
             const Block_02* xyz = Coordinates(s + k);
             if (!xyz) break;

@@ -34,7 +34,7 @@ inline constexpr const char* kAG3Individually = "Do you want surfaces setup indi
 // The file header and the blocks, decoded.
 struct AG3File {
     std::uint64_t firstBlock = 0;
-    topcon::TopconRecords records;
+    import::TopconRecords records;
     // Empty when the whole file was read; otherwise what went wrong. With
     // `usable` false nothing can be imported from it.
     std::string problem;

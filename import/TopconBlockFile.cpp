@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-namespace topcon {
+namespace import {
 
 using import::BinaryError;
 using import::BinaryReader;
@@ -356,4 +356,4 @@ void LinkChain(BlockBuffer& buffer, const std::vector<std::size_t>& blocks)
     }
 }
 
-}  // namespace topcon
+}  // namespace import

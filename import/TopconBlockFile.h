@@ -28,7 +28,7 @@
 
 #include "import/BinaryReader.h"
 
-namespace topcon {
+namespace import {
 
 // Why a Topcon file is refused, as the imports tell it.
 inline constexpr const char* kNumbersPastLargest =
@@ -220,4 +220,4 @@ private:
 // Links the blocks (their start offsets in file order) into one chain.
 void LinkChain(BlockBuffer& buffer, const std::vector<std::size_t>& blocks);
 
-}  // namespace topcon
+}  // namespace import

@@ -224,10 +224,10 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         firstBlock = data.U32LE();  // all 32 bits: the first block may lie beyond 64 KiB
     } catch (const BinaryError& e) {
         return Refuse(prompt, "PT3", path,
-                      std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
+                      std::string(import::kDirectoryIncomplete) + e.what() + ")");
     }
-    topcon::TopconRecords r;
-    const topcon::WalkResult walk = topcon::WalkBlocks(topcon::Dialect::PT3, data, firstBlock, r);
+    import::TopconRecords r;
+    const import::WalkResult walk = import::WalkBlocks(import::Dialect::PT3, data, firstBlock, r);
     if (walk.blocks == 0 && !walk.problem.empty()) return Refuse(prompt, "PT3", path, walk.problem);
 
     CPointDatabase& points = doc.m_points;
@@ -245,14 +245,14 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
             planned.x = Finite(layer.offsetEast);
             planned.y = Finite(layer.offsetNorth);
         }
-        const std::int64_t at = topcon::EntryOf(p.w[1], p.w[2]);
+        const std::int64_t at = import::EntryOf(p.w[1], p.w[2]);
         if (at >= static_cast<std::int64_t>(r.m_Block02.size())) continue;
         std::string name;
         bool named = false;
         if (at < static_cast<std::int64_t>(r.m_Block05.size())) {
             const auto& links = r.m_Block05[static_cast<std::size_t>(at)];
             named = r.LookUpText(links.w[0], links.w[1], links.w[2], name);
-            if (links.w[3] != 0 && links.w[4] != topcon::kNoReferenceBlock)
+            if (links.w[3] != 0 && links.w[4] != import::kNoReferenceBlock)
                 r.LookUpText(links.w[3], links.w[4], links.w[5], planned.description);
         }
         if (named) {
@@ -286,7 +286,7 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     const std::int64_t from = NextThousand(highest);
     if (!again.empty()) {
         if (from + static_cast<std::int64_t>(again.size()) > kHighestNumber)
-            return Refuse(prompt, "PT3", path, topcon::kNumbersPastLargest);
+            return Refuse(prompt, "PT3", path, import::kNumbersPastLargest);
         std::int64_t next = from;
         for (std::size_t k : again) plan[k].number = next++;
     }
@@ -312,7 +312,7 @@ ImportSummary ImportPT3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     }
     TellDamage(prompt, path, walk.problem);
     // The plan view follows with the job's extents.
-    calcmsg::NotifyViewsImported(doc);
+    document::NotifyViewsImported(doc);
     doc.SetModifiedFlag(true);
     summary.pointsAdded = count;
     summary.status = count > 0 ? ReadStatus::Imported : ReadStatus::NothingImported;
@@ -348,7 +348,7 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         firstBlock = data.U32LE();
     } catch (const BinaryError& e) {
         return Refuse(prompt, "TN3", path,
-                      std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
+                      std::string(import::kDirectoryIncomplete) + e.what() + ")");
     }
     if (firstBlock > data.Size())
         return Refuse(
@@ -373,7 +373,7 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         data.Skip(8);
         const std::uint64_t stride = kind == 1 ? 24 : kind == 2 ? 36 : size;
         if (!data.Has(stride * number)) {
-            problem = Text2(topcon::kBlockPastEnd, kind, at);
+            problem = Text2(import::kBlockPastEnd, kind, at);
             break;
         }
         BinaryReader records = data.Sub(stride * number);
@@ -389,7 +389,7 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
             for (std::uint32_t k = 0; k < number; ++k) {
                 BinaryReader t = records.Sub(36);
                 for (int c = 0; c < 3; ++c)
-                    corners.push_back(topcon::EntryOf(t.U16LEAt(6 * c + 2), t.U16LEAt(6 * c + 4)));
+                    corners.push_back(import::EntryOf(t.U16LEAt(6 * c + 2), t.U16LEAt(6 * c + 4)));
             }
         }
         ++blocks;
@@ -399,7 +399,7 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     CPointDatabase& points = doc.m_points;
     const std::int64_t n0 = std::max<std::int64_t>(points.GetHighestNumber(), 0) + 1;
     const std::int64_t V = static_cast<std::int64_t>(vertices.size());
-    if (n0 + V > kHighestNumber) return Refuse(prompt, "TN3", path, topcon::kNumbersPastLargest);
+    if (n0 + V > kHighestNumber) return Refuse(prompt, "TN3", path, import::kNumbersPastLargest);
 
     const int unit = doc.m_nLengthUnit;
     for (std::int64_t i = 0; i < V; ++i) {
@@ -500,7 +500,7 @@ ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     std::set<std::int64_t> seen;
     bool unsupported = false;
     constexpr std::size_t kBlock = 278;
-    for (std::int64_t at = chain; at != topcon::kNoBlock;) {
+    for (std::int64_t at = chain; at != import::kNoBlock;) {
         if (at < 0 || !data.HasAt(static_cast<std::uint64_t>(at), kBlock)) {
             problem = Text2("a control point is said to lie at offset %llu, outside the file",
                             static_cast<unsigned long long>(at));
@@ -533,7 +533,7 @@ ImportSummary ImportGC3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         at = next;
     }
     if (n + static_cast<std::int64_t>(controls.size()) > kHighestNumber)
-        return Refuse(prompt, "GC3", path, topcon::kNumbersPastLargest);
+        return Refuse(prompt, "GC3", path, import::kNumbersPastLargest);
 
     const int unit = doc.m_nLengthUnit;
     CAttributeTable& table = doc.m_attributes;
@@ -593,7 +593,7 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         firstBlock = data.U32LE();
     } catch (const BinaryError& e) {
         return Refuse(prompt, "LN3", path,
-                      std::string(topcon::kDirectoryIncomplete) + e.what() + ")");
+                      std::string(import::kDirectoryIncomplete) + e.what() + ")");
     }
     if (firstBlock > data.Size())
         return Refuse(
@@ -621,14 +621,14 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     std::vector<float> bulges;
     data.Seek(firstBlock);
     std::size_t blocks = 0;
-    while (data.Has(topcon::kBlockHeaderSize)) {
+    while (data.Has(import::kBlockHeaderSize)) {
         const std::size_t at = data.Position();
-        const topcon::BlockHeader h = topcon::ReadBlockHeader(data);
+        const import::BlockHeader h = import::ReadBlockHeader(data);
         const std::uint64_t stride = h.kind == 1 ? 12 : h.recordSize;
         // The bytes of a record the kind's fields need.
         const std::uint64_t need = h.kind == 5 ? 154 : h.kind == 6 ? 17 : h.kind == 7 ? 4 : 0;
         if (!data.Has(stride * h.count)) {
-            problem = Text2(topcon::kBlockPastEnd, h.kind, at);
+            problem = Text2(import::kBlockPastEnd, h.kind, at);
             break;
         }
         if (h.count > 0 && need > 0 && stride < need) {
@@ -656,7 +656,7 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
             }
             case 6: {
                 Line line;
-                line.first = topcon::EntryOf(rec.U16LEAt(2), rec.U16LEAt(4));
+                line.first = import::EntryOf(rec.U16LEAt(2), rec.U16LEAt(4));
                 line.count = rec.U16LEAt(12);
                 line.layer = rec.U16LEAt(14);
                 const std::uint8_t flag = rec.Data()[16];
@@ -692,7 +692,7 @@ ImportSummary ImportLN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     std::int64_t arcs = 0;
     for (float b : bulges) arcs += std::fabs(b) > 1e-6f;
     if (n0 + V + std::min(arcs, used) > kHighestNumber)
-        return Refuse(prompt, "LN3", path, topcon::kNumbersPastLargest);
+        return Refuse(prompt, "LN3", path, import::kNumbersPastLargest);
 
     // Layers.
     for (const Layer& l : layers)

@@ -682,13 +682,13 @@ ImportSummary CVariableAsciiImport::ReadRecords(const std::string& path,
     const auto open = reader.OpenFile(path);
     if (open == TextLineReader::Open::CannotOpen) {
         summary.status = ReadStatus::Failed;
-        summary.failure = jobtext::Format(kCannotOpen, path);
+        summary.failure = core::Format(kCannotOpen, path);
         prompt.Message(summary.failure);
         return summary;
     }
     if (open == TextLineReader::Open::Binary) {
         summary.status = ReadStatus::Failed;
-        summary.failure = jobtext::Format(kBinary, path);
+        summary.failure = core::Format(kBinary, path);
         prompt.Message(summary.failure);
         return summary;
     }
@@ -838,7 +838,7 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
     if (open != TextLineReader::Open::Ok) {
         summary.status = ReadStatus::Failed;
         summary.failure =
-            jobtext::Format(open == TextLineReader::Open::Binary ? kBinary : kCannotOpen, path);
+            core::Format(open == TextLineReader::Open::Binary ? kBinary : kCannotOpen, path);
         prompt.Message(summary.failure);
         return summary;
     }
@@ -846,7 +846,7 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
     if (std::all_of(preview.begin(), preview.end(),
                     [](const std::string& l) { return Trim(l).empty(); })) {
         summary.status = ReadStatus::Failed;
-        summary.failure = jobtext::Format(kEmptyFile, path);
+        summary.failure = core::Format(kEmptyFile, path);
         prompt.Message(summary.failure);
         return summary;
     }

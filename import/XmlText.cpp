@@ -8,7 +8,7 @@
 
 #include "platform/Cp1252.h"
 
-namespace xmltext {
+namespace import {
 
 namespace {
 
@@ -579,4 +579,4 @@ std::int32_t FindTaggedContent(const std::string& text, const std::string& openT
     return xml.FindTaggedContent(openTag, closeTag, start, content);
 }
 
-}  // namespace xmltext
+}  // namespace import

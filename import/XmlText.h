@@ -23,7 +23,7 @@
 
 #include <pugixml.hpp>
 
-namespace xmltext {
+namespace import {
 
 // The file's bytes as UTF-8: the byte-order mark (UTF-8, UTF-16 LE/BE)
 // decides the encoding, else the declaration's encoding (UTF-8, UTF-16,
@@ -113,4 +113,4 @@ std::int32_t FindTaggedContent(const std::string& text, const std::string& openT
                                const std::string& closeTag, std::int32_t start,
                                std::string& content);
 
-}  // namespace xmltext
+}  // namespace import

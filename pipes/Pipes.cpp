@@ -205,7 +205,7 @@ void CPipes::LoadFromStorage(platform::Storage& job)
     if (m_listDamaged) prompt.Message(text::kListDamaged);
     std::vector<std::string> all = m_damaged;
     all.insert(all.end(), m_held.begin(), m_held.end());
-    if (!all.empty()) prompt.Message(jobtext::Format(text::kDamaged, JoinNames(all)));
+    if (!all.empty()) prompt.Message(core::Format(text::kDamaged, JoinNames(all)));
 }
 
 bool CPipes::SaveToStorage(platform::Storage& job)
@@ -253,7 +253,7 @@ bool CPipes::SaveToStorage(platform::Storage& job)
                 fresh = "pipe_" + std::to_string(k);
                 if (!taken.count(fresh) && !names.count(fresh)) break;
             }
-            prompt.Message(jobtext::Format(text::kBadStreamName, p.name, fresh));
+            prompt.Message(core::Format(text::kBadStreamName, p.name, fresh));
             names.insert(fresh);
             p.name = fresh;
         }
@@ -269,14 +269,14 @@ bool CPipes::SaveToStorage(platform::Storage& job)
     const auto bytes = WriteListBytes(names);
     auto list = job.CreateStream(text::kListStream);
     if (!list || list->Write(bytes.data(), bytes.size()) != platform::StorageError::None) {
-        prompt.Message(jobtext::Format(text::kCannotWrite, text::kListStream));
+        prompt.Message(core::Format(text::kCannotWrite, text::kListStream));
         ok = false;
     }
     // 4. Each pipe's own stream; a kept damaged pipe keeps the bytes it has.
     for (const auto& p : pipes) {
         if (keepStreams.count(Lower(p->name))) continue;
         if (!p->SaveToStorage(job, p->name)) {
-            prompt.Message(jobtext::Format(text::kCannotWrite, p->name));
+            prompt.Message(core::Format(text::kCannotWrite, p->name));
             ok = false;
         }
     }

@@ -335,9 +335,9 @@ std::int32_t CPlanToolController::PickNearestPoint(int x, int y)
 
 // ---- calculation messages to the view itself ----------------------------------------------------
 
-bool CPlanToolController::ApplySelfMessage(const calcmsg::Message& m)
+bool CPlanToolController::ApplySelfMessage(const document::Message& m)
 {
-    using namespace calcmsg;
+    using namespace document;
     if (!RecordFitsCode(m)) return false;
     switch (m.code) {
     case kRubberBandLine: {
@@ -389,7 +389,7 @@ bool CPlanToolController::ApplySelfMessage(const calcmsg::Message& m)
 void CPlanToolController::SendLine(double x1, double y1, double x2, double y2)
 {
     ApplySelfMessage(
-        {calcmsg::kRubberBandLine, calcmsg::LineRecord{x1, y1, x2, y2, kRubberColour}});
+        {document::kRubberBandLine, document::LineRecord{x1, y1, x2, y2, kRubberColour}});
 }
 
 void CPlanToolController::SendLastSegment()
@@ -401,7 +401,8 @@ void CPlanToolController::SendLastSegment()
 void CPlanToolController::SelectTriangleIndex(int index)
 {
     if (CSurfaceServices(m_doc).SelectTriangle(index) != -1)
-        ApplySelfMessage({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{index}});
+        ApplySelfMessage(
+            {document::kSelectedTriangleOutline, document::TriangleIndexRecord{index}});
 }
 
 // ---- left press
@@ -503,7 +504,8 @@ void CPlanToolController::OnLButtonDown(int x, int y)
         const WorldPoint w = ScreenToWorld(x, y);
         const int t = CSurfaceServices(m_doc).SelectTriangleAt(w.x, w.y);
         if (t != -1) {
-            ApplySelfMessage({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{t}});
+            ApplySelfMessage(
+                {document::kSelectedTriangleOutline, document::TriangleIndexRecord{t}});
             m_host.RedrawOverlay(kRedrawOnce);
         }
         return;
@@ -1148,9 +1150,9 @@ void CPlanToolController::TrackRubberBand(int x, int y)
             SendLine(lx, ly, rx, ry);
         else
             ApplySelfMessage(
-                {calcmsg::kPipeArc,
-                 calcmsg::ArcRecord{PointBearing(m_toolX[n - 2], m_toolY[n - 2], lx, ly), lx, ly,
-                                    rx, ry}});
+                {document::kPipeArc,
+                 document::ArcRecord{PointBearing(m_toolX[n - 2], m_toolY[n - 2], lx, ly), lx, ly,
+                                     rx, ry}});
     } else if (m_toolLateralCopy) {
         SendLine(lx, ly, rx, ry);
     } else if (plainLines && rSet) {
@@ -1161,14 +1163,14 @@ void CPlanToolController::TrackRubberBand(int x, int y)
         UpdateLengthGrade(p.x, p.y);
     } else if (m_toolAreaVolume) {
         ApplySelfMessage(
-            {calcmsg::kMoveAreaVertex, calcmsg::LineRecord{lx, ly, p.x, p.y, kRubberColour}});
+            {document::kMoveAreaVertex, document::LineRecord{lx, ly, p.x, p.y, kRubberColour}});
     } else if (m_toolSelectPointsPolygon) {
-        ApplySelfMessage({calcmsg::kPointSelectionPolygon,
-                          calcmsg::LineRecord{lx, ly, p.x, p.y, kRubberColour}});
+        ApplySelfMessage({document::kPointSelectionPolygon,
+                          document::LineRecord{lx, ly, p.x, p.y, kRubberColour}});
     } else if (m_toolInsertPipe && m_arcNext && n >= 2) {
-        ApplySelfMessage({calcmsg::kPipeArc,
-                          calcmsg::ArcRecord{PointBearing(m_toolX[n - 2], m_toolY[n - 2], lx, ly),
-                                             lx, ly, p.x, p.y}});
+        ApplySelfMessage({document::kPipeArc,
+                          document::ArcRecord{PointBearing(m_toolX[n - 2], m_toolY[n - 2], lx, ly),
+                                              lx, ly, p.x, p.y}});
     } else {
         SendLine(lx, ly, p.x, p.y);
     }

@@ -119,7 +119,7 @@ public:
 
     // The view's own calculation messages that change its temporary lines or
     // the entered polyline (codes 12, 17, 31, 32, 34). False for others.
-    bool ApplySelfMessage(const calcmsg::Message& message);
+    bool ApplySelfMessage(const document::Message& message);
 
     // ---- helpers the view and tests use ----------------------------------------------------
     ScreenPoint WorldToScreen(double x, double y) const { return m_conversion.WorldToScreen(x, y); }

@@ -16,20 +16,20 @@ namespace {
 // without hairline gaps.
 class CanvasShadeSink : public surface::ShadeSink {
 public:
-    explicit CanvasShadeSink(platform::Canvas& canvas) : canvas_(canvas) { points_.reserve(4); }
+    explicit CanvasShadeSink(platform::Canvas& canvas) : m_canvas(canvas) { m_points.reserve(4); }
 
     void FillPolygon(const surface::ShadePoint* corners, int count, std::uint32_t colour) override
     {
-        points_.clear();
-        for (int i = 0; i < count; ++i) points_.push_back({corners[i].x, corners[i].y});
+        m_points.clear();
+        for (int i = 0; i < count; ++i) m_points.push_back({corners[i].x, corners[i].y});
         platform::Pen pen(colour, 1.0);
         platform::Brush brush(colour);
-        canvas_.DrawPolygon(points_, &pen, &brush);
+        m_canvas.DrawPolygon(m_points, &pen, &brush);
     }
 
 private:
-    platform::Canvas& canvas_;
-    std::vector<platform::CanvasPoint> points_;
+    platform::Canvas& m_canvas;
+    std::vector<platform::CanvasPoint> m_points;
 };
 
 std::vector<SurfaceColourBand> BandsOf(const CSurfaceParams& params)

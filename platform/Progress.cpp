@@ -15,82 +15,82 @@ int Clamp(int percent)
 
 void RecordingProgress::SetText(const std::string& text)
 {
-    std::lock_guard lock(mutex_);
-    events_.push_back({Kind::Text, text, 0});
+    std::lock_guard lock(m_mutex);
+    m_events.push_back({Kind::Text, text, 0});
 }
 
 void RecordingProgress::SetPercentText(const std::string& text)
 {
-    std::lock_guard lock(mutex_);
-    events_.push_back({Kind::PercentText, text, 0});
+    std::lock_guard lock(m_mutex);
+    m_events.push_back({Kind::PercentText, text, 0});
 }
 
 void RecordingProgress::SetPercent(int percent)
 {
-    std::lock_guard lock(mutex_);
-    percent_ = Clamp(percent);
-    events_.push_back({Kind::Percent, std::string(), percent_});
+    std::lock_guard lock(m_mutex);
+    m_percent = Clamp(percent);
+    m_events.push_back({Kind::Percent, std::string(), m_percent});
 }
 
 void RecordingProgress::SetRange(int steps)
 {
-    std::lock_guard lock(mutex_);
-    range_ = std::max(steps, 0);
-    steps_ = 0;
-    percent_ = 0;
-    events_.push_back({Kind::Range, std::string(), range_});
+    std::lock_guard lock(m_mutex);
+    m_range = std::max(steps, 0);
+    m_steps = 0;
+    m_percent = 0;
+    m_events.push_back({Kind::Range, std::string(), m_range});
 }
 
 void RecordingProgress::Step()
 {
-    std::lock_guard lock(mutex_);
-    ++steps_;
-    percent_ = range_ > 0 ? Clamp(int(int64_t(steps_) * 100 / range_)) : 100;
-    events_.push_back({Kind::Step, std::string(), percent_});
+    std::lock_guard lock(m_mutex);
+    ++m_steps;
+    m_percent = m_range > 0 ? Clamp(int(int64_t(m_steps) * 100 / m_range)) : 100;
+    m_events.push_back({Kind::Step, std::string(), m_percent});
 }
 
 std::vector<RecordingProgress::Event> RecordingProgress::Events() const
 {
-    std::lock_guard lock(mutex_);
-    return events_;
+    std::lock_guard lock(m_mutex);
+    return m_events;
 }
 
 std::vector<std::string> RecordingProgress::Texts() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     std::vector<std::string> out;
-    for (const auto& e : events_)
+    for (const auto& e : m_events)
         if (e.kind == Kind::Text) out.push_back(e.text);
     return out;
 }
 
 std::string RecordingProgress::LastText() const
 {
-    std::lock_guard lock(mutex_);
-    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it)
         if (it->kind == Kind::Text) return it->text;
     return std::string();
 }
 
 int RecordingProgress::Percent() const
 {
-    std::lock_guard lock(mutex_);
-    return percent_;
+    std::lock_guard lock(m_mutex);
+    return m_percent;
 }
 
 int RecordingProgress::Steps() const
 {
-    std::lock_guard lock(mutex_);
-    return steps_;
+    std::lock_guard lock(m_mutex);
+    return m_steps;
 }
 
 void RecordingProgress::Clear()
 {
-    std::lock_guard lock(mutex_);
-    events_.clear();
-    range_ = 100;
-    steps_ = 0;
-    percent_ = 0;
+    std::lock_guard lock(m_mutex);
+    m_events.clear();
+    m_range = 100;
+    m_steps = 0;
+    m_percent = 0;
 }
 
 namespace {

@@ -20,12 +20,12 @@ public:
     CancelToken(const CancelToken&) = delete;
     CancelToken& operator=(const CancelToken&) = delete;
 
-    void Cancel() noexcept { cancelled_.store(true, std::memory_order_release); }
-    bool IsCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
-    void Reset() noexcept { cancelled_.store(false, std::memory_order_release); }
+    void Cancel() noexcept { m_cancelled.store(true, std::memory_order_release); }
+    bool IsCancelled() const noexcept { return m_cancelled.load(std::memory_order_acquire); }
+    void Reset() noexcept { m_cancelled.store(false, std::memory_order_release); }
 
 private:
-    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> m_cancelled{false};
 };
 
 class Progress {
@@ -44,12 +44,12 @@ public:
     virtual void Step() = 0;
 
     // The token the UI sets to ask the work to stop.
-    CancelToken& Token() noexcept { return token_; }
-    const CancelToken& Token() const noexcept { return token_; }
-    bool IsCancelled() const noexcept { return token_.IsCancelled(); }
+    CancelToken& Token() noexcept { return m_token; }
+    const CancelToken& Token() const noexcept { return m_token; }
+    bool IsCancelled() const noexcept { return m_token.IsCancelled(); }
 
 private:
-    CancelToken token_;
+    CancelToken m_token;
 };
 
 // Shows nothing.
@@ -85,11 +85,11 @@ public:
     void Clear();
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<Event> events_;
-    int range_ = 100;
-    int steps_ = 0;
-    int percent_ = 0;
+    mutable std::mutex m_mutex;
+    std::vector<Event> m_events;
+    int m_range = 100;
+    int m_steps = 0;
+    int m_percent = 0;
 };
 
 // The process-wide progress. Never null: a NullProgress until something

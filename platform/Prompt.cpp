@@ -44,97 +44,97 @@ Answer Prompt::Question(int id, QuestionButtons buttons)
 
 void ScriptedPrompt::Message(const std::string& text)
 {
-    std::lock_guard lock(mutex_);
-    history_.push_back({Kind::Message, text, QuestionButtons::YesNo, Answer::Ok});
+    std::lock_guard lock(m_mutex);
+    m_history.push_back({Kind::Message, text, QuestionButtons::YesNo, Answer::Ok});
 }
 
 Answer ScriptedPrompt::Question(const std::string& text, QuestionButtons buttons, Answer def)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     Answer answer = IsAnswerOf(buttons, def) ? def : DefaultAnswerFor(buttons);
-    if (!script_.empty()) {
-        Answer scripted = script_.front();
-        script_.pop_front();
+    if (!m_script.empty()) {
+        Answer scripted = m_script.front();
+        m_script.pop_front();
         if (IsAnswerOf(buttons, scripted)) answer = scripted;
     }
-    history_.push_back({Kind::Question, text, buttons, answer});
+    m_history.push_back({Kind::Question, text, buttons, answer});
     return answer;
 }
 
 void ScriptedPrompt::Script(Answer answer)
 {
-    std::lock_guard lock(mutex_);
-    script_.push_back(answer);
+    std::lock_guard lock(m_mutex);
+    m_script.push_back(answer);
 }
 
 void ScriptedPrompt::Script(std::initializer_list<Answer> answers)
 {
-    std::lock_guard lock(mutex_);
-    script_.insert(script_.end(), answers.begin(), answers.end());
+    std::lock_guard lock(m_mutex);
+    m_script.insert(m_script.end(), answers.begin(), answers.end());
 }
 
 size_t ScriptedPrompt::PendingAnswers() const
 {
-    std::lock_guard lock(mutex_);
-    return script_.size();
+    std::lock_guard lock(m_mutex);
+    return m_script.size();
 }
 
 std::vector<ScriptedPrompt::Shown> ScriptedPrompt::History() const
 {
-    std::lock_guard lock(mutex_);
-    return history_;
+    std::lock_guard lock(m_mutex);
+    return m_history;
 }
 
 std::vector<std::string> ScriptedPrompt::Texts() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     std::vector<std::string> out;
-    out.reserve(history_.size());
-    for (const auto& shown : history_) out.push_back(shown.text);
+    out.reserve(m_history.size());
+    for (const auto& shown : m_history) out.push_back(shown.text);
     return out;
 }
 
 size_t ScriptedPrompt::Count() const
 {
-    std::lock_guard lock(mutex_);
-    return history_.size();
+    std::lock_guard lock(m_mutex);
+    return m_history.size();
 }
 
 size_t ScriptedPrompt::MessageCount() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     size_t n = 0;
-    for (const auto& shown : history_) n += shown.kind == Kind::Message;
+    for (const auto& shown : m_history) n += shown.kind == Kind::Message;
     return n;
 }
 
 size_t ScriptedPrompt::QuestionCount() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     size_t n = 0;
-    for (const auto& shown : history_) n += shown.kind == Kind::Question;
+    for (const auto& shown : m_history) n += shown.kind == Kind::Question;
     return n;
 }
 
 std::string ScriptedPrompt::LastText() const
 {
-    std::lock_guard lock(mutex_);
-    return history_.empty() ? std::string() : history_.back().text;
+    std::lock_guard lock(m_mutex);
+    return m_history.empty() ? std::string() : m_history.back().text;
 }
 
 bool ScriptedPrompt::Saw(const std::string& fragment) const
 {
-    std::lock_guard lock(mutex_);
-    for (const auto& shown : history_)
+    std::lock_guard lock(m_mutex);
+    for (const auto& shown : m_history)
         if (shown.text.find(fragment) != std::string::npos) return true;
     return false;
 }
 
 void ScriptedPrompt::Clear()
 {
-    std::lock_guard lock(mutex_);
-    history_.clear();
-    script_.clear();
+    std::lock_guard lock(m_mutex);
+    m_history.clear();
+    m_script.clear();
 }
 
 namespace {
@@ -174,20 +174,20 @@ void SetCurrentPrompt(std::shared_ptr<Prompt> prompt)
 ScopedPrompt::ScopedPrompt() : ScopedPrompt(std::make_shared<ScriptedPrompt>()) {}
 
 ScopedPrompt::ScopedPrompt(std::shared_ptr<Prompt> prompt)
-    : current_(prompt ? std::move(prompt) : std::make_shared<ScriptedPrompt>()),
-      previous_(CurrentPromptPtr())
+    : m_current(prompt ? std::move(prompt) : std::make_shared<ScriptedPrompt>()),
+      m_previous(CurrentPromptPtr())
 {
-    SetCurrentPrompt(current_);
+    SetCurrentPrompt(m_current);
 }
 
 ScopedPrompt::~ScopedPrompt()
 {
-    SetCurrentPrompt(previous_);
+    SetCurrentPrompt(m_previous);
 }
 
 ScriptedPrompt* ScopedPrompt::Scripted() const
 {
-    return dynamic_cast<ScriptedPrompt*>(current_.get());
+    return dynamic_cast<ScriptedPrompt*>(m_current.get());
 }
 
 }  // namespace platform

@@ -80,9 +80,9 @@ public:
     void Clear();  // forgets history and queued answers
 
 private:
-    mutable std::mutex mutex_;
-    std::deque<Answer> script_;
-    std::vector<Shown> history_;
+    mutable std::mutex m_mutex;
+    std::deque<Answer> m_script;
+    std::vector<Shown> m_history;
 };
 
 // The process-wide prompt. Never null: a ScriptedPrompt until the program
@@ -101,14 +101,14 @@ public:
     ScopedPrompt(const ScopedPrompt&) = delete;
     ScopedPrompt& operator=(const ScopedPrompt&) = delete;
 
-    Prompt& Get() const { return *current_; }
+    Prompt& Get() const { return *m_current; }
     // The installed prompt as a ScriptedPrompt; nullptr when it is not one.
     ScriptedPrompt* Scripted() const;
     ScriptedPrompt* operator->() const { return Scripted(); }
 
 private:
-    std::shared_ptr<Prompt> current_;
-    std::shared_ptr<Prompt> previous_;
+    std::shared_ptr<Prompt> m_current;
+    std::shared_ptr<Prompt> m_previous;
 };
 
 }  // namespace platform

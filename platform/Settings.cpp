@@ -25,9 +25,9 @@ bool ParseInt(const std::string& text, int& out)
 
 int MemorySettings::GetInt(const std::string& section, const std::string& name, int def) const
 {
-    std::lock_guard lock(mutex_);
-    auto s = sections_.find(section);
-    if (s == sections_.end()) return def;
+    std::lock_guard lock(m_mutex);
+    auto s = m_sections.find(section);
+    if (s == m_sections.end()) return def;
     auto v = s->second.find(name);
     if (v == s->second.end()) return def;
     if (auto* i = std::get_if<int>(&v->second)) return *i;
@@ -40,16 +40,16 @@ int MemorySettings::GetInt(const std::string& section, const std::string& name, 
 
 void MemorySettings::SetInt(const std::string& section, const std::string& name, int value)
 {
-    std::lock_guard lock(mutex_);
-    sections_[section][name] = value;
+    std::lock_guard lock(m_mutex);
+    m_sections[section][name] = value;
 }
 
 std::string MemorySettings::GetString(const std::string& section, const std::string& name,
                                       const std::string& def) const
 {
-    std::lock_guard lock(mutex_);
-    auto s = sections_.find(section);
-    if (s == sections_.end()) return def;
+    std::lock_guard lock(m_mutex);
+    auto s = m_sections.find(section);
+    if (s == m_sections.end()) return def;
     auto v = s->second.find(name);
     if (v == s->second.end()) return def;
     if (auto* t = std::get_if<std::string>(&v->second)) return *t;
@@ -60,16 +60,16 @@ std::string MemorySettings::GetString(const std::string& section, const std::str
 void MemorySettings::SetString(const std::string& section, const std::string& name,
                                const std::string& value)
 {
-    std::lock_guard lock(mutex_);
-    sections_[section][name] = value;
+    std::lock_guard lock(m_mutex);
+    m_sections[section][name] = value;
 }
 
 std::optional<std::vector<uint8_t>> MemorySettings::GetBinary(const std::string& section,
                                                               const std::string& name) const
 {
-    std::lock_guard lock(mutex_);
-    auto s = sections_.find(section);
-    if (s == sections_.end()) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    auto s = m_sections.find(section);
+    if (s == m_sections.end()) return std::nullopt;
     auto v = s->second.find(name);
     if (v == s->second.end()) return std::nullopt;
     if (auto* b = std::get_if<std::vector<uint8_t>>(&v->second)) return *b;
@@ -79,47 +79,47 @@ std::optional<std::vector<uint8_t>> MemorySettings::GetBinary(const std::string&
 void MemorySettings::SetBinary(const std::string& section, const std::string& name,
                                const std::vector<uint8_t>& value)
 {
-    std::lock_guard lock(mutex_);
-    sections_[section][name] = value;
+    std::lock_guard lock(m_mutex);
+    m_sections[section][name] = value;
 }
 
 bool MemorySettings::HasValue(const std::string& section, const std::string& name) const
 {
-    std::lock_guard lock(mutex_);
-    auto s = sections_.find(section);
-    return s != sections_.end() && s->second.count(name) != 0;
+    std::lock_guard lock(m_mutex);
+    auto s = m_sections.find(section);
+    return s != m_sections.end() && s->second.count(name) != 0;
 }
 
 bool MemorySettings::DeleteValue(const std::string& section, const std::string& name)
 {
-    std::lock_guard lock(mutex_);
-    auto s = sections_.find(section);
-    if (s == sections_.end()) return false;
+    std::lock_guard lock(m_mutex);
+    auto s = m_sections.find(section);
+    if (s == m_sections.end()) return false;
     bool removed = s->second.erase(name) != 0;
-    if (s->second.empty()) sections_.erase(s);
+    if (s->second.empty()) m_sections.erase(s);
     return removed;
 }
 
 bool MemorySettings::DeleteSection(const std::string& section)
 {
-    std::lock_guard lock(mutex_);
-    return sections_.erase(section) != 0;
+    std::lock_guard lock(m_mutex);
+    return m_sections.erase(section) != 0;
 }
 
 std::vector<std::string> MemorySettings::Sections() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     std::vector<std::string> out;
-    for (const auto& [name, values] : sections_) out.push_back(name);
+    for (const auto& [name, values] : m_sections) out.push_back(name);
     return out;
 }
 
 std::vector<std::string> MemorySettings::ValueNames(const std::string& section) const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     std::vector<std::string> out;
-    auto s = sections_.find(section);
-    if (s != sections_.end())
+    auto s = m_sections.find(section);
+    if (s != m_sections.end())
         for (const auto& [name, value] : s->second) out.push_back(name);
     return out;
 }

@@ -68,8 +68,8 @@ public:
 
 private:
     using Value = std::variant<int, std::string, std::vector<uint8_t>>;
-    mutable std::mutex mutex_;
-    std::map<std::string, std::map<std::string, Value>> sections_;
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::map<std::string, Value>> m_sections;
 };
 
 // The process-wide settings. Never null: a MemorySettings until the program

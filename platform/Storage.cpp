@@ -31,7 +31,7 @@
 
 namespace platform {
 
-namespace storage_detail {
+namespace platform::detail {
 
 // Every change to a stream's bytes takes the next number, so that one number
 // names one state of one stream for as long as the process runs.
@@ -60,10 +60,10 @@ struct Root {
     bool released = false;
 };
 
-}  // namespace storage_detail
+}  // namespace platform::detail
 
-using storage_detail::Node;
-using storage_detail::Root;
+using platform::detail::Node;
+using platform::detail::Root;
 
 namespace {
 
@@ -235,7 +235,7 @@ void MergeInto(Node& target, std::vector<std::shared_ptr<Node>>&& copies)
             *it = std::move(c);
         } else if (c->kind == ElementKind::Stream) {
             (*it)->data = std::move(c->data);
-            (*it)->revision = storage_detail::NextRevision();
+            (*it)->revision = platform::detail::NextRevision();
         } else {
             (*it)->clsid = c->clsid;
             MergeInto(**it, std::move(c->children));
@@ -780,7 +780,7 @@ void SetCommitFaultHookForTesting(CommitFaultHook hook)
 // ---- Stream ---------------------------------------------------------------------
 
 Stream::Stream(std::shared_ptr<Root> root, std::shared_ptr<Node> node, uint64_t generation)
-    : root_(std::move(root)), node_(std::move(node)), generation_(generation)
+    : m_root(std::move(root)), m_node(std::move(node)), m_generation(generation)
 {
 }
 
@@ -789,24 +789,24 @@ Stream::~Stream() = default;
 StorageError Stream::Check(bool forWriting) const
 {
     if (!IsValid()) return StorageError::Reverted;
-    if (forWriting && root_->mode == OpenMode::ReadOnly) return StorageError::AccessDenied;
+    if (forWriting && m_root->mode == OpenMode::ReadOnly) return StorageError::AccessDenied;
     return StorageError::None;
 }
 
 bool Stream::IsValid() const
 {
-    return root_ && node_ && !root_->released && root_->generation == generation_ &&
-           !node_->detached && node_->kind == ElementKind::Stream;
+    return m_root && m_node && !m_root->released && m_root->generation == m_generation &&
+           !m_node->detached && m_node->kind == ElementKind::Stream;
 }
 
 size_t Stream::Read(void* buffer, size_t count)
 {
     if (Check(false) != StorageError::None || count == 0) return 0;
-    const auto& data = node_->data;
-    if (position_ >= data.size()) return 0;
-    size_t n = static_cast<size_t>(std::min<uint64_t>(count, data.size() - position_));
-    std::memcpy(buffer, data.data() + position_, n);
-    position_ += n;
+    const auto& data = m_node->data;
+    if (m_position >= data.size()) return 0;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(count, data.size() - m_position));
+    std::memcpy(buffer, data.data() + m_position, n);
+    m_position += n;
     return n;
 }
 
@@ -815,10 +815,10 @@ StorageError Stream::Write(const void* buffer, size_t count)
     if (StorageError e = Check(true); e != StorageError::None) return e;
     if (count == 0) return StorageError::None;
     if (!buffer) return StorageError::InvalidParameter;
-    auto& data = node_->data;
-    if (position_ > SIZE_MAX - count || position_ + count > data.max_size())
+    auto& data = m_node->data;
+    if (m_position > SIZE_MAX - count || m_position + count > data.max_size())
         return StorageError::TooLarge;
-    size_t end = static_cast<size_t>(position_) + count;
+    size_t end = static_cast<size_t>(m_position) + count;
     try {
         if (end > data.size()) {
             if (end > data.capacity())
@@ -830,9 +830,9 @@ StorageError Stream::Write(const void* buffer, size_t count)
     } catch (const std::length_error&) {
         return StorageError::TooLarge;
     }
-    std::memcpy(data.data() + position_, buffer, count);
-    position_ = end;
-    node_->revision = storage_detail::NextRevision();
+    std::memcpy(data.data() + m_position, buffer, count);
+    m_position = end;
+    m_node->revision = platform::detail::NextRevision();
     return StorageError::None;
 }
 
@@ -840,39 +840,39 @@ StorageError Stream::Seek(int64_t offset, SeekOrigin origin, uint64_t* newPositi
 {
     if (StorageError e = Check(false); e != StorageError::None) return e;
     uint64_t base = origin == SeekOrigin::Begin     ? 0
-                    : origin == SeekOrigin::Current ? position_
-                                                    : node_->data.size();
+                    : origin == SeekOrigin::Current ? m_position
+                                                    : m_node->data.size();
     if (base > static_cast<uint64_t>(INT64_MAX)) return StorageError::InvalidFunction;
     int64_t b = static_cast<int64_t>(base);
     if ((offset > 0 && b > INT64_MAX - offset) || b + offset < 0)
         return StorageError::InvalidFunction;
-    position_ = static_cast<uint64_t>(b + offset);
-    if (newPosition) *newPosition = position_;
+    m_position = static_cast<uint64_t>(b + offset);
+    if (newPosition) *newPosition = m_position;
     return StorageError::None;
 }
 
 uint64_t Stream::Tell() const
 {
-    return position_;
+    return m_position;
 }
 
 uint64_t Stream::Size() const
 {
-    return IsValid() ? node_->data.size() : 0;
+    return IsValid() ? m_node->data.size() : 0;
 }
 
 uint64_t Stream::Revision() const
 {
-    return IsValid() ? node_->revision : 0;
+    return IsValid() ? m_node->revision : 0;
 }
 
 StorageError Stream::SetSize(uint64_t size)
 {
     if (StorageError e = Check(true); e != StorageError::None) return e;
-    if (size > node_->data.max_size()) return StorageError::TooLarge;
+    if (size > m_node->data.max_size()) return StorageError::TooLarge;
     try {
-        node_->data.resize(static_cast<size_t>(size));
-        node_->revision = storage_detail::NextRevision();
+        m_node->data.resize(static_cast<size_t>(size));
+        m_node->revision = platform::detail::NextRevision();
     } catch (const std::bad_alloc&) {
         return StorageError::InsufficientMemory;
     } catch (const std::length_error&) {
@@ -885,7 +885,7 @@ ElementInfo Stream::Stat() const
 {
     ElementInfo info;
     info.kind = ElementKind::Stream;
-    if (node_) info.name = node_->name;
+    if (m_node) info.name = m_node->name;
     info.size = Size();
     return info;
 }
@@ -903,34 +903,34 @@ StorageError Stream::Revert()
 
 Storage::Storage(std::shared_ptr<Root> root, std::shared_ptr<Node> node, uint64_t generation,
                  bool isRoot)
-    : root_(std::move(root)), node_(std::move(node)), generation_(generation), isRoot_(isRoot)
+    : m_root(std::move(root)), m_node(std::move(node)), m_generation(generation), m_isRoot(isRoot)
 {
 }
 
 Storage::~Storage()
 {
-    if (isRoot_ && root_) ReleaseRoot(*root_);
+    if (m_isRoot && m_root) ReleaseRoot(*m_root);
 }
 
 bool Storage::IsValid() const
 {
-    if (!root_ || !node_ || root_->released) return false;
-    if (isRoot_) return true;
-    return root_->generation == generation_ && !node_->detached &&
-           node_->kind == ElementKind::Storage;
+    if (!m_root || !m_node || m_root->released) return false;
+    if (m_isRoot) return true;
+    return m_root->generation == m_generation && !m_node->detached &&
+           m_node->kind == ElementKind::Storage;
 }
 
 StorageError Storage::Check(bool forWriting) const
 {
     if (!IsValid()) return StorageError::Reverted;
-    if (forWriting && root_->mode == OpenMode::ReadOnly) return StorageError::AccessDenied;
+    if (forWriting && m_root->mode == OpenMode::ReadOnly) return StorageError::AccessDenied;
     return StorageError::None;
 }
 
 const std::string& Storage::FilePath() const
 {
     static const std::string none;
-    return root_ ? root_->path : none;
+    return m_root ? m_root->path : none;
 }
 
 Opened<Storage> Storage::OpenFile(const std::string& path, OpenMode mode)
@@ -1008,12 +1008,12 @@ Opened<Storage> Storage::OpenStorage(const std::string& name)
 {
     Opened<Storage> result;
     if ((result.error = Check(false)) != StorageError::None) return result;
-    auto it = FindChild(*node_, name);
-    if (it == node_->children.end() || (*it)->kind != ElementKind::Storage) {
+    auto it = FindChild(*m_node, name);
+    if (it == m_node->children.end() || (*it)->kind != ElementKind::Storage) {
         result.error = Missing(name);
         return result;
     }
-    result.handle.reset(new Storage(root_, *it, root_->generation, false));
+    result.handle.reset(new Storage(m_root, *it, m_root->generation, false));
     return result;
 }
 
@@ -1040,7 +1040,7 @@ StorageError MakeChild(Node& parent, const std::string& name, CreateMode mode, E
                     made->clsid = {};
                 } else {
                     std::vector<uint8_t>().swap(made->data);
-                    made->revision = storage_detail::NextRevision();
+                    made->revision = platform::detail::NextRevision();
                 }
                 return StorageError::None;
             }
@@ -1084,9 +1084,9 @@ Opened<T> CreateChild(StorageError checked, Node* parent, const std::string& nam
 
 Opened<Storage> Storage::CreateStorage(const std::string& name, CreateMode mode)
 {
-    return CreateChild<Storage>(Check(true), node_.get(), name, mode, ElementKind::Storage,
+    return CreateChild<Storage>(Check(true), m_node.get(), name, mode, ElementKind::Storage,
                                 [&](std::shared_ptr<Node> node) {
-                                    return new Storage(root_, std::move(node), root_->generation,
+                                    return new Storage(m_root, std::move(node), m_root->generation,
                                                        false);
                                 });
 }
@@ -1095,20 +1095,20 @@ Opened<Stream> Storage::OpenStream(const std::string& name)
 {
     Opened<Stream> result;
     if ((result.error = Check(false)) != StorageError::None) return result;
-    auto it = FindChild(*node_, name);
-    if (it == node_->children.end() || (*it)->kind != ElementKind::Stream) {
+    auto it = FindChild(*m_node, name);
+    if (it == m_node->children.end() || (*it)->kind != ElementKind::Stream) {
         result.error = Missing(name);
         return result;
     }
-    result.handle.reset(new Stream(root_, *it, root_->generation));
+    result.handle.reset(new Stream(m_root, *it, m_root->generation));
     return result;
 }
 
 Opened<Stream> Storage::CreateStream(const std::string& name, CreateMode mode)
 {
-    return CreateChild<Stream>(Check(true), node_.get(), name, mode, ElementKind::Stream,
+    return CreateChild<Stream>(Check(true), m_node.get(), name, mode, ElementKind::Stream,
                                [&](std::shared_ptr<Node> node) {
-                                   return new Stream(root_, std::move(node), root_->generation);
+                                   return new Stream(m_root, std::move(node), m_root->generation);
                                });
 }
 
@@ -1116,8 +1116,8 @@ std::vector<ElementInfo> Storage::Enumerate() const
 {
     std::vector<ElementInfo> list;
     if (Check(false) != StorageError::None) return list;
-    list.reserve(node_->children.size());
-    for (const auto& c : node_->children)
+    list.reserve(m_node->children.size());
+    for (const auto& c : m_node->children)
         list.push_back({c->name, c->kind, c->kind == ElementKind::Stream ? c->data.size() : 0});
     std::stable_sort(list.begin(), list.end(), [](const ElementInfo& a, const ElementInfo& b) {
         size_t la = Utf16Units(a.name), lb = Utf16Units(b.name);
@@ -1129,16 +1129,16 @@ std::vector<ElementInfo> Storage::Enumerate() const
 
 bool Storage::HasElement(const std::string& name) const
 {
-    return Check(false) == StorageError::None && FindChild(*node_, name) != node_->children.end();
+    return Check(false) == StorageError::None && FindChild(*m_node, name) != m_node->children.end();
 }
 
 StorageError Storage::DestroyElement(const std::string& name)
 {
     if (StorageError e = Check(true); e != StorageError::None) return e;
-    auto it = FindChild(*node_, name);
-    if (it == node_->children.end()) return Missing(name);
+    auto it = FindChild(*m_node, name);
+    if (it == m_node->children.end()) return Missing(name);
     DetachTree(**it);
-    node_->children.erase(it);
+    m_node->children.erase(it);
     return StorageError::None;
 }
 
@@ -1146,10 +1146,10 @@ StorageError Storage::RenameElement(const std::string& oldName, const std::strin
 {
     if (StorageError e = Check(true); e != StorageError::None) return e;
     if (!IsValidName(newName)) return StorageError::InvalidName;
-    auto it = FindChild(*node_, oldName);
-    if (it == node_->children.end()) return Missing(oldName);
-    auto other = FindChild(*node_, newName);
-    if (other != node_->children.end() && other != it) return StorageError::FileExists;
+    auto it = FindChild(*m_node, oldName);
+    if (it == m_node->children.end()) return Missing(oldName);
+    auto other = FindChild(*m_node, newName);
+    if (other != m_node->children.end() && other != it) return StorageError::FileExists;
     (*it)->name = newName;
     return StorageError::None;
 }
@@ -1161,10 +1161,10 @@ StorageError Storage::CopyTo(Storage& target) const
     // Copy first, then merge: the target may lie inside this storage.
     try {
         std::vector<std::shared_ptr<Node>> copies;
-        copies.reserve(node_->children.size());
-        for (const auto& c : node_->children) copies.push_back(DeepCopy(*c));
-        target.node_->clsid = node_->clsid;
-        MergeInto(*target.node_, std::move(copies));
+        copies.reserve(m_node->children.size());
+        for (const auto& c : m_node->children) copies.push_back(DeepCopy(*c));
+        target.m_node->clsid = m_node->clsid;
+        MergeInto(*target.m_node, std::move(copies));
     } catch (const std::bad_alloc&) {
         return StorageError::InsufficientMemory;
     }
@@ -1174,27 +1174,27 @@ StorageError Storage::CopyTo(Storage& target) const
 StorageError Storage::Commit()
 {
     if (StorageError e = Check(false); e != StorageError::None) return e;
-    if (!isRoot_) return StorageError::None;
-    if (root_->mode == OpenMode::ReadOnly) return StorageError::AccessDenied;
+    if (!m_isRoot) return StorageError::None;
+    if (m_root->mode == OpenMode::ReadOnly) return StorageError::AccessDenied;
     int newFd = -1;
-    StorageError e = CommitTree(root_->path, root_->fd, *root_->tree, newFd);
+    StorageError e = CommitTree(m_root->path, m_root->fd, *m_root->tree, newFd);
     if (e != StorageError::None) return e;
-    if (root_->fd >= 0) close(root_->fd);
-    root_->fd = newFd;
+    if (m_root->fd >= 0) close(m_root->fd);
+    m_root->fd = newFd;
     return StorageError::None;
 }
 
 StorageError Storage::Revert()
 {
     if (StorageError e = Check(false); e != StorageError::None) return e;
-    if (!isRoot_) return StorageError::None;
+    if (!m_isRoot) return StorageError::None;
     std::shared_ptr<Node> fresh;
-    if (StorageError e = LoadTree(root_->fd, fresh); e != StorageError::None) return e;
+    if (StorageError e = LoadTree(m_root->fd, fresh); e != StorageError::None) return e;
     // The root node stays (its handle lives on); everything inside is new.
-    for (auto& c : root_->tree->children) DetachTree(*c);
-    root_->tree->children = std::move(fresh->children);
-    root_->tree->clsid = fresh->clsid;
-    ++root_->generation;
+    for (auto& c : m_root->tree->children) DetachTree(*c);
+    m_root->tree->children = std::move(fresh->children);
+    m_root->tree->clsid = fresh->clsid;
+    ++m_root->generation;
     return StorageError::None;
 }
 
@@ -1202,10 +1202,10 @@ ElementInfo Storage::Stat() const
 {
     ElementInfo info;
     info.kind = ElementKind::Storage;
-    if (isRoot_ && root_)
-        info.name = root_->path;
-    else if (node_)
-        info.name = node_->name;
+    if (m_isRoot && m_root)
+        info.name = m_root->path;
+    else if (m_node)
+        info.name = m_node->name;
     return info;
 }
 

@@ -99,10 +99,10 @@ struct Opened {
     T& operator*() const { return *handle; }
 };
 
-namespace storage_detail {
+namespace platform::detail {
 struct Node;
 struct Root;
-}  // namespace storage_detail
+}  // namespace platform::detail
 
 class Stream {
 public:
@@ -140,14 +140,14 @@ public:
 
 private:
     friend class Storage;
-    Stream(std::shared_ptr<storage_detail::Root> root, std::shared_ptr<storage_detail::Node> node,
-           uint64_t generation);
+    Stream(std::shared_ptr<platform::detail::Root> root,
+           std::shared_ptr<platform::detail::Node> node, uint64_t generation);
     StorageError Check(bool forWriting) const;
 
-    std::shared_ptr<storage_detail::Root> root_;
-    std::shared_ptr<storage_detail::Node> node_;
-    uint64_t generation_ = 0;
-    uint64_t position_ = 0;
+    std::shared_ptr<platform::detail::Root> m_root;
+    std::shared_ptr<platform::detail::Node> m_node;
+    uint64_t m_generation = 0;
+    uint64_t m_position = 0;
 };
 
 class Storage {
@@ -192,20 +192,20 @@ public:
     StorageError Revert();
 
     ElementInfo Stat() const;
-    bool IsRoot() const { return isRoot_; }
+    bool IsRoot() const { return m_isRoot; }
     bool IsValid() const;
     // The path of the file this storage lives in.
     const std::string& FilePath() const;
 
 private:
-    Storage(std::shared_ptr<storage_detail::Root> root, std::shared_ptr<storage_detail::Node> node,
-            uint64_t generation, bool isRoot);
+    Storage(std::shared_ptr<platform::detail::Root> root,
+            std::shared_ptr<platform::detail::Node> node, uint64_t generation, bool isRoot);
     StorageError Check(bool forWriting) const;
 
-    std::shared_ptr<storage_detail::Root> root_;
-    std::shared_ptr<storage_detail::Node> node_;
-    uint64_t generation_ = 0;
-    bool isRoot_ = false;
+    std::shared_ptr<platform::detail::Root> m_root;
+    std::shared_ptr<platform::detail::Node> m_node;
+    uint64_t m_generation = 0;
+    bool m_isRoot = false;
 };
 
 // Removes the commit temporaries of the file at path (".<file>.XXXXXX" beside

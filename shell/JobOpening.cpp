@@ -86,12 +86,12 @@ bool CPendingImport::Any() const
     return std::any_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f != 0; });
 }
 
-namespace shelltext {
+namespace shell {
 std::string Format(const char* text, const std::string& a, const std::string& b)
 {
-    return jobtext::Format(text, a, b);
+    return core::Format(text, a, b);
 }
-}  // namespace shelltext
+}  // namespace shell
 
 void SplitPath(const std::string& path, std::string& folder, std::string& name,
                std::string& extension)
@@ -113,24 +113,24 @@ bool CreateEmptyJobFile(const std::string& path)
         case platform::StorageError::NotFound:
             break;  // the one case in which a job is made
         case platform::StorageError::AccessDenied:
-            prompt.Message(shelltext::kNoPrivileges);
+            prompt.Message(shell::kNoPrivileges);
             return false;
         case platform::StorageError::ShareViolation:
         case platform::StorageError::LockViolation:
-            prompt.Message(shelltext::kAlreadyOpen);
+            prompt.Message(shell::kAlreadyOpen);
             return false;
         default:
-            prompt.Message(shelltext::Format(shelltext::kNotAJobFile, path,
-                                             platform::StorageErrorText(opened.error)));
+            prompt.Message(
+                shell::Format(shell::kNotAJobFile, path, platform::StorageErrorText(opened.error)));
             return false;
         }
     }
     auto created = platform::Storage::CreateFile(path);
     if (!created) {
         if (platform::FailureClassOf(created.error) == platform::FailureClass::ShareViolation)
-            prompt.Message(shelltext::kAlreadyOpen);
+            prompt.Message(shell::kAlreadyOpen);
         else
-            prompt.Message(shelltext::Format(shelltext::kCannotCreateNew, path));
+            prompt.Message(shell::Format(shell::kCannotCreateNew, path));
         return false;
     }
     created->Commit();
@@ -149,17 +149,17 @@ bool DeleteJobForOverwrite(const std::string& jobPath)
         if (!opened) {
             const auto cls = platform::FailureClassOf(opened.error);
             if (cls == platform::FailureClass::ShareViolation) {
-                prompt.Message(shelltext::kAlreadyOpen);
+                prompt.Message(shell::kAlreadyOpen);
                 return false;
             }
             if (cls == platform::FailureClass::AccessDenied) {
-                prompt.Message(shelltext::kNoPrivileges);
+                prompt.Message(shell::kNoPrivileges);
                 return false;
             }
         }
     }
     if (std::remove(jobPath.c_str()) != 0) {
-        prompt.Message(shelltext::Format(shelltext::kCannotDelete, jobPath, std::strerror(errno)));
+        prompt.Message(shell::Format(shell::kCannotDelete, jobPath, std::strerror(errno)));
         return false;
     }
     return true;
@@ -182,7 +182,7 @@ bool OpenForeignFile(std::string& path, CPendingImport& pending, const NameClash
         if (choice == NameClashChoice::UseExisting)
             return true;  // the existing job opens as it is, nothing pending
         if (choice == NameClashChoice::Overwrite) {
-            if (platform::CurrentPrompt().Question(shelltext::kConfirmOverwrite,
+            if (platform::CurrentPrompt().Question(shell::kConfirmOverwrite,
                                                    platform::QuestionButtons::YesNo) ==
                 platform::Answer::Yes) {
                 if (!DeleteJobForOverwrite(jobPath)) return false;
@@ -201,7 +201,7 @@ bool OpenForeignFile(std::string& path, CPendingImport& pending, const NameClash
             if (numbered.empty()) {
                 // Never import into the existing job behind the user's back.
                 platform::CurrentPrompt().Message(
-                    shelltext::Format(shelltext::kNoFreeName, folder + name, folder + name));
+                    shell::Format(shell::kNoFreeName, folder + name, folder + name));
                 return false;
             }
             path = numbered;

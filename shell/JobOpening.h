@@ -52,12 +52,12 @@ enum class NameClashChoice { Cancel = -1, UseExisting = 0, NewName = 1, Overwrit
 using NameClashChooser = std::function<NameClashChoice(const std::string& jobPath)>;
 
 // Texts of the opening.
-namespace shelltext {
+namespace shell {
 // The job file's own texts, said the same way here.
-inline constexpr const char* kNoPrivileges = jobtext::kNoPrivileges;
-inline constexpr const char* kAlreadyOpen = jobtext::kAlreadyOpen;
-inline constexpr const char* kCannotCreateNew = jobtext::kCannotCreateNew;
-inline constexpr const char* kNotAJobFile = jobtext::kNotAJobFile;
+inline constexpr const char* kNoPrivileges = document::jobtext::kNoPrivileges;
+inline constexpr const char* kAlreadyOpen = document::jobtext::kAlreadyOpen;
+inline constexpr const char* kCannotCreateNew = document::jobtext::kCannotCreateNew;
+inline constexpr const char* kNotAJobFile = document::jobtext::kNotAJobFile;
 inline constexpr const char* kConfirmOverwrite =
     "Are you sure you wish to overwrite the existing file?";
 inline constexpr const char* kCannotDelete = "The file %s could not be deleted: %s";
@@ -71,7 +71,7 @@ inline constexpr const char* kDeleteSection = "Are you sure you wish to delete s
 
 // Replaces "%s" markers in order by the arguments.
 std::string Format(const char* text, const std::string& a, const std::string& b = std::string());
-}  // namespace shelltext
+}  // namespace shell
 
 // Splits a path into folder (with its trailing '/', empty for a bare name),
 // the name without extension and the extension (with its '.', empty when

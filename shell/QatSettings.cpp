@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qat {
+namespace shell {
 
 std::string EntryName(int index)
 {
@@ -14,7 +14,7 @@ std::string EntryName(int index)
 std::vector<int> LoadJobQuickAccess(const platform::Settings& settings)
 {
     const int n = settings.GetInt(kSection, kLength, 0);
-    if (n < kMinStoredLength) return ribbontable::DefaultQuickAccess();
+    if (n < kMinStoredLength) return shell::DefaultQuickAccess();
     // A damaged length never makes the toolbar read without end.
     const int count = n > kMaxLength ? kMaxLength : n;
     std::vector<int> ids;
@@ -33,4 +33,4 @@ bool StoreQuickAccess(platform::Settings& settings, const std::vector<int>& ids,
     return true;
 }
 
-}  // namespace qat
+}  // namespace shell

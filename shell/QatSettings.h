@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace qat {
+namespace shell {
 
 inline constexpr const char* kSection = "QAT";
 inline constexpr const char* kLength = "qatLength";
@@ -25,4 +25,4 @@ std::vector<int> LoadJobQuickAccess(const platform::Settings& settings);
 bool StoreQuickAccess(platform::Settings& settings, const std::vector<int>& ids,
                       bool documentRibbonShown);
 
-}  // namespace qat
+}  // namespace shell

@@ -1,6 +1,6 @@
 #include "shell/RibbonTable.h"
 
-namespace ribbontable {
+namespace shell {
 
 namespace {
 
@@ -883,4 +883,4 @@ int ScaleFontHeight(int height, int displayMode)
     }
 }
 
-}  // namespace ribbontable
+}  // namespace shell

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ribbontable {
+namespace shell {
 
 enum class ElementKind {
     Button,      // plain button, always large
@@ -101,4 +101,4 @@ std::set<int> CommandIds();
 // 2 Tablet Small ×12/10 (integer arithmetic, truncated toward zero).
 int ScaleFontHeight(int height, int displayMode);
 
-}  // namespace ribbontable
+}  // namespace shell

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace serialports {
+namespace shell {
 
 namespace {
 
@@ -131,4 +131,4 @@ void ChooseDevice(SerialSettings& settings, const SerialDevice& device)
     }
 }
 
-}  // namespace serialports
+}  // namespace shell

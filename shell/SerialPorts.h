@@ -14,7 +14,7 @@
 
 #include "shell/FrameRules.h"
 
-namespace serialports {
+namespace shell {
 
 struct SerialDevice {
     std::string path;    // "/dev/ttyUSB0", "/dev/serial/by-id/usb-...-port0"
@@ -38,4 +38,4 @@ std::string DeviceOfSettings(const SerialSettings& settings);
 // number alone, any other device by its path (the number stays as it was).
 void ChooseDevice(SerialSettings& settings, const SerialDevice& device);
 
-}  // namespace serialports
+}  // namespace shell

@@ -8,7 +8,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
-namespace surfacechooser {
+namespace surface {
 
 std::vector<std::string> Entries(const CSurfaceParamsList& list)
 {
@@ -45,4 +45,4 @@ void MakeCurrent(CBrantlowDoc& job, int number)
     }
 }
 
-}  // namespace surfacechooser
+}  // namespace surface

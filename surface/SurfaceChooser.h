@@ -10,7 +10,7 @@
 class CBrantlowDoc;
 class CSurfaceParamsList;
 
-namespace surfacechooser {
+namespace surface {
 
 // "name (kind)" for every surface of the list, in list order.
 std::vector<std::string> Entries(const CSurfaceParamsList& list);
@@ -28,4 +28,4 @@ int NumberAtPosition(const CSurfaceParamsList* list, int position);
 // triangles when it held another one.
 void MakeCurrent(CBrantlowDoc& job, int number);
 
-}  // namespace surfacechooser
+}  // namespace surface

@@ -37,7 +37,7 @@ void ShowFormed(CBrantlowDoc& doc, CSurfaceFormingView* view)
     if (view)
         view->ZoomExtents();
     else
-        calcmsg::Send(doc, {calcmsg::kZoomExtents, {}});
+        document::Send(doc, {document::kZoomExtents, {}});
 }
 
 // Appends one triangle per position (the shortest list counts) and marks the

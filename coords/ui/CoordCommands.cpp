@@ -23,17 +23,17 @@ constexpr int kCommandZoomExtents = 32801;
 // A whole-job conversion dialog: after OK the surface model takes the new
 // positions and the views zoom to the job's new extents.
 template <class Dialog>
-void RunConversion(const commands::Context& context, int)
+void RunConversion(const kit::Context& context, int)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     Dialog dialog(&job, context.frame);
     if (dialog.DoModal() != IDOK_RESULT) return;
-    convsteps::RefreshWorkingModel(job);
-    calcmsg::NotifyViewsImported(job);
+    coords::RefreshWorkingModel(job);
+    document::NotifyViewsImported(job);
 }
 
-void RunGeoid(const commands::Context& context, int)
+void RunGeoid(const kit::Context& context, int)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
@@ -41,22 +41,22 @@ void RunGeoid(const commands::Context& context, int)
     if (dialog.DoModal() == IDOK_RESULT) job.SetModifiedFlag(true);
 }
 
-void RunStatePlaneToUtm(const commands::Context& context, int)
+void RunStatePlaneToUtm(const kit::Context& context, int)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     CStatePlaneToUTM dialog(&job, context.frame);
     if (dialog.DoModal() != IDOK_RESULT) return;
-    convsteps::RefreshWorkingModel(job);
+    coords::RefreshWorkingModel(job);
     if (context.frame) {
         wxCommandEvent zoom(wxEVT_MENU, kCommandZoomExtents);
         wxPostEvent(context.frame, zoom);
     } else {
-        calcmsg::NotifyViewsImported(job);
+        document::NotifyViewsImported(job);
     }
 }
 
-void RunInsertLatLong(const commands::Context& context, int)
+void RunInsertLatLong(const kit::Context& context, int)
 {
     if (!context.document) return;
     CInsertLatLong dialog(&context.document->GetJob(), context.frame);
@@ -65,7 +65,7 @@ void RunInsertLatLong(const commands::Context& context, int)
 
 // The conversions work on the job's storage; a document without one (a job
 // that could not be opened) offers none of them.
-bool HasJobStorage(const commands::Context& context, int)
+bool HasJobStorage(const kit::Context& context, int)
 {
     return context.document && context.document->GetJob().HasJobStorage();
 }
@@ -74,16 +74,14 @@ bool HasJobStorage(const commands::Context& context, int)
 
 void RegisterCoordCommands()
 {
-    using commands::Needs;
-    commands::Register(kCommandGeoid, RunGeoid, HasJobStorage, Needs::Job);
-    commands::Register(kCommandLocalToUtm, RunConversion<CLocalToUTm>, HasJobStorage, Needs::Job);
-    commands::Register(kCommandUtmToLocal, RunConversion<CUtmToLocal>, HasJobStorage, Needs::Job);
-    commands::Register(kCommandTrimbleToUtm, RunConversion<CTrimbleToUTm>, HasJobStorage,
-                       Needs::Job);
-    commands::Register(kCommandLocalToUtmLS, RunConversion<CLocalToUTMLS>, HasJobStorage,
-                       Needs::Job);
-    commands::Register(kCommand3DTransformation, RunConversion<C3DTransformation>, HasJobStorage,
-                       Needs::Job);
-    commands::Register(kCommandStatePlaneToUtm, RunStatePlaneToUtm, HasJobStorage, Needs::Job);
-    commands::Register(kCommandInsertLatLong, RunInsertLatLong, HasJobStorage, Needs::Job);
+    using kit::Needs;
+    kit::Register(kCommandGeoid, RunGeoid, HasJobStorage, Needs::Job);
+    kit::Register(kCommandLocalToUtm, RunConversion<CLocalToUTm>, HasJobStorage, Needs::Job);
+    kit::Register(kCommandUtmToLocal, RunConversion<CUtmToLocal>, HasJobStorage, Needs::Job);
+    kit::Register(kCommandTrimbleToUtm, RunConversion<CTrimbleToUTm>, HasJobStorage, Needs::Job);
+    kit::Register(kCommandLocalToUtmLS, RunConversion<CLocalToUTMLS>, HasJobStorage, Needs::Job);
+    kit::Register(kCommand3DTransformation, RunConversion<C3DTransformation>, HasJobStorage,
+                  Needs::Job);
+    kit::Register(kCommandStatePlaneToUtm, RunStatePlaneToUtm, HasJobStorage, Needs::Job);
+    kit::Register(kCommandInsertLatLong, RunInsertLatLong, HasJobStorage, Needs::Job);
 }

@@ -20,14 +20,14 @@ namespace coordsui {
 
 // The steps around a conversion (the job's parts, the archive copy, the
 // marking afterwards, the listing) are the engine's.
-using convsteps::AfterConversion;
-using convsteps::ArchiveBeforeConversion;
-using convsteps::JobOf;
-using convsteps::kNotArchivedQuestion;
-using convsteps::ListingOpener;
-using convsteps::ListingPath;
-using convsteps::SetListingOpenerForTesting;
-using convsteps::ShowListing;
+using coords::AfterConversion;
+using coords::ArchiveBeforeConversion;
+using coords::JobOf;
+using coords::kNotArchivedQuestion;
+using coords::ListingOpener;
+using coords::ListingPath;
+using coords::SetListingOpenerForTesting;
+using coords::ShowListing;
 
 // The box's text without leading and trailing blanks and tabs.
 std::string TrimmedText(wxTextCtrl* box);

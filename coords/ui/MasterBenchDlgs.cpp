@@ -41,7 +41,7 @@ CMasterBenchDlg::CMasterBenchDlg(CBrantlowDoc* doc, wxWindow* parent, const char
 
 CMasterBenchDlg::~CMasterBenchDlg()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 void CMasterBenchDlg::Finish(wxSizer* controls, const char* explanation)
@@ -247,7 +247,7 @@ void CTrimbleToUTm::OnInitDialog()
         m_nHemisphere = northern ? 1 : 0;
     }
     ShowMembers();
-    companions::ShowKeyboard();
+    kit::ShowKeyboard();
 }
 
 JobConversionResult CTrimbleToUTm::Convert(bool apply)

@@ -12,38 +12,38 @@
 
 namespace {
 
-void RunSwissToUtm(const commands::Context& context, int)
+void RunSwissToUtm(const kit::Context& context, int)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     platform::Prompt& prompt = platform::CurrentPrompt();
-    if (!swissgrid::ConvertSwissToUtm(job, prompt).converted) return;
-    calcmsg::NotifyViewsImported(job);
-    importcmd::TailServices services;
+    if (!coords::ConvertSwissToUtm(job, prompt).converted) return;
+    document::NotifyViewsImported(job);
+    import::TailServices services;
     CBrantlowDocument* document = context.document;
     wxWindow* frame = context.frame;
     services.autoSurfaces = [frame, document] {
         wxView* view = document->GetFirstView();
         if (!view) return false;
-        commands::Context viewContext{frame, document, view};
-        commands::Run(importcmd::kCommandAutocreateSurfaces, viewContext);
+        kit::Context viewContext{frame, document, view};
+        kit::Run(import::kCommandAutocreateSurfaces, viewContext);
         if (frame) {
-            wxCommandEvent zoom(wxEVT_MENU, importcmd::kCommandZoomExtents);
+            wxCommandEvent zoom(wxEVT_MENU, import::kCommandZoomExtents);
             wxPostEvent(frame, zoom);
         }
         return true;
     };
-    importcmd::OfferAutoSurfaces(prompt, services);
+    import::OfferAutoSurfaces(prompt, services);
 }
 
 }  // namespace
 
 void RegisterSwissCommand()
 {
-    commands::Register(
-        swissgrid::kCommandSwissToUtm, RunSwissToUtm,
-        [](const commands::Context& context, int) {
+    kit::Register(
+        coords::kCommandSwissToUtm, RunSwissToUtm,
+        [](const kit::Context& context, int) {
             return context.document && context.document->GetJob().HasJobStorage();
         },
-        commands::Needs::Job);
+        kit::Needs::Job);
 }

@@ -49,7 +49,7 @@ C3DTransformation::C3DTransformation(CBrantlowDoc* doc, wxWindow* parent)
 
 C3DTransformation::~C3DTransformation()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 int C3DTransformation::DoModal()
@@ -63,7 +63,7 @@ void C3DTransformation::OnInitDialog()
         m_pOld[row]->ChangeValue(wxString::FromUTF8(m_oldTexts[row]));
         m_pNew[row]->ChangeValue(wxString::FromUTF8(m_newTexts[row]));
     }
-    companions::ShowKeyboard();
+    kit::ShowKeyboard();
 }
 
 void C3DTransformation::ReadControls()

@@ -83,7 +83,7 @@ ChooseArchiveCopy ArchiveContentsChooser(wxWindow* parent)
 
 void ArchiveCommand(wxWindow* parent, CBrantlowDoc& doc)
 {
-    wxTextEntryDialog ask(parent, archivetext::kAskLabel, "brantlow", wxEmptyString);
+    wxTextEntryDialog ask(parent, document::archivetext::kAskLabel, "brantlow", wxEmptyString);
     if (ask.ShowModal() != wxID_OK) return;
     ArchiveWithLabel(doc, ask.GetValue().utf8_string());
 }

@@ -38,7 +38,7 @@ exportfmt::DitchAssistOptions DitchAssistOptionsOf(const CExportAGD& dialog)
     return options;
 }
 
-void RunExport(const commands::Context& context, int id)
+void RunExport(const kit::Context& context, int id)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
@@ -88,7 +88,7 @@ void RunExport(const commands::Context& context, int id)
 }
 
 // The AG3 export (no ribbon, menu or accelerator entry; its result is not used).
-void RunExportAG3(const commands::Context& context, int)
+void RunExportAG3(const kit::Context& context, int)
 {
     if (!context.document) return;
     CExportAG3Dialog dialog(&context.document->GetJob(), context.frame);
@@ -96,7 +96,7 @@ void RunExportAG3(const commands::Context& context, int)
 }
 
 // "Export to Google Earth": the lat/long dialog with the job's KML name.
-void RunExportLatLong(const commands::Context& context, int)
+void RunExportLatLong(const kit::Context& context, int)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
@@ -112,17 +112,16 @@ void RunExportLatLong(const commands::Context& context, int)
 
 void RegisterExportCommands()
 {
-    commands::Register(exportfmt::kCommandExportLatLong, RunExportLatLong, {},
-                       commands::Needs::Job);
-    commands::Register(exportag3::kCommandExportAG3, RunExportAG3, {}, commands::Needs::Job);
+    kit::Register(exportfmt::kCommandExportLatLong, RunExportLatLong, {}, kit::Needs::Job);
+    kit::Register(exportag3::kCommandExportAG3, RunExportAG3, {}, kit::Needs::Job);
     for (const auto& info : exportfmt::ExportCommandTable()) {
         if (info.built) {
-            commands::Register(info.id, RunExport, {}, commands::Needs::Job);
+            kit::Register(info.id, RunExport, {}, kit::Needs::Job);
         } else if (info.id == kCommandExportPipesDrw) {
             // Completed with the pipe network; until then there is nothing to export.
-            commands::Register(
-                info.id, RunExport, [](const commands::Context&, int) { return false; },
-                commands::Needs::Job);
+            kit::Register(
+                info.id, RunExport, [](const kit::Context&, int) { return false; },
+                kit::Needs::Job);
         }
     }
     // The shapefile dialogs answer their own commands of the table.

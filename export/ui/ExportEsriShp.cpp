@@ -202,20 +202,20 @@ void CExportShapeSmartLevel::OnBnClickedOk()
 
 void RegisterShapefileExportCommands()
 {
-    commands::Register(
+    kit::Register(
         exportfmt::kCommandExportEsriShape,
-        [](const commands::Context& context, int) {
+        [](const kit::Context& context, int) {
             if (!context.document) return;
             CExportEsriShp dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },
-        {}, commands::Needs::Job);
-    commands::Register(
+        {}, kit::Needs::Job);
+    kit::Register(
         exportfmt::kCommandExportShapeSmartLevel,
-        [](const commands::Context& context, int) {
+        [](const kit::Context& context, int) {
             if (!context.document) return;
             CExportShapeSmartLevel dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },
-        {}, commands::Needs::Job);
+        {}, kit::Needs::Job);
 }

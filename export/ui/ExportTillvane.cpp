@@ -242,9 +242,9 @@ std::string TillvaneDefaultFileName(const std::string& jobPath)
 
 void RegisterTillvaneExportCommand()
 {
-    commands::Register(
+    kit::Register(
         exportfmt::kCommandExportTillvane,
-        [](const commands::Context& context, int) {
+        [](const kit::Context& context, int) {
             if (!context.document) return;
             CBrantlowDoc& job = context.document->GetJob();
             const std::string path = exportui::ChooseExportFile(
@@ -274,6 +274,6 @@ void RegisterTillvaneExportCommand()
                 context.frame)
                 context.frame->Close();  // the normal close: a changed job is offered for saving
         },
-        {}, commands::Needs::Job);
+        {}, kit::Needs::Job);
     RegisterTillvaneMultiSurfaceCommand();
 }

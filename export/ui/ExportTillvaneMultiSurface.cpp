@@ -100,9 +100,9 @@ void CExportTillvaneMultiSurface::OnOK()
 
 void RegisterTillvaneMultiSurfaceCommand()
 {
-    commands::Register(
+    kit::Register(
         exportfmt::kCommandExportTillvaneMultiSurface,
-        [](const commands::Context& context, int) {
+        [](const kit::Context& context, int) {
             if (!context.document) return;
             CBrantlowDoc& job = context.document->GetJob();
             const std::string path = exportui::ChooseExportFile(
@@ -129,5 +129,5 @@ void RegisterTillvaneMultiSurfaceCommand()
             exportfmt::CTillvaneJobFile writer(job, geo);
             writer.Export(options, platform::CurrentPrompt());
         },
-        {}, commands::Needs::Job);
+        {}, kit::Needs::Job);
 }

@@ -106,7 +106,7 @@ struct Target {
 
 // The active job with its field, and the plan view's grids when the command
 // came from one.
-bool TargetOf(const commands::Context& context, Target& target)
+bool TargetOf(const kit::Context& context, Target& target)
 {
     if (!context.document) return false;
     target.job = &context.document->GetJob();
@@ -125,7 +125,7 @@ void Finished(Target& target)
 
 // Runs a long command on a worker under the progress dialog. The engine puts
 // the job back when it is cancelled; the answer is whether it ran through.
-bool RunLong(const commands::Context& context, Target& target, const std::string& title,
+bool RunLong(const kit::Context& context, Target& target, const std::string& title,
              std::function<bool(fields::CSectionGrading&)> command)
 {
     // The model's bucket grid is built here, before the worker reads it.
@@ -151,7 +151,7 @@ double DefaultGridSize(const CBrantlowDoc& job)
     return job.m_nLengthUnit2 != 0 ? 30 : 10;
 }
 
-void OnGetSectionGrades(const commands::Context& context, int)
+void OnGetSectionGrades(const kit::Context& context, int)
 {
     Target target;
     if (!TargetOf(context, target)) return;
@@ -160,7 +160,7 @@ void OnGetSectionGrades(const commands::Context& context, int)
     Finished(target);
 }
 
-void OnSectionVolumesByTriangulation(const commands::Context& context, int)
+void OnSectionVolumesByTriangulation(const kit::Context& context, int)
 {
     Target target;
     if (!TargetOf(context, target)) return;
@@ -168,7 +168,7 @@ void OnSectionVolumesByTriangulation(const commands::Context& context, int)
     if (fields::CSectionGrading(target.grading).OnSectionVolumesByTriangulation()) Finished(target);
 }
 
-void OnResetDrainHeights(const commands::Context& context, int)
+void OnResetDrainHeights(const kit::Context& context, int)
 {
     Target target;
     if (!TargetOf(context, target)) return;
@@ -176,7 +176,7 @@ void OnResetDrainHeights(const commands::Context& context, int)
     if (fields::CSectionGrading(target.grading).OnResetDrainHeights()) Finished(target);
 }
 
-void OnSmoothEntireJob(const commands::Context& context, int)
+void OnSmoothEntireJob(const kit::Context& context, int)
 {
     Target target;
     if (!TargetOf(context, target)) return;
@@ -186,7 +186,7 @@ void OnSmoothEntireJob(const commands::Context& context, int)
             [](fields::CSectionGrading& g) { return g.OnSmoothEntireJob(); });
 }
 
-void OnBuildGradeStrings(const commands::Context& context, int id)
+void OnBuildGradeStrings(const kit::Context& context, int id)
 {
     Target target;
     if (!TargetOf(context, target)) return;
@@ -196,7 +196,7 @@ void OnBuildGradeStrings(const commands::Context& context, int id)
     if (target.view) target.view->InvalidateScene();
 }
 
-void OnSmoothGradeStrings(const commands::Context& context, int)
+void OnSmoothGradeStrings(const kit::Context& context, int)
 {
     Target target;
     if (!TargetOf(context, target)) return;
@@ -205,7 +205,7 @@ void OnSmoothGradeStrings(const commands::Context& context, int)
             [strings](fields::CSectionGrading& g) { return g.OnSmoothGradeStrings(*strings); });
 }
 
-void OnStringGrading(const commands::Context& context, int)
+void OnStringGrading(const kit::Context& context, int)
 {
     Target target;
     if (!TargetOf(context, target)) return;
@@ -218,7 +218,7 @@ void OnStringGrading(const commands::Context& context, int)
     });
 }
 
-void OnGradeByPlanesAndStrings(const commands::Context& context, int)
+void OnGradeByPlanesAndStrings(const kit::Context& context, int)
 {
     Target target;
     if (!TargetOf(context, target)) return;
@@ -241,15 +241,15 @@ int GradeStringCount(const CBrantlowDoc& doc)
 
 void RegisterFieldGradingCommands()
 {
-    commands::Register(kCmdGetSectionGrades, OnGetSectionGrades);
-    commands::Register(kCmdSectionVolumesByTriangulation, OnSectionVolumesByTriangulation);
-    commands::Register(kCmdResetDrainHeights, OnResetDrainHeights);
-    commands::Register(kCmdSmoothEntireJob, OnSmoothEntireJob);
-    commands::Register(kCmdBuildGradeStringsAlong, OnBuildGradeStrings);
-    commands::Register(kCmdBuildGradeStringsAcross, OnBuildGradeStrings);
-    commands::Register(kCmdSmoothGradeStrings, OnSmoothGradeStrings);
-    commands::Register(kCmdStringGrading, OnStringGrading);
-    commands::Register(kCmdGradeByPlanesAndStrings, OnGradeByPlanesAndStrings);
+    kit::Register(kCmdGetSectionGrades, OnGetSectionGrades);
+    kit::Register(kCmdSectionVolumesByTriangulation, OnSectionVolumesByTriangulation);
+    kit::Register(kCmdResetDrainHeights, OnResetDrainHeights);
+    kit::Register(kCmdSmoothEntireJob, OnSmoothEntireJob);
+    kit::Register(kCmdBuildGradeStringsAlong, OnBuildGradeStrings);
+    kit::Register(kCmdBuildGradeStringsAcross, OnBuildGradeStrings);
+    kit::Register(kCmdSmoothGradeStrings, OnSmoothGradeStrings);
+    kit::Register(kCmdStringGrading, OnStringGrading);
+    kit::Register(kCmdGradeByPlanesAndStrings, OnGradeByPlanesAndStrings);
 }
 
 }  // namespace fieldsui

@@ -74,7 +74,7 @@ void PaintGrids(planview::PlanLayerContext& c)
     }
 }
 
-CBrantlowView* PlanViewOf(const commands::Context& context)
+CBrantlowView* PlanViewOf(const kit::Context& context)
 {
     if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
     if (!context.document) return nullptr;
@@ -83,12 +83,12 @@ CBrantlowView* PlanViewOf(const commands::Context& context)
     return nullptr;
 }
 
-bool HasPlanView(const commands::Context& context, int)
+bool HasPlanView(const kit::Context& context, int)
 {
     return PlanViewOf(context) != nullptr;
 }
 
-void OnGridCurrentField(const commands::Context& context)
+void OnGridCurrentField(const kit::Context& context)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
@@ -109,8 +109,7 @@ void UpdateGridPane(CBrantlowView& view)
     kit::IFrameServices* frame = kit::GetFrameServices();
     wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
     if (!top || view.GetGridList().GetCount() == 0) return;
-    if (auto* pane =
-            dynamic_cast<CGridParamsView*>(wxWindow::FindWindowById(shellid::kGridPane, top)))
+    if (auto* pane = dynamic_cast<CGridParamsView*>(wxWindow::FindWindowById(kit::kGridPane, top)))
         pane->SetGrid(&gridlp::GridOf(view.GetGridList().GetAt(0)));
 }
 
@@ -153,21 +152,21 @@ wxWindow* MakeResultsPane(wxWindow* parent, wxWindowID id, const wxSize& size)
 void RegisterGridCommands()
 {
     planview::RegisterLayerPainter(planview::PlanLayer::Grids, PaintGrids);
-    commands::Register(
+    kit::Register(
         kCmdAddGrid,
-        [](const commands::Context& c, int) {
+        [](const kit::Context& c, int) {
             if (CBrantlowView* view = PlanViewOf(c)) AddGrid(*view);
         },
         HasPlanView);
-    commands::Register(
+    kit::Register(
         kCmdReloadGrids,
-        [](const commands::Context& c, int) {
+        [](const kit::Context& c, int) {
             if (CBrantlowView* view = PlanViewOf(c)) ReloadGrids(*view);
         },
         HasPlanView);
-    commands::Register(
-        kCmdGridCurrentField, [](const commands::Context& c, int) { OnGridCurrentField(c); },
-        [](const commands::Context& c, int) {
+    kit::Register(
+        kCmdGridCurrentField, [](const kit::Context& c, int) { OnGridCurrentField(c); },
+        [](const kit::Context& c, int) {
             return c.document && fields::GetField(c.document->GetJob()) != nullptr;
         });
 }

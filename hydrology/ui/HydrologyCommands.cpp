@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kCommandAutocreateSurfaces = 32860;
 
-CAllwayOutletList* OutletsOf(const commands::Context& context)
+CAllwayOutletList* OutletsOf(const kit::Context& context)
 {
     return context.document ? hydrology::GetOutlets(context.document->GetJob()) : nullptr;
 }
@@ -30,12 +30,12 @@ CAllwayOutletList* OutletsOf(const commands::Context& context)
 // Runs an outlet command with the surfaces re-formed through the program's
 // own command (so the plan view shows the forming), then redraws.
 template <typename Work>
-void WithOutlets(const commands::Context& context, Work work)
+void WithOutlets(const kit::Context& context, Work work)
 {
     CAllwayOutletList* outlets = OutletsOf(context);
     if (!outlets) return;
     outlets->reformSurfaces = [context](CBrantlowDoc&) {
-        commands::Run(kCommandAutocreateSurfaces, context);
+        kit::Run(kCommandAutocreateSurfaces, context);
     };
     work(context.document->GetJob(), *outlets);
     outlets->reformSurfaces = nullptr;
@@ -43,7 +43,7 @@ void WithOutlets(const commands::Context& context, Work work)
     context.document->UpdateAllViews();
 }
 
-bool HasOutlets(const commands::Context& context, int)
+bool HasOutlets(const kit::Context& context, int)
 {
     const CAllwayOutletList* outlets = OutletsOf(context);
     return outlets && outlets->GetCount() > 0;
@@ -56,7 +56,7 @@ bool& ReformFlag()
     return reform;
 }
 
-void OnOutletParameters(const commands::Context& context)
+void OnOutletParameters(const kit::Context& context)
 {
     CAllwayOutletList* outlets = OutletsOf(context);
     if (!outlets) return;
@@ -67,7 +67,7 @@ void OnOutletParameters(const commands::Context& context)
     if (hydrologyui::RunDialog(dialog) == wxID_OK) context.document->Modify(true);
 }
 
-void OnSelectDrainTriangles(const commands::Context& context)
+void OnSelectDrainTriangles(const kit::Context& context)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
@@ -78,7 +78,7 @@ void OnSelectDrainTriangles(const commands::Context& context)
     context.document->UpdateAllViews();
 }
 
-CBrantlowView* PlanViewOf(const commands::Context& context)
+CBrantlowView* PlanViewOf(const kit::Context& context)
 {
     if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
     if (!context.document) return nullptr;
@@ -89,7 +89,7 @@ CBrantlowView* PlanViewOf(const commands::Context& context)
 
 // "Insert" of the Stop and Outlet panels: the plan view's tool is armed with
 // empty picks; the presses and Enter lay the stop or outlet out.
-void ArmInsertTool(const commands::Context& context, bool outlet)
+void ArmInsertTool(const kit::Context& context, bool outlet)
 {
     CBrantlowView* view = PlanViewOf(context);
     if (!view) return;
@@ -100,7 +100,7 @@ void ArmInsertTool(const commands::Context& context, bool outlet)
     tools->ResetToolPoints();
 }
 
-bool CanInsert(const commands::Context& context, bool outlet)
+bool CanInsert(const kit::Context& context, bool outlet)
 {
     if (!context.document || !PlanViewOf(context)) return false;
     CBrantlowDoc& job = context.document->GetJob();
@@ -127,51 +127,49 @@ void RegisterHydrologyCommands()
     hydrology::RegisterHydrologyLayers();
     hydrology::RegisterHydrologyPlanObjects();
     hydrology::SetAnswerAsker(AskAnswerInDialog);
-    commands::Register(
-        hydrology::kCommandInsertStop,
-        [](const commands::Context& c, int) { ArmInsertTool(c, false); },
-        [](const commands::Context& c, int) { return CanInsert(c, false); });
-    commands::Register(
-        hydrology::kCommandInsertOutlet,
-        [](const commands::Context& c, int) { ArmInsertTool(c, true); },
-        [](const commands::Context& c, int) { return CanInsert(c, true); });
-    commands::Register(
+    kit::Register(
+        hydrology::kCommandInsertStop, [](const kit::Context& c, int) { ArmInsertTool(c, false); },
+        [](const kit::Context& c, int) { return CanInsert(c, false); });
+    kit::Register(
+        hydrology::kCommandInsertOutlet, [](const kit::Context& c, int) { ArmInsertTool(c, true); },
+        [](const kit::Context& c, int) { return CanInsert(c, true); });
+    kit::Register(
         hydrology::kCommandOutletGrid,
-        [](const commands::Context& c, int) {
+        [](const kit::Context& c, int) {
             WithOutlets(c, [](CBrantlowDoc& job, CAllwayOutletList&) {
                 hydrology::OutletGrid(job, ReformFlag());
             });
         },
         HasOutlets);
-    commands::Register(
+    kit::Register(
         hydrology::kCommandOutletUngrid,
-        [](const commands::Context& c, int) {
+        [](const kit::Context& c, int) {
             WithOutlets(
                 c, [](CBrantlowDoc& job, CAllwayOutletList&) { hydrology::OutletUngrid(job); });
         },
         HasOutlets);
-    commands::Register(
+    kit::Register(
         hydrology::kCommandOutletGridAll,
-        [](const commands::Context& c, int) {
+        [](const kit::Context& c, int) {
             WithOutlets(
                 c, [](CBrantlowDoc& job, CAllwayOutletList&) { hydrology::OutletGridAll(job); });
         },
         HasOutlets);
-    commands::Register(hydrology::kCommandOutletParameters,
-                       [](const commands::Context& c, int) { OnOutletParameters(c); });
-    commands::Register(hydrology::kCommandSelectDrainTriangles,
-                       [](const commands::Context& c, int) { OnSelectDrainTriangles(c); });
-    commands::Register(hydrology::kCommandFixPonding, [](const commands::Context& c, int) {
+    kit::Register(hydrology::kCommandOutletParameters,
+                  [](const kit::Context& c, int) { OnOutletParameters(c); });
+    kit::Register(hydrology::kCommandSelectDrainTriangles,
+                  [](const kit::Context& c, int) { OnSelectDrainTriangles(c); });
+    kit::Register(hydrology::kCommandFixPonding, [](const kit::Context& c, int) {
         if (!c.document) return;
         if (hydrology::FixPondingCommand(c.document->GetJob()) > 0) c.document->Modify(true);
         c.document->UpdateAllViews();
     });
-    commands::Register(hydrology::kCommandFillPonds, [](const commands::Context& c, int) {
+    kit::Register(hydrology::kCommandFillPonds, [](const kit::Context& c, int) {
         if (!c.document) return;
         if (hydrology::FillPondsCommand(c.document->GetJob()) > 0) c.document->Modify(true);
         c.document->UpdateAllViews();
     });
-    commands::Register(hydrology::kCommandCalculatePonding, [](const commands::Context& c, int) {
+    kit::Register(hydrology::kCommandCalculatePonding, [](const kit::Context& c, int) {
         if (!c.document) return;
         hydrology::CalculatePondingCommand(c.document->GetJob());
         c.document->Modify(true);

@@ -133,7 +133,7 @@ void COutletParameters::Build()
         wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelchangeOutlet(); }, IDC_OUTLETS);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_INIT_DIALOG, [](wxInitDialogEvent&) { companions::ShowKeyboard(); });
+    Bind(wxEVT_INIT_DIALOG, [](wxInitDialogEvent&) { kit::ShowKeyboard(); });
 }
 
 void COutletParameters::FillOnOpen()

@@ -20,11 +20,11 @@ wxString W(const std::string& s)
 }  // namespace
 
 CCroplanePath::CCroplanePath(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, guidance::kChooserCaption, wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, import::kChooserCaption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     m_strFolder =
-        platform::CurrentSettings().GetString(guidance::kFolderSection, guidance::kFolderKey, "");
+        platform::CurrentSettings().GetString(import::kFolderSection, import::kFolderKey, "");
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_pFolder =
@@ -75,12 +75,12 @@ void CCroplanePath::OnBrowseFolder()
 void CCroplanePath::RefreshFileList()
 {
     m_FileList->DeleteAllItems();
-    m_Found = guidance::ScanGuidanceFolder(m_strFolder);
+    m_Found = import::ScanGuidanceFolder(m_strFolder);
     for (std::size_t r = 0; r < m_Found.size(); ++r) {
-        const guidance::FoundFile& f = m_Found[r];
+        const import::FoundFile& f = m_Found[r];
         const long item = m_FileList->InsertItem(static_cast<long>(r),
-                                                 W(guidance::FoundFileName(m_strFolder, f.path)));
-        m_FileList->SetItem(item, 1, W(guidance::FoundFileDate(f.modified)));
+                                                 W(import::FoundFileName(m_strFolder, f.path)));
+        m_FileList->SetItem(item, 1, W(import::FoundFileDate(f.modified)));
         m_FileList->SetItem(item, 2,
                             wxString::Format("%llu", static_cast<unsigned long long>(f.size)));
     }
@@ -100,11 +100,10 @@ bool CCroplanePath::OnOK()
         if (r >= 0 && static_cast<std::size_t>(r) < m_Found.size())
             m_SelectedFiles.push_back(m_Found[r].path);
     if (m_SelectedFiles.empty()) {
-        platform::CurrentPrompt().Message(guidance::kNoItemSelected);
+        platform::CurrentPrompt().Message(import::kNoItemSelected);
         return false;
     }
-    platform::CurrentSettings().SetString(guidance::kFolderSection, guidance::kFolderKey,
-                                          m_strFolder);
+    platform::CurrentSettings().SetString(import::kFolderSection, import::kFolderKey, m_strFolder);
     return true;
 }
 
@@ -112,12 +111,12 @@ namespace importui {
 
 void InstallCroplaneChooser()
 {
-    guidance::SetFolderChooser([](std::vector<std::string>& chosen) {
+    import::SetFolderChooser([](std::vector<std::string>& chosen) {
         CCroplanePath dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-        if (dialog.DoModal() != wxID_OK) return false;
-        chosen = dialog.m_SelectedFiles;
-        return true;
-    });
-}
+    if (dialog.DoModal() != wxID_OK) return false;
+    chosen = dialog.m_SelectedFiles;
+    return true;
+});
+}  // namespace importui
 
 }  // namespace importui

@@ -28,7 +28,7 @@ public:
     bool OnOK();
 
     std::string m_strFolder;
-    std::vector<guidance::FoundFile> m_Found;  // newest first, as listed
+    std::vector<import::FoundFile> m_Found;  // newest first, as listed
     std::vector<std::string> m_SelectedFiles;
     wxListCtrl* m_FileList = nullptr;
 

@@ -46,29 +46,28 @@ bool TakePendingPath(std::string& path)
     return true;
 }
 
-importcmd::TailServices Services(wxWindow* frame, CBrantlowDocument& doc)
-{
-    importcmd::TailServices services;
-    services.autoSurfaces = [frame, &doc] {
-        wxView* view = doc.GetFirstView();
-        if (!view) return false;
-        commands::Context context{frame, &doc, view};
-        commands::Run(importcmd::kCommandAutocreateSurfaces, context);
-        if (frame) {
-            wxCommandEvent zoom(wxEVT_MENU, importcmd::kCommandZoomExtents);
-            wxPostEvent(frame, zoom);
-        }
-        return true;
-    };
-    return services;
-}
+import::TailServices Services(wxWindow* frame,
+                              CBrantlowDocument& doc){import::TailServices services;
+services.autoSurfaces = [frame, &doc] {
+    wxView* view = doc.GetFirstView();
+    if (!view) return false;
+    kit::Context context{frame, &doc, view};
+    kit::Run(import::kCommandAutocreateSurfaces, context);
+    if (frame) {
+        wxCommandEvent zoom(wxEVT_MENU, import::kCommandZoomExtents);
+        wxPostEvent(frame, zoom);
+    }
+    return true;
+};
+return services;
+}  // namespace
 
 void GeneralImport(wxWindow* frame, CBrantlowDocument& doc)
 {
     CImportDialog dialog(&doc.GetJob(), frame);
     dialog.DoModal();
-    importcmd::RunGeneralImportTail(doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(),
-                                    Services(frame, doc));
+    import::RunGeneralImportTail(doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(),
+                                 Services(frame, doc));
 }
 
 void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc)
@@ -77,20 +76,19 @@ void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc)
     std::string pending;
     if (TakePendingPath(pending)) {
         paths.push_back(pending);
-    } else if (!guidance::ChooseGuidanceFiles(paths)) {
+    } else if (!import::ChooseGuidanceFiles(paths)) {
         return;
     }
     CBrantlowDoc& job = doc.GetJob();
     platform::Prompt& prompt = platform::CurrentPrompt();
     platform::NullProgress progress;
-    const guidance::GuidanceResult result =
-        guidance::ImportGuidanceFiles(job, paths, prompt, progress);
+    const import::GuidanceResult result = import::ImportGuidanceFiles(job, paths, prompt, progress);
     if (!result.completed) return;
-    const std::string summary = guidance::GuidanceSummaryText(result);
+    const std::string summary = import::GuidanceSummaryText(result);
     if (!summary.empty()) prompt.Message(summary);
-    calcmsg::NotifyViewsImported(job);
-    importcmd::OfferAutoSurfaces(prompt, Services(frame, doc));
-    if (!guidance::WriteGuidanceGeoreference(job, result.largeNorthing)) {
+    document::NotifyViewsImported(job);
+    import::OfferAutoSurfaces(prompt, Services(frame, doc));
+    if (!import::WriteGuidanceGeoreference(job, result.largeNorthing)) {
         prompt.Message("The georeference of the job could not be written.");
         return;
     }
@@ -102,23 +100,22 @@ void CroplaneMulti(wxWindow* frame, CBrantlowDocument& doc)
                                                 "hemisphere (the guidance files name no zone).");
 }
 
-}  // namespace
+}  // namespace importui
 
 std::string NoPointsText(const std::string& path)
 {
     return "No points were imported from " + path + ".";
 }
 
-importcmd::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc)
-{
-    return Services(frame, doc);
+import::TailServices TailServicesFor(wxWindow* frame,
+                                     CBrantlowDocument& doc){return Services(frame, doc);
 }
 
 bool ChooseImportPath(wxWindow* frame, const char* initialName, const char* filter,
                       std::string& path)
 {
     if (TakePendingPath(path)) return true;
-    wxFileDialog dialog(frame, "Open", "", initialName, W(importcmd::WxFilter(filter)),
+    wxFileDialog dialog(frame, "Open", "", initialName, W(import::WxFilter(filter)),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return false;
     path = std::string(dialog.GetPath().utf8_str());
@@ -127,7 +124,7 @@ bool ChooseImportPath(wxWindow* frame, const char* initialName, const char* filt
 
 void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc)
 {
-    const importcmd::ImportCommandInfo* info = importcmd::FindImportCommand(id);
+    const import::ImportCommandInfo* info = import::FindImportCommand(id);
     if (!info || info->readerFlag < 0) return;
     wxWindow* frame = FrameOf(given);
     std::string path;
@@ -138,14 +135,13 @@ void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc)
     const std::int32_t points = doc.GetJob().m_points.GetCount();
     if (dialog.DoModal() != wxID_OK) return;
     // No point came in: no boundary, surfaces or contours to offer.
-    const bool offersSurfaces =
-        info->tail == importcmd::Tail::A || info->tail == importcmd::Tail::B;
+    const bool offersSurfaces = info->tail == import::Tail::A || info->tail == import::Tail::B;
     if (offersSurfaces && doc.GetJob().m_points.GetCount() == points) {
         platform::CurrentPrompt().Message(NoPointsText(path));
         return;
     }
-    importcmd::RunTail(info->tail, doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(),
-                       Services(frame, doc));
+    import::RunTail(info->tail, doc.GetJob(), dialog.m_Codes, platform::CurrentPrompt(),
+                    Services(frame, doc));
 }
 
 int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
@@ -153,7 +149,7 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
     CPendingImport* pending = kit::GetPendingImport();
     if (!pending) return 0;
     wxWindow* frame = FrameOf(parent);
-    importcmd::PendingServices services;
+    import::PendingServices services;
     services.hasReader = [](int flag) {
         return import::HasReader(static_cast<import::ReaderFlag>(flag));
     };
@@ -171,12 +167,12 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
         return true;
     };
     services.runLandXml = [frame, &doc] {
-        if (!commands::IsRegistered(importcmd::kCommandLandXml)) return false;
-        commands::Context context{frame, &doc, doc.GetFirstView()};
-        return commands::Run(importcmd::kCommandLandXml, context);
+        if (!kit::IsRegistered(import::kCommandLandXml)) return false;
+        kit::Context context{frame, &doc, doc.GetFirstView()};
+        return kit::Run(import::kCommandLandXml, context);
     };
-    return importcmd::ImportPendingFile(*pending, kit::StartedWithImports(),
-                                        platform::CurrentPrompt(), services);
+    return import::ImportPendingFile(*pending, kit::StartedWithImports(), platform::CurrentPrompt(),
+                                     services);
 }
 
 }  // namespace importui
@@ -184,34 +180,34 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
 void RegisterImportCommands()
 {
     import::RegisterStandardReaders();
-    for (const auto& info : importcmd::ImportCommandTable()) {
+    for (const auto& info : import::ImportCommandTable()) {
         if (info.readerFlag < 0) continue;  // readers with dialogs of their own register themselves
         if (!import::HasReader(static_cast<import::ReaderFlag>(info.readerFlag))) continue;
-        commands::Register(
+        kit::Register(
             info.id,
-            [](const commands::Context& context, int command) {
+            [](const kit::Context& context, int command) {
                 if (context.document)
                     importui::RunFormatCommand(command, context.frame, *context.document);
             },
-            {}, commands::Needs::Job);
+            {}, kit::Needs::Job);
     }
     importui::RegisterLandXmlCommand();
     importui::RegisterKmlCommand();
     importui::RegisterLasCommand();
     importui::InstallCroplaneChooser();
     importui::RegisterShapeFileDialogs();
-    commands::Register(
-        importcmd::kCommandImport,
-        [](const commands::Context& context, int) {
+    kit::Register(
+        import::kCommandImport,
+        [](const kit::Context& context, int) {
             if (context.document) importui::GeneralImport(context.frame, *context.document);
         },
-        {}, commands::Needs::Job);
-    commands::Register(
-        importcmd::kCommandCroplaneMulti,
-        [](const commands::Context& context, int) {
+        {}, kit::Needs::Job);
+    kit::Register(
+        import::kCommandCroplaneMulti,
+        [](const kit::Context& context, int) {
             if (context.document) importui::CroplaneMulti(context.frame, *context.document);
         },
-        {}, commands::Needs::Job);
+        {}, kit::Needs::Job);
     dochooks::SetImportPendingFile([](wxWindow* parent, CBrantlowDocument& doc) {
         return importui::ImportPendingFile(parent, doc);
     });

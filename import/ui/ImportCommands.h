@@ -22,7 +22,7 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc);
 void RunFormatCommand(int id, wxWindow* frame, CBrantlowDocument& doc);
 // What the commands' tails need of the windows (the automatic surfaces on
 // the job's first view, then the zoom to the extents).
-importcmd::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc);
+import::TailServices TailServicesFor(wxWindow* frame, CBrantlowDocument& doc);
 // The file a per-format import reads: the pending foreign file when there is
 // one (taken and cleared), else the one chosen in an Open dialog with the
 // table's initial name and MFC-style filter. False when the dialog is cancelled.

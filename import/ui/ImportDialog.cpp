@@ -165,7 +165,7 @@ wxWindow* CImportDialog::ButtonOf(import::ReaderFlag flag) const
 std::string CImportDialog::ChooseFile(const std::string& initialName, const std::string& filter)
 {
     wxFileDialog dialog(DialogParent(), "Open", "", W(initialName),
-                        W(importcmd::WxFilter(filter.c_str())), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                        W(import::WxFilter(filter.c_str())), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return "";
     return std::string(dialog.GetPath().utf8_str());
 }
@@ -173,13 +173,13 @@ std::string CImportDialog::ChooseFile(const std::string& initialName, const std:
 bool CImportDialog::RunWizard(const std::string& path, const std::vector<std::string>& preview,
                               import::VariableAsciiSettings& settings)
 {
-    vaui::CVariableAsciiWizard wizard(DialogParent());
+    importui::CVariableAsciiWizard wizard(DialogParent());
     return wizard.Run(path, preview, settings);
 }
 
 bool CImportDialog::AskStartNumber(std::int32_t& number)
 {
-    vaui::CStartPointDialog dialog(DialogParent());
+    importui::CStartPointDialog dialog(DialogParent());
     dialog.m_nStart = number;
     if (dialog.DoModal() != wxID_OK) return false;
     number = dialog.m_nStart;

@@ -73,7 +73,7 @@ void CImportKML::OnRead()
     m_Read->Disable();
     platform::Prompt& prompt = platform::CurrentPrompt();
     StatusProgress progress(m_Status);
-    kml::CKmlImport reader;
+    import::CKmlImport reader;
     if (!reader.Read(m_strFileName, progress)) {
         prompt.Message(reader.Error());
         m_result.status = import::ReadStatus::Failed;
@@ -98,20 +98,20 @@ namespace importui {
 void RunKmlCommand(wxWindow* frame, CBrantlowDocument& doc)
 {
     std::string path;
-    if (!ChooseImportPath(frame, kml::kInitialName, kml::kFilter, path)) return;
+    if (!ChooseImportPath(frame, import::kKmlInitialName, import::kKmlFilter, path)) return;
     CImportKML dialog(&doc.GetJob(), path, frame);
     if (dialog.DoModal() != wxID_OK) return;
-    calcmsg::NotifyViewsImported(doc.GetJob());
+    document::NotifyViewsImported(doc.GetJob());
 }
 
 void RegisterKmlCommand()
 {
-    commands::Register(
+    kit::Register(
         33527,
-        [](const commands::Context& context, int) {
+        [](const kit::Context& context, int) {
             if (context.document) RunKmlCommand(context.frame, *context.document);
         },
-        {}, commands::Needs::Job);
+        {}, kit::Needs::Job);
 }
 
 }  // namespace importui

@@ -29,7 +29,7 @@ public:
 
     CBrantlowDoc* m_pDoc;
     std::string m_strFileName;
-    kml::KmlResult m_result;
+    import::KmlResult m_result;
 
     wxGauge* m_Progress = nullptr;
     wxStaticText* m_Status = nullptr;

@@ -158,13 +158,13 @@ void CImportLandXML::Finish()
         return;
     }
     m_bSurfaceRead = m_reader.m_bSurfaceRead;
-    landxml::PromptUi promptUi(prompt);
-    landxml::LandXmlUi& questions = m_pQuestions ? *m_pQuestions : promptUi;
+    import::PromptUi promptUi(prompt);
+    import::LandXmlUi& questions = m_pQuestions ? *m_pQuestions : promptUi;
     platform::NullProgress quiet;
     m_Status->SetLabel("Adding to the job");
     m_Status->Update();
     m_result = m_reader.AddToJob(*m_pDoc, questions, quiet);
-    const std::string text = landxml::ResultText(m_result, m_reader.m_nSkipped);
+    const std::string text = import::ResultText(m_result, m_reader.m_nSkipped);
     if (!text.empty()) prompt.Message(text);
     m_Progress->SetValue(100);
     EndModal(m_result.status == import::ReadStatus::Imported ? wxID_OK : wxID_CANCEL);
@@ -175,22 +175,22 @@ namespace importui {
 void RunLandXmlCommand(wxWindow* frame, CBrantlowDocument& doc)
 {
     std::string path;
-    if (!ChooseImportPath(frame, landxml::kInitialName, landxml::kFilter, path)) return;
+    if (!ChooseImportPath(frame, import::kLandXmlInitialName, import::kLandXmlFilter, path)) return;
     CImportLandXML dialog(&doc.GetJob(), path, frame);
     if (dialog.DoModal() != wxID_OK) return;
-    calcmsg::NotifyViewsImported(doc.GetJob());
+    document::NotifyViewsImported(doc.GetJob());
     if (!dialog.m_bSurfaceRead)
-        importcmd::OfferAutoSurfaces(platform::CurrentPrompt(), TailServicesFor(frame, doc));
+        import::OfferAutoSurfaces(platform::CurrentPrompt(), TailServicesFor(frame, doc));
 }
 
 void RegisterLandXmlCommand()
 {
-    commands::Register(
-        importcmd::kCommandLandXml,
-        [](const commands::Context& context, int) {
+    kit::Register(
+        import::kCommandLandXml,
+        [](const kit::Context& context, int) {
             if (context.document) RunLandXmlCommand(context.frame, *context.document);
         },
-        {}, commands::Needs::Job);
+        {}, kit::Needs::Job);
 }
 
 }  // namespace importui

@@ -41,9 +41,9 @@ public:
     CBrantlowDoc* m_pDoc;
     std::string m_strFileName;
     bool m_bSurfaceRead = false;
-    landxml::LandXmlResult m_result;
+    import::LandXmlResult m_result;
     // The questions; null asks them in message boxes through the prompt.
-    landxml::LandXmlUi* m_pQuestions = nullptr;
+    import::LandXmlUi* m_pQuestions = nullptr;
 
     wxGauge* m_Progress = nullptr;
     wxStaticText* m_Status = nullptr;
@@ -56,7 +56,7 @@ private:
     void Finish();
 
     std::unique_ptr<SharedProgress> m_progress;
-    landxml::CLandXmlImport m_reader;
+    import::CLandXmlImport m_reader;
     std::thread m_worker;
     std::atomic<bool> m_done{false};
     bool m_readOk = false;

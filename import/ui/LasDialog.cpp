@@ -356,17 +356,17 @@ void RunLasCommand(wxWindow* frame, CBrantlowDocument& doc)
     // The window has no parent: it is the job's, not the frame's.
     CImportLas dialog(&doc.GetJob(), path, nullptr);
     dialog.DoModal();
-    calcmsg::NotifyViewsImported(doc.GetJob());
+    document::NotifyViewsImported(doc.GetJob());
 }
 
 void RegisterLasCommand()
 {
-    commands::Register(
+    kit::Register(
         32951,
-        [](const commands::Context& context, int) {
+        [](const kit::Context& context, int) {
             if (context.document) RunLasCommand(context.frame, *context.document);
         },
-        {}, commands::Needs::Job);
+        {}, kit::Needs::Job);
 }
 
 }  // namespace importui

@@ -25,10 +25,9 @@ wxWindow* Parent()
 const int kUnits[] = {0, 1, 4};
 
 // The import's questions answered by the windows above.
-class WxShapeUi : public shapefile::ShapeUi {
+class WxShapeUi : public import::ShapeUi {
 public:
-    bool ChooseDbfColumns(const std::vector<std::string>& names,
-                          shapefile::DbfChoice& choice) override
+    bool ChooseDbfColumns(const std::vector<std::string>& names, import::DbfChoice& choice) override
     {
         CDBFHeader dialog(Parent());
         dialog.SetFieldNames(names);
@@ -151,7 +150,7 @@ namespace importui {
 
 void RegisterShapeFileDialogs()
 {
-    shapefile::SetShapeUi(std::make_shared<WxShapeUi>());
+    import::SetShapeUi(std::make_shared<WxShapeUi>());
 }
 
 }  // namespace importui

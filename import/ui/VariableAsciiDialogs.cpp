@@ -18,7 +18,7 @@
 
 #include "import/VariableAsciiFormatFile.h"
 
-namespace vaui {
+namespace importui {
 
 using namespace import;
 
@@ -695,4 +695,4 @@ bool CVariableAsciiWizard::Run(const std::string& path, const std::vector<std::s
     }
 }
 
-}  // namespace vaui
+}  // namespace importui

@@ -23,7 +23,7 @@ class wxSpinEvent;
 class wxStaticText;
 class wxTextCtrl;
 
-namespace vaui {
+namespace importui {
 
 // Control ids of the wizard.
 enum : int {
@@ -228,4 +228,4 @@ private:
     wxWindow* m_pParent;
 };
 
-}  // namespace vaui
+}  // namespace importui

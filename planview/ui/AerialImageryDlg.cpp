@@ -539,12 +539,12 @@ void CBingMaps::StopWorker()
 
 namespace {
 
-CBrantlowView* PlanViewOf(const commands::Context& context)
+CBrantlowView* PlanViewOf(const kit::Context& context)
 {
     return dynamic_cast<CBrantlowView*>(context.view);
 }
 
-void RunBackground(const commands::Context& context, int)
+void RunBackground(const kit::Context& context, int)
 {
     CBrantlowView* view = PlanViewOf(context);
     CBrantlowDoc* job = view ? view->GetJob() : nullptr;
@@ -561,11 +561,11 @@ void RunBackground(const commands::Context& context, int)
 
 void RegisterBackgroundImageryCommand()
 {
-    commands::Register(
+    kit::Register(
         kCommandBackground, RunBackground,
-        [](const commands::Context& context, int) {
+        [](const kit::Context& context, int) {
             CBrantlowView* view = PlanViewOf(context);
             return view && view->GetJob() && view->GetJob()->HasJobStorage();
         },
-        commands::Needs::Job);
+        kit::Needs::Job);
 }

@@ -302,13 +302,13 @@ void CBrantlowView::Subscribe()
 {
     if (m_calcSubscription || !GetJob()) return;
     m_calcSubscription =
-        calcmsg::Subscribe(*GetJob(), [this](const calcmsg::Message& m) { OnCalcMsg(m); });
+        document::Subscribe(*GetJob(), [this](const document::Message& m) { OnCalcMsg(m); });
 }
 
 void CBrantlowView::Unsubscribe()
 {
     if (!m_calcSubscription) return;
-    calcmsg::Unsubscribe(m_calcSubscription);
+    document::Unsubscribe(m_calcSubscription);
     m_calcSubscription = 0;
 }
 
@@ -444,8 +444,7 @@ public:
     void UpdateGridPane() override
     {
         if (m_view.m_grids.GetCount() == 0) return;
-        if (auto* pane =
-                FramePane<shellpanes::IGridPane>(m_view.GetMainFrame(), shellid::kGridPane))
+        if (auto* pane = FramePane<shellpanes::IGridPane>(m_view.GetMainFrame(), kit::kGridPane))
             pane->SetGrid(&planviewui::CGridToolAdapter::GridOf(m_view.m_grids.GetAt(0)));
     }
     void UpdateFieldPane() override
@@ -458,8 +457,7 @@ public:
     {
         CBrantlowDoc* job = m_view.GetJob();
         CField* field = job ? fields::GetField(*job) : nullptr;
-        if (auto* pane =
-                FramePane<shellpanes::IFieldPane>(m_view.GetMainFrame(), shellid::kFieldPane))
+        if (auto* pane = FramePane<shellpanes::IFieldPane>(m_view.GetMainFrame(), kit::kFieldPane))
             pane->SetField(field, section);
     }
     void UpdateOtherViews() override
@@ -1269,11 +1267,11 @@ planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
                platform::Answer::Yes;
     };
     s.automaticSurfaces = [this, frame, doc] {
-        commands::Context context;
+        kit::Context context;
         context.frame = frame ? frame->GetFrameWindow() : nullptr;
         context.document = doc;
         context.view = this;
-        commands::Run(kCmdAutomaticSurfaces, context);
+        kit::Run(kCmdAutomaticSurfaces, context);
     };
     s.zoomExtents = [this] { ZoomExtents(); };
     s.tileWindows = [frame] {
@@ -1335,9 +1333,9 @@ void CBrantlowView::ShowMessagePane()
 // ---- calculation messages
 // ----------------------------------------------------------------------------
 
-bool CBrantlowView::OnCalcMsg(const calcmsg::Message& m)
+bool CBrantlowView::OnCalcMsg(const document::Message& m)
 {
-    using namespace calcmsg;
+    using namespace document;
     if (!RecordFitsCode(m)) return false;
     CBrantlowDoc* job = GetJob();
     auto redraw = [this](int mode) {
@@ -1390,7 +1388,7 @@ bool CBrantlowView::OnCalcMsg(const calcmsg::Message& m)
         return true;
     }
     case kMarkPoint: {
-        const auto& r = std::get<calcmsg::PointRecord>(m.record);
+        const auto& r = std::get<document::PointRecord>(m.record);
         m_tempLines.Clear();
         m_tempLines.Add(0.0, 0.0, r.x, r.y, kGrey, 1.0f, 0, 1, CTempLines::kPointerLine);
         redraw(planview::kRedrawOnce);

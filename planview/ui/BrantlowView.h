@@ -162,10 +162,10 @@ public:
     const std::vector<planview::PlanLayer>& GetLastPassLayers() const { return m_lastLayers; }
 
     // ---- calculation messages -----------------------------------------------------------------
-    // Handles one message of the job (codes of calcmsg::Code). False when the
+    // Handles one message of the job (codes of document::Code). False when the
     // record does not fit the code or names something that does not exist
     // (nothing is changed then).
-    bool OnCalcMsg(const calcmsg::Message& message);
+    bool OnCalcMsg(const document::Message& message);
 
     // ---- grids ---------------------------------------------------------------------------------
     void LoadGridList();

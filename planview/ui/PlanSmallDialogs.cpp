@@ -220,14 +220,14 @@ CAddPointConstraint::CAddPointConstraint(planview::CPlanToolController* tools, w
         // The existing-point state whatever the source, then the keyboard.
         CallAfter([this] {
             EnableFor(0);
-            companions::ShowKeyboard();
+            kit::ShowKeyboard();
         });
     });
 }
 
 CAddPointConstraint::~CAddPointConstraint()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 int CAddPointConstraint::DoModal()
@@ -356,15 +356,15 @@ void CAddTriangle::OnOk()
         }
         corners[i] = static_cast<std::int32_t>(value);
     }
-    calcmsg::Send(m_doc, {calcmsg::kAddTriangle,
-                          calcmsg::TriangleCornersRecord{corners[0], corners[1], corners[2]}});
+    document::Send(m_doc, {document::kAddTriangle,
+                           document::TriangleCornersRecord{corners[0], corners[1], corners[2]}});
     m_boxes[0]->SetFocus();
     m_active = 1;
 }
 
 void CAddTriangle::OnCancel()
 {
-    calcmsg::Send(m_doc, {calcmsg::kReleasePointReceiver, {}});
+    document::Send(m_doc, {document::kReleasePointReceiver, {}});
     Destroy();
 }
 

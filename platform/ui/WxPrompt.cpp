@@ -22,7 +22,7 @@ wxString BoxText(const std::string& utf8)
 
 }  // namespace
 
-WxPrompt::WxPrompt(std::function<wxWindow*()> parent) : parent_(std::move(parent)) {}
+WxPrompt::WxPrompt(std::function<wxWindow*()> parent) : m_parent(std::move(parent)) {}
 
 void WxPrompt::Message(const std::string& text)
 {
@@ -50,7 +50,7 @@ Answer WxPrompt::Show(const std::string& text, bool question, QuestionButtons bu
 Answer WxPrompt::ShowOnThisThread(const std::string& text, bool question, QuestionButtons buttons,
                                   Answer def)
 {
-    wxWindow* parent = parent_ ? parent_() : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    wxWindow* parent = m_parent ? m_parent() : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     long style = wxCENTRE;
     if (!question) {
         style |= wxOK | wxICON_INFORMATION;

@@ -28,7 +28,7 @@ private:
     Answer ShowOnThisThread(const std::string& text, bool question, QuestionButtons buttons,
                             Answer def);
 
-    std::function<wxWindow*()> parent_;
+    std::function<wxWindow*()> m_parent;
 };
 
 // Installs a WxPrompt as CurrentPrompt().

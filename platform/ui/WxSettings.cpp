@@ -41,40 +41,40 @@ std::string WxSettings::DefaultPath()
     return UserConfigFolder() + "settings.ini";
 }
 
-WxSettings::WxSettings(const std::string& path) : path_(path)
+WxSettings::WxSettings(const std::string& path) : m_path(path)
 {
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
     }
-    config_ = std::make_unique<wxFileConfig>("brantlow", "Quillmar", Wx(path), wxString(),
-                                             wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
-    config_->SetUmask(0077);
+    m_config = std::make_unique<wxFileConfig>("brantlow", "Quillmar", Wx(path), wxString(),
+                                              wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
+    m_config->SetUmask(0077);
     // Values are stored as given: "$HOME" in a text stays "$HOME".
-    config_->SetExpandEnvVars(false);
+    m_config->SetExpandEnvVars(false);
 }
 
 WxSettings::~WxSettings()
 {
-    std::lock_guard lock(mutex_);
-    config_->Flush();
+    std::lock_guard lock(m_mutex);
+    m_config->Flush();
 }
 
 std::optional<std::string> WxSettings::Read(const std::string& section,
                                             const std::string& name) const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     wxString value;
-    if (!config_->Read(EntryPath(section, name), &value)) return std::nullopt;
+    if (!m_config->Read(EntryPath(section, name), &value)) return std::nullopt;
     return Utf8(value);
 }
 
 void WxSettings::Write(const std::string& section, const std::string& name, const std::string& text)
 {
-    std::lock_guard lock(mutex_);
-    config_->Write(EntryPath(section, name), Wx(text));
-    config_->Flush();
+    std::lock_guard lock(m_mutex);
+    m_config->Write(EntryPath(section, name), Wx(text));
+    m_config->Flush();
 }
 
 int WxSettings::GetInt(const std::string& section, const std::string& name, int def) const
@@ -123,32 +123,32 @@ void WxSettings::SetBinary(const std::string& section, const std::string& name,
 
 bool WxSettings::HasValue(const std::string& section, const std::string& name) const
 {
-    std::lock_guard lock(mutex_);
-    return config_->HasEntry(EntryPath(section, name));
+    std::lock_guard lock(m_mutex);
+    return m_config->HasEntry(EntryPath(section, name));
 }
 
 bool WxSettings::DeleteValue(const std::string& section, const std::string& name)
 {
-    std::lock_guard lock(mutex_);
-    if (!config_->HasEntry(EntryPath(section, name))) return false;
-    bool removed = config_->DeleteEntry(EntryPath(section, name), true);
-    config_->Flush();
+    std::lock_guard lock(m_mutex);
+    if (!m_config->HasEntry(EntryPath(section, name))) return false;
+    bool removed = m_config->DeleteEntry(EntryPath(section, name), true);
+    m_config->Flush();
     return removed;
 }
 
 bool WxSettings::DeleteSection(const std::string& section)
 {
-    std::lock_guard lock(mutex_);
-    if (section.empty() || !config_->HasGroup(GroupPath(section))) return false;
-    bool removed = config_->DeleteGroup(GroupPath(section));
-    config_->Flush();
+    std::lock_guard lock(m_mutex);
+    if (section.empty() || !m_config->HasGroup(GroupPath(section))) return false;
+    bool removed = m_config->DeleteGroup(GroupPath(section));
+    m_config->Flush();
     return removed;
 }
 
 void WxSettings::Flush()
 {
-    std::lock_guard lock(mutex_);
-    config_->Flush();
+    std::lock_guard lock(m_mutex);
+    m_config->Flush();
 }
 
 void UseWxSettings()

@@ -25,7 +25,7 @@ public:
     WxSettings(const WxSettings&) = delete;
     WxSettings& operator=(const WxSettings&) = delete;
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return m_path; }
 
     int GetInt(const std::string& section, const std::string& name, int def) const override;
     void SetInt(const std::string& section, const std::string& name, int value) override;
@@ -46,9 +46,9 @@ private:
     std::optional<std::string> Read(const std::string& section, const std::string& name) const;
     void Write(const std::string& section, const std::string& name, const std::string& text);
 
-    std::string path_;
-    mutable std::mutex mutex_;
-    std::unique_ptr<wxFileConfig> config_;
+    std::string m_path;
+    mutable std::mutex m_mutex;
+    std::unique_ptr<wxFileConfig> m_config;
 };
 
 // Installs a WxSettings on the program's settings file as CurrentSettings().

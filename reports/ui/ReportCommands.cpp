@@ -20,7 +20,7 @@ namespace reportsui {
 
 namespace {
 
-CBrantlowView* PlanViewOf(const commands::Context& context)
+CBrantlowView* PlanViewOf(const kit::Context& context)
 {
     if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
     if (!context.document) return nullptr;
@@ -35,19 +35,19 @@ gridlp::CGrid* FirstGrid(CBrantlowView& view)
     return list.GetCount() > 0 ? &gridlp::GridOf(list.GetAt(0)) : nullptr;
 }
 
-bool HasField(const commands::Context& c, int)
+bool HasField(const kit::Context& c, int)
 {
     CBrantlowView* view = PlanViewOf(c);
     return view && view->GetJob() && fields::GetField(*view->GetJob());
 }
 
-bool HasFieldAndGrid(const commands::Context& c, int id)
+bool HasFieldAndGrid(const kit::Context& c, int id)
 {
     CBrantlowView* view = PlanViewOf(c);
     return HasField(c, id) && view->GetGridList().GetCount() > 0;
 }
 
-void RunGradingReport(const commands::Context& c, int id)
+void RunGradingReport(const kit::Context& c, int id)
 {
     CBrantlowView* view = PlanViewOf(c);
     if (!view || !view->GetJob()) return;
@@ -76,7 +76,7 @@ void RunGradingReport(const commands::Context& c, int id)
     }
 }
 
-void RunPlanarReport(const commands::Context& c)
+void RunPlanarReport(const kit::Context& c)
 {
     CBrantlowView* view = PlanViewOf(c);
     if (!view || !view->GetJob()) return;
@@ -109,12 +109,12 @@ void RunPlanarReport(const commands::Context& c)
 void RegisterReportCommands()
 {
     for (int id : {kCmdPointReport, kCmdPointReportCsv, kCmdFieldEdgeList})
-        commands::Register(id, RunGradingReport, HasField);
+        kit::Register(id, RunGradingReport, HasField);
     for (int id :
          {kCmdElevationReport, kCmdElevationReportCsv, kCmdCutFillReport, kCmdCutFillReportCsv})
-        commands::Register(id, RunGradingReport, HasFieldAndGrid);
-    commands::Register(
-        kCmdPlanarReport, [](const commands::Context& c, int) { RunPlanarReport(c); }, HasField);
+        kit::Register(id, RunGradingReport, HasFieldAndGrid);
+    kit::Register(
+        kCmdPlanarReport, [](const kit::Context& c, int) { RunPlanarReport(c); }, HasField);
 }
 
 }  // namespace reportsui

@@ -49,7 +49,7 @@ CBrantlowDocManager::CBrantlowDocManager() : wxDocManager(0, false) {}
 
 wxFileHistory* CBrantlowDocManager::OnCreateFileHistory()
 {
-    return new wxFileHistory(kRecentFiles, shellid::kRecentMenuFirst);
+    return new wxFileHistory(kRecentFiles, kit::kRecentMenuFirst);
 }
 
 void CBrantlowDocManager::AddFileToHistory(const wxString& file)
@@ -103,25 +103,24 @@ std::vector<std::string> CBrantlowDocManager::RecentFiles() const
 CBrantlowApp::CBrantlowApp()
 {
     kit::SetPendingImportSource(&m_pendingImport, &m_bStartedWithImports);
-    Bind(wxEVT_MENU, &CBrantlowApp::OnFileNew, this, shellid::kFileNew);
-    Bind(wxEVT_MENU, &CBrantlowApp::OnFileOpen, this, shellid::kFileOpen);
-    Bind(wxEVT_MENU, &CBrantlowApp::OnOpenRecentFile, this, shellid::kRecentFirst,
-         shellid::kRecentLast);
-    Bind(wxEVT_MENU, &CBrantlowApp::OnOpenRecentFile, this, shellid::kRecentMenuFirst,
-         shellid::kRecentMenuLast);
-    Bind(wxEVT_MENU, &CBrantlowApp::OnAppAbout, this, shellid::kAppAbout);
-    Bind(wxEVT_MENU, &CBrantlowApp::OnPrintSetup, this, shellid::kFilePrintSetup);
+    Bind(wxEVT_MENU, &CBrantlowApp::OnFileNew, this, kit::kFileNew);
+    Bind(wxEVT_MENU, &CBrantlowApp::OnFileOpen, this, kit::kFileOpen);
+    Bind(wxEVT_MENU, &CBrantlowApp::OnOpenRecentFile, this, kit::kRecentFirst, kit::kRecentLast);
+    Bind(wxEVT_MENU, &CBrantlowApp::OnOpenRecentFile, this, kit::kRecentMenuFirst,
+         kit::kRecentMenuLast);
+    Bind(wxEVT_MENU, &CBrantlowApp::OnAppAbout, this, kit::kAppAbout);
+    Bind(wxEVT_MENU, &CBrantlowApp::OnPrintSetup, this, kit::kFilePrintSetup);
     // Archive contents works on any archive file, with or without a job.
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { ArchiveContentsCommand(m_pMainFrame); },
-        shellid::kArchiveContents);
+        kit::kArchiveContents);
     // The application's commands are always available.
     auto enable = [](wxUpdateUIEvent& event) { event.Enable(true); };
-    for (int id : {shellid::kFileNew, shellid::kFileOpen, shellid::kAppAbout,
-                   shellid::kFilePrintSetup, shellid::kArchiveContents})
+    for (int id : {kit::kFileNew, kit::kFileOpen, kit::kAppAbout, kit::kFilePrintSetup,
+                   kit::kArchiveContents})
         Bind(wxEVT_UPDATE_UI, enable, id);
-    Bind(wxEVT_UPDATE_UI, enable, shellid::kRecentFirst, shellid::kRecentLast);
-    Bind(wxEVT_UPDATE_UI, enable, shellid::kRecentMenuFirst, shellid::kRecentMenuLast);
+    Bind(wxEVT_UPDATE_UI, enable, kit::kRecentFirst, kit::kRecentLast);
+    Bind(wxEVT_UPDATE_UI, enable, kit::kRecentMenuFirst, kit::kRecentMenuLast);
 }
 
 CBrantlowApp::~CBrantlowApp()
@@ -145,8 +144,8 @@ bool CBrantlowApp::OnInit()
     platform::UseWxSettings();
     platform::UseWxPrompt();
     // The grid subsystem's panes (tests that drive the frame put their own).
-    CMainFrame::RegisterPaneFactory(shellid::kGridPane, gridlpui::MakeGridPane);
-    CMainFrame::RegisterPaneFactory(shellid::kResultsPane, gridlpui::MakeResultsPane);
+    CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
+    CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     if (WantsHelp(args)) {
@@ -193,7 +192,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         planview::RegisterBackgroundImagesJobPart();
         gridlp::InstallGridListHooks();
         planview::RegisterStandardLayers();
-        commands::RegisterAll();
+        kit::RegisterAll();
     }
 
     platform::Settings& settings = platform::CurrentSettings();
@@ -370,9 +369,8 @@ void CBrantlowApp::OnFileOpen(wxCommandEvent&)
 
 void CBrantlowApp::OnOpenRecentFile(wxCommandEvent& event)
 {
-    const int index = event.GetId() >= shellid::kRecentFirst
-                          ? event.GetId() - shellid::kRecentFirst
-                          : event.GetId() - shellid::kRecentMenuFirst;
+    const int index = event.GetId() >= kit::kRecentFirst ? event.GetId() - kit::kRecentFirst
+                                                         : event.GetId() - kit::kRecentMenuFirst;
     const auto recent = m_docManager ? m_docManager->RecentFiles() : std::vector<std::string>();
     if (index < 0 || index >= static_cast<int>(recent.size())) return;
     OpenDocumentFile(recent[index]);

@@ -88,7 +88,7 @@ void CMainFrame::RefreshPointsPane()
     if (!pane) return;
     // The job's points may have changed in number: the rows follow at once.
     pane->AdjustLayout();
-    if (!IsPaneShown(shellid::kPointsPane)) return;
+    if (!IsPaneShown(kit::kPointsPane)) return;
     pane->Refresh(true);
     pane->Update();
 }
@@ -235,16 +235,16 @@ void CMainFrame::RegisterPaneFactory(int paneId, PaneFactory factory)
 const std::array<DockingPaneInfo, 10>& CMainFrame::PaneTable()
 {
     static const std::array<DockingPaneInfo, 10> table = {{
-        {shellid::kFieldPane, resources::LoadString(101), 200},
-        {shellid::kGridPane, resources::LoadString(102), 200},
-        {shellid::kRainfallPane, resources::LoadString(2370), 200},
-        {shellid::kGpsPane, resources::LoadString(103), 200},
-        {shellid::kDrainProfilePane, resources::LoadString(104), 200},
-        {shellid::kPipeProfilePane, resources::LoadString(1366), 200},
-        {shellid::kResultsPane, resources::LoadString(307), 200},
-        {shellid::kMessagePane, "Message", 200},
-        {shellid::kGpsSignalPane, resources::LoadString(105), 50},
-        {shellid::kPointsPane, resources::LoadString(480), 50},
+        {kit::kFieldPane, resources::LoadString(101), 200},
+        {kit::kGridPane, resources::LoadString(102), 200},
+        {kit::kRainfallPane, resources::LoadString(2370), 200},
+        {kit::kGpsPane, resources::LoadString(103), 200},
+        {kit::kDrainProfilePane, resources::LoadString(104), 200},
+        {kit::kPipeProfilePane, resources::LoadString(1366), 200},
+        {kit::kResultsPane, resources::LoadString(307), 200},
+        {kit::kMessagePane, "Message", 200},
+        {kit::kGpsSignalPane, resources::LoadString(105), 50},
+        {kit::kPointsPane, resources::LoadString(480), 50},
     }};
     return table;
 }
@@ -252,9 +252,9 @@ const std::array<DockingPaneInfo, 10>& CMainFrame::PaneTable()
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, "brantlow", wxDefaultPosition, wxSize(1280, 800),
               wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN),
-      m_pollTimer(this, shellid::kPollTimer),
-      m_closeTimer(this, shellid::kCloseTimer),
-      m_pickupTimer(this, shellid::kPickupTimer)
+      m_pollTimer(this, kit::kPollTimer),
+      m_closeTimer(this, kit::kCloseTimer),
+      m_pickupTimer(this, kit::kPickupTimer)
 {
     // Construction: settings the frame keeps.
     platform::Settings& settings = platform::CurrentSettings();
@@ -283,9 +283,9 @@ CMainFrame::CMainFrame()
         if (focused && !IsInRibbon(focused)) m_lastFocus = focused;
         event.Skip();
     });
-    Bind(wxEVT_MENU, &CMainFrame::OnApplicationLook, this, shellid::kLookFirst, shellid::kLookLast);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateApplicationLook, this, shellid::kLookFirst,
-         shellid::kLookLast);
+    Bind(wxEVT_MENU, &CMainFrame::OnApplicationLook, this, kit::kLookFirst, kit::kLookLast);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateApplicationLook, this, kit::kLookFirst,
+         kit::kLookLast);
 
     // The frame's own commands; each one answers its update request, so the
     // ribbon shows it enabled.
@@ -293,71 +293,67 @@ CMainFrame::CMainFrame()
         Bind(wxEVT_MENU, handler, this, id);
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, id);
     };
-    command(shellid::kWindowsDialog, &CMainFrame::OnWindowsDialog);
+    command(kit::kWindowsDialog, &CMainFrame::OnWindowsDialog);
     for (int id : {1003, 1006, 1021, 1022, 1075, 1323, 1351, 1352, 32843, 33354, 33465})
         command(id, &CMainFrame::OnEmptyCommand);
-    command(shellid::kGpsSerialPort, &CMainFrame::OnGpsSerialPort);
-    command(shellid::kOutputSerialPort, &CMainFrame::OnOutputSerialPort);
-    command(shellid::kHelp, &CMainFrame::OnHelp);
-    command(shellid::kDisplaySection, &CMainFrame::OnProfileWindow);
-    command(shellid::kDrainProfile, &CMainFrame::OnProfileWindow);
-    command(shellid::kPipeProfile, &CMainFrame::OnProfileWindow);
-    for (int id = shellid::kTextSmall; id <= shellid::kTextLarge; ++id)
+    command(kit::kGpsSerialPort, &CMainFrame::OnGpsSerialPort);
+    command(kit::kOutputSerialPort, &CMainFrame::OnOutputSerialPort);
+    command(kit::kHelp, &CMainFrame::OnHelp);
+    command(kit::kDisplaySection, &CMainFrame::OnProfileWindow);
+    command(kit::kDrainProfile, &CMainFrame::OnProfileWindow);
+    command(kit::kPipeProfile, &CMainFrame::OnProfileWindow);
+    for (int id = kit::kTextSmall; id <= kit::kTextLarge; ++id)
         command(id, &CMainFrame::OnTextSize);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, shellid::kSurfaceComboLabel);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, shellid::kSurfaceCombo);
-    Bind(wxEVT_COMBOBOX, &CMainFrame::OnSurfaceCombo, this, shellid::kSurfaceCombo);
-    Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnSurfaceComboText, this, shellid::kSurfaceCombo);
-    command(shellid::kTileVertical, &CMainFrame::OnTileVertical);
-    command(shellid::kTileHorizontal, &CMainFrame::OnTileHorizontal);
-    for (int id = shellid::kDisplayDesktop; id <= shellid::kDisplayTabletSmall; ++id)
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, kit::kSurfaceComboLabel);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, kit::kSurfaceCombo);
+    Bind(wxEVT_COMBOBOX, &CMainFrame::OnSurfaceCombo, this, kit::kSurfaceCombo);
+    Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnSurfaceComboText, this, kit::kSurfaceCombo);
+    command(kit::kTileVertical, &CMainFrame::OnTileVertical);
+    command(kit::kTileHorizontal, &CMainFrame::OnTileHorizontal);
+    for (int id = kit::kDisplayDesktop; id <= kit::kDisplayTabletSmall; ++id)
         command(id, &CMainFrame::OnDisplayMode);
-    command(shellid::kCloseJob, &CMainFrame::OnCloseJob);
-    command(shellid::kProfileCommand, &CMainFrame::OnProfileCommand);
-    command(shellid::kShowResults, &CMainFrame::OnShowResults);
-    command(shellid::kMessageCommand, &CMainFrame::OnMessageCommand);
-    command(shellid::kPointsTable, &CMainFrame::OnPointsTable);
-    command(shellid::kLayoutReset, &CMainFrame::OnLayoutReset);
-    command(shellid::kLayoutSave, &CMainFrame::OnLayoutSave);
-    command(shellid::kFullScreen, &CMainFrame::OnFullScreen);
-    command(shellid::kKeyboardOption, &CMainFrame::OnKeyboardOption);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateKeyboardOption, this, shellid::kKeyboardOption);
-    for (int id = shellid::kKeyFirst; id <= shellid::kKeyLast; ++id)
-        if (companions::KeyForCommand(id) != 0) command(id, &CMainFrame::OnKeyCommand);
-    command(shellid::kOpenInQrv, &CMainFrame::OnOpenInQrv);
+    command(kit::kCloseJob, &CMainFrame::OnCloseJob);
+    command(kit::kProfileCommand, &CMainFrame::OnProfileCommand);
+    command(kit::kShowResults, &CMainFrame::OnShowResults);
+    command(kit::kMessageCommand, &CMainFrame::OnMessageCommand);
+    command(kit::kPointsTable, &CMainFrame::OnPointsTable);
+    command(kit::kLayoutReset, &CMainFrame::OnLayoutReset);
+    command(kit::kLayoutSave, &CMainFrame::OnLayoutSave);
+    command(kit::kFullScreen, &CMainFrame::OnFullScreen);
+    command(kit::kKeyboardOption, &CMainFrame::OnKeyboardOption);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateKeyboardOption, this, kit::kKeyboardOption);
+    for (int id = kit::kKeyFirst; id <= kit::kKeyLast; ++id)
+        if (kit::KeyForCommand(id) != 0) command(id, &CMainFrame::OnKeyCommand);
+    command(kit::kOpenInQrv, &CMainFrame::OnOpenInQrv);
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, shellid::kAppExit);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, shellid::kAppExit);
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, kit::kAppExit);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAlwaysEnabled, this, kit::kAppExit);
 
     // The usual keys of the file commands and help; they send the same
     // commands as the ribbon.
     wxAcceleratorEntry keys[] = {
-        {wxACCEL_CTRL, 'N', shellid::kFileNew},
-        {wxACCEL_CTRL, 'O', shellid::kFileOpen},
-        {wxACCEL_CTRL, 'S', shellid::kFileSave},
-        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', kSaveAsCommand},
-        {wxACCEL_CTRL, 'P', kPrintCommand},
-        {wxACCEL_CTRL, 'W', shellid::kCloseJob},
-        {wxACCEL_CTRL, 'Q', shellid::kAppExit},
-        {wxACCEL_NORMAL, WXK_F1, shellid::kHelp},
+        {wxACCEL_CTRL, 'N', kit::kFileNew},  {wxACCEL_CTRL, 'O', kit::kFileOpen},
+        {wxACCEL_CTRL, 'S', kit::kFileSave}, {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', kSaveAsCommand},
+        {wxACCEL_CTRL, 'P', kPrintCommand},  {wxACCEL_CTRL, 'W', kit::kCloseJob},
+        {wxACCEL_CTRL, 'Q', kit::kAppExit},  {wxACCEL_NORMAL, WXK_F1, kit::kHelp},
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
 
     // Commands that need a pane, view or subsystem that installs itself:
     // disabled until it is there.
-    Bind(wxEVT_MENU, &CMainFrame::OnDeleteSection, this, shellid::kDeleteSection);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateDeleteSection, this, shellid::kDeleteSection);
-    Bind(wxEVT_MENU, &CMainFrame::OnResetGrid, this, shellid::kResetGrid);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateResetGrid, this, shellid::kResetGrid);
-    Bind(wxEVT_MENU, &CMainFrame::OnRainfallStart, this, shellid::kRainfallStart);
-    Bind(wxEVT_MENU, &CMainFrame::OnRainfallStop, this, shellid::kRainfallStop);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateRainfall, this, shellid::kRainfallStart,
-         shellid::kRainfallStop);
-    Bind(wxEVT_MENU, &CMainFrame::OnGpsUtilities, this, shellid::kGpsUtilities);
+    Bind(wxEVT_MENU, &CMainFrame::OnDeleteSection, this, kit::kDeleteSection);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateDeleteSection, this, kit::kDeleteSection);
+    Bind(wxEVT_MENU, &CMainFrame::OnResetGrid, this, kit::kResetGrid);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateResetGrid, this, kit::kResetGrid);
+    Bind(wxEVT_MENU, &CMainFrame::OnRainfallStart, this, kit::kRainfallStart);
+    Bind(wxEVT_MENU, &CMainFrame::OnRainfallStop, this, kit::kRainfallStop);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateRainfall, this, kit::kRainfallStart,
+         kit::kRainfallStop);
+    Bind(wxEVT_MENU, &CMainFrame::OnGpsUtilities, this, kit::kGpsUtilities);
     Bind(
         wxEVT_UPDATE_UI,
-        [](wxUpdateUIEvent& e) { e.Enable(static_cast<bool>(shellhooks::GetGpsUtilitiesHook())); },
-        shellid::kGpsUtilities);
+        [](wxUpdateUIEvent& e) { e.Enable(static_cast<bool>(kit::GetGpsUtilitiesHook())); },
+        kit::kGpsUtilities);
 
     // The Points pane follows the active job; a job that closes lets go of it.
     m_closeObserver = CBrantlowDocument::AddCloseObserver([this](CBrantlowDocument& doc) {
@@ -369,9 +365,9 @@ CMainFrame::CMainFrame()
 
     // Jobs that QRV sends; another running copy of the program may be the
     // one listening, which leaves this one without.
-    m_qrvReceiver = std::make_unique<companions::CQrvReceiver>();
+    m_qrvReceiver = std::make_unique<kit::CQrvReceiver>();
     m_qrvReceiver->Start([this](const std::string& path) { OpenReceivedJob(path); });
-    companions::SetKeyboardOption(wxGetApp().m_nKeyboard);
+    kit::SetKeyboardOption(wxGetApp().m_nKeyboard);
 }
 
 CMainFrame::~CMainFrame()
@@ -428,13 +424,13 @@ bool CMainFrame::CreateDockingWindows()
     for (size_t i = 0; i < PaneTable().size(); ++i) {
         const DockingPaneInfo& info = PaneTable()[i];
         wxWindow* parent =
-            info.id == shellid::kGpsSignalPane ? static_cast<wxWindow*>(this) : m_tabbedPane;
+            info.id == kit::kGpsSignalPane ? static_cast<wxWindow*>(this) : m_tabbedPane;
         const wxSize size(width, info.height);
         wxWindow* pane = nullptr;
-        if (info.id == shellid::kMessagePane) {
+        if (info.id == kit::kMessagePane) {
             m_messageView = new CMessageView(parent, info.id, size);
             pane = m_messageView;
-        } else if (info.id == shellid::kPointsPane) {
+        } else if (info.id == kit::kPointsPane) {
             auto* points = new CPointsView(parent, info.id);
             points->SetSize(size);
             points->onShown = [this](int paneNumber) { SetActivePane(paneNumber); };
@@ -449,7 +445,7 @@ bool CMainFrame::CreateDockingWindows()
         if (!pane) pane = new CEmptyPane(parent, info.id, size);
         pane->SetName(wxString::FromUTF8(info.caption));
         m_panes[i] = pane;
-        if (info.id == shellid::kFieldPane) AddPaneForCommands(pane);
+        if (info.id == kit::kFieldPane) AddPaneForCommands(pane);
     }
     return true;
 }
@@ -457,13 +453,12 @@ bool CMainFrame::CreateDockingWindows()
 void CMainFrame::CreateTabbedContainer()
 {
     const int width = DockingPaneWidth(wxGetApp().m_nDisplayMode);
-    const int tabOrder[] = {
-        shellid::kMessagePane,     shellid::kGridPane,         shellid::kRainfallPane,
-        shellid::kResultsPane,     shellid::kGpsPane,          shellid::kPointsPane,
-        shellid::kPipeProfilePane, shellid::kDrainProfilePane, shellid::kFieldPane};
+    const int tabOrder[] = {kit::kMessagePane,     kit::kGridPane,         kit::kRainfallPane,
+                            kit::kResultsPane,     kit::kGpsPane,          kit::kPointsPane,
+                            kit::kPipeProfilePane, kit::kDrainProfilePane, kit::kFieldPane};
     for (int id : tabOrder) {
         wxWindow* pane = GetPane(id);
-        m_tabbedPane->AddPage(pane, pane->GetName(), id == shellid::kFieldPane);
+        m_tabbedPane->AddPage(pane, pane->GetName(), id == kit::kFieldPane);
     }
     m_auiManager.AddPane(m_tabbedPane, wxAuiPaneInfo()
                                            .Name(kTabbedPaneName)
@@ -476,7 +471,7 @@ void CMainFrame::CreateTabbedContainer()
                                            .CloseButton(false)
                                            .Gripper(false)
                                            .Floatable(true));
-    wxWindow* signal = GetPane(shellid::kGpsSignalPane);
+    wxWindow* signal = GetPane(kit::kGpsSignalPane);
     m_auiManager.AddPane(signal, wxAuiPaneInfo()
                                      .Name(kGpsSignalPaneName)
                                      .Caption(signal->GetName())
@@ -497,7 +492,7 @@ void CMainFrame::ShowPane(int paneId)
 {
     wxWindow* pane = GetPane(paneId);
     if (!pane) return;
-    if (paneId == shellid::kGpsSignalPane) {
+    if (paneId == kit::kGpsSignalPane) {
         ShowGpsFeedbackPane();
         return;
     }
@@ -514,7 +509,7 @@ bool CMainFrame::IsPaneShown(int paneId) const
 {
     wxWindow* pane = GetPane(paneId);
     if (!pane) return false;
-    if (paneId == shellid::kGpsSignalPane)
+    if (paneId == kit::kGpsSignalPane)
         return const_cast<wxAuiManager&>(m_auiManager).GetPane(pane).IsShown();
     if (!const_cast<wxAuiManager&>(m_auiManager).GetPane(m_tabbedPane).IsShown()) return false;
     return m_tabbedPane->GetCurrentPage() == pane;
@@ -564,12 +559,12 @@ bool CMainFrame::TryBefore(wxEvent& event)
         }
         // 3. The commands subsystems registered.
         const int id = event.GetId();
-        if (commands::IsRegistered(id)) {
-            const commands::Context context = CommandContext();
+        if (kit::IsRegistered(id)) {
+            const kit::Context context = CommandContext();
             if (type == wxEVT_UPDATE_UI)
-                static_cast<wxUpdateUIEvent&>(event).Enable(commands::IsEnabled(id, context));
+                static_cast<wxUpdateUIEvent&>(event).Enable(kit::IsEnabled(id, context));
             else
-                commands::Run(id, context);
+                kit::Run(id, context);
             return true;
         }
     }
@@ -577,9 +572,9 @@ bool CMainFrame::TryBefore(wxEvent& event)
     return wxFrame::TryBefore(event);
 }
 
-commands::Context CMainFrame::CommandContext() const
+kit::Context CMainFrame::CommandContext() const
 {
-    commands::Context context;
+    kit::Context context;
     context.frame = const_cast<CMainFrame*>(this);
     context.document = GetActiveJob();
     context.view = GetActiveView();
@@ -738,19 +733,19 @@ void CMainFrame::AddMessage(const std::string& text)
 
 void CMainFrame::ShowMessagePane()
 {
-    ShowPane(shellid::kMessagePane);
+    ShowPane(kit::kMessagePane);
 }
 
 void CMainFrame::ShowGpsFeedbackPane()
 {
-    wxAuiPaneInfo& info = m_auiManager.GetPane(GetPane(shellid::kGpsSignalPane));
+    wxAuiPaneInfo& info = m_auiManager.GetPane(GetPane(kit::kGpsSignalPane));
     info.Bottom().Show();
     m_auiManager.Update();
 }
 
 void CMainFrame::HideGpsFeedbackPane()
 {
-    m_auiManager.GetPane(GetPane(shellid::kGpsSignalPane)).Hide();
+    m_auiManager.GetPane(GetPane(kit::kGpsSignalPane)).Hide();
     m_auiManager.Update();
 }
 
@@ -858,7 +853,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 void CMainFrame::OnTimer(wxTimerEvent& event)
 {
     const int id = event.GetId();
-    if (id == shellid::kCloseTimer) {
+    if (id == kit::kCloseTimer) {
         m_closeTimer.Stop();
         return;
     }
@@ -919,22 +914,22 @@ void CMainFrame::OnHelp(wxCommandEvent&)
     const std::string help = wxGetApp().GetHelpFilePath();
     struct stat st {};
     if (help.empty() || ::stat(help.c_str(), &st) != 0) {
-        platform::CurrentPrompt().Message(shelltext::Format(shelltext::kHelpMissing, help));
+        platform::CurrentPrompt().Message(shell::Format(shell::kHelpMissing, help));
         return;
     }
     const platform::StartResult started = platform::OpenWithDefaultApp(help);
     if (!started)
         platform::CurrentPrompt().Message(
-            shelltext::Format(shelltext::kHelpNotOpened, help, started.message));
+            shell::Format(shell::kHelpNotOpened, help, started.message));
     else
         platform::DetachProgram(started.pid);
 }
 
 void CMainFrame::OnTextSize(wxCommandEvent& event)
 {
-    const int height = event.GetId() == shellid::kTextSmall    ? kTextHeightSmall
-                       : event.GetId() == shellid::kTextMedium ? kTextHeightMedium
-                                                               : kTextHeightLarge;
+    const int height = event.GetId() == kit::kTextSmall    ? kTextHeightSmall
+                       : event.GetId() == kit::kTextMedium ? kTextHeightMedium
+                                                           : kTextHeightLarge;
     platform::CurrentSettings().SetInt("MODES", "TEXTHEIGHT", height);
     if (CChildFrame* page = GetActiveJobWindow(); page && page->GetView()) page->Refresh();
 }
@@ -989,7 +984,7 @@ void CMainFrame::OnTileHorizontal(wxCommandEvent&)
 
 void CMainFrame::OnDisplayMode(wxCommandEvent& event)
 {
-    const int mode = event.GetId() - shellid::kDisplayDesktop;
+    const int mode = event.GetId() - kit::kDisplayDesktop;
     wxGetApp().m_nDisplayMode = mode;
     platform::CurrentSettings().SetInt("Options", "Display", mode);
     platform::CurrentPrompt().Message(2114);
@@ -1029,13 +1024,13 @@ void CMainFrame::OnMessageCommand(wxCommandEvent&)
 
 void CMainFrame::OnPointsTable(wxCommandEvent&)
 {
-    ShowPane(shellid::kPointsPane);
+    ShowPane(kit::kPointsPane);
 }
 
 void CMainFrame::OnLayoutReset(wxCommandEvent&)
 {
     m_bResetLayoutOnClose = 1;
-    platform::CurrentPrompt().Message(shelltext::kLayoutReset);
+    platform::CurrentPrompt().Message(shell::kLayoutReset);
 }
 
 void CMainFrame::OnLayoutSave(wxCommandEvent&)
@@ -1053,7 +1048,7 @@ void CMainFrame::OnFullScreen(wxCommandEvent&)
 void CMainFrame::OnProfileWindow(wxCommandEvent& event)
 {
     const int id = event.GetId();
-    const int message = id == shellid::kDisplaySection ? 2246 : 2247;
+    const int message = id == kit::kDisplaySection ? 2246 : 2247;
     CChildFrame* active = GetActiveJobWindow();
     wxDocument* doc = GetActiveDocument();
     if (!active || !doc) {
@@ -1061,12 +1056,12 @@ void CMainFrame::OnProfileWindow(wxCommandEvent& event)
         return;
     }
     CBrantlowApp& app = wxGetApp();
-    wxDocTemplate* tmpl = id == shellid::kDisplaySection ? app.m_pProfileTemplate
-                          : id == shellid::kDrainProfile ? app.m_pDrainageTemplate
-                                                         : app.m_pPipeTemplate;
-    if (id != shellid::kDisplaySection) {
-        const auto kind = id == shellid::kDrainProfile ? shellviews::IProfileView::Kind::Drain
-                                                       : shellviews::IProfileView::Kind::Pipe;
+    wxDocTemplate* tmpl = id == kit::kDisplaySection ? app.m_pProfileTemplate
+                          : id == kit::kDrainProfile ? app.m_pDrainageTemplate
+                                                     : app.m_pPipeTemplate;
+    if (id != kit::kDisplaySection) {
+        const auto kind = id == kit::kDrainProfile ? shellviews::IProfileView::Kind::Drain
+                                                   : shellviews::IProfileView::Kind::Pipe;
         for (wxView* view : doc->GetViewsVector()) {
             if (IsProfileOfKind(view, kind)) {
                 // The second press closes the profile window.
@@ -1168,13 +1163,13 @@ int CMainFrame::GetSurfaceComboItems(std::vector<std::string>& items) const
     if (!GetActiveJobWindow() || !doc) return 0;
     CSurfaceParamsList* list = surface::GetSurfaceList(doc->GetJob());
     if (!list || list->GetCount() == 0) return 0;
-    const std::vector<std::string> entries = surfacechooser::Entries(*list);
+    const std::vector<std::string> entries = surface::Entries(*list);
     items.insert(items.end(), entries.begin(), entries.end());
     wxView* view = GetActiveView();
     if (!view) return 0;
     auto* plan = dynamic_cast<shellviews::IPlanSurfaceView*>(view);
     if (!plan) return -1;
-    return surfacechooser::PositionOfNumber(*list, plan->GetCurrentSurfaceNumber());
+    return surface::PositionOfNumber(*list, plan->GetCurrentSurfaceNumber());
 }
 
 void CMainFrame::FillSurfaceCombo(bool force)
@@ -1222,10 +1217,10 @@ void CMainFrame::SelectSurface(int position)
     wxView* view = GetActiveView();
     if (!page || !doc || !view) return;
     CBrantlowDoc& job = doc->GetJob();
-    const int number = surfacechooser::NumberAtPosition(surface::GetSurfaceList(job), position);
+    const int number = surface::NumberAtPosition(surface::GetSurfaceList(job), position);
     if (auto* plan = dynamic_cast<shellviews::IPlanSurfaceView*>(view))
         plan->SetCurrentSurfaceNumber(number);
-    surfacechooser::MakeCurrent(job, number);
+    surface::MakeCurrent(job, number);
     RedrawActiveJobWindow();
 }
 
@@ -1274,37 +1269,36 @@ Pane* CMainFrame::PaneAs(int paneId) const
 
 void CMainFrame::UpdateFieldPane(CField* field, int section)
 {
-    if (auto* pane = PaneAs<shellpanes::IFieldPane>(shellid::kFieldPane))
+    if (auto* pane = PaneAs<shellpanes::IFieldPane>(kit::kFieldPane))
         pane->SetField(field, section);
 }
 
 void CMainFrame::SelectFieldSection(int section)
 {
-    if (auto* pane = PaneAs<shellpanes::IFieldPane>(shellid::kFieldPane))
-        pane->ShowSection(section);
+    if (auto* pane = PaneAs<shellpanes::IFieldPane>(kit::kFieldPane)) pane->ShowSection(section);
 }
 
 void CMainFrame::UpdateGridPane(CGrid* firstGrid)
 {
     if (!firstGrid) return;
-    if (auto* pane = PaneAs<shellpanes::IGridPane>(shellid::kGridPane)) pane->SetGrid(firstGrid);
+    if (auto* pane = PaneAs<shellpanes::IGridPane>(kit::kGridPane)) pane->SetGrid(firstGrid);
 }
 
 bool CMainFrame::IsGridShown() const
 {
-    auto* pane = PaneAs<shellpanes::IGridPane>(shellid::kGridPane);
+    auto* pane = PaneAs<shellpanes::IGridPane>(kit::kGridPane);
     return pane && pane->GetShowGrid();
 }
 
 void CMainFrame::ShowStakeOutPane()
 {
-    if (auto* pane = PaneAs<shellpanes::IGpsPane>(shellid::kGpsPane)) pane->SetMode(3);
-    ShowPane(shellid::kGpsPane);
+    if (auto* pane = PaneAs<shellpanes::IGpsPane>(kit::kGpsPane)) pane->SetMode(3);
+    ShowPane(kit::kGpsPane);
 }
 
 void CMainFrame::ShowGpsPosition(const GpsFixRecord& fix)
 {
-    auto* pane = PaneAs<shellpanes::IGpsPane>(shellid::kGpsPane);
+    auto* pane = PaneAs<shellpanes::IGpsPane>(kit::kGpsPane);
     if (!pane) return;
     pane->SetEast(wxString::Format("%12.3f", fix.east).utf8_string());
     pane->SetNorth(wxString::Format("%12.3f", fix.north).utf8_string());
@@ -1316,8 +1310,8 @@ void CMainFrame::ShowGpsPosition(const GpsFixRecord& fix)
 
 void CMainFrame::ShowDrainProfile(int outletMode)
 {
-    ShowPane(shellid::kDrainProfilePane);
-    if (auto* pane = PaneAs<shellpanes::IDrainProfilePane>(shellid::kDrainProfilePane)) {
+    ShowPane(kit::kDrainProfilePane);
+    if (auto* pane = PaneAs<shellpanes::IDrainProfilePane>(kit::kDrainProfilePane)) {
         pane->SetOutletMode(outletMode);
         pane->UpdateFromDrain();
     }
@@ -1325,8 +1319,8 @@ void CMainFrame::ShowDrainProfile(int outletMode)
 
 void CMainFrame::ShowPipeProfile(int outletMode)
 {
-    ShowPane(shellid::kPipeProfilePane);
-    if (auto* pane = PaneAs<shellpanes::IPipeProfilePane>(shellid::kPipeProfilePane)) {
+    ShowPane(kit::kPipeProfilePane);
+    if (auto* pane = PaneAs<shellpanes::IPipeProfilePane>(kit::kPipeProfilePane)) {
         pane->SetOutletMode(outletMode);
         pane->UpdateFromPipe();
     }
@@ -1334,57 +1328,56 @@ void CMainFrame::ShowPipeProfile(int outletMode)
 
 void CMainFrame::RefreshPipeProfilePane()
 {
-    if (auto* pane = PaneAs<shellpanes::IPipeProfilePane>(shellid::kPipeProfilePane)) {
+    if (auto* pane = PaneAs<shellpanes::IPipeProfilePane>(kit::kPipeProfilePane)) {
         pane->UpdateFromPipe();
-        GetPane(shellid::kPipeProfilePane)->Layout();
+        GetPane(kit::kPipeProfilePane)->Layout();
     }
 }
 
 void CMainFrame::OnProfileViewClosed()
 {
-    if (auto* pane = PaneAs<shellpanes::IDrainProfilePane>(shellid::kDrainProfilePane))
+    if (auto* pane = PaneAs<shellpanes::IDrainProfilePane>(kit::kDrainProfilePane))
         pane->ApplyToDrain();
-    ShowPane(shellid::kFieldPane);
+    ShowPane(kit::kFieldPane);
 }
 
 int CMainFrame::GetRainfallRate() const
 {
-    auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane);
+    auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane);
     return pane ? pane->GetRainfallRate() : 0;
 }
 
 void CMainFrame::SetRainfallPassCount(int passes)
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane))
         pane->SetPassCount(passes);
 }
 
 void CMainFrame::AddRainfallVolume(double volume)
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
-        pane->AddVolume(volume);
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane)) pane->AddVolume(volume);
 }
 
 void CMainFrame::SetRainfallTime(double time)
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane))
         pane->SetCellHeight(time);
 }
 
 void CMainFrame::SetRainfallChartMode(int mode)
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane))
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane))
         pane->SetChartMode(mode);
 }
 
 void CMainFrame::ClearRainfallChart()
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane)) pane->ClearChart();
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane)) pane->ClearChart();
 }
 
 void CMainFrame::DrawRainfallChart()
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane)) pane->DrawChart();
+    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane)) pane->DrawChart();
 }
 
 // ---- Points pane
@@ -1392,7 +1385,7 @@ void CMainFrame::DrawRainfallChart()
 
 CPointsView* CMainFrame::GetPointsView() const
 {
-    return PaneAs<CPointsView>(shellid::kPointsPane);
+    return PaneAs<CPointsView>(kit::kPointsPane);
 }
 
 void CMainFrame::BindPointsPane(CBrantlowDocument* doc)
@@ -1454,18 +1447,17 @@ int CMainFrame::OnGpsInput(const std::string& fix)
 
 void CMainFrame::OnUpdateDeleteSection(wxUpdateUIEvent& event)
 {
-    event.Enable(shellhooks::GetFieldSectionHooks() && GetActiveJob() && GetActiveView());
+    event.Enable(kit::GetFieldSectionHooks() && GetActiveJob() && GetActiveView());
 }
 
 void CMainFrame::OnDeleteSection(wxCommandEvent&)
 {
-    const shellhooks::FieldSectionHooks& hooks = shellhooks::GetFieldSectionHooks();
+    const kit::FieldSectionHooks& hooks = kit::GetFieldSectionHooks();
     CBrantlowDocument* doc = GetActiveJob();
     wxView* view = GetActiveView();
     if (!hooks || !doc || !view) return;
     const int section = std::max(0, hooks.currentSection(*doc));
-    const std::string question =
-        wxString::Format(shelltext::kDeleteSection, section + 1).utf8_string();
+    const std::string question = wxString::Format(shell::kDeleteSection, section + 1).utf8_string();
     if (platform::CurrentPrompt().Question(question, platform::QuestionButtons::OkCancel) !=
         platform::Answer::Ok)
         return;
@@ -1495,14 +1487,14 @@ void CMainFrame::OnResetGrid(wxCommandEvent&)
 void CMainFrame::OnUpdateRainfall(wxUpdateUIEvent& event)
 {
     const bool view = dynamic_cast<shellviews::IPlanRainfallView*>(GetActiveView()) != nullptr;
-    const bool pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane) != nullptr;
-    event.Enable(view && (pane || event.GetId() == shellid::kRainfallStop));
+    const bool pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane) != nullptr;
+    event.Enable(view && (pane || event.GetId() == kit::kRainfallStop));
 }
 
 void CMainFrame::OnRainfallStart(wxCommandEvent&)
 {
     auto* view = dynamic_cast<shellviews::IPlanRainfallView*>(GetActiveView());
-    auto* pane = PaneAs<shellpanes::IRainfallPane>(shellid::kRainfallPane);
+    auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane);
     if (view && pane) view->StartRainfallSimulation(pane->GetGridSize(), pane->GetWaterColor());
 }
 
@@ -1514,7 +1506,7 @@ void CMainFrame::OnRainfallStop(wxCommandEvent&)
 
 void CMainFrame::OnGpsUtilities(wxCommandEvent&)
 {
-    if (const shellhooks::GpsUtilitiesHook& hook = shellhooks::GetGpsUtilitiesHook()) hook(this);
+    if (const kit::GpsUtilitiesHook& hook = kit::GetGpsUtilitiesHook()) hook(this);
 }
 
 // ---- companion programs and keys
@@ -1522,23 +1514,23 @@ void CMainFrame::OnGpsUtilities(wxCommandEvent&)
 
 void CMainFrame::ShowKeyboard()
 {
-    companions::ShowKeyboard();
+    kit::ShowKeyboard();
 }
 
 void CMainFrame::HideKeyboard()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 void CMainFrame::OnKeyboardOption(wxCommandEvent&)
 {
-    wxGetApp().m_nKeyboard = companions::ToggleKeyboardOption();
+    wxGetApp().m_nKeyboard = kit::ToggleKeyboardOption();
 }
 
 void CMainFrame::OnUpdateKeyboardOption(wxUpdateUIEvent& event)
 {
     event.Enable(true);
-    event.Check(companions::KeyboardOption() != 0);
+    event.Check(kit::KeyboardOption() != 0);
 }
 
 void CMainFrame::OnKeyCommand(wxCommandEvent& event)
@@ -1547,7 +1539,7 @@ void CMainFrame::OnKeyCommand(wxCommandEvent& event)
     // window that had it before.
     wxWindow* focused = wxWindow::FindFocus();
     if ((!focused || IsInRibbon(focused)) && m_lastFocus) m_lastFocus->SetFocus();
-    companions::OnKeyCommand(event.GetId());
+    kit::OnKeyCommand(event.GetId());
 }
 
 void CMainFrame::OnOpenInQrv(wxCommandEvent&)
@@ -1555,7 +1547,7 @@ void CMainFrame::OnOpenInQrv(wxCommandEvent&)
     CBrantlowDocument* doc = GetActiveJob();
     if (!GetActiveJobWindow() || !doc) return;
     const std::string path = doc->GetFilename().utf8_string();
-    companions::OpenInQrv(path, [this, doc] {
+    kit::OpenInQrv(path, [this, doc] {
         // The job is saved before it is closed, so that QRV gets all of it.
         if (doc->GetJob().HasJobStorage() && !doc->GetJob().OnFileSave()) return false;
         return CloseJob(doc);

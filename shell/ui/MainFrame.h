@@ -39,10 +39,10 @@ class wxDocument;
 class wxRibbonBar;
 class wxRibbonBarEvent;
 class wxView;
-namespace companions {
+namespace kit {
 class CQrvReceiver;
 }
-namespace commands {
+namespace kit {
 struct Context;
 }
 
@@ -123,7 +123,7 @@ public:
     wxDocument* GetActiveDocument() const;
     CBrantlowDocument* GetActiveJob() const;
     // What a registered command gets: this frame, the active job and view.
-    commands::Context CommandContext() const;
+    kit::Context CommandContext() const;
 
     // ---- ribbon (the no-job and the job form) ---------------------------------------------
     void CreateRibbon();
@@ -190,7 +190,7 @@ public:
     void ShowKeyboard();
     void HideKeyboard();
     // Companion programs: the QRV receiver started with the frame.
-    companions::CQrvReceiver* GetQrvReceiver() const { return m_qrvReceiver.get(); }
+    kit::CQrvReceiver* GetQrvReceiver() const { return m_qrvReceiver.get(); }
     // Opens a job received from QRV: raises the frame, shows the job form.
     void OpenReceivedJob(const std::string& path);
     void ShowGpsFeedbackPane();
@@ -308,7 +308,7 @@ private:
 
     wxAuiManager m_auiManager;
     CBrantlowRibbon* m_ribbon = nullptr;
-    std::unique_ptr<companions::CQrvReceiver> m_qrvReceiver;
+    std::unique_ptr<kit::CQrvReceiver> m_qrvReceiver;
     CBrantlowDocument* m_pointsJob = nullptr;
     int m_closeObserver = 0;
     wxWeakRef<wxWindow> m_lastFocus;

@@ -14,7 +14,7 @@ CMessageView::CMessageView(wxWindow* parent, wxWindowID id, const wxSize& size)
     // Window numbers above 32767 are not taken at creation; the list keeps its number all the same.
     m_list = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                            wxLB_SINGLE | wxLB_NEEDED_SB | wxBORDER_SUNKEN);
-    m_list->SetId(shellid::kMessageList);
+    m_list->SetId(kit::kMessageList);
     Bind(wxEVT_SIZE, &CMessageView::OnSize, this);
     AdjustLayout();
 }

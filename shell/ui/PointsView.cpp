@@ -272,10 +272,10 @@ void CPointCug::SendPointOfRow(int row)
     const std::string east = m_pTable->GetValue(row, 1).utf8_string();
     const std::string north = m_pTable->GetValue(row, 2).utf8_string();
     if (east.empty() || north.empty()) return;
-    calcmsg::PointRecord record;
+    document::PointRecord record;
     record.x = std::strtod(east.c_str(), nullptr);
     record.y = std::strtod(north.c_str(), nullptr);
-    calcmsg::Send(*m_pJob, {calcmsg::kMarkPoint, record});
+    document::Send(*m_pJob, {document::kMarkPoint, record});
 }
 
 void CPointCug::OnEditFinish(int col, int row, const std::string& text, bool cancelled)

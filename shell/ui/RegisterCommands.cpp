@@ -52,7 +52,7 @@ void InstallGradingGridNodes()
 
 }  // namespace
 
-namespace commands {
+namespace kit {
 
 void RegisterAll()
 {
@@ -78,4 +78,4 @@ void RegisterAll()
     ::RegisterBackgroundImageryCommand();
 }
 
-}  // namespace commands
+}  // namespace kit

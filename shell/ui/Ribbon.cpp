@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <memory>
 
-using ribbontable::Element;
-using ribbontable::ElementKind;
-using ribbontable::MenuEntry;
+using shell::Element;
+using shell::ElementKind;
+using shell::MenuEntry;
 
 namespace {
 
@@ -93,10 +93,10 @@ CBrantlowRibbon::CBrantlowRibbon(wxWindow* parent, platform::Settings& settings,
     : wxPanel(parent, wxID_ANY), m_settings(settings), m_displayMode(displayMode)
 {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    m_appButton = new wxBitmapButton(
-        this, wxID_ANY, ribbonart::ApplicationButtonIcon(), wxDefaultPosition,
-        wxSize(ribbontable::kApplicationButtonSize, ribbontable::kApplicationButtonSize));
-    m_appButton->SetToolTip(ribbontable::kApplicationMenuLabel);
+    m_appButton =
+        new wxBitmapButton(this, wxID_ANY, shellui::ApplicationButtonIcon(), wxDefaultPosition,
+                           wxSize(shell::kApplicationButtonSize, shell::kApplicationButtonSize));
+    m_appButton->SetToolTip(shell::kApplicationMenuLabel);
     m_appButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowApplicationMenu(); });
     m_qat = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                           wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
@@ -126,8 +126,8 @@ CBrantlowRibbon::CBrantlowRibbon(wxWindow* parent, platform::Settings& settings,
     });
 
     // The "&File" category with New, Open and Close lives as long as the ribbon.
-    std::vector<ribbontable::Category> noJob = ribbontable::NoJobForm();
-    ribbontable::Category file = noJob.front();
+    std::vector<shell::Category> noJob = shell::NoJobForm();
+    shell::Category file = noJob.front();
     file.panels.resize(1);
     file.panels[0].elements.resize(3);
     AppendCategory(file, 0, false);
@@ -145,9 +145,9 @@ void CBrantlowRibbon::ApplyFont()
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     const int pixels = font.GetPixelSize().GetHeight();
     if (pixels > 0)
-        font.SetPixelSize(wxSize(0, ribbontable::ScaleFontHeight(pixels, m_displayMode)));
+        font.SetPixelSize(wxSize(0, shell::ScaleFontHeight(pixels, m_displayMode)));
     else
-        font.SetPointSize(ribbontable::ScaleFontHeight(font.GetPointSize(), m_displayMode));
+        font.SetPointSize(shell::ScaleFontHeight(font.GetPointSize(), m_displayMode));
     wxRibbonArtProvider* art = m_bar->GetArtProvider();
     art->SetFont(wxRIBBON_ART_TAB_LABEL_FONT, font);
     art->SetFont(wxRIBBON_ART_BUTTON_BAR_LABEL_FONT, font);
@@ -164,11 +164,11 @@ void CBrantlowRibbon::BuildApplicationMenu()
     m_recentMenu = nullptr;
     wxMenu* sub = nullptr;
     bool bottomStarted = false;
-    for (const ribbontable::AppMenuItem& item : ribbontable::ApplicationMenu()) {
+    for (const shell::AppMenuItem& item : shell::ApplicationMenu()) {
         wxMenu& target = (item.level == 1 && sub) ? *sub : *m_appMenu;
         const wxString label = wxString::FromUTF8(item.label);
         switch (item.kind) {
-        case ribbontable::AppMenuKind::Item:
+        case shell::AppMenuKind::Item:
             if (item.level == 0 && item.id == 57607) {
                 // "&Print" opens its sub-menu; its commands are the sub-items.
                 sub = new wxMenu;
@@ -176,22 +176,22 @@ void CBrantlowRibbon::BuildApplicationMenu()
             } else {
                 wxMenuItem* mi = new wxMenuItem(&target, MenuItemId(item.id), label);
                 if (!item.image.empty())
-                    mi->SetBitmap(ribbonart::ElementIcon(item.image, item.label, kSmallIcon, 0));
+                    mi->SetBitmap(shellui::ElementIcon(item.image, item.label, kSmallIcon, 0));
                 target.Append(mi);
             }
             break;
-        case ribbontable::AppMenuKind::Caption:
+        case shell::AppMenuKind::Caption:
             target.Append(wxID_ANY, label)->Enable(false);
             break;
-        case ribbontable::AppMenuKind::RecentFiles:
+        case shell::AppMenuKind::RecentFiles:
             m_recentMenu = new wxMenu;
             m_appMenu->AppendSubMenu(m_recentMenu, label);
             break;
-        case ribbontable::AppMenuKind::BottomButton: {
+        case shell::AppMenuKind::BottomButton: {
             if (!bottomStarted) m_appMenu->AppendSeparator();
             bottomStarted = true;
             wxMenuItem* mi = new wxMenuItem(m_appMenu, MenuItemId(item.id), label);
-            mi->SetBitmap(ribbonart::ElementIcon(item.image, item.label, kSmallIcon, 0));
+            mi->SetBitmap(shellui::ElementIcon(item.image, item.label, kSmallIcon, 0));
             m_appMenu->Append(mi);
             break;
         }
@@ -253,8 +253,7 @@ void CBrantlowRibbon::TrimToFilePanel()
     m_placed.swap(kept);
 }
 
-void CBrantlowRibbon::AppendCategory(const ribbontable::Category& category, int tint,
-                                     bool intoFirst)
+void CBrantlowRibbon::AppendCategory(const shell::Category& category, int tint, bool intoFirst)
 {
     if (intoFirst && m_bar->GetPageCount() > 0) {
         wxRibbonPage* page = m_bar->GetPage(0);
@@ -280,20 +279,20 @@ void CBrantlowRibbon::AppendCategory(const ribbontable::Category& category, int 
     }
     auto* page = new wxRibbonPage(m_bar, wxID_ANY, Shown(category.label));
     page->SetName(wxString::FromUTF8(category.label));
-    for (const ribbontable::Panel& panel : category.panels) AppendPanel(page, panel, tint);
+    for (const shell::Panel& panel : category.panels) AppendPanel(page, panel, tint);
 }
 
-void CBrantlowRibbon::AppendPanel(wxWindow* page, const ribbontable::Panel& panel, int tint)
+void CBrantlowRibbon::AppendPanel(wxWindow* page, const shell::Panel& panel, int tint)
 {
     auto* p = new wxRibbonPanel(page, wxID_ANY, wxString::FromUTF8(panel.label));
     if (!panel.elements.empty() && panel.elements.front().kind == ElementKind::ComboBox) {
         const Element& e = panel.elements.front();
         // Window ids stop below 32767: the chooser's events get its command number
         // on their way up to the frame.
-        auto* combo = new wxComboBox(p, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                     wxSize(ribbontable::kSurfaceComboWidth, -1), 0, nullptr,
-                                     wxTE_PROCESS_ENTER);
-        combo->Append(ribbontable::kFirstSurfaceEntry, static_cast<void*>(nullptr));
+        auto* combo =
+            new wxComboBox(p, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                           wxSize(shell::kSurfaceComboWidth, -1), 0, nullptr, wxTE_PROCESS_ENTER);
+        combo->Append(shell::kFirstSurfaceEntry, static_cast<void*>(nullptr));
         combo->SetSelection(0);
         const int command = e.id;
         auto renumber = [command](wxCommandEvent& ev) {
@@ -325,10 +324,10 @@ void CBrantlowRibbon::AppendElements(wxRibbonButtonBar* bar, const std::vector<E
         for (const Placed& p : m_placed)
             if (p.bar == bar && p.wxId == wxId) wxId = wxWindow::NewControlId();
         // Tablet modes scale the icons with the labels.
-        const wxBitmap large = ribbonart::ElementIcon(
-            e.image, e.label, ribbontable::ScaleFontHeight(kLargeIcon, m_displayMode), tint);
-        const wxBitmap small = ribbonart::ElementIcon(
-            e.image, e.label, ribbontable::ScaleFontHeight(kSmallIcon, m_displayMode), tint);
+        const wxBitmap large = shellui::ElementIcon(
+            e.image, e.label, shell::ScaleFontHeight(kLargeIcon, m_displayMode), tint);
+        const wxBitmap small = shellui::ElementIcon(
+            e.image, e.label, shell::ScaleFontHeight(kSmallIcon, m_displayMode), tint);
         const bool menu = e.kind == ElementKind::MenuButton;
         wxRibbonButtonBarButtonBase* item = bar->AddButton(
             wxId, wxString::FromUTF8(e.label), large, small, wxNullBitmap, wxNullBitmap,
@@ -351,10 +350,10 @@ void CBrantlowRibbon::ShowJobForm(bool job)
     if (!m_bar) return;
     Freeze();
     TrimToFilePanel();
-    const std::vector<ribbontable::Category> form = ribbontable::Form(job);
+    const std::vector<shell::Category> form = shell::Form(job);
     for (size_t i = 0; i < form.size(); ++i) AppendCategory(form[i], static_cast<int>(i), i == 0);
     m_documentRibbonShown = job ? 1 : 0;
-    m_qatIds = job ? qat::LoadJobQuickAccess(m_settings) : ribbontable::NoJobQuickAccess();
+    m_qatIds = job ? shell::LoadJobQuickAccess(m_settings) : shell::NoJobQuickAccess();
     FinishBuild();
     RebuildQuickAccess();
     Thaw();
@@ -405,10 +404,10 @@ void CBrantlowRibbon::RebuildQuickAccess()
             m_qat->AddSeparator();
             continue;
         }
-        if (id == ribbontable::kSurfaceCombo) {
+        if (id == shell::kSurfaceCombo) {
             if (!m_pSurfaceCombo) continue;
             m_qatCombo = new wxChoice(m_qat, wxID_ANY, wxDefaultPosition,
-                                      wxSize(ribbontable::kSurfaceComboWidth, -1));
+                                      wxSize(shell::kSurfaceComboWidth, -1));
             m_qatCombo->Bind(wxEVT_CHOICE, &CBrantlowRibbon::OnQatChoice, this);
             m_qat->AddControl(m_qatCombo);
             SyncQuickAccessCombo();
@@ -419,7 +418,7 @@ void CBrantlowRibbon::RebuildQuickAccess()
             continue;  // nothing on the ribbon carries it (or it is shown already)
         const Element& e = placed->element;
         m_qat->AddTool(id, wxString::FromUTF8(e.label),
-                       ribbonart::ElementIcon(e.image, e.label, kSmallIcon, 0),
+                       shellui::ElementIcon(e.image, e.label, kSmallIcon, 0),
                        wxString::FromUTF8(e.label));
         m_qatToolCommand[id] = id;
     }
@@ -443,7 +442,7 @@ void CBrantlowRibbon::OnQatChoice(wxCommandEvent& event)
     if (!m_pSurfaceCombo) return;
     const int sel = event.GetSelection();
     m_pSurfaceCombo->SetSelection(sel);
-    wxCommandEvent pick(wxEVT_COMBOBOX, ribbontable::kSurfaceCombo);
+    wxCommandEvent pick(wxEVT_COMBOBOX, shell::kSurfaceCombo);
     pick.SetEventObject(m_pSurfaceCombo);
     pick.SetInt(sel);
     pick.SetString(m_pSurfaceCombo->GetString(static_cast<unsigned>(sel)));
@@ -452,7 +451,8 @@ void CBrantlowRibbon::OnQatChoice(wxCommandEvent& event)
 
 void CBrantlowRibbon::StoreQuickAccess()
 {
-    if (qat::StoreQuickAccess(m_settings, m_qatIds, m_documentRibbonShown == 1)) m_settings.Flush();
+    if (shell::StoreQuickAccess(m_settings, m_qatIds, m_documentRibbonShown == 1))
+        m_settings.Flush();
 }
 
 bool CBrantlowRibbon::QueryState(int id, bool& enabled, bool& checked, bool& checkSet) const
@@ -496,10 +496,10 @@ void CBrantlowRibbon::RefreshCommandStates()
         m_enabled[p.command] = en;
     }
     if (m_pSurfaceCombo) {
-        const bool en = stateOf(ribbontable::kSurfaceCombo).first;
+        const bool en = stateOf(shell::kSurfaceCombo).first;
         m_pSurfaceCombo->Enable(en);
         if (m_qatCombo) m_qatCombo->Enable(en);
-        m_enabled[ribbontable::kSurfaceCombo] = en;
+        m_enabled[shell::kSurfaceCombo] = en;
     }
     for (const auto& [tool, command] : m_qatToolCommand) {
         const auto [en, ch] = stateOf(command);
@@ -568,7 +568,7 @@ void CBrantlowRibbon::OnButton(wxRibbonButtonBarEvent& event)
 wxMenu* CBrantlowRibbon::CreateDropdownMenu(int menuResource) const
 {
     auto* menu = new wxMenu;
-    FillMenu(*menu, ribbontable::MenuResource(menuResource));
+    FillMenu(*menu, shell::MenuResource(menuResource));
     return menu;
 }
 
@@ -608,7 +608,7 @@ void CBrantlowRibbon::OnQatContextMenu(wxContextMenuEvent& event)
     const wxPoint pos = m_qat->ScreenToClient(event.GetPosition());
     wxToolBarToolBase* tool = m_qat->FindToolForPosition(pos.x, pos.y);
     if (!tool || tool->IsSeparator()) return;
-    int command = tool->IsControl() ? ribbontable::kSurfaceCombo : tool->GetId();
+    int command = tool->IsControl() ? shell::kSurfaceCombo : tool->GetId();
     auto it = std::find(m_qatIds.begin(), m_qatIds.end(), command);
     if (it == m_qatIds.end()) return;
     wxMenu menu;
@@ -660,7 +660,7 @@ std::vector<CBrantlowRibbon::BuiltElement> CBrantlowRibbon::DescribeBuilt() cons
                     BuiltElement e;
                     e.category = category;
                     e.panel = panel->GetLabel().utf8_string();
-                    e.id = ribbontable::kSurfaceCombo;
+                    e.id = shell::kSurfaceCombo;
                     e.kind = "combo";
                     e.panelStart = start;
                     start = false;

@@ -101,17 +101,17 @@ private:
         wxRibbonButtonBar* bar = nullptr;
         int wxId = 0;
         int command = 0;
-        ribbontable::Element element;
+        shell::Element element;
     };
 
     void BuildApplicationMenu();
-    void FillMenu(wxMenu& menu, const std::vector<ribbontable::MenuEntry>& entries) const;
+    void FillMenu(wxMenu& menu, const std::vector<shell::MenuEntry>& entries) const;
     int MenuItemId(int command) const;
     void ApplyFont();
     void TrimToFilePanel();
-    void AppendCategory(const ribbontable::Category& category, int tint, bool intoFirst);
-    void AppendPanel(wxWindow* page, const ribbontable::Panel& panel, int tint);
-    void AppendElements(wxRibbonButtonBar* bar, const std::vector<ribbontable::Element>& elements,
+    void AppendCategory(const shell::Category& category, int tint, bool intoFirst);
+    void AppendPanel(wxWindow* page, const shell::Panel& panel, int tint);
+    void AppendElements(wxRibbonButtonBar* bar, const std::vector<shell::Element>& elements,
                         int tint);
     void FinishBuild();
     void RebuildQuickAccess();

@@ -18,7 +18,7 @@
 #include "shell/JobOpening.h"
 #include "shell/RibbonTable.h"
 
-namespace ribbonart {
+namespace shellui {
 
 namespace {
 
@@ -117,7 +117,7 @@ wxBitmap ElementIcon(const std::string& image, const std::string& label, int siz
     const auto key = std::make_tuple(image, label, size, tint);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    const std::string prefix = ribbontable::kProgramIconPrefix;
+    const std::string prefix = shell::kProgramIconPrefix;
     wxBitmap bmp = image.rfind(prefix, 0) == 0
                        ? ProgramIcon(image.substr(prefix.size()), size, tint)
                        : ThemeIcon(image, size);
@@ -132,4 +132,4 @@ wxBitmap ApplicationButtonIcon()
     return bmp.IsOk() ? bmp : DrawnTile("File", 26, 0);
 }
 
-}  // namespace ribbonart
+}  // namespace shellui

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace ribbonart {
+namespace shellui {
 
 // An icon of `size` pixels for an element. `tint` picks the tile colour of the
 // drawn form (use the category's position).
@@ -15,4 +15,4 @@ wxBitmap ElementIcon(const std::string& image, const std::string& label, int siz
 // The application button's picture (26 by 26 pixels).
 wxBitmap ApplicationButtonIcon();
 
-}  // namespace ribbonart
+}  // namespace shellui

@@ -33,7 +33,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
                wxBOTTOM, 4);
     const platform::Version version = platform::BuildVersion();
     texts->Add(new wxStaticText(
-        this, shellid::kAboutVersion,
+        this, kit::kAboutVersion,
         version.text.empty() ? wxString("Static") : wxString::FromUTF8(version.text)));
     texts->Add(new wxStaticText(this, wxID_ANY, "Quillmar Pty Ltd"), 0, wxTOP, 4);
     row->Add(texts, 1, wxALL, 10);
@@ -102,13 +102,13 @@ CSerialSettingsDlg::CSerialSettingsDlg(wxWindow* parent, const SerialSettings& s
     // The port: the machine's serial devices. The stored port stays on the
     // list (and chosen) even when its device is not plugged in now.
     m_settings = settings;
-    m_devices = serialports::ListSerialDevices();
-    const std::string current = serialports::DeviceOfSettings(settings);
+    m_devices = shell::ListSerialDevices();
+    const std::string current = shell::DeviceOfSettings(settings);
     int chosen = -1;
     for (size_t i = 0; i < m_devices.size(); ++i)
         if (m_devices[i].path == current) chosen = static_cast<int>(i);
     if (chosen < 0) {
-        serialports::SerialDevice stored;
+        shell::SerialDevice stored;
         stored.path = current;
         if (settings.device.empty()) stored.connector = settings.values[5];
         stored.label =
@@ -137,7 +137,7 @@ SerialSettings CSerialSettingsDlg::GetSettings() const
     for (int i = 0; i < 5; ++i) s.values[i] = static_cast<short>(m_choices[i]->GetSelection());
     const int port = m_choices[5]->GetSelection();
     if (port >= 0 && port < static_cast<int>(m_devices.size()))
-        serialports::ChooseDevice(s, m_devices[static_cast<size_t>(port)]);
+        shell::ChooseDevice(s, m_devices[static_cast<size_t>(port)]);
     return s;
 }
 

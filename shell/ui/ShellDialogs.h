@@ -29,7 +29,7 @@ public:
 private:
     std::array<wxChoice*, 6> m_choices{};
     SerialSettings m_settings;
-    std::vector<serialports::SerialDevice> m_devices;
+    std::vector<shell::SerialDevice> m_devices;
 };
 
 // Use the existing job, make a new numbered one, or overwrite it.

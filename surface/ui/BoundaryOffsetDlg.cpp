@@ -76,7 +76,7 @@ CBoundaryOffset::CBoundaryOffset(CBrantlowDoc* document, wxWindow* parent)
 
 CBoundaryOffset::~CBoundaryOffset()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 void CBoundaryOffset::OnInitDialog()
@@ -89,7 +89,7 @@ void CBoundaryOffset::OnInitDialog()
     for (const auto& choice : m_choices) m_pBoundary->Append(wxString::FromUTF8(choice.text));
     if (!m_choices.empty()) m_pBoundary->SetSelection(0);
     TransferDataToWindow();
-    companions::ShowKeyboard();
+    kit::ShowKeyboard();
 }
 
 int CBoundaryOffset::DoModal()

@@ -42,7 +42,7 @@ CDataThinning::CDataThinning(CBrantlowDoc* document, wxWindow* parent)
 
 CDataThinning::~CDataThinning()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 int CDataThinning::DoModal()

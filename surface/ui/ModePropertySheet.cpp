@@ -206,13 +206,13 @@ void CModePropertySheet::OnCancelButton(wxCommandEvent&)
 
 int CModePropertySheet::Run()
 {
-    companions::ShowKeyboard();
+    kit::ShowKeyboard();
     int result = surfaceui::RunDialog(*this);
     if (result == wxID_OK)
         FinishOk();
     else
         FinishCancel();
-    companions::HideKeyboard();
+    kit::HideKeyboard();
     return result == wxID_OK ? wxID_OK : wxID_CANCEL;
 }
 
@@ -228,7 +228,7 @@ void CModePropertySheet::FinishOk()
     if (CContours* contours = surface::GetContours(m_doc)) contours->Invalidate();
     m_view.SetInterpolateContours(m_surfacePage->m_interpolation == 1);
     m_view.SetCurrentSurface(number);
-    surfacechooser::MakeCurrent(m_doc, number);
+    surface::MakeCurrent(m_doc, number);
     m_view.Invalidate();
 }
 

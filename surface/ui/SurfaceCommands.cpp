@@ -77,7 +77,7 @@ private:
 };
 
 template <typename Action>
-void WithForming(const commands::Context& context, Action action)
+void WithForming(const kit::Context& context, Action action)
 {
     CBrantlowDoc* job = CSurfaceViewAdaptor::JobOf(context);
     // A job without its surface parts (not read yet) has nothing to form.
@@ -92,21 +92,21 @@ void WithForming(const commands::Context& context, Action action)
         frame->UpdateSurfaceCombo();
 }
 
-void OnFormModel(const commands::Context& context, int)
+void OnFormModel(const kit::Context& context, int)
 {
     WithForming(context, [](CSurfaceForming& forming, CSurfaceViewAdaptor&, CBrantlowDoc&) {
         forming.OnFormModel();
     });
 }
 
-void OnCalculateContours(const commands::Context& context, int)
+void OnCalculateContours(const kit::Context& context, int)
 {
     WithForming(context, [](CSurfaceForming& forming, CSurfaceViewAdaptor&, CBrantlowDoc&) {
         forming.OnCalculateContours();
     });
 }
 
-void OnAutocreateSurfaces(const commands::Context& context, int)
+void OnAutocreateSurfaces(const kit::Context& context, int)
 {
     WithForming(context, [](CSurfaceForming& forming, CSurfaceViewAdaptor&, CBrantlowDoc& job) {
         forming.OnAutocreateSurfaces();
@@ -114,7 +114,7 @@ void OnAutocreateSurfaces(const commands::Context& context, int)
     });
 }
 
-void OnCopyTriangles(const commands::Context& context, int)
+void OnCopyTriangles(const kit::Context& context, int)
 {
     WithForming(context, [&](CSurfaceForming&, CSurfaceViewAdaptor& view, CBrantlowDoc& job) {
         CCopyTriToSurface dialog(&job, context.frame);
@@ -125,7 +125,7 @@ void OnCopyTriangles(const commands::Context& context, int)
     });
 }
 
-void OnBoundaryOffset(const commands::Context& context, int)
+void OnBoundaryOffset(const kit::Context& context, int)
 {
     WithForming(context,
                 [&](CSurfaceForming& forming, CSurfaceViewAdaptor& view, CBrantlowDoc& job) {
@@ -155,10 +155,10 @@ PlanViewBinding* GetPlanViewBinding()
 void RegisterSurfaceCommands()
 {
     using namespace surfaceui;
-    commands::Register(kCmdFormModel, OnFormModel);
-    commands::Register(kCmdCalculateContours, OnCalculateContours);
-    commands::Register(kCmdAutocreateSurfaces, OnAutocreateSurfaces);
-    commands::Register(kCmdCopyTriangles, OnCopyTriangles);
-    commands::Register(kCmdBoundaryOffset, OnBoundaryOffset);
+    kit::Register(kCmdFormModel, OnFormModel);
+    kit::Register(kCmdCalculateContours, OnCalculateContours);
+    kit::Register(kCmdAutocreateSurfaces, OnAutocreateSurfaces);
+    kit::Register(kCmdCopyTriangles, OnCopyTriangles);
+    kit::Register(kCmdBoundaryOffset, OnBoundaryOffset);
     SetDocumentPlanViews(std::make_shared<ProgramPlanViews>());
 }

@@ -41,7 +41,7 @@ private:
     wxView* m_view;
 };
 
-void OpenSheet(const commands::Context& context, int page)
+void OpenSheet(const kit::Context& context, int page)
 {
     if (!context.document) return;
     CBrantlowDoc& doc = context.document->GetJob();
@@ -64,7 +64,7 @@ void OpenSheet(const commands::Context& context, int page)
     sheet.Run();
 }
 
-bool HasSurfaces(const commands::Context& context, int)
+bool HasSurfaces(const kit::Context& context, int)
 {
     return context.document && surface::GetSurfaceList(context.document->GetJob()) != nullptr;
 }
@@ -84,12 +84,12 @@ void SetSelectedPointsProvider(SelectedPointsProvider provider)
 
 void RegisterSurfaceDialogCommands()
 {
-    commands::Register(
+    kit::Register(
         surfaceui::kCommandSurfaceParameters,
-        [](const commands::Context& c, int) { surfaceui::OpenSheet(c, 0); }, surfaceui::HasSurfaces,
-        commands::Needs::Job);
-    commands::Register(
+        [](const kit::Context& c, int) { surfaceui::OpenSheet(c, 0); }, surfaceui::HasSurfaces,
+        kit::Needs::Job);
+    kit::Register(
         surfaceui::kCommandSurfaceColors,
-        [](const commands::Context& c, int) { surfaceui::OpenSheet(c, 2); }, surfaceui::HasSurfaces,
-        commands::Needs::Job);
+        [](const kit::Context& c, int) { surfaceui::OpenSheet(c, 2); }, surfaceui::HasSurfaces,
+        kit::Needs::Job);
 }

@@ -51,7 +51,7 @@ public:
     }
 
     // The job of a command's context; null without one.
-    static CBrantlowDoc* JobOf(const commands::Context& context)
+    static CBrantlowDoc* JobOf(const kit::Context& context)
     {
         return context.document ? &context.document->GetJob() : nullptr;
     }

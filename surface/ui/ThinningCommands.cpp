@@ -6,11 +6,11 @@
 #include "surface/ui/MinDistDataThinningDlg.h"
 #include "surface/ui/ModePropertySheet.h"
 
-namespace thinningui {
+namespace surfaceui {
 
 namespace {
 
-void OnClosestPointThinning(const commands::Context& context)
+void OnClosestPointThinning(const kit::Context& context)
 {
     if (!context.document) return;
     CBrantlowDocument* document = context.document;
@@ -34,12 +34,12 @@ void OnClosestPointThinning(const commands::Context& context)
 
 }  // namespace
 
-}  // namespace thinningui
+}  // namespace surfaceui
 
 void RegisterThinningCommands()
 {
-    commands::Register(
-        thinningui::kCommandClosestPointThinning,
-        [](const commands::Context& context, int) { thinningui::OnClosestPointThinning(context); },
-        {}, commands::Needs::Job);
+    kit::Register(
+        surfaceui::kCommandClosestPointThinning,
+        [](const kit::Context& context, int) { surfaceui::OnClosestPointThinning(context); }, {},
+        kit::Needs::Job);
 }

@@ -3,10 +3,10 @@
 // tests answer it with surfaceui::SetDialogRunnerForTesting.
 #pragma once
 
-namespace thinningui {
+namespace surfaceui {
 
 inline constexpr int kCommandClosestPointThinning = 32934;
 
-}  // namespace thinningui
+}  // namespace surfaceui
 
 void RegisterThinningCommands();

@@ -25,13 +25,13 @@ double Metres(double lat1, double lon1, double lat2, double lon2)
 TEST(SwissGrid, OriginAndNewerFrame)
 {
     double lat = 0, lon = 0;
-    swissgrid::SwissToWgs84(600000, 200000, &lat, &lon);
+    coords::SwissToWgs84(600000, 200000, &lat, &lon);
     EXPECT_DOUBLE_EQ(lon, 2.6779094 * 100 / 36);
     EXPECT_DOUBLE_EQ(lat, 16.9023892 * 100 / 36);
     EXPECT_NEAR(lat, 46.95108, 1e-5);
     EXPECT_NEAR(lon, 7.43864, 1e-5);
     double lat95 = 0, lon95 = 0;
-    swissgrid::SwissToWgs84(2600000, 1200000, &lat95, &lon95);
+    coords::SwissToWgs84(2600000, 1200000, &lat95, &lon95);
     EXPECT_DOUBLE_EQ(lat95, lat);
     EXPECT_DOUBLE_EQ(lon95, lon);
 }
@@ -59,7 +59,7 @@ TEST(SwissGrid, AgreesWithProj)
         const auto& in = j == 0 ? lv03 : lv95;
         for (std::size_t i = 0; i < in.size(); ++i) {
             double lat = 0, lon = 0;
-            swissgrid::SwissToWgs84(in[i].first, in[i].second, &lat, &lon);
+            coords::SwissToWgs84(in[i].first, in[i].second, &lat, &lon);
             // EPSG:4326 answers latitude first.
             const double d = Metres(out[j][i].first, out[j][i].second, lat, lon);
             worst = std::max(worst, d);
@@ -81,13 +81,13 @@ TEST_F(SwissToUtmTest, ConvertsEveryPointIntoOneZone)
     doc_->AddPoint("0", 2, 2600000, 1200000, 500.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
     doc_->m_points.RebuildIndexes(nullptr);
     prompt_->Script(platform::Answer::Yes);
-    const auto result = swissgrid::ConvertSwissToUtm(*doc_, *prompt_);
+    const auto result = coords::ConvertSwissToUtm(*doc_, *prompt_);
     ASSERT_TRUE(result.converted);
     EXPECT_EQ(result.points, 2);
     EXPECT_EQ(result.zone, 32);
     EXPECT_TRUE(prompt_->Saw("Converting points in the Job from Swiss ch1903 to WGS84 (UTM)"));
     double lat = 0, lon = 0;
-    swissgrid::SwissToWgs84(485000, 118000, &lat, &lon);
+    coords::SwissToWgs84(485000, 118000, &lat, &lon);
     ASSERT_LT(lon, 6.0);
     Redfearn r;
     r.GeoToGrid(lat, lon, Redfearn::kDecimalDegrees, 32);
@@ -101,7 +101,7 @@ TEST_F(SwissToUtmTest, NoChangesNothing)
 {
     doc_->AddPoint("0", 1, 600000, 200000, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
     prompt_->Script(platform::Answer::No);
-    EXPECT_FALSE(swissgrid::ConvertSwissToUtm(*doc_, *prompt_).converted);
+    EXPECT_FALSE(coords::ConvertSwissToUtm(*doc_, *prompt_).converted);
     EXPECT_DOUBLE_EQ(doc_->m_points.GetX(0), 600000);
 }
 

@@ -132,7 +132,7 @@ TEST_F(JobFileTest, JobOpenElsewhereIsRefused)
     ASSERT_TRUE(holder);
     CBrantlowDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(job_));
-    EXPECT_EQ(prompt_->LastText(), jobtext::kAlreadyOpen);
+    EXPECT_EQ(prompt_->LastText(), document::jobtext::kAlreadyOpen);
     holder.handle.reset();
     EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
 }
@@ -147,7 +147,7 @@ TEST_F(JobFileTest, ReadOnlyJobIsRefusedWithPrivilegeMessage)
         platform::SetCurrentPrompt(prompt);
         CBrantlowDoc doc;
         if (doc.OnOpenDocument(job_)) return 1;
-        return prompt->LastText() == jobtext::kNoPrivileges ? 0 : 2;
+        return prompt->LastText() == document::jobtext::kNoPrivileges ? 0 : 2;
     });
     if (code == -1) GTEST_SKIP() << "no user nobody";
     EXPECT_EQ(code, 0);

@@ -92,7 +92,7 @@ TEST_F(JobReliabilityTest, JobWhosePointStreamIsMissingIsReportedAndKept)
         auto doc = Open(job_);
         ASSERT_NE(doc, nullptr);
         EXPECT_TRUE(doc->ArePointsDamaged());
-        EXPECT_TRUE(prompt_->Saw(jobtext::kPointsUnreadable));
+        EXPECT_TRUE(prompt_->Saw(document::jobtext::kPointsUnreadable));
         EXPECT_EQ(doc->m_points.GetCount(), 0);
         EXPECT_FALSE(doc->OnFileSave());
         doc.reset();

@@ -127,7 +127,7 @@ TEST_F(JobSaveTest, FailedCommitIsReportedAndMakesNoCopies)
     FailCommitsNumbered(1, 1);
     EXPECT_FALSE(doc->OnFileSave());
     platform::SetCommitFaultHookForTesting(nullptr);
-    EXPECT_EQ(prompt_->LastText(), Text(jobid::kJobCommit));
+    EXPECT_EQ(prompt_->LastText(), Text(document::jobid::kJobCommit));
     EXPECT_TRUE(doc->LastCommitFailed());
     EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
     EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
@@ -148,7 +148,7 @@ TEST_F(JobSaveTest, TemporaryInUseStillCommitsTheJob)
     doc->AddPoint("0", 9, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
     prompt_->Clear();
     EXPECT_TRUE(doc->OnFileSave());
-    EXPECT_EQ(prompt_->LastText(), jobtext::kTempInUse);
+    EXPECT_EQ(prompt_->LastText(), document::jobtext::kTempInUse);
     EXPECT_EQ(PointsOnDisk(job_), 2u);
     holder.handle.reset();
     EXPECT_EQ(jobtest::ReadFileBytes(job_ + "temp"), tempBefore);
@@ -171,10 +171,10 @@ TEST_F(JobSaveTest, TemporaryAccessDeniedStillCommitsTheJob)
         if (!doc->OnOpenDocument(job_)) return 1;
         doc->AddPoint("0", 4, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
         if (!doc->OnFileSave()) return 2;
-        if (prompt->LastText() != jobtext::kTempAccessDenied) return 3;
+        if (prompt->LastText() != document::jobtext::kTempAccessDenied) return 3;
         prompt->Clear();
         doc.reset();  // the close meets the same temporary file
-        if (prompt->LastText() != jobtext::kTempAccessDenied) return 4;
+        if (prompt->LastText() != document::jobtext::kTempAccessDenied) return 4;
         return 0;
     });
     if (code == -1) GTEST_SKIP() << "no user nobody";
@@ -188,7 +188,7 @@ TEST_F(JobSaveTest, TemporaryThatCannotBeCreatedFailsTheSave)
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(::mkdir((job_ + "temp").c_str(), 0755), 0);
     EXPECT_FALSE(doc->OnFileSave());
-    EXPECT_EQ(prompt_->LastText(), jobtext::Format(jobtext::kCannotCreateTemp, job_));
+    EXPECT_EQ(prompt_->LastText(), core::Format(document::jobtext::kCannotCreateTemp, job_));
     EXPECT_EQ(PointsOnDisk(job_), 3u);  // the job was committed
 }
 
@@ -199,7 +199,7 @@ TEST_F(JobSaveTest, FailedTemporaryCopyIsReported)
     FailCommitsNumbered(3, 3);  // the job commits, the temporary is made, its copy fails
     EXPECT_FALSE(doc->OnFileSave());
     platform::SetCommitFaultHookForTesting(nullptr);
-    EXPECT_EQ(prompt_->LastText(), Text(jobid::kCopyToTemp));
+    EXPECT_EQ(prompt_->LastText(), Text(document::jobid::kCopyToTemp));
     EXPECT_EQ(PointsOnDisk(job_), 2u);
 }
 
@@ -233,7 +233,7 @@ TEST_F(JobSaveTest, SaveAsToTheOpenJobUnderAnotherSpellingDeletesNothing)
     ASSERT_NE(doc, nullptr);
     const std::string sameFile = dir_ + "/./job.qrvdat";
     EXPECT_FALSE(doc->SaveAs(sameFile));
-    EXPECT_EQ(prompt_->LastText(), jobtext::kAlreadyOpen);
+    EXPECT_EQ(prompt_->LastText(), document::jobtext::kAlreadyOpen);
     EXPECT_EQ(doc->GetPathName(), job_);
     ASSERT_TRUE(jobtest::Exists(job_));
     prompt_->Clear();
@@ -258,9 +258,9 @@ TEST_F(JobSaveTest, SaveAsFailuresLeaveTheDocumentOnItsFile)
         std::string message;
     };
     const Case cases[] = {
-        {"locked", locked, jobtext::kAlreadyOpen},
+        {"locked", locked, document::jobtext::kAlreadyOpen},
         {"not creatable", dir_ + "/missing/new.qrvdat",
-         jobtext::Format(jobtext::kCannotCreate, dir_ + "/missing/new.qrvdat")},
+         core::Format(document::jobtext::kCannotCreate, dir_ + "/missing/new.qrvdat")},
         {"foreign", foreign, "cannot be opened as a job file"},
     };
     auto doc = OpenWithPoints(job_, 2);
@@ -297,7 +297,7 @@ TEST_F(JobSaveTest, SaveAsRefusedByPermissions)
         CBrantlowDoc doc;
         if (!doc.OnOpenDocument(job_)) return 1;
         if (doc.SaveAs(readOnly)) return 2;
-        if (prompt->LastText() != jobtext::kNoPrivileges) return 3;
+        if (prompt->LastText() != document::jobtext::kNoPrivileges) return 3;
         if (doc.GetPathName() != job_) return 4;
         return 0;
     });
@@ -314,7 +314,7 @@ TEST_F(JobSaveTest, FailedCopyIntoTheSaveAsTargetRemovesOnlyWhatItMade)
     FailCommitsNumbered(3, 3);  // the job commits, the new file is made, its copy fails
     EXPECT_FALSE(doc->SaveAs(target));
     platform::SetCommitFaultHookForTesting(nullptr);
-    EXPECT_EQ(prompt_->LastText(), Text(jobid::kCopyToNew));
+    EXPECT_EQ(prompt_->LastText(), Text(document::jobid::kCopyToNew));
     EXPECT_FALSE(jobtest::Exists(target));
     EXPECT_EQ(doc->GetPathName(), job_);
     EXPECT_EQ(PointsOnDisk(job_), 2u);
@@ -341,7 +341,7 @@ TEST_F(JobSaveTest, CloseWhileTheTemporaryIsInUseKeepsTheSavedJob)
     doc->AddPoint("0", 3, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
     prompt_->Clear();
     doc.reset();
-    EXPECT_EQ(prompt_->LastText(), jobtext::kTempInUse);
+    EXPECT_EQ(prompt_->LastText(), document::jobtext::kTempInUse);
     holder.handle.reset();
     EXPECT_EQ(PointsOnDisk(job_), 3u);  // committed by the close-time save
     EXPECT_EQ(PointsOnDisk(job_ + "temp"), 2u);
@@ -421,7 +421,7 @@ TEST_F(JobSaveTest, CloseAfterAFailedCommitLeavesTheFileAlone)
     FailCommitsNumbered(1, 1000);
     doc.reset();
     platform::SetCommitFaultHookForTesting(nullptr);
-    EXPECT_TRUE(prompt_->Saw(Text(jobid::kJobCommit)));
+    EXPECT_TRUE(prompt_->Saw(Text(document::jobid::kJobCommit)));
     EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
     EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
 }

@@ -19,18 +19,18 @@ TEST_F(GuidanceImportTest, LineParsersNeedTheirFieldCounts)
 {
     double e = 0, n = 0, h = 0;
     std::string name = "x";
-    guidance::ParsePathLine("500100.5,6100200.25,12.5,a,b,c,d,e", &e, &n, &h, &name);
+    import::ParsePathLine("500100.5,6100200.25,12.5,a,b,c,d,e", &e, &n, &h, &name);
     EXPECT_DOUBLE_EQ(e, 500100.5);
     EXPECT_DOUBLE_EQ(n, 6100200.25);
     EXPECT_DOUBLE_EQ(h, 12.5);
     EXPECT_TRUE(name.empty());
-    guidance::ParsePathLine("1,2,3,4,5,6,7", &e, &n, &h, &name);
+    import::ParsePathLine("1,2,3,4,5,6,7", &e, &n, &h, &name);
     EXPECT_EQ(e, 1e15);
     EXPECT_EQ(h, 1e15);
-    guidance::ParseMarkLine("1,2,3,4,5,6,7,8, \"Gate\" ,10", &e, &n, &h, &name);
+    import::ParseMarkLine("1,2,3,4,5,6,7,8, \"Gate\" ,10", &e, &n, &h, &name);
     EXPECT_DOUBLE_EQ(e, 1);
     EXPECT_EQ(name, " \"Gate\" ");
-    guidance::ParseMarkLine("1,2,3,4,5,6,7,8,9", &e, &n, &h, &name);
+    import::ParseMarkLine("1,2,3,4,5,6,7,8,9", &e, &n, &h, &name);
     EXPECT_EQ(n, 1e15);
     EXPECT_TRUE(name.empty());
 }
@@ -40,9 +40,9 @@ TEST_F(GuidanceImportTest, CompanionIsFoundWhateverTheCaseOfItsName)
     std::filesystem::create_directories(dir_ + "/Farm A");
     const std::string job = File("Farm A/Job.Path", "x");
     File("Farm A/MARK.path", "y");
-    EXPECT_EQ(guidance::FindCompanionPath(job), dir_ + "/Farm A/MARK.path");
-    EXPECT_EQ(guidance::FindCompanionPath(dir_ + "/Farm A/MARK.path"), dir_ + "/Farm A/Job.Path");
-    EXPECT_EQ(guidance::FindCompanionPath(File("survey.path", "z")), "");
+    EXPECT_EQ(import::FindCompanionPath(job), dir_ + "/Farm A/MARK.path");
+    EXPECT_EQ(import::FindCompanionPath(dir_ + "/Farm A/MARK.path"), dir_ + "/Farm A/Job.Path");
+    EXPECT_EQ(import::FindCompanionPath(File("survey.path", "z")), "");
 }
 
 TEST_F(GuidanceImportTest, JobAndMarkFilesBecomePointsInTheJobUnit)
@@ -57,7 +57,7 @@ TEST_F(GuidanceImportTest, JobAndMarkFilesBecomePointsInTheJobUnit)
                                  "0,5,1,a,b,c,d,e\r\n"
                                  "200,16000100,20,a,b,c,d,e");  // no line end
     File("field/Mark.Path", "300,16000200,30,4,5,6,7,8,mb1,10\n");
-    const auto r = guidance::ImportGuidanceFiles(doc, {job}, *prompt_, progress_);
+    const auto r = import::ImportGuidanceFiles(doc, {job}, *prompt_, progress_);
     EXPECT_TRUE(r.completed);
     EXPECT_TRUE(r.largeNorthing);
     ASSERT_EQ(r.pointsAdded, 3);
@@ -74,14 +74,14 @@ TEST_F(GuidanceImportTest, JobAndMarkFilesBecomePointsInTheJobUnit)
     EXPECT_TRUE(doc.m_points.IsNumberIndexValid());
     EXPECT_EQ(doc.m_points.FindPoint(15), 3);
 
-    ASSERT_TRUE(guidance::WriteGuidanceGeoreference(doc, r.largeNorthing));
+    ASSERT_TRUE(import::WriteGuidanceGeoreference(doc, r.largeNorthing));
     GeoidSettings g;
     ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), g), GeoidStatus::Ok);
     EXPECT_EQ(g.type, kGeoidUtmWgs84);
     EXPECT_EQ(g.utmZone, 15);
     EXPECT_EQ(g.utmNorthern, 1);
     EXPECT_EQ(g.trimbleZone, 15);
-    ASSERT_TRUE(guidance::WriteGuidanceGeoreference(doc, false));
+    ASSERT_TRUE(import::WriteGuidanceGeoreference(doc, false));
     ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), g), GeoidStatus::Ok);
     EXPECT_EQ(g.utmZone, 55);
     EXPECT_EQ(g.utmNorthern, 0);
@@ -92,10 +92,10 @@ TEST_F(GuidanceImportTest, ShapeFilesAreSentElsewhereAndAMissingFileStopsTheRest
     CBrantlowDoc& doc = Job();
     const std::string good = File("a.path", "100,200,1,a,b,c,d,e\n");
     const auto r =
-        guidance::ImportGuidanceFiles(doc,
-                                      {"", dir_ + "/x.SHX", dir_ + "/x.shp", good,
-                                       dir_ + "/gone.path", File("b.path", "1,2,3,4,5,6,7,8\n")},
-                                      *prompt_, progress_);
+        import::ImportGuidanceFiles(doc,
+                                    {"", dir_ + "/x.SHX", dir_ + "/x.shp", good,
+                                     dir_ + "/gone.path", File("b.path", "1,2,3,4,5,6,7,8\n")},
+                                    *prompt_, progress_);
     EXPECT_FALSE(r.completed);
     EXPECT_EQ(r.pointsAdded, 1);
     EXPECT_TRUE(prompt_->Saw("Please import ESRI shape files separately"));

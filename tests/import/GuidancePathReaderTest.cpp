@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        guidance::SetFolderChooser(nullptr);
+        import::SetFolderChooser(nullptr);
         ImportTest::TearDown();
     }
     std::string Tree() const { return dir_ + "/tree"; }
@@ -114,18 +114,18 @@ TEST_F(GuidancePathReaderTest, ASurveyBringsItsSurveyMarksAndAJobHoldingOnlyPoin
 
 TEST_F(GuidancePathReaderTest, PartnersAreFoundWhateverTheCaseOfTheirNames)
 {
-    EXPECT_EQ(guidance::FindPartnerPath(Farm("JOB.Path")), Farm("Mark.PATH"));
-    EXPECT_EQ(guidance::FindPartnerPath(Farm("Mark.PATH")), Farm("JOB.Path"));
-    EXPECT_EQ(guidance::FindPartnerPath(Farm("Survey.path")), Farm("SURVEY_MARK.path"));
-    EXPECT_EQ(guidance::FindPartnerPath(Farm("SURVEY_MARK.path")), Farm("Survey.path"));
-    EXPECT_EQ(guidance::FindPartnerPath(Tree() + "/Old/a.path.bak"), "");
+    EXPECT_EQ(import::FindPartnerPath(Farm("JOB.Path")), Farm("Mark.PATH"));
+    EXPECT_EQ(import::FindPartnerPath(Farm("Mark.PATH")), Farm("JOB.Path"));
+    EXPECT_EQ(import::FindPartnerPath(Farm("Survey.path")), Farm("SURVEY_MARK.path"));
+    EXPECT_EQ(import::FindPartnerPath(Farm("SURVEY_MARK.path")), Farm("Survey.path"));
+    EXPECT_EQ(import::FindPartnerPath(Tree() + "/Old/a.path.bak"), "");
 }
 
 TEST_F(GuidancePathReaderTest, NumberingAndNames)
 {
     for (auto [highest, start] : std::vector<std::pair<int, int>>{
              {0, 1000}, {1, 1}, {2, 1000}, {999, 1000}, {1000, 2000}, {2345, 3000}})
-        EXPECT_EQ(guidance::NextThousand(highest), start) << highest;
+        EXPECT_EQ(import::NextThousand(highest), start) << highest;
     struct Case {
         const char* name;
         const char* code;
@@ -135,7 +135,7 @@ TEST_F(GuidancePathReaderTest, NumberingAndNames)
          {Case{"mb1", "mb1", ""}, Case{" \"Gate\" ", "", "Gate"}, Case{"\"BM 4\"", "BM 4", ""},
           Case{"Bmx", "Bmx", ""}, Case{"", "", ""}, Case{"gate MB", "", "gate MB"}}) {
         std::string code = "?", description = "?";
-        guidance::SplitGuidanceName(c.name, code, description);
+        import::SplitGuidanceName(c.name, code, description);
         EXPECT_EQ(code, c.code) << c.name;
         EXPECT_EQ(description, c.description) << c.name;
     }
@@ -152,32 +152,32 @@ TEST_F(GuidancePathReaderTest, TheChooserListsTheTreeNewestFirst)
     Touch(Tree() + "/Old/drains.shp", base + day);
     File("tree/Old/notes.txt", "not listed");
     fs::create_directory_symlink(Tree(), Tree() + "/Old/loop");  // not followed
-    const auto found = guidance::ScanGuidanceFolder(Tree() + "/");
+    const auto found = import::ScanGuidanceFolder(Tree() + "/");
     std::vector<std::string> names;
-    for (const auto& f : found) names.push_back(guidance::FoundFileName(Tree() + "/", f.path));
+    for (const auto& f : found) names.push_back(import::FoundFileName(Tree() + "/", f.path));
     EXPECT_EQ(names, (std::vector<std::string>{"Farm North/SURVEY_MARK.path", "Farm North/JOB.Path",
                                                "Farm North/Mark.PATH", "Farm North/Survey.path",
                                                "Old/drains.shp", "Old/a.path.bak"}));
     ASSERT_EQ(found.size(), 6u);
     EXPECT_EQ(found.back().size, 28u);
-    EXPECT_EQ(guidance::FoundFileDate(base), "2026:03:15");
-    EXPECT_EQ(guidance::FoundFileName("/elsewhere/", found[0].path), found[0].path);
-    EXPECT_TRUE(guidance::ScanGuidanceFolder(dir_ + "/missing").empty());
+    EXPECT_EQ(import::FoundFileDate(base), "2026:03:15");
+    EXPECT_EQ(import::FoundFileName("/elsewhere/", found[0].path), found[0].path);
+    EXPECT_TRUE(import::ScanGuidanceFolder(dir_ + "/missing").empty());
 }
 
 TEST_F(GuidancePathReaderTest, ChosenFilesAreReadInRowOrderWithoutPartners)
 {
     std::vector<std::string> offered = {Tree() + "/Old/a.path.bak", Farm("Survey.path"),
                                         Tree() + "/Old/drains.shp", Tree() + "/Old/drains.shx"};
-    guidance::SetFolderChooser([&](std::vector<std::string>& chosen) {
+    import::SetFolderChooser([&](std::vector<std::string>& chosen) {
         chosen = offered;
-        return true;
-    });
-    EXPECT_TRUE(Read("").Succeeded());
-    EXPECT_EQ(Numbers(), (std::vector<std::int32_t>{1001, 2001, 2002}));
-    // The shapefile is sent to its own import; its index file is passed over.
-    EXPECT_TRUE(prompt_->Saw("Please import ESRI shape files separately"));
-    EXPECT_EQ(prompt_->MessageCount(), 1u);
+    return true;
+});
+EXPECT_TRUE(Read("").Succeeded());
+EXPECT_EQ(Numbers(), (std::vector<std::int32_t>{1001, 2001, 2002}));
+// The shapefile is sent to its own import; its index file is passed over.
+EXPECT_TRUE(prompt_->Saw("Please import ESRI shape files separately"));
+EXPECT_EQ(prompt_->MessageCount(), 1u);
 }
 
 TEST_F(GuidancePathReaderTest, FurtherFilesOfTheCommandLineFollowTheFirst)
@@ -192,20 +192,21 @@ TEST_F(GuidancePathReaderTest, AnImportThatReadsNothingKeepsTheJobsGeoreference)
     ASSERT_TRUE(
         WriteGeoidSettings(Job().GetJobStorage(), kGeoidUtmWgs84, 33, 1, "", 33, 1, 0, 0, 0));
     // A cancelled chooser.
-    guidance::SetFolderChooser([](std::vector<std::string>&) { return false; });
-    EXPECT_EQ(Read("").status, import::ReadStatus::Cancelled);
-    // Only a shapefile.
-    EXPECT_EQ(Read(Tree() + "/Old/drains.shp").status, import::ReadStatus::NothingImported);
-    // A file that cannot be opened after one that was read: its points stay, the rest is not read.
-    guidance::SetFolderChooser([&](std::vector<std::string>& chosen) {
+    import::SetFolderChooser([](std::vector<std::string>&) { return false;
+});
+EXPECT_EQ(Read("").status, import::ReadStatus::Cancelled);
+// Only a shapefile.
+EXPECT_EQ(Read(Tree() + "/Old/drains.shp").status, import::ReadStatus::NothingImported);
+// A file that cannot be opened after one that was read: its points stay, the rest is not read.
+    import::SetFolderChooser([&](std::vector<std::string>& chosen) {
         chosen = {Tree() + "/Old/a.path.bak", dir_ + "/gone.path", Farm("Survey.path")};
-        return true;
+    return true;
     });
     EXPECT_EQ(Read("").status, import::ReadStatus::Failed);
     EXPECT_EQ(Numbers(), (std::vector<std::int32_t>{1001}));
     EXPECT_TRUE(prompt_->Saw("gone.path could not be opened"));
     EXPECT_EQ(Georeference().utmZone, 33);
     EXPECT_TRUE(Job().m_points.IsNumberIndexValid());
-}
+    }
 
-}  // namespace
+    }  // namespace

@@ -20,10 +20,10 @@ class ImportCommandsTest : public ImportTest {};
 TEST_F(ImportCommandsTest, BoundaryCodesDropBlankAndBenchMarkCodes)
 {
     std::vector<std::string> codes = {"BM1", "", " bm2", "  ", "FENCE", "ABM", " Bmx", "edge "};
-    importcmd::FilterBoundaryCodes(codes);
+    import::FilterBoundaryCodes(codes);
     EXPECT_EQ(codes, (std::vector<std::string>{"FENCE", "ABM", "edge "}));
     std::vector<std::string> none = {"BM1", ""};
-    importcmd::FilterBoundaryCodes(none);
+    import::FilterBoundaryCodes(none);
     EXPECT_TRUE(none.empty());
 }
 
@@ -41,7 +41,7 @@ TEST_F(ImportCommandsTest, BoundaryStringJoinsTheLivePointsOfTheFirstCode)
     doc.m_points.DeletePoint(3, true);
     std::vector<std::string> codes = {"BM1", "B", "GND"};
     prompt_->Script(Answer::Yes);
-    ASSERT_TRUE(importcmd::OfferBoundaryString(doc, codes, *prompt_));
+    ASSERT_TRUE(import::OfferBoundaryString(doc, codes, *prompt_));
     EXPECT_TRUE(prompt_->Saw("Do you want a boundary string created using code: B"));
     CStringStore* bound = doc.FindStringFolder("bound");
     ASSERT_NE(bound, nullptr);
@@ -56,22 +56,22 @@ TEST_F(ImportCommandsTest, BoundaryStringJoinsTheLivePointsOfTheFirstCode)
     std::vector<std::string> ten;
     for (int i = 0; i < 10; ++i) ten.push_back("C" + std::to_string(i));
     prompt_->Clear();
-    EXPECT_FALSE(importcmd::OfferBoundaryString(doc, ten, *prompt_));
+    EXPECT_FALSE(import::OfferBoundaryString(doc, ten, *prompt_));
     EXPECT_EQ(prompt_->Count(), 0u);
     std::vector<std::string> one = {"GND"};
     prompt_->Script(Answer::No);
-    EXPECT_FALSE(importcmd::OfferBoundaryString(doc, one, *prompt_));
+    EXPECT_FALSE(import::OfferBoundaryString(doc, one, *prompt_));
 }
 
 TEST_F(ImportCommandsTest, TailsNotifyTheViewsAndOfferSurfaces)
 {
     CBrantlowDoc& doc = Job();
     int zooms = 0;
-    const int id = calcmsg::Subscribe(doc, [&](const calcmsg::Message& m) {
-        if (m.code == calcmsg::kZoomExtents) ++zooms;
+    const int id = document::Subscribe(doc, [&](const document::Message& m) {
+        if (m.code == document::kZoomExtents) ++zooms;
     });
     int surfaces = 0, ranges = 0;
-    importcmd::TailServices services;
+    import::TailServices services;
     services.autoSurfaces = [&] {
         ++surfaces;
         return true;
@@ -79,22 +79,22 @@ TEST_F(ImportCommandsTest, TailsNotifyTheViewsAndOfferSurfaces)
     services.initSurfaceRanges = [&] { ++ranges; };
     std::vector<std::string> codes;
     prompt_->Script({Answer::Yes});
-    importcmd::RunTail(importcmd::Tail::A, doc, codes, *prompt_, services);
+    import::RunTail(import::Tail::A, doc, codes, *prompt_, services);
     EXPECT_EQ(zooms, 1);
     EXPECT_EQ(surfaces, 1);
     EXPECT_TRUE(prompt_->Saw("Do you want surfaces and contours created automatically"));
-    importcmd::RunTail(importcmd::Tail::C, doc, codes, *prompt_, services);
-    importcmd::RunTail(importcmd::Tail::D, doc, codes, *prompt_, services);
+    import::RunTail(import::Tail::C, doc, codes, *prompt_, services);
+    import::RunTail(import::Tail::D, doc, codes, *prompt_, services);
     EXPECT_EQ(zooms, 3);
     EXPECT_EQ(ranges, 1);
     EXPECT_EQ(prompt_->QuestionCount(), 1u);
-    calcmsg::Unsubscribe(id);
+    document::Unsubscribe(id);
 
     // The general import: Yes without a plan view says so.
     prompt_->Clear();
     services.autoSurfaces = [] { return false; };
     prompt_->Script(Answer::Yes);
-    importcmd::RunGeneralImportTail(doc, codes, *prompt_, services);
+    import::RunGeneralImportTail(doc, codes, *prompt_, services);
     EXPECT_EQ(prompt_->LastText(), "no view available");
 }
 
@@ -128,14 +128,14 @@ TEST_F(ImportCommandsTest, PendingRunnerHandlesTheFirstKindWithItsNotice)
         pending.Raise(c.kind, "/data/file");
         int ranFlag = -1;
         std::string ranPath;
-        importcmd::PendingServices services;
+        import::PendingServices services;
         services.hasReader = [](int) { return true; };
         services.runFlagged = [&](int flag, const std::string& path) {
             ranFlag = flag;
             ranPath = path;
             return c.readerOk;
         };
-        EXPECT_EQ(importcmd::ImportPendingFile(pending, c.started, *prompt_, services), c.result);
+        EXPECT_EQ(import::ImportPendingFile(pending, c.started, *prompt_, services), c.result);
         EXPECT_EQ(ranFlag, c.readerFlag);
         EXPECT_EQ(ranPath, "/data/file");
         EXPECT_FALSE(pending.Any()) << "the handled flag is cleared";
@@ -147,13 +147,13 @@ TEST_F(ImportCommandsTest, PendingRunnerHandlesTheFirstKindWithItsNotice)
     }
     // Nothing pending: 0. A kind without a reader says so and runs nothing.
     CPendingImport none;
-    EXPECT_EQ(importcmd::ImportPendingFile(none, false, *prompt_, {}), 0);
+    EXPECT_EQ(import::ImportPendingFile(none, false, *prompt_, {}), 0);
     CPendingImport shape;
     shape.Raise(ImportKind::Shp, "/data/a.shp");
-    importcmd::PendingServices without;
+    import::PendingServices without;
     without.hasReader = [](int) { return false; };
     prompt_->Clear();
-    EXPECT_EQ(importcmd::ImportPendingFile(shape, false, *prompt_, without), 0);
+    EXPECT_EQ(import::ImportPendingFile(shape, false, *prompt_, without), 0);
     EXPECT_TRUE(prompt_->Saw("(.shp) cannot be imported"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(ImportCommandsTest, PendingCsvRunsTheReaderThroughTheFlagRun)
     const std::string csv = File("survey.csv", "1,100,200,10,GND\n2,110,210,11,GND\n");
     CPendingImport pending;
     pending.Raise(ImportKind::Csv, csv);
-    importcmd::PendingServices services;
+    import::PendingServices services;
     services.hasReader = [](int flag) {
         return import::HasReader(static_cast<import::ReaderFlag>(flag));
     };
@@ -174,7 +174,7 @@ TEST_F(ImportCommandsTest, PendingCsvRunsTheReaderThroughTheFlagRun)
         work.m_strFileName = path;
         return work.RunFlagged(*prompt_, progress_, &ui).Succeeded();
     };
-    EXPECT_EQ(importcmd::ImportPendingFile(pending, true, *prompt_, services), 1);
+    EXPECT_EQ(import::ImportPendingFile(pending, true, *prompt_, services), 1);
     EXPECT_EQ(Job().m_points.GetCount(), 2);
     EXPECT_TRUE(pending.path.empty());
 }
@@ -217,19 +217,19 @@ TEST_F(ImportCommandsTest, FlagRunFollowsTheTableOrder)
 
     TEST_F(ImportCommandsTest, CommandTableAndFilters)
     {
-        const auto* csv = importcmd::FindImportCommand(33374);
+        const auto* csv = import::FindImportCommand(33374);
         ASSERT_NE(csv, nullptr);
         EXPECT_STREQ(csv->filter, "ascii files (*.csv) | *.csv||");
-        EXPECT_EQ(importcmd::WxFilter(csv->filter), "ascii files (*.csv)|*.csv");
-        EXPECT_EQ(importcmd::FindImportCommand(33476)->tail, importcmd::Tail::D);
-        EXPECT_EQ(importcmd::FindImportCommand(33443)->tail, importcmd::Tail::C);
-        EXPECT_EQ(importcmd::FindImportCommand(33373)->tail, importcmd::Tail::B);
-        EXPECT_EQ(importcmd::FindImportCommand(99999), nullptr);
+        EXPECT_EQ(import::WxFilter(csv->filter), "ascii files (*.csv)|*.csv");
+        EXPECT_EQ(import::FindImportCommand(33476)->tail, import::Tail::D);
+        EXPECT_EQ(import::FindImportCommand(33443)->tail, import::Tail::C);
+        EXPECT_EQ(import::FindImportCommand(33373)->tail, import::Tail::B);
+        EXPECT_EQ(import::FindImportCommand(99999), nullptr);
         // Every reader's command in the flag table matches the command table.
         for (const auto& info : import::ReaderTable()) {
             if (info.flag == import::ReaderFlag::PLN || info.flag == import::ReaderFlag::DRW)
                 continue;
-            const auto* cmd = importcmd::FindImportCommand(info.command);
+            const auto* cmd = import::FindImportCommand(info.command);
             ASSERT_NE(cmd, nullptr) << info.memberName;
             EXPECT_EQ(cmd->readerFlag, static_cast<int>(info.flag)) << info.memberName;
         }

@@ -16,21 +16,18 @@ namespace {
 
 class KmlTest : public importtest::ImportTest {
 protected:
-    kml::KmlResult Import(const std::string& bytes)
-    {
-        kml::CKmlImport reader;
-        if (!reader.ReadBytes(bytes, progress_)) {
-            error_ = reader.Error();
-            kml::KmlResult failed;
-            failed.status = import::ReadStatus::Failed;
-            return failed;
-        }
-        skipped_ = reader.m_nSkipped;
-        return reader.AddToJob(Job(), progress_);
+    import::KmlResult Import(const std::string& bytes) { import::CKmlImport reader;
+    if (!reader.ReadBytes(bytes, progress_)) {
+        error_ = reader.Error();
+        import::KmlResult failed;
+        failed.status = import::ReadStatus::Failed;
+        return failed;
     }
-    std::string error_;
-    std::int64_t skipped_ = 0;
-};
+    skipped_ = reader.m_nSkipped;
+    return reader.AddToJob(Job(), progress_);
+} std::string error_;
+std::int64_t skipped_ = 0;
+};  // namespace
 
 std::string Capture(const std::string& command)
 {

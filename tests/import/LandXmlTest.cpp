@@ -20,9 +20,9 @@
 
 namespace {
 
-using landxml::CLandXmlImport;
-using landxml::NumberClash;
-using landxml::SurfaceKind;
+using import::CLandXmlImport;
+using import::NumberClash;
+using import::SurfaceKind;
 
 std::string Fixture(const std::string& name)
 {
@@ -30,7 +30,7 @@ std::string Fixture(const std::string& name)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class ScriptedUi : public landxml::LandXmlUi {
+class ScriptedUi : public import::LandXmlUi {
 public:
     std::optional<SurfaceKind> AskSurfaceKind(const std::string& name, int index,
                                               int count) override
@@ -72,84 +72,86 @@ protected:
         surface::RegisterSurfaceJobParts();
     }
 
-    landxml::LandXmlResult Import(const std::string& bytes)
-    {
-        CLandXmlImport reader;
-        if (!reader.ReadBytes(bytes, progress_)) {
-            error_ = reader.Error();
-            landxml::LandXmlResult failed;
-            failed.status = import::ReadStatus::Failed;
-            return failed;
-        }
-        skipped_ = reader.m_nSkipped;
-        surfaceRead_ = reader.m_bSurfaceRead;
-        return reader.AddToJob(Job(), ui_, progress_);
+    import::LandXmlResult Import(const std::string& bytes) { CLandXmlImport reader;
+    if (!reader.ReadBytes(bytes, progress_)) {
+        error_ = reader.Error();
+        import::LandXmlResult failed;
+        failed.status = import::ReadStatus::Failed;
+        return failed;
     }
+    skipped_ = reader.m_nSkipped;
+    surfaceRead_ = reader.m_bSurfaceRead;
+    return reader.AddToJob(Job(), ui_, progress_);
+}
 
-    JobState State()
-    {
-        CSurfaceParamsList* list = surface::GetSurfaceList(Job());
-        return {Job().m_points.GetCount(), Job().m_folders.size(),
-                Job().m_attributes.GetColumnCount(), list ? list->GetCount() : -1};
+JobState
+State()
+{
+    CSurfaceParamsList* list = surface::GetSurfaceList(Job());
+    return {Job().m_points.GetCount(), Job().m_folders.size(), Job().m_attributes.GetColumnCount(),
+            list ? list->GetCount() : -1};
+}
+
+std::int32_t Record(std::int32_t number)
+{
+    return Job().m_points.FindPoint(number, false);
+}
+
+std::string Cell(std::int32_t number, const std::string& column)
+{
+    CAttributeTable& a = Job().m_attributes;
+    const int c = a.FindColumn(column);
+    if (c < 0) {
+        // Columns with value lists are found by their first line.
+        for (int i = 0; i < a.GetColumnCount(); ++i)
+            if (a.GetColumnName(i) == column) return a.FormatCell(Record(number), i);
+        return "<no column>";
     }
+    return a.FormatCell(Record(number), c);
+}
 
-    std::int32_t Record(std::int32_t number) { return Job().m_points.FindPoint(number, false); }
+// The vertices of string i of a folder as "number:type" texts.
+std::vector<std::string> Vertices(const std::string& folder, int i)
+{
+    std::vector<std::string> out;
+    CStringStore* store = Job().FindStringFolder(folder);
+    if (!store) return {"<no folder>"};
+    for (int j = 0; j < store->GetVertexCount(i); ++j)
+        out.push_back(
+            std::to_string(store->GetVertexPoint(i, j)) + ":" +
+            std::to_string(static_cast<int>(static_cast<std::int8_t>(store->GetVertexType(i, j)))));
+    return out;
+}
 
-    std::string Cell(std::int32_t number, const std::string& column)
-    {
-        CAttributeTable& a = Job().m_attributes;
-        const int c = a.FindColumn(column);
-        if (c < 0) {
-            // Columns with value lists are found by their first line.
-            for (int i = 0; i < a.GetColumnCount(); ++i)
-                if (a.GetColumnName(i) == column) return a.FormatCell(Record(number), i);
-            return "<no column>";
-        }
-        return a.FormatCell(Record(number), c);
-    }
+void AddJobPoint(std::int32_t number, double x, double y)
+{
+    Job().AddPoint("0", number, x, y, 1.0f, "OLD", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+}
 
-    // The vertices of string i of a folder as "number:type" texts.
-    std::vector<std::string> Vertices(const std::string& folder, int i)
-    {
-        std::vector<std::string> out;
-        CStringStore* store = Job().FindStringFolder(folder);
-        if (!store) return {"<no folder>"};
-        for (int j = 0; j < store->GetVertexCount(i); ++j)
-            out.push_back(std::to_string(store->GetVertexPoint(i, j)) + ":" +
-                          std::to_string(static_cast<int>(
-                              static_cast<std::int8_t>(store->GetVertexType(i, j)))));
-        return out;
-    }
+const CSurfaceParams* Named(const std::string& name)
+{
+    CSurfaceParamsList& list = *surface::GetSurfaceList(Job());
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list.PeekAt(i)->GetName() == name) return list.PeekAt(i);
+    return nullptr;
+}
 
-    void AddJobPoint(std::int32_t number, double x, double y)
-    {
-        Job().AddPoint("0", number, x, y, 1.0f, "OLD", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
-    }
+// The triangles stored for a surface, as point-number triples.
+std::vector<std::array<std::int32_t, 3>> StoredTriangles(int number, int kind)
+{
+    FormTri& model = *surface::GetWorkingModel(Job());
+    surface::ReloadSurfaceIntoModel(model, number, kind);
+    std::vector<std::array<std::int32_t, 3>> out;
+    for (int s = 0; s < model.GetTriangleCount(); ++s)
+        out.push_back({model.GetP0(s), model.GetP1(s), model.GetP2(s)});
+    return out;
+}
 
-    const CSurfaceParams* Named(const std::string& name)
-    {
-        CSurfaceParamsList& list = *surface::GetSurfaceList(Job());
-        for (int i = 0; i < list.GetCount(); ++i)
-            if (list.PeekAt(i)->GetName() == name) return list.PeekAt(i);
-        return nullptr;
-    }
-
-    // The triangles stored for a surface, as point-number triples.
-    std::vector<std::array<std::int32_t, 3>> StoredTriangles(int number, int kind)
-    {
-        FormTri& model = *surface::GetWorkingModel(Job());
-        surface::ReloadSurfaceIntoModel(model, number, kind);
-        std::vector<std::array<std::int32_t, 3>> out;
-        for (int s = 0; s < model.GetTriangleCount(); ++s)
-            out.push_back({model.GetP0(s), model.GetP1(s), model.GetP2(s)});
-        return out;
-    }
-
-    ScriptedUi ui_;
-    std::string error_;
-    std::int64_t skipped_ = 0;
-    bool surfaceRead_ = false;
-};
+ScriptedUi ui_;
+std::string error_;
+std::int64_t skipped_ = 0;
+bool surfaceRead_ = false;
+};  // namespace
 
 TEST_F(LandXmlTest, PointsWithNamesFeaturesAttributesAndMonuments)
 {

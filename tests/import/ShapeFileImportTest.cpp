@@ -38,10 +38,9 @@ bool Have(const char* tool)
     return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-class ScriptedShapeUi : public shapefile::ShapeUi {
+class ScriptedShapeUi : public import::ShapeUi {
 public:
-    bool ChooseDbfColumns(const std::vector<std::string>& names,
-                          shapefile::DbfChoice& choice) override
+    bool ChooseDbfColumns(const std::vector<std::string>& names, import::DbfChoice& choice) override
     {
         seen = names;
         preselected = choice.height;
@@ -70,11 +69,11 @@ protected:
     {
         importtest::ImportTest::SetUp();
         ui_ = std::make_shared<ScriptedShapeUi>();
-        shapefile::SetShapeUi(ui_);
+        import::SetShapeUi(ui_);
     }
     void TearDown() override
     {
-        shapefile::SetShapeUi(nullptr);
+        import::SetShapeUi(nullptr);
         importtest::ImportTest::TearDown();
     }
     // Copies the fixtures of a stem (every extension) into the test's folder.
@@ -129,7 +128,7 @@ TEST_F(ShapeFileImportTest, PolylinesBecomeStringsWithTheChosenColumnAsHeight)
     EXPECT_FLOAT_EQ(static_cast<float>(H(11)), 30.0f);
     EXPECT_DOUBLE_EQ(Db().GetX(Db().FindPoint(2)), 1010.0);
     EXPECT_DOUBLE_EQ(Db().GetY(Db().FindPoint(3)), 2010.0);
-    EXPECT_FALSE(prompt_->Saw(shapefile::kNoHeights));
+    EXPECT_FALSE(prompt_->Saw(import::kNoHeights));
 }
 
 TEST_F(ShapeFileImportTest, NumbersFollowTheJobsHighestAndNothingIsMerged)
@@ -154,7 +153,7 @@ TEST_F(ShapeFileImportTest, NoColumnChosenImportsWithoutHeightsAndSaysSo)
     ASSERT_EQ(Import(Fixture("lines")).status, import::ReadStatus::Imported);
     EXPECT_GT(std::fabs(H(1)), 1e10);
     EXPECT_TRUE(prompt_->Saw("ShapeType = 3\nPolyline\nFieldNames\n\tname\n\televation\n"));
-    EXPECT_TRUE(prompt_->Saw(shapefile::kNoHeights));
+    EXPECT_TRUE(prompt_->Saw(import::kNoHeights));
 }
 
 TEST_F(ShapeFileImportTest, PolygonRingsAreStringsOrOnePointAtTheFirstRingsAverage)
@@ -167,7 +166,7 @@ TEST_F(ShapeFileImportTest, PolygonRingsAreStringsOrOnePointAtTheFirstRingsAvera
     ASSERT_EQ(esri->GetStringCount(), 2) << "one string per ring";
     EXPECT_EQ(esri->GetVertexCount(0), 5) << "the closing vertex is a point of its own";
     EXPECT_EQ(esri->GetVertexCount(1), 4);
-    EXPECT_EQ(prompt_->History().front().text, shapefile::kPolygonQuestion);
+    EXPECT_EQ(prompt_->History().front().text, import::kPolygonQuestion);
 
     doc_.reset();
     fs::remove(dir_ + "/job.qrvdat");
@@ -202,17 +201,17 @@ TEST_F(ShapeFileImportTest, GridPositionsAndHeightsComeInTheJobsUnit)
 
 TEST(ShapeFileNumbers, DbfNumberReadsThePrefixThatIsANumber)
 {
-    EXPECT_DOUBLE_EQ(shapefile::DbfNumber("12.5"), 12.5);
-    EXPECT_DOUBLE_EQ(shapefile::DbfNumber("-3.25e2x"), -325.0);
-    EXPECT_DOUBLE_EQ(shapefile::DbfNumber("7e"), 7.0);
-    EXPECT_DOUBLE_EQ(shapefile::DbfNumber("abc"), 0.0);
-    EXPECT_DOUBLE_EQ(shapefile::DbfNumber("1.2.3"), 1.2);
-    EXPECT_EQ(shapefile::PreselectedHeightColumn({"ID", "Elev_m", "HEIGHT"}), 2);
-    EXPECT_EQ(shapefile::PreselectedHeightColumn({"ID", "Elev_m"}), 1);
-    EXPECT_EQ(shapefile::PreselectedHeightColumn({"ID"}), -1);
-    EXPECT_EQ(shapefile::ProjectionKind("GEOGCS[\"GCS_WGS_1984\"]"), 1);
-    EXPECT_EQ(shapefile::ProjectionKind("PROJCS[\"x\"]"), 0);
-    EXPECT_EQ(shapefile::ProjectionKind(""), -1);
+    EXPECT_DOUBLE_EQ(import::DbfNumber("12.5"), 12.5);
+    EXPECT_DOUBLE_EQ(import::DbfNumber("-3.25e2x"), -325.0);
+    EXPECT_DOUBLE_EQ(import::DbfNumber("7e"), 7.0);
+    EXPECT_DOUBLE_EQ(import::DbfNumber("abc"), 0.0);
+    EXPECT_DOUBLE_EQ(import::DbfNumber("1.2.3"), 1.2);
+    EXPECT_EQ(import::PreselectedHeightColumn({"ID", "Elev_m", "HEIGHT"}), 2);
+    EXPECT_EQ(import::PreselectedHeightColumn({"ID", "Elev_m"}), 1);
+    EXPECT_EQ(import::PreselectedHeightColumn({"ID"}), -1);
+    EXPECT_EQ(import::ProjectionKind("GEOGCS[\"GCS_WGS_1984\"]"), 1);
+    EXPECT_EQ(import::ProjectionKind("PROJCS[\"x\"]"), 0);
+    EXPECT_EQ(import::ProjectionKind(""), -1);
 }
 
 // ---- damaged files ------------------------------------------------------------------------
@@ -314,7 +313,7 @@ TEST_P(ShapeFileOgrTest, ImportsTheCoordinatesAndAttributesOgrinfoPrints)
         prompt_->Script({platform::Answer::No, platform::Answer::No});  // natural, not breaklines
     const auto summary = Import(shp);
     ASSERT_EQ(summary.status, import::ReadStatus::Imported) << summary.failure;
-    shapefile::CShapeFileReader reader;
+    import::CShapeFileReader reader;
     ASSERT_TRUE(reader.Read(shp));
     EXPECT_EQ(reader.ShapeType(), c.shapeType);
 
@@ -418,9 +417,9 @@ TEST_F(ShapeFileImportTest, SmallGridPositionsWithoutAProjectionAreDegreesOnlyWh
 {
     Fixture("lines");
     // The lines moved near the origin: every position within 180 and 90.
-    shapefile::CShapeFileReader reader;
+    import::CShapeFileReader reader;
     ASSERT_TRUE(reader.Read(dir_ + "/lines.shp"));
-    EXPECT_FALSE(shapefile::LooksGeographic(reader)) << "(1000, 2000) is no latitude";
+    EXPECT_FALSE(import::LooksGeographic(reader)) << "(1000, 2000) is no latitude";
     if (!Have("ogr2ogr")) GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
     const std::string geojson =
         File("near.geojson",

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace topcon;
+using namespace import;
 
 class Bytes {
 public:

@@ -9,7 +9,7 @@
 
 namespace {
 
-using xmltext::CXmlText;
+using import::CXmlText;
 
 std::string Utf16(const std::string& ascii, bool bigEndian, bool bom)
 {
@@ -43,9 +43,9 @@ TEST(XmlTextScanner, NestedElementsOfOneNameComeWhole)
     // The outer element ends at its own closing tag, not at the inner one.
     const std::string text = "<f>x<f>y</f>z</f><f>w</f>";
     std::string element;
-    std::int32_t pos = xmltext::FindTaggedElement(text, "<f>", "</f>", 0, element);
+    std::int32_t pos = import::FindTaggedElement(text, "<f>", "</f>", 0, element);
     EXPECT_EQ(element, "<f>x<f>y</f>z</f>");
-    pos = xmltext::FindTaggedElement(text, "<f>", "</f>", pos, element);
+    pos = import::FindTaggedElement(text, "<f>", "</f>", pos, element);
     EXPECT_EQ(element, "<f>w</f>");
     EXPECT_EQ(pos, static_cast<std::int32_t>(text.size()));
 }
@@ -56,15 +56,15 @@ TEST(XmlTextScanner, ContentAndTagPrefixes)
         "<doc><style id=\"s\"><x/></style><styleurl>#s</styleurl><name>A &amp; B</name></doc>";
     std::string content;
     // "<style" names every element whose name begins with it.
-    std::int32_t pos = xmltext::FindTaggedContent(text, "<style", "</style", 0, content);
+    std::int32_t pos = import::FindTaggedContent(text, "<style", "</style", 0, content);
     EXPECT_EQ(content, " id=\"s\"><x/>");
     // As with every scan by names, the content begins after the opening text.
-    pos = xmltext::FindTaggedContent(text, "<style", "</style", pos, content);
+    pos = import::FindTaggedContent(text, "<style", "</style", pos, content);
     EXPECT_EQ(content, "url>#s");
     // A closing text with ">" asks for the exact name.
-    EXPECT_EQ(xmltext::FindTaggedContent(text, "<style", "</style>", 0, content), 31);
+    EXPECT_EQ(import::FindTaggedContent(text, "<style", "</style>", 0, content), 31);
     EXPECT_EQ(content, " id=\"s\"><x/>");
-    pos = xmltext::FindTaggedContent(text, "<name>", "</name>", 0, content);
+    pos = import::FindTaggedContent(text, "<name>", "</name>", 0, content);
     EXPECT_EQ(content, "A &amp; B");  // the text as written
     EXPECT_EQ(text.substr(static_cast<std::size_t>(pos)), "</doc>");
 }
@@ -92,16 +92,16 @@ TEST(XmlTextScanner, AStartInsideAnElementEndsAtItsClosingTag)
     std::string content;
     // From inside <b>: the content begins as far after the start as the
     // opening text is long, and ends where the closing tag begins.
-    EXPECT_EQ(xmltext::FindTaggedContent(text, "<b>", "</b>", 6, content), 15);
+    EXPECT_EQ(import::FindTaggedContent(text, "<b>", "</b>", 6, content), 15);
     EXPECT_EQ(content, "45");
 }
 
 TEST(XmlTextScanner, TextsThatAreNotWellFormedGiveNothing)
 {
     std::string element = "old";
-    EXPECT_EQ(xmltext::FindTaggedElement("<a><b>x</a>", "<b", "</b", 0, element), -1);
+    EXPECT_EQ(import::FindTaggedElement("<a><b>x</a>", "<b", "</b", 0, element), -1);
     EXPECT_EQ(element, "");
-    EXPECT_EQ(xmltext::FindTaggedElement("<b>never closed", "<b", "</b", 0, element), -1);
+    EXPECT_EQ(import::FindTaggedElement("<b>never closed", "<b", "</b", 0, element), -1);
 }
 
 struct BadFile {

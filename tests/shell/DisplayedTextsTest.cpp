@@ -16,8 +16,8 @@ const char* const kMisspellings[] = {"seperat", "huige",  "on there own", "then 
 // The shell's own texts that are not in the numbered table.
 std::vector<std::string> ShellTexts()
 {
-    return {shelltext::kConfirmOverwrite, shelltext::kDeleteSection, shelltext::kNoFreeName,
-            shelltext::kHelpMissing,      shelltext::kHelpNotOpened, shelltext::kLayoutReset};
+    return {shell::kConfirmOverwrite, shell::kDeleteSection, shell::kNoFreeName,
+            shell::kHelpMissing,      shell::kHelpNotOpened, shell::kLayoutReset};
 }
 
 bool IsQuestion(const std::string& text)

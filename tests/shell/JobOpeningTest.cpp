@@ -176,7 +176,7 @@ TEST_F(JobOpening, OverwriteOfAJobOpenElsewhereIsRefused)
     prompt->Script(platform::Answer::Yes);
     std::string path = csv;
     EXPECT_FALSE(OpenForeignFile(path, pending, Always(NameClashChoice::Overwrite)));
-    EXPECT_TRUE(prompt->Saw(shelltext::kAlreadyOpen));
+    EXPECT_TRUE(prompt->Saw(shell::kAlreadyOpen));
     EXPECT_TRUE(fs::exists(dir + "field.qrvdat"));
 }
 
@@ -236,7 +236,7 @@ TEST_F(JobOpening, JobInUseIsReportedAsShareViolation)
     auto held = platform::Storage::OpenFile(dir + "busy.qrvdat");
     ASSERT_TRUE(held);
     EXPECT_FALSE(CreateEmptyJobFile(dir + "busy.qrvdat"));
-    EXPECT_EQ(prompt->LastText(), shelltext::kAlreadyOpen);
+    EXPECT_EQ(prompt->LastText(), shell::kAlreadyOpen);
 }
 
 TEST(JobOpeningRules, DefaultFolder)

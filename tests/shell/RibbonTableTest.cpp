@@ -17,7 +17,7 @@ using ribbontranscript::Menus;
 using ribbontranscript::Row;
 using ribbontranscript::Rows;
 
-std::string Describe(const ribbontable::MenuEntry& e)
+std::string Describe(const shell::MenuEntry& e)
 {
     if (e.IsSeparator()) return "0=-";
     if (!e.submenu.empty()) {
@@ -28,14 +28,14 @@ std::string Describe(const ribbontable::MenuEntry& e)
     return std::to_string(e.id) + "=" + e.label;
 }
 
-std::string KindOf(const ribbontable::Element& e)
+std::string KindOf(const shell::Element& e)
 {
     switch (e.kind) {
-    case ribbontable::ElementKind::Button:
+    case shell::ElementKind::Button:
         return "button";
-    case ribbontable::ElementKind::ComboBox:
+    case shell::ElementKind::ComboBox:
         return "combo";
-    case ribbontable::ElementKind::MenuButton:
+    case shell::ElementKind::MenuButton:
         return "menu" + std::to_string(e.menuResource);
     }
     return "?";
@@ -47,7 +47,7 @@ void CompareForm(bool job)
     const auto menus = Menus();
     size_t r = 0;
     std::string lastCategory, lastPanel;
-    for (const auto& cat : ribbontable::Form(job)) {
+    for (const auto& cat : shell::Form(job)) {
         for (const auto& panel : cat.panels) {
             bool first = true;
             for (const auto& e : panel.elements) {
@@ -66,7 +66,7 @@ void CompareForm(bool job)
                 first = false;
                 lastCategory = row.category;
                 lastPanel = row.panel;
-                if (e.kind == ribbontable::ElementKind::MenuButton) {
+                if (e.kind == shell::ElementKind::MenuButton) {
                     const auto& want = menus.at(e.menuResource);
                     ASSERT_EQ(e.menu.size(), want.size());
                     for (size_t i = 0; i < want.size(); ++i)
@@ -92,8 +92,8 @@ TEST(RibbonTable, JobFormMatchesLayout)
 TEST(RibbonTable, TabsOfBothForms)
 {
     std::vector<std::string> noJob, job;
-    for (const auto& c : ribbontable::NoJobForm()) noJob.push_back(c.label);
-    for (const auto& c : ribbontable::JobForm()) job.push_back(c.label);
+    for (const auto& c : shell::NoJobForm()) noJob.push_back(c.label);
+    for (const auto& c : shell::JobForm()) job.push_back(c.label);
     EXPECT_EQ(noJob, (std::vector<std::string>{"&File", "Options", "Help"}));
     EXPECT_EQ(
         job, (std::vector<std::string>{"&File", "Import", "Export", "GPS", "Fields", "View",
@@ -107,14 +107,14 @@ TEST(RibbonTable, CountsOverBothForms)
     // category "Options" and the Exit appended to its panel "File".
     std::set<std::string> categories;
     int panels = 0, buttons = 0;
-    for (const auto& c : ribbontable::JobForm()) {
+    for (const auto& c : shell::JobForm()) {
         categories.insert(c.label);
         panels += static_cast<int>(c.panels.size());
         for (const auto& p : c.panels)
             for (const auto& e : p.elements)
-                buttons += e.kind == ribbontable::ElementKind::ComboBox ? 0 : 1;
+                buttons += e.kind == shell::ElementKind::ComboBox ? 0 : 1;
     }
-    for (const auto& c : ribbontable::NoJobForm()) {
+    for (const auto& c : shell::NoJobForm()) {
         if (c.label == "&File") {
             EXPECT_EQ(c.panels.at(0).elements.size(), 4u);
             ++buttons;
@@ -132,7 +132,7 @@ TEST(RibbonTable, CountsOverBothForms)
 TEST(RibbonTable, OutletsParametersAndInsertNodeBothSendParameters)
 {
     int count = 0;
-    for (const auto& c : ribbontable::JobForm())
+    for (const auto& c : shell::JobForm())
         for (const auto& p : c.panels)
             for (const auto& e : p.elements)
                 if (e.id == 33419) {
@@ -145,7 +145,7 @@ TEST(RibbonTable, OutletsParametersAndInsertNodeBothSendParameters)
 
 TEST(RibbonTable, EditModelSingleTriangleEntryNeverSendsClose)
 {
-    const auto menu = ribbontable::MenuResource(314);
+    const auto menu = shell::MenuResource(314);
     ASSERT_FALSE(menu.empty());
     ASSERT_EQ(menu[0].submenu.size(), 1u);
     EXPECT_EQ(menu[0].submenu[0].label, "Select Drain Triangles");
@@ -155,7 +155,7 @@ TEST(RibbonTable, EditModelSingleTriangleEntryNeverSendsClose)
 
 TEST(RibbonTable, ApplicationMenu)
 {
-    const auto& m = ribbontable::ApplicationMenu();
+    const auto& m = shell::ApplicationMenu();
     std::vector<std::string> got;
     for (const auto& item : m)
         got.push_back(std::to_string(item.id) + "|" + item.label + "|" +
@@ -165,21 +165,21 @@ TEST(RibbonTable, ApplicationMenu)
                        "57607|&Print|0", "0|Preview and print the document|1", "57607|Print|1",
                        "57608|Quick Print|1", "57609|Print Preview|1", "0|Recent Documents|0",
                        "32883|Options|0", "57665|Exit|0"}));
-    EXPECT_EQ(m[9].kind, ribbontable::AppMenuKind::RecentFiles);
-    EXPECT_EQ(m[10].kind, ribbontable::AppMenuKind::BottomButton);
-    EXPECT_EQ(m[11].kind, ribbontable::AppMenuKind::BottomButton);
+    EXPECT_EQ(m[9].kind, shell::AppMenuKind::RecentFiles);
+    EXPECT_EQ(m[10].kind, shell::AppMenuKind::BottomButton);
+    EXPECT_EQ(m[11].kind, shell::AppMenuKind::BottomButton);
     EXPECT_TRUE(m[6].showDescription && m[7].showDescription && m[8].showDescription);
 }
 
 TEST(RibbonTable, QuickAccessLists)
 {
-    const auto def = ribbontable::DefaultQuickAccess();
+    const auto def = shell::DefaultQuickAccess();
     EXPECT_EQ(def.size(), 26u);
-    EXPECT_EQ(def[4], ribbontable::kSurfaceCombo);
-    EXPECT_EQ(ribbontable::NoJobQuickAccess(), (std::vector<int>{57600, 57601, 57665}));
+    EXPECT_EQ(def[4], shell::kSurfaceCombo);
+    EXPECT_EQ(shell::NoJobQuickAccess(), (std::vector<int>{57600, 57601, 57665}));
     // Every non-separator entry of the default list is carried by a job-form element.
     std::set<int> jobIds;
-    for (const auto& c : ribbontable::JobForm())
+    for (const auto& c : shell::JobForm())
         for (const auto& p : c.panels)
             for (const auto& e : p.elements) jobIds.insert(e.id);
     for (int id : def) {
@@ -191,15 +191,15 @@ TEST(RibbonTable, QuickAccessLists)
 
 TEST(RibbonTable, FontScaling)
 {
-    EXPECT_EQ(ribbontable::ScaleFontHeight(-12, 1), -16);
-    EXPECT_EQ(ribbontable::ScaleFontHeight(-12, 2), -14);
-    EXPECT_EQ(ribbontable::ScaleFontHeight(-12, 0), -12);
+    EXPECT_EQ(shell::ScaleFontHeight(-12, 1), -16);
+    EXPECT_EQ(shell::ScaleFontHeight(-12, 2), -14);
+    EXPECT_EQ(shell::ScaleFontHeight(-12, 0), -12);
 }
 
 TEST(RibbonTable, KeyboardNumbersSkip36004)
 {
     std::set<int> keys;
-    for (int id : ribbontable::CommandIds())
+    for (int id : shell::CommandIds())
         if (id >= 36000 && id <= 36015) keys.insert(id);
     EXPECT_EQ(keys.size(), 15u);
     EXPECT_FALSE(keys.count(36004));

@@ -61,7 +61,7 @@ TEST_F(SurfaceChooserTest, EntriesPositionsAndNumbersFollowTheList)
     AddSurface(1, 7, "Design Seven", 2);
     AddSurface(4, 4, "Four", 1);
 
-    const std::vector<std::string> entries = surfacechooser::Entries(List());
+    const std::vector<std::string> entries = surface::Entries(List());
     ASSERT_EQ(static_cast<int>(entries.size()), List().GetCount());
     for (int i = 0; i < List().GetCount(); ++i)
         EXPECT_EQ(entries[i],
@@ -72,14 +72,14 @@ TEST_F(SurfaceChooserTest, EntriesPositionsAndNumbersFollowTheList)
         int number, position;
     } const positions[] = {{7, first}, {4, first + 1}, {50, 49}, {0, -1}};
     for (const Case& c : positions)
-        EXPECT_EQ(surfacechooser::PositionOfNumber(List(), c.number), c.position) << c.number;
+        EXPECT_EQ(surface::PositionOfNumber(List(), c.number), c.position) << c.number;
 
     struct Back {
         int position, number;
     } const numbers[] = {{first, 7}, {first + 1, 4}, {first + 2, 1}, {-1, 1}, {99, 1}};
     for (const Back& c : numbers)
-        EXPECT_EQ(surfacechooser::NumberAtPosition(&List(), c.position), c.number) << c.position;
-    EXPECT_EQ(surfacechooser::NumberAtPosition(nullptr, 0), 1);
+        EXPECT_EQ(surface::NumberAtPosition(&List(), c.position), c.number) << c.position;
+    EXPECT_EQ(surface::NumberAtPosition(nullptr, 0), 1);
 }
 
 TEST_F(SurfaceChooserTest, MakingASurfaceCurrentReadsItOnlyWhenTheModelHeldAnother)
@@ -88,7 +88,7 @@ TEST_F(SurfaceChooserTest, MakingASurfaceCurrentReadsItOnlyWhenTheModelHeldAnoth
     AddSurface(1, 4, "Four", 2);
     Model().SetModelNumber(4);
 
-    surfacechooser::MakeCurrent(*doc_, 7);
+    surface::MakeCurrent(*doc_, 7);
     EXPECT_EQ(doc_->m_nCurrentSurface, 7);
     EXPECT_EQ(surface::GetContours(*doc_)->GetSurfaceNumber(), 7);
     EXPECT_EQ(Model().GetModelNumber(), 7);
@@ -97,10 +97,10 @@ TEST_F(SurfaceChooserTest, MakingASurfaceCurrentReadsItOnlyWhenTheModelHeldAnoth
     // The model already holds surface 7: what it holds now is kept.
     Model().Clear();
     Model().SetModelNumber(7);
-    surfacechooser::MakeCurrent(*doc_, 7);
+    surface::MakeCurrent(*doc_, 7);
     EXPECT_EQ(Model().GetTriangleCount(), 0);
 
-    surfacechooser::MakeCurrent(*doc_, 4);
+    surface::MakeCurrent(*doc_, 4);
     EXPECT_EQ(doc_->m_nCurrentSurface, 4);
     EXPECT_EQ(surface::GetContours(*doc_)->GetSurfaceNumber(), 4);
     EXPECT_EQ(Model().GetTriangleCount(), 2);

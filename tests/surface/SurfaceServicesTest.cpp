@@ -129,7 +129,7 @@ TEST_F(SurfaceServicesTest, FormingWithoutAPlanViewFormsStoresAndTellsTheViews)
 {
     std::vector<int> codes;
     const int id =
-        calcmsg::Subscribe(*doc_, [&](const calcmsg::Message& m) { codes.push_back(m.code); });
+        document::Subscribe(*doc_, [&](const document::Message& m) { codes.push_back(m.code); });
     CSurfaceServices services(*doc_);
     // No design surface yet: one is made from the design heights and stored.
     EXPECT_EQ(services.FormDesignSurface(), -1);
@@ -143,9 +143,9 @@ TEST_F(SurfaceServicesTest, FormingWithoutAPlanViewFormsStoresAndTellsTheViews)
     EXPECT_EQ(Model().GetModelNumber(), number);
     EXPECT_GT(Model().GetTriangleCount(), 0);
     EXPECT_EQ(services.UpdateDesignSurface(), -1);
-    calcmsg::Unsubscribe(id);
+    document::Unsubscribe(id);
     // Each time the job's views were told to show the job anew.
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), calcmsg::kZoomExtents), 3);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), document::kZoomExtents), 3);
 }
 
 TEST_F(SurfaceServicesTest, SurfacesFromTriangleLists)

@@ -53,7 +53,7 @@ protected:
     platform::SendResult SendToBrantlow(std::uint32_t code, const std::string& bytes)
     {
         auto result = std::async(std::launch::async, [&] {
-            return platform::SendMessage(qrvlink::kBrantlowName, code, bytes.data(), bytes.size());
+            return platform::SendMessage(shell::kBrantlowName, code, bytes.data(), bytes.size());
         });
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             uitest::Pump(std::chrono::milliseconds(20));
@@ -69,12 +69,12 @@ protected:
 TEST(CompanionsRules, HandOffBlockAndReceivedPaths)
 {
     std::vector<std::uint8_t> block;
-    ASSERT_TRUE(qrvlink::BuildHandOffBlock("/home/a/job.qrvdat", block));
+    ASSERT_TRUE(shell::BuildHandOffBlock("/home/a/job.qrvdat", block));
     ASSERT_EQ(block.size(), 256u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data())), "\"/home/a/job.qrvdat\"");
     // 254 characters with quotes and zero fit; 255 do not.
-    EXPECT_TRUE(qrvlink::BuildHandOffBlock(std::string(253, 'a'), block));
-    EXPECT_FALSE(qrvlink::BuildHandOffBlock(std::string(254, 'a'), block));
+    EXPECT_TRUE(shell::BuildHandOffBlock(std::string(253, 'a'), block));
+    EXPECT_FALSE(shell::BuildHandOffBlock(std::string(254, 'a'), block));
 
     struct Case {
         std::string bytes;
@@ -87,8 +87,8 @@ TEST(CompanionsRules, HandOffBlockAndReceivedPaths)
         {std::string("\0/a", 3), ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qrvlink::PathFromMessage(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
-                                           c.bytes.size()),
+        EXPECT_EQ(shell::PathFromMessage(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
+                                         c.bytes.size()),
                   c.path);
 }
 
@@ -103,39 +103,38 @@ TEST(CompanionsRules, WindowTitlesAndKeys)
         {"QRV4 Advanced Installer", false},
         {"brantlow", false},
     };
-    for (const auto& [title, found] : qrv) EXPECT_EQ(qrvlink::IsQrvTitle(title), found) << title;
-    EXPECT_TRUE(qrvlink::IsKeyboardTitle("TAPBOARD"));
-    EXPECT_FALSE(qrvlink::IsKeyboardTitle("tapboard keyboard xxxx"));
+    for (const auto& [title, found] : qrv) EXPECT_EQ(shell::IsQrvTitle(title), found) << title;
+    EXPECT_TRUE(shell::IsKeyboardTitle("TAPBOARD"));
+    EXPECT_FALSE(shell::IsKeyboardTitle("tapboard keyboard xxxx"));
 
     const std::pair<int, int> keys[] = {{36000, 0x1B}, {36001, 0x0D}, {36015, 0x08}, {36002, 0x6E},
                                         {36003, 0x6D}, {36005, 0x30}, {36014, 0x39}, {36004, 0}};
-    for (const auto& [command, vk] : keys)
-        EXPECT_EQ(companions::KeyForCommand(command), vk) << command;
+    for (const auto& [command, vk] : keys) EXPECT_EQ(kit::KeyForCommand(command), vk) << command;
 }
 
 TEST_F(CompanionsTest, JobFileCheck)
 {
-    EXPECT_TRUE(qrvlink::IsJobFile(job_));
+    EXPECT_TRUE(shell::IsJobFile(job_));
     std::ofstream(folder_ + "UPPER.QRVDAT") << "x";
-    EXPECT_TRUE(qrvlink::IsJobFile(folder_ + "UPPER.QRVDAT"));
+    EXPECT_TRUE(shell::IsJobFile(folder_ + "UPPER.QRVDAT"));
     std::ofstream(folder_ + "notes.txt") << "x";
-    EXPECT_FALSE(qrvlink::IsJobFile(folder_ + "notes.txt"));
-    EXPECT_FALSE(qrvlink::IsJobFile(folder_ + "missing.qrvdat"));
+    EXPECT_FALSE(shell::IsJobFile(folder_ + "notes.txt"));
+    EXPECT_FALSE(shell::IsJobFile(folder_ + "missing.qrvdat"));
     std::filesystem::create_directory(folder_ + "dir.qrvdat");
-    EXPECT_FALSE(qrvlink::IsJobFile(folder_ + "dir.qrvdat"));
+    EXPECT_FALSE(shell::IsJobFile(folder_ + "dir.qrvdat"));
     std::filesystem::create_symlink(job_, folder_ + "link.qrvdat");
-    EXPECT_FALSE(qrvlink::IsJobFile(folder_ + "link.qrvdat"));
-    EXPECT_FALSE(qrvlink::IsJobFile("relative.qrvdat"));
+    EXPECT_FALSE(shell::IsJobFile(folder_ + "link.qrvdat"));
+    EXPECT_FALSE(shell::IsJobFile("relative.qrvdat"));
 }
 
 TEST_F(CompanionsTest, PeerSendsAJobPathAndTheReceiverOpensIt)
 {
     std::vector<std::string> opened;
-    companions::CQrvReceiver receiver;
+    kit::CQrvReceiver receiver;
     ASSERT_TRUE(receiver.Start([&](const std::string& path) { opened.push_back(path); }));
 
     std::vector<std::uint8_t> block;
-    ASSERT_TRUE(qrvlink::BuildHandOffBlock(job_, block));
+    ASSERT_TRUE(shell::BuildHandOffBlock(job_, block));
     EXPECT_EQ(SendToBrantlow(20, std::string(block.begin(), block.end())),
               platform::SendResult::Delivered);
     ASSERT_EQ(opened.size(), 1u);
@@ -160,9 +159,9 @@ TEST_F(CompanionsTest, PeerOfAnotherUserIsIgnored)
     chmod((folder_ + "sockets").c_str(), 0755);
     chmod(folder_.c_str(), 0755);
     std::vector<std::string> opened;
-    companions::CQrvReceiver receiver;
+    kit::CQrvReceiver receiver;
     ASSERT_TRUE(receiver.Start([&](const std::string& path) { opened.push_back(path); }));
-    const std::string socketPath = platform::MessengerSocketPath(qrvlink::kBrantlowName);
+    const std::string socketPath = platform::MessengerSocketPath(shell::kBrantlowName);
     chmod(socketPath.c_str(), 0777);
     chmod(job_.c_str(), 0644);
 
@@ -198,7 +197,7 @@ TEST_F(CompanionsTest, HandOffSavesAndClosesThenSendsTheQuotedPath)
     std::atomic<bool> closedBeforeMessage{false};
     std::vector<std::uint8_t> received;
     platform::Messenger qrv;
-    ASSERT_TRUE(qrv.Listen(qrvlink::kQrvName, [&](const platform::MessengerMessage& m) {
+    ASSERT_TRUE(qrv.Listen(shell::kQrvName, [&](const platform::MessengerMessage& m) {
         closedBeforeMessage = closed.load();
         received = m.data;
         return m.code == 20;
@@ -207,13 +206,13 @@ TEST_F(CompanionsTest, HandOffSavesAndClosesThenSendsTheQuotedPath)
     std::thread peer([&] {
         while (!stop) qrv.ProcessPending(20);
     });
-    const companions::HandOffResult result = companions::OpenInQrv(job_, [&] {
+    const kit::HandOffResult result = kit::OpenInQrv(job_, [&] {
         closed = true;
         return true;
     });
     stop = true;
     peer.join();
-    EXPECT_EQ(result, companions::HandOffResult::Sent);
+    EXPECT_EQ(result, kit::HandOffResult::Sent);
     EXPECT_TRUE(closedBeforeMessage);
     ASSERT_EQ(received.size(), 256u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(received.data())), "\"" + job_ + "\"");
@@ -228,20 +227,19 @@ TEST_F(CompanionsTest, HandOffChecksBeforeClosingTheJob)
         return true;
     };
     // Too long a path: told, job stays open.
-    EXPECT_EQ(companions::OpenInQrv("/" + std::string(300, 'a') + ".qrvdat", close),
-              companions::HandOffResult::PathTooLong);
+    EXPECT_EQ(kit::OpenInQrv("/" + std::string(300, 'a') + ".qrvdat", close),
+              kit::HandOffResult::PathTooLong);
     EXPECT_FALSE(closed);
     EXPECT_EQ(prompt_->Count(), 1u);
 
     // No QRV running and none installed.
     prompt_->Clear();
-    EXPECT_EQ(companions::OpenInQrv(job_, close, folder_ + "programs/"),
-              companions::HandOffResult::NotInstalled);
+    EXPECT_EQ(kit::OpenInQrv(job_, close, folder_ + "programs/"), kit::HandOffResult::NotInstalled);
     EXPECT_FALSE(closed);
     EXPECT_EQ(prompt_->Texts(),
               (std::vector<std::string>{"QRV2 needs to be running - opening up an instance of QRV",
                                         "QRV doesn't seem to be installed"}));
-    EXPECT_EQ(companions::OpenInQrv("", close), companions::HandOffResult::NoJob);
+    EXPECT_EQ(kit::OpenInQrv("", close), kit::HandOffResult::NoJob);
 }
 
 TEST_F(CompanionsTest, HandOffStartsAnInstalledQrvWithThePathAsOneArgument)
@@ -252,9 +250,9 @@ TEST_F(CompanionsTest, HandOffStartsAnInstalledQrvWithThePathAsOneArgument)
     std::ofstream(program) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << "'\n";
     chmod(program.c_str(), 0755);
     bool closed = false;
-    EXPECT_EQ(companions::OpenInQrv(
+    EXPECT_EQ(kit::OpenInQrv(
                   job_, [&] { return closed = true; }, folder_ + "programs/"),
-              companions::HandOffResult::Started);
+              kit::HandOffResult::Started);
     EXPECT_TRUE(closed);
     std::string args;
     for (int i = 0; i < 200 && args.empty(); ++i) {
@@ -271,21 +269,21 @@ TEST_F(CompanionsTest, KeyboardStartsOnceAndOnlyWhenTheOptionIsOn)
     const std::string out = folder_ + "started.txt";
     std::ofstream(program) << "#!/bin/sh\necho started >> '" << out << "'\n";
     chmod(program.c_str(), 0755);
-    companions::SetKeyboardProgramForTesting(program);
-    companions::SetKeyboardOption(0);
-    EXPECT_FALSE(companions::ShowKeyboard());
+    kit::SetKeyboardProgramForTesting(program);
+    kit::SetKeyboardOption(0);
+    EXPECT_FALSE(kit::ShowKeyboard());
 
     // A keyboard that listens already is left as it is.
-    companions::SetKeyboardOption(1);
+    kit::SetKeyboardOption(1);
     {
         platform::Messenger tapboard;
-        ASSERT_TRUE(tapboard.Listen(qrvlink::kTapboardName, nullptr));
-        EXPECT_TRUE(companions::IsKeyboardRunning());
-        EXPECT_FALSE(companions::ShowKeyboard());
+        ASSERT_TRUE(tapboard.Listen(shell::kTapboardName, nullptr));
+        EXPECT_TRUE(kit::IsKeyboardRunning());
+        EXPECT_FALSE(kit::ShowKeyboard());
     }
-    EXPECT_TRUE(companions::ShowKeyboard());
-    companions::SetKeyboardOption(0);
-    companions::SetKeyboardProgramForTesting("");
+    EXPECT_TRUE(kit::ShowKeyboard());
+    kit::SetKeyboardOption(0);
+    kit::SetKeyboardProgramForTesting("");
     for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(out));
@@ -301,8 +299,8 @@ TEST_F(CompanionsTest, KeyCommandsReachTheFocusedTextField)
     text->SetFocus();
     uitest::Pump(std::chrono::milliseconds(300));
     for (int command : {36006, 36007, 36009, 36003, 36005, 36015, 36014})  // 1 2 4 - 0 BS 9
-        EXPECT_TRUE(companions::OnKeyCommand(command)) << command;
-    EXPECT_FALSE(companions::OnKeyCommand(36004));
+        EXPECT_TRUE(kit::OnKeyCommand(command)) << command;
+    EXPECT_FALSE(kit::OnKeyCommand(36004));
     for (int i = 0; i < 50 && text->GetValue() != "124-9"; ++i)
         uitest::Pump(std::chrono::milliseconds(20));
     EXPECT_EQ(text->GetValue(), "124-9");

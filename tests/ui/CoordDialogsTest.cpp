@@ -791,9 +791,9 @@ TEST_F(CoordDialogsTest, CommandsAreRegisteredAndNeedAJob)
     for (int id : {kCommandGeoid, kCommandLocalToUtm, kCommandLocalToUtmLS, kCommandTrimbleToUtm,
                    kCommandUtmToLocal, kCommandStatePlaneToUtm, kCommand3DTransformation,
                    kCommandInsertLatLong}) {
-        EXPECT_TRUE(commands::IsRegistered(id)) << id;
-        EXPECT_FALSE(commands::IsEnabled(id, commands::Context{})) << id;
-        EXPECT_FALSE(commands::Run(id, commands::Context{})) << id;
+        EXPECT_TRUE(kit::IsRegistered(id)) << id;
+        EXPECT_FALSE(kit::IsEnabled(id, kit::Context{})) << id;
+        EXPECT_FALSE(kit::Run(id, kit::Context{})) << id;
     }
 }
 
@@ -812,21 +812,21 @@ TEST_F(CoordDialogsTest, ACommandRunsItsDialogOnTheActiveJobAndTheViewsZoomAfter
 
     std::vector<int> codes;
     const int subscription =
-        calcmsg::Subscribe(job, [&](const calcmsg::Message& m) { codes.push_back(m.code); });
-    commands::Context context;
+        document::Subscribe(job, [&](const document::Message& m) { codes.push_back(m.code); });
+    kit::Context context;
     context.document = document.get();
-    EXPECT_TRUE(commands::IsEnabled(kCommandUtmToLocal, context));
+    EXPECT_TRUE(kit::IsEnabled(kCommandUtmToLocal, context));
 
     // Cancel: nothing changes, nothing is sent.
     OnNextDialog<CUtmToLocal>([](CUtmToLocal& d) { Press(d, wxID_CANCEL); });
-    EXPECT_TRUE(commands::Run(kCommandUtmToLocal, context));
+    EXPECT_TRUE(kit::Run(kCommandUtmToLocal, context));
     EXPECT_TRUE(codes.empty());
     EXPECT_FALSE(SamePositions(job, twin));
 
     OnNextDialog<CUtmToLocal>([](CUtmToLocal& d) { Press(d, wxID_OK); });
-    EXPECT_TRUE(commands::Run(kCommandUtmToLocal, context));
-    calcmsg::Unsubscribe(subscription);
-    EXPECT_EQ(codes, std::vector<int>{calcmsg::kZoomExtents});
+    EXPECT_TRUE(kit::Run(kCommandUtmToLocal, context));
+    document::Unsubscribe(subscription);
+    EXPECT_EQ(codes, std::vector<int>{document::kZoomExtents});
     EXPECT_TRUE(SamePositions(job, twin));
     EXPECT_TRUE(document->IsModified());
     EXPECT_EQ(ArchiveCopies(job).size(), 1u);

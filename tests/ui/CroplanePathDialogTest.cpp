@@ -35,7 +35,7 @@ TEST(CroplanePathDialog, ListsTheKeptFolderNewestFirstAndHandsBackTheChosenRows)
         when += 86400;
     }
     auto settings = std::make_shared<platform::MemorySettings>();
-    settings->SetString(guidance::kFolderSection, guidance::kFolderKey, dir);
+    settings->SetString(import::kFolderSection, import::kFolderKey, dir);
     platform::SetCurrentSettings(settings);
     auto prompt = std::make_shared<platform::ScriptedPrompt>();
     platform::SetCurrentPrompt(prompt);
@@ -60,8 +60,8 @@ TEST(CroplanePathDialog, ListsTheKeptFolderNewestFirstAndHandsBackTheChosenRows)
         });
         EXPECT_EQ(dialog.DoModal(), wxID_OK);
         EXPECT_EQ(rows, (std::vector<std::string>{
-                            "Field 2/Mark.PATH|" + guidance::FoundFileDate(1773576000 + 86400),
-                            "job.path|" + guidance::FoundFileDate(1773576000)}));
+                            "Field 2/Mark.PATH|" + import::FoundFileDate(1773576000 + 86400),
+                            "job.path|" + import::FoundFileDate(1773576000)}));
         EXPECT_TRUE(newestChosen);
         EXPECT_TRUE(refused);
         EXPECT_EQ(prompt->LastText(), "No item selected!");
@@ -75,7 +75,7 @@ TEST(CroplanePathDialog, ListsTheKeptFolderNewestFirstAndHandsBackTheChosenRows)
         EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
         EXPECT_TRUE(dialog.m_SelectedFiles.empty());
     }
-    EXPECT_EQ(settings->GetString(guidance::kFolderSection, guidance::kFolderKey, ""), dir);
+    EXPECT_EQ(settings->GetString(import::kFolderSection, import::kFolderKey, ""), dir);
     platform::SetCurrentPrompt(nullptr);
     platform::SetCurrentSettings(nullptr);
     std::error_code ec;

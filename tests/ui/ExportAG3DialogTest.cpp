@@ -107,7 +107,7 @@ TEST_F(ExportAG3DialogTest, TheChooserFillsTheBoxAndABadPathKeepsTheDialogOpen)
 TEST_F(ExportAG3DialogTest, TheCommandIsRegistered)
 {
     RegisterExportCommands();
-    EXPECT_TRUE(commands::IsRegistered(exportag3::kCommandExportAG3));
+    EXPECT_TRUE(kit::IsRegistered(exportag3::kCommandExportAG3));
 }
 
 }  // namespace

@@ -274,8 +274,8 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExpo
             }
     });
     robot.Start(30);
-    commands::Context context{nullptr, &document, nullptr};
-    EXPECT_TRUE(commands::Run(exportfmt::kCommandExportDitchAssist, context));
+    kit::Context context{nullptr, &document, nullptr};
+    EXPECT_TRUE(kit::Run(exportfmt::kCommandExportDitchAssist, context));
     robot.Stop();
     EXPECT_EQ(title, "TXT File for Ditch Assist");
     EXPECT_TRUE(variant);
@@ -287,7 +287,7 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExpo
 TEST_F(ExportAgdDialogTest, TheCommandIsRegistered)
 {
     RegisterExportCommands();
-    EXPECT_TRUE(commands::IsRegistered(exportfmt::kCommandExportAgd));
+    EXPECT_TRUE(kit::IsRegistered(exportfmt::kCommandExportAgd));
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(ExportTopconCivilDialogTest, AJobWithoutSurfacesIsRefused)
 TEST_F(ExportTopconCivilDialogTest, TheCommandIsRegistered)
 {
     RegisterExportCommands();
-    EXPECT_TRUE(commands::IsRegistered(exportcivil::kCommandExportCivil));
+    EXPECT_TRUE(kit::IsRegistered(exportcivil::kCommandExportCivil));
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ protected:
         f.m_type = {CField::kVariable, CField::kVariable};
         f.m_cutFill = {100, 100};
     }
-    commands::Context Context() { return {frame_, doc_.get(), nullptr}; }
+    kit::Context Context() { return {frame_, doc_.get(), nullptr}; }
     double Design(int number)
     {
         return Job().m_points.GetDesignHeight(Job().m_points.FindPoint(number));
@@ -169,7 +169,7 @@ TEST_F(FieldGradingCommandsTest, SmoothEntireJobAsksTheGridSizeThenBalancesEvery
                    fieldsui::kCmdResetDrainHeights, fieldsui::kCmdStringGrading,
                    fieldsui::kCmdSectionVolumesByTriangulation,
                    fieldsui::kCmdGradeByPlanesAndStrings, fieldsui::kCmdBuildGradeStringsAcross})
-        EXPECT_TRUE(commands::IsRegistered(id)) << id;
+        EXPECT_TRUE(kit::IsRegistered(id)) << id;
     MakeJob(21);
     std::string shown;
     WhenModal([&](wxDialog* d) {
@@ -179,7 +179,7 @@ TEST_F(FieldGradingCommandsTest, SmoothEntireJobAsksTheGridSizeThenBalancesEvery
         EXPECT_TRUE(SaveWindowShot(d, "fields-grid-size-dialog"));
         Press(d, wxID_OK);
     });
-    ASSERT_TRUE(commands::Run(fieldsui::kCmdSmoothEntireJob, Context()));
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdSmoothEntireJob, Context()));
     EXPECT_EQ(shown, "10");
     // Each section moved as a whole (10.2 west of the step, 9.8 east).
     EXPECT_NEAR(Design(2) - Design(1), 0, 1e-4);
@@ -206,7 +206,7 @@ TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
     const auto before = designs();
 
     WhenModal([](wxDialog* d) { Press(d, wxID_CANCEL); });
-    commands::Run(fieldsui::kCmdSmoothEntireJob, Context());
+    kit::Run(fieldsui::kCmdSmoothEntireJob, Context());
     EXPECT_EQ(designs(), before);
 
     // OK in the first dialog, Cancel in the progress dialog at once.
@@ -228,7 +228,7 @@ TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
         Press(progress, wxID_CANCEL);
     });
     watch.Start(20);
-    commands::Run(fieldsui::kCmdGradeByPlanesAndStrings, Context());
+    kit::Run(fieldsui::kCmdGradeByPlanesAndStrings, Context());
     watch.Stop();
     EXPECT_TRUE(sawProgress);
     EXPECT_EQ(designs(), before);
@@ -252,7 +252,7 @@ TEST_F(FieldGradingCommandsTest, TheTileSizeMustBeAPositiveNumber)
         dialog->GetEdit()->SetValue("5");
         Press(d, wxID_OK);
     });
-    ASSERT_TRUE(commands::Run(fieldsui::kCmdStringGrading, Context()));
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdStringGrading, Context()));
     EXPECT_TRUE(prompt_->Saw("Finished Grading"));
     // Along the bearing (east) the design now rises at least 0.5 percent.
     EXPECT_GT(Design(11) - Design(1), 50 * 0.005 - 0.01);
@@ -262,15 +262,15 @@ TEST_F(FieldGradingCommandsTest, TheTileSizeMustBeAPositiveNumber)
 TEST_F(FieldGradingCommandsTest, GradeStringsAreKeptBetweenCommands)
 {
     MakeJob(11);
-    ASSERT_TRUE(commands::Run(fieldsui::kCmdBuildGradeStringsAlong, Context()));
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdBuildGradeStringsAlong, Context()));
     const int along = fieldsui::GradeStringCount(Job());
     EXPECT_GT(along, 0);
-    ASSERT_TRUE(commands::Run(fieldsui::kCmdBuildGradeStringsAcross, Context()));
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdBuildGradeStringsAcross, Context()));
     EXPECT_GT(fieldsui::GradeStringCount(Job()), 0);
-    ASSERT_TRUE(commands::Run(fieldsui::kCmdSmoothGradeStrings, Context()));
-    ASSERT_TRUE(commands::Run(fieldsui::kCmdGetSectionGrades, Context()));
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdSmoothGradeStrings, Context()));
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdGetSectionGrades, Context()));
     EXPECT_NEAR(Field().m_lsqGradeX[0], 0.1, 1e-3);
-    ASSERT_TRUE(commands::Run(fieldsui::kCmdSectionVolumesByTriangulation, Context()));
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdSectionVolumesByTriangulation, Context()));
     EXPECT_NE(Field().m_fillVol[0], 0);
 }
 

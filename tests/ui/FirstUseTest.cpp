@@ -100,8 +100,8 @@ protected:
     // survey is chosen already, so Finish on Step 1 imports; then "All".
     static void ImportWithTheSavedFormat(Robot& robot)
     {
-        robot.OnStep([](vaui::CVariableAsciiStep& step) {
-            auto& one = dynamic_cast<vaui::CVariableAsciiDialog1&>(step);
+        robot.OnStep([](importui::CVariableAsciiStep& step) {
+            auto& one = dynamic_cast<importui::CVariableAsciiDialog1&>(step);
             EXPECT_TRUE(one.RetrieveCtrl()->GetValue()) << "the sample's layout is chosen";
             EXPECT_TRUE(step.FinishButton()->IsEnabled());
             Robot::Press(step.FinishButton());
@@ -184,7 +184,7 @@ TEST_F(FirstUse, RibbonAndTabsStayPaintedAfterWhatMakesThemRepaint)
     ExpectPainted(frame, "after a ribbon tab switch");
 
     // A side-pane tab.
-    frame->ShowPane(shellid::kPointsPane);
+    frame->ShowPane(kit::kPointsPane);
     uitest::Pump(std::chrono::milliseconds(300));
     ExpectPainted(frame, "after a side-pane tab");
 
@@ -225,7 +225,7 @@ TEST_F(FirstUse, PointsPaneShowsTheImportedPointsWhole)
     CMainFrame* frame = StartOnSurvey(Survey("field.csv", 12, 10));
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(frame->GetActiveJob(), nullptr);
-    frame->ShowPane(shellid::kPointsPane);
+    frame->ShowPane(kit::kPointsPane);
     uitest::Pump(std::chrono::milliseconds(400));
     CPointsView* pane = frame->GetPointsView();
     ASSERT_NE(pane, nullptr);
@@ -253,7 +253,7 @@ TEST_F(FirstUse, TheSampleAsMakeRunShowsItForTheReadme)
     CBrantlowDocument* job = frame->GetActiveJob();
     ASSERT_NE(job, nullptr);
     EXPECT_GT(job->GetJob().m_points.GetCount(), 20000);
-    frame->ShowPane(shellid::kPointsPane);
+    frame->ShowPane(kit::kPointsPane);
     uitest::Pump(std::chrono::milliseconds(1500));
     EXPECT_EQ(frame->GetTitle(), "field - brantlow");
     // The Points pane filling itself marks no point in the plan: a grey

@@ -52,8 +52,8 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern + "/";
         // The program's panes, as its start puts them.
-        CMainFrame::RegisterPaneFactory(shellid::kGridPane, gridlpui::MakeGridPane);
-        CMainFrame::RegisterPaneFactory(shellid::kResultsPane, gridlpui::MakeResultsPane);
+        CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
+        CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 1;
@@ -68,8 +68,8 @@ protected:
             wxGetApp().ShutDown();
             uitest::Pump();
         }
-        CMainFrame::RegisterPaneFactory(shellid::kGridPane, nullptr);
-        CMainFrame::RegisterPaneFactory(shellid::kResultsPane, nullptr);
+        CMainFrame::RegisterPaneFactory(kit::kGridPane, nullptr);
+        CMainFrame::RegisterPaneFactory(kit::kResultsPane, nullptr);
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
         std::error_code ec;
@@ -128,11 +128,11 @@ protected:
 
     CGridParamsView* GridPane()
     {
-        return dynamic_cast<CGridParamsView*>(frame_->GetPane(shellid::kGridPane));
+        return dynamic_cast<CGridParamsView*>(frame_->GetPane(kit::kGridPane));
     }
     CResultsParamsView* ResultsPane()
     {
-        return dynamic_cast<CResultsParamsView*>(frame_->GetPane(shellid::kResultsPane));
+        return dynamic_cast<CResultsParamsView*>(frame_->GetPane(kit::kResultsPane));
     }
     static std::string Value(wxPropertyGrid* grid, wxPGProperty* group, unsigned i,
                              bool name = false)
@@ -155,7 +155,7 @@ TEST_F(GridPanesTest, EditingTheGridPaneChangesTheGridAndTheDrawing)
     ASSERT_NE(pane, nullptr) << "the frame makes the grid subsystem's pane";
     CBrantlowView* view = OpenJob();
     ASSERT_NE(view, nullptr);
-    frame_->ShowPane(shellid::kGridPane);
+    frame_->ShowPane(kit::kGridPane);
     uitest::Pump(std::chrono::milliseconds(200));
 
     // The pane shows the view's first grid (the default grid over the points).
@@ -219,11 +219,11 @@ TEST_F(GridPanesTest, AddGridAppendsADefaultGridAndTheListIsSavedWithTheJob)
     CBrantlowView* view = OpenJob();
     ASSERT_NE(view, nullptr);
     const int before = view->GetGridList().GetCount();
-    commands::Context context;
+    kit::Context context;
     context.frame = frame_;
     context.document = document_;
     context.view = view;
-    ASSERT_TRUE(commands::Run(gridlpui::kCmdAddGrid, context));
+    ASSERT_TRUE(kit::Run(gridlpui::kCmdAddGrid, context));
     ASSERT_EQ(view->GetGridList().GetCount(), before + 1);
     const CPlanGrid& added = view->GetGridList().GetAt(before);
     EXPECT_DOUBLE_EQ(added.originX, 300.0);
@@ -231,7 +231,7 @@ TEST_F(GridPanesTest, AddGridAppendsADefaultGridAndTheListIsSavedWithTheJob)
     EXPECT_DOUBLE_EQ(added.cellX, 50.0);
     // Reloading reads what the view saved.
     view->SaveGridList();
-    ASSERT_TRUE(commands::Run(gridlpui::kCmdReloadGrids, context));
+    ASSERT_TRUE(kit::Run(gridlpui::kCmdReloadGrids, context));
     EXPECT_EQ(view->GetGridList().GetCount(), before + 1);
 }
 
@@ -242,11 +242,11 @@ TEST_F(GridPanesTest, SavingTheJobWritesThePlansGridsIntoTheFile)
     CBrantlowView* view = OpenJob();
     ASSERT_NE(view, nullptr);
     const int before = view->GetGridList().GetCount();
-    commands::Context context;
+    kit::Context context;
     context.frame = frame_;
     context.document = document_;
     context.view = view;
-    ASSERT_TRUE(commands::Run(gridlpui::kCmdAddGrid, context));
+    ASSERT_TRUE(kit::Run(gridlpui::kCmdAddGrid, context));
     view->GetGridList().GetAt(before).originX = 321.0;
     ASSERT_TRUE(document_->OnSaveDocument(wxString::FromUTF8(dir_ + "grid.qrvdat")));
 
@@ -284,7 +284,7 @@ TEST_F(GridPanesTest, TheResultsPaneShowsTheFieldsFiguresInMetresAndFeet)
     field->m_fillVol[s] = 180;
     field->m_cutPerHa[s] = 270;
 
-    frame_->ShowPane(shellid::kResultsPane);
+    frame_->ShowPane(kit::kResultsPane);
     pane->ShowResults(document_);
     uitest::Pump(std::chrono::milliseconds(200));
     wxPropertyGrid* grid = pane->GetPropertyGrid();

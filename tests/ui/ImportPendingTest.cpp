@@ -24,7 +24,7 @@
 #include "tests/ui/UiTestSupport.h"
 
 using importuitest::Robot;
-using namespace vaui;
+using namespace importui;
 
 namespace {
 
@@ -106,8 +106,8 @@ TEST_F(ImportPendingTest, PendingCsvImportRunsFromTheHookOnAJobMadeBesideIt)
     CBrantlowDocument doc;
     ASSERT_TRUE(doc.OnOpenDocument(job));
     int zooms = 0;
-    const int id =
-        calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+    const int id = document::Subscribe(doc.GetJob(),
+                                       [&](const document::Message& m) { zooms += m.code == 25; });
 
     Robot robot;
     FiveColumns(robot);
@@ -115,7 +115,7 @@ TEST_F(ImportPendingTest, PendingCsvImportRunsFromTheHookOnAJobMadeBesideIt)
     robot.Go();
     const int result = dochooks::ImportPendingFile(nullptr, doc);
     robot.Stop();
-    calcmsg::Unsubscribe(id);
+    document::Unsubscribe(id);
     EXPECT_TRUE(robot.Done()) << "stopped after action " << robot.Performed();
 
     EXPECT_EQ(result, 1);
@@ -160,20 +160,20 @@ TEST_F(ImportPendingTest, FormatCommandTakesThePendingPathAndRunsItsTail)
     CBrantlowDocument doc;
     ASSERT_TRUE(doc.OnOpenDocument(job));
     int zooms = 0;
-    const int id =
-        calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+    const int id = document::Subscribe(doc.GetJob(),
+                                       [&](const document::Message& m) { zooms += m.code == 25; });
     prompt_->Script(platform::Answer::No);  // no automatic surfaces
 
-    EXPECT_TRUE(commands::IsRegistered(33374));
-    EXPECT_FALSE(commands::IsRegistered(33484)) << "no PLN reader yet";
+    EXPECT_TRUE(kit::IsRegistered(33374));
+    EXPECT_FALSE(kit::IsRegistered(33484)) << "no PLN reader yet";
     Robot robot;
     FiveColumns(robot);
     AllPoints(robot);
     robot.Go();
-    commands::Context context{nullptr, &doc, nullptr};
-    EXPECT_TRUE(commands::Run(33374, context));
+    kit::Context context{nullptr, &doc, nullptr};
+    EXPECT_TRUE(kit::Run(33374, context));
     robot.Stop();
-    calcmsg::Unsubscribe(id);
+    document::Unsubscribe(id);
     EXPECT_TRUE(robot.Done());
     EXPECT_EQ(doc.GetJob().m_points.GetCount(), 2);
     EXPECT_EQ(zooms, 1);
@@ -251,8 +251,8 @@ TEST_F(ImportPendingTest, CroplaneMultiReadsThePendingPathAndItsMarks)
     ASSERT_TRUE(doc.OnOpenDocument(job));
     wxGetApp().m_pendingImport.path = path;
     prompt_->Script(platform::Answer::No);
-    commands::Context context{nullptr, &doc, nullptr};
-    ASSERT_TRUE(commands::Run(33399, context));
+    kit::Context context{nullptr, &doc, nullptr};
+    ASSERT_TRUE(kit::Run(33399, context));
     EXPECT_TRUE(wxGetApp().m_pendingImport.path.empty());
     CPointDatabase& points = doc.GetJob().m_points;
     ASSERT_EQ(points.GetCount(), 3);

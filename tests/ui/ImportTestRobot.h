@@ -21,13 +21,14 @@ public:
 
     void Add(Action action) { m_actions.push_back(std::move(action)); }
     // An action on the next wizard step shown.
-    void OnStep(std::function<void(vaui::CVariableAsciiStep&)> action)
+    void OnStep(std::function<void(importui::CVariableAsciiStep&)> action)
     {
         Add([this, action] {
-            auto* step = vaui::CVariableAsciiWizard::CurrentStep();
-            if (!step || !step->IsShown() || vaui::CVariableAsciiWizard::StepsShown() == m_lastStep)
+            auto* step = importui::CVariableAsciiWizard::CurrentStep();
+            if (!step || !step->IsShown() ||
+                importui::CVariableAsciiWizard::StepsShown() == m_lastStep)
                 return false;
-            m_lastStep = vaui::CVariableAsciiWizard::StepsShown();
+            m_lastStep = importui::CVariableAsciiWizard::StepsShown();
             action(*step);
             return true;
         });

@@ -17,7 +17,7 @@
 #include "tests/ui/UiTestSupport.h"
 
 using importuitest::Robot;
-using namespace vaui;
+using namespace importui;
 
 namespace {
 

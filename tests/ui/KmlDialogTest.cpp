@@ -44,8 +44,8 @@ TEST(KmlDialogUi, TheCommandReadsThePendingFileWhenReadIsPressed)
         ASSERT_TRUE(doc.OnOpenDocument(job));
         wxGetApp().m_pendingImport.path = kmlPath;
         int zooms = 0;
-        const int id = calcmsg::Subscribe(
-            doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+        const int id = document::Subscribe(
+            doc.GetJob(), [&](const document::Message& m) { zooms += m.code == 25; });
         std::string title;
         Robot robot;
         robot.Add([&] {
@@ -60,10 +60,10 @@ TEST(KmlDialogUi, TheCommandReadsThePendingFileWhenReadIsPressed)
             return false;
         });
         robot.Go();
-        commands::Context context{nullptr, &doc, nullptr};
-        EXPECT_TRUE(commands::Run(33527, context));
+        kit::Context context{nullptr, &doc, nullptr};
+        EXPECT_TRUE(kit::Run(33527, context));
         robot.Stop();
-        calcmsg::Unsubscribe(id);
+        document::Unsubscribe(id);
         EXPECT_TRUE(robot.Done());
         EXPECT_EQ(title, "Import KML");
         EXPECT_EQ(zooms, 1);

@@ -81,8 +81,8 @@ TEST_F(LandXmlDialogTest, TheCommandReadsThePendingFileWhenReadIsPressed)
 {
     wxGetApp().m_pendingImport.path = FixturePath("surface.xml");
     int zooms = 0;
-    const int id = calcmsg::Subscribe(doc_->GetJob(),
-                                      [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+    const int id = document::Subscribe(doc_->GetJob(),
+                                       [&](const document::Message& m) { zooms += m.code == 25; });
     // Both surfaces natural ("No" to design); no automatic surfaces are
     // offered, since the file held surfaces.
     prompt_->Script({platform::Answer::No, platform::Answer::No});
@@ -99,10 +99,10 @@ TEST_F(LandXmlDialogTest, TheCommandReadsThePendingFileWhenReadIsPressed)
         return true;
     });
     robot.Go();
-    commands::Context context{nullptr, doc_.get(), nullptr};
-    EXPECT_TRUE(commands::Run(32856, context));
+    kit::Context context{nullptr, doc_.get(), nullptr};
+    EXPECT_TRUE(kit::Run(32856, context));
     robot.Stop();
-    calcmsg::Unsubscribe(id);
+    document::Unsubscribe(id);
     EXPECT_TRUE(robot.Done());
     EXPECT_EQ(title, "Import LandXML");
     EXPECT_TRUE(wxGetApp().m_pendingImport.path.empty());

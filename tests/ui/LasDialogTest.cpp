@@ -92,8 +92,8 @@ TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself)
     ASSERT_TRUE(doc.OnOpenDocument(job_));
     wxGetApp().m_pendingImport.path = cloud;
     int zooms = 0;
-    const int id =
-        calcmsg::Subscribe(doc.GetJob(), [&](const calcmsg::Message& m) { zooms += m.code == 25; });
+    const int id = document::Subscribe(doc.GetJob(),
+                                       [&](const document::Message& m) { zooms += m.code == 25; });
     std::string title, version, software, count, estimate, sampling, progress;
     bool closedByItself = false;
     std::chrono::steady_clock::time_point finished;
@@ -129,13 +129,13 @@ TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself)
         return true;
     });
     robot.Go();
-    commands::Context context{nullptr, &doc, nullptr};
-    EXPECT_TRUE(commands::Run(32951, context));
+    kit::Context context{nullptr, &doc, nullptr};
+    EXPECT_TRUE(kit::Run(32951, context));
     closedByItself = robot.Done();
     const double afterFinish =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - finished).count();
     robot.Stop();
-    calcmsg::Unsubscribe(id);
+    document::Unsubscribe(id);
     EXPECT_TRUE(closedByItself);
     EXPECT_GT(afterFinish, 1.5);
     EXPECT_EQ(title, "Reading LAS file");

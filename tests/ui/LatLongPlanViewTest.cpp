@@ -133,11 +133,11 @@ TEST_F(LatLongPlanViewTest, CutFillPinsComeFromThePlanViewsGrid)
         written = FileText(kml);
         dialog->EndModal(wxID_CANCEL);
     });
-    commands::Context context;
+    kit::Context context;
     context.frame = wxGetApp().GetMainFrame();
     context.document = document;
     context.view = view;
-    ASSERT_TRUE(commands::Run(exportfmt::kCommandExportLatLong, context));
+    ASSERT_TRUE(kit::Run(exportfmt::kCommandExportLatLong, context));
 
     EXPECT_TRUE(boxesEnabled);
     EXPECT_EQ(opened_, std::vector<std::string>{kml});

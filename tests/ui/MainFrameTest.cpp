@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         Stop();
-        CMainFrame::RegisterPaneFactory(shellid::kFieldPane, nullptr);
+        CMainFrame::RegisterPaneFactory(kit::kFieldPane, nullptr);
         ShellTest::TearDown();
     }
 
@@ -81,7 +81,7 @@ TEST_F(Shell, StartsMaximisedWithTheTenPanes)
         ASSERT_NE(pane, nullptr) << id;
         EXPECT_EQ(pane->GetId(), id);
         EXPECT_EQ(wxWindow::FindWindowById(id, frame), pane);
-        if (id == shellid::kGpsSignalPane) {
+        if (id == kit::kGpsSignalPane) {
             EXPECT_EQ(tabs->GetPageIndex(pane), wxNOT_FOUND);
             EXPECT_EQ(frame->GetAuiManager().GetPane(pane).caption, caption);
             EXPECT_FALSE(frame->GetAuiManager().GetPane(pane).IsShown());
@@ -95,7 +95,7 @@ TEST_F(Shell, StartsMaximisedWithTheTenPanes)
     const int order[] = {1372, 1368, 1374, 1371, 1369, 1376, 1375, 1370, 1367};
     ASSERT_EQ(tabs->GetPageCount(), 9u);
     for (size_t i = 0; i < 9; ++i) EXPECT_EQ(tabs->GetPage(i)->GetId(), order[i]);
-    EXPECT_EQ(tabs->GetCurrentPage()->GetId(), shellid::kFieldPane);
+    EXPECT_EQ(tabs->GetCurrentPage()->GetId(), kit::kFieldPane);
     EXPECT_EQ(frame->GetActivePane(), 0);
 
     // On the right, 300 pixels wide on the desktop.
@@ -121,7 +121,7 @@ TEST_F(Shell, TabletSmallWidensPanesAndDoublesTheStatusFont)
     frame = Start();
     EXPECT_EQ(wxGetApp().m_nDisplayMode, 2);
     EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetTabbedPane()).best_size.x, 400);
-    EXPECT_EQ(frame->GetPane(shellid::kGpsSignalPane)->GetSize().x >= 0, true);
+    EXPECT_EQ(frame->GetPane(kit::kGpsSignalPane)->GetSize().x >= 0, true);
     EXPECT_EQ(frame->GetStatusBar().FontHeight(), desktopFont * 2);
     EXPECT_GT(frame->GetStatusBar().FieldWidth(0), 0);
 }
@@ -131,7 +131,7 @@ TEST_F(Shell, ImportOnTheCommandLineCreatesTheJobBesideTheFile)
     const std::string csv = WriteSurvey("field.csv");
     // The plan window's first draw runs the pending import; here it only
     // records the call, so the job stays with its import pending.
-    commands::RegisterAll();
+    kit::RegisterAll();
     int importRuns = 0;
     dochooks::SetImportPendingFile([&](wxWindow*, CBrantlowDocument&) {
         ++importRuns;
@@ -166,7 +166,7 @@ TEST_F(Shell, ImportOnTheCommandLineCreatesTheJobBesideTheFile)
     EXPECT_FALSE(OpenForeignFile(again, other,
                                  [](const std::string&) { return NameClashChoice::UseExisting; }) &&
                  CreateEmptyJobFile(again));
-    EXPECT_TRUE(prompt->Saw(shelltext::kAlreadyOpen));
+    EXPECT_TRUE(prompt->Saw(shell::kAlreadyOpen));
 
     frame->GetStatusBar().SetMessageText("Ready");
     frame->AddMessage("Job field opened\nImport of field.csv pending");
@@ -183,7 +183,7 @@ TEST_F(Shell, JobOpenElsewhereIsRefusedWithTheShareViolationMessage)
     wxGetApp().SetNameClashChooser([](const std::string&) { return NameClashChoice::UseExisting; });
     Start({"-i", csv});
     wxGetApp().SetNameClashChooser(nullptr);
-    EXPECT_TRUE(prompt->Saw(shelltext::kAlreadyOpen) ||
+    EXPECT_TRUE(prompt->Saw(shell::kAlreadyOpen) ||
                 prompt->Saw("already open in another application"));
     EXPECT_EQ(wxGetApp().CountOpenDocuments(), 0);
     EXPECT_FALSE(wxGetApp().GetMainFrame()->IsDocumentRibbonShown());
@@ -196,7 +196,7 @@ TEST_F(Shell, RecentFilesKeepTenEntriesAcrossRestarts)
     for (int i = 0; i < 12; ++i) {
         jobs.push_back(MakeJob("job" + std::to_string(i) + ".qrvdat"));
         ASSERT_NE(wxGetApp().OpenDocumentFile(jobs.back()), nullptr) << prompt->LastText();
-        wxGetApp().GetMainFrame()->RunCommand(shellid::kCloseJob);
+        wxGetApp().GetMainFrame()->RunCommand(kit::kCloseJob);
     }
     std::vector<std::string> expected(jobs.rbegin(), jobs.rbegin() + 10);
     EXPECT_EQ(wxGetApp().GetDocManager()->RecentFiles(), expected);
@@ -210,7 +210,7 @@ TEST_F(Shell, RecentFilesKeepTenEntriesAcrossRestarts)
     EXPECT_EQ(wxGetApp().GetDocManager()->RecentFiles(), expected);
     EXPECT_EQ(wxGetApp().GetDefaultJobFolder(), expected.front());
     // The first recent entry opens from its command.
-    wxGetApp().GetMainFrame()->RunCommand(shellid::kRecentFirst);
+    wxGetApp().GetMainFrame()->RunCommand(kit::kRecentFirst);
     ASSERT_EQ(wxGetApp().CountOpenDocuments(), 1);
     EXPECT_EQ(wxGetApp().GetMainFrame()->GetActiveDocument()->GetFilename(),
               wxString::FromUTF8(expected.front()));
@@ -224,7 +224,7 @@ TEST_F(Shell, TileVerticalGivesEqualColumns)
     ASSERT_NE(doc, nullptr);
     uitest::Pump(std::chrono::milliseconds(200));
     // One view: nothing moves.
-    frame->RunCommand(shellid::kTileVertical);
+    frame->RunCommand(kit::kTileVertical);
     EXPECT_EQ(frame->GetJobNotebook()->TabStripCount(), 1u);
 
     for (int n : {2, 3}) {
@@ -232,7 +232,7 @@ TEST_F(Shell, TileVerticalGivesEqualColumns)
             ASSERT_NE(wxGetApp().GetPlanTemplate()->CreateView(doc), nullptr);
         uitest::Pump(std::chrono::milliseconds(200));
         const int area = frame->GetJobNotebook()->GetClientSize().x;
-        frame->RunCommand(shellid::kTileVertical);
+        frame->RunCommand(kit::kTileVertical);
         uitest::Pump(std::chrono::milliseconds(300));
         EXPECT_EQ(frame->GetJobNotebook()->TabStripCount(), static_cast<size_t>(n));
         std::vector<wxRect> rects;
@@ -256,7 +256,7 @@ TEST_F(Shell, TileVerticalGivesEqualColumns)
     }
     shelltest::SaveFrameScreenshot(frame, "ShellTiledVertically");
     // Tile Horizontal of plan windows only: every window in its own row.
-    frame->RunCommand(shellid::kTileHorizontal);
+    frame->RunCommand(kit::kTileHorizontal);
     uitest::Pump(std::chrono::milliseconds(300));
     EXPECT_EQ(frame->GetJobNotebook()->TabStripCount(), 3u);
     std::vector<int> ys;
@@ -270,14 +270,13 @@ TEST_F(Shell, TextSizeAndDisplayModeAreWrittenAndApplied)
 {
     CMainFrame* frame = Start();
     const std::pair<int, int> sizes[] = {
-        {shellid::kTextLarge, 24}, {shellid::kTextSmall, 12}, {shellid::kTextMedium, 15}};
+        {kit::kTextLarge, 24}, {kit::kTextSmall, 12}, {kit::kTextMedium, 15}};
     for (const auto& [command, height] : sizes) {
         EXPECT_TRUE(frame->RunCommand(command));
         EXPECT_EQ(settings->GetInt("MODES", "TEXTHEIGHT", 0), height);
     }
-    const std::pair<int, int> modes[] = {{shellid::kDisplayTabletSmall, 2},
-                                         {shellid::kDisplayTablet, 1},
-                                         {shellid::kDisplayDesktop, 0}};
+    const std::pair<int, int> modes[] = {
+        {kit::kDisplayTabletSmall, 2}, {kit::kDisplayTablet, 1}, {kit::kDisplayDesktop, 0}};
     for (const auto& [command, mode] : modes) {
         prompt->Clear();
         EXPECT_TRUE(frame->RunCommand(command));
@@ -286,7 +285,7 @@ TEST_F(Shell, TextSizeAndDisplayModeAreWrittenAndApplied)
         EXPECT_EQ(prompt->LastText(), "You need to restart Brantlow for changes to take effect");
     }
     // Applied at the next start: Tablet Small widens the panes.
-    frame->RunCommand(shellid::kDisplayTabletSmall);
+    frame->RunCommand(kit::kDisplayTabletSmall);
     Stop();
     frame = Start();
     EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetTabbedPane()).best_size.x, 400);
@@ -303,19 +302,19 @@ TEST_F(Shell, ClosingTheLastJobSwitchesBackToTheNoJobForm)
     EXPECT_TRUE(frame->IsDocumentRibbonShown());
     EXPECT_EQ(frame->GetJobNotebook()->GetPageCount(), 2u);
 
-    frame->RunCommand(shellid::kCloseJob);
+    frame->RunCommand(kit::kCloseJob);
     uitest::Pump();
     EXPECT_EQ(wxGetApp().CountOpenDocuments(), 1);
     EXPECT_TRUE(frame->IsDocumentRibbonShown());
 
-    frame->RunCommand(shellid::kCloseJob);
+    frame->RunCommand(kit::kCloseJob);
     uitest::Pump();
     EXPECT_EQ(wxGetApp().CountOpenDocuments(), 0);
     EXPECT_EQ(frame->GetJobNotebook()->GetPageCount(), 0u);
     EXPECT_FALSE(frame->IsDocumentRibbonShown());
     EXPECT_EQ(RibbonPages(frame), (std::vector<wxString>{"File", "Options", "Help"}));
     // Close without a job does nothing.
-    EXPECT_TRUE(frame->RunCommand(shellid::kCloseJob));
+    EXPECT_TRUE(frame->RunCommand(kit::kCloseJob));
 }
 
 TEST_F(Shell, OpeningTheSameJobTwiceActivatesIt)
@@ -332,19 +331,19 @@ TEST_F(Shell, TheFieldPaneIsOfferedCommandsFirst)
 {
     int handled = 0;
     CMainFrame::RegisterPaneFactory(
-        shellid::kFieldPane, [&handled](wxWindow* parent, wxWindowID id, const wxSize& size) {
+        kit::kFieldPane, [&handled](wxWindow* parent, wxWindowID id, const wxSize& size) {
             auto* pane = new wxPanel(parent, id, wxDefaultPosition, size);
             pane->Bind(
-                wxEVT_MENU, [&handled](wxCommandEvent&) { ++handled; }, shellid::kProfileCommand);
+                wxEVT_MENU, [&handled](wxCommandEvent&) { ++handled; }, kit::kProfileCommand);
             return pane;
         });
     CMainFrame* frame = Start();
-    frame->RunCommand(shellid::kProfileCommand);
+    frame->RunCommand(kit::kProfileCommand);
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(prompt->Count(), 0u);
     // Hidden behind another tab, the frame answers instead.
-    frame->ShowPane(shellid::kGridPane);
-    frame->RunCommand(shellid::kProfileCommand);
+    frame->ShowPane(kit::kGridPane);
+    frame->RunCommand(kit::kProfileCommand);
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(prompt->LastText(), "Profile view needs to be open to run this");
 }
@@ -352,27 +351,27 @@ TEST_F(Shell, TheFieldPaneIsOfferedCommandsFirst)
 TEST_F(Shell, PaneCommandsAndTheMessagePane)
 {
     CMainFrame* frame = Start();
-    frame->RunCommand(shellid::kPointsTable);
-    EXPECT_TRUE(frame->IsPaneShown(shellid::kPointsPane));
+    frame->RunCommand(kit::kPointsTable);
+    EXPECT_TRUE(frame->IsPaneShown(kit::kPointsPane));
     frame->AddMessage("one\ntwo");
     frame->AddMessage("three\n");
     frame->ShowMessagePane();
-    EXPECT_TRUE(frame->IsPaneShown(shellid::kMessagePane));
+    EXPECT_TRUE(frame->IsPaneShown(kit::kMessagePane));
     wxListBox* list = frame->GetMessageView()->GetList();
     ASSERT_EQ(list->GetCount(), 3u);
     EXPECT_EQ(list->GetString(2), "three");
-    EXPECT_EQ(list->GetId(), shellid::kMessageList);
+    EXPECT_EQ(list->GetId(), kit::kMessageList);
     frame->ShowGpsFeedbackPane();
-    EXPECT_TRUE(frame->IsPaneShown(shellid::kGpsSignalPane));
+    EXPECT_TRUE(frame->IsPaneShown(kit::kGpsSignalPane));
     frame->HideGpsFeedbackPane();
-    EXPECT_FALSE(frame->IsPaneShown(shellid::kGpsSignalPane));
+    EXPECT_FALSE(frame->IsPaneShown(kit::kGpsSignalPane));
 
     const std::pair<int, const char*> messages[] = {
-        {shellid::kShowResults, "show results"},
-        {shellid::kMessageCommand, "Message"},
-        {shellid::kDisplaySection, "No active document for profile command"},
-        {shellid::kDrainProfile, "No active document for drainage command"},
-        {shellid::kPipeProfile, "No active document for drainage command"}};
+        {kit::kShowResults, "show results"},
+        {kit::kMessageCommand, "Message"},
+        {kit::kDisplaySection, "No active document for profile command"},
+        {kit::kDrainProfile, "No active document for drainage command"},
+        {kit::kPipeProfile, "No active document for drainage command"}};
     for (const auto& [command, text] : messages) {
         frame->RunCommand(command);
         EXPECT_EQ(prompt->LastText(), text) << command;
@@ -407,22 +406,22 @@ TEST_F(Shell, SerialPortSettingsAreKept)
         s.values = {6, 0, 1, 0, 0, output ? short(3) : short(2)};
         return true;
     });
-    frame->RunCommand(shellid::kGpsSerialPort);
+    frame->RunCommand(kit::kGpsSerialPort);
     EXPECT_FALSE(askedOutput);
     EXPECT_EQ(settings->GetInt("Comms1", "Baud", -1), 6);
     EXPECT_EQ(settings->GetInt("Comms1", "Connector", -1), 2);
-    frame->RunCommand(shellid::kOutputSerialPort);
+    frame->RunCommand(kit::kOutputSerialPort);
     EXPECT_TRUE(askedOutput);
     EXPECT_EQ(settings->GetInt("Comms2", "Connector", -1), 3);
 
     // While the guidance pickup runs the receiver port is not changed.
     settings->SetInt("Comms1", "Baud", 4);
     frame->SetTillvanePickup(1);
-    frame->RunCommand(shellid::kGpsSerialPort);
+    frame->RunCommand(kit::kGpsSerialPort);
     EXPECT_EQ(prompt->LastText(), "Data being picked up from Tillvane Pipe");
     EXPECT_EQ(settings->GetInt("Comms1", "Baud", -1), 4);
     frame->SetTillvanePickup(0);
-    frame->RunCommand(shellid::kGpsSerialPort);
+    frame->RunCommand(kit::kGpsSerialPort);
     EXPECT_EQ(settings->GetInt("Comms1", "Baud", -1), 6);
 
     // Cancel writes nothing.
@@ -430,7 +429,7 @@ TEST_F(Shell, SerialPortSettingsAreKept)
         s.values = {1, 1, 1, 1, 1, 1};
         return false;
     });
-    frame->RunCommand(shellid::kGpsSerialPort);
+    frame->RunCommand(kit::kGpsSerialPort);
     EXPECT_EQ(settings->GetInt("Comms1", "Baud", -1), 6);
 }
 
@@ -438,7 +437,7 @@ TEST_F(Shell, LayoutIsSavedAndResetAtClosing)
 {
     CMainFrame* frame = Start();
     EXPECT_EQ(settings->GetInt("Layout", "ApplicationLook", 0), 210);
-    frame->RunCommand(shellid::kLayoutSave);
+    frame->RunCommand(kit::kLayoutSave);
     EXPECT_FALSE(settings->GetString("Layout", "Perspective").empty());
     frame->RunCommand(208);
     EXPECT_EQ(settings->GetInt("Layout", "ApplicationLook", 0), 208);
@@ -449,7 +448,7 @@ TEST_F(Shell, LayoutIsSavedAndResetAtClosing)
 
     frame = Start();
     EXPECT_EQ(wxGetApp().m_nAppLook, 208u);
-    frame->RunCommand(shellid::kLayoutReset);
+    frame->RunCommand(kit::kLayoutReset);
     EXPECT_EQ(prompt->LastText(), "Please close and restart Brantlow, layout will be reset");
     frame->Close();
     uitest::Pump();
@@ -462,7 +461,7 @@ TEST_F(Shell, AboutBoxShowsTheBuildVersion)
     Start();
     CAboutDlg dlg(wxGetApp().GetMainFrame());
     EXPECT_EQ(dlg.GetTitle(), "About brantlow");
-    auto* version = dynamic_cast<wxStaticText*>(dlg.FindWindow(shellid::kAboutVersion));
+    auto* version = dynamic_cast<wxStaticText*>(dlg.FindWindow(kit::kAboutVersion));
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->GetLabel(), BRANTLOW_VERSION);
 }

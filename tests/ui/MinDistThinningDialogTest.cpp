@@ -252,8 +252,8 @@ TEST_F(MinDistThinningDialogTest, ABadDistanceIsRefused)
 TEST_F(MinDistThinningDialogTest, ClosestPointCommandThinsAndReloadsThePoints)
 {
     RegisterThinningCommands();
-    ASSERT_TRUE(commands::IsRegistered(thinningui::kCommandClosestPointThinning));
-    commands::Context context;
+    ASSERT_TRUE(kit::IsRegistered(surfaceui::kCommandClosestPointThinning));
+    kit::Context context;
     context.frame = frame_;
     context.document = document_;
     int presets = -1;
@@ -265,7 +265,7 @@ TEST_F(MinDistThinningDialogTest, ClosestPointCommandThinsAndReloadsThePoints)
         dlg.OnOkButton();
         return dlg.GetReturnCode();
     });
-    EXPECT_TRUE(commands::Run(thinningui::kCommandClosestPointThinning, context));
+    EXPECT_TRUE(kit::Run(surfaceui::kCommandClosestPointThinning, context));
     EXPECT_EQ(presets, 1040);
     // Reloaded: the deleted records are gone.
     EXPECT_EQ(Job().m_points.GetCount(), 20);
@@ -273,7 +273,7 @@ TEST_F(MinDistThinningDialogTest, ClosestPointCommandThinsAndReloadsThePoints)
 
     // A dialog that ends with Cancel changes nothing.
     surfaceui::SetDialogRunnerForTesting([](wxDialog&) { return int(wxID_CANCEL); });
-    EXPECT_TRUE(commands::Run(thinningui::kCommandClosestPointThinning, context));
+    EXPECT_TRUE(kit::Run(surfaceui::kCommandClosestPointThinning, context));
     EXPECT_EQ(Job().m_points.GetCount(), 20);
 }
 

@@ -187,9 +187,9 @@ TEST_F(PlanToolsDialogsTest, AddTriangleFillsItsFieldsFromPicksAndSendsTheTriang
         ASSERT_TRUE(doc.OnOpenDocument(pattern + "/job.qrvdat"));
         for (int n : {4, 9, 16})
             doc.AddPoint("0", n, n, n % 5, 1.0f, "gs", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
-        std::vector<calcmsg::Message> sent;
+        std::vector<document::Message> sent;
         const int id =
-            calcmsg::Subscribe(doc, [&](const calcmsg::Message& m) { sent.push_back(m); });
+            document::Subscribe(doc, [&](const document::Message& m) { sent.push_back(m); });
         auto* dialog = new CAddTriangle(doc, nullptr);
         dialog->Show();
         uitest::Pump();
@@ -218,8 +218,8 @@ TEST_F(PlanToolsDialogsTest, AddTriangleFillsItsFieldsFromPicksAndSendsTheTriang
         dialog->GetBox(2)->ChangeValue("4");
         Press(*dialog, wxID_OK);
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].code, calcmsg::kAddTriangle);
-        const auto& corners = std::get<calcmsg::TriangleCornersRecord>(sent[0].record);
+        EXPECT_EQ(sent[0].code, document::kAddTriangle);
+        const auto& corners = std::get<document::TriangleCornersRecord>(sent[0].record);
         EXPECT_EQ(corners.p0, 9);
         EXPECT_EQ(corners.p1, 4);
         EXPECT_EQ(corners.p2, 16);
@@ -230,8 +230,8 @@ TEST_F(PlanToolsDialogsTest, AddTriangleFillsItsFieldsFromPicksAndSendsTheTriang
         Press(*dialog, wxID_CANCEL);
         uitest::Pump();
         ASSERT_EQ(sent.size(), 2u);
-        EXPECT_EQ(sent[1].code, calcmsg::kReleasePointReceiver);
-        calcmsg::Unsubscribe(id);
+        EXPECT_EQ(sent[1].code, document::kReleasePointReceiver);
+        document::Unsubscribe(id);
         doc.OnCloseDocument();
     }
     std::error_code ec;

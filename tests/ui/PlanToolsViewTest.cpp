@@ -185,7 +185,7 @@ TEST_F(PlanToolsViewTest, EveryCommandOfTheMapIsAnsweredOrDisabled)
         ev.SetEventObject(frame);
         frame->ProcessWindowEvent(ev);
         const bool enabled = ev.GetSetEnabled() && ev.GetEnabled();
-        const bool handled = view->HandlesCommand(c.id) || commands::IsRegistered(c.id);
+        const bool handled = view->HandlesCommand(c.id) || kit::IsRegistered(c.id);
         if (enabled) {
             EXPECT_TRUE(handled) << c.id << " \"" << c.label << "\" is enabled with no handler";
         }
@@ -195,12 +195,12 @@ TEST_F(PlanToolsViewTest, EveryCommandOfTheMapIsAnsweredOrDisabled)
             EXPECT_TRUE(enabled) << c.id;
             break;
         case planview::CommandRoute::Registered:
-            EXPECT_TRUE(commands::IsRegistered(c.id)) << c.id << " " << c.label;
+            EXPECT_TRUE(kit::IsRegistered(c.id)) << c.id << " " << c.label;
             break;
         case planview::CommandRoute::Disabled:
             // Disabled until its subsystem registers a handler.
             EXPECT_FALSE(view->HandlesCommand(c.id)) << c.id;
-            if (!commands::IsRegistered(c.id)) {
+            if (!kit::IsRegistered(c.id)) {
                 EXPECT_FALSE(enabled) << c.id << " " << c.label << ": " << c.reason;
             }
             break;

@@ -60,7 +60,7 @@ protected:
     {
         CBrantlowView::SetSceneSurfaceFactoryForTesting(nullptr);
         dochooks::SetImportPendingFile(nullptr);
-        commands::Unregister(CBrantlowView::kCmdAutomaticSurfaces);
+        kit::Unregister(CBrantlowView::kCmdAutomaticSurfaces);
         if (wxGetApp().GetMainFrame()) {
             wxGetApp().ShutDown();
             uitest::Pump();
@@ -328,11 +328,10 @@ TEST_F(PlanViewTest, TheFirstPassAfterAnImportOffersAutomaticSurfaces)
             ++imports;
             return 1;
         });
-        commands::Register(CBrantlowView::kCmdAutomaticSurfaces,
-                           [&](const commands::Context& ctx, int) {
-                               ++surfaceRuns;
-                               EXPECT_NE(ctx.view, nullptr);
-                           });
+        kit::Register(CBrantlowView::kCmdAutomaticSurfaces, [&](const kit::Context& ctx, int) {
+            ++surfaceRuns;
+            EXPECT_NE(ctx.view, nullptr);
+        });
         wxGetApp().m_bStartedWithImports = c.startedWithImports ? 1 : 0;
         const std::string path = MakeJob("import" + std::to_string(n++) + ".qrvdat");
         prompt_->Clear();
@@ -363,8 +362,8 @@ TEST_F(PlanViewTest, CalculationMessagesReachTheView)
     view->m_tempLines.Add(1, 1, 2, 2, 0, 1.0f, 0, 1, CTempLines::kWorldLine);
     const int overlays = view->GetOverlayPassCount();
     const int full = view->GetFullPassCount();
-    EXPECT_EQ(calcmsg::Send(job, {calcmsg::kMarkPoint, calcmsg::PointRecord{kOriginX, kOriginY}}),
-              1);
+    EXPECT_EQ(
+        document::Send(job, {document::kMarkPoint, document::PointRecord{kOriginX, kOriginY}}), 1);
     ASSERT_EQ(view->m_tempLines.GetCount(), 1);
     double x1, y1, x2, y2;
     std::uint32_t colour, style, flag, kind;
@@ -380,12 +379,12 @@ TEST_F(PlanViewTest, CalculationMessagesReachTheView)
     EXPECT_EQ(view->m_dragMode, planview::kRedrawFull);
 
     // 12: a rubber-band line toggles and leaves the rubber-band mode.
-    const calcmsg::LineRecord line{kOriginX, kOriginY, kOriginX + 50, kOriginY + 20, 0x0000FF};
+    const document::LineRecord line{kOriginX, kOriginY, kOriginX + 50, kOriginY + 20, 0x0000FF};
     view->m_tempLines.Clear();
-    calcmsg::Send(job, {calcmsg::kRubberBandLine, line});
+    document::Send(job, {document::kRubberBandLine, line});
     EXPECT_EQ(view->m_tempLines.GetCount(), 1);
     EXPECT_EQ(view->m_dragMode, planview::kRedrawRubberBand);
-    calcmsg::Send(job, {calcmsg::kRubberBandLine, line});
+    document::Send(job, {document::kRubberBandLine, line});
     EXPECT_EQ(view->m_tempLines.GetCount(), 0);
     uitest::Pump();
     EXPECT_EQ(view->m_dragMode, planview::kRedrawRubberBand);  // stays until the tool ends
@@ -396,7 +395,7 @@ TEST_F(PlanViewTest, CalculationMessagesReachTheView)
     const WorldWindow home = view->GetWorldWindow();
     view->ZoomByFactor(4.0);
     EXPECT_LT(view->GetWorldWindow().xmax - view->GetWorldWindow().xmin, home.xmax - home.xmin);
-    calcmsg::NotifyViewsImported(job);
+    document::NotifyViewsImported(job);
     EXPECT_NEAR(view->GetWorldWindow().xmin, home.xmin, 1e-6);
     EXPECT_NEAR(view->GetWorldWindow().xmax, home.xmax, 1e-6);
 
@@ -405,37 +404,38 @@ TEST_F(PlanViewTest, CalculationMessagesReachTheView)
     const int triangles = model->GetTriangleCount();
     view->m_tempLines.Clear();
     EXPECT_FALSE(view->OnCalcMsg(
-        {calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{triangles}}));
+        {document::kSelectedTriangleOutline, document::TriangleIndexRecord{triangles}}));
     EXPECT_FALSE(
-        view->OnCalcMsg({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{-1}}));
+        view->OnCalcMsg({document::kSelectedTriangleOutline, document::TriangleIndexRecord{-1}}));
     EXPECT_FALSE(
-        view->OnCalcMsg({calcmsg::kAddTriangle, calcmsg::TriangleCornersRecord{1, 2, 999}}));
+        view->OnCalcMsg({document::kAddTriangle, document::TriangleCornersRecord{1, 2, 999}}));
     EXPECT_FALSE(
-        view->OnCalcMsg({calcmsg::kDrawTriangle, calcmsg::TriangleIndexRecord{triangles + 5}}));
-    EXPECT_FALSE(view->OnCalcMsg({calcmsg::kRubberBandLine, calcmsg::PointRecord{}}));
+        view->OnCalcMsg({document::kDrawTriangle, document::TriangleIndexRecord{triangles + 5}}));
+    EXPECT_FALSE(view->OnCalcMsg({document::kRubberBandLine, document::PointRecord{}}));
     EXPECT_EQ(model->GetTriangleCount(), triangles);
     EXPECT_EQ(view->m_tempLines.GetCount(), 0);
 
     // 17 outlines an existing triangle (three more lines on every call); 18
     // adds a triangle of existing points.
     EXPECT_TRUE(
-        view->OnCalcMsg({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{0}}));
+        view->OnCalcMsg({document::kSelectedTriangleOutline, document::TriangleIndexRecord{0}}));
     EXPECT_TRUE(
-        view->OnCalcMsg({calcmsg::kSelectedTriangleOutline, calcmsg::TriangleIndexRecord{0}}));
+        view->OnCalcMsg({document::kSelectedTriangleOutline, document::TriangleIndexRecord{0}}));
     EXPECT_EQ(view->m_tempLines.GetCount(), 6);
-    EXPECT_TRUE(view->OnCalcMsg({calcmsg::kAddTriangle, calcmsg::TriangleCornersRecord{1, 2, 7}}));
+    EXPECT_TRUE(
+        view->OnCalcMsg({document::kAddTriangle, document::TriangleCornersRecord{1, 2, 7}}));
     EXPECT_EQ(model->GetTriangleCount(), triangles + 1);
     EXPECT_TRUE(view->OnCalcMsg({777, {}}));  // unknown codes change nothing
 
     // 33: a GPS cross of two lines; none when the half-size is 0.
-    calcmsg::Send(job, {calcmsg::kGpsCross, calcmsg::CrossRecord{kOriginX, kOriginY, 5}});
+    document::Send(job, {document::kGpsCross, document::CrossRecord{kOriginX, kOriginY, 5}});
     EXPECT_EQ(view->m_tempLines.GetCount(), 2);
-    calcmsg::Send(job, {calcmsg::kGpsCross, calcmsg::CrossRecord{kOriginX, kOriginY, 0}});
+    document::Send(job, {document::kGpsCross, document::CrossRecord{kOriginX, kOriginY, 0}});
     EXPECT_EQ(view->m_tempLines.GetCount(), 0);
     // 2 releases the point receiver.
     int receiver = 0;
     view->m_pointReceiver = &receiver;
-    calcmsg::Send(job, {calcmsg::kReleasePointReceiver, {}});
+    document::Send(job, {document::kReleasePointReceiver, {}});
     EXPECT_EQ(view->m_pointReceiver, nullptr);
 }
 
@@ -499,7 +499,8 @@ TEST_F(PlanViewTest, AFailedDrawingSurfaceDrawsNothingAndTellsOnce)
     EXPECT_TRUE(view->HasReportedSurfaceFailure());
     // Overlays and forming progress find no cache and do nothing.
     view->DrawWorldLine(kOriginX, kOriginY, kOriginX + 10, kOriginY, 0);
-    calcmsg::Send(*view->GetJob(), {calcmsg::kMarkPoint, calcmsg::PointRecord{kOriginX, kOriginY}});
+    document::Send(*view->GetJob(),
+                   {document::kMarkPoint, document::PointRecord{kOriginX, kOriginY}});
     uitest::Pump();
 
     // Once a surface can be made again the plan is drawn.

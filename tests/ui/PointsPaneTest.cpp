@@ -227,14 +227,14 @@ TEST_F(PointsPaneTest, RowsSendTheirPointToThePlanView)
     // The pane tells the job's plan views; another job's views hear nothing.
     CBrantlowDoc job, other;
     pane_->SetDatabase(&points_, &attributes_, &job);
-    std::vector<calcmsg::PointRecord> marked;
+    std::vector<document::PointRecord> marked;
     int otherHeard = 0;
-    const int id = calcmsg::Subscribe(job, [&](const calcmsg::Message& m) {
+    const int id = document::Subscribe(job, [&](const document::Message& m) {
         EXPECT_EQ(m.code, 21);
-        ASSERT_TRUE(std::holds_alternative<calcmsg::PointRecord>(m.record));
-        marked.push_back(std::get<calcmsg::PointRecord>(m.record));
+        ASSERT_TRUE(std::holds_alternative<document::PointRecord>(m.record));
+        marked.push_back(std::get<document::PointRecord>(m.record));
     });
-    const int otherId = calcmsg::Subscribe(other, [&](const calcmsg::Message&) { ++otherHeard; });
+    const int otherId = document::Subscribe(other, [&](const document::Message&) { ++otherHeard; });
     Grid()->SetGridCursor(0, 0);
     marked.clear();
     Grid()->SetGridCursor(2, 1);
@@ -252,8 +252,8 @@ TEST_F(PointsPaneTest, RowsSendTheirPointToThePlanView)
     pane_->SetDatabase(&points_, &attributes_);
     Grid()->SetGridCursor(3, 1);
     EXPECT_EQ(marked.size(), 2u);
-    calcmsg::Unsubscribe(id);
-    calcmsg::Unsubscribe(otherId);
+    document::Unsubscribe(id);
+    document::Unsubscribe(otherId);
 }
 
 TEST_F(PointsPaneTest, LargeJobOpensWithoutMakingEveryRow)

@@ -165,15 +165,15 @@ TEST_F(ReportOutputTest, AReportThatCannotBeWrittenIsNotOpened)
 TEST_F(ReportOutputTest, ReportCommandsAreRegisteredAndNeedAPlanView)
 {
     reportsui::RegisterReportCommands();
-    commands::Context context;
+    kit::Context context;
     context.frame = frame_;
     context.document = doc_.get();
     for (int id : {reportsui::kCmdPointReport, reportsui::kCmdPointReportCsv,
                    reportsui::kCmdElevationReport, reportsui::kCmdElevationReportCsv,
                    reportsui::kCmdCutFillReport, reportsui::kCmdCutFillReportCsv,
                    reportsui::kCmdFieldEdgeList, reportsui::kCmdPlanarReport}) {
-        EXPECT_TRUE(commands::IsRegistered(id)) << id;
-        EXPECT_FALSE(commands::IsEnabled(id, context)) << id;  // this job has no plan view
+        EXPECT_TRUE(kit::IsRegistered(id)) << id;
+        EXPECT_FALSE(kit::IsEnabled(id, context)) << id;  // this job has no plan view
     }
 }
 

@@ -74,7 +74,7 @@ void Close(Hosted& h)
 }
 
 // A drop-down menu of the table as DescribeMenu reads a built one back.
-std::vector<std::string> DescribeTableMenu(const std::vector<ribbontable::MenuEntry>& entries)
+std::vector<std::string> DescribeTableMenu(const std::vector<shell::MenuEntry>& entries)
 {
     std::vector<std::string> out;
     for (const auto& entry : entries) {
@@ -98,7 +98,7 @@ void CompareWithTable(const CBrantlowRibbon& ribbon, bool job)
 {
     const auto built = ribbon.DescribeBuilt();
     size_t i = 0;
-    for (const auto& category : ribbontable::Form(job)) {
+    for (const auto& category : shell::Form(job)) {
         for (const auto& panel : category.panels) {
             bool start = true;
             for (const auto& element : panel.elements) {
@@ -112,14 +112,14 @@ void CompareWithTable(const CBrantlowRibbon& ribbon, bool job)
                 EXPECT_EQ(e.panelStart, start);
                 start = false;
                 switch (element.kind) {
-                case ribbontable::ElementKind::Button:
+                case shell::ElementKind::Button:
                     EXPECT_EQ(e.kind, "button");
                     EXPECT_TRUE(e.menu.empty());
                     break;
-                case ribbontable::ElementKind::ComboBox:
+                case shell::ElementKind::ComboBox:
                     EXPECT_EQ(e.kind, "combo");
                     break;
-                case ribbontable::ElementKind::MenuButton:
+                case shell::ElementKind::MenuButton:
                     EXPECT_EQ(e.kind, "menu" + std::to_string(element.menuResource));
                     EXPECT_EQ(e.menu, DescribeTableMenu(element.menu));
                     break;
@@ -409,16 +409,16 @@ TEST(RibbonUi, JobFormScreenshotAtTheDefaultSize)
 TEST(RibbonUi, DomainCommandsShowTheProgramsOwnIcons)
 {
     std::set<std::string> icons;
-    for (const auto& category : ribbontable::JobForm())
+    for (const auto& category : shell::JobForm())
         for (const auto& panel : category.panels)
             for (const auto& e : panel.elements)
-                if (e.image.rfind(ribbontable::kProgramIconPrefix, 0) == 0) icons.insert(e.image);
+                if (e.image.rfind(shell::kProgramIconPrefix, 0) == 0) icons.insert(e.image);
     EXPECT_GE(icons.size(), 25u);
     for (const std::string& image : icons) {
         SCOPED_TRACE(image);
-        for (int size : {16, 32, ribbontable::ScaleFontHeight(32, 1)}) {
-            const wxImage icon = ribbonart::ElementIcon(image, "Xy", size, 0).ConvertToImage();
-            const wxImage badge = ribbonart::ElementIcon("", "Xy", size, 0).ConvertToImage();
+        for (int size : {16, 32, shell::ScaleFontHeight(32, 1)}) {
+            const wxImage icon = shellui::ElementIcon(image, "Xy", size, 0).ConvertToImage();
+            const wxImage badge = shellui::ElementIcon("", "Xy", size, 0).ConvertToImage();
             ASSERT_EQ(icon.GetWidth(), size);
             ASSERT_EQ(icon.GetHeight(), size);
             // Not the badge the label would give: the file was found and drawn.

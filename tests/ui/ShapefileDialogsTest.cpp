@@ -75,7 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        shapefile::SetShapeUi(nullptr);
+        import::SetShapeUi(nullptr);
         exportui::SetExportFileChooserForTesting(nullptr);
         doc_.reset();
         platform::SetCurrentPrompt(nullptr);
@@ -231,10 +231,10 @@ TEST_F(ShapefileDialogsTest, SmartLevelExportWritesTheGridAndKeepsATypedSize)
 
 TEST_F(ShapefileDialogsTest, TheRibbonCommandsOpenTheDialogs)
 {
-    commands::RegisterAll();
+    kit::RegisterAll();
     for (int id :
          {exportfmt::kCommandExportEsriShape, exportfmt::kCommandExportShapeSmartLevel, 33370})
-        EXPECT_TRUE(commands::IsRegistered(id)) << id;
+        EXPECT_TRUE(kit::IsRegistered(id)) << id;
 }
 
 }  // namespace

@@ -115,10 +115,10 @@ protected:
     void TearDown() override
     {
         Stop();
-        CMainFrame::RegisterPaneFactory(shellid::kGridPane, nullptr);
-        CMainFrame::RegisterPaneFactory(shellid::kRainfallPane, nullptr);
-        shellhooks::SetFieldSectionHooks({});
-        shellhooks::SetGpsUtilitiesHook({});
+        CMainFrame::RegisterPaneFactory(kit::kGridPane, nullptr);
+        CMainFrame::RegisterPaneFactory(kit::kRainfallPane, nullptr);
+        kit::SetFieldSectionHooks({});
+        kit::SetGpsUtilitiesHook({});
         platform::SetMessengerFolderForTesting("");
         ShellTest::TearDown();
     }
@@ -142,7 +142,7 @@ protected:
     platform::SendResult SendToProgram(std::uint32_t code, const std::string& bytes)
     {
         auto result = std::async(std::launch::async, [&] {
-            return platform::SendMessage(qrvlink::kBrantlowName, code, bytes.data(), bytes.size());
+            return platform::SendMessage(shell::kBrantlowName, code, bytes.data(), bytes.size());
         });
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             uitest::Pump(std::chrono::milliseconds(20));
@@ -191,7 +191,7 @@ TEST_F(ShellFrame, RegisteredCommandsComeAfterTheViewAndBeforeNothing)
     // A button of the job form that nobody answers shows disabled.
     int free = 0;
     for (const auto& e : ribbon->DescribeBuilt())
-        if (e.kind == "button" && !commands::IsRegistered(e.id) && !Enabled(frame, e.id)) {
+        if (e.kind == "button" && !kit::IsRegistered(e.id) && !Enabled(frame, e.id)) {
             free = e.id;
             break;
         }
@@ -201,10 +201,10 @@ TEST_F(ShellFrame, RegisteredCommandsComeAfterTheViewAndBeforeNothing)
     // Registered, it follows its enabler and runs once per click.
     int runs = 0;
     bool allow = false;
-    commands::Context seen;
-    commands::Register(
-        free, [&](const commands::Context& c, int) { ++runs, seen = c; },
-        [&](const commands::Context&, int) { return allow; });
+    kit::Context seen;
+    kit::Register(
+        free, [&](const kit::Context& c, int) { ++runs, seen = c; },
+        [&](const kit::Context&, int) { return allow; });
     EXPECT_FALSE(Enabled(frame, free));
     frame->RunCommand(free);
     EXPECT_EQ(runs, 0);
@@ -220,19 +220,19 @@ TEST_F(ShellFrame, RegisteredCommandsComeAfterTheViewAndBeforeNothing)
     EXPECT_EQ(seen.view, frame->GetActiveView());
 
     // A command that needs a job is disabled without one.
-    wxGetApp().GetMainFrame()->RunCommand(shellid::kCloseJob);
+    wxGetApp().GetMainFrame()->RunCommand(kit::kCloseJob);
     uitest::Pump();
     ASSERT_EQ(wxGetApp().CountOpenDocuments(), 0);
     EXPECT_FALSE(Enabled(frame, free));
     frame->RunCommand(free);
     EXPECT_EQ(runs, 1);
     // One that needs nothing runs without a job.
-    commands::Register(
-        free, [&](const commands::Context&, int) { ++runs; }, {}, commands::Needs::Nothing);
+    kit::Register(
+        free, [&](const kit::Context&, int) { ++runs; }, {}, kit::Needs::Nothing);
     EXPECT_TRUE(Enabled(frame, free));
     frame->RunCommand(free);
     EXPECT_EQ(runs, 2);
-    commands::Unregister(free);
+    kit::Unregister(free);
     EXPECT_FALSE(Enabled(frame, free));
 }
 
@@ -243,7 +243,7 @@ TEST_F(ShellFrame, TheViewWinsOverARegisteredCommand)
     ASSERT_NE(doc, nullptr);
     constexpr int kId = 39990;
     int viewRuns = 0, registryRuns = 0;
-    commands::Register(kId, [&](const commands::Context&, int) { ++registryRuns; });
+    kit::Register(kId, [&](const kit::Context&, int) { ++registryRuns; });
     wxView* view = frame->GetActiveView();
     ASSERT_NE(view, nullptr);
     view->Bind(
@@ -264,7 +264,7 @@ TEST_F(ShellFrame, TheViewWinsOverARegisteredCommand)
     EXPECT_EQ(docRuns, 1);
     view->Unbind(
         wxEVT_MENU, [&](wxCommandEvent&) { ++viewRuns; }, kId);
-    commands::Unregister(kId);
+    kit::Unregister(kId);
 }
 
 TEST_F(ShellFrame, SurfaceChooserListsTheJobsSurfacesAndSelectsByWholeName)
@@ -347,7 +347,7 @@ TEST_F(ShellFrame, PointsPaneFollowsTheActiveJob)
     CMainFrame* frame = Start();
     CPointsView* points = frame->GetPointsView();
     ASSERT_NE(points, nullptr);
-    EXPECT_EQ(points->GetId(), shellid::kPointsPane);
+    EXPECT_EQ(points->GetId(), kit::kPointsPane);
     EXPECT_EQ(points->GetGrid()->GetDatabase(), nullptr);
 
     CBrantlowDocument* one = Open("one.qrvdat");
@@ -372,7 +372,7 @@ TEST_F(ShellFrame, PointsPaneFollowsTheActiveJob)
     frame->DeletePointsSelection();
     EXPECT_EQ(one->GetJob().m_points.GetCount(), 1);
     EXPECT_EQ(points->GetGrid()->GetNumberRows(), 1);
-    frame->RunCommand(shellid::kPointsTable);
+    frame->RunCommand(kit::kPointsTable);
     uitest::Pump();
     EXPECT_EQ(frame->GetActivePane(), 6);
 
@@ -380,10 +380,10 @@ TEST_F(ShellFrame, PointsPaneFollowsTheActiveJob)
     CBrantlowDocument* two = Open("two.qrvdat");
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(points->GetGrid()->GetDatabase(), &two->GetJob().m_points);
-    frame->RunCommand(shellid::kCloseJob);
+    frame->RunCommand(kit::kCloseJob);
     uitest::Pump();
     EXPECT_EQ(points->GetGrid()->GetDatabase(), &one->GetJob().m_points);
-    frame->RunCommand(shellid::kCloseJob);
+    frame->RunCommand(kit::kCloseJob);
     uitest::Pump();
     EXPECT_EQ(points->GetGrid()->GetDatabase(), nullptr);
     EXPECT_EQ(points->GetGrid()->GetNumberRows(), 0);
@@ -404,7 +404,7 @@ TEST_F(ShellFrame, PeerSendsAJobPathAndTheProgramOpensIt)
     EXPECT_FALSE(frame->IsDocumentRibbonShown());
 
     std::vector<std::uint8_t> block;
-    ASSERT_TRUE(qrvlink::BuildHandOffBlock(job, block));
+    ASSERT_TRUE(shell::BuildHandOffBlock(job, block));
     EXPECT_EQ(SendToProgram(20, std::string(block.begin(), block.end())),
               platform::SendResult::Delivered);
     ASSERT_EQ(wxGetApp().CountOpenDocuments(), 1);
@@ -422,7 +422,7 @@ TEST_F(ShellFrame, HandOffSendsTheQuotedPathAfterTheJobIsSaved)
     std::atomic<int> pointsOnDisk{-1};
     std::string job;
     platform::Messenger qrv;
-    ASSERT_TRUE(qrv.Listen(qrvlink::kQrvName, [&](const platform::MessengerMessage& m) {
+    ASSERT_TRUE(qrv.Listen(shell::kQrvName, [&](const platform::MessengerMessage& m) {
         received = m.data;
         // QRV opens the job exclusively: it must be closed and hold the point.
         CBrantlowDoc reader;
@@ -439,7 +439,7 @@ TEST_F(ShellFrame, HandOffSendsTheQuotedPathAfterTheJobIsSaved)
     std::thread peer([&] {
         while (!stop) qrv.ProcessPending(20);
     });
-    frame->RunCommand(shellid::kOpenInQrv);
+    frame->RunCommand(kit::kOpenInQrv);
     stop = true;
     peer.join();
     ASSERT_EQ(received.size(), 256u);
@@ -453,9 +453,9 @@ TEST_F(ShellFrame, KeyboardCategoryKeysReachTheFocusedTextField)
 {
     CMainFrame* frame = Start();
     ASSERT_NE(Open("keys.qrvdat"), nullptr);
-    auto* text = new wxTextCtrl(frame->GetPane(shellid::kFieldPane), wxID_ANY, "", wxPoint(5, 5),
+    auto* text = new wxTextCtrl(frame->GetPane(kit::kFieldPane), wxID_ANY, "", wxPoint(5, 5),
                                 wxSize(200, -1));
-    frame->ShowPane(shellid::kFieldPane);
+    frame->ShowPane(kit::kFieldPane);
     frame->Raise();
     uitest::Pump(std::chrono::milliseconds(200));
     text->SetFocus();
@@ -476,10 +476,10 @@ TEST_F(ShellFrame, KeyboardCategoryKeysReachTheFocusedTextField)
 
     // The keyboard option toggles and is stored.
     const int before = wxGetApp().m_nKeyboard;
-    frame->RunCommand(shellid::kKeyboardOption);
+    frame->RunCommand(kit::kKeyboardOption);
     EXPECT_EQ(wxGetApp().m_nKeyboard, before ? 0 : 1);
     EXPECT_EQ(settings->GetInt("Options", "Keyboard", -1), before ? 0 : 1);
-    frame->RunCommand(shellid::kKeyboardOption);
+    frame->RunCommand(kit::kKeyboardOption);
     EXPECT_EQ(settings->GetInt("Options", "Keyboard", -1), before);
 }
 
@@ -488,46 +488,45 @@ TEST_F(ShellFrame, DeleteSectionWaitsForTheFieldsAndAsksFirst)
     CMainFrame* frame = Start();
     CBrantlowDocument* doc = Open("fields.qrvdat");
     ASSERT_NE(doc, nullptr);
-    EXPECT_FALSE(Enabled(frame, shellid::kDeleteSection));
-    frame->RunCommand(shellid::kDeleteSection);
+    EXPECT_FALSE(Enabled(frame, kit::kDeleteSection));
+    frame->RunCommand(kit::kDeleteSection);
     EXPECT_EQ(prompt->Count(), 0u);
 
     std::vector<int> deleted;
-    shellhooks::SetFieldSectionHooks({[](CBrantlowDocument&) { return 2; },
-                                      [&](CBrantlowDocument& d, wxView* v, int section) {
-                                          EXPECT_EQ(&d, doc);
-                                          EXPECT_NE(v, nullptr);
-                                          deleted.push_back(section);
-                                      }});
-    EXPECT_TRUE(Enabled(frame, shellid::kDeleteSection));
+    kit::SetFieldSectionHooks({[](CBrantlowDocument&) { return 2; },
+                               [&](CBrantlowDocument& d, wxView* v, int section) {
+                                   EXPECT_EQ(&d, doc);
+                                   EXPECT_NE(v, nullptr);
+                                   deleted.push_back(section);
+                               }});
+    EXPECT_TRUE(Enabled(frame, kit::kDeleteSection));
     prompt->Script(platform::Answer::Cancel);
-    frame->RunCommand(shellid::kDeleteSection);
+    frame->RunCommand(kit::kDeleteSection);
     EXPECT_EQ(prompt->LastText(), "Are you sure you wish to delete section 3?");
     EXPECT_TRUE(deleted.empty());
     prompt->Script(platform::Answer::Ok);
-    frame->RunCommand(shellid::kDeleteSection);
+    frame->RunCommand(kit::kDeleteSection);
     EXPECT_EQ(deleted, std::vector<int>{2});
     // A field without a current section asks about the first one.
-    shellhooks::SetFieldSectionHooks(
-        {[](CBrantlowDocument&) { return -1; },
-         [&](CBrantlowDocument&, wxView*, int s) { deleted.push_back(s); }});
+    kit::SetFieldSectionHooks({[](CBrantlowDocument&) { return -1; },
+                               [&](CBrantlowDocument&, wxView*, int s) { deleted.push_back(s); }});
     prompt->Script(platform::Answer::Ok);
-    frame->RunCommand(shellid::kDeleteSection);
+    frame->RunCommand(kit::kDeleteSection);
     EXPECT_EQ(prompt->LastText(), "Are you sure you wish to delete section 1?");
     EXPECT_EQ(deleted, (std::vector<int>{2, 0}));
 }
 
 TEST_F(ShellFrame, GridRainfallAndFixesGoThroughThePlanView)
 {
+    CMainFrame::RegisterPaneFactory(kit::kGridPane, [](wxWindow* p, wxWindowID id, const wxSize&) {
+        return new FakeGridPane(p, id);
+    });
     CMainFrame::RegisterPaneFactory(
-        shellid::kGridPane,
-        [](wxWindow* p, wxWindowID id, const wxSize&) { return new FakeGridPane(p, id); });
-    CMainFrame::RegisterPaneFactory(
-        shellid::kRainfallPane,
+        kit::kRainfallPane,
         [](wxWindow* p, wxWindowID id, const wxSize&) { return new FakeRainfallPane(p, id); });
     CMainFrame* frame = Start();
-    auto* gridPane = dynamic_cast<FakeGridPane*>(frame->GetPane(shellid::kGridPane));
-    auto* rainPane = dynamic_cast<FakeRainfallPane*>(frame->GetPane(shellid::kRainfallPane));
+    auto* gridPane = dynamic_cast<FakeGridPane*>(frame->GetPane(kit::kGridPane));
+    auto* rainPane = dynamic_cast<FakeRainfallPane*>(frame->GetPane(kit::kRainfallPane));
     ASSERT_NE(gridPane, nullptr);
     ASSERT_NE(rainPane, nullptr);
     EXPECT_FALSE(frame->IsGridShown());
@@ -551,7 +550,7 @@ TEST_F(ShellFrame, GridRainfallAndFixesGoThroughThePlanView)
     EXPECT_FALSE(frame->HasPipeProfileView());
     EXPECT_EQ(prompt->Count(), 0u);
     // The job's plan view offers none of these services yet.
-    for (int id : {shellid::kResetGrid, shellid::kRainfallStart, shellid::kRainfallStop})
+    for (int id : {kit::kResetGrid, kit::kRainfallStart, kit::kRainfallStop})
         EXPECT_FALSE(Enabled(frame, id)) << id;
     EXPECT_EQ(frame->OnGpsInput("fix"), 1);
 
@@ -559,20 +558,20 @@ TEST_F(ShellFrame, GridRainfallAndFixesGoThroughThePlanView)
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(frame->GetActiveView(), view);
     // No grid in the view: reset stays disabled.
-    EXPECT_FALSE(Enabled(frame, shellid::kResetGrid));
+    EXPECT_FALSE(Enabled(frame, kit::kResetGrid));
     int gridObject = 0;
     view->grid = reinterpret_cast<CGrid*>(&gridObject);
-    EXPECT_TRUE(Enabled(frame, shellid::kResetGrid));
-    frame->RunCommand(shellid::kResetGrid);
+    EXPECT_TRUE(Enabled(frame, kit::kResetGrid));
+    frame->RunCommand(kit::kResetGrid);
     EXPECT_DOUBLE_EQ(view->originX, 105.0);
     EXPECT_DOUBLE_EQ(view->originY, 220.0);
     EXPECT_EQ(gridPane->grid, view->grid);
 
-    EXPECT_TRUE(Enabled(frame, shellid::kRainfallStart));
-    frame->RunCommand(shellid::kRainfallStart);
+    EXPECT_TRUE(Enabled(frame, kit::kRainfallStart));
+    frame->RunCommand(kit::kRainfallStart);
     ASSERT_EQ(view->started.size(), 1u);
     EXPECT_EQ(view->started[0], (std::pair<int, std::uint32_t>{100, 0xFF0000}));
-    frame->RunCommand(shellid::kRainfallStop);
+    frame->RunCommand(kit::kRainfallStop);
     EXPECT_EQ(view->stopped, 1);
 
     // Fixes go to the job's first plan view only: the job's own plan window
@@ -618,7 +617,7 @@ TEST_F(ShellFrame, DocumentCommandsSaveSaveAsAndUnits)
     // Save writes the new point to the job's own file.
     doc->GetJob().AddPoint("0", 2, 4.0, 5.0, 6.f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     frame->RunCommand(57603);
-    frame->RunCommand(shellid::kCloseJob);
+    frame->RunCommand(kit::kCloseJob);
     uitest::Pump();
     CBrantlowDoc reader;
     ASSERT_TRUE(reader.OnOpenDocument(dir + "copy.qrvdat"));
@@ -632,7 +631,7 @@ TEST_F(ShellFrame, ApplicationMenuListsTheRecentFilesAndOpensThem)
     for (const char* name : {"first.qrvdat", "second.qrvdat"}) {
         ASSERT_NE(Open(name), nullptr);
         jobs.push_back(dir + name);
-        frame->RunCommand(shellid::kCloseJob);
+        frame->RunCommand(kit::kCloseJob);
         uitest::Pump();
     }
     wxMenu* recent = frame->GetRibbon()->GetRecentFilesMenu();
@@ -651,11 +650,11 @@ TEST_F(ShellFrame, ApplicationMenuListsTheRecentFilesAndOpensThem)
 TEST_F(ShellFrame, GpsUtilitiesWaitForTheReceiverLink)
 {
     CMainFrame* frame = Start();
-    EXPECT_FALSE(Enabled(frame, shellid::kGpsUtilities));
+    EXPECT_FALSE(Enabled(frame, kit::kGpsUtilities));
     wxWindow* parent = nullptr;
-    shellhooks::SetGpsUtilitiesHook([&](wxWindow* p) { parent = p; });
-    EXPECT_TRUE(Enabled(frame, shellid::kGpsUtilities));
-    frame->RunCommand(shellid::kGpsUtilities);
+    kit::SetGpsUtilitiesHook([&](wxWindow* p) { parent = p; });
+    EXPECT_TRUE(Enabled(frame, kit::kGpsUtilities));
+    frame->RunCommand(kit::kGpsUtilities);
     EXPECT_EQ(parent, frame);
 }
 
@@ -668,7 +667,7 @@ TEST_F(ShellFrame, ScreenshotWithAJobAndTheJobRibbon)
         doc->GetJob().AddPoint("0", i + 1, 500000.0 + (i % 8) * 12.5, 6200000.0 + (i / 8) * 12.5,
                                100.f + 0.05f * static_cast<float>(i), i % 5 ? "NS" : "FENCE", "", 0,
                                1e15f, 1e15f, 1e15f, 0, 0, true);
-    frame->ShowPane(shellid::kPointsPane);
+    frame->ShowPane(kit::kPointsPane);
     frame->GetPointsView()->AdjustLayout();
     frame->GetStatusBar().SetMessageText("Ready");
     frame->AddMessage("Job Home Paddock opened");

@@ -109,10 +109,10 @@ TEST_F(SurfaceCommandsTest, AutomaticSurfacesRunWithoutAView)
     for (int id : {surfaceui::kCmdFormModel, surfaceui::kCmdCalculateContours,
                    surfaceui::kCmdAutocreateSurfaces, surfaceui::kCmdCopyTriangles,
                    surfaceui::kCmdBoundaryOffset})
-        EXPECT_TRUE(commands::IsRegistered(id)) << id;
+        EXPECT_TRUE(kit::IsRegistered(id)) << id;
     AddGrid(30, 500000, 6200000, true);
-    commands::Context context{frame_, doc_.get(), nullptr};
-    ASSERT_TRUE(commands::Run(surfaceui::kCmdAutocreateSurfaces, context));
+    kit::Context context{frame_, doc_.get(), nullptr};
+    ASSERT_TRUE(kit::Run(surfaceui::kCmdAutocreateSurfaces, context));
     ASSERT_EQ(List().GetCount(), 3);
     EXPECT_GT(Model().GetTriangleCount(), 1000);
     EXPECT_EQ(Model().GetModelNumber(), 1);
@@ -122,11 +122,11 @@ TEST_F(SurfaceCommandsTest, AutomaticSurfacesRunWithoutAView)
     // Calculate contours, answered No: formed but not linked again.
     Job().GetSurfaceStorage()->DestroyElement("contour1");
     prompt_->Script(platform::Answer::No);
-    ASSERT_TRUE(commands::Run(surfaceui::kCmdCalculateContours, context));
+    ASSERT_TRUE(kit::Run(surfaceui::kCmdCalculateContours, context));
     EXPECT_TRUE(prompt_->Saw("Contours have been calculated"));
     EXPECT_FALSE(Job().GetSurfaceStorage()->OpenStream("contour1"));
     prompt_->Script(platform::Answer::Yes);
-    ASSERT_TRUE(commands::Run(surfaceui::kCmdCalculateContours, context));
+    ASSERT_TRUE(kit::Run(surfaceui::kCmdCalculateContours, context));
     EXPECT_TRUE(Job().GetSurfaceStorage()->OpenStream("contour1"));
 }
 

@@ -601,14 +601,14 @@ TEST_F(SurfaceSheetTest, ElevationAndAddDialogs)
 TEST_F(SurfaceSheetTest, CommandsOpenTheSheetOnTheirPage)
 {
     RegisterSurfaceDialogCommands();
-    ASSERT_TRUE(commands::IsRegistered(surfaceui::kCommandSurfaceParameters));
-    ASSERT_TRUE(commands::IsRegistered(surfaceui::kCommandSurfaceColors));
-    commands::Context none;
-    EXPECT_FALSE(commands::IsEnabled(surfaceui::kCommandSurfaceParameters, none));
-    commands::Context context;
+    ASSERT_TRUE(kit::IsRegistered(surfaceui::kCommandSurfaceParameters));
+    ASSERT_TRUE(kit::IsRegistered(surfaceui::kCommandSurfaceColors));
+    kit::Context none;
+    EXPECT_FALSE(kit::IsEnabled(surfaceui::kCommandSurfaceParameters, none));
+    kit::Context context;
     context.frame = frame_;
     context.document = document_;
-    EXPECT_TRUE(commands::IsEnabled(surfaceui::kCommandSurfaceColors, context));
+    EXPECT_TRUE(kit::IsEnabled(surfaceui::kCommandSurfaceColors, context));
     struct Case {
         int id;
         int page;
@@ -624,11 +624,11 @@ TEST_F(SurfaceSheetTest, CommandsOpenTheSheetOnTheirPage)
             }
             return static_cast<int>(wxID_OK);
         });
-        EXPECT_TRUE(commands::Run(tc.id, context));
+        EXPECT_TRUE(kit::Run(tc.id, context));
         EXPECT_EQ(seenPage, tc.page);
     }
-    commands::Unregister(surfaceui::kCommandSurfaceParameters);
-    commands::Unregister(surfaceui::kCommandSurfaceColors);
+    kit::Unregister(surfaceui::kCommandSurfaceParameters);
+    kit::Unregister(surfaceui::kCommandSurfaceColors);
 }
 
 }  // namespace
@@ -671,7 +671,7 @@ TEST_F(SurfaceSheetTest, CommandsFollowThePlanViewsSurface)
     auto binding = std::make_shared<FakeBinding>(&view);
     surfaceui::SetPlanViewBinding(binding);
     RegisterSurfaceDialogCommands();
-    commands::Context context;
+    kit::Context context;
     context.frame = frame_;
     context.document = document_;
     context.view = &view;
@@ -681,15 +681,15 @@ TEST_F(SurfaceSheetTest, CommandsFollowThePlanViewsSurface)
         shown = sheet.m_surfaceNumber;
         return static_cast<int>(wxID_OK);
     });
-    EXPECT_TRUE(commands::Run(surfaceui::kCommandSurfaceParameters, context));
+    EXPECT_TRUE(kit::Run(surfaceui::kCommandSurfaceParameters, context));
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(binding->sets, 1);
     EXPECT_EQ(binding->current, 2);
     EXPECT_EQ(binding->redraws, 1);
     EXPECT_EQ(Job().m_nCurrentSurface, 2);
     surfaceui::SetPlanViewBinding(nullptr);
-    commands::Unregister(surfaceui::kCommandSurfaceParameters);
-    commands::Unregister(surfaceui::kCommandSurfaceColors);
+    kit::Unregister(surfaceui::kCommandSurfaceParameters);
+    kit::Unregister(surfaceui::kCommandSurfaceColors);
 }
 
 }  // namespace

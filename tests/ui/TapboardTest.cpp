@@ -269,11 +269,11 @@ protected:
         }
         frame_ = Start();
         ASSERT_TRUE(frame_);
-        companions::SetKeyboardOption(1);
+        kit::SetKeyboardOption(1);
     }
     void TearDown() override
     {
-        companions::SetKeyboardOption(0);
+        kit::SetKeyboardOption(0);
         EndChild(tapboard_);
         ShellTest::TearDown();
         EndChild(wm_);
@@ -293,7 +293,7 @@ protected:
         Window w = 0;
         WaitFor([&] { return (w = x_.Find(tapboard_, "Tapboard")) != 0; });
         // Until it listens, the main program would not know it runs.
-        WaitFor([] { return companions::IsKeyboardRunning(); });
+        WaitFor([] { return kit::IsKeyboardRunning(); });
         uitest::Pump(300ms);
         return w;
     }
@@ -505,8 +505,8 @@ TEST_F(TapboardTest, TypesCharactersTheKeyboardMapLacks)
 // the program beside brantlow once; raising it again starts no second one.
 TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
 {
-    if (companions::IsKeyboardRunning()) GTEST_SKIP() << "a keyboard of this user runs already";
-    companions::SetKeyboardProgramForTesting(BRANTLOW_TAPBOARD);
+    if (kit::IsKeyboardRunning()) GTEST_SKIP() << "a keyboard of this user runs already";
+    kit::SetKeyboardProgramForTesting(BRANTLOW_TAPBOARD);
     // The keyboard started by the main program inherits its environment.
     const char* names[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
     std::vector<std::optional<std::string>> before;
@@ -525,9 +525,9 @@ TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
             return keyboard != 0;
         }));
         tapboard_ = static_cast<pid_t>(x_.Cardinal(keyboard, "_NET_WM_PID"));
-        EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(qrvlink::kTapboardName); }));
+        EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(shell::kTapboardName); }));
         place = x_.Place(keyboard);
-        EXPECT_FALSE(companions::ShowKeyboard());
+        EXPECT_FALSE(kit::ShowKeyboard());
         ClickKey(keyboard, tapboard::Layout::Keyboard, "7");
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "7"; })) << text->GetValue();
     });
@@ -535,7 +535,7 @@ TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
     EXPECT_EQ(x_.FindTitled("Tapboard"), keyboard);
     EXPECT_EQ(x_.Place(keyboard), place);
 
-    companions::SetKeyboardProgramForTesting("");
+    kit::SetKeyboardProgramForTesting("");
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (before[i])
             setenv(names[i], before[i]->c_str(), 1);

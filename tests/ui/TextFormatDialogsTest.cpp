@@ -190,21 +190,21 @@ TEST_F(TextFormatDialogsTest, NezDialogTakesTheUnitChoice)
 
 TEST_F(TextFormatDialogsTest, ExportCommandsAsTheRibbonFindsThem)
 {
-    commands::RegisterAll();
-    commands::Context context;
+    kit::RegisterAll();
+    kit::Context context;
     for (int id :
          {exportfmt::kCommandExportMultiplaneTxt, exportfmt::kCommandExportFbg,
           exportfmt::kCommandExportDitchAssist, exportfmt::kCommandExportStringsDrw, 33448})
-        EXPECT_TRUE(commands::IsRegistered(id)) << id;
+        EXPECT_TRUE(kit::IsRegistered(id)) << id;
     // The pipes DRW waits for the pipe network.
-    EXPECT_TRUE(commands::IsRegistered(exportfmt::kCommandExportPipesDrw));
-    EXPECT_FALSE(commands::IsEnabled(exportfmt::kCommandExportPipesDrw, context));
+    EXPECT_TRUE(kit::IsRegistered(exportfmt::kCommandExportPipesDrw));
+    EXPECT_FALSE(kit::IsEnabled(exportfmt::kCommandExportPipesDrw, context));
     for (const auto& info : exportfmt::ExportCommandTable())
         if (info.built) {
-            EXPECT_TRUE(commands::IsRegistered(info.id)) << info.label;
+            EXPECT_TRUE(kit::IsRegistered(info.id)) << info.label;
         }
-    for (const auto& info : transformcmd::TransformCommandTable())
-        EXPECT_TRUE(commands::IsRegistered(info.id)) << info.label;
+    for (const auto& info : coords::TransformCommandTable())
+        EXPECT_TRUE(kit::IsRegistered(info.id)) << info.label;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-namespace commands {
+namespace kit {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool Run(int id, const Context& context)
     return true;
 }
 
-}  // namespace commands
+}  // namespace kit

@@ -11,7 +11,7 @@ class wxWindow;
 class wxView;
 class CBrantlowDocument;
 
-namespace commands {
+namespace kit {
 
 struct Context {
     wxWindow* frame = nullptr;              // the main frame (parent for dialogs)
@@ -39,4 +39,4 @@ bool IsEnabled(int id, const Context& context);
 // Called once at start-up: every subsystem's registration function.
 void RegisterAll();
 
-}  // namespace commands
+}  // namespace kit

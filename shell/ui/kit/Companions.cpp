@@ -22,7 +22,7 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
-namespace companions {
+namespace kit {
 
 namespace {
 
@@ -133,7 +133,7 @@ void SetKeyboardProgramForTesting(const std::string& path)
 
 bool IsKeyboardRunning()
 {
-    return platform::PeerAnswers(qrvlink::kTapboardName) || KeyboardProcessExists();
+    return platform::PeerAnswers(shell::kTapboardName) || KeyboardProcessExists();
 }
 
 bool ShowKeyboard()
@@ -196,15 +196,15 @@ HandOffResult OpenInQrv(const std::string& jobPath, const std::function<bool()>&
     if (jobPath.empty()) return HandOffResult::NoJob;
     platform::Prompt& prompt = platform::CurrentPrompt();
     std::vector<std::uint8_t> block;
-    if (!qrvlink::BuildHandOffBlock(jobPath, block)) {
+    if (!shell::BuildHandOffBlock(jobPath, block)) {
         prompt.Message("The job's path is too long to hand to QRV:\n" + jobPath);
         return HandOffResult::PathTooLong;
     }
     // Everything is checked before the job is closed, so that a hand-off
     // that cannot happen leaves the job open here.
-    if (platform::PeerAnswers(qrvlink::kQrvName)) {
+    if (platform::PeerAnswers(shell::kQrvName)) {
         if (saveAndClose && !saveAndClose()) return HandOffResult::NotClosed;
-        switch (platform::SendMessage(qrvlink::kQrvName, qrvlink::kOpenJobCode, block.data(),
+        switch (platform::SendMessage(shell::kQrvName, shell::kOpenJobCode, block.data(),
                                       block.size())) {
         case platform::SendResult::Delivered:
             return HandOffResult::Sent;
@@ -217,8 +217,8 @@ HandOffResult OpenInQrv(const std::string& jobPath, const std::function<bool()>&
         }
     }
     prompt.Message(kTextNotRunning);
-    const std::string qrv = qrvlink::FindInstalledQrv(
-        programFilesFolder.empty() ? qrvlink::DefaultProgramFilesFolder() : programFilesFolder);
+    const std::string qrv = shell::FindInstalledQrv(
+        programFilesFolder.empty() ? shell::DefaultProgramFilesFolder() : programFilesFolder);
     if (qrv.empty()) {
         prompt.Message("QRV doesn't seem to be installed");
         return HandOffResult::NotInstalled;
@@ -249,7 +249,7 @@ bool CQrvReceiver::Start(OpenJob openJob, std::string* error)
 {
     m_openJob = std::move(openJob);
     if (!m_messenger.Listen(
-            qrvlink::kBrantlowName,
+            shell::kBrantlowName,
             [this](const platform::MessengerMessage& m) { return OnMessage(m); }, error))
         return false;
     m_timer.Start(100);
@@ -270,12 +270,12 @@ int CQrvReceiver::Poll(int timeoutMs)
 bool CQrvReceiver::OnMessage(const platform::MessengerMessage& message)
 {
     // Other codes are not ours to act on.
-    if (message.code != qrvlink::kOpenJobCode || message.uid != getuid()) {
+    if (message.code != shell::kOpenJobCode || message.uid != getuid()) {
         ++m_ignored;
         return false;
     }
-    const std::string path = qrvlink::PathFromMessage(message.data.data(), message.data.size());
-    if (!qrvlink::IsJobFile(path)) {
+    const std::string path = shell::PathFromMessage(message.data.data(), message.data.size());
+    if (!shell::IsJobFile(path)) {
         ++m_ignored;
         return false;
     }
@@ -286,4 +286,4 @@ bool CQrvReceiver::OnMessage(const platform::MessengerMessage& message)
     return true;
 }
 
-}  // namespace companions
+}  // namespace kit

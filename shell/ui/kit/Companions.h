@@ -20,7 +20,7 @@
 
 #include "platform/Messenger.h"
 
-namespace companions {
+namespace kit {
 
 // ---- keyboard ----------------------------------------------------------------
 // The keyboard option (the application's m_nKeyboard): 1 = on.
@@ -93,4 +93,4 @@ private:
     int m_ignored = 0;
 };
 
-}  // namespace companions
+}  // namespace kit

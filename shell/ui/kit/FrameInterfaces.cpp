@@ -1,6 +1,6 @@
 #include "shell/ui/kit/FrameInterfaces.h"
 
-namespace shellhooks {
+namespace kit {
 
 namespace {
 
@@ -38,4 +38,4 @@ const GpsUtilitiesHook& GetGpsUtilitiesHook()
     return GpsUtilities();
 }
 
-}  // namespace shellhooks
+}  // namespace kit

@@ -138,7 +138,7 @@ public:
 
 }  // namespace shellviews
 
-namespace shellhooks {
+namespace kit {
 
 // The grading fields' part of "delete section" (1000): the current section of
 // the job's field (negative: no field or no section) and its deletion with
@@ -156,4 +156,4 @@ using GpsUtilitiesHook = std::function<void(wxWindow* parent)>;
 void SetGpsUtilitiesHook(GpsUtilitiesHook hook);
 const GpsUtilitiesHook& GetGpsUtilitiesHook();
 
-}  // namespace shellhooks
+}  // namespace kit

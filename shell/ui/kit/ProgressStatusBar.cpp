@@ -36,7 +36,7 @@ CProgressStatusBar1::CProgressStatusBar1(wxWindow* parent, int displayMode)
     : wxStatusBar(parent, wxID_ANY, wxSTB_DEFAULT_STYLE & ~wxSTB_SIZEGRIP),
       m_nDisplayMode(displayMode)
 {
-    SetId(shellid::kStatusBar);
+    SetId(kit::kStatusBar);
     SetFieldsCount(kValuePanes + 2);
     SetBarFont();
     m_strMessage = std::string(9, ' ');

@@ -72,7 +72,7 @@ CAskQuestion::CAskQuestion(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Ask Q
 
 CAskQuestion::~CAskQuestion()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 bool CAskQuestion::TransferDataToWindow()
@@ -92,7 +92,7 @@ bool CAskQuestion::TransferDataFromWindow()
 int CAskQuestion::DoModal()
 {
     TransferDataToWindow();
-    companions::ShowKeyboard();
+    kit::ShowKeyboard();
     m_pAnswer->SetFocus();
     return ResultOf(ShowModal());
 }

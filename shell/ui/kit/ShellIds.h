@@ -2,7 +2,7 @@
 // numbers the ribbon, the menus and the panes send.
 #pragma once
 
-namespace shellid {
+namespace kit {
 
 // Docking panes.
 inline constexpr int kFieldPane = 1367;
@@ -83,4 +83,4 @@ inline constexpr int kPollTimer = 1105;
 inline constexpr int kCloseTimer = 1106;
 inline constexpr int kPickupTimer = 1110;
 
-}  // namespace shellid
+}  // namespace kit
