@@ -2,6 +2,7 @@
 // job's unit, its enabling by georeference, the data-folder tree made twice
 // and the folder browser cancelled, a Create that writes the file; the
 // machine file import's Check Data before Import Data.
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <unistd.h>
@@ -33,14 +34,12 @@ class TrimbleGpsDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-gps-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("gps-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
-        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(dir_ + "/job.qrvdat"));
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        doc_ = jobs_.OpenNewJob<CBrantlowDoc>("job.qrvdat");
+        ASSERT_TRUE(doc_);
         prompt_->Clear();
     }
     void TearDown() override
@@ -48,8 +47,7 @@ protected:
         CExportGPSDialog::SetFolderChooserForTesting(nullptr);
         doc_.reset();
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
     static void Press(wxWindow& dialog, int id)
     {
@@ -79,7 +77,8 @@ protected:
         return box ? std::string(box->GetValue().utf8_str()) : "";
     }
 
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
+    std::string dir_;  // the job folder
     std::unique_ptr<CBrantlowDoc> doc_;
     platform::ScopedPrompt prompt_;
 };
