@@ -89,7 +89,7 @@ public:
         model_.SetPointDatabase(&points_);
         model_.SetDocument({&points_, nullptr, &layers_});
         model_.SetModelNumber(1);
-        model_.SetSurfaceKind(0);
+        model_.SetSurfaceKind(kSurfaceNatural);
         for (int i = 0; i + 1 < kSide; ++i)
             for (int j = 0; j + 1 < kSide; ++j) {
                 std::int32_t a = i * kSide + j, b = a + kSide, c = b + 1, d = a + 1;

@@ -28,6 +28,7 @@
 #include "platform/Settings.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ public:
           doc_(lattice_.Doc())
     {
         if (!doc_) return;
-        surface::GetWorkingModel(*doc_)->SetSurfaceKind(0);
+        surface::GetWorkingModel(*doc_)->SetSurfaceKind(kSurfaceNatural);
         conversion_.transform =
             BuildViewTransform(WorldWindow{-5.0, kSide + 5.0, -5.0, kSide + 5.0}, kWidth, kHeight);
         tools_ = std::make_unique<planview::CPlanToolController>(*doc_, temp_, host_);

@@ -19,6 +19,7 @@
 #include "hydrology/Ponding.h"
 #include "platform/Storage.h"
 #include "surface/Basetri.h"
+#include "surface/SurfaceParams.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ public:
         points_.RebuildIndexes();
         model_.SetStorage(surface_.get(), "", folder_, "job");
         model_.SetPointDatabase(&points_);
-        model_.SetSurfaceKind(1);
+        model_.SetSurfaceKind(kSurfaceDesign);
         for (int i = 0; i + 1 < kSide; ++i)
             for (int j = 0; j + 1 < kSide; ++j) {
                 std::int32_t a = i * kSide + j, b = a + kSide, c = b + 1, d = a + 1;

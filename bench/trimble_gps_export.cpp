@@ -43,7 +43,7 @@ void BM_ExportMachineDesign(benchmark::State& state)
     list->Add(std::move(design));
     FormTri* model = surface::GetWorkingModel(*doc);
     model->SetModelNumber(2);
-    model->SetSurfaceKind(1);
+    model->SetSurfaceKind(kSurfaceDesign);
     if (model->WriteModel() != 0) {
         state.SkipWithError("the design surface could not be stored");
         return;

@@ -91,7 +91,8 @@ bool AmwSurfaceFile(CBrantlowDoc& doc, int position, bool triangles, AmwSurfaceT
 
     const CPointDatabase& points = doc.m_points;
     auto height = [&](std::int32_t record) {
-        return out.kind == 1 ? points.GetDesignHeight(record) : points.GetHeight(record);
+        return out.kind == kSurfaceDesign ? points.GetDesignHeight(record)
+                                          : points.GetHeight(record);
     };
     const int slots = model->GetTriangleCount();
     out.slots = slots;
@@ -229,7 +230,7 @@ AmwResult WriteAmwFiles(CBrantlowDoc& doc, const AmwOptions& o)
         static const char* const kPoints[] = {"%lld natural surface points exported to job %s",
                                               "%lld design surface points exported to job %s",
                                               "%lld points exported to job %s"};
-        const int k = surface.kind == 0 ? 0 : surface.kind == 1 ? 1 : 2;
+        const int k = surface.kind == kSurfaceNatural ? 0 : surface.kind == kSurfaceDesign ? 1 : 2;
         say(Format(o.triangles ? kTriangles[k] : kPoints[k], static_cast<long long>(surface.count),
                    base.c_str()));
     }

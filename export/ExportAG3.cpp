@@ -21,6 +21,7 @@
 #include "import/BinaryReader.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
 
 using import::BlockHeader;
 
@@ -207,7 +208,8 @@ void CExportAG3::CollectPoints()
     CSurfaceServices services(m_doc);
     services.SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles);
     FormTri* model = surface::GetWorkingModel(m_doc);
-    m_haveSurface = model && model->GetSurfaceKind() == 0 && model->GetTriangleCount() > 0;
+    m_haveSurface =
+        model && model->GetSurfaceKind() == kSurfaceNatural && model->GetTriangleCount() > 0;
     const std::int32_t count = points.GetCount();
 
     auto add = [&](std::int32_t record, std::int32_t number, const Origin& origin,

@@ -520,7 +520,7 @@ GpsExportOutcome CExportGPS::BuildGridBlocks(platform::Prompt& prompt, platform:
     int designAt = -1;
     for (int i = 0; list && i < list->GetCount(); ++i) {
         const CSurfaceParams* s = list->PeekAt(i);
-        if (s->GetKind() == 1 && s->GetName() == m_options.designSurface) {
+        if (s->GetKind() == kSurfaceDesign && s->GetName() == m_options.designSurface) {
             designAt = i;
             break;
         }
@@ -592,7 +592,7 @@ GpsExportOutcome CExportGPS::BuildGridBlocks(platform::Prompt& prompt, platform:
     int naturalAt = -1;
     for (int i = 0; list && i < list->GetCount(); ++i) {
         const CSurfaceParams* sp = list->PeekAt(i);
-        if (sp->GetKind() == 0 && sp->GetName() == m_options.naturalSurface) {
+        if (sp->GetKind() == kSurfaceNatural && sp->GetName() == m_options.naturalSurface) {
             naturalAt = i;
             break;
         }

@@ -31,7 +31,7 @@ std::string DesignSurfaceText(CBrantlowDoc& doc)
     if (CSurfaceParamsList* list = surface::GetSurfaceList(doc); list && list->GetCount() > 0) {
         for (int k = 0; k < list->GetCount(); ++k) {
             CSurfaceParams* s = list->GetAt(k);
-            if (s && s->GetKind() == 1) {
+            if (s && s->GetKind() == kSurfaceDesign) {
                 number = s->GetNumber();
                 break;
             }

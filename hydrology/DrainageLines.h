@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "hydrology/Tributaries.h"
+
 namespace hydrology {
 
 // A raster cell: its ground height (-999 where the surface is undefined),
@@ -83,6 +85,8 @@ public:
         isDesign = design;
         isNatural = !design;
     }
+    // The plan's Esc: no tributary stays selected.
+    void ClearTributarySelections() { tributaries.ClearSelections(); }
 
     // ---- the model -----------------------------------------------------------------
     int naturalTraced = 0;  // 1 once a line was traced on the natural surface
@@ -101,7 +105,8 @@ public:
     double originX = 0, originY = 0;  // lower-left grid node
     double cellSize = 0;
     int rows = 0, cols = 0;
-    int threshold = 0;  // flow above which a cell gives a link
+    int threshold = 0;           // flow above which a cell gives a link
+    CTributaryList tributaries;  // of the last grid calculation, whatever its surface
 
 private:
     const std::vector<FlowLink>* CurrentLinks() const;

@@ -21,6 +21,7 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
 
 namespace hydrology {
@@ -88,7 +89,8 @@ int FillPondsCommand(CBrantlowDoc& doc)
     services.SelectDesignSurface(CSurfaceServices::kAcceptWithTriangles);
     FormTri* current = surface::GetWorkingModel(doc);
     // The depths are taken off design heights: only a design surface will do.
-    if (!current || current->GetSurfaceKind() != 1 || current->GetTriangleCount() == 0) {
+    if (!current || current->GetSurfaceKind() != kSurfaceDesign ||
+        current->GetTriangleCount() == 0) {
         platform::CurrentPrompt().Message(CPonding::kNoDesignTriangles);
         return -1;
     }

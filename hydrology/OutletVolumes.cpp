@@ -9,6 +9,7 @@
 #include "surface/Basetri.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool CAllwayOutlet::CalcVolumes(CBrantlowDoc& doc, double& cutArea, double& cutV
 {
     cutArea = cutVolume = fillArea = fillVolume = 0;
     FormTri* current = surface::GetWorkingModel(doc);
-    if (!current || current->GetSurfaceKind() != 1) {
+    if (!current || current->GetSurfaceKind() != kSurfaceDesign) {
         CSurfaceServices(doc).SelectDesignSurface(CSurfaceServices::kAcceptWithTriangles);
         current = surface::GetWorkingModel(doc);
     }

@@ -22,6 +22,7 @@
 #include "surface/Basetri.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ CPondingContext PondingContextFor(CBrantlowDoc& doc)
     context.currentModel = [d]() -> Basetri* { return surface::GetWorkingModel(*d); };
     context.selectDesignSurface = [d]() {
         FormTri* model = surface::GetWorkingModel(*d);
-        if (!model || model->GetSurfaceKind() != 1)
+        if (!model || model->GetSurfaceKind() != kSurfaceDesign)
             CSurfaceServices(*d).SelectDesignSurface(CSurfaceServices::kAcceptWithTriangles);
     };
     context.selectNaturalSurface = [d]() {
@@ -412,11 +413,11 @@ void CPonding::CalcPondDepth(Basetri* model, CPondingContext& context, double mi
 {
     if (!model || !context.points || !context.attributes) return;
     const int kind = model->GetSurfaceKind();
-    if (kind != 0 && kind != 1) {
+    if (kind != kSurfaceNatural && kind != kSurfaceDesign) {
         platform::CurrentPrompt().Message(kWrongSurfaceKind);
         return;
     }
-    FillIntoAttributes(*model, context, kind == 1, minGrade, kNoNaturalTriangles);
+    FillIntoAttributes(*model, context, kind == kSurfaceDesign, minGrade, kNoNaturalTriangles);
 }
 
 void CPonding::CalcPonding(CPondingContext& context, bool seedFromDesign)

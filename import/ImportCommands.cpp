@@ -7,6 +7,10 @@
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
 #include "import/ImportReader.h"
+#include "import/Kml.h"
+#include "import/LandXml.h"
+#include "import/LasReader.h"
+#include "import/ShapeFile.h"
 #include "platform/Prompt.h"
 #include "shell/JobOpening.h"
 
@@ -47,6 +51,7 @@ std::string TrimBlanks(const std::string& s)
 
 }  // namespace
 
+// The readers with a file chooser of their own lend the command its file kind.
 const std::vector<ImportCommandInfo>& ImportCommandTable()
 {
     static const std::vector<ImportCommandInfo> table = {
@@ -55,7 +60,7 @@ const std::vector<ImportCommandInfo>& ImportCommandTable()
         {33367, "Croplane", "*.path", "path files (*.path) | *.path||", kCroplanePath, Tail::A},
         {33368, "AMW NEZ", "*.nez", "NEZ files (*.nez) | *.nez||", kNEZ, Tail::A},
         {33369, "SBG Ascii", "*.sbg", "SBG files (*.sbg) | *.sbg||", kSBG, Tail::A},
-        {33370, "ESRI Shape", "*.shp", "SHP files (*.shp) | *.shp||", kShape, Tail::A},
+        {33370, "ESRI Shape", shapefile::kInitialName, shapefile::kFilter, kShape, Tail::A},
         {33371, "Multiplane (text)", "*.txt", "TXT files (*.txt) | *.txt||", kMultiPlane, Tail::A},
         {33409, "Optisurface AGD", "*.agd", "AGD files (*.agd) | *.agd||", kAGD, Tail::A},
         {33408, "AMW AGS", "*.ags", "AGS files (*.ags) | *.ags||", kAGS, Tail::A},
@@ -70,9 +75,9 @@ const std::vector<ImportCommandInfo>& ImportCommandTable()
         {33426, "LN3", "*.ln3", "LN3 files (*.ln3) | *.ln3||", kLN3, Tail::C},
         {33476, "Trimble SVD", "*.svd", "SVD files (*.svd) | *.svd||", kSVD, Tail::D},
         {33477, "Trimble SVL", "*.svl", "SVL files (*.svl) | *.svl||", kSVL, Tail::D},
-        {32856, "LandXML", "*.xml", "xml files (*.xml) | *.xml||", -1, Tail::OwnDialog},
-        {33527, "KML", "*.kml", "kml files (*.kml) | *.kml||", -1, Tail::OwnDialog},
-        {32951, "LAS", "*.las", "las files (*.las) | *.las||", -1, Tail::OwnDialog},
+        {32856, "LandXML", landxml::kInitialName, landxml::kFilter, -1, Tail::OwnDialog},
+        {33527, "KML", kml::kInitialName, kml::kFilter, -1, Tail::OwnDialog},
+        {32951, "LAS", import::kLasInitialName, import::kLasFilter, -1, Tail::OwnDialog},
         {33440, "Trimble XML", "*.xml", "xml files (*.xml) | *.xml||", -1, Tail::OwnDialog},
     };
     return table;

@@ -19,6 +19,7 @@
 #include "platform/Prompt.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
 
 namespace import {
 
@@ -436,13 +437,15 @@ void CAG3Import::ImportSurfaces(AG3Result& result)
             FormTri* model = surface::GetWorkingModel(m_doc);
             if (model && services.SelectNaturalSurface(CSurfaceServices::kAcceptAny) != -1)
                 model->Clear();
-            services.SetSurfaceTriangles(0, 0, c1, c2, c3, true);
+            services.SetSurfaceTriangles(kSurfaceNatural, 0, c1, c2, c3, true);
         } else if (individually) {
-            services.AddSurfaceFromTriangles(cls == 1 ? 1 : 4, 0, c1, c2, c3);
+            services.AddSurfaceFromTriangles(cls == 1 ? kSurfaceDesign : kSurfaceDifference, 0, c1,
+                                             c2, c3);
         } else {
-            services.SetSurfaceTriangles(cls == 1 || cls == 3 ? 1 : 4, 0, c1, c2, c3, true);
-            if (cls == 3) services.SetSurfaceTriangles(4, 0, c1, c2, c3, true);
-            if (cls == 4) services.SetSurfaceTriangles(1, 0, c1, c2, c3, true);
+            services.SetSurfaceTriangles(cls == 1 || cls == 3 ? kSurfaceDesign : kSurfaceDifference,
+                                         0, c1, c2, c3, true);
+            if (cls == 3) services.SetSurfaceTriangles(kSurfaceDifference, 0, c1, c2, c3, true);
+            if (cls == 4) services.SetSurfaceTriangles(kSurfaceDesign, 0, c1, c2, c3, true);
         }
     }
 

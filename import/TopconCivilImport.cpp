@@ -23,6 +23,7 @@
 #include "import/TopconBlockFile.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
 
 namespace import {
@@ -428,7 +429,8 @@ ImportSummary ImportTN3Bytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     }
     if (!c1.empty()) {
         CSurfaceServices services(doc);
-        if (!services.AddSurfaceFromTriangles(design ? 1 : 0, 0, c1, c2, c3))
+        if (!services.AddSurfaceFromTriangles(design ? kSurfaceDesign : kSurfaceNatural, 0, c1, c2,
+                                              c3))
             prompt.Message(
                 "The surface of the file could not be added: the job has as many surfaces as it "
                 "can hold.");

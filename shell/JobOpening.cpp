@@ -17,13 +17,17 @@ namespace {
 struct KindLiteral {
     ImportKind kind;
     const char* literal;
+    bool foreign;  // opening a file of this kind raises its import
 };
 
-// The .csv test first, then the chain in the order it is tried.
-constexpr KindLiteral kForeignKinds[] = {
-    {ImportKind::Csv, ".csv"}, {ImportKind::Shp, ".shp"}, {ImportKind::Path, ".path"},
-    {ImportKind::Gps, ".gps"}, {ImportKind::Agd, ".agd"}, {ImportKind::Ags, ".ags"},
-    {ImportKind::Txt, ".txt"}, {ImportKind::Nez, ".nez"}, {ImportKind::Xml, ".xml"},
+// Every kind once: the .csv test first, then the chain in the order it is
+// tried; the kind no file raises last.
+constexpr KindLiteral kKinds[] = {
+    {ImportKind::Csv, ".csv", true},   {ImportKind::Shp, ".shp", true},
+    {ImportKind::Path, ".path", true}, {ImportKind::Gps, ".gps", true},
+    {ImportKind::Agd, ".agd", true},   {ImportKind::Ags, ".ags", true},
+    {ImportKind::Txt, ".txt", true},   {ImportKind::Nez, ".nez", true},
+    {ImportKind::Xml, ".xml", true},   {ImportKind::Sbg, ".sbg", false},
 };
 
 bool FileExists(const std::string& path)
@@ -36,35 +40,15 @@ bool FileExists(const std::string& path)
 
 const char* ImportKindExtension(ImportKind kind)
 {
-    switch (kind) {
-    case ImportKind::Csv:
-        return ".csv";
-    case ImportKind::Gps:
-        return ".gps";
-    case ImportKind::Agd:
-        return ".agd";
-    case ImportKind::Ags:
-        return ".ags";
-    case ImportKind::Txt:
-        return ".txt";
-    case ImportKind::Path:
-        return ".path";
-    case ImportKind::Nez:
-        return ".nez";
-    case ImportKind::Sbg:
-        return ".sbg";
-    case ImportKind::Xml:
-        return ".xml";
-    case ImportKind::Shp:
-        return ".shp";
-    }
+    for (const KindLiteral& k : kKinds)
+        if (k.kind == kind) return k.literal;
     return "";
 }
 
 int ForeignKindOfExtension(const std::string& lowerExtension)
 {
-    for (const KindLiteral& k : kForeignKinds)
-        if (lowerExtension.rfind(k.literal, 0) == 0) return static_cast<int>(k.kind);
+    for (const KindLiteral& k : kKinds)
+        if (k.foreign && lowerExtension.rfind(k.literal, 0) == 0) return static_cast<int>(k.kind);
     return -1;
 }
 

@@ -275,8 +275,8 @@ void CExportGPSDialog::OnInitDialog()
     CSurfaceParamsList* list = surface::GetSurfaceList(*m_pDoc);
     for (int i = 0; list && i < list->GetCount(); ++i) {
         const CSurfaceParams* s = list->PeekAt(i);
-        if (s->GetKind() == 1) m_pDesignSurface->Append(W(s->GetName()));
-        if (s->GetKind() == 0) m_pNaturalSurface->Append(W(s->GetName()));
+        if (s->GetKind() == kSurfaceDesign) m_pDesignSurface->Append(W(s->GetName()));
+        if (s->GetKind() == kSurfaceNatural) m_pNaturalSurface->Append(W(s->GetName()));
     }
     if (m_pDesignSurface->GetCount() > 0) m_pDesignSurface->SetSelection(0);
     if (m_pNaturalSurface->GetCount() > 0) m_pNaturalSurface->SetSelection(0);

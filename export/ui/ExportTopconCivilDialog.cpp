@@ -138,8 +138,8 @@ bool CExportTopconCivilDialog::OnInitDialog()
     for (int i = 0; i < list->GetCount(); ++i) {
         const CSurfaceParams* s = list->PeekAt(i);
         if (!s) continue;
-        if (s->GetKind() == 0) m_pNatural->Append(W(s->GetName()));
-        if (s->GetKind() == 1) m_pDesign->Append(W(s->GetName()));
+        if (s->GetKind() == kSurfaceNatural) m_pNatural->Append(W(s->GetName()));
+        if (s->GetKind() == kSurfaceDesign) m_pDesign->Append(W(s->GetName()));
     }
     if (m_pNatural->GetCount() > 0) m_pNatural->SetSelection(0);
     if (m_pDesign->GetCount() > 0) m_pDesign->SetSelection(0);

@@ -11,6 +11,7 @@
 #include "hydrology/HydrologyJobParts.h"
 #include "hydrology/HydrologyLayers.h"
 #include "hydrology/OutletCommands.h"
+#include "hydrology/Tributaries.h"
 #include "hydrology/ui/OutletParameters.h"
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/CommandRegistry.h"
@@ -107,6 +108,18 @@ bool CanInsert(const kit::Context& context, bool outlet)
     return outlet ? hydrology::GetOutlets(job) != nullptr : hydrology::GetStops(job) != nullptr;
 }
 
+// "Selected Tributary": an outlet along each tributary picked on the plan
+// view's drainage lines; nothing without a plan view or a selection.
+void OnSelectedTributaryOutlets(const kit::Context& context)
+{
+    CBrantlowView* view = PlanViewOf(context);
+    if (!view || !context.document) return;
+    hydrology::CDrainageLines& lines = view->GetDrainageLines();
+    if (lines.tributaries.CreateAllwayOutlets(context.document->GetJob()) == 0) return;
+    context.document->Modify(true);
+    context.document->UpdateAllViews();
+}
+
 // The width questions of the insertion tools in the program's question dialog.
 bool AskAnswerInDialog(const std::string& question, std::string& answer)
 {
@@ -157,6 +170,10 @@ void RegisterHydrologyCommands()
         HasOutlets);
     kit::Register(hydrology::kCommandOutletParameters,
                   [](const kit::Context& c, int) { OnOutletParameters(c); });
+    kit::Register(
+        hydrology::kCommandSelectedTributary,
+        [](const kit::Context& c, int) { OnSelectedTributaryOutlets(c); },
+        [](const kit::Context& c, int) { return CanInsert(c, true); });
     kit::Register(hydrology::kCommandSelectDrainTriangles,
                   [](const kit::Context& c, int) { OnSelectDrainTriangles(c); });
     kit::Register(hydrology::kCommandFixPonding, [](const kit::Context& c, int) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -18,8 +19,12 @@
 #include "core/StringStore.h"
 #include "export/TrimbleGpsExport.h"
 #include "export/TrimbleMachineDesign.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
 #include "import/TrimbleMachineImport.h"
 #include "platform/Progress.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceServices.h"
 #include "tests/export/ExportTestSupport.h"
 
 namespace {
@@ -422,6 +427,141 @@ TEST_F(TrimbleGpsExportTest, PreviewAndBenchRoles)
     // Local positions stay the job's without a rotation.
     ASSERT_EQ(gps.LocalE().size(), 7u);
     EXPECT_DOUBLE_EQ(gps.LocalE()[1], E0 + 20);
+}
+
+// The document's views as the export asks for them: a plan view first, or not.
+class FirstViews : public CDocumentPlanViews {
+public:
+    CSurfaceFormingView* GetPlanView(CBrantlowDoc&) override { return planFirst ? &view : nullptr; }
+    CSurfaceFormingView* FindFirstPlanView(CBrantlowDoc&) override { return &view; }
+
+    CDetachedFormingView view{1};
+    bool planFirst = true;
+};
+
+// Adds a rectangle of the job's plane (offsets from the master bench) as a section.
+int AddSectionRectangle(CField& field, double x0, double y0, double x1, double y1)
+{
+    const double c[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    std::vector<int> v;
+    for (const auto& p : c) v.push_back(field.AddVertex(p[0], p[1]));
+    std::vector<std::uint16_t> links;
+    for (std::size_t k = 0; k < v.size(); ++k)
+        links.push_back(static_cast<std::uint16_t>(field.AddLink(v[k], v[(k + 1) % v.size()])));
+    const int s = field.AddSection(links);
+    field.SetSectionDefaults();
+    return s;
+}
+
+TEST_F(TrimbleGpsExportTest, SectionOutlinesAndOneSectionNeedAPlanViewFirst)
+{
+    // The job again, now with its grading field: a west section holding the two
+    // western corners and an east one holding the eastern corners and tbm2.
+    fields::RegisterFieldJobPart();
+    doc_ = Open(Path("field.qrvdat"));
+    ASSERT_TRUE(doc_);
+    MakeJob();
+    CField* field = fields::GetField(*doc_);
+    ASSERT_NE(field, nullptr);
+    const int west = AddSectionRectangle(*field, E0 - 50, N0 - 50, E0 - 20, N0 + 50);
+    const int east = AddSectionRectangle(*field, E0 - 20, N0 - 50, E0 + 50, N0 + 50);
+    const int sections = field->GetSectionCount();
+    auto views = std::make_shared<FirstViews>();
+    struct Reset {
+        ~Reset() { SetDocumentPlanViews(nullptr); }
+    } reset;
+
+    auto exportWith = [&](bool planFirst, bool oneSection, int section) {
+        views->planFirst = planFirst;
+        SetDocumentPlanViews(views);
+        auto gps = std::make_unique<exportfmt::CExportGPS>(*doc_);
+        gps->m_options = Options();
+        gps->m_options.sectionLines = true;
+        gps->m_options.oneSectionOnly = oneSection;
+        gps->m_options.section = section;
+        std::filesystem::remove(Path("design.gps"));
+        return gps;
+    };
+
+    // A plan view first: every section's outline, then the visible string, in
+    // the file frame about the bench; the file holds them in quarter metres.
+    {
+        auto gps = exportWith(true, false, -1);
+        ASSERT_EQ(gps->WriteDesignFile(*prompt_, progress_), exportfmt::GpsExportOutcome::Written)
+            << prompt_->LastText();
+        const auto& lines = gps->Input().lines;
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(sections) + 1);
+        const auto bytes = exporttest::ReadFile(Path("design.gps"));
+        const import::MachineFile f = import::DecodeMachineFile(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(f.usable);
+        // A section that is no closed loop (the whole job's) has no outline to write.
+        std::vector<std::size_t> blockOf;
+        std::size_t written = 0;
+        for (const auto& l : lines) blockOf.push_back(l.empty() ? SIZE_MAX : written++);
+        ASSERT_EQ(f.blocks.size(), written);
+        for (int s : {west, east}) {
+            SCOPED_TRACE(s);
+            std::vector<double> X, Y;
+            ASSERT_TRUE(field->GetSectionOutline(s, X, Y));
+            const auto& line = lines[static_cast<std::size_t>(s)];
+            ASSERT_NE(blockOf[static_cast<std::size_t>(s)], SIZE_MAX);
+            const auto& block = f.blocks[blockOf[static_cast<std::size_t>(s)]];
+            ASSERT_EQ(line.size(), X.size());
+            ASSERT_EQ(block.size(), 3 * X.size());
+            for (std::size_t v = 0; v < X.size(); ++v) {
+                EXPECT_NEAR(line[v].first, X[v] - E0, 1e-9);
+                EXPECT_NEAR(line[v].second, Y[v] - N0, 1e-9);
+                EXPECT_NEAR(block[3 * v], 4 * (X[v] - E0), 1);
+                EXPECT_NEAR(block[3 * v + 1], 4 * (Y[v] - N0), 1);
+                EXPECT_EQ(block[3 * v + 2], 0);
+            }
+        }
+        EXPECT_EQ(lines.back().size(), 2u);  // the visible string comes last
+    }
+    // Without a plan view first, the outlines are left out: the string alone.
+    {
+        auto gps = exportWith(false, false, -1);
+        ASSERT_EQ(gps->WriteDesignFile(*prompt_, progress_), exportfmt::GpsExportOutcome::Written);
+        ASSERT_EQ(gps->Input().lines.size(), 1u);
+        EXPECT_EQ(gps->Input().lines[0].size(), 2u);
+    }
+
+    // One section only: the grid covers that section's design points alone.
+    struct Case {
+        const char* what;
+        int section;
+        double xmin, xmax;
+    };
+    for (const Case& c : {Case{"west", west, -50, -50}, Case{"east", east, -15, 50}}) {
+        SCOPED_TRACE(c.what);
+        auto gps = exportWith(true, true, c.section);
+        gps->FillLocalColumns();
+        const exportfmt::GpsGridExtents e = gps->GetGridExtents();
+        ASSERT_FALSE(e.Empty());
+        EXPECT_NEAR(e.xmin, c.xmin, 1e-9);
+        EXPECT_NEAR(e.xmax, c.xmax, 1e-9);
+        EXPECT_NEAR(e.ymin, -50, 1e-9);
+        EXPECT_NEAR(e.ymax, 50, 1e-9);
+        ASSERT_EQ(gps->WriteDesignFile(*prompt_, progress_), exportfmt::GpsExportOutcome::Written)
+            << prompt_->LastText();
+        const auto bytes = exporttest::ReadFile(Path("design.gps"));
+        const import::MachineFile f = import::DecodeMachineFile(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(f.usable);
+        // Snapped outward to the spacing and squared about the section's points.
+        EXPECT_LE(f.design.xmin, 4 * c.xmin);
+        EXPECT_GE(f.design.xmax, 4 * c.xmax);
+        EXPECT_EQ(f.design.ymax - f.design.ymin, f.design.xmax - f.design.xmin);
+    }
+    // A section past the list, or no plan view first: no design heights, nothing written.
+    for (auto [planFirst, section] : {std::pair{true, sections}, std::pair{false, east}}) {
+        auto gps = exportWith(planFirst, true, section);
+        EXPECT_EQ(gps->WriteDesignFile(*prompt_, progress_),
+                  exportfmt::GpsExportOutcome::GridFailed);
+        EXPECT_TRUE(prompt_->Saw(exportfmt::kGpsNoDesignHeights));
+        EXPECT_FALSE(std::filesystem::exists(Path("design.gps")));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // under its points, and the imagery dialog fetching a picture from a local
 // server, adding it to the job, refusing a bad answer, and leaving typed
 // values alone while its progress timer runs.
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <wx/combobox.h>
@@ -72,9 +73,8 @@ protected:
         surface::RegisterSurfaceJobParts();
         planview::RegisterBackgroundImagesJobPart();
         planview::RegisterStandardLayers();
-        std::string tmpl = (fs::temp_directory_path() / "bgimage-ui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl + "/";
+        ASSERT_TRUE(jobs_.Make("bgimage-ui"));
+        dir_ = jobs_.Dir() + "/";
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 0;
@@ -89,7 +89,7 @@ protected:
         }
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        fs::remove_all(dir_);
+        jobs_.Remove();
     }
 
     // A grid of points with a picture under the middle of it.
@@ -98,12 +98,7 @@ protected:
         const std::string path = dir_ + name;
         CBrantlowDoc doc;
         EXPECT_TRUE(doc.OnOpenDocument(path));
-        int number = 1;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kColumns; ++c)
-                doc.AddPoint("0", number++, kOriginX + c * kSpacing, kOriginY + r * kSpacing,
-                             100.0f + 0.1f * static_cast<float>(c + r), "NS", "", 0, 0, 0, 0, 0, 0,
-                             true);
+        uitest::AddGridPoints(doc, kOriginX, kOriginY, kColumns, kRows, kSpacing);
         if (withImage) {
             EXPECT_TRUE(planview::StorePicture(*doc.GetJobStorage(), "map01", GreenPicture(dir_)));
             // 80 x 60 world units about the grid's middle: the picture's 4:3.
@@ -154,7 +149,8 @@ protected:
 
     std::shared_ptr<platform::MemorySettings> settings_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
+    std::string dir_;  // the job folder, with its closing separator
 };
 
 TEST_F(BackgroundImageryTest, ThePlanShowsTheImageUnderThePoints)

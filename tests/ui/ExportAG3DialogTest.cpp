@@ -1,6 +1,7 @@
 // The Topcon AG3 export dialog driven in its modal loop: a typed path is the
 // one OK writes, the file chooser fills the box, a path that cannot be made
 // keeps the dialog open, and the command is registered.
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <unistd.h>
@@ -30,13 +31,11 @@ class ExportAG3DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-ag3-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("ag3-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(dir_ + "/job.qrvdat"));
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        doc_ = jobs_.OpenNewJob<CBrantlowDoc>("job.qrvdat");
+        ASSERT_TRUE(doc_);
         doc_->AddPoint("0", 1, 100, 200, 10, "mb", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
         doc_->AddPoint("0", 2, 110, 200, 11, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     }
@@ -45,8 +44,7 @@ protected:
         CExportAG3Dialog::SetFileChooserForTesting(nullptr);
         doc_.reset();
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
     static void Press(wxWindow& dialog, int id)
     {
@@ -57,7 +55,8 @@ protected:
         button->GetEventHandler()->ProcessEvent(click);
     }
 
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
+    std::string dir_;  // the job folder
     std::unique_ptr<CBrantlowDoc> doc_;
     platform::ScopedPrompt prompt_;
 };

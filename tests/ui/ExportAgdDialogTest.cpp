@@ -3,6 +3,7 @@
 // controls, OK writing the file of the chosen surface; a file that cannot
 // be written keeps it open; the Ditch Assist variant hides what its file
 // does not use and writes nothing; the command is registered.
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <unistd.h>
@@ -48,14 +49,12 @@ class ExportAgdDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-agd-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("agd-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
-        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(dir_ + "/job.qrvdat"));
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        doc_ = jobs_.OpenNewJob<CBrantlowDoc>("job.qrvdat");
+        ASSERT_TRUE(doc_);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 const int n = 3 * i + j + 1;
@@ -71,33 +70,12 @@ protected:
         exportui::SetExportFileChooserForTesting(nullptr);
         doc_.reset();
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
     void AddSurface(int kind, int number, const std::string& name,
                     const std::vector<std::array<int, 3>>& triangles)
     {
-        CSurfaceParamsList& list = *surface::GetSurfaceList(*doc_);
-        CSurfaceParams* surface = nullptr;
-        for (int i = 0; i < list.GetCount(); ++i)
-            if (list.PeekAt(i)->GetNumber() == number) surface = list.GetAt(i);
-        if (!surface) {
-            auto s = std::make_unique<CSurfaceParams>();
-            s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
-                     doc_->m_points, false);
-            ASSERT_TRUE(list.Add(std::move(s)));
-            surface = list.GetAt(list.GetCount() - 1);
-        }
-        surface->SetName(name);
-        FormTri& model = *surface::GetWorkingModel(*doc_);
-        model.Clear();
-        model.SetModelNumber(number);
-        model.SetSurfaceKind(kind);
-        for (const auto& t : triangles) model.AddTriangle(t[0], t[1], t[2]);
-        ASSERT_EQ(model.WriteModel(), 0);
-        model.Clear();
-        model.SetModelNumber(99);
-        model.SetSurfaceKind(3);
+        uitest::StoreSurface(*doc_, kind, number, name, triangles);
     }
     static void Press(wxWindow& dialog, int id)
     {
@@ -128,7 +106,8 @@ protected:
         return s.str();
     }
 
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
+    std::string dir_;  // the job folder
     std::unique_ptr<CBrantlowDoc> doc_;
     platform::ScopedPrompt prompt_;
 };

@@ -3,6 +3,7 @@
 // after the base path in their order, the chosen surface is the one written,
 // a job without surfaces never shows the dialog, and the command is
 // registered.
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <unistd.h>
@@ -42,14 +43,12 @@ class ExportTopconCivilDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-civil-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("civil-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
-        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(dir_ + "/job.qrvdat"));
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        doc_ = jobs_.OpenNewJob<CBrantlowDoc>("job.qrvdat");
+        ASSERT_TRUE(doc_);
         prompt_->Clear();
         // A 3 x 3 grid of points, a bench mark among them.
         for (int i = 0; i < 3; ++i)
@@ -69,34 +68,14 @@ protected:
         Dialog::SetFileChooserForTesting(nullptr);
         doc_.reset();
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
     CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
     // A surface of the kind, number and name with its triangles stored.
     void AddSurface(int kind, int number, const std::string& name,
                     const std::vector<std::array<int, 3>>& triangles)
     {
-        CSurfaceParams* surface = nullptr;
-        for (int i = 0; i < List().GetCount(); ++i)
-            if (List().PeekAt(i)->GetNumber() == number) surface = List().GetAt(i);
-        if (!surface) {
-            auto s = std::make_unique<CSurfaceParams>();
-            s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
-                     doc_->m_points, false);
-            ASSERT_TRUE(List().Add(std::move(s)));
-            surface = List().GetAt(List().GetCount() - 1);
-        }
-        surface->SetName(name);
-        FormTri& model = *surface::GetWorkingModel(*doc_);
-        model.Clear();
-        model.SetModelNumber(number);
-        model.SetSurfaceKind(kind);
-        for (const auto& t : triangles) model.AddTriangle(t[0], t[1], t[2]);
-        ASSERT_EQ(model.WriteModel(), 0);
-        model.Clear();
-        model.SetModelNumber(99);
-        model.SetSurfaceKind(3);
+        uitest::StoreSurface(*doc_, kind, number, name, triangles);
     }
     static void Press(wxWindow& dialog, int id)
     {
@@ -122,7 +101,8 @@ protected:
         return std::filesystem::file_size(path, ec);
     }
 
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
+    std::string dir_;  // the job folder
     std::unique_ptr<CBrantlowDoc> doc_;
     platform::ScopedPrompt prompt_;
 };

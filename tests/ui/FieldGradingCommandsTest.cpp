@@ -1,6 +1,7 @@
 // The section grading commands under the real dialogs: the grid-size and
 // tile-size questions, the progress dialog with its Cancel, and what the
 // commands leave in the job.
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +87,8 @@ class FieldGradingCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-fields-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("fields-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         prompt_ = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt_);
@@ -97,10 +97,8 @@ protected:
         fieldsui::RegisterFieldGradingCommands();
         frame_ = new wxFrame(nullptr, wxID_ANY, "grading", wxDefaultPosition, wxSize(600, 400));
         frame_->Show();
-        const std::string job = dir_ + "/job.qrvdat";
-        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job));
-        doc_ = std::make_unique<CBrantlowDocument>();
-        ASSERT_TRUE(doc_->OnOpenDocument(job));
+        doc_ = jobs_.OpenNewJob<CBrantlowDocument>("job.qrvdat");
+        ASSERT_TRUE(doc_);
     }
     void TearDown() override
     {
@@ -109,8 +107,7 @@ protected:
         uitest::Pump();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     CBrantlowDoc& Job() { return doc_->GetJob(); }
@@ -156,7 +153,8 @@ protected:
         return Job().m_points.GetDesignHeight(Job().m_points.FindPoint(number));
     }
 
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
+    std::string dir_;  // the job folder
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
     wxFrame* frame_ = nullptr;
     std::unique_ptr<CBrantlowDocument> doc_;

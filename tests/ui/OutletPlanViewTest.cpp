@@ -22,6 +22,7 @@
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
 #include "hydrology/HydrologyJobParts.h"
+#include "hydrology/Tributaries.h"
 #include "hydrology/ui/HydrologyCommands.h"
 #include "hydrology/ui/OutletParameters.h"
 #include "planview/PlanCommandMap.h"
@@ -179,6 +180,63 @@ TEST_F(OutletPlanViewTest, TheStopInsertLaysOutAStopAndEscAbandonsAnEntry)
     EXPECT_DOUBLE_EQ(stops->GetStop(0).defaultWidth, 30.0);
     RedrawAndWait(view);
     EXPECT_TRUE(uitest::SaveScreenshot("OutletPlan.stop"));
+}
+
+TEST_F(OutletPlanViewTest, SelectedTributaryLaysAnOutletAlongEachPickedTributary)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    CAllwayOutletList* outlets = hydrology::GetOutlets(job);
+    ASSERT_NE(outlets, nullptr);
+    const double x0 = job.m_points.GetMinX(), x1 = job.m_points.GetMaxX();
+    const double y0 = job.m_points.GetMinY(), y1 = job.m_points.GetMaxY();
+    auto at = [&](double fx, double fy, double flow) {
+        return hydrology::TributaryPt{x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy, flow};
+    };
+    // Two tributaries of the drainage lines, downstream first; the second is picked.
+    hydrology::CTributaryList& tributaries = view->GetDrainageLines().tributaries;
+    for (auto points : {std::vector{at(0.2, 0.2, 40), at(0.3, 0.4, 20)},
+                        std::vector{at(0.4, 0.3, 90), at(0.55, 0.5, 60), at(0.7, 0.75, 10)}}) {
+        auto t = std::make_unique<hydrology::CTributary>();
+        for (const auto& p : points) t->AddPoint(p);
+        tributaries.Add(std::move(t));
+    }
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+
+    // Nothing picked: nothing asked, nothing made, the job as it was.
+    const bool modified = view->GetDocument()->IsModified();
+    frame->RunCommand(hydrology::kCommandSelectedTributary);
+    uitest::Pump(std::chrono::milliseconds(100));
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(outlets->GetCount(), 0);
+    EXPECT_EQ(view->GetDocument()->IsModified(), modified);
+
+    tributaries.GetAt(1)->Select();
+    answer_ = "";
+    ASSERT_TRUE(frame->RunCommand(hydrology::kCommandSelectedTributary));
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(asked_, (std::vector<std::string>{"Enter outlet width [50]?"}));
+    ASSERT_EQ(outlets->GetCount(), 1);
+    const CAllwayOutlet& o = outlets->GetOutlet(0);
+    EXPECT_EQ(o.name, "allwayoutlet");
+    EXPECT_DOUBLE_EQ(o.defaultWidth, 50.0);
+    ASSERT_EQ(o.GetNodeCount(), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(o.nodes[static_cast<size_t>(k)].x, tributaries.GetAt(1)->GetPoint(k).x);
+        EXPECT_DOUBLE_EQ(o.nodes[static_cast<size_t>(k)].y, tributaries.GetAt(1)->GetPoint(k).y);
+    }
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    RedrawAndWait(view);
+    const auto& layers = view->GetLastPassLayers();
+    EXPECT_NE(std::find(layers.begin(), layers.end(), planview::PlanLayer::Outlets), layers.end());
+    EXPECT_TRUE(uitest::SaveScreenshot("OutletPlan.tributary"));
+
+    // Esc's clearing of the picks leaves the next run nothing to do.
+    view->GetDrainageLines().ClearTributarySelections();
+    ASSERT_TRUE(frame->RunCommand(hydrology::kCommandSelectedTributary));
+    EXPECT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(outlets->GetCount(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the view. Tests add what their subsystem needs through the two hooks.
 #pragma once
 
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,7 @@ protected:
         planview::RegisterStandardLayers();
         RegisterSurfaceCommands();
         BeforeStartUp();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "plan-view-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
+        ASSERT_TRUE(jobs_.Make("plan-view"));
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         AfterStartUp();
@@ -66,35 +64,14 @@ protected:
         }
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     // The bundled sample survey in a job, opened as after its import: the
     // first pass forms its natural surface.
     CBrantlowView* OpenSample()
     {
-        const std::string path = dir_ + "sample.qrvdat";
-        {
-            const std::filesystem::path csv = std::filesystem::path(BRANTLOW_TEST_DATA) / ".." /
-                                              ".." / "samples" / "sample-survey.csv";
-            std::ifstream in(csv);
-            CBrantlowDoc doc;
-            EXPECT_TRUE(doc.OnOpenDocument(path));
-            std::string line;
-            while (std::getline(in, line)) {
-                int number = 0;
-                double x = 0, y = 0, h = 0;
-                char code[16] = {};
-                if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
-                    continue;
-                doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
-                             1e15f, 0, 0, false);
-            }
-            doc.m_points.RebuildIndexes(nullptr);
-            EXPECT_TRUE(doc.OnFileSave());
-            doc.OnCloseDocument();
-        }
+        const std::string path = jobs_.SampleJob();
         dochooks::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
         wxDocument* document = wxGetApp().OpenDocumentFile(path);
         EXPECT_NE(document, nullptr) << prompt_->LastText();
@@ -129,5 +106,5 @@ protected:
     static CProgressStatusBar1& Bar() { return wxGetApp().GetMainFrame()->GetStatusBar(); }
 
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
 };

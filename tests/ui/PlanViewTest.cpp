@@ -2,6 +2,7 @@
 // window, zooms to its extents, zooms with the wheel about the cursor, pans
 // with the middle button, keeps its scale when resized, asks about automatic
 // surfaces after an import, and answers calculation messages.
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include "core/PointDatabase.h"
@@ -47,9 +48,8 @@ protected:
         platform::SetCurrentPrompt(prompt_);
         surface::RegisterSurfaceJobParts();
         planview::RegisterStandardLayers();
-        std::string tmpl = (fs::temp_directory_path() / "planview-ui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl + "/";
+        ASSERT_TRUE(jobs_.Make("planview-ui"));
+        dir_ = jobs_.Dir() + "/";
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 0;
@@ -67,7 +67,7 @@ protected:
         }
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        fs::remove_all(dir_);
+        jobs_.Remove();
     }
 
     // A job with a grid of points 1..n and two triangles per grid cell in
@@ -77,12 +77,7 @@ protected:
         const std::string path = dir_ + name;
         CBrantlowDoc doc;
         EXPECT_TRUE(doc.OnOpenDocument(path));
-        int number = 1;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kColumns; ++c)
-                doc.AddPoint("0", number++, kOriginX + c * kSpacing, kOriginY + r * kSpacing,
-                             100.0f + 0.1f * static_cast<float>(c + r), "NS", "", 0, 0, 0, 0, 0, 0,
-                             true);
+        uitest::AddGridPoints(doc, kOriginX, kOriginY, kColumns, kRows, kSpacing);
         FormTri* model = surface::GetWorkingModel(doc);
         EXPECT_NE(model, nullptr);
         model->SetModelNumber(1);
@@ -139,7 +134,8 @@ protected:
 
     std::shared_ptr<platform::MemorySettings> settings_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
+    std::string dir_;  // the job folder, with its closing separator
 };
 
 TEST_F(PlanViewTest, AJobOpensZoomedToTheExtentsOfItsPoints)

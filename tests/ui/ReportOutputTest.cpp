@@ -1,6 +1,7 @@
 // The dialog that closes a grading run: its list of the design report, the
 // RTF and CSV files its buttons write and open, and the report commands'
 // registration.
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +56,8 @@ class ReportOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-reports-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("reports-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         prompt_ = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt_);
@@ -66,10 +66,8 @@ protected:
         fields::RegisterFieldJobPart();
         frame_ = new wxFrame(nullptr, wxID_ANY, "reports", wxDefaultPosition, wxSize(600, 400));
         frame_->Show();
-        const std::string job = dir_ + "/farm.qrvdat";
-        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job));
-        doc_ = std::make_unique<CBrantlowDocument>();
-        ASSERT_TRUE(doc_->OnOpenDocument(job));
+        doc_ = jobs_.OpenNewJob<CBrantlowDocument>("farm.qrvdat");
+        ASSERT_TRUE(doc_);
         field_ = fields::GetField(doc_->GetJob());
         ASSERT_NE(field_, nullptr);
     }
@@ -81,8 +79,7 @@ protected:
         reports::SetReportOpenerForTesting(nullptr);
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     // A field of one square section graded to a maximum main grade.
@@ -105,7 +102,8 @@ protected:
         field_->m_fillVol[s] = 1000;
     }
 
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
+    std::string dir_;  // the job folder
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
     std::vector<std::string> opened_;
     wxFrame* frame_ = nullptr;

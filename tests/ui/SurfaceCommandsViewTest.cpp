@@ -1,6 +1,7 @@
 // The surface commands on a real plan view: a job opened after an import
 // gets its natural surface on the first pass (command 32860 run by the
 // view), and the view then draws its contours.
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class SurfaceCommandsViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,9 +44,7 @@ protected:
         planview::RegisterStandardLayers();
         RegisterContourLayers();
         RegisterSurfaceCommands();
-        std::string pattern = (fs::temp_directory_path() / "surface-view-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
+        ASSERT_TRUE(jobs_.Make("surface-view"));
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 1;  // no question before the surfaces
@@ -64,34 +61,11 @@ protected:
         planview::RegisterLayerPainter(planview::PlanLayer::Contours, {});
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     // The bundled sample survey in a new job, as an import leaves it.
-    std::string SampleJob()
-    {
-        const std::string path = dir_ + "sample.qrvdat";
-        const fs::path csv =
-            fs::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / "sample-survey.csv";
-        std::ifstream in(csv);
-        CBrantlowDoc doc;
-        EXPECT_TRUE(doc.OnOpenDocument(path));
-        std::string line;
-        while (std::getline(in, line)) {
-            int number = 0;
-            double x = 0, y = 0, h = 0;
-            char code[16] = {};
-            if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
-                continue;
-            doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f, 1e15f,
-                         0, 0, false);
-        }
-        doc.m_points.RebuildIndexes(nullptr);
-        EXPECT_TRUE(doc.OnFileSave());
-        doc.OnCloseDocument();
-        return path;
-    }
+    std::string SampleJob() { return jobs_.SampleJob(); }
 
     static void WaitForPasses(CBrantlowView* view, int after)
     {
@@ -100,7 +74,7 @@ protected:
     }
 
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
 };
 
 TEST_F(SurfaceCommandsViewTest, TheFirstPassAfterAnImportFormsTheSurfaceAndDrawsItsContours)

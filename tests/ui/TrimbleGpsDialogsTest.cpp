@@ -2,12 +2,14 @@
 // job's unit, its enabling by georeference, the data-folder tree made twice
 // and the folder browser cancelled, a Create that writes the file; the
 // machine file import's Check Data before Import Data.
+#include "tests/ui/TempJobFolder.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -21,6 +23,8 @@
 #include "document/BrantlowDoc.h"
 #include "export/TrimbleGpsExport.h"
 #include "export/ui/ExportGPSDialog.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
 #include "import/ui/ImportGPSDialog.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -33,14 +37,12 @@ class TrimbleGpsDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-gps-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("gps-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
-        ASSERT_TRUE(CBrantlowDoc::CreateJobFile(dir_ + "/job.qrvdat"));
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        doc_ = jobs_.OpenNewJob<CBrantlowDoc>("job.qrvdat");
+        ASSERT_TRUE(doc_);
         prompt_->Clear();
     }
     void TearDown() override
@@ -48,8 +50,7 @@ protected:
         CExportGPSDialog::SetFolderChooserForTesting(nullptr);
         doc_.reset();
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
     static void Press(wxWindow& dialog, int id)
     {
@@ -79,7 +80,8 @@ protected:
         return box ? std::string(box->GetValue().utf8_str()) : "";
     }
 
-    std::string dir_;
+    uitest::TempJobFolder jobs_;
+    std::string dir_;  // the job folder
     std::unique_ptr<CBrantlowDoc> doc_;
     platform::ScopedPrompt prompt_;
 };
@@ -165,6 +167,57 @@ TEST_F(TrimbleGpsDialogsTest, ImportNeedsCheckDataFirst)
     EXPECT_EQ(dialog.m_summary.status, import::ReadStatus::Imported);
     // The master bench, two benches, three track points and ten grid nodes.
     EXPECT_EQ(doc_->m_points.GetCount(), 16);
+}
+
+TEST_F(TrimbleGpsDialogsTest, OneSectionOnlyOffersTheFieldsSections)
+{
+    // A job with a grading field of two square sections.
+    fields::RegisterFieldJobPart();
+    doc_ = jobs_.OpenNewJob<CBrantlowDoc>("field.qrvdat");
+    ASSERT_TRUE(doc_);
+    CField* field = fields::GetField(*doc_);
+    ASSERT_NE(field, nullptr);
+    for (double x0 : {0.0, 50.0}) {
+        std::vector<int> v;
+        for (auto [x, y] : {std::pair{x0, 0.0}, {x0 + 50, 0.0}, {x0 + 50, 50.0}, {x0, 50.0}})
+            v.push_back(field->AddVertex(x, y));
+        std::vector<std::uint16_t> links;
+        for (std::size_t k = 0; k < v.size(); ++k)
+            links.push_back(static_cast<std::uint16_t>(field->AddLink(v[k], v[(k + 1) % 4])));
+        field->AddSection(links);
+    }
+    field->SetSectionDefaults();
+    const int sections = field->GetSectionCount();
+
+    CExportGPSDialog dialog(doc_.get(), nullptr);
+    auto* list = dynamic_cast<wxChoice*>(dialog.FindWindow(CExportGPSDialog::IDC_SECTION));
+    auto* one = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportGPSDialog::IDC_ONE_SECTION));
+    auto* lines = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportGPSDialog::IDC_SECTION_LINES));
+    ASSERT_TRUE(list && one && lines);
+    EXPECT_EQ(one->GetLabel(), "Export 1 Section Only");
+    EXPECT_EQ(lines->GetLabel(), "Export Section Lines");
+    ASSERT_EQ(static_cast<int>(list->GetCount()), sections);
+    for (int s = 0; s < sections; ++s)
+        EXPECT_EQ(list->GetString(static_cast<unsigned>(s)), wxString::Format("Section%d", s + 1));
+    EXPECT_FALSE(list->IsEnabled());
+
+    // Ticking the box opens the list; the pick and both boxes reach the export.
+    one->SetValue(true);
+    wxCommandEvent tick(wxEVT_CHECKBOX, CExportGPSDialog::IDC_ONE_SECTION);
+    tick.SetEventObject(one);
+    tick.SetInt(1);
+    one->GetEventHandler()->ProcessEvent(tick);
+    EXPECT_TRUE(list->IsEnabled());
+    list->SetSelection(sections - 1);
+    lines->SetValue(true);
+    ASSERT_TRUE(dialog.ReadControls());
+    EXPECT_TRUE(dialog.m_export.m_options.oneSectionOnly);
+    EXPECT_EQ(dialog.m_export.m_options.section, sections - 1);
+    EXPECT_TRUE(dialog.m_export.m_options.sectionLines);
+    dialog.Show();
+    uitest::Pump();
+    EXPECT_TRUE(uitest::SaveScreenshot("ExportGPSDialog.oneSection"));
+    dialog.Hide();
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The tributaries of the drainage-line model's last grid calculation: lines
+// of the drainage network running from downstream to upstream, each point
+// carrying the accumulated flow of its raster cell. The user selects them on
+// the plan and turns the selected ones into all-way outlets.
+//
+// Plan coordinates (X east, Y north) are in the job's length unit.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class CBrantlowDoc;
+
+namespace hydrology {
+
+// "Selected Tributary" (Outlets, Tributary): outlets along the selected tributaries.
+inline constexpr int kCommandSelectedTributary = 33525;
+
+struct TributaryPt {
+    double x = 0;
+    double y = 0;
+    double flow = 0;  // accumulated flow of the cell at the point
+};
+
+class CTributary {
+public:
+    int GetPointCount() const { return static_cast<int>(m_points.size()); }
+    // The point at i (downstream first); i must lie in 0 .. count - 1.
+    const TributaryPt& GetPoint(int i) const { return m_points.at(static_cast<size_t>(i)); }
+    void AddPoint(const TributaryPt& point) { m_points.push_back(point); }
+    // Removes the point at i; an index outside the points does nothing.
+    void RemovePoint(int i);
+    // The first point whose X and Y both lie within 0.001 of (x, y); -1 for none.
+    int FindPoint(double x, double y) const;
+
+    bool IsSelected() const { return m_selected; }
+    // Marks it as picked on the plan.
+    void Select() { m_selected = true; }
+    void ClearSelection() { m_selected = false; }
+
+    // Only when selected: an all-way outlet along its points, after the width
+    // question (CreateOutletAlongLine). The new outlet's index, -1 for none.
+    int CreateAllwayOutlet(CBrantlowDoc& doc) const;
+
+private:
+    std::vector<TributaryPt> m_points;
+    bool m_selected = false;
+};
+
+class CTributaryList {
+public:
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    CTributary* GetAt(int i) const;
+    void Add(std::unique_ptr<CTributary> tributary);
+    // Takes the entry at i out of the list and hands it back (null for an
+    // index outside the list).
+    std::unique_ptr<CTributary> RemoveAt(int i);
+    void DeleteAll() { m_items.clear(); }
+    // Clears every selection; the count of tributaries.
+    int ClearSelections();
+
+    // An outlet along each selected tributary in list order, each asking its
+    // own width; a cancelled question skips that one. The outlets made.
+    int CreateAllwayOutlets(CBrantlowDoc& doc) const;
+
+private:
+    std::vector<std::unique_ptr<CTributary>> m_items;
+};
+
+}  // namespace hydrology

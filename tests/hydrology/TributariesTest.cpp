@@ -1,0 +1,173 @@
+// The tributaries of the drainage lines and the outlets made along the
+// selected ones: each selected tributary asks its own width in list order, a
+// cancelled question skips it, unselected ones ask nothing.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hydrology/AlignmentPlanObjects.h"
+#include "hydrology/DrainageLines.h"
+#include "hydrology/Tributaries.h"
+#include "tests/TestNames.h"
+#include "tests/hydrology/HydrologyJobTest.h"
+
+using hydrology::CTributary;
+using hydrology::CTributaryList;
+using hydrology::TributaryPt;
+
+namespace {
+
+std::unique_ptr<CTributary> Line(std::vector<TributaryPt> points, bool selected)
+{
+    auto t = std::make_unique<CTributary>();
+    for (const TributaryPt& p : points) t->AddPoint(p);
+    if (selected) t->Select();
+    return t;
+}
+
+TEST(TributaryTest, PointsAreFoundWithinAMillimetreAndRemovedByIndex)
+{
+    CTributary t;
+    t.AddPoint({10, 20, 5});
+    t.AddPoint({11, 21, 4});
+    t.AddPoint({10, 20, 3});
+    EXPECT_EQ(t.FindPoint(10.0009, 19.9991), 0);
+    EXPECT_EQ(t.FindPoint(11, 21.002), -1);
+    EXPECT_EQ(t.FindPoint(11.0005, 21), 1);
+    t.RemovePoint(0);
+    t.RemovePoint(7);
+    t.RemovePoint(-1);
+    ASSERT_EQ(t.GetPointCount(), 2);
+    EXPECT_EQ(t.FindPoint(10, 20), 1);
+    EXPECT_DOUBLE_EQ(t.GetPoint(1).flow, 3);
+}
+
+TEST(TributaryTest, TheListHandsBackWhatItRemovesAndClearsEverySelection)
+{
+    hydrology::CDrainageLines lines;
+    CTributaryList& list = lines.tributaries;
+    list.Add(Line({{0, 0, 9}, {1, 1, 8}}, true));
+    list.Add(Line({{5, 5, 2}, {6, 6, 1}}, true));
+    list.Add(nullptr);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetAt(2), nullptr);
+    EXPECT_EQ(list.GetAt(-1), nullptr);
+    lines.ClearTributarySelections();
+    EXPECT_FALSE(list.GetAt(0)->IsSelected());
+    EXPECT_FALSE(list.GetAt(1)->IsSelected());
+    std::unique_ptr<CTributary> out = list.RemoveAt(0);
+    ASSERT_TRUE(out);
+    EXPECT_DOUBLE_EQ(out->GetPoint(0).flow, 9);
+    EXPECT_EQ(list.RemoveAt(3), nullptr);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_DOUBLE_EQ(list.GetAt(0)->GetPoint(0).x, 5);
+    list.DeleteAll();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.ClearSelections(), 0);
+}
+
+// Three tributaries; which are selected, the answers given in turn
+// ("<cancel>" closes the question) and the outlets' widths that result.
+struct OutletCase {
+    const char* name;
+    std::vector<bool> selected;
+    int lengthUnit;
+    std::vector<std::string> answers;
+    std::vector<std::string> questions;
+    std::vector<double> widths;
+};
+
+void PrintTo(const OutletCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TributaryOutletTest : public hydrotest::HydrologyJobTest,
+                            public ::testing::WithParamInterface<OutletCase> {
+protected:
+    void SetUp() override
+    {
+        HydrologyJobTest::SetUp();
+        hydrology::SetAnswerAsker([this](const std::string& question, std::string& answer) {
+            questions_.push_back(question);
+            std::string a = answers_.empty() ? "" : answers_.front();
+            if (!answers_.empty()) answers_.pop_front();
+            if (a == "<cancel>") return false;
+            answer = a;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        hydrology::SetAnswerAsker({});
+        HydrologyJobTest::TearDown();
+    }
+    std::deque<std::string> answers_;
+    std::vector<std::string> questions_;
+};
+
+TEST_P(TributaryOutletTest, EachSelectedTributaryAsksItsWidthAndBecomesAnOutlet)
+{
+    const OutletCase& c = GetParam();
+    doc_->m_nLengthUnit2 = c.lengthUnit;
+    CTributaryList list;
+    const std::vector<std::vector<TributaryPt>> lines = {
+        {{10, 10, 90}, {20, 15, 60}, {30, 30, 20}},
+        {{50, 10, 40}, {55, 40, 10}},
+        {{80, 80, 5}},  // a single point makes no outlet and asks nothing
+    };
+    for (size_t i = 0; i < lines.size(); ++i) list.Add(Line(lines[i], c.selected[i]));
+    answers_.assign(c.answers.begin(), c.answers.end());
+
+    EXPECT_EQ(list.CreateAllwayOutlets(*doc_), static_cast<int>(c.widths.size()));
+    EXPECT_EQ(questions_, c.questions);
+    ASSERT_EQ(Outlets().GetCount(), static_cast<int>(c.widths.size()));
+    // The first is named "allwayoutlet", the list names the later ones itself.
+    for (int i = 0; i < Outlets().GetCount(); ++i) {
+        const CAllwayOutlet& o = Outlets().GetOutlet(i);
+        if (i == 0) EXPECT_EQ(o.name, "allwayoutlet");
+        if (i > 0) EXPECT_NE(o.name, Outlets().GetOutlet(0).name);
+        EXPECT_DOUBLE_EQ(o.defaultWidth, c.widths[static_cast<size_t>(i)]);
+    }
+    // The outlet follows its tributary's points, downstream first.
+    if (c.selected[0] && !c.widths.empty() && c.answers.front() != "<cancel>") {
+        const CAllwayOutlet& o = Outlets().GetOutlet(0);
+        ASSERT_EQ(o.GetNodeCount(), 3);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_DOUBLE_EQ(o.nodes[static_cast<size_t>(k)].x, lines[0][static_cast<size_t>(k)].x);
+            EXPECT_DOUBLE_EQ(o.nodes[static_cast<size_t>(k)].y, lines[0][static_cast<size_t>(k)].y);
+        }
+    }
+    // Selections stay as they were.
+    for (int i = 0; i < list.GetCount(); ++i)
+        EXPECT_EQ(list.GetAt(i)->IsSelected(), c.selected[static_cast<size_t>(i)]);
+}
+
+const char* const kAsk50 = "Enter outlet width [50]?";
+const char* const kAsk150 = "Enter outlet width [150]?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TributaryOutletTest,
+    ::testing::Values(
+        OutletCase{"nothing selected asks nothing", {false, false, false}, 0, {}, {}, {}},
+        OutletCase{
+            "empty answers keep 50", {true, true, false}, 0, {"", ""}, {kAsk50, kAsk50}, {50, 50}},
+        OutletCase{"feet default 150", {false, true, false}, 2, {""}, {kAsk150}, {150}},
+        OutletCase{"half a unit becomes 5", {true, false, false}, 0, {"0.5"}, {kAsk50}, {5}},
+        OutletCase{
+            "text reads as 0 and becomes 5", {true, false, false}, 0, {"wide"}, {kAsk50}, {5}},
+        OutletCase{"a cancel skips only its own",
+                   {true, true, false},
+                   0,
+                   {"<cancel>", "30"},
+                   {kAsk50, kAsk50},
+                   {30}},
+        OutletCase{"one point asks nothing", {true, false, true}, 0, {"25", "99"}, {kAsk50}, {25}}),
+    [](const ::testing::TestParamInfo<OutletCase>& info) {
+        return testnames::CaseName(info.index, info.param.name);
+    });
+
+}  // namespace
