@@ -72,7 +72,7 @@ def run(program, names):
     path = os.path.join(BUILD, "bench_" + program)
     if not os.access(path, os.X_OK):
         return {}
-    pattern = "^(" + "|".join(re.escape(n) for n in sorted(names)) + ")$"
+    pattern = "^(" + "|".join(re.escape(n) for n in sorted(names)) + ")(/iterations:[0-9]+)?(/real_time)?$"
     try:
         out = subprocess.run([path, "--benchmark_filter=" + pattern, "--benchmark_format=json"],
                              check=False, capture_output=True, text=True).stdout
