@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchSupport.h"
+#include "bench/FormBenchJob.h"
 #include "core/AttributeTable.h"
 #include "core/LayerTable.h"
 #include "core/PointDatabase.h"
@@ -25,69 +25,13 @@
 
 namespace {
 
-constexpr double kSide = 1000;  // metres
-
-enum class Pattern { Random, Rows };
-
-class BenchJob : public benchsupport::ScratchJob {
-public:
-    BenchJob() : ScratchJob(true) {}
-
-    void Load(int count, Pattern pattern, unsigned seed)
-    {
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<double> coord(0, kSide);
-        std::normal_distribution<double> jitter(0, 0.05);
-        auto height = [](double x, double y) {
-            return static_cast<float>(100 + 0.002 * x - 0.001 * y + std::sin(x / 50) * 0.3);
-        };
-        if (pattern == Pattern::Random) {
-            for (int n = 1; n <= count; ++n) {
-                double x = coord(rng), y = coord(rng);
-                Add(n, x, y, height(x, y));
-            }
-        } else {
-            // Rows across the field, as a machine drives them: one point every
-            // metre along rows spaced so that the field is square.
-            int perRow = static_cast<int>(std::sqrt(count * 10.0));
-            int rows = (count + perRow - 1) / perRow;
-            double along = kSide / perRow, across = kSide / rows;
-            int n = 0;
-            for (int r = 0; r < rows && n < count; ++r)
-                for (int k = 0; k < perRow && n < count; ++k) {
-                    double x = r * across + jitter(rng), y = k * along + jitter(rng) * 0.2;
-                    Add(++n, x, y, height(x, y));
-                }
-        }
-        points_.RebuildIndexes();
-    }
-
-    FormTri& Model()
-    {
-        if (!model_) {
-            model_ = std::make_unique<FormTri>();
-            model_->SetStorage(surface_.get(), "", folder_, "job");
-            model_->SetDocument({&points_, &attributes_, &layers_});
-        }
-        return *model_;
-    }
-
-private:
-    void Add(int n, double x, double y, float h)
-    {
-        points_.AddPoint("0", n, x, y, h, "NS", "", 0, 1e15f, 1e15f, 1e15f, 0, false);
-    }
-
-    std::unique_ptr<FormTri> model_;
-};
+using benchsupport::Pattern;
+using BenchJob = benchsupport::FormBenchJob;
+constexpr double kSide = benchsupport::kFieldSide;
 
 FormSurfaceParams Natural()
 {
-    FormSurfaceParams s;
-    s.kind = 0;
-    s.number = 1;
-    s.minPointDistance = 0.001f;
-    return s;
+    return benchsupport::NaturalSurface();
 }
 
 void FormNatural(benchmark::State& state, Pattern pattern)

@@ -280,6 +280,13 @@ public:
 
     // The whole record in one read (for loops over many fields of a point).
     PointRecord GetRecord(std::int32_t index) const;
+    // Calls fn(index, bytes) for every record in index order, the stream read
+    // in blocks of whole records (bytes as PointRecord::FromBytes reads them):
+    // for commands that gather a field of every point at once.
+    void VisitRecords(const std::function<void(std::int32_t, const std::uint8_t*)>& fn) const
+    {
+        ForEachRecord(fn);
+    }
 
     // ---- derived values and layers ---------------------------------------
     double GetSurfaceHeight(std::int32_t index) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Progress.h"
 
@@ -68,14 +69,15 @@ double Orient2D(double ax, double ay, double bx, double by, double cx, double cy
 
 void DelaunaySweep::Clear()
 {
-    m_tris.clear();
-    m_free.clear();
-    m_stamp.clear();
+    // The working arrays go with their memory: a run's triangles take more
+    // room than its result, and the caller keeps the result a while.
+    decltype(m_tris)().swap(m_tris);
+    std::vector<std::int32_t>().swap(m_free);
     m_cavity.clear();
     m_boundary.clear();
-    m_startTri.clear();
-    m_cells.clear();
-    m_result.clear();
+    std::vector<std::int32_t>().swap(m_startTri);
+    std::vector<std::int32_t>().swap(m_cells);
+    std::vector<Triangle>().swap(m_result);
     m_last = -1;
     m_skipped = 0;
 }
@@ -101,9 +103,8 @@ std::int32_t DelaunaySweep::NewTriangle(std::int32_t a, std::int32_t b, std::int
         m_free.pop_back();
     } else {
         id = static_cast<std::int32_t>(m_tris.size());
-        m_tris.push_back(Tri{});
-        m_tris.back().gen = 0;
-        m_stamp.push_back(0);
+        m_tris.emplace_back();
+        m_tris.back().stamp = 0;
     }
     Tri& t = m_tris[static_cast<std::size_t>(id)];
     t.v[0] = a;
@@ -119,7 +120,6 @@ void DelaunaySweep::KillTriangle(std::int32_t id)
 {
     Tri& t = m_tris[static_cast<std::size_t>(id)];
     t.alive = 0;
-    ++t.gen;
     m_free.push_back(id);
 }
 
@@ -220,16 +220,18 @@ bool DelaunaySweep::Insert(std::int32_t p)
     ++m_stampValue;
     m_cavity.clear();
     m_cavity.push_back(t);
-    m_stamp[static_cast<std::size_t>(t)] = m_stampValue;
+    m_tris[static_cast<std::size_t>(t)].stamp = m_stampValue;
     std::size_t grown = 0;
     for (;;) {
         for (; grown < m_cavity.size(); ++grown) {
             const Tri& c = m_tris[static_cast<std::size_t>(m_cavity[grown])];
             for (int e = 0; e < 3; ++e) {
                 std::int32_t nb = c.n[e];
-                if (nb < 0 || m_stamp[static_cast<std::size_t>(nb)] == m_stampValue) continue;
-                if (InCircle(m_tris[static_cast<std::size_t>(nb)], p)) {
-                    m_stamp[static_cast<std::size_t>(nb)] = m_stampValue;
+                if (nb < 0) continue;
+                Tri& o = m_tris[static_cast<std::size_t>(nb)];
+                if (o.stamp == m_stampValue) continue;
+                if (InCircle(o, p)) {
+                    o.stamp = m_stampValue;
                     m_cavity.push_back(nb);
                 }
             }
@@ -242,14 +244,14 @@ bool DelaunaySweep::Insert(std::int32_t p)
             const Tri& c = m_tris[static_cast<std::size_t>(id)];
             for (int e = 0; e < 3; ++e) {
                 std::int32_t nb = c.n[e];
-                if (nb >= 0 && m_stamp[static_cast<std::size_t>(nb)] == m_stampValue) continue;
+                if (nb >= 0 && m_tris[static_cast<std::size_t>(nb)].stamp == m_stampValue) continue;
                 std::int32_t a = c.v[(e + 1) % 3], b = c.v[(e + 2) % 3];
                 if (Orient2D(m_x[a], m_y[a], m_x[b], m_y[b], px, py) <= 0) {
                     if (nb < 0) {
                         ++m_skipped;
                         return false;
                     }
-                    m_stamp[static_cast<std::size_t>(nb)] = m_stampValue;
+                    m_tris[static_cast<std::size_t>(nb)].stamp = m_stampValue;
                     m_cavity.push_back(nb);
                     added = true;
                     continue;
@@ -297,7 +299,6 @@ bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>&
     if (m_pointCount < 3) return true;
     m_startTri.assign(static_cast<std::size_t>(m_pointCount), -1);
     m_tris.reserve(static_cast<std::size_t>(m_pointCount) * 2 + 16);
-    m_stamp.reserve(m_tris.capacity());
     m_gridN = std::max(1, static_cast<int>(std::sqrt(m_pointCount / 4.0)));
     m_cells.assign(static_cast<std::size_t>(m_gridN) * m_gridN, -1);
 
@@ -318,29 +319,76 @@ bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>&
         Insert(s);
     }
 
+    GiveOutTriangles();
+    return true;
+}
+
+namespace {
+
+// The order of doubles as unsigned keys (-0 taken as +0, as < takes it).
+inline std::uint64_t OrderKey(double v)
+{
+    v += 0.0;
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u >> 63) ? ~u : u | (std::uint64_t{1} << 63);
+}
+
+struct Keyed {
+    std::uint64_t key;
+    std::int32_t v[3];
+};
+
+using KeyedArray = std::vector<Keyed, LargeArrayAllocator<Keyed>>;
+
+// Stable sort by key: least significant digit first, 11 bits a pass (few
+// enough buckets for the writes to stay in cache), passes where every key
+// has the same digit left out.
+void SortByKey(KeyedArray& items)
+{
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    KeyedArray other(items.size());
+    std::vector<std::size_t> count(kBuckets);
+    for (int shift = 0; shift < 64; shift += kBits) {
+        auto digit = [shift](const Keyed& k) { return (k.key >> shift) & (kBuckets - 1); };
+        std::fill(count.begin(), count.end(), 0);
+        for (const Keyed& k : items) ++count[digit(k)];
+        if (items.empty() || count[digit(items[0])] == items.size()) continue;
+        std::size_t at = 0;
+        for (std::size_t& c : count) {
+            const std::size_t n = c;
+            c = at;
+            at += n;
+        }
+        for (const Keyed& k : items) other[count[digit(k)]++] = k;
+        items.swap(other);
+    }
+}
+
+}  // namespace
+
+void DelaunaySweep::GiveOutTriangles()
+{
     // In sweep order: a triangle is final once the sweep has passed the right
     // end of its circumcircle, so the triangles are given out in the order of
-    // those right ends (the ones the sweep never passes last).
-    std::vector<std::pair<double, std::int32_t>> order;
-    order.reserve(m_tris.size());
+    // those right ends (the ones the sweep never passes last); equal ends in
+    // the order of the slots.
+    KeyedArray order;
+    order.reserve(m_tris.size() - m_free.size());
     for (std::size_t i = 0; i < m_tris.size(); ++i) {
         const Tri& t = m_tris[i];
         if (!t.alive) continue;
         double key = m_sweep ? t.cx + std::sqrt(t.r2) : 0.0;
         if (!(key == key)) key = 1e300;  // NaN: at the end
-        order.push_back({key, static_cast<std::int32_t>(i)});
+        order.push_back({OrderKey(key), {t.v[0], t.v[1], t.v[2]}});
     }
-    if (m_sweep)
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-    m_result.reserve(order.size());
-    for (const auto& o : order) {
-        const Tri& t = m_tris[static_cast<std::size_t>(o.second)];
-        m_result.push_back({t.v[0], t.v[1], t.v[2]});
-    }
+    Clear();  // the triangles' room is free for the sorting
+    if (m_sweep) SortByKey(order);
     std::vector<Triangle> result;
-    result.swap(m_result);
-    Clear();
+    result.reserve(order.size());
+    AdviseLargeArray(result);
+    for (const Keyed& o : order) result.push_back({o.v[0], o.v[1], o.v[2]});
+    KeyedArray().swap(order);
     m_result.swap(result);
-    return true;
 }

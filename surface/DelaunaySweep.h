@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+#include "surface/LargeArray.h"
+
 namespace platform {
 class CancelToken;
 }
@@ -46,8 +48,8 @@ private:
         std::int32_t v[3];
         std::int32_t n[3];  // neighbour across the side opposite v[k]; -1 none
         double cx, cy, r2;
-        std::uint32_t gen;
-        std::int8_t alive;
+        std::int32_t stamp;  // the insertion that last looked at it
+        std::int32_t alive;
     };
 
     std::int32_t NewTriangle(std::int32_t a, std::int32_t b, std::int32_t c);
@@ -57,13 +59,13 @@ private:
     bool Insert(std::int32_t p);
     bool InCircle(const Tri& t, std::int32_t p) const;
     std::int32_t CellOf(std::int32_t p) const;
+    void GiveOutTriangles();
 
     const double* m_x = nullptr;
     const double* m_y = nullptr;
     std::int32_t m_pointCount = 0;
-    std::vector<Tri> m_tris;
+    std::vector<Tri, LargeArrayAllocator<Tri>> m_tris;
     std::vector<std::int32_t> m_free;
-    std::vector<std::int32_t> m_stamp;
     std::int32_t m_stampValue = 0;
     std::vector<std::int32_t> m_cavity;
     struct Edge {

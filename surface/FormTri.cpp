@@ -10,6 +10,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "surface/DelaunaySweep.h"
+#include "surface/LargeArray.h"
 
 namespace {
 
@@ -51,10 +52,13 @@ void FormTri::ShowReport(FormTriView* view) const
 
 void FormTri::ClearWorkArrays()
 {
-    m_wx.clear();
-    m_wy.clear();
-    m_wnum.clear();
-    m_widx.clear();
+    // With their memory: a million points hold 40 MB here.
+    std::vector<double>().swap(m_wx);
+    std::vector<double>().swap(m_wy);
+    std::vector<std::int32_t>().swap(m_wnum);
+    std::vector<std::int32_t>().swap(m_widx);
+    std::vector<double>().swap(m_ux);
+    std::vector<double>().swap(m_uy);
 }
 
 // ---- triangulation -------------------------------------------------------------------
@@ -85,6 +89,79 @@ void FormTri::AddSuperTriangle(const double corners[6])
     m_wy.insert(m_wy.begin(), {corners[1], corners[3], corners[5]});
     m_wnum.insert(m_wnum.begin(), {-3, -2, -1});
     m_widx.insert(m_widx.begin(), {-1, -1, -1});
+    m_ux.insert(m_ux.begin(), {0.0, 0.0, 0.0});
+    m_uy.insert(m_uy.begin(), {0.0, 0.0, 0.0});
+}
+
+void FormTri::ReserveSlots(std::size_t more)
+{
+    const std::size_t want = static_cast<std::size_t>(m_count) + more;
+    for (int k = 0; k < 3; ++k) {
+        m_p[k].reserve(want);
+        m_i[k].reserve(want);
+        m_x[k].reserve(want);
+        m_y[k].reserve(want);
+        AdviseLargeArray(m_p[k]);
+        AdviseLargeArray(m_i[k]);
+        AdviseLargeArray(m_x[k]);
+        AdviseLargeArray(m_y[k]);
+    }
+}
+
+// Appends the triangle of three work points at slot m_count, as
+// AppendTriangle does, with the corners' positions gathered with the points
+// instead of read again from the records.
+void FormTri::AppendWorkTriangle(const std::int32_t w[3])
+{
+    const std::size_t s = static_cast<std::size_t>(m_count);
+    bool atEnd = m_pPoints != nullptr;
+    for (int k = 0; k < 3 && atEnd; ++k)
+        atEnd = m_p[k].size() == s && m_i[k].size() == s && m_x[k].size() == s &&
+                m_y[k].size() == s && m_widx[static_cast<std::size_t>(w[k])] >= 0;
+    if (!atEnd) {
+        AppendTriangle(
+            m_wnum[static_cast<std::size_t>(w[0])], m_wnum[static_cast<std::size_t>(w[1])],
+            m_wnum[static_cast<std::size_t>(w[2])], m_widx[static_cast<std::size_t>(w[0])],
+            m_widx[static_cast<std::size_t>(w[1])], m_widx[static_cast<std::size_t>(w[2])]);
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t v = static_cast<std::size_t>(w[k]);
+        m_p[k].push_back(m_wnum[v]);
+        m_i[k].push_back(m_widx[v]);
+        m_x[k].push_back(m_ux[v]);
+        m_y[k].push_back(m_uy[v]);
+    }
+    TouchGeometry();
+    ++m_count;
+    m_gridDirty = true;
+}
+
+// After the model was written, what reading its stream back would give: the
+// same slots (none is deleted), indexes and positions, the words as written
+// (the spare word 0) and a sound stream. A model with deleted slots is read
+// back instead, which drops them.
+void FormTri::FinishFormedModel()
+{
+    bool anyDeleted = !m_pPoints || m_pPoints->GetCount() <= 0 || !m_pStorage;
+    for (int s = 0; s < m_count && !anyDeleted; ++s) anyDeleted = IsDeleted(s);
+    if (anyDeleted) {
+        ReadModel(true);
+        return;
+    }
+    const std::size_t count = static_cast<std::size_t>(m_count);
+    m_kind = static_cast<std::int16_t>(m_kind);
+    m_streamDamaged = false;
+    m_pointsMissing = 0;
+    for (auto* words : {&m_flags, &m_colour, &m_spare}) {
+        if (words->size() >= count) continue;
+        words->reserve(count);
+        AdviseLargeArray(*words);
+        words->resize(count, 0);
+    }
+    std::fill(m_spare.begin(), m_spare.begin() + static_cast<std::ptrdiff_t>(count), 0u);
+    TouchGeometry();
+    m_gridDirty = true;
 }
 
 void FormTri::OutputTriangle(int area, std::int32_t a, std::int32_t b, std::int32_t c)
@@ -115,10 +192,8 @@ void FormTri::OutputTriangle(int area, std::int32_t a, std::int32_t b, std::int3
             return;
     }
     (void)area;
-    int slot =
-        AppendTriangle(m_wnum[static_cast<std::size_t>(a)], m_wnum[static_cast<std::size_t>(b)],
-                       m_wnum[static_cast<std::size_t>(c)], m_widx[static_cast<std::size_t>(a)],
-                       m_widx[static_cast<std::size_t>(b)], m_widx[static_cast<std::size_t>(c)]);
+    const int slot = m_count;
+    AppendWorkTriangle(w);
     if (m_view) {
         m_view->DrawWorldLine(GetX0(slot), GetY0(slot), GetX1(slot), GetY1(slot), kFormingColour);
         m_view->DrawWorldLine(GetX1(slot), GetY1(slot), GetX2(slot), GetY2(slot), kFormingColour);
@@ -198,11 +273,14 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
             },
             &progress.Token());
         if (!done) return fail();
+        ReserveSlots(sweep.Triangles().size());
         for (const auto& t : sweep.Triangles()) OutputTriangle(i, t.a, t.b, t.c);
+        sweep.Clear();
         m_areaX.clear();
         m_areaY.clear();
     }
 
+    ClearWorkArrays();
     if (surface.removeSkinny == 1) RemoveSkinnyTriangles(surface.skinnyFactor);
 
     SetModelNumber(surface.number);
@@ -220,7 +298,7 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
         return 0;
     }
     progress.SetText("read triangles");
-    ReadModel(true);
+    FinishFormedModel();
     m_gridDirty = true;
     m_surface = nullptr;
     return 1;

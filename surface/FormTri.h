@@ -184,6 +184,9 @@ private:
     void Normalize();
     void AddSuperTriangle(const double corners[6]);
     void OutputTriangle(int area, std::int32_t a, std::int32_t b, std::int32_t c);
+    void ReserveSlots(std::size_t more);
+    void AppendWorkTriangle(const std::int32_t w[3]);
+    void FinishFormedModel();
 
     FormTriDocument m_doc;
     FormTriView* m_view = nullptr;
@@ -196,6 +199,9 @@ private:
     std::vector<double> m_wy;
     std::vector<std::int32_t> m_wnum;
     std::vector<std::int32_t> m_widx;
+    // The work points' plan positions as the model keeps them for corners.
+    std::vector<double> m_ux;
+    std::vector<double> m_uy;
     double m_normMinX = 0;
     double m_normMinY = 0;
     double m_normScale = 1;

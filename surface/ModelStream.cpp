@@ -67,37 +67,77 @@ std::string ModelStreamName(int number)
 int Basetri::WriteModel()
 {
     std::string name = ModelStreamName(GetModelNumber());
-    std::vector<std::uint8_t> bytes(kHeaderSize, 0);
-    PutInt16(&bytes[0], kVersion);
-    PutInt32(&bytes[2], static_cast<std::uint32_t>(m_count));
-    PutInt16(&bytes[6], static_cast<std::int16_t>(m_kind));
+    std::uint8_t header[kHeaderSize] = {};
+    PutInt16(&header[0], kVersion);
+    PutInt32(&header[2], static_cast<std::uint32_t>(m_count));
+    PutInt16(&header[6], static_cast<std::int16_t>(m_kind));
 
-    bytes.reserve(kHeaderSize + kRecordSize * static_cast<std::size_t>(m_count));
-    std::uint8_t record[kRecordSize];
-    for (int s = 0; s < m_count; ++s) {
-        std::int32_t p0 = GetP0(s), p1 = GetP1(s), p2 = GetP2(s);
-        if (p0 == -1 || p1 == -1 || p2 == -1) continue;
-        PutInt32(record + 0, static_cast<std::uint32_t>(p0));
-        PutInt32(record + 4, static_cast<std::uint32_t>(p1));
-        PutInt32(record + 8, static_cast<std::uint32_t>(p2));
-        std::int32_t i0 = -1, i1 = -1, i2 = -1;
-        if (static_cast<std::size_t>(s) < m_i[0].size()) i0 = GetIndex0(s);
-        if (static_cast<std::size_t>(s) < m_i[1].size()) i1 = GetIndex1(s);
-        if (static_cast<std::size_t>(s) < m_i[2].size()) i2 = GetIndex2(s);
-        PutInt32(record + 12, static_cast<std::uint32_t>(i0));
-        PutInt32(record + 16, static_cast<std::uint32_t>(i1));
-        PutInt32(record + 20, static_cast<std::uint32_t>(i2));
-        PutInt32(record + 24, GetTriangleFlags(s));
-        PutInt32(record + 28, GetTriangleColour(s));
-        PutInt32(record + 32, 0);
-        bytes.insert(bytes.end(), record, record + kRecordSize);
+    std::size_t live = 0;
+    for (int s = 0; s < m_count; ++s)
+        if (GetP0(s) != -1 && GetP1(s) != -1 && GetP2(s) != -1) ++live;
+    const std::uint64_t total = kHeaderSize + kRecordSize * static_cast<std::uint64_t>(live);
+
+    // The point number of every record, read once when the corners are many
+    // beside the records: a corner's cached index holds while its record
+    // carries the corner's number; any other is resolved again (and kept) as
+    // GetIndex does it, which is also how a few corners are checked.
+    std::vector<std::int32_t> numbers;
+    if (m_pPoints &&
+        live * 3 * 16 >= static_cast<std::size_t>(std::max(0, m_pPoints->GetCount()))) {
+        numbers.reserve(static_cast<std::size_t>(std::max(0, m_pPoints->GetCount())));
+        m_pPoints->VisitRecords([&numbers](std::int32_t, const std::uint8_t* b) {
+            std::int32_t number;
+            std::memcpy(&number, b + PointRecord::kNumberOffset, sizeof number);
+            numbers.push_back(number);
+        });
     }
+    auto index = [&](int s, int k) -> std::int32_t {
+        if (static_cast<std::size_t>(s) >= m_i[k].size()) return -1;
+        const std::int32_t cached = m_i[k][static_cast<std::size_t>(s)];
+        if (m_pPoints && cached >= 0 && static_cast<std::size_t>(cached) < numbers.size() &&
+            numbers[static_cast<std::size_t>(cached)] == m_p[k][static_cast<std::size_t>(s)])
+            return cached;
+        return k == 0 ? GetIndex0(s) : k == 1 ? GetIndex1(s) : GetIndex2(s);
+    };
 
+    // The stream takes its whole size at once and is filled in blocks of
+    // records, so that the bytes are never held twice.
+    constexpr std::size_t kBlockRecords = 8192;
+    std::vector<std::uint8_t> block;
+    block.reserve(kRecordSize * kBlockRecords);
     bool written = false;
+    std::shared_ptr<platform::Stream> stream;
     if (m_pStorage) {
-        auto stream = m_pStorage->CreateStream(name, platform::CreateMode::Replace);
-        if (stream && stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None)
-            written = stream->Size() == bytes.size();
+        auto created = m_pStorage->CreateStream(name, platform::CreateMode::Replace);
+        if (created) stream = created.handle;
+    }
+    if (stream && stream->SetSize(total) == platform::StorageError::None &&
+        stream->Seek(0) == platform::StorageError::None &&
+        stream->Write(header, kHeaderSize) == platform::StorageError::None) {
+        written = true;
+        std::uint8_t record[kRecordSize];
+        for (int s = 0; s < m_count && written; ++s) {
+            std::int32_t p0 = GetP0(s), p1 = GetP1(s), p2 = GetP2(s);
+            if (p0 == -1 || p1 == -1 || p2 == -1) continue;
+            PutInt32(record + 0, static_cast<std::uint32_t>(p0));
+            PutInt32(record + 4, static_cast<std::uint32_t>(p1));
+            PutInt32(record + 8, static_cast<std::uint32_t>(p2));
+            PutInt32(record + 12, static_cast<std::uint32_t>(index(s, 0)));
+            PutInt32(record + 16, static_cast<std::uint32_t>(index(s, 1)));
+            PutInt32(record + 20, static_cast<std::uint32_t>(index(s, 2)));
+            PutInt32(record + 24, GetTriangleFlags(s));
+            PutInt32(record + 28, GetTriangleColour(s));
+            PutInt32(record + 32, 0);
+            block.insert(block.end(), record, record + kRecordSize);
+            if (block.size() == block.capacity()) {
+                written = stream->Write(block.data(), block.size()) == platform::StorageError::None;
+                block.clear();
+            }
+        }
+        if (written && !block.empty())
+            written = stream->Write(block.data(), block.size()) == platform::StorageError::None;
+        written = written && stream->Size() == total;
+        if (!written) stream->SetSize(0);  // no half-written model
     }
     if (!written) {
         platform::CurrentPrompt().Message("Unable to save DTM into the output file");

@@ -1,4 +1,5 @@
 // Choosing the points of a surface before it is triangulated.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -7,10 +8,12 @@
 #include "core/Geometry.h"
 #include "core/LayerTable.h"
 #include "core/PointDatabase.h"
+#include "core/PointRecordBytes.h"
 #include "core/Units.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "surface/FormTri.h"
+#include "surface/LargeArray.h"
 
 namespace {
 
@@ -30,6 +33,41 @@ bool PassesRanges(const Entries& entries, Match match)
     for (const auto& e : entries)
         if (e.include != 1 && match(e)) return false;
     return true;
+}
+
+// The fields of every record that choosing a surface's points reads (one
+// block a record, as the choice visits them in X order, not record order),
+// and the X index column (record indexes in ascending X).
+struct PointFields {
+    struct Record {
+        double x, y;
+        std::int32_t number;
+        float height;
+        float designHeight;
+        std::uint8_t flags;
+    };
+    std::vector<std::int32_t> byX;
+    std::vector<Record> records;
+};
+
+PointFields GatherPointFields(const CPointDatabase& points)
+{
+    using pointbytes::Peek;
+    PointFields f;
+    const std::size_t count = static_cast<std::size_t>(std::max(0, points.GetCount()));
+    f.byX.reserve(count);
+    f.records.reserve(count);
+    AdviseLargeArray(f.records);
+    points.VisitRecords([&f](std::int32_t, const std::uint8_t* b) {
+        f.byX.push_back(Peek<std::int32_t>(b + PointRecord::kXIndexOffset));
+        f.records.push_back({Peek<double>(b + PointRecord::kXOffset),
+                             Peek<double>(b + PointRecord::kYOffset),
+                             Peek<std::int32_t>(b + PointRecord::kNumberOffset),
+                             Peek<float>(b + PointRecord::kHeightOffset),
+                             Peek<float>(b + PointRecord::kDesignHeightOffset),
+                             Peek<std::uint8_t>(b + PointRecord::kFlagsOffset)});
+    });
+    return f;
 }
 
 }  // namespace
@@ -75,10 +113,6 @@ int FormTri::ReadPoints(int area, FormSurfaceParams& surface)
     platform::Progress& progress = platform::CurrentProgress();
     m_indexOutOfOrder = false;
     ClearWorkArrays();
-    m_wx.reserve(kGrowStep);
-    m_wy.reserve(kGrowStep);
-    m_wnum.reserve(kGrowStep);
-    m_widx.reserve(kGrowStep);
     if (!m_pPoints) return 0;
 
     const float maxSide = surface.maxTriangleSide;
@@ -118,6 +152,22 @@ int FormTri::ReadPoints(int area, FormSurfaceParams& surface)
         !surface.pointRanges.empty() || !surface.codeRanges.empty() || !surface.layers.empty();
 
     const std::int32_t count = m_pPoints->GetCount();
+    // The fields the choice needs, of every record in one pass over the
+    // stream, and the X index column beside them.
+    const PointFields fields = GatherPointFields(*m_pPoints);
+    const std::int32_t gathered = static_cast<std::int32_t>(fields.records.size());
+    m_wx.reserve(static_cast<std::size_t>(gathered) + 3);
+    m_wy.reserve(static_cast<std::size_t>(gathered) + 3);
+    m_wnum.reserve(static_cast<std::size_t>(gathered) + 3);
+    m_widx.reserve(static_cast<std::size_t>(gathered) + 3);
+    m_ux.reserve(static_cast<std::size_t>(gathered) + 3);
+    m_uy.reserve(static_cast<std::size_t>(gathered) + 3);
+    AdviseLargeArray(m_wx);
+    AdviseLargeArray(m_wy);
+    AdviseLargeArray(m_wnum);
+    AdviseLargeArray(m_widx);
+    AdviseLargeArray(m_ux);
+    AdviseLargeArray(m_uy);
     std::size_t shownAt = static_cast<std::size_t>(-1);
     char text[96];
     for (std::int32_t p = 0; p < count; ++p) {
@@ -127,9 +177,17 @@ int FormTri::ReadPoints(int area, FormSurfaceParams& surface)
             std::snprintf(text, sizeof text, "point %d of %d", static_cast<int>(accepted), count);
             progress.SetText(text);
         }
-        const std::int32_t r = m_pPoints->GetByXIndex(p);
+        const std::int32_t r =
+            p < gathered ? fields.byX[static_cast<std::size_t>(p)] : m_pPoints->GetByXIndex(p);
         if (r < 0 || r >= count) continue;
-        const PointRecord rec = m_pPoints->GetRecord(r);
+        const std::size_t at = static_cast<std::size_t>(r);
+        PointFields::Record rec;
+        if (r < gathered) {
+            rec = fields.records[at];
+        } else {
+            const PointRecord whole = m_pPoints->GetRecord(r);
+            rec = {whole.x, whole.y, whole.number, whole.height, whole.designHeight, whole.flags};
+        }
         if (rec.number < 0) {
             rDeleted = true;
             continue;
@@ -237,6 +295,9 @@ int FormTri::ReadPoints(int area, FormSurfaceParams& surface)
         m_wy.push_back(y);
         m_wnum.push_back(rec.number);
         m_widx.push_back(r);
+        // The plan position as the model keeps it for the corner.
+        m_ux.push_back(std::isnan(x) ? 0.0 : x);
+        m_uy.push_back(std::isnan(y) ? 0.0 : y);
     }
 
     if (m_wx.size() >= 3) {

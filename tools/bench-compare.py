@@ -30,14 +30,23 @@ def counter(name):
 # work, (program, benchmark, reader, unit), reference or None, ratio aim or
 # absolute aim text, and how to test the aim on (today, ratio).
 ROWS = [
+    # Ours and CGAL's side by side in one benchmark: the best processor time
+    # of each (elapsed time on a loaded machine is mostly waiting).
     ("triangulation alone, uniform points",
-     ("triangulation", "BM_SweepOnly/1000000", real_ms, "ms"),
-     ("triangulation_cgal", "BM_CgalDelaunay/1000000", real_ms, "ms"),
+     ("triangulation_cgal", "BM_TriangulationVsCgalRandom/1000000", counter("cpu_ms"), "ms cpu"),
+     ("triangulation_cgal", "BM_TriangulationVsCgalRandom/1000000", counter("cgal_cpu_ms"), "ms cpu"),
+     "<= 1.2x", lambda t, r: r is not None and r <= 1.2),
+    ("triangulation alone, surveyed field in rows (500,000)",
+     ("triangulation_cgal", "BM_TriangulationVsCgalRows/500000", counter("cpu_ms"), "ms cpu"),
+     ("triangulation_cgal", "BM_TriangulationVsCgalRows/500000", counter("cgal_cpu_ms"), "ms cpu"),
      "<= 1.2x", lambda t, r: r is not None and r <= 1.2),
     ("forming a natural surface (whole command)",
-     ("triangulation", "BM_FormNaturalRandom/1000000", real_ms, "ms"),
-     ("triangulation_cgal", "BM_CgalDelaunay/1000000", real_ms, "ms"),
+     ("triangulation_cgal", "BM_FormVsCgal/1000000", counter("cpu_ms"), "ms cpu"),
+     ("triangulation_cgal", "BM_FormVsCgal/1000000", counter("cgal_cpu_ms"), "ms cpu"),
      "<= 1.5x", lambda t, r: r is not None and r <= 1.5),
+    ("peak memory forming that surface",
+     ("triangulation_cgal", "BM_FormVsCgal/1000000", counter("peak_bytes_per_point"), "bytes/point"),
+     None, "<= 300 bytes/point", lambda t, r: t <= 300),
     ("full plan redraw, 1920x1080",
      ("planview_draw", "BM_FullRedraw", real_ms, "ms"),
      None, "< 500 ms", lambda t, r: t < 500),
@@ -63,7 +72,7 @@ def run(program, names):
     path = os.path.join(BUILD, "bench_" + program)
     if not os.access(path, os.X_OK):
         return {}
-    pattern = "^(" + "|".join(re.escape(n) for n in sorted(names)) + ")$"
+    pattern = "^(" + "|".join(re.escape(n) for n in sorted(names)) + ")(/iterations:[0-9]+)?(/real_time)?$"
     try:
         out = subprocess.run([path, "--benchmark_filter=" + pattern, "--benchmark_format=json"],
                              check=False, capture_output=True, text=True).stdout

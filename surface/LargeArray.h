@@ -1,0 +1,80 @@
+// An allocator for the large working arrays of surface forming (the
+// triangulation's triangles, the model's per-slot arrays while forming).
+//
+// A million points make arrays of a hundred megabytes or more that are
+// written once from start to end; in 4 KiB pages the first touch of every
+// page costs a page fault, which on a busy or virtual machine is a large part
+// of the whole run. Blocks of 2 MiB and more are therefore taken whole and
+// aligned to 2 MiB, and the kernel is asked to back them with huge pages
+// where it allows that (transparent huge pages in "madvise" mode). Smaller
+// blocks are ordinary allocations. The contents are the same either way.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace surface_detail {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+inline void* AllocateLarge(std::size_t bytes)
+{
+    if (bytes < kHugePage) return ::operator new(bytes);
+    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = ::operator new (whole, std::align_val_t{kHugePage});
+#ifdef MADV_HUGEPAGE
+    madvise(p, whole, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#endif
+    return p;
+}
+
+inline void FreeLarge(void* p, std::size_t bytes) noexcept
+{
+    if (bytes < kHugePage)
+        ::operator delete(p);
+    else
+        ::operator delete (p, std::align_val_t{kHugePage});
+}
+
+}  // namespace surface_detail
+
+// The same advice for an ordinary vector about to be filled up to its
+// capacity (whole pages inside its block only).
+template <class Vector>
+void AdviseLargeArray(Vector& v)
+{
+#ifdef MADV_HUGEPAGE
+    const std::size_t bytes = v.capacity() * sizeof(typename Vector::value_type);
+    if (bytes < surface_detail::kHugePage) return;
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(v.data()) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) & ~(kPage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)v;
+#endif
+}
+
+template <class T>
+struct LargeArrayAllocator {
+    using value_type = T;
+    LargeArrayAllocator() = default;
+    template <class U>
+    LargeArrayAllocator(const LargeArrayAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(surface_detail::AllocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { surface_detail::FreeLarge(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const LargeArrayAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
