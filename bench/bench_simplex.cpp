@@ -38,6 +38,7 @@ void BM_GradeProfile(benchmark::State& state)
         benchmark::DoNotOptimize(h.data());
     }
     state.SetComplexityN(n);
+    state.counters["grade_messages"] = static_cast<double>(prompt->MessageCount());
 }
 BENCHMARK(BM_GradeProfile)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity();
 
@@ -65,6 +66,7 @@ void BM_IterateRaster(benchmark::State& state)
         g.Iterate(false);
         benchmark::DoNotOptimize(d[side / 2].data());
     }
+    state.counters["grade_messages"] = static_cast<double>(prompt->MessageCount());
 }
 BENCHMARK(BM_IterateRaster)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 

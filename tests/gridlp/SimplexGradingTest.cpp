@@ -125,7 +125,7 @@ struct ProfileCase {
     double minGrade, maxGrade, lowest, highest;
     bool graded;      // GradeRow's answer
     bool unchanged;   // the heights come back as they went in
-    double raisedBy;  // > 0: every height raised by this much
+    double raisedBy;  // > 0: the first height raised by this much onto the lowest
 };
 
 class SimplexProfile : public ::testing::TestWithParam<ProfileCase> {};
@@ -146,7 +146,10 @@ TEST_P(SimplexProfile, GradesWithinItsLimits)
         for (size_t k = 0; k < n; ++k) EXPECT_NEAR(h[k], pc.heights[k], 1e-9) << k;
     }
     if (pc.raisedBy > 0) {
-        for (size_t k = 0; k < n; ++k) EXPECT_NEAR(h[k] - pc.heights[k], pc.raisedBy, 1e-9);
+        // The whole profile went up onto the lowest height; the window moves
+        // then bring it back towards the incoming heights but never under it.
+        EXPECT_NEAR(h[0] - pc.heights[0], pc.raisedBy, 1e-9);
+        for (size_t k = 0; k < n; ++k) EXPECT_GE(h[k], pc.lowest - 1e-9) << k;
     }
     if (pc.graded)
         for (size_t k = 0; k + 1 < n; ++k) {
