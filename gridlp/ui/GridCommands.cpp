@@ -6,6 +6,7 @@
 #include "fields/FieldJobPart.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/GridDrawing.h"
+#include "gridlp/LinkSmoothing.h"
 #include "gridlp/ui/GridCurrentFieldDlg.h"
 #include "gridlp/ui/GridHooks.h"
 #include "gridlp/ui/GridParamsView.h"
@@ -15,7 +16,10 @@
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/SharedDialogs.h"
 #include "shell/ui/kit/ShellIds.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceServices.h"
 #include "surface/ui/ModePropertySheet.h"
 
 namespace gridlpui {
@@ -149,6 +153,36 @@ wxWindow* MakeResultsPane(wxWindow* parent, wxWindowID id, const wxSize& size)
     return new CResultsParamsView(parent, id, size);
 }
 
+namespace {
+
+// The questions of link smoothing in the program's one-answer dialog.
+bool AskInDialog(const std::string& question, std::string& answer)
+{
+    CAskQuestion dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    dialog.m_strQuestion = question;
+    dialog.m_strQuestion2.clear();
+    dialog.m_strAnswer.clear();
+    if (dialog.DoModal() != IDOK_RESULT) return false;
+    answer = dialog.m_strAnswer;
+    return true;
+}
+
+void OnLinkSmoothing(const commands::Context& c)
+{
+    if (!c.document) return;
+    CBrantlowDoc& job = c.document->GetJob();
+    const int changed = gridlp::LinkSmoothingCommand(job, AskInDialog, [&job] {
+        CSurfaceFormingView* view = nullptr;
+        if (CDocumentPlanViews* views = GetDocumentPlanViews())
+            view = views->FindFirstPlanView(job);
+        CSurfaceForming(job, view).OnCalculateContours();
+    });
+    if (changed > 0) c.document->Modify(true);
+    c.document->UpdateAllViews();
+}
+
+}  // namespace
+
 void RegisterGridCommands()
 {
     planview::RegisterLayerPainter(planview::PlanLayer::Grids, PaintGrids);
@@ -167,6 +201,11 @@ void RegisterGridCommands()
     kit::Register(
         kCmdGridCurrentField, [](const kit::Context& c, int) { OnGridCurrentField(c); },
         [](const kit::Context& c, int) {
+            return c.document && fields::GetField(c.document->GetJob()) != nullptr;
+        });
+    commands::Register(
+        gridlp::kCommandLinkSmoothing, [](const commands::Context& c, int) { OnLinkSmoothing(c); },
+        [](const commands::Context& c, int) {
             return c.document && fields::GetField(c.document->GetJob()) != nullptr;
         });
 }
