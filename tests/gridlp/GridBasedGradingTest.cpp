@@ -19,6 +19,7 @@
 #include "gridlp/LpRun.h"
 #include "gridlp/LpRunFile.h"
 #include "gridlp/PlaneGrading.h"
+#include "gridlp/SectionRasterGrading.h"
 #include "planview/PlanViewProfile.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -460,4 +461,34 @@ TEST_F(GridBasedGrading, TheGridSizeIsPresetByTheJobsUnit)
     EXPECT_DOUBLE_EQ(CGridBasedGrading::DefaultGridSize(*doc_), 30.0);
     doc_->m_nLengthUnit2 = 0;
     EXPECT_DOUBLE_EQ(CGridBasedGrading::DefaultGridSize(*doc_), 10.0);
+}
+
+TEST_F(GridBasedGrading, TheRasterGradersGradeTheVariableAndAllWaySections)
+{
+    // The hooks of the command itself for the two raster sections.
+    auto hooks = Hooks();
+    hooks.gradeVariable = [this](Tria& model, double cell, int section) {
+        rasters_.push_back({section, cell, false});
+        gridlp::GradeVariableSectionOnGrid(*doc_, model, cell, section);
+    };
+    hooks.gradeAllWay = [this](Tria& model, double cell, int section, bool smooth) {
+        rasters_.push_back({section, cell, smooth});
+        gridlp::GradeAllWaySectionOnGrid(*doc_, model, cell, section, smooth);
+    };
+    CGridBasedGrading run(*doc_, &grids_, true, hooks);
+    ASSERT_EQ(run.Run(), GridGradingEnd::Graded) << prompt_->LastText();
+    ASSERT_EQ(rasters_.size(), 2u);
+    EXPECT_EQ(doc_->m_attributes.FindColumn("TempSmooth"), -1);
+    CField& f = Field();
+    // Every point of the two sections has a design, near its ground.
+    for (int c = 4; c < kColumns; ++c)
+        for (int r = 0; r < kRows; ++r) {
+            ASSERT_LT(std::fabs(Design(c, r)), 1e10) << c << "," << r;
+            EXPECT_NEAR(Design(c, r), Natural(c, r), 1.0) << c << "," << r;
+        }
+    for (int s : {2, 3}) {
+        EXPECT_NEAR(f.m_cutArea[s] + f.m_fillArea[s] + f.m_matchArea[s], 800.0, 1.0) << s;
+        EXPECT_LT(std::fabs(f.m_cutVol[s] + f.m_fillVol[s]), 0.05 * 800) << s;
+    }
+    EXPECT_FALSE(nodes_.empty());
 }
