@@ -6,6 +6,7 @@
 #include "fields/FieldJobPart.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/GridDrawing.h"
+#include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/GridCurrentFieldDlg.h"
 #include "gridlp/ui/GridHooks.h"
 #include "gridlp/ui/GridParamsView.h"
@@ -152,6 +153,7 @@ wxWindow* MakeResultsPane(wxWindow* parent, wxWindowID id, const wxSize& size)
 
 void RegisterGridCommands()
 {
+    RegisterGridBasedGradingCommand();
     planview::RegisterLayerPainter(planview::PlanLayer::Grids, PaintGrids);
     commands::Register(
         kCmdAddGrid,
