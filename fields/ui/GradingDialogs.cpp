@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Prompt.h"
+#include "shell/ui/kit/Companions.h"
 
 namespace fieldsui {
 
@@ -68,8 +69,18 @@ void COneDistanceDialog::OnOk(wxCommandEvent& event)
 }
 
 CMovingLeastSquares::CMovingLeastSquares(wxWindow* parent, double gridSize)
-    : COneDistanceDialog(parent, "Moving Least Squares", "Grid Size", gridSize)
+    : COneDistanceDialog(parent, "Dialog", "Grid Size", gridSize)
 {
+    // The grid size is typed on the tablet's keyboard.
+    Bind(wxEVT_INIT_DIALOG, [](wxInitDialogEvent& event) {
+        event.Skip();
+        companions::ShowKeyboard();
+    });
+}
+
+CMovingLeastSquares::~CMovingLeastSquares()
+{
+    companions::HideKeyboard();
 }
 
 CTileSize::CTileSize(wxWindow* parent, double tileSize)

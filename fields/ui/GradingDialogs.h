@@ -31,7 +31,9 @@ private:
 class CMovingLeastSquares : public COneDistanceDialog {
 public:
     static constexpr int kDialogId = 148;
+    // Raises the on-screen keyboard while it is open.
     explicit CMovingLeastSquares(wxWindow* parent, double gridSize = 10);
+    ~CMovingLeastSquares() override;
     double GetGridSize() const { return GetValue(); }
 
     double m_distance1 = 30;

@@ -7,6 +7,7 @@
 #include "gridlp/GradingGrid.h"
 #include "gridlp/GridDrawing.h"
 #include "gridlp/LinkSmoothing.h"
+#include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/GridCurrentFieldDlg.h"
 #include "gridlp/ui/GridHooks.h"
 #include "gridlp/ui/GridParamsView.h"
@@ -185,6 +186,7 @@ void OnLinkSmoothing(const commands::Context& c)
 
 void RegisterGridCommands()
 {
+    RegisterGridBasedGradingCommand();
     planview::RegisterLayerPainter(planview::PlanLayer::Grids, PaintGrids);
     kit::Register(
         kCmdAddGrid,

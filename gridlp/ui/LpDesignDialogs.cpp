@@ -147,10 +147,11 @@ void CLpDesignDialog::OnStart()
     Begin();
 }
 
-bool CLpDesignDialog::StartRun(const std::string& jobName, const std::string& text)
+bool CLpDesignDialog::StartRun(const std::string& jobName, const std::string& text,
+                               const std::string& suffix)
 {
     std::string error;
-    std::string path = gridlp::WriteModelFile(jobName, ".lpx", text, &error);
+    std::string path = gridlp::WriteModelFile(jobName, suffix, text, &error);
     if (path.empty()) {
         platform::CurrentPrompt().Message(error);
         return false;

@@ -66,8 +66,9 @@ protected:
     void BuildControls(wxSizer* top, const wxString& startLabel);
 
     // Writes the model and starts the run; false (after a message) when the
-    // file could not be written.
-    bool StartRun(const std::string& jobName, const std::string& text);
+    // file could not be written. `suffix` ends the model file's name.
+    bool StartRun(const std::string& jobName, const std::string& text,
+                  const std::string& suffix = ".lpx");
     void AddLogLine(const std::string& line);
     // Closes with the code, modal or not.
     void CloseWith(int code);

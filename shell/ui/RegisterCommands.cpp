@@ -14,6 +14,7 @@
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
 #include "gridlp/ui/GridCommands.h"
+#include "gridlp/ui/GridBasedGradingCommand.h"
 #include "hydrology/ui/HydrologyCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportGPSDialog.h"
@@ -21,6 +22,7 @@
 #include "planview/ui/AerialImageryDlg.h"
 #include "planview/ui/PlanViewBinding.h"
 #include "reports/ui/ReportCommands.h"
+#include "reports/ui/ReportOutput.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceDialogCommands.h"
 #include "surface/ui/ThinningCommands.h"
@@ -73,6 +75,7 @@ void RegisterAll()
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
     gridlpui::RegisterGridCommands();
+    gridlpui::SetGradingReportHook(reportsui::ShowGradingReport);
     ::RegisterHydrologyCommands();
     reportsui::RegisterReportCommands();
     ::RegisterBackgroundImageryCommand();

@@ -1,0 +1,377 @@
+#include "gridlp/GridBasedGrading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/AttributeTable.h"
+#include "core/PointDatabase.h"
+#include "document/BrantlowDoc.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
+#include "fields/GradingJobOfDocument.h"
+#include "fields/LeastSquaresPlane.h"
+#include "fields/SectionGrading.h"
+#include "gridlp/LpGradingSupport.h"
+#include "planview/PlanViewProfile.h"
+#include "planview/PlanServices.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "surface/Contours.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
+#include "surface/SurfaceParamsList.h"
+#include "surface/SurfaceServices.h"
+#include "surface/Tria.h"
+
+namespace gridlp {
+
+using support::At;
+using support::Put;
+
+namespace {
+
+constexpr double kMissing = 1e10;
+constexpr double kNone = 1e15;
+constexpr const char* kTempSmooth = "TempSmooth";
+constexpr const char* kFixedHeight = "fixed dht";
+
+std::string Format(const char* format, int a)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, format, a);
+    return text;
+}
+
+std::string Format(const char* format, int a, int b)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+int TypeOf(const CField& f, int s)
+{
+    return support::Type(f, s);
+}
+
+}  // namespace
+
+CGridBasedGrading::CGridBasedGrading(CBrantlowDoc& doc, CPlanGridList* grids, bool nodesOnGridLines,
+                                     GridGradingHooks hooks)
+    : m_doc(doc), m_grids(grids), m_nodesOnGridLines(nodesOnGridLines), m_hooks(std::move(hooks))
+{
+}
+
+double CGridBasedGrading::DefaultGridSize(const CBrantlowDoc& doc)
+{
+    return doc.m_nLengthUnit2 == 0 ? 10.0 : 30.0;
+}
+
+void CGridBasedGrading::Status(const std::string& text) const
+{
+    platform::CurrentProgress().SetText(text);
+}
+
+bool CGridBasedGrading::CheckGrid() const
+{
+    if (m_grids && m_grids->GetCount() > 0) return true;
+    platform::CurrentPrompt().Message(gridgradingtext::kNoGrid);
+    return false;
+}
+
+bool CGridBasedGrading::CheckMaxCut() const
+{
+    const CField* f = fields::GetField(m_doc);
+    if (!f) return true;
+    const int n = std::min(f->GetSectionCount(), static_cast<int>(f->m_useMaxCut.size()));
+    for (int i = 0; i < n; ++i)
+        if (f->m_useMaxCut[static_cast<std::size_t>(i)] != 0) {
+            platform::CurrentPrompt().Message(Format(gridgradingtext::kMaxCut, i + 1));
+            return false;
+        }
+    return true;
+}
+
+bool CGridBasedGrading::CheckConstrainedPoints() const
+{
+    const CPointDatabase& db = m_doc.m_points;
+    for (int r = 0; r < db.GetCount(); ++r) {
+        if (db.GetPointNumber(r) < 0) continue;  // deleted
+        if ((db.GetFlags(r) & 1) == 0) continue;
+        if (std::fabs(m_doc.m_attributes.GetDoubleByName(kFixedHeight, r)) < kMissing) {
+            platform::CurrentPrompt().Message(gridgradingtext::kConstrainedPoints);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CGridBasedGrading::CheckSections() const
+{
+    const CField* f = fields::GetField(m_doc);
+    if (!f) return true;
+    std::string text;
+    const int n = f->GetSectionCount();
+    if (n > 1)
+        for (int i = 0; i < n; ++i)
+            if (!f->IsSectionClosed(i)) text += Format(fieldtext::kNotClosed, i + 1);
+    for (int i = 0; i < n; ++i) {
+        if (TypeOf(*f, i) != CField::kAllWay) continue;
+        const double minX = At(f->m_minX, i, 0.0), maxX = At(f->m_maxX, i, 0.0);
+        if (minX < 0) text += Format(gridgradingtext::kAllWayNegative, i + 1);
+        if (minX > maxX) text += Format(gridgradingtext::kAllWayOrder, i + 1);
+    }
+    if (text.empty()) return true;
+    platform::CurrentPrompt().Message(text);
+    return false;
+}
+
+bool CGridBasedGrading::SelectSurface()
+{
+    CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
+    if (!list || list->GetCount() == 0) return false;
+    bool design = false;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (const CSurfaceParams* s = list->PeekAt(i); s && s->GetKind() == 1) design = true;
+    const FormTri* model = surface::GetWorkingModel(m_doc);
+    const int kind = model ? model->GetSurfaceKind() : -1;
+    CSurfaceServices services(m_doc);
+    int selected = -1;
+    if (design && kind != 1)
+        selected = services.SelectDesignSurface(1);
+    else if (!design && kind != 0)
+        selected = services.SelectNaturalSurface(1);
+    if (selected != -1) {
+        if (m_hooks.setCurrentSurface) m_hooks.setCurrentSurface(selected);
+        if (CContours* contours = surface::GetContours(m_doc)) contours->SetSurfaceNumber(selected);
+    }
+    return true;
+}
+
+void CGridBasedGrading::SwapLimits()
+{
+    CField& f = *fields::GetField(m_doc);
+    for (int i = 0; i < f.GetSectionCount(); ++i) {
+        if (TypeOf(f, i) == CField::kAllWay) continue;
+        auto swap = [i](std::vector<std::uint16_t>& useLow, std::vector<double>& low,
+                        std::vector<std::uint16_t>& useHigh, std::vector<double>& high) {
+            if (!At<std::uint16_t>(useLow, i, 0) || !At<std::uint16_t>(useHigh, i, 0)) return;
+            const double lo = At(low, i, 0.0), hi = At(high, i, 0.0);
+            if (hi < lo) {
+                Put(low, i, hi);
+                Put(high, i, lo);
+            }
+        };
+        swap(f.m_useMinX, f.m_minX, f.m_useMaxX, f.m_maxX);
+        swap(f.m_useMinY, f.m_minY, f.m_useMaxY, f.m_maxY);
+    }
+}
+
+bool CGridBasedGrading::GradeHingedGroups(Tria& model)
+{
+    CField& f = *fields::GetField(m_doc);
+    const int n = f.GetSectionCount();
+    // Plane groups first, then the groups of Variable and All Way sections.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int s = 0; s < n; ++s) {
+            if (m_done[static_cast<std::size_t>(s)]) continue;
+            const bool plane = TypeOf(f, s) == CField::kPlane;
+            if (plane != (pass == 0)) continue;
+            std::vector<int> links, group;
+            if (!f.CollectHingedSections(s, links, group) || links.empty()) continue;
+            // Without its dialog a group is graded section by section.
+            if (plane ? !m_hooks.gradeHingedPlanes : !m_hooks.gradeHingedSections) continue;
+            for (int j : group)
+                if (j >= 0 && j < n && (TypeOf(f, j) == CField::kPlane) == plane)
+                    m_done[static_cast<std::size_t>(j)] = true;
+            const bool graded = plane ? m_hooks.gradeHingedPlanes(group, links, model)
+                                      : m_hooks.gradeHingedSections(group, model);
+            if (!graded) return false;
+            fields::GradingJob job = fields::GradingJobOf(m_doc);
+            fields::CSectionGrading(job).BalanceHingedCutFill(group);
+        }
+    return true;
+}
+
+void CGridBasedGrading::GradePlane(int section, const std::vector<std::int32_t>& points)
+{
+    CField& f = *fields::GetField(m_doc);
+    CPointDatabase& db = m_doc.m_points;
+    std::vector<int> records;
+    std::vector<double> x, y, h, w;
+    for (std::int32_t number : points) {
+        const int r = db.FindPoint(number, false);
+        if (r < 0) continue;
+        const double px = db.GetX(r), py = db.GetY(r), ph = db.GetHeight(r);
+        if (!(std::fabs(ph) <= kMissing) || !f.IsPointInSection(section, px, py)) continue;
+        records.push_back(r);
+        x.push_back(px);
+        y.push_back(py);
+        h.push_back(ph);
+        w.push_back(1.0);
+    }
+    const double bearing = At(f.m_bearing, section, 90.0);
+    const double lx =
+        At<std::uint16_t>(f.m_useMinX, section, 0) ? At(f.m_minX, section, 0.0) : fields::kNoLimit;
+    const double ly =
+        At<std::uint16_t>(f.m_useMinY, section, 0) ? At(f.m_minY, section, 0.0) : fields::kNoLimit;
+    double a = 0, gx = 0, x0 = 0, gy = 0, y0 = 0, correction = 0;
+    // A fit that fails (told by the fit) leaves the section as it was: its
+    // outputs would put every point at height 0.
+    if (!fields::FitLeastSquaresPlane(x, y, h, w, a, gx, x0, gy, y0, correction, bearing, lx, lx,
+                                      ly, ly)) {
+        m_unfitted.push_back(section);
+        platform::CurrentPrompt().Message(Format(gridgradingtext::kPlaneNotFitted, section + 1));
+        return;
+    }
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const int r = records[k];
+        if (db.IsLayerLocked(r)) continue;
+        db.SetDesignHeight(r, static_cast<float>(a + gx * (x[k] - x0) + gy * (y[k] - y0)));
+    }
+    Put(f.m_aa, section, a);
+    Put(f.m_bb, section, gx);
+    Put(f.m_me, section, x0);
+    Put(f.m_cc, section, gy);
+    Put(f.m_mn, section, y0);
+    Put(f.m_hc, section, correction);
+    Put(f.m_heightShift, section, 0.0);
+    const double b = bearing * M_PI / 180;
+    Put(f.m_lsqGradeX, section, 100 * (std::sin(b) * gx + std::cos(b) * gy));
+    Put(f.m_lsqGradeY, section, 100 * (std::sin(b - M_PI / 2) * gx + std::cos(b - M_PI / 2) * gy));
+}
+
+void CGridBasedGrading::Smooth(fields::GradingJob& job, const std::vector<std::int32_t>& points)
+{
+    CPointDatabase& db = m_doc.m_points;
+    CAttributeTable& table = m_doc.m_attributes;
+    CField& f = *fields::GetField(m_doc);
+    const int count = db.GetCount();
+    const int column = table.AddColumn(kTempSmooth, CAttributeTable::kDouble);
+    for (int r = 0; r < count; ++r) table.SetDouble(r, column, db.GetDesignHeight(r));
+    planview::CheckPointsForNan(db);
+    fields::CSectionGrading grading(job);
+    int shown = 0;
+    for (std::int32_t number : points) {
+        const int k = db.FindPoint(number, false);
+        if (k < 0) continue;
+        const int percent = static_cast<int>(static_cast<long long>(k) * 100 / std::max(1, count));
+        if (percent > shown) {
+            shown = percent;
+            Status(Format(fields::gradingtext::kPercentProcessed, percent));
+        }
+        const double x = db.GetX(k), y = db.GetY(k);
+        int first = -1;
+        for (int s = 0; s < f.GetSectionCount() && first < 0; ++s)
+            if (f.IsPointInSection(s, x, y)) first = s;
+        if (first < 0 || TypeOf(f, first) == CField::kAllWay) continue;
+        const double h = grading.GetSmoothedHeight(90, kNone, kNone, kNone, kNone, number, x, y);
+        if (std::isnan(h) || h > kMissing || db.IsLayerLocked(k)) continue;
+        db.SetDesignHeight(k, static_cast<float>(h));
+    }
+    const int now = table.FindColumn(kTempSmooth);
+    if (now >= 0) table.DeleteColumn(now);
+}
+
+void CGridBasedGrading::StoreResults(Tria& model)
+{
+    CField& f = *fields::GetField(m_doc);
+    fields::GradingJob job = fields::GradingJobOf(m_doc);
+    job.grids = m_grids;
+    job.nodesOnGridLines = m_nodesOnGridLines;
+    fields::CSectionGrading grading(job);
+    const int n = f.GetSectionCount();
+    Status(fields::gradingtext::kCalculatingVolumes);
+    for (int i = 0; i < n; ++i) {
+        Status(Format(fields::gradingtext::kCalculatingVolumesOf, i, n));
+        // The volume per area is 0 for a section without area.
+        grading.StoreSectionVolumes(i);
+        double minAlong, maxAlong, minAcross, maxAcross, minSlope, maxSlope;
+        grading.CalcSectionGradeRange(i, model, minAlong, maxAlong, minAcross, maxAcross, minSlope,
+                                      maxSlope);
+        if (TypeOf(f, i) == CField::kPlane) continue;
+        Put(f.m_minGradeAlong, i, minAlong);
+        Put(f.m_maxGradeAlong, i, maxAlong);
+        Put(f.m_minGradeAcross, i, minAcross);
+        Put(f.m_maxGradeAcross, i, maxAcross);
+        Put(f.m_minSlope, i, minSlope);
+        Put(f.m_maxSlope, i, maxSlope);
+    }
+    if (job.updateFieldPane) job.updateFieldPane(f, f.GetCurrentSection());
+    Status(fields::gradingtext::kFillingGrid);
+    grading.FillGridNodes();
+    Status(gridgradingtext::kFinished);
+}
+
+GridGradingEnd CGridBasedGrading::Run()
+{
+    CField* field = fields::GetField(m_doc);
+    if (!field) return GridGradingEnd::Refused;
+    if (!CheckGrid() || !CheckMaxCut() || !CheckConstrainedPoints()) return GridGradingEnd::Refused;
+    if (m_hooks.saveJob) m_hooks.saveJob();
+    field->SetSectionDefaults();
+    if (!CheckSections()) return GridGradingEnd::Refused;
+    if (!SelectSurface()) return GridGradingEnd::NoSurface;
+    SwapLimits();
+
+    FormTri* current = surface::GetWorkingModel(m_doc);
+    if (!current) return GridGradingEnd::NoSurface;
+    Tria working;
+    working.CopyFrom(*current);
+    working.SetPointDatabase(&m_doc.m_points);
+    if (m_hooks.trimWorkingModel) m_hooks.trimWorkingModel(working);
+    fields::GradingJob job = fields::GradingJobOf(m_doc);
+    job.grids = m_grids;
+    job.nodesOnGridLines = m_nodesOnGridLines;
+    fields::CSectionGrading(job).ResetDrainHeights(working);
+    std::vector<std::int32_t> points;
+    working.GetSurfacePoints(points);
+    const int n = field->GetSectionCount();
+    m_done.assign(static_cast<std::size_t>(n), false);
+    m_unfitted.clear();
+
+    if (!GradeHingedGroups(working)) return GridGradingEnd::Cancelled;
+    m_gridSize = DefaultGridSize(m_doc);
+    if (m_hooks.askGridSize && !m_hooks.askGridSize(m_gridSize)) return GridGradingEnd::Cancelled;
+
+    for (int D = 0; D < n; ++D) {
+        if (m_done[static_cast<std::size_t>(D)]) continue;
+        Status(Format(gridgradingtext::kFieldOf, D, n));
+        switch (TypeOf(*field, D)) {
+        case CField::kPlane:
+            GradePlane(D, points);
+            break;
+        case CField::kVariable:
+            if (m_hooks.gradeVariable) m_hooks.gradeVariable(working, m_gridSize, D);
+            break;
+        case CField::kAllWay:
+            if (m_hooks.gradeAllWay)
+                m_hooks.gradeAllWay(working, m_gridSize, D,
+                                    At<std::uint16_t>(field->m_useSmooth, D, 0) != 0);
+            break;
+        default:
+            break;
+        }
+    }
+    auto balance = [&] {
+        fields::CSectionGrading grading(job);
+        for (int D = 0; D < n; ++D)
+            if (!m_done[static_cast<std::size_t>(D)]) grading.BalanceSectionCutFill(D, working);
+    };
+    balance();
+    Smooth(job, points);
+    balance();
+    StoreResults(working);
+    // The smoothing pass ran, whatever the sections' own switches say.
+    if (m_hooks.showReport) m_hooks.showReport(m_gridSize, true, 30, 50);
+    CSurfaceServices services(m_doc);
+    services.FormDesignSurface();
+    services.FormDifferenceSurface();
+    services.SelectDesignSurface(1);
+    m_doc.SetModifiedFlag();
+    return GridGradingEnd::Graded;
+}
+
+}  // namespace gridlp

@@ -1,0 +1,142 @@
+#include "gridlp/ui/GridBasedGradingCommand.h"
+
+#include <wx/utils.h>
+
+#include "document/ui/BrantlowDocument.h"
+#include "fields/FieldJobPart.h"
+#include "fields/ui/GradingDialogs.h"
+#include "gridlp/SectionRasterGrading.h"
+#include "gridlp/ui/GridCommands.h"
+#include "gridlp/ui/LpDesignDialogs.h"
+#include "hydrology/GradingModel.h"
+#include "planview/ui/BrantlowView.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/FrameInterfaces.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/ShellIds.h"
+#include "surface/Tria.h"
+
+namespace gridlpui {
+
+namespace {
+
+GradingReportHook& ReportHook()
+{
+    static GradingReportHook hook;
+    return hook;
+}
+
+CBrantlowView* PlanViewOf(const commands::Context& context)
+{
+    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
+    if (!context.document) return nullptr;
+    for (wxView* v : context.document->GetViewsVector())
+        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
+    return nullptr;
+}
+
+void UpdateFieldPane(CBrantlowDoc& job)
+{
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
+    CField* field = fields::GetField(job);
+    if (!top || !field) return;
+    if (auto* pane = dynamic_cast<shellpanes::IFieldPane*>(
+            wxWindow::FindWindowById(shellid::kFieldPane, top)))
+        pane->SetField(field, field->GetCurrentSection());
+}
+
+}  // namespace
+
+void SetGradingReportHook(GradingReportHook hook)
+{
+    ReportHook() = std::move(hook);
+}
+
+gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent)
+{
+    CBrantlowDoc& job = *view.GetJob();
+    gridlp::GridGradingHooks h;
+    h.saveJob = [&view, &job] {
+        if (CBrantlowDocument* doc = view.GetDocument())
+            doc->Save();
+        else
+            job.OnFileSave();
+    };
+    h.trimWorkingModel = [&job](Tria& model) {
+        hydrology::RemoveDrainAndOutletTriangles(job, model);
+    };
+    h.gradeHingedPlanes = [&job, parent](const std::vector<int>& sections,
+                                         const std::vector<int>& links, Tria& model) {
+        CGradeAPlane dialog(parent);
+        dialog.Init(job, model);
+        dialog.SetSolution(2);
+        dialog.m_closeWhenDone = true;
+        dialog.m_hinged = true;
+        dialog.m_hingedSections = sections;
+        dialog.m_hingeLinks = links;
+        return dialog.ShowModal() != wxID_CANCEL;
+    };
+    h.gradeHingedSections = [&job, parent](const std::vector<int>& sections, Tria& model) {
+        CGradeConstrainedSection dialog(parent);
+        dialog.Init(job, model);
+        dialog.m_closeWhenDone = true;
+        dialog.m_hinged = true;
+        dialog.m_hingedSections = sections;
+        dialog.m_tolerance = 0.01;
+        return dialog.ShowModal() != wxID_CANCEL;
+    };
+    h.askGridSize = [parent](double& size) {
+        fieldsui::CMovingLeastSquares dialog(parent, size);
+        if (dialog.ShowModal() != wxID_OK) return false;
+        size = dialog.GetGridSize();
+        return true;
+    };
+    h.gradeVariable = [&job](Tria& model, double cell, int section) {
+        gridlp::GradeVariableSectionOnGrid(job, model, cell, section);
+    };
+    h.gradeAllWay = [&job](Tria& model, double cell, int section, bool smooth) {
+        gridlp::GradeAllWaySectionOnGrid(job, model, cell, section, smooth);
+    };
+    h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
+        if (ReportHook()) ReportHook()(job, parent, size, smoothing, d1, d2);
+    };
+    h.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
+    return h;
+}
+
+gridlp::GridGradingEnd OnGradingGridBased(CBrantlowView& view, wxWindow* parent)
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (!job) return gridlp::GridGradingEnd::Refused;
+    gridlp::GridGradingEnd end;
+    {
+        wxBusyCursor busy;
+        // The view's grids place their node heights at the cell centres.
+        gridlp::CGridBasedGrading run(*job, &view.GetGridList(), false, DialogHooks(view, parent));
+        end = run.Run();
+    }
+    if (end == gridlp::GridGradingEnd::Refused || end == gridlp::GridGradingEnd::NoSurface)
+        return end;
+    // Cancelled runs may have graded hinged groups before: show what is.
+    if (CBrantlowDocument* doc = view.GetDocument()) {
+        doc->Modify(true);
+        doc->UpdateAllViews();
+    }
+    view.InvalidateScene();
+    UpdateFieldPane(*job);
+    UpdateGridPane(view);
+    return end;
+}
+
+void RegisterGridBasedGradingCommand()
+{
+    commands::Register(
+        kCmdGridBasedGrading,
+        [](const commands::Context& c, int) {
+            if (CBrantlowView* view = PlanViewOf(c)) OnGradingGridBased(*view, c.frame);
+        },
+        [](const commands::Context& c, int) { return PlanViewOf(c) != nullptr; });
+}
+
+}  // namespace gridlpui

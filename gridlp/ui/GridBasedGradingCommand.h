@@ -1,0 +1,32 @@
+// Command 32847 "Grading (grid based)" on the plan view: the grid-based
+// grading engine with the real dialogs behind its questions (the plane and
+// the constrained section LP dialogs for hinged groups, the grid size
+// dialog, the report).
+#pragma once
+
+#include <functional>
+
+#include "gridlp/GridBasedGrading.h"
+
+class CBrantlowDoc;
+class CBrantlowView;
+class wxWindow;
+
+namespace gridlpui {
+
+inline constexpr int kCmdGridBasedGrading = 32847;
+
+// The report dialog after a run; the program installs it (the reports sit
+// above the grid subsystem). Without it no report is shown.
+using GradingReportHook = std::function<void(CBrantlowDoc& doc, wxWindow* parent, double gridSize,
+                                             bool smoothing, double distance1, double distance2)>;
+void SetGradingReportHook(GradingReportHook hook);
+
+// The dialogs' side of a run on the view's job, for the command and tests.
+gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent);
+// Runs the command on the plan view and brings the view and panes up to date.
+gridlp::GridGradingEnd OnGradingGridBased(CBrantlowView& view, wxWindow* parent);
+
+void RegisterGridBasedGradingCommand();
+
+}  // namespace gridlpui

@@ -1,0 +1,494 @@
+// Grid-based grading on a synthetic field of four side-by-side sections: a
+// hinged pair of Plane sections (solved by lp_solve as the plane dialog
+// does), a Variable and an All Way section (graded on their raster), with
+// scripted answers for every dialog. The design heights, the balance of cut
+// and fill, the stored volumes and grade ranges, the grid node heights and
+// the temporary smoothing column are checked, and every refusal is told and
+// changes nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "fields/SectionGrading.h"
+#include "gridlp/GridBasedGrading.h"
+#include "gridlp/LpRun.h"
+#include "gridlp/LpRunFile.h"
+#include "gridlp/PlaneGrading.h"
+#include "gridlp/SectionRasterGrading.h"
+#include "planview/PlanViewProfile.h"
+#include "surface/SurfaceParams.h"
+#include "surface/SurfaceParamsList.h"
+#include "surface/SurfaceServices.h"
+#include "surface/Tria.h"
+#include "tests/TestNames.h"
+#include "tests/document/DocTestSupport.h"
+#include "tests/gridlp/LpJobBuilder.h"
+
+using gridlp::CGridBasedGrading;
+using gridlp::GridGradingEnd;
+using gridlp::GridGradingHooks;
+
+namespace {
+
+// The nodes the run writes into the first grid, by (column, row).
+struct NodeRecord : fields::GridNodeStore {
+    explicit NodeRecord(std::map<std::pair<int, int>, std::pair<double, double>>& nodes)
+        : m_nodes(nodes)
+    {
+    }
+    void Reset() override { m_nodes.clear(); }
+    void Set(int c, int r, double natural, double design) override
+    {
+        m_nodes[{c, r}] = {natural, design};
+    }
+    std::map<std::pair<int, int>, std::pair<double, double>>& m_nodes;
+};
+
+// Solves a model text as the LP dialogs do; the columns of the solution.
+bool SolveText(const std::string& text, std::vector<std::string>& names,
+               std::vector<double>& values)
+{
+    const std::string path = gridlp::WriteModelFile("grid-based", ".lpx", text);
+    gridlp::CLpRun run;
+    int owner = 0;
+    if (!run.Start(path, &owner)) return false;
+    gridlp::LpRunEnd end;
+    while ((end = run.Poll()) == gridlp::LpRunEnd::Going)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    names = run.ColumnNames();
+    values = run.ColumnValues();
+    run.Finish();
+    return end == gridlp::LpRunEnd::Solved;
+}
+
+class GridBasedGrading : public jobtest::DocTest {
+protected:
+    static constexpr int kColumns = 9, kRows = 5;
+    static constexpr double kCell = 10, kX0 = 1000, kY0 = 2000;
+
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        surface::RegisterSurfaceJobParts();
+        fields::RegisterFieldJobPart();
+        doc_ = Open(job_);
+        ASSERT_TRUE(doc_);
+        lpjob::GridLayout g;
+        g.columns = kColumns;
+        g.rows = kRows;
+        g.cell = kCell;
+        g.x0 = kX0;
+        g.y0 = kY0;
+        g.splits = {0, 2, 4, 6, 8};
+        g.height = [](double dx, double dy, int n) {
+            return 100 + 0.015 * dx + 0.004 * dy + ((n * 37) % 7) * 0.02;
+        };
+        lpjob::Build(*doc_, g);
+        // Only the link between sections 0 and 1 is a hinge.
+        CField& f = Field();
+        f.SetLinkFlags(lpjob::HingeLink(g, 1), 0);
+        f.SetLinkFlags(lpjob::HingeLink(g, 2), 0);
+        const std::uint16_t types[] = {CField::kPlane, CField::kPlane, CField::kVariable,
+                                       CField::kAllWay};
+        for (int s = 0; s < 4; ++s) {
+            f.m_type[s] = types[s];
+            f.m_bearing[s] = 90;
+            f.m_cutFill[s] = 100;
+            f.m_borrow[s] = 0;
+            f.m_useSmooth[s] = 0;
+            f.m_useMaxCut[s] = 0;
+        }
+        // The Variable section smooths; its MaxX lies below its MinX.
+        f.m_useSmooth[2] = 1;
+        f.m_smooth[2] = 15;
+        f.m_useMinX[2] = f.m_useMaxX[2] = 1;
+        f.m_minX[2] = 2.0;
+        f.m_maxX[2] = 1.0;
+        // The All Way section: grades 0.1 to 2 and its Smooth switch on.
+        f.m_minX[3] = 0.1;
+        f.m_maxX[3] = 2.0;
+        f.m_useSmooth[3] = 1;
+        f.m_smooth[3] = 15;
+        CSurfaceServices services(*doc_);
+        if (services.FormNaturalSurface() < 0) services.FormNaturalSurface();
+        ASSERT_GT(surface::GetSurfaceList(*doc_)->GetCount(), 0);
+        // A grid over the field with its nodes on the survey points.
+        CPlanGrid grid;
+        grid.originX = kX0;
+        grid.originY = kY0;
+        grid.extentX = kCell * (kColumns - 1);
+        grid.extentY = kCell * (kRows - 1);
+        grid.cellX = grid.cellY = kCell;
+        grids_.Add(grid);
+        fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
+            return index == 0 ? std::make_unique<NodeRecord>(nodes_) : nullptr;
+        });
+        prompt_->Clear();
+    }
+    void TearDown() override
+    {
+        fields::SetGridNodeStoreFactory(nullptr);
+        doc_.reset();
+        DocTest::TearDown();
+    }
+
+    CField& Field() { return *fields::GetField(*doc_); }
+    CPointDatabase& Points() { return doc_->m_points; }
+    int Number(int c, int r) const { return r * kColumns + c + 1; }
+    int Record(int c, int r) { return Points().FindPoint(Number(c, r)); }
+    double Natural(int c, int r) { return Points().GetHeight(Record(c, r)); }
+    double Design(int c, int r) { return Points().GetDesignHeight(Record(c, r)); }
+
+    // The hooks of a run that says yes to everything; the raster grading of
+    // the Variable section lowers its points by 0.3, that of the All Way
+    // section raises them by 0.2.
+    GridGradingHooks Hooks()
+    {
+        GridGradingHooks h;
+        h.saveJob = [this] { ++saves_; };
+        h.trimWorkingModel = [this](Tria&) { ++trims_; };
+        h.gradeHingedPlanes = [this](const std::vector<int>& sections,
+                                     const std::vector<int>& links, Tria& model) {
+            hingedGroups_.push_back(sections);
+            hingedLinks_ = links;
+            gridlp::CPlaneGrading g(*doc_, model);
+            g.m_hinged = true;
+            g.m_hingedSections = sections;
+            g.m_hingeLinks = links;
+            g.m_section = sections.front();
+            std::string text;
+            if (!g.WriteModel(text)) return false;
+            std::vector<std::string> names;
+            std::vector<double> values;
+            if (!SolveText(text, names, values)) return false;
+            g.ApplySolution(names, values);
+            return true;
+        };
+        h.gradeHingedSections = [this](const std::vector<int>& sections, Tria&) {
+            hingedGroups_.push_back(sections);
+            return true;
+        };
+        h.askGridSize = [this](double& size) {
+            askedSize_ = size;
+            return true;
+        };
+        auto shift = [this](int section, double by) {
+            for (int r = 0; r < Points().GetCount(); ++r)
+                if (Field().IsPointInSection(section, Points().GetX(r), Points().GetY(r)))
+                    Points().SetDesignHeight(r, static_cast<float>(Points().GetHeight(r) + by));
+        };
+        h.gradeVariable = [this, shift](Tria&, double cell, int section) {
+            rasters_.push_back({section, cell, false});
+            shift(section, -0.3);
+        };
+        h.gradeAllWay = [this, shift](Tria&, double cell, int section, bool smooth) {
+            rasters_.push_back({section, cell, smooth});
+            shift(section, 0.2);
+        };
+        h.showReport = [this](double size, bool smoothing, double, double) {
+            reportSize_ = size;
+            reportSmoothing_ = smoothing;
+        };
+        h.setCurrentSurface = [this](int n) { surface_ = n; };
+        return h;
+    }
+
+    struct Raster {
+        int section;
+        double cell;
+        bool smooth;
+    };
+    std::unique_ptr<CBrantlowDoc> doc_;
+    CPlanGridList grids_;
+    std::map<std::pair<int, int>, std::pair<double, double>> nodes_;
+    int saves_ = 0, trims_ = 0, surface_ = -1;
+    double askedSize_ = 0, reportSize_ = 0;
+    bool reportSmoothing_ = false;
+    std::vector<std::vector<int>> hingedGroups_;
+    std::vector<int> hingedLinks_;
+    std::vector<Raster> rasters_;
+};
+
+}  // namespace
+
+TEST_F(GridBasedGrading, GradesEverySectionAndFillsTheGrid)
+{
+    CGridBasedGrading run(*doc_, &grids_, true, Hooks());
+    ASSERT_EQ(run.Run(), GridGradingEnd::Graded) << prompt_->LastText();
+    EXPECT_EQ(prompt_->MessageCount(), 0u) << prompt_->LastText();
+    EXPECT_EQ(saves_, 1);
+    EXPECT_EQ(trims_, 1);
+    EXPECT_EQ(surface_, -1) << "the natural surface was current already";
+    EXPECT_DOUBLE_EQ(askedSize_, 10.0) << "metres";
+    EXPECT_DOUBLE_EQ(reportSize_, 10.0);
+    EXPECT_TRUE(reportSmoothing_) << "the run smoothed";
+
+    // The hinged pair went to the plane LP as one group, the other two
+    // sections to their rasters at the grid size.
+    ASSERT_EQ(hingedGroups_.size(), 1u);
+    EXPECT_EQ(hingedGroups_[0], (std::vector<int>{0, 1}));
+    EXPECT_EQ(hingedLinks_, (std::vector<int>{1}));
+    EXPECT_EQ(run.Done(), (std::vector<bool>{true, true, false, false}));
+    ASSERT_EQ(rasters_.size(), 2u);
+    EXPECT_EQ(rasters_[0].section, 2);
+    EXPECT_DOUBLE_EQ(rasters_[0].cell, 10);
+    EXPECT_EQ(rasters_[1].section, 3);
+    EXPECT_TRUE(rasters_[1].smooth);
+
+    // The Variable section's MaxX below its MinX was swapped.
+    EXPECT_DOUBLE_EQ(Field().m_minX[2], 1.0);
+    EXPECT_DOUBLE_EQ(Field().m_maxX[2], 2.0);
+
+    // Each hinged plane is a plane, and the two meet along the hinge
+    // (column 2 lies on both).
+    // Column 4 is left out: it lies on the Variable section too, whose
+    // balancing moves it.
+    for (int c0 : {0, 2}) {
+        const double gx = Design(c0 + 1, 0) - Design(c0, 0);
+        const double gy = Design(c0, 1) - Design(c0, 0);
+        for (int c = c0; c <= (c0 == 0 ? 2 : 3); ++c)
+            for (int r = 0; r < kRows; ++r)
+                EXPECT_NEAR(Design(c, r), Design(c0, 0) + (c - c0) * gx + r * gy, 2e-3)
+                    << c << "," << r;
+    }
+
+    // The All Way section's own points (columns 7 and 8) kept the raster's
+    // shape: no smoothing, one balancing shift for all.
+    const double shift = Design(8, 0) - Natural(8, 0);
+    for (int c = 7; c <= 8; ++c)
+        for (int r = 0; r < kRows; ++r)
+            EXPECT_NEAR(Design(c, r) - Natural(c, r), shift, 1e-4) << c << "," << r;
+
+    // Cut and fill of the graded sections balance (ratio 100, no borrow):
+    // the All Way section, balanced last, exactly; the Variable section,
+    // whose edge the All Way balancing moved again, to well within the 240
+    // its raster's 0.3 of cut left. The volumes, areas and grade ranges are
+    // stored.
+    CField& f = Field();
+    EXPECT_NEAR(f.m_cutVol[3] + f.m_fillVol[3], 0.0, 0.01 * std::fabs(f.m_cutVol[3]) + 0.5);
+    EXPECT_LT(std::fabs(f.m_cutVol[2] + f.m_fillVol[2]), 24.0);
+    for (int s : {2, 3}) {
+        EXPECT_NEAR(f.m_cutArea[s] + f.m_fillArea[s] + f.m_matchArea[s], 20.0 * 40.0, 1.0) << s;
+        const double area = f.m_cutArea[s] + f.m_fillArea[s] + f.m_matchArea[s];
+        EXPECT_NEAR(f.m_cutPerHa[s], std::fabs(f.m_cutVol[s] / area * 10000), 1e-6) << s;
+        EXPECT_LE(f.m_minGradeAlong[s], f.m_maxGradeAlong[s]) << s;
+        EXPECT_LE(f.m_minSlope[s], f.m_maxSlope[s]) << s;
+        EXPECT_LT(std::fabs(f.m_maxSlope[s]), 1.0) << s;
+    }
+    EXPECT_EQ(doc_->m_attributes.FindColumn("TempSmooth"), -1);
+
+    // The nodes lie on the survey points ("Grid Edges"): their heights are
+    // the points' natural and design heights.
+    // Nodes on the surface's far edges may find no triangle (none there).
+    ASSERT_EQ(nodes_.size(), static_cast<size_t>(kColumns * kRows));
+    for (int c = 0; c < kColumns; ++c)
+        for (int r = 0; r < kRows; ++r) {
+            const auto& [natural, design] = nodes_.at({c, r});
+            const bool edge = c == kColumns - 1 || r == kRows - 1;
+            if (edge && natural > 1e10) continue;
+            EXPECT_NEAR(natural, Natural(c, r), 1e-4) << c << "," << r;
+            EXPECT_NEAR(design, Design(c, r), 1e-4) << c << "," << r;
+        }
+
+    // The design surface was formed and is the current one.
+    bool design = false;
+    const CSurfaceParamsList& list = *surface::GetSurfaceList(*doc_);
+    for (int i = 0; i < list.GetCount(); ++i) design = design || list.PeekAt(i)->GetKind() == 1;
+    EXPECT_TRUE(design);
+    EXPECT_EQ(surface::GetWorkingModel(*doc_)->GetSurfaceKind(), 1);
+    EXPECT_TRUE(doc_->IsModified());
+}
+
+TEST_F(GridBasedGrading, GridCentreNodesStartHalfACellIn)
+{
+    CGridBasedGrading run(*doc_, &grids_, false, Hooks());
+    ASSERT_EQ(run.Run(), GridGradingEnd::Graded);
+    // Half a cell along both axes: 8 x 4 cell centres.
+    EXPECT_EQ(nodes_.size(), static_cast<size_t>((kColumns - 1) * (kRows - 1)));
+    // The centre of the first cell lies in one of its triangles: its heights
+    // lie within those of the cell's corners.
+    const auto& [natural, design] = nodes_.at({0, 0});
+    auto within = [](double v, std::initializer_list<double> corners) {
+        return v >= std::min(corners) - 1e-6 && v <= std::max(corners) + 1e-6;
+    };
+    EXPECT_TRUE(within(design, {Design(0, 0), Design(1, 0), Design(0, 1), Design(1, 1)}));
+    EXPECT_TRUE(within(natural, {Natural(0, 0), Natural(1, 0), Natural(0, 1), Natural(1, 1)}));
+    EXPECT_FALSE(within(design + 1, {Design(0, 0), Design(1, 0), Design(0, 1), Design(1, 1)}));
+}
+
+TEST_F(GridBasedGrading, APlaneSectionGetsItsLeastSquaresPlane)
+{
+    // Without its hinge, section 0 is graded on its own; its grades along
+    // and across are fixed by the MinX and MinY switches.
+    Field().SetLinkFlags(1, 0);
+    Field().m_useMinX[0] = Field().m_useMinY[0] = 1;
+    Field().m_minX[0] = 0.5;
+    Field().m_minY[0] = -0.25;
+    Field().m_heightShift[0] = 7;
+    auto hooks = Hooks();
+    CGridBasedGrading run(*doc_, &grids_, true, hooks);
+    ASSERT_EQ(run.Run(), GridGradingEnd::Graded);
+    EXPECT_TRUE(hingedGroups_.empty());
+    CField& f = Field();
+    EXPECT_NEAR(f.m_lsqGradeX[0], 0.5, 1e-9);
+    EXPECT_NEAR(f.m_lsqGradeY[0], -0.25, 1e-9);
+    // Bearing 90: along is east, across (bearing - 90) is north; balancing
+    // then moved the plane as a whole.
+    for (int r = 0; r < kRows; ++r) {
+        EXPECT_NEAR(Design(1, r) - Design(0, r), 0.005 * kCell, 1e-4) << r;
+        if (r > 0) {
+            EXPECT_NEAR(Design(0, r) - Design(0, r - 1), -0.0025 * kCell, 1e-4) << r;
+        }
+    }
+    EXPECT_NE(f.m_heightShift[0], 7) << "the extra height offset starts from 0";
+}
+
+struct Refusal {
+    const char* name;
+    std::function<void(CField&, CBrantlowDoc&, CPlanGridList&)> make;
+    const char* message;
+    bool saved;  // the refusal comes after the pre-grading save
+};
+
+class GridBasedRefusals : public GridBasedGrading, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(GridBasedRefusals, AreToldAndChangeNothing)
+{
+    const Refusal& c = GetParam();
+    c.make(Field(), *doc_, grids_);
+    std::vector<float> before;
+    for (int r = 0; r < Points().GetCount(); ++r)
+        before.push_back(Points().GetRecord(r).designHeight);
+    const std::vector<std::uint8_t> field = Field().SaveBytes();
+    const int surfaces = surface::GetSurfaceList(*doc_)->GetCount();
+    doc_->SetModifiedFlag(false);
+    prompt_->Clear();  // writing the field's bytes tells of an unclosed section
+
+    CGridBasedGrading run(*doc_, &grids_, true, Hooks());
+    EXPECT_EQ(run.Run(), GridGradingEnd::Refused);
+    ASSERT_EQ(prompt_->MessageCount(), 1u) << prompt_->Texts()[0];
+    EXPECT_EQ(prompt_->LastText(), c.message);
+    EXPECT_EQ(saves_, c.saved ? 1 : 0);
+    EXPECT_TRUE(hingedGroups_.empty());
+    EXPECT_TRUE(rasters_.empty());
+    for (int r = 0; r < Points().GetCount(); ++r)
+        EXPECT_EQ(Points().GetRecord(r).designHeight, before[static_cast<size_t>(r)]) << r;
+    EXPECT_EQ(Field().SaveBytes(), field);  // (told again: not counted above)
+    EXPECT_EQ(surface::GetSurfaceList(*doc_)->GetCount(), surfaces);
+    EXPECT_FALSE(doc_->IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GridBased, GridBasedRefusals,
+    ::testing::Values(
+        Refusal{"no grid", [](CField&, CBrantlowDoc&, CPlanGridList& g) { g.Clear(); },
+                "no grid defined", false},
+        Refusal{"max cut on the first section",
+                [](CField& f, CBrantlowDoc&, CPlanGridList&) { f.m_useMaxCut[0] = 1; },
+                "Section 1.\r\nThe grid based grading routine doesn't support Maximum Cut "
+                "constraint\r\nUse the triangle based grading.",
+                false},
+        Refusal{"a constrained point",
+                [](CField&, CBrantlowDoc& doc, CPlanGridList&) {
+                    const int r = doc.m_points.FindPoint(12);
+                    doc.m_points.SetFlags(r, doc.m_points.GetFlags(r) | 1);
+                    doc.m_attributes.AddColumn("fixed dht", CAttributeTable::kDouble);
+                    doc.m_attributes.SetDoubleByName(r, "fixed dht", 101.5);
+                },
+                "The grid based grading routine doesn't support Constrained Points.\r\nUse the "
+                "triangle based grading.",
+                false},
+        Refusal{"an unclosed section",
+                [](CField& f, CBrantlowDoc&, CPlanGridList&) {
+                    std::vector<std::uint16_t> links = f.GetSectionLinks(2);
+                    links.pop_back();
+                    f.m_sections[2] = links;
+                },
+                "Section 3 is not closed \r\n", true},
+        Refusal{"bad all way grades",
+                [](CField& f, CBrantlowDoc&, CPlanGridList&) {
+                    f.m_minX[3] = -0.5;
+                    f.m_maxX[3] = -1.0;
+                },
+                "Section 4 all way grading. Minimum allowed grade can not be negative.\r\n"
+                "Section 4 all way grading. Maximum grade must be larger than minimum grade.\r\n",
+                true}),
+    [](const ::testing::TestParamInfo<Refusal>& info) {
+        return testnames::CaseName(info.index, info.param.name);
+    });
+
+TEST_F(GridBasedGrading, AFixedFlagWithoutAHeightIsNoConstraint)
+{
+    const int r = Points().FindPoint(12);
+    Points().SetFlags(r, Points().GetFlags(r) | 1);
+    EXPECT_TRUE(CGridBasedGrading(*doc_, &grids_, true, Hooks()).CheckConstrainedPoints());
+    // One section only: its closure is not asked.
+    Field().m_sections.resize(1);
+    Field().m_sections[0].pop_back();
+    EXPECT_TRUE(CGridBasedGrading(*doc_, &grids_, true, Hooks()).CheckSections());
+    EXPECT_EQ(prompt_->MessageCount(), 0u);
+}
+
+TEST_F(GridBasedGrading, CancelEndsTheRunAndKeepsWhatWasGraded)
+{
+    // Cancel in the plane dialog: nothing after it runs.
+    auto hooks = Hooks();
+    hooks.gradeHingedPlanes = [](const std::vector<int>&, const std::vector<int>&, Tria&) {
+        return false;
+    };
+    EXPECT_EQ(CGridBasedGrading(*doc_, &grids_, true, hooks).Run(), GridGradingEnd::Cancelled);
+    EXPECT_TRUE(rasters_.empty());
+    EXPECT_TRUE(nodes_.empty());
+
+    // Cancel in the grid size dialog: the hinged pair keeps its design.
+    hooks = Hooks();
+    hooks.askGridSize = [](double&) { return false; };
+    EXPECT_EQ(CGridBasedGrading(*doc_, &grids_, true, hooks).Run(), GridGradingEnd::Cancelled);
+    EXPECT_EQ(hingedGroups_.size(), 1u);
+    EXPECT_LT(std::fabs(Design(0, 0)), 1e10);
+    EXPECT_TRUE(rasters_.empty());
+    EXPECT_EQ(doc_->m_attributes.FindColumn("TempSmooth"), -1);
+}
+
+TEST_F(GridBasedGrading, TheGridSizeIsPresetByTheJobsUnit)
+{
+    doc_->m_nLengthUnit2 = 1;
+    EXPECT_DOUBLE_EQ(CGridBasedGrading::DefaultGridSize(*doc_), 30.0);
+    doc_->m_nLengthUnit2 = 0;
+    EXPECT_DOUBLE_EQ(CGridBasedGrading::DefaultGridSize(*doc_), 10.0);
+}
+
+TEST_F(GridBasedGrading, TheRasterGradersGradeTheVariableAndAllWaySections)
+{
+    // The hooks of the command itself for the two raster sections.
+    auto hooks = Hooks();
+    hooks.gradeVariable = [this](Tria& model, double cell, int section) {
+        rasters_.push_back({section, cell, false});
+        gridlp::GradeVariableSectionOnGrid(*doc_, model, cell, section);
+    };
+    hooks.gradeAllWay = [this](Tria& model, double cell, int section, bool smooth) {
+        rasters_.push_back({section, cell, smooth});
+        gridlp::GradeAllWaySectionOnGrid(*doc_, model, cell, section, smooth);
+    };
+    CGridBasedGrading run(*doc_, &grids_, true, hooks);
+    ASSERT_EQ(run.Run(), GridGradingEnd::Graded) << prompt_->LastText();
+    ASSERT_EQ(rasters_.size(), 2u);
+    EXPECT_EQ(doc_->m_attributes.FindColumn("TempSmooth"), -1);
+    CField& f = Field();
+    // Every point of the two sections has a design, near its ground.
+    for (int c = 4; c < kColumns; ++c)
+        for (int r = 0; r < kRows; ++r) {
+            ASSERT_LT(std::fabs(Design(c, r)), 1e10) << c << "," << r;
+            EXPECT_NEAR(Design(c, r), Natural(c, r), 1.0) << c << "," << r;
+        }
+    for (int s : {2, 3}) {
+        EXPECT_NEAR(f.m_cutArea[s] + f.m_fillArea[s] + f.m_matchArea[s], 800.0, 1.0) << s;
+        EXPECT_LT(std::fabs(f.m_cutVol[s] + f.m_fillVol[s]), 0.05 * 800) << s;
+    }
+    EXPECT_FALSE(nodes_.empty());
+}

@@ -1,0 +1,265 @@
+// The option dialogs the grading commands ask before they run, for real under
+// Xvfb: the triangle grading options (guide, smoothing and number boxes), the
+// grid size and tile size boxes, the choice for a constrained point, and the
+// on-screen keyboard raised by the two that have typed distances.
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "fields/ui/GradingDialogs.h"
+#include "gridlp/ui/GradingOptionDialogs.h"
+#include "planview/ui/PlanSmallDialogs.h"
+#include "platform/Prompt.h"
+#include "shell/ui/kit/Companions.h"
+
+using gridlpui::CPreGradeByTriangle;
+
+namespace {
+
+class GradingOptionDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+    }
+    void TearDown() override { platform::SetCurrentPrompt(nullptr); }
+
+    static void WhenShown(wxDialog& dialog, std::function<void()> fn)
+    {
+        dialog.CallAfter([fn] {
+            uitest::Pump();
+            fn();
+        });
+    }
+    static void Press(wxWindow& dialog, int id)
+    {
+        wxWindow* button = dialog.FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    }
+    static void Choose(wxRadioButton* radio)
+    {
+        radio->SetValue(true);
+        wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
+        event.SetEventObject(radio);
+        event.SetInt(1);
+        radio->ProcessWindowEvent(event);
+    }
+
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+};
+
+}  // namespace
+
+TEST_F(GradingOptionDialogsTest, TheGuideFollowsTheCallerEvenOntoADisabledDesignSurface)
+{
+    struct Case {
+        bool available;
+        int wanted;
+        int guide;  // what OK returns
+    };
+    for (const Case c :
+         {Case{false, 1, 1}, Case{false, 0, 0}, Case{true, 1, 1}, Case{true, 0, 0}}) {
+        CPreGradeByTriangle dialog(nullptr);
+        dialog.m_designAvailable = c.available;
+        dialog.m_designGuideWanted = c.wanted;
+        dialog.m_guide = 1 - c.guide;  // overridden by the wish at initialisation
+        WhenShown(dialog, [&] {
+            EXPECT_EQ(dialog.DesignGuideCtrl()->IsEnabled(), c.available);
+            EXPECT_EQ(dialog.DesignGuideCtrl()->GetValue(), c.wanted != 0);
+            EXPECT_EQ(dialog.NaturalGuideCtrl()->GetValue(), c.wanted == 0);
+            Press(dialog, wxID_OK);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(dialog.m_guide, c.guide) << c.available << c.wanted;
+    }
+}
+
+TEST_F(GradingOptionDialogsTest, TheSmoothingDistanceIsOpenOnlyWhileSmoothingIsOn)
+{
+    CPreGradeByTriangle dialog(nullptr);
+    // What triangle-based grading presets.
+    dialog.m_linearProgram = 1;
+    dialog.m_smoothing = 0;
+    dialog.m_smoothDistance = 40;
+    dialog.m_zeroTolerance = 0.01;
+    WhenShown(dialog, [&] {
+        EXPECT_FALSE(dialog.SmoothDistanceCtrl()->IsEnabled());
+        EXPECT_EQ(dialog.SmoothDistanceCtrl()->GetValue(), "40");
+        EXPECT_EQ(dialog.ZeroToleranceCtrl()->GetValue(), "0.01");
+        EXPECT_TRUE(dialog.LinearProgramCtrl()->GetValue());
+        EXPECT_FALSE(dialog.LeastSquaresCtrl()->GetValue());
+        EXPECT_TRUE(dialog.ExactMatchCtrl()->GetValue()) << "on by default";
+        Choose(dialog.SmoothOnCtrl());
+        EXPECT_TRUE(dialog.SmoothDistanceCtrl()->IsEnabled());
+        Choose(dialog.SmoothOffCtrl());
+        EXPECT_FALSE(dialog.SmoothDistanceCtrl()->IsEnabled());
+        Choose(dialog.SmoothOnCtrl());
+        dialog.SmoothDistanceCtrl()->ChangeValue(" 55.5 ");
+        dialog.ZeroToleranceCtrl()->ChangeValue("0.02");
+        dialog.LeastSquaresCtrl()->SetValue(true);
+        dialog.ExactMatchCtrl()->SetValue(false);
+        EXPECT_TRUE(uitest::SaveScreenshot("PreGradeByTriangle"));
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(dialog.m_smoothing, 1);
+    EXPECT_DOUBLE_EQ(dialog.m_smoothDistance, 55.5);
+    EXPECT_DOUBLE_EQ(dialog.m_zeroTolerance, 0.02);
+    EXPECT_EQ(dialog.m_leastSquares, 1);
+    EXPECT_EQ(dialog.m_linearProgram, 1);
+    EXPECT_EQ(dialog.m_exactMatch, 0);
+    EXPECT_EQ(prompt_->Count(), 0u);
+}
+
+TEST_F(GradingOptionDialogsTest, TextThatIsNoNumberKeepsEveryDialogOpen)
+{
+    struct Case {
+        const char* name;
+        std::function<wxDialog*()> make;
+        std::function<wxTextCtrl*(wxDialog&)> box;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tolerance", [] { return new CPreGradeByTriangle(nullptr); },
+         [](wxDialog& d) { return static_cast<CPreGradeByTriangle&>(d).ZeroToleranceCtrl(); },
+         CPreGradeByTriangle::kEnterNumber},
+        {"smoothing distance", [] { return new CPreGradeByTriangle(nullptr); },
+         [](wxDialog& d) { return static_cast<CPreGradeByTriangle&>(d).SmoothDistanceCtrl(); },
+         CPreGradeByTriangle::kEnterNumber},
+        {"grid size", [] { return new fieldsui::CMovingLeastSquares(nullptr, 10); },
+         [](wxDialog& d) { return static_cast<fieldsui::CMovingLeastSquares&>(d).GetEdit(); },
+         "Please enter a distance greater than 0."},
+        {"tile size", [] { return new fieldsui::CTileSize(nullptr, 10); },
+         [](wxDialog& d) { return static_cast<fieldsui::CTileSize&>(d).GetEdit(); },
+         "Please enter a distance greater than 0."},
+    };
+    for (const Case& c : cases) {
+        prompt_->Clear();
+        wxDialog* dialog = c.make();
+        bool stayedOpen = false;
+        WhenShown(*dialog, [&] {
+            c.box(*dialog)->ChangeValue("12x");
+            Press(*dialog, wxID_OK);
+            uitest::Pump();
+            stayedOpen = dialog->IsShown() && dialog->IsModal();
+            c.box(*dialog)->ChangeValue("12.5");
+            Press(*dialog, wxID_OK);
+        });
+        EXPECT_EQ(dialog->ShowModal(), wxID_OK) << c.name;
+        EXPECT_TRUE(stayedOpen) << c.name;
+        EXPECT_EQ(prompt_->MessageCount(), 1u) << c.name;
+        EXPECT_EQ(prompt_->LastText(), c.message) << c.name;
+        dialog->Destroy();
+    }
+}
+
+TEST_F(GradingOptionDialogsTest, TheSizeDialogsShowTheirCaptionsAndValues)
+{
+    fieldsui::CMovingLeastSquares grid(nullptr, 30);
+    EXPECT_EQ(grid.GetTitle(), "Dialog");
+    WhenShown(grid, [&] {
+        EXPECT_EQ(grid.GetEdit()->GetValue(), "30");
+        EXPECT_TRUE(uitest::SaveScreenshot("MovingLeastSquares"));
+        Press(grid, wxID_OK);
+    });
+    EXPECT_EQ(grid.ShowModal(), wxID_OK);
+    EXPECT_DOUBLE_EQ(grid.GetGridSize(), 30);
+
+    fieldsui::CTileSize tile(nullptr, 10.0);
+    EXPECT_EQ(tile.GetTitle(), "Tile Size");
+    WhenShown(tile, [&] {
+        tile.GetEdit()->ChangeValue("7.25");
+        EXPECT_TRUE(uitest::SaveScreenshot("TileSize"));
+        Press(tile, wxID_CANCEL);
+    });
+    EXPECT_EQ(tile.ShowModal(), wxID_CANCEL);
+    EXPECT_DOUBLE_EQ(tile.GetTileSize(), 10.0) << "Cancel keeps the preset";
+}
+
+TEST_F(GradingOptionDialogsTest, TheConstraintChoiceIsCancelledByTheCloseBoxAndEscape)
+{
+    for (const char* how : {"close box", "Escape"}) {
+        planviewui::CDeleteConstraint dialog(nullptr);
+        dialog.m_choice = 5;
+        WhenShown(dialog, [&] {
+            if (std::string(how) == "Escape") {
+                dialog.FindWindow(planviewui::CDeleteConstraint::IDC_DELETE_POINT)->SetFocus();
+                wxKeyEvent key(wxEVT_CHAR_HOOK);
+                key.m_keyCode = WXK_ESCAPE;
+                key.SetEventObject(&dialog);
+                dialog.ProcessWindowEvent(key);
+            } else {
+                EXPECT_TRUE(uitest::SaveScreenshot("DeleteConstraint"));
+                dialog.Close();
+            }
+            uitest::Pump();
+            if (dialog.IsModal()) dialog.EndModal(wxID_ABORT);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL) << how;
+        EXPECT_EQ(dialog.m_choice, -1) << how;
+    }
+}
+
+TEST_F(GradingOptionDialogsTest, TheTypedDistanceDialogsRaiseTheKeyboard)
+{
+    char pattern[] = "/tmp/brantlow-keys-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string program = folder + "/fake-tapboard";
+    const std::string out = folder + "/started.txt";
+    std::ofstream(program) << "#!/bin/sh\necho started >> '" << out << "'\n";
+    ::chmod(program.c_str(), 0755);
+    companions::SetKeyboardProgramForTesting(program);
+    companions::SetKeyboardOption(1);
+    auto lines = [&] {
+        std::ifstream in(out);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    };
+    auto waitFor = [&](int n) {
+        for (int i = 0; i < 500 && lines() < n; ++i) uitest::Pump(std::chrono::milliseconds(10));
+        return lines() >= n;
+    };
+    auto show = [&](wxDialog& dialog) {
+        WhenShown(dialog, [&] { Press(dialog, wxID_CANCEL); });
+        dialog.ShowModal();
+    };
+    bool skipped = false;
+    {
+        // The tile size has no keyboard of its own.
+        fieldsui::CTileSize tile(nullptr, 10);
+        show(tile);
+        fieldsui::CMovingLeastSquares grid(nullptr, 10);
+        show(grid);
+        if (!waitFor(1) && companions::IsKeyboardRunning()) skipped = true;
+        CPreGradeByTriangle options(nullptr);
+        show(options);
+        if (!skipped && !waitFor(2) && companions::IsKeyboardRunning()) skipped = true;
+    }
+    companions::SetKeyboardOption(0);
+    companions::SetKeyboardProgramForTesting("");
+    const int started = lines();
+    std::filesystem::remove_all(folder);
+    if (skipped) GTEST_SKIP() << "another keyboard runs: none is started";
+    EXPECT_EQ(started, 2);
+}
