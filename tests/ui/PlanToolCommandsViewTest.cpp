@@ -26,6 +26,9 @@
 #include "planview/ui/GridToolAdapter.h"
 #include "planview/ui/MarkDialogs.h"
 #include "planview/ui/TrimExtend.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "surface/ui/BoundaryOffsetDlg.h"
+#include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceElevationDlg.h"
 
 namespace {
@@ -371,6 +374,34 @@ TEST_F(PlanToolCommandsViewTest, GridHeightsComputesTheGridValuesEachTime)
     grid.m_nodeNatural.assign(grid.m_nodeNatural.size(), -5.0);
     ASSERT_TRUE(view->RunViewCommand(32789));
     EXPECT_EQ(grid.m_nodeNatural[0], -5.0);
+}
+
+TEST_F(PlanToolCommandsViewTest, BoundaryOffsetRemakesTheSurfacesAndShowsTheWholeJob)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = Job(view);
+    const std::int32_t before = job.m_points.GetCount();
+    // Zoomed into a corner of the job.
+    WorldWindow small = view->GetWorldWindow();
+    small.xmax = small.xmin + 10;
+    small.ymax = small.ymin + 10;
+    view->SetWorldWindow(small);
+    WhenModal([](wxDialog* d) {
+        auto* offset = dynamic_cast<CBoundaryOffset*>(d);
+        ASSERT_NE(offset, nullptr);
+        offset->SurfaceButton()->SetValue(true);
+        offset->DistanceBox()->SetValue("25");
+        offset->OnOK();
+    });
+    commands::Context context{wxGetApp().GetMainFrame(), view->GetDocument(), view};
+    ASSERT_TRUE(commands::Run(surfaceui::kCmdBoundaryOffset, context));
+    ASSERT_GT(job.m_points.GetCount(), before);
+    const WorldWindow& w = view->GetWorldWindow();
+    EXPECT_LE(w.xmin, job.m_points.GetMinX());
+    EXPECT_GE(w.xmax, job.m_points.GetMaxX());
+    EXPECT_LE(w.ymin, job.m_points.GetMinY());
+    EXPECT_GE(w.ymax, job.m_points.GetMaxY());
 }
 
 // ---- the dialogs whose commands belong to the pipes
