@@ -3,6 +3,7 @@
 #include "core/AttributeTable.h"
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
+#include "planview/GeoPosition.h"
 
 namespace planview {
 
@@ -38,8 +39,9 @@ std::int32_t ApplyPointConstraint(CBrantlowDoc& doc, const PointConstraint& c)
     return number;
 }
 
-std::int32_t ApplyMark(CBrantlowDoc& doc, const MarkRequest& r)
+std::int32_t ApplyMark(CBrantlowDoc& doc, const MarkRequest& r, std::string* why)
 {
+    if (why) why->clear();
     CPointDatabase& points = doc.m_points;
     const char* code = r.pivot ? "PIVOT" : r.kind == 0 ? "MB" : "BM";
     const char* layer = r.pivot ? "PIVOT" : "BM";
@@ -49,12 +51,28 @@ std::int32_t ApplyMark(CBrantlowDoc& doc, const MarkRequest& r)
         if (record < 0) return -1;
         points.SetCode(record, code);
         number = r.number;
-    } else if (r.source == MarkSource::Coordinates) {
-        number = points.GetHeader() ? points.FindFreeNumbers(1, 1) : 1;
-        doc.AddPoint(layer, number, r.easting, r.northing, static_cast<float>(r.height), code, "",
-                     0, kNone, kNone, kNone, 0, 0, true);
     } else {
-        return -1;
+        double e = r.easting, n = r.northing;
+        if (r.source == MarkSource::LatLong) {
+            GeoPositionJob job;
+            job.root = doc.GetJobStorage();
+            job.points = &points;
+            job.lengthUnit = doc.m_nLengthUnit2;
+            const GeoPositionResult at = LatLongToJobPosition(job, r.latitude, r.longitude);
+            if (!at.ok) {
+                if (why) *why = at.message;
+                return -1;
+            }
+            e = at.easting;
+            n = at.northing;
+        }
+        number = points.GetHeader() ? points.FindFreeNumbers(1, 1) : 1;
+        doc.AddPoint(layer, number, e, n, static_cast<float>(r.height), code, "", 0, kNone, kNone,
+                     kNone, 0, 0, true);
+        if (points.FindPoint(number) < 0) {
+            if (why) *why = "The point could not be added to the job.";
+            return -1;
+        }
     }
     points.SetUnchanged(false);
     doc.SetModifiedFlag(true);

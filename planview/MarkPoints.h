@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CBrantlowDoc;
 
@@ -32,12 +33,17 @@ struct MarkRequest {
     MarkSource source = MarkSource::ExistingPoint;
     std::int32_t number = 0;
     double easting = 0.0, northing = 0.0, height = 0.0;
+    // Decimal degrees, east and north positive (the latitude-longitude source).
+    double latitude = 0.0, longitude = 0.0;
 };
 
 // A bench mark (code "MB" for the master bench, else "BM"; new points on
 // layer "BM") or the pivot centre ("PIVOT" on layer "PIVOT"): an existing
 // point takes the code, coordinates make a new point with the first free
-// number. The point's number; -1 when nothing was marked.
-std::int32_t ApplyMark(CBrantlowDoc& doc, const MarkRequest& request);
+// number, and a latitude and longitude make one at the position the job's
+// georeference gives them. The point's number; -1 when nothing was marked,
+// with the reason in `why` when the position could not be converted (empty
+// when the existing point was not found).
+std::int32_t ApplyMark(CBrantlowDoc& doc, const MarkRequest& request, std::string* why = nullptr);
 
 }  // namespace planview

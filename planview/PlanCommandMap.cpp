@@ -29,7 +29,6 @@ constexpr const char* kAlignment =
     "section alignment coordinates and pivot grading are not built yet";
 constexpr const char* kDesignContours = "design contours and grid creation are not built yet";
 constexpr const char* kOutletCmds = "outlet gridding and boundary commands are not built yet";
-constexpr const char* kToolCmds = "this tool command is not built yet";
 
 const std::vector<PlanCommand>& Table()
 {
@@ -46,12 +45,12 @@ const std::vector<PlanCommand>& Table()
         {32942, "Bitmap", "OnExportGeoBitmap", false, "georeferenced bitmap", D, kBitmap},
         // GPS
         {133, "Options", "", false, "GPS link", E, ""},
-        {134, "Add Point", "OnGpsAddPoint", false, "plan tool commands", D, kGps},
+        {134, "Add Point", "OnGpsAddPoint", false, "plan tool commands", V, ""},
         {135, "Cut/Fill", "", false, "GPS link", E, ""},
         {136, "Stakeout", "", false, "GPS link", E, ""},
         {32881, "Height,Depth", "OnJohnDeereElev", false, "GPS link", D, kGps},
         {32933, "Stakeout Line", "", false, "GPS link", E, ""},
-        {32941, "Set Code", "OnGpsSetCode", false, "plan tool commands", D, kGps},
+        {32941, "Set Code", "OnGpsSetCode", false, "plan tool commands", V, ""},
         // Fields
         {32771, "Field Edge", "OnInsertFieldEdge", false, "plan view", V, ""},
         {32772, "Add Field", "OnAddField", false, "plan view", V, ""},
@@ -113,12 +112,10 @@ const std::vector<PlanCommand>& Table()
         {33473, "DMS LatLon", "OnPositionDmsLatLon", true, "display toggles", V, ""},
         {33475, "Outlet", "OnSectionFromOutlet", false, "plan tool commands", D, kBanks},
         // Tools
-        {32882, "Bench Mark", "OnAddBenchMark", false, "grid, link and mark points", D,
-         kGridPoints},
+        {32882, "Bench Mark", "OnAddBenchMark", false, "grid, link and mark points", V, ""},
         {32894, "Boundary Offset", "OnBoundaryOffset", false, "surface tools", R, ""},
         {32906, "Grid Along", "OnGridAlongPivot", false, "section alignment", D, kAlignment},
-        {32908, "Pivot Point", "OnAddPivotPoint", false, "grid, link and mark points", D,
-         kGridPoints},
+        {32908, "Pivot Point", "OnAddPivotPoint", false, "grid, link and mark points", V, ""},
         {32913, "Point Constraint", "OnAddPointConstraint", false, "grid, link and mark points", V,
          ""},
         {32932, "Points On Grid", "OnAddPointsOnGrid", false, "grid, link and mark points", D,
@@ -181,8 +178,7 @@ const std::vector<PlanCommand>& Table()
         // Menu 129
         {153, "Store Grid Points into Database", "OnStoreGridPoints", false, "grid points", D,
          kGridPoints},
-        {154, "Elevation Plot Setup", "OnElevationPlotColours", false, "plan tool commands", D,
-         kToolCmds},
+        {154, "Elevation Plot Setup", "OnElevationPlotColours", false, "plan tool commands", V, ""},
         {32777, "Point Report (RTF - Word)", "", false, "reports", E, ""},
         {32778, "Point Report(CSV - Excell)", "", false, "reports", E, ""},
         {32779, "Elevation Report(RTF - Word)", "", false, "reports", E, ""},
@@ -206,7 +202,7 @@ const std::vector<PlanCommand>& Table()
         {32867, "Smooth Entire Job", "", false, "grading fields", E, ""},
         {32873, "Grade Entire Job (LP)", "", false, "grading fields", E, ""},
         {32876, "Fix Ponding", "OnFixPonding", false, "grading fields", D, kHydrology},
-        {32883, "Options", "OnGeographicOptions", false, "plan tool commands", D, kToolCmds},
+        {32883, "Options", "OnGeographicOptions", false, "plan tool commands", V, ""},
         {32896, "Calculate Ponding", "OnCalculatePonding", false, "hydrology", D, kHydrology},
         {32903, "testing", "OnTesting", false, "plan tool commands", D,
          "a test hook with no action"},
@@ -236,7 +232,7 @@ const std::vector<PlanCommand>& Table()
         {33256, "", "", false, "grid and LP design", E, ""},
         {33257, "", "", false, "grid and LP design", E, ""},
         {33258, "Common link points", "OnAddCommonLinkPoints", false, "grid, link and mark points",
-         D, kGridPoints},
+         V, ""},
         {33259, "", "", false, "design export", E, ""},
         {33260, "", "", false, "grading fields", E, ""},
         {33261, "", "", false, "grading fields", E, ""},

@@ -650,6 +650,8 @@ void CBrantlowView::BindCommands()
             wxEVT_MENU,
             [this, refs, id](wxCommandEvent&) {
                 const planview::ToggleOutcome out = planview::ApplyDisplayToggle(refs, id);
+                // The grid's node heights and cell volumes follow the switch.
+                if (out.recomputeGrid) SetGridHeightsAndVolumes();
                 if (out.redraw) {
                     m_skipErase = !out.erase;
                     InvalidateScene();
@@ -665,6 +667,7 @@ void CBrantlowView::BindCommands()
             id);
         m_boundCommands.push_back(id);
     }
+    BindToolCommands();
     // The view's commands whose subsystem is not built yet (the map holds
     // why) are left unanswered, so that they show disabled until their
     // subsystem registers its handler with the commands registry.

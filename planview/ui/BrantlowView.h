@@ -198,6 +198,31 @@ public:
     // Runs one of the view's commands as the ribbon sends it.
     bool RunViewCommand(int id);
 
+    // ---- tool commands ------------------------------------------------------------------
+    static constexpr int kCmdElevationPlotSetup = 154;
+    static constexpr int kCmdGeographicOptions = 32883;
+    static constexpr int kCmdGpsAddPoint = 134;
+    static constexpr int kCmdGpsSetCode = 32941;
+    static constexpr int kCmdAddBenchMark = 32882;
+    static constexpr int kCmdAddPivotPoint = 32908;
+    static constexpr int kCmdAddCommonLinkPoints = 33258;
+    // The first grading grid's cell volumes and node heights from the
+    // current surface; false without a grid or a surface.
+    bool SetGridHeightsAndVolumes();
+    // Command 154: the elevation plot's colour bands.
+    void OnElevationPlotColours();
+    // Command 32941: the code of the points collected from the receiver.
+    void OnGpsSetCode();
+    // Commands 32882 (bench mark) and 32908 (pivot centre).
+    void OnAddMark(bool pivot);
+    // Command 33258: points to both sides of the links two sections share.
+    void OnAddCommonLinkPoints();
+    // The code GPS-collected points get, for the next point only when
+    // m_gpsSingleCode; m_gpsAddPointRequest asks for a point at the next fix.
+    std::string m_gpsPointCode;
+    bool m_gpsSingleCode = false;
+    bool m_gpsAddPointRequest = false;
+
     // ---- input (the drawing window hands its events here)
     // -----------------------------------------
     void HandleSize(int cx, int cy);
@@ -284,6 +309,9 @@ private:
     void Subscribe();
     void Unsubscribe();
     void BindCommands();
+    void BindToolCommands();
+    // After a command added or marked points: panes, caches and a redraw.
+    void PointsChangedByCommand();
     void ShowContextMenu();
     class ToolHost;
     friend class ToolHost;

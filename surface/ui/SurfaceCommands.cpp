@@ -133,7 +133,8 @@ void OnBoundaryOffset(const kit::Context& context, int)
                     if (dialog.DoModal() == wxID_OK) {
                         job.SetModifiedFlag();
                         forming.OnAutocreateSurfaces();
-                        view.Redraw();
+                        // The offset points widen the job: show all of it.
+                        view.ZoomExtents();
                     }
                 });
 }

@@ -101,7 +101,8 @@ void CSurfaceElevation::OnColorButton(int row)
 
 void CSurfaceElevation::OnOK()
 {
-    TransferDataFromWindow();  // a bad edit is reported; the rows from it on keep their values
+    // A bad edit is reported and the dialog stays open with what was typed.
+    if (!TransferDataFromWindow()) return;
     m_heightArray.assign(m_heights.begin(), m_heights.end());
     m_colourArray.assign(m_colours.begin(), m_colours.end());
     if (IsModal())

@@ -24,9 +24,9 @@ public:
     // Rows take the first eight heights and colours when the arrays hold
     // at least eight (each array on its own); the values are shown.
     void OnInitDialog();
-    // Reads the edits (an edit that is no number keeps its row's value and
-    // stops the reading there), replaces both arrays with the eight rows and
-    // closes with OK.
+    // Reads the edits, replaces both arrays with the eight rows and closes
+    // with OK; an edit that is no number is reported and the dialog stays
+    // open with the arrays unchanged.
     void OnOK();
     // The row's colour button.
     void OnColorButton(int row);

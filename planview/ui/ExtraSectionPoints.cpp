@@ -1,0 +1,68 @@
+#include "planview/ui/ExtraSectionPoints.h"
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "planview/ui/DialogFields.h"
+#include "shell/ui/kit/Companions.h"
+
+namespace planviewui {
+
+CExtraSectionPoints::CExtraSectionPoints(wxWindow* parent)
+    : wxDialog(parent, 154, "Dialog", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+{
+    auto box = [this](int id) {
+        return new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(120, -1));
+    };
+    m_pNext = box(IDC_NEXT_NUMBER);
+    m_pOffset = box(IDC_OFFSET);
+    m_pSpacing = box(IDC_SPACING);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Next point number."), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_pNext);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Offset distance"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_pOffset);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Distance between points"), 0,
+              wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_pSpacing);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 0, wxALL, 10);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+}
+
+CExtraSectionPoints::~CExtraSectionPoints()
+{
+    companions::HideKeyboard();
+}
+
+int CExtraSectionPoints::DoModal()
+{
+    return ShowModal();
+}
+
+bool CExtraSectionPoints::TransferDataToWindow()
+{
+    m_pNext->ChangeValue(wxString::Format("%d", m_nextNumber));
+    dialogfields::ShowNumber(m_pOffset, m_offset);
+    dialogfields::ShowNumber(m_pSpacing, m_spacing);
+    return true;
+}
+
+bool CExtraSectionPoints::TransferDataFromWindow()
+{
+    int next = m_nextNumber;
+    double offset = m_offset, spacing = m_spacing;
+    using namespace dialogfields;
+    if (!ReadInteger(m_pNext, "next point number", next) ||
+        !ReadNumber(m_pOffset, "offset distance", offset) ||
+        !ReadNumber(m_pSpacing, "distance between points", spacing))
+        return false;
+    m_nextNumber = next;
+    m_offset = offset;
+    m_spacing = spacing;
+    return true;
+}
+
+}  // namespace planviewui
