@@ -12,10 +12,7 @@ constexpr CommandRoute D = CommandRoute::Disabled;
 constexpr CommandRoute E = CommandRoute::Elsewhere;
 
 // Reasons a command of the view is disabled today.
-constexpr const char* kPrinting = "printing and print preview are not built yet";
-constexpr const char* kPlotParams = "the plot parameters and plot window are not built yet";
 constexpr const char* kGuidance = "the guidance hand-off is not built yet";
-constexpr const char* kBitmap = "the georeferenced bitmap export is not built yet";
 constexpr const char* kGps = "the GPS link is not built yet";
 constexpr const char* kFieldCmds = "the field link and string commands are not built yet";
 constexpr const char* kBestFit = "best-fit grading of every field is not built yet";
@@ -34,15 +31,15 @@ const std::vector<PlanCommand>& Table()
 {
     static const std::vector<PlanCommand> table = {
         // File
-        {32797, "Params", "OnPlotViewParameters", false, "plot parameters", D, kPlotParams},
-        {33441, "Plot Window", "OnPlotWindow", false, "plot parameters", D, kPlotParams},
-        {57607, "Print", "print handler", true, "reports and printing", D, kPrinting},
-        {57609, "Preview", "print preview handler", false, "reports and printing", D, kPrinting},
-        {57608, "Quick Print", "print handler", false, "reports and printing", D, kPrinting},
+        {32797, "Params", "OnPlotViewParameters", false, "plot parameters", R, ""},
+        {33441, "Plot Window", "OnPlotWindow", false, "plot parameters", R, ""},
+        {57607, "Print", "print handler", true, "reports and printing", R, ""},
+        {57609, "Preview", "print preview handler", false, "reports and printing", R, ""},
+        {57608, "Quick Print", "print handler", false, "reports and printing", R, ""},
         // Export
         {32822, "Croplane", "OnExportCroplane", false, "guidance hand-off", D, kGuidance},
         {32849, "Google Earth", "OnExportGoogleEarth", false, "design export", R, ""},
-        {32942, "Bitmap", "OnExportGeoBitmap", false, "georeferenced bitmap", D, kBitmap},
+        {32942, "Bitmap", "OnExportGeoBitmap", false, "georeferenced bitmap", R, ""},
         // GPS
         {133, "Options", "", false, "GPS link", E, ""},
         {134, "Add Point", "OnGpsAddPoint", false, "plan tool commands", V, ""},

@@ -1,4 +1,5 @@
 #include "planview/ui/BrantlowView.h"
+#include "planview/ui/PlanPrintout.h"
 
 #include <wx/dcclient.h>
 #include <wx/filename.h>
@@ -212,6 +213,7 @@ CBrantlowView::~CBrantlowView()
     m_profile.WriteBands(platform::CurrentSettings());
     if (m_window) m_window->DetachView();
     planview::ReleaseViewPaintState(this);
+    planviewui::ReleasePlanPrintState(this);
     // The job's drawing caches go with its last window.
     if (CBrantlowDocument* doc = GetDocument()) {
         bool others = false;
@@ -884,6 +886,11 @@ void CBrantlowView::HandleMouseMove(int x, int y, bool middleDown, bool leftDown
         DrawZoomBand(x, y);
         return;
     }
+    if (m_mouseInterceptor && m_mouseInterceptor->move) {
+        const auto keep = m_mouseInterceptor;
+        const ScreenPoint p = ToPixels(x, y, GetDpiScale());
+        if (keep->move(p.x, p.y)) return;
+    }
     if (m_zoomWindowStage != 0) return;
     PrepareTools();
     if (!m_tools || !m_initialised) return;
@@ -893,6 +900,11 @@ void CBrantlowView::HandleMouseMove(int x, int y, bool middleDown, bool leftDown
 
 void CBrantlowView::HandleLeftDown(int x, int y)
 {
+    if (m_mouseInterceptor && m_mouseInterceptor->leftDown) {
+        const auto keep = m_mouseInterceptor;
+        const ScreenPoint p = ToPixels(x, y, GetDpiScale());
+        if (keep->leftDown(p.x, p.y)) return;
+    }
     if (!(m_zoomWindowArmed && m_zoomWindowStage == 1)) {
         PrepareTools();
         if (!m_tools || !m_initialised) return;
@@ -977,6 +989,10 @@ void CBrantlowView::HandleKeyUp(int keyCode)
 void CBrantlowView::HandleEscape()
 {
     m_abortDraw.store(1);
+    if (m_mouseInterceptor) {
+        const auto keep = std::move(m_mouseInterceptor);
+        if (keep->cancel) keep->cancel();
+    }
     // The zoom window stays armed: the next left press still starts one.
     if (m_captured) {
         if (m_window && m_window->HasCapture()) m_window->ReleaseMouse();

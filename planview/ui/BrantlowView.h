@@ -277,6 +277,17 @@ public:
     // Settings read at construction ("GPS") and kept ("SURFACEELEVATION").
     CPlanViewProfile m_profile;
 
+    // A command that takes the mouse for a while (the plot window's
+    // placing): it sees the moves and left presses (client pixels) before
+    // the tools and answers true when it took them; Esc drops it after
+    // calling its cancel.
+    struct MouseInterceptor {
+        std::function<bool(int x, int y)> move;
+        std::function<bool(int x, int y)> leftDown;
+        std::function<void()> cancel;
+    };
+    std::shared_ptr<MouseInterceptor> m_mouseInterceptor;
+
     // Point receiver of the picks ("CoordMsg"); none while null.
     void* m_pointReceiver = nullptr;
 

@@ -8,6 +8,7 @@
 #include "coords/ui/CoordCommands.h"
 #include "coords/ui/SwissCommand.h"
 #include "export/ui/ExportCommands.h"
+#include "export/ui/GeoreferencedImageDialog.h"
 #include "fields/SectionGrading.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "gridlp/GradingGrid.h"
@@ -20,6 +21,7 @@
 #include "import/ui/ImportGPSDialog.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/AerialImageryDlg.h"
+#include "planview/ui/PlanPrintout.h"
 #include "planview/ui/PlanViewBinding.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportOutput.h"
@@ -79,6 +81,8 @@ void RegisterAll()
     ::RegisterHydrologyCommands();
     reportsui::RegisterReportCommands();
     ::RegisterBackgroundImageryCommand();
+    planviewui::RegisterPlanPrintCommands();
+    exportui::RegisterGeoreferencedImageCommand();
 }
 
 }  // namespace kit

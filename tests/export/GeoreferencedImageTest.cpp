@@ -1,0 +1,246 @@
+// The georeferenced image of the plan view: GDAL reads the image with its
+// world file and must report the geotransform the view had, in grid units
+// and in degrees (the degrees checked against PROJ's cs2cs).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "export/GeoreferencedImage.h"
+#include "planview/PlanLayers.h"
+#include "planview/PlanPainters.h"
+#include "planview/StringDrawing.h"
+#include "platform/Canvas.h"
+#include "surface/SurfaceJobParts.h"
+#include "tests/document/DocTestSupport.h"
+
+using namespace exportfmt;
+
+namespace {
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+bool Have(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct GdalTransform {
+    bool ok = false;
+    double x = 0, y = 0, a = 0, e = 0;
+    int width = 0, height = 0;
+};
+
+GdalTransform GdalInfo(const std::string& path)
+{
+    GdalTransform t;
+    const std::string out = RunCommand("gdalinfo '" + path + "' 2>/dev/null");
+    std::smatch m;
+    const std::regex origin(R"(Origin = \(([-0-9.eE+]+),([-0-9.eE+]+)\))");
+    const std::regex size(R"(Pixel Size = \(([-0-9.eE+]+),([-0-9.eE+]+)\))");
+    const std::regex dims(R"(Size is (\d+), (\d+))");
+    if (!std::regex_search(out, m, origin)) return t;
+    t.x = std::stod(m[1]);
+    t.y = std::stod(m[2]);
+    if (!std::regex_search(out, m, size)) return t;
+    t.a = std::stod(m[1]);
+    t.e = std::stod(m[2]);
+    if (!std::regex_search(out, m, dims)) return t;
+    t.width = std::stoi(m[1]);
+    t.height = std::stoi(m[2]);
+    t.ok = true;
+    return t;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class GeoreferencedImageTest : public jobtest::DocTest {
+protected:
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        surface::RegisterSurfaceJobParts();
+        ReleaseRenderLots(nullptr);
+        planview::ReleaseViewPaintState(nullptr);
+        planview::ReleaseDocPaintCaches(nullptr);
+        planview::RegisterStandardLayers();
+        doc_ = Open(job_);
+        ASSERT_TRUE(doc_);
+        for (int i = 0; i < 4; ++i)
+            doc_->AddPoint("0", i + 1, 300000 + 100 * (i % 2), 6200000 + 80 * (i / 2), 10.0f, "gs",
+                           "", 0, 0, 0, 1e15f, 0, 0, true);
+        // The view: 640 x 400 pixels over that ground.
+        view_.width = 640;
+        view_.height = 400;
+        WorldWindow window{299950.0, 300150.0, 6199950.0, 6200130.0};
+        view_.conversion.transform = BuildViewTransform(window, 640, 400);
+        view_.conversion.dpiScale = 1.0;
+    }
+    void TearDown() override
+    {
+        planview::ReleaseViewPaintState(nullptr);
+        planview::ReleaseDocPaintCaches(nullptr);
+        ReleaseRenderLots(nullptr);
+        doc_.reset();
+        DocTest::TearDown();
+    }
+
+    std::unique_ptr<CBrantlowDoc> doc_;
+    GeoImageView view_;
+    planview::PlanPageContent content_;
+};
+
+TEST_F(GeoreferencedImageTest, GdalReadsTheViewsGeotransformInGridUnits)
+{
+    if (!Have("gdalinfo")) GTEST_SKIP() << "gdalinfo missing";
+    struct Case {
+        const char* file;
+        const char* world;
+    };
+    for (const Case c : {Case{"Plan View.PNG", "Plan View.pgw"}, Case{"plan.jpeg", "plan.jgw"},
+                         Case{"Plan.Bmp", "Plan.bpw"}}) {
+        if (std::string(c.file).find("jpeg") != std::string::npos &&
+            !platform::ImageSurface::JpegSupported())
+            continue;
+        GeoImageOptions options;
+        options.path = dir_ + "/" + c.file;
+        const GeoImageResult r = ExportGeoreferencedImage(*doc_, options, view_, content_);
+        ASSERT_TRUE(r.ok) << c.file << ": " << r.message;
+        EXPECT_EQ(r.imagePath, options.path);
+        EXPECT_EQ(r.worldPath, dir_ + "/" + c.world);
+        EXPECT_TRUE(jobtest::Exists(r.worldPath)) << c.world;
+        EXPECT_EQ(r.message,
+                  "File " + r.imagePath + " created\r\nWorld File " + r.worldPath + " created\r\n");
+        const GdalTransform t = GdalInfo(options.path);
+        ASSERT_TRUE(t.ok) << c.file;
+        EXPECT_EQ(t.width, 640);
+        EXPECT_EQ(t.height, 400);
+        const WorldPoint corner = view_.conversion.ScreenToWorld(0, 0);
+        const WorldPoint far = view_.conversion.ScreenToWorld(640, 400);
+        const double a = (far.x - corner.x) / 640, e = (corner.y - far.y) / 400;
+        EXPECT_NEAR(t.x, corner.x, a / 2) << c.file;
+        EXPECT_NEAR(t.y, corner.y, e / 2) << c.file;
+        EXPECT_NEAR(t.a, a, 1e-6) << c.file;
+        EXPECT_NEAR(t.e, -e, 1e-6) << c.file;
+        // The world file's six lines end in CR LF, north up.
+        const std::string text = ReadText(r.worldPath);
+        EXPECT_NE(text.find("\r\n0.0\r\n0.0\r\n-"), std::string::npos) << text;
+    }
+}
+
+TEST_F(GeoreferencedImageTest, GdalReadsTheDegreesPlacedByUtm)
+{
+    if (!Have("gdalinfo") || !Have("cs2cs")) GTEST_SKIP() << "gdalinfo or cs2cs missing";
+    GeoImageOptions options;
+    options.path = dir_ + "/geo.png";
+    options.coordinates = false;
+    options.projection = 0;
+    options.zone = 56;
+    options.hemisphere = 0;  // south
+    const GeoImageResult r = ExportGeoreferencedImage(*doc_, options, view_, content_);
+    ASSERT_TRUE(r.ok) << r.message;
+    const GdalTransform t = GdalInfo(options.path);
+    ASSERT_TRUE(t.ok);
+    // PROJ places the centre of the upper-left pixel.
+    const WorldFileValues grid = GridWorldValues(view_);
+    const std::string out =
+        RunCommand("echo '" + std::to_string(grid.x) + " " + std::to_string(grid.y) +
+                   "' | cs2cs -f %.10f EPSG:32756 EPSG:4326");
+    double lat = 0, lon = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf", &lat, &lon), 2) << out;
+    // Degrees per pixel at this latitude (about 3e-6).
+    EXPECT_NEAR(t.a, grid.pixelWidth / (111320.0 * std::cos(lat * M_PI / 180)), 2e-8);
+    EXPECT_NEAR(-t.e, grid.pixelHeight / 110900.0, 2e-8);
+    EXPECT_NEAR(t.x + t.a / 2, lon, std::fabs(t.a) / 2);
+    EXPECT_NEAR(t.y + t.e / 2, lat, std::fabs(t.e) / 2);
+}
+
+TEST_F(GeoreferencedImageTest, BadOptionsAndFailedWritesAreToldAndNotAnnounced)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        bool coordinates;
+        int zone;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no image kind", dir_ + "/plan.tif", true, 0, "Make sure path name ends with"},
+        {"kind only inside the path", dir_ + "/plan.png.txt", true, 0,
+         "Make sure path name ends with"},
+        {"zone 0", dir_ + "/plan.png", false, 0, "UTM zone must lie between 1 and 60"},
+        {"zone 61", dir_ + "/plan.png", false, 61, "UTM zone must lie between 1 and 60"},
+        {"no such folder", dir_ + "/none/plan.png", true, 0, "could not be written"},
+    };
+    for (const Case& c : cases) {
+        GeoImageOptions options;
+        options.path = c.path;
+        options.coordinates = c.coordinates;
+        options.zone = c.zone;
+        const GeoImageResult r = ExportGeoreferencedImage(*doc_, options, view_, content_);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << c.name << ": " << r.message;
+        EXPECT_NE(r.message.find("created"), 0u) << c.name;
+        EXPECT_FALSE(jobtest::Exists(dir_ + "/plan.pgw")) << c.name;
+    }
+    // The world file cannot be written (a folder stands in its place).
+    std::filesystem::create_directory(dir_ + "/blocked.pgw");
+    GeoImageOptions options;
+    options.path = dir_ + "/blocked.png";
+    const GeoImageResult r = ExportGeoreferencedImage(*doc_, options, view_, content_);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("World File " + dir_ + "/blocked.pgw could not be written"),
+              std::string::npos)
+        << r.message;
+}
+
+TEST(GeoreferencedImageNames, WorldFileNamesKeepThePathsCase)
+{
+    struct Case {
+        const char* path;
+        GeoImageKind kind;
+        const char* world;
+    };
+    const Case cases[] = {
+        {"/Jobs/Farm.JPG", GeoImageKind::Jpeg, "/Jobs/Farm.jgw"},
+        {"/Jobs/Farm.Jpeg", GeoImageKind::Jpeg, "/Jobs/Farm.jgw"},
+        {"/Jobs/a.bmp/Farm.png", GeoImageKind::Png, "/Jobs/a.bmp/Farm.pgw"},
+        {"/Jobs/Farm.BMP", GeoImageKind::Bmp, "/Jobs/Farm.bpw"},
+        {"/Jobs/Farm", GeoImageKind::None, ""},
+        {"/Jobs.png/Farm", GeoImageKind::None, ""},
+        {"/Jobs/.png", GeoImageKind::None, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GeoImageKindOf(c.path), c.kind) << c.path;
+        EXPECT_EQ(WorldFileName(c.path, c.kind), c.world) << c.path;
+    }
+    WorldFileValues v{0.5, 0.25, 1000.25, 2000.125};
+    EXPECT_EQ(WorldFileText(v, false),
+              "0.500000\r\n0.0\r\n0.0\r\n-0.250000\r\n1000.250\r\n2000.125\r\n");
+    WorldFileValues d{3e-6, 2.5e-6, 150.5, -34.25};
+    EXPECT_EQ(
+        WorldFileText(d, true),
+        "0.000003000000\r\n0.0\r\n0.0\r\n-0.000002500000\r\n150.500000000\r\n-34.250000000\r\n");
+}
+
+}  // namespace

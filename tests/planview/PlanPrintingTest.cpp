@@ -1,0 +1,287 @@
+// A plan page printed to PDF: poppler reads the page size back and renders
+// the page at 254 dots per inch (one pixel per 0.1 mm), where the plan's
+// lines must stand at the plot scale and stop at the margins.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "planview/PlanLayers.h"
+#include "planview/PlanPainters.h"
+#include "planview/PlanPrinting.h"
+#include "planview/PlotWindow.h"
+#include "planview/StringDrawing.h"
+#include "planview/TempLines.h"
+#include "surface/SurfaceJobParts.h"
+#include "tests/document/DocTestSupport.h"
+
+using namespace planview;
+
+namespace {
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+bool Have(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A binary PGM (P5) read back: width, height and grey bytes.
+struct Grey {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+    bool Dark(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height) return false;
+        return pixels[static_cast<std::size_t>(y) * width + x] < 128;
+    }
+    // Dark pixels within rows y-2..y+2 of the column.
+    bool DarkNearRow(int x, int y) const
+    {
+        for (int d = -3; d <= 3; ++d)
+            if (Dark(x, y + d)) return true;
+        return false;
+    }
+    bool DarkNearColumn(int x, int y) const
+    {
+        for (int d = -3; d <= 3; ++d)
+            if (Dark(x + d, y)) return true;
+        return false;
+    }
+};
+
+Grey ReadPgm(const std::string& path)
+{
+    Grey g;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> g.width >> g.height >> maxval;
+    in.get();
+    if (magic != "P5" || g.width <= 0 || g.height <= 0) return {};
+    g.pixels.resize(static_cast<std::size_t>(g.width) * g.height);
+    in.read(reinterpret_cast<char*>(g.pixels.data()),
+            static_cast<std::streamsize>(g.pixels.size()));
+    return g;
+}
+
+class PlanPrintingTest : public jobtest::DocTest {
+protected:
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        surface::RegisterSurfaceJobParts();
+        ReleaseRenderLots(nullptr);
+        ReleaseViewPaintState(nullptr);
+        ReleaseDocPaintCaches(nullptr);
+        RegisterStandardLayers();
+        doc_ = Open(job_);
+        ASSERT_TRUE(doc_);
+        // A rectangle 50..150 east, 50..250 north of the plot origin (1000, 2000),
+        // and a line right across the page 100 north of the origin.
+        const double pts[][2] = {{1050, 2050}, {1150, 2050},   {1150, 2250},
+                                 {1050, 2250}, {-50000, 2100}, {50000, 2100}};
+        for (int i = 0; i < 6; ++i)
+            doc_->AddPoint("0", i + 1, pts[i][0], pts[i][1], 10.0f, "gs", "", 0, 0, 0, 1e15f, 0, 0,
+                           true);
+        doc_->m_folders.push_back(
+            std::make_unique<CStringFolder>("lines", "", dir_ + "/", "", &doc_->m_points));
+        CStringStore* store = doc_->m_folders.back()->GetStore();
+        store->AddStringEx("box", 0, 0x000000, 1, 1, "", 1, 0, "");
+        for (int p : {1, 2, 3, 4, 1}) store->AddVertex(p, 0);
+        store->AddStringEx("across", 0, 0x000000, 1, 1, "", 1, 0, "");
+        for (int p : {5, 6}) store->AddVertex(p, 0);
+        content_.flags.showPoints = false;
+        content_.flags.showTriangles = false;
+        content_.flags.showContours = false;
+    }
+    void TearDown() override
+    {
+        ReleaseViewPaintState(nullptr);
+        ReleaseDocPaintCaches(nullptr);
+        ReleaseRenderLots(nullptr);
+        doc_.reset();
+        DocTest::TearDown();
+    }
+
+    // Prints the page to PDF and renders it at 254 dpi.
+    Grey PrintAndRender(const PlanPageLayout& layout)
+    {
+        const std::string pdf = dir_ + "/plan.pdf";
+        std::string error;
+        EXPECT_TRUE(PrintPlanToPdf(pdf, *doc_, layout, content_, error)) << error;
+        pdfinfo_ = RunCommand("pdfinfo '" + pdf + "'");
+        RunCommand("pdftoppm -r 254 -gray '" + pdf + "' '" + dir_ + "/page'");
+        return ReadPgm(dir_ + "/page-1.pgm");
+    }
+
+    std::unique_ptr<CBrantlowDoc> doc_;
+    PlanPageContent content_;
+    std::string pdfinfo_;
+};
+
+TEST_F(PlanPrintingTest, AnA4PageAtOneToAThousandMapsItsWindowExactly)
+{
+    if (!Have("pdfinfo") || !Have("pdftoppm")) GTEST_SKIP() << "poppler tools missing";
+    PlotPageSettings settings;
+    settings.scale = 1000;
+    settings.originEast = 1000;
+    settings.originNorth = 2000;
+    const PlotWindowOutline outline = ComputePlotWindow(210, 297, settings, 90.0);
+    EXPECT_DOUBLE_EQ(outline.width, 210.0);
+    EXPECT_DOUBLE_EQ(outline.height, 297.0);
+    const PlanPageLayout layout =
+        MakePlanPageLayout(210, 297, settings, PlacedPlotWindow(settings, outline));
+    ASSERT_TRUE(layout.ok) << layout.error;
+    EXPECT_EQ(layout.width, 2100);
+    EXPECT_EQ(layout.height, 2970);
+
+    const Grey page = PrintAndRender(layout);
+    EXPECT_NE(pdfinfo_.find("595.276 x 841.89 pts (A4)"), std::string::npos) << pdfinfo_;
+    // poppler rounds the page up to whole pixels.
+    ASSERT_GE(page.width, 2100);
+    ASSERT_LE(page.width, 2101);
+    ASSERT_GE(page.height, 2970);
+    // World (1000 + x, 2000 + y) lies x mm from the left and 297 - y mm from the top.
+    auto col = [](double east) { return static_cast<int>((east - 1000) * 10); };
+    auto row = [](double north) { return static_cast<int>((297 - (north - 2000)) * 10); };
+    for (double e : {1060.0, 1100.0, 1140.0}) {
+        EXPECT_TRUE(page.DarkNearRow(col(e), row(2050))) << "bottom side at " << e;
+        EXPECT_TRUE(page.DarkNearRow(col(e), row(2250))) << "top side at " << e;
+        EXPECT_FALSE(page.DarkNearRow(col(e), row(2150))) << "inside the box at " << e;
+    }
+    for (double n : {2070.0, 2150.0, 2230.0}) {
+        EXPECT_TRUE(page.DarkNearColumn(col(1050), row(n))) << "left side at " << n;
+        EXPECT_TRUE(page.DarkNearColumn(col(1150), row(n))) << "right side at " << n;
+    }
+    // Without margins the long line reaches both edges of the paper.
+    EXPECT_TRUE(page.DarkNearRow(3, row(2100)));
+    EXPECT_TRUE(page.DarkNearRow(2096, row(2100)));
+}
+
+TEST_F(PlanPrintingTest, MarginsAreCutToWholeMillimetresAndLeaveThePaperBlank)
+{
+    if (!Have("pdftoppm")) GTEST_SKIP() << "poppler tools missing";
+    PlotPageSettings settings;
+    settings.originEast = 1000;
+    settings.originNorth = 2000;
+    settings.marginLeft = 10.7;
+    settings.marginRight = 5;
+    settings.marginTop = 20.9;
+    settings.marginBottom = 0;
+    const PlanPageLayout layout = MakePlanPageLayout(
+        210, 297, settings, PlacedPlotWindow(settings, ComputePlotWindow(210, 297, settings, 90)));
+    ASSERT_TRUE(layout.ok);
+    EXPECT_EQ(layout.clipX, 100);
+    EXPECT_EQ(layout.clipWidth, 2100 - 150);
+    EXPECT_EQ(layout.clipY, 200);
+    EXPECT_EQ(layout.clipHeight, 2970 - 200);
+    const Grey page = PrintAndRender(layout);
+    ASSERT_GE(page.width, 2100);
+    const int y = (297 - 100) * 10;
+    EXPECT_TRUE(page.DarkNearRow(104, y));
+    EXPECT_TRUE(page.DarkNearRow(2045, y));
+    for (int x : {2, 50, 95, 2056, 2080, 2097}) EXPECT_FALSE(page.DarkNearRow(x, y)) << x;
+    // The box's top side lies 47 mm down, below the 20 mm top margin.
+    EXPECT_TRUE(page.DarkNearRow(1000, 470));
+}
+
+TEST_F(PlanPrintingTest, WithoutAPlotWindowThePageIsCentredOnTheView)
+{
+    const PlotWindowRect r = DefaultPlotWindow(210, 297, 500, 1100, 2150);
+    EXPECT_DOUBLE_EQ(r.width, 105);
+    EXPECT_DOUBLE_EQ(r.height, 148.5);
+    EXPECT_DOUBLE_EQ(r.x, 1100 - 52.5);
+    EXPECT_DOUBLE_EQ(r.y, 2150 - 74.25);
+    // A scale of 0 prints at 1:1000.
+    const PlotWindowRect zero = DefaultPlotWindow(210, 297, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(zero.width, 210);
+    PlotPageSettings settings;
+    const PlanPageLayout layout = MakePlanPageLayout(210, 297, settings, r);
+    ASSERT_TRUE(layout.ok);
+    const auto c = layout.transform.TransformPointD(1100, 2150);
+    EXPECT_NEAR(c.x, 1050, 1e-9);
+    EXPECT_NEAR(c.y, 1485, 1e-9);
+}
+
+TEST_F(PlanPrintingTest, PagesThatCannotBeLaidOutOrDrawnAreRefused)
+{
+    PlotPageSettings settings;
+    struct Case {
+        const char* name;
+        double paperW, paperH;
+        PlotWindowRect window;
+        double marginLeft, marginRight;
+    };
+    const Case cases[] = {
+        {"no window", 210, 297, {0, 0, 0, 0}, 0, 0},
+        {"no paper", 0, 297, {0, 0, 210, 297}, 0, 0},
+        {"margins over the page", 210, 297, {0, 0, 210, 297}, 150, 60.5},
+        {"window of NaN", 210, 297, {0, 0, std::nan(""), 297}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        settings.marginLeft = c.marginLeft;
+        settings.marginRight = c.marginRight;
+        const PlanPageLayout layout = MakePlanPageLayout(c.paperW, c.paperH, settings, c.window);
+        EXPECT_FALSE(layout.ok) << c.name;
+        EXPECT_FALSE(layout.error.empty()) << c.name;
+        std::string error;
+        EXPECT_FALSE(PrintPlanToPdf(dir_ + "/x.pdf", *doc_, layout, content_, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+    // A page whose drawing fails is not reported as drawn.
+    settings = {};
+    const PlanPageLayout layout = MakePlanPageLayout(210, 297, settings, {0, 0, 210, 297});
+    std::string error;
+    EXPECT_FALSE(PrintPageToPdf(
+        dir_ + "/y.pdf", layout, false,
+        [](platform::Canvas&, std::string& e) {
+            e = "out of paper";
+            return false;
+        },
+        error));
+    EXPECT_EQ(error, "out of paper");
+    // An interrupted plan page (Esc) is not drawn either.
+    std::atomic<int> abort{1};
+    content_.abortDraw = &abort;
+    EXPECT_EQ(RenderPlanPageImage(*doc_, layout, content_, error), nullptr);
+    EXPECT_NE(error.find("interrupted"), std::string::npos);
+}
+
+TEST_F(PlanPrintingTest, ThePageImageHasOnePixelPerTenthOfAMillimetre)
+{
+    PlotPageSettings settings;
+    settings.originEast = 1000;
+    settings.originNorth = 2000;
+    settings.marginLeft = 10;
+    const PlanPageLayout layout = MakePlanPageLayout(
+        210, 297, settings, PlacedPlotWindow(settings, ComputePlotWindow(210, 297, settings, 90)));
+    std::string error;
+    auto image = RenderPlanPageImage(*doc_, layout, content_, error);
+    ASSERT_NE(image, nullptr) << error;
+    EXPECT_EQ(image->PixelWidth(), 2100);
+    EXPECT_EQ(image->PixelHeight(), 2970);
+    auto dark = [&](int x, int y) {
+        for (int d = -3; d <= 3; ++d)
+            if ((image->PixelRgb(x, y + d) & 0xFF) < 128) return true;
+        return false;
+    };
+    EXPECT_TRUE(dark(1000, 2470));  // the box's bottom side, 50 north
+    EXPECT_TRUE(dark(105, 1970));   // the long line just inside the left margin
+    EXPECT_FALSE(dark(95, 1970));   // and not in the margin
+}
+
+}  // namespace
