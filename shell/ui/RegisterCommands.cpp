@@ -10,6 +10,7 @@
 #include "export/ui/ExportCommands.h"
 #include "fields/SectionGrading.h"
 #include "fields/ui/FieldGradingCommands.h"
+#include "fields/ui/FieldLinkCommands.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
@@ -69,6 +70,7 @@ void RegisterAll()
     ::RegisterSurfaceDialogCommands();
     ::RegisterThinningCommands();
     fieldsui::RegisterFieldGradingCommands();
+    fieldsui::RegisterFieldLinkCommands();
     InstallGradingGridNodes();
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
