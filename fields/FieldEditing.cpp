@@ -298,7 +298,8 @@ void CopySectionParams(CField& f, int destination, int source)
     if (destination < 0 || source < 0 || destination == source) return;
     const auto d = static_cast<std::size_t>(destination);
     const auto s = static_cast<std::size_t>(source);
-    while (f.m_cutFill.size() <= d) f.m_cutFill.push_back(120.0);
+    // A new section's ratio is the program's default, as everywhere else.
+    while (f.m_cutFill.size() <= d) f.m_cutFill.push_back(CField::DefaultCutFill());
     while (f.m_description.size() <= d) f.m_description.emplace_back();
     while (f.m_name.size() <= d) f.m_name.emplace_back();
     while (f.m_borrow.size() <= d) f.m_borrow.push_back(0.0);

@@ -14,7 +14,6 @@ constexpr CommandRoute E = CommandRoute::Elsewhere;
 // Reasons a command of the view is disabled today.
 constexpr const char* kGuidance = "the guidance hand-off is not built yet";
 constexpr const char* kGps = "the GPS link is not built yet";
-constexpr const char* kFieldCmds = "the field link and string commands are not built yet";
 constexpr const char* kBestFit = "best-fit grading of every field is not built yet";
 constexpr const char* kDrains = "drains are not built yet";
 constexpr const char* kPipes = "pipes are not built yet";
@@ -52,19 +51,18 @@ const std::vector<PlanCommand>& Table()
         {32771, "Field Edge", "OnInsertFieldEdge", false, "plan view", V, ""},
         {32772, "Add Field", "OnAddField", false, "plan view", V, ""},
         {32813, "Redefine", "", false, "grading fields", E, ""},
-        {32823, "Sections to Strings", "OnSectionsToStrings", false, "field links", D, kFieldCmds},
-        {32835, "Smoothing", "OnToggleFenceLinks", false, "field links", D, kFieldCmds},
+        {32823, "Sections to Strings", "OnSectionsToStrings", false, "field links", R, ""},
+        {32835, "Smoothing", "OnToggleFenceLinks", false, "field links", R, ""},
         {32863, "Add", "", false, "grading fields", E, ""},
         {32866, "Remove", "", false, "grading fields", E, ""},
         {32868, "Parallel Sections", "", false, "grading fields", E, ""},
         {32877, "Hinge", "", false, "grading fields", E, ""},
         {33403, "Grid", "", false, "grading fields", E, ""},
-        {33420, "Defaults", "OnFieldDefaults", false, "outlet and boundary commands", D,
-         kOutletCmds},
+        {33420, "Defaults", "OnFieldDefaults", false, "grading fields", R, ""},
         {33437, "Remove All", "", false, "grading fields", E, ""},
-        {33446, "Strings to Links", "OnStringsToLinks", false, "field links", D, kFieldCmds},
+        {33446, "Strings to Links", "OnStringsToLinks", false, "field links", R, ""},
         {33486, "Pivot Sections", "", false, "grading fields", E, ""},
-        {33487, "Select All", "OnSelectAllLinks", false, "field links", D, kFieldCmds},
+        {33487, "Select All", "OnSelectAllLinks", false, "field links", R, ""},
         // View
         {32781, "Point Numbers", "OnViewPointNumbers", true, "display toggles", V, ""},
         {32782, "Heights", "OnViewHeights", true, "display toggles", V, ""},
@@ -117,7 +115,7 @@ const std::vector<PlanCommand>& Table()
          ""},
         {32932, "Points On Grid", "OnAddPointsOnGrid", false, "grid, link and mark points", D,
          kGridPoints},
-        {32944, "Sections Links", "OnRemoveSectionsAndLinks", false, "field links", D, kFieldCmds},
+        {32944, "Sections Links", "OnRemoveSectionsAndLinks", false, "field links", R, ""},
         {33429, "Background", "OnBackgroundImagery", false, "background imagery", R, ""},
         {33526, "Lat Long", "OnSetPointLatLong", false, "coordinate systems", R, ""},
         // Banks

@@ -239,6 +239,12 @@ int GradeStringCount(const CBrantlowDoc& doc)
     return it == StringsOfJobs().end() ? 0 : static_cast<int>(it->second.strings.size());
 }
 
+const fields::GradeStrings* GradeStringsOf(const CBrantlowDoc& doc)
+{
+    auto it = StringsOfJobs().find(&doc);
+    return it == StringsOfJobs().end() ? nullptr : &it->second;
+}
+
 void RegisterFieldGradingCommands()
 {
     kit::Register(kCmdGetSectionGrades, OnGetSectionGrades);

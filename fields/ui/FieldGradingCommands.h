@@ -6,6 +6,9 @@
 #include <functional>
 
 class CBrantlowDoc;
+namespace fields {
+struct GradeStrings;
+}
 
 namespace fieldsui {
 
@@ -23,5 +26,7 @@ void RegisterFieldGradingCommands();
 
 // Tests: how many grade strings the job's plan view holds.
 int GradeStringCount(const CBrantlowDoc& doc);
+// The job's grade strings (null when none were built).
+const fields::GradeStrings* GradeStringsOf(const CBrantlowDoc& doc);
 
 }  // namespace fieldsui

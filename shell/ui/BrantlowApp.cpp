@@ -11,6 +11,7 @@
 #include "document/ui/ArchiveContents.h"
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
+#include "fields/ui/FieldParamsView.h"
 #include "gridlp/ui/GridCommands.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "pipes/PipeJobParts.h"
@@ -144,8 +145,9 @@ bool CBrantlowApp::OnInit()
     platform::UseWxSettings();
     platform::UseWxPrompt();
     // The grid subsystem's panes (tests that drive the frame put their own).
-    CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
-    CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
+    CMainFrame::RegisterPaneFactory(shellid::kGridPane, gridlpui::MakeGridPane);
+    CMainFrame::RegisterPaneFactory(shellid::kResultsPane, gridlpui::MakeResultsPane);
+    CMainFrame::RegisterPaneFactory(shellid::kFieldPane, fieldsui::MakeFieldPane);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     if (WantsHelp(args)) {

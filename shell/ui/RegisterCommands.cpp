@@ -11,6 +11,7 @@
 #include "export/ui/GeoreferencedImageDialog.h"
 #include "fields/SectionGrading.h"
 #include "fields/ui/FieldGradingCommands.h"
+#include "fields/ui/FieldLinkCommands.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
@@ -73,6 +74,7 @@ void RegisterAll()
     ::RegisterSurfaceDialogCommands();
     ::RegisterThinningCommands();
     fieldsui::RegisterFieldGradingCommands();
+    fieldsui::RegisterFieldLinkCommands();
     InstallGradingGridNodes();
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
