@@ -52,7 +52,7 @@ struct PointFields {
 
 PointFields GatherPointFields(const CPointDatabase& points)
 {
-    using pointbytes::Peek;
+    using core::Peek;
     PointFields f;
     const std::size_t count = static_cast<std::size_t>(std::max(0, points.GetCount()));
     f.byX.reserve(count);

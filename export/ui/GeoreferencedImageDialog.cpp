@@ -39,7 +39,7 @@ std::function<int(CExportBitmap&)>& Runner()
     return runner;
 }
 
-CBrantlowView* PlanViewOf(const commands::Context& context)
+CBrantlowView* PlanViewOf(const kit::Context& context)
 {
     if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
     if (!context.document) return nullptr;
@@ -255,9 +255,9 @@ void ExportGeoBitmap(CBrantlowView& view, const CExportBitmap& dialog)
 
 void RegisterGeoreferencedImageCommand()
 {
-    commands::Register(
+    kit::Register(
         kCmdExportGeoBitmap,
-        [](const commands::Context& c, int) {
+        [](const kit::Context& c, int) {
             CBrantlowView* view = PlanViewOf(c);
             if (!view) return;
             CExportBitmap dialog(c.frame);
@@ -265,7 +265,7 @@ void RegisterGeoreferencedImageCommand()
             if (answer != wxID_OK) return;
             ExportGeoBitmap(*view, dialog);
         },
-        [](const commands::Context& c, int) {
+        [](const kit::Context& c, int) {
             CBrantlowView* view = PlanViewOf(c);
             return view && view->GetJob();
         });

@@ -25,7 +25,7 @@ struct Target {
     CBrantlowView* view = nullptr;
 };
 
-bool TargetOf(const commands::Context& context, Target& target)
+bool TargetOf(const kit::Context& context, Target& target)
 {
     if (!context.document) return false;
     target.job = &context.document->GetJob();
@@ -40,21 +40,21 @@ void Redraw(const Target& target)
     if (target.view) target.view->InvalidateScene();
 }
 
-void UpdateFieldPane(const commands::Context& context, CField* field)
+void UpdateFieldPane(const kit::Context& context, CField* field)
 {
     wxWindow* pane =
-        context.frame ? wxWindow::FindWindowById(shellid::kFieldPane, context.frame) : nullptr;
+        context.frame ? wxWindow::FindWindowById(kit::kFieldPane, context.frame) : nullptr;
     if (auto* fieldPane = dynamic_cast<shellpanes::IFieldPane*>(pane))
         fieldPane->SetField(field, field ? field->GetCurrentSection() : 0);
 }
 
-void OnToggleFenceLinks(const commands::Context& context, int)
+void OnToggleFenceLinks(const kit::Context& context, int)
 {
     Target t;
     if (TargetOf(context, t)) fields::ToggleFenceLinks(*t.field);
 }
 
-void OnSelectAllLinks(const commands::Context& context, int)
+void OnSelectAllLinks(const kit::Context& context, int)
 {
     Target t;
     if (!TargetOf(context, t)) return;
@@ -62,7 +62,7 @@ void OnSelectAllLinks(const commands::Context& context, int)
     Redraw(t);
 }
 
-void OnRemoveSectionsAndLinks(const commands::Context& context, int)
+void OnRemoveSectionsAndLinks(const kit::Context& context, int)
 {
     Target t;
     if (!TargetOf(context, t)) return;
@@ -71,7 +71,7 @@ void OnRemoveSectionsAndLinks(const commands::Context& context, int)
     Redraw(t);
 }
 
-void OnSectionsToStrings(const commands::Context& context, int)
+void OnSectionsToStrings(const kit::Context& context, int)
 {
     Target t;
     if (!TargetOf(context, t)) return;
@@ -79,7 +79,7 @@ void OnSectionsToStrings(const commands::Context& context, int)
     context.document->UpdateAllViews();
 }
 
-void OnStringsToLinks(const commands::Context& context, int)
+void OnStringsToLinks(const kit::Context& context, int)
 {
     Target t;
     if (!TargetOf(context, t)) return;
@@ -87,7 +87,7 @@ void OnStringsToLinks(const commands::Context& context, int)
     Redraw(t);
 }
 
-void OnRedefineSectionBoundary(const commands::Context& context, int)
+void OnRedefineSectionBoundary(const kit::Context& context, int)
 {
     Target t;
     if (!TargetOf(context, t)) return;
@@ -97,7 +97,7 @@ void OnRedefineSectionBoundary(const commands::Context& context, int)
     Redraw(t);
 }
 
-void OnFieldDefaults(const commands::Context& context, int)
+void OnFieldDefaults(const kit::Context& context, int)
 {
     CFieldsSaveDefaults dialog(context.frame);
     dialog.ShowModal();
@@ -109,13 +109,13 @@ void RegisterFieldLinkCommands()
 {
     fields::RegisterFieldLayer();
     fields::SetGradeStringsSource([](const CBrantlowDoc& doc) { return GradeStringsOf(doc); });
-    commands::Register(fields::kCmdToggleFenceLinks, OnToggleFenceLinks);
-    commands::Register(fields::kCmdSelectAllLinks, OnSelectAllLinks);
-    commands::Register(fields::kCmdRemoveSectionsAndLinks, OnRemoveSectionsAndLinks);
-    commands::Register(fields::kCmdSectionsToStrings, OnSectionsToStrings);
-    commands::Register(fields::kCmdStringsToLinks, OnStringsToLinks);
-    commands::Register(fields::kCmdRedefineSectionBoundary, OnRedefineSectionBoundary);
-    commands::Register(fields::kCmdFieldDefaults, OnFieldDefaults);
+    kit::Register(fields::kCmdToggleFenceLinks, OnToggleFenceLinks);
+    kit::Register(fields::kCmdSelectAllLinks, OnSelectAllLinks);
+    kit::Register(fields::kCmdRemoveSectionsAndLinks, OnRemoveSectionsAndLinks);
+    kit::Register(fields::kCmdSectionsToStrings, OnSectionsToStrings);
+    kit::Register(fields::kCmdStringsToLinks, OnStringsToLinks);
+    kit::Register(fields::kCmdRedefineSectionBoundary, OnRedefineSectionBoundary);
+    kit::Register(fields::kCmdFieldDefaults, OnFieldDefaults);
 }
 
 }  // namespace fieldsui

@@ -74,13 +74,13 @@ CMovingLeastSquares::CMovingLeastSquares(wxWindow* parent, double gridSize)
     // The grid size is typed on the tablet's keyboard.
     Bind(wxEVT_INIT_DIALOG, [](wxInitDialogEvent& event) {
         event.Skip();
-        companions::ShowKeyboard();
+        kit::ShowKeyboard();
     });
 }
 
 CMovingLeastSquares::~CMovingLeastSquares()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 CTileSize::CTileSize(wxWindow* parent, double tileSize)

@@ -96,7 +96,7 @@ CPreGradeByTriangle::CPreGradeByTriangle(wxWindow* parent)
 
 CPreGradeByTriangle::~CPreGradeByTriangle()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 void CPreGradeByTriangle::OnInitDialog(wxInitDialogEvent& event)
@@ -107,7 +107,7 @@ void CPreGradeByTriangle::OnInitDialog(wxInitDialogEvent& event)
     m_guide = m_designGuideWanted != 0 ? 1 : 0;
     event.Skip();  // the base transfers the members into the controls
     EnableSmoothDistance();
-    companions::ShowKeyboard();
+    kit::ShowKeyboard();
 }
 
 bool CPreGradeByTriangle::TransferDataToWindow()

@@ -26,7 +26,7 @@ GradingReportHook& ReportHook()
     return hook;
 }
 
-CBrantlowView* PlanViewOf(const commands::Context& context)
+CBrantlowView* PlanViewOf(const kit::Context& context)
 {
     if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
     if (!context.document) return nullptr;
@@ -41,8 +41,8 @@ void UpdateFieldPane(CBrantlowDoc& job)
     wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
     CField* field = fields::GetField(job);
     if (!top || !field) return;
-    if (auto* pane = dynamic_cast<shellpanes::IFieldPane*>(
-            wxWindow::FindWindowById(shellid::kFieldPane, top)))
+    if (auto* pane =
+            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
         pane->SetField(field, field->GetCurrentSection());
 }
 
@@ -131,12 +131,12 @@ gridlp::GridGradingEnd OnGradingGridBased(CBrantlowView& view, wxWindow* parent)
 
 void RegisterGridBasedGradingCommand()
 {
-    commands::Register(
+    kit::Register(
         kCmdGridBasedGrading,
-        [](const commands::Context& c, int) {
+        [](const kit::Context& c, int) {
             if (CBrantlowView* view = PlanViewOf(c)) OnGradingGridBased(*view, c.frame);
         },
-        [](const commands::Context& c, int) { return PlanViewOf(c) != nullptr; });
+        [](const kit::Context& c, int) { return PlanViewOf(c) != nullptr; });
 }
 
 }  // namespace gridlpui

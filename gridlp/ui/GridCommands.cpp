@@ -168,7 +168,7 @@ bool AskInDialog(const std::string& question, std::string& answer)
     return true;
 }
 
-void OnLinkSmoothing(const commands::Context& c)
+void OnLinkSmoothing(const kit::Context& c)
 {
     if (!c.document) return;
     CBrantlowDoc& job = c.document->GetJob();
@@ -205,9 +205,9 @@ void RegisterGridCommands()
         [](const kit::Context& c, int) {
             return c.document && fields::GetField(c.document->GetJob()) != nullptr;
         });
-    commands::Register(
-        gridlp::kCommandLinkSmoothing, [](const commands::Context& c, int) { OnLinkSmoothing(c); },
-        [](const commands::Context& c, int) {
+    kit::Register(
+        gridlp::kCommandLinkSmoothing, [](const kit::Context& c, int) { OnLinkSmoothing(c); },
+        [](const kit::Context& c, int) {
             return c.document && fields::GetField(c.document->GetJob()) != nullptr;
         });
 }

@@ -34,7 +34,7 @@ CExtraSectionPoints::CExtraSectionPoints(wxWindow* parent)
 
 CExtraSectionPoints::~CExtraSectionPoints()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 int CExtraSectionPoints::DoModal()

@@ -36,13 +36,13 @@ CGpsCode::CGpsCode(wxWindow* parent)
     });
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& e) {
         e.Skip();
-        CallAfter([] { companions::ShowKeyboard(); });
+        CallAfter([] { kit::ShowKeyboard(); });
     });
 }
 
 CGpsCode::~CGpsCode()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 int CGpsCode::DoModal()

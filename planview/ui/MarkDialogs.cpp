@@ -77,7 +77,7 @@ CAddBenchMark::CAddBenchMark(wxWindow* parent)
 
 CAddBenchMark::~CAddBenchMark()
 {
-    companions::HideKeyboard();
+    kit::HideKeyboard();
 }
 
 int CAddBenchMark::DoModal()
@@ -96,7 +96,7 @@ void CAddBenchMark::Initialise()
         m_pBench->Enable(false);
         m_pPivot->Enable(true);
     }
-    companions::ShowKeyboard();
+    kit::ShowKeyboard();
 }
 
 void CAddBenchMark::EnableFor(int source)

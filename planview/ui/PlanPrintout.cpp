@@ -48,7 +48,7 @@ std::function<int(CPlotView&)>& DialogRunner()
     return runner;
 }
 
-CBrantlowView* PlanViewOf(const commands::Context& context)
+CBrantlowView* PlanViewOf(const kit::Context& context)
 {
     if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
     if (!context.document) return nullptr;
@@ -451,23 +451,23 @@ bool PreviewView(CBrantlowView& view, wxWindow* parent)
 
 void RegisterPlanPrintCommands()
 {
-    auto hasView = [](const commands::Context& c, int) {
+    auto hasView = [](const kit::Context& c, int) {
         CBrantlowView* view = PlanViewOf(c);
         return view && view->GetJob();
     };
-    commands::Register(
+    kit::Register(
         kCmdPlotViewParameters,
-        [](const commands::Context& c, int) {
+        [](const kit::Context& c, int) {
             if (CBrantlowView* view = PlanViewOf(c)) OnPlotViewParameters(*view, c.frame);
         },
         hasView);
-    commands::Register(
+    kit::Register(
         kCmdPlotWindow,
-        [](const commands::Context& c, int) {
+        [](const kit::Context& c, int) {
             if (CBrantlowView* view = PlanViewOf(c)) StartPlotWindow(*view);
         },
         hasView);
-    auto print = [](const commands::Context& c, int id) {
+    auto print = [](const kit::Context& c, int id) {
         CBrantlowView* view = PlanViewOf(c);
         if (!view) return;
         PlanPrintState& s = GetPlanPrintState(view);
@@ -509,18 +509,18 @@ void RegisterPlanPrintCommands()
             PrintView(*view, c.frame, id != kCmdQuickPrint);
         }
     };
-    commands::Register(kCmdPrint, print, [hasView](const commands::Context& c, int id) {
+    kit::Register(kCmdPrint, print, [hasView](const kit::Context& c, int id) {
         return hasView(c, id) && !GetPlanPrintState(PlanViewOf(c)).previewBusy;
     });
-    for (int id : {kCmdQuickPrint, kCmdPrintPreview}) commands::Register(id, print, hasView);
-    auto hasField = [hasView](const commands::Context& c, int id) {
+    for (int id : {kCmdQuickPrint, kCmdPrintPreview}) kit::Register(id, print, hasView);
+    auto hasField = [hasView](const kit::Context& c, int id) {
         return hasView(c, id) && fields::GetField(*PlanViewOf(c)->GetJob()) &&
                PlanViewOf(c)->GetGridList().GetCount() > 0;
     };
     for (int id :
          {kCmdElevationPlot, kCmdElevationPlotPreview, kCmdSectionElevationPlot,
           kCmdSectionElevationPlotPreview, kCmdGriddedHeightPlot, kCmdGriddedHeightPreview})
-        commands::Register(id, print, hasField);
+        kit::Register(id, print, hasField);
 }
 
 }  // namespace planviewui

@@ -145,9 +145,9 @@ bool CBrantlowApp::OnInit()
     platform::UseWxSettings();
     platform::UseWxPrompt();
     // The grid subsystem's panes (tests that drive the frame put their own).
-    CMainFrame::RegisterPaneFactory(shellid::kGridPane, gridlpui::MakeGridPane);
-    CMainFrame::RegisterPaneFactory(shellid::kResultsPane, gridlpui::MakeResultsPane);
-    CMainFrame::RegisterPaneFactory(shellid::kFieldPane, fieldsui::MakeFieldPane);
+    CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
+    CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
+    CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     if (WantsHelp(args)) {

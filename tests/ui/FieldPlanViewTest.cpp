@@ -34,12 +34,12 @@ class FieldPlanViewTest : public PlanSampleViewTest {
 protected:
     void BeforeStartUp() override
     {
-        CMainFrame::RegisterPaneFactory(shellid::kFieldPane, fieldsui::MakeFieldPane);
+        CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
     }
     void TearDown() override
     {
         PlanSampleViewTest::TearDown();
-        CMainFrame::RegisterPaneFactory(shellid::kFieldPane, nullptr);
+        CMainFrame::RegisterPaneFactory(kit::kFieldPane, nullptr);
     }
 
     void Open()
@@ -53,8 +53,7 @@ protected:
         x0_ = job_->m_points.GetMinX(), x1_ = job_->m_points.GetMaxX();
         y0_ = job_->m_points.GetMinY(), y1_ = job_->m_points.GetMaxY();
         frame_ = wxGetApp().GetMainFrame();
-        pane_ =
-            dynamic_cast<CFieldParamsView*>(wxWindow::FindWindowById(shellid::kFieldPane, frame_));
+        pane_ = dynamic_cast<CFieldParamsView*>(wxWindow::FindWindowById(kit::kFieldPane, frame_));
         ASSERT_NE(pane_, nullptr);
     }
     // The world point at the fractions of the job's extents.

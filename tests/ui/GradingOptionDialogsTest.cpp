@@ -228,8 +228,8 @@ TEST_F(GradingOptionDialogsTest, TheTypedDistanceDialogsRaiseTheKeyboard)
     const std::string out = folder + "/started.txt";
     std::ofstream(program) << "#!/bin/sh\necho started >> '" << out << "'\n";
     ::chmod(program.c_str(), 0755);
-    companions::SetKeyboardProgramForTesting(program);
-    companions::SetKeyboardOption(1);
+    kit::SetKeyboardProgramForTesting(program);
+    kit::SetKeyboardOption(1);
     auto lines = [&] {
         std::ifstream in(out);
         int n = 0;
@@ -251,13 +251,13 @@ TEST_F(GradingOptionDialogsTest, TheTypedDistanceDialogsRaiseTheKeyboard)
         show(tile);
         fieldsui::CMovingLeastSquares grid(nullptr, 10);
         show(grid);
-        if (!waitFor(1) && companions::IsKeyboardRunning()) skipped = true;
+        if (!waitFor(1) && kit::IsKeyboardRunning()) skipped = true;
         CPreGradeByTriangle options(nullptr);
         show(options);
-        if (!skipped && !waitFor(2) && companions::IsKeyboardRunning()) skipped = true;
+        if (!skipped && !waitFor(2) && kit::IsKeyboardRunning()) skipped = true;
     }
-    companions::SetKeyboardOption(0);
-    companions::SetKeyboardProgramForTesting("");
+    kit::SetKeyboardOption(0);
+    kit::SetKeyboardProgramForTesting("");
     const int started = lines();
     std::filesystem::remove_all(folder);
     if (skipped) GTEST_SKIP() << "another keyboard runs: none is started";

@@ -34,9 +34,9 @@ protected:
         planviewui::SetPlotViewDialogRunner(nullptr);
         exportui::SetExportBitmapRunner(nullptr);
     }
-    commands::Context ContextOf(CBrantlowView* view)
+    kit::Context ContextOf(CBrantlowView* view)
     {
-        commands::Context c;
+        kit::Context c;
         c.frame = wxGetApp().GetMainFrame();
         c.view = view;
         c.document = view ? view->GetDocument() : nullptr;
@@ -163,7 +163,7 @@ TEST_F(PlanPrintingUiTest, TheParametersCommandStoresOnOkAndNothingOnCancel)
         return wxID_CANCEL;
     });
     const double east = job.m_plot.originEast;
-    ASSERT_TRUE(commands::Run(32797, ContextOf(view)));
+    ASSERT_TRUE(kit::Run(32797, ContextOf(view)));
     EXPECT_DOUBLE_EQ(job.m_plot.originEast, east);
     EXPECT_DOUBLE_EQ(job.m_plot.printScale, 1234.75);
 
@@ -176,7 +176,7 @@ TEST_F(PlanPrintingUiTest, TheParametersCommandStoresOnOkAndNothingOnCancel)
         Radio(&d, CPlotView::kGridEdges)->SetValue(true);
         return d.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL;
     });
-    ASSERT_TRUE(commands::Run(32797, ContextOf(view)));
+    ASSERT_TRUE(kit::Run(32797, ContextOf(view)));
     EXPECT_DOUBLE_EQ(job.m_plot.originEast, 999);
     EXPECT_DOUBLE_EQ(job.m_plot.printScale, 500);
     EXPECT_DOUBLE_EQ(job.m_plot.marginTop, 12.5);
@@ -193,8 +193,8 @@ TEST_F(PlanPrintingUiTest, ThePlotWindowFollowsTheMouseAndAClickSetsTheOrigin)
     job.m_plot.printScale = 1000;
     job.m_plot.marginLeft = job.m_plot.marginRight = job.m_plot.marginTop =
         job.m_plot.marginBottom = 10;
-    EXPECT_TRUE(commands::IsEnabled(33441, ContextOf(view)));
-    ASSERT_TRUE(commands::Run(33441, ContextOf(view)));
+    EXPECT_TRUE(kit::IsEnabled(33441, ContextOf(view)));
+    ASSERT_TRUE(kit::Run(33441, ContextOf(view)));
     EXPECT_TRUE(planviewui::GetPlanPrintState(view).placing);
     const WorldWindow& w = view->GetWorldWindow();
     const double cx = (w.xmin + w.xmax) / 2, cy = (w.ymin + w.ymax) / 2;
@@ -238,7 +238,7 @@ TEST_F(PlanPrintingUiTest, ThePlotWindowFollowsTheMouseAndAClickSetsTheOrigin)
     EXPECT_DOUBLE_EQ(r.x, job.m_plot.originEast);
     EXPECT_DOUBLE_EQ(r.width, 210);
     // Esc while placing ends the placing without moving the origin.
-    ASSERT_TRUE(commands::Run(33441, ContextOf(view)));
+    ASSERT_TRUE(kit::Run(33441, ContextOf(view)));
     Key(win, WXK_ESCAPE);
     EXPECT_FALSE(planviewui::GetPlanPrintState(view).placing);
     EXPECT_DOUBLE_EQ(job.m_plot.originEast, r.x);
@@ -252,8 +252,7 @@ TEST_F(PlanPrintingUiTest, ThePrintoutPutsThePageInsideTheMarginsAndThePreviewSh
     job.m_plot.printScale = 500;
     job.m_plot.marginLeft = 20;
     job.m_plot.marginRight = job.m_plot.marginTop = job.m_plot.marginBottom = 10;
-    for (int id : {57607, 57608, 57609})
-        EXPECT_TRUE(commands::IsEnabled(id, ContextOf(view))) << id;
+    for (int id : {57607, 57608, 57609}) EXPECT_TRUE(kit::IsEnabled(id, ContextOf(view))) << id;
 
     // The page as the preview draws it: a memory page of 210 x 297 mm at 100 dpi.
     planviewui::CPlanPrintout printout(*view);
@@ -338,7 +337,7 @@ TEST_F(PlanPrintingUiTest, TheBitmapCommandWritesTheImageAndWorldFileNamedInTheD
         d.Hide();
         return d.TransferDataFromWindow() ? wxID_OK : wxID_CANCEL;
     });
-    ASSERT_TRUE(commands::Run(32942, ContextOf(view)));
+    ASSERT_TRUE(kit::Run(32942, ContextOf(view)));
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_TRUE(std::filesystem::exists(dir_ + "Sample Plan.pgw"));
     EXPECT_TRUE(prompt_->Saw("World File " + dir_ + "Sample Plan.pgw created"))

@@ -394,8 +394,8 @@ TEST_F(PlanToolCommandsViewTest, BoundaryOffsetRemakesTheSurfacesAndShowsTheWhol
         offset->DistanceBox()->SetValue("25");
         offset->OnOK();
     });
-    commands::Context context{wxGetApp().GetMainFrame(), view->GetDocument(), view};
-    ASSERT_TRUE(commands::Run(surfaceui::kCmdBoundaryOffset, context));
+    kit::Context context{wxGetApp().GetMainFrame(), view->GetDocument(), view};
+    ASSERT_TRUE(kit::Run(surfaceui::kCmdBoundaryOffset, context));
     ASSERT_GT(job.m_points.GetCount(), before);
     const WorldWindow& w = view->GetWorldWindow();
     EXPECT_LE(w.xmin, job.m_points.GetMinX());
