@@ -167,9 +167,10 @@ TEST_F(BackgroundImageryTest, ThePlanShowsTheImageUnderThePoints)
     ASSERT_FALSE(layers.empty());
     EXPECT_EQ(layers.front(), planview::PlanLayer::BackgroundImages);
 
-    // Inside the picture, between points: the picture. Outside it: white.
-    EXPECT_EQ(SceneAt(view, kOriginX + 50, kOriginY + 30), kGreen);
-    EXPECT_EQ(SceneAt(view, kOriginX + 25, kOriginY + 15), kGreen);
+    // Inside the picture, between points and away from the whole-job section's bearing
+    // arrows at the points' centre: the picture. Outside it: white.
+    EXPECT_EQ(SceneAt(view, kOriginX + 70, kOriginY + 50), kGreen);
+    EXPECT_EQ(SceneAt(view, kOriginX + 15, kOriginY + 50), kGreen);
     EXPECT_EQ(SceneAt(view, kOriginX + 2, kOriginY + 58), platform::MakeColour(255, 255, 255));
     // A point inside the picture is drawn over it.
     const ScreenPoint p = view->WorldToScreen(kOriginX + 40, kOriginY + 20);
