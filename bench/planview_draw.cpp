@@ -9,12 +9,14 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/LatticeDoc.h"
 #include "document/BrantlowDoc.h"
@@ -70,6 +72,55 @@ public:
                                            &abort_,         12,    nullptr};
         for (planview::PlanLayer layer : layers) planview::PaintLayer(layer, context);
         doc_->m_points.SetUnchanged(true);
+    }
+
+    // The same scene with the points and edges stroked by Cairo in batches
+    // (Canvas::DrawSegments), as the plan drew them before they were laid
+    // down as one shape a pen: the figure to compare with.
+    void DrawSceneStroked(platform::ImageSurface& scene)
+    {
+        platform::Canvas canvas(scene);
+        canvas.Clear(0xFFFFFF);
+        planview::PlanDisplayFlags flags;
+        planview::PlanLayerContext context{canvas,          *doc_, conversion_, double(kWidth),
+                                           double(kHeight), 1,     flags,       false,
+                                           &abort_,         12,    nullptr};
+        planview::PaintLayer(planview::PlanLayer::MarkPoints, context);
+        planview::DocPaintCaches& caches = planview::GetDocPaintCaches(*doc_);
+        const planview::PointPositionCache& at = caches.positions;
+        {
+            const platform::Pen red(platform::MakeColour(255, 0, 0), 0.5);
+            std::vector<platform::CanvasPoint> ends;
+            for (std::size_t i = 0; i < at.x.size(); ++i) {
+                if (at.number[i] < 0) continue;
+                const auto p = conversion_.transform.TransformPointD(at.x[i], at.y[i]);
+                if (p.x < -3 || p.x > kWidth + 3 || p.y < -3 || p.y > kHeight + 3) continue;
+                ends.push_back({p.x - 2, p.y});
+                ends.push_back({p.x + 2, p.y});
+                ends.push_back({p.x, p.y - 2});
+                ends.push_back({p.x, p.y + 2});
+                if (ends.size() >= (1u << 18)) {
+                    canvas.DrawSegments(ends, red);
+                    ends.clear();
+                }
+            }
+            canvas.DrawSegments(ends, red);
+        }
+        {
+            const platform::Pen olive(planview::kTriangleEdgeColour, 1.0);
+            const auto& ends = caches.triangles.edges.EndPoints();
+            canvas.Save();
+            canvas.SetTransform(conversion_.transform.ToCanvas());
+            std::vector<platform::CanvasPoint> batch;
+            for (std::size_t i = 0; i < ends.size(); i += 1u << 16) {
+                const std::size_t n = std::min<std::size_t>(ends.size() - i, 1u << 16);
+                batch.assign(ends.begin() + static_cast<std::ptrdiff_t>(i),
+                             ends.begin() + static_cast<std::ptrdiff_t>(i + n));
+                canvas.DrawSegments(batch, olive);
+            }
+            canvas.Restore();
+        }
+        planview::PaintLayer(planview::PlanLayer::Strings, context);
     }
 
     void DrawOverlay(platform::ImageSurface& screen, const platform::ImageSurface& scene)
@@ -128,6 +179,20 @@ void BM_FullRedraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same redraw with the points and edges stroked by Cairo in batches.
+void BM_FullRedrawStroked(benchmark::State& state)
+{
+    DrawJob* job = ReadyJob(state);
+    if (!job) return;
+    platform::ImageSurface scene(kWidth, kHeight);
+    job->DrawScene(scene);  // fills the caches
+    for (auto _ : state) {
+        job->DrawSceneStroked(scene);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FullRedrawStroked)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The two heavy layers on their own.
 void BM_PointsLayer(benchmark::State& state)

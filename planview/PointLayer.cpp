@@ -8,6 +8,7 @@
 
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
+#include "platform/SegmentShape.h"
 #include "platform/Settings.h"
 
 namespace planview {
@@ -192,6 +193,8 @@ PointDrawResult DrawPoints(platform::Canvas& canvas, const CPointDatabase& point
     if (options.showPoints) {
         const platform::Pen red(platform::MakeColour(255, 0, 0), 0.5 * dip);
         const double arm = 2.0 * dip, margin = 3.0 * dip;
+        // Every cross one shape: where crosses overlap they are coloured once.
+        platform::SegmentShape shape(canvas, red);
         std::vector<platform::CanvasPoint> ends;
         ends.reserve(std::min<std::size_t>(count, 1u << 16) * 4);
         for (std::size_t i = 0; i < count; ++i) {
@@ -210,11 +213,12 @@ PointDrawResult DrawPoints(platform::Canvas& canvas, const CPointDatabase& point
             ends.push_back({p.x, p.y + arm});
             ++result.crosses;
             if (ends.size() >= (1u << 18)) {
-                canvas.DrawSegments(ends, red);
+                shape.Add(ends);
                 ends.clear();
             }
         }
-        if (!ends.empty()) canvas.DrawSegments(ends, red);
+        if (!ends.empty()) shape.Add(ends);
+        shape.Finish();
     }
 
     const int mode = options.labelMode;

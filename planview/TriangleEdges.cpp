@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/PointDatabase.h"
+#include "platform/SegmentShape.h"
 #include "surface/Basetri.h"
 
 namespace planview {
@@ -118,18 +119,18 @@ TriangleDrawResult DrawTriangles(platform::Canvas& canvas, Basetri& model,
     const std::vector<platform::CanvasPoint>& ends = cache.edges.EndPoints();
     canvas.Save();
     canvas.SetTransform(transform.ToCanvas());
-    std::vector<platform::CanvasPoint> batch;
+    // All the edges as one shape: where they meet they are coloured once.
+    platform::SegmentShape shape(canvas, pen);
     for (std::size_t i = 0; i < ends.size(); i += 2 * kEdgesPerBatch) {
         if (abort && abort->exchange(0) != 0) {
             result.stopped = true;
             break;
         }
         const std::size_t n = std::min(ends.size() - i, 2 * kEdgesPerBatch);
-        batch.assign(ends.begin() + static_cast<std::ptrdiff_t>(i),
-                     ends.begin() + static_cast<std::ptrdiff_t>(i + n));
-        canvas.DrawSegments(batch, pen);
+        shape.Add(ends.data() + i, n);
         result.edges += static_cast<int>(n / 2);
     }
+    shape.Finish();
     canvas.Restore();
     return result;
 }

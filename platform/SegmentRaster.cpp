@@ -1,0 +1,281 @@
+// Sampled coverage of thin lines, laid down band by band.
+#include "platform/SegmentRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+constexpr int kSubX = 16;  // sample columns per pixel
+constexpr int kSubY = 8;   // sample rows per pixel
+constexpr int kSamples = kSubX * kSubY;
+constexpr int kPixelsPerWord = 64 / kSubX;  // pixels per 64-bit word of a sample row
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Sets the sample columns [c0, c1) of a sample row.
+inline void SetSpan(std::uint64_t* row, int c0, int c1)
+{
+    const int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
+    const std::uint64_t first = ~std::uint64_t{0} << (c0 & 63);
+    const std::uint64_t last = ~std::uint64_t{0} >> (63 - ((c1 - 1) & 63));
+    if (w0 == w1) {
+        row[w0] |= first & last;
+        return;
+    }
+    row[w0] |= first;
+    for (int w = w0 + 1; w < w1; ++w) row[w] = ~std::uint64_t{0};
+    row[w1] |= last;
+}
+
+// Liang-Barsky against [x0, x1] x [y0, y1]; false when nothing is left.
+bool Clip(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1,
+          double y1)
+{
+    const double dx = bx - ax, dy = by - ay;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1) return false;
+            if (t > t0) t0 = t;
+        } else {
+            if (t < t0) return false;
+            if (t < t1) t1 = t;
+        }
+    }
+    const double sx = ax, sy = ay;
+    if (t1 < 1.0) {
+        bx = sx + t1 * dx;
+        by = sy + t1 * dy;
+    }
+    if (t0 > 0.0) {
+        ax = sx + t0 * dx;
+        ay = sy + t0 * dy;
+    }
+    return true;
+}
+
+// The vertical reach of a line's rectangle.
+inline void YReach(double ax, double ay, double bx, double by, double halfWidth, double& lo,
+                   double& hi)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    const double spread = length > 0.0 ? halfWidth * std::fabs(dx) / length : halfWidth;
+    lo = std::min(ay, by) - spread;
+    hi = std::max(ay, by) + spread;
+}
+
+}  // namespace
+
+// Scratch stores not in use on this thread.
+struct ScratchPool {
+    std::vector<std::unique_ptr<SegmentCoverage::Scratch>> free;
+};
+
+namespace {
+ScratchPool& Pool()
+{
+    thread_local ScratchPool pool;
+    return pool;
+}
+}  // namespace
+
+SegmentCoverage::SegmentCoverage(int width, int height, double lineWidth)
+    : width_(std::clamp(width, 1, 32767)),
+      height_(std::clamp(height, 1, 32767)),
+      bands_((height_ + kBandRows - 1) / kBandRows),
+      lineWidth_(std::isfinite(lineWidth) && lineWidth > 0.0 ? std::min(lineWidth, 1e4) : 0.0)
+{
+    ScratchPool& pool = Pool();
+    if (pool.free.empty()) {
+        scratch_ = new Scratch;
+    } else {
+        scratch_ = pool.free.back().release();
+        pool.free.pop_back();
+    }
+    scratch_->lines.clear();
+}
+
+SegmentCoverage::~SegmentCoverage()
+{
+    ScratchPool& pool = Pool();
+    if (pool.free.size() < 4)
+        pool.free.emplace_back(scratch_);
+    else
+        delete scratch_;
+}
+
+void SegmentCoverage::Add(double ax, double ay, double bx, double by)
+{
+    const double width = lineWidth_;
+    if (!(width > 0.0) || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) ||
+        !std::isfinite(by))
+        return;
+    if (ax == bx && ay == by) return;
+    const double h = width / 2.0;
+    // Cut to a little beyond the target, so that what is kept is small
+    // numbers; the cut ends lie outside the target by more than the width.
+    const double m = width + 2.0;
+    const bool inside = ax >= -m && bx >= -m && ay >= -m && by >= -m && ax <= width_ + m &&
+                        bx <= width_ + m && ay <= height_ + m && by <= height_ + m;
+    if (!inside && !Clip(ax, ay, bx, by, -m, -m, width_ + m, height_ + m)) return;
+    // Kept as floats: the reach is taken from what is kept, so that the
+    // bands it is filed under are those it is laid down in.
+    const Line kept{static_cast<float>(ax),
+                    static_cast<float>(ay),
+                    static_cast<float>(bx),
+                    static_cast<float>(by),
+                    0,
+                    0};
+    if (kept.ax == kept.bx && kept.ay == kept.by) return;
+    double lo, hi;
+    YReach(kept.ax, kept.ay, kept.bx, kept.by, h, lo, hi);
+    lo -= 1.0 / 64;  // and a little to spare
+    hi += 1.0 / 64;
+    const int b0 = std::max(0, static_cast<int>(std::floor(lo)) / kBandRows);
+    const int last = bands_ - 1;
+    const double top = std::min(std::floor(hi), static_cast<double>(height_ - 1));
+    if (top < 0.0 || hi < 0.0) return;
+    const int b1 = std::min(last, static_cast<int>(top) / kBandRows);
+    if (b0 > b1) return;
+    scratch_->lines.push_back({kept.ax, kept.ay, kept.bx, kept.by, static_cast<std::uint16_t>(b0),
+                               static_cast<std::uint16_t>(b1)});
+}
+
+void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
+{
+    const int words = (width_ + kPixelsPerWord - 1) / kPixelsPerWord;
+    const int columns = width_ * kSubX;
+    constexpr int kBandSubRows = kBandRows * kSubY;
+    std::vector<Line>& lines = scratch_->lines;
+    std::vector<std::uint64_t>& bits = scratch_->bits;
+    bits.assign(static_cast<std::size_t>(kBandSubRows) * words, 0);
+    int lo[kBandRows], hi[kBandRows];
+    const double h = lineWidth_ / 2.0;
+
+    // The lines of each band, by a counting sort.
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(bands_) + 1, 0);
+    for (const Line& line : lines)
+        for (int b = line.band0; b <= line.band1; ++b) ++start[static_cast<std::size_t>(b) + 1];
+    for (int b = 0; b < bands_; ++b) start[b + 1] += start[b];
+    std::vector<std::uint32_t>& order = scratch_->order;
+    order.resize(start[bands_]);
+    {
+        std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (int b = lines[i].band0; b <= lines[i].band1; ++b)
+                order[at[b]++] = static_cast<std::uint32_t>(i);
+    }
+
+    for (int b = 0; b < bands_; ++b) {
+        const int row0 = b * kBandRows;
+        const int rows = std::min(kBandRows, height_ - row0);
+        std::fill(lo, lo + kBandRows, words);
+        std::fill(hi, hi + kBandRows, -1);
+        const int sub0 = row0 * kSubY, sub1 = (row0 + rows) * kSubY;  // sample rows of the band
+
+        for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
+            const Line& line = lines[order[k]];
+            const double ax = line.ax, ay = line.ay, bx = line.bx, by = line.by;
+            const double dx = bx - ax, dy = by - ay;
+            const double length = std::sqrt(dx * dx + dy * dy);
+            if (!(length > 0.0)) continue;
+            const double ux = dx / length, uy = dy / length;
+            const double spreadY = h * std::fabs(ux), spreadX = h * std::fabs(uy);
+            // Sample rows whose centres lie in the reach, within the band.
+            int j0 = static_cast<int>(std::ceil((std::min(ay, by) - spreadY) * kSubY - 0.5));
+            int j1 = static_cast<int>(std::floor((std::max(ay, by) + spreadY) * kSubY - 0.5));
+            j0 = std::max(j0, sub0);
+            j1 = std::min(j1, sub1 - 1);
+            if (j0 > j1) continue;
+            // Across the line X = x - ax lies within [p + q Y, r + s Y] for
+            // each of the two limits (along the line, 0..length; across it,
+            // -h..h), Y = y - ay; a limit parallel to the rows holds on every
+            // row of the reach. Kept in sample units less a half (where the
+            // sample columns' centres lie), stepped row by row.
+            double l1 = -kInf, dl1 = 0.0, r1 = kInf, dr1 = 0.0;
+            double l2 = -kInf, dl2 = 0.0, r2 = kInf, dr2 = 0.0;
+            const double y0 = (j0 + 0.5) / kSubY - ay;
+            const double x0 = ax * kSubX - 0.5;
+            if (ux != 0.0) {
+                const double q = -uy / ux, e = length / ux;
+                const double lo = ux > 0.0 ? 0.0 : e, hi = ux > 0.0 ? e : 0.0;
+                l1 = x0 + (lo + q * y0) * kSubX;
+                r1 = x0 + (hi + q * y0) * kSubX;
+                dl1 = dr1 = q * kSubX / kSubY;
+            }
+            if (uy != 0.0) {
+                const double q = ux / uy, e = h / uy;
+                const double lo = uy > 0.0 ? -e : e, hi = uy > 0.0 ? e : -e;
+                l2 = x0 + (lo + q * y0) * kSubX;
+                r2 = x0 + (hi + q * y0) * kSubX;
+                dl2 = dr2 = q * kSubX / kSubY;
+            }
+            // The words the line can reach, for the rows' written ranges.
+            {
+                const double xa = std::min(ax, bx) - spreadX, xb = std::max(ax, bx) + spreadX;
+                const int w0 = std::clamp(static_cast<int>(std::floor(xa)) - 1, 0, width_ - 1) /
+                               kPixelsPerWord;
+                const int w1 = std::clamp(static_cast<int>(std::floor(xb)) + 1, 0, width_ - 1) /
+                               kPixelsPerWord;
+                for (int r = (j0 - sub0) / kSubY; r <= (j1 - sub0) / kSubY; ++r) {
+                    lo[r] = std::min(lo[r], w0);
+                    hi[r] = std::max(hi[r], w1);
+                }
+            }
+            constexpr int kBase = 1 << 22;  // keeps the sums positive for truncation
+            std::uint64_t* row = bits.data() + static_cast<std::size_t>(j0 - sub0) * words;
+            for (int j = j0; j <= j1; ++j, row += words) {
+                const double cl = std::max(l1, l2), cr = std::min(r1, r2);
+                l1 += dl1, r1 += dr1, l2 += dl2, r2 += dr2;
+                if (!(cl < cr)) continue;
+                // ceil(v) as kBase - trunc(kBase - v); the values lie well within it.
+                int c0 = kBase - static_cast<int>(kBase - std::max(cl, -64.0));
+                int c1 = kBase - static_cast<int>(kBase - std::min(cr, columns + 64.0));
+                c0 = std::max(c0, 0);
+                c1 = std::min(c1, columns);
+                if (c0 < c1) SetSpan(row, c0, c1);
+            }
+        }
+
+        for (int r = 0; r < rows; ++r) {
+            std::uint8_t* out = data + static_cast<std::ptrdiff_t>(row0 + r) * stride;
+            std::fill(out, out + width_, std::uint8_t{0});
+            for (int w = lo[r]; w <= hi[r]; ++w) {
+                // Per 16-bit lane (one pixel) the covered samples of its 16
+                // sample rows: bytes count their 8 bits (at most 8 x 16 = 128).
+                std::uint64_t bytes = 0;
+                for (int k = 0; k < kSubY; ++k) {
+                    std::uint64_t& word = bits[static_cast<std::size_t>(r * kSubY + k) * words +
+                                               static_cast<std::size_t>(w)];
+                    std::uint64_t x = word;
+                    word = 0;
+                    x = x - ((x >> 1) & 0x5555555555555555ull);
+                    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+                    bytes += (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+                }
+                const std::uint64_t lanes =
+                    (bytes & 0x00FF00FF00FF00FFull) + ((bytes >> 8) & 0x00FF00FF00FF00FFull);
+                for (int k = 0; k < kPixelsPerWord; ++k) {
+                    const int px = w * kPixelsPerWord + k;
+                    if (px >= width_) break;
+                    const unsigned count = static_cast<unsigned>((lanes >> (16 * k)) & 0x1FF);
+                    out[px] = static_cast<std::uint8_t>((count * 255 + kSamples / 2) / kSamples);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace platform

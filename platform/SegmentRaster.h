@@ -1,0 +1,62 @@
+// Anti-aliased coverage of many thin straight lines of one pen, laid down as
+// one shape: where lines overlap the coverage is their union (as when Cairo
+// strokes them all in one path), never darker.
+//
+// Each pixel is sampled on a grid of 16 columns by 8 rows (sample centres at
+// the middles of the grid's cells); a line is the butt-ended rectangle of its
+// width about the centre line, and a sample is covered when it lies in any
+// line's rectangle. The pixel's alpha is the share of its samples covered.
+//
+// Lines are kept as they are added and laid down band of pixel rows by band
+// when the alpha is written, so the sample buffer stays one band large
+// however big the target. The line store and the buffers are kept per thread
+// between uses, so that a redraw does not pay for fresh memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class SegmentCoverage {
+public:
+    // A target of width x height pixels (at least 1 each), lines lineWidth
+    // pixels wide (none are drawn for a width that is not above 0).
+    SegmentCoverage(int width, int height, double lineWidth);
+    ~SegmentCoverage();
+    SegmentCoverage(const SegmentCoverage&) = delete;
+    SegmentCoverage& operator=(const SegmentCoverage&) = delete;
+
+    // A line from (ax, ay) to (bx, by) in pixel coordinates (y down, pixel
+    // (i, j) covering [i, i+1) x [j, j+1)). Lines of no length, or with a
+    // coordinate that is no finite number, are left out; parts outside the
+    // target are cut off.
+    void Add(double ax, double ay, double bx, double by);
+    bool Empty() const { return scratch_->lines.empty(); }
+    std::size_t Count() const { return scratch_->lines.size(); }
+
+    // Writes the alpha of every pixel (0 uncovered .. 255 covered) into
+    // `data`, rows `stride` bytes apart. Rows are written whole.
+    void WriteAlpha(std::uint8_t* data, int stride) const;
+
+private:
+    friend struct ScratchPool;
+    struct Line {
+        float ax, ay, bx, by;
+        std::uint16_t band0, band1;  // the bands of rows it reaches
+    };
+    static constexpr int kBandRows = 16;
+
+    int width_ = 1, height_ = 1;
+    int bands_ = 1;
+    double lineWidth_ = 0.0;
+    struct Scratch {
+        std::vector<Line> lines;
+        std::vector<std::uint32_t> order;
+        std::vector<std::uint64_t> bits;
+    };
+    Scratch* scratch_ = nullptr;  // taken from the thread's pool
+};
+
+}  // namespace platform
