@@ -92,33 +92,33 @@ ScratchPool& Pool()
 }  // namespace
 
 SegmentCoverage::SegmentCoverage(int width, int height, double lineWidth)
-    : width_(std::clamp(width, 1, 32767)),
-      height_(std::clamp(height, 1, 32767)),
-      bands_((height_ + kBandRows - 1) / kBandRows),
-      lineWidth_(std::isfinite(lineWidth) && lineWidth > 0.0 ? std::min(lineWidth, 1e4) : 0.0)
+    : m_width(std::clamp(width, 1, 32767)),
+      m_height(std::clamp(height, 1, 32767)),
+      m_bands((m_height + kBandRows - 1) / kBandRows),
+      m_lineWidth(std::isfinite(lineWidth) && lineWidth > 0.0 ? std::min(lineWidth, 1e4) : 0.0)
 {
     ScratchPool& pool = Pool();
     if (pool.free.empty()) {
-        scratch_ = new Scratch;
+        m_scratch = new Scratch;
     } else {
-        scratch_ = pool.free.back().release();
+        m_scratch = pool.free.back().release();
         pool.free.pop_back();
     }
-    scratch_->lines.clear();
+    m_scratch->lines.clear();
 }
 
 SegmentCoverage::~SegmentCoverage()
 {
     ScratchPool& pool = Pool();
     if (pool.free.size() < 4)
-        pool.free.emplace_back(scratch_);
+        pool.free.emplace_back(m_scratch);
     else
-        delete scratch_;
+        delete m_scratch;
 }
 
 void SegmentCoverage::Add(double ax, double ay, double bx, double by)
 {
-    const double width = lineWidth_;
+    const double width = m_lineWidth;
     if (!(width > 0.0) || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) ||
         !std::isfinite(by))
         return;
@@ -127,9 +127,9 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
     // Cut to a little beyond the target, so that what is kept is small
     // numbers; the cut ends lie outside the target by more than the width.
     const double m = width + 2.0;
-    const bool inside = ax >= -m && bx >= -m && ay >= -m && by >= -m && ax <= width_ + m &&
-                        bx <= width_ + m && ay <= height_ + m && by <= height_ + m;
-    if (!inside && !Clip(ax, ay, bx, by, -m, -m, width_ + m, height_ + m)) return;
+    const bool inside = ax >= -m && bx >= -m && ay >= -m && by >= -m && ax <= m_width + m &&
+                        bx <= m_width + m && ay <= m_height + m && by <= m_height + m;
+    if (!inside && !Clip(ax, ay, bx, by, -m, -m, m_width + m, m_height + m)) return;
     // Kept as floats: the reach is taken from what is kept, so that the
     // bands it is filed under are those it is laid down in.
     const Line kept{static_cast<float>(ax),
@@ -144,33 +144,33 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
     lo -= 1.0 / 64;  // and a little to spare
     hi += 1.0 / 64;
     const int b0 = std::max(0, static_cast<int>(std::floor(lo)) / kBandRows);
-    const int last = bands_ - 1;
-    const double top = std::min(std::floor(hi), static_cast<double>(height_ - 1));
+    const int last = m_bands - 1;
+    const double top = std::min(std::floor(hi), static_cast<double>(m_height - 1));
     if (top < 0.0 || hi < 0.0) return;
     const int b1 = std::min(last, static_cast<int>(top) / kBandRows);
     if (b0 > b1) return;
-    scratch_->lines.push_back({kept.ax, kept.ay, kept.bx, kept.by, static_cast<std::uint16_t>(b0),
-                               static_cast<std::uint16_t>(b1)});
+    m_scratch->lines.push_back({kept.ax, kept.ay, kept.bx, kept.by, static_cast<std::uint16_t>(b0),
+                                static_cast<std::uint16_t>(b1)});
 }
 
 void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
 {
-    const int words = (width_ + kPixelsPerWord - 1) / kPixelsPerWord;
-    const int columns = width_ * kSubX;
+    const int words = (m_width + kPixelsPerWord - 1) / kPixelsPerWord;
+    const int columns = m_width * kSubX;
     constexpr int kBandSubRows = kBandRows * kSubY;
-    std::vector<Line>& lines = scratch_->lines;
-    std::vector<std::uint64_t>& bits = scratch_->bits;
+    std::vector<Line>& lines = m_scratch->lines;
+    std::vector<std::uint64_t>& bits = m_scratch->bits;
     bits.assign(static_cast<std::size_t>(kBandSubRows) * words, 0);
     int lo[kBandRows], hi[kBandRows];
-    const double h = lineWidth_ / 2.0;
+    const double h = m_lineWidth / 2.0;
 
     // The lines of each band, by a counting sort.
-    std::vector<std::uint32_t> start(static_cast<std::size_t>(bands_) + 1, 0);
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(m_bands) + 1, 0);
     for (const Line& line : lines)
         for (int b = line.band0; b <= line.band1; ++b) ++start[static_cast<std::size_t>(b) + 1];
-    for (int b = 0; b < bands_; ++b) start[b + 1] += start[b];
-    std::vector<std::uint32_t>& order = scratch_->order;
-    order.resize(start[bands_]);
+    for (int b = 0; b < m_bands; ++b) start[b + 1] += start[b];
+    std::vector<std::uint32_t>& order = m_scratch->order;
+    order.resize(start[m_bands]);
     {
         std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
         for (std::size_t i = 0; i < lines.size(); ++i)
@@ -178,9 +178,9 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
                 order[at[b]++] = static_cast<std::uint32_t>(i);
     }
 
-    for (int b = 0; b < bands_; ++b) {
+    for (int b = 0; b < m_bands; ++b) {
         const int row0 = b * kBandRows;
-        const int rows = std::min(kBandRows, height_ - row0);
+        const int rows = std::min(kBandRows, m_height - row0);
         std::fill(lo, lo + kBandRows, words);
         std::fill(hi, hi + kBandRows, -1);
         const int sub0 = row0 * kSubY, sub1 = (row0 + rows) * kSubY;  // sample rows of the band
@@ -225,9 +225,9 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
             // The words the line can reach, for the rows' written ranges.
             {
                 const double xa = std::min(ax, bx) - spreadX, xb = std::max(ax, bx) + spreadX;
-                const int w0 = std::clamp(static_cast<int>(std::floor(xa)) - 1, 0, width_ - 1) /
+                const int w0 = std::clamp(static_cast<int>(std::floor(xa)) - 1, 0, m_width - 1) /
                                kPixelsPerWord;
-                const int w1 = std::clamp(static_cast<int>(std::floor(xb)) + 1, 0, width_ - 1) /
+                const int w1 = std::clamp(static_cast<int>(std::floor(xb)) + 1, 0, m_width - 1) /
                                kPixelsPerWord;
                 for (int r = (j0 - sub0) / kSubY; r <= (j1 - sub0) / kSubY; ++r) {
                     lo[r] = std::min(lo[r], w0);
@@ -251,7 +251,7 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
 
         for (int r = 0; r < rows; ++r) {
             std::uint8_t* out = data + static_cast<std::ptrdiff_t>(row0 + r) * stride;
-            std::fill(out, out + width_, std::uint8_t{0});
+            std::fill(out, out + m_width, std::uint8_t{0});
             for (int w = lo[r]; w <= hi[r]; ++w) {
                 // Per 16-bit lane (one pixel) the covered samples of its 16
                 // sample rows: bytes count their 8 bits (at most 8 x 16 = 128).
@@ -269,7 +269,7 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
                     (bytes & 0x00FF00FF00FF00FFull) + ((bytes >> 8) & 0x00FF00FF00FF00FFull);
                 for (int k = 0; k < kPixelsPerWord; ++k) {
                     const int px = w * kPixelsPerWord + k;
-                    if (px >= width_) break;
+                    if (px >= m_width) break;
                     const unsigned count = static_cast<unsigned>((lanes >> (16 * k)) & 0x1FF);
                     out[px] = static_cast<std::uint8_t>((count * 255 + kSamples / 2) / kSamples);
                 }

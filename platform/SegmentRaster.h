@@ -33,8 +33,8 @@ public:
     // coordinate that is no finite number, are left out; parts outside the
     // target are cut off.
     void Add(double ax, double ay, double bx, double by);
-    bool Empty() const { return scratch_->lines.empty(); }
-    std::size_t Count() const { return scratch_->lines.size(); }
+    bool Empty() const { return m_scratch->lines.empty(); }
+    std::size_t Count() const { return m_scratch->lines.size(); }
 
     // Writes the alpha of every pixel (0 uncovered .. 255 covered) into
     // `data`, rows `stride` bytes apart. Rows are written whole.
@@ -48,15 +48,15 @@ private:
     };
     static constexpr int kBandRows = 16;
 
-    int width_ = 1, height_ = 1;
-    int bands_ = 1;
-    double lineWidth_ = 0.0;
+    int m_width = 1, m_height = 1;
+    int m_bands = 1;
+    double m_lineWidth = 0.0;
     struct Scratch {
         std::vector<Line> lines;
         std::vector<std::uint32_t> order;
         std::vector<std::uint64_t> bits;
     };
-    Scratch* scratch_ = nullptr;  // taken from the thread's pool
+    Scratch* m_scratch = nullptr;  // taken from the thread's pool
 };
 
 }  // namespace platform

@@ -34,20 +34,20 @@ public:
     // of their own.
     void Finish();
     // Whether the lines are sampled here (else they are stroked).
-    bool Sampled() const { return coverage_ != nullptr; }
+    bool Sampled() const { return m_coverage != nullptr; }
 
 private:
     void Start();
     void Lay();
 
-    Canvas& canvas_;
-    Pen pen_;
-    std::unique_ptr<SegmentCoverage> coverage_;
+    Canvas& m_canvas;
+    Pen m_pen;
+    std::unique_ptr<SegmentCoverage> m_coverage;
     // User units to the sampler's pixels.
-    double scaleX_ = 1.0, scaleY_ = 1.0, offsetX_ = 0.0, offsetY_ = 0.0;
-    double deviceScale_ = 1.0;
+    double m_scaleX = 1.0, m_scaleY = 1.0, m_offsetX = 0.0, m_offsetY = 0.0;
+    double m_deviceScale = 1.0;
     // The sampler's pixel (0, 0) in device pixels, and its size.
-    int originX_ = 0, originY_ = 0, pixelWidth_ = 0, pixelHeight_ = 0;
+    int m_originX = 0, m_originY = 0, m_pixelWidth = 0, m_pixelHeight = 0;
 };
 
 }  // namespace platform
