@@ -116,6 +116,17 @@ std::vector<std::string> CLpDesignDialog::LogLines() const
     return lines;
 }
 
+void CLpDesignDialog::OnSolverMessage(const gridlp::SolverMessage& message)
+{
+    if (message.code == gridlp::kSolverProgress) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%8.3f", message.objective);
+        m_objective->ChangeValue(text);
+    } else {
+        AddLogLine(message.text);
+    }
+}
+
 void CLpDesignDialog::AddLogLine(const std::string& line)
 {
     std::string text = line;
@@ -283,17 +294,6 @@ int CGradeAPlane::CancelCode() const
 int CGradeAPlane::FinishCode() const
 {
     return m_run.ResultCode() == 0 ? wxID_OK : wxID_CANCEL;
-}
-
-void CGradeAPlane::OnSolverMessage(const gridlp::SolverMessage& message)
-{
-    if (message.code == gridlp::kSolverProgress) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%8.3f", message.objective);
-        m_objective->ChangeValue(text);
-    } else {
-        AddLogLine(message.text);
-    }
 }
 
 // ---- constrained section grading ------------------------------------------------------

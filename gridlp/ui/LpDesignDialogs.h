@@ -70,6 +70,8 @@ protected:
     bool StartRun(const std::string& jobName, const std::string& text,
                   const std::string& suffix = ".lpx");
     void AddLogLine(const std::string& line);
+    // The objective so far into its box, other lines into the log.
+    void OnSolverMessage(const gridlp::SolverMessage& message) override;
     // Closes with the code, modal or not.
     void CloseWith(int code);
 
@@ -117,7 +119,6 @@ public:
     std::vector<int> m_hingedSections;
     std::vector<int> m_hingeLinks;
 
-    void OnSolverMessage(const gridlp::SolverMessage& message) override;
     gridlp::CPlaneGrading* Grading() { return m_grading.get(); }
 
 protected:

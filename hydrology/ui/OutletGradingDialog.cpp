@@ -61,17 +61,6 @@ int CGradeOutlet::FinishCode() const
     return m_run.ResultCode() == 0 ? wxID_OK : wxID_CANCEL;
 }
 
-void CGradeOutlet::OnSolverMessage(const gridlp::SolverMessage& message)
-{
-    if (message.code == gridlp::kSolverProgress) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%8.3f", message.objective);
-        m_objective->ChangeValue(text);
-    } else {
-        AddLogLine(message.text);
-    }
-}
-
 bool GradeOutlet(CBrantlowDoc& doc, int outlet, wxWindow* parent)
 {
     CGradeOutlet dialog(doc, outlet, parent);

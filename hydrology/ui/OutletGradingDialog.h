@@ -25,7 +25,6 @@ public:
     bool m_autoStart = true;
     bool m_closeWhenDone = true;
 
-    void OnSolverMessage(const gridlp::SolverMessage& message) override;
     int Outlet() const { return m_outlet; }
 
 protected:
