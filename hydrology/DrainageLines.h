@@ -87,6 +87,12 @@ public:
     }
     // The plan's Esc: no tributary stays selected.
     void ClearTributarySelections() { tributaries.ClearSelections(); }
+    // A left press of the plan's selection chain at client pixel (x, y):
+    // offered to the tributaries; true when one was hit.
+    bool OnLButtonDown(const ViewConversion& view, int x, int y)
+    {
+        return tributaries.HitTest(view, x, y);
+    }
 
     // ---- the model -----------------------------------------------------------------
     int naturalTraced = 0;  // 1 once a line was traced on the natural surface

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "hydrology/AlignmentPlanObjects.h"
+#include "planview/ScreenConversions.h"
 
 namespace hydrology {
 
@@ -19,6 +20,42 @@ int CTributary::FindPoint(double x, double y) const
         if (std::fabs(p.x - x) < 0.001 && std::fabs(p.y - y) < 0.001) return i;
     }
     return -1;
+}
+
+bool CTributary::HitTest(const ViewConversion& view, int x, int y)
+{
+    if (m_points.size() < 2) return false;
+    // The line is stroked in DIPs, 5 wide; the click is compared there too.
+    constexpr double kHalfWidth = 2.5;
+    const auto click = view.PixelsToDips(x, y);
+    const double cx = click.x, cy = click.y;
+    auto dips = [&view](const TributaryPt& p) { return view.transform.TransformPointD(p.x, p.y); };
+    auto a = dips(m_points.front());
+    for (size_t i = 1; i < m_points.size(); ++i) {
+        const auto b = dips(m_points[i]);
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        double d2;
+        if (len2 <= 0) {
+            d2 = (cx - a.x) * (cx - a.x) + (cy - a.y) * (cy - a.y);
+        } else {
+            // Flat ends: only the band beside each segment counts, not the
+            // disc around its ends (the joins are covered by the next segment).
+            const double t = ((cx - a.x) * dx + (cy - a.y) * dy) / len2;
+            if (t < 0 || t > 1) {
+                a = b;
+                continue;
+            }
+            const double across = (cx - a.x) * dy - (cy - a.y) * dx;
+            d2 = across * across / len2;
+        }
+        if (d2 <= kHalfWidth * kHalfWidth) {
+            m_selected = true;
+            return true;
+        }
+        a = b;
+    }
+    return false;
 }
 
 int CTributary::CreateAllwayOutlet(CBrantlowDoc& doc) const
@@ -51,6 +88,14 @@ std::unique_ptr<CTributary> CTributaryList::RemoveAt(int i)
     std::unique_ptr<CTributary> out = std::move(m_items[static_cast<size_t>(i)]);
     m_items.erase(m_items.begin() + i);
     return out;
+}
+
+bool CTributaryList::HitTest(const ViewConversion& view, int x, int y)
+{
+    bool hit = false;
+    for (auto& t : m_items)
+        if (t->HitTest(view, x, y)) hit = true;
+    return hit;
 }
 
 int CTributaryList::ClearSelections()

@@ -11,6 +11,8 @@
 
 class CBrantlowDoc;
 
+struct ViewConversion;
+
 namespace hydrology {
 
 // "Selected Tributary" (Outlets, Tributary): outlets along the selected tributaries.
@@ -36,6 +38,10 @@ public:
     bool IsSelected() const { return m_selected; }
     // Marks it as picked on the plan.
     void Select() { m_selected = true; }
+    // A click at client pixel (x, y) on the line as drawn (a stroke 5 DIPs
+    // wide with flat ends) selects it; true when it hit. A line of fewer than
+    // two points has nothing to hit.
+    bool HitTest(const ViewConversion& view, int x, int y);
     void ClearSelection() { m_selected = false; }
 
     // Only when selected: an all-way outlet along its points, after the width
@@ -58,6 +64,9 @@ public:
     void DeleteAll() { m_items.clear(); }
     // Clears every selection; the count of tributaries.
     int ClearSelections();
+    // Offers the click to every tributary (all of them, also after a hit);
+    // true when any was hit.
+    bool HitTest(const ViewConversion& view, int x, int y);
 
     // An outlet along each selected tributary in list order, each asking its
     // own width; a cancelled question skips that one. The outlets made.

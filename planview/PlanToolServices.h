@@ -159,6 +159,23 @@ public:
     virtual void ClearSelection() = 0;
     // Makes an object from an entered polyline (world coordinates).
     virtual void AddFromPoints(const std::vector<double>& X, const std::vector<double>& Y) = 0;
+    // The right-click edit of a node under the click (the drains' "Update
+    // Coordinates"); true when a node changed. Objects without one say no.
+    virtual bool EditNodeAt(int x, int y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
+};
+
+// The view's drainage lines as the selection chain and Esc reach them.
+class IToolDrainageLines {
+public:
+    virtual ~IToolDrainageLines() = default;
+    // Left press (client pixels); true when a tributary was hit.
+    virtual bool OnLButtonDown(int x, int y) = 0;
+    virtual void ClearTributarySelections() = 0;
 };
 
 // The dialog waiting for points picked on the plan (the "CoordMsg" receiver).

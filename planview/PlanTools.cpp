@@ -757,6 +757,7 @@ void CPlanToolController::SelectionChain(int x, int y)
     if (!PickSectionLineVertex(x, y)) HitTestSectionLine(x, y);
     for (IPlanObjects* objects : m_objects)
         if (objects && objects->OnLButtonDown(x, y, m_ctrlDown)) m_host.Redraw(true);
+    if (m_drainageLines && m_drainageLines->OnLButtonDown(x, y)) m_host.Redraw(false);
     if (m_field) {
         const WorldPoint w = ScreenToWorld(x, y);
         const int s = m_field->HitTestSection(w.x, w.y);
@@ -1557,6 +1558,7 @@ void CPlanToolController::OnEscape()
     m_pickPointPending = m_pickPositionPending = m_reopenPointConstraint = false;
     for (IPlanObjects* objects : m_objects)
         if (objects) objects->ClearSelection();
+    if (m_drainageLines) m_drainageLines->ClearTributarySelections();
     m_host.ClearPointsSelection();
     m_lengthGradeText.clear();
     m_dragMode = 0;
@@ -1582,9 +1584,15 @@ bool CPlanToolController::EditFieldVertexAt(int x, int y)
     return false;
 }
 
+bool CPlanToolController::EditDrainNodeAt(int x, int y)
+{
+    IPlanObjects* drains = GetObjects(ObjectKind::Drains);
+    return drains && drains->EditNodeAt(x, y);
+}
+
 void CPlanToolController::OnRButtonUp(int x, int y)
 {
-    if (EditFieldVertexAt(x, y)) {
+    if (EditFieldVertexAt(x, y) || EditDrainNodeAt(x, y)) {
         m_host.Redraw(false);
         return;
     }

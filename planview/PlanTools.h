@@ -71,6 +71,8 @@ public:
     void SetPointReceiver(IPointReceiver* receiver) { m_pointReceiver = receiver; }
     // The view's grading grids (null: none).
     void SetGrids(IToolGrids* grids) { m_grids = grids; }
+    // The view's drainage lines (null: none).
+    void SetDrainageLines(IToolDrainageLines* lines) { m_drainageLines = lines; }
     // The program's section line (null: the tools keep their own).
     void SetSectionLine(SectionLine* line) { m_line = line ? line : &m_ownSectionLine; }
     SectionLine& GetSectionLine() { return *m_line; }
@@ -211,6 +213,7 @@ private:
     void CutPointsPolygon();
     void CutTrianglePolyline();
     bool EditFieldVertexAt(int x, int y);
+    bool EditDrainNodeAt(int x, int y);
     void SelectTriangleIndex(int index);
     void ClearEntryTools();
     void DropFieldVertex();
@@ -226,6 +229,7 @@ private:
     ViewConversion m_conversion;
     IToolField* m_field = nullptr;
     std::array<IPlanObjects*, 5> m_objects{};
+    IToolDrainageLines* m_drainageLines = nullptr;
     // The objects the registered makers made for this controller.
     std::array<std::unique_ptr<IPlanObjects>, 5> m_madeObjects;
     IPointReceiver* m_pointReceiver = nullptr;

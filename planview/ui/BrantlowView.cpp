@@ -476,6 +476,25 @@ private:
     CBrantlowView& m_view;
 };
 
+// The view's drainage lines in the selection chain: a tributary is hit only
+// while the lines are shown, since only then is it on the plan to be clicked.
+class CBrantlowView::DrainageLineTools final : public planview::IToolDrainageLines {
+public:
+    DrainageLineTools(CBrantlowView& view, const ViewConversion& conversion)
+        : m_view(view), m_conversion(conversion)
+    {
+    }
+    bool OnLButtonDown(int x, int y) override
+    {
+        return m_view.m_showTributaries && m_view.m_drainageLines.OnLButtonDown(m_conversion, x, y);
+    }
+    void ClearTributarySelections() override { m_view.m_drainageLines.ClearTributarySelections(); }
+
+private:
+    CBrantlowView& m_view;
+    const ViewConversion& m_conversion;
+};
+
 void CBrantlowView::PrepareTools()
 {
     CBrantlowDoc* job = GetJob();
@@ -487,6 +506,8 @@ void CBrantlowView::PrepareTools()
         m_gridTools =
             std::make_unique<planviewui::CGridToolAdapter>(m_grids, m_tools->GetConversion());
         m_tools->SetGrids(m_gridTools.get());
+        m_drainageLineTools = std::make_unique<DrainageLineTools>(*this, m_tools->GetConversion());
+        m_tools->SetDrainageLines(m_drainageLineTools.get());
         m_tools->SetSectionLine(&kit::GetSectionLine());
     }
     UpdateViewTransform();

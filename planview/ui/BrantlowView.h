@@ -333,6 +333,8 @@ private:
     std::unique_ptr<planview::CPlanToolController> m_tools;
     planviewui::CFieldToolAdapter m_fieldAdapter;
     std::unique_ptr<planviewui::CGridToolAdapter> m_gridTools;
+    class DrainageLineTools;
+    std::unique_ptr<DrainageLineTools> m_drainageLineTools;
     std::vector<int> m_boundCommands;
     // Calls queued for later check it: the view may be gone by then.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -3,6 +3,7 @@
 // cancelled question skips it, unselected ones ask nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "hydrology/AlignmentPlanObjects.h"
 #include "hydrology/DrainageLines.h"
 #include "hydrology/Tributaries.h"
+#include "planview/ScreenConversions.h"
 #include "tests/TestNames.h"
 #include "tests/hydrology/HydrologyJobTest.h"
 
@@ -43,6 +45,71 @@ TEST(TributaryTest, PointsAreFoundWithinAMillimetreAndRemovedByIndex)
     ASSERT_EQ(t.GetPointCount(), 2);
     EXPECT_EQ(t.FindPoint(10, 20), 1);
     EXPECT_DOUBLE_EQ(t.GetPoint(1).flow, 3);
+}
+
+// A click hits a tributary within half its 5-DIP stroke, beside a segment
+// (the stroke has flat ends), at the view's DPI: 3.6 DIPs a world unit here.
+struct HitCase {
+    const char* name;
+    double dpiScale;
+    double worldX, worldY;  // where the click lands
+    bool hit;
+};
+
+class TributaryHitTest : public ::testing::TestWithParam<HitCase> {};
+
+TEST_P(TributaryHitTest, AClickHitsWithinHalfTheStrokeBesideTheLine)
+{
+    const HitCase& c = GetParam();
+    ViewConversion view;
+    view.transform = BuildViewTransform(WorldWindow{-12.5, 237.5, -12.5, 237.5}, 1000, 1000);
+    view.dpiScale = c.dpiScale;
+    // An L: east along y = 100 from x = 50 to 150, then north to y = 150.
+    auto t = Line({{50, 100, 9}, {150, 100, 5}, {150, 150, 1}}, false);
+    const auto dip = view.transform.TransformPointD(c.worldX, c.worldY);
+    const auto px = view.DipsToPixels(static_cast<float>(dip.x), static_cast<float>(dip.y));
+    EXPECT_EQ(
+        t->HitTest(view, static_cast<int>(std::lround(px.x)), static_cast<int>(std::lround(px.y))),
+        c.hit);
+    EXPECT_EQ(t->IsSelected(), c.hit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TributaryHitTest,
+    ::testing::Values(HitCase{"OnTheFirstSegment", 1, 100, 100, true},
+                      HitCase{"TwoDipsAside", 1, 100, 100.55, true},
+                      HitCase{"ThreeDipsAside", 1, 100, 100.85, false},
+                      HitCase{"OnTheSecondSegment", 1, 150, 130, true},
+                      HitCase{"PastTheDownstreamEnd", 1, 49.5, 100, false},
+                      HitCase{"PastTheUpstreamEnd", 1, 150, 150.5, false},
+                      HitCase{"TwoDipsAsideAtTwiceTheDpi", 2, 100, 100.55, true},
+                      HitCase{"ThreeDipsAsideAtTwiceTheDpi", 2, 100, 100.85, false}),
+    [](const ::testing::TestParamInfo<HitCase>& info) {
+        return testnames::CaseName(info.index, info.param.name);
+    });
+
+TEST(TributaryTest, TheListOffersTheClickToEveryTributaryAndALoneSiteHasNothingToHit)
+{
+    ViewConversion view;
+    view.transform = BuildViewTransform(WorldWindow{-12.5, 237.5, -12.5, 237.5}, 1000, 1000);
+    CTributaryList list;
+    list.Add(Line({{0, 0, 1}, {100, 0, 1}}, false));
+    list.Add(Line({{50, -50, 1}, {50, 50, 1}}, false));  // crosses the first at (50, 0)
+    list.Add(Line({{50, 0, 1}}, false));                 // one point: never a line
+    list.Add(Line({{0, 200, 1}, {100, 200, 1}}, false));
+    const ScreenPoint at = view.WorldToScreen(50, 0);
+    EXPECT_TRUE(list.HitTest(view, at.x, at.y));
+    EXPECT_TRUE(list.GetAt(0)->IsSelected());
+    EXPECT_TRUE(list.GetAt(1)->IsSelected());
+    EXPECT_FALSE(list.GetAt(2)->IsSelected());
+    EXPECT_FALSE(list.GetAt(3)->IsSelected());
+    hydrology::CDrainageLines lines;
+    lines.tributaries.Add(Line({{0, 0, 1}, {100, 0, 1}}, false));
+    const ScreenPoint far = view.WorldToScreen(50, 100);
+    EXPECT_FALSE(lines.OnLButtonDown(view, far.x, far.y));
+    EXPECT_TRUE(lines.OnLButtonDown(view, at.x, at.y));
+    lines.ClearTributarySelections();
+    EXPECT_FALSE(lines.tributaries.GetAt(0)->IsSelected());
 }
 
 TEST(TributaryTest, TheListHandsBackWhatItRemovesAndClearsEverySelection)

@@ -415,8 +415,13 @@ struct FakeObjects : IPlanObjects {
     {
         made.push_back(X.size());
     }
-    int presses = 0, moves = 0, deletes = 0, clears = 0;
-    bool added = false;
+    bool EditNodeAt(int, int) override
+    {
+        ++nodeEdits;
+        return nodeEditAnswer;
+    }
+    int presses = 0, moves = 0, deletes = 0, clears = 0, nodeEdits = 0;
+    bool added = false, nodeEditAnswer = false;
     std::vector<std::size_t> made;
 };
 
@@ -751,6 +756,62 @@ TEST_F(PlanToolsTest, RightClickEditsTheVerticesUnderItInTurnElseShowsTheMenu)
     EXPECT_EQ(field_->GetVertexX(0), 33);
     EXPECT_EQ(field_->GetVertexY(0), 44);
     EXPECT_EQ(host_.contextMenus, 1);
+}
+
+TEST_F(PlanToolsTest, RightClickAwayFromTheFieldEditsADrainNodeBeforeTheMenu)
+{
+    FakeObjects drains, pipes;
+    tools_->SetObjects(CPlanToolController::ObjectKind::Drains, &drains);
+    tools_->SetObjects(CPlanToolController::ObjectKind::Pipes, &pipes);
+    field_->AddVertex(10, 10);
+    host_.editAnswer = true;
+    host_.editX = 20;
+    host_.editY = 20;
+    const ScreenPoint onVertex = Px(10, 10);
+    tools_->OnRButtonUp(onVertex.x, onVertex.y);
+    EXPECT_EQ(drains.nodeEdits, 0);  // the field vertex took the click
+    const ScreenPoint away = Px(80, 80);
+    drains.nodeEditAnswer = true;
+    tools_->OnRButtonUp(away.x, away.y);
+    EXPECT_EQ(drains.nodeEdits, 1);
+    EXPECT_EQ(host_.contextMenus, 0);
+    drains.nodeEditAnswer = false;
+    tools_->OnRButtonUp(away.x, away.y);
+    EXPECT_EQ(drains.nodeEdits, 2);
+    EXPECT_EQ(host_.contextMenus, 1);
+    EXPECT_EQ(pipes.nodeEdits, 0);  // only drains have a right-click edit
+}
+
+// The view's drainage lines: a plain press reaches them after the objects of
+// the subsystems, a hit redraws, and Esc clears their tributary selection.
+struct FakeDrainageLines : IToolDrainageLines {
+    bool OnLButtonDown(int, int) override
+    {
+        ++presses;
+        return hit;
+    }
+    void ClearTributarySelections() override { ++clears; }
+    int presses = 0, clears = 0;
+    bool hit = false;
+};
+
+TEST_F(PlanToolsTest, APlainPressReachesTheDrainageLinesAndEscClearsThem)
+{
+    FakeDrainageLines lines;
+    tools_->SetDrainageLines(&lines);
+    Press(80, 80);
+    EXPECT_EQ(lines.presses, 1);
+    const int redraws = host_.redraws;
+    lines.hit = true;
+    Press(80, 80);
+    EXPECT_EQ(lines.presses, 2);
+    EXPECT_GT(host_.redraws, redraws);
+    tools_->OnEscape();
+    EXPECT_EQ(lines.clears, 1);
+    // An armed tool takes the press; the chain is not reached.
+    tools_->OnMeasureLengthGrade();
+    Press(10, 10);
+    EXPECT_EQ(lines.presses, 2);
 }
 
 TEST_F(PlanToolsTest, ASecondPressOnTheSelectedFieldVertexDragsIt)
