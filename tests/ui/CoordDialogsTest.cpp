@@ -51,8 +51,13 @@
 #include "resources/StringTable.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/SharedDialogs.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
+
+using uitest::Press;
+using uitest::Type;
+using uitest::WhenShown;
 
 struct FixturePoint {
     int number;
@@ -163,32 +168,6 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
-    }
-
-    // Runs fn once the dialog's modal loop is running.
-    static void WhenShown(wxDialog& dialog, std::function<void()> fn)
-    {
-        dialog.CallAfter([fn] {
-            uitest::Pump();
-            fn();
-        });
-    }
-
-    // A click on the button: the event starts at the button itself.
-    static void Press(wxWindow& dialog, int id)
-    {
-        wxWindow* button = dialog.FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
-    }
-
-    static void Type(wxWindow& dialog, int id, const std::string& text)
-    {
-        auto* box = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
-        ASSERT_NE(box, nullptr) << id;
-        box->ChangeValue(wxString::FromUTF8(text));
     }
 
     // Answers the next "Ask Question" box once it is up, by typing the answer

@@ -24,8 +24,11 @@
 #include "platform/Settings.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/SharedDialogs.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
+
+using uitest::Press;
 
 class ExportAG3DialogTest : public ::testing::Test {
 protected:
@@ -45,14 +48,6 @@ protected:
         doc_.reset();
         platform::SetCurrentSettings(nullptr);
         jobs_.Remove();
-    }
-    static void Press(wxWindow& dialog, int id)
-    {
-        wxWindow* button = dialog.FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
     }
 
     uitest::TempJobFolder jobs_;

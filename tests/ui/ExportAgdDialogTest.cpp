@@ -40,8 +40,13 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
+
+using uitest::Choose;
+using uitest::Press;
+using uitest::Text;
 
 using Dialog = CExportAGD;
 
@@ -76,27 +81,6 @@ protected:
                     const std::vector<std::array<int, 3>>& triangles)
     {
         uitest::StoreSurface(*doc_, kind, number, name, triangles);
-    }
-    static void Press(wxWindow& dialog, int id)
-    {
-        wxWindow* button = dialog.FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
-    }
-    static void Choose(wxWindow& dialog, int id)
-    {
-        auto* radio = dynamic_cast<wxRadioButton*>(dialog.FindWindow(id));
-        ASSERT_NE(radio, nullptr) << id;
-        radio->SetValue(true);
-        wxCommandEvent e(wxEVT_RADIOBUTTON, id);
-        e.SetEventObject(radio);
-        radio->GetEventHandler()->ProcessEvent(e);
-    }
-    static wxTextCtrl* Text(wxWindow& dialog, int id)
-    {
-        return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
     }
     static std::string Read(const std::string& path)
     {

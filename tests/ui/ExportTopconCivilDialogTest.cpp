@@ -34,8 +34,12 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
+
+using uitest::Press;
+using uitest::Tick;
 
 using Dialog = CExportTopconCivilDialog;
 
@@ -76,20 +80,6 @@ protected:
                     const std::vector<std::array<int, 3>>& triangles)
     {
         uitest::StoreSurface(*doc_, kind, number, name, triangles);
-    }
-    static void Press(wxWindow& dialog, int id)
-    {
-        wxWindow* button = dialog.FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
-    }
-    static void Tick(wxWindow& dialog, int id)
-    {
-        auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(id));
-        ASSERT_NE(box, nullptr) << id;
-        box->SetValue(true);
     }
     static wxChoice* Box(wxWindow& dialog, int id)
     {

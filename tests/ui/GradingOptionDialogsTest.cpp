@@ -26,10 +26,15 @@
 #include "planview/ui/PlanSmallDialogs.h"
 #include "platform/Prompt.h"
 #include "shell/ui/kit/Companions.h"
+#include "tests/ui/DialogDriving.h"
 
 using gridlpui::CPreGradeByTriangle;
 
 namespace {
+
+using uitest::Choose;
+using uitest::Press;
+using uitest::WhenShown;
 
 class GradingOptionDialogsTest : public ::testing::Test {
 protected:
@@ -39,30 +44,6 @@ protected:
         platform::SetCurrentPrompt(prompt_);
     }
     void TearDown() override { platform::SetCurrentPrompt(nullptr); }
-
-    static void WhenShown(wxDialog& dialog, std::function<void()> fn)
-    {
-        dialog.CallAfter([fn] {
-            uitest::Pump();
-            fn();
-        });
-    }
-    static void Press(wxWindow& dialog, int id)
-    {
-        wxWindow* button = dialog.FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->ProcessWindowEvent(click);
-    }
-    static void Choose(wxRadioButton* radio)
-    {
-        radio->SetValue(true);
-        wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-        event.SetEventObject(radio);
-        event.SetInt(1);
-        radio->ProcessWindowEvent(event);
-    }
 
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
 };

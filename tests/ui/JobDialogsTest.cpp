@@ -25,10 +25,14 @@
 #include "document/ui/FileDialogEx.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
+#include "tests/ui/DialogDriving.h"
 
 using platform::Storage;
 
 namespace {
+
+using uitest::Press;
+using uitest::WhenShown;
 
 class JobDialogsTest : public ::testing::Test {
 protected:
@@ -42,23 +46,6 @@ protected:
     {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
-    }
-
-    // Runs fn once the dialog's modal loop is running.
-    static void WhenShown(wxDialog& dialog, std::function<void()> fn)
-    {
-        dialog.CallAfter([&dialog, fn] {
-            uitest::Pump();
-            fn();
-            (void)dialog;
-        });
-    }
-
-    static void Press(wxWindow& dialog, int id)
-    {
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(dialog.FindWindow(id));
-        dialog.GetEventHandler()->ProcessEvent(click);
     }
 
     // Selects a file in the dialog's list as a click does.

@@ -24,8 +24,11 @@
 #include "platform/Settings.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
+
+using uitest::Press;
 
 class LatLongDialogTest : public ::testing::Test {
 protected:
@@ -64,14 +67,6 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
-    }
-    static void Press(wxWindow& dialog, int id)
-    {
-        wxWindow* button = dialog.FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
     }
     std::string dir_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;

@@ -30,8 +30,14 @@
 #include "surface/ui/BoundaryOffsetDlg.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceElevationDlg.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
+
+using uitest::Choose;
+using uitest::Enabled;
+using uitest::Press;
+using uitest::Type;
 
 using planviewui::CAddBenchMark;
 
@@ -56,39 +62,6 @@ void WhenModal(std::function<void(wxDialog*)> act, int tries = 300)
             WhenModal(act, tries - 1);
         }
     });
-}
-
-void Press(wxWindow* dialog, int id)
-{
-    wxWindow* button = dialog->FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
-
-void Choose(wxWindow* dialog, int id)
-{
-    auto* radio = dynamic_cast<wxRadioButton*>(dialog->FindWindow(id));
-    ASSERT_NE(radio, nullptr) << id;
-    radio->SetValue(true);
-    wxCommandEvent click(wxEVT_RADIOBUTTON, id);
-    click.SetEventObject(radio);
-    click.SetInt(1);
-    radio->GetEventHandler()->ProcessEvent(click);
-}
-
-void Type(wxWindow* dialog, int id, const char* text)
-{
-    auto* box = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
-    ASSERT_NE(box, nullptr) << id;
-    box->ChangeValue(text);
-}
-
-bool Enabled(wxWindow* dialog, int id)
-{
-    wxWindow* w = dialog->FindWindow(id);
-    return w && w->IsEnabled();
 }
 
 class PlanToolCommandsViewTest : public PlanSampleViewTest {

@@ -24,8 +24,12 @@
 #include "planview/ui/StringDisplayDialog.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
+
+using uitest::Press;
+using uitest::WhenShown;
 
 namespace fs = std::filesystem;
 using planviewui::CAddPointConstraint;
@@ -46,21 +50,6 @@ protected:
     {
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-    }
-    static void WhenShown(wxDialog& dialog, std::function<void()> fn)
-    {
-        dialog.CallAfter([fn] {
-            uitest::Pump();
-            fn();
-        });
-    }
-    static void Press(wxWindow& dialog, int id)
-    {
-        wxWindow* button = dialog.FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
     }
     static wxTextCtrl* Box(wxWindow& dialog, int id)
     {

@@ -25,15 +25,11 @@
 #include "reports/ui/ReportOutput.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "surface/SurfaceJobParts.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
 
-void Press(wxWindow* dialog, int id)
-{
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(dialog->FindWindow(id));
-    dialog->GetEventHandler()->ProcessEvent(click);
-}
+using uitest::Press;
 
 bool SaveWindowShot(wxWindow* window, const std::string& name)
 {

@@ -31,8 +31,13 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
+
+using uitest::Press;
+using uitest::Type;
+using uitest::WhenShown;
 
 class TextFormatDialogsTest : public ::testing::Test {
 protected:
@@ -71,21 +76,6 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    static void WhenShown(wxDialog& dialog, std::function<void()> fn)
-    {
-        dialog.CallAfter([fn] {
-            uitest::Pump();
-            fn();
-        });
-    }
-    static void Press(wxWindow& dialog, int id)
-    {
-        wxWindow* button = dialog.FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
-    }
     // A picture of the dialog once it has painted itself.
     static void Picture(wxWindow& dialog, const std::string& name)
     {
@@ -94,12 +84,6 @@ protected:
         dialog.Update();
         uitest::Pump(std::chrono::milliseconds(400));
         uitest::SaveScreenshot(name);
-    }
-    static void Type(wxWindow& dialog, int id, const std::string& text)
-    {
-        auto* box = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
-        ASSERT_NE(box, nullptr) << id;
-        box->ChangeValue(wxString::FromUTF8(text));
     }
 
     std::string dir_;

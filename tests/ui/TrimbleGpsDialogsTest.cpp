@@ -30,8 +30,13 @@
 #include "platform/Settings.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
+#include "tests/ui/DialogDriving.h"
 
 namespace {
+
+using uitest::Choose;
+using uitest::Enabled;
+using uitest::Press;
 
 class TrimbleGpsDialogsTest : public ::testing::Test {
 protected:
@@ -51,28 +56,6 @@ protected:
         doc_.reset();
         platform::SetCurrentSettings(nullptr);
         jobs_.Remove();
-    }
-    static void Press(wxWindow& dialog, int id)
-    {
-        wxWindow* button = dialog.FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
-    }
-    static void Choose(wxWindow& dialog, int id)
-    {
-        auto* radio = dynamic_cast<wxRadioButton*>(dialog.FindWindow(id));
-        ASSERT_NE(radio, nullptr) << id;
-        radio->SetValue(true);
-        wxCommandEvent event(wxEVT_RADIOBUTTON, id);
-        event.SetEventObject(radio);
-        event.SetInt(1);
-        radio->GetEventHandler()->ProcessEvent(event);
-    }
-    static bool Enabled(wxWindow& dialog, int id)
-    {
-        return dialog.FindWindow(id) && dialog.FindWindow(id)->IsEnabled();
     }
     static std::string Value(wxWindow& dialog, int id)
     {
