@@ -5,6 +5,7 @@
 #include "shell/QrvLink.h"
 #include "shell/ui/kit/Companions.h"
 #include "shell/ui/PropGridItems.h"
+#include "tests/ui/TempJobFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,8 @@ class CompanionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "brantlow-comp-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern + "/";
+        ASSERT_TRUE(jobs_.Make("comp"));
+        folder_ = jobs_.Dir() + "/";
         std::filesystem::create_directory(folder_ + "sockets");
         platform::SetMessengerFolderForTesting(folder_ + "sockets");
         chmod((folder_ + "sockets").c_str(), 0700);
@@ -45,8 +44,7 @@ protected:
     void TearDown() override
     {
         platform::SetMessengerFolderForTesting("");
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        jobs_.Remove();
     }
 
     // Sends from another thread while the UI thread keeps pumping.
@@ -61,6 +59,7 @@ protected:
         return result.get();
     }
 
+    uitest::TempJobFolder jobs_;
     std::string folder_;
     std::string job_;
     platform::ScopedPrompt prompt_;

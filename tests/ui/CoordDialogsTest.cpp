@@ -52,6 +52,7 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "tests/ui/DialogDriving.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -85,9 +86,8 @@ class CoordDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-coords-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("coords-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         coordsui::SetListingOpenerForTesting(
             [this](const std::string& path) { opened_.push_back(path); });
@@ -97,8 +97,7 @@ protected:
         coordsui::SetListingOpenerForTesting(nullptr);
         docs_.clear();
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     CBrantlowDoc& MakeJob(const std::string& name, const std::vector<FixturePoint>& points,
@@ -204,6 +203,7 @@ protected:
         });
     }
 
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::vector<std::unique_ptr<CBrantlowDoc>> docs_;
     std::vector<std::string> opened_;

@@ -15,14 +15,15 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
 TEST(CroplanePathDialog, ListsTheKeptFolderNewestFirstAndHandsBackTheChosenRows)
 {
-    char pattern[] = "/tmp/brantlow-croplane-ui-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = std::string(pattern) + "/";
+    uitest::TempJobFolder tempFolder;
+    ASSERT_TRUE(tempFolder.Make("croplane-ui"));
+    const std::string dir = tempFolder.Dir() + "/";
     std::filesystem::create_directories(dir + "Field 2");
     const std::string files[] = {dir + "job.path", dir + "Field 2/Mark.PATH", dir + "notes.txt"};
     long long when = 1773576000;
@@ -78,8 +79,6 @@ TEST(CroplanePathDialog, ListsTheKeptFolderNewestFirstAndHandsBackTheChosenRows)
     EXPECT_EQ(settings->GetString(import::kFolderSection, import::kFolderKey, ""), dir);
     platform::SetCurrentPrompt(nullptr);
     platform::SetCurrentSettings(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

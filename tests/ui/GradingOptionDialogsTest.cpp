@@ -27,6 +27,7 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/Companions.h"
 #include "tests/ui/DialogDriving.h"
+#include "tests/ui/TempJobFolder.h"
 
 using gridlpui::CPreGradeByTriangle;
 
@@ -202,9 +203,9 @@ TEST_F(GradingOptionDialogsTest, TheConstraintChoiceIsCancelledByTheCloseBoxAndE
 
 TEST_F(GradingOptionDialogsTest, TheTypedDistanceDialogsRaiseTheKeyboard)
 {
-    char pattern[] = "/tmp/brantlow-keys-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    uitest::TempJobFolder tempFolder;
+    ASSERT_TRUE(tempFolder.Make("keys"));
+    const std::string folder = tempFolder.Dir();
     const std::string program = folder + "/fake-tapboard";
     const std::string out = folder + "/started.txt";
     std::ofstream(program) << "#!/bin/sh\necho started >> '" << out << "'\n";
@@ -240,7 +241,6 @@ TEST_F(GradingOptionDialogsTest, TheTypedDistanceDialogsRaiseTheKeyboard)
     kit::SetKeyboardOption(0);
     kit::SetKeyboardProgramForTesting("");
     const int started = lines();
-    std::filesystem::remove_all(folder);
     if (skipped) GTEST_SKIP() << "another keyboard runs: none is started";
     EXPECT_EQ(started, 2);
 }

@@ -18,6 +18,7 @@
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/ShellTestSupport.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -33,9 +34,8 @@ protected:
         platform::SetCurrentPrompt(prompt_);
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        std::string pattern = (fs::temp_directory_path() / "grid-field-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
+        ASSERT_TRUE(jobs_.Make("grid-field"));
+        dir_ = jobs_.Dir() + "/";
         doc_ = std::make_unique<CBrantlowDoc>();
         ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "job.qrvdat"));
         field_ = fields::GetField(*doc_);
@@ -61,11 +61,11 @@ protected:
         doc_.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::unique_ptr<CBrantlowDoc> doc_;
     CField* field_ = nullptr;

@@ -10,12 +10,13 @@
 #include "planview/PlanViewProfile.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
+#include "tests/ui/TempJobFolder.h"
 
 TEST(GridHooks, ThePlanViewListReadsAndWritesGradingGrids)
 {
-    char tmpl[] = "/tmp/gridhooksXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    uitest::TempJobFolder tempFolder;
+    ASSERT_TRUE(tempFolder.Make("gridhooks"));
+    const std::string dir = tempFolder.Dir();
     {
         auto job = platform::Storage::CreateFile(dir + "/job.brj").handle;
         ASSERT_TRUE(job);
@@ -55,5 +56,4 @@ TEST(GridHooks, ThePlanViewListReadsAndWritesGradingGrids)
         ASSERT_NE(prompt.Scripted(), nullptr);
         EXPECT_TRUE(prompt.Scripted()->Saw("\"gradinggrid1\""));
     }
-    std::filesystem::remove_all(dir);
 }

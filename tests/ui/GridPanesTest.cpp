@@ -34,6 +34,7 @@
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/ShellTestSupport.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -48,9 +49,8 @@ protected:
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         prompt_ = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt_);
-        std::string pattern = (fs::temp_directory_path() / "grid-panes-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
+        ASSERT_TRUE(jobs_.Make("grid-panes"));
+        dir_ = jobs_.Dir() + "/";
         // The program's panes, as its start puts them.
         CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
         CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
@@ -72,8 +72,7 @@ protected:
         CMainFrame::RegisterPaneFactory(kit::kResultsPane, nullptr);
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     // A job with points 0..600 (the default grid then covers 300..600) and
@@ -144,6 +143,7 @@ protected:
     }
 
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     CMainFrame* frame_ = nullptr;
     CBrantlowDocument* document_ = nullptr;

@@ -22,6 +22,7 @@
 #include "shell/ui/kit/SharedDialogs.h"
 #include "tests/ui/ImportTestRobot.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/ui/TempJobFolder.h"
 
 using importuitest::Robot;
 using namespace importui;
@@ -32,9 +33,8 @@ class ImportPendingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-import-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("import-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         prompt_ = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt_);
@@ -46,8 +46,7 @@ protected:
         wxGetApp().m_bStartedWithImports = 0;
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     std::string Csv(const std::string& name, const std::string& text)
@@ -86,6 +85,7 @@ protected:
         });
     }
 
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
 };

@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "tests/ui/ImportTestRobot.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/ui/TempJobFolder.h"
 
 using importuitest::Robot;
 using namespace importui;
@@ -271,9 +272,9 @@ TEST_F(ImportWizardTest, FinishBeforeStepThreeWaitsForACompleteLayout)
 
 TEST_F(ImportWizardTest, LayoutFileBesideTheSurveyIsChosenAndFinishes)
 {
-    char pattern[] = "/tmp/brantlow-wizard-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    uitest::TempJobFolder tempFolder;
+    ASSERT_TRUE(tempFolder.Make("wizard"));
+    const std::string dir = tempFolder.Dir();
     const std::string csv = dir + "/field.csv";
     std::ofstream(csv) << kPreview[0] << "\n";
     std::ofstream(dir + "/field.format") << "DataType=0\nDelimiter=2\nFields=5\nRoles=12345\n";
@@ -295,5 +296,4 @@ TEST_F(ImportWizardTest, LayoutFileBesideTheSurveyIsChosenAndFinishes)
     EXPECT_EQ(settings.fieldCount, 5);
     EXPECT_EQ(settings.delimiter, import::kComma);
     EXPECT_EQ(settings.roles, (std::vector<char>{'1', '2', '3', '4', '5'}));
-    std::filesystem::remove_all(dir);
 }

@@ -26,6 +26,7 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 #include "tests/ui/DialogDriving.h"
+#include "tests/ui/TempJobFolder.h"
 
 using platform::Storage;
 
@@ -38,15 +39,10 @@ class JobDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-dialogs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("dialogs"));
+        dir_ = jobs_.Dir();
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { jobs_.Remove(); }
 
     // Selects a file in the dialog's list as a click does.
     static bool SelectFile(CFileDialogEx& dialog, const std::string& name)
@@ -73,6 +69,7 @@ protected:
         return bytes;
     }
 
+    uitest::TempJobFolder jobs_;
     std::string dir_;
 };
 

@@ -18,14 +18,15 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "tests/ui/ImportTestRobot.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/ui/TempJobFolder.h"
 
 using importuitest::Robot;
 
 TEST(KmlDialogUi, TheCommandReadsThePendingFileWhenReadIsPressed)
 {
-    char pattern[] = "/tmp/brantlow-kml-ui-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    uitest::TempJobFolder tempFolder;
+    ASSERT_TRUE(tempFolder.Make("kml-ui"));
+    const std::string dir = tempFolder.Dir();
     platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
     auto prompt = std::make_shared<platform::ScriptedPrompt>();
     platform::SetCurrentPrompt(prompt);
@@ -76,6 +77,4 @@ TEST(KmlDialogUi, TheCommandReadsThePendingFileWhenReadIsPressed)
     wxGetApp().m_pendingImport.Clear();
     platform::SetCurrentPrompt(nullptr);
     platform::SetCurrentSettings(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }

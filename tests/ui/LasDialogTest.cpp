@@ -27,6 +27,7 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "tests/ui/ImportTestRobot.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/ui/TempJobFolder.h"
 
 using importuitest::Robot;
 
@@ -55,9 +56,8 @@ class LasDialogUi : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-las-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("las-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         prompt_ = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt_);
@@ -70,8 +70,7 @@ protected:
         wxGetApp().m_pendingImport.Clear();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
@@ -81,6 +80,7 @@ protected:
                    static_cast<std::streamsize>(bytes.size()));
         return path;
     }
+    uitest::TempJobFolder jobs_;
     std::string dir_, job_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
 };

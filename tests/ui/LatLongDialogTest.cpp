@@ -25,6 +25,7 @@
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/DialogDriving.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -34,9 +35,8 @@ class LatLongDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-latlong-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("latlong-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         prompt_ = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt_);
@@ -54,8 +54,7 @@ protected:
         doc_.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
     void Add(int number, double x, double y, float h, const char* code)
     {
@@ -68,6 +67,7 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
     std::unique_ptr<CBrantlowDoc> doc_;

@@ -27,6 +27,7 @@
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/kit/CommandRegistry.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -39,9 +40,8 @@ protected:
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         prompt_ = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt_);
-        std::string pattern = (fs::temp_directory_path() / "latlong-plan-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
+        ASSERT_TRUE(jobs_.Make("latlong-plan"));
+        dir_ = jobs_.Dir() + "/";
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 1;
@@ -59,8 +59,7 @@ protected:
         }
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        jobs_.Remove();
     }
     static std::string FileText(const std::string& path)
     {
@@ -70,6 +69,7 @@ protected:
         return s.str();
     }
 
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
     std::vector<std::string> opened_;

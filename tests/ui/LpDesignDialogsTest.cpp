@@ -28,6 +28,7 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/gridlp/LpJobBuilder.h"
+#include "tests/ui/TempJobFolder.h"
 
 using gridlpui::CGradeAPlane;
 using gridlpui::CGradeConstrainedSection;
@@ -44,9 +45,8 @@ class LpDesignDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-lpui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("lpui"));
+        dir_ = jobs_.Dir();
         previousSettings_ = platform::CurrentSettingsPtr();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
@@ -63,8 +63,7 @@ protected:
         frame_->Destroy();
         uitest::Pump();
         platform::SetCurrentSettings(previousSettings_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     CField& Field() { return *fields::GetField(*doc_); }
@@ -116,6 +115,7 @@ protected:
         f.m_maxY[0] = 0.3;
     }
 
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::shared_ptr<platform::Settings> previousSettings_;
     platform::ScopedPrompt prompt_;

@@ -28,6 +28,7 @@
 #include "surface/ui/MinDistDataThinningDlg.h"
 #include "surface/ui/ModePropertySheet.h"
 #include "surface/ui/ThinningCommands.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -35,9 +36,8 @@ class MinDistThinningDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-thin-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("thin"));
+        dir_ = jobs_.Dir();
         previousSettings_ = platform::CurrentSettingsPtr();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
@@ -65,8 +65,7 @@ protected:
         frame_->Destroy();
         uitest::Pump();
         platform::SetCurrentSettings(previousSettings_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     CBrantlowDoc& Job() { return document_->GetJob(); }
@@ -100,6 +99,7 @@ protected:
     }
 
     static constexpr int count_ = 40;
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::shared_ptr<platform::Settings> previousSettings_;
     wxFrame* frame_ = nullptr;

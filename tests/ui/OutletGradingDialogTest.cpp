@@ -26,6 +26,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "surface/SurfaceJobParts.h"
+#include "tests/ui/TempJobFolder.h"
 
 using hydrologyui::CGradeOutlet;
 
@@ -35,9 +36,8 @@ class OutletGradingDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-outletui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("outletui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
@@ -55,8 +55,7 @@ protected:
         frame_->Destroy();
         uitest::Pump();
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     CAllwayOutletList& Outlets() { return *hydrology::GetOutlets(*doc_); }
@@ -104,6 +103,7 @@ protected:
         dialog.ProcessWindowEvent(click);
     }
 
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     platform::ScopedPrompt prompt_;
     wxFrame* frame_ = nullptr;

@@ -25,6 +25,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "tests/ui/DialogDriving.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -124,11 +125,12 @@ TEST_F(PlanToolsDialogsTest, TheConstraintDialogAnswersEachButton)
 
 TEST_F(PlanToolsDialogsTest, TheClosestSelectionPutsTheChosenPointFirstAndCancelNothing)
 {
-    std::string pattern = (fs::temp_directory_path() / "plan-dialogs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    uitest::TempJobFolder tempFolder;
+    ASSERT_TRUE(tempFolder.Make("plan-dialogs"));
+    const std::string dir = tempFolder.Dir();
     {
         CBrantlowDoc doc;
-        ASSERT_TRUE(doc.OnOpenDocument(pattern + "/job.qrvdat"));
+        ASSERT_TRUE(doc.OnOpenDocument(dir + "/job.qrvdat"));
         doc.AddPoint("0", 7, 0, 0, 1.0f, "fence", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
         doc.AddPoint("0", 12, 1, 0, 1.0f, "gs", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
         doc.AddPoint("0", 30, 2, 0, 1.0f, "tree", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
@@ -163,17 +165,16 @@ TEST_F(PlanToolsDialogsTest, TheClosestSelectionPutsTheChosenPointFirstAndCancel
         EXPECT_EQ(candidates, (std::vector<std::int32_t>{a, b, c}));
         doc.OnCloseDocument();
     }
-    std::error_code ec;
-    fs::remove_all(pattern, ec);
 }
 
 TEST_F(PlanToolsDialogsTest, AddTriangleFillsItsFieldsFromPicksAndSendsTheTriangleOnOk)
 {
-    std::string pattern = (fs::temp_directory_path() / "plan-dialogs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    uitest::TempJobFolder tempFolder;
+    ASSERT_TRUE(tempFolder.Make("plan-dialogs"));
+    const std::string dir = tempFolder.Dir();
     {
         CBrantlowDoc doc;
-        ASSERT_TRUE(doc.OnOpenDocument(pattern + "/job.qrvdat"));
+        ASSERT_TRUE(doc.OnOpenDocument(dir + "/job.qrvdat"));
         for (int n : {4, 9, 16})
             doc.AddPoint("0", n, n, n % 5, 1.0f, "gs", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
         std::vector<document::Message> sent;
@@ -223,17 +224,16 @@ TEST_F(PlanToolsDialogsTest, AddTriangleFillsItsFieldsFromPicksAndSendsTheTriang
         document::Unsubscribe(id);
         doc.OnCloseDocument();
     }
-    std::error_code ec;
-    fs::remove_all(pattern, ec);
 }
 
 TEST_F(PlanToolsDialogsTest, PointConstraintPicksCloseItAndBadInputIsRefused)
 {
-    std::string pattern = (fs::temp_directory_path() / "plan-dialogs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    uitest::TempJobFolder tempFolder;
+    ASSERT_TRUE(tempFolder.Make("plan-dialogs"));
+    const std::string dir = tempFolder.Dir();
     {
         CBrantlowDoc doc;
-        ASSERT_TRUE(doc.OnOpenDocument(pattern + "/job.qrvdat"));
+        ASSERT_TRUE(doc.OnOpenDocument(dir + "/job.qrvdat"));
         CTempLines temp;
         planview::IToolHost host;
         planview::CPlanToolController tools(doc, temp, host);
@@ -280,17 +280,16 @@ TEST_F(PlanToolsDialogsTest, PointConstraintPicksCloseItAndBadInputIsRefused)
         }
         doc.OnCloseDocument();
     }
-    std::error_code ec;
-    fs::remove_all(pattern, ec);
 }
 
 TEST_F(PlanToolsDialogsTest, TheStringTreeAppliesOnOkOnlyAndCancelChangesNothing)
 {
-    std::string pattern = (fs::temp_directory_path() / "plan-dialogs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    uitest::TempJobFolder tempFolder;
+    ASSERT_TRUE(tempFolder.Make("plan-dialogs"));
+    const std::string dir = tempFolder.Dir();
     {
         CBrantlowDoc doc;
-        ASSERT_TRUE(doc.OnOpenDocument(pattern + "/job.qrvdat"));
+        ASSERT_TRUE(doc.OnOpenDocument(dir + "/job.qrvdat"));
         for (int n : {1, 2, 3})
             doc.AddPoint("0", n, n, 0, 1.0f, "gs", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
         auto* store = new CStringStore();
@@ -365,8 +364,6 @@ TEST_F(PlanToolsDialogsTest, TheStringTreeAppliesOnOkOnlyAndCancelChangesNothing
         EXPECT_NE(doc.FindStringFolder("edges"), nullptr);
         doc.OnCloseDocument();
     }
-    std::error_code ec;
-    fs::remove_all(pattern, ec);
 }
 
 }  // namespace

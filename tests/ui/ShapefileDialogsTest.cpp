@@ -32,6 +32,7 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/ImportTestRobot.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -58,9 +59,8 @@ class ShapefileDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-shp-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("shp-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         prompt_ = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt_);
@@ -80,8 +80,7 @@ protected:
         doc_.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        jobs_.Remove();
     }
     std::string Fixture(const std::string& stem)
     {
@@ -95,6 +94,7 @@ protected:
         doc_->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, design, 0, 0, true);
     }
 
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
     std::unique_ptr<CBrantlowDoc> doc_;

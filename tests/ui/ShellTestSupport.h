@@ -10,6 +10,7 @@
 #include "platform/Storage.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/MainFrame.h"
+#include "tests/ui/TempJobFolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcscreen.h>
@@ -58,15 +59,14 @@ protected:
     {
         settings = std::make_shared<platform::MemorySettings>();
         platform::SetCurrentSettings(settings);
-        std::string tmpl = (std::filesystem::temp_directory_path() / "shelltest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl + "/";
+        ASSERT_TRUE(jobs.Make("shelltest"));
+        dir = jobs.Dir() + "/";
     }
     void TearDown() override
     {
         Stop();
         platform::SetCurrentSettings(nullptr);
-        if (!dir.empty()) std::filesystem::remove_all(dir);
+        jobs.Remove();
     }
 
     CMainFrame* Start(const std::vector<std::string>& args = {})
@@ -91,6 +91,7 @@ protected:
 
     std::shared_ptr<platform::MemorySettings> settings;
     platform::ScopedPrompt prompt;
+    uitest::TempJobFolder jobs;
     std::string dir;
 };
 

@@ -29,6 +29,7 @@
 #include "surface/ui/CopyTriToSurfaceDlg.h"
 #include "surface/ui/DataThinningDlg.h"
 #include "surface/ui/SurfaceCommands.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ class SurfaceCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-surface-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("surface-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         prompt_ = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt_);
@@ -58,8 +58,7 @@ protected:
         uitest::Pump();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     CBrantlowDoc& Job() { return doc_->GetJob(); }
@@ -98,6 +97,7 @@ protected:
         return out;
     }
 
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
     wxFrame* frame_ = nullptr;

@@ -41,6 +41,7 @@
 #include "surface/ui/SurfaceParamsAddDlg.h"
 #include "surface/ui/SurfacePointSelPage.h"
 #include "surface/ui/SurfaceViewAdaptor.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -50,9 +51,8 @@ class SurfaceSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-sheet-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("sheet"));
+        dir_ = jobs_.Dir();
         previousSettings_ = platform::CurrentSettingsPtr();
         settings_ = std::make_shared<platform::MemorySettings>();
         platform::SetCurrentSettings(settings_);
@@ -94,8 +94,7 @@ protected:
         frame_->Destroy();
         uitest::Pump();
         platform::SetCurrentSettings(previousSettings_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
 
     CBrantlowDoc& Job() { return document_->GetJob(); }
@@ -145,6 +144,7 @@ protected:
         });
     }
 
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::shared_ptr<platform::Settings> previousSettings_;
     std::shared_ptr<platform::MemorySettings> settings_;

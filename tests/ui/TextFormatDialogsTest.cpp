@@ -32,6 +32,7 @@
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/DialogDriving.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ class TextFormatDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/brantlow-textfmt-ui-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(jobs_.Make("textfmt-ui"));
+        dir_ = jobs_.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         prompt_ = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt_);
@@ -62,8 +62,7 @@ protected:
         doc_.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        jobs_.Remove();
     }
     void Add(int number, double x, double y, float h, const char* code)
     {
@@ -86,6 +85,7 @@ protected:
         uitest::SaveScreenshot(name);
     }
 
+    uitest::TempJobFolder jobs_;
     std::string dir_;
     std::shared_ptr<platform::ScriptedPrompt> prompt_;
     std::unique_ptr<CBrantlowDoc> doc_;
