@@ -245,8 +245,11 @@ void ArchiveWithLabel(CBrantlowDoc& doc, const std::string& label)
 
 namespace {
 
-// Opens the job's archive for the Restore command (never creates it).
-Opened<Storage> OpenArchiveForRestore(const std::string& archivePath)
+// Opens the job's archive for a restore (never creates it); a failure is said
+// with its reason, a missing archive with the caller's text.
+Opened<Storage> OpenArchiveForRestore(
+    const std::string& archivePath,
+    const char* notFoundText = document::archivetext::kNotYetCreated)
 {
     auto archive = Storage::OpenFile(archivePath);
     if (archive) return archive;
@@ -259,7 +262,7 @@ Opened<Storage> OpenArchiveForRestore(const std::string& archivePath)
         break;
     default:
         if (archive.error == StorageError::NotFound)
-            Message(core::Format(document::archivetext::kNotYetCreated, archivePath));
+            Message(core::Format(notFoundText, archivePath));
         else
             Message(core::Format(document::archivetext::kArchiveUnreadable, archivePath,
                                  platform::StorageErrorText(archive.error)));
@@ -380,26 +383,9 @@ bool RestoreCopyToJobFile(Storage& archive, const std::string& name, const std::
 
 bool RestoreFromArchiveFile(const std::string& archivePath, const ChooseArchiveCopy& choose)
 {
-    auto archive = Storage::OpenFile(archivePath);
-    if (!archive) {
-        switch (platform::FailureClassOf(archive.error)) {
-        case FailureClass::AccessDenied:
-            Message(document::jobtext::kNoPrivileges);
-            break;
-        case FailureClass::ShareViolation:
-            Message(document::jobtext::kAlreadyOpen);
-            break;
-        default:
-            // This command never makes an archive, nor replaces one it cannot read.
-            if (archive.error == StorageError::NotFound)
-                Message(core::Format(document::archivetext::kCannotCreateStorage, archivePath));
-            else
-                Message(core::Format(document::archivetext::kArchiveUnreadable, archivePath,
-                                     platform::StorageErrorText(archive.error)));
-            break;
-        }
-        return false;
-    }
+    // This command never makes an archive, nor replaces one it cannot read.
+    auto archive = OpenArchiveForRestore(archivePath, document::archivetext::kCannotCreateStorage);
+    if (!archive) return false;
 
     bool restored = false;
     const std::string chosen = ChooseAndConfirm(*archive, choose);
