@@ -26,9 +26,9 @@ constexpr int kRows = 501, kCols = 1001;  // (kRows - 1) * (kCols - 1) * 2 = 1,0
 
 class Natural : public import::LandXmlUi {
 public:
-    std::optional<import::SurfaceKind> AskSurfaceKind(const std::string&, int, int) override
+    std::optional<SurfaceKind> AskSurfaceKind(const std::string&, int, int) override
     {
-        return import::SurfaceKind::Natural;
+        return kSurfaceNatural;
     }
     import::NumberClash AskNumberClash(int, std::int32_t) override {
         return import::NumberClash::Replace;

@@ -529,7 +529,7 @@ GpsExportOutcome CExportGPS::BuildGridBlocks(platform::Prompt& prompt, platform:
         prompt.Message(kGpsNoDesignSurface);
         return GpsExportOutcome::GridFailed;
     }
-    surface::ReloadSurfaceIntoModel(*model, list->PeekAt(designAt)->GetNumber(), 1);
+    surface::ReloadSurfaceIntoModel(*model, list->PeekAt(designAt)->GetNumber(), kSurfaceDesign);
     if (CDocumentPlanViews* views = GetDocumentPlanViews()) views->SelectSurface(m_doc, designAt);
 
     const double s = GpsSpacing(m_options.spacingText);
@@ -601,7 +601,7 @@ GpsExportOutcome CExportGPS::BuildGridBlocks(platform::Prompt& prompt, platform:
         prompt.Message(kGpsNoNaturalSurface);
         return GpsExportOutcome::Written;  // every cut/fill value missing
     }
-    surface::ReloadSurfaceIntoModel(*model, list->PeekAt(naturalAt)->GetNumber(), 0);
+    surface::ReloadSurfaceIntoModel(*model, list->PeekAt(naturalAt)->GetNumber(), kSurfaceNatural);
     CSurfaceServices(m_doc).SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles);
     bool anyNatural = false;
     for (std::size_t i = 0; i < X.size(); ++i) {

@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const bool svl = size > 0 && (data[0] & 1);
-    import::ImportTrimbleContainerBytes(
-        fuzzcivil::TheJob(), std::span<const std::uint8_t>(data, size), "fuzz.svd", !svl,
-        import::TrimbleSurfaceKind::Design, fuzzcivil::Prompt(), fuzzcivil::Progress());
+    import::ImportTrimbleContainerBytes(fuzzcivil::TheJob(),
+                                        std::span<const std::uint8_t>(data, size), "fuzz.svd", !svl,
+                                        kSurfaceDesign, fuzzcivil::Prompt(), fuzzcivil::Progress());
     return 0;
 }

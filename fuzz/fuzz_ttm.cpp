@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto kind = size > 0 && (data[0] & 1) ? import::TrimbleSurfaceKind::Design
-                                                : import::TrimbleSurfaceKind::Natural;
+    const auto kind = size > 0 && (data[0] & 1) ? kSurfaceDesign : kSurfaceNatural;
     import::ImportTtmBytes(fuzzcivil::TheJob(), std::span<const std::uint8_t>(data, size),
                            "fuzz.ttm", kind, fuzzcivil::Prompt(), fuzzcivil::Progress());
     return 0;

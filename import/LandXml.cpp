@@ -927,8 +927,8 @@ LandXmlResult CLandXmlImport::AddToJob(CBrantlowDoc& doc, LandXmlUi& ui,
     for (std::size_t k = 0; k < m_Surfaces.size(); ++k) {
         const SurfaceRecord& s = m_Surfaces[k];
         const SurfaceKind kind = kinds[k];
-        const bool design = kind == SurfaceKind::Design;
-        const int kindNumber = design ? 1 : 0;
+        const bool design = kind == kSurfaceDesign;
+        const SurfaceKind kindNumber = design ? kSurfaceDesign : kSurfaceNatural;
         progress.SetText("Adding surface " + (s.name.empty() ? std::to_string(k + 1) : s.name) +
                          " to the job");
         auto addPoint = [&](import::CPointBatch& batch, const char* layer, std::int32_t number,
@@ -1072,9 +1072,9 @@ std::optional<SurfaceKind> PromptUi::AskSurfaceKind(const std::string& name, int
                   name.empty() ? "without a name" : Quote(name).c_str(), index, count);
     switch (m_prompt.Question(text, platform::QuestionButtons::YesNoCancel, platform::Answer::No)) {
     case platform::Answer::Yes:
-        return SurfaceKind::Design;
+        return kSurfaceDesign;
     case platform::Answer::No:
-        return SurfaceKind::Natural;
+        return kSurfaceNatural;
     default:
         return std::nullopt;
     }
@@ -1103,7 +1103,8 @@ NumberClash PromptUi::AskNumberClash(int count, std::int32_t first)
 
 import::ImportSummary ImportLandXml(import::ImportContext& context){import::ImportSummary summary;
 std::string path;
-if (!import::TakeReaderPath(context, kLandXmlInitialName, kLandXmlFilter, path, summary)) return summary;
+if (!import::TakeReaderPath(context, kLandXmlInitialName, kLandXmlFilter, path, summary))
+    return summary;
 CLandXmlImport reader;
 if (!reader.Read(path, context.progress)) {
     import::NoteReadFailure(context, summary, reader.WasCancelled(), reader.Error());

@@ -26,6 +26,7 @@
 
 #include "import/ImportReader.h"
 #include "import/PointNameMap.h"
+#include "surface/SurfaceKind.h"
 
 class CBrantlowDoc;
 
@@ -37,8 +38,6 @@ namespace import {
 class CXmlText;
 }
 namespace import {
-
-enum class SurfaceKind { Natural = 0, Design = 1 };
 
 // What to do with file points whose numbers live points of the job have.
 enum class NumberClash { Replace, Renumber, Cancel };

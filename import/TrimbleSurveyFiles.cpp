@@ -178,13 +178,13 @@ bool ReadSurfaceBlock(BinaryReader& data, TrimbleBlock& block, std::string& prob
 
 }  // namespace
 
-TrimbleSurfaceKind AskTrimbleSurfaceKind(platform::Prompt& prompt)
+SurfaceKind AskTrimbleSurfaceKind(platform::Prompt& prompt)
 {
     return prompt.Question(std::string(kTrimbleSurfaceQuestion) + "\n\nYes: Design\nNo: Natural",
                            platform::QuestionButtons::YesNo,
                            platform::Answer::Yes) == platform::Answer::No
-               ? TrimbleSurfaceKind::Natural
-               : TrimbleSurfaceKind::Design;
+               ? kSurfaceNatural
+               : kSurfaceDesign;
 }
 
 std::uint32_t LineworkColour(int index)
@@ -382,13 +382,13 @@ public:
         ++r.lineworkBlocks;
     }
 
-    void Surface(const TrimbleBlock& block, TrimbleSurfaceKind kind, TrimbleResult& r)
+    void Surface(const TrimbleBlock& block, SurfaceKind kind, TrimbleResult& r)
     {
         m_progress.SetText("Reading triangle block " + block.name);
         const TrimbleSurfaceBlock& s = block.surface;
         const std::int64_t first = m_next;
         const float none = static_cast<float>(kNoValue);
-        const bool design = kind == TrimbleSurfaceKind::Design;
+        const bool design = kind == kSurfaceDesign;
         for (std::size_t i = 0; i < s.x.size(); ++i) {
             const float h = Height(s.height[i], m_unit);
             Add("0", s.x[i], s.y[i], design ? none : h, design ? h : none);
@@ -422,7 +422,7 @@ public:
         r.triangles += static_cast<std::int64_t>(c1.size());
         if (!c1.empty()) {
             CSurfaceServices services(m_doc);
-            services.SetSurfaceTriangles(static_cast<int>(kind), 1, c1, c2, c3, true);
+            services.SetSurfaceTriangles(kind, 1, c1, c2, c3, true);
         }
         ++r.surfaceBlocks;
     }
@@ -468,9 +468,9 @@ void TellDamage(platform::Prompt& prompt, const std::string& path, const std::st
 }  // namespace
 
 ImportSummary ImportTrimbleContainerBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
-                                          const std::string& path, bool svd,
-                                          TrimbleSurfaceKind kind, platform::Prompt& prompt,
-                                          platform::Progress& progress, TrimbleResult* out)
+                                          const std::string& path, bool svd, SurfaceKind kind,
+                                          platform::Prompt& prompt, platform::Progress& progress,
+                                          TrimbleResult* out)
 {
     const char* format = svd ? "Trimble SVD" : "Trimble SVL";
     ImportSummary summary;
@@ -583,9 +583,8 @@ TtmModel DecodeTtm(std::span<const std::uint8_t> bytes)
 }
 
 ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
-                             const std::string& path, TrimbleSurfaceKind kind,
-                             platform::Prompt& prompt, platform::Progress& progress,
-                             TrimbleResult* out)
+                             const std::string& path, SurfaceKind kind, platform::Prompt& prompt,
+                             platform::Progress& progress, TrimbleResult* out)
 {
     ImportSummary summary;
     if (bytes.empty()) return summary;
@@ -597,7 +596,7 @@ ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
         return Refuse(prompt, "Trimble TTM", path,
                       "the point numbers it needs would pass the largest point number");
     const std::int64_t first = reader.m_next;
-    const bool design = kind == TrimbleSurfaceKind::Design;
+    const bool design = kind == kSurfaceDesign;
     const float none = static_cast<float>(kNoValue);
     const int unit = doc.m_nLengthUnit;
     for (std::int64_t i = 0; i < V; ++i) {
@@ -623,7 +622,7 @@ ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> by
     result.triangles = static_cast<std::int64_t>(c1.size());
     if (!c1.empty()) {
         CSurfaceServices services(doc);
-        if (!services.AddSurfaceFromTriangles(static_cast<int>(kind), 1, c1, c2, c3))
+        if (!services.AddSurfaceFromTriangles(kind, 1, c1, c2, c3))
             prompt.Message(
                 "The surface of the file could not be added: the job has as many surfaces as it "
                 "can hold.");
@@ -649,15 +648,14 @@ ImportSummary ButtonSVL(ImportContext& context)
     FileBytes file;
     std::string path;
     if (!TakeReaderBytes(context, kTrimbleCannotOpen, file, path, summary)) return summary;
-    return ImportTrimbleContainerBytes(context.doc, file.bytes, path, false,
-                                       TrimbleSurfaceKind::Design, context.prompt,
-                                       context.progress);
+    return ImportTrimbleContainerBytes(context.doc, file.bytes, path, false, kSurfaceDesign,
+                                       context.prompt, context.progress);
 }
 
 ImportSummary ButtonSVD(ImportContext& context)
 {
     // The question comes before the file.
-    const TrimbleSurfaceKind kind = AskTrimbleSurfaceKind(context.prompt);
+    const SurfaceKind kind = AskTrimbleSurfaceKind(context.prompt);
     ImportSummary summary;
     FileBytes file;
     std::string path;
@@ -668,7 +666,7 @@ ImportSummary ButtonSVD(ImportContext& context)
 
 ImportSummary ButtonTTM(ImportContext& context)
 {
-    const TrimbleSurfaceKind kind = AskTrimbleSurfaceKind(context.prompt);
+    const SurfaceKind kind = AskTrimbleSurfaceKind(context.prompt);
     ImportSummary summary;
     FileBytes file;
     std::string path;

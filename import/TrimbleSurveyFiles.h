@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "import/ImportReader.h"
+#include "surface/SurfaceKind.h"
 
 class CBrantlowDoc;
 
@@ -32,11 +33,8 @@ inline constexpr const char* kTrimbleErrorAtLines = "error at TRMLINES";
 inline constexpr const char* kTrimbleErrorAtSurface = "error at TRMSRFCE";
 inline constexpr const char* kTrimbleErrorInTri = "error in tri";
 
-// Kinds of an imported surface, as the surface list numbers them.
-enum class TrimbleSurfaceKind { Natural = 0, Design = 1 };
-
 // The surface-kind question: Yes (the default) design, No natural.
-TrimbleSurfaceKind AskTrimbleSurfaceKind(platform::Prompt& prompt);
+SurfaceKind AskTrimbleSurfaceKind(platform::Prompt& prompt);
 
 // The colour of a line work colour index (0x00BBGGRR).
 std::uint32_t LineworkColour(int index);
@@ -101,9 +99,8 @@ struct TrimbleResult {
 };
 
 ImportSummary ImportTrimbleContainerBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
-                                          const std::string& path, bool svd,
-                                          TrimbleSurfaceKind kind, platform::Prompt& prompt,
-                                          platform::Progress& progress,
+                                          const std::string& path, bool svd, SurfaceKind kind,
+                                          platform::Prompt& prompt, platform::Progress& progress,
                                           TrimbleResult* result = nullptr);
 
 // ---- .ttm ---------------------------------------------------------------------------------------
@@ -118,9 +115,8 @@ struct TtmModel {
 TtmModel DecodeTtm(std::span<const std::uint8_t> bytes);
 
 ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
-                             const std::string& path, TrimbleSurfaceKind kind,
-                             platform::Prompt& prompt, platform::Progress& progress,
-                             TrimbleResult* result = nullptr);
+                             const std::string& path, SurfaceKind kind, platform::Prompt& prompt,
+                             platform::Progress& progress, TrimbleResult* result = nullptr);
 
 // The readers of the flag table (m_bSVL, m_bSVD, m_bTTM).
 ImportSummary ButtonSVL(ImportContext& context);

@@ -307,12 +307,13 @@ void CMinDistDataThinning::RebuildNaturalSurface(CBrantlowDoc& doc)
     CSurfaceFormingView* view = views ? views->FindFirstPlanView(doc) : nullptr;
     CSurfaceForming forming(doc, view);
     CSurfaceParamsList* list = surface::GetSurfaceList(doc);
-    if (!surface::FirstSurfaceOfKind(list, 0)) {
+    if (!surface::FirstSurfaceOfKind(list, kSurfaceNatural)) {
         forming.CreateNaturalSurface();
     } else {
         forming.FormNaturalModel();
-        if (surface::FirstSurfaceOfKind(list, 1)) forming.UpdateDesignSurface();
-        if (surface::FirstSurfaceOfKind(list, 4)) forming.UpdateDifferenceSurface();
+        if (surface::FirstSurfaceOfKind(list, kSurfaceDesign)) forming.UpdateDesignSurface();
+        if (surface::FirstSurfaceOfKind(list, kSurfaceDifference))
+            forming.UpdateDifferenceSurface();
     }
     services.SelectNaturalSurface(1);
     if (view) view->ZoomExtents();

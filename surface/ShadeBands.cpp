@@ -278,8 +278,8 @@ std::string LegendRowText(const std::vector<SurfaceColourBand>& bands, int k, bo
     return row;
 }
 
-void DefaultBands(int shadingMode, int kind, double m, double M, double heights[kEditedBandCount],
-                  std::uint32_t colours[kEditedBandCount])
+void DefaultBands(int shadingMode, SurfaceKind kind, double m, double M,
+                  double heights[kEditedBandCount], std::uint32_t colours[kEditedBandCount])
 {
     auto rgb = [](int r, int g, int b) {
         return static_cast<std::uint32_t>(r | (g << 8) | (b << 16));

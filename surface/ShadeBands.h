@@ -109,7 +109,7 @@ inline constexpr int kEditedBandCount = 9;
 // reaching 0 or above bands spread about a +-0.05 level band; anything else
 // nine equal steps from the lowest to the highest height. Colours are
 // changed only for a ponding surface.
-void DefaultBands(int shadingMode, int kind, double minHeight, double maxHeight,
+void DefaultBands(int shadingMode, SurfaceKind kind, double minHeight, double maxHeight,
                   double heights[kEditedBandCount], std::uint32_t colours[kEditedBandCount]);
 // The built-in colours, blue through green to red.
 void BuiltInBandColours(std::uint32_t colours[kEditedBandCount]);

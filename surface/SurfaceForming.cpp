@@ -52,7 +52,7 @@ bool HasBothHeights(const CPointDatabase& points)
     });
 }
 
-CSurfaceParams* FirstSurfaceOfKind(CSurfaceParamsList* list, int kind)
+CSurfaceParams* FirstSurfaceOfKind(CSurfaceParamsList* list, SurfaceKind kind)
 {
     if (!list) return nullptr;
     for (int i = 0; i < list->GetCount(); ++i) {
@@ -102,7 +102,7 @@ void ApplyDefaultMaxTriangleSide(CSurfaceParams& surface, int lengthUnit)
         surface.SetMaxTriangleSide(lengthUnit == 0 ? 150.0f : 450.0f);
 }
 
-void ReloadSurfaceIntoModel(FormTri& model, int number, int kind)
+void ReloadSurfaceIntoModel(FormTri& model, int number, SurfaceKind kind)
 {
     model.Clear();
     model.SetModelNumber(number);
@@ -110,12 +110,12 @@ void ReloadSurfaceIntoModel(FormTri& model, int number, int kind)
     model.ReadModel(false);
 }
 
-void LoadSurfaceIntoModel(FormTri& model, int number, int kind)
+void LoadSurfaceIntoModel(FormTri& model, int number, SurfaceKind kind)
 {
     if (model.GetModelNumber() != number) ReloadSurfaceIntoModel(model, number, kind);
 }
 
-void CopyModelTriangles(FormTri& model, int from, int fromKind, int to, int toKind,
+void CopyModelTriangles(FormTri& model, int from, SurfaceKind fromKind, int to, SurfaceKind toKind,
                         bool removeExisting)
 {
     LoadSurfaceIntoModel(model, to, toKind);
@@ -293,7 +293,7 @@ void CSurfaceForming::FormContours()
     ContourTail();
 }
 
-void CSurfaceForming::FormModelOfKind(int kind)
+void CSurfaceForming::FormModelOfKind(SurfaceKind kind)
 {
     const CPointDatabase& points = m_doc.m_points;
     bool present =
@@ -332,18 +332,18 @@ void CSurfaceForming::FormModelOfKind(int kind)
 
 void CSurfaceForming::FormNaturalModel()
 {
-    FormModelOfKind(0);
+    FormModelOfKind(kSurfaceNatural);
 }
 void CSurfaceForming::FormDesignModel()
 {
-    FormModelOfKind(1);
+    FormModelOfKind(kSurfaceDesign);
 }
 void CSurfaceForming::FormDifferenceModel()
 {
-    FormModelOfKind(4);
+    FormModelOfKind(kSurfaceDifference);
 }
 
-int CSurfaceForming::AddNewSurface(int kind)
+int CSurfaceForming::AddNewSurface(SurfaceKind kind)
 {
     CSurfaceParamsList* list = List();
     if (!list) return 0;
@@ -362,7 +362,7 @@ int CSurfaceForming::AddNewSurface(int kind)
     return number;
 }
 
-int CSurfaceForming::CreateSurfaceOfKind(int kind)
+int CSurfaceForming::CreateSurfaceOfKind(SurfaceKind kind)
 {
     if (!surface::HasDesignHeights(m_doc.m_points)) return -1;
     const int number = AddNewSurface(kind);
@@ -374,17 +374,17 @@ int CSurfaceForming::CreateSurfaceOfKind(int kind)
 
 int CSurfaceForming::CreateDesignSurface()
 {
-    return CreateSurfaceOfKind(1);
+    return CreateSurfaceOfKind(kSurfaceDesign);
 }
 int CSurfaceForming::CreateDifferenceSurface()
 {
-    return CreateSurfaceOfKind(4);
+    return CreateSurfaceOfKind(kSurfaceDifference);
 }
 
 void CSurfaceForming::CreateNaturalSurface()
 {
     if (!surface::HasNaturalHeights(m_doc.m_points)) return;
-    CSurfaceParams* surface = surface::FirstSurfaceOfKind(List(), 0);
+    CSurfaceParams* surface = surface::FirstSurfaceOfKind(List(), kSurfaceNatural);
     int number = 0;
     if (surface) {
         number = surface->GetNumber();
@@ -395,20 +395,20 @@ void CSurfaceForming::CreateNaturalSurface()
             surface->ResetRange(&m_doc.m_attributes, m_doc.m_points);
         surface::ApplyDefaultMaxTriangleSide(*surface, m_doc.m_nLengthUnit3);
     } else {
-        number = AddNewSurface(0);
+        number = AddNewSurface(kSurfaceNatural);
         if (number < 1) return;
     }
     if (!FormTail(number)) return;
     ContourTail();
 }
 
-void CSurfaceForming::UpdateFromNatural(int kind)
+void CSurfaceForming::UpdateFromNatural(SurfaceKind kind)
 {
     const CPointDatabase& points = m_doc.m_points;
     bool present = kind == 1 ? surface::HasDesignHeights(points) : surface::HasBothHeights(points);
     if (!present) return;
     CSurfaceParamsList* list = List();
-    CSurfaceParams* natural = surface::FirstSurfaceOfKind(list, 0);
+    CSurfaceParams* natural = surface::FirstSurfaceOfKind(list, kSurfaceNatural);
     CSurfaceParams* target = surface::FirstSurfaceOfKind(list, kind);
     if (!natural || !target) {
         if (kind == 1)
@@ -429,11 +429,11 @@ void CSurfaceForming::UpdateFromNatural(int kind)
 
 void CSurfaceForming::UpdateDesignSurface()
 {
-    UpdateFromNatural(1);
+    UpdateFromNatural(kSurfaceDesign);
 }
 void CSurfaceForming::UpdateDifferenceSurface()
 {
-    UpdateFromNatural(4);
+    UpdateFromNatural(kSurfaceDifference);
 }
 
 bool CSurfaceForming::InitSurfaceRanges()
@@ -469,7 +469,7 @@ void CSurfaceForming::OnAutocreateSurfaces()
     }
     FormTri& model = Model();
     Contours().SetSurfaceNumber(shown);
-    surface::ReloadSurfaceIntoModel(model, shown, 0);
+    surface::ReloadSurfaceIntoModel(model, shown, kSurfaceNatural);
     model.SetGridDirty();
     model.m_edgeCacheValid = false;
     m_view->SetCurrentSurface(shown);

@@ -25,6 +25,7 @@
 
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceKind.h"
 
 class CBrantlowDoc;
 class CSurfaceParams;
@@ -88,7 +89,7 @@ bool HasDesignHeights(const CPointDatabase& points);
 bool HasBothHeights(const CPointDatabase& points);
 
 // The first surface of the kind in list order; null when there is none.
-CSurfaceParams* FirstSurfaceOfKind(CSurfaceParamsList* list, int kind);
+CSurfaceParams* FirstSurfaceOfKind(CSurfaceParamsList* list, SurfaceKind kind);
 
 // The triangulation's view of a surface's parameters.
 FormSurfaceParams MakeFormParams(const CSurfaceParams& surface);
@@ -99,14 +100,14 @@ void ApplyDefaultMaxTriangleSide(CSurfaceParams& surface, int lengthUnit);
 
 // Reads the surface's triangles into the model whatever it holds: cleared,
 // number and kind set, read without messages.
-void ReloadSurfaceIntoModel(FormTri& model, int number, int kind);
+void ReloadSurfaceIntoModel(FormTri& model, int number, SurfaceKind kind);
 // The same, only when the model holds another surface.
-void LoadSurfaceIntoModel(FormTri& model, int number, int kind);
+void LoadSurfaceIntoModel(FormTri& model, int number, SurfaceKind kind);
 
 // Gives surface `to` the live triangles of surface `from` (with
 // removeExisting, its own are removed and that written first) and writes it.
 // The model holds `to` in memory afterwards; `from` and `to` differ.
-void CopyModelTriangles(FormTri& model, int from, int fromKind, int to, int toKind,
+void CopyModelTriangles(FormTri& model, int from, SurfaceKind fromKind, int to, SurfaceKind toKind,
                         bool removeExisting);
 
 // Forces the job's breaklines (its folders' links) into a freshly formed model.
@@ -173,11 +174,11 @@ private:
     FormTri& Model();
     CContours& Contours();
     CSurfaceParamsList* List();
-    void FormModelOfKind(int kind);
-    int CreateSurfaceOfKind(int kind);
-    void UpdateFromNatural(int kind);
+    void FormModelOfKind(SurfaceKind kind);
+    int CreateSurfaceOfKind(SurfaceKind kind);
+    void UpdateFromNatural(SurfaceKind kind);
     // A new surface entry of the kind; its number, or 0 when none was added.
-    int AddNewSurface(int kind);
+    int AddNewSurface(SurfaceKind kind);
 
     CBrantlowDoc& m_doc;
     CSurfaceFormingView* m_view;

@@ -13,18 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "surface/SurfaceKind.h"
+
 class CAttributeTable;
 class CPointDatabase;
-
-// Surface kinds.
-enum SurfaceKind : std::uint16_t {
-    kSurfaceNatural = 0,
-    kSurfaceDesign = 1,
-    kSurfaceCombined = 2,
-    kSurfaceContoursOnly = 3,
-    kSurfaceDifference = 4,
-    kSurfacePonding = 5,
-};
 
 // One boundary polyline; its vertex count is fixed for its life.
 class CPolyline {
@@ -115,7 +107,7 @@ public:
 
     std::uint16_t GetNumber() const { return m_number; }
     void SetNumber(std::uint16_t number);
-    std::uint16_t GetKind() const { return m_kind; }
+    SurfaceKind GetKind() const { return static_cast<SurfaceKind>(m_kind); }
     // "Natural", "Design", "Combined", "Difference", "Ponding"; else "Unknown".
     std::string GetKindName() const;
     void SetKind(std::uint16_t kind);

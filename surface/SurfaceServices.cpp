@@ -79,7 +79,7 @@ void CSurfaceServices::SelectInFrame(int number)
 
 // ---- selecting -------------------------------------------------------------------------------
 
-int CSurfaceServices::SelectOfKind(int kind, int flag, bool passOverEmpty)
+int CSurfaceServices::SelectOfKind(SurfaceKind kind, int flag, bool passOverEmpty)
 {
     FormTri* model = surface::GetWorkingModel(m_doc);
     if (!model) return -1;
@@ -103,15 +103,15 @@ int CSurfaceServices::SelectOfKind(int kind, int flag, bool passOverEmpty)
 
 int CSurfaceServices::SelectNaturalSurface(int flag)
 {
-    return SelectOfKind(0, flag, true);
+    return SelectOfKind(kSurfaceNatural, flag, true);
 }
 int CSurfaceServices::SelectDesignSurface(int flag)
 {
-    return SelectOfKind(1, flag, false);
+    return SelectOfKind(kSurfaceDesign, flag, false);
 }
 int CSurfaceServices::SelectDifferenceSurface(int flag)
 {
-    return SelectOfKind(4, flag, false);
+    return SelectOfKind(kSurfaceDifference, flag, false);
 }
 
 int CSurfaceServices::SelectPondingSurface()
@@ -122,19 +122,19 @@ int CSurfaceServices::SelectPondingSurface()
     if (model->GetSurfaceKind() == 5) return model->GetModelNumber();
     CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
     if (!list || list->GetCount() == 0) return -1;
-    CSurfaceParams* ponding = surface::FirstSurfaceOfKind(list, 5);
+    CSurfaceParams* ponding = surface::FirstSurfaceOfKind(list, kSurfacePonding);
     if (!ponding) {
         platform::CurrentPrompt().Message(kNoPondingSurfaceId);
         return -1;
     }
-    surface::ReloadSurfaceIntoModel(*model, ponding->GetNumber(), 5);
+    surface::ReloadSurfaceIntoModel(*model, ponding->GetNumber(), kSurfacePonding);
     return ponding->GetNumber();
 }
 
 // ---- forming
 // ----------------------------------------------------------------------------------------------
 
-int CSurfaceServices::FormOfKind(int kind)
+int CSurfaceServices::FormOfKind(SurfaceKind kind)
 {
     CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
     FormTri* model = surface::GetWorkingModel(m_doc);
@@ -175,15 +175,15 @@ int CSurfaceServices::FormOfKind(int kind)
 
 int CSurfaceServices::FormNaturalSurface()
 {
-    return FormOfKind(0);
+    return FormOfKind(kSurfaceNatural);
 }
 int CSurfaceServices::FormDesignSurface()
 {
-    return FormOfKind(1);
+    return FormOfKind(kSurfaceDesign);
 }
 int CSurfaceServices::FormDifferenceSurface()
 {
-    return FormOfKind(4);
+    return FormOfKind(kSurfaceDifference);
 }
 
 int CSurfaceServices::UpdateDesignSurface()
@@ -208,7 +208,7 @@ int CSurfaceServices::UpdateFromNatural(void (CSurfaceForming::*update)())
 // ---- copies
 // ------------------------------------------------------------------------------------------
 
-std::unique_ptr<FormTri> CSurfaceServices::LoadCopyOfKind(int kind)
+std::unique_ptr<FormTri> CSurfaceServices::LoadCopyOfKind(SurfaceKind kind)
 {
     CSurfaceParams* surface = surface::FirstSurfaceOfKind(surface::GetSurfaceList(m_doc), kind);
     if (!surface) return nullptr;
@@ -225,11 +225,11 @@ std::unique_ptr<FormTri> CSurfaceServices::LoadCopyOfKind(int kind)
 
 std::unique_ptr<FormTri> CSurfaceServices::LoadNaturalSurface()
 {
-    return LoadCopyOfKind(0);
+    return LoadCopyOfKind(kSurfaceNatural);
 }
 std::unique_ptr<FormTri> CSurfaceServices::LoadDesignSurface()
 {
-    return LoadCopyOfKind(1);
+    return LoadCopyOfKind(kSurfaceDesign);
 }
 
 // ---- heights and triangles
@@ -264,7 +264,8 @@ int CSurfaceServices::SelectTriangle(int triangle)
 // ---- surfaces from triangle lists
 // -----------------------------------------------------------------------
 
-void CSurfaceServices::Widen(int kind, CSurfaceParams& surface, const std::vector<std::int32_t>& p0,
+void CSurfaceServices::Widen(SurfaceKind kind, CSurfaceParams& surface,
+                             const std::vector<std::int32_t>& p0,
                              const std::vector<std::int32_t>& p1,
                              const std::vector<std::int32_t>& p2)
 {
@@ -320,7 +321,7 @@ void CSurfaceServices::AppendAndStore(const std::vector<std::int32_t>& p0,
     }
 }
 
-void CSurfaceServices::SetSurfaceTriangles(int kind, std::uint8_t locked,
+void CSurfaceServices::SetSurfaceTriangles(SurfaceKind kind, std::uint8_t locked,
                                            const std::vector<std::int32_t>& p0,
                                            const std::vector<std::int32_t>& p1,
                                            const std::vector<std::int32_t>& p2, bool store)
@@ -351,7 +352,7 @@ void CSurfaceServices::SetSurfaceTriangles(int kind, std::uint8_t locked,
     AddToModel(*model, p0, p1, p2);
 }
 
-bool CSurfaceServices::AddSurfaceFromTriangles(int kind, std::uint8_t locked,
+bool CSurfaceServices::AddSurfaceFromTriangles(SurfaceKind kind, std::uint8_t locked,
                                                const std::vector<std::int32_t>& p0,
                                                const std::vector<std::int32_t>& p1,
                                                const std::vector<std::int32_t>& p2)
@@ -363,7 +364,7 @@ bool CSurfaceServices::AddSurfaceFromTriangles(int kind, std::uint8_t locked,
         for (int i = 0; i < list->GetCount(); ++i) {
             CSurfaceParams* s = const_cast<CSurfaceParams*>(list->PeekAt(i));
             if (s->GetKind() != 0) continue;
-            surface::ReloadSurfaceIntoModel(*model, s->GetNumber(), 0);
+            surface::ReloadSurfaceIntoModel(*model, s->GetNumber(), kSurfaceNatural);
             if (model->GetTriangleCount() > 0) continue;
             s->SetLocked(locked);
             Widen(kind, *s, p0, p1, p2);

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "surface/SurfaceKind.h"
+
 class CBrantlowDoc;
 class CSurfaceForming;
 class CSurfaceFormingView;
@@ -91,11 +93,13 @@ public:
 
     // ---- surfaces from triangle lists
     // -------------------------------------------------------------
-    void SetSurfaceTriangles(int kind, std::uint8_t locked, const std::vector<std::int32_t>& p0,
+    void SetSurfaceTriangles(SurfaceKind kind, std::uint8_t locked,
+                             const std::vector<std::int32_t>& p0,
                              const std::vector<std::int32_t>& p1,
                              const std::vector<std::int32_t>& p2, bool store);
     // False when no surface could be made (99 surfaces already).
-    bool AddSurfaceFromTriangles(int kind, std::uint8_t locked, const std::vector<std::int32_t>& p0,
+    bool AddSurfaceFromTriangles(SurfaceKind kind, std::uint8_t locked,
+                                 const std::vector<std::int32_t>& p0,
                                  const std::vector<std::int32_t>& p1,
                                  const std::vector<std::int32_t>& p2);
 
@@ -106,11 +110,11 @@ public:
     int RenumberDuplicatePoints();
 
 private:
-    int SelectOfKind(int kind, int flag, bool passOverEmpty);
-    int FormOfKind(int kind);
+    int SelectOfKind(SurfaceKind kind, int flag, bool passOverEmpty);
+    int FormOfKind(SurfaceKind kind);
     int UpdateFromNatural(void (CSurfaceForming::*update)());
-    std::unique_ptr<FormTri> LoadCopyOfKind(int kind);
-    void Widen(int kind, class CSurfaceParams& surface, const std::vector<std::int32_t>& p0,
+    std::unique_ptr<FormTri> LoadCopyOfKind(SurfaceKind kind);
+    void Widen(SurfaceKind kind, class CSurfaceParams& surface, const std::vector<std::int32_t>& p0,
                const std::vector<std::int32_t>& p1, const std::vector<std::int32_t>& p2);
     void AppendAndStore(const std::vector<std::int32_t>& p0, const std::vector<std::int32_t>& p1,
                         const std::vector<std::int32_t>& p2);

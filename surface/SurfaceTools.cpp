@@ -30,7 +30,7 @@ CopyResult CopyTriangles(CBrantlowDoc& doc, int from, int to, bool removeExistin
         platform::CurrentPrompt().Message(kTargetLockedId);
         return CopyResult::TargetLocked;
     }
-    const int targetKind = target->GetKind();
+    const SurfaceKind targetKind = target->GetKind();
     // A surface copied onto itself keeps its triangles (removing them first
     // would leave nothing to copy).
     if (from == to) return CopyResult::Copied;

@@ -338,8 +338,8 @@ void CSurfaceColorsParameters::OnDefaults()
                                   m_heights.data(), m_colours.data());
         }
     } else {
-        surface::DefaultBands(m_shadingMode, 0, m_minHeight, m_maxHeight, m_heights.data(),
-                              m_colours.data());
+        surface::DefaultBands(m_shadingMode, kSurfaceNatural, m_minHeight, m_maxHeight,
+                              m_heights.data(), m_colours.data());
     }
     TransferDataToWindow();
     Refresh();

@@ -22,7 +22,6 @@ namespace {
 
 using import::CLandXmlImport;
 using import::NumberClash;
-using import::SurfaceKind;
 
 std::string Fixture(const std::string& name)
 {
@@ -39,7 +38,7 @@ public:
         if (cancelKind) return std::nullopt;
         return static_cast<std::size_t>(index - 1) < kinds.size()
                    ? kinds[static_cast<std::size_t>(index - 1)]
-                   : SurfaceKind::Natural;
+                   : kSurfaceNatural;
     }
     NumberClash AskNumberClash(int count, std::int32_t first) override
     {
@@ -137,7 +136,7 @@ const CSurfaceParams* Named(const std::string& name)
 }
 
 // The triangles stored for a surface, as point-number triples.
-std::vector<std::array<std::int32_t, 3>> StoredTriangles(int number, int kind)
+std::vector<std::array<std::int32_t, 3>> StoredTriangles(int number, SurfaceKind kind)
 {
     FormTri& model = *surface::GetWorkingModel(Job());
     surface::ReloadSurfaceIntoModel(model, number, kind);
@@ -323,7 +322,7 @@ TEST_F(LandXmlTest, LineworkOfParcelsAlignmentsAndPlanFeatures)
 TEST_F(LandXmlTest, SurfacesWithTrianglesBoundariesAndBreaklines)
 {
     for (int n = 1; n <= 500; n += 499) AddJobPoint(n, n, n);  // the job's highest is 500
-    ui_.kinds = {SurfaceKind::Natural, SurfaceKind::Design};
+    ui_.kinds = {kSurfaceNatural, kSurfaceDesign};
     const auto result = Import(Fixture("surface.xml"));
     ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_;
     EXPECT_TRUE(surfaceRead_);
@@ -348,7 +347,7 @@ TEST_F(LandXmlTest, SurfacesWithTrianglesBoundariesAndBreaklines)
     EXPECT_DOUBLE_EQ(db.GetX(Record(504)), 0.0);
     EXPECT_DOUBLE_EQ(db.GetY(Record(504)), 20.0);
     EXPECT_FLOAT_EQ(static_cast<float>(db.GetHeight(Record(504))), 10.25f);  // numbers on two lines
-    const auto triangles = StoredTriangles(ground->GetNumber(), 0);
+    const auto triangles = StoredTriangles(ground->GetNumber(), kSurfaceNatural);
     EXPECT_EQ(triangles,
               (std::vector<std::array<std::int32_t, 3>>{{501, 502, 503}, {501, 503, 504}}));
 
@@ -413,7 +412,7 @@ TEST_F(LandXmlTest, ATenThousandFaceSurfaceKeepsTheFilesTriangles)
     EXPECT_EQ(result.points, rows * cols);
     const CSurfaceParams* grid = Named("grid");
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(StoredTriangles(grid->GetNumber(), 0), expected);
+    EXPECT_EQ(StoredTriangles(grid->GetNumber(), kSurfaceNatural), expected);
 }
 
 struct Refused {

@@ -18,7 +18,6 @@
 namespace {
 
 using import::ReadStatus;
-using import::TrimbleSurfaceKind;
 
 std::string Data(const std::string& name)
 {
@@ -286,7 +285,7 @@ TEST_F(TrimbleSurveyFilesTest, TtmDamage)
         SCOPED_TRACE("vertex numbers 0 and 4 name no vertex");
         import::TrimbleResult r;
         const auto s = import::ImportTtmBytes(*doc_, Bytes("badcorners.ttm"), "badcorners.ttm",
-                                              TrimbleSurfaceKind::Design, *prompt_, progress_, &r);
+                                              kSurfaceDesign, *prompt_, progress_, &r);
         EXPECT_EQ(s.status, ReadStatus::Imported);
         EXPECT_EQ(r.triangles, 1);
         EXPECT_EQ(r.droppedTriangles, 2);
@@ -295,16 +294,16 @@ TEST_F(TrimbleSurveyFilesTest, TtmDamage)
     for (const char* name : {"badsize.ttm", "toolong.ttm"}) {
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(Fresh());
-        const auto s = import::ImportTtmBytes(*doc_, Bytes(name), name, TrimbleSurfaceKind::Design,
-                                              *prompt_, progress_);
+        const auto s =
+            import::ImportTtmBytes(*doc_, Bytes(name), name, kSurfaceDesign, *prompt_, progress_);
         EXPECT_EQ(s.status, ReadStatus::Failed);
         EXPECT_EQ(Live(), 0);
         EXPECT_TRUE(prompt_->Saw("cannot be imported as a Trimble TTM file"));
     }
     ASSERT_NO_FATAL_FAILURE(Fresh());
     const std::vector<std::uint8_t> none;
-    const auto s = import::ImportTtmBytes(*doc_, none, "empty.ttm", TrimbleSurfaceKind::Design,
-                                          *prompt_, progress_);
+    const auto s =
+        import::ImportTtmBytes(*doc_, none, "empty.ttm", kSurfaceDesign, *prompt_, progress_);
     EXPECT_EQ(s.status, ReadStatus::NothingImported);
     EXPECT_EQ(prompt_->Count(), 0u);
 }

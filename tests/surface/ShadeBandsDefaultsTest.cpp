@@ -15,7 +15,8 @@ using surface::kEditedBandCount;
 TEST(ShadeBandsDefaultsTest, DefaultBandsByModeAndKind)
 {
     struct Case {
-        int mode, kind;
+        int mode;
+        SurfaceKind kind;
         double m, M;
         double expected[kEditedBandCount];
     } cases[] = {

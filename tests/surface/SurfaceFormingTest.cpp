@@ -157,9 +157,9 @@ TEST_F(SurfaceFormingTest, UpdatingTheDesignGivesItTheNaturalTrianglesAndKeepsTh
     ASSERT_FALSE(natural.empty());
 
     // Give the design surface triangles of its own first: one extra.
-    CSurfaceParams* design = surface::FirstSurfaceOfKind(&List(), 1);
+    CSurfaceParams* design = surface::FirstSurfaceOfKind(&List(), kSurfaceDesign);
     ASSERT_NE(design, nullptr);
-    surface::LoadSurfaceIntoModel(Model(), design->GetNumber(), 1);
+    surface::LoadSurfaceIntoModel(Model(), design->GetNumber(), kSurfaceDesign);
     Model().AddTriangle(1, 2, 900);
     ASSERT_EQ(Model().WriteModel(), 0);
 
@@ -168,7 +168,7 @@ TEST_F(SurfaceFormingTest, UpdatingTheDesignGivesItTheNaturalTrianglesAndKeepsTh
     EXPECT_EQ(TrianglesOf(1, 0), natural);
 
     forming.UpdateDifferenceSurface();
-    CSurfaceParams* difference = surface::FirstSurfaceOfKind(&List(), 4);
+    CSurfaceParams* difference = surface::FirstSurfaceOfKind(&List(), kSurfaceDifference);
     ASSERT_NE(difference, nullptr);
     EXPECT_EQ(TrianglesOf(difference->GetNumber(), 4), natural);
 }
@@ -178,7 +178,7 @@ TEST_F(SurfaceFormingTest, UpdateOfALockedDesignChangesNothing)
     AddSurvey(15, true);
     CSurfaceForming forming(*doc_);
     forming.OnAutocreateSurfaces();
-    CSurfaceParams* design = surface::FirstSurfaceOfKind(&List(), 1);
+    CSurfaceParams* design = surface::FirstSurfaceOfKind(&List(), kSurfaceDesign);
     const auto before = TrianglesOf(design->GetNumber(), 1);
     design->SetLocked(1);
     prompt_->Clear();
@@ -227,7 +227,7 @@ TEST_F(SurfaceFormingTest, TheHundredthSurfaceIsRefused)
     EXPECT_FALSE(HasStream("model100"));
 
     CSurfaceServices services(*doc_);
-    EXPECT_FALSE(services.AddSurfaceFromTriangles(1, 0, {1}, {2}, {9}));
+    EXPECT_FALSE(services.AddSurfaceFromTriangles(kSurfaceDesign, 0, {1}, {2}, {9}));
     EXPECT_EQ(List().GetCount(), 99);
 }
 

@@ -152,13 +152,13 @@ TEST_F(SurfaceServicesTest, SurfacesFromTriangleLists)
 {
     CSurfaceServices services(*doc_);
     // The natural surface 1 has no triangles: it is the one filled.
-    services.SetSurfaceTriangles(0, 1, {1, 2}, {2, 8}, {7, 7}, true);
+    services.SetSurfaceTriangles(kSurfaceNatural, 1, {1, 2}, {2, 8}, {7, 7}, true);
     EXPECT_EQ(List().GetCount(), 1);
     EXPECT_EQ(Model().GetModelNumber(), 1);
     EXPECT_EQ(Model().GetTriangleCount(), 2);
     EXPECT_TRUE(List().SurfaceByNumber(1)->GetLocked());
     // Appends to what is there; without the store flag nothing is written.
-    services.SetSurfaceTriangles(0, 0, {8}, {9}, {14}, false);
+    services.SetSurfaceTriangles(kSurfaceNatural, 0, {8}, {9}, {14}, false);
     EXPECT_EQ(Model().GetTriangleCount(), 3);
     FormTri stored;
     stored.SetDocument(FormTriDocument{&doc_->m_points, &doc_->m_attributes, &doc_->m_layers});
@@ -169,7 +169,7 @@ TEST_F(SurfaceServicesTest, SurfacesFromTriangleLists)
 
     // A design surface does not exist yet: a new one, in feet 450.
     doc_->SetLengthUnit(1);
-    services.SetSurfaceTriangles(1, 0, {1}, {2}, {7}, true);
+    services.SetSurfaceTriangles(kSurfaceDesign, 0, {1}, {2}, {7}, true);
     ASSERT_EQ(List().GetCount(), 2);
     const CSurfaceParams* design = List().PeekAt(1);
     EXPECT_EQ(design->GetKind(), 1);
@@ -184,7 +184,7 @@ TEST_F(SurfaceServicesTest, SurfacesFromTriangleLists)
 TEST_F(SurfaceServicesTest, HeightQueriesAndTriangleSelection)
 {
     CSurfaceServices services(*doc_);
-    services.SetSurfaceTriangles(0, 0, {1}, {7}, {2}, true);  // (0,0) (10,0) (0,10)
+    services.SetSurfaceTriangles(kSurfaceNatural, 0, {1}, {7}, {2}, true);  // (0,0) (10,0) (0,10)
     EXPECT_NEAR(services.CurrentHeightAt(2, 2), 10.02, 1e-4);
     EXPECT_NEAR(services.DesignHeightAt(2, 2), 11.01, 1e-4);
     EXPECT_EQ(services.CurrentHeightAt(50, 50), 1e15);
@@ -199,7 +199,7 @@ TEST_F(SurfaceServicesTest, LoadedCopiesBelongToTheCaller)
 {
     CSurfaceServices services(*doc_);
     EXPECT_EQ(services.LoadNaturalSurface(), nullptr);  // no triangles yet
-    services.SetSurfaceTriangles(0, 0, {1}, {7}, {2}, true);
+    services.SetSurfaceTriangles(kSurfaceNatural, 0, {1}, {7}, {2}, true);
     auto copy = services.LoadNaturalSurface();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetTriangleCount(), 1);

@@ -109,7 +109,7 @@ TEST_F(ThinningSurfaceTest, TheNaturalSurfaceIsFormedAgainFromThePointsLeft)
     EXPECT_EQ(Triangles(), rebuilt);
 
     // Read back from the job: the stored surface is the new one.
-    surface::ReloadSurfaceIntoModel(Model(), Model().GetModelNumber(), 0);
+    surface::ReloadSurfaceIntoModel(Model(), Model().GetModelNumber(), kSurfaceNatural);
     EXPECT_EQ(Triangles(), rebuilt);
 }
 
@@ -127,7 +127,7 @@ TEST_F(ThinningSurfaceTest, TheDesignAndDifferenceSurfacesTakeTheNewTriangles)
     const std::set<Triangle> natural = Triangles();
     ASSERT_FALSE(natural.empty());
     CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
-    for (int kind : {1, 4}) {
+    for (SurfaceKind kind : {kSurfaceDesign, kSurfaceDifference}) {
         SCOPED_TRACE(kind);
         CSurfaceParams* s = surface::FirstSurfaceOfKind(list, kind);
         ASSERT_NE(s, nullptr);
