@@ -500,15 +500,19 @@ void CField::MergeCoincidentVertices()
         shift(link.start);
         shift(link.end);
     }
+    // The vertex words go with their vertices.
+    const bool words = m_vertexFlag.size() == n;
     std::size_t out = 0;
     for (std::size_t v = 0; v < n; ++v) {
         if (!used[v]) continue;
         m_vertexX[out] = m_vertexX[v];
         m_vertexY[out] = m_vertexY[v];
+        if (words) m_vertexFlag[out] = m_vertexFlag[v];
         ++out;
     }
     m_vertexX.resize(out);
     m_vertexY.resize(out);
+    if (words) m_vertexFlag.resize(out);
     ClearLabelCache();
 }
 

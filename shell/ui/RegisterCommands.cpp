@@ -12,9 +12,11 @@
 #include "fields/SectionGrading.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/FieldLinkCommands.h"
+#include "fields/ui/SectionLayoutCommands.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
+#include "gridlp/ui/BaysCommands.h"
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
 #include "hydrology/ui/HydrologyCommands.h"
@@ -75,10 +77,12 @@ void RegisterAll()
     ::RegisterThinningCommands();
     fieldsui::RegisterFieldGradingCommands();
     fieldsui::RegisterFieldLinkCommands();
+    fieldsui::RegisterSectionLayoutCommands();
     InstallGradingGridNodes();
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
     gridlpui::RegisterGridCommands();
+    gridlpui::RegisterBaysCommand();
     gridlpui::SetGradingReportHook(reportsui::ShowGradingReport);
     ::RegisterHydrologyCommands();
     reportsui::RegisterReportCommands();

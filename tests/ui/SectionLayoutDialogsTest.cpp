@@ -1,0 +1,661 @@
+// The section layout commands in the running program under Xvfb: the pivot
+// sections command with its "Circular Sections" dialog, the bays command with
+// the "Insert Sections / Bays" dialog laid along the plan's first grid, the
+// entries they remember, the refusals that change nothing, the keyboard the
+// bays dialog raises, and the stop and outlet Insert buttons.
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dialog.h>
+#include <wx/filename.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/PointDatabase.h"
+#include "document/BrantlowDoc.h"
+#include "document/JobArchive.h"
+#include "document/ui/BrantlowDocument.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
+#include "fields/ui/CircularSectionsDialog.h"
+#include "fields/ui/InsertSectionsDialog.h"
+#include "fields/ui/SectionLayoutCommands.h"
+#include "gridlp/GradingGrid.h"
+#include "gridlp/ui/BaysCommands.h"
+#include "gridlp/ui/GridHooks.h"
+#include "hydrology/AlignmentPlanObjects.h"
+#include "planview/PlanTools.h"
+#include "planview/PlanViewProfile.h"
+#include "planview/ui/BrantlowView.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/Storage.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/MainFrame.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/Companions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fieldsui::CCircularSections;
+using fieldsui::CInsertSections;
+
+wxDialog* ModalDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) return d;
+    return nullptr;
+}
+
+// Runs `act` on the next modal dialog once it is up.
+void WhenModal(std::function<void(wxDialog*)> act, int tries = 300)
+{
+    wxTheApp->CallAfter([act, tries]() {
+        if (wxDialog* d = ModalDialog()) {
+            uitest::Pump();
+            act(d);
+            return;
+        }
+        if (tries > 0) {
+            wxMilliSleep(10);
+            WhenModal(act, tries - 1);
+        }
+    });
+}
+
+void Press(wxDialog* dialog, int id)
+{
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(dialog->FindWindow(id));
+    dialog->GetEventHandler()->ProcessEvent(click);
+}
+
+wxTextCtrl* Box(wxDialog* dialog, int id)
+{
+    return dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
+}
+
+std::string Text(wxDialog* dialog, int id)
+{
+    wxTextCtrl* box = Box(dialog, id);
+    return box ? box->GetValue().ToStdString() : "<no box>";
+}
+
+void Type(wxDialog* dialog, int id, const std::string& text)
+{
+    ASSERT_NE(Box(dialog, id), nullptr) << id;
+    Box(dialog, id)->ChangeValue(text);
+}
+
+bool Checked(wxDialog* dialog, int id)
+{
+    auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
+    return box && box->GetValue();
+}
+
+// The dialog's own pixels as "<name>.png" in the screenshot folder.
+bool SaveDialogShot(wxWindow* window, const std::string& name)
+{
+    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    window->Refresh();
+    window->Update();
+    uitest::Pump(std::chrono::milliseconds(300));
+    const wxSize size = window->GetClientSize();
+    wxBitmap shot(size.x, size.y);
+    {
+        wxClientDC client(window);
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
+    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
+                         wxBITMAP_TYPE_PNG);
+}
+
+class SectionLayoutDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings_ = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(settings_);
+        prompt_ = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(prompt_);
+        std::string pattern = (fs::temp_directory_path() / "section-layouts-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern + "/";
+        ASSERT_TRUE(wxGetApp().StartUp({}));
+        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
+        wxGetApp().m_bStartedWithImports = 1;
+        uitest::Pump(std::chrono::milliseconds(200));
+        frame_ = wxGetApp().GetMainFrame();
+        ASSERT_NE(frame_, nullptr);
+    }
+    void TearDown() override
+    {
+        wxGetApp().m_bStartedWithImports = 0;
+        if (wxGetApp().GetMainFrame()) {
+            wxGetApp().ShutDown();
+            uitest::Pump();
+        }
+        platform::SetCurrentPrompt(nullptr);
+        platform::SetCurrentSettings(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // A job of points 100 apart over 0..600 (point 25 at 300, 300) with one
+    // square section whose first link carries a link point (number 900).
+    CBrantlowView* OpenJob()
+    {
+        const std::string path = dir_ + "layouts.qrvdat";
+        {
+            CBrantlowDoc doc;
+            EXPECT_TRUE(doc.OnOpenDocument(path));
+            int n = 1;
+            for (int i = 0; i <= 6; ++i)
+                for (int j = 0; j <= 6; ++j)
+                    doc.AddPoint("0", n++, 100.0 * i, 100.0 * j, 10.0f, "", "", 0, 1e15f, 1e15f,
+                                 1e15f, 0, 0, false);
+            doc.m_points.RebuildIndexes(nullptr);
+            EXPECT_TRUE(doc.OnFileSave());
+            doc.OnCloseDocument();
+        }
+        document_ = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(path));
+        EXPECT_NE(document_, nullptr) << prompt_->LastText();
+        if (!document_) return nullptr;
+        auto* view = dynamic_cast<CBrantlowView*>(document_->GetFirstView());
+        EXPECT_NE(view, nullptr);
+        for (int i = 0; i < 100 && view && view->GetFullPassCount() < 1; ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        CField& f = Field();
+        f.Clear();
+        std::vector<int> v;
+        for (auto [x, y] :
+             {std::pair{1000.0, 1000.0}, {1050.0, 1000.0}, {1050.0, 1050.0}, {1000.0, 1050.0}})
+            v.push_back(f.AddVertex(x, y));
+        std::vector<std::uint16_t> links;
+        for (int k = 0; k < 4; ++k)
+            links.push_back(static_cast<std::uint16_t>(f.AddLink(v[k], v[(k + 1) % 4])));
+        f.AddSection(links);
+        f.SetSectionDefaults();
+        const std::string link = "$link" + std::to_string(f.GetLinkId(0));
+        Job().AddPoint("0", 900, 1025.0, 1000.0, 10.0f, "", link.c_str(), 0, 1e15f, 1e15f, 1e15f, 0,
+                       0, false);
+        Job().m_points.RebuildIndexes(nullptr);
+        view_ = view;
+        return view;
+    }
+
+    CBrantlowDoc& Job() { return document_->GetJob(); }
+    CField& Field() { return *fields::GetField(Job()); }
+    kit::Context Context() const
+    {
+        kit::Context c;
+        c.frame = frame_;
+        c.document = document_;
+        c.view = view_;
+        return c;
+    }
+    // The archive copies taken before a ring replaced the field's sections.
+    int CircularArchiveCopies() const
+    {
+        auto archive = platform::Storage::OpenFile(dir_ + "layouts.qrvdat_archive",
+                                                   platform::OpenMode::ReadOnly);
+        if (!archive) return 0;
+        int n = 0;
+        for (const std::string& name : ArchiveCopyNames(*archive))
+            n += name.find(CCircularSections::kArchiveLabel) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    // Each bad entry, typed over good ones, is refused with its message and
+    // leaves the dialog open and the field as it was.
+    struct Refusal {
+        int box;
+        const char* text;
+        const char* message;
+    };
+    void ExpectRefusals(wxDialog* d, const std::vector<Refusal>& cases,
+                        const std::vector<std::pair<int, std::string>>& good)
+    {
+        const std::vector<std::uint8_t> before = Field().SaveBytes();
+        for (const Refusal& r : cases) {
+            for (const auto& [id, text] : good) Type(d, id, text);
+            Type(d, r.box, r.text);
+            const std::size_t messages = prompt_->MessageCount();
+            Press(d, wxID_OK);
+            EXPECT_TRUE(d->IsModal()) << r.text;
+            EXPECT_EQ(prompt_->MessageCount(), messages + 1) << r.text;
+            EXPECT_EQ(prompt_->LastText(), r.message) << r.text;
+            EXPECT_EQ(Field().SaveBytes(), before) << r.text;
+        }
+    }
+
+    std::shared_ptr<platform::MemorySettings> settings_;
+    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::string dir_;
+    CMainFrame* frame_ = nullptr;
+    CBrantlowDocument* document_ = nullptr;
+    CBrantlowView* view_ = nullptr;
+};
+
+}  // namespace
+
+// ---- circular sections ---------------------------------------------------------------------
+
+TEST_F(SectionLayoutDialogsTest, ThePivotDialogRefusesBadEntriesAndChangesNothing)
+{
+    ASSERT_NE(OpenJob(), nullptr);
+    bool ran = false;
+    WhenModal([&](wxDialog* d) {
+        ran = true;
+        EXPECT_EQ(d->GetTitle(), "Circular Sections");
+        EXPECT_EQ(d->GetId(), CCircularSections::kDialogId);
+        // What a first opening shows; removing the sections is not ticked.
+        EXPECT_EQ(Text(d, CCircularSections::IDC_PIVOT), "1");
+        EXPECT_EQ(Text(d, CCircularSections::IDC_RADIUS), "100");
+        EXPECT_EQ(Text(d, CCircularSections::IDC_INNER_RADIUS), "10");
+        EXPECT_EQ(Text(d, CCircularSections::IDC_START_BEARING), "0");
+        EXPECT_EQ(Text(d, CCircularSections::IDC_NUMBER), "1");
+        EXPECT_EQ(Text(d, CCircularSections::IDC_MARGIN), "");
+        EXPECT_EQ(Text(d, CCircularSections::IDC_ANGLE), "30");
+        EXPECT_EQ(Text(d, CCircularSections::IDC_CUTFILL), "120");
+        auto* variable =
+            dynamic_cast<wxRadioButton*>(d->FindWindow(CCircularSections::IDC_VARIABLE));
+        ASSERT_NE(variable, nullptr);
+        EXPECT_TRUE(variable->GetValue());
+        EXPECT_FALSE(Checked(d, CCircularSections::IDC_REMOVE));
+        EXPECT_TRUE(SaveDialogShot(d, "CircularSections"));
+
+        using namespace fieldsui::circulartext;
+        ExpectRefusals(d,
+                       {{CCircularSections::IDC_PIVOT, "abc", fieldsui::layouttext::kEnterInteger},
+                        {CCircularSections::IDC_RADIUS, "1oo", fieldsui::layouttext::kEnterNumber},
+                        {CCircularSections::IDC_NUMBER, "2.5", fieldsui::layouttext::kEnterInteger},
+                        {CCircularSections::IDC_MARGIN, "2,x", kBadMargins},
+                        {CCircularSections::IDC_ANGLE, "wide", fieldsui::layouttext::kEnterNumber},
+                        {CCircularSections::IDC_XMAX, "steep", kBadLimit},
+                        {CCircularSections::IDC_PIVOT, "0", kPivotNotSet},
+                        {CCircularSections::IDC_PIVOT, "999", kPivotNotFound},
+                        {CCircularSections::IDC_NUMBER, "0", kNumberTooSmall},
+                        {CCircularSections::IDC_INNER_RADIUS, "150", kRadii},
+                        {CCircularSections::IDC_INNER_RADIUS, "-1", kRadii},
+                        {CCircularSections::IDC_ANGLE, "0", kAngleZero},
+                        {CCircularSections::IDC_NUMBER, "20000", kTooMany}},
+                       {{CCircularSections::IDC_PIVOT, "25"},
+                        {CCircularSections::IDC_RADIUS, "100"},
+                        {CCircularSections::IDC_INNER_RADIUS, "10"},
+                        {CCircularSections::IDC_NUMBER, "4"},
+                        {CCircularSections::IDC_MARGIN, ""},
+                        {CCircularSections::IDC_ANGLE, "90"},
+                        {CCircularSections::IDC_XMAX, ""}});
+        Press(d, wxID_CANCEL);
+    });
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdPivotSections, Context()));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Field().GetSectionCount(), 1);
+    EXPECT_GE(Job().m_points.FindPoint(900), 0);
+    EXPECT_EQ(CircularArchiveCopies(), 0);
+}
+
+TEST_F(SectionLayoutDialogsTest, ThePivotDialogLaysOutTheRingAndAsksBeforeRemovingSections)
+{
+    ASSERT_NE(OpenJob(), nullptr);
+    const std::vector<std::uint8_t> before = Field().SaveBytes();
+    auto fill = [](wxDialog* d) {
+        Type(d, CCircularSections::IDC_PIVOT, "25");
+        Type(d, CCircularSections::IDC_RADIUS, "100");
+        Type(d, CCircularSections::IDC_INNER_RADIUS, "10");
+        Type(d, CCircularSections::IDC_START_BEARING, "0");
+        Type(d, CCircularSections::IDC_NUMBER, "4");
+        Type(d, CCircularSections::IDC_ANGLE, "90");
+        Type(d, CCircularSections::IDC_CUTFILL, "130.7");
+        Type(d, CCircularSections::IDC_XMIN, "0.05");
+        dynamic_cast<wxRadioButton*>(d->FindWindow(CCircularSections::IDC_PLANE))->SetValue(true);
+        dynamic_cast<wxCheckBox*>(d->FindWindow(CCircularSections::IDC_REMOVE))->SetValue(true);
+    };
+    // No to the question: the dialog stays and nothing has gone.
+    WhenModal([&](wxDialog* d) {
+        fill(d);
+        prompt_->Script(platform::Answer::No);
+        Press(d, wxID_OK);
+        EXPECT_TRUE(d->IsModal());
+        EXPECT_TRUE(prompt_->Saw("Remove all 1 sections of the field"));
+        EXPECT_EQ(Field().SaveBytes(), before);
+        EXPECT_EQ(CircularArchiveCopies(), 0);
+        // Yes: archived, then replaced.
+        prompt_->Script(platform::Answer::Yes);
+        Press(d, wxID_OK);
+        if (d->IsModal()) {
+            ADD_FAILURE() << "still open: " << prompt_->LastText();
+            Press(d, wxID_CANCEL);
+        }
+    });
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdPivotSections, Context()));
+    EXPECT_EQ(CircularArchiveCopies(), 1);
+    CField& f = Field();
+    ASSERT_EQ(f.GetSectionCount(), 4);
+    EXPECT_EQ(f.GetVertexCount(), 8);
+    EXPECT_EQ(f.GetLinkCount(), 16);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_TRUE(f.IsSectionClosed(s));
+        EXPECT_EQ(f.m_type[s], CField::kPlane);
+        EXPECT_DOUBLE_EQ(f.m_cutFill[s], 130.7);
+        EXPECT_EQ(f.m_useMinX[s], 1);
+        EXPECT_DOUBLE_EQ(f.m_minX[s], 0.05);
+        EXPECT_EQ(f.m_name[s], "sect" + std::to_string(s + 1));
+    }
+    // The ring lies around point 25 (300, 300); the old section's link point went.
+    EXPECT_NEAR(f.GetVertexX(f.GetLinkEnd(f.GetSectionLinks(0)[0])), 300, 1e-9);
+    EXPECT_NEAR(f.GetVertexY(f.GetLinkEnd(f.GetSectionLinks(0)[0])), 400, 1e-9);
+    EXPECT_LT(Job().m_points.FindPoint(900), 0);
+    EXPECT_TRUE(document_->IsModified());
+
+    // The entries come back the next time; removing is clear again.
+    platform::Settings& s = *settings_;
+    EXPECT_EQ(s.GetInt("Circular", "CutFill", 0), 130);
+    EXPECT_EQ(s.GetInt("Circular", "PlaneSolution", -1), 0);
+    EXPECT_EQ(s.GetString("Circular", "Radius", ""), "100.000");
+    EXPECT_EQ(s.GetString("Circular", "StartBearing", ""), "0.0000");
+    EXPECT_EQ(s.GetInt("Circular", "PivotPoint", 0), 25);
+    EXPECT_EQ(s.GetInt("Circular", "Number", 0), 4);
+    EXPECT_EQ(s.GetString("Circular", "Angle", ""), "90");
+    EXPECT_EQ(s.GetString("Circular", "xmin", ""), "0.05");
+    CCircularSections again(Job(), Field(), frame_);
+    EXPECT_EQ(again.Edit(CCircularSections::IDC_PIVOT)->GetValue(), "25");
+    EXPECT_EQ(again.Edit(CCircularSections::IDC_NUMBER)->GetValue(), "4");
+    EXPECT_EQ(again.Edit(CCircularSections::IDC_CUTFILL)->GetValue(), "130");
+    EXPECT_EQ(again.Edit(CCircularSections::IDC_ANGLE)->GetValue(), "90");
+    EXPECT_EQ(again.Edit(CCircularSections::IDC_XMIN)->GetValue(), "0.05");
+    EXPECT_TRUE(again.PlaneCtrl()->GetValue());
+    EXPECT_FALSE(again.RemoveCtrl()->GetValue());
+}
+
+TEST_F(SectionLayoutDialogsTest, WithoutRemovingTheRingGoesBesideTheFieldAndCancelKeepsIt)
+{
+    ASSERT_NE(OpenJob(), nullptr);
+    const std::vector<std::uint8_t> before = Field().SaveBytes();
+    const std::size_t questions = prompt_->QuestionCount();
+    WhenModal([&](wxDialog* d) {
+        Type(d, CCircularSections::IDC_PIVOT, "25");
+        Press(d, wxID_CANCEL);
+    });
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdPivotSections, Context()));
+    EXPECT_EQ(Field().SaveBytes(), before);
+    EXPECT_FALSE(settings_->HasValue("Circular", "PivotPoint")) << "Cancel writes nothing";
+
+    WhenModal([&](wxDialog* d) {
+        Type(d, CCircularSections::IDC_PIVOT, "25");
+        Type(d, CCircularSections::IDC_NUMBER, "3");
+        Type(d, CCircularSections::IDC_ANGLE, "120");
+        Type(d, CCircularSections::IDC_MARGIN, "2,2,2,2");
+        Press(d, wxID_OK);
+        if (d->IsModal()) {
+            ADD_FAILURE() << prompt_->LastText();
+            Press(d, wxID_CANCEL);
+        }
+    });
+    ASSERT_TRUE(kit::Run(fieldsui::kCmdPivotSections, Context()));
+    CField& f = Field();
+    ASSERT_EQ(f.GetSectionCount(), 4);
+    EXPECT_EQ(f.m_name[1], "sect2");
+    EXPECT_EQ(f.GetVertexCount(), 4 + 12) << "margins keep the sectors apart";
+    EXPECT_GE(Job().m_points.FindPoint(900), 0);
+    EXPECT_EQ(prompt_->QuestionCount(), questions) << "nothing to ask without removing";
+    EXPECT_EQ(CircularArchiveCopies(), 0);
+}
+
+// ---- bays ----------------------------------------------------------------------------------
+
+TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOnes)
+{
+    ASSERT_NE(OpenJob(), nullptr);
+    {
+        CInsertSections d(frame_);
+        EXPECT_EQ(d.GetTitle(), "Insert Sections / Bays");
+        EXPECT_EQ(d.Edit(CInsertSections::IDC_ROWS)->GetValue(), "1");
+        EXPECT_EQ(d.Edit(CInsertSections::IDC_COLUMNS)->GetValue(), "1");
+        EXPECT_EQ(d.Edit(CInsertSections::IDC_LENGTHS)->GetValue(), "0");
+        EXPECT_EQ(d.Edit(CInsertSections::IDC_HEIGHTS)->GetValue(), "0");
+        EXPECT_EQ(d.Edit(CInsertSections::IDC_COLUMN_DISTANCE)->GetValue(), "0");
+        EXPECT_EQ(d.Edit(CInsertSections::IDC_ROW_DISTANCE)->GetValue(), "0");
+        EXPECT_EQ(d.Edit(CInsertSections::IDC_GRADES_X)->GetValue(), "");
+        EXPECT_EQ(d.Edit(CInsertSections::IDC_GRADES_Y)->GetValue(), "");
+        EXPECT_EQ(d.Edit(CInsertSections::IDC_CUTFILL)->GetValue(), "120");
+        EXPECT_FALSE(d.DeleteCtrl()->GetValue());
+    }
+    bool ran = false;
+    WhenModal([&](wxDialog* d) {
+        ran = true;
+        EXPECT_TRUE(SaveDialogShot(d, "InsertSections"));
+        using namespace fieldsui::insertsectionstext;
+        using fieldsui::layouttext::kEnterInteger;
+        using fieldsui::layouttext::kEnterNumber;
+        ExpectRefusals(d,
+                       {{CInsertSections::IDC_LENGTHS, "0", kBadSizes},
+                        {CInsertSections::IDC_HEIGHTS, "10,,20", kBadSizes},
+                        {CInsertSections::IDC_LENGTHS, "100,-5", kBadSizes},
+                        {CInsertSections::IDC_ROWS, "two", kEnterInteger},
+                        {CInsertSections::IDC_COLUMNS, "0", kCountTooSmall},
+                        {CInsertSections::IDC_ROW_DISTANCE, "5 m", kEnterNumber},
+                        {CInsertSections::IDC_CUTFILL, "", kEnterNumber},
+                        {CInsertSections::IDC_GRADES_X, "0.1,flat", kBadGrades}},
+                       {{CInsertSections::IDC_ROWS, "3"},
+                        {CInsertSections::IDC_COLUMNS, "2"},
+                        {CInsertSections::IDC_LENGTHS, "100"},
+                        {CInsertSections::IDC_HEIGHTS, "50"},
+                        {CInsertSections::IDC_ROW_DISTANCE, "0"},
+                        {CInsertSections::IDC_CUTFILL, "120"},
+                        {CInsertSections::IDC_GRADES_X, ""}});
+        EXPECT_FALSE(settings_->HasValue("Sections", "NumberRows")) << "nothing remembered";
+        Press(d, wxID_CANCEL);
+    });
+    ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Field().GetSectionCount(), 1);
+
+    // A good OK is remembered as the settings keep it.
+    WhenModal([&](wxDialog* d) {
+        Type(d, CInsertSections::IDC_ROWS, "3");
+        Type(d, CInsertSections::IDC_COLUMNS, "2");
+        Type(d, CInsertSections::IDC_LENGTHS, "100,50");
+        Type(d, CInsertSections::IDC_HEIGHTS, "40");
+        Type(d, CInsertSections::IDC_COLUMN_DISTANCE, "12.34567");
+        Type(d, CInsertSections::IDC_CUTFILL, "150.9");
+        Type(d, CInsertSections::IDC_GRADES_Y, "0.2");
+        Press(d, wxID_OK);
+        if (d->IsModal()) {
+            ADD_FAILURE() << prompt_->LastText();
+            Press(d, wxID_CANCEL);
+        }
+    });
+    ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
+    EXPECT_EQ(settings_->GetInt("Sections", "CutFill", 0), 150);
+    EXPECT_EQ(settings_->GetString("Sections", "ColDist", ""), "12.346");
+    EXPECT_EQ(settings_->GetString("Sections", "RowDist", ""), "0.000");
+    EXPECT_EQ(settings_->GetString("Sections", "Length", ""), "100,50");
+    CInsertSections again(frame_);
+    EXPECT_EQ(again.Edit(CInsertSections::IDC_CUTFILL)->GetValue(), "150");
+    EXPECT_EQ(again.Edit(CInsertSections::IDC_COLUMN_DISTANCE)->GetValue(), "12.346");
+    EXPECT_EQ(again.Edit(CInsertSections::IDC_ROWS)->GetValue(), "3");
+    EXPECT_EQ(again.Edit(CInsertSections::IDC_COLUMNS)->GetValue(), "2");
+    EXPECT_EQ(again.Edit(CInsertSections::IDC_LENGTHS)->GetValue(), "100,50");
+    EXPECT_EQ(again.Edit(CInsertSections::IDC_GRADES_Y)->GetValue(), "0.2");
+    EXPECT_FALSE(again.DeleteCtrl()->GetValue());
+}
+
+TEST_F(SectionLayoutDialogsTest, BaysAreLaidAlongTheFirstGridAndCanReplaceTheSections)
+{
+    CBrantlowView* view = OpenJob();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->GetGridList().GetCount(), 1);
+    gridlp::CGrid& grid = gridlp::GridOf(view->GetGridList().GetAt(0));
+    grid.m_originX = 100;
+    grid.m_originY = 200;
+    grid.m_xBearing = 60;
+    grid.m_yBearing = 150;
+    gridlp::SyncPlanGrid(view->GetGridList().GetAt(0));
+
+    auto run = [&](bool replace) {
+        WhenModal([&, replace](wxDialog* d) {
+            Type(d, CInsertSections::IDC_ROWS, "3");
+            Type(d, CInsertSections::IDC_COLUMNS, "2");
+            Type(d, CInsertSections::IDC_LENGTHS, "100,50");
+            Type(d, CInsertSections::IDC_HEIGHTS, "40");
+            Type(d, CInsertSections::IDC_COLUMN_DISTANCE, "0");
+            Type(d, CInsertSections::IDC_ROW_DISTANCE, "0");
+            Type(d, CInsertSections::IDC_GRADES_X, "0.5");
+            Type(d, CInsertSections::IDC_GRADES_Y, "");
+            dynamic_cast<wxCheckBox*>(d->FindWindow(CInsertSections::IDC_DELETE))
+                ->SetValue(replace);
+            Press(d, wxID_OK);
+            if (d->IsModal()) {
+                ADD_FAILURE() << prompt_->LastText();
+                Press(d, wxID_CANCEL);
+            }
+        });
+        ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
+    };
+
+    // Beside the square: six bays in one lattice, sharing their inner links.
+    run(false);
+    CField& f = Field();
+    ASSERT_EQ(f.GetSectionCount(), 7);
+    EXPECT_EQ(f.GetVertexCount(), 4 + 12);
+    EXPECT_EQ(f.GetLinkCount(), 4 + 17);
+    EXPECT_GE(Job().m_points.FindPoint(900), 0);
+    // Bay (column 1, row 2) spans u 100..150 and v 80..120 of the grid.
+    std::vector<double> X, Y;
+    ASSERT_TRUE(f.GetSectionOutline(1 + 1 * 3 + 2, X, Y));
+    double x = 0, y = 0;
+    grid.Point(150, 120, x, y);
+    bool found = false;
+    for (std::size_t i = 0; i < X.size(); ++i)
+        found = found || (std::fabs(X[i] - x) < 1e-6 && std::fabs(Y[i] - y) < 1e-6);
+    EXPECT_TRUE(found) << "the far corner lies on the grid's axes";
+    for (int s = 1; s < 7; ++s) {
+        EXPECT_DOUBLE_EQ(f.m_bearing[s], 60);
+        EXPECT_EQ(f.m_useMinX[s], 1);
+        EXPECT_DOUBLE_EQ(f.m_minX[s], 0.5);
+        EXPECT_EQ(f.m_useMinY[s], 0);
+    }
+    EXPECT_TRUE(document_->IsModified());
+
+    // Replacing: the field holds only the new bays; the square's link point went.
+    run(true);
+    EXPECT_EQ(f.GetSectionCount(), 6);
+    EXPECT_EQ(f.GetVertexCount(), 12);
+    EXPECT_EQ(f.GetLinkCount(), 17);
+    EXPECT_LT(Job().m_points.FindPoint(900), 0);
+}
+
+TEST_F(SectionLayoutDialogsTest, WithoutAGridTheBaysCommandRefusesBeforeItsDialog)
+{
+    CBrantlowView* view = OpenJob();
+    ASSERT_NE(view, nullptr);
+    view->GetGridList().Clear();
+    const std::vector<std::uint8_t> before = Field().SaveBytes();
+    bool opened = false;
+    WhenModal(
+        [&](wxDialog* d) {
+            opened = true;
+            Press(d, wxID_CANCEL);
+        },
+        30);
+    ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
+    uitest::Pump(std::chrono::milliseconds(400));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(prompt_->LastText(), gridlpui::baystext::kNoGrid);
+    EXPECT_EQ(Field().SaveBytes(), before);
+}
+
+TEST_F(SectionLayoutDialogsTest, TheBaysDialogRaisesTheKeyboardAndThePivotDialogDoesNot)
+{
+    char pattern[] = "/tmp/brantlow-keys-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string program = folder + "/fake-tapboard";
+    const std::string out = folder + "/started.txt";
+    std::ofstream(program) << "#!/bin/sh\necho started >> '" << out << "'\n";
+    ::chmod(program.c_str(), 0755);
+    kit::SetKeyboardProgramForTesting(program);
+    kit::SetKeyboardOption(1);
+    auto lines = [&] {
+        std::ifstream in(out);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    };
+    auto waitFor = [&](int n) {
+        for (int i = 0; i < 300 && lines() < n; ++i) uitest::Pump(std::chrono::milliseconds(10));
+        return lines() >= n;
+    };
+    CBrantlowDoc job;
+    CField field;
+    {
+        CCircularSections pivot(job, field, nullptr);
+        WhenModal([](wxDialog* d) { Press(d, wxID_CANCEL); });
+        pivot.ShowModal();
+    }
+    uitest::Pump(std::chrono::milliseconds(300));
+    const int afterPivot = lines();
+    {
+        CInsertSections bays(nullptr);
+        WhenModal([](wxDialog* d) { Press(d, wxID_CANCEL); });
+        bays.ShowModal();
+    }
+    waitFor(afterPivot + 1);
+    const int started = lines();
+    const bool another = kit::IsKeyboardRunning();
+    kit::SetKeyboardOption(0);
+    kit::SetKeyboardProgramForTesting("");
+    fs::remove_all(folder);
+    if (started == 0 && another) GTEST_SKIP() << "another keyboard runs: none is started";
+    EXPECT_EQ(afterPivot, 0);
+    EXPECT_EQ(started, 1);
+}
+
+// ---- stop and outlet tools -----------------------------------------------------------------
+
+TEST_F(SectionLayoutDialogsTest, TheInsertButtonsArmTheirToolsWithEmptyPicks)
+{
+    CBrantlowView* view = OpenJob();
+    ASSERT_NE(view, nullptr);
+    view->PrepareTools();
+    planview::CPlanToolController* tools = view->GetTools();
+    ASSERT_NE(tools, nullptr);
+    tools->m_toolX = {1, 2};
+    tools->m_toolY = {3, 4};
+    tools->m_toolWords = {7};
+    const std::size_t prompts = prompt_->MessageCount() + prompt_->QuestionCount();
+    ASSERT_TRUE(kit::Run(hydrology::kCommandInsertStop, Context()));
+    ASSERT_TRUE(kit::Run(hydrology::kCommandInsertStop, Context()));
+    EXPECT_TRUE(tools->m_toolInsertStop);
+    EXPECT_FALSE(tools->m_toolInsertOutlet);
+    EXPECT_TRUE(tools->m_toolX.empty());
+    EXPECT_TRUE(tools->m_toolY.empty());
+    EXPECT_TRUE(tools->m_toolNaturalZ.empty());
+    EXPECT_TRUE(tools->m_toolDesignZ.empty());
+    EXPECT_TRUE(tools->m_toolWords.empty());
+    // The outlet's Insert leaves the stop tool armed beside it.
+    tools->m_toolX = {5};
+    ASSERT_TRUE(kit::Run(hydrology::kCommandInsertOutlet, Context()));
+    EXPECT_TRUE(tools->m_toolInsertStop);
+    EXPECT_TRUE(tools->m_toolInsertOutlet);
+    EXPECT_TRUE(tools->m_toolX.empty());
+    // Nothing is drawn or asked at this point.
+    EXPECT_EQ(prompt_->MessageCount() + prompt_->QuestionCount(), prompts);
+}
