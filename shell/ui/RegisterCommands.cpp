@@ -12,11 +12,13 @@
 #include "fields/SectionGrading.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/FieldLinkCommands.h"
+#include "fields/ui/LinkPointCommands.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
+#include "gridlp/ui/PivotGridCommands.h"
 #include "hydrology/ui/HydrologyCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportGPSDialog.h"
@@ -75,6 +77,8 @@ void RegisterAll()
     ::RegisterThinningCommands();
     fieldsui::RegisterFieldGradingCommands();
     fieldsui::RegisterFieldLinkCommands();
+    fieldsui::RegisterLinkPointCommands();
+    gridlpui::RegisterPivotGridCommands();
     InstallGradingGridNodes();
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();
