@@ -342,13 +342,15 @@ void CSectionGrading::FillGridNodes()
     if (store) store->Reset();
     // Cells smaller than the grid draws would never end the walk.
     if (!(g.cellX >= 0.01) || !(g.cellY >= 0.01)) return;
-    // Both axes start half a cell of the first axis in.
-    const double start = m_job.nodesOnGridLines ? 0.0 : g.cellX / 2;
+    // Centred nodes start half a cell in along each axis (half the cell of
+    // that axis: the cells need not be square).
+    const double startX = m_job.nodesOnGridLines ? 0.0 : g.cellX / 2;
+    const double startY = m_job.nodesOnGridLines ? 0.0 : g.cellY / 2;
     const double bx = g.xBearing * M_PI / 180, by = g.yBearing * M_PI / 180;
     int c = 0;
-    for (double a = start; a < g.extentX + 0.001; a += g.cellX, ++c) {
+    for (double a = startX; a < g.extentX + 0.001; a += g.cellX, ++c) {
         int r = 0;
-        for (double b = start; b < g.extentY + 0.001; b += g.cellY, ++r) {
+        for (double b = startY; b < g.extentY + 0.001; b += g.cellY, ++r) {
             double ax, ay, cx, cy;
             PolarOffset(bx, a, &ax, &ay);
             PolarOffset(by, b, &cx, &cy);

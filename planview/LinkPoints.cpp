@@ -83,4 +83,10 @@ LinkPointsResult DeleteLinkPointsOf(CBrantlowDoc& doc, const std::vector<std::in
     });
 }
 
+LinkPointsResult DeleteDescribedPoints(CBrantlowDoc& doc, const std::string& description)
+{
+    const std::string wanted = Lower(description);
+    return DeleteMatching(doc, [&](const std::string& d) { return d == wanted; });
+}
+
 }  // namespace planview

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CBrantlowDoc;
@@ -30,5 +31,7 @@ LinkPointsResult DeleteLinkPoints(CBrantlowDoc& doc, std::int32_t linkId);
 LinkPointsResult DeleteAllLinkPoints(CBrantlowDoc& doc);
 // DeleteLinkPoints for several identifiers in turn (one rebuild, one message).
 LinkPointsResult DeleteLinkPointsOf(CBrantlowDoc& doc, const std::vector<std::int32_t>& linkIds);
+// The same for the points described exactly `description` (any letter case).
+LinkPointsResult DeleteDescribedPoints(CBrantlowDoc& doc, const std::string& description);
 
 }  // namespace planview

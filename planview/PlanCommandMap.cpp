@@ -20,9 +20,6 @@ constexpr const char* kPipes = "pipes are not built yet";
 constexpr const char* kBanks = "banks, stops and outlets are not built yet";
 constexpr const char* kHydrology = "drainage lines and catchments are not built yet";
 constexpr const char* kReports = "the reports are not built yet";
-constexpr const char* kGridPoints = "grid, link and mark point commands are not built yet";
-constexpr const char* kAlignment =
-    "section alignment coordinates and pivot grading are not built yet";
 constexpr const char* kDesignContours = "design contours and grid creation are not built yet";
 constexpr const char* kOutletCmds = "outlet gridding and boundary commands are not built yet";
 
@@ -109,12 +106,11 @@ const std::vector<PlanCommand>& Table()
         // Tools
         {32882, "Bench Mark", "OnAddBenchMark", false, "grid, link and mark points", V, ""},
         {32894, "Boundary Offset", "OnBoundaryOffset", false, "surface tools", R, ""},
-        {32906, "Grid Along", "OnGridAlongPivot", false, "section alignment", D, kAlignment},
+        {32906, "Grid Along", "OnGridAlongPivot", false, "section alignment", R, ""},
         {32908, "Pivot Point", "OnAddPivotPoint", false, "grid, link and mark points", V, ""},
         {32913, "Point Constraint", "OnAddPointConstraint", false, "grid, link and mark points", V,
          ""},
-        {32932, "Points On Grid", "OnAddPointsOnGrid", false, "grid, link and mark points", D,
-         kGridPoints},
+        {32932, "Points On Grid", "OnAddPointsOnGrid", false, "grid, link and mark points", R, ""},
         {32944, "Sections Links", "OnRemoveSectionsAndLinks", false, "field links", R, ""},
         {33429, "Background", "OnBackgroundImagery", false, "background imagery", R, ""},
         {33526, "Lat Long", "OnSetPointLatLong", false, "coordinate systems", R, ""},
@@ -171,8 +167,7 @@ const std::vector<PlanCommand>& Table()
         {33406, "Points Select Polygon", "OnPointsSelectPolygon", false, "plan view", V, ""},
         {33413, "Select Drain Triangles", "OnSelectDrainTriangles", false, "outlets", D, kDrains},
         // Menu 129
-        {153, "Store Grid Points into Database", "OnStoreGridPoints", false, "grid points", D,
-         kGridPoints},
+        {153, "Store Grid Points into Database", "OnStoreGridPoints", false, "grid points", R, ""},
         {154, "Elevation Plot Setup", "OnElevationPlotColours", false, "plan tool commands", V, ""},
         {32777, "Point Report (RTF - Word)", "", false, "reports", E, ""},
         {32778, "Point Report(CSV - Excell)", "", false, "reports", E, ""},
@@ -201,8 +196,7 @@ const std::vector<PlanCommand>& Table()
         {32896, "Calculate Ponding", "OnCalculatePonding", false, "hydrology", D, kHydrology},
         {32903, "testing", "OnTesting", false, "plan tool commands", D,
          "a test hook with no action"},
-        {32910, "Grading (circular pivot)", "OnGradePivot", false, "section alignment", D,
-         kAlignment},
+        {32910, "Grading (circular pivot)", "OnGradePivot", false, "section alignment", R, ""},
         {33031, "Select Independent Triangles", "OnSelectSingleTriangles", false, "plan view", V,
          ""},
         {33171, "&Pickup", "", false, "GPS link", E, ""},
@@ -234,9 +228,9 @@ const std::vector<PlanCommand>& Table()
         {33262, "", "", false, "grading fields", E, ""},
         {33263, "Define section alignment", "OnDefineSectionAlignment", false, "plan view", V, ""},
         {33264, "Section alignment coordinates", "OnSectionAlignmentCoordinates", false,
-         "section alignment", D, kAlignment},
+         "section alignment", R, ""},
         {33265, "Remove alignment coordinates", "OnRemoveAlignmentCoordinates", false,
-         "section alignment", D, kAlignment},
+         "section alignment", R, ""},
         {33267, "", "", false, "grading fields", E, ""},
         {33483, "", "", false, "rainfall run", E, ""},
     };

@@ -4,9 +4,14 @@
 #include <wx/choice.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/props.h>
+#include <wx/artprov.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/toolbar.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "document/BrantlowDoc.h"
@@ -15,6 +20,8 @@
 #include "fields/FieldEditing.h"
 #include "planview/LinkPoints.h"
 #include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "shell/FrameRules.h"
 #include "shell/ui/kit/FrameServices.h"
 
 namespace fieldsui {
@@ -128,8 +135,19 @@ CFieldParamsView::CFieldParamsView(wxWindow* parent, wxWindowID id, const wxSize
     m_sectionCombo->Append("Empty");
     m_sectionCombo->SetSelection(0);
     m_deleteButton = new wxButton(this, IDC_DELETE, "Delete");
+    m_toolBar = new wxToolBar(this, IDC_TOOLBAR, wxDefaultPosition, wxDefaultSize,
+                              wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
+    const wxSize icon(16, 16);
+    m_toolBar->SetToolBitmapSize(icon);
+    m_toolBar->AddTool(ID_SORT_PROPERTIES, "Alphabetic",
+                       wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_TOOLBAR, icon),
+                       "Alphabetic order", wxITEM_CHECK);
+    m_toolBar->AddTool(ID_EXPAND_ALL, "Expand All",
+                       wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, icon), "Expand all");
+    m_toolBar->Realize();
     m_grid = new wxPropertyGrid(this, IDC_PROPERTIES, wxDefaultPosition, wxDefaultSize,
                                 wxPG_DEFAULT_STYLE | wxPG_BOLD_MODIFIED);
+    SetPropListFont();
     CreatePropertyGrid();
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
@@ -137,12 +155,18 @@ CFieldParamsView::CFieldParamsView(wxWindow* parent, wxWindowID id, const wxSize
     top->Add(m_deleteButton, 1, wxTOP | wxBOTTOM | wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(top, 0, wxEXPAND);
+    sizer->Add(m_toolBar, 0, wxEXPAND);
     sizer->Add(m_grid, 1, wxEXPAND);
     SetSizer(sizer);
 
     m_sectionCombo->Bind(wxEVT_CHOICE,
                          [this](wxCommandEvent& e) { ChooseSection(e.GetSelection()); });
     m_deleteButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteChosenSection(); });
+    m_toolBar->Bind(
+        wxEVT_TOOL, [this](wxCommandEvent&) { OnSortProperties(); }, ID_SORT_PROPERTIES);
+    m_toolBar->Bind(
+        wxEVT_TOOL, [this](wxCommandEvent&) { OnExpandAllProperties(); }, ID_EXPAND_ALL);
+    Bind(wxEVT_SHOW, &CFieldParamsView::OnShow, this);
     m_grid->Bind(wxEVT_PG_CHANGED,
                  [this](wxPropertyGridEvent& e) { OnPropertyChanged(e.GetProperty()); });
     // A click on a limit's name turns its tick over.
@@ -157,7 +181,66 @@ CFieldParamsView::CFieldParamsView(wxWindow* parent, wxWindowID id, const wxSize
     });
 }
 
+int CFieldParamsView::PaneFontHeight(int menuFontHeight, int displayMode)
+{
+    return StatusBarFontHeight(menuFontHeight, displayMode);
+}
+
+void CFieldParamsView::SetPropListFont()
+{
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDisplayDesktop);
+    const int height = font.GetPointSize();
+    if (height > 0 && mode != kDisplayDesktop) font.SetPointSize(PaneFontHeight(height, mode));
+    m_grid->SetFont(font);
+    m_sectionCombo->SetFont(font);
+}
+
+void CFieldParamsView::OnExpandAllProperties()
+{
+    m_grid->ExpandAll(true);
+    m_grid->Refresh();
+}
+
+void CFieldParamsView::OnSortProperties()
+{
+    m_alphabetic = !m_alphabetic;
+    // The rows are made again in the other order, with what they show.
+    std::array<wxString, kRowCount> texts, labels;
+    for (int r = 0; r < kRowCount; ++r) {
+        texts[static_cast<std::size_t>(r)] = GetRowText(static_cast<Row>(r));
+        labels[static_cast<std::size_t>(r)] = GetRow(static_cast<Row>(r))->GetLabel();
+    }
+    m_grid->Clear();
+    m_rows.fill(nullptr);
+    AddRows(m_alphabetic);
+    for (int r = 0; r < kRowCount; ++r) {
+        const Row row = static_cast<Row>(r);
+        GetRow(row)->SetLabel(labels[static_cast<std::size_t>(r)]);
+        SetRowText(row, texts[static_cast<std::size_t>(r)]);
+        if (IsTickRow(row)) SetTick(row, m_ticked[static_cast<std::size_t>(r)]);
+    }
+    ShowTypeRows(texts[Type]);
+    m_toolBar->ToggleTool(ID_SORT_PROPERTIES, m_alphabetic);
+    m_grid->Refresh();
+}
+
+void CFieldParamsView::OnShow(wxShowEvent& event)
+{
+    event.Skip();
+    if (!event.IsShown()) return;
+    if (kit::IFrameServices* frame = kit::GetFrameServices()) frame->SetActivePane(kPaneNumber);
+}
+
 void CFieldParamsView::CreatePropertyGrid()
+{
+    AddRows(false);
+    for (int r = 0; r < kRowCount; ++r)
+        m_shownText[static_cast<std::size_t>(r)] = GetRowText(static_cast<Row>(r));
+    ShowTypeRows("Plane");
+}
+
+void CFieldParamsView::AddRows(bool alphabetic)
 {
     auto add = [this](wxPGProperty* group, Row row, bool readOnly) {
         const RowInfo& info = kRows[row];
@@ -173,28 +256,46 @@ void CFieldParamsView::CreatePropertyGrid()
             p = new wxStringProperty(info.label, info.name, info.initial);
         }
         p->SetHelpString(info.help);
-        group->AppendChild(p);
+        if (group)
+            group->AppendChild(p);
+        else
+            m_grid->Append(p);
         if (readOnly) {
             m_grid->SetPropertyReadOnly(p, true);
             m_grid->EnableProperty(p, false);
         }
         m_rows[static_cast<std::size_t>(row)] = p;
     };
+    const std::vector<Row> designRows = {Description, Name, CutFill, Borrow, Bearing};
+    const std::vector<Row> constraintRows = {Type,  MinX,  MaxX,   MinY,  MaxY,
+                                             MinRL, MaxRL, MaxCut, Smooth};
+    const std::vector<Row> resultRows = {CutArea, FillArea,   MatchArea, CutVol,
+                                         FillVol, CutPerArea, Haul};
+    const std::vector<Row> gradeRows = {LeastSqX,  LeastSqY,  GradeMinX,
+                                        GradeMaxX, GradeMinY, GradeMaxY};
+    if (alphabetic) {
+        // One list without groups, by label (rows of the same label in
+        // their group order).
+        std::vector<std::pair<Row, bool>> all;
+        for (Row r : designRows) all.push_back({r, false});
+        for (Row r : constraintRows) all.push_back({r, false});
+        for (Row r : resultRows) all.push_back({r, true});
+        for (Row r : gradeRows) all.push_back({r, true});
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+            return wxString(kRows[a.first].label).CmpNoCase(kRows[b.first].label) < 0;
+        });
+        for (const auto& [row, readOnly] : all) add(nullptr, row, readOnly);
+        return;
+    }
     auto* design = m_grid->Append(new wxPropertyCategory("Design Properties", "Design Properties"));
-    for (Row r : {Description, Name, CutFill, Borrow, Bearing}) add(design, r, false);
+    for (Row r : designRows) add(design, r, false);
     auto* constraints =
         m_grid->Append(new wxPropertyCategory("Design Constraints", "Design Constraints"));
-    for (Row r : {Type, MinX, MaxX, MinY, MaxY, MinRL, MaxRL, MaxCut, Smooth})
-        add(constraints, r, false);
+    for (Row r : constraintRows) add(constraints, r, false);
     auto* results = m_grid->Append(new wxPropertyCategory("Design Results", "Design Results"));
-    for (Row r : {CutArea, FillArea, MatchArea, CutVol, FillVol, CutPerArea, Haul})
-        add(results, r, true);
+    for (Row r : resultRows) add(results, r, true);
     auto* grades = m_grid->Append(new wxPropertyCategory("Design Properties", "Grade Results"));
-    for (Row r : {LeastSqX, LeastSqY, GradeMinX, GradeMaxX, GradeMinY, GradeMaxY})
-        add(grades, r, true);
-    for (int r = 0; r < kRowCount; ++r)
-        m_shownText[static_cast<std::size_t>(r)] = GetRowText(static_cast<Row>(r));
-    ShowTypeRows("Plane");
+    for (Row r : gradeRows) add(grades, r, true);
 }
 
 int CFieldParamsView::RowOf(const wxPGProperty* property) const

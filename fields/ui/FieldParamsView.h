@@ -17,6 +17,8 @@ class wxChoice;
 class wxPropertyGrid;
 class wxPropertyGridEvent;
 class wxPGProperty;
+class wxShowEvent;
+class wxToolBar;
 
 namespace fieldsui {
 
@@ -26,8 +28,11 @@ public:
         IDC_SECTION = 1340,
         IDC_DELETE = 1348,
         IDC_PROPERTIES = 1341,
+        IDC_TOOLBAR = 1338,
         ID_SORT_PROPERTIES = 151,
         ID_EXPAND_ALL = 154,
+        // The number of the Field pane among the frame's panes.
+        kPaneNumber = 0,
         kTypeRowData = 33375,
     };
     // The rows, in the order of their pointers.
@@ -89,13 +94,27 @@ public:
     void ChooseSection(int section);
     void DeleteChosenSection();
 
+    // The toolbar's commands: every group expanded; the rows in one list in
+    // alphabetic order, or back in their groups.
+    void OnExpandAllProperties();
+    void OnSortProperties();
+    bool IsAlphabetic() const { return m_alphabetic; }
+    wxToolBar* GetToolBar() const { return m_toolBar; }
+    // The pane font: the system's menu font, its height times 3/2 in the
+    // Tablet display mode and doubled in Tablet Small.
+    void SetPropListFont();
+    static int PaneFontHeight(int menuFontHeight, int displayMode);
+
 private:
     void CreatePropertyGrid();
+    // The rows in their groups, or in one list by label.
+    void AddRows(bool alphabetic);
     void ShowTypeRows(const wxString& type);
     void SetRowText(Row row, const wxString& text);
     void SetTick(Row row, bool ticked);
     void OnPropertyChanged(wxPGProperty* property);
     void RefreshActiveView();
+    void OnShow(wxShowEvent& event);
     bool IsTickRow(Row row) const { return row >= MinX && row <= Smooth; }
     int RowOf(const wxPGProperty* property) const;
 
@@ -104,7 +123,9 @@ private:
     int m_shownSection = 0;
     wxChoice* m_sectionCombo = nullptr;
     wxButton* m_deleteButton = nullptr;
+    wxToolBar* m_toolBar = nullptr;
     wxPropertyGrid* m_grid = nullptr;
+    bool m_alphabetic = false;
     std::array<wxPGProperty*, kRowCount> m_rows{};
     // The text each row was given when its section was shown: a row is
     // stored back only when its text changed, so an untouched value keeps

@@ -195,8 +195,8 @@ public:
     void OpenReceivedJob(const std::string& path);
     void ShowGpsFeedbackPane();
     void HideGpsFeedbackPane();
-    void SetActivePane(int pane) { m_nActivePane = pane; }
-    int GetActivePane() const { return m_nActivePane; }
+    void SetActivePane(int pane) override { m_nActivePane = pane; }
+    int GetActivePane() const override { return m_nActivePane; }
     void RecalcLayoutAndTile();
     void AfterDocumentOpened();
     int SendToReceiver(const std::string& text);

@@ -13,12 +13,14 @@
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/FieldLinkCommands.h"
 #include "fields/ui/SectionLayoutCommands.h"
+#include "fields/ui/LinkPointCommands.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
 #include "gridlp/ui/BaysCommands.h"
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
+#include "gridlp/ui/PivotGridCommands.h"
 #include "hydrology/ui/HydrologyCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportGPSDialog.h"
@@ -78,6 +80,8 @@ void RegisterAll()
     fieldsui::RegisterFieldGradingCommands();
     fieldsui::RegisterFieldLinkCommands();
     fieldsui::RegisterSectionLayoutCommands();
+    fieldsui::RegisterLinkPointCommands();
+    gridlpui::RegisterPivotGridCommands();
     InstallGradingGridNodes();
     ::RegisterSwissCommand();
     importui::InstallAmwNezDialog();

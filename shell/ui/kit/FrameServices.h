@@ -55,6 +55,8 @@ public:
     // ---- Points and Field panes as the plan view's tools use them ---------------------
     // The pane shown last (6: the Points pane); 0 when none is known.
     virtual int GetActivePane() const { return 0; }
+    // A pane was shown: it becomes the pane shown last.
+    virtual void SetActivePane(int pane) { (void)pane; }
     // Deletes the points of the Points table's selected rows.
     virtual void DeletePointsSelection() {}
     virtual void ClearPointsSelection() {}
