@@ -210,10 +210,14 @@ TEST_F(BestFitCommandsTest, TheGriddedHeightPreviewOpensAPreviewOfTheReport)
     EXPECT_TRUE(s.reportGridHeights);
     EXPECT_FALSE(s.reportSection);
     EXPECT_TRUE(preview->IsShown());
+    // Without a window manager the main frame stays on top: out of the way
+    // for the picture.
+    wxGetApp().GetMainFrame()->Hide();
+    preview->SetSize(0, 0, 1200, 900);
     preview->Raise();
-    preview->SetSize(wxSize(1200, 900));
     uitest::Pump(std::chrono::milliseconds(800));
     uitest::SaveScreenshot("GriddedHeightPreview");
+    wxGetApp().GetMainFrame()->Show();
     preview->Close(true);
     uitest::Pump();
     // The switches stay for printing from the preview.
