@@ -53,6 +53,12 @@ void SetGradingReportHook(GradingReportHook hook)
     ReportHook() = std::move(hook);
 }
 
+void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, bool smoothing,
+                       double distance1, double distance2)
+{
+    if (ReportHook()) ReportHook()(doc, parent, gridSize, smoothing, distance1, distance2);
+}
+
 gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent)
 {
     CBrantlowDoc& job = *view.GetJob();

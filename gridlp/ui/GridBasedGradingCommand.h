@@ -21,6 +21,9 @@ inline constexpr int kCmdGridBasedGrading = 32847;
 using GradingReportHook = std::function<void(CBrantlowDoc& doc, wxWindow* parent, double gridSize,
                                              bool smoothing, double distance1, double distance2)>;
 void SetGradingReportHook(GradingReportHook hook);
+// Shows the report dialog through the hook installed (nothing without one).
+void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, bool smoothing,
+                       double distance1, double distance2);
 
 // The dialogs' side of a run on the view's job, for the command and tests.
 gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent);

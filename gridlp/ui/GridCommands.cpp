@@ -7,6 +7,8 @@
 #include "gridlp/GradingGrid.h"
 #include "gridlp/GridDrawing.h"
 #include "gridlp/LinkSmoothing.h"
+#include "gridlp/ui/BestFitCommands.h"
+#include "gridlp/ui/SimplexFieldGradingCommand.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/GridCurrentFieldDlg.h"
 #include "gridlp/ui/GridHooks.h"
@@ -187,6 +189,8 @@ void OnLinkSmoothing(const kit::Context& c)
 void RegisterGridCommands()
 {
     RegisterGridBasedGradingCommand();
+    RegisterBestFitCommands();
+    RegisterSimplexFieldGradingCommand();
     planview::RegisterLayerPainter(planview::PlanLayer::Grids, PaintGrids);
     kit::Register(
         kCmdAddGrid,

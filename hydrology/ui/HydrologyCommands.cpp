@@ -13,6 +13,7 @@
 #include "hydrology/OutletCommands.h"
 #include "hydrology/Tributaries.h"
 #include "hydrology/ui/OutletParameters.h"
+#include "hydrology/ui/WholeJobGradingCommands.h"
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/SharedDialogs.h"
@@ -137,6 +138,7 @@ bool AskAnswerInDialog(const std::string& question, std::string& answer)
 
 void RegisterHydrologyCommands()
 {
+    hydrologyui::RegisterWholeJobGradingCommands();
     hydrology::RegisterHydrologyLayers();
     hydrology::RegisterHydrologyPlanObjects();
     hydrology::SetAnswerAsker(AskAnswerInDialog);

@@ -1,0 +1,167 @@
+#include "gridlp/ui/BestFitCommands.h"
+
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <map>
+
+#include "document/ui/BrantlowDocument.h"
+#include "fields/FieldJobPart.h"
+#include "gridlp/BestFitGrading.h"
+#include "gridlp/ui/GridCommands.h"
+#include "planview/ui/BrantlowView.h"
+#include "planview/ui/GridToolAdapter.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/FrameInterfaces.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/ShellIds.h"
+#include "surface/Contours.h"
+#include "surface/SurfaceJobParts.h"
+
+namespace gridlpui {
+
+namespace {
+
+std::map<const CBrantlowView*, gridlp::DesignContours>& Contours()
+{
+    static std::map<const CBrantlowView*, gridlp::DesignContours> contours;
+    return contours;
+}
+
+CBrantlowView* PlanViewOf(const kit::Context& context)
+{
+    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
+    if (!context.document) return nullptr;
+    for (wxView* v : context.document->GetViewsVector())
+        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
+    return nullptr;
+}
+
+gridlp::CGrid* FirstGrid(CBrantlowView& view)
+{
+    CPlanGridList& grids = view.GetGridList();
+    if (grids.GetCount() == 0) return nullptr;
+    return &planviewui::CGridToolAdapter::GridOf(grids.GetAt(0));
+}
+
+void UpdateFieldPane(CField& field, int section)
+{
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
+    if (!top) return;
+    if (auto* pane =
+            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
+        pane->SetField(&field, section);
+}
+
+// After a run: the document's views, the view's scene and the grid pane.
+void Refresh(CBrantlowView& view)
+{
+    if (CBrantlowDocument* doc = view.GetDocument()) {
+        doc->Modify(true);
+        doc->UpdateAllViews();
+    }
+    view.InvalidateScene();
+    UpdateGridPane(view);
+}
+
+}  // namespace
+
+void OnGradeCurrentSectionBestFit(CBrantlowView& view)
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (!job) return;
+    {
+        wxBusyCursor busy;
+        gridlp::CBestFitGrading run(*job, FirstGrid(view));
+        run.OnGradeCurrentSectionBestFit();
+    }
+    Refresh(view);
+}
+
+bool OnGradeAllFieldsBestFit(CBrantlowView& view)
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (!job) return false;
+    bool graded;
+    {
+        wxBusyCursor busy;
+        gridlp::CBestFitGrading run(*job, FirstGrid(view));
+        run.m_updateFieldPane = UpdateFieldPane;
+        graded = run.OnGradeAllFieldsBestFit();
+    }
+    if (graded) Refresh(view);
+    return graded;
+}
+
+bool RegradeSectionsBestFit(CBrantlowView& view, const std::vector<std::uint16_t>& sections)
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (!job) return false;
+    wxWindow* window = view.GetWindow();
+    // The window stays as it was until the new planes and contours are in.
+    if (window) window->Freeze();
+    bool graded;
+    {
+        wxBusyCursor busy;
+        gridlp::CBestFitGrading run(*job, FirstGrid(view));
+        run.m_showGradeReport = false;
+        run.m_updateFieldPane = UpdateFieldPane;
+        graded = run.GradeFieldsBestFit(sections);
+        if (graded) ComputeViewDesignContours(view);
+    }
+    if (window) window->Thaw();
+    if (graded) Refresh(view);
+    return graded;
+}
+
+const gridlp::DesignContours& ViewDesignContours(const CBrantlowView& view)
+{
+    return Contours()[&view];
+}
+
+void ComputeViewDesignContours(CBrantlowView& view)
+{
+    CBrantlowDoc* job = view.GetJob();
+    const CField* field = job ? fields::GetField(*job) : nullptr;
+    if (!field) {
+        Contours()[&view] = {};
+        return;
+    }
+    double dz = 0.1, dzi = 1.0;
+    if (CContours* contours = surface::GetContours(*job)) {
+        contours->SetLevels();
+        if (contours->GetMinorInterval() > 0) dz = contours->GetMinorInterval();
+        if (contours->GetMajorInterval() > 0) dzi = contours->GetMajorInterval();
+    }
+    // The planes are kept in world coordinates: no change of axes.
+    Contours()[&view] = gridlp::ComputeDesignContours(*field, dz, dzi);
+}
+
+void ForgetView(const CBrantlowView& view)
+{
+    Contours().erase(&view);
+}
+
+void RegisterBestFitCommands()
+{
+    auto hasView = [](const kit::Context& c, int) { return PlanViewOf(c) != nullptr; };
+    kit::Register(
+        kCmdGradeCurrentSectionBestFit,
+        [](const kit::Context& c, int) {
+            if (CBrantlowView* view = PlanViewOf(c)) OnGradeCurrentSectionBestFit(*view);
+        },
+        hasView);
+    kit::Register(
+        kCmdGradeAllFieldsBestFit,
+        [](const kit::Context& c, int) {
+            if (CBrantlowView* view = PlanViewOf(c)) OnGradeAllFieldsBestFit(*view);
+        },
+        hasView);
+    CBrantlowView::SetSectionRegrader(
+        [](CBrantlowView& view, const std::vector<std::uint16_t>& sections) {
+            RegradeSectionsBestFit(view, sections);
+        });
+}
+
+}  // namespace gridlpui

@@ -1,0 +1,36 @@
+// Best-fit plane grading on the plan view: command 33267 (the current
+// section, its report shown), command 33239 (every section, the report file
+// opened) and the regrading of the sections at a dropped field vertex while
+// the view shows its design contours. None has a menu or ribbon entry.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gridlp/GridDesignContours.h"
+
+class CBrantlowView;
+
+namespace gridlpui {
+
+inline constexpr int kCmdGradeCurrentSectionBestFit = 33267;
+inline constexpr int kCmdGradeAllFieldsBestFit = 33239;
+
+void OnGradeCurrentSectionBestFit(CBrantlowView& view);
+// False when the view has no grading grid (nothing was changed).
+bool OnGradeAllFieldsBestFit(CBrantlowView& view);
+// The listed sections graded again without a report file, then the view's
+// design contours rebuilt; the view's window does not draw meanwhile.
+bool RegradeSectionsBestFit(CBrantlowView& view, const std::vector<std::uint16_t>& sections);
+
+// The design contour segments last built for the view (empty before).
+const gridlp::DesignContours& ViewDesignContours(const CBrantlowView& view);
+// Builds them again from the field's planes at the job's contour intervals.
+void ComputeViewDesignContours(CBrantlowView& view);
+// Drops what is kept for a view that goes away.
+void ForgetView(const CBrantlowView& view);
+
+// The commands and the view's regrade hook.
+void RegisterBestFitCommands();
+
+}  // namespace gridlpui

@@ -1,0 +1,18 @@
+// Command 33256 on the plan view (no menu or ribbon entry): the simplex
+// grading of the field's first section on its raster, with the grid size
+// dialog.
+#pragma once
+
+#include "gridlp/SimplexFieldGrading.h"
+
+class CBrantlowView;
+class wxWindow;
+
+namespace gridlpui {
+
+inline constexpr int kCmdSimplexGradeField = 33256;
+
+gridlp::SimplexFieldEnd OnSimplexGradeField(CBrantlowView& view, wxWindow* parent);
+void RegisterSimplexFieldGradingCommand();
+
+}  // namespace gridlpui

@@ -1,0 +1,114 @@
+#include "hydrology/ui/WholeJobGradingCommands.h"
+
+#include <wx/utils.h>
+
+#include "document/ui/BrantlowDocument.h"
+#include "fields/ui/GradingDialogs.h"
+#include "gridlp/ui/GridBasedGradingCommand.h"
+#include "gridlp/ui/GridCommands.h"
+#include "gridlp/ui/LpDesignDialogs.h"
+#include "planview/ui/BrantlowView.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/FrameInterfaces.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/ShellIds.h"
+#include "surface/Basetri.h"
+
+namespace hydrologyui {
+
+namespace {
+
+CBrantlowView* PlanViewOf(const kit::Context& context)
+{
+    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
+    if (!context.document) return nullptr;
+    for (wxView* v : context.document->GetViewsVector())
+        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
+    return nullptr;
+}
+
+void UpdateFieldPane(CField& field, int section)
+{
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
+    if (!top) return;
+    if (auto* pane =
+            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
+        pane->SetField(&field, section);
+}
+
+void Refresh(CBrantlowView& view)
+{
+    if (CBrantlowDocument* doc = view.GetDocument()) {
+        doc->Modify(true);
+        doc->UpdateAllViews();
+    }
+    view.InvalidateScene();
+    gridlpui::UpdateGridPane(view);
+}
+
+}  // namespace
+
+hydrology::WholeJobHooks WholeJobDialogHooks(CBrantlowView& view, wxWindow* parent)
+{
+    CBrantlowDoc& job = *view.GetJob();
+    hydrology::WholeJobHooks h;
+    h.gradeEntireJob = [&job, parent](Basetri& model) {
+        gridlpui::CGradeConstrainedSection dialog(parent);
+        dialog.m_closeWhenDone = false;
+        dialog.m_allSections = true;
+        dialog.Init(job, model);
+        return dialog.ShowModal() != wxID_CANCEL;
+    };
+    h.askGridSize = [parent](double& size) {
+        fieldsui::CMovingLeastSquares dialog(parent, size);
+        if (dialog.ShowModal() != wxID_OK) return false;
+        size = dialog.GetGridSize();
+        return true;
+    };
+    h.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
+    h.updateFieldPane = UpdateFieldPane;
+    h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
+        gridlpui::ShowGradingReport(job, parent, size, smoothing, d1, d2);
+    };
+    return h;
+}
+
+hydrology::WholeJobEnd OnGradeEntireJobLP(CBrantlowView& view, wxWindow* parent)
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (!job) return hydrology::WholeJobEnd::Refused;
+    const hydrology::WholeJobEnd end = hydrology::GradeEntireJobLP(
+        *job, &view.GetGridList(), false, WholeJobDialogHooks(view, parent));
+    if (end == hydrology::WholeJobEnd::Graded) Refresh(view);
+    return end;
+}
+
+hydrology::WholeJobEnd OnGradeAllSections(CBrantlowView& view, wxWindow* parent)
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (!job) return hydrology::WholeJobEnd::Refused;
+    const hydrology::WholeJobEnd end = hydrology::GradeAllSections(
+        *job, &view.GetGridList(), false, WholeJobDialogHooks(view, parent));
+    if (end == hydrology::WholeJobEnd::Graded) Refresh(view);
+    return end;
+}
+
+void RegisterWholeJobGradingCommands()
+{
+    auto hasView = [](const kit::Context& c, int) { return PlanViewOf(c) != nullptr; };
+    kit::Register(
+        kCmdGradeEntireJobLP,
+        [](const kit::Context& c, int) {
+            if (CBrantlowView* view = PlanViewOf(c)) OnGradeEntireJobLP(*view, c.frame);
+        },
+        hasView);
+    kit::Register(
+        kCmdGradeAllSections,
+        [](const kit::Context& c, int) {
+            if (CBrantlowView* view = PlanViewOf(c)) OnGradeAllSections(*view, c.frame);
+        },
+        hasView);
+}
+
+}  // namespace hydrologyui

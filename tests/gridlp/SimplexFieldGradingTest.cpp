@@ -1,0 +1,192 @@
+// The simplex grading of the field's first section (command 33256) on a
+// steep synthetic field: design heights within the symmetric grade band,
+// cut and fill balanced, volumes stored and the grid's nodes filled; each
+// refusal changes nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "fields/Field.h"
+#include "fields/SectionGrading.h"
+#include "gridlp/SimplexFieldGrading.h"
+#include "planview/PlanViewProfile.h"
+#include "tests/TestNames.h"
+#include "tests/document/DocTestSupport.h"
+#include "tests/gridlp/LpJobBuilder.h"
+
+namespace {
+
+using gridlp::SimplexFieldEnd;
+
+struct Nodes : fields::GridNodeStore {
+    explicit Nodes(std::map<std::pair<int, int>, double>& design) : m_design(design) {}
+    void Reset() override { m_design.clear(); }
+    void Set(int c, int r, double, double design) override { m_design[{c, r}] = design; }
+    std::map<std::pair<int, int>, double>& m_design;
+};
+
+class SimplexFieldGrading : public jobtest::DocTest {
+protected:
+    static constexpr int kColumns = 9, kRows = 5;
+
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        surface::RegisterSurfaceJobParts();
+        fields::RegisterFieldJobPart();
+        doc_ = Open(job_);
+        ASSERT_TRUE(doc_);
+        lpjob::GridLayout g;
+        g.columns = kColumns;
+        g.rows = kRows;
+        g.splits = {0, 8};
+        // 3 % along X, 0.5 % along Y, a little roughness.
+        g.height = [](double dx, double dy, int n) {
+            return 100 + 0.03 * dx + 0.005 * dy + ((n * 37) % 7) * 0.02;
+        };
+        lpjob::Build(*doc_, g);
+        CField& f = Field();
+        f.m_type[0] = CField::kAllWay;
+        f.m_bearing[0] = 90;
+        f.m_cutFill[0] = 100;
+        f.m_useMinX[0] = f.m_useMaxX[0] = 1;
+        f.m_minX[0] = 0.1;
+        f.m_maxX[0] = 1.0;
+        for (int r = 0; r < Points().GetCount(); ++r)
+            Points().SetDesignHeight(r, static_cast<float>(Points().GetHeight(r)));
+        CPlanGrid grid;
+        grid.originX = 1000;
+        grid.originY = 2000;
+        grid.extentX = 80;
+        grid.extentY = 40;
+        grid.cellX = grid.cellY = 10;
+        grids_.Add(grid);
+        fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
+            return index == 0 ? std::make_unique<Nodes>(nodes_) : nullptr;
+        });
+        prompt_->Clear();
+    }
+    void TearDown() override
+    {
+        fields::SetGridNodeStoreFactory(nullptr);
+        doc_.reset();
+        DocTest::TearDown();
+    }
+    CField& Field() { return *fields::GetField(*doc_); }
+    CPointDatabase& Points() { return doc_->m_points; }
+    double Design(int c, int r)
+    {
+        return Points().GetDesignHeight(Points().FindPoint(r * kColumns + c + 1));
+    }
+    std::vector<float> Designs()
+    {
+        std::vector<float> d;
+        for (int r = 0; r < Points().GetCount(); ++r)
+            d.push_back(Points().GetRecord(r).designHeight);
+        return d;
+    }
+
+    gridlp::SimplexFieldHooks Hooks(bool answer = true)
+    {
+        gridlp::SimplexFieldHooks h;
+        h.askGridSize = [this, answer](double& size) {
+            asked_ = size;
+            return answer;
+        };
+        h.updateFieldPane = [this](CField&, int) { ++paneUpdates_; };
+        return h;
+    }
+
+    std::unique_ptr<CBrantlowDoc> doc_;
+    CPlanGridList grids_;
+    std::map<std::pair<int, int>, double> nodes_;
+    double asked_ = 0;
+    int paneUpdates_ = 0;
+};
+
+}  // namespace
+
+TEST_F(SimplexFieldGrading, TheFirstSectionIsGradedWithinItsBandAndTheGridFilled)
+{
+    ASSERT_EQ(gridlp::GradeFieldBySimplex(*doc_, &grids_, false, Hooks()), SimplexFieldEnd::Graded);
+    EXPECT_DOUBLE_EQ(asked_, 10.0);
+    // Every step between neighbouring points (10 apart) keeps within 1 %.
+    double cut = 0, fill = 0;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const double d = Design(c, r);
+            ASSERT_LT(std::fabs(d), 1e10) << c << "," << r;
+            const double diff = d - Points().GetHeight(Points().FindPoint(r * kColumns + c + 1));
+            (diff < 0 ? cut : fill) += diff;
+            if (c + 1 < kColumns) {
+                EXPECT_LE(std::fabs(Design(c + 1, r) - d), 0.1 + 2e-3) << c << "," << r;
+            }
+            if (r + 1 < kRows) {
+                EXPECT_LE(std::fabs(Design(c, r + 1) - d), 0.1 + 2e-3) << c << "," << r;
+            }
+        }
+    // The ground climbs 3 %: the design cuts the east and fills the west.
+    EXPECT_LT(cut, -1.0);
+    EXPECT_GT(fill, 1.0);
+    const CField& f = Field();
+    EXPECT_LT(f.m_cutVol[0], 0);
+    EXPECT_GT(f.m_fillVol[0], 0);
+    EXPECT_EQ(paneUpdates_, 1);
+    // Nodes at the cell centres, each with a design height.
+    EXPECT_EQ(nodes_.size(), 8u * 4u);
+    for (const auto& [node, design] : nodes_) EXPECT_LT(std::fabs(design), 1e10) << node.first;
+}
+
+struct SimplexRefusal {
+    std::string name;
+    std::function<void(SimplexFieldGrading&)> arrange;
+    SimplexFieldEnd end;
+    const char* message;  // nullptr: nothing told
+};
+
+class SimplexFieldRefusal : public SimplexFieldGrading,
+                            public ::testing::WithParamInterface<SimplexRefusal> {
+public:
+    void NoGrid() { grids_.Clear(); }
+    void NoOutline() { Field().Clear(); }
+    bool answer_ = true;
+};
+
+TEST_P(SimplexFieldRefusal, ChangesNothing)
+{
+    const SimplexRefusal& c = GetParam();
+    c.arrange(*this);
+    const std::vector<float> before = Designs();
+    const std::vector<double> cut = Field().m_cutVol;
+    EXPECT_EQ(gridlp::GradeFieldBySimplex(*doc_, &grids_, false, Hooks(answer_)), c.end);
+    EXPECT_EQ(Designs(), before);
+    EXPECT_EQ(Field().m_cutVol, cut);
+    EXPECT_TRUE(nodes_.empty());
+    if (c.message) {
+        EXPECT_EQ(prompt_->LastText(), c.message);
+    } else {
+        EXPECT_EQ(prompt_->MessageCount(), 0u) << prompt_->LastText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimplexFieldRefusal,
+    ::testing::Values(SimplexRefusal{"NoGrid",
+                                     [](SimplexFieldGrading& t) {
+                                         static_cast<SimplexFieldRefusal&>(t).NoGrid();
+                                     },
+                                     SimplexFieldEnd::Refused, "no grid defined"},
+                      SimplexRefusal{"GridSizeCancelled",
+                                     [](SimplexFieldGrading& t) {
+                                         static_cast<SimplexFieldRefusal&>(t).answer_ = false;
+                                     },
+                                     SimplexFieldEnd::Cancelled, nullptr},
+                      SimplexRefusal{"FirstSectionWithoutOutline",
+                                     [](SimplexFieldGrading& t) {
+                                         static_cast<SimplexFieldRefusal&>(t).NoOutline();
+                                     },
+                                     SimplexFieldEnd::NoSection, nullptr}),
+    [](const ::testing::TestParamInfo<SimplexRefusal>& info) {
+        return testnames::CaseName(info.index, info.param.name);
+    });
