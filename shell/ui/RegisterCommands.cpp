@@ -17,6 +17,7 @@
 #include "planview/PlanViewProfile.h"
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
+#include "hydrology/ui/FieldGradingRunCommands.h"
 #include "hydrology/ui/HydrologyCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportGPSDialog.h"
@@ -81,6 +82,8 @@ void RegisterAll()
     gridlpui::RegisterGridCommands();
     gridlpui::SetGradingReportHook(reportsui::ShowGradingReport);
     ::RegisterHydrologyCommands();
+    hydrologyui::RegisterFieldGradingRunCommands();
+    hydrologyui::SetFieldGradingReport(reportsui::ShowGradingReport);
     reportsui::RegisterReportCommands();
     ::RegisterBackgroundImageryCommand();
     planviewui::RegisterPlanPrintCommands();
