@@ -392,7 +392,7 @@ FieldGradingEnd CFieldGradingRun::RunTriangles(Basetri& copy)
     if (!HasGradingDrainSource() && HasDrainCodedTriangles(m_doc, copy))
         messages += text::kDrainsLeft;
     RemoveGradingDrainTriangles(m_doc, copy);
-    RemoveAllOutletTriangles(m_doc, copy);
+    RemoveAllGradingOutletTriangles(m_doc, copy);
 
     std::vector<bool> done(static_cast<std::size_t>(n), false);
     auto isDone = [&done](int s) { return done[static_cast<std::size_t>(s)]; };
@@ -470,7 +470,7 @@ FieldGradingEnd CFieldGradingRun::RunTriangles(Basetri& copy)
     for (int s = 0; s < n; ++s) anyAllWay = anyAllWay || TypeOf(f, s) == CField::kAllWay;
     if (anyAllWay) {
         RemoveGradingDrainTriangles(m_doc, copy);
-        RemoveAllOutletTriangles(m_doc, copy);
+        RemoveAllGradingOutletTriangles(m_doc, copy);
         CPondingContext context = PondingContextFor(m_doc);
         for (int s = 0; s < n; ++s) {
             if (TypeOf(f, s) != CField::kAllWay) continue;

@@ -122,12 +122,12 @@ bool HasGradingDrainSource();
 int RemoveGradingDrainTriangles(CBrantlowDoc& doc, Basetri& model);
 // Keeps only the triangles of the named outlet: codes beginning "outlet" and
 // descriptions beginning with the name on all three corners.
-int KeepOutletTriangles(CBrantlowDoc& doc, const std::string& outlet, Basetri& model);
+int KeepGradingOutletTriangles(CBrantlowDoc& doc, const std::string& outlet, Basetri& model);
 // Triangles with a corner coded "outletcl..." or all three coded "outlet..."
 // whose corners' descriptions hold the outlet's name (any case).
-int RemoveOutletTriangles(CBrantlowDoc& doc, Basetri& model, int outlet);
+int RemoveGradingOutletTriangles(CBrantlowDoc& doc, Basetri& model, int outlet);
 // The same for every outlet of the job.
-int RemoveAllOutletTriangles(CBrantlowDoc& doc, Basetri& model);
+int RemoveAllGradingOutletTriangles(CBrantlowDoc& doc, Basetri& model);
 // Keeps the triangles whose three corners lie inside or on the section's outline.
 int KeepSectionTriangles(CBrantlowDoc& doc, int section, Basetri& model);
 // Whether the model has triangles with three drain-coded corners.

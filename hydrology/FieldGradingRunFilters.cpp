@@ -146,7 +146,7 @@ int RemoveGradingDrainTriangles(CBrantlowDoc& doc, Basetri& model)
     return Purge(model, found);
 }
 
-int KeepOutletTriangles(CBrantlowDoc& doc, const std::string& outlet, Basetri& model)
+int KeepGradingOutletTriangles(CBrantlowDoc& doc, const std::string& outlet, Basetri& model)
 {
     std::vector<int> found;
     for (int s = 0; s < model.GetTriangleCount(); ++s) {
@@ -160,14 +160,14 @@ int KeepOutletTriangles(CBrantlowDoc& doc, const std::string& outlet, Basetri& m
     return Purge(model, found);
 }
 
-int RemoveOutletTriangles(CBrantlowDoc& doc, Basetri& model, int outlet)
+int RemoveGradingOutletTriangles(CBrantlowDoc& doc, Basetri& model, int outlet)
 {
     const CAllwayOutletList* outlets = GetOutlets(doc);
     if (!outlets || outlet < 0 || outlet >= outlets->GetCount()) return 0;
     return RemoveOutletsNamed(doc, model, {outlets->GetOutlet(outlet).name});
 }
 
-int RemoveAllOutletTriangles(CBrantlowDoc& doc, Basetri& model)
+int RemoveAllGradingOutletTriangles(CBrantlowDoc& doc, Basetri& model)
 {
     const CAllwayOutletList* outlets = GetOutlets(doc);
     if (!outlets) return 0;

@@ -56,7 +56,18 @@ public:
             dialog.SetSolution(d.solution);
             dialog.m_section = d.section;
             dialog.m_closeWhenDone = true;
-            return EndOf(dialog.ShowModal());
+            // Closed before Start was ever pressed, the dialog may still end
+            // with OK (the result of an earlier solve): nothing was graded.
+            bool started = d.solution != 0;
+            dialog.Bind(
+                wxEVT_BUTTON,
+                [&started](wxCommandEvent& e) {
+                    started = true;
+                    e.Skip();
+                },
+                wxID_OK);
+            const int code = dialog.ShowModal();
+            return started ? EndOf(code) : DesignEnd::Cancelled;
         }
         gridlpui::CGradeConstrainedSection dialog(m_parent);
         dialog.SetTitle(wxString::FromUTF8(d.caption));

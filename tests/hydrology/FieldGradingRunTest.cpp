@@ -577,11 +577,12 @@ TEST_P(TriangleFilters, DecideByCodesAndDescriptions)
     if (filter == "drains")
         removed = hydrology::RemoveGradingDrainTriangles(*doc_, model);
     else if (filter == "outlet")
-        removed = hydrology::RemoveOutletTriangles(*doc_, model, 0);
+        removed = hydrology::RemoveGradingOutletTriangles(*doc_, model, 0);
     else if (filter == "all outlets")
-        removed = hydrology::RemoveAllOutletTriangles(*doc_, model);
+        removed = hydrology::RemoveAllGradingOutletTriangles(*doc_, model);
     else
-        removed = hydrology::KeepOutletTriangles(*doc_, "Creek", model) - 1;  // the plain one goes
+        removed =
+            hydrology::KeepGradingOutletTriangles(*doc_, "Creek", model) - 1;  // the plain one goes
     EXPECT_EQ(removed, c.removed ? 1 : 0);
     EXPECT_EQ(model.GetTriangleCount(),
               filter == "keep outlet" ? (c.removed ? 0 : 1) : (c.removed ? 1 : 2));
