@@ -21,6 +21,7 @@
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/PivotGridCommands.h"
+#include "hydrology/ui/FieldGradingRunCommands.h"
 #include "hydrology/ui/HydrologyCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportGPSDialog.h"
@@ -89,6 +90,8 @@ void RegisterAll()
     gridlpui::RegisterBaysCommand();
     gridlpui::SetGradingReportHook(reportsui::ShowGradingReport);
     ::RegisterHydrologyCommands();
+    hydrologyui::RegisterFieldGradingRunCommands();
+    hydrologyui::SetFieldGradingReport(reportsui::ShowGradingReport);
     reportsui::RegisterReportCommands();
     ::RegisterBackgroundImageryCommand();
     planviewui::RegisterPlanPrintCommands();

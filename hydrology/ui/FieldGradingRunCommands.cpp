@@ -1,0 +1,277 @@
+#include "hydrology/ui/FieldGradingRunCommands.h"
+
+#include <wx/docview.h>
+#include <wx/utils.h>
+
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
+#include "gridlp/ui/GradingOptionDialogs.h"
+#include "gridlp/ui/GridCommands.h"
+#include "gridlp/ui/LpDesignDialogs.h"
+#include "hydrology/ui/OutletGradingDialog.h"
+#include "planview/ui/BrantlowView.h"
+#include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/FrameInterfaces.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/ShellIds.h"
+#include "surface/SurfaceForming.h"
+
+namespace hydrologyui {
+
+namespace {
+
+using hydrology::DesignEnd;
+
+DesignSolverFactory& SolverFactory()
+{
+    static DesignSolverFactory factory;
+    return factory;
+}
+
+FieldGradingReport& Report()
+{
+    static FieldGradingReport report;
+    return report;
+}
+
+DesignEnd EndOf(int code)
+{
+    if (code == wxID_CANCEL) return DesignEnd::Cancelled;
+    if (code == gridlpui::CGradeConstrainedSection::kNothingDone) return DesignEnd::NotGraded;
+    return DesignEnd::Graded;
+}
+
+// The design dialogs of the plan view, each modal in turn.
+class DialogSolver : public hydrology::IFieldDesignSolver {
+public:
+    DialogSolver(CBrantlowDoc& doc, wxWindow* parent) : m_doc(doc), m_parent(parent) {}
+
+    DesignEnd GradeSection(Basetri& model, const hydrology::SectionDesign& d) override
+    {
+        if (d.type == CField::kPlane) {
+            gridlpui::CGradeAPlane dialog(m_parent);
+            dialog.Init(m_doc, model);
+            dialog.SetSolution(d.solution);
+            dialog.m_section = d.section;
+            dialog.m_closeWhenDone = true;
+            // Closed before Start was ever pressed, the dialog may still end
+            // with OK (the result of an earlier solve): nothing was graded.
+            bool started = d.solution != 0;
+            dialog.Bind(
+                wxEVT_BUTTON,
+                [&started](wxCommandEvent& e) {
+                    started = true;
+                    e.Skip();
+                },
+                wxID_OK);
+            const int code = dialog.ShowModal();
+            return started ? EndOf(code) : DesignEnd::Cancelled;
+        }
+        gridlpui::CGradeConstrainedSection dialog(m_parent);
+        dialog.SetTitle(wxString::FromUTF8(d.caption));
+        dialog.m_closeWhenDone = d.closeWhenDone;
+        dialog.Init(m_doc, model);
+        if (d.type == CField::kVariable)
+            dialog.m_tolerance = d.tolerance;
+        else
+            dialog.SetAllWay();
+        dialog.m_section = d.section;
+        return EndOf(dialog.ShowModal());
+    }
+
+    DesignEnd GradeHingedPlanes(Basetri& model, const std::vector<int>& sections,
+                                const std::vector<int>& links) override
+    {
+        gridlpui::CGradeAPlane dialog(m_parent);
+        dialog.Init(m_doc, model);
+        dialog.SetSolution(2);
+        dialog.m_closeWhenDone = true;
+        dialog.m_hinged = true;
+        dialog.m_hingedSections = sections;
+        dialog.m_hingeLinks = links;
+        if (!sections.empty()) dialog.m_section = sections.front();
+        return EndOf(dialog.ShowModal());
+    }
+
+    DesignEnd GradeHingedSections(Basetri& model, const std::vector<int>& sections,
+                                  double tolerance, hydrology::HingedOutcome& outcome) override
+    {
+        gridlpui::CGradeConstrainedSection dialog(m_parent);
+        dialog.m_tolerance = tolerance;
+        dialog.Init(m_doc, model);
+        dialog.m_closeWhenDone = true;
+        dialog.m_hinged = true;
+        dialog.m_hingedSections = sections;
+        if (!sections.empty()) dialog.m_section = sections.front();
+        const DesignEnd end = EndOf(dialog.ShowModal());
+        outcome.fineTune = dialog.m_fineTune;
+        outcome.warnings = dialog.m_warnings;
+        return end;
+    }
+
+    DesignEnd GradeOutlet(int outlet) override
+    {
+        return hydrologyui::GradeOutlet(m_doc, outlet, m_parent) ? DesignEnd::Graded
+                                                                 : DesignEnd::Cancelled;
+    }
+
+private:
+    CBrantlowDoc& m_doc;
+    wxWindow* m_parent;
+};
+
+CBrantlowView* PlanViewOf(const kit::Context& context)
+{
+    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
+    if (!context.document) return nullptr;
+    for (wxView* v : context.document->GetViewsVector())
+        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
+    return nullptr;
+}
+
+void UpdateFieldPane(CBrantlowDoc& job, int section)
+{
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
+    CField* field = fields::GetField(job);
+    if (!top || !field) return;
+    if (auto* pane =
+            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
+        pane->SetField(field, section);
+}
+
+// After a run, graded or put back: the view, its panes and the surface box.
+void Refresh(CBrantlowView& view, hydrology::FieldGradingEnd end)
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (end != hydrology::FieldGradingEnd::Graded) {
+        // A job read back from its archive copy is current at its own surface.
+        if (end != hydrology::FieldGradingEnd::Refused && job)
+            view.SetCurrentSurface(job->m_nCurrentSurface);
+    }
+    if (CBrantlowDocument* doc = view.GetDocument()) {
+        if (end != hydrology::FieldGradingEnd::Refused) doc->Modify(job && job->IsModified());
+        doc->UpdateAllViews();
+    }
+    view.InvalidateScene();
+    if (job)
+        if (CField* field = fields::GetField(*job))
+            UpdateFieldPane(*job, field->GetCurrentSection());
+    gridlpui::UpdateGridPane(view);
+    if (kit::IFrameServices* frame = kit::GetFrameServices()) {
+        frame->RefreshSurfaceCombo(view.GetCurrentSurface());
+        if (view.GetCurrentSurface() > 0) frame->SetSurfaceComboSel(view.GetCurrentSurface() - 1);
+    }
+}
+
+std::unique_ptr<hydrology::IFieldDesignSolver> SolverFor(CBrantlowDoc& job, wxWindow* parent)
+{
+    if (SolverFactory()) return SolverFactory()(job, parent);
+    return MakeDialogSolver(job, parent);
+}
+
+}  // namespace
+
+std::unique_ptr<hydrology::IFieldDesignSolver> MakeDialogSolver(CBrantlowDoc& doc, wxWindow* parent)
+{
+    return std::make_unique<DialogSolver>(doc, parent);
+}
+
+void SetDesignSolverFactory(DesignSolverFactory factory)
+{
+    SolverFactory() = std::move(factory);
+}
+
+void SetFieldGradingReport(FieldGradingReport report)
+{
+    Report() = std::move(report);
+}
+
+hydrology::FieldGradingHooks ViewHooks(CBrantlowView& view, wxWindow* parent)
+{
+    CBrantlowDoc& job = *view.GetJob();
+    hydrology::FieldGradingHooks h;
+    h.askOptions = [parent](hydrology::TriangleGradingOptions& o) {
+        gridlpui::CPreGradeByTriangle dialog(parent);
+        dialog.m_leastSquares = o.leastSquares ? 1 : 0;
+        dialog.m_linearProgram = o.linearProgram ? 1 : 0;
+        dialog.m_designGuideWanted = o.guide;
+        dialog.m_designAvailable = o.designExists;
+        dialog.m_smoothing = o.smoothBetween ? 1 : 0;
+        dialog.m_smoothDistance = o.smoothDistance;
+        dialog.m_exactMatch = o.exactMatch ? 1 : 0;
+        dialog.m_zeroTolerance = o.zeroTolerance;
+        if (dialog.ShowModal() != wxID_OK) return false;
+        o.leastSquares = dialog.m_leastSquares != 0;
+        o.linearProgram = dialog.m_linearProgram != 0;
+        o.guide = dialog.m_guide;
+        o.smoothBetween = dialog.m_smoothing != 0;
+        o.smoothDistance = dialog.m_smoothDistance;
+        o.exactMatch = dialog.m_exactMatch != 0;
+        o.zeroTolerance = dialog.m_zeroTolerance;
+        return true;
+    };
+    h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
+        if (Report()) Report()(job, parent, size, smoothing, d1, d2);
+    };
+    h.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
+    h.formContours = [&job, &view] {
+        CSurfaceForming forming(job);
+        forming.FormContours();
+        view.InvalidateScene();
+    };
+    h.updateFieldPane = [&job](int section) { UpdateFieldPane(job, section); };
+    return h;
+}
+
+hydrology::FieldGradingEnd OnGradeCurrentField(CBrantlowView& view, wxWindow* parent)
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (!job) return hydrology::FieldGradingEnd::Refused;
+    std::unique_ptr<hydrology::IFieldDesignSolver> solver = SolverFor(*job, parent);
+    hydrology::FieldGradingEnd end;
+    {
+        // The view's grids place their node heights at the cell centres.
+        hydrology::CFieldGradingRun run(*job, &view.GetGridList(), false, *solver,
+                                        ViewHooks(view, parent));
+        end = run.GradeCurrentField();
+    }
+    Refresh(view, end);
+    return end;
+}
+
+hydrology::FieldGradingEnd OnGradingTriangleBased(CBrantlowView& view, wxWindow* parent)
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (!job) return hydrology::FieldGradingEnd::Refused;
+    std::unique_ptr<hydrology::IFieldDesignSolver> solver = SolverFor(*job, parent);
+    hydrology::FieldGradingEnd end;
+    {
+        hydrology::CFieldGradingRun run(*job, &view.GetGridList(), false, *solver,
+                                        ViewHooks(view, parent));
+        end = run.GradeByTriangles();
+    }
+    Refresh(view, end);
+    return end;
+}
+
+void RegisterFieldGradingRunCommands()
+{
+    auto enabled = [](const kit::Context& c, int) { return PlanViewOf(c) != nullptr; };
+    kit::Register(
+        kCmdGradeCurrentField,
+        [](const kit::Context& c, int) {
+            if (CBrantlowView* view = PlanViewOf(c)) OnGradeCurrentField(*view, c.frame);
+        },
+        enabled);
+    kit::Register(
+        kCmdGradeByTriangles,
+        [](const kit::Context& c, int) {
+            if (CBrantlowView* view = PlanViewOf(c)) OnGradingTriangleBased(*view, c.frame);
+        },
+        enabled);
+}
+
+}  // namespace hydrologyui

@@ -1,0 +1,185 @@
+// Both field grading commands end to end on the bundled sample survey
+// (samples/field.csv in the layout of field.format), with a field of three
+// sections drawn over its middle: a hinged pair of Plane sections and an All
+// Way section. The design programmes are solved by lp_solve as the dialogs
+// solve them. Each run's time is printed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "core/PointDatabase.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
+#include "fields/SectionGrading.h"
+#include "hydrology/FieldGradingRun.h"
+#include "hydrology/HydrologyJobParts.h"
+#include "planview/PlanViewProfile.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
+#include "surface/SurfaceParamsList.h"
+#include "surface/SurfaceServices.h"
+#include "tests/document/DocTestSupport.h"
+#include "tests/hydrology/FieldGradingLpSolver.h"
+
+namespace {
+
+constexpr double kLeft = 401500, kBottom = 6123550, kWidth = 120, kHeight = 180;
+
+class FieldGradingRunSample : public jobtest::DocTest {
+protected:
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        surface::RegisterSurfaceJobParts();
+        fields::RegisterFieldJobPart();
+        hydrology::RegisterHydrologyJobParts();
+        doc_ = Open(job_);
+        ASSERT_TRUE(doc_);
+        std::ifstream csv(std::string(BRANTLOW_TEST_DATA) + "/../../samples/field.csv");
+        ASSERT_TRUE(csv) << "samples/field.csv";
+        std::string line;
+        while (std::getline(csv, line)) {
+            int number = 0;
+            double x = 0, y = 0, h = 0;
+            char code[16] = {};
+            if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) != 5)
+                continue;
+            doc_->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 0, 0, 1e15f, 0, 0,
+                           false);
+        }
+        doc_->m_points.RebuildIndexes(nullptr);
+        ASSERT_GT(doc_->m_points.GetCount(), 20000);
+        CSurfaceServices services(*doc_);
+        ASSERT_GE(services.FormNaturalSurface(), 0) << prompt_->LastText();
+
+        // Three sections side by side, the first two hinged.
+        CField& f = *fields::GetField(*doc_);
+        f.Clear();
+        std::vector<int> bottom, top, uprights;
+        for (int k = 0; k <= 3; ++k) {
+            bottom.push_back(f.AddVertex(kLeft + k * kWidth, kBottom));
+            top.push_back(f.AddVertex(kLeft + k * kWidth, kBottom + kHeight));
+            uprights.push_back(f.AddLink(bottom.back(), top.back()));
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int south = f.AddLink(bottom[k], bottom[k + 1]);
+            const int north = f.AddLink(top[k + 1], top[k]);
+            f.AddSection(
+                {static_cast<std::uint16_t>(south), static_cast<std::uint16_t>(uprights[k + 1]),
+                 static_cast<std::uint16_t>(north), static_cast<std::uint16_t>(uprights[k])});
+        }
+        f.SetSectionDefaults();
+        f.SetLinkFlags(uprights[1], CField::kHingeLink);
+        const std::uint16_t types[] = {CField::kPlane, CField::kPlane, CField::kAllWay};
+        for (int s = 0; s < 3; ++s) {
+            f.m_type[s] = types[s];
+            f.m_bearing[s] = 90;
+            f.m_cutFill[s] = 110;
+            f.m_borrow[s] = 0;
+            f.m_useSmooth[s] = 0;
+            f.m_useMinX[s] = f.m_useMaxX[s] = 1;
+            f.m_minX[s] = 0.0;
+            f.m_maxX[s] = 0.3;
+            f.m_useMinY[s] = f.m_useMaxY[s] = 1;
+            f.m_minY[s] = -0.3;
+            f.m_maxY[s] = 0.3;
+        }
+        f.m_minX[2] = 0.05;
+        f.SetCurrentSection(0);
+
+        CPlanGrid grid;
+        grid.originX = kLeft;
+        grid.originY = kBottom;
+        grid.extentX = 3 * kWidth;
+        grid.extentY = kHeight;
+        grid.cellX = grid.cellY = 10;
+        grids_.Add(grid);
+        fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
+            return index == 0 ? std::make_unique<Nodes>(nodes_) : nullptr;
+        });
+        ASSERT_TRUE(doc_->OnFileSave());
+        prompt_->Clear();
+    }
+    void TearDown() override
+    {
+        fields::SetGridNodeStoreFactory(nullptr);
+        doc_.reset();
+        DocTest::TearDown();
+    }
+
+    struct Nodes : fields::GridNodeStore {
+        explicit Nodes(int& count) : m_count(count) {}
+        void Reset() override { m_count = 0; }
+        void Set(int, int, double, double design) override
+        {
+            if (std::fabs(design) < 1e10) ++m_count;
+        }
+        int& m_count;
+    };
+
+    std::unique_ptr<CBrantlowDoc> doc_;
+    CPlanGridList grids_;
+    int nodes_ = 0;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+TEST_F(FieldGradingRunSample, BothCommandsRunEndToEnd)
+{
+    fieldgradingtest::HeadlessLpSolver solver(*doc_);
+    hydrology::FieldGradingHooks hooks;
+    int reports = 0;
+    hooks.showReport = [&reports](double, bool, double, double) { ++reports; };
+
+    auto start = std::chrono::steady_clock::now();
+    {
+        hydrology::CFieldGradingRun run(*doc_, &grids_, false, solver, hooks);
+        ASSERT_EQ(run.GradeCurrentField(), hydrology::FieldGradingEnd::Graded)
+            << prompt_->LastText();
+    }
+    std::printf("[ sample  ] 32865 Grade Current Field: %.2f s (%d LP solve)\n", Seconds(start),
+                solver.solves);
+    const CField& f = *fields::GetField(*doc_);
+    EXPECT_GT(f.m_cutArea[0] + f.m_fillArea[0], 0.9 * kWidth * kHeight);
+    EXPECT_GT(nodes_, 0);
+
+    start = std::chrono::steady_clock::now();
+    {
+        hydrology::CFieldGradingRun run(*doc_, &grids_, false, solver, hooks);
+        ASSERT_EQ(run.GradeByTriangles(), hydrology::FieldGradingEnd::Graded)
+            << prompt_->LastText();
+        EXPECT_TRUE(run.Balanced());
+    }
+    std::printf("[ sample  ] 32875 Grading (triangle based): %.2f s (%d LP solves in all)\n",
+                Seconds(start), solver.solves);
+    EXPECT_EQ(reports, 2);
+    // The grid nodes got design heights (but those whose triangle lost a
+    // corner's design height); every section was balanced at its ratio.
+    std::printf("[ sample  ] %d of %d grid nodes with a design height\n", nodes_, 36 * 18);
+    EXPECT_GT(nodes_, 36 * 18 * 9 / 10);
+    const double pairCut = std::fabs(f.m_cutVol[0] + f.m_cutVol[1]);
+    const double pairFill = f.m_fillVol[0] + f.m_fillVol[1];
+    ASSERT_GT(pairFill, 0);
+    EXPECT_NEAR(pairCut / pairFill, 1.10, 0.05);
+    ASSERT_GT(f.m_fillVol[2], 0);
+    EXPECT_NEAR(std::fabs(f.m_cutVol[2]) / f.m_fillVol[2], 1.10, 0.05);
+    bool design = false, difference = false;
+    const CSurfaceParamsList& list = *surface::GetSurfaceList(*doc_);
+    for (int i = 0; i < list.GetCount(); ++i) {
+        design = design || list.PeekAt(i)->GetKind() == 1;
+        difference = difference || list.PeekAt(i)->GetKind() == 4;
+    }
+    EXPECT_TRUE(design);
+    EXPECT_TRUE(difference);
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The field grading commands on a real plan window of the sample job under
+// Xvfb: a field of three sections laid over the survey (a hinged pair of
+// Plane sections and an All Way section) and a grading grid, then
+// "Grading (triangle based)" through its options dialog and the plane and
+// constrained section dialogs, which solve with lp_solve and close, and
+// "Grade Current Field (triangle based)" through the plane dialog's Start.
+// A Cancel in either dialog leaves the job's streams as they were.
+#include "tests/ui/PlanSampleViewTest.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
+#include "fields/ui/FieldParamsView.h"
+#include "gridlp/ui/GradingOptionDialogs.h"
+#include "gridlp/ui/LpDesignDialogs.h"
+#include "hydrology/ui/FieldGradingRunCommands.h"
+#include "planview/PlanViewProfile.h"
+#include "shell/ui/kit/ShellIds.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
+#include "surface/SurfaceParamsList.h"
+#include "tests/document/DocTestSupport.h"
+
+namespace {
+
+using gridlpui::CGradeAPlane;
+using gridlpui::CPreGradeByTriangle;
+
+template <class Dialog>
+Dialog* ShownModal()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<Dialog*>(w); d && d->IsModal()) return d;
+    return nullptr;
+}
+
+// Runs `act` on the next modal dialog of the type once it is up.
+template <class Dialog>
+void WhenModal(std::function<void(Dialog*)> act, int tries = 500)
+{
+    wxTheApp->CallAfter([act, tries]() {
+        if (Dialog* d = ShownModal<Dialog>()) {
+            act(d);
+            return;
+        }
+        if (tries > 0) {
+            wxMilliSleep(10);
+            WhenModal<Dialog>(act, tries - 1);
+        }
+    });
+}
+
+void Press(wxDialog* dialog, int id)
+{
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(dialog->FindWindow(id));
+    dialog->GetEventHandler()->ProcessEvent(click);
+}
+
+class FieldGradingRunCommandsTest : public PlanSampleViewTest {
+protected:
+    void BeforeStartUp() override
+    {
+        CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
+    }
+    // The report dialog belongs to the reports; here it is only counted.
+    void AfterStartUp() override
+    {
+        hydrologyui::SetFieldGradingReport(
+            [this](CBrantlowDoc&, wxWindow*, double, bool, double, double) { ++reports_; });
+    }
+    void TearDown() override
+    {
+        hydrologyui::SetFieldGradingReport(nullptr);
+        PlanSampleViewTest::TearDown();
+        CMainFrame::RegisterPaneFactory(kit::kFieldPane, nullptr);
+    }
+
+    void Open()
+    {
+        view_ = OpenSample();
+        ASSERT_NE(view_, nullptr);
+        job_ = view_->GetJob();
+        frame_ = wxGetApp().GetMainFrame();
+        const double x0 = job_->m_points.GetMinX() + 20, y0 = job_->m_points.GetMinY() + 20;
+        const double width = 120, height = 260;
+        CField& f = *fields::GetField(*job_);
+        f.Clear();
+        std::vector<int> bottom, top, uprights;
+        for (int k = 0; k <= 3; ++k) {
+            bottom.push_back(f.AddVertex(x0 + k * width, y0));
+            top.push_back(f.AddVertex(x0 + k * width, y0 + height));
+            uprights.push_back(f.AddLink(bottom.back(), top.back()));
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int south = f.AddLink(bottom[k], bottom[k + 1]);
+            const int north = f.AddLink(top[k + 1], top[k]);
+            f.AddSection(
+                {static_cast<std::uint16_t>(south), static_cast<std::uint16_t>(uprights[k + 1]),
+                 static_cast<std::uint16_t>(north), static_cast<std::uint16_t>(uprights[k])});
+        }
+        f.SetSectionDefaults();
+        f.SetLinkFlags(uprights[1], CField::kHingeLink);
+        const std::uint16_t types[] = {CField::kPlane, CField::kPlane, CField::kAllWay};
+        for (int s = 0; s < 3; ++s) {
+            f.m_type[s] = types[s];
+            f.m_bearing[s] = 90;
+            f.m_cutFill[s] = 110;
+            f.m_useSmooth[s] = 0;
+            f.m_useMinX[s] = f.m_useMaxX[s] = 1;
+            f.m_minX[s] = 0.05;
+            f.m_maxX[s] = 0.5;
+        }
+        f.SetCurrentSection(0);
+        CPlanGrid grid;
+        grid.originX = x0;
+        grid.originY = y0;
+        grid.extentX = 3 * width;
+        grid.extentY = height;
+        grid.cellX = grid.cellY = 20;
+        view_->GetGridList().Add(grid);
+        ASSERT_TRUE(job_->OnFileSave());
+        prompt_->Clear();
+    }
+
+    std::map<std::string, jobtest::Bytes> Streams()
+    {
+        EXPECT_TRUE(job_->WriteJob());
+        std::map<std::string, jobtest::Bytes> all;
+        Collect(*job_->GetJobStorage(), "", all);
+        return all;
+    }
+    static void Collect(platform::Storage& storage, const std::string& prefix,
+                        std::map<std::string, jobtest::Bytes>& all)
+    {
+        for (const platform::ElementInfo& e : storage.Enumerate()) {
+            if (e.kind == platform::ElementKind::Stream)
+                all[prefix + e.name] = jobtest::StreamBytes(storage, e.name);
+            else if (auto child = storage.OpenStorage(e.name))
+                Collect(*child, prefix + e.name + "/", all);
+        }
+    }
+    bool HasSurfaceOfKind(int kind) const
+    {
+        const CSurfaceParamsList* list = surface::GetSurfaceList(*job_);
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            if (list->PeekAt(i)->GetKind() == kind) return true;
+        return false;
+    }
+    static double Seconds(std::chrono::steady_clock::time_point since)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    }
+
+    CBrantlowView* view_ = nullptr;
+    CBrantlowDoc* job_ = nullptr;
+    CMainFrame* frame_ = nullptr;
+    int reports_ = 0;
+};
+
+TEST_F(FieldGradingRunCommandsTest, BothCommandsRunThroughTheRealDialogs)
+{
+    Open();
+    bool optionsSeen = false;
+    WhenModal<CPreGradeByTriangle>([&](CPreGradeByTriangle* d) {
+        optionsSeen = true;
+        EXPECT_EQ(d->GetTitle(), "Grading (using triangles)");
+        EXPECT_FALSE(d->LeastSquaresCtrl()->GetValue());
+        EXPECT_TRUE(d->LinearProgramCtrl()->GetValue());
+        EXPECT_TRUE(d->NaturalGuideCtrl()->GetValue());
+        EXPECT_FALSE(d->DesignGuideCtrl()->IsEnabled()) << "no design surface yet";
+        EXPECT_TRUE(d->ExactMatchCtrl()->GetValue());
+        EXPECT_EQ(d->ZeroToleranceCtrl()->GetValue(), "0.01");
+        uitest::Pump(std::chrono::milliseconds(150));
+        uitest::SaveScreenshot("FieldGradingRun-options");
+        Press(d, wxID_OK);
+    });
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(frame_->RunCommand(hydrologyui::kCmdGradeByTriangles));
+    std::printf("[ sample  ] 32875 Grading (triangle based) through its dialogs: %.2f s\n",
+                Seconds(start));
+    EXPECT_TRUE(optionsSeen);
+    EXPECT_FALSE(prompt_->Saw("Grading was cancelled")) << prompt_->LastText();
+    EXPECT_FALSE(prompt_->Saw("Grading stopped")) << prompt_->LastText();
+    const CField& f = *fields::GetField(*job_);
+    for (int s = 0; s < 3; ++s) EXPECT_GT(f.m_cutArea[s] + f.m_fillArea[s], 0) << s;
+    EXPECT_TRUE(HasSurfaceOfKind(1));
+    EXPECT_TRUE(HasSurfaceOfKind(4));
+    EXPECT_EQ(reports_, 1);
+    uitest::Pump(std::chrono::milliseconds(300));
+    uitest::SaveScreenshot("FieldGradingRun-graded");
+
+    // The current section's plane: the dialog waits for Start.
+    bool planeSeen = false;
+    WhenModal<CGradeAPlane>([&](CGradeAPlane* d) {
+        planeSeen = true;
+        EXPECT_EQ(d->GetTitle(), "Grade Plane Section");
+        uitest::Pump(std::chrono::milliseconds(100));
+        uitest::SaveScreenshot("FieldGradingRun-plane-dialog");
+        Press(d, wxID_OK);  // Start
+    });
+    start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(frame_->RunCommand(hydrologyui::kCmdGradeCurrentField));
+    std::printf("[ sample  ] 32865 Grade Current Field through the plane dialog: %.2f s\n",
+                Seconds(start));
+    EXPECT_TRUE(planeSeen);
+    EXPECT_FALSE(prompt_->Saw("Grading was cancelled")) << prompt_->LastText();
+    EXPECT_GT(f.m_cutArea[0] + f.m_fillArea[0], 0);
+}
+
+TEST_F(FieldGradingRunCommandsTest, CancelInTheOptionsDialogLeavesTheJob)
+{
+    Open();
+    const auto before = Streams();
+    WhenModal<CPreGradeByTriangle>([](CPreGradeByTriangle* d) { Press(d, wxID_CANCEL); });
+    ASSERT_TRUE(frame_->RunCommand(hydrologyui::kCmdGradeByTriangles));
+    EXPECT_TRUE(prompt_->Saw("Grading was cancelled at the grading options"))
+        << prompt_->LastText();
+    EXPECT_TRUE(before == Streams());
+    EXPECT_FALSE(HasSurfaceOfKind(1));
+    // The view draws the job read back.
+    view_->InvalidateScene();
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_NE(fields::GetField(*job_), nullptr);
+}
+
+TEST_F(FieldGradingRunCommandsTest, CancelInThePlaneDialogLeavesTheSection)
+{
+    Open();
+    CField& f = *fields::GetField(*job_);
+    f.m_minX[0] = 0.6;  // reversed: the command swaps them before the dialog
+    f.m_maxX[0] = 0.2;
+    const auto before = Streams();
+    WhenModal<CGradeAPlane>([](CGradeAPlane* d) { Press(d, wxID_CANCEL); });
+    ASSERT_TRUE(frame_->RunCommand(hydrologyui::kCmdGradeCurrentField));
+    EXPECT_TRUE(prompt_->Saw("Grading was cancelled at the design of section 1"))
+        << prompt_->LastText();
+    EXPECT_TRUE(before == Streams());
+    EXPECT_DOUBLE_EQ(fields::GetField(*job_)->m_minX[0], 0.6);
+}
+
+}  // namespace
