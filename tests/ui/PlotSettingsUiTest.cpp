@@ -3,6 +3,7 @@
 // changing "Grid Center" / "Grid Edges" computes the grid's values again;
 // the section report colours its cells and legend with the view's bands.
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/print.h>
 #include <wx/radiobut.h>
@@ -180,13 +181,45 @@ TEST_F(PlotSettingsUiTest, TheGriddedHeightPreviewShowsTheReport)
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->SetGridHeightsAndVolumes());
     ASSERT_TRUE(kit::Run(32858, ContextOf(view)));
-    uitest::Pump(std::chrono::milliseconds(600));
+    uitest::Pump(std::chrono::milliseconds(1500));
     wxPreviewFrame* preview = nullptr;
     for (auto node = wxTopLevelWindows.GetFirst(); node; node = node->GetNext())
         if (auto* frame = dynamic_cast<wxPreviewFrame*>(node->GetData())) preview = frame;
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(planviewui::GetPlanPrintState(view).reportGridHeights);
     uitest::SaveScreenshot("GriddedHeightPreview");
+    // The page the preview shows holds the report.
+    const planviewui::PrintPage page = planviewui::MakePrintPage(*view, 210, 297);
+    std::string error;
+    auto image = planview::RenderPageImage(page.layout, page.wholePage, page.draw, error);
+    ASSERT_NE(image, nullptr) << error;
+    image->WritePng(std::string(BRANTLOW_SCREENSHOT_DIR) + "/GriddedHeightPage.png");
+    EXPECT_GT(CountColour(*image, 0x000000), 1000);
+    // And so does the page the printout puts on a preview's page.
+    planviewui::CPlanPrintout printout(*view);
+    const int w = 827, h = 1169;
+    wxBitmap bitmap(w, h, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        printout.SetDC(&dc);
+        printout.SetPageSizePixels(w, h);
+        printout.SetPageSizeMM(210, 297);
+        printout.SetPPIPrinter(100, 100);
+        printout.SetPPIScreen(100, 100);
+        printout.SetPaperRectPixels(wxRect(0, 0, w, h));
+        ASSERT_TRUE(printout.OnPrintPage(1)) << printout.GetError();
+        printout.SetDC(nullptr);
+    }
+    bitmap.SaveFile(wxString(BRANTLOW_SCREENSHOT_DIR) + "/GriddedHeightPrintout.png",
+                    wxBITMAP_TYPE_PNG);
+    wxImage printed = bitmap.ConvertToImage();
+    int ink = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (printed.GetRed(x, y) < 128) ++ink;
+    EXPECT_GT(ink, 1000);
     preview->Close(true);
     uitest::Pump();
 }
