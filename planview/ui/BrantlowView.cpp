@@ -22,6 +22,7 @@
 #include "planview/MarkPoints.h"
 #include "planview/PlanCommandMap.h"
 #include "planview/PlanPainters.h"
+#include "planview/PlotControlParams.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "resources/StringTable.h"
@@ -296,6 +297,11 @@ void CBrantlowView::OnInitialUpdate()
 {
     if (m_initialised) return;
     LoadGridList();
+    if (CBrantlowDoc* job = GetJob()) {
+        m_plotParams = std::make_shared<planview::CPlotControlParams>(
+            job->GetDrive(), job->GetDirectory(), job->GetJobName(), &job->m_points, job);
+        m_showStrings = m_plotParams->GetDisplayStrings();
+    }
     m_initialised = true;
     if (m_window) m_window->Refresh(true);
 }
@@ -637,6 +643,7 @@ void CBrantlowView::BindCommands()
             if (!job || !m_interactive) return;
             planviewui::CStringDisplay dialog(*job, m_showStrings, m_window);
             if (dialog.DoModal() == wxID_OK) {
+                if (m_plotParams) m_plotParams->SetDisplayStrings(m_showStrings);
                 m_skipErase = false;
                 InvalidateScene();
             }

@@ -37,6 +37,9 @@
 
 class CBrantlowDocument;
 class CBrantlowDoc;
+namespace planview {
+class CPlotControlParams;
+}
 class CBrantlowView;
 namespace kit {
 class IFrameServices;
@@ -269,6 +272,8 @@ public:
     bool m_rotateGdi = false;
     // Stands for the plot parameters' strings-shown value until they exist.
     bool m_showStrings = true;
+    // The job's plot and display settings, made at the first update.
+    std::shared_ptr<planview::CPlotControlParams> m_plotParams;
     // Test hook: the grid pane's View tick when there is no main frame.
     bool m_showGridsWithoutFrame = false;
     bool m_drainageOnNatural = false, m_drainageOnDesign = false;

@@ -12,6 +12,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
 #include "gridlp/GradingGrid.h"
+#include "planview/PlotControlParams.h"
 #include "planview/PointLayer.h"
 #include "planview/ui/BrantlowView.h"
 #include "planview/ui/PlotViewDialog.h"
@@ -158,6 +159,19 @@ planview::PlotPageSettings PlotSettingsOf(const CBrantlowView& view)
     return s;
 }
 
+double PlotBearingOf(const CBrantlowView& view)
+{
+    return view.m_plotParams ? view.m_plotParams->GetPlotBearing() : 90.0;
+}
+
+reports::ColourLegend ColourLegendOf(const CBrantlowView& view)
+{
+    reports::ColourLegend legend;
+    legend.thresholds = view.m_profile.m_elevationHeights;
+    legend.colours = view.m_profile.m_elevationColours;
+    return legend;
+}
+
 planview::PlotWindowRect PrintWindowOf(const CBrantlowView& view, double paperWidthMm,
                                        double paperHeightMm)
 {
@@ -188,7 +202,8 @@ PrintPage MakePrintPage(CBrantlowView& view, double paperWidthMm, double paperHe
         gridlp::CGrid* grid = FirstGrid(view);
         const bool grid_ = state.reportGridHeights;
         const bool section = state.reportSection;
-        page.draw = [job, grid, grid_, section, paperWidthMm, paperHeightMm](
+        const reports::ColourLegend legend = ColourLegendOf(view);
+        page.draw = [job, grid, grid_, section, legend, paperWidthMm, paperHeightMm](
                         platform::Canvas& canvas, std::string& error) {
             if (!job) {
                 error = "There is no job to report.";
@@ -203,7 +218,8 @@ PrintPage MakePrintPage(CBrantlowView& view, double paperWidthMm, double paperHe
                 return false;
             }
             const int current = std::max(0, report.field->GetCurrentSection());
-            return reports::DrawSectionReport(canvas, w, h, report, current, section, {}, error);
+            return reports::DrawSectionReport(canvas, w, h, report, current, section, legend,
+                                              error);
         };
         return page;
     }
@@ -277,7 +293,7 @@ void StartPlotWindow(CBrantlowView& view)
     PaperSizeMm(PlanPrintData(), paperW, paperH);
     PlanPrintState& state = GetPlanPrintState(&view);
     state.outline =
-        planview::ComputePlotWindow(paperW, paperH, PlotSettingsOf(view), job->m_plot.value6);
+        planview::ComputePlotWindow(paperW, paperH, PlotSettingsOf(view), PlotBearingOf(view));
     state.placing = true;
     auto interceptor = std::make_shared<CBrantlowView::MouseInterceptor>();
     CBrantlowView* v = &view;
@@ -403,10 +419,13 @@ void OnPlotViewParameters(CBrantlowView& view, wxWindow* parent)
         grid.m_fillColour = n.fillColour;
         if (heightDisplayChanged) {
             grid.m_heightMode = n.heightDisplay;
-            // The node values belong to the old positions: the next grading fills them again.
+            // The node values belong to the old positions.
             grid.ResetNodeValues();
         }
     }
+    // The nodes move between the cell centres and the grid lines: the grid's
+    // heights and volumes are computed again at the new positions.
+    if (heightDisplayChanged) view.SetGridHeightsAndVolumes();
     view.InvalidateScene();
 }
 
@@ -493,6 +512,7 @@ void RegisterPlanPrintCommands()
         case kCmdGriddedHeightPlot:
         case kCmdGriddedHeightPreview:
             s.printReport = true;
+            s.reportSection = false;
             s.reportGridHeights = true;
             break;
         default:

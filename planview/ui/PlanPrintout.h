@@ -18,19 +18,22 @@
 
 #include "planview/PlanPrinting.h"
 #include "planview/PlotWindow.h"
+#include "reports/grading/ElevationPlots.h"
 
 class CBrantlowView;
 
 namespace planviewui {
 
 // The grid text settings of a view (how the grading grid's cut, fill and
-// grid values are labelled), edited by the plot / view parameters.
+// grid values are labelled), edited by the plot / view parameters. They are
+// the view's own: every view starts from these and nothing keeps them.
 struct GridTextSettings {
     int cutDecimals = 2, fillDecimals = 2;
-    std::string cutFont = "Arial", fillFont = "Arial", gridFont = "Arial";
-    double cutHeight = 1.0, fillHeight = 1.0, gridHeight = 1.0;
-    std::string cutLayer = "cut", fillLayer = "fill", gridLayer = "grid";
-    std::uint32_t cutColour = 0x0000FF, fillColour = 0x00FF00, gridColour = 0x000000;
+    std::string cutFont = "arial", fillFont = "arial", gridFont = "arial";
+    double cutHeight = 5.0, fillHeight = 5.0, gridHeight = 5.0;
+    std::string cutLayer = "cutlayer", fillLayer = "filllayer", gridLayer = "gridlayer";
+    // 0x00BBGGRR: cut red, fill blue, grid black.
+    std::uint32_t cutColour = 0x0000FF, fillColour = 0xFF0000, gridColour = 0x000000;
     int gridValues = 0;     // 0 "Full", 1 "Net"
     int heightDisplay = 0;  // 0 "Grid Center", 1 "Grid Edges"
 };
@@ -60,6 +63,12 @@ void PaperSizeMm(const wxPrintData& data, double& width, double& height);
 
 // The job's print settings as the page needs them.
 planview::PlotPageSettings PlotSettingsOf(const CBrantlowView& view);
+// The direction of the page's width on the plan (the view's plot bearing,
+// degrees; 90 before the view's first update).
+double PlotBearingOf(const CBrantlowView& view);
+// The colour bands of the view's elevation plots, which colour the section
+// report's cells and its legend.
+reports::ColourLegend ColourLegendOf(const CBrantlowView& view);
 // The window a page of the view prints: the placed plot window, or the page
 // at the print scale centred on the view.
 planview::PlotWindowRect PrintWindowOf(const CBrantlowView& view, double paperWidthMm,
