@@ -2,13 +2,16 @@
 // rolling ground, two triangles per cell) contoured at 0.1-unit intervals:
 // the cuts file written by FormContours, then joined into "contour1" by
 // BuildContoursFromCuts. One iteration; the two stages are also reported as
-// counters (milliseconds), with the segment and line counts, beside
-// gdal_contour's time on a raster of the same ground and their ratio.
+// counters (milliseconds, elapsed and processor time), with the segment and
+// line counts, beside gdal_contour's times on a raster of the same ground
+// and their ratios.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,16 +39,30 @@ double Ground(int i, int j)
     return 25 + 20 * std::sin(x / 150) * std::cos(y / 170) + 0.004 * x;
 }
 
+// Processor time of this thread, in milliseconds: on a loaded machine the
+// elapsed time is mostly waiting.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct GdalTimes {
+    double ms = 0;     // elapsed
+    double cpuMs = 0;  // user and system time of the process
+};
+
 // The reference: gdal_contour run as a process on a 1000 x 1000 raster of the
 // same heights (an ASCII grid whose cell centres are the lattice points), at
 // the same interval. Milliseconds of the run alone (the raster is written
-// before the clock starts); 0 when gdal_contour is missing or fails. Its
-// files are made in, and go with, a folder of their own.
-double GdalContourMs()
+// before the clock starts), and its processor time; 0 when gdal_contour is
+// missing or fails. Its files are made in, and go with, a folder of their own.
+GdalTimes GdalContourTimes()
 {
+    GdalTimes times;
     const std::string folder = benchsupport::MakeScratchFolder();
-    if (folder.empty()) return 0;
-    double ms = 0;
+    if (folder.empty()) return times;
     const std::string grid = folder + "ground.asc", shapes = folder + "contours.shp";
     if (std::FILE* f = std::fopen(grid.c_str(), "w")) {
         std::fprintf(f, "ncols %d\nnrows %d\nxllcenter 0\nyllcenter 0\ncellsize 1\n", kSide, kSide);
@@ -61,14 +78,20 @@ double GdalContourMs()
         auto t0 = std::chrono::steady_clock::now();
         pid_t pid = 0;
         int status = 0;
+        rusage usage{};
         if (posix_spawnp(&pid, "gdal_contour", nullptr, nullptr, const_cast<char* const*>(argv),
                          environ) == 0 &&
-            waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                     .count();
+            wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+            WEXITSTATUS(status) == 0) {
+            times.ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+            times.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+        }
     }
     benchsupport::RemoveScratchFolder(folder);
-    return ms;
+    return times;
 }
 
 class ContourJob : public benchsupport::ScratchJob {
@@ -129,23 +152,28 @@ void BM_ContoursOfAMillionPoints(benchmark::State& state)
         state.SkipWithError("the benchmark job could not be made");
         return;
     }
-    double formMs = 0, buildMs = 0, segments = 0, lines = 0;
+    double formMs = 0, buildMs = 0, formCpuMs = 0, buildCpuMs = 0, segments = 0, lines = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ThreadCpuMs();
         int formed = job.Contours().FormContours(nullptr);
         auto t1 = std::chrono::steady_clock::now();
+        const double c1 = ThreadCpuMs();
         std::error_code ec;
         segments = static_cast<double>(
             (std::filesystem::file_size(job.Contours().GetCutsFilePath(), ec) - 256) / 20);
         int built = BuildContoursFromCuts(nullptr, nullptr, job.Surface(), "", job.Folder(), "job",
                                           &job.List(), 1);
         auto t2 = std::chrono::steady_clock::now();
+        const double c2 = ThreadCpuMs();
         if (formed != -1 || built != 0) {
             state.SkipWithError("contouring failed");
             return;
         }
         formMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
         buildMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        formCpuMs = c1 - c0;
+        buildCpuMs = c2 - c1;
         std::shared_ptr<platform::Stream> stream;
         std::int64_t position = 0;
         lines = 0;
@@ -159,13 +187,18 @@ void BM_ContoursOfAMillionPoints(benchmark::State& state)
                 ys.clear();
             }
     }
-    const double gdalMs = GdalContourMs();
+    const GdalTimes gdal = GdalContourTimes();
     state.counters["cuts_ms"] = formMs;
     state.counters["link_ms"] = buildMs;
+    state.counters["cuts_cpu_ms"] = formCpuMs;
+    state.counters["link_cpu_ms"] = buildCpuMs;
     state.counters["segments"] = segments;
     state.counters["lines"] = lines;
-    state.counters["gdal_contour_ms"] = gdalMs;
-    state.counters["ratio_to_gdal"] = gdalMs > 0 ? (formMs + buildMs) / gdalMs : 0;
+    state.counters["gdal_contour_ms"] = gdal.ms;
+    state.counters["gdal_contour_cpu_ms"] = gdal.cpuMs;
+    state.counters["ratio_to_gdal"] = gdal.ms > 0 ? (formMs + buildMs) / gdal.ms : 0;
+    state.counters["cpu_ratio_to_gdal"] =
+        gdal.cpuMs > 0 ? (formCpuMs + buildCpuMs) / gdal.cpuMs : 0;
 }
 
 BENCHMARK(BM_ContoursOfAMillionPoints)->Iterations(1)->Unit(benchmark::kMillisecond);

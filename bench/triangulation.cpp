@@ -1,12 +1,14 @@
 // Surface forming speed: a natural surface formed from random points and
 // from a surveyed-field pattern of rows (point selection, sweep
 // triangulation, writing and reading the model stream), the triangulation
-// alone on unit-square coordinates, and height queries on a formed model.
+// alone on unit-square coordinates, and height queries on a formed model, at
+// random places and along rows.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <stdlib.h>
+#include <time.h>
 
 #include <cmath>
 #include <filesystem>
@@ -87,7 +89,18 @@ void BM_SweepOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_HeightAt(benchmark::State& state)
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Height queries on a model of 100,000 random points: at random places
+// (each query far from the last), or along rows across the field (each near
+// the last, as a profile or a grid of heights asks them). Microseconds a
+// query, elapsed and processor time.
+void HeightQueries(benchmark::State& state, bool alongRows)
 {
     const int queries = static_cast<int>(state.range(0));
     BenchJob job;
@@ -104,22 +117,41 @@ void BM_HeightAt(benchmark::State& state)
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(0, kSide);
     std::vector<double> qx(static_cast<std::size_t>(queries)), qy(qx.size());
+    const std::size_t perRow = 1000;
     for (std::size_t i = 0; i < qx.size(); ++i) {
-        qx[i] = u(rng);
-        qy[i] = u(rng);
+        if (alongRows) {
+            qx[i] = kSide * static_cast<double>(i % perRow) / perRow;
+            qy[i] =
+                kSide * static_cast<double>(i / perRow) / (static_cast<double>(qx.size()) / perRow);
+        } else {
+            qx[i] = u(rng);
+            qy[i] = u(rng);
+        }
     }
     job.Model().HeightAt(1, 1);  // builds the bucket grid
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuSeconds();
     for (auto _ : state) {
         double sum = 0;
         for (std::size_t i = 0; i < qx.size(); ++i) sum += job.Model().HeightAt(qx[i], qy[i]);
         benchmark::DoNotOptimize(sum);
     }
+    const double cpu = ThreadCpuSeconds() - c0;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double count = static_cast<double>(state.iterations() * queries);
     state.SetItemsProcessed(state.iterations() * queries);
-    state.counters["us_per_query"] =
-        seconds / static_cast<double>(state.iterations() * queries) * 1e6;
+    state.counters["us_per_query"] = seconds / count * 1e6;
+    state.counters["cpu_us_per_query"] = cpu / count * 1e6;
+}
+
+void BM_HeightAt(benchmark::State& state)
+{
+    HeightQueries(state, false);
+}
+void BM_HeightAtAlongRows(benchmark::State& state)
+{
+    HeightQueries(state, true);
 }
 
 }  // namespace
@@ -132,3 +164,4 @@ BENCHMARK(BM_FormNaturalRandom)
 BENCHMARK(BM_FormNaturalRows)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SweepOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeightAt)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HeightAtAlongRows)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -881,6 +881,20 @@ StorageError Stream::SetSize(uint64_t size)
     return StorageError::None;
 }
 
+StorageError Stream::Reserve(uint64_t size)
+{
+    if (StorageError e = Check(true); e != StorageError::None) return e;
+    if (size > m_node->data.max_size()) return StorageError::TooLarge;
+    try {
+        m_node->data.reserve(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return StorageError::InsufficientMemory;
+    } catch (const std::length_error&) {
+        return StorageError::TooLarge;
+    }
+    return StorageError::None;
+}
+
 ElementInfo Stream::Stat() const
 {
     ElementInfo info;

@@ -130,6 +130,9 @@ public:
     uint64_t Revision() const;
     // Cuts or extends (with zeros) the stream; the position is left alone.
     StorageError SetSize(uint64_t size);
+    // Makes room for the stream to grow to size without moving its bytes
+    // (writers that know about how much they will write); the size stays.
+    StorageError Reserve(uint64_t size);
     ElementInfo Stat() const;
     // A stream has no transaction of its own: both do nothing but check the handle.
     StorageError Commit();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -713,6 +714,20 @@ void Basetri::RemoveFromBuckets(int s)
 
 int Basetri::FindTriangle(double x, double y)
 {
+    double X[3], Y[3];
+    return FindTriangle(x, y, X, Y);
+}
+
+namespace {
+
+// Beyond a triangle's box (widened past the boundary tolerance) a point cannot
+// be inside or on it.
+constexpr double kBoxMargin = 0.0011;
+
+}  // namespace
+
+int Basetri::FindTriangle(double x, double y, double X[3], double Y[3])
+{
     if (m_gridDirty) BuildBuckets();
     int n = m_gridN;
     if (n < 1 || m_buckets.empty()) return -1;
@@ -727,10 +742,10 @@ int Basetri::FindTriangle(double x, double y)
     if (c < 0 || c >= n || r < 0 || r >= n) return -1;
     const std::size_t b = static_cast<std::size_t>(c) * n + r;
     const auto& bucket = m_buckets[b];
-    const int* first = bucket.data();
-    const int* last = first + bucket.size();
     if (m_fine.size() != m_buckets.size()) m_fine.assign(m_buckets.size(), {});
-    if (bucket.size() > 16) {
+    // Parts current at this revision were built for a bucket of more than
+    // 16 slots that has not changed since.
+    if (m_fine[b].revision == m_geometryRevision || bucket.size() > 16) {
         FineBucket& fine = m_fine[b];
         if (fine.revision != m_geometryRevision) {
             if (fine.searched == m_geometryRevision)
@@ -745,31 +760,41 @@ int Basetri::FindTriangle(double x, double y)
                 std::clamp(static_cast<int>(std::floor((rf - r) * kFineSplit)), 0, kFineSplit - 1);
             const std::size_t part =
                 static_cast<std::size_t>(fc) * kFineSplit + static_cast<std::size_t>(fr);
-            first = fine.slots.data() + fine.start[part];
-            last = fine.slots.data() + fine.start[part + 1];
+            const std::size_t first = static_cast<std::size_t>(fine.start[part]);
+            const std::size_t last = static_cast<std::size_t>(fine.start[part + 1]);
+            // The plain search below over the part's slots, those whose box
+            // (in floats, never smaller) cannot hold the point passed over.
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            for (std::size_t k = first; k < last; ++k) {
+                const FineEntry& e = fine.slots[k];
+                if (fx < e.lowX || fx > e.highX || fy < e.lowY || fy > e.highY) continue;
+                if (TestTriangle(e.slot, x, y, X, Y)) return e.slot;
+            }
+            return -1;
         }
     }
-    for (const int* it = first; it != last; ++it) {
-        const int s = *it;
-        if (IsDeleted(s)) continue;
-        std::size_t at = static_cast<std::size_t>(s);
-        const double X[3] = {m_x[0][at], m_x[1][at], m_x[2][at]};
-        const double Y[3] = {m_y[0][at], m_y[1][at], m_y[2][at]};
-        bool far = false;
-        for (int k = 0; k < 3; ++k)
-            if (std::fabs(X[k]) > kNoValueLimit || std::fabs(Y[k]) > kNoValueLimit) far = true;
-        if (far) continue;
-        // Beyond the triangle's box (widened past the boundary tolerance) the
-        // point cannot be inside or on it.
-        constexpr double kMargin = 0.0011;
-        if (x < std::min({X[0], X[1], X[2]}) - kMargin ||
-            x > std::max({X[0], X[1], X[2]}) + kMargin ||
-            y < std::min({Y[0], Y[1], Y[2]}) - kMargin ||
-            y > std::max({Y[0], Y[1], Y[2]}) + kMargin)
-            continue;
-        if (PointInPolygon(X, Y, 3, x, y) != 0) return s;
-    }
+    for (const int s : bucket)
+        if (TestTriangle(s, x, y, X, Y)) return s;
     return -1;
+}
+
+bool Basetri::TestTriangle(int s, double x, double y, double X[3], double Y[3]) const
+{
+    if (IsDeleted(s)) return false;
+    std::size_t at = static_cast<std::size_t>(s);
+    for (int k = 0; k < 3; ++k) {
+        if (at >= m_x[k].size() || at >= m_y[k].size()) return false;
+        X[k] = m_x[k][at];
+        Y[k] = m_y[k][at];
+    }
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(X[k]) > kNoValueLimit || std::fabs(Y[k]) > kNoValueLimit) return false;
+    if (x < std::min({X[0], X[1], X[2]}) - kBoxMargin ||
+        x > std::max({X[0], X[1], X[2]}) + kBoxMargin ||
+        y < std::min({Y[0], Y[1], Y[2]}) - kBoxMargin ||
+        y > std::max({Y[0], Y[1], Y[2]}) + kBoxMargin)
+        return false;
+    return PointInPolygon(X, Y, 3, x, y) != 0;
 }
 
 void Basetri::BuildFineBucket(std::size_t b, int c, int r)
@@ -814,13 +839,35 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
     }
     for (std::size_t p = 1; p <= kParts; ++p) counts[p] += counts[p - 1];
     fine.start = counts;
-    fine.slots.assign(static_cast<std::size_t>(counts[kParts]), 0);
+    fine.slots.resize(static_cast<std::size_t>(counts[kParts]));
     for (std::size_t k = 0; k < bucket.size(); ++k) {
+        const std::size_t at = static_cast<std::size_t>(bucket[k]);
+        // Rounded outwards: a point outside the float box is outside the
+        // exact one. A box that is no number holds every point.
+        auto down = [](double v) {
+            float f = static_cast<float>(v);
+            return static_cast<double>(f) > v ? std::nextafter(f, -HUGE_VALF) : f;
+        };
+        auto up = [](double v) {
+            float f = static_cast<float>(v);
+            return static_cast<double>(f) < v ? std::nextafter(f, HUGE_VALF) : f;
+        };
+        FineEntry box = {-HUGE_VALF, HUGE_VALF, -HUGE_VALF, HUGE_VALF, bucket[k]};
+        if (at < m_x[0].size() && at < m_x[1].size() && at < m_x[2].size() && at < m_y[0].size() &&
+            at < m_y[1].size() && at < m_y[2].size()) {
+            const double lx = std::min({m_x[0][at], m_x[1][at], m_x[2][at]}) - kBoxMargin;
+            const double hx = std::max({m_x[0][at], m_x[1][at], m_x[2][at]}) + kBoxMargin;
+            const double ly = std::min({m_y[0][at], m_y[1][at], m_y[2][at]}) - kBoxMargin;
+            const double hy = std::max({m_y[0][at], m_y[1][at], m_y[2][at]}) + kBoxMargin;
+            if (lx <= hx && ly <= hy) box = {down(lx), up(hx), down(ly), up(hy), bucket[k]};
+        }
         const auto& q = reach[k];
         for (int fc = q[0]; fc <= q[1]; ++fc)
-            for (int fr = q[2]; fr <= q[3]; ++fr)
-                fine.slots[static_cast<std::size_t>(
-                    counts[static_cast<std::size_t>(fc) * kFineSplit + fr]++)] = bucket[k];
+            for (int fr = q[2]; fr <= q[3]; ++fr) {
+                const std::size_t to = static_cast<std::size_t>(
+                    counts[static_cast<std::size_t>(fc) * kFineSplit + fr]++);
+                fine.slots[to] = box;
+            }
     }
     fine.revision = m_geometryRevision;
 }

@@ -172,6 +172,8 @@ public:
     void RemoveFromBuckets(int s);
     void FreeBuckets();
     int FindTriangle(double x, double y);
+    // FindTriangle that also gives the found triangle's corner positions.
+    int FindTriangle(double x, double y, double X[3], double Y[3]);
     void SetGridDirty() { m_gridDirty = true; }
     bool IsGridDirty() const { return m_gridDirty; }
     int GetGridDimension() const { return m_gridN; }
@@ -214,6 +216,8 @@ protected:
     std::int32_t ResolveIndex(std::int32_t number, std::int32_t& cached);
     bool CachedIndexHolds(std::int32_t number, std::int32_t index) const;
     void BucketRange(int s, int& c0, int& c1, int& r0, int& r1) const;
+    // Whether (x, y) lies in or on live triangle s, its corners given back.
+    bool TestTriangle(int s, double x, double y, double X[3], double Y[3]) const;
     void RemoveSlots(const std::vector<char>& remove);
 
     platform::Storage* m_pStorage = nullptr;
@@ -250,11 +254,21 @@ protected:
     // edited between searches pays no more than the plain scan), and are
     // current while m_geometryRevision stays as it was.
     static constexpr int kFineSplit = 8;
+    //
+    // Beside each listed slot lies its box, widened, in floats rounded
+    // outwards, so that a search reads one run of memory and turns to the
+    // slot arrays only for the few triangles whose box holds the point.
+    // Positions change only with the geometry revision, so the boxes hold
+    // while the parts do.
+    struct FineEntry {
+        float lowX, highX, lowY, highY;
+        int slot;
+    };
     struct FineBucket {
         std::uint64_t revision = 0;  // what the parts were built at
         std::uint64_t searched = 0;  // revision of the last plain search
         std::vector<int> start;      // kFineSplit * kFineSplit + 1 run starts
-        std::vector<int> slots;
+        std::vector<FineEntry> slots;
     };
     std::vector<FineBucket> m_fine;
     std::uint64_t m_geometryRevision = 1;

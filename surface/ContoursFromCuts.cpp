@@ -128,6 +128,101 @@ std::uint64_t PointKey(std::int32_t x, std::int32_t y)
            static_cast<std::uint32_t>(y);
 }
 
+// Lists of entries by key, for the lookups of one level: Build takes the
+// entries' keys (entry e has key keys[e]) and Find gives the entries of a key
+// in ascending order. The table is open-addressed and its arrays are kept
+// from level to level, so a level costs no allocation once the longest has
+// been seen.
+class FlatIndex {
+public:
+    void Build(const std::vector<std::uint64_t>& keys)
+    {
+        std::size_t capacity = 16;
+        while (capacity < keys.size() * 2) capacity *= 2;
+        m_mask = capacity - 1;
+        m_shift = 64;
+        for (std::size_t c = capacity; c > 1; c /= 2) --m_shift;
+        m_slotKey.resize(capacity);
+        m_slotBegin.assign(capacity + 1, 0);
+        m_slotCount.assign(capacity, 0);
+        m_entrySlot.resize(keys.size());
+        for (std::size_t e = 0; e < keys.size(); ++e) {
+            const std::size_t slot = Place(keys[e]);
+            m_entrySlot[e] = static_cast<std::uint32_t>(slot);
+            ++m_slotCount[slot];
+        }
+        std::int32_t begin = 0;
+        for (std::size_t slot = 0; slot < capacity; ++slot) {
+            m_slotBegin[slot] = begin;
+            begin += m_slotCount[slot];
+        }
+        m_slotBegin[capacity] = begin;
+        m_fill.assign(m_slotBegin.begin(), m_slotBegin.end() - 1);
+        m_entries.resize(keys.size());
+        for (std::size_t e = 0; e < keys.size(); ++e)
+            m_entries[static_cast<std::size_t>(m_fill[m_entrySlot[e]]++)] =
+                static_cast<std::int32_t>(e);
+        m_cursor.resize(capacity);
+        for (std::size_t slot = 0; slot < capacity; ++slot)
+            m_cursor[slot] = m_entries.data() + m_slotBegin[slot];
+    }
+
+    // The slot of key, or -1 when no entry has it.
+    std::int64_t Slot(std::uint64_t key) const
+    {
+        for (std::size_t slot = Hash(key);; slot = (slot + 1) & m_mask) {
+            if (m_slotCount[slot] == 0) return -1;
+            if (m_slotKey[slot] == key) return static_cast<std::int64_t>(slot);
+        }
+    }
+    const std::int32_t* Begin(std::int64_t slot) const
+    {
+        return m_entries.data() + m_slotBegin[static_cast<std::size_t>(slot)];
+    }
+    const std::int32_t* End(std::int64_t slot) const
+    {
+        return m_entries.data() + m_slotBegin[static_cast<std::size_t>(slot)] +
+               m_slotCount[static_cast<std::size_t>(slot)];
+    }
+    // A place in a slot's list that its user moves forward: it starts at the
+    // list's first entry.
+    const std::int32_t*& Cursor(std::int64_t slot)
+    {
+        return m_cursor[static_cast<std::size_t>(slot)];
+    }
+
+private:
+    std::size_t Hash(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift) & m_mask;
+    }
+    std::size_t Place(std::uint64_t key)
+    {
+        for (std::size_t slot = Hash(key);; slot = (slot + 1) & m_mask) {
+            if (m_slotCount[slot] == 0) {
+                m_slotKey[slot] = key;
+                return slot;
+            }
+            if (m_slotKey[slot] == key) return slot;
+        }
+    }
+
+    std::size_t m_mask = 0;
+    int m_shift = 64;
+    std::vector<std::uint64_t> m_slotKey;
+    std::vector<std::int32_t> m_slotBegin;
+    std::vector<std::int32_t> m_slotCount;
+    std::vector<std::int32_t> m_fill;
+    std::vector<const std::int32_t*> m_cursor;
+    std::vector<std::uint32_t> m_entrySlot;
+    std::vector<std::int32_t> m_entries;
+};
+
+std::uint64_t XKey(std::int32_t x)
+{
+    return static_cast<std::uint32_t>(x);
+}
+
 class ContourBuild {
 public:
     ContourBuild(platform::Progress* progress, platform::Progress* step, const CutsHeader& header)
@@ -190,24 +285,18 @@ private:
 
     // The first remaining record at or after `from` (in table order) whose
     // X (start or end, by the index) lies within 1 of x; -1 when none.
-    struct XIndex {
-        std::unordered_map<std::int32_t, std::vector<std::int32_t>> lists;
-        std::unordered_map<std::int32_t, std::size_t> cursors;
-    };
-
-    static std::int32_t FirstNear(XIndex& index, std::int64_t x, std::int32_t from,
+    static std::int32_t FirstNear(FlatIndex& index, std::int64_t x, std::int32_t from,
                                   const std::vector<char>& taken)
     {
         std::int32_t best = -1;
         for (std::int64_t k = x - 1; k <= x + 1; ++k) {
             if (k < INT32_MIN || k > INT32_MAX) continue;
-            auto it = index.lists.find(static_cast<std::int32_t>(k));
-            if (it == index.lists.end()) continue;
-            std::size_t& c = index.cursors[static_cast<std::int32_t>(k)];
-            const std::vector<std::int32_t>& list = it->second;
-            while (c < list.size() && (list[c] < from || taken[static_cast<std::size_t>(list[c])]))
-                ++c;
-            if (c < list.size() && (best < 0 || list[c] < best)) best = list[c];
+            const std::int64_t slot = index.Slot(XKey(static_cast<std::int32_t>(k)));
+            if (slot < 0) continue;
+            const std::int32_t* last = index.End(slot);
+            const std::int32_t*& it = index.Cursor(slot);
+            while (it < last && (*it < from || taken[static_cast<std::size_t>(*it)])) ++it;
+            if (it < last && (best < 0 || *it < best)) best = *it;
         }
         return best;
     }
@@ -221,11 +310,15 @@ private:
     {
         const std::int32_t n = static_cast<std::int32_t>(m_table.size());
         if (n < 2) return;
-        XIndex starts, ends;
-        for (std::int32_t i = 0; i < n; ++i) {
-            starts.lists[m_table[static_cast<std::size_t>(i)].x1].push_back(i);
-            ends.lists[m_table[static_cast<std::size_t>(i)].x2].push_back(i);
-        }
+        m_keys.resize(static_cast<std::size_t>(n));
+        for (std::int32_t i = 0; i < n; ++i)
+            m_keys[static_cast<std::size_t>(i)] = XKey(m_table[static_cast<std::size_t>(i)].x1);
+        m_starts.Build(m_keys);
+        for (std::int32_t i = 0; i < n; ++i)
+            m_keys[static_cast<std::size_t>(i)] = XKey(m_table[static_cast<std::size_t>(i)].x2);
+        m_ends.Build(m_keys);
+        FlatIndex& starts = m_starts;
+        FlatIndex& ends = m_ends;
         std::vector<char> taken(static_cast<std::size_t>(n), 0);
         std::vector<std::int32_t> next(static_cast<std::size_t>(n) + 1);
         std::vector<std::int32_t> prev(static_cast<std::size_t>(n) + 1);
@@ -302,13 +395,13 @@ private:
     void LinkSegments()
     {
         const std::int32_t n = static_cast<std::int32_t>(m_table.size());
-        m_ends.clear();
-        m_ends.reserve(static_cast<std::size_t>(n) * 2);
+        m_keys.resize(static_cast<std::size_t>(n) * 2);
         for (std::int32_t i = 0; i < n; ++i) {
             const LevelSegment& s = m_table[static_cast<std::size_t>(i)];
-            m_ends[PointKey(s.x1, s.y1)].push_back(i * 2);
-            m_ends[PointKey(s.x2, s.y2)].push_back(i * 2 + 1);
+            m_keys[static_cast<std::size_t>(i) * 2] = PointKey(s.x1, s.y1);
+            m_keys[static_cast<std::size_t>(i) * 2 + 1] = PointKey(s.x2, s.y2);
         }
+        m_points.Build(m_keys);
         for (std::int32_t a = 0; a < n; ++a) {
             Tick();
             LevelSegment& A = m_table[static_cast<std::size_t>(a)];
@@ -384,11 +477,11 @@ private:
             std::int64_t nx = static_cast<std::int64_t>(x) + d[0];
             std::int64_t ny = static_cast<std::int64_t>(y) + d[1];
             if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
-            auto it =
-                m_ends.find(PointKey(static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny)));
-            if (it == m_ends.end()) continue;
-            for (std::int32_t e : it->second) {
-                std::int32_t b = e / 2;
+            const std::int64_t slot = m_points.Slot(
+                PointKey(static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny)));
+            if (slot < 0) continue;
+            for (const std::int32_t* it = m_points.Begin(slot); it != m_points.End(slot); ++it) {
+                std::int32_t b = *it / 2;
                 if (b > after && !m_table[static_cast<std::size_t>(b)].IsDone())
                     m_candidates.push_back(b);
             }
@@ -420,7 +513,7 @@ private:
     void WriteLine(std::int32_t first, double level, std::int16_t closed,
                    std::vector<std::uint8_t>& out)
     {
-        m_points.clear();
+        m_line.clear();
         std::int32_t cur = first;
         std::int32_t previous = -1;
         for (;;) {
@@ -432,13 +525,13 @@ private:
             else
                 enterAtStart = s.startLink == previous;
             std::int32_t leave = enterAtStart ? s.endLink : s.startLink;
-            m_points.push_back(enterAtStart ? PointKey(s.x1, s.y1) : PointKey(s.x2, s.y2));
+            m_line.push_back(enterAtStart ? PointKey(s.x1, s.y1) : PointKey(s.x2, s.y2));
             std::uint64_t far = enterAtStart ? PointKey(s.x2, s.y2) : PointKey(s.x1, s.y1);
             s.startLink = s.endLink = kDone;
             if (leave == kFree || leave == kDone || leave < 0 ||
                 static_cast<std::size_t>(leave) >= m_table.size() ||
                 m_table[static_cast<std::size_t>(leave)].IsDone()) {
-                m_points.push_back(far);
+                m_line.push_back(far);
                 break;
             }
             previous = cur;
@@ -447,7 +540,7 @@ private:
         // A line longer than a record can count is written as several lines
         // that share their joining points.
         std::int16_t major = IsMajor(level) ? 1 : 0;
-        std::size_t total = m_points.size();
+        std::size_t total = m_line.size();
         bool split = total > static_cast<std::size_t>(kMaxPointsPerRecord);
         std::size_t begin = 0;
         while (begin + 1 < total) {
@@ -458,8 +551,8 @@ private:
             PutInt16(out, 0);
             PutInt16(out, static_cast<std::int16_t>(count));
             for (std::size_t i = begin; i < begin + count; ++i) {
-                auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_points[i] >> 32));
-                auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_points[i]));
+                auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_line[i] >> 32));
+                auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_line[i]));
                 PutDouble(out, (x + m_header.xOrigin) / 1000.0);
                 PutDouble(out, (y + m_header.yOrigin) / 1000.0);
             }
@@ -473,9 +566,12 @@ private:
     std::uint64_t m_counter = 0;
     std::vector<LevelSegment> m_table;
     std::vector<LevelSegment> m_order;
-    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> m_ends;
+    std::vector<std::uint64_t> m_keys;
+    FlatIndex m_starts;  // records by start X, then by end X, for pairing
+    FlatIndex m_ends;
+    FlatIndex m_points;  // segment ends (2 * record + end) by position, for linking
     std::vector<std::int32_t> m_candidates;
-    std::vector<std::uint64_t> m_points;
+    std::vector<std::uint64_t> m_line;
 };
 
 void Error(const std::string& text)
@@ -523,48 +619,122 @@ int BuildContoursFromCuts(platform::Progress* progress, platform::Progress* step
         return -1;
     }
 
-    std::vector<CutSegment> cuts;
-    std::vector<std::uint8_t> bytes;
-    try {
-        cuts.reserve(static_cast<std::size_t>((size - CContours::kCutsHeaderSize) /
-                                              CContours::kCutsRecordSize));
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        Error("Unable to allocate sufficient memory for cc");
-        return -1;
-    }
+    // The file is read twice in blocks of whole records: once to count the
+    // segments of each level, then to put each straight into its level's
+    // place, in file order, so that the segments come out as a stable sort
+    // by level would leave them without another copy of them all.
     if (progress) progress->SetText("READING CUTS FILE");
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::size_t got = static_cast<std::size_t>(in.gcount());
-    in.close();
-    if (got < CContours::kCutsHeaderSize) {
+    std::uint8_t head[CContours::kCutsHeaderSize];
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (static_cast<std::size_t>(in.gcount()) < CContours::kCutsHeaderSize) {
         Error("Unable to open cuts");
         return -1;
     }
     CutsHeader header;
-    header.xOrigin = GetDouble(bytes.data() + 2);
-    header.yOrigin = GetDouble(bytes.data() + 10);
-    header.major = GetDouble(bytes.data() + 18);
-    header.minor = GetDouble(bytes.data() + 26);
-    header.lowest = GetDouble(bytes.data() + 34);
-    header.highest = GetDouble(bytes.data() + 42);
-    std::size_t records = (got - CContours::kCutsHeaderSize) / CContours::kCutsRecordSize;
-    for (std::size_t i = 0; i < records; ++i) {
-        if (i % 100 == 0 && step) step->Step();
-        const std::uint8_t* p =
-            bytes.data() + CContours::kCutsHeaderSize + i * CContours::kCutsRecordSize;
-        CutSegment c{GetFloat(p), GetInt32(p + 4), GetInt32(p + 8), GetInt32(p + 12),
-                     GetInt32(p + 16)};
-        if (c.x1 == c.x2 && c.y1 == c.y2) continue;
-        // Levels that are no number, or beyond a billion, belong to no contour.
-        if (!(c.level > -1e9f && c.level < 1e9f)) continue;
-        cuts.push_back(c);
+    header.xOrigin = GetDouble(head + 2);
+    header.yOrigin = GetDouble(head + 10);
+    header.major = GetDouble(head + 18);
+    header.minor = GetDouble(head + 26);
+    header.lowest = GetDouble(head + 34);
+    header.highest = GetDouble(head + 42);
+
+    constexpr std::size_t kBlockRecords = 1 << 15;
+    std::vector<std::uint8_t> block;
+    try {
+        block.resize(kBlockRecords * CContours::kCutsRecordSize);
+    } catch (const std::bad_alloc&) {
+        Error("Unable to allocate sufficient memory for cc");
+        return -1;
     }
-    std::vector<std::uint8_t>().swap(bytes);
+    // Calls fn(segment) for each segment of the file that belongs to a
+    // contour; returns the number of records read.
+    auto readSegments = [&](auto fn) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(CContours::kCutsHeaderSize));
+        std::size_t records = 0;
+        for (;;) {
+            in.read(reinterpret_cast<char*>(block.data()),
+                    static_cast<std::streamsize>(block.size()));
+            const std::size_t got = static_cast<std::size_t>(in.gcount());
+            const std::size_t whole = got / CContours::kCutsRecordSize;
+            for (std::size_t k = 0; k < whole; ++k) {
+                const std::uint8_t* p = block.data() + k * CContours::kCutsRecordSize;
+                CutSegment c{GetFloat(p), GetInt32(p + 4), GetInt32(p + 8), GetInt32(p + 12),
+                             GetInt32(p + 16)};
+                if (c.x1 == c.x2 && c.y1 == c.y2) continue;
+                // Levels that are no number, or beyond a billion, belong to no contour.
+                if (!(c.level > -1e9f && c.level < 1e9f)) continue;
+                fn(c);
+            }
+            records += whole;
+            if (got < block.size()) break;
+        }
+        return records;
+    };
+    // The levels, each with its count and then its next place.
+    std::unordered_map<float, std::size_t> levelOf;
+    std::vector<float> levels;
+    std::vector<std::size_t> place;
+    float lastLevel = 0;
+    std::size_t last = 0;
+    const std::size_t records = readSegments([&](const CutSegment& c) {
+        if (levels.empty() || !(c.level == lastLevel)) {
+            auto [it, added] = levelOf.try_emplace(c.level, levels.size());
+            if (added) {
+                levels.push_back(c.level);
+                place.push_back(0);
+            }
+            lastLevel = c.level;
+            last = it->second;
+        }
+        ++place[last];
+    });
+    if (step)
+        for (std::size_t i = 0; i < records; i += 100) step->Step();
 
     if (progress) progress->SetText("Sorting Cuts File");
-    std::stable_sort(cuts.begin(), cuts.end(),
-                     [](const CutSegment& a, const CutSegment& b) { return a.level < b.level; });
+    std::vector<std::size_t> order(levels.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&levels](std::size_t a, std::size_t b) { return levels[a] < levels[b]; });
+    std::size_t total = 0;
+    for (std::size_t k : order) {
+        const std::size_t count = place[k];
+        place[k] = total;
+        total += count;
+    }
+    std::vector<CutSegment> cuts;
+    try {
+        cuts.resize(total);
+    } catch (const std::bad_alloc&) {
+        Error("Unable to allocate sufficient memory for cc");
+        return -1;
+    }
+    std::size_t placed = 0;
+    bool fits = true;
+    readSegments([&](const CutSegment& c) {
+        if (!(c.level == lastLevel)) {
+            auto it = levelOf.find(c.level);
+            if (it == levelOf.end()) {
+                fits = false;
+                return;
+            }
+            lastLevel = c.level;
+            last = it->second;
+        }
+        if (place[last] >= total) {
+            fits = false;
+            return;
+        }
+        cuts[place[last]++] = c;
+        ++placed;
+    });
+    in.close();
+    if (!fits || placed != total) {
+        Error("Unable to open cuts");
+        return -1;
+    }
+    std::vector<std::uint8_t>().swap(block);
 
     // The runs of equal levels.
     std::vector<std::size_t> runStarts;
@@ -590,6 +760,11 @@ int BuildContoursFromCuts(platform::Progress* progress, platform::Progress* step
         Error("Unable to create the contour stream " + streamName);
         return -1;
     }
+    // Room for the most the lines can take (each segment a line of its own,
+    // a header and two points), so that the stream never moves as it grows:
+    // only what is written is ever touched. A stream that cannot make the
+    // room grows as it goes.
+    created->Reserve(CContours::kStreamHeaderSize + cuts.size() * 48 + (1u << 16));
     std::vector<std::uint8_t> out;
     out.reserve(1 << 16);
     out.resize(CContours::kStreamHeaderSize, 0);

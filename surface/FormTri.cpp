@@ -452,12 +452,12 @@ int FormTri::GetVertexHeights(int s, double& h0, double& h1, double& h2)
 
 double FormTri::HeightAt(double x, double y)
 {
-    int t = FindTriangle(x, y);
+    double X[3], Y[3];
+    int t = FindTriangle(x, y, X, Y);
     if (t < 0) return kNoHeight;
     double h0, h1, h2;
     GetVertexHeights(t, h0, h1, h2);
-    return PlaneHeight(x, y, GetX0(t), GetY0(t), h0, GetX1(t), GetY1(t), h1, GetX2(t), GetY2(t),
-                       h2);
+    return PlaneHeight(x, y, X[0], Y[0], h0, X[1], Y[1], h1, X[2], Y[2], h2);
 }
 
 double FormTri::SmoothHeightAt(double x, double y)

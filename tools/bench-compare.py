@@ -23,6 +23,11 @@ def real_ms(entry):
     return entry["real_time"] * unit
 
 
+def cpu_ms(entry):
+    unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry.get("time_unit", "ns")]
+    return entry["cpu_time"] * unit
+
+
 def counter(name):
     return lambda entry: entry.get(name)
 
@@ -47,20 +52,26 @@ ROWS = [
     ("peak memory forming that surface",
      ("triangulation_cgal", "BM_FormVsCgal/1000000", counter("peak_bytes_per_point"), "bytes/point"),
      None, "<= 300 bytes/point", lambda t, r: t <= 300),
+    # The drawing runs on the benchmark's thread: its processor time.
     ("full plan redraw, 1920x1080",
-     ("planview_draw", "BM_FullRedraw", real_ms, "ms"),
-     ("planview_draw", "BM_FullRedrawStroked", real_ms, "ms (stroked)"),
+     ("planview_draw", "BM_FullRedraw", cpu_ms, "ms cpu"),
+     ("planview_draw", "BM_FullRedrawStroked", cpu_ms, "ms cpu (stroked)"),
      "< 500 ms", lambda t, r: t < 500),
     ("FindWithin radius query (a few found)",
      ("points", "BM_FindWithinRadius10", counter("us_per_query"), "us"),
      ("points", "BM_FindWithinRadius10", counter("walk_us_per_query"), "us (old walk)"),
      "< 10 us", lambda t, r: t < 10),
-    ("HeightAt query",
-     ("triangulation", "BM_HeightAt/1000000", counter("us_per_query"), "us"),
+    ("HeightAt query (random places)",
+     ("triangulation", "BM_HeightAt/1000000", counter("cpu_us_per_query"), "us cpu"),
      None, "< 0.5 us", lambda t, r: t < 0.5),
+    ("HeightAt query (along rows)",
+     ("triangulation", "BM_HeightAtAlongRows/1000000", counter("cpu_us_per_query"), "us cpu"),
+     None, "< 0.5 us", lambda t, r: t < 0.5),
+    # Processor times: ours on the benchmark's thread, gdal_contour's of its
+    # process.
     ("contours at 0.1 (cuts and linking)",
-     ("contours", "BM_ContoursOfAMillionPoints", lambda e: (e.get("cuts_ms") or 0) + (e.get("link_ms") or 0), "ms"),
-     ("contours", "BM_ContoursOfAMillionPoints", counter("gdal_contour_ms"), "ms"),
+     ("contours", "BM_ContoursOfAMillionPoints", lambda e: (e.get("cuts_cpu_ms") or 0) + (e.get("link_cpu_ms") or 0), "ms cpu"),
+     ("contours", "BM_ContoursOfAMillionPoints", counter("gdal_contour_cpu_ms"), "ms cpu"),
      "<= 2x", lambda t, r: r is not None and r <= 2),
     ("CSV import, 1,000,000 lines",
      ("import_csv", "BM_ImportMillionLineCsv", real_ms, "ms"),

@@ -550,6 +550,52 @@ TEST_F(ContoursTest, EndsWithinOneThousandthAreJoined)
     }
 }
 
+// Segments come in the file with their levels mixed, as the triangles give
+// them, and in more records than are read at once: each level's lines are
+// those its segments alone give, in the file's order. -0 and 0 are one level;
+// a record cut short at the end is no segment.
+TEST_F(ContoursTest, LevelsMixedInTheFileLinkAsEachAlone)
+{
+    AddSurface(0.5, 1.0, -10, 10);
+    const float levels[] = {0.0f, 1.0f, 2.5f, -3.0f};
+    constexpr int kSegments = 9000;  // of each level: 36,000 records in all
+    auto segment = [](int level, int i) {
+        // A zigzag, its pieces in no order along it.
+        const int k = (i * 7919) % kSegments;
+        const std::int32_t y = level * 100000;
+        return Segment{0, k * 1000, y + (k % 2) * 300, (k + 1) * 1000, y + ((k + 1) % 2) * 300};
+    };
+    std::vector<Segment> mixed;
+    std::vector<std::vector<Segment>> alone(4);
+    for (int i = 0; i < kSegments; ++i)
+        for (int l = 0; l < 4; ++l) {
+            Segment seg = segment(l, i);
+            seg.level = levels[l];
+            alone[static_cast<std::size_t>(l)].push_back(seg);
+            if (l == 0 && i % 2) seg.level = -0.0f;
+            mixed.push_back(seg);
+        }
+    Bytes bytes = MakeCuts(mixed);
+    bytes.insert(bytes.end(), 7, 0x41);
+    WriteCuts(bytes);
+    ASSERT_EQ(Build(), 0);
+    const ContourStream all = Stream();
+    for (int l = 0; l < 4; ++l) {
+        WriteCuts(MakeCuts(alone[static_cast<std::size_t>(l)]));
+        ASSERT_EQ(Build(), 0);
+        const ContourStream one = Stream();
+        std::vector<const Line*> found;
+        for (const Line& line : all.lines)
+            if (line.level == levels[l]) found.push_back(&line);
+        ASSERT_EQ(found.size(), one.lines.size()) << levels[l];
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            EXPECT_EQ(found[k]->closed, one.lines[k].closed);
+            EXPECT_EQ(found[k]->x, one.lines[k].x) << levels[l];
+            EXPECT_EQ(found[k]->y, one.lines[k].y) << levels[l];
+        }
+    }
+}
+
 TEST_F(ContoursTest, MajorLevelsFirst)
 {
     AddSurface(0.5, 1.0, -10, 10);

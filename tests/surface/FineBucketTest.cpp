@@ -1,7 +1,10 @@
 // FindTriangle looks in a part of its bucket; it must give the triangle the
 // scan of the whole bucket gives (the first in the bucket's order that holds
 // the point), also on shared edges and corners, and after the model changes.
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <utility>
 #include <string>
 
 #include "core/Geometry.h"
@@ -52,6 +55,7 @@ struct Mesh {
     double spacing;
     double jitter;  // of each point, as a share of the spacing
     unsigned seed;
+    double origin = 0;  // of the mesh, in X and Y
 };
 
 class FineBucketTest : public SurfaceTestJob, public ::testing::WithParamInterface<Mesh> {
@@ -64,7 +68,8 @@ protected:
         auto number = [n](int i, int j) { return 1 + i * (n + 1) + j; };
         for (int i = 0; i <= n; ++i)
             for (int j = 0; j <= n; ++j)
-                Add(number(i, j), (i + u(rng)) * mesh.spacing, (j + u(rng)) * mesh.spacing,
+                Add(number(i, j), mesh.origin + (i + u(rng)) * mesh.spacing,
+                    mesh.origin + (j + u(rng)) * mesh.spacing,
                     static_cast<float>(i * 0.37 + j * 0.11));
         Index();
         Bind(m);
@@ -85,7 +90,8 @@ protected:
     {
         std::mt19937 rng(mesh.seed + 1);
         const double side = mesh.cells * mesh.spacing;
-        std::uniform_real_distribution<double> u(-0.05 * side, 1.05 * side);
+        std::uniform_real_distribution<double> u(mesh.origin - 0.05 * side,
+                                                 mesh.origin + 1.05 * side);
         const int count = m.GetTriangleCount();
         for (int k = 0; k < queries; ++k) {
             double x = u(rng), y = u(rng);
@@ -101,6 +107,25 @@ protected:
             const int expect = m.ScanWholeBucket(x, y);
             ASSERT_EQ(m.FindTriangle(x, y), expect) << mesh.name << " at " << x << "," << y;
             ASSERT_EQ(m.FindTriangle(x, y), expect) << mesh.name << " at " << x << "," << y;
+        }
+        // On the edges of triangles' widened boxes, and the nearest places
+        // either side of them, where a box kept less exactly would answer
+        // otherwise.
+        for (int k = 0; k < queries / 10; ++k) {
+            const int s = std::uniform_int_distribution<int>(0, count - 1)(rng);
+            const double lowX = std::min({m.GetX0(s), m.GetX1(s), m.GetX2(s)}) - 0.0011;
+            const double highY = std::max({m.GetY0(s), m.GetY1(s), m.GetY2(s)}) + 0.0011;
+            const double x0 = m.GetX0(s), y0 = m.GetY0(s);
+            for (auto [x, y] : {std::pair{lowX, y0},
+                                {std::nextafter(lowX, -1e300), y0},
+                                {std::nextafter(lowX, 1e300), y0},
+                                {x0, highY},
+                                {x0, std::nextafter(highY, 1e300)},
+                                {x0, std::nextafter(highY, -1e300)}}) {
+                const int expect = m.ScanWholeBucket(x, y);
+                ASSERT_EQ(m.FindTriangle(x, y), expect) << mesh.name << " at " << x << "," << y;
+                ASSERT_EQ(m.FindTriangle(x, y), expect) << mesh.name << " at " << x << "," << y;
+            }
         }
     }
 };
@@ -144,6 +169,9 @@ const Mesh kMeshes[] = {
     {"Jittered", 150, 2.5, 0.3, 32},
     {"Fine", 120, 0.01, 0.2, 33},
     {"Coarse", 100, 30.0, 0.25, 34},
+    // Far from the origin, as grid coordinates are: floats there are a
+    // quarter of a unit apart.
+    {"FarFromOrigin", 120, 0.7, 0.3, 35, 2.5e6},
 };
 
 INSTANTIATE_TEST_SUITE_P(Meshes, FineBucketTest, ::testing::ValuesIn(kMeshes),
