@@ -39,15 +39,6 @@ std::function<int(CExportBitmap&)>& Runner()
     return runner;
 }
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
 }  // namespace
 
 void CExportBitmap::SetBrowseAnswerForTesting(std::function<std::string()> answer)

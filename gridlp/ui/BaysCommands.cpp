@@ -17,15 +17,6 @@ namespace gridlpui {
 
 namespace {
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
 void OnInsertParallelSections(const kit::Context& context)
 {
     if (!context.document) return;

@@ -28,30 +28,11 @@ std::map<const CBrantlowView*, gridlp::DesignContours>& Contours()
     return contours;
 }
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
 gridlp::CGrid* FirstGrid(CBrantlowView& view)
 {
     CPlanGridList& grids = view.GetGridList();
     if (grids.GetCount() == 0) return nullptr;
     return &planviewui::CGridToolAdapter::GridOf(grids.GetAt(0));
-}
-
-void UpdateFieldPane(CField& field, int section)
-{
-    kit::IFrameServices* frame = kit::GetFrameServices();
-    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
-    if (!top) return;
-    if (auto* pane =
-            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
-        pane->SetField(&field, section);
 }
 
 // After a run: the document's views, the view's scene and the grid pane.
@@ -87,7 +68,7 @@ bool OnGradeAllFieldsBestFit(CBrantlowView& view)
     {
         wxBusyCursor busy;
         gridlp::CBestFitGrading run(*job, FirstGrid(view));
-        run.m_updateFieldPane = UpdateFieldPane;
+        run.m_updateFieldPane = kit::ShowFieldInPane;
         graded = run.OnGradeAllFieldsBestFit();
     }
     if (graded) Refresh(view);
@@ -106,7 +87,7 @@ bool RegradeSectionsBestFit(CBrantlowView& view, const std::vector<std::uint16_t
         wxBusyCursor busy;
         gridlp::CBestFitGrading run(*job, FirstGrid(view));
         run.m_showGradeReport = false;
-        run.m_updateFieldPane = UpdateFieldPane;
+        run.m_updateFieldPane = kit::ShowFieldInPane;
         graded = run.GradeFieldsBestFit(sections);
         if (graded) ComputeViewDesignContours(view);
     }

@@ -81,15 +81,6 @@ void PaintGrids(planview::PlanLayerContext& c)
     }
 }
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
 bool HasPlanView(const kit::Context& context, int)
 {
     return PlanViewOf(context) != nullptr;

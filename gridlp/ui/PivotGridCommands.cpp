@@ -30,15 +30,6 @@ namespace gridlpui {
 
 namespace {
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
 void UpdateFieldPane(CBrantlowDoc& job)
 {
     kit::IFrameServices* frame = kit::GetFrameServices();

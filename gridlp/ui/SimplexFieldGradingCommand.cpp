@@ -15,25 +15,6 @@ namespace gridlpui {
 
 namespace {
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
-void UpdateFieldPane(CField& field, int section)
-{
-    kit::IFrameServices* frame = kit::GetFrameServices();
-    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
-    if (!top) return;
-    if (auto* pane =
-            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
-        pane->SetField(&field, section);
-}
-
 }  // namespace
 
 gridlp::SimplexFieldEnd OnSimplexGradeField(CBrantlowView& view, wxWindow* parent)
@@ -48,7 +29,7 @@ gridlp::SimplexFieldEnd OnSimplexGradeField(CBrantlowView& view, wxWindow* paren
         return true;
     };
     hooks.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
-    hooks.updateFieldPane = UpdateFieldPane;
+    hooks.updateFieldPane = kit::ShowFieldInPane;
     gridlp::SimplexFieldEnd end;
     {
         wxBusyCursor busy;

@@ -122,15 +122,6 @@ private:
     wxWindow* m_parent;
 };
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
 void UpdateFieldPane(CBrantlowDoc& job, int section)
 {
     kit::IFrameServices* frame = kit::GetFrameServices();

@@ -80,15 +80,6 @@ void OnSelectDrainTriangles(const kit::Context& context)
     context.document->UpdateAllViews();
 }
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
 // "Insert" of the Stop and Outlet panels: the plan view's tool is armed with
 // empty picks; the presses and Enter lay the stop or outlet out.
 void ArmInsertTool(const kit::Context& context, bool outlet)

@@ -18,25 +18,6 @@ namespace hydrologyui {
 
 namespace {
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
-void UpdateFieldPane(CField& field, int section)
-{
-    kit::IFrameServices* frame = kit::GetFrameServices();
-    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
-    if (!top) return;
-    if (auto* pane =
-            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
-        pane->SetField(&field, section);
-}
-
 void Refresh(CBrantlowView& view)
 {
     if (CBrantlowDocument* doc = view.GetDocument()) {
@@ -67,7 +48,7 @@ hydrology::WholeJobHooks WholeJobDialogHooks(CBrantlowView& view, wxWindow* pare
         return true;
     };
     h.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
-    h.updateFieldPane = UpdateFieldPane;
+    h.updateFieldPane = kit::ShowFieldInPane;
     h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
         gridlpui::ShowGradingReport(job, parent, size, smoothing, d1, d2);
     };

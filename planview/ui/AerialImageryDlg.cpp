@@ -539,14 +539,15 @@ void CBingMaps::StopWorker()
 
 namespace {
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
+// Only the view the command came from: the imagery fits its window.
+CBrantlowView* ContextView(const kit::Context& context)
 {
     return dynamic_cast<CBrantlowView*>(context.view);
 }
 
 void RunBackground(const kit::Context& context, int)
 {
-    CBrantlowView* view = PlanViewOf(context);
+    CBrantlowView* view = ContextView(context);
     CBrantlowDoc* job = view ? view->GetJob() : nullptr;
     if (!job) return;
     const WorldWindow& w = view->GetWorldWindow();
@@ -564,7 +565,7 @@ void RegisterBackgroundImageryCommand()
     kit::Register(
         kCommandBackground, RunBackground,
         [](const kit::Context& context, int) {
-            CBrantlowView* view = PlanViewOf(context);
+            CBrantlowView* view = ContextView(context);
             return view && view->GetJob() && view->GetJob()->HasJobStorage();
         },
         kit::Needs::Job);

@@ -1463,3 +1463,12 @@ bool CBrantlowView::OnCalcMsg(const document::Message& m)
         return true;  // unknown codes change nothing
     }
 }
+
+CBrantlowView* PlanViewOf(const kit::Context& context)
+{
+    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
+    if (!context.document) return nullptr;
+    for (wxView* v : context.document->GetViewsVector())
+        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
+    return nullptr;
+}

@@ -43,7 +43,8 @@ class CPlotControlParams;
 class CBrantlowView;
 namespace kit {
 class IFrameServices;
-}
+struct Context;
+}  // namespace kit
 class wxGestureEvent;
 class wxPanGestureEvent;
 class wxZoomGestureEvent;
@@ -369,3 +370,7 @@ private:
 
     wxDECLARE_DYNAMIC_CLASS(CBrantlowView);
 };
+
+// The plan view a command runs on: the context's own view when it is one, else
+// the first plan view of the context's document; null when there is none.
+CBrantlowView* PlanViewOf(const kit::Context& context);

@@ -49,15 +49,6 @@ std::function<int(CPlotView&)>& DialogRunner()
     return runner;
 }
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
 // The grid subsystem's object of a view's grid (made from the layout when
 // the grid has none yet, as the grid subsystem makes it).
 gridlp::CGrid& GridOf(CPlanGrid& e)

@@ -20,15 +20,6 @@ namespace reportsui {
 
 namespace {
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
-{
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
-}
-
 gridlp::CGrid* FirstGrid(CBrantlowView& view)
 {
     CPlanGridList& list = view.GetGridList();

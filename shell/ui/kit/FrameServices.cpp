@@ -1,5 +1,10 @@
 #include "shell/ui/kit/FrameServices.h"
 
+#include <wx/window.h>
+
+#include "shell/ui/kit/FrameInterfaces.h"
+#include "shell/ui/kit/ShellIds.h"
+
 namespace kit {
 
 namespace {
@@ -43,6 +48,16 @@ void SetPendingImportSource(CPendingImport* pending, const std::uint8_t* started
 {
     g_pending = pending;
     g_startedWithImports = startedWithImports;
+}
+
+void ShowFieldInPane(CField& field, int section)
+{
+    IFrameServices* frame = GetFrameServices();
+    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
+    if (!top) return;
+    if (auto* pane =
+            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kFieldPane, top)))
+        pane->SetField(&field, section);
 }
 
 }  // namespace kit

@@ -15,6 +15,8 @@ class CProgressStatusBar1;
 class wxString;
 class wxWindow;
 
+class CField;
+
 namespace kit {
 
 class IFrameServices {
@@ -69,6 +71,9 @@ public:
 // The running program's frame; null before it is made and after it has gone
 // (and in tests that make no frame).
 IFrameServices* GetFrameServices();
+// The frame's Field pane shows the field at that section (nothing without a
+// frame or a Field pane).
+void ShowFieldInPane(CField& field, int section);
 // The frame registers itself when made and clears itself when destroyed.
 void SetFrameServices(IFrameServices* services);
 
