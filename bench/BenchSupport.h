@@ -41,52 +41,52 @@ class ScratchJob {
 public:
     explicit ScratchJob(bool withAttributes = false)
     {
-        folder_ = MakeScratchFolder();
-        if (folder_.empty()) return;
-        auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
+        m_folder = MakeScratchFolder();
+        if (m_folder.empty()) return;
+        auto job = platform::Storage::CreateFile(m_folder + "job.qrvdat");
         if (!job) return;
-        job_ = job.handle;
-        auto stream = job_->CreateStream("database");
-        auto surface = job_->CreateStorage("surface");
+        m_job = job.handle;
+        auto stream = m_job->CreateStream("database");
+        auto surface = m_job->CreateStorage("surface");
         if (!stream || !surface) return;
-        stream_ = stream.handle;
-        surface_ = surface.handle;
-        if (!points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job",
-                          CPointDatabase::kAllFields)) {
-            stream_.reset();
+        m_stream = stream.handle;
+        m_surface = surface.handle;
+        if (!m_points.Open(m_job.get(), m_stream.get(), &m_layers, "", m_folder, "job",
+                           CPointDatabase::kAllFields)) {
+            m_stream.reset();
             return;
         }
-        layers_.SetPointDatabase(&points_);
-        if (withAttributes) points_.SetAttributeTable(&attributes_);
+        m_layers.SetPointDatabase(&m_points);
+        if (withAttributes) m_points.SetAttributeTable(&m_attributes);
     }
     ~ScratchJob()
     {
-        layers_.SetPointDatabase(nullptr);
-        points_.Detach();
-        surface_.reset();
-        stream_.reset();
-        job_.reset();
-        RemoveScratchFolder(folder_);
+        m_layers.SetPointDatabase(nullptr);
+        m_points.Detach();
+        m_surface.reset();
+        m_stream.reset();
+        m_job.reset();
+        RemoveScratchFolder(m_folder);
     }
     ScratchJob(const ScratchJob&) = delete;
     ScratchJob& operator=(const ScratchJob&) = delete;
 
     // The job was made and its points are open.
-    bool Opened() const { return stream_ != nullptr && surface_ != nullptr; }
-    const std::string& Folder() const { return folder_; }
-    platform::Storage* Surface() const { return surface_.get(); }
-    CLayerTable& Layers() { return layers_; }
-    CAttributeTable& Attributes() { return attributes_; }
-    CPointDatabase& Points() { return points_; }
+    bool Opened() const { return m_stream != nullptr && m_surface != nullptr; }
+    const std::string& Folder() const { return m_folder; }
+    platform::Storage* Surface() const { return m_surface.get(); }
+    CLayerTable& Layers() { return m_layers; }
+    CAttributeTable& Attributes() { return m_attributes; }
+    CPointDatabase& Points() { return m_points; }
 
 protected:
-    std::string folder_;
-    std::shared_ptr<platform::Storage> job_;
-    std::shared_ptr<platform::Stream> stream_;
-    std::shared_ptr<platform::Storage> surface_;
-    CLayerTable layers_;
-    CAttributeTable attributes_;
-    CPointDatabase points_;
+    std::string m_folder;
+    std::shared_ptr<platform::Storage> m_job;
+    std::shared_ptr<platform::Stream> m_stream;
+    std::shared_ptr<platform::Storage> m_surface;
+    CLayerTable m_layers;
+    CAttributeTable m_attributes;
+    CPointDatabase m_points;
 };
 
 }  // namespace benchsupport

@@ -53,24 +53,24 @@ public:
             return static_cast<float>(100 + 0.002 * x - 0.001 * y + std::sin(x / 50) * 0.3);
         };
         MakeField(count, pattern, seed, [&](int n, double x, double y) {
-            points_.AddPoint("0", n, x, y, height(x, y), "NS", "", 0, 1e15f, 1e15f, 1e15f, 0,
-                             false);
+            m_points.AddPoint("0", n, x, y, height(x, y), "NS", "", 0, 1e15f, 1e15f, 1e15f, 0,
+                              false);
         });
-        points_.RebuildIndexes();
+        m_points.RebuildIndexes();
     }
 
     FormTri& Model()
     {
-        if (!model_) {
-            model_ = std::make_unique<FormTri>();
-            model_->SetStorage(surface_.get(), "", folder_, "job");
-            model_->SetDocument({&points_, &attributes_, &layers_});
+        if (!m_model) {
+            m_model = std::make_unique<FormTri>();
+            m_model->SetStorage(m_surface.get(), "", m_folder, "job");
+            m_model->SetDocument({&m_points, &m_attributes, &m_layers});
         }
-        return *model_;
+        return *m_model;
     }
 
 private:
-    std::unique_ptr<FormTri> model_;
+    std::unique_ptr<FormTri> m_model;
 };
 
 // A natural surface of the whole job, as the surface list forms it.

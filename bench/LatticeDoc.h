@@ -28,15 +28,15 @@ public:
     // pointOf gives the code and design height of point number n.
     LatticeDoc(int side, const std::function<LatticePoint(int n)>& pointOf)
     {
-        folder_ = MakeScratchFolder();
-        if (folder_.empty()) return;
+        m_folder = MakeScratchFolder();
+        if (m_folder.empty()) return;
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
         surface::RegisterSurfaceJobParts();
         planview::RegisterStandardLayers();
-        doc_ = std::make_unique<CBrantlowDoc>();
-        if (!doc_->OnOpenDocument(folder_ + "job.qrvdat")) {
-            doc_.reset();
+        m_doc = std::make_unique<CBrantlowDoc>();
+        if (!m_doc->OnOpenDocument(m_folder + "job.qrvdat")) {
+            m_doc.reset();
             return;
         }
         std::mt19937 rng(7);
@@ -45,12 +45,12 @@ public:
         for (int row = 0; row < side; ++row)
             for (int col = 0; col < side; ++col, ++n) {
                 const LatticePoint p = pointOf(n);
-                doc_->m_points.AddPoint("0", n, col + jitter(rng), row + jitter(rng),
-                                        static_cast<float>(100.0 + 0.001 * col), p.code, "", 0,
-                                        1e15f, 1e15f, p.designHeight, 0, false);
+                m_doc->m_points.AddPoint("0", n, col + jitter(rng), row + jitter(rng),
+                                         static_cast<float>(100.0 + 0.001 * col), p.code, "", 0,
+                                         1e15f, 1e15f, p.designHeight, 0, false);
             }
-        doc_->m_points.RebuildIndexes();
-        FormTri* model = surface::GetWorkingModel(*doc_);
+        m_doc->m_points.RebuildIndexes();
+        FormTri* model = surface::GetWorkingModel(*m_doc);
         model->SetModelNumber(1);
         for (int row = 0; row + 1 < side; ++row)
             for (int col = 0; col + 1 < side; ++col) {
@@ -63,20 +63,20 @@ public:
     // Closes the job (after the caller has let go of its caches) and removes it.
     void Close()
     {
-        if (doc_) doc_->OnCloseDocument();
-        doc_.reset();
-        RemoveScratchFolder(folder_);
-        folder_.clear();
+        if (m_doc) m_doc->OnCloseDocument();
+        m_doc.reset();
+        RemoveScratchFolder(m_folder);
+        m_folder.clear();
     }
     ~LatticeDoc() { Close(); }
     LatticeDoc(const LatticeDoc&) = delete;
     LatticeDoc& operator=(const LatticeDoc&) = delete;
 
-    CBrantlowDoc* Doc() const { return doc_.get(); }
+    CBrantlowDoc* Doc() const { return m_doc.get(); }
 
 private:
-    std::string folder_;
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::string m_folder;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 }  // namespace benchsupport

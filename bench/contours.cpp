@@ -104,45 +104,45 @@ public:
             for (int j = 0; j < kSide; ++j) {
                 double x = i, y = j;
                 double z = Ground(i, j);
-                points_.AddPoint("0", i * kSide + j + 1, x, y, static_cast<float>(z), "NS", "", 0,
-                                 1e15f, 1e15f, 1e15f, 0, false);
+                m_points.AddPoint("0", i * kSide + j + 1, x, y, static_cast<float>(z), "NS", "", 0,
+                                  1e15f, 1e15f, 1e15f, 0, false);
             }
-        points_.RebuildIndexes();
-        model_.SetStorage(surface_.get(), "", folder_, "job");
-        model_.SetPointDatabase(&points_);
-        model_.SetDocument({&points_, nullptr, &layers_});
-        model_.SetModelNumber(1);
-        model_.SetSurfaceKind(kSurfaceNatural);
+        m_points.RebuildIndexes();
+        m_model.SetStorage(m_surface.get(), "", m_folder, "job");
+        m_model.SetPointDatabase(&m_points);
+        m_model.SetDocument({&m_points, nullptr, &m_layers});
+        m_model.SetModelNumber(1);
+        m_model.SetSurfaceKind(kSurfaceNatural);
         for (int i = 0; i + 1 < kSide; ++i)
             for (int j = 0; j + 1 < kSide; ++j) {
                 std::int32_t a = i * kSide + j, b = a + kSide, c = b + 1, d = a + 1;
-                model_.AppendTriangle(a + 1, b + 1, c + 1, a, b, c);
-                model_.AppendTriangle(a + 1, c + 1, d + 1, a, c, d);
+                m_model.AppendTriangle(a + 1, b + 1, c + 1, a, b, c);
+                m_model.AppendTriangle(a + 1, c + 1, d + 1, a, c, d);
             }
 
         auto s = std::make_unique<CSurfaceParams>();
         s->SetNumber(1);
         s->AddContourSet(0.1, "minor", -100, 100, true);
         s->AddContourSet(1.0, "major", -100, 100, true);
-        list_.Add(std::move(s));
-        contours_.SetModel(&model_);
-        contours_.SetDocument(nullptr, &points_);
-        contours_.SetStorage(surface_.get(), "", folder_, "job", &list_);
-        contours_.SetSurfaceNumber(1);
-        ok_ = true;
+        m_list.Add(std::move(s));
+        m_contours.SetModel(&m_model);
+        m_contours.SetDocument(nullptr, &m_points);
+        m_contours.SetStorage(m_surface.get(), "", m_folder, "job", &m_list);
+        m_contours.SetSurfaceNumber(1);
+        m_ok = true;
     }
 
-    bool Ok() const { return ok_; }
-    CContours& Contours() { return contours_; }
-    CSurfaceParamsList& List() { return list_; }
-    platform::Storage* Surface() { return surface_.get(); }
-    const std::string& Folder() const { return folder_; }
+    bool Ok() const { return m_ok; }
+    CContours& Contours() { return m_contours; }
+    CSurfaceParamsList& List() { return m_list; }
+    platform::Storage* Surface() { return m_surface.get(); }
+    const std::string& Folder() const { return m_folder; }
 
 private:
-    bool ok_ = false;
-    FormTri model_;
-    CSurfaceParamsList list_;
-    CContours contours_;
+    bool m_ok = false;
+    FormTri m_model;
+    CSurfaceParamsList m_list;
+    CContours m_contours;
 };
 
 void BM_ContoursOfAMillionPoints(benchmark::State& state)

@@ -37,27 +37,27 @@ constexpr int kWidth = 1920, kHeight = 1080;
 class DrawJob {
 public:
     DrawJob()
-        : lattice_(kSide,
-                   [](int n) {
-                       return benchsupport::LatticePoint{n % 5000 == 0 ? "bm" : "gs", 1e15f};
-                   }),
-          doc_(lattice_.Doc())
+        : m_lattice(kSide,
+                    [](int n) {
+                        return benchsupport::LatticePoint{n % 5000 == 0 ? "bm" : "gs", 1e15f};
+                    }),
+          m_doc(m_lattice.Doc())
     {
-        if (!doc_) return;
+        if (!m_doc) return;
         WorldWindow window{-5.0, kSide + 5.0, -5.0, kSide + 5.0};
-        conversion_.transform = BuildViewTransform(window, kWidth, kHeight);
+        m_conversion.transform = BuildViewTransform(window, kWidth, kHeight);
         for (int k = 0; k < 12; ++k)
-            temp_.Add(100.0 + k * 50, 100.0, 800.0, 900.0 - k * 30, platform::MakeColour(255, 0, 0),
-                      255, 0, 0, CTempLines::kWorldLine);
-        planview::GetViewPaintState(nullptr).tempLines = &temp_;
+            m_temp.Add(100.0 + k * 50, 100.0, 800.0, 900.0 - k * 30,
+                       platform::MakeColour(255, 0, 0), 255, 0, 0, CTempLines::kWorldLine);
+        planview::GetViewPaintState(nullptr).tempLines = &m_temp;
     }
     ~DrawJob()
     {
         planview::ReleaseViewPaintState(nullptr);
-        if (doc_) planview::ReleaseDocPaintCaches(doc_);
-        lattice_.Close();
+        if (m_doc) planview::ReleaseDocPaintCaches(m_doc);
+        m_lattice.Close();
     }
-    bool Ok() const { return doc_ != nullptr; }
+    bool Ok() const { return m_doc != nullptr; }
 
     void DrawScene(platform::ImageSurface& scene,
                    std::initializer_list<planview::PlanLayer> layers = {
@@ -67,11 +67,11 @@ public:
         platform::Canvas canvas(scene);
         canvas.Clear(0xFFFFFF);
         planview::PlanDisplayFlags flags;
-        planview::PlanLayerContext context{canvas,          *doc_, conversion_, double(kWidth),
-                                           double(kHeight), 1,     flags,       false,
-                                           &abort_,         12,    nullptr};
+        planview::PlanLayerContext context{canvas,          *m_doc, m_conversion, double(kWidth),
+                                           double(kHeight), 1,      flags,        false,
+                                           &m_abort,        12,     nullptr};
         for (planview::PlanLayer layer : layers) planview::PaintLayer(layer, context);
-        doc_->m_points.SetUnchanged(true);
+        m_doc->m_points.SetUnchanged(true);
     }
 
     // The same scene with the points and edges stroked by Cairo in batches
@@ -82,18 +82,18 @@ public:
         platform::Canvas canvas(scene);
         canvas.Clear(0xFFFFFF);
         planview::PlanDisplayFlags flags;
-        planview::PlanLayerContext context{canvas,          *doc_, conversion_, double(kWidth),
-                                           double(kHeight), 1,     flags,       false,
-                                           &abort_,         12,    nullptr};
+        planview::PlanLayerContext context{canvas,          *m_doc, m_conversion, double(kWidth),
+                                           double(kHeight), 1,      flags,        false,
+                                           &m_abort,        12,     nullptr};
         planview::PaintLayer(planview::PlanLayer::MarkPoints, context);
-        planview::DocPaintCaches& caches = planview::GetDocPaintCaches(*doc_);
+        planview::DocPaintCaches& caches = planview::GetDocPaintCaches(*m_doc);
         const planview::PointPositionCache& at = caches.positions;
         {
             const platform::Pen red(platform::MakeColour(255, 0, 0), 0.5);
             std::vector<platform::CanvasPoint> ends;
             for (std::size_t i = 0; i < at.x.size(); ++i) {
                 if (at.number[i] < 0) continue;
-                const auto p = conversion_.transform.TransformPointD(at.x[i], at.y[i]);
+                const auto p = m_conversion.transform.TransformPointD(at.x[i], at.y[i]);
                 if (p.x < -3 || p.x > kWidth + 3 || p.y < -3 || p.y > kHeight + 3) continue;
                 ends.push_back({p.x - 2, p.y});
                 ends.push_back({p.x + 2, p.y});
@@ -110,7 +110,7 @@ public:
             const platform::Pen olive(planview::kTriangleEdgeColour, 1.0);
             const auto& ends = caches.triangles.edges.EndPoints();
             canvas.Save();
-            canvas.SetTransform(conversion_.transform.ToCanvas());
+            canvas.SetTransform(m_conversion.transform.ToCanvas());
             std::vector<platform::CanvasPoint> batch;
             for (std::size_t i = 0; i < ends.size(); i += 1u << 16) {
                 const std::size_t n = std::min<std::size_t>(ends.size() - i, 1u << 16);
@@ -128,18 +128,18 @@ public:
         platform::Canvas canvas(screen);
         canvas.DrawImage(scene, 0, 0, kWidth, kHeight);
         planview::PlanDisplayFlags flags;
-        planview::PlanLayerContext context{canvas,          *doc_, conversion_, double(kWidth),
-                                           double(kHeight), 1,     flags,       false,
-                                           &abort_,         12,    nullptr};
+        planview::PlanLayerContext context{canvas,          *m_doc, m_conversion, double(kWidth),
+                                           double(kHeight), 1,      flags,        false,
+                                           &m_abort,        12,     nullptr};
         planview::PaintLayer(planview::PlanLayer::TempLines, context);
     }
 
 private:
-    benchsupport::LatticeDoc lattice_;
-    CBrantlowDoc* doc_ = nullptr;
-    ViewConversion conversion_;
-    CTempLines temp_;
-    std::atomic<int> abort_{0};
+    benchsupport::LatticeDoc m_lattice;
+    CBrantlowDoc* m_doc = nullptr;
+    ViewConversion m_conversion;
+    CTempLines m_temp;
+    std::atomic<int> m_abort{0};
 };
 
 DrawJob& Job()

@@ -38,48 +38,48 @@ constexpr int kWidth = 1920, kHeight = 1080;
 class ToolJob {
 public:
     ToolJob()
-        : lattice_(kSide,
-                   [](int) {
-                       return benchsupport::LatticePoint{"gs", 100.2f};
-                   }),
-          doc_(lattice_.Doc())
+        : m_lattice(kSide,
+                    [](int) {
+                        return benchsupport::LatticePoint{"gs", 100.2f};
+                    }),
+          m_doc(m_lattice.Doc())
     {
-        if (!doc_) return;
-        surface::GetWorkingModel(*doc_)->SetSurfaceKind(kSurfaceNatural);
-        conversion_.transform =
+        if (!m_doc) return;
+        surface::GetWorkingModel(*m_doc)->SetSurfaceKind(kSurfaceNatural);
+        m_conversion.transform =
             BuildViewTransform(WorldWindow{-5.0, kSide + 5.0, -5.0, kSide + 5.0}, kWidth, kHeight);
-        tools_ = std::make_unique<planview::CPlanToolController>(*doc_, temp_, host_);
-        tools_->SetConversion(conversion_);
-        planview::GetViewPaintState(this).tempLines = &temp_;
-        planview::GetViewPaintState(this).tools = tools_.get();
+        m_tools = std::make_unique<planview::CPlanToolController>(*m_doc, m_temp, m_host);
+        m_tools->SetConversion(m_conversion);
+        planview::GetViewPaintState(this).tempLines = &m_temp;
+        planview::GetViewPaintState(this).tools = m_tools.get();
         // The scene once, as the view's full pass leaves it in the cache.
-        scene_ = std::make_unique<platform::ImageSurface>(kWidth, kHeight);
-        screen_ = std::make_unique<platform::ImageSurface>(kWidth, kHeight);
+        m_scene = std::make_unique<platform::ImageSurface>(kWidth, kHeight);
+        m_screen = std::make_unique<platform::ImageSurface>(kWidth, kHeight);
         Pass(planview::kRedrawFull);
         // Height queries build the model's buckets on first use.
-        tools_->ComputeReadouts(kSide / 2.0, kSide / 2.0);
+        m_tools->ComputeReadouts(kSide / 2.0, kSide / 2.0);
     }
     ~ToolJob()
     {
         planview::ReleaseViewPaintState(this);
-        if (doc_) planview::ReleaseDocPaintCaches(doc_);
-        tools_.reset();
-        lattice_.Close();
+        if (m_doc) planview::ReleaseDocPaintCaches(m_doc);
+        m_tools.reset();
+        m_lattice.Close();
     }
-    bool Ok() const { return doc_ != nullptr; }
-    planview::CPlanToolController& Tools() { return *tools_; }
-    ScreenPoint Px(double x, double y) const { return conversion_.WorldToScreen(x, y); }
+    bool Ok() const { return m_doc != nullptr; }
+    planview::CPlanToolController& Tools() { return *m_tools; }
+    ScreenPoint Px(double x, double y) const { return m_conversion.WorldToScreen(x, y); }
 
     // One screen pass in the mode, as the view's paint runs it.
     planview::PassResult Pass(int mode)
     {
-        platform::Canvas scene(*scene_);
-        platform::Canvas screen(*screen_);
+        platform::Canvas scene(*m_scene);
+        platform::Canvas screen(*m_screen);
         planview::PassTargets t;
         t.scene = &scene;
         t.screen = &screen;
-        t.blitScene = [&] { screen.DrawImage(*scene_, 0, 0, kWidth, kHeight); };
-        t.conversion = conversion_;
+        t.blitScene = [&] { screen.DrawImage(*m_scene, 0, 0, kWidth, kHeight); };
+        t.conversion = m_conversion;
         t.width = kWidth;
         t.height = kHeight;
         t.flags.showTriangles = false;
@@ -88,17 +88,17 @@ public:
         state.initialised = true;
         state.firstDraw = false;
         state.dragMode = mode;
-        state.abortDraw = &abort_;
-        return planview::RunDrawingPass(state, *doc_, t, nullptr).result;
+        state.abortDraw = &m_abort;
+        return planview::RunDrawingPass(state, *m_doc, t, nullptr).result;
     }
 
     // A mouse move to the pixel and the overlay pass it asks for.
     void Move(int x, int y)
     {
-        tools_->OnMouseMove(x, y);
-        if (Pass(host_.mode) != planview::PassResult::Overlay) overlayMissed_ = true;
+        m_tools->OnMouseMove(x, y);
+        if (Pass(m_host.mode) != planview::PassResult::Overlay) m_overlayMissed = true;
     }
-    bool OverlayMissed() const { return overlayMissed_; }
+    bool OverlayMissed() const { return m_overlayMissed; }
 
 private:
     struct Host : planview::IToolHost {
@@ -107,15 +107,15 @@ private:
         int mode = planview::kRedrawRubberBand;
     };
 
-    benchsupport::LatticeDoc lattice_;
-    CBrantlowDoc* doc_ = nullptr;
-    ViewConversion conversion_;
-    CTempLines temp_;
-    Host host_;
-    std::unique_ptr<planview::CPlanToolController> tools_;
-    std::unique_ptr<platform::ImageSurface> scene_, screen_;
-    std::atomic<int> abort_{0};
-    bool overlayMissed_ = false;
+    benchsupport::LatticeDoc m_lattice;
+    CBrantlowDoc* m_doc = nullptr;
+    ViewConversion m_conversion;
+    CTempLines m_temp;
+    Host m_host;
+    std::unique_ptr<planview::CPlanToolController> m_tools;
+    std::unique_ptr<platform::ImageSurface> m_scene, m_screen;
+    std::atomic<int> m_abort{0};
+    bool m_overlayMissed = false;
 };
 
 ToolJob& Job()

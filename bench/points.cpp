@@ -31,9 +31,9 @@ public:
         std::uniform_real_distribution<double> coord(0, kSide);
         std::uniform_real_distribution<float> height(90, 110);
         for (int n = 1; n <= count; ++n)
-            points_.AddPoint("0", n, coord(rng), coord(rng), height(rng), "NS", "", 0, 1e15f, 1e15f,
-                             1e15f, 0, false);
-        points_.RebuildIndexes();
+            m_points.AddPoint("0", n, coord(rng), coord(rng), height(rng), "NS", "", 0, 1e15f,
+                              1e15f, 1e15f, 0, false);
+        m_points.RebuildIndexes();
     }
 };
 

@@ -35,43 +35,43 @@ public:
             for (int j = 0; j < kSide; ++j) {
                 double x = i, y = j;
                 double z = 25 + 2 * std::sin(x / 15) * std::cos(y / 17) + 0.004 * x;
-                design_.push_back(static_cast<float>(z));
-                points_.AddPoint("0", i * kSide + j + 1, x, y, static_cast<float>(z), "NS", "", 0,
-                                 1e15f, 1e15f, static_cast<float>(z), 0, false);
+                m_design.push_back(static_cast<float>(z));
+                m_points.AddPoint("0", i * kSide + j + 1, x, y, static_cast<float>(z), "NS", "", 0,
+                                  1e15f, 1e15f, static_cast<float>(z), 0, false);
             }
-        points_.RebuildIndexes();
-        model_.SetStorage(surface_.get(), "", folder_, "job");
-        model_.SetPointDatabase(&points_);
-        model_.SetSurfaceKind(kSurfaceDesign);
+        m_points.RebuildIndexes();
+        m_model.SetStorage(m_surface.get(), "", m_folder, "job");
+        m_model.SetPointDatabase(&m_points);
+        m_model.SetSurfaceKind(kSurfaceDesign);
         for (int i = 0; i + 1 < kSide; ++i)
             for (int j = 0; j + 1 < kSide; ++j) {
                 std::int32_t a = i * kSide + j, b = a + kSide, c = b + 1, d = a + 1;
-                model_.AppendTriangle(a + 1, b + 1, c + 1, a, b, c);
-                model_.AppendTriangle(a + 1, c + 1, d + 1, a, c, d);
+                m_model.AppendTriangle(a + 1, b + 1, c + 1, a, b, c);
+                m_model.AppendTriangle(a + 1, c + 1, d + 1, a, c, d);
             }
-        ok_ = true;
+        m_ok = true;
     }
 
-    bool Ok() const { return ok_; }
+    bool Ok() const { return m_ok; }
 
     void ResetDesign()
     {
-        for (std::int32_t r = 0; r < points_.GetCount(); ++r)
-            points_.SetDesignHeight(r, design_[static_cast<std::size_t>(r)]);
+        for (std::int32_t r = 0; r < m_points.GetCount(); ++r)
+            m_points.SetDesignHeight(r, m_design[static_cast<std::size_t>(r)]);
     }
 
     int Fill()
     {
         CPondingContext context;
-        context.points = &points_;
-        context.attributes = &attributes_;
-        return CPonding().FixPonding(&model_, context, true, false, true);
+        context.points = &m_points;
+        context.attributes = &m_attributes;
+        return CPonding().FixPonding(&m_model, context, true, false, true);
     }
 
 private:
-    bool ok_ = false;
-    Basetri model_;
-    std::vector<float> design_;
+    bool m_ok = false;
+    Basetri m_model;
+    std::vector<float> m_design;
 };
 
 void BM_FixPondingOfAMillionPoints(benchmark::State& state)

@@ -59,12 +59,12 @@ public:
             }
             const float h = r < 5 ? 1e15f : height(rng);
             const char* code = r == 99 ? "BM" : "NS";
-            points_.AddPoint("0", numbers[static_cast<std::size_t>(k)], x, y, h, code, "", 0, 1e15f,
-                             1e15f, 1e15f, 0, false);
+            m_points.AddPoint("0", numbers[static_cast<std::size_t>(k)], x, y, h, code, "", 0,
+                              1e15f, 1e15f, 1e15f, 0, false);
             lastX = x;
             lastY = y;
         }
-        points_.RebuildIndexes();
+        m_points.RebuildIndexes();
     }
 };
 

@@ -141,13 +141,13 @@ struct Timing {
 
 class Stopwatch {
 public:
-    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(CpuNow()) {}
+    Stopwatch() : m_wall(std::chrono::steady_clock::now()), m_cpu(CpuNow()) {}
     void AddTo(Timing& best) const
     {
         best.wall = std::min(best.wall, std::chrono::duration<double, std::milli>(
-                                            std::chrono::steady_clock::now() - wall_)
+                                            std::chrono::steady_clock::now() - m_wall)
                                             .count());
-        best.cpu = std::min(best.cpu, CpuNow() - cpu_);
+        best.cpu = std::min(best.cpu, CpuNow() - m_cpu);
     }
 
 private:
@@ -157,8 +157,8 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
     }
-    std::chrono::steady_clock::time_point wall_;
-    double cpu_;
+    std::chrono::steady_clock::time_point m_wall;
+    double m_cpu;
 };
 
 void SetRatioCounters(benchmark::State& state, const Timing& ours, const Timing& cgal)

@@ -220,7 +220,7 @@ void CAllwayOutletList::Load(platform::Storage& storage)
 bool CAllwayOutletList::Save(platform::Storage& storage)
 {
     // Only a name that repeats an earlier one (ignoring case) is changed, to
-    // "allwayoutlet_%d" with its position, so the other outlets keep theirs.
+    // "m_allwayoutlet%d" with its position, so the other outlets keep theirs.
     std::set<std::string> taken;
     for (const std::string& n : unreadable) taken.insert(LowerAscii(n));
     CureRepeatedNames("allwayoutlet_", taken);

@@ -103,7 +103,7 @@ public:
     // before the stored pipes are replaced with what could be read.
     void LoadFromStorage(platform::Storage& job);
     // Writes the list stream and every pipe's stream. Duplicate names (without
-    // case) rename every pipe "pipe_%d"; pipes without vertices are dropped.
+    // case) rename every pipe "m_pipe%d"; pipes without vertices are dropped.
     // False when something could not be written (the user is told).
     bool SaveToStorage(platform::Storage& job);
 

@@ -166,24 +166,24 @@ void CanvasPath::MoveTo(double x, double y)
     Figure f;
     f.x0 = x;
     f.y0 = y;
-    figures_.push_back(std::move(f));
+    m_figures.push_back(std::move(f));
 }
 
 void CanvasPath::LineTo(double x, double y)
 {
-    if (figures_.empty() || figures_.back().closed) {
+    if (m_figures.empty() || m_figures.back().closed) {
         MoveTo(x, y);
         return;
     }
     Piece p;
     p.x = x;
     p.y = y;
-    figures_.back().pieces.push_back(p);
+    m_figures.back().pieces.push_back(p);
 }
 
 void CanvasPath::ArcTo(double cx, double cy, double ex, double ey, ArcDirection dir)
 {
-    if (figures_.empty() || figures_.back().closed) {
+    if (m_figures.empty() || m_figures.back().closed) {
         MoveTo(ex, ey);
         return;
     }
@@ -194,12 +194,12 @@ void CanvasPath::ArcTo(double cx, double cy, double ex, double ey, ArcDirection 
     p.cx = cx;
     p.cy = cy;
     p.dir = dir;
-    figures_.back().pieces.push_back(p);
+    m_figures.back().pieces.push_back(p);
 }
 
 void CanvasPath::Close()
 {
-    if (!figures_.empty()) figures_.back().closed = true;
+    if (!m_figures.empty()) m_figures.back().closed = true;
 }
 
 // -------------------------------------------------------------------- Canvas
@@ -223,29 +223,29 @@ Canvas::Canvas(PdfDocument& document)
 
 void Canvas::Init(cairo_t* cr, double width, double height, double scale)
 {
-    cr_ = cr;
-    width_ = std::isfinite(width) && width > 0 ? width : 0.0;
-    height_ = std::isfinite(height) && height > 0 ? height : 0.0;
-    scale_ = std::isfinite(scale) && scale > 0 ? scale : 1.0;
-    if (cr_) {
+    m_cr = cr;
+    m_width = std::isfinite(width) && width > 0 ? width : 0.0;
+    m_height = std::isfinite(height) && height > 0 ? height : 0.0;
+    m_scale = std::isfinite(scale) && scale > 0 ? scale : 1.0;
+    if (m_cr) {
         cairo_matrix_t m;
-        cairo_get_matrix(cr_, &m);
-        baseMatrix_[0] = m.xx;
-        baseMatrix_[1] = m.yx;
-        baseMatrix_[2] = m.xy;
-        baseMatrix_[3] = m.yy;
-        baseMatrix_[4] = m.x0;
-        baseMatrix_[5] = m.y0;
+        cairo_get_matrix(m_cr, &m);
+        m_baseMatrix[0] = m.xx;
+        m_baseMatrix[1] = m.yx;
+        m_baseMatrix[2] = m.xy;
+        m_baseMatrix[3] = m.yy;
+        m_baseMatrix[4] = m.x0;
+        m_baseMatrix[5] = m.y0;
         // A window's context arrives clipped to the window's part of a shared
         // surface; resetting the clip would paint over the other windows.
-        baseClip_.clear();
-        baseClipKnown_ = false;
-        if (cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_)) {
+        m_baseClip.clear();
+        m_baseClipKnown = false;
+        if (cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(m_cr)) {
             if (list->status == CAIRO_STATUS_SUCCESS) {
-                baseClipKnown_ = true;
+                m_baseClipKnown = true;
                 for (int i = 0; i < list->num_rectangles; ++i) {
                     const cairo_rectangle_t& r = list->rectangles[i];
-                    baseClip_.insert(baseClip_.end(), {r.x, r.y, r.width, r.height});
+                    m_baseClip.insert(m_baseClip.end(), {r.x, r.y, r.width, r.height});
                 }
             }
             cairo_rectangle_list_destroy(list);
@@ -255,52 +255,53 @@ void Canvas::Init(cairo_t* cr, double width, double height, double scale)
 
 void Canvas::RestoreBaseClip()
 {
-    if (!cr_ || !baseClipKnown_) return;
-    cairo_reset_clip(cr_);
+    if (!m_cr || !m_baseClipKnown) return;
+    cairo_reset_clip(m_cr);
     cairo_matrix_t saved;
-    cairo_get_matrix(cr_, &saved);
+    cairo_get_matrix(m_cr, &saved);
     cairo_matrix_t base;
-    cairo_matrix_init(&base, baseMatrix_[0], baseMatrix_[1], baseMatrix_[2], baseMatrix_[3],
-                      baseMatrix_[4], baseMatrix_[5]);
-    cairo_set_matrix(cr_, &base);
-    cairo_new_path(cr_);
-    for (std::size_t i = 0; i + 3 < baseClip_.size(); i += 4)
-        cairo_rectangle(cr_, baseClip_[i], baseClip_[i + 1], baseClip_[i + 2], baseClip_[i + 3]);
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-    cairo_clip(cr_);
-    cairo_set_matrix(cr_, &saved);
+    cairo_matrix_init(&base, m_baseMatrix[0], m_baseMatrix[1], m_baseMatrix[2], m_baseMatrix[3],
+                      m_baseMatrix[4], m_baseMatrix[5]);
+    cairo_set_matrix(m_cr, &base);
+    cairo_new_path(m_cr);
+    for (std::size_t i = 0; i + 3 < m_baseClip.size(); i += 4)
+        cairo_rectangle(m_cr, m_baseClip[i], m_baseClip[i + 1], m_baseClip[i + 2],
+                        m_baseClip[i + 3]);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(m_cr);
+    cairo_set_matrix(m_cr, &saved);
 }
 
 Canvas::~Canvas()
 {
     ReleaseText();
-    if (cr_) cairo_destroy(cr_);
+    if (m_cr) cairo_destroy(m_cr);
 }
 
 bool Canvas::Ok() const
 {
-    return cr_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+    return m_cr && cairo_status(m_cr) == CAIRO_STATUS_SUCCESS;
 }
 
 std::string Canvas::Error() const
 {
-    if (!cr_) return "no drawing context";
-    return cairo_status_to_string(cairo_status(cr_));
+    if (!m_cr) return "no drawing context";
+    return cairo_status_to_string(cairo_status(m_cr));
 }
 
 void Canvas::Save()
 {
-    stack_.push_back({transform_, deviceMode_});
-    if (cr_) cairo_save(cr_);
+    m_stack.push_back({m_transform, m_deviceMode});
+    if (m_cr) cairo_save(m_cr);
 }
 
 void Canvas::Restore()
 {
-    if (stack_.empty()) return;
-    transform_ = stack_.back().transform;
-    deviceMode_ = stack_.back().deviceMode;
-    stack_.pop_back();
-    if (cr_) cairo_restore(cr_);
+    if (m_stack.empty()) return;
+    m_transform = m_stack.back().transform;
+    m_deviceMode = m_stack.back().deviceMode;
+    m_stack.pop_back();
+    if (m_cr) cairo_restore(m_cr);
 }
 
 void Canvas::SetTransform(const CanvasTransform& t)
@@ -308,13 +309,13 @@ void Canvas::SetTransform(const CanvasTransform& t)
     const double v[6] = {t.m11, t.m12, t.m21, t.m22, t.dx, t.dy};
     for (double x : v)
         if (!std::isfinite(x)) return;  // keep the previous transform
-    transform_ = t;
+    m_transform = t;
 }
 
 CanvasTransform Canvas::Effective() const
 {
-    if (deviceMode_) return CanvasTransform{1.0 / scale_, 0.0, 0.0, 1.0 / scale_, 0.0, 0.0};
-    return transform_;
+    if (m_deviceMode) return CanvasTransform{1.0 / m_scale, 0.0, 0.0, 1.0 / m_scale, 0.0, 0.0};
+    return m_transform;
 }
 
 CanvasPoint Canvas::ToUser(double x, double y) const
@@ -330,20 +331,20 @@ double Canvas::Guard(double penWidth) const
 
 void Canvas::SetSource(Colour c, double opacity)
 {
-    cairo_set_source_rgba(cr_, ColourRed(c) / 255.0, ColourGreen(c) / 255.0, ColourBlue(c) / 255.0,
+    cairo_set_source_rgba(m_cr, ColourRed(c) / 255.0, ColourGreen(c) / 255.0, ColourBlue(c) / 255.0,
                           Clamp01(opacity));
 }
 
 void Canvas::ApplyPen(const Pen& pen)
 {
     SetSource(pen.colour, pen.opacity);
-    cairo_set_line_width(cr_, pen.width);
-    cairo_set_line_cap(cr_, pen.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                            : pen.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                         : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr_, pen.join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
-                             : pen.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                           : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_width(m_cr, pen.width);
+    cairo_set_line_cap(m_cr, pen.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                             : pen.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                          : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(m_cr, pen.join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                              : pen.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                            : CAIRO_LINE_JOIN_MITER);
     std::vector<double> dashes;
     bool usable = !pen.dashes.empty();
     double total = 0.0;
@@ -352,10 +353,10 @@ void Canvas::ApplyPen(const Pen& pen)
         total += d;
     }
     if (usable && total > 0.0) {
-        cairo_set_dash(cr_, pen.dashes.data(), static_cast<int>(pen.dashes.size()),
+        cairo_set_dash(m_cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()),
                        std::isfinite(pen.dashOffset) ? pen.dashOffset : 0.0);
     } else {
-        cairo_set_dash(cr_, nullptr, 0, 0.0);
+        cairo_set_dash(m_cr, nullptr, 0, 0.0);
     }
 }
 
@@ -364,7 +365,7 @@ void Canvas::Flatten(const CanvasPath& path, std::vector<std::vector<CanvasPoint
                      std::vector<bool>& closed) const
 {
     const CanvasTransform t = Effective();
-    const double pixelsPerUnit = MaxStretch(t) * scale_;
+    const double pixelsPerUnit = MaxStretch(t) * m_scale;
     const bool mirrored = t.Determinant() < 0.0;
     for (const CanvasPath::Figure& f : path.Figures()) {
         std::vector<CanvasPoint> pts;
@@ -416,13 +417,13 @@ void Canvas::StrokeFigures(const std::vector<std::vector<CanvasPoint>>& figs,
 {
     if (!Ok() || !(pen.width > 0.0) || !std::isfinite(pen.width)) return;
     const double g = Guard(pen.width);
-    const Rect r{-g, -g, width_ + g, height_ + g};
-    cairo_save(cr_);
+    const Rect r{-g, -g, m_width + g, m_height + g};
+    cairo_save(m_cr);
     cairo_matrix_t base;
-    cairo_matrix_init(&base, baseMatrix_[0], baseMatrix_[1], baseMatrix_[2], baseMatrix_[3],
-                      baseMatrix_[4], baseMatrix_[5]);
-    cairo_set_matrix(cr_, &base);
-    cairo_new_path(cr_);
+    cairo_matrix_init(&base, m_baseMatrix[0], m_baseMatrix[1], m_baseMatrix[2], m_baseMatrix[3],
+                      m_baseMatrix[4], m_baseMatrix[5]);
+    cairo_set_matrix(m_cr, &base);
+    cairo_new_path(m_cr);
     bool any = false;
     for (std::size_t k = 0; k < figs.size(); ++k) {
         const std::vector<CanvasPoint>& pts = figs[k];
@@ -438,9 +439,9 @@ void Canvas::StrokeFigures(const std::vector<std::vector<CanvasPoint>>& figs,
                 break;
             }
         if (inside) {
-            cairo_move_to(cr_, pts[0].x, pts[0].y);
-            for (std::size_t i = 1; i < n; ++i) cairo_line_to(cr_, pts[i].x, pts[i].y);
-            if (closed[k]) cairo_close_path(cr_);
+            cairo_move_to(m_cr, pts[0].x, pts[0].y);
+            for (std::size_t i = 1; i < n; ++i) cairo_line_to(m_cr, pts[i].x, pts[i].y);
+            if (closed[k]) cairo_close_path(m_cr);
             any = true;
             continue;
         }
@@ -458,8 +459,8 @@ void Canvas::StrokeFigures(const std::vector<std::vector<CanvasPoint>>& figs,
                 open = false;
                 continue;
             }
-            if (!open || a.x != last.x || a.y != last.y) cairo_move_to(cr_, a.x, a.y);
-            cairo_line_to(cr_, b.x, b.y);
+            if (!open || a.x != last.x || a.y != last.y) cairo_move_to(m_cr, a.x, a.y);
+            cairo_line_to(m_cr, b.x, b.y);
             any = true;
             last = b;
             open = (b.x == bOriginal.x && b.y == bOriginal.y);
@@ -467,41 +468,42 @@ void Canvas::StrokeFigures(const std::vector<std::vector<CanvasPoint>>& figs,
     }
     if (any) {
         ApplyPen(pen);
-        cairo_stroke(cr_);
+        cairo_stroke(m_cr);
     }
-    cairo_new_path(cr_);
-    cairo_restore(cr_);
+    cairo_new_path(m_cr);
+    cairo_restore(m_cr);
 }
 
 void Canvas::AddClippedFigureToPath(const std::vector<CanvasPoint>& fig, double guard)
 {
     for (const CanvasPoint& p : fig)
         if (!Finite(p)) return;
-    const Rect r{-guard, -guard, width_ + guard, height_ + guard};
+    const Rect r{-guard, -guard, m_width + guard, m_height + guard};
     const std::vector<CanvasPoint> clipped = ClipPolygonToRect(fig, r);
     if (clipped.size() < 3) return;
-    cairo_move_to(cr_, clipped[0].x, clipped[0].y);
-    for (std::size_t i = 1; i < clipped.size(); ++i) cairo_line_to(cr_, clipped[i].x, clipped[i].y);
-    cairo_close_path(cr_);
+    cairo_move_to(m_cr, clipped[0].x, clipped[0].y);
+    for (std::size_t i = 1; i < clipped.size(); ++i)
+        cairo_line_to(m_cr, clipped[i].x, clipped[i].y);
+    cairo_close_path(m_cr);
 }
 
 void Canvas::FillFigures(const std::vector<std::vector<CanvasPoint>>& figs, const Brush& brush,
                          FillRule rule)
 {
     if (!Ok()) return;
-    cairo_save(cr_);
+    cairo_save(m_cr);
     cairo_matrix_t base;
-    cairo_matrix_init(&base, baseMatrix_[0], baseMatrix_[1], baseMatrix_[2], baseMatrix_[3],
-                      baseMatrix_[4], baseMatrix_[5]);
-    cairo_set_matrix(cr_, &base);
-    cairo_new_path(cr_);
+    cairo_matrix_init(&base, m_baseMatrix[0], m_baseMatrix[1], m_baseMatrix[2], m_baseMatrix[3],
+                      m_baseMatrix[4], m_baseMatrix[5]);
+    cairo_set_matrix(m_cr, &base);
+    cairo_new_path(m_cr);
     for (const auto& fig : figs)
         if (fig.size() >= 3) AddClippedFigureToPath(fig, Guard(1.0));
     cairo_set_fill_rule(
-        cr_, rule == FillRule::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        m_cr, rule == FillRule::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     SetSource(brush.colour, brush.opacity);
-    cairo_fill(cr_);
-    cairo_restore(cr_);
+    cairo_fill(m_cr);
+    cairo_restore(m_cr);
 }
 
 void Canvas::ClipRect(double x1, double y1, double x2, double y2)
@@ -521,17 +523,17 @@ void Canvas::ClipPolygon(const std::vector<CanvasPoint>& points)
         if (!Finite(user.back())) valid = false;
     }
     cairo_matrix_t saved;
-    cairo_get_matrix(cr_, &saved);
+    cairo_get_matrix(m_cr, &saved);
     cairo_matrix_t base;
-    cairo_matrix_init(&base, baseMatrix_[0], baseMatrix_[1], baseMatrix_[2], baseMatrix_[3],
-                      baseMatrix_[4], baseMatrix_[5]);
-    cairo_set_matrix(cr_, &base);
-    cairo_new_path(cr_);
+    cairo_matrix_init(&base, m_baseMatrix[0], m_baseMatrix[1], m_baseMatrix[2], m_baseMatrix[3],
+                      m_baseMatrix[4], m_baseMatrix[5]);
+    cairo_set_matrix(m_cr, &base);
+    cairo_new_path(m_cr);
     // A degenerate clip polygon leaves nothing visible.
     if (valid) AddClippedFigureToPath(user, Guard(1.0));
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_clip(cr_);
-    cairo_set_matrix(cr_, &saved);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(m_cr);
+    cairo_set_matrix(m_cr, &saved);
 }
 
 void Canvas::ResetClip()
@@ -542,24 +544,24 @@ void Canvas::ResetClip()
 void Canvas::Clear(Colour colour, double opacity)
 {
     if (!Ok()) return;
-    cairo_save(cr_);
+    cairo_save(m_cr);
     RestoreBaseClip();
-    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
     SetSource(colour, opacity);
-    cairo_paint(cr_);
-    cairo_restore(cr_);
+    cairo_paint(m_cr);
+    cairo_restore(m_cr);
 }
 
 bool Canvas::BeginStroke(const Pen& pen, double& guard)
 {
     if (!Ok() || !(pen.width > 0.0) || !std::isfinite(pen.width)) return false;
     guard = Guard(pen.width);
-    cairo_save(cr_);
+    cairo_save(m_cr);
     cairo_matrix_t base;
-    cairo_matrix_init(&base, baseMatrix_[0], baseMatrix_[1], baseMatrix_[2], baseMatrix_[3],
-                      baseMatrix_[4], baseMatrix_[5]);
-    cairo_set_matrix(cr_, &base);
-    cairo_new_path(cr_);
+    cairo_matrix_init(&base, m_baseMatrix[0], m_baseMatrix[1], m_baseMatrix[2], m_baseMatrix[3],
+                      m_baseMatrix[4], m_baseMatrix[5]);
+    cairo_set_matrix(m_cr, &base);
+    cairo_new_path(m_cr);
     return true;
 }
 
@@ -567,19 +569,19 @@ void Canvas::EndStroke(const Pen& pen, bool any)
 {
     if (any) {
         ApplyPen(pen);
-        cairo_stroke(cr_);
+        cairo_stroke(m_cr);
     }
-    cairo_new_path(cr_);
-    cairo_restore(cr_);
+    cairo_new_path(m_cr);
+    cairo_restore(m_cr);
 }
 
 bool Canvas::AddClippedSegment(CanvasPoint a, CanvasPoint b, double guard)
 {
     if (!Finite(a) || !Finite(b)) return false;
-    const Rect r{-guard, -guard, width_ + guard, height_ + guard};
+    const Rect r{-guard, -guard, m_width + guard, m_height + guard};
     if (!ClipSegment(a, b, r)) return false;
-    cairo_move_to(cr_, a.x, a.y);
-    cairo_line_to(cr_, b.x, b.y);
+    cairo_move_to(m_cr, a.x, a.y);
+    cairo_line_to(m_cr, b.x, b.y);
     return true;
 }
 
@@ -605,7 +607,7 @@ void Canvas::DrawSegments(const std::vector<CanvasPoint>& endPoints, const Pen& 
         const CanvasPoint& a = endPoints[i];
         const CanvasPoint& b = endPoints[i + 1];
         if (AddClippedSegment(t.Apply(a.x, a.y), t.Apply(b.x, b.y), guard) && ++pending == kBatch) {
-            cairo_stroke(cr_);
+            cairo_stroke(m_cr);
             pending = 0;
         }
     }
@@ -646,7 +648,7 @@ void Canvas::DrawEllipse(double cx, double cy, double rx, double ry, const Pen* 
     ry = std::fabs(ry);
     if (rx == 0.0 && ry == 0.0) return;
     const CanvasTransform t = Effective();
-    const int n = std::max(8, ArcSegments(kTwoPi, std::max(rx, ry) * MaxStretch(t) * scale_));
+    const int n = std::max(8, ArcSegments(kTwoPi, std::max(rx, ry) * MaxStretch(t) * m_scale));
     std::vector<std::vector<CanvasPoint>> figs(1);
     figs[0].reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -714,27 +716,28 @@ void Canvas::DrawImage(cairo_surface_t* image, double x, double y, double w, dou
         quad.push_back({mx + corner.x * ca - corner.y * sa, my + corner.x * sa + corner.y * ca});
     const double g = Guard(1.0);
     const std::vector<CanvasPoint> visible =
-        ClipPolygonToRect(quad, Rect{-g, -g, width_ + g, height_ + g});
+        ClipPolygonToRect(quad, Rect{-g, -g, m_width + g, m_height + g});
     if (visible.size() < 3) return;
-    cairo_save(cr_);
+    cairo_save(m_cr);
     cairo_matrix_t base;
-    cairo_matrix_init(&base, baseMatrix_[0], baseMatrix_[1], baseMatrix_[2], baseMatrix_[3],
-                      baseMatrix_[4], baseMatrix_[5]);
-    cairo_set_matrix(cr_, &base);
-    cairo_translate(cr_, mx, my);
-    cairo_rotate(cr_, a);
-    cairo_translate(cr_, -w / 2.0, -h / 2.0);
-    cairo_scale(cr_, w / srcW, h / srcH);
-    cairo_set_source_surface(cr_, image, 0.0, 0.0);  // the pattern keeps this placement
-    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
-    cairo_set_matrix(cr_, &base);
-    cairo_new_path(cr_);
-    cairo_move_to(cr_, visible[0].x, visible[0].y);
-    for (std::size_t i = 1; i < visible.size(); ++i) cairo_line_to(cr_, visible[i].x, visible[i].y);
-    cairo_close_path(cr_);
-    cairo_clip(cr_);
-    cairo_paint_with_alpha(cr_, Clamp01(opacity));
-    cairo_restore(cr_);
+    cairo_matrix_init(&base, m_baseMatrix[0], m_baseMatrix[1], m_baseMatrix[2], m_baseMatrix[3],
+                      m_baseMatrix[4], m_baseMatrix[5]);
+    cairo_set_matrix(m_cr, &base);
+    cairo_translate(m_cr, mx, my);
+    cairo_rotate(m_cr, a);
+    cairo_translate(m_cr, -w / 2.0, -h / 2.0);
+    cairo_scale(m_cr, w / srcW, h / srcH);
+    cairo_set_source_surface(m_cr, image, 0.0, 0.0);  // the pattern keeps this placement
+    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_GOOD);
+    cairo_set_matrix(m_cr, &base);
+    cairo_new_path(m_cr);
+    cairo_move_to(m_cr, visible[0].x, visible[0].y);
+    for (std::size_t i = 1; i < visible.size(); ++i)
+        cairo_line_to(m_cr, visible[i].x, visible[i].y);
+    cairo_close_path(m_cr);
+    cairo_clip(m_cr);
+    cairo_paint_with_alpha(m_cr, Clamp01(opacity));
+    cairo_restore(m_cr);
 }
 
 void Canvas::DrawImage(const ImageSurface& image, double x, double y, double w, double h,

@@ -139,8 +139,8 @@ public:
     // lies at another distance the arc blends the radius from start to end.
     void ArcTo(double cx, double cy, double ex, double ey, ArcDirection dir);
     void Close();
-    bool Empty() const { return figures_.empty(); }
-    void Clear() { figures_.clear(); }
+    bool Empty() const { return m_figures.empty(); }
+    void Clear() { m_figures.clear(); }
 
     struct Piece {
         bool arc = false;
@@ -153,10 +153,10 @@ public:
         std::vector<Piece> pieces;
         bool closed = false;
     };
-    const std::vector<Figure>& Figures() const { return figures_; }
+    const std::vector<Figure>& Figures() const { return m_figures; }
 
 private:
-    std::vector<Figure> figures_;
+    std::vector<Figure> m_figures;
 };
 
 class ImageSurface;
@@ -181,19 +181,19 @@ public:
     bool Ok() const;
     std::string Error() const;
 
-    double Width() const { return width_; }
-    double Height() const { return height_; }
-    double DeviceScale() const { return scale_; }
+    double Width() const { return m_width; }
+    double Height() const { return m_height; }
+    double DeviceScale() const { return m_scale; }
 
     // State: the transform, device mode and clip are saved and restored.
     void Save();
     void Restore();
     void SetTransform(const CanvasTransform& t);
-    const CanvasTransform& Transform() const { return transform_; }
+    const CanvasTransform& Transform() const { return m_transform; }
     void ResetTransform() { SetTransform(CanvasTransform{}); }
     // In device mode coordinates are target pixels and the transform is not used.
-    void SetDeviceMode(bool on) { deviceMode_ = on; }
-    bool DeviceMode() const { return deviceMode_; }
+    void SetDeviceMode(bool on) { m_deviceMode = on; }
+    bool DeviceMode() const { return m_deviceMode; }
     // Canvas coordinates -> user units (double, not clipped).
     CanvasPoint ToUser(double x, double y) const;
 
@@ -249,7 +249,7 @@ public:
     void DrawRgba(const std::uint8_t* rgba, int width, int height, int stride, double x, double y,
                   double w, double h, double opacity = 1.0, double angleDegrees = 0.0);
 
-    cairo_t* Context() const { return cr_; }
+    cairo_t* Context() const { return m_cr; }
 
 private:
     struct State {
@@ -278,18 +278,18 @@ private:
     void ReleaseText();
     void PrepareLayout(const std::string& text, const Font& font);
 
-    cairo_t* cr_ = nullptr;
-    TextCache* text_ = nullptr;
-    double width_ = 0.0, height_ = 0.0, scale_ = 1.0;
-    CanvasTransform transform_;
-    bool deviceMode_ = false;
-    std::vector<State> stack_;
-    double baseMatrix_[6] = {1, 0, 0, 1, 0, 0};
+    cairo_t* m_cr = nullptr;
+    TextCache* m_text = nullptr;
+    double m_width = 0.0, m_height = 0.0, m_scale = 1.0;
+    CanvasTransform m_transform;
+    bool m_deviceMode = false;
+    std::vector<State> m_stack;
+    double m_baseMatrix[6] = {1, 0, 0, 1, 0, 0};
     // The context's clip when the canvas was made, as rectangles in the base
-    // user space; empty with baseClipKnown_ false when it was no rectangle list
+    // user space; empty with m_baseClipKnown false when it was no rectangle list
     // (the clip is then never widened).
-    std::vector<double> baseClip_;
-    bool baseClipKnown_ = false;
+    std::vector<double> m_baseClip;
+    bool m_baseClipKnown = false;
 };
 
 // An ARGB32 image surface: scene cache, back buffer, report images.
@@ -306,12 +306,12 @@ public:
 
     bool Ok() const;
     std::string Error() const;
-    int Width() const { return width_; }  // user units
-    int Height() const { return height_; }
+    int Width() const { return m_width; }  // user units
+    int Height() const { return m_height; }
     int PixelWidth() const;
     int PixelHeight() const;
-    double Scale() const { return scale_; }
-    cairo_surface_t* Handle() const { return surface_; }
+    double Scale() const { return m_scale; }
+    cairo_surface_t* Handle() const { return m_surface; }
 
     // The pixel at (x, y) as 0x00RRGGBB of its un-premultiplied colour, with
     // the alpha in Alpha(); 0 outside the surface.
@@ -332,10 +332,10 @@ public:
 
 private:
     explicit ImageSurface(cairo_surface_t* adopted);
-    cairo_surface_t* surface_ = nullptr;
-    int width_ = 0, height_ = 0;
-    double scale_ = 1.0;
-    std::string error_;
+    cairo_surface_t* m_surface = nullptr;
+    int m_width = 0, m_height = 0;
+    double m_scale = 1.0;
+    std::string m_error;
 };
 
 // A PDF file of one or more pages; sizes in points (1/72 inch).
@@ -350,20 +350,20 @@ public:
 
     bool Ok() const;
     std::string Error() const;
-    double Width() const { return width_; }
-    double Height() const { return height_; }
+    double Width() const { return m_width; }
+    double Height() const { return m_height; }
     // Ends the current page and starts a new one (optionally of another size).
     void NewPage();
     void NewPage(double widthPoints, double heightPoints);
     // Writes the file out; further drawing is refused.
     bool Finish();
-    cairo_surface_t* Handle() const { return surface_; }
+    cairo_surface_t* Handle() const { return m_surface; }
 
 private:
-    cairo_surface_t* surface_ = nullptr;
-    double width_ = 0.0, height_ = 0.0;
-    bool finished_ = false;
-    std::string error_;
+    cairo_surface_t* m_surface = nullptr;
+    double m_width = 0.0, m_height = 0.0;
+    bool m_finished = false;
+    std::string m_error;
 };
 
 inline constexpr double kPointsPerMillimetre = 72.0 / 25.4;

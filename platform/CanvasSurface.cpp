@@ -34,43 +34,43 @@ void SetError(std::string* error, const std::string& text)
 ImageSurface::ImageSurface(int width, int height, double scale)
 {
     if (!std::isfinite(scale) || scale <= 0.0 || scale > 16.0) {
-        error_ = "invalid scale factor";
+        m_error = "invalid scale factor";
         return;
     }
     const double pw = std::ceil(width * scale);
     const double ph = std::ceil(height * scale);
     if (width < 1 || height < 1 || pw > kMaxPixels || ph > kMaxPixels) {
-        error_ = "invalid image size";
+        m_error = "invalid image size";
         return;
     }
     cairo_surface_t* s =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pw), static_cast<int>(ph));
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        error_ = cairo_status_to_string(cairo_surface_status(s));
+        m_error = cairo_status_to_string(cairo_surface_status(s));
         cairo_surface_destroy(s);
         return;
     }
     cairo_surface_set_device_scale(s, scale, scale);
-    surface_ = s;
-    width_ = width;
-    height_ = height;
-    scale_ = scale;
+    m_surface = s;
+    m_width = width;
+    m_height = height;
+    m_scale = scale;
 }
 
 ImageSurface::ImageSurface(cairo_surface_t* adopted)
 {
     if (!adopted) {
-        error_ = "no image";
+        m_error = "no image";
         return;
     }
     if (cairo_surface_status(adopted) != CAIRO_STATUS_SUCCESS) {
-        error_ = cairo_status_to_string(cairo_surface_status(adopted));
+        m_error = cairo_status_to_string(cairo_surface_status(adopted));
         cairo_surface_destroy(adopted);
         return;
     }
-    surface_ = adopted;
-    width_ = cairo_image_surface_get_width(adopted);
-    height_ = cairo_image_surface_get_height(adopted);
+    m_surface = adopted;
+    m_width = cairo_image_surface_get_width(adopted);
+    m_height = cairo_image_surface_get_height(adopted);
 }
 
 std::unique_ptr<ImageSurface> ImageSurface::ReadPng(const std::string& path)
@@ -81,28 +81,28 @@ std::unique_ptr<ImageSurface> ImageSurface::ReadPng(const std::string& path)
 
 ImageSurface::~ImageSurface()
 {
-    if (surface_) cairo_surface_destroy(surface_);
+    if (m_surface) cairo_surface_destroy(m_surface);
 }
 
 bool ImageSurface::Ok() const
 {
-    return surface_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+    return m_surface && cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS;
 }
 
 std::string ImageSurface::Error() const
 {
-    if (!error_.empty()) return error_;
-    if (!surface_) return "no image";
-    return cairo_status_to_string(cairo_surface_status(surface_));
+    if (!m_error.empty()) return m_error;
+    if (!m_surface) return "no image";
+    return cairo_status_to_string(cairo_surface_status(m_surface));
 }
 
 int ImageSurface::PixelWidth() const
 {
-    return surface_ ? cairo_image_surface_get_width(surface_) : 0;
+    return m_surface ? cairo_image_surface_get_width(m_surface) : 0;
 }
 int ImageSurface::PixelHeight() const
 {
-    return surface_ ? cairo_image_surface_get_height(surface_) : 0;
+    return m_surface ? cairo_image_surface_get_height(m_surface) : 0;
 }
 
 namespace {
@@ -129,12 +129,12 @@ std::uint32_t ReadArgb(cairo_surface_t* s, int x, int y)
 
 std::uint32_t ImageSurface::PixelRgb(int x, int y) const
 {
-    return ReadArgb(surface_, x, y) & 0xFFFFFF;
+    return ReadArgb(m_surface, x, y) & 0xFFFFFF;
 }
 
 int ImageSurface::Alpha(int x, int y) const
 {
-    return static_cast<int>((ReadArgb(surface_, x, y) >> 24) & 0xFF);
+    return static_cast<int>((ReadArgb(m_surface, x, y) >> 24) & 0xFF);
 }
 
 Colour ImageSurface::PixelColour(int x, int y) const
@@ -146,7 +146,7 @@ Colour ImageSurface::PixelColour(int x, int y) const
 void ImageSurface::Fill(Colour colour)
 {
     if (!Ok()) return;
-    cairo_t* cr = cairo_create(surface_);
+    cairo_t* cr = cairo_create(m_surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, ColourRed(colour) / 255.0, ColourGreen(colour) / 255.0,
                          ColourBlue(colour) / 255.0);
@@ -157,19 +157,19 @@ void ImageSurface::Fill(Colour colour)
 void ImageSurface::CopyFrom(const ImageSurface& other)
 {
     if (!Ok() || !other.Ok() || &other == this) return;
-    if (cairo_image_surface_get_format(other.surface_) != CAIRO_FORMAT_ARGB32) return;
-    cairo_surface_flush(other.surface_);
-    cairo_surface_flush(surface_);
+    if (cairo_image_surface_get_format(other.m_surface) != CAIRO_FORMAT_ARGB32) return;
+    cairo_surface_flush(other.m_surface);
+    cairo_surface_flush(m_surface);
     const int w = std::min(PixelWidth(), other.PixelWidth());
     const int h = std::min(PixelHeight(), other.PixelHeight());
-    const unsigned char* src = cairo_image_surface_get_data(other.surface_);
-    unsigned char* dst = cairo_image_surface_get_data(surface_);
-    const int ss = cairo_image_surface_get_stride(other.surface_);
-    const int ds = cairo_image_surface_get_stride(surface_);
+    const unsigned char* src = cairo_image_surface_get_data(other.m_surface);
+    unsigned char* dst = cairo_image_surface_get_data(m_surface);
+    const int ss = cairo_image_surface_get_stride(other.m_surface);
+    const int ds = cairo_image_surface_get_stride(m_surface);
     for (int row = 0; row < h; ++row)
         std::memcpy(dst + static_cast<std::size_t>(row) * ds,
                     src + static_cast<std::size_t>(row) * ss, static_cast<std::size_t>(w) * 4);
-    cairo_surface_mark_dirty(surface_);
+    cairo_surface_mark_dirty(m_surface);
 }
 
 bool ImageSurface::WritePng(const std::string& path, std::string* error) const
@@ -178,7 +178,7 @@ bool ImageSurface::WritePng(const std::string& path, std::string* error) const
         SetError(error, Error());
         return false;
     }
-    const cairo_status_t st = cairo_surface_write_to_png(surface_, path.c_str());
+    const cairo_status_t st = cairo_surface_write_to_png(m_surface, path.c_str());
     if (st != CAIRO_STATUS_SUCCESS) {
         SetError(error, std::string("cannot write ") + path + ": " + cairo_status_to_string(st));
         return false;
@@ -227,7 +227,7 @@ bool ImageSurface::WriteJpeg(const std::string& path, int quality, std::string* 
     std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::uint32_t v = ReadArgb(surface_, x, y);
+            const std::uint32_t v = ReadArgb(m_surface, x, y);
             const unsigned a = (v >> 24) & 0xFF;
             unsigned char* o = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
             const unsigned c[3] = {(v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF};
@@ -285,19 +285,19 @@ PdfDocument::PdfDocument(const std::string& path, double widthPoints, double hei
 {
     if (!std::isfinite(widthPoints) || !std::isfinite(heightPoints) || widthPoints < 1.0 ||
         heightPoints < 1.0 || widthPoints > 14400.0 || heightPoints > 14400.0) {
-        error_ = "invalid page size";
+        m_error = "invalid page size";
         return;
     }
     cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), widthPoints, heightPoints);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        error_ = std::string("cannot create ") + path + ": " +
-                 cairo_status_to_string(cairo_surface_status(s));
+        m_error = std::string("cannot create ") + path + ": " +
+                  cairo_status_to_string(cairo_surface_status(s));
         cairo_surface_destroy(s);
         return;
     }
-    surface_ = s;
-    width_ = widthPoints;
-    height_ = heightPoints;
+    m_surface = s;
+    m_width = widthPoints;
+    m_height = heightPoints;
 }
 
 std::unique_ptr<PdfDocument> PdfDocument::FromMillimetres(const std::string& path, double widthMm,
@@ -309,51 +309,51 @@ std::unique_ptr<PdfDocument> PdfDocument::FromMillimetres(const std::string& pat
 
 PdfDocument::~PdfDocument()
 {
-    if (surface_) {
-        if (!finished_) cairo_surface_finish(surface_);
-        cairo_surface_destroy(surface_);
+    if (m_surface) {
+        if (!m_finished) cairo_surface_finish(m_surface);
+        cairo_surface_destroy(m_surface);
     }
 }
 
 bool PdfDocument::Ok() const
 {
-    return surface_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+    return m_surface && cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS;
 }
 
 std::string PdfDocument::Error() const
 {
-    if (!error_.empty()) return error_;
-    if (!surface_) return "no document";
-    return cairo_status_to_string(cairo_surface_status(surface_));
+    if (!m_error.empty()) return m_error;
+    if (!m_surface) return "no document";
+    return cairo_status_to_string(cairo_surface_status(m_surface));
 }
 
 void PdfDocument::NewPage()
 {
-    if (!Ok() || finished_) return;
-    cairo_surface_show_page(surface_);
+    if (!Ok() || m_finished) return;
+    cairo_surface_show_page(m_surface);
 }
 
 void PdfDocument::NewPage(double widthPoints, double heightPoints)
 {
     NewPage();
-    if (!Ok() || finished_) return;
+    if (!Ok() || m_finished) return;
     if (!std::isfinite(widthPoints) || !std::isfinite(heightPoints) || widthPoints < 1.0 ||
         heightPoints < 1.0 || widthPoints > 14400.0 || heightPoints > 14400.0)
         return;
-    cairo_pdf_surface_set_size(surface_, widthPoints, heightPoints);
-    width_ = widthPoints;
-    height_ = heightPoints;
+    cairo_pdf_surface_set_size(m_surface, widthPoints, heightPoints);
+    m_width = widthPoints;
+    m_height = heightPoints;
 }
 
 bool PdfDocument::Finish()
 {
-    if (!surface_) return false;
-    if (!finished_) {
-        cairo_surface_finish(surface_);
-        finished_ = true;
+    if (!m_surface) return false;
+    if (!m_finished) {
+        cairo_surface_finish(m_surface);
+        m_finished = true;
     }
-    return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS ||
-           cairo_surface_status(surface_) == CAIRO_STATUS_SURFACE_FINISHED;
+    return cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS ||
+           cairo_surface_status(m_surface) == CAIRO_STATUS_SURFACE_FINISHED;
 }
 
 }  // namespace platform

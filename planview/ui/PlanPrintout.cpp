@@ -191,10 +191,10 @@ PrintPage MakePrintPage(CBrantlowView& view, double paperWidthMm, double paperHe
                                                    {0.0, 0.0, paperWidthMm, paperHeightMm});
         page.wholePage = true;
         gridlp::CGrid* grid = FirstGrid(view);
-        const bool grid_ = state.reportGridHeights;
+        const bool gridHeights = state.reportGridHeights;
         const bool section = state.reportSection;
         const reports::ColourLegend legend = ColourLegendOf(view);
-        page.draw = [job, grid, grid_, section, legend, paperWidthMm, paperHeightMm](
+        page.draw = [job, grid, gridHeights, section, legend, paperWidthMm, paperHeightMm](
                         platform::Canvas& canvas, std::string& error) {
             if (!job) {
                 error = "There is no job to report.";
@@ -203,7 +203,7 @@ PrintPage MakePrintPage(CBrantlowView& view, double paperWidthMm, double paperHe
             const reports::GradingReportJob report = reports::ForJob(*job, grid);
             const double w = paperWidthMm * platform::kPointsPerMillimetre;
             const double h = paperHeightMm * platform::kPointsPerMillimetre;
-            if (grid_) return reports::DrawGridHeightReport(canvas, w, h, report, error);
+            if (gridHeights) return reports::DrawGridHeightReport(canvas, w, h, report, error);
             if (!report.field) {
                 error = "No field found!";
                 return false;

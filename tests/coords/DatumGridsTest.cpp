@@ -105,22 +105,22 @@ public:
         std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/brantlow-gridsXXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr) path_ = std::string(name.data()) + "/";
+        if (mkdtemp(name.data()) != nullptr) m_path = std::string(name.data()) + "/";
     }
     ~GridFolder()
     {
         std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
+        if (!m_path.empty()) fs::remove_all(m_path, ec);
     }
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return m_path; }
     std::string Write(const std::string& name, const std::string& bytes) const
     {
-        std::ofstream(path_ + name, std::ios::binary) << bytes;
-        return path_ + name;
+        std::ofstream(m_path + name, std::ios::binary) << bytes;
+        return m_path + name;
     }
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 bool HaveGdal()
@@ -175,14 +175,14 @@ class DatumGrids : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        settings_ = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings_);
-        settings_->SetString(kDatumGridSection, kDatumGridFolderKey, folder_.Path());
+        m_settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(m_settings);
+        m_settings->SetString(kDatumGridSection, kDatumGridFolderKey, m_folder.Path());
     }
     void TearDown() override { platform::SetCurrentSettings(nullptr); }
 
-    GridFolder folder_;
-    std::shared_ptr<platform::MemorySettings> settings_;
+    GridFolder m_folder;
+    std::shared_ptr<platform::MemorySettings> m_settings;
 };
 
 }  // namespace
@@ -230,9 +230,9 @@ TEST(DatumGridRoutines, AreaListFile)
 
 TEST_F(DatumGrids, NadconForwardIsBilinearAndInverseReturnsToTheStart)
 {
-    WriteConus(folder_);
+    WriteConus(m_folder);
     CDatumGrids grids;
-    ASSERT_EQ(grids.OpenNadconGrids(folder_.Path()), 1);
+    ASSERT_EQ(grids.OpenNadconGrids(m_folder.Path()), 1);
     for (double lon : {-119.5, -100.25, -85.7, -80.01})
         for (double lat : {25.3, 35.0, 44.99}) {
             SCOPED_TRACE(std::to_string(lon) + " " + std::to_string(lat));
@@ -256,9 +256,9 @@ TEST_F(DatumGrids, NadconForwardIsBilinearAndInverseReturnsToTheStart)
 
 TEST_F(DatumGrids, NadconBoundsAndMissingArguments)
 {
-    WriteConus(folder_);
+    WriteConus(m_folder);
     CDatumGrids grids;
-    ASSERT_EQ(grids.OpenNadconGrids(folder_.Path()), 1);
+    ASSERT_EQ(grids.OpenNadconGrids(m_folder.Path()), 1);
     // A point on a bound is outside.
     EXPECT_EQ(grids.FindNadconArea(-120.0, 30), nullptr);
     EXPECT_EQ(grids.FindNadconArea(-100, 45.0), nullptr);
@@ -279,19 +279,19 @@ TEST_F(DatumGrids, NadconBoundsAndMissingArguments)
 TEST_F(DatumGrids, NadconOpeningRefusesMissingDamagedAndUnequalFiles)
 {
     CDatumGrids grids;
-    EXPECT_EQ(grids.OpenNadconGrids(folder_.Path()), -62);
-    EXPECT_EQ(grids.Problem(), "The grid file \"" + folder_.Path() + "conus.las\" is missing.");
+    EXPECT_EQ(grids.OpenNadconGrids(m_folder.Path()), -62);
+    EXPECT_EQ(grids.Problem(), "The grid file \"" + m_folder.Path() + "conus.las\" is missing.");
 
     // A pair with one file missing names that file when nothing else opened.
-    folder_.Write("conus.las", NadconLayoutBytes(kConus, LasShift));
-    EXPECT_EQ(grids.OpenNadconGrids(folder_.Path()), -62);
+    m_folder.Write("conus.las", NadconLayoutBytes(kConus, LasShift));
+    EXPECT_EQ(grids.OpenNadconGrids(m_folder.Path()), -62);
     EXPECT_NE(grids.Problem().find("conus.los"), std::string::npos);
 
     // A file cut short of the rows its header promises.
     std::string cut = NadconLayoutBytes(kConus, LosShift);
     cut.resize(cut.size() - 10);
-    folder_.Write("conus.los", cut);
-    EXPECT_EQ(grids.OpenNadconGrids(folder_.Path()), -62);
+    m_folder.Write("conus.los", cut);
+    EXPECT_EQ(grids.OpenNadconGrids(m_folder.Path()), -62);
     EXPECT_NE(grids.Problem().find("fewer rows"), std::string::npos);
 
     struct Case {
@@ -305,17 +305,17 @@ TEST_F(DatumGrids, NadconOpeningRefusesMissingDamagedAndUnequalFiles)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
-        folder_.Write("conus.los", NadconLayoutBytes(k.los, LosShift));
-        EXPECT_EQ(grids.OpenNadconGrids(folder_.Path()), k.code);
+        m_folder.Write("conus.los", NadconLayoutBytes(k.los, LosShift));
+        EXPECT_EQ(grids.OpenNadconGrids(m_folder.Path()), k.code);
     }
 
     // Another area alone is enough.
-    fs::remove(folder_.Path() + "conus.las");
-    fs::remove(folder_.Path() + "conus.los");
+    fs::remove(m_folder.Path() + "conus.las");
+    fs::remove(m_folder.Path() + "conus.los");
     const Layout hawaii{25, 6, -161, 0.25, 18.5, 0.5};
-    folder_.Write("hawaii.las", NadconLayoutBytes(hawaii, LasShift));
-    folder_.Write("hawaii.los", NadconLayoutBytes(hawaii, LosShift));
-    EXPECT_EQ(grids.OpenNadconGrids(folder_.Path()), 1);
+    m_folder.Write("hawaii.las", NadconLayoutBytes(hawaii, LasShift));
+    m_folder.Write("hawaii.los", NadconLayoutBytes(hawaii, LosShift));
+    EXPECT_EQ(grids.OpenNadconGrids(m_folder.Path()), 1);
     EXPECT_TRUE(grids.Problem().empty());
     EXPECT_EQ(grids.FindNadconArea(-100, 30), nullptr);
     ASSERT_NE(grids.FindNadconArea(-157.8, 20.3), nullptr);
@@ -325,7 +325,7 @@ TEST_F(DatumGrids, NadconOpeningRefusesMissingDamagedAndUnequalFiles)
 TEST_F(DatumGrids, NadconLayoutAgreesWithGdal)
 {
     if (!HaveGdal()) GTEST_SKIP() << "GDAL not installed";
-    WriteConus(folder_);
+    WriteConus(m_folder);
     for (const auto& [name, f] : {std::pair<const char*, GridFunction>{"conus.las", LasShift},
                                   std::pair<const char*, GridFunction>{"conus.los", LosShift}}) {
         SCOPED_TRACE(name);
@@ -333,7 +333,7 @@ TEST_F(DatumGrids, NadconLayoutAgreesWithGdal)
         std::vector<std::pair<double, double>> nodes;
         for (double lon : {-119.0, -100.0, -81.0})
             for (double lat : {26.0, 35.0, 44.0}) nodes.emplace_back(lon, lat);
-        const std::vector<double> values = GdalValues(folder_.Path() + name, nodes);
+        const std::vector<double> values = GdalValues(m_folder.Path() + name, nodes);
         ASSERT_EQ(values.size(), nodes.size());
         for (size_t i = 0; i < nodes.size(); ++i)
             EXPECT_NEAR(values[i], f(nodes[i].first, nodes[i].second), 1e-5)
@@ -350,9 +350,9 @@ TEST_F(DatumGrids, VertconIsBilinearInMillimetres)
     auto mm = [](double lon, double lat) {
         return 100 + 7 * (lon + 90) - 3 * (lat - 30) + 0.5 * (lon + 90) * (lat - 30);
     };
-    folder_.Write("vertconc.94", NadconLayoutBytes({25, 11, -100, 1, 25, 1}, mm));
+    m_folder.Write("vertconc.94", NadconLayoutBytes({25, 11, -100, 1, 25, 1}, mm));
     CDatumGrids grids;
-    ASSERT_EQ(grids.OpenVertconGrids(folder_.Path()), 1);
+    ASSERT_EQ(grids.OpenVertconGrids(m_folder.Path()), 1);
     for (double lon : {-99.3, -90.0, -76.75})
         for (double lat : {25.5, 30.1, 34.9}) {
             double v = 0;
@@ -386,9 +386,9 @@ TEST_F(DatumGrids, GeoGeoidIsQuadraticOverItsWindow)
         return -25 + 0.8 * x - 0.6 * y + 0.05 * x * x + 0.03 * y * y + 0.02 * x * y;
     };
     const Layout g{25, 11, -110, 1, 30, 1};
-    folder_.Write("geo96nc.geo", NadconLayoutBytes(g, h));
+    m_folder.Write("geo96nc.geo", NadconLayoutBytes(g, h));
     CDatumGrids grids;
-    ASSERT_EQ(grids.OpenGeoidGrids(1996, folder_.Path()), 1);
+    ASSERT_EQ(grids.OpenGeoidGrids(1996, m_folder.Path()), 1);
     for (double lon : {-109.9, -104.2, -100.0, -90.6, -86.05})
         for (double lat : {30.05, 34.4, 39.5, 39.95}) {
             double v = 0;
@@ -409,9 +409,9 @@ TEST_F(DatumGrids, GeoWindowMovesWestInTheLeftHalfOfACell)
     auto spike = [](double lon, double lat) {
         return (std::fabs(lon + 103) < 1e-9 && std::fabs(lat - 35) < 1e-9) ? 10.0 : 0.0;
     };
-    folder_.Write("geo96nc.geo", NadconLayoutBytes({25, 11, -110, 1, 30, 1}, spike));
+    m_folder.Write("geo96nc.geo", NadconLayoutBytes({25, 11, -110, 1, 30, 1}, spike));
     CDatumGrids grids;
-    ASSERT_EQ(grids.OpenGeoidGrids(1996, folder_.Path()), 1);
+    ASSERT_EQ(grids.OpenGeoidGrids(1996, m_folder.Path()), 1);
     double v = 0;
     ASSERT_EQ(grids.GeoidHeightGeo(-105.8, 35.0, &v), 1);
     EXPECT_EQ(v, 0);
@@ -459,12 +459,12 @@ TEST_F(DatumGrids, BinGeoidPrefersAnAreaThatHoldsThePointInside)
     // east edge band of the first (marked) and inside the second, which wins.
     // A point near the first area's east edge and outside the second takes
     // the first.
-    folder_.Write("g2003u01.bin",
-                  GeoidBinBytes(30, 250, 0.5, 0.5, 21, 13, [](double, double) { return 1.0; }));
-    folder_.Write("g2003u02.bin",
-                  GeoidBinBytes(30, 254, 0.5, 0.5, 21, 13, [](double, double) { return 2.0; }));
+    m_folder.Write("g2003u01.bin",
+                   GeoidBinBytes(30, 250, 0.5, 0.5, 21, 13, [](double, double) { return 1.0; }));
+    m_folder.Write("g2003u02.bin",
+                   GeoidBinBytes(30, 254, 0.5, 0.5, 21, 13, [](double, double) { return 2.0; }));
     CDatumGrids grids;
-    ASSERT_EQ(grids.OpenGeoidGrids(2003, folder_.Path()), 1);
+    ASSERT_EQ(grids.OpenGeoidGrids(2003, m_folder.Path()), 1);
     double v = 0;
     ASSERT_EQ(grids.GeoidHeightBin(255.9 - 360, 35.1, &v), 1);
     EXPECT_EQ(v, 2);
@@ -481,7 +481,7 @@ TEST_F(DatumGrids, BinLayoutAgreesWithGdal)
     if (!HaveGdal()) GTEST_SKIP() << "GDAL not installed";
     auto h = [](double lon, double lat) { return (lon - 250) * 10 + (lat - 30); };
     const std::string path =
-        folder_.Write("g2003u01.bin", GeoidBinBytes(30, 250, 0.5, 0.5, 21, 41, h));
+        m_folder.Write("g2003u01.bin", GeoidBinBytes(30, 250, 0.5, 0.5, 21, 41, h));
     // GDAL takes this format's longitudes from 0 to 360; its header is 44
     // bytes long.
     std::vector<std::pair<double, double>> nodes;
@@ -490,7 +490,7 @@ TEST_F(DatumGrids, BinLayoutAgreesWithGdal)
     const std::vector<double> values = GdalValues(path, nodes);
     ASSERT_EQ(values.size(), nodes.size());
     CDatumGrids grids;
-    ASSERT_EQ(grids.OpenGeoidGrids(2003, folder_.Path()), 1);
+    ASSERT_EQ(grids.OpenGeoidGrids(2003, m_folder.Path()), 1);
     for (size_t i = 0; i < nodes.size(); ++i) {
         const auto [lon, lat] = nodes[i];
         EXPECT_NEAR(values[i], h(lon, lat), 1e-4) << lon << " " << lat;
@@ -509,7 +509,7 @@ TEST_F(DatumGrids, Nad27ConversionNamesTheMissingGrid)
     c.DatumSetInDatum(1927);
     c.DatumSetOutDatum(1983);
     EXPECT_EQ(c.DatumInitialise(), -62);
-    const std::string missing = folder_.Path() + "conus.las";
+    const std::string missing = m_folder.Path() + "conus.las";
     EXPECT_NE(c.DatumGridProblem().find(missing), std::string::npos);
     EXPECT_EQ(c.DatumFailureText(-62), "Cannot open Nadcon LAS/LOS files (-62). The grid file \"" +
                                            missing + "\" is missing.");
@@ -519,14 +519,14 @@ TEST_F(DatumGrids, Nad27ConversionNamesTheMissingGrid)
     EXPECT_EQ(c.DatumGetOutX(), 0);
 
     // The setting unset: the program's data folder, which holds no grids.
-    settings_->SetString(kDatumGridSection, kDatumGridFolderKey, "");
+    m_settings->SetString(kDatumGridSection, kDatumGridFolderKey, "");
     EXPECT_EQ(c.DatumInitialise(), -62);
     EXPECT_NE(c.DatumGridProblem().find("conus.las"), std::string::npos);
 }
 
 TEST_F(DatumGrids, Nad27ConvertsWithGridsInPlace)
 {
-    WriteConus(folder_);
+    WriteConus(m_folder);
     // NAD27 latitude and longitude (west-positive) to NAD83 and back.
     CDatumContext to83;
     to83.DatumSetInDatum(1927);
@@ -591,20 +591,20 @@ TEST_F(DatumGrids, Nad27ConvertsWithGridsInPlace)
 // holds it inside; with an area list the inside rule alone decides.
 TEST_F(DatumGrids, BinGeoidAlaskaPreference)
 {
-    folder_.Write("g1999u01.bin",
-                  GeoidBinBytes(40, 220, 0.5, 0.5, 37, 25, [](double, double) { return 1.0; }));
-    folder_.Write("g1999a01.bin",
-                  GeoidBinBytes(45, 225, 0.5, 0.5, 27, 31, [](double, double) { return 4.0; }));
+    m_folder.Write("g1999u01.bin",
+                   GeoidBinBytes(40, 220, 0.5, 0.5, 37, 25, [](double, double) { return 1.0; }));
+    m_folder.Write("g1999a01.bin",
+                   GeoidBinBytes(45, 225, 0.5, 0.5, 27, 31, [](double, double) { return 4.0; }));
     const double lon = 231.9 - 360, lat = 50.2;
     CDatumGrids builtIn;
-    ASSERT_EQ(builtIn.OpenGeoidGrids(1999, folder_.Path()), 1);
+    ASSERT_EQ(builtIn.OpenGeoidGrids(1999, m_folder.Path()), 1);
     double v = 0;
     ASSERT_EQ(builtIn.GeoidHeightBin(lon, lat, &v), 1);
     EXPECT_EQ(v, 1);
 
-    const std::string list = folder_.Write("list.txt", "g1999u01.bin\ng1999a01.bin\n");
+    const std::string list = m_folder.Write("list.txt", "g1999u01.bin\ng1999a01.bin\n");
     CDatumGrids listed;
-    ASSERT_EQ(listed.OpenGeoidGridsFromList(1999, folder_.Path(), list), 1);
+    ASSERT_EQ(listed.OpenGeoidGridsFromList(1999, m_folder.Path(), list), 1);
     ASSERT_EQ(listed.GeoidHeightBin(lon, lat, &v), 1);
     EXPECT_EQ(v, 4);
     // Outside the Alaska box the inside rule decides for both.

@@ -33,34 +33,34 @@ protected:
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brantlow-geoid-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        auto job = platform::Storage::CreateFile(folder_ + "/job.qrvdat");
+        m_folder = pattern;
+        auto job = platform::Storage::CreateFile(m_folder + "/job.qrvdat");
         ASSERT_TRUE(job);
-        root_ = job.handle;
+        m_root = job.handle;
     }
     void TearDown() override
     {
-        root_.reset();
+        m_root.reset();
         std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        std::filesystem::remove_all(m_folder, ignored);
     }
     void PutStream(const Bytes& bytes)
     {
-        auto s = root_->CreateStream("geoid");
+        auto s = m_root->CreateStream("geoid");
         ASSERT_TRUE(s);
         ASSERT_EQ(s->Write(bytes.data(), bytes.size()), platform::StorageError::None);
     }
     Bytes StreamBytes()
     {
-        auto s = root_->OpenStream("geoid");
+        auto s = m_root->OpenStream("geoid");
         if (!s) return {};
         Bytes b(s->Size());
         s->Read(b.data(), b.size());
         return b;
     }
 
-    std::string folder_;
-    std::shared_ptr<platform::Storage> root_;
+    std::string m_folder;
+    std::shared_ptr<platform::Storage> m_root;
 };
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
@@ -144,13 +144,13 @@ TEST_F(GeoidJob, MissingStreamLeavesOutputsAsTheCallerSetThem)
     int type = 7, zone = 8, northern = 9, tz = 10, tn = 11;
     std::string text = "preset";
     double lat = 1, lon = 2, rot = 3;
-    EXPECT_FALSE(
-        ReadGeoidSettings(root_.get(), &type, &zone, &northern, &text, &tz, &tn, &lat, &lon, &rot));
-    EXPECT_FALSE(GetGeoidType(root_.get(), &type));
-    EXPECT_FALSE(GetGeoidUtmZone(root_.get(), &zone, &northern));
-    EXPECT_FALSE(GetGeoidTrimbleZone(root_.get(), &tz, &tn));
-    EXPECT_FALSE(GetGeoidStatePlaneZone(root_.get(), &text));
-    EXPECT_FALSE(GetGeoidMasterBench(root_.get(), &lat, &lon, &rot));
+    EXPECT_FALSE(ReadGeoidSettings(m_root.get(), &type, &zone, &northern, &text, &tz, &tn, &lat,
+                                   &lon, &rot));
+    EXPECT_FALSE(GetGeoidType(m_root.get(), &type));
+    EXPECT_FALSE(GetGeoidUtmZone(m_root.get(), &zone, &northern));
+    EXPECT_FALSE(GetGeoidTrimbleZone(m_root.get(), &tz, &tn));
+    EXPECT_FALSE(GetGeoidStatePlaneZone(m_root.get(), &text));
+    EXPECT_FALSE(GetGeoidMasterBench(m_root.get(), &lat, &lon, &rot));
     EXPECT_EQ(type, 7);
     EXPECT_EQ(zone, 8);
     EXPECT_EQ(northern, 9);
@@ -162,14 +162,14 @@ TEST_F(GeoidJob, MissingStreamLeavesOutputsAsTheCallerSetThem)
 
 TEST_F(GeoidJob, WriteThenReadEveryField)
 {
-    ASSERT_TRUE(
-        WriteGeoidSettings(root_.get(), 3, 56, 0, "0101  Alabama, East", 55, 1, -33.5, 150.5, 2.5));
+    ASSERT_TRUE(WriteGeoidSettings(m_root.get(), 3, 56, 0, "0101  Alabama, East", 55, 1, -33.5,
+                                   150.5, 2.5));
     EXPECT_EQ(StreamBytes().size(), 68u);
     int type = -1, zone = -1, northern = -1, tz = -1, tn = -1;
     std::string text;
     double lat = 0, lon = 0, rot = 0;
-    ASSERT_TRUE(
-        ReadGeoidSettings(root_.get(), &type, &zone, &northern, &text, &tz, &tn, &lat, &lon, &rot));
+    ASSERT_TRUE(ReadGeoidSettings(m_root.get(), &type, &zone, &northern, &text, &tz, &tn, &lat,
+                                  &lon, &rot));
     EXPECT_EQ(type, 3);
     EXPECT_EQ(zone, 56);
     EXPECT_EQ(northern, 0);
@@ -179,22 +179,22 @@ TEST_F(GeoidJob, WriteThenReadEveryField)
     EXPECT_EQ(lat, -33.5);
     EXPECT_EQ(lon, 150.5);
     EXPECT_EQ(rot, 2.5);
-    ASSERT_TRUE(GetGeoidTrimbleZone(root_.get(), &tz, &tn));
-    ASSERT_TRUE(GetGeoidMasterBench(root_.get(), &lat, &lon, &rot));
+    ASSERT_TRUE(GetGeoidTrimbleZone(m_root.get(), &tz, &tn));
+    ASSERT_TRUE(GetGeoidMasterBench(m_root.get(), &lat, &lon, &rot));
 
     // A second write replaces the whole stream (a shorter one leaves nothing behind).
-    ASSERT_TRUE(WriteGeoidSettings(root_.get(), 0, 1, 1, "", 0, 0, 0, 0, 0));
+    ASSERT_TRUE(WriteGeoidSettings(m_root.get(), 0, 1, 1, "", 0, 0, 0, 0, 0));
     EXPECT_EQ(StreamBytes().size(), 49u);
     EXPECT_FALSE(WriteGeoidSettings(nullptr, 0, 1, 1, "", 0, 0, 0, 0, 0));
 
     // What is written survives a commit and a reopen.
-    ASSERT_EQ(root_->Commit(), platform::StorageError::None);
-    const std::string path = root_->FilePath();
-    root_.reset();
+    ASSERT_EQ(m_root->Commit(), platform::StorageError::None);
+    const std::string path = m_root->FilePath();
+    m_root.reset();
     auto again = platform::Storage::OpenFile(path);
     ASSERT_TRUE(again);
-    root_ = again.handle;
-    ASSERT_TRUE(GetGeoidUtmZone(root_.get(), &zone, &northern));
+    m_root = again.handle;
+    ASSERT_TRUE(GetGeoidUtmZone(m_root.get(), &zone, &northern));
     EXPECT_EQ(zone, 1);
 }
 
@@ -203,7 +203,7 @@ TEST_F(GeoidJob, SetGeoidTypeKeepsEveryOtherByte)
     for (const char* file : {"geoid_empty_text.bin", "geoid_alabama.bin", "geoid_long_text.bin"}) {
         const Bytes original = Fixture(file);
         PutStream(original);
-        ASSERT_TRUE(SetGeoidType(root_.get(), 4));
+        ASSERT_TRUE(SetGeoidType(m_root.get(), 4));
         Bytes expected = original;
         expected[4] = 4;
         expected[5] = expected[6] = expected[7] = 0;
@@ -215,9 +215,9 @@ TEST_F(GeoidJob, SetGeoidUtmZoneTurnsTheJobIntoUtm)
 {
     const Bytes original = Fixture("geoid_empty_text.bin");  // type 2, zone 56 south
     PutStream(original);
-    ASSERT_TRUE(SetGeoidUtmZone(root_.get(), 14));
+    ASSERT_TRUE(SetGeoidUtmZone(m_root.get(), 14));
     GeoidSettings s;
-    ASSERT_EQ(ReadGeoid(root_.get(), s), GeoidStatus::Ok);
+    ASSERT_EQ(ReadGeoid(m_root.get(), s), GeoidStatus::Ok);
     EXPECT_EQ(s.type, 0);
     EXPECT_EQ(s.utmZone, 14);
     EXPECT_EQ(s.utmNorthern, 1);
@@ -229,17 +229,17 @@ TEST_F(GeoidJob, SetGeoidUtmZoneTurnsTheJobIntoUtm)
 
 TEST_F(GeoidJob, SettersWithoutAStreamStartFromTheDialogDefaults)
 {
-    ASSERT_TRUE(SetGeoidType(root_.get(), 4));
+    ASSERT_TRUE(SetGeoidType(m_root.get(), 4));
     GeoidSettings s;
-    ASSERT_EQ(ReadGeoid(root_.get(), s), GeoidStatus::Ok);
+    ASSERT_EQ(ReadGeoid(m_root.get(), s), GeoidStatus::Ok);
     GeoidSettings expected;
     expected.type = 4;
     EXPECT_EQ(s, expected);
     EXPECT_EQ(s.utmNorthern, 1);
 
-    root_->DestroyElement("geoid");
-    ASSERT_TRUE(SetGeoidUtmZone(root_.get(), 55));
-    ASSERT_EQ(ReadGeoid(root_.get(), s), GeoidStatus::Ok);
+    m_root->DestroyElement("geoid");
+    ASSERT_TRUE(SetGeoidUtmZone(m_root.get(), 55));
+    ASSERT_EQ(ReadGeoid(m_root.get(), s), GeoidStatus::Ok);
     EXPECT_EQ(s.type, 0);
     EXPECT_EQ(s.utmZone, 55);
     EXPECT_EQ(s.trimbleZone, 0);
@@ -251,19 +251,19 @@ TEST_F(GeoidJob, DamagedStreamIsReportedAndNeverOverwritten)
     damaged.resize(30);
     PutStream(damaged);
     int type = 42;
-    EXPECT_FALSE(GetGeoidType(root_.get(), &type));  // no exception reaches the caller
+    EXPECT_FALSE(GetGeoidType(m_root.get(), &type));  // no exception reaches the caller
     EXPECT_EQ(type, 42);
     GeoidSettings s;
-    EXPECT_EQ(ReadGeoid(root_.get(), s), GeoidStatus::Damaged);
-    EXPECT_FALSE(SetGeoidType(root_.get(), 0));
-    EXPECT_FALSE(SetGeoidUtmZone(root_.get(), 12));
+    EXPECT_EQ(ReadGeoid(m_root.get(), s), GeoidStatus::Damaged);
+    EXPECT_FALSE(SetGeoidType(m_root.get(), 0));
+    EXPECT_FALSE(SetGeoidUtmZone(m_root.get(), 12));
     EXPECT_EQ(StreamBytes(), damaged);
 
     Bytes foreign = Fixture("geoid_alabama.bin");
     foreign[0] = 9;
     PutStream(foreign);
-    EXPECT_EQ(ReadGeoid(root_.get(), s), GeoidStatus::UnknownVersion);
-    EXPECT_FALSE(SetGeoidType(root_.get(), 0));
+    EXPECT_EQ(ReadGeoid(m_root.get(), s), GeoidStatus::UnknownVersion);
+    EXPECT_FALSE(SetGeoidType(m_root.get(), 0));
     EXPECT_EQ(StreamBytes(), foreign);
 }
 
@@ -331,10 +331,10 @@ TEST_F(GeoidJob, GeoidLocalToLatLongReadsTheBenchFromTheJob)
     bench.gridEasting = r.easting;
     bench.gridNorthing = r.northing;
     double lat = 5, lon = 6;
-    EXPECT_FALSE(GeoidLocalToLatLong(root_.get(), bench, 10, 10, &lat, &lon));
+    EXPECT_FALSE(GeoidLocalToLatLong(m_root.get(), bench, 10, 10, &lat, &lon));
     EXPECT_EQ(lat, 5);
-    ASSERT_TRUE(WriteGeoidSettings(root_.get(), 3, 0, 1, "", 0, 0, -27.5, 151.25, 0));
-    ASSERT_TRUE(GeoidLocalToLatLong(root_.get(), bench, 0, 0, &lat, &lon));
+    ASSERT_TRUE(WriteGeoidSettings(m_root.get(), 3, 0, 1, "", 0, 0, -27.5, 151.25, 0));
+    ASSERT_TRUE(GeoidLocalToLatLong(m_root.get(), bench, 0, 0, &lat, &lon));
     EXPECT_NEAR(lat, -27.5, 1e-12);
     EXPECT_EQ(lon, 151.25);
 }

@@ -167,7 +167,7 @@ protected:
                                               "3301  North Dakota, North");
     }
     void TearDown() override { platform::SetCurrentSettings(nullptr); }
-    platform::ScopedPrompt prompt_;
+    platform::ScopedPrompt m_prompt;
 };
 }  // namespace
 
@@ -185,13 +185,13 @@ TEST_F(ImpossibleInputServices, RefuseWithTheMessageAndHandNothingBack)
         {"infinite longitude", 47, kInf, kErrorBadLongitude},
     };
     for (const Case& c : cases) {
-        prompt_->Clear();
+        m_prompt->Clear();
         double n = 11, e = 22, h = 33, g = 44;
         EXPECT_FALSE(LatLongToStatePlane(0, c.lat, c.lon, 5, n, e, h)) << c.what;
-        EXPECT_EQ(prompt_->LastText(), DatumErrorText(c.code)) << c.what;
-        prompt_->Clear();
+        EXPECT_EQ(m_prompt->LastText(), DatumErrorText(c.code)) << c.what;
+        m_prompt->Clear();
         EXPECT_FALSE(StatePlaneConvergence(0, c.lat, c.lon, g)) << c.what;
-        EXPECT_EQ(prompt_->LastText(), DatumErrorText(c.code)) << c.what;
+        EXPECT_EQ(m_prompt->LastText(), DatumErrorText(c.code)) << c.what;
         EXPECT_EQ(n, 11);
         EXPECT_EQ(e, 22);
         EXPECT_EQ(h, 33);
@@ -202,8 +202,8 @@ TEST_F(ImpossibleInputServices, RefuseWithTheMessageAndHandNothingBack)
     EXPECT_FALSE(StatePlaneToLatLong(0, kNaN, 600000, 5, lat, lon, h));
     EXPECT_EQ(lat, 1);
     // A height of no number is refused with a message too.
-    prompt_->Clear();
+    m_prompt->Clear();
     double n = 11, e = 22, hh = 33;
     EXPECT_FALSE(LatLongToStatePlane(0, 47.5, -100, kNaN, n, e, hh));
-    EXPECT_EQ(prompt_->LastText(), DatumErrorText(kErrorBadGridValue));
+    EXPECT_EQ(m_prompt->LastText(), DatumErrorText(kErrorBadGridValue));
 }

@@ -28,33 +28,33 @@ protected:
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brantlow-ls-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        auto job = platform::Storage::CreateFile(folder_ + "/job.qrvdat");
+        m_folder = pattern;
+        auto job = platform::Storage::CreateFile(m_folder + "/job.qrvdat");
         ASSERT_TRUE(job);
-        root_ = job.handle;
-        auto stream = root_->CreateStream("database");
+        m_root = job.handle;
+        auto stream = m_root->CreateStream("database");
         ASSERT_TRUE(stream);
-        stream_ = stream.handle;
-        ASSERT_TRUE(points_.Open(root_.get(), stream_.get(), &layers_, "", folder_ + "/", "job",
-                                 CPointDatabase::kAllFields));
-        layers_.SetPointDatabase(&points_);
-        points_.SetAttributeTable(&attributes_);
+        m_stream = stream.handle;
+        ASSERT_TRUE(m_points.Open(m_root.get(), m_stream.get(), &m_layers, "", m_folder + "/",
+                                  "job", CPointDatabase::kAllFields));
+        m_layers.SetPointDatabase(&m_points);
+        m_points.SetAttributeTable(&m_attributes);
     }
     void TearDown() override
     {
-        layers_.SetPointDatabase(nullptr);
-        points_.Detach();
-        stream_.reset();
-        root_.reset();
+        m_layers.SetPointDatabase(nullptr);
+        m_points.Detach();
+        m_stream.reset();
+        m_root.reset();
         std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        std::filesystem::remove_all(m_folder, ignored);
     }
-    JobContext Job() { return JobContext{&points_, &attributes_, root_.get(), unit_}; }
+    JobContext Job() { return JobContext{&m_points, &m_attributes, m_root.get(), m_unit}; }
 
     int Add(int number, double x, double y, double height = 50, double design = 1e15)
     {
-        return points_.AddPoint("0", number, x, y, static_cast<float>(height), "", "", 0, 0, 0,
-                                static_cast<float>(design), 0, true);
+        return m_points.AddPoint("0", number, x, y, static_cast<float>(height), "", "", 0, 0, 0,
+                                 static_cast<float>(design), 0, true);
     }
     // A control point: its UTM position (metres, zone 56 south) given, the
     // latitude and longitude derived from it.
@@ -62,24 +62,24 @@ protected:
     {
         Redfearn r;
         ASSERT_EQ(r.GridToGeo(e, n, 56, false), 0);
-        attributes_.SetDoubleByName(record, "Latitude", r.latitude);
-        attributes_.SetDoubleByName(record, "Longitude", r.longitude);
-        if (wgs84 < 1e10) attributes_.SetDoubleByName(record, "WGS84 height", wgs84);
+        m_attributes.SetDoubleByName(record, "Latitude", r.latitude);
+        m_attributes.SetDoubleByName(record, "Longitude", r.longitude);
+        if (wgs84 < 1e10) m_attributes.SetDoubleByName(record, "WGS84 height", wgs84);
     }
     void Columns(bool height)
     {
-        attributes_.AddColumn("Latitude", CAttributeTable::kDouble);
-        attributes_.AddColumn("Longitude", CAttributeTable::kDouble);
-        if (height) attributes_.AddColumn("WGS84 height", CAttributeTable::kDouble);
+        m_attributes.AddColumn("Latitude", CAttributeTable::kDouble);
+        m_attributes.AddColumn("Longitude", CAttributeTable::kDouble);
+        if (height) m_attributes.AddColumn("WGS84 height", CAttributeTable::kDouble);
     }
 
-    std::string folder_;
-    std::shared_ptr<platform::Storage> root_;
-    std::shared_ptr<platform::Stream> stream_;
-    CLayerTable layers_;
-    CPointDatabase points_;
-    CAttributeTable attributes_;
-    int unit_ = 0;
+    std::string m_folder;
+    std::shared_ptr<platform::Storage> m_root;
+    std::shared_ptr<platform::Stream> m_stream;
+    CLayerTable m_layers;
+    CPointDatabase m_points;
+    CAttributeTable m_attributes;
+    int m_unit = 0;
 };
 
 struct Similarity {
@@ -99,7 +99,7 @@ TEST_F(LocalToUtmLSJob, MissingAttributesAreReported)
     JobConversionResult r = CollectControlPoints(Job(), pts);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "No attributes found for latitude or longitude");
-    attributes_.AddColumn("Latitude", CAttributeTable::kDouble);
+    m_attributes.AddColumn("Latitude", CAttributeTable::kDouble);
     EXPECT_FALSE(CollectControlPoints(Job(), pts).ok);
     EXPECT_TRUE(pts.empty());
 }
@@ -146,13 +146,13 @@ TEST_F(LocalToUtmLSJob, RecoversAKnownSimilarityWithinItsResiduals)
     EXPECT_EQ(fit.rotationText, "rotation: -1.700000 dec degrees");
 
     ASSERT_TRUE(ApplyLocalToUtmFit(Job(), pts, fit, true).ok);
-    EXPECT_NEAR(points_.GetX(6), known.E(5000, 5000), 1e-3);
-    EXPECT_NEAR(points_.GetY(6), known.N(5000, 5000), 1e-3);
-    EXPECT_NEAR(points_.GetHeight(6), 82.5, 1e-4);
-    EXPECT_NEAR(points_.GetDesignHeight(6), 83.5, 1e-4);
-    EXPECT_NEAR(points_.GetHeight(0), 72.5, 1e-4);
+    EXPECT_NEAR(m_points.GetX(6), known.E(5000, 5000), 1e-3);
+    EXPECT_NEAR(m_points.GetY(6), known.N(5000, 5000), 1e-3);
+    EXPECT_NEAR(m_points.GetHeight(6), 82.5, 1e-4);
+    EXPECT_NEAR(m_points.GetDesignHeight(6), 83.5, 1e-4);
+    EXPECT_NEAR(m_points.GetHeight(0), 72.5, 1e-4);
     GeoidSettings g;
-    ASSERT_EQ(ReadGeoid(root_.get(), g), GeoidStatus::Ok);
+    ASSERT_EQ(ReadGeoid(m_root.get(), g), GeoidStatus::Ok);
     EXPECT_EQ(g.type, 0);
     EXPECT_EQ(g.utmZone, 56);
     EXPECT_EQ(g.utmNorthern, 0);
@@ -160,7 +160,7 @@ TEST_F(LocalToUtmLSJob, RecoversAKnownSimilarityWithinItsResiduals)
     EXPECT_EQ(g.trimbleNorthern, 0);
     EXPECT_EQ(g.benchLatitude, pts[0].latitude);
     EXPECT_EQ(g.rotation, 0);
-    EXPECT_EQ(points_.FindPoint(99), 6);
+    EXPECT_EQ(m_points.FindPoint(99), 6);
 }
 
 TEST_F(LocalToUtmLSJob, TwoPointsFitExactly)
@@ -252,10 +252,11 @@ TEST_F(LocalToUtmLSJob, OnePointIsATranslationOrATurnByTheConvergence)
     EXPECT_DOUBLE_EQ(turned.b, std::sin(-r.convergence));
     EXPECT_NEAR(pts[0].errorEasting, 0, 1e-6);
     ASSERT_TRUE(ApplyLocalToUtmFit(Job(), pts, turned, false).ok);
-    EXPECT_NEAR(points_.GetX(1), 650000, 1e-4);
-    EXPECT_NEAR(points_.GetY(1), 6650000, 1e-4);
-    EXPECT_NEAR(std::hypot(points_.GetX(2) - points_.GetX(1), points_.GetY(2) - points_.GetY(1)),
-                100, 1e-6);
+    EXPECT_NEAR(m_points.GetX(1), 650000, 1e-4);
+    EXPECT_NEAR(m_points.GetY(1), 6650000, 1e-4);
+    EXPECT_NEAR(
+        std::hypot(m_points.GetX(2) - m_points.GetX(1), m_points.GetY(2) - m_points.GetY(1)), 100,
+        1e-6);
 }
 
 TEST_F(LocalToUtmLSJob, DegenerateControlIsRefusedAndNothingMoves)
@@ -275,7 +276,7 @@ TEST_F(LocalToUtmLSJob, DegenerateControlIsRefusedAndNothingMoves)
     ASSERT_EQ(pts.size(), 2u);
     EXPECT_FALSE(FitLocalToUtm(pts, false, fit, &error));
     EXPECT_EQ(error, kControlPointsCoincideText);
-    EXPECT_EQ(points_.GetX(0), 5);
+    EXPECT_EQ(m_points.GetX(0), 5);
 }
 
 TEST_F(LocalToUtmLSJob, LatitudesOutOfRangeAreNotControlPoints)
@@ -284,10 +285,10 @@ TEST_F(LocalToUtmLSJob, LatitudesOutOfRangeAreNotControlPoints)
     const int i = Add(1, 0, 0);
     const int k = Add(2, 10, 0);
     Add(3, 20, 0);
-    attributes_.SetDoubleByName(i, "Latitude", 95);
-    attributes_.SetDoubleByName(i, "Longitude", 150);
-    attributes_.SetDoubleByName(k, "Latitude", 0.0);  // the equator is a latitude
-    attributes_.SetDoubleByName(k, "Longitude", 0.0);
+    m_attributes.SetDoubleByName(i, "Latitude", 95);
+    m_attributes.SetDoubleByName(i, "Longitude", 150);
+    m_attributes.SetDoubleByName(k, "Latitude", 0.0);  // the equator is a latitude
+    m_attributes.SetDoubleByName(k, "Longitude", 0.0);
     std::vector<PtData> pts;
     ASSERT_TRUE(CollectControlPoints(Job(), pts).ok);
     ASSERT_EQ(pts.size(), 1u);
@@ -302,7 +303,7 @@ TEST_F(LocalToUtmLSJob, LatitudesOutOfRangeAreNotControlPoints)
 
 TEST_F(LocalToUtmLSJob, FeetJobConvertsUtmAndHeights)
 {
-    unit_ = 1;
+    m_unit = 1;
     Columns(true);
     Control(Add(1, 0, 0, 100), 600000, 6600000, 40.0);  // 40 m = 131.23 ft
     Control(Add(2, 1000, 0, 100), 600304.8, 6600000, 40.0);

@@ -37,62 +37,65 @@ protected:
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brantlow-bench-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        auto job = platform::Storage::CreateFile(folder_ + "/job.qrvdat");
+        m_folder = pattern;
+        auto job = platform::Storage::CreateFile(m_folder + "/job.qrvdat");
         ASSERT_TRUE(job);
-        root_ = job.handle;
-        auto stream = root_->CreateStream("database");
+        m_root = job.handle;
+        auto stream = m_root->CreateStream("database");
         ASSERT_TRUE(stream);
-        stream_ = stream.handle;
-        ASSERT_TRUE(points_.Open(root_.get(), stream_.get(), &layers_, "", folder_ + "/", "job",
-                                 CPointDatabase::kAllFields));
-        layers_.SetPointDatabase(&points_);
-        points_.SetAttributeTable(&attributes_);
-        savedSettings_ = platform::CurrentSettingsPtr();
+        m_stream = stream.handle;
+        ASSERT_TRUE(m_points.Open(m_root.get(), m_stream.get(), &m_layers, "", m_folder + "/",
+                                  "job", CPointDatabase::kAllFields));
+        m_layers.SetPointDatabase(&m_points);
+        m_points.SetAttributeTable(&m_attributes);
+        m_savedSettings = platform::CurrentSettingsPtr();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
     }
     void TearDown() override
     {
-        layers_.SetPointDatabase(nullptr);
-        points_.Detach();
-        stream_.reset();
-        root_.reset();
+        m_layers.SetPointDatabase(nullptr);
+        m_points.Detach();
+        m_stream.reset();
+        m_root.reset();
         std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        platform::SetCurrentSettings(savedSettings_);
+        std::filesystem::remove_all(m_folder, ignored);
+        platform::SetCurrentSettings(m_savedSettings);
     }
     int Add(int number, double x, double y, const std::string& code = "", double height = 10)
     {
-        return points_.AddPoint("0", number, x, y, static_cast<float>(height), code, "", 0, 0, 0,
-                                1e15f, 0, true);
+        return m_points.AddPoint("0", number, x, y, static_cast<float>(height), code, "", 0, 0, 0,
+                                 1e15f, 0, true);
     }
-    JobContext Job(int unit = 0) { return JobContext{&points_, &attributes_, root_.get(), unit}; }
+    JobContext Job(int unit = 0)
+    {
+        return JobContext{&m_points, &m_attributes, m_root.get(), unit};
+    }
     struct Pos {
         double x, y;
     };
     std::vector<Pos> Positions() const
     {
         std::vector<Pos> p;
-        for (int i = 0; i < points_.GetCount(); ++i)
-            p.push_back({points_.GetX(i), points_.GetY(i)});
+        for (int i = 0; i < m_points.GetCount(); ++i)
+            p.push_back({m_points.GetX(i), m_points.GetY(i)});
         return p;
     }
     void ExpectPositions(const std::vector<Pos>& expected, double tolerance = 0)
     {
-        ASSERT_EQ(static_cast<int>(expected.size()), points_.GetCount());
-        for (int i = 0; i < points_.GetCount(); ++i) {
-            EXPECT_NEAR(points_.GetX(i), expected[i].x, tolerance) << "record " << i;
-            EXPECT_NEAR(points_.GetY(i), expected[i].y, tolerance) << "record " << i;
+        ASSERT_EQ(static_cast<int>(expected.size()), m_points.GetCount());
+        for (int i = 0; i < m_points.GetCount(); ++i) {
+            EXPECT_NEAR(m_points.GetX(i), expected[i].x, tolerance) << "record " << i;
+            EXPECT_NEAR(m_points.GetY(i), expected[i].y, tolerance) << "record " << i;
         }
     }
 
-    std::string folder_;
-    std::shared_ptr<platform::Settings> savedSettings_;
-    std::shared_ptr<platform::Storage> root_;
-    std::shared_ptr<platform::Stream> stream_;
-    CLayerTable layers_;
-    CPointDatabase points_;
-    CAttributeTable attributes_;
+    std::string m_folder;
+    std::shared_ptr<platform::Settings> m_savedSettings;
+    std::shared_ptr<platform::Storage> m_root;
+    std::shared_ptr<platform::Stream> m_stream;
+    CLayerTable m_layers;
+    CPointDatabase m_points;
+    CAttributeTable m_attributes;
 };
 
 }  // namespace
@@ -194,12 +197,12 @@ TEST_F(MasterBenchJob, FindsTheFirstLiveBenchWhateverItsCase)
     Add(1, 100, 100);
     Add(2, 200, 200, "mb");
     Add(3, 300, 300, "MB");
-    EXPECT_EQ(FindMasterBench(points_), 1);
-    points_.DeletePoint(2, true);
-    EXPECT_EQ(FindMasterBench(points_), 2);
-    EXPECT_EQ(FindMasterBench(points_, true), 1);
-    points_.DeletePoint(3, true);
-    EXPECT_EQ(FindMasterBench(points_), -1);
+    EXPECT_EQ(FindMasterBench(m_points), 1);
+    m_points.DeletePoint(2, true);
+    EXPECT_EQ(FindMasterBench(m_points), 2);
+    EXPECT_EQ(FindMasterBench(m_points, true), 1);
+    m_points.DeletePoint(3, true);
+    EXPECT_EQ(FindMasterBench(m_points), -1);
 }
 
 TEST_F(MasterBenchJob, EstablishesTheReferenceInMetres)
@@ -207,7 +210,7 @@ TEST_F(MasterBenchJob, EstablishesTheReferenceInMetres)
     Add(1, 1000, 2000, "Mb", 30);
     MasterBenchReference bench;
     EXPECT_FALSE(bench.IsEstablished());
-    ASSERT_TRUE(EstablishMasterBenchReference(bench, points_, 1, -27.5, 151.25));
+    ASSERT_TRUE(EstablishMasterBenchReference(bench, m_points, 1, -27.5, 151.25));
     EXPECT_TRUE(bench.IsEstablished());
     EXPECT_NEAR(bench.localEasting, 304.8, 1e-9);
     EXPECT_NEAR(bench.localNorthing, 609.6, 1e-9);
@@ -217,7 +220,7 @@ TEST_F(MasterBenchJob, EstablishesTheReferenceInMetres)
     EXPECT_EQ(bench.gridEasting, r.easting);
     EXPECT_EQ(bench.gridNorthing, r.northing);
     MasterBenchReference untouched;
-    EXPECT_FALSE(EstablishMasterBenchReference(untouched, points_, 0, 95, 151.25));
+    EXPECT_FALSE(EstablishMasterBenchReference(untouched, m_points, 0, 95, 151.25));
     EXPECT_FALSE(untouched.IsEstablished());
     bench.Reset();
     EXPECT_FALSE(bench.IsEstablished());
@@ -227,19 +230,19 @@ TEST_F(MasterBenchJob, EstablishesTheReferenceInMetres)
 
 TEST_F(MasterBenchJob, TrimbleToUtmHoldsTheBenchAndTurnsTheRest)
 {
-    ASSERT_TRUE(
-        WriteGeoidSettings(root_.get(), 2, 56, 0, "0101  Alabama, East", 56, 0, -33.5, 150.5, 1.5));
+    ASSERT_TRUE(WriteGeoidSettings(m_root.get(), 2, 56, 0, "0101  Alabama, East", 56, 0, -33.5,
+                                   150.5, 1.5));
     const double be = 612345.678, bn = 6650123.456;
     Add(5, be + 1500, bn + 200);
     Add(3, be, bn, "MB");
     Add(9, be - 800, bn - 2500);
     Add(7, be + 30, bn + 40);
-    points_.DeletePoint(7, true);
+    m_points.DeletePoint(7, true);
     const auto before = Positions();
 
     int zone = 0;
     bool northern = true;
-    ASSERT_TRUE(TrimbleToUtmStartValues(root_.get(), &zone, &northern));
+    ASSERT_TRUE(TrimbleToUtmStartValues(m_root.get(), &zone, &northern));
     EXPECT_EQ(zone, 56);
     EXPECT_FALSE(northern);
 
@@ -251,18 +254,18 @@ TEST_F(MasterBenchJob, TrimbleToUtmHoldsTheBenchAndTurnsTheRest)
     JobConversionResult r = TrimbleToUtmJob(Job(), zone, northern, true);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.listing, report.listing);
-    EXPECT_NEAR(points_.GetX(1), be, 0.001);
-    EXPECT_NEAR(points_.GetY(1), bn, 0.001);
+    EXPECT_NEAR(m_points.GetX(1), be, 0.001);
+    EXPECT_NEAR(m_points.GetY(1), bn, 0.001);
     for (int i : {0, 2, 3}) {
         double x = before[i].x, y = before[i].y;
         ASSERT_TRUE(LocalToUtmPoint(0, false, 56, be, bn, &x, &y));
-        EXPECT_EQ(points_.GetX(i), x);
-        EXPECT_EQ(points_.GetY(i), y);
+        EXPECT_EQ(m_points.GetX(i), x);
+        EXPECT_EQ(m_points.GetY(i), y);
     }
-    EXPECT_EQ(points_.FindPoint(9), 2);  // indexes rebuilt
+    EXPECT_EQ(m_points.FindPoint(9), 2);  // indexes rebuilt
 
     GeoidSettings g;
-    ASSERT_EQ(ReadGeoid(root_.get(), g), GeoidStatus::Ok);
+    ASSERT_EQ(ReadGeoid(m_root.get(), g), GeoidStatus::Ok);
     EXPECT_EQ(g, (GeoidSettings{0, 56, 0, "0101  Alabama, East", 56, 0, -33.5, 150.5, 1.5}));
 
     // The listing: bench lines, then every record in number order, deleted ones too.
@@ -284,11 +287,11 @@ TEST_F(MasterBenchJob, TrimbleToUtmHoldsTheBenchAndTurnsTheRest)
               "Point      Old East     Old North       New East          New North      diff E     "
               "diff N");
     for (int p = 0; p < 4; ++p) {
-        const int i = points_.GetByNumberIndex(p);
+        const int i = m_points.GetByNumberIndex(p);
         std::snprintf(line, sizeof line, "%8d%13.3f%13.3f%17.3f%17.3f%10.3f%10.3f",
-                      points_.GetPointNumber(i), before[i].x, before[i].y, points_.GetX(i),
-                      points_.GetY(i), points_.GetX(i) - before[i].x,
-                      points_.GetY(i) - before[i].y);
+                      m_points.GetPointNumber(i), before[i].x, before[i].y, m_points.GetX(i),
+                      m_points.GetY(i), m_points.GetX(i) - before[i].x,
+                      m_points.GetY(i) - before[i].y);
         EXPECT_EQ(r.listing[5 + p], line);
     }
     EXPECT_NE(r.listing[5].find("      -7") == 0 || r.listing[6].find("      -7") == 0 ||
@@ -318,8 +321,8 @@ TEST_F(MasterBenchJob, ConversionsInFeetMatchMetres)
     ASSERT_TRUE(TrimbleToUtmJob(Job(1), 56, false, true).ok);
     double x = be + 4000, y = bn + 3000;
     ASSERT_TRUE(LocalToUtmPoint(0, false, 56, be, bn, &x, &y));
-    EXPECT_NEAR(points_.GetX(1) * 0.3048, x, 1e-6);
-    EXPECT_NEAR(points_.GetY(1) * 0.3048, y, 1e-6);
+    EXPECT_NEAR(m_points.GetX(1) * 0.3048, x, 1e-6);
+    EXPECT_NEAR(m_points.GetY(1) * 0.3048, y, 1e-6);
 }
 
 TEST_F(MasterBenchJob, LocalToUtmPutsTheBenchAtItsLatitudeAndLongitude)
@@ -339,15 +342,15 @@ TEST_F(MasterBenchJob, LocalToUtmPutsTheBenchAtItsLatitudeAndLongitude)
     ASSERT_TRUE(LocalToUtmJob(Job(), -27.5, 151.25, true).ok);
     Redfearn r;
     ASSERT_EQ(r.GeoToGrid(-27.5, 151.25, 3, -1), 0);
-    EXPECT_NEAR(points_.GetX(0), r.easting, 0.001);
-    EXPECT_NEAR(points_.GetY(0), r.northing, 0.001);
+    EXPECT_NEAR(m_points.GetX(0), r.easting, 0.001);
+    EXPECT_NEAR(m_points.GetY(0), r.northing, 0.001);
     char line[200];
     std::snprintf(line, sizeof line, "%8d%12.3f%12.3f%15.3f%15.3f", 2, 1100.0, 5000.0,
-                  points_.GetX(1), points_.GetY(1));
+                  m_points.GetX(1), m_points.GetY(1));
     EXPECT_EQ(report.listing[6], line);
     // 100 m east on the local grid: about 100 m of a grid with scale 0.9996.
     const double d =
-        std::hypot(points_.GetX(1) - points_.GetX(0), points_.GetY(1) - points_.GetY(0));
+        std::hypot(m_points.GetX(1) - m_points.GetX(0), m_points.GetY(1) - m_points.GetY(0));
     EXPECT_NEAR(d, 100.0 * r.pointScale / 0.9996, 0.02);
 }
 
@@ -358,11 +361,11 @@ TEST_F(MasterBenchJob, LocalToUtmOnTheEquatorAndGreenwich)
     ASSERT_TRUE(LocalToUtmJob(Job(), 0.0, 0.0, true).ok);
     Redfearn r;
     ASSERT_EQ(r.GeoToGrid(0.0, 0.0, 3, -1), 0);
-    EXPECT_NEAR(points_.GetX(0), r.easting, 0.001);
-    EXPECT_NEAR(points_.GetY(0), 0.0, 0.001);
+    EXPECT_NEAR(m_points.GetX(0), r.easting, 0.001);
+    EXPECT_NEAR(m_points.GetY(0), 0.0, 0.001);
     // 1000 m north of the bench, on the UTM scale 3 degrees off the meridian.
-    EXPECT_NEAR(points_.GetY(1), 1000.0 * r.pointScale / 0.9996, 0.01);
-    EXPECT_NEAR(points_.GetX(1), points_.GetX(0), 0.01);
+    EXPECT_NEAR(m_points.GetY(1), 1000.0 * r.pointScale / 0.9996, 0.01);
+    EXPECT_NEAR(m_points.GetX(1), m_points.GetX(0), 0.01);
 }
 
 TEST_F(MasterBenchJob, RefusalsLeaveTheJobAlone)
@@ -374,7 +377,7 @@ TEST_F(MasterBenchJob, RefusalsLeaveTheJobAlone)
     EXPECT_EQ(UtmToLocalJob(Job(), 56, false, true).message, kNoMasterBenchText);
     EXPECT_EQ(TrimbleToUtmJob(Job(), 56, false, true).message, kNoMasterBenchText);
     EXPECT_EQ(TrimbleToUtmJob(Job(), 56, false, false).message, kNoMasterBenchText);
-    points_.SetCode(0, "mb");
+    m_points.SetCode(0, "mb");
     EXPECT_EQ(TrimbleToUtmJob(Job(), 0, false, true).message, kZoneRangeText);
     EXPECT_EQ(UtmToLocalJob(Job(), 61, false, true).message, kZoneRangeText);
     EXPECT_FALSE(LocalToUtmJob(Job(), 95, 151.25, true).ok);
@@ -382,7 +385,7 @@ TEST_F(MasterBenchJob, RefusalsLeaveTheJobAlone)
     // A bench that is not a UTM position of the zone (1000 m easting, far south).
     EXPECT_FALSE(TrimbleToUtmJob(Job(), 56, false, true).ok);
     ExpectPositions(before);
-    EXPECT_FALSE(root_->HasElement("geoid"));
+    EXPECT_FALSE(m_root->HasElement("geoid"));
 }
 
 TEST(MasterBenchReportPathTest, NameBesideTheJobUnlessItHasAFolder)
@@ -437,7 +440,7 @@ TEST_F(MasterBenchJob, StatePlaneToUtmAgreesWithProj)
     ASSERT_EQ(expected.size(), spc.size());
     for (int unit : {0, 4}) {
         SCOPED_TRACE(unit);
-        points_.Clear();
+        m_points.Clear();
         const double f = unit == 0 ? 1.0 : 1.0 / kUsFoot;
         for (size_t i = 0; i < spc.size(); ++i)
             Add(static_cast<int>(i) + 1, spc[i].first * f, spc[i].second * f, "", 123.5);
@@ -445,15 +448,15 @@ TEST_F(MasterBenchJob, StatePlaneToUtmAgreesWithProj)
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(r.message, "State Plane to UTM conversion complete");
         for (size_t i = 0; i < spc.size(); ++i) {
-            EXPECT_NEAR(points_.GetX(static_cast<int>(i)) / f, expected[i].first, 0.01);
-            EXPECT_NEAR(points_.GetY(static_cast<int>(i)) / f, expected[i].second, 0.01);
-            EXPECT_FLOAT_EQ(points_.GetHeight(static_cast<int>(i)), 123.5f);
+            EXPECT_NEAR(m_points.GetX(static_cast<int>(i)) / f, expected[i].first, 0.01);
+            EXPECT_NEAR(m_points.GetY(static_cast<int>(i)) / f, expected[i].second, 0.01);
+            EXPECT_FLOAT_EQ(m_points.GetHeight(static_cast<int>(i)), 123.5f);
         }
         EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"),
                   "3301  North Dakota, North");
         int zone = 0, northern = 0, type = -1;
-        ASSERT_TRUE(GetGeoidType(root_.get(), &type));
-        ASSERT_TRUE(GetGeoidUtmZone(root_.get(), &zone, &northern));
+        ASSERT_TRUE(GetGeoidType(m_root.get(), &type));
+        ASSERT_TRUE(GetGeoidUtmZone(m_root.get(), &zone, &northern));
         EXPECT_EQ(type, 0);
         EXPECT_EQ(zone, 14);
         EXPECT_EQ(northern, 1);
@@ -479,7 +482,7 @@ TEST_F(MasterBenchJob, StatePlaneZonesWithoutA1983DefinitionAreRefusedByName)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "9998 is not a state plane zone; no point was changed");
     ExpectPositions(before);
-    EXPECT_FALSE(root_->HasElement("geoid"));
+    EXPECT_FALSE(m_root->HasElement("geoid"));
 }
 
 TEST_F(MasterBenchJob, StatePlaneRefusalsLeaveTheJobAlone)
@@ -501,7 +504,7 @@ TEST_F(MasterBenchJob, StatePlaneRefusalsLeaveTheJobAlone)
     EXPECT_NE(asked.find("degs. Continue: Yes [No]?"), std::string::npos);
     EXPECT_FALSE(StatePlaneToUtmJob(Job(), "3301  North Dakota, North", nullptr).ok);
     ExpectPositions(before);
-    EXPECT_FALSE(root_->HasElement("geoid"));
+    EXPECT_FALSE(m_root->HasElement("geoid"));
     // The zone text was stored all the same.
     EXPECT_EQ(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane"),
               "3301  North Dakota, North");
@@ -517,11 +520,11 @@ TEST_F(MasterBenchJob, StatePlaneRefusalsLeaveTheJobAlone)
     EXPECT_FALSE(StatePlaneToUtmJob(Job(), "3301  North Dakota, North", yes, decline).ok);
     EXPECT_EQ(beforeWritingCalls, 1);
     ExpectPositions(before);
-    EXPECT_FALSE(root_->HasElement("geoid"));
+    EXPECT_FALSE(m_root->HasElement("geoid"));
 
     EXPECT_TRUE(
         StatePlaneToUtmJob(Job(), "3301  North Dakota, North", yes, [] { return true; }).ok);
-    EXPECT_GT(points_.GetY(1), 5000000);
+    EXPECT_GT(m_points.GetY(1), 5000000);
 }
 
 // ---- latitude and longitude attributes ----------------------------------------
@@ -532,26 +535,26 @@ TEST_F(MasterBenchJob, InsertLatLongMakesTheColumnsAndOverwritesItsCells)
     Add(2, 10, 0);
     Add(3, 20, 0);
     EXPECT_EQ(InsertLatLong(Job(), 4, -27, 151, 300).message, kPointNotFoundText);
-    EXPECT_EQ(attributes_.GetColumnCount(), 0);
+    EXPECT_EQ(m_attributes.GetColumnCount(), 0);
 
     ASSERT_TRUE(InsertLatLong(Job(), 2, -27.5, 151.25, 312.5).ok);
-    ASSERT_EQ(attributes_.GetColumnCount(), 3);
-    const int lat = attributes_.FindColumn("latitude");
-    const int lon = attributes_.FindColumn("LONGITUDE");
-    const int h = attributes_.FindColumn("wgs84 height");
+    ASSERT_EQ(m_attributes.GetColumnCount(), 3);
+    const int lat = m_attributes.FindColumn("latitude");
+    const int lon = m_attributes.FindColumn("LONGITUDE");
+    const int h = m_attributes.FindColumn("wgs84 height");
     ASSERT_GE(lat, 0);
     ASSERT_GE(lon, 0);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(attributes_.GetColumnName(lat), "Latitude");
-    EXPECT_EQ(attributes_.GetColumnType(h), CAttributeTable::kDouble);
-    EXPECT_EQ(attributes_.GetDouble(1, lat), -27.5);
-    EXPECT_EQ(attributes_.GetDouble(1, h), 312.5);
-    EXPECT_EQ(attributes_.GetDouble(0, lat), CAttributeTable::kEmptyDouble);
+    EXPECT_EQ(m_attributes.GetColumnName(lat), "Latitude");
+    EXPECT_EQ(m_attributes.GetColumnType(h), CAttributeTable::kDouble);
+    EXPECT_EQ(m_attributes.GetDouble(1, lat), -27.5);
+    EXPECT_EQ(m_attributes.GetDouble(1, h), 312.5);
+    EXPECT_EQ(m_attributes.GetDouble(0, lat), CAttributeTable::kEmptyDouble);
 
     ASSERT_TRUE(InsertLatLong(Job(), 2, -27.75, 151.5, 1.0).ok);
-    EXPECT_EQ(attributes_.GetColumnCount(), 3);
-    EXPECT_EQ(attributes_.GetDouble(1, lat), -27.75);
-    EXPECT_EQ(attributes_.GetDouble(1, lon), 151.5);
+    EXPECT_EQ(m_attributes.GetColumnCount(), 3);
+    EXPECT_EQ(m_attributes.GetDouble(1, lat), -27.75);
+    EXPECT_EQ(m_attributes.GetDouble(1, lon), 151.5);
 
     double la = 0, lo = 0;
     ASSERT_TRUE(ReadLatLong(Job(), 2, &la, &lo));
@@ -561,10 +564,10 @@ TEST_F(MasterBenchJob, InsertLatLongMakesTheColumnsAndOverwritesItsCells)
 
     // The equator is a latitude like any other; nonsense is refused.
     ASSERT_TRUE(InsertLatLong(Job(), 3, 0.0, 0.0, 0.0).ok);
-    EXPECT_EQ(attributes_.GetDouble(2, lat), 0.0);
+    EXPECT_EQ(m_attributes.GetDouble(2, lat), 0.0);
     EXPECT_FALSE(InsertLatLong(Job(), 3, 91, 0, 0).ok);
     EXPECT_FALSE(InsertLatLong(Job(), 3, 0, 400, 0).ok);
-    EXPECT_EQ(attributes_.GetDouble(2, lon), 0.0);
-    points_.DeletePoint(3, true);
+    EXPECT_EQ(m_attributes.GetDouble(2, lon), 0.0);
+    m_points.DeletePoint(3, true);
     EXPECT_FALSE(InsertLatLong(Job(), 3, 1, 1, 1).ok);
 }

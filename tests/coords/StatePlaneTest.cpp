@@ -196,20 +196,20 @@ public:
         name.push_back('\0');
         const int fd = mkstemp(name.data());
         if (fd >= 0) {
-            path_ = name.data();
+            m_path = name.data();
             if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-                path_.clear();
+                m_path.clear();
             close(fd);
         }
     }
     ~TempFile()
     {
-        if (!path_.empty()) std::remove(path_.c_str());
+        if (!m_path.empty()) std::remove(m_path.c_str());
     }
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return m_path; }
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 std::vector<std::string> SplitSections(const std::string& text)
@@ -520,16 +520,16 @@ class StatePlaneServices : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        settings_ = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings_);
+        m_settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(m_settings);
     }
     void TearDown() override { platform::SetCurrentSettings(nullptr); }
     void SetZone(const std::string& text)
     {
-        settings_->SetString("TrimbleGPS", "StatePlane", text);
+        m_settings->SetString("TrimbleGPS", "StatePlane", text);
     }
-    std::shared_ptr<platform::MemorySettings> settings_;
-    platform::ScopedPrompt prompt_;
+    std::shared_ptr<platform::MemorySettings> m_settings;
+    platform::ScopedPrompt m_prompt;
 };
 
 }  // namespace
@@ -545,7 +545,7 @@ TEST_F(StatePlaneServices, ZoneFromTheSettings)
     EXPECT_EQ(GetStatePlaneZone(), -1);
     SetZone("10000");
     EXPECT_EQ(GetStatePlaneZone(), -1);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(StatePlaneServices, BadZoneSettingIsReportedAndNothingIsHandedBack)
@@ -558,8 +558,8 @@ TEST_F(StatePlaneServices, BadZoneSettingIsReportedAndNothingIsHandedBack)
     EXPECT_EQ(a, 11);
     EXPECT_EQ(b, 22);
     EXPECT_EQ(c, 33);
-    EXPECT_EQ(prompt_->MessageCount(), 3u);
-    EXPECT_EQ(prompt_->LastText(), "State Plane Set - Problem getting zone number");
+    EXPECT_EQ(m_prompt->MessageCount(), 3u);
+    EXPECT_EQ(m_prompt->LastText(), "State Plane Set - Problem getting zone number");
 }
 
 TEST_F(StatePlaneServices, FailedConversionKeepsOutputsUnset)
@@ -575,13 +575,13 @@ TEST_F(StatePlaneServices, FailedConversionKeepsOutputsUnset)
     EXPECT_EQ(n2, -1);
     EXPECT_EQ(e2, -1);
     EXPECT_EQ(h2, -1);
-    EXPECT_EQ(prompt_->LastText(), "Bad state plane 83 Zone (-2).");
-    const size_t shown = prompt_->Count();
+    EXPECT_EQ(m_prompt->LastText(), "Bad state plane 83 Zone (-2).");
+    const size_t shown = m_prompt->Count();
     double la = -1, lo = -1, hh = -1;
     EXPECT_FALSE(StatePlaneToLatLong(0, n, e, 0, la, lo, hh));
     EXPECT_EQ(la, -1);
     EXPECT_EQ(lo, -1);
-    EXPECT_EQ(prompt_->Count(), shown);  // this one only reports by its result
+    EXPECT_EQ(m_prompt->Count(), shown);  // this one only reports by its result
     EXPECT_EQ(StatePlaneUtmZone(0, 0, e, n), -1);
 }
 

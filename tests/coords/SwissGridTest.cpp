@@ -77,32 +77,32 @@ class SwissToUtmTest : public jobtest::SurfaceJobTest {};
 TEST_F(SwissToUtmTest, ConvertsEveryPointIntoOneZone)
 {
     // West of 6 degrees east (by Geneva) and Bern.
-    doc_->AddPoint("0", 1, 485000, 118000, 400.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
-    doc_->AddPoint("0", 2, 2600000, 1200000, 500.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
-    doc_->m_points.RebuildIndexes(nullptr);
-    prompt_->Script(platform::Answer::Yes);
-    const auto result = coords::ConvertSwissToUtm(*doc_, *prompt_);
+    m_doc->AddPoint("0", 1, 485000, 118000, 400.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
+    m_doc->AddPoint("0", 2, 2600000, 1200000, 500.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
+    m_doc->m_points.RebuildIndexes(nullptr);
+    m_prompt->Script(platform::Answer::Yes);
+    const auto result = coords::ConvertSwissToUtm(*m_doc, *m_prompt);
     ASSERT_TRUE(result.converted);
     EXPECT_EQ(result.points, 2);
     EXPECT_EQ(result.zone, 32);
-    EXPECT_TRUE(prompt_->Saw("Converting points in the Job from Swiss ch1903 to WGS84 (UTM)"));
+    EXPECT_TRUE(m_prompt->Saw("Converting points in the Job from Swiss ch1903 to WGS84 (UTM)"));
     double lat = 0, lon = 0;
     coords::SwissToWgs84(485000, 118000, &lat, &lon);
     ASSERT_LT(lon, 6.0);
     Redfearn r;
     r.GeoToGrid(lat, lon, Redfearn::kDecimalDegrees, 32);
-    EXPECT_NEAR(doc_->m_points.GetX(0), r.easting, 1e-6);
-    EXPECT_NEAR(doc_->m_points.GetY(0), r.northing, 1e-6);
-    EXPECT_NEAR(doc_->m_points.GetHeight(1), 500.0, 1e-4);
-    EXPECT_TRUE(doc_->m_points.GetHeader()->GetExtentsDirty());
+    EXPECT_NEAR(m_doc->m_points.GetX(0), r.easting, 1e-6);
+    EXPECT_NEAR(m_doc->m_points.GetY(0), r.northing, 1e-6);
+    EXPECT_NEAR(m_doc->m_points.GetHeight(1), 500.0, 1e-4);
+    EXPECT_TRUE(m_doc->m_points.GetHeader()->GetExtentsDirty());
 }
 
 TEST_F(SwissToUtmTest, NoChangesNothing)
 {
-    doc_->AddPoint("0", 1, 600000, 200000, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
-    prompt_->Script(platform::Answer::No);
-    EXPECT_FALSE(coords::ConvertSwissToUtm(*doc_, *prompt_).converted);
-    EXPECT_DOUBLE_EQ(doc_->m_points.GetX(0), 600000);
+    m_doc->AddPoint("0", 1, 600000, 200000, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
+    m_prompt->Script(platform::Answer::No);
+    EXPECT_FALSE(coords::ConvertSwissToUtm(*m_doc, *m_prompt).converted);
+    EXPECT_DOUBLE_EQ(m_doc->m_points.GetX(0), 600000);
 }
 
 }  // namespace

@@ -302,28 +302,28 @@ TEST_F(Transform3DDatabase, JobPointsAreTransformed)
         if (p.number < 0) continue;
         Add(p.number, p.E, p.N, static_cast<float>(p.H), false, "", static_cast<float>(p.D));
     }
-    points_.RebuildIndexes();
-    points_.DeletePoint(11, true);  // an old control point deleted: its pair is left out
-    const auto fit = Fit3DTransformation(job.texts, points_);
+    m_points.RebuildIndexes();
+    m_points.DeletePoint(11, true);  // an old control point deleted: its pair is left out
+    const auto fit = Fit3DTransformation(job.texts, m_points);
     ASSERT_TRUE(fit);
     EXPECT_EQ(fit->newPairNumbers.size(), 6u);
     EXPECT_NEAR(fit->s, k.s, 1e-6);
     EXPECT_NEAR(fit->rz, k.rz, 1e-6);
     // The six old control points, the new point of the dropped pair (now an
     // ordinary point) and points 100 and 101.
-    EXPECT_EQ(Apply3DTransformation(*fit, points_), 6 + 1 + 2);
-    const int i100 = points_.FindPoint(100);
+    EXPECT_EQ(Apply3DTransformation(*fit, m_points), 6 + 1 + 2);
+    const int i100 = m_points.FindPoint(100);
     ASSERT_GE(i100, 0);
     const Transform3DPoint t = MoveKnown(k, job.points[1].E, job.points[1].N, job.points[1].H,
                                          {100, 1050, 2100, 51, 49.5});
-    EXPECT_NEAR(points_.GetX(i100), t.E, 1e-3);
-    EXPECT_NEAR(points_.GetY(i100), t.N, 1e-3);
-    EXPECT_NEAR(points_.GetHeight(i100), t.H, 1e-3);
-    EXPECT_NEAR(points_.GetDesignHeight(i100) - 49.5, points_.GetHeight(i100) - 51, 1e-3);
-    const int i101 = points_.FindPoint(101);
-    EXPECT_GT(std::fabs(points_.GetHeight(i101)), 1e10);
-    const int i2 = points_.FindPoint(2);
-    EXPECT_EQ(points_.GetX(i2), job.points[1].E);
+    EXPECT_NEAR(m_points.GetX(i100), t.E, 1e-3);
+    EXPECT_NEAR(m_points.GetY(i100), t.N, 1e-3);
+    EXPECT_NEAR(m_points.GetHeight(i100), t.H, 1e-3);
+    EXPECT_NEAR(m_points.GetDesignHeight(i100) - 49.5, m_points.GetHeight(i100) - 51, 1e-3);
+    const int i101 = m_points.FindPoint(101);
+    EXPECT_GT(std::fabs(m_points.GetHeight(i101)), 1e10);
+    const int i2 = m_points.FindPoint(2);
+    EXPECT_EQ(m_points.GetX(i2), job.points[1].E);
     // The moved points are found by position again.
-    EXPECT_EQ(points_.FindNearest(t.E, t.N), i100);
+    EXPECT_EQ(m_points.FindNearest(t.E, t.N), i100);
 }

@@ -26,20 +26,20 @@ protected:
         for (std::size_t p = 1; p < column.size(); ++p)
             ASSERT_LE(key(column[p - 1]), key(column[p])) << "position " << p;
     }
-    double AbsNumber(int r) const { return std::fabs(double(points_.GetPointNumber(r))); }
+    double AbsNumber(int r) const { return std::fabs(double(m_points.GetPointNumber(r))); }
 };
 
 TEST_F(PointIndexTest, EmptyDatabase)
 {
     Open();
-    points_.RebuildIndexes();
-    EXPECT_EQ(points_.FindPoint(1), -1);
-    EXPECT_EQ(points_.FindNearest(0, 0), -1);
-    EXPECT_EQ(points_.SearchX(0), -1);
+    m_points.RebuildIndexes();
+    EXPECT_EQ(m_points.FindPoint(1), -1);
+    EXPECT_EQ(m_points.FindNearest(0, 0), -1);
+    EXPECT_EQ(m_points.SearchX(0), -1);
     std::vector<int> list{4, 5};
-    points_.FindWithin(0, 0, 10, list);
+    m_points.FindWithin(0, 0, 10, list);
     EXPECT_TRUE(list.empty());
-    EXPECT_TRUE(points_.IsNumberIndexValid());
+    EXPECT_TRUE(m_points.IsNumberIndexValid());
 }
 
 TEST_F(PointIndexTest, NumberColumnOrdersByAbsoluteNumber)
@@ -48,8 +48,8 @@ TEST_F(PointIndexTest, NumberColumnOrdersByAbsoluteNumber)
     Add(5, 0, 0);
     Add(3, 1, 0);
     Add(1, 2, 0);
-    points_.DeletePoint(3, false);
-    points_.RebuildIndexes();
+    m_points.DeletePoint(3, false);
+    m_points.RebuildIndexes();
     EXPECT_EQ(Column(&CPointDatabase::GetByNumberIndex), (std::vector<int>{2, 1, 0}));
 }
 
@@ -60,15 +60,15 @@ TEST_F(PointIndexTest, LiveDuplicateIsPreferredToADeletedOne)
     Add(7, 1, 0);
     Add(7, 2, 0);
     Add(8, 3, 0);
-    points_.DeletePointAt(1);
-    points_.RebuildIndexes();
-    EXPECT_EQ(points_.FindPoint(7), 2);
-    const int any = points_.FindPoint(7, true);
+    m_points.DeletePointAt(1);
+    m_points.RebuildIndexes();
+    EXPECT_EQ(m_points.FindPoint(7), 2);
+    const int any = m_points.FindPoint(7, true);
     EXPECT_TRUE(any == 1 || any == 2);
-    points_.DeletePointAt(2);
-    EXPECT_EQ(points_.FindPoint(7), -1);
-    EXPECT_NE(points_.FindPoint(7, true), -1);
-    EXPECT_EQ(points_.FindPoint(-7, true), -1);
+    m_points.DeletePointAt(2);
+    EXPECT_EQ(m_points.FindPoint(7), -1);
+    EXPECT_NE(m_points.FindPoint(7, true), -1);
+    EXPECT_EQ(m_points.FindPoint(-7, true), -1);
 }
 
 TEST_F(PointIndexTest, SearchByNumberAcrossSizes)
@@ -80,13 +80,13 @@ TEST_F(PointIndexTest, SearchByNumberAcrossSizes)
     std::mt19937 rng(3);
     std::shuffle(numbers.begin(), numbers.end(), rng);
     for (int n : numbers) Add(n, n, 0);
-    points_.RebuildIndexes();
-    EXPECT_TRUE(points_.IsNumberIndexValid());
+    m_points.RebuildIndexes();
+    EXPECT_TRUE(m_points.IsNumberIndexValid());
     for (int n = -1; n <= 403; ++n) {
-        const int r = points_.FindPoint(n);
+        const int r = m_points.FindPoint(n);
         if (n > 0 && n <= 401 && n % 2 == 1) {
             ASSERT_GE(r, 0) << n;
-            EXPECT_EQ(points_.GetPointNumber(r), n);
+            EXPECT_EQ(m_points.GetPointNumber(r), n);
         } else {
             EXPECT_EQ(r, -1) << n;
         }
@@ -97,14 +97,14 @@ TEST_F(PointIndexTest, NearestOnALine)
 {
     Open();
     for (int k = 0; k < 10; ++k) Add(k + 1, 100 + k, 50);
-    points_.RebuildIndexes();
+    m_points.RebuildIndexes();
     struct Case {
         double x;
         int expect;  // record
     } cases[] = {
         {96, 0}, {94, 0}, {-1e9, 0}, {104.4, 4}, {104.6, 5}, {150, 9}, {1e9, 9},
     };
-    for (const Case& c : cases) EXPECT_EQ(points_.FindNearest(c.x, 50), c.expect) << c.x;
+    for (const Case& c : cases) EXPECT_EQ(m_points.FindNearest(c.x, 50), c.expect) << c.x;
 }
 
 TEST_F(PointIndexTest, WithinFindsOwnPositionAtRadiusZero)
@@ -112,9 +112,9 @@ TEST_F(PointIndexTest, WithinFindsOwnPositionAtRadiusZero)
     Open();
     Add(1, 10, 10);
     Add(2, 11, 10);
-    points_.RebuildIndexes();
+    m_points.RebuildIndexes();
     std::vector<int> list;
-    points_.FindWithin(11, 10, 0, list);
+    m_points.FindWithin(11, 10, 0, list);
     EXPECT_EQ(list, std::vector<int>{1});
 }
 
@@ -125,12 +125,12 @@ TEST_F(PointIndexTest, WithinListsEqualDistancesInWalkOrder)
     Add(2, 11, 0);  // record 1, after it
     Add(3, 10, 1);  // record 2, at the start position
     Add(4, 10, 0.5);
-    points_.RebuildIndexes();
+    m_points.RebuildIndexes();
     std::vector<int> list;
-    points_.FindWithin(10, 0, 1, list);
+    m_points.FindWithin(10, 0, 1, list);
     // Distances: record 3 0.5; records 0, 1, 2 all 1. The search starts at
     // record 2; walking back it meets records 2 and 0, then forward 3 and 1.
-    EXPECT_EQ(points_.GetByXIndex(points_.SearchX(10)), 2);
+    EXPECT_EQ(m_points.GetByXIndex(m_points.SearchX(10)), 2);
     EXPECT_EQ(list, (std::vector<int>{3, 2, 0, 1}));
 }
 
@@ -140,22 +140,22 @@ TEST_F(PointIndexTest, WithinSkipsDeletedAndAppends)
     Add(1, 0, 0);
     Add(2, 1, 0);
     Add(3, 2, 0);
-    points_.RebuildIndexes();
-    points_.DeletePoint(2, false);
+    m_points.RebuildIndexes();
+    m_points.DeletePoint(2, false);
     std::vector<int> list{99};
-    points_.FindWithin(0, 0, 5, list);
+    m_points.FindWithin(0, 0, 5, list);
     EXPECT_EQ(list, (std::vector<int>{99, 0, 2}));
-    EXPECT_EQ(points_.FindNearest(1, 0), 0);
+    EXPECT_EQ(m_points.FindNearest(1, 0), 0);
 }
 
 TEST_F(PointIndexTest, ZeroChainagesLeaveTheChainageColumnAlone)
 {
     Open();
-    for (int n = 1; n <= 3; ++n) points_.AddPoint("0", n, n, 0, 0, "", "", 0, 0, 0, 0, 0, false);
-    points_.SetByChainageIndex(0, 2);
-    points_.SetByChainageIndex(1, 0);
-    points_.SetByChainageIndex(2, 1);
-    points_.RebuildIndexes();
+    for (int n = 1; n <= 3; ++n) m_points.AddPoint("0", n, n, 0, 0, "", "", 0, 0, 0, 0, 0, false);
+    m_points.SetByChainageIndex(0, 2);
+    m_points.SetByChainageIndex(1, 0);
+    m_points.SetByChainageIndex(2, 1);
+    m_points.RebuildIndexes();
     EXPECT_EQ(Column(&CPointDatabase::GetByChainageIndex), (std::vector<int>{2, 0, 1}));
 }
 
@@ -168,10 +168,10 @@ TEST_F(PointIndexTest, ChainageColumnOrdersByChainageThenOffset)
     int number = 0;
     for (const P& p : ps) {
         ++number;
-        points_.AddPoint("0", number, number, 0, 0, "", "", 0, p.chainage, p.offset, 0, 0, false);
+        m_points.AddPoint("0", number, number, 0, 0, "", "", 0, p.chainage, p.offset, 0, 0, false);
     }
-    points_.RebuildIndexes();
-    EXPECT_FLOAT_EQ(static_cast<float>(points_.GetChainage(3)), -1e15f);
+    m_points.RebuildIndexes();
+    EXPECT_FLOAT_EQ(static_cast<float>(m_points.GetChainage(3)), -1e15f);
     EXPECT_EQ(Column(&CPointDatabase::GetByChainageIndex), (std::vector<int>{3, 2, 4, 1, 0, 6, 5}));
 }
 
@@ -182,47 +182,47 @@ TEST_F(PointIndexTest, AppendWithResortKeepsColumnsOrdered)
     std::uniform_real_distribution<double> coord(0, 1000);
     std::uniform_int_distribution<int> num(1, 500);
     for (int k = 0; k < 150; ++k)
-        points_.AddPoint("0", num(rng), coord(rng), coord(rng), 0, "", "", 0,
-                         static_cast<float>(coord(rng)), static_cast<float>(coord(rng) - 500), 0, 0,
-                         true);
+        m_points.AddPoint("0", num(rng), coord(rng), coord(rng), 0, "", "", 0,
+                          static_cast<float>(coord(rng)), static_cast<float>(coord(rng) - 500), 0,
+                          0, true);
     ExpectOrdered(&CPointDatabase::GetByNumberIndex, [&](int r) { return AbsNumber(r); });
-    ExpectOrdered(&CPointDatabase::GetByXIndex, [&](int r) { return points_.GetX(r); });
-    ExpectOrdered(&CPointDatabase::GetByYIndex, [&](int r) { return points_.GetY(r); });
+    ExpectOrdered(&CPointDatabase::GetByXIndex, [&](int r) { return m_points.GetX(r); });
+    ExpectOrdered(&CPointDatabase::GetByYIndex, [&](int r) { return m_points.GetY(r); });
     ExpectOrdered(&CPointDatabase::GetByChainageIndex, [&](int r) {
-        return static_cast<float>(float(points_.GetChainage(r)) +
-                                  float(points_.GetOffset(r)) / 1000.0f);
+        return static_cast<float>(float(m_points.GetChainage(r)) +
+                                  float(m_points.GetOffset(r)) / 1000.0f);
     });
-    EXPECT_TRUE(points_.IsNumberIndexValid());
+    EXPECT_TRUE(m_points.IsNumberIndexValid());
 }
 
 TEST_F(PointIndexTest, SettersWithResortMoveTheirEntries)
 {
     Open();
     for (int k = 0; k < 20; ++k) Add(k + 1, k * 10, k * 10);
-    points_.RebuildIndexes();
+    m_points.RebuildIndexes();
     struct Change {
         int record;
         double value;
     } changes[] = {{0, 500}, {19, -5}, {7, 72}, {12, 12}, {5, 191}};
     for (const Change& c : changes) {
-        points_.SetX(c.record, c.value, true);
-        points_.SetY(c.record, -c.value, true);
-        points_.SetPointNumber(c.record, static_cast<int>(c.value) + 1000, true);
+        m_points.SetX(c.record, c.value, true);
+        m_points.SetY(c.record, -c.value, true);
+        m_points.SetPointNumber(c.record, static_cast<int>(c.value) + 1000, true);
     }
-    ExpectOrdered(&CPointDatabase::GetByXIndex, [&](int r) { return points_.GetX(r); });
-    ExpectOrdered(&CPointDatabase::GetByYIndex, [&](int r) { return points_.GetY(r); });
+    ExpectOrdered(&CPointDatabase::GetByXIndex, [&](int r) { return m_points.GetX(r); });
+    ExpectOrdered(&CPointDatabase::GetByYIndex, [&](int r) { return m_points.GetY(r); });
     ExpectOrdered(&CPointDatabase::GetByNumberIndex, [&](int r) { return AbsNumber(r); });
-    EXPECT_EQ(points_.FindPoint(1500), 0);
+    EXPECT_EQ(m_points.FindPoint(1500), 0);
 }
 
 TEST_F(PointIndexTest, AppendedPointBelowEveryXGoesFirst)
 {
     Open();
     for (int k = 0; k < 5; ++k) Add(k + 1, 100 + k, 0);
-    points_.RebuildIndexes();
+    m_points.RebuildIndexes();
     const int r = Add(6, 90, 0, 1e15f, true);
-    EXPECT_EQ(points_.GetByXIndex(0), r);
-    EXPECT_EQ(points_.FindNearest(80, 0), r);
+    EXPECT_EQ(m_points.GetByXIndex(0), r);
+    EXPECT_EQ(m_points.FindNearest(80, 0), r);
 }
 
 TEST_F(PointIndexTest, ColumnAbsentFromTheMaskIsNotResorted)
@@ -230,12 +230,12 @@ TEST_F(PointIndexTest, ColumnAbsentFromTheMaskIsNotResorted)
     Open();
     Add(2, 5, 0);
     Add(1, 4, 0);
-    points_.RebuildIndexes();
-    points_.InitHeader(0x00e1);
-    points_.GetHeader()->SetCount(2);
+    m_points.RebuildIndexes();
+    m_points.InitHeader(0x00e1);
+    m_points.GetHeader()->SetCount(2);
     const int r = Add(3, 1, 0, 1e15f, true);
-    EXPECT_EQ(points_.GetByXIndex(r), r);
-    EXPECT_EQ(points_.GetByNumberIndex(r), r);
+    EXPECT_EQ(m_points.GetByXIndex(r), r);
+    EXPECT_EQ(m_points.GetByNumberIndex(r), r);
 }
 
 TEST_F(PointIndexTest, OrderedColumnsAreCheckedNotSorted)
@@ -243,7 +243,7 @@ TEST_F(PointIndexTest, OrderedColumnsAreCheckedNotSorted)
     Open();
     for (int k = 0; k < 300; ++k) Add(k + 1, k, k);
     platform::RecordingProgress progress;
-    points_.RebuildIndexes(&progress);
+    m_points.RebuildIndexes(&progress);
     std::vector<int> identity(300);
     for (int i = 0; i < 300; ++i) identity[i] = i;
     EXPECT_EQ(Column(&CPointDatabase::GetByNumberIndex), identity);
@@ -259,14 +259,14 @@ TEST_F(PointIndexTest, NumberColumnValidity)
 {
     Open();
     for (int n = 10; n >= 1; --n) Add(n * 2, n, 0);
-    EXPECT_FALSE(points_.IsNumberIndexValid());
-    points_.RebuildNumberIndex();
-    EXPECT_TRUE(points_.IsNumberIndexValid());
-    EXPECT_EQ(points_.GetByXIndex(0), 0);  // only the number column was rebuilt
-    points_.SetByNumberIndex(3, points_.GetByNumberIndex(2));
-    EXPECT_FALSE(points_.IsNumberIndexValid());
-    points_.SetByNumberIndex(3, 77);  // a record that does not exist
-    EXPECT_FALSE(points_.IsNumberIndexValid());
+    EXPECT_FALSE(m_points.IsNumberIndexValid());
+    m_points.RebuildNumberIndex();
+    EXPECT_TRUE(m_points.IsNumberIndexValid());
+    EXPECT_EQ(m_points.GetByXIndex(0), 0);  // only the number column was rebuilt
+    m_points.SetByNumberIndex(3, m_points.GetByNumberIndex(2));
+    EXPECT_FALSE(m_points.IsNumberIndexValid());
+    m_points.SetByNumberIndex(3, 77);  // a record that does not exist
+    EXPECT_FALSE(m_points.IsNumberIndexValid());
 }
 
 // Orders that drive a naive middle-pivot quicksort deep, and many equal keys.
@@ -277,11 +277,11 @@ TEST_F(PointIndexTest, AdversarialOrdersSortCompletely)
     std::vector<double> xs(n);
     for (int i = 0; i < n; ++i) xs[i] = (i % 2 == 0) ? i : n - i;  // organ pipe
     for (int i = 0; i < n; ++i)
-        points_.AddPoint("0", 7, xs[i], 1.0, 0, "", "", 0, 0, 0, 0, 0, false);
-    points_.RebuildIndexes();
-    ExpectOrdered(&CPointDatabase::GetByXIndex, [&](int r) { return points_.GetX(r); });
-    ExpectOrdered(&CPointDatabase::GetByYIndex, [&](int r) { return points_.GetY(r); });
-    EXPECT_GE(points_.FindPoint(7), 0);
+        m_points.AddPoint("0", 7, xs[i], 1.0, 0, "", "", 0, 0, 0, 0, 0, false);
+    m_points.RebuildIndexes();
+    ExpectOrdered(&CPointDatabase::GetByXIndex, [&](int r) { return m_points.GetX(r); });
+    ExpectOrdered(&CPointDatabase::GetByYIndex, [&](int r) { return m_points.GetY(r); });
+    EXPECT_GE(m_points.FindPoint(7), 0);
 }
 
 // The searches agree with looking at every point, also far outside the data.
@@ -299,9 +299,9 @@ TEST_F(PointIndexTest, SearchesAgreeWithBruteForce)
         if (i % 1000 == 0) xs[i] = std::round(xs[i]);  // some exact ties in X
         Add(i + 1, xs[i], ys[i]);
     }
-    points_.RebuildIndexes();
+    m_points.RebuildIndexes();
     for (int i = 0; i < n; i += 37) {
-        points_.DeletePointAt(i);
+        m_points.DeletePointAt(i);
         deleted[i] = true;
     }
 
@@ -330,7 +330,7 @@ TEST_F(PointIndexTest, SearchesAgreeWithBruteForce)
             nearest = std::min(nearest, d);
         }
         std::vector<int> got;
-        points_.FindWithin(q.x, q.y, q.radius, got);
+        m_points.FindWithin(q.x, q.y, q.radius, got);
         ASSERT_EQ(got.size(), expect.size()) << q.x << "," << q.y << " r " << q.radius;
         std::vector<int> gotSorted = got, expectSorted;
         for (auto& e : expect) expectSorted.push_back(e.second);
@@ -342,7 +342,7 @@ TEST_F(PointIndexTest, SearchesAgreeWithBruteForce)
             ASSERT_LE(dist(got[k - 1]), dist(got[k]) + 1e-9);
         }
 
-        const int r = points_.FindNearest(q.x, q.y);
+        const int r = m_points.FindNearest(q.x, q.y);
         ASSERT_GE(r, 0) << q.x << "," << q.y;
         EXPECT_FALSE(deleted[r]);
         EXPECT_DOUBLE_EQ(std::sqrt((q.x - xs[r]) * (q.x - xs[r]) + (q.y - ys[r]) * (q.y - ys[r])),

@@ -77,9 +77,9 @@ protected:
             made.push_back({x, y});
             Add(i + 1, x, y);
         }
-        points_.RebuildIndexes();
+        m_points.RebuildIndexes();
         if (set.deleteEvery > 0)
-            for (int i = 0; i < set.count; i += set.deleteEvery) points_.DeletePointAt(i);
+            for (int i = 0; i < set.count; i += set.deleteEvery) m_points.DeletePointAt(i);
     }
 
     // Queries at random places, on points (exact ties at distance 0), on
@@ -100,22 +100,22 @@ protected:
                                   std::numeric_limits<double>::infinity(),
                                   -1,
                                   std::numeric_limits<double>::quiet_NaN()};
-        const int n = points_.GetCount();
+        const int n = m_points.GetCount();
         for (int k = 0; k < queries; ++k) {
             double x = 4990 + u(rng) * (set.side + 20),
                    y = -210 + u(rng) * (set.side * set.aspect + 20);
             if (k % 3 == 1 && n > 0) {
                 const int r = std::uniform_int_distribution<int>(0, n - 1)(rng);
-                x = points_.GetX(r);
-                y = points_.GetY(r);
+                x = m_points.GetX(r);
+                y = m_points.GetY(r);
             } else if (k % 3 == 2 && set.lattice > 0) {
                 x = std::round(x / set.lattice) * set.lattice + set.lattice / 2;
                 y = std::round(y / set.lattice) * set.lattice;
             }
             const double radius = radii[static_cast<std::size_t>(k) % radii.size()];
-            const std::vector<int> expect = WalkWithin(points_, x, y, radius);
+            const std::vector<int> expect = WalkWithin(m_points, x, y, radius);
             std::vector<int> got{-7};  // the search appends
-            points_.FindWithin(x, y, radius, got);
+            m_points.FindWithin(x, y, radius, got);
             ASSERT_FALSE(got.empty());
             ASSERT_EQ(got.front(), -7);
             got.erase(got.begin());
@@ -139,26 +139,26 @@ TEST_P(PointRadiusIndexTest, EditsNeverLeaveTheIndexStale)
     Fill(set);
     ExpectSameAsWalk(set, 60);
     std::mt19937 rng(set.seed + 2);
-    auto any = [&] { return std::uniform_int_distribution<int>(0, points_.GetCount() - 1)(rng); };
+    auto any = [&] { return std::uniform_int_distribution<int>(0, m_points.GetCount() - 1)(rng); };
 
     // Added with a re-sort of the columns.
     for (int k = 0; k < 20; ++k) Add(1000000 + k, 5000 + k * 3.0, 0, 1e15f, true);
     ExpectSameAsWalk(set, 60);
     // Moved, with and without re-sorting the X column (the column then
     // stands out of order and the search must still agree with the walk).
-    for (int k = 0; k < 20; ++k) points_.SetX(any(), 5000 + set.side / 2, k % 2 == 0);
-    for (int k = 0; k < 10; ++k) points_.SetY(any(), 0, false);
+    for (int k = 0; k < 20; ++k) m_points.SetX(any(), 5000 + set.side / 2, k % 2 == 0);
+    for (int k = 0; k < 10; ++k) m_points.SetY(any(), 0, false);
     ExpectSameAsWalk(set, 60);
-    points_.RebuildIndexes();
+    m_points.RebuildIndexes();
     ExpectSameAsWalk(set, 60);
     // Deleted.
-    for (int k = 0; k < 30; ++k) points_.DeletePointAt(any());
+    for (int k = 0; k < 30; ++k) m_points.DeletePointAt(any());
     ExpectSameAsWalk(set, 60);
     // Saved and loaded again (records compacted).
-    points_.Reload();
+    m_points.Reload();
     ExpectSameAsWalk(set, 60);
     // The stream's bytes replaced from outside the database.
-    const Bytes bytes = StreamBytes(*stream_);
+    const Bytes bytes = StreamBytes(*m_stream);
     Bytes moved = bytes;
     for (std::size_t r = 0; r + PointRecord::kSize <= moved.size(); r += PointRecord::kSize) {
         double x;
@@ -166,12 +166,12 @@ TEST_P(PointRadiusIndexTest, EditsNeverLeaveTheIndexStale)
         x += 0.25;  // every point a quarter east: the column stays in order
         std::memcpy(moved.data() + r + PointRecord::kXOffset, &x, sizeof x);
     }
-    SetStreamBytes(*stream_, moved);
+    SetStreamBytes(*m_stream, moved);
     ExpectSameAsWalk(set, 60);
     // Emptied.
-    points_.Clear();
+    m_points.Clear();
     std::vector<int> list{1, 2};
-    points_.FindWithin(5000, 0, 1e9, list);
+    m_points.FindWithin(5000, 0, 1e9, list);
     EXPECT_TRUE(list.empty());
 }
 

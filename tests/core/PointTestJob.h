@@ -49,54 +49,54 @@ protected:
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brantlow-points-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern + "/";
-        auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
+        m_folder = pattern + "/";
+        auto job = platform::Storage::CreateFile(m_folder + "job.qrvdat");
         ASSERT_TRUE(job);
-        job_ = job.handle;
-        auto stream = job_->CreateStream("database");
+        m_job = job.handle;
+        auto stream = m_job->CreateStream("database");
         ASSERT_TRUE(stream);
-        stream_ = stream.handle;
+        m_stream = stream.handle;
     }
 
     void TearDown() override
     {
-        layers_.SetPointDatabase(nullptr);
-        points_.Detach();
-        stream_.reset();
-        job_.reset();
+        m_layers.SetPointDatabase(nullptr);
+        m_points.Detach();
+        m_stream.reset();
+        m_job.reset();
         std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        std::filesystem::remove_all(m_folder, ignored);
     }
 
     // Opens the database on the stream as the job reader does.
     void Open(const Bytes& initial = {})
     {
-        SetStreamBytes(*stream_, initial);
-        ASSERT_TRUE(points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job",
-                                 CPointDatabase::kAllFields));
-        layers_.SetPointDatabase(&points_);
-        points_.SetAttributeTable(&attributes_);
+        SetStreamBytes(*m_stream, initial);
+        ASSERT_TRUE(m_points.Open(m_job.get(), m_stream.get(), &m_layers, "", m_folder, "job",
+                                  CPointDatabase::kAllFields));
+        m_layers.SetPointDatabase(&m_points);
+        m_points.SetAttributeTable(&m_attributes);
     }
 
     int Add(int number, double x, double y, float height = 1e15f, bool resort = false,
             const std::string& code = "", float designHeight = 1e15f)
     {
-        return points_.AddPoint("0", number, x, y, height, code, "", 0, 1e15f, 1e15f, designHeight,
-                                0, resort);
+        return m_points.AddPoint("0", number, x, y, height, code, "", 0, 1e15f, 1e15f, designHeight,
+                                 0, resort);
     }
 
     std::vector<int> Column(std::int32_t (CPointDatabase::*get)(std::int32_t) const) const
     {
         std::vector<int> column;
-        for (int p = 0; p < points_.GetCount(); ++p) column.push_back((points_.*get)(p));
+        for (int p = 0; p < m_points.GetCount(); ++p) column.push_back((m_points.*get)(p));
         return column;
     }
 
-    std::string folder_;
-    std::shared_ptr<platform::Storage> job_;
-    std::shared_ptr<platform::Stream> stream_;
-    CLayerTable layers_;
-    CAttributeTable attributes_;
-    CPointDatabase points_;
-    platform::ScopedPrompt prompt_;
+    std::string m_folder;
+    std::shared_ptr<platform::Storage> m_job;
+    std::shared_ptr<platform::Stream> m_stream;
+    CLayerTable m_layers;
+    CAttributeTable m_attributes;
+    CPointDatabase m_points;
+    platform::ScopedPrompt m_prompt;
 };

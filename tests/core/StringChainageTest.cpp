@@ -60,10 +60,10 @@ TEST_F(StringChainage, StraightChainageFromTheFirstPoint)
     Point(2, 3, 4);
     Point(3, 3, 10);
     String("s", {1, 2, 3});
-    EXPECT_DOUBLE_EQ(store_.GetChainageAtVertex(0, 0), 100);
-    EXPECT_NEAR(store_.GetChainageAtVertex(0, 1), 105, 1e-9);
-    EXPECT_NEAR(store_.GetChainageAtVertex(0, 2), 111, 1e-9);
-    EXPECT_EQ(store_.GetChainageAtVertex(0, 3), 0);  // never reached
+    EXPECT_DOUBLE_EQ(m_store.GetChainageAtVertex(0, 0), 100);
+    EXPECT_NEAR(m_store.GetChainageAtVertex(0, 1), 105, 1e-9);
+    EXPECT_NEAR(m_store.GetChainageAtVertex(0, 2), 111, 1e-9);
+    EXPECT_EQ(m_store.GetChainageAtVertex(0, 3), 0);  // never reached
 }
 
 TEST_F(StringChainage, StartChainageWithoutAValueIsZero)
@@ -71,17 +71,17 @@ TEST_F(StringChainage, StartChainageWithoutAValueIsZero)
     Point(1, 0, 0, 0, 1e15);
     Point(2, 3, 4);
     String("s", {1, 2});
-    EXPECT_EQ(store_.GetChainageAtVertex(0, 0), 0);
-    EXPECT_NEAR(store_.GetChainageAtVertex(0, 1), 5, 1e-9);
+    EXPECT_EQ(m_store.GetChainageAtVertex(0, 0), 0);
+    EXPECT_NEAR(m_store.GetChainageAtVertex(0, 1), 5, 1e-9);
 }
 
 TEST_F(StringChainage, MissingFirstPointGivesZero)
 {
     Point(2, 3, 4);
     String("s", {1, 2});
-    EXPECT_EQ(store_.GetChainageAtVertex(0, 1), 0);
+    EXPECT_EQ(m_store.GetChainageAtVertex(0, 1), 0);
     double x = 5, y = 5;
-    EXPECT_EQ(store_.PointAtChainage(0, 1, 0, &x, &y, false), 0);
+    EXPECT_EQ(m_store.PointAtChainage(0, 1, 0, &x, &y, false), 0);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
 }
@@ -106,7 +106,7 @@ TEST_F(StringChainage, PointAtChainageAlongTheLine)
     };
     for (const Case& c : cases) {
         double x, y;
-        const int r = store_.PointAtChainage(0, c.t, c.o, &x, &y, false);
+        const int r = m_store.PointAtChainage(0, c.t, c.o, &x, &y, false);
         EXPECT_AT(r, x, y, c.ex, c.ey, 1e-9);
     }
 }
@@ -129,7 +129,7 @@ TEST_F(StringChainage, InteriorVertexOnTheBisector)
     String("s", {1, 2, 3});
     for (double o : {2.0, -2.0}) {
         double x, y;
-        ASSERT_EQ(store_.PointAtChainage(0, 105, o, &x, &y, false), 1);
+        ASSERT_EQ(m_store.PointAtChainage(0, 105, o, &x, &y, false), 1);
         EXPECT_NEAR(std::hypot(x - 3, y - 4), 2, 1e-9);  // distance along the bisector
         // Equally far from both segments' lines.
         EXPECT_NEAR(DistanceToLine(x, y, 0, 0, 3, 4), DistanceToLine(x, y, 3, 4, 3, 10), 1e-9);
@@ -137,7 +137,7 @@ TEST_F(StringChainage, InteriorVertexOnTheBisector)
         const double side = (x - 0) * 4 - (y - 0) * 3;  // > 0 right of (0,0)->(3,4)
         EXPECT_EQ(side > 0, o > 0);
 
-        ASSERT_EQ(store_.PointAtChainage(0, 105, o, &x, &y, true), 1);
+        ASSERT_EQ(m_store.PointAtChainage(0, 105, o, &x, &y, true), 1);
         EXPECT_NEAR(DistanceToLine(x, y, 0, 0, 3, 4), 2, 1e-9);  // mitred: 2 from both
         EXPECT_NEAR(DistanceToLine(x, y, 3, 4, 3, 10), 2, 1e-9);
     }
@@ -162,7 +162,7 @@ TEST_F(StringChainage, RightAngleCornerWithMitre)
     };
     for (const Case& c : cases) {
         double x, y;
-        const int r = store_.PointAtChainage(0, 10, c.o, &x, &y, c.mitre);
+        const int r = m_store.PointAtChainage(0, 10, c.o, &x, &y, c.mitre);
         EXPECT_AT(r, x, y, c.ex, c.ey, 1e-9);
         if (c.mitre && c.o != 0) {
             EXPECT_NEAR(std::hypot(x, y - 10), 2 / std::cos(kPi / 4), 1e-9);
@@ -178,12 +178,12 @@ TEST_F(StringChainage, ClosedStringEndIsItsStart)
     Point(4, 10, 0);
     Point(5, 0.001, 0.001);
     String("square", {1, 2, 3, 4, 5});
-    const double end = store_.GetChainageAtVertex(0, 4);
+    const double end = m_store.GetChainageAtVertex(0, 4);
     EXPECT_NEAR(end, 50 + 40, 0.01);
     double xs, ys, xe, ye;
-    ASSERT_EQ(store_.PointAtChainage(0, 50, 1, &xs, &ys, false), 1);
-    ASSERT_EQ(store_.PointAtChainage(0, end, 1, &xe, &ye, false), 1);
-    EXPECT_TRUE(store_.IsStringClosed(0));
+    ASSERT_EQ(m_store.PointAtChainage(0, 50, 1, &xs, &ys, false), 1);
+    ASSERT_EQ(m_store.PointAtChainage(0, end, 1, &xe, &ye, false), 1);
+    EXPECT_TRUE(m_store.IsStringClosed(0));
     EXPECT_NEAR(xs, xe, 1e-12);
     EXPECT_NEAR(ys, ye, 1e-12);
     // The start of a closed string is a corner: on its bisector, inside.
@@ -196,7 +196,7 @@ TEST_F(StringChainage, SingleVertexIsOffEveryChainage)
     Point(1, 4, 4);
     String("dot", {1});
     double x, y;
-    EXPECT_EQ(store_.PointAtChainage(0, 0, 0, &x, &y, false), -1);
+    EXPECT_EQ(m_store.PointAtChainage(0, 0, 0, &x, &y, false), -1);
     EXPECT_EQ(x, 1e20);
     EXPECT_EQ(y, 1e20);
 }
@@ -207,7 +207,7 @@ TEST_F(StringChainage, MissingLaterPointStopsTheWalk)
     Point(3, 0, 20);
     String("gap", {1, 2, 3});
     double x, y;
-    EXPECT_EQ(store_.PointAtChainage(0, 15, 0, &x, &y, false), -1);
+    EXPECT_EQ(m_store.PointAtChainage(0, 15, 0, &x, &y, false), -1);
 }
 
 TEST_F(StringChainage, InvalidStartChainageIsReportedAndTakenAsZero)
@@ -217,7 +217,7 @@ TEST_F(StringChainage, InvalidStartChainageIsReportedAndTakenAsZero)
     Point(2, 10, 0);
     String("s", {1, 2});
     double x, y;
-    const int r = store_.PointAtChainage(0, 4, 0, &x, &y, false);
+    const int r = m_store.PointAtChainage(0, 4, 0, &x, &y, false);
     EXPECT_AT(r, x, y, 4, 0, 1e-9);
     ASSERT_EQ(prompt->MessageCount(), 1u);
     EXPECT_EQ(prompt->LastText(), "point 1 has invalid chainage");
@@ -229,7 +229,7 @@ TEST_F(StringChainage, DegenerateSegmentsGiveNoNaN)
     Point(2, 5, 5);
     String("zero", {1, 2});
     double x, y;
-    const int r = store_.PointAtChainage(0, -3, 2, &x, &y, true);
+    const int r = m_store.PointAtChainage(0, -3, 2, &x, &y, true);
     EXPECT_EQ(r, 1);
     EXPECT_TRUE(std::isfinite(x));
     EXPECT_TRUE(std::isfinite(y));
@@ -254,14 +254,14 @@ protected:
 TEST_F(StringArc, HalfCircleChainage)
 {
     for (int direction : {1, -1}) {
-        store_.DeleteAllStrings();
-        if (points_.FindPoint(1) < 0)
+        m_store.DeleteAllStrings();
+        if (m_points.FindPoint(1) < 0)
             Build(direction);
         else
             TypedString("arc", {{1, 0}, {2, direction}, {3, 0}, {4, 0}});
-        EXPECT_NEAR(store_.GetChainageAtVertex(0, 2), 7 + 10 * kPi, 1e-9) << direction;
-        EXPECT_EQ(store_.GetChainageAtVertex(0, 1), 0);  // the centre
-        EXPECT_NEAR(store_.GetChainageAtVertex(0, 3), 7 + 10 * kPi + 10, 1e-9);
+        EXPECT_NEAR(m_store.GetChainageAtVertex(0, 2), 7 + 10 * kPi, 1e-9) << direction;
+        EXPECT_EQ(m_store.GetChainageAtVertex(0, 1), 0);  // the centre
+        EXPECT_NEAR(m_store.GetChainageAtVertex(0, 3), 7 + 10 * kPi + 10, 1e-9);
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(StringArc, PointsOnAClockwiseArc)
     };
     for (const Case& c : cases) {
         double x, y;
-        const int r = store_.PointAtChainage(0, c.t, c.o, &x, &y, false);
+        const int r = m_store.PointAtChainage(0, c.t, c.o, &x, &y, false);
         EXPECT_AT(r, x, y, c.ex, c.ey, 1e-9);
     }
 }
@@ -289,9 +289,9 @@ TEST_F(StringArc, PointsOnACounterClockwiseArc)
 {
     Build(-1);
     double x, y;
-    int r = store_.PointAtChainage(0, 7 + 5 * kPi, 0, &x, &y, false);
+    int r = m_store.PointAtChainage(0, 7 + 5 * kPi, 0, &x, &y, false);
     EXPECT_AT(r, x, y, 10, -10, 1e-9);
-    r = store_.PointAtChainage(0, 7 + 5 * kPi, 2, &x, &y, false);  // right is outside
+    r = m_store.PointAtChainage(0, 7 + 5 * kPi, 2, &x, &y, false);  // right is outside
     EXPECT_AT(r, x, y, 10, -12, 1e-9);
 }
 
@@ -300,9 +300,9 @@ TEST_F(StringArc, FullCircleWhenStartAndEndMeet)
     Point(1, 0, 0);
     Point(2, 10, 0);
     TypedString("circle", {{1, 0}, {2, 1}, {1, 0}});
-    EXPECT_NEAR(store_.GetChainageAtVertex(0, 2), 20 * kPi, 1e-9);
+    EXPECT_NEAR(m_store.GetChainageAtVertex(0, 2), 20 * kPi, 1e-9);
     double x, y;
-    const int r = store_.PointAtChainage(0, 10 * kPi, 0, &x, &y, false);
+    const int r = m_store.PointAtChainage(0, 10 * kPi, 0, &x, &y, false);
     EXPECT_AT(r, x, y, 20, 0, 1e-9);
 }
 
@@ -312,7 +312,7 @@ TEST_F(StringArc, CentreAsLastVertexFails)
     Point(2, 10, 0);
     TypedString("open", {{1, 0}, {2, 1}});
     double x, y;
-    EXPECT_EQ(store_.PointAtChainage(0, 3, 0, &x, &y, false), -1);
+    EXPECT_EQ(m_store.PointAtChainage(0, 3, 0, &x, &y, false), -1);
 }
 
 // ---------------------------------------------------------------- transition spirals
@@ -327,42 +327,42 @@ protected:
     void SetUp() override
     {
         StringTestJob::SetUp();
-        ts_ = {0, 0};
-        sc_ = Clothoid(ts_, 0, 0, 1 / R, L, L);
-        centre_ = Offset(sc_, 0.1 + kPi / 2, R);
-        const double bSC = std::atan2(sc_.x - centre_.x, sc_.y - centre_.y);
-        cs_ = Offset(centre_, bSC + Sweep, R);
-        st_ = Clothoid(cs_, 0.4, 1 / R, 0, L, L);
+        m_ts = {0, 0};
+        m_sc = Clothoid(m_ts, 0, 0, 1 / R, L, L);
+        m_centre = Offset(m_sc, 0.1 + kPi / 2, R);
+        const double bSC = std::atan2(m_sc.x - m_centre.x, m_sc.y - m_centre.y);
+        m_cs = Offset(m_centre, bSC + Sweep, R);
+        m_st = Clothoid(m_cs, 0.4, 1 / R, 0, L, L);
         Point(1, 0, -50, 0, 1000);
-        Point(2, ts_.x, ts_.y);
-        Point(3, sc_.x, sc_.y);
-        Point(4, centre_.x, centre_.y);
-        Point(5, cs_.x, cs_.y);
-        Point(6, st_.x, st_.y);
-        const XY end = Offset(st_, 0.5, 50);
+        Point(2, m_ts.x, m_ts.y);
+        Point(3, m_sc.x, m_sc.y);
+        Point(4, m_centre.x, m_centre.y);
+        Point(5, m_cs.x, m_cs.y);
+        Point(6, m_st.x, m_st.y);
+        const XY end = Offset(m_st, 0.5, 50);
         Point(7, end.x, end.y);
         TypedString("curve", {{1, 0}, {2, 2}, {3, 2}, {4, 1}, {5, 2}, {6, 2}, {7, 0}});
     }
 
-    XY ts_, sc_, centre_, cs_, st_;
+    XY m_ts, m_sc, m_centre, m_cs, m_st;
 };
 
 TEST_F(StringSpiral, ChainageAtEveryVertex)
 {
     const double expected[] = {1000, 1050, 1070, 0, 1100, 1120, 1170};
     for (int v = 0; v < 7; ++v)
-        EXPECT_NEAR(store_.GetChainageAtVertex(0, v), expected[v], 1e-6) << v;
+        EXPECT_NEAR(m_store.GetChainageAtVertex(0, v), expected[v], 1e-6) << v;
 }
 
 TEST_F(StringSpiral, PointsOnTheEntrySpiral)
 {
     for (double s : {0.0, 5.0, 10.0, 15.0, 20.0}) {
-        const XY on = Clothoid(ts_, 0, 0, 1 / R, L, s);
+        const XY on = Clothoid(m_ts, 0, 0, 1 / R, L, s);
         const double heading = s * s / (2 * R * L);
         for (double o : {0.0, 1.5, -1.5}) {
             const XY expected = Offset(on, heading + kPi / 2, o);
             double x, y;
-            const int r = store_.PointAtChainage(0, 1050 + s, o, &x, &y, false);
+            const int r = m_store.PointAtChainage(0, 1050 + s, o, &x, &y, false);
             EXPECT_AT(r, x, y, expected.x, expected.y, 1e-6);
         }
     }
@@ -370,11 +370,11 @@ TEST_F(StringSpiral, PointsOnTheEntrySpiral)
 
 TEST_F(StringSpiral, PointsOnTheArcBetween)
 {
-    const double bSC = std::atan2(sc_.x - centre_.x, sc_.y - centre_.y);
+    const double bSC = std::atan2(m_sc.x - m_centre.x, m_sc.y - m_centre.y);
     for (double a : {0.05, 0.15, 0.25}) {
-        const XY expected = Offset(centre_, bSC + a, R - 1);
+        const XY expected = Offset(m_centre, bSC + a, R - 1);
         double x, y;
-        const int r = store_.PointAtChainage(0, 1070 + a * R, 1, &x, &y, false);
+        const int r = m_store.PointAtChainage(0, 1070 + a * R, 1, &x, &y, false);
         EXPECT_AT(r, x, y, expected.x, expected.y, 1e-6);
     }
 }
@@ -382,12 +382,12 @@ TEST_F(StringSpiral, PointsOnTheArcBetween)
 TEST_F(StringSpiral, PointsOnTheExitSpiral)
 {
     for (double u : {2.0, 10.0, 18.0}) {
-        const XY on = Clothoid(cs_, 0.4, 1 / R, 0, L, u);
+        const XY on = Clothoid(m_cs, 0.4, 1 / R, 0, L, u);
         const double heading = 0.4 + u / R - u * u / (2 * R * L);
         for (double o : {0.0, 1.5, -1.5}) {
             const XY expected = Offset(on, heading + kPi / 2, o);
             double x, y;
-            const int r = store_.PointAtChainage(0, 1100 + u, o, &x, &y, false);
+            const int r = m_store.PointAtChainage(0, 1100 + u, o, &x, &y, false);
             EXPECT_AT(r, x, y, expected.x, expected.y, 1e-6);
         }
     }
@@ -396,10 +396,10 @@ TEST_F(StringSpiral, PointsOnTheExitSpiral)
 TEST_F(StringSpiral, PointsOnTheTangentsEitherSide)
 {
     double x, y;
-    int r = store_.PointAtChainage(0, 1020, 2, &x, &y, false);
+    int r = m_store.PointAtChainage(0, 1020, 2, &x, &y, false);
     EXPECT_AT(r, x, y, 2, -30, 1e-9);
-    const XY expected = Offset(Offset(st_, 0.5, 20), 0.5 + kPi / 2, 2);
-    r = store_.PointAtChainage(0, 1140, 2, &x, &y, false);
+    const XY expected = Offset(Offset(m_st, 0.5, 20), 0.5 + kPi / 2, 2);
+    r = m_store.PointAtChainage(0, 1140, 2, &x, &y, false);
     EXPECT_AT(r, x, y, expected.x, expected.y, 1e-6);
 }
 
@@ -413,10 +413,10 @@ TEST_F(StringChainage, ClosedFlagsFollowChangesToTheStore)
     String("a", {1, 2, 3});
     String("b", {1, 2, 3, 1});
     double x, y;
-    store_.PointAtChainage(0, 1, 0, &x, &y, false);
-    EXPECT_FALSE(store_.IsStringClosed(0));
-    EXPECT_TRUE(store_.IsStringClosed(1));
-    store_.AddVertex(2, 0);  // b no longer ends where it starts
-    store_.PointAtChainage(0, 1, 0, &x, &y, false);
-    EXPECT_FALSE(store_.IsStringClosed(1));
+    m_store.PointAtChainage(0, 1, 0, &x, &y, false);
+    EXPECT_FALSE(m_store.IsStringClosed(0));
+    EXPECT_TRUE(m_store.IsStringClosed(1));
+    m_store.AddVertex(2, 0);  // b no longer ends where it starts
+    m_store.PointAtChainage(0, 1, 0, &x, &y, false);
+    EXPECT_FALSE(m_store.IsStringClosed(1));
 }

@@ -15,14 +15,14 @@ using Numbers = std::vector<int>;
 TEST_F(StringEdit, InsertVertexPositions)
 {
     String("s", {1, 2, 3});
-    store_.InsertVertex(0, -1, 4, 0);
-    store_.InsertVertex(0, 4, 5, 0);
-    store_.InsertVertex(0, 0, 6, 0);
-    store_.InsertVertex(0, 2, 7, 1);
+    m_store.InsertVertex(0, -1, 4, 0);
+    m_store.InsertVertex(0, 4, 5, 0);
+    m_store.InsertVertex(0, 0, 6, 0);
+    m_store.InsertVertex(0, 2, 7, 1);
     EXPECT_EQ(Points(0), (Numbers{6, 1, 7, 2, 3, 4, 5}));
-    EXPECT_EQ(store_.GetVertexTypeByte(0, 2), 1);
-    EXPECT_EQ(store_.GetVertexFlag2(0, 2), 1);
-    EXPECT_EQ(store_.GetVertexFlag3(0, 2), 2);
+    EXPECT_EQ(m_store.GetVertexTypeByte(0, 2), 1);
+    EXPECT_EQ(m_store.GetVertexFlag2(0, 2), 1);
+    EXPECT_EQ(m_store.GetVertexFlag3(0, 2), 2);
 }
 
 TEST_F(StringEdit, AddVertexCachesTheRecord)
@@ -30,18 +30,18 @@ TEST_F(StringEdit, AddVertexCachesTheRecord)
     Point(10, 0, 0);
     Point(11, 1, 0);
     String("s", {11, 10, 12});
-    EXPECT_EQ(store_.GetVertexRecord(0, 0), 1);
-    EXPECT_EQ(store_.GetVertexRecord(0, 1), 0);
-    EXPECT_EQ(store_.GetVertexRecord(0, 2), -1);
+    EXPECT_EQ(m_store.GetVertexRecord(0, 0), 1);
+    EXPECT_EQ(m_store.GetVertexRecord(0, 1), 0);
+    EXPECT_EQ(m_store.GetVertexRecord(0, 2), -1);
 }
 
 TEST_F(StringEdit, DeleteAllStrings)
 {
     String("a", {1});
     String("b", {2, 3});
-    store_.SetStringAttributes(1, {"k"}, {"v"});
-    store_.DeleteAllStrings();
-    EXPECT_EQ(store_.GetStringCount(), 0);
+    m_store.SetStringAttributes(1, {"k"}, {"v"});
+    m_store.DeleteAllStrings();
+    EXPECT_EQ(m_store.GetStringCount(), 0);
 }
 
 TEST_F(StringEdit, CleanVertices)
@@ -58,11 +58,11 @@ TEST_F(StringEdit, CleanVertices)
         {{9, 9}, {9}},
     };
     for (const Case& c : cases) {
-        store_.DeleteAllStrings();
-        const int i = store_.AddStringEx("s", 0, 0, 1, 1, "", 1, 0, "");
-        for (int n : c.before) store_.AddVertex(n, 0);
-        store_.CleanVertices();
-        ASSERT_EQ(store_.GetStringCount(), 1);
+        m_store.DeleteAllStrings();
+        const int i = m_store.AddStringEx("s", 0, 0, 1, 1, "", 1, 0, "");
+        for (int n : c.before) m_store.AddVertex(n, 0);
+        m_store.CleanVertices();
+        ASSERT_EQ(m_store.GetStringCount(), 1);
         EXPECT_EQ(Points(i), c.after);
     }
 }
@@ -74,13 +74,13 @@ TEST_F(StringEdit, CleanVerticesRemovesAStringOfMissingPointsAndCleansTheNext)
     String("first", {5, 9});
     String("gone", {20, 21, 21});
     String("next", {5, 5, 30, 9});
-    store_.SetStringAttributes(2, {"k"}, {"next"});
-    store_.CleanVertices();
-    ASSERT_EQ(store_.GetStringCount(), 2);
-    EXPECT_EQ(store_.GetStringName(1), "next");
+    m_store.SetStringAttributes(2, {"k"}, {"next"});
+    m_store.CleanVertices();
+    ASSERT_EQ(m_store.GetStringCount(), 2);
+    EXPECT_EQ(m_store.GetStringName(1), "next");
     EXPECT_EQ(Points(1), (Numbers{5, 9}));
     StringTextList keys, values;
-    store_.GetStringAttributes(1, keys, values);
+    m_store.GetStringAttributes(1, keys, values);
     EXPECT_EQ(values, StringTextList{"next"});
 }
 
@@ -89,9 +89,9 @@ TEST_F(StringEdit, RemovePointFromAll)
     String("a", {7, 7, 8, 7});
     String("b", {7, 7});
     String("c", {1, 7, 2});
-    EXPECT_EQ(store_.RemovePointFromAll(7), 2);
+    EXPECT_EQ(m_store.RemovePointFromAll(7), 2);
     EXPECT_EQ(Points(0), Numbers{8});
-    EXPECT_EQ(store_.GetStringName(1), "c");
+    EXPECT_EQ(m_store.GetStringName(1), "c");
     EXPECT_EQ(Points(1), (Numbers{1, 2}));
 }
 
@@ -114,19 +114,19 @@ TEST_F(StringEdit, MarkClosedStrings)
         Point(m1, 110, 100);
         Point(m2, 110, 110);
         Point(e, 100 + c.ex, 100 + c.ey);
-        const int i = store_.AddStringEx("s", 0, 0, 1, 1, "", 1, 0, "");
-        store_.AddVertex(a, 0);
-        if (c.vertices >= 3) store_.AddVertex(m1, 0);
-        if (c.vertices >= 4) store_.AddVertex(m2, 0);
-        store_.AddVertex(e, 0);
+        const int i = m_store.AddStringEx("s", 0, 0, 1, 1, "", 1, 0, "");
+        m_store.AddVertex(a, 0);
+        if (c.vertices >= 3) m_store.AddVertex(m1, 0);
+        if (c.vertices >= 4) m_store.AddVertex(m2, 0);
+        m_store.AddVertex(e, 0);
         (void)i;
     }
     // An end without coordinates never closes.
     String("missing", {1, 2, 999});
-    EXPECT_EQ(store_.MarkClosedStrings(), 0);
+    EXPECT_EQ(m_store.MarkClosedStrings(), 0);
     for (size_t k = 0; k < std::size(cases); ++k)
-        EXPECT_EQ(store_.IsStringClosed(static_cast<int>(k)), cases[k].closed) << k;
-    EXPECT_FALSE(store_.IsStringClosed(static_cast<int>(std::size(cases))));
+        EXPECT_EQ(m_store.IsStringClosed(static_cast<int>(k)), cases[k].closed) << k;
+    EXPECT_FALSE(m_store.IsStringClosed(static_cast<int>(std::size(cases))));
 }
 
 // ---------------------------------------------------------------- copying and merging
@@ -273,7 +273,7 @@ TEST_F(StringEdit, IntersectStrings)
     String("c", {4, 77, 6});  // a missing point cuts its segments out
     std::vector<double> X, Y, Z;
     StringTextList names;
-    EXPECT_EQ(store_.IntersectStrings(0, 1, X, Y, Z, names), 3);
+    EXPECT_EQ(m_store.IntersectStrings(0, 1, X, Y, Z, names), 3);
     ASSERT_EQ(X.size(), 2u);
     EXPECT_NEAR(X[0], 5, 1e-6);  // vertical segments are nudged by 1e-7
     EXPECT_NEAR(Y[0], 0, 1e-6);
@@ -283,7 +283,7 @@ TEST_F(StringEdit, IntersectStrings)
     EXPECT_EQ(names, (StringTextList{"b", "b"}));
 
     X.clear();
-    store_.IntersectStrings(0, 2, X, Y, Z, names);
+    m_store.IntersectStrings(0, 2, X, Y, Z, names);
     EXPECT_TRUE(X.empty());
 }
 
@@ -304,14 +304,14 @@ TEST_F(StringEdit, InsertPointInString)
         {30, 0, {1, 2, 3, 9}},  // beyond the end
     };
     for (const Case& c : cases) {
-        store_.DeleteAllStrings();
-        const int rec = points_.FindPoint(9);
-        if (rec >= 0) points_.DeletePoint(9, false);
+        m_store.DeleteAllStrings();
+        const int rec = m_points.FindPoint(9);
+        if (rec >= 0) m_points.DeletePoint(9, false);
         Point(9, c.x, c.y);
         String("s", {1, 2, 3});
-        store_.InsertPointInString(0, 9, false);
+        m_store.InsertPointInString(0, 9, false);
         EXPECT_EQ(Points(0), c.result) << c.x;
-        EXPECT_EQ(store_.GetVertexTypeByte(0, 0), 0);
+        EXPECT_EQ(m_store.GetVertexTypeByte(0, 0), 0);
     }
 }
 
@@ -321,10 +321,10 @@ TEST_F(StringEdit, InsertPointInterpolatesHeights)
     Point(2, 10, 0, 20, 0, "", "0", 110);
     const int p = Point(9, 2.5, 0, 0, 0, "", "0", 0);
     String("s", {1, 2});
-    store_.InsertPointInString(0, 9, true);
+    m_store.InsertPointInString(0, 9, true);
     EXPECT_EQ(Points(0), (Numbers{1, 9, 2}));
-    EXPECT_NEAR(points_.GetHeight(p), 12.5, 1e-5);
-    EXPECT_NEAR(points_.GetDesignHeight(p), 102.5, 1e-4);
+    EXPECT_NEAR(m_points.GetHeight(p), 12.5, 1e-5);
+    EXPECT_NEAR(m_points.GetDesignHeight(p), 102.5, 1e-4);
 }
 
 TEST_F(StringEdit, InsertPointKeepsItsHeightWhenAnEndHasNone)
@@ -333,10 +333,10 @@ TEST_F(StringEdit, InsertPointKeepsItsHeightWhenAnEndHasNone)
     Point(2, 10, 0, 1e15, 0, "", "0", 110);  // no height
     const int p = Point(9, 5, 0, 3, 0, "", "0", 4);
     String("s", {1, 2});
-    store_.InsertPointInString(0, 9, true);
+    m_store.InsertPointInString(0, 9, true);
     EXPECT_EQ(Points(0), (Numbers{1, 9, 2}));
-    EXPECT_NEAR(points_.GetHeight(p), 3, 1e-6);
-    EXPECT_NEAR(points_.GetDesignHeight(p), 4, 1e-6);
+    EXPECT_NEAR(m_points.GetHeight(p), 3, 1e-6);
+    EXPECT_NEAR(m_points.GetDesignHeight(p), 4, 1e-6);
 }
 
 TEST_F(StringEdit, InsertPointDoesNothingWhenItCannot)
@@ -345,8 +345,8 @@ TEST_F(StringEdit, InsertPointDoesNothingWhenItCannot)
     Point(2, 10, 0);
     String("one", {1});
     String("two", {1, 2});
-    store_.InsertPointInString(0, 1, false);
-    store_.InsertPointInString(1, 55, false);  // not in the database
+    m_store.InsertPointInString(0, 1, false);
+    m_store.InsertPointInString(1, 55, false);  // not in the database
     EXPECT_EQ(Points(0), Numbers{1});
     EXPECT_EQ(Points(1), (Numbers{1, 2}));
 }
@@ -358,7 +358,7 @@ TEST_F(StringEdit, InsertPointSkipsArcSegments)
     Point(3, 20, 0);
     Point(9, 12, 0);
     TypedString("s", {{1, 0}, {2, 1}, {3, 0}});
-    store_.InsertPointInString(0, 9, false);
+    m_store.InsertPointInString(0, 9, false);
     // The segment ending at the arc centre is passed over; 9 lies within the
     // next segment's length of vertex 2.
     EXPECT_EQ(Points(0), (Numbers{1, 2, 9, 3}));
@@ -375,20 +375,20 @@ protected:
     }
     void LockLayerOf(int number)
     {
-        const int rec = points_.FindPoint(number);
-        points_.SetPointLayer(rec, "KEEP", 0);
-        layers_.LockLayer(points_.GetLayer(rec));
-        ASSERT_NE(points_.IsLayerLocked(rec), 0);
+        const int rec = m_points.FindPoint(number);
+        m_points.SetPointLayer(rec, "KEEP", 0);
+        m_layers.LockLayer(m_points.GetLayer(rec));
+        ASSERT_NE(m_points.IsLayerLocked(rec), 0);
     }
 };
 
 TEST_F(StringTrim, RemovePointFromStringTrimsTheNearerEnd)
 {
     String("s", {1, 2, 3, 4, 5});
-    store_.RemovePointFromString(0, 2);
+    m_store.RemovePointFromString(0, 2);
     EXPECT_EQ(Points(0), (Numbers{2, 3, 4, 5}));
     EXPECT_FALSE(Live(1));
-    store_.RemovePointFromString(0, 4);
+    m_store.RemovePointFromString(0, 4);
     EXPECT_EQ(Points(0), (Numbers{2, 3, 4}));
     EXPECT_FALSE(Live(5));
     EXPECT_TRUE(Live(2));
@@ -399,9 +399,9 @@ TEST_F(StringTrim, RemovePointFromStringDoesNothingWhenItCannot)
 {
     String("s", {1, 2, 3});
     String("one", {4});
-    store_.RemovePointFromString(0, 99);  // not in the database
-    store_.RemovePointFromString(0, 6);   // not in the string
-    store_.RemovePointFromString(1, 4);   // fewer than two vertices
+    m_store.RemovePointFromString(0, 99);  // not in the database
+    m_store.RemovePointFromString(0, 6);   // not in the string
+    m_store.RemovePointFromString(1, 4);   // fewer than two vertices
     EXPECT_EQ(Points(0), (Numbers{1, 2, 3}));
     EXPECT_EQ(Points(1), Numbers{4});
     for (int n = 1; n <= 6; ++n) EXPECT_TRUE(Live(n)) << n;
@@ -413,15 +413,15 @@ TEST_F(StringTrim, TrimmedPointsStillInUseStay)
     String("other", {6, 40});
     LockLayerOf(1);
     std::set<int> claimed{2};
-    store_.SetPointUseQuery([&claimed](int n) { return claimed.count(n) > 0; });
-    store_.RemovePointFromString(0, 3);  // removes 1 and 2
+    m_store.SetPointUseQuery([&claimed](int n) { return claimed.count(n) > 0; });
+    m_store.RemovePointFromString(0, 3);  // removes 1 and 2
     EXPECT_EQ(Points(0), (Numbers{3, 4, 5, 6}));
-    EXPECT_TRUE(Live(1));                // locked layer
-    EXPECT_TRUE(Live(2));                // claimed elsewhere in the job
-    store_.RemovePointFromString(0, 5);  // nearer the end: removes 6
+    EXPECT_TRUE(Live(1));                 // locked layer
+    EXPECT_TRUE(Live(2));                 // claimed elsewhere in the job
+    m_store.RemovePointFromString(0, 5);  // nearer the end: removes 6
     EXPECT_EQ(Points(0), (Numbers{3, 4, 5}));
-    EXPECT_TRUE(Live(6));                // still a vertex of "other"
-    store_.RemovePointFromString(0, 4);  // as near to both ends: removes what follows
+    EXPECT_TRUE(Live(6));                 // still a vertex of "other"
+    m_store.RemovePointFromString(0, 4);  // as near to both ends: removes what follows
     EXPECT_EQ(Points(0), (Numbers{3, 4}));
     EXPECT_FALSE(Live(5));
 }
@@ -429,11 +429,11 @@ TEST_F(StringTrim, TrimmedPointsStillInUseStay)
 TEST_F(StringTrim, RepeatedPointInTheRemovedPartStaysWhenTheStringKeepsIt)
 {
     String("s", {3, 1, 2, 3, 4, 5});
-    store_.RemovePointFromString(0, 4);  // 4 nearer the end: 5 goes
+    m_store.RemovePointFromString(0, 4);  // 4 nearer the end: 5 goes
     EXPECT_EQ(Points(0), (Numbers{3, 1, 2, 3, 4}));
     EXPECT_FALSE(Live(5));
     // Point 3 is both the first and a kept vertex: nothing to delete.
-    store_.RemovePointFromString(0, 1);  // removes the leading 3 only
+    m_store.RemovePointFromString(0, 1);  // removes the leading 3 only
     EXPECT_EQ(Points(0), (Numbers{1, 2, 3, 4}));
     EXPECT_TRUE(Live(3));
 }
@@ -446,10 +446,10 @@ TEST_F(StringTrim, SplitStringDoesNothingForBadPositions)
         int b, c;
     } cases[] = {{0, 3}, {2, 0}, {2, 2}, {5, 2}, {2, 5}, {-1, 3}, {2, 9}};
     for (const Case& c : cases) {
-        store_.DeleteAllStrings();
+        m_store.DeleteAllStrings();
         String("s", {1, 2, 3, 4, 5, 6});
-        store_.SplitString(0, c.b, c.c);
-        ASSERT_EQ(store_.GetStringCount(), 1) << c.b << "," << c.c;
+        m_store.SplitString(0, c.b, c.c);
+        ASSERT_EQ(m_store.GetStringCount(), 1) << c.b << "," << c.c;
         EXPECT_EQ(Points(0), (Numbers{1, 2, 3, 4, 5, 6}));
     }
     for (int n = 1; n <= 6; ++n) EXPECT_TRUE(Live(n));
@@ -458,27 +458,27 @@ TEST_F(StringTrim, SplitStringDoesNothingForBadPositions)
 TEST_F(StringTrim, SplitStringMakesTwoPiecesAndDropsThePointsBetween)
 {
     String("before", {1, 2});
-    store_.AddStringEx("s", 0, 0x123456, 5, 4, "edge", 0, 0, "1~2");
-    for (int n : {1, 2, 3, 4, 5, 6}) store_.AddVertex(n, 0);
-    store_.SetStringAttributes(1, {"k"}, {"v"});
+    m_store.AddStringEx("s", 0, 0x123456, 5, 4, "edge", 0, 0, "1~2");
+    for (int n : {1, 2, 3, 4, 5, 6}) m_store.AddVertex(n, 0);
+    m_store.SetStringAttributes(1, {"k"}, {"v"});
     String("after", {6});
-    store_.SplitString(1, 1, 4);
-    ASSERT_EQ(store_.GetStringCount(), 4);
-    EXPECT_EQ(store_.GetStringName(1), "after");
-    EXPECT_EQ(store_.GetStringName(2), "s");
-    EXPECT_EQ(store_.GetStringName(3), "s");
+    m_store.SplitString(1, 1, 4);
+    ASSERT_EQ(m_store.GetStringCount(), 4);
+    EXPECT_EQ(m_store.GetStringName(1), "after");
+    EXPECT_EQ(m_store.GetStringName(2), "s");
+    EXPECT_EQ(m_store.GetStringName(3), "s");
     EXPECT_EQ(Points(2), (Numbers{1, 2}));
     EXPECT_EQ(Points(3), (Numbers{5, 6}));
     for (int i : {2, 3}) {
-        EXPECT_EQ(store_.GetOwnColour(i), 0x123456);
-        EXPECT_EQ(store_.GetOwnLinetype(i), 5);
-        EXPECT_EQ(store_.GetOwnLineWidth(i), 4);
-        EXPECT_EQ(store_.GetStringCode(i), "EDGE");
-        EXPECT_EQ(store_.GetOwnSurfaces(i), "1~2");
-        EXPECT_TRUE(store_.IsStringVisible(i));
-        EXPECT_FALSE(store_.GetUseLayerAttributes(i));
+        EXPECT_EQ(m_store.GetOwnColour(i), 0x123456);
+        EXPECT_EQ(m_store.GetOwnLinetype(i), 5);
+        EXPECT_EQ(m_store.GetOwnLineWidth(i), 4);
+        EXPECT_EQ(m_store.GetStringCode(i), "EDGE");
+        EXPECT_EQ(m_store.GetOwnSurfaces(i), "1~2");
+        EXPECT_TRUE(m_store.IsStringVisible(i));
+        EXPECT_FALSE(m_store.GetUseLayerAttributes(i));
         StringTextList keys, values;
-        store_.GetStringAttributes(i, keys, values);
+        m_store.GetStringAttributes(i, keys, values);
         EXPECT_NE(keys, StringTextList{"k"});
     }
     EXPECT_FALSE(Live(3));
@@ -492,25 +492,25 @@ TEST_F(StringTrim, SplitStringKeepsPointsUsedElsewhereOrLocked)
     String("s", {1, 2, 3, 4, 5, 6});
     String("other", {4});
     LockLayerOf(3);
-    store_.SplitString(0, 1, 4);
+    m_store.SplitString(0, 1, 4);
     EXPECT_TRUE(Live(3));
     EXPECT_TRUE(Live(4));
 }
 
 TEST_F(StringTrim, SplitStringTakesTheLayerValues)
 {
-    const int pos = layers_.AddLayer("EDGE", 0x00aa00, "Continuous");
-    layers_.GetLayer(static_cast<unsigned>(pos))->lineWidth = 3;
-    layers_.GetLayer(static_cast<unsigned>(pos))->surfaces = "5";
-    store_.SetLayerTable(&layers_);
-    store_.AddStringEx("s", 0, 0x123456, 5, 4, "edge", 1, 1, "1");
-    for (int n : {1, 2, 3, 4, 5, 6}) store_.AddVertex(n, 0);
-    store_.SplitString(0, 2, 3);
-    ASSERT_EQ(store_.GetStringCount(), 2);
-    EXPECT_EQ(store_.GetOwnColour(0), 0x00aa00);
-    EXPECT_EQ(store_.GetOwnLineWidth(0), 3);
-    EXPECT_EQ(store_.GetOwnSurfaces(0), "5");
-    EXPECT_TRUE(store_.GetUseLayerAttributes(0));
+    const int pos = m_layers.AddLayer("EDGE", 0x00aa00, "Continuous");
+    m_layers.GetLayer(static_cast<unsigned>(pos))->lineWidth = 3;
+    m_layers.GetLayer(static_cast<unsigned>(pos))->surfaces = "5";
+    m_store.SetLayerTable(&m_layers);
+    m_store.AddStringEx("s", 0, 0x123456, 5, 4, "edge", 1, 1, "1");
+    for (int n : {1, 2, 3, 4, 5, 6}) m_store.AddVertex(n, 0);
+    m_store.SplitString(0, 2, 3);
+    ASSERT_EQ(m_store.GetStringCount(), 2);
+    EXPECT_EQ(m_store.GetOwnColour(0), 0x00aa00);
+    EXPECT_EQ(m_store.GetOwnLineWidth(0), 3);
+    EXPECT_EQ(m_store.GetOwnSurfaces(0), "5");
+    EXPECT_TRUE(m_store.GetUseLayerAttributes(0));
     EXPECT_EQ(Points(0), (Numbers{1, 2, 3}));
     EXPECT_EQ(Points(1), (Numbers{4, 5, 6}));
     for (int n = 1; n <= 6; ++n) EXPECT_TRUE(Live(n));  // nothing between them
@@ -529,12 +529,12 @@ TEST_F(StringTrim, SplitStringAtDescription)
     };
     for (const Case& c : cases) {
         for (int n = 1; n <= 6; ++n)
-            points_.SetDescription(points_.FindPoint(n),
-                                   c.descriptions[static_cast<size_t>(n - 1)]);
-        store_.DeleteAllStrings();
+            m_points.SetDescription(m_points.FindPoint(n),
+                                    c.descriptions[static_cast<size_t>(n - 1)]);
+        m_store.DeleteAllStrings();
         String("s", {1, 2, 3, 4, 5, 6});
-        store_.SplitStringAtDescription(0, "Cut");
-        EXPECT_EQ(static_cast<size_t>(store_.GetStringCount()), c.strings);
+        m_store.SplitStringAtDescription(0, "Cut");
+        EXPECT_EQ(static_cast<size_t>(m_store.GetStringCount()), c.strings);
         if (c.strings == 2) {
             EXPECT_EQ(Points(0), (Numbers{1, 2}));
             EXPECT_EQ(Points(1), (Numbers{4, 5, 6}));

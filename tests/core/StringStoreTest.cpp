@@ -530,26 +530,26 @@ TEST_F(StringStoreRecords, RecordCacheIsReResolvedWhenStale)
     Point(5, 1, 2, 3);
     Point(6, 4, 5, 6);
     String("s", {6, 5, 77});
-    EXPECT_EQ(store_.GetVertexRecord(0, 0), 1);
-    EXPECT_EQ(store_.GetVertexRecord(0, 1), 0);
-    EXPECT_EQ(store_.GetVertexRecord(0, 2), -1);
-    EXPECT_EQ(store_.IsVertexCurrent(0, 2), 1);
+    EXPECT_EQ(m_store.GetVertexRecord(0, 0), 1);
+    EXPECT_EQ(m_store.GetVertexRecord(0, 1), 0);
+    EXPECT_EQ(m_store.GetVertexRecord(0, 2), -1);
+    EXPECT_EQ(m_store.IsVertexCurrent(0, 2), 1);
 
     // A wrong hint is corrected from the point number.
-    store_.SetVertexRecord(0, 0, 0);
-    EXPECT_EQ(store_.GetVertexRecord(0, 0), 1);
-    store_.SetVertexRecord(0, 0, 4000);
-    EXPECT_EQ(store_.GetVertexRecord(0, 0), 1);
+    m_store.SetVertexRecord(0, 0, 0);
+    EXPECT_EQ(m_store.GetVertexRecord(0, 0), 1);
+    m_store.SetVertexRecord(0, 0, 4000);
+    EXPECT_EQ(m_store.GetVertexRecord(0, 0), 1);
 
     // A deleted point is no longer found.
-    points_.DeletePoint(5, false);
-    EXPECT_EQ(store_.GetVertexRecord(0, 1), -1);
-    EXPECT_EQ(store_.IsVertexCurrent(0, 1), 1);
+    m_points.DeletePoint(5, false);
+    EXPECT_EQ(m_store.GetVertexRecord(0, 1), -1);
+    EXPECT_EQ(m_store.IsVertexCurrent(0, 1), 1);
 
     // A point added later is picked up.
     Point(77, 9, 9);
-    EXPECT_EQ(store_.GetVertexRecord(0, 2), 2);
-    EXPECT_EQ(store_.IsVertexCurrent(0, 2), 0);
+    EXPECT_EQ(m_store.GetVertexRecord(0, 2), 2);
+    EXPECT_EQ(m_store.IsVertexCurrent(0, 2), 0);
 }
 
 TEST_F(StringStoreRecords, CoordinatesByHeightKind)
@@ -557,20 +557,20 @@ TEST_F(StringStoreRecords, CoordinatesByHeightKind)
     Point(5, 1, 2, 3, 0, "", "0", 8);
     String("s", {5, 9});
     double x, y, z;
-    ASSERT_TRUE(store_.GetVertexCoordinates(0, 0, &x, &y, &z, 1));
+    ASSERT_TRUE(m_store.GetVertexCoordinates(0, 0, &x, &y, &z, 1));
     EXPECT_DOUBLE_EQ(x, 1);
     EXPECT_DOUBLE_EQ(y, 2);
     EXPECT_DOUBLE_EQ(z, 3);
-    ASSERT_TRUE(store_.GetVertexCoordinates(0, 0, &x, &y, &z, 2));
+    ASSERT_TRUE(m_store.GetVertexCoordinates(0, 0, &x, &y, &z, 2));
     EXPECT_DOUBLE_EQ(z, 8);
-    ASSERT_TRUE(store_.GetVertexCoordinates(0, 0, &x, &y, &z, 0));
-    EXPECT_DOUBLE_EQ(z, points_.GetSurfaceHeight(0));
+    ASSERT_TRUE(m_store.GetVertexCoordinates(0, 0, &x, &y, &z, 0));
+    EXPECT_DOUBLE_EQ(z, m_points.GetSurfaceHeight(0));
     double d;
-    ASSERT_TRUE(store_.GetVertexCoordinatesEx(0, 0, &x, &y, &d));
+    ASSERT_TRUE(m_store.GetVertexCoordinatesEx(0, 0, &x, &y, &d));
     EXPECT_DOUBLE_EQ(d, 8);
 
     std::vector<double> X{1}, Y, Z;
-    EXPECT_EQ(store_.GetStringCoordinates(0, X, Y, Z), 2);
+    EXPECT_EQ(m_store.GetStringCoordinates(0, X, Y, Z), 2);
     EXPECT_EQ(X, (std::vector<double>{1, 1e15}));
     EXPECT_EQ(Y, (std::vector<double>{2, 1e15}));
     EXPECT_EQ(Z[1], 1e15);

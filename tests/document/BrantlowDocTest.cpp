@@ -57,10 +57,10 @@ TEST_F(BrantlowDocTest, ClosingADocumentWithoutJobCreatesNothing)
         CBrantlowDoc doc;
         EXPECT_TRUE(doc.OnNewDocument());
         EXPECT_FALSE(doc.OnFileSave());
-        EXPECT_FALSE(doc.OnSaveDocument(job_));
+        EXPECT_FALSE(doc.OnSaveDocument(m_job));
     }
-    EXPECT_TRUE(std::filesystem::is_empty(dir_));
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir));
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(BrantlowDocTest, PathPartsSplitFolderAndName)
@@ -128,14 +128,14 @@ TEST_F(BrantlowDocTest, FindStringFolderComparesCaseSensitively)
 
 TEST_F(BrantlowDocTest, AddPointForwardsAndReportsRefusal)
 {
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->AddPoint("TOPO", 5, 100, 200, 1.5f, "C", "D", 0, 0, 0, 0, 0, 0, true), 0);
     EXPECT_EQ(doc->AddPoint("TOPO", 6, 101, 201, 2.5f, "C", "D", 0, 0, 0, 0, 0, 0, true), 1);
-    const auto shown = prompt_->Count();
+    const auto shown = m_prompt->Count();
     EXPECT_EQ(doc->AddPoint("TOPO", 0, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true),
               CBrantlowDoc::kPointRefused);
-    EXPECT_GT(prompt_->Count(), shown);  // the database told the user
+    EXPECT_GT(m_prompt->Count(), shown);  // the database told the user
     EXPECT_EQ(doc->m_points.GetCount(), 2);
     EXPECT_EQ(doc->m_points.FindPoint(6), 1);
     EXPECT_EQ(doc->m_points.GetLayerName(0), "TOPO");
@@ -143,7 +143,7 @@ TEST_F(BrantlowDocTest, AddPointForwardsAndReportsRefusal)
 
 TEST_F(BrantlowDocTest, CleanStringsTidiesEveryFolder)
 {
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     doc->AddPoint("0", 1, 0, 0, 0, "", "", 0, 0, 0, 0, 0, 0, true);
     doc->AddPoint("0", 2, 1, 0, 0, "", "", 0, 0, 0, 0, 0, 0, true);
@@ -195,24 +195,24 @@ TEST_F(BrantlowDocTest, NewJobPathLowerCasesOnlyTheName)
 TEST_F(BrantlowDocTest, CreateJobFileRefusesReservedNamesAndKeepsExistingJobs)
 {
     for (const char* name : {"CON", "aux", "Prn", "nul"}) {
-        prompt_->Clear();
-        EXPECT_FALSE(CBrantlowDoc::CreateJobFile(dir_ + "/" + name + ".qrvdat")) << name;
-        EXPECT_TRUE(prompt_->Saw("reserved word")) << name;
-        EXPECT_FALSE(jobtest::Exists(dir_ + "/" + name + ".qrvdat"));
+        m_prompt->Clear();
+        EXPECT_FALSE(CBrantlowDoc::CreateJobFile(m_dir + "/" + name + ".qrvdat")) << name;
+        EXPECT_TRUE(m_prompt->Saw("reserved word")) << name;
+        EXPECT_FALSE(jobtest::Exists(m_dir + "/" + name + ".qrvdat"));
     }
-    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_));
+    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(m_job));
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
         doc->AddPoint("0", 7, 1, 2, 3, "", "", 0, 0, 0, 0, 0, 0, true);
     }
-    const auto before = jobtest::FileStream(job_, "database");
+    const auto before = jobtest::FileStream(m_job, "database");
     ASSERT_EQ(before.size(), PointRecord::kSize);
-    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_));
-    EXPECT_EQ(jobtest::FileStream(job_, "database"), before);
+    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(m_job));
+    EXPECT_EQ(jobtest::FileStream(m_job, "database"), before);
 
     // Not a compound file: refused and left alone.
-    const std::string foreign = dir_ + "/foreign.qrvdat";
+    const std::string foreign = m_dir + "/foreign.qrvdat";
     jobtest::WriteFileBytes(foreign, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'o', 'b'});
     EXPECT_FALSE(CBrantlowDoc::CreateJobFile(foreign));
     EXPECT_EQ(jobtest::ReadFileBytes(foreign).size(), 9u);

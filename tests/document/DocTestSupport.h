@@ -150,12 +150,12 @@ protected:
     {
         char pattern[] = "/tmp/brantlow-doc-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ::chmod(dir_.c_str(), 0777);
-        job_ = dir_ + "/job.qrvdat";
+        m_dir = pattern;
+        ::chmod(m_dir.c_str(), 0777);
+        m_job = m_dir + "/job.qrvdat";
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         ClearJobParts();
     }
 
@@ -167,8 +167,8 @@ protected:
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
         std::error_code ec;
-        std::filesystem::permissions(dir_, std::filesystem::perms::all, ec);
-        std::filesystem::remove_all(dir_, ec);
+        std::filesystem::permissions(m_dir, std::filesystem::perms::all, ec);
+        std::filesystem::remove_all(m_dir, ec);
     }
 
     // Opens the job at path (created on the default Yes when missing).
@@ -179,9 +179,9 @@ protected:
         return doc;
     }
 
-    std::string dir_;
-    std::string job_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::string m_dir;
+    std::string m_job;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
 };
 
 }  // namespace jobtest

@@ -29,9 +29,9 @@ protected:
     void SetUp() override
     {
         DocTest::SetUp();
-        archive_ = dir_ + "/job.qrvdat_archive";
-        now_ = At(2024, 1, 2, 3, 4, 5);
-        SetArchiveClockForTesting([this] { return now_; });
+        m_archive = m_dir + "/job.qrvdat_archive";
+        m_now = At(2024, 1, 2, 3, 4, 5);
+        SetArchiveClockForTesting([this] { return m_now; });
     }
     void TearDown() override
     {
@@ -39,7 +39,7 @@ protected:
         DocTest::TearDown();
     }
 
-    void Tick() { ++now_.tm_sec; }
+    void Tick() { ++m_now.tm_sec; }
 
     static void AddPoint(CBrantlowDoc& doc, int number)
     {
@@ -50,7 +50,7 @@ protected:
     // A job saved twice: one point at the first save, two at the second.
     std::unique_ptr<CBrantlowDoc> JobWithTwoSaves()
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         if (!doc) return nullptr;
         AddPoint(*doc, 1);
         Tick();
@@ -63,7 +63,7 @@ protected:
 
     std::vector<std::string> CopiesOnDisk()
     {
-        auto archive = Storage::OpenFile(archive_, platform::OpenMode::ReadOnly);
+        auto archive = Storage::OpenFile(m_archive, platform::OpenMode::ReadOnly);
         if (!archive) return {};
         return ArchiveCopyNames(*archive);
     }
@@ -80,8 +80,8 @@ protected:
         };
     }
 
-    std::string archive_;
-    std::tm now_{};
+    std::string m_archive;
+    std::tm m_now{};
 };
 
 }  // namespace
@@ -165,11 +165,11 @@ TEST_F(JobArchiveTest, TwoSavesGiveTwoSavingCopies)
               (std::vector<std::string>{"20240102030406Saving", "20240102030407Saving"}));
 
     if (jobtest::HaveGsf()) {
-        const std::string listing = jobtest::RunCommand("gsf list '" + archive_ + "' 2>&1");
+        const std::string listing = jobtest::RunCommand("gsf list '" + m_archive + "' 2>&1");
         EXPECT_NE(listing.find("20240102030406Saving"), std::string::npos) << listing;
         EXPECT_NE(listing.find("20240102030407Saving"), std::string::npos) << listing;
         const std::string inner =
-            jobtest::RunCommand("gsf list '" + archive_ + "' 20240102030406Saving 2>&1");
+            jobtest::RunCommand("gsf list '" + m_archive + "' 20240102030406Saving 2>&1");
         EXPECT_NE(inner.find("database"), std::string::npos) << inner;
         EXPECT_NE(inner.find("surface"), std::string::npos) << inner;
     }
@@ -177,11 +177,11 @@ TEST_F(JobArchiveTest, TwoSavesGiveTwoSavingCopies)
 
 TEST_F(JobArchiveTest, CopyInTheSameSecondFailsAndTheFirstStays)
 {
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     doc->ArchiveJob("Mine");
     doc->ArchiveJob("Mine");
-    EXPECT_TRUE(prompt_->Saw("Unable to open or create archive storage"));
+    EXPECT_TRUE(m_prompt->Saw("Unable to open or create archive storage"));
     EXPECT_EQ(CopiesOnDisk(), (std::vector<std::string>{"20240102030405Mine"}));
     EXPECT_TRUE(doc->m_strArchiveLabel.empty());
 }
@@ -190,8 +190,8 @@ TEST_F(JobArchiveTest, NoJobStorageMakesNoCopy)
 {
     CBrantlowDoc doc;
     doc.ArchiveJob("Mine");
-    EXPECT_FALSE(jobtest::Exists(archive_));
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_FALSE(jobtest::Exists(m_archive));
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(JobArchiveTest, RestoringTheFirstCopyBringsBackItsPoints)
@@ -204,11 +204,11 @@ TEST_F(JobArchiveTest, RestoringTheFirstCopyBringsBackItsPoints)
     jobtest::PutStream(*doc->GetJobStorage(), "added later", {1, 2, 3});
 
     std::vector<std::string> shown;
-    prompt_->Script(Answer::Yes);
+    m_prompt->Script(Answer::Yes);
     EXPECT_TRUE(RestoreArchive(*doc, Pick(0, &shown)));
     EXPECT_EQ(shown, (std::vector<std::string>{"Date    2024:01:02  Time   03:04:06   saving",
                                                "Date    2024:01:02  Time   03:04:07   saving"}));
-    EXPECT_TRUE(prompt_->Saw("Are you sure you wish to restore previous archive?"));
+    EXPECT_TRUE(m_prompt->Saw("Are you sure you wish to restore previous archive?"));
     EXPECT_EQ(doc->m_points.GetCount(), 1);
     EXPECT_DOUBLE_EQ(doc->m_points.GetX(0), 101.0);
     EXPECT_TRUE(doc->IsJobRead());
@@ -218,7 +218,7 @@ TEST_F(JobArchiveTest, RestoringTheFirstCopyBringsBackItsPoints)
     Tick();
     ASSERT_TRUE(doc->OnFileSave());
     doc.reset();
-    auto again = Open(job_);
+    auto again = Open(m_job);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->m_points.GetCount(), 1);
 }
@@ -227,7 +227,7 @@ TEST_F(JobArchiveTest, RestoreAnsweredNoChangesNothing)
 {
     auto doc = JobWithTwoSaves();
     ASSERT_TRUE(doc);
-    prompt_->Script(Answer::No);
+    m_prompt->Script(Answer::No);
     EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));
     EXPECT_EQ(doc->m_points.GetCount(), 2);
     EXPECT_FALSE(RestoreArchive(*doc, Pick(99)));  // nothing chosen
@@ -236,11 +236,11 @@ TEST_F(JobArchiveTest, RestoreAnsweredNoChangesNothing)
 
 TEST_F(JobArchiveTest, MissingAndEmptyArchivesAreReported)
 {
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));
-    EXPECT_TRUE(prompt_->Saw("Archive " + archive_ + " not yet created."));
-    EXPECT_FALSE(jobtest::Exists(archive_));
+    EXPECT_TRUE(m_prompt->Saw("Archive " + m_archive + " not yet created."));
+    EXPECT_FALSE(jobtest::Exists(m_archive));
 
     doc->ArchiveJob("Mine");
     auto deleteAll = [](Storage& archive, const std::vector<std::string>& names) {
@@ -250,24 +250,24 @@ TEST_F(JobArchiveTest, MissingAndEmptyArchivesAreReported)
         list.DeleteSelected({0});
         return std::string();  // Cancel after deleting
     };
-    prompt_->Clear();
+    m_prompt->Clear();
     EXPECT_FALSE(RestoreArchive(*doc, deleteAll));
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
     // The deletion made before Cancel is permanent.
     EXPECT_TRUE(CopiesOnDisk().empty());
     EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));
-    EXPECT_EQ(prompt_->LastText(), "Archive is empty");
+    EXPECT_EQ(m_prompt->LastText(), "Archive is empty");
 }
 
 TEST_F(JobArchiveTest, FailedRestoreLeavesTheJobAsItWas)
 {
     auto doc = JobWithTwoSaves();
     ASSERT_TRUE(doc);
-    const jobtest::Bytes jobBefore = jobtest::ReadFileBytes(job_);
+    const jobtest::Bytes jobBefore = jobtest::ReadFileBytes(m_job);
 
     // A copy that cannot be read as a job: its "database" is a storage.
     {
-        auto archive = Storage::OpenFile(archive_);
+        auto archive = Storage::OpenFile(m_archive);
         ASSERT_TRUE(archive);
         auto bad = archive->CreateStorage("20000101000000broken");
         ASSERT_TRUE(bad);
@@ -275,19 +275,19 @@ TEST_F(JobArchiveTest, FailedRestoreLeavesTheJobAsItWas)
         ASSERT_TRUE(bad->CreateStorage("database"));
         ASSERT_EQ(archive->Commit(), platform::StorageError::None);
     }
-    prompt_->Script(Answer::Yes);
+    m_prompt->Script(Answer::Yes);
     EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));  // the oldest: the broken one
     EXPECT_TRUE(doc->HasJobStorage());
     EXPECT_TRUE(doc->IsJobRead());
     EXPECT_EQ(doc->m_points.GetCount(), 2);
     EXPECT_TRUE(doc->GetJobStorage()->HasElement("surface"));
-    EXPECT_EQ(jobtest::ReadFileBytes(job_), jobBefore);
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job), jobBefore);
 
     // And the job still saves and reopens whole.
     Tick();
     ASSERT_TRUE(doc->OnFileSave());
     doc.reset();
-    auto again = Open(job_);
+    auto again = Open(m_job);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->m_points.GetCount(), 2);
 }
@@ -298,13 +298,13 @@ TEST_F(JobArchiveTest, RestoreFromTheArchiveFileMakesTheJobFile)
         auto doc = JobWithTwoSaves();
         ASSERT_TRUE(doc);
     }
-    ASSERT_EQ(::unlink(job_.c_str()), 0);
-    ::unlink((job_ + "temp").c_str());
+    ASSERT_EQ(::unlink(m_job.c_str()), 0);
+    ::unlink((m_job + "temp").c_str());
 
-    prompt_->Script(Answer::Yes);
-    EXPECT_TRUE(RestoreFromArchiveFile(archive_, Pick(0)));
-    ASSERT_TRUE(jobtest::Exists(job_));
-    auto doc = Open(job_);
+    m_prompt->Script(Answer::Yes);
+    EXPECT_TRUE(RestoreFromArchiveFile(m_archive, Pick(0)));
+    ASSERT_TRUE(jobtest::Exists(m_job));
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->m_points.GetCount(), 1);
 }
@@ -318,14 +318,14 @@ TEST_F(JobArchiveTest, RestoreFromTheArchiveFileReplacesTheWholeJobFile)
         Tick();
         ASSERT_TRUE(doc->OnFileSave());
     }
-    prompt_->Script(Answer::Yes);
-    EXPECT_TRUE(RestoreFromArchiveFile(archive_, Pick(1)));
+    m_prompt->Script(Answer::Yes);
+    EXPECT_TRUE(RestoreFromArchiveFile(m_archive, Pick(1)));
     {
-        auto job = Storage::OpenFile(job_, platform::OpenMode::ReadOnly);
+        auto job = Storage::OpenFile(m_job, platform::OpenMode::ReadOnly);
         ASSERT_TRUE(job);
         EXPECT_FALSE(job->HasElement("added later"));
     }
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->m_points.GetCount(), 2);
 }
@@ -334,12 +334,12 @@ TEST_F(JobArchiveTest, RestoreToAJobOpenHereIsRefused)
 {
     auto doc = JobWithTwoSaves();
     ASSERT_TRUE(doc);
-    const jobtest::Bytes before = jobtest::ReadFileBytes(job_);
-    prompt_->Script(Answer::Yes);
-    EXPECT_FALSE(RestoreFromArchiveFile(archive_, Pick(0)));
-    EXPECT_TRUE(prompt_->Saw(
+    const jobtest::Bytes before = jobtest::ReadFileBytes(m_job);
+    m_prompt->Script(Answer::Yes);
+    EXPECT_FALSE(RestoreFromArchiveFile(m_archive, Pick(0)));
+    EXPECT_TRUE(m_prompt->Saw(
         "Backup temp file is already open in another application such as QRV, Brantlow etc"));
-    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job), before);
     EXPECT_EQ(doc->m_points.GetCount(), 2);
 }
 
@@ -347,44 +347,44 @@ TEST_F(JobArchiveTest, DamagedFilesAreRefusedAndLeftAsTheyAre)
 {
     const jobtest::Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r',
                                     'c', 'h', 'i', 'v', 'e', 0,   1,   2,   3};
-    jobtest::WriteFileBytes(archive_, garbage);
+    jobtest::WriteFileBytes(m_archive, garbage);
 
     // The archive-contents command neither empties nor replaces it.
-    EXPECT_FALSE(RestoreFromArchiveFile(archive_, Pick(0)));
-    EXPECT_TRUE(prompt_->Saw("cannot be opened"));
-    EXPECT_EQ(jobtest::ReadFileBytes(archive_), garbage);
-    EXPECT_FALSE(jobtest::Exists(job_));
+    EXPECT_FALSE(RestoreFromArchiveFile(m_archive, Pick(0)));
+    EXPECT_TRUE(m_prompt->Saw("cannot be opened"));
+    EXPECT_EQ(jobtest::ReadFileBytes(m_archive), garbage);
+    EXPECT_FALSE(jobtest::Exists(m_job));
 
     // Nor does a save's archive copy, nor the Restore command.
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     AddPoint(*doc, 1);
-    prompt_->Clear();
+    m_prompt->Clear();
     EXPECT_TRUE(doc->OnFileSave());
-    EXPECT_TRUE(prompt_->Saw("It has been left as it is."));
+    EXPECT_TRUE(m_prompt->Saw("It has been left as it is."));
     EXPECT_FALSE(RestoreArchive(*doc, Pick(0)));
-    EXPECT_EQ(jobtest::ReadFileBytes(archive_), garbage);
+    EXPECT_EQ(jobtest::ReadFileBytes(m_archive), garbage);
     EXPECT_EQ(doc->m_points.GetCount(), 1);
 
     // A job file that is no compound file is not replaced by a restore either.
-    ::unlink(archive_.c_str());
+    ::unlink(m_archive.c_str());
     doc->ArchiveJob("Mine");
     doc.reset();
-    const std::string other = dir_ + "/other.qrvdat";
+    const std::string other = m_dir + "/other.qrvdat";
     jobtest::WriteFileBytes(other, garbage);
-    ASSERT_EQ(::rename(archive_.c_str(), (other + "_archive").c_str()), 0);
-    prompt_->Script(Answer::Yes);
+    ASSERT_EQ(::rename(m_archive.c_str(), (other + "_archive").c_str()), 0);
+    m_prompt->Script(Answer::Yes);
     EXPECT_FALSE(RestoreFromArchiveFile(other + "_archive", Pick(0)));
     EXPECT_EQ(jobtest::ReadFileBytes(other), garbage);
 }
 
 TEST_F(JobArchiveTest, UnknownElementsTravelIntoTheCopy)
 {
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     jobtest::PutStream(*doc->GetJobStorage(), "gridinformation", {4, 5, 6, 7});
     doc->ArchiveJob("");
-    auto archive = Storage::OpenFile(archive_, platform::OpenMode::ReadOnly);
+    auto archive = Storage::OpenFile(m_archive, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(archive);
     auto copy = archive->OpenStorage("20240102030405");
     ASSERT_TRUE(copy);

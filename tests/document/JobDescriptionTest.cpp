@@ -132,10 +132,10 @@ TEST(JobDescriptionPaths, OnlyTheFileNameIsLowerCased)
 
 TEST_F(JobDescriptionTest, WriteThenReadThroughTheJobFile)
 {
-    const std::string path = dir_ + "/Fresh.qrvdat";
+    const std::string path = m_dir + "/Fresh.qrvdat";
     ASSERT_TRUE(WriteJobDescription(path, HandMadeDescription()));
     // A new file gets the lower-cased name and holds only the description.
-    const std::string made = dir_ + "/fresh.qrvdat";
+    const std::string made = m_dir + "/fresh.qrvdat";
     ASSERT_TRUE(jobtest::Exists(made));
     EXPECT_FALSE(jobtest::Exists(path));
     {
@@ -156,7 +156,7 @@ TEST_F(JobDescriptionTest, WriteThenReadThroughTheJobFile)
 
 TEST_F(JobDescriptionTest, AnExistingJobKeepsItsNameAndItsOtherElements)
 {
-    const std::string path = dir_ + "/MixedCase.qrvdat";
+    const std::string path = m_dir + "/MixedCase.qrvdat";
     {
         auto file = Storage::CreateFile(path);
         ASSERT_TRUE(file);
@@ -164,7 +164,7 @@ TEST_F(JobDescriptionTest, AnExistingJobKeepsItsNameAndItsOtherElements)
         ASSERT_EQ(file->Commit(), platform::StorageError::None);
     }
     ASSERT_TRUE(WriteJobDescription(path, HandMadeDescription()));
-    EXPECT_FALSE(jobtest::Exists(dir_ + "/mixedcase.qrvdat"));
+    EXPECT_FALSE(jobtest::Exists(m_dir + "/mixedcase.qrvdat"));
     auto file = Storage::OpenFile(path, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(file);
     EXPECT_EQ(jobtest::StreamBytes(*file, "database"), (jobtest::Bytes{1, 2, 3}));
@@ -173,23 +173,23 @@ TEST_F(JobDescriptionTest, AnExistingJobKeepsItsNameAndItsOtherElements)
 
 TEST_F(JobDescriptionTest, FilesThatAreNoJobOrAreInUseAreNotWritten)
 {
-    const std::string foreign = dir_ + "/points.csv";
+    const std::string foreign = m_dir + "/points.csv";
     jobtest::WriteFileBytes(foreign, {'1', ',', '2', '\n'});
     EXPECT_FALSE(WriteJobDescription(foreign, HandMadeDescription()));
     EXPECT_EQ(jobtest::ReadFileBytes(foreign), (jobtest::Bytes{'1', ',', '2', '\n'}));
 
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
-    prompt_->Clear();
-    const jobtest::Bytes before = jobtest::ReadFileBytes(job_);
-    EXPECT_FALSE(WriteJobDescription(job_, HandMadeDescription()));
-    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    m_prompt->Clear();
+    const jobtest::Bytes before = jobtest::ReadFileBytes(m_job);
+    EXPECT_FALSE(WriteJobDescription(m_job, HandMadeDescription()));
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job), before);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(JobDescriptionTest, PreviewOfAJobWithoutDescriptionShowsDateAndExtension)
 {
-    const std::string path = dir_ + "/job.qrvdat";
+    const std::string path = m_dir + "/job.qrvdat";
     {
         auto file = Storage::CreateFile(path);
         ASSERT_TRUE(file);
@@ -215,21 +215,21 @@ TEST_F(JobDescriptionTest, PreviewOfAJobWithoutDescriptionShowsDateAndExtension)
 
     // A missing file empties everything.
     JobDescription gone = HandMadeDescription();
-    PreviewJobDescription(dir_ + "/missing.qrvdat", gone);
+    PreviewJobDescription(m_dir + "/missing.qrvdat", gone);
     EXPECT_EQ(gone, JobDescription());
 }
 
 TEST_F(JobDescriptionTest, PreviewReadsTheStreamOrTheSideFile)
 {
-    ASSERT_TRUE(WriteJobDescription(job_, HandMadeDescription()));
+    ASSERT_TRUE(WriteJobDescription(m_job, HandMadeDescription()));
     JobDescription d;
-    PreviewJobDescription(job_, d);
+    PreviewJobDescription(m_job, d);
     EXPECT_EQ(d, HandMadeDescription());
 
     // An older point database finds its side file whatever its case.
-    const std::string older = dir_ + "/db.Smith";
+    const std::string older = m_dir + "/db.Smith";
     jobtest::WriteFileBytes(older, {0, 1, 2});
-    jobtest::WriteFileBytes(dir_ + "/SMITH.DES", HandMadeStream());
+    jobtest::WriteFileBytes(m_dir + "/SMITH.DES", HandMadeStream());
     JobDescription o;
     PreviewJobDescription(older, o);
     EXPECT_EQ(o, HandMadeDescription());

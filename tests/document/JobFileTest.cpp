@@ -77,16 +77,16 @@ std::vector<std::string> GsfNames(const std::string& path)
 
 TEST_F(JobFileTest, MissingPathAsksAndCreatesOnlyOnYes)
 {
-    prompt_->Script(Answer::No);
+    m_prompt->Script(Answer::No);
     CBrantlowDoc refused;
-    EXPECT_FALSE(refused.OnOpenDocument(job_));
-    EXPECT_TRUE(prompt_->Saw("does not exist"));
-    EXPECT_TRUE(prompt_->Saw(job_));
-    EXPECT_FALSE(jobtest::Exists(job_));
+    EXPECT_FALSE(refused.OnOpenDocument(m_job));
+    EXPECT_TRUE(m_prompt->Saw("does not exist"));
+    EXPECT_TRUE(m_prompt->Saw(m_job));
+    EXPECT_FALSE(jobtest::Exists(m_job));
 
-    prompt_->Clear();
-    prompt_->Script(Answer::Yes);
-    auto doc = Open(job_);
+    m_prompt->Clear();
+    m_prompt->Script(Answer::Yes);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->IsJobRead());
     EXPECT_FALSE(doc->IsModified());
@@ -94,7 +94,7 @@ TEST_F(JobFileTest, MissingPathAsksAndCreatesOnlyOnYes)
     EXPECT_TRUE(doc->m_folders.empty());
     doc.reset();
     // On disk: the empty parts a job needs.
-    auto root = Storage::OpenFile(job_, platform::OpenMode::ReadOnly);
+    auto root = Storage::OpenFile(m_job, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(root);
     EXPECT_TRUE(root->HasElement("surface"));
     EXPECT_TRUE(root->HasElement("database"));
@@ -114,63 +114,63 @@ TEST_F(JobFileTest, DamagedOrForeignFileIsRefusedAndUnchanged)
         {"empty file", {}},
     };
     for (const auto& c : cases) {
-        jobtest::WriteFileBytes(job_, c.bytes);
-        prompt_->Clear();
+        jobtest::WriteFileBytes(m_job, c.bytes);
+        m_prompt->Clear();
         CBrantlowDoc doc;
-        EXPECT_FALSE(doc.OnOpenDocument(job_)) << c.what;
-        EXPECT_EQ(prompt_->QuestionCount(), 0u) << c.what;
-        EXPECT_TRUE(prompt_->Saw("cannot be opened as a job file")) << c.what;
-        EXPECT_EQ(jobtest::ReadFileBytes(job_), c.bytes) << c.what;
+        EXPECT_FALSE(doc.OnOpenDocument(m_job)) << c.what;
+        EXPECT_EQ(m_prompt->QuestionCount(), 0u) << c.what;
+        EXPECT_TRUE(m_prompt->Saw("cannot be opened as a job file")) << c.what;
+        EXPECT_EQ(jobtest::ReadFileBytes(m_job), c.bytes) << c.what;
     }
 }
 
 TEST_F(JobFileTest, JobOpenElsewhereIsRefused)
 {
-    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_));
-    const Bytes before = jobtest::ReadFileBytes(job_);
-    auto holder = Storage::OpenFile(job_);
+    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(m_job));
+    const Bytes before = jobtest::ReadFileBytes(m_job);
+    auto holder = Storage::OpenFile(m_job);
     ASSERT_TRUE(holder);
     CBrantlowDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(job_));
-    EXPECT_EQ(prompt_->LastText(), document::jobtext::kAlreadyOpen);
+    EXPECT_FALSE(doc.OnOpenDocument(m_job));
+    EXPECT_EQ(m_prompt->LastText(), document::jobtext::kAlreadyOpen);
     holder.handle.reset();
-    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job), before);
 }
 
 TEST_F(JobFileTest, ReadOnlyJobIsRefusedWithPrivilegeMessage)
 {
-    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_));
-    ASSERT_EQ(::chmod(job_.c_str(), 0444), 0);
-    const Bytes before = jobtest::ReadFileBytes(job_);
+    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(m_job));
+    ASSERT_EQ(::chmod(m_job.c_str(), 0444), 0);
+    const Bytes before = jobtest::ReadFileBytes(m_job);
     const int code = jobtest::AsUnprivileged([&] {
         auto prompt = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt);
         CBrantlowDoc doc;
-        if (doc.OnOpenDocument(job_)) return 1;
+        if (doc.OnOpenDocument(m_job)) return 1;
         return prompt->LastText() == document::jobtext::kNoPrivileges ? 0 : 2;
     });
     if (code == -1) GTEST_SKIP() << "no user nobody";
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job), before);
 }
 
 TEST_F(JobFileTest, WholeJobSurvivesSaveCloseAndReopen)
 {
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
         FillJob(*doc);
         ASSERT_TRUE(doc->OnFileSave());
     }
     // After the close only the job is left (no archive code linked here).
-    EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
-    EXPECT_FALSE(jobtest::Exists(job_ + "save"));
+    EXPECT_FALSE(jobtest::Exists(m_job + "temp"));
+    EXPECT_FALSE(jobtest::Exists(m_job + "save"));
 
-    prompt_->Clear();
+    m_prompt->Clear();
     platform::CurrentSettings().SetInt("MODES", "DISTANCE", 0);
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
     CPointDatabase& p = doc->m_points;
     ASSERT_EQ(p.GetCount(), 3);
     EXPECT_EQ(p.GetPointNumber(0), 1);
@@ -232,17 +232,18 @@ TEST_F(JobFileTest, GsfListsTheJobsElements)
 {
     if (!jobtest::HaveGsf()) GTEST_SKIP() << "gsf is not installed";
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
         FillJob(*doc);
         ASSERT_TRUE(doc->OnFileSave());
     }
-    const auto names = GsfNames(job_);
+    const auto names = GsfNames(m_job);
     for (const char* name : {"database", "surface", "layers_new", "layers", "attributes", "strings",
                              "modes_shared", "plot_brantlow", "version"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     // And gsf reads the bytes the document wrote.
-    std::istringstream version(jobtest::RunCommand("gsf cat '" + job_ + "' version | od -An -tu2"));
+    std::istringstream version(
+        jobtest::RunCommand("gsf cat '" + m_job + "' version | od -An -tu2"));
     std::vector<int> words;
     for (int w; version >> w;) words.push_back(w);
     EXPECT_EQ(words, (std::vector<int>{4, 0, 2, 51}));
@@ -252,7 +253,7 @@ TEST_F(JobFileTest, UnknownElementsTravelThroughOpenAndSave)
 {
     const Bytes grid = {1, 2, 3, 4, 5, 0, 255, 7};
     const Bytes pipes = {9, 0, 0, 0, 'p', 'i', 'p', 'e'};
-    MakeJob(job_, [&](Storage& root) {
+    MakeJob(m_job, [&](Storage& root) {
         jobtest::PutStream(root, "gridinformation", grid);
         jobtest::PutStream(root, "pipes", pipes);
         auto images = root.CreateStorage("Images");
@@ -260,15 +261,15 @@ TEST_F(JobFileTest, UnknownElementsTravelThroughOpenAndSave)
         jobtest::PutStream(*images, "image_names", {3, 'a', 'b', 'c'});
     });
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
         FillJob(*doc);
         ASSERT_TRUE(doc->OnFileSave());
-        EXPECT_EQ(jobtest::FileStream(job_ + "temp", "gridinformation"), grid);
+        EXPECT_EQ(jobtest::FileStream(m_job + "temp", "gridinformation"), grid);
     }
-    EXPECT_EQ(jobtest::FileStream(job_, "gridinformation"), grid);
-    EXPECT_EQ(jobtest::FileStream(job_, "pipes"), pipes);
-    auto root = Storage::OpenFile(job_, platform::OpenMode::ReadOnly);
+    EXPECT_EQ(jobtest::FileStream(m_job, "gridinformation"), grid);
+    EXPECT_EQ(jobtest::FileStream(m_job, "pipes"), pipes);
+    auto root = Storage::OpenFile(m_job, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(root);
     auto images = root->OpenStorage("Images");
     ASSERT_TRUE(images);
@@ -277,15 +278,15 @@ TEST_F(JobFileTest, UnknownElementsTravelThroughOpenAndSave)
 
 TEST_F(JobFileTest, MissingSurfaceAndDatabaseAreCreatedOnRead)
 {
-    MakeJob(job_, [&](Storage& root) { jobtest::PutStream(root, "gridinformation", {1}); });
+    MakeJob(m_job, [&](Storage& root) { jobtest::PutStream(root, "gridinformation", {1}); });
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
         EXPECT_TRUE(doc->IsJobRead());
         EXPECT_NE(doc->GetSurfaceStorage(), nullptr);
         EXPECT_NE(doc->GetDatabaseStream(), nullptr);
     }
-    auto root = Storage::OpenFile(job_, platform::OpenMode::ReadOnly);
+    auto root = Storage::OpenFile(m_job, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(root);
     EXPECT_TRUE(root->HasElement("surface"));
     EXPECT_TRUE(root->HasElement("database"));
@@ -293,20 +294,20 @@ TEST_F(JobFileTest, MissingSurfaceAndDatabaseAreCreatedOnRead)
 
 TEST_F(JobFileTest, DatabaseOfTheWrongKindIsNotReplaced)
 {
-    MakeJob(job_, [&](Storage& root) {
+    MakeJob(m_job, [&](Storage& root) {
         auto database = root.CreateStorage("database");
         ASSERT_TRUE(database);
         jobtest::PutStream(*database, "x", {1, 2});
     });
-    const Bytes before = jobtest::ReadFileBytes(job_);
+    const Bytes before = jobtest::ReadFileBytes(m_job);
     {
         CBrantlowDoc doc;
-        EXPECT_FALSE(doc.OnOpenDocument(job_));
-        EXPECT_TRUE(prompt_->Saw("Problem opening database stream"));
+        EXPECT_FALSE(doc.OnOpenDocument(m_job));
+        EXPECT_TRUE(m_prompt->Saw("Problem opening database stream"));
         EXPECT_FALSE(doc.IsJobRead());
     }
     // A job that was not read is never written back.
-    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job), before);
 }
 
 TEST_F(JobFileTest, UnitCodeOfTheJobIsApplied)
@@ -315,7 +316,7 @@ TEST_F(JobFileTest, UnitCodeOfTheJobIsApplied)
         std::int32_t unit3, expected;
     };
     for (const Case c : {Case{4, 4}, Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{7, 1}}) {
-        const std::string path = dir_ + "/units" + std::to_string(c.unit3) + ".qrvdat";
+        const std::string path = m_dir + "/units" + std::to_string(c.unit3) + ".qrvdat";
         MakeJob(path, [&](Storage& root) {
             jobtest::PutStream(root, "modes_shared", EncodeModesShared({0, 0, 0, 0, c.unit3}));
         });
@@ -330,7 +331,7 @@ TEST_F(JobFileTest, UnitCodeOfTheJobIsApplied)
 
 TEST_F(JobFileTest, MissingPlotStreamGivesDefaults)
 {
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_plot.value1, 210);
     EXPECT_EQ(doc->m_plot.value2, 297);
@@ -343,7 +344,7 @@ TEST_F(JobFileTest, ReadReportsItsSteps)
 {
     auto progress = std::make_shared<platform::RecordingProgress>();
     platform::SetCurrentProgress(progress);
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     platform::SetCurrentProgress(nullptr);
     ASSERT_NE(doc, nullptr);
     const std::vector<std::string> expected = {
@@ -356,24 +357,24 @@ TEST_F(JobFileTest, ReadReportsItsSteps)
 TEST_F(JobFileTest, OlderSideFilesAreMigratedOnceIntoANewJob)
 {
     const Bytes des(450, 'd');
-    jobtest::WriteFileBytes(dir_ + "/job.des", des);
-    jobtest::WriteFileBytes(dir_ + "/JOB.MDE", {1, 2, 3});  // from Windows, other case
-    jobtest::WriteFileBytes(dir_ + "/symbols.job", {4});
-    jobtest::WriteFileBytes(dir_ + "/job.pcp3", {5, 5});
-    jobtest::WriteFileBytes(dir_ + "/job.m01", {6, 6, 6});
-    jobtest::WriteFileBytes(dir_ + "/job.c09", {7});
+    jobtest::WriteFileBytes(m_dir + "/job.des", des);
+    jobtest::WriteFileBytes(m_dir + "/JOB.MDE", {1, 2, 3});  // from Windows, other case
+    jobtest::WriteFileBytes(m_dir + "/symbols.job", {4});
+    jobtest::WriteFileBytes(m_dir + "/job.pcp3", {5, 5});
+    jobtest::WriteFileBytes(m_dir + "/job.m01", {6, 6, 6});
+    jobtest::WriteFileBytes(m_dir + "/job.c09", {7});
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
     }
-    EXPECT_EQ(jobtest::FileStream(job_, "jobdescription"), des);
-    EXPECT_EQ(jobtest::FileStream(job_, "modes"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(jobtest::FileStream(job_, "symbols"), (Bytes{4}));
-    EXPECT_EQ(jobtest::FileStream(job_, "plotcontrolparameters3"), (Bytes{5, 5}));
+    EXPECT_EQ(jobtest::FileStream(m_job, "jobdescription"), des);
+    EXPECT_EQ(jobtest::FileStream(m_job, "modes"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(jobtest::FileStream(m_job, "symbols"), (Bytes{4}));
+    EXPECT_EQ(jobtest::FileStream(m_job, "plotcontrolparameters3"), (Bytes{5, 5}));
     bool ok = true;
-    jobtest::FileStream(job_, "strings", &ok);
+    jobtest::FileStream(m_job, "strings", &ok);
     EXPECT_TRUE(ok);  // written by the save at close, not migrated
-    auto root = Storage::OpenFile(job_, platform::OpenMode::ReadOnly);
+    auto root = Storage::OpenFile(m_job, platform::OpenMode::ReadOnly);
     ASSERT_TRUE(root);
     EXPECT_FALSE(root->HasElement("templates"));
     auto surface = root->OpenStorage("surface");
@@ -381,44 +382,44 @@ TEST_F(JobFileTest, OlderSideFilesAreMigratedOnceIntoANewJob)
     EXPECT_EQ(jobtest::StreamBytes(*surface, "model1"), (Bytes{6, 6, 6}));
     EXPECT_EQ(jobtest::StreamBytes(*surface, "contour9"), (Bytes{7}));
     // The side files stay where they were.
-    EXPECT_TRUE(jobtest::Exists(dir_ + "/job.des"));
+    EXPECT_TRUE(jobtest::Exists(m_dir + "/job.des"));
     root.handle.reset();
 
     // An existing job is not migrated again.
-    jobtest::WriteFileBytes(dir_ + "/job.des", Bytes(3, 'n'));
+    jobtest::WriteFileBytes(m_dir + "/job.des", Bytes(3, 'n'));
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
     }
-    EXPECT_EQ(jobtest::FileStream(job_, "jobdescription"), des);
+    EXPECT_EQ(jobtest::FileStream(m_job, "jobdescription"), des);
 }
 
 TEST_F(JobFileTest, UnreadableStringsAreReportedAndKeptUnlessReplaced)
 {
     Bytes damaged = jobtest::Fixture("strings_v3.bin");
     damaged.resize(70);
-    MakeJob(job_, [&](Storage& root) { jobtest::PutStream(root, "strings", damaged); });
+    MakeJob(m_job, [&](Storage& root) { jobtest::PutStream(root, "strings", damaged); });
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
         EXPECT_TRUE(doc->AreStringsDamaged());
-        EXPECT_TRUE(prompt_->Saw("could not be read completely"));
+        EXPECT_TRUE(m_prompt->Saw("could not be read completely"));
         ASSERT_EQ(doc->m_folders.size(), 1u);  // what could be read is there
-        prompt_->Script(Answer::No);
+        m_prompt->Script(Answer::No);
         ASSERT_TRUE(doc->OnFileSave());
-        EXPECT_EQ(jobtest::FileStream(job_ + "temp", "strings"), damaged);
+        EXPECT_EQ(jobtest::FileStream(m_job + "temp", "strings"), damaged);
     }
-    EXPECT_EQ(jobtest::FileStream(job_, "strings"), damaged);
+    EXPECT_EQ(jobtest::FileStream(m_job, "strings"), damaged);
 
     // Agreeing replaces them with the job's strings.
-    prompt_->Clear();
-    auto doc = Open(job_);
+    m_prompt->Clear();
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
-    prompt_->Script(Answer::Yes);
+    m_prompt->Script(Answer::Yes);
     ASSERT_TRUE(doc->OnFileSave());
     EXPECT_FALSE(doc->AreStringsDamaged());
     doc.reset();
-    const Bytes now = jobtest::FileStream(job_, "strings");
+    const Bytes now = jobtest::FileStream(m_job, "strings");
     EXPECT_NE(now, damaged);
     StringFolderList folders;
     EXPECT_EQ(DecodeStrings(now, StringsContext{}, folders), StringsReadResult::Complete);
@@ -468,7 +469,7 @@ TEST_F(JobFileTest, PartsLoadAndSaveInTheJobsOrder)
                 part, part == JobPart::SurfaceList ? std::vector<int>{3, 5} : std::vector<int>{});
         });
     }
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     // The current surface (1) is not in the list: the first surface becomes current.
     const std::vector<std::string> loads = {"load gradingfieldssmooth 1",
@@ -493,16 +494,16 @@ TEST_F(JobFileTest, PartsLoadAndSaveInTheJobsOrder)
         "save allwayoutlets",         "save Images", "save surface model"};
     EXPECT_EQ(calls, saves);
     doc.reset();
-    EXPECT_EQ(jobtest::FileStream(job_, "pipes"), Bytes{42});
+    EXPECT_EQ(jobtest::FileStream(m_job, "pipes"), Bytes{42});
     g_calls = nullptr;
 }
 
 TEST_F(JobFileTest, PathsTooLongForTheJobsPartsAreRefused)
 {
-    const std::string longName = dir_ + "/" + std::string(256, 'n') + ".qrvdat";
+    const std::string longName = m_dir + "/" + std::string(256, 'n') + ".qrvdat";
     CBrantlowDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(longName));
-    EXPECT_TRUE(prompt_->Saw("too long"));
-    EXPECT_EQ(prompt_->QuestionCount(), 0u);
+    EXPECT_TRUE(m_prompt->Saw("too long"));
+    EXPECT_EQ(m_prompt->QuestionCount(), 0u);
     EXPECT_FALSE(jobtest::Exists(longName));
 }

@@ -44,7 +44,7 @@ protected:
         for (int i = 1; i <= std::min(points, 5); ++i) store->AddVertex(i, 0);
         doc->AddStringsToFolder(store, 0, 1);
         doc.reset();
-        prompt_->Clear();
+        m_prompt->Clear();
     }
 
     std::size_t PointsOnDisk(const std::string& path)
@@ -58,7 +58,7 @@ protected:
     std::vector<std::string> FilesStartingWith(const std::string& prefix)
     {
         std::vector<std::string> names;
-        if (DIR* dir = ::opendir(dir_.c_str())) {
+        if (DIR* dir = ::opendir(m_dir.c_str())) {
             while (dirent* e = ::readdir(dir))
                 if (std::string(e->d_name).rfind(prefix, 0) == 0) names.push_back(e->d_name);
             ::closedir(dir);
@@ -82,50 +82,50 @@ protected:
 
 TEST_F(JobReliabilityTest, JobWhosePointStreamIsMissingIsReportedAndKept)
 {
-    MakeJob(job_, 8);
-    Bytes file = jobtest::ReadFileBytes(job_);
+    MakeJob(m_job, 8);
+    Bytes file = jobtest::ReadFileBytes(m_job);
     ASSERT_TRUE(RenameDatabaseEntry(file));
-    jobtest::WriteFileBytes(job_, file);
+    jobtest::WriteFileBytes(m_job, file);
 
     // Opened: told, shown without points; closed on the default No: nothing written.
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
         EXPECT_TRUE(doc->ArePointsDamaged());
-        EXPECT_TRUE(prompt_->Saw(document::jobtext::kPointsUnreadable));
+        EXPECT_TRUE(m_prompt->Saw(document::jobtext::kPointsUnreadable));
         EXPECT_EQ(doc->m_points.GetCount(), 0);
         EXPECT_FALSE(doc->OnFileSave());
         doc.reset();
-        EXPECT_TRUE(prompt_->Saw("Replace the stored job?"));
-        EXPECT_EQ(jobtest::ReadFileBytes(job_), file);
-        EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
+        EXPECT_TRUE(m_prompt->Saw("Replace the stored job?"));
+        EXPECT_EQ(jobtest::ReadFileBytes(m_job), file);
+        EXPECT_FALSE(jobtest::Exists(m_job + "temp"));
     }
     // The user may agree: the job is then what it has now.
-    prompt_->Clear();
+    m_prompt->Clear();
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
-        prompt_->Script(Answer::Yes);
+        m_prompt->Script(Answer::Yes);
         doc.reset();
     }
-    EXPECT_NE(jobtest::ReadFileBytes(job_), file);
-    EXPECT_EQ(PointsOnDisk(job_), 0u);
+    EXPECT_NE(jobtest::ReadFileBytes(m_job), file);
+    EXPECT_EQ(PointsOnDisk(m_job), 0u);
 }
 
 TEST_F(JobReliabilityTest, JobWithoutPointDataStillGetsAnEmptyPointStream)
 {
     {
-        auto root = Storage::CreateFile(job_);
+        auto root = Storage::CreateFile(m_job);
         ASSERT_TRUE(root);
         jobtest::PutStream(*root, "modes_shared", jobtest::Fixture("modes_shared_v1.bin"));
         ASSERT_EQ(root->Commit(), platform::StorageError::None);
     }
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     EXPECT_FALSE(doc->ArePointsDamaged());
-    EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
     doc.reset();
-    EXPECT_EQ(PointsOnDisk(job_), 0u);
+    EXPECT_EQ(PointsOnDisk(m_job), 0u);
 }
 
 namespace {
@@ -139,10 +139,10 @@ int DieBeforeRenaming(const char* from, const char* to)
 
 TEST_F(JobReliabilityTest, CloseInterruptedBetweenItsStepsLeavesTheJobInPlace)
 {
-    MakeJob(job_, 2);
-    g_interruptAt = job_ + "temp";
+    MakeJob(m_job, 2);
+    g_interruptAt = m_job + "temp";
     const int code = jobtest::InChild([&] {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         if (!doc) return 1;
         doc->AddPoint("0", 3, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
         CBrantlowDoc::SetRenameFunctionForTesting(&DieBeforeRenaming);
@@ -151,49 +151,49 @@ TEST_F(JobReliabilityTest, CloseInterruptedBetweenItsStepsLeavesTheJobInPlace)
     });
     ASSERT_EQ(code, 55);
     // The job is complete at its path with its new content; no question of a new job.
-    ASSERT_TRUE(jobtest::Exists(job_));
-    EXPECT_EQ(PointsOnDisk(job_), 3u);
-    auto doc = Open(job_);
+    ASSERT_TRUE(jobtest::Exists(m_job));
+    EXPECT_EQ(PointsOnDisk(m_job), 3u);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_points.GetCount(), 3);
-    EXPECT_FALSE(prompt_->Saw("Do you wish to create a new job?"));
+    EXPECT_FALSE(m_prompt->Saw("Do you wish to create a new job?"));
 }
 
 TEST_F(JobReliabilityTest, MissingJobIsRestoredFromTheCopyBesideIt)
 {
     // An older program's close died after moving the job to its save file.
-    MakeJob(job_, 4);
-    ASSERT_EQ(std::rename(job_.c_str(), (job_ + "save").c_str()), 0);
-    const Bytes save = jobtest::ReadFileBytes(job_ + "save");
+    MakeJob(m_job, 4);
+    ASSERT_EQ(std::rename(m_job.c_str(), (m_job + "save").c_str()), 0);
+    const Bytes save = jobtest::ReadFileBytes(m_job + "save");
 
     // Declined: nothing is created and the copy stays.
-    prompt_->Script(Answer::No);
-    EXPECT_EQ(Open(job_), nullptr);
-    EXPECT_TRUE(prompt_->Saw("restore the job from this copy"));
-    EXPECT_FALSE(prompt_->Saw("Do you wish to create a new job?"));
-    EXPECT_FALSE(jobtest::Exists(job_));
-    EXPECT_EQ(jobtest::ReadFileBytes(job_ + "save"), save);
+    m_prompt->Script(Answer::No);
+    EXPECT_EQ(Open(m_job), nullptr);
+    EXPECT_TRUE(m_prompt->Saw("restore the job from this copy"));
+    EXPECT_FALSE(m_prompt->Saw("Do you wish to create a new job?"));
+    EXPECT_FALSE(jobtest::Exists(m_job));
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job + "save"), save);
 
     // Accepted (the default): the job is back with its points.
-    prompt_->Clear();
-    auto doc = Open(job_);
+    m_prompt->Clear();
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_points.GetCount(), 4);
     doc.reset();
-    EXPECT_EQ(PointsOnDisk(job_), 4u);
+    EXPECT_EQ(PointsOnDisk(m_job), 4u);
     EXPECT_TRUE(FilesStartingWith(".job.qrvdat.").empty());
 }
 
 TEST_F(JobReliabilityTest, StaleTemporariesGoWhenTheJobIsOpenedForWriting)
 {
-    MakeJob(job_, 2);
+    MakeJob(m_job, 2);
     const Bytes junk(4096, 0x5a);
     for (const char* name : {".job.qrvdat.Ab3dE9", ".job.qrvdat.zzzzzz", ".job.qrvdat.toolong1",
                              ".job.qrvdat.ab-def", ".other.qrvdat.Ab3dE9", ".job.qrvdattemp.Ab3dE9",
                              ".job.qrvdat_archive.xY12z3", ".job2.qrvdat.Ab3dE9"})
-        jobtest::WriteFileBytes(dir_ + "/" + name, junk);
+        jobtest::WriteFileBytes(m_dir + "/" + name, junk);
     // One held by a live writer (its lock) stays.
-    const std::string live = dir_ + "/.job.qrvdat.LiVe01";
+    const std::string live = m_dir + "/.job.qrvdat.LiVe01";
     jobtest::WriteFileBytes(live, junk);
     const int fd = ::open(live.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
@@ -203,34 +203,34 @@ TEST_F(JobReliabilityTest, StaleTemporariesGoWhenTheJobIsOpenedForWriting)
     ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
 
     // A read-only open removes nothing.
-    ASSERT_TRUE(Storage::OpenFile(job_, platform::OpenMode::ReadOnly));
+    ASSERT_TRUE(Storage::OpenFile(m_job, platform::OpenMode::ReadOnly));
     EXPECT_EQ(FilesStartingWith(".job.qrvdat.").size(), 5u);
 
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(FilesStartingWith(".job.qrvdat."),
               (std::vector<std::string>{".job.qrvdat.LiVe01", ".job.qrvdat.ab-def",
                                         ".job.qrvdat.toolong1"}));
-    EXPECT_TRUE(jobtest::Exists(dir_ + "/.other.qrvdat.Ab3dE9"));
-    EXPECT_TRUE(jobtest::Exists(dir_ + "/.job2.qrvdat.Ab3dE9"));
+    EXPECT_TRUE(jobtest::Exists(m_dir + "/.other.qrvdat.Ab3dE9"));
+    EXPECT_TRUE(jobtest::Exists(m_dir + "/.job2.qrvdat.Ab3dE9"));
     // Those of the files that belong with the job go too.
-    EXPECT_FALSE(jobtest::Exists(dir_ + "/.job.qrvdattemp.Ab3dE9"));
-    EXPECT_FALSE(jobtest::Exists(dir_ + "/.job.qrvdat_archive.xY12z3"));
+    EXPECT_FALSE(jobtest::Exists(m_dir + "/.job.qrvdattemp.Ab3dE9"));
+    EXPECT_FALSE(jobtest::Exists(m_dir + "/.job.qrvdat_archive.xY12z3"));
     ::close(fd);
 }
 
 TEST_F(JobReliabilityTest, SharedHeaderOfAKilledProcessIsClearedByTheNextOpen)
 {
-    MakeJob(job_, 2);
+    MakeJob(m_job, 2);
     std::string mapping;
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
         mapping = doc->m_points.GetMappingName();
     }
     ASSERT_FALSE(platform::SharedMemoryExists(mapping));
     const int code = jobtest::InChild([&] {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         if (!doc) return 1;
         if (!platform::SharedMemoryExists(mapping)) return 3;
         ::raise(SIGKILL);
@@ -243,11 +243,11 @@ TEST_F(JobReliabilityTest, SharedHeaderOfAKilledProcessIsClearedByTheNextOpen)
 
     // Another job opened (this one is never opened again) clears it away; the
     // header of a job open in this process stays.
-    const std::string other = dir_ + "/other.qrvdat";
+    const std::string other = m_dir + "/other.qrvdat";
     auto doc = Open(other);
     ASSERT_NE(doc, nullptr);
     EXPECT_FALSE(platform::SharedMemoryExists(mapping));
-    auto again = Open(dir_ + "/third.qrvdat");
+    auto again = Open(m_dir + "/third.qrvdat");
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(platform::SharedMemoryExists(doc->m_points.GetMappingName()));
 }
@@ -261,11 +261,11 @@ TEST_F(JobReliabilityTest, SavesKilledAtRandomPointsLoseNothing)
     constexpr int kStartPoints = 5000;
     constexpr int kAdded = 500;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    MakeJob(job_, kStartPoints);
+    MakeJob(m_job, kStartPoints);
 
     // How long one open, change and close takes here, to spread the kills over it.
     auto saveOnce = [&](int from) {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         if (!doc) return 1;
         for (int i = 0; i < kAdded; ++i)
             doc->AddPoint("0", from + i, i, i, 1, "", "", 0, 0, 0, 0, 0, 0, false);
@@ -273,11 +273,11 @@ TEST_F(JobReliabilityTest, SavesKilledAtRandomPointsLoseNothing)
         return 0;
     };
     auto t0 = std::chrono::steady_clock::now();
-    std::size_t count = PointsOnDisk(job_);
+    std::size_t count = PointsOnDisk(m_job);
     ASSERT_EQ(jobtest::InChild([&] { return saveOnce(static_cast<int>(count) + 1); }), 0);
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - t0);
-    count = PointsOnDisk(job_);
+    count = PointsOnDisk(m_job);
     ASSERT_EQ(count, static_cast<std::size_t>(kStartPoints + kAdded));
 
     std::mt19937 random(24);
@@ -298,18 +298,18 @@ TEST_F(JobReliabilityTest, SavesKilledAtRandomPointsLoseNothing)
             ++completed;
 
         // Whoever opens it next finds a whole job, old or new.
-        const std::size_t now = PointsOnDisk(job_);
+        const std::size_t now = PointsOnDisk(m_job);
         ASSERT_TRUE(now == count || now == count + kAdded) << "round " << rounds << ": " << now;
         {
-            auto doc = Open(job_);
-            ASSERT_NE(doc, nullptr) << prompt_->LastText();
+            auto doc = Open(m_job);
+            ASSERT_NE(doc, nullptr) << m_prompt->LastText();
             EXPECT_TRUE(doc->IsJobRead());
             EXPECT_FALSE(doc->ArePointsDamaged());
             EXPECT_EQ(static_cast<std::size_t>(doc->m_points.GetCount()), now);
             EXPECT_EQ(FilesStartingWith(".job."), std::vector<std::string>{}) << "round " << rounds;
-            EXPECT_FALSE(prompt_->Saw("Do you wish to create a new job?"));
+            EXPECT_FALSE(m_prompt->Saw("Do you wish to create a new job?"));
         }
-        prompt_->Clear();
+        m_prompt->Clear();
         count = now;
     }
     EXPECT_GE(rounds, 10);

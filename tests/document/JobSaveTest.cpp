@@ -48,7 +48,7 @@ protected:
     {
         auto doc = Open(path);
         if (!doc) return nullptr;
-        prompt_->Clear();  // the question that made the job
+        m_prompt->Clear();  // the question that made the job
         for (int i = 1; i <= count; ++i)
             doc->AddPoint("0", i, i * 10.0, i * 20.0, 1, "", "", 0, 0, 0, 0, 0, 0, true);
         return doc;
@@ -66,48 +66,48 @@ protected:
 
 TEST_F(JobSaveTest, PlainSaveCommitsAndLeavesTheTemporaryCopy)
 {
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->OnFileSave());
-    EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();
-    EXPECT_EQ(PointsOnDisk(job_), 2u);
-    EXPECT_EQ(PointsOnDisk(job_ + "temp"), 2u);
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);
+    EXPECT_EQ(PointsOnDisk(m_job + "temp"), 2u);
     EXPECT_EQ(doc->m_bWriteBeforeArchive, 1);
     doc.reset();
-    EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
-    EXPECT_FALSE(jobtest::Exists(job_ + "save"));
-    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    EXPECT_FALSE(jobtest::Exists(m_job + "temp"));
+    EXPECT_FALSE(jobtest::Exists(m_job + "save"));
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);
 }
 
 TEST_F(JobSaveTest, TemporaryCopyHoldsOnlyWhatTheJobHas)
 {
-    auto doc = OpenWithPoints(job_, 1);
+    auto doc = OpenWithPoints(m_job, 1);
     ASSERT_NE(doc, nullptr);
     jobtest::PutStream(*doc->GetJobStorage(), "drain_old", {1, 2, 3});
     ASSERT_TRUE(doc->OnFileSave());
     bool ok = false;
-    jobtest::FileStream(job_ + "temp", "drain_old", &ok);
+    jobtest::FileStream(m_job + "temp", "drain_old", &ok);
     EXPECT_TRUE(ok);
     ASSERT_EQ(doc->GetJobStorage()->DestroyElement("drain_old"), platform::StorageError::None);
     ASSERT_TRUE(doc->OnFileSave());
-    jobtest::FileStream(job_ + "temp", "drain_old", &ok);
+    jobtest::FileStream(m_job + "temp", "drain_old", &ok);
     EXPECT_FALSE(ok);
     doc.reset();
-    jobtest::FileStream(job_, "drain_old", &ok);
+    jobtest::FileStream(m_job, "drain_old", &ok);
     EXPECT_FALSE(ok);
 }
 
 TEST_F(JobSaveTest, DeletedPointsTakeTheirAttributeRowsAlong)
 {
     {
-        auto doc = OpenWithPoints(job_, 3);
+        auto doc = OpenWithPoints(m_job, 3);
         ASSERT_NE(doc, nullptr);
         const int col = doc->m_attributes.AddColumn("depth", CAttributeTable::kDouble);
         for (int row = 0; row < 3; ++row) doc->m_attributes.SetDouble(row, col, row + 0.5);
         doc->m_points.DeletePoint(2, true);
         ASSERT_TRUE(doc->OnFileSave());
     }
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->m_points.GetCount(), 2);
     EXPECT_EQ(doc->m_points.GetPointNumber(0), 1);
@@ -121,54 +121,54 @@ TEST_F(JobSaveTest, DeletedPointsTakeTheirAttributeRowsAlong)
 
 TEST_F(JobSaveTest, FailedCommitIsReportedAndMakesNoCopies)
 {
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
-    const Bytes before = jobtest::ReadFileBytes(job_);
+    const Bytes before = jobtest::ReadFileBytes(m_job);
     FailCommitsNumbered(1, 1);
     EXPECT_FALSE(doc->OnFileSave());
     platform::SetCommitFaultHookForTesting(nullptr);
-    EXPECT_EQ(prompt_->LastText(), Text(document::jobid::kJobCommit));
+    EXPECT_EQ(m_prompt->LastText(), Text(document::jobid::kJobCommit));
     EXPECT_TRUE(doc->LastCommitFailed());
-    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
-    EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job), before);
+    EXPECT_FALSE(jobtest::Exists(m_job + "temp"));
     // Nothing is lost: the next save stores the points.
-    prompt_->Clear();
+    m_prompt->Clear();
     ASSERT_TRUE(doc->OnFileSave());
-    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);
 }
 
 TEST_F(JobSaveTest, TemporaryInUseStillCommitsTheJob)
 {
-    auto doc = OpenWithPoints(job_, 1);
+    auto doc = OpenWithPoints(m_job, 1);
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->OnFileSave());
-    const Bytes tempBefore = jobtest::ReadFileBytes(job_ + "temp");
-    auto holder = Storage::OpenFile(job_ + "temp");
+    const Bytes tempBefore = jobtest::ReadFileBytes(m_job + "temp");
+    auto holder = Storage::OpenFile(m_job + "temp");
     ASSERT_TRUE(holder);
     doc->AddPoint("0", 9, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
-    prompt_->Clear();
+    m_prompt->Clear();
     EXPECT_TRUE(doc->OnFileSave());
-    EXPECT_EQ(prompt_->LastText(), document::jobtext::kTempInUse);
-    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    EXPECT_EQ(m_prompt->LastText(), document::jobtext::kTempInUse);
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);
     holder.handle.reset();
-    EXPECT_EQ(jobtest::ReadFileBytes(job_ + "temp"), tempBefore);
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job + "temp"), tempBefore);
 }
 
 TEST_F(JobSaveTest, TemporaryAccessDeniedStillCommitsTheJob)
 {
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
         ASSERT_TRUE(doc->OnFileSave());
     }
-    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job_ + "temp"));
-    ASSERT_EQ(::chmod((job_ + "temp").c_str(), 0444), 0);
-    ASSERT_EQ(::chmod(job_.c_str(), 0666), 0);
+    ASSERT_TRUE(CBrantlowDoc::CreateJobFile(m_job + "temp"));
+    ASSERT_EQ(::chmod((m_job + "temp").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(m_job.c_str(), 0666), 0);
     const int code = jobtest::AsUnprivileged([&] {
         auto prompt = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt);
         auto doc = std::make_unique<CBrantlowDoc>();
-        if (!doc->OnOpenDocument(job_)) return 1;
+        if (!doc->OnOpenDocument(m_job)) return 1;
         doc->AddPoint("0", 4, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
         if (!doc->OnFileSave()) return 2;
         if (prompt->LastText() != document::jobtext::kTempAccessDenied) return 3;
@@ -179,37 +179,37 @@ TEST_F(JobSaveTest, TemporaryAccessDeniedStillCommitsTheJob)
     });
     if (code == -1) GTEST_SKIP() << "no user nobody";
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(PointsOnDisk(job_), 1u);
+    EXPECT_EQ(PointsOnDisk(m_job), 1u);
 }
 
 TEST_F(JobSaveTest, TemporaryThatCannotBeCreatedFailsTheSave)
 {
-    auto doc = OpenWithPoints(job_, 3);
+    auto doc = OpenWithPoints(m_job, 3);
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(::mkdir((job_ + "temp").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((m_job + "temp").c_str(), 0755), 0);
     EXPECT_FALSE(doc->OnFileSave());
-    EXPECT_EQ(prompt_->LastText(), core::Format(document::jobtext::kCannotCreateTemp, job_));
-    EXPECT_EQ(PointsOnDisk(job_), 3u);  // the job was committed
+    EXPECT_EQ(m_prompt->LastText(), core::Format(document::jobtext::kCannotCreateTemp, m_job));
+    EXPECT_EQ(PointsOnDisk(m_job), 3u);  // the job was committed
 }
 
 TEST_F(JobSaveTest, FailedTemporaryCopyIsReported)
 {
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
     FailCommitsNumbered(3, 3);  // the job commits, the temporary is made, its copy fails
     EXPECT_FALSE(doc->OnFileSave());
     platform::SetCommitFaultHookForTesting(nullptr);
-    EXPECT_EQ(prompt_->LastText(), Text(document::jobid::kCopyToTemp));
-    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    EXPECT_EQ(m_prompt->LastText(), Text(document::jobid::kCopyToTemp));
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);
 }
 
 // ---- Save As -----------------------------------------------------------------------------
 
 TEST_F(JobSaveTest, SaveAsContinuesOnTheNewFile)
 {
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
-    const std::string other = dir_ + "/copy.mrw";
+    const std::string other = m_dir + "/copy.mrw";
     ASSERT_TRUE(doc->SaveAs(other));
     const std::string target = other + ".qrvdat";
     EXPECT_EQ(doc->GetPathName(), target);
@@ -217,36 +217,36 @@ TEST_F(JobSaveTest, SaveAsContinuesOnTheNewFile)
     EXPECT_TRUE(doc->IsJobRead());
     EXPECT_EQ(doc->m_points.GetCount(), 2);
     EXPECT_EQ(PointsOnDisk(target), 2u);
-    EXPECT_EQ(PointsOnDisk(job_), 2u);  // committed before the copy
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);  // committed before the copy
     // The old file is free again; the new one is the document's.
-    EXPECT_TRUE(Storage::OpenFile(job_));
+    EXPECT_TRUE(Storage::OpenFile(m_job));
     EXPECT_EQ(Storage::OpenFile(target).error, platform::StorageError::ShareViolation);
     doc->AddPoint("0", 3, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
     ASSERT_TRUE(doc->OnFileSave());
     EXPECT_EQ(PointsOnDisk(target), 3u);
-    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);
 }
 
 TEST_F(JobSaveTest, SaveAsToTheOpenJobUnderAnotherSpellingDeletesNothing)
 {
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
-    const std::string sameFile = dir_ + "/./job.qrvdat";
+    const std::string sameFile = m_dir + "/./job.qrvdat";
     EXPECT_FALSE(doc->SaveAs(sameFile));
-    EXPECT_EQ(prompt_->LastText(), document::jobtext::kAlreadyOpen);
-    EXPECT_EQ(doc->GetPathName(), job_);
-    ASSERT_TRUE(jobtest::Exists(job_));
-    prompt_->Clear();
+    EXPECT_EQ(m_prompt->LastText(), document::jobtext::kAlreadyOpen);
+    EXPECT_EQ(doc->GetPathName(), m_job);
+    ASSERT_TRUE(jobtest::Exists(m_job));
+    m_prompt->Clear();
     ASSERT_TRUE(doc->OnFileSave());
-    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);
 }
 
 TEST_F(JobSaveTest, SaveAsFailuresLeaveTheDocumentOnItsFile)
 {
-    const std::string locked = dir_ + "/locked.qrvdat";
+    const std::string locked = m_dir + "/locked.qrvdat";
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(locked));
     const Bytes lockedBytes = jobtest::ReadFileBytes(locked);
-    const std::string foreign = dir_ + "/notes.qrvdat";
+    const std::string foreign = m_dir + "/notes.qrvdat";
     const Bytes foreignBytes = {'h', 'e', 'l', 'l', 'o'};
     jobtest::WriteFileBytes(foreign, foreignBytes);
     auto holder = Storage::OpenFile(locked);
@@ -259,46 +259,46 @@ TEST_F(JobSaveTest, SaveAsFailuresLeaveTheDocumentOnItsFile)
     };
     const Case cases[] = {
         {"locked", locked, document::jobtext::kAlreadyOpen},
-        {"not creatable", dir_ + "/missing/new.qrvdat",
-         core::Format(document::jobtext::kCannotCreate, dir_ + "/missing/new.qrvdat")},
+        {"not creatable", m_dir + "/missing/new.qrvdat",
+         core::Format(document::jobtext::kCannotCreate, m_dir + "/missing/new.qrvdat")},
         {"foreign", foreign, "cannot be opened as a job file"},
     };
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
     for (const auto& c : cases) {
-        prompt_->Clear();
+        m_prompt->Clear();
         EXPECT_FALSE(doc->SaveAs(c.path)) << c.what;
-        EXPECT_TRUE(prompt_->Saw(c.message)) << c.what << ": " << prompt_->LastText();
-        EXPECT_EQ(doc->GetPathName(), job_) << c.what;
+        EXPECT_TRUE(m_prompt->Saw(c.message)) << c.what << ": " << m_prompt->LastText();
+        EXPECT_EQ(doc->GetPathName(), m_job) << c.what;
         EXPECT_TRUE(doc->HasJobStorage()) << c.what;
     }
     holder.handle.reset();
     EXPECT_EQ(jobtest::ReadFileBytes(locked), lockedBytes);
     EXPECT_EQ(jobtest::ReadFileBytes(foreign), foreignBytes);
-    prompt_->Clear();
+    m_prompt->Clear();
     ASSERT_TRUE(doc->OnFileSave());
-    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);
 }
 
 TEST_F(JobSaveTest, SaveAsRefusedByPermissions)
 {
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_NE(doc, nullptr);
     }
-    const std::string readOnly = dir_ + "/readonly.qrvdat";
+    const std::string readOnly = m_dir + "/readonly.qrvdat";
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(readOnly));
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
-    ASSERT_EQ(::chmod(job_.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(m_job.c_str(), 0666), 0);
     const Bytes before = jobtest::ReadFileBytes(readOnly);
     const int code = jobtest::AsUnprivileged([&] {
         auto prompt = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(prompt);
         CBrantlowDoc doc;
-        if (!doc.OnOpenDocument(job_)) return 1;
+        if (!doc.OnOpenDocument(m_job)) return 1;
         if (doc.SaveAs(readOnly)) return 2;
         if (prompt->LastText() != document::jobtext::kNoPrivileges) return 3;
-        if (doc.GetPathName() != job_) return 4;
+        if (doc.GetPathName() != m_job) return 4;
         return 0;
     });
     if (code == -1) GTEST_SKIP() << "no user nobody";
@@ -308,56 +308,56 @@ TEST_F(JobSaveTest, SaveAsRefusedByPermissions)
 
 TEST_F(JobSaveTest, FailedCopyIntoTheSaveAsTargetRemovesOnlyWhatItMade)
 {
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
-    const std::string target = dir_ + "/new.qrvdat";
+    const std::string target = m_dir + "/new.qrvdat";
     FailCommitsNumbered(3, 3);  // the job commits, the new file is made, its copy fails
     EXPECT_FALSE(doc->SaveAs(target));
     platform::SetCommitFaultHookForTesting(nullptr);
-    EXPECT_EQ(prompt_->LastText(), Text(document::jobid::kCopyToNew));
+    EXPECT_EQ(m_prompt->LastText(), Text(document::jobid::kCopyToNew));
     EXPECT_FALSE(jobtest::Exists(target));
-    EXPECT_EQ(doc->GetPathName(), job_);
-    EXPECT_EQ(PointsOnDisk(job_), 2u);
+    EXPECT_EQ(doc->GetPathName(), m_job);
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);
 
     // A job that was there before is left in place.
-    const std::string existing = dir_ + "/existing.qrvdat";
+    const std::string existing = m_dir + "/existing.qrvdat";
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(existing));
     FailCommitsNumbered(2, 2);
     EXPECT_FALSE(doc->SaveAs(existing));
     platform::SetCommitFaultHookForTesting(nullptr);
     EXPECT_TRUE(jobtest::Exists(existing));
-    EXPECT_EQ(doc->GetPathName(), job_);
+    EXPECT_EQ(doc->GetPathName(), m_job);
 }
 
 // ---- the close -------------------------------------------------------------------------------
 
 TEST_F(JobSaveTest, CloseWhileTheTemporaryIsInUseKeepsTheSavedJob)
 {
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->OnFileSave());
-    auto holder = Storage::OpenFile(job_ + "temp");
+    auto holder = Storage::OpenFile(m_job + "temp");
     ASSERT_TRUE(holder);
     doc->AddPoint("0", 3, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
-    prompt_->Clear();
+    m_prompt->Clear();
     doc.reset();
-    EXPECT_EQ(prompt_->LastText(), document::jobtext::kTempInUse);
+    EXPECT_EQ(m_prompt->LastText(), document::jobtext::kTempInUse);
     holder.handle.reset();
-    EXPECT_EQ(PointsOnDisk(job_), 3u);  // committed by the close-time save
-    EXPECT_EQ(PointsOnDisk(job_ + "temp"), 2u);
+    EXPECT_EQ(PointsOnDisk(m_job), 3u);  // committed by the close-time save
+    EXPECT_EQ(PointsOnDisk(m_job + "temp"), 2u);
 }
 
 TEST_F(JobSaveTest, CloseWhenTheJobCannotBecomeTheSaveFile)
 {
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
     // A folder that is not empty sits where the save file goes.
-    ASSERT_EQ(::mkdir((job_ + "save").c_str(), 0755), 0);
-    jobtest::WriteFileBytes(job_ + "save/x", {1});
+    ASSERT_EQ(::mkdir((m_job + "save").c_str(), 0755), 0);
+    jobtest::WriteFileBytes(m_job + "save/x", {1});
     doc.reset();
-    EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();
-    EXPECT_EQ(PointsOnDisk(job_), 2u);
-    EXPECT_EQ(PointsOnDisk(job_ + "temp"), 2u);
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
+    EXPECT_EQ(PointsOnDisk(m_job), 2u);
+    EXPECT_EQ(PointsOnDisk(m_job + "temp"), 2u);
 }
 
 namespace {
@@ -398,15 +398,15 @@ TEST_F(JobSaveTest, CloseWhenTheTemporaryCannotBecomeTheJob)
         {"temporary and save file refused", &RefuseTemporary, true},
     };
     for (const auto& c : cases) {
-        const std::string job = dir_ + "/" + (c.b ? "b" : "a") + ".qrvdat";
+        const std::string job = m_dir + "/" + (c.b ? "b" : "a") + ".qrvdat";
         g_temp = job + "temp";
         auto doc = OpenWithPoints(job, 2);
         ASSERT_NE(doc, nullptr);
-        prompt_->Clear();
+        m_prompt->Clear();
         CBrantlowDoc::SetRenameFunctionForTesting(c.rename);
         doc.reset();
         CBrantlowDoc::SetRenameFunctionForTesting(nullptr);
-        EXPECT_FALSE(prompt_->Saw("There has been an error saving the qrvdat file.")) << c.what;
+        EXPECT_FALSE(m_prompt->Saw("There has been an error saving the qrvdat file.")) << c.what;
         EXPECT_EQ(PointsOnDisk(g_temp), 2u) << c.what;
         EXPECT_EQ(PointsOnDisk(job), 2u) << c.what;
         EXPECT_FALSE(jobtest::Exists(job + "save")) << c.what;
@@ -415,20 +415,20 @@ TEST_F(JobSaveTest, CloseWhenTheTemporaryCannotBecomeTheJob)
 
 TEST_F(JobSaveTest, CloseAfterAFailedCommitLeavesTheFileAlone)
 {
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
-    const Bytes before = jobtest::ReadFileBytes(job_);
+    const Bytes before = jobtest::ReadFileBytes(m_job);
     FailCommitsNumbered(1, 1000);
     doc.reset();
     platform::SetCommitFaultHookForTesting(nullptr);
-    EXPECT_TRUE(prompt_->Saw(Text(document::jobid::kJobCommit)));
-    EXPECT_EQ(jobtest::ReadFileBytes(job_), before);
-    EXPECT_FALSE(jobtest::Exists(job_ + "temp"));
+    EXPECT_TRUE(m_prompt->Saw(Text(document::jobid::kJobCommit)));
+    EXPECT_EQ(jobtest::ReadFileBytes(m_job), before);
+    EXPECT_FALSE(jobtest::Exists(m_job + "temp"));
 }
 
 TEST_F(JobSaveTest, CloseStoresTheWorkingUnit)
 {
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_NE(doc, nullptr);
     doc->RunUnitCommand(kCommandSurveyFeet);
     platform::CurrentSettings().SetInt("MODES", "DISTANCE", 0);
@@ -438,7 +438,7 @@ TEST_F(JobSaveTest, CloseStoresTheWorkingUnit)
     EXPECT_FALSE(doc->HasJobStorage());
     EXPECT_EQ(platform::CurrentSettings().GetInt("MODES", "DISTANCE", -1), 4);
     doc.reset();  // runs nothing more
-    EXPECT_EQ(jobtest::FileStream(job_, "modes_shared"), EncodeModesShared({0, 0, 4, 4, 4}));
+    EXPECT_EQ(jobtest::FileStream(m_job, "modes_shared"), EncodeModesShared({0, 0, 4, 4, 4}));
 }
 
 namespace {
@@ -456,15 +456,15 @@ TEST_F(JobSaveTest, SaveAsWhoseNewFileCannotBeReadGoesBackToTheOldFile)
 {
     RegisterJobPart(JobPart::Drains,
                     [](CBrantlowDoc&) { return std::make_unique<RefusingPart>(); });
-    auto doc = OpenWithPoints(job_, 2);
+    auto doc = OpenWithPoints(m_job, 2);
     ASSERT_NE(doc, nullptr);
-    const std::string bad = dir_ + "/bad.qrvdat";
+    const std::string bad = m_dir + "/bad.qrvdat";
     EXPECT_FALSE(doc->SaveAs(bad));
     EXPECT_FALSE(jobtest::Exists(bad));  // made by this Save As, so removed
-    EXPECT_EQ(doc->GetPathName(), job_);
+    EXPECT_EQ(doc->GetPathName(), m_job);
     EXPECT_TRUE(doc->IsJobRead());
     EXPECT_EQ(doc->m_points.GetCount(), 2);
     doc->AddPoint("0", 3, 1, 1, 1, "", "", 0, 0, 0, 0, 0, 0, true);
     ASSERT_TRUE(doc->OnFileSave());
-    EXPECT_EQ(PointsOnDisk(job_), 3u);
+    EXPECT_EQ(PointsOnDisk(m_job), 3u);
 }

@@ -63,29 +63,29 @@ protected:
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 const int n = 3 * i + j + 1;
-                doc_->AddPoint("0", n, kE0 + 10.0 * i, kN0 + 10.0 * j, 50.0f + i,
-                               n == 6 ? "  " : "", "d" + std::to_string(n), 0, 1e15f, 1e15f,
-                               static_cast<float>(49.0 + 0.1 * j), 0, 0, true);
+                m_doc->AddPoint("0", n, kE0 + 10.0 * i, kN0 + 10.0 * j, 50.0f + i,
+                                n == 6 ? "  " : "", "d" + std::to_string(n), 0, 1e15f, 1e15f,
+                                static_cast<float>(49.0 + 0.1 * j), 0, 0, true);
             }
         // The master bench is no corner of the surface.
-        doc_->AddPoint("0", 10, kE0 + 50, kN0 + 50, 60.0f, " mb ", "bench", 0, 1e15f, 1e15f, 1e15f,
-                       0, 0, true);
+        m_doc->AddPoint("0", 10, kE0 + 50, kN0 + 50, 60.0f, " mb ", "bench", 0, 1e15f, 1e15f, 1e15f,
+                        0, 0, true);
         AddSurface(0, 1, "Ground", kTriangles);
         AddSurface(1, 2, "Finished", kTriangles);
         AddStrings("bound", {{1, 3, 9, 7, 1}});
         AddStrings("discon2", {{2, 5}, {8}});
-        prompt_->Clear();
+        m_prompt->Clear();
     }
-    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
+    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*m_doc); }
     void AddSurface(int kind, int number, const std::string& name,
                     const std::vector<std::array<int, 3>>& triangles)
     {
         auto s = std::make_unique<CSurfaceParams>();
         s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
-                 doc_->m_points, false);
+                 m_doc->m_points, false);
         s->SetName(name);
         ASSERT_TRUE(List().Add(std::move(s)));
-        FormTri& model = *surface::GetWorkingModel(*doc_);
+        FormTri& model = *surface::GetWorkingModel(*m_doc);
         model.Clear();
         model.SetModelNumber(number);
         model.SetSurfaceKind(kind);
@@ -98,20 +98,20 @@ protected:
     void AddStrings(const std::string& folder, const std::vector<std::vector<int>>& strings)
     {
         auto* store = new CStringStore(folder);
-        store->SetPointDatabase(&doc_->m_points);
+        store->SetPointDatabase(&m_doc->m_points);
         for (std::size_t s = 0; s < strings.size(); ++s) {
             store->AddStringEx("s" + std::to_string(s), 0, 0, 1, 1, "", 1, 1, "");
             for (int v : strings[s]) store->AddVertex(v, 0);
         }
-        doc_->AddStringsToFolder(store, 0, 0);
+        m_doc->AddStringsToFolder(store, 0, 0);
     }
     exportfmt::AgdExport Writer(int surface)
     {
-        exportfmt::AgdExport writer(*doc_);
+        exportfmt::AgdExport writer(*m_doc);
         writer.options.utmZone = 55;
         writer.options.hemisphere = 1;
         writer.options.surface = surface;
-        writer.options.path = dir_ + "/design.agd";
+        writer.options.path = m_dir + "/design.agd";
         return writer;
     }
     static std::vector<std::string> Codes(const std::vector<std::string>& lines)
@@ -172,12 +172,12 @@ TEST_F(AgdExportTest, ElevationFieldsLeaveMissingHeightsEmpty)
 
 TEST_F(AgdExportTest, WithoutAnyMasterBenchTheFileHasNone)
 {
-    doc_->m_points.SetCode(doc_->m_points.FindPoint(10), "x");
+    m_doc->m_points.SetCode(m_doc->m_points.FindPoint(10), "x");
     auto writer = Writer(1);
     ASSERT_TRUE(writer.WriteAgdFile());
-    EXPECT_TRUE(prompt_->Saw("No master bench point found!"));
-    EXPECT_TRUE(prompt_->Saw("File " + dir_ + "/design.agd created"));
-    std::ifstream in(dir_ + "/design.agd", std::ios::binary);
+    EXPECT_TRUE(m_prompt->Saw("No master bench point found!"));
+    EXPECT_TRUE(m_prompt->Saw("File " + m_dir + "/design.agd created"));
+    std::ifstream in(m_dir + "/design.agd", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const auto lines = Lines(text.str());
@@ -216,7 +216,7 @@ TEST_F(AgdExportTest, GridNodesStopBeforeTheMaximumAndTakeBothSurfaces)
 
 TEST_F(AgdExportTest, AJobInFeetGetsTheFeetHeader)
 {
-    doc_->SetLengthUnit(kUnitFeet);
+    m_doc->SetLengthUnit(kUnitFeet);
     auto writer = Writer(1);
     const auto lines = Lines(writer.BuildAgdText());
     ASSERT_FALSE(lines.empty());
@@ -228,31 +228,31 @@ TEST_F(AgdExportTest, AJobInFeetGetsTheFeetHeader)
 TEST_F(AgdExportTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeft)
 {
     auto writer = Writer(1);
-    writer.options.path = dir_ + "/no such folder/design.agd";
+    writer.options.path = m_dir + "/no such folder/design.agd";
     EXPECT_FALSE(writer.WriteAgdFile());
-    EXPECT_FALSE(prompt_->Saw("File " + writer.options.path + " created"));
+    EXPECT_FALSE(m_prompt->Saw("File " + writer.options.path + " created"));
     EXPECT_FALSE(std::filesystem::exists(writer.options.path));
-    EXPECT_NE(prompt_->LastText().find("could not be created"), std::string::npos)
-        << prompt_->LastText();
+    EXPECT_NE(m_prompt->LastText().find("could not be created"), std::string::npos)
+        << m_prompt->LastText();
 }
 
 TEST_F(AgdExportTest, OurImportReadsBackTheSamePositions)
 {
     auto writer = Writer(1);
     ASSERT_TRUE(writer.WriteAgdFile());
-    std::ifstream in(dir_ + "/design.agd", std::ios::binary);
+    std::ifstream in(m_dir + "/design.agd", std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     const auto lines = Lines(bytes.str());
 
-    auto target = Open(dir_ + "/back.qrvdat");
+    auto target = Open(m_dir + "/back.qrvdat");
     ASSERT_TRUE(target);
     platform::NullProgress progress;
     const auto summary = import::ImportAgdText(*target, import::AgdFormat::AGD, bytes.str(),
-                                               "design.agd", *prompt_, progress);
+                                               "design.agd", *m_prompt, progress);
     ASSERT_EQ(summary.pointsAdded, static_cast<std::int64_t>(lines.size() - 1)) << summary.failure;
     const CPointDatabase& back = target->m_points;
-    const CPointDatabase& ours = doc_->m_points;
+    const CPointDatabase& ours = m_doc->m_points;
     int matched = 0;
     for (std::int32_t r = 0; r < back.GetCount(); ++r) {
         std::int32_t best = -1;

@@ -97,34 +97,34 @@ protected:
     }
     void AddPoint(std::int32_t n, double x, double y, float h, const std::string& code = "")
     {
-        doc_->AddPoint("0", n, x, y, h, code, "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
+        m_doc->AddPoint("0", n, x, y, h, code, "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
     }
     void AddString(const std::vector<int>& vertices, bool visible = true)
     {
         auto* store = new CStringStore("lines");
-        store->SetPointDatabase(&doc_->m_points);
-        store->AddStringEx("s" + std::to_string(++strings_), 0, 0, 1, 1, "", 1, 1, "");
+        store->SetPointDatabase(&m_doc->m_points);
+        store->AddStringEx("s" + std::to_string(++m_strings), 0, 0, 1, 1, "", 1, 1, "");
         for (int v : vertices) store->AddVertex(v, 0);
-        doc_->AddStringsToFolder(store, 0, 0);
-        CStringStore* folder = doc_->FindStringFolder("lines");
+        m_doc->AddStringsToFolder(store, 0, 0);
+        CStringStore* folder = m_doc->FindStringFolder("lines");
         ASSERT_NE(folder, nullptr);
         folder->SetStringVisible(folder->GetStringCount() - 1, visible);
     }
-    int strings_ = 0;
+    int m_strings = 0;
     // A 5 x 5 grid of points 10 m apart with heights, numbered 1..25.
     void Grid()
     {
         int n = 1;
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j) AddPoint(n++, 10.0 * i, 10.0 * j, 50.0f + i + 0.5f * j);
-        doc_->m_points.RebuildIndexes(nullptr);
+        m_doc->m_points.RebuildIndexes(nullptr);
     }
 };
 
 TEST_F(ExportAG3Test, AnEmptyJob)
 {
-    CExportAG3 writer(*doc_);
-    const Bytes b = Export(*doc_, &writer);
+    CExportAG3 writer(*m_doc);
+    const Bytes b = Export(*m_doc, &writer);
     ASSERT_GE(b.size(), 1390u);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 10), "Topcon AG3");
     EXPECT_EQ(I32(b, 16), 4);
@@ -169,8 +169,8 @@ TEST_F(ExportAG3Test, PointObjectsTextsAndTheirChains)
 {
     for (int n = 1; n <= 127; ++n) AddPoint(n, n, 2.0 * n, 10.0f + n, n == 5 ? "fence" : "");
     AddPoint(123456, 1, 1, 1);
-    doc_->m_points.RebuildIndexes(nullptr);
-    const Bytes b = Export(*doc_);
+    m_doc->m_points.RebuildIndexes(nullptr);
+    const Bytes b = Export(*m_doc);
     const auto blocks = Blocks(b);
     std::vector<Block> objects, texts, links;
     for (const auto& k : blocks) {
@@ -220,9 +220,9 @@ TEST_F(ExportAG3Test, MasterBenches)
     AddPoint(2, 110, 210, 6, "Mb");
     AddPoint(3, 120, 220, 7, "xmb");
     AddPoint(4, 130, 230, 8, "bmx");
-    doc_->m_points.RebuildIndexes(nullptr);
-    CExportAG3 writer(*doc_);
-    const Bytes b = Export(*doc_, &writer);
+    m_doc->m_points.RebuildIndexes(nullptr);
+    CExportAG3 writer(*m_doc);
+    const Bytes b = Export(*m_doc, &writer);
     ASSERT_EQ(writer.m_masterBenches.size(), 3u);
     EXPECT_EQ(U16(b, 550), 4);
     for (const auto& k : Blocks(b)) {
@@ -239,9 +239,9 @@ TEST_F(ExportAG3Test, MasterBenches)
     EXPECT_TRUE(writer.Notes().empty());
 
     // Without one, the first point with a height is used, and the user is told.
-    for (std::int32_t i = 0; i < 4; ++i) doc_->m_points.SetCode(i, "x");
-    CExportAG3 fallback(*doc_);
-    Export(*doc_, &fallback);
+    for (std::int32_t i = 0; i < 4; ++i) m_doc->m_points.SetCode(i, "x");
+    CExportAG3 fallback(*m_doc);
+    Export(*m_doc, &fallback);
     ASSERT_EQ(fallback.m_masterBenches.size(), 1u);
     ASSERT_EQ(fallback.Notes().size(), 1u);
     EXPECT_NE(fallback.Notes()[0].find("point 1 is written as the master bench"),
@@ -252,17 +252,17 @@ TEST_F(ExportAG3Test, ASurfaceWithPerimeterBreaklinesAndLandmarks)
 {
     Grid();
     AddPoint(99, 5000, 5000, 1, "LM");  // a landmark, far off the surface
-    doc_->m_points.RebuildIndexes(nullptr);
-    doc_->m_attributes.AddColumn("PERIM", CAttributeTable::kText);
-    doc_->m_attributes.SetCellText(3, 0, "keep me");
+    m_doc->m_points.RebuildIndexes(nullptr);
+    m_doc->m_attributes.AddColumn("PERIM", CAttributeTable::kText);
+    m_doc->m_attributes.SetCellText(3, 0, "keep me");
     AddString({7, 8, 9});
     AddString({13});
     AddString({1, 2}, false);  // not visible: no breakline
-    CSurfaceForming(*doc_).FormNaturalModel();
-    ASSERT_GT(Triangles(*doc_, 0).size(), 0u);
+    CSurfaceForming(*m_doc).FormNaturalModel();
+    ASSERT_GT(Triangles(*m_doc, 0).size(), 0u);
 
-    CExportAG3 writer(*doc_);
-    const Bytes b = Export(*doc_, &writer);
+    CExportAG3 writer(*m_doc);
+    const Bytes b = Export(*m_doc, &writer);
     EXPECT_EQ(writer.m_nI, 9);   // the 3 x 3 inner points
     EXPECT_EQ(writer.m_nE, 16);  // the boundary ring
     EXPECT_EQ(writer.m_nK, 1);
@@ -273,8 +273,8 @@ TEST_F(ExportAG3Test, ASurfaceWithPerimeterBreaklinesAndLandmarks)
     EXPECT_EQ(Directory(b),
               (std::vector<unsigned>{16, 2, 6, 5, 1, 11, 13, 27, 14, 12, 15, 17, 20}));
     // The job's own column is left as it was, and no column was added.
-    EXPECT_EQ(doc_->m_attributes.GetColumnCount(), 1);
-    EXPECT_EQ(doc_->m_attributes.FormatCell(3, 0), "keep me");
+    EXPECT_EQ(m_doc->m_attributes.GetColumnCount(), 1);
+    EXPECT_EQ(m_doc->m_attributes.FormatCell(3, 0), "keep me");
     // One note for the point that is no surface corner (and one for the bench the job lacks).
     ASSERT_EQ(writer.Notes().size(), 2u);
     EXPECT_EQ(writer.Notes()[1].find("pt 99 not found"), 0u) << writer.Notes()[1];
@@ -325,11 +325,11 @@ TEST_F(ExportAG3Test, ASurfaceWithPerimeterBreaklinesAndLandmarks)
 
 TEST_F(ExportAG3Test, LengthsAreWrittenInMetres)
 {
-    doc_->m_nLengthUnit = doc_->m_nLengthUnit2 = doc_->m_nLengthUnit3 = 1;  // feet
+    m_doc->m_nLengthUnit = m_doc->m_nLengthUnit2 = m_doc->m_nLengthUnit3 = 1;  // feet
     AddPoint(1, 1000, 2000, 100, "mb");
-    doc_->m_points.RebuildIndexes(nullptr);
-    CExportAG3 writer(*doc_);
-    Export(*doc_, &writer);
+    m_doc->m_points.RebuildIndexes(nullptr);
+    CExportAG3 writer(*m_doc);
+    Export(*m_doc, &writer);
     EXPECT_NEAR(writer.m_points[0].east, 304.8, 1e-9);
     EXPECT_NEAR(writer.m_masterBenches[0].height, 30.48, 1e-9);
 }
@@ -338,28 +338,28 @@ TEST_F(ExportAG3Test, WritingTheFileAndTheListingBesideIt)
 {
     Grid();
     AddString({1, 2, 3});
-    CExportAG3 writer(*doc_);
+    CExportAG3 writer(*m_doc);
     writer.Gather();
-    const CExportAG3::Outcome done = writer.Write(dir_ + "/out.ag3");
+    const CExportAG3::Outcome done = writer.Write(m_dir + "/out.ag3");
     EXPECT_TRUE(done.written) << done.message;
-    EXPECT_EQ(ag3test::FileBytes(dir_ + "/out.ag3"), writer.Bytes());
-    EXPECT_EQ(done.listingPath, dir_ + "/agformimport.csv");
+    EXPECT_EQ(ag3test::FileBytes(m_dir + "/out.ag3"), writer.Bytes());
+    EXPECT_EQ(done.listingPath, m_dir + "/agformimport.csv");
     std::ifstream listing(done.listingPath, std::ios::binary);
     std::stringstream text;
     text << listing.rdbuf();
     EXPECT_EQ(text.str(), writer.BreaklineListing());
     EXPECT_NE(done.message.find("agformimport.csv"), std::string::npos);
 
-    const CExportAG3::Outcome refused = writer.Write(dir_ + "/no/such/folder/out.ag3");
+    const CExportAG3::Outcome refused = writer.Write(m_dir + "/no/such/folder/out.ag3");
     EXPECT_FALSE(refused.created);
     EXPECT_FALSE(refused.written);
     EXPECT_EQ(refused.message,
-              "File " + dir_ + "/no/such/folder/out.ag3 could not be opened or created");
+              "File " + m_dir + "/no/such/folder/out.ag3 could not be opened or created");
 }
 
 TEST_F(ExportAG3Test, JobsPastTheSixteenBitCountsAreRefused)
 {
-    CExportAG3 writer(*doc_);
+    CExportAG3 writer(*m_doc);
     writer.m_points.resize(70000);
     writer.m_nI = 70000;
     std::string problem;
@@ -381,18 +381,18 @@ TEST_F(ExportAG3Test, RoundTripOverTheSampleJob)
         AddPoint(n, x, y, static_cast<float>(h), "NS");
         original[n] = {x, y, static_cast<float>(h)};
     }
-    doc_->m_points.RebuildIndexes(nullptr);
+    m_doc->m_points.RebuildIndexes(nullptr);
     ASSERT_GT(original.size(), 1000u);
     AddString({100, 101, 102, 140});
-    CSurfaceForming(*doc_).FormNaturalModel();
-    const auto formed = Triangles(*doc_, 0);
+    CSurfaceForming(*m_doc).FormNaturalModel();
+    const auto formed = Triangles(*m_doc, 0);
     ASSERT_GT(formed.size(), 2000u);
 
-    CExportAG3 writer(*doc_);
-    const Bytes b = Export(*doc_, &writer);
+    CExportAG3 writer(*m_doc);
+    const Bytes b = Export(*m_doc, &writer);
     const int n = writer.m_nI + writer.m_nE + writer.m_nK;
 
-    auto copy = Open(dir_ + "/copy.qrvdat");
+    auto copy = Open(m_dir + "/copy.qrvdat");
     ASSERT_TRUE(copy);
     import::AG3Result result;
     const import::ImportSummary s = Import(*copy, b, &result);
@@ -450,7 +450,7 @@ TEST_F(ExportAG3Test, RoundTripOverTheSampleJob)
     };
     const auto back = Triangles(*copy, 0);
     EXPECT_EQ(back.size(), formed.size());
-    EXPECT_EQ(corners(*copy, back), corners(*doc_, Triangles(*doc_, 0)));
+    EXPECT_EQ(corners(*copy, back), corners(*m_doc, Triangles(*m_doc, 0)));
     // The surface points carry the natural heights.
     const std::int32_t first = back[0][0];
     EXPECT_EQ(p.GetLayerName(p.FindPoint(first, false)), "TRIS_NATURAL");

@@ -28,12 +28,12 @@ protected:
     void Add(std::int32_t number, double x, double y, double h, const std::string& code,
              double design = 1e15)
     {
-        doc_->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
-                       static_cast<float>(design), 0, 0, false);
-        doc_->m_points.RebuildIndexes(nullptr);
+        m_doc->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f,
+                        static_cast<float>(design), 0, 0, false);
+        m_doc->m_points.RebuildIndexes(nullptr);
     }
-    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
-    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
+    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*m_doc); }
+    FormTri& Model() { return *surface::GetWorkingModel(*m_doc); }
     // A surface of the kind and number whose triangles are stored.
     void AddSurface(int kind, int number, const std::vector<std::array<int, 3>>& triangles,
                     const std::vector<int>& deleted = {})
@@ -45,7 +45,7 @@ protected:
         if (!listed) {
             auto s = std::make_unique<CSurfaceParams>();
             s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
-                     doc_->m_points, false);
+                     m_doc->m_points, false);
             ASSERT_TRUE(List().Add(std::move(s)));
         }
         FormTri& model = Model();
@@ -60,7 +60,7 @@ protected:
         model.SetModelNumber(99);
         model.SetSurfaceKind(3);
     }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
 };
 
 }  // namespace exporttest

@@ -107,16 +107,16 @@ protected:
     void AddPoint(std::int32_t n, double x, double y, float h, const std::string& code = "",
                   const std::string& description = "", float design = 1e15f)
     {
-        doc_->AddPoint("0", n, x, y, h, code, description, 0, 1e15f, 1e15f, design, 0, 0, false);
+        m_doc->AddPoint("0", n, x, y, h, code, description, 0, 1e15f, 1e15f, design, 0, 0, false);
     }
     void AddString(const std::vector<std::pair<int, int>>& vertices,
                    const std::string& folder = "lines")
     {
         auto* store = new CStringStore(folder);
-        store->SetPointDatabase(&doc_->m_points);
+        store->SetPointDatabase(&m_doc->m_points);
         store->AddStringEx("s", 0, 0, 1, 1, "", 1, 1, "");
         for (const auto& [v, type] : vertices) store->AddVertex(v, type);
-        doc_->AddStringsToFolder(store, 0, 0);
+        m_doc->AddStringsToFolder(store, 0, 0);
     }
     // A 5 x 5 grid of points 10 m apart, numbered 1..25, with design heights.
     void Grid()
@@ -125,12 +125,12 @@ protected:
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j)
                 AddPoint(n++, 10.0 * i, 10.0 * j, 50.0f + i + 0.5f * j, "", "", 49.0f + i);
-        doc_->m_points.RebuildIndexes(nullptr);
+        m_doc->m_points.RebuildIndexes(nullptr);
     }
     CExportTopconCivil Writer()
     {
-        CExportTopconCivil w(*doc_, *prompt_);
-        CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
+        CExportTopconCivil w(*m_doc, *m_prompt);
+        CSurfaceParamsList* list = surface::GetSurfaceList(*m_doc);
         for (int i = 0; list && i < list->GetCount(); ++i) {
             const CSurfaceParams* s = list->PeekAt(i);
             if (s->GetKind() == 0 && w.m_naturalSurface.empty()) w.m_naturalSurface = s->GetName();
@@ -152,8 +152,8 @@ TEST_F(ExportTopconCivilTest, PointsFileOf128PointsTakesTwoBlocksPerList)
     for (int n = 1; n <= 128; ++n)
         AddPoint(n, n, 2.0 * n, 10.0f + n, "", n == 1 ? "a description past 17" : "");
     AddPoint(200000, 1, 1, 1e15f);  // six digits; no height
-    doc_->m_points.DeletePoint(128, false);
-    doc_->m_points.RebuildIndexes(nullptr);
+    m_doc->m_points.DeletePoint(128, false);
+    m_doc->m_points.RebuildIndexes(nullptr);
     // 128 live points: 127 of 1..128 and 200000.
     const Bytes b = Points();
     EXPECT_EQ(std::string(b.begin(), b.begin() + 10), "Topcon PT3");
@@ -162,7 +162,7 @@ TEST_F(ExportTopconCivilTest, PointsFileOf128PointsTakesTwoBlocksPerList)
     EXPECT_EQ(U16(b, 28), 33);
     EXPECT_EQ(Text(b, 30, 33), u"Brantlow - Points");
     EXPECT_EQ(U16(b, 96), 20);
-    const std::int32_t table[13] = {128, 128, 0, 0, 128, doc_->m_layers.GetCount(), 128, 0,
+    const std::int32_t table[13] = {128, 128, 0, 0, 128, m_doc->m_layers.GetCount(), 128, 0,
                                     128, 0,   0, 0, 0};
     for (int k = 0; k < 13; ++k)
         EXPECT_EQ(I32(b, 298 + 4 * static_cast<std::size_t>(k)), table[k]) << k;
@@ -215,8 +215,8 @@ TEST_F(ExportTopconCivilTest, PointsFileOf128PointsTakesTwoBlocksPerList)
 TEST_F(ExportTopconCivilTest, TriangleFileNeighboursBoundaryAndTitle)
 {
     Grid();
-    CSurfaceForming(*doc_).FormNaturalModel();
-    const auto formed = Triangles(*doc_, 0);
+    CSurfaceForming(*m_doc).FormNaturalModel();
+    const auto formed = Triangles(*m_doc, 0);
     ASSERT_EQ(formed.size(), 32u);
     Bytes b;
     std::string problem;
@@ -293,7 +293,7 @@ TEST_F(ExportTopconCivilTest, LinesFileBulgesAndTheThreeHundredthVertex)
     AddPoint(1002, 10, 100, 1e15f);  // centre
     AddPoint(1003, 20, 100, 7);
     AddPoint(1004, 20, 120, 8);
-    doc_->m_points.RebuildIndexes(nullptr);
+    m_doc->m_points.RebuildIndexes(nullptr);
     AddString(first);
     AddString({{1001, 0}, {1002, 1}, {1003, 0}, {1004, 0}, {777, 0}});  // 777 does not exist
     Bytes b;
@@ -301,7 +301,7 @@ TEST_F(ExportTopconCivilTest, LinesFileBulgesAndTheThreeHundredthVertex)
     ASSERT_TRUE(Writer().BuildLinesFile(b, problem)) << problem;
     EXPECT_EQ(std::string(b.begin(), b.begin() + 10), "Topcon LN3");
     EXPECT_EQ(Text(b, 30, 33), u"Brantlow - Lines");
-    const std::int32_t table[7] = {302, doc_->m_layers.GetCount(), 0, 0, 2, 302, 0};
+    const std::int32_t table[7] = {302, m_doc->m_layers.GetCount(), 0, 0, 2, 302, 0};
     for (int k = 0; k < 7; ++k)
         EXPECT_EQ(I32(b, 298 + 4 * static_cast<std::size_t>(k)), table[k]) << k;
     const auto blocks = Blocks(b, 326, false);
@@ -333,8 +333,8 @@ TEST_F(ExportTopconCivilTest, BenchmarksFile)
     AddPoint(7, 100, 200, 30, "bm7");
     AddPoint(8, 101, 201, 31, "xBM");
     AddPoint(9, 102, 202, 32, "MB");
-    doc_->m_points.RebuildIndexes(nullptr);
-    doc_->m_points.DeletePoint(9, true);
+    m_doc->m_points.RebuildIndexes(nullptr);
+    m_doc->m_points.DeletePoint(9, true);
     Bytes b;
     std::string problem;
     ASSERT_TRUE(Writer().BuildControlsFile(b, problem)) << problem;
@@ -359,19 +359,19 @@ TEST_F(ExportTopconCivilTest, BenchmarksFile)
     EXPECT_EQ(F64(b, 714 + 236), 30.0);
 
     // Without bench marks there is no file, and the user is told.
-    doc_->m_points.DeletePoint(7, true);
-    const std::string path = dir_ + "/none_controls.gc3";
+    m_doc->m_points.DeletePoint(7, true);
+    const std::string path = m_dir + "/none_controls.gc3";
     EXPECT_FALSE(Writer().WriteControlsFile(path));
-    EXPECT_TRUE(prompt_->Saw(exportcivil::kNoBenchMarks));
+    EXPECT_TRUE(m_prompt->Saw(exportcivil::kNoBenchMarks));
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(ExportTopconCivilTest, AFileThatCannotBeMadeIsToldAndLeavesNothing)
 {
     Grid();
-    const std::string path = dir_ + "/no/such/folder/x_points.pt3";
+    const std::string path = m_dir + "/no/such/folder/x_points.pt3";
     EXPECT_FALSE(Writer().WritePointsFile(path));
-    EXPECT_TRUE(prompt_->Saw("could not be opened or created")) << prompt_->LastText();
+    EXPECT_TRUE(m_prompt->Saw("could not be opened or created")) << m_prompt->LastText();
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -382,7 +382,7 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
 {
     std::ifstream csv(std::string(BRANTLOW_TEST_DATA) + "/../../samples/sample-survey.csv");
     ASSERT_TRUE(csv) << "samples/sample-survey.csv";
-    doc_->m_nLengthUnit = kUnitFeet;
+    m_doc->m_nLengthUnit = kUnitFeet;
     std::string line;
     struct P {
         double x, y, h, d;
@@ -404,16 +404,16 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
     const double cx = (original[101].x + original[102].x) / 2 + 3 * dy / d;
     const double cy = (original[101].y + original[102].y) / 2 - 3 * dx / d;
     AddPoint(5000, cx, cy, 1e15f);
-    doc_->m_points.RebuildIndexes(nullptr);
+    m_doc->m_points.RebuildIndexes(nullptr);
     ASSERT_GT(original.size(), 1000u);
     AddString({{100, 0}, {101, 0}, {5000, 1}, {102, 0}, {140, 0}});
-    CSurfaceForming forming(*doc_);
+    CSurfaceForming forming(*m_doc);
     forming.FormNaturalModel();
-    const auto natural = Triangles(*doc_, 0);
+    const auto natural = Triangles(*m_doc, 0);
     ASSERT_GT(natural.size(), 2000u);
 
     CExportTopconCivil writer = Writer();
-    const std::string base = dir_ + "/trip";
+    const std::string base = m_dir + "/trip";
     ASSERT_TRUE(writer.WritePointsFile(base + exportcivil::kPointsSuffix));
     ASSERT_TRUE(writer.WriteSurfaceFile(base + exportcivil::kNaturalSuffix, false));
     ASSERT_TRUE(writer.WriteLinesFile(base + exportcivil::kLinesSuffix));
@@ -421,11 +421,12 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
 
     // Points: number, place, height, description and layer.
     {
-        auto copy = Open(dir_ + "/points.qrvdat");
+        auto copy = Open(m_dir + "/points.qrvdat");
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
-        const auto s = import::ImportPT3Bytes(
-            *copy, ag3test::FileBytes(base + exportcivil::kPointsSuffix), "p", *prompt_, progress_);
+        const auto s =
+            import::ImportPT3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kPointsSuffix),
+                                   "p", *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CPointDatabase& p = copy->m_points;
         std::int32_t live = 0;
@@ -458,16 +459,16 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
         return out;
     };
     {
-        auto copy = Open(dir_ + "/natural.qrvdat");
+        auto copy = Open(m_dir + "/natural.qrvdat");
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
         const auto s =
             import::ImportTN3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kNaturalSuffix),
-                                   "n", false, *prompt_, progress_);
+                                   "n", false, *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         const auto back = Triangles(*copy, 0);
         ASSERT_EQ(back.size(), natural.size());
-        EXPECT_EQ(places(*copy, back), places(*doc_, natural));
+        EXPECT_EQ(places(*copy, back), places(*m_doc, natural));
         // Heights come back in feet.
         const std::int32_t r = copy->m_points.FindPoint(copy->m_points.GetHighestNumber(), false);
         bool found = false;
@@ -483,11 +484,12 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
     // The breakline: plain vertices at their places (single precision: within
     // half a unit near 6,200 km), the arc's centre where it was.
     {
-        auto copy = Open(dir_ + "/lines.qrvdat");
+        auto copy = Open(m_dir + "/lines.qrvdat");
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
-        const auto s = import::ImportLN3Bytes(
-            *copy, ag3test::FileBytes(base + exportcivil::kLinesSuffix), "l", *prompt_, progress_);
+        const auto s =
+            import::ImportLN3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kLinesSuffix), "l",
+                                   *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CStringStore* store = copy->FindStringFolder("Topcon");
         ASSERT_NE(store, nullptr);
@@ -506,12 +508,12 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
     }
     // The bench marks, with their codes.
     {
-        auto copy = Open(dir_ + "/controls.qrvdat");
+        auto copy = Open(m_dir + "/controls.qrvdat");
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
         const auto s =
             import::ImportGC3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kControlsSuffix),
-                                   "c", *prompt_, progress_);
+                                   "c", *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CPointDatabase& p = copy->m_points;
         ASSERT_EQ(p.GetCount(), 2);

@@ -84,30 +84,30 @@ protected:
         planview::ReleaseViewPaintState(nullptr);
         planview::ReleaseDocPaintCaches(nullptr);
         planview::RegisterStandardLayers();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         for (int i = 0; i < 4; ++i)
-            doc_->AddPoint("0", i + 1, 300000 + 100 * (i % 2), 6200000 + 80 * (i / 2), 10.0f, "gs",
-                           "", 0, 0, 0, 1e15f, 0, 0, true);
+            m_doc->AddPoint("0", i + 1, 300000 + 100 * (i % 2), 6200000 + 80 * (i / 2), 10.0f, "gs",
+                            "", 0, 0, 0, 1e15f, 0, 0, true);
         // The view: 640 x 400 pixels over that ground.
-        view_.width = 640;
-        view_.height = 400;
+        m_view.width = 640;
+        m_view.height = 400;
         WorldWindow window{299950.0, 300150.0, 6199950.0, 6200130.0};
-        view_.conversion.transform = BuildViewTransform(window, 640, 400);
-        view_.conversion.dpiScale = 1.0;
+        m_view.conversion.transform = BuildViewTransform(window, 640, 400);
+        m_view.conversion.dpiScale = 1.0;
     }
     void TearDown() override
     {
         planview::ReleaseViewPaintState(nullptr);
         planview::ReleaseDocPaintCaches(nullptr);
         ReleaseRenderLots(nullptr);
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    GeoImageView view_;
-    planview::PlanPageContent content_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    GeoImageView m_view;
+    planview::PlanPageContent m_content;
 };
 
 TEST_F(GeoreferencedImageTest, GdalReadsTheViewsGeotransformInGridUnits)
@@ -123,11 +123,11 @@ TEST_F(GeoreferencedImageTest, GdalReadsTheViewsGeotransformInGridUnits)
             !platform::ImageSurface::JpegSupported())
             continue;
         GeoImageOptions options;
-        options.path = dir_ + "/" + c.file;
-        const GeoImageResult r = ExportGeoreferencedImage(*doc_, options, view_, content_);
+        options.path = m_dir + "/" + c.file;
+        const GeoImageResult r = ExportGeoreferencedImage(*m_doc, options, m_view, m_content);
         ASSERT_TRUE(r.ok) << c.file << ": " << r.message;
         EXPECT_EQ(r.imagePath, options.path);
-        EXPECT_EQ(r.worldPath, dir_ + "/" + c.world);
+        EXPECT_EQ(r.worldPath, m_dir + "/" + c.world);
         EXPECT_TRUE(jobtest::Exists(r.worldPath)) << c.world;
         EXPECT_EQ(r.message,
                   "File " + r.imagePath + " created\r\nWorld File " + r.worldPath + " created\r\n");
@@ -135,8 +135,8 @@ TEST_F(GeoreferencedImageTest, GdalReadsTheViewsGeotransformInGridUnits)
         ASSERT_TRUE(t.ok) << c.file;
         EXPECT_EQ(t.width, 640);
         EXPECT_EQ(t.height, 400);
-        const WorldPoint corner = view_.conversion.ScreenToWorld(0, 0);
-        const WorldPoint far = view_.conversion.ScreenToWorld(640, 400);
+        const WorldPoint corner = m_view.conversion.ScreenToWorld(0, 0);
+        const WorldPoint far = m_view.conversion.ScreenToWorld(640, 400);
         const double a = (far.x - corner.x) / 640, e = (corner.y - far.y) / 400;
         EXPECT_NEAR(t.x, corner.x, a / 2) << c.file;
         EXPECT_NEAR(t.y, corner.y, e / 2) << c.file;
@@ -152,17 +152,17 @@ TEST_F(GeoreferencedImageTest, GdalReadsTheDegreesPlacedByUtm)
 {
     if (!Have("gdalinfo") || !Have("cs2cs")) GTEST_SKIP() << "gdalinfo or cs2cs missing";
     GeoImageOptions options;
-    options.path = dir_ + "/geo.png";
+    options.path = m_dir + "/geo.png";
     options.coordinates = false;
     options.projection = 0;
     options.zone = 56;
     options.hemisphere = 0;  // south
-    const GeoImageResult r = ExportGeoreferencedImage(*doc_, options, view_, content_);
+    const GeoImageResult r = ExportGeoreferencedImage(*m_doc, options, m_view, m_content);
     ASSERT_TRUE(r.ok) << r.message;
     const GdalTransform t = GdalInfo(options.path);
     ASSERT_TRUE(t.ok);
     // PROJ places the centre of the upper-left pixel.
-    const WorldFileValues grid = GridWorldValues(view_);
+    const WorldFileValues grid = GridWorldValues(m_view);
     const std::string out =
         RunCommand("echo '" + std::to_string(grid.x) + " " + std::to_string(grid.y) +
                    "' | cs2cs -f %.10f EPSG:32756 EPSG:4326");
@@ -185,31 +185,31 @@ TEST_F(GeoreferencedImageTest, BadOptionsAndFailedWritesAreToldAndNotAnnounced)
         const char* message;
     };
     const Case cases[] = {
-        {"no image kind", dir_ + "/plan.tif", true, 0, "Make sure path name ends with"},
-        {"kind only inside the path", dir_ + "/plan.png.txt", true, 0,
+        {"no image kind", m_dir + "/plan.tif", true, 0, "Make sure path name ends with"},
+        {"kind only inside the path", m_dir + "/plan.png.txt", true, 0,
          "Make sure path name ends with"},
-        {"zone 0", dir_ + "/plan.png", false, 0, "UTM zone must lie between 1 and 60"},
-        {"zone 61", dir_ + "/plan.png", false, 61, "UTM zone must lie between 1 and 60"},
-        {"no such folder", dir_ + "/none/plan.png", true, 0, "could not be written"},
+        {"zone 0", m_dir + "/plan.png", false, 0, "UTM zone must lie between 1 and 60"},
+        {"zone 61", m_dir + "/plan.png", false, 61, "UTM zone must lie between 1 and 60"},
+        {"no such folder", m_dir + "/none/plan.png", true, 0, "could not be written"},
     };
     for (const Case& c : cases) {
         GeoImageOptions options;
         options.path = c.path;
         options.coordinates = c.coordinates;
         options.zone = c.zone;
-        const GeoImageResult r = ExportGeoreferencedImage(*doc_, options, view_, content_);
+        const GeoImageResult r = ExportGeoreferencedImage(*m_doc, options, m_view, m_content);
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.name << ": " << r.message;
         EXPECT_NE(r.message.find("created"), 0u) << c.name;
-        EXPECT_FALSE(jobtest::Exists(dir_ + "/plan.pgw")) << c.name;
+        EXPECT_FALSE(jobtest::Exists(m_dir + "/plan.pgw")) << c.name;
     }
     // The world file cannot be written (a folder stands in its place).
-    std::filesystem::create_directory(dir_ + "/blocked.pgw");
+    std::filesystem::create_directory(m_dir + "/blocked.pgw");
     GeoImageOptions options;
-    options.path = dir_ + "/blocked.png";
-    const GeoImageResult r = ExportGeoreferencedImage(*doc_, options, view_, content_);
+    options.path = m_dir + "/blocked.png";
+    const GeoImageResult r = ExportGeoreferencedImage(*m_doc, options, m_view, m_content);
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.message.find("World File " + dir_ + "/blocked.pgw could not be written"),
+    EXPECT_NE(r.message.find("World File " + m_dir + "/blocked.pgw could not be written"),
               std::string::npos)
         << r.message;
 }

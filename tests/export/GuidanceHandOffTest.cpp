@@ -21,97 +21,97 @@ protected:
     {
         char pattern[] = "/tmp/brantlow-handoff-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::filesystem::create_directories(dir_ + "/sockets");
-        std::filesystem::permissions(dir_ + "/sockets", std::filesystem::perms::owner_all);
-        platform::SetMessengerFolderForTesting(dir_ + "/sockets/");
-        path_ = dir_ + "/job.brantlow";
-        std::ofstream(path_, std::ios::binary) << text_;
+        m_dir = pattern;
+        std::filesystem::create_directories(m_dir + "/sockets");
+        std::filesystem::permissions(m_dir + "/sockets", std::filesystem::perms::owner_all);
+        platform::SetMessengerFolderForTesting(m_dir + "/sockets/");
+        m_path = m_dir + "/job.brantlow";
+        std::ofstream(m_path, std::ios::binary) << m_text;
     }
     void TearDown() override
     {
         StopPeer();
         platform::SetMessengerFolderForTesting("");
         std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        std::filesystem::remove_all(m_dir, ec);
     }
     // A peer that takes (or refuses) what it is sent, on a thread of its own.
     void StartPeer(bool accept)
     {
-        ASSERT_TRUE(peer_.Listen(exportfmt::kGuidancePeer,
-                                 [this, accept](const platform::MessengerMessage& m) {
-                                     code_ = m.code;
-                                     received_.assign(m.data.begin(), m.data.end());
-                                     ++messages_;
-                                     return accept;
-                                 }));
-        running_ = true;
-        thread_ = std::thread([this] {
-            while (running_) peer_.ProcessPending(50);
+        ASSERT_TRUE(m_peer.Listen(exportfmt::kGuidancePeer,
+                                  [this, accept](const platform::MessengerMessage& m) {
+                                      m_code = m.code;
+                                      m_received.assign(m.data.begin(), m.data.end());
+                                      ++m_messages;
+                                      return accept;
+                                  }));
+        m_running = true;
+        m_thread = std::thread([this] {
+            while (m_running) m_peer.ProcessPending(50);
         });
     }
     void StopPeer()
     {
-        running_ = false;
-        if (thread_.joinable()) thread_.join();
-        peer_.Close();
+        m_running = false;
+        if (m_thread.joinable()) m_thread.join();
+        m_peer.Close();
     }
 
-    std::string dir_, path_;
-    const std::string text_ = "#Version 2.1.2\r\n";
-    platform::ScriptedPrompt prompt_;
-    platform::Messenger peer_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
-    std::atomic<int> messages_{0};
-    std::uint32_t code_ = 0;
-    std::string received_;
+    std::string m_dir, m_path;
+    const std::string m_text = "#Version 2.1.2\r\n";
+    platform::ScriptedPrompt m_prompt;
+    platform::Messenger m_peer;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<int> m_messages{0};
+    std::uint32_t m_code = 0;
+    std::string m_received;
 };
 
 TEST_F(GuidanceHandOffTest, APeerOnTheSocketReceivesThePathAfterACheckedExport)
 {
     StartPeer(true);
-    prompt_.Script(platform::Answer::Yes);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_),
+    m_prompt.Script(platform::Answer::Yes);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(m_path, m_text, true, m_prompt),
               exportfmt::HandOffResult::Delivered);
     StopPeer();
-    EXPECT_EQ(messages_, 1);
-    EXPECT_EQ(code_, exportfmt::kGuidancePathCode);
-    ASSERT_EQ(received_.size(), exportfmt::kGuidancePathBytes);
-    EXPECT_EQ(std::string(received_.c_str()), path_);
-    EXPECT_TRUE(prompt_.Saw(exportfmt::kReturnQuestion));
+    EXPECT_EQ(m_messages, 1);
+    EXPECT_EQ(m_code, exportfmt::kGuidancePathCode);
+    ASSERT_EQ(m_received.size(), exportfmt::kGuidancePathBytes);
+    EXPECT_EQ(std::string(m_received.c_str()), m_path);
+    EXPECT_TRUE(m_prompt.Saw(exportfmt::kReturnQuestion));
 }
 
 TEST_F(GuidanceHandOffTest, AFailedOrDeclinedExportSendsNothing)
 {
     StartPeer(true);
     // The file on disk is not what was written.
-    prompt_.Script(platform::Answer::Yes);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_ + "more", true, prompt_),
+    m_prompt.Script(platform::Answer::Yes);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(m_path, m_text + "more", true, m_prompt),
               exportfmt::HandOffResult::NotSent);
-    prompt_.Script(platform::Answer::Yes);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(dir_ + "/missing.brantlow", text_, true, prompt_),
+    m_prompt.Script(platform::Answer::Yes);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(m_dir + "/missing.brantlow", m_text, true, m_prompt),
               exportfmt::HandOffResult::NotSent);
-    prompt_.Script(platform::Answer::No);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_),
+    m_prompt.Script(platform::Answer::No);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(m_path, m_text, true, m_prompt),
               exportfmt::HandOffResult::Declined);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, false, prompt_),
+    EXPECT_EQ(exportfmt::HandOffToGuidance(m_path, m_text, false, m_prompt),
               exportfmt::HandOffResult::NotAsked);
     StopPeer();
-    EXPECT_EQ(messages_, 0);
+    EXPECT_EQ(m_messages, 0);
 }
 
 TEST_F(GuidanceHandOffTest, ARefusingPeerOrNoPeerKeepsTheProgramOpen)
 {
-    prompt_.Script(platform::Answer::Yes);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_),
+    m_prompt.Script(platform::Answer::Yes);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(m_path, m_text, true, m_prompt),
               exportfmt::HandOffResult::NotSent);
-    EXPECT_TRUE(prompt_.Saw(exportfmt::kGuidanceNotRunning));
+    EXPECT_TRUE(m_prompt.Saw(exportfmt::kGuidanceNotRunning));
     StartPeer(false);
-    prompt_.Script(platform::Answer::Yes);
-    EXPECT_EQ(exportfmt::HandOffToGuidance(path_, text_, true, prompt_),
+    m_prompt.Script(platform::Answer::Yes);
+    EXPECT_EQ(exportfmt::HandOffToGuidance(m_path, m_text, true, m_prompt),
               exportfmt::HandOffResult::Refused);
-    EXPECT_TRUE(prompt_.Saw(exportfmt::kGuidanceRefused));
+    EXPECT_TRUE(m_prompt.Saw(exportfmt::kGuidanceRefused));
 }
 
 }  // namespace

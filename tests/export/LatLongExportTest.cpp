@@ -44,7 +44,7 @@ protected:
     {
         ExportTest::SetUp();
         LatLongExport::SetOpenerForTesting(
-            [this](const std::string& path) { opened_.push_back(path); });
+            [this](const std::string& path) { m_opened.push_back(path); });
     }
     void TearDown() override
     {
@@ -63,11 +63,11 @@ protected:
     Points JobXY()
     {
         Points p;
-        for (int i = 0; i < doc_->m_points.GetCount(); ++i)
-            p.emplace_back(doc_->m_points.GetX(i), doc_->m_points.GetY(i));
+        for (int i = 0; i < m_doc->m_points.GetCount(); ++i)
+            p.emplace_back(m_doc->m_points.GetX(i), m_doc->m_points.GetY(i));
         return p;
     }
-    std::vector<std::string> opened_;
+    std::vector<std::string> m_opened;
 };
 
 // The UTM choice of a southern zone against PROJ, in metres and in feet.
@@ -75,7 +75,7 @@ TEST_F(LatLongExportTest, UtmAgreesWithProj)
 {
     if (!projtest::HaveCs2cs()) GTEST_SKIP() << "cs2cs missing";
     Ring(500000, 6000000, 9, 40000);
-    LatLongExport e(*doc_);
+    LatLongExport e(*m_doc);
     e.options.choice = exportfmt::kLatLongUtm;
     e.options.utmZone = 55;
     e.options.hemisphere = 1;
@@ -87,12 +87,12 @@ TEST_F(LatLongExportTest, UtmAgreesWithProj)
         "+proj=utm +zone=55 +south +ellps=WGS84 +to +proj=longlat +ellps=WGS84", JobXY());
     ASSERT_EQ(proj.size(), 9u);
     for (int i = 0; i < 9; ++i) {
-        ASSERT_TRUE(e.LocalToLatLong(doc_->m_points.GetX(i), doc_->m_points.GetY(i), lat, lon));
+        ASSERT_TRUE(e.LocalToLatLong(m_doc->m_points.GetX(i), m_doc->m_points.GetY(i), lat, lon));
         EXPECT_NEAR(lon, proj[i].first, 1e-8) << i;
         EXPECT_NEAR(lat, proj[i].second, 1e-8) << i;
     }
     // A job in feet: positions become metres first.
-    doc_->m_nLengthUnit = 1;
+    m_doc->m_nLengthUnit = 1;
     ASSERT_TRUE(e.LocalToLatLong(500000 / 0.3048, 6000000 / 0.3048, lat, lon));
     EXPECT_NEAR(lon, 147.0, 1e-10);
 }
@@ -108,7 +108,7 @@ TEST_F(LatLongExportTest, StatePlaneAgreesWithProj)
         if (z.rfind("2600", 0) == 0) nebraska = z;
     ASSERT_FALSE(nebraska.empty());
     Ring(500000, 200000, 7, 30000);
-    LatLongExport e(*doc_);
+    LatLongExport e(*m_doc);
     e.options.choice = exportfmt::kLatLongStatePlane;
     e.options.statePlaneZone = nebraska;
     e.options.path = Path("ne.kml");
@@ -121,7 +121,7 @@ TEST_F(LatLongExportTest, StatePlaneAgreesWithProj)
     ASSERT_EQ(proj.size(), 7u);
     for (int i = 0; i < 7; ++i) {
         double lat = 0, lon = 0;
-        ASSERT_TRUE(e.LocalToLatLong(doc_->m_points.GetX(i), doc_->m_points.GetY(i), lat, lon));
+        ASSERT_TRUE(e.LocalToLatLong(m_doc->m_points.GetX(i), m_doc->m_points.GetY(i), lat, lon));
         EXPECT_NEAR(lat, proj[i].first, 1e-8) << i;
         EXPECT_NEAR(lon, proj[i].second, 1e-8) << i;
     }
@@ -135,7 +135,7 @@ TEST_F(LatLongExportTest, MasterBenchAgreesWithProjAndKeepsTheBench)
     if (!projtest::HaveCs2cs()) GTEST_SKIP() << "cs2cs missing";
     Ring(1000, 2000, 8, 900);
     const double benchLat = -27.5, benchLon = 151.3;
-    LatLongExport e(*doc_);
+    LatLongExport e(*m_doc);
     e.options.choice = exportfmt::kLatLongMasterBench;
     e.options.benchLatitude = benchLat;
     e.options.benchLongitude = benchLon;
@@ -151,7 +151,8 @@ TEST_F(LatLongExportTest, MasterBenchAgreesWithProjAndKeepsTheBench)
     const double ge = grid[0].first, gn = grid[0].second;
     Points local{{ge, gn}};
     for (int i = 0; i < 8; ++i)
-        local.emplace_back(ge + doc_->m_points.GetX(i) - 1000, gn + doc_->m_points.GetY(i) - 2000);
+        local.emplace_back(ge + m_doc->m_points.GetX(i) - 1000,
+                           gn + m_doc->m_points.GetY(i) - 2000);
     const Points proj = projtest::RunCs2cs(
         "+proj=tmerc +lat_0=0 +lon_0=151.3 +k=0.9996 +x_0=" + std::to_string(ge) +
             " +y_0=10000000 +ellps=WGS84 +to +proj=longlat +ellps=WGS84",
@@ -159,7 +160,7 @@ TEST_F(LatLongExportTest, MasterBenchAgreesWithProjAndKeepsTheBench)
     ASSERT_EQ(proj.size(), 9u);
     const double dLat = proj[0].second - benchLat;
     for (int i = 0; i < 8; ++i) {
-        ASSERT_TRUE(e.LocalToLatLong(doc_->m_points.GetX(i), doc_->m_points.GetY(i), lat, lon));
+        ASSERT_TRUE(e.LocalToLatLong(m_doc->m_points.GetX(i), m_doc->m_points.GetY(i), lat, lon));
         EXPECT_NEAR(lon, proj[i + 1].first, 1e-8) << i;
         EXPECT_NEAR(lat, proj[i + 1].second - dLat, 1e-8) << i;
     }
@@ -175,14 +176,14 @@ TEST_F(LatLongExportTest, MasterBenchAgreesWithProjAndKeepsTheBench)
 TEST_F(LatLongExportTest, MasterBenchMissingFailsWithItsMessageAndWritesNothing)
 {
     Add(1, 0, 0, 1, "mb1");
-    LatLongExport e(*doc_);
+    LatLongExport e(*m_doc);
     e.options.choice = exportfmt::kLatLongMasterBench;
     e.options.path = Path("farm.kml");
     e.options.points = true;
     EXPECT_TRUE(e.WriteExport(exportfmt::kLatLongCsv).empty());
-    EXPECT_TRUE(prompt_->Saw("No master bench point found."));
+    EXPECT_TRUE(m_prompt->Saw("No master bench point found."));
     EXPECT_FALSE(std::filesystem::exists(Path("farm.kml.csv")));
-    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(m_opened.empty());
 }
 
 // Every piece the band cutter gives lies in one band, and the pieces of a
@@ -242,8 +243,8 @@ TEST_F(LatLongExportTest, ShadeBandsOfTheCurrentSurface)
     params->SetShadingMode(surface::kShadeByHeight);
     params->AddColourBand(1.5, 0x0000FF);
     params->AddColourBand(10.0, 0xFF0000);
-    doc_->m_nCurrentSurface = 1;
-    const auto pieces = exportfmt::BuildShadeBands(*doc_);
+    m_doc->m_nCurrentSurface = 1;
+    const auto pieces = exportfmt::BuildShadeBands(*m_doc);
     // First triangle: one red piece below 1.5, two blue above. Second: the
     // part above 10 is left out.
     ASSERT_GE(pieces.size(), 4u);
@@ -263,19 +264,19 @@ TEST_F(LatLongExportTest, ShadeBandsOfTheCurrentSurface)
     EXPECT_GT(area, 50.0);
     EXPECT_LT(area, 100.0);
     params->SetShadingMode(surface::kShadeBySlope);
-    EXPECT_TRUE(exportfmt::BuildShadeBands(*doc_).empty());
+    EXPECT_TRUE(exportfmt::BuildShadeBands(*m_doc).empty());
 }
 
 TEST_F(LatLongExportTest, PointListsKeepTheirWidthsAndNames)
 {
     Add(2, 500010, 6000020, 1, "grd");
     Add(1, 500000, 6000000, 1, "BM1");
-    LatLongExport e(*doc_);
+    LatLongExport e(*m_doc);
     e.options.hemisphere = 1;
     e.options.path = Path("farm.kml");
     // No entity: points by default, after the message.
     EXPECT_EQ(e.WriteExport(exportfmt::kLatLongCsv), Path("farm.kml.csv"));
-    EXPECT_TRUE(prompt_->Saw(exportfmt::kLatLongNoEntities));
+    EXPECT_TRUE(m_prompt->Saw(exportfmt::kLatLongNoEntities));
     const std::string csv = exporttest::ReadFile(Path("farm.kml.csv"));
     EXPECT_EQ(csv.rfind("Point,East,North,Latitude,Longitude\r\n         1,       500000.000,      "
                         "6000000.000,",
@@ -286,7 +287,7 @@ TEST_F(LatLongExportTest, PointListsKeepTheirWidthsAndNames)
     EXPECT_NE(csv.find(",          147.000000\r\n"), std::string::npos) << csv;
     EXPECT_EQ(e.WriteExport(exportfmt::kLatLongRtf), Path("farm.kml.rtf"));
     EXPECT_NE(exporttest::ReadFile(Path("farm.kml.rtf")).find("{\\rtf1"), std::string::npos);
-    EXPECT_EQ(opened_, (std::vector<std::string>{Path("farm.kml.csv"), Path("farm.kml.rtf")}));
+    EXPECT_EQ(m_opened, (std::vector<std::string>{Path("farm.kml.csv"), Path("farm.kml.rtf")}));
 }
 
 // GDAL's KML driver reads the document: its placemarks and coordinates,
@@ -300,27 +301,27 @@ TEST_F(LatLongExportTest, KmlReadsBackThroughGdal)
     Add(3, 500100, 6000100, 12, "grd");
     Add(4, 500000, 6000100, 13, "a&b<c>");
     auto* store = new CStringStore("lines");
-    store->SetPointDatabase(&doc_->m_points);
+    store->SetPointDatabase(&m_doc->m_points);
     store->AddStringEx("open & shut", 0, 0x0000FF, 1, 1, "", 1, 1, "");
     for (int v : {1, 2, 3}) store->AddVertex(v, 0);
     store->AddStringEx("ring", 0, 0x00FF00, 1, 1, "", 1, 1, "");
     for (int v : {1, 2, 3, 4, 1}) store->AddVertex(v, 0);
-    doc_->AddStringsToFolder(store, 0, 0);
+    m_doc->AddStringsToFolder(store, 0, 0);
     AddSurface(0, 1, {{1, 2, 3}, {1, 3, 4}});
     CSurfaceParams* params = List().FindByNumber(1);
     params->SetShadingMode(surface::kShadeByHeight);
     params->AddColourBand(11.5, 0x0000FF);
     params->AddColourBand(20.0, 0xFF0000);
-    doc_->m_nCurrentSurface = 1;
+    m_doc->m_nCurrentSurface = 1;
 
-    LatLongExport e(*doc_);
+    LatLongExport e(*m_doc);
     e.options.hemisphere = 1;
     e.options.path = Path("farm.kml");
     e.options.label = 1;
     e.options.controlPoints = e.options.points = e.options.strings = true;
     e.options.background = e.options.triangles = true;
     ASSERT_EQ(e.WriteExport(exportfmt::kLatLongKml), Path("farm.kml"));
-    EXPECT_TRUE(prompt_->Saw("Hit OK to display"));
+    EXPECT_TRUE(m_prompt->Saw("Hit OK to display"));
     const std::string kml = exporttest::ReadFile(Path("farm.kml"));
     EXPECT_NE(kml.find("<name>open &amp; shut</name>"), std::string::npos);
     EXPECT_LT(kml.find("<Style id=\"name1\">"), kml.find("<Style id=\"pushpin\">"));
@@ -355,14 +356,14 @@ TEST_F(LatLongExportTest, KmlReadsBackThroughGdal)
 TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal)
 {
     pipes::RegisterPipeJobParts();
-    doc_.reset();
-    doc_ = Open(job_);
-    ASSERT_TRUE(doc_);
+    m_doc.reset();
+    m_doc = Open(m_job);
+    ASSERT_TRUE(m_doc);
     Add(1, 500000, 6000000, 10, "mb");
     Add(2, 500200, 6000000, 11, "grd");
     Add(3, 500000, 6000200, 12, "grd");
     AddSurface(0, 1, {{1, 2, 3}});
-    doc_->m_nCurrentSurface = 1;
+    m_doc->m_nCurrentSurface = 1;
 
     // Three node centres along X: -0.004 (C0.00), +0.004 (F0.00), no value.
     gridlp::CGrid grid;
@@ -379,7 +380,7 @@ TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal)
     gridlp::CGrid blank = grid;
     blank.m_nodeNatural.clear();
 
-    pipes::CPipes& network = *pipes::GetPipes(*doc_);
+    pipes::CPipes& network = *pipes::GetPipes(*m_doc);
     auto main = std::make_unique<pipes::CPipe>();
     main->name = "main & co";
     main->alignmentX = {500010, 500100, 500150};
@@ -396,7 +397,7 @@ TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal)
     lines.naturalPonds = {{500100, 6000100, 500110, 6000110, 0.3}};
     lines.designLinks = {{0, 0, 1, 1, 1, 1}};
 
-    LatLongExport e(*doc_);
+    LatLongExport e(*m_doc);
     e.options.hemisphere = 1;
     e.options.path = Path("farm.kml");
     e.options.cutFills = e.options.pipes = e.options.tributaries = true;
@@ -404,7 +405,7 @@ TEST_F(LatLongExportTest, PinsPipesAndTributariesReadBackThroughGdal)
     e.drainageLines = &lines;
     ASSERT_EQ(e.WriteExport(exportfmt::kLatLongKml), Path("farm.kml"));
     // The grid without values says so, and the export goes on.
-    EXPECT_TRUE(prompt_->Saw("No grid Cut-Fill values put out."));
+    EXPECT_TRUE(m_prompt->Saw("No grid Cut-Fill values put out."));
     EXPECT_TRUE(lines.isNatural && !lines.isDesign);
 
     const std::string kml = exporttest::ReadFile(Path("farm.kml"));

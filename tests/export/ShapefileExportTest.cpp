@@ -59,32 +59,32 @@ protected:
         exporttest::ExportTest::SetUp();
         import::RegisterStandardReaders();
     }
-    platform::NullProgress progress_;
+    platform::NullProgress m_progress;
     void Points()
     {
         Add(3, 330030, 6250030, 13.5, "");
         Add(1, 330010, 6250010, 11.25, "");
         Add(2, 330020, 6250020, 1e15, "");  // no height
         Add(9, 330090, 6250090, 19, "");
-        doc_->m_points.DeletePoint(9, true);
-        doc_->m_points.RebuildIndexes(nullptr);
+        m_doc->m_points.DeletePoint(9, true);
+        m_doc->m_points.RebuildIndexes(nullptr);
     }
     void String(const std::string& folder, const std::string& name,
                 const std::vector<std::pair<int, int>>& vertices)
     {
         auto* store = new CStringStore(folder);
-        store->SetPointDatabase(&doc_->m_points);
+        store->SetPointDatabase(&m_doc->m_points);
         store->AddString(name, 0, 0, 1);
         for (auto [point, type] : vertices) store->AddVertex(point, type);
-        doc_->AddStringsToFolder(store, 0, 0);
+        m_doc->AddStringsToFolder(store, 0, 0);
     }
     void Utm56South()
     {
-        ASSERT_TRUE(WriteGeoidSettings(doc_->GetJobStorage(), 0, 56, 0, "", 0, 0, 0, 0, 0));
+        ASSERT_TRUE(WriteGeoidSettings(m_doc->GetJobStorage(), 0, 56, 0, "", 0, 0, 0, 0, 0));
     }
     exportfmt::CEsriShapeExport Export(const std::string& name)
     {
-        return exportfmt::CEsriShapeExport(*doc_, *prompt_, Path(name));
+        return exportfmt::CEsriShapeExport(*m_doc, *m_prompt, Path(name));
     }
     std::string Ogr(const std::string& path) { return Capture("ogrinfo -al " + path + " 2>&1"); }
 };
@@ -94,7 +94,7 @@ TEST_F(ShapefileExportTest, PointsInNumberOrderWithTheSixFieldTable)
     Points();
     Utm56South();
     auto e = Export("field.shp");
-    ASSERT_TRUE(e.WritePoints()) << prompt_->LastText();
+    ASSERT_TRUE(e.WritePoints()) << m_prompt->LastText();
     const std::string shp = Path("field.shp_ptz.shp");
     const std::string bytes = exporttest::ReadFile(shp);
     const std::string shx = exporttest::ReadFile(Path("field.shp_ptz.shx"));
@@ -172,7 +172,7 @@ TEST_F(ShapefileExportTest, TrianglesAreClosedLinesAndEmptySetsAreStillWhole)
     Add(3, 0, 10, 3, "");
     Add(4, 10, 10, 4, "");
     AddSurface(0, 1, {{1, 2, 3}, {2, 4, 3}});
-    doc_->m_nCurrentSurface = 1;
+    m_doc->m_nCurrentSurface = 1;
     auto e = Export("s");
     ASSERT_TRUE(e.WriteTriangles());
     ASSERT_TRUE(e.WriteContours()) << "no contour stream: a file without records";
@@ -193,10 +193,10 @@ TEST_F(ShapefileExportTest, StringsInLongitudeAndLatitudeMatchProj)
     String("lines", std::string(60, 'n'), {{1, 0}, {2, 0}, {3, 0}});
     auto e = Export("field.shp");
     ASSERT_FALSE(e.WriteStrings2d()) << "no georeference";
-    EXPECT_TRUE(prompt_->Saw("We need a geoid set"));
+    EXPECT_TRUE(m_prompt->Saw("We need a geoid set"));
     Utm56South();
-    ASSERT_TRUE(e.WriteStrings2d()) << prompt_->LastText();
-    EXPECT_TRUE(prompt_->Saw("Files created:\r\n"));
+    ASSERT_TRUE(e.WriteStrings2d()) << m_prompt->LastText();
+    EXPECT_TRUE(m_prompt->Saw("Files created:\r\n"));
     const std::string dbf = exporttest::ReadFile(Path("field_line2d.dbf"));
     EXPECT_EQ(Little16(dbf, 8), 321);
     EXPECT_EQ(Little16(dbf, 10), 122);
@@ -246,15 +246,15 @@ TEST_F(ShapefileExportTest, ARoundTripThroughTheImportGivesThePointsAndStringsBa
     int round = 0;
     for (const char* file : {"rt_ptz.shp", "rt_line3d.shp", "rt_line2d.shp"}) {
         SCOPED_TRACE(file);
-        prompt_->Clear();
+        m_prompt->Clear();
         auto job = Open(Path("back" + std::to_string(++round) + ".qrvdat"));
         ASSERT_TRUE(job);
         ASSERT_TRUE(WriteGeoidSettings(job->GetJobStorage(), 0, 56, 0, "", 0, 0, 0, 0, 0));
         CImportWork work(job.get());
         work.m_strFileName = Path(file);
         work.SetFlag(static_cast<int>(import::ReaderFlag::Shape));
-        prompt_->Script({platform::Answer::No, platform::Answer::No});  // natural, not breaklines
-        const auto summary = work.RunFlagged(*prompt_, progress_, nullptr);
+        m_prompt->Script({platform::Answer::No, platform::Answer::No});  // natural, not breaklines
+        const auto summary = work.RunFlagged(*m_prompt, m_progress, nullptr);
         ASSERT_EQ(summary.status, import::ReadStatus::Imported) << summary.failure;
         ASSERT_EQ(job->m_points.GetCount(), 3);
         const double xs[] = {330000, 330100, 330200}, ys[] = {6250000, 6250050, 6250000};
@@ -281,11 +281,11 @@ TEST_F(ShapefileExportTest, AFileThatCannotBeCreatedIsToldAndLeavesNothing)
     options.fileName = Path("missing/folder/job");
     options.points = true;
     options.strings = true;
-    const auto written = exportfmt::RunEsriShapeExport(*doc_, options, *prompt_);
+    const auto written = exportfmt::RunEsriShapeExport(*m_doc, options, *m_prompt);
     EXPECT_TRUE(written.empty());
-    EXPECT_TRUE(prompt_->Saw(exportfmt::kUnableToOpenOutput));
-    EXPECT_TRUE(prompt_->Saw("Not written:\n"));
-    EXPECT_EQ(prompt_->LastText().find("_ptz.shx"), std::string::npos)
+    EXPECT_TRUE(m_prompt->Saw(exportfmt::kUnableToOpenOutput));
+    EXPECT_TRUE(m_prompt->Saw("Not written:\n"));
+    EXPECT_EQ(m_prompt->LastText().find("_ptz.shx"), std::string::npos)
         << "failed sets are not listed as created";
 }
 
@@ -301,7 +301,7 @@ TEST_F(ShapefileExportTest, AFailedExportLeavesTheFileItWasToReplace)
         ASSERT_TRUE(writer.Add({1}, {2}, {3}, {"1"}));
     }  // destroyed without Finish
     EXPECT_EQ(exporttest::ReadFile(old), "old bytes");
-    for (const auto& f : fs::directory_iterator(dir_))
+    for (const auto& f : fs::directory_iterator(m_dir))
         EXPECT_EQ(f.path().filename().string().find('~'), std::string::npos) << f.path();
 }
 
@@ -326,18 +326,18 @@ protected:
         Add(3, 0, 20, 10, "", 11);
         Add(4, 20, 20, 10, "", 11);
         AddSurface(0, 1, {{1, 2, 3}, {2, 4, 3}});
-        doc_->m_nCurrentSurface = 1;
+        m_doc->m_nCurrentSurface = 1;
     }
 };
 
 TEST_F(SmartLevelTest, CellsWhereTheDesignIsWithCutFillElevationAndDesign)
 {
     Surface();
-    const auto r = exportfmt::WriteGridShapefile(*doc_, Path("Grid.SHP"), 5, *prompt_);
-    ASSERT_TRUE(r.written) << prompt_->LastText();
+    const auto r = exportfmt::WriteGridShapefile(*m_doc, Path("Grid.SHP"), 5, *m_prompt);
+    ASSERT_TRUE(r.written) << m_prompt->LastText();
     EXPECT_EQ(r.cells, 16);
     EXPECT_EQ(r.shp, Path("Grid.shp"));
-    EXPECT_TRUE(prompt_->Saw("   number valid grids 16"));
+    EXPECT_TRUE(m_prompt->Saw("   number valid grids 16"));
     const std::string dbf = exporttest::ReadFile(r.dbf);
     EXPECT_EQ(Little16(dbf, 8), 129);
     EXPECT_EQ(Little16(dbf, 10), 61);
@@ -356,22 +356,22 @@ TEST_F(SmartLevelTest, CellsWhereTheDesignIsWithCutFillElevationAndDesign)
 TEST_F(SmartLevelTest, TinyGridSizesAreTenthsAndHugeGridsAreRefused)
 {
     Surface();
-    const auto tiny = exportfmt::WriteGridShapefile(*doc_, Path("t"), 0, *prompt_);
+    const auto tiny = exportfmt::WriteGridShapefile(*m_doc, Path("t"), 0, *m_prompt);
     EXPECT_EQ(tiny.cells, 200 * 200);
     Add(5, 1e6, 1e6, 10, "", 11);
     AddSurface(0, 1, {{1, 2, 3}, {2, 5, 3}});
-    const auto huge = exportfmt::WriteGridShapefile(*doc_, Path("h"), 0.1, *prompt_);
+    const auto huge = exportfmt::WriteGridShapefile(*m_doc, Path("h"), 0.1, *m_prompt);
     EXPECT_FALSE(huge.written);
-    EXPECT_TRUE(prompt_->Saw("Choose a larger grid size."));
+    EXPECT_TRUE(m_prompt->Saw("Choose a larger grid size."));
     EXPECT_FALSE(fs::exists(Path("h.shp")));
 }
 
 TEST_F(SmartLevelTest, ASurfaceWithoutTrianglesGivesNoCells)
 {
-    const auto r = exportfmt::WriteGridShapefile(*doc_, Path("none"), 1, *prompt_);
+    const auto r = exportfmt::WriteGridShapefile(*m_doc, Path("none"), 1, *m_prompt);
     ASSERT_TRUE(r.written);
     EXPECT_EQ(r.cells, 0);
-    EXPECT_TRUE(prompt_->Saw("number valid grids 0"));
+    EXPECT_TRUE(m_prompt->Saw("number valid grids 0"));
 }
 
 }  // namespace

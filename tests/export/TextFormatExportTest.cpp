@@ -50,21 +50,21 @@ protected:
     }
     void TearDown() override
     {
-        back_.reset();
+        m_back.reset();
         import::SetNezDialogRunner(nullptr);
         ExportTest::TearDown();
     }
     // A second job into which an export is read back with a reader.
     CBrantlowDoc& ReadBack(import::ReaderFlag flag, const std::string& path)
     {
-        back_ = Open(Path("back.qrvdat"));
-        EXPECT_TRUE(back_);
-        CImportWork work(back_.get());
+        m_back = Open(Path("back.qrvdat"));
+        EXPECT_TRUE(m_back);
+        CImportWork work(m_back.get());
         work.m_strFileName = path;
         work.SetFlag(static_cast<int>(flag));
         platform::RecordingProgress progress;
-        summary_ = work.RunFlagged(*prompt_, progress, nullptr);
-        return *back_;
+        m_summary = work.RunFlagged(*m_prompt, progress, nullptr);
+        return *m_back;
     }
     // A job in UTM zone 56 south, in metres: bench 7, points 8..10.
     void MultiplaneJob()
@@ -74,8 +74,8 @@ protected:
         Add(9, 500100.000, 6960800.000, 99.0, "bm3", 98.0);
         Add(10, 500110.000, 6960810.000, 1e15, "grd");
     }
-    std::unique_ptr<CBrantlowDoc> back_;
-    import::ImportSummary summary_;
+    std::unique_ptr<CBrantlowDoc> m_back;
+    import::ImportSummary m_summary;
 };
 
 // ---- Multiplane ----------------------------------------------------------------------
@@ -94,7 +94,7 @@ TEST_F(TextFormatExportTest, MultiplaneFileLayout)
     o.utmZone = 56;
     o.hemisphere = 0;
     o.path = Path("out.txt");
-    const auto result = WriteMultiplaneFile(*doc_, o);
+    const auto result = WriteMultiplaneFile(*m_doc, o);
     ASSERT_TRUE(result.written) << result.message;
     const auto lines = Lines(ReadFile(o.path));
     ASSERT_EQ(lines.size(), 3u);  // no surface: every point with a height but the bench
@@ -108,13 +108,13 @@ TEST_F(TextFormatExportTest, MultiplaneFileLayout)
     EXPECT_EQ(result.pointLines, 2);
     // Design heights: only point 9 has one.
     o.heightSource = 1;
-    ASSERT_TRUE(WriteMultiplaneFile(*doc_, o).written);
+    ASSERT_TRUE(WriteMultiplaneFile(*m_doc, o).written);
     const auto design = Lines(ReadFile(o.path));
     ASSERT_EQ(design.size(), 2u);
     EXPECT_EQ(design[0].substr(0, 20),
               "0007\t0.000\t0.000\t101");  // the bench falls back to its natural height
     EXPECT_EQ(design[1], "9\t-23.456\t10.988\t98.000\tBM3");
-    EXPECT_TRUE(doc_->m_attributes.FindColumn("LocalE") < 0);  // the job is not changed
+    EXPECT_TRUE(m_doc->m_attributes.FindColumn("LocalE") < 0);  // the job is not changed
 }
 
 TEST_F(TextFormatExportTest, MultiplaneReadBackGivesTheSamePoints)
@@ -122,17 +122,17 @@ TEST_F(TextFormatExportTest, MultiplaneReadBackGivesTheSamePoints)
     MultiplaneJob();
     MultiplaneOptions o;
     o.path = Path("out.txt");
-    ASSERT_TRUE(WriteMultiplaneFile(*doc_, o).written);
+    ASSERT_TRUE(WriteMultiplaneFile(*m_doc, o).written);
     CBrantlowDoc& back = ReadBack(import::ReaderFlag::MultiPlane, o.path);
-    ASSERT_EQ(summary_.status, import::ReadStatus::Imported) << prompt_->LastText();
+    ASSERT_EQ(m_summary.status, import::ReadStatus::Imported) << m_prompt->LastText();
     ASSERT_EQ(back.m_points.GetCount(), 3);
     for (std::int32_t i = 0; i < 3; ++i) {
-        const std::int32_t original = doc_->m_points.FindPoint(back.m_points.GetPointNumber(i));
+        const std::int32_t original = m_doc->m_points.FindPoint(back.m_points.GetPointNumber(i));
         ASSERT_GE(original, 0);
         // Seconds with three decimals place the bench within about 3 cm.
-        EXPECT_NEAR(back.m_points.GetX(i), doc_->m_points.GetX(original), 0.03);
-        EXPECT_NEAR(back.m_points.GetY(i), doc_->m_points.GetY(original), 0.03);
-        EXPECT_NEAR(back.m_points.GetHeight(i), doc_->m_points.GetHeight(original), 1e-3);
+        EXPECT_NEAR(back.m_points.GetX(i), m_doc->m_points.GetX(original), 0.03);
+        EXPECT_NEAR(back.m_points.GetY(i), m_doc->m_points.GetY(original), 0.03);
+        EXPECT_NEAR(back.m_points.GetHeight(i), m_doc->m_points.GetHeight(original), 1e-3);
     }
     EXPECT_EQ(back.m_points.GetCode(1), "GRD");
 }
@@ -144,7 +144,7 @@ TEST_F(TextFormatExportTest, MultiplaneSurfacePointsInNumberOrder)
     AddSurface(0, 1, {{11, 8, 7}});
     MultiplaneOptions o;
     o.path = Path("out.txt");
-    ASSERT_TRUE(WriteMultiplaneFile(*doc_, o).written);
+    ASSERT_TRUE(WriteMultiplaneFile(*m_doc, o).written);
     const auto lines = Lines(ReadFile(o.path));
     ASSERT_EQ(lines.size(), 3u);  // 7 is the bench, 9 and 10 are not in the surface
     EXPECT_EQ(lines[1].substr(0, 2), "8\t");
@@ -159,7 +159,7 @@ TEST_F(TextFormatExportTest, MultiplaneLatLonOfBench)
     o.latitude = 35.5;
     o.longitude = 190;
     o.path = Path("out.txt");
-    ASSERT_TRUE(WriteMultiplaneFile(*doc_, o).written);
+    ASSERT_TRUE(WriteMultiplaneFile(*m_doc, o).written);
     EXPECT_EQ(Lines(ReadFile(o.path))[0],
               "0007\t0.000\t0.000\t101.500\tMB N35:30:0.000 / W170:00:0.000\t0.000");
 }
@@ -184,18 +184,18 @@ TEST_F(TextFormatExportTest, MultiplaneTroublesWriteNothing)
          [&](MultiplaneOptions& o) { o.path = Path("no/such/dir/x.txt"); }, "could not be created"},
     };
     for (const auto& c : cases) {
-        doc_.reset();
-        doc_ = Open(Path(std::string(c.name) + ".qrvdat"));
-        ASSERT_TRUE(doc_);
+        m_doc.reset();
+        m_doc = Open(Path(std::string(c.name) + ".qrvdat"));
+        ASSERT_TRUE(m_doc);
         c.job();
         MultiplaneOptions o;
         o.path = Path("keep.txt");
         std::ofstream(o.path) << "old";
         c.options(o);
-        prompt_->Clear();
-        const auto result = WriteMultiplaneFile(*doc_, o);
+        m_prompt->Clear();
+        const auto result = WriteMultiplaneFile(*m_doc, o);
         EXPECT_FALSE(result.written) << c.name;
-        EXPECT_TRUE(prompt_->Saw(c.message)) << c.name << ": " << prompt_->LastText();
+        EXPECT_TRUE(m_prompt->Saw(c.message)) << c.name << ": " << m_prompt->LastText();
         EXPECT_EQ(ReadFile(Path("keep.txt")), "old") << c.name;
     }
 }
@@ -205,10 +205,10 @@ TEST_F(TextFormatExportTest, MultiplaneConvergenceText)
     MultiplaneJob();
     MultiplaneOptions o;
     std::string text;
-    ASSERT_TRUE(MultiplaneConvergence(*doc_, o, text));
+    ASSERT_TRUE(MultiplaneConvergence(*m_doc, o, text));
     EXPECT_NE(text.find(" dec degs"), std::string::npos);
     o.georeference = 2;
-    ASSERT_TRUE(MultiplaneConvergence(*doc_, o, text));
+    ASSERT_TRUE(MultiplaneConvergence(*m_doc, o, text));
     EXPECT_EQ(text, "");
 }
 
@@ -240,14 +240,14 @@ TEST_F(AmwExportTest, SurfaceTrianglesAndCount)
     AmwOptions o;
     o.path = Path("Field.FBG");
     o.linework = o.control = false;
-    const auto result = WriteAmwFiles(*doc_, o);
+    const auto result = WriteAmwFiles(*m_doc, o);
     ASSERT_EQ(result.written.size(), 1u);
     const auto lines = Lines(ReadFile(Path("Field.FBG")));
     // Triangle 2 has a corner without height and triangle 3 a missing point.
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "tri1  200.000             100.000             10.000");
     EXPECT_EQ(lines[2], "tri3  210.000             110.000             12.000");
-    EXPECT_TRUE(prompt_->Saw("1 natural surface triangles exported to job " + Path("Field.FBG")));
+    EXPECT_TRUE(m_prompt->Saw("1 natural surface triangles exported to job " + Path("Field.FBG")));
 }
 
 TEST_F(AmwExportTest, SurfacePointsReadBackByTheNezReader)
@@ -257,7 +257,7 @@ TEST_F(AmwExportTest, SurfacePointsReadBackByTheNezReader)
     o.path = Path("pts");
     o.triangles = false;
     o.linework = o.control = false;
-    WriteAmwFiles(*doc_, o);
+    WriteAmwFiles(*m_doc, o);
     const std::string text = ReadFile(Path("pts.fbg"));
     const auto lines = Lines(text, "\n");
     ASSERT_EQ(lines.size(), 4u);
@@ -266,8 +266,8 @@ TEST_F(AmwExportTest, SurfacePointsReadBackByTheNezReader)
     CBrantlowDoc& back = ReadBack(import::ReaderFlag::NEZ, Path("pts.fbg"));
     ASSERT_EQ(back.m_points.GetCount(), 4);
     for (std::int32_t i = 0; i < 4; ++i) {
-        EXPECT_DOUBLE_EQ(back.m_points.GetX(i), doc_->m_points.GetX(i));
-        EXPECT_DOUBLE_EQ(back.m_points.GetY(i), doc_->m_points.GetY(i));
+        EXPECT_DOUBLE_EQ(back.m_points.GetX(i), m_doc->m_points.GetX(i));
+        EXPECT_DOUBLE_EQ(back.m_points.GetY(i), m_doc->m_points.GetY(i));
     }
     EXPECT_NEAR(back.m_points.GetHeight(2), 12.0, 1e-6);
 }
@@ -282,10 +282,10 @@ TEST_F(AmwExportTest, LineworkAndControl)
     store->AddVertex(3, 0);
     store->AddStringEx("one", 0, 0, 1, 1, "", 1, 0, "");
     store->AddVertex(4, 0);
-    doc_->AddStringsToFolder(store, 0, 0);
+    m_doc->AddStringsToFolder(store, 0, 0);
     AmwOptions o;
     o.path = Path("job.fbg");
-    WriteAmwFiles(*doc_, o);
+    WriteAmwFiles(*m_doc, o);
     const auto drw = Lines(ReadFile(Path("job.drw")));
     ASSERT_EQ(drw.size(), 4u);
     EXPECT_EQ(drw[0], "color : rgb(64,128,255)");
@@ -297,7 +297,7 @@ TEST_F(AmwExportTest, LineworkAndControl)
     EXPECT_EQ(ctl[1], "mb             200.000      100.000    10.000       mb");
     EXPECT_EQ(ctl[2], "bm1            200.000      110.000    11.000       bm");
     EXPECT_EQ(ctl[3], "bm2            210.000      110.000    12.000      bm3");
-    EXPECT_TRUE(prompt_->Saw("File " + Path("job.drw") + " created"));
+    EXPECT_TRUE(m_prompt->Saw("File " + Path("job.drw") + " created"));
 }
 
 TEST_F(AmwExportTest, UnwritableFolder)
@@ -305,11 +305,11 @@ TEST_F(AmwExportTest, UnwritableFolder)
     Add(1, 0, 0, 0, "x");
     AmwOptions o;
     o.path = Path("none/x.fbg");
-    const auto result = WriteAmwFiles(*doc_, o);
+    const auto result = WriteAmwFiles(*m_doc, o);
     EXPECT_TRUE(result.written.empty());
-    EXPECT_TRUE(
-        prompt_->Saw("could not be created"));  // the linework file; the surface one has no surface
-    EXPECT_TRUE(AmwSurfaceEntries(*doc_).size() <= 1u);
+    EXPECT_TRUE(m_prompt->Saw(
+        "could not be created"));  // the linework file; the surface one has no surface
+    EXPECT_TRUE(AmwSurfaceEntries(*m_doc).size() <= 1u);
 }
 
 // ---- the document's exports ------------------------------------------------------------
@@ -325,21 +325,21 @@ TEST_F(TextFormatExportTest, StringsDrw)
     store->AddVertex(2, 0);
     store->AddString("single", 0, 0, 1);
     store->AddVertex(1, 0);
-    doc_->AddStringsToFolder(store, 0, 0);
-    EXPECT_EQ(StringsDrwText(*doc_),
+    m_doc->AddStringsToFolder(store, 0, 0);
+    EXPECT_EQ(StringsDrwText(*m_doc),
               "color : black\r\n"
               "      200.000        100.000         10.000  1  \r\n"
               "      200.000        110.000         11.000  0  \r\n");
-    ASSERT_TRUE(ExportStringsDrw(*doc_, Path("s.drw")));
-    EXPECT_TRUE(prompt_->Saw("File " + Path("s.drw") + " created"));
+    ASSERT_TRUE(ExportStringsDrw(*m_doc, Path("s.drw")));
+    EXPECT_TRUE(m_prompt->Saw("File " + Path("s.drw") + " created"));
 }
 
 TEST_F(TextFormatExportTest, StringsDrwOfAJobWithoutStrings)
 {
-    ASSERT_TRUE(ExportStringsDrw(*doc_, Path("s.drw")));
+    ASSERT_TRUE(ExportStringsDrw(*m_doc, Path("s.drw")));
     EXPECT_EQ(ReadFile(Path("s.drw")), "");
-    EXPECT_FALSE(ExportStringsDrw(*doc_, Path("missing/s.drw")));
-    EXPECT_TRUE(prompt_->Saw("could not be created"));
+    EXPECT_FALSE(ExportStringsDrw(*m_doc, Path("missing/s.drw")));
+    EXPECT_TRUE(m_prompt->Saw("could not be created"));
 }
 
 TEST(PipesDrw, AColourChangeWritesThePointTwice)
@@ -370,7 +370,7 @@ TEST_F(TextFormatExportTest, DitchAssistLatLongAgainstProj)
     o.utmZone = 55;
     o.southern = true;
     o.surface = 1;
-    ASSERT_TRUE(ExportDitchAssistText(*doc_, o));
+    ASSERT_TRUE(ExportDitchAssistText(*m_doc, o));
     const auto lines = Lines(ReadFile(o.path));
     ASSERT_EQ(lines.size(), 2u);
     double lat = 0, lon = 0, h = 0;
@@ -387,7 +387,7 @@ TEST_F(TextFormatExportTest, DitchAssistLatLongAgainstProj)
 
 TEST_F(TextFormatExportTest, DitchAssistInFeet)
 {
-    doc_->SetLengthUnit(kUnitFeet);
+    m_doc->SetLengthUnit(kUnitFeet);
     Add(1, 500000 / 0.3048, 6300000 / 0.3048, 10, "", 30.0);
     Add(2, 501000 / 0.3048, 6300000 / 0.3048, 10, "", 31.0);
     Add(3, 501000 / 0.3048, 6301000 / 0.3048, 10, "", 32.0);
@@ -396,7 +396,7 @@ TEST_F(TextFormatExportTest, DitchAssistInFeet)
     o.path = Path("da.txt");
     o.utmZone = 55;
     o.surface = 1;
-    const auto text = DitchAssistFileText(*doc_, o);
+    const auto text = DitchAssistFileText(*m_doc, o);
     ASSERT_EQ(text.lines, 3);
     Redfearn r;
     r.GridToGeo(500000, 6300000, 55, false);
@@ -408,8 +408,8 @@ TEST_F(TextFormatExportTest, DitchAssistWithoutTriangles)
     Add(1, 0, 0, 0, "", 1);
     DitchAssistOptions o;
     o.path = Path("da.txt");
-    EXPECT_FALSE(ExportDitchAssistText(*doc_, o));
-    EXPECT_TRUE(prompt_->Saw("There are no triangles"));
+    EXPECT_FALSE(ExportDitchAssistText(*m_doc, o));
+    EXPECT_TRUE(m_prompt->Saw("There are no triangles"));
     EXPECT_FALSE(std::filesystem::exists(o.path));
 }
 

@@ -57,11 +57,11 @@ protected:
         Add(2, 500010, 6000000, 0, "grd", 1e15);
         Add(3, 500000, 6000010, 1e15, "Bm1", 12);
         Add(4, 500010, 6000010, 1e15, "grd", 1e15);
-        doc_->m_points.SetDescription(doc_->m_points.FindPoint(2), "  Fence Post ");
-        doc_->m_points.SetDescription(doc_->m_points.FindPoint(4), "link points 4");
+        m_doc->m_points.SetDescription(m_doc->m_points.FindPoint(2), "  Fence Post ");
+        m_doc->m_points.SetDescription(m_doc->m_points.FindPoint(4), "link points 4");
         AddSurface(0, 1, {{1, 2, 3}, {2, 4, 3}});
         auto* store = new CStringStore("lines");
-        store->SetPointDatabase(&doc_->m_points);
+        store->SetPointDatabase(&m_doc->m_points);
         store->AddString("one", 0, 0, 1);
         store->AddVertex(1, 0);
         store->AddVertex(2, 0);
@@ -70,23 +70,23 @@ protected:
         store->AddString("two", 0, 0, 1);
         store->AddVertex(3, 0);
         store->AddVertex(4, 0);
-        doc_->AddStringsToFolder(store, 0, 0);
+        m_doc->AddStringsToFolder(store, 0, 0);
     }
-    exportfmt::TillvaneGeoContext context_;
+    exportfmt::TillvaneGeoContext m_context;
 };
 
 TEST_F(TillvaneJobFileTest, TheSampleJobHasEveryBlockAndItsSurfaceIndexesItsPoints)
 {
     Job();
-    ASSERT_TRUE(WriteGeoidSettings(doc_->GetJobStorage(), 0, 55, 1, "", 0, 0, 0, 0, 0));
+    ASSERT_TRUE(WriteGeoidSettings(m_doc->GetJobStorage(), 0, 55, 1, "", 0, 0, 0, 0, 0));
     exportfmt::TillvaneOptions options;
     options.path = Path("job.brantlow");
     options.surface = 1;
     options.strings = true;
     options.grids.push_back({500000, 6000000, 30, 300, 200, 10, 20});
-    exportfmt::CTillvaneJobFile writer(*doc_, context_);
-    ASSERT_TRUE(writer.Export(options, *prompt_)) << prompt_->LastText();
-    EXPECT_TRUE(prompt_->Saw("File " + options.path + " created"));
+    exportfmt::CTillvaneJobFile writer(*m_doc, m_context);
+    ASSERT_TRUE(writer.Export(options, *m_prompt)) << m_prompt->LastText();
+    EXPECT_TRUE(m_prompt->Saw("File " + options.path + " created"));
     const TillvaneFile file = Parse(exporttest::ReadFile(options.path));
     const std::vector<std::string> order = {
         "#Version",         "#File", "#Date",        "#Time",   "#Grid1",  "#Feature string1",
@@ -122,13 +122,13 @@ TEST_F(TillvaneJobFileTest, TheSampleJobHasEveryBlockAndItsSurfaceIndexesItsPoin
 TEST_F(TillvaneJobFileTest, TheHeightOptionsFillMissingValues)
 {
     Job();
-    doc_->m_points.SetHeight(doc_->m_points.FindPoint(3), 12.0f);
+    m_doc->m_points.SetHeight(m_doc->m_points.FindPoint(3), 12.0f);
     Add(5, 500002, 6000002, 1e15, "grd");  // inside the natural surface, no height of its own
     exportfmt::TillvaneOptions options;
     options.path = Path("fill.brantlow");
     options.nullDesign = true;
     options.interpolate = true;
-    exportfmt::CTillvaneJobFile writer(*doc_, context_);
+    exportfmt::CTillvaneJobFile writer(*m_doc, m_context);
     std::string text;
     ASSERT_TRUE(writer.Build(options, text)) << writer.Error();
     const TillvaneFile file = Parse(text);
@@ -150,10 +150,10 @@ TEST_F(TillvaneJobFileTest, NoBenchIsWarnedAndAnUnwritableFileLeavesNothing)
     Add(1, 10, 20, 1, "grd");
     exportfmt::TillvaneOptions options;
     options.path = Path("missing/x.brantlow");
-    exportfmt::CTillvaneJobFile writer(*doc_, context_);
-    EXPECT_FALSE(writer.Export(options, *prompt_));
-    EXPECT_TRUE(prompt_->Saw(exportfmt::kTillvaneNoBench));
-    EXPECT_TRUE(prompt_->Saw("Error writing file to path '" + options.path + "'"));
+    exportfmt::CTillvaneJobFile writer(*m_doc, m_context);
+    EXPECT_FALSE(writer.Export(options, *m_prompt));
+    EXPECT_TRUE(m_prompt->Saw(exportfmt::kTillvaneNoBench));
+    EXPECT_TRUE(m_prompt->Saw("Error writing file to path '" + options.path + "'"));
 }
 
 }  // namespace
@@ -174,51 +174,51 @@ TEST_F(TillvaneMultiSurfaceTest, DesignHeightsComeFromTheChosenSurfacesInTheirOr
     Add(7, 500, 500, 10, "");  // outside both
     AddSurface(kSurfaceDesign, 2, {{1, 2, 3}});
     AddSurface(kSurfaceDesign, 3, {{1, 2, 3}, {2, 4, 3}});
-    EXPECT_EQ(exportfmt::FillDesignHeights(*doc_, {2, 3}), 2);
-    CPointDatabase& p = doc_->m_points;
+    EXPECT_EQ(exportfmt::FillDesignHeights(*m_doc, {2, 3}), 2);
+    CPointDatabase& p = m_doc->m_points;
     // Both planes are h = 20 + 0.1 x + 0.2 y.
     EXPECT_NEAR(p.GetDesignHeight(p.FindPoint(5)), 20 + 2.5 + 5, 1e-4);
     EXPECT_NEAR(p.GetDesignHeight(p.FindPoint(6)), 20 + 7.5 + 15, 1e-4);
     EXPECT_GT(p.GetDesignHeight(p.FindPoint(7)), 1e10);
-    EXPECT_TRUE(doc_->IsModified());
+    EXPECT_TRUE(m_doc->IsModified());
     // Points 5 and 6 are no longer missing: nothing more to fill.
-    EXPECT_EQ(exportfmt::FillDesignHeights(*doc_, {3}), 0);
+    EXPECT_EQ(exportfmt::FillDesignHeights(*m_doc, {3}), 0);
 }
 
 TEST_F(TillvaneMultiSurfaceTest, TheFileIsInJobUnitsWithOnlyTheBrantlowStrings)
 {
-    doc_->SetLengthUnit(1);  // feet: nothing is converted
+    m_doc->SetLengthUnit(1);  // feet: nothing is converted
     Add(1, 1000, 2000, 10, "MB", 11);
     Add(2, 1010, 2000, 12, "", 1e15);
-    doc_->m_points.SetDescription(doc_->m_points.FindPoint(2), "fence link points");
+    m_doc->m_points.SetDescription(m_doc->m_points.FindPoint(2), "fence link points");
     Add(3, 1000, 2010, 13, "", 14);
-    doc_->m_points.SetDescription(doc_->m_points.FindPoint(3), "Gate");
+    m_doc->m_points.SetDescription(m_doc->m_points.FindPoint(3), "Gate");
     auto* brantlow = new CStringStore("Brantlow");
-    brantlow->SetPointDatabase(&doc_->m_points);
+    brantlow->SetPointDatabase(&m_doc->m_points);
     brantlow->AddString("single", 0, 0, 1);
     brantlow->AddVertex(1, 0);
     brantlow->AddString("pair", 0, 0, 1);
     brantlow->AddVertex(2, 0);
     brantlow->AddVertex(3, 0);
-    doc_->AddStringsToFolder(brantlow, 0, 0);
+    m_doc->AddStringsToFolder(brantlow, 0, 0);
     auto* other = new CStringStore("lines");
-    other->SetPointDatabase(&doc_->m_points);
+    other->SetPointDatabase(&m_doc->m_points);
     other->AddString("one", 0, 0, 1);
     other->AddVertex(1, 0);
     other->AddVertex(2, 0);
-    doc_->AddStringsToFolder(other, 0, 0);
-    ASSERT_TRUE(WriteGeoidSettings(doc_->GetJobStorage(), 0, 55, 1, "", 0, 0, 0, 0, 0));
+    m_doc->AddStringsToFolder(other, 0, 0);
+    ASSERT_TRUE(WriteGeoidSettings(m_doc->GetJobStorage(), 0, 55, 1, "", 0, 0, 0, 0, 0));
     exportfmt::TillvaneOptions options;
     options.path = Path("multi.brantlow");
     options.strings = true;
     options.jobUnits = true;
     options.grids.push_back({1000, 2000, 30, 300, 200, 10, 20});
-    exportfmt::CTillvaneJobFile writer(*doc_, context_);
-    ASSERT_TRUE(writer.Export(options, *prompt_)) << prompt_->LastText();
-    EXPECT_EQ(prompt_->LastText(), "File " + options.path + " created");
-    EXPECT_FALSE(prompt_->Saw(exportfmt::kTillvaneNoBench));
+    exportfmt::CTillvaneJobFile writer(*m_doc, m_context);
+    ASSERT_TRUE(writer.Export(options, *m_prompt)) << m_prompt->LastText();
+    EXPECT_EQ(m_prompt->LastText(), "File " + options.path + " created");
+    EXPECT_FALSE(m_prompt->Saw(exportfmt::kTillvaneNoBench));
     const TillvaneFile file = Parse(exporttest::ReadFile(options.path));
-    EXPECT_EQ(file.lines.at("#File").front(), doc_->GetPathName());
+    EXPECT_EQ(file.lines.at("#File").front(), m_doc->GetPathName());
     EXPECT_EQ(file.lines.at("#Grid1").front(), "  Origin 1000.000000,2000.000000");
     // Only the "brantlow" folder's strings, by their index; the single-vertex one is skipped.
     EXPECT_EQ(std::count(file.titles.begin(), file.titles.end(), "#Feature string1"), 1);
@@ -239,8 +239,8 @@ TEST_F(TillvaneMultiSurfaceTest, AJobWithoutPointsStillGetsItsFile)
     exportfmt::TillvaneOptions options;
     options.path = Path("empty.brantlow");
     options.jobUnits = true;
-    exportfmt::CTillvaneJobFile writer(*doc_, context_);
-    ASSERT_TRUE(writer.Export(options, *prompt_)) << prompt_->LastText();
+    exportfmt::CTillvaneJobFile writer(*m_doc, m_context);
+    ASSERT_TRUE(writer.Export(options, *m_prompt)) << m_prompt->LastText();
     const TillvaneFile file = Parse(exporttest::ReadFile(options.path));
     EXPECT_EQ(file.lines.at("#Points").size(), 1u);  // the comment line
 }
@@ -275,7 +275,7 @@ TEST_F(TillvaneJobFileTest, FieldBlocksAreTitledByTheSectionNameAndCarryThePlane
     exportfmt::TillvaneOptions options;
     options.path = Path("field.brantlow");
     std::string text;
-    exportfmt::CTillvaneJobFile writer(doc, context_);
+    exportfmt::CTillvaneJobFile writer(doc, m_context);
     ASSERT_TRUE(writer.Build(options, text)) << writer.Error();
     const TillvaneFile file = Parse(text);
     const auto& north = file.lines.at("#Field North");

@@ -254,15 +254,15 @@ protected:
         AddSurface(0, 1, {{10, 11, 12}, {10, 12, 13}});
         AddSurface(1, 2, {{10, 11, 12}, {10, 12, 13}});
         auto store = std::make_unique<CStringStore>("lines");
-        store->SetPointDatabase(&doc_->m_points);
+        store->SetPointDatabase(&m_doc->m_points);
         store->AddStringEx("s", 0, 0, 1, 1, "0", 1, 0, "");
         store->AddVertex(10, 0);
         store->AddVertex(12, 0);
-        doc_->AddStringsToFolder(store.release(), 0, 0);
+        m_doc->AddStringsToFolder(store.release(), 0, 0);
         for (int i = 0; i < List().GetCount(); ++i) {
-            if (List().PeekAt(i)->GetKind() == 1) design_ = List().PeekAt(i)->GetName();
-            if (List().PeekAt(i)->GetKind() == 0 && natural_.empty())
-                natural_ = List().PeekAt(i)->GetName();
+            if (List().PeekAt(i)->GetKind() == 1) m_design = List().PeekAt(i)->GetName();
+            if (List().PeekAt(i)->GetKind() == 0 && m_natural.empty())
+                m_natural = List().PeekAt(i)->GetName();
         }
     }
     static double Design(double dx) { return 50 + 0.01 * dx; }
@@ -272,29 +272,29 @@ protected:
         o.utmZone = 55;
         o.hemisphere = 0;
         o.spacingText = "5";
-        o.designSurface = design_;
-        o.naturalSurface = natural_;
+        o.designSurface = m_design;
+        o.naturalSurface = m_natural;
         o.visibleStrings = true;
         o.path = Path("design.gps");
         return o;
     }
     static constexpr double E0 = 700000, N0 = 6070000;
-    std::string design_, natural_;
-    platform::NullProgress progress_;
+    std::string m_design, m_natural;
+    platform::NullProgress m_progress;
 };
 
 TEST_F(TrimbleGpsExportTest, RoundTripThroughTheMachineFileImport)
 {
     MakeJob();
-    exportfmt::CExportGPS gps(*doc_);
+    exportfmt::CExportGPS gps(*m_doc);
     gps.m_options = Options();
     // A job on the UTM grid: the machine's frame is true north about the bench.
     gps.m_options.rotateToTrimbleLocal = true;
-    ASSERT_EQ(gps.WriteDesignFile(*prompt_, progress_), exportfmt::GpsExportOutcome::Written)
-        << prompt_->LastText();
+    ASSERT_EQ(gps.WriteDesignFile(*m_prompt, m_progress), exportfmt::GpsExportOutcome::Written)
+        << m_prompt->LastText();
     ASSERT_EQ(std::filesystem::file_size(Path("design.gps")), exportfmt::kMachineDesignSize);
     // The job is unchanged by the export: no columns, no points.
-    EXPECT_EQ(doc_->m_points.GetCount(), 7);
+    EXPECT_EQ(m_doc->m_points.GetCount(), 7);
 
     const auto bytes = exporttest::ReadFile(Path("design.gps"));
     const import::MachineFile f = import::DecodeMachineFile(std::span<const std::uint8_t>(
@@ -338,9 +338,9 @@ TEST_F(TrimbleGpsExportTest, RoundTripThroughTheMachineFileImport)
     import::MachineImportOptions o;
     o.enteredBenchHeight = 50.0;
     import::MachineImportResult r;
-    ASSERT_EQ(import::ImportMachineFile(*doc_, f, o, *prompt_, progress_, &r).status,
+    ASSERT_EQ(import::ImportMachineFile(*m_doc, f, o, *m_prompt, m_progress, &r).status,
               import::ReadStatus::Imported);
-    CPointDatabase& p = doc_->m_points;
+    CPointDatabase& p = m_doc->m_points;
     std::int32_t mb = -1, bm1 = -1;
     for (std::int32_t i = 0; i < p.GetCount(); ++i) {
         if (p.GetCode(i) == "mb") mb = i;
@@ -400,11 +400,11 @@ TEST_F(TrimbleGpsExportTest, Refusals)
         ASSERT_NO_FATAL_FAILURE(TearDown());
         ASSERT_NO_FATAL_FAILURE(SetUp());
         MakeJob();
-        exportfmt::CExportGPS gps(*doc_);
+        exportfmt::CExportGPS gps(*m_doc);
         gps.m_options = Options();
-        c.change(gps.m_options, *doc_);
-        EXPECT_EQ(gps.WriteDesignFile(*prompt_, progress_), c.outcome);
-        EXPECT_TRUE(prompt_->Saw(c.message)) << prompt_->LastText();
+        c.change(gps.m_options, *m_doc);
+        EXPECT_EQ(gps.WriteDesignFile(*m_prompt, m_progress), c.outcome);
+        EXPECT_TRUE(m_prompt->Saw(c.message)) << m_prompt->LastText();
         // Nothing is left behind.
         EXPECT_FALSE(std::filesystem::exists(Path("design.gps")));
     }
@@ -413,7 +413,7 @@ TEST_F(TrimbleGpsExportTest, Refusals)
 TEST_F(TrimbleGpsExportTest, PreviewAndBenchRoles)
 {
     MakeJob();
-    exportfmt::CExportGPS gps(*doc_);
+    exportfmt::CExportGPS gps(*m_doc);
     gps.m_options = Options();
     gps.FillLocalColumns();
     const auto e = gps.GetGridExtents();
@@ -458,10 +458,10 @@ TEST_F(TrimbleGpsExportTest, SectionOutlinesAndOneSectionNeedAPlanViewFirst)
     // The job again, now with its grading field: a west section holding the two
     // western corners and an east one holding the eastern corners and tbm2.
     fields::RegisterFieldJobPart();
-    doc_ = Open(Path("field.qrvdat"));
-    ASSERT_TRUE(doc_);
+    m_doc = Open(Path("field.qrvdat"));
+    ASSERT_TRUE(m_doc);
     MakeJob();
-    CField* field = fields::GetField(*doc_);
+    CField* field = fields::GetField(*m_doc);
     ASSERT_NE(field, nullptr);
     const int west = AddSectionRectangle(*field, E0 - 50, N0 - 50, E0 - 20, N0 + 50);
     const int east = AddSectionRectangle(*field, E0 - 20, N0 - 50, E0 + 50, N0 + 50);
@@ -474,7 +474,7 @@ TEST_F(TrimbleGpsExportTest, SectionOutlinesAndOneSectionNeedAPlanViewFirst)
     auto exportWith = [&](bool planFirst, bool oneSection, int section) {
         views->planFirst = planFirst;
         SetDocumentPlanViews(views);
-        auto gps = std::make_unique<exportfmt::CExportGPS>(*doc_);
+        auto gps = std::make_unique<exportfmt::CExportGPS>(*m_doc);
         gps->m_options = Options();
         gps->m_options.sectionLines = true;
         gps->m_options.oneSectionOnly = oneSection;
@@ -487,8 +487,8 @@ TEST_F(TrimbleGpsExportTest, SectionOutlinesAndOneSectionNeedAPlanViewFirst)
     // the file frame about the bench; the file holds them in quarter metres.
     {
         auto gps = exportWith(true, false, -1);
-        ASSERT_EQ(gps->WriteDesignFile(*prompt_, progress_), exportfmt::GpsExportOutcome::Written)
-            << prompt_->LastText();
+        ASSERT_EQ(gps->WriteDesignFile(*m_prompt, m_progress), exportfmt::GpsExportOutcome::Written)
+            << m_prompt->LastText();
         const auto& lines = gps->Input().lines;
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(sections) + 1);
         const auto bytes = exporttest::ReadFile(Path("design.gps"));
@@ -522,7 +522,8 @@ TEST_F(TrimbleGpsExportTest, SectionOutlinesAndOneSectionNeedAPlanViewFirst)
     // Without a plan view first, the outlines are left out: the string alone.
     {
         auto gps = exportWith(false, false, -1);
-        ASSERT_EQ(gps->WriteDesignFile(*prompt_, progress_), exportfmt::GpsExportOutcome::Written);
+        ASSERT_EQ(gps->WriteDesignFile(*m_prompt, m_progress),
+                  exportfmt::GpsExportOutcome::Written);
         ASSERT_EQ(gps->Input().lines.size(), 1u);
         EXPECT_EQ(gps->Input().lines[0].size(), 2u);
     }
@@ -543,8 +544,8 @@ TEST_F(TrimbleGpsExportTest, SectionOutlinesAndOneSectionNeedAPlanViewFirst)
         EXPECT_NEAR(e.xmax, c.xmax, 1e-9);
         EXPECT_NEAR(e.ymin, -50, 1e-9);
         EXPECT_NEAR(e.ymax, 50, 1e-9);
-        ASSERT_EQ(gps->WriteDesignFile(*prompt_, progress_), exportfmt::GpsExportOutcome::Written)
-            << prompt_->LastText();
+        ASSERT_EQ(gps->WriteDesignFile(*m_prompt, m_progress), exportfmt::GpsExportOutcome::Written)
+            << m_prompt->LastText();
         const auto bytes = exporttest::ReadFile(Path("design.gps"));
         const import::MachineFile f = import::DecodeMachineFile(std::span<const std::uint8_t>(
             reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -557,9 +558,9 @@ TEST_F(TrimbleGpsExportTest, SectionOutlinesAndOneSectionNeedAPlanViewFirst)
     // A section past the list, or no plan view first: no design heights, nothing written.
     for (auto [planFirst, section] : {std::pair{true, sections}, std::pair{false, east}}) {
         auto gps = exportWith(planFirst, true, section);
-        EXPECT_EQ(gps->WriteDesignFile(*prompt_, progress_),
+        EXPECT_EQ(gps->WriteDesignFile(*m_prompt, m_progress),
                   exportfmt::GpsExportOutcome::GridFailed);
-        EXPECT_TRUE(prompt_->Saw(exportfmt::kGpsNoDesignHeights));
+        EXPECT_TRUE(m_prompt->Saw(exportfmt::kGpsNoDesignHeights));
         EXPECT_FALSE(std::filesystem::exists(Path("design.gps")));
     }
 }

@@ -49,7 +49,7 @@ class SectionParamsTest : public fieldtest::FieldTest {};
 TEST_F(SectionParamsTest, ASectionMadeBySplittingStartsWithTheDefaultRatio)
 {
     for (int setting : {0, 175}) {
-        if (setting) settings_->SetInt("Options", "CutFill", setting);
+        if (setting) m_settings->SetInt("Options", "CutFill", setting);
         CField f;
         f.m_cutFill.clear();
         fields::CopySectionParams(f, 1, 7);  // no such source: only the padding
@@ -65,30 +65,32 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-        field_ = fields::GetField(*doc_);
-        ASSERT_NE(field_, nullptr);
-        field_->m_sections.clear();
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        m_field = fields::GetField(*m_doc);
+        ASSERT_NE(m_field, nullptr);
+        m_field->m_sections.clear();
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
-    platform::ScriptedPrompt& Prompt() { return *prompt_; }
+    platform::ScriptedPrompt& Prompt() { return *m_prompt; }
 
     // Two squares sharing the edge x = 50.
     void TwoSquares()
     {
-        const int a = field_->AddVertex(0, 0), b = field_->AddVertex(50, 0),
-                  c = field_->AddVertex(100, 0), d = field_->AddVertex(100, 50),
-                  e = field_->AddVertex(50, 50), g = field_->AddVertex(0, 50);
-        auto link = [&](int s, int t) { return static_cast<std::uint16_t>(field_->AddLink(s, t)); };
+        const int a = m_field->AddVertex(0, 0), b = m_field->AddVertex(50, 0),
+                  c = m_field->AddVertex(100, 0), d = m_field->AddVertex(100, 50),
+                  e = m_field->AddVertex(50, 50), g = m_field->AddVertex(0, 50);
+        auto link = [&](int s, int t) {
+            return static_cast<std::uint16_t>(m_field->AddLink(s, t));
+        };
         const std::uint16_t shared = link(b, e);
-        field_->AddSection({link(a, b), shared, link(e, g), link(g, a)});
-        field_->AddSection({link(b, c), link(c, d), link(d, e), shared});
-        field_->SetSectionDefaults();
+        m_field->AddSection({link(a, b), shared, link(e, g), link(g, a)});
+        m_field->AddSection({link(b, c), link(c, d), link(d, e), shared});
+        m_field->SetSectionDefaults();
     }
     // The field's links as sets of coordinate pairs, orientation ignored.
     using Segment = std::pair<std::pair<double, double>, std::pair<double, double>>;
@@ -106,37 +108,37 @@ protected:
         return out;
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    CField* field_ = nullptr;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    CField* m_field = nullptr;
 };
 
 TEST_F(FieldCommandsTest, SelectAllThenRemoveAllAsksAndLeavesNothingOnYesOnly)
 {
     TwoSquares();
-    fields::SelectAllLinks(*field_);
-    ASSERT_EQ(field_->m_selectedLinks.size(), 7u);
-    for (int l = 0; l < 7; ++l) EXPECT_EQ(field_->m_selectedLinks[static_cast<std::size_t>(l)], l);
+    fields::SelectAllLinks(*m_field);
+    ASSERT_EQ(m_field->m_selectedLinks.size(), 7u);
+    for (int l = 0; l < 7; ++l) EXPECT_EQ(m_field->m_selectedLinks[static_cast<std::size_t>(l)], l);
 
     Prompt().Script({platform::Answer::No});
-    EXPECT_FALSE(fields::RemoveSectionsAndLinks(*field_, nullptr));
+    EXPECT_FALSE(fields::RemoveSectionsAndLinks(*m_field, nullptr));
     EXPECT_EQ(Prompt().LastText(), "Are you sure. All defined sections will be lost?");
-    EXPECT_EQ(field_->GetSectionCount(), 2);
+    EXPECT_EQ(m_field->GetSectionCount(), 2);
 
     Prompt().Script({platform::Answer::Yes});
-    EXPECT_TRUE(fields::RemoveSectionsAndLinks(*field_, nullptr));
-    EXPECT_EQ(field_->GetSectionCount(), 0);
-    EXPECT_EQ(field_->GetLinkCount(), 0);
-    EXPECT_EQ(field_->GetVertexCount(), 0);
-    EXPECT_TRUE(field_->m_selectedLinks.empty());
+    EXPECT_TRUE(fields::RemoveSectionsAndLinks(*m_field, nullptr));
+    EXPECT_EQ(m_field->GetSectionCount(), 0);
+    EXPECT_EQ(m_field->GetLinkCount(), 0);
+    EXPECT_EQ(m_field->GetVertexCount(), 0);
+    EXPECT_TRUE(m_field->m_selectedLinks.empty());
 }
 
 TEST_F(FieldCommandsTest, SectionsToStringsAndBackGiveTheSameLinks)
 {
     TwoSquares();
-    const std::set<Segment> before = Segments(*field_);
-    ASSERT_EQ(fields::SectionsToStrings(*doc_, *field_), 2);
+    const std::set<Segment> before = Segments(*m_field);
+    ASSERT_EQ(fields::SectionsToStrings(*m_doc, *m_field), 2);
     EXPECT_EQ(Prompt().LastText(), "field edge points added to database");
-    CStringStore* store = doc_->FindStringFolder("fields");
+    CStringStore* store = m_doc->FindStringFolder("fields");
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->GetName(), "fields");
     ASSERT_EQ(store->GetStringCount(), 2);
@@ -147,12 +149,12 @@ TEST_F(FieldCommandsTest, SectionsToStringsAndBackGiveTheSameLinks)
         ASSERT_EQ(store->GetVertexCount(i), 5);
         EXPECT_EQ(store->GetVertexPoint(i, 0), store->GetVertexPoint(i, 4));
     }
-    EXPECT_EQ(doc_->m_points.GetCount(), 8);
+    EXPECT_EQ(m_doc->m_points.GetCount(), 8);
 
     // Back: the strings go into a "Links" folder (any letter case) and
     // become links of an empty field.
-    auto links = std::make_unique<CStringStore>(dir_ + "/Links." + doc_->GetJobName());
-    links->SetPointDatabase(&doc_->m_points);
+    auto links = std::make_unique<CStringStore>(m_dir + "/Links." + m_doc->GetJobName());
+    links->SetPointDatabase(&m_doc->m_points);
     for (int i = 0; i < store->GetStringCount(); ++i) {
         links->AddString(store->GetStringName(i), 0, 0, 1);
         for (int j = 0; j < store->GetVertexCount(i); ++j)
@@ -160,72 +162,72 @@ TEST_F(FieldCommandsTest, SectionsToStringsAndBackGiveTheSameLinks)
     }
     links->AddString("single", 0, 0, 1);
     links->AddVertex(store->GetVertexPoint(0, 0), 0);
-    doc_->AddStringsToFolder(links.release(), 0, 0);
+    m_doc->AddStringsToFolder(links.release(), 0, 0);
     CField back;
     back.m_sections.clear();
-    EXPECT_EQ(fields::StringsToLinks(*doc_, back), 8);
+    EXPECT_EQ(fields::StringsToLinks(*m_doc, back), 8);
     EXPECT_EQ(Prompt().LastText(), fields::fieldcmdtext::kInsertSections);
     EXPECT_EQ(Segments(back), before);
 }
 
 TEST_F(FieldCommandsTest, SectionsToStringsWithoutSectionsStillMakesTheFolderAndTells)
 {
-    EXPECT_EQ(fields::SectionsToStrings(*doc_, *field_), 0);
-    ASSERT_NE(doc_->FindStringFolder("fields"), nullptr);
+    EXPECT_EQ(fields::SectionsToStrings(*m_doc, *m_field), 0);
+    ASSERT_NE(m_doc->FindStringFolder("fields"), nullptr);
     EXPECT_EQ(Prompt().LastText(), "field edge points added to database");
     // Strings to links without a links folder says where to put them.
-    EXPECT_EQ(fields::StringsToLinks(*doc_, *field_), 0);
+    EXPECT_EQ(fields::StringsToLinks(*m_doc, *m_field), 0);
     EXPECT_EQ(Prompt().LastText(), fields::fieldcmdtext::kNoLinkStrings);
 }
 
 TEST_F(FieldCommandsTest, SelectedLinksThatCloseBecomeTheCurrentSectionsOutline)
 {
     TwoSquares();
-    field_->m_name[0] = "north";
-    field_->m_cutFill[0] = 133.5;
-    field_->m_useMinX[0] = 1;
-    field_->m_minX[0] = 0.25;
+    m_field->m_name[0] = "north";
+    m_field->m_cutFill[0] = 133.5;
+    m_field->m_useMinX[0] = 1;
+    m_field->m_minX[0] = 0.25;
     // The outer run around both squares, picked out of order.
-    field_->m_selectedLinks = {5, 1, 3, 4, 6, 2};
-    field_->SetCurrentSection(0);
-    ASSERT_TRUE(fields::RedefineSectionBoundary(*field_));
+    m_field->m_selectedLinks = {5, 1, 3, 4, 6, 2};
+    m_field->SetCurrentSection(0);
+    ASSERT_TRUE(fields::RedefineSectionBoundary(*m_field));
     const std::vector<std::uint16_t> expected{5, 1, 3, 4, 6, 2};
-    EXPECT_EQ(field_->GetSectionLinks(0), expected);
-    EXPECT_EQ(field_->m_name[0], "north");
-    EXPECT_EQ(field_->m_cutFill[0], 133.5);
-    EXPECT_EQ(field_->m_useMinX[0], 1);
-    EXPECT_EQ(field_->m_minX[0], 0.25);
-    EXPECT_EQ(field_->GetSectionCount(), 2);
+    EXPECT_EQ(m_field->GetSectionLinks(0), expected);
+    EXPECT_EQ(m_field->m_name[0], "north");
+    EXPECT_EQ(m_field->m_cutFill[0], 133.5);
+    EXPECT_EQ(m_field->m_useMinX[0], 1);
+    EXPECT_EQ(m_field->m_minX[0], 0.25);
+    EXPECT_EQ(m_field->GetSectionCount(), 2);
     EXPECT_EQ(Prompt().MessageCount(), 0u);
 }
 
 TEST_F(FieldCommandsTest, WithoutSectionsTheClosedSelectionBecomesTheFirstSection)
 {
     TwoSquares();
-    field_->m_sections.clear();
-    field_->m_selectedLinks = {0, 1, 2, 3};
-    ASSERT_TRUE(fields::RedefineSectionBoundary(*field_));
-    ASSERT_EQ(field_->GetSectionCount(), 1);
-    EXPECT_TRUE(field_->IsSectionClosed(0));
+    m_field->m_sections.clear();
+    m_field->m_selectedLinks = {0, 1, 2, 3};
+    ASSERT_TRUE(fields::RedefineSectionBoundary(*m_field));
+    ASSERT_EQ(m_field->GetSectionCount(), 1);
+    EXPECT_TRUE(m_field->IsSectionClosed(0));
 }
 
 TEST_F(FieldCommandsTest, ASelectionThatDoesNotCloseIsListedAndNothingChanges)
 {
     TwoSquares();
-    const auto links = field_->GetSectionLinks(0);
-    field_->m_selectedLinks = {0};
-    EXPECT_FALSE(fields::RedefineSectionBoundary(*field_));
+    const auto links = m_field->GetSectionLinks(0);
+    m_field->m_selectedLinks = {0};
+    EXPECT_FALSE(fields::RedefineSectionBoundary(*m_field));
     ASSERT_EQ(Prompt().MessageCount(), 2u);
     const std::vector<std::string> texts = Prompt().Texts();
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[texts.size() - 2],
               "link 0 node 1 to 4\r\nnodes 50.000,0.000 to 50.000,50.000\r\n");
     EXPECT_EQ(Prompt().LastText(), "Selected links do not close!");
-    EXPECT_EQ(field_->GetSectionLinks(0), links);
-    EXPECT_EQ(field_->m_selectedLinks.size(), 1u);
+    EXPECT_EQ(m_field->GetSectionLinks(0), links);
+    EXPECT_EQ(m_field->m_selectedLinks.size(), 1u);
 
-    field_->m_selectedLinks.clear();
-    EXPECT_FALSE(fields::RedefineSectionBoundary(*field_));
+    m_field->m_selectedLinks.clear();
+    EXPECT_FALSE(fields::RedefineSectionBoundary(*m_field));
     EXPECT_EQ(Prompt().LastText(), fields::fieldcmdtext::kSelectBoundaryFirst);
 }
 

@@ -204,24 +204,24 @@ protected:
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
         fields::RegisterFieldLayer();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-        TwoSquares(*fields::GetField(*doc_));
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        TwoSquares(*fields::GetField(*m_doc));
     }
     void TearDown() override
     {
         planview::RegisterLayerPainter(planview::PlanLayer::Fields, {});
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
     void Paint(platform::Canvas& canvas, bool printing, double width, double height)
     {
-        planview::PlanLayerContext c{canvas, *doc_, {}, width, height, 1, {}};
+        planview::PlanLayerContext c{canvas, *m_doc, {}, width, height, 1, {}};
         c.conversion.transform = Transform();
         c.printing = printing;
         ASSERT_TRUE(planview::PaintLayer(planview::PlanLayer::Fields, c));
     }
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST_F(FieldLayerTest, ThePagePathDrawsTheSameLinksInTheSameColours)
@@ -235,7 +235,7 @@ TEST_F(FieldLayerTest, ThePagePathDrawsTheSameLinksInTheSameColours)
             EXPECT_EQ(At(surface, e.x, e.y), e.colour) << e.name << (printing ? " on paper" : "");
     }
     // And a PDF page takes the same drawing.
-    const std::string pdf = dir_ + "/field.pdf";
+    const std::string pdf = m_dir + "/field.pdf";
     {
         platform::PdfDocument page(pdf, 400, 400);
         ASSERT_TRUE(page.Ok());

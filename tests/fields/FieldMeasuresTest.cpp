@@ -190,17 +190,17 @@ protected:
                     static_cast<float>(design(x, y)));
             }
         Index();
-        Bind(model_);
+        Bind(m_model);
         auto at = [](int i, int j) { return 1 + i + 11 * j; };
         for (int j = 0; j < 10; ++j)
             for (int i = 0; i < 10; ++i) {
-                model_.AddTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-                model_.AddTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+                m_model.AddTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                m_model.AddTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
             }
     }
 
     static constexpr double kE = 500000, kN = 6200000;
-    FormTri model_;
+    FormTri m_model;
 };
 
 TEST_F(FieldVolumeTest, UniformCutIsABoxAndRaisingTakesOffItsTop)
@@ -209,7 +209,7 @@ TEST_F(FieldVolumeTest, UniformCutIsABoxAndRaisingTakesOffItsTop)
     CField field;
     AddRectangle(field, kE + 20, kN + 20, kE + 80, kN + 70);
     double volume = 0, change = 0;
-    ASSERT_TRUE(field.CalcVolumeChange(points_, model_, 0, 0.25, volume, change));
+    ASSERT_TRUE(field.CalcVolumeChange(m_points, m_model, 0, 0.25, volume, change));
     EXPECT_NEAR(volume, -60 * 50 * 1.0, 1e-3);
     EXPECT_NEAR(change, -60 * 50 * 0.25, 1e-3);
 }
@@ -222,7 +222,7 @@ TEST_F(FieldVolumeTest, TiltedDesignCutsAWedge)
     CField field;
     AddRectangle(field, kE, kN, kE + 100, kN + 100);
     double volume = 0, change = 0;
-    ASSERT_TRUE(field.CalcVolumeChange(points_, model_, 0, 0.1, volume, change));
+    ASSERT_TRUE(field.CalcVolumeChange(m_points, m_model, 0, 0.1, volume, change));
     EXPECT_NEAR(volume, -100 * 0.5 * 50 * 0.5, 1e-2);  // -1250
     // Raised by 0.1 the wedge ends at x = 40: 100 * 0.5 * 40 * 0.4 = 800.
     EXPECT_NEAR(change, -1250 + 800, 1e-2);
@@ -234,7 +234,7 @@ TEST_F(FieldVolumeTest, AllFillHasNoCut)
     CField field;
     AddRectangle(field, kE, kN, kE + 100, kN + 100);
     double volume = 1, change = 1;
-    ASSERT_TRUE(field.CalcVolumeChange(points_, model_, 0, 0.5, volume, change));
+    ASSERT_TRUE(field.CalcVolumeChange(m_points, m_model, 0, 0.5, volume, change));
     EXPECT_EQ(volume, 0);
     EXPECT_EQ(change, 0);
 }
@@ -246,13 +246,13 @@ TEST_F(FieldVolumeTest, LargestCutAndFillSkipDeletedPoints)
     CField field;
     AddRectangle(field, kE - 1, kN - 1, kE + 101, kN + 101);
     double x, y;
-    EXPECT_NEAR(field.GetMaxCut(points_, 0, x, y), 5.0, 1e-5);
+    EXPECT_NEAR(field.GetMaxCut(m_points, 0, x, y), 5.0, 1e-5);
     EXPECT_NEAR(x, kE, 1e-6);
-    EXPECT_NEAR(field.GetMaxFill(points_, 0, x, y), 5.1, 1e-5);
+    EXPECT_NEAR(field.GetMaxFill(m_points, 0, x, y), 5.1, 1e-5);
     EXPECT_NEAR(x, kE + 100, 1e-6);
     EXPECT_NEAR(y, kN + 100, 1e-6);
-    points_.DeletePoint(121, false);
-    EXPECT_NEAR(field.GetMaxFill(points_, 0, x, y), 5.09, 1e-5);
+    m_points.DeletePoint(121, false);
+    EXPECT_NEAR(field.GetMaxFill(m_points, 0, x, y), 5.09, 1e-5);
 }
 
 TEST_F(FieldVolumeTest, PointsInTheBandAroundALink)
@@ -262,11 +262,11 @@ TEST_F(FieldVolumeTest, PointsInTheBandAroundALink)
     const int a = field.AddVertex(kE + 20, kN + 20), b = field.AddVertex(kE + 60, kN + 20);
     const int link = field.AddLink(a, b);
     std::vector<std::int32_t> numbers;
-    ASSERT_TRUE(field.GetPointsNearLink(points_, link, 5, numbers));
+    ASSERT_TRUE(field.GetPointsNearLink(m_points, link, 5, numbers));
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(numbers, (std::vector<std::int32_t>{25, 26, 27, 28, 29}));
     numbers.clear();
-    field.GetPointsNearLink(points_, link, 10, numbers);
+    field.GetPointsNearLink(m_points, link, 10, numbers);
     EXPECT_EQ(numbers.size(), 15u);  // the rows 10 north and south as well
 }
 

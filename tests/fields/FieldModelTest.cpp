@@ -182,8 +182,8 @@ TEST_F(FieldModelTest, PaddingFillsEveryListWithItsDefault)
     EXPECT_TRUE(field.m_ratioUsed.empty());
     EXPECT_TRUE(field.m_ratioAchieved.empty());
 
-    settings_->SetInt("Options", "CutFill", 120);
-    settings_->SetString("Options", "DefaultSolution", "AllWay");
+    m_settings->SetInt("Options", "CutFill", 120);
+    m_settings->SetString("Options", "DefaultSolution", "AllWay");
     field.m_sections.resize(4);
     field.SetSectionDefaults();
     EXPECT_EQ(field.m_cutFill.back(), 120);
@@ -196,7 +196,7 @@ TEST_F(FieldModelTest, DefaultSolutionText)
                                                  {"AllWay", 2}, {"AllWay Variable", 1},
                                                  {"allway", 0}, {"", 0}};
     for (const auto& [text, type] : cases) {
-        settings_->SetString("Options", "DefaultSolution", text);
+        m_settings->SetString("Options", "DefaultSolution", text);
         EXPECT_EQ(CField::DefaultSolutionType(), type) << text;
     }
 }

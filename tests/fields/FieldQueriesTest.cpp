@@ -178,9 +178,9 @@ TEST(FieldLinkQueriesTest, HingedGroupsAndSharedLinks)
     EXPECT_TRUE(links.empty());
     EXPECT_TRUE(sections.empty());
 
-    std::vector<int> using_;
-    field.SectionsUsingLink(5, using_);
-    EXPECT_EQ(using_, (std::vector<int>{1, 2}));
+    std::vector<int> usingLink;
+    field.SectionsUsingLink(5, usingLink);
+    EXPECT_EQ(usingLink, (std::vector<int>{1, 2}));
     EXPECT_TRUE(field.SelectLinksBetweenTwoSections());
     EXPECT_EQ(field.m_selectedLinks, (std::vector<std::uint16_t>{1, 5}));
     field.SelectLinksBetweenTwoSections();

@@ -280,8 +280,8 @@ protected:
 
     void PutField(const char* stream, const Bytes& bytes)
     {
-        auto job = platform::Storage::OpenFile(job_);
-        if (!job) job = platform::Storage::CreateFile(job_);
+        auto job = platform::Storage::OpenFile(m_job);
+        if (!job) job = platform::Storage::CreateFile(m_job);
         ASSERT_TRUE(job);
         jobtest::PutStream(*job, stream, bytes);
         ASSERT_EQ(job->Commit(), platform::StorageError::None);
@@ -291,7 +291,7 @@ protected:
 TEST_F(FieldJobTest, TheDocumentReadsAndWritesTheField)
 {
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_TRUE(doc);
         CField* field = fields::GetField(*doc);
         ASSERT_NE(field, nullptr);
@@ -304,7 +304,7 @@ TEST_F(FieldJobTest, TheDocumentReadsAndWritesTheField)
         field->m_name[0] = "Top";
         ASSERT_TRUE(doc->OnFileSave());
     }
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     CField* field = fields::GetField(*doc);
     ASSERT_EQ(field->GetSectionCount(), 1);
@@ -317,17 +317,17 @@ TEST_F(FieldJobTest, TheNewestStreamTravelsThroughOpenAndSaveUnchanged)
     const Bytes bytes = Fixture("smooth_v14.bin");
     PutField("gradingfieldssmooth", bytes);
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_TRUE(doc);
         ASSERT_TRUE(doc->OnFileSave());
     }
     bool ok = false;
-    EXPECT_EQ(jobtest::FileStream(job_, "gradingfieldssmooth", &ok), bytes);
+    EXPECT_EQ(jobtest::FileStream(m_job, "gradingfieldssmooth", &ok), bytes);
     EXPECT_TRUE(ok);
     // An independent reader of compound files finds the same bytes.
     if (!jobtest::HaveGsf()) GTEST_SKIP() << "gsf is not installed";
     const Bytes listed = [&] {
-        const std::string out = jobtest::RunCommand("gsf cat '" + job_ + "' gradingfieldssmooth");
+        const std::string out = jobtest::RunCommand("gsf cat '" + m_job + "' gradingfieldssmooth");
         return Bytes(out.begin(), out.end());
     }();
     EXPECT_EQ(listed, bytes);
@@ -336,7 +336,7 @@ TEST_F(FieldJobTest, TheNewestStreamTravelsThroughOpenAndSaveUnchanged)
 TEST_F(FieldJobTest, TheOlderStreamIsReadWhenTheNewerIsMissing)
 {
     PutField("gradingfields", Fixture("older_v10.bin"));
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     CField* field = fields::GetField(*doc);
     ASSERT_EQ(field->GetSectionCount(), 2);
@@ -348,27 +348,27 @@ TEST_F(FieldJobTest, ADamagedStreamIsReportedAndKeptUnlessTheUserAgrees)
     const Bytes damaged = Fixture("smooth_v14_short.bin");
     PutField("gradingfieldssmooth", damaged);
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_TRUE(doc);
-        EXPECT_TRUE(prompt_->Saw("grading field of this job could not be read completely"));
+        EXPECT_TRUE(m_prompt->Saw("grading field of this job could not be read completely"));
         EXPECT_TRUE(fields::GetField(*doc)->WasStreamDamaged());
-        prompt_->Script(platform::Answer::No);
+        m_prompt->Script(platform::Answer::No);
         ASSERT_TRUE(doc->OnFileSave());
-        EXPECT_TRUE(prompt_->Saw("Replace it with the field the job has now?"));
+        EXPECT_TRUE(m_prompt->Saw("Replace it with the field the job has now?"));
         // Asked once: the next save keeps the bytes without asking.
-        const std::size_t questions = prompt_->QuestionCount();
+        const std::size_t questions = m_prompt->QuestionCount();
         ASSERT_TRUE(doc->OnFileSave());
-        EXPECT_EQ(prompt_->QuestionCount(), questions);
+        EXPECT_EQ(m_prompt->QuestionCount(), questions);
     }
-    EXPECT_EQ(jobtest::FileStream(job_, "gradingfieldssmooth"), damaged);
+    EXPECT_EQ(jobtest::FileStream(m_job, "gradingfieldssmooth"), damaged);
 
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_TRUE(doc);
-        prompt_->Script(platform::Answer::Yes);
+        m_prompt->Script(platform::Answer::Yes);
         ASSERT_TRUE(doc->OnFileSave());
     }
-    const Bytes now = jobtest::FileStream(job_, "gradingfieldssmooth");
+    const Bytes now = jobtest::FileStream(m_job, "gradingfieldssmooth");
     EXPECT_NE(now, damaged);
     CField field;
     EXPECT_EQ(field.LoadBytes(now, CField::StreamKind::Smooth), CField::ReadResult::Complete);

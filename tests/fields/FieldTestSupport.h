@@ -46,16 +46,16 @@ inline int AddRectangle(CField& field, double x0, double y0, double x1, double y
 // Every test gets its own prompt and settings.
 class FieldTest : public ::testing::Test {
 protected:
-    FieldTest() : settings_(std::make_shared<platform::MemorySettings>())
+    FieldTest() : m_settings(std::make_shared<platform::MemorySettings>())
     {
-        platform::SetCurrentSettings(settings_);
+        platform::SetCurrentSettings(m_settings);
     }
     ~FieldTest() override { platform::SetCurrentSettings(nullptr); }
 
-    platform::ScriptedPrompt& Prompt() { return *prompt_.Scripted(); }
+    platform::ScriptedPrompt& Prompt() { return *m_prompt.Scripted(); }
 
-    platform::ScopedPrompt prompt_;
-    std::shared_ptr<platform::MemorySettings> settings_;
+    platform::ScopedPrompt m_prompt;
+    std::shared_ptr<platform::MemorySettings> m_settings;
 };
 
 }  // namespace fieldtest

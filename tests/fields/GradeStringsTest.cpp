@@ -119,7 +119,7 @@ TEST_F(GradeStringsTest, LinesOfNeighbouringSectionsJoinOncePerBuild)
     Rect(0, 0, 100, 100);
     Rect(100, 0, 200, 100);
     Rect(200, 0, 300, 100);
-    field_.m_bearing = {90, 90, 90};
+    m_field.m_bearing = {90, 90, 90};
     CSectionGrading grading(Job());
     GradeStrings strings;
     grading.BuildGradeStrings(strings, true, 50);
@@ -148,23 +148,23 @@ TEST_F(GradeStringsTest, SmoothingCarriesTheStringsToTheJobPoints)
     Add(500, 300, 300, 10.0f, 10.0f);  // outside the field
     Index();
     Rect(0, 0, 100, 100);
-    field_.m_bearing = {90};
-    field_.m_useMinX = {1};
-    field_.m_minX = {1};
-    field_.m_cutFill = {100};
+    m_field.m_bearing = {90};
+    m_field.m_useMinX = {1};
+    m_field.m_minX = {1};
+    m_field.m_cutFill = {100};
     CSectionGrading grading(Job());
     GradeStrings strings;
     grading.BuildGradeStrings(strings, true, 10);
-    const int records = points_.GetCount();
+    const int records = m_points.GetCount();
     ASSERT_TRUE(grading.OnSmoothGradeStrings(strings));
-    EXPECT_EQ(points_.GetCount(), records);
+    EXPECT_EQ(m_points.GetCount(), records);
     EXPECT_NEAR(Design(1), 9.5, 1e-4);     // (0, 0)
     EXPECT_NEAR(Design(61), 10.0, 1e-4);   // (50, 50)
     EXPECT_NEAR(Design(121), 10.5, 1e-4);  // (100, 100)
     EXPECT_NEAR(Design(999999), 10.05, 1e-4);
     EXPECT_NEAR(Design(1000000), 9.95, 1e-4);
     EXPECT_FLOAT_EQ(Design(500), 10.0f);
-    EXPECT_GE(points_.FindPoint(1000000), 0);
+    EXPECT_GE(m_points.FindPoint(1000000), 0);
 }
 
 }  // namespace

@@ -23,17 +23,17 @@ using Height = std::function<double(double x, double y)>;
 // A progress whose token is cancelled at the n-th text shown (0: never).
 class CancelAt : public platform::RecordingProgress {
 public:
-    explicit CancelAt(int n) : n_(n) {}
+    explicit CancelAt(int n) : m_n(n) {}
     void SetText(const std::string& text) override
     {
         platform::RecordingProgress::SetText(text);
-        if (++seen_ == n_) Token().Cancel();
+        if (++m_seen == m_n) Token().Cancel();
     }
-    int Seen() const { return seen_; }
+    int Seen() const { return m_seen; }
 
 private:
-    int n_;
-    int seen_ = 0;
+    int m_n;
+    int m_seen = 0;
 };
 
 class GradingTest : public SurfaceTestJob {
@@ -41,9 +41,9 @@ protected:
     void SetUp() override
     {
         SurfaceTestJob::SetUp();
-        settings_ = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings_);
-        Bind(model_);
+        m_settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(m_settings);
+        Bind(m_model);
     }
     void TearDown() override
     {
@@ -67,34 +67,34 @@ protected:
         Index();
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i) {
-                model_.AddTriangle(number(i, j), number(i + 1, j), number(i + 1, j + 1));
-                model_.AddTriangle(number(i, j), number(i + 1, j + 1), number(i, j + 1));
+                m_model.AddTriangle(number(i, j), number(i + 1, j), number(i + 1, j + 1));
+                m_model.AddTriangle(number(i, j), number(i + 1, j + 1), number(i, j + 1));
             }
     }
 
     fields::GradingJob Job()
     {
         fields::GradingJob job;
-        job.points = &points_;
-        job.attributes = &attributes_;
-        job.layers = &layers_;
-        job.field = &field_;
-        job.model = &model_;
+        job.points = &m_points;
+        job.attributes = &m_attributes;
+        job.layers = &m_layers;
+        job.field = &m_field;
+        job.model = &m_model;
         return job;
     }
 
     int Rect(double x0, double y0, double x1, double y1)
     {
-        return fieldtest::AddRectangle(field_, x0, y0, x1, y1);
+        return fieldtest::AddRectangle(m_field, x0, y0, x1, y1);
     }
 
-    platform::ScriptedPrompt& Prompt() { return *prompt_.Scripted(); }
+    platform::ScriptedPrompt& Prompt() { return *m_prompt.Scripted(); }
 
-    double Design(int number) { return points_.GetDesignHeight(points_.FindPoint(number)); }
+    double Design(int number) { return m_points.GetDesignHeight(m_points.FindPoint(number)); }
 
-    CField field_;
-    FormTri model_;
-    std::shared_ptr<platform::MemorySettings> settings_;
+    CField m_field;
+    FormTri m_model;
+    std::shared_ptr<platform::MemorySettings> m_settings;
 };
 
 }  // namespace gradingtest

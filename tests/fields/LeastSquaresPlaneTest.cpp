@@ -58,9 +58,9 @@ std::array<double, 3> ReferenceFit(const std::vector<double>& x, const std::vect
 
 class PlaneFitTest : public ::testing::Test {
 protected:
-    platform::ScriptedPrompt& Prompt() { return *prompt_.Scripted(); }
-    platform::ScopedPrompt prompt_;
-    std::vector<std::string> report_;
+    platform::ScriptedPrompt& Prompt() { return *m_prompt.Scripted(); }
+    platform::ScopedPrompt m_prompt;
+    std::vector<std::string> m_report;
     double a = 0, gx = 0, ox = 0, gy = 0, oy = 0, hc = 0;
 
     bool Fit(const std::vector<double>& x, const std::vector<double>& y,
@@ -69,7 +69,7 @@ protected:
              double maxAcross = kNoLimit)
     {
         return FitLeastSquaresPlane(x, y, z, w, a, gx, ox, gy, oy, hc, bearing, minAlong, maxAlong,
-                                    minAcross, maxAcross, &report_);
+                                    minAcross, maxAcross, &m_report);
     }
     double Height(double x, double y) const { return a + gx * (x - ox) + gy * (y - oy); }
 };
@@ -96,7 +96,7 @@ TEST_F(PlaneFitTest, MatchesAnIndependentSolutionFarFromTheOrigin)
     for (int i = 0; i < 2000; i += 97)
         EXPECT_NEAR(Height(x[i], y[i]), ref[0] + ref[1] * x[i] + ref[2] * y[i], 1e-6);
     EXPECT_EQ(hc, 0);
-    EXPECT_TRUE(report_.empty());
+    EXPECT_TRUE(m_report.empty());
     EXPECT_EQ(Prompt().Count(), 0u);
 }
 
@@ -107,7 +107,7 @@ TEST_F(PlaneFitTest, ThreePointsGiveTheirOwnPlane)
     EXPECT_NEAR(Height(500000, 6000000), 10, 1e-9);
     EXPECT_NEAR(Height(500010, 6000000), 10.5, 1e-9);
     EXPECT_NEAR(Height(500000, 6000020), 9, 1e-9);
-    EXPECT_TRUE(report_.empty());
+    EXPECT_TRUE(m_report.empty());
 }
 
 TEST_F(PlaneFitTest, TooFewPointsAreRefused)
@@ -167,15 +167,15 @@ TEST_F(PlaneFitTest, TiltsAboutTheCentroidToAFixedAlongGrade)
     EXPECT_NEAR(gx, 0.02, 1e-12);
     EXPECT_NEAR(gy, 0.003, 1e-12);
     EXPECT_NEAR(Height(500050, 6200050), 50 + 0.25 + 0.15, 1e-9);
-    ASSERT_EQ(report_.size(), 2u);
-    EXPECT_EQ(report_[0], "grade along horizontal axis is 2.000");
-    EXPECT_EQ(report_[1], "grade along vertical axis is 0.300");
+    ASSERT_EQ(m_report.size(), 2u);
+    EXPECT_EQ(m_report[0], "grade along horizontal axis is 2.000");
+    EXPECT_EQ(m_report[1], "grade along vertical axis is 0.300");
 
     // Limits that hold change nothing, and still report.
-    report_.clear();
+    m_report.clear();
     ASSERT_TRUE(Fit(x, y, z, w, 90, 0, 1, 0, 1));
     EXPECT_NEAR(gx, 0.005, 1e-12);
-    EXPECT_EQ(report_.size(), 2u);
+    EXPECT_EQ(m_report.size(), 2u);
 
     // An absent minimum is never met: the maximum alone does not tilt.
     ASSERT_TRUE(Fit(x, y, z, w, 90, kNoLimit, 0.1));

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LinkPointRowsTest : public hydrotest::HydrologyJobTest {
 protected:
-    CField& Field() { return *fields::GetField(*doc_); }
+    CField& Field() { return *fields::GetField(*m_doc); }
 
     // Two 50 x 50 sections side by side over the plane, sharing x = 50.
     void TwoSections()
@@ -81,7 +81,7 @@ protected:
     }
     planview::CommonLinkPointsRequest Values(double offset, double spacing)
     {
-        planview::CommonLinkPointsRequest v = planview::DefaultCommonLinkPointsRequest(*doc_);
+        planview::CommonLinkPointsRequest v = planview::DefaultCommonLinkPointsRequest(*m_doc);
         v.offset = offset;
         v.spacing = spacing;
         return v;
@@ -89,7 +89,7 @@ protected:
     int CountDescribed(const std::string& description)
     {
         int n = 0;
-        const CPointDatabase& p = doc_->m_points;
+        const CPointDatabase& p = m_doc->m_points;
         for (std::int32_t r = 0; r < p.GetCount(); ++r)
             if (p.GetPointNumber(r) > 0 && p.GetDescription(r) == description) ++n;
         return n;
@@ -105,15 +105,15 @@ TEST_F(LinkPointRowsTest, RowsBesideASelectedLinkGetTheLinksIdStringsAndHeights)
     // The shared link, without an identifier yet.
     f.SetLinkId(1, -1);
     f.m_selectedLinks = {1};
-    const std::int32_t first = doc_->m_points.GetHighestNumber() + 1;
-    const fields::LinkRowsReport report = fields::AddLinkPointRows(*doc_, f, Values(0.5, 10));
+    const std::int32_t first = m_doc->m_points.GetHighestNumber() + 1;
+    const fields::LinkRowsReport report = fields::AddLinkPointRows(*m_doc, f, Values(0.5, 10));
     const std::int32_t id = f.GetLinkId(1);
     EXPECT_EQ(id, f.GetMaxLinkId());
     EXPECT_GT(id, 0);
     // 50 long: 1, 11, 21, 31, 41, 49 each side.
     ASSERT_EQ(report.added, 12);
     EXPECT_EQ(report.strings, 2);
-    const CPointDatabase& p = doc_->m_points;
+    const CPointDatabase& p = m_doc->m_points;
     for (std::int32_t n = first; n < first + 12; ++n) {
         const std::int32_t r = p.FindPoint(n);
         ASSERT_GE(r, 0) << n;
@@ -124,7 +124,7 @@ TEST_F(LinkPointRowsTest, RowsBesideASelectedLinkGetTheLinksIdStringsAndHeights)
         // The design height of the surface there.
         EXPECT_NEAR(p.GetDesignHeight(r), Design(p.GetX(r), p.GetY(r)), 1e-3);
     }
-    CStringStore* discon = doc_->FindStringFolder(fields::kLinkPointsFolder);
+    CStringStore* discon = m_doc->FindStringFolder(fields::kLinkPointsFolder);
     ASSERT_NE(discon, nullptr);
     ASSERT_EQ(discon->GetStringCount(), 2);
     EXPECT_EQ(discon->GetStringName(0), "disconl_0");
@@ -132,10 +132,10 @@ TEST_F(LinkPointRowsTest, RowsBesideASelectedLinkGetTheLinksIdStringsAndHeights)
     EXPECT_EQ(discon->GetVertexCount(0), 6);
 
     // Removing them archives first and takes only this link's points.
-    doc_->AddPoint("", 9001, 5, 5, 100.0f, "", "$link" + std::to_string(id) + "2", 0, 0, 0, 0, 0, 0,
-                   true);
+    m_doc->AddPoint("", 9001, 5, 5, 100.0f, "", "$link" + std::to_string(id) + "2", 0, 0, 0, 0, 0,
+                    0, true);
     planview::LinkPointsResult removed;
-    ASSERT_TRUE(fields::RemoveSelectedLinkPoints(*doc_, f, removed));
+    ASSERT_TRUE(fields::RemoveSelectedLinkPoints(*m_doc, f, removed));
     EXPECT_EQ(removed.deleted, 12);
     EXPECT_EQ(CountDescribed("$link" + std::to_string(id) + "2"), 1);
     int vertices = 0;
@@ -150,7 +150,7 @@ TEST_F(LinkPointRowsTest, PointsOffTheSurfaceAreLeftOut)
     TwoSections();
     CField& f = Field();
     f.m_selectedLinks = {4};  // (50, 0) - (100, 0) along the bottom
-    const fields::LinkRowsReport report = fields::AddLinkPointRows(*doc_, f, Values(0.5, 10));
+    const fields::LinkRowsReport report = fields::AddLinkPointRows(*m_doc, f, Values(0.5, 10));
     EXPECT_EQ(report.added, 0);
 }
 
@@ -163,25 +163,25 @@ TEST_F(LinkPointRowsTest, OuterEdgesLeaveOutTheSharedLinkAndEdgePointsStopShortO
     ASSERT_EQ(edges.size(), 6u);
     for (const auto& e : edges) EXPECT_FALSE(e.x1 == 50 && e.x2 == 50) << e.y1;
     // Every edge is 50 long; 10 apart: 0, 10, 20, 30, 40 (none at 50).
-    const int added = fields::AddEdgeLinkPoints(*doc_, edges, Values(0, 10));
+    const int added = fields::AddEdgeLinkPoints(*m_doc, edges, Values(0, 10));
     EXPECT_EQ(added, 30);
     EXPECT_EQ(CountDescribed("$link points"), 30);
 
     // Deleting takes exactly those (any case), not a user's "my link points".
-    doc_->AddPoint("", 9100, 1, 1, 100.0f, "", "my link points", 0, 0, 0, 0, 0, 0, true);
-    doc_->AddPoint("", 9101, 2, 2, 100.0f, "", "$LINK POINTS", 0, 0, 0, 0, 0, 0, true);
+    m_doc->AddPoint("", 9100, 1, 1, 100.0f, "", "my link points", 0, 0, 0, 0, 0, 0, true);
+    m_doc->AddPoint("", 9101, 2, 2, 100.0f, "", "$LINK POINTS", 0, 0, 0, 0, 0, 0, true);
     planview::LinkPointsResult result;
-    ASSERT_TRUE(fields::DeleteEdgeLinkPoints(*doc_, result));
+    ASSERT_TRUE(fields::DeleteEdgeLinkPoints(*m_doc, result));
     EXPECT_EQ(result.deleted, 31);
     EXPECT_EQ(CountDescribed("my link points"), 1);
-    EXPECT_GE(doc_->m_points.FindPoint(9100), 0);
-    EXPECT_LT(doc_->m_points.FindPoint(9101), 0);
+    EXPECT_GE(m_doc->m_points.FindPoint(9100), 0);
+    EXPECT_LT(m_doc->m_points.FindPoint(9101), 0);
 }
 
 TEST_F(LinkPointRowsTest, TheChecksRefuseInOrderBeforeAnythingIsAdded)
 {
     Plane(0, 0, 2, 10);
-    const std::int32_t next = doc_->m_points.GetHighestNumber() + 1;
+    const std::int32_t next = m_doc->m_points.GetHighestNumber() + 1;
     struct Case {
         double offset, spacing;
         std::int32_t number;
@@ -199,7 +199,7 @@ TEST_F(LinkPointRowsTest, TheChecksRefuseInOrderBeforeAnythingIsAdded)
     };
     for (const Case& c : cases) {
         planview::CommonLinkPointsRequest v{c.number, c.offset, c.spacing};
-        EXPECT_EQ(fields::CheckLinkPointValues(*doc_, v, c.checkOffset), c.refusal)
+        EXPECT_EQ(fields::CheckLinkPointValues(*m_doc, v, c.checkOffset), c.refusal)
             << c.offset << " " << c.spacing << " " << c.number;
     }
 }

@@ -27,7 +27,7 @@ protected:
     };
     Images Take()
     {
-        return {ReadStreamBytes(*stream_), attributes_.SaveBytes(), CField(field_).SaveBytes()};
+        return {ReadStreamBytes(*m_stream), m_attributes.SaveBytes(), CField(m_field).SaveBytes()};
     }
 
     // A bumpy field of two sections, one Plane and one Variable.
@@ -41,11 +41,11 @@ protected:
             [](double, double) { return 1e15; });
         Rect(0, 0, 100, 100);
         Rect(100, 0, 200, 100);
-        field_.m_type = {CField::kPlane, CField::kVariable};
-        field_.m_bearing = {90, 90};
-        field_.m_cutFill = {100, 100};
-        field_.m_useSmooth = {1, 1};
-        field_.m_smooth = {20, 20};
+        m_field.m_type = {CField::kPlane, CField::kVariable};
+        m_field.m_bearing = {90, 90};
+        m_field.m_cutFill = {100, 100};
+        m_field.m_useSmooth = {1, 1};
+        m_field.m_smooth = {20, 20};
     }
 };
 
@@ -65,8 +65,8 @@ TEST_F(PlaneStringGradingTest, PlaneSectionsTakeTheirBestFitPlane)
     EXPECT_NEAR(gx, 0.001, 0.002);
     EXPECT_NEAR(gy, 0.002, 0.002);
     // Balanced at 100 percent, with the cut stored times the ratio.
-    EXPECT_NEAR(field_.m_cutVol[0], -field_.m_fillVol[0], 1.0);
-    EXPECT_GT(field_.m_fillVol[0], 0);
+    EXPECT_NEAR(m_field.m_cutVol[0], -m_field.m_fillVol[0], 1.0);
+    EXPECT_GT(m_field.m_fillVol[0], 0);
 }
 
 TEST_F(PlaneStringGradingTest, FlatVariableSectionsRiseAtTheMinimumGrade)
@@ -74,9 +74,9 @@ TEST_F(PlaneStringGradingTest, FlatVariableSectionsRiseAtTheMinimumGrade)
     Grid(
         0, 0, 10, 10, 10, [](double, double) { return 5.0; }, [](double, double) { return 5.0; });
     Rect(0, 0, 100, 100);
-    field_.m_type = {CField::kVariable};
-    field_.m_bearing = {90};
-    field_.m_cutFill = {100};
+    m_field.m_type = {CField::kVariable};
+    m_field.m_bearing = {90};
+    m_field.m_cutFill = {100};
     GradeStrings strings;
     CSectionGrading grading(Job());
     ASSERT_TRUE(grading.OnGradeByPlanesAndStrings(strings));
@@ -85,16 +85,16 @@ TEST_F(PlaneStringGradingTest, FlatVariableSectionsRiseAtTheMinimumGrade)
     EXPECT_NEAR(Design(116), 5.0 + 0.03, 2e-4);  // (50, 100)
     EXPECT_NEAR(Design(61), 5.0, 2e-4);
     EXPECT_FALSE(strings.strings.empty());
-    EXPECT_EQ(points_.GetCount(), 121);  // no vertex became a point
+    EXPECT_EQ(m_points.GetCount(), 121);  // no vertex became a point
 }
 
 TEST_F(PlaneStringGradingTest, CancelInTheMiddleLeavesTheJobByteForByte)
 {
     TwoSectionField();
     // Earlier results in the job, so that restoring them is seen.
-    attributes_.AddColumn("Section", CAttributeTable::kInteger);
-    attributes_.SetIntByName(3, "Section", 7);
-    field_.m_cutVol = {-5, -6};
+    m_attributes.AddColumn("Section", CAttributeTable::kInteger);
+    m_attributes.SetIntByName(3, "Section", 7);
+    m_field.m_cutVol = {-5, -6};
 
     struct Command {
         const char* name;
@@ -110,12 +110,12 @@ TEST_F(PlaneStringGradingTest, CancelInTheMiddleLeavesTheJobByteForByte)
     };
     for (const Command& command : commands) {
         SCOPED_TRACE(command.name);
-        for (int p = 1; p <= points_.GetCount(); ++p)
-            points_.SetDesignHeight(
-                points_.FindPoint(p),
-                static_cast<float>(points_.GetHeight(points_.FindPoint(p)) + 0.1 * (p % 3)));
-        field_.m_useMinX = {1, 1};
-        field_.m_minX = {0.2, 0.2};
+        for (int p = 1; p <= m_points.GetCount(); ++p)
+            m_points.SetDesignHeight(
+                m_points.FindPoint(p),
+                static_cast<float>(m_points.GetHeight(m_points.FindPoint(p)) + 0.1 * (p % 3)));
+        m_field.m_useMinX = {1, 1};
+        m_field.m_minX = {0.2, 0.2};
         const Images before = Take();
         // How many texts a whole run shows.
         int texts = 0;

@@ -36,14 +36,15 @@ protected:
             if (!(in >> n >> x >> y >> h >> code)) continue;
             Add(n, x, y, static_cast<float>(h), 1e15f, code);
             numbers.push_back(n);
-            minX_ = std::min(minX_, x);
-            minY_ = std::min(minY_, y);
+            m_minX = std::min(m_minX, x);
+            m_minY = std::min(m_minY, y);
         }
         Index();
         std::vector<std::int32_t> p0, p1, p2;
         ASSERT_EQ(
-            model_.TriangulateList({&points_, &attributes_, &layers_}, {}, numbers, p0, p1, p2), 1);
-        for (std::size_t t = 0; t < p0.size(); ++t) model_.AddTriangle(p0[t], p1[t], p2[t]);
+            m_model.TriangulateList({&m_points, &m_attributes, &m_layers}, {}, numbers, p0, p1, p2),
+            1);
+        for (std::size_t t = 0; t < p0.size(); ++t) m_model.AddTriangle(p0[t], p1[t], p2[t]);
     }
     // Plane through the section's points within its limits, the way the
     // plane design leaves a section.
@@ -51,76 +52,76 @@ protected:
     {
         std::vector<double> E, N, H, W;
         std::vector<int> inside;
-        for (int i = 0; i < points_.GetCount(); ++i) {
-            const double x = points_.GetX(i), y = points_.GetY(i);
-            if (field_.FindSectionContaining(x, y) != s) continue;
+        for (int i = 0; i < m_points.GetCount(); ++i) {
+            const double x = m_points.GetX(i), y = m_points.GetY(i);
+            if (m_field.FindSectionContaining(x, y) != s) continue;
             inside.push_back(i);
             E.push_back(x);
             N.push_back(y);
-            H.push_back(points_.GetHeight(i));
+            H.push_back(m_points.GetHeight(i));
             W.push_back(1);
         }
         double a, gx, ox, gy, oy, hc;
         ASSERT_TRUE(fields::FitLeastSquaresPlane(
-            E, N, H, W, a, gx, ox, gy, oy, hc, field_.m_bearing[s], field_.m_minX[s],
-            field_.m_maxX[s], field_.m_minY[s], field_.m_maxY[s]));
+            E, N, H, W, a, gx, ox, gy, oy, hc, m_field.m_bearing[s], m_field.m_minX[s],
+            m_field.m_maxX[s], m_field.m_minY[s], m_field.m_maxY[s]));
         for (int i : inside)
-            points_.SetDesignHeight(i, static_cast<float>(a + gx * (points_.GetX(i) - ox) +
-                                                          gy * (points_.GetY(i) - oy)));
+            m_points.SetDesignHeight(i, static_cast<float>(a + gx * (m_points.GetX(i) - ox) +
+                                                           gy * (m_points.GetY(i) - oy)));
     }
     // The section's design grades along and across its bearing (percent).
     void DesignGrades(int s, double& along, double& across)
     {
         std::vector<double> E, N, H, W;
-        for (int i = 0; i < points_.GetCount(); ++i) {
-            const double x = points_.GetX(i), y = points_.GetY(i);
-            if (field_.FindSectionContaining(x, y) != s) continue;
+        for (int i = 0; i < m_points.GetCount(); ++i) {
+            const double x = m_points.GetX(i), y = m_points.GetY(i);
+            if (m_field.FindSectionContaining(x, y) != s) continue;
             E.push_back(x);
             N.push_back(y);
-            H.push_back(points_.GetDesignHeight(i));
+            H.push_back(m_points.GetDesignHeight(i));
             W.push_back(1);
         }
         double a, gx, ox, gy, oy, hc;
         ASSERT_TRUE(fields::FitLeastSquaresPlane(E, N, H, W, a, gx, ox, gy, oy, hc, 90, 1e15, 1e15,
                                                  1e15, 1e15));
-        const double b = field_.m_bearing[s] * M_PI / 180;
+        const double b = m_field.m_bearing[s] * M_PI / 180;
         along = 100 * (std::sin(b) * gx + std::cos(b) * gy);
         across = 100 * (std::sin(b - M_PI / 2) * gx + std::cos(b - M_PI / 2) * gy);
     }
 
-    double minX_ = 1e300, minY_ = 1e300;
+    double m_minX = 1e300, m_minY = 1e300;
 };
 
 TEST_F(SampleSurveyGradingTest, SmoothEntireJobKeepsTheSectionsGradesWithinTheirLimits)
 {
     LoadSample();
     // Three sections side by side over the 400 x 300 field, sharing edges.
-    const double x0 = minX_ + 5, y0 = minY_ + 5, xs[4] = {x0, x0 + 140, x0 + 270, x0 + 390},
+    const double x0 = m_minX + 5, y0 = m_minY + 5, xs[4] = {x0, x0 + 140, x0 + 270, x0 + 390},
                  y1 = y0 + 290;
     int bottom[4], top[4];
     for (int k = 0; k < 4; ++k) {
-        bottom[k] = field_.AddVertex(xs[k], y0);
-        top[k] = field_.AddVertex(xs[k], y1);
+        bottom[k] = m_field.AddVertex(xs[k], y0);
+        top[k] = m_field.AddVertex(xs[k], y1);
     }
     std::uint16_t sides[4];
     for (int k = 0; k < 4; ++k)
-        sides[k] = static_cast<std::uint16_t>(field_.AddLink(bottom[k], top[k]));
+        sides[k] = static_cast<std::uint16_t>(m_field.AddLink(bottom[k], top[k]));
     for (int k = 0; k < 3; ++k)
-        field_.AddSection(
-            {static_cast<std::uint16_t>(field_.AddLink(bottom[k], bottom[k + 1])), sides[k + 1],
-             static_cast<std::uint16_t>(field_.AddLink(top[k + 1], top[k])), sides[k]});
-    field_.SetSectionDefaults();
+        m_field.AddSection(
+            {static_cast<std::uint16_t>(m_field.AddLink(bottom[k], bottom[k + 1])), sides[k + 1],
+             static_cast<std::uint16_t>(m_field.AddLink(top[k + 1], top[k])), sides[k]});
+    m_field.SetSectionDefaults();
     // Limits in percent along (east) and across (north) each section.
-    field_.m_bearing = {90, 90, 90};
-    field_.m_minX = {0.05, -0.3, 0.0};
-    field_.m_maxX = {0.15, -0.1, 0.1};
-    field_.m_minY = {-0.2, -0.2, 0.05};
-    field_.m_maxY = {0.0, 0.0, 0.2};
-    field_.m_useMinX = field_.m_useMaxX = field_.m_useMinY = field_.m_useMaxY = {1, 1, 1};
-    field_.m_useSmooth = {1, 1, 1};
-    field_.m_smooth = {30, 15, 30};
-    field_.m_cutFill = {130, 130, 130};
-    field_.m_type = {CField::kPlane, CField::kPlane, CField::kPlane};
+    m_field.m_bearing = {90, 90, 90};
+    m_field.m_minX = {0.05, -0.3, 0.0};
+    m_field.m_maxX = {0.15, -0.1, 0.1};
+    m_field.m_minY = {-0.2, -0.2, 0.05};
+    m_field.m_maxY = {0.0, 0.0, 0.2};
+    m_field.m_useMinX = m_field.m_useMaxX = m_field.m_useMinY = m_field.m_useMaxY = {1, 1, 1};
+    m_field.m_useSmooth = {1, 1, 1};
+    m_field.m_smooth = {30, 15, 30};
+    m_field.m_cutFill = {130, 130, 130};
+    m_field.m_type = {CField::kPlane, CField::kPlane, CField::kPlane};
     for (int s = 0; s < 3; ++s) {
         GradeToLimits(s);
         double along = 0, across = 0;
@@ -137,17 +138,17 @@ TEST_F(SampleSurveyGradingTest, SmoothEntireJobKeepsTheSectionsGradesWithinTheir
         double along = 0, across = 0;
         DesignGrades(s, along, across);
         // How far inside (negative) or outside (positive) the limits.
-        const double a = std::max(field_.m_minX[s] - along, along - field_.m_maxX[s]);
-        const double c = std::max(field_.m_minY[s] - across, across - field_.m_maxY[s]);
+        const double a = std::max(m_field.m_minX[s] - along, along - m_field.m_maxX[s]);
+        const double c = std::max(m_field.m_minY[s] - across, across - m_field.m_maxY[s]);
         std::printf("section %d: along %.4f %% in [%.2f, %.2f], across %.4f %% in [%.2f, %.2f]\n",
-                    s + 1, along, field_.m_minX[s], field_.m_maxX[s], across, field_.m_minY[s],
-                    field_.m_maxY[s]);
+                    s + 1, along, m_field.m_minX[s], m_field.m_maxX[s], across, m_field.m_minY[s],
+                    m_field.m_maxY[s]);
         if (std::max(a, c) > worst) {
             worst = std::max(a, c);
             where = "section " + std::to_string(s + 1) + (a > c ? " along" : " across");
         }
         // The results are stored for the pane.
-        EXPECT_GT(field_.m_cutArea[s] + field_.m_fillArea[s] + field_.m_matchArea[s], 10000);
+        EXPECT_GT(m_field.m_cutArea[s] + m_field.m_fillArea[s] + m_field.m_matchArea[s], 10000);
     }
     std::printf("worst distance from the limits: %.6f %% (%s; negative is inside)\n", worst,
                 where.c_str());

@@ -36,7 +36,7 @@ TEST_F(SectionGradesTest, GradesOfATiltedPlaneAlongAndAcrossTheBearing)
          kEast * std::sin(r30 - M_PI / 2) + kNorth * std::cos(r30 - M_PI / 2)},
     };
     for (const Case& c : cases) {
-        field_.m_bearing = {c.bearing};
+        m_field.m_bearing = {c.bearing};
         CSectionGrading grading(Job());
         double along = 0, across = 0;
         ASSERT_TRUE(grading.CalcSectionGrades(0, along, across));
@@ -52,8 +52,8 @@ TEST_F(SectionGradesTest, DeletedPointsTakeNoPartInTheFit)
     // A deleted record far off the plane.
     Add(100, 20, 20, 500.0f);
     Index();
-    points_.DeletePoint(100, true);
-    field_.m_bearing = {90};
+    m_points.DeletePoint(100, true);
+    m_field.m_bearing = {90};
     CSectionGrading grading(Job());
     double along = 0, across = 0;
     ASSERT_TRUE(grading.CalcSectionGrades(0, along, across));
@@ -65,31 +65,31 @@ TEST_F(SectionGradesTest, CommandStoresGradesFillsPlaneLimitsAndGridGrades)
     Grid(0, 0, 20, 10, 5, Tilted, nullptr);
     Rect(0, 0, 50, 50);
     Rect(50, 0, 100, 50);
-    field_.m_bearing = {90, 90};
-    field_.m_type = {CField::kPlane, CField::kVariable};
-    field_.m_useMinX = {1, 0};
-    field_.m_minX = {7, 7};
-    field_.m_maxX = {8, 8};
-    field_.m_minY = {9, 9};
+    m_field.m_bearing = {90, 90};
+    m_field.m_type = {CField::kPlane, CField::kVariable};
+    m_field.m_useMinX = {1, 0};
+    m_field.m_minX = {7, 7};
+    m_field.m_maxX = {8, 8};
+    m_field.m_minY = {9, 9};
     int refreshed = 0;
     fields::GradingJob job = Job();
     job.updateFieldPane = [&](CField&, int) { ++refreshed; };
     CSectionGrading grading(job);
     grading.OnGetSectionGrades();
-    EXPECT_NEAR(field_.m_lsqGradeX[0], 100 * kEast, 1e-7);
-    EXPECT_NEAR(field_.m_lsqGradeY[0], 100 * kNorth, 1e-7);
-    EXPECT_NEAR(field_.m_lsqGradeX[1], 100 * kEast, 1e-7);
+    EXPECT_NEAR(m_field.m_lsqGradeX[0], 100 * kEast, 1e-7);
+    EXPECT_NEAR(m_field.m_lsqGradeY[0], 100 * kNorth, 1e-7);
+    EXPECT_NEAR(m_field.m_lsqGradeX[1], 100 * kEast, 1e-7);
     // The Plane section's switched-on minimum stays; the rest take the grades.
-    EXPECT_EQ(field_.m_minX[0], 7);
-    EXPECT_NEAR(field_.m_maxX[0], 100 * kEast, 1e-7);
-    EXPECT_NEAR(field_.m_minY[0], 100 * kNorth, 1e-7);
+    EXPECT_EQ(m_field.m_minX[0], 7);
+    EXPECT_NEAR(m_field.m_maxX[0], 100 * kEast, 1e-7);
+    EXPECT_NEAR(m_field.m_minY[0], 100 * kNorth, 1e-7);
     // A Variable section's limits are never changed.
-    EXPECT_EQ(field_.m_maxX[1], 8);
-    EXPECT_EQ(field_.m_minY[1], 9);
+    EXPECT_EQ(m_field.m_maxX[1], 8);
+    EXPECT_EQ(m_field.m_minY[1], 9);
     // Grid grades are falls: a plane rising east falls 1.5625 percent along 90.
-    EXPECT_NEAR(field_.m_resMinX[0], -100 * kEast, 1e-6);
-    EXPECT_NEAR(field_.m_resMaxX[0], -100 * kEast, 1e-6);
-    EXPECT_NEAR(field_.m_resMinY[0], -100 * kNorth, 1e-6);
+    EXPECT_NEAR(m_field.m_resMinX[0], -100 * kEast, 1e-6);
+    EXPECT_NEAR(m_field.m_resMaxX[0], -100 * kEast, 1e-6);
+    EXPECT_NEAR(m_field.m_resMinY[0], -100 * kNorth, 1e-6);
     EXPECT_EQ(refreshed, 1);
 }
 
@@ -98,12 +98,12 @@ TEST_F(SectionGradesTest, NarrowSectionsUseCellOneOrAreTooSkinny)
     Grid(0, 0, 20, 4, 5, Tilted, nullptr);
     Rect(0, 0, 100, 12);     // 12 across: cell 1
     Rect(0, 12, 100, 13.5);  // under 2 wide: too skinny
-    field_.m_bearing = {90, 90};
-    field_.m_resMinX = {42, 42};
+    m_field.m_bearing = {90, 90};
+    m_field.m_resMinX = {42, 42};
     CSectionGrading grading(Job());
     grading.OnGetSectionGrades();
-    EXPECT_NEAR(field_.m_resMinX[0], -100 * kEast, 1e-6);
-    EXPECT_EQ(field_.m_resMinX[1], 42);
+    EXPECT_NEAR(m_field.m_resMinX[0], -100 * kEast, 1e-6);
+    EXPECT_EQ(m_field.m_resMinX[1], 42);
     EXPECT_TRUE(Prompt().Saw("field2 too skinny - grades not calculated"));
 }
 
@@ -114,8 +114,8 @@ TEST_F(SectionGradesTest, AGridWithoutHeightsStoresTheStartValues)
     Rect(500, 500, 600, 600);
     CSectionGrading grading(Job());
     grading.OnGetSectionGrades();
-    EXPECT_EQ(field_.m_resMinX[0], 1e17);
-    EXPECT_EQ(field_.m_resMaxX[0], -1e17);
+    EXPECT_EQ(m_field.m_resMinX[0], 1e17);
+    EXPECT_EQ(m_field.m_resMaxX[0], -1e17);
 }
 
 TEST_F(SectionGradesTest, ABrokenLaterSectionIsSkippedAndTheRestDone)
@@ -123,31 +123,31 @@ TEST_F(SectionGradesTest, ABrokenLaterSectionIsSkippedAndTheRestDone)
     Grid(0, 0, 20, 10, 5, Tilted, nullptr);
     Rect(0, 0, 50, 50);
     // Section 1: two links only, no loop.
-    const int a = field_.AddVertex(50, 0), b = field_.AddVertex(100, 0),
-              c = field_.AddVertex(100, 50);
-    field_.AddSection({static_cast<std::uint16_t>(field_.AddLink(a, b)),
-                       static_cast<std::uint16_t>(field_.AddLink(b, c))});
+    const int a = m_field.AddVertex(50, 0), b = m_field.AddVertex(100, 0),
+              c = m_field.AddVertex(100, 50);
+    m_field.AddSection({static_cast<std::uint16_t>(m_field.AddLink(a, b)),
+                        static_cast<std::uint16_t>(m_field.AddLink(b, c))});
     Rect(0, 0, 100, 50);
-    field_.SetSectionDefaults();
-    field_.m_resMinX = {5, 5, 5};
+    m_field.SetSectionDefaults();
+    m_field.m_resMinX = {5, 5, 5};
     CSectionGrading grading(Job());
     grading.OnGetSectionGrades();
-    EXPECT_NEAR(field_.m_resMinX[0], -100 * kEast, 1e-6);
-    EXPECT_EQ(field_.m_resMinX[1], 5);
-    EXPECT_NEAR(field_.m_resMinX[2], -100 * kEast, 1e-6);
+    EXPECT_NEAR(m_field.m_resMinX[0], -100 * kEast, 1e-6);
+    EXPECT_EQ(m_field.m_resMinX[1], 5);
+    EXPECT_NEAR(m_field.m_resMinX[2], -100 * kEast, 1e-6);
 }
 
 TEST_F(SectionGradesTest, TriangleGradeRangeSkipsTrianglesWithoutDesign)
 {
     Grid(0, 0, 4, 4, 10, Tilted, [](double, double) { return 0.0; });
     Rect(0, 0, 40, 40);
-    field_.m_bearing = {90};
+    m_field.m_bearing = {90};
     // One corner without a design height removes its triangles only.
-    points_.SetDesignHeight(points_.FindPoint(1), 1e15f);
+    m_points.SetDesignHeight(m_points.FindPoint(1), 1e15f);
     CSectionGrading grading(Job());
     double minA, maxA, minC, maxC, minR, maxR;
-    EXPECT_EQ(grading.CalcSectionGradeRange(0, model_, minA, maxA, minC, maxC, minR, maxR),
-              model_.GetTriangleCount());
+    EXPECT_EQ(grading.CalcSectionGradeRange(0, m_model, minA, maxA, minC, maxC, minR, maxR),
+              m_model.GetTriangleCount());
     EXPECT_NEAR(minA, kEast, 1e-9);
     EXPECT_NEAR(maxA, kEast, 1e-9);
     EXPECT_NEAR(minC, kNorth, 1e-9);

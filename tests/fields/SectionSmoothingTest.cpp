@@ -19,38 +19,38 @@ protected:
     // from 10.0 to 10.5; point 1 has design height 7.77.
     void Neighbours(double design = 7.77)
     {
-        const int column = attributes_.AddColumn("TempSmooth", CAttributeTable::kDouble);
+        const int column = m_attributes.AddColumn("TempSmooth", CAttributeTable::kDouble);
         int n = 1;
         for (double y : {50.0, 51.0})
             for (double x : {48.0, 49.0, 50.0}) {
                 const int r = Add(
                     n, x, y, 0.0f,
                     n == 1 ? static_cast<float>(design) : static_cast<float>(10 + 0.25 * (x - 48)));
-                attributes_.SetDouble(r, column, 10 + 0.25 * (x - 48));
+                m_attributes.SetDouble(r, column, 10 + 0.25 * (x - 48));
                 ++n;
             }
         Index();
     }
     int TwoSections(double smooth0, double smooth1)
     {
-        const int v0 = field_.AddVertex(0, 0), v1 = field_.AddVertex(100, 0),
-                  v2 = field_.AddVertex(200, 0), v3 = field_.AddVertex(200, 100),
-                  v4 = field_.AddVertex(100, 100), v5 = field_.AddVertex(0, 100);
+        const int v0 = m_field.AddVertex(0, 0), v1 = m_field.AddVertex(100, 0),
+                  v2 = m_field.AddVertex(200, 0), v3 = m_field.AddVertex(200, 100),
+                  v4 = m_field.AddVertex(100, 100), v5 = m_field.AddVertex(0, 100);
         const auto L = [&](int a, int b) {
-            return static_cast<std::uint16_t>(field_.AddLink(a, b));
+            return static_cast<std::uint16_t>(m_field.AddLink(a, b));
         };
         const std::uint16_t shared = L(v1, v4);
-        field_.AddSection({L(v0, v1), shared, L(v4, v5), L(v5, v0)});
-        field_.AddSection({L(v1, v2), L(v2, v3), L(v3, v4), shared});
-        field_.SetSectionDefaults();
-        field_.m_useSmooth = {1, 1};
-        field_.m_smooth = {smooth0, smooth1};
-        field_.m_type = {CField::kVariable, CField::kVariable};
+        m_field.AddSection({L(v0, v1), shared, L(v4, v5), L(v5, v0)});
+        m_field.AddSection({L(v1, v2), L(v2, v3), L(v3, v4), shared});
+        m_field.SetSectionDefaults();
+        m_field.m_useSmooth = {1, 1};
+        m_field.m_smooth = {smooth0, smooth1};
+        m_field.m_type = {CField::kVariable, CField::kVariable};
         return shared;
     }
     double SmoothDist(int number)
     {
-        return attributes_.GetDoubleByName("SmoothDist", points_.FindPoint(number));
+        return m_attributes.GetDoubleByName("SmoothDist", m_points.FindPoint(number));
     }
     // The number of the grid point at (x, y) of Grid(0, 0, 40, 20, 5, ...).
     static int At(double x, double y)
@@ -63,9 +63,9 @@ TEST_F(SectionSmoothingTest, SmoothedHeightStaysWithinTheNeighboursValues)
 {
     Neighbours();
     Rect(0, 0, 100, 100);
-    field_.m_useSmooth = {1};
-    field_.m_smooth = {10};
-    field_.m_type = {CField::kVariable};
+    m_field.m_useSmooth = {1};
+    m_field.m_smooth = {10};
+    m_field.m_type = {CField::kVariable};
     CSectionGrading grading(Job());
     const double none = 1e15;
     EXPECT_NEAR(grading.GetSmoothedHeight(90, none, none, none, none, 1, 50.002, 50.5), 10.5005,
@@ -78,13 +78,13 @@ TEST_F(SectionSmoothingTest, SmoothingSwitchAndTinyDistances)
 {
     Neighbours();
     Rect(0, 0, 100, 100);
-    field_.m_useSmooth = {1};
-    field_.m_smooth = {0.0015};
+    m_field.m_useSmooth = {1};
+    m_field.m_smooth = {0.0015};
     CSectionGrading grading(Job());
     const double none = 1e15;
     EXPECT_EQ(grading.GetSmoothedHeight(90, none, none, none, none, 1, 49, 50.5), none);
-    field_.m_smooth = {10};
-    field_.m_useSmooth = {0};
+    m_field.m_smooth = {10};
+    m_field.m_useSmooth = {0};
     EXPECT_EQ(grading.GetSmoothedHeight(90, none, none, none, none, 1, 49, 50.5), none);
     // Outside every section the search distance is 0: nothing to fit.
     EXPECT_EQ(grading.GetSmoothedHeight(90, none, none, none, none, 1, 500, 500), none);
@@ -94,15 +94,15 @@ TEST_F(SectionSmoothingTest, PlaneSectionsSmoothTheirDesignHeights)
 {
     Neighbours(10.0);
     // "TempSmooth" all missing: a Plane section reads the design heights.
-    for (int r = 0; r < 6; ++r) attributes_.SetDoubleByName(r, "TempSmooth", 1e15);
+    for (int r = 0; r < 6; ++r) m_attributes.SetDoubleByName(r, "TempSmooth", 1e15);
     Rect(0, 0, 100, 100);
-    field_.m_useSmooth = {1};
-    field_.m_smooth = {10};
-    field_.m_type = {CField::kPlane};
+    m_field.m_useSmooth = {1};
+    m_field.m_smooth = {10};
+    m_field.m_type = {CField::kPlane};
     CSectionGrading grading(Job());
     const double none = 1e15;
     EXPECT_NEAR(grading.GetSmoothedHeight(90, none, none, none, none, 2, 49.5, 50.5), 10.375, 1e-6);
-    field_.m_type = {CField::kVariable};
+    m_field.m_type = {CField::kVariable};
     EXPECT_EQ(grading.GetSmoothedHeight(90, none, none, none, none, 2, 49.5, 50.5), none);
 }
 
@@ -116,21 +116,21 @@ TEST_F(SectionSmoothingTest, TheFirstLinkCrossedDecidesWhetherAFenceStopsANeighb
     for (const Case& c :
          {Case{"fence link first", true, false}, Case{"plain link first", false, true}}) {
         SCOPED_TRACE(c.what);
-        field_.Clear();
+        m_field.Clear();
         Rect(0, 0, 100, 100);
-        field_.m_useSmooth = {1};
-        field_.m_smooth = {10};
-        field_.m_type = {CField::kVariable};
+        m_field.m_useSmooth = {1};
+        m_field.m_smooth = {10};
+        m_field.m_type = {CField::kVariable};
         // Two links between x = 49 and x = 50, one a fence.
-        const int f = c.fenceFirst
-                          ? field_.AddLink(field_.AddVertex(49.5, 0), field_.AddVertex(49.5, 100))
-                          : -1;
-        field_.AddLink(field_.AddVertex(49.6, 0), field_.AddVertex(49.6, 100));
-        const int g = c.fenceFirst
-                          ? f
-                          : field_.AddLink(field_.AddVertex(49.5, 0), field_.AddVertex(49.5, 100));
-        field_.SetLinkFlags(g, CField::kFenceLink);
-        if (points_.GetCount() == 0) Neighbours();
+        const int f =
+            c.fenceFirst ? m_field.AddLink(m_field.AddVertex(49.5, 0), m_field.AddVertex(49.5, 100))
+                         : -1;
+        m_field.AddLink(m_field.AddVertex(49.6, 0), m_field.AddVertex(49.6, 100));
+        const int g = c.fenceFirst ? f
+                                   : m_field.AddLink(m_field.AddVertex(49.5, 0),
+                                                     m_field.AddVertex(49.5, 100));
+        m_field.SetLinkFlags(g, CField::kFenceLink);
+        if (m_points.GetCount() == 0) Neighbours();
         CSectionGrading grading(Job());
         const double none = 1e15;
         const double h = grading.GetSmoothedHeight(90, none, none, none, none, 1, 50.002, 50.5);
@@ -165,23 +165,23 @@ TEST_F(SectionSmoothingTest, DistancesAreGradedTowardsTheSharedEdge)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        field_.Clear();
+        m_field.Clear();
         TwoSections(c.d0, c.d1);
-        field_.m_useSmooth[1] = c.switch1 ? 1 : 0;
-        if (points_.GetCount() == 0)
+        m_field.m_useSmooth[1] = c.switch1 ? 1 : 0;
+        if (m_points.GetCount() == 0)
             Grid(
                 0, 0, 40, 20, 5, [](double, double) { return 10.0; },
                 [](double x, double) { return x < 100 ? 10.0 : 11.0; });
         CSectionGrading grading(Job());
-        ASSERT_TRUE(grading.SmoothSections(model_));
+        ASSERT_TRUE(grading.SmoothSections(m_model));
         EXPECT_NEAR(SmoothDist(At(95, 50)), c.at95, 1e-9);
         EXPECT_NEAR(SmoothDist(At(75, 50)), c.at75, 1e-9);
         EXPECT_NEAR(SmoothDist(At(65, 50)), c.at65, 1e-9);
         EXPECT_NEAR(SmoothDist(At(150, 50)), c.at150, 1e-9);
-        EXPECT_EQ(
-            attributes_.GetInt(points_.FindPoint(At(150, 50)), attributes_.FindColumn("Section")),
-            1);
-        EXPECT_LT(attributes_.FindColumn("TempSmooth"), 0);
+        EXPECT_EQ(m_attributes.GetInt(m_points.FindPoint(At(150, 50)),
+                                      m_attributes.FindColumn("Section")),
+                  1);
+        EXPECT_LT(m_attributes.FindColumn("TempSmooth"), 0);
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(SectionSmoothingTest, SmoothingBlendsTheStepBetweenSections)
         0, 0, 40, 20, 5, [](double, double) { return 10.0; },
         [](double x, double) { return x < 100 ? 10.0 : 11.0; });
     CSectionGrading grading(Job());
-    ASSERT_TRUE(grading.SmoothSections(model_));
+    ASSERT_TRUE(grading.SmoothSections(m_model));
     // Far from the edge nothing moves; beside it the step is spread out.
     EXPECT_NEAR(Design(At(20, 50)), 10.0, 1e-6);
     EXPECT_NEAR(Design(At(180, 50)), 11.0, 1e-6);
@@ -207,18 +207,18 @@ TEST_F(SectionSmoothingTest, OverlapsAndFences)
     // when its switch is off.
     Rect(0, 0, 100, 100);
     Rect(50, 0, 200, 100);
-    field_.m_useSmooth = {1, 0};
-    field_.m_smooth = {40, 30};
+    m_field.m_useSmooth = {1, 0};
+    m_field.m_smooth = {40, 30};
     // A fence along y = 47 through the first section.
-    const int fence = field_.AddLink(field_.AddVertex(0, 47), field_.AddVertex(40, 47));
-    field_.SetLinkFlags(fence, CField::kFenceLink);
+    const int fence = m_field.AddLink(m_field.AddVertex(0, 47), m_field.AddVertex(40, 47));
+    m_field.SetLinkFlags(fence, CField::kFenceLink);
     Grid(
         0, 0, 40, 20, 5, [](double, double) { return 10.0; }, [](double, double) { return 10.0; });
     CSectionGrading grading(Job());
-    ASSERT_TRUE(grading.SmoothSections(model_));
+    ASSERT_TRUE(grading.SmoothSections(m_model));
     EXPECT_EQ(SmoothDist(At(75, 20)), 0);  // in both: the second (30 < 40), switched off
-    EXPECT_EQ(attributes_.GetInt(points_.FindPoint(At(75, 20)), attributes_.FindColumn("Section")),
-              1);
+    EXPECT_EQ(
+        m_attributes.GetInt(m_points.FindPoint(At(75, 20)), m_attributes.FindColumn("Section")), 1);
     EXPECT_NEAR(SmoothDist(At(20, 50)), 3, 1e-9);                // 3 from the fence
     EXPECT_NEAR(SmoothDist(At(45, 50)), std::sqrt(34.0), 1e-9);  // beyond its end: to (40, 47)
     EXPECT_NEAR(SmoothDist(At(20, 90)), 40, 1e-9);               // 43 away: keeps 40
@@ -235,7 +235,7 @@ TEST_F(SectionSmoothingTest, ProgressCountsTheRecordsOfTheDatabase)
     auto progress = std::make_shared<platform::RecordingProgress>();
     platform::SetCurrentProgress(progress);
     CSectionGrading grading(Job());
-    ASSERT_TRUE(grading.SmoothSections(model_));
+    ASSERT_TRUE(grading.SmoothSections(m_model));
     EXPECT_EQ(progress->LastText(), "24 percent processed");
 }
 
@@ -245,12 +245,12 @@ TEST_F(SectionSmoothingTest, ResetsLeaveDrainsAndLockedPointsAlone)
         0, 0, 4, 1, 10, [](double, double) { return 10.0; }, [](double, double) { return 12.0; });
     Rect(0, 0, 30, 10);  // x 40 lies outside every section
     // Triangle 2 (points 2, 3, 8) carries a drain's name on one corner.
-    points_.SetDescription(points_.FindPoint(3), "north drain");
+    m_points.SetDescription(m_points.FindPoint(3), "north drain");
     fields::GradingJob job = Job();
     job.drainNames = {"north drain"};
     {
         CSectionGrading grading(job);
-        grading.ResetDrainHeights(model_);
+        grading.ResetDrainHeights(m_model);
     }
     // Triangles after the drain's are reset too; the drain's corners that no
     // other triangle resets keep their heights; outside the field: none.
@@ -258,17 +258,17 @@ TEST_F(SectionSmoothingTest, ResetsLeaveDrainsAndLockedPointsAlone)
     EXPECT_FLOAT_EQ(Design(9), 10.0f);
     EXPECT_GT(Design(5), 1e14);
     // Command 33248 protects only triangles whose three corners name one drain.
-    for (int n = 1; n <= 10; ++n) points_.SetDesignHeight(points_.FindPoint(n), 12.0f);
+    for (int n = 1; n <= 10; ++n) m_points.SetDesignHeight(m_points.FindPoint(n), 12.0f);
     {
         CSectionGrading grading(job);
         ASSERT_TRUE(grading.OnResetDrainHeights());
     }
     EXPECT_FLOAT_EQ(Design(3), 10.0f);
 
-    const int layer = points_.FindOrAddLayer("locked");
-    points_.SetLayer(points_.FindPoint(2), layer);
-    points_.LockLayer(layer);
-    for (int n = 1; n <= 10; ++n) points_.SetDesignHeight(points_.FindPoint(n), 12.0f);
+    const int layer = m_points.FindOrAddLayer("locked");
+    m_points.SetLayer(m_points.FindPoint(2), layer);
+    m_points.LockLayer(layer);
+    for (int n = 1; n <= 10; ++n) m_points.SetDesignHeight(m_points.FindPoint(n), 12.0f);
     CSectionGrading grading(job);
     grading.ResetSectionDesignHeights(0);
     EXPECT_FLOAT_EQ(Design(1), 10.0f);

@@ -114,7 +114,7 @@ TEST_F(SectionVolumesTest, MissingHeightsMatchingDesignAndAddingTotals)
         EXPECT_EQ(v.haul, 0);
     }
     // A corner without a design height takes its triangles out.
-    points_.SetDesignHeight(points_.FindPoint(5), 1e15f);
+    m_points.SetDesignHeight(m_points.FindPoint(5), 1e15f);
     CSectionGrading grading(Job());
     SectionVolumes v;
     grading.CalcSectionVolumes(0, v);
@@ -128,12 +128,12 @@ TEST_F(SectionVolumesTest, BalancingAt150PercentReachesACutOfOneAndAHalfTimesThe
 {
     Grid(0, 0, 10, 10, 10, Natural, DesignPlane);
     Rect(0, 0, 100, 100);
-    field_.m_cutFill = {150};
-    field_.m_heightShift = {0.25};
+    m_field.m_cutFill = {150};
+    m_field.m_heightShift = {0.25};
     CSectionGrading grading(Job());
     SectionVolumes before;
     grading.CalcSectionVolumes(0, before);
-    grading.BalanceSectionCutFill(0, model_);
+    grading.BalanceSectionCutFill(0, m_model);
     SectionVolumes after;
     grading.CalcSectionVolumes(0, after);
     const double ratio = -after.cutVolume / after.fillVolume;
@@ -143,7 +143,7 @@ TEST_F(SectionVolumesTest, BalancingAt150PercentReachesACutOfOneAndAHalfTimesThe
     const double shift = Design(1) - DesignPlane(0, 0);
     EXPECT_NEAR(Design(121) - DesignPlane(100, 100), shift, 1e-4);
     EXPECT_LT(shift, 0);  // more cut wanted: the design was lowered
-    EXPECT_NEAR(field_.m_heightShift[0], 0.25 + shift, 1e-4);
+    EXPECT_NEAR(m_field.m_heightShift[0], 0.25 + shift, 1e-4);
     std::printf("balanced 150 %%: cut %.3f fill %.3f ratio %.5f (shift %.5f)\n", after.cutVolume,
                 after.fillVolume, ratio, shift);
 }
@@ -155,10 +155,10 @@ TEST_F(SectionVolumesTest, BalancingWithBorrowAndLockedPoints)
     Grid(
         0, 0, 10, 10, 10, [](double, double) { return 10.0; }, [](double, double) { return 11.0; });
     Rect(0, 0, 100, 100);
-    field_.m_cutFill = {100};
-    field_.m_borrow = {-2000};
+    m_field.m_cutFill = {100};
+    m_field.m_borrow = {-2000};
     CSectionGrading grading(Job());
-    grading.BalanceSectionCutFill(0, model_);
+    grading.BalanceSectionCutFill(0, m_model);
     SectionVolumes v;
     grading.CalcSectionVolumes(0, v);
     EXPECT_NEAR(v.fillVolume, 2000, 1);
@@ -170,12 +170,12 @@ TEST_F(SectionVolumesTest, LockedPointsKeepTheirDesignHeights)
     Grid(
         0, 0, 4, 4, 10, [](double, double) { return 10.0; }, [](double, double) { return 11.0; });
     Rect(0, 0, 40, 40);
-    const int layer = points_.FindOrAddLayer("kept");
-    points_.SetLayer(points_.FindPoint(13), layer);
-    points_.LockLayer(layer);
-    field_.m_cutFill = {100};
+    const int layer = m_points.FindOrAddLayer("kept");
+    m_points.SetLayer(m_points.FindPoint(13), layer);
+    m_points.LockLayer(layer);
+    m_field.m_cutFill = {100};
     CSectionGrading grading(Job());
-    grading.BalanceSectionCutFill(0, model_);
+    grading.BalanceSectionCutFill(0, m_model);
     EXPECT_FLOAT_EQ(Design(13), 11.0f);
     EXPECT_LT(Design(1), 10.5);
 }
@@ -186,20 +186,20 @@ TEST_F(SectionVolumesTest, HingedSectionsBalanceTogetherAndReportNoHaul)
     Grid(
         0, 0, 20, 10, 10, [](double, double) { return 10.0; },
         [](double x, double) { return 10.0 + 0.01 * (x - 50); });
-    const int v0 = field_.AddVertex(0, 0), v1 = field_.AddVertex(100, 0),
-              v2 = field_.AddVertex(200, 0), v3 = field_.AddVertex(200, 100),
-              v4 = field_.AddVertex(100, 100), v5 = field_.AddVertex(0, 100);
-    const auto L = [&](int a, int b) { return static_cast<std::uint16_t>(field_.AddLink(a, b)); };
+    const int v0 = m_field.AddVertex(0, 0), v1 = m_field.AddVertex(100, 0),
+              v2 = m_field.AddVertex(200, 0), v3 = m_field.AddVertex(200, 100),
+              v4 = m_field.AddVertex(100, 100), v5 = m_field.AddVertex(0, 100);
+    const auto L = [&](int a, int b) { return static_cast<std::uint16_t>(m_field.AddLink(a, b)); };
     const std::uint16_t shared = L(v1, v4);
-    field_.AddSection({L(v0, v1), shared, L(v4, v5), L(v5, v0)});
-    field_.AddSection({L(v1, v2), L(v2, v3), L(v3, v4), shared});
-    field_.SetSectionDefaults();
-    field_.SetLinkFlags(shared, CField::kHingeLink);
-    field_.m_cutFill = {100, 100};
+    m_field.AddSection({L(v0, v1), shared, L(v4, v5), L(v5, v0)});
+    m_field.AddSection({L(v1, v2), L(v2, v3), L(v3, v4), shared});
+    m_field.SetSectionDefaults();
+    m_field.SetLinkFlags(shared, CField::kHingeLink);
+    m_field.m_cutFill = {100, 100};
     CSectionGrading grading(Job());
     SectionVolumes first, model;
     grading.CalcSectionVolumes(0, first);
-    grading.CalcModelSectionVolumes(0, model_, model);
+    grading.CalcModelSectionVolumes(0, m_model, model);
     EXPECT_EQ(first.haul, 0);
     EXPECT_GT(model.haul, 0);
 
@@ -225,13 +225,13 @@ TEST_F(SectionVolumesTest, CutAreaPolygonAndVolumesByTriangulation)
     EXPECT_NEAR(v.cutVolume, -976.5625, 1e-6);
     EXPECT_NEAR(v.fillVolume, 0, 1e-9);
 
-    field_.m_matchArea = {99};
+    m_field.m_matchArea = {99};
     ASSERT_TRUE(grading.OnSectionVolumesByTriangulation());
-    EXPECT_NEAR(field_.m_cutVol[0], -976.5625, 1e-6);
-    EXPECT_NEAR(field_.m_fillVol[0], 976.5625, 1e-6);
-    EXPECT_EQ(field_.m_matchArea[0], 0);
-    EXPECT_EQ(field_.m_haul[0], 0);
-    EXPECT_NEAR(field_.m_cutPerHa[0], 976.5625, 1e-6);
+    EXPECT_NEAR(m_field.m_cutVol[0], -976.5625, 1e-6);
+    EXPECT_NEAR(m_field.m_fillVol[0], 976.5625, 1e-6);
+    EXPECT_EQ(m_field.m_matchArea[0], 0);
+    EXPECT_EQ(m_field.m_haul[0], 0);
+    EXPECT_NEAR(m_field.m_cutPerHa[0], 976.5625, 1e-6);
 }
 
 }  // namespace

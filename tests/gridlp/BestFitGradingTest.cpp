@@ -40,15 +40,15 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         reports::SetReportOpenerForTesting(
-            [this](const std::string& path) { opened_.push_back(path); });
+            [this](const std::string& path) { m_opened.push_back(path); });
     }
     void TearDown() override
     {
         reports::SetReportOpenerForTesting(nullptr);
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
@@ -64,26 +64,26 @@ protected:
         g.y0 = kY0;
         g.splits = std::move(splits);
         g.height = std::move(height);
-        lpjob::Build(*doc_, g);
-        layout_ = g;
+        lpjob::Build(*m_doc, g);
+        m_layout = g;
         for (int s = 0; s < Field().GetSectionCount(); ++s) {
             Field().m_type[static_cast<std::size_t>(s)] = CField::kPlane;
             Field().m_cutFill[static_cast<std::size_t>(s)] = 100;
             Field().m_borrow[static_cast<std::size_t>(s)] = 0;
         }
-        CSurfaceServices services(*doc_);
+        CSurfaceServices services(*m_doc);
         if (services.FormNaturalSurface() < 0) services.FormNaturalSurface();
-        prompt_->Clear();
+        m_prompt->Clear();
     }
     // A grid over the job with square cells of `cell` and its Y axis at `bearing`.
     void MakeGrid(double cell, double bearing = 0, double x = kX0, double y = kY0)
     {
-        grid_.m_originX = x;
-        grid_.m_originY = y;
-        grid_.m_yBearing = bearing;
-        grid_.m_xBearing = bearing + 90;
-        grid_.m_extentX = grid_.m_extentY = 100;
-        grid_.m_cellX = grid_.m_cellY = cell;
+        m_grid.m_originX = x;
+        m_grid.m_originY = y;
+        m_grid.m_yBearing = bearing;
+        m_grid.m_xBearing = bearing + 90;
+        m_grid.m_extentX = m_grid.m_extentY = 100;
+        m_grid.m_cellX = m_grid.m_cellY = cell;
     }
 
     // Section 0..100 by 0..100 inside a model of 0..120 by 0..120.
@@ -95,13 +95,13 @@ protected:
             if (f.GetVertexY(v) > kY0 + 1) f.SetVertexY(v, kY0 + 100);
     }
 
-    CField& Field() { return *fields::GetField(*doc_); }
-    CPointDatabase& Points() { return doc_->m_points; }
+    CField& Field() { return *fields::GetField(*m_doc); }
+    CPointDatabase& Points() { return m_doc->m_points; }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    lpjob::GridLayout layout_;
-    gridlp::CGrid grid_;
-    std::vector<std::string> opened_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    lpjob::GridLayout m_layout;
+    gridlp::CGrid m_grid;
+    std::vector<std::string> m_opened;
 };
 
 // ---- the lattice ----------------------------------------------------------------------
@@ -112,7 +112,7 @@ TEST_F(BestFitGrading, ASectionOfTenCellsIsSampledOnTheWidenedLatticeWithCornerW
     // 0..110, eleven cells across give 22 divisions and a spacing of 5.
     SquareSection(100);
     MakeGrid(10);
-    CBestFitGrading run(*doc_, &grid_);
+    CBestFitGrading run(*m_doc, &m_grid);
     BestFitSamples s;
     run.ExtractGridPoints(0, s);
     EXPECT_DOUBLE_EQ(run.m_sampleSpacing, 5.0);
@@ -146,7 +146,7 @@ TEST_F(BestFitGrading, ASectionOfTenCellsIsSampledOnTheWidenedLatticeWithCornerW
 TEST_F(BestFitGrading, WithoutAGridTheSectionIsSampledInTheWorldFrameInTwentyDivisions)
 {
     SquareSection(100);
-    CBestFitGrading run(*doc_, nullptr);
+    CBestFitGrading run(*m_doc, nullptr);
     BestFitSamples s;
     run.ExtractGridPoints(0, s);
     EXPECT_DOUBLE_EQ(run.m_sampleSpacing, 5.0);
@@ -175,9 +175,9 @@ TEST_P(BestFitBalance, TheFittedPlaneIsShiftedUntilCutAndFillBalanceAtTheRatio)
         return 100 + 0.01 * dx - 0.02 * dy + 0.2 * std::sin(dx / 13.0) * std::cos(dy / 17.0) +
                (n % 3) * 0.05;
     });
-    doc_->m_nLengthUnit2 = c.unit;
+    m_doc->m_nLengthUnit2 = c.unit;
     MakeGrid(10);
-    CBestFitGrading run(*doc_, &grid_);
+    CBestFitGrading run(*m_doc, &m_grid);
     BestFitSamples s;
     run.ExtractGridPoints(0, s);
     BestFitPlane p;
@@ -216,7 +216,7 @@ TEST_F(BestFitGrading, FlatGroundBalancesAtOnceWithNoVolumesAndNoHaul)
 {
     Build(11, 11, 10, {0, 10}, [](double, double, int) { return 42.0; });
     MakeGrid(10);
-    CBestFitGrading run(*doc_, &grid_);
+    CBestFitGrading run(*m_doc, &m_grid);
     BestFitSamples s;
     run.ExtractGridPoints(0, s);
     BestFitPlane p;
@@ -230,7 +230,7 @@ TEST_F(BestFitGrading, FlatGroundBalancesAtOnceWithNoVolumesAndNoHaul)
 TEST_F(BestFitGrading, FewerThanThreeSamplesAreToldAndTheSectionKeepsItsPlane)
 {
     Build(11, 11, 10, {0, 10}, [](double, double, int) { return 100.0; });
-    CBestFitGrading run(*doc_, nullptr);
+    CBestFitGrading run(*m_doc, nullptr);
     BestFitSamples s;
     s.x = {1, 2};
     s.y = {1, 2};
@@ -238,14 +238,14 @@ TEST_F(BestFitGrading, FewerThanThreeSamplesAreToldAndTheSectionKeepsItsPlane)
     s.weight = {1, 1};
     BestFitPlane p;
     EXPECT_FALSE(run.FitPlaneAndBalance(s, 100, 0, p));
-    EXPECT_EQ(prompt_->LastText(), "2 points or less when calculating best fit plane");
+    EXPECT_EQ(m_prompt->LastText(), "2 points or less when calculating best fit plane");
 
     // A section off the model has no samples: its plane stays as it was.
     Field().m_aa[0] = 7;
-    surface::GetWorkingModel(*doc_)->Clear();
-    prompt_->Clear();
+    surface::GetWorkingModel(*m_doc)->Clear();
+    m_prompt->Clear();
     run.GradeSectionBestFit(0, false);
-    EXPECT_EQ(prompt_->LastText(), "2 points or less when calculating best fit plane");
+    EXPECT_EQ(m_prompt->LastText(), "2 points or less when calculating best fit plane");
     EXPECT_DOUBLE_EQ(Field().m_aa[0], 7);
 }
 
@@ -263,7 +263,7 @@ TEST_P(BestFitFrame, APlaneOfTheGridFrameIsTheSamePlaneInTheWorld)
     const FrameCase& c = GetParam();
     Build(3, 3, 10, {0, 2}, [](double, double, int) { return 0.0; });
     MakeGrid(10, c.bearing, c.originX, c.originY);
-    CBestFitGrading run(*doc_, &grid_);
+    CBestFitGrading run(*m_doc, &m_grid);
     BestFitPlane frame;
     frame.intercept = 12;
     frame.gradeX = 0.02;
@@ -311,18 +311,18 @@ TEST_F(BestFitGrading, ARotatedGridGivesPointsTheDesignOfTheGroundPlane)
     Build(11, 11, 10, {0, 10},
           [](double dx, double dy, int) { return 50 + 0.03 * dx + 0.01 * dy; });
     MakeGrid(10, 30, kX0 - 20, kY0 + 35);
-    CBestFitGrading run(*doc_, &grid_);
+    CBestFitGrading run(*m_doc, &m_grid);
     ASSERT_TRUE(run.OnGradeAllFieldsBestFit());
     EXPECT_NEAR(Field().m_bb[0], 0.03, 1e-3);
     EXPECT_NEAR(Field().m_cc[0], 0.01, 1e-3);
     for (int r = 0; r < Points().GetCount(); ++r)
         EXPECT_NEAR(Points().GetDesignHeight(r), Points().GetHeight(r), 0.05) << r;
-    ASSERT_FALSE(grid_.m_nodeDesign.empty());
+    ASSERT_FALSE(m_grid.m_nodeDesign.empty());
     int nodes = 0;
-    for (std::size_t k = 0; k < grid_.m_nodeDesign.size(); ++k)
-        if (std::fabs(grid_.m_nodeDesign[k]) < 1e10) {
+    for (std::size_t k = 0; k < m_grid.m_nodeDesign.size(); ++k)
+        if (std::fabs(m_grid.m_nodeDesign[k]) < 1e10) {
             ++nodes;
-            EXPECT_NEAR(grid_.m_nodeDesign[k], grid_.m_nodeNatural[k], 0.05) << k;
+            EXPECT_NEAR(m_grid.m_nodeDesign[k], m_grid.m_nodeNatural[k], 0.05) << k;
         }
     EXPECT_GT(nodes, 10);
 }
@@ -338,7 +338,7 @@ TEST_F(BestFitGrading, HingedPlanesMeetOnTheSharedEdgeAndEachStaysBalanced)
     });
     Field().m_cutFill[1] = 130;
     MakeGrid(10);
-    CBestFitGrading run(*doc_, &grid_);
+    CBestFitGrading run(*m_doc, &m_grid);
     ASSERT_TRUE(run.OnGradeAllFieldsBestFit());
     CField& f = Field();
     for (double y : {kY0, kY0 + 50}) {
@@ -353,9 +353,9 @@ TEST_F(BestFitGrading, HingedPlanesMeetOnTheSharedEdgeAndEachStaysBalanced)
         EXPECT_LT(f.m_cutVol[static_cast<std::size_t>(s)], 0) << s;
     }
     // The report went to the job's folder and was opened.
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(opened_[0]).filename(), "grading_calculations.rtf");
-    EXPECT_EQ(std::filesystem::path(opened_[0]).parent_path(), std::filesystem::path(dir_));
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(m_opened[0]).filename(), "grading_calculations.rtf");
+    EXPECT_EQ(std::filesystem::path(m_opened[0]).parent_path(), std::filesystem::path(m_dir));
 }
 
 TEST_F(BestFitGrading, TheReportIsRtfThatHoldsEachSectionsFigures)
@@ -363,10 +363,10 @@ TEST_F(BestFitGrading, TheReportIsRtfThatHoldsEachSectionsFigures)
     Build(11, 6, 10, {0, 5, 10},
           [](double dx, double dy, int n) { return 100 + 0.02 * dx + 0.01 * dy + (n % 5) * 0.04; });
     MakeGrid(10);
-    CBestFitGrading run(*doc_, &grid_);
+    CBestFitGrading run(*m_doc, &m_grid);
     ASSERT_TRUE(run.OnGradeAllFieldsBestFit());
-    ASSERT_EQ(opened_.size(), 1u);
-    const std::string rtf = reporttest::ReadFile(opened_[0]);
+    ASSERT_EQ(m_opened.size(), 1u);
+    const std::string rtf = reporttest::ReadFile(m_opened[0]);
     ASSERT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
     int depth = 0, lowest = 0;
     for (std::size_t k = 0; k < rtf.size(); ++k) {
@@ -382,7 +382,7 @@ TEST_F(BestFitGrading, TheReportIsRtfThatHoldsEachSectionsFigures)
     EXPECT_NE(rtf.find("Calculating grades for Section 2"), std::string::npos);
 
     if (!reporttest::HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
-    const std::string text = reporttest::LibreOfficeText({opened_[0]}, dir_ + "/")[0];
+    const std::string text = reporttest::LibreOfficeText({m_opened[0]}, m_dir + "/")[0];
     for (const char* wanted :
          {"Calculating grades for Section 1", "Calculating grades for Section 2", "Cut per Hectare",
           "hectares", "grade along vertical axis is"})
@@ -406,21 +406,21 @@ TEST_F(BestFitGrading, ListedSectionsOnlyAreGradedAndAPointOutsideKeepsTheSurfac
     CField& f = Field();
     for (int s = 0; s < 3; ++s) f.m_aa[static_cast<std::size_t>(s)] = -1;
     // No hinges: the edge matching leaves the other sections alone.
-    for (int k = 0; k < 2; ++k) f.SetLinkFlags(lpjob::HingeLink(layout_, k), 0);
+    for (int k = 0; k < 2; ++k) f.SetLinkFlags(lpjob::HingeLink(m_layout, k), 0);
     MakeGrid(10);
-    grid_.m_extentX = 190;
+    m_grid.m_extentX = 190;
     for (int r = 0; r < Points().GetCount(); ++r)
         Points().SetDesignHeight(r, static_cast<float>(Points().GetHeight(r) + 1));
-    CBestFitGrading run(*doc_, &grid_);
+    CBestFitGrading run(*m_doc, &m_grid);
     ASSERT_TRUE(run.GradeFieldsBestFit({2}));
     EXPECT_DOUBLE_EQ(f.m_aa[0], -1);
     EXPECT_DOUBLE_EQ(f.m_aa[1], -1);
     EXPECT_NE(f.m_aa[2], -1);
     // Inside section 2 its plane (the ground itself); outside, the design
     // surface the points had.
-    const int inside = Points().FindPoint(lpjob::PointNumber(layout_, 12, 2));
+    const int inside = Points().FindPoint(lpjob::PointNumber(m_layout, 12, 2));
     EXPECT_NEAR(Points().GetDesignHeight(inside), Points().GetHeight(inside), 1e-3);
-    const int outside = Points().FindPoint(lpjob::PointNumber(layout_, 18, 2));
+    const int outside = Points().FindPoint(lpjob::PointNumber(m_layout, 18, 2));
     EXPECT_NEAR(Points().GetDesignHeight(outside), Points().GetHeight(outside) + 1, 1e-3);
 }
 
@@ -428,11 +428,11 @@ TEST_F(BestFitGrading, WithoutAGridTheFieldCommandRefusesAndChangesNothing)
 {
     Build(11, 6, 10, {0, 5, 10}, [](double, double, int) { return 100.0; });
     const std::vector<double> before = Field().m_aa;
-    CBestFitGrading run(*doc_, nullptr);
+    CBestFitGrading run(*m_doc, nullptr);
     EXPECT_FALSE(run.OnGradeAllFieldsBestFit());
-    EXPECT_EQ(prompt_->LastText(), "no grid defined");
+    EXPECT_EQ(m_prompt->LastText(), "no grid defined");
     EXPECT_EQ(Field().m_aa, before);
-    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(m_opened.empty());
 }
 
 TEST_F(BestFitGrading, AFieldWithoutSectionsGetsOneReportedJobPlane)
@@ -440,10 +440,10 @@ TEST_F(BestFitGrading, AFieldWithoutSectionsGetsOneReportedJobPlane)
     Build(11, 6, 10, {0, 10}, [](double dx, double, int) { return 100 + 0.01 * dx; });
     Field().Clear();
     MakeGrid(10);
-    CBestFitGrading run(*doc_, &grid_);
+    CBestFitGrading run(*m_doc, &m_grid);
     ASSERT_TRUE(run.OnGradeAllFieldsBestFit());
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_NE(reporttest::ReadFile(opened_[0]).find("hectares"), std::string::npos);
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_NE(reporttest::ReadFile(m_opened[0]).find("hectares"), std::string::npos);
     EXPECT_TRUE(Field().m_aa.empty());
 }
 
@@ -452,12 +452,12 @@ TEST_F(BestFitGrading, TheCurrentSectionCommandShowsItsReportLines)
     Build(11, 6, 10, {0, 5, 10},
           [](double dx, double dy, int) { return 100 + 0.01 * dx + 0.01 * dy; });
     Field().SetCurrentSection(1);
-    CBestFitGrading run(*doc_, nullptr);
+    CBestFitGrading run(*m_doc, nullptr);
     run.OnGradeCurrentSectionBestFit();
-    EXPECT_NE(prompt_->LastText().find("Calculating grades for Section 2\n"), std::string::npos)
-        << prompt_->LastText();
+    EXPECT_NE(m_prompt->LastText().find("Calculating grades for Section 2\n"), std::string::npos)
+        << m_prompt->LastText();
     EXPECT_EQ(Field().m_aa.size() >= 2, true);
-    EXPECT_TRUE(opened_.empty());  // this command writes no file
+    EXPECT_TRUE(m_opened.empty());  // this command writes no file
 }
 
 }  // namespace

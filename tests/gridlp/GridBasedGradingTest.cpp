@@ -76,8 +76,8 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         lpjob::GridLayout g;
         g.columns = kColumns;
         g.rows = kRows;
@@ -88,7 +88,7 @@ protected:
         g.height = [](double dx, double dy, int n) {
             return 100 + 0.015 * dx + 0.004 * dy + ((n * 37) % 7) * 0.02;
         };
-        lpjob::Build(*doc_, g);
+        lpjob::Build(*m_doc, g);
         // Only the link between sections 0 and 1 is a hinge.
         CField& f = Field();
         f.SetLinkFlags(lpjob::HingeLink(g, 1), 0);
@@ -114,9 +114,9 @@ protected:
         f.m_maxX[3] = 2.0;
         f.m_useSmooth[3] = 1;
         f.m_smooth[3] = 15;
-        CSurfaceServices services(*doc_);
+        CSurfaceServices services(*m_doc);
         if (services.FormNaturalSurface() < 0) services.FormNaturalSurface();
-        ASSERT_GT(surface::GetSurfaceList(*doc_)->GetCount(), 0);
+        ASSERT_GT(surface::GetSurfaceList(*m_doc)->GetCount(), 0);
         // A grid over the field with its nodes on the survey points.
         CPlanGrid grid;
         grid.originX = kX0;
@@ -124,21 +124,21 @@ protected:
         grid.extentX = kCell * (kColumns - 1);
         grid.extentY = kCell * (kRows - 1);
         grid.cellX = grid.cellY = kCell;
-        grids_.Add(grid);
+        m_grids.Add(grid);
         fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<NodeRecord>(nodes_) : nullptr;
+            return index == 0 ? std::make_unique<NodeRecord>(m_nodes) : nullptr;
         });
-        prompt_->Clear();
+        m_prompt->Clear();
     }
     void TearDown() override
     {
         fields::SetGridNodeStoreFactory(nullptr);
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
-    CField& Field() { return *fields::GetField(*doc_); }
-    CPointDatabase& Points() { return doc_->m_points; }
+    CField& Field() { return *fields::GetField(*m_doc); }
+    CPointDatabase& Points() { return m_doc->m_points; }
     int Number(int c, int r) const { return r * kColumns + c + 1; }
     int Record(int c, int r) { return Points().FindPoint(Number(c, r)); }
     double Natural(int c, int r) { return Points().GetHeight(Record(c, r)); }
@@ -150,13 +150,13 @@ protected:
     GridGradingHooks Hooks()
     {
         GridGradingHooks h;
-        h.saveJob = [this] { ++saves_; };
-        h.trimWorkingModel = [this](Tria&) { ++trims_; };
+        h.saveJob = [this] { ++m_saves; };
+        h.trimWorkingModel = [this](Tria&) { ++m_trims; };
         h.gradeHingedPlanes = [this](const std::vector<int>& sections,
                                      const std::vector<int>& links, Tria& model) {
-            hingedGroups_.push_back(sections);
-            hingedLinks_ = links;
-            gridlp::CPlaneGrading g(*doc_, model);
+            m_hingedGroups.push_back(sections);
+            m_hingedLinks = links;
+            gridlp::CPlaneGrading g(*m_doc, model);
             g.m_hinged = true;
             g.m_hingedSections = sections;
             g.m_hingeLinks = links;
@@ -170,11 +170,11 @@ protected:
             return true;
         };
         h.gradeHingedSections = [this](const std::vector<int>& sections, Tria&) {
-            hingedGroups_.push_back(sections);
+            m_hingedGroups.push_back(sections);
             return true;
         };
         h.askGridSize = [this](double& size) {
-            askedSize_ = size;
+            m_askedSize = size;
             return true;
         };
         auto shift = [this](int section, double by) {
@@ -183,18 +183,18 @@ protected:
                     Points().SetDesignHeight(r, static_cast<float>(Points().GetHeight(r) + by));
         };
         h.gradeVariable = [this, shift](Tria&, double cell, int section) {
-            rasters_.push_back({section, cell, false});
+            m_rasters.push_back({section, cell, false});
             shift(section, -0.3);
         };
         h.gradeAllWay = [this, shift](Tria&, double cell, int section, bool smooth) {
-            rasters_.push_back({section, cell, smooth});
+            m_rasters.push_back({section, cell, smooth});
             shift(section, 0.2);
         };
         h.showReport = [this](double size, bool smoothing, double, double) {
-            reportSize_ = size;
-            reportSmoothing_ = smoothing;
+            m_reportSize = size;
+            m_reportSmoothing = smoothing;
         };
-        h.setCurrentSurface = [this](int n) { surface_ = n; };
+        h.setCurrentSurface = [this](int n) { m_surface = n; };
         return h;
     }
 
@@ -203,42 +203,42 @@ protected:
         double cell;
         bool smooth;
     };
-    std::unique_ptr<CBrantlowDoc> doc_;
-    CPlanGridList grids_;
-    std::map<std::pair<int, int>, std::pair<double, double>> nodes_;
-    int saves_ = 0, trims_ = 0, surface_ = -1;
-    double askedSize_ = 0, reportSize_ = 0;
-    bool reportSmoothing_ = false;
-    std::vector<std::vector<int>> hingedGroups_;
-    std::vector<int> hingedLinks_;
-    std::vector<Raster> rasters_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    CPlanGridList m_grids;
+    std::map<std::pair<int, int>, std::pair<double, double>> m_nodes;
+    int m_saves = 0, m_trims = 0, m_surface = -1;
+    double m_askedSize = 0, m_reportSize = 0;
+    bool m_reportSmoothing = false;
+    std::vector<std::vector<int>> m_hingedGroups;
+    std::vector<int> m_hingedLinks;
+    std::vector<Raster> m_rasters;
 };
 
 }  // namespace
 
 TEST_F(GridBasedGrading, GradesEverySectionAndFillsTheGrid)
 {
-    CGridBasedGrading run(*doc_, &grids_, true, Hooks());
-    ASSERT_EQ(run.Run(), GridGradingEnd::Graded) << prompt_->LastText();
-    EXPECT_EQ(prompt_->MessageCount(), 0u) << prompt_->LastText();
-    EXPECT_EQ(saves_, 1);
-    EXPECT_EQ(trims_, 1);
-    EXPECT_EQ(surface_, -1) << "the natural surface was current already";
-    EXPECT_DOUBLE_EQ(askedSize_, 10.0) << "metres";
-    EXPECT_DOUBLE_EQ(reportSize_, 10.0);
-    EXPECT_TRUE(reportSmoothing_) << "the run smoothed";
+    CGridBasedGrading run(*m_doc, &m_grids, true, Hooks());
+    ASSERT_EQ(run.Run(), GridGradingEnd::Graded) << m_prompt->LastText();
+    EXPECT_EQ(m_prompt->MessageCount(), 0u) << m_prompt->LastText();
+    EXPECT_EQ(m_saves, 1);
+    EXPECT_EQ(m_trims, 1);
+    EXPECT_EQ(m_surface, -1) << "the natural surface was current already";
+    EXPECT_DOUBLE_EQ(m_askedSize, 10.0) << "metres";
+    EXPECT_DOUBLE_EQ(m_reportSize, 10.0);
+    EXPECT_TRUE(m_reportSmoothing) << "the run smoothed";
 
     // The hinged pair went to the plane LP as one group, the other two
     // sections to their rasters at the grid size.
-    ASSERT_EQ(hingedGroups_.size(), 1u);
-    EXPECT_EQ(hingedGroups_[0], (std::vector<int>{0, 1}));
-    EXPECT_EQ(hingedLinks_, (std::vector<int>{1}));
+    ASSERT_EQ(m_hingedGroups.size(), 1u);
+    EXPECT_EQ(m_hingedGroups[0], (std::vector<int>{0, 1}));
+    EXPECT_EQ(m_hingedLinks, (std::vector<int>{1}));
     EXPECT_EQ(run.Done(), (std::vector<bool>{true, true, false, false}));
-    ASSERT_EQ(rasters_.size(), 2u);
-    EXPECT_EQ(rasters_[0].section, 2);
-    EXPECT_DOUBLE_EQ(rasters_[0].cell, 10);
-    EXPECT_EQ(rasters_[1].section, 3);
-    EXPECT_TRUE(rasters_[1].smooth);
+    ASSERT_EQ(m_rasters.size(), 2u);
+    EXPECT_EQ(m_rasters[0].section, 2);
+    EXPECT_DOUBLE_EQ(m_rasters[0].cell, 10);
+    EXPECT_EQ(m_rasters[1].section, 3);
+    EXPECT_TRUE(m_rasters[1].smooth);
 
     // The Variable section's MaxX below its MinX was swapped.
     EXPECT_DOUBLE_EQ(Field().m_minX[2], 1.0);
@@ -280,15 +280,15 @@ TEST_F(GridBasedGrading, GradesEverySectionAndFillsTheGrid)
         EXPECT_LE(f.m_minSlope[s], f.m_maxSlope[s]) << s;
         EXPECT_LT(std::fabs(f.m_maxSlope[s]), 1.0) << s;
     }
-    EXPECT_EQ(doc_->m_attributes.FindColumn("TempSmooth"), -1);
+    EXPECT_EQ(m_doc->m_attributes.FindColumn("TempSmooth"), -1);
 
     // The nodes lie on the survey points ("Grid Edges"): their heights are
     // the points' natural and design heights.
     // Nodes on the surface's far edges may find no triangle (none there).
-    ASSERT_EQ(nodes_.size(), static_cast<size_t>(kColumns * kRows));
+    ASSERT_EQ(m_nodes.size(), static_cast<size_t>(kColumns * kRows));
     for (int c = 0; c < kColumns; ++c)
         for (int r = 0; r < kRows; ++r) {
-            const auto& [natural, design] = nodes_.at({c, r});
+            const auto& [natural, design] = m_nodes.at({c, r});
             const bool edge = c == kColumns - 1 || r == kRows - 1;
             if (edge && natural > 1e10) continue;
             EXPECT_NEAR(natural, Natural(c, r), 1e-4) << c << "," << r;
@@ -297,22 +297,22 @@ TEST_F(GridBasedGrading, GradesEverySectionAndFillsTheGrid)
 
     // The design surface was formed and is the current one.
     bool design = false;
-    const CSurfaceParamsList& list = *surface::GetSurfaceList(*doc_);
+    const CSurfaceParamsList& list = *surface::GetSurfaceList(*m_doc);
     for (int i = 0; i < list.GetCount(); ++i) design = design || list.PeekAt(i)->GetKind() == 1;
     EXPECT_TRUE(design);
-    EXPECT_EQ(surface::GetWorkingModel(*doc_)->GetSurfaceKind(), 1);
-    EXPECT_TRUE(doc_->IsModified());
+    EXPECT_EQ(surface::GetWorkingModel(*m_doc)->GetSurfaceKind(), 1);
+    EXPECT_TRUE(m_doc->IsModified());
 }
 
 TEST_F(GridBasedGrading, GridCentreNodesStartHalfACellIn)
 {
-    CGridBasedGrading run(*doc_, &grids_, false, Hooks());
+    CGridBasedGrading run(*m_doc, &m_grids, false, Hooks());
     ASSERT_EQ(run.Run(), GridGradingEnd::Graded);
     // Half a cell along both axes: 8 x 4 cell centres.
-    EXPECT_EQ(nodes_.size(), static_cast<size_t>((kColumns - 1) * (kRows - 1)));
+    EXPECT_EQ(m_nodes.size(), static_cast<size_t>((kColumns - 1) * (kRows - 1)));
     // The centre of the first cell lies in one of its triangles: its heights
     // lie within those of the cell's corners.
-    const auto& [natural, design] = nodes_.at({0, 0});
+    const auto& [natural, design] = m_nodes.at({0, 0});
     auto within = [](double v, std::initializer_list<double> corners) {
         return v >= std::min(corners) - 1e-6 && v <= std::max(corners) + 1e-6;
     };
@@ -331,9 +331,9 @@ TEST_F(GridBasedGrading, APlaneSectionGetsItsLeastSquaresPlane)
     Field().m_minY[0] = -0.25;
     Field().m_heightShift[0] = 7;
     auto hooks = Hooks();
-    CGridBasedGrading run(*doc_, &grids_, true, hooks);
+    CGridBasedGrading run(*m_doc, &m_grids, true, hooks);
     ASSERT_EQ(run.Run(), GridGradingEnd::Graded);
-    EXPECT_TRUE(hingedGroups_.empty());
+    EXPECT_TRUE(m_hingedGroups.empty());
     CField& f = Field();
     EXPECT_NEAR(f.m_lsqGradeX[0], 0.5, 1e-9);
     EXPECT_NEAR(f.m_lsqGradeY[0], -0.25, 1e-9);
@@ -360,27 +360,27 @@ class GridBasedRefusals : public GridBasedGrading, public ::testing::WithParamIn
 TEST_P(GridBasedRefusals, AreToldAndChangeNothing)
 {
     const Refusal& c = GetParam();
-    c.make(Field(), *doc_, grids_);
+    c.make(Field(), *m_doc, m_grids);
     std::vector<float> before;
     for (int r = 0; r < Points().GetCount(); ++r)
         before.push_back(Points().GetRecord(r).designHeight);
     const std::vector<std::uint8_t> field = Field().SaveBytes();
-    const int surfaces = surface::GetSurfaceList(*doc_)->GetCount();
-    doc_->SetModifiedFlag(false);
-    prompt_->Clear();  // writing the field's bytes tells of an unclosed section
+    const int surfaces = surface::GetSurfaceList(*m_doc)->GetCount();
+    m_doc->SetModifiedFlag(false);
+    m_prompt->Clear();  // writing the field's bytes tells of an unclosed section
 
-    CGridBasedGrading run(*doc_, &grids_, true, Hooks());
+    CGridBasedGrading run(*m_doc, &m_grids, true, Hooks());
     EXPECT_EQ(run.Run(), GridGradingEnd::Refused);
-    ASSERT_EQ(prompt_->MessageCount(), 1u) << prompt_->Texts()[0];
-    EXPECT_EQ(prompt_->LastText(), c.message);
-    EXPECT_EQ(saves_, c.saved ? 1 : 0);
-    EXPECT_TRUE(hingedGroups_.empty());
-    EXPECT_TRUE(rasters_.empty());
+    ASSERT_EQ(m_prompt->MessageCount(), 1u) << m_prompt->Texts()[0];
+    EXPECT_EQ(m_prompt->LastText(), c.message);
+    EXPECT_EQ(m_saves, c.saved ? 1 : 0);
+    EXPECT_TRUE(m_hingedGroups.empty());
+    EXPECT_TRUE(m_rasters.empty());
     for (int r = 0; r < Points().GetCount(); ++r)
         EXPECT_EQ(Points().GetRecord(r).designHeight, before[static_cast<size_t>(r)]) << r;
     EXPECT_EQ(Field().SaveBytes(), field);  // (told again: not counted above)
-    EXPECT_EQ(surface::GetSurfaceList(*doc_)->GetCount(), surfaces);
-    EXPECT_FALSE(doc_->IsModified());
+    EXPECT_EQ(surface::GetSurfaceList(*m_doc)->GetCount(), surfaces);
+    EXPECT_FALSE(m_doc->IsModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -426,12 +426,12 @@ TEST_F(GridBasedGrading, AFixedFlagWithoutAHeightIsNoConstraint)
 {
     const int r = Points().FindPoint(12);
     Points().SetFlags(r, Points().GetFlags(r) | 1);
-    EXPECT_TRUE(CGridBasedGrading(*doc_, &grids_, true, Hooks()).CheckConstrainedPoints());
+    EXPECT_TRUE(CGridBasedGrading(*m_doc, &m_grids, true, Hooks()).CheckConstrainedPoints());
     // One section only: its closure is not asked.
     Field().m_sections.resize(1);
     Field().m_sections[0].pop_back();
-    EXPECT_TRUE(CGridBasedGrading(*doc_, &grids_, true, Hooks()).CheckSections());
-    EXPECT_EQ(prompt_->MessageCount(), 0u);
+    EXPECT_TRUE(CGridBasedGrading(*m_doc, &m_grids, true, Hooks()).CheckSections());
+    EXPECT_EQ(m_prompt->MessageCount(), 0u);
 }
 
 TEST_F(GridBasedGrading, CancelEndsTheRunAndKeepsWhatWasGraded)
@@ -441,26 +441,26 @@ TEST_F(GridBasedGrading, CancelEndsTheRunAndKeepsWhatWasGraded)
     hooks.gradeHingedPlanes = [](const std::vector<int>&, const std::vector<int>&, Tria&) {
         return false;
     };
-    EXPECT_EQ(CGridBasedGrading(*doc_, &grids_, true, hooks).Run(), GridGradingEnd::Cancelled);
-    EXPECT_TRUE(rasters_.empty());
-    EXPECT_TRUE(nodes_.empty());
+    EXPECT_EQ(CGridBasedGrading(*m_doc, &m_grids, true, hooks).Run(), GridGradingEnd::Cancelled);
+    EXPECT_TRUE(m_rasters.empty());
+    EXPECT_TRUE(m_nodes.empty());
 
     // Cancel in the grid size dialog: the hinged pair keeps its design.
     hooks = Hooks();
     hooks.askGridSize = [](double&) { return false; };
-    EXPECT_EQ(CGridBasedGrading(*doc_, &grids_, true, hooks).Run(), GridGradingEnd::Cancelled);
-    EXPECT_EQ(hingedGroups_.size(), 1u);
+    EXPECT_EQ(CGridBasedGrading(*m_doc, &m_grids, true, hooks).Run(), GridGradingEnd::Cancelled);
+    EXPECT_EQ(m_hingedGroups.size(), 1u);
     EXPECT_LT(std::fabs(Design(0, 0)), 1e10);
-    EXPECT_TRUE(rasters_.empty());
-    EXPECT_EQ(doc_->m_attributes.FindColumn("TempSmooth"), -1);
+    EXPECT_TRUE(m_rasters.empty());
+    EXPECT_EQ(m_doc->m_attributes.FindColumn("TempSmooth"), -1);
 }
 
 TEST_F(GridBasedGrading, TheGridSizeIsPresetByTheJobsUnit)
 {
-    doc_->m_nLengthUnit2 = 1;
-    EXPECT_DOUBLE_EQ(CGridBasedGrading::DefaultGridSize(*doc_), 30.0);
-    doc_->m_nLengthUnit2 = 0;
-    EXPECT_DOUBLE_EQ(CGridBasedGrading::DefaultGridSize(*doc_), 10.0);
+    m_doc->m_nLengthUnit2 = 1;
+    EXPECT_DOUBLE_EQ(CGridBasedGrading::DefaultGridSize(*m_doc), 30.0);
+    m_doc->m_nLengthUnit2 = 0;
+    EXPECT_DOUBLE_EQ(CGridBasedGrading::DefaultGridSize(*m_doc), 10.0);
 }
 
 TEST_F(GridBasedGrading, TheRasterGradersGradeTheVariableAndAllWaySections)
@@ -468,17 +468,17 @@ TEST_F(GridBasedGrading, TheRasterGradersGradeTheVariableAndAllWaySections)
     // The hooks of the command itself for the two raster sections.
     auto hooks = Hooks();
     hooks.gradeVariable = [this](Tria& model, double cell, int section) {
-        rasters_.push_back({section, cell, false});
-        gridlp::GradeVariableSectionOnGrid(*doc_, model, cell, section);
+        m_rasters.push_back({section, cell, false});
+        gridlp::GradeVariableSectionOnGrid(*m_doc, model, cell, section);
     };
     hooks.gradeAllWay = [this](Tria& model, double cell, int section, bool smooth) {
-        rasters_.push_back({section, cell, smooth});
-        gridlp::GradeAllWaySectionOnGrid(*doc_, model, cell, section, smooth);
+        m_rasters.push_back({section, cell, smooth});
+        gridlp::GradeAllWaySectionOnGrid(*m_doc, model, cell, section, smooth);
     };
-    CGridBasedGrading run(*doc_, &grids_, true, hooks);
-    ASSERT_EQ(run.Run(), GridGradingEnd::Graded) << prompt_->LastText();
-    ASSERT_EQ(rasters_.size(), 2u);
-    EXPECT_EQ(doc_->m_attributes.FindColumn("TempSmooth"), -1);
+    CGridBasedGrading run(*m_doc, &m_grids, true, hooks);
+    ASSERT_EQ(run.Run(), GridGradingEnd::Graded) << m_prompt->LastText();
+    ASSERT_EQ(m_rasters.size(), 2u);
+    EXPECT_EQ(m_doc->m_attributes.FindColumn("TempSmooth"), -1);
     CField& f = Field();
     // Every point of the two sections has a design, near its ground.
     for (int c = 4; c < kColumns; ++c)
@@ -490,5 +490,5 @@ TEST_F(GridBasedGrading, TheRasterGradersGradeTheVariableAndAllWaySections)
         EXPECT_NEAR(f.m_cutArea[s] + f.m_fillArea[s] + f.m_matchArea[s], 800.0, 1.0) << s;
         EXPECT_LT(std::fabs(f.m_cutVol[s] + f.m_fillVol[s]), 0.05 * 800) << s;
     }
-    EXPECT_FALSE(nodes_.empty());
+    EXPECT_FALSE(m_nodes.empty());
 }

@@ -28,18 +28,18 @@ protected:
     {
         char tmpl[] = "/tmp/gridtestXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        auto opened = platform::Storage::CreateFile(dir_ + "/job.brj");
+        m_dir = tmpl;
+        auto opened = platform::Storage::CreateFile(m_dir + "/job.brj");
         ASSERT_TRUE(opened.handle);
-        job_ = opened.handle;
+        m_job = opened.handle;
     }
     void TearDown() override
     {
-        job_.reset();
-        std::filesystem::remove_all(dir_);
+        m_job.reset();
+        std::filesystem::remove_all(m_dir);
     }
-    std::string dir_;
-    std::shared_ptr<platform::Storage> job_;
+    std::string m_dir;
+    std::shared_ptr<platform::Storage> m_job;
 };
 
 // A view with the world's X to the right and Y up, 1 pixel a unit, origin at (0, 1000).
@@ -192,26 +192,26 @@ TEST(GridStream, DamagedStreamsAreRefusedWithAMessage)
 
 TEST_F(GridStorageTest, GridsAndTheirCountGoThroughTheJob)
 {
-    EXPECT_EQ(gridlp::ReadGridInformation(*job_), 0);
+    EXPECT_EQ(gridlp::ReadGridInformation(*m_job), 0);
     CGrid missing;
     std::string message = "x";
-    EXPECT_FALSE(missing.Load(2, *job_, &message));
+    EXPECT_FALSE(missing.Load(2, *m_job, &message));
     EXPECT_TRUE(message.empty());
 
     CGrid g = CGrid::Default(10, 20);
     g.ResetCellValues();
     g.SetCellValues(1, 2, 2500, -1, 2, 1);
-    ASSERT_TRUE(g.Save(2, *job_));
-    ASSERT_TRUE(gridlp::WriteGridInformation(3, *job_));
-    EXPECT_EQ(gridlp::ReadGridInformation(*job_), 3);
+    ASSERT_TRUE(g.Save(2, *m_job));
+    ASSERT_TRUE(gridlp::WriteGridInformation(3, *m_job));
+    EXPECT_EQ(gridlp::ReadGridInformation(*m_job), 3);
     CGrid back;
-    ASSERT_TRUE(back.Load(2, *job_));
+    ASSERT_TRUE(back.Load(2, *m_job));
     EXPECT_EQ(back.ToBytes(), g.ToBytes());
 
-    auto s = job_->CreateStream("gradinggrid");
+    auto s = m_job->CreateStream("gradinggrid");
     const auto bad = Fixture("grid_badcount.bin");
     s.handle->Write(bad.data(), bad.size());
-    EXPECT_FALSE(back.Load(0, *job_, &message));
+    EXPECT_FALSE(back.Load(0, *m_job, &message));
     EXPECT_NE(message.find("\"gradinggrid\""), std::string::npos) << message;
 }
 

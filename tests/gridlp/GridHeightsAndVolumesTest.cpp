@@ -22,10 +22,10 @@ protected:
         Add(3, 100, 100, 10.0f, design);
         Add(4, 0, 100, 10.0f, design);
         Index();
-        Bind(model_);
-        model_.SetModelNumber(1);
-        model_.AddTriangle(1, 2, 3);
-        model_.AddTriangle(1, 3, 4);
+        Bind(m_model);
+        m_model.SetModelNumber(1);
+        m_model.AddTriangle(1, 2, 3);
+        m_model.AddTriangle(1, 3, 4);
     }
     static CGrid Grid(double originX, double extent, double cell)
     {
@@ -34,7 +34,7 @@ protected:
         g.m_cellX = g.m_cellY = cell;
         return g;
     }
-    Tria model_;
+    Tria m_model;
 };
 
 struct CellCase {
@@ -52,7 +52,7 @@ TEST_P(GridCellVolumesTest, EachCornerOnTheSurfaceCountsAQuarterOfTheCell)
     const CellCase& c = GetParam();
     Square(c.design);
     CGrid g = Grid(c.originX, 100, 50);
-    gridlp::SetGridHeightsAndVolumes(g, model_);
+    gridlp::SetGridHeightsAndVolumes(g, m_model);
     ASSERT_EQ(g.m_cellArea.size(), 4u);
     EXPECT_NEAR(g.m_cellArea[0], c.area, 1e-6);
     EXPECT_NEAR(g.m_cellCut[0], c.cut, 1e-3);
@@ -77,7 +77,7 @@ TEST_F(GridHeightsAndVolumesTest, NodesFollowTheHeightModeAndEarlierValuesGo)
     CGrid g = Grid(0, 100, 50);
     g.m_cellArea.assign(9, 99.0);
     g.m_nodeNatural.assign(9, -7.0);
-    gridlp::SetGridHeightsAndVolumes(g, model_);
+    gridlp::SetGridHeightsAndVolumes(g, m_model);
     // Cell centres: 2 x 2 nodes at 25 and 75.
     ASSERT_EQ(g.m_nodeNatural.size(), 4u);
     for (std::size_t k = 0; k < 4; ++k) {
@@ -87,7 +87,7 @@ TEST_F(GridHeightsAndVolumesTest, NodesFollowTheHeightModeAndEarlierValuesGo)
     EXPECT_EQ(g.m_cellArea.size(), 4u);
     // Grid edges: 3 x 3 nodes from the origin; the middle one is (50, 50).
     g.m_heightMode = CGrid::kGridEdges;
-    gridlp::SetGridHeightsAndVolumes(g, model_);
+    gridlp::SetGridHeightsAndVolumes(g, m_model);
     ASSERT_EQ(g.m_nodeNatural.size(), 9u);
     EXPECT_NEAR(g.m_nodeNatural[4], 10.0, 1e-4);
     EXPECT_NEAR(g.m_nodeDesign[4], 12.0, 1e-4);
@@ -97,7 +97,7 @@ TEST_F(GridHeightsAndVolumesTest, CellsTooSmallToCountAreLeftEmpty)
 {
     Square(11.0f);
     CGrid g = Grid(0, 100, 0.001);
-    gridlp::SetGridHeightsAndVolumes(g, model_);
+    gridlp::SetGridHeightsAndVolumes(g, m_model);
     EXPECT_TRUE(g.m_cellArea.empty());
     EXPECT_TRUE(g.m_nodeNatural.empty());
 }

@@ -22,13 +22,13 @@ using gridlp::GridCandidate;
 
 class GridPointsSquare : public fieldtest::FieldTest {
 protected:
-    GridPointsSquare() { fieldtest::AddRectangle(field_, 0, 0, 50, 50); }
-    CField field_;
+    GridPointsSquare() { fieldtest::AddRectangle(m_field, 0, 0, 50, 50); }
+    CField m_field;
 };
 
 TEST_F(GridPointsSquare, EdgePointsRunHalfAUnitInsideEverySideFiveApart)
 {
-    const auto c = gridlp::CandidatePoints(field_, {0}, 0.5, 5.0);
+    const auto c = gridlp::CandidatePoints(m_field, {0}, 0.5, 5.0);
     std::vector<GridCandidate> edge;
     std::copy_if(c.begin(), c.end(), std::back_inserter(edge), [](auto& p) { return p.edge; });
     ASSERT_EQ(edge.size(), 40u);  // 10 per side: 0.5, 5.5, ... 45.5 (below 49)
@@ -54,7 +54,7 @@ TEST_F(GridPointsSquare, EdgePointsRunHalfAUnitInsideEverySideFiveApart)
 
 TEST_F(GridPointsSquare, GridPointsAreFiveApartAndAtLeastOneAndAHalfFromEverySide)
 {
-    const auto c = gridlp::CandidatePoints(field_, {0}, 0.5, 5.0);
+    const auto c = gridlp::CandidatePoints(m_field, {0}, 0.5, 5.0);
     std::vector<GridCandidate> grid;
     std::copy_if(c.begin(), c.end(), std::back_inserter(grid), [](auto& p) { return !p.edge; });
     ASSERT_EQ(grid.size(), 81u);  // 5, 10, ... 45 both ways
@@ -72,15 +72,15 @@ TEST_F(GridPointsSquare, GridPointsAreFiveApartAndAtLeastOneAndAHalfFromEverySid
     }
     // A larger minimum distance takes the ring at 5 away as well.
     std::vector<double> xs, ys;
-    gridlp::GetGridPoints(field_, 0, 5.0, 5.5, xs, ys);
+    gridlp::GetGridPoints(m_field, 0, 5.0, 5.5, xs, ys);
     EXPECT_EQ(xs.size(), 49u);
 }
 
 TEST_F(GridPointsSquare, ATurnedSectionGetsItsGridAlongItsBearing)
 {
-    field_.m_bearing[0] = 0.0;  // the grid's first axis runs north
+    m_field.m_bearing[0] = 0.0;  // the grid's first axis runs north
     std::vector<double> xs, ys;
-    gridlp::GetGridPoints(field_, 0, 5.0, 1.5, xs, ys);
+    gridlp::GetGridPoints(m_field, 0, 5.0, 1.5, xs, ys);
     EXPECT_EQ(xs.size(), 81u);
     for (std::size_t k = 0; k < xs.size(); ++k) {
         EXPECT_NEAR(std::remainder(xs[k], 5.0), 0.0, 1e-6);
@@ -90,12 +90,12 @@ TEST_F(GridPointsSquare, ATurnedSectionGetsItsGridAlongItsBearing)
 
 TEST_F(GridPointsSquare, SectionsTakenFollowTheCurrentSectionOrAll)
 {
-    fieldtest::AddRectangle(field_, 50, 0, 100, 50);
-    field_.SetCurrentSection(1);
-    EXPECT_EQ(gridlp::SectionsTaken(field_, false), std::vector<int>{1});
-    EXPECT_EQ(gridlp::SectionsTaken(field_, true), (std::vector<int>{0, 1}));
-    field_.SetCurrentSection(5);
-    EXPECT_TRUE(gridlp::SectionsTaken(field_, false).empty());
+    fieldtest::AddRectangle(m_field, 50, 0, 100, 50);
+    m_field.SetCurrentSection(1);
+    EXPECT_EQ(gridlp::SectionsTaken(m_field, false), std::vector<int>{1});
+    EXPECT_EQ(gridlp::SectionsTaken(m_field, true), (std::vector<int>{0, 1}));
+    m_field.SetCurrentSection(5);
+    EXPECT_TRUE(gridlp::SectionsTaken(m_field, false).empty());
     // An open section gives no candidates.
     CField open;
     const int a = open.AddVertex(0, 0), b = open.AddVertex(10, 0), c = open.AddVertex(10, 10);
@@ -114,13 +114,13 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-        field_ = fields::GetField(*doc_);
-        ASSERT_NE(field_, nullptr);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        m_field = fields::GetField(*m_doc);
+        ASSERT_NE(m_field, nullptr);
         // A job's field starts with its whole-job section (no outline).
-        ASSERT_EQ(field_->GetSectionCount(), 1);
-        field_->SetCurrentSection(fieldtest::AddRectangle(*field_, 0, 0, 50, 50));
+        ASSERT_EQ(m_field->GetSectionCount(), 1);
+        m_field->SetCurrentSection(fieldtest::AddRectangle(*m_field, 0, 0, 50, 50));
         int n = 1;
         for (int i = 0; i <= 5; ++i)
             for (int j = 0; j <= 5; ++j) {
@@ -131,14 +131,14 @@ protected:
         Add(101, 25, 27, 1e15f);
         Add(102, 80, 80, 1e15f);
         Add(103, 83, 80, 1e15f);
-        doc_->m_points.RebuildIndexes(nullptr);
-        CSurfaceForming forming(*doc_);
+        m_doc->m_points.RebuildIndexes(nullptr);
+        CSurfaceForming forming(*m_doc);
         forming.OnAutocreateSurfaces();
-        ASSERT_GE(surface::GetWorkingModel(*doc_)->GetTriangleCount(), 50);
+        ASSERT_GE(surface::GetWorkingModel(*m_doc)->GetTriangleCount(), 50);
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
@@ -148,26 +148,26 @@ protected:
     }
     void Add(int number, double x, double y, float h)
     {
-        doc_->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, h < 1e10f ? h + 0.25f : 1e15f,
-                       0, 0, false);
+        m_doc->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f,
+                        h < 1e10f ? h + 0.25f : 1e15f, 0, 0, false);
     }
-    bool Live(int number) const { return doc_->m_points.FindPoint(number) >= 0; }
+    bool Live(int number) const { return m_doc->m_points.FindPoint(number) >= 0; }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    CField* field_ = nullptr;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    CField* m_field = nullptr;
 };
 
 TEST_F(GridPointsJob, CheckCountsThePointsInsideAndTheNewOnes)
 {
-    const auto counts = gridlp::CountGridPoints(*field_, doc_->m_points, {});
+    const auto counts = gridlp::CountGridPoints(*m_field, m_doc->m_points, {});
     EXPECT_EQ(counts.inside, 37);  // 36 survey points inside or on, and the one without height
     EXPECT_EQ(counts.candidates, 121);
-    EXPECT_EQ(doc_->m_points.GetHighestNumber(), 103);  // nothing changed
+    EXPECT_EQ(m_doc->m_points.GetHighestNumber(), 103);  // nothing changed
 }
 
 TEST_F(GridPointsJob, OkReplacesTheInsidePointsAndKeepsTheModelBoundary)
 {
-    const auto report = gridlp::LayGridPoints(*doc_, *field_, {});
+    const auto report = gridlp::LayGridPoints(*m_doc, *m_field, {});
     ASSERT_EQ(report.result, gridlp::GridPointsResult::Done);
     EXPECT_EQ(report.firstNumber, 104);
     EXPECT_EQ(report.added, 121);
@@ -187,7 +187,7 @@ TEST_F(GridPointsJob, OkReplacesTheInsidePointsAndKeepsTheModelBoundary)
     EXPECT_TRUE(Live(102));
     EXPECT_TRUE(Live(103));
 
-    const CPointDatabase& p = doc_->m_points;
+    const CPointDatabase& p = m_doc->m_points;
     const std::int32_t first = p.FindPoint(104);
     ASSERT_GE(first, 0);
     EXPECT_EQ(p.GetLayerName(first), "$EDGE");  // layer names are kept upper-cased
@@ -207,15 +207,15 @@ TEST_F(GridPointsJob, OkReplacesTheInsidePointsAndKeepsTheModelBoundary)
     EXPECT_NEAR(p.GetDesignHeight(grid), Natural(5, 5) + 0.25, 1e-4);
 
     // One "inner" string through the 40 edge points.
-    CStringStore* inner = doc_->FindStringFolder("inner");
+    CStringStore* inner = m_doc->FindStringFolder("inner");
     ASSERT_NE(inner, nullptr);
     ASSERT_EQ(inner->GetStringCount(), 1);
     EXPECT_EQ(inner->GetVertexCount(0), 40);
     EXPECT_EQ(inner->GetVertexPoint(0, 0), 104);
     EXPECT_EQ(inner->GetVertexPoint(0, 39), 143);
-    EXPECT_TRUE(doc_->IsModified());
+    EXPECT_TRUE(m_doc->IsModified());
     // The job was archived before the change.
-    EXPECT_TRUE(std::filesystem::exists(dir_ + "/job.qrvdat_archive"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir + "/job.qrvdat_archive"));
 }
 
 TEST_F(GridPointsJob, EdgePointsWithoutHeightBreakTheRunAndStartANewString)
@@ -223,16 +223,16 @@ TEST_F(GridPointsJob, EdgePointsWithoutHeightBreakTheRunAndStartANewString)
     // A second section reaching east beyond the survey: along its edges the
     // points past x = 50 have no height, and the first one after each gap
     // starts a new "inner" string.
-    fieldtest::AddRectangle(*field_, 40, 0, 90, 50);
-    const auto report = gridlp::LayGridPoints(*doc_, *field_, {true, 0.5, 5.0});
+    fieldtest::AddRectangle(*m_field, 40, 0, 90, 50);
+    const auto report = gridlp::LayGridPoints(*m_doc, *m_field, {true, 0.5, 5.0});
     ASSERT_EQ(report.result, gridlp::GridPointsResult::Done);
-    CStringStore* inner = doc_->FindStringFolder("inner");
+    CStringStore* inner = m_doc->FindStringFolder("inner");
     ASSERT_NE(inner, nullptr);
     // Section 1: one run. Section 2: (40.5, 45.5 along the south side), then
     // after the gap (49.5, 44.5 along the north side, on down the west side).
     ASSERT_EQ(inner->GetStringCount(), 3);
     EXPECT_EQ(inner->GetVertexCount(1), 2);
-    const CPointDatabase& p = doc_->m_points;
+    const CPointDatabase& p = m_doc->m_points;
     const std::int32_t start = p.FindPoint(inner->GetVertexPoint(2, 0));
     EXPECT_EQ(p.GetDescription(start), "startEdge");
     EXPECT_NEAR(p.GetX(start), 49.5, 1e-6);
@@ -246,18 +246,18 @@ TEST_F(GridPointsJob, EdgePointsWithoutHeightBreakTheRunAndStartANewString)
 
 TEST_F(GridPointsJob, NoSectionOrNoNaturalSurfaceChangesNothing)
 {
-    field_->SetCurrentSection(3);
-    auto report = gridlp::LayGridPoints(*doc_, *field_, {});
+    m_field->SetCurrentSection(3);
+    auto report = gridlp::LayGridPoints(*m_doc, *m_field, {});
     EXPECT_EQ(report.result, gridlp::GridPointsResult::BadSection);
-    EXPECT_TRUE(prompt_->Saw("problem in current section"));
-    EXPECT_EQ(doc_->m_points.GetHighestNumber(), 103);
+    EXPECT_TRUE(m_prompt->Saw("problem in current section"));
+    EXPECT_EQ(m_doc->m_points.GetHighestNumber(), 103);
 
     // A section beyond the survey: no candidate has a height.
-    field_->SetCurrentSection(fieldtest::AddRectangle(*field_, 200, 200, 250, 250));
-    report = gridlp::LayGridPoints(*doc_, *field_, {});
+    m_field->SetCurrentSection(fieldtest::AddRectangle(*m_field, 200, 200, 250, 250));
+    report = gridlp::LayGridPoints(*m_doc, *m_field, {});
     EXPECT_EQ(report.result, gridlp::GridPointsResult::NothingAdded);
-    EXPECT_TRUE(prompt_->Saw("No points added - check we have an existing natural surface"));
-    EXPECT_EQ(doc_->m_points.GetHighestNumber(), 103);
+    EXPECT_TRUE(m_prompt->Saw("No points added - check we have an existing natural surface"));
+    EXPECT_EQ(m_doc->m_points.GetHighestNumber(), 103);
     EXPECT_TRUE(Live(20));
 }
 

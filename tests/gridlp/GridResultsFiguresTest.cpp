@@ -13,34 +13,34 @@ protected:
     // Sections with (cut, fill, per-area, ratio %, borrow).
     void Section(double cut, double fill, double perArea, double ratio, double borrow)
     {
-        const int s = fieldtest::AddRectangle(field_, 0, 0, 10, 10);
-        field_.m_cutVol.resize(s + 1);
-        field_.m_fillVol.resize(s + 1);
-        field_.m_cutPerHa.resize(s + 1);
-        field_.m_cutVol[s] = cut;
-        field_.m_fillVol[s] = fill;
-        field_.m_cutPerHa[s] = perArea;
-        field_.m_cutFill[s] = ratio;
-        field_.m_borrow[s] = borrow;
+        const int s = fieldtest::AddRectangle(m_field, 0, 0, 10, 10);
+        m_field.m_cutVol.resize(s + 1);
+        m_field.m_fillVol.resize(s + 1);
+        m_field.m_cutPerHa.resize(s + 1);
+        m_field.m_cutVol[s] = cut;
+        m_field.m_fillVol[s] = fill;
+        m_field.m_cutPerHa[s] = perArea;
+        m_field.m_cutFill[s] = ratio;
+        m_field.m_borrow[s] = borrow;
     }
-    CField field_;
+    CField m_field;
 };
 
 TEST_F(ResultsFiguresTest, AFieldWithoutSectionsShowsEmptyGroupsWithTheirUnitName)
 {
-    auto f = gridlp::ComputeResultsFigures(field_, 0);
+    auto f = gridlp::ComputeResultsFigures(m_field, 0);
     EXPECT_TRUE(f.cutFill.empty());  // no totals row either
     EXPECT_TRUE(f.perArea.empty());
     EXPECT_TRUE(f.ratios.empty());
     EXPECT_EQ(f.perAreaGroup, "M**3 per Hectare");
-    EXPECT_EQ(gridlp::ComputeResultsFigures(field_, 1).perAreaGroup, "Yds**3 per Acre");
+    EXPECT_EQ(gridlp::ComputeResultsFigures(m_field, 1).perAreaGroup, "Yds**3 per Acre");
 }
 
 TEST_F(ResultsFiguresTest, MetresShowTheVolumesAndAGreyTotalOfTheUnroundedSums)
 {
     Section(100.0004, 50.0004, 123.4, 150, 0);
     Section(20.0004, 80.0004, 77.6, 150, 0);
-    auto f = gridlp::ComputeResultsFigures(field_, 0);
+    auto f = gridlp::ComputeResultsFigures(m_field, 0);
     ASSERT_EQ(f.cutFill.size(), 3u);
     EXPECT_EQ(f.cutFill[0].name, "100.000");
     EXPECT_EQ(f.cutFill[0].value, "50.000");
@@ -61,7 +61,7 @@ TEST_F(ResultsFiguresTest, FeetShowCubicYardsAndYardsPerAcre)
 {
     Section(270, 54, 270, 150, 0);
     for (int unit : {1, 4}) {
-        auto f = gridlp::ComputeResultsFigures(field_, unit);
+        auto f = gridlp::ComputeResultsFigures(m_field, unit);
         EXPECT_TRUE(f.imperial);
         EXPECT_EQ(f.cutFill[0].name, "10.000");  // 270 ft3 = 10 yd3
         EXPECT_EQ(f.cutFill[0].value, "2.000");
@@ -83,7 +83,7 @@ TEST_P(ResultsBorrow, TheRatioAfterTheBorrow)
 {
     const BorrowCase& c = GetParam();
     Section(c.cut, c.fill, 0, c.ratio, c.borrow);
-    EXPECT_EQ(gridlp::ComputeResultsFigures(field_, 0).ratios[0].value, c.shown);
+    EXPECT_EQ(gridlp::ComputeResultsFigures(m_field, 0).ratios[0].value, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -26,7 +26,7 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc = Open(job_);
+        doc = Open(m_job);
         ASSERT_TRUE(doc);
     }
     void TearDown() override
@@ -104,7 +104,7 @@ TEST_F(LinkSmoothing, CommandAnswersTable)
     };
     for (const Case& k : cases) {
         doc.reset();
-        doc = Open(job_);
+        doc = Open(m_job);
         ASSERT_TRUE(doc);
         Build(0.5);
         size_t asked = 0;

@@ -27,22 +27,22 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
     void Make(const lpjob::GridLayout& g)
     {
-        layout_ = g;
-        lpjob::Build(*doc_, g);
+        m_layout = g;
+        lpjob::Build(*m_doc, g);
     }
-    CField& Field() { return *fields::GetField(*doc_); }
-    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
-    CPointDatabase& Points() { return doc_->m_points; }
+    CField& Field() { return *fields::GetField(*m_doc); }
+    FormTri& Model() { return *surface::GetWorkingModel(*m_doc); }
+    CPointDatabase& Points() { return m_doc->m_points; }
     double Natural(int n) { return Points().GetHeight(Points().FindPoint(n)); }
     double Design(int n) { return Points().GetDesignHeight(Points().FindPoint(n)); }
     double X(int n) { return Points().GetX(Points().FindPoint(n)); }
@@ -72,8 +72,8 @@ protected:
         return end == LpRunEnd::Solved;
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    lpjob::GridLayout layout_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    lpjob::GridLayout m_layout;
 };
 
 // The grade of the plane through a triangle's three design heights along a bearing.
@@ -122,7 +122,7 @@ TEST_F(LpGrading, SinglePlaneSolutionLiesOnAPlaneWithTheRequestedGrades)
     Field().m_minX[0] = 0.5;
     Field().m_useMinY[0] = 1;
     Field().m_minY[0] = -0.2;
-    CPlaneGrading grading(*doc_, Model());
+    CPlaneGrading grading(*m_doc, Model());
     grading.m_section = 0;
     std::string text;
     ASSERT_TRUE(grading.WriteModel(text));
@@ -140,7 +140,7 @@ TEST_F(LpGrading, SinglePlaneSolutionLiesOnAPlaneWithTheRequestedGrades)
     EXPECT_NEAR(Field().m_designGradeY[0], -0.2, 1e-3);
     EXPECT_EQ(Field().m_lsqGraded[0], 0u) << "the linear-programme grades are reported";
     EXPECT_NEAR(Field().GetPlaneHeight(0, X(8), Y(8)), Design(8), 2e-4);
-    EXPECT_TRUE(doc_->IsModified());
+    EXPECT_TRUE(m_doc->IsModified());
 }
 
 TEST_F(LpGrading, HingedPlanesAgreeAtBothHingeVertices)
@@ -155,7 +155,7 @@ TEST_F(LpGrading, HingedPlanesAgreeAtBothHingeVertices)
     Field().m_minX[0] = 0.5;
     Field().m_useMinY[1] = 1;
     Field().m_minY[1] = -0.3;
-    CPlaneGrading grading(*doc_, Model());
+    CPlaneGrading grading(*m_doc, Model());
     grading.m_hinged = true;
     grading.m_hingedSections = {0, 1};
     grading.m_hingeLinks = {lpjob::HingeLink(g, 0)};
@@ -185,7 +185,7 @@ TEST_F(LpGrading, LeastSquaresHoldsSwitchedOnGradesAndSkipsOtherTypes)
     Field().m_minX[0] = 0.5;
     Field().m_useMinY[0] = 1;
     Field().m_minY[0] = 0.25;
-    CPlaneGrading grading(*doc_, Model());
+    CPlaneGrading grading(*m_doc, Model());
     grading.m_section = 0;
     ASSERT_TRUE(grading.GradeByLeastSquares());
     EXPECT_NEAR(Field().m_lsqGradeX[0], 0.5, 1e-6);
@@ -207,18 +207,18 @@ TEST_F(LpGrading, CollectionTakesEachCornerOnceAndRefusesRepeatedCorners)
     FormTri& m = Model();
     m.AddTriangle(1, 1, 7);  // n0 = n1: no corner
     m.AddTriangle(2, 3, 2);  // n0 = n2 only: still used
-    CPlaneGrading grading(*doc_, m);
+    CPlaneGrading grading(*m_doc, m);
     std::vector<int> points, sections;
     grading.CollectTrianglePoints(0, points, sections);
     EXPECT_EQ(points.size(), 15u);
     EXPECT_TRUE(std::is_sorted(points.begin(), points.end()));
 
     // Nothing inside section 1 of a field whose section 1 has no outline.
-    CPlaneGrading none(*doc_, m);
+    CPlaneGrading none(*m_doc, m);
     points.clear();
     none.CollectTrianglePoints(5, points, sections);
     EXPECT_TRUE(points.empty());
-    EXPECT_TRUE(prompt_->Saw(kNoValidPoints));
+    EXPECT_TRUE(m_prompt->Saw(kNoValidPoints));
 }
 
 TEST_F(LpGrading, VariableSectionOnAGridKeepsItsGradesAndRatio)
@@ -243,7 +243,7 @@ TEST_F(LpGrading, VariableSectionOnAGridKeepsItsGradesAndRatio)
     FormTri model;
     model.SetPointDatabase(&Points());
     model.CopyFrom(Model());
-    CConstrainedSectionGrading grading(*doc_, model);
+    CConstrainedSectionGrading grading(*m_doc, model);
     grading.m_section = 0;
     std::string text;
     std::vector<std::string> lines;
@@ -290,33 +290,33 @@ TEST_F(LpGrading, ConstrainedChecksSayWhyNothingWasGraded)
     Make(g);
     CField& f = Field();
     f.m_type[0] = f.m_type[1] = CField::kVariable;
-    CConstrainedSectionGrading grading(*doc_, Model());
+    CConstrainedSectionGrading grading(*m_doc, Model());
     grading.m_section = 1;
     std::string text;
     std::vector<std::string> lines;
     EXPECT_EQ(grading.WriteModel(text, lines), CConstrainedSectionGrading::Prepared::NothingToDo);
-    EXPECT_TRUE(prompt_->Saw("Nothing to do - no maingrade or cross-grade constraints set"));
+    EXPECT_TRUE(m_prompt->Saw("Nothing to do - no maingrade or cross-grade constraints set"));
     EXPECT_TRUE(text.empty());
 
     // Entire job with a section that is not Variable: a message, not silence.
     f.m_useMinX[0] = f.m_useMinX[1] = 1;
     f.m_type[1] = CField::kAllWay;
-    CConstrainedSectionGrading all(*doc_, Model());
+    CConstrainedSectionGrading all(*m_doc, Model());
     all.m_allSections = true;
     EXPECT_EQ(all.WriteModel(text, lines), CConstrainedSectionGrading::Prepared::Failed);
-    EXPECT_TRUE(prompt_->Saw("Section 2 is not a Variable section"));
+    EXPECT_TRUE(m_prompt->Saw("Section 2 is not a Variable section"));
 
     // A hinged Plane section without grade flags needs none.
     f.m_type[0] = CField::kPlane;
     f.m_useMinX[0] = 0;
     f.m_type[1] = CField::kVariable;
-    CConstrainedSectionGrading hinged(*doc_, Model());
+    CConstrainedSectionGrading hinged(*m_doc, Model());
     hinged.m_hinged = true;
     hinged.m_hingedSections = {0, 1};
-    prompt_->Clear();
+    m_prompt->Clear();
     lines.clear();
     EXPECT_EQ(hinged.WriteModel(text, lines), CConstrainedSectionGrading::Prepared::Written);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
     EXPECT_EQ(lines.front(), "Solving multiple fields hinged together");
     EXPECT_EQ(lines[1], "     Solving field 1");
 
@@ -324,18 +324,18 @@ TEST_F(LpGrading, ConstrainedChecksSayWhyNothingWasGraded)
     int up = lpjob::HingeLink(g, 0);
     int back = f.AddLink(f.GetLinkEnd(up), f.GetLinkStart(up));
     f.m_sections[1] = {static_cast<std::uint16_t>(up), static_cast<std::uint16_t>(back)};
-    CConstrainedSectionGrading bad(*doc_, Model());
+    CConstrainedSectionGrading bad(*m_doc, Model());
     bad.m_section = 1;
     EXPECT_EQ(bad.WriteModel(text, lines), CConstrainedSectionGrading::Prepared::Failed);
-    EXPECT_TRUE(prompt_->Saw(
+    EXPECT_TRUE(m_prompt->Saw(
         "Section boundary 2 not valid\r\nCheck whether section is closed\r\n"
         "Check whether section cuts back on itself\r\nRedefine the section boundary!"));
     // Links that form no loop at all give no outline: no triangle is taken.
     f.m_sections[1] = {static_cast<std::uint16_t>(up)};
-    CConstrainedSectionGrading open(*doc_, Model());
+    CConstrainedSectionGrading open(*m_doc, Model());
     open.m_section = 1;
     EXPECT_EQ(open.WriteModel(text, lines), CConstrainedSectionGrading::Prepared::Failed);
-    EXPECT_TRUE(prompt_->Saw("Error - no points within appropriate fields found!"));
+    EXPECT_TRUE(m_prompt->Saw("Error - no points within appropriate fields found!"));
 }
 
 TEST_F(LpGrading, GradeEdgesKeepDistinctEdgesFromOnePoint)
@@ -345,7 +345,7 @@ TEST_F(LpGrading, GradeEdgesKeepDistinctEdgesFromOnePoint)
     Make(g);
     CField& f = Field();
     f.m_bearing[0] = f.m_bearing[1] = 90;
-    CConstrainedSectionGrading grading(*doc_, Model());
+    CConstrainedSectionGrading grading(*m_doc, Model());
     grading.m_hinged = true;
     grading.m_hingedSections = {0, 1};
     grading.CollectTriangles();
@@ -375,7 +375,7 @@ TEST_F(LpGrading, GradeEdgesKeepDistinctEdgesFromOnePoint)
 TEST_F(LpGrading, AppliedColumnsMoveOnlyTheirPoints)
 {
     Make({});
-    CConstrainedSectionGrading grading(*doc_, Model());
+    CConstrainedSectionGrading grading(*m_doc, Model());
     grading.m_points = {3, 7};
     EXPECT_EQ(grading.ApplySolution({"X3", "Y3", "X7", "Y7", "C0", "X999", "E12"},
                                     {0.25, 0.0, 0.0, 0.125, 0.5, 9.0, 1.0}),

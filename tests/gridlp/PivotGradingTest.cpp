@@ -51,11 +51,11 @@ protected:
     void SetUp() override
     {
         HydrologyJobTest::SetUp();
-        grids_ = CPlanGridList();
+        m_grids = CPlanGridList();
         Plane(0, 0, 20, 10);  // 200 x 200, numbers 1 .. 441
         FormSurfaces();
-        doc_->AddPoint("", 1000, kCx, kCy, static_cast<float>(Natural(kCx, kCy)), "Pivot", "", 0, 0,
-                       0, static_cast<float>(Design(kCx, kCy)), 0, 0, true);
+        m_doc->AddPoint("", 1000, kCx, kCy, static_cast<float>(Natural(kCx, kCy)), "Pivot", "", 0,
+                        0, 0, static_cast<float>(Design(kCx, kCy)), 0, 0, true);
         CircularField();
         CPlanGrid grid;
         grid.originX = 20;
@@ -66,13 +66,13 @@ protected:
         grid.extentY = 60;
         grid.cellX = 20;
         grid.cellY = 10;
-        grids_.Add(grid);
+        m_grids.Add(grid);
         fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<NodeRecord>(nodes_) : nullptr;
+            return index == 0 ? std::make_unique<NodeRecord>(m_nodes) : nullptr;
         });
-        progress_ = std::make_shared<platform::RecordingProgress>();
-        platform::SetCurrentProgress(progress_);
-        prompt_->Clear();
+        m_progress = std::make_shared<platform::RecordingProgress>();
+        platform::SetCurrentProgress(m_progress);
+        m_prompt->Clear();
     }
     void TearDown() override
     {
@@ -81,7 +81,7 @@ protected:
         HydrologyJobTest::TearDown();
     }
 
-    CField& Field() { return *fields::GetField(*doc_); }
+    CField& Field() { return *fields::GetField(*m_doc); }
 
     // Four quadrants of a 16-sided ring about the pivot, Variable sections.
     void CircularField()
@@ -116,50 +116,50 @@ protected:
     gridlp::PivotGradingHooks Hooks()
     {
         gridlp::PivotGradingHooks h;
-        h.saveJob = [this] { order_.push_back("save"); };
+        h.saveJob = [this] { m_order.push_back("save"); };
         h.askOptions = [this](bool& lsq, bool& lp) {
-            order_.push_back("options");
+            m_order.push_back("options");
             lsq = true;
             lp = false;
-            return !cancelOptions_;
+            return !m_cancelOptions;
         };
         h.gradeSection = [this](Tria&, int section, int method, double tolerance) {
-            order_.push_back("grade" + std::to_string(section));
+            m_order.push_back("grade" + std::to_string(section));
             EXPECT_EQ(method, 1);
             EXPECT_DOUBLE_EQ(tolerance, 0.005);
-            CPointDatabase& p = doc_->m_points;
+            CPointDatabase& p = m_doc->m_points;
             for (std::int32_t r = 0; r < p.GetCount(); ++r)
                 if (Field().IsPointInSection(section, p.GetX(r), p.GetY(r)))
                     p.SetDesignHeight(r,
                                       static_cast<float>(p.GetHeight(r) + 0.01 * (p.GetX(r) - kCx) -
                                                          0.005 * (p.GetY(r) - kCy)));
-            return section != cancelSection_;
+            return section != m_cancelSection;
         };
-        h.updateFieldPane = [this] { order_.push_back("pane"); };
-        h.showReport = [this] { order_.push_back("report"); };
-        h.setCurrentSurface = [this](int s) { surface_ = s; };
+        h.updateFieldPane = [this] { m_order.push_back("pane"); };
+        h.showReport = [this] { m_order.push_back("report"); };
+        h.setCurrentSurface = [this](int s) { m_surface = s; };
         return h;
     }
 
     std::string Order() const
     {
         std::string s;
-        for (const std::string& o : order_) s += (s.empty() ? "" : " ") + o;
+        for (const std::string& o : m_order) s += (s.empty() ? "" : " ") + o;
         return s;
     }
 
-    CPlanGridList grids_;
-    std::map<std::pair<int, int>, std::pair<double, double>> nodes_;
-    std::shared_ptr<platform::RecordingProgress> progress_;
-    std::vector<std::string> order_;
-    bool cancelOptions_ = false;
-    int cancelSection_ = -1;
-    int surface_ = -1;
+    CPlanGridList m_grids;
+    std::map<std::pair<int, int>, std::pair<double, double>> m_nodes;
+    std::shared_ptr<platform::RecordingProgress> m_progress;
+    std::vector<std::string> m_order;
+    bool m_cancelOptions = false;
+    int m_cancelSection = -1;
+    int m_surface = -1;
 };
 
 TEST_F(PivotGradingTest, ARunGradesEverySectionAndEndsOnTheDesignSurface)
 {
-    ASSERT_EQ(gridlp::GradePivotField(*doc_, grids_, false, Hooks()), PivotGradingEnd::Graded);
+    ASSERT_EQ(gridlp::GradePivotField(*m_doc, m_grids, false, Hooks()), PivotGradingEnd::Graded);
     // The whole-job section 0 and the four quadrants.
     ASSERT_EQ(Field().GetSectionCount(), 5);
     EXPECT_EQ(Order(), "save options grade0 grade1 grade2 grade3 grade4 pane report");
@@ -168,7 +168,7 @@ TEST_F(PivotGradingTest, ARunGradesEverySectionAndEndsOnTheDesignSurface)
     EXPECT_DOUBLE_EQ(f.m_minX[2], 0.1);
     EXPECT_DOUBLE_EQ(f.m_maxX[2], 0.5);
     // The pivot coordinates are there.
-    EXPECT_GE(doc_->m_attributes.FindColumn(fields::kLpBear), 0);
+    EXPECT_GE(m_doc->m_attributes.FindColumn(fields::kLpBear), 0);
     // Every quadrant has its cut and fill over about a quarter of the circle.
     const double quarter = M_PI * kRadius * kRadius / 4;
     for (int s = 1; s < 5; ++s) {
@@ -178,13 +178,13 @@ TEST_F(PivotGradingTest, ARunGradesEverySectionAndEndsOnTheDesignSurface)
         EXPECT_GT(f.m_fillVol[s], 0.0) << s;
     }
     // The grid's nodes at the cell centres: 20 x 10 cells, 5 x 6 of them.
-    ASSERT_EQ(nodes_.size(), 30u);
-    const auto first = nodes_.at({0, 0});
+    ASSERT_EQ(m_nodes.size(), 30u);
+    const auto first = m_nodes.at({0, 0});
     EXPECT_NEAR(first.first, Natural(30, 35), 1e-3);
-    const auto last = nodes_.at({4, 5});
+    const auto last = m_nodes.at({4, 5});
     EXPECT_NEAR(last.first, Natural(110, 85), 1e-3);
     // Status lines in their order.
-    const std::vector<std::string> texts = progress_->Texts();
+    const std::vector<std::string> texts = m_progress->Texts();
     auto at = [&](const std::string& t) {
         return std::find(texts.begin(), texts.end(), t) - texts.begin();
     };
@@ -193,13 +193,13 @@ TEST_F(PivotGradingTest, ARunGradesEverySectionAndEndsOnTheDesignSurface)
     EXPECT_LT(at("Filling in grid heights"), at("Finished Smoothing."));
     EXPECT_LT(at("Finished Smoothing."), static_cast<std::ptrdiff_t>(texts.size()));
     // The design and difference surfaces exist; the design one is current.
-    FormTri* model = surface::GetWorkingModel(*doc_);
+    FormTri* model = surface::GetWorkingModel(*m_doc);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->GetSurfaceKind(), 1);
     EXPECT_GT(model->GetTriangleCount(), 0);
-    EXPECT_EQ(surface_, CSurfaceServices(*doc_).SelectDesignSurface(1));
-    EXPECT_GE(CSurfaceServices(*doc_).SelectDifferenceSurface(1), 0);
-    EXPECT_TRUE(doc_->IsModified());
+    EXPECT_EQ(m_surface, CSurfaceServices(*m_doc).SelectDesignSurface(1));
+    EXPECT_GE(CSurfaceServices(*m_doc).SelectDifferenceSurface(1), 0);
+    EXPECT_TRUE(m_doc->IsModified());
 }
 
 TEST_F(PivotGradingTest, RefusalsAreToldAndChangeNothing)
@@ -219,10 +219,10 @@ TEST_F(PivotGradingTest, RefusalsAreToldAndChangeNothing)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        CPointDatabase& p = doc_->m_points;
+        CPointDatabase& p = m_doc->m_points;
         switch (c.spoil) {
         case 0:
-            grids_ = CPlanGridList();
+            m_grids = CPlanGridList();
             break;
         case 1:
             p.SetCode(p.FindPoint(1000), "tree");
@@ -234,28 +234,29 @@ TEST_F(PivotGradingTest, RefusalsAreToldAndChangeNothing)
             Field().m_type[3] = CField::kAllWay;
             break;
         }
-        EXPECT_EQ(gridlp::GradePivotField(*doc_, grids_, false, Hooks()), PivotGradingEnd::Refused);
-        EXPECT_EQ(prompt_->LastText(), c.message);
+        EXPECT_EQ(gridlp::GradePivotField(*m_doc, m_grids, false, Hooks()),
+                  PivotGradingEnd::Refused);
+        EXPECT_EQ(m_prompt->LastText(), c.message);
         EXPECT_EQ(Order(), "");
-        EXPECT_LT(doc_->m_attributes.FindColumn(fields::kLpEast), 0);
-        EXPECT_TRUE(nodes_.empty());
+        EXPECT_LT(m_doc->m_attributes.FindColumn(fields::kLpEast), 0);
+        EXPECT_TRUE(m_nodes.empty());
     }
 }
 
 TEST_F(PivotGradingTest, CancellingStopsAfterWhatWasDone)
 {
-    cancelOptions_ = true;
-    EXPECT_EQ(gridlp::GradePivotField(*doc_, grids_, false, Hooks()), PivotGradingEnd::Cancelled);
+    m_cancelOptions = true;
+    EXPECT_EQ(gridlp::GradePivotField(*m_doc, m_grids, false, Hooks()), PivotGradingEnd::Cancelled);
     EXPECT_EQ(Order(), "save options");
     // The coordinates and the save stay.
-    EXPECT_GE(doc_->m_attributes.FindColumn(fields::kLpEast), 0);
+    EXPECT_GE(m_doc->m_attributes.FindColumn(fields::kLpEast), 0);
 
-    order_.clear();
-    cancelOptions_ = false;
-    cancelSection_ = 1;
-    EXPECT_EQ(gridlp::GradePivotField(*doc_, grids_, false, Hooks()), PivotGradingEnd::Cancelled);
+    m_order.clear();
+    m_cancelOptions = false;
+    m_cancelSection = 1;
+    EXPECT_EQ(gridlp::GradePivotField(*m_doc, m_grids, false, Hooks()), PivotGradingEnd::Cancelled);
     EXPECT_EQ(Order(), "save options grade0 grade1");
-    EXPECT_TRUE(nodes_.empty());
+    EXPECT_TRUE(m_nodes.empty());
 }
 
 }  // namespace

@@ -142,8 +142,8 @@ double GradeAlong(const PlanePoint& a, double da, const PlanePoint& b, double db
     double det = x1 * y2 - x2 * y1;
     double gx = (z1 * y2 - z2 * y1) / det;
     double gy = (x1 * z2 - x2 * z1) / det;
-    double b_ = bearingDeg * M_PI / 180;
-    return gx * std::sin(b_) + gy * std::cos(b_);
+    double m_b = bearingDeg * M_PI / 180;
+    return gx * std::sin(m_b) + gy * std::cos(m_b);
 }
 
 }  // namespace

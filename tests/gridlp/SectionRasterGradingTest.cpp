@@ -22,8 +22,8 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         lpjob::GridLayout g;
         g.columns = kColumns;
         g.rows = kRows;
@@ -31,7 +31,7 @@ protected:
         g.height = [](double dx, double dy, int n) {
             return 100 + 0.01 * dx + 0.004 * dy + ((n * 37) % 7) * 0.03;
         };
-        lpjob::Build(*doc_, g);
+        lpjob::Build(*m_doc, g);
         CField& f = Field();
         f.SetLinkFlags(lpjob::HingeLink(g, 0), 0);
         for (int s = 0; s < 2; ++s) {
@@ -41,21 +41,21 @@ protected:
         // The design surface starts as the natural one.
         for (int r = 0; r < Points().GetCount(); ++r)
             Points().SetDesignHeight(r, static_cast<float>(Points().GetHeight(r)));
-        prompt_->Clear();
+        m_prompt->Clear();
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
-    CField& Field() { return *fields::GetField(*doc_); }
-    CPointDatabase& Points() { return doc_->m_points; }
-    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
+    CField& Field() { return *fields::GetField(*m_doc); }
+    CPointDatabase& Points() { return m_doc->m_points; }
+    FormTri& Model() { return *surface::GetWorkingModel(*m_doc); }
     int Record(int c, int r) { return Points().FindPoint(r * kColumns + c + 1); }
     double Design(int c, int r) { return Points().GetDesignHeight(Record(c, r)); }
     double Natural(int c, int r) { return Points().GetHeight(Record(c, r)); }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 }  // namespace
@@ -70,8 +70,8 @@ TEST_F(SectionRasterGrading, AVariableSectionIsGradedWithinItsLimits)
     std::vector<float> before;
     for (int r = 0; r < Points().GetCount(); ++r)
         before.push_back(Points().GetRecord(r).designHeight);
-    ASSERT_TRUE(gridlp::GradeVariableSectionOnGrid(*doc_, Model(), 10, 0));
-    EXPECT_EQ(prompt_->QuestionCount(), 0u) << "5 by 5 nodes raise no question";
+    ASSERT_TRUE(gridlp::GradeVariableSectionOnGrid(*m_doc, Model(), 10, 0));
+    EXPECT_EQ(m_prompt->QuestionCount(), 0u) << "5 by 5 nodes raise no question";
     // The raster's nodes lie on the points (origin at the section's west
     // corner, cell 10): along the bearing (east) each step climbs 0.5 % to
     // 1.5 % of 10.
@@ -95,11 +95,11 @@ TEST_F(SectionRasterGrading, ALargeRasterIsAbandonedOnOk)
     std::vector<float> before;
     for (int r = 0; r < Points().GetCount(); ++r)
         before.push_back(Points().GetRecord(r).designHeight);
-    prompt_->Script(platform::Answer::Ok);
+    m_prompt->Script(platform::Answer::Ok);
     // A cell of 0.3 gives 134 rows along the 40 of the section.
-    EXPECT_FALSE(gridlp::GradeVariableSectionOnGrid(*doc_, Model(), 0.3, 0));
-    EXPECT_EQ(prompt_->QuestionCount(), 1u);
-    EXPECT_EQ(prompt_->LastText(), gridlp::rastertext::kTooLarge);
+    EXPECT_FALSE(gridlp::GradeVariableSectionOnGrid(*m_doc, Model(), 0.3, 0));
+    EXPECT_EQ(m_prompt->QuestionCount(), 1u);
+    EXPECT_EQ(m_prompt->LastText(), gridlp::rastertext::kTooLarge);
     for (int r = 0; r < Points().GetCount(); ++r)
         EXPECT_EQ(Points().GetRecord(r).designHeight, before[static_cast<std::size_t>(r)]);
 }
@@ -115,8 +115,8 @@ TEST_F(SectionRasterGrading, AnAllWaySectionIsGradedAndSmoothed)
     std::vector<float> before;
     for (int r = 0; r < Points().GetCount(); ++r)
         before.push_back(Points().GetRecord(r).designHeight);
-    ASSERT_TRUE(gridlp::GradeAllWaySectionOnGrid(*doc_, Model(), 10, 1, true));
-    EXPECT_EQ(doc_->m_attributes.FindColumn("TempSmooth"), -1);
+    ASSERT_TRUE(gridlp::GradeAllWaySectionOnGrid(*m_doc, Model(), 10, 1, true));
+    EXPECT_EQ(m_doc->m_attributes.FindColumn("TempSmooth"), -1);
     int changed = 0;
     for (int r = 0; r < kRows; ++r)
         for (int c = 4; c < kColumns; ++c) {
@@ -126,7 +126,7 @@ TEST_F(SectionRasterGrading, AnAllWaySectionIsGradedAndSmoothed)
                 ++changed;
         }
     EXPECT_GT(changed, 0);
-    EXPECT_EQ(prompt_->MessageCount(), 0u) << prompt_->LastText();
+    EXPECT_EQ(m_prompt->MessageCount(), 0u) << m_prompt->LastText();
 }
 
 TEST_F(SectionRasterGrading, GradeLimitsAreEnforcedOnlyWhenASwitchIsOn)
@@ -134,13 +134,13 @@ TEST_F(SectionRasterGrading, GradeLimitsAreEnforcedOnlyWhenASwitchIsOn)
     CField& f = Field();
     f.m_type[0] = CField::kVariable;
     // No switch on: nothing happens.
-    EXPECT_FALSE(gridlp::EnforceGradeLimits(*doc_, 10, 0));
+    EXPECT_FALSE(gridlp::EnforceGradeLimits(*m_doc, 10, 0));
     // Only MinY on: the triangles are still graded (MinX and MaxX none,
     // the stored MaxY taken as it is).
     f.m_useMinY[0] = 1;
     f.m_minY[0] = -0.2;
     f.m_maxY[0] = 0.5;
-    ASSERT_TRUE(gridlp::EnforceGradeLimits(*doc_, 10, 0)) << prompt_->LastText();
+    ASSERT_TRUE(gridlp::EnforceGradeLimits(*m_doc, 10, 0)) << m_prompt->LastText();
     // Every triangle of the section now climbs north (across the bearing)
     // by -0.2 % to 0.5 %.
     FormTri& model = Model();
@@ -168,5 +168,5 @@ TEST_F(SectionRasterGrading, GradeLimitsAreEnforcedOnlyWhenASwitchIsOn)
     EXPECT_EQ(checked, 32);  // 4 by 4 cells of two triangles
     // A section other than 0 without an outline is not graded.
     Field().m_sections[1].pop_back();
-    EXPECT_FALSE(gridlp::GradeSectionTriangles(*doc_, 1));
+    EXPECT_FALSE(gridlp::GradeSectionTriangles(*m_doc, 1));
 }

@@ -35,8 +35,8 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         lpjob::GridLayout g;
         g.columns = kColumns;
         g.rows = kRows;
@@ -45,7 +45,7 @@ protected:
         g.height = [](double dx, double dy, int n) {
             return 100 + 0.03 * dx + 0.005 * dy + ((n * 37) % 7) * 0.02;
         };
-        lpjob::Build(*doc_, g);
+        lpjob::Build(*m_doc, g);
         CField& f = Field();
         f.m_type[0] = CField::kAllWay;
         f.m_bearing[0] = 90;
@@ -61,20 +61,20 @@ protected:
         grid.extentX = 80;
         grid.extentY = 40;
         grid.cellX = grid.cellY = 10;
-        grids_.Add(grid);
+        m_grids.Add(grid);
         fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<Nodes>(nodes_) : nullptr;
+            return index == 0 ? std::make_unique<Nodes>(m_nodes) : nullptr;
         });
-        prompt_->Clear();
+        m_prompt->Clear();
     }
     void TearDown() override
     {
         fields::SetGridNodeStoreFactory(nullptr);
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
-    CField& Field() { return *fields::GetField(*doc_); }
-    CPointDatabase& Points() { return doc_->m_points; }
+    CField& Field() { return *fields::GetField(*m_doc); }
+    CPointDatabase& Points() { return m_doc->m_points; }
     double Design(int c, int r)
     {
         return Points().GetDesignHeight(Points().FindPoint(r * kColumns + c + 1));
@@ -91,26 +91,27 @@ protected:
     {
         gridlp::SimplexFieldHooks h;
         h.askGridSize = [this, answer](double& size) {
-            asked_ = size;
+            m_asked = size;
             return answer;
         };
-        h.updateFieldPane = [this](CField&, int) { ++paneUpdates_; };
+        h.updateFieldPane = [this](CField&, int) { ++m_paneUpdates; };
         return h;
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    CPlanGridList grids_;
-    std::map<std::pair<int, int>, double> nodes_;
-    double asked_ = 0;
-    int paneUpdates_ = 0;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    CPlanGridList m_grids;
+    std::map<std::pair<int, int>, double> m_nodes;
+    double m_asked = 0;
+    int m_paneUpdates = 0;
 };
 
 }  // namespace
 
 TEST_F(SimplexFieldGrading, TheFirstSectionIsGradedWithinItsBandAndTheGridFilled)
 {
-    ASSERT_EQ(gridlp::GradeFieldBySimplex(*doc_, &grids_, false, Hooks()), SimplexFieldEnd::Graded);
-    EXPECT_DOUBLE_EQ(asked_, 10.0);
+    ASSERT_EQ(gridlp::GradeFieldBySimplex(*m_doc, &m_grids, false, Hooks()),
+              SimplexFieldEnd::Graded);
+    EXPECT_DOUBLE_EQ(m_asked, 10.0);
     // Every step between neighbouring points (10 apart) keeps within 1 %.
     double cut = 0, fill = 0;
     for (int r = 0; r < kRows; ++r)
@@ -132,10 +133,10 @@ TEST_F(SimplexFieldGrading, TheFirstSectionIsGradedWithinItsBandAndTheGridFilled
     const CField& f = Field();
     EXPECT_LT(f.m_cutVol[0], 0);
     EXPECT_GT(f.m_fillVol[0], 0);
-    EXPECT_EQ(paneUpdates_, 1);
+    EXPECT_EQ(m_paneUpdates, 1);
     // Nodes at the cell centres, each with a design height.
-    EXPECT_EQ(nodes_.size(), 8u * 4u);
-    for (const auto& [node, design] : nodes_) EXPECT_LT(std::fabs(design), 1e10) << node.first;
+    EXPECT_EQ(m_nodes.size(), 8u * 4u);
+    for (const auto& [node, design] : m_nodes) EXPECT_LT(std::fabs(design), 1e10) << node.first;
 }
 
 struct SimplexRefusal {
@@ -148,9 +149,9 @@ struct SimplexRefusal {
 class SimplexFieldRefusal : public SimplexFieldGrading,
                             public ::testing::WithParamInterface<SimplexRefusal> {
 public:
-    void NoGrid() { grids_.Clear(); }
+    void NoGrid() { m_grids.Clear(); }
     void NoOutline() { Field().Clear(); }
-    bool answer_ = true;
+    bool m_answer = true;
 };
 
 TEST_P(SimplexFieldRefusal, ChangesNothing)
@@ -159,14 +160,14 @@ TEST_P(SimplexFieldRefusal, ChangesNothing)
     c.arrange(*this);
     const std::vector<float> before = Designs();
     const std::vector<double> cut = Field().m_cutVol;
-    EXPECT_EQ(gridlp::GradeFieldBySimplex(*doc_, &grids_, false, Hooks(answer_)), c.end);
+    EXPECT_EQ(gridlp::GradeFieldBySimplex(*m_doc, &m_grids, false, Hooks(m_answer)), c.end);
     EXPECT_EQ(Designs(), before);
     EXPECT_EQ(Field().m_cutVol, cut);
-    EXPECT_TRUE(nodes_.empty());
+    EXPECT_TRUE(m_nodes.empty());
     if (c.message) {
-        EXPECT_EQ(prompt_->LastText(), c.message);
+        EXPECT_EQ(m_prompt->LastText(), c.message);
     } else {
-        EXPECT_EQ(prompt_->MessageCount(), 0u) << prompt_->LastText();
+        EXPECT_EQ(m_prompt->MessageCount(), 0u) << m_prompt->LastText();
     }
 }
 
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      SimplexFieldEnd::Refused, "no grid defined"},
                       SimplexRefusal{"GridSizeCancelled",
                                      [](SimplexFieldGrading& t) {
-                                         static_cast<SimplexFieldRefusal&>(t).answer_ = false;
+                                         static_cast<SimplexFieldRefusal&>(t).m_answer = false;
                                      },
                                      SimplexFieldEnd::Cancelled, nullptr},
                       SimplexRefusal{"FirstSectionWithoutOutline",

@@ -400,7 +400,7 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc = Open(job_);
+        doc = Open(m_job);
         ASSERT_TRUE(doc);
     }
     void TearDown() override

@@ -230,7 +230,7 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc = Open(job_);
+        doc = Open(m_job);
         ASSERT_TRUE(doc);
         layout.columns = 5;
         layout.rows = 4;

@@ -170,8 +170,8 @@ TEST_F(GriddingTest, StraightLineGivesTheStationExample)
     FormTri& natural = Model(0);
     FormTri& design = Model(1);
     CAlignment a = Outlet({0, 25}, {0, 0}, 10);
-    const int first = doc_->m_points.GetHighestNumber() + 1;
-    ASSERT_EQ(a.Grid(*doc_, "o", -1, &natural, &design, "outlet", "o", 0, 0), 12);
+    const int first = m_doc->m_points.GetHighestNumber() + 1;
+    ASSERT_EQ(a.Grid(*m_doc, "o", -1, &natural, &design, "outlet", "o", 0, 0), 12);
     std::vector<double> centres;
     for (const auto& p : a.gridPoints)
         if (p.Code() == "outletcl") centres.push_back(p.chainage);
@@ -188,20 +188,20 @@ TEST_F(GriddingTest, StraightLineGivesTheStationExample)
     EXPECT_NEAR(a.gridPoints[11].offset, 10, 1e-9);
     // Every point went to the database, with the heights of both planes.
     for (const auto& p : a.gridPoints) {
-        const int r = doc_->m_points.FindPoint(p.number);
+        const int r = m_doc->m_points.FindPoint(p.number);
         ASSERT_GE(r, 0);
-        EXPECT_NEAR(doc_->m_points.GetHeight(r), Natural(p.x, p.y), 1e-3);
-        EXPECT_NEAR(doc_->m_points.GetDesignHeight(r), Design(p.x, p.y), 1e-3);
-        EXPECT_EQ(doc_->m_points.GetDescription(r), "o");
+        EXPECT_NEAR(m_doc->m_points.GetHeight(r), Natural(p.x, p.y), 1e-3);
+        EXPECT_NEAR(m_doc->m_points.GetDesignHeight(r), Design(p.x, p.y), 1e-3);
+        EXPECT_EQ(m_doc->m_points.GetDescription(r), "o");
     }
-    CStringStore* store = doc_->FindStringFolder("o");
+    CStringStore* store = m_doc->FindStringFolder("o");
     ASSERT_NE(store, nullptr);
     std::set<std::string> names;
     for (int i = 0; i < store->GetStringCount(); ++i) names.insert(store->GetStringName(i));
     EXPECT_EQ(names, (std::set<std::string>{"left", "cl", "right", "start", "end"}));
 
-    ASSERT_EQ(a.Grid(*doc_, "o", -1, &natural, &design, "outlet", "o", 0, 0), 0);
-    EXPECT_TRUE(prompt_->Saw("need to ungrid first"));
+    ASSERT_EQ(a.Grid(*m_doc, "o", -1, &natural, &design, "outlet", "o", 0, 0), 0);
+    EXPECT_TRUE(m_prompt->Saw("need to ungrid first"));
 }
 
 TEST_F(GriddingTest, LShapedBoxOutletOverTiltedPlanes)
@@ -210,7 +210,7 @@ TEST_F(GriddingTest, LShapedBoxOutletOverTiltedPlanes)
     FormTri& natural = Model(0);
     FormTri& design = Model(1);
     CAlignment a = Outlet({0, 40, 40}, {0, 0, 30}, 10);
-    ASSERT_GT(a.Grid(*doc_, "L", -1, &natural, &design, "outlet", "L", 1, 4), 0);
+    ASSERT_GT(a.Grid(*m_doc, "L", -1, &natural, &design, "outlet", "L", 1, 4), 0);
 
     std::vector<double> chainages;
     for (const auto& p : a.gridPoints)
@@ -238,7 +238,7 @@ TEST_F(GriddingTest, LShapedBoxOutletOverTiltedPlanes)
         EXPECT_NEAR(p.height, Natural(p.x, p.y), 1e-3);
         EXPECT_NEAR(p.designHeight, Design(p.x, p.y), 1e-3);
     }
-    CStringStore* store = doc_->FindStringFolder("L");
+    CStringStore* store = m_doc->FindStringFolder("L");
     ASSERT_NE(store, nullptr);
     std::set<std::string> names;
     int zigzag = -1;
@@ -258,18 +258,18 @@ TEST_F(GriddingTest, CrossingsOfTheDesignBoundaryAndMissingSurfaces)
     FormTri& natural = Model(0);
     // A design model ending at x = 25 (cells with i < 7).
     auto design = std::make_unique<FormTri>();
-    design->SetPointDatabase(&doc_->m_points);
+    design->SetPointDatabase(&m_doc->m_points);
     design->SetSurfaceKind(1);
     auto num = [&](int i, int j) { return 1 + i * 11 + j; };
     for (int i = 0; i < 7; ++i)
         for (int j = 0; j < 10; ++j) {
             for (auto [a, b, c] : {std::tuple{num(i, j), num(i + 1, j), num(i + 1, j + 1)},
                                    std::tuple{num(i, j), num(i + 1, j + 1), num(i, j + 1)}})
-                design->AppendTriangle(a, b, c, doc_->m_points.FindPoint(a),
-                                       doc_->m_points.FindPoint(b), doc_->m_points.FindPoint(c));
+                design->AppendTriangle(a, b, c, m_doc->m_points.FindPoint(a),
+                                       m_doc->m_points.FindPoint(b), m_doc->m_points.FindPoint(c));
         }
     CAlignment a = Outlet({5, 35}, {5, 5}, 4);
-    ASSERT_GT(a.Grid(*doc_, "x", -1, &natural, design.get(), "outlet", "x", 0, 0), 0);
+    ASSERT_GT(a.Grid(*m_doc, "x", -1, &natural, design.get(), "outlet", "x", 0, 0), 0);
     const auto crossing = std::find_if(a.gridPoints.begin(), a.gridPoints.end(), [](const auto& p) {
         return p.Code() == "outletcl" && std::fabs(p.x - 20) < 1e-6;
     });
@@ -283,8 +283,8 @@ TEST_F(GriddingTest, CrossingsOfTheDesignBoundaryAndMissingSurfaces)
     EXPECT_GT(beyond->designHeight, 1e10);
 
     CAlignment b = Outlet({0, 10}, {-20, -20}, 4);
-    EXPECT_EQ(b.Grid(*doc_, "y", -1, &natural, nullptr, "outlet", "y", 0, 0), 0);
-    EXPECT_TRUE(prompt_->Saw("needs a natural and a design surface"));
+    EXPECT_EQ(b.Grid(*m_doc, "y", -1, &natural, nullptr, "outlet", "y", 0, 0), 0);
+    EXPECT_TRUE(m_prompt->Saw("needs a natural and a design surface"));
     EXPECT_TRUE(b.gridPoints.empty());
 }
 
@@ -293,13 +293,13 @@ TEST_F(GriddingTest, FeetSpacingAndOneNode)
     Plane(-50, -50, 10, 10);
     FormTri& natural = Model(0);
     FormTri& design = Model(1);
-    doc_->m_nLengthUnit2 = 1;
+    m_doc->m_nLengthUnit2 = 1;
     CAlignment a = Outlet({-40, 40}, {0, 0}, 4);
-    a.Grid(*doc_, "f", -1, &natural, &design, "outlet", "f", 0, 0);
+    a.Grid(*m_doc, "f", -1, &natural, &design, "outlet", "f", 0, 0);
     EXPECT_EQ(Count(a, "outletcl"), 4);  // 0, 30, 60, end 80
 
     CAlignment one = Outlet({5}, {5}, 4);
-    EXPECT_EQ(one.Grid(*doc_, "one", -1, &natural, &design, "outlet", "one", 0, 0), 1);
+    EXPECT_EQ(one.Grid(*m_doc, "one", -1, &natural, &design, "outlet", "one", 0, 0), 1);
     EXPECT_EQ(one.gridPoints[0].Code(), "outletcl");
 }
 

@@ -26,8 +26,8 @@ protected:
             int number = 0;
             double x = 0, y = 0, h = 0;
             if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf", &number, &x, &y, &h) < 4) continue;
-            doc_->AddPoint("0", number, x, y, static_cast<float>(h), "NS", "", 0, 1e15f, 1e15f,
-                           1e15f, 0, 0, false);
+            m_doc->AddPoint("0", number, x, y, static_cast<float>(h), "NS", "", 0, 1e15f, 1e15f,
+                            1e15f, 0, 0, false);
         }
         // The corners of the two boundary strings.
         int n = 90001;
@@ -39,8 +39,8 @@ protected:
                             {H1, K0},
                             {H1, K1},
                             {H0, K1}})
-            doc_->AddPoint("0", n++, x, y, 100.0f, "bnd", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
-        doc_->m_points.RebuildIndexes();
+            m_doc->AddPoint("0", n++, x, y, 100.0f, "bnd", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
+        m_doc->m_points.RebuildIndexes();
         return true;
     }
 
@@ -48,19 +48,19 @@ protected:
     {
         auto* store = new CStringStore();
         store->SetName("bound");
-        store->SetPointDatabase(&doc_->m_points);
+        store->SetPointDatabase(&m_doc->m_points);
         store->AddString("o1", 0, 0, 1);
         for (int p : {90001, 90002, 90003, 90004, 90001}) store->AddVertex(p, 0);
         store->AddString("I2", 0, 0, 1);
         for (int p : {90005, 90006, 90007, 90008}) store->AddVertex(p, 0);
         if (closeInner) store->AddVertex(90005, 0);
-        doc_->AddStringsToFolder(store, 0, 1);
+        m_doc->AddStringsToFolder(store, 0, 1);
     }
 
     int Form()
     {
-        CSurfaceForming(*doc_).OnAutocreateSurfaces();
-        FormTri* model = surface::GetWorkingModel(*doc_);
+        CSurfaceForming(*m_doc).OnAutocreateSurfaces();
+        FormTri* model = surface::GetWorkingModel(*m_doc);
         int live = 0;
         for (int s = 0; s < model->GetTriangleCount(); ++s) live += !model->IsDeleted(s);
         return live;
@@ -79,7 +79,7 @@ TEST_F(ClipBoundaryTest, OuterStringKeepsItsInsideAndInnerStringCutsAHole)
     Boundary(true);
     const int clipped = Form();
     EXPECT_LT(clipped, whole);
-    FormTri* model = surface::GetWorkingModel(*doc_);
+    FormTri* model = surface::GetWorkingModel(*m_doc);
     int inRing = 0;
     for (int s = 0; s < model->GetTriangleCount(); ++s) {
         if (model->IsDeleted(s)) continue;

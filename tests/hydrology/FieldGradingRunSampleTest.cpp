@@ -39,8 +39,8 @@ protected:
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
         hydrology::RegisterHydrologyJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         std::ifstream csv(std::string(BRANTLOW_TEST_DATA) + "/../../samples/field.csv");
         ASSERT_TRUE(csv) << "samples/field.csv";
         std::string line;
@@ -50,16 +50,16 @@ protected:
             char code[16] = {};
             if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) != 5)
                 continue;
-            doc_->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 0, 0, 1e15f, 0, 0,
-                           false);
+            m_doc->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 0, 0, 1e15f, 0,
+                            0, false);
         }
-        doc_->m_points.RebuildIndexes(nullptr);
-        ASSERT_GT(doc_->m_points.GetCount(), 20000);
-        CSurfaceServices services(*doc_);
-        ASSERT_GE(services.FormNaturalSurface(), 0) << prompt_->LastText();
+        m_doc->m_points.RebuildIndexes(nullptr);
+        ASSERT_GT(m_doc->m_points.GetCount(), 20000);
+        CSurfaceServices services(*m_doc);
+        ASSERT_GE(services.FormNaturalSurface(), 0) << m_prompt->LastText();
 
         // Three sections side by side, the first two hinged.
-        CField& f = *fields::GetField(*doc_);
+        CField& f = *fields::GetField(*m_doc);
         f.Clear();
         std::vector<int> bottom, top, uprights;
         for (int k = 0; k <= 3; ++k) {
@@ -99,17 +99,17 @@ protected:
         grid.extentX = 3 * kWidth;
         grid.extentY = kHeight;
         grid.cellX = grid.cellY = 10;
-        grids_.Add(grid);
+        m_grids.Add(grid);
         fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<Nodes>(nodes_) : nullptr;
+            return index == 0 ? std::make_unique<Nodes>(m_nodes) : nullptr;
         });
-        ASSERT_TRUE(doc_->OnFileSave());
-        prompt_->Clear();
+        ASSERT_TRUE(m_doc->OnFileSave());
+        m_prompt->Clear();
     }
     void TearDown() override
     {
         fields::SetGridNodeStoreFactory(nullptr);
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
@@ -123,9 +123,9 @@ protected:
         int& m_count;
     };
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    CPlanGridList grids_;
-    int nodes_ = 0;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    CPlanGridList m_grids;
+    int m_nodes = 0;
 };
 
 double Seconds(std::chrono::steady_clock::time_point since)
@@ -135,28 +135,28 @@ double Seconds(std::chrono::steady_clock::time_point since)
 
 TEST_F(FieldGradingRunSample, BothCommandsRunEndToEnd)
 {
-    fieldgradingtest::HeadlessLpSolver solver(*doc_);
+    fieldgradingtest::HeadlessLpSolver solver(*m_doc);
     hydrology::FieldGradingHooks hooks;
     int reports = 0;
     hooks.showReport = [&reports](double, bool, double, double) { ++reports; };
 
     auto start = std::chrono::steady_clock::now();
     {
-        hydrology::CFieldGradingRun run(*doc_, &grids_, false, solver, hooks);
+        hydrology::CFieldGradingRun run(*m_doc, &m_grids, false, solver, hooks);
         ASSERT_EQ(run.GradeCurrentField(), hydrology::FieldGradingEnd::Graded)
-            << prompt_->LastText();
+            << m_prompt->LastText();
     }
     std::printf("[ sample  ] 32865 Grade Current Field: %.2f s (%d LP solve)\n", Seconds(start),
                 solver.solves);
-    const CField& f = *fields::GetField(*doc_);
+    const CField& f = *fields::GetField(*m_doc);
     EXPECT_GT(f.m_cutArea[0] + f.m_fillArea[0], 0.9 * kWidth * kHeight);
-    EXPECT_GT(nodes_, 0);
+    EXPECT_GT(m_nodes, 0);
 
     start = std::chrono::steady_clock::now();
     {
-        hydrology::CFieldGradingRun run(*doc_, &grids_, false, solver, hooks);
+        hydrology::CFieldGradingRun run(*m_doc, &m_grids, false, solver, hooks);
         ASSERT_EQ(run.GradeByTriangles(), hydrology::FieldGradingEnd::Graded)
-            << prompt_->LastText();
+            << m_prompt->LastText();
         EXPECT_TRUE(run.Balanced());
     }
     std::printf("[ sample  ] 32875 Grading (triangle based): %.2f s (%d LP solves in all)\n",
@@ -164,8 +164,8 @@ TEST_F(FieldGradingRunSample, BothCommandsRunEndToEnd)
     EXPECT_EQ(reports, 2);
     // The grid nodes got design heights (but those whose triangle lost a
     // corner's design height); every section was balanced at its ratio.
-    std::printf("[ sample  ] %d of %d grid nodes with a design height\n", nodes_, 36 * 18);
-    EXPECT_GT(nodes_, 36 * 18 * 9 / 10);
+    std::printf("[ sample  ] %d of %d grid nodes with a design height\n", m_nodes, 36 * 18);
+    EXPECT_GT(m_nodes, 36 * 18 * 9 / 10);
     const double pairCut = std::fabs(f.m_cutVol[0] + f.m_cutVol[1]);
     const double pairFill = f.m_fillVol[0] + f.m_fillVol[1];
     ASSERT_GT(pairFill, 0);
@@ -173,7 +173,7 @@ TEST_F(FieldGradingRunSample, BothCommandsRunEndToEnd)
     ASSERT_GT(f.m_fillVol[2], 0);
     EXPECT_NEAR(std::fabs(f.m_cutVol[2]) / f.m_fillVol[2], 1.10, 0.05);
     bool design = false, difference = false;
-    const CSurfaceParamsList& list = *surface::GetSurfaceList(*doc_);
+    const CSurfaceParamsList& list = *surface::GetSurfaceList(*m_doc);
     for (int i = 0; i < list.GetCount(); ++i) {
         design = design || list.PeekAt(i)->GetKind() == 1;
         difference = difference || list.PeekAt(i)->GetKind() == 4;

@@ -142,8 +142,8 @@ protected:
         fields::RegisterFieldJobPart();
         hydrology::RegisterHydrologyJobParts();
         hydrology::SetGradingDrainSource(nullptr);
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         lpjob::GridLayout g;
         g.columns = kColumns;
         g.rows = kRows;
@@ -154,7 +154,7 @@ protected:
         g.height = [](double dx, double dy, int n) {
             return 100 + 0.015 * dx + 0.004 * dy + ((n * 37) % 7) * 0.02;
         };
-        lpjob::Build(*doc_, g);
+        lpjob::Build(*m_doc, g);
         CField& f = Field();
         // Sections 0 and 1 are hinged; the link to the All Way section is not.
         f.SetLinkFlags(lpjob::HingeLink(g, 1), 0);
@@ -174,32 +174,32 @@ protected:
         }
         f.m_minX[2] = 0.1;
         f.SetCurrentSection(1);
-        CSurfaceServices services(*doc_);
+        CSurfaceServices services(*m_doc);
         if (services.FormNaturalSurface() < 0) services.FormNaturalSurface();
-        ASSERT_GT(surface::GetSurfaceList(*doc_)->GetCount(), 0);
+        ASSERT_GT(surface::GetSurfaceList(*m_doc)->GetCount(), 0);
         CPlanGrid grid;
         grid.originX = kX0;
         grid.originY = kY0;
         grid.extentX = kCell * (kColumns - 1);
         grid.extentY = kCell * (kRows - 1);
         grid.cellX = grid.cellY = kCell;
-        grids_.Add(grid);
+        m_grids.Add(grid);
         fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<NodeRecord>(nodes_) : nullptr;
+            return index == 0 ? std::make_unique<NodeRecord>(m_nodes) : nullptr;
         });
         // Archive copies a second apart, so that no two share a name.
         SetArchiveClockForTesting([this] {
             std::tm t{};
             t.tm_year = 126;
             t.tm_mday = 1;
-            t.tm_sec = clock_++;
+            t.tm_sec = m_clock++;
             std::mktime(&t);
             return t;
         });
-        progress_ = std::make_shared<platform::RecordingProgress>();
-        platform::SetCurrentProgress(progress_);
-        ASSERT_TRUE(doc_->OnFileSave());
-        prompt_->Clear();
+        m_progress = std::make_shared<platform::RecordingProgress>();
+        platform::SetCurrentProgress(m_progress);
+        ASSERT_TRUE(m_doc->OnFileSave());
+        m_prompt->Clear();
     }
     void TearDown() override
     {
@@ -207,7 +207,7 @@ protected:
         fields::SetGridNodeStoreFactory(nullptr);
         hydrology::SetGradingDrainSource(nullptr);
         SetArchiveClockForTesting(nullptr);
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
@@ -215,32 +215,32 @@ protected:
     {
         hydrology::FieldGradingHooks h;
         h.askOptions = [this](hydrology::TriangleGradingOptions& o) {
-            asked_ = o;
-            ++optionAsks_;
-            if (cancelOptions_) return false;
+            m_asked = o;
+            ++m_optionAsks;
+            if (m_cancelOptions) return false;
             o.smoothBetween = false;
             return true;
         };
         h.showReport = [this](double, bool smoothing, double, double) {
-            ++reports_;
-            reportSmoothing_ = smoothing;
+            ++m_reports;
+            m_reportSmoothing = smoothing;
         };
-        h.setCurrentSurface = [this](int n) { surface_ = n; };
-        h.updateFieldPane = [this](int s) { paneSection_ = s; };
+        h.setCurrentSurface = [this](int n) { m_surface = n; };
+        h.updateFieldPane = [this](int s) { m_paneSection = s; };
         return h;
     }
 
-    CField& Field() { return *fields::GetField(*doc_); }
-    CPointDatabase& Points() { return doc_->m_points; }
+    CField& Field() { return *fields::GetField(*m_doc); }
+    CPointDatabase& Points() { return m_doc->m_points; }
     int Record(int c, int r) { return Points().FindPoint(r * kColumns + c + 1); }
     double Design(int c, int r) { return Points().GetDesignHeight(Record(c, r)); }
 
     // Every stream of the job as the document writes it now.
     std::map<std::string, jobtest::Bytes> Streams()
     {
-        EXPECT_TRUE(doc_->WriteJob());
+        EXPECT_TRUE(m_doc->WriteJob());
         std::map<std::string, jobtest::Bytes> all;
-        Collect(*doc_->GetJobStorage(), "", all);
+        Collect(*m_doc->GetJobStorage(), "", all);
         return all;
     }
     static void Collect(platform::Storage& storage, const std::string& prefix,
@@ -255,32 +255,32 @@ protected:
         }
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    CPlanGridList grids_;
-    std::map<std::pair<int, int>, std::pair<double, double>> nodes_;
-    std::shared_ptr<platform::RecordingProgress> progress_;
-    hydrology::TriangleGradingOptions asked_;
-    bool cancelOptions_ = false;
-    int clock_ = 0;
-    int optionAsks_ = 0, reports_ = 0, surface_ = -1, paneSection_ = -1;
-    bool reportSmoothing_ = false;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    CPlanGridList m_grids;
+    std::map<std::pair<int, int>, std::pair<double, double>> m_nodes;
+    std::shared_ptr<platform::RecordingProgress> m_progress;
+    hydrology::TriangleGradingOptions m_asked;
+    bool m_cancelOptions = false;
+    int m_clock = 0;
+    int m_optionAsks = 0, m_reports = 0, m_surface = -1, m_paneSection = -1;
+    bool m_reportSmoothing = false;
 };
 
 TEST_F(FieldGradingRunTest, TriangleGradingMeetsLimitsBalancesAndFillsTheGrid)
 {
-    PlaneWriter solver(*doc_);
-    CFieldGradingRun run(*doc_, &grids_, true, solver, Hooks());
-    ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Graded) << prompt_->LastText();
-    EXPECT_EQ(prompt_->MessageCount(), 0u) << prompt_->LastText();
+    PlaneWriter solver(*m_doc);
+    CFieldGradingRun run(*m_doc, &m_grids, true, solver, Hooks());
+    ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Graded) << m_prompt->LastText();
+    EXPECT_EQ(m_prompt->MessageCount(), 0u) << m_prompt->LastText();
 
     // The options dialog was preset from the job; the pair went to the plane
     // dialog together, the All Way section by itself with the LP default.
-    EXPECT_EQ(optionAsks_, 1);
-    EXPECT_TRUE(asked_.naturalExists);
-    EXPECT_FALSE(asked_.outletsOrBanks);
-    EXPECT_EQ(asked_.guide, 0);
-    EXPECT_DOUBLE_EQ(asked_.zeroTolerance, 0.01);
-    EXPECT_TRUE(asked_.exactMatch);
+    EXPECT_EQ(m_optionAsks, 1);
+    EXPECT_TRUE(m_asked.naturalExists);
+    EXPECT_FALSE(m_asked.outletsOrBanks);
+    EXPECT_EQ(m_asked.guide, 0);
+    EXPECT_DOUBLE_EQ(m_asked.zeroTolerance, 0.01);
+    EXPECT_TRUE(m_asked.exactMatch);
     EXPECT_EQ(solver.calls, (std::vector<std::string>{"hinged planes 0,1", "section 2"}));
     ASSERT_EQ(solver.designs.size(), 1u);
     EXPECT_EQ(solver.designs[0].solution, 2);
@@ -289,7 +289,7 @@ TEST_F(FieldGradingRunTest, TriangleGradingMeetsLimitsBalancesAndFillsTheGrid)
     EXPECT_DOUBLE_EQ(solver.designs[0].tolerance, 0.005) << "the All Way dialog keeps its own";
 
     // The archive copy of the start.
-    auto archive = platform::Storage::OpenFile(ArchivePathOf(*doc_), platform::OpenMode::ReadOnly);
+    auto archive = platform::Storage::OpenFile(ArchivePathOf(*m_doc), platform::OpenMode::ReadOnly);
     ASSERT_TRUE(archive);
     const std::vector<std::string> copies = ArchiveCopyNames(*archive);
     ASSERT_FALSE(copies.empty());
@@ -331,27 +331,27 @@ TEST_F(FieldGradingRunTest, TriangleGradingMeetsLimitsBalancesAndFillsTheGrid)
 
     // Every grid node, at the graded heights (those on the far edges of the
     // survey find no triangle).
-    ASSERT_EQ(nodes_.size(), static_cast<std::size_t>(kColumns * kRows));
+    ASSERT_EQ(m_nodes.size(), static_cast<std::size_t>(kColumns * kRows));
     for (int c = 0; c + 1 < kColumns; ++c)
         for (int r = 0; r + 1 < kRows; ++r)
-            EXPECT_NEAR((nodes_[{c, r}].second), Design(c, r), 1e-3) << c << "," << r;
+            EXPECT_NEAR((m_nodes[{c, r}].second), Design(c, r), 1e-3) << c << "," << r;
 
     // The design and difference surfaces, the design surface shown.
     bool design = false, difference = false;
-    const CSurfaceParamsList& list = *surface::GetSurfaceList(*doc_);
+    const CSurfaceParamsList& list = *surface::GetSurfaceList(*m_doc);
     for (int i = 0; i < list.GetCount(); ++i) {
         design = design || list.PeekAt(i)->GetKind() == 1;
         difference = difference || list.PeekAt(i)->GetKind() == 4;
     }
     EXPECT_TRUE(design);
     EXPECT_TRUE(difference);
-    EXPECT_NE(surface_, -1);
-    EXPECT_EQ(reports_, 1);
-    EXPECT_TRUE(reportSmoothing_);
-    EXPECT_EQ(paneSection_, 1);
+    EXPECT_NE(m_surface, -1);
+    EXPECT_EQ(m_reports, 1);
+    EXPECT_TRUE(m_reportSmoothing);
+    EXPECT_EQ(m_paneSection, 1);
 
     // The progress lines count sections from 0.
-    const std::vector<std::string> lines = progress_->Texts();
+    const std::vector<std::string> lines = m_progress->Texts();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Fixing section 0 of 3"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Calculating section volumes 0 of 3"),
               lines.end());
@@ -374,25 +374,25 @@ TEST_P(FieldGradingRunCancel, LeavesTheJobAsItWas)
     const CancelCase& c = GetParam();
     if (c.variablePair) Field().m_type[1] = CField::kVariable;
     if (c.outlet) {
-        hydrology::GetOutlets(*doc_)->AddOutlet("drainout", {kX0 + 55, kX0 + 55},
-                                                {kY0 + 5, kY0 + 35}, 4, 0);
+        hydrology::GetOutlets(*m_doc)->AddOutlet("drainout", {kX0 + 55, kX0 + 55},
+                                                 {kY0 + 5, kY0 + 35}, 4, 0);
     }
     // Limits reversed in a Plane section: the run would swap them.
     Field().m_minY[0] = 1.5;
-    ASSERT_TRUE(doc_->OnFileSave());
+    ASSERT_TRUE(m_doc->OnFileSave());
     const auto before = Streams();
-    prompt_->Clear();
+    m_prompt->Clear();
 
-    PlaneWriter solver(*doc_);
+    PlaneWriter solver(*m_doc);
     solver.cancelAt = c.cancelAt;
-    cancelOptions_ = std::string(c.cancelAt) == "options";
-    CFieldGradingRun run(*doc_, &grids_, true, solver, Hooks());
+    m_cancelOptions = std::string(c.cancelAt) == "options";
+    CFieldGradingRun run(*m_doc, &m_grids, true, solver, Hooks());
     ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Cancelled);
     EXPECT_NE(run.FailedStep().find(c.step), std::string::npos) << run.FailedStep();
-    EXPECT_TRUE(prompt_->Saw("Grading was cancelled at")) << prompt_->LastText();
-    EXPECT_TRUE(prompt_->Saw(c.step));
-    EXPECT_EQ(reports_, 0);
-    EXPECT_TRUE(nodes_.empty());
+    EXPECT_TRUE(m_prompt->Saw("Grading was cancelled at")) << m_prompt->LastText();
+    EXPECT_TRUE(m_prompt->Saw(c.step));
+    EXPECT_EQ(m_reports, 0);
+    EXPECT_TRUE(m_nodes.empty());
 
     const auto after = Streams();
     ASSERT_EQ(after.size(), before.size());
@@ -416,39 +416,39 @@ TEST_F(FieldGradingRunTest, AMixedHingedGroupGoesToTheConstrainedDialogOnce)
 {
     Field().m_type[1] = CField::kVariable;
     Field().m_useMaxCut[1] = 0;
-    PlaneWriter solver(*doc_);
-    CFieldGradingRun run(*doc_, &grids_, true, solver, Hooks());
-    ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Graded) << prompt_->LastText();
+    PlaneWriter solver(*m_doc);
+    CFieldGradingRun run(*m_doc, &m_grids, true, solver, Hooks());
+    ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Graded) << m_prompt->LastText();
     EXPECT_EQ(solver.calls, (std::vector<std::string>{"hinged sections 0,1", "section 2"}));
     ASSERT_EQ(solver.tolerances.size(), 1u);
     EXPECT_DOUBLE_EQ(solver.tolerances[0], 0.01);
     // Its warnings are shown once at the end.
     EXPECT_EQ(run.Note(), "a warning\r\n");
-    EXPECT_TRUE(prompt_->Saw("a warning"));
+    EXPECT_TRUE(m_prompt->Saw("a warning"));
 }
 
 TEST_F(FieldGradingRunTest, ChecksRefuseBeforeAnyDialog)
 {
-    PlaneWriter solver(*doc_);
+    PlaneWriter solver(*m_doc);
     {
         CPlanGridList none;
-        CFieldGradingRun run(*doc_, &none, true, solver, Hooks());
+        CFieldGradingRun run(*m_doc, &none, true, solver, Hooks());
         EXPECT_EQ(run.GradeByTriangles(), FieldGradingEnd::Refused);
         EXPECT_EQ(run.GradeCurrentField(), FieldGradingEnd::Refused);
-        EXPECT_EQ(prompt_->MessageCount(), 2u);
+        EXPECT_EQ(m_prompt->MessageCount(), 2u);
     }
     // An All Way section with a negative MinX is refused even with its switch
     // off; reversed All Way limits are told too.
-    prompt_->Clear();
+    m_prompt->Clear();
     Field().m_useMinX[2] = 0;
     Field().m_minX[2] = -0.5;
     Field().m_maxX[2] = -1.0;
-    CFieldGradingRun run(*doc_, &grids_, true, solver, Hooks());
+    CFieldGradingRun run(*m_doc, &m_grids, true, solver, Hooks());
     EXPECT_EQ(run.GradeByTriangles(), FieldGradingEnd::Refused);
-    EXPECT_EQ(optionAsks_, 0);
+    EXPECT_EQ(m_optionAsks, 0);
     EXPECT_TRUE(solver.calls.empty());
-    ASSERT_EQ(prompt_->MessageCount(), 1u);
-    EXPECT_EQ(prompt_->LastText(),
+    ASSERT_EQ(m_prompt->MessageCount(), 1u);
+    EXPECT_EQ(m_prompt->LastText(),
               "Section 3 all way grading. Minimum allowed grade can not be negative.\r\n"
               "Section 3 all way grading. Maximum grade must be larger than minimum grade.\r\n");
 }
@@ -456,15 +456,15 @@ TEST_F(FieldGradingRunTest, ChecksRefuseBeforeAnyDialog)
 TEST_F(FieldGradingRunTest, BothDefaultsOffGradesSinglePlanesByLeastSquares)
 {
     Field().SetLinkFlags(1, 0);  // no hinges: every section by itself
-    PlaneWriter solver(*doc_);
+    PlaneWriter solver(*m_doc);
     auto hooks = Hooks();
     hooks.askOptions = [](hydrology::TriangleGradingOptions& o) {
         o.leastSquares = o.linearProgram = false;
         o.exactMatch = false;
         return true;
     };
-    CFieldGradingRun run(*doc_, &grids_, true, solver, hooks);
-    ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Graded) << prompt_->LastText();
+    CFieldGradingRun run(*m_doc, &m_grids, true, solver, hooks);
+    ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Graded) << m_prompt->LastText();
     ASSERT_EQ(solver.designs.size(), 3u);
     for (const auto& d : solver.designs) EXPECT_EQ(d.solution, 1) << d.section;
     EXPECT_FALSE(run.Balanced());
@@ -476,9 +476,9 @@ TEST_F(FieldGradingRunTest, CurrentFieldGradesOneSectionAndSwapsReversedLimits)
     Field().m_maxX[1] = 1;
     Field().m_minX[2] = 3;  // All Way: kept as it is
     Field().m_maxX[2] = 1;
-    PlaneWriter solver(*doc_);
-    CFieldGradingRun run(*doc_, &grids_, false, solver, Hooks());
-    ASSERT_EQ(run.GradeCurrentField(), FieldGradingEnd::Graded) << prompt_->LastText();
+    PlaneWriter solver(*m_doc);
+    CFieldGradingRun run(*m_doc, &m_grids, false, solver, Hooks());
+    ASSERT_EQ(run.GradeCurrentField(), FieldGradingEnd::Graded) << m_prompt->LastText();
     EXPECT_EQ(solver.calls, (std::vector<std::string>{"section 1"}));
     EXPECT_EQ(solver.designs[0].solution, 0);
     EXPECT_FALSE(solver.designs[0].closeWhenDone);
@@ -486,12 +486,12 @@ TEST_F(FieldGradingRunTest, CurrentFieldGradesOneSectionAndSwapsReversedLimits)
     EXPECT_DOUBLE_EQ(Field().m_maxX[1], 3);
     EXPECT_DOUBLE_EQ(Field().m_minX[2], 3);
     EXPECT_GT(Field().m_fillArea[1] + Field().m_cutArea[1], 0);
-    EXPECT_EQ(paneSection_, 1);
-    EXPECT_EQ(reports_, 1);
-    EXPECT_FALSE(reportSmoothing_);
+    EXPECT_EQ(m_paneSection, 1);
+    EXPECT_EQ(m_reports, 1);
+    EXPECT_FALSE(m_reportSmoothing);
     // Nodes half a cell in: 15 x 4 of them.
-    EXPECT_EQ(nodes_.size(), 60u);
-    const std::vector<std::string> lines = progress_->Texts();
+    EXPECT_EQ(m_nodes.size(), 60u);
+    const std::vector<std::string> lines = m_progress->Texts();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Calculating section volumes 1 of 3"),
               lines.end());
     EXPECT_EQ(lines.back(), "Finished grading/smoothing.");
@@ -502,12 +502,12 @@ TEST_F(FieldGradingRunTest, CurrentFieldCancelPutsTheSectionBack)
     Field().m_minX[1] = 3;
     Field().m_maxX[1] = 1;
     const auto before = Streams();
-    PlaneWriter solver(*doc_);
+    PlaneWriter solver(*m_doc);
     solver.cancelAt = "section";
-    CFieldGradingRun run(*doc_, &grids_, false, solver, Hooks());
+    CFieldGradingRun run(*m_doc, &m_grids, false, solver, Hooks());
     EXPECT_EQ(run.GradeCurrentField(), FieldGradingEnd::Cancelled);
-    EXPECT_TRUE(prompt_->Saw("the design of section 2"));
-    EXPECT_EQ(reports_, 0);
+    EXPECT_TRUE(m_prompt->Saw("the design of section 2"));
+    EXPECT_EQ(m_reports, 0);
     EXPECT_TRUE(before == Streams());
 }
 
@@ -516,10 +516,10 @@ TEST_F(FieldGradingRunTest, CurrentFieldRefusesAnOpenSection)
     CField& f = Field();
     f.SetCurrentSection(f.AddSection({0}));
     f.SetSectionDefaults();
-    PlaneWriter solver(*doc_);
-    CFieldGradingRun run(*doc_, &grids_, false, solver, Hooks());
+    PlaneWriter solver(*m_doc);
+    CFieldGradingRun run(*m_doc, &m_grids, false, solver, Hooks());
     EXPECT_EQ(run.GradeCurrentField(), FieldGradingEnd::Refused);
-    EXPECT_EQ(prompt_->Texts(),
+    EXPECT_EQ(m_prompt->Texts(),
               (std::vector<std::string>{"Section is not closed - unable to continue"}));
     EXPECT_TRUE(solver.calls.empty());
 }
@@ -542,9 +542,9 @@ protected:
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
         hydrology::RegisterHydrologyJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-        hydrology::GetOutlets(*doc_)->AddOutlet("Creek", {0, 10}, {0, 0}, 2, 0);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        hydrology::GetOutlets(*m_doc)->AddOutlet("Creek", {0, 10}, {0, 0}, 2, 0);
         hydrology::SetGradingDrainSource([](const CBrantlowDoc&) {
             return std::vector<hydrology::GradingDrain>{{"MainDrain", true}, {"Spare", false}};
         });
@@ -552,10 +552,10 @@ protected:
     void TearDown() override
     {
         hydrology::SetGradingDrainSource(nullptr);
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST_P(TriangleFilters, DecideByCodesAndDescriptions)
@@ -563,26 +563,26 @@ TEST_P(TriangleFilters, DecideByCodesAndDescriptions)
     const FilterCase& c = GetParam();
     const double xy[3][2] = {{0, 0}, {10, 0}, {0, 10}};
     for (int k = 0; k < 3; ++k)
-        doc_->AddPoint("0", k + 1, xy[k][0], xy[k][1], 100, c.codes[k], c.descriptions[k], 0, 0, 0,
-                       1e15f, 0, 0, false);
+        m_doc->AddPoint("0", k + 1, xy[k][0], xy[k][1], 100, c.codes[k], c.descriptions[k], 0, 0, 0,
+                        1e15f, 0, 0, false);
     // A plain triangle beside it that no filter takes.
-    doc_->AddPoint("0", 4, 10, 10, 100, "survey", "", 0, 0, 0, 1e15f, 0, 0, false);
-    doc_->m_points.RebuildIndexes(nullptr);
+    m_doc->AddPoint("0", 4, 10, 10, 100, "survey", "", 0, 0, 0, 1e15f, 0, 0, false);
+    m_doc->m_points.RebuildIndexes(nullptr);
     Tria model;
-    model.SetPointDatabase(&doc_->m_points);
+    model.SetPointDatabase(&m_doc->m_points);
     model.AddTriangle(1, 2, 3);
     model.AddTriangle(2, 4, 3);
     const std::string filter = c.filter;
     int removed = 0;
     if (filter == "drains")
-        removed = hydrology::RemoveGradingDrainTriangles(*doc_, model);
+        removed = hydrology::RemoveGradingDrainTriangles(*m_doc, model);
     else if (filter == "outlet")
-        removed = hydrology::RemoveGradingOutletTriangles(*doc_, model, 0);
+        removed = hydrology::RemoveGradingOutletTriangles(*m_doc, model, 0);
     else if (filter == "all outlets")
-        removed = hydrology::RemoveAllGradingOutletTriangles(*doc_, model);
+        removed = hydrology::RemoveAllGradingOutletTriangles(*m_doc, model);
     else
-        removed =
-            hydrology::KeepGradingOutletTriangles(*doc_, "Creek", model) - 1;  // the plain one goes
+        removed = hydrology::KeepGradingOutletTriangles(*m_doc, "Creek", model) -
+                  1;  // the plain one goes
     EXPECT_EQ(removed, c.removed ? 1 : 0);
     EXPECT_EQ(model.GetTriangleCount(),
               filter == "keep outlet" ? (c.removed ? 0 : 1) : (c.removed ? 1 : 2));
@@ -648,23 +648,23 @@ TEST_F(FieldGradingRunTest, DrainTrianglesStayWithoutDrainsAndTheNoteSaysSo)
     for (int c = 0; c < 2; ++c)
         for (int r = 0; r < 2; ++r) Points().SetCode(Record(c, r), "drain");
     Field().SetLinkFlags(1, 0);
-    PlaneWriter solver(*doc_);
-    CFieldGradingRun run(*doc_, &grids_, true, solver, Hooks());
-    ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Graded) << prompt_->LastText();
+    PlaneWriter solver(*m_doc);
+    CFieldGradingRun run(*m_doc, &m_grids, true, solver, Hooks());
+    ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Graded) << m_prompt->LastText();
     EXPECT_EQ(run.Note(), hydrology::fieldgradingtext::kDrainsLeft);
 }
 
 TEST_F(FieldGradingRunTest, KeepSectionTrianglesKeepsTheSectionsOwn)
 {
     Tria model;
-    model.CopyFrom(*surface::GetWorkingModel(*doc_));
+    model.CopyFrom(*surface::GetWorkingModel(*m_doc));
     model.SetPointDatabase(&Points());
     const int all = model.GetTriangleCount();
     ASSERT_EQ(all, 2 * (kColumns - 1) * (kRows - 1));
     // Section 1 spans columns 5..10: 5 cells wide.
-    EXPECT_EQ(hydrology::KeepSectionTriangles(*doc_, 1, model), all - 2 * 5 * (kRows - 1));
+    EXPECT_EQ(hydrology::KeepSectionTriangles(*m_doc, 1, model), all - 2 * 5 * (kRows - 1));
     EXPECT_EQ(model.GetTriangleCount(), 2 * 5 * (kRows - 1));
-    EXPECT_EQ(hydrology::KeepSectionTriangles(*doc_, 7, model), 0) << "no such section";
+    EXPECT_EQ(hydrology::KeepSectionTriangles(*m_doc, 7, model), 0) << "no such section";
 }
 
 }  // namespace

@@ -30,19 +30,19 @@ protected:
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
         hydrology::RegisterHydrologyJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-        Outlets().reformSurfaces = [this](CBrantlowDoc&) { ++reforms_; };
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        Outlets().reformSurfaces = [this](CBrantlowDoc&) { ++m_reforms; };
     }
     void TearDown() override
     {
-        models_.clear();
-        doc_.reset();
+        m_models.clear();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
-    CAllwayOutletList& Outlets() { return *hydrology::GetOutlets(*doc_); }
-    CAllwayStopList& Stops() { return *hydrology::GetStops(*doc_); }
+    CAllwayOutletList& Outlets() { return *hydrology::GetOutlets(*m_doc); }
+    CAllwayStopList& Stops() { return *hydrology::GetStops(*m_doc); }
 
     // A square of (n + 1)^2 survey points from (x0, y0) at the spacing, with
     // both planes' heights, numbered from 1.
@@ -52,48 +52,48 @@ protected:
         for (int i = 0; i <= n; ++i)
             for (int j = 0; j <= n; ++j) {
                 const double x = x0 + i * step, y = y0 + j * step;
-                doc_->AddPoint("0", number++, x, y, static_cast<float>(Natural(x, y)), "ns", "", 0,
-                               0.0f, 0.0f, static_cast<float>(Design(x, y)), 0, 0, false);
+                m_doc->AddPoint("0", number++, x, y, static_cast<float>(Natural(x, y)), "ns", "", 0,
+                                0.0f, 0.0f, static_cast<float>(Design(x, y)), 0, 0, false);
             }
-        doc_->m_points.RebuildIndexes();
-        n_ = n;
+        m_doc->m_points.RebuildIndexes();
+        m_n = n;
     }
 
     // A model over the plane's points, two triangles a cell.
     FormTri& Model(int kind)
     {
         auto model = std::make_unique<FormTri>();
-        model->SetPointDatabase(&doc_->m_points);
+        model->SetPointDatabase(&m_doc->m_points);
         model->SetSurfaceKind(kind);
-        auto num = [&](int i, int j) { return 1 + i * (n_ + 1) + j; };
+        auto num = [&](int i, int j) { return 1 + i * (m_n + 1) + j; };
         auto tri = [&](int a, int b, int c) {
-            model->AppendTriangle(a, b, c, doc_->m_points.FindPoint(a), doc_->m_points.FindPoint(b),
-                                  doc_->m_points.FindPoint(c));
+            model->AppendTriangle(a, b, c, m_doc->m_points.FindPoint(a),
+                                  m_doc->m_points.FindPoint(b), m_doc->m_points.FindPoint(c));
         };
-        for (int i = 0; i < n_; ++i)
-            for (int j = 0; j < n_; ++j) {
+        for (int i = 0; i < m_n; ++i)
+            for (int j = 0; j < m_n; ++j) {
                 tri(num(i, j), num(i + 1, j), num(i + 1, j + 1));
                 tri(num(i, j), num(i + 1, j + 1), num(i, j + 1));
             }
-        models_.push_back(std::move(model));
-        return *models_.back();
+        m_models.push_back(std::move(model));
+        return *m_models.back();
     }
 
     // The job's natural and design surfaces formed from its points.
     void FormSurfaces()
     {
         // A surface of a kind the job lacks is made by the first call.
-        CSurfaceServices services(*doc_);
+        CSurfaceServices services(*m_doc);
         if (services.FormNaturalSurface() < 0) services.FormNaturalSurface();
         if (services.FormDesignSurface() < 0) services.FormDesignSurface();
         ASSERT_TRUE(services.LoadNaturalSurface());
         ASSERT_TRUE(services.LoadDesignSurface());
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    std::vector<std::unique_ptr<FormTri>> models_;
-    int n_ = 0;
-    int reforms_ = 0;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    std::vector<std::unique_ptr<FormTri>> m_models;
+    int m_n = 0;
+    int m_reforms = 0;
 };
 
 }  // namespace hydrotest

@@ -22,15 +22,15 @@ protected:
         Outlets().AddOutlet("parent", {0, 100}, {0, 0}, 10, 0);
         for (auto& o : Outlets().outlets) o->vFlag = 1;
         // Record the order in which outlets are gridded by their grid points' first number.
-        reforms_ = 0;
+        m_reforms = 0;
     }
 };
 
 TEST_F(OutletCommandsTest, GridAllGridsParentsFirstAndReformsOnce)
 {
     TwoOutlets();
-    EXPECT_EQ(hydrology::OutletGridAll(*doc_), 2);
-    EXPECT_EQ(reforms_, 1);
+    EXPECT_EQ(hydrology::OutletGridAll(*m_doc), 2);
+    EXPECT_EQ(m_reforms, 1);
     const auto& child = Outlets().GetOutlet(0);
     const auto& parent = Outlets().GetOutlet(1);
     ASSERT_FALSE(child.gridPoints.empty());
@@ -45,59 +45,59 @@ TEST_F(OutletCommandsTest, GridAllGridsParentsFirstAndReformsOnce)
     // points out, once for the new ones).
     Outlets().SetCurrent(0);
     bool reform = true;
-    EXPECT_GT(hydrology::OutletGrid(*doc_, reform), 0);
-    EXPECT_EQ(reforms_, 3);
+    EXPECT_GT(hydrology::OutletGrid(*m_doc, reform), 0);
+    EXPECT_EQ(m_reforms, 3);
     reform = false;
-    hydrology::OutletGrid(*doc_, reform);
+    hydrology::OutletGrid(*m_doc, reform);
     EXPECT_TRUE(reform);  // set again for the next Grid
 
     // UnGrid: points back, junction nodes out, surfaces re-formed.
     Outlets().SetCurrent(1);
-    const int before = reforms_;
-    hydrology::OutletUngrid(*doc_);
+    const int before = m_reforms;
+    hydrology::OutletUngrid(*m_doc);
     EXPECT_TRUE(Outlets().GetOutlet(1).gridPoints.empty());
     EXPECT_EQ(Outlets().GetOutlet(1).GetNodeCount(), 2);
-    EXPECT_EQ(reforms_, before + 2);
+    EXPECT_EQ(m_reforms, before + 2);
 }
 
 TEST_F(OutletCommandsTest, WithoutOutletsNothingHappens)
 {
     bool reform = true;
-    EXPECT_EQ(hydrology::OutletGrid(*doc_, reform), 0);
-    EXPECT_EQ(hydrology::OutletGridAll(*doc_), 0);
-    hydrology::OutletUngrid(*doc_);
-    EXPECT_EQ(reforms_, 0);
+    EXPECT_EQ(hydrology::OutletGrid(*m_doc, reform), 0);
+    EXPECT_EQ(hydrology::OutletGridAll(*m_doc), 0);
+    hydrology::OutletUngrid(*m_doc);
+    EXPECT_EQ(m_reforms, 0);
 }
 
 TEST_F(OutletCommandsTest, DrainTrianglesNeedThreeDrainCorners)
 {
     const char* codes[] = {"drain1", "drainage", "DRAIN", "drain2"};
     for (int k = 0; k < 4; ++k)
-        doc_->AddPoint("0", k + 1, k % 2 * 10.0, k / 2 * 10.0, 1.0f, codes[k], "", 0, 0, 0, 1e15f,
-                       0, 0, false);
-    doc_->m_points.RebuildIndexes();
+        m_doc->AddPoint("0", k + 1, k % 2 * 10.0, k / 2 * 10.0, 1.0f, codes[k], "", 0, 0, 0, 1e15f,
+                        0, 0, false);
+    m_doc->m_points.RebuildIndexes();
     FormTri model;
-    model.SetPointDatabase(&doc_->m_points);
+    model.SetPointDatabase(&m_doc->m_points);
     auto tri = [&](int a, int b, int c) {
-        model.AppendTriangle(a, b, c, doc_->m_points.FindPoint(a), doc_->m_points.FindPoint(b),
-                             doc_->m_points.FindPoint(c));
+        model.AppendTriangle(a, b, c, m_doc->m_points.FindPoint(a), m_doc->m_points.FindPoint(b),
+                             m_doc->m_points.FindPoint(c));
     };
     tri(1, 2, 3);  // "DRAIN" has no lower-case "drain"
     tri(1, 2, 4);
-    EXPECT_EQ(hydrology::DrainTriangles(*doc_, model), std::vector<int>{1});
+    EXPECT_EQ(hydrology::DrainTriangles(*m_doc, model), std::vector<int>{1});
 }
 
 TEST_F(OutletCommandsTest, PondingRunsOnTheJobAndStopsHoldTheirEdge)
 {
     Plane(-50, -50, 10, 10);
     FormSurfaces();
-    hydrology::CalculatePondingCommand(*doc_);
-    EXPECT_TRUE(prompt_->Saw(hydrology::kPondDepthSet));
-    EXPECT_GE(doc_->m_attributes.FindColumn("PondDepth"), 0);
+    hydrology::CalculatePondingCommand(*m_doc);
+    EXPECT_TRUE(m_prompt->Saw(hydrology::kPondDepthSet));
+    EXPECT_GE(m_doc->m_attributes.FindColumn("PondDepth"), 0);
 
-    EXPECT_FALSE(PondingContextFor(*doc_).insideStop);
+    EXPECT_FALSE(PondingContextFor(*m_doc).insideStop);
     Stops().AddStop("allway", {-50, 50}, {-50, -50}, 5);
-    CPondingContext context = PondingContextFor(*doc_);
+    CPondingContext context = PondingContextFor(*m_doc);
     ASSERT_TRUE(context.insideStop);
     EXPECT_TRUE(context.insideStop(0, -50));
     EXPECT_FALSE(context.insideStop(0, 50));

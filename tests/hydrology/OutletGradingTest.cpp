@@ -219,9 +219,9 @@ protected:
         CAllwayOutlet& outlet = Outlets().GetOutlet(0);
         auto add = [&](int number, double chainage, double offset, const char* code) {
             const double h = ground(chainage);
-            doc_->AddPoint("0", number, chainage, offset, static_cast<float>(h), code, "outlet1", 0,
-                           static_cast<float>(chainage), static_cast<float>(offset), 1e15f, 0, 0,
-                           false);
+            m_doc->AddPoint("0", number, chainage, offset, static_cast<float>(h), code, "outlet1",
+                            0, static_cast<float>(chainage), static_cast<float>(offset), 1e15f, 0,
+                            0, false);
             CAlignment::point p;
             p.number = number;
             p.x = chainage;
@@ -237,19 +237,22 @@ protected:
             add(101 + k, 10.0 * k + 0.3, -2.0, "outlet lbox");
             add(201 + k, 10.0 * k - 0.3, 2.0, "outlet rbox");
         }
-        doc_->m_points.RebuildIndexes();
+        m_doc->m_points.RebuildIndexes();
     }
     double Design(int number)
     {
-        return doc_->m_points.GetDesignHeight(doc_->m_points.FindPoint(number));
+        return m_doc->m_points.GetDesignHeight(m_doc->m_points.FindPoint(number));
     }
-    double Height(int number) { return doc_->m_points.GetHeight(doc_->m_points.FindPoint(number)); }
+    double Height(int number)
+    {
+        return m_doc->m_points.GetHeight(m_doc->m_points.FindPoint(number));
+    }
 
     // Solves the outlet's model as the dialog does (an LP run on a worker)
     // and applies it; false when it did not solve.
     bool GradeOutlet(int outlet)
     {
-        COutletGrading grading(*doc_, outlet);
+        COutletGrading grading(*m_doc, outlet);
         std::string text;
         if (!grading.WriteModel(text)) return false;
         const std::string path = gridlp::WriteModelFile("outlet-job", "outlet.lpx", text);
@@ -279,11 +282,11 @@ TEST_F(OutletGradingJob, TenPointOutletWithMinDepthAndSmoothingStaysInItsBand)
     o.idealDepth = 0.2;
     o.useSmoothing = 1;
     o.smoothDistance = 50;
-    doc_->SetModifiedFlag(false);
+    m_doc->SetModifiedFlag(false);
     platform::ScopedPrompt prompt;
     ASSERT_TRUE(GradeOutlet(0));
     EXPECT_EQ(prompt->Count(), 0u);
-    EXPECT_TRUE(doc_->IsModified()) << "a graded outlet asks to be saved";
+    EXPECT_TRUE(m_doc->IsModified()) << "a graded outlet asks to be saved";
     EXPECT_EQ(Outlets().GetCurrentIndex(), 0);
 
     const double e = 0.02 / 50;
@@ -314,7 +317,7 @@ TEST_F(OutletGradingJob, PointsThatCannotTakePartAreLeftOut)
 {
     MakeOutlet(4, [](double c) { return 10.0 + 0.01 * c; });
     CAllwayOutlet& outlet = Outlets().GetOutlet(0);
-    CPointDatabase& db = doc_->m_points;
+    CPointDatabase& db = m_doc->m_points;
     // 2 has no height, 3 lies off the line in the database, 4 is deleted;
     // 99 is named by the outlet but not in the job.
     db.SetHeight(db.FindPoint(2), 1e15f);
@@ -324,7 +327,7 @@ TEST_F(OutletGradingJob, PointsThatCannotTakePartAreLeftOut)
     stray.number = 99;
     outlet.gridPoints.push_back(stray);
     hydrology::OutletModelInput in;
-    ASSERT_TRUE(COutletGrading(*doc_, 0).Collect(in));
+    ASSERT_TRUE(COutletGrading(*m_doc, 0).Collect(in));
     ASSERT_EQ(in.points.size(), 1u);
     EXPECT_EQ(in.points[0].number, 1);
 
@@ -332,22 +335,22 @@ TEST_F(OutletGradingJob, PointsThatCannotTakePartAreLeftOut)
     db.DeletePoint(1, false);
     platform::ScopedPrompt prompt;
     std::string text = "old";
-    EXPECT_FALSE(COutletGrading(*doc_, 0).WriteModel(text));
+    EXPECT_FALSE(COutletGrading(*m_doc, 0).WriteModel(text));
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(prompt->LastText(), "No outlet alignment points found");
-    EXPECT_FALSE(COutletGrading(*doc_, 5).WriteModel(text)) << "no such outlet";
+    EXPECT_FALSE(COutletGrading(*m_doc, 5).WriteModel(text)) << "no such outlet";
 }
 
 TEST_F(OutletGradingJob, OnlyNamedPointsChange)
 {
     MakeOutlet(3, [](double c) { return 10.0 + 0.01 * c; });
-    CPointDatabase& db = doc_->m_points;
-    doc_->AddPoint("0", 50, 5, 5, 9.0f, "x", "", 0, 0, 0, 4.0f, 0, 0, true);
+    CPointDatabase& db = m_doc->m_points;
+    m_doc->AddPoint("0", 50, 5, 5, 9.0f, "x", "", 0, 0, 0, 4.0f, 0, 0, true);
     Outlets().GetOutlet(0).useIdealDepth = 1;
     Outlets().GetOutlet(0).idealDepth = 0.25;
     // Columns of other names, and of points the job lacks, are passed over.
-    COutletGrading(*doc_, 0).ApplySolution({"X1", "Y2", "X77", "Z50", "Xy", "R1"},
-                                           {0.5, 0.1, 7.0, 9.0, 1.0, 3.0});
+    COutletGrading(*m_doc, 0).ApplySolution({"X1", "Y2", "X77", "Z50", "Xy", "R1"},
+                                            {0.5, 0.1, 7.0, 9.0, 1.0, 3.0});
     EXPECT_FLOAT_EQ(Design(1), static_cast<float>(Height(1) + 0.5 - 0.25));
     EXPECT_FLOAT_EQ(Design(2), static_cast<float>(Height(2) - 0.1 - 0.25));
     EXPECT_GT(Design(3), 1e10) << "not named by the solution";

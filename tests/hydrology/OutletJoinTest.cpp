@@ -110,11 +110,11 @@ TEST_P(OutletJoinRefusalTest, OnlyVOutletsJoin)
 {
     Tee(GetParam().parentV, GetParam().childV);
     CAllwayOutletList& list = Outlets();
-    const std::size_t before = prompt_->History().size();
+    const std::size_t before = m_prompt->History().size();
     list.JoinAtParent(0, 1);
     list.JoinAtChild(1, 0);
-    EXPECT_EQ(prompt_->History().size(), before + 2);
-    EXPECT_EQ(prompt_->LastText(), GetParam().message);
+    EXPECT_EQ(m_prompt->History().size(), before + 2);
+    EXPECT_EQ(m_prompt->LastText(), GetParam().message);
     EXPECT_EQ(list.GetOutlet(0).GetNodeCount(), 2);
     EXPECT_EQ(list.GetOutlet(1).GetNodeCount(), 2);
 }
@@ -132,21 +132,21 @@ TEST_F(OutletJoinTest, GriddingAChildSplitsTheParentsCentreLineAndUngridRestores
     FormSurfaces();
     CAllwayOutletList& list = Outlets();
     Tee();
-    const int survey = doc_->m_points.GetCount();
+    const int survey = m_doc->m_points.GetCount();
 
     // The parent first: its survey points inside become kept points.
     list.SetCurrent(0);
     std::vector<std::int32_t> inside;
-    list.SelectPointsInCurrent(*doc_, 1.0, -1, inside);
+    list.SelectPointsInCurrent(*m_doc, 1.0, -1, inside);
     ASSERT_FALSE(inside.empty());
-    ASSERT_GT(list.GridCurrent(*doc_, -1), 0);
-    list.KeepPointsInCurrent(*doc_, inside);
+    ASSERT_GT(list.GridCurrent(*m_doc, -1), 0);
+    list.KeepPointsInCurrent(*m_doc, inside);
     EXPECT_EQ(list.GetOutlet(0).keptPoints.size(), inside.size());
-    for (std::int32_t n : inside) EXPECT_LT(doc_->m_points.FindPoint(n), 0);
+    for (std::int32_t n : inside) EXPECT_LT(m_doc->m_points.FindPoint(n), 0);
     // The plan view re-forms the surfaces here, on the parent's points.
     FormSurfaces();
 
-    CStringStore* parentStrings = doc_->FindStringFolder("parent");
+    CStringStore* parentStrings = m_doc->FindStringFolder("parent");
     ASSERT_NE(parentStrings, nullptr);
     auto clStrings = [&] {
         int n = 0;
@@ -159,9 +159,9 @@ TEST_F(OutletJoinTest, GriddingAChildSplitsTheParentsCentreLineAndUngridRestores
     // The child, on its parent: the parent's centre line is split where the
     // child's begins, and the child has no "start" string.
     list.SetCurrent(1);
-    ASSERT_GT(list.GridCurrent(*doc_, 0), 0);
+    ASSERT_GT(list.GridCurrent(*m_doc, 0), 0);
     EXPECT_EQ(clStrings(), 2);
-    CStringStore* childStrings = doc_->FindStringFolder("child");
+    CStringStore* childStrings = m_doc->FindStringFolder("child");
     ASSERT_NE(childStrings, nullptr);
     for (int i = 0; i < childStrings->GetStringCount(); ++i)
         EXPECT_NE(childStrings->GetStringName(i), "start");
@@ -172,24 +172,24 @@ TEST_F(OutletJoinTest, GriddingAChildSplitsTheParentsCentreLineAndUngridRestores
 
     // Ungridding the parent puts the survey points back where they were.
     list.SetCurrent(0);
-    const int reformsBefore = reforms_;
-    list.RemoveCurrentGridPoints(*doc_);
+    const int reformsBefore = m_reforms;
+    list.RemoveCurrentGridPoints(*m_doc);
     list.UngridCurrent();
-    EXPECT_EQ(reforms_, reformsBefore + 1);
+    EXPECT_EQ(m_reforms, reformsBefore + 1);
     EXPECT_TRUE(list.GetOutlet(0).gridPoints.empty());
     EXPECT_TRUE(list.GetOutlet(0).keptPoints.empty());
     for (std::int32_t n : inside) {
-        const int r = doc_->m_points.FindPoint(n);
+        const int r = m_doc->m_points.FindPoint(n);
         ASSERT_GE(r, 0);
-        const double x = doc_->m_points.GetX(r), y = doc_->m_points.GetY(r);
-        EXPECT_NEAR(doc_->m_points.GetHeight(r), Natural(x, y), 1e-3);
-        EXPECT_NEAR(doc_->m_points.GetDesignHeight(r), Design(x, y), 1e-3);
+        const double x = m_doc->m_points.GetX(r), y = m_doc->m_points.GetY(r);
+        EXPECT_NEAR(m_doc->m_points.GetHeight(r), Natural(x, y), 1e-3);
+        EXPECT_NEAR(m_doc->m_points.GetDesignHeight(r), Design(x, y), 1e-3);
     }
     list.SetCurrent(1);
-    list.RemoveCurrentGridPoints(*doc_);
+    list.RemoveCurrentGridPoints(*m_doc);
     int live = 0;
-    for (int r = 0; r < doc_->m_points.GetCount(); ++r)
-        if (doc_->m_points.GetPointNumber(r) > 0) ++live;
+    for (int r = 0; r < m_doc->m_points.GetCount(); ++r)
+        if (m_doc->m_points.GetPointNumber(r) > 0) ++live;
     EXPECT_EQ(live, survey);
 }
 
@@ -204,15 +204,15 @@ TEST_F(OutletJoinTest, JunctionHeightsComeFromTheGradedParent)
     list.AddOutlet("low", {20, 20}, {0, 50}, 10, 0);
     for (auto& o : list.outlets) o->vFlag = 1;
     list.SetCurrent(1);
-    ASSERT_GT(list.GridCurrent(*doc_, 0), 0);
+    ASSERT_GT(list.GridCurrent(*m_doc, 0), 0);
     // The grading writes design heights of 90 + chainage / 100 along "mid".
     for (const auto& p : list.GetOutlet(1).gridPoints) {
-        const int r = doc_->m_points.FindPoint(p.number);
+        const int r = m_doc->m_points.FindPoint(p.number);
         if (std::fabs(p.offset) < 0.001)
-            doc_->m_points.SetDesignHeight(r, static_cast<float>(90 + p.chainage / 100));
+            m_doc->m_points.SetDesignHeight(r, static_cast<float>(90 + p.chainage / 100));
     }
     std::vector<int> graded;
-    list.UpdateJunctions(*doc_, [&](int o) {
+    list.UpdateJunctions(*m_doc, [&](int o) {
         graded.push_back(o);
         return true;
     });
@@ -224,7 +224,7 @@ TEST_F(OutletJoinTest, JunctionHeightsComeFromTheGradedParent)
 
     // A cancelled grading changes nothing; an ungraded parent neither.
     list.GetOutlet(2).useOutletHeight = 0;
-    list.UpdateJunctions(*doc_, [](int) { return false; });
+    list.UpdateJunctions(*m_doc, [](int) { return false; });
     EXPECT_EQ(list.GetOutlet(2).useOutletHeight, 0);
 }
 

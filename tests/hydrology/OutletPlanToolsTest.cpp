@@ -34,44 +34,44 @@ protected:
         HydrologyJobTest::SetUp();
         hydrology::RegisterHydrologyPlanObjects();
         hydrology::SetAnswerAsker([this](const std::string& question, std::string& answer) {
-            questions_.push_back(question);
-            if (answers_.empty()) return true;  // an empty answer
-            const std::string a = answers_.front();
-            answers_.pop_front();
+            m_questions.push_back(question);
+            if (m_answers.empty()) return true;  // an empty answer
+            const std::string a = m_answers.front();
+            m_answers.pop_front();
             if (a == "<cancel>") return false;
             answer = a;
             return true;
         });
-        tools_ = std::make_unique<CPlanToolController>(*doc_, temp_, host_);
+        m_tools = std::make_unique<CPlanToolController>(*m_doc, m_temp, m_host);
         // 4 pixels a world unit.
         ViewConversion c;
         c.transform = BuildViewTransform(WorldWindow{-12.5, 237.5, -12.5, 237.5}, 1000.0f, 1000.0f);
-        tools_->SetConversion(c);
+        m_tools->SetConversion(c);
     }
     void TearDown() override
     {
-        tools_.reset();
+        m_tools.reset();
         hydrology::SetAnswerAsker({});
         hydrology::UnregisterHydrologyPlanObjects();
         HydrologyJobTest::TearDown();
     }
 
-    ScreenPoint Px(double x, double y) const { return tools_->WorldToScreen(x, y); }
+    ScreenPoint Px(double x, double y) const { return m_tools->WorldToScreen(x, y); }
     void Press(double x, double y)
     {
         const ScreenPoint p = Px(x, y);
-        tools_->OnMouseMove(p.x, p.y);
-        tools_->OnLButtonDown(p.x, p.y);
+        m_tools->OnMouseMove(p.x, p.y);
+        m_tools->OnLButtonDown(p.x, p.y);
     }
     void Release(double x, double y)
     {
         const ScreenPoint p = Px(x, y);
-        tools_->OnLButtonUp(p.x, p.y);
+        m_tools->OnLButtonUp(p.x, p.y);
     }
     void Move(double x, double y)
     {
         const ScreenPoint p = Px(x, y);
-        tools_->OnMouseMove(p.x, p.y);
+        m_tools->OnMouseMove(p.x, p.y);
     }
     void Click(double x, double y)
     {
@@ -81,10 +81,10 @@ protected:
     // Lays a line out with an Insert tool, pressing at each position, then Enter.
     void LayOut(bool& tool, const std::vector<std::pair<double, double>>& positions)
     {
-        tools_->ResetToolPoints();
+        m_tools->ResetToolPoints();
         tool = true;
         for (auto [x, y] : positions) Click(x, y);
-        tools_->OnEnterKey();
+        m_tools->OnEnterKey();
     }
     // An outlet along (20,20) (120,20) (120,120), 10 to each side.
     CAllwayOutlet& AddOutlet()
@@ -93,20 +93,20 @@ protected:
         return *Outlets().GetCurrent();
     }
 
-    CTempLines temp_;
-    RecordingHost host_;
-    std::unique_ptr<CPlanToolController> tools_;
-    std::deque<std::string> answers_;
-    std::vector<std::string> questions_;
+    CTempLines m_temp;
+    RecordingHost m_host;
+    std::unique_ptr<CPlanToolController> m_tools;
+    std::deque<std::string> m_answers;
+    std::vector<std::string> m_questions;
 };
 
 TEST_F(OutletPlanToolsTest, TheOutletToolAsksTheWidthAndMakesAnOutletFromThePresses)
 {
-    LayOut(tools_->m_toolInsertOutlet, {{10, 10}, {60, 10}, {60, 80}});
+    LayOut(m_tools->m_toolInsertOutlet, {{10, 10}, {60, 10}, {60, 80}});
     ASSERT_EQ(Outlets().GetCount(), 1);
-    EXPECT_EQ(questions_, (std::vector<std::string>{"Enter outlet width [50]?"}));
+    EXPECT_EQ(m_questions, (std::vector<std::string>{"Enter outlet width [50]?"}));
     // The entry's prompt goes with it.
-    EXPECT_EQ(host_.status, "");
+    EXPECT_EQ(m_host.status, "");
     const CAllwayOutlet& o = Outlets().GetOutlet(0);
     EXPECT_EQ(o.name, "allwayoutlet");
     ASSERT_EQ(o.GetNodeCount(), 3);
@@ -114,12 +114,12 @@ TEST_F(OutletPlanToolsTest, TheOutletToolAsksTheWidthAndMakesAnOutletFromThePres
     EXPECT_NEAR(o.nodes[2].y, 80, 0.3);
     EXPECT_DOUBLE_EQ(o.defaultWidth, 50.0);
     EXPECT_DOUBLE_EQ(o.nodes[0].leftWidth, 50.0);
-    EXPECT_FALSE(tools_->m_toolInsertOutlet);
-    EXPECT_TRUE(doc_->IsModified());
+    EXPECT_FALSE(m_tools->m_toolInsertOutlet);
+    EXPECT_TRUE(m_doc->IsModified());
 
     // A second one: the name is taken, so it gets the first free one.
-    answers_ = {"12"};
-    LayOut(tools_->m_toolInsertOutlet, {{10, 100}, {80, 100}});
+    m_answers = {"12"};
+    LayOut(m_tools->m_toolInsertOutlet, {{10, 100}, {80, 100}});
     ASSERT_EQ(Outlets().GetCount(), 2);
     EXPECT_EQ(Outlets().GetOutlet(1).name, "outlet1");
     EXPECT_DOUBLE_EQ(Outlets().GetOutlet(1).defaultWidth, 12.0);
@@ -141,14 +141,15 @@ class OutletWidthTest : public OutletPlanToolsTest,
 TEST_P(OutletWidthTest, TheWidthAnswerGivesTheWidth)
 {
     const WidthCase& w = GetParam();
-    doc_->m_nLengthUnit2 = w.unit;
-    answers_ = {w.answer};
-    LayOut(w.outlet ? tools_->m_toolInsertOutlet : tools_->m_toolInsertStop, {{10, 10}, {90, 10}});
-    EXPECT_EQ(questions_, (std::vector<std::string>{w.question}));
+    m_doc->m_nLengthUnit2 = w.unit;
+    m_answers = {w.answer};
+    LayOut(w.outlet ? m_tools->m_toolInsertOutlet : m_tools->m_toolInsertStop,
+           {{10, 10}, {90, 10}});
+    EXPECT_EQ(m_questions, (std::vector<std::string>{w.question}));
     const int count = w.outlet ? Outlets().GetCount() : Stops().GetCount();
     if (w.width < 0) {
         EXPECT_EQ(count, 0);
-        EXPECT_FALSE(w.outlet ? tools_->m_toolInsertOutlet : tools_->m_toolInsertStop);
+        EXPECT_FALSE(w.outlet ? m_tools->m_toolInsertOutlet : m_tools->m_toolInsertStop);
         return;
     }
     ASSERT_EQ(count, 1);
@@ -176,21 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OutletPlanToolsTest, TheStopToolMakesAStopNamedAsGivenAndAStrayEnterMakesNothing)
 {
-    LayOut(tools_->m_toolInsertStop, {{10, 10}, {60, 10}, {60, 80}});
+    LayOut(m_tools->m_toolInsertStop, {{10, 10}, {60, 10}, {60, 80}});
     ASSERT_EQ(Stops().GetCount(), 1);
     EXPECT_EQ(Stops().GetStop(0).name, "allway");
     EXPECT_EQ(Stops().GetStop(0).GetNodeCount(), 3);
     // The stop tool is tested before the outlet tool when both are armed.
-    tools_->m_toolInsertOutlet = true;
-    LayOut(tools_->m_toolInsertStop, {{10, 100}, {90, 100}});
+    m_tools->m_toolInsertOutlet = true;
+    LayOut(m_tools->m_toolInsertStop, {{10, 100}, {90, 100}});
     EXPECT_EQ(Stops().GetCount(), 2);
     EXPECT_EQ(Outlets().GetCount(), 0);
     EXPECT_EQ(Stops().GetStop(1).name, "allway");
-    tools_->OnEscape();
+    m_tools->OnEscape();
     // One press is no line: no question, no stop.
-    questions_.clear();
-    LayOut(tools_->m_toolInsertStop, {{10, 150}});
-    EXPECT_TRUE(questions_.empty());
+    m_questions.clear();
+    LayOut(m_tools->m_toolInsertStop, {{10, 150}});
+    EXPECT_TRUE(m_questions.empty());
     EXPECT_EQ(Stops().GetCount(), 2);
 }
 
@@ -202,11 +203,11 @@ TEST_F(OutletPlanToolsTest, APressMarksANodeASecondStartsTheDragAndTheReleaseEnd
     EXPECT_EQ(Outlets().GetCurrentIndex(), 0);
     EXPECT_TRUE(o.nodes[1].selected);
     EXPECT_EQ(o.selectedNode, -1);
-    EXPECT_GE(host_.erasing, 1);
+    EXPECT_GE(m_host.erasing, 1);
     // Moving with the node only marked drags nothing.
     Move(150, 40);
     EXPECT_NEAR(o.nodes[1].x, 120, 1e-9);
-    EXPECT_EQ(tools_->m_dragMode, 0);
+    EXPECT_EQ(m_tools->m_dragMode, 0);
 
     Press(120, 20);
     EXPECT_EQ(o.selectedNode, 1);
@@ -214,19 +215,19 @@ TEST_F(OutletPlanToolsTest, APressMarksANodeASecondStartsTheDragAndTheReleaseEnd
     Move(130, 25);
     EXPECT_NEAR(o.nodes[1].x, 130, 0.3);
     EXPECT_NEAR(o.nodes[1].y, 25, 0.3);
-    EXPECT_EQ(tools_->m_dragMode, planview::kRedrawOutlets);
-    ASSERT_FALSE(host_.overlays.empty());
-    EXPECT_EQ(host_.overlays.back(), planview::kRedrawOutlets);
-    EXPECT_TRUE(doc_->IsModified());
+    EXPECT_EQ(m_tools->m_dragMode, planview::kRedrawOutlets);
+    ASSERT_FALSE(m_host.overlays.empty());
+    EXPECT_EQ(m_host.overlays.back(), planview::kRedrawOutlets);
+    EXPECT_TRUE(m_doc->IsModified());
 
     Release(130, 25);
-    EXPECT_EQ(tools_->m_dragMode, 0);
+    EXPECT_EQ(m_tools->m_dragMode, 0);
     // The end of a drag clears the whole selection.
     EXPECT_EQ(o.selectedNode, -1);
     EXPECT_FALSE(o.nodes[1].selected);
-    const int moved = host_.overlays.size();
+    const int moved = m_host.overlays.size();
     Move(160, 60);
-    EXPECT_EQ(static_cast<int>(host_.overlays.size()), moved);
+    EXPECT_EQ(static_cast<int>(m_host.overlays.size()), moved);
     EXPECT_NEAR(o.nodes[1].x, 130, 0.3);
 }
 
@@ -258,19 +259,19 @@ TEST_F(OutletPlanToolsTest, ThePressOnTheLineSelectsTheOutletAndDeleteAsksBefore
     EXPECT_TRUE(Outlets().IsCurrentSelected());
     EXPECT_FALSE(Outlets().GetOutlet(1).selected);
 
-    prompt_->Script(platform::Answer::No);
-    tools_->OnDeleteKey();
-    EXPECT_TRUE(prompt_->Saw("Do you want to delete outlet: main"));
+    m_prompt->Script(platform::Answer::No);
+    m_tools->OnDeleteKey();
+    EXPECT_TRUE(m_prompt->Saw("Do you want to delete outlet: main"));
     EXPECT_EQ(Outlets().GetCount(), 2);
     // Delete ends with Esc: the selection is gone.
     EXPECT_FALSE(Outlets().GetOutlet(0).selected);
 
     Click(70, 20);
-    prompt_->Script(platform::Answer::Yes);
-    tools_->OnDeleteKey();
+    m_prompt->Script(platform::Answer::Yes);
+    m_tools->OnDeleteKey();
     ASSERT_EQ(Outlets().GetCount(), 1);
     EXPECT_EQ(Outlets().GetOutlet(0).name, "side");
-    EXPECT_EQ(host_.pointChanges, 1);
+    EXPECT_EQ(m_host.pointChanges, 1);
 }
 
 TEST_F(OutletPlanToolsTest, DeleteRemovesTheMarkedNodesAfterAskingAndEscClearsTheMarks)
@@ -279,18 +280,18 @@ TEST_F(OutletPlanToolsTest, DeleteRemovesTheMarkedNodesAfterAskingAndEscClearsTh
     Click(120, 20);
     Click(120, 120);
     EXPECT_TRUE(o.nodes[2].selected);
-    prompt_->Script(platform::Answer::Yes);
-    tools_->OnDeleteKey();
-    EXPECT_TRUE(prompt_->Saw("Do you wish to delete 2 allway stop alignment nodes"));
+    m_prompt->Script(platform::Answer::Yes);
+    m_tools->OnDeleteKey();
+    EXPECT_TRUE(m_prompt->Saw("Do you wish to delete 2 allway stop alignment nodes"));
     ASSERT_EQ(o.GetNodeCount(), 1);
     // Only the nodes went: the outlet was not selected by its line.
     EXPECT_EQ(Outlets().GetCount(), 1);
-    EXPECT_FALSE(prompt_->Saw("Do you want to delete outlet"));
+    EXPECT_FALSE(m_prompt->Saw("Do you want to delete outlet"));
 
     CAllwayOutlet& other = AddOutlet();
     Click(20, 20);
     EXPECT_TRUE(other.nodes[0].selected);
-    tools_->OnEscape();
+    m_tools->OnEscape();
     EXPECT_FALSE(other.nodes[0].selected);
 }
 
@@ -315,19 +316,19 @@ TEST_F(OutletPlanToolsTest, AStopIsDraggedInItsOwnModeAndDeletedWithoutAQuestion
     Press(20, 50);
     Move(30, 60);
     EXPECT_NEAR(s.nodes[0].x, 30, 0.3);
-    EXPECT_EQ(tools_->m_dragMode, planview::kRedrawStops);
-    EXPECT_EQ(host_.overlays.back(), planview::kRedrawStops);
+    EXPECT_EQ(m_tools->m_dragMode, planview::kRedrawStops);
+    EXPECT_EQ(m_host.overlays.back(), planview::kRedrawStops);
     Release(30, 60);
-    EXPECT_EQ(tools_->m_dragMode, 0);
+    EXPECT_EQ(m_tools->m_dragMode, 0);
 
     // The line test keeps the other stops' selected flags.
     Click(70, 150);
     Click(75, 55);
     EXPECT_EQ(Stops().GetCurrentIndex(), 0);
     EXPECT_TRUE(Stops().GetStop(1).selected);
-    const std::size_t asked = prompt_->QuestionCount();
-    tools_->OnDeleteKey();
-    EXPECT_EQ(prompt_->QuestionCount(), asked) << prompt_->LastText();
+    const std::size_t asked = m_prompt->QuestionCount();
+    m_tools->OnDeleteKey();
+    EXPECT_EQ(m_prompt->QuestionCount(), asked) << m_prompt->LastText();
     ASSERT_EQ(Stops().GetCount(), 1);
     EXPECT_EQ(Stops().GetStop(0).name, "other");
     EXPECT_EQ(Stops().GetCurrentIndex(), 0);
@@ -337,13 +338,13 @@ TEST_F(OutletPlanToolsTest, WithoutTheListsThePressesReachNothing)
 {
     // A controller of a job whose lists were never made stays usable.
     hydrology::UnregisterHydrologyPlanObjects();
-    CPlanToolController bare(*doc_, temp_, host_);
+    CPlanToolController bare(*m_doc, m_temp, m_host);
     EXPECT_EQ(bare.GetObjects(CPlanToolController::ObjectKind::Outlets), nullptr);
     hydrology::RegisterHydrologyPlanObjects();
-    CPlanToolController made(*doc_, temp_, host_);
+    CPlanToolController made(*m_doc, m_temp, m_host);
     EXPECT_NE(made.GetObjects(CPlanToolController::ObjectKind::Outlets), nullptr);
     EXPECT_NE(made.GetObjects(CPlanToolController::ObjectKind::Stops), nullptr);
-    made.SetConversion(tools_->GetConversion());
+    made.SetConversion(m_tools->GetConversion());
     const ScreenPoint p = Px(50, 50);
     made.OnLButtonDown(p.x, p.y);
     made.OnMouseMove(p.x + 5, p.y);
@@ -358,16 +359,16 @@ namespace {
 
 TEST_F(OutletPlanToolsTest, AnOutletAlongALineAsksItsWidthAndNeedsTwoPositions)
 {
-    EXPECT_EQ(hydrology::CreateOutletAlongLine(*doc_, {10}, {10}), -1);
-    EXPECT_TRUE(questions_.empty());
-    answers_ = {"40"};
-    EXPECT_EQ(hydrology::CreateOutletAlongLine(*doc_, {10, 50, 90}, {10, 12, 30}), 0);
-    EXPECT_EQ(questions_, (std::vector<std::string>{"Enter outlet width [50]?"}));
+    EXPECT_EQ(hydrology::CreateOutletAlongLine(*m_doc, {10}, {10}), -1);
+    EXPECT_TRUE(m_questions.empty());
+    m_answers = {"40"};
+    EXPECT_EQ(hydrology::CreateOutletAlongLine(*m_doc, {10, 50, 90}, {10, 12, 30}), 0);
+    EXPECT_EQ(m_questions, (std::vector<std::string>{"Enter outlet width [50]?"}));
     ASSERT_EQ(Outlets().GetCount(), 1);
     EXPECT_EQ(Outlets().GetOutlet(0).name, "allwayoutlet");
     EXPECT_DOUBLE_EQ(Outlets().GetOutlet(0).defaultWidth, 40.0);
-    answers_ = {"<cancel>"};
-    EXPECT_EQ(hydrology::CreateOutletAlongLine(*doc_, {10, 50}, {60, 60}), -1);
+    m_answers = {"<cancel>"};
+    EXPECT_EQ(hydrology::CreateOutletAlongLine(*m_doc, {10, 50}, {60, 60}), -1);
     EXPECT_EQ(Outlets().GetCount(), 1);
 }
 

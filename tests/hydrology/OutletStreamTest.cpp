@@ -212,7 +212,7 @@ TEST(AlignmentPoints, RecordLayoutAndCountEscape)
 
 class OutletListTest : public SurfaceTestJob {
 protected:
-    platform::ScopedPrompt prompt_;
+    platform::ScopedPrompt m_prompt;
 
     static CAllwayOutlet Make(const std::string& name)
     {
@@ -222,7 +222,7 @@ protected:
     }
     void PutOutlet(const std::string& stream, const CAllwayOutlet& o)
     {
-        ASSERT_TRUE(o.Save(*job_, stream));
+        ASSERT_TRUE(o.Save(*m_job, stream));
     }
     void PutNames(const char* list, const std::vector<std::string>& names)
     {
@@ -230,13 +230,13 @@ protected:
         w.WriteInt32(1);
         w.WriteCount(names.size());
         for (const auto& n : names) w.WriteString(n);
-        auto s = job_->CreateStream(list);
+        auto s = m_job->CreateStream(list);
         ASSERT_TRUE(s);
         s->Write(w.Data().data(), w.Size());
     }
     std::vector<std::string> Names(const char* list)
     {
-        auto s = job_->OpenStream(list);
+        auto s = m_job->OpenStream(list);
         EXPECT_TRUE(s);
         Bytes b = ReadStreamBytes(*s);
         auto r = platform::ArchiveReader::View(b);
@@ -252,19 +252,19 @@ TEST_F(OutletListTest, UnreadableOutletsAreToldAndKeptInTheJob)
     PutOutlet("Main", Make("Main"));
     const Bytes damaged = {6, 0, 0, 0, 4, 'l', 'o', 's', 't'};
     {
-        auto s = job_->CreateStream("Lost");
+        auto s = m_job->CreateStream("Lost");
         s->Write(damaged.data(), damaged.size());
     }
     PutNames("allwayoutlets", {"Main", "Lost", "Gone"});
     CAllwayOutletList list;
-    list.Load(*job_);
+    list.Load(*m_job);
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetCurrentIndex(), 0);
-    EXPECT_TRUE(prompt_->Saw("Lost, Gone"));
+    EXPECT_TRUE(m_prompt->Saw("Lost, Gone"));
 
-    ASSERT_TRUE(list.Save(*job_));
+    ASSERT_TRUE(list.Save(*m_job));
     EXPECT_EQ(Names("allwayoutlets"), (std::vector<std::string>{"Main", "Lost", "Gone"}));
-    auto s = job_->OpenStream("Lost");
+    auto s = m_job->OpenStream("Lost");
     ASSERT_TRUE(s);
     EXPECT_EQ(ReadStreamBytes(*s), damaged);
 }
@@ -273,7 +273,7 @@ TEST_F(OutletListTest, AllMissingGivesAnEmptyListWithCurrentZero)
 {
     PutNames("allwayoutlets", {"a", "b"});
     CAllwayOutletList list;
-    list.Load(*job_);
+    list.Load(*m_job);
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.GetCurrentIndex(), 0);
     EXPECT_FALSE(list.IsCurrentValid());
@@ -287,11 +287,11 @@ TEST_F(OutletListTest, OnlyRepeatedNamesAreRenamedOnSave)
     for (const char* n : {"Main", "north", "main", "MAIN"}) {
         list.outlets.push_back(std::make_unique<CAllwayOutlet>(Make(n)));
     }
-    ASSERT_TRUE(list.Save(*job_));
+    ASSERT_TRUE(list.Save(*m_job));
     EXPECT_EQ(Names("allwayoutlets"),
               (std::vector<std::string>{"Main", "north", "allwayoutlet_2", "allwayoutlet_3"}));
     CAllwayOutletList back;
-    back.Load(*job_);
+    back.Load(*m_job);
     ASSERT_EQ(back.GetCount(), 4);
     EXPECT_EQ(back.GetOutlet(0).name, "Main");
 }
@@ -322,8 +322,8 @@ TEST_F(OutletListTest, SaveWritesOneStreamPerOutlet)
 {
     CAllwayOutletList list;
     list.AddOutlet("one", {0, 10}, {0, 0}, 10, 0);
-    ASSERT_TRUE(list.Save(*job_));
-    EXPECT_TRUE(job_->HasElement("one"));
+    ASSERT_TRUE(list.Save(*m_job));
+    EXPECT_TRUE(m_job->HasElement("one"));
 }
 
 TEST_F(OutletListTest, StopsKeepTheirNamesAndOutlineIncludesItsBoundary)
@@ -332,11 +332,11 @@ TEST_F(OutletListTest, StopsKeepTheirNamesAndOutlineIncludesItsBoundary)
     stops.AddStop("Allway", {0, 100}, {0, 0}, 10);
     stops.AddStop("allway", {0, 100}, {50, 50}, 10);
     EXPECT_EQ(stops.GetStop(0).name, "Allway");
-    ASSERT_TRUE(stops.Save(*job_));
+    ASSERT_TRUE(stops.Save(*m_job));
     EXPECT_EQ(Names("allwaystops"), (std::vector<std::string>{"Allway", "allwaystop_1"}));
 
     CAllwayStopList back;
-    back.Load(*job_);
+    back.Load(*m_job);
     ASSERT_EQ(back.GetCount(), 2);
     EXPECT_DOUBLE_EQ(back.GetStop(0).nodes[0].leftWidth, 10.0);
 
@@ -350,10 +350,10 @@ TEST_F(OutletListTest, StopsKeepTheirNamesAndOutlineIncludesItsBoundary)
     EXPECT_TRUE(back.IsInsideAnyStop(50, 3));
     EXPECT_FALSE(back.IsInsideAnyStop(50, 25));
 
-    EXPECT_TRUE(back.DeleteCurrent(job_.get()));
+    EXPECT_TRUE(back.DeleteCurrent(m_job.get()));
     EXPECT_EQ(back.GetCurrentIndex(), 0);
-    EXPECT_FALSE(job_->HasElement("Allway"));
-    EXPECT_EQ(prompt_->QuestionCount(), 0u);
+    EXPECT_FALSE(m_job->HasElement("Allway"));
+    EXPECT_EQ(m_prompt->QuestionCount(), 0u);
 }
 
 TEST_F(OutletListTest, DamagedStopIsToldAndKeptUnlessReplaced)
@@ -361,17 +361,17 @@ TEST_F(OutletListTest, DamagedStopIsToldAndKeptUnlessReplaced)
     const Bytes full = Data("stop_v1.bin");
     const Bytes cut(full.begin(), full.end() - 4);
     {
-        auto s = job_->CreateStream("Bank A");
+        auto s = m_job->CreateStream("Bank A");
         s->Write(cut.data(), cut.size());
     }
     PutNames("allwaystops", {"Bank A"});
     CAllwayStopList stops;
-    stops.Load(*job_);
+    stops.Load(*m_job);
     ASSERT_EQ(stops.GetCount(), 1);
-    EXPECT_TRUE(prompt_->Saw("could not be read completely"));
-    prompt_->Script(platform::Answer::No);
-    ASSERT_TRUE(stops.Save(*job_));
-    auto s = job_->OpenStream("Bank A");
+    EXPECT_TRUE(m_prompt->Saw("could not be read completely"));
+    m_prompt->Script(platform::Answer::No);
+    ASSERT_TRUE(stops.Save(*m_job));
+    auto s = m_job->OpenStream("Bank A");
     EXPECT_EQ(ReadStreamBytes(*s), cut);
 }
 

@@ -36,7 +36,7 @@ protected:
                 Add(Number(i, j), i * kD, j * kD, static_cast<float>(natural(i * kD, j * kD)),
                     static_cast<float>(design(i * kD, j * kD)));
         Index();
-        Bind(model_);
+        Bind(m_model);
         for (int i = 0; i < kN; ++i)
             for (int j = 0; j < kN; ++j) {
                 int a = Number(i, j), b = Number(i + 1, j), c = Number(i + 1, j + 1),
@@ -48,34 +48,34 @@ protected:
 
     void Tri(int a, int b, int c)
     {
-        model_.AppendTriangle(a, b, c, points_.FindPoint(a), points_.FindPoint(b),
-                              points_.FindPoint(c));
+        m_model.AppendTriangle(a, b, c, m_points.FindPoint(a), m_points.FindPoint(b),
+                               m_points.FindPoint(c));
     }
 
     // One closed square section over the whole grid (and a little more).
     void OneSection(std::uint16_t type, double minX, bool useMinX = false)
     {
         const double lo = -1, hi = kN * kD + 1;
-        int v[4] = {field_.AddVertex(lo, lo), field_.AddVertex(hi, lo), field_.AddVertex(hi, hi),
-                    field_.AddVertex(lo, hi)};
+        int v[4] = {m_field.AddVertex(lo, lo), m_field.AddVertex(hi, lo), m_field.AddVertex(hi, hi),
+                    m_field.AddVertex(lo, hi)};
         std::vector<std::uint16_t> links;
         for (int k = 0; k < 4; ++k)
-            links.push_back(static_cast<std::uint16_t>(field_.AddLink(v[k], v[(k + 1) % 4])));
-        field_.AddSection(links);
-        field_.SetSectionDefaults();
-        field_.m_type[0] = type;
-        field_.m_minX[0] = minX;
-        field_.m_useMinX[0] = useMinX ? 1 : 0;
+            links.push_back(static_cast<std::uint16_t>(m_field.AddLink(v[k], v[(k + 1) % 4])));
+        m_field.AddSection(links);
+        m_field.SetSectionDefaults();
+        m_field.m_type[0] = type;
+        m_field.m_minX[0] = minX;
+        m_field.m_useMinX[0] = useMinX ? 1 : 0;
     }
 
     CPondingContext Context()
     {
         CPondingContext c;
-        c.points = &points_;
-        c.attributes = &attributes_;
-        c.field = &field_;
-        c.currentModel = [this]() -> Basetri* { return &model_; };
-        c.status = [this](const std::string& s) { status_.push_back(s); };
+        c.points = &m_points;
+        c.attributes = &m_attributes;
+        c.field = &m_field;
+        c.currentModel = [this]() -> Basetri* { return &m_model; };
+        c.status = [this](const std::string& s) { m_status.push_back(s); };
         return c;
     }
 
@@ -83,8 +83,8 @@ protected:
     std::map<int, std::set<int>> Neighbours()
     {
         std::map<int, std::set<int>> n;
-        for (int s = 0; s < model_.GetTriangleCount(); ++s) {
-            int r[3] = {model_.GetIndex0(s), model_.GetIndex1(s), model_.GetIndex2(s)};
+        for (int s = 0; s < m_model.GetTriangleCount(); ++s) {
+            int r[3] = {m_model.GetIndex0(s), m_model.GetIndex1(s), m_model.GetIndex2(s)};
             for (int a = 0; a < 3; ++a)
                 for (int b = 0; b < 3; ++b)
                     if (a != b) n[r[a]].insert(r[b]);
@@ -93,10 +93,11 @@ protected:
     }
 
     static bool OnEdge(int i, int j) { return i == 0 || j == 0 || i == kN || j == kN; }
-    int Record(int i, int j) { return points_.FindPoint(Number(i, j)); }
+    int Record(int i, int j) { return m_points.FindPoint(Number(i, j)); }
     double Dist(int a, int b)
     {
-        return PointDistance(points_.GetX(a), points_.GetY(a), points_.GetX(b), points_.GetY(b));
+        return PointDistance(m_points.GetX(a), m_points.GetY(a), m_points.GetX(b),
+                             m_points.GetY(b));
     }
 
     // The level water fills to on the grid at grade g, by relaxation: edge
@@ -131,8 +132,8 @@ protected:
     std::vector<double> Heights(bool design)
     {
         std::vector<double> h;
-        for (int r = 0; r < points_.GetCount(); ++r)
-            h.push_back(design ? points_.GetDesignHeight(r) : points_.GetHeight(r));
+        for (int r = 0; r < m_points.GetCount(); ++r)
+            h.push_back(design ? m_points.GetDesignHeight(r) : m_points.GetHeight(r));
         return h;
     }
 
@@ -165,13 +166,13 @@ protected:
         }
         for (int q : order)
             if (!drains.count(q))
-                ADD_FAILURE() << "point " << points_.GetPointNumber(q) << " at " << points_.GetX(q)
-                              << "," << points_.GetY(q) << " is a sink";
+                ADD_FAILURE() << "point " << m_points.GetPointNumber(q) << " at "
+                              << m_points.GetX(q) << "," << m_points.GetY(q) << " is a sink";
     }
 
-    Basetri model_;
-    CField field_;
-    std::vector<std::string> status_;
+    Basetri m_model;
+    CField m_field;
+    std::vector<std::string> m_status;
 };
 
 // A plane falling to the south-west at 1 %, with a hollow.
@@ -207,7 +208,7 @@ TEST_P(PondingFillTest, EveryPointDrainsToTheEdgeAtTheMinimumGrade)
     OneSection(CField::kAllWay, -c.grade);  // |MinX|, whatever its sign and switch
     const std::vector<double> before = Heights(true);
     CPondingContext context = Context();
-    const int raised = CPonding().FixPonding(&model_, context, true, false, false);
+    const int raised = CPonding().FixPonding(&m_model, context, true, false, false);
     EXPECT_GT(raised, 0);
     ExpectDrainsEverywhere(c.grade);
 
@@ -225,10 +226,10 @@ TEST_P(PondingFillTest, EveryPointDrainsToTheEdgeAtTheMinimumGrade)
         EXPECT_EQ(after[static_cast<std::size_t>(Record(18, 3))],
                   before[static_cast<std::size_t>(Record(18, 3))]);
     }
-    ASSERT_FALSE(status_.empty());
-    EXPECT_EQ(status_.front().rfind("Fill ", 0), 0u);
-    EXPECT_EQ(status_.back(), "Fixed up ponding");
-    EXPECT_EQ(attributes_.FindColumn("minGrade"), -1);
+    ASSERT_FALSE(m_status.empty());
+    EXPECT_EQ(m_status.front().rfind("Fill ", 0), 0u);
+    EXPECT_EQ(m_status.back(), "Fixed up ponding");
+    EXPECT_EQ(m_attributes.FindColumn("minGrade"), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, PondingFillTest,
@@ -244,7 +245,7 @@ TEST_F(PondingTest, ASurfaceThatDrainsIsLeftAsItIs)
     OneSection(CField::kAllWay, 0.5);
     const std::vector<double> before = Heights(true);
     CPondingContext context = Context();
-    EXPECT_EQ(CPonding().FixPonding(&model_, context, true, false, false), 0);
+    EXPECT_EQ(CPonding().FixPonding(&m_model, context, true, false, false), 0);
     EXPECT_EQ(Heights(true), before);
 }
 
@@ -255,20 +256,20 @@ TEST_F(PondingTest, AVariableSectionUsesItsSmallestSwitchedLimit)
     // edge or along a diagonal, so it rises 10 to 14.2 m times the grade.
     Grid(Plane, [](double, double) { return 5.0; });
     OneSection(CField::kVariable, 0.8, true);  // above the default: no effect
-    field_.m_useMaxY[0] = 1;
-    field_.m_maxY[0] = -0.01;
-    field_.m_maxX[0] = 0.001;  // switched off: not used
+    m_field.m_useMaxY[0] = 1;
+    m_field.m_maxY[0] = -0.01;
+    m_field.m_maxX[0] = 0.001;  // switched off: not used
     CPondingContext context = Context();
-    CPonding().FixPonding(&model_, context, true, false, false);
-    const auto rise = [&]() { return points_.GetDesignHeight(Record(1, 10)) - 5.0; };
+    CPonding().FixPonding(&m_model, context, true, false, false);
+    const auto rise = [&]() { return m_points.GetDesignHeight(Record(1, 10)) - 5.0; };
     EXPECT_GE(rise(), 10 * 0.01 / 100 - 1e-6);
     EXPECT_LE(rise(), 14.2 * 0.01 / 100 + 1e-6);
     ExpectDrainsEverywhere(0.01);
 
     // With every switch off the default 0.03 % applies.
-    for (int r = 0; r < points_.GetCount(); ++r) points_.SetDesignHeight(r, 5.0f);
-    field_.m_useMinX[0] = field_.m_useMaxY[0] = 0;
-    CPonding().FixPonding(&model_, context, true, false, false);
+    for (int r = 0; r < m_points.GetCount(); ++r) m_points.SetDesignHeight(r, 5.0f);
+    m_field.m_useMinX[0] = m_field.m_useMaxY[0] = 0;
+    CPonding().FixPonding(&m_model, context, true, false, false);
     EXPECT_GE(rise(), 10 * 0.03 / 100 - 1e-6);
     EXPECT_LE(rise(), 14.2 * 0.03 / 100 + 1e-6);
     ExpectDrainsEverywhere(0.03);
@@ -280,9 +281,9 @@ TEST_F(PondingTest, EdgePointsInsideAStopAreRaisedLikeInnerPoints)
     OneSection(CField::kAllWay, 1.0);
     CPondingContext context = Context();
     context.insideStop = [](double x, double) { return x < 1; };  // the whole west edge
-    CPonding().FixPonding(&model_, context, true, false, false);
-    EXPECT_GT(points_.GetDesignHeight(Record(0, 10)), 5.0);
-    EXPECT_EQ(points_.GetDesignHeight(Record(kN, 10)), 5.0);
+    CPonding().FixPonding(&m_model, context, true, false, false);
+    EXPECT_GT(m_points.GetDesignHeight(Record(0, 10)), 5.0);
+    EXPECT_EQ(m_points.GetDesignHeight(Record(kN, 10)), 5.0);
 }
 
 TEST_F(PondingTest, NothingToFillIsToldAndChangesNothing)
@@ -290,14 +291,14 @@ TEST_F(PondingTest, NothingToFillIsToldAndChangesNothing)
     Grid(Plane, Pit);  // the field has no section, so no triangle touches one
     const std::vector<double> before = Heights(true);
     CPondingContext context = Context();
-    EXPECT_EQ(CPonding().FixPonding(&model_, context, true, false, false), -1);
+    EXPECT_EQ(CPonding().FixPonding(&m_model, context, true, false, false), -1);
     EXPECT_EQ(Heights(true), before);
-    EXPECT_EQ(prompt_.Scripted()->Texts().back(), CPonding::kNoUsableTriangles);
+    EXPECT_EQ(m_prompt.Scripted()->Texts().back(), CPonding::kNoUsableTriangles);
 
     Basetri empty;
     Bind(empty);
     EXPECT_EQ(CPonding().FixPonding(&empty, context, true, false, false), -1);
-    EXPECT_EQ(prompt_.Scripted()->Texts().back(), CPonding::kNoDesignTriangles);
+    EXPECT_EQ(m_prompt.Scripted()->Texts().back(), CPonding::kNoDesignTriangles);
 }
 
 TEST_F(PondingTest, AllTrianglesFillsWithoutAField)
@@ -305,22 +306,22 @@ TEST_F(PondingTest, AllTrianglesFillsWithoutAField)
     Grid(Plane, Pit);
     CPondingContext context = Context();
     context.field = nullptr;
-    EXPECT_GT(CPonding().FixPonding(&model_, context, true, false, true), 0);
+    EXPECT_GT(CPonding().FixPonding(&m_model, context, true, false, true), 0);
     ExpectDrainsEverywhere(CPonding::kDefaultMinGrade);
 }
 
 TEST_F(PondingTest, PondDepthOfAPitMatchesAnIndependentFill)
 {
     Grid(Pit, Plane);
-    model_.SetSurfaceKind(0);
+    m_model.SetSurfaceKind(0);
     CPondingContext context = Context();
-    CPonding().CalcPondDepth(&model_, context, 0.0);
+    CPonding().CalcPondDepth(&m_model, context, 0.0);
     const std::vector<double> h = Heights(false);
     const std::vector<double> w = RelaxedFill(h, 0.0);
     int ponded = 0;
     for (std::size_t r = 0; r < h.size(); ++r) {
-        const double depth = attributes_.GetDoubleByName("PondDepth", static_cast<int>(r));
-        EXPECT_DOUBLE_EQ(attributes_.GetDoubleByName("TempHeight", static_cast<int>(r)), w[r]);
+        const double depth = m_attributes.GetDoubleByName("PondDepth", static_cast<int>(r));
+        EXPECT_DOUBLE_EQ(m_attributes.GetDoubleByName("TempHeight", static_cast<int>(r)), w[r]);
         EXPECT_DOUBLE_EQ(depth, h[r] - w[r]);
         EXPECT_LE(depth, 0.0);
         if (depth < 0) ++ponded;
@@ -328,24 +329,24 @@ TEST_F(PondingTest, PondDepthOfAPitMatchesAnIndependentFill)
     EXPECT_GT(ponded, 5);
     // The deepest point stands under the spill level less its own height.
     const auto centre = static_cast<std::size_t>(Record(10, 10));
-    EXPECT_LT(attributes_.GetDoubleByName("PondDepth", static_cast<int>(centre)), -1.0);
+    EXPECT_LT(m_attributes.GetDoubleByName("PondDepth", static_cast<int>(centre)), -1.0);
 }
 
 TEST_F(PondingTest, PondDepthOnADrainingSurfaceIsZero)
 {
     Grid(Plane, Plane);
-    model_.SetSurfaceKind(1);
+    m_model.SetSurfaceKind(1);
     CPondingContext context = Context();
-    CPonding().CalcPondDepth(&model_, context, 0.0);
-    for (int r = 0; r < points_.GetCount(); ++r)
-        EXPECT_EQ(attributes_.GetDoubleByName("PondDepth", r), 0.0);
+    CPonding().CalcPondDepth(&m_model, context, 0.0);
+    for (int r = 0; r < m_points.GetCount(); ++r)
+        EXPECT_EQ(m_attributes.GetDoubleByName("PondDepth", r), 0.0);
 
     // At a grade steeper than the plane's, the uphill points pond too.
-    CPonding().CalcPondDepth(&model_, context, 3.0);
-    EXPECT_LT(attributes_.GetDoubleByName("PondDepth", Record(10, 10)), 0.0);
+    CPonding().CalcPondDepth(&m_model, context, 3.0);
+    EXPECT_LT(m_attributes.GetDoubleByName("PondDepth", Record(10, 10)), 0.0);
     const std::vector<double> w = RelaxedFill(Heights(true), 3.0);
-    for (int r = 0; r < points_.GetCount(); ++r)
-        EXPECT_GE(attributes_.GetDoubleByName("TempHeight", r),
+    for (int r = 0; r < m_points.GetCount(); ++r)
+        EXPECT_GE(m_attributes.GetDoubleByName("TempHeight", r),
                   w[static_cast<std::size_t>(r)] - 1e-9);
 }
 
@@ -353,7 +354,7 @@ TEST_F(PondingTest, CalcPondingUsesTheNaturalSurfaceAndKeepsHeights)
 {
     Grid(Nested, Plane);
     const int gone = Add(9999, 500, 500, 1.0f, 2.0f);
-    points_.DeletePoint(9999, false);
+    m_points.DeletePoint(9999, false);
     const std::vector<double> natural = Heights(false), design = Heights(true);
     CPondingContext context = Context();
     bool selected = false;
@@ -366,38 +367,38 @@ TEST_F(PondingTest, CalcPondingUsesTheNaturalSurfaceAndKeepsHeights)
     for (int i = 0; i <= kN; ++i)
         for (int j = 0; j <= kN; ++j) {
             const auto r = static_cast<std::size_t>(Record(i, j));
-            EXPECT_DOUBLE_EQ(attributes_.GetDoubleByName("TempHeight", static_cast<int>(r)), w[r]);
+            EXPECT_DOUBLE_EQ(m_attributes.GetDoubleByName("TempHeight", static_cast<int>(r)), w[r]);
         }
     // The deleted record gets both attributes too.
-    EXPECT_EQ(attributes_.GetDoubleByName("PondDepth", gone), 0.0);
-    EXPECT_DOUBLE_EQ(attributes_.GetDoubleByName("TempHeight", gone), 1.0);
+    EXPECT_EQ(m_attributes.GetDoubleByName("PondDepth", gone), 0.0);
+    EXPECT_DOUBLE_EQ(m_attributes.GetDoubleByName("TempHeight", gone), 1.0);
 
     // A second run reuses the columns; the fill then drops "TempHeight".
-    const int columns = attributes_.GetColumnCount();
+    const int columns = m_attributes.GetColumnCount();
     CPonding().CalcPonding(context, false);
-    EXPECT_EQ(attributes_.GetColumnCount(), columns);
+    EXPECT_EQ(m_attributes.GetColumnCount(), columns);
     context.field = nullptr;
-    CPonding().FixPonding(&model_, context, true, false, true);
-    EXPECT_EQ(attributes_.FindColumn("TempHeight"), -1);
-    EXPECT_GE(attributes_.FindColumn("PondDepth"), 0);
+    CPonding().FixPonding(&m_model, context, true, false, true);
+    EXPECT_EQ(m_attributes.FindColumn("TempHeight"), -1);
+    EXPECT_GE(m_attributes.FindColumn("PondDepth"), 0);
 }
 
 TEST_F(PondingTest, PondDepthRefusesOtherSurfacesAndEmptyModels)
 {
     Grid(Pit, Plane);
     CPondingContext context = Context();
-    model_.SetSurfaceKind(2);
-    CPonding().CalcPondDepth(&model_, context, 0.0);
-    EXPECT_EQ(prompt_.Scripted()->Texts().back(), CPonding::kWrongSurfaceKind);
-    EXPECT_EQ(attributes_.FindColumn("TempHeight"), -1);
+    m_model.SetSurfaceKind(2);
+    CPonding().CalcPondDepth(&m_model, context, 0.0);
+    EXPECT_EQ(m_prompt.Scripted()->Texts().back(), CPonding::kWrongSurfaceKind);
+    EXPECT_EQ(m_attributes.FindColumn("TempHeight"), -1);
 
     Basetri empty;
     Bind(empty);
     empty.SetSurfaceKind(0);
     CPonding().CalcPondDepth(&empty, context, 0.0);
-    EXPECT_EQ(prompt_.Scripted()->Texts().back(), CPonding::kNoNaturalTriangles);
-    EXPECT_GE(attributes_.FindColumn("TempHeight"), 0);
-    EXPECT_EQ(attributes_.FindColumn("PondDepth"), -1);
+    EXPECT_EQ(m_prompt.Scripted()->Texts().back(), CPonding::kNoNaturalTriangles);
+    EXPECT_GE(m_attributes.FindColumn("TempHeight"), 0);
+    EXPECT_EQ(m_attributes.FindColumn("PondDepth"), -1);
 }
 
 }  // namespace

@@ -159,9 +159,9 @@ protected:
     {
         HydrologyJobTest::SetUp();
         hydrology::SetAnswerAsker([this](const std::string& question, std::string& answer) {
-            questions_.push_back(question);
-            std::string a = answers_.empty() ? "" : answers_.front();
-            if (!answers_.empty()) answers_.pop_front();
+            m_questions.push_back(question);
+            std::string a = m_answers.empty() ? "" : m_answers.front();
+            if (!m_answers.empty()) m_answers.pop_front();
             if (a == "<cancel>") return false;
             answer = a;
             return true;
@@ -172,14 +172,14 @@ protected:
         hydrology::SetAnswerAsker({});
         HydrologyJobTest::TearDown();
     }
-    std::deque<std::string> answers_;
-    std::vector<std::string> questions_;
+    std::deque<std::string> m_answers;
+    std::vector<std::string> m_questions;
 };
 
 TEST_P(TributaryOutletTest, EachSelectedTributaryAsksItsWidthAndBecomesAnOutlet)
 {
     const OutletCase& c = GetParam();
-    doc_->m_nLengthUnit2 = c.lengthUnit;
+    m_doc->m_nLengthUnit2 = c.lengthUnit;
     CTributaryList list;
     const std::vector<std::vector<TributaryPt>> lines = {
         {{10, 10, 90}, {20, 15, 60}, {30, 30, 20}},
@@ -187,10 +187,10 @@ TEST_P(TributaryOutletTest, EachSelectedTributaryAsksItsWidthAndBecomesAnOutlet)
         {{80, 80, 5}},  // a single point makes no outlet and asks nothing
     };
     for (size_t i = 0; i < lines.size(); ++i) list.Add(Line(lines[i], c.selected[i]));
-    answers_.assign(c.answers.begin(), c.answers.end());
+    m_answers.assign(c.answers.begin(), c.answers.end());
 
-    EXPECT_EQ(list.CreateAllwayOutlets(*doc_), static_cast<int>(c.widths.size()));
-    EXPECT_EQ(questions_, c.questions);
+    EXPECT_EQ(list.CreateAllwayOutlets(*m_doc), static_cast<int>(c.widths.size()));
+    EXPECT_EQ(m_questions, c.questions);
     ASSERT_EQ(Outlets().GetCount(), static_cast<int>(c.widths.size()));
     // The first is named "allwayoutlet", the list names the later ones itself.
     for (int i = 0; i < Outlets().GetCount(); ++i) {

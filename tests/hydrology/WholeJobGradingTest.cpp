@@ -66,49 +66,49 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         const std::string samples = std::string(BRANTLOW_TEST_DATA) + "/../../samples/";
         import::VariableAsciiSettings settings;
         std::string error;
         ASSERT_TRUE(import::LoadFormatFile(samples + "field.format", settings, &error)) << error;
-        import::CVariableAsciiImport reader(doc_.get());
-        reader.ReadRecords(samples + "field.csv", settings, 1, 0, false, 1, 1, *prompt_);
+        import::CVariableAsciiImport reader(m_doc.get());
+        reader.ReadRecords(samples + "field.csv", settings, 1, 0, false, 1, 1, *m_prompt);
         ASSERT_GT(reader.GetCount(), 20000);
         double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
         for (const auto& r : reader.Records()) {
-            doc_->AddPoint(r.layer, r.number, r.x, r.y, r.height, r.code, r.description, 0, 0, 0,
-                           1e15f, 0, 0, false);
+            m_doc->AddPoint(r.layer, r.number, r.x, r.y, r.height, r.code, r.description, 0, 0, 0,
+                            1e15f, 0, 0, false);
             minX = std::min(minX, r.x), maxX = std::max(maxX, r.x);
             minY = std::min(minY, r.y), maxY = std::max(maxY, r.y);
         }
-        doc_->m_points.RebuildIndexes(nullptr);
-        CSurfaceServices services(*doc_);
+        m_doc->m_points.RebuildIndexes(nullptr);
+        CSurfaceServices services(*m_doc);
         if (services.FormNaturalSurface() < 0) services.FormNaturalSurface();
-        ASSERT_NE(surface::GetWorkingModel(*doc_), nullptr);
+        ASSERT_NE(surface::GetWorkingModel(*m_doc), nullptr);
         // The design surface starts as the ground.
-        for (int r = 0; r < doc_->m_points.GetCount(); ++r)
-            doc_->m_points.SetDesignHeight(r, static_cast<float>(doc_->m_points.GetHeight(r)));
+        for (int r = 0; r < m_doc->m_points.GetCount(); ++r)
+            m_doc->m_points.SetDesignHeight(r, static_cast<float>(m_doc->m_points.GetHeight(r)));
 
-        x0_ = std::floor((minX + maxX) / 2 - 1.5 * kWidth);
-        y0_ = std::floor((minY + maxY) / 2 - kHeight / 2);
+        m_x0 = std::floor((minX + maxX) / 2 - 1.5 * kWidth);
+        m_y0 = std::floor((minY + maxY) / 2 - kHeight / 2);
         DrawField();
         CPlanGrid grid;
-        grid.originX = x0_;
-        grid.originY = y0_;
+        grid.originX = m_x0;
+        grid.originY = m_y0;
         grid.extentX = 3 * kWidth;
         grid.extentY = kHeight;
         grid.cellX = grid.cellY = kCell;
-        grids_.Add(grid);
+        m_grids.Add(grid);
         fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<Nodes>(nodes_) : nullptr;
+            return index == 0 ? std::make_unique<Nodes>(m_nodes) : nullptr;
         });
-        prompt_->Clear();
+        m_prompt->Clear();
     }
     void TearDown() override
     {
         fields::SetGridNodeStoreFactory(nullptr);
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
@@ -119,8 +119,8 @@ protected:
         f.Clear();
         std::vector<int> bottom, top, uprights;
         for (int k = 0; k <= 3; ++k) {
-            bottom.push_back(f.AddVertex(x0_ + k * kWidth, y0_));
-            top.push_back(f.AddVertex(x0_ + k * kWidth, y0_ + kHeight));
+            bottom.push_back(f.AddVertex(m_x0 + k * kWidth, m_y0));
+            top.push_back(f.AddVertex(m_x0 + k * kWidth, m_y0 + kHeight));
         }
         for (int k = 0; k <= 3; ++k) uprights.push_back(f.AddLink(bottom[k], top[k]));
         for (int k = 0; k < 3; ++k) {
@@ -153,8 +153,8 @@ protected:
         }
     }
 
-    CField& Field() { return *fields::GetField(*doc_); }
-    CPointDatabase& Points() { return doc_->m_points; }
+    CField& Field() { return *fields::GetField(*m_doc); }
+    CPointDatabase& Points() { return m_doc->m_points; }
     std::vector<float> Designs()
     {
         std::vector<float> d;
@@ -166,7 +166,7 @@ protected:
     int Changed(int section, const std::vector<float>& before, bool& allKnown)
     {
         fields::GradingJob job;
-        job.points = &doc_->m_points;
+        job.points = &m_doc->m_points;
         job.field = &Field();
         fields::CSectionGrading grading(job);
         int changed = 0;
@@ -184,11 +184,11 @@ protected:
     {
         hydrology::WholeJobHooks h;
         h.gradeEntireJob = [this](Basetri& model) {
-            ++lpRuns_;
+            ++m_lpRuns;
             FormTri copy;
             copy.SetPointDatabase(&Points());
             copy.CopyFrom(model);
-            gridlp::CConstrainedSectionGrading g(*doc_, copy);
+            gridlp::CConstrainedSectionGrading g(*m_doc, copy);
             g.m_allSections = true;
             std::string text;
             std::vector<std::string> lines;
@@ -201,12 +201,12 @@ protected:
             return true;
         };
         h.askGridSize = [this](double& size) {
-            asked_ = size;
-            return answer_;
+            m_asked = size;
+            return m_answer;
         };
-        h.updateFieldPane = [this](CField&, int) { ++paneUpdates_; };
+        h.updateFieldPane = [this](CField&, int) { ++m_paneUpdates; };
         h.showReport = [this](double size, bool smoothing, double d1, double d2) {
-            report_ = {size, smoothing ? 1.0 : 0.0, d1, d2};
+            m_report = {size, smoothing ? 1.0 : 0.0, d1, d2};
         };
         return h;
     }
@@ -216,14 +216,14 @@ protected:
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    CPlanGridList grids_;
-    std::map<std::pair<int, int>, double> nodes_;
-    double x0_ = 0, y0_ = 0;
-    double asked_ = 0;
-    bool answer_ = true;
-    int lpRuns_ = 0, paneUpdates_ = 0;
-    std::vector<double> report_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    CPlanGridList m_grids;
+    std::map<std::pair<int, int>, double> m_nodes;
+    double m_x0 = 0, m_y0 = 0;
+    double m_asked = 0;
+    bool m_answer = true;
+    int m_lpRuns = 0, m_paneUpdates = 0;
+    std::vector<double> m_report;
 };
 
 }  // namespace
@@ -233,22 +233,22 @@ TEST_F(WholeJobGrading, TheWholeJobLpGradesEveryVariableSectionInOneModel)
     SetTypes(CField::kVariable, CField::kVariable, CField::kVariable);
     const std::vector<float> before = Designs();
     const auto start = Clock::now();
-    ASSERT_EQ(hydrology::GradeEntireJobLP(*doc_, &grids_, false, Hooks()), WholeJobEnd::Graded)
-        << prompt_->LastText();
+    ASSERT_EQ(hydrology::GradeEntireJobLP(*m_doc, &m_grids, false, Hooks()), WholeJobEnd::Graded)
+        << m_prompt->LastText();
     std::printf("[ figures  ] Grade Entire Job (LP) on the sample survey: %.2f s\n",
                 Seconds(start));
-    EXPECT_EQ(prompt_->Texts().front().rfind("This routine grades all the sections together", 0),
+    EXPECT_EQ(m_prompt->Texts().front().rfind("This routine grades all the sections together", 0),
               0u);
-    EXPECT_EQ(lpRuns_, 1);
+    EXPECT_EQ(m_lpRuns, 1);
     for (int s = 0; s < 3; ++s) {
         bool known = false;
         EXPECT_GT(Changed(s, before, known), 10) << s;
         EXPECT_TRUE(known) << s;
         EXPECT_LT(Field().m_cutVol[static_cast<std::size_t>(s)], 0) << s;
     }
-    EXPECT_EQ(paneUpdates_, 1);
-    EXPECT_EQ(nodes_.size(), 9u * 3u);
-    EXPECT_EQ(report_, (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(m_paneUpdates, 1);
+    EXPECT_EQ(m_nodes.size(), 9u * 3u);
+    EXPECT_EQ(m_report, (std::vector<double>{0, 0, 0, 0}));
 }
 
 TEST_F(WholeJobGrading, GradingByTypeRunsEachSectionsOwnGrader)
@@ -260,23 +260,23 @@ TEST_F(WholeJobGrading, GradingByTypeRunsEachSectionsOwnGrader)
     Field().m_useMaxX[0] = 0;
     const std::vector<float> before = Designs();
     const auto start = Clock::now();
-    ASSERT_EQ(hydrology::GradeAllSections(*doc_, &grids_, false, Hooks()), WholeJobEnd::Graded)
-        << prompt_->LastText();
+    ASSERT_EQ(hydrology::GradeAllSections(*m_doc, &m_grids, false, Hooks()), WholeJobEnd::Graded)
+        << m_prompt->LastText();
     std::printf("[ figures  ] Grading by type (33261) on the sample survey: %.2f s\n",
                 Seconds(start));
-    EXPECT_DOUBLE_EQ(asked_, 10.0);
+    EXPECT_DOUBLE_EQ(m_asked, 10.0);
     EXPECT_NEAR(Field().m_lsqGradeX[0], 0.5, 1e-6);
     for (int s = 0; s < 3; ++s) {
         bool known = false;
         EXPECT_GT(Changed(s, before, known), 10) << s;
         EXPECT_TRUE(known) << s;
     }
-    EXPECT_EQ(nodes_.size(), 9u * 3u);
-    EXPECT_EQ(report_, (std::vector<double>{10, 0, 30, 50}));
+    EXPECT_EQ(m_nodes.size(), 9u * 3u);
+    EXPECT_EQ(m_report, (std::vector<double>{10, 0, 30, 50}));
 
     // Fix ponding then raises the sinks of the new design.
     const auto fix = Clock::now();
-    const int raised = hydrology::FixPondingOnDesign(*doc_);
+    const int raised = hydrology::FixPondingOnDesign(*m_doc);
     std::printf("[ figures  ] Fix Ponding on the graded sample survey: %.2f s, %d points raised\n",
                 Seconds(fix), raised);
     EXPECT_GE(raised, 0);
@@ -285,10 +285,10 @@ TEST_F(WholeJobGrading, GradingByTypeRunsEachSectionsOwnGrader)
 
 TEST_F(WholeJobGrading, TheProposedGridSizeFollowsTheUnit)
 {
-    doc_->m_nLengthUnit2 = 1;
-    EXPECT_DOUBLE_EQ(hydrology::WholeJobGridSize(*doc_), 30.0);
-    doc_->m_nLengthUnit2 = 0;
-    EXPECT_DOUBLE_EQ(hydrology::WholeJobGridSize(*doc_), 10.0);
+    m_doc->m_nLengthUnit2 = 1;
+    EXPECT_DOUBLE_EQ(hydrology::WholeJobGridSize(*m_doc), 30.0);
+    m_doc->m_nLengthUnit2 = 0;
+    EXPECT_DOUBLE_EQ(hydrology::WholeJobGridSize(*m_doc), 10.0);
 }
 
 struct WholeJobRefusalCase {
@@ -310,21 +310,22 @@ TEST_P(WholeJobRefusal, ChangesNothing)
     if (c.entireJob && c.cancel) SetTypes(CField::kVariable, CField::kVariable, CField::kVariable);
     // Reversed limits that a run would swap.
     Field().m_minY[0] = 0.4;
-    if (c.noGrid) grids_.Clear();
-    answer_ = !c.cancel;
+    if (c.noGrid) m_grids.Clear();
+    m_answer = !c.cancel;
     auto hooks = Hooks();
     if (c.cancel) hooks.gradeEntireJob = [](Basetri&) { return false; };
     const std::vector<float> before = Designs();
     const std::vector<double> minY = Field().m_minY, maxY = Field().m_maxY;
-    const WholeJobEnd end = c.entireJob ? hydrology::GradeEntireJobLP(*doc_, &grids_, false, hooks)
-                                        : hydrology::GradeAllSections(*doc_, &grids_, false, hooks);
+    const WholeJobEnd end = c.entireJob
+                                ? hydrology::GradeEntireJobLP(*m_doc, &m_grids, false, hooks)
+                                : hydrology::GradeAllSections(*m_doc, &m_grids, false, hooks);
     EXPECT_EQ(end, c.end);
     EXPECT_EQ(Designs(), before);
     EXPECT_EQ(Field().m_minY, minY);
     EXPECT_EQ(Field().m_maxY, maxY);
-    EXPECT_TRUE(nodes_.empty());
+    EXPECT_TRUE(m_nodes.empty());
     if (c.message) {
-        EXPECT_EQ(prompt_->LastText(), c.message);
+        EXPECT_EQ(m_prompt->LastText(), c.message);
     }
 }
 

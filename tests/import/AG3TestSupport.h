@@ -41,16 +41,16 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(jobtest::SurfaceJobTest::SetUp());
-        prompt_->Clear();  // the job's creation
+        m_prompt->Clear();  // the job's creation
     }
     import::ImportSummary Import(CBrantlowDoc& doc, const std::vector<std::uint8_t>& bytes,
                                  import::AG3Result* result = nullptr) {
-        return import::ImportAG3Bytes(doc, bytes, "test.ag3", *prompt_, progress_, result);
+        return import::ImportAG3Bytes(doc, bytes, "test.ag3", *m_prompt, m_progress, result);
 } import::ImportSummary ImportFixture(const std::string& name, import::AG3Result* result = nullptr)
 {
     const auto bytes = FileBytes(Fixture(name));
     EXPECT_FALSE(bytes.empty()) << name << ": run tests/data/topcon/make_ag3_fixtures.py";
-    return Import(*doc_, bytes, result);
+    return Import(*m_doc, bytes, result);
 }
 
 static std::int32_t Record(CBrantlowDoc& doc, std::int32_t number)
@@ -81,7 +81,7 @@ static std::vector<std::vector<std::int32_t>> Triangles(CBrantlowDoc& doc, int k
     return out;
 }
 
-platform::NullProgress progress_;
+platform::NullProgress m_progress;
 };  // namespace ag3test
 
 }  // namespace ag3test

@@ -31,10 +31,10 @@ protected:
         CImportWork work(&Job());
     work.m_strFileName = path;
     work.SetFlag(static_cast<int>(flag));
-    return work.RunFlagged(*prompt_, progress_, nullptr);
+    return work.RunFlagged(*m_prompt, m_progress, nullptr);
 } import::ImportSummary Text(AgdFormat format, const std::string& text)
 {
-    return import::ImportAgdText(Job(), format, text, "test", *prompt_, progress_);
+    return import::ImportAgdText(Job(), format, text, "test", *m_prompt, m_progress);
 }
 std::int32_t Rec(std::int32_t n)
 {
@@ -104,7 +104,7 @@ TEST_F(AgdAgsImportTest, AgsFileInAFeetJob)
     EXPECT_EQ(s.pointsAdded, 4);
     EXPECT_EQ(s.malformedLines, 1);
     EXPECT_EQ(s.firstMalformedLine, 6);
-    EXPECT_TRUE(prompt_->Saw("line 6")) << prompt_->LastText();
+    EXPECT_TRUE(m_prompt->Saw("line 6")) << m_prompt->LastText();
     const CPointDatabase& p = Job().m_points;
     const double factor = 1 / 0.3048;
     // Comments take no number; the point at 153.1 E stays in the first point's zone.
@@ -185,9 +185,9 @@ TEST_F(AgdAgsImportTest, CodesAndFields)
 
 TEST_F(AgdAgsImportTest, AFileThatCannotBeOpened)
 {
-    const auto s = Run(import::ReaderFlag::AGD, dir_ + "/missing.agd");
+    const auto s = Run(import::ReaderFlag::AGD, m_dir + "/missing.agd");
     EXPECT_EQ(s.status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("could not be opened"));
+    EXPECT_TRUE(m_prompt->Saw("could not be opened"));
     EXPECT_EQ(Job().m_points.GetCount(), 0);
 }
 

@@ -37,11 +37,11 @@ TEST_F(GuidanceImportTest, LineParsersNeedTheirFieldCounts)
 
 TEST_F(GuidanceImportTest, CompanionIsFoundWhateverTheCaseOfItsName)
 {
-    std::filesystem::create_directories(dir_ + "/Farm A");
+    std::filesystem::create_directories(m_dir + "/Farm A");
     const std::string job = File("Farm A/Job.Path", "x");
     File("Farm A/MARK.path", "y");
-    EXPECT_EQ(import::FindCompanionPath(job), dir_ + "/Farm A/MARK.path");
-    EXPECT_EQ(import::FindCompanionPath(dir_ + "/Farm A/MARK.path"), dir_ + "/Farm A/Job.Path");
+    EXPECT_EQ(import::FindCompanionPath(job), m_dir + "/Farm A/MARK.path");
+    EXPECT_EQ(import::FindCompanionPath(m_dir + "/Farm A/MARK.path"), m_dir + "/Farm A/Job.Path");
     EXPECT_EQ(import::FindCompanionPath(File("survey.path", "z")), "");
 }
 
@@ -50,14 +50,14 @@ TEST_F(GuidanceImportTest, JobAndMarkFilesBecomePointsInTheJobUnit)
     CBrantlowDoc& doc = Job();
     doc.SetLengthUnit(kUnitUsSurveyFeet);
     doc.m_points.AddPoint("0", 10, 1, 1, 1, "", "", 0, 0, 0, 1e15f, 0, true);
-    std::filesystem::create_directories(dir_ + "/field");
+    std::filesystem::create_directories(m_dir + "/field");
     const std::string job = File("field/job.path",
                                  "header,line\r\n"
                                  "100,16000000,10,a,b,c,d,e\r\n"
                                  "0,5,1,a,b,c,d,e\r\n"
                                  "200,16000100,20,a,b,c,d,e");  // no line end
     File("field/Mark.Path", "300,16000200,30,4,5,6,7,8,mb1,10\n");
-    const auto r = import::ImportGuidanceFiles(doc, {job}, *prompt_, progress_);
+    const auto r = import::ImportGuidanceFiles(doc, {job}, *m_prompt, m_progress);
     EXPECT_TRUE(r.completed);
     EXPECT_TRUE(r.largeNorthing);
     ASSERT_EQ(r.pointsAdded, 3);
@@ -93,13 +93,13 @@ TEST_F(GuidanceImportTest, ShapeFilesAreSentElsewhereAndAMissingFileStopsTheRest
     const std::string good = File("a.path", "100,200,1,a,b,c,d,e\n");
     const auto r =
         import::ImportGuidanceFiles(doc,
-                                    {"", dir_ + "/x.SHX", dir_ + "/x.shp", good,
-                                     dir_ + "/gone.path", File("b.path", "1,2,3,4,5,6,7,8\n")},
-                                    *prompt_, progress_);
+                                    {"", m_dir + "/x.SHX", m_dir + "/x.shp", good,
+                                     m_dir + "/gone.path", File("b.path", "1,2,3,4,5,6,7,8\n")},
+                                    *m_prompt, m_progress);
     EXPECT_FALSE(r.completed);
     EXPECT_EQ(r.pointsAdded, 1);
-    EXPECT_TRUE(prompt_->Saw("Please import ESRI shape files separately"));
-    EXPECT_TRUE(prompt_->Saw("File " + dir_ + "/gone.path could not be opened"));
+    EXPECT_TRUE(m_prompt->Saw("Please import ESRI shape files separately"));
+    EXPECT_TRUE(m_prompt->Saw("File " + m_dir + "/gone.path could not be opened"));
     // The points read before the failure are indexed.
     EXPECT_EQ(doc.m_points.FindPoint(1), 0);
     EXPECT_EQ(doc.m_points.GetCount(), 1);

@@ -34,13 +34,13 @@ protected:
         import::SetFolderChooser(nullptr);
         ImportTest::TearDown();
     }
-    std::string Tree() const { return dir_ + "/tree"; }
+    std::string Tree() const { return m_dir + "/tree"; }
     std::string Farm(const std::string& name) const { return Tree() + "/Farm North/" + name; }
 
     import::ImportSummary Read(const std::string& path, std::vector<std::string> further = {}) {
         CImportWork work(&Job());
-    import::ImportContext context{Job(),    path,      !path.empty(), work,
-                                  *prompt_, progress_, nullptr,       further};
+    import::ImportContext context{Job(),     path,       !path.empty(), work,
+                                  *m_prompt, m_progress, nullptr,       further};
     return import::RunReader(import::ReaderFlag::CroplanePath, context);
 } std::int32_t Record(std::int32_t number)
 {
@@ -67,7 +67,7 @@ static void Touch(const std::string& path, std::int64_t seconds)
     ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
 }
 
-platform::NullProgress progress_;
+platform::NullProgress m_progress;
 };  // namespace
 
 TEST_F(GuidancePathReaderTest, AJobFileBringsItsMarksEachFileFromTheNextThousand)
@@ -162,7 +162,7 @@ TEST_F(GuidancePathReaderTest, TheChooserListsTheTreeNewestFirst)
     EXPECT_EQ(found.back().size, 28u);
     EXPECT_EQ(import::FoundFileDate(base), "2026:03:15");
     EXPECT_EQ(import::FoundFileName("/elsewhere/", found[0].path), found[0].path);
-    EXPECT_TRUE(import::ScanGuidanceFolder(dir_ + "/missing").empty());
+    EXPECT_TRUE(import::ScanGuidanceFolder(m_dir + "/missing").empty());
 }
 
 TEST_F(GuidancePathReaderTest, ChosenFilesAreReadInRowOrderWithoutPartners)
@@ -176,8 +176,8 @@ TEST_F(GuidancePathReaderTest, ChosenFilesAreReadInRowOrderWithoutPartners)
 EXPECT_TRUE(Read("").Succeeded());
 EXPECT_EQ(Numbers(), (std::vector<std::int32_t>{1001, 2001, 2002}));
 // The shapefile is sent to its own import; its index file is passed over.
-EXPECT_TRUE(prompt_->Saw("Please import ESRI shape files separately"));
-EXPECT_EQ(prompt_->MessageCount(), 1u);
+EXPECT_TRUE(m_prompt->Saw("Please import ESRI shape files separately"));
+EXPECT_EQ(m_prompt->MessageCount(), 1u);
 }
 
 TEST_F(GuidancePathReaderTest, FurtherFilesOfTheCommandLineFollowTheFirst)
@@ -199,12 +199,12 @@ EXPECT_EQ(Read("").status, import::ReadStatus::Cancelled);
 EXPECT_EQ(Read(Tree() + "/Old/drains.shp").status, import::ReadStatus::NothingImported);
 // A file that cannot be opened after one that was read: its points stay, the rest is not read.
     import::SetFolderChooser([&](std::vector<std::string>& chosen) {
-        chosen = {Tree() + "/Old/a.path.bak", dir_ + "/gone.path", Farm("Survey.path")};
+        chosen = {Tree() + "/Old/a.path.bak", m_dir + "/gone.path", Farm("Survey.path")};
     return true;
     });
     EXPECT_EQ(Read("").status, import::ReadStatus::Failed);
     EXPECT_EQ(Numbers(), (std::vector<std::int32_t>{1001}));
-    EXPECT_TRUE(prompt_->Saw("gone.path could not be opened"));
+    EXPECT_TRUE(m_prompt->Saw("gone.path could not be opened"));
     EXPECT_EQ(Georeference().utmZone, 33);
     EXPECT_TRUE(Job().m_points.IsNumberIndexValid());
     }

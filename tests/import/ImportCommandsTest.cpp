@@ -40,9 +40,9 @@ TEST_F(ImportCommandsTest, BoundaryStringJoinsTheLivePointsOfTheFirstCode)
     add(5, "b");
     doc.m_points.DeletePoint(3, true);
     std::vector<std::string> codes = {"BM1", "B", "GND"};
-    prompt_->Script(Answer::Yes);
-    ASSERT_TRUE(import::OfferBoundaryString(doc, codes, *prompt_));
-    EXPECT_TRUE(prompt_->Saw("Do you want a boundary string created using code: B"));
+    m_prompt->Script(Answer::Yes);
+    ASSERT_TRUE(import::OfferBoundaryString(doc, codes, *m_prompt));
+    EXPECT_TRUE(m_prompt->Saw("Do you want a boundary string created using code: B"));
     CStringStore* bound = doc.FindStringFolder("bound");
     ASSERT_NE(bound, nullptr);
     ASSERT_EQ(bound->GetStringCount(), 1);
@@ -55,12 +55,12 @@ TEST_F(ImportCommandsTest, BoundaryStringJoinsTheLivePointsOfTheFirstCode)
     // Ten codes, or a No: nothing is added.
     std::vector<std::string> ten;
     for (int i = 0; i < 10; ++i) ten.push_back("C" + std::to_string(i));
-    prompt_->Clear();
-    EXPECT_FALSE(import::OfferBoundaryString(doc, ten, *prompt_));
-    EXPECT_EQ(prompt_->Count(), 0u);
+    m_prompt->Clear();
+    EXPECT_FALSE(import::OfferBoundaryString(doc, ten, *m_prompt));
+    EXPECT_EQ(m_prompt->Count(), 0u);
     std::vector<std::string> one = {"GND"};
-    prompt_->Script(Answer::No);
-    EXPECT_FALSE(import::OfferBoundaryString(doc, one, *prompt_));
+    m_prompt->Script(Answer::No);
+    EXPECT_FALSE(import::OfferBoundaryString(doc, one, *m_prompt));
 }
 
 TEST_F(ImportCommandsTest, TailsNotifyTheViewsAndOfferSurfaces)
@@ -78,24 +78,24 @@ TEST_F(ImportCommandsTest, TailsNotifyTheViewsAndOfferSurfaces)
     };
     services.initSurfaceRanges = [&] { ++ranges; };
     std::vector<std::string> codes;
-    prompt_->Script({Answer::Yes});
-    import::RunTail(import::Tail::A, doc, codes, *prompt_, services);
+    m_prompt->Script({Answer::Yes});
+    import::RunTail(import::Tail::A, doc, codes, *m_prompt, services);
     EXPECT_EQ(zooms, 1);
     EXPECT_EQ(surfaces, 1);
-    EXPECT_TRUE(prompt_->Saw("Do you want surfaces and contours created automatically"));
-    import::RunTail(import::Tail::C, doc, codes, *prompt_, services);
-    import::RunTail(import::Tail::D, doc, codes, *prompt_, services);
+    EXPECT_TRUE(m_prompt->Saw("Do you want surfaces and contours created automatically"));
+    import::RunTail(import::Tail::C, doc, codes, *m_prompt, services);
+    import::RunTail(import::Tail::D, doc, codes, *m_prompt, services);
     EXPECT_EQ(zooms, 3);
     EXPECT_EQ(ranges, 1);
-    EXPECT_EQ(prompt_->QuestionCount(), 1u);
+    EXPECT_EQ(m_prompt->QuestionCount(), 1u);
     document::Unsubscribe(id);
 
     // The general import: Yes without a plan view says so.
-    prompt_->Clear();
+    m_prompt->Clear();
     services.autoSurfaces = [] { return false; };
-    prompt_->Script(Answer::Yes);
-    import::RunGeneralImportTail(doc, codes, *prompt_, services);
-    EXPECT_EQ(prompt_->LastText(), "no view available");
+    m_prompt->Script(Answer::Yes);
+    import::RunGeneralImportTail(doc, codes, *m_prompt, services);
+    EXPECT_EQ(m_prompt->LastText(), "no view available");
 }
 
 TEST_F(ImportCommandsTest, PendingRunnerHandlesTheFirstKindWithItsNotice)
@@ -123,7 +123,7 @@ TEST_F(ImportCommandsTest, PendingRunnerHandlesTheFirstKindWithItsNotice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ImportKindExtension(c.kind));
-        prompt_->Clear();
+        m_prompt->Clear();
         CPendingImport pending;
         pending.Raise(c.kind, "/data/file");
         int ranFlag = -1;
@@ -135,26 +135,26 @@ TEST_F(ImportCommandsTest, PendingRunnerHandlesTheFirstKindWithItsNotice)
             ranPath = path;
             return c.readerOk;
         };
-        EXPECT_EQ(import::ImportPendingFile(pending, c.started, *prompt_, services), c.result);
+        EXPECT_EQ(import::ImportPendingFile(pending, c.started, *m_prompt, services), c.result);
         EXPECT_EQ(ranFlag, c.readerFlag);
         EXPECT_EQ(ranPath, "/data/file");
         EXPECT_FALSE(pending.Any()) << "the handled flag is cleared";
         EXPECT_EQ(pending.path.empty(), c.pathCleared);
         if (c.notice)
-            EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{c.notice});
+            EXPECT_EQ(m_prompt->Texts(), std::vector<std::string>{c.notice});
         else
-            EXPECT_EQ(prompt_->Count(), 0u);
+            EXPECT_EQ(m_prompt->Count(), 0u);
     }
     // Nothing pending: 0. A kind without a reader says so and runs nothing.
     CPendingImport none;
-    EXPECT_EQ(import::ImportPendingFile(none, false, *prompt_, {}), 0);
+    EXPECT_EQ(import::ImportPendingFile(none, false, *m_prompt, {}), 0);
     CPendingImport shape;
     shape.Raise(ImportKind::Shp, "/data/a.shp");
     import::PendingServices without;
     without.hasReader = [](int) { return false; };
-    prompt_->Clear();
-    EXPECT_EQ(import::ImportPendingFile(shape, false, *prompt_, without), 0);
-    EXPECT_TRUE(prompt_->Saw("(.shp) cannot be imported"));
+    m_prompt->Clear();
+    EXPECT_EQ(import::ImportPendingFile(shape, false, *m_prompt, without), 0);
+    EXPECT_TRUE(m_prompt->Saw("(.shp) cannot be imported"));
 }
 
 TEST_F(ImportCommandsTest, PendingCsvRunsTheReaderThroughTheFlagRun)
@@ -172,9 +172,9 @@ TEST_F(ImportCommandsTest, PendingCsvRunsTheReaderThroughTheFlagRun)
         CImportWork work(&Job());
         work.SetFlag(flag);
         work.m_strFileName = path;
-        return work.RunFlagged(*prompt_, progress_, &ui).Succeeded();
+        return work.RunFlagged(*m_prompt, m_progress, &ui).Succeeded();
     };
-    EXPECT_EQ(import::ImportPendingFile(pending, true, *prompt_, services), 1);
+    EXPECT_EQ(import::ImportPendingFile(pending, true, *m_prompt, services), 1);
     EXPECT_EQ(Job().m_points.GetCount(), 2);
     EXPECT_TRUE(pending.path.empty());
 }
@@ -197,10 +197,11 @@ TEST_F(ImportCommandsTest, FlagRunFollowsTheTableOrder)
     CImportWork work(&Job());
     work.m_strFileName = "/x";
     EXPECT_FALSE(work.AnyFlag());
-    EXPECT_EQ(work.RunFlagged(*prompt_, progress_, nullptr).status, import::ReadStatus::Cancelled);
+    EXPECT_EQ(work.RunFlagged(*m_prompt, m_progress, nullptr).status,
+              import::ReadStatus::Cancelled);
     work.SetFlag(19);
     work.SetFlag(2);
-    EXPECT_TRUE(work.RunFlagged(*prompt_, progress_, nullptr).Succeeded());
+    EXPECT_TRUE(work.RunFlagged(*m_prompt, m_progress, nullptr).Succeeded());
     EXPECT_EQ(order, (std::vector<int>{2, 19}));
     import::UnregisterReader(import::ReaderFlag::DRW);
     import::UnregisterReader(import::ReaderFlag::AGD);
@@ -209,7 +210,7 @@ TEST_F(ImportCommandsTest, FlagRunFollowsTheTableOrder)
     // The .sbg routine reads nothing.
     CImportWork sbg(&Job());
     sbg.SetFlag(7);
-    EXPECT_EQ(sbg.RunFlagged(*prompt_, progress_, nullptr).pointsAdded, 0);
+    EXPECT_EQ(sbg.RunFlagged(*m_prompt, m_progress, nullptr).pointsAdded, 0);
 
     for (int i = 0; i < 12; ++i) work.AddCode("C" + std::to_string(i % 11));
     EXPECT_EQ(work.m_Codes.size(), 10u);

@@ -97,36 +97,36 @@ protected:
     {
         char pattern[] = "/tmp/brantlow-import-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        m_dir = pattern;
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         import::RegisterStandardReaders();
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
         std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        std::filesystem::remove_all(m_dir, ec);
     }
 
     // A new job "job.qrvdat" in the test's folder.
     CBrantlowDoc& Job()
     {
-        if (!doc_) {
-            doc_ = std::make_unique<CBrantlowDoc>();
-            const bool opened = doc_->OnOpenDocument(dir_ + "/job.qrvdat");
+        if (!m_doc) {
+            m_doc = std::make_unique<CBrantlowDoc>();
+            const bool opened = m_doc->OnOpenDocument(m_dir + "/job.qrvdat");
             EXPECT_TRUE(opened);
-            prompt_->Clear();
+            m_prompt->Clear();
         }
-        return *doc_;
+        return *m_doc;
     }
 
     std::string File(const std::string& name, const std::string& bytes)
     {
-        const std::string path = dir_ + "/" + name;
+        const std::string path = m_dir + "/" + name;
         WriteFile(path, bytes);
         return path;
     }
@@ -136,13 +136,13 @@ protected:
         CImportWork work(&Job());
     work.m_strFileName = path;
     work.SetFlag(static_cast<int>(import::ReaderFlag::VariableAscii));
-    return work.RunFlagged(*prompt_, progress_, &ui);
+    return work.RunFlagged(*m_prompt, m_progress, &ui);
 }
 
-std::string dir_;
-std::shared_ptr<platform::ScriptedPrompt> prompt_;
-platform::RecordingProgress progress_;
-std::unique_ptr<CBrantlowDoc> doc_;
+std::string m_dir;
+std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+platform::RecordingProgress m_progress;
+std::unique_ptr<CBrantlowDoc> m_doc;
 };  // namespace importtest
 
 }  // namespace importtest

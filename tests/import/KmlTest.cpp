@@ -17,16 +17,16 @@ namespace {
 class KmlTest : public importtest::ImportTest {
 protected:
     import::KmlResult Import(const std::string& bytes) { import::CKmlImport reader;
-    if (!reader.ReadBytes(bytes, progress_)) {
-        error_ = reader.Error();
+    if (!reader.ReadBytes(bytes, m_progress)) {
+        m_error = reader.Error();
         import::KmlResult failed;
         failed.status = import::ReadStatus::Failed;
         return failed;
     }
-    skipped_ = reader.m_nSkipped;
-    return reader.AddToJob(Job(), progress_);
-} std::string error_;
-std::int64_t skipped_ = 0;
+    m_skipped = reader.m_nSkipped;
+    return reader.AddToJob(Job(), m_progress);
+} std::string m_error;
+std::int64_t m_skipped = 0;
 };  // namespace
 
 std::string Capture(const std::string& command)
@@ -55,9 +55,9 @@ TEST_F(KmlTest, FoldersPlacemarksAndTuplesSeparatedByAnyWhiteSpace)
         "bad</coordinates></LinearRing></outerBoundaryIs>"
         "</Polygon></Placemark></Folder></Folder></Document></kml>";
     const auto result = Import(file);
-    ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_;
+    ASSERT_EQ(result.status, import::ReadStatus::Imported) << m_error;
     EXPECT_EQ(result.points, 8);
-    EXPECT_EQ(skipped_, 1);  // "bad"
+    EXPECT_EQ(m_skipped, 1);  // "bad"
     EXPECT_EQ(result.zone, 56);
     // A placemark outside every folder is read too (a point: no string, so
     // no folder "lots").
@@ -79,7 +79,7 @@ TEST_F(KmlTest, FoldersPlacemarksAndTuplesSeparatedByAnyWhiteSpace)
 TEST_F(KmlTest, AFileThatIsNotKmlIsRefused)
 {
     EXPECT_EQ(Import("<LandXML/>").status, import::ReadStatus::Failed);
-    EXPECT_NE(error_.find("Invalid file format - nothing is done."), std::string::npos);
+    EXPECT_NE(m_error.find("Invalid file format - nothing is done."), std::string::npos);
     EXPECT_EQ(Job().m_points.GetCount(), 0);
 }
 
@@ -99,13 +99,13 @@ TEST_F(KmlTest, KmlWrittenByOgr2ogrImportsToTheSameGeometryAsProjGives)
              "{\"type\":\"Feature\",\"properties\":{\"name\":\"paddock\"},\"geometry\":{\"type\":"
              "\"Polygon\",\"coordinates\":"
              "[[[151.21,-33.81],[151.22,-33.81],[151.22,-33.82],[151.21,-33.81]]]}}]}");
-    const std::string kmlPath = dir_ + "/small.kml";
+    const std::string kmlPath = m_dir + "/small.kml";
     ASSERT_EQ(std::system(("ogr2ogr -f KML " + kmlPath + " " + geojson + " 2>/dev/null").c_str()),
               0);
     std::ifstream in(kmlPath, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto result = Import(bytes);
-    ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_;
+    ASSERT_EQ(result.status, import::ReadStatus::Imported) << m_error;
     EXPECT_EQ(result.points, 8);
     CStringStore* folder =
         Job().FindStringFolder("small");  // ogr2ogr names the folder after the layer

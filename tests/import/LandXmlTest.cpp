@@ -72,15 +72,15 @@ protected:
     }
 
     import::LandXmlResult Import(const std::string& bytes) { CLandXmlImport reader;
-    if (!reader.ReadBytes(bytes, progress_)) {
-        error_ = reader.Error();
+    if (!reader.ReadBytes(bytes, m_progress)) {
+        m_error = reader.Error();
         import::LandXmlResult failed;
         failed.status = import::ReadStatus::Failed;
         return failed;
     }
-    skipped_ = reader.m_nSkipped;
-    surfaceRead_ = reader.m_bSurfaceRead;
-    return reader.AddToJob(Job(), ui_, progress_);
+    m_skipped = reader.m_nSkipped;
+    m_surfaceRead = reader.m_bSurfaceRead;
+    return reader.AddToJob(Job(), m_ui, m_progress);
 }
 
 JobState
@@ -146,20 +146,20 @@ std::vector<std::array<std::int32_t, 3>> StoredTriangles(int number, SurfaceKind
     return out;
 }
 
-ScriptedUi ui_;
-std::string error_;
-std::int64_t skipped_ = 0;
-bool surfaceRead_ = false;
+ScriptedUi m_ui;
+std::string m_error;
+std::int64_t m_skipped = 0;
+bool m_surfaceRead = false;
 };  // namespace
 
 TEST_F(LandXmlTest, PointsWithNamesFeaturesAttributesAndMonuments)
 {
     const auto result = Import(Fixture("points.xml"));
-    ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_ << result.message;
+    ASSERT_EQ(result.status, import::ReadStatus::Imported) << m_error << result.message;
     CPointDatabase& db = Job().m_points;
     EXPECT_EQ(result.points, 5);
-    EXPECT_EQ(skipped_, 1);  // point 104 refers to another point and has no coordinates
-    EXPECT_FALSE(surfaceRead_);
+    EXPECT_EQ(m_skipped, 1);  // point 104 refers to another point and has no coordinates
+    EXPECT_FALSE(m_surfaceRead);
 
     const std::int32_t p101 = Record(101);
     ASSERT_GE(p101, 0);
@@ -213,13 +213,13 @@ TEST_F(LandXmlTest, Utf16AndNamespacePrefixesReadLikeUtf8)
             if (!bigEndian) utf16 += '\0';
         }
         CLandXmlImport reader;
-        ASSERT_TRUE(reader.ReadBytes(utf16, progress_)) << reader.Error();
+        ASSERT_TRUE(reader.ReadBytes(utf16, m_progress)) << reader.Error();
         ASSERT_EQ(reader.m_Points.size(), 5u);
         EXPECT_EQ(reader.m_Points[1].textName, "TREE1");
         EXPECT_EQ(reader.m_Points[2].height, 30.0);
     }
     const auto result = Import(Fixture("prefixed.xml"));
-    ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_;
+    ASSERT_EQ(result.status, import::ReadStatus::Imported) << m_error;
     EXPECT_EQ(Job().m_points.GetCode(Record(7)), "PRE");
 }
 
@@ -234,14 +234,14 @@ TEST_F(LandXmlTest, PointsOfNumbersTheJobHasAreReplacedOrRenumberedAsAsked)
     AddJobPoint(5, 100, 100);
     AddJobPoint(1200, 300, 300);
 
-    ui_.clash = NumberClash::Cancel;
+    m_ui.clash = NumberClash::Cancel;
     const JobState before = State();
     EXPECT_EQ(Import(file).status, import::ReadStatus::Cancelled);
-    EXPECT_EQ(ui_.clashCount, 1);
-    EXPECT_EQ(ui_.clashFirst, 5);
+    EXPECT_EQ(m_ui.clashCount, 1);
+    EXPECT_EQ(m_ui.clashFirst, 5);
     EXPECT_EQ(State(), before);
 
-    ui_.clash = NumberClash::Renumber;
+    m_ui.clash = NumberClash::Renumber;
     auto result = Import(file);
     ASSERT_EQ(result.status, import::ReadStatus::Imported);
     EXPECT_EQ(result.renumbered, 1);
@@ -251,7 +251,7 @@ TEST_F(LandXmlTest, PointsOfNumbersTheJobHasAreReplacedOrRenumberedAsAsked)
     EXPECT_DOUBLE_EQ(db.GetX(Record(2001)), 8.0);  // the nameless point after that
     EXPECT_EQ(Vertices("parcels", 0), (std::vector<std::string>{"2000:0", "6:0"}));
 
-    ui_.clash = NumberClash::Replace;
+    m_ui.clash = NumberClash::Replace;
     result = Import(file);
     ASSERT_EQ(result.status, import::ReadStatus::Imported);
     EXPECT_EQ(result.replaced, 2);  // 5 and 6
@@ -261,8 +261,8 @@ TEST_F(LandXmlTest, PointsOfNumbersTheJobHasAreReplacedOrRenumberedAsAsked)
 TEST_F(LandXmlTest, LineworkOfParcelsAlignmentsAndPlanFeatures)
 {
     const auto result = Import(Fixture("linework.xml"));
-    ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_;
-    EXPECT_EQ(skipped_, 1);  // the plan feature's curve has no centre
+    ASSERT_EQ(result.status, import::ReadStatus::Imported) << m_error;
+    EXPECT_EQ(m_skipped, 1);  // the plan feature's curve has no centre
     const std::int32_t P1 = 100001, P2 = 100002, P3 = 100003, C = 100004;
     auto v = [](std::int32_t n, int type) {
         return std::to_string(n) + ":" + std::to_string(type);
@@ -322,11 +322,11 @@ TEST_F(LandXmlTest, LineworkOfParcelsAlignmentsAndPlanFeatures)
 TEST_F(LandXmlTest, SurfacesWithTrianglesBoundariesAndBreaklines)
 {
     for (int n = 1; n <= 500; n += 499) AddJobPoint(n, n, n);  // the job's highest is 500
-    ui_.kinds = {kSurfaceNatural, kSurfaceDesign};
+    m_ui.kinds = {kSurfaceNatural, kSurfaceDesign};
     const auto result = Import(Fixture("surface.xml"));
-    ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_;
-    EXPECT_TRUE(surfaceRead_);
-    EXPECT_EQ(ui_.asked, (std::vector<std::string>{"Existing ground 1/2", "Ridge 2/2"}));
+    ASSERT_EQ(result.status, import::ReadStatus::Imported) << m_error;
+    EXPECT_TRUE(m_surfaceRead);
+    EXPECT_EQ(m_ui.asked, (std::vector<std::string>{"Existing ground 1/2", "Ridge 2/2"}));
     EXPECT_EQ(result.surfaces, 2);
 
     // (The new job's empty natural surface takes the first one.)
@@ -407,7 +407,7 @@ TEST_F(LandXmlTest, ATenThousandFaceSurfaceKeepsTheFilesTriangles)
     ASSERT_EQ(expected.size(), 10000u);
 
     const auto result = Import(out.str());
-    ASSERT_EQ(result.status, import::ReadStatus::Imported) << error_;
+    ASSERT_EQ(result.status, import::ReadStatus::Imported) << m_error;
     EXPECT_EQ(result.triangles, 10000);
     EXPECT_EQ(result.points, rows * cols);
     const CSurfaceParams* grid = Named("grid");
@@ -429,7 +429,7 @@ TEST_P(LandXmlRefused, FilesThatCannotBeReadChangeNothing)
     const JobState before = State();
     const auto result = Import(Fixture(GetParam().fixture));
     EXPECT_EQ(result.status, import::ReadStatus::Failed);
-    EXPECT_NE(error_.find(GetParam().expected), std::string::npos) << error_;
+    EXPECT_NE(m_error.find(GetParam().expected), std::string::npos) << m_error;
     EXPECT_EQ(State(), before);
 }
 
@@ -453,7 +453,7 @@ TEST_F(LandXmlTest, ATruncatedFileIsRefusedWithAMessage)
         for (std::size_t length = 0; length + 1 < whole.size(); length += 5) {
             CLandXmlImport reader;
             // Every cut before the root's closing tag leaves an element open.
-            const bool read = reader.ReadBytes(whole.substr(0, length), progress_);
+            const bool read = reader.ReadBytes(whole.substr(0, length), m_progress);
             if (length < whole.rfind("</LandXML>")) {
                 EXPECT_FALSE(read) << name << " cut at " << length;
                 EXPECT_FALSE(reader.Error().empty()) << name << " cut at " << length;
@@ -468,13 +468,13 @@ TEST_F(LandXmlTest, CancellingLeavesTheJobAsItWas)
     const JobState before = State();
     // Escape while reading.
     CLandXmlImport reader;
-    progress_.Token().Cancel();
-    EXPECT_FALSE(reader.ReadBytes(Fixture("surface.xml"), progress_));
+    m_progress.Token().Cancel();
+    EXPECT_FALSE(reader.ReadBytes(Fixture("surface.xml"), m_progress));
     EXPECT_TRUE(reader.WasCancelled());
     EXPECT_EQ(reader.Error(), "");
-    progress_.Token().Reset();
+    m_progress.Token().Reset();
     // Cancel of the surface question.
-    ui_.cancelKind = true;
+    m_ui.cancelKind = true;
     EXPECT_EQ(Import(Fixture("surface.xml")).status, import::ReadStatus::Cancelled);
     EXPECT_EQ(State(), before);
 }
@@ -485,7 +485,7 @@ TEST_F(LandXmlTest, LengthsInTheFilesUnitReachTheJobInItsUnit)
     const std::string file =
         "<LandXML><Units><Metric linearUnit=\"meter\"/></Units>"
         "<CgPoints><CgPoint name=\"1\">0.3048 3.048 30.48</CgPoint></CgPoints></LandXML>";
-    ASSERT_EQ(Import(file).status, import::ReadStatus::Imported) << error_;
+    ASSERT_EQ(Import(file).status, import::ReadStatus::Imported) << m_error;
     CPointDatabase& db = Job().m_points;
     EXPECT_NEAR(db.GetY(Record(1)), 1.0, 1e-9);
     EXPECT_NEAR(db.GetX(Record(1)), 10.0, 1e-9);

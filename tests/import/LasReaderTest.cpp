@@ -304,21 +304,21 @@ TEST_F(LasJobTest, ThePointsFromTheFileGoIntoTheJobNumberedFromOneOnLayerZero)
     std::thread worker([&] { reader.ReadPoints(kept); });
     worker.join();
     ASSERT_EQ(kept.size(), 4u);  // records 6, 12, 18 and 24 of 25
-    const std::int32_t before = doc_->m_points.GetCount();
-    std::int32_t next = import::AddLasPoints(*doc_, kept, 0, 2, 1);
-    next = import::AddLasPoints(*doc_, kept, 2, kept.size(), next);
-    doc_->m_points.RebuildIndexes(nullptr);
+    const std::int32_t before = m_doc->m_points.GetCount();
+    std::int32_t next = import::AddLasPoints(*m_doc, kept, 0, 2, 1);
+    next = import::AddLasPoints(*m_doc, kept, 2, kept.size(), next);
+    m_doc->m_points.RebuildIndexes(nullptr);
     EXPECT_EQ(next, 5);
-    ASSERT_EQ(doc_->m_points.GetCount(), before + 4);
+    ASSERT_EQ(m_doc->m_points.GetCount(), before + 4);
     const auto expected = ExpectedPoints("v14.xyz");
-    const std::int32_t r = doc_->m_points.FindPoint(2, false);
+    const std::int32_t r = m_doc->m_points.FindPoint(2, false);
     ASSERT_GE(r, 0);
-    EXPECT_EQ(doc_->m_points.GetX(r), expected[11].x);
-    EXPECT_EQ(doc_->m_points.GetY(r), expected[11].y);
-    EXPECT_FLOAT_EQ(static_cast<float>(doc_->m_points.GetHeight(r)),
+    EXPECT_EQ(m_doc->m_points.GetX(r), expected[11].x);
+    EXPECT_EQ(m_doc->m_points.GetY(r), expected[11].y);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_doc->m_points.GetHeight(r)),
                     static_cast<float>(expected[11].z));
-    EXPECT_EQ(doc_->m_points.GetLayerName(r), "0");
-    EXPECT_EQ(doc_->m_points.GetCode(r), "");
+    EXPECT_EQ(m_doc->m_points.GetLayerName(r), "0");
+    EXPECT_EQ(m_doc->m_points.GetCode(r), "");
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ protected:
     void SetUp() override
     {
         importtest::ImportTest::SetUp();
-        ui_ = std::make_shared<ScriptedShapeUi>();
-        import::SetShapeUi(ui_);
+        m_ui = std::make_shared<ScriptedShapeUi>();
+        import::SetShapeUi(m_ui);
     }
     void TearDown() override
     {
@@ -86,15 +86,15 @@ protected:
             if (LowerAscii(e.path().stem().string()) != LowerAscii(stem) ||
                 e.path().extension() == ".py")
                 continue;
-            fs::copy_file(e.path(), fs::path(dir_) / name, fs::copy_options::overwrite_existing);
-            if (LowerAscii(e.path().extension().string()) == ".shp") main = dir_ + "/" + name;
+            fs::copy_file(e.path(), fs::path(m_dir) / name, fs::copy_options::overwrite_existing);
+            if (LowerAscii(e.path().extension().string()) == ".shp") main = m_dir + "/" + name;
         }
         return main;
     }
     import::ImportSummary Import(const std::string& path) { CImportWork work(&Job());
     work.m_strFileName = path;
     work.SetFlag(static_cast<int>(import::ReaderFlag::Shape));
-    return work.RunFlagged(*prompt_, progress_, nullptr);
+    return work.RunFlagged(*m_prompt, m_progress, nullptr);
 } CPointDatabase& Db()
 {
     return Job().m_points;
@@ -104,7 +104,7 @@ double H(std::int32_t number)
     return Db().GetHeight(Db().FindPoint(number));
 }
 
-std::shared_ptr<ScriptedShapeUi> ui_;
+std::shared_ptr<ScriptedShapeUi> m_ui;
 };  // namespace
 
 TEST_F(ShapeFileImportTest, PolylinesBecomeStringsWithTheChosenColumnAsHeight)
@@ -113,8 +113,8 @@ TEST_F(ShapeFileImportTest, PolylinesBecomeStringsWithTheChosenColumnAsHeight)
     const auto summary = Import(Fixture("lines"));
     ASSERT_EQ(summary.status, import::ReadStatus::Imported) << summary.failure;
     EXPECT_EQ(summary.pointsAdded, 11);
-    EXPECT_EQ(ui_->seen, (std::vector<std::string>{"NAME", "ELEVATION"}));
-    EXPECT_EQ(ui_->preselected, 1) << "the chooser opens on ELEVATION";
+    EXPECT_EQ(m_ui->seen, (std::vector<std::string>{"NAME", "ELEVATION"}));
+    EXPECT_EQ(m_ui->preselected, 1) << "the chooser opens on ELEVATION";
     CStringStore* esri = Job().FindStringFolder("Esri");
     ASSERT_NE(esri, nullptr);
     ASSERT_EQ(esri->GetStringCount(), 3);
@@ -128,7 +128,7 @@ TEST_F(ShapeFileImportTest, PolylinesBecomeStringsWithTheChosenColumnAsHeight)
     EXPECT_FLOAT_EQ(static_cast<float>(H(11)), 30.0f);
     EXPECT_DOUBLE_EQ(Db().GetX(Db().FindPoint(2)), 1010.0);
     EXPECT_DOUBLE_EQ(Db().GetY(Db().FindPoint(3)), 2010.0);
-    EXPECT_FALSE(prompt_->Saw(import::kNoHeights));
+    EXPECT_FALSE(m_prompt->Saw(import::kNoHeights));
 }
 
 TEST_F(ShapeFileImportTest, NumbersFollowTheJobsHighestAndNothingIsMerged)
@@ -149,29 +149,29 @@ TEST_F(ShapeFileImportTest, ADeletedAttributeRecordLeavesItsShapeWithoutAHeight)
 
 TEST_F(ShapeFileImportTest, NoColumnChosenImportsWithoutHeightsAndSaysSo)
 {
-    ui_->cancel = true;
+    m_ui->cancel = true;
     ASSERT_EQ(Import(Fixture("lines")).status, import::ReadStatus::Imported);
     EXPECT_GT(std::fabs(H(1)), 1e10);
-    EXPECT_TRUE(prompt_->Saw("ShapeType = 3\nPolyline\nFieldNames\n\tname\n\televation\n"));
-    EXPECT_TRUE(prompt_->Saw(import::kNoHeights));
+    EXPECT_TRUE(m_prompt->Saw("ShapeType = 3\nPolyline\nFieldNames\n\tname\n\televation\n"));
+    EXPECT_TRUE(m_prompt->Saw(import::kNoHeights));
 }
 
 TEST_F(ShapeFileImportTest, PolygonRingsAreStringsOrOnePointAtTheFirstRingsAverage)
 {
     Job();
-    prompt_->Script(platform::Answer::Yes);
+    m_prompt->Script(platform::Answer::Yes);
     ASSERT_EQ(Import(Fixture("polygon")).status, import::ReadStatus::Imported);
     CStringStore* esri = Job().FindStringFolder("Esri");
     ASSERT_NE(esri, nullptr);
     ASSERT_EQ(esri->GetStringCount(), 2) << "one string per ring";
     EXPECT_EQ(esri->GetVertexCount(0), 5) << "the closing vertex is a point of its own";
     EXPECT_EQ(esri->GetVertexCount(1), 4);
-    EXPECT_EQ(prompt_->History().front().text, import::kPolygonQuestion);
+    EXPECT_EQ(m_prompt->History().front().text, import::kPolygonQuestion);
 
-    doc_.reset();
-    fs::remove(dir_ + "/job.qrvdat");
+    m_doc.reset();
+    fs::remove(m_dir + "/job.qrvdat");
     Job();
-    prompt_->Script(platform::Answer::No);
+    m_prompt->Script(platform::Answer::No);
     ASSERT_EQ(Import(Fixture("polygon")).status, import::ReadStatus::Imported);
     ASSERT_EQ(Db().GetCount(), 1);
     EXPECT_DOUBLE_EQ(Db().GetX(0), 5050.0);
@@ -182,7 +182,7 @@ TEST_F(ShapeFileImportTest, PolygonRingsAreStringsOrOnePointAtTheFirstRingsAvera
 TEST_F(ShapeFileImportTest, PartnerFilesAreFoundWhateverTheCaseOfTheirNames)
 {
     ASSERT_EQ(Import(Fixture("upper")).status, import::ReadStatus::Imported);
-    EXPECT_EQ(ui_->seen, (std::vector<std::string>{"Height"}));
+    EXPECT_EQ(m_ui->seen, (std::vector<std::string>{"Height"}));
     EXPECT_FLOAT_EQ(static_cast<float>(H(1)), 1.25f);
     EXPECT_FLOAT_EQ(static_cast<float>(H(2)), 2.5f);
     EXPECT_GT(std::fabs(H(3)), 1e10) << "an empty value is no value";
@@ -191,9 +191,9 @@ TEST_F(ShapeFileImportTest, PartnerFilesAreFoundWhateverTheCaseOfTheirNames)
 TEST_F(ShapeFileImportTest, GridPositionsAndHeightsComeInTheJobsUnit)
 {
     Job().m_nLengthUnit = kUnitFeet;
-    ui_->unit = kUnitMetres;
+    m_ui->unit = kUnitMetres;
     ASSERT_EQ(Import(Fixture("lines")).status, import::ReadStatus::Imported);
-    EXPECT_EQ(ui_->offeredUnit, kUnitFeet);
+    EXPECT_EQ(m_ui->offeredUnit, kUnitFeet);
     EXPECT_NEAR(Db().GetX(Db().FindPoint(1)), 1000.0 / 0.3048, 1e-6);
     EXPECT_NEAR(H(1), 10.5 / 0.3048, 1e-3);
     EXPECT_EQ(Job().m_nLengthUnit, kUnitFeet) << "the job keeps its unit";
@@ -230,7 +230,7 @@ TEST_P(ShapeFileDamagedTest, IsRefusedWithAMessageAndNothingOfItIsImported)
     const auto summary = Import(Fixture(GetParam().stem));
     EXPECT_EQ(summary.status, import::ReadStatus::Failed);
     EXPECT_NE(summary.failure.find(GetParam().says), std::string::npos) << summary.failure;
-    EXPECT_TRUE(prompt_->Saw(GetParam().says));
+    EXPECT_TRUE(m_prompt->Saw(GetParam().says));
     EXPECT_EQ(Db().GetCount(), 1) << "the job keeps only what it had";
     EXPECT_GE(Db().FindPoint(7), 0);
     EXPECT_EQ(Job().FindStringFolder("Esri"), nullptr);
@@ -297,7 +297,7 @@ TEST_P(ShapeFileOgrTest, ImportsTheCoordinatesAndAttributesOgrinfoPrints)
             "},{\"type\":\"Feature\",\"properties\":{\"elev\":7.25,\"name\":\"b\"},"
             "\"geometry\":" +
             c.geometry2 + "}]}");
-    const std::string shp = dir_ + "/ogr.shp";
+    const std::string shp = m_dir + "/ogr.shp";
     ASSERT_EQ(std::system(("ogr2ogr -f 'ESRI Shapefile' -a_srs EPSG:32756 -nlt " +
                            std::string(c.nlt) + " " + shp + " " + geojson + " 2>/dev/null")
                               .c_str()),
@@ -308,9 +308,9 @@ TEST_P(ShapeFileOgrTest, ImportsTheCoordinatesAndAttributesOgrinfoPrints)
     ASSERT_FALSE(expected.empty()) << info;
 
     Job();
-    if (c.shapeType == 5) prompt_->Script(platform::Answer::Yes);  // polygons as strings
+    if (c.shapeType == 5) m_prompt->Script(platform::Answer::Yes);  // polygons as strings
     if (c.shapeType == 13)
-        prompt_->Script({platform::Answer::No, platform::Answer::No});  // natural, not breaklines
+        m_prompt->Script({platform::Answer::No, platform::Answer::No});  // natural, not breaklines
     const auto summary = Import(shp);
     ASSERT_EQ(summary.status, import::ReadStatus::Imported) << summary.failure;
     import::CShapeFileReader reader;
@@ -334,7 +334,7 @@ TEST_P(ShapeFileOgrTest, ImportsTheCoordinatesAndAttributesOgrinfoPrints)
     // Without Z the heights are the "elev" column ogrinfo lists.
     if (!hasZ) {
         EXPECT_NE(info.find("elev (Real) = 12.5"), std::string::npos) << info;
-        EXPECT_EQ(ui_->preselected, 0) << "elev is offered first";
+        EXPECT_EQ(m_ui->preselected, 0) << "elev is offered first";
         EXPECT_FLOAT_EQ(static_cast<float>(Db().GetHeight(0)), 12.5f);
         EXPECT_FLOAT_EQ(static_cast<float>(Db().GetHeight(Db().GetCount() - 1)), 7.25f);
     }
@@ -396,13 +396,13 @@ TEST_F(ShapeFileImportTest, LongitudesAndLatitudesAreProjectedLikeProj)
         File("ll.geojson",
              "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
              "{},\"geometry\":{\"type\":\"Point\",\"coordinates\":[151.2,-33.8,12]}}]}");
-    const std::string shp = dir_ + "/ll.shp";
+    const std::string shp = m_dir + "/ll.shp";
     ASSERT_EQ(std::system(("ogr2ogr -f 'ESRI Shapefile' -nlt POINT25D " + shp + " " + geojson +
                            " 2>/dev/null")
                               .c_str()),
               0);
     ASSERT_EQ(Import(shp).status, import::ReadStatus::Imported);
-    EXPECT_EQ(prompt_->QuestionCount(), 0u) << "the .prj says they are degrees";
+    EXPECT_EQ(m_prompt->QuestionCount(), 0u) << "the .prj says they are degrees";
     const std::string out = Capture(
         "echo '151.2 -33.8' | cs2cs -f %.4f +proj=longlat +datum=WGS84 +to +proj=utm "
         "+zone=56 +south +datum=WGS84");
@@ -418,23 +418,23 @@ TEST_F(ShapeFileImportTest, SmallGridPositionsWithoutAProjectionAreDegreesOnlyWh
     Fixture("lines");
     // The lines moved near the origin: every position within 180 and 90.
     import::CShapeFileReader reader;
-    ASSERT_TRUE(reader.Read(dir_ + "/lines.shp"));
+    ASSERT_TRUE(reader.Read(m_dir + "/lines.shp"));
     EXPECT_FALSE(import::LooksGeographic(reader)) << "(1000, 2000) is no latitude";
     if (!Have("ogr2ogr")) GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
     const std::string geojson =
         File("near.geojson",
              "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
              "{},\"geometry\":{\"type\":\"Point\",\"coordinates\":[50,60,1]}}]}");
-    const std::string shp = dir_ + "/near.shp";
+    const std::string shp = m_dir + "/near.shp";
     ASSERT_EQ(std::system(("ogr2ogr -f 'ESRI Shapefile' -nlt POINT25D " + shp + " " + geojson +
                            " 2>/dev/null")
                               .c_str()),
               0);
-    fs::remove(dir_ + "/near.prj");
+    fs::remove(m_dir + "/near.prj");
     Job();
-    prompt_->Script(platform::Answer::No);
+    m_prompt->Script(platform::Answer::No);
     ASSERT_EQ(Import(shp).status, import::ReadStatus::Imported);
-    EXPECT_TRUE(prompt_->Saw("Are they longitudes and latitudes"));
+    EXPECT_TRUE(m_prompt->Saw("Are they longitudes and latitudes"));
     EXPECT_DOUBLE_EQ(Db().GetX(0), 50.0) << "a local grid near its origin stays as it is";
 }
 

@@ -47,10 +47,10 @@ class TextFormatImportTest : public ImportTest {
 protected:
     ImportSummary Run(ReaderFlag flag, const std::string& path, ImportUi* ui = nullptr)
     {
-        work_ = std::make_unique<CImportWork>(&Job());
-        work_->m_strFileName = path;
-        work_->SetFlag(static_cast<int>(flag));
-        return work_->RunFlagged(*prompt_, progress_, ui);
+        m_work = std::make_unique<CImportWork>(&Job());
+        m_work->m_strFileName = path;
+        m_work->SetFlag(static_cast<int>(flag));
+        return m_work->RunFlagged(*m_prompt, m_progress, ui);
     }
     struct P {
         std::int32_t number;
@@ -67,8 +67,8 @@ protected:
     // Closes the job and starts an empty one in its place.
     void FreshJob()
     {
-        doc_.reset();
-        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        m_doc.reset();
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
             if (entry.path().filename().string().rfind("job.", 0) == 0)
                 std::filesystem::remove_all(entry.path());
     }
@@ -77,7 +77,7 @@ protected:
         Job().AddPoint("0", number, 1, 2, 3.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
         Job().m_points.RebuildIndexes();
     }
-    std::unique_ptr<CImportWork> work_;
+    std::unique_ptr<CImportWork> m_work;
 };
 
 bool NoValue(double v)
@@ -156,7 +156,7 @@ TEST_F(TextFormatImportTest, MultiplaneBenchAtUtmAndPointsShifted)
     for (const std::string& bytes : {commas, tabs}) {
         FreshJob();
         const auto summary = Run(ReaderFlag::MultiPlane, File("mp.txt", bytes));
-        ASSERT_EQ(summary.status, ReadStatus::Imported) << prompt_->LastText();
+        ASSERT_EQ(summary.status, ReadStatus::Imported) << m_prompt->LastText();
         ASSERT_EQ(Count(), 2);
         const P bench = Point(0), other = Point(1);
         EXPECT_EQ(bench.number, 100);
@@ -169,7 +169,7 @@ TEST_F(TextFormatImportTest, MultiplaneBenchAtUtmAndPointsShifted)
         EXPECT_NEAR(other.x - bench.x, 10.0, 1e-6);
         EXPECT_NEAR(other.y - bench.y, 0.0, 1e-6);
         EXPECT_EQ(other.code, "GRD");
-        EXPECT_EQ(work_->m_Codes, std::vector<std::string>{"GRD"});
+        EXPECT_EQ(m_work->m_Codes, std::vector<std::string>{"GRD"});
         GeoidSettings g;
         ASSERT_EQ(ReadGeoid(Job().GetJobStorage(), g), GeoidStatus::Ok);
         EXPECT_EQ(g.type, kGeoidTrimbleFl2);
@@ -228,9 +228,9 @@ TEST_F(TextFormatImportTest, MultiplaneKeepsTheFirstTenCodes)
         bytes += std::to_string(i + 2) + ",1,1,1,C" + std::to_string(i) + "\n";
     bytes += "20,1,1,1,C0\n";
     Run(ReaderFlag::MultiPlane, File("mp.txt", bytes));
-    ASSERT_EQ(work_->m_Codes.size(), 10u);
-    EXPECT_EQ(work_->m_Codes.front(), "C0");
-    EXPECT_EQ(work_->m_Codes.back(), "C9");
+    ASSERT_EQ(m_work->m_Codes.size(), 10u);
+    EXPECT_EQ(m_work->m_Codes.front(), "C0");
+    EXPECT_EQ(m_work->m_Codes.back(), "C9");
 }
 
 // Files that cannot be read say where, and nothing of them enters the job.
@@ -249,7 +249,7 @@ TEST_P(MultiplaneBadFile, IsRefusedWhole)
     const auto summary = Run(ReaderFlag::MultiPlane, File("bad.txt", GetParam().bytes));
     EXPECT_EQ(summary.status, ReadStatus::Failed);
     EXPECT_EQ(Count(), 1);
-    EXPECT_TRUE(prompt_->Saw(GetParam().message)) << prompt_->LastText();
+    EXPECT_TRUE(m_prompt->Saw(GetParam().message)) << m_prompt->LastText();
     GeoidSettings g;
     EXPECT_NE(ReadGeoid(Job().GetJobStorage(), g), GeoidStatus::Ok);
 }
@@ -269,9 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextFormatImportTest, MultiplaneFileThatCannotBeOpened)
 {
-    const auto summary = Run(ReaderFlag::MultiPlane, dir_ + "/none.txt");
+    const auto summary = Run(ReaderFlag::MultiPlane, m_dir + "/none.txt");
     EXPECT_EQ(summary.status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("File " + dir_ + "/none.txt could not be opened"));
+    EXPECT_TRUE(m_prompt->Saw("File " + m_dir + "/none.txt could not be opened"));
 }
 
 TEST_F(TextFormatImportTest, MultiplaneBlankLinesBetweenPointsArePassedOver)
@@ -297,7 +297,7 @@ TEST_F(TextFormatImportTest, XyzPointsProjectedWithRedfearn)
     }
     EXPECT_NEAR(Point(0).h, 45.2, 1e-5);
     EXPECT_TRUE(NoValue(Point(2).h));
-    EXPECT_TRUE(prompt_->Texts().empty());
+    EXPECT_TRUE(m_prompt->Texts().empty());
 }
 
 TEST_F(TextFormatImportTest, XyzAgreesWithProj)
@@ -365,8 +365,8 @@ TEST_F(TextFormatImportTest, XyzSkipsBadLinesAndSaysSo)
     ASSERT_EQ(Count(), 3);
     EXPECT_EQ(Point(1).number, 11);
     EXPECT_EQ(Point(2).number, 12);
-    EXPECT_TRUE(prompt_->Saw("3 lines could not be read as points and were skipped"));
-    EXPECT_TRUE(prompt_->Saw("line 1: the latitude is not a number at column 1"));
+    EXPECT_TRUE(m_prompt->Saw("3 lines could not be read as points and were skipped"));
+    EXPECT_TRUE(m_prompt->Saw("line 1: the latitude is not a number at column 1"));
 }
 
 TEST_F(TextFormatImportTest, XyzEmptyAndBinaryFiles)
@@ -375,11 +375,11 @@ TEST_F(TextFormatImportTest, XyzEmptyAndBinaryFiles)
                                      std::string("\x7f"
                                                  "ELF\x02\x01\0\0",
                                                  8)}) {
-        prompt_->Clear();
+        m_prompt->Clear();
         const auto summary = Run(ReaderFlag::XYZ, File("d.xyz", bytes));
         EXPECT_EQ(summary.status, ReadStatus::Failed);
-        EXPECT_TRUE(prompt_->Saw("holds no points") || prompt_->Saw("binary data"))
-            << prompt_->LastText();
+        EXPECT_TRUE(m_prompt->Saw("holds no points") || m_prompt->Saw("binary data"))
+            << m_prompt->LastText();
     }
     EXPECT_EQ(Count(), 0);
 }
@@ -479,10 +479,10 @@ TEST_F(TextFormatImportTest, NezStringsFromRunsOfCodes)
 TEST_F(TextFormatImportTest, NezFileThatCannotBeOpenedKeepsTheDialogOpen)
 {
     ScriptedNezUi ui;
-    ui.paths = {dir_ + "/missing.nez", File("a.nez", kNezExample)};
+    ui.paths = {m_dir + "/missing.nez", File("a.nez", kNezExample)};
     const auto summary = Run(ReaderFlag::NEZ, "", &ui);
     EXPECT_EQ(ui.keptOpen, 1);
-    EXPECT_TRUE(prompt_->Saw("File " + dir_ + "/missing.nez could not be opened"));
+    EXPECT_TRUE(m_prompt->Saw("File " + m_dir + "/missing.nez could not be opened"));
     EXPECT_EQ(summary.status, ReadStatus::Imported);
     EXPECT_EQ(Count(), 3);
 }
@@ -502,8 +502,8 @@ TEST_F(TextFormatImportTest, NezBadLinesAreSkippedAndCounted)
     const auto summary = Run(ReaderFlag::NEZ, ui.paths[0], &ui);
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(summary.malformedLines, 3);
-    EXPECT_TRUE(prompt_->Saw("3 lines could not be read as points and were skipped"));
-    EXPECT_TRUE(prompt_->Saw("line 1: the northing is not a number at column 5"));
+    EXPECT_TRUE(m_prompt->Saw("3 lines could not be read as points and were skipped"));
+    EXPECT_TRUE(m_prompt->Saw("line 1: the northing is not a number at column 5"));
 }
 
 TEST_F(TextFormatImportTest, NezEmptyAndBinaryFiles)
@@ -511,11 +511,11 @@ TEST_F(TextFormatImportTest, NezEmptyAndBinaryFiles)
     for (const std::string& bytes : {std::string(), std::string("\0\1\2\3", 4)}) {
         ScriptedNezUi ui;
         ui.paths = {File("a.nez", bytes)};
-        prompt_->Clear();
+        m_prompt->Clear();
         const auto summary = Run(ReaderFlag::NEZ, ui.paths[0], &ui);
         EXPECT_EQ(summary.status, ReadStatus::Cancelled);  // the dialog stayed open, then Cancel
-        EXPECT_TRUE(prompt_->Saw("holds no points") || prompt_->Saw("binary data"))
-            << prompt_->LastText();
+        EXPECT_TRUE(m_prompt->Saw("holds no points") || m_prompt->Saw("binary data"))
+            << m_prompt->LastText();
     }
     EXPECT_EQ(Count(), 0);
 }

@@ -30,7 +30,7 @@ TEST_F(TopconAG3ImportTest, PointsTakeLayersNamesAndSecondTexts)
     const import::ImportSummary s = ImportFixture("points.ag3");
     EXPECT_EQ(s.status, ReadStatus::Imported);
     EXPECT_EQ(s.pointsAdded, 4);
-    CPointDatabase& p = doc_->m_points;
+    CPointDatabase& p = m_doc->m_points;
     ASSERT_EQ(p.GetCount(), 4);
     struct Expected {
         std::int32_t number;
@@ -48,7 +48,7 @@ TEST_F(TopconAG3ImportTest, PointsTakeLayersNamesAndSecondTexts)
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.number);
-        const std::int32_t r = Record(*doc_, e.number);
+        const std::int32_t r = Record(*m_doc, e.number);
         ASSERT_GE(r, 0);
         EXPECT_DOUBLE_EQ(p.GetX(r), e.x);
         EXPECT_DOUBLE_EQ(p.GetY(r), e.y);
@@ -58,23 +58,23 @@ TEST_F(TopconAG3ImportTest, PointsTakeLayersNamesAndSecondTexts)
         EXPECT_EQ(p.GetDescription(r), e.description);
         EXPECT_EQ(p.GetLayerName(r), e.layer);
     }
-    EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();  // no triangle sets: nothing to ask
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();  // no triangle sets: nothing to ask
 }
 
 TEST_F(TopconAG3ImportTest, PointsNumberOnFromTheJobsHighestAndLineWorkFromTheNextThousand)
 {
     for (int n = 1; n <= 500; ++n)
-        doc_->AddPoint("0", n, n, 0, 0, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
-    doc_->m_points.RebuildIndexes(nullptr);
+        m_doc->AddPoint("0", n, n, 0, 0, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
+    m_doc->m_points.RebuildIndexes(nullptr);
     import::AG3Result result;
     ImportFixture("linework.ag3", &result);
     // The file's point does not take number 1 from the job's own point.
-    const std::int32_t point = Record(*doc_, 501);
+    const std::int32_t point = Record(*m_doc, 501);
     ASSERT_GE(point, 0);
-    EXPECT_DOUBLE_EQ(doc_->m_points.GetX(point), 1000);
-    EXPECT_EQ(doc_->m_points.GetX(Record(*doc_, 1)), 1);
-    EXPECT_GE(Record(*doc_, 1000), 0);
-    EXPECT_GE(Record(*doc_, 2000), 0);
+    EXPECT_DOUBLE_EQ(m_doc->m_points.GetX(point), 1000);
+    EXPECT_EQ(m_doc->m_points.GetX(Record(*m_doc, 1)), 1);
+    EXPECT_GE(Record(*m_doc, 1000), 0);
+    EXPECT_GE(Record(*m_doc, 2000), 0);
     EXPECT_EQ(result.points, 1);
     EXPECT_EQ(result.lineVertices, 5);
 }
@@ -83,8 +83,8 @@ TEST_F(TopconAG3ImportTest, LineWork)
 {
     import::AG3Result result;
     ImportFixture("linework.ag3", &result);
-    CPointDatabase& p = doc_->m_points;
-    CStringStore* store = doc_->FindStringFolder("strings");
+    CPointDatabase& p = m_doc->m_points;
+    CStringStore* store = m_doc->FindStringFolder("strings");
     ASSERT_NE(store, nullptr);
     ASSERT_EQ(store->GetStringCount(), 3);
     EXPECT_EQ(store->GetStringName(0), "str1");
@@ -95,7 +95,7 @@ TEST_F(TopconAG3ImportTest, LineWork)
     const int first[] = {1000, 1001, 1002};
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(store->GetVertexPoint(0, k), first[k]);
-        const std::int32_t r = Record(*doc_, first[k]);
+        const std::int32_t r = Record(*m_doc, first[k]);
         ASSERT_GE(r, 0);
         EXPECT_DOUBLE_EQ(p.GetX(r), 1001 + k);
         EXPECT_DOUBLE_EQ(p.GetY(r), 2000);
@@ -108,33 +108,33 @@ TEST_F(TopconAG3ImportTest, LineWork)
     // starts at the next thousand above 1002.
     ASSERT_EQ(store->GetVertexCount(1), 2);
     EXPECT_EQ(store->GetVertexPoint(1, 0), 2000);
-    EXPECT_DOUBLE_EQ(p.GetX(Record(*doc_, 2001)), 5);
-    EXPECT_EQ(p.GetLayerName(Record(*doc_, 2001)), "LINEWORK");
+    EXPECT_DOUBLE_EQ(p.GetX(Record(*m_doc, 2001)), 5);
+    EXPECT_EQ(p.GetLayerName(Record(*m_doc, 2001)), "LINEWORK");
     EXPECT_EQ(result.strings, 3);
 }
 
 TEST_F(TopconAG3ImportTest, TriangleSetsBecomeNaturalDesignAndDifferenceSurfaces)
 {
-    prompt_->Script(platform::Answer::No);
+    m_prompt->Script(platform::Answer::No);
     import::AG3Result result;
     ImportFixture("surfaces.ag3", &result);
-    ASSERT_TRUE(prompt_->Saw(import::kAG3Individually));
+    ASSERT_TRUE(m_prompt->Saw(import::kAG3Individually));
     // The later set lies near the natural ground: design, also kept as difference.
     EXPECT_EQ(result.classes, (std::vector<int>{0, 3}));
-    CPointDatabase& p = doc_->m_points;
+    CPointDatabase& p = m_doc->m_points;
     // Set 0: points 1-5 on tris_natural with their heights, 500/600 on.
-    const std::int32_t centre = Record(*doc_, 5);
+    const std::int32_t centre = Record(*m_doc, 5);
     ASSERT_GE(centre, 0);
     EXPECT_DOUBLE_EQ(p.GetX(centre), 505);
     EXPECT_DOUBLE_EQ(p.GetY(centre), 605);
     EXPECT_FLOAT_EQ(p.GetHeight(centre), 26);
     EXPECT_EQ(p.GetLayerName(centre), "TRIS_NATURAL");
     EXPECT_EQ(p.GetCode(centre), "surf0");
-    const auto natural = Triangles(*doc_, 0);
+    const auto natural = Triangles(*m_doc, 0);
     ASSERT_EQ(natural.size(), 4u);  // the triangle with a negative corner is skipped
     EXPECT_EQ(natural[0], (std::vector<std::int32_t>{1, 2, 5}));
     // Set 1: first points 6-10 on tris_design, second points 11-15 on tris_diff.
-    const std::int32_t design = Record(*doc_, 10), diff = Record(*doc_, 15);
+    const std::int32_t design = Record(*m_doc, 10), diff = Record(*m_doc, 15);
     ASSERT_GE(design, 0);
     ASSERT_GE(diff, 0);
     EXPECT_EQ(p.GetLayerName(design), "TRIS_DESIGN");
@@ -144,49 +144,49 @@ TEST_F(TopconAG3ImportTest, TriangleSetsBecomeNaturalDesignAndDifferenceSurfaces
     EXPECT_NEAR(p.GetHeight(design), 26, 1e-4);  // the natural ground under it
     EXPECT_NEAR(p.GetHeight(diff), 26, 1e-4);
     EXPECT_NEAR(p.GetDesignHeight(diff), 0.5, 1e-4);  // natural minus the file's value
-    EXPECT_EQ(SurfacesOfKind(*doc_, 1), 1);
-    EXPECT_EQ(SurfacesOfKind(*doc_, 4), 1);
-    const auto designTriangles = Triangles(*doc_, 1);
+    EXPECT_EQ(SurfacesOfKind(*m_doc, 1), 1);
+    EXPECT_EQ(SurfacesOfKind(*m_doc, 4), 1);
+    const auto designTriangles = Triangles(*m_doc, 1);
     ASSERT_EQ(designTriangles.size(), 4u);
     EXPECT_EQ(designTriangles[0], (std::vector<std::int32_t>{6, 7, 10}));
-    EXPECT_EQ(Triangles(*doc_, 4), designTriangles);  // the same corners
+    EXPECT_EQ(Triangles(*m_doc, 4), designTriangles);  // the same corners
 }
 
 TEST_F(TopconAG3ImportTest, AskedIndividuallyTheLaterSetIsOneDesignSurface)
 {
-    prompt_->Script(platform::Answer::Yes);
+    m_prompt->Script(platform::Answer::Yes);
     import::AG3Result result;
     ImportFixture("surfaces.ag3", &result);
     EXPECT_EQ(result.classes, (std::vector<int>{0, 1}));
-    EXPECT_EQ(SurfacesOfKind(*doc_, 1), 1);
-    EXPECT_EQ(SurfacesOfKind(*doc_, 4), 0);
-    EXPECT_LT(Record(*doc_, 11), 0);  // no second points
+    EXPECT_EQ(SurfacesOfKind(*m_doc, 1), 1);
+    EXPECT_EQ(SurfacesOfKind(*m_doc, 4), 0);
+    EXPECT_LT(Record(*m_doc, 11), 0);  // no second points
 }
 
 TEST_F(TopconAG3ImportTest, TheNaturalSetReplacesTheJobsNaturalSurface)
 {
     // A natural surface of the job's own points (901-904) first.
     for (int n = 1; n <= 4; ++n)
-        doc_->AddPoint("0", 900 + n, (n % 2) * 50.0, (n / 2) * 50.0, 1.0f * n, "", "", 0, 1e15f,
-                       1e15f, 1e15f, 0, 0, false);
-    doc_->m_points.RebuildIndexes(nullptr);
-    CSurfaceForming(*doc_).FormNaturalModel();
-    ASSERT_GT(Triangles(*doc_, 0).size(), 0u);
+        m_doc->AddPoint("0", 900 + n, (n % 2) * 50.0, (n / 2) * 50.0, 1.0f * n, "", "", 0, 1e15f,
+                        1e15f, 1e15f, 0, 0, false);
+    m_doc->m_points.RebuildIndexes(nullptr);
+    CSurfaceForming(*m_doc).FormNaturalModel();
+    ASSERT_GT(Triangles(*m_doc, 0).size(), 0u);
     ImportFixture("surfaces.ag3");
-    const auto natural = Triangles(*doc_, 0);
+    const auto natural = Triangles(*m_doc, 0);
     ASSERT_EQ(natural.size(), 4u);
     for (const auto& t : natural)
         for (std::int32_t c : t) EXPECT_GT(c, 904);  // none of the job's own points
-    EXPECT_EQ(SurfacesOfKind(*doc_, 0), 1);
+    EXPECT_EQ(SurfacesOfKind(*m_doc, 0), 1);
 }
 
 TEST_F(TopconAG3ImportTest, ControlPointsAndTheMasterBench)
 {
     import::AG3Result result;
     ImportFixture("control.ag3", &result);
-    CPointDatabase& p = doc_->m_points;
+    CPointDatabase& p = m_doc->m_points;
     EXPECT_EQ(result.controlPoints, 2);  // "Base Station 1" is not imported
-    const std::int32_t mb = Record(*doc_, 1000), cp2 = Record(*doc_, 1001);
+    const std::int32_t mb = Record(*m_doc, 1000), cp2 = Record(*m_doc, 1001);
     ASSERT_GE(mb, 0);
     ASSERT_GE(cp2, 0);
     EXPECT_EQ(p.GetCode(mb), "MB");
@@ -195,12 +195,12 @@ TEST_F(TopconAG3ImportTest, ControlPointsAndTheMasterBench)
     EXPECT_FLOAT_EQ(p.GetHeight(mb), 101.5);
     EXPECT_EQ(p.GetLayerName(mb), "0");
     EXPECT_EQ(p.GetCode(cp2), "CP2");
-    const CAttributeTable& a = doc_->m_attributes;
+    const CAttributeTable& a = m_doc->m_attributes;
     EXPECT_NEAR(a.GetDoubleByName("latitude", mb), -35.25, 1e-12);
     EXPECT_NEAR(a.GetDoubleByName("longitude", mb), 149.125, 1e-12);
     EXPECT_GT(a.GetDoubleByName("latitude", cp2), 1e10);  // not a number: not remembered
     GeoidSettings g;
-    ASSERT_EQ(ReadGeoid(doc_->GetJobStorage(), g), GeoidStatus::Ok);
+    ASSERT_EQ(ReadGeoid(m_doc->GetJobStorage(), g), GeoidStatus::Ok);
     EXPECT_EQ(g.type, kGeoidMasterBenchLatLon);
     EXPECT_NEAR(g.benchLatitude, -35.25, 1e-12);
     EXPECT_NEAR(g.benchLongitude, 149.125, 1e-12);
@@ -211,9 +211,9 @@ TEST_F(TopconAG3ImportTest, ControlPointsAndTheMasterBench)
 
 TEST_F(TopconAG3ImportTest, Bm1BecomesTheMasterBenchWhenThereIsNone)
 {
-    doc_->AddPoint("0", 7, 0, 0, 0, "BM1", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    m_doc->AddPoint("0", 7, 0, 0, 0, "BM1", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     ImportFixture("points.ag3");
-    EXPECT_EQ(doc_->m_points.GetCode(Record(*doc_, 7)), "mb");
+    EXPECT_EQ(m_doc->m_points.GetCode(Record(*m_doc, 7)), "mb");
 }
 
 TEST_F(TopconAG3ImportTest, DamagedFilesAreToldAbout)
@@ -222,24 +222,24 @@ TEST_F(TopconAG3ImportTest, DamagedFilesAreToldAbout)
     import::ImportSummary s = ImportFixture("truncated.ag3");
     EXPECT_EQ(s.status, ReadStatus::Imported);
     EXPECT_EQ(s.pointsAdded, 4);
-    EXPECT_TRUE(prompt_->Saw("is damaged")) << prompt_->LastText();
-    EXPECT_TRUE(prompt_->Saw("runs past the end of the file"));
+    EXPECT_TRUE(m_prompt->Saw("is damaged")) << m_prompt->LastText();
+    EXPECT_TRUE(m_prompt->Saw("runs past the end of the file"));
 
     // A header that stops short: nothing at all.
-    prompt_->Clear();
-    const std::int32_t before = doc_->m_points.GetCount();
+    m_prompt->Clear();
+    const std::int32_t before = m_doc->m_points.GetCount();
     auto bytes = ag3test::FileBytes(ag3test::Fixture("points.ag3"));
     bytes.resize(40);
-    s = Import(*doc_, bytes);
+    s = Import(*m_doc, bytes);
     EXPECT_EQ(s.status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("cannot be imported as a Topcon AG3 file")) << prompt_->LastText();
-    EXPECT_EQ(doc_->m_points.GetCount(), before);
+    EXPECT_TRUE(m_prompt->Saw("cannot be imported as a Topcon AG3 file")) << m_prompt->LastText();
+    EXPECT_EQ(m_doc->m_points.GetCount(), before);
 
     // An empty file: nothing, and nothing said.
-    prompt_->Clear();
-    s = Import(*doc_, {});
+    m_prompt->Clear();
+    s = Import(*m_doc, {});
     EXPECT_EQ(s.status, ReadStatus::NothingImported);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(TopconAG3ImportTest, LinesThatReuseCoordinatesAreRefused)
@@ -257,28 +257,28 @@ TEST_F(TopconAG3ImportTest, LinesThatReuseCoordinatesAreRefused)
         u16(2), u16(0), u16(0), u16(27), u16(0), u16(0), i32(6), u16(0), u16(0), u16(0), u16(0),
             u16(0), u16(0);
     }
-    const import::ImportSummary s = Import(*doc_, bytes);
+    const import::ImportSummary s = Import(*m_doc, bytes);
     EXPECT_EQ(s.status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("more than the 6 coordinates")) << prompt_->LastText();
-    EXPECT_EQ(doc_->m_points.GetCount(), 0);
+    EXPECT_TRUE(m_prompt->Saw("more than the 6 coordinates")) << m_prompt->LastText();
+    EXPECT_EQ(m_doc->m_points.GetCount(), 0);
 }
 
 TEST_F(TopconAG3ImportTest, TheFlaggedReaderOpensItsFile)
 {
     import::RegisterStandardReaders();
     ASSERT_TRUE(import::HasReader(import::ReaderFlag::AG3));
-    CImportWork work(doc_.get());
+    CImportWork work(m_doc.get());
     work.m_strFileName = ag3test::Fixture("points.ag3");
     work.SetFlag(static_cast<int>(import::ReaderFlag::AG3));
     platform::RecordingProgress progress;
-    EXPECT_EQ(work.RunFlagged(*prompt_, progress, nullptr).status, ReadStatus::Imported);
-    EXPECT_EQ(doc_->m_points.GetCount(), 4);
+    EXPECT_EQ(work.RunFlagged(*m_prompt, progress, nullptr).status, ReadStatus::Imported);
+    EXPECT_EQ(m_doc->m_points.GetCount(), 4);
 
-    CImportWork missing(doc_.get());
-    missing.m_strFileName = dir_ + "/none.ag3";
+    CImportWork missing(m_doc.get());
+    missing.m_strFileName = m_dir + "/none.ag3";
     missing.SetFlag(static_cast<int>(import::ReaderFlag::AG3));
-    EXPECT_EQ(missing.RunFlagged(*prompt_, progress, nullptr).status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("File " + dir_ + "/none.ag3 could not be opened"));
+    EXPECT_EQ(missing.RunFlagged(*m_prompt, progress, nullptr).status, ReadStatus::Failed);
+    EXPECT_TRUE(m_prompt->Saw("File " + m_dir + "/none.ag3 could not be opened"));
 }
 
 // ---- the classes of the later sets -----------------------------------------------------------

@@ -31,8 +31,8 @@ protected:
     // Runs a reader of the flag table on the fixture, flagged.
     import::ImportSummary Run(import::ReaderFlag flag, const std::string& path) {
         import::RegisterStandardReaders();
-    CImportWork work(doc_.get());
-    import::ImportContext context{*doc_, path, true, work, *prompt_, progress_, nullptr, {}};
+    CImportWork work(m_doc.get());
+    import::ImportContext context{*m_doc, path, true, work, *m_prompt, m_progress, nullptr, {}};
     return import::RunReader(flag, context);
 } std::vector<std::uint8_t> Bytes(const std::string& format, const std::string& name)
 {
@@ -43,17 +43,17 @@ protected:
 }
 void Add(std::int32_t number, double x, double y, float h = 1.0f)
 {
-    doc_->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    m_doc->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
 }
 std::int32_t Rec(std::int32_t number)
 {
-    return doc_->m_points.FindPoint(number, false);
+    return m_doc->m_points.FindPoint(number, false);
 }
 std::int32_t Live()
 {
     std::int32_t n = 0;
-    for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i)
-        n += doc_->m_points.GetPointNumber(i) >= 0;
+    for (std::int32_t i = 0; i < m_doc->m_points.GetCount(); ++i)
+        n += m_doc->m_points.GetPointNumber(i) >= 0;
     return n;
 }
 };  // namespace
@@ -65,17 +65,17 @@ TEST_F(TopconCivilImportTest, PT3NumbersFromNamesAndRepeatsRenumberedWithoutTouc
     Add(40, -5, -5);
     Add(1500, -6, -6);
     import::TopconCivilResult result;
-    const auto s = import::ImportPT3Bytes(*doc_, Bytes("pt3", "points.pt3"), "points.pt3", *prompt_,
-                                          progress_, &result);
+    const auto s = import::ImportPT3Bytes(*m_doc, Bytes("pt3", "points.pt3"), "points.pt3",
+                                          *m_prompt, m_progress, &result);
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
     EXPECT_EQ(result.points, 6);
     // 17, then the unnamed point follows on; 40 is the job's, the second 5
     // repeats the first and A1 gives no number: those three start at 2000.
     EXPECT_EQ(result.renumbered, 3);
     EXPECT_EQ(result.renumberedFrom, 2000);
-    EXPECT_TRUE(prompt_->Saw("There are 3 duplicate points"));
-    EXPECT_TRUE(prompt_->Saw("renumbered starting at point 2000"));
-    CPointDatabase& p = doc_->m_points;
+    EXPECT_TRUE(m_prompt->Saw("There are 3 duplicate points"));
+    EXPECT_TRUE(m_prompt->Saw("renumbered starting at point 2000"));
+    CPointDatabase& p = m_doc->m_points;
     struct Expect {
         std::int32_t number;
         double x, y;
@@ -108,8 +108,8 @@ TEST_F(TopconCivilImportTest, PT3NumbersFromNamesAndRepeatsRenumberedWithoutTouc
 TEST_F(TopconCivilImportTest, PT3InAnEmptyJobAndWithItsFirstBlockBeyond64KiB)
 {
     for (const char* name : {"points.pt3", "far.pt3"}) {
-        doc_ = Open(dir_ + "/" + name + ".qrvdat");
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_dir + "/" + name + ".qrvdat");
+        ASSERT_TRUE(m_doc);
         const auto s = Run(import::ReaderFlag::PT3, Data("pt3", name));
         ASSERT_EQ(s.status, ReadStatus::Imported) << name << s.failure;
         for (std::int32_t n : {17, 18, 40, 5, 1000, 1001}) EXPECT_GE(Rec(n), 0) << name << " " << n;
@@ -124,18 +124,18 @@ TEST_F(TopconCivilImportTest, PT3DamagedFiles)
     auto s = Run(import::ReaderFlag::PT3, Data("pt3", "truncated.pt3"));
     EXPECT_EQ(s.status, ReadStatus::Imported);
     EXPECT_EQ(Live(), 7);
-    EXPECT_TRUE(prompt_->Saw("is damaged")) << prompt_->LastText();
+    EXPECT_TRUE(m_prompt->Saw("is damaged")) << m_prompt->LastText();
     // A header cut short adds nothing.
-    prompt_->Clear();
+    m_prompt->Clear();
     s = Run(import::ReaderFlag::PT3, Data("pt3", "header.pt3"));
     EXPECT_EQ(s.status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("cannot be imported as a Topcon PT3 file")) << prompt_->LastText();
+    EXPECT_TRUE(m_prompt->Saw("cannot be imported as a Topcon PT3 file")) << m_prompt->LastText();
     EXPECT_EQ(Live(), 7);
     // A file that is not there.
-    prompt_->Clear();
-    s = Run(import::ReaderFlag::PT3, dir_ + "/missing.pt3");
+    m_prompt->Clear();
+    s = Run(import::ReaderFlag::PT3, m_dir + "/missing.pt3");
     EXPECT_EQ(s.status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("could not be opened"));
+    EXPECT_TRUE(m_prompt->Saw("could not be opened"));
 }
 
 // ---- .tn3 ----------------------------------------------------------------------------------
@@ -143,16 +143,16 @@ TEST_F(TopconCivilImportTest, PT3DamagedFiles)
 TEST_F(TopconCivilImportTest, TN3NaturalAndDesignSurfaces)
 {
     for (const bool design : {false, true}) {
-        doc_ = Open(dir_ + (design ? "/design.qrvdat" : "/natural.qrvdat"));
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_dir + (design ? "/design.qrvdat" : "/natural.qrvdat"));
+        ASSERT_TRUE(m_doc);
         Add(350, -1, -1);
-        prompt_->Clear();
-        prompt_->Script(design ? platform::Answer::Yes : platform::Answer::No);
+        m_prompt->Clear();
+        m_prompt->Script(design ? platform::Answer::Yes : platform::Answer::No);
         const auto s = Run(import::ReaderFlag::TN3, Data("tn3", "surface.tn3"));
         ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
-        ASSERT_EQ(prompt_->QuestionCount(), 1u);
-        EXPECT_TRUE(prompt_->History().front().text.find(import::kTN3SurfaceQuestion) == 0);
-        CPointDatabase& p = doc_->m_points;
+        ASSERT_EQ(m_prompt->QuestionCount(), 1u);
+        EXPECT_TRUE(m_prompt->History().front().text.find(import::kTN3SurfaceQuestion) == 0);
+        CPointDatabase& p = m_doc->m_points;
         const double heights[] = {10, 11, 1e15, 13};
         for (int k = 0; k < 4; ++k) {
             const std::int32_t r = Rec(351 + k);
@@ -168,8 +168,8 @@ TEST_F(TopconCivilImportTest, TN3NaturalAndDesignSurfaces)
         EXPECT_DOUBLE_EQ(p.GetX(Rec(352)), 10);
         EXPECT_DOUBLE_EQ(p.GetY(Rec(354)), 10);
         // The third triangle names vertex 128, which the file does not hold.
-        EXPECT_TRUE(prompt_->Saw("1 triangles of the file name vertices it does not hold"));
-        const auto tris = Triangles(*doc_, design ? 1 : 0);
+        EXPECT_TRUE(m_prompt->Saw("1 triangles of the file name vertices it does not hold"));
+        const auto tris = Triangles(*m_doc, design ? 1 : 0);
         ASSERT_EQ(tris.size(), 2u) << design;
         EXPECT_EQ(tris[0], (std::vector<std::int32_t>{351, 352, 354}));
         EXPECT_EQ(tris[1], (std::vector<std::int32_t>{352, 353, 354}));
@@ -178,12 +178,12 @@ TEST_F(TopconCivilImportTest, TN3NaturalAndDesignSurfaces)
 
 TEST_F(TopconCivilImportTest, TN3TruncatedKeepsTheVerticesAndTells)
 {
-    const auto s = import::ImportTN3Bytes(*doc_, Bytes("tn3", "truncated.tn3"), "t.tn3", false,
-                                          *prompt_, progress_);
+    const auto s = import::ImportTN3Bytes(*m_doc, Bytes("tn3", "truncated.tn3"), "t.tn3", false,
+                                          *m_prompt, m_progress);
     EXPECT_EQ(s.status, ReadStatus::Imported);
     EXPECT_EQ(Live(), 4);
-    EXPECT_TRUE(prompt_->Saw("runs past the end of the file")) << prompt_->LastText();
-    EXPECT_TRUE(Triangles(*doc_, 0).empty());
+    EXPECT_TRUE(m_prompt->Saw("runs past the end of the file")) << m_prompt->LastText();
+    EXPECT_TRUE(Triangles(*m_doc, 0).empty());
 }
 
 // ---- .gc3 ----------------------------------------------------------------------------------
@@ -193,8 +193,8 @@ TEST_F(TopconCivilImportTest, GC3ControlPointsWithLatitudesAndLongitudes)
     Add(10, 0, 0);
     const auto s = Run(import::ReaderFlag::GC3, Data("gc3", "controls.gc3"));
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
-    CPointDatabase& p = doc_->m_points;
-    const CAttributeTable& a = doc_->m_attributes;
+    CPointDatabase& p = m_doc->m_points;
+    const CAttributeTable& a = m_doc->m_attributes;
     const std::int32_t r1 = Rec(11), r2 = Rec(12), r3 = Rec(13);
     ASSERT_GE(r1, 0);
     ASSERT_GE(r2, 0);
@@ -232,14 +232,14 @@ TEST_F(TopconCivilImportTest, GC3ChainsThatEndEarly)
         {"truncated.gc3", 0, "outside the file"},
     };
     for (const Case& c : cases) {
-        doc_ = Open(dir_ + "/" + c.file + ".qrvdat");
-        ASSERT_TRUE(doc_);
-        prompt_->Clear();
+        m_doc = Open(m_dir + "/" + c.file + ".qrvdat");
+        ASSERT_TRUE(m_doc);
+        m_prompt->Clear();
         Run(import::ReaderFlag::GC3, Data("gc3", c.file));
         EXPECT_EQ(Live(), c.added) << c.file;
-        EXPECT_TRUE(prompt_->Saw(c.message)) << c.file << ": " << prompt_->LastText();
+        EXPECT_TRUE(m_prompt->Saw(c.message)) << c.file << ": " << m_prompt->LastText();
         if (std::string(c.message).find("send") != std::string::npos) {
-            EXPECT_TRUE(prompt_->Saw(import::kTopconSupportAddress)) << c.file;
+            EXPECT_TRUE(m_prompt->Saw(import::kTopconSupportAddress)) << c.file;
         }
     }
 }
@@ -249,14 +249,14 @@ TEST_F(TopconCivilImportTest, GC3ChainsThatEndEarly)
 TEST_F(TopconCivilImportTest, LN3LayersPointsStringsAndArcCentres)
 {
     // A layer the job has already keeps its colour.
-    doc_->m_layers.AddLayer("FENCE", 0x00FF0000u, "Continuous");
+    m_doc->m_layers.AddLayer("FENCE", 0x00FF0000u, "Continuous");
     import::TopconCivilResult result;
-    const auto s = import::ImportLN3Bytes(*doc_, Bytes("ln3", "lines.ln3"), "lines.ln3", *prompt_,
-                                          progress_, &result);
+    const auto s = import::ImportLN3Bytes(*m_doc, Bytes("ln3", "lines.ln3"), "lines.ln3", *m_prompt,
+                                          m_progress, &result);
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
     EXPECT_EQ(result.points, 9);
     EXPECT_EQ(result.arcCentres, 2);
-    CLayerTable& layers = doc_->m_layers;
+    CLayerTable& layers = m_doc->m_layers;
     auto colourOf = [&](const std::string& name) {
         for (int i = 0; i < layers.GetCount(); ++i)
             if (layers.GetLayerName(static_cast<unsigned>(i)) == name)
@@ -266,14 +266,14 @@ TEST_F(TopconCivilImportTest, LN3LayersPointsStringsAndArcCentres)
     EXPECT_EQ(colourOf("ROAD"), 0x0000FF00u);  // index 3, green
     EXPECT_EQ(colourOf("FENCE"), 0x00FF0000u);
 
-    CPointDatabase& p = doc_->m_points;
+    CPointDatabase& p = m_doc->m_points;
     EXPECT_EQ(p.GetLayerName(Rec(1)), "ROAD");
     EXPECT_EQ(p.GetLayerName(Rec(5)), "FENCE");
     EXPECT_DOUBLE_EQ(p.GetX(Rec(5)), 500100);  // the layer's offset east
     EXPECT_NEAR(p.GetHeight(Rec(6)), 51, 1e-6);
 
-    CStringStore* road = doc_->FindStringFolder("ROAD");
-    CStringStore* fence = doc_->FindStringFolder("FENCE");
+    CStringStore* road = m_doc->FindStringFolder("ROAD");
+    CStringStore* fence = m_doc->FindStringFolder("FENCE");
     ASSERT_NE(road, nullptr);
     ASSERT_NE(fence, nullptr);
     ASSERT_EQ(road->GetStringCount(), 2);  // lines 0 and 2 share the layer
@@ -315,18 +315,19 @@ TEST_F(TopconCivilImportTest, LN3DamagedFiles)
     Add(3, 1, 1);
     auto s = Run(import::ReaderFlag::LN3, Data("ln3", "nodirectory.ln3"));
     EXPECT_EQ(s.status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("We cant convert this file. Can you send it to "));
+    EXPECT_TRUE(m_prompt->Saw("We cant convert this file. Can you send it to "));
     EXPECT_EQ(Live(), 1);
-    prompt_->Clear();
+    m_prompt->Clear();
     s = Run(import::ReaderFlag::LN3, Data("ln3", "truncated.ln3"));
     EXPECT_EQ(Live(), 1 + 9);
-    EXPECT_TRUE(prompt_->Saw("is damaged")) << prompt_->LastText();
-    EXPECT_EQ(doc_->FindStringFolder("ROAD"), nullptr);
+    EXPECT_TRUE(m_prompt->Saw("is damaged")) << m_prompt->LastText();
+    EXPECT_EQ(m_doc->FindStringFolder("ROAD"), nullptr);
     // Two lines over the same vertices would use more vertices than the file holds.
-    prompt_->Clear();
+    m_prompt->Clear();
     s = Run(import::ReaderFlag::LN3, Data("ln3", "shared.ln3"));
     EXPECT_EQ(s.status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("its lines use 18 vertices, more than the 9")) << prompt_->LastText();
+    EXPECT_TRUE(m_prompt->Saw("its lines use 18 vertices, more than the 9"))
+        << m_prompt->LastText();
     EXPECT_EQ(Live(), 1 + 9);
 }
 

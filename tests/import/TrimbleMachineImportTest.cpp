@@ -30,29 +30,30 @@ std::string Data(const std::string& name)
 
 class TrimbleMachineImportTest : public ag3test::AG3JobTest {
 protected:
-    import::MachineFile Decode(const std::string& name) { bytes_ = ag3test::FileBytes(Data(name));
-    EXPECT_FALSE(bytes_.empty()) << name << ": run tests/data/trimble/make_trimble_fixtures.py";
-    return import::DecodeMachineFile(bytes_);
+    import::MachineFile Decode(const std::string& name) { m_bytes = ag3test::FileBytes(Data(name));
+    EXPECT_FALSE(m_bytes.empty()) << name << ": run tests/data/trimble/make_trimble_fixtures.py";
+    return import::DecodeMachineFile(m_bytes);
 } import::ImportSummary Import(const std::string& name, const MachineImportOptions& o,
                                MachineImportResult* r)
 {
-    return import::ImportMachineFile(*doc_, Decode(name), o, *prompt_, progress_, r);
+    return import::ImportMachineFile(*m_doc, Decode(name), o, *m_prompt, m_progress, r);
 }
 std::int32_t ByCode(const std::string& code)
 {
-    for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i)
-        if (doc_->m_points.GetCode(i) == code) return i;
+    for (std::int32_t i = 0; i < m_doc->m_points.GetCount(); ++i)
+        if (m_doc->m_points.GetCode(i) == code) return i;
     return -1;
 }
 std::vector<std::int32_t> OnLayer(const std::string& layer)
 {
     std::vector<std::int32_t> out;
-    for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i)
-        if (doc_->m_layers.GetLayerName(static_cast<unsigned>(doc_->m_points.GetLayer(i))) == layer)
+    for (std::int32_t i = 0; i < m_doc->m_points.GetCount(); ++i)
+        if (m_doc->m_layers.GetLayerName(static_cast<unsigned>(m_doc->m_points.GetLayer(i))) ==
+            layer)
             out.push_back(i);
     return out;
 }
-std::vector<std::uint8_t> bytes_;
+std::vector<std::uint8_t> m_bytes;
 };  // namespace
 
 TEST_F(TrimbleMachineImportTest, CheckDataSummary)
@@ -81,8 +82,8 @@ TEST_F(TrimbleMachineImportTest, MetresFileWithCutFillIntoUtm)
     MachineImportResult r;
     const auto s = Import("machine_m.gps", o, &r);
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
-    CPointDatabase& p = doc_->m_points;
-    EXPECT_EQ(doc_->m_nLengthUnit, kUnitMetres);
+    CPointDatabase& p = m_doc->m_points;
+    EXPECT_EQ(m_doc->m_nLengthUnit, kUnitMetres);
     // The master bench ends at its own UTM position.
     const std::int32_t mb = ByCode("mb");
     ASSERT_GE(mb, 0);
@@ -104,7 +105,7 @@ TEST_F(TrimbleMachineImportTest, MetresFileWithCutFillIntoUtm)
     // Tracks: three lines; the first point 0.25 above the bench, the second (0) without height.
     EXPECT_EQ(r.rawPoints, 3);
     EXPECT_EQ(r.lines, 3);
-    CStringStore* lines = doc_->FindStringFolder("import_lines");
+    CStringStore* lines = m_doc->FindStringFolder("import_lines");
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->GetStringCount(), 3);
     EXPECT_EQ(lines->GetStringName(0), "line1");
@@ -159,13 +160,13 @@ TEST_F(TrimbleMachineImportTest, GridChoices)
         EXPECT_EQ(OnLayer("IMPORT_GPS").size(), c.nodes);
         EXPECT_EQ(static_cast<std::size_t>(r.rawPoints), c.tracks);
         if (!c.raw) {
-            EXPECT_FALSE(doc_->FindStringFolder("import_lines"));
+            EXPECT_FALSE(m_doc->FindStringFolder("import_lines"));
         }
         // Design only: the node's design height without a height.
         if (std::string(c.file) != "machine_m.gps") {
             const std::int32_t n0 = OnLayer("IMPORT_GPS")[0];
-            EXPECT_GT(std::fabs(doc_->m_points.GetHeight(n0)), 1e10);
-            EXPECT_NEAR(doc_->m_points.GetDesignHeight(n0), 123.456 + 1.0, 1e-3);
+            EXPECT_GT(std::fabs(m_doc->m_points.GetHeight(n0)), 1e10);
+            EXPECT_NEAR(m_doc->m_points.GetDesignHeight(n0), 123.456 + 1.0, 1e-3);
         }
     }
 }
@@ -176,8 +177,8 @@ TEST_F(TrimbleMachineImportTest, FeetFileTurnedByTheGridRotation)
     o.enteredBenchHeight = 1e15;  // "NULL": the file's bench height
     MachineImportResult r;
     ASSERT_EQ(Import("machine_ft.gps", o, &r).status, ReadStatus::Imported);
-    EXPECT_EQ(doc_->m_nLengthUnit, kUnitUsSurveyFeet);
-    CPointDatabase& p = doc_->m_points;
+    EXPECT_EQ(m_doc->m_nLengthUnit, kUnitUsSurveyFeet);
+    CPointDatabase& p = m_doc->m_points;
     const std::int32_t mb = ByCode("mb"), b1 = ByCode("BM one");
     // 30480 mm is 100 ft.
     EXPECT_NEAR(p.GetHeight(mb), 100.0, 1e-3);
@@ -195,13 +196,13 @@ TEST_F(TrimbleMachineImportTest, FeetFileTurnedByTheGridRotation)
 
 TEST_F(TrimbleMachineImportTest, AJobWithPointsKeepsItsUnit)
 {
-    doc_->AddPoint("0", 7, 0, 0, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    m_doc->AddPoint("0", 7, 0, 0, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     MachineImportOptions o;
     o.enteredBenchHeight = 1e15;
     ASSERT_EQ(Import("machine_ft.gps", o, nullptr).status, ReadStatus::Imported);
-    EXPECT_EQ(doc_->m_nLengthUnit, kUnitMetres);
+    EXPECT_EQ(m_doc->m_nLengthUnit, kUnitMetres);
     // 100 ft in metres.
-    EXPECT_NEAR(doc_->m_points.GetHeight(ByCode("mb")), 30.48, 1e-3);
+    EXPECT_NEAR(m_doc->m_points.GetHeight(ByCode("mb")), 30.48, 1e-3);
 }
 
 TEST_F(TrimbleMachineImportTest, StatePlaneZoneChecks)
@@ -212,11 +213,11 @@ TEST_F(TrimbleMachineImportTest, StatePlaneZoneChecks)
     auto s = Import("machine_m.gps", o, &r);
     EXPECT_EQ(s.status, ReadStatus::Failed);
     EXPECT_TRUE(r.stayOpen);
-    EXPECT_TRUE(prompt_->Saw("No State Grid Zone selected in state plane combo box"));
+    EXPECT_TRUE(m_prompt->Saw("No State Grid Zone selected in state plane combo box"));
     o.zoneText = "Alabama";
     s = Import("machine_m.gps", o, &r);
-    EXPECT_TRUE(prompt_->Saw("Problem getting zone number"));
-    EXPECT_EQ(doc_->m_points.GetCount(), 0);
+    EXPECT_TRUE(m_prompt->Saw("Problem getting zone number"));
+    EXPECT_EQ(m_doc->m_points.GetCount(), 0);
 }
 
 TEST_F(TrimbleMachineImportTest, StatePlaneImportTurnsTheJobAndKeepsTheZone)
@@ -240,8 +241,8 @@ TEST_F(TrimbleMachineImportTest, StatePlaneImportTurnsTheJobAndKeepsTheZone)
     o.gridSystem = 1;
     o.zoneText = zone;
     MachineImportResult r;
-    ASSERT_EQ(import::ImportMachineFile(*doc_, import::DecodeMachineFile(bytes), o, *prompt_,
-                                        progress_, &r)
+    ASSERT_EQ(import::ImportMachineFile(*m_doc, import::DecodeMachineFile(bytes), o, *m_prompt,
+                                        m_progress, &r)
                   .status,
               ReadStatus::Imported);
     EXPECT_TRUE(r.moved);
@@ -249,7 +250,7 @@ TEST_F(TrimbleMachineImportTest, StatePlaneImportTurnsTheJobAndKeepsTheZone)
     // The bench where the zone puts 47 N 100.5 W.
     double n = 0, e = 0, h = 0;
     ASSERT_TRUE(LatLongToStatePlane(0, 47.0, 100.5, 0, n, e, h));
-    CPointDatabase& p = doc_->m_points;
+    CPointDatabase& p = m_doc->m_points;
     const std::int32_t mb = ByCode("mb"), b1 = ByCode("BM one");
     EXPECT_NEAR(p.GetX(mb), e, 0.01);
     EXPECT_NEAR(p.GetY(mb), n, 0.01);
@@ -257,7 +258,7 @@ TEST_F(TrimbleMachineImportTest, StatePlaneImportTurnsTheJobAndKeepsTheZone)
     EXPECT_NEAR(PointDistance(p.GetX(mb), p.GetY(mb), p.GetX(b1), p.GetY(b1)), std::hypot(2.0, 1.0),
                 1e-6);
     int type = -1;
-    ASSERT_TRUE(GetGeoidType(doc_->GetJobStorage(), &type));
+    ASSERT_TRUE(GetGeoidType(m_doc->GetJobStorage(), &type));
     EXPECT_EQ(type, kGeoidStatePlane);
 }
 
@@ -278,9 +279,9 @@ TEST_F(TrimbleMachineImportTest, DamagedFiles)
         EXPECT_EQ(f.design.values.size(), 8u);
         EXPECT_NE(f.problem.find("past the end"), std::string::npos);
         MachineImportResult r;
-        EXPECT_EQ(import::ImportMachineFile(*doc_, f, {}, *prompt_, progress_, &r).status,
+        EXPECT_EQ(import::ImportMachineFile(*m_doc, f, {}, *m_prompt, m_progress, &r).status,
                   ReadStatus::Imported);
-        EXPECT_TRUE(prompt_->Saw("is damaged"));
+        EXPECT_TRUE(m_prompt->Saw("is damaged"));
     }
     {
         SCOPED_TRACE("a grid of spacing 0: the points so far stay, the dialog stays open");
@@ -291,11 +292,11 @@ TEST_F(TrimbleMachineImportTest, DamagedFiles)
             (bytes[124] << 24) | (bytes[125] << 16) | (bytes[126] << 8) | bytes[127];
         bytes[design + 32] = bytes[design + 33] = 0;
         MachineImportResult r;
-        import::ImportMachineFile(*doc_, import::DecodeMachineFile(bytes), {}, *prompt_, progress_,
-                                  &r);
+        import::ImportMachineFile(*m_doc, import::DecodeMachineFile(bytes), {}, *m_prompt,
+                                  m_progress, &r);
         EXPECT_TRUE(r.stayOpen);
-        EXPECT_TRUE(prompt_->Saw("internal error - natural height grid has zero grid size."));
-        EXPECT_EQ(doc_->m_points.GetCount(), 1 + 2 + 3);
+        EXPECT_TRUE(m_prompt->Saw("internal error - natural height grid has zero grid size."));
+        EXPECT_EQ(m_doc->m_points.GetCount(), 1 + 2 + 3);
     }
     {
         SCOPED_TRACE("a header cut short");
@@ -306,13 +307,13 @@ TEST_F(TrimbleMachineImportTest, DamagedFiles)
 
 TEST_F(TrimbleMachineImportTest, MovesNeedAMasterBench)
 {
-    doc_->AddPoint("0", 1, 10, 10, 1.0f, "x", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
-    EXPECT_FALSE(import::ConvertJobToUtm(*doc_, -35.5, 149.25, *prompt_));
-    EXPECT_TRUE(prompt_->Saw("No master bench point found."));
-    EXPECT_NEAR(doc_->m_points.GetX(0), 10, 1e-12);
+    m_doc->AddPoint("0", 1, 10, 10, 1.0f, "x", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    EXPECT_FALSE(import::ConvertJobToUtm(*m_doc, -35.5, 149.25, *m_prompt));
+    EXPECT_TRUE(m_prompt->Saw("No master bench point found."));
+    EXPECT_NEAR(m_doc->m_points.GetX(0), 10, 1e-12);
     // "MB" counts as the master bench.
-    doc_->AddPoint("0", 2, 20, 20, 1.0f, "MB", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
-    EXPECT_TRUE(import::ConvertJobToUtm(*doc_, -35.5, 149.25, *prompt_));
+    m_doc->AddPoint("0", 2, 20, 20, 1.0f, "MB", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    EXPECT_TRUE(import::ConvertJobToUtm(*m_doc, -35.5, 149.25, *m_prompt));
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ class TrimbleSurveyFilesTest : public ag3test::AG3JobTest {
 protected:
     import::ImportSummary Run(import::ReaderFlag flag, const std::string& name) {
         import::RegisterStandardReaders();
-    CImportWork work(doc_.get());
-    import::ImportContext context{*doc_, Data(name), true, work, *prompt_, progress_, nullptr, {}};
+    CImportWork work(m_doc.get());
+    import::ImportContext context{*m_doc,    Data(name), true,    work,
+                                  *m_prompt, m_progress, nullptr, {}};
     return import::RunReader(flag, context);
 } std::vector<std::uint8_t> Bytes(const std::string& name)
 {
@@ -39,7 +40,7 @@ protected:
 }
 void Add(std::int32_t number)
 {
-    doc_->AddPoint("0", number, -1, -1, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    m_doc->AddPoint("0", number, -1, -1, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
 }
 void Fresh()
 {
@@ -48,17 +49,18 @@ void Fresh()
 }
 std::int32_t Rec(std::int32_t number)
 {
-    return doc_->m_points.FindPoint(number, false);
+    return m_doc->m_points.FindPoint(number, false);
 }
 std::string LayerOf(std::int32_t number)
 {
-    return doc_->m_layers.GetLayerName(static_cast<unsigned>(doc_->m_points.GetLayer(Rec(number))));
+    return m_doc->m_layers.GetLayerName(
+        static_cast<unsigned>(m_doc->m_points.GetLayer(Rec(number))));
 }
 std::int32_t Live()
 {
     std::int32_t n = 0;
-    for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i)
-        n += doc_->m_points.GetPointNumber(i) >= 0;
+    for (std::int32_t i = 0; i < m_doc->m_points.GetCount(); ++i)
+        n += m_doc->m_points.GetPointNumber(i) >= 0;
     return n;
 }
 };  // namespace
@@ -94,12 +96,12 @@ TEST_F(TrimbleSurveyFilesTest, SvlReadsOnlyLineworkOfKnownVersions)
     Add(1000);
     const auto s = Run(import::ReaderFlag::SVL, "mixed.svl");
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
-    EXPECT_EQ(prompt_->QuestionCount(), 0u);  // .svl asks nothing
+    EXPECT_EQ(m_prompt->QuestionCount(), 0u);  // .svl asks nothing
     // 1.6 block: 2 + 3 + 2 + 3 + 1 points; 1.4 and 1.2 blocks 3 each; 1.5 skipped; the surface
     // block unread.
     EXPECT_EQ(s.pointsAdded, 17);
     EXPECT_EQ(Live(), 18);
-    CPointDatabase& p = doc_->m_points;
+    CPointDatabase& p = m_doc->m_points;
     // Origin X 500 with dx 25.
     ASSERT_GE(Rec(1001), 0);
     EXPECT_NEAR(p.GetX(Rec(1001)), 500.0025, 1e-9);
@@ -112,8 +114,8 @@ TEST_F(TrimbleSurveyFilesTest, SvlReadsOnlyLineworkOfKnownVersions)
     EXPECT_NEAR(p.GetX(Rec(1011)), 512.3456, 1e-9);
     EXPECT_NEAR(p.GetY(Rec(1011)), 2065.4321, 1e-9);
 
-    CStringStore* multi = doc_->FindStringFolder("multi");
-    CStringStore* arc = doc_->FindStringFolder("arc");
+    CStringStore* multi = m_doc->FindStringFolder("multi");
+    CStringStore* arc = m_doc->FindStringFolder("arc");
     ASSERT_TRUE(multi && arc);
     ASSERT_EQ(multi->GetStringCount(), 5);
     ASSERT_EQ(arc->GetStringCount(), 1);
@@ -138,8 +140,8 @@ TEST_F(TrimbleSurveyFilesTest, SvlReadsOnlyLineworkOfKnownVersions)
     EXPECT_NEAR(p.GetX(Rec(1009)), 500, 1e-9);
     EXPECT_NEAR(p.GetX(Rec(1010)), 502, 1e-9);
     // No triangles from an .svl (a job starts with an empty natural surface).
-    EXPECT_TRUE(Triangles(*doc_, 0).empty());
-    EXPECT_TRUE(Triangles(*doc_, 1).empty());
+    EXPECT_TRUE(Triangles(*m_doc, 0).empty());
+    EXPECT_TRUE(Triangles(*m_doc, 1).empty());
 }
 
 TEST_F(TrimbleSurveyFilesTest, SvdReadsLineworkAndSurfaceInTableOrder)
@@ -147,14 +149,14 @@ TEST_F(TrimbleSurveyFilesTest, SvdReadsLineworkAndSurfaceInTableOrder)
     for (const bool natural : {true, false}) {
         SCOPED_TRACE(natural ? "natural" : "design");
         ASSERT_NO_FATAL_FAILURE(Fresh());
-        if (natural) prompt_->Script(platform::Answer::No);
+        if (natural) m_prompt->Script(platform::Answer::No);
         const auto s = Run(import::ReaderFlag::SVD, "mixed.svd");
         ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
-        ASSERT_FALSE(prompt_->History().empty());
-        EXPECT_EQ(prompt_->History().front().text.find(import::kTrimbleSurfaceQuestion), 0u);
+        ASSERT_FALSE(m_prompt->History().empty());
+        EXPECT_EQ(m_prompt->History().front().text.find(import::kTrimbleSurfaceQuestion), 0u);
         // 11 points of the first line work block, then the surface block's 4, then 6 more.
         EXPECT_EQ(s.pointsAdded, 21);
-        CPointDatabase& p = doc_->m_points;
+        CPointDatabase& p = m_doc->m_points;
         const std::int32_t first = 12;
         ASSERT_GE(Rec(first), 0);
         EXPECT_NEAR(p.GetX(Rec(first)), 1000, 1e-9);
@@ -164,16 +166,16 @@ TEST_F(TrimbleSurveyFilesTest, SvdReadsLineworkAndSurfaceInTableOrder)
         const double other = natural ? p.GetDesignHeight(Rec(first)) : p.GetHeight(Rec(first));
         EXPECT_NEAR(h, 12.3456, 1e-4);
         EXPECT_GT(std::fabs(other), 1e10);
-        const auto tris = Triangles(*doc_, natural ? 0 : 1);
+        const auto tris = Triangles(*m_doc, natural ? 0 : 1);
         ASSERT_EQ(tris.size(), 2u);
         EXPECT_EQ(tris[0], (std::vector<std::int32_t>{first, first + 1, first + 2}));
         EXPECT_EQ(tris[1], (std::vector<std::int32_t>{first + 2, first, first + 3}));
         // One triangle names an edge three times, one an edge the block lacks: one message for
         // both.
-        EXPECT_TRUE(prompt_->Saw(import::kTrimbleErrorInTri));
-        EXPECT_TRUE(prompt_->Saw("2 triangles"));
-        EXPECT_TRUE(Triangles(*doc_, natural ? 1 : 0).empty());
-        EXPECT_TRUE(doc_->FindStringFolder("multi"));
+        EXPECT_TRUE(m_prompt->Saw(import::kTrimbleErrorInTri));
+        EXPECT_TRUE(m_prompt->Saw("2 triangles"));
+        EXPECT_TRUE(Triangles(*m_doc, natural ? 1 : 0).empty());
+        EXPECT_TRUE(m_doc->FindStringFolder("multi"));
     }
 }
 
@@ -182,12 +184,12 @@ TEST_F(TrimbleSurveyFilesTest, SecondSurfaceBlockContinuesTheNumbers)
     Add(250);
     const auto s = Run(import::ReaderFlag::SVD, "twosurfaces.svd");
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
-    const auto tris = Triangles(*doc_, 1);
+    const auto tris = Triangles(*m_doc, 1);
     ASSERT_EQ(tris.size(), 2u);
     // Edges 2, 0, 1 give the corners first + 2, first, first + 1.
     EXPECT_EQ(tris[0], (std::vector<std::int32_t>{253, 251, 252}));
     EXPECT_EQ(tris[1], (std::vector<std::int32_t>{256, 254, 255}));
-    EXPECT_EQ(SurfacesOfKind(*doc_, 1), 1);
+    EXPECT_EQ(SurfacesOfKind(*m_doc, 1), 1);
 }
 
 TEST_F(TrimbleSurveyFilesTest, DamagedContainers)
@@ -197,21 +199,21 @@ TEST_F(TrimbleSurveyFilesTest, DamagedContainers)
         const auto s = Run(import::ReaderFlag::SVL, "badtag.svl");
         EXPECT_EQ(s.status, ReadStatus::Imported);
         EXPECT_EQ(s.pointsAdded, 3);
-        EXPECT_TRUE(prompt_->Saw(import::kTrimbleErrorAtLines));
+        EXPECT_TRUE(m_prompt->Saw(import::kTrimbleErrorAtLines));
     }
     ASSERT_NO_FATAL_FAILURE(Fresh());
     {
         SCOPED_TRACE("a polyline running past the end: the line before it stays");
         const auto s = Run(import::ReaderFlag::SVL, "truncated.svl");
         EXPECT_EQ(s.pointsAdded, 2);
-        EXPECT_TRUE(prompt_->Saw("is damaged"));
+        EXPECT_TRUE(m_prompt->Saw("is damaged"));
     }
     ASSERT_NO_FATAL_FAILURE(Fresh());
     {
         SCOPED_TRACE("a negative name length: refused, nothing added");
         const auto s = Run(import::ReaderFlag::SVL, "badname.svl");
         EXPECT_EQ(s.status, ReadStatus::Failed);
-        EXPECT_TRUE(prompt_->Saw("name length of -4"));
+        EXPECT_TRUE(m_prompt->Saw("name length of -4"));
         EXPECT_EQ(Live(), 0);
     }
     ASSERT_NO_FATAL_FAILURE(Fresh());
@@ -219,16 +221,16 @@ TEST_F(TrimbleSurveyFilesTest, DamagedContainers)
         SCOPED_TRACE("a missing file");
         const auto s = Run(import::ReaderFlag::SVL, "no-such-file.svl");
         EXPECT_EQ(s.status, ReadStatus::Failed);
-        EXPECT_TRUE(prompt_->Saw("could not be opened"));
+        EXPECT_TRUE(m_prompt->Saw("could not be opened"));
     }
 }
 
 TEST_F(TrimbleSurveyFilesTest, ContainerInTheJobsUnit)
 {
-    doc_->m_nLengthUnit = kUnitFeet;
+    m_doc->m_nLengthUnit = kUnitFeet;
     const auto s = Run(import::ReaderFlag::SVL, "mixed.svl");
     ASSERT_EQ(s.status, ReadStatus::Imported);
-    EXPECT_NEAR(doc_->m_points.GetX(Rec(1)), 500.0025 / 0.3048, 1e-6);
+    EXPECT_NEAR(m_doc->m_points.GetX(Rec(1)), 500.0025 / 0.3048, 1e-6);
 }
 
 // ---- .ttm
@@ -246,17 +248,17 @@ class TrimbleTtmRecordSizes : public TrimbleSurveyFilesTest,
 TEST_P(TrimbleTtmRecordSizes, ThreeVerticesAndOneTriangle)
 {
     Add(40);
-    prompt_->Script(platform::Answer::No);  // natural
+    m_prompt->Script(platform::Answer::No);  // natural
     const auto s = Run(import::ReaderFlag::TTM, GetParam().file);
     ASSERT_EQ(s.status, ReadStatus::Imported) << s.failure;
     EXPECT_EQ(s.pointsAdded, 3);
-    CPointDatabase& p = doc_->m_points;
+    CPointDatabase& p = m_doc->m_points;
     ASSERT_GE(Rec(41), 0);
     EXPECT_NEAR(p.GetX(Rec(41)), 430.25, 1e-9);
     EXPECT_NEAR(p.GetY(Rec(41)), 612.5, 1e-9);
     EXPECT_NEAR(p.GetHeight(Rec(41)), 101.2, GetParam().heightTolerance);
     EXPECT_GT(std::fabs(p.GetDesignHeight(Rec(41))), 1e10);
-    const auto tris = Triangles(*doc_, 0);
+    const auto tris = Triangles(*m_doc, 0);
     ASSERT_EQ(tris.size(), 1u);
     EXPECT_EQ(tris[0], (std::vector<std::int32_t>{41, 42, 43}));
 }
@@ -273,10 +275,10 @@ TEST_F(TrimbleSurveyFilesTest, TtmDesignByDefault)
 {
     const auto s = Run(import::ReaderFlag::TTM, "model24_12.ttm");
     ASSERT_EQ(s.status, ReadStatus::Imported);
-    EXPECT_EQ(prompt_->History().front().text.find(import::kTrimbleSurfaceQuestion), 0u);
-    EXPECT_NEAR(doc_->m_points.GetDesignHeight(Rec(1)), 101.2, 1e-4);
-    EXPECT_GT(std::fabs(doc_->m_points.GetHeight(Rec(1))), 1e10);
-    EXPECT_EQ(Triangles(*doc_, 1).size(), 1u);
+    EXPECT_EQ(m_prompt->History().front().text.find(import::kTrimbleSurfaceQuestion), 0u);
+    EXPECT_NEAR(m_doc->m_points.GetDesignHeight(Rec(1)), 101.2, 1e-4);
+    EXPECT_GT(std::fabs(m_doc->m_points.GetHeight(Rec(1))), 1e10);
+    EXPECT_EQ(Triangles(*m_doc, 1).size(), 1u);
 }
 
 TEST_F(TrimbleSurveyFilesTest, TtmDamage)
@@ -284,28 +286,28 @@ TEST_F(TrimbleSurveyFilesTest, TtmDamage)
     {
         SCOPED_TRACE("vertex numbers 0 and 4 name no vertex");
         import::TrimbleResult r;
-        const auto s = import::ImportTtmBytes(*doc_, Bytes("badcorners.ttm"), "badcorners.ttm",
-                                              kSurfaceDesign, *prompt_, progress_, &r);
+        const auto s = import::ImportTtmBytes(*m_doc, Bytes("badcorners.ttm"), "badcorners.ttm",
+                                              kSurfaceDesign, *m_prompt, m_progress, &r);
         EXPECT_EQ(s.status, ReadStatus::Imported);
         EXPECT_EQ(r.triangles, 1);
         EXPECT_EQ(r.droppedTriangles, 2);
-        EXPECT_TRUE(prompt_->Saw("2 triangles of the file name vertices it does not hold"));
+        EXPECT_TRUE(m_prompt->Saw("2 triangles of the file name vertices it does not hold"));
     }
     for (const char* name : {"badsize.ttm", "toolong.ttm"}) {
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(Fresh());
-        const auto s =
-            import::ImportTtmBytes(*doc_, Bytes(name), name, kSurfaceDesign, *prompt_, progress_);
+        const auto s = import::ImportTtmBytes(*m_doc, Bytes(name), name, kSurfaceDesign, *m_prompt,
+                                              m_progress);
         EXPECT_EQ(s.status, ReadStatus::Failed);
         EXPECT_EQ(Live(), 0);
-        EXPECT_TRUE(prompt_->Saw("cannot be imported as a Trimble TTM file"));
+        EXPECT_TRUE(m_prompt->Saw("cannot be imported as a Trimble TTM file"));
     }
     ASSERT_NO_FATAL_FAILURE(Fresh());
     const std::vector<std::uint8_t> none;
     const auto s =
-        import::ImportTtmBytes(*doc_, none, "empty.ttm", kSurfaceDesign, *prompt_, progress_);
+        import::ImportTtmBytes(*m_doc, none, "empty.ttm", kSurfaceDesign, *m_prompt, m_progress);
     EXPECT_EQ(s.status, ReadStatus::NothingImported);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(VariableAsciiTest, EdgeCasesOfTheReader)
         const std::string path = File("case.txt", file);
         CVariableAsciiImport reader(nullptr);
         const ImportSummary s =
-            reader.ReadRecords(path, c.settings(), c.firstNumber, 0, false, 1, 1, *prompt_);
+            reader.ReadRecords(path, c.settings(), c.firstNumber, 0, false, 1, 1, *m_prompt);
         EXPECT_EQ(s.malformedLines, c.malformed);
         EXPECT_EQ(s.firstMalformedLine, c.firstMalformedLine);
         ASSERT_EQ(reader.GetCount(), static_cast<std::int32_t>(c.points.size()));
@@ -259,7 +259,7 @@ TEST_F(VariableAsciiTest, EdgeCasesOfTheReader)
         }
     }
     // No per-line message boxes: a short fixed-width line is counted instead.
-    EXPECT_EQ(prompt_->MessageCount(), 0u);
+    EXPECT_EQ(m_prompt->MessageCount(), 0u);
 }
 
 TEST_F(VariableAsciiTest, LineEndsByteOrderMarkAndCodePagesReadTheSame)
@@ -280,7 +280,7 @@ TEST_F(VariableAsciiTest, LineEndsByteOrderMarkAndCodePagesReadTheSame)
         SCOPED_TRACE(name);
         CVariableAsciiImport reader(nullptr);
         const auto s = reader.ReadRecords(File("enc.csv", bytes), Delimited("12345"), 1, 0, false,
-                                          1, 1, *prompt_);
+                                          1, 1, *m_prompt);
         EXPECT_EQ(s.malformedLines, 0);
         ASSERT_EQ(reader.GetCount(), 2);
         EXPECT_EQ(reader.GetRecord(0).code, "Caf\xC3\xA9");
@@ -331,18 +331,18 @@ TEST_F(VariableAsciiTest, OnePerLineFileEndingInsideARecordKeepsItAndSaysSo)
 {
     CVariableAsciiImport reader(nullptr);
     reader.ReadRecords(File("one.txt", "1\n10\n20\n2\n30\n"), OnePerLine("123"), 1, 0, false, 1, 1,
-                       *prompt_);
+                       *m_prompt);
     ASSERT_EQ(reader.GetCount(), 2);
     EXPECT_EQ(reader.GetRecord(1).number, 2);
     EXPECT_DOUBLE_EQ(reader.GetRecord(1).x, 30);
-    EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"Last record may have data missing"});
+    EXPECT_EQ(m_prompt->Texts(), std::vector<std::string>{"Last record may have data missing"});
 
-    prompt_->Clear();
+    m_prompt->Clear();
     CVariableAsciiImport second(nullptr);
     second.ReadRecords(File("one2.txt", "10\n20\nA\n30\n40\n"), OnePerLine("235"), 1, 0, false, 1,
-                       1, *prompt_);
+                       1, *m_prompt);
     EXPECT_EQ(second.GetCount(), 2);
-    EXPECT_EQ(prompt_->Count(), 0u) << "only the code line missing";
+    EXPECT_EQ(m_prompt->Count(), 0u) << "only the code line missing";
 }
 
 TEST_F(VariableAsciiTest, HeightFlagsFollowTheRoles)
@@ -361,10 +361,10 @@ TEST_F(VariableAsciiTest, BothHeightsAskWhichToPreferAndFixedPointSetsTheFlags)
 {
     ScriptedVariableAsciiUi ui;
     ui.settings = Delimited("1234A");
-    prompt_->Script(platform::Answer::Yes);
+    m_prompt->Script(platform::Answer::Yes);
     auto s = RunFlagged(File("both.csv", "1,10,20,5,6\n"), ui);
     ASSERT_TRUE(s.Succeeded());
-    EXPECT_TRUE(prompt_->Saw("both a Natural AND a design height.\nUse the design height"));
+    EXPECT_TRUE(m_prompt->Saw("both a Natural AND a design height.\nUse the design height"));
     EXPECT_EQ(Job().m_points.GetFlags(0), 6);
 
     ui.settings = Delimited("123B");
@@ -443,7 +443,7 @@ TEST_F(VariableAsciiTest, BinaryFileIsRefusedAndNothingIsAdded)
     ui.settings = Delimited("123");
     const auto s = RunFlagged(File("data.bin", bytes), ui);
     EXPECT_EQ(s.status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("binary data"));
+    EXPECT_TRUE(m_prompt->Saw("binary data"));
     EXPECT_TRUE(ui.wizardPath.empty()) << "refused before the wizard";
     EXPECT_EQ(Job().m_points.GetCount(), 0);
 
@@ -461,13 +461,13 @@ TEST_F(VariableAsciiTest, MissingFileIsReportedAndTheFileDialogIsUsedWithoutAFla
 {
     ScriptedVariableAsciiUi ui;
     ui.settings = Delimited("123");
-    auto s = RunFlagged(dir_ + "/missing.csv", ui);
+    auto s = RunFlagged(m_dir + "/missing.csv", ui);
     EXPECT_EQ(s.status, ReadStatus::Failed);
-    EXPECT_TRUE(prompt_->Saw("Can't open file " + dir_ + "/missing.csv"));
+    EXPECT_TRUE(m_prompt->Saw("Can't open file " + m_dir + "/missing.csv"));
 
     // Started by its button: the reader asks for the file; Cancel reads nothing.
     CImportWork work(&Job());
-    ImportContext context{Job(), "", false, work, *prompt_, progress_, &ui, {}};
+    ImportContext context{Job(), "", false, work, *m_prompt, m_progress, &ui, {}};
     s = RunReader(ReaderFlag::VariableAscii, context);
     EXPECT_EQ(ui.fileDialogs, 1);
     EXPECT_EQ(s.status, ReadStatus::Cancelled);
@@ -491,8 +491,8 @@ TEST_F(VariableAsciiTest, MalformedLinesAndRepeatedNumbersAreSummedUpOnce)
     EXPECT_EQ(s.firstMalformedLine, 1);
     EXPECT_EQ(s.duplicateNumbers, 2);
     EXPECT_EQ(s.firstDuplicateNumber, 5);
-    ASSERT_EQ(prompt_->MessageCount(), 1u);
-    const std::string text = prompt_->LastText();
+    ASSERT_EQ(m_prompt->MessageCount(), 1u);
+    const std::string text = m_prompt->LastText();
     EXPECT_NE(
         text.find("2 lines could not be read as points and were skipped (the first is line 1)"),
         std::string::npos)
@@ -509,7 +509,7 @@ TEST_F(VariableAsciiTest, MalformedLinesAndRepeatedNumbersAreSummedUpOnce)
 
 TEST_F(VariableAsciiTest, AMillionLineFileImportsWithIndexesRebuilt)
 {
-    const std::string path = dir_ + "/million.csv";
+    const std::string path = m_dir + "/million.csv";
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -535,7 +535,7 @@ TEST_F(VariableAsciiTest, AMillionLineFileImportsWithIndexesRebuilt)
     EXPECT_EQ(points.FindPoint(123457), 123456);
     // The X column is sorted.
     EXPECT_LE(points.GetX(points.GetByXIndex(0)), points.GetX(points.GetByXIndex(999999)));
-    EXPECT_EQ(progress_.LastText(), "point 999900 of 1000000");
+    EXPECT_EQ(m_progress.LastText(), "point 999900 of 1000000");
 }
 
 TEST_F(VariableAsciiTest, StoredLayoutComesBackWithoutGrowing)

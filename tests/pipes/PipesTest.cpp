@@ -35,38 +35,38 @@ protected:
     {
         DocTest::SetUp();
         pipes::RegisterPipeJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
-    CPipes& Network() { return *pipes::GetPipes(*doc_); }
-    platform::Storage& Job() { return *doc_->GetJobStorage(); }
+    CPipes& Network() { return *pipes::GetPipes(*m_doc); }
+    platform::Storage& Job() { return *m_doc->GetJobStorage(); }
     // Closes the job, puts the streams into its file and opens it again.
     void Reopen(const std::vector<std::pair<std::string, Bytes>>& streams)
     {
-        doc_.reset();
+        m_doc.reset();
         {
-            auto job = platform::Storage::OpenFile(job_);
+            auto job = platform::Storage::OpenFile(m_job);
             ASSERT_TRUE(job);
             for (const auto& [name, bytes] : streams) jobtest::PutStream(*job, name, bytes);
             ASSERT_EQ(job->Commit(), platform::StorageError::None);
         }
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
     }
     // Saves the job, closes and opens it again.
     void SaveAndReopen()
     {
-        ASSERT_TRUE(doc_->OnSaveDocument(job_));
-        doc_.reset();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        ASSERT_TRUE(m_doc->OnSaveDocument(m_job));
+        m_doc.reset();
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
     }
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST(PipesStream, VersionOneHoldsOnlyNames)
@@ -140,8 +140,8 @@ TEST_F(PipesTest, PipesTravelWithTheJob)
     EXPECT_EQ(Network().GetCurrent()->name, "main");
     // The pipe without vertices never reached the job.
     EXPECT_FALSE(Job().HasElement("empty"));
-    EXPECT_FALSE(prompt_->Saw("ipe"))
-        /* no word of pipes */ << ::testing::PrintToString(prompt_->Texts());
+    EXPECT_FALSE(m_prompt->Saw("ipe"))
+        /* no word of pipes */ << ::testing::PrintToString(m_prompt->Texts());
 }
 
 TEST_F(PipesTest, NamesEqualWithoutCaseRenameEveryPipe)
@@ -150,7 +150,7 @@ TEST_F(PipesTest, NamesEqualWithoutCaseRenameEveryPipe)
     Network().pipes.push_back(MakePipe("Main1", {0, 1}, {1, 1}));
     Network().pipes.push_back(MakePipe("main1", {0, 1}, {2, 2}));
     SaveAndReopen();
-    EXPECT_TRUE(prompt_->Saw(pipes::text::kNotUnique));
+    EXPECT_TRUE(m_prompt->Saw(pipes::text::kNotUnique));
     ASSERT_EQ(Network().GetPipeCount(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Network().GetName(i), "pipe_" + std::to_string(i));
@@ -162,27 +162,27 @@ TEST_F(PipesTest, NamesEqualWithoutCaseRenameEveryPipe)
 // hold, is renamed rather than overwrite that data or be lost.
 TEST_F(PipesTest, ANameThatIsNotFreeForItsStreamIsRenamed)
 {
-    doc_->AddPoint("0", 7, 1, 2, 3.0f, "grd", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
+    m_doc->AddPoint("0", 7, 1, 2, 3.0f, "grd", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, false);
     Network().pipes.push_back(MakePipe("database", {0, 1}, {0, 0}));
     Network().pipes.push_back(MakePipe("pipes", {0, 1}, {1, 1}));
     Network().pipes.push_back(MakePipe("a/b", {0, 1}, {2, 2}));
     Network().pipes.push_back(MakePipe(std::string(40, 'x'), {0, 1}, {3, 3}));
     Network().pipes.push_back(MakePipe("lat1", {0, 1}, {4, 4}));
     SaveAndReopen();
-    EXPECT_EQ(doc_->m_points.FindPoint(7), 0);
+    EXPECT_EQ(m_doc->m_points.FindPoint(7), 0);
     ASSERT_EQ(Network().GetPipeCount(), 5);
     EXPECT_EQ(Network().GetName(0), "pipe_0");
     EXPECT_EQ(Network().GetName(1), "pipe_1");
     EXPECT_EQ(Network().GetName(2), "pipe_2");
     EXPECT_EQ(Network().GetName(3), "pipe_3");
     EXPECT_EQ(Network().GetName(4), "lat1");
-    EXPECT_TRUE(prompt_->Saw("The pipe name database cannot name"));
+    EXPECT_TRUE(m_prompt->Saw("The pipe name database cannot name"));
     // Saving again changes nothing: the pipes' own streams are theirs.
-    prompt_->Clear();
+    m_prompt->Clear();
     SaveAndReopen();
     EXPECT_EQ(Network().GetName(4), "lat1");
-    EXPECT_FALSE(prompt_->Saw("ipe"))
-        /* no word of pipes */ << ::testing::PrintToString(prompt_->Texts());
+    EXPECT_FALSE(m_prompt->Saw("ipe"))
+        /* no word of pipes */ << ::testing::PrintToString(m_prompt->Texts());
 }
 
 TEST_F(PipesTest, AMissingPipeStreamDropsThatPipe)
@@ -208,24 +208,24 @@ TEST_F(PipesTest, DamagedPipesAreToldAndKeptUnlessReplaced)
             {"lat1", shortPipe},
             {"stub", onePoint},
             {"main", MakePipe("main", {0, 1}, {0, 0})->WriteBytes()}});
-    EXPECT_TRUE(prompt_->Saw("These pipes could not be read completely from the job: lat1, stub"));
+    EXPECT_TRUE(m_prompt->Saw("These pipes could not be read completely from the job: lat1, stub"));
     ASSERT_EQ(Network().GetPipeCount(), 2);
 
     // Kept (the default No): both damaged streams stay as they were, and the
     // one too short to show is still named in the list.
-    prompt_->Clear();
+    m_prompt->Clear();
     SaveAndReopen();
-    EXPECT_TRUE(prompt_->Saw(pipes::text::kReplaceDamaged));
+    EXPECT_TRUE(m_prompt->Saw(pipes::text::kReplaceDamaged));
     EXPECT_EQ(jobtest::StreamBytes(Job(), "lat1"), shortPipe);
     EXPECT_EQ(jobtest::StreamBytes(Job(), "stub"), onePoint);
-    EXPECT_TRUE(prompt_->Saw("lat1, stub"));
+    EXPECT_TRUE(m_prompt->Saw("lat1, stub"));
 
     // Replaced: what was read is written, the stub leaves the list.
-    prompt_->Clear();
-    prompt_->Script(platform::Answer::Yes);
+    m_prompt->Clear();
+    m_prompt->Script(platform::Answer::Yes);
     SaveAndReopen();
-    EXPECT_TRUE(prompt_->Saw(pipes::text::kReplaceDamaged));
-    EXPECT_FALSE(prompt_->Saw("These pipes could not be read"));  // the job now reads whole
+    EXPECT_TRUE(m_prompt->Saw(pipes::text::kReplaceDamaged));
+    EXPECT_FALSE(m_prompt->Saw("These pipes could not be read"));  // the job now reads whole
     ASSERT_EQ(Network().GetPipeCount(), 2);
     EXPECT_EQ(Network().GetName(0), "lat1");
     EXPECT_NE(jobtest::StreamBytes(Job(), "lat1"), shortPipe);
@@ -238,7 +238,7 @@ TEST_F(PipesTest, ADamagedListIsToldAndLeftAsItIs)
     Bytes list = net.WriteListBytes({"main"});
     list.resize(list.size() - 30);
     Reopen({{"pipes", list}, {"main", MakePipe("main", {0, 1}, {0, 0})->WriteBytes()}});
-    EXPECT_TRUE(prompt_->Saw("pipe list could not be read completely"));
+    EXPECT_TRUE(m_prompt->Saw("pipe list could not be read completely"));
     ASSERT_EQ(Network().GetPipeCount(), 1);
     SaveAndReopen();
     EXPECT_EQ(jobtest::StreamBytes(Job(), "pipes"), list);

@@ -350,15 +350,15 @@ protected:
     {
         DocTest::SetUp();
         RegisterBackgroundImagesJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST_F(AerialImageryJobTest, TheDownloadedImageSitsAtTheCornersTheMetadataGave)
@@ -368,7 +368,7 @@ TEST_F(AerialImageryJobTest, TheDownloadedImageSitsAtTheCornersTheMetadataGave)
     ShowRequest q = Request(server.Address());
     const ShowResult r = DownloadImagery(q, nullptr, nullptr);
     ASSERT_TRUE(r.ok);
-    platform::Storage& root = *doc_->GetJobStorage();
+    platform::Storage& root = *m_doc->GetJobStorage();
     ASSERT_TRUE(StorePicture(root, "map01", r.picture));
 
     ImageryGeoref g;
@@ -377,8 +377,8 @@ TEST_F(AerialImageryJobTest, TheDownloadedImageSitsAtTheCornersTheMetadataGave)
     g.hemisphere = 0;
     WorldCorners c;
     std::string error;
-    ASSERT_TRUE(LatLonToCorners(*doc_, g, r.box, c, &error)) << error;
-    CBackgroundImageList* list = GetBackgroundImages(*doc_);
+    ASSERT_TRUE(LatLonToCorners(*m_doc, g, r.box, c, &error)) << error;
+    CBackgroundImageList* list = GetBackgroundImages(*m_doc);
     CBackgroundImage* image = list->AddImage(
         "map01", c.rotation, r.box.lowerLeftLat, r.box.lowerLeftLon, r.box.upperRightLat,
         r.box.upperRightLon, c.llY, c.llX, c.ulY, c.ulX, c.urY, c.urX, c.lrY, c.lrX, 1280, 1280);
@@ -398,12 +398,12 @@ TEST_F(AerialImageryJobTest, TheDownloadedImageSitsAtTheCornersTheMetadataGave)
 
     // The corners go back to the same latitudes and longitudes.
     BoundingBox back;
-    ASSERT_TRUE(CornersToLatLon(*doc_, g, image->lowerLeftX, image->lowerLeftY, image->upperRightX,
+    ASSERT_TRUE(CornersToLatLon(*m_doc, g, image->lowerLeftX, image->lowerLeftY, image->upperRightX,
                                 image->upperRightY, back, &error));
     EXPECT_NEAR(back.lowerLeftLat, -27.51, 1e-7);
     EXPECT_NEAR(back.upperRightLon, 151.93, 1e-7);
 
-    ASSERT_TRUE(doc_->OnFileSave());
+    ASSERT_TRUE(m_doc->OnFileSave());
     auto images = root.OpenStorage("Images");
     EXPECT_TRUE(images->HasElement("map01.png"));
     EXPECT_TRUE(images->HasElement("map01"));
@@ -415,20 +415,20 @@ TEST_F(AerialImageryJobTest, ZoneChecksComeBeforeAnyConversion)
     g.zone = 0;
     BoundingBox b;
     std::string error;
-    EXPECT_FALSE(CornersToLatLon(*doc_, g, 0, 0, 1, 1, b, &error));
+    EXPECT_FALSE(CornersToLatLon(*m_doc, g, 0, 0, 1, 1, b, &error));
     EXPECT_EQ(error, "UTM zone must lie between 1 and 60");
     g.type = kGeorefStatePlane;
-    EXPECT_FALSE(CornersToLatLon(*doc_, g, 0, 0, 1, 1, b, &error));
+    EXPECT_FALSE(CornersToLatLon(*m_doc, g, 0, 0, 1, 1, b, &error));
     EXPECT_EQ(error, "No State Grid Zone selected in state plane combo box");
     g.statePlaneZone = "0  Nowhere";
-    EXPECT_FALSE(CornersToLatLon(*doc_, g, 0, 0, 1, 1, b, &error));
+    EXPECT_FALSE(CornersToLatLon(*m_doc, g, 0, 0, 1, 1, b, &error));
     EXPECT_EQ(error, "Problem getting zone number");
     // "Trimble Data" without a master bench: ticked off, with the note.
     ImageryGeoref t;
     t.type = kGeorefLatLonOfMb;
     t.trimbleData = true;
     std::string note;
-    EXPECT_TRUE(CornersToLatLon(*doc_, t, 500000, 7000000, 501000, 7001000, b, &error, &note));
+    EXPECT_TRUE(CornersToLatLon(*m_doc, t, 500000, 7000000, 501000, 7001000, b, &error, &note));
     EXPECT_FALSE(t.trimbleData);
     EXPECT_NE(note.find("No master bench point found"), std::string::npos);
 }

@@ -101,8 +101,8 @@ protected:
     // map02 at version 2, and both pictures.
     void WriteFixtureJob()
     {
-        ASSERT_TRUE(Open(job_));  // a new job, closed again
-        auto file = Storage::OpenFile(job_);
+        ASSERT_TRUE(Open(m_job));  // a new job, closed again
+        auto file = Storage::OpenFile(m_job);
         ASSERT_TRUE(file);
         Storage& root = *file;
         auto images = root.CreateStorage("Images");
@@ -118,7 +118,7 @@ protected:
     std::map<std::string, std::vector<std::uint8_t>> ImageStreams()
     {
         std::map<std::string, std::vector<std::uint8_t>> out;
-        auto root = Storage::OpenFile(job_, platform::OpenMode::ReadOnly);
+        auto root = Storage::OpenFile(m_job, platform::OpenMode::ReadOnly);
         if (!root) return out;
         auto images = root->OpenStorage("Images");
         if (!images) return out;
@@ -131,7 +131,7 @@ TEST_F(BackgroundImageJobTest, TwoImagesRoundTripThroughSaveAndOpen)
 {
     WriteFixtureJob();
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_TRUE(doc);
         CBackgroundImageList* list = planview::GetBackgroundImages(*doc);
         ASSERT_TRUE(list);
@@ -151,7 +151,7 @@ TEST_F(BackgroundImageJobTest, TwoImagesRoundTripThroughSaveAndOpen)
     EXPECT_EQ(first["map01.png"], Fixture("red16.png"));
     EXPECT_EQ(first["map02.png"], Fixture("blue16.png"));
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_TRUE(doc);
         ASSERT_EQ(planview::GetBackgroundImages(*doc)->GetCount(), 2);
         ASSERT_TRUE(doc->OnFileSave());
@@ -159,10 +159,10 @@ TEST_F(BackgroundImageJobTest, TwoImagesRoundTripThroughSaveAndOpen)
     EXPECT_EQ(ImageStreams(), first);
 
     // Another reader of compound files finds the storage and its streams.
-    const std::string listing = RunCommand("gsf list '" + job_ + "' 2>&1");
+    const std::string listing = RunCommand("gsf list '" + m_job + "' 2>&1");
     if (listing.find("not found") != std::string::npos) GTEST_SKIP() << "gsf is not installed";
     EXPECT_NE(listing.find("Images"), std::string::npos) << listing;
-    const std::string dumped = RunCommand("gsf cat '" + job_ + "' Images/image_names 2>&1");
+    const std::string dumped = RunCommand("gsf cat '" + m_job + "' Images/image_names 2>&1");
     const auto names = Fixture("image_names.bin");
     EXPECT_EQ(dumped, std::string(names.begin(), names.end()));
 }
@@ -171,7 +171,7 @@ TEST_F(BackgroundImageJobTest, ANameWithoutDescriptorIsLeftOutAndTheOthersLoad)
 {
     WriteFixtureJob();
     {
-        auto root = Storage::OpenFile(job_);
+        auto root = Storage::OpenFile(m_job);
         ASSERT_TRUE(root);
         auto images = root->OpenStorage("Images");
         ASSERT_TRUE(images);
@@ -180,7 +180,7 @@ TEST_F(BackgroundImageJobTest, ANameWithoutDescriptorIsLeftOutAndTheOthersLoad)
         PutStream(*images, "map02.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0});
         ASSERT_EQ(root->Commit(), platform::StorageError::None);
     }
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     CBackgroundImageList* list = planview::GetBackgroundImages(*doc);
     ASSERT_EQ(list->GetCount(), 1);
@@ -190,18 +190,18 @@ TEST_F(BackgroundImageJobTest, ANameWithoutDescriptorIsLeftOutAndTheOthersLoad)
 
 TEST_F(BackgroundImageJobTest, AJobWithoutImagesGetsAnEmptyStorage)
 {
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     EXPECT_EQ(planview::GetBackgroundImages(*doc)->GetCount(), 0);
     EXPECT_TRUE(doc->GetJobStorage()->HasElement("Images"));
-    EXPECT_EQ(prompt_->MessageCount(), 0u);
+    EXPECT_EQ(m_prompt->MessageCount(), 0u);
 }
 
 TEST_F(BackgroundImageJobTest, RemovingAnImageLeavesNoStreamOfItBehind)
 {
     WriteFixtureJob();
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_TRUE(doc);
         CBackgroundImageList* list = planview::GetBackgroundImages(*doc);
         EXPECT_FALSE(list->RemoveImage("map07"));
@@ -215,7 +215,7 @@ TEST_F(BackgroundImageJobTest, RemovingAnImageLeavesNoStreamOfItBehind)
     EXPECT_EQ(streams.count("map01"), 0u);
     EXPECT_EQ(streams.count("map01.png"), 0u);
     EXPECT_EQ(streams.count("map02.png"), 1u);
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_EQ(planview::GetBackgroundImages(*doc)->GetCount(), 1);
 }
 
@@ -225,18 +225,18 @@ TEST_F(BackgroundImageJobTest, AnImageListThatCannotBeWrittenFailsTheJobSave)
     const auto before = ImageStreams();
     ASSERT_EQ(before.size(), 5u);
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_TRUE(doc);
         CBackgroundImageList* list = planview::GetBackgroundImages(*doc);
         // A name no stream can have (the dialog never makes one).
         list->AddImage(std::string(40, 'x'), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1280, 1280);
         list->RemoveImage("map02");
-        prompt_->Clear();
+        m_prompt->Clear();
         EXPECT_FALSE(doc->OnFileSave());
-        EXPECT_TRUE(prompt_->Saw("Unable to open or create storage file for Images"));
+        EXPECT_TRUE(m_prompt->Saw("Unable to open or create storage file for Images"));
     }                                   // closing does not write the job either
     EXPECT_EQ(ImageStreams(), before);  // the file keeps its last commit
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     CBackgroundImageList* list = planview::GetBackgroundImages(*doc);
     EXPECT_EQ(list->GetCount(), 2);

@@ -237,15 +237,15 @@ void PutContourStream(platform::Storage& storage, int n)
 
 TEST_F(ContourDrawingJobTest, TheRenderSetTakesTheSurfacesColoursAndSkipsMinorLabels)
 {
-    CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
+    CSurfaceParamsList* list = surface::GetSurfaceList(*m_doc);
     CSurfaceParams* s = list->SurfaceByNumber(1);
     s->SetPosMinorColor(0x000011);
     s->SetNegMajorColor(0x000022);
     s->SetPosMajorColor(0x000022);
     s->SetMinorWidth(1);
     s->SetMajorWidth(3);
-    PutContourStream(*doc_->GetSurfaceStorage(), 1);
-    CContours* contours = surface::GetContours(*doc_);
+    PutContourStream(*m_doc->GetSurfaceStorage(), 1);
+    CContours* contours = surface::GetContours(*m_doc);
     RenderContourSet set;
     ASSERT_TRUE(LoadRenderContourSet(*contours, 1, set));
     ASSERT_EQ(set.GetContourCount(), 2);
@@ -264,11 +264,11 @@ TEST_F(ContourDrawingJobTest, ThePainterDrawsTheShownSurfacesContoursWithLabels)
     int number = 1;
     for (int i = 0; i < 40; ++i)
         for (int j = 0; j < 30; ++j)
-            doc_->AddPoint("0", number++, 10.0 * i, 10.0 * j,
-                           static_cast<float>(100 + 0.05 * i + 0.02 * j), "", "", 0, 1e15f, 1e15f,
-                           1e15f, 0, 0, false);
-    doc_->m_points.RebuildIndexes(nullptr);
-    CSurfaceForming(*doc_).OnAutocreateSurfaces();
+            m_doc->AddPoint("0", number++, 10.0 * i, 10.0 * j,
+                            static_cast<float>(100 + 0.05 * i + 0.02 * j), "", "", 0, 1e15f, 1e15f,
+                            1e15f, 0, 0, false);
+    m_doc->m_points.RebuildIndexes(nullptr);
+    CSurfaceForming(*m_doc).OnAutocreateSurfaces();
     RegisterContourLayers();
     ASSERT_TRUE(planview::HasLayerPainter(planview::PlanLayer::Contours));
 
@@ -277,7 +277,7 @@ TEST_F(ContourDrawingJobTest, ThePainterDrawsTheShownSurfacesContoursWithLabels)
     image.Fill(0xFFFFFF);
     platform::Canvas canvas(image);
     planview::PlanLayerContext context{canvas,
-                                       *doc_,
+                                       *m_doc,
                                        ViewConversion{BuildViewTransform(window, 800, 600), 1.0},
                                        800,
                                        600,
@@ -286,7 +286,7 @@ TEST_F(ContourDrawingJobTest, ThePainterDrawsTheShownSurfacesContoursWithLabels)
     context.width = 800;
     context.height = 600;
     context.currentSurface = 1;
-    CContours* contours = surface::GetContours(*doc_);
+    CContours* contours = surface::GetContours(*m_doc);
     contours->Invalidate();
     ASSERT_TRUE(planview::PaintLayer(planview::PlanLayer::Contours, context));
     EXPECT_TRUE(contours->IsRenderSetValid());

@@ -21,9 +21,9 @@ protected:
     void SetUp() override
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        refs_ = {&numbers_,      &heights_,   &design_,   &difference_,  &codes_,
-                 &descriptions_, &triangles_, &contours_, &edgeHeights_, &cutFill_,
-                 &gridHeights_,  &images_,    &rotate_,   &points_};
+        m_refs = {&m_numbers,      &m_heights,   &m_design,   &m_difference,  &m_codes,
+                  &m_descriptions, &m_triangles, &m_contours, &m_edgeHeights, &m_cutFill,
+                  &m_gridHeights,  &m_images,    &m_rotate,   &m_points};
     }
     void TearDown() override { platform::SetCurrentSettings(nullptr); }
     std::vector<int> CheckedLabels() const
@@ -31,15 +31,15 @@ protected:
         std::vector<int> on;
         for (int id : {toggle::kPointNumbers, toggle::kHeights, toggle::kDesignHeights,
                        toggle::kDifferenceHeights, toggle::kCodes, toggle::kDescriptions})
-            if (IsDisplayToggleChecked(refs_, id)) on.push_back(id);
+            if (IsDisplayToggleChecked(m_refs, id)) on.push_back(id);
         return on;
     }
     PlanDisplayFlags Flags() const
     {
         PlanDisplayFlags f;
-        f.showTriangles = triangles_;
-        f.showContours = contours_;
-        f.showImages = images_;
+        f.showTriangles = m_triangles;
+        f.showContours = m_contours;
+        f.showImages = m_images;
         return f;
     }
     std::vector<PlanLayer> Scene() const
@@ -51,57 +51,57 @@ protected:
         return layers;
     }
 
-    bool numbers_ = false, heights_ = false, design_ = false, difference_ = false;
-    bool codes_ = false, descriptions_ = false, triangles_ = false, contours_ = true;
-    bool edgeHeights_ = false, cutFill_ = true, gridHeights_ = false, images_ = true;
-    bool rotate_ = false, points_ = true;
-    DisplayToggleRefs refs_;
+    bool m_numbers = false, m_heights = false, m_design = false, m_difference = false;
+    bool m_codes = false, m_descriptions = false, m_triangles = false, m_contours = true;
+    bool m_edgeHeights = false, m_cutFill = true, m_gridHeights = false, m_images = true;
+    bool m_rotate = false, m_points = true;
+    DisplayToggleRefs m_refs;
 };
 
 TEST_F(DisplayTogglesTest, OneLabelModeAtMostAndItsOwnCommandSwitchesItOff)
 {
-    ApplyDisplayToggle(refs_, toggle::kPointNumbers);
-    ApplyDisplayToggle(refs_, toggle::kHeights);
+    ApplyDisplayToggle(m_refs, toggle::kPointNumbers);
+    ApplyDisplayToggle(m_refs, toggle::kHeights);
     EXPECT_EQ(CheckedLabels(), (std::vector<int>{toggle::kHeights}));
-    ApplyDisplayToggle(refs_, toggle::kHeights);
+    ApplyDisplayToggle(m_refs, toggle::kHeights);
     EXPECT_TRUE(CheckedLabels().empty());
-    ApplyDisplayToggle(refs_, toggle::kCodes);
-    ApplyDisplayToggle(refs_, toggle::kDescriptions);
-    ApplyDisplayToggle(refs_, toggle::kCodes);
+    ApplyDisplayToggle(m_refs, toggle::kCodes);
+    ApplyDisplayToggle(m_refs, toggle::kDescriptions);
+    ApplyDisplayToggle(m_refs, toggle::kCodes);
     EXPECT_EQ(CheckedLabels(), (std::vector<int>{toggle::kCodes}));
     // Difference heights redraws with erase, the others without.
-    EXPECT_TRUE(ApplyDisplayToggle(refs_, toggle::kDifferenceHeights).erase);
-    EXPECT_FALSE(ApplyDisplayToggle(refs_, toggle::kDesignHeights).erase);
+    EXPECT_TRUE(ApplyDisplayToggle(m_refs, toggle::kDifferenceHeights).erase);
+    EXPECT_FALSE(ApplyDisplayToggle(m_refs, toggle::kDesignHeights).erase);
 }
 
 TEST_F(DisplayTogglesTest, TheGridSwitchesExcludeEachOtherAndHeightsRecomputeTheGrid)
 {
-    ToggleOutcome out = ApplyDisplayToggle(refs_, toggle::kGridHeights);
-    EXPECT_TRUE(gridHeights_);
-    EXPECT_FALSE(cutFill_);
+    ToggleOutcome out = ApplyDisplayToggle(m_refs, toggle::kGridHeights);
+    EXPECT_TRUE(m_gridHeights);
+    EXPECT_FALSE(m_cutFill);
     EXPECT_TRUE(out.recomputeGrid);
-    out = ApplyDisplayToggle(refs_, toggle::kGridHeights);
-    EXPECT_FALSE(gridHeights_);
-    EXPECT_FALSE(cutFill_);
+    out = ApplyDisplayToggle(m_refs, toggle::kGridHeights);
+    EXPECT_FALSE(m_gridHeights);
+    EXPECT_FALSE(m_cutFill);
     EXPECT_TRUE(out.recomputeGrid);
-    out = ApplyDisplayToggle(refs_, toggle::kGridCutFill);
-    EXPECT_TRUE(cutFill_);
+    out = ApplyDisplayToggle(m_refs, toggle::kGridCutFill);
+    EXPECT_TRUE(m_cutFill);
     EXPECT_FALSE(out.recomputeGrid);
-    EXPECT_TRUE(IsDisplayToggleChecked(refs_, toggle::kGridCutFill));
+    EXPECT_TRUE(IsDisplayToggleChecked(m_refs, toggle::kGridCutFill));
 }
 
 TEST_F(DisplayTogglesTest, ThePositionFormatIsASettingMissingMeaningEastNorth)
 {
-    EXPECT_TRUE(IsDisplayToggleChecked(refs_, toggle::kEastNorth));
-    EXPECT_FALSE(IsDisplayToggleChecked(refs_, toggle::kDmsLatLon));
-    const ToggleOutcome out = ApplyDisplayToggle(refs_, toggle::kDmsLatLon);
+    EXPECT_TRUE(IsDisplayToggleChecked(m_refs, toggle::kEastNorth));
+    EXPECT_FALSE(IsDisplayToggleChecked(m_refs, toggle::kDmsLatLon));
+    const ToggleOutcome out = ApplyDisplayToggle(m_refs, toggle::kDmsLatLon);
     EXPECT_TRUE(out.handled);
     EXPECT_FALSE(out.redraw);
     EXPECT_EQ(platform::CurrentSettings().GetInt("Options", "EastNorth", -1), 2);
-    EXPECT_TRUE(IsDisplayToggleChecked(refs_, toggle::kDmsLatLon));
-    ApplyDisplayToggle(refs_, toggle::kDecLatLon);
+    EXPECT_TRUE(IsDisplayToggleChecked(m_refs, toggle::kDmsLatLon));
+    ApplyDisplayToggle(m_refs, toggle::kDecLatLon);
     EXPECT_EQ(PositionFormat(), 1);
-    EXPECT_FALSE(IsDisplayToggleChecked(refs_, toggle::kEastNorth));
+    EXPECT_FALSE(IsDisplayToggleChecked(m_refs, toggle::kEastNorth));
 }
 
 TEST_F(DisplayTogglesTest, EachLayerSwitchChangesWhatTheNextPassDraws)
@@ -111,23 +111,23 @@ TEST_F(DisplayTogglesTest, EachLayerSwitchChangesWhatTheNextPassDraws)
                              {toggle::kImage, PlanLayer::BackgroundImages}}) {
         const std::vector<PlanLayer> before = Scene();
         const bool had = std::count(before.begin(), before.end(), layer) == 1;
-        EXPECT_TRUE(ApplyDisplayToggle(refs_, id).redraw) << id;
+        EXPECT_TRUE(ApplyDisplayToggle(m_refs, id).redraw) << id;
         const std::vector<PlanLayer> after = Scene();
         EXPECT_EQ(std::count(after.begin(), after.end(), layer) == 1, !had) << id;
         EXPECT_EQ(after.size(), before.size() + (had ? -1 : 1)) << id;
-        EXPECT_EQ(IsDisplayToggleChecked(refs_, id), !had) << id;
+        EXPECT_EQ(IsDisplayToggleChecked(m_refs, id), !had) << id;
     }
     // The point crosses go and come back; the labels' layer stays, so the
     // scene is redrawn over without erasing.
-    const ToggleOutcome off = ApplyDisplayToggle(refs_, toggle::kPoints);
+    const ToggleOutcome off = ApplyDisplayToggle(m_refs, toggle::kPoints);
     EXPECT_TRUE(off.redraw && !off.erase);
-    EXPECT_FALSE(points_);
-    EXPECT_FALSE(IsDisplayToggleChecked(refs_, toggle::kPoints));
-    ApplyDisplayToggle(refs_, toggle::kPoints);
-    EXPECT_TRUE(points_);
+    EXPECT_FALSE(m_points);
+    EXPECT_FALSE(IsDisplayToggleChecked(m_refs, toggle::kPoints));
+    ApplyDisplayToggle(m_refs, toggle::kPoints);
+    EXPECT_TRUE(m_points);
     // The rotated page is read by printing only: no redraw.
-    EXPECT_FALSE(ApplyDisplayToggle(refs_, toggle::kRotateGdi).redraw);
-    EXPECT_TRUE(rotate_);
+    EXPECT_FALSE(ApplyDisplayToggle(m_refs, toggle::kRotateGdi).redraw);
+    EXPECT_TRUE(m_rotate);
 }
 
 TEST_F(DisplayTogglesTest, EverySwitchIsTheViewsOwnInTheMap)
@@ -139,9 +139,9 @@ TEST_F(DisplayTogglesTest, EverySwitchIsTheViewsOwnInTheMap)
         const PlanCommand* entry = FindPlanCommand(ids[i]);
         ASSERT_NE(entry, nullptr) << ids[i];
         EXPECT_EQ(entry->route, CommandRoute::View) << ids[i];
-        EXPECT_TRUE(ApplyDisplayToggle(refs_, ids[i]).handled) << ids[i];
+        EXPECT_TRUE(ApplyDisplayToggle(m_refs, ids[i]).handled) << ids[i];
     }
-    EXPECT_FALSE(ApplyDisplayToggle(refs_, 32925).handled);  // drains: their own subsystem
+    EXPECT_FALSE(ApplyDisplayToggle(m_refs, 32925).handled);  // drains: their own subsystem
 }
 
 }  // namespace

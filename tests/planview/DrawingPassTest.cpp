@@ -33,24 +33,24 @@ protected:
         for (int i = 1; i <= planview::kPlanLayerCount; ++i) {
             const auto layer = static_cast<PlanLayer>(i);
             planview::RegisterLayerPainter(layer, [this, layer](planview::PlanLayerContext& c) {
-                ran_.push_back(layer);
-                seenSurface_ = c.currentSurface;
-                seenAbort_ = c.abortDraw;
-                seenCanvas_ = &c.canvas;
-                canvasOf_[layer] = &c.canvas;
-                if (onPaint_) onPaint_(layer, c);
+                m_ran.push_back(layer);
+                m_seenSurface = c.currentSurface;
+                m_seenAbort = c.abortDraw;
+                m_seenCanvas = &c.canvas;
+                m_canvasOf[layer] = &c.canvas;
+                if (m_onPaint) m_onPaint(layer, c);
             });
         }
         // A natural surface is current (a model never set has no kind).
-        surface::GetWorkingModel(*doc_)->SetSurfaceKind(0);
-        state_.initialised = true;
-        state_.firstDraw = false;
-        state_.abortDraw = &abort_;
-        targets_.scene = &sceneCanvas_;
-        targets_.screen = &screenCanvas_;
-        targets_.blitScene = [this] { ++blits_; };
-        targets_.width = 200;
-        targets_.height = 100;
+        surface::GetWorkingModel(*m_doc)->SetSurfaceKind(0);
+        m_state.initialised = true;
+        m_state.firstDraw = false;
+        m_state.abortDraw = &m_abort;
+        m_targets.scene = &m_sceneCanvas;
+        m_targets.screen = &m_screenCanvas;
+        m_targets.blitScene = [this] { ++m_blits; };
+        m_targets.width = 200;
+        m_targets.height = 100;
     }
 
     void TearDown() override
@@ -63,8 +63,8 @@ protected:
 
     planview::PassReport Run(const planview::FirstDrawServices* duties = nullptr)
     {
-        ran_.clear();
-        return planview::RunDrawingPass(state_, *doc_, targets_, duties);
+        m_ran.clear();
+        return planview::RunDrawingPass(m_state, *m_doc, m_targets, duties);
     }
 
     void AddSurface(int number, int kind = 0)
@@ -72,23 +72,23 @@ protected:
         auto s = std::make_unique<CSurfaceParams>();
         s->SetNumber(static_cast<std::uint16_t>(number));
         s->SetKind(static_cast<std::uint16_t>(kind));
-        ASSERT_TRUE(surface::GetSurfaceList(*doc_)->Add(std::move(s)));
+        ASSERT_TRUE(surface::GetSurfaceList(*m_doc)->Add(std::move(s)));
     }
 
-    platform::ImageSurface sceneImage_{200, 100};
-    platform::ImageSurface screenImage_{200, 100};
-    platform::Canvas sceneCanvas_{sceneImage_};
-    platform::Canvas screenCanvas_{screenImage_};
-    std::atomic<int> abort_{0};
-    planview::PassViewState state_;
-    planview::PassTargets targets_;
-    std::vector<PlanLayer> ran_;
-    int blits_ = 0;
-    int seenSurface_ = -1;
-    std::atomic<int>* seenAbort_ = nullptr;
-    platform::Canvas* seenCanvas_ = nullptr;
-    std::map<PlanLayer, platform::Canvas*> canvasOf_;
-    std::function<void(PlanLayer, planview::PlanLayerContext&)> onPaint_;
+    platform::ImageSurface m_sceneImage{200, 100};
+    platform::ImageSurface m_screenImage{200, 100};
+    platform::Canvas m_sceneCanvas{m_sceneImage};
+    platform::Canvas m_screenCanvas{m_screenImage};
+    std::atomic<int> m_abort{0};
+    planview::PassViewState m_state;
+    planview::PassTargets m_targets;
+    std::vector<PlanLayer> m_ran;
+    int m_blits = 0;
+    int m_seenSurface = -1;
+    std::atomic<int>* m_seenAbort = nullptr;
+    platform::Canvas* m_seenCanvas = nullptr;
+    std::map<PlanLayer, platform::Canvas*> m_canvasOf;
+    std::function<void(PlanLayer, planview::PlanLayerContext&)> m_onPaint;
 };
 
 std::vector<PlanLayer> AllLayers()
@@ -108,20 +108,20 @@ planview::PlanDisplayFlags AllOn()
 
 TEST_F(DrawingPassTest, FullSceneDrawsEveryLayerInTheFixedOrderIntoTheCache)
 {
-    targets_.flags = AllOn();
+    m_targets.flags = AllOn();
     const auto report = Run();
     EXPECT_EQ(report.result, planview::PassResult::FullScene);
-    EXPECT_EQ(ran_, AllLayers());
+    EXPECT_EQ(m_ran, AllLayers());
     EXPECT_EQ(report.layers, AllLayers());
     // The scene goes into the cache; the tools' overlays onto the window over
     // the copied scene, so that the overlay passes after it leave no trail.
     for (PlanLayer layer : AllLayers()) {
         const bool overlay = layer == PlanLayer::MeasureOverlays || layer == PlanLayer::TempLines;
-        EXPECT_EQ(canvasOf_[layer], overlay ? &screenCanvas_ : &sceneCanvas_)
+        EXPECT_EQ(m_canvasOf[layer], overlay ? &m_screenCanvas : &m_sceneCanvas)
             << static_cast<int>(layer);
     }
-    EXPECT_EQ(blits_, 1);  // the scene is copied to the screen once
-    EXPECT_TRUE(doc_->m_points.IsUnchanged());
+    EXPECT_EQ(m_blits, 1);  // the scene is copied to the screen once
+    EXPECT_TRUE(m_doc->m_points.IsUnchanged());
 }
 
 // Each conditioned layer is left out when its switch is off, and only it.
@@ -141,20 +141,20 @@ TEST_F(DrawingPassTest, EachSwitchLeavesOutItsLayerOnly)
         {&planview::PlanDisplayFlags::showTributaries, PlanLayer::Tributaries},
     };
     for (const Case& c : cases) {
-        targets_.flags = AllOn();
-        targets_.flags.*(c.flag) = false;
+        m_targets.flags = AllOn();
+        m_targets.flags.*(c.flag) = false;
         Run();
         std::vector<PlanLayer> expected;
         for (PlanLayer l : AllLayers())
             if (l != c.layer) expected.push_back(l);
-        EXPECT_EQ(ran_, expected) << "layer " << static_cast<int>(c.layer);
+        EXPECT_EQ(m_ran, expected) << "layer " << static_cast<int>(c.layer);
     }
     // The points and the shading check their own switches: always offered.
-    targets_.flags = planview::PlanDisplayFlags{};
-    targets_.flags.showPoints = false;
+    m_targets.flags = planview::PlanDisplayFlags{};
+    m_targets.flags.showPoints = false;
     Run();
-    EXPECT_NE(std::find(ran_.begin(), ran_.end(), PlanLayer::Points), ran_.end());
-    EXPECT_NE(std::find(ran_.begin(), ran_.end(), PlanLayer::Shading), ran_.end());
+    EXPECT_NE(std::find(m_ran.begin(), m_ran.end(), PlanLayer::Points), m_ran.end());
+    EXPECT_NE(std::find(m_ran.begin(), m_ran.end(), PlanLayer::Shading), m_ran.end());
 }
 
 TEST_F(DrawingPassTest, RedrawModesOverlayOneLayerOverTheCachedScene)
@@ -189,48 +189,48 @@ TEST_F(DrawingPassTest, RedrawModesOverlayOneLayerOverTheCachedScene)
         {-1, false, planview::PassResult::FullScene, {}, -1},
     };
     for (const Case& c : cases) {
-        targets_.flags = planview::PlanDisplayFlags{};
-        targets_.flags.showGrids = c.gridsShown;
-        state_.dragMode = c.mode;
-        blits_ = 0;
+        m_targets.flags = planview::PlanDisplayFlags{};
+        m_targets.flags.showGrids = c.gridsShown;
+        m_state.dragMode = c.mode;
+        m_blits = 0;
         const auto report = Run();
         EXPECT_EQ(report.result, c.result) << "mode " << c.mode;
-        EXPECT_EQ(state_.dragMode, c.modeAfter) << "mode " << c.mode;
-        EXPECT_EQ(blits_, 1) << "mode " << c.mode;
+        EXPECT_EQ(m_state.dragMode, c.modeAfter) << "mode " << c.mode;
+        EXPECT_EQ(m_blits, 1) << "mode " << c.mode;
         if (c.result == planview::PassResult::Overlay) {
-            EXPECT_EQ(ran_, c.layers) << "mode " << c.mode;
-            if (!ran_.empty()) {
-                EXPECT_EQ(seenCanvas_, &screenCanvas_) << "mode " << c.mode;
+            EXPECT_EQ(m_ran, c.layers) << "mode " << c.mode;
+            if (!m_ran.empty()) {
+                EXPECT_EQ(m_seenCanvas, &m_screenCanvas) << "mode " << c.mode;
             }
         } else {
-            EXPECT_GT(ran_.size(), 10u) << "mode " << c.mode;
+            EXPECT_GT(m_ran.size(), 10u) << "mode " << c.mode;
         }
     }
 }
 
 TEST_F(DrawingPassTest, OnePassAtATimePerJob)
 {
-    doc_->m_bDrawing = 1;  // another view of the job is drawing
+    m_doc->m_bDrawing = 1;  // another view of the job is drawing
     auto report = Run();
     EXPECT_EQ(report.result, planview::PassResult::Busy);
-    EXPECT_TRUE(ran_.empty());
-    EXPECT_EQ(blits_, 0);
-    EXPECT_EQ(doc_->m_bDrawing, 1);  // the other pass still owns the flag
+    EXPECT_TRUE(m_ran.empty());
+    EXPECT_EQ(m_blits, 0);
+    EXPECT_EQ(m_doc->m_bDrawing, 1);  // the other pass still owns the flag
 
     // A painter that finds the flag set; and an abort request made while
     // drawing ends with the pass.
-    doc_->m_bDrawing = 0;
+    m_doc->m_bDrawing = 0;
     int flagWhileDrawing = -1;
-    onPaint_ = [&](PlanLayer layer, planview::PlanLayerContext& c) {
+    m_onPaint = [&](PlanLayer layer, planview::PlanLayerContext& c) {
         if (layer == PlanLayer::Points) {
-            flagWhileDrawing = doc_->m_bDrawing;
-            abort_.store(1);
+            flagWhileDrawing = m_doc->m_bDrawing;
+            m_abort.store(1);
             EXPECT_TRUE(c.Aborted());
         }
     };
-    abort_.store(1);  // left from before: cleared when the pass starts
+    m_abort.store(1);  // left from before: cleared when the pass starts
     bool abortedAtStart = true;
-    onPaint_ = [&, inner = onPaint_](PlanLayer layer, planview::PlanLayerContext& c) {
+    m_onPaint = [&, inner = m_onPaint](PlanLayer layer, planview::PlanLayerContext& c) {
         if (layer == PlanLayer::BackgroundImages) abortedAtStart = c.Aborted();
         inner(layer, c);
     };
@@ -238,72 +238,72 @@ TEST_F(DrawingPassTest, OnePassAtATimePerJob)
     EXPECT_EQ(report.result, planview::PassResult::FullScene);
     EXPECT_FALSE(abortedAtStart);
     EXPECT_EQ(flagWhileDrawing, 1);
-    EXPECT_EQ(doc_->m_bDrawing, 0);
-    EXPECT_EQ(abort_.load(), 0);
+    EXPECT_EQ(m_doc->m_bDrawing, 0);
+    EXPECT_EQ(m_abort.load(), 0);
     // The pass still called the layers after the abort request.
-    EXPECT_EQ(ran_.back(), PlanLayer::TempLines);
+    EXPECT_EQ(m_ran.back(), PlanLayer::TempLines);
 }
 
 TEST_F(DrawingPassTest, BeforeTheInitialUpdateNothingIsDrawn)
 {
-    state_.initialised = false;
+    m_state.initialised = false;
     const auto report = Run();
     EXPECT_EQ(report.result, planview::PassResult::NotInitialised);
-    EXPECT_TRUE(ran_.empty());
-    EXPECT_EQ(blits_, 0);
-    EXPECT_EQ(doc_->m_bDrawing, 0);
+    EXPECT_TRUE(m_ran.empty());
+    EXPECT_EQ(m_blits, 0);
+    EXPECT_EQ(m_doc->m_bDrawing, 0);
 }
 
 TEST_F(DrawingPassTest, AMissingSceneCacheDrawsNothing)
 {
-    targets_.scene = nullptr;
+    m_targets.scene = nullptr;
     auto report = Run();
     EXPECT_EQ(report.result, planview::PassResult::NoTarget);
-    EXPECT_TRUE(ran_.empty());
-    EXPECT_EQ(doc_->m_bDrawing, 0);
-    state_.dragMode = 8;
-    targets_.screen = nullptr;
+    EXPECT_TRUE(m_ran.empty());
+    EXPECT_EQ(m_doc->m_bDrawing, 0);
+    m_state.dragMode = 8;
+    m_targets.screen = nullptr;
     report = Run();
     EXPECT_EQ(report.result, planview::PassResult::NoTarget);
-    EXPECT_EQ(doc_->m_bDrawing, 0);
+    EXPECT_EQ(m_doc->m_bDrawing, 0);
 }
 
 TEST_F(DrawingPassTest, CurrentSurfaceNotInTheListBecomesTheFirstSurface)
 {
-    CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
+    CSurfaceParamsList* list = surface::GetSurfaceList(*m_doc);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), 1);  // surface 1 of a new job
     AddSurface(2);
     AddSurface(3);
 
-    state_.currentSurface = 3;
+    m_state.currentSurface = 3;
     Run();
-    EXPECT_EQ(state_.currentSurface, 3);
+    EXPECT_EQ(m_state.currentSurface, 3);
     EXPECT_EQ(list->GetCurrentNumber(), 3);
-    EXPECT_EQ(seenSurface_, 3);
+    EXPECT_EQ(m_seenSurface, 3);
 
-    state_.currentSurface = 7;
-    doc_->m_nCurrentSurface = 7;
+    m_state.currentSurface = 7;
+    m_doc->m_nCurrentSurface = 7;
     Run();
-    EXPECT_EQ(state_.currentSurface, 1);
-    EXPECT_EQ(doc_->m_nCurrentSurface, 1);
+    EXPECT_EQ(m_state.currentSurface, 1);
+    EXPECT_EQ(m_doc->m_nCurrentSurface, 1);
     EXPECT_EQ(list->GetCurrentNumber(), 1);
-    EXPECT_EQ(seenSurface_, 1);  // the layers draw the fixed-up surface
+    EXPECT_EQ(m_seenSurface, 1);  // the layers draw the fixed-up surface
 }
 
 TEST_F(DrawingPassTest, ContoursOfAnotherSurfaceAreReloadedBeforeTheyAreDrawn)
 {
     AddSurface(2);
     AddSurface(3);
-    CContours* contours = surface::GetContours(*doc_);
+    CContours* contours = surface::GetContours(*m_doc);
     ASSERT_NE(contours, nullptr);
     contours->SetSurfaceNumber(2);
     contours->SetRenderSetValid(2);
-    state_.currentSurface = 3;
-    targets_.flags.showContours = true;
+    m_state.currentSurface = 3;
+    m_targets.flags.showContours = true;
     bool validWhenDrawn = true;
     int surfaceWhenDrawn = -1;
-    onPaint_ = [&](PlanLayer layer, planview::PlanLayerContext&) {
+    m_onPaint = [&](PlanLayer layer, planview::PlanLayerContext&) {
         if (layer == PlanLayer::Contours) {
             validWhenDrawn = contours->IsRenderSetValid();
             surfaceWhenDrawn = contours->GetSurfaceNumber();
@@ -328,10 +328,10 @@ TEST_F(DrawingPassTest, TributariesAreDrawnForNaturalDesignAndPondingModelsOnly)
     const Case cases[] = {{0, true, true, false},   {1, true, false, true},
                           {2, false, false, false}, {3, false, false, false},
                           {4, false, false, false}, {5, true, true, false}};
-    FormTri* model = surface::GetWorkingModel(*doc_);
+    FormTri* model = surface::GetWorkingModel(*m_doc);
     ASSERT_NE(model, nullptr);
-    targets_.flags = planview::PlanDisplayFlags{};
-    targets_.flags.showTributaries = true;
+    m_targets.flags = planview::PlanDisplayFlags{};
+    m_targets.flags.showTributaries = true;
     for (const Case& c : cases) {
         const auto t = planview::TributariesForKind(c.kind);
         EXPECT_EQ(t.draw, c.draw) << c.kind;
@@ -340,7 +340,7 @@ TEST_F(DrawingPassTest, TributariesAreDrawnForNaturalDesignAndPondingModelsOnly)
         model->SetSurfaceKind(c.kind);
         Run();
         const bool drawn =
-            std::find(ran_.begin(), ran_.end(), PlanLayer::Tributaries) != ran_.end();
+            std::find(m_ran.begin(), m_ran.end(), PlanLayer::Tributaries) != m_ran.end();
         EXPECT_EQ(drawn, c.draw) << c.kind;
     }
 }
@@ -348,16 +348,16 @@ TEST_F(DrawingPassTest, TributariesAreDrawnForNaturalDesignAndPondingModelsOnly)
 TEST_F(DrawingPassTest, AResizeMarksTheContoursAndEveryStringStoreStale)
 {
     for (const char* name : {"one", "two"}) {
-        auto folder = std::make_unique<CStringFolder>(name, "", dir_ + "/", "", &doc_->m_points);
+        auto folder = std::make_unique<CStringFolder>(name, "", m_dir + "/", "", &m_doc->m_points);
         if (!folder->GetStore()) folder->SetStore(new CStringStore());
         folder->GetStore()->SetBatchesBuilt(true);
-        doc_->m_folders.push_back(std::move(folder));
+        m_doc->m_folders.push_back(std::move(folder));
     }
-    CContours* contours = surface::GetContours(*doc_);
+    CContours* contours = surface::GetContours(*m_doc);
     contours->SetRenderSetValid(1);
-    planview::MarkTargetCachesStale(*doc_);
+    planview::MarkTargetCachesStale(*m_doc);
     EXPECT_FALSE(contours->IsRenderSetValid());
-    for (const auto& folder : doc_->m_folders) EXPECT_FALSE(folder->GetStore()->AreBatchesBuilt());
+    for (const auto& folder : m_doc->m_folders) EXPECT_FALSE(folder->GetStore()->AreBatchesBuilt());
 }
 
 struct DutyLog {
@@ -425,22 +425,22 @@ TEST_F(DrawingPassTest, ThePassThatRanAnImportDrawsNothingAndTheNextOneDraws)
     DutyLog log;
     log.imported = 1;
     log.answerYes = false;
-    state_.firstDraw = true;
+    m_state.firstDraw = true;
     auto services = log.Services();
     auto report = Run(&services);
     EXPECT_EQ(report.result, planview::PassResult::FirstDrawEnded);
-    EXPECT_TRUE(ran_.empty());
-    EXPECT_EQ(blits_, 0);
+    EXPECT_TRUE(m_ran.empty());
+    EXPECT_EQ(m_blits, 0);
     EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "ask2324"), 1);
 
     report = Run(&services);
     EXPECT_EQ(report.result, planview::PassResult::FullScene);
-    EXPECT_FALSE(ran_.empty());
+    EXPECT_FALSE(m_ran.empty());
     EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "ask2324"), 1);
 
     // Without an import the first pass goes on and draws.
     DutyLog quiet;
-    state_.firstDraw = true;
+    m_state.firstDraw = true;
     auto none = quiet.Services();
     report = Run(&none);
     EXPECT_EQ(report.result, planview::PassResult::FullScene);
@@ -449,22 +449,22 @@ TEST_F(DrawingPassTest, ThePassThatRanAnImportDrawsNothingAndTheNextOneDraws)
 
 TEST_F(DrawingPassTest, PaintersGetThePassState)
 {
-    targets_.conversion.dpiScale = 2.0;
-    targets_.textHeight = 24;
+    m_targets.conversion.dpiScale = 2.0;
+    m_targets.textHeight = 24;
     int textHeight = 0;
     double scale = 0, width = 0;
-    onPaint_ = [&](PlanLayer, planview::PlanLayerContext& c) {
+    m_onPaint = [&](PlanLayer, planview::PlanLayerContext& c) {
         textHeight = c.textHeight;
         scale = c.conversion.dpiScale;
         width = c.width;
         EXPECT_FALSE(c.printing);
-        EXPECT_EQ(&c.doc, doc_.get());
+        EXPECT_EQ(&c.doc, m_doc.get());
     };
     Run();
     EXPECT_EQ(textHeight, 24);
     EXPECT_EQ(scale, 2.0);
     EXPECT_EQ(width, 200.0);
-    EXPECT_EQ(seenAbort_, &abort_);
+    EXPECT_EQ(m_seenAbort, &m_abort);
 }
 
 }  // namespace

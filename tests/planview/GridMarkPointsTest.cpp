@@ -33,14 +33,14 @@ protected:
 
 TEST_F(GridMarkPointsTest, NumbersStartAtTheNextThousand)
 {
-    EXPECT_EQ(planview::NextThousand(doc_->m_points), 1000);
+    EXPECT_EQ(planview::NextThousand(m_doc->m_points), 1000);
     struct Case {
         std::int32_t highest, first;
     };
     for (const Case c : {Case{1, 1000}, Case{998, 1000}, Case{999, 2000}, Case{1000, 2000},
                          Case{1999, 3000}, Case{2500, 3000}}) {
-        doc_->AddPoint("", c.highest, 0, 0, 1.0f, "", "", 0, 0, 0, 0, 0, 0, true);
-        EXPECT_EQ(planview::NextThousand(doc_->m_points), c.first) << c.highest;
+        m_doc->AddPoint("", c.highest, 0, 0, 1.0f, "", "", 0, 0, 0, 0, 0, 0, true);
+        EXPECT_EQ(planview::NextThousand(m_doc->m_points), c.first) << c.highest;
     }
 }
 
@@ -71,21 +71,21 @@ TEST_F(GridMarkPointsTest, StoredGridPointsNeedBothHeightsAndAddedOnesNone)
     Plane(0, 0, 2, 10);  // numbers 1 .. 9
     CPlanGridList grids;
     // Without a grid: nothing, and the adder says so.
-    EXPECT_EQ(planview::StoreGridPoints(*doc_, grids, {}, {}).added, 0);
-    const planview::GridPointsOutcome none = planview::AddPointsOnGrid(*doc_, grids);
+    EXPECT_EQ(planview::StoreGridPoints(*m_doc, grids, {}, {}).added, 0);
+    const planview::GridPointsOutcome none = planview::AddPointsOnGrid(*m_doc, grids);
     EXPECT_TRUE(none.noGrid);
     EXPECT_EQ(none.added, 0);
-    EXPECT_EQ(doc_->m_points.GetHighestNumber(), 9);
+    EXPECT_EQ(m_doc->m_points.GetHighestNumber(), 9);
 
     grids.Add(Grid(20, 8, 10, 4));
     // Heights only east of x = 25: the first two rows are left out.
     const auto natural = [](double x, double) { return x > 25 ? 50.0 : 1e15; };
     const auto design = [](double x, double y) { return x + y; };
     const planview::GridPointsOutcome stored =
-        planview::StoreGridPoints(*doc_, grids, natural, design);
+        planview::StoreGridPoints(*m_doc, grids, natural, design);
     EXPECT_EQ(stored.firstNumber, 1000);
     ASSERT_EQ(stored.added, 3);
-    const CPointDatabase& p = doc_->m_points;
+    const CPointDatabase& p = m_doc->m_points;
     const std::int32_t r = p.FindPoint(1001);
     ASSERT_GE(r, 0);
     EXPECT_STRCASEEQ(p.GetLayerName(r).c_str(), "grid");
@@ -96,7 +96,7 @@ TEST_F(GridMarkPointsTest, StoredGridPointsNeedBothHeightsAndAddedOnesNone)
     EXPECT_FLOAT_EQ(static_cast<float>(p.GetHeight(r)), 50.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(p.GetDesignHeight(r)), 54.0f);
 
-    const planview::GridPointsOutcome added = planview::AddPointsOnGrid(*doc_, grids);
+    const planview::GridPointsOutcome added = planview::AddPointsOnGrid(*m_doc, grids);
     EXPECT_EQ(added.firstNumber, 2000);
     EXPECT_EQ(added.added, 9);
     const std::int32_t a = p.FindPoint(2008);

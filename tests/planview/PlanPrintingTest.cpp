@@ -88,49 +88,49 @@ protected:
         ReleaseViewPaintState(nullptr);
         ReleaseDocPaintCaches(nullptr);
         RegisterStandardLayers();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         // A rectangle 50..150 east, 50..250 north of the plot origin (1000, 2000),
         // and a line right across the page 100 north of the origin.
         const double pts[][2] = {{1050, 2050}, {1150, 2050},   {1150, 2250},
                                  {1050, 2250}, {-50000, 2100}, {50000, 2100}};
         for (int i = 0; i < 6; ++i)
-            doc_->AddPoint("0", i + 1, pts[i][0], pts[i][1], 10.0f, "gs", "", 0, 0, 0, 1e15f, 0, 0,
-                           true);
-        doc_->m_folders.push_back(
-            std::make_unique<CStringFolder>("lines", "", dir_ + "/", "", &doc_->m_points));
-        CStringStore* store = doc_->m_folders.back()->GetStore();
+            m_doc->AddPoint("0", i + 1, pts[i][0], pts[i][1], 10.0f, "gs", "", 0, 0, 0, 1e15f, 0, 0,
+                            true);
+        m_doc->m_folders.push_back(
+            std::make_unique<CStringFolder>("lines", "", m_dir + "/", "", &m_doc->m_points));
+        CStringStore* store = m_doc->m_folders.back()->GetStore();
         store->AddStringEx("box", 0, 0x000000, 1, 1, "", 1, 0, "");
         for (int p : {1, 2, 3, 4, 1}) store->AddVertex(p, 0);
         store->AddStringEx("across", 0, 0x000000, 1, 1, "", 1, 0, "");
         for (int p : {5, 6}) store->AddVertex(p, 0);
-        content_.flags.showPoints = false;
-        content_.flags.showTriangles = false;
-        content_.flags.showContours = false;
+        m_content.flags.showPoints = false;
+        m_content.flags.showTriangles = false;
+        m_content.flags.showContours = false;
     }
     void TearDown() override
     {
         ReleaseViewPaintState(nullptr);
         ReleaseDocPaintCaches(nullptr);
         ReleaseRenderLots(nullptr);
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
     // Prints the page to PDF and renders it at 254 dpi.
     Grey PrintAndRender(const PlanPageLayout& layout)
     {
-        const std::string pdf = dir_ + "/plan.pdf";
+        const std::string pdf = m_dir + "/plan.pdf";
         std::string error;
-        EXPECT_TRUE(PrintPlanToPdf(pdf, *doc_, layout, content_, error)) << error;
-        pdfinfo_ = RunCommand("pdfinfo '" + pdf + "'");
-        RunCommand("pdftoppm -r 254 -gray '" + pdf + "' '" + dir_ + "/page'");
-        return ReadPgm(dir_ + "/page-1.pgm");
+        EXPECT_TRUE(PrintPlanToPdf(pdf, *m_doc, layout, m_content, error)) << error;
+        m_pdfinfo = RunCommand("pdfinfo '" + pdf + "'");
+        RunCommand("pdftoppm -r 254 -gray '" + pdf + "' '" + m_dir + "/page'");
+        return ReadPgm(m_dir + "/page-1.pgm");
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    PlanPageContent content_;
-    std::string pdfinfo_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    PlanPageContent m_content;
+    std::string m_pdfinfo;
 };
 
 TEST_F(PlanPrintingTest, AnA4PageAtOneToAThousandMapsItsWindowExactly)
@@ -150,7 +150,7 @@ TEST_F(PlanPrintingTest, AnA4PageAtOneToAThousandMapsItsWindowExactly)
     EXPECT_EQ(layout.height, 2970);
 
     const Grey page = PrintAndRender(layout);
-    EXPECT_NE(pdfinfo_.find("595.276 x 841.89 pts (A4)"), std::string::npos) << pdfinfo_;
+    EXPECT_NE(m_pdfinfo.find("595.276 x 841.89 pts (A4)"), std::string::npos) << m_pdfinfo;
     // poppler rounds the page up to whole pixels.
     ASSERT_GE(page.width, 2100);
     ASSERT_LE(page.width, 2101);
@@ -239,7 +239,7 @@ TEST_F(PlanPrintingTest, PagesThatCannotBeLaidOutOrDrawnAreRefused)
         EXPECT_FALSE(layout.ok) << c.name;
         EXPECT_FALSE(layout.error.empty()) << c.name;
         std::string error;
-        EXPECT_FALSE(PrintPlanToPdf(dir_ + "/x.pdf", *doc_, layout, content_, error)) << c.name;
+        EXPECT_FALSE(PrintPlanToPdf(m_dir + "/x.pdf", *m_doc, layout, m_content, error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
     // A page whose drawing fails is not reported as drawn.
@@ -247,7 +247,7 @@ TEST_F(PlanPrintingTest, PagesThatCannotBeLaidOutOrDrawnAreRefused)
     const PlanPageLayout layout = MakePlanPageLayout(210, 297, settings, {0, 0, 210, 297});
     std::string error;
     EXPECT_FALSE(PrintPageToPdf(
-        dir_ + "/y.pdf", layout, false,
+        m_dir + "/y.pdf", layout, false,
         [](platform::Canvas&, std::string& e) {
             e = "out of paper";
             return false;
@@ -256,8 +256,8 @@ TEST_F(PlanPrintingTest, PagesThatCannotBeLaidOutOrDrawnAreRefused)
     EXPECT_EQ(error, "out of paper");
     // An interrupted plan page (Esc) is not drawn either.
     std::atomic<int> abort{1};
-    content_.abortDraw = &abort;
-    EXPECT_EQ(RenderPlanPageImage(*doc_, layout, content_, error), nullptr);
+    m_content.abortDraw = &abort;
+    EXPECT_EQ(RenderPlanPageImage(*m_doc, layout, m_content, error), nullptr);
     EXPECT_NE(error.find("interrupted"), std::string::npos);
 }
 
@@ -270,7 +270,7 @@ TEST_F(PlanPrintingTest, ThePageImageHasOnePixelPerTenthOfAMillimetre)
     const PlanPageLayout layout = MakePlanPageLayout(
         210, 297, settings, PlacedPlotWindow(settings, ComputePlotWindow(210, 297, settings, 90)));
     std::string error;
-    auto image = RenderPlanPageImage(*doc_, layout, content_, error);
+    auto image = RenderPlanPageImage(*m_doc, layout, m_content, error);
     ASSERT_NE(image, nullptr) << error;
     EXPECT_EQ(image->PixelWidth(), 2100);
     EXPECT_EQ(image->PixelHeight(), 2970);

@@ -28,14 +28,14 @@ protected:
     {
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
-        std::ofstream(dir_ + "/ltype")
+        std::ofstream(m_dir + "/ltype")
             << "*(5) Dashed\n0,0,3,0\n5,0\n*(6) Dotted\n0,0,0.5,0\n2,0\n";
-        InstallStringLineTypes(dir_ + "/ltype");
+        InstallStringLineTypes(m_dir + "/ltype");
         ReleaseRenderLots(nullptr);
         ReleaseViewPaintState(nullptr);
         ReleaseDocPaintCaches(nullptr);
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         MakeJob();
     }
     void TearDown() override
@@ -43,7 +43,7 @@ protected:
         ReleaseViewPaintState(nullptr);
         ReleaseDocPaintCaches(nullptr);
         ReleaseRenderLots(nullptr);
-        doc_.reset();
+        m_doc.reset();
         CStringStore::SetLineTypeSupport({});
         DocTest::TearDown();
     }
@@ -55,14 +55,14 @@ protected:
         for (int row = 0; row < 5; ++row)
             for (int col = 0; col < 6; ++col, ++n) {
                 const char* code = n == 1 ? "MB1" : n == 9 ? "bm2" : n == 28 ? "pivot" : "gs";
-                doc_->AddPoint("0", n, 100.0 + col * 20.0, 200.0 + row * 20.0,
-                               static_cast<float>(10.0 + 0.1 * col + 0.05 * row), code, "", 0, 0, 0,
-                               static_cast<float>(10.2), 0, 0, true);
+                m_doc->AddPoint("0", n, 100.0 + col * 20.0, 200.0 + row * 20.0,
+                                static_cast<float>(10.0 + 0.1 * col + 0.05 * row), code, "", 0, 0,
+                                0, static_cast<float>(10.2), 0, 0, true);
             }
         // Two points far away for a string that crosses the whole view.
-        doc_->AddPoint("0", 100, -1e6, 150.0, 0, "", "", 0, 0, 0, 1e15f, 0, 0, true);
-        doc_->AddPoint("0", 101, 1e6, 300.0, 0, "", "", 0, 0, 0, 1e15f, 0, 0, true);
-        FormTri* model = surface::GetWorkingModel(*doc_);
+        m_doc->AddPoint("0", 100, -1e6, 150.0, 0, "", "", 0, 0, 0, 1e15f, 0, 0, true);
+        m_doc->AddPoint("0", 101, 1e6, 300.0, 0, "", "", 0, 0, 0, 1e15f, 0, 0, true);
+        FormTri* model = surface::GetWorkingModel(*m_doc);
         ASSERT_NE(model, nullptr);
         model->SetModelNumber(1);
         for (int row = 0; row < 4; ++row)
@@ -71,9 +71,9 @@ protected:
                 model->AddTriangle(a, a + 1, a + 6);
                 model->AddTriangle(a + 1, a + 7, a + 6);
             }
-        doc_->m_folders.push_back(
-            std::make_unique<CStringFolder>("lines", "", dir_ + "/", "", &doc_->m_points));
-        CStringStore* store = doc_->m_folders.back()->GetStore();
+        m_doc->m_folders.push_back(
+            std::make_unique<CStringFolder>("lines", "", m_dir + "/", "", &m_doc->m_points));
+        CStringStore* store = m_doc->m_folders.back()->GetStore();
         store->AddStringEx("plain", 0, 0x000000, 1, 2, "", 1, 0, "");
         for (int p : {1, 8, 15, 22}) store->AddVertex(p, 0);
         store->AddStringEx("dashed", 0, platform::MakeColour(0, 0, 255), 5, 1, "", 1, 0, "");
@@ -90,8 +90,8 @@ protected:
         store->AddStringEx("far", 0, platform::MakeColour(255, 128, 0), 1, 1, "", 1, 0, "");
         store->AddVertex(100, 0);
         store->AddVertex(101, 0);
-        temp_.Add(100.0, 200.0, 200.0, 280.0, platform::MakeColour(0, 200, 200), 255, 0, 0,
-                  CTempLines::kWorldLine);
+        m_temp.Add(100.0, 200.0, 200.0, 280.0, platform::MakeColour(0, 200, 200), 255, 0, 0,
+                   CTempLines::kWorldLine);
     }
 
     // Draws the plan's layers in the pass's order into the image.
@@ -112,14 +112,14 @@ protected:
         PlanDisplayFlags flags;
         flags.labelMode = labelMode;
         std::atomic<int> abort{0};
-        PlanLayerContext context{canvas, *doc_,    conversion, width, height, 1,
+        PlanLayerContext context{canvas, *m_doc,   conversion, width, height, 1,
                                  flags,  printing, &abort,     12,    view};
-        GetViewPaintState(view).tempLines = &temp_;
+        GetViewPaintState(view).tempLines = &m_temp;
         RegisterStandardLayers();
         for (PlanLayer layer : {PlanLayer::MarkPoints, PlanLayer::Points, PlanLayer::Triangles,
                                 PlanLayer::Strings, PlanLayer::TempLines})
             EXPECT_TRUE(PaintLayer(layer, context));
-        doc_->m_points.SetUnchanged(true);  // as the pass does at its end
+        m_doc->m_points.SetUnchanged(true);  // as the pass does at its end
         ASSERT_TRUE(canvas.Ok()) << canvas.Error();
     }
 
@@ -147,7 +147,7 @@ protected:
     // reference; answers the share of differing pixels.
     double CompareWithReference(const platform::ImageSurface& img, const std::string& name)
     {
-        const std::string written = dir_ + "/" + name;
+        const std::string written = m_dir + "/" + name;
         std::string error;
         EXPECT_TRUE(img.WritePng(written, &error)) << error;
         auto drawn = platform::ImageSurface::ReadPng(written);
@@ -179,8 +179,8 @@ protected:
         return static_cast<double>(differing) / (drawn->Width() * drawn->Height());
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    CTempLines temp_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    CTempLines m_temp;
 };
 
 TEST_F(PlanRenderTest, TheStandardListHasThePlanLayers)
@@ -215,7 +215,7 @@ TEST_F(PlanRenderTest, ARedrawUsesTheCaches)
 {
     platform::ImageSurface img(320, 240);
     Draw(img, kLabelNone);
-    const DocPaintCaches& state = GetDocPaintCaches(*doc_);
+    const DocPaintCaches& state = GetDocPaintCaches(*m_doc);
     EXPECT_TRUE(state.triangles.built);
     // 25 east-west, 24 north-south and 20 diagonal edges, each once.
     EXPECT_EQ(state.triangles.edges.GetCount(), 69);
@@ -235,8 +235,8 @@ TEST_F(PlanRenderTest, EveryViewOfTheJobSeesAChangeAnotherHasDrawn)
     Draw(a, kLabelNone, &viewA);
     Draw(b, kLabelNone, &viewB);
     // The master bench moves; view A draws it first and the pass completes.
-    doc_->m_points.SetX(0, 130.0, true);
-    doc_->m_points.SetY(0, 255.0, true);
+    m_doc->m_points.SetX(0, 130.0, true);
+    m_doc->m_points.SetY(0, 255.0, true);
     Draw(a, kLabelNone, &viewA);
     Draw(b, kLabelNone, &viewB);
     WorldWindow window{90.0, 210.0, 190.0, 290.0};
@@ -259,7 +259,7 @@ TEST_F(PlanRenderTest, EveryViewOfTheJobSeesAChangeAnotherHasDrawn)
 TEST_F(PlanRenderTest, APrintedPageDrawsTheSameLayers)
 {
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler missing";
-    const std::string pdf = dir_ + "/plan.pdf";
+    const std::string pdf = m_dir + "/plan.pdf";
     {
         platform::PdfDocument page(pdf, 320, 240);
         ASSERT_TRUE(page.Ok()) << page.Error();
@@ -269,7 +269,7 @@ TEST_F(PlanRenderTest, APrintedPageDrawsTheSameLayers)
         }
         ASSERT_TRUE(page.Finish()) << page.Error();
     }
-    const std::string out = dir_ + "/page";
+    const std::string out = m_dir + "/page";
     ASSERT_EQ(std::system(("pdftoppm -png -r 72 -singlefile '" + pdf + "' '" + out + "'").c_str()),
               0);
     auto img = platform::ImageSurface::ReadPng(out + ".png");

@@ -58,19 +58,19 @@ class CheckPointsForNanTest : public jobtest::DocTest {};
 
 TEST_F(CheckPointsForNanTest, ADesignHeightFaultIsToldBeforeAnEarlierChainageFault)
 {
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     for (int n = 1; n <= 4; ++n)
         doc->AddPoint("0", n * 10, n, 0, 1.0f, "gs", "", 0, 0, 0, 2.0f, 0, 0, true);
     EXPECT_EQ(CheckPointsForNan(doc->m_points), "");
-    EXPECT_EQ(prompt_->MessageCount(), 0u);
+    EXPECT_EQ(m_prompt->MessageCount(), 0u);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     doc->m_points.SetChainage(doc->m_points.FindPoint(10), nan, false);
     EXPECT_EQ(CheckPointsForNan(doc->m_points), "point 10 chainage is NAN");
     doc->m_points.SetDesignHeight(doc->m_points.FindPoint(30), nan);
     EXPECT_EQ(CheckPointsForNan(doc->m_points), "point 30 dsn_height is NAN");
-    EXPECT_EQ(prompt_->LastText(), "point 30 dsn_height is NAN");
-    EXPECT_EQ(prompt_->MessageCount(), 2u);
+    EXPECT_EQ(m_prompt->LastText(), "point 30 dsn_height is NAN");
+    EXPECT_EQ(m_prompt->MessageCount(), 2u);
 }
 
 }  // namespace
@@ -82,59 +82,59 @@ protected:
     void SetUp() override
     {
         DocTest::SetUp();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-        doc_->AddPoint("0", 1, 10, 10, 5.0f, "gs", "", 0, 0, 0, 1e15f, 0x40, 0, true);
-        doc_->AddPoint("0", 3, 20, 10, 6.0f, "gs", "", 0, 0, 0, 1e15f, 0, 0, true);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        m_doc->AddPoint("0", 1, 10, 10, 5.0f, "gs", "", 0, 0, 0, 1e15f, 0x40, 0, true);
+        m_doc->AddPoint("0", 3, 20, 10, 6.0f, "gs", "", 0, 0, 0, 1e15f, 0, 0, true);
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST_F(MarkPointsTest, AConstraintOnAnExistingPointFixesItsDesignHeightAndKeepsItsOtherFlags)
 {
-    const std::int32_t n = ApplyPointConstraint(*doc_, {MarkSource::ExistingPoint, 1, 0, 0, 7.25});
+    const std::int32_t n = ApplyPointConstraint(*m_doc, {MarkSource::ExistingPoint, 1, 0, 0, 7.25});
     EXPECT_EQ(n, 1);
-    const std::int32_t r = doc_->m_points.FindPoint(1);
-    EXPECT_EQ(doc_->m_points.GetFlags(r), 0x41);
-    EXPECT_FLOAT_EQ(static_cast<float>(doc_->m_points.GetDesignHeight(r)), 7.25f);
-    EXPECT_DOUBLE_EQ(doc_->m_attributes.GetDoubleByName("fixed dht", r), 7.25);
+    const std::int32_t r = m_doc->m_points.FindPoint(1);
+    EXPECT_EQ(m_doc->m_points.GetFlags(r), 0x41);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_doc->m_points.GetDesignHeight(r)), 7.25f);
+    EXPECT_DOUBLE_EQ(m_doc->m_attributes.GetDoubleByName("fixed dht", r), 7.25);
     // A number that is no point changes nothing.
-    EXPECT_EQ(ApplyPointConstraint(*doc_, {MarkSource::ExistingPoint, 99, 0, 0, 1}), -1);
+    EXPECT_EQ(ApplyPointConstraint(*m_doc, {MarkSource::ExistingPoint, 99, 0, 0, 1}), -1);
 }
 
 TEST_F(MarkPointsTest, AConstraintAtCoordinatesAddsAConstrainedPointWithTheFirstFreeNumber)
 {
     const std::int32_t n =
-        ApplyPointConstraint(*doc_, {MarkSource::Coordinates, 0, 55.5, 66.5, 3.5});
+        ApplyPointConstraint(*m_doc, {MarkSource::Coordinates, 0, 55.5, 66.5, 3.5});
     EXPECT_EQ(n, 2);
-    const std::int32_t r = doc_->m_points.FindPoint(2);
+    const std::int32_t r = m_doc->m_points.FindPoint(2);
     ASSERT_GE(r, 0);
-    EXPECT_EQ(doc_->m_points.GetCode(r), "CP");
-    EXPECT_EQ(doc_->m_points.GetDescription(r), "Constrained Point");
-    EXPECT_EQ(doc_->m_points.GetFlags(r) & 0x01, 1);
-    EXPECT_GT(std::fabs(doc_->m_points.GetHeight(r)), 1e10);
-    EXPECT_DOUBLE_EQ(doc_->m_points.GetX(r), 55.5);
-    EXPECT_FLOAT_EQ(static_cast<float>(doc_->m_points.GetDesignHeight(r)), 3.5f);
-    EXPECT_DOUBLE_EQ(doc_->m_attributes.GetDoubleByName("fixed dht", r), 3.5);
+    EXPECT_EQ(m_doc->m_points.GetCode(r), "CP");
+    EXPECT_EQ(m_doc->m_points.GetDescription(r), "Constrained Point");
+    EXPECT_EQ(m_doc->m_points.GetFlags(r) & 0x01, 1);
+    EXPECT_GT(std::fabs(m_doc->m_points.GetHeight(r)), 1e10);
+    EXPECT_DOUBLE_EQ(m_doc->m_points.GetX(r), 55.5);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_doc->m_points.GetDesignHeight(r)), 3.5f);
+    EXPECT_DOUBLE_EQ(m_doc->m_attributes.GetDoubleByName("fixed dht", r), 3.5);
 }
 
 TEST_F(MarkPointsTest, MarksTakeTheirCodeOnAnExistingPointOrComeAsNewPoints)
 {
-    EXPECT_EQ(ApplyMark(*doc_, {false, 0, MarkSource::ExistingPoint, 3}), 3);
-    EXPECT_EQ(doc_->m_points.GetCode(doc_->m_points.FindPoint(3)), "MB");
+    EXPECT_EQ(ApplyMark(*m_doc, {false, 0, MarkSource::ExistingPoint, 3}), 3);
+    EXPECT_EQ(m_doc->m_points.GetCode(m_doc->m_points.FindPoint(3)), "MB");
     MarkRequest pivot{true, -1, MarkSource::Coordinates, 0, 100, 200, 12};
-    const std::int32_t n = ApplyMark(*doc_, pivot);
+    const std::int32_t n = ApplyMark(*m_doc, pivot);
     EXPECT_EQ(n, 2);
-    const std::int32_t r = doc_->m_points.FindPoint(n);
-    EXPECT_EQ(doc_->m_points.GetCode(r), "PIVOT");
-    EXPECT_EQ(doc_->m_points.GetLayerName(r), "PIVOT");
-    EXPECT_FLOAT_EQ(static_cast<float>(doc_->m_points.GetHeight(r)), 12.0f);
-    EXPECT_EQ(ApplyMark(*doc_, {false, 1, MarkSource::ExistingPoint, 42}), -1);
+    const std::int32_t r = m_doc->m_points.FindPoint(n);
+    EXPECT_EQ(m_doc->m_points.GetCode(r), "PIVOT");
+    EXPECT_EQ(m_doc->m_points.GetLayerName(r), "PIVOT");
+    EXPECT_FLOAT_EQ(static_cast<float>(m_doc->m_points.GetHeight(r)), 12.0f);
+    EXPECT_EQ(ApplyMark(*m_doc, {false, 1, MarkSource::ExistingPoint, 42}), -1);
 }
 
 }  // namespace

@@ -63,21 +63,21 @@ protected:
     void SetUp() override
     {
         DocTest::SetUp();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
     void Georeference(const GeoidSettings& g)
     {
-        ASSERT_EQ(WriteGeoid(doc_->GetJobStorage(), g), GeoidStatus::Ok);
+        ASSERT_EQ(WriteGeoid(m_doc->GetJobStorage(), g), GeoidStatus::Ok);
     }
     GeoPositionJob Job() const
     {
-        return {doc_->GetJobStorage(), &doc_->m_points, doc_->m_nLengthUnit2};
+        return {m_doc->GetJobStorage(), &m_doc->m_points, m_doc->m_nLengthUnit2};
     }
     void ExpectRoundTrip(double lat, double lon)
     {
@@ -88,7 +88,7 @@ protected:
         EXPECT_NEAR(la, lat, 1e-9);
         EXPECT_NEAR(lo, lon, 1e-9);
     }
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 // PROJ's transverse Mercator for the same latitude and longitude.
@@ -123,7 +123,7 @@ TEST_P(GeoPositionUtmTest, UtmPositionsAgreeWithProjAndReadBackTheSame)
     g.utmZone = c.zone;
     g.utmNorthern = c.northern;
     Georeference(g);
-    doc_->m_nLengthUnit2 = c.unit;
+    m_doc->m_nLengthUnit2 = c.unit;
     ExpectRoundTrip(c.lat, c.lon);
     if (::system("command -v cs2cs >/dev/null 2>&1") != 0) GTEST_SKIP() << "cs2cs is missing";
     double pe = 0, pn = 0;
@@ -155,7 +155,7 @@ TEST_F(GeoPositionTest, StatePlaneAndBothMasterBenchGridsReadBackTheSame)
     ExpectRoundTrip(32.61, -85.48);
 
     // The local grid of a master bench, turned by 10 degrees.
-    doc_->AddPoint("0", 1, 1000, 2000, 50.0f, "MB", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    m_doc->AddPoint("0", 1, 1000, 2000, 50.0f, "MB", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     g = GeoidSettings{};
     g.type = kGeoidMasterBenchLatLon;
     g.benchLatitude = -27.47;
@@ -169,8 +169,8 @@ TEST_F(GeoPositionTest, StatePlaneAndBothMasterBenchGridsReadBackTheSame)
     EXPECT_NEAR(bench.northing, 2000, 1e-4);
 
     // Trimble FL2: the bench holds its UTM position.
-    doc_->m_points.SetX(doc_->m_points.FindPoint(1), 502000, true);
-    doc_->m_points.SetY(doc_->m_points.FindPoint(1), 6960000, true);
+    m_doc->m_points.SetX(m_doc->m_points.FindPoint(1), 502000, true);
+    m_doc->m_points.SetY(m_doc->m_points.FindPoint(1), 6960000, true);
     g = GeoidSettings{};
     g.type = kGeoidTrimbleFl2;
     g.trimbleZone = 56;
@@ -208,7 +208,7 @@ TEST_F(GeoPositionTest, PositionsThatCannotBeConvertedAreRefusedWithTheirReason)
         EXPECT_EQ(r.message, c.message) << c.type;
     }
     // A job without a georeference at all.
-    doc_->GetJobStorage()->DestroyElement(kGeoidStreamName);
+    m_doc->GetJobStorage()->DestroyElement(kGeoidStreamName);
     EXPECT_EQ(LatLongToJobPosition(Job(), 10, 10).message, kGeoNotDefinedText);
 }
 
@@ -226,21 +226,21 @@ TEST_F(GeoPositionTest, AMarkByLatitudeAndLongitudeIsAddedWhereTheGeoreferencePu
     r.longitude = 144.9631;
     r.height = 31.5;
     std::string why;
-    const std::int32_t n = ApplyMark(*doc_, r, &why);
+    const std::int32_t n = ApplyMark(*m_doc, r, &why);
     ASSERT_EQ(n, 1) << why;
-    const std::int32_t record = doc_->m_points.FindPoint(n);
+    const std::int32_t record = m_doc->m_points.FindPoint(n);
     const GeoPositionResult at = LatLongToJobPosition(Job(), r.latitude, r.longitude);
-    EXPECT_DOUBLE_EQ(doc_->m_points.GetX(record), at.easting);
-    EXPECT_DOUBLE_EQ(doc_->m_points.GetY(record), at.northing);
-    EXPECT_EQ(doc_->m_points.GetCode(record), "MB");
-    EXPECT_EQ(doc_->m_points.GetLayerName(record), "BM");
-    EXPECT_FLOAT_EQ(static_cast<float>(doc_->m_points.GetHeight(record)), 31.5f);
+    EXPECT_DOUBLE_EQ(m_doc->m_points.GetX(record), at.easting);
+    EXPECT_DOUBLE_EQ(m_doc->m_points.GetY(record), at.northing);
+    EXPECT_EQ(m_doc->m_points.GetCode(record), "MB");
+    EXPECT_EQ(m_doc->m_points.GetLayerName(record), "BM");
+    EXPECT_FLOAT_EQ(static_cast<float>(m_doc->m_points.GetHeight(record)), 31.5f);
     // Without a zone: refused, nothing added.
     g.utmZone = 0;
     Georeference(g);
-    EXPECT_EQ(ApplyMark(*doc_, r, &why), -1);
+    EXPECT_EQ(ApplyMark(*m_doc, r, &why), -1);
     EXPECT_EQ(why, kGeoNoUtmZoneText);
-    EXPECT_LT(doc_->m_points.FindPoint(2), 0);
+    EXPECT_LT(m_doc->m_points.FindPoint(2), 0);
 }
 
 // ---- points along common links ----------------------------------------------------------------
@@ -279,25 +279,25 @@ protected:
     void SetUp() override
     {
         DocTest::SetUp();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-        doc_->AddPoint("0", 7, 0, 0, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        m_doc->AddPoint("0", 7, 0, 0, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST_F(CommonLinkPointsTest, RequestsAreCheckedInOrder)
 {
-    CommonLinkPointsRequest r = DefaultCommonLinkPointsRequest(*doc_);
+    CommonLinkPointsRequest r = DefaultCommonLinkPointsRequest(*m_doc);
     EXPECT_EQ(r.nextNumber, 8);
     EXPECT_DOUBLE_EQ(r.offset, 0.5);
     EXPECT_DOUBLE_EQ(r.spacing, 5.0);
-    EXPECT_EQ(CheckCommonLinkPointsRequest(*doc_, r), "");
+    EXPECT_EQ(CheckCommonLinkPointsRequest(*m_doc, r), "");
     struct Case {
         double spacing, offset;
         int next;
@@ -306,7 +306,7 @@ TEST_F(CommonLinkPointsTest, RequestsAreCheckedInOrder)
     for (const Case c :
          {Case{0.4, 500, 1, kPointsTooCloseText}, Case{-0.4, 0, 8, kPointsTooCloseText},
           Case{0.5, 100.5, 1, kPointsTooFarText}, Case{-5, -100, 7, kNumberTooSmallText}}) {
-        EXPECT_EQ(CheckCommonLinkPointsRequest(*doc_, {c.next, c.offset, c.spacing}), c.message)
+        EXPECT_EQ(CheckCommonLinkPointsRequest(*m_doc, {c.next, c.offset, c.spacing}), c.message)
             << c.spacing << " " << c.offset;
     }
 }
@@ -314,8 +314,8 @@ TEST_F(CommonLinkPointsTest, RequestsAreCheckedInOrder)
 TEST_F(CommonLinkPointsTest, PointsGoToBothSidesOrOnTheLinkWithoutAnOffset)
 {
     const std::vector<OutlineLink> links{{10, 0, 10, 10}};  // northwards
-    EXPECT_EQ(AddCommonLinkPoints(*doc_, links, {8, 0.5, 5}), 4);
-    CPointDatabase& p = doc_->m_points;
+    EXPECT_EQ(AddCommonLinkPoints(*m_doc, links, {8, 0.5, 5}), 4);
+    CPointDatabase& p = m_doc->m_points;
     // Left of north (bearing - 90) first, then right.
     const double expected[4][2] = {{9.5, 0}, {10.5, 0}, {9.5, 5}, {10.5, 5}};
     for (int k = 0; k < 4; ++k) {
@@ -327,7 +327,7 @@ TEST_F(CommonLinkPointsTest, PointsGoToBothSidesOrOnTheLinkWithoutAnOffset)
         // No surface: no height.
         EXPECT_GT(std::fabs(p.GetHeight(r)), 1e10);
     }
-    EXPECT_EQ(AddCommonLinkPoints(*doc_, links, {20, 0, 4}), 3);  // t = 0, 4, 8 on the link
+    EXPECT_EQ(AddCommonLinkPoints(*m_doc, links, {20, 0, 4}), 3);  // t = 0, 4, 8 on the link
     EXPECT_NEAR(p.GetX(p.FindPoint(22)), 10, 1e-9);
     EXPECT_NEAR(p.GetY(p.FindPoint(22)), 8, 1e-9);
 }

@@ -85,63 +85,63 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         // Heights rise 0.5 % to the east; no design heights.
         int n = 1;
         for (int r = 0; r < kGrid; ++r)
             for (int c = 0; c < kGrid; ++c)
-                doc_->AddPoint("0", n++, c * kSpacing, r * kSpacing,
-                               static_cast<float>(10.0 + 0.005 * c * kSpacing), "gs", "", 0, 0, 0,
-                               1e15f, 0, 0, true);
-        model_ = surface::GetWorkingModel(*doc_);
-        ASSERT_NE(model_, nullptr);
-        model_->SetModelNumber(1);
-        model_->SetSurfaceKind(0);
+                m_doc->AddPoint("0", n++, c * kSpacing, r * kSpacing,
+                                static_cast<float>(10.0 + 0.005 * c * kSpacing), "gs", "", 0, 0, 0,
+                                1e15f, 0, 0, true);
+        m_model = surface::GetWorkingModel(*m_doc);
+        ASSERT_NE(m_model, nullptr);
+        m_model->SetModelNumber(1);
+        m_model->SetSurfaceKind(0);
         for (int r = 0; r + 1 < kGrid; ++r)
             for (int c = 0; c + 1 < kGrid; ++c) {
                 const int a = r * kGrid + c + 1;
-                model_->AddTriangle(a, a + 1, a + kGrid + 1);
-                model_->AddTriangle(a, a + kGrid + 1, a + kGrid);
+                m_model->AddTriangle(a, a + 1, a + kGrid + 1);
+                m_model->AddTriangle(a, a + kGrid + 1, a + kGrid);
             }
-        field_ = fields::GetField(*doc_);
-        ASSERT_NE(field_, nullptr);
-        adapter_.SetField(field_);
-        tools_ = std::make_unique<CPlanToolController>(*doc_, temp_, host_);
+        m_field = fields::GetField(*m_doc);
+        ASSERT_NE(m_field, nullptr);
+        m_adapter.SetField(m_field);
+        m_tools = std::make_unique<CPlanToolController>(*m_doc, m_temp, m_host);
         // 0..225 world units over 900 of 1000 pixels: 4 pixels a unit.
         ViewConversion c;
         c.transform = BuildViewTransform(WorldWindow{-12.5, 237.5, -12.5, 237.5}, 1000.0f, 1000.0f);
-        tools_->SetConversion(c);
-        tools_->SetField(&adapter_);
+        m_tools->SetConversion(c);
+        m_tools->SetField(&m_adapter);
     }
     void TearDown() override
     {
-        tools_.reset();
-        doc_.reset();
+        m_tools.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
-    ScreenPoint Px(double x, double y) const { return tools_->WorldToScreen(x, y); }
+    ScreenPoint Px(double x, double y) const { return m_tools->WorldToScreen(x, y); }
     void Press(double x, double y)
     {
         const ScreenPoint p = Px(x, y);
-        tools_->OnMouseMove(p.x, p.y);
-        tools_->OnLButtonDown(p.x, p.y);
+        m_tools->OnMouseMove(p.x, p.y);
+        m_tools->OnLButtonDown(p.x, p.y);
     }
     void Move(double x, double y)
     {
         const ScreenPoint p = Px(x, y);
-        tools_->OnMouseMove(p.x, p.y);
+        m_tools->OnMouseMove(p.x, p.y);
     }
-    int LiveTempLines() const { return temp_.GetCount(); }
+    int LiveTempLines() const { return m_temp.GetCount(); }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    FormTri* model_ = nullptr;
-    CField* field_ = nullptr;
-    planviewui::CFieldToolAdapter adapter_;
-    CTempLines temp_;
-    RecordingHost host_;
-    std::unique_ptr<CPlanToolController> tools_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    FormTri* m_model = nullptr;
+    CField* m_field = nullptr;
+    planviewui::CFieldToolAdapter m_adapter;
+    CTempLines m_temp;
+    RecordingHost m_host;
+    std::unique_ptr<CPlanToolController> m_tools;
 };
 
 // ---- length and grade
@@ -149,37 +149,37 @@ protected:
 
 TEST_F(PlanToolsTest, LengthGradeMeasuresDistanceBearingAndGradeAndEndsOnRelease)
 {
-    tools_->OnMeasureLengthGrade();
+    m_tools->OnMeasureLengthGrade();
     Press(0, 50);
-    ASSERT_EQ(tools_->m_toolX.size(), 1u);
-    EXPECT_NEAR(tools_->m_toolNaturalZ[0], 10.0, 1e-4);
+    ASSERT_EQ(m_tools->m_toolX.size(), 1u);
+    EXPECT_NEAR(m_tools->m_toolNaturalZ[0], 10.0, 1e-4);
     Move(100, 50);
-    EXPECT_NEAR(tools_->m_measureStart[0], 0.0, 1e-9);
-    EXPECT_NEAR(tools_->m_measureEnd[0], 100.0, 1e-9);
-    const std::string text = LengthGradeText(tools_->m_measureStart[0], tools_->m_measureStart[1],
-                                             tools_->m_measureEnd[0], tools_->m_measureEnd[1],
-                                             tools_->m_measureStartZ, tools_->m_measureEndZ);
+    EXPECT_NEAR(m_tools->m_measureStart[0], 0.0, 1e-9);
+    EXPECT_NEAR(m_tools->m_measureEnd[0], 100.0, 1e-9);
+    const std::string text = LengthGradeText(m_tools->m_measureStart[0], m_tools->m_measureStart[1],
+                                             m_tools->m_measureEnd[0], m_tools->m_measureEnd[1],
+                                             m_tools->m_measureStartZ, m_tools->m_measureEndZ);
     EXPECT_EQ(text, "100.000\r\n90.0000 dms\r\n0.500%\r\nno design grade");
-    EXPECT_EQ(host_.status, "100.000   90.0000 dms   0.500%   no design grade");
+    EXPECT_EQ(m_host.status, "100.000   90.0000 dms   0.500%   no design grade");
     // No temporary line: the measure is an overlay.
     EXPECT_EQ(LiveTempLines(), 0);
     const ScreenPoint end = Px(100, 50);
-    tools_->OnLButtonUp(end.x, end.y);
-    EXPECT_FALSE(tools_->m_toolLengthGrade);
-    EXPECT_TRUE(tools_->m_showLengthGrade);
-    EXPECT_EQ(tools_->m_toolX.size(), 1u);
+    m_tools->OnLButtonUp(end.x, end.y);
+    EXPECT_FALSE(m_tools->m_toolLengthGrade);
+    EXPECT_TRUE(m_tools->m_showLengthGrade);
+    EXPECT_EQ(m_tools->m_toolX.size(), 1u);
 }
 
 TEST_F(PlanToolsTest, LengthGradeWestOfTheStartSwapsThePositionsButNotTheHeights)
 {
-    tools_->OnMeasureLengthGrade();
+    m_tools->OnMeasureLengthGrade();
     Press(100, 50);
     Move(0, 50);
-    EXPECT_NEAR(tools_->m_measureStart[0], 0.0, 1e-9);
-    EXPECT_NEAR(tools_->m_measureEnd[0], 100.0, 1e-9);
+    EXPECT_NEAR(m_tools->m_measureStart[0], 0.0, 1e-9);
+    EXPECT_NEAR(m_tools->m_measureEnd[0], 100.0, 1e-9);
     // The start heights are still those of the entered vertex (the east end).
-    EXPECT_NEAR(tools_->m_measureStartZ[0], 10.5, 1e-4);
-    EXPECT_NEAR(tools_->m_measureEndZ[0], 10.0, 1e-4);
+    EXPECT_NEAR(m_tools->m_measureStartZ[0], 10.5, 1e-4);
+    EXPECT_NEAR(m_tools->m_measureEndZ[0], 10.0, 1e-4);
     // Measurements below 0.001 show both grades missing.
     const double z[2] = {10, 10};
     EXPECT_EQ(LengthGradeText(5, 5, 5, 5.0005, z, z),
@@ -201,8 +201,8 @@ class AreaToolTest : public PlanToolsTest, public testing::WithParamInterface<Ar
 TEST_P(AreaToolTest, ASquareOfSide100GivesItsArea)
 {
     const AreaCase& c = GetParam();
-    doc_->m_nLengthUnit2 = c.unit;
-    tools_->OnMeasureAreaVolume();
+    m_doc->m_nLengthUnit2 = c.unit;
+    m_tools->OnMeasureAreaVolume();
     std::vector<std::pair<double, double>> corners = {{10, 10}, {110, 10}, {110, 110}, {10, 110}};
     if (c.clockwise) std::reverse(corners.begin(), corners.end());
     for (auto [x, y] : corners) {
@@ -210,22 +210,22 @@ TEST_P(AreaToolTest, ASquareOfSide100GivesItsArea)
         Move(x, y);
     }
     // Twice per press; the finishing step drops the repeats.
-    EXPECT_EQ(tools_->m_toolX.size(), 8u);
-    prompt_->Script(platform::Answer::Ok);
-    tools_->OnEnterKey();
-    ASSERT_EQ(tools_->m_toolX.size(), 4u);
-    EXPECT_EQ(AreaText(ShoelaceArea(tools_->m_toolX, tools_->m_toolY), c.unit), c.text);
+    EXPECT_EQ(m_tools->m_toolX.size(), 8u);
+    m_prompt->Script(platform::Answer::Ok);
+    m_tools->OnEnterKey();
+    ASSERT_EQ(m_tools->m_toolX.size(), 4u);
+    EXPECT_EQ(AreaText(ShoelaceArea(m_tools->m_toolX, m_tools->m_toolY), c.unit), c.text);
     // Without design heights the whole area is left out of the cut and fill.
-    EXPECT_EQ(prompt_->LastText().rfind("CutArea: 0.000 ", 0), 0u) << prompt_->LastText();
+    EXPECT_EQ(m_prompt->LastText().rfind("CutArea: 0.000 ", 0), 0u) << m_prompt->LastText();
     EXPECT_NE(
-        prompt_->LastText().find(std::string("(") + c.text + " without design heights left out)"),
+        m_prompt->LastText().find(std::string("(") + c.text + " without design heights left out)"),
         std::string::npos)
-        << prompt_->LastText();
+        << m_prompt->LastText();
     // The polygon stays on the plan until the next tool or Esc.
-    EXPECT_TRUE(tools_->m_showAreaVolume);
-    tools_->OnEscape();
-    EXPECT_TRUE(tools_->m_toolX.empty());
-    EXPECT_FALSE(tools_->m_showAreaVolume);
+    EXPECT_TRUE(m_tools->m_showAreaVolume);
+    m_tools->OnEscape();
+    EXPECT_TRUE(m_tools->m_toolX.empty());
+    EXPECT_FALSE(m_tools->m_showAreaVolume);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,22 +239,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlanToolsTest, AreaAndVolumeReportsTheCutAndFillInsideThePolygon)
 {
     // The design lies 0.5 above the ground east of x = 60 and 0.2 below it west of x = 60.
-    for (std::int32_t i = 0; i < doc_->m_points.GetCount(); ++i) {
-        const double x = doc_->m_points.GetX(i);
-        doc_->m_points.SetDesignHeight(
-            i, static_cast<float>(doc_->m_points.GetHeight(i) + (x > 60.5   ? 0.5
-                                                                 : x < 59.5 ? -0.2
-                                                                            : 0.0)));
+    for (std::int32_t i = 0; i < m_doc->m_points.GetCount(); ++i) {
+        const double x = m_doc->m_points.GetX(i);
+        m_doc->m_points.SetDesignHeight(
+            i, static_cast<float>(m_doc->m_points.GetHeight(i) + (x > 60.5   ? 0.5
+                                                                  : x < 59.5 ? -0.2
+                                                                             : 0.0)));
     }
-    tools_->OnMeasureAreaVolume();
+    m_tools->OnMeasureAreaVolume();
     // A 100 x 100 square from x = 10 to 110, snapped to whole pixels (0.25 units).
     for (auto [x, y] :
          std::vector<std::pair<double, double>>{{10, 10}, {110, 10}, {110, 110}, {10, 110}})
         Press(x, y);
-    tools_->OnEnterKey();
+    m_tools->OnEnterKey();
     AreaVolumes v;
-    ASSERT_TRUE(CalcCutAreaVolumes(*model_, tools_->m_toolX, tools_->m_toolY, v));
-    const double area = ShoelaceArea(tools_->m_toolX, tools_->m_toolY);
+    ASSERT_TRUE(CalcCutAreaVolumes(*m_model, m_tools->m_toolX, m_tools->m_toolY, v));
+    const double area = ShoelaceArea(m_tools->m_toolX, m_tools->m_toolY);
     EXPECT_NEAR(v.cutArea + v.fillArea + v.matchArea, area, 1e-6 * area);
     EXPECT_EQ(v.missingArea, 0.0);
     // West of x = 50 everything is cut by 0.2 and east of x = 70 filled by 0.5;
@@ -264,11 +264,11 @@ TEST_F(PlanToolsTest, AreaAndVolumeReportsTheCutAndFillInsideThePolygon)
     EXPECT_GT(v.fillArea, 40.0 * 100.0 - 1.0);
     EXPECT_GT(v.cutVolume, 40.0 * 100.0 * 0.2 - 1.0);
     EXPECT_GT(v.fillVolume, 40.0 * 100.0 * 0.5 - 1.0);
-    EXPECT_EQ(prompt_->LastText(),
+    EXPECT_EQ(m_prompt->LastText(),
               AreaVolumeText(v.cutArea, v.fillArea, v.matchArea, v.cutVolume, v.fillVolume, 0));
     // A whole cell: design 0.5 above over a 10 x 10 square, exactly.
     AreaVolumes cell;
-    ASSERT_TRUE(CalcCutAreaVolumes(*model_, {80, 90, 90, 80}, {20, 20, 30, 30}, cell));
+    ASSERT_TRUE(CalcCutAreaVolumes(*m_model, {80, 90, 90, 80}, {20, 20, 30, 30}, cell));
     EXPECT_NEAR(cell.fillArea, 100.0, 1e-6);
     EXPECT_NEAR(cell.fillVolume, 50.0, 1e-6);
     EXPECT_NEAR(cell.cutArea, 0.0, 1e-9);
@@ -298,21 +298,21 @@ TEST(PlanAreaVolumesTest, AConcavePolygonIsCutIntoTrianglesOfItsOwnArea)
 
 TEST_F(PlanToolsTest, TheAreaOverlayFillsThePolygonAndWritesItsArea)
 {
-    tools_->OnMeasureAreaVolume();
+    m_tools->OnMeasureAreaVolume();
     for (auto [x, y] :
          std::vector<std::pair<double, double>>{{10, 10}, {110, 10}, {110, 110}, {10, 110}})
         Press(x, y);
     platform::ImageSurface img(1000, 1000);
     platform::Canvas canvas(img);
     canvas.Clear(0xFFFFFF);
-    DrawMeasureOverlays(canvas, tools_->GetConversion().transform, tools_.get(), &doc_->m_points,
+    DrawMeasureOverlays(canvas, m_tools->GetConversion().transform, m_tools.get(), &m_doc->m_points,
                         0);
     // Inside the polygon: the grey at 0.3 opacity; outside: white.
     const ScreenPoint in = Px(30, 90), out = Px(150, 150);
     const std::uint32_t inside = img.PixelRgb(in.x, in.y), outside = img.PixelRgb(out.x, out.y);
     EXPECT_EQ(outside & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_NE(inside & 0xFFFFFF, 0xFFFFFFu);
-    ASSERT_TRUE(img.WritePng(dir_ + "/area.png"));
+    ASSERT_TRUE(img.WritePng(m_dir + "/area.png"));
 }
 
 // ---- entry tools
@@ -320,74 +320,74 @@ TEST_F(PlanToolsTest, TheAreaOverlayFillsThePolygonAndWritesItsArea)
 
 TEST_F(PlanToolsTest, DefineSectionEndsOnTheSecondPress)
 {
-    tools_->OnDefineSection();
+    m_tools->OnDefineSection();
     Press(10, 20);
-    EXPECT_TRUE(tools_->m_toolDefineSection);
+    EXPECT_TRUE(m_tools->m_toolDefineSection);
     Move(60, 80);
     EXPECT_EQ(LiveTempLines(), 1);  // the rubber band
     Press(60, 80);
-    EXPECT_FALSE(tools_->m_toolDefineSection);
-    ASSERT_EQ(tools_->GetSectionLine().X.size(), 2u);
-    EXPECT_NEAR(tools_->GetSectionLine().X[1], 60.0, 0.3);
-    EXPECT_TRUE(tools_->m_toolX.empty());
+    EXPECT_FALSE(m_tools->m_toolDefineSection);
+    ASSERT_EQ(m_tools->GetSectionLine().X.size(), 2u);
+    EXPECT_NEAR(m_tools->GetSectionLine().X[1], 60.0, 0.3);
+    EXPECT_TRUE(m_tools->m_toolX.empty());
 }
 
 TEST_F(PlanToolsTest, TwoPressesOnOnePixelGiveOneVertex)
 {
-    tools_->OnDefineSectionAlignment();
+    m_tools->OnDefineSectionAlignment();
     Press(10, 10);
     Press(10, 10);
     Press(50, 10);
-    EXPECT_EQ(tools_->m_toolX.size(), 6u);
+    EXPECT_EQ(m_tools->m_toolX.size(), 6u);
     // The rubber band to each press stays as the entered segment (a band of
     // no length drawn between two presses on one pixel shows nothing).
     int drawn = 0;
-    for (int i = 0; i < temp_.GetCount(); ++i) {
+    for (int i = 0; i < m_temp.GetCount(); ++i) {
         double x1, y1, x2, y2;
         std::uint32_t colour, style, flag, kind;
         float opacity;
-        temp_.GetAt(i, x1, y1, x2, y2, colour, opacity, style, flag, kind);
+        m_temp.GetAt(i, x1, y1, x2, y2, colour, opacity, style, flag, kind);
         drawn += (std::fabs(x1 - x2) + std::fabs(y1 - y2)) > 0.001 ? 1 : 0;
     }
     EXPECT_EQ(drawn, 1);
-    field_->AddSection({});
-    field_->SetSectionDefaults();
-    tools_->OnEnterKey();
-    ASSERT_EQ(field_->m_alignEast.size(), 1u);
-    EXPECT_EQ(field_->m_alignEast[0].size(), 2u);
+    m_field->AddSection({});
+    m_field->SetSectionDefaults();
+    m_tools->OnEnterKey();
+    ASSERT_EQ(m_field->m_alignEast.size(), 1u);
+    EXPECT_EQ(m_field->m_alignEast[0].size(), 2u);
     EXPECT_EQ(LiveTempLines(), 0);
 }
 
 TEST_F(PlanToolsTest, SectionAlignmentWithoutASectionKeepsTheVertices)
 {
-    field_->m_sections.clear();
-    tools_->OnDefineSectionAlignment();
+    m_field->m_sections.clear();
+    m_tools->OnDefineSectionAlignment();
     Press(10, 10);
     Press(50, 10);
-    tools_->OnEnterKey();
-    EXPECT_EQ(prompt_->LastText(), "No section set - alignment not stored");
-    EXPECT_EQ(tools_->m_toolX.size(), 2u);  // the repeats dropped, the vertices kept
+    m_tools->OnEnterKey();
+    EXPECT_EQ(m_prompt->LastText(), "No section set - alignment not stored");
+    EXPECT_EQ(m_tools->m_toolX.size(), 2u);  // the repeats dropped, the vertices kept
 }
 
 TEST_F(PlanToolsTest, EscEndsAnyToolAndLeavesNoRubberBandOrTemporaryLine)
 {
-    tools_->OnInsertFieldEdge();
+    m_tools->OnInsertFieldEdge();
     Press(10, 10);
     Move(40, 40);
     Press(40, 40);
     Move(70, 10);
     EXPECT_GT(LiveTempLines(), 0);
-    tools_->OnEscape();
-    EXPECT_FALSE(tools_->AnyEntryTool());
-    EXPECT_TRUE(tools_->m_toolX.empty());
+    m_tools->OnEscape();
+    EXPECT_FALSE(m_tools->AnyEntryTool());
+    EXPECT_TRUE(m_tools->m_toolX.empty());
     EXPECT_EQ(LiveTempLines(), 0);
-    EXPECT_EQ(host_.status, "");
+    EXPECT_EQ(m_host.status, "");
 }
 
 TEST_F(PlanToolsTest, PointReceiverGetsTheNearPointThenThePositionThenTheEnd)
 {
     RecordingReceiver receiver;
-    tools_->SetPointReceiver(&receiver);
+    m_tools->SetPointReceiver(&receiver);
     Press(20.2, 30.1);  // within 5 pixels of point (20, 30)
     EXPECT_EQ(receiver.codes, (std::vector<int>{0, 8, 12}));
     ASSERT_EQ(receiver.numbers.size(), 1u);
@@ -428,22 +428,22 @@ struct FakeObjects : IPlanObjects {
 TEST_F(PlanToolsTest, TheDrainToolHandsItsPolylineToTheDrainsAndDeleteAndEscReachThem)
 {
     FakeObjects drains;
-    tools_->SetObjects(CPlanToolController::ObjectKind::Drains, &drains);
-    tools_->ResetToolPoints();
-    tools_->m_toolInsertDrain = true;  // armed by command 32897 once drains exist
+    m_tools->SetObjects(CPlanToolController::ObjectKind::Drains, &drains);
+    m_tools->ResetToolPoints();
+    m_tools->m_toolInsertDrain = true;  // armed by command 32897 once drains exist
     Press(10, 10);
     Press(50, 10);
     Press(50, 60);
-    tools_->OnEnterKey();
+    m_tools->OnEnterKey();
     EXPECT_EQ(drains.made, (std::vector<std::size_t>{3}));
-    EXPECT_FALSE(tools_->m_toolInsertDrain);
+    EXPECT_FALSE(m_tools->m_toolInsertDrain);
     // With no tool a press goes down the selection chain to them, Ctrl adding.
-    tools_->m_ctrlDown = true;
+    m_tools->m_ctrlDown = true;
     Press(80, 80);
     EXPECT_EQ(drains.presses, 1);
     EXPECT_TRUE(drains.added);
     EXPECT_GT(drains.moves, 0);
-    tools_->OnDeleteKey();
+    m_tools->OnDeleteKey();
     EXPECT_EQ(drains.deletes, 1);
     EXPECT_GE(drains.clears, 1);  // Delete ends with Esc
 }
@@ -453,39 +453,39 @@ TEST_F(PlanToolsTest, TheDrainToolHandsItsPolylineToTheDrainsAndDeleteAndEscReac
 
 TEST_F(PlanToolsTest, FieldEdgeReusesVerticesWithinTenPixelsAndClosesASection)
 {
-    tools_->OnInsertFieldEdge();
+    m_tools->OnInsertFieldEdge();
     for (auto [x, y] :
          std::vector<std::pair<double, double>>{{10, 10}, {90, 10}, {90, 90}, {10, 90}})
         Press(x, y);
     // Back to the start, 9 pixels off: the first vertex is used again.
     const ScreenPoint s = Px(10, 10);
-    tools_->OnMouseMove(s.x + 9, s.y);
-    tools_->OnLButtonDown(s.x + 9, s.y);
-    ASSERT_EQ(field_->GetSectionCount(), 1);
-    ASSERT_TRUE(field_->m_sections[0].empty());
-    tools_->OnEnterKey();
-    EXPECT_EQ(field_->GetVertexCount(), 4);
-    EXPECT_EQ(field_->GetLinkCount(), 4);
-    EXPECT_EQ(field_->GetLinkEnd(3), 0);
+    m_tools->OnMouseMove(s.x + 9, s.y);
+    m_tools->OnLButtonDown(s.x + 9, s.y);
+    ASSERT_EQ(m_field->GetSectionCount(), 1);
+    ASSERT_TRUE(m_field->m_sections[0].empty());
+    m_tools->OnEnterKey();
+    EXPECT_EQ(m_field->GetVertexCount(), 4);
+    EXPECT_EQ(m_field->GetLinkCount(), 4);
+    EXPECT_EQ(m_field->GetLinkEnd(3), 0);
     // Asked, made, and the empty whole-job section made way for it.
-    const auto texts = prompt_->Texts();
+    const auto texts = m_prompt->Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Do you want to create a new Section?"),
               texts.end());
     EXPECT_EQ(texts.back(), "Initial default field deleted - no longer required");
-    ASSERT_EQ(field_->GetSectionCount(), 1);
-    EXPECT_EQ(field_->m_sections[0].size(), 4u);
-    EXPECT_FALSE(tools_->m_toolFieldEdge);
+    ASSERT_EQ(m_field->GetSectionCount(), 1);
+    EXPECT_EQ(m_field->m_sections[0].size(), 4u);
+    EXPECT_FALSE(m_tools->m_toolFieldEdge);
     EXPECT_EQ(LiveTempLines(), 0);
 }
 
 TEST_F(PlanToolsTest, AVertexTenPixelsFromAnotherIsANewVertex)
 {
-    tools_->OnInsertFieldEdge();
+    m_tools->OnInsertFieldEdge();
     Press(10, 10);
     const ScreenPoint s = Px(10, 10);
-    tools_->OnLButtonDown(s.x + 10, s.y);
-    tools_->OnEnterKey();
-    EXPECT_EQ(field_->GetVertexCount(), 2);
+    m_tools->OnLButtonDown(s.x + 10, s.y);
+    m_tools->OnEnterKey();
+    EXPECT_EQ(m_field->GetVertexCount(), 2);
 }
 
 struct SplitCase {
@@ -500,27 +500,27 @@ class FieldEdgeSplitTest : public PlanToolsTest, public testing::WithParamInterf
 TEST_P(FieldEdgeSplitTest, AVertexOnALinkSplitsIt)
 {
     const SplitCase& c = GetParam();
-    const int a = field_->AddVertex(10, 10), b = field_->AddVertex(90, 10);
-    field_->AddLink(a, b);
-    field_->AddSection({0});
-    tools_->OnInsertFieldEdge();
+    const int a = m_field->AddVertex(10, 10), b = m_field->AddVertex(90, 10);
+    m_field->AddLink(a, b);
+    m_field->AddSection({0});
+    m_tools->OnInsertFieldEdge();
     const ScreenPoint p = Px(10 + c.along, 10);
-    tools_->OnLButtonDown(p.x, p.y - static_cast<int>(c.across));
+    m_tools->OnLButtonDown(p.x, p.y - static_cast<int>(c.across));
     Press(10 + c.along, 60);
-    tools_->OnEnterKey();
+    m_tools->OnEnterKey();
     if (c.splits) {
         // Link 0 became two links through the new vertex 2, and the section
         // lists follow; the new edge is the third link.
-        ASSERT_EQ(field_->GetLinkCount(), 3);
-        EXPECT_EQ(field_->GetLinkStart(0), a);
-        EXPECT_EQ(field_->GetLinkEnd(0), 2);
-        EXPECT_EQ(field_->GetLinkStart(1), 2);
-        EXPECT_EQ(field_->GetLinkEnd(1), b);
-        EXPECT_NEAR(field_->GetVertexY(2), 10.0, 0.3);
-        EXPECT_EQ(field_->m_sections.back(), (std::vector<std::uint16_t>{0, 1}));
+        ASSERT_EQ(m_field->GetLinkCount(), 3);
+        EXPECT_EQ(m_field->GetLinkStart(0), a);
+        EXPECT_EQ(m_field->GetLinkEnd(0), 2);
+        EXPECT_EQ(m_field->GetLinkStart(1), 2);
+        EXPECT_EQ(m_field->GetLinkEnd(1), b);
+        EXPECT_NEAR(m_field->GetVertexY(2), 10.0, 0.3);
+        EXPECT_EQ(m_field->m_sections.back(), (std::vector<std::uint16_t>{0, 1}));
     } else {
-        EXPECT_EQ(field_->GetLinkCount(), 2);
-        EXPECT_EQ(field_->m_sections.back(), (std::vector<std::uint16_t>{0}));
+        EXPECT_EQ(m_field->GetLinkCount(), 2);
+        EXPECT_EQ(m_field->m_sections.back(), (std::vector<std::uint16_t>{0}));
     }
 }
 
@@ -537,20 +537,20 @@ INSTANTIATE_TEST_SUITE_P(Distances, FieldEdgeSplitTest,
 
 TEST_F(PlanToolsTest, TriangleSelectionByPolygonSelectsTheTrianglesInside)
 {
-    tools_->OnSelectTrianglesByPolygon();
-    EXPECT_TRUE(tools_->m_captured);
+    m_tools->OnSelectTrianglesByPolygon();
+    EXPECT_TRUE(m_tools->m_captured);
     const std::vector<std::pair<double, double>> poly = {{5, 5}, {62, 8}, {48, 57}, {8, 44}};
     for (auto [x, y] : poly) {
         Move(x, y);
         Press(x, y);
     }
-    tools_->OnEnterKey();
-    EXPECT_FALSE(tools_->m_captured);
+    m_tools->OnEnterKey();
+    EXPECT_FALSE(m_tools->m_captured);
     // Every triangle whose three corners lie in the entered polygon, and no other.
     std::vector<double> X, Y;
     for (int i = 0; i < 4; ++i) {
-        const WorldPoint w = tools_->ScreenToWorld(Px(poly[i].first, poly[i].second).x,
-                                                   Px(poly[i].first, poly[i].second).y);
+        const WorldPoint w = m_tools->ScreenToWorld(Px(poly[i].first, poly[i].second).x,
+                                                    Px(poly[i].first, poly[i].second).y);
         X.push_back(w.x);
         Y.push_back(w.y);
     }
@@ -558,9 +558,9 @@ TEST_F(PlanToolsTest, TriangleSelectionByPolygonSelectsTheTrianglesInside)
     Y.push_back(Y[0]);
     std::set<std::int32_t> expected;
     int centroidInsideOnly = 0;
-    for (int s = 0; s < model_->GetTriangleCount(); ++s) {
+    for (int s = 0; s < m_model->GetTriangleCount(); ++s) {
         double x0, y0, x1, y1, x2, y2;
-        model_->GetTriangleCoordinates(s, x0, y0, x1, y1, x2, y2);
+        m_model->GetTriangleCoordinates(s, x0, y0, x1, y1, x2, y2);
         const bool all = PointInPolygon(X.data(), Y.data(), 5, x0, y0) &&
                          PointInPolygon(X.data(), Y.data(), 5, x1, y1) &&
                          PointInPolygon(X.data(), Y.data(), 5, x2, y2);
@@ -571,54 +571,54 @@ TEST_F(PlanToolsTest, TriangleSelectionByPolygonSelectsTheTrianglesInside)
     }
     EXPECT_FALSE(expected.empty());
     EXPECT_GT(centroidInsideOnly, 0) << "the polygon should cut some triangles";
-    EXPECT_EQ(
-        std::set<std::int32_t>(doc_->m_selectedTriangles.begin(), doc_->m_selectedTriangles.end()),
-        expected);
+    EXPECT_EQ(std::set<std::int32_t>(m_doc->m_selectedTriangles.begin(),
+                                     m_doc->m_selectedTriangles.end()),
+              expected);
     // Each selected triangle is outlined (three edges; shared edges toggle).
     EXPECT_GT(LiveTempLines(), 0);
     // A second Enter selects nothing more: once per arming.
-    tools_->OnEnterKey();
-    EXPECT_EQ(doc_->m_selectedTriangles.size(), expected.size());
+    m_tools->OnEnterKey();
+    EXPECT_EQ(m_doc->m_selectedTriangles.size(), expected.size());
 }
 
 TEST_F(PlanToolsTest, TriangleSelectionByLineSelectsTheTrianglesItCuts)
 {
-    tools_->OnSelectTrianglesByLine();
+    m_tools->OnSelectTrianglesByLine();
     Press(5, 15);
     Press(35, 15);
-    tools_->OnEnterKey();
+    m_tools->OnEnterKey();
     // Along y = 15 from x = 5 to 35: both triangles of cells 0..3 of row 1.
-    EXPECT_EQ(doc_->m_selectedTriangles.size(), 8u);
+    EXPECT_EQ(m_doc->m_selectedTriangles.size(), 8u);
 }
 
 TEST_F(PlanToolsTest, TheHundredthTrianglePolylinePressAddsNothing)
 {
-    tools_->OnSelectTrianglesByLine();
+    m_tools->OnSelectTrianglesByLine();
     for (int i = 0; i < 100; ++i) {
         const ScreenPoint p = Px(1 + i * 2.0, 5 + (i % 2));
-        tools_->OnLButtonDown(p.x, p.y);
+        m_tools->OnLButtonDown(p.x, p.y);
     }
-    EXPECT_EQ(tools_->m_triPolylineCount, 100);  // 99 points
-    tools_->OnEscape();
-    EXPECT_EQ(tools_->m_triPolylineCount, 0);
+    EXPECT_EQ(m_tools->m_triPolylineCount, 100);  // 99 points
+    m_tools->OnEscape();
+    EXPECT_EQ(m_tools->m_triPolylineCount, 0);
 }
 
 TEST_F(PlanToolsTest, DeleteRemovesTheSelectedTrianglesAndRewritesTheModel)
 {
-    tools_->OnSelectTrianglesByLine();
+    m_tools->OnSelectTrianglesByLine();
     Press(5, 15);
     Press(35, 15);
-    tools_->OnEnterKey();
-    ASSERT_EQ(doc_->m_selectedTriangles.size(), 8u);
+    m_tools->OnEnterKey();
+    ASSERT_EQ(m_doc->m_selectedTriangles.size(), 8u);
     auto live = [this] {
         int n = 0;
-        for (int s = 0; s < model_->GetTriangleCount(); ++s)
-            n += model_->ValidateTriangle(s) ? 1 : 0;
+        for (int s = 0; s < m_model->GetTriangleCount(); ++s)
+            n += m_model->ValidateTriangle(s) ? 1 : 0;
         return n;
     };
     const int before = live();
-    tools_->OnDeleteKey();
-    EXPECT_TRUE(doc_->m_selectedTriangles.empty());
+    m_tools->OnDeleteKey();
+    EXPECT_TRUE(m_doc->m_selectedTriangles.empty());
     EXPECT_EQ(live(), before - 8);
 }
 
@@ -627,76 +627,76 @@ TEST_F(PlanToolsTest, DeleteRemovesTheSelectedTrianglesAndRewritesTheModel)
 
 TEST_F(PlanToolsTest, PointsPolygonSelectsThePointsInsideAndDeleteRemovesThem)
 {
-    tools_->OnPointsSelectPolygon();
+    m_tools->OnPointsSelectPolygon();
     for (auto [x, y] :
          std::vector<std::pair<double, double>>{{-5, -5}, {25, -5}, {25, 15}, {-5, 15}})
         Press(x, y);
-    tools_->OnEnterKey();
-    EXPECT_EQ(prompt_->LastText(), "Hit delete key to delete points - escape to cancel");
+    m_tools->OnEnterKey();
+    EXPECT_EQ(m_prompt->LastText(), "Hit delete key to delete points - escape to cancel");
     // Points (0..20, 0..10): 3 x 2.
-    ASSERT_EQ(tools_->m_selectedPointIndexes.size(), 6u);
-    prompt_->Script(platform::Answer::Ok);
-    tools_->OnDeleteKey();
-    EXPECT_EQ(prompt_->LastText(), "Deleting 6 points.");
-    EXPECT_LT(doc_->m_points.FindPoint(1), 0);
-    EXPECT_GE(doc_->m_points.FindPoint(4), 0);
-    EXPECT_EQ(host_.pointChanges, 1);
-    EXPECT_TRUE(tools_->m_selectedPointIndexes.empty());
+    ASSERT_EQ(m_tools->m_selectedPointIndexes.size(), 6u);
+    m_prompt->Script(platform::Answer::Ok);
+    m_tools->OnDeleteKey();
+    EXPECT_EQ(m_prompt->LastText(), "Deleting 6 points.");
+    EXPECT_LT(m_doc->m_points.FindPoint(1), 0);
+    EXPECT_GE(m_doc->m_points.FindPoint(4), 0);
+    EXPECT_EQ(m_host.pointChanges, 1);
+    EXPECT_TRUE(m_tools->m_selectedPointIndexes.empty());
 }
 
 TEST_F(PlanToolsTest, APointsPolygonOfTwoVerticesSelectsNothingButStillTells)
 {
-    tools_->OnPointsSelectPolygon();
+    m_tools->OnPointsSelectPolygon();
     Press(-5, -5);
     Press(25, 15);
-    tools_->OnEnterKey();
-    EXPECT_TRUE(tools_->m_selectedPointIndexes.empty());
-    EXPECT_EQ(prompt_->LastText(), "Hit delete key to delete points - escape to cancel");
+    m_tools->OnEnterKey();
+    EXPECT_TRUE(m_tools->m_selectedPointIndexes.empty());
+    EXPECT_EQ(m_prompt->LastText(), "Hit delete key to delete points - escape to cancel");
 }
 
 TEST_F(PlanToolsTest, DeletingAPickedBenchMarkAsksFirst)
 {
     const int bm = Num(1, 1);
-    doc_->m_points.SetCode(doc_->m_points.FindPoint(bm), "BM1");
+    m_doc->m_points.SetCode(m_doc->m_points.FindPoint(bm), "BM1");
     const ScreenPoint p = Px(10, 10);
-    tools_->OnLButtonDown(p.x + 3, p.y);
-    ASSERT_EQ(tools_->m_pickedMark, bm);
-    prompt_->Script(platform::Answer::Cancel);
-    tools_->OnDeleteKey();
-    EXPECT_GE(doc_->m_points.FindPoint(bm), 0);
-    EXPECT_EQ(tools_->m_pickedMark, -1);  // Delete ends with Esc
-    tools_->OnLButtonDown(p.x, p.y);
-    prompt_->Script(platform::Answer::Ok);
-    tools_->OnDeleteKey();
-    EXPECT_LT(doc_->m_points.FindPoint(bm), 0);
-    EXPECT_EQ(host_.pointChanges, 1);
+    m_tools->OnLButtonDown(p.x + 3, p.y);
+    ASSERT_EQ(m_tools->m_pickedMark, bm);
+    m_prompt->Script(platform::Answer::Cancel);
+    m_tools->OnDeleteKey();
+    EXPECT_GE(m_doc->m_points.FindPoint(bm), 0);
+    EXPECT_EQ(m_tools->m_pickedMark, -1);  // Delete ends with Esc
+    m_tools->OnLButtonDown(p.x, p.y);
+    m_prompt->Script(platform::Answer::Ok);
+    m_tools->OnDeleteKey();
+    EXPECT_LT(m_doc->m_points.FindPoint(bm), 0);
+    EXPECT_EQ(m_host.pointChanges, 1);
 }
 
 TEST_F(PlanToolsTest, RemovingAConstraintKeepsThePointAndItsOtherFlags)
 {
-    const std::int32_t record = doc_->m_points.FindPoint(Num(2, 1));
-    doc_->m_points.SetFlags(record, 0x01 | 0x04 | 0x80);
+    const std::int32_t record = m_doc->m_points.FindPoint(Num(2, 1));
+    m_doc->m_points.SetFlags(record, 0x01 | 0x04 | 0x80);
     const ScreenPoint p = Px(20, 10);
-    tools_->OnLButtonDown(p.x, p.y);
-    ASSERT_EQ(tools_->m_pickedFixedPoint, Num(2, 1));
-    host_.constraintChoice = 1;
-    tools_->OnDeleteKey();
-    ASSERT_GE(doc_->m_points.FindPoint(Num(2, 1)), 0);
-    EXPECT_EQ(doc_->m_points.GetFlags(record), 0x04 | 0x80);
+    m_tools->OnLButtonDown(p.x, p.y);
+    ASSERT_EQ(m_tools->m_pickedFixedPoint, Num(2, 1));
+    m_host.constraintChoice = 1;
+    m_tools->OnDeleteKey();
+    ASSERT_GE(m_doc->m_points.FindPoint(Num(2, 1)), 0);
+    EXPECT_EQ(m_doc->m_points.GetFlags(record), 0x04 | 0x80);
 }
 
 TEST_F(PlanToolsTest, DeleteWithThePointsPaneShownDeletesOnlyItsRows)
 {
-    field_->m_selectedLinks = {0};
-    host_.activePane = CPlanToolController::kPointsPane;
-    const std::size_t shown = prompt_->Count();
-    tools_->OnDeleteKey();
-    EXPECT_EQ(host_.paneDeletes, 1);
-    EXPECT_EQ(prompt_->Count(), shown);  // no question about the links
+    m_field->m_selectedLinks = {0};
+    m_host.activePane = CPlanToolController::kPointsPane;
+    const std::size_t shown = m_prompt->Count();
+    m_tools->OnDeleteKey();
+    EXPECT_EQ(m_host.paneDeletes, 1);
+    EXPECT_EQ(m_prompt->Count(), shown);  // no question about the links
     // A press with the Points pane shown puts the nearest point in the table.
     const ScreenPoint p = Px(20, 10);
-    tools_->OnLButtonDown(p.x, p.y);
-    EXPECT_EQ(host_.shownPoint, Num(2, 1));
+    m_tools->OnLButtonDown(p.x, p.y);
+    EXPECT_EQ(m_host.shownPoint, Num(2, 1));
 }
 
 // ---- fields: links, Add Field, right button
@@ -704,81 +704,81 @@ TEST_F(PlanToolsTest, DeleteWithThePointsPaneShownDeletesOnlyItsRows)
 
 TEST_F(PlanToolsTest, AddFieldMakesASectionOfTheSelectedLinksAndDropsTheEmptyDefault)
 {
-    ASSERT_EQ(field_->GetSectionCount(), 1);
-    ASSERT_TRUE(field_->m_sections[0].empty());
-    const int v0 = field_->AddVertex(10, 10), v1 = field_->AddVertex(90, 10),
-              v2 = field_->AddVertex(90, 90), v3 = field_->AddVertex(10, 90);
-    field_->AddLink(v0, v1);
-    field_->AddLink(v1, v2);
-    field_->AddLink(v2, v3);
-    field_->AddLink(v3, v0);
+    ASSERT_EQ(m_field->GetSectionCount(), 1);
+    ASSERT_TRUE(m_field->m_sections[0].empty());
+    const int v0 = m_field->AddVertex(10, 10), v1 = m_field->AddVertex(90, 10),
+              v2 = m_field->AddVertex(90, 90), v3 = m_field->AddVertex(10, 90);
+    m_field->AddLink(v0, v1);
+    m_field->AddLink(v1, v2);
+    m_field->AddLink(v2, v3);
+    m_field->AddLink(v3, v0);
     // A press on each link selects it (within 5 pixels across).
     for (auto [x, y] :
          std::vector<std::pair<double, double>>{{50, 10}, {90, 50}, {50, 90}, {10, 50}}) {
         const ScreenPoint p = Px(x, y);
-        tools_->OnLButtonDown(p.x + (x == 50 ? 0 : 3), p.y + (x == 50 ? 3 : 0));
+        m_tools->OnLButtonDown(p.x + (x == 50 ? 0 : 3), p.y + (x == 50 ? 3 : 0));
     }
-    ASSERT_EQ(field_->m_selectedLinks.size(), 4u);
-    tools_->OnAddField();
-    EXPECT_EQ(prompt_->LastText(), "Initial default field deleted - no longer required");
-    ASSERT_EQ(field_->GetSectionCount(), 1);
-    EXPECT_EQ(field_->m_sections[0].size(), 4u);
-    EXPECT_TRUE(field_->m_selectedLinks.empty());
+    ASSERT_EQ(m_field->m_selectedLinks.size(), 4u);
+    m_tools->OnAddField();
+    EXPECT_EQ(m_prompt->LastText(), "Initial default field deleted - no longer required");
+    ASSERT_EQ(m_field->GetSectionCount(), 1);
+    EXPECT_EQ(m_field->m_sections[0].size(), 4u);
+    EXPECT_TRUE(m_field->m_selectedLinks.empty());
 }
 
 TEST_F(PlanToolsTest, AddFieldWithoutASelectionTellsHowAndALoopThatDoesNotCloseChangesNothing)
 {
-    tools_->OnAddField();
-    EXPECT_NE(prompt_->LastText().find("You need to select the links"), std::string::npos);
-    const int v0 = field_->AddVertex(10, 10), v1 = field_->AddVertex(90, 10),
-              v2 = field_->AddVertex(90, 90);
-    field_->AddLink(v0, v1);
-    field_->AddLink(v1, v2);
-    field_->m_selectedLinks = {0, 1};
-    tools_->OnAddField();
-    EXPECT_EQ(prompt_->LastText(), "Selected links do not close!");
-    EXPECT_EQ(field_->GetSectionCount(), 1);
+    m_tools->OnAddField();
+    EXPECT_NE(m_prompt->LastText().find("You need to select the links"), std::string::npos);
+    const int v0 = m_field->AddVertex(10, 10), v1 = m_field->AddVertex(90, 10),
+              v2 = m_field->AddVertex(90, 90);
+    m_field->AddLink(v0, v1);
+    m_field->AddLink(v1, v2);
+    m_field->m_selectedLinks = {0, 1};
+    m_tools->OnAddField();
+    EXPECT_EQ(m_prompt->LastText(), "Selected links do not close!");
+    EXPECT_EQ(m_field->GetSectionCount(), 1);
 }
 
 TEST_F(PlanToolsTest, RightClickEditsTheVerticesUnderItInTurnElseShowsTheMenu)
 {
-    field_->AddVertex(10, 10);
-    field_->AddVertex(10.5, 10);  // 2 pixels away
+    m_field->AddVertex(10, 10);
+    m_field->AddVertex(10.5, 10);  // 2 pixels away
     const ScreenPoint p = Px(10.2, 10);
-    host_.editAnswer = false;
-    tools_->OnRButtonUp(p.x, p.y);
-    EXPECT_EQ(host_.coordinateDialogs, 2);  // Cancel on the first opened the second
-    EXPECT_EQ(host_.contextMenus, 1);
-    host_.editAnswer = true;
-    host_.editX = 33;
-    host_.editY = 44;
-    tools_->OnRButtonUp(p.x, p.y);
-    EXPECT_EQ(field_->GetVertexX(0), 33);
-    EXPECT_EQ(field_->GetVertexY(0), 44);
-    EXPECT_EQ(host_.contextMenus, 1);
+    m_host.editAnswer = false;
+    m_tools->OnRButtonUp(p.x, p.y);
+    EXPECT_EQ(m_host.coordinateDialogs, 2);  // Cancel on the first opened the second
+    EXPECT_EQ(m_host.contextMenus, 1);
+    m_host.editAnswer = true;
+    m_host.editX = 33;
+    m_host.editY = 44;
+    m_tools->OnRButtonUp(p.x, p.y);
+    EXPECT_EQ(m_field->GetVertexX(0), 33);
+    EXPECT_EQ(m_field->GetVertexY(0), 44);
+    EXPECT_EQ(m_host.contextMenus, 1);
 }
 
 TEST_F(PlanToolsTest, RightClickAwayFromTheFieldEditsADrainNodeBeforeTheMenu)
 {
     FakeObjects drains, pipes;
-    tools_->SetObjects(CPlanToolController::ObjectKind::Drains, &drains);
-    tools_->SetObjects(CPlanToolController::ObjectKind::Pipes, &pipes);
-    field_->AddVertex(10, 10);
-    host_.editAnswer = true;
-    host_.editX = 20;
-    host_.editY = 20;
+    m_tools->SetObjects(CPlanToolController::ObjectKind::Drains, &drains);
+    m_tools->SetObjects(CPlanToolController::ObjectKind::Pipes, &pipes);
+    m_field->AddVertex(10, 10);
+    m_host.editAnswer = true;
+    m_host.editX = 20;
+    m_host.editY = 20;
     const ScreenPoint onVertex = Px(10, 10);
-    tools_->OnRButtonUp(onVertex.x, onVertex.y);
+    m_tools->OnRButtonUp(onVertex.x, onVertex.y);
     EXPECT_EQ(drains.nodeEdits, 0);  // the field vertex took the click
     const ScreenPoint away = Px(80, 80);
     drains.nodeEditAnswer = true;
-    tools_->OnRButtonUp(away.x, away.y);
+    m_tools->OnRButtonUp(away.x, away.y);
     EXPECT_EQ(drains.nodeEdits, 1);
-    EXPECT_EQ(host_.contextMenus, 0);
+    EXPECT_EQ(m_host.contextMenus, 0);
     drains.nodeEditAnswer = false;
-    tools_->OnRButtonUp(away.x, away.y);
+    m_tools->OnRButtonUp(away.x, away.y);
     EXPECT_EQ(drains.nodeEdits, 2);
-    EXPECT_EQ(host_.contextMenus, 1);
+    EXPECT_EQ(m_host.contextMenus, 1);
     EXPECT_EQ(pipes.nodeEdits, 0);  // only drains have a right-click edit
 }
 
@@ -798,39 +798,39 @@ struct FakeDrainageLines : IToolDrainageLines {
 TEST_F(PlanToolsTest, APlainPressReachesTheDrainageLinesAndEscClearsThem)
 {
     FakeDrainageLines lines;
-    tools_->SetDrainageLines(&lines);
+    m_tools->SetDrainageLines(&lines);
     Press(80, 80);
     EXPECT_EQ(lines.presses, 1);
-    const int redraws = host_.redraws;
+    const int redraws = m_host.redraws;
     lines.hit = true;
     Press(80, 80);
     EXPECT_EQ(lines.presses, 2);
-    EXPECT_GT(host_.redraws, redraws);
-    tools_->OnEscape();
+    EXPECT_GT(m_host.redraws, redraws);
+    m_tools->OnEscape();
     EXPECT_EQ(lines.clears, 1);
     // An armed tool takes the press; the chain is not reached.
-    tools_->OnMeasureLengthGrade();
+    m_tools->OnMeasureLengthGrade();
     Press(10, 10);
     EXPECT_EQ(lines.presses, 2);
 }
 
 TEST_F(PlanToolsTest, ASecondPressOnTheSelectedFieldVertexDragsIt)
 {
-    field_->AddVertex(50, 50);
+    m_field->AddVertex(50, 50);
     const ScreenPoint p = Px(50, 50);
-    tools_->OnLButtonDown(p.x + 9, p.y);  // 9 pixels: a hit
-    EXPECT_EQ(adapter_.GetSelectedVertex(), 0);
-    EXPECT_FALSE(tools_->m_draggingFieldVertex);
-    tools_->OnLButtonDown(p.x, p.y);
-    EXPECT_TRUE(tools_->m_draggingFieldVertex);
+    m_tools->OnLButtonDown(p.x + 9, p.y);  // 9 pixels: a hit
+    EXPECT_EQ(m_adapter.GetSelectedVertex(), 0);
+    EXPECT_FALSE(m_tools->m_draggingFieldVertex);
+    m_tools->OnLButtonDown(p.x, p.y);
+    EXPECT_TRUE(m_tools->m_draggingFieldVertex);
     const ScreenPoint q = Px(70, 60);
-    tools_->OnMouseMove(q.x, q.y);
-    tools_->OnLButtonUp(q.x, q.y);
-    EXPECT_FALSE(tools_->m_draggingFieldVertex);
-    EXPECT_NEAR(field_->GetVertexX(0), 70, 0.3);
+    m_tools->OnMouseMove(q.x, q.y);
+    m_tools->OnLButtonUp(q.x, q.y);
+    EXPECT_FALSE(m_tools->m_draggingFieldVertex);
+    EXPECT_NEAR(m_field->GetVertexX(0), 70, 0.3);
     // 10 pixels away misses and clears the selection.
-    tools_->OnLButtonDown(q.x + 10, q.y);
-    EXPECT_EQ(adapter_.GetSelectedVertex(), -1);
+    m_tools->OnLButtonDown(q.x + 10, q.y);
+    EXPECT_EQ(m_adapter.GetSelectedVertex(), -1);
 }
 
 // ---- readouts
@@ -838,8 +838,8 @@ TEST_F(PlanToolsTest, ASecondPressOnTheSelectedFieldVertexDragsIt)
 
 TEST_F(PlanToolsTest, ReadoutsShowPositionHeightUnitAndSlope)
 {
-    field_->m_sections.clear();  // outside every section
-    const ReadoutPanes panes = tools_->ComputeReadouts(45.0, 55.0);
+    m_field->m_sections.clear();  // outside every section
+    const ReadoutPanes panes = m_tools->ComputeReadouts(45.0, 55.0);
     EXPECT_EQ(panes[1], "E:45.000  ");
     EXPECT_EQ(panes[2], "N:55.000  ");
     EXPECT_EQ(panes[3], "H:10.225  ");
@@ -848,48 +848,48 @@ TEST_F(PlanToolsTest, ReadoutsShowPositionHeightUnitAndSlope)
     EXPECT_EQ(panes[7], "B:90 degs");
     EXPECT_EQ(panes[8], "G:0.50%");
     // Outside the model the height goes; beyond 1e10 only "error".
-    EXPECT_EQ(tools_->ComputeReadouts(500, 500)[3], "");
-    EXPECT_EQ(tools_->ComputeReadouts(2e10, 0)[1], "error");
+    EXPECT_EQ(m_tools->ComputeReadouts(500, 500)[3], "");
+    EXPECT_EQ(m_tools->ComputeReadouts(2e10, 0)[1], "error");
 }
 
 TEST_F(PlanToolsTest, ReadoutsInsideASectionNameItAndGiveGradesAlongItsBearing)
 {
     // Three sections; the third, unnamed, holds the cursor.
-    field_->m_sections.clear();
+    m_field->m_sections.clear();
     auto square = [this](double x0, double y0, double x1, double y1) {
-        const int v0 = field_->AddVertex(x0, y0), v1 = field_->AddVertex(x1, y0),
-                  v2 = field_->AddVertex(x1, y1), v3 = field_->AddVertex(x0, y1);
-        const auto l = static_cast<std::uint16_t>(field_->AddLink(v0, v1));
-        field_->AddLink(v1, v2);
-        field_->AddLink(v2, v3);
-        field_->AddLink(v3, v0);
-        field_->AddSection({l, static_cast<std::uint16_t>(l + 1), static_cast<std::uint16_t>(l + 2),
-                            static_cast<std::uint16_t>(l + 3)});
+        const int v0 = m_field->AddVertex(x0, y0), v1 = m_field->AddVertex(x1, y0),
+                  v2 = m_field->AddVertex(x1, y1), v3 = m_field->AddVertex(x0, y1);
+        const auto l = static_cast<std::uint16_t>(m_field->AddLink(v0, v1));
+        m_field->AddLink(v1, v2);
+        m_field->AddLink(v2, v3);
+        m_field->AddLink(v3, v0);
+        m_field->AddSection({l, static_cast<std::uint16_t>(l + 1),
+                             static_cast<std::uint16_t>(l + 2), static_cast<std::uint16_t>(l + 3)});
     };
     square(200, 200, 210, 210);
     square(300, 200, 310, 210);
     square(-1, -1, 101, 101);
-    field_->SetSectionDefaults();
-    field_->m_name.assign(3, "");
-    field_->m_bearing.assign(3, 90.0);
-    const ReadoutPanes panes = tools_->ComputeReadouts(45.0, 55.0);
+    m_field->SetSectionDefaults();
+    m_field->m_name.assign(3, "");
+    m_field->m_bearing.assign(3, 90.0);
+    const ReadoutPanes panes = m_tools->ComputeReadouts(45.0, 55.0);
     EXPECT_EQ(panes[6], "Section 3");
     EXPECT_EQ(panes[7], "X:0.500%");
     EXPECT_EQ(panes[8], "Y:0.000%");
-    field_->m_name[2] = "North paddock";
-    EXPECT_EQ(tools_->ComputeReadouts(45.0, 55.0)[6], "North paddock");
+    m_field->m_name[2] = "North paddock";
+    EXPECT_EQ(m_tools->ComputeReadouts(45.0, 55.0)[6], "North paddock");
 }
 
 TEST_F(PlanToolsTest, MovesWriteOnlyThePanesThatChange)
 {
     Move(45, 55);
-    EXPECT_EQ(host_.panes[5], "m");
-    host_.panes.clear();
+    EXPECT_EQ(m_host.panes[5], "m");
+    m_host.panes.clear();
     Move(45, 55);
-    EXPECT_TRUE(host_.panes.empty());
+    EXPECT_TRUE(m_host.panes.empty());
     Move(46, 55);
-    EXPECT_EQ(host_.panes.count(5), 0u);
-    EXPECT_EQ(host_.panes.count(1), 1u);
+    EXPECT_EQ(m_host.panes.count(5), 0u);
+    EXPECT_EQ(m_host.panes.count(1), 1u);
 }
 
 // ---- drawing helpers

@@ -46,9 +46,9 @@ protected:
     void SetUp() override
     {
         jobtest::DocTest::SetUp();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-        CPointDatabase& points = doc_->m_points;
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        CPointDatabase& points = m_doc->m_points;
         // Numbers out of order, a deleted number and codes whose natural
         // order differs from their byte order.
         points.AddPoint("0", 12, 300.0, 900.0, 10.0f, "A10", "", 0, 0, 0, 0, 0, true);
@@ -59,10 +59,10 @@ protected:
 
     CPlotControlParams ForJob()
     {
-        return CPlotControlParams("", dir_ + "/", "job", &doc_->m_points, doc_.get());
+        return CPlotControlParams("", m_dir + "/", "job", &m_doc->m_points, m_doc.get());
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 void ExpectDefaults(const CPlotControlParams& p)
@@ -96,7 +96,7 @@ TEST_F(PlotControlParamsTest, JobWithoutTheStreamTakesDefaultsFromItsPoints)
 {
     CPlotControlParams p = ForJob();
     ExpectDefaults(p);
-    EXPECT_EQ(p.GetPointFilePath(), dir_ + "/db.job");
+    EXPECT_EQ(p.GetPointFilePath(), m_dir + "/db.job");
     // Defaults set again do not pile up ranges.
     p.SetDefaults();
     EXPECT_EQ(p.GetPointRangeCount(), 1);
@@ -105,8 +105,8 @@ TEST_F(PlotControlParamsTest, JobWithoutTheStreamTakesDefaultsFromItsPoints)
 
 TEST_F(PlotControlParamsTest, ReadsTheStreamOfTheJobFile)
 {
-    ASSERT_TRUE(doc_->GetJobStorage());
-    jobtest::PutStream(*doc_->GetJobStorage(), planview::kPlotControlStream,
+    ASSERT_TRUE(m_doc->GetJobStorage());
+    jobtest::PutStream(*m_doc->GetJobStorage(), planview::kPlotControlStream,
                        PlotFixture("v39.bin"));
     CPlotControlParams p = ForJob();
     EXPECT_EQ(p.GetVersion(), 39);

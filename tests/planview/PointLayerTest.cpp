@@ -119,11 +119,11 @@ TEST_F(PointLayerTest, AbortStopsTheCrossesButNotTheLabels)
     PointDrawOptions options;
     options.labelMode = kLabelNumbers;
     options.abort = &abort;
-    PointDrawResult all = DrawPoints(canvas, points_, positions, FlipY(), 100, 100, options);
+    PointDrawResult all = DrawPoints(canvas, m_points, positions, FlipY(), 100, 100, options);
     EXPECT_EQ(all.crosses, 2500);
     EXPECT_FALSE(all.crossesStopped);
     abort = 1;
-    PointDrawResult stopped = DrawPoints(canvas, points_, positions, FlipY(), 100, 100, options);
+    PointDrawResult stopped = DrawPoints(canvas, m_points, positions, FlipY(), 100, 100, options);
     EXPECT_TRUE(stopped.crossesStopped);
     EXPECT_EQ(stopped.crosses, 1000);
     EXPECT_EQ(stopped.labels, 2500);
@@ -135,13 +135,13 @@ TEST_F(PointLayerTest, CrossesSkipDeletedAndFarPoints)
     Add(1, 50, 50);
     Add(2, 60, 50);
     Add(3, 5000, 50);  // off the target
-    points_.DeletePointAt(1);
+    m_points.DeletePointAt(1);
     platform::ImageSurface img(100, 100);
     platform::Canvas canvas(img);
     canvas.Clear(0xFFFFFF);
     PointPositionCache positions;
     PointDrawOptions options;
-    const PointDrawResult r = DrawPoints(canvas, points_, positions, FlipY(), 100, 100, options);
+    const PointDrawResult r = DrawPoints(canvas, m_points, positions, FlipY(), 100, 100, options);
     EXPECT_EQ(r.crosses, 1);
     // A red cross at (50, 50); nothing at (60, 50).
     const std::uint32_t centre = img.PixelRgb(50, 49) | img.PixelRgb(49, 50) | img.PixelRgb(50, 50);
@@ -149,9 +149,9 @@ TEST_F(PointLayerTest, CrossesSkipDeletedAndFarPoints)
     EXPECT_EQ(img.PixelRgb(60, 50), 0xFFFFFFu);
     // Labels of a mode without a value are left out.
     options.labelMode = kLabelDesignHeights;
-    EXPECT_EQ(DrawPoints(canvas, points_, positions, FlipY(), 100, 100, options).labels, 0);
+    EXPECT_EQ(DrawPoints(canvas, m_points, positions, FlipY(), 100, 100, options).labels, 0);
     options.labelMode = kLabelHeights;
-    EXPECT_EQ(DrawPoints(canvas, points_, positions, FlipY(), 100, 100, options).labels, 1);
+    EXPECT_EQ(DrawPoints(canvas, m_points, positions, FlipY(), 100, 100, options).labels, 1);
 }
 
 TEST_F(PointLayerTest, MarkPointDiscs)
@@ -165,7 +165,7 @@ TEST_F(PointLayerTest, MarkPointDiscs)
     platform::ImageSurface img(100, 100);
     platform::Canvas canvas(img);
     canvas.Clear(0xFFFFFF);
-    EXPECT_EQ(DrawMarkPoints(canvas, points_, cache, valid, -1, FlipY(), 100, 100), 3);
+    EXPECT_EQ(DrawMarkPoints(canvas, m_points, cache, valid, -1, FlipY(), 100, 100), 3);
     EXPECT_TRUE(valid);
     EXPECT_EQ(cache.GetCount(), 3);
     EXPECT_EQ(img.PixelColour(20, 80), platform::MakeColour(0, 128, 0));
@@ -173,16 +173,16 @@ TEST_F(PointLayerTest, MarkPointDiscs)
     EXPECT_EQ(img.PixelColour(80, 20), platform::MakeColour(255, 192, 203));
     EXPECT_EQ(img.PixelColour(80, 80), 0xFFFFFFu);
     // Picking the master bench turns it red; picking nothing turns it back.
-    EXPECT_EQ(DrawMarkPoints(canvas, points_, cache, valid, 1, FlipY(), 100, 100), 3);
+    EXPECT_EQ(DrawMarkPoints(canvas, m_points, cache, valid, 1, FlipY(), 100, 100), 3);
     EXPECT_EQ(img.PixelColour(20, 80), platform::MakeColour(255, 0, 0));
-    DrawMarkPoints(canvas, points_, cache, valid, -1, FlipY(), 100, 100);
+    DrawMarkPoints(canvas, m_points, cache, valid, -1, FlipY(), 100, 100);
     EXPECT_EQ(img.PixelColour(20, 80), platform::MakeColour(0, 128, 0));
     // The cache is kept while nothing changed, and filled again after a change.
-    points_.SetUnchanged(true);
+    m_points.SetUnchanged(true);
     cache.RemoveAll();
-    EXPECT_EQ(DrawMarkPoints(canvas, points_, cache, valid, -1, FlipY(), 100, 100), 0);
-    points_.SetCode(3, "bm");
-    EXPECT_EQ(DrawMarkPoints(canvas, points_, cache, valid, -1, FlipY(), 100, 100), 4);
+    EXPECT_EQ(DrawMarkPoints(canvas, m_points, cache, valid, -1, FlipY(), 100, 100), 0);
+    m_points.SetCode(3, "bm");
+    EXPECT_EQ(DrawMarkPoints(canvas, m_points, cache, valid, -1, FlipY(), 100, 100), 4);
 }
 
 }  // namespace

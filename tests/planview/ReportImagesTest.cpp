@@ -29,26 +29,26 @@ protected:
         ReleaseViewPaintState(nullptr);
         ReleaseDocPaintCaches(nullptr);
         RegisterStandardLayers();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         // The window's four corners as points.
         const double pts[][2] = {{0, 0}, {1000, 0}, {1000, 500}, {0, 500}};
         for (int i = 0; i < 4; ++i)
-            doc_->AddPoint("0", i + 1, pts[i][0], pts[i][1], 10.0f, "gs", "", 0, 0, 0, 1e15f, 0, 0,
-                           true);
-        doc_->m_folders.push_back(
-            std::make_unique<CStringFolder>("lines", "", dir_ + "/", "", &doc_->m_points));
-        CStringStore* store = doc_->m_folders.back()->GetStore();
+            m_doc->AddPoint("0", i + 1, pts[i][0], pts[i][1], 10.0f, "gs", "", 0, 0, 0, 1e15f, 0, 0,
+                            true);
+        m_doc->m_folders.push_back(
+            std::make_unique<CStringFolder>("lines", "", m_dir + "/", "", &m_doc->m_points));
+        CStringStore* store = m_doc->m_folders.back()->GetStore();
         store->AddStringEx("frame", 0, 0x000000, 1, 2, "", 1, 0, "");
         for (int p : {1, 2, 3, 4, 1}) store->AddVertex(p, 0);
-        content_.flags.showPoints = false;
+        m_content.flags.showPoints = false;
     }
     void TearDown() override
     {
         ReleaseViewPaintState(nullptr);
         ReleaseDocPaintCaches(nullptr);
         ReleaseRenderLots(nullptr);
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
     static bool DarkRow(const platform::ImageSurface& img, int y)
@@ -59,15 +59,15 @@ protected:
         return false;
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
-    PlanPageContent content_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    PlanPageContent m_content;
 };
 
 TEST_F(ReportImagesTest, TheLandscapePageFitsTheWindowsWidthCentred)
 {
     const WorldWindow window{0, 1000, 0, 500};
     std::string error;
-    auto img = RenderPlanToImage(*doc_, window, true, content_, error);
+    auto img = RenderPlanToImage(*m_doc, window, true, m_content, error);
     ASSERT_NE(img, nullptr) << error;
     EXPECT_EQ(img->PixelWidth(), 2970);
     EXPECT_EQ(img->PixelHeight(), 2100);
@@ -88,8 +88,8 @@ TEST_F(ReportImagesTest, ImagesGoToThePrivateFolderUnderNewNames)
 {
     std::string first, second, error;
     const WorldWindow window{0, 1000, 0, 500};
-    ASSERT_TRUE(RenderPlanToPng(*doc_, window, false, content_, first, error)) << error;
-    ASSERT_TRUE(RenderPlanToPng(*doc_, window, true, content_, second, error)) << error;
+    ASSERT_TRUE(RenderPlanToPng(*m_doc, window, false, m_content, first, error)) << error;
+    ASSERT_TRUE(RenderPlanToPng(*m_doc, window, true, m_content, second, error)) << error;
     EXPECT_NE(first, second);
     const std::string folder = platform::PrivateTempFolder();
     for (const std::string& path : {first, second}) {
@@ -113,9 +113,9 @@ TEST_F(ReportImagesTest, ImagesGoToThePrivateFolderUnderNewNames)
         std::filesystem::remove(jpeg);
     }
     // No window: no picture and no file.
-    EXPECT_FALSE(RenderPlanToPng(*doc_, WorldWindow{}, true, content_, first, error));
+    EXPECT_FALSE(RenderPlanToPng(*m_doc, WorldWindow{}, true, m_content, first, error));
     EXPECT_TRUE(first.empty());
-    EXPECT_FALSE(RenderPlanToPng(*doc_, WorldWindow{5, 5, 0, 1}, true, content_, first, error));
+    EXPECT_FALSE(RenderPlanToPng(*m_doc, WorldWindow{5, 5, 0, 1}, true, m_content, first, error));
     std::filesystem::remove(second);
 }
 

@@ -16,10 +16,10 @@ protected:
     void SetUp() override
     {
         DocTest::SetUp();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         for (int n : {101, 102, 104})
-            doc_->AddPoint("0", n, n, 0, 1.0f, "gs", "", 0, 0, 0, 1e15f, 0, 0, true);
+            m_doc->AddPoint("0", n, n, 0, 1.0f, "gs", "", 0, 0, 0, 1e15f, 0, 0, true);
         // "edges": bound (101, +102, gone 103), lone (104), arc (a101, -104).
         auto* edges = new CStringStore();
         edges->SetName("edges");
@@ -32,27 +32,27 @@ protected:
         edges->AddStringEx("arc", 0, 0, 0, 1, "D", 0, 0, "");
         edges->AddVertex(101, 99);
         edges->AddVertex(104, -1);
-        doc_->AddStringsToFolder(edges, 0, 0);
+        m_doc->AddStringsToFolder(edges, 0, 0);
         auto* empty = new CStringStore();
         empty->SetName("spare");
-        doc_->AddStringsToFolder(empty, 0, 0);
-        model_.Fill(*doc_);
-        ASSERT_EQ(model_.Folders().size(), 2u);
-        store_ = model_.Folders()[0].store;
+        m_doc->AddStringsToFolder(empty, 0, 0);
+        m_model.Fill(*m_doc);
+        ASSERT_EQ(m_model.Folders().size(), 2u);
+        m_store = m_model.Folders()[0].store;
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
-    std::unique_ptr<CBrantlowDoc> doc_;
-    CStringDisplayModel model_;
-    CStringStore* store_ = nullptr;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    CStringDisplayModel m_model;
+    CStringStore* m_store = nullptr;
 };
 
 TEST_F(StringDisplayTest, ItemTextsShowCodeVertexTypesMissingPointsAndWarnings)
 {
-    const auto& texts = model_.Folders()[0].texts;
+    const auto& texts = m_model.Folders()[0].texts;
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "Warning bound {BND }   101,+102,*103");
     EXPECT_EQ(texts[1], "Warning lone {L }   104");
@@ -64,37 +64,37 @@ TEST_F(StringDisplayTest, ItemTextsShowCodeVertexTypesMissingPointsAndWarnings)
 
 TEST_F(StringDisplayTest, AFolderWithSomeStringsDrawnShowsGreyAndAClickDrawsThemAllWhenApplied)
 {
-    EXPECT_EQ(model_.Folders()[0].image, 1);  // one of three visible
-    EXPECT_EQ(model_.Folders()[1].image, 0);  // empty
-    model_.ClickFolder(0);
-    EXPECT_EQ(model_.Folders()[0].image, 2);
-    EXPECT_EQ(model_.Folders()[0].images, (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(m_model.Folders()[0].image, 1);  // one of three visible
+    EXPECT_EQ(m_model.Folders()[1].image, 0);  // empty
+    m_model.ClickFolder(0);
+    EXPECT_EQ(m_model.Folders()[0].image, 2);
+    EXPECT_EQ(m_model.Folders()[0].images, (std::vector<int>{2, 2, 2}));
     // Nothing is written before the choices are applied (Cancel keeps the stores).
-    EXPECT_FALSE(store_->IsStringVisible(1));
-    model_.Apply();
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(store_->IsStringVisible(i)) << i;
+    EXPECT_FALSE(m_store->IsStringVisible(1));
+    m_model.Apply();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(m_store->IsStringVisible(i)) << i;
     // One string switched: the folder's image stays.
-    model_.ClickString(0, 1);
-    EXPECT_EQ(model_.Folders()[0].images[1], 0);
-    EXPECT_EQ(model_.Folders()[0].image, 2);
-    model_.SetAll(0);
-    model_.Apply();
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(store_->IsStringVisible(i)) << i;
+    m_model.ClickString(0, 1);
+    EXPECT_EQ(m_model.Folders()[0].images[1], 0);
+    EXPECT_EQ(m_model.Folders()[0].image, 2);
+    m_model.SetAll(0);
+    m_model.Apply();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(m_store->IsStringVisible(i)) << i;
 }
 
 TEST_F(StringDisplayTest, OnlyEmptyFoldersAndSingleStringsAreDeleted)
 {
-    EXPECT_FALSE(model_.DeleteFolder(*doc_, 0));
-    EXPECT_EQ(prompt_->LastText(), "The folder contains strings - delete the strings first");
-    EXPECT_NE(doc_->FindStringFolder("edges"), nullptr);
-    EXPECT_TRUE(model_.DeleteFolder(*doc_, 1));
-    EXPECT_EQ(doc_->FindStringFolder("spare"), nullptr);
-    ASSERT_EQ(model_.Folders().size(), 1u);
+    EXPECT_FALSE(m_model.DeleteFolder(*m_doc, 0));
+    EXPECT_EQ(m_prompt->LastText(), "The folder contains strings - delete the strings first");
+    EXPECT_NE(m_doc->FindStringFolder("edges"), nullptr);
+    EXPECT_TRUE(m_model.DeleteFolder(*m_doc, 1));
+    EXPECT_EQ(m_doc->FindStringFolder("spare"), nullptr);
+    ASSERT_EQ(m_model.Folders().size(), 1u);
     // A "Warning" text deletes the string of its name.
-    EXPECT_TRUE(model_.DeleteString(*doc_, 0, 0));
-    EXPECT_EQ(store_->GetStringCount(), 2);
-    EXPECT_EQ(store_->GetStringName(0), "lone");
-    EXPECT_EQ(model_.Folders()[0].texts.size(), 2u);
+    EXPECT_TRUE(m_model.DeleteString(*m_doc, 0, 0));
+    EXPECT_EQ(m_store->GetStringCount(), 2);
+    EXPECT_EQ(m_store->GetStringName(0), "lone");
+    EXPECT_EQ(m_model.Folders()[0].texts.size(), 2u);
 }
 
 }  // namespace

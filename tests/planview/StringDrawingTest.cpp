@@ -21,17 +21,17 @@ protected:
     void SetUp() override
     {
         SurfaceTestJob::SetUp();
-        ltype_ = folder_ + "ltype";
-        std::ofstream(ltype_) << "*(5) Dashed\n0,0,2,0\n4,0\n";
-        InstallStringLineTypes(ltype_);
-        store_ = std::make_unique<CStringStore>();
-        store_->SetPointDatabase(&points_);
+        m_ltype = m_folder + "ltype";
+        std::ofstream(m_ltype) << "*(5) Dashed\n0,0,2,0\n4,0\n";
+        InstallStringLineTypes(m_ltype);
+        m_store = std::make_unique<CStringStore>();
+        m_store->SetPointDatabase(&m_points);
         ReleaseRenderLots(nullptr);
     }
     void TearDown() override
     {
         ReleaseRenderLots(nullptr);
-        store_.reset();
+        m_store.reset();
         CStringStore::SetLineTypeSupport({});
         SurfaceTestJob::TearDown();
     }
@@ -41,8 +41,8 @@ protected:
                int linetype = 1, int width = 1)
     {
         const int i =
-            store_->AddStringEx("s", 0, static_cast<int>(colour), linetype, width, "", 1, 0, "");
-        for (auto [point, type] : vertices) store_->AddVertex(point, type);
+            m_store->AddStringEx("s", 0, static_cast<int>(colour), linetype, width, "", 1, 0, "");
+        for (auto [point, type] : vertices) m_store->AddVertex(point, type);
         return i;
     }
 
@@ -57,7 +57,7 @@ protected:
         ctx.width = 100;
         ctx.height = 100;
         ctx.printing = printing;
-        return RenderStrings(*store_, ctx);
+        return RenderStrings(*m_store, ctx);
     }
 
     static bool Inked(const platform::ImageSurface& img, int x, int y)
@@ -65,8 +65,8 @@ protected:
         return img.PixelRgb(x, y) != 0xFFFFFFu;
     }
 
-    std::string ltype_;
-    std::unique_ptr<CStringStore> store_;
+    std::string m_ltype;
+    std::unique_ptr<CStringStore> m_store;
 };
 
 TEST_F(StringDrawingTest, ExtentsAndTheInViewTest)
@@ -76,27 +76,27 @@ TEST_F(StringDrawingTest, ExtentsAndTheInViewTest)
     Index();
     String({{1, 0}, {2, 0}});
     String({{77, 0}, {78, 0}});  // every point missing
-    const int empty = store_->AddStringEx("e", 0, 0, 1, 1, "", 1, 0, "");
-    store_->SetStringInView(empty, false);
-    ComputeStringExtents(*store_);
-    ASSERT_EQ(store_->m_extMinX.size(), 3u);
-    EXPECT_DOUBLE_EQ(store_->m_extMinX[0], 10);
-    EXPECT_DOUBLE_EQ(store_->m_extMaxX[0], 30);
-    EXPECT_DOUBLE_EQ(store_->m_extMinY[0], 5);
-    EXPECT_DOUBLE_EQ(store_->m_extMaxY[0], 20);
-    EXPECT_DOUBLE_EQ(store_->m_extMinX[1], 1e15);
-    EXPECT_DOUBLE_EQ(store_->m_extMaxX[1], -1e15);
+    const int empty = m_store->AddStringEx("e", 0, 0, 1, 1, "", 1, 0, "");
+    m_store->SetStringInView(empty, false);
+    ComputeStringExtents(*m_store);
+    ASSERT_EQ(m_store->m_extMinX.size(), 3u);
+    EXPECT_DOUBLE_EQ(m_store->m_extMinX[0], 10);
+    EXPECT_DOUBLE_EQ(m_store->m_extMaxX[0], 30);
+    EXPECT_DOUBLE_EQ(m_store->m_extMinY[0], 5);
+    EXPECT_DOUBLE_EQ(m_store->m_extMaxY[0], 20);
+    EXPECT_DOUBLE_EQ(m_store->m_extMinX[1], 1e15);
+    EXPECT_DOUBLE_EQ(m_store->m_extMaxX[1], -1e15);
 
-    MarkStringsInView(*store_, 0, 0, 100, 100);
-    EXPECT_TRUE(store_->IsStringInView(0));
-    EXPECT_FALSE(store_->IsStringInView(1));
-    EXPECT_FALSE(store_->IsStringInView(2));  // no vertices: kept
-    MarkStringsInView(*store_, 31, 0, 100, 100);
-    EXPECT_FALSE(store_->IsStringInView(0));
-    MarkStringsInView(*store_, -1e15, -1e15, 1e15, 1e15);
-    EXPECT_TRUE(store_->IsStringInView(1));
-    ClearStringExtents(*store_);
-    EXPECT_TRUE(store_->m_extMinX.empty());
+    MarkStringsInView(*m_store, 0, 0, 100, 100);
+    EXPECT_TRUE(m_store->IsStringInView(0));
+    EXPECT_FALSE(m_store->IsStringInView(1));
+    EXPECT_FALSE(m_store->IsStringInView(2));  // no vertices: kept
+    MarkStringsInView(*m_store, 31, 0, 100, 100);
+    EXPECT_FALSE(m_store->IsStringInView(0));
+    MarkStringsInView(*m_store, -1e15, -1e15, 1e15, 1e15);
+    EXPECT_TRUE(m_store->IsStringInView(1));
+    ClearStringExtents(*m_store);
+    EXPECT_TRUE(m_store->m_extMinX.empty());
 
     platform::ImageSurface img(100, 100);
     Render(img);  // the string without points draws nothing and does not fail
@@ -111,24 +111,24 @@ TEST_F(StringDrawingTest, BatchesShareColoursAndFollowVisibility)
     String({{1, 0}, {2, 0}}, kBlue);
     String({{2, 0}, {3, 0}}, kBlue);
     String({{3, 0}, {1, 0}}, kRed);
-    const StringRenderSet& set = GetRenderLots(*store_);
+    const StringRenderSet& set = GetRenderLots(*m_store);
     ASSERT_EQ(set.lots.size(), 3u);
     EXPECT_EQ(set.colours, (std::vector<platform::Colour>{kBlue, kRed}));
     EXPECT_EQ(set.lots[0].brush, 0);
     EXPECT_EQ(set.lots[1].brush, 0);
     EXPECT_EQ(set.lots[2].brush, 1);
-    EXPECT_TRUE(store_->AreBatchesBuilt());
-    points_.SetUnchanged(true);
+    EXPECT_TRUE(m_store->AreBatchesBuilt());
+    m_points.SetUnchanged(true);
 
-    store_->SetStringVisible(0, false);
-    EXPECT_FALSE(store_->AreBatchesBuilt());
-    const StringRenderSet& again = GetRenderLots(*store_);
+    m_store->SetStringVisible(0, false);
+    EXPECT_FALSE(m_store->AreBatchesBuilt());
+    const StringRenderSet& again = GetRenderLots(*m_store);
     ASSERT_EQ(again.lots.size(), 2u);
     EXPECT_EQ(again.lots[0].string, 1);
 
     // A moved point is followed at the next pass.
-    points_.SetX(2, 50.0, true);
-    EXPECT_DOUBLE_EQ(GetRenderLots(*store_).lots[0].points[1].x, 50.0);
+    m_points.SetX(2, 50.0, true);
+    EXPECT_DOUBLE_EQ(GetRenderLots(*m_store).lots[0].points[1].x, 50.0);
 }
 
 TEST_F(StringDrawingTest, ASegmentFarOutsideIsClippedNotDropped)
@@ -167,7 +167,7 @@ TEST_F(StringDrawingTest, ArcsTurnOneWay)
                           {kVertexType4, false},
                           {kVertexType5, false}};
     for (const Case& c : cases) {
-        store_->DeleteAllStrings();
+        m_store->DeleteAllStrings();
         String({{1, 0}, {2, c.type}, {3, 0}});
         platform::ImageSurface img(100, 100);
         Render(img);
@@ -194,13 +194,13 @@ TEST_F(StringDrawingTest, FullCirclesAndArcsThroughAPoint)
             << x << "," << y;
 
     // Three points on an arc: through the north.
-    store_->DeleteAllStrings();
+    m_store->DeleteAllStrings();
     String({{1, 0}, {3, kVertexOnArc}, {4, 0}});
     Render(img);
     EXPECT_TRUE(Inked(img, 50, 30) || Inked(img, 50, 29));
     EXPECT_FALSE(Inked(img, 50, 70) || Inked(img, 50, 69));
     // Collinear points make no arc: the walk goes on straight.
-    store_->DeleteAllStrings();
+    m_store->DeleteAllStrings();
     String({{1, 0}, {2, kVertexOnArc}, {4, 0}});
     Render(img);
     EXPECT_TRUE(Inked(img, 60, 50) || Inked(img, 60, 49));
@@ -237,10 +237,10 @@ TEST_F(StringDrawingTest, ColoursOnScreenAndPaperAndBatchesOffTheTarget)
 
 TEST_F(StringDrawingTest, PatternsWithTextsAndTurnedViews)
 {
-    std::ofstream(ltype_) << "*(5) Dashed\n0,0,2,0\n4,0\n*(7) Fence\n0,0,\"X\",4\n1,0,5,0\n8,0\n";
-    InstallStringLineTypes(ltype_);
-    store_ = std::make_unique<CStringStore>();
-    store_->SetPointDatabase(&points_);
+    std::ofstream(m_ltype) << "*(5) Dashed\n0,0,2,0\n4,0\n*(7) Fence\n0,0,\"X\",4\n1,0,5,0\n8,0\n";
+    InstallStringLineTypes(m_ltype);
+    m_store = std::make_unique<CStringStore>();
+    m_store->SetPointDatabase(&m_points);
     Add(1, 5, 50);
     Add(2, 95, 50);
     Index();
@@ -260,7 +260,7 @@ TEST_F(StringDrawingTest, PatternsWithTextsAndTurnedViews)
     ctx.transform = platform::CanvasTransform{0, 1, 1, 0, 0, 0};  // x down, y across
     ctx.width = 100;
     ctx.height = 100;
-    EXPECT_EQ(RenderStrings(*store_, ctx), 1);
+    EXPECT_EQ(RenderStrings(*m_store, ctx), 1);
     EXPECT_TRUE(Inked(img, 50, 10) || Inked(img, 49, 10) || Inked(img, 51, 10) ||
                 Inked(img, 50, 12) || Inked(img, 49, 12) || Inked(img, 51, 12));
 }

@@ -47,46 +47,46 @@ protected:
                 double x = 10.0 * i, y = 10.0 * j;
                 float h = static_cast<float>(20.0 + 0.004 * (x - 25) * (x - 25) -
                                              0.003 * (y - 25) * (y - 25) + 0.05 * x);
-                doc_->AddPoint("0", number++, x, y, h, "", "", 0, 0, 0, 1e15f, 0, 0, false);
+                m_doc->AddPoint("0", number++, x, y, h, "", "", 0, 0, 0, 1e15f, 0, 0, false);
             }
-        doc_->m_points.RebuildIndexes(nullptr);
-        model_ = surface::GetWorkingModel(*doc_);
-        ASSERT_NE(model_, nullptr);
-        model_->SetSurfaceKind(0);
-        model_->SetModelNumber(1);
+        m_doc->m_points.RebuildIndexes(nullptr);
+        m_model = surface::GetWorkingModel(*m_doc);
+        ASSERT_NE(m_model, nullptr);
+        m_model->SetSurfaceKind(0);
+        m_model->SetModelNumber(1);
         auto at = [](int i, int j) { return 1 + i + 6 * j; };
         std::uint32_t word = 0;
         for (int j = 0; j < 5; ++j)
             for (int i = 0; i < 5; ++i) {
-                int a = model_->AddTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-                int b = model_->AddTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
-                model_->SetTriangleColour(a, platform::MakeColour(40 * i, 50 * j, 200));
-                model_->SetTriangleColour(b, platform::MakeColour(200, 40 * i, 50 * j));
+                int a = m_model->AddTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                int b = m_model->AddTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+                m_model->SetTriangleColour(a, platform::MakeColour(40 * i, 50 * j, 200));
+                m_model->SetTriangleColour(b, platform::MakeColour(200, 40 * i, 50 * j));
                 ++word;
             }
-        list_ = surface::GetSurfaceList(*doc_);
-        ASSERT_NE(list_, nullptr);
-        params_ = list_->SurfaceByNumber(1);
-        ASSERT_NE(params_, nullptr);
-        params_->ClearColourBands();
+        m_list = surface::GetSurfaceList(*m_doc);
+        ASSERT_NE(m_list, nullptr);
+        m_params = m_list->SurfaceByNumber(1);
+        ASSERT_NE(m_params, nullptr);
+        m_params->ClearColourBands();
         const std::uint32_t colours[] = {
             platform::MakeColour(0, 0, 255), platform::MakeColour(85, 85, 255),
             platform::MakeColour(0, 128, 0), platform::MakeColour(255, 136, 136),
             platform::MakeColour(255, 0, 0),
         };
         const double heights[] = {19.0, 20.0, 21.0, 22.0, 30.0};
-        for (int k = 0; k < 5; ++k) params_->AddColourBand(heights[k], colours[k]);
-        params_->SetShowColours(1);
-        params_->SetShowLegend(1);
-        params_->SetShowArea(1);
-        params_->SetBumpMap(0);
-        params_->SetLegendEasting(2.0);
-        params_->SetLegendNorthing(48.0);
+        for (int k = 0; k < 5; ++k) m_params->AddColourBand(heights[k], colours[k]);
+        m_params->SetShowColours(1);
+        m_params->SetShowLegend(1);
+        m_params->SetShowArea(1);
+        m_params->SetBumpMap(0);
+        m_params->SetLegendEasting(2.0);
+        m_params->SetLegendNorthing(48.0);
 
-        window_.xmin = -5;
-        window_.xmax = 55;
-        window_.ymin = -5;
-        window_.ymax = 55;
+        m_window.xmin = -5;
+        m_window.xmax = 55;
+        m_window.ymin = -5;
+        m_window.ymax = 55;
         surface::SetSectionBearingProvider([](const CBrantlowDoc&) {
             return surface::SectionBearingFn([](double x, double, double& bearing) {
                 if (x > 30) return false;
@@ -104,11 +104,11 @@ protected:
 
     planview::PlanLayerContext Context(platform::Canvas& canvas, double w, double h)
     {
-        planview::PlanLayerContext c{canvas, *doc_, {}, w, h, 1, {}};
+        planview::PlanLayerContext c{canvas, *m_doc, {}, w, h, 1, {}};
         c.conversion.transform =
-            BuildViewTransform(window_, static_cast<float>(w), static_cast<float>(h));
+            BuildViewTransform(m_window, static_cast<float>(w), static_cast<float>(h));
         c.currentSurface = 1;
-        c.abortDraw = &abort_;
+        c.abortDraw = &m_abort;
         return c;
     }
 
@@ -162,11 +162,11 @@ protected:
         return n;
     }
 
-    FormTri* model_ = nullptr;
-    CSurfaceParamsList* list_ = nullptr;
-    CSurfaceParams* params_ = nullptr;
-    WorldWindow window_;
-    std::atomic<int> abort_{0};
+    FormTri* m_model = nullptr;
+    CSurfaceParamsList* m_list = nullptr;
+    CSurfaceParams* m_params = nullptr;
+    WorldWindow m_window;
+    std::atomic<int> m_abort{0};
 };
 
 TEST_F(SurfaceShadingTest, EachModeMatchesItsReference)
@@ -180,42 +180,42 @@ TEST_F(SurfaceShadingTest, EachModeMatchesItsReference)
         {3, true, "mode3-bump"}, {4, false, "mode4"}, {5, false, "mode5"},
     };
     std::vector<SurfaceColourBand> heightBands(
-        static_cast<std::size_t>(params_->GetColourBandCount()));
+        static_cast<std::size_t>(m_params->GetColourBandCount()));
     for (std::size_t k = 0; k < heightBands.size(); ++k)
-        params_->GetColourBand(static_cast<int>(k), heightBands[k].height, heightBands[k].colour);
+        m_params->GetColourBand(static_cast<int>(k), heightBands[k].height, heightBands[k].colour);
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        params_->SetShadingMode(static_cast<std::int16_t>(tc.mode));
-        params_->SetBumpMap(tc.bump ? 1 : 0);
-        params_->SetBumpScale(2.0);
+        m_params->SetShadingMode(static_cast<std::int16_t>(tc.mode));
+        m_params->SetBumpMap(tc.bump ? 1 : 0);
+        m_params->SetBumpScale(2.0);
         const bool gradeBands = tc.mode == 2 || tc.mode == 4 || tc.mode == 5;
         if (gradeBands) {
             // Slope and grade bands in percent.
-            params_->ClearColourBands();
+            m_params->ClearColourBands();
             const double grades[] = {-4, -1, 1, 4, 8, 30};
             for (int k = 0; k < 6; ++k)
-                params_->AddColourBand(grades[k], platform::MakeColour(50 * k, 255 - 50 * k, 60));
+                m_params->AddColourBand(grades[k], platform::MakeColour(50 * k, 255 - 50 * k, 60));
         }
         auto image = Render();
         ExpectMatchesReference(*image, tc.name);
         if (gradeBands) {
-            params_->ClearColourBands();
-            for (const auto& band : heightBands) params_->AddColourBand(band.height, band.colour);
+            m_params->ClearColourBands();
+            for (const auto& band : heightBands) m_params->AddColourBand(band.height, band.colour);
         }
     }
 }
 
 TEST_F(SurfaceShadingTest, NoColoursDrawsNothing)
 {
-    params_->SetShadingMode(3);
-    params_->SetShowColours(0);
+    m_params->SetShadingMode(3);
+    m_params->SetShowColours(0);
     auto image = Render();
     EXPECT_EQ(CountColour(*image, platform::MakeColour(255, 255, 255)), kSize * kSize);
 }
 
 TEST_F(SurfaceShadingTest, HeightBandsColourTheSurfaceAndTheLegend)
 {
-    params_->SetShadingMode(3);
+    m_params->SetShadingMode(3);
     surface::ShadeResult result;
     auto image = Render(&result);
     EXPECT_TRUE(result.drew);
@@ -230,7 +230,7 @@ TEST_F(SurfaceShadingTest, HeightBandsColourTheSurfaceAndTheLegend)
 
 TEST_F(SurfaceShadingTest, ScreenLegendAreasAreTheEngineTable)
 {
-    params_->SetShadingMode(3);
+    m_params->SetShadingMode(3);
     surface::ShadeResult drawn;
     Render(&drawn);
 
@@ -238,10 +238,10 @@ TEST_F(SurfaceShadingTest, ScreenLegendAreasAreTheEngineTable)
         void FillPolygon(const surface::ShadePoint*, int, std::uint32_t) override {}
     } sink;
     surface::ShadeRequest request;
-    request.model = model_;
-    request.params = params_;
+    request.model = m_model;
+    request.params = m_params;
     request.surfaceNumber = 1;
-    request.points = &doc_->m_points;
+    request.points = &m_doc->m_points;
     auto engine = surface::ShadeSurface(request, sink);
     ASSERT_EQ(drawn.areas.size(), engine.areas.size());
     double total = 0;
@@ -251,10 +251,10 @@ TEST_F(SurfaceShadingTest, ScreenLegendAreasAreTheEngineTable)
     }
     // Every height lies below the top band, so the table covers the surface.
     double whole = 0;
-    for (int s = 0; s < model_->GetTriangleCount(); ++s) {
+    for (int s = 0; s < m_model->GetTriangleCount(); ++s) {
         surface::ShadePoint c[3];
-        model_->GetTriangleCoordinates(s, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
-        model_->GetVertexHeights(s, c[0].z, c[1].z, c[2].z);
+        m_model->GetTriangleCoordinates(s, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
+        m_model->GetVertexHeights(s, c[0].z, c[1].z, c[2].z);
         whole += surface::TriangleArea3D(c[0], c[1], c[2]);
     }
     EXPECT_NEAR(total, whole, 1e-6);
@@ -266,9 +266,9 @@ TEST_F(SurfaceShadingTest, PrintedLegendListsTheBandAreasHighestFirst)
     jobtest::RunCommand("command -v pdftotext >/dev/null 2>&1", &status);
     if (status != 0) GTEST_SKIP() << "pdftotext not installed";
 
-    params_->SetShadingMode(3);
+    m_params->SetShadingMode(3);
     // An A4 page in tenths of a millimetre, drawn on a PDF page in points.
-    const std::string pdf = dir_ + "/legend.pdf";
+    const std::string pdf = m_dir + "/legend.pdf";
     surface::ShadeResult result;
     {
         auto document = platform::PdfDocument::FromMillimetres(pdf, 210, 297);
@@ -279,8 +279,8 @@ TEST_F(SurfaceShadingTest, PrintedLegendListsTheBandAreasHighestFirst)
         cairo_scale(cr, k, k);
         {
             platform::Canvas canvas(cr, 2100, 2970);
-            planview::PlanLayerContext c{canvas, *doc_, {}, 2100, 2970, 1, {}};
-            c.conversion.transform = BuildViewTransform(window_, 2100.0f, 2970.0f);
+            planview::PlanLayerContext c{canvas, *m_doc, {}, 2100, 2970, 1, {}};
+            c.conversion.transform = BuildViewTransform(m_window, 2100.0f, 2970.0f);
             c.currentSurface = 1;
             c.printing = true;
             planview::ShadeSurface(c, &result);
@@ -290,9 +290,9 @@ TEST_F(SurfaceShadingTest, PrintedLegendListsTheBandAreasHighestFirst)
     }
     std::string text = jobtest::RunCommand("pdftotext -layout '" + pdf + "' - 2>/dev/null");
     ASSERT_NE(text.find("Legend"), std::string::npos) << text;
-    std::vector<SurfaceColourBand> bands(static_cast<std::size_t>(params_->GetColourBandCount()));
+    std::vector<SurfaceColourBand> bands(static_cast<std::size_t>(m_params->GetColourBandCount()));
     for (std::size_t k = 0; k < bands.size(); ++k)
-        params_->GetColourBand(static_cast<int>(k), bands[k].height, bands[k].colour);
+        m_params->GetColourBand(static_cast<int>(k), bands[k].height, bands[k].colour);
     std::vector<std::size_t> at;
     for (std::size_t k = 0; k < bands.size(); ++k) {
         char area[32];

@@ -30,19 +30,19 @@ protected:
         Add(3, 10, 90);
         Add(4, 90, 90);
         Index();
-        Bind(model_);
-        model_.SetModelNumber(1);
-        model_.AddTriangle(1, 2, 3);
-        model_.AddTriangle(2, 4, 3);
+        Bind(m_model);
+        m_model.SetModelNumber(1);
+        m_model.AddTriangle(1, 2, 3);
+        m_model.AddTriangle(2, 4, 3);
     }
 
-    FormTri model_;
+    FormTri m_model;
 };
 
 TEST_F(TriangleEdgesTest, SharedEdgesAreListedOnce)
 {
     CTriangleEdgeList list;
-    CollectTriangleEdges(model_, list);
+    CollectTriangleEdges(m_model, list);
     EXPECT_EQ(list.GetCount(), 5);
     int diagonals = 0;
     for (int i = 0; i < list.GetCount(); ++i) {
@@ -52,8 +52,8 @@ TEST_F(TriangleEdgesTest, SharedEdgesAreListedOnce)
     }
     EXPECT_EQ(diagonals, 1);
     // A deleted triangle gives no edges.
-    model_.DeleteTriangle(1);
-    CollectTriangleEdges(model_, list);
+    m_model.DeleteTriangle(1);
+    CollectTriangleEdges(m_model, list);
     EXPECT_EQ(list.GetCount(), 3);
     double x1, y1, x2, y2;
     EXPECT_FALSE(list.GetAt(3, x1, y1, x2, y2));
@@ -64,19 +64,19 @@ TEST_F(TriangleEdgesTest, TheListIsRebuiltOnlyWhenSomethingChanged)
     platform::ImageSurface img(100, 100);
     platform::Canvas canvas(img);
     TriangleEdgeCache cache;
-    auto r = DrawTriangles(canvas, model_, &points_, cache, 1, FlipY(), nullptr);
+    auto r = DrawTriangles(canvas, m_model, &m_points, cache, 1, FlipY(), nullptr);
     EXPECT_TRUE(r.rebuilt);
     EXPECT_EQ(r.edges, 5);
-    EXPECT_TRUE(model_.m_edgeCacheValid);
-    points_.SetUnchanged(true);  // the pass completed
+    EXPECT_TRUE(m_model.m_edgeCacheValid);
+    m_points.SetUnchanged(true);  // the pass completed
     // A pan only transforms.
-    r = DrawTriangles(canvas, model_, &points_, cache, 1, FlipY(100, 7), nullptr);
+    r = DrawTriangles(canvas, m_model, &m_points, cache, 1, FlipY(100, 7), nullptr);
     EXPECT_FALSE(r.rebuilt);
     EXPECT_EQ(r.edges, 5);
     // A moved point rebuilds the list.
-    points_.SetX(0, 20.0, true);
-    model_.RefreshTriangle(0);
-    r = DrawTriangles(canvas, model_, &points_, cache, 1, FlipY(), nullptr);
+    m_points.SetX(0, 20.0, true);
+    m_model.RefreshTriangle(0);
+    r = DrawTriangles(canvas, m_model, &m_points, cache, 1, FlipY(), nullptr);
     EXPECT_TRUE(r.rebuilt);
     double x1, y1, x2, y2;
     bool moved = false;
@@ -85,15 +85,15 @@ TEST_F(TriangleEdgesTest, TheListIsRebuiltOnlyWhenSomethingChanged)
         moved |= (x1 == 20.0 && y1 == 10.0) || (x2 == 20.0 && y2 == 10.0);
     }
     EXPECT_TRUE(moved);
-    points_.SetUnchanged(true);
+    m_points.SetUnchanged(true);
     // Whoever clears the store's flag (Esc, a surface selection) gets a rebuild.
-    model_.m_edgeCacheValid = false;
-    EXPECT_TRUE(DrawTriangles(canvas, model_, &points_, cache, 1, FlipY(), nullptr).rebuilt);
+    m_model.m_edgeCacheValid = false;
+    EXPECT_TRUE(DrawTriangles(canvas, m_model, &m_points, cache, 1, FlipY(), nullptr).rebuilt);
 }
 
 TEST_F(TriangleEdgesTest, SwitchingTheSurfaceReloadsItsTriangles)
 {
-    ASSERT_EQ(model_.WriteModel(), 0);
+    ASSERT_EQ(m_model.WriteModel(), 0);
     FormTri second;
     Bind(second);
     second.SetModelNumber(2);
@@ -103,12 +103,12 @@ TEST_F(TriangleEdgesTest, SwitchingTheSurfaceReloadsItsTriangles)
     platform::ImageSurface img(100, 100);
     platform::Canvas canvas(img);
     TriangleEdgeCache cache;
-    EXPECT_EQ(DrawTriangles(canvas, model_, &points_, cache, 1, FlipY(), nullptr).edges, 5);
-    points_.SetUnchanged(true);
-    auto r = DrawTriangles(canvas, model_, &points_, cache, 2, FlipY(), nullptr);
+    EXPECT_EQ(DrawTriangles(canvas, m_model, &m_points, cache, 1, FlipY(), nullptr).edges, 5);
+    m_points.SetUnchanged(true);
+    auto r = DrawTriangles(canvas, m_model, &m_points, cache, 2, FlipY(), nullptr);
     EXPECT_TRUE(r.rebuilt);
-    EXPECT_EQ(model_.GetModelNumber(), 2);
-    EXPECT_EQ(model_.GetTriangleCount(), 1);
+    EXPECT_EQ(m_model.GetModelNumber(), 2);
+    EXPECT_EQ(m_model.GetTriangleCount(), 1);
     EXPECT_EQ(r.edges, 3);
 }
 
@@ -119,12 +119,12 @@ TEST_F(TriangleEdgesTest, EscStopsTheEdgesAndTheLayerClearsTheFlag)
     canvas.Clear(0xFFFFFF);
     TriangleEdgeCache cache;
     std::atomic<int> abort{1};
-    const auto r = DrawTriangles(canvas, model_, &points_, cache, 1, FlipY(), &abort);
+    const auto r = DrawTriangles(canvas, m_model, &m_points, cache, 1, FlipY(), &abort);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.edges, 0);
     EXPECT_EQ(abort.load(), 0);
     // Drawn in the edge colour otherwise: the bottom edge at y = 10 (pixel row 90).
-    DrawTriangles(canvas, model_, &points_, cache, 1, FlipY(), &abort);
+    DrawTriangles(canvas, m_model, &m_points, cache, 1, FlipY(), &abort);
     // (A 1-unit line on a pixel boundary covers both rows by half.)
     for (int row : {89, 90}) {
         const platform::Colour c = img.PixelColour(50, row);

@@ -23,17 +23,17 @@ public:
     TempDir()
     {
         char tmpl[] = "/tmp/brantlow-canvas-XXXXXX";
-        if (mkdtemp(tmpl)) path_ = tmpl;
+        if (mkdtemp(tmpl)) m_path = tmpl;
     }
     ~TempDir()
     {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+        if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
     }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    bool Ok() const { return !path_.empty(); }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    bool Ok() const { return !m_path.empty(); }
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 bool HaveTool(const std::string& tool)

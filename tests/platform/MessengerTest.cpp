@@ -25,14 +25,14 @@ protected:
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brantlow-msg-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        platform::SetMessengerFolderForTesting(folder_);
+        m_folder = pattern;
+        platform::SetMessengerFolderForTesting(m_folder);
     }
     void TearDown() override
     {
         platform::SetMessengerFolderForTesting("");
         std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        std::filesystem::remove_all(m_folder, ignored);
     }
 
     // Sends on another thread while this one handles the connection.
@@ -49,18 +49,18 @@ protected:
         return result.get();
     }
 
-    std::string folder_;
+    std::string m_folder;
 };
 
 TEST_F(MessengerTest, SocketLivesInTheFolderAndGoesWithClose)
 {
     platform::Messenger m;
     ASSERT_TRUE(m.Listen("peer", [](const platform::MessengerMessage&) { return true; }));
-    EXPECT_EQ(m.SocketPath(), folder_ + "/peer.sock");
+    EXPECT_EQ(m.SocketPath(), m_folder + "/peer.sock");
     EXPECT_TRUE(std::filesystem::exists(m.SocketPath()));
     EXPECT_TRUE(platform::PeerAnswers("peer"));
     m.Close();
-    EXPECT_FALSE(std::filesystem::exists(folder_ + "/peer.sock"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/peer.sock"));
     EXPECT_FALSE(platform::PeerAnswers("peer"));
 }
 
@@ -111,7 +111,7 @@ TEST_F(MessengerTest, OneInstancePerNameAndStaleSocketsReplaced)
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        const std::string path = folder_ + "/peer.sock";
+        const std::string path = m_folder + "/peer.sock";
         std::strcpy(addr.sun_path, path.c_str());
         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         close(fd);
@@ -135,7 +135,7 @@ TEST_F(MessengerTest, PeerOfAnotherUserIsRefusedUnread)
 {
     if (getuid() != 0) GTEST_SKIP() << "needs root to switch users";
     // Let another user reach the socket, so that only the peer check stands.
-    chmod(folder_.c_str(), 0755);
+    chmod(m_folder.c_str(), 0755);
     int handled = 0;
     platform::Messenger m;
     ASSERT_TRUE(m.Listen("peer", [&](const platform::MessengerMessage&) {

@@ -112,21 +112,21 @@ protected:
     {
         std::string tmpl = (fs::temp_directory_path() / "storagetest.XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        job_ = dir_ + "/job.qrvdat";
+        m_dir = tmpl;
+        m_job = m_dir + "/job.qrvdat";
     }
     void TearDown() override
     {
         SetCommitFaultHookForTesting(nullptr);
-        chmod(dir_.c_str(), 0700);
+        chmod(m_dir.c_str(), 0700);
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(m_dir, ec);
     }
 
     // A committed sample job on disk, nothing left open.
     void MakeSampleJob()
     {
-        auto root = Storage::CreateFile(job_);
+        auto root = Storage::CreateFile(m_job);
         ASSERT_TRUE(root) << StorageErrorText(root.error);
         BuildSampleTree(*root);
         ASSERT_EQ(root->Commit(), StorageError::None);
@@ -135,14 +135,14 @@ protected:
     std::vector<std::string> FolderEntries() const
     {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
+        for (const auto& e : fs::directory_iterator(m_dir))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    std::string dir_;
-    std::string job_;
+    std::string m_dir;
+    std::string m_job;
 };
 
 // Runs fn in a child process and returns its exit code.
@@ -170,13 +170,13 @@ TEST_F(StorageTest, NestedTreeCommittedAndReopenedReadsBackEqual)
 {
     std::map<std::string, Bytes> expected;
     {
-        auto root = Storage::CreateFile(job_);
+        auto root = Storage::CreateFile(m_job);
         ASSERT_TRUE(root);
         BuildSampleTree(*root);
         expected = Flatten(*root);
         ASSERT_EQ(root->Commit(), StorageError::None);
     }
-    auto again = Storage::OpenFile(job_);
+    auto again = Storage::OpenFile(m_job);
     ASSERT_TRUE(again) << StorageErrorText(again.error);
     EXPECT_EQ(Flatten(*again), expected);
     EXPECT_EQ(expected.size(), 11u);
@@ -188,11 +188,11 @@ TEST_F(StorageTest, NestedTreeCommittedAndReopenedReadsBackEqual)
 TEST_F(StorageTest, CreateFileLeavesAnEmptyCompoundFileOnDisk)
 {
     {
-        auto root = Storage::CreateFile(job_);
+        auto root = Storage::CreateFile(m_job);
         ASSERT_TRUE(root);
         PutStream(*root, "never committed", {1, 2, 3});
     }
-    auto again = Storage::OpenFile(job_);
+    auto again = Storage::OpenFile(m_job);
     ASSERT_TRUE(again) << StorageErrorText(again.error);
     EXPECT_TRUE(again->Enumerate().empty());
 }
@@ -200,11 +200,11 @@ TEST_F(StorageTest, CreateFileLeavesAnEmptyCompoundFileOnDisk)
 TEST_F(StorageTest, CreateFileReplacesAnExistingFile)
 {
     MakeSampleJob();
-    auto root = Storage::CreateFile(job_);
+    auto root = Storage::CreateFile(m_job);
     ASSERT_TRUE(root);
     EXPECT_TRUE(root->Enumerate().empty());
     root.handle.reset();
-    auto again = Storage::OpenFile(job_);
+    auto again = Storage::OpenFile(m_job);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->Enumerate().empty());
 }
@@ -212,9 +212,9 @@ TEST_F(StorageTest, CreateFileReplacesAnExistingFile)
 TEST_F(StorageTest, CommitKeepsFileModeAndLaterCommitsReplaceContents)
 {
     MakeSampleJob();
-    ASSERT_EQ(chmod(job_.c_str(), 0640), 0);
+    ASSERT_EQ(chmod(m_job.c_str(), 0640), 0);
     {
-        auto root = Storage::OpenFile(job_);
+        auto root = Storage::OpenFile(m_job);
         ASSERT_TRUE(root);
         ASSERT_EQ(root->DestroyElement("database"), StorageError::None);
         PutStream(*root, "database", {9, 9});
@@ -223,9 +223,9 @@ TEST_F(StorageTest, CommitKeepsFileModeAndLaterCommitsReplaceContents)
         ASSERT_EQ(root->Commit(), StorageError::None);
     }
     struct stat st;
-    ASSERT_EQ(stat(job_.c_str(), &st), 0);
+    ASSERT_EQ(stat(m_job.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    auto again = Storage::OpenFile(job_);
+    auto again = Storage::OpenFile(m_job);
     ASSERT_TRUE(again);
     EXPECT_EQ(GetStream(*again, "database"), (Bytes{9, 9}));
     EXPECT_EQ(GetStream(*again, "second"), (Bytes{7}));
@@ -234,8 +234,8 @@ TEST_F(StorageTest, CommitKeepsFileModeAndLaterCommitsReplaceContents)
 TEST_F(StorageTest, CommitThroughSymlinkReplacesTheTarget)
 {
     MakeSampleJob();
-    std::string link = dir_ + "/link.qrvdat";
-    ASSERT_EQ(symlink(job_.c_str(), link.c_str()), 0);
+    std::string link = m_dir + "/link.qrvdat";
+    ASSERT_EQ(symlink(m_job.c_str(), link.c_str()), 0);
     {
         auto root = Storage::OpenFile(link);
         ASSERT_TRUE(root);
@@ -245,7 +245,7 @@ TEST_F(StorageTest, CommitThroughSymlinkReplacesTheTarget)
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    auto again = Storage::OpenFile(job_);
+    auto again = Storage::OpenFile(m_job);
     ASSERT_TRUE(again);
     EXPECT_EQ(GetStream(*again, "added"), (Bytes{1}));
 }
@@ -275,13 +275,13 @@ TEST_F(StorageTest, GsfToolListsAndDumpsWhatWeWrite)
     MakeSampleJob();
     std::map<std::string, Bytes> expected;
     {
-        auto root = Storage::OpenFile(job_);
+        auto root = Storage::OpenFile(m_job);
         ASSERT_TRUE(root);
         expected = Flatten(*root);
     }
     // "gsf list" prints one line per element: kind (d/f), size, full path.
     std::string listing;
-    ASSERT_TRUE(RunCapture("gsf list '" + job_ + "'", listing)) << listing;
+    ASSERT_TRUE(RunCapture("gsf list '" + m_job + "'", listing)) << listing;
     std::map<std::string, uint64_t> listed;
     std::istringstream lines(listing);
     std::string line;
@@ -304,7 +304,7 @@ TEST_F(StorageTest, GsfToolListsAndDumpsWhatWeWrite)
     for (const auto& [path, bytes] : expected) {
         if (path.back() == '/') continue;
         std::string dumped;
-        ASSERT_TRUE(RunCapture("gsf cat '" + job_ + "' '" + path + "'", dumped)) << path;
+        ASSERT_TRUE(RunCapture("gsf cat '" + m_job + "' '" + path + "'", dumped)) << path;
         EXPECT_EQ(Bytes(dumped.begin(), dumped.end()), bytes) << path;
     }
 }
@@ -336,11 +336,11 @@ TEST_F(StorageTest, InterruptedCommitLeavesOldFileUnchanged)
         {CommitStage::BeforeSync, 0},  {CommitStage::BeforeRename, 0},
     };
     MakeSampleJob();
-    const Bytes before = ReadFileBytes(job_);
+    const Bytes before = ReadFileBytes(m_job);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "stage " << static_cast<int>(c.stage) << " after " << c.afterBytes);
-        auto root = Storage::OpenFile(job_);
+        auto root = Storage::OpenFile(m_job);
         ASSERT_TRUE(root);
         PutStream(*root, "database", Pattern(3000000, 7));
         g_failStage = c.stage;
@@ -348,12 +348,12 @@ TEST_F(StorageTest, InterruptedCommitLeavesOldFileUnchanged)
         SetCommitFaultHookForTesting(FailHook);
         EXPECT_EQ(FailureClassOf(root->Commit()), FailureClass::Other);
         SetCommitFaultHookForTesting(nullptr);
-        EXPECT_EQ(ReadFileBytes(job_), before);
+        EXPECT_EQ(ReadFileBytes(m_job), before);
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"job.qrvdat"});
         // The changes are still in memory; they are dropped here by releasing.
         EXPECT_EQ(root->OpenStream("database")->Size(), 3000000u);
     }
-    auto again = Storage::OpenFile(job_);
+    auto again = Storage::OpenFile(m_job);
     ASSERT_TRUE(again);
     EXPECT_EQ(GetStream(*again, "database"), Pattern(123 * 500, 1));
     // A later commit of the same root succeeds.
@@ -364,9 +364,9 @@ TEST_F(StorageTest, InterruptedCommitLeavesOldFileUnchanged)
 TEST_F(StorageTest, ProcessDyingMidCommitLeavesOldFileReadable)
 {
     MakeSampleJob();
-    const Bytes before = ReadFileBytes(job_);
+    const Bytes before = ReadFileBytes(m_job);
     int code = InChild([&] {
-        auto root = Storage::OpenFile(job_);
+        auto root = Storage::OpenFile(m_job);
         if (!root) return 3;
         PutStream(*root, "database", Pattern(3000000, 7));
         g_failAt = 1000000;
@@ -375,8 +375,8 @@ TEST_F(StorageTest, ProcessDyingMidCommitLeavesOldFileReadable)
         return 4;  // not reached
     });
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(ReadFileBytes(job_), before);
-    auto again = Storage::OpenFile(job_);  // and the dead process's lock is gone
+    EXPECT_EQ(ReadFileBytes(m_job), before);
+    auto again = Storage::OpenFile(m_job);  // and the dead process's lock is gone
     ASSERT_TRUE(again) << StorageErrorText(again.error);
     EXPECT_EQ(GetStream(*again, "database"), Pattern(123 * 500, 1));
 }
@@ -386,32 +386,32 @@ TEST_F(StorageTest, ProcessDyingMidCommitLeavesOldFileReadable)
 TEST_F(StorageTest, SecondOpenerInThisProcessGetsShareViolation)
 {
     MakeSampleJob();
-    auto first = Storage::OpenFile(job_);
+    auto first = Storage::OpenFile(m_job);
     ASSERT_TRUE(first);
     for (OpenMode mode : {OpenMode::ReadWrite, OpenMode::ReadOnly}) {
-        auto second = Storage::OpenFile(job_, mode);
+        auto second = Storage::OpenFile(m_job, mode);
         EXPECT_FALSE(second);
         EXPECT_EQ(FailureClassOf(second.error), FailureClass::ShareViolation);
     }
-    EXPECT_EQ(FailureClassOf(Storage::CreateFile(job_).error), FailureClass::ShareViolation);
+    EXPECT_EQ(FailureClassOf(Storage::CreateFile(m_job).error), FailureClass::ShareViolation);
 
     // The lock holds across commits (the file on disk is a new one after each).
     PutStream(*first, "x", {1});
     ASSERT_EQ(first->Commit(), StorageError::None);
-    EXPECT_EQ(FailureClassOf(Storage::OpenFile(job_).error), FailureClass::ShareViolation);
+    EXPECT_EQ(FailureClassOf(Storage::OpenFile(m_job).error), FailureClass::ShareViolation);
 
     first.handle.reset();
-    EXPECT_TRUE(Storage::OpenFile(job_));
+    EXPECT_TRUE(Storage::OpenFile(m_job));
 }
 
 TEST_F(StorageTest, ReadersShareButKeepWritersOut)
 {
     MakeSampleJob();
-    auto r1 = Storage::OpenFile(job_, OpenMode::ReadOnly);
-    auto r2 = Storage::OpenFile(job_, OpenMode::ReadOnly);
+    auto r1 = Storage::OpenFile(m_job, OpenMode::ReadOnly);
+    auto r2 = Storage::OpenFile(m_job, OpenMode::ReadOnly);
     ASSERT_TRUE(r1);
     ASSERT_TRUE(r2);
-    EXPECT_EQ(FailureClassOf(Storage::OpenFile(job_).error), FailureClass::ShareViolation);
+    EXPECT_EQ(FailureClassOf(Storage::OpenFile(m_job).error), FailureClass::ShareViolation);
     // A read-only root refuses changes.
     EXPECT_EQ(r1->CreateStream("x").error, StorageError::AccessDenied);
     EXPECT_EQ(r1->OpenStream("database")->Write("a", 1), StorageError::AccessDenied);
@@ -422,9 +422,9 @@ TEST_F(StorageTest, OtherProcessGetsShareViolation)
 {
     MakeSampleJob();
     {
-        auto held = Storage::OpenFile(job_);
+        auto held = Storage::OpenFile(m_job);
         ASSERT_TRUE(held);
-        int code = InChild([&] { return ClassCode(Storage::OpenFile(job_).error); });
+        int code = InChild([&] { return ClassCode(Storage::OpenFile(m_job).error); });
         EXPECT_EQ(code, static_cast<int>(FailureClass::ShareViolation));
     }
 
@@ -435,7 +435,7 @@ TEST_F(StorageTest, OtherProcessGetsShareViolation)
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        auto held = Storage::OpenFile(job_);
+        auto held = Storage::OpenFile(m_job);
         char c = held ? 'y' : 'n';
         if (write(toParent[1], &c, 1) != 1) _exit(2);
         if (read(toChild[0], &c, 1) != 1) _exit(2);
@@ -444,12 +444,12 @@ TEST_F(StorageTest, OtherProcessGetsShareViolation)
     char c = 0;
     ASSERT_EQ(read(toParent[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
-    auto mine = Storage::OpenFile(job_);
+    auto mine = Storage::OpenFile(m_job);
     EXPECT_EQ(FailureClassOf(mine.error), FailureClass::ShareViolation);
     EXPECT_EQ(write(toChild[1], "x", 1), 1);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(Storage::OpenFile(job_));
+    EXPECT_TRUE(Storage::OpenFile(m_job));
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
 }
 
@@ -457,10 +457,11 @@ TEST_F(StorageTest, OtherProcessGetsShareViolation)
 
 TEST_F(StorageTest, MissingFileIsNotFound)
 {
-    auto r = Storage::OpenFile(dir_ + "/nothing.qrvdat");
+    auto r = Storage::OpenFile(m_dir + "/nothing.qrvdat");
     EXPECT_EQ(r.error, StorageError::NotFound);
-    EXPECT_EQ(Storage::OpenFile(dir_ + "/no/such/folder/job.qrvdat").error, StorageError::NotFound);
-    EXPECT_EQ(Storage::CreateFile(dir_ + "/no/such/folder/job.qrvdat").error,
+    EXPECT_EQ(Storage::OpenFile(m_dir + "/no/such/folder/job.qrvdat").error,
+              StorageError::NotFound);
+    EXPECT_EQ(Storage::CreateFile(m_dir + "/no/such/folder/job.qrvdat").error,
               StorageError::NotFound);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
 }
@@ -468,7 +469,7 @@ TEST_F(StorageTest, MissingFileIsNotFound)
 TEST_F(StorageTest, DamagedOrForeignFilesAreOtherAndStayUnchanged)
 {
     MakeSampleJob();
-    const Bytes good = ReadFileBytes(job_);
+    const Bytes good = ReadFileBytes(m_job);
     Bytes text(300, 'a');
     struct Case {
         const char* what;
@@ -484,7 +485,7 @@ TEST_F(StorageTest, DamagedOrForeignFilesAreOtherAndStayUnchanged)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string path = dir_ + "/bad.qrvdat";
+        std::string path = m_dir + "/bad.qrvdat";
         WriteFileBytes(path, c.bytes);
         for (OpenMode mode : {OpenMode::ReadWrite, OpenMode::ReadOnly}) {
             auto r = Storage::OpenFile(path, mode);
@@ -500,21 +501,21 @@ TEST_F(StorageTest, DamagedOrForeignFilesAreOtherAndStayUnchanged)
 TEST_F(StorageTest, ReadOnlyFileOrFolderIsAccessDenied)
 {
     MakeSampleJob();
-    const Bytes before = ReadFileBytes(job_);
-    std::string other = dir_ + "/sub";
+    const Bytes before = ReadFileBytes(m_job);
+    std::string other = m_dir + "/sub";
     ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
     std::string inReadOnlyFolder = other + "/job.qrvdat";
     WriteFileBytes(inReadOnlyFolder, before);
-    ASSERT_EQ(chmod(job_.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(m_job.c_str(), 0444), 0);
     ASSERT_EQ(chmod(inReadOnlyFolder.c_str(), 0666), 0);
     ASSERT_EQ(chmod(other.c_str(), 0555), 0);
-    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
 
     auto attempt = [&] {
-        int a = ClassCode(Storage::OpenFile(job_).error);
+        int a = ClassCode(Storage::OpenFile(m_job).error);
         int b = ClassCode(Storage::OpenFile(inReadOnlyFolder).error);
         int c = ClassCode(Storage::CreateFile(other + "/new.qrvdat").error);
-        int ro = Storage::OpenFile(job_, OpenMode::ReadOnly) ? 1 : 0;
+        int ro = Storage::OpenFile(m_job, OpenMode::ReadOnly) ? 1 : 0;
         return a | b << 2 | c << 4 | ro << 6;
     };
     const int expected = static_cast<int>(FailureClass::AccessDenied) * (1 | 4 | 16) | 64;
@@ -532,7 +533,7 @@ TEST_F(StorageTest, ReadOnlyFileOrFolderIsAccessDenied)
     } else {
         EXPECT_EQ(attempt(), expected);
     }
-    EXPECT_EQ(ReadFileBytes(job_), before);
+    EXPECT_EQ(ReadFileBytes(m_job), before);
 }
 
 // ---- transactions ---------------------------------------------------------------------------
@@ -540,7 +541,7 @@ TEST_F(StorageTest, ReadOnlyFileOrFolderIsAccessDenied)
 TEST_F(StorageTest, RevertDropsUncommittedChanges)
 {
     MakeSampleJob();
-    auto root = Storage::OpenFile(job_);
+    auto root = Storage::OpenFile(m_job);
     ASSERT_TRUE(root);
     const auto committed = Flatten(*root);
     auto surface = root->OpenStorage("surface");
@@ -572,7 +573,7 @@ TEST_F(StorageTest, RevertDropsUncommittedChanges)
 TEST_F(StorageTest, ReleasingTheRootInvalidatesItsChildren)
 {
     MakeSampleJob();
-    auto root = Storage::OpenFile(job_);
+    auto root = Storage::OpenFile(m_job);
     auto surface = root->OpenStorage("surface");
     auto db = root->OpenStream("database");
     root.handle.reset();
@@ -580,14 +581,14 @@ TEST_F(StorageTest, ReleasingTheRootInvalidatesItsChildren)
     EXPECT_EQ(db->Size(), 0u);
     EXPECT_EQ(surface->Commit(), StorageError::Reverted);
     // The lock went with the root.
-    EXPECT_TRUE(Storage::OpenFile(job_));
+    EXPECT_TRUE(Storage::OpenFile(m_job));
 }
 
 // ---- names ----------------------------------------------------------------------------------
 
 TEST_F(StorageTest, NamesDifferingInCaseAreOneElement)
 {
-    auto root = Storage::CreateFile(job_);
+    auto root = Storage::CreateFile(m_job);
     ASSERT_TRUE(root);
     PutStream(*root, "Database", {1, 2, 3});
     EXPECT_EQ(GetStream(*root, "DATABASE"), (Bytes{1, 2, 3}));
@@ -602,7 +603,7 @@ TEST_F(StorageTest, NamesDifferingInCaseAreOneElement)
     EXPECT_TRUE(root->OpenStorage("üBERFLÄCHE"));
     ASSERT_EQ(root->Commit(), StorageError::None);
     root.handle.reset();
-    auto again = Storage::OpenFile(job_);
+    auto again = Storage::OpenFile(m_job);
     ASSERT_TRUE(again);
     EXPECT_EQ(GetStream(*again, "dAtAbAsE"), (Bytes{4}));
     EXPECT_TRUE(again->OpenStorage("ÜBERFLÄCHE"));
@@ -610,7 +611,7 @@ TEST_F(StorageTest, NamesDifferingInCaseAreOneElement)
 
 TEST_F(StorageTest, NameRules)
 {
-    auto root = Storage::CreateFile(job_);
+    auto root = Storage::CreateFile(m_job);
     ASSERT_TRUE(root);
     const std::string n31(31, 'a'), n32(32, 'a');
     struct Case {
@@ -643,7 +644,7 @@ TEST_F(StorageTest, NameRules)
     ASSERT_TRUE(root->CreateStorage(n31));
     ASSERT_EQ(root->Commit(), StorageError::None);
     root.handle.reset();
-    auto again = Storage::OpenFile(job_);
+    auto again = Storage::OpenFile(m_job);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->OpenStorage(n31));
 }
@@ -653,7 +654,7 @@ TEST_F(StorageTest, NameRules)
 TEST_F(StorageTest, DestroyAndRenameElements)
 {
     MakeSampleJob();
-    auto root = Storage::OpenFile(job_);
+    auto root = Storage::OpenFile(m_job);
     ASSERT_TRUE(root);
     auto surface = root->OpenStorage("surface");
     auto model = surface->OpenStream("model1");
@@ -677,7 +678,7 @@ TEST_F(StorageTest, DestroyAndRenameElements)
 
     ASSERT_EQ(root->Commit(), StorageError::None);
     root.handle.reset();
-    auto again = Storage::OpenFile(job_);
+    auto again = Storage::OpenFile(m_job);
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->HasElement("surface"));
     EXPECT_EQ(GetStream(*again, "program_version"), (Bytes{4, 0, 0, 0, 2, 0, 51, 0}));
@@ -685,7 +686,7 @@ TEST_F(StorageTest, DestroyAndRenameElements)
 
 TEST_F(StorageTest, CreateReplacesExistingContents)
 {
-    auto root = Storage::CreateFile(job_);
+    auto root = Storage::CreateFile(m_job);
     PutStream(*root, "s", {1, 2, 3});
     auto older = root->OpenStream("s");
     auto fresh = root->CreateStream("S");
@@ -710,10 +711,10 @@ TEST_F(StorageTest, CreateReplacesExistingContents)
 TEST_F(StorageTest, CopyToCopiesWholeTreeIntoAnotherFile)
 {
     MakeSampleJob();
-    auto job = Storage::OpenFile(job_);
+    auto job = Storage::OpenFile(m_job);
     ASSERT_TRUE(job);
     const auto expected = Flatten(*job);
-    const std::string archivePath = dir_ + "/job.qrvdat_archive";
+    const std::string archivePath = m_dir + "/job.qrvdat_archive";
     {
         auto archive = Storage::CreateFile(archivePath);
         ASSERT_TRUE(archive);
@@ -746,7 +747,7 @@ TEST_F(StorageTest, CopyToCopiesWholeTreeIntoAnotherFile)
 
 TEST_F(StorageTest, CopyToInsideItselfTerminates)
 {
-    auto root = Storage::CreateFile(job_);
+    auto root = Storage::CreateFile(m_job);
     PutStream(*root, "a", {1});
     auto sub = root->CreateStorage("sub");
     ASSERT_EQ(root->CopyTo(*sub), StorageError::None);
@@ -760,7 +761,7 @@ TEST_F(StorageTest, CopyToInsideItselfTerminates)
 
 TEST_F(StorageTest, StreamReadWriteSeekAndSize)
 {
-    auto root = Storage::CreateFile(job_);
+    auto root = Storage::CreateFile(m_job);
     auto s = root->CreateStream("s");
     ASSERT_TRUE(s);
     ASSERT_EQ(s->Write("hello", 5), StorageError::None);
@@ -808,7 +809,7 @@ TEST_F(StorageTest, StreamReadWriteSeekAndSize)
 
 TEST_F(StorageTest, HandlesToOneStreamShareItsBytes)
 {
-    auto root = Storage::CreateFile(job_);
+    auto root = Storage::CreateFile(m_job);
     auto a = root->CreateStream("database");
     auto b = root->OpenStream("DATABASE");
     ASSERT_TRUE(a);
@@ -827,7 +828,7 @@ TEST_F(StorageTest, HandlesToOneStreamShareItsBytes)
 
 TEST_F(StorageTest, EnumerateListsKindsAndSizesInCompoundFileOrder)
 {
-    auto root = Storage::CreateFile(job_);
+    auto root = Storage::CreateFile(m_job);
     PutStream(*root, "strings", Bytes(10));
     PutStream(*root, "database", Bytes(123));
     ASSERT_TRUE(root->CreateStorage("surface"));

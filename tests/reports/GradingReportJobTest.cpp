@@ -20,18 +20,18 @@ protected:
     {
         ExportTest::SetUp();
         // The job again, now with its grading field.
-        doc_.reset();
+        m_doc.reset();
         fields::RegisterFieldJobPart();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
-        reports::SetReportOpenerForTesting([this](const std::string& p) { opened_.push_back(p); });
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        reports::SetReportOpenerForTesting([this](const std::string& p) { m_opened.push_back(p); });
     }
     void TearDown() override
     {
         reports::SetReportOpenerForTesting(nullptr);
         ExportTest::TearDown();
     }
-    std::vector<std::string> opened_;
+    std::vector<std::string> m_opened;
 };
 
 TEST_F(GradingReportJobTest, ReadsTheJobAndItsCurrentSurface)
@@ -40,20 +40,20 @@ TEST_F(GradingReportJobTest, ReadsTheJobAndItsCurrentSurface)
     Add(2, 100, 0, 10, "g", 11);
     Add(3, 0, 100, 10, "g", 11);
     AddSurface(0, 1, {{1, 2, 3}});
-    CField* field = fields::GetField(*doc_);
+    CField* field = fields::GetField(*m_doc);
     ASSERT_NE(field, nullptr);
     // A plane section over part of the triangle: the design there is its plane.
     const int s = fieldtest::AddRectangle(*field, 0, 0, 20, 20);
     field->m_type[s] = CField::kPlane;
     field->m_aa[s] = 42;
-    doc_->m_nLengthUnit2 = 1;
+    m_doc->m_nLengthUnit2 = 1;
     gridlp::CGrid grid;
-    const reports::GradingReportJob job = reports::ForJob(*doc_, &grid);
+    const reports::GradingReportJob job = reports::ForJob(*m_doc, &grid);
     EXPECT_EQ(job.field, field);
     EXPECT_EQ(job.grid, &grid);
     EXPECT_EQ(job.unit, 1);
-    EXPECT_EQ(job.folder, dir_ + "/");
-    EXPECT_EQ(job.points, &doc_->m_points);
+    EXPECT_EQ(job.folder, m_dir + "/");
+    EXPECT_EQ(job.points, &m_doc->m_points);
     ASSERT_EQ(job.triangles.size(), 1u);
     EXPECT_EQ(job.triangles[0], (std::array<std::int32_t, 3>{1, 2, 3}));
     EXPECT_NEAR(job.existingAt(10, 10), 10, 1e-9);
@@ -62,8 +62,8 @@ TEST_F(GradingReportJobTest, ReadsTheJobAndItsCurrentSurface)
     EXPECT_NEAR(job.viewDesignAt(50, 30), 11, 1e-6);  // the design surface outside the plane
 
     // The point report of the job lands beside it.
-    EXPECT_EQ(reports::RunPointReport(job, false), dir_ + "/point_report.rtf");
-    EXPECT_EQ(opened_, std::vector<std::string>{dir_ + "/point_report.rtf"});
+    EXPECT_EQ(reports::RunPointReport(job, false), m_dir + "/point_report.rtf");
+    EXPECT_EQ(m_opened, std::vector<std::string>{m_dir + "/point_report.rtf"});
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         GradingTest::SetUp();
-        reports::SetReportOpenerForTesting([this](const std::string& p) { opened_.push_back(p); });
+        reports::SetReportOpenerForTesting([this](const std::string& p) { m_opened.push_back(p); });
     }
     void TearDown() override
     {
@@ -104,12 +104,12 @@ protected:
     GradingReportJob ReportJob(const gridlp::CGrid* grid)
     {
         GradingReportJob job;
-        job.field = &field_;
+        job.field = &m_field;
         job.grid = grid;
-        job.points = &points_;
-        job.folder = folder_;
-        job.existingAt = [this](double x, double y) { return existing_(x, y); };
-        job.designAt = [this](double x, double y) { return design_(x, y); };
+        job.points = &m_points;
+        job.folder = m_folder;
+        job.existingAt = [this](double x, double y) { return m_existing(x, y); };
+        job.designAt = [this](double x, double y) { return m_design(x, y); };
         job.viewDesignAt = job.designAt;
         return job;
     }
@@ -117,15 +117,15 @@ protected:
     // Gives section i a plane, so that the field holds grading results.
     void Graded(int i, double a, double gx, double gy)
     {
-        field_.m_aa[i] = a;
-        field_.m_bb[i] = gx;
-        field_.m_cc[i] = gy;
+        m_field.m_aa[i] = a;
+        m_field.m_bb[i] = gx;
+        m_field.m_cc[i] = gy;
     }
 
     // Columns of each row of a CSV file, read by Python's csv module.
     std::vector<int> CsvColumns(const std::string& path)
     {
-        const std::string out = folder_ + "columns.txt";
+        const std::string out = m_folder + "columns.txt";
         const int rc = reporttest::Run(
             "python3", {"-c",
                         "import csv,sys\n"
@@ -139,37 +139,37 @@ protected:
         return columns;
     }
 
-    std::function<double(double, double)> existing_ = [](double, double) { return 10.0; };
-    std::function<double(double, double)> design_ = [](double, double) { return 10.0; };
-    std::vector<std::string> opened_;
+    std::function<double(double, double)> m_existing = [](double, double) { return 10.0; };
+    std::function<double(double, double)> m_design = [](double, double) { return 10.0; };
+    std::vector<std::string> m_opened;
 };
 
 TEST_F(GradingReportsTest, FieldEdgeListMatchesTheDocumentedFile)
 {
-    const int v0 = field_.AddVertex(0, 0), v1 = field_.AddVertex(10, 0),
-              v2 = field_.AddVertex(10, 10), v3 = field_.AddVertex(0, 10);
-    field_.AddLink(v0, v1);
-    field_.AddLink(v1, v2);
-    field_.AddLink(v2, v3);
-    field_.AddLink(v3, v0);
-    field_.AddSection({0, 1, 2, 3});
-    field_.AddSection({1, 9});
-    field_.AddSection({});
-    field_.SetSectionDefaults();
-    const std::string path = reports::RunFieldEdgeList(field_, folder_);
-    EXPECT_EQ(path, folder_ + "FieldReport.rtf");
+    const int v0 = m_field.AddVertex(0, 0), v1 = m_field.AddVertex(10, 0),
+              v2 = m_field.AddVertex(10, 10), v3 = m_field.AddVertex(0, 10);
+    m_field.AddLink(v0, v1);
+    m_field.AddLink(v1, v2);
+    m_field.AddLink(v2, v3);
+    m_field.AddLink(v3, v0);
+    m_field.AddSection({0, 1, 2, 3});
+    m_field.AddSection({1, 9});
+    m_field.AddSection({});
+    m_field.SetSectionDefaults();
+    const std::string path = reports::RunFieldEdgeList(m_field, m_folder);
+    EXPECT_EQ(path, m_folder + "FieldReport.rtf");
     EXPECT_EQ(ReadFile(path), Fixture("FieldReport.rtf"));
-    EXPECT_EQ(opened_, std::vector<std::string>{path});
+    EXPECT_EQ(m_opened, std::vector<std::string>{path});
 }
 
 TEST_F(GradingReportsTest, CutFillReportMatchesTheDocumentedFile)
 {
     Rect(990, 1990, 1040, 2020);
     Graded(0, 10, 0.001, 0.002);
-    field_.m_cutArea[0] = 10000;
-    field_.m_fillArea[0] = 20000;
-    field_.m_cutVol[0] = -200;
-    field_.m_fillVol[0] = 100;
+    m_field.m_cutArea[0] = 10000;
+    m_field.m_fillArea[0] = 20000;
+    m_field.m_cutVol[0] = -200;
+    m_field.m_fillVol[0] = 100;
     gridlp::CGrid grid = MakeGrid(3, 1);
     grid.ResetCellValues();
     grid.SetCellValues(0, 0, 100, -12.5, 3.25, -9.25);
@@ -177,9 +177,9 @@ TEST_F(GradingReportsTest, CutFillReportMatchesTheDocumentedFile)
     grid.SetCellValues(2, 0, 100, -150.25, 0, -150.25);
     const auto lines = reports::CutFillReportLines(ReportJob(&grid), kWholeJob, false, false);
     const std::string path =
-        reports::WriteGradingReport(lines, folder_, "PrintElevations.rtf", false);
+        reports::WriteGradingReport(lines, m_folder, "PrintElevations.rtf", false);
     EXPECT_EQ(ReadFile(path), Fixture("PrintElevations.rtf"));
-    EXPECT_EQ(opened_, std::vector<std::string>{folder_ + "PrintElevations.rtf"});
+    EXPECT_EQ(m_opened, std::vector<std::string>{m_folder + "PrintElevations.rtf"});
 }
 
 TEST_F(GradingReportsTest, ElevationNodesRunToTheExtentAndMirror)
@@ -187,11 +187,11 @@ TEST_F(GradingReportsTest, ElevationNodesRunToTheExtentAndMirror)
     Rect(900, 1900, 1200, 2100);
     gridlp::CGrid grid = MakeGrid(10, 1);
     std::vector<double> xs;
-    existing_ = [&](double x, double) {
+    m_existing = [&](double x, double) {
         xs.push_back(x);
         return 0.40;
     };
-    design_ = [](double, double) { return 0.41; };
+    m_design = [](double, double) { return 0.41; };
     auto lines = reports::ElevationReportLines(ReportJob(&grid), kWholeJob, true, false);
     // Title lines, header, column labels A..K (11 nodes), then three lines a row.
     const std::string header =
@@ -229,8 +229,8 @@ TEST_F(GradingReportsTest, CellsWithoutResultsComeFromTheSurfaces)
 {
     Rect(900, 1900, 1200, 2100);
     gridlp::CGrid grid = MakeGrid(2, 1);
-    existing_ = [](double, double) { return 10.0; };
-    design_ = [](double x, double) { return x < 1010 ? 10.5 : 9.0; };  // fill, then cut
+    m_existing = [](double, double) { return 10.0; };
+    m_design = [](double x, double) { return x < 1010 ? 10.5 : 9.0; };  // fill, then cut
     const auto lines = reports::CutFillReportLines(ReportJob(&grid), kWholeJob, true, true);
     ASSERT_GE(lines.size(), 3u);
     // Cell A: 100 x 0.5 of fill, except where the corners at 1010 reach into the cut.
@@ -250,20 +250,20 @@ TEST_F(GradingReportsTest, ScopeFollowsTheResultsAndTheAnswer)
     int section = -5;
     bool noResults = false;
     Rect(0, 0, 10, 10);
-    EXPECT_TRUE(reports::ChooseReportScope(field_, Prompt(), section, noResults));
+    EXPECT_TRUE(reports::ChooseReportScope(m_field, Prompt(), section, noResults));
     EXPECT_EQ(section, kWholeJob);
     EXPECT_TRUE(noResults);
     Graded(0, 1, 0, 0);
-    EXPECT_TRUE(reports::ChooseReportScope(field_, Prompt(), section, noResults));
+    EXPECT_TRUE(reports::ChooseReportScope(m_field, Prompt(), section, noResults));
     EXPECT_EQ(section, 0);  // one section: no question
     EXPECT_FALSE(noResults);
     EXPECT_EQ(Prompt().QuestionCount(), 0u);
     Rect(10, 0, 20, 10);
-    field_.SetCurrentSection(1);
+    m_field.SetCurrentSection(1);
     Prompt().Script({platform::Answer::Yes, platform::Answer::No});
-    EXPECT_TRUE(reports::ChooseReportScope(field_, Prompt(), section, noResults));
+    EXPECT_TRUE(reports::ChooseReportScope(m_field, Prompt(), section, noResults));
     EXPECT_EQ(section, kWholeJob);
-    EXPECT_TRUE(reports::ChooseReportScope(field_, Prompt(), section, noResults));
+    EXPECT_TRUE(reports::ChooseReportScope(m_field, Prompt(), section, noResults));
     EXPECT_EQ(section, 1);
     EXPECT_EQ(Prompt().History()[0].text, reports::gradingtext::kWholeOrSection);
 }
@@ -275,10 +275,10 @@ TEST_F(GradingReportsTest, PointReportListsLivePointsInsideEachSection)
         [](double x, double) { return 100 + x / 100; });
     Add(50, 15, 15, 100, 1e15f);  // no design height: left out
     Add(51, 5, 5, 100, 100.5f);
-    points_.DeletePoint(51, true);  // a deleted record: left out
+    m_points.DeletePoint(51, true);  // a deleted record: left out
     Index();
     Rect(-1, -1, 21, 21);
-    field_.m_name[0] = "North, top";
+    m_field.m_name[0] = "North, top";
     std::vector<std::string> lines = reports::PointReportLines(ReportJob(nullptr), false);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0], "     Brantlow - Random Point Grading Report");
@@ -294,7 +294,7 @@ TEST_F(GradingReportsTest, PointReportListsLivePointsInsideEachSection)
     for (const std::string& l : lines) EXPECT_NE(l.substr(0, 3), "51 ");
 
     const std::string csv = reports::RunPointReport(ReportJob(nullptr), true);
-    EXPECT_EQ(csv, folder_ + "point_report.csv");
+    EXPECT_EQ(csv, m_folder + "point_report.csv");
     const std::vector<int> columns = CsvColumns(csv);
     ASSERT_FALSE(columns.empty());
     EXPECT_EQ(columns.back(), 7);  // the header's columns, the section's name in one of them
@@ -305,11 +305,11 @@ TEST_F(GradingReportsTest, PointReportWithResultsGivesThePlaneAndTheTotals)
 {
     Rect(0, 0, 100, 100);
     Graded(0, 10, 0.01, 0.0);
-    field_.m_cutFill[0] = 120;
-    field_.m_cutArea[0] = 900;
-    field_.m_fillArea[0] = 1800;
-    field_.m_cutVol[0] = -270;
-    field_.m_fillVol[0] = 540;
+    m_field.m_cutFill[0] = 120;
+    m_field.m_cutArea[0] = 900;
+    m_field.m_fillArea[0] = 1800;
+    m_field.m_cutVol[0] = -270;
+    m_field.m_fillVol[0] = 540;
     gridlp::CGrid grid = MakeGrid(1, 1, 90, 0);
     auto lines = reports::PointReportLines(ReportJob(&grid), false);
     EXPECT_EQ(lines[5], "Axis1:     1.000% at 90.0000  ");
@@ -330,29 +330,29 @@ TEST_F(GradingReportsTest, DesignReportLinesByUnitAndSolution)
 {
     std::vector<std::string> lines;
     reports::DesignReportRun run{20, false, 0, 0};
-    reports::BuildDesignReport(field_, 0, run, lines);
+    reports::BuildDesignReport(m_field, 0, run, lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"Design Report for Grading", "",
                                                "Grid size for calculation used is 20"}));
     run.smoothing = true;
     run.smoothing1 = 40;
     run.smoothing2 = 80;
     lines.clear();
-    reports::BuildDesignReport(field_, 0, run, lines);
+    reports::BuildDesignReport(m_field, 0, run, lines);
     EXPECT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], "Smoothing distances are 40 and 80");
-    EXPECT_EQ(reports::VolumesCsvLines(field_, 0).size(), 1u);
+    EXPECT_EQ(reports::VolumesCsvLines(m_field, 0).size(), 1u);
 
     Rect(0, 0, 10, 10);
-    field_.m_type[0] = CField::kVariable;
-    field_.m_useMaxX[0] = 1;
-    field_.m_maxX[0] = 0.5;
-    field_.m_name[0] = "Back";
-    field_.m_cutArea[0] = 43560;
-    field_.m_cutVol[0] = -270;
-    field_.m_borrow[0] = 54;
+    m_field.m_type[0] = CField::kVariable;
+    m_field.m_useMaxX[0] = 1;
+    m_field.m_maxX[0] = 0.5;
+    m_field.m_name[0] = "Back";
+    m_field.m_cutArea[0] = 43560;
+    m_field.m_cutVol[0] = -270;
+    m_field.m_borrow[0] = 54;
     lines.clear();
     run.smoothing = false;
-    reports::BuildDesignReport(field_, 1, run, lines);
+    reports::BuildDesignReport(m_field, 1, run, lines);
     EXPECT_NE(
         std::find(lines.begin(), lines.end(), "\tMain Grades (Y) : Min -------- Max    0.500%"),
         lines.end());
@@ -361,13 +361,13 @@ TEST_F(GradingReportsTest, DesignReportLinesByUnitAndSolution)
               lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Cut Volume:       -10 yds**3"), lines.end());
     for (const auto& l : lines) EXPECT_EQ(l.find("Borrow"), std::string::npos);
-    const auto csv = reports::VolumesCsvLines(field_, 1);
+    const auto csv = reports::VolumesCsvLines(m_field, 1);
     ASSERT_EQ(csv.size(), 2u);
     EXPECT_EQ(csv[1].substr(csv[1].rfind(',')), ",2.000");  // borrow in cubic yards
     EXPECT_NE(csv[1].find(",,"), std::string::npos);        // no main grade without both limits
 
-    const std::string path = reports::WriteVolumesCsv(field_, 1, folder_, "job");
-    EXPECT_EQ(path, folder_ + "job_grading_volreport.csv");
+    const std::string path = reports::WriteVolumesCsv(m_field, 1, m_folder, "job");
+    EXPECT_EQ(path, m_folder + "job_grading_volreport.csv");
     EXPECT_EQ(CsvColumns(path), (std::vector<int>{14, 14}));
 }
 
@@ -378,18 +378,18 @@ TEST_F(GradingReportsTest, LibreOfficeReadsTheReports)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     Rect(990, 1990, 1040, 2020);
     Graded(0, 10, 0.001, 0.002);
-    field_.m_name[0] = "Home {paddock}";
+    m_field.m_name[0] = "Home {paddock}";
     gridlp::CGrid grid = MakeGrid(3, 1);
     grid.ResetCellValues();
     grid.SetCellValues(0, 0, 100, -12.5, 3.25, -9.25);
     std::vector<std::string> files;
     files.push_back(
         reports::WriteGradingReport(reports::CutFillReportLines(ReportJob(&grid), 0, false, false),
-                                    folder_, "cutfill.rtf", false));
-    files.push_back(reports::RunFieldEdgeList(field_, folder_));
-    files.push_back(reports::WriteDesignReport(field_, 0, {20, true, 40, 80}, folder_, "job"));
+                                    m_folder, "cutfill.rtf", false));
+    files.push_back(reports::RunFieldEdgeList(m_field, m_folder));
+    files.push_back(reports::WriteDesignReport(m_field, 0, {20, true, 40, 80}, m_folder, "job"));
     for (const auto& f : files) ASSERT_FALSE(f.empty());
-    const auto texts = reporttest::LibreOfficeText(files, folder_);
+    const auto texts = reporttest::LibreOfficeText(files, m_folder);
     EXPECT_NE(texts[0].find("Brantlow - Cut Fill Report"), std::string::npos) << texts[0];
     EXPECT_NE(texts[0].find("\t-12.50"), std::string::npos) << texts[0];
     EXPECT_NE(texts[0].find("C 9.25"), std::string::npos) << texts[0];
@@ -406,23 +406,23 @@ namespace {
 TEST_F(GradingReportsTest, DesignReportFileMatchesTheDocumentedFile)
 {
     Rect(0, 0, 100, 100);
-    field_.m_type[0] = CField::kVariable;
-    field_.m_name[0] = "Back";
-    field_.m_description[0] = "north end";
-    field_.m_bearing[0] = 90;
-    field_.m_cutFill[0] = 150;
-    field_.m_useMaxX[0] = 1;
-    field_.m_maxX[0] = 0.5;
-    field_.m_haul[0] = 35;
-    field_.m_cutArea[0] = 5000;
-    field_.m_fillArea[0] = 5000;
-    field_.m_cutVol[0] = -1200;
-    field_.m_fillVol[0] = 1000;
+    m_field.m_type[0] = CField::kVariable;
+    m_field.m_name[0] = "Back";
+    m_field.m_description[0] = "north end";
+    m_field.m_bearing[0] = 90;
+    m_field.m_cutFill[0] = 150;
+    m_field.m_useMaxX[0] = 1;
+    m_field.m_maxX[0] = 0.5;
+    m_field.m_haul[0] = 35;
+    m_field.m_cutArea[0] = 5000;
+    m_field.m_fillArea[0] = 5000;
+    m_field.m_cutVol[0] = -1200;
+    m_field.m_fillVol[0] = 1000;
     const std::string path =
-        reports::WriteDesignReport(field_, 0, {20, true, 40, 80}, folder_, "farm");
-    EXPECT_EQ(path, folder_ + "farm_grading_report.rtf");
+        reports::WriteDesignReport(m_field, 0, {20, true, 40, 80}, m_folder, "farm");
+    EXPECT_EQ(path, m_folder + "farm_grading_report.rtf");
     EXPECT_EQ(ReadFile(path), Fixture("farm_grading_report.rtf"));
-    EXPECT_EQ(opened_, std::vector<std::string>{path});
+    EXPECT_EQ(m_opened, std::vector<std::string>{path});
 }
 
 }  // namespace

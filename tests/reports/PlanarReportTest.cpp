@@ -23,32 +23,32 @@ protected:
     void SetUp() override
     {
         GradingTest::SetUp();
-        reports::SetReportOpenerForTesting([this](const std::string& p) { opened_.push_back(p); });
+        reports::SetReportOpenerForTesting([this](const std::string& p) { m_opened.push_back(p); });
         // Section A (100 wide, 200 tall) and B are planes; C is graded to limits.
-        a_ = Rect(0, 0, 100, 200);
-        b_ = Rect(200, 0, 300, 100);
-        c_ = Rect(400, 0, 500, 100);
-        field_.m_name[a_] = "A";
-        field_.m_name[b_] = "B";
-        field_.m_name[c_] = "C";
-        field_.m_type[a_] = field_.m_type[b_] = CField::kPlane;
-        field_.m_type[c_] = CField::kVariable;
-        field_.m_aa[a_] = 100;
-        field_.m_cc[a_] = 0.01;  // rising north at 1%
-        field_.m_aa[b_] = 50;
-        field_.m_borrow[a_] = -270;
-        field_.m_cutArea[a_] = 43560;
-        field_.m_fillArea[a_] = 43560;
-        field_.m_cutVol[a_] = -2700;
-        field_.m_fillVol[a_] = 1350;
-        grid_.m_originX = 0;
-        grid_.m_originY = 0;
-        grid_.m_xBearing = 90;
-        grid_.m_yBearing = 0;
-        grid_.m_extentX = 300;
-        grid_.m_extentY = 200;
-        grid_.m_cellX = grid_.m_cellY = 50;
-        grid_.m_heightMode = gridlp::CGrid::kGridEdges;
+        m_a = Rect(0, 0, 100, 200);
+        m_b = Rect(200, 0, 300, 100);
+        m_c = Rect(400, 0, 500, 100);
+        m_field.m_name[m_a] = "A";
+        m_field.m_name[m_b] = "B";
+        m_field.m_name[m_c] = "C";
+        m_field.m_type[m_a] = m_field.m_type[m_b] = CField::kPlane;
+        m_field.m_type[m_c] = CField::kVariable;
+        m_field.m_aa[m_a] = 100;
+        m_field.m_cc[m_a] = 0.01;  // rising north at 1%
+        m_field.m_aa[m_b] = 50;
+        m_field.m_borrow[m_a] = -270;
+        m_field.m_cutArea[m_a] = 43560;
+        m_field.m_fillArea[m_a] = 43560;
+        m_field.m_cutVol[m_a] = -2700;
+        m_field.m_fillVol[m_a] = 1350;
+        m_grid.m_originX = 0;
+        m_grid.m_originY = 0;
+        m_grid.m_xBearing = 90;
+        m_grid.m_yBearing = 0;
+        m_grid.m_extentX = 300;
+        m_grid.m_extentY = 200;
+        m_grid.m_cellX = m_grid.m_cellY = 50;
+        m_grid.m_heightMode = gridlp::CGrid::kGridEdges;
     }
     void TearDown() override
     {
@@ -59,17 +59,17 @@ protected:
     reports::PlanarReportJob Job()
     {
         reports::PlanarReportJob job;
-        job.field = &field_;
-        job.points = &points_;
-        job.grid = &grid_;
+        job.field = &m_field;
+        job.points = &m_points;
+        job.grid = &m_grid;
         job.unit = 1;
         job.drive = "";
-        job.directory = folder_;
+        job.directory = m_folder;
         job.jobName = "farm";
         // Natural ground at 99; the design is the plane of the section there.
         job.existingAt = [](double, double) { return 99.0; };
         job.designAt = [this](double x, double y) {
-            return x <= 100 ? field_.GetPlaneHeight(a_, x, y) : field_.GetPlaneHeight(b_, x, y);
+            return x <= 100 ? m_field.GetPlaneHeight(m_a, x, y) : m_field.GetPlaneHeight(m_b, x, y);
         };
         return job;
     }
@@ -78,7 +78,7 @@ protected:
     // columns is pdftotext's own).
     std::string PdfText(const std::string& pdf)
     {
-        const std::string out = folder_ + "text.txt";
+        const std::string out = m_folder + "text.txt";
         EXPECT_EQ(reporttest::Run("pdftotext", {"-layout", pdf, out}), 0);
         return Squeezed(ReadFile(out));
     }
@@ -93,16 +93,16 @@ protected:
     }
     int PdfPages(const std::string& pdf)
     {
-        const std::string out = folder_ + "info.txt";
+        const std::string out = m_folder + "info.txt";
         EXPECT_EQ(reporttest::Run("sh", {"-c", "pdfinfo \"$1\" > \"$2\"", "sh", pdf, out}), 0);
         const std::string info = ReadFile(out);
         const auto at = info.find("Pages:");
         return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
     }
 
-    int a_ = 0, b_ = 0, c_ = 0;
-    gridlp::CGrid grid_;
-    std::vector<std::string> opened_;
+    int m_a = 0, m_b = 0, m_c = 0;
+    gridlp::CGrid m_grid;
+    std::vector<std::string> m_opened;
 };
 
 TEST_F(PlanarReportTest, FiguresAndPlotPagePerPlaneSection)
@@ -110,10 +110,10 @@ TEST_F(PlanarReportTest, FiguresAndPlotPagePerPlaneSection)
     if (!reporttest::HaveProgram("pdftotext") || !reporttest::HaveProgram("pdfinfo"))
         GTEST_SKIP() << "poppler-utils are not installed";
     ASSERT_TRUE(reports::CanWritePlanarReport(Job(), Prompt()));
-    const std::string path = reports::PlanarReportPath(folder_ + "planar");
-    EXPECT_EQ(path, folder_ + "planar.pdf");
+    const std::string path = reports::PlanarReportPath(m_folder + "planar");
+    EXPECT_EQ(path, m_folder + "planar.pdf");
     ASSERT_TRUE(reports::WritePlanarReport(Job(), path));
-    EXPECT_EQ(opened_, std::vector<std::string>{path});
+    EXPECT_EQ(m_opened, std::vector<std::string>{path});
     EXPECT_EQ(Prompt().LastText(), "PDF file " + path + " created");
     EXPECT_EQ(PdfPages(path), 4);  // sections A and B: figures and plot each; C is no plane
 
@@ -122,7 +122,7 @@ TEST_F(PlanarReportTest, FiguresAndPlotPagePerPlaneSection)
     EXPECT_NE(text.find("Section Name: A"), std::string::npos);
     EXPECT_NE(text.find("Section Name: B"), std::string::npos);
     EXPECT_EQ(text.find("Section Name: C"), std::string::npos);
-    EXPECT_NE(text.find("File: " + folder_ + "farm.qrvdat"), std::string::npos);
+    EXPECT_NE(text.find("File: " + m_folder + "farm.qrvdat"), std::string::npos);
     EXPECT_NE(text.find(Squeezed("Total Field Area     (acres)  =        2.000")),
               std::string::npos)
         << text;
@@ -144,12 +144,12 @@ TEST_F(PlanarReportTest, FiguresAndPlotPagePerPlaneSection)
     EXPECT_NE(text.find("C 49.00"), std::string::npos);  // section B, 49 below the ground
 
     // The grid holds the labelled nodes of the last plot (B) and 0 elsewhere.
-    const int columns = grid_.NodeColumns();
+    const int columns = m_grid.NodeColumns();
     auto natural = [&](int i, int j) {
-        return grid_.m_nodeNatural[static_cast<std::size_t>(i + j * columns)];
+        return m_grid.m_nodeNatural[static_cast<std::size_t>(i + j * columns)];
     };
     auto design = [&](int i, int j) {
-        return grid_.m_nodeDesign[static_cast<std::size_t>(i + j * columns)];
+        return m_grid.m_nodeDesign[static_cast<std::size_t>(i + j * columns)];
     };
     EXPECT_DOUBLE_EQ(natural(5, 1), 99.0);  // (250, 50) inside B
     EXPECT_DOUBLE_EQ(design(5, 1), 50.0);
@@ -164,18 +164,18 @@ TEST_F(PlanarReportTest, MetricJobsAndJobsWithoutPlanesAreRefused)
     EXPECT_FALSE(reports::CanWritePlanarReport(job, Prompt()));
     EXPECT_EQ(Prompt().LastText(), reports::planartext::kMetres);
     job.unit = 1;
-    field_.m_type[a_] = field_.m_type[b_] = CField::kAllWay;
+    m_field.m_type[m_a] = m_field.m_type[m_b] = CField::kAllWay;
     EXPECT_FALSE(reports::CanWritePlanarReport(job, Prompt()));
     EXPECT_EQ(Prompt().LastText(), reports::planartext::kNoPlanes);
-    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(m_opened.empty());
 }
 
 TEST_F(PlanarReportTest, AReportThatCannotBeSavedIsNeitherAnnouncedNorOpened)
 {
-    const std::string path = folder_ + "no/such/folder/planar.pdf";
+    const std::string path = m_folder + "no/such/folder/planar.pdf";
     EXPECT_FALSE(reports::WritePlanarReport(Job(), path));
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(m_opened.empty());
     EXPECT_FALSE(Prompt().Saw("created"));
     EXPECT_EQ(Prompt().MessageCount(), 1u);
     EXPECT_EQ(Prompt().LastText(), reports::pdftext::kAlreadyOpen);

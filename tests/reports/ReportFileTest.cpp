@@ -24,57 +24,57 @@ protected:
     std::string WriteRtf(const std::vector<std::string>& lines, const std::string& name,
                          bool newFile = true, bool landscape = false)
     {
-        std::string path = dir_ / name;
+        std::string path = m_dir / name;
         CReportFile writer(lines, path, newFile, landscape, false);
-        error_ = writer.m_bError;
+        m_error = writer.m_bError;
         return ReadFile(path);
     }
-    platform::ScriptedPrompt& Prompt() { return *prompt_.Scripted(); }
+    platform::ScriptedPrompt& Prompt() { return *m_prompt.Scripted(); }
 
-    platform::ScopedPrompt prompt_;
-    reporttest::TempFolder dir_;
-    bool error_ = false;
+    platform::ScopedPrompt m_prompt;
+    reporttest::TempFolder m_dir;
+    bool m_error = false;
 };
 
 TEST_F(ReportFileTest, RtfBytesMatchTheDocumentedForm)
 {
     EXPECT_EQ(WriteRtf({"one$tab$two"}, "tab.rtf"), Fixture("tab_line.rtf"));
-    EXPECT_FALSE(error_);
+    EXPECT_FALSE(m_error);
     EXPECT_EQ(WriteRtf({"path C:\\jobs\\farm", "$b$Total$b0$",
                         "$cf2$F .40$tab$$cf6$C1.00$tab$$cf4$C.00", "", "$cf0$A$tab$ B"},
                        "markup.rtf"),
               Fixture("markup.rtf"));
     EXPECT_EQ(WriteRtf({"wide"}, "wide.rtf", true, true), Fixture("landscape.rtf"));
     EXPECT_EQ(Prompt().Texts(),
-              (std::vector<std::string>{"file " + (dir_ / "tab.rtf") + " created",
-                                        "file " + (dir_ / "markup.rtf") + " created",
-                                        "file " + (dir_ / "wide.rtf") + " created"}));
+              (std::vector<std::string>{"file " + (m_dir / "tab.rtf") + " created",
+                                        "file " + (m_dir / "markup.rtf") + " created",
+                                        "file " + (m_dir / "wide.rtf") + " created"}));
     // Nothing but the reports is left in the folder (no temporary files).
-    EXPECT_EQ(dir_.Files(), (std::vector<std::string>{"markup.rtf", "tab.rtf", "wide.rtf"}));
+    EXPECT_EQ(m_dir.Files(), (std::vector<std::string>{"markup.rtf", "tab.rtf", "wide.rtf"}));
 }
 
 TEST_F(ReportFileTest, CsvLinesEndInCrLfWithTheMarkersLeftAlone)
 {
     CReportFile writer;
-    writer.WriteCsv({"a$tab$b,1", "", "c"}, dir_ / "lines.csv");
+    writer.WriteCsv({"a$tab$b,1", "", "c"}, m_dir / "lines.csv");
     EXPECT_FALSE(writer.m_bError);
-    EXPECT_EQ(ReadFile(dir_ / "lines.csv"), Fixture("lines.csv"));
-    writer.WriteCsv({}, dir_ / "empty.csv");
+    EXPECT_EQ(ReadFile(m_dir / "lines.csv"), Fixture("lines.csv"));
+    writer.WriteCsv({}, m_dir / "empty.csv");
     EXPECT_FALSE(writer.m_bError);
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "empty.csv"));
-    EXPECT_EQ(ReadFile(dir_ / "empty.csv"), "");
-    EXPECT_EQ(Prompt().LastText(), "file " + (dir_ / "empty.csv") + " created");
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "empty.csv"));
+    EXPECT_EQ(ReadFile(m_dir / "empty.csv"), "");
+    EXPECT_EQ(Prompt().LastText(), "file " + (m_dir / "empty.csv") + " created");
 }
 
 TEST_F(ReportFileTest, AppendingContinuesTheEarlierDocument)
 {
     WriteRtf({"one"}, "log.rtf");
     EXPECT_EQ(WriteRtf({"two", "three"}, "log.rtf", false), Fixture("appended.rtf"));
-    EXPECT_FALSE(error_);
+    EXPECT_FALSE(m_error);
     // A missing or empty file gets a document of its own (the short header).
     EXPECT_EQ(WriteRtf({"one$tab$two"}, "new.rtf", false), Fixture("tab_line.rtf"));
     {
-        std::ofstream(dir_ / "empty.rtf");
+        std::ofstream(m_dir / "empty.rtf");
     }
     EXPECT_EQ(WriteRtf({"one$tab$two"}, "empty.rtf", false), Fixture("tab_line.rtf"));
 }
@@ -95,37 +95,37 @@ TEST_F(ReportFileTest, StringFormAppendsTheDocumentSilently)
 TEST_F(ReportFileTest, NothingToWriteIsAnErrorForTheRtfFile)
 {
     CReportFile writer;
-    writer.WriteRtfToFile(std::vector<std::string>{}, dir_ / "none.rtf", true, false);
+    writer.WriteRtfToFile(std::vector<std::string>{}, m_dir / "none.rtf", true, false);
     EXPECT_TRUE(writer.m_bError);
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "none.rtf"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "none.rtf"));
     EXPECT_EQ(Prompt().Texts(), std::vector<std::string>{"There is nothing to display/print!"});
 }
 
 TEST_F(ReportFileTest, AFileThatCannotBeWrittenIsToldAndNotAnnounced)
 {
-    const std::string missing = dir_ / "no/such/folder/report.rtf";
+    const std::string missing = m_dir / "no/such/folder/report.rtf";
     WriteRtf({"x"}, "no/such/folder/report.rtf");
-    EXPECT_TRUE(error_);
+    EXPECT_TRUE(m_error);
     CReportFile csv;
-    csv.WriteCsv({"x"}, dir_ / "no/such/folder/report.csv");
+    csv.WriteCsv({"x"}, m_dir / "no/such/folder/report.csv");
     EXPECT_TRUE(csv.m_bError);
     // A folder in the report's place: the write cannot complete.
-    std::filesystem::create_directory(dir_ / "taken.rtf");
+    std::filesystem::create_directory(m_dir / "taken.rtf");
     WriteRtf({"x"}, "taken.rtf");
-    EXPECT_TRUE(error_);
+    EXPECT_TRUE(m_error);
     const auto texts = Prompt().Texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "error opening file " + missing);
-    EXPECT_EQ(texts[1], "error opening file " + (dir_ / "no/such/folder/report.csv"));
-    EXPECT_EQ(texts[2], "error opening file " + (dir_ / "taken.rtf"));
+    EXPECT_EQ(texts[1], "error opening file " + (m_dir / "no/such/folder/report.csv"));
+    EXPECT_EQ(texts[2], "error opening file " + (m_dir / "taken.rtf"));
     EXPECT_FALSE(Prompt().Saw("created"));
-    EXPECT_EQ(dir_.Files(), std::vector<std::string>{"taken.rtf"});
+    EXPECT_EQ(m_dir.Files(), std::vector<std::string>{"taken.rtf"});
 }
 
 TEST_F(ReportFileTest, AnOlderLongerFileIsReplacedWhole)
 {
     {
-        std::ofstream old(dir_ / "r.rtf");
+        std::ofstream old(m_dir / "r.rtf");
         old << std::string(5000, 'x');
     }
     EXPECT_EQ(WriteRtf({"one$tab$two"}, "r.rtf"), Fixture("tab_line.rtf"));
@@ -173,9 +173,9 @@ TEST_F(ReportFileTest, ListingsAreTheWritersDocuments)
     EXPECT_EQ(doc.substr(0, doc.find("MB")), header);
     EXPECT_NE(doc.find("MB point\\par \r\nC:\\\\x\\par \r\n}"), std::string::npos);
     std::string error;
-    EXPECT_TRUE(reports::WriteRtfListing({"MB point", "C:\\x"}, dir_ / "l.rtf", false, &error));
-    EXPECT_EQ(ReadFile(dir_ / "l.rtf"), doc);
-    EXPECT_FALSE(reports::WriteRtfListing({"x"}, dir_ / "no/l.rtf", false, &error));
+    EXPECT_TRUE(reports::WriteRtfListing({"MB point", "C:\\x"}, m_dir / "l.rtf", false, &error));
+    EXPECT_EQ(ReadFile(m_dir / "l.rtf"), doc);
+    EXPECT_FALSE(reports::WriteRtfListing({"x"}, m_dir / "no/l.rtf", false, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(Prompt().Count(), 0u);  // the listing's caller speaks for itself
 }

@@ -36,27 +36,27 @@ public:
     {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brantlow-reports-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern + "/";
+        if (::mkdtemp(pattern.data())) m_path = pattern + "/";
     }
     ~TempFolder()
     {
         std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
     }
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + name; }
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + name; }
     // Names of the files in the folder, sorted.
     std::vector<std::string> Files() const
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path_))
+        for (const auto& e : std::filesystem::directory_iterator(m_path))
             names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 inline bool HaveProgram(const char* name)

@@ -22,10 +22,10 @@ protected:
             for (int j = 0; j < n; ++j) {
                 int a = number(i, j), b = number(i + 1, j), c = number(i + 1, j + 1),
                     e = number(i, j + 1);
-                m.AppendTriangle(a, b, c, points_.FindPoint(a), points_.FindPoint(b),
-                                 points_.FindPoint(c));
-                m.AppendTriangle(a, c, e, points_.FindPoint(a), points_.FindPoint(c),
-                                 points_.FindPoint(e));
+                m.AppendTriangle(a, b, c, m_points.FindPoint(a), m_points.FindPoint(b),
+                                 m_points.FindPoint(c));
+                m.AppendTriangle(a, c, e, m_points.FindPoint(a), m_points.FindPoint(c),
+                                 m_points.FindPoint(e));
             }
     }
 };
@@ -85,7 +85,7 @@ TEST_F(BasetriTest, StaleIndexesAreResolvedByNumber)
     EXPECT_TRUE(m.ValidateTriangle(0));
     EXPECT_EQ(m.GetIndex1(0), 1);
     EXPECT_DOUBLE_EQ(m.GetHeight2(0), 7.0);
-    points_.DeletePoint(2, false);
+    m_points.DeletePoint(2, false);
     EXPECT_FALSE(m.ValidateTriangle(0));
     EXPECT_EQ(m.GetIndex1(0), -1);
     double h0, h1, h2;
@@ -166,10 +166,10 @@ TEST_F(BasetriTest, CheckTrianglesTellsWhyThereIsNothing)
 {
     Basetri m;
     EXPECT_EQ(m.CheckTriangles(), 1);
-    EXPECT_EQ(prompt_->LastText(),
+    EXPECT_EQ(m_prompt->LastText(),
               "There are no triangles to work with.\nYou need to Form the Model.");
     EXPECT_EQ(m.CheckTriangles("Design"), 1);
-    EXPECT_EQ(prompt_->LastText(),
+    EXPECT_EQ(m_prompt->LastText(),
               "There are no Design triangles to work with.\nYou need to Form the Model.");
 }
 

@@ -40,8 +40,8 @@ public:
     // A folder with a store of that name, at the end of the job's folders.
     CStringStore& AddFolder(const std::string& name)
     {
-        folders_.push_back(std::make_unique<CStringFolder>(name, "", folder_, ".str", &points_));
-        return *folders_.back()->GetStore();
+        m_folders.push_back(std::make_unique<CStringFolder>(name, "", m_folder, ".str", &m_points));
+        return *m_folders.back()->GetStore();
     }
 
     static void AddString(CStringStore& store, const std::string& name,
@@ -94,9 +94,9 @@ protected:
             model.GetTrianglePoints(s, p);
             double x[3], y[3];
             for (int k = 0; k < 3; ++k) {
-                std::int32_t r = points_.FindPoint(p[k], false);
-                x[k] = points_.GetX(r);
-                y[k] = points_.GetY(r);
+                std::int32_t r = m_points.FindPoint(p[k], false);
+                x[k] = m_points.GetX(r);
+                y[k] = m_points.GetY(r);
             }
             double a = ((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0])) / 2;
             if (a < 0) std::swap(p[1], p[2]);
@@ -137,8 +137,8 @@ protected:
         return most;
     }
 
-    StringFolderList folders_;
-    RecordingView view_;
+    StringFolderList m_folders;
+    RecordingView m_view;
 };
 
 // Random walks over nearby points make strings whose links mostly survive the
@@ -168,8 +168,8 @@ TEST_F(BreaklineTest, RandomSurfacesKeepEveryLinkAsAnEdgeWithTheSameAreaAndNoOve
 {
     for (unsigned seed : {3u, 17u, 206u, 210u}) {
         SCOPED_TRACE(seed);
-        points_.Clear();
-        folders_.clear();
+        m_points.Clear();
+        m_folders.clear();
         auto pts = AddRandom(400, seed);
         CStringStore& discon = AddFolder("discon1");
         CStringStore& listed = AddFolder("roads");
@@ -184,7 +184,7 @@ TEST_F(BreaklineTest, RandomSurfacesKeepEveryLinkAsAnEdgeWithTheSameAreaAndNoOve
         ASSERT_TRUE(before.manifold);
 
         std::vector<std::int32_t> first, second;
-        model.CollectBreaklines(nullptr, s, folders_, first, second);
+        model.CollectBreaklines(nullptr, s, m_folders, first, second);
         ASSERT_GE(first.size(), 10u);
         int missingBefore = 0;
         for (std::size_t k = 0; k < first.size(); ++k)
@@ -193,7 +193,7 @@ TEST_F(BreaklineTest, RandomSurfacesKeepEveryLinkAsAnEdgeWithTheSameAreaAndNoOve
 
         model.ClearReport();
         platform::RecordingProgress progress;
-        EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_, &progress), 1);
+        EXPECT_EQ(model.EnforceBreaklines(&m_view, s, m_folders, &progress), 1);
         EXPECT_EQ(progress.LastText(), "Reformed the triangles");
         const auto texts = progress.Texts();
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
@@ -238,13 +238,13 @@ TEST_F(BreaklineTest, CrossingLinksDropTheLaterOneWithTheWarning)
     FormSurfaceParams s = Everything();
     Form(model, s);
     std::vector<std::int32_t> first, second;
-    model.CollectBreaklines(&view_, s, folders_, first, second);
+    model.CollectBreaklines(&m_view, s, m_folders, first, second);
     ASSERT_EQ(first.size(), 1u);
     // Sorted by the smaller x of each link: 1-3 starts at x 0 before 4-2 (x 0,
     // the later vertex), so the link from 4 comes later only when it is second.
     EXPECT_TRUE((first[0] == 1 && second[0] == 3) || (first[0] == 4 && second[0] == 2));
-    ASSERT_EQ(view_.messages.size(), 1u);
-    const std::string& m = view_.messages[0];
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    const std::string& m = m_view.messages[0];
     EXPECT_EQ(m.rfind("Warning there are problems with some of the breaklines.\r\n"
                       "The offending breaklines have been ignored.\r\n"
                       "For a more detailed report please run from the options menu,\r\n"
@@ -253,10 +253,10 @@ TEST_F(BreaklineTest, CrossingLinksDropTheLaterOneWithTheWarning)
               0u);
     EXPECT_NE(m.find(kCrossLine), std::string::npos);
     EXPECT_EQ(m.find(kPointsLine), std::string::npos);
-    EXPECT_EQ(view_.shown, 1);
+    EXPECT_EQ(m_view.shown, 1);
 
-    view_.messages.clear();
-    EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_), 1);
+    m_view.messages.clear();
+    EXPECT_EQ(model.EnforceBreaklines(&m_view, s, m_folders), 1);
     Mesh mesh = Examine(model);
     EXPECT_TRUE(mesh.HasEdge(first[0], second[0]));
     EXPECT_TRUE(mesh.manifold);
@@ -277,11 +277,11 @@ TEST_F(BreaklineTest, LinksMeetingAtAVertexOrAsTheSameLinkAreNoCrossing)
     FormSurfaceParams s = Everything();
     Form(model, s);
     std::vector<std::int32_t> first, second;
-    model.CollectBreaklines(&view_, s, folders_, first, second);
+    model.CollectBreaklines(&m_view, s, m_folders, first, second);
     // Random points may lie on the long links; only crossings matter here.
-    EXPECT_EQ(view_.All().find(kCrossLine), std::string::npos);
+    EXPECT_EQ(m_view.All().find(kCrossLine), std::string::npos);
     EXPECT_GE(first.size(), 2u);
-    EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_), 1);
+    EXPECT_EQ(model.EnforceBreaklines(&m_view, s, m_folders), 1);
     Mesh mesh = Examine(model);
     EXPECT_TRUE(mesh.manifold);
     for (std::size_t k = 0; k < first.size(); ++k) EXPECT_TRUE(mesh.HasEdge(first[k], second[k]));
@@ -306,12 +306,12 @@ TEST_F(BreaklineTest, PointsOnLinksDropTheLinkAndTheFirstElevenAreListed)
     FormSurfaceParams s = Everything();
     Form(model, s);
     std::vector<std::int32_t> first, second;
-    model.CollectBreaklines(&view_, s, folders_, first, second);
+    model.CollectBreaklines(&m_view, s, m_folders, first, second);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0], 102);
     EXPECT_EQ(second[0], 104);
-    ASSERT_EQ(view_.messages.size(), 1u);
-    const std::string& m = view_.messages[0];
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    const std::string& m = m_view.messages[0];
     EXPECT_NE(m.find(kPointsLine), std::string::npos);
     EXPECT_NE(m.find("  but not part of the breakline\r\n"), std::string::npos);
     EXPECT_EQ(m.find(kCrossLine), std::string::npos);
@@ -344,9 +344,9 @@ TEST_F(BreaklineTest, PointsOnLinksThatTheSurfaceLeavesOutDoNotCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        points_.Clear();
-        folders_.clear();
-        view_.messages.clear();
+        m_points.Clear();
+        m_folders.clear();
+        m_view.messages.clear();
         Add(1, 0, 0);
         Add(2, 10, 0);
         Add(3, 0, 10);
@@ -363,9 +363,9 @@ TEST_F(BreaklineTest, PointsOnLinksThatTheSurfaceLeavesOutDoNotCount)
         model.SetSurfaceKind(0);
         model.SetModelNumber(1);
         std::vector<std::int32_t> first, second;
-        model.CollectBreaklines(&view_, s, folders_, first, second);
+        model.CollectBreaklines(&m_view, s, m_folders, first, second);
         EXPECT_EQ(first.size(), c.warned ? 0u : 1u);
-        EXPECT_EQ(view_.messages.size(), c.warned ? 1u : 0u);
+        EXPECT_EQ(m_view.messages.size(), c.warned ? 1u : 0u);
     }
 }
 
@@ -384,9 +384,9 @@ TEST_F(BreaklineTest, APointHalfAThousandthFromAnEndIsThatEnd)
     model.SetModelNumber(1);
     model.SetSurfaceKind(0);
     std::vector<std::int32_t> first, second;
-    model.CollectBreaklines(&view_, s, folders_, first, second);
+    model.CollectBreaklines(&m_view, s, m_folders, first, second);
     EXPECT_EQ(first.size(), 1u);
-    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_TRUE(m_view.messages.empty());
 }
 
 TEST_F(BreaklineTest, ALinkShorterThanAThousandthIsDroppedSilently)
@@ -402,10 +402,10 @@ TEST_F(BreaklineTest, ALinkShorterThanAThousandthIsDroppedSilently)
     model.SetModelNumber(1);
     model.SetSurfaceKind(0);
     std::vector<std::int32_t> first, second;
-    model.CollectBreaklines(&view_, s, folders_, first, second);
+    model.CollectBreaklines(&m_view, s, m_folders, first, second);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(second[0], 3);
-    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_TRUE(m_view.messages.empty());
 }
 
 TEST_F(BreaklineTest, SurfaceKindsChooseTheLinksByHeightsAndNonContourableBits)
@@ -425,15 +425,15 @@ TEST_F(BreaklineTest, SurfaceKindsChooseTheLinksByHeightsAndNonContourableBits)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " h " << c.height2 << " dh "
                                           << c.design2 << " bits " << c.bits2);
-        points_.Clear();
-        folders_.clear();
-        if (int column = attributes_.FindColumn("NonContourable"); column >= 0)
-            attributes_.DeleteColumn(column);
+        m_points.Clear();
+        m_folders.clear();
+        if (int column = m_attributes.FindColumn("NonContourable"); column >= 0)
+            m_attributes.DeleteColumn(column);
         Add(1, 0, 0, 5, 7);
         Add(2, 10, 3, c.height2, c.design2);
         Index();
-        attributes_.AddColumn("NonContourable", 0);
-        attributes_.SetIntByName(1, "NonContourable", c.bits2);
+        m_attributes.AddColumn("NonContourable", 0);
+        m_attributes.SetIntByName(1, "NonContourable", c.bits2);
         AddString(AddFolder("discon1"), "l", {1, 2});
         FormTri model;
         FormSurfaceParams s = Everything(c.kind);
@@ -441,7 +441,7 @@ TEST_F(BreaklineTest, SurfaceKindsChooseTheLinksByHeightsAndNonContourableBits)
         model.SetModelNumber(1);
         model.SetSurfaceKind(c.kind);
         std::vector<std::int32_t> first, second;
-        model.CollectBreaklines(&view_, s, folders_, first, second);
+        model.CollectBreaklines(&m_view, s, m_folders, first, second);
         EXPECT_EQ(first.size(), c.links);
     }
 }
@@ -466,7 +466,7 @@ TEST_F(BreaklineTest, TheModelIsWrittenBackOnlyWhenThereAreLinks)
         stored.ReadModel(false);
         return Examine(stored).live;
     };
-    EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_), 1);
+    EXPECT_EQ(model.EnforceBreaklines(&m_view, s, m_folders), 1);
     EXPECT_EQ(storedCount(), formed);
 
     // Links that are edges already: the model is written, triangles unchanged.
@@ -476,7 +476,7 @@ TEST_F(BreaklineTest, TheModelIsWrittenBackOnlyWhenThereAreLinks)
     model.GetTrianglePoints(s0, p);
     AddString(AddFolder("discon1"), "edge", {p[0], p[1]});
     Mesh before = Examine(model);
-    EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_), 1);
+    EXPECT_EQ(model.EnforceBreaklines(&m_view, s, m_folders), 1);
     EXPECT_EQ(Examine(model).edges, before.edges);
     EXPECT_EQ(storedCount(), formed - 1);
 }
@@ -500,9 +500,9 @@ TEST_F(BreaklineTest, LinksWhoseEndsTheSurfaceLeavesOutAreNotMerged)
     AddString(AddFolder("discon1"), "diag", {1, 3});
     FormSurfaceParams without = s;
     without.pointRanges.push_back({3, 3, 0});
-    EXPECT_EQ(model.EnforceBreaklines(&view_, without, folders_), 1);
+    EXPECT_EQ(model.EnforceBreaklines(&m_view, without, m_folders), 1);
     EXPECT_FALSE(Examine(model).edges.count({1, 3}));
-    EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders_), 1);
+    EXPECT_EQ(model.EnforceBreaklines(&m_view, s, m_folders), 1);
     EXPECT_TRUE(Examine(model).edges.count({1, 3}));
 }
 
@@ -535,15 +535,15 @@ TEST_F(BreaklineTest, AnOutlineThatDoesNotCloseIsReportedWithItsString)
     model.AddTriangle(1, 2, 3);
     model.AddTriangle(3, 4, 5);
     FormSurfaceParams s = Everything();
-    StringFolderList& folders = folders_;
+    StringFolderList& folders = m_folders;
     std::vector<std::int32_t> first, second;
     model.CollectBreaklines(nullptr, s, folders, first, second);
     model.ClearReport();
     std::vector<std::int32_t> outline;
     // The run sets the folders the report looks in; call it through a run.
-    EXPECT_EQ(model.EnforceBreaklines(&view_, s, folders), 1);
+    EXPECT_EQ(model.EnforceBreaklines(&m_view, s, folders), 1);
     // 1-5 passes through 3, which lies on it: the point check drops it first.
-    EXPECT_NE(view_.All().find("breakline segment 1 to 5 point 3 lies on it"), std::string::npos);
+    EXPECT_NE(m_view.All().find("breakline segment 1 to 5 point 3 lies on it"), std::string::npos);
     model.ClearReport();
     EXPECT_EQ(model.TraceMergeOutline(outline, {0, 1}, 1, 5), -1);
     ASSERT_GE(model.GetReport().size(), 2u);

@@ -150,11 +150,11 @@ protected:
     {
         SurfaceTestJob::SetUp();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        Bind(model_);
-        contours_.SetModel(&model_);
-        contours_.SetDocument(nullptr, &points_);
-        contours_.SetStorage(surface_.get(), "", folder_, "job", &list_);
-        contours_.SetSurfaceNumber(1);
+        Bind(m_model);
+        m_contours.SetModel(&m_model);
+        m_contours.SetDocument(nullptr, &m_points);
+        m_contours.SetStorage(m_surface.get(), "", m_folder, "job", &m_list);
+        m_contours.SetSurfaceNumber(1);
     }
     void TearDown() override
     {
@@ -168,39 +168,39 @@ protected:
         s->SetNumber(static_cast<std::uint16_t>(number));
         s->AddContourSet(minor, "minor", low, high, true);
         s->AddContourSet(major, "major", low, high, true);
-        ASSERT_TRUE(list_.Add(std::move(s)));
+        ASSERT_TRUE(m_list.Add(std::move(s)));
     }
 
     void Form()
     {
         Index();
         FormSurfaceParams s = Everything();
-        ASSERT_EQ(model_.FormModel(nullptr, s), 1);
-        ASSERT_GT(model_.GetTriangleCount(), 0);
+        ASSERT_EQ(m_model.FormModel(nullptr, s), 1);
+        ASSERT_GT(m_model.GetTriangleCount(), 0);
     }
 
     // A model of the given triangles over points already added (by number).
     void Triangles(const std::vector<std::array<int, 3>>& corners)
     {
         Index();
-        model_.SetModelNumber(1);
-        model_.SetSurfaceKind(0);
+        m_model.SetModelNumber(1);
+        m_model.SetSurfaceKind(0);
         for (const auto& c : corners)
-            model_.AppendTriangle(c[0], c[1], c[2], points_.FindPoint(c[0]),
-                                  points_.FindPoint(c[1]), points_.FindPoint(c[2]));
+            m_model.AppendTriangle(c[0], c[1], c[2], m_points.FindPoint(c[0]),
+                                   m_points.FindPoint(c[1]), m_points.FindPoint(c[2]));
     }
 
-    std::string CutsPath() const { return folder_ + "job.U01"; }
+    std::string CutsPath() const { return m_folder + "job.U01"; }
 
     int Build(int number = 1)
     {
-        return BuildContoursFromCuts(nullptr, nullptr, surface_.get(), "", folder_, "job", &list_,
-                                     static_cast<std::int16_t>(number));
+        return BuildContoursFromCuts(nullptr, nullptr, m_surface.get(), "", m_folder, "job",
+                                     &m_list, static_cast<std::int16_t>(number));
     }
 
     ContourStream Stream(int number = 1)
     {
-        auto s = surface_->OpenStream(CContours::StreamName(number));
+        auto s = m_surface->OpenStream(CContours::StreamName(number));
         if (!s) return ContourStream{{}, {}, {}, {}, {}, false};
         return ParseStream(ReadStreamBytes(*s));
     }
@@ -212,9 +212,9 @@ protected:
                   static_cast<std::streamsize>(bytes.size()));
     }
 
-    FormTri model_;
-    CSurfaceParamsList list_;
-    CContours contours_;
+    FormTri m_model;
+    CSurfaceParamsList m_list;
+    CContours m_contours;
 };
 
 }  // namespace
@@ -231,7 +231,7 @@ TEST_F(ContoursTest, CutsFileBytesOfTwoTriangles)
     Triangles({{1, 2, 3}, {2, 1, 4}});
     AddSurface(0.5, 1.0, 9.0, 11.0);
     RecordingView view;
-    ASSERT_EQ(contours_.FormContours(&view), -1);
+    ASSERT_EQ(m_contours.FormContours(&view), -1);
     EXPECT_EQ(view.segments, 3);
 
     Bytes expected;
@@ -263,7 +263,7 @@ TEST_F(ContoursTest, FlatMissingAndOutOfRangeTrianglesGiveNothing)
     Add(6, 20, 10, 60.0f);
     Triangles({{1, 2, 3}, {2, 4, 3}, {2, 5, 6}});
     AddSurface(0.5, 1.0, 10.0, 12.0);
-    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    ASSERT_EQ(m_contours.FormContours(nullptr), -1);
     CutsFile f = ParseCuts(ReadFileBytes(CutsPath()));
     // Only the third triangle is cut, and only at 10 .. 12.
     std::vector<float> levels;
@@ -278,7 +278,7 @@ TEST_F(ContoursTest, NoLevelCrossingTheSurfaceLeavesNoCutsFile)
     Add(3, 0, 10, 10.4f);
     Triangles({{1, 2, 3}});
     AddSurface(0.5, 1.0, 20.0, 30.0);  // levels far above the surface
-    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    ASSERT_EQ(m_contours.FormContours(nullptr), -1);
     EXPECT_FALSE(std::filesystem::exists(CutsPath()));
     // An empty one left by an older run goes when contours are built from it.
     WriteCuts({});
@@ -294,12 +294,12 @@ TEST_F(ContoursTest, NegativeHeightsStartBelowTheLowestCorner)
     Add(3, 0, 1, -0.15f);
     Triangles({{1, 2, 3}});
     // An empty list: levels from the corners, intervals 0.1 and 1.0.
-    contours_.SetLevels();
-    EXPECT_FLOAT_EQ(contours_.GetLowestLevel(), -0.35f);
-    EXPECT_FLOAT_EQ(contours_.GetHighestLevel(), -0.05f);
-    EXPECT_EQ(contours_.GetMinorInterval(), 0.1);
-    EXPECT_EQ(contours_.GetMajorInterval(), 1.0);
-    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    m_contours.SetLevels();
+    EXPECT_FLOAT_EQ(m_contours.GetLowestLevel(), -0.35f);
+    EXPECT_FLOAT_EQ(m_contours.GetHighestLevel(), -0.05f);
+    EXPECT_EQ(m_contours.GetMinorInterval(), 0.1);
+    EXPECT_EQ(m_contours.GetMajorInterval(), 1.0);
+    ASSERT_EQ(m_contours.FormContours(nullptr), -1);
     CutsFile f = ParseCuts(ReadFileBytes(CutsPath()));
     std::vector<long> tenths;
     for (const Segment& s : f.segments) tenths.push_back(std::lround(s.level * 10));
@@ -310,7 +310,7 @@ TEST_F(ContoursTest, FormingFailuresReturnZero)
 {
     // No triangles: the model says so, no cuts file.
     AddSurface(0.5, 1.0, 0, 10);
-    EXPECT_EQ(contours_.FormContours(nullptr), 0);
+    EXPECT_EQ(m_contours.FormContours(nullptr), 0);
     EXPECT_FALSE(std::filesystem::exists(CutsPath()));
 
     Add(1, 0, 0, 1.0f);
@@ -319,24 +319,24 @@ TEST_F(ContoursTest, FormingFailuresReturnZero)
     Triangles({{1, 2, 3}});
 
     // Minor interval 0: a Message pane line and an empty cuts file.
-    list_.GetAt(0)->SetContourInterval(0, 0.0);
+    m_list.GetAt(0)->SetContourInterval(0, 0.0);
     RecordingView view;
-    EXPECT_EQ(contours_.FormContours(&view), 0);
+    EXPECT_EQ(m_contours.FormContours(&view), 0);
     EXPECT_EQ(view.messages,
               std::vector<std::string>{"Error - minor interval is zero or negative"});
     EXPECT_TRUE(view.shown);
     EXPECT_EQ(std::filesystem::file_size(CutsPath()), 0u);
 
     // Cancelled.
-    list_.GetAt(0)->SetContourInterval(0, 0.5);
+    m_list.GetAt(0)->SetContourInterval(0, 0.5);
     platform::CancelToken cancel;
     cancel.Cancel();
-    EXPECT_EQ(contours_.FormContours(nullptr, &cancel), 0);
+    EXPECT_EQ(m_contours.FormContours(nullptr, &cancel), 0);
 
     // A folder that does not exist.
-    contours_.SetStorage(surface_.get(), "", folder_ + "missing/", "job", &list_);
-    EXPECT_EQ(contours_.FormContours(nullptr), 0);
-    EXPECT_TRUE(prompt_->Saw("Unable to open cuts file " + folder_ + "missing/job.U01 "));
+    m_contours.SetStorage(m_surface.get(), "", m_folder + "missing/", "job", &m_list);
+    EXPECT_EQ(m_contours.FormContours(nullptr), 0);
+    EXPECT_TRUE(m_prompt->Saw("Unable to open cuts file " + m_folder + "missing/job.U01 "));
 }
 
 TEST_F(ContoursTest, ExtentsBeyondTheCutsCoordinatesAreRefused)
@@ -346,8 +346,8 @@ TEST_F(ContoursTest, ExtentsBeyondTheCutsCoordinatesAreRefused)
     Add(3, 0, 10, 10.0f);
     Triangles({{1, 2, 3}});
     AddSurface(1.0, 5.0, 0, 10);
-    EXPECT_EQ(contours_.FormContours(nullptr), 0);
-    EXPECT_TRUE(prompt_->Saw("too far"));
+    EXPECT_EQ(m_contours.FormContours(nullptr), 0);
+    EXPECT_TRUE(m_prompt->Saw("too far"));
     EXPECT_FALSE(std::filesystem::exists(CutsPath()));
 }
 
@@ -364,7 +364,7 @@ TEST_F(ContoursTest, ConeGivesOneRingPerLevel)
         }
     Form();
     AddSurface(0.5, 1.0, 0.05, 10.05);
-    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    ASSERT_EQ(m_contours.FormContours(nullptr), -1);
     ASSERT_EQ(Build(), 0);
     EXPECT_FALSE(std::filesystem::exists(CutsPath()));
 
@@ -386,7 +386,7 @@ TEST_F(ContoursTest, ConeGivesOneRingPerLevel)
         double radius = 10.05 - expected;
         double area = 0;
         for (std::size_t p = 0; p < l.x.size(); ++p) {
-            EXPECT_NEAR(model_.HeightAt(l.x[p], l.y[p]), expected, 0.003);
+            EXPECT_NEAR(m_model.HeightAt(l.x[p], l.y[p]), expected, 0.003);
             double r = std::hypot(l.x[p], l.y[p]);
             EXPECT_LE(r, radius + 0.002);
             EXPECT_GE(r, radius * 0.85 - 0.002);
@@ -404,7 +404,7 @@ TEST_F(ContoursTest, TiltedPlaneGivesOneLinePerLevel)
             Add(number++, i, j, static_cast<float>(0.37 * i + 0.11 * j + 0.013));
     Form();
     AddSurface(0.25, 1.0, 0.0, 5.0);
-    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    ASSERT_EQ(m_contours.FormContours(nullptr), -1);
     ASSERT_EQ(Build(), 0);
     ContourStream s = Stream();
     ASSERT_EQ(s.lines.size(), 19u);
@@ -443,16 +443,16 @@ TEST_F(ContoursTest, SegmentsPerLevelAgreeWithMarchingTriangles)
         }
     Form();
     AddSurface(minor, 1.0, -10, 10);
-    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    ASSERT_EQ(m_contours.FormContours(nullptr), -1);
     CutsFile cuts = ParseCuts(ReadFileBytes(CutsPath()));
 
     // Marching triangles: a triangle gives one segment at every multiple of
     // the interval strictly between its lowest and highest corner.
     std::map<long, int> expected;
-    for (int t = 0; t < model_.GetTriangleCount(); ++t) {
-        if (model_.IsDeleted(t)) continue;
+    for (int t = 0; t < m_model.GetTriangleCount(); ++t) {
+        if (m_model.IsDeleted(t)) continue;
         double h[3];
-        model_.GetVertexHeights(t, h[0], h[1], h[2]);
+        m_model.GetVertexHeights(t, h[0], h[1], h[2]);
         double lo = *std::min_element(h, h + 3), hi = *std::max_element(h, h + 3);
         for (long k = static_cast<long>(std::ceil(lo / minor)); k * minor < hi; ++k)
             if (k * minor > lo) ++expected[k];
@@ -460,9 +460,9 @@ TEST_F(ContoursTest, SegmentsPerLevelAgreeWithMarchingTriangles)
     // Ends are truncated to thousandths, so their height may be off by up to
     // the steepest slope times 0.0015.
     double steepest = 0;
-    for (int t = 0; t < model_.GetTriangleCount(); ++t) {
+    for (int t = 0; t < m_model.GetTriangleCount(); ++t) {
         double nx, ny, nz;
-        model_.GetTriangleNormal(t, nx, ny, nz);
+        m_model.GetTriangleNormal(t, nx, ny, nz);
         if (std::fabs(nz) > 1e-12)
             steepest = std::max(steepest, std::hypot(nx, ny) / std::fabs(nz));
     }
@@ -473,7 +473,7 @@ TEST_F(ContoursTest, SegmentsPerLevelAgreeWithMarchingTriangles)
         // Both ends on the level.
         for (auto [x, y] : {std::pair{s.x1, s.y1}, std::pair{s.x2, s.y2}}) {
             double wx = (x + cuts.refX) / 1000, wy = (y + cuts.refY) / 1000;
-            EXPECT_NEAR(model_.HeightAt(wx, wy), s.level, tolerance);
+            EXPECT_NEAR(m_model.HeightAt(wx, wy), s.level, tolerance);
         }
     }
     EXPECT_EQ(found, expected);
@@ -627,25 +627,26 @@ TEST_F(ContoursTest, CutsFilesThatHoldNoLines)
     AddSurface(0.5, 1.0, 0, 10);
     // Missing: -1, nothing said.
     EXPECT_EQ(Build(), -1);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
     // Empty.
     WriteCuts({});
     EXPECT_EQ(Build(), -1);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
     // Header only.
     WriteCuts(MakeCuts({}));
     EXPECT_EQ(Build(), -1);
     EXPECT_TRUE(
-        prompt_->Saw("Cuts file only contains parameters\nYou need to reform the contours"));
+        m_prompt->Saw("Cuts file only contains parameters\nYou need to reform the contours"));
     // Shorter than its header.
     WriteCuts(Bytes(100, 0));
     EXPECT_EQ(Build(), -1);
-    EXPECT_TRUE(prompt_->Saw("Unable to allocate sufficient memory for cc"));
+    EXPECT_TRUE(m_prompt->Saw("Unable to allocate sufficient memory for cc"));
     // No surface of the number in an empty list.
     CSurfaceParamsList empty;
     EXPECT_EQ(
-        BuildContoursFromCuts(nullptr, nullptr, surface_.get(), "", folder_, "job", &empty, 1), -1);
-    EXPECT_TRUE(prompt_->Saw("problem with surface parameters"));
+        BuildContoursFromCuts(nullptr, nullptr, m_surface.get(), "", m_folder, "job", &empty, 1),
+        -1);
+    EXPECT_TRUE(m_prompt->Saw("problem with surface parameters"));
 
     // Only zero-length segments (and a trailing partial record): the stream
     // has its header alone and the cuts file stays.
@@ -653,7 +654,7 @@ TEST_F(ContoursTest, CutsFilesThatHoldNoLines)
     b.insert(b.end(), 12, 0xAB);
     WriteCuts(b);
     EXPECT_EQ(Build(), 0);
-    auto stream = surface_->OpenStream("contour1");
+    auto stream = m_surface->OpenStream("contour1");
     ASSERT_TRUE(stream);
     Bytes bytes = ReadStreamBytes(*stream);
     Bytes header;
@@ -690,37 +691,37 @@ TEST_F(ContoursTest, ReaderWalksTheStreamToItsEnd)
     AddSurface(0.5, 1.0, 0, 10);
     std::shared_ptr<platform::Stream> stream;
     std::int64_t position = 0;
-    EXPECT_EQ(contours_.OpenContourStream(1, stream, position), 0);  // none yet
+    EXPECT_EQ(m_contours.OpenContourStream(1, stream, position), 0);  // none yet
 
     WriteCuts(MakeCuts({{2, 0, 0, 1000, 0}, {2, 1000, 0, 2000, 0}, {2.5f, 0, 500, 1000, 500}}));
     ASSERT_EQ(Build(), 0);
-    ASSERT_EQ(contours_.OpenContourStream(1, stream, position), 1);
+    ASSERT_EQ(m_contours.OpenContourStream(1, stream, position), 1);
     EXPECT_EQ(position, 256);
     std::vector<double> xs{99}, ys{99};
     std::int16_t major = -1, count = -1;
     double level = 0;
-    ASSERT_EQ(contours_.ReadContour(stream, position, major, level, count, xs, ys), 1);
+    ASSERT_EQ(m_contours.ReadContour(stream, position, major, level, count, xs, ys), 1);
     EXPECT_EQ(level, 2.0);
     EXPECT_EQ(major, 1);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(xs.size(), 4u);  // appended to what was there
-    ASSERT_EQ(contours_.ReadContour(stream, position, major, level, count, xs, ys), 1);
+    ASSERT_EQ(m_contours.ReadContour(stream, position, major, level, count, xs, ys), 1);
     EXPECT_EQ(level, 2.5);
     EXPECT_EQ(major, 0);
     EXPECT_EQ(ys.back(), 0.5);
-    EXPECT_EQ(contours_.ReadContour(stream, position, major, level, count, xs, ys), 0);
-    EXPECT_FALSE(contours_.WasStreamDamaged());
+    EXPECT_EQ(m_contours.ReadContour(stream, position, major, level, count, xs, ys), 0);
+    EXPECT_FALSE(m_contours.WasStreamDamaged());
     EXPECT_EQ(stream, nullptr);
 
     // A record cut short.
-    auto s = surface_->OpenStream("contour1");
+    auto s = m_surface->OpenStream("contour1");
     ASSERT_TRUE(s);
     s->SetSize(s->Size() - 4);
     s.handle.reset();
-    ASSERT_EQ(contours_.OpenContourStream(1, stream, position), 1);
-    ASSERT_EQ(contours_.ReadContour(stream, position, major, level, count, xs, ys), 1);
-    EXPECT_EQ(contours_.ReadContour(stream, position, major, level, count, xs, ys), 0);
-    EXPECT_TRUE(contours_.WasStreamDamaged());
+    ASSERT_EQ(m_contours.OpenContourStream(1, stream, position), 1);
+    ASSERT_EQ(m_contours.ReadContour(stream, position, major, level, count, xs, ys), 1);
+    EXPECT_EQ(m_contours.ReadContour(stream, position, major, level, count, xs, ys), 0);
+    EXPECT_TRUE(m_contours.WasStreamDamaged());
 }
 
 // ---- points exactly on the levels ----------------------------------------------------------
@@ -757,17 +758,17 @@ TEST_F(ContoursTest, PointsOnTheLevelsGiveUnbrokenLines)
         }
     Form();
     AddSurface(0.1, 0.5, 100, 140);
-    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    ASSERT_EQ(m_contours.FormContours(nullptr), -1);
     ASSERT_EQ(Build(), 0);
 
     // The model's outer edge: the sides that only one triangle has.
     using Corner = std::pair<double, double>;
     std::map<std::pair<Corner, Corner>, int> sides;
-    for (int t = 0; t < model_.GetTriangleCount(); ++t) {
-        if (model_.IsDeleted(t)) continue;
+    for (int t = 0; t < m_model.GetTriangleCount(); ++t) {
+        if (m_model.IsDeleted(t)) continue;
         Corner c[3];
-        model_.GetTriangleCoordinates(t, c[0].first, c[0].second, c[1].first, c[1].second,
-                                      c[2].first, c[2].second);
+        m_model.GetTriangleCoordinates(t, c[0].first, c[0].second, c[1].first, c[1].second,
+                                       c[2].first, c[2].second);
         for (int k = 0; k < 3; ++k) ++sides[std::minmax(c[k], c[(k + 1) % 3])];
     }
     std::vector<std::array<double, 4>> outer;
@@ -814,7 +815,7 @@ TEST_F(ContoursTest, ACornerOnTheLevelIsCutOnce)
     Add(5, 0, -10, 10.9f);
     Triangles({{1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 5, 2}});
     AddSurface(0.1, 1.0, 10.3, 10.3);
-    ASSERT_EQ(contours_.FormContours(nullptr), -1);
+    ASSERT_EQ(m_contours.FormContours(nullptr), -1);
     CutsFile cuts = ParseCuts(ReadFileBytes(CutsPath()));
     ASSERT_EQ(cuts.segments.size(), 2u);
     int throughCentre = 0;

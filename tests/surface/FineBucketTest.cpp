@@ -77,10 +77,10 @@ protected:
             for (int j = 0; j < n; ++j) {
                 int a = number(i, j), b = number(i + 1, j), c = number(i + 1, j + 1),
                     e = number(i, j + 1);
-                m.AppendTriangle(a, b, c, points_.FindPoint(a), points_.FindPoint(b),
-                                 points_.FindPoint(c));
-                m.AppendTriangle(a, c, e, points_.FindPoint(a), points_.FindPoint(c),
-                                 points_.FindPoint(e));
+                m.AppendTriangle(a, b, c, m_points.FindPoint(a), m_points.FindPoint(b),
+                                 m_points.FindPoint(c));
+                m.AppendTriangle(a, c, e, m_points.FindPoint(a), m_points.FindPoint(c),
+                                 m_points.FindPoint(e));
             }
     }
 

@@ -188,7 +188,7 @@ TEST_F(FormTriTest, LargerRandomSetsHaveEmptyCirclesAndNearlyFillTheHull)
     EXPECT_GE(area, hull * 0.97);  // only slivers along the hull may be missing
     // Triangles do not overlap: every edge has at most two triangles.
     std::vector<int> P0, P1, P2, N0, N1, N2;
-    platform::ScriptedPrompt* prompt = prompt_.Scripted();
+    platform::ScriptedPrompt* prompt = m_prompt.Scripted();
     model.BuildNeighbours(P0, P1, P2, N0, N1, N2);
     EXPECT_EQ(prompt->Count(), 0u);
     EXPECT_EQ(static_cast<int>(P0.size()), model.GetTriangleCount());
@@ -223,8 +223,8 @@ TEST_F(FormTriTest, ThreePointsFormOneTriangleAndTwoAreNotEnough)
     Bind(model);
     FormSurfaceParams s = Everything();
     EXPECT_EQ(model.FormModel(nullptr, s), 0);
-    EXPECT_NE(prompt_->LastText().find("2 points selected for triangulation"), std::string::npos);
-    EXPECT_NE(prompt_->LastText().find("\nThis is not enough to form triangles"),
+    EXPECT_NE(m_prompt->LastText().find("2 points selected for triangulation"), std::string::npos);
+    EXPECT_NE(m_prompt->LastText().find("\nThis is not enough to form triangles"),
               std::string::npos);
 
     Add(3, 3, 8);
@@ -258,7 +258,7 @@ TEST_F(FormTriTest, CollinearAndRepeatedPointsGiveAValidModel)
     }
     std::vector<int> P0, P1, P2, N0, N1, N2;
     model.BuildNeighbours(P0, P1, P2, N0, N1, N2);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(FormTriTest, MaximumSideDropsLongTriangles)
@@ -299,7 +299,7 @@ TEST_F(FormTriTest, FormedModelIsStoredAndReadBack)
     ASSERT_EQ(model.FormModel(nullptr, s), 1);
     EXPECT_EQ(model.GetModelNumber(), 3);
     EXPECT_EQ(model.GetSurfaceKind(), 0);
-    auto stream = surface_->OpenStream("model3");
+    auto stream = m_surface->OpenStream("model3");
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->Size(), 256u + 36u * static_cast<unsigned>(model.GetTriangleCount()));
 
@@ -317,14 +317,14 @@ TEST_F(FormTriTest, LockedSurfaceLeavesTheStoredModelAlone)
     Bind(model);
     FormSurfaceParams s = Everything();
     ASSERT_EQ(model.FormModel(nullptr, s), 1);
-    Bytes before = ReadStreamBytes(*surface_->OpenStream("model1"));
+    Bytes before = ReadStreamBytes(*m_surface->OpenStream("model1"));
     int count = model.GetTriangleCount();
     Add(500, 1050, 5050);
     Index();
     s.locked = true;
     EXPECT_EQ(model.FormModel(nullptr, s), 0);
-    EXPECT_EQ(prompt_->LastText(), "Surface is locked - command aborted");
-    EXPECT_EQ(ReadStreamBytes(*surface_->OpenStream("model1")), before);
+    EXPECT_EQ(m_prompt->LastText(), "Surface is locked - command aborted");
+    EXPECT_EQ(ReadStreamBytes(*m_surface->OpenStream("model1")), before);
     EXPECT_EQ(model.GetTriangleCount(), count);
 }
 
@@ -350,7 +350,7 @@ TEST_F(FormTriTest, FailuresKeepThePreviousModel)
     areas.areas.push_back({{1000, 1100, 1100, 1000}, {5000, 5000, 5100, 5100}});
     areas.areas.push_back({});
     EXPECT_EQ(model.FormModel(nullptr, areas), 0);
-    EXPECT_EQ(prompt_->LastText(), "No surface area defined");
+    EXPECT_EQ(m_prompt->LastText(), "No surface area defined");
     EXPECT_EQ(ModelTriangles(model), before);
 
     // Cancelled part-way.
@@ -367,10 +367,10 @@ TEST_F(FormTriTest, WriteFailureIsReportedAndKeepsTheNewTriangles)
     AddRandom(30, 2);
     FormTri model;
     Bind(model);
-    model.SetStorage(nullptr, "", folder_, "job");
+    model.SetStorage(nullptr, "", m_folder, "job");
     FormSurfaceParams s = Everything();
     EXPECT_EQ(model.FormModel(nullptr, s), 0);
-    EXPECT_EQ(prompt_->LastText(), "Unable to save DTM into the output file");
+    EXPECT_EQ(m_prompt->LastText(), "Unable to save DTM into the output file");
     EXPECT_GT(model.GetTriangleCount(), 0);
 }
 
@@ -381,14 +381,14 @@ TEST_F(FormTriTest, SurfaceNumberOutsideTheListIsRefused)
     Bind(model);
     FormSurfaceParams s = Everything(0, 100);
     EXPECT_EQ(model.FormModel(nullptr, s), 0);
-    EXPECT_FALSE(surface_->HasElement("model100"));
-    EXPECT_FALSE(surface_->HasElement("model1"));
+    EXPECT_FALSE(m_surface->HasElement("model100"));
+    EXPECT_FALSE(m_surface->HasElement("model1"));
 }
 
 TEST_F(FormTriTest, NothingBesideTheJobIsDeleted)
 {
     AddRandom(10, 4);
-    std::string side = folder_ + "TRIANGLE.job";
+    std::string side = m_folder + "TRIANGLE.job";
     {
         std::ofstream(side) << "user data";
     }
@@ -408,8 +408,9 @@ TEST_F(FormTriTest, OutOfOrderXIndexIsRebuiltAndFormingGoesOn)
     FormSurfaceParams s = Everything();
     EXPECT_EQ(model.FormModel(nullptr, s), 1);
     EXPECT_GT(model.GetTriangleCount(), 0);
-    for (int p = 1; p < points_.GetCount(); ++p)
-        EXPECT_LE(points_.GetX(points_.GetByXIndex(p - 1)), points_.GetX(points_.GetByXIndex(p)));
+    for (int p = 1; p < m_points.GetCount(); ++p)
+        EXPECT_LE(m_points.GetX(m_points.GetByXIndex(p - 1)),
+                  m_points.GetX(m_points.GetByXIndex(p)));
 }
 
 TEST_F(FormTriTest, AreaLimitedFormingKeepsTrianglesInsideTheAreas)
@@ -471,12 +472,12 @@ TEST_F(FormTriTest, TriangulateListCoversTheHullAndIsDelaunay)
     }
     FormTri tri;
     std::vector<int> p0, p1, p2;
-    ASSERT_EQ(tri.TriangulateList({&points_, &attributes_, &layers_}, {}, list, p0, p1, p2), 1);
+    ASSERT_EQ(tri.TriangulateList({&m_points, &m_attributes, &m_layers}, {}, list, p0, p1, p2), 1);
     Basetri model;
     Bind(model);
     for (std::size_t t = 0; t < p0.size(); ++t)
-        model.AppendTriangle(p0[t], p1[t], p2[t], points_.FindPoint(p0[t]),
-                             points_.FindPoint(p1[t]), points_.FindPoint(p2[t]));
+        model.AppendTriangle(p0[t], p1[t], p2[t], m_points.FindPoint(p0[t]),
+                             m_points.FindPoint(p1[t]), m_points.FindPoint(p2[t]));
     EXPECT_NEAR(ModelArea(model), HullArea(v), HullArea(v) * 1e-9);
     ExpectEmptyCircles(model, pts);
     EXPECT_EQ(tri.GetTriangleCount(), 0);  // the model itself is untouched
@@ -496,14 +497,14 @@ TEST_F(FormTriTest, TriangulateListClipsToTheBoundaryAndReportsMissingPoints)
     for (int i = 1; i <= n; ++i) list.push_back(i);
     FormTri tri;
     std::vector<int> p0, p1, p2;
-    FormTriDocument doc{&points_, &attributes_, &layers_};
+    FormTriDocument doc{&m_points, &m_attributes, &m_layers};
     ASSERT_EQ(tri.TriangulateList(doc, {100, 101, 102, 103, 100}, list, p0, p1, p2), 1);
     ASSERT_FALSE(p0.empty());
     for (std::size_t t = 0; t < p0.size(); ++t) {
         double cx = 0, cy = 0;
         for (int q : {p0[t], p1[t], p2[t]}) {
-            cx += points_.GetX(points_.FindPoint(q)) / 3;
-            cy += points_.GetY(points_.FindPoint(q)) / 3;
+            cx += m_points.GetX(m_points.FindPoint(q)) / 3;
+            cy += m_points.GetY(m_points.FindPoint(q)) / 3;
         }
         EXPECT_TRUE(cx > 2 && cx < 8 && cy > 2 && cy < 8);
     }
@@ -520,8 +521,8 @@ TEST_F(FormTriTest, RepeatedPointsInAListAreTriangulatedOnce)
     Index();
     FormTri tri;
     std::vector<int> p0, p1, p2;
-    ASSERT_EQ(tri.TriangulateList({&points_, nullptr, nullptr}, {}, {1, 2, 3, 4, 2, 3}, p0, p1, p2),
-              1);
+    ASSERT_EQ(
+        tri.TriangulateList({&m_points, nullptr, nullptr}, {}, {1, 2, 3, 4, 2, 3}, p0, p1, p2), 1);
     EXPECT_EQ(p0.size(), 2u);
 }
 

@@ -23,7 +23,7 @@ protected:
             const double x = 3000 + u(rng), y = 7000 + u(rng);
             Add(i * 3, x, y, static_cast<float>(50 + 0.02 * x - 0.01 * y));
         }
-        for (int i = 7; i <= n; i += 7) points_.DeletePoint(i * 3, false);
+        for (int i = 7; i <= n; i += 7) m_points.DeletePoint(i * 3, false);
         Index();
     }
 

@@ -18,16 +18,16 @@ protected:
     void SetUp() override
     {
         DocTest::SetUp();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
-    CPointDatabase& Points() { return doc_->m_points; }
+    CPointDatabase& Points() { return m_doc->m_points; }
 
     int Add(int number, double x, double y, float height = 10.0f, const std::string& code = "",
             const std::string& layer = "0")
@@ -52,7 +52,7 @@ protected:
         return live;
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST_F(MinDistThinningTest, ThePairTwelveAndSevenKeepsSevenOnlyWhenCommitted)
@@ -61,13 +61,13 @@ TEST_F(MinDistThinningTest, ThePairTwelveAndSevenKeepsSevenOnlyWhenCommitted)
     Add(7, 100.3, 200.0);
     Add(30, 150.0, 250.0);
     Points().RebuildIndexes(nullptr);
-    CMinDistDataThinning check(*doc_);
+    CMinDistDataThinning check(*m_doc);
     Prepare(check, 0.5);
     EXPECT_EQ(check.Run(), CMinDistDataThinning::RunResult::Done);
     EXPECT_EQ(check.m_newSize, 2);
     EXPECT_EQ(LiveNumbers(), (std::set<int>{7, 12, 30}));
 
-    CMinDistDataThinning ok(*doc_);
+    CMinDistDataThinning ok(*m_doc);
     Prepare(ok, 0.5);
     ok.m_commit = true;
     EXPECT_EQ(ok.Run(), CMinDistDataThinning::RunResult::Done);
@@ -104,15 +104,15 @@ TEST_F(MinDistThinningTest, KeepRulesForHeightsBenchMarksAndLockedLayers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc_.reset();
-        std::filesystem::remove(job_);
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc.reset();
+        std::filesystem::remove(m_job);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         LockLayer("FIXED");
         Add(c.firstNumber, 10, 10, c.firstHeight, c.firstCode, c.firstLocked ? "FIXED" : "0");
         Add(c.secondNumber, 10.2, 10.1, c.secondHeight, c.secondCode);
         Points().RebuildIndexes(nullptr);
-        CMinDistDataThinning thinning(*doc_);
+        CMinDistDataThinning thinning(*m_doc);
         Prepare(thinning, 0.5);
         thinning.m_commit = true;
         EXPECT_EQ(thinning.Run(), CMinDistDataThinning::RunResult::Done);
@@ -129,7 +129,7 @@ TEST_F(MinDistThinningTest, DistanceZeroRemovesOnlySharedPositionsAndCountsDelet
     Add(4, 8, 8);
     Points().DeletePoint(4, false);
     Points().RebuildIndexes(nullptr);
-    CMinDistDataThinning thinning(*doc_);
+    CMinDistDataThinning thinning(*m_doc);
     Prepare(thinning, 0);
     EXPECT_EQ(thinning.m_existingSize, 4);
     thinning.m_commit = true;
@@ -235,7 +235,7 @@ TEST_F(MinDistThinningTest, AgreesWithABruteForceReferenceOnFiveThousandRandomPo
 
     // Committed: exactly those go, and never a bench mark or a locked point.
     std::set<int> before = LiveNumbers();
-    CMinDistDataThinning thinning(*doc_);
+    CMinDistDataThinning thinning(*m_doc);
     Prepare(thinning, 1.0);
     thinning.m_commit = true;
     ASSERT_EQ(thinning.Run(), CMinDistDataThinning::RunResult::Done);
@@ -255,10 +255,10 @@ TEST_F(MinDistThinningTest, CheckChangesNothingAndGivesTheSameSizeTwice)
     for (int k = 0; k < 40; ++k) Add(k + 1, (k % 8) * 0.4, (k / 8) * 0.4);
     Points().RebuildIndexes(nullptr);
     // A string with a repeated vertex that a tidy would remove.
-    auto folder = std::make_unique<CStringFolder>("lines", "", dir_ + "/", ".str", &Points());
+    auto folder = std::make_unique<CStringFolder>("lines", "", m_dir + "/", ".str", &Points());
     folder->GetStore()->AddStringEx("s", 0, 0, 1, 1, "L", 1, 0, "");
     for (int v : {1, 2, 2, 3}) folder->GetStore()->AddVertex(v, 0);
-    doc_->m_folders.push_back(std::move(folder));
+    m_doc->m_folders.push_back(std::move(folder));
 
     auto bytes = [&]() {
         std::vector<std::uint8_t> all;
@@ -271,7 +271,7 @@ TEST_F(MinDistThinningTest, CheckChangesNothingAndGivesTheSameSizeTwice)
         return all;
     };
     const auto before = bytes();
-    CMinDistDataThinning thinning(*doc_);
+    CMinDistDataThinning thinning(*m_doc);
     Prepare(thinning, 0.5);
     EXPECT_EQ(thinning.Run(), CMinDistDataThinning::RunResult::Done);
     const int first = thinning.m_newSize;
@@ -279,7 +279,7 @@ TEST_F(MinDistThinningTest, CheckChangesNothingAndGivesTheSameSizeTwice)
     EXPECT_EQ(thinning.Run(), CMinDistDataThinning::RunResult::Done);
     EXPECT_EQ(thinning.m_newSize, first);
     EXPECT_EQ(bytes(), before);
-    EXPECT_EQ(doc_->m_folders.back()->GetStore()->GetVertexCount(0), 4);
+    EXPECT_EQ(m_doc->m_folders.back()->GetStore()->GetVertexCount(0), 4);
     EXPECT_EQ(LiveNumbers().size(), 40u);
 }
 
@@ -297,7 +297,7 @@ TEST_F(MinDistThinningTest, CancelledRunDeletesNothingAndNestedRunsAreRefused)
 {
     for (int k = 0; k < 2000; ++k) Add(k + 1, (k % 50) * 0.3, (k / 50) * 0.3);
     Points().RebuildIndexes(nullptr);
-    CMinDistDataThinning thinning(*doc_);
+    CMinDistDataThinning thinning(*m_doc);
     Prepare(thinning, 0.5);
     thinning.m_commit = true;
     ActingProgress progress;

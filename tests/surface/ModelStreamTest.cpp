@@ -28,12 +28,12 @@ protected:
         Add(13, 0, 10, 2.0f, 3.0f);
         Add(14, 10, 10, 2.5f, 3.5f);
         Index();
-        Bind(model_);
+        Bind(m_model);
     }
 
     void PutStream(const std::string& name, const Bytes& bytes)
     {
-        auto stream = surface_->CreateStream(name);
+        auto stream = m_surface->CreateStream(name);
         ASSERT_TRUE(stream);
         stream->Write(bytes.data(), bytes.size());
     }
@@ -43,7 +43,7 @@ protected:
         return ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/surface/model_two_triangles.bin");
     }
 
-    Basetri model_;
+    Basetri m_model;
 };
 
 }  // namespace
@@ -53,31 +53,31 @@ TEST_F(BasetriStreamTest, FixtureReadsAndWritesBackByteForByte)
     Bytes fixture = Fixture();
     ASSERT_EQ(fixture.size(), 328u);
     PutStream("model4", fixture);
-    model_.SetModelNumber(4);
-    model_.ReadModel(true);
-    ASSERT_EQ(model_.GetTriangleCount(), 2);
-    EXPECT_EQ(model_.GetSurfaceKind(), 1);
-    EXPECT_EQ(model_.GetP0(0), 11);
-    EXPECT_EQ(model_.GetP1(1), 14);
-    EXPECT_EQ(model_.GetTriangleFlags(0), 5u);
-    EXPECT_EQ(model_.GetTriangleColour(0), 0x0000FFu);
-    EXPECT_EQ(model_.GetTriangleColour(1), 0x00FF00u);
-    EXPECT_DOUBLE_EQ(model_.GetX1(1), 10.0);
-    EXPECT_DOUBLE_EQ(model_.GetY1(1), 10.0);
+    m_model.SetModelNumber(4);
+    m_model.ReadModel(true);
+    ASSERT_EQ(m_model.GetTriangleCount(), 2);
+    EXPECT_EQ(m_model.GetSurfaceKind(), 1);
+    EXPECT_EQ(m_model.GetP0(0), 11);
+    EXPECT_EQ(m_model.GetP1(1), 14);
+    EXPECT_EQ(m_model.GetTriangleFlags(0), 5u);
+    EXPECT_EQ(m_model.GetTriangleColour(0), 0x0000FFu);
+    EXPECT_EQ(m_model.GetTriangleColour(1), 0x00FF00u);
+    EXPECT_DOUBLE_EQ(m_model.GetX1(1), 10.0);
+    EXPECT_DOUBLE_EQ(m_model.GetY1(1), 10.0);
 
-    surface_->DestroyElement("model4");
-    ASSERT_EQ(model_.WriteModel(), 0);
-    EXPECT_EQ(ReadStreamBytes(*surface_->OpenStream("model4")), fixture);
+    m_surface->DestroyElement("model4");
+    ASSERT_EQ(m_model.WriteModel(), 0);
+    EXPECT_EQ(ReadStreamBytes(*m_surface->OpenStream("model4")), fixture);
 }
 
 TEST_F(BasetriStreamTest, DeletedSlotsAreCountedButNotWritten)
 {
-    for (int s = 0; s < 5; ++s) model_.AppendTriangle(11, 12, 13, 0, 1, 2);
-    model_.DeleteTriangle(2);
-    model_.SetSurfaceKind(4);
-    model_.SetModelNumber(7);
-    ASSERT_EQ(model_.WriteModel(), 0);
-    Bytes b = ReadStreamBytes(*surface_->OpenStream("model7"));
+    for (int s = 0; s < 5; ++s) m_model.AppendTriangle(11, 12, 13, 0, 1, 2);
+    m_model.DeleteTriangle(2);
+    m_model.SetSurfaceKind(4);
+    m_model.SetModelNumber(7);
+    ASSERT_EQ(m_model.WriteModel(), 0);
+    Bytes b = ReadStreamBytes(*m_surface->OpenStream("model7"));
     ASSERT_EQ(b.size(), 256u + 144u);
     EXPECT_EQ(b[0], 2);
     EXPECT_EQ(b[1], 0);
@@ -99,23 +99,23 @@ TEST_F(BasetriStreamTest, StaleIndexesAreResolvedAndVanishedPointsDropped)
     PutInt(b, 256 + 12, 3);         // corner 11 said to be record 3 (point 14)
     PutInt(b, 256 + 36 + 16, 999);  // beyond the records
     PutStream("model2", b);
-    model_.SetModelNumber(2);
-    model_.ReadModel(true);
-    ASSERT_EQ(model_.GetTriangleCount(), 2);
-    EXPECT_EQ(model_.GetIndex0(0), 0);
-    EXPECT_DOUBLE_EQ(model_.GetX0(0), 0.0);
-    EXPECT_EQ(model_.GetIndex1(1), 3);
+    m_model.SetModelNumber(2);
+    m_model.ReadModel(true);
+    ASSERT_EQ(m_model.GetTriangleCount(), 2);
+    EXPECT_EQ(m_model.GetIndex0(0), 0);
+    EXPECT_DOUBLE_EQ(m_model.GetX0(0), 0.0);
+    EXPECT_EQ(m_model.GetIndex1(1), 3);
 
-    points_.DeletePoint(14, false);
-    model_.ReadModel(true);
-    ASSERT_EQ(model_.GetTriangleCount(), 1);
-    EXPECT_EQ(model_.GetP0(0), 11);
-    EXPECT_EQ(model_.m_pointsMissing, 0);
+    m_points.DeletePoint(14, false);
+    m_model.ReadModel(true);
+    ASSERT_EQ(m_model.GetTriangleCount(), 1);
+    EXPECT_EQ(m_model.GetP0(0), 11);
+    EXPECT_EQ(m_model.m_pointsMissing, 0);
 }
 
 TEST_F(BasetriStreamTest, ModelNumbersOutsideTheListReadNothing)
 {
-    model_.AppendTriangle(11, 12, 13, 0, 1, 2);
+    m_model.AppendTriangle(11, 12, 13, 0, 1, 2);
     PutStream("model100", Fixture());
     // 0 (never set) and numbers beyond the 99 surfaces of a job.
     for (int number : {0, 100, 250}) {
@@ -133,10 +133,10 @@ TEST_F(BasetriStreamTest, KindIsTakenFromTheHeaderAsItStands)
     Bytes b = Fixture();
     b[6] = 7;
     PutStream("model1", b);
-    model_.SetModelNumber(1);
-    model_.ReadModel(true);
-    EXPECT_EQ(model_.GetSurfaceKind(), 7);
-    EXPECT_DOUBLE_EQ(model_.GetHeight0(0), 1.0);  // read as natural
+    m_model.SetModelNumber(1);
+    m_model.ReadModel(true);
+    EXPECT_EQ(m_model.GetSurfaceKind(), 7);
+    EXPECT_DOUBLE_EQ(m_model.GetHeight0(0), 1.0);  // read as natural
 }
 
 TEST_F(BasetriStreamTest, HostileHeaderCountReservesOnlyWhatTheStreamHolds)
@@ -145,9 +145,9 @@ TEST_F(BasetriStreamTest, HostileHeaderCountReservesOnlyWhatTheStreamHolds)
         Bytes b = Fixture();
         PutInt(b, 2, count);
         PutStream("model1", b);
-        model_.SetModelNumber(1);
-        model_.ReadModel(true);
-        EXPECT_EQ(model_.GetTriangleCount(), 2) << count;
+        m_model.SetModelNumber(1);
+        m_model.ReadModel(true);
+        EXPECT_EQ(m_model.GetTriangleCount(), 2) << count;
     }
 }
 
@@ -155,66 +155,66 @@ TEST_F(BasetriStreamTest, ShortAndDamagedStreams)
 {
     // A header cut short: an empty model.
     PutStream("model1", Bytes(100, 0));
-    model_.SetModelNumber(1);
-    model_.AppendTriangle(11, 12, 13, 0, 1, 2);
-    model_.ReadModel(true);
-    EXPECT_EQ(model_.GetTriangleCount(), 0);
+    m_model.SetModelNumber(1);
+    m_model.AppendTriangle(11, 12, 13, 0, 1, 2);
+    m_model.ReadModel(true);
+    EXPECT_EQ(m_model.GetTriangleCount(), 0);
 
     // A last record cut short: the whole ones are read and the damage told.
     Bytes b = Fixture();
     b.resize(b.size() - 10);
     PutStream("model1", b);
-    model_.ReadModel(true);
-    EXPECT_EQ(model_.GetTriangleCount(), 1);
-    EXPECT_TRUE(model_.WasStreamDamaged());
-    EXPECT_TRUE(prompt_->Saw("damaged"));
+    m_model.ReadModel(true);
+    EXPECT_EQ(m_model.GetTriangleCount(), 1);
+    EXPECT_TRUE(m_model.WasStreamDamaged());
+    EXPECT_TRUE(m_prompt->Saw("damaged"));
 }
 
 TEST_F(BasetriStreamTest, MissingStreamAndMissingPoints)
 {
-    model_.SetModelNumber(9);
-    model_.ReadModel(false);
-    EXPECT_EQ(prompt_->Count(), 0u);
-    model_.ReadModel(true);
-    EXPECT_EQ(prompt_->LastText(), "can't read tri file 'model9'");
-    EXPECT_EQ(model_.GetTriangleCount(), 0);
+    m_model.SetModelNumber(9);
+    m_model.ReadModel(false);
+    EXPECT_EQ(m_prompt->Count(), 0u);
+    m_model.ReadModel(true);
+    EXPECT_EQ(m_prompt->LastText(), "can't read tri file 'model9'");
+    EXPECT_EQ(m_model.GetTriangleCount(), 0);
 
     PutStream("model1", Fixture());
     Basetri noPoints;
-    noPoints.SetStorage(surface_.get(), "", folder_, "job");
+    noPoints.SetStorage(m_surface.get(), "", m_folder, "job");
     noPoints.SetModelNumber(1);
     noPoints.ReadModel(true);
     EXPECT_EQ(noPoints.GetTriangleCount(), 0);
     EXPECT_EQ(noPoints.m_pointsMissing, 1);
     EXPECT_EQ(noPoints.CheckTriangles("Natural"), 1);
     EXPECT_EQ(
-        prompt_->LastText(),
+        m_prompt->LastText(),
         "Point(s) in Natural Triangles do not exist in Database.\nYou need to re-Form the Model.");
 }
 
 TEST_F(BasetriStreamTest, WriteWithoutStorageFails)
 {
     Basetri m;
-    m.SetPointDatabase(&points_);
+    m.SetPointDatabase(&m_points);
     m.AppendTriangle(11, 12, 13, 0, 1, 2);
     EXPECT_EQ(m.WriteModel(), -1);
-    EXPECT_EQ(prompt_->LastText(), "Unable to save DTM into the output file");
+    EXPECT_EQ(m_prompt->LastText(), "Unable to save DTM into the output file");
 }
 
 TEST_F(BasetriStreamTest, StreamSurvivesCommitAndReopen)
 {
-    model_.AppendTriangle(11, 12, 13, 0, 1, 2);
-    model_.AppendTriangle(12, 14, 13, 1, 3, 2);
-    model_.SetTriangleColour(1, 0x123456);
-    model_.SetModelNumber(5);
-    ASSERT_EQ(model_.WriteModel(), 0);
-    Bytes written = ReadStreamBytes(*surface_->OpenStream("model5"));
-    ASSERT_EQ(job_->Commit(), platform::StorageError::None);
-    surface_.reset();
-    auto surface = job_->OpenStorage("surface");
+    m_model.AppendTriangle(11, 12, 13, 0, 1, 2);
+    m_model.AppendTriangle(12, 14, 13, 1, 3, 2);
+    m_model.SetTriangleColour(1, 0x123456);
+    m_model.SetModelNumber(5);
+    ASSERT_EQ(m_model.WriteModel(), 0);
+    Bytes written = ReadStreamBytes(*m_surface->OpenStream("model5"));
+    ASSERT_EQ(m_job->Commit(), platform::StorageError::None);
+    m_surface.reset();
+    auto surface = m_job->OpenStorage("surface");
     ASSERT_TRUE(surface);
-    surface_ = surface.handle;
-    auto stream = surface_->OpenStream("model5");
+    m_surface = surface.handle;
+    auto stream = m_surface->OpenStream("model5");
     ASSERT_TRUE(stream);
     EXPECT_EQ(ReadStreamBytes(*stream), written);
 }
@@ -223,17 +223,17 @@ TEST_F(BasetriStreamTest, OlderSideFilesAreCopiedUnchanged)
 {
     Bytes fixture = Fixture();
     {
-        std::ofstream out(folder_ + "job.m03", std::ios::binary);
+        std::ofstream out(m_folder + "job.m03", std::ios::binary);
         out.write(reinterpret_cast<const char*>(fixture.data()),
                   static_cast<std::streamsize>(fixture.size()));
     }
     {
-        std::ofstream out(folder_ + "JOB.M00", std::ios::binary);  // case differs
+        std::ofstream out(m_folder + "JOB.M00", std::ios::binary);  // case differs
         out << "abc";
     }
-    EXPECT_EQ(Basetri::CopyLegacyModelFiles(surface_.get(), "", folder_, "job"), 2);
-    EXPECT_EQ(ReadStreamBytes(*surface_->OpenStream("model3")), fixture);
-    EXPECT_EQ(ReadStreamBytes(*surface_->OpenStream("model0")), (Bytes{'a', 'b', 'c'}));
-    EXPECT_FALSE(surface_->HasElement("model1"));
-    EXPECT_TRUE(std::filesystem::exists(folder_ + "job.m03"));
+    EXPECT_EQ(Basetri::CopyLegacyModelFiles(m_surface.get(), "", m_folder, "job"), 2);
+    EXPECT_EQ(ReadStreamBytes(*m_surface->OpenStream("model3")), fixture);
+    EXPECT_EQ(ReadStreamBytes(*m_surface->OpenStream("model0")), (Bytes{'a', 'b', 'c'}));
+    EXPECT_FALSE(m_surface->HasElement("model1"));
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "job.m03"));
 }

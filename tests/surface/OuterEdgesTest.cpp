@@ -9,7 +9,8 @@ class SurfaceOuterEdgesTest : public SurfaceTestJob {
 protected:
     void Tri(Basetri& m, int a, int b, int c)
     {
-        m.AppendTriangle(a, b, c, points_.FindPoint(a), points_.FindPoint(b), points_.FindPoint(c));
+        m.AppendTriangle(a, b, c, m_points.FindPoint(a), m_points.FindPoint(b),
+                         m_points.FindPoint(c));
     }
 
     // The chained list as loops of point numbers.
@@ -97,7 +98,7 @@ TEST_F(SurfaceOuterEdgesTest, ChainingNothingTellsTheUser)
 {
     Basetri m;
     m.ChainBoundaryEdges();
-    EXPECT_EQ(prompt_->LastText(), "There are no triangle edges");
+    EXPECT_EQ(m_prompt->LastText(), "There are no triangle edges");
     int a, b;
     EXPECT_EQ(m.GetFirstBoundaryEdge(a, b), 0);
 }
@@ -184,7 +185,7 @@ TEST_F(SurfaceOuterEdgesTest, ThreeTrianglesOnOneEdgeAreAnError)
     Tri(m, 1, 2, 5);
     std::vector<int> P0{9}, P1, P2, N0, N1, N2;
     m.BuildNeighbours(P0, P1, P2, N0, N1, N2);
-    EXPECT_EQ(prompt_->LastText(), "error in triangle file - please reform and try again");
+    EXPECT_EQ(m_prompt->LastText(), "error in triangle file - please reform and try again");
     EXPECT_EQ(P0, std::vector<int>{9});
     EXPECT_TRUE(N0.empty());
 }
@@ -229,7 +230,7 @@ TEST_F(SurfaceOuterEdgesTest, SkinnyRemovalEatsInwardThroughExposedLongestSides)
     EXPECT_TRUE(m.IsDeleted(1));
     for (int s = 2; s < 5; ++s) EXPECT_FALSE(m.IsDeleted(s));
     EXPECT_EQ(m.GetBoundaryEdgeCount(), 0);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(SurfaceOuterEdgesTest, SkinnyTriangleOnItsShortSideStays)
@@ -268,7 +269,7 @@ TEST_F(SurfaceOuterEdgesTest, RemovingAnEdgeThatIsNotASideIsRefused)
         if (m.GetBoundaryEdge(k)->a == 1 && m.GetBoundaryEdge(k)->b == 2) break;
     ASSERT_LT(k, before);
     EXPECT_EQ(m.RemoveBoundaryTriangle(k), 0);
-    EXPECT_EQ(prompt_->LastText(), "error removetrifromedge - 1,9,3 edge 1,2");
+    EXPECT_EQ(m_prompt->LastText(), "error removetrifromedge - 1,9,3 edge 1,2");
     EXPECT_EQ(m.GetBoundaryEdgeCount(), before);
     EXPECT_FALSE(m.IsDeleted(0));
 }

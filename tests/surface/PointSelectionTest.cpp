@@ -9,20 +9,20 @@ protected:
     void SetUp() override
     {
         SurfaceTestJob::SetUp();
-        Bind(model_);
+        Bind(m_model);
     }
 
     std::vector<int> Selected(FormSurfaceParams s)
     {
         std::vector<int> numbers;
-        if (model_.ReadPoints(0, s))
-            for (int i = 0; i < model_.GetWorkPointCount(); ++i)
-                numbers.push_back(model_.GetWorkNumber(i));
+        if (m_model.ReadPoints(0, s))
+            for (int i = 0; i < m_model.GetWorkPointCount(); ++i)
+                numbers.push_back(m_model.GetWorkNumber(i));
         std::sort(numbers.begin(), numbers.end());
         return numbers;
     }
 
-    FormTri model_;
+    FormTri m_model;
 };
 
 }  // namespace
@@ -41,7 +41,7 @@ TEST_F(FormTriSelectionTest, MinimumDistanceIsASquareWindow)
 
 TEST_F(FormTriSelectionTest, HeightsByKind)
 {
-    attributes_.AddColumn("NonContourable", CAttributeTable::kInteger);
+    m_attributes.AddColumn("NonContourable", CAttributeTable::kInteger);
     // number, x, height, design height, flags, NonContourable
     struct P {
         int n;
@@ -63,7 +63,7 @@ TEST_F(FormTriSelectionTest, HeightsByKind)
     };
     for (const P& p : pts) {
         int r = Add(p.n, p.n * 1.0, 0, p.h, p.dh, "", p.flags);
-        attributes_.SetInt(r, 0, p.nc);
+        m_attributes.SetInt(r, 0, p.nc);
     }
     Index();
     EXPECT_EQ(Selected(Everything(0)), (std::vector<int>{1, 2, 5, 6, 8, 9}));
@@ -94,8 +94,8 @@ TEST_F(FormTriSelectionTest, NonContourablePointIsToldTwice)
     Add(2, 1, 0);
     Index();
     FormSurfaceParams s = Everything(0);
-    EXPECT_EQ(model_.ReadPoints(0, s), 0);
-    std::string text = prompt_->LastText();
+    EXPECT_EQ(m_model.ReadPoints(0, s), 0);
+    std::string text = m_prompt->LastText();
     EXPECT_EQ(text.rfind("1 points selected for triangulation\nThis is not enough to form triangles"
                          "\n\nPoints were rejected because:-",
                          0),
@@ -113,13 +113,13 @@ TEST_F(FormTriSelectionTest, RejectionReasonsInTheirOrder)
     Add(2, 1000, 0);                    // outside the extents
     Add(3, 1, 0, 1.0f, 1e15f, "TREE");  // code not selected
     Add(4, 2, 0);
-    points_.DeletePoint(4, false);
+    m_points.DeletePoint(4, false);
     Index();
     FormSurfaceParams s = Everything(0);
     s.maxEast = 100;
     s.codeRanges.push_back({"A", "B", 1});
-    EXPECT_EQ(model_.ReadPoints(0, s), 0);
-    std::string text = prompt_->LastText();
+    EXPECT_EQ(m_model.ReadPoints(0, s), 0);
+    std::string text = m_prompt->LastText();
     std::size_t d = text.find("deleted"), a = text.find("Surface Area"),
                 c = text.find("code ranges");
     ASSERT_NE(d, std::string::npos);
@@ -138,17 +138,17 @@ TEST_F(FormTriSelectionTest, PointRangesIncludeThenExclude)
     FormSurfaceParams s = Everything();
     s.pointRanges = {{100, 200, 1}, {150, 160, 0}};
     bool pr, cr, lr;
-    EXPECT_FALSE(model_.IsPointSelected(155, s, pr, cr, lr));
+    EXPECT_FALSE(m_model.IsPointSelected(155, s, pr, cr, lr));
     EXPECT_TRUE(pr);
-    EXPECT_TRUE(model_.IsPointSelected(120, s, pr, cr, lr));
+    EXPECT_TRUE(m_model.IsPointSelected(120, s, pr, cr, lr));
     EXPECT_FALSE(pr);
-    EXPECT_FALSE(model_.IsPointSelected(300, s, pr, cr, lr));
+    EXPECT_FALSE(m_model.IsPointSelected(300, s, pr, cr, lr));
     s.pointRanges = {{150, 160, 0}};
-    EXPECT_TRUE(model_.IsPointSelected(120, s, pr, cr, lr));
-    EXPECT_TRUE(model_.IsPointSelected(300, s, pr, cr, lr));
-    EXPECT_FALSE(model_.IsPointSelected(155, s, pr, cr, lr));
+    EXPECT_TRUE(m_model.IsPointSelected(120, s, pr, cr, lr));
+    EXPECT_TRUE(m_model.IsPointSelected(300, s, pr, cr, lr));
+    EXPECT_FALSE(m_model.IsPointSelected(155, s, pr, cr, lr));
     // A number not in the database fails without a reason.
-    EXPECT_FALSE(model_.IsPointSelected(999, s, pr, cr, lr));
+    EXPECT_FALSE(m_model.IsPointSelected(999, s, pr, cr, lr));
     EXPECT_FALSE(pr || cr || lr);
 }
 
@@ -161,23 +161,23 @@ TEST_F(FormTriSelectionTest, CodeAndLayerSelections)
     FormSurfaceParams s = Everything();
     s.codeRanges = {{"P1", "P20", 1}};
     bool pr, cr, lr;
-    EXPECT_TRUE(model_.IsPointSelected(1, s, pr, cr, lr));
-    EXPECT_TRUE(model_.IsPointSelected(2, s, pr, cr, lr));  // natural order: P10 within P1..P20
-    EXPECT_FALSE(model_.IsPointSelected(3, s, pr, cr, lr));
+    EXPECT_TRUE(m_model.IsPointSelected(1, s, pr, cr, lr));
+    EXPECT_TRUE(m_model.IsPointSelected(2, s, pr, cr, lr));  // natural order: P10 within P1..P20
+    EXPECT_FALSE(m_model.IsPointSelected(3, s, pr, cr, lr));
     EXPECT_TRUE(cr);
     s.codeRanges.clear();
     s.layers = {{"FENCE", 0}};
-    EXPECT_TRUE(model_.IsPointSelected(1, s, pr, cr, lr));
-    EXPECT_FALSE(model_.IsPointSelected(3, s, pr, cr, lr));
+    EXPECT_TRUE(m_model.IsPointSelected(1, s, pr, cr, lr));
+    EXPECT_FALSE(m_model.IsPointSelected(3, s, pr, cr, lr));
     EXPECT_TRUE(lr);
 }
 
 TEST_F(FormTriSelectionTest, PondingTakesThePondDepth)
 {
-    attributes_.AddColumn("PondDepth", CAttributeTable::kDouble);
+    m_attributes.AddColumn("PondDepth", CAttributeTable::kDouble);
     for (int i = 0; i < 4; ++i) {
         int r = Add(i + 1, i * 1.0, (i % 2) * 1.0, 100.0f);
-        if (i != 2) attributes_.SetDoubleByName(r, "PondDepth", 0.3);
+        if (i != 2) m_attributes.SetDoubleByName(r, "PondDepth", 0.3);
     }
     Index();
     FormSurfaceParams s = Everything(5);

@@ -276,45 +276,45 @@ protected:
                 Add(number++, 10.0 * i, 10.0 * j, h);
             }
         Index();
-        Bind(model_);
-        model_.SetModelNumber(1);
+        Bind(m_model);
+        m_model.SetModelNumber(1);
         auto at = [](int i, int j) { return 1 + i + 3 * j; };
         for (int j = 0; j < 2; ++j)
             for (int i = 0; i < 2; ++i) {
-                model_.AddTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-                model_.AddTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+                m_model.AddTriangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                m_model.AddTriangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
             }
-        params_.SetNumber(1);
-        params_.SetShowColours(1);
-        params_.SetShowLegend(1);
-        params_.SetShowArea(1);
+        m_params.SetNumber(1);
+        m_params.SetShowColours(1);
+        m_params.SetShowLegend(1);
+        m_params.SetShowArea(1);
     }
 
     surface::ShadeResult Shade(RecordingSink& sink)
     {
         surface::ShadeRequest request;
-        request.model = &model_;
-        request.params = &params_;
+        request.model = &m_model;
+        request.params = &m_params;
         request.surfaceNumber = 1;
-        request.points = &points_;
-        request.sectionBearing = bearing_;
+        request.points = &m_points;
+        request.sectionBearing = m_bearing;
         return surface::ShadeSurface(request, sink);
     }
 
-    FormTri model_;
-    CSurfaceParams params_;
-    surface::SectionBearingFn bearing_;
+    FormTri m_model;
+    CSurfaceParams m_params;
+    surface::SectionBearingFn m_bearing;
 };
 
 TEST_F(ShadeSurfaceTest, NothingWithoutColoursOrBands)
 {
     RecordingSink sink;
-    params_.SetShadingMode(3);
+    m_params.SetShadingMode(3);
     auto r = Shade(sink);  // no bands
     EXPECT_FALSE(r.drew);
     EXPECT_FALSE(r.legend);
-    params_.AddColourBand(100, 0xFF);
-    params_.SetShowColours(0);
+    m_params.AddColourBand(100, 0xFF);
+    m_params.SetShowColours(0);
     r = Shade(sink);
     EXPECT_FALSE(r.drew);
     EXPECT_FALSE(r.legend);
@@ -323,19 +323,19 @@ TEST_F(ShadeSurfaceTest, NothingWithoutColoursOrBands)
 
 TEST_F(ShadeSurfaceTest, HeightModeAreasSumToTheSurface)
 {
-    params_.SetShadingMode(3);
+    m_params.SetShadingMode(3);
     for (double h : {10.1, 10.3, 11.0, 100.0})
-        params_.AddColourBand(h, static_cast<std::uint32_t>(h * 10));
+        m_params.AddColourBand(h, static_cast<std::uint32_t>(h * 10));
     RecordingSink sink;
     auto r = Shade(sink);
     EXPECT_TRUE(r.drew);
     EXPECT_TRUE(r.legend);
     double total = 0, expected = 0;
     for (double a : r.areas) total += a;
-    for (int s = 0; s < model_.GetTriangleCount(); ++s) {
+    for (int s = 0; s < m_model.GetTriangleCount(); ++s) {
         ShadePoint c[3];
-        model_.GetTriangleCoordinates(s, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
-        model_.GetVertexHeights(s, c[0].z, c[1].z, c[2].z);
+        m_model.GetTriangleCoordinates(s, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
+        m_model.GetVertexHeights(s, c[0].z, c[1].z, c[2].z);
         expected += surface::TriangleArea3D(c[0], c[1], c[2]);
     }
     EXPECT_NEAR(total, expected, 1e-6);
@@ -345,10 +345,10 @@ TEST_F(ShadeSurfaceTest, HeightModeAreasSumToTheSurface)
 
 TEST_F(ShadeSurfaceTest, SlopeModeColoursWholeTrianglesAndSkipsSteepOnes)
 {
-    params_.SetShadingMode(2);
-    params_.AddColourBand(1, 1);
-    params_.AddColourBand(5, 2);
-    params_.AddColourBand(10, 3);
+    m_params.SetShadingMode(2);
+    m_params.AddColourBand(1, 1);
+    m_params.AddColourBand(5, 2);
+    m_params.AddColourBand(10, 3);
     RecordingSink sink;
     auto r = Shade(sink);
     EXPECT_TRUE(r.drew);
@@ -365,9 +365,9 @@ TEST_F(ShadeSurfaceTest, SlopeModeColoursWholeTrianglesAndSkipsSteepOnes)
 
 TEST_F(ShadeSurfaceTest, AreaShownWithoutShadingIsZero)
 {
-    params_.SetShadingMode(0);
-    params_.AddColourBand(10, 1);
-    params_.AddColourBand(20, 2);
+    m_params.SetShadingMode(0);
+    m_params.AddColourBand(10, 1);
+    m_params.AddColourBand(20, 2);
     RecordingSink sink;
     auto r = Shade(sink);
     EXPECT_FALSE(r.drew);
@@ -381,22 +381,23 @@ TEST_F(ShadeSurfaceTest, AreaShownWithoutShadingIsZero)
 
 TEST_F(ShadeSurfaceTest, GradeModesNeedASectionAndKeepTheColourWord)
 {
-    params_.SetShadingMode(4);
-    params_.AddColourBand(1, 11);
-    params_.AddColourBand(3, 12);
-    params_.AddColourBand(50, 13);
-    for (int s = 0; s < model_.GetTriangleCount(); ++s) model_.SetTriangleColour(s, 99);
+    m_params.SetShadingMode(4);
+    m_params.AddColourBand(1, 11);
+    m_params.AddColourBand(3, 12);
+    m_params.AddColourBand(50, 13);
+    for (int s = 0; s < m_model.GetTriangleCount(); ++s) m_model.SetTriangleColour(s, 99);
 
     // No sections: nothing drawn, colour words untouched.
     RecordingSink none;
     auto r = Shade(none);
     EXPECT_FALSE(r.drew);
     EXPECT_TRUE(none.pieces.empty());
-    for (int s = 0; s < model_.GetTriangleCount(); ++s) EXPECT_EQ(model_.GetTriangleColour(s), 99u);
+    for (int s = 0; s < m_model.GetTriangleCount(); ++s)
+        EXPECT_EQ(m_model.GetTriangleColour(s), 99u);
 
     // One section over the west half, bearing 90 (east): the main grade is
     // the 2 % rise to the east.
-    bearing_ = [](double x, double, double& b) {
+    m_bearing = [](double x, double, double& b) {
         if (x > 10) return false;
         b = 90.0;
         return true;
@@ -405,14 +406,14 @@ TEST_F(ShadeSurfaceTest, GradeModesNeedASectionAndKeepTheColourWord)
     r = Shade(sink);
     EXPECT_TRUE(r.drew);
     int west = 0;
-    for (int s = 0; s < model_.GetTriangleCount(); ++s) {
+    for (int s = 0; s < m_model.GetTriangleCount(); ++s) {
         double x0, y0, x1, y1, x2, y2;
-        model_.GetTriangleCoordinates(s, x0, y0, x1, y1, x2, y2);
+        m_model.GetTriangleCoordinates(s, x0, y0, x1, y1, x2, y2);
         if ((x0 + x1 + x2) / 3 <= 10) {
-            EXPECT_EQ(model_.GetTriangleColour(s), 12u);  // 2 % lies in band 1
+            EXPECT_EQ(m_model.GetTriangleColour(s), 12u);  // 2 % lies in band 1
             ++west;
         } else {
-            EXPECT_EQ(model_.GetTriangleColour(s), 99u);
+            EXPECT_EQ(m_model.GetTriangleColour(s), 99u);
         }
     }
     EXPECT_EQ(west, 4);
@@ -420,13 +421,13 @@ TEST_F(ShadeSurfaceTest, GradeModesNeedASectionAndKeepTheColourWord)
     EXPECT_NEAR(r.areas[1], 200.0, 1e-9);
 
     // Cross grade of an east-rising plane along bearing 90: 0 % -> band 0.
-    params_.SetShadingMode(5);
+    m_params.SetShadingMode(5);
     RecordingSink cross;
     Shade(cross);
     for (const auto& p : cross.pieces) EXPECT_EQ(p.colour, 11u);
 
     // Mode 1 now shows the stored colours.
-    params_.SetShadingMode(1);
+    m_params.SetShadingMode(1);
     RecordingSink own;
     r = Shade(own);
     EXPECT_TRUE(r.drew);
@@ -439,13 +440,13 @@ TEST_F(ShadeSurfaceTest, GradeModesNeedASectionAndKeepTheColourWord)
 TEST_F(ShadeSurfaceTest, AbortStopsTheLoop)
 {
     // Enough triangles for the 1000-slot check.
-    for (int i = 0; i < 2500; ++i) model_.AddTriangle(1, 2, 5);
-    params_.SetShadingMode(2);
-    params_.AddColourBand(100, 1);
+    for (int i = 0; i < 2500; ++i) m_model.AddTriangle(1, 2, 5);
+    m_params.SetShadingMode(2);
+    m_params.AddColourBand(100, 1);
     RecordingSink sink;
     surface::ShadeRequest request;
-    request.model = &model_;
-    request.params = &params_;
+    request.model = &m_model;
+    request.params = &m_params;
     request.surfaceNumber = 1;
     request.aborted = [] { return true; };
     auto r = surface::ShadeSurface(request, sink);
@@ -459,15 +460,15 @@ TEST_F(ShadeSurfaceTest, ColourModeLeavesUncolouredTrianglesUnfilled)
 {
     // A freshly formed surface: no shading pass has coloured a triangle, so
     // "shade by color" fills nothing (it used to paint it all black).
-    params_.SetShadingMode(1);
-    params_.AddColourBand(10, 1);
+    m_params.SetShadingMode(1);
+    m_params.AddColourBand(10, 1);
     RecordingSink fresh;
     auto r = Shade(fresh);
     EXPECT_FALSE(r.drew);
     EXPECT_TRUE(fresh.pieces.empty());
 
     // Coloured triangles keep their colours; the others stay unfilled.
-    model_.SetTriangleColour(0, 0x00FF00);
+    m_model.SetTriangleColour(0, 0x00FF00);
     RecordingSink one;
     r = Shade(one);
     EXPECT_TRUE(r.drew);

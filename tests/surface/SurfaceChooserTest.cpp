@@ -18,28 +18,28 @@ protected:
     {
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
-                doc_->AddPoint("0", 1 + 4 * i + j, 10.0 * i, 10.0 * j, 10.0f, "", "", 0, 1e15f,
-                               1e15f, 11.0f, 0, 0, false);
-        doc_->m_points.RebuildIndexes(nullptr);
+                m_doc->AddPoint("0", 1 + 4 * i + j, 10.0 * i, 10.0 * j, 10.0f, "", "", 0, 1e15f,
+                                1e15f, 11.0f, 0, 0, false);
+        m_doc->m_points.RebuildIndexes(nullptr);
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
-    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
-    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
+    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*m_doc); }
+    FormTri& Model() { return *surface::GetWorkingModel(*m_doc); }
     // A surface of the kind, number and name with that many stored triangles.
     void AddSurface(int kind, int number, const std::string& name, int triangles)
     {
         auto s = std::make_unique<CSurfaceParams>();
         s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
-                 doc_->m_points, false);
+                 m_doc->m_points, false);
         s->SetName(name);
         ASSERT_TRUE(List().Add(std::move(s)));
         FormTri& model = Model();
@@ -51,7 +51,7 @@ protected:
         model.Clear();
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST_F(SurfaceChooserTest, EntriesPositionsAndNumbersFollowTheList)
@@ -88,21 +88,21 @@ TEST_F(SurfaceChooserTest, MakingASurfaceCurrentReadsItOnlyWhenTheModelHeldAnoth
     AddSurface(1, 4, "Four", 2);
     Model().SetModelNumber(4);
 
-    surface::MakeCurrent(*doc_, 7);
-    EXPECT_EQ(doc_->m_nCurrentSurface, 7);
-    EXPECT_EQ(surface::GetContours(*doc_)->GetSurfaceNumber(), 7);
+    surface::MakeCurrent(*m_doc, 7);
+    EXPECT_EQ(m_doc->m_nCurrentSurface, 7);
+    EXPECT_EQ(surface::GetContours(*m_doc)->GetSurfaceNumber(), 7);
     EXPECT_EQ(Model().GetModelNumber(), 7);
     EXPECT_EQ(Model().GetTriangleCount(), 3);
 
     // The model already holds surface 7: what it holds now is kept.
     Model().Clear();
     Model().SetModelNumber(7);
-    surface::MakeCurrent(*doc_, 7);
+    surface::MakeCurrent(*m_doc, 7);
     EXPECT_EQ(Model().GetTriangleCount(), 0);
 
-    surface::MakeCurrent(*doc_, 4);
-    EXPECT_EQ(doc_->m_nCurrentSurface, 4);
-    EXPECT_EQ(surface::GetContours(*doc_)->GetSurfaceNumber(), 4);
+    surface::MakeCurrent(*m_doc, 4);
+    EXPECT_EQ(m_doc->m_nCurrentSurface, 4);
+    EXPECT_EQ(surface::GetContours(*m_doc)->GetSurfaceNumber(), 4);
     EXPECT_EQ(Model().GetTriangleCount(), 2);
 }
 

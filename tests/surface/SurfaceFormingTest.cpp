@@ -65,17 +65,17 @@ protected:
                 const float h =
                     static_cast<float>(100 + 0.004 * (x - 500000) + 0.002 * (y - 6200000));
                 const float d = design ? static_cast<float>(100.3 + 0.003 * (x - 500000)) : 1e15f;
-                doc_->AddPoint("0", number++, x, y, h, "NS", "", 0, 1e15f, 1e15f, d, 0, 0, false);
+                m_doc->AddPoint("0", number++, x, y, h, "NS", "", 0, 1e15f, 1e15f, d, 0, 0, false);
             }
         }
-        doc_->m_points.RebuildIndexes(nullptr);
+        m_doc->m_points.RebuildIndexes(nullptr);
     }
 
-    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
-    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
+    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*m_doc); }
+    FormTri& Model() { return *surface::GetWorkingModel(*m_doc); }
     bool HasStream(const std::string& name)
     {
-        return static_cast<bool>(doc_->GetSurfaceStorage()->OpenStream(name));
+        return static_cast<bool>(m_doc->GetSurfaceStorage()->OpenStream(name));
     }
     std::vector<int> Kinds()
     {
@@ -86,9 +86,9 @@ protected:
     std::set<Triangle> TrianglesOf(int number, int kind)
     {
         FormTri copy;
-        copy.SetDocument(FormTriDocument{&doc_->m_points, &doc_->m_attributes, &doc_->m_layers});
-        copy.SetStorage(doc_->GetSurfaceStorage(), doc_->GetDrive(), doc_->GetDirectory(),
-                        doc_->GetJobName());
+        copy.SetDocument(FormTriDocument{&m_doc->m_points, &m_doc->m_attributes, &m_doc->m_layers});
+        copy.SetStorage(m_doc->GetSurfaceStorage(), m_doc->GetDrive(), m_doc->GetDirectory(),
+                        m_doc->GetJobName());
         copy.SetModelNumber(number);
         copy.SetSurfaceKind(kind);
         copy.ReadModel(false);
@@ -103,7 +103,7 @@ TEST_F(SurfaceFormingTest, AutomaticSurfacesGiveNaturalDesignAndDifferenceWithTh
 {
     AddSurvey(50, true);
     RecordingView view;
-    CSurfaceForming(*doc_, &view).OnAutocreateSurfaces();
+    CSurfaceForming(*m_doc, &view).OnAutocreateSurfaces();
 
     ASSERT_EQ(Kinds(), (std::vector<int>{0, 1, 4}));
     for (int i = 0; i < 3; ++i) {
@@ -119,19 +119,19 @@ TEST_F(SurfaceFormingTest, AutomaticSurfacesGiveNaturalDesignAndDifferenceWithTh
     EXPECT_EQ(Model().GetModelNumber(), 1);
     EXPECT_EQ(Model().GetSurfaceKind(), 0);
     EXPECT_GT(Model().GetTriangleCount(), 4000);
-    EXPECT_EQ(surface::GetContours(*doc_)->GetSurfaceNumber(), 1);
+    EXPECT_EQ(surface::GetContours(*m_doc)->GetSurfaceNumber(), 1);
     EXPECT_GT(view.lines, 0);
     EXPECT_GT(view.segments, 0);
 
     // Running it again re-forms them rather than adding more.
-    CSurfaceForming(*doc_, &view).OnAutocreateSurfaces();
+    CSurfaceForming(*m_doc, &view).OnAutocreateSurfaces();
     EXPECT_EQ(Kinds(), (std::vector<int>{0, 1, 4}));
 
     // The saved job file holds the streams, as another reader sees them.
-    ASSERT_TRUE(doc_->OnFileSave());
+    ASSERT_TRUE(m_doc->OnFileSave());
     if (!jobtest::HaveGsf()) GTEST_SKIP() << "gsf not installed";
     int status = 0;
-    const std::string listing = jobtest::RunCommand("gsf list '" + job_ + "' 2>&1", &status);
+    const std::string listing = jobtest::RunCommand("gsf list '" + m_job + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << listing;
     for (const char* name :
          {"surface/model1", "surface/model2", "surface/model3", "surface/contour1",
@@ -142,7 +142,7 @@ TEST_F(SurfaceFormingTest, AutomaticSurfacesGiveNaturalDesignAndDifferenceWithTh
 TEST_F(SurfaceFormingTest, PointsWithoutDesignHeightsGiveOnlyTheNaturalSurface)
 {
     AddSurvey(20, false);
-    CSurfaceForming(*doc_).OnAutocreateSurfaces();
+    CSurfaceForming(*m_doc).OnAutocreateSurfaces();
     EXPECT_EQ(Kinds(), (std::vector<int>{0}));
     EXPECT_GT(Model().GetTriangleCount(), 500);
     EXPECT_TRUE(HasStream("contour1"));
@@ -151,7 +151,7 @@ TEST_F(SurfaceFormingTest, PointsWithoutDesignHeightsGiveOnlyTheNaturalSurface)
 TEST_F(SurfaceFormingTest, UpdatingTheDesignGivesItTheNaturalTrianglesAndKeepsThem)
 {
     AddSurvey(30, true);
-    CSurfaceForming forming(*doc_);
+    CSurfaceForming forming(*m_doc);
     forming.OnAutocreateSurfaces();
     const std::set<Triangle> natural = TrianglesOf(1, 0);
     ASSERT_FALSE(natural.empty());
@@ -176,21 +176,21 @@ TEST_F(SurfaceFormingTest, UpdatingTheDesignGivesItTheNaturalTrianglesAndKeepsTh
 TEST_F(SurfaceFormingTest, UpdateOfALockedDesignChangesNothing)
 {
     AddSurvey(15, true);
-    CSurfaceForming forming(*doc_);
+    CSurfaceForming forming(*m_doc);
     forming.OnAutocreateSurfaces();
     CSurfaceParams* design = surface::FirstSurfaceOfKind(&List(), kSurfaceDesign);
     const auto before = TrianglesOf(design->GetNumber(), 1);
     design->SetLocked(1);
-    prompt_->Clear();
+    m_prompt->Clear();
     forming.UpdateDesignSurface();
-    EXPECT_TRUE(prompt_->Saw("Design Surface is locked - not updated"));
+    EXPECT_TRUE(m_prompt->Saw("Design Surface is locked - not updated"));
     EXPECT_EQ(TrianglesOf(design->GetNumber(), 1), before);
 }
 
 TEST_F(SurfaceFormingTest, UpdateWithoutADesignSurfaceCreatesOne)
 {
     AddSurvey(15, true);
-    CSurfaceForming forming(*doc_);
+    CSurfaceForming forming(*m_doc);
     forming.CreateNaturalSurface();
     ASSERT_EQ(Kinds(), (std::vector<int>{0}));
     forming.UpdateDesignSurface();
@@ -200,8 +200,8 @@ TEST_F(SurfaceFormingTest, UpdateWithoutADesignSurfaceCreatesOne)
 TEST_F(SurfaceFormingTest, CreateDesignSurfaceAddsANewSurfaceOnEveryCall)
 {
     AddSurvey(12, true);
-    doc_->SetLengthUnit(1);  // feet
-    CSurfaceForming forming(*doc_);
+    m_doc->SetLengthUnit(1);  // feet
+    CSurfaceForming forming(*m_doc);
     const int first = forming.CreateDesignSurface();
     const int second = forming.CreateDesignSurface();
     EXPECT_EQ(first, 2);
@@ -215,18 +215,18 @@ TEST_F(SurfaceFormingTest, TheHundredthSurfaceIsRefused)
     AddSurvey(8, true);
     for (int n = 2; n <= 99; ++n) {
         auto s = std::make_unique<CSurfaceParams>();
-        s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), doc_->m_points, false);
+        s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), m_doc->m_points, false);
         ASSERT_TRUE(List().Add(std::move(s)));
     }
-    prompt_->Clear();
-    CSurfaceForming forming(*doc_);
+    m_prompt->Clear();
+    CSurfaceForming forming(*m_doc);
     EXPECT_EQ(forming.CreateDesignSurface(), -1);
     EXPECT_EQ(forming.CreateDifferenceSurface(), -1);
     EXPECT_EQ(List().GetCount(), 99);
-    EXPECT_TRUE(prompt_->Saw("can only have 99 surfaces"));
+    EXPECT_TRUE(m_prompt->Saw("can only have 99 surfaces"));
     EXPECT_FALSE(HasStream("model100"));
 
-    CSurfaceServices services(*doc_);
+    CSurfaceServices services(*m_doc);
     EXPECT_FALSE(services.AddSurfaceFromTriangles(kSurfaceDesign, 0, {1}, {2}, {9}));
     EXPECT_EQ(List().GetCount(), 99);
 }
@@ -234,17 +234,17 @@ TEST_F(SurfaceFormingTest, TheHundredthSurfaceIsRefused)
 TEST_F(SurfaceFormingTest, ALockedNaturalSurfaceIsNotReformedButItsContoursAre)
 {
     AddSurvey(15, false);
-    CSurfaceForming forming(*doc_);
+    CSurfaceForming forming(*m_doc);
     forming.CreateNaturalSurface();
     const auto before = TrianglesOf(1, 0);
     ASSERT_TRUE(HasStream("contour1"));
     List().SurfaceByNumber(1)->SetLocked(1);
-    doc_->GetSurfaceStorage()->DestroyElement("contour1");
-    prompt_->Clear();
+    m_doc->GetSurfaceStorage()->DestroyElement("contour1");
+    m_prompt->Clear();
     forming.FormNaturalModel();
-    EXPECT_TRUE(prompt_->Saw("Natural Surface Locked - ignoring form model command"));
+    EXPECT_TRUE(m_prompt->Saw("Natural Surface Locked - ignoring form model command"));
     EXPECT_EQ(TrianglesOf(1, 0), before);
-    EXPECT_TRUE(HasStream("contour1")) << ::testing::PrintToString(prompt_->Texts());
+    EXPECT_TRUE(HasStream("contour1")) << ::testing::PrintToString(m_prompt->Texts());
 }
 
 TEST_F(SurfaceFormingTest, ASurfaceWithoutTriangleSideLimitGetsTheDefault)
@@ -252,7 +252,7 @@ TEST_F(SurfaceFormingTest, ASurfaceWithoutTriangleSideLimitGetsTheDefault)
     AddSurvey(10, false);
     CSurfaceParams* natural = List().SurfaceByNumber(1);
     natural->SetMaxTriangleSide(0);
-    CSurfaceForming(*doc_).FormNaturalModel();
+    CSurfaceForming(*m_doc).FormNaturalModel();
     EXPECT_FLOAT_EQ(static_cast<float>(natural->GetMaxTriangleSide()), 150.0f);
 }
 
@@ -262,12 +262,12 @@ TEST_F(SurfaceFormingTest, BoundaryStringsClipTheModel)
     int number = 1;
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 10; ++j)
-            doc_->AddPoint("0", number++, 10.0 * i, 10.0 * j, 50.0f + i, "", "", 0, 1e15f, 1e15f,
-                           1e15f, 0, 0, false);
-    doc_->m_points.RebuildIndexes(nullptr);
+            m_doc->AddPoint("0", number++, 10.0 * i, 10.0 * j, 50.0f + i, "", "", 0, 1e15f, 1e15f,
+                            1e15f, 0, 0, false);
+    m_doc->m_points.RebuildIndexes(nullptr);
     auto* store = new CStringStore();
     store->SetName("bound");
-    store->SetPointDatabase(&doc_->m_points);
+    store->SetPointDatabase(&m_doc->m_points);
     auto ring = [&](const std::string& name, std::vector<int> pts) {
         store->AddString(name, 0, 0, 0);
         for (int p : pts) store->AddVertex(p, 0);
@@ -276,10 +276,10 @@ TEST_F(SurfaceFormingTest, BoundaryStringsClipTheModel)
     auto at = [](int i, int j) { return 10 * i + j + 1; };
     ring("o1", {at(1, 1), at(8, 1), at(8, 8), at(1, 8), at(1, 1)});
     ring("i1", {at(4, 4), at(5, 4), at(5, 5), at(4, 5), at(4, 4)});
-    doc_->AddStringsToFolder(store, 0, 0);
-    ASSERT_NE(doc_->FindStringFolder("bound"), nullptr);
+    m_doc->AddStringsToFolder(store, 0, 0);
+    ASSERT_NE(m_doc->FindStringFolder("bound"), nullptr);
 
-    CSurfaceForming(*doc_).CreateNaturalSurface();
+    CSurfaceForming(*m_doc).CreateNaturalSurface();
     FormTri& model = Model();
     int live = 0;
     for (int s = 0; s < model.GetTriangleCount(); ++s) {
@@ -311,21 +311,21 @@ TEST_F(SurfaceFormingTest, TheSampleSurveyGetsItsNaturalSurfaceAndContours)
         char code[16] = {};
         if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) < 4)
             continue;
-        doc_->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f, 1e15f,
-                       0, 0, false);
+        m_doc->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f, 1e15f,
+                        0, 0, false);
         ++count;
     }
-    doc_->m_points.RebuildIndexes(nullptr);
+    m_doc->m_points.RebuildIndexes(nullptr);
     ASSERT_GT(count, 1000);
     // As a new job's import leaves it: one natural surface made before
     // there were points.
-    CSurfaceForming forming(*doc_);
+    CSurfaceForming forming(*m_doc);
     forming.OnAutocreateSurfaces();
     EXPECT_EQ(Kinds(), (std::vector<int>{0}));
     EXPECT_GT(Model().GetTriangleCount(), 2 * count - 200);
     // Intervals to suit the field's metre of relief.
     EXPECT_DOUBLE_EQ(List().SurfaceByNumber(1)->GetContourInterval(0), 0.1);
-    CContours* contours = surface::GetContours(*doc_);
+    CContours* contours = surface::GetContours(*m_doc);
     std::shared_ptr<platform::Stream> stream;
     std::int64_t position = 0;
     ASSERT_EQ(contours->OpenContourStream(1, stream, position), 1);
@@ -335,7 +335,7 @@ TEST_F(SurfaceFormingTest, TheSampleSurveyGetsItsNaturalSurfaceAndContours)
     std::vector<double> xs, ys;
     while (contours->ReadContour(stream, position, major, level, n, xs, ys)) ++lines;
     EXPECT_GE(lines, 5);
-    EXPECT_TRUE(prompt_->Texts().size() <= 1) << ::testing::PrintToString(prompt_->Texts());
+    EXPECT_TRUE(m_prompt->Texts().size() <= 1) << ::testing::PrintToString(m_prompt->Texts());
 }
 
 }  // namespace

@@ -24,19 +24,19 @@ protected:
         int number = 1;
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j)
-                doc_->AddPoint("0", number++, 10.0 * i, 10.0 * j, 5.0f, "", "", 0, 1e15f, 1e15f,
-                               6.0f, 0, 0, false);
-        doc_->m_points.RebuildIndexes(nullptr);
+                m_doc->AddPoint("0", number++, 10.0 * i, 10.0 * j, 5.0f, "", "", 0, 1e15f, 1e15f,
+                                6.0f, 0, 0, false);
+        m_doc->m_points.RebuildIndexes(nullptr);
     }
-    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
-    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
+    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*m_doc); }
+    FormTri& Model() { return *surface::GetWorkingModel(*m_doc); }
 
     void AddSurface(int kind, int number, const std::string& name,
                     const std::vector<std::tuple<int, int, int>>& triangles)
     {
         auto s = std::make_unique<CSurfaceParams>();
         s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
-                 doc_->m_points, false);
+                 m_doc->m_points, false);
         s->SetName(name);
         ASSERT_TRUE(List().Add(std::move(s)));
         Store(number, kind, triangles);
@@ -52,8 +52,8 @@ protected:
     std::set<std::tuple<int, int, int>> Stored(int number)
     {
         FormTri copy;
-        copy.SetDocument(FormTriDocument{&doc_->m_points, &doc_->m_attributes, &doc_->m_layers});
-        copy.SetStorage(doc_->GetSurfaceStorage(), "", "", "");
+        copy.SetDocument(FormTriDocument{&m_doc->m_points, &m_doc->m_attributes, &m_doc->m_layers});
+        copy.SetStorage(m_doc->GetSurfaceStorage(), "", "", "");
         copy.SetModelNumber(number);
         copy.ReadModel(false);
         std::set<std::tuple<int, int, int>> out;
@@ -69,24 +69,24 @@ TEST_F(SurfaceToolsTest, CopyReplacesOrAddsToTheTargetsTriangles)
     AddSurface(1, 4, "Design", {{10, 11, 15}});
     using surface::CopyResult;
 
-    EXPECT_EQ(surface::CopyTriangles(*doc_, 1, 4, false), CopyResult::Copied);
+    EXPECT_EQ(surface::CopyTriangles(*m_doc, 1, 4, false), CopyResult::Copied);
     EXPECT_EQ(Stored(4), (std::set<std::tuple<int, int, int>>{{10, 11, 15}, {1, 2, 6}, {2, 7, 6}}));
     EXPECT_EQ(Model().GetModelNumber(), 4);
 
-    EXPECT_TRUE(surface::CopyTrianglesToSurface(*doc_, 1, 4));
+    EXPECT_TRUE(surface::CopyTrianglesToSurface(*m_doc, 1, 4));
     EXPECT_EQ(Stored(4), (std::set<std::tuple<int, int, int>>{{1, 2, 6}, {2, 7, 6}}));
     EXPECT_EQ(Stored(1).size(), 2u);
 
     // Onto itself: nothing is lost.
-    EXPECT_TRUE(surface::CopyTrianglesToSurface(*doc_, 4, 4));
+    EXPECT_TRUE(surface::CopyTrianglesToSurface(*m_doc, 4, 4));
     EXPECT_EQ(Stored(4).size(), 2u);
 
-    EXPECT_EQ(surface::CopyTriangles(*doc_, 9, 4, true), CopyResult::NoSource);
-    EXPECT_EQ(surface::CopyTriangles(*doc_, 1, 9, true), CopyResult::NoTarget);
-    EXPECT_EQ(prompt_->MessageCount(), 0u);
+    EXPECT_EQ(surface::CopyTriangles(*m_doc, 9, 4, true), CopyResult::NoSource);
+    EXPECT_EQ(surface::CopyTriangles(*m_doc, 1, 9, true), CopyResult::NoTarget);
+    EXPECT_EQ(m_prompt->MessageCount(), 0u);
     List().SurfaceByNumber(4)->SetLocked(1);
-    EXPECT_EQ(surface::CopyTriangles(*doc_, 1, 4, true), CopyResult::TargetLocked);
-    EXPECT_TRUE(prompt_->Saw("Surface to set is locked - command aborted"));
+    EXPECT_EQ(surface::CopyTriangles(*m_doc, 1, 4, true), CopyResult::TargetLocked);
+    EXPECT_TRUE(m_prompt->Saw("Surface to set is locked - command aborted"));
 }
 
 TEST_F(SurfaceToolsTest, ASurfaceChosenByNameMatchesTheWholeName)
@@ -114,10 +114,10 @@ TEST_F(SurfaceToolsTest, OffsetPointsStartAtTheNextThousand)
         int expected;
     } cases[] = {{0, 1000}, {998, 1000}, {999, 2000}, {1234, 2000}, {1999, 3000}};
     for (const Case& c : cases) {
-        doc_->m_points.Clear();
+        m_doc->m_points.Clear();
         if (c.highest > 0)
-            doc_->AddPoint("0", c.highest, 0, 0, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
-        EXPECT_EQ(surface::ProposedOffsetNumber(doc_->m_points), c.expected) << c.highest;
+            m_doc->AddPoint("0", c.highest, 0, 0, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+        EXPECT_EQ(surface::ProposedOffsetNumber(m_doc->m_points), c.expected) << c.highest;
     }
 }
 
@@ -161,30 +161,30 @@ TEST_F(SurfaceToolsTest, OffsetPointsAreAddedCodedOffsetFromTheProposedNumber)
 {
     auto* store = new CStringStore();
     store->SetName("Boundary");
-    store->SetPointDatabase(&doc_->m_points);
+    store->SetPointDatabase(&m_doc->m_points);
     store->AddString("o1", 0, 0, 0);
     for (int p : {1, 5, 25, 21, 1}) store->AddVertex(p, 0);
     store->AddString("empty", 0, 0, 0);
-    doc_->AddStringsToFolder(store, 0, 0);
+    m_doc->AddStringsToFolder(store, 0, 0);
 
-    const auto choices = surface::BoundaryStringChoices(*doc_);
+    const auto choices = surface::BoundaryStringChoices(*m_doc);
     ASSERT_EQ(choices.size(), 1u);
     EXPECT_EQ(choices[0].text, "folder: boundary id: o1");
     surface::BoundaryPolyline boundary;
-    ASSERT_TRUE(surface::BoundaryFromString(*doc_, choices[0], boundary));
+    ASSERT_TRUE(surface::BoundaryFromString(*m_doc, choices[0], boundary));
     ASSERT_EQ(boundary.Size(), 5u);
 
     std::vector<surface::OffsetPoint> ring;
     ASSERT_TRUE(surface::ComputeBoundaryOffset(boundary, 2.0, ring));
-    const std::int32_t first = surface::ProposedOffsetNumber(doc_->m_points);
+    const std::int32_t first = surface::ProposedOffsetNumber(m_doc->m_points);
     EXPECT_EQ(first, 1000);
-    EXPECT_EQ(surface::AddOffsetPoints(*doc_, ring, first), 1005);
+    EXPECT_EQ(surface::AddOffsetPoints(*m_doc, ring, first), 1005);
     for (std::int32_t n = 1000; n < 1005; ++n) {
-        const std::int32_t r = doc_->m_points.FindPoint(n, false);
+        const std::int32_t r = m_doc->m_points.FindPoint(n, false);
         ASSERT_GE(r, 0) << n;
-        EXPECT_EQ(doc_->m_points.GetCode(r), "offset");
-        EXPECT_FLOAT_EQ(static_cast<float>(doc_->m_points.GetHeight(r)), 5.0f);
-        const double x = doc_->m_points.GetX(r), y = doc_->m_points.GetY(r);
+        EXPECT_EQ(m_doc->m_points.GetCode(r), "offset");
+        EXPECT_FLOAT_EQ(static_cast<float>(m_doc->m_points.GetHeight(r)), 5.0f);
+        const double x = m_doc->m_points.GetX(r), y = m_doc->m_points.GetY(r);
         EXPECT_TRUE(x < 0 || x > 40 || y < 0 || y > 40) << x << "," << y;
     }
 }
@@ -192,9 +192,9 @@ TEST_F(SurfaceToolsTest, OffsetPointsAreAddedCodedOffsetFromTheProposedNumber)
 TEST_F(SurfaceToolsTest, TheCurrentSurfacesOuterEdgeIsABoundary)
 {
     surface::BoundaryPolyline boundary;
-    EXPECT_FALSE(surface::BoundaryFromModel(Model(), doc_->m_points, boundary));
+    EXPECT_FALSE(surface::BoundaryFromModel(Model(), m_doc->m_points, boundary));
     Store(1, 0, {{1, 6, 2}, {2, 6, 7}});
-    EXPECT_TRUE(surface::BoundaryFromModel(Model(), doc_->m_points, boundary));
+    EXPECT_TRUE(surface::BoundaryFromModel(Model(), m_doc->m_points, boundary));
     EXPECT_EQ(boundary.Size(), 5u);  // four outer edges, closed
 }
 

@@ -22,7 +22,7 @@ protected:
 TEST_F(SurfaceJobPartsTest, PartsAreMadeAndSurviveReopening)
 {
     {
-        auto doc = Open(job_);
+        auto doc = Open(m_job);
         ASSERT_TRUE(doc);
         ASSERT_NE(surface::GetWorkingModel(*doc), nullptr);
         ASSERT_NE(surface::GetContours(*doc), nullptr);
@@ -42,7 +42,7 @@ TEST_F(SurfaceJobPartsTest, PartsAreMadeAndSurviveReopening)
         ASSERT_TRUE(doc->OnFileSave());
         doc->OnCloseDocument();
     }
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     CSurfaceParamsList* list = surface::GetSurfaceList(*doc);
     ASSERT_NE(list, nullptr);
@@ -54,7 +54,7 @@ TEST_F(SurfaceJobPartsTest, PartsAreMadeAndSurviveReopening)
 TEST_F(SurfaceJobPartsTest, WithoutRegistrationThereAreNoParts)
 {
     ClearJobParts();
-    auto doc = Open(job_);
+    auto doc = Open(m_job);
     ASSERT_TRUE(doc);
     EXPECT_EQ(surface::GetWorkingModel(*doc), nullptr);
     EXPECT_EQ(surface::GetSurfaceList(*doc), nullptr);

@@ -1,5 +1,5 @@
 // A job document test with the surface parts of the job registered and a
-// job open in doc_.
+// job open in m_doc.
 #pragma once
 
 #include <memory>
@@ -15,16 +15,16 @@ protected:
     {
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
-        doc_ = Open(job_);
-        ASSERT_TRUE(doc_);
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         DocTest::TearDown();
     }
 
-    std::unique_ptr<CBrantlowDoc> doc_;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 }  // namespace jobtest

@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         SurfaceTestJob::SetUp();
-        settings_ = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings_);
+        m_settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(m_settings);
     }
     void TearDown() override
     {
@@ -45,7 +45,7 @@ protected:
         Index();
     }
 
-    std::shared_ptr<platform::MemorySettings> settings_;
+    std::shared_ptr<platform::MemorySettings> m_settings;
 };
 
 }  // namespace
@@ -156,7 +156,7 @@ TEST_F(SurfaceParamsTest, SetupFillsANewSurface)
 {
     AddPoints();
     CSurfaceParams s;
-    s.Setup(kSurfaceNatural, 3, points_, true);
+    s.Setup(kSurfaceNatural, 3, m_points, true);
     EXPECT_EQ(s.GetName(), "Surface3");
     EXPECT_EQ(s.GetNumber(), 3);
     EXPECT_EQ(s.GetMinEast(), 0);
@@ -165,8 +165,8 @@ TEST_F(SurfaceParamsTest, SetupFillsANewSurface)
     // Single precision in the range, the full value in the levels; the
     // 0.0005 height does not count in the scan.
     EXPECT_EQ(s.GetMinHeight(), static_cast<double>(90.0f));
-    EXPECT_EQ(s.GetMaxHeight(), static_cast<double>(static_cast<float>(points_.GetMaxHeight(0))));
-    EXPECT_EQ(s.GetMaxContourLevel(0), points_.GetMaxHeight(0));
+    EXPECT_EQ(s.GetMaxHeight(), static_cast<double>(static_cast<float>(m_points.GetMaxHeight(0))));
+    EXPECT_EQ(s.GetMaxContourLevel(0), m_points.GetMaxHeight(0));
     ASSERT_EQ(s.GetContourSetCount(), 2);
     EXPECT_EQ(s.GetContourSetName(0), "minor");
     EXPECT_EQ(s.GetContourInterval(0), 1.0);  // range above 5
@@ -175,8 +175,8 @@ TEST_F(SurfaceParamsTest, SetupFillsANewSurface)
     EXPECT_EQ(s.GetPointRangeFrom(0), 10);
     EXPECT_EQ(s.GetPointRangeTo(0), 14);
     ASSERT_EQ(s.GetCodeRangeCount(), 1);
-    EXPECT_EQ(s.GetCodeRangeFrom(0), points_.GetFirstCode());
-    EXPECT_EQ(s.GetCodeRangeTo(0), points_.GetLastCode());
+    EXPECT_EQ(s.GetCodeRangeFrom(0), m_points.GetFirstCode());
+    EXPECT_EQ(s.GetCodeRangeTo(0), m_points.GetLastCode());
     EXPECT_FLOAT_EQ(s.GetMinPointDistance(), 0.001f);
     EXPECT_TRUE(s.GetTriangleSideCheck());
     EXPECT_EQ(s.GetRemoveSkinny(), 1);
@@ -194,8 +194,8 @@ TEST_F(SurfaceParamsTest, HeightsKeepFullPrecisionInLevels)
     Add(2, 1, 0, 90.0f);
     Index();
     CSurfaceParams s;
-    s.Setup(kSurfaceNatural, 1, points_, false);
-    double top = points_.GetMaxHeight(0);
+    s.Setup(kSurfaceNatural, 1, m_points, false);
+    double top = m_points.GetMaxHeight(0);
     EXPECT_EQ(s.GetMaxHeight(), static_cast<double>(static_cast<float>(top)));
     EXPECT_EQ(s.GetMaxContourLevel(1), top);
     EXPECT_EQ(s.GetMinHeight(), 90.0);
@@ -209,19 +209,19 @@ TEST_F(SurfaceParamsTest, IntervalsByRange)
     };
     const Case cases[] = {{15.0f, 0.1, 0.5, 0.1, 1.0}, {15.01f, 1, 5, 1, 5}};
     for (const Case& c : cases) {
-        points_.Clear();
+        m_points.Clear();
         Add(1, 0, 0, 10.0f);
         Add(2, 1, 1, c.top);
         Index();
         CSurfaceParams s;
-        s.Setup(kSurfaceNatural, 1, points_, false);
+        s.Setup(kSurfaceNatural, 1, m_points, false);
         EXPECT_EQ(s.GetContourInterval(0), c.setupMinor) << c.top;
         EXPECT_EQ(s.GetContourInterval(1), c.setupMajor) << c.top;
-        s.ResetRange(&attributes_, points_);
+        s.ResetRange(&m_attributes, m_points);
         EXPECT_EQ(s.GetContourInterval(0), c.resetMinor) << c.top;
         EXPECT_EQ(s.GetContourInterval(1), c.resetMajor) << c.top;
         CSurfaceParams w;
-        w.SetupWithAttributes(&attributes_, kSurfaceNatural, 1, points_, false);
+        w.SetupWithAttributes(&m_attributes, kSurfaceNatural, 1, m_points, false);
         EXPECT_EQ(w.GetContourInterval(1), c.resetMajor) << c.top;
     }
 }
@@ -230,11 +230,11 @@ TEST_F(SurfaceParamsTest, InitDefaultsOnASetRangeChangesNothing)
 {
     AddPoints();
     CSurfaceParams s;
-    s.Setup(kSurfaceNatural, 1, points_, true);
+    s.Setup(kSurfaceNatural, 1, m_points, true);
     s.SetMinorWidth(3);
     s.SetStoredFactor(7);
-    s.InitDefaults(points_);
-    s.InitRange(points_);
+    s.InitDefaults(m_points);
+    s.InitRange(m_points);
     EXPECT_EQ(s.GetMinorWidth(), 3);
     EXPECT_EQ(s.GetStoredFactor(), 7);
     EXPECT_EQ(s.GetPointRangeCount(), 1);
@@ -242,25 +242,25 @@ TEST_F(SurfaceParamsTest, InitDefaultsOnASetRangeChangesNothing)
     CSurfaceParams fresh;
     fresh.AddContourSet(1, "minor", 0, 0, true);
     fresh.AddPointRange(1, 2, 1, true);
-    fresh.InitDefaults(points_);
+    fresh.InitDefaults(m_points);
     EXPECT_EQ(fresh.GetMinorWidth(), 1);
     EXPECT_EQ(fresh.GetMajorWidth(), 2);
     EXPECT_EQ(fresh.GetMinHeight(), 90.0);
-    EXPECT_EQ(fresh.GetMaxContourLevel(0), points_.GetMaxHeight(0));
+    EXPECT_EQ(fresh.GetMaxContourLevel(0), m_points.GetMaxHeight(0));
     EXPECT_EQ(fresh.GetPointRangeCount(), 0);
 }
 
 TEST_F(SurfaceParamsTest, PondingHeightsComeFromPondDepth)
 {
     AddPoints();
-    int column = attributes_.AddColumn("PondDepth", CAttributeTable::kDouble);
-    attributes_.SetDouble(0, column, 0.25);
-    attributes_.SetDouble(1, column, 0.75);
+    int column = m_attributes.AddColumn("PondDepth", CAttributeTable::kDouble);
+    m_attributes.SetDouble(0, column, 0.25);
+    m_attributes.SetDouble(1, column, 0.75);
     CSurfaceParams a;
-    a.Setup(kSurfacePonding, 2, points_, false);
-    EXPECT_EQ(a.GetMinHeight(), static_cast<double>(static_cast<float>(points_.GetMinHeight(5))));
+    a.Setup(kSurfacePonding, 2, m_points, false);
+    EXPECT_EQ(a.GetMinHeight(), static_cast<double>(static_cast<float>(m_points.GetMinHeight(5))));
     CSurfaceParams b;
-    b.SetupWithAttributes(&attributes_, kSurfacePonding, 2, points_, false);
+    b.SetupWithAttributes(&m_attributes, kSurfacePonding, 2, m_points, false);
     EXPECT_EQ(b.GetMinHeight(), 0.25);
     EXPECT_EQ(b.GetMaxHeight(), 0.75);
     EXPECT_EQ(b.GetMinContourLevel(0), 0.25);
@@ -269,21 +269,21 @@ TEST_F(SurfaceParamsTest, PondingHeightsComeFromPondDepth)
 TEST_F(SurfaceParamsTest, DeletedPointsTakeNoPartInTheScan)
 {
     AddPoints();
-    ASSERT_GE(points_.DeletePoint(12, true), 0);
+    ASSERT_GE(m_points.DeletePoint(12, true), 0);
     CSurfaceParams s;
-    s.Setup(kSurfaceNatural, 1, points_, false);
+    s.Setup(kSurfaceNatural, 1, m_points, false);
     EXPECT_EQ(s.GetMinHeight(), 92.0);
 }
 
 TEST_F(SurfaceParamsTest, ContourDefaultsFromSettings)
 {
-    settings_->SetInt("Contours", "PosMajorColor", 0x0000FF);
-    settings_->SetInt("Contours", "NegMinorColor", 0x00FF00);
-    settings_->SetInt("Contours", "PosMajorColorDiff", 0x111111);
-    settings_->SetInt("Contours", "NegMajorColorPonding", 0x222222);
-    settings_->SetString("Contours", "MajorWidth", "2.5");
-    settings_->SetString("Contours", "MinorInterval", "0.250");
-    settings_->SetString("Contours", "MajorInterval", "notdefined");
+    m_settings->SetInt("Contours", "PosMajorColor", 0x0000FF);
+    m_settings->SetInt("Contours", "NegMinorColor", 0x00FF00);
+    m_settings->SetInt("Contours", "PosMajorColorDiff", 0x111111);
+    m_settings->SetInt("Contours", "NegMajorColorPonding", 0x222222);
+    m_settings->SetString("Contours", "MajorWidth", "2.5");
+    m_settings->SetString("Contours", "MinorInterval", "0.250");
+    m_settings->SetString("Contours", "MajorInterval", "notdefined");
 
     CSurfaceParams natural;
     natural.AddContourSet(0.1, "minor", 0, 1, true);
@@ -323,10 +323,10 @@ TEST_F(SurfaceParamsTest, SavedContourDefaultsAreWhatNewSurfacesOfTheKindLoad)
     values.minorInterval = 0.2504;
     values.majorInterval = 1.5;
     CSurfaceParams::SaveContourDefaults(kSurfaceNatural, values);
-    EXPECT_EQ(settings_->GetString("Contours", "MajorWidth", ""), "2.0");
-    EXPECT_EQ(settings_->GetString("Contours", "MinorInterval", ""), "0.250");
+    EXPECT_EQ(m_settings->GetString("Contours", "MajorWidth", ""), "2.0");
+    EXPECT_EQ(m_settings->GetString("Contours", "MinorInterval", ""), "0.250");
     // Natural and design surfaces store no negative colours.
-    EXPECT_FALSE(settings_->HasValue("Contours", "NegMajorColor"));
+    EXPECT_FALSE(m_settings->HasValue("Contours", "NegMajorColor"));
 
     CSurfaceParams natural;
     natural.AddContourSet(0.1, "minor", 0, 1, true);
@@ -357,7 +357,7 @@ TEST_F(SurfaceParamsTest, SavedContourDefaultsAreWhatNewSurfacesOfTheKindLoad)
 TEST_F(SurfaceParamsTest, MissingStreamGivesOneNaturalSurface)
 {
     AddPoints();
-    CSurfaceParamsList list(job_.get(), "", folder_, "job", "", &points_, 1);
+    CSurfaceParamsList list(m_job.get(), "", m_folder, "job", "", &m_points, 1);
     ASSERT_EQ(list.GetCount(), 1);
     CSurfaceParams* s = list.GetAt(0);
     EXPECT_EQ(s->GetName(), "Surface1");
@@ -370,7 +370,7 @@ TEST_F(SurfaceParamsTest, MissingStreamGivesOneNaturalSurface)
     EXPECT_TRUE(list.IsModified());
     EXPECT_TRUE(list.GetChanged());
     EXPECT_TRUE(list.Write());
-    EXPECT_TRUE(job_->HasElement("SurfaceParametersList"));
+    EXPECT_TRUE(m_job->HasElement("SurfaceParametersList"));
 }
 
 TEST_F(SurfaceParamsTest, Version14RoundTripsByteExact)
@@ -412,15 +412,15 @@ TEST_F(SurfaceParamsTest, Version14RoundTripsByteExact)
     EXPECT_EQ(p->GetBumpScale(), 10.0);
 
     // Through the job storage as well.
-    auto stream = job_->CreateStream("SurfaceParametersList");
+    auto stream = m_job->CreateStream("SurfaceParametersList");
     ASSERT_TRUE(stream);
     ASSERT_EQ(stream->Write(original.data(), original.size()), platform::StorageError::None);
     stream.handle.reset();
-    CSurfaceParamsList read(job_.get(), "", folder_, "job", "", &points_, 1);
+    CSurfaceParamsList read(m_job.get(), "", m_folder, "job", "", &m_points, 1);
     EXPECT_FALSE(read.IsModified());
     read.SetModified();
     ASSERT_TRUE(read.Write());
-    auto again = job_->OpenStream("SurfaceParametersList");
+    auto again = m_job->OpenStream("SurfaceParametersList");
     ASSERT_TRUE(again);
     EXPECT_EQ(ReadStreamBytes(*again), original);
 }
@@ -430,7 +430,7 @@ TEST_F(SurfaceParamsTest, WrittenSurfaceReadsBackWhole)
     AddPoints();
     CSurfaceParamsList list;
     auto s = std::make_unique<CSurfaceParams>();
-    s->Setup(kSurfaceDesign, 5, points_, true);
+    s->Setup(kSurfaceDesign, 5, m_points, true);
     s->SetNameText(std::string("123456789012345678901234567890"));
     s->AddLayer("Ground", 1, true);
     auto line = std::make_unique<CPolyline>(2);
@@ -459,8 +459,8 @@ TEST_F(SurfaceParamsTest, WrittenSurfaceReadsBackWhole)
 
 TEST_F(SurfaceParamsTest, Version6ReadsOldCodeRangesAndDefaults)
 {
-    settings_->SetInt("Contours", "PosMajorColor", 0x0000AA);
-    settings_->SetString("Contours", "MinorWidth", "0.5");
+    m_settings->SetInt("Contours", "PosMajorColor", 0x0000AA);
+    m_settings->SetString("Contours", "MinorWidth", "0.5");
     CSurfaceParamsList list;
     ASSERT_TRUE(list.Deserialize(Fixture("v6.bin")));
     ASSERT_EQ(list.GetCount(), 1);
@@ -521,7 +521,7 @@ TEST_F(SurfaceParamsTest, Versions8To13ReadTheirTrailingBlocks)
     }
     EXPECT_EQ(v10.GetAt(1)->GetKind(), kSurfaceDifference);
 
-    settings_->SetInt("Contours", "NegMinorColor", 0x00CC00);
+    m_settings->SetInt("Contours", "NegMinorColor", 0x00CC00);
     CSurfaceParamsList v13;
     ASSERT_TRUE(v13.Deserialize(Fixture("v13.bin")));
     CSurfaceParams* s = v13.GetAt(0);
@@ -567,13 +567,13 @@ TEST_F(SurfaceParamsTest, DamagedStreamsKeepTheWholeSurfaces)
     }
 
     // Read from the job: the user hears of it, the list is not marked for writing.
-    auto stream = job_->CreateStream("SurfaceParametersList");
+    auto stream = m_job->CreateStream("SurfaceParametersList");
     ASSERT_TRUE(stream);
     stream->Write(cases[0].bytes.data(), cases[0].bytes.size());
     stream.handle.reset();
-    CSurfaceParamsList read(job_.get(), "", folder_, "job", "", &points_, 1);
+    CSurfaceParamsList read(m_job.get(), "", m_folder, "job", "", &m_points, 1);
     EXPECT_EQ(read.GetCount(), 1);
-    EXPECT_TRUE(prompt_->Saw("damaged"));
+    EXPECT_TRUE(m_prompt->Saw("damaged"));
     EXPECT_FALSE(read.IsModified());
 }
 
@@ -611,13 +611,13 @@ TEST_F(SurfaceParamsTest, LookupsAndCurrentNumber)
 
 TEST_F(SurfaceParamsTest, TheHundredthSurfaceIsRefused)
 {
-    settings_->SetString("Options", "MakerName", "Example Maker");
+    m_settings->SetString("Options", "MakerName", "Example Maker");
     CSurfaceParamsList list;
     auto s = std::make_unique<CSurfaceParams>();
     s->SetNumber(99);
     ASSERT_TRUE(list.Add(std::move(s)));
     EXPECT_EQ(list.NextNumber(), 0);
-    EXPECT_EQ(prompt_->LastText(), "can only have 99 surfaces\n contact Example Maker");
+    EXPECT_EQ(m_prompt->LastText(), "can only have 99 surfaces\n contact Example Maker");
     auto extra = std::make_unique<CSurfaceParams>();
     extra->SetNumber(100);
     EXPECT_FALSE(list.Add(std::move(extra)));

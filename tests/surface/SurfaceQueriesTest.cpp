@@ -10,7 +10,8 @@ class SurfaceQueriesTest : public SurfaceTestJob {
 protected:
     void Tri(Basetri& m, int a, int b, int c)
     {
-        m.AppendTriangle(a, b, c, points_.FindPoint(a), points_.FindPoint(b), points_.FindPoint(c));
+        m.AppendTriangle(a, b, c, m_points.FindPoint(a), m_points.FindPoint(b),
+                         m_points.FindPoint(c));
     }
 };
 
@@ -277,8 +278,8 @@ TEST_F(SurfaceQueriesTest, HeightAtOnASharedEdgeAgreesAndFollowsTheKind)
     Add(3, 10, 10, 3.0f, 6.0f);
     Add(4, 0, 10, 4.0f, 8.0f);
     Index();
-    attributes_.AddColumn("PondDepth", CAttributeTable::kDouble);
-    for (int r = 0; r < 4; ++r) attributes_.SetDoubleByName(r, "PondDepth", 0.5 * (r + 1));
+    m_attributes.AddColumn("PondDepth", CAttributeTable::kDouble);
+    for (int r = 0; r < 4; ++r) m_attributes.SetDoubleByName(r, "PondDepth", 0.5 * (r + 1));
     FormTri m;
     Bind(m);
     Tri(m, 1, 2, 3);
@@ -293,7 +294,7 @@ TEST_F(SurfaceQueriesTest, HeightAtOnASharedEdgeAgreesAndFollowsTheKind)
     }
     m.SetSurfaceKind(0);
     EXPECT_EQ(m.SmoothHeightAt(5, 5), kNo);  // no "TempSmooth" column
-    attributes_.AddColumn("TempSmooth", CAttributeTable::kDouble);
-    for (int r = 0; r < 4; ++r) attributes_.SetDoubleByName(r, "TempSmooth", 10.0);
+    m_attributes.AddColumn("TempSmooth", CAttributeTable::kDouble);
+    for (int r = 0; r < 4; ++r) m_attributes.SetDoubleByName(r, "TempSmooth", 10.0);
     EXPECT_DOUBLE_EQ(m.SmoothHeightAt(5, 5), 10.0);
 }

@@ -41,9 +41,9 @@ protected:
         int number = 1;
         for (int i = 0; i < 6; ++i)
             for (int j = 0; j < 6; ++j)
-                doc_->AddPoint("0", number++, 10.0 * i, 10.0 * j, 10.0f + 0.1f * i, "", "", 0,
-                               1e15f, 1e15f, 11.0f + 0.05f * j, 0, 0, false);
-        doc_->m_points.RebuildIndexes(nullptr);
+                m_doc->AddPoint("0", number++, 10.0 * i, 10.0 * j, 10.0f + 0.1f * i, "", "", 0,
+                                1e15f, 1e15f, 11.0f + 0.05f * j, 0, 0, false);
+        m_doc->m_points.RebuildIndexes(nullptr);
     }
     void TearDown() override
     {
@@ -51,14 +51,14 @@ protected:
         SurfaceJobTest::TearDown();
     }
 
-    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
-    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
+    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*m_doc); }
+    FormTri& Model() { return *surface::GetWorkingModel(*m_doc); }
     // Adds a surface of the kind and number and stores triangles for it.
     void AddSurface(int kind, int number, int triangles)
     {
         auto s = std::make_unique<CSurfaceParams>();
         s->Setup(static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(number),
-                 doc_->m_points, false);
+                 m_doc->m_points, false);
         ASSERT_TRUE(List().Add(std::move(s)));
         FormTri& model = Model();
         model.Clear();
@@ -78,7 +78,7 @@ TEST_F(SurfaceServicesTest, SurfacesAreLoadedByTheirOwnNumbersNotTheirPlaces)
     AddSurface(4, 4, 2);
     auto views = std::make_shared<Views>();
     SetDocumentPlanViews(views);
-    CSurfaceServices services(*doc_);
+    CSurfaceServices services(*m_doc);
 
     EXPECT_EQ(services.SelectDesignSurface(1), 7);
     EXPECT_EQ(Model().GetModelNumber(), 7);
@@ -92,7 +92,7 @@ TEST_F(SurfaceServicesTest, SurfacesAreLoadedByTheirOwnNumbersNotTheirPlaces)
     EXPECT_EQ(services.FormDesignSurface(), 7);
     EXPECT_EQ(views->view.GetCurrentSurface(), 7);
     EXPECT_EQ(Model().GetModelNumber(), 7);
-    EXPECT_FALSE(doc_->GetSurfaceStorage()->OpenStream("model2"));
+    EXPECT_FALSE(m_doc->GetSurfaceStorage()->OpenStream("model2"));
 }
 
 TEST_F(SurfaceServicesTest, NaturalSelectionWithFlagOnePassesOverEmptySurfaces)
@@ -100,7 +100,7 @@ TEST_F(SurfaceServicesTest, NaturalSelectionWithFlagOnePassesOverEmptySurfaces)
     // Surface 1 (natural, no triangles), then natural 5 with triangles.
     AddSurface(0, 5, 4);
     AddSurface(1, 6, 0);
-    CSurfaceServices services(*doc_);
+    CSurfaceServices services(*m_doc);
     EXPECT_EQ(services.SelectNaturalSurface(1), 5);
     EXPECT_EQ(Model().GetTriangleCount(), 4);
     // Flag 0 takes the working model as it is.
@@ -115,29 +115,29 @@ TEST_F(SurfaceServicesTest, NaturalSelectionWithFlagOnePassesOverEmptySurfaces)
 
 TEST_F(SurfaceServicesTest, PondingSurfaceAlreadyLoadedAnswersItsNumber)
 {
-    CSurfaceServices services(*doc_);
+    CSurfaceServices services(*m_doc);
     EXPECT_EQ(services.SelectPondingSurface(), -1);
-    EXPECT_TRUE(prompt_->Saw("No Ponding Surface Found"));
+    EXPECT_TRUE(m_prompt->Saw("No Ponding Surface Found"));
     AddSurface(5, 3, 1);
     EXPECT_EQ(services.SelectPondingSurface(), 3);
-    prompt_->Clear();
+    m_prompt->Clear();
     EXPECT_EQ(services.SelectPondingSurface(), 3);  // already the working model
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(SurfaceServicesTest, FormingWithoutAPlanViewFormsStoresAndTellsTheViews)
 {
     std::vector<int> codes;
     const int id =
-        document::Subscribe(*doc_, [&](const document::Message& m) { codes.push_back(m.code); });
-    CSurfaceServices services(*doc_);
+        document::Subscribe(*m_doc, [&](const document::Message& m) { codes.push_back(m.code); });
+    CSurfaceServices services(*m_doc);
     // No design surface yet: one is made from the design heights and stored.
     EXPECT_EQ(services.FormDesignSurface(), -1);
     ASSERT_EQ(List().GetCount(), 2);
     CSurfaceParams* design = surface::FirstSurfaceOfKind(&List(), kSurfaceDesign);
     ASSERT_NE(design, nullptr);
     const int number = design->GetNumber();
-    EXPECT_TRUE(doc_->GetSurfaceStorage()->OpenStream("model" + std::to_string(number)));
+    EXPECT_TRUE(m_doc->GetSurfaceStorage()->OpenStream("model" + std::to_string(number)));
     // Now there is one: it is loaded by its own number and formed again.
     EXPECT_EQ(services.FormDesignSurface(), number);
     EXPECT_EQ(Model().GetModelNumber(), number);
@@ -150,7 +150,7 @@ TEST_F(SurfaceServicesTest, FormingWithoutAPlanViewFormsStoresAndTellsTheViews)
 
 TEST_F(SurfaceServicesTest, SurfacesFromTriangleLists)
 {
-    CSurfaceServices services(*doc_);
+    CSurfaceServices services(*m_doc);
     // The natural surface 1 has no triangles: it is the one filled.
     services.SetSurfaceTriangles(kSurfaceNatural, 1, {1, 2}, {2, 8}, {7, 7}, true);
     EXPECT_EQ(List().GetCount(), 1);
@@ -161,43 +161,43 @@ TEST_F(SurfaceServicesTest, SurfacesFromTriangleLists)
     services.SetSurfaceTriangles(kSurfaceNatural, 0, {8}, {9}, {14}, false);
     EXPECT_EQ(Model().GetTriangleCount(), 3);
     FormTri stored;
-    stored.SetDocument(FormTriDocument{&doc_->m_points, &doc_->m_attributes, &doc_->m_layers});
-    stored.SetStorage(doc_->GetSurfaceStorage(), "", "", "");
+    stored.SetDocument(FormTriDocument{&m_doc->m_points, &m_doc->m_attributes, &m_doc->m_layers});
+    stored.SetStorage(m_doc->GetSurfaceStorage(), "", "", "");
     stored.SetModelNumber(1);
     stored.ReadModel(false);
     EXPECT_EQ(stored.GetTriangleCount(), 2);
 
     // A design surface does not exist yet: a new one, in feet 450.
-    doc_->SetLengthUnit(1);
+    m_doc->SetLengthUnit(1);
     services.SetSurfaceTriangles(kSurfaceDesign, 0, {1}, {2}, {7}, true);
     ASSERT_EQ(List().GetCount(), 2);
     const CSurfaceParams* design = List().PeekAt(1);
     EXPECT_EQ(design->GetKind(), 1);
     EXPECT_EQ(design->GetNumber(), 2);
     EXPECT_FLOAT_EQ(static_cast<float>(design->GetMaxTriangleSide()), 450.0f);
-    EXPECT_EQ(doc_->m_nCurrentSurface, 2);
-    EXPECT_EQ(surface::GetContours(*doc_)->GetSurfaceNumber(), 2);
+    EXPECT_EQ(m_doc->m_nCurrentSurface, 2);
+    EXPECT_EQ(surface::GetContours(*m_doc)->GetSurfaceNumber(), 2);
     // Widened to the design heights of points 1, 2, 7.
     EXPECT_LE(design->GetMinHeight(), 11.0 + 1e-6);
 }
 
 TEST_F(SurfaceServicesTest, HeightQueriesAndTriangleSelection)
 {
-    CSurfaceServices services(*doc_);
+    CSurfaceServices services(*m_doc);
     services.SetSurfaceTriangles(kSurfaceNatural, 0, {1}, {7}, {2}, true);  // (0,0) (10,0) (0,10)
     EXPECT_NEAR(services.CurrentHeightAt(2, 2), 10.02, 1e-4);
     EXPECT_NEAR(services.DesignHeightAt(2, 2), 11.01, 1e-4);
     EXPECT_EQ(services.CurrentHeightAt(50, 50), 1e15);
     EXPECT_EQ(services.SelectTriangleAt(2, 2), 0);
     EXPECT_EQ(services.SelectTriangleAt(2, 2), 0);
-    EXPECT_EQ(doc_->m_selectedTriangles.size(), 1u);
+    EXPECT_EQ(m_doc->m_selectedTriangles.size(), 1u);
     EXPECT_EQ(services.SelectTriangleAt(50, 50), -1);
-    EXPECT_EQ(doc_->m_selectedTriangles.size(), 1u);
+    EXPECT_EQ(m_doc->m_selectedTriangles.size(), 1u);
 }
 
 TEST_F(SurfaceServicesTest, LoadedCopiesBelongToTheCaller)
 {
-    CSurfaceServices services(*doc_);
+    CSurfaceServices services(*m_doc);
     EXPECT_EQ(services.LoadNaturalSurface(), nullptr);  // no triangles yet
     services.SetSurfaceTriangles(kSurfaceNatural, 0, {1}, {7}, {2}, true);
     auto copy = services.LoadNaturalSurface();
@@ -217,24 +217,24 @@ class RenumberTest : public SurfaceServicesTest,
 
 TEST_P(RenumberTest, RepeatsGetNumbersFromTheNextThousand)
 {
-    doc_->m_points.Clear();
+    m_doc->m_points.Clear();
     const RenumberCase& c = GetParam();
     for (std::size_t i = 0; i < c.numbers.size(); ++i)
-        doc_->AddPoint("0", c.numbers[i], double(i), 0, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0,
-                       false);
-    doc_->m_points.RebuildIndexes(nullptr);
-    prompt_->Clear();
-    EXPECT_EQ(CSurfaceServices(*doc_).RenumberDuplicatePoints(), c.duplicates);
+        m_doc->AddPoint("0", c.numbers[i], double(i), 0, 1.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0,
+                        false);
+    m_doc->m_points.RebuildIndexes(nullptr);
+    m_prompt->Clear();
+    EXPECT_EQ(CSurfaceServices(*m_doc).RenumberDuplicatePoints(), c.duplicates);
     std::vector<int> after;
-    for (std::int32_t r = 0; r < doc_->m_points.GetCount(); ++r)
-        after.push_back(doc_->m_points.GetPointNumber(r));
+    for (std::int32_t r = 0; r < m_doc->m_points.GetCount(); ++r)
+        after.push_back(m_doc->m_points.GetPointNumber(r));
     EXPECT_EQ(after, c.after);
     if (c.duplicates > 0) {
         EXPECT_TRUE(
-            prompt_->Saw("There are " + std::to_string(c.duplicates) + " duplicate points"));
-        EXPECT_TRUE(prompt_->Saw("renumbered starting at point"));
+            m_prompt->Saw("There are " + std::to_string(c.duplicates) + " duplicate points"));
+        EXPECT_TRUE(m_prompt->Saw("renumbered starting at point"));
     } else {
-        EXPECT_EQ(prompt_->Count(), 0u);
+        EXPECT_EQ(m_prompt->Count(), 0u);
     }
 }
 
@@ -256,12 +256,12 @@ namespace {
 
 TEST_F(SurfaceServicesTest, ReleasedStoragesAreNotReachableThroughTheSurfaceParts)
 {
-    ASSERT_NE(surface::GetContours(*doc_)->GetStorage(), nullptr);
+    ASSERT_NE(surface::GetContours(*m_doc)->GetStorage(), nullptr);
     ASSERT_NE(Model().GetStorage(), nullptr);
-    doc_->ReleaseStorages();
+    m_doc->ReleaseStorages();
     // A draw that comes between a job's close and its windows' end finds no
     // storage to read instead of a freed one.
-    CContours& contours = *surface::GetContours(*doc_);
+    CContours& contours = *surface::GetContours(*m_doc);
     EXPECT_EQ(contours.GetStorage(), nullptr);
     EXPECT_EQ(Model().GetStorage(), nullptr);
     RenderContourSet set;

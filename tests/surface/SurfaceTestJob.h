@@ -45,53 +45,53 @@ protected:
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brantlow-surface-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern + "/";
-        auto job = platform::Storage::CreateFile(folder_ + "job.qrvdat");
+        m_folder = pattern + "/";
+        auto job = platform::Storage::CreateFile(m_folder + "job.qrvdat");
         ASSERT_TRUE(job);
-        job_ = job.handle;
-        auto stream = job_->CreateStream("database");
+        m_job = job.handle;
+        auto stream = m_job->CreateStream("database");
         ASSERT_TRUE(stream);
-        stream_ = stream.handle;
-        auto surface = job_->CreateStorage("surface");
+        m_stream = stream.handle;
+        auto surface = m_job->CreateStorage("surface");
         ASSERT_TRUE(surface);
-        surface_ = surface.handle;
-        ASSERT_TRUE(points_.Open(job_.get(), stream_.get(), &layers_, "", folder_, "job",
-                                 CPointDatabase::kAllFields));
-        layers_.SetPointDatabase(&points_);
-        points_.SetAttributeTable(&attributes_);
+        m_surface = surface.handle;
+        ASSERT_TRUE(m_points.Open(m_job.get(), m_stream.get(), &m_layers, "", m_folder, "job",
+                                  CPointDatabase::kAllFields));
+        m_layers.SetPointDatabase(&m_points);
+        m_points.SetAttributeTable(&m_attributes);
     }
 
     void TearDown() override
     {
-        layers_.SetPointDatabase(nullptr);
-        points_.Detach();
-        surface_.reset();
-        stream_.reset();
-        job_.reset();
+        m_layers.SetPointDatabase(nullptr);
+        m_points.Detach();
+        m_surface.reset();
+        m_stream.reset();
+        m_job.reset();
         std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        std::filesystem::remove_all(m_folder, ignored);
     }
 
     int Add(int number, double x, double y, float height = 0.0f, float designHeight = 1e15f,
             const std::string& code = "", std::uint8_t flags = 0, const std::string& layer = "0")
     {
-        return points_.AddPoint(layer, number, x, y, height, code, "", 0, 1e15f, 1e15f,
-                                designHeight, flags, false);
+        return m_points.AddPoint(layer, number, x, y, height, code, "", 0, 1e15f, 1e15f,
+                                 designHeight, flags, false);
     }
 
-    void Index() { points_.RebuildIndexes(nullptr); }
+    void Index() { m_points.RebuildIndexes(nullptr); }
 
     // A model bound to this job.
     void Bind(Basetri& model)
     {
-        model.SetStorage(surface_.get(), "", folder_, "job");
-        model.SetPointDatabase(&points_);
+        model.SetStorage(m_surface.get(), "", m_folder, "job");
+        model.SetPointDatabase(&m_points);
     }
 
     void Bind(FormTri& model)
     {
         Bind(static_cast<Basetri&>(model));
-        model.SetDocument({&points_, &attributes_, &layers_});
+        model.SetDocument({&m_points, &m_attributes, &m_layers});
     }
 
     // A surface taking every point.
@@ -104,12 +104,12 @@ protected:
         return s;
     }
 
-    std::string folder_;
-    std::shared_ptr<platform::Storage> job_;
-    std::shared_ptr<platform::Stream> stream_;
-    std::shared_ptr<platform::Storage> surface_;
-    CLayerTable layers_;
-    CAttributeTable attributes_;
-    CPointDatabase points_;
-    platform::ScopedPrompt prompt_;
+    std::string m_folder;
+    std::shared_ptr<platform::Storage> m_job;
+    std::shared_ptr<platform::Stream> m_stream;
+    std::shared_ptr<platform::Storage> m_surface;
+    CLayerTable m_layers;
+    CAttributeTable m_attributes;
+    CPointDatabase m_points;
+    platform::ScopedPrompt m_prompt;
 };

@@ -40,15 +40,15 @@ protected:
                     const double y = 5100000 + 2.0 * j + jitter(rng);
                     const float h = static_cast<float>(50 + 0.01 * 2 * i + std::sin(j * 0.3));
                     const float d = design ? h + 0.2f : 1e15f;
-                    doc_->AddPoint("0", number++, x, y, h, "NS", "", 0, 1e15f, 1e15f, d, 0, 0,
-                                   false);
+                    m_doc->AddPoint("0", number++, x, y, h, "NS", "", 0, 1e15f, 1e15f, d, 0, 0,
+                                    false);
                 }
             }
         }
-        doc_->m_points.RebuildIndexes(nullptr);
+        m_doc->m_points.RebuildIndexes(nullptr);
     }
 
-    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
+    FormTri& Model() { return *surface::GetWorkingModel(*m_doc); }
 
     std::set<Triangle> Triangles()
     {
@@ -80,8 +80,8 @@ protected:
 
     int Thin(double distance)
     {
-        CMinDistDataThinning thinning(*doc_);
-        thinning.m_existingSize = thinning.m_newSize = doc_->m_points.GetCount();
+        CMinDistDataThinning thinning(*m_doc);
+        thinning.m_existingSize = thinning.m_newSize = m_doc->m_points.GetCount();
         thinning.m_minDistance = distance;
         thinning.m_commit = true;
         EXPECT_EQ(thinning.Run(), CMinDistDataThinning::RunResult::Done);
@@ -92,12 +92,12 @@ protected:
 TEST_F(ThinningSurfaceTest, TheNaturalSurfaceIsFormedAgainFromThePointsLeft)
 {
     AddSurvey(false);
-    CSurfaceForming(*doc_).CreateNaturalSurface();
+    CSurfaceForming(*m_doc).CreateNaturalSurface();
     ASSERT_GT(Model().GetTriangleCount(), 0);
     ASSERT_EQ(HolesInside(), 0);
 
     ASSERT_GT(Thin(1.5), 1000);
-    CMinDistDataThinning::RebuildNaturalSurface(*doc_);
+    CMinDistDataThinning::RebuildNaturalSurface(*m_doc);
     EXPECT_EQ(Model().GetSurfaceKind(), 0);
     EXPECT_EQ(HolesInside(), 0);
     const std::set<Triangle> rebuilt = Triangles();
@@ -105,7 +105,7 @@ TEST_F(ThinningSurfaceTest, TheNaturalSurfaceIsFormedAgainFromThePointsLeft)
 
     // From scratch: every triangle gone, the points triangulated anew.
     for (int s = Model().GetTriangleCount() - 1; s >= 0; --s) Model().DeleteTriangle(s);
-    CSurfaceForming(*doc_).FormNaturalModel();
+    CSurfaceForming(*m_doc).FormNaturalModel();
     EXPECT_EQ(Triangles(), rebuilt);
 
     // Read back from the job: the stored surface is the new one.
@@ -116,17 +116,17 @@ TEST_F(ThinningSurfaceTest, TheNaturalSurfaceIsFormedAgainFromThePointsLeft)
 TEST_F(ThinningSurfaceTest, TheDesignAndDifferenceSurfacesTakeTheNewTriangles)
 {
     AddSurvey(true);
-    CSurfaceForming forming(*doc_);
+    CSurfaceForming forming(*m_doc);
     forming.CreateNaturalSurface();
     ASSERT_GT(forming.CreateDesignSurface(), 0);
     ASSERT_GT(forming.CreateDifferenceSurface(), 0);
 
     ASSERT_GT(Thin(1.5), 1000);
-    CMinDistDataThinning::RebuildNaturalSurface(*doc_);
+    CMinDistDataThinning::RebuildNaturalSurface(*m_doc);
     EXPECT_EQ(Model().GetSurfaceKind(), 0);
     const std::set<Triangle> natural = Triangles();
     ASSERT_FALSE(natural.empty());
-    CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
+    CSurfaceParamsList* list = surface::GetSurfaceList(*m_doc);
     for (SurfaceKind kind : {kSurfaceDesign, kSurfaceDifference}) {
         SCOPED_TRACE(kind);
         CSurfaceParams* s = surface::FirstSurfaceOfKind(list, kind);

@@ -39,7 +39,7 @@ TEST_F(TriaTest, SlopeAndAspectOfPlanes)
                                            {-0.1, -0.1, 5 * M_PI / 4, 0.1 * std::sqrt(2.0)},
                                            {0.1, -0.1, 3 * M_PI / 4, 0.1 * std::sqrt(2.0)},
                                            {-0.1, 0.1, 7 * M_PI / 4, 0.1 * std::sqrt(2.0)}}) {
-        points_.Clear();
+        m_points.Clear();
         Tria t;
         PlaneTriangle(t, c.gx, c.gy);
         double aspect, slope;
@@ -110,7 +110,7 @@ TEST_F(TriaTest, AddTriangleCachesAndRefreshBringsItUpToDate)
     EXPECT_DOUBLE_EQ(t.GetX1(0), 10);
     EXPECT_TRUE(t.IsGridDirty());
 
-    points_.SetX(1, 12, true);
+    m_points.SetX(1, 12, true);
     t.SetIndex2(0, 0);  // stale
     EXPECT_EQ(t.RefreshTriangle(0), 0);
     EXPECT_DOUBLE_EQ(t.GetX1(0), 12);

@@ -66,15 +66,15 @@ class BackgroundImageryTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        settings_ = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings_);
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(m_settings);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         planview::RegisterBackgroundImagesJobPart();
         planview::RegisterStandardLayers();
-        ASSERT_TRUE(jobs_.Make("bgimage-ui"));
-        dir_ = jobs_.Dir() + "/";
+        ASSERT_TRUE(m_jobs.Make("bgimage-ui"));
+        m_dir = m_jobs.Dir() + "/";
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 0;
@@ -89,18 +89,18 @@ protected:
         }
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
     // A grid of points with a picture under the middle of it.
     std::string MakeJob(const std::string& name, bool withImage)
     {
-        const std::string path = dir_ + name;
+        const std::string path = m_dir + name;
         CBrantlowDoc doc;
         EXPECT_TRUE(doc.OnOpenDocument(path));
         uitest::AddGridPoints(doc, kOriginX, kOriginY, kColumns, kRows, kSpacing);
         if (withImage) {
-            EXPECT_TRUE(planview::StorePicture(*doc.GetJobStorage(), "map01", GreenPicture(dir_)));
+            EXPECT_TRUE(planview::StorePicture(*doc.GetJobStorage(), "map01", GreenPicture(m_dir)));
             // 80 x 60 world units about the grid's middle: the picture's 4:3.
             const double cx = kOriginX + 50, cy = kOriginY + 30;
             planview::CBackgroundImageList* list = planview::GetBackgroundImages(doc);
@@ -117,7 +117,7 @@ protected:
     CBrantlowView* Open(const std::string& path)
     {
         wxDocument* doc = wxGetApp().OpenDocumentFile(path);
-        EXPECT_NE(doc, nullptr) << prompt_->LastText();
+        EXPECT_NE(doc, nullptr) << m_prompt->LastText();
         if (!doc) return nullptr;
         auto* view = dynamic_cast<CBrantlowView*>(doc->GetFirstView());
         if (!view) return nullptr;
@@ -136,8 +136,8 @@ protected:
 
     void UseServer(const testhttp::LocalHttpServer& server)
     {
-        settings_->SetString("AerialImagery", "ServiceAddress", server.Address());
-        settings_->SetString("AerialImagery", "AccessKey", std::string(108, 'K'));
+        m_settings->SetString("AerialImagery", "ServiceAddress", server.Address());
+        m_settings->SetString("AerialImagery", "AccessKey", std::string(108, 'K'));
     }
 
     static void WaitForDownload(CBingMaps& dialog)
@@ -147,10 +147,10 @@ protected:
         uitest::Pump(std::chrono::milliseconds(100));
     }
 
-    std::shared_ptr<platform::MemorySettings> settings_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    uitest::TempJobFolder jobs_;
-    std::string dir_;  // the job folder, with its closing separator
+    std::shared_ptr<platform::MemorySettings> m_settings;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;  // the job folder, with its closing separator
 };
 
 TEST_F(BackgroundImageryTest, ThePlanShowsTheImageUnderThePoints)
@@ -224,9 +224,9 @@ TEST_F(BackgroundImageryTest, TheDialogFetchesAPictureAndAddsItAtItsCorners)
     uitest::Pump();
     EXPECT_EQ(dialog.NameBox()->GetValue(), "map01");
     dialog.ZoneCtrl()->ChangeValue("56");
-    const std::size_t shown = prompt_->MessageCount();
+    const std::size_t shown = m_prompt->MessageCount();
     dialog.OnShow();
-    ASSERT_TRUE(dialog.IsDownloading()) << prompt_->LastText();
+    ASSERT_TRUE(dialog.IsDownloading()) << m_prompt->LastText();
     // Typed while the timer runs: stays as typed.
     dialog.ZoneCtrl()->ChangeValue("57");
     uitest::Pump(std::chrono::milliseconds(250));
@@ -234,7 +234,7 @@ TEST_F(BackgroundImageryTest, TheDialogFetchesAPictureAndAddsItAtItsCorners)
     dialog.ZoneCtrl()->ChangeValue("56");
     WaitForDownload(dialog);
     ASSERT_FALSE(dialog.IsDownloading());
-    EXPECT_EQ(prompt_->MessageCount(), shown) << prompt_->LastText();
+    EXPECT_EQ(m_prompt->MessageCount(), shown) << m_prompt->LastText();
     ASSERT_NE(dialog.GetPreview(), nullptr);
     EXPECT_EQ(dialog.LatLonCtrl(CBingMaps::IDC_LL_LAT)->GetValue(), "-27.51000000");
     EXPECT_EQ(dialog.LatLonCtrl(CBingMaps::IDC_UR_LON)->GetValue(), "151.93000000");
@@ -293,7 +293,7 @@ TEST_F(BackgroundImageryTest, ABadAnswerChangesNothingInTheJob)
     dialog.ZoneCtrl()->ChangeValue("56");
     dialog.OnShow();
     WaitForDownload(dialog);
-    EXPECT_TRUE(prompt_->Saw("Error saving reponse string file map02_response2"));
+    EXPECT_TRUE(m_prompt->Saw("Error saving reponse string file map02_response2"));
     EXPECT_EQ(dialog.GetPreview(), nullptr);
     EXPECT_EQ(images->Enumerate().size(), before.size());
     EXPECT_FALSE(images->HasElement("map02.png"));
@@ -306,12 +306,12 @@ TEST_F(BackgroundImageryTest, ABadAnswerChangesNothingInTheJob)
     EXPECT_EQ(dialog.NameBox()->GetValue(), "xy");
 
     // No service set up: a message, no request.
-    settings_->DeleteValue("AerialImagery", "ServiceAddress");
-    prompt_->Clear();
+    m_settings->DeleteValue("AerialImagery", "ServiceAddress");
+    m_prompt->Clear();
     const std::size_t requests = server.Targets().size();
     dialog.OnShow();
     EXPECT_FALSE(dialog.IsDownloading());
-    EXPECT_TRUE(prompt_->Saw("No imagery service is set up"));
+    EXPECT_TRUE(m_prompt->Saw("No imagery service is set up"));
     EXPECT_EQ(server.Targets().size(), requests);
 
     // Delete All leaves the single name map01.

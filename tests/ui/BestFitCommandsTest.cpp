@@ -54,7 +54,7 @@ protected:
     void AfterStartUp() override
     {
         reports::SetReportOpenerForTesting(
-            [this](const std::string& path) { opened_.push_back(path); });
+            [this](const std::string& path) { m_opened.push_back(path); });
     }
     void BeforeShutDown() override { reports::SetReportOpenerForTesting(nullptr); }
 
@@ -79,14 +79,14 @@ protected:
             minY = std::min(minY, db.GetY(r)), maxY = std::max(maxY, db.GetY(r));
         }
         const double w = (maxX - minX) / 4, h = (maxY - minY) / 2;
-        x0_ = (minX + maxX) / 2 - w;
-        y0_ = (minY + maxY) / 2 - h / 2;
-        width_ = w;
+        m_x0 = (minX + maxX) / 2 - w;
+        m_y0 = (minY + maxY) / 2 - h / 2;
+        m_width = w;
         CField& f = *fields::GetField(job);
         f.Clear();
-        const int a = f.AddVertex(x0_, y0_), b = f.AddVertex(x0_ + w, y0_),
-                  c = f.AddVertex(x0_ + 2 * w, y0_), d = f.AddVertex(x0_ + 2 * w, y0_ + h),
-                  e = f.AddVertex(x0_ + w, y0_ + h), g = f.AddVertex(x0_, y0_ + h);
+        const int a = f.AddVertex(m_x0, m_y0), b = f.AddVertex(m_x0 + w, m_y0),
+                  c = f.AddVertex(m_x0 + 2 * w, m_y0), d = f.AddVertex(m_x0 + 2 * w, m_y0 + h),
+                  e = f.AddVertex(m_x0 + w, m_y0 + h), g = f.AddVertex(m_x0, m_y0 + h);
         auto L = [&](int p, int q) { return static_cast<std::uint16_t>(f.AddLink(p, q)); };
         const std::uint16_t shared = L(b, e);
         f.AddSection({L(a, b), shared, L(e, g), L(g, a)});
@@ -96,12 +96,12 @@ protected:
         f.m_type = {CField::kPlane, CField::kPlane};
         f.m_cutFill = {100, 120};
         f.m_borrow = {0, 0};
-        vertexB_ = b;
+        m_vertexB = b;
     }
 
-    std::vector<std::string> opened_;
-    double x0_ = 0, y0_ = 0, width_ = 0;
-    int vertexB_ = -1;
+    std::vector<std::string> m_opened;
+    double m_x0 = 0, m_y0 = 0, m_width = 0;
+    int m_vertexB = -1;
 };
 
 }  // namespace
@@ -118,20 +118,20 @@ TEST_F(BestFitCommandsTest, GradingAllFieldsMatchesTheHingeAndOpensTheReport)
     ASSERT_TRUE(kit::Run(gridlpui::kCmdGradeAllFieldsBestFit, ContextOf(view)));
     const CField& f = *fields::GetField(*view->GetJob());
     ASSERT_EQ(f.m_aa.size(), 2u);
-    for (double y : {y0_, y0_ + 10})
-        EXPECT_NEAR(f.GetPlaneHeight(0, x0_ + width_, y), f.GetPlaneHeight(1, x0_ + width_, y),
+    for (double y : {m_y0, m_y0 + 10})
+        EXPECT_NEAR(f.GetPlaneHeight(0, m_x0 + m_width, y), f.GetPlaneHeight(1, m_x0 + m_width, y),
                     1e-4);
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(opened_[0]).filename(), "grading_calculations.rtf");
-    EXPECT_TRUE(std::filesystem::exists(opened_[0]));
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(m_opened[0]).filename(), "grading_calculations.rtf");
+    EXPECT_TRUE(std::filesystem::exists(m_opened[0]));
     EXPECT_TRUE(view->GetDocument()->IsModified());
 
     // The current section alone: its lines in a message, no file.
-    prompt_->Clear();
+    m_prompt->Clear();
     ASSERT_TRUE(kit::Run(gridlpui::kCmdGradeCurrentSectionBestFit, ContextOf(view)));
-    EXPECT_NE(prompt_->LastText().find("Calculating grades for Section"), std::string::npos)
-        << prompt_->LastText();
-    EXPECT_EQ(opened_.size(), 1u);
+    EXPECT_NE(m_prompt->LastText().find("Calculating grades for Section"), std::string::npos)
+        << m_prompt->LastText();
+    EXPECT_EQ(m_opened.size(), 1u);
     uitest::Pump(std::chrono::milliseconds(200));
     uitest::SaveScreenshot("BestFitGradedField");
 }
@@ -147,12 +147,12 @@ TEST_F(BestFitCommandsTest, DroppingAVertexWithDesignContoursShownRegradesItsSec
     view->PrepareTools();
     planview::CPlanToolController* tools = view->GetTools();
     ASSERT_NE(tools, nullptr);
-    const ScreenPoint p = tools->WorldToScreen(f.GetVertexX(vertexB_), f.GetVertexY(vertexB_));
+    const ScreenPoint p = tools->WorldToScreen(f.GetVertexX(m_vertexB), f.GetVertexY(m_vertexB));
     tools->OnLButtonDown(p.x, p.y);
     tools->OnLButtonDown(p.x, p.y);
     ASSERT_TRUE(tools->m_draggingFieldVertex);
     const ScreenPoint q =
-        tools->WorldToScreen(f.GetVertexX(vertexB_) + width_ / 10, f.GetVertexY(vertexB_));
+        tools->WorldToScreen(f.GetVertexX(m_vertexB) + m_width / 10, f.GetVertexY(m_vertexB));
     tools->OnMouseMove(q.x, q.y);
     tools->OnLButtonUp(q.x, q.y);
     uitest::Pump();
@@ -160,10 +160,10 @@ TEST_F(BestFitCommandsTest, DroppingAVertexWithDesignContoursShownRegradesItsSec
     // moved hinge, and the design contours were built; no report file.
     EXPECT_NE(f.m_aa[0], -5);
     EXPECT_NE(f.m_aa[1], -5);
-    const double hx = f.GetVertexX(vertexB_), hy = f.GetVertexY(vertexB_);
+    const double hx = f.GetVertexX(m_vertexB), hy = f.GetVertexY(m_vertexB);
     EXPECT_NEAR(f.GetPlaneHeight(0, hx, hy), f.GetPlaneHeight(1, hx, hy), 1e-4);
     EXPECT_GT(gridlpui::ViewDesignContours(*view).Count(), 0u);
-    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(m_opened.empty());
     EXPECT_FALSE(view->GetWindow()->IsFrozen());
 }
 
@@ -188,7 +188,7 @@ TEST_F(BestFitCommandsTest, SimplexGradingOfTheFieldAsksTheGridSizeAndFillsTheDe
     });
     EXPECT_EQ(gridlpui::OnSimplexGradeField(*view, wxGetApp().GetMainFrame()),
               gridlp::SimplexFieldEnd::Graded)
-        << prompt_->LastText();
+        << m_prompt->LastText();
     EXPECT_TRUE(asked);
     EXPECT_LT(f.m_cutVol[0], 0);
 }

@@ -33,18 +33,18 @@ class CompanionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("comp"));
-        folder_ = jobs_.Dir() + "/";
-        std::filesystem::create_directory(folder_ + "sockets");
-        platform::SetMessengerFolderForTesting(folder_ + "sockets");
-        chmod((folder_ + "sockets").c_str(), 0700);
-        job_ = folder_ + "field one.qrvdat";
-        std::ofstream(job_) << "job";
+        ASSERT_TRUE(m_jobs.Make("comp"));
+        m_folder = m_jobs.Dir() + "/";
+        std::filesystem::create_directory(m_folder + "sockets");
+        platform::SetMessengerFolderForTesting(m_folder + "sockets");
+        chmod((m_folder + "sockets").c_str(), 0700);
+        m_job = m_folder + "field one.qrvdat";
+        std::ofstream(m_job) << "job";
     }
     void TearDown() override
     {
         platform::SetMessengerFolderForTesting("");
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
     // Sends from another thread while the UI thread keeps pumping.
@@ -59,10 +59,10 @@ protected:
         return result.get();
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string folder_;
-    std::string job_;
-    platform::ScopedPrompt prompt_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_folder;
+    std::string m_job;
+    platform::ScopedPrompt m_prompt;
 };
 
 TEST(CompanionsRules, HandOffBlockAndReceivedPaths)
@@ -113,16 +113,16 @@ TEST(CompanionsRules, WindowTitlesAndKeys)
 
 TEST_F(CompanionsTest, JobFileCheck)
 {
-    EXPECT_TRUE(shell::IsJobFile(job_));
-    std::ofstream(folder_ + "UPPER.QRVDAT") << "x";
-    EXPECT_TRUE(shell::IsJobFile(folder_ + "UPPER.QRVDAT"));
-    std::ofstream(folder_ + "notes.txt") << "x";
-    EXPECT_FALSE(shell::IsJobFile(folder_ + "notes.txt"));
-    EXPECT_FALSE(shell::IsJobFile(folder_ + "missing.qrvdat"));
-    std::filesystem::create_directory(folder_ + "dir.qrvdat");
-    EXPECT_FALSE(shell::IsJobFile(folder_ + "dir.qrvdat"));
-    std::filesystem::create_symlink(job_, folder_ + "link.qrvdat");
-    EXPECT_FALSE(shell::IsJobFile(folder_ + "link.qrvdat"));
+    EXPECT_TRUE(shell::IsJobFile(m_job));
+    std::ofstream(m_folder + "UPPER.QRVDAT") << "x";
+    EXPECT_TRUE(shell::IsJobFile(m_folder + "UPPER.QRVDAT"));
+    std::ofstream(m_folder + "notes.txt") << "x";
+    EXPECT_FALSE(shell::IsJobFile(m_folder + "notes.txt"));
+    EXPECT_FALSE(shell::IsJobFile(m_folder + "missing.qrvdat"));
+    std::filesystem::create_directory(m_folder + "dir.qrvdat");
+    EXPECT_FALSE(shell::IsJobFile(m_folder + "dir.qrvdat"));
+    std::filesystem::create_symlink(m_job, m_folder + "link.qrvdat");
+    EXPECT_FALSE(shell::IsJobFile(m_folder + "link.qrvdat"));
     EXPECT_FALSE(shell::IsJobFile("relative.qrvdat"));
 }
 
@@ -133,21 +133,21 @@ TEST_F(CompanionsTest, PeerSendsAJobPathAndTheReceiverOpensIt)
     ASSERT_TRUE(receiver.Start([&](const std::string& path) { opened.push_back(path); }));
 
     std::vector<std::uint8_t> block;
-    ASSERT_TRUE(shell::BuildHandOffBlock(job_, block));
+    ASSERT_TRUE(shell::BuildHandOffBlock(m_job, block));
     EXPECT_EQ(SendToBrantlow(20, std::string(block.begin(), block.end())),
               platform::SendResult::Delivered);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], job_);
+    EXPECT_EQ(opened[0], m_job);
 
     // Unquoted, any length.
-    EXPECT_EQ(SendToBrantlow(20, job_), platform::SendResult::Delivered);
+    EXPECT_EQ(SendToBrantlow(20, m_job), platform::SendResult::Delivered);
     ASSERT_EQ(opened.size(), 2u);
 
     // Not a job, a missing job, another code: ignored.
-    std::ofstream(folder_ + "passwd") << "x";
-    EXPECT_EQ(SendToBrantlow(20, "\"" + folder_ + "passwd\""), platform::SendResult::Rejected);
-    EXPECT_EQ(SendToBrantlow(20, folder_ + "missing.qrvdat"), platform::SendResult::Rejected);
-    EXPECT_EQ(SendToBrantlow(21, job_), platform::SendResult::Rejected);
+    std::ofstream(m_folder + "passwd") << "x";
+    EXPECT_EQ(SendToBrantlow(20, "\"" + m_folder + "passwd\""), platform::SendResult::Rejected);
+    EXPECT_EQ(SendToBrantlow(20, m_folder + "missing.qrvdat"), platform::SendResult::Rejected);
+    EXPECT_EQ(SendToBrantlow(21, m_job), platform::SendResult::Rejected);
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_EQ(receiver.IgnoredCount(), 3);
 }
@@ -155,16 +155,16 @@ TEST_F(CompanionsTest, PeerSendsAJobPathAndTheReceiverOpensIt)
 TEST_F(CompanionsTest, PeerOfAnotherUserIsIgnored)
 {
     if (getuid() != 0) GTEST_SKIP() << "needs root to switch users";
-    chmod((folder_ + "sockets").c_str(), 0755);
-    chmod(folder_.c_str(), 0755);
+    chmod((m_folder + "sockets").c_str(), 0755);
+    chmod(m_folder.c_str(), 0755);
     std::vector<std::string> opened;
     kit::CQrvReceiver receiver;
     ASSERT_TRUE(receiver.Start([&](const std::string& path) { opened.push_back(path); }));
     const std::string socketPath = platform::MessengerSocketPath(shell::kBrantlowName);
     chmod(socketPath.c_str(), 0777);
-    chmod(job_.c_str(), 0644);
+    chmod(m_job.c_str(), 0644);
 
-    const std::vector<std::uint8_t> bytes = platform::EncodeMessage(20, job_.data(), job_.size());
+    const std::vector<std::uint8_t> bytes = platform::EncodeMessage(20, m_job.data(), m_job.size());
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strcpy(addr.sun_path, socketPath.c_str());
@@ -205,7 +205,7 @@ TEST_F(CompanionsTest, HandOffSavesAndClosesThenSendsTheQuotedPath)
     std::thread peer([&] {
         while (!stop) qrv.ProcessPending(20);
     });
-    const kit::HandOffResult result = kit::OpenInQrv(job_, [&] {
+    const kit::HandOffResult result = kit::OpenInQrv(m_job, [&] {
         closed = true;
         return true;
     });
@@ -214,8 +214,8 @@ TEST_F(CompanionsTest, HandOffSavesAndClosesThenSendsTheQuotedPath)
     EXPECT_EQ(result, kit::HandOffResult::Sent);
     EXPECT_TRUE(closedBeforeMessage);
     ASSERT_EQ(received.size(), 256u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(received.data())), "\"" + job_ + "\"");
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(received.data())), "\"" + m_job + "\"");
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(CompanionsTest, HandOffChecksBeforeClosingTheJob)
@@ -229,13 +229,14 @@ TEST_F(CompanionsTest, HandOffChecksBeforeClosingTheJob)
     EXPECT_EQ(kit::OpenInQrv("/" + std::string(300, 'a') + ".qrvdat", close),
               kit::HandOffResult::PathTooLong);
     EXPECT_FALSE(closed);
-    EXPECT_EQ(prompt_->Count(), 1u);
+    EXPECT_EQ(m_prompt->Count(), 1u);
 
     // No QRV running and none installed.
-    prompt_->Clear();
-    EXPECT_EQ(kit::OpenInQrv(job_, close, folder_ + "programs/"), kit::HandOffResult::NotInstalled);
+    m_prompt->Clear();
+    EXPECT_EQ(kit::OpenInQrv(m_job, close, m_folder + "programs/"),
+              kit::HandOffResult::NotInstalled);
     EXPECT_FALSE(closed);
-    EXPECT_EQ(prompt_->Texts(),
+    EXPECT_EQ(m_prompt->Texts(),
               (std::vector<std::string>{"QRV2 needs to be running - opening up an instance of QRV",
                                         "QRV doesn't seem to be installed"}));
     EXPECT_EQ(kit::OpenInQrv("", close), kit::HandOffResult::NoJob);
@@ -243,14 +244,14 @@ TEST_F(CompanionsTest, HandOffChecksBeforeClosingTheJob)
 
 TEST_F(CompanionsTest, HandOffStartsAnInstalledQrvWithThePathAsOneArgument)
 {
-    const std::string program = folder_ + "programs/quillmar/qrv3/program/qrv3";
+    const std::string program = m_folder + "programs/quillmar/qrv3/program/qrv3";
     std::filesystem::create_directories(std::filesystem::path(program).parent_path());
-    const std::string out = folder_ + "args.txt";
+    const std::string out = m_folder + "args.txt";
     std::ofstream(program) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << out << "'\n";
     chmod(program.c_str(), 0755);
     bool closed = false;
     EXPECT_EQ(kit::OpenInQrv(
-                  job_, [&] { return closed = true; }, folder_ + "programs/"),
+                  m_job, [&] { return closed = true; }, m_folder + "programs/"),
               kit::HandOffResult::Started);
     EXPECT_TRUE(closed);
     std::string args;
@@ -259,13 +260,13 @@ TEST_F(CompanionsTest, HandOffStartsAnInstalledQrvWithThePathAsOneArgument)
         std::ifstream in(out);
         std::getline(in, args);
     }
-    EXPECT_EQ(args, job_ + "|");
+    EXPECT_EQ(args, m_job + "|");
 }
 
 TEST_F(CompanionsTest, KeyboardStartsOnceAndOnlyWhenTheOptionIsOn)
 {
-    const std::string program = folder_ + "fake-tapboard";
-    const std::string out = folder_ + "started.txt";
+    const std::string program = m_folder + "fake-tapboard";
+    const std::string out = m_folder + "started.txt";
     std::ofstream(program) << "#!/bin/sh\necho started >> '" << out << "'\n";
     chmod(program.c_str(), 0755);
     kit::SetKeyboardProgramForTesting(program);

@@ -86,24 +86,24 @@ class CoordDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("coords-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("coords-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         coordsui::SetListingOpenerForTesting(
-            [this](const std::string& path) { opened_.push_back(path); });
+            [this](const std::string& path) { m_opened.push_back(path); });
     }
     void TearDown() override
     {
         coordsui::SetListingOpenerForTesting(nullptr);
-        docs_.clear();
+        m_docs.clear();
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
     CBrantlowDoc& MakeJob(const std::string& name, const std::vector<FixturePoint>& points,
                           int unit = 0)
     {
-        const std::string path = dir_ + "/" + name + ".qrvdat";
+        const std::string path = m_dir + "/" + name + ".qrvdat";
         EXPECT_TRUE(CBrantlowDoc::CreateJobFile(path));
         auto doc = std::make_unique<CBrantlowDoc>();
         EXPECT_TRUE(doc->OnOpenDocument(path));
@@ -112,8 +112,8 @@ protected:
                           true);
         doc->m_nLengthUnit = doc->m_nLengthUnit2 = doc->m_nLengthUnit3 = unit;
         doc->SetModifiedFlag(false);
-        docs_.push_back(std::move(doc));
-        return *docs_.back();
+        m_docs.push_back(std::move(doc));
+        return *m_docs.back();
     }
 
     // Everything of the job a conversion could touch, as text.
@@ -176,8 +176,8 @@ protected:
         wxTheApp->CallAfter([this, answer, tries] {
             for (wxWindow* w : wxTopLevelWindows)
                 if (auto* ask = dynamic_cast<CAskQuestion*>(w); ask && ask->IsModal()) {
-                    asked_.push_back(ask->QuestionCtrl()->GetLabel().utf8_string());
-                    presetAnswers_.push_back(ask->AnswerCtrl()->GetValue().utf8_string());
+                    m_asked.push_back(ask->QuestionCtrl()->GetLabel().utf8_string());
+                    m_presetAnswers.push_back(ask->AnswerCtrl()->GetValue().utf8_string());
                     ask->AnswerCtrl()->ChangeValue(wxString::FromUTF8(answer));
                     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
                     ok.SetEventObject(ask->FindWindow(wxID_OK));
@@ -203,13 +203,13 @@ protected:
         });
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::vector<std::unique_ptr<CBrantlowDoc>> docs_;
-    std::vector<std::string> opened_;
-    std::vector<std::string> asked_;
-    std::vector<std::string> presetAnswers_;
-    platform::ScopedPrompt prompt_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::vector<std::unique_ptr<CBrantlowDoc>> m_docs;
+    std::vector<std::string> m_opened;
+    std::vector<std::string> m_asked;
+    std::vector<std::string> m_presetAnswers;
+    platform::ScopedPrompt m_prompt;
 };
 
 // ---- georeference --------------------------------------------------------------------------
@@ -283,7 +283,7 @@ TEST_F(CoordDialogsTest, GeoidDialogKeepsAnUnlistedZoneTextRefusesBadZonesAndCan
             Press(dialog, wxID_CANCEL);
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
-        EXPECT_TRUE(prompt_->Saw("Please enter an integer."));
+        EXPECT_TRUE(m_prompt->Saw("Please enter an integer."));
     }
     EXPECT_EQ(Snapshot(doc), before);
 
@@ -318,9 +318,9 @@ TEST_F(CoordDialogsTest, LocalToUtmReportListsAndOkConvertsAfterArchiving)
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
 
     // Report: the listing beside the job, opened, the job untouched.
-    const std::string listing = dir_ + "/localtoutm.rtf";
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0], listing);
+    const std::string listing = m_dir + "/localtoutm.rtf";
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(m_opened[0], listing);
     EXPECT_EQ(FileText(listing), reports::RtfListingText(expected.listing));
     ASSERT_GE(expected.listing.size(), 9u);
     EXPECT_EQ(expected.listing[2],
@@ -362,12 +362,12 @@ TEST_F(CoordDialogsTest, BenchConversionsRefuseAJobWithoutBenchAndCancelChangesN
         Press(dialog, wxID_CANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
-    const std::vector<std::string> texts = prompt_->Texts();
+    const std::vector<std::string> texts = m_prompt->Texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], resources::LoadString(2222));
     EXPECT_EQ(texts[1], resources::LoadString(2222));
     EXPECT_EQ(texts[2], "Please enter an integer.");
-    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(m_opened.empty());
     EXPECT_EQ(Snapshot(doc), before);
     EXPECT_TRUE(ArchiveCopies(doc).empty());
 }
@@ -384,17 +384,17 @@ TEST_F(CoordDialogsTest, LocalToUtmRefusesAnUntypedBenchAndTellsWhenTheReportCan
         Type(dialog, CMasterBenchDlg::IDC_LONGITUDE, "east");
         Press(dialog, wxID_OK);
         Type(dialog, CMasterBenchDlg::IDC_LONGITUDE, "150.5");
-        Type(dialog, CMasterBenchDlg::IDC_REPORT_NAME, dir_ + "/no/such/folder/listing");
+        Type(dialog, CMasterBenchDlg::IDC_REPORT_NAME, m_dir + "/no/such/folder/listing");
         Press(dialog, CMasterBenchDlg::IDC_REPORT);
         Press(dialog, wxID_CANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
-    const std::vector<std::string> texts = prompt_->Texts();
+    const std::vector<std::string> texts = m_prompt->Texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "Enter the latitude and longitude of the master bench");
     EXPECT_EQ(texts[1], "Please enter a number.");
-    EXPECT_EQ(texts[2], "error opening file " + dir_ + "/no/such/folder/listing.rtf");
-    EXPECT_TRUE(opened_.empty());
+    EXPECT_EQ(texts[2], "error opening file " + m_dir + "/no/such/folder/listing.rtf");
+    EXPECT_TRUE(m_opened.empty());
     EXPECT_EQ(Snapshot(doc), before);
     EXPECT_TRUE(ArchiveCopies(doc).empty());
 }
@@ -407,7 +407,7 @@ TEST_F(CoordDialogsTest, AConversionThatCannotBeArchivedAsksFirst)
         garbage << "this is no compound file";
     }
     const std::string before = Snapshot(doc);
-    prompt_->Script({platform::Answer::No});
+    m_prompt->Script({platform::Answer::No});
     CUtmToLocal dialog(&doc, nullptr);
     WhenShown(dialog, [&] {
         Press(dialog, wxID_OK);
@@ -415,8 +415,8 @@ TEST_F(CoordDialogsTest, AConversionThatCannotBeArchivedAsksFirst)
         Press(dialog, wxID_CANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
-    EXPECT_TRUE(prompt_->Saw("cannot be opened"));
-    EXPECT_EQ(prompt_->LastText(), coordsui::kNotArchivedQuestion);
+    EXPECT_TRUE(m_prompt->Saw("cannot be opened"));
+    EXPECT_EQ(m_prompt->LastText(), coordsui::kNotArchivedQuestion);
     EXPECT_EQ(Snapshot(doc), before);
 }
 
@@ -438,14 +438,14 @@ TEST_F(CoordDialogsTest, UtmToLocalConvertsAndTellsSo)
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_TRUE(SamePositions(doc, twin));
-    EXPECT_EQ(prompt_->LastText(), "coordinates converted to local");
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0], dir_ + "/mylisting.rtf");
-    EXPECT_EQ(FileText(opened_[0]), reports::RtfListingText(expected.listing));
+    EXPECT_EQ(m_prompt->LastText(), "coordinates converted to local");
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(m_opened[0], m_dir + "/mylisting.rtf");
+    EXPECT_EQ(FileText(m_opened[0]), reports::RtfListingText(expected.listing));
     // The bench keeps its coordinates; the listing names it.
     EXPECT_NEAR(doc.m_points.GetX(0), 320000.0, 1e-3);
     EXPECT_NEAR(doc.m_points.GetY(0), 6290000.0, 1e-3);
-    const std::string rtf = FileText(opened_[0]);
+    const std::string rtf = FileText(m_opened[0]);
     EXPECT_NE(rtf.find("MB point"), std::string::npos);
     EXPECT_NE(rtf.find("diff E     diff N"), std::string::npos);
     ASSERT_EQ(ArchiveCopies(doc).size(), 1u);
@@ -516,7 +516,7 @@ TEST_F(CoordDialogsTest, LeastSquaresChecksTheFitAndOkMovesTheJob)
     doc.SetModifiedFlag(false);
     const std::string before = Snapshot(doc);
 
-    prompt_->Script({platform::Answer::No, platform::Answer::Yes});
+    m_prompt->Script({platform::Answer::No, platform::Answer::Yes});
     CLocalToUTMLS dialog(&doc, nullptr);
     WhenShown(dialog, [&] {
         EXPECT_FALSE(dialog.OkButton()->IsEnabled());
@@ -569,7 +569,7 @@ TEST_F(CoordDialogsTest, LeastSquaresWithOnePointAsksAboutTheRotationAndWithoutA
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
     }
-    EXPECT_TRUE(prompt_->Saw(kNoLatLongAttributesText));
+    EXPECT_TRUE(m_prompt->Saw(kNoLatLongAttributesText));
     EXPECT_EQ(Snapshot(bare), bareBefore);
 
     CBrantlowDoc& doc = MakeJob("lsone", kLocalJob);
@@ -583,8 +583,8 @@ TEST_F(CoordDialogsTest, LeastSquaresWithOnePointAsksAboutTheRotationAndWithoutA
         dialog.EndModal(wxID_CANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
-    ASSERT_EQ(asked_.size(), 1u);
-    EXPECT_EQ(asked_[0].rfind("Do you want to apply the rotation ", 0), 0u);
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0].rfind("Do you want to apply the rotation ", 0), 0u);
     EXPECT_DOUBLE_EQ(dialog.m_dA, 1.0);
     EXPECT_DOUBLE_EQ(dialog.m_dB, 0.0);
     EXPECT_FALSE(doc.IsModified());
@@ -615,7 +615,7 @@ TEST_F(CoordDialogsTest, StatePlaneToUtmConvertsThroughTheChosenZone)
     g.statePlaneZone = "3301  north";
     ASSERT_EQ(WriteGeoid(doc.GetJobStorage(), g), GeoidStatus::Ok);
 
-    prompt_->Script({platform::Answer::Yes});
+    m_prompt->Script({platform::Answer::Yes});
     CStatePlaneToUTM dialog(&doc, nullptr);
     WhenShown(dialog, [&] {
         // The job's zone is selected by the start of its text.
@@ -624,7 +624,7 @@ TEST_F(CoordDialogsTest, StatePlaneToUtmConvertsThroughTheChosenZone)
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_TRUE(SamePositions(doc, twin));
-    EXPECT_EQ(prompt_->LastText(), "State Plane to UTM conversion complete");
+    EXPECT_EQ(m_prompt->LastText(), "State Plane to UTM conversion complete");
     // Longitude -100.5 lies in UTM zone 14.
     GeoidSettings after;
     ASSERT_EQ(ReadGeoid(doc.GetJobStorage(), after), GeoidStatus::Ok);
@@ -643,12 +643,12 @@ TEST_F(CoordDialogsTest, StatePlaneToUtmRefusalsLeaveTheJobAsItWas)
     CBrantlowDoc& doc =
         MakeJob("spbad", {{1, 5.0e6, 9.0e6, 1.0f, ""}, {2, 5.0e6 + 10, 9.0e6, 1.0f, ""}});
     const std::string before = Snapshot(doc);
-    prompt_->Script({platform::Answer::No, platform::Answer::Yes});
+    m_prompt->Script({platform::Answer::No, platform::Answer::Yes});
     CStatePlaneToUTM dialog(&doc, nullptr);
     WhenShown(dialog, [&] {
         Press(dialog, wxID_OK);  // no zone chosen: said at once, nothing asked
-        EXPECT_TRUE(prompt_->Saw(resources::LoadString(2250)));
-        EXPECT_EQ(prompt_->PendingAnswers(), 2u);
+        EXPECT_TRUE(m_prompt->Saw(resources::LoadString(2250)));
+        EXPECT_EQ(m_prompt->PendingAnswers(), 2u);
         dialog.ZoneCtrl()->SetSelection(dialog.ZoneCtrl()->FindString("3301  North Dakota, North"));
         Press(dialog, wxID_OK);  // "Continue?" No
         AnswerNextQuestion("No");
@@ -657,10 +657,10 @@ TEST_F(CoordDialogsTest, StatePlaneToUtmRefusalsLeaveTheJobAsItWas)
         dialog.EndModal(wxID_CANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
-    EXPECT_TRUE(prompt_->Saw(resources::LoadString(2250)));
-    ASSERT_EQ(asked_.size(), 1u);
-    EXPECT_EQ(asked_[0].rfind("Conversion looks wrong Lat:", 0), 0u);
-    EXPECT_EQ(presetAnswers_[0], "No");
+    EXPECT_TRUE(m_prompt->Saw(resources::LoadString(2250)));
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0].rfind("Conversion looks wrong Lat:", 0), 0u);
+    EXPECT_EQ(m_presetAnswers[0], "No");
     EXPECT_EQ(Snapshot(doc), before);
     EXPECT_TRUE(ArchiveCopies(doc).empty());
 }
@@ -692,7 +692,7 @@ TEST_F(CoordDialogsTest, InsertLatLongSetsTheThreeAttributesAndFillsFromAKnownPo
         Press(dialog, wxID_OK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
-    EXPECT_TRUE(prompt_->Saw("Point is not in the database"));
+    EXPECT_TRUE(m_prompt->Saw("Point is not in the database"));
     EXPECT_NEAR(std::stod(filledLatitude), -33.5, 1e-9);
     EXPECT_EQ(keptHeight, "7");
     const CAttributeTable& at = doc.m_attributes;
@@ -748,11 +748,11 @@ TEST_F(CoordDialogsTest, Transform3DReportsTheFitAndOkMovesTheOtherPoints)
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_EQ(afterReport, before);
-    ASSERT_EQ(prompt_->MessageCount(), 2u);
-    EXPECT_EQ(prompt_->Texts()[0],
+    ASSERT_EQ(m_prompt->MessageCount(), 2u);
+    EXPECT_EQ(m_prompt->Texts()[0],
               "Enter the old and the new point number of each point to match.");
-    EXPECT_EQ(prompt_->Texts()[1], Transform3DReport(*fit));
-    EXPECT_EQ(prompt_->Texts()[1].rfind("Translation  500.000E, 600.000N,  10.000H", 0), 0u);
+    EXPECT_EQ(m_prompt->Texts()[1], Transform3DReport(*fit));
+    EXPECT_EQ(m_prompt->Texts()[1].rfind("Translation  500.000E, 600.000N,  10.000H", 0), 0u);
     EXPECT_TRUE(SamePositions(doc, twin));
     EXPECT_NEAR(doc.m_points.GetX(6), 1550.0, 1e-6);
     EXPECT_NEAR(doc.m_points.GetY(6), 2650.0, 1e-6);
@@ -779,7 +779,7 @@ TEST_F(CoordDialogsTest, CommandsAreRegisteredAndNeedAJob)
 TEST_F(CoordDialogsTest, ACommandRunsItsDialogOnTheActiveJobAndTheViewsZoomAfterOk)
 {
     RegisterCoordCommands();
-    const std::string path = dir_ + "/command.qrvdat";
+    const std::string path = m_dir + "/command.qrvdat";
     ASSERT_TRUE(CBrantlowDoc::CreateJobFile(path));
     auto document = std::make_unique<CBrantlowDocument>();
     ASSERT_TRUE(document->OnOpenDocument(wxString::FromUTF8(path)));
@@ -816,13 +816,13 @@ TEST_F(CoordDialogsTest, ACommandRunsItsDialogOnTheActiveJobAndTheViewsZoomAfter
 TEST_F(CoordDialogsTest, StatePlaneZoneTypedIntoTheBoxIsTakenOrRefusedFirst)
 {
     CBrantlowDoc& doc = MakeJob("sptyped", {{1, 5.0e6, 9.0e6, 1.0f, ""}});
-    prompt_->Script({platform::Answer::No});
+    m_prompt->Script({platform::Answer::No});
     CStatePlaneToUTM dialog(&doc, nullptr);
     WhenShown(dialog, [&] {
         dialog.ZoneCtrl()->SetValue("Atlantis");
         Press(dialog, wxID_OK);  // refused before anything is asked
-        EXPECT_TRUE(prompt_->Saw("\"Atlantis\" is not a State Plane zone of the list"));
-        EXPECT_EQ(prompt_->PendingAnswers(), 1u);
+        EXPECT_TRUE(m_prompt->Saw("\"Atlantis\" is not a State Plane zone of the list"));
+        EXPECT_EQ(m_prompt->PendingAnswers(), 1u);
         // A zone of the list that only the 1927 system defines says so,
         // also before anything is asked.
         std::vector<std::string> zones;
@@ -836,11 +836,11 @@ TEST_F(CoordDialogsTest, StatePlaneZoneTypedIntoTheBoxIsTakenOrRefusedFirst)
         ASSERT_FALSE(old.empty());
         dialog.ZoneCtrl()->SetValue(wxString::FromUTF8(old));
         Press(dialog, wxID_OK);
-        EXPECT_TRUE(prompt_->Saw("has only a 1927 (NAD27) definition"));
-        EXPECT_EQ(prompt_->PendingAnswers(), 1u);
+        EXPECT_TRUE(m_prompt->Saw("has only a 1927 (NAD27) definition"));
+        EXPECT_EQ(m_prompt->PendingAnswers(), 1u);
         dialog.ZoneCtrl()->SetValue("3301  north dakota, north");
         Press(dialog, wxID_OK);  // taken: "Continue?" is asked (No)
-        EXPECT_EQ(prompt_->PendingAnswers(), 0u);
+        EXPECT_EQ(m_prompt->PendingAnswers(), 0u);
         dialog.EndModal(wxID_CANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
@@ -858,7 +858,7 @@ TEST_F(CoordDialogsTest, Transform3DSaysWhatIsWrongWithThePointNumbers)
         dialog.EndModal(wxID_CANCEL);
     });
     dialog.DoModal();
-    ASSERT_EQ(prompt_->MessageCount(), 2u);
-    EXPECT_EQ(prompt_->Texts()[0], "\"abc\" is not a point number.");
-    EXPECT_EQ(prompt_->Texts()[1], "Point 77 is not in the job.");
+    ASSERT_EQ(m_prompt->MessageCount(), 2u);
+    EXPECT_EQ(m_prompt->Texts()[0], "\"abc\" is not a point number.");
+    EXPECT_EQ(m_prompt->Texts()[1], "Point 77 is not in the job.");
 }

@@ -34,35 +34,35 @@ class ExportAG3DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("ag3-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("ag3-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        doc_ = jobs_.OpenNewJob<CBrantlowDoc>("job.qrvdat");
-        ASSERT_TRUE(doc_);
-        doc_->AddPoint("0", 1, 100, 200, 10, "mb", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
-        doc_->AddPoint("0", 2, 110, 200, 11, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+        m_doc = m_jobs.OpenNewJob<CBrantlowDoc>("job.qrvdat");
+        ASSERT_TRUE(m_doc);
+        m_doc->AddPoint("0", 1, 100, 200, 10, "mb", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+        m_doc->AddPoint("0", 2, 110, 200, 11, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     }
     void TearDown() override
     {
         CExportAG3Dialog::SetFileChooserForTesting(nullptr);
-        doc_.reset();
+        m_doc.reset();
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;  // the job folder
-    std::unique_ptr<CBrantlowDoc> doc_;
-    platform::ScopedPrompt prompt_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;  // the job folder
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    platform::ScopedPrompt m_prompt;
 };
 
 TEST_F(ExportAG3DialogTest, ATypedPathIsWrittenOnOk)
 {
-    CExportAG3Dialog dialog(doc_.get(), nullptr);
+    CExportAG3Dialog dialog(m_doc.get(), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Export Topcon AG3");
     ASSERT_NE(dialog.FindWindow(CExportAG3Dialog::IDC_EXPORT_FILE_NAME), nullptr);
     EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetLabel(), "OK");
-    const std::string path = dir_ + "/typed.ag3";
+    const std::string path = m_dir + "/typed.ag3";
     int result = 0;
     dialog.CallAfter([&] {
         uitest::Pump();
@@ -74,24 +74,25 @@ TEST_F(ExportAG3DialogTest, ATypedPathIsWrittenOnOk)
     result = dialog.DoModal();
     EXPECT_EQ(result, IDOK_RESULT);
     EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_TRUE(std::filesystem::exists(dir_ + "/agformimport.csv"));
-    EXPECT_TRUE(prompt_->Saw("created agformimport.csv")) << prompt_->LastText();
+    EXPECT_TRUE(std::filesystem::exists(m_dir + "/agformimport.csv"));
+    EXPECT_TRUE(m_prompt->Saw("created agformimport.csv")) << m_prompt->LastText();
 }
 
 TEST_F(ExportAG3DialogTest, TheChooserFillsTheBoxAndABadPathKeepsTheDialogOpen)
 {
-    CExportAG3Dialog::SetFileChooserForTesting([this] { return dir_ + "/missing/folder/out.ag3"; });
-    CExportAG3Dialog dialog(doc_.get(), nullptr);
+    CExportAG3Dialog::SetFileChooserForTesting(
+        [this] { return m_dir + "/missing/folder/out.ag3"; });
+    CExportAG3Dialog dialog(m_doc.get(), nullptr);
     bool stayed = false;
     dialog.CallAfter([&] {
         uitest::Pump();
         Press(dialog, CExportAG3Dialog::IDC_EXPORT_FILE_NAME);
         EXPECT_EQ(dialog.FileNameCtrl()->GetValue().utf8_string(),
-                  dir_ + "/missing/folder/out.ag3");
+                  m_dir + "/missing/folder/out.ag3");
         Press(dialog, wxID_OK);
         uitest::Pump();
         stayed = dialog.IsModal();
-        EXPECT_TRUE(prompt_->Saw("could not be opened or created")) << prompt_->LastText();
+        EXPECT_TRUE(m_prompt->Saw("could not be opened or created")) << m_prompt->LastText();
         dialog.EndModal(wxID_CANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);

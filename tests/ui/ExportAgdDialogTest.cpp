@@ -54,33 +54,33 @@ class ExportAgdDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("agd-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("agd-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
-        doc_ = jobs_.OpenNewJob<CBrantlowDoc>("job.qrvdat");
-        ASSERT_TRUE(doc_);
+        m_doc = m_jobs.OpenNewJob<CBrantlowDoc>("job.qrvdat");
+        ASSERT_TRUE(m_doc);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 const int n = 3 * i + j + 1;
-                doc_->AddPoint("0", n, 500000.0 + 10 * i, 6900000.0 + 10 * j, 50.0f + i,
-                               n == 1 ? "MB" : "", "", 0, 1e15f, 1e15f, 49.0f, 0, 0, true);
+                m_doc->AddPoint("0", n, 500000.0 + 10 * i, 6900000.0 + 10 * j, 50.0f + i,
+                                n == 1 ? "MB" : "", "", 0, 1e15f, 1e15f, 49.0f, 0, 0, true);
             }
         AddSurface(0, 1, "Ground", {{1, 4, 5}, {1, 5, 2}});
         AddSurface(1, 3, "Finished", {{1, 4, 5}, {1, 5, 2}, {2, 5, 6}, {2, 6, 3}});
-        prompt_->Clear();
+        m_prompt->Clear();
     }
     void TearDown() override
     {
         exportui::SetExportFileChooserForTesting(nullptr);
-        doc_.reset();
+        m_doc.reset();
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
     void AddSurface(int kind, int number, const std::string& name,
                     const std::vector<std::array<int, 3>>& triangles)
     {
-        uitest::StoreSurface(*doc_, kind, number, name, triangles);
+        uitest::StoreSurface(*m_doc, kind, number, name, triangles);
     }
     static std::string Read(const std::string& path)
     {
@@ -90,20 +90,20 @@ protected:
         return s.str();
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;  // the job folder
-    std::unique_ptr<CBrantlowDoc> doc_;
-    platform::ScopedPrompt prompt_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;  // the job folder
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    platform::ScopedPrompt m_prompt;
 };
 
 TEST_F(ExportAgdDialogTest, OkWritesTheFileOfTheChosenSurface)
 {
-    const std::string path = dir_ + "/design.agd";
+    const std::string path = m_dir + "/design.agd";
     exportui::SetExportFileChooserForTesting(
         [&](wxWindow*, const std::string& extension, const std::string&) {
             return extension == "agd" ? path : "";
         });
-    Dialog dialog(doc_.get(), nullptr);
+    Dialog dialog(m_doc.get(), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Export AGD");
     dialog.CallAfter([&] {
         uitest::Pump();
@@ -140,7 +140,7 @@ TEST_F(ExportAgdDialogTest, OkWritesTheFileOfTheChosenSurface)
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_EQ(dialog.m_nSurface, 3);
-    EXPECT_TRUE(prompt_->Saw("File " + path + " created")) << prompt_->LastText();
+    EXPECT_TRUE(m_prompt->Saw("File " + path + " created")) << m_prompt->LastText();
     const std::string text = Read(path);
     // Header, the bench, then the other five corners of the design surface.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
@@ -150,12 +150,12 @@ TEST_F(ExportAgdDialogTest, OkWritesTheFileOfTheChosenSurface)
 
 TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen)
 {
-    Dialog dialog(doc_.get(), nullptr);
+    Dialog dialog(m_doc.get(), nullptr);
     bool stillOpen = false;
     dialog.CallAfter([&] {
         uitest::Pump();
         Text(dialog, Dialog::IDC_EXPORT_FILE)
-            ->ChangeValue(wxString::FromUTF8(dir_ + "/missing/x.agd"));
+            ->ChangeValue(wxString::FromUTF8(m_dir + "/missing/x.agd"));
         Press(dialog, wxID_OK);
         uitest::Pump();
         stillOpen = dialog.IsShown();
@@ -163,14 +163,14 @@ TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen)
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
     EXPECT_TRUE(stillOpen);
-    EXPECT_NE(prompt_->LastText().find("could not be created"), std::string::npos)
-        << prompt_->LastText();
+    EXPECT_NE(m_prompt->LastText().find("could not be created"), std::string::npos)
+        << m_prompt->LastText();
 }
 
 TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWritesNothing)
 {
-    const std::string path = dir_ + "/ditch.txt";
-    Dialog dialog(doc_.get(), nullptr, "TXT File for Ditch Assist");
+    const std::string path = m_dir + "/ditch.txt";
+    Dialog dialog(m_doc.get(), nullptr, "TXT File for Ditch Assist");
     EXPECT_TRUE(dialog.IsDitchAssist());
     EXPECT_EQ(dialog.GetTitle(), "TXT File for Ditch Assist");
     dialog.CallAfter([&] {
@@ -219,7 +219,7 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWr
 TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExport)
 {
     RegisterExportCommands();
-    const std::string job = dir_ + "/empty.qrvdat";
+    const std::string job = m_dir + "/empty.qrvdat";
     ASSERT_TRUE(CreateEmptyJobFile(job));
     CBrantlowDocument document;
     ASSERT_TRUE(document.OnOpenDocument(job));
@@ -232,7 +232,7 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExpo
                 title = d->GetTitle().utf8_string();
                 variant = d->IsDitchAssist();
                 Text(*d, Dialog::IDC_EXPORT_FILE)
-                    ->ChangeValue(wxString::FromUTF8(dir_ + "/ditch.txt"));
+                    ->ChangeValue(wxString::FromUTF8(m_dir + "/ditch.txt"));
                 d->CallAfter([d] { Press(*d, wxID_OK); });
             }
     });
@@ -243,8 +243,8 @@ TEST_F(ExportAgdDialogTest, TheDitchAssistCommandRunsTheVariantAndThenItsOwnExpo
     EXPECT_EQ(title, "TXT File for Ditch Assist");
     EXPECT_TRUE(variant);
     // The job has no triangles: the export after the dialog says so and writes nothing.
-    EXPECT_EQ(prompt_->LastText(), "There are no triangles");
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/ditch.txt"));
+    EXPECT_EQ(m_prompt->LastText(), "There are no triangles");
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/ditch.txt"));
 }
 
 TEST_F(ExportAgdDialogTest, TheCommandIsRegistered)

@@ -47,39 +47,39 @@ class ExportTopconCivilDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("civil-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("civil-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
-        doc_ = jobs_.OpenNewJob<CBrantlowDoc>("job.qrvdat");
-        ASSERT_TRUE(doc_);
-        prompt_->Clear();
+        m_doc = m_jobs.OpenNewJob<CBrantlowDoc>("job.qrvdat");
+        ASSERT_TRUE(m_doc);
+        m_prompt->Clear();
         // A 3 x 3 grid of points, a bench mark among them.
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 const int n = 3 * i + j + 1;
-                doc_->AddPoint("0", n, 10.0 * i, 10.0 * j, 50.0f + i, n == 1 ? "MB" : "", "", 0,
-                               1e15f, 1e15f, 49.0f, 0, 0, true);
+                m_doc->AddPoint("0", n, 10.0 * i, 10.0 * j, 50.0f + i, n == 1 ? "MB" : "", "", 0,
+                                1e15f, 1e15f, 49.0f, 0, 0, true);
             }
         auto* store = new CStringStore("lines");
-        store->SetPointDatabase(&doc_->m_points);
+        store->SetPointDatabase(&m_doc->m_points);
         store->AddStringEx("s", 0, 0, 1, 1, "", 1, 1, "");
         for (int v : {1, 5, 9}) store->AddVertex(v, 0);
-        doc_->AddStringsToFolder(store, 0, 0);
+        m_doc->AddStringsToFolder(store, 0, 0);
     }
     void TearDown() override
     {
         Dialog::SetFileChooserForTesting(nullptr);
-        doc_.reset();
+        m_doc.reset();
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
-    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*doc_); }
+    CSurfaceParamsList& List() { return *surface::GetSurfaceList(*m_doc); }
     // A surface of the kind, number and name with its triangles stored.
     void AddSurface(int kind, int number, const std::string& name,
                     const std::vector<std::array<int, 3>>& triangles)
     {
-        uitest::StoreSurface(*doc_, kind, number, name, triangles);
+        uitest::StoreSurface(*m_doc, kind, number, name, triangles);
     }
     static wxChoice* Box(wxWindow& dialog, int id)
     {
@@ -91,10 +91,10 @@ protected:
         return std::filesystem::file_size(path, ec);
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;  // the job folder
-    std::unique_ptr<CBrantlowDoc> doc_;
-    platform::ScopedPrompt prompt_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;  // the job folder
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    platform::ScopedPrompt m_prompt;
 };
 
 TEST_F(ExportTopconCivilDialogTest, OkWritesTheTickedFilesOfTheChosenSurface)
@@ -102,8 +102,8 @@ TEST_F(ExportTopconCivilDialogTest, OkWritesTheTickedFilesOfTheChosenSurface)
     AddSurface(0, 1, "Ground", {{1, 2, 5}});
     AddSurface(0, 2, "Ground 2", {{1, 2, 5}, {2, 3, 6}, {2, 6, 5}, {4, 5, 8}});
     AddSurface(1, 3, "Finished", {{1, 2, 5}, {1, 5, 4}});
-    Dialog::SetFileChooserForTesting([this] { return dir_ + "/field"; });
-    Dialog dialog(doc_.get(), nullptr);
+    Dialog::SetFileChooserForTesting([this] { return m_dir + "/field"; });
+    Dialog dialog(m_doc.get(), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Export Topcon Civil");
     int result = 0;
     std::string progress;
@@ -137,8 +137,8 @@ TEST_F(ExportTopconCivilDialogTest, OkWritesTheTickedFilesOfTheChosenSurface)
     });
     result = dialog.DoModal();
     EXPECT_EQ(result, IDOK_RESULT);
-    EXPECT_EQ(dialog.m_strFileName, dir_ + "/field");
-    const std::string base = dir_ + "/field";
+    EXPECT_EQ(dialog.m_strFileName, m_dir + "/field");
+    const std::string base = m_dir + "/field";
     const std::vector<std::string> expected = {base + "_points.pt3", base + "_natural.tn3",
                                                base + "_design.tn3", base + "_lines.ln3",
                                                base + "_controls.gc3"};
@@ -153,18 +153,18 @@ TEST_F(ExportTopconCivilDialogTest, OkWritesTheTickedFilesOfTheChosenSurface)
 TEST_F(ExportTopconCivilDialogTest, NothingTickedOrSectionLinesAloneWriteNothing)
 {
     AddSurface(0, 1, "Ground", {{1, 2, 5}});
-    Dialog dialog(doc_.get(), nullptr);
+    Dialog dialog(m_doc.get(), nullptr);
     dialog.CallAfter([&] {
         uitest::Pump();
         dynamic_cast<wxTextCtrl*>(dialog.FindWindow(Dialog::IDC_FILE_NAME))
-            ->ChangeValue(wxString::FromUTF8(dir_ + "/none"));
+            ->ChangeValue(wxString::FromUTF8(m_dir + "/none"));
         Tick(dialog, Dialog::IDC_EXPORT_SECTION_LINES);
         Press(dialog, wxID_OK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_TRUE(dialog.Written().empty());
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
         files += entry.path().filename() != "job.qrvdat";
     EXPECT_EQ(files, 0u);
 }
@@ -173,10 +173,10 @@ TEST_F(ExportTopconCivilDialogTest, AJobWithoutSurfacesIsRefused)
 {
     List().RestoreSnapshot(CSurfaceParamsList::Snapshot{});  // no surface at all
     ASSERT_EQ(List().GetCount(), 0);
-    Dialog dialog(doc_.get(), nullptr);
+    Dialog dialog(m_doc.get(), nullptr);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
-    EXPECT_TRUE(prompt_->Saw("No Triangulated surfaces are present - Aborting"))
-        << prompt_->LastText();
+    EXPECT_TRUE(m_prompt->Saw("No Triangulated surfaces are present - Aborting"))
+        << m_prompt->LastText();
 }
 
 TEST_F(ExportTopconCivilDialogTest, TheCommandIsRegistered)

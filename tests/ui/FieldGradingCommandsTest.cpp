@@ -87,30 +87,30 @@ class FieldGradingCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("fields-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("fields-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
         fieldsui::RegisterFieldGradingCommands();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "grading", wxDefaultPosition, wxSize(600, 400));
-        frame_->Show();
-        doc_ = jobs_.OpenNewJob<CBrantlowDocument>("job.qrvdat");
-        ASSERT_TRUE(doc_);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "grading", wxDefaultPosition, wxSize(600, 400));
+        m_frame->Show();
+        m_doc = m_jobs.OpenNewJob<CBrantlowDocument>("job.qrvdat");
+        ASSERT_TRUE(m_doc);
     }
     void TearDown() override
     {
-        doc_.reset();
-        frame_->Destroy();
+        m_doc.reset();
+        m_frame->Destroy();
         uitest::Pump();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
-    CBrantlowDoc& Job() { return doc_->GetJob(); }
+    CBrantlowDoc& Job() { return m_doc->GetJob(); }
     CField& Field() { return *fields::GetField(Job()); }
     FormTri& Model() { return *surface::GetWorkingModel(Job()); }
 
@@ -147,17 +147,17 @@ protected:
         f.m_type = {CField::kVariable, CField::kVariable};
         f.m_cutFill = {100, 100};
     }
-    kit::Context Context() { return {frame_, doc_.get(), nullptr}; }
+    kit::Context Context() { return {m_frame, m_doc.get(), nullptr}; }
     double Design(int number)
     {
         return Job().m_points.GetDesignHeight(Job().m_points.FindPoint(number));
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;  // the job folder
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    wxFrame* frame_ = nullptr;
-    std::unique_ptr<CBrantlowDocument> doc_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;  // the job folder
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    wxFrame* m_frame = nullptr;
+    std::unique_ptr<CBrantlowDocument> m_doc;
 };
 
 TEST_F(FieldGradingCommandsTest, SmoothEntireJobAsksTheGridSizeThenBalancesEverySection)
@@ -246,12 +246,12 @@ TEST_F(FieldGradingCommandsTest, TheTileSizeMustBeAPositiveNumber)
         dialog->GetEdit()->SetValue("-3");
         Press(d, wxID_OK);
         EXPECT_TRUE(d->IsModal());
-        EXPECT_TRUE(prompt_->Saw("greater than 0"));
+        EXPECT_TRUE(m_prompt->Saw("greater than 0"));
         dialog->GetEdit()->SetValue("5");
         Press(d, wxID_OK);
     });
     ASSERT_TRUE(kit::Run(fieldsui::kCmdStringGrading, Context()));
-    EXPECT_TRUE(prompt_->Saw("Finished Grading"));
+    EXPECT_TRUE(m_prompt->Saw("Finished Grading"));
     // Along the bearing (east) the design now rises at least 0.5 percent.
     EXPECT_GT(Design(11) - Design(1), 50 * 0.005 - 0.01);
     EXPECT_EQ(fieldsui::GradeStringCount(Job()), 0);  // released at the end

@@ -80,7 +80,7 @@ protected:
     void AfterStartUp() override
     {
         hydrologyui::SetFieldGradingReport(
-            [this](CBrantlowDoc&, wxWindow*, double, bool, double, double) { ++reports_; });
+            [this](CBrantlowDoc&, wxWindow*, double, bool, double, double) { ++m_reports; });
     }
     void TearDown() override
     {
@@ -91,13 +91,13 @@ protected:
 
     void Open()
     {
-        view_ = OpenSample();
-        ASSERT_NE(view_, nullptr);
-        job_ = view_->GetJob();
-        frame_ = wxGetApp().GetMainFrame();
-        const double x0 = job_->m_points.GetMinX() + 20, y0 = job_->m_points.GetMinY() + 20;
+        m_view = OpenSample();
+        ASSERT_NE(m_view, nullptr);
+        m_job = m_view->GetJob();
+        m_frame = wxGetApp().GetMainFrame();
+        const double x0 = m_job->m_points.GetMinX() + 20, y0 = m_job->m_points.GetMinY() + 20;
         const double width = 120, height = 260;
-        CField& f = *fields::GetField(*job_);
+        CField& f = *fields::GetField(*m_job);
         f.Clear();
         std::vector<int> bottom, top, uprights;
         for (int k = 0; k <= 3; ++k) {
@@ -131,16 +131,16 @@ protected:
         grid.extentX = 3 * width;
         grid.extentY = height;
         grid.cellX = grid.cellY = 20;
-        view_->GetGridList().Add(grid);
-        ASSERT_TRUE(job_->OnFileSave());
-        prompt_->Clear();
+        m_view->GetGridList().Add(grid);
+        ASSERT_TRUE(m_job->OnFileSave());
+        m_prompt->Clear();
     }
 
     std::map<std::string, jobtest::Bytes> Streams()
     {
-        EXPECT_TRUE(job_->WriteJob());
+        EXPECT_TRUE(m_job->WriteJob());
         std::map<std::string, jobtest::Bytes> all;
-        Collect(*job_->GetJobStorage(), "", all);
+        Collect(*m_job->GetJobStorage(), "", all);
         return all;
     }
     static void Collect(platform::Storage& storage, const std::string& prefix,
@@ -155,7 +155,7 @@ protected:
     }
     bool HasSurfaceOfKind(int kind) const
     {
-        const CSurfaceParamsList* list = surface::GetSurfaceList(*job_);
+        const CSurfaceParamsList* list = surface::GetSurfaceList(*m_job);
         for (int i = 0; list && i < list->GetCount(); ++i)
             if (list->PeekAt(i)->GetKind() == kind) return true;
         return false;
@@ -165,10 +165,10 @@ protected:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     }
 
-    CBrantlowView* view_ = nullptr;
-    CBrantlowDoc* job_ = nullptr;
-    CMainFrame* frame_ = nullptr;
-    int reports_ = 0;
+    CBrantlowView* m_view = nullptr;
+    CBrantlowDoc* m_job = nullptr;
+    CMainFrame* m_frame = nullptr;
+    int m_reports = 0;
 };
 
 TEST_F(FieldGradingRunCommandsTest, BothCommandsRunThroughTheRealDialogs)
@@ -189,17 +189,17 @@ TEST_F(FieldGradingRunCommandsTest, BothCommandsRunThroughTheRealDialogs)
         Press(d, wxID_OK);
     });
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(frame_->RunCommand(hydrologyui::kCmdGradeByTriangles));
+    ASSERT_TRUE(m_frame->RunCommand(hydrologyui::kCmdGradeByTriangles));
     std::printf("[ sample  ] 32875 Grading (triangle based) through its dialogs: %.2f s\n",
                 Seconds(start));
     EXPECT_TRUE(optionsSeen);
-    EXPECT_FALSE(prompt_->Saw("Grading was cancelled")) << prompt_->LastText();
-    EXPECT_FALSE(prompt_->Saw("Grading stopped")) << prompt_->LastText();
-    const CField& f = *fields::GetField(*job_);
+    EXPECT_FALSE(m_prompt->Saw("Grading was cancelled")) << m_prompt->LastText();
+    EXPECT_FALSE(m_prompt->Saw("Grading stopped")) << m_prompt->LastText();
+    const CField& f = *fields::GetField(*m_job);
     for (int s = 0; s < 3; ++s) EXPECT_GT(f.m_cutArea[s] + f.m_fillArea[s], 0) << s;
     EXPECT_TRUE(HasSurfaceOfKind(1));
     EXPECT_TRUE(HasSurfaceOfKind(4));
-    EXPECT_EQ(reports_, 1);
+    EXPECT_EQ(m_reports, 1);
     uitest::Pump(std::chrono::milliseconds(300));
     uitest::SaveScreenshot("FieldGradingRun-graded");
 
@@ -213,11 +213,11 @@ TEST_F(FieldGradingRunCommandsTest, BothCommandsRunThroughTheRealDialogs)
         Press(d, wxID_OK);  // Start
     });
     start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(frame_->RunCommand(hydrologyui::kCmdGradeCurrentField));
+    ASSERT_TRUE(m_frame->RunCommand(hydrologyui::kCmdGradeCurrentField));
     std::printf("[ sample  ] 32865 Grade Current Field through the plane dialog: %.2f s\n",
                 Seconds(start));
     EXPECT_TRUE(planeSeen);
-    EXPECT_FALSE(prompt_->Saw("Grading was cancelled")) << prompt_->LastText();
+    EXPECT_FALSE(m_prompt->Saw("Grading was cancelled")) << m_prompt->LastText();
     EXPECT_GT(f.m_cutArea[0] + f.m_fillArea[0], 0);
 }
 
@@ -226,30 +226,30 @@ TEST_F(FieldGradingRunCommandsTest, CancelInTheOptionsDialogLeavesTheJob)
     Open();
     const auto before = Streams();
     WhenModal<CPreGradeByTriangle>([](CPreGradeByTriangle* d) { Press(d, wxID_CANCEL); });
-    ASSERT_TRUE(frame_->RunCommand(hydrologyui::kCmdGradeByTriangles));
-    EXPECT_TRUE(prompt_->Saw("Grading was cancelled at the grading options"))
-        << prompt_->LastText();
+    ASSERT_TRUE(m_frame->RunCommand(hydrologyui::kCmdGradeByTriangles));
+    EXPECT_TRUE(m_prompt->Saw("Grading was cancelled at the grading options"))
+        << m_prompt->LastText();
     EXPECT_TRUE(before == Streams());
     EXPECT_FALSE(HasSurfaceOfKind(1));
     // The view draws the job read back.
-    view_->InvalidateScene();
+    m_view->InvalidateScene();
     uitest::Pump(std::chrono::milliseconds(200));
-    EXPECT_NE(fields::GetField(*job_), nullptr);
+    EXPECT_NE(fields::GetField(*m_job), nullptr);
 }
 
 TEST_F(FieldGradingRunCommandsTest, CancelInThePlaneDialogLeavesTheSection)
 {
     Open();
-    CField& f = *fields::GetField(*job_);
+    CField& f = *fields::GetField(*m_job);
     f.m_minX[0] = 0.6;  // reversed: the command swaps them before the dialog
     f.m_maxX[0] = 0.2;
     const auto before = Streams();
     WhenModal<CGradeAPlane>([](CGradeAPlane* d) { Press(d, wxID_CANCEL); });
-    ASSERT_TRUE(frame_->RunCommand(hydrologyui::kCmdGradeCurrentField));
-    EXPECT_TRUE(prompt_->Saw("Grading was cancelled at the design of section 1"))
-        << prompt_->LastText();
+    ASSERT_TRUE(m_frame->RunCommand(hydrologyui::kCmdGradeCurrentField));
+    EXPECT_TRUE(m_prompt->Saw("Grading was cancelled at the design of section 1"))
+        << m_prompt->LastText();
     EXPECT_TRUE(before == Streams());
-    EXPECT_DOUBLE_EQ(fields::GetField(*job_)->m_minX[0], 0.6);
+    EXPECT_DOUBLE_EQ(fields::GetField(*m_job)->m_minX[0], 0.6);
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ class GradingOptionDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
     }
     void TearDown() override { platform::SetCurrentPrompt(nullptr); }
 
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
 };
 
 }  // namespace
@@ -109,7 +109,7 @@ TEST_F(GradingOptionDialogsTest, TheSmoothingDistanceIsOpenOnlyWhileSmoothingIsO
     EXPECT_EQ(dialog.m_leastSquares, 1);
     EXPECT_EQ(dialog.m_linearProgram, 1);
     EXPECT_EQ(dialog.m_exactMatch, 0);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(GradingOptionDialogsTest, TextThatIsNoNumberKeepsEveryDialogOpen)
@@ -135,7 +135,7 @@ TEST_F(GradingOptionDialogsTest, TextThatIsNoNumberKeepsEveryDialogOpen)
          "Please enter a distance greater than 0."},
     };
     for (const Case& c : cases) {
-        prompt_->Clear();
+        m_prompt->Clear();
         wxDialog* dialog = c.make();
         bool stayedOpen = false;
         WhenShown(*dialog, [&] {
@@ -148,8 +148,8 @@ TEST_F(GradingOptionDialogsTest, TextThatIsNoNumberKeepsEveryDialogOpen)
         });
         EXPECT_EQ(dialog->ShowModal(), wxID_OK) << c.name;
         EXPECT_TRUE(stayedOpen) << c.name;
-        EXPECT_EQ(prompt_->MessageCount(), 1u) << c.name;
-        EXPECT_EQ(prompt_->LastText(), c.message) << c.name;
+        EXPECT_EQ(m_prompt->MessageCount(), 1u) << c.name;
+        EXPECT_EQ(m_prompt->LastText(), c.message) << c.name;
         dialog->Destroy();
     }
 }

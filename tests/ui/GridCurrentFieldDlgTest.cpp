@@ -30,50 +30,50 @@ protected:
     void SetUp() override
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        ASSERT_TRUE(jobs_.Make("grid-field"));
-        dir_ = jobs_.Dir() + "/";
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "job.qrvdat"));
-        field_ = fields::GetField(*doc_);
-        ASSERT_NE(field_, nullptr);
+        ASSERT_TRUE(m_jobs.Make("grid-field"));
+        m_dir = m_jobs.Dir() + "/";
+        m_doc = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(m_doc->OnOpenDocument(m_dir + "job.qrvdat"));
+        m_field = fields::GetField(*m_doc);
+        ASSERT_NE(m_field, nullptr);
         std::vector<int> v;
         for (auto [x, y] : {std::pair{0.0, 0.0}, {50.0, 0.0}, {50.0, 50.0}, {0.0, 50.0}})
-            v.push_back(field_->AddVertex(x, y));
+            v.push_back(m_field->AddVertex(x, y));
         std::vector<std::uint16_t> links;
         for (int k = 0; k < 4; ++k)
-            links.push_back(static_cast<std::uint16_t>(field_->AddLink(v[k], v[(k + 1) % 4])));
-        field_->SetCurrentSection(field_->AddSection(links));  // after the whole-job section
-        field_->SetSectionDefaults();
+            links.push_back(static_cast<std::uint16_t>(m_field->AddLink(v[k], v[(k + 1) % 4])));
+        m_field->SetCurrentSection(m_field->AddSection(links));  // after the whole-job section
+        m_field->SetSectionDefaults();
         int n = 1;
         for (int i = 0; i <= 5; ++i)
             for (int j = 0; j <= 5; ++j)
-                doc_->AddPoint("0", n++, 10.0 * i, 10.0 * j, 10.0f, "", "", 0, 1e15f, 1e15f, 10.5f,
-                               0, 0, false);
-        doc_->m_points.RebuildIndexes(nullptr);
-        CSurfaceForming(*doc_).OnAutocreateSurfaces();
+                m_doc->AddPoint("0", n++, 10.0 * i, 10.0 * j, 10.0f, "", "", 0, 1e15f, 1e15f, 10.5f,
+                                0, 0, false);
+        m_doc->m_points.RebuildIndexes(nullptr);
+        CSurfaceForming(*m_doc).OnAutocreateSurfaces();
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::unique_ptr<CBrantlowDoc> doc_;
-    CField* field_ = nullptr;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    CField* m_field = nullptr;
 };
 
 TEST_F(GridCurrentFieldDlgTest, CheckCountsRefusesABadGridSizeAndOkLaysThePoints)
 {
-    CGridCurrentFieldDlg dialog(*doc_, *field_, nullptr);
+    CGridCurrentFieldDlg dialog(*m_doc, *m_field, nullptr);
     dialog.Show();
     uitest::Pump();
     EXPECT_EQ(dialog.SectionCtrl()->GetValue(), "Section 2");
@@ -89,13 +89,13 @@ TEST_F(GridCurrentFieldDlgTest, CheckCountsRefusesABadGridSizeAndOkLaysThePoints
     dialog.OnCheck();
     EXPECT_EQ(dialog.InsideCountCtrl()->GetValue(), "36");
     EXPECT_EQ(dialog.NewCountCtrl()->GetValue(), "121");
-    EXPECT_EQ(doc_->m_points.GetHighestNumber(), 36);  // Check changes nothing
+    EXPECT_EQ(m_doc->m_points.GetHighestNumber(), 36);  // Check changes nothing
     EXPECT_TRUE(shelltest::SaveFrameScreenshot(&dialog, "GridCurrentFieldDlg"));
 
     // A grid size of 0 would never step: it is refused with a message.
     dialog.GridSizeCtrl()->ChangeValue("0");
     dialog.OnCheck();
-    EXPECT_TRUE(prompt_->Saw("Grid Size takes a number of at least 0.01."));
+    EXPECT_TRUE(m_prompt->Saw("Grid Size takes a number of at least 0.01."));
     dialog.GridSizeCtrl()->ChangeValue("5");
     dialog.Hide();
 
@@ -104,7 +104,7 @@ TEST_F(GridCurrentFieldDlgTest, CheckCountsRefusesABadGridSizeAndOkLaysThePoints
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     EXPECT_EQ(dialog.m_report.result, gridlp::GridPointsResult::Done);
     EXPECT_EQ(dialog.m_report.added, 121);
-    EXPECT_EQ(doc_->m_points.GetHighestNumber(), 36 + 121);
+    EXPECT_EQ(m_doc->m_points.GetHighestNumber(), 36 + 121);
 }
 
 }  // namespace

@@ -47,10 +47,10 @@ protected:
     void SetUp() override
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
-        ASSERT_TRUE(jobs_.Make("grid-panes"));
-        dir_ = jobs_.Dir() + "/";
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
+        ASSERT_TRUE(m_jobs.Make("grid-panes"));
+        m_dir = m_jobs.Dir() + "/";
         // The program's panes, as its start puts them.
         CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
         CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
@@ -58,8 +58,8 @@ protected:
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 1;
         uitest::Pump(std::chrono::milliseconds(200));
-        frame_ = wxGetApp().GetMainFrame();
-        ASSERT_NE(frame_, nullptr);
+        m_frame = wxGetApp().GetMainFrame();
+        ASSERT_NE(m_frame, nullptr);
     }
     void TearDown() override
     {
@@ -72,14 +72,14 @@ protected:
         CMainFrame::RegisterPaneFactory(kit::kResultsPane, nullptr);
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
     // A job with points 0..600 (the default grid then covers 300..600) and
     // one section with results.
     CBrantlowView* OpenJob()
     {
-        const std::string path = dir_ + "grid.qrvdat";
+        const std::string path = m_dir + "grid.qrvdat";
         {
             CBrantlowDoc doc;
             EXPECT_TRUE(doc.OnOpenDocument(path));
@@ -92,10 +92,10 @@ protected:
             EXPECT_TRUE(doc.OnFileSave());
             doc.OnCloseDocument();
         }
-        document_ = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(path));
-        EXPECT_NE(document_, nullptr) << prompt_->LastText();
-        if (!document_) return nullptr;
-        auto* view = dynamic_cast<CBrantlowView*>(document_->GetFirstView());
+        m_document = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(path));
+        EXPECT_NE(m_document, nullptr) << m_prompt->LastText();
+        if (!m_document) return nullptr;
+        auto* view = dynamic_cast<CBrantlowView*>(m_document->GetFirstView());
         EXPECT_NE(view, nullptr);
         WaitForPasses(view, 0);
         return view;
@@ -127,11 +127,11 @@ protected:
 
     CGridParamsView* GridPane()
     {
-        return dynamic_cast<CGridParamsView*>(frame_->GetPane(kit::kGridPane));
+        return dynamic_cast<CGridParamsView*>(m_frame->GetPane(kit::kGridPane));
     }
     CResultsParamsView* ResultsPane()
     {
-        return dynamic_cast<CResultsParamsView*>(frame_->GetPane(kit::kResultsPane));
+        return dynamic_cast<CResultsParamsView*>(m_frame->GetPane(kit::kResultsPane));
     }
     static std::string Value(wxPropertyGrid* grid, wxPGProperty* group, unsigned i,
                              bool name = false)
@@ -142,11 +142,11 @@ protected:
         return (name ? p->GetLabel() : p->GetValueAsString()).utf8_string();
     }
 
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    CMainFrame* frame_ = nullptr;
-    CBrantlowDocument* document_ = nullptr;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    CMainFrame* m_frame = nullptr;
+    CBrantlowDocument* m_document = nullptr;
 };
 
 TEST_F(GridPanesTest, EditingTheGridPaneChangesTheGridAndTheDrawing)
@@ -155,7 +155,7 @@ TEST_F(GridPanesTest, EditingTheGridPaneChangesTheGridAndTheDrawing)
     ASSERT_NE(pane, nullptr) << "the frame makes the grid subsystem's pane";
     CBrantlowView* view = OpenJob();
     ASSERT_NE(view, nullptr);
-    frame_->ShowPane(kit::kGridPane);
+    m_frame->ShowPane(kit::kGridPane);
     uitest::Pump(std::chrono::milliseconds(200));
 
     // The pane shows the view's first grid (the default grid over the points).
@@ -177,7 +177,7 @@ TEST_F(GridPanesTest, EditingTheGridPaneChangesTheGridAndTheDrawing)
     EXPECT_DOUBLE_EQ(view->GetGridList().GetAt(0).cellX, 25.0);  // what the job saves
     const int lime25 = LimePixels(view);
     EXPECT_GT(lime25, lime50 * 3 / 2);
-    EXPECT_TRUE(shelltest::SaveFrameScreenshot(frame_, "GridPaneEdited"));
+    EXPECT_TRUE(shelltest::SaveFrameScreenshot(m_frame, "GridPaneEdited"));
 
     // Text that is not a number is refused and the grid keeps its value;
     // so is a grid size below 0.01.
@@ -202,10 +202,10 @@ TEST_F(GridPanesTest, EditingTheGridPaneChangesTheGridAndTheDrawing)
     // The View tick hides every grid line; ticked again they are back.
     pane->OnViewTick();
     EXPECT_FALSE(pane->GetViewCheck()->GetValue());
-    EXPECT_FALSE(frame_->IsGridShown());
+    EXPECT_FALSE(m_frame->IsGridShown());
     EXPECT_EQ(LimePixels(view), 0);
     pane->OnViewTick();
-    EXPECT_TRUE(frame_->IsGridShown());
+    EXPECT_TRUE(m_frame->IsGridShown());
     EXPECT_GT(LimePixels(view), 100);
 
     // A drag elsewhere (here: the grid moved by code) shows in the pane.
@@ -220,8 +220,8 @@ TEST_F(GridPanesTest, AddGridAppendsADefaultGridAndTheListIsSavedWithTheJob)
     ASSERT_NE(view, nullptr);
     const int before = view->GetGridList().GetCount();
     kit::Context context;
-    context.frame = frame_;
-    context.document = document_;
+    context.frame = m_frame;
+    context.document = m_document;
     context.view = view;
     ASSERT_TRUE(kit::Run(gridlpui::kCmdAddGrid, context));
     ASSERT_EQ(view->GetGridList().GetCount(), before + 1);
@@ -243,15 +243,15 @@ TEST_F(GridPanesTest, SavingTheJobWritesThePlansGridsIntoTheFile)
     ASSERT_NE(view, nullptr);
     const int before = view->GetGridList().GetCount();
     kit::Context context;
-    context.frame = frame_;
-    context.document = document_;
+    context.frame = m_frame;
+    context.document = m_document;
     context.view = view;
     ASSERT_TRUE(kit::Run(gridlpui::kCmdAddGrid, context));
     view->GetGridList().GetAt(before).originX = 321.0;
-    ASSERT_TRUE(document_->OnSaveDocument(wxString::FromUTF8(dir_ + "grid.qrvdat")));
+    ASSERT_TRUE(m_document->OnSaveDocument(wxString::FromUTF8(m_dir + "grid.qrvdat")));
 
-    const std::string copy = dir_ + "copy.qrvdat";
-    fs::copy_file(dir_ + "grid.qrvdat", copy, fs::copy_options::overwrite_existing);
+    const std::string copy = m_dir + "copy.qrvdat";
+    fs::copy_file(m_dir + "grid.qrvdat", copy, fs::copy_options::overwrite_existing);
     auto job = platform::Storage::OpenFile(copy).handle;
     ASSERT_TRUE(job);
     CPointDatabase points;
@@ -267,7 +267,7 @@ TEST_F(GridPanesTest, TheResultsPaneShowsTheFieldsFiguresInMetresAndFeet)
     ASSERT_NE(pane, nullptr);
     CBrantlowView* view = OpenJob();
     ASSERT_NE(view, nullptr);
-    CBrantlowDoc& job = document_->GetJob();
+    CBrantlowDoc& job = m_document->GetJob();
     CField* field = fields::GetField(job);
     ASSERT_NE(field, nullptr);
     std::vector<int> v;
@@ -284,8 +284,8 @@ TEST_F(GridPanesTest, TheResultsPaneShowsTheFieldsFiguresInMetresAndFeet)
     field->m_fillVol[s] = 180;
     field->m_cutPerHa[s] = 270;
 
-    frame_->ShowPane(kit::kResultsPane);
-    pane->ShowResults(document_);
+    m_frame->ShowPane(kit::kResultsPane);
+    pane->ShowResults(m_document);
     uitest::Pump(std::chrono::milliseconds(200));
     wxPropertyGrid* grid = pane->GetPropertyGrid();
     ASSERT_EQ(pane->GetCutFillGroup()->GetChildCount(), 3u);
@@ -300,7 +300,7 @@ TEST_F(GridPanesTest, TheResultsPaneShowsTheFieldsFiguresInMetresAndFeet)
     // The totals row is grey, a section row white.
     EXPECT_EQ(pane->GetCutFillGroup()->Item(2)->GetCell(0).GetBgCol(), wxColour(180, 180, 180));
     EXPECT_EQ(pane->GetCutFillGroup()->Item(1)->GetCell(0).GetBgCol(), wxColour(255, 255, 255));
-    EXPECT_TRUE(shelltest::SaveFrameScreenshot(frame_, "ResultsPaneMetres"));
+    EXPECT_TRUE(shelltest::SaveFrameScreenshot(m_frame, "ResultsPaneMetres"));
 
     // Feet: cubic yards and yards per acre, without a new layout call (the
     // pane follows the job by itself).
@@ -310,7 +310,7 @@ TEST_F(GridPanesTest, TheResultsPaneShowsTheFieldsFiguresInMetresAndFeet)
     EXPECT_EQ(pane->GetPerAreaGroup()->GetLabel(), "Yds**3 per Acre");
     EXPECT_EQ(Value(grid, pane->GetCutFillGroup(), 1, true), "10.000");
     EXPECT_EQ(Value(grid, pane->GetPerAreaGroup(), 1), "44");
-    EXPECT_TRUE(shelltest::SaveFrameScreenshot(frame_, "ResultsPaneFeet"));
+    EXPECT_TRUE(shelltest::SaveFrameScreenshot(m_frame, "ResultsPaneFeet"));
     (void)view;
 }
 

@@ -33,11 +33,11 @@ class ImportPendingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("import-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("import-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         RegisterImportCommands();
     }
     void TearDown() override
@@ -46,12 +46,12 @@ protected:
         wxGetApp().m_bStartedWithImports = 0;
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
     std::string Csv(const std::string& name, const std::string& text)
     {
-        const std::string path = dir_ + "/" + name;
+        const std::string path = m_dir + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
@@ -85,9 +85,9 @@ protected:
         });
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
 };
 
 }  // namespace
@@ -97,7 +97,7 @@ TEST_F(ImportPendingTest, PendingCsvImportRunsFromTheHookOnAJobMadeBesideIt)
     const std::string csv = Csv("field.csv",
                                 "1,401250.5,6123400.25,112.3,GND\n2,401260.5,6123410.25,112.1,GND\n"
                                 "3,401238,6123391,112.27,BM1");
-    const std::string job = dir_ + "/field.qrvdat";
+    const std::string job = m_dir + "/field.qrvdat";
     ASSERT_TRUE(CreateEmptyJobFile(job));
     CBrantlowApp& app = wxGetApp();
     app.m_pendingImport.Raise(ImportKind::Csv, csv);
@@ -127,7 +127,7 @@ TEST_F(ImportPendingTest, PendingCsvImportRunsFromTheHookOnAJobMadeBesideIt)
     EXPECT_EQ(points.GetCode(points.FindPoint(3)), "BM1");
     // The runner itself offers nothing and sends no "CalcMsg": the plan view does.
     EXPECT_EQ(zooms, 0);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 
     // Nothing pending any more: the hook runs nothing.
     EXPECT_EQ(dochooks::ImportPendingFile(nullptr, doc), 0);
@@ -136,7 +136,7 @@ TEST_F(ImportPendingTest, PendingCsvImportRunsFromTheHookOnAJobMadeBesideIt)
 TEST_F(ImportPendingTest, CancelledWizardLeavesThePendingPathAndImportsNothing)
 {
     const std::string csv = Csv("cancel.csv", "1,10,20,30,GND\n");
-    const std::string job = dir_ + "/cancel.qrvdat";
+    const std::string job = m_dir + "/cancel.qrvdat";
     ASSERT_TRUE(CreateEmptyJobFile(job));
     wxGetApp().m_pendingImport.Raise(ImportKind::Csv, csv);
     CBrantlowDocument doc;
@@ -154,7 +154,7 @@ TEST_F(ImportPendingTest, CancelledWizardLeavesThePendingPathAndImportsNothing)
 TEST_F(ImportPendingTest, FormatCommandTakesThePendingPathAndRunsItsTail)
 {
     const std::string csv = Csv("cmd.csv", "7,10,20,30,GND\n8,11,21,31,GND\n");
-    const std::string job = dir_ + "/cmd.qrvdat";
+    const std::string job = m_dir + "/cmd.qrvdat";
     ASSERT_TRUE(CreateEmptyJobFile(job));
     wxGetApp().m_pendingImport.path = csv;
     CBrantlowDocument doc;
@@ -162,7 +162,7 @@ TEST_F(ImportPendingTest, FormatCommandTakesThePendingPathAndRunsItsTail)
     int zooms = 0;
     const int id = document::Subscribe(doc.GetJob(),
                                        [&](const document::Message& m) { zooms += m.code == 25; });
-    prompt_->Script(platform::Answer::No);  // no automatic surfaces
+    m_prompt->Script(platform::Answer::No);  // no automatic surfaces
 
     EXPECT_TRUE(kit::IsRegistered(33374));
     EXPECT_FALSE(kit::IsRegistered(33484)) << "no PLN reader yet";
@@ -177,7 +177,7 @@ TEST_F(ImportPendingTest, FormatCommandTakesThePendingPathAndRunsItsTail)
     EXPECT_TRUE(robot.Done());
     EXPECT_EQ(doc.GetJob().m_points.GetCount(), 2);
     EXPECT_EQ(zooms, 1);
-    EXPECT_TRUE(prompt_->Saw("Do you want surfaces and contours created automatically"));
+    EXPECT_TRUE(m_prompt->Saw("Do you want surfaces and contours created automatically"));
     EXPECT_TRUE(wxGetApp().m_pendingImport.path.empty());
 }
 
@@ -215,7 +215,7 @@ public:
 TEST_F(ImportPendingTest, ButtonModeRunsTheChosenReaderAndCloses)
 {
     const std::string csv = Csv("button.csv", "1,10,20,30,GND\n2,11,21,31,GND\n");
-    const std::string job = dir_ + "/button.qrvdat";
+    const std::string job = m_dir + "/button.qrvdat";
     ASSERT_TRUE(CreateEmptyJobFile(job));
     CBrantlowDocument doc;
     ASSERT_TRUE(doc.OnOpenDocument(job));
@@ -241,16 +241,16 @@ TEST_F(ImportPendingTest, ButtonModeRunsTheChosenReaderAndCloses)
 
 TEST_F(ImportPendingTest, CroplaneMultiReadsThePendingPathAndItsMarks)
 {
-    std::filesystem::create_directories(dir_ + "/guide");
+    std::filesystem::create_directories(m_dir + "/guide");
     const std::string path =
         Csv("guide/job.path", "500100,16100200,12.5,a,b,c,d,e\n500110,16100210,12.6,a,b,c,d,e\n");
     Csv("guide/Mark.path", "500120,16100220,12.7,4,5,6,7,8,mb1,10\n");
-    const std::string job = dir_ + "/guide.qrvdat";
+    const std::string job = m_dir + "/guide.qrvdat";
     ASSERT_TRUE(CreateEmptyJobFile(job));
     CBrantlowDocument doc;
     ASSERT_TRUE(doc.OnOpenDocument(job));
     wxGetApp().m_pendingImport.path = path;
-    prompt_->Script(platform::Answer::No);
+    m_prompt->Script(platform::Answer::No);
     kit::Context context{nullptr, &doc, nullptr};
     ASSERT_TRUE(kit::Run(33399, context));
     EXPECT_TRUE(wxGetApp().m_pendingImport.path.empty());
@@ -258,5 +258,5 @@ TEST_F(ImportPendingTest, CroplaneMultiReadsThePendingPathAndItsMarks)
     ASSERT_EQ(points.GetCount(), 3);
     EXPECT_DOUBLE_EQ(points.GetY(0), 6100200);
     EXPECT_EQ(points.GetCode(2), "mb1");
-    EXPECT_TRUE(prompt_->Saw("Do you want surfaces and contours created automatically"));
+    EXPECT_TRUE(m_prompt->Saw("Do you want surfaces and contours created automatically"));
 }

@@ -39,10 +39,10 @@ class JobDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("dialogs"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("dialogs"));
+        m_dir = m_jobs.Dir();
     }
-    void TearDown() override { jobs_.Remove(); }
+    void TearDown() override { m_jobs.Remove(); }
 
     // Selects a file in the dialog's list as a click does.
     static bool SelectFile(CFileDialogEx& dialog, const std::string& name)
@@ -69,22 +69,22 @@ protected:
         return bytes;
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
 };
 
 }  // namespace
 
 TEST_F(JobDialogsTest, OpenThroughThePreviewAndWriteADescription)
 {
-    const std::string farm = dir_ + "/farm.qrvdat";
+    const std::string farm = m_dir + "/farm.qrvdat";
     JobDescription stored;
     stored.jobId = "J-1";
     stored.description = "Old text";
     stored.client = "Smith";
     ASSERT_TRUE(WriteJobDescription(farm, stored));
 
-    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogOpen, "QRV files (*.qrvdat)|*.qrvdat||",
+    CFileDialogEx dialog("", m_dir + "/*.qrvdat", kJobDialogOpen, "QRV files (*.qrvdat)|*.qrvdat||",
                          nullptr);
     JobDescription shown;
     std::string chosen;
@@ -111,7 +111,7 @@ TEST_F(JobDialogsTest, OpenThroughThePreviewAndWriteADescription)
 
 TEST_F(JobDialogsTest, CancelWritesNothing)
 {
-    const std::string plain = dir_ + "/plain.qrvdat";
+    const std::string plain = m_dir + "/plain.qrvdat";
     {
         auto file = Storage::CreateFile(plain);
         ASSERT_TRUE(file);
@@ -119,7 +119,7 @@ TEST_F(JobDialogsTest, CancelWritesNothing)
     struct stat before {};
     ASSERT_EQ(::stat(plain.c_str(), &before), 0);
 
-    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogOpen, "QRV files (*.qrvdat)|*.qrvdat||",
+    CFileDialogEx dialog("", m_dir + "/*.qrvdat", kJobDialogOpen, "QRV files (*.qrvdat)|*.qrvdat||",
                          nullptr);
     JobDescription shown;
     WhenShown(dialog, [&] {
@@ -141,13 +141,13 @@ TEST_F(JobDialogsTest, CancelWritesNothing)
     ASSERT_EQ(::stat(plain.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtime, before.st_mtime);
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/brand new.qrvdat"));
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/Brand New.qrvdat"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/brand new.qrvdat"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/Brand New.qrvdat"));
 }
 
 TEST_F(JobDialogsTest, NewNameGetsAFileHoldingOnlyTheDescription)
 {
-    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogNew, "QRV files (*.qrvdat)|*.qrvdat||",
+    CFileDialogEx dialog("", m_dir + "/*.qrvdat", kJobDialogNew, "QRV files (*.qrvdat)|*.qrvdat||",
                          nullptr);
     WhenShown(dialog, [&] {
         dialog.GetFileCtrl()->SetFilename("NewJob.qrvdat");
@@ -155,8 +155,8 @@ TEST_F(JobDialogsTest, NewNameGetsAFileHoldingOnlyTheDescription)
         Press(dialog, wxID_OK);
     });
     EXPECT_EQ(dialog.DoModal(), wxID_OK);
-    EXPECT_EQ(dialog.GetChosenPath(), dir_ + "/NewJob.qrvdat");
-    const std::string made = dir_ + "/newjob.qrvdat";
+    EXPECT_EQ(dialog.GetChosenPath(), m_dir + "/NewJob.qrvdat");
+    const std::string made = m_dir + "/newjob.qrvdat";
     bool found = false;
     const auto bytes = DescriptionBytes(made, &found);
     ASSERT_TRUE(found);
@@ -166,7 +166,7 @@ TEST_F(JobDialogsTest, NewNameGetsAFileHoldingOnlyTheDescription)
 
 TEST_F(JobDialogsTest, OpenRefusesAMissingFile)
 {
-    CFileDialogEx dialog("", dir_ + "/*.qrvdat", kJobDialogOpen, "QRV files (*.qrvdat)|*.qrvdat||",
+    CFileDialogEx dialog("", m_dir + "/*.qrvdat", kJobDialogOpen, "QRV files (*.qrvdat)|*.qrvdat||",
                          nullptr);
     bool stillShown = false;
     WhenShown(dialog, [&] {
@@ -177,12 +177,12 @@ TEST_F(JobDialogsTest, OpenRefusesAMissingFile)
     });
     EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
     EXPECT_TRUE(stillShown);
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing.qrvdat"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/missing.qrvdat"));
 }
 
 TEST_F(JobDialogsTest, ArchiveListDeletesAndRestores)
 {
-    const std::string path = dir_ + "/job.qrvdat_archive";
+    const std::string path = m_dir + "/job.qrvdat_archive";
     {
         auto archive = Storage::CreateFile(path);
         ASSERT_TRUE(archive);

@@ -49,44 +49,44 @@ class LandXmlDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("landxml-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("landxml-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         RegisterImportCommands();
-        const std::string job = dir_ + "/job.qrvdat";
+        const std::string job = m_dir + "/job.qrvdat";
         ASSERT_TRUE(CreateEmptyJobFile(job));
         // The job's surface parts are made with its document.
-        doc_ = std::make_unique<CBrantlowDocument>();
-        ASSERT_TRUE(doc_->OnOpenDocument(job));
+        m_doc = std::make_unique<CBrantlowDocument>();
+        ASSERT_TRUE(m_doc->OnOpenDocument(job));
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         wxGetApp().m_pendingImport.Clear();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::unique_ptr<CBrantlowDocument> doc_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    std::unique_ptr<CBrantlowDocument> m_doc;
 };
 
 TEST_F(LandXmlDialogTest, TheCommandReadsThePendingFileWhenReadIsPressed)
 {
     wxGetApp().m_pendingImport.path = FixturePath("surface.xml");
     int zooms = 0;
-    const int id = document::Subscribe(doc_->GetJob(),
+    const int id = document::Subscribe(m_doc->GetJob(),
                                        [&](const document::Message& m) { zooms += m.code == 25; });
     // Both surfaces natural ("No" to design); no automatic surfaces are
     // offered, since the file held surfaces.
-    prompt_->Script({platform::Answer::No, platform::Answer::No});
-    const int before = surface::GetSurfaceList(doc_->GetJob())->GetCount();
+    m_prompt->Script({platform::Answer::No, platform::Answer::No});
+    const int before = surface::GetSurfaceList(m_doc->GetJob())->GetCount();
     Robot robot;
     std::string title, status;
     robot.Add([&] {
@@ -99,14 +99,14 @@ TEST_F(LandXmlDialogTest, TheCommandReadsThePendingFileWhenReadIsPressed)
         return true;
     });
     robot.Go();
-    kit::Context context{nullptr, doc_.get(), nullptr};
+    kit::Context context{nullptr, m_doc.get(), nullptr};
     EXPECT_TRUE(kit::Run(32856, context));
     robot.Stop();
     document::Unsubscribe(id);
     EXPECT_TRUE(robot.Done());
     EXPECT_EQ(title, "Import LandXML");
     EXPECT_TRUE(wxGetApp().m_pendingImport.path.empty());
-    CSurfaceParamsList& list = *surface::GetSurfaceList(doc_->GetJob());
+    CSurfaceParamsList& list = *surface::GetSurfaceList(m_doc->GetJob());
     EXPECT_GE(list.GetCount(), before + 1);  // the new job's empty natural surface takes the first
     int named = 0;
     for (int i = 0; i < list.GetCount(); ++i)
@@ -114,14 +114,14 @@ TEST_F(LandXmlDialogTest, TheCommandReadsThePendingFileWhenReadIsPressed)
             list.PeekAt(i)->GetName() == "Existing ground" || list.PeekAt(i)->GetName() == "Ridge";
     EXPECT_EQ(named, 2);
     EXPECT_EQ(zooms, 1);
-    EXPECT_TRUE(prompt_->Saw("Surface \"Existing ground\" (1 of 2): is it a design surface?"));
-    EXPECT_FALSE(prompt_->Saw("Do you want surfaces and contours created automatically"));
+    EXPECT_TRUE(m_prompt->Saw("Surface \"Existing ground\" (1 of 2): is it a design surface?"));
+    EXPECT_FALSE(m_prompt->Saw("Do you want surfaces and contours created automatically"));
 }
 
 TEST_F(LandXmlDialogTest, EscapeWhileReadingLeavesTheJobAsItWas)
 {
     // Enough points that the read is still under way when Escape comes.
-    const std::string path = dir_ + "/large.xml";
+    const std::string path = m_dir + "/large.xml";
     {
         std::ofstream out(path, std::ios::binary);
         out << "<LandXML><CgPoints>\n";
@@ -129,7 +129,7 @@ TEST_F(LandXmlDialogTest, EscapeWhileReadingLeavesTheJobAsItWas)
             out << "<CgPoint name=\"" << i << "\">" << i << " " << i * 2 << " 3</CgPoint>\n";
         out << "</CgPoints></LandXML>\n";
     }
-    CImportLandXML dialog(&doc_->GetJob(), path, nullptr);
+    CImportLandXML dialog(&m_doc->GetJob(), path, nullptr);
     Robot robot;
     robot.Add([&] {
         if (!dialog.IsShown()) return false;
@@ -145,8 +145,8 @@ TEST_F(LandXmlDialogTest, EscapeWhileReadingLeavesTheJobAsItWas)
     robot.Stop();
     EXPECT_TRUE(robot.Done());
     EXPECT_EQ(dialog.m_result.status, import::ReadStatus::Cancelled);
-    EXPECT_EQ(doc_->GetJob().m_points.GetCount(), 0);
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_doc->GetJob().m_points.GetCount(), 0);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 // The import dialog with its file dialog answered by the test.
@@ -166,7 +166,7 @@ public:
 
 TEST_F(LandXmlDialogTest, TheImportDialogsLandXmlButtonImportsTheChosenFile)
 {
-    ChosenFileImportDialog dialog(&doc_->GetJob(), FixturePath("points.xml"));
+    ChosenFileImportDialog dialog(&m_doc->GetJob(), FixturePath("points.xml"));
     wxButton* button = nullptr;
     for (wxWindow* child : dialog.GetChildren())
         if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabel() == "Import LandXML")
@@ -182,16 +182,16 @@ TEST_F(LandXmlDialogTest, TheImportDialogsLandXmlButtonImportsTheChosenFile)
     EXPECT_EQ(dialog.DoModal(), wxID_OK);
     robot.Stop();
     EXPECT_EQ(dialog.m_filter, "xml files (*.xml) | *.xml||");
-    CPointDatabase& points = doc_->GetJob().m_points;
+    CPointDatabase& points = m_doc->GetJob().m_points;
     EXPECT_GE(points.FindPoint(101), 0);
     EXPECT_GE(points.FindPoint(100001), 0);
     // One point was left out; the summary says so.
-    EXPECT_TRUE(prompt_->Saw("could not be read and were left out"));
+    EXPECT_TRUE(m_prompt->Saw("could not be read and were left out"));
 }
 
 TEST_F(LandXmlDialogTest, AFileThatIsNotWellFormedIsReportedWithItsLine)
 {
-    CImportLandXML dialog(&doc_->GetJob(), FixturePath("unclosed.xml"), nullptr);
+    CImportLandXML dialog(&m_doc->GetJob(), FixturePath("unclosed.xml"), nullptr);
     Robot robot;
     robot.Add([&] {
         if (!dialog.IsShown()) return false;
@@ -201,8 +201,8 @@ TEST_F(LandXmlDialogTest, AFileThatIsNotWellFormedIsReportedWithItsLine)
     robot.Go();
     EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
     robot.Stop();
-    EXPECT_TRUE(prompt_->Saw("<CgPoint> (line 5) is closed by </CgPoints> on line 6"));
-    EXPECT_EQ(doc_->GetJob().m_points.GetCount(), 0);
+    EXPECT_TRUE(m_prompt->Saw("<CgPoint> (line 5) is closed by </CgPoints> on line 6"));
+    EXPECT_EQ(m_doc->GetJob().m_points.GetCount(), 0);
 }
 
 }  // namespace

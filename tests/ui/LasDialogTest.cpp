@@ -56,40 +56,40 @@ class LasDialogUi : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("las-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("las-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         RegisterImportCommands();
-        job_ = dir_ + "/job.qrvdat";
-        ASSERT_TRUE(CreateEmptyJobFile(job_));
+        m_job = m_dir + "/job.qrvdat";
+        ASSERT_TRUE(CreateEmptyJobFile(m_job));
     }
     void TearDown() override
     {
         wxGetApp().m_pendingImport.Clear();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
-        const std::string path = dir_ + "/" + name;
+        const std::string path = m_dir + "/" + name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    uitest::TempJobFolder jobs_;
-    std::string dir_, job_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir, m_job;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
 };
 
 TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself)
 {
     const std::string cloud = Write("cloud.las", Fixture("v12.las"));
     CBrantlowDocument doc;
-    ASSERT_TRUE(doc.OnOpenDocument(job_));
+    ASSERT_TRUE(doc.OnOpenDocument(m_job));
     wxGetApp().m_pendingImport.path = cloud;
     int zooms = 0;
     const int id = document::Subscribe(doc.GetJob(),
@@ -152,7 +152,7 @@ TEST_F(LasDialogUi, TheCommandImportsEverySixthRecordAndTheWindowClosesByItself)
     const std::int32_t r = points.FindPoint(5, false);
     ASSERT_GE(r, 0);
     EXPECT_EQ(points.GetX(r), 29007 * 0.01 + 500000.0);  // record 30: X = 1000 * 29 + 7
-    EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
 }
 
 TEST_F(LasDialogUi, CancelDuringTheReadAddsNothingAndASecondCancelLeaves)
@@ -171,7 +171,7 @@ TEST_F(LasDialogUi, CancelDuringTheReadAddsNothingAndASecondCancelLeaves)
     const std::string cloud = Write("big.las", bytes);
 
     CBrantlowDocument doc;
-    ASSERT_TRUE(doc.OnOpenDocument(job_));
+    ASSERT_TRUE(doc.OnOpenDocument(m_job));
     const std::int32_t before = doc.GetJob().m_points.GetCount();
     CImportLas dialog(&doc.GetJob(), cloud, nullptr);
     CImportLas::State afterFirst = CImportLas::State::Header, afterStop = CImportLas::State::Header;
@@ -201,8 +201,8 @@ TEST_F(LasDialogUi, CancelDuringTheReadAddsNothingAndASecondCancelLeaves)
     EXPECT_EQ(afterFirst, CImportLas::State::StopRequested);
     EXPECT_EQ(afterStop, CImportLas::State::Finished);
     EXPECT_LT(seconds, 1.8);  // the second Cancel, not the 2 s close
-    EXPECT_EQ(prompt_->Count(), 1u);
-    EXPECT_EQ(prompt_->LastText(), "stopping import - hit cancel again to leave");
+    EXPECT_EQ(m_prompt->Count(), 1u);
+    EXPECT_EQ(m_prompt->LastText(), "stopping import - hit cancel again to leave");
     EXPECT_EQ(doc.GetJob().m_points.GetCount(), before);
     EXPECT_EQ(dialog.PointsAdded(), 0u);
     EXPECT_NE(dialog.m_strProgress.find("no points were imported"), std::string::npos)
@@ -216,7 +216,7 @@ TEST_F(LasDialogUi, ACloudWhoseHeaderDisagreesWithItsSizeIsRefusedBeforeTheWindo
     bytes.resize(bytes.size() - 1);
     const std::string cloud = Write("cut.las", bytes);
     CBrantlowDocument doc;
-    ASSERT_TRUE(doc.OnOpenDocument(job_));
+    ASSERT_TRUE(doc.OnOpenDocument(m_job));
     const std::int32_t before = doc.GetJob().m_points.GetCount();
     bool shown = false;
     Robot robot;
@@ -232,9 +232,9 @@ TEST_F(LasDialogUi, ACloudWhoseHeaderDisagreesWithItsSizeIsRefusedBeforeTheWindo
     EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
     robot.Stop();
     EXPECT_FALSE(shown);
-    EXPECT_EQ(prompt_->Count(), 1u);
-    EXPECT_NE(prompt_->LastText().find("counts 25 point records"), std::string::npos)
-        << prompt_->LastText();
+    EXPECT_EQ(m_prompt->Count(), 1u);
+    EXPECT_NE(m_prompt->LastText().find("counts 25 point records"), std::string::npos)
+        << m_prompt->LastText();
     EXPECT_EQ(doc.GetJob().m_points.GetCount(), before);
 }
 

@@ -35,30 +35,30 @@ class LatLongDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("latlong-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("latlong-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
-        const std::string path = dir_ + "/farm.qrvdat";
+        const std::string path = m_dir + "/farm.qrvdat";
         ASSERT_TRUE(CBrantlowDoc::CreateJobFile(path));
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(path));
+        m_doc = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(m_doc->OnOpenDocument(path));
         exportfmt::LatLongExport::SetOpenerForTesting(
-            [this](const std::string& p) { opened_.push_back(p); });
+            [this](const std::string& p) { m_opened.push_back(p); });
     }
     void TearDown() override
     {
         exportfmt::LatLongExport::SetOpenerForTesting(nullptr);
-        doc_.reset();
+        m_doc.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
     void Add(int number, double x, double y, float h, const char* code)
     {
-        doc_->AddPoint("0", number, x, y, h, code, "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+        m_doc->AddPoint("0", number, x, y, h, code, "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     }
     static std::string FileText(const std::string& path)
     {
@@ -67,23 +67,23 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::unique_ptr<CBrantlowDoc> doc_;
-    std::vector<std::string> opened_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    std::vector<std::string> m_opened;
 };
 
 TEST_F(LatLongDialogTest, ReportAsCsvWritesTheListAndStaysOpen)
 {
     // A job georeferenced as UTM zone 55 south opens with that zone.
     ASSERT_TRUE(
-        WriteGeoidSettings(doc_->GetJobStorage(), kGeoidUtmWgs84, 55, 0, "", 0, 0, 0, 0, 0));
+        WriteGeoidSettings(m_doc->GetJobStorage(), kGeoidUtmWgs84, 55, 0, "", 0, 0, 0, 0, 0));
     Add(1, 500000, 6000000, 10.0f, "MB");
     Add(2, 500010, 6000020, 11.0f, "grd");
-    const std::string name = LatLongDefaultFileName(doc_->GetPathName());
-    EXPECT_EQ(name, dir_ + "/farm.kml");
-    CExportLatLong dialog(doc_.get(), name, nullptr);
+    const std::string name = LatLongDefaultFileName(m_doc->GetPathName());
+    EXPECT_EQ(name, m_dir + "/farm.kml");
+    CExportLatLong dialog(m_doc.get(), name, nullptr);
     bool south = false, stateZoneEnabled = true, stillShown = false;
     dialog.CallAfter([&] {
         uitest::Pump();
@@ -105,7 +105,7 @@ TEST_F(LatLongDialogTest, ReportAsCsvWritesTheListAndStaysOpen)
     EXPECT_TRUE(south);
     EXPECT_FALSE(stateZoneEnabled);
     EXPECT_TRUE(stillShown);
-    const std::string csv = FileText(dir_ + "/farm.kml.csv");
+    const std::string csv = FileText(m_dir + "/farm.kml.csv");
     EXPECT_EQ(csv.rfind("Point,East,North,Latitude,Longitude\r\n", 0), 0u) << csv;
     EXPECT_NE(csv.find("         1,       500000.000,      6000000.000,          -36.144718,       "
                        "   147.000000\r\n"),
@@ -113,8 +113,8 @@ TEST_F(LatLongDialogTest, ReportAsCsvWritesTheListAndStaysOpen)
         << csv;
     EXPECT_NE(csv.find("\r\n         2,       500010.000,      6000020.000,"), std::string::npos)
         << csv;
-    EXPECT_TRUE(prompt_->Saw("created"));
-    EXPECT_EQ(opened_, std::vector<std::string>{dir_ + "/farm.kml.csv"});
+    EXPECT_TRUE(m_prompt->Saw("created"));
+    EXPECT_EQ(m_opened, std::vector<std::string>{m_dir + "/farm.kml.csv"});
 }
 
 }  // namespace

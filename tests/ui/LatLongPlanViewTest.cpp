@@ -38,16 +38,16 @@ protected:
     void SetUp() override
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
-        ASSERT_TRUE(jobs_.Make("latlong-plan"));
-        dir_ = jobs_.Dir() + "/";
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
+        ASSERT_TRUE(m_jobs.Make("latlong-plan"));
+        m_dir = m_jobs.Dir() + "/";
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 1;
         uitest::Pump(std::chrono::milliseconds(200));
         exportfmt::LatLongExport::SetOpenerForTesting(
-            [this](const std::string& p) { opened_.push_back(p); });
+            [this](const std::string& p) { m_opened.push_back(p); });
     }
     void TearDown() override
     {
@@ -59,7 +59,7 @@ protected:
         }
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
     static std::string FileText(const std::string& path)
     {
@@ -69,15 +69,15 @@ protected:
         return s.str();
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::vector<std::string> opened_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    std::vector<std::string> m_opened;
 };
 
 TEST_F(LatLongPlanViewTest, CutFillPinsComeFromThePlanViewsGrid)
 {
-    const std::string path = dir_ + "farm.qrvdat";
+    const std::string path = m_dir + "farm.qrvdat";
     {
         CBrantlowDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(path));
@@ -91,7 +91,7 @@ TEST_F(LatLongPlanViewTest, CutFillPinsComeFromThePlanViewsGrid)
         doc.OnCloseDocument();
     }
     auto* document = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(path));
-    ASSERT_NE(document, nullptr) << prompt_->LastText();
+    ASSERT_NE(document, nullptr) << m_prompt->LastText();
     auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
     ASSERT_NE(view, nullptr);
     ASSERT_GE(view->GetGridList().GetCount(), 1);
@@ -105,7 +105,7 @@ TEST_F(LatLongPlanViewTest, CutFillPinsComeFromThePlanViewsGrid)
     const int nodes = grid.NodeColumns() * grid.NodeRows();
     ASSERT_GT(nodes, 1);
 
-    const std::string kml = dir_ + "farm.kml";
+    const std::string kml = m_dir + "farm.kml";
     bool boxesEnabled = false;
     std::string written;
     wxTheApp->CallAfter([&] {
@@ -140,7 +140,7 @@ TEST_F(LatLongPlanViewTest, CutFillPinsComeFromThePlanViewsGrid)
     ASSERT_TRUE(kit::Run(exportfmt::kCommandExportLatLong, context));
 
     EXPECT_TRUE(boxesEnabled);
-    EXPECT_EQ(opened_, std::vector<std::string>{kml});
+    EXPECT_EQ(m_opened, std::vector<std::string>{kml});
     std::regex pin("<styleUrl>#cutfillpin</styleUrl>\r\n<MultiGeometry>");
     EXPECT_EQ(std::distance(std::sregex_iterator(written.begin(), written.end(), pin),
                             std::sregex_iterator()),

@@ -82,7 +82,7 @@ protected:
             t.tm_year = 126;
             t.tm_mon = 11;
             t.tm_mday = 16;
-            t.tm_sec = seconds_++;
+            t.tm_sec = m_seconds++;
             std::mktime(&t);
             return t;
         });
@@ -95,41 +95,41 @@ protected:
     }
     void Open()
     {
-        view_ = OpenSample();
-        ASSERT_NE(view_, nullptr);
-        job_ = view_->GetJob();
-        field_ = fields::GetField(*job_);
-        ASSERT_NE(field_, nullptr);
-        frame_ = wxGetApp().GetMainFrame();
+        m_view = OpenSample();
+        ASSERT_NE(m_view, nullptr);
+        m_job = m_view->GetJob();
+        m_field = fields::GetField(*m_job);
+        ASSERT_NE(m_field, nullptr);
+        m_frame = wxGetApp().GetMainFrame();
     }
     // Two sections side by side over the sample, sharing x = 500100 (link 1).
     void TwoSections()
     {
         const double xs[] = {500050, 500100, 500100, 500050, 500150, 500150};
         const double ys[] = {6200050, 6200050, 6200100, 6200100, 6200050, 6200100};
-        for (int v = 0; v < 6; ++v) field_->AddVertex(xs[v], ys[v]);
+        for (int v = 0; v < 6; ++v) m_field->AddVertex(xs[v], ys[v]);
         const int pairs[7][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {1, 4}, {4, 5}, {5, 2}};
-        for (const auto& l : pairs) field_->AddLink(l[0], l[1]);
-        field_->AddSection({0, 1, 2, 3});
-        field_->AddSection({4, 5, 6, 1});
-        field_->SetSectionDefaults();
+        for (const auto& l : pairs) m_field->AddLink(l[0], l[1]);
+        m_field->AddSection({0, 1, 2, 3});
+        m_field->AddSection({4, 5, 6, 1});
+        m_field->SetSectionDefaults();
     }
-    std::int32_t Highest() { return job_->m_points.GetHighestNumber(); }
+    std::int32_t Highest() { return m_job->m_points.GetHighestNumber(); }
     int Described(const std::string& text)
     {
         int n = 0;
-        const CPointDatabase& p = job_->m_points;
+        const CPointDatabase& p = m_job->m_points;
         for (std::int32_t r = 0; r < p.GetCount(); ++r)
             if (p.GetPointNumber(r) > 0 && p.GetDescription(r) == text) ++n;
         return n;
     }
-    bool Run(int id) { return frame_->RunCommand(id); }
+    bool Run(int id) { return m_frame->RunCommand(id); }
 
-    CBrantlowView* view_ = nullptr;
-    CBrantlowDoc* job_ = nullptr;
-    CField* field_ = nullptr;
-    CMainFrame* frame_ = nullptr;
-    int seconds_ = 0;
+    CBrantlowView* m_view = nullptr;
+    CBrantlowDoc* m_job = nullptr;
+    CField* m_field = nullptr;
+    CMainFrame* m_frame = nullptr;
+    int m_seconds = 0;
 };
 
 TEST_F(LinkPointCommandsTest, RowsBesideTheSelectedLinkAreRefusedWhenBadAndRemovedAgain)
@@ -139,9 +139,9 @@ TEST_F(LinkPointCommandsTest, RowsBesideTheSelectedLinkAreRefusedWhenBadAndRemov
     const std::int32_t highest = Highest();
     // Nothing selected: told.
     ASSERT_TRUE(Run(fieldsui::kCmdAddLinkPoints));
-    EXPECT_EQ(prompt_->LastText(), fields::kNoLinksSelectedText);
+    EXPECT_EQ(m_prompt->LastText(), fields::kNoLinksSelectedText);
 
-    field_->m_selectedLinks = {1};
+    m_field->m_selectedLinks = {1};
     // Text that is no number stays in the dialog; a spacing the checks refuse ends it.
     WhenModal([&](wxDialog* d) {
         auto* next = dynamic_cast<wxTextCtrl*>(d->FindWindow(CExtraSectionPoints::IDC_NEXT_NUMBER));
@@ -155,27 +155,27 @@ TEST_F(LinkPointCommandsTest, RowsBesideTheSelectedLinkAreRefusedWhenBadAndRemov
         Press(d, wxID_OK);
     });
     ASSERT_TRUE(Run(fieldsui::kCmdAddLinkPoints));
-    EXPECT_EQ(prompt_->LastText(), planview::kPointsTooFarText);
+    EXPECT_EQ(m_prompt->LastText(), planview::kPointsTooFarText);
     EXPECT_EQ(Highest(), highest);
-    EXPECT_EQ(job_->FindStringFolder(fields::kLinkPointsFolder), nullptr);
+    EXPECT_EQ(m_job->FindStringFolder(fields::kLinkPointsFolder), nullptr);
 
     WhenModal([&](wxDialog* d) {
         Type(d, CExtraSectionPoints::IDC_SPACING, "10");
         Press(d, wxID_OK);
     });
     ASSERT_TRUE(Run(fieldsui::kCmdAddLinkPoints));
-    const std::string tag = "$link" + std::to_string(field_->GetLinkId(1));
+    const std::string tag = "$link" + std::to_string(m_field->GetLinkId(1));
     // 50 long at 10 apart: six a side.
     EXPECT_EQ(Highest(), highest + 12);
     EXPECT_EQ(Described(tag), 12);
-    CStringStore* discon = job_->FindStringFolder(fields::kLinkPointsFolder);
+    CStringStore* discon = m_job->FindStringFolder(fields::kLinkPointsFolder);
     ASSERT_NE(discon, nullptr);
     EXPECT_EQ(discon->GetStringCount(), 2);
     uitest::Pump(std::chrono::milliseconds(200));
     uitest::SaveScreenshot("LinkPoints.rows");
 
     // Remove All asks first: No keeps them.
-    prompt_->Script(platform::Answer::No);
+    m_prompt->Script(platform::Answer::No);
     ASSERT_TRUE(Run(fieldsui::kCmdRemoveAllLinkPoints));
     EXPECT_EQ(Described(tag), 12);
     ASSERT_TRUE(Run(fieldsui::kCmdRemoveLinkPoints));
@@ -186,8 +186,8 @@ TEST_F(LinkPointCommandsTest, RowsBesideTheSelectedLinkAreRefusedWhenBadAndRemov
 
     // The hinge toggle of the selection.
     ASSERT_TRUE(Run(fieldsui::kCmdToggleHingeLinks));
-    EXPECT_TRUE(field_->IsHingeLink(1));
-    EXPECT_FALSE(field_->IsHingeLink(0));
+    EXPECT_TRUE(m_field->IsHingeLink(1));
+    EXPECT_FALSE(m_field->IsHingeLink(0));
 }
 
 TEST_F(LinkPointCommandsTest, EdgePointsGoAlongTheOuterEdgesOnlyAndAreDeletedByTheirTag)
@@ -195,7 +195,7 @@ TEST_F(LinkPointCommandsTest, EdgePointsGoAlongTheOuterEdgesOnlyAndAreDeletedByT
     Open();
     // No sections: nothing unique.
     ASSERT_TRUE(Run(fieldsui::kCmdAddEdgeLinkPoints));
-    EXPECT_EQ(prompt_->LastText(), fields::kNoUniqueLinksText);
+    EXPECT_EQ(m_prompt->LastText(), fields::kNoUniqueLinksText);
     TwoSections();
     const std::int32_t highest = Highest();
     WhenModal([&](wxDialog* d) {
@@ -203,7 +203,7 @@ TEST_F(LinkPointCommandsTest, EdgePointsGoAlongTheOuterEdgesOnlyAndAreDeletedByT
         Press(d, wxID_OK);
     });
     ASSERT_TRUE(Run(fieldsui::kCmdAddEdgeLinkPoints));
-    EXPECT_EQ(prompt_->LastText(), planview::kNumberTooSmallText);
+    EXPECT_EQ(m_prompt->LastText(), planview::kNumberTooSmallText);
     EXPECT_EQ(Highest(), highest);
 
     WhenModal([&](wxDialog* d) {
@@ -214,16 +214,16 @@ TEST_F(LinkPointCommandsTest, EdgePointsGoAlongTheOuterEdgesOnlyAndAreDeletedByT
     // Six outer edges of 50 at 25 apart: 0 and 25 on each.
     EXPECT_EQ(Described("$link points"), 12);
     for (std::int32_t n = highest + 1; n <= highest + 12; ++n) {
-        const std::int32_t r = job_->m_points.FindPoint(n);
+        const std::int32_t r = m_job->m_points.FindPoint(n);
         ASSERT_GE(r, 0);
         // None inside the shared link (x = 500100 between its two ends).
-        const double y = job_->m_points.GetY(r);
+        const double y = m_job->m_points.GetY(r);
         const bool onShared =
-            std::fabs(job_->m_points.GetX(r) - 500100) < 1e-6 && y > 6200050.5 && y < 6200099.5;
+            std::fabs(m_job->m_points.GetX(r) - 500100) < 1e-6 && y > 6200050.5 && y < 6200099.5;
         EXPECT_FALSE(onShared) << n;
     }
-    job_->AddPoint("", highest + 100, 500060, 6200060, 100.0f, "", "fence link points", 0, 0, 0, 0,
-                   0, 0, true);
+    m_job->AddPoint("", highest + 100, 500060, 6200060, 100.0f, "", "fence link points", 0, 0, 0, 0,
+                    0, 0, true);
     ASSERT_TRUE(Run(fieldsui::kCmdDeleteEdgeLinkPoints));
     EXPECT_EQ(Described("$link points"), 0);
     EXPECT_EQ(Described("fence link points"), 1);
@@ -234,28 +234,28 @@ TEST_F(LinkPointCommandsTest, PivotAndGridPointCommandsRefuseWithoutWhatTheyNeed
     Open();
     const std::int32_t highest = Highest();
     ASSERT_TRUE(Run(gridlpui::kCmdGridAlongPivot));
-    EXPECT_EQ(prompt_->LastText(), fields::kNoPivotText);
+    EXPECT_EQ(m_prompt->LastText(), fields::kNoPivotText);
     ASSERT_TRUE(Run(gridlpui::kCmdGradePivot));
-    EXPECT_EQ(prompt_->LastText(), fields::kNoPivotText);
+    EXPECT_EQ(m_prompt->LastText(), fields::kNoPivotText);
     ASSERT_TRUE(Run(gridlpui::kCmdSectionAlignmentCoordinates));
-    EXPECT_EQ(prompt_->LastText(), fields::kNoAlignmentText);
-    EXPECT_LT(job_->m_attributes.FindColumn(fields::kLpEast), 0);
+    EXPECT_EQ(m_prompt->LastText(), fields::kNoAlignmentText);
+    EXPECT_LT(m_job->m_attributes.FindColumn(fields::kLpEast), 0);
     EXPECT_EQ(Highest(), highest);
 
     // The pivot at a sample point: its coordinates for every point.
-    CPointDatabase& p = job_->m_points;
+    CPointDatabase& p = m_job->m_points;
     p.SetCode(p.FindPoint(12), "PIVOT");
     ASSERT_TRUE(Run(gridlpui::kCmdGridAlongPivot));
-    EXPECT_GE(job_->m_attributes.FindColumn(fields::kLpBear), 0);
-    EXPECT_EQ(job_->m_attributes.GetDoubleByName(fields::kLpDst, p.FindPoint(12)), 0.0);
+    EXPECT_GE(m_job->m_attributes.FindColumn(fields::kLpBear), 0);
+    EXPECT_EQ(m_job->m_attributes.GetDoubleByName(fields::kLpDst, p.FindPoint(12)), 0.0);
 
     // The grading: with a Plane section it is refused before anything runs.
     TwoSections();
-    field_->m_type[0] = CField::kPlane;
+    m_field->m_type[0] = CField::kPlane;
     ASSERT_TRUE(Run(gridlpui::kCmdGradePivot));
-    EXPECT_EQ(prompt_->LastText(), gridlp::kPivotNoPlanesText);
+    EXPECT_EQ(m_prompt->LastText(), gridlp::kPivotNoPlanesText);
     // Variable sections reach the options dialog; Cancel ends the run.
-    for (auto& type : field_->m_type) type = CField::kVariable;
+    for (auto& type : m_field->m_type) type = CField::kVariable;
     bool options = false;
     WhenModal([&](wxDialog* d) {
         options = dynamic_cast<gridlpui::CPreGradeByTriangle*>(d) != nullptr;
@@ -266,23 +266,23 @@ TEST_F(LinkPointCommandsTest, PivotAndGridPointCommandsRefuseWithoutWhatTheyNeed
     EXPECT_TRUE(options);
 
     // Grid points from the next thousand, on the view's grid.
-    ASSERT_GT(view_->GetGridList().GetCount(), 0);
+    ASSERT_GT(m_view->GetGridList().GetCount(), 0);
     const std::int32_t first = planview::NextThousand(p);
     ASSERT_TRUE(Run(gridlpui::kCmdAddPointsOnGrid));
-    EXPECT_EQ(prompt_->LastText(), planview::kPointsAlongGridText);
-    const std::size_t nodes = planview::GridNodes(view_->GetGridList().GetAt(0)).size();
+    EXPECT_EQ(m_prompt->LastText(), planview::kPointsAlongGridText);
+    const std::size_t nodes = planview::GridNodes(m_view->GetGridList().GetAt(0)).size();
     EXPECT_EQ(Highest(), first + static_cast<std::int32_t>(nodes) - 1);
     // Stored with both heights: the sample's points take design heights.
     for (std::int32_t r = 0; r < p.GetCount(); ++r) p.SetDesignHeight(r, p.GetHeight(r) - 0.5f);
     ASSERT_TRUE(Run(gridlpui::kCmdStoreGridPoints));
-    EXPECT_NE(prompt_->LastText().find("points added to database - start number"),
+    EXPECT_NE(m_prompt->LastText().find("points added to database - start number"),
               std::string::npos)
-        << prompt_->LastText();
+        << m_prompt->LastText();
     // Without a grid the adder says so and adds nothing.
-    view_->GetGridList() = CPlanGridList();
+    m_view->GetGridList() = CPlanGridList();
     const std::int32_t before = Highest();
     ASSERT_TRUE(Run(gridlpui::kCmdAddPointsOnGrid));
-    EXPECT_EQ(prompt_->LastText(), planview::kNoGridText);
+    EXPECT_EQ(m_prompt->LastText(), planview::kNoGridText);
     EXPECT_EQ(Highest(), before);
 }
 
@@ -290,10 +290,10 @@ TEST_F(LinkPointCommandsTest, TheFieldPanesToolbarSortsAndExpandsTheRows)
 {
     Open();
     auto* pane = dynamic_cast<fieldsui::CFieldParamsView*>(
-        wxWindow::FindWindowById(kit::kFieldPane, frame_));
+        wxWindow::FindWindowById(kit::kFieldPane, m_frame));
     ASSERT_NE(pane, nullptr);
     TwoSections();
-    pane->SetField(field_, 0);
+    pane->SetField(m_field, 0);
     wxToolBar* bar = pane->GetToolBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_NE(bar->FindById(fieldsui::CFieldParamsView::ID_SORT_PROPERTIES), nullptr);
@@ -330,7 +330,7 @@ TEST_F(LinkPointCommandsTest, TheFieldPanesToolbarSortsAndExpandsTheRows)
     uitest::SaveScreenshot("FieldPane.alphabetic");
     // Edits still go to the section.
     pane->EditRow(fieldsui::CFieldParamsView::CutFill, "125");
-    EXPECT_DOUBLE_EQ(field_->m_cutFill[0], 125);
+    EXPECT_DOUBLE_EQ(m_field->m_cutFill[0], 125);
     // Back in the groups.
     click(fieldsui::CFieldParamsView::ID_SORT_PROPERTIES);
     EXPECT_FALSE(pane->IsAlphabetic());
@@ -341,11 +341,11 @@ TEST_F(LinkPointCommandsTest, TheFieldPanesToolbarSortsAndExpandsTheRows)
     uitest::SaveScreenshot("FieldPane.grouped");
 
     // Shown again: the Field pane is the pane shown last.
-    frame_->SetActivePane(6);
+    m_frame->SetActivePane(6);
     pane->Hide();
     pane->Show();
     uitest::Pump(std::chrono::milliseconds(50));
-    EXPECT_EQ(frame_->GetActivePane(), fieldsui::CFieldParamsView::kPaneNumber);
+    EXPECT_EQ(m_frame->GetActivePane(), fieldsui::CFieldParamsView::kPaneNumber);
 }
 
 TEST(FieldPaneFont, TheHeightGrowsInTheTabletModes)

@@ -45,32 +45,32 @@ class LpDesignDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("lpui"));
-        dir_ = jobs_.Dir();
-        previousSettings_ = platform::CurrentSettingsPtr();
+        ASSERT_TRUE(m_jobs.Make("lpui"));
+        m_dir = m_jobs.Dir();
+        m_previousSettings = platform::CurrentSettingsPtr();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "lp design", wxPoint(0, 0), wxSize(900, 700));
-        frame_->Show();
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/paddock.qrvdat"));
+        m_frame = new wxFrame(nullptr, wxID_ANY, "lp design", wxPoint(0, 0), wxSize(900, 700));
+        m_frame->Show();
+        m_doc = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(m_doc->OnOpenDocument(m_dir + "/paddock.qrvdat"));
     }
     void TearDown() override
     {
-        if (doc_) doc_->OnCloseDocument();
-        doc_.reset();
-        frame_->Destroy();
+        if (m_doc) m_doc->OnCloseDocument();
+        m_doc.reset();
+        m_frame->Destroy();
         uitest::Pump();
-        platform::SetCurrentSettings(previousSettings_);
-        jobs_.Remove();
+        platform::SetCurrentSettings(m_previousSettings);
+        m_jobs.Remove();
     }
 
-    CField& Field() { return *fields::GetField(*doc_); }
-    FormTri& Model() { return *surface::GetWorkingModel(*doc_); }
-    double Design(int n) { return doc_->m_points.GetDesignHeight(doc_->m_points.FindPoint(n)); }
-    double X(int n) { return doc_->m_points.GetX(doc_->m_points.FindPoint(n)); }
-    double Y(int n) { return doc_->m_points.GetY(doc_->m_points.FindPoint(n)); }
+    CField& Field() { return *fields::GetField(*m_doc); }
+    FormTri& Model() { return *surface::GetWorkingModel(*m_doc); }
+    double Design(int n) { return m_doc->m_points.GetDesignHeight(m_doc->m_points.FindPoint(n)); }
+    double X(int n) { return m_doc->m_points.GetX(m_doc->m_points.FindPoint(n)); }
+    double Y(int n) { return m_doc->m_points.GetY(m_doc->m_points.FindPoint(n)); }
 
     // Pumps until `done` or the time is up.
     bool PumpUntil(const std::function<bool()>& done,
@@ -103,7 +103,7 @@ protected:
             return 50 + 0.012 * dx - 0.004 * dy + ((n * 37) % 11) * 0.03 +
                    0.2 * std::sin(dx / 23 + dy / 31);
         };
-        lpjob::Build(*doc_, g);
+        lpjob::Build(*m_doc, g);
         CField& f = Field();
         f.m_type[0] = CField::kVariable;
         f.m_bearing[0] = bearing;
@@ -115,26 +115,26 @@ protected:
         f.m_maxY[0] = 0.3;
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::Settings> previousSettings_;
-    platform::ScopedPrompt prompt_;
-    wxFrame* frame_ = nullptr;
-    std::unique_ptr<CBrantlowDoc> doc_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::Settings> m_previousSettings;
+    platform::ScopedPrompt m_prompt;
+    wxFrame* m_frame = nullptr;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 }  // namespace
 
 TEST_F(LpDesignDialogsTest, PlaneDialogSolvesASmallFieldAndCloses)
 {
-    lpjob::Build(*doc_, {});
+    lpjob::Build(*m_doc, {});
     CField& f = Field();
     f.m_type[0] = CField::kPlane;
     f.m_bearing[0] = 90;
     f.m_useMinX[0] = 1;
     f.m_minX[0] = 0.5;
-    auto dialog = std::make_unique<CGradeAPlane>(frame_);
-    dialog->Init(*doc_, Model());
+    auto dialog = std::make_unique<CGradeAPlane>(m_frame);
+    dialog->Init(*m_doc, Model());
     dialog->SetSolution(2);
     dialog->m_section = 0;
     dialog->m_closeWhenDone = true;
@@ -156,9 +156,9 @@ TEST_F(LpDesignDialogsTest, PlaneDialogSolvesASmallFieldAndCloses)
 TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes)
 {
     VariableField(50, 50, 75);
-    auto dialog = std::make_unique<CGradeConstrainedSection>(frame_);
+    auto dialog = std::make_unique<CGradeConstrainedSection>(m_frame);
     dialog->SetTitle("Field 1 of 1");
-    dialog->Init(*doc_, Model());
+    dialog->Init(*m_doc, Model());
     dialog->m_section = 0;
     dialog->m_closeWhenDone = true;
     dialog->SetPosition(wxPoint(40, 40));
@@ -171,7 +171,7 @@ TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes)
     Press(*dialog, wxID_CANCEL);  // the second press only repeats the request
     EXPECT_FALSE(dialog->HasClosed());
     ASSERT_TRUE(PumpUntil([&] {
-        return !dialog->IsRunning() && prompt_->Saw("It is not possible to get a solution!");
+        return !dialog->IsRunning() && m_prompt->Saw("It is not possible to get a solution!");
     }));
     EXPECT_EQ(dialog->Run().ResultCode(), gridlp::kLpUserAbort);
     EXPECT_FALSE(dialog->HasClosed()) << "the dialog stays for Resume, Finish or Cancel";
@@ -195,26 +195,26 @@ TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes)
 
 TEST_F(LpDesignDialogsTest, NothingToGradeIsSaidAndNotTakenForGraded)
 {
-    lpjob::Build(*doc_, {});
+    lpjob::Build(*m_doc, {});
     Field().m_type[0] = CField::kVariable;
-    CGradeConstrainedSection dialog(frame_);
-    dialog.Init(*doc_, Model());
+    CGradeConstrainedSection dialog(m_frame);
+    dialog.Init(*m_doc, Model());
     dialog.m_section = 0;
     dialog.Show();
     ASSERT_TRUE(PumpUntil([&] { return dialog.HasClosed(); }, std::chrono::seconds(10)));
     EXPECT_EQ(dialog.GetReturnCode(), CGradeConstrainedSection::kNothingDone);
-    EXPECT_TRUE(prompt_->Saw("Nothing to do - no maingrade or cross-grade constraints set"));
+    EXPECT_TRUE(m_prompt->Saw("Nothing to do - no maingrade or cross-grade constraints set"));
     EXPECT_TRUE(dialog.Run().ModelPath().empty() || !Exists(dialog.Run().ModelPath()));
 }
 
 TEST_F(LpDesignDialogsTest, PlaneDialogShowsItsChoicesAndGradesByLeastSquares)
 {
-    lpjob::Build(*doc_, {});
+    lpjob::Build(*m_doc, {});
     CField& f = Field();
     f.m_type[0] = CField::kPlane;
     f.m_bearing[0] = 90;
-    CGradeAPlane dialog(frame_);
-    dialog.Init(*doc_, Model());
+    CGradeAPlane dialog(m_frame);
+    dialog.Init(*m_doc, Model());
     dialog.m_section = 0;
     dialog.SetPosition(wxPoint(40, 40));
     dialog.Show();

@@ -36,17 +36,17 @@ class MinDistThinningDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("thin"));
-        dir_ = jobs_.Dir();
-        previousSettings_ = platform::CurrentSettingsPtr();
+        ASSERT_TRUE(m_jobs.Make("thin"));
+        m_dir = m_jobs.Dir();
+        m_previousSettings = platform::CurrentSettingsPtr();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "thinning");
-        frame_->Show();
-        document_ = new CBrantlowDocument;
-        ASSERT_TRUE(document_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        m_frame = new wxFrame(nullptr, wxID_ANY, "thinning");
+        m_frame->Show();
+        m_document = new CBrantlowDocument;
+        ASSERT_TRUE(m_document->OnOpenDocument(m_dir + "/job.qrvdat"));
         // Pairs 0.3 apart: of each pair the higher number goes at 0.5.
-        for (int k = 0; k < count_ / 2; ++k) {
+        for (int k = 0; k < m_count / 2; ++k) {
             Job().AddPoint("0", 1000 + k, 10.0 * k, 0, 5.0f, "GND", "", 0, 0, 0, 1e15f, 0, 0,
                            false);
             Job().AddPoint("0", 2000 + k, 10.0 * k + 0.3, 0, 5.0f, "GND", "", 0, 0, 0, 1e15f, 0, 0,
@@ -58,17 +58,17 @@ protected:
     void TearDown() override
     {
         surfaceui::SetDialogRunnerForTesting({});
-        if (document_) {
-            document_->OnCloseDocument();
-            delete document_;
+        if (m_document) {
+            m_document->OnCloseDocument();
+            delete m_document;
         }
-        frame_->Destroy();
+        m_frame->Destroy();
         uitest::Pump();
-        platform::SetCurrentSettings(previousSettings_);
-        jobs_.Remove();
+        platform::SetCurrentSettings(m_previousSettings);
+        m_jobs.Remove();
     }
 
-    CBrantlowDoc& Job() { return document_->GetJob(); }
+    CBrantlowDoc& Job() { return m_document->GetJob(); }
 
     int Live()
     {
@@ -80,7 +80,7 @@ protected:
 
     std::unique_ptr<CMinDistDataThinningDlg> Dialog()
     {
-        auto dlg = std::make_unique<CMinDistDataThinningDlg>(Job(), frame_);
+        auto dlg = std::make_unique<CMinDistDataThinningDlg>(Job(), m_frame);
         dlg->Thinning().m_createNewJob = 1;
         dlg->Thinning().m_existingSize = dlg->Thinning().m_newSize = Job().m_points.GetCount();
         dlg->TransferDataToWindow();
@@ -98,13 +98,13 @@ protected:
         button->ProcessWindowEvent(event);
     }
 
-    static constexpr int count_ = 40;
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::Settings> previousSettings_;
-    wxFrame* frame_ = nullptr;
-    CBrantlowDocument* document_ = nullptr;
-    platform::ScopedPrompt prompt_;
+    static constexpr int m_count = 40;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::Settings> m_previousSettings;
+    wxFrame* m_frame = nullptr;
+    CBrantlowDocument* m_document = nullptr;
+    platform::ScopedPrompt m_prompt;
 };
 
 TEST_F(MinDistThinningDialogTest, CheckCountsThenOkThinsWithoutANewJob)
@@ -156,7 +156,7 @@ TEST_F(MinDistThinningDialogTest, AbandonedSaveAsLeavesTheOpenJobAlone)
 TEST_F(MinDistThinningDialogTest, SaveAsFirstThinsTheNewJobAndKeepsTheOldFile)
 {
     const std::string original = Job().GetPathName();
-    const std::string copy = dir_ + "/thinned";
+    const std::string copy = m_dir + "/thinned";
     auto dlg = Dialog();
     dlg->SetSaveAs([&](CBrantlowDoc& doc, wxWindow*) { return doc.SaveAs(copy); });
     dlg->CallAfter([&] {
@@ -254,8 +254,8 @@ TEST_F(MinDistThinningDialogTest, ClosestPointCommandThinsAndReloadsThePoints)
     RegisterThinningCommands();
     ASSERT_TRUE(kit::IsRegistered(surfaceui::kCommandClosestPointThinning));
     kit::Context context;
-    context.frame = frame_;
-    context.document = document_;
+    context.frame = m_frame;
+    context.document = m_document;
     int presets = -1;
     surfaceui::SetDialogRunnerForTesting([&](wxDialog& d) {
         auto& dlg = dynamic_cast<CMinDistDataThinningDlg&>(d);

@@ -36,30 +36,30 @@ class OutletGradingDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("outletui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("outletui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
         hydrology::RegisterHydrologyJobParts();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "outlets", wxPoint(0, 0), wxSize(900, 700));
-        frame_->Show();
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(dir_ + "/drain.qrvdat"));
-        prompt_->Clear();  // the new job's question
+        m_frame = new wxFrame(nullptr, wxID_ANY, "outlets", wxPoint(0, 0), wxSize(900, 700));
+        m_frame->Show();
+        m_doc = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(m_doc->OnOpenDocument(m_dir + "/drain.qrvdat"));
+        m_prompt->Clear();  // the new job's question
     }
     void TearDown() override
     {
-        if (doc_) doc_->OnCloseDocument();
-        doc_.reset();
-        frame_->Destroy();
+        if (m_doc) m_doc->OnCloseDocument();
+        m_doc.reset();
+        m_frame->Destroy();
         uitest::Pump();
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
-    CAllwayOutletList& Outlets() { return *hydrology::GetOutlets(*doc_); }
-    double Design(int n) { return doc_->m_points.GetDesignHeight(doc_->m_points.FindPoint(n)); }
+    CAllwayOutletList& Outlets() { return *hydrology::GetOutlets(*m_doc); }
+    double Design(int n) { return m_doc->m_points.GetDesignHeight(m_doc->m_points.FindPoint(n)); }
 
     // Outlet `name` with centre-line points from `first` at 10 spacing and a
     // left box point beside each (first + 100 ...).
@@ -69,9 +69,9 @@ protected:
         CAllwayOutlet& outlet = Outlets().GetOutlet(o);
         auto add = [&](int number, double chainage, double offset, const char* code) {
             const double h = 10.0 + 0.025 * chainage;
-            doc_->AddPoint("0", number, chainage, y + offset, static_cast<float>(h), code, name, 0,
-                           static_cast<float>(chainage), static_cast<float>(offset), 1e15f, 0, 0,
-                           false);
+            m_doc->AddPoint("0", number, chainage, y + offset, static_cast<float>(h), code, name, 0,
+                            static_cast<float>(chainage), static_cast<float>(offset), 1e15f, 0, 0,
+                            false);
             CAlignment::point p;
             p.number = number;
             p.chainage = chainage;
@@ -83,7 +83,7 @@ protected:
             add(first + k, 10.0 * k, 0.0, "outlet");
             add(first + 100 + k, 10.0 * k, -2.0, "outlet lbox");
         }
-        doc_->m_points.RebuildIndexes();
+        m_doc->m_points.RebuildIndexes();
         return o;
     }
 
@@ -103,11 +103,11 @@ protected:
         dialog.ProcessWindowEvent(click);
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    platform::ScopedPrompt prompt_;
-    wxFrame* frame_ = nullptr;
-    std::unique_ptr<CBrantlowDoc> doc_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    platform::ScopedPrompt m_prompt;
+    wxFrame* m_frame = nullptr;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 }  // namespace
@@ -118,7 +118,7 @@ TEST_F(OutletGradingDialogTest, StartsBySolvingAppliesAndClosesWithOk)
     CAllwayOutlet& outlet = Outlets().GetOutlet(o);
     outlet.useMinDepth = 0;
     Outlets().SetCurrent(-1);
-    auto dialog = std::make_unique<CGradeOutlet>(*doc_, o, frame_);
+    auto dialog = std::make_unique<CGradeOutlet>(*m_doc, o, m_frame);
     EXPECT_EQ(dialog->GetTitle(), "Grade Outlet");
     dialog->CallAfter([&] {
         EXPECT_TRUE(PumpUntil([&] { return dialog->HasClosed(); }));
@@ -128,7 +128,7 @@ TEST_F(OutletGradingDialogTest, StartsBySolvingAppliesAndClosesWithOk)
     dialog.reset();
     EXPECT_FALSE(gridlp::CLpRun::ForClass("outlet").HasModel())
         << "the closed dialog leaves no model";
-    EXPECT_EQ(prompt_->Count(), 0u) << prompt_->LastText();
+    EXPECT_EQ(m_prompt->Count(), 0u) << m_prompt->LastText();
     // The optimum lies on the natural surface; the box point copies it.
     EXPECT_FLOAT_EQ(Design(101), 10.0f);
     EXPECT_FLOAT_EQ(Design(102), 10.25f);
@@ -142,24 +142,24 @@ TEST_F(OutletGradingDialogTest, AnOutletWithoutPointsIsToldAndWaitsForCancel)
     // A solved outlet first, so the class's last result is 0.
     const int good = MakeOutlet("first", 101, 3, 0.0);
     {
-        CGradeOutlet dialog(*doc_, good, frame_);
+        CGradeOutlet dialog(*m_doc, good, m_frame);
         dialog.CallAfter([&] { PumpUntil([&] { return dialog.HasClosed(); }); });
         ASSERT_EQ(dialog.ShowModal(), wxID_OK);
     }
     const int empty = Outlets().AddOutlet("empty", {0, 50}, {40, 40}, 4.0, 0.0);
-    CGradeOutlet dialog(*doc_, empty, frame_);
+    CGradeOutlet dialog(*m_doc, empty, m_frame);
     dialog.CallAfter([&] {
-        PumpUntil([&] { return prompt_->Count() > 0; });
-        EXPECT_EQ(prompt_->LastText(), "No outlet alignment points found");
+        PumpUntil([&] { return m_prompt->Count() > 0; });
+        EXPECT_EQ(m_prompt->LastText(), "No outlet alignment points found");
         EXPECT_FALSE(dialog.StartButton()->IsEnabled());
         EXPECT_FALSE(dialog.IsRunning());
         EXPECT_TRUE(uitest::SaveScreenshot("GradeOutlet"));
         // Resume finds no model of this dialog: nothing of the first outlet
         // is solved again.
-        prompt_->Clear();
+        m_prompt->Clear();
         Press(dialog, CGradeOutlet::IDC_RESUME);
-        PumpUntil([&] { return prompt_->Count() > 0; });
-        EXPECT_NE(prompt_->LastText().find("Solution has not yet started"), std::string::npos);
+        PumpUntil([&] { return m_prompt->Count() > 0; });
+        EXPECT_NE(m_prompt->LastText().find("Solution has not yet started"), std::string::npos);
         Press(dialog, wxID_CANCEL);
     });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK) << "Cancel after a solved run of the class";

@@ -24,28 +24,28 @@ class OutletParametersDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        frame_ = new wxFrame(nullptr, wxID_ANY, "outlets");
-        frame_->Show();
-        outlets_.AddOutlet("main", {0, 100}, {0, 0}, 10, 0);
-        outlets_.AddOutlet("spur", {50, 50}, {0, 60}, 10, 0);
-        CAllwayOutlet& box = outlets_.GetOutlet(1);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "outlets");
+        m_frame->Show();
+        m_outlets.AddOutlet("main", {0, 100}, {0, 0}, 10, 0);
+        m_outlets.AddOutlet("spur", {50, 50}, {0, 60}, 10, 0);
+        CAllwayOutlet& box = m_outlets.GetOutlet(1);
         box.boxFlag = 1;
         box.boxWidth = 4;
         box.useInletHeight = 1;
         box.inletHeight = 101.25;
         box.joinsTo = "main";
-        outlets_.SetCurrent(1);
+        m_outlets.SetCurrent(1);
     }
     void TearDown() override
     {
-        frame_->Destroy();
+        m_frame->Destroy();
         uitest::Pump();
     }
 
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        outlets_.GetNames(names);
+        m_outlets.GetNames(names);
         return names;
     }
 
@@ -82,14 +82,14 @@ protected:
     }
     static void Press(COutletParameters& d, int id) { Click(d.FindWindow(id), wxEVT_BUTTON); }
 
-    wxFrame* frame_ = nullptr;
-    CAllwayOutletList outlets_;
-    platform::ScopedPrompt prompt_;
+    wxFrame* m_frame = nullptr;
+    CAllwayOutletList m_outlets;
+    platform::ScopedPrompt m_prompt;
 };
 
 TEST_F(OutletParametersDialogTest, OpensOnTheCurrentBoxOutletAndStoresOnOk)
 {
-    COutletParameters dialog(outlets_, Names(), frame_);
+    COutletParameters dialog(m_outlets, Names(), m_frame);
     const int result = Run(dialog, [&] {
         EXPECT_EQ(dialog.GetTitle(), "Outlet Parameters");
         EXPECT_EQ(dialog.Combo()->GetCount(), 2u);
@@ -119,7 +119,7 @@ TEST_F(OutletParametersDialogTest, OpensOnTheCurrentBoxOutletAndStoresOnOk)
         Press(dialog, wxID_OK);
     });
     EXPECT_EQ(result, wxID_OK);
-    const CAllwayOutlet& spur = outlets_.GetOutlet(1);
+    const CAllwayOutlet& spur = m_outlets.GetOutlet(1);
     EXPECT_EQ(spur.boxFlag, 1);
     EXPECT_EQ(spur.vFlag, 0);
     EXPECT_EQ(spur.useInletHeight, 0);
@@ -130,7 +130,7 @@ TEST_F(OutletParametersDialogTest, OpensOnTheCurrentBoxOutletAndStoresOnOk)
 
 TEST_F(OutletParametersDialogTest, ChangingTheOutletStoresTheOneShownAndCancelKeepsIt)
 {
-    COutletParameters dialog(outlets_, Names(), frame_);
+    COutletParameters dialog(m_outlets, Names(), m_frame);
     const int result = Run(dialog, [&] {
         dialog.Edit(COutletParameters::IDC_BOX_WIDTH)->SetValue("6.5");
         Choose(dialog, 0);
@@ -142,25 +142,25 @@ TEST_F(OutletParametersDialogTest, ChangingTheOutletStoresTheOneShownAndCancelKe
         Press(dialog, wxID_CANCEL);
     });
     EXPECT_EQ(result, wxID_CANCEL);
-    EXPECT_DOUBLE_EQ(outlets_.GetOutlet(1).boxWidth, 6.5);
+    EXPECT_DOUBLE_EQ(m_outlets.GetOutlet(1).boxWidth, 6.5);
     // The outlet on screen at Cancel is not stored, and its kind stays unset.
-    EXPECT_DOUBLE_EQ(outlets_.GetOutlet(0).minDepth, 0);
-    EXPECT_EQ(outlets_.GetOutlet(0).vFlag, 0);
+    EXPECT_DOUBLE_EQ(m_outlets.GetOutlet(0).minDepth, 0);
+    EXPECT_EQ(m_outlets.GetOutlet(0).vFlag, 0);
 }
 
 TEST_F(OutletParametersDialogTest, ANewOutletIsStoredAsAVOutlet)
 {
-    outlets_.SetCurrent(0);
-    COutletParameters dialog(outlets_, Names(), frame_);
+    m_outlets.SetCurrent(0);
+    COutletParameters dialog(m_outlets, Names(), m_frame);
     Run(dialog, [&] { Press(dialog, wxID_OK); });
-    EXPECT_EQ(outlets_.GetOutlet(0).vFlag, 1);
-    EXPECT_EQ(outlets_.GetOutlet(0).boxFlag, 0);
+    EXPECT_EQ(m_outlets.GetOutlet(0).vFlag, 1);
+    EXPECT_EQ(m_outlets.GetOutlet(0).boxFlag, 0);
 }
 
 TEST_F(OutletParametersDialogTest, WithoutOutletsNothingIsStored)
 {
     CAllwayOutletList none;
-    COutletParameters dialog(none, {}, frame_);
+    COutletParameters dialog(none, {}, m_frame);
     const int result = Run(dialog, [&] {
         EXPECT_TRUE(dialog.Check(COutletParameters::IDC_V_OUTLET)->GetValue());
         EXPECT_EQ(dialog.Edit(COutletParameters::IDC_MIN_GRADE)->GetValue(), "0");
@@ -173,12 +173,12 @@ TEST_F(OutletParametersDialogTest, WithoutOutletsNothingIsStored)
 
 TEST_F(OutletParametersDialogTest, ABoxThatHoldsNoNumberIsRefused)
 {
-    COutletParameters dialog(outlets_, Names(), frame_);
+    COutletParameters dialog(m_outlets, Names(), m_frame);
     const int result = Run(dialog, [&] {
         dialog.Edit(COutletParameters::IDC_MIN_GRADE)->SetValue("steep");
         Press(dialog, wxID_OK);
         EXPECT_TRUE(dialog.IsModal());
-        EXPECT_TRUE(prompt_->Saw(COutletParameters::kNotANumber));
+        EXPECT_TRUE(m_prompt->Saw(COutletParameters::kNotANumber));
         // A change of outlet is refused the same way and keeps the choice.
         Choose(dialog, 0);
         EXPECT_EQ(dialog.Combo()->GetSelection(), 1);
@@ -186,7 +186,7 @@ TEST_F(OutletParametersDialogTest, ABoxThatHoldsNoNumberIsRefused)
         Press(dialog, wxID_OK);
     });
     EXPECT_EQ(result, wxID_OK);
-    EXPECT_DOUBLE_EQ(outlets_.GetOutlet(1).minGrade, 0.1);
+    EXPECT_DOUBLE_EQ(m_outlets.GetOutlet(1).minGrade, 0.1);
 }
 
 }  // namespace

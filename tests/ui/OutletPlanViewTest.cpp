@@ -52,8 +52,8 @@ protected:
             auto* ask = dynamic_cast<CAskQuestion*>(&dialog);
             if (!ask) return static_cast<int>(wxID_CANCEL);
             dialog.TransferDataToWindow();
-            asked_.push_back(ask->QuestionCtrl()->GetLabel().utf8_string());
-            ask->AnswerCtrl()->SetValue(wxString::FromUTF8(answer_));
+            m_asked.push_back(ask->QuestionCtrl()->GetLabel().utf8_string());
+            ask->AnswerCtrl()->SetValue(wxString::FromUTF8(m_answer));
             return static_cast<int>(wxID_OK);
         });
     }
@@ -75,8 +75,8 @@ protected:
         Mouse(w, wxEVT_LEFT_UP, p, false);
     }
 
-    std::vector<std::string> asked_;
-    std::string answer_ = "20";
+    std::vector<std::string> m_asked;
+    std::string m_answer = "20";
 };
 
 TEST_F(OutletPlanViewTest, AnOutletLaidOutWithTheMouseIsDrawnDraggedAndDeleted)
@@ -104,7 +104,7 @@ TEST_F(OutletPlanViewTest, AnOutletLaidOutWithTheMouseIsDrawnDraggedAndDeleted)
               "Hit enter key to end polyline entry or esc key to abort.");
     Key(w, WXK_RETURN);
     uitest::Pump(std::chrono::milliseconds(300));
-    EXPECT_EQ(asked_, (std::vector<std::string>{"Enter outlet width [50]?"}));
+    EXPECT_EQ(m_asked, (std::vector<std::string>{"Enter outlet width [50]?"}));
     ASSERT_EQ(outlets->GetCount(), 1);
     CAllwayOutlet& o = outlets->GetOutlet(0);
     EXPECT_EQ(o.name, "allwayoutlet");
@@ -140,10 +140,10 @@ TEST_F(OutletPlanViewTest, AnOutletLaidOutWithTheMouseIsDrawnDraggedAndDeleted)
         At(view, (o.nodes[0].x + o.nodes[1].x) / 2, (o.nodes[0].y + o.nodes[1].y) / 2);
     Click(w, on);
     EXPECT_TRUE(outlets->IsCurrentSelected());
-    prompt_->Script(platform::Answer::Yes);
+    m_prompt->Script(platform::Answer::Yes);
     Key(w, WXK_DELETE);
     uitest::Pump(std::chrono::milliseconds(200));
-    EXPECT_TRUE(prompt_->Saw("Do you want to delete outlet: allwayoutlet"));
+    EXPECT_TRUE(m_prompt->Saw("Do you want to delete outlet: allwayoutlet"));
     EXPECT_EQ(outlets->GetCount(), 0);
 }
 
@@ -165,16 +165,16 @@ TEST_F(OutletPlanViewTest, TheStopInsertLaysOutAStopAndEscAbandonsAnEntry)
     Click(w, At(view, x0 + (x1 - x0) * 0.6, y));
     Key(w, WXK_ESCAPE);
     Key(w, WXK_RETURN);
-    EXPECT_TRUE(asked_.empty());
+    EXPECT_TRUE(m_asked.empty());
     EXPECT_EQ(stops->GetCount(), 0);
 
-    answer_ = "";
+    m_answer = "";
     ASSERT_TRUE(frame->RunCommand(hydrology::kCommandInsertStop));
     Click(w, At(view, x0 + (x1 - x0) * 0.3, y));
     Click(w, At(view, x0 + (x1 - x0) * 0.6, y));
     Key(w, WXK_RETURN);
     uitest::Pump(std::chrono::milliseconds(200));
-    EXPECT_EQ(asked_, (std::vector<std::string>{"Enter Stop Bank width [30]?"}));
+    EXPECT_EQ(m_asked, (std::vector<std::string>{"Enter Stop Bank width [30]?"}));
     ASSERT_EQ(stops->GetCount(), 1);
     EXPECT_EQ(stops->GetStop(0).name, "allway");
     EXPECT_DOUBLE_EQ(stops->GetStop(0).defaultWidth, 30.0);
@@ -208,15 +208,15 @@ TEST_F(OutletPlanViewTest, SelectedTributaryLaysAnOutletAlongEachPickedTributary
     const bool modified = view->GetDocument()->IsModified();
     frame->RunCommand(hydrology::kCommandSelectedTributary);
     uitest::Pump(std::chrono::milliseconds(100));
-    EXPECT_TRUE(asked_.empty());
+    EXPECT_TRUE(m_asked.empty());
     EXPECT_EQ(outlets->GetCount(), 0);
     EXPECT_EQ(view->GetDocument()->IsModified(), modified);
 
     tributaries.GetAt(1)->Select();
-    answer_ = "";
+    m_answer = "";
     ASSERT_TRUE(frame->RunCommand(hydrology::kCommandSelectedTributary));
     uitest::Pump(std::chrono::milliseconds(200));
-    EXPECT_EQ(asked_, (std::vector<std::string>{"Enter outlet width [50]?"}));
+    EXPECT_EQ(m_asked, (std::vector<std::string>{"Enter outlet width [50]?"}));
     ASSERT_EQ(outlets->GetCount(), 1);
     const CAllwayOutlet& o = outlets->GetOutlet(0);
     EXPECT_EQ(o.name, "allwayoutlet");
@@ -235,7 +235,7 @@ TEST_F(OutletPlanViewTest, SelectedTributaryLaysAnOutletAlongEachPickedTributary
     // Esc's clearing of the picks leaves the next run nothing to do.
     view->GetDrainageLines().ClearTributarySelections();
     ASSERT_TRUE(frame->RunCommand(hydrology::kCommandSelectedTributary));
-    EXPECT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(m_asked.size(), 1u);
     EXPECT_EQ(outlets->GetCount(), 1);
 }
 

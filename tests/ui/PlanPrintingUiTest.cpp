@@ -320,7 +320,7 @@ TEST_F(PlanPrintingUiTest, TheBitmapCommandWritesTheImageAndWorldFileNamedInTheD
 {
     CBrantlowView* view = OpenSample();
     ASSERT_NE(view, nullptr);
-    const std::string dir = jobs_.Dir() + "/";
+    const std::string dir = m_jobs.Dir() + "/";
     const std::string path = dir + "Sample Plan.PNG";
     exportui::SetExportBitmapRunner([&](exportui::CExportBitmap& d) {
         d.TransferDataToWindow();
@@ -341,8 +341,8 @@ TEST_F(PlanPrintingUiTest, TheBitmapCommandWritesTheImageAndWorldFileNamedInTheD
     ASSERT_TRUE(kit::Run(32942, ContextOf(view)));
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_TRUE(std::filesystem::exists(dir + "Sample Plan.pgw"));
-    EXPECT_TRUE(prompt_->Saw("World File " + dir + "Sample Plan.pgw created"))
-        << prompt_->LastText();
+    EXPECT_TRUE(m_prompt->Saw("World File " + dir + "Sample Plan.pgw created"))
+        << m_prompt->LastText();
     // The image has the view's size in pixels.
     wxImage image(wxString::FromUTF8(path));
     const wxSize client = view->GetWindow()->GetClientSize();

@@ -40,13 +40,13 @@ protected:
     void SetUp() override
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         planview::RegisterStandardLayers();
         RegisterSurfaceCommands();
         BeforeStartUp();
-        ASSERT_TRUE(jobs_.Make("plan-view"));
+        ASSERT_TRUE(m_jobs.Make("plan-view"));
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         AfterStartUp();
@@ -64,17 +64,17 @@ protected:
         }
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
     // The bundled sample survey in a job, opened as after its import: the
     // first pass forms its natural surface.
     CBrantlowView* OpenSample()
     {
-        const std::string path = jobs_.SampleJob();
+        const std::string path = m_jobs.SampleJob();
         dochooks::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
         wxDocument* document = wxGetApp().OpenDocumentFile(path);
-        EXPECT_NE(document, nullptr) << prompt_->LastText();
+        EXPECT_NE(document, nullptr) << m_prompt->LastText();
         if (!document) return nullptr;
         auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
         for (int i = 0; i < 100 && view && view->GetFullPassCount() < 2; ++i)
@@ -105,6 +105,6 @@ protected:
     }
     static CProgressStatusBar1& Bar() { return wxGetApp().GetMainFrame()->GetStatusBar(); }
 
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    uitest::TempJobFolder jobs_;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    uitest::TempJobFolder m_jobs;
 };

@@ -93,7 +93,7 @@ TEST_F(PlanToolCommandsViewTest, BenchMarkRefusesTextThatIsNoNumberAndAddsTheMar
         uitest::SaveScreenshot("plan-add-mark");
         Press(d, wxID_OK);
         EXPECT_TRUE(d->IsModal());
-        EXPECT_EQ(prompt_->LastText(), "The northing must be a number.");
+        EXPECT_EQ(m_prompt->LastText(), "The northing must be a number.");
         Type(d, CAddBenchMark::IDC_NORTHING, "6200150.75");
         Press(d, wxID_OK);
     });
@@ -124,7 +124,7 @@ TEST_F(PlanToolCommandsViewTest, ThePivotPointMarksAnExistingPointAndRefusesANum
             Type(d, CAddBenchMark::IDC_NUMBER, bad);
             Press(d, wxID_OK);
             EXPECT_TRUE(d->IsModal()) << bad;
-            EXPECT_EQ(prompt_->LastText(), "Enter a point number.") << bad;
+            EXPECT_EQ(m_prompt->LastText(), "Enter a point number.") << bad;
         }
         Type(d, CAddBenchMark::IDC_NUMBER, "12");
         Press(d, wxID_OK);
@@ -140,7 +140,7 @@ TEST_F(PlanToolCommandsViewTest, ThePivotPointMarksAnExistingPointAndRefusesANum
         Press(d, wxID_OK);
     });
     ASSERT_TRUE(view->RunViewCommand(CBrantlowView::kCmdAddPivotPoint));
-    EXPECT_EQ(prompt_->LastText(), "Point 99999 is not in the job.");
+    EXPECT_EQ(m_prompt->LastText(), "Point 99999 is not in the job.");
     EXPECT_EQ(Count(view), highest);
 }
 
@@ -165,7 +165,7 @@ TEST_F(PlanToolCommandsViewTest, AMarkByLatitudeAndLongitudeNeedsTheJobsGeorefer
         ASSERT_TRUE(view->RunViewCommand(CBrantlowView::kCmdAddBenchMark));
     };
     latLong("-34.3");
-    EXPECT_EQ(prompt_->LastText(), planview::kGeoNotDefinedText);
+    EXPECT_EQ(m_prompt->LastText(), planview::kGeoNotDefinedText);
     EXPECT_EQ(Count(view), highest);
 
     GeoidSettings g;
@@ -203,7 +203,7 @@ TEST_F(PlanToolCommandsViewTest, TheElevationPlotSetupStartsFromTheStandardBands
         bands->HeightCtrl(2)->ChangeValue("low");
         Press(d, wxID_OK);
         EXPECT_TRUE(d->IsModal());
-        EXPECT_EQ(prompt_->LastText(), "Please enter a number.");
+        EXPECT_EQ(m_prompt->LastText(), "Please enter a number.");
         bands->HeightCtrl(2)->ChangeValue("-0.15");
         Press(d, wxID_OK);
     });
@@ -270,7 +270,7 @@ TEST_F(PlanToolCommandsViewTest, CommonLinkPointsGoAlongTheLinkTwoSectionsShare)
     const std::int32_t highest = Count(view);
     // No field sections: nothing to do.
     ASSERT_TRUE(view->RunViewCommand(CBrantlowView::kCmdAddCommonLinkPoints));
-    EXPECT_EQ(prompt_->LastText(), planview::kNoCommonLinksText);
+    EXPECT_EQ(m_prompt->LastText(), planview::kNoCommonLinksText);
 
     // Two sections side by side over the sample, sharing x = 500100.
     CField* field = fields::GetField(job);
@@ -296,12 +296,12 @@ TEST_F(PlanToolCommandsViewTest, CommonLinkPointsGoAlongTheLinkTwoSectionsShare)
         Type(d, planviewui::CExtraSectionPoints::IDC_SPACING, "5m");
         Press(d, wxID_OK);
         EXPECT_TRUE(d->IsModal());
-        EXPECT_EQ(prompt_->LastText(), "The distance between points must be a number.");
+        EXPECT_EQ(m_prompt->LastText(), "The distance between points must be a number.");
         Type(d, planviewui::CExtraSectionPoints::IDC_SPACING, "0.25");
         Press(d, wxID_OK);
     });
     ASSERT_TRUE(view->RunViewCommand(CBrantlowView::kCmdAddCommonLinkPoints));
-    EXPECT_EQ(prompt_->LastText(), planview::kPointsTooCloseText);
+    EXPECT_EQ(m_prompt->LastText(), planview::kPointsTooCloseText);
     EXPECT_EQ(Count(view), highest);
 
     WhenModal([&](wxDialog* d) {
@@ -385,15 +385,15 @@ protected:
     void SetUp() override
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
     }
     void TearDown() override
     {
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
     }
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
 };
 
 TEST_F(PlanSmallDialogsTest, TrimExtendClosesOnTheChoiceClickedAndTrimsByDefault)

@@ -44,8 +44,8 @@ protected:
     void SetUp() override
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
     }
     void TearDown() override
     {
@@ -56,7 +56,7 @@ protected:
     {
         return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
     }
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
 };
 
 TEST_F(PlanToolsDialogsTest, UpdateCoordinatesShowsThePositionRefusesTextAndTakesNumbers)
@@ -74,7 +74,7 @@ TEST_F(PlanToolsDialogsTest, UpdateCoordinatesShowsThePositionRefusesTextAndTake
             Box(dialog, CCoordinates::IDC_EASTING)->ChangeValue(bad);
             Press(dialog, wxID_OK);
             EXPECT_TRUE(dialog.IsModal()) << bad;
-            EXPECT_EQ(prompt_->LastText(), "The easting must be a number.") << bad;
+            EXPECT_EQ(m_prompt->LastText(), "The easting must be a number.") << bad;
         }
         EXPECT_DOUBLE_EQ(dialog.m_easting, 1234.5);
         Box(dialog, CCoordinates::IDC_EASTING)->ChangeValue("1300.125");
@@ -200,10 +200,10 @@ TEST_F(PlanToolsDialogsTest, AddTriangleFillsItsFieldsFromPicksAndSendsTheTriang
         // A number that is no point of the job is refused; nothing is sent.
         dialog->GetBox(2)->ChangeValue("5");
         Press(*dialog, wxID_OK);
-        EXPECT_EQ(prompt_->LastText(), "Point 5 is not in the job.");
+        EXPECT_EQ(m_prompt->LastText(), "Point 5 is not in the job.");
         dialog->GetBox(2)->ChangeValue("x");
         Press(*dialog, wxID_OK);
-        EXPECT_EQ(prompt_->LastText(), "Enter a point number.");
+        EXPECT_EQ(m_prompt->LastText(), "Enter a point number.");
         EXPECT_TRUE(sent.empty());
         dialog->GetBox(2)->ChangeValue("4");
         Press(*dialog, wxID_OK);
@@ -263,12 +263,12 @@ TEST_F(PlanToolsDialogsTest, PointConstraintPicksCloseItAndBadInputIsRefused)
                 Box(dialog, CAddPointConstraint::IDC_NUMBER)->ChangeValue("twelve");
                 Press(dialog, wxID_OK);
                 EXPECT_TRUE(dialog.IsModal());
-                EXPECT_EQ(prompt_->LastText(), "Enter a point number.");
+                EXPECT_EQ(m_prompt->LastText(), "Enter a point number.");
                 Box(dialog, CAddPointConstraint::IDC_NUMBER)->ChangeValue("12");
                 Box(dialog, CAddPointConstraint::IDC_DESIGN_HEIGHT)->ChangeValue("high");
                 Press(dialog, wxID_OK);
                 EXPECT_TRUE(dialog.IsModal());
-                EXPECT_EQ(prompt_->LastText(), "The design height must be a number.");
+                EXPECT_EQ(m_prompt->LastText(), "The design height must be a number.");
                 EXPECT_EQ(dialog.m_number, 12);
                 EXPECT_DOUBLE_EQ(dialog.m_designHeight, 4.5);
                 Box(dialog, CAddPointConstraint::IDC_DESIGN_HEIGHT)->ChangeValue("5.75");
@@ -353,7 +353,7 @@ TEST_F(PlanToolsDialogsTest, TheStringTreeAppliesOnOkOnlyAndCancelChangesNothing
                 // A folder that holds strings is not deleted.
                 dialog.GetTree()->SelectItem(firstFolder(dialog));
                 dialog.DeleteSelected();
-                EXPECT_EQ(prompt_->LastText(),
+                EXPECT_EQ(m_prompt->LastText(),
                           "The folder contains strings - delete the strings first");
                 Press(dialog, wxID_OK);
             });

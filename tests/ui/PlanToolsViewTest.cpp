@@ -120,9 +120,9 @@ TEST_F(PlanToolsViewTest, TheAreaToolDrawsItsPolygonAndArea)
         planview::AreaText(planview::ShoelaceArea(tools->m_toolX, tools->m_toolY), 0);
     EXPECT_NE(area.find("Hectares"), std::string::npos);
     EXPECT_TRUE(uitest::SaveScreenshot("PlanTools.area"));
-    prompt_->Script(platform::Answer::Ok);
+    m_prompt->Script(platform::Answer::Ok);
     Key(w, WXK_RETURN);
-    EXPECT_TRUE(prompt_->Saw(area));
+    EXPECT_TRUE(m_prompt->Saw(area));
     Key(w, WXK_ESCAPE);
     EXPECT_TRUE(tools->m_toolX.empty());
 }
@@ -148,7 +148,7 @@ TEST_F(PlanToolsViewTest, DeleteRemovesASelectedPointAndThePointsPaneFollows)
         Mouse(w, wxEVT_LEFT_DOWN, p, true);
         Mouse(w, wxEVT_LEFT_UP, p, false);
     }
-    prompt_->Script(platform::Answer::Ok);
+    m_prompt->Script(platform::Answer::Ok);
     Key(w, WXK_RETURN);
     planview::CPlanToolController* tools = view->GetTools();
     ASSERT_NE(tools, nullptr);
@@ -164,10 +164,10 @@ TEST_F(PlanToolsViewTest, DeleteRemovesASelectedPointAndThePointsPaneFollows)
     ASSERT_GE(row, 0);
     EXPECT_EQ(grid->GetTable()->GetValue(row, 0), wxString::Format("%d", number));
 
-    prompt_->Script(platform::Answer::Ok);
+    m_prompt->Script(platform::Answer::Ok);
     Key(w, WXK_DELETE);
     uitest::Pump(std::chrono::milliseconds(200));
-    EXPECT_TRUE(prompt_->Saw("Deleting 1 points."));
+    EXPECT_TRUE(m_prompt->Saw("Deleting 1 points."));
     EXPECT_LT(job.m_points.FindPoint(number), 0);
     EXPECT_TRUE(job.IsModified());
     // The pane shows the record as deleted.

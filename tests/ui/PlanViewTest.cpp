@@ -42,14 +42,14 @@ class PlanViewTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        settings_ = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings_);
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(m_settings);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         planview::RegisterStandardLayers();
-        ASSERT_TRUE(jobs_.Make("planview-ui"));
-        dir_ = jobs_.Dir() + "/";
+        ASSERT_TRUE(m_jobs.Make("planview-ui"));
+        m_dir = m_jobs.Dir() + "/";
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 0;
@@ -67,14 +67,14 @@ protected:
         }
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
     // A job with a grid of points 1..n and two triangles per grid cell in
     // the working model of surface 1.
     std::string MakeJob(const std::string& name)
     {
-        const std::string path = dir_ + name;
+        const std::string path = m_dir + name;
         CBrantlowDoc doc;
         EXPECT_TRUE(doc.OnOpenDocument(path));
         uitest::AddGridPoints(doc, kOriginX, kOriginY, kColumns, kRows, kSpacing);
@@ -96,7 +96,7 @@ protected:
     CBrantlowView* Open(const std::string& path)
     {
         wxDocument* doc = wxGetApp().OpenDocumentFile(path);
-        EXPECT_NE(doc, nullptr) << prompt_->LastText();
+        EXPECT_NE(doc, nullptr) << m_prompt->LastText();
         if (!doc) return nullptr;
         auto* view = dynamic_cast<CBrantlowView*>(doc->GetFirstView());
         EXPECT_NE(view, nullptr) << "the template does not make plan views";
@@ -132,10 +132,10 @@ protected:
         return (w.xmax - w.xmin) / (0.9 * view->GetWindow()->GetClientSize().x);
     }
 
-    std::shared_ptr<platform::MemorySettings> settings_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    uitest::TempJobFolder jobs_;
-    std::string dir_;  // the job folder, with its closing separator
+    std::shared_ptr<platform::MemorySettings> m_settings;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;  // the job folder, with its closing separator
 };
 
 TEST_F(PlanViewTest, AJobOpensZoomedToTheExtentsOfItsPoints)
@@ -330,15 +330,15 @@ TEST_F(PlanViewTest, TheFirstPassAfterAnImportOffersAutomaticSurfaces)
         });
         wxGetApp().m_bStartedWithImports = c.startedWithImports ? 1 : 0;
         const std::string path = MakeJob("import" + std::to_string(n++) + ".qrvdat");
-        prompt_->Clear();
-        prompt_->Script(c.answer);
+        m_prompt->Clear();
+        m_prompt->Script(c.answer);
         CBrantlowView* view = Open(path);
         ASSERT_NE(view, nullptr);
         uitest::Pump(std::chrono::milliseconds(100));
         EXPECT_EQ(imports, 1);
-        EXPECT_EQ(prompt_->QuestionCount(), c.questions);
+        EXPECT_EQ(m_prompt->QuestionCount(), c.questions);
         if (c.questions) {
-            EXPECT_TRUE(prompt_->Saw(resources::LoadString(CBrantlowView::kAskAutomaticSurfaces)));
+            EXPECT_TRUE(m_prompt->Saw(resources::LoadString(CBrantlowView::kAskAutomaticSurfaces)));
         }
         EXPECT_EQ(surfaceRuns, c.surfaceRuns);
         // The pass after the one that ran the import draws the job.
@@ -477,7 +477,7 @@ TEST_F(PlanViewTest, AFailedDrawingSurfaceDrawsNothingAndTellsOnce)
     CBrantlowView* view = Open(MakeJob("nosurface.qrvdat"));
     ASSERT_NE(view, nullptr);
     const int passes = view->GetFullPassCount();
-    prompt_->Clear();
+    m_prompt->Clear();
     CBrantlowView::SetSceneSurfaceFactoryForTesting(
         [](int, int, double) { return std::make_unique<platform::ImageSurface>(0, 0); });
     wxWindow* win = view->GetWindow();
@@ -490,8 +490,8 @@ TEST_F(PlanViewTest, AFailedDrawingSurfaceDrawsNothingAndTellsOnce)
     }
     EXPECT_EQ(view->GetSceneCache(), nullptr);
     EXPECT_EQ(view->GetFullPassCount(), passes);
-    EXPECT_EQ(prompt_->MessageCount(), 1u);
-    EXPECT_TRUE(prompt_->Saw("could not make its drawing surface"));
+    EXPECT_EQ(m_prompt->MessageCount(), 1u);
+    EXPECT_TRUE(m_prompt->Saw("could not make its drawing surface"));
     EXPECT_TRUE(view->HasReportedSurfaceFailure());
     // Overlays and forming progress find no cache and do nothing.
     view->DrawWorldLine(kOriginX, kOriginY, kOriginX + 10, kOriginY, 0);
@@ -506,7 +506,7 @@ TEST_F(PlanViewTest, AFailedDrawingSurfaceDrawsNothingAndTellsOnce)
     EXPECT_NE(view->GetSceneCache(), nullptr);
     EXPECT_GT(view->GetFullPassCount(), passes);
     EXPECT_FALSE(view->HasReportedSurfaceFailure());
-    EXPECT_EQ(prompt_->MessageCount(), 1u);
+    EXPECT_EQ(m_prompt->MessageCount(), 1u);
 }
 
 TEST_F(PlanViewTest, ChoosingAnotherSurfaceRedrawsForIt)

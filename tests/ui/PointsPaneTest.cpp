@@ -17,14 +17,14 @@ protected:
     {
         PointTestJob::SetUp();
         Open();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "points", wxDefaultPosition, wxSize(700, 500));
-        pane_ = new CPointsView(frame_);
-        frame_->Show();
+        m_frame = new wxFrame(nullptr, wxID_ANY, "points", wxDefaultPosition, wxSize(700, 500));
+        m_pane = new CPointsView(m_frame);
+        m_frame->Show();
         uitest::Pump();
     }
     void TearDown() override
     {
-        frame_->Destroy();
+        m_frame->Destroy();
         uitest::Pump();
         PointTestJob::TearDown();
     }
@@ -37,14 +37,14 @@ protected:
         Add(7, 4.0, 10.0, 1e15f, false, "EF", 3.25f);
         Add(1, 3.0, 30.0, 0.5f, false, "GH");
         Add(5, 2.0, 20.0, 4.5f, false, "IJ");
-        points_.RebuildIndexes();
-        attributes_.AddColumn("n", CAttributeTable::kInteger);
-        attributes_.AddRows(points_.GetCount());
-        for (int i = 0; i < points_.GetCount(); ++i) attributes_.SetInt(i, 0, i);
-        pane_->SetDatabase(&points_, &attributes_);
+        m_points.RebuildIndexes();
+        m_attributes.AddColumn("n", CAttributeTable::kInteger);
+        m_attributes.AddRows(m_points.GetCount());
+        for (int i = 0; i < m_points.GetCount(); ++i) m_attributes.SetInt(i, 0, i);
+        m_pane->SetDatabase(&m_points, &m_attributes);
     }
 
-    CPointCug* Grid() const { return pane_->GetGrid(); }
+    CPointCug* Grid() const { return m_pane->GetGrid(); }
     std::string Cell(int col, int row) const
     {
         return Grid()->GetCellValue(row, col).utf8_string();
@@ -75,18 +75,18 @@ protected:
         Grid()->ProcessWindowEvent(event);
     }
 
-    wxFrame* frame_ = nullptr;
-    CPointsView* pane_ = nullptr;
+    wxFrame* m_frame = nullptr;
+    CPointsView* m_pane = nullptr;
 };
 
 TEST_F(PointsPaneTest, EmptyJobShowsHeadingsOnly)
 {
-    pane_->SetDatabase(&points_, &attributes_);
+    m_pane->SetDatabase(&m_points, &m_attributes);
     EXPECT_EQ(Grid()->GetNumberRows(), 0);
     ASSERT_EQ(Grid()->GetNumberCols(), 6);
     const char* titles[] = {"Pt", "East", "North", "Hgt", "Dsn Hgt", "Code"};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(Grid()->GetColLabelValue(c), titles[c]);
-    pane_->SetDatabase(nullptr, nullptr);
+    m_pane->SetDatabase(nullptr, nullptr);
     EXPECT_EQ(Grid()->GetNumberRows(), 0);
 }
 
@@ -125,7 +125,7 @@ TEST_F(PointsPaneTest, EditsWriteTheDatabaseAndCancelWritesNothing)
     };
     for (const Case& c : cases) {
         Type(c.col, 1, c.text, c.cancel);
-        const double got = c.col == 3 ? points_.GetHeight(1) : points_.GetDesignHeight(1);
+        const double got = c.col == 3 ? m_points.GetHeight(1) : m_points.GetDesignHeight(1);
         if (c.height > 1e10)
             EXPECT_GT(got, 1e10) << c.text;
         else
@@ -133,26 +133,26 @@ TEST_F(PointsPaneTest, EditsWriteTheDatabaseAndCancelWritesNothing)
     }
     // A cancelled edit reported by the editor writes nothing either.
     Grid()->OnEditFinish(3, 1, "55", true);
-    EXPECT_GT(points_.GetHeight(1), 1e10);
+    EXPECT_GT(m_points.GetHeight(1), 1e10);
 }
 
 TEST_F(PointsPaneTest, BadHeightIsRefusedWithAMessage)
 {
     AddFive();
     Type(3, 0, "abc", false);
-    EXPECT_NEAR(points_.GetHeight(0), 1.5, 1e-6);
-    EXPECT_TRUE(prompt_->Saw("abc"));
+    EXPECT_NEAR(m_points.GetHeight(0), 1.5, 1e-6);
+    EXPECT_TRUE(m_prompt->Saw("abc"));
 }
 
 TEST_F(PointsPaneTest, CodesAreWrittenAsTypedButNotForACaseChange)
 {
     AddFive();
     Type(5, 0, "ab", false);
-    EXPECT_EQ(points_.GetCode(0), "AB");
+    EXPECT_EQ(m_points.GetCode(0), "AB");
     Type(5, 0, "Drain", false);
-    EXPECT_EQ(points_.GetCode(0), "Drain");
+    EXPECT_EQ(m_points.GetCode(0), "Drain");
     Type(5, 0, "X", true);
-    EXPECT_EQ(points_.GetCode(0), "Drain");
+    EXPECT_EQ(m_points.GetCode(0), "Drain");
 }
 
 TEST_F(PointsPaneTest, SortingByHeadingsAndShowingAPoint)
@@ -174,16 +174,16 @@ TEST_F(PointsPaneTest, SortingByHeadingsAndShowingAPoint)
     EXPECT_EQ(Grid()->m_nSortCol, 1);
     EXPECT_EQ(Cell(1, 0), "1.000");
 
-    pane_->ShowPoint(7);  // east 4 is row 3 after the sort by east
+    m_pane->ShowPoint(7);  // east 4 is row 3 after the sort by east
     EXPECT_EQ(Grid()->GetGridCursorRow(), 3);
     EXPECT_TRUE(Grid()->IsInSelection(3, 5));
     EXPECT_EQ(Cell(0, 3), "7");
 
-    pane_->ShowPoint(999);
+    m_pane->ShowPoint(999);
     EXPECT_FALSE(Grid()->IsSelection());
 
     // Deleted points (negative numbers) sort first by number.
-    points_.DeletePointAt(2);
+    m_points.DeletePointAt(2);
     ClickHeading(0);
     EXPECT_EQ(Cell(0, 0), "-7");
 }
@@ -192,20 +192,20 @@ TEST_F(PointsPaneTest, DeletingWholeRowsDeletesThePointsAndKeepsAttributesAligne
 {
     AddFive();
     int updates = 0;
-    pane_->onPointsDeleted = [&] { ++updates; };
+    m_pane->onPointsDeleted = [&] { ++updates; };
     Grid()->SelectBlock(1, 0, 1, 5, false);  // point 3
     Grid()->SelectBlock(3, 0, 3, 4, true);   // point 1: five of six cells
     Grid()->SelectBlock(4, 0, 4, 3, true);   // point 5: four cells only, kept
-    EXPECT_EQ(pane_->DeleteSelectedPoints(), 2);
+    EXPECT_EQ(m_pane->DeleteSelectedPoints(), 2);
     EXPECT_EQ(updates, 1);
-    ASSERT_EQ(points_.GetCount(), 3);
-    EXPECT_EQ(points_.FindPoint(3), -1);
-    EXPECT_EQ(points_.FindPoint(1), -1);
-    ASSERT_GE(points_.FindPoint(5), 0);
-    ASSERT_EQ(attributes_.GetRowCount(), 3);
+    ASSERT_EQ(m_points.GetCount(), 3);
+    EXPECT_EQ(m_points.FindPoint(3), -1);
+    EXPECT_EQ(m_points.FindPoint(1), -1);
+    ASSERT_GE(m_points.FindPoint(5), 0);
+    ASSERT_EQ(m_attributes.GetRowCount(), 3);
     // Row i of the attributes still belongs to record i.
     const int original[] = {0, 2, 4};  // points 10, 7, 5
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(attributes_.GetInt(i, 0), original[i]) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m_attributes.GetInt(i, 0), original[i]) << i;
     EXPECT_EQ(Grid()->GetNumberRows(), 3);
     EXPECT_EQ(Cell(0, 2), "5");
 }
@@ -215,9 +215,9 @@ TEST_F(PointsPaneTest, DeletingAfterASortDeletesTheShownPoints)
     AddFive();
     ClickHeading(0);                         // rows: 1, 3, 5, 7, 10
     Grid()->SelectBlock(0, 0, 0, 5, false);  // point 1
-    EXPECT_EQ(pane_->DeleteSelectedPoints(), 1);
-    EXPECT_EQ(points_.FindPoint(1), -1);
-    EXPECT_GE(points_.FindPoint(3), 0);
+    EXPECT_EQ(m_pane->DeleteSelectedPoints(), 1);
+    EXPECT_EQ(m_points.FindPoint(1), -1);
+    EXPECT_GE(m_points.FindPoint(3), 0);
     EXPECT_EQ(Cell(0, 0), "3");  // sorted again
 }
 
@@ -226,7 +226,7 @@ TEST_F(PointsPaneTest, RowsSendTheirPointToThePlanView)
     AddFive();
     // The pane tells the job's plan views; another job's views hear nothing.
     CBrantlowDoc job, other;
-    pane_->SetDatabase(&points_, &attributes_, &job);
+    m_pane->SetDatabase(&m_points, &m_attributes, &job);
     std::vector<document::PointRecord> marked;
     int otherHeard = 0;
     const int id = document::Subscribe(job, [&](const document::Message& m) {
@@ -249,7 +249,7 @@ TEST_F(PointsPaneTest, RowsSendTheirPointToThePlanView)
     EXPECT_DOUBLE_EQ(marked[1].x, 2.0);
     EXPECT_EQ(otherHeard, 0);
     // Without a job nothing is sent.
-    pane_->SetDatabase(&points_, &attributes_);
+    m_pane->SetDatabase(&m_points, &m_attributes);
     Grid()->SetGridCursor(3, 1);
     EXPECT_EQ(marked.size(), 2u);
     document::Unsubscribe(id);
@@ -260,10 +260,10 @@ TEST_F(PointsPaneTest, LargeJobOpensWithoutMakingEveryRow)
 {
     constexpr int kCount = 1000000;
     for (int i = 0; i < kCount; ++i)
-        points_.AppendRecord(0, i + 1, i * 0.5, i * 0.25, 100.0f, "", "", 0, 1e15f, 1e15f, 1e15f, 0,
-                             false);
-    points_.RebuildIndexes();
-    pane_->SetDatabase(&points_, &attributes_);
+        m_points.AppendRecord(0, i + 1, i * 0.5, i * 0.25, 100.0f, "", "", 0, 1e15f, 1e15f, 1e15f,
+                              0, false);
+    m_points.RebuildIndexes();
+    m_pane->SetDatabase(&m_points, &m_attributes);
     uitest::Pump();
     EXPECT_EQ(Grid()->GetNumberRows(), kCount);
     EXPECT_LT(Grid()->CellsMade(), 10000);

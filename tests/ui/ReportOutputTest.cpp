@@ -52,66 +52,66 @@ class ReportOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("reports-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("reports-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
-        reports::SetReportOpenerForTesting([this](const std::string& p) { opened_.push_back(p); });
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
+        reports::SetReportOpenerForTesting([this](const std::string& p) { m_opened.push_back(p); });
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "reports", wxDefaultPosition, wxSize(600, 400));
-        frame_->Show();
-        doc_ = jobs_.OpenNewJob<CBrantlowDocument>("farm.qrvdat");
-        ASSERT_TRUE(doc_);
-        field_ = fields::GetField(doc_->GetJob());
-        ASSERT_NE(field_, nullptr);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "reports", wxDefaultPosition, wxSize(600, 400));
+        m_frame->Show();
+        m_doc = m_jobs.OpenNewJob<CBrantlowDocument>("farm.qrvdat");
+        ASSERT_TRUE(m_doc);
+        m_field = fields::GetField(m_doc->GetJob());
+        ASSERT_NE(m_field, nullptr);
     }
     void TearDown() override
     {
-        doc_.reset();
-        frame_->Destroy();
+        m_doc.reset();
+        m_frame->Destroy();
         uitest::Pump();
         reports::SetReportOpenerForTesting(nullptr);
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
     // A field of one square section graded to a maximum main grade.
     void OneSection()
     {
         std::vector<std::uint16_t> links;
-        const int v[4] = {field_->AddVertex(0, 0), field_->AddVertex(100, 0),
-                          field_->AddVertex(100, 100), field_->AddVertex(0, 100)};
+        const int v[4] = {m_field->AddVertex(0, 0), m_field->AddVertex(100, 0),
+                          m_field->AddVertex(100, 100), m_field->AddVertex(0, 100)};
         for (int k = 0; k < 4; ++k)
-            links.push_back(static_cast<std::uint16_t>(field_->AddLink(v[k], v[(k + 1) % 4])));
-        const int s = field_->AddSection(links);
-        field_->SetSectionDefaults();
-        field_->m_name[s] = "Back paddock";
-        field_->m_type[s] = CField::kVariable;
-        field_->m_useMaxX[s] = 1;
-        field_->m_maxX[s] = 0.5;
-        field_->m_cutArea[s] = 5000;
-        field_->m_fillArea[s] = 5000;
-        field_->m_cutVol[s] = -1200;
-        field_->m_fillVol[s] = 1000;
+            links.push_back(static_cast<std::uint16_t>(m_field->AddLink(v[k], v[(k + 1) % 4])));
+        const int s = m_field->AddSection(links);
+        m_field->SetSectionDefaults();
+        m_field->m_name[s] = "Back paddock";
+        m_field->m_type[s] = CField::kVariable;
+        m_field->m_useMaxX[s] = 1;
+        m_field->m_maxX[s] = 0.5;
+        m_field->m_cutArea[s] = 5000;
+        m_field->m_fillArea[s] = 5000;
+        m_field->m_cutVol[s] = -1200;
+        m_field->m_fillVol[s] = 1000;
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;  // the job folder
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::vector<std::string> opened_;
-    wxFrame* frame_ = nullptr;
-    std::unique_ptr<CBrantlowDocument> doc_;
-    CField* field_ = nullptr;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;  // the job folder
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    std::vector<std::string> m_opened;
+    wxFrame* m_frame = nullptr;
+    std::unique_ptr<CBrantlowDocument> m_doc;
+    CField* m_field = nullptr;
 };
 
 TEST_F(ReportOutputTest, ListShowsTheDesignReportAndTheButtonsWriteIt)
 {
     // The new job's field holds its whole-job section; start from none.
-    while (field_->GetSectionCount() > 0) field_->m_sections.pop_back();
-    CReportOutput empty(doc_->GetJob(), frame_);
+    while (m_field->GetSectionCount() > 0) m_field->m_sections.pop_back();
+    CReportOutput empty(m_doc->GetJob(), m_frame);
     empty.m_gridSize = 20;
     empty.TransferDataToWindow();
     EXPECT_EQ(empty.GetList()->GetCount(), 3u);
@@ -120,7 +120,7 @@ TEST_F(ReportOutputTest, ListShowsTheDesignReportAndTheButtonsWriteIt)
     EXPECT_EQ(empty.GetList()->GetCount(), 6u);
 
     OneSection();
-    CReportOutput dialog(doc_->GetJob(), frame_);
+    CReportOutput dialog(m_doc->GetJob(), m_frame);
     dialog.m_gridSize = 20;
     dialog.Show();
     dialog.TransferDataToWindow();
@@ -135,33 +135,33 @@ TEST_F(ReportOutputTest, ListShowsTheDesignReportAndTheButtonsWriteIt)
 
     Press(&dialog, CReportOutput::kPrintReportId);
     Press(&dialog, CReportOutput::kVolsCsvId);
-    const std::string rtf = dir_ + "/farm_grading_report.rtf";
-    const std::string csv = dir_ + "/farm_grading_volreport.csv";
-    EXPECT_EQ(opened_, (std::vector<std::string>{rtf, csv}));
+    const std::string rtf = m_dir + "/farm_grading_report.rtf";
+    const std::string csv = m_dir + "/farm_grading_volreport.csv";
+    EXPECT_EQ(m_opened, (std::vector<std::string>{rtf, csv}));
     EXPECT_TRUE(std::filesystem::exists(rtf));
     EXPECT_TRUE(std::filesystem::exists(csv));
-    EXPECT_TRUE(prompt_->Saw("file " + csv + " created"));
+    EXPECT_TRUE(m_prompt->Saw("file " + csv + " created"));
     dialog.Hide();
 }
 
 TEST_F(ReportOutputTest, AReportThatCannotBeWrittenIsNotOpened)
 {
     OneSection();
-    std::filesystem::create_directory(dir_ +
+    std::filesystem::create_directory(m_dir +
                                       "/farm_grading_volreport.csv");  // a folder in its place
-    CReportOutput dialog(doc_->GetJob(), frame_);
+    CReportOutput dialog(m_doc->GetJob(), m_frame);
     Press(&dialog, CReportOutput::kVolsCsvId);
-    EXPECT_TRUE(opened_.empty());
-    EXPECT_FALSE(prompt_->Saw("created"));
-    EXPECT_TRUE(prompt_->Saw("error opening file"));
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_FALSE(m_prompt->Saw("created"));
+    EXPECT_TRUE(m_prompt->Saw("error opening file"));
 }
 
 TEST_F(ReportOutputTest, ReportCommandsAreRegisteredAndNeedAPlanView)
 {
     reportsui::RegisterReportCommands();
     kit::Context context;
-    context.frame = frame_;
-    context.document = doc_.get();
+    context.frame = m_frame;
+    context.document = m_doc.get();
     for (int id : {reportsui::kCmdPointReport, reportsui::kCmdPointReportCsv,
                    reportsui::kCmdElevationReport, reportsui::kCmdElevationReportCsv,
                    reportsui::kCmdCutFillReport, reportsui::kCmdCutFillReportCsv,

@@ -129,19 +129,19 @@ class SectionLayoutDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        settings_ = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings_);
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(m_settings);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         std::string pattern = (fs::temp_directory_path() / "section-layouts-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
+        m_dir = pattern + "/";
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 1;
         uitest::Pump(std::chrono::milliseconds(200));
-        frame_ = wxGetApp().GetMainFrame();
-        ASSERT_NE(frame_, nullptr);
+        m_frame = wxGetApp().GetMainFrame();
+        ASSERT_NE(m_frame, nullptr);
     }
     void TearDown() override
     {
@@ -153,14 +153,14 @@ protected:
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(m_dir, ec);
     }
 
     // A job of points 100 apart over 0..600 (point 25 at 300, 300) with one
     // square section whose first link carries a link point (number 900).
     CBrantlowView* OpenJob()
     {
-        const std::string path = dir_ + "layouts.qrvdat";
+        const std::string path = m_dir + "layouts.qrvdat";
         {
             CBrantlowDoc doc;
             EXPECT_TRUE(doc.OnOpenDocument(path));
@@ -173,10 +173,10 @@ protected:
             EXPECT_TRUE(doc.OnFileSave());
             doc.OnCloseDocument();
         }
-        document_ = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(path));
-        EXPECT_NE(document_, nullptr) << prompt_->LastText();
-        if (!document_) return nullptr;
-        auto* view = dynamic_cast<CBrantlowView*>(document_->GetFirstView());
+        m_document = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(path));
+        EXPECT_NE(m_document, nullptr) << m_prompt->LastText();
+        if (!m_document) return nullptr;
+        auto* view = dynamic_cast<CBrantlowView*>(m_document->GetFirstView());
         EXPECT_NE(view, nullptr);
         for (int i = 0; i < 100 && view && view->GetFullPassCount() < 1; ++i)
             uitest::Pump(std::chrono::milliseconds(50));
@@ -195,24 +195,24 @@ protected:
         Job().AddPoint("0", 900, 1025.0, 1000.0, 10.0f, "", link.c_str(), 0, 1e15f, 1e15f, 1e15f, 0,
                        0, false);
         Job().m_points.RebuildIndexes(nullptr);
-        view_ = view;
+        m_view = view;
         return view;
     }
 
-    CBrantlowDoc& Job() { return document_->GetJob(); }
+    CBrantlowDoc& Job() { return m_document->GetJob(); }
     CField& Field() { return *fields::GetField(Job()); }
     kit::Context Context() const
     {
         kit::Context c;
-        c.frame = frame_;
-        c.document = document_;
-        c.view = view_;
+        c.frame = m_frame;
+        c.document = m_document;
+        c.view = m_view;
         return c;
     }
     // The archive copies taken before a ring replaced the field's sections.
     int CircularArchiveCopies() const
     {
-        auto archive = platform::Storage::OpenFile(dir_ + "layouts.qrvdat_archive",
+        auto archive = platform::Storage::OpenFile(m_dir + "layouts.qrvdat_archive",
                                                    platform::OpenMode::ReadOnly);
         if (!archive) return 0;
         int n = 0;
@@ -235,21 +235,21 @@ protected:
         for (const Refusal& r : cases) {
             for (const auto& [id, text] : good) Type(d, id, text);
             Type(d, r.box, r.text);
-            const std::size_t messages = prompt_->MessageCount();
+            const std::size_t messages = m_prompt->MessageCount();
             Press(d, wxID_OK);
             EXPECT_TRUE(d->IsModal()) << r.text;
-            EXPECT_EQ(prompt_->MessageCount(), messages + 1) << r.text;
-            EXPECT_EQ(prompt_->LastText(), r.message) << r.text;
+            EXPECT_EQ(m_prompt->MessageCount(), messages + 1) << r.text;
+            EXPECT_EQ(m_prompt->LastText(), r.message) << r.text;
             EXPECT_EQ(Field().SaveBytes(), before) << r.text;
         }
     }
 
-    std::shared_ptr<platform::MemorySettings> settings_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::string dir_;
-    CMainFrame* frame_ = nullptr;
-    CBrantlowDocument* document_ = nullptr;
-    CBrantlowView* view_ = nullptr;
+    std::shared_ptr<platform::MemorySettings> m_settings;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    std::string m_dir;
+    CMainFrame* m_frame = nullptr;
+    CBrantlowDocument* m_document = nullptr;
+    CBrantlowView* m_view = nullptr;
 };
 
 }  // namespace
@@ -330,17 +330,17 @@ TEST_F(SectionLayoutDialogsTest, ThePivotDialogLaysOutTheRingAndAsksBeforeRemovi
     // No to the question: the dialog stays and nothing has gone.
     WhenModal([&](wxDialog* d) {
         fill(d);
-        prompt_->Script(platform::Answer::No);
+        m_prompt->Script(platform::Answer::No);
         Press(d, wxID_OK);
         EXPECT_TRUE(d->IsModal());
-        EXPECT_TRUE(prompt_->Saw("Remove all 1 sections of the field"));
+        EXPECT_TRUE(m_prompt->Saw("Remove all 1 sections of the field"));
         EXPECT_EQ(Field().SaveBytes(), before);
         EXPECT_EQ(CircularArchiveCopies(), 0);
         // Yes: archived, then replaced.
-        prompt_->Script(platform::Answer::Yes);
+        m_prompt->Script(platform::Answer::Yes);
         Press(d, wxID_OK);
         if (d->IsModal()) {
-            ADD_FAILURE() << "still open: " << prompt_->LastText();
+            ADD_FAILURE() << "still open: " << m_prompt->LastText();
             Press(d, wxID_CANCEL);
         }
     });
@@ -362,10 +362,10 @@ TEST_F(SectionLayoutDialogsTest, ThePivotDialogLaysOutTheRingAndAsksBeforeRemovi
     EXPECT_NEAR(f.GetVertexX(f.GetLinkEnd(f.GetSectionLinks(0)[0])), 300, 1e-9);
     EXPECT_NEAR(f.GetVertexY(f.GetLinkEnd(f.GetSectionLinks(0)[0])), 400, 1e-9);
     EXPECT_LT(Job().m_points.FindPoint(900), 0);
-    EXPECT_TRUE(document_->IsModified());
+    EXPECT_TRUE(m_document->IsModified());
 
     // The entries come back the next time; removing is clear again.
-    platform::Settings& s = *settings_;
+    platform::Settings& s = *m_settings;
     EXPECT_EQ(s.GetInt("Circular", "CutFill", 0), 130);
     EXPECT_EQ(s.GetInt("Circular", "PlaneSolution", -1), 0);
     EXPECT_EQ(s.GetString("Circular", "Radius", ""), "100.000");
@@ -374,7 +374,7 @@ TEST_F(SectionLayoutDialogsTest, ThePivotDialogLaysOutTheRingAndAsksBeforeRemovi
     EXPECT_EQ(s.GetInt("Circular", "Number", 0), 4);
     EXPECT_EQ(s.GetString("Circular", "Angle", ""), "90");
     EXPECT_EQ(s.GetString("Circular", "xmin", ""), "0.05");
-    CCircularSections again(Job(), Field(), frame_);
+    CCircularSections again(Job(), Field(), m_frame);
     EXPECT_EQ(again.Edit(CCircularSections::IDC_PIVOT)->GetValue(), "25");
     EXPECT_EQ(again.Edit(CCircularSections::IDC_NUMBER)->GetValue(), "4");
     EXPECT_EQ(again.Edit(CCircularSections::IDC_CUTFILL)->GetValue(), "130");
@@ -388,14 +388,14 @@ TEST_F(SectionLayoutDialogsTest, WithoutRemovingTheRingGoesBesideTheFieldAndCanc
 {
     ASSERT_NE(OpenJob(), nullptr);
     const std::vector<std::uint8_t> before = Field().SaveBytes();
-    const std::size_t questions = prompt_->QuestionCount();
+    const std::size_t questions = m_prompt->QuestionCount();
     WhenModal([&](wxDialog* d) {
         Type(d, CCircularSections::IDC_PIVOT, "25");
         Press(d, wxID_CANCEL);
     });
     ASSERT_TRUE(kit::Run(fieldsui::kCmdPivotSections, Context()));
     EXPECT_EQ(Field().SaveBytes(), before);
-    EXPECT_FALSE(settings_->HasValue("Circular", "PivotPoint")) << "Cancel writes nothing";
+    EXPECT_FALSE(m_settings->HasValue("Circular", "PivotPoint")) << "Cancel writes nothing";
 
     WhenModal([&](wxDialog* d) {
         Type(d, CCircularSections::IDC_PIVOT, "25");
@@ -404,7 +404,7 @@ TEST_F(SectionLayoutDialogsTest, WithoutRemovingTheRingGoesBesideTheFieldAndCanc
         Type(d, CCircularSections::IDC_MARGIN, "2,2,2,2");
         Press(d, wxID_OK);
         if (d->IsModal()) {
-            ADD_FAILURE() << prompt_->LastText();
+            ADD_FAILURE() << m_prompt->LastText();
             Press(d, wxID_CANCEL);
         }
     });
@@ -414,7 +414,7 @@ TEST_F(SectionLayoutDialogsTest, WithoutRemovingTheRingGoesBesideTheFieldAndCanc
     EXPECT_EQ(f.m_name[1], "sect2");
     EXPECT_EQ(f.GetVertexCount(), 4 + 12) << "margins keep the sectors apart";
     EXPECT_GE(Job().m_points.FindPoint(900), 0);
-    EXPECT_EQ(prompt_->QuestionCount(), questions) << "nothing to ask without removing";
+    EXPECT_EQ(m_prompt->QuestionCount(), questions) << "nothing to ask without removing";
     EXPECT_EQ(CircularArchiveCopies(), 0);
 }
 
@@ -424,7 +424,7 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOn
 {
     ASSERT_NE(OpenJob(), nullptr);
     {
-        CInsertSections d(frame_);
+        CInsertSections d(m_frame);
         EXPECT_EQ(d.GetTitle(), "Insert Sections / Bays");
         EXPECT_EQ(d.Edit(CInsertSections::IDC_ROWS)->GetValue(), "1");
         EXPECT_EQ(d.Edit(CInsertSections::IDC_COLUMNS)->GetValue(), "1");
@@ -460,7 +460,7 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOn
                         {CInsertSections::IDC_ROW_DISTANCE, "0"},
                         {CInsertSections::IDC_CUTFILL, "120"},
                         {CInsertSections::IDC_GRADES_X, ""}});
-        EXPECT_FALSE(settings_->HasValue("Sections", "NumberRows")) << "nothing remembered";
+        EXPECT_FALSE(m_settings->HasValue("Sections", "NumberRows")) << "nothing remembered";
         Press(d, wxID_CANCEL);
     });
     ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
@@ -478,16 +478,16 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOn
         Type(d, CInsertSections::IDC_GRADES_Y, "0.2");
         Press(d, wxID_OK);
         if (d->IsModal()) {
-            ADD_FAILURE() << prompt_->LastText();
+            ADD_FAILURE() << m_prompt->LastText();
             Press(d, wxID_CANCEL);
         }
     });
     ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
-    EXPECT_EQ(settings_->GetInt("Sections", "CutFill", 0), 150);
-    EXPECT_EQ(settings_->GetString("Sections", "ColDist", ""), "12.346");
-    EXPECT_EQ(settings_->GetString("Sections", "RowDist", ""), "0.000");
-    EXPECT_EQ(settings_->GetString("Sections", "Length", ""), "100,50");
-    CInsertSections again(frame_);
+    EXPECT_EQ(m_settings->GetInt("Sections", "CutFill", 0), 150);
+    EXPECT_EQ(m_settings->GetString("Sections", "ColDist", ""), "12.346");
+    EXPECT_EQ(m_settings->GetString("Sections", "RowDist", ""), "0.000");
+    EXPECT_EQ(m_settings->GetString("Sections", "Length", ""), "100,50");
+    CInsertSections again(m_frame);
     EXPECT_EQ(again.Edit(CInsertSections::IDC_CUTFILL)->GetValue(), "150");
     EXPECT_EQ(again.Edit(CInsertSections::IDC_COLUMN_DISTANCE)->GetValue(), "12.346");
     EXPECT_EQ(again.Edit(CInsertSections::IDC_ROWS)->GetValue(), "3");
@@ -523,7 +523,7 @@ TEST_F(SectionLayoutDialogsTest, BaysAreLaidAlongTheFirstGridAndCanReplaceTheSec
                 ->SetValue(replace);
             Press(d, wxID_OK);
             if (d->IsModal()) {
-                ADD_FAILURE() << prompt_->LastText();
+                ADD_FAILURE() << m_prompt->LastText();
                 Press(d, wxID_CANCEL);
             }
         });
@@ -552,7 +552,7 @@ TEST_F(SectionLayoutDialogsTest, BaysAreLaidAlongTheFirstGridAndCanReplaceTheSec
         EXPECT_DOUBLE_EQ(f.m_minX[s], 0.5);
         EXPECT_EQ(f.m_useMinY[s], 0);
     }
-    EXPECT_TRUE(document_->IsModified());
+    EXPECT_TRUE(m_document->IsModified());
 
     // Replacing: the field holds only the new bays; the square's link point went.
     run(true);
@@ -578,7 +578,7 @@ TEST_F(SectionLayoutDialogsTest, WithoutAGridTheBaysCommandRefusesBeforeItsDialo
     ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
     uitest::Pump(std::chrono::milliseconds(400));
     EXPECT_FALSE(opened);
-    EXPECT_EQ(prompt_->LastText(), gridlpui::baystext::kNoGrid);
+    EXPECT_EQ(m_prompt->LastText(), gridlpui::baystext::kNoGrid);
     EXPECT_EQ(Field().SaveBytes(), before);
 }
 
@@ -640,7 +640,7 @@ TEST_F(SectionLayoutDialogsTest, TheInsertButtonsArmTheirToolsWithEmptyPicks)
     tools->m_toolX = {1, 2};
     tools->m_toolY = {3, 4};
     tools->m_toolWords = {7};
-    const std::size_t prompts = prompt_->MessageCount() + prompt_->QuestionCount();
+    const std::size_t prompts = m_prompt->MessageCount() + m_prompt->QuestionCount();
     ASSERT_TRUE(kit::Run(hydrology::kCommandInsertStop, Context()));
     ASSERT_TRUE(kit::Run(hydrology::kCommandInsertStop, Context()));
     EXPECT_TRUE(tools->m_toolInsertStop);
@@ -657,5 +657,5 @@ TEST_F(SectionLayoutDialogsTest, TheInsertButtonsArmTheirToolsWithEmptyPicks)
     EXPECT_TRUE(tools->m_toolInsertOutlet);
     EXPECT_TRUE(tools->m_toolX.empty());
     // Nothing is drawn or asked at this point.
-    EXPECT_EQ(prompt_->MessageCount() + prompt_->QuestionCount(), prompts);
+    EXPECT_EQ(m_prompt->MessageCount() + m_prompt->QuestionCount(), prompts);
 }

@@ -59,45 +59,45 @@ class ShapefileDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("shp-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("shp-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         import::RegisterStandardReaders();
         importui::RegisterShapeFileDialogs();
-        const std::string path = dir_ + "/job.qrvdat";
+        const std::string path = m_dir + "/job.qrvdat";
         ASSERT_TRUE(CBrantlowDoc::CreateJobFile(path));
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(path));
-        prompt_->Clear();
+        m_doc = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(m_doc->OnOpenDocument(path));
+        m_prompt->Clear();
     }
     void TearDown() override
     {
         import::SetShapeUi(nullptr);
         exportui::SetExportFileChooserForTesting(nullptr);
-        doc_.reset();
+        m_doc.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
     std::string Fixture(const std::string& stem)
     {
         for (const char* ext : {".shp", ".shx", ".dbf"})
             fs::copy_file(std::string(BRANTLOW_TEST_DATA "/shapefile/") + stem + ext,
-                          dir_ + "/" + stem + ext);
-        return dir_ + "/" + stem + ".shp";
+                          m_dir + "/" + stem + ext);
+        return m_dir + "/" + stem + ".shp";
     }
     void Add(int number, double x, double y, float h, float design = 1e15f)
     {
-        doc_->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, design, 0, 0, true);
+        m_doc->AddPoint("0", number, x, y, h, "", "", 0, 1e15f, 1e15f, design, 0, 0, true);
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::unique_ptr<CBrantlowDoc> doc_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST_F(ShapefileDialogsTest, TheChooserAndTheUnitQuestionGiveTheImportItsHeights)
@@ -126,17 +126,17 @@ TEST_F(ShapefileDialogsTest, TheChooserAndTheUnitQuestionGiveTheImportItsHeights
         return true;
     });
     robot.Go();
-    CImportWork work(doc_.get());
+    CImportWork work(m_doc.get());
     work.m_strFileName = shp;
     work.SetFlag(static_cast<int>(import::ReaderFlag::Shape));
     platform::NullProgress progress;
-    const auto summary = work.RunFlagged(*prompt_, progress, nullptr);
+    const auto summary = work.RunFlagged(*m_prompt, progress, nullptr);
     robot.Stop();
     EXPECT_TRUE(robot.Done());
     ASSERT_EQ(summary.status, import::ReadStatus::Imported) << summary.failure;
     EXPECT_EQ(listed, (std::vector<std::string>{"NAME", "ELEVATION"}));
     EXPECT_EQ(preselected, 1) << "the chooser opens on ELEVATION";
-    CPointDatabase& db = doc_->m_points;
+    CPointDatabase& db = m_doc->m_points;
     const std::int32_t first = db.FindPoint(1);
     EXPECT_NEAR(db.GetHeight(first), 10.5 * 0.3048, 1e-4) << "feet into the metres job";
     EXPECT_NEAR(db.GetDesignHeight(first), 10.5 * 0.3048, 1e-4) << "the design column";
@@ -147,10 +147,10 @@ TEST_F(ShapefileDialogsTest, EsriExportWritesTheTickedKindsAndAsksBeforeReplacin
 {
     Add(1, 330010, 6250010, 11);
     Add(2, 330020, 6250020, 12);
-    const std::string chosen = dir_ + "/field.shp";
+    const std::string chosen = m_dir + "/field.shp";
     exportui::SetExportFileChooserForTesting(
         [&](wxWindow*, const std::string&, const std::string&) { return chosen; });
-    CExportEsriShp dialog(doc_.get(), nullptr);
+    CExportEsriShp dialog(m_doc.get(), nullptr);
     std::string pathShown;
     bool kept = false;
     dialog.CallAfter([&] {
@@ -168,15 +168,15 @@ TEST_F(ShapefileDialogsTest, EsriExportWritesTheTickedKindsAndAsksBeforeReplacin
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_EQ(pathShown, chosen);
     EXPECT_TRUE(kept) << "Browse keeps the ticks";
-    EXPECT_TRUE(fs::exists(dir_ + "/field.shp_ptz.shp"));
-    EXPECT_TRUE(fs::exists(dir_ + "/field.shp_line3d.dbf"));
-    EXPECT_TRUE(prompt_->Saw("Following files created \n" + dir_ + "/field.shp_ptz.shp\n"));
+    EXPECT_TRUE(fs::exists(m_dir + "/field.shp_ptz.shp"));
+    EXPECT_TRUE(fs::exists(m_dir + "/field.shp_line3d.dbf"));
+    EXPECT_TRUE(m_prompt->Saw("Following files created \n" + m_dir + "/field.shp_ptz.shp\n"));
 
     // Again: the files exist now, and No keeps them and the dialog open.
-    const auto before = fs::last_write_time(dir_ + "/field.shp_ptz.shp");
-    prompt_->Clear();
-    prompt_->Script(platform::Answer::No);
-    CExportEsriShp again(doc_.get(), nullptr);
+    const auto before = fs::last_write_time(m_dir + "/field.shp_ptz.shp");
+    m_prompt->Clear();
+    m_prompt->Script(platform::Answer::No);
+    CExportEsriShp again(m_doc.get(), nullptr);
     bool stillOpen = false;
     again.CallAfter([&] {
         uitest::Pump();
@@ -189,8 +189,8 @@ TEST_F(ShapefileDialogsTest, EsriExportWritesTheTickedKindsAndAsksBeforeReplacin
     });
     EXPECT_EQ(again.DoModal(), IDCANCEL_RESULT);
     EXPECT_TRUE(stillOpen);
-    EXPECT_TRUE(prompt_->Saw("These files exist already:\n"));
-    EXPECT_EQ(fs::last_write_time(dir_ + "/field.shp_ptz.shp"), before);
+    EXPECT_TRUE(m_prompt->Saw("These files exist already:\n"));
+    EXPECT_EQ(fs::last_write_time(m_dir + "/field.shp_ptz.shp"), before);
 }
 
 TEST_F(ShapefileDialogsTest, SmartLevelExportWritesTheGridAndKeepsATypedSize)
@@ -198,14 +198,14 @@ TEST_F(ShapefileDialogsTest, SmartLevelExportWritesTheGridAndKeepsATypedSize)
     Add(1, 0, 0, 10, 11);
     Add(2, 20, 0, 10, 11);
     Add(3, 0, 20, 10, 11);
-    FormTri* model = surface::GetWorkingModel(*doc_);
+    FormTri* model = surface::GetWorkingModel(*m_doc);
     ASSERT_NE(model, nullptr);
-    model->SetModelNumber(doc_->m_nCurrentSurface);
+    model->SetModelNumber(m_doc->m_nCurrentSurface);
     model->AddTriangle(1, 2, 3);
-    const std::string chosen = dir_ + "/Grid.SHP";
+    const std::string chosen = m_dir + "/Grid.SHP";
     exportui::SetExportFileChooserForTesting(
         [&](wxWindow*, const std::string&, const std::string&) { return chosen; });
-    CExportShapeSmartLevel dialog(doc_.get(), nullptr);
+    CExportShapeSmartLevel dialog(m_doc.get(), nullptr);
     std::string sizeAfter;
     dialog.CallAfter([&] {
         uitest::Pump();
@@ -221,12 +221,12 @@ TEST_F(ShapefileDialogsTest, SmartLevelExportWritesTheGridAndKeepsATypedSize)
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
     EXPECT_EQ(sizeAfter, "5");
-    EXPECT_TRUE(dialog.m_result.written) << prompt_->LastText();
+    EXPECT_TRUE(dialog.m_result.written) << m_prompt->LastText();
     // The 5 m cells whose centres lie on the triangle (those on its long edge may count either
     // way).
     EXPECT_GE(dialog.m_result.cells, 6);
     EXPECT_LE(dialog.m_result.cells, 10);
-    EXPECT_TRUE(fs::exists(dir_ + "/Grid.dbf")) << "the folder and name keep their case";
+    EXPECT_TRUE(fs::exists(m_dir + "/Grid.dbf")) << "the folder and name keep their case";
 }
 
 TEST_F(ShapefileDialogsTest, TheRibbonCommandsOpenTheDialogs)

@@ -19,27 +19,27 @@ class SharedDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous_ = platform::CurrentSettingsPtr();
-        settings_ = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings_);
-        frame_ = new wxFrame(nullptr, wxID_ANY, "dialogs");
-        frame_->Show();
+        m_previous = platform::CurrentSettingsPtr();
+        m_settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(m_settings);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "dialogs");
+        m_frame->Show();
     }
     void TearDown() override
     {
-        platform::SetCurrentSettings(previous_);
-        frame_->Destroy();
+        platform::SetCurrentSettings(m_previous);
+        m_frame->Destroy();
         uitest::Pump();
     }
-    std::shared_ptr<platform::Settings> previous_;
-    std::shared_ptr<platform::MemorySettings> settings_;
-    platform::ScopedPrompt prompt_;
-    wxFrame* frame_ = nullptr;
+    std::shared_ptr<platform::Settings> m_previous;
+    std::shared_ptr<platform::MemorySettings> m_settings;
+    platform::ScopedPrompt m_prompt;
+    wxFrame* m_frame = nullptr;
 };
 
 TEST_F(SharedDialogsTest, AskQuestionShowsTheMembersAndEscapeKeepsThePresetAnswer)
 {
-    CAskQuestion ask(frame_);
+    CAskQuestion ask(m_frame);
     ask.m_strQuestion = "Which surface?";
     ask.m_strQuestion2 = "natural or design";
     ask.m_strAnswer = "Design";
@@ -64,7 +64,7 @@ TEST_F(SharedDialogsTest, AskQuestionShowsTheMembersAndEscapeKeepsThePresetAnswe
 
 TEST_F(SharedDialogsTest, AllOrRangeChecksBothNumbers)
 {
-    CAllOrRangeDlg dlg(frame_);
+    CAllOrRangeDlg dlg(m_frame);
     EXPECT_EQ(dlg.m_nChoice, -1);
     dlg.InitDialog();
     EXPECT_TRUE(dlg.AllCtrl()->GetValue());
@@ -83,9 +83,9 @@ TEST_F(SharedDialogsTest, AllOrRangeChecksBothNumbers)
         (c.range ? dlg.RangeCtrl() : dlg.AllCtrl())->SetValue(true);
         dlg.MinCtrl()->ChangeValue(c.min);
         dlg.MaxCtrl()->ChangeValue(c.max);
-        prompt_->Clear();
+        m_prompt->Clear();
         EXPECT_EQ(dlg.TransferDataFromWindow(), c.ok) << c.min << " " << c.max;
-        EXPECT_EQ(prompt_->Count(), c.ok ? 0u : 1u);
+        EXPECT_EQ(m_prompt->Count(), c.ok ? 0u : 1u);
         if (c.ok) {
             EXPECT_EQ(dlg.m_nChoice, c.range ? 1 : 0);
             EXPECT_EQ(dlg.m_nMin, std::atoi(c.min));
@@ -96,7 +96,7 @@ TEST_F(SharedDialogsTest, AllOrRangeChecksBothNumbers)
 
 TEST_F(SharedDialogsTest, AllOrRangeModalClosesOnlyWithGoodNumbers)
 {
-    CAllOrRangeDlg dlg(frame_);
+    CAllOrRangeDlg dlg(m_frame);
     dlg.CallAfter([&] {
         dlg.MinCtrl()->ChangeValue("0");
         dlg.OnOK();  // stays open with the message
@@ -110,14 +110,14 @@ TEST_F(SharedDialogsTest, AllOrRangeModalClosesOnlyWithGoodNumbers)
     EXPECT_EQ(dlg.m_nChoice, 1);
     EXPECT_EQ(dlg.m_nMin, 4);
     EXPECT_EQ(dlg.m_nMax, 9);
-    EXPECT_TRUE(prompt_->Saw("between 1 and 99999999"));
+    EXPECT_TRUE(m_prompt->Saw("between 1 and 99999999"));
 }
 
 TEST_F(SharedDialogsTest, SetUnitsShowsAndSetsTheJobUnits)
 {
     CBrantlowDoc doc;
     doc.m_nLengthUnit = doc.m_nLengthUnit2 = doc.m_nLengthUnit3 = 1;
-    CSetUnits units(&doc, frame_);
+    CSetUnits units(&doc, m_frame);
     units.OnInitDialog();
     EXPECT_EQ(units.XmlCtrl()->GetStringSelection(), "feet");
     EXPECT_EQ(units.JobCtrl()->GetStringSelection(), "feet");
@@ -131,7 +131,7 @@ TEST_F(SharedDialogsTest, SetUnitsShowsAndSetsTheJobUnits)
     EXPECT_EQ(doc.m_nLengthUnit, 4);
     EXPECT_EQ(doc.m_nLengthUnit2, 4);
     EXPECT_EQ(doc.m_nLengthUnit3, 4);
-    EXPECT_FALSE(settings_->HasValue("MODES", "DISTANCE"));
+    EXPECT_FALSE(m_settings->HasValue("MODES", "DISTANCE"));
     EXPECT_EQ(CSetUnits::UnitOfText("yards"), -1);
 }
 
@@ -153,9 +153,9 @@ TEST_F(SharedDialogsTest, OptionsRoundTripThroughTheSettings)
         {2, 3, false, nullptr, 0, ""},
     };
     for (const Case& c : cases) {
-        settings_->DeleteSection("TrimbleGPS");
+        m_settings->DeleteSection("TrimbleGPS");
         {
-            COptions options(frame_);
+            COptions options(m_frame);
             options.OnInitDialog();
             EXPECT_EQ(options.ZoneCtrl()->GetCount(), 138u);
             options.TypeCtrl(c.type)->SetValue(true);
@@ -168,13 +168,13 @@ TEST_F(SharedDialogsTest, OptionsRoundTripThroughTheSettings)
             }
             ASSERT_TRUE(options.OnOK());
         }
-        EXPECT_EQ(settings_->GetInt("TrimbleGPS", "GeographicType", -1), c.type);
-        EXPECT_EQ(settings_->GetInt("TrimbleGPS", "UtmZone", -1), c.zone);
-        EXPECT_EQ(settings_->GetInt("TrimbleGPS", "UtmSouth", -1), c.storedSouth);
-        EXPECT_EQ(settings_->GetString("TrimbleGPS", "StatePlane", ""), c.storedPlane);
+        EXPECT_EQ(m_settings->GetInt("TrimbleGPS", "GeographicType", -1), c.type);
+        EXPECT_EQ(m_settings->GetInt("TrimbleGPS", "UtmZone", -1), c.zone);
+        EXPECT_EQ(m_settings->GetInt("TrimbleGPS", "UtmSouth", -1), c.storedSouth);
+        EXPECT_EQ(m_settings->GetString("TrimbleGPS", "StatePlane", ""), c.storedPlane);
 
         // Opening again shows what was stored.
-        COptions again(frame_);
+        COptions again(m_frame);
         again.OnInitDialog();
         EXPECT_EQ(again.m_nGeographicType, c.type);
         EXPECT_TRUE(again.TypeCtrl(c.type)->GetValue());
@@ -188,26 +188,26 @@ TEST_F(SharedDialogsTest, OptionsRoundTripThroughTheSettings)
 
 TEST_F(SharedDialogsTest, OptionsWithoutAZoneTellAndStoreTheRest)
 {
-    COptions options(frame_);
+    COptions options(m_frame);
     options.OnInitDialog();
     options.TypeCtrl(1)->SetValue(true);
     options.UtmZoneCtrl()->ChangeValue("17");
     EXPECT_TRUE(options.OnOK());
-    EXPECT_TRUE(prompt_->Saw("No State Grid Zone selected in state plane combo box"));
-    EXPECT_EQ(settings_->GetInt("TrimbleGPS", "GeographicType", -1), 1);
-    EXPECT_EQ(settings_->GetInt("TrimbleGPS", "UtmZone", -1), 17);
-    EXPECT_FALSE(settings_->HasValue("TrimbleGPS", "StatePlane"));
+    EXPECT_TRUE(m_prompt->Saw("No State Grid Zone selected in state plane combo box"));
+    EXPECT_EQ(m_settings->GetInt("TrimbleGPS", "GeographicType", -1), 1);
+    EXPECT_EQ(m_settings->GetInt("TrimbleGPS", "UtmZone", -1), 17);
+    EXPECT_FALSE(m_settings->HasValue("TrimbleGPS", "StatePlane"));
 
     // A zone that is no number keeps the dialog open and writes nothing.
-    settings_->DeleteSection("TrimbleGPS");
+    m_settings->DeleteSection("TrimbleGPS");
     options.UtmZoneCtrl()->ChangeValue("abc");
     EXPECT_FALSE(options.OnOK());
-    EXPECT_FALSE(settings_->HasValue("TrimbleGPS", "UtmZone"));
+    EXPECT_FALSE(m_settings->HasValue("TrimbleGPS", "UtmZone"));
 }
 
 TEST_F(SharedDialogsTest, OptionsRadioButtonsEnableTheirFields)
 {
-    COptions options(frame_);
+    COptions options(m_frame);
     options.OnInitDialog();
     options.OnGeographicType(0);
     EXPECT_FALSE(options.ZoneCtrl()->IsEnabled());

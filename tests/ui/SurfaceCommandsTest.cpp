@@ -37,31 +37,31 @@ class SurfaceCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("surface-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("surface-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         RegisterSurfaceCommands();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "surfaces");
-        frame_->Show();
-        const std::string job = dir_ + "/job.qrvdat";
+        m_frame = new wxFrame(nullptr, wxID_ANY, "surfaces");
+        m_frame->Show();
+        const std::string job = m_dir + "/job.qrvdat";
         ASSERT_TRUE(CBrantlowDoc::CreateJobFile(job));
-        doc_ = std::make_unique<CBrantlowDocument>();
-        ASSERT_TRUE(doc_->OnOpenDocument(job));
+        m_doc = std::make_unique<CBrantlowDocument>();
+        ASSERT_TRUE(m_doc->OnOpenDocument(job));
     }
     void TearDown() override
     {
-        doc_.reset();
-        frame_->Destroy();
+        m_doc.reset();
+        m_frame->Destroy();
         uitest::Pump();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
-    CBrantlowDoc& Job() { return doc_->GetJob(); }
+    CBrantlowDoc& Job() { return m_doc->GetJob(); }
     CSurfaceParamsList& List() { return *surface::GetSurfaceList(Job()); }
     FormTri& Model() { return *surface::GetWorkingModel(Job()); }
 
@@ -97,11 +97,11 @@ protected:
         return out;
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    wxFrame* frame_ = nullptr;
-    std::unique_ptr<CBrantlowDocument> doc_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    wxFrame* m_frame = nullptr;
+    std::unique_ptr<CBrantlowDocument> m_doc;
 };
 
 TEST_F(SurfaceCommandsTest, AutomaticSurfacesRunWithoutAView)
@@ -111,7 +111,7 @@ TEST_F(SurfaceCommandsTest, AutomaticSurfacesRunWithoutAView)
                    surfaceui::kCmdBoundaryOffset})
         EXPECT_TRUE(kit::IsRegistered(id)) << id;
     AddGrid(30, 500000, 6200000, true);
-    kit::Context context{frame_, doc_.get(), nullptr};
+    kit::Context context{m_frame, m_doc.get(), nullptr};
     ASSERT_TRUE(kit::Run(surfaceui::kCmdAutocreateSurfaces, context));
     ASSERT_EQ(List().GetCount(), 3);
     EXPECT_GT(Model().GetTriangleCount(), 1000);
@@ -121,11 +121,11 @@ TEST_F(SurfaceCommandsTest, AutomaticSurfacesRunWithoutAView)
 
     // Calculate contours, answered No: formed but not linked again.
     Job().GetSurfaceStorage()->DestroyElement("contour1");
-    prompt_->Script(platform::Answer::No);
+    m_prompt->Script(platform::Answer::No);
     ASSERT_TRUE(kit::Run(surfaceui::kCmdCalculateContours, context));
-    EXPECT_TRUE(prompt_->Saw("Contours have been calculated"));
+    EXPECT_TRUE(m_prompt->Saw("Contours have been calculated"));
     EXPECT_FALSE(Job().GetSurfaceStorage()->OpenStream("contour1"));
-    prompt_->Script(platform::Answer::Yes);
+    m_prompt->Script(platform::Answer::Yes);
     ASSERT_TRUE(kit::Run(surfaceui::kCmdCalculateContours, context));
     EXPECT_TRUE(Job().GetSurfaceStorage()->OpenStream("contour1"));
 }
@@ -143,7 +143,7 @@ TEST_F(SurfaceCommandsTest, CopyTrianglesDialogChoosesSurfacesByWholeNames)
     AddSurface(1, 3, "Surface1 copy");
 
     {
-        CCopyTriToSurface dialog(&Job(), frame_);
+        CCopyTriToSurface dialog(&Job(), m_frame);
         dialog.OnInitDialog();
         ASSERT_EQ(dialog.FromBox()->GetCount(), 3u);
         EXPECT_TRUE(dialog.RemoveBox()->GetValue());
@@ -157,7 +157,7 @@ TEST_F(SurfaceCommandsTest, CopyTrianglesDialogChoosesSurfacesByWholeNames)
     }
     {
         // Typed: "Surface1" is Surface1, never Surface10 or "Surface1 copy".
-        CCopyTriToSurface dialog(&Job(), frame_);
+        CCopyTriToSurface dialog(&Job(), m_frame);
         dialog.OnInitDialog();
         dialog.FromBox()->SetValue("Surface10");
         dialog.ToBox()->SetValue("Surface1 copy");
@@ -174,24 +174,24 @@ TEST_F(SurfaceCommandsTest, CopyTrianglesDialogChoosesSurfacesByWholeNames)
     } cases[] = {{"Surface", "Surface10", "From surface not found"},
                  {"Surface1", "Surface1 cop", "To surface not found"}};
     for (const Case& c : cases) {
-        prompt_->Clear();
-        CCopyTriToSurface dialog(&Job(), frame_);
+        m_prompt->Clear();
+        CCopyTriToSurface dialog(&Job(), m_frame);
         dialog.OnInitDialog();
         dialog.FromBox()->SetValue(c.from);
         dialog.ToBox()->SetValue(c.to);
         dialog.OnOK();
         EXPECT_EQ(dialog.GetReturnCode(), wxID_CANCEL) << c.message;
-        EXPECT_TRUE(prompt_->Saw(c.message)) << c.message;
+        EXPECT_TRUE(m_prompt->Saw(c.message)) << c.message;
     }
     List().SurfaceByNumber(2)->SetLocked(1);
-    prompt_->Clear();
-    CCopyTriToSurface dialog(&Job(), frame_);
+    m_prompt->Clear();
+    CCopyTriToSurface dialog(&Job(), m_frame);
     dialog.OnInitDialog();
     dialog.FromBox()->SetValue("Surface1");
     dialog.ToBox()->SetValue("Surface10");
     dialog.OnOK();
     EXPECT_EQ(dialog.GetReturnCode(), wxID_CANCEL);
-    EXPECT_TRUE(prompt_->Saw("Surface to set is locked - command aborted"));
+    EXPECT_TRUE(m_prompt->Saw("Surface to set is locked - command aborted"));
 }
 
 TEST_F(SurfaceCommandsTest, BoundaryOffsetAddsOffsetPointsFromTheNextThousand)
@@ -204,7 +204,7 @@ TEST_F(SurfaceCommandsTest, BoundaryOffsetAddsOffsetPointsFromTheNextThousand)
     for (int p : {1, 21, 25, 5, 1}) store->AddVertex(p, 0);
     Job().AddStringsToFolder(store, 0, 0);
 
-    CBoundaryOffset dialog(&Job(), frame_);
+    CBoundaryOffset dialog(&Job(), m_frame);
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.NumberBox()->GetValue(), "1000");
     ASSERT_EQ(dialog.BoundaryBox()->GetCount(), 1u);
@@ -225,7 +225,7 @@ TEST_F(SurfaceCommandsTest, BoundaryOffsetAddsOffsetPointsFromTheNextThousand)
         EXPECT_TRUE(x < 0 || x > 40) << x;
         EXPECT_TRUE(y < 0 || y > 40) << y;
     }
-    EXPECT_EQ(prompt_->Count(), 0u);
+    EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
 TEST_F(SurfaceCommandsTest, BoundaryOffsetFailuresKeepTheDialogOpen)
@@ -233,34 +233,34 @@ TEST_F(SurfaceCommandsTest, BoundaryOffsetFailuresKeepTheDialogOpen)
     AddGrid(3);
     {
         // No boundary strings, boundary source: nothing is selected.
-        CBoundaryOffset dialog(&Job(), frame_);
+        CBoundaryOffset dialog(&Job(), m_frame);
         dialog.OnInitDialog();
         dialog.SetReturnCode(0);
         dialog.DistanceBox()->SetValue("2");
         dialog.OnOK();
-        EXPECT_TRUE(prompt_->Saw("No boundary string exists."));
+        EXPECT_TRUE(m_prompt->Saw("No boundary string exists."));
         EXPECT_NE(dialog.GetReturnCode(), wxID_OK);
     }
     {
         // The current surface has no triangles.
-        prompt_->Clear();
-        CBoundaryOffset dialog(&Job(), frame_);
+        m_prompt->Clear();
+        CBoundaryOffset dialog(&Job(), m_frame);
         dialog.OnInitDialog();
         dialog.SetReturnCode(0);
         dialog.SurfaceButton()->SetValue(true);
         dialog.DistanceBox()->SetValue("2");
         dialog.OnOK();
-        EXPECT_TRUE(prompt_->Saw("Error Occurred !!"));
+        EXPECT_TRUE(m_prompt->Saw("Error Occurred !!"));
         EXPECT_NE(dialog.GetReturnCode(), wxID_OK);
         EXPECT_EQ(Job().m_points.GetCount(), 9);
     }
     {
         // The current surface's outer edge.
-        prompt_->Clear();
+        m_prompt->Clear();
         Model().SetModelNumber(1);
         Model().AddTriangle(1, 4, 2);
         Model().AddTriangle(2, 4, 5);
-        CBoundaryOffset dialog(&Job(), frame_);
+        CBoundaryOffset dialog(&Job(), m_frame);
         dialog.OnInitDialog();
         dialog.SurfaceButton()->SetValue(true);
         dialog.DistanceBox()->SetValue("2");
@@ -273,7 +273,7 @@ TEST_F(SurfaceCommandsTest, BoundaryOffsetFailuresKeepTheDialogOpen)
 
 TEST_F(SurfaceCommandsTest, DataThinningDialogShowsAndTakesItsValues)
 {
-    CDataThinning dialog(&Job(), frame_);
+    CDataThinning dialog(&Job(), m_frame);
     dialog.m_createNewJob = 1;
     dialog.m_existingSize = 1271;
     dialog.m_newSize = 1271;

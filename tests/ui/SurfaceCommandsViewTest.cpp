@@ -38,13 +38,13 @@ protected:
     void SetUp() override
     {
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         planview::RegisterStandardLayers();
         RegisterContourLayers();
         RegisterSurfaceCommands();
-        ASSERT_TRUE(jobs_.Make("surface-view"));
+        ASSERT_TRUE(m_jobs.Make("surface-view"));
         ASSERT_TRUE(wxGetApp().StartUp({}));
         CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
         wxGetApp().m_bStartedWithImports = 1;  // no question before the surfaces
@@ -61,11 +61,11 @@ protected:
         planview::RegisterLayerPainter(planview::PlanLayer::Contours, {});
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
 
     // The bundled sample survey in a new job, as an import leaves it.
-    std::string SampleJob() { return jobs_.SampleJob(); }
+    std::string SampleJob() { return m_jobs.SampleJob(); }
 
     static void WaitForPasses(CBrantlowView* view, int after)
     {
@@ -73,8 +73,8 @@ protected:
             uitest::Pump(std::chrono::milliseconds(50));
     }
 
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    uitest::TempJobFolder jobs_;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    uitest::TempJobFolder m_jobs;
 };
 
 TEST_F(SurfaceCommandsViewTest, TheFirstPassAfterAnImportFormsTheSurfaceAndDrawsItsContours)
@@ -86,7 +86,7 @@ TEST_F(SurfaceCommandsViewTest, TheFirstPassAfterAnImportFormsTheSurfaceAndDraws
         return 1;
     });
     wxDocument* document = wxGetApp().OpenDocumentFile(path);
-    ASSERT_NE(document, nullptr) << prompt_->LastText();
+    ASSERT_NE(document, nullptr) << m_prompt->LastText();
     auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
     ASSERT_NE(view, nullptr);
     WaitForPasses(view, 0);

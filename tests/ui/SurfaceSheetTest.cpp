@@ -51,23 +51,23 @@ class SurfaceSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("sheet"));
-        dir_ = jobs_.Dir();
-        previousSettings_ = platform::CurrentSettingsPtr();
-        settings_ = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(settings_);
+        ASSERT_TRUE(m_jobs.Make("sheet"));
+        m_dir = m_jobs.Dir();
+        m_previousSettings = platform::CurrentSettingsPtr();
+        m_settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(m_settings);
         surface::RegisterSurfaceJobParts();
         surfaceui::SetDialogRunnerForTesting([this](wxDialog& d) {
-            ++dialogsRun_;
-            if (answers_.empty()) return static_cast<int>(wxID_CANCEL);
-            DialogAnswer a = std::move(answers_.front());
-            answers_.pop_front();
+            ++m_dialogsRun;
+            if (m_answers.empty()) return static_cast<int>(wxID_CANCEL);
+            DialogAnswer a = std::move(m_answers.front());
+            m_answers.pop_front();
             return a(d);
         });
-        frame_ = new wxFrame(nullptr, wxID_ANY, "sheet");
-        frame_->Show();
-        document_ = new CBrantlowDocument;
-        ASSERT_TRUE(document_->OnOpenDocument(dir_ + "/job.qrvdat"));
+        m_frame = new wxFrame(nullptr, wxID_ANY, "sheet");
+        m_frame->Show();
+        m_document = new CBrantlowDocument;
+        ASSERT_TRUE(m_document->OnOpenDocument(m_dir + "/job.qrvdat"));
         CBrantlowDoc& doc = Job();
         // Points 1..12 on two layers, heights 10..19 (with a spread), codes A..C.
         const char* codes[] = {"A", "B", "C"};
@@ -75,40 +75,40 @@ protected:
             doc.AddPoint(i <= 6 ? "GROUND" : "TREES", i, 10.0 * (i % 4), 10.0 * (i / 4),
                          static_cast<float>(10.0 + 9.0 * (i - 1) / 11.0), codes[i % 3], "", 0, 0, 0,
                          1e15f, 0, 0, true);
-        list_ = surface::GetSurfaceList(doc);
-        ASSERT_NE(list_, nullptr);
-        ASSERT_EQ(list_->GetCount(), 1);
-        list_->GetAt(0)->ResetRange(&doc.m_attributes, doc.m_points);
-        list_->ClearModified();
-        view_ = std::make_unique<surfaceui::DocumentSheetView>(doc);
+        m_list = surface::GetSurfaceList(doc);
+        ASSERT_NE(m_list, nullptr);
+        ASSERT_EQ(m_list->GetCount(), 1);
+        m_list->GetAt(0)->ResetRange(&doc.m_attributes, doc.m_points);
+        m_list->ClearModified();
+        m_view = std::make_unique<surfaceui::DocumentSheetView>(doc);
     }
 
     void TearDown() override
     {
         surfaceui::SetDialogRunnerForTesting({});
-        sheet_.reset();
-        if (document_) {
-            document_->OnCloseDocument();
-            delete document_;
+        m_sheet.reset();
+        if (m_document) {
+            m_document->OnCloseDocument();
+            delete m_document;
         }
-        frame_->Destroy();
+        m_frame->Destroy();
         uitest::Pump();
-        platform::SetCurrentSettings(previousSettings_);
-        jobs_.Remove();
+        platform::SetCurrentSettings(m_previousSettings);
+        m_jobs.Remove();
     }
 
-    CBrantlowDoc& Job() { return document_->GetJob(); }
+    CBrantlowDoc& Job() { return m_document->GetJob(); }
 
     CModePropertySheet& Open(int page, std::vector<std::int32_t>* selected = nullptr)
     {
-        sheet_ = std::make_unique<CModePropertySheet>(Job(), *view_, CModePropertySheet::kCaption,
-                                                      frame_, page, selected);
-        sheet_->Show();
+        m_sheet = std::make_unique<CModePropertySheet>(Job(), *m_view, CModePropertySheet::kCaption,
+                                                       m_frame, page, selected);
+        m_sheet->Show();
         uitest::Pump();
-        return *sheet_;
+        return *m_sheet;
     }
 
-    void Answer(std::function<int(wxDialog&)> a) { answers_.push_back(std::move(a)); }
+    void Answer(std::function<int(wxDialog&)> a) { m_answers.push_back(std::move(a)); }
 
     void AnswerKind(int kind)
     {
@@ -144,18 +144,18 @@ protected:
         });
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::Settings> previousSettings_;
-    std::shared_ptr<platform::MemorySettings> settings_;
-    platform::ScopedPrompt prompt_;
-    wxFrame* frame_ = nullptr;
-    CBrantlowDocument* document_ = nullptr;
-    CSurfaceParamsList* list_ = nullptr;
-    std::unique_ptr<surfaceui::DocumentSheetView> view_;
-    std::unique_ptr<CModePropertySheet> sheet_;
-    std::deque<std::function<int(wxDialog&)>> answers_;
-    int dialogsRun_ = 0;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::Settings> m_previousSettings;
+    std::shared_ptr<platform::MemorySettings> m_settings;
+    platform::ScopedPrompt m_prompt;
+    wxFrame* m_frame = nullptr;
+    CBrantlowDocument* m_document = nullptr;
+    CSurfaceParamsList* m_list = nullptr;
+    std::unique_ptr<surfaceui::DocumentSheetView> m_view;
+    std::unique_ptr<CModePropertySheet> m_sheet;
+    std::deque<std::function<int(wxDialog&)>> m_answers;
+    int m_dialogsRun = 0;
 };
 
 TEST_F(SurfaceSheetTest, AddDeleteAndResetSurfaces)
@@ -168,13 +168,13 @@ TEST_F(SurfaceSheetTest, AddDeleteAndResetSurfaces)
     // Add without a kind: told, nothing added.
     AnswerKind(-1);
     page.OnAddSurface();
-    EXPECT_TRUE(prompt_->Saw("You must select a surface type"));
-    EXPECT_EQ(list_->GetCount(), 1);
+    EXPECT_TRUE(m_prompt->Saw("You must select a surface type"));
+    EXPECT_EQ(m_list->GetCount(), 1);
 
     // Add a design surface, then four natural ones.
     AnswerKind(kSurfaceDesign);
     page.OnAddSurface();
-    ASSERT_EQ(list_->GetCount(), 2);
+    ASSERT_EQ(m_list->GetCount(), 2);
     EXPECT_EQ(page.SurfaceBox()->GetStringSelection(), "Surface2");
     EXPECT_EQ(sheet.m_surfaceNumber, 2);
     EXPECT_EQ(page.m_kind, kSurfaceDesign);
@@ -183,7 +183,7 @@ TEST_F(SurfaceSheetTest, AddDeleteAndResetSurfaces)
         AnswerKind(kSurfaceNatural);
         page.OnAddSurface();
     }
-    ASSERT_EQ(list_->GetCount(), 5);
+    ASSERT_EQ(m_list->GetCount(), 5);
 
     // Edits go into the surface shown when another is chosen.
     page.SurfaceBox()->SetSelection(2);
@@ -192,20 +192,20 @@ TEST_F(SurfaceSheetTest, AddDeleteAndResetSurfaces)
     page.Edit(230)->ChangeValue("0.250");
     page.SurfaceBox()->SetSelection(0);
     page.OnSelChangeSurface();
-    EXPECT_DOUBLE_EQ(list_->SurfaceByNumber(3)->GetContourInterval(0), 0.25);
+    EXPECT_DOUBLE_EQ(m_list->SurfaceByNumber(3)->GetContourInterval(0), 0.25);
 
     // Deleting number 3 of five selects position 1.
     page.SurfaceBox()->SetSelection(2);
     page.OnSelChangeSurface();
     page.OnDeleteSurface();
-    EXPECT_EQ(list_->GetCount(), 4);
-    EXPECT_EQ(list_->SurfaceByNumber(3), nullptr);
+    EXPECT_EQ(m_list->GetCount(), 4);
+    EXPECT_EQ(m_list->SurfaceByNumber(3), nullptr);
     EXPECT_EQ(page.SurfaceBox()->GetSelection(), 1);
     EXPECT_EQ(sheet.m_surfaceNumber, 2);
 
     // The last surface cannot go.
     for (int i = 0; i < 5; ++i) page.OnDeleteSurface();
-    EXPECT_EQ(list_->GetCount(), 1);
+    EXPECT_EQ(m_list->GetCount(), 1);
     EXPECT_EQ(page.SurfaceBox()->GetCount(), 1u);
 
     // Reset takes the heights from the points again.
@@ -218,7 +218,7 @@ TEST_F(SurfaceSheetTest, AddDeleteAndResetSurfaces)
     EXPECT_NEAR(page.m_minRL, 10.0, 0.01);
 
     sheet.FinishOk();
-    EXPECT_EQ(Job().m_nCurrentSurface, list_->PeekAt(0)->GetNumber());
+    EXPECT_EQ(Job().m_nCurrentSurface, m_list->PeekAt(0)->GetNumber());
 }
 
 TEST_F(SurfaceSheetTest, TriangleSideAndDistanceRules)
@@ -249,9 +249,9 @@ TEST_F(SurfaceSheetTest, EditsStayWithTheChosenSurfaceWhenTwoShareAName)
     auto twin = std::make_unique<CSurfaceParams>();
     twin->Setup(kSurfaceDesign, 2, Job().m_points, false);
     twin->SetName("SURFACE1");  // names match without regard to case
-    ASSERT_TRUE(list_->Add(std::move(twin)));
-    CSurfaceParams* first = list_->GetAt(0);
-    CSurfaceParams* second = list_->GetAt(1);
+    ASSERT_TRUE(m_list->Add(std::move(twin)));
+    CSurfaceParams* first = m_list->GetAt(0);
+    CSurfaceParams* second = m_list->GetAt(1);
     const double firstMajor = first->GetContourInterval(1);
     CSurfPge& page = *Open(0).GetSurfacePage();
 
@@ -283,20 +283,20 @@ TEST_F(SurfaceSheetTest, SaveDefaultsWritesTheKeysOfTheKind)
     EXPECT_EQ(page.m_negMajor, 0x00112233u);
     page.Edit(1060)->ChangeValue("2.5");
     page.OnSaveDefaults();
-    EXPECT_TRUE(prompt_->Saw("Parameters saved to the registry."));
-    std::vector<std::string> names = settings_->ValueNames("Contours");
+    EXPECT_TRUE(m_prompt->Saw("Parameters saved to the registry."));
+    std::vector<std::string> names = m_settings->ValueNames("Contours");
     EXPECT_EQ(names, (std::vector<std::string>{"MajorWidth", "MinorWidth", "NegMajorColorDiff",
                                                "NegMinorColorDiff", "PosMajorColorDiff",
                                                "PosMinorColorDiff"}));
-    EXPECT_EQ(settings_->GetInt("Contours", "NegMajorColorDiff", 0), 0x00112233);
-    EXPECT_EQ(settings_->GetString("Contours", "MajorWidth"), "2.5");
+    EXPECT_EQ(m_settings->GetInt("Contours", "NegMajorColorDiff", 0), 0x00112233);
+    EXPECT_EQ(m_settings->GetString("Contours", "MajorWidth"), "2.5");
 
     // A natural surface writes its colours and intervals.
-    settings_->DeleteSection("Contours");
+    m_settings->DeleteSection("Contours");
     page.SurfaceBox()->SetSelection(0);
     page.OnSelChangeSurface();
     page.OnSaveDefaults();
-    names = settings_->ValueNames("Contours");
+    names = m_settings->ValueNames("Contours");
     EXPECT_EQ(names, (std::vector<std::string>{"MajorInterval", "MajorWidth", "MinorInterval",
                                                "MinorWidth", "PosMajorColor", "PosMinorColor"}));
     // Colour controls by kind: natural shows only "Color +".
@@ -370,10 +370,10 @@ TEST_F(SurfaceSheetTest, PointSelectionByRangeCodeAndLayer)
     page.OnAdd();
     for (long i = 0; i < 2; ++i)
         page.List(0)->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    const int before = dialogsRun_;
+    const int before = m_dialogsRun;
     page.OnEdit();
-    EXPECT_TRUE(prompt_->Saw("Can only have 1 line selected when editing"));
-    EXPECT_EQ(dialogsRun_, before);
+    EXPECT_TRUE(m_prompt->Saw("Can only have 1 line selected when editing"));
+    EXPECT_EQ(m_dialogsRun, before);
 
     // Include with lines selected in two lists sets them all.
     page.List(1)->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -447,7 +447,7 @@ TEST_F(SurfaceSheetTest, ColourBandsStartFromTheHeightsAndAreStoredOnOk)
     page.BumpScaleCtrl()->ChangeValue("25");
 
     sheet.FinishOk();
-    const CSurfaceParams& s = *list_->PeekAt(0);
+    const CSurfaceParams& s = *m_list->PeekAt(0);
     ASSERT_EQ(s.GetColourBandCount(), 9);
     double h;
     std::uint32_t c;
@@ -459,7 +459,7 @@ TEST_F(SurfaceSheetTest, ColourBandsStartFromTheHeightsAndAreStoredOnOk)
     EXPECT_TRUE(s.GetShowColours());
     EXPECT_TRUE(s.GetBumpMap());
     EXPECT_DOUBLE_EQ(s.GetBumpScale(), 25.0);
-    EXPECT_TRUE(list_->IsModified());
+    EXPECT_TRUE(m_list->IsModified());
 }
 
 TEST_F(SurfaceSheetTest, ColoursAndHeightsKeptPerSurfaceNumber)
@@ -470,8 +470,8 @@ TEST_F(SurfaceSheetTest, ColoursAndHeightsKeptPerSurfaceNumber)
     page.ToCtrl(2)->ChangeValue("12.75");
     page.OnSaveColors();
     page.OnSaveHeights();
-    EXPECT_EQ(settings_->GetInt("surface1", "COLOR9", 0), 0x00010203);
-    EXPECT_EQ(settings_->GetString("surface1", "HEIGHT3"), "12.750");
+    EXPECT_EQ(m_settings->GetInt("surface1", "COLOR9", 0), 0x00010203);
+    EXPECT_EQ(m_settings->GetString("surface1", "HEIGHT3"), "12.750");
     page.m_colours.fill(0);
     page.m_heights.fill(0);
     page.TransferDataToWindow();
@@ -480,7 +480,7 @@ TEST_F(SurfaceSheetTest, ColoursAndHeightsKeptPerSurfaceNumber)
     EXPECT_EQ(page.m_colours[5], 0x00010203u);
     EXPECT_DOUBLE_EQ(page.m_heights[2], 12.75);
     // Nothing saved for another number: heights 0, built-in colours.
-    settings_->DeleteSection("surface1");
+    m_settings->DeleteSection("surface1");
     page.m_colours.fill(0);
     page.TransferDataToWindow();
     page.OnRestoreColors();
@@ -496,7 +496,7 @@ TEST_F(SurfaceSheetTest, CopyFromSurfaceTakesOnlyAKnownNumber)
     second->SetShadingMode(2);
     second->SetShowColours(1);
     second->AddColourBand(3.5, 0x00123456);
-    ASSERT_TRUE(list_->Add(std::move(second)));
+    ASSERT_TRUE(m_list->Add(std::move(second)));
     CSurfaceColorsParameters& page = *Open(2).GetColoursPage();
     auto answer = [this](const std::string& text) {
         Answer([text](wxDialog& d) {
@@ -506,10 +506,10 @@ TEST_F(SurfaceSheetTest, CopyFromSurfaceTakesOnlyAKnownNumber)
         });
     };
     for (const char* bad : {"abc", "7", ""}) {
-        prompt_->Clear();
+        m_prompt->Clear();
         answer(bad);
         page.OnCopyFromSurface();
-        EXPECT_TRUE(prompt_->Saw("problem in current section")) << bad;
+        EXPECT_TRUE(m_prompt->Saw("problem in current section")) << bad;
         EXPECT_EQ(page.m_shadingMode, 0);
     }
     answer("2");
@@ -522,8 +522,8 @@ TEST_F(SurfaceSheetTest, CopyFromSurfaceTakesOnlyAKnownNumber)
 
 TEST_F(SurfaceSheetTest, CancelPutsEverythingBack)
 {
-    const std::vector<std::uint8_t> before = list_->Serialize();
-    const CSurfaceParams* original = list_->PeekAt(0);
+    const std::vector<std::uint8_t> before = m_list->Serialize();
+    const CSurfaceParams* original = m_list->PeekAt(0);
     struct Run {
         platform::Answer answer;
         bool restored;
@@ -542,32 +542,32 @@ TEST_F(SurfaceSheetTest, CancelPutsEverythingBack)
         sheet.ShowPage(2);
         CSurfaceColorsParameters& colours = *sheet.GetColoursPage();
         colours.ModeCtrl(3)->SetValue(true);
-        ASSERT_TRUE(list_->IsModified());
+        ASSERT_TRUE(m_list->IsModified());
 
-        prompt_->Script(run.answer);
+        m_prompt->Script(run.answer);
         sheet.FinishCancel();
-        EXPECT_TRUE(prompt_->Saw("Save the changes made to"));
+        EXPECT_TRUE(m_prompt->Saw("Save the changes made to"));
         if (run.restored) {
-            EXPECT_EQ(list_->Serialize(), before);
-            EXPECT_EQ(list_->GetCount(), 1);
-            EXPECT_EQ(list_->PeekAt(0), original);  // the same object, its values put back
-            EXPECT_FALSE(list_->IsModified());
+            EXPECT_EQ(m_list->Serialize(), before);
+            EXPECT_EQ(m_list->GetCount(), 1);
+            EXPECT_EQ(m_list->PeekAt(0), original);  // the same object, its values put back
+            EXPECT_FALSE(m_list->IsModified());
             // A second Cancel has nothing more to put back.
-            list_->SetModified();
+            m_list->SetModified();
             sheet.FinishCancel();
-            EXPECT_EQ(list_->GetCount(), 1);
-            list_->ClearModified();
+            EXPECT_EQ(m_list->GetCount(), 1);
+            m_list->ClearModified();
         } else {
-            EXPECT_EQ(list_->GetCount(), 2);
-            EXPECT_TRUE(list_->IsModified());
+            EXPECT_EQ(m_list->GetCount(), 2);
+            EXPECT_TRUE(m_list->IsModified());
         }
-        sheet_.reset();
+        m_sheet.reset();
     }
 }
 
 TEST_F(SurfaceSheetTest, ElevationAndAddDialogs)
 {
-    CSurfaceElevation elevation(frame_);
+    CSurfaceElevation elevation(m_frame);
     for (int r = 0; r < 8; ++r) {
         elevation.m_heightArray.push_back(1.5 * r);
         elevation.m_colourArray.push_back(static_cast<std::uint32_t>(0x10 * r));
@@ -583,14 +583,14 @@ TEST_F(SurfaceSheetTest, ElevationAndAddDialogs)
     EXPECT_EQ(elevation.m_colourArray[2], 0x00445566u);
     EXPECT_EQ(elevation.m_colourArray[3], 0x30u);
 
-    CSurfaceElevation shortArrays(frame_);
+    CSurfaceElevation shortArrays(m_frame);
     shortArrays.m_heightArray.assign(7, 4.0);
     shortArrays.OnInitDialog();
     EXPECT_EQ(shortArrays.HeightCtrl(0)->GetValue(), "0.000");
     shortArrays.OnOK();
     EXPECT_EQ(shortArrays.m_heightArray.size(), 8u);
 
-    CSurfaceParamsAdd add(frame_);
+    CSurfaceParamsAdd add(m_frame);
     add.TransferDataFromWindow();
     EXPECT_EQ(add.m_kind, -1);
     add.KindCtrl(5)->SetValue(true);
@@ -606,8 +606,8 @@ TEST_F(SurfaceSheetTest, CommandsOpenTheSheetOnTheirPage)
     kit::Context none;
     EXPECT_FALSE(kit::IsEnabled(surfaceui::kCommandSurfaceParameters, none));
     kit::Context context;
-    context.frame = frame_;
-    context.document = document_;
+    context.frame = m_frame;
+    context.document = m_document;
     EXPECT_TRUE(kit::IsEnabled(surfaceui::kCommandSurfaceColors, context));
     struct Case {
         int id;
@@ -642,8 +642,8 @@ public:
 
 class FakeBinding : public surfaceui::PlanViewBinding {
 public:
-    explicit FakeBinding(wxView* view) : view_(view) {}
-    bool IsPlanView(wxView* view) const override { return view == view_; }
+    explicit FakeBinding(wxView* view) : m_view(view) {}
+    bool IsPlanView(wxView* view) const override { return view == m_view; }
     int GetCurrentSurface(wxView*) const override { return current; }
     void SetCurrentSurface(wxView*, int number) override
     {
@@ -659,21 +659,21 @@ public:
     int redraws = 0;
 
 private:
-    wxView* view_;
+    wxView* m_view;
 };
 
 TEST_F(SurfaceSheetTest, CommandsFollowThePlanViewsSurface)
 {
     auto second = std::make_unique<CSurfaceParams>();
     second->Setup(kSurfaceDesign, 2, Job().m_points, false);
-    ASSERT_TRUE(list_->Add(std::move(second)));
+    ASSERT_TRUE(m_list->Add(std::move(second)));
     FakePlanView view;
     auto binding = std::make_shared<FakeBinding>(&view);
     surfaceui::SetPlanViewBinding(binding);
     RegisterSurfaceDialogCommands();
     kit::Context context;
-    context.frame = frame_;
-    context.document = document_;
+    context.frame = m_frame;
+    context.document = m_document;
     context.view = &view;
     int shown = -1;
     Answer([&shown](wxDialog& d) {
@@ -700,12 +700,12 @@ TEST_F(SurfaceSheetTest, AddRefusesBeyondTheLastSurfaceNumber)
 {
     auto last = std::make_unique<CSurfaceParams>();
     last->Setup(kSurfaceNatural, 99, Job().m_points, false);
-    ASSERT_TRUE(list_->Add(std::move(last)));
+    ASSERT_TRUE(m_list->Add(std::move(last)));
     CSurfPge& page = *Open(0).GetSurfacePage();
     AnswerKind(kSurfaceDesign);
     page.OnAddSurface();
-    EXPECT_TRUE(prompt_->Saw("can only have 99 surfaces"));
-    EXPECT_EQ(list_->GetCount(), 2);
+    EXPECT_TRUE(m_prompt->Saw("can only have 99 surfaces"));
+    EXPECT_EQ(m_list->GetCount(), 2);
     EXPECT_EQ(page.SurfaceBox()->GetCount(), 2u);
 }
 

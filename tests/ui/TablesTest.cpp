@@ -12,15 +12,15 @@ class TablesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        frame_ = new wxFrame(nullptr, wxID_ANY, "tables", wxDefaultPosition, wxSize(700, 500));
-        frame_->Show();
+        m_frame = new wxFrame(nullptr, wxID_ANY, "tables", wxDefaultPosition, wxSize(700, 500));
+        m_frame->Show();
     }
     void TearDown() override
     {
-        frame_->Destroy();
+        m_frame->Destroy();
         uitest::Pump();
     }
-    wxFrame* frame_ = nullptr;
+    wxFrame* m_frame = nullptr;
 };
 
 TEST(TablesBlend, BlendsFromTheSmallerValue)
@@ -68,7 +68,7 @@ TEST(TablesSort, ComparesByDataType)
 
 TEST_F(TablesTest, AccessorsTakeDataColumnsAndHiddenColumnsAreListed)
 {
-    auto* grid = new CUGExcel(frame_, wxID_ANY, 4, 5);
+    auto* grid = new CUGExcel(m_frame, wxID_ANY, 4, 5);
     for (int c = 0; c < 5; ++c) EXPECT_EQ(grid->FindDisplayedCol(c), c);
     EXPECT_EQ(grid->FindDisplayedCol(-1), 0);
     grid->SetTextAt(2, -1, "Title");
@@ -107,7 +107,7 @@ TEST_F(TablesTest, AccessorsTakeDataColumnsAndHiddenColumnsAreListed)
 
 TEST_F(TablesTest, SpreadsheetMoves)
 {
-    auto* grid = new CUGExcel(frame_, wxID_ANY, 5, 3);
+    auto* grid = new CUGExcel(m_frame, wxID_ANY, 5, 3);
     struct Case {
         int col, row, key, mods, tcol, trow;
     };
@@ -141,7 +141,7 @@ TEST_F(TablesTest, SpreadsheetMoves)
 
 TEST_F(TablesTest, BaseTableDeletesRowsWhoseFirstCellIsSelected)
 {
-    auto* grid = new MyCug(frame_, wxID_ANY, 8, 3);
+    auto* grid = new MyCug(m_frame, wxID_ANY, 8, 3);
     for (int r = 0; r < 8; ++r) grid->SetTextAt(0, r, std::to_string(r));
     EXPECT_EQ(grid->GetRowLabelValue(0), "0");
 
@@ -183,8 +183,8 @@ TEST_F(TablesTest, BaseTableDeletesRowsWhoseFirstCellIsSelected)
 
 TEST_F(TablesTest, TypingStartsEditingWithTheCharacter)
 {
-    auto* grid = new MyCug(frame_, wxID_ANY, 3, 3);
-    frame_->SendSizeEvent();
+    auto* grid = new MyCug(m_frame, wxID_ANY, 3, 3);
+    m_frame->SendSizeEvent();
     uitest::Pump();
     grid->GotoCellAt(1, 1);
     grid->StartEditCurrent('7');

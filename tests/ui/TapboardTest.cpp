@@ -119,13 +119,13 @@ std::string ReadFile(const std::string& path)
 // place and properties, and moves and clicks the pointer.
 class XSide {
 public:
-    XSide() : d_(XOpenDisplay(nullptr)) {}
+    XSide() : m_d(XOpenDisplay(nullptr)) {}
     ~XSide()
     {
-        if (d_) XCloseDisplay(d_);
+        if (m_d) XCloseDisplay(m_d);
     }
-    Display* display() const { return d_; }
-    Window root() const { return DefaultRootWindow(d_); }
+    Display* display() const { return m_d; }
+    Window root() const { return DefaultRootWindow(m_d); }
 
     // The viewable window of process `pid` titled `title`, 0 when there is none.
     Window Find(pid_t pid, const std::string& title) const { return Find(root(), pid, title); }
@@ -144,8 +144,8 @@ public:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::vector<long> out;
-        if (XGetWindowProperty(d_, w, XInternAtom(d_, property, False), 0, 64, False, type, &actual,
-                               &format, &count, &after, &data) == Success &&
+        if (XGetWindowProperty(m_d, w, XInternAtom(m_d, property, False), 0, 64, False, type,
+                               &actual, &format, &count, &after, &data) == Success &&
             data && format == 32) {
             const long* values = reinterpret_cast<const long*>(data);
             out.assign(values, values + count);
@@ -155,7 +155,7 @@ public:
     }
     bool HasState(Window w, const char* state) const
     {
-        const Atom wanted = XInternAtom(d_, state, False);
+        const Atom wanted = XInternAtom(m_d, state, False);
         for (long atom : Longs(w, "_NET_WM_STATE", XA_ATOM)) {
             if (static_cast<Atom>(atom) == wanted) return true;
         }
@@ -164,7 +164,7 @@ public:
     // Whether the window asks never to be given the keyboard focus.
     bool RefusesFocus(Window w) const
     {
-        XWMHints* hints = XGetWMHints(d_, w);
+        XWMHints* hints = XGetWMHints(m_d, w);
         const bool refuses = hints && (hints->flags & InputHint) && !hints->input;
         if (hints) XFree(hints);
         return refuses;
@@ -175,11 +175,11 @@ public:
     {
         const auto check = Longs(root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
         if (check.empty()) return false;
-        XSync(d_, False);
+        XSync(m_d, False);
         const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         const auto self =
             Longs(static_cast<Window>(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-        XSync(d_, False);
+        XSync(m_d, False);
         XSetErrorHandler(previous);
         return !self.empty() && self[0] == check[0];
     }
@@ -187,32 +187,32 @@ public:
     wxRect Place(Window w) const
     {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(d_, w, &attributes)) return wxRect();
+        if (!XGetWindowAttributes(m_d, w, &attributes)) return wxRect();
         int x = 0, y = 0;
         Window child = 0;
-        XTranslateCoordinates(d_, w, root(), 0, 0, &x, &y, &child);
+        XTranslateCoordinates(m_d, w, root(), 0, 0, &x, &y, &child);
         return wxRect(x, y, attributes.width, attributes.height);
     }
     void Click(int x, int y)
     {
-        XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
-        XSync(d_, False);
+        XTestFakeMotionEvent(m_d, -1, x, y, CurrentTime);
+        XSync(m_d, False);
         std::this_thread::sleep_for(30ms);
-        XTestFakeButtonEvent(d_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(d_, 1, False, CurrentTime);
-        XSync(d_, False);
+        XTestFakeButtonEvent(m_d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_d, 1, False, CurrentTime);
+        XSync(m_d, False);
     }
     void Close(Window w)
     {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = w;
-        event.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
+        event.xclient.message_type = XInternAtom(m_d, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_d, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d_, w, False, NoEventMask, &event);
-        XSync(d_, False);
+        XSendEvent(m_d, w, False, NoEventMask, &event);
+        XSync(m_d, False);
     }
 
 private:
@@ -220,15 +220,15 @@ private:
     {
         Window rootReturn = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(d_, under, &rootReturn, &parent, &children, &count)) return 0;
+        if (!XQueryTree(m_d, under, &rootReturn, &parent, &children, &count)) return 0;
         Window found = 0;
         for (unsigned i = 0; i < count && !found; ++i) {
             const Window w = children[i];
             char* name = nullptr;
-            if (XFetchName(d_, w, &name) && name) {
+            if (XFetchName(m_d, w, &name) && name) {
                 XWindowAttributes attributes{};
                 if (title == name && (pid < 0 || Cardinal(w, "_NET_WM_PID") == pid) &&
-                    XGetWindowAttributes(d_, w, &attributes) && attributes.map_state == IsViewable)
+                    XGetWindowAttributes(m_d, w, &attributes) && attributes.map_state == IsViewable)
                     found = w;
                 XFree(name);
             }
@@ -238,7 +238,7 @@ private:
         return found;
     }
 
-    Display* d_;
+    Display* m_d;
 };
 
 // A picture of the whole X screen as the server has it now (ImageMagick's
@@ -258,25 +258,26 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        ASSERT_TRUE(x_.display());
+        ASSERT_TRUE(m_x.display());
         ASSERT_EQ(mkdir((dir + "config").c_str(), 0700), 0);
         ASSERT_EQ(mkdir((dir + "runtime").c_str(), 0700), 0);
         // The keyboard's socket lives in its runtime folder; the main program looks there.
         platform::SetMessengerFolderForTesting(dir + "runtime/quillmar");
-        if (!x_.WindowManagerRuns()) {
-            wm_ = Spawn({"openbox"}, {}, dir + "openbox.log");
-            if (wm_ > 0 && !WaitFor([&] { return x_.WindowManagerRuns(); }, 5000ms)) EndChild(wm_);
+        if (!m_x.WindowManagerRuns()) {
+            m_wm = Spawn({"openbox"}, {}, dir + "openbox.log");
+            if (m_wm > 0 && !WaitFor([&] { return m_x.WindowManagerRuns(); }, 5000ms))
+                EndChild(m_wm);
         }
-        frame_ = Start();
-        ASSERT_TRUE(frame_);
+        m_frame = Start();
+        ASSERT_TRUE(m_frame);
         kit::SetKeyboardOption(1);
     }
     void TearDown() override
     {
         kit::SetKeyboardOption(0);
-        EndChild(tapboard_);
+        EndChild(m_tapboard);
         ShellTest::TearDown();
-        EndChild(wm_);
+        EndChild(m_wm);
         platform::SetMessengerFolderForTesting("");
     }
 
@@ -289,9 +290,9 @@ protected:
     // Starts the keyboard and waits for its window.
     Window StartTapboard()
     {
-        tapboard_ = Spawn({BRANTLOW_TAPBOARD}, ChildEnvironment(), dir + "tapboard.log");
+        m_tapboard = Spawn({BRANTLOW_TAPBOARD}, ChildEnvironment(), dir + "tapboard.log");
         Window w = 0;
-        WaitFor([&] { return (w = x_.Find(tapboard_, "Tapboard")) != 0; });
+        WaitFor([&] { return (w = m_x.Find(m_tapboard, "Tapboard")) != 0; });
         // Until it listens, the main program would not know it runs.
         WaitFor([] { return kit::IsKeyboardRunning(); });
         uitest::Pump(300ms);
@@ -301,12 +302,12 @@ protected:
     // Clicks the key with this label on the keyboard window.
     void ClickKey(Window w, tapboard::Layout layout, const std::string& label)
     {
-        const wxRect place = x_.Place(w);
+        const wxRect place = m_x.Place(w);
         const tapboard::Picture picture = tapboard::Paint(layout, place.width, place.height, false);
         for (const tapboard::KeyFace& key : picture.keys) {
             if (key.label == label || (label == "options" && key.options)) {
-                x_.Click(place.x + (key.left + key.right) / 2,
-                         place.y + (key.top + key.bottom) / 2);
+                m_x.Click(place.x + (key.left + key.right) / 2,
+                          place.y + (key.top + key.bottom) / 2);
                 uitest::Pump(80ms);
                 return;
             }
@@ -319,7 +320,7 @@ protected:
     // dialog's result and its answer.
     std::pair<int, std::string> InQuestionDialog(const std::function<void(wxTextCtrl*)>& body)
     {
-        CAskQuestion dialog(frame_);
+        CAskQuestion dialog(m_frame);
         dialog.m_strQuestion = "Name of the new field";
         std::function<void()> run = [&] {
             auto* text = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1290));
@@ -330,32 +331,32 @@ protected:
             // Enter on the keyboard may have closed it already.
             if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
         };
-        frame_->CallAfter(run);
+        m_frame->CallAfter(run);
         const int result = dialog.DoModal();
         return {result, dialog.m_strAnswer};
     }
 
-    XSide x_;
-    pid_t wm_ = -1;
-    pid_t tapboard_ = -1;
-    CMainFrame* frame_ = nullptr;
+    XSide m_x;
+    pid_t m_wm = -1;
+    pid_t m_tapboard = -1;
+    CMainFrame* m_frame = nullptr;
 };
 
 TEST_F(TapboardTest, TypesIntoTheFocusedTextBoxOfABrantlowDialog)
 {
     const Window keyboard = StartTapboard();
     ASSERT_NE(keyboard, 0u) << ReadFile(dir + "tapboard.log");
-    const wxRect place = x_.Place(keyboard);
+    const wxRect place = m_x.Place(keyboard);
     // A first start opens the 300 x 100 keyboard, above the other windows and
     // never taking the keyboard focus.
     EXPECT_EQ(place.GetSize(), wxSize(300, 100));
-    EXPECT_TRUE(x_.RefusesFocus(keyboard));
-    EXPECT_TRUE(x_.HasState(keyboard, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(m_x.RefusesFocus(keyboard));
+    EXPECT_TRUE(m_x.HasState(keyboard, "_NET_WM_STATE_ABOVE"));
 
     using tapboard::Layout;
     const auto [result, answer] = InQuestionDialog([&](wxTextCtrl* text) {
         // The dialog raised the keyboard; the one running is left where it is.
-        EXPECT_EQ(x_.Place(keyboard), place);
+        EXPECT_EQ(m_x.Place(keyboard), place);
         for (const char* key : {"t", "a", "shft", "b", "1", "'", "shft", "2", "/", " ", "z"})
             ClickKey(keyboard, Layout::Keyboard, key);
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "taB!\"2/ z"; })) << text->GetValue();
@@ -363,11 +364,11 @@ TEST_F(TapboardTest, TypesIntoTheFocusedTextBoxOfABrantlowDialog)
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "taB!\"2/ "; })) << text->GetValue();
         // Quick taps on one key type it every time.
         {
-            const wxRect at = x_.Place(keyboard);
+            const wxRect at = m_x.Place(keyboard);
             const tapboard::KeyHit e =
                 tapboard::HitTest(Layout::Keyboard, at.width, at.height, 3 * at.width / 14 + 5, 35);
             EXPECT_EQ(e.label, "e");
-            for (int tap = 0; tap < 3; ++tap) x_.Click(at.x + 3 * at.width / 14 + 5, at.y + 35);
+            for (int tap = 0; tap < 3; ++tap) m_x.Click(at.x + 3 * at.width / 14 + 5, at.y + 35);
             uitest::Pump(200ms);
         }
         for (int tap = 0; tap < 2; ++tap) ClickKey(keyboard, Layout::Keyboard, "bs");
@@ -387,8 +388,8 @@ TEST_F(TapboardTest, TypesIntoTheFocusedTextBoxOfABrantlowDialog)
     EXPECT_EQ(answer, "taB!\"2/ ");
     // The dialog closed and lowered the keyboard: it stays as it was.
     uitest::Pump(200ms);
-    EXPECT_EQ(x_.Find(tapboard_, "Tapboard"), keyboard);
-    EXPECT_EQ(x_.Place(keyboard), place);
+    EXPECT_EQ(m_x.Find(m_tapboard, "Tapboard"), keyboard);
+    EXPECT_EQ(m_x.Place(keyboard), place);
 }
 
 TEST_F(TapboardTest, NumberPadTypesAndSwitchesBackInPlace)
@@ -401,7 +402,7 @@ TEST_F(TapboardTest, NumberPadTypesAndSwitchesBackInPlace)
     }
     const Window keyboard = StartTapboard();
     ASSERT_NE(keyboard, 0u) << ReadFile(dir + "tapboard.log");
-    const wxRect place = x_.Place(keyboard);
+    const wxRect place = m_x.Place(keyboard);
     EXPECT_EQ(place.GetSize(), wxSize(200, 250));
 
     using tapboard::Layout;
@@ -415,24 +416,24 @@ TEST_F(TapboardTest, NumberPadTypesAndSwitchesBackInPlace)
         auto options = [&] {
             ClickKey(keyboard, Layout::NumberPad, "options");
             Window w = 0;
-            EXPECT_TRUE(WaitFor([&] { return (w = x_.Find(tapboard_, "Options")) != 0; }));
+            EXPECT_TRUE(WaitFor([&] { return (w = m_x.Find(m_tapboard, "Options")) != 0; }));
             uitest::Pump(300ms);
             return w;
         };
         auto click = [&](Window w, const wxRect& control) {
-            const wxRect at = x_.Place(w);
-            x_.Click(at.x + control.x + 12, at.y + control.y + control.height / 2);
+            const wxRect at = m_x.Place(w);
+            m_x.Click(at.x + control.x + 12, at.y + control.y + control.height / 2);
             uitest::Pump(150ms);
         };
         Window dialog = options();
         ASSERT_NE(dialog, 0u);
-        EXPECT_TRUE(x_.RefusesFocus(dialog));
+        EXPECT_TRUE(m_x.RefusesFocus(dialog));
         ScreenPicture("TapboardNumberPadOptions", dir + "import.log");
         click(dialog, P::keyboard);
         click(dialog, P::cancel);
-        EXPECT_TRUE(WaitFor([&] { return x_.Find(tapboard_, "Options") == 0; }));
+        EXPECT_TRUE(WaitFor([&] { return m_x.Find(m_tapboard, "Options") == 0; }));
         uitest::Pump(300ms);
-        EXPECT_EQ(x_.Place(keyboard), place);
+        EXPECT_EQ(m_x.Place(keyboard), place);
 
         // Options, "Keyboard" and OK: the window takes the keyboard's size
         // where it stands.
@@ -440,16 +441,16 @@ TEST_F(TapboardTest, NumberPadTypesAndSwitchesBackInPlace)
         ASSERT_NE(dialog, 0u);
         click(dialog, P::keyboard);
         click(dialog, P::ok);
-        EXPECT_TRUE(WaitFor([&] { return x_.Place(keyboard).GetSize() == wxSize(300, 100); }))
-            << x_.Place(keyboard).GetSize().x << "x" << x_.Place(keyboard).GetSize().y;
-        EXPECT_EQ(x_.Place(keyboard).GetPosition(), place.GetPosition());
+        EXPECT_TRUE(WaitFor([&] { return m_x.Place(keyboard).GetSize() == wxSize(300, 100); }))
+            << m_x.Place(keyboard).GetSize().x << "x" << m_x.Place(keyboard).GetSize().y;
+        EXPECT_EQ(m_x.Place(keyboard).GetPosition(), place.GetPosition());
         // The text box kept the focus throughout and types on.
         EXPECT_TRUE(text->HasFocus());
         ClickKey(keyboard, Layout::Keyboard, "q");
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "7*+-./0q"; })) << text->GetValue();
         ScreenPicture("TapboardAfterLayoutSwitch", dir + "import.log");
     });
-    EndChild(tapboard_);
+    EndChild(m_tapboard);
     platform::WxSettings stored(SettingsFile());
     EXPECT_EQ(stored.GetInt("Size", "Type", -1), 0);
     EXPECT_EQ(stored.GetInt("Size", "NumpadWidth", 0), 200);
@@ -460,7 +461,7 @@ TEST_F(TapboardTest, NumberPadTypesAndSwitchesBackInPlace)
 // the other) the keys still type them: Tapboard lends them a spare key code.
 TEST_F(TapboardTest, TypesCharactersTheKeyboardMapLacks)
 {
-    Display* d = x_.display();
+    Display* d = m_x.display();
     struct Saved {
         KeyCode code;
         std::vector<KeySym> syms;
@@ -496,7 +497,7 @@ TEST_F(TapboardTest, TypesCharactersTheKeyboardMapLacks)
             uitest::Pump(150ms);
         }
     });
-    EndChild(tapboard_);
+    EndChild(m_tapboard);
     for (Saved& s : saved) XChangeKeyboardMapping(d, s.code, perCode, s.syms.data(), 1);
     XSync(d, False);
 }
@@ -521,19 +522,19 @@ TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
     wxRect place;
     InQuestionDialog([&](wxTextCtrl* text) {
         EXPECT_TRUE(WaitFor([&] {
-            keyboard = x_.FindTitled("Tapboard");
+            keyboard = m_x.FindTitled("Tapboard");
             return keyboard != 0;
         }));
-        tapboard_ = static_cast<pid_t>(x_.Cardinal(keyboard, "_NET_WM_PID"));
+        m_tapboard = static_cast<pid_t>(m_x.Cardinal(keyboard, "_NET_WM_PID"));
         EXPECT_TRUE(WaitFor([] { return platform::PeerAnswers(shell::kTapboardName); }));
-        place = x_.Place(keyboard);
+        place = m_x.Place(keyboard);
         EXPECT_FALSE(kit::ShowKeyboard());
         ClickKey(keyboard, tapboard::Layout::Keyboard, "7");
         EXPECT_TRUE(WaitFor([&] { return text->GetValue() == "7"; })) << text->GetValue();
     });
     uitest::Pump(200ms);
-    EXPECT_EQ(x_.FindTitled("Tapboard"), keyboard);
-    EXPECT_EQ(x_.Place(keyboard), place);
+    EXPECT_EQ(m_x.FindTitled("Tapboard"), keyboard);
+    EXPECT_EQ(m_x.Place(keyboard), place);
 
     kit::SetKeyboardProgramForTesting("");
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -543,10 +544,10 @@ TEST_F(TapboardTest, ADialogStartsTheKeyboardOnce)
             unsetenv(names[i]);
     }
     // Not our child: it is ended by its own process id.
-    if (tapboard_ > 0) {
-        kill(tapboard_, SIGTERM);
-        WaitFor([&] { return x_.FindTitled("Tapboard") == 0; });
-        tapboard_ = -1;
+    if (m_tapboard > 0) {
+        kill(m_tapboard, SIGTERM);
+        WaitFor([&] { return m_x.FindTitled("Tapboard") == 0; });
+        m_tapboard = -1;
     }
 }
 
@@ -560,14 +561,14 @@ TEST_F(TapboardTest, KeepsItsSizeFromStartToStartAndRunsOnce)
     for (int start = 0; start < 2; ++start) {
         const Window keyboard = StartTapboard();
         ASSERT_NE(keyboard, 0u) << ReadFile(dir + "tapboard.log");
-        EXPECT_EQ(x_.Place(keyboard).GetSize(), wxSize(700, 220)) << "start " << start;
+        EXPECT_EQ(m_x.Place(keyboard).GetSize(), wxSize(700, 220)) << "start " << start;
         if (start == 1) {
             // A second keyboard beside the first ends at once; the first stays.
             pid_t second = Spawn({BRANTLOW_TAPBOARD}, ChildEnvironment(), dir + "second.log");
             EXPECT_EQ(WaitExit(second, 5000ms), 0);
-            EXPECT_EQ(x_.Find(tapboard_, "Tapboard"), keyboard);
+            EXPECT_EQ(m_x.Find(m_tapboard, "Tapboard"), keyboard);
         }
-        EndChild(tapboard_);
+        EndChild(m_tapboard);
     }
     platform::WxSettings stored(SettingsFile());
     EXPECT_EQ(stored.GetInt("Size", "KeypadWidth", 0), 700);

@@ -44,29 +44,29 @@ class TextFormatDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("textfmt-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("textfmt-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         import::RegisterStandardReaders();
-        const std::string path = dir_ + "/job.qrvdat";
+        const std::string path = m_dir + "/job.qrvdat";
         ASSERT_TRUE(CBrantlowDoc::CreateJobFile(path));
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(path));
+        m_doc = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(m_doc->OnOpenDocument(path));
     }
     void TearDown() override
     {
         import::SetNezDialogRunner(nullptr);
-        doc_.reset();
+        m_doc.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
     void Add(int number, double x, double y, float h, const char* code)
     {
-        doc_->AddPoint("0", number, x, y, h, code, "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+        m_doc->AddPoint("0", number, x, y, h, code, "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
     }
     static std::string FileText(const std::string& path)
     {
@@ -85,18 +85,18 @@ protected:
         uitest::SaveScreenshot(name);
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::unique_ptr<CBrantlowDoc> doc_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST_F(TextFormatDialogsTest, MultiplaneCreateWritesTheFileAndCloses)
 {
     Add(7, 500123.456, 6960789.012, 101.5f, "MB");
     Add(8, 500133.456, 6960783.762, 100.75f, "grd");
-    CExportMultiplane dialog(doc_.get(), nullptr);
-    const std::string path = dir_ + "/out.txt";
+    CExportMultiplane dialog(m_doc.get(), nullptr);
+    const std::string path = m_dir + "/out.txt";
     bool enabledLatLon = true;
     WhenShown(dialog, [&] {
         // UTM is chosen: the bench's own latitude and longitude are off.
@@ -115,10 +115,10 @@ TEST_F(TextFormatDialogsTest, MultiplaneCreateWritesTheFileAndCloses)
 TEST_F(TextFormatDialogsTest, MultiplaneTroubleKeepsTheDialogOpen)
 {
     Add(1, 0, 0, 1.0f, "mb1");
-    CExportMultiplane dialog(doc_.get(), nullptr);
+    CExportMultiplane dialog(m_doc.get(), nullptr);
     bool stillShown = false;
     WhenShown(dialog, [&] {
-        Type(dialog, CExportMultiplane::IDC_FILE, dir_ + "/out.txt");
+        Type(dialog, CExportMultiplane::IDC_FILE, m_dir + "/out.txt");
         Press(dialog, wxID_OK);
         uitest::Pump();
         stillShown = dialog.IsModal();
@@ -126,29 +126,29 @@ TEST_F(TextFormatDialogsTest, MultiplaneTroubleKeepsTheDialogOpen)
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
     EXPECT_TRUE(stillShown);
-    EXPECT_TRUE(prompt_->Saw("No master bench point found."));
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.txt"));
+    EXPECT_TRUE(m_prompt->Saw("No master bench point found."));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/out.txt"));
 }
 
 TEST_F(TextFormatDialogsTest, AmwOkWritesTheChosenFiles)
 {
     Add(1, 100, 200, 10.0f, "mb");
     Add(2, 110, 200, 11.0f, "bm");
-    CExportAmwFeb dialog(doc_.get(), nullptr);
+    CExportAmwFeb dialog(m_doc.get(), nullptr);
     WhenShown(dialog, [&] {
-        Type(dialog, CExportAmwFeb::IDC_PATH, dir_ + "/Field");
+        Type(dialog, CExportAmwFeb::IDC_PATH, m_dir + "/Field");
         dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportAmwFeb::IDC_TRIANGLES))->SetValue(false);
         Picture(dialog, "ExportAmwFeb");
         Press(dialog, wxID_OK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK_RESULT);
-    EXPECT_TRUE(std::filesystem::exists(dir_ + "/Field.drw"));
-    EXPECT_NE(FileText(dir_ + "/Field.ctl").find("bm1"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(m_dir + "/Field.drw"));
+    EXPECT_NE(FileText(m_dir + "/Field.ctl").find("bm1"), std::string::npos);
 }
 
 TEST_F(TextFormatDialogsTest, NezDialogTakesTheUnitChoice)
 {
-    const std::string path = dir_ + "/a.nez";
+    const std::string path = m_dir + "/a.nez";
     std::ofstream(path) << "1 612.1 402.2 101.5 2PER\n2 650 440 101.6 2PER\n";
     importui::InstallAmwNezDialog();
     wxTheApp->CallAfter([&] {
@@ -162,14 +162,14 @@ TEST_F(TextFormatDialogsTest, NezDialogTakesTheUnitChoice)
                 Press(*nez, wxID_OK);
             }
     });
-    CImportWork work(doc_.get());
+    CImportWork work(m_doc.get());
     work.m_strFileName = path;
     work.SetFlag(static_cast<int>(import::ReaderFlag::NEZ));
     platform::RecordingProgress progress;
-    const auto summary = work.RunFlagged(*prompt_, progress, nullptr);
+    const auto summary = work.RunFlagged(*m_prompt, progress, nullptr);
     EXPECT_EQ(summary.status, import::ReadStatus::Imported);
-    EXPECT_EQ(doc_->m_points.GetCount(), 2);
-    EXPECT_EQ(doc_->m_nLengthUnit, 4);
+    EXPECT_EQ(m_doc->m_points.GetCount(), 2);
+    EXPECT_EQ(m_doc->m_nLengthUnit, 4);
 }
 
 TEST_F(TextFormatDialogsTest, ExportCommandsAsTheRibbonFindsThem)

@@ -32,45 +32,45 @@ class TillvaneDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("tillvane-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("tillvane-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        prompt_ = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(prompt_);
+        m_prompt = std::make_shared<platform::ScriptedPrompt>();
+        platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
-        const std::string path = dir_ + "/job.qrvdat";
+        const std::string path = m_dir + "/job.qrvdat";
         ASSERT_TRUE(CBrantlowDoc::CreateJobFile(path));
-        doc_ = std::make_unique<CBrantlowDoc>();
-        ASSERT_TRUE(doc_->OnOpenDocument(path));
-        prompt_->Clear();
+        m_doc = std::make_unique<CBrantlowDoc>();
+        ASSERT_TRUE(m_doc->OnOpenDocument(path));
+        m_prompt->Clear();
     }
     void TearDown() override
     {
-        doc_.reset();
+        m_doc.reset();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
-    uitest::TempJobFolder jobs_;
-    std::string dir_;
-    std::shared_ptr<platform::ScriptedPrompt> prompt_;
-    std::unique_ptr<CBrantlowDoc> doc_;
-    exportfmt::TillvaneGeoContext geo_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;
+    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    exportfmt::TillvaneGeoContext m_geo;
 };
 
 TEST_F(TillvaneDialogTest, TheChosenEntryGivesItsSurfaceAndTheOptionsStartUnticked)
 {
-    doc_->AddPoint("0", 1, 0, 0, 1, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
-    CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
+    m_doc->AddPoint("0", 1, 0, 0, 1, "", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    CSurfaceParamsList* list = surface::GetSurfaceList(*m_doc);
     ASSERT_NE(list, nullptr);
     for (int n : {2, 3}) {
         auto s = std::make_unique<CSurfaceParams>();
-        s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), doc_->m_points, false);
+        s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), m_doc->m_points, false);
         ASSERT_TRUE(list->Add(std::move(s)));
     }
     const std::string second =
         list->FindByNumber(3)->GetName() + " (" + list->FindByNumber(3)->GetKindName() + ")";
-    CExportTillvane dialog(doc_.get(), geo_, nullptr);
+    CExportTillvane dialog(m_doc.get(), m_geo, nullptr);
     bool unticked = false;
     dialog.CallAfter([&] {
         uitest::Pump();
@@ -101,18 +101,18 @@ TEST_F(TillvaneDialogTest, TheChosenEntryGivesItsSurfaceAndTheOptionsStartUntick
 TEST_F(TillvaneDialogTest, ATrimbleJobWithoutItsMasterBenchEndsCancelled)
 {
     ASSERT_TRUE(
-        WriteGeoidSettings(doc_->GetJobStorage(), kGeoidTrimbleFl2, 55, 0, "", 55, 0, 0, 0, 0));
-    doc_->AddPoint("0", 1, 0, 0, 1, "grd", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
-    CExportTillvane dialog(doc_.get(), geo_, nullptr);
+        WriteGeoidSettings(m_doc->GetJobStorage(), kGeoidTrimbleFl2, 55, 0, "", 55, 0, 0, 0, 0));
+    m_doc->AddPoint("0", 1, 0, 0, 1, "grd", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    CExportTillvane dialog(m_doc.get(), m_geo, nullptr);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
-    EXPECT_TRUE(prompt_->Saw("We need a MB point to do a conversion from Trimble Pickup."));
+    EXPECT_TRUE(m_prompt->Saw("We need a MB point to do a conversion from Trimble Pickup."));
 
-    doc_->AddPoint("0", 2, 12.5, 7.5, 1, " mb ", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
-    CExportTillvane again(doc_.get(), geo_, nullptr);
+    m_doc->AddPoint("0", 2, 12.5, 7.5, 1, " mb ", "", 0, 1e15f, 1e15f, 1e15f, 0, 0, true);
+    CExportTillvane again(m_doc.get(), m_geo, nullptr);
     again.CallAfter([&] { again.EndModal(wxID_CANCEL); });
     again.DoModal();
-    EXPECT_DOUBLE_EQ(geo_.m_MasterBenchX, 12.5);
-    EXPECT_EQ(geo_.m_UtmZone, 55);
+    EXPECT_DOUBLE_EQ(m_geo.m_MasterBenchX, 12.5);
+    EXPECT_EQ(m_geo.m_UtmZone, 55);
 }
 
 }  // namespace
@@ -121,18 +121,18 @@ namespace {
 
 TEST_F(TillvaneDialogTest, TheMultiSurfaceDialogGivesTheChosenDesignsInListOrder)
 {
-    CSurfaceParamsList* list = surface::GetSurfaceList(*doc_);
+    CSurfaceParamsList* list = surface::GetSurfaceList(*m_doc);
     ASSERT_NE(list, nullptr);
     for (int n : {2, 3, 4, 5}) {
         auto s = std::make_unique<CSurfaceParams>();
-        s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), doc_->m_points, false);
+        s->Setup(kSurfaceDesign, static_cast<std::uint16_t>(n), m_doc->m_points, false);
         ASSERT_TRUE(list->Add(std::move(s)));
     }
     auto entry = [&](int n) {
         return list->FindByNumber(n)->GetName() + " (" + list->FindByNumber(n)->GetKindName() + ")";
     };
     ASSERT_GE(list->GetCount(), 5);
-    CExportTillvaneMultiSurface dialog(doc_.get(), nullptr);
+    CExportTillvaneMultiSurface dialog(m_doc.get(), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Export to Tillvane");
     bool unticked = false;
     dialog.CallAfter([&] {

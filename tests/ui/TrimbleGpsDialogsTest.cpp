@@ -42,20 +42,20 @@ class TrimbleGpsDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jobs_.Make("gps-ui"));
-        dir_ = jobs_.Dir();
+        ASSERT_TRUE(m_jobs.Make("gps-ui"));
+        m_dir = m_jobs.Dir();
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         surface::RegisterSurfaceJobParts();
-        doc_ = jobs_.OpenNewJob<CBrantlowDoc>("job.qrvdat");
-        ASSERT_TRUE(doc_);
-        prompt_->Clear();
+        m_doc = m_jobs.OpenNewJob<CBrantlowDoc>("job.qrvdat");
+        ASSERT_TRUE(m_doc);
+        m_prompt->Clear();
     }
     void TearDown() override
     {
         CExportGPSDialog::SetFolderChooserForTesting(nullptr);
-        doc_.reset();
+        m_doc.reset();
         platform::SetCurrentSettings(nullptr);
-        jobs_.Remove();
+        m_jobs.Remove();
     }
     static std::string Value(wxWindow& dialog, int id)
     {
@@ -63,16 +63,16 @@ protected:
         return box ? std::string(box->GetValue().utf8_str()) : "";
     }
 
-    uitest::TempJobFolder jobs_;
-    std::string dir_;  // the job folder
-    std::unique_ptr<CBrantlowDoc> doc_;
-    platform::ScopedPrompt prompt_;
+    uitest::TempJobFolder m_jobs;
+    std::string m_dir;  // the job folder
+    std::unique_ptr<CBrantlowDoc> m_doc;
+    platform::ScopedPrompt m_prompt;
 };
 
 TEST_F(TrimbleGpsDialogsTest, ExportDefaultsAndEnabling)
 {
-    doc_->m_nLengthUnit = kUnitFeet;
-    CExportGPSDialog dialog(doc_.get(), nullptr);
+    m_doc->m_nLengthUnit = kUnitFeet;
+    CExportGPSDialog dialog(m_doc.get(), nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Export GPS");
     auto* feet = dynamic_cast<wxRadioButton*>(dialog.FindWindow(CExportGPSDialog::IDC_FEET));
     ASSERT_TRUE(feet);
@@ -98,24 +98,24 @@ TEST_F(TrimbleGpsDialogsTest, ExportDefaultsAndEnabling)
 
 TEST_F(TrimbleGpsDialogsTest, DataFolderTreeTwiceAndCancelled)
 {
-    CExportGPSDialog dialog(doc_.get(), nullptr);
+    CExportGPSDialog dialog(m_doc.get(), nullptr);
     CExportGPSDialog::SetFolderChooserForTesting([](wxWindow*) { return std::string(); });
     Press(dialog, CExportGPSDialog::IDC_DATA_FOLDER);
-    EXPECT_EQ(prompt_->Count(), 0u);
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/AgGPS"));
+    EXPECT_EQ(m_prompt->Count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/AgGPS"));
 
-    CExportGPSDialog::SetFolderChooserForTesting([this](wxWindow*) { return dir_; });
+    CExportGPSDialog::SetFolderChooserForTesting([this](wxWindow*) { return m_dir; });
     Press(dialog, CExportGPSDialog::IDC_DATA_FOLDER);
-    EXPECT_EQ(prompt_->LastText(), exportfmt::kGpsFoldersSetUp);
-    EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/AgGPS/Multiplane Designs"));
+    EXPECT_EQ(m_prompt->LastText(), exportfmt::kGpsFoldersSetUp);
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir + "/AgGPS/Multiplane Designs"));
     Press(dialog, CExportGPSDialog::IDC_DATA_FOLDER);
-    const std::string again = prompt_->LastText();
+    const std::string again = m_prompt->LastText();
     std::size_t lines = 0;
     for (std::size_t at = again.find("already exists"); at != std::string::npos;
          at = again.find("already exists", at + 1))
         ++lines;
     EXPECT_EQ(lines, 11u);
-    EXPECT_NE(again.find("Folder " + dir_ + "/AgGPS already exists\r\n"), std::string::npos);
+    EXPECT_NE(again.find("Folder " + m_dir + "/AgGPS already exists\r\n"), std::string::npos);
     EXPECT_NE(again.find("One or more folders already exist\r\nPut .gps file into the 'Multiplane "
                          "Designs' folder"),
               std::string::npos);
@@ -123,16 +123,16 @@ TEST_F(TrimbleGpsDialogsTest, DataFolderTreeTwiceAndCancelled)
 
 TEST_F(TrimbleGpsDialogsTest, CreateWithoutAPathKeepsTheDialogOpen)
 {
-    CExportGPSDialog dialog(doc_.get(), nullptr);
+    CExportGPSDialog dialog(m_doc.get(), nullptr);
     EXPECT_EQ(dialog.OnCreateButton(), exportfmt::GpsExportOutcome::CannotCreate);
-    EXPECT_NE(prompt_->LastText().find("Browse"), std::string::npos);
+    EXPECT_NE(m_prompt->LastText().find("Browse"), std::string::npos);
 }
 
 TEST_F(TrimbleGpsDialogsTest, ImportNeedsCheckDataFirst)
 {
     std::string path = BRANTLOW_TEST_DATA;
     path += "/trimble/machine_m.gps";
-    CImportGPS dialog(doc_.get(), path, nullptr);
+    CImportGPS dialog(m_doc.get(), path, nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Import Trimble Machine File (*.gps)");
     EXPECT_FALSE(dialog.ImportButton()->IsEnabled());
     EXPECT_FALSE(Enabled(dialog, CImportGPS::IDC_ZONE));
@@ -149,16 +149,16 @@ TEST_F(TrimbleGpsDialogsTest, ImportNeedsCheckDataFirst)
     EXPECT_TRUE(dialog.OnImportData());
     EXPECT_EQ(dialog.m_summary.status, import::ReadStatus::Imported);
     // The master bench, two benches, three track points and ten grid nodes.
-    EXPECT_EQ(doc_->m_points.GetCount(), 16);
+    EXPECT_EQ(m_doc->m_points.GetCount(), 16);
 }
 
 TEST_F(TrimbleGpsDialogsTest, OneSectionOnlyOffersTheFieldsSections)
 {
     // A job with a grading field of two square sections.
     fields::RegisterFieldJobPart();
-    doc_ = jobs_.OpenNewJob<CBrantlowDoc>("field.qrvdat");
-    ASSERT_TRUE(doc_);
-    CField* field = fields::GetField(*doc_);
+    m_doc = m_jobs.OpenNewJob<CBrantlowDoc>("field.qrvdat");
+    ASSERT_TRUE(m_doc);
+    CField* field = fields::GetField(*m_doc);
     ASSERT_NE(field, nullptr);
     for (double x0 : {0.0, 50.0}) {
         std::vector<int> v;
@@ -172,7 +172,7 @@ TEST_F(TrimbleGpsDialogsTest, OneSectionOnlyOffersTheFieldsSections)
     field->SetSectionDefaults();
     const int sections = field->GetSectionCount();
 
-    CExportGPSDialog dialog(doc_.get(), nullptr);
+    CExportGPSDialog dialog(m_doc.get(), nullptr);
     auto* list = dynamic_cast<wxChoice*>(dialog.FindWindow(CExportGPSDialog::IDC_SECTION));
     auto* one = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportGPSDialog::IDC_ONE_SECTION));
     auto* lines = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportGPSDialog::IDC_SECTION_LINES));

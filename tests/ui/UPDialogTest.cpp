@@ -61,45 +61,45 @@ bool ReportsThenSucceeds(ProgressWorkerContext* context)
 // Runs `action` on the UI thread every few milliseconds while the dialog is up.
 class Driver : public wxTimer {
 public:
-    explicit Driver(std::function<bool()> action) : action_(std::move(action)) { Start(10); }
+    explicit Driver(std::function<bool()> action) : m_action(std::move(action)) { Start(10); }
     void Notify() override
     {
-        if (action_()) Stop();
+        if (m_action()) Stop();
     }
 
 private:
-    std::function<bool()> action_;
+    std::function<bool()> m_action;
 };
 
 class UPDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        frame_ = new wxFrame(nullptr, wxID_ANY, "progress");
-        frame_->Show();
+        m_frame = new wxFrame(nullptr, wxID_ANY, "progress");
+        m_frame->Show();
     }
     void TearDown() override
     {
-        frame_->Destroy();
+        m_frame->Destroy();
         uitest::Pump();
     }
-    wxFrame* frame_ = nullptr;
+    wxFrame* m_frame = nullptr;
 };
 
 TEST_F(UPDialogTest, OutcomesOfTheWork)
 {
     {
-        CUPDialog dialog(frame_, ReturnsAtOnce, nullptr, "Please Wait..");
+        CUPDialog dialog(m_frame, ReturnsAtOnce, nullptr, "Please Wait..");
         EXPECT_EQ(dialog.DoModal(), CUPDialog::kSucceeded);
     }
     {
-        CUPDialog dialog(frame_, FailsAtOnce, nullptr, "Please Wait..");
+        CUPDialog dialog(m_frame, FailsAtOnce, nullptr, "Please Wait..");
         EXPECT_EQ(dialog.DoModal(), CUPDialog::kFailed);
         // A dialog can be shown again.
         EXPECT_EQ(dialog.DoModal(), CUPDialog::kFailed);
     }
     {
-        CUPDialog dialog(frame_, ReturnsAtOnce, nullptr, "Please Wait..");
+        CUPDialog dialog(m_frame, ReturnsAtOnce, nullptr, "Please Wait..");
         dialog.m_bFailThreadForTesting = true;
         EXPECT_EQ(dialog.DoModal(), CUPDialog::kNoThread);
     }
@@ -107,14 +107,14 @@ TEST_F(UPDialogTest, OutcomesOfTheWork)
 
 TEST_F(UPDialogTest, TitleIsCutTo255Characters)
 {
-    CUPDialog dialog(frame_, ReturnsAtOnce, nullptr, std::string(300, 'x'));
+    CUPDialog dialog(m_frame, ReturnsAtOnce, nullptr, std::string(300, 'x'));
     EXPECT_EQ(dialog.GetTitle().size(), 255u);
 }
 
 TEST_F(UPDialogTest, ReportsReachTheDialog)
 {
     Job job;
-    CUPDialog dialog(frame_, ReportsThenSucceeds, &job, "Please Wait..");
+    CUPDialog dialog(m_frame, ReportsThenSucceeds, &job, "Please Wait..");
     EXPECT_EQ(dialog.DoModal(), CUPDialog::kSucceeded);
     EXPECT_TRUE(job.stopped);
 }
@@ -122,7 +122,7 @@ TEST_F(UPDialogTest, ReportsReachTheDialog)
 TEST_F(UPDialogTest, CancelReturnsOnlyAfterTheWorkerHasStopped)
 {
     Job job;
-    CUPDialog dialog(frame_, WorksUntilStopped, &job, "Please Wait..");
+    CUPDialog dialog(m_frame, WorksUntilStopped, &job, "Please Wait..");
     std::vector<std::string> shown;
     bool cancelled = false;
     Driver driver([&] {
@@ -152,7 +152,7 @@ TEST_F(UPDialogTest, CancelReturnsOnlyAfterTheWorkerHasStopped)
 TEST_F(UPDialogTest, WithoutCancellingTheButtonIsDisabled)
 {
     Job job;
-    CUPDialog dialog(frame_, WorksUntilStopped, &job, "Please Wait..", false);
+    CUPDialog dialog(m_frame, WorksUntilStopped, &job, "Please Wait..", false);
     bool checked = false;
     Driver driver([&] {
         if (!dialog.GetDialog() || job.steps < 3) return false;
