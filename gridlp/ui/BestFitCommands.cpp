@@ -3,8 +3,6 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
-#include <map>
-
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
 #include "gridlp/BestFitGrading.h"
@@ -21,12 +19,6 @@
 namespace gridlpui {
 
 namespace {
-
-std::map<const CBrantlowView*, gridlp::DesignContours>& Contours()
-{
-    static std::map<const CBrantlowView*, gridlp::DesignContours> contours;
-    return contours;
-}
 
 gridlp::CGrid* FirstGrid(CBrantlowView& view)
 {
@@ -98,7 +90,7 @@ bool RegradeSectionsBestFit(CBrantlowView& view, const std::vector<std::uint16_t
 
 const gridlp::DesignContours& ViewDesignContours(const CBrantlowView& view)
 {
-    return Contours()[&view];
+    return view.m_designContours;
 }
 
 void ComputeViewDesignContours(CBrantlowView& view)
@@ -106,7 +98,7 @@ void ComputeViewDesignContours(CBrantlowView& view)
     CBrantlowDoc* job = view.GetJob();
     const CField* field = job ? fields::GetField(*job) : nullptr;
     if (!field) {
-        Contours()[&view] = {};
+        view.m_designContours = {};
         return;
     }
     double dz = 0.1, dzi = 1.0;
@@ -116,12 +108,7 @@ void ComputeViewDesignContours(CBrantlowView& view)
         if (contours->GetMajorInterval() > 0) dzi = contours->GetMajorInterval();
     }
     // The planes are kept in world coordinates: no change of axes.
-    Contours()[&view] = gridlp::ComputeDesignContours(*field, dz, dzi);
-}
-
-void ForgetView(const CBrantlowView& view)
-{
-    Contours().erase(&view);
+    view.m_designContours = gridlp::ComputeDesignContours(*field, dz, dzi);
 }
 
 void RegisterBestFitCommands()

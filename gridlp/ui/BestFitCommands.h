@@ -27,8 +27,6 @@ bool RegradeSectionsBestFit(CBrantlowView& view, const std::vector<std::uint16_t
 const gridlp::DesignContours& ViewDesignContours(const CBrantlowView& view);
 // Builds them again from the field's planes at the job's contour intervals.
 void ComputeViewDesignContours(CBrantlowView& view);
-// Drops what is kept for a view that goes away.
-void ForgetView(const CBrantlowView& view);
 
 // The commands and the view's regrade hook.
 void RegisterBestFitCommands();

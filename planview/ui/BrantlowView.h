@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "document/CalcMsg.h"
+#include "gridlp/GridDesignContours.h"
 #include "hydrology/DrainageLines.h"
 #include "planview/DrawingPass.h"
 #include "planview/PlanTools.h"
@@ -267,6 +268,8 @@ public:
     bool m_showCatchments = false;
     bool m_showImages = true;
     bool m_showDesignContours = false;
+    // The design contour segments last built from the field's planes.
+    gridlp::DesignContours m_designContours;
     bool m_showFieldEdgeHeights = false;
     bool m_gridShowCutFill = true, m_gridShowHeights = false;
     // Copied into the page's screen conversion when a page is drawn.
