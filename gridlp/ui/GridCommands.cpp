@@ -207,4 +207,11 @@ void RegisterGridCommands()
         });
 }
 
+bool NodesOnGridLines(CBrantlowView& view)
+{
+    CPlanGridList& grids = view.GetGridList();
+    return grids.GetCount() > 0 &&
+           gridlp::GridOf(grids.GetAt(0)).m_heightMode == gridlp::CGrid::kGridEdges;
+}
+
 }  // namespace gridlpui

@@ -31,5 +31,8 @@ void AddGrid(CBrantlowView& view);
 void ReloadGrids(CBrantlowView& view);
 // Hands the view's first grid to the Grid pane (when there is both).
 void UpdateGridPane(CBrantlowView& view);
+// Whether the view's first grid holds its node heights on the grid lines
+// ("Grid Edges") rather than at the cell centres; false without a grid.
+bool NodesOnGridLines(CBrantlowView& view);
 
 }  // namespace gridlpui

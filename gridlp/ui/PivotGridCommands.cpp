@@ -128,8 +128,7 @@ void OnGradePivot(const kit::Context& context, int)
     CBrantlowDoc& job = *view->GetJob();
     wxWindow* parent = context.frame ? context.frame : view->GetWindow();
     CPlanGridList& grids = view->GetGridList();
-    const bool onLines = grids.GetCount() > 0 &&
-                         gridlp::GridOf(grids.GetAt(0)).m_heightMode == gridlp::CGrid::kGridEdges;
+    const bool onLines = NodesOnGridLines(*view);
 
     gridlp::PivotGradingHooks h;
     h.saveJob = [view, &job] {

@@ -124,13 +124,7 @@ private:
 
 void UpdateFieldPane(CBrantlowDoc& job, int section)
 {
-    kit::IFrameServices* frame = kit::GetFrameServices();
-    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
-    CField* field = fields::GetField(job);
-    if (!top || !field) return;
-    if (auto* pane =
-            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
-        pane->SetField(field, section);
+    if (CField* field = fields::GetField(job)) kit::ShowFieldInPane(*field, section);
 }
 
 // After a run, graded or put back: the view, its panes and the surface box.
@@ -224,9 +218,8 @@ hydrology::FieldGradingEnd OnGradeCurrentField(CBrantlowView& view, wxWindow* pa
     std::unique_ptr<hydrology::IFieldDesignSolver> solver = SolverFor(*job, parent);
     hydrology::FieldGradingEnd end;
     {
-        // The view's grids place their node heights at the cell centres.
-        hydrology::CFieldGradingRun run(*job, &view.GetGridList(), false, *solver,
-                                        ViewHooks(view, parent));
+        hydrology::CFieldGradingRun run(*job, &view.GetGridList(), gridlpui::NodesOnGridLines(view),
+                                        *solver, ViewHooks(view, parent));
         end = run.GradeCurrentField();
     }
     Refresh(view, end);
@@ -240,8 +233,8 @@ hydrology::FieldGradingEnd OnGradingTriangleBased(CBrantlowView& view, wxWindow*
     std::unique_ptr<hydrology::IFieldDesignSolver> solver = SolverFor(*job, parent);
     hydrology::FieldGradingEnd end;
     {
-        hydrology::CFieldGradingRun run(*job, &view.GetGridList(), false, *solver,
-                                        ViewHooks(view, parent));
+        hydrology::CFieldGradingRun run(*job, &view.GetGridList(), gridlpui::NodesOnGridLines(view),
+                                        *solver, ViewHooks(view, parent));
         end = run.GradeByTriangles();
     }
     Refresh(view, end);
