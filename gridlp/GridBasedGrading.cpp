@@ -10,9 +10,9 @@
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "fields/GradingJobOfDocument.h"
-#include "fields/LeastSquaresPlane.h"
 #include "fields/SectionGrading.h"
 #include "gridlp/LpGradingSupport.h"
+#include "gridlp/SectionDesignSteps.h"
 #include "planview/PlanViewProfile.h"
 #include "planview/PlanServices.h"
 #include "platform/Progress.h"
@@ -153,20 +153,8 @@ bool CGridBasedGrading::SelectSurface()
 void CGridBasedGrading::SwapLimits()
 {
     CField& f = *fields::GetField(m_doc);
-    for (int i = 0; i < f.GetSectionCount(); ++i) {
-        if (TypeOf(f, i) == CField::kAllWay) continue;
-        auto swap = [i](std::vector<std::uint16_t>& useLow, std::vector<double>& low,
-                        std::vector<std::uint16_t>& useHigh, std::vector<double>& high) {
-            if (!At<std::uint16_t>(useLow, i, 0) || !At<std::uint16_t>(useHigh, i, 0)) return;
-            const double lo = At(low, i, 0.0), hi = At(high, i, 0.0);
-            if (hi < lo) {
-                Put(low, i, hi);
-                Put(high, i, lo);
-            }
-        };
-        swap(f.m_useMinX, f.m_minX, f.m_useMaxX, f.m_maxX);
-        swap(f.m_useMinY, f.m_minY, f.m_useMaxY, f.m_maxY);
-    }
+    for (int i = 0; i < f.GetSectionCount(); ++i)
+        if (TypeOf(f, i) != CField::kAllWay) SwapReversedLimits(f, i);
 }
 
 bool CGridBasedGrading::GradeHingedGroups(Tria& model)
@@ -200,7 +188,7 @@ void CGridBasedGrading::GradePlane(int section, const std::vector<std::int32_t>&
     CField& f = *fields::GetField(m_doc);
     CPointDatabase& db = m_doc.m_points;
     std::vector<int> records;
-    std::vector<double> x, y, h, w;
+    std::vector<double> x, y, h;
     for (std::int32_t number : points) {
         const int r = db.FindPoint(number, false);
         if (r < 0) continue;
@@ -210,37 +198,12 @@ void CGridBasedGrading::GradePlane(int section, const std::vector<std::int32_t>&
         x.push_back(px);
         y.push_back(py);
         h.push_back(ph);
-        w.push_back(1.0);
     }
-    const double bearing = At(f.m_bearing, section, 90.0);
-    const double lx =
-        At<std::uint16_t>(f.m_useMinX, section, 0) ? At(f.m_minX, section, 0.0) : fields::kNoLimit;
-    const double ly =
-        At<std::uint16_t>(f.m_useMinY, section, 0) ? At(f.m_minY, section, 0.0) : fields::kNoLimit;
-    double a = 0, gx = 0, x0 = 0, gy = 0, y0 = 0, correction = 0;
-    // A fit that fails (told by the fit) leaves the section as it was: its
-    // outputs would put every point at height 0.
-    if (!fields::FitLeastSquaresPlane(x, y, h, w, a, gx, x0, gy, y0, correction, bearing, lx, lx,
-                                      ly, ly)) {
+    // A fit that fails (told by the fit) leaves the section as it was.
+    if (!FitSectionPlane(m_doc, section, records, x, y, h)) {
         m_unfitted.push_back(section);
         platform::CurrentPrompt().Message(Format(gridgradingtext::kPlaneNotFitted, section + 1));
-        return;
     }
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        const int r = records[k];
-        if (db.IsLayerLocked(r)) continue;
-        db.SetDesignHeight(r, static_cast<float>(a + gx * (x[k] - x0) + gy * (y[k] - y0)));
-    }
-    Put(f.m_aa, section, a);
-    Put(f.m_bb, section, gx);
-    Put(f.m_me, section, x0);
-    Put(f.m_cc, section, gy);
-    Put(f.m_mn, section, y0);
-    Put(f.m_hc, section, correction);
-    Put(f.m_heightShift, section, 0.0);
-    const double b = bearing * M_PI / 180;
-    Put(f.m_lsqGradeX, section, 100 * (std::sin(b) * gx + std::cos(b) * gy));
-    Put(f.m_lsqGradeY, section, 100 * (std::sin(b - M_PI / 2) * gx + std::cos(b - M_PI / 2) * gy));
 }
 
 void CGridBasedGrading::Smooth(fields::GradingJob& job, const std::vector<std::int32_t>& points)
@@ -281,28 +244,20 @@ void CGridBasedGrading::StoreResults(Tria& model)
     fields::GradingJob job = fields::GradingJobOf(m_doc);
     job.grids = m_grids;
     job.nodesOnGridLines = m_nodesOnGridLines;
-    fields::CSectionGrading grading(job);
-    const int n = f.GetSectionCount();
-    Status(fields::gradingtext::kCalculatingVolumes);
-    for (int i = 0; i < n; ++i) {
-        Status(Format(fields::gradingtext::kCalculatingVolumesOf, i, n));
-        // The volume per area is 0 for a section without area.
-        grading.StoreSectionVolumes(i);
+    // The volume per area is 0 for a section without area; the grade
+    // ranges are kept for all but Plane sections.
+    StoreVolumesAndFillGrid(job, f, [&](fields::CSectionGrading& grading, int i) {
         double minAlong, maxAlong, minAcross, maxAcross, minSlope, maxSlope;
         grading.CalcSectionGradeRange(i, model, minAlong, maxAlong, minAcross, maxAcross, minSlope,
                                       maxSlope);
-        if (TypeOf(f, i) == CField::kPlane) continue;
+        if (TypeOf(f, i) == CField::kPlane) return;
         Put(f.m_minGradeAlong, i, minAlong);
         Put(f.m_maxGradeAlong, i, maxAlong);
         Put(f.m_minGradeAcross, i, minAcross);
         Put(f.m_maxGradeAcross, i, maxAcross);
         Put(f.m_minSlope, i, minSlope);
         Put(f.m_maxSlope, i, maxSlope);
-    }
-    if (job.updateFieldPane) job.updateFieldPane(f, f.GetCurrentSection());
-    Status(fields::gradingtext::kFillingGrid);
-    grading.FillGridNodes();
-    Status(gridgradingtext::kFinished);
+    });
 }
 
 GridGradingEnd CGridBasedGrading::Run()

@@ -14,6 +14,7 @@
 #include "fields/SectionGrading.h"
 #include "gridlp/LinkSmoothing.h"
 #include "gridlp/LpGradingSupport.h"
+#include "gridlp/SectionDesignSteps.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "hydrology/Ponding.h"
@@ -151,18 +152,7 @@ void CFieldGradingRun::SelectGuideSurface(int kind)
 void CFieldGradingRun::SwapLimits(int s)
 {
     CField& f = *fields::GetField(m_doc);
-    if (TypeOf(f, s) == CField::kAllWay) return;
-    auto swap = [s](const std::vector<std::uint16_t>& useLow, std::vector<double>& low,
-                    const std::vector<std::uint16_t>& useHigh, std::vector<double>& high) {
-        if (!At<std::uint16_t>(useLow, s, 0) || !At<std::uint16_t>(useHigh, s, 0)) return;
-        const double lo = At(low, s, 0.0), hi = At(high, s, 0.0);
-        if (lo > hi) {
-            Put(low, s, hi);
-            Put(high, s, lo);
-        }
-    };
-    swap(f.m_useMinX, f.m_minX, f.m_useMaxX, f.m_maxX);
-    swap(f.m_useMinY, f.m_minY, f.m_useMaxY, f.m_maxY);
+    if (TypeOf(f, s) != CField::kAllWay) gridlp::SwapReversedLimits(f, s);
 }
 
 FieldGradingEnd CFieldGradingRun::Stop(FieldGradingEnd end, const std::string& step)

@@ -9,10 +9,10 @@
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "fields/GradingJobOfDocument.h"
-#include "fields/LeastSquaresPlane.h"
 #include "fields/SectionGrading.h"
 #include "gridlp/GridBasedGrading.h"
 #include "gridlp/LpGradingSupport.h"
+#include "gridlp/SectionDesignSteps.h"
 #include "gridlp/SectionRasterGrading.h"
 #include "hydrology/OutletCommands.h"
 #include "planview/PlanViewProfile.h"
@@ -26,9 +26,6 @@
 namespace hydrology {
 
 namespace {
-
-using gridlp::support::At;
-using gridlp::support::Put;
 
 constexpr double kMissing = 1e10;
 
@@ -68,23 +65,6 @@ void SelectNatural(CBrantlowDoc& doc, const WholeJobHooks& hooks)
     if (CContours* contours = surface::GetContours(doc)) contours->SetSurfaceNumber(selected);
 }
 
-// A limit pair switched on both ways with its minimum above its maximum
-// is put the right way round.
-void SwapReversedLimits(CField& f, int s)
-{
-    auto swap = [s](std::vector<std::uint16_t>& useLow, std::vector<double>& low,
-                    std::vector<std::uint16_t>& useHigh, std::vector<double>& high) {
-        if (!At<std::uint16_t>(useLow, s, 0) || !At<std::uint16_t>(useHigh, s, 0)) return;
-        const double lo = At(low, s, 0.0), hi = At(high, s, 0.0);
-        if (lo > hi) {
-            Put(low, s, hi);
-            Put(high, s, lo);
-        }
-    };
-    swap(f.m_useMinX, f.m_minX, f.m_useMaxX, f.m_maxX);
-    swap(f.m_useMinY, f.m_minY, f.m_useMaxY, f.m_maxY);
-}
-
 fields::GradingJob JobOf(CBrantlowDoc& doc, CPlanGridList* grids, bool nodesOnGridLines,
                          const WholeJobHooks& hooks)
 {
@@ -95,30 +75,13 @@ fields::GradingJob JobOf(CBrantlowDoc& doc, CPlanGridList* grids, bool nodesOnGr
     return job;
 }
 
-// Every section's volumes, the field pane and the grid's nodes.
-void StoreVolumesAndGrid(const fields::GradingJob& job, CField& f)
-{
-    fields::CSectionGrading grading(job);
-    const int n = f.GetSectionCount();
-    Status(fields::gradingtext::kCalculatingVolumes);
-    for (int i = 0; i < n; ++i) {
-        Status(Format(fields::gradingtext::kCalculatingVolumesOf, i, n));
-        grading.StoreSectionVolumes(i);
-    }
-    if (job.updateFieldPane) job.updateFieldPane(f, f.GetCurrentSection());
-    Status(fields::gradingtext::kFillingGrid);
-    grading.FillGridNodes();
-    Status(gridlp::gridgradingtext::kFinished);
-}
-
 // A Plane section as the least-squares plane through its natural points,
 // its along and across grades fixed where its MinX and MinY are switched on.
 bool GradePlaneSection(CBrantlowDoc& doc, fields::CSectionGrading& grading, int s)
 {
-    CField& f = *fields::GetField(doc);
     CPointDatabase& db = doc.m_points;
     std::vector<int> records;
-    std::vector<double> x, y, h, w;
+    std::vector<double> x, y, h;
     for (int r = 0; r < db.GetCount(); ++r) {
         if (db.GetPointNumber(r) < 0) continue;  // deleted
         const double px = db.GetX(r), py = db.GetY(r);
@@ -129,40 +92,15 @@ bool GradePlaneSection(CBrantlowDoc& doc, fields::CSectionGrading& grading, int 
         x.push_back(px);
         y.push_back(py);
         h.push_back(ph);
-        w.push_back(1.0);
     }
-    const double bearing = At(f.m_bearing, s, 90.0);
-    const double along =
-        At<std::uint16_t>(f.m_useMinX, s, 0) ? At(f.m_minX, s, 0.0) : fields::kNoLimit;
-    const double across =
-        At<std::uint16_t>(f.m_useMinY, s, 0) ? At(f.m_minY, s, 0.0) : fields::kNoLimit;
-    double a = 0, gx = 0, x0 = 0, gy = 0, y0 = 0, correction = 0;
-    if (!fields::FitLeastSquaresPlane(x, y, h, w, a, gx, x0, gy, y0, correction, bearing, along,
-                                      along, across, across))
-        return false;
-    for (int r : records) {
-        if (db.IsLayerLocked(r)) continue;
-        const double d = a + gx * (db.GetX(r) - x0) + gy * (db.GetY(r) - y0);
-        db.SetDesignHeight(r, static_cast<float>(d));
-    }
-    Put(f.m_aa, s, a);
-    Put(f.m_bb, s, gx);
-    Put(f.m_me, s, x0);
-    Put(f.m_cc, s, gy);
-    Put(f.m_mn, s, y0);
-    Put(f.m_hc, s, correction);
-    Put(f.m_heightShift, s, 0.0);
-    const double b = bearing * M_PI / 180;
-    Put(f.m_lsqGradeX, s, (std::sin(b) * gx + std::cos(b) * gy) * 100);
-    Put(f.m_lsqGradeY, s, (std::sin(b - M_PI / 2) * gx + std::cos(b - M_PI / 2) * gy) * 100);
-    return true;
+    return gridlp::FitSectionPlane(doc, s, records, x, y, h);
 }
 
 }  // namespace
 
 double WholeJobGridSize(const CBrantlowDoc& doc)
 {
-    return doc.m_nLengthUnit2 == 0 ? 10.0 : 30.0;
+    return gridlp::CGridBasedGrading::DefaultGridSize(doc);
 }
 
 WholeJobEnd GradeEntireJobLP(CBrantlowDoc& doc, CPlanGridList* grids, bool nodesOnGridLines,
@@ -182,13 +120,13 @@ WholeJobEnd GradeEntireJobLP(CBrantlowDoc& doc, CPlanGridList* grids, bool nodes
             platform::CurrentPrompt().Message(wholejobtext::kOnlyVariable);
             return WholeJobEnd::Refused;
         }
-    for (int s = 0; s < f->GetSectionCount(); ++s) SwapReversedLimits(*f, s);
+    for (int s = 0; s < f->GetSectionCount(); ++s) gridlp::SwapReversedLimits(*f, s);
     FormTri* model = surface::GetWorkingModel(doc);
     if (!model || !hooks.gradeEntireJob || !hooks.gradeEntireJob(*model)) {
         before->Restore();
         return WholeJobEnd::Cancelled;
     }
-    StoreVolumesAndGrid(JobOf(doc, grids, nodesOnGridLines, hooks), *f);
+    gridlp::StoreVolumesAndFillGrid(JobOf(doc, grids, nodesOnGridLines, hooks), *f);
     if (hooks.showReport) hooks.showReport(0, false, 0, 0);
     doc.SetModifiedFlag();
     return WholeJobEnd::Graded;
@@ -205,7 +143,7 @@ WholeJobEnd GradeAllSections(CBrantlowDoc& doc, CPlanGridList* grids, bool nodes
     fields::JobSnapshot before(job);
     SelectNatural(doc, hooks);
     for (int s = 0; s < f->GetSectionCount(); ++s)
-        if (TypeOf(*f, s) != CField::kAllWay) SwapReversedLimits(*f, s);
+        if (TypeOf(*f, s) != CField::kAllWay) gridlp::SwapReversedLimits(*f, s);
     double cell = WholeJobGridSize(doc);
     if (hooks.askGridSize && !hooks.askGridSize(cell)) {
         before.Restore();
@@ -242,7 +180,7 @@ WholeJobEnd GradeAllSections(CBrantlowDoc& doc, CPlanGridList* grids, bool nodes
         for (int s = 0; s < n; ++s)
             if (TypeOf(*f, s) == CField::kPlane) balance.BalanceSectionCutFill(s, *model);
     }
-    StoreVolumesAndGrid(now, *f);
+    gridlp::StoreVolumesAndFillGrid(now, *f);
     if (hooks.showReport) hooks.showReport(cell, false, 30, 50);
     doc.SetModifiedFlag();
     return WholeJobEnd::Graded;

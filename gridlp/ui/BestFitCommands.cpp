@@ -27,17 +27,6 @@ gridlp::CGrid* FirstGrid(CBrantlowView& view)
     return &planviewui::CGridToolAdapter::GridOf(grids.GetAt(0));
 }
 
-// After a run: the document's views, the view's scene and the grid pane.
-void Refresh(CBrantlowView& view)
-{
-    if (CBrantlowDocument* doc = view.GetDocument()) {
-        doc->Modify(true);
-        doc->UpdateAllViews();
-    }
-    view.InvalidateScene();
-    UpdateGridPane(view);
-}
-
 }  // namespace
 
 void OnGradeCurrentSectionBestFit(CBrantlowView& view)
@@ -49,7 +38,7 @@ void OnGradeCurrentSectionBestFit(CBrantlowView& view)
         gridlp::CBestFitGrading run(*job, FirstGrid(view));
         run.OnGradeCurrentSectionBestFit();
     }
-    Refresh(view);
+    ShowGradedJob(view);
 }
 
 bool OnGradeAllFieldsBestFit(CBrantlowView& view)
@@ -63,7 +52,7 @@ bool OnGradeAllFieldsBestFit(CBrantlowView& view)
         run.m_updateFieldPane = kit::ShowFieldInPane;
         graded = run.OnGradeAllFieldsBestFit();
     }
-    if (graded) Refresh(view);
+    if (graded) ShowGradedJob(view);
     return graded;
 }
 
@@ -84,7 +73,7 @@ bool RegradeSectionsBestFit(CBrantlowView& view, const std::vector<std::uint16_t
         if (graded) ComputeViewDesignContours(view);
     }
     if (window) window->Thaw();
-    if (graded) Refresh(view);
+    if (graded) ShowGradedJob(view);
     return graded;
 }
 

@@ -26,17 +26,6 @@ GradingReportHook& ReportHook()
     return hook;
 }
 
-void UpdateFieldPane(CBrantlowDoc& job)
-{
-    kit::IFrameServices* frame = kit::GetFrameServices();
-    wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
-    CField* field = fields::GetField(job);
-    if (!top || !field) return;
-    if (auto* pane =
-            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
-        pane->SetField(field, field->GetCurrentSection());
-}
-
 }  // namespace
 
 void SetGradingReportHook(GradingReportHook hook)
@@ -48,6 +37,14 @@ void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, boo
                        double distance1, double distance2)
 {
     if (ReportHook()) ReportHook()(doc, parent, gridSize, smoothing, distance1, distance2);
+}
+
+bool AskRasterGridSize(wxWindow* parent, double& size)
+{
+    fieldsui::CMovingLeastSquares dialog(parent, size);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    size = dialog.GetGridSize();
+    return true;
 }
 
 gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent)
@@ -83,12 +80,7 @@ gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent)
         dialog.m_tolerance = 0.01;
         return dialog.ShowModal() != wxID_CANCEL;
     };
-    h.askGridSize = [parent](double& size) {
-        fieldsui::CMovingLeastSquares dialog(parent, size);
-        if (dialog.ShowModal() != wxID_OK) return false;
-        size = dialog.GetGridSize();
-        return true;
-    };
+    h.askGridSize = [parent](double& size) { return AskRasterGridSize(parent, size); };
     h.gradeVariable = [&job](Tria& model, double cell, int section) {
         gridlp::GradeVariableSectionOnGrid(job, model, cell, section);
     };
@@ -96,7 +88,7 @@ gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent)
         gridlp::GradeAllWaySectionOnGrid(job, model, cell, section, smooth);
     };
     h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
-        if (ReportHook()) ReportHook()(job, parent, size, smoothing, d1, d2);
+        ShowGradingReport(job, parent, size, smoothing, d1, d2);
     };
     h.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
     return h;
@@ -116,13 +108,7 @@ gridlp::GridGradingEnd OnGradingGridBased(CBrantlowView& view, wxWindow* parent)
     if (end == gridlp::GridGradingEnd::Refused || end == gridlp::GridGradingEnd::NoSurface)
         return end;
     // Cancelled runs may have graded hinged groups before: show what is.
-    if (CBrantlowDocument* doc = view.GetDocument()) {
-        doc->Modify(true);
-        doc->UpdateAllViews();
-    }
-    view.InvalidateScene();
-    UpdateFieldPane(*job);
-    UpdateGridPane(view);
+    ShowGradedJob(view, true);
     return end;
 }
 

@@ -25,6 +25,10 @@ void SetGradingReportHook(GradingReportHook hook);
 void ShowGradingReport(CBrantlowDoc& doc, wxWindow* parent, double gridSize, bool smoothing,
                        double distance1, double distance2);
 
+// The grid size dialog ("Moving Least Squares") preset to `size`; the size
+// typed, or false when it was cancelled.
+bool AskRasterGridSize(wxWindow* parent, double& size);
+
 // The dialogs' side of a run on the view's job, for the command and tests.
 gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent);
 // Runs the command on the plan view and brings the view and panes up to date.

@@ -111,6 +111,20 @@ void UpdateGridPane(CBrantlowView& view)
         pane->SetGrid(&gridlp::GridOf(view.GetGridList().GetAt(0)));
 }
 
+void ShowGradedJob(CBrantlowView& view, bool fieldPane)
+{
+    if (CBrantlowDocument* doc = view.GetDocument()) {
+        doc->Modify(true);
+        doc->UpdateAllViews();
+    }
+    view.InvalidateScene();
+    if (fieldPane)
+        if (CBrantlowDoc* job = view.GetJob())
+            if (CField* field = fields::GetField(*job))
+                kit::ShowFieldInPane(*field, field->GetCurrentSection());
+    UpdateGridPane(view);
+}
+
 void AddGrid(CBrantlowView& view)
 {
     CBrantlowDoc* job = view.GetJob();

@@ -31,6 +31,10 @@ void AddGrid(CBrantlowView& view);
 void ReloadGrids(CBrantlowView& view);
 // Hands the view's first grid to the Grid pane (when there is both).
 void UpdateGridPane(CBrantlowView& view);
+// After a grading command changed the view's job: the job marked modified,
+// its views updated, the scene drawn again and the Grid pane (first the
+// Field pane at the current section, when asked) told.
+void ShowGradedJob(CBrantlowView& view, bool fieldPane = false);
 // Whether the view's first grid holds its node heights on the grid lines
 // ("Grid Edges") rather than at the cell centres; false without a grid.
 bool NodesOnGridLines(CBrantlowView& view);

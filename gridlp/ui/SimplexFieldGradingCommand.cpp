@@ -2,8 +2,7 @@
 
 #include <wx/utils.h>
 
-#include "document/ui/BrantlowDocument.h"
-#include "fields/ui/GradingDialogs.h"
+#include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/GridCommands.h"
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/CommandRegistry.h"
@@ -13,21 +12,12 @@
 
 namespace gridlpui {
 
-namespace {
-
-}  // namespace
-
 gridlp::SimplexFieldEnd OnSimplexGradeField(CBrantlowView& view, wxWindow* parent)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return gridlp::SimplexFieldEnd::Refused;
     gridlp::SimplexFieldHooks hooks;
-    hooks.askGridSize = [parent](double& size) {
-        fieldsui::CMovingLeastSquares dialog(parent, size);
-        if (dialog.ShowModal() != wxID_OK) return false;
-        size = dialog.GetGridSize();
-        return true;
-    };
+    hooks.askGridSize = [parent](double& size) { return AskRasterGridSize(parent, size); };
     hooks.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
     hooks.updateFieldPane = kit::ShowFieldInPane;
     gridlp::SimplexFieldEnd end;
@@ -36,13 +26,7 @@ gridlp::SimplexFieldEnd OnSimplexGradeField(CBrantlowView& view, wxWindow* paren
         // The view's grids place their node heights at the cell centres.
         end = gridlp::GradeFieldBySimplex(*job, &view.GetGridList(), false, hooks);
     }
-    if (end != gridlp::SimplexFieldEnd::Graded) return end;
-    if (CBrantlowDocument* doc = view.GetDocument()) {
-        doc->Modify(true);
-        doc->UpdateAllViews();
-    }
-    view.InvalidateScene();
-    UpdateGridPane(view);
+    if (end == gridlp::SimplexFieldEnd::Graded) ShowGradedJob(view);
     return end;
 }
 

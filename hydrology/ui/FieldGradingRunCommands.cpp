@@ -157,6 +157,25 @@ std::unique_ptr<hydrology::IFieldDesignSolver> SolverFor(CBrantlowDoc& job, wxWi
     return MakeDialogSolver(job, parent);
 }
 
+// One run of the view's job with the dialogs (or the solver installed for
+// tests), the view brought up to date after it whatever its end.
+hydrology::FieldGradingEnd RunOnView(
+    CBrantlowView& view, wxWindow* parent,
+    hydrology::FieldGradingEnd (hydrology::CFieldGradingRun::*grade)())
+{
+    CBrantlowDoc* job = view.GetJob();
+    if (!job) return hydrology::FieldGradingEnd::Refused;
+    std::unique_ptr<hydrology::IFieldDesignSolver> solver = SolverFor(*job, parent);
+    hydrology::FieldGradingEnd end;
+    {
+        hydrology::CFieldGradingRun run(*job, &view.GetGridList(), gridlpui::NodesOnGridLines(view),
+                                        *solver, ViewHooks(view, parent));
+        end = (run.*grade)();
+    }
+    Refresh(view, end);
+    return end;
+}
+
 }  // namespace
 
 std::unique_ptr<hydrology::IFieldDesignSolver> MakeDialogSolver(CBrantlowDoc& doc, wxWindow* parent)
@@ -213,32 +232,12 @@ hydrology::FieldGradingHooks ViewHooks(CBrantlowView& view, wxWindow* parent)
 
 hydrology::FieldGradingEnd OnGradeCurrentField(CBrantlowView& view, wxWindow* parent)
 {
-    CBrantlowDoc* job = view.GetJob();
-    if (!job) return hydrology::FieldGradingEnd::Refused;
-    std::unique_ptr<hydrology::IFieldDesignSolver> solver = SolverFor(*job, parent);
-    hydrology::FieldGradingEnd end;
-    {
-        hydrology::CFieldGradingRun run(*job, &view.GetGridList(), gridlpui::NodesOnGridLines(view),
-                                        *solver, ViewHooks(view, parent));
-        end = run.GradeCurrentField();
-    }
-    Refresh(view, end);
-    return end;
+    return RunOnView(view, parent, &hydrology::CFieldGradingRun::GradeCurrentField);
 }
 
 hydrology::FieldGradingEnd OnGradingTriangleBased(CBrantlowView& view, wxWindow* parent)
 {
-    CBrantlowDoc* job = view.GetJob();
-    if (!job) return hydrology::FieldGradingEnd::Refused;
-    std::unique_ptr<hydrology::IFieldDesignSolver> solver = SolverFor(*job, parent);
-    hydrology::FieldGradingEnd end;
-    {
-        hydrology::CFieldGradingRun run(*job, &view.GetGridList(), gridlpui::NodesOnGridLines(view),
-                                        *solver, ViewHooks(view, parent));
-        end = run.GradeByTriangles();
-    }
-    Refresh(view, end);
-    return end;
+    return RunOnView(view, parent, &hydrology::CFieldGradingRun::GradeByTriangles);
 }
 
 void RegisterFieldGradingRunCommands()

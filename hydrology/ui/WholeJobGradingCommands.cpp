@@ -2,8 +2,6 @@
 
 #include <wx/utils.h>
 
-#include "document/ui/BrantlowDocument.h"
-#include "fields/ui/GradingDialogs.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/LpDesignDialogs.h"
@@ -16,20 +14,6 @@
 
 namespace hydrologyui {
 
-namespace {
-
-void Refresh(CBrantlowView& view)
-{
-    if (CBrantlowDocument* doc = view.GetDocument()) {
-        doc->Modify(true);
-        doc->UpdateAllViews();
-    }
-    view.InvalidateScene();
-    gridlpui::UpdateGridPane(view);
-}
-
-}  // namespace
-
 hydrology::WholeJobHooks WholeJobDialogHooks(CBrantlowView& view, wxWindow* parent)
 {
     CBrantlowDoc& job = *view.GetJob();
@@ -41,12 +25,7 @@ hydrology::WholeJobHooks WholeJobDialogHooks(CBrantlowView& view, wxWindow* pare
         dialog.Init(job, model);
         return dialog.ShowModal() != wxID_CANCEL;
     };
-    h.askGridSize = [parent](double& size) {
-        fieldsui::CMovingLeastSquares dialog(parent, size);
-        if (dialog.ShowModal() != wxID_OK) return false;
-        size = dialog.GetGridSize();
-        return true;
-    };
+    h.askGridSize = [parent](double& size) { return gridlpui::AskRasterGridSize(parent, size); };
     h.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
     h.updateFieldPane = kit::ShowFieldInPane;
     h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
@@ -61,7 +40,7 @@ hydrology::WholeJobEnd OnGradeEntireJobLP(CBrantlowView& view, wxWindow* parent)
     if (!job) return hydrology::WholeJobEnd::Refused;
     const hydrology::WholeJobEnd end = hydrology::GradeEntireJobLP(
         *job, &view.GetGridList(), false, WholeJobDialogHooks(view, parent));
-    if (end == hydrology::WholeJobEnd::Graded) Refresh(view);
+    if (end == hydrology::WholeJobEnd::Graded) gridlpui::ShowGradedJob(view);
     return end;
 }
 
@@ -71,7 +50,7 @@ hydrology::WholeJobEnd OnGradeAllSections(CBrantlowView& view, wxWindow* parent)
     if (!job) return hydrology::WholeJobEnd::Refused;
     const hydrology::WholeJobEnd end = hydrology::GradeAllSections(
         *job, &view.GetGridList(), false, WholeJobDialogHooks(view, parent));
-    if (end == hydrology::WholeJobEnd::Graded) Refresh(view);
+    if (end == hydrology::WholeJobEnd::Graded) gridlpui::ShowGradedJob(view);
     return end;
 }
 
