@@ -35,37 +35,6 @@ using gridlp::GridGradingHooks;
 
 namespace {
 
-// The nodes the run writes into the first grid, by (column, row).
-struct NodeRecord : fields::GridNodeStore {
-    explicit NodeRecord(std::map<std::pair<int, int>, std::pair<double, double>>& nodes)
-        : m_nodes(nodes)
-    {
-    }
-    void Reset() override { m_nodes.clear(); }
-    void Set(int c, int r, double natural, double design) override
-    {
-        m_nodes[{c, r}] = {natural, design};
-    }
-    std::map<std::pair<int, int>, std::pair<double, double>>& m_nodes;
-};
-
-// Solves a model text as the LP dialogs do; the columns of the solution.
-bool SolveText(const std::string& text, std::vector<std::string>& names,
-               std::vector<double>& values)
-{
-    const std::string path = gridlp::WriteModelFile("grid-based", ".lpx", text);
-    gridlp::CLpRun run;
-    int owner = 0;
-    if (!run.Start(path, &owner)) return false;
-    gridlp::LpRunEnd end;
-    while ((end = run.Poll()) == gridlp::LpRunEnd::Going)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    names = run.ColumnNames();
-    values = run.ColumnValues();
-    run.Finish();
-    return end == gridlp::LpRunEnd::Solved;
-}
-
 class GridBasedGrading : public jobtest::DocTest {
 protected:
     static constexpr int kColumns = 9, kRows = 5;
@@ -78,31 +47,17 @@ protected:
         fields::RegisterFieldJobPart();
         m_doc = Open(m_job);
         ASSERT_TRUE(m_doc);
-        lpjob::GridLayout g;
-        g.columns = kColumns;
-        g.rows = kRows;
+        lpjob::GridLayout g = lpjob::TiltedLayout(kColumns, kRows, {0, 2, 4, 6, 8});
         g.cell = kCell;
         g.x0 = kX0;
         g.y0 = kY0;
-        g.splits = {0, 2, 4, 6, 8};
-        g.height = [](double dx, double dy, int n) {
-            return 100 + 0.015 * dx + 0.004 * dy + ((n * 37) % 7) * 0.02;
-        };
         lpjob::Build(*m_doc, g);
         // Only the link between sections 0 and 1 is a hinge.
         CField& f = Field();
         f.SetLinkFlags(lpjob::HingeLink(g, 1), 0);
         f.SetLinkFlags(lpjob::HingeLink(g, 2), 0);
-        const std::uint16_t types[] = {CField::kPlane, CField::kPlane, CField::kVariable,
-                                       CField::kAllWay};
-        for (int s = 0; s < 4; ++s) {
-            f.m_type[s] = types[s];
-            f.m_bearing[s] = 90;
-            f.m_cutFill[s] = 100;
-            f.m_borrow[s] = 0;
-            f.m_useSmooth[s] = 0;
-            f.m_useMaxCut[s] = 0;
-        }
+        lpjob::SetSections(f, {CField::kPlane, CField::kPlane, CField::kVariable, CField::kAllWay},
+                           100);
         // The Variable section smooths; its MaxX lies below its MinX.
         f.m_useSmooth[2] = 1;
         f.m_smooth[2] = 15;
@@ -118,16 +73,8 @@ protected:
         if (services.FormNaturalSurface() < 0) services.FormNaturalSurface();
         ASSERT_GT(surface::GetSurfaceList(*m_doc)->GetCount(), 0);
         // A grid over the field with its nodes on the survey points.
-        CPlanGrid grid;
-        grid.originX = kX0;
-        grid.originY = kY0;
-        grid.extentX = kCell * (kColumns - 1);
-        grid.extentY = kCell * (kRows - 1);
-        grid.cellX = grid.cellY = kCell;
-        m_grids.Add(grid);
-        fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<NodeRecord>(m_nodes) : nullptr;
-        });
+        m_grids.Add(lpjob::PlanGrid(kX0, kY0, kCell * (kColumns - 1), kCell * (kRows - 1), kCell));
+        lpjob::RecordFirstGrid(m_nodes);
         m_prompt->Clear();
     }
     void TearDown() override
@@ -165,7 +112,7 @@ protected:
             if (!g.WriteModel(text)) return false;
             std::vector<std::string> names;
             std::vector<double> values;
-            if (!SolveText(text, names, values)) return false;
+            if (!lpjob::SolveModelText("grid-based", text, names, values)) return false;
             g.ApplySolution(names, values);
             return true;
         };
@@ -205,7 +152,7 @@ protected:
     };
     std::unique_ptr<CBrantlowDoc> m_doc;
     CPlanGridList m_grids;
-    std::map<std::pair<int, int>, std::pair<double, double>> m_nodes;
+    lpjob::NodeHeights m_nodes;
     int m_saves = 0, m_trims = 0, m_surface = -1;
     double m_askedSize = 0, m_reportSize = 0;
     bool m_reportSmoothing = false;

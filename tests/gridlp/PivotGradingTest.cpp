@@ -25,24 +25,12 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
+#include "tests/gridlp/LpJobBuilder.h"
 #include "tests/hydrology/HydrologyJobTest.h"
 
 namespace {
 
 using gridlp::PivotGradingEnd;
-
-struct NodeRecord : fields::GridNodeStore {
-    explicit NodeRecord(std::map<std::pair<int, int>, std::pair<double, double>>& nodes)
-        : m_nodes(nodes)
-    {
-    }
-    void Reset() override { m_nodes.clear(); }
-    void Set(int c, int r, double natural, double design) override
-    {
-        m_nodes[{c, r}] = {natural, design};
-    }
-    std::map<std::pair<int, int>, std::pair<double, double>>& m_nodes;
-};
 
 class PivotGradingTest : public hydrotest::HydrologyJobTest {
 protected:
@@ -67,9 +55,7 @@ protected:
         grid.cellX = 20;
         grid.cellY = 10;
         m_grids.Add(grid);
-        fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<NodeRecord>(m_nodes) : nullptr;
-        });
+        lpjob::RecordFirstGrid(m_nodes);
         m_progress = std::make_shared<platform::RecordingProgress>();
         platform::SetCurrentProgress(m_progress);
         m_prompt->Clear();
@@ -149,7 +135,7 @@ protected:
     }
 
     CPlanGridList m_grids;
-    std::map<std::pair<int, int>, std::pair<double, double>> m_nodes;
+    lpjob::NodeHeights m_nodes;
     std::shared_ptr<platform::RecordingProgress> m_progress;
     std::vector<std::string> m_order;
     bool m_cancelOptions = false;

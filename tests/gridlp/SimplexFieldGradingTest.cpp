@@ -19,13 +19,6 @@ namespace {
 
 using gridlp::SimplexFieldEnd;
 
-struct Nodes : fields::GridNodeStore {
-    explicit Nodes(std::map<std::pair<int, int>, double>& design) : m_design(design) {}
-    void Reset() override { m_design.clear(); }
-    void Set(int c, int r, double, double design) override { m_design[{c, r}] = design; }
-    std::map<std::pair<int, int>, double>& m_design;
-};
-
 class SimplexFieldGrading : public jobtest::DocTest {
 protected:
     static constexpr int kColumns = 9, kRows = 5;
@@ -55,16 +48,8 @@ protected:
         f.m_maxX[0] = 1.0;
         for (int r = 0; r < Points().GetCount(); ++r)
             Points().SetDesignHeight(r, static_cast<float>(Points().GetHeight(r)));
-        CPlanGrid grid;
-        grid.originX = 1000;
-        grid.originY = 2000;
-        grid.extentX = 80;
-        grid.extentY = 40;
-        grid.cellX = grid.cellY = 10;
-        m_grids.Add(grid);
-        fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<Nodes>(m_nodes) : nullptr;
-        });
+        m_grids.Add(lpjob::PlanGrid(1000, 2000, 80, 40, 10));
+        lpjob::RecordFirstGrid(m_nodes);
         m_prompt->Clear();
     }
     void TearDown() override
@@ -100,7 +85,7 @@ protected:
 
     std::unique_ptr<CBrantlowDoc> m_doc;
     CPlanGridList m_grids;
-    std::map<std::pair<int, int>, double> m_nodes;
+    lpjob::DesignHeights m_nodes;
     double m_asked = 0;
     int m_paneUpdates = 0;
 };

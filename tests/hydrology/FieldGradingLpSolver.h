@@ -4,36 +4,17 @@
 // benchmark of the field grading runs.
 #pragma once
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fields/Field.h"
 #include "gridlp/ConstrainedGrading.h"
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
 #include "gridlp/PlaneGrading.h"
 #include "hydrology/FieldGradingRun.h"
 #include "surface/Basetri.h"
+#include "tests/gridlp/LpJobBuilder.h"
 
 namespace fieldgradingtest {
-
-inline bool SolveModelText(const std::string& text, std::vector<std::string>& names,
-                           std::vector<double>& values)
-{
-    const std::string path = gridlp::WriteModelFile("field-grading", ".lpx", text);
-    gridlp::CLpRun run;
-    int owner = 0;
-    if (!run.Start(path, &owner)) return false;
-    gridlp::LpRunEnd end;
-    while ((end = run.Poll()) == gridlp::LpRunEnd::Going)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    names = run.ColumnNames();
-    values = run.ColumnValues();
-    run.Finish();
-    return end == gridlp::LpRunEnd::Solved;
-}
 
 class HeadlessLpSolver : public hydrology::IFieldDesignSolver {
 public:
@@ -91,7 +72,8 @@ private:
         std::vector<std::string> names;
         std::vector<double> values;
         ++solves;
-        if (!SolveModelText(text, names, values)) return hydrology::DesignEnd::NotGraded;
+        if (!lpjob::SolveModelText("field-grading", text, names, values))
+            return hydrology::DesignEnd::NotGraded;
         g.ApplySolution(names, values);
         return hydrology::DesignEnd::Graded;
     }
@@ -104,7 +86,8 @@ private:
         std::vector<std::string> names;
         std::vector<double> values;
         ++solves;
-        if (!SolveModelText(text, names, values)) return hydrology::DesignEnd::NotGraded;
+        if (!lpjob::SolveModelText("field-grading", text, names, values))
+            return hydrology::DesignEnd::NotGraded;
         g.ApplySolution(names, values);
         return hydrology::DesignEnd::Graded;
     }

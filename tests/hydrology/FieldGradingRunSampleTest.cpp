@@ -25,6 +25,7 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceServices.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/gridlp/LpJobBuilder.h"
 #include "tests/hydrology/FieldGradingLpSolver.h"
 
 namespace {
@@ -60,29 +61,12 @@ protected:
 
         // Three sections side by side, the first two hinged.
         CField& f = *fields::GetField(*m_doc);
-        f.Clear();
-        std::vector<int> bottom, top, uprights;
-        for (int k = 0; k <= 3; ++k) {
-            bottom.push_back(f.AddVertex(kLeft + k * kWidth, kBottom));
-            top.push_back(f.AddVertex(kLeft + k * kWidth, kBottom + kHeight));
-            uprights.push_back(f.AddLink(bottom.back(), top.back()));
-        }
-        for (int k = 0; k < 3; ++k) {
-            const int south = f.AddLink(bottom[k], bottom[k + 1]);
-            const int north = f.AddLink(top[k + 1], top[k]);
-            f.AddSection(
-                {static_cast<std::uint16_t>(south), static_cast<std::uint16_t>(uprights[k + 1]),
-                 static_cast<std::uint16_t>(north), static_cast<std::uint16_t>(uprights[k])});
-        }
-        f.SetSectionDefaults();
+        const std::vector<int> uprights = lpjob::SideBySideSections(
+            f, {kLeft, kLeft + kWidth, kLeft + 2 * kWidth, kLeft + 3 * kWidth}, kBottom,
+            kBottom + kHeight);
         f.SetLinkFlags(uprights[1], CField::kHingeLink);
-        const std::uint16_t types[] = {CField::kPlane, CField::kPlane, CField::kAllWay};
+        lpjob::SetSections(f, {CField::kPlane, CField::kPlane, CField::kAllWay}, 110);
         for (int s = 0; s < 3; ++s) {
-            f.m_type[s] = types[s];
-            f.m_bearing[s] = 90;
-            f.m_cutFill[s] = 110;
-            f.m_borrow[s] = 0;
-            f.m_useSmooth[s] = 0;
             f.m_useMinX[s] = f.m_useMaxX[s] = 1;
             f.m_minX[s] = 0.0;
             f.m_maxX[s] = 0.3;
@@ -93,13 +77,7 @@ protected:
         f.m_minX[2] = 0.05;
         f.SetCurrentSection(0);
 
-        CPlanGrid grid;
-        grid.originX = kLeft;
-        grid.originY = kBottom;
-        grid.extentX = 3 * kWidth;
-        grid.extentY = kHeight;
-        grid.cellX = grid.cellY = 10;
-        m_grids.Add(grid);
+        m_grids.Add(lpjob::PlanGrid(kLeft, kBottom, 3 * kWidth, kHeight, 10));
         fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
             return index == 0 ? std::make_unique<Nodes>(m_nodes) : nullptr;
         });

@@ -45,19 +45,6 @@ constexpr double kCell = 10, kX0 = 1000, kY0 = 2000;
 // The planes the stand-in dialogs write (percent along east and north).
 constexpr double kGradeEast = 1.0, kGradeNorth = 0.2;
 
-struct NodeRecord : fields::GridNodeStore {
-    explicit NodeRecord(std::map<std::pair<int, int>, std::pair<double, double>>& nodes)
-        : m_nodes(nodes)
-    {
-    }
-    void Reset() override { m_nodes.clear(); }
-    void Set(int c, int r, double natural, double design) override
-    {
-        m_nodes[{c, r}] = {natural, design};
-    }
-    std::map<std::pair<int, int>, std::pair<double, double>>& m_nodes;
-};
-
 // The dialogs of a run: each writes a plane through the mean natural height
 // of its sections' points, or answers as told.
 class PlaneWriter : public hydrology::IFieldDesignSolver {
@@ -144,28 +131,16 @@ protected:
         hydrology::SetGradingDrainSource(nullptr);
         m_doc = Open(m_job);
         ASSERT_TRUE(m_doc);
-        lpjob::GridLayout g;
-        g.columns = kColumns;
-        g.rows = kRows;
+        lpjob::GridLayout g = lpjob::TiltedLayout(kColumns, kRows, {0, 5, 10, 15});
         g.cell = kCell;
         g.x0 = kX0;
         g.y0 = kY0;
-        g.splits = {0, 5, 10, 15};
-        g.height = [](double dx, double dy, int n) {
-            return 100 + 0.015 * dx + 0.004 * dy + ((n * 37) % 7) * 0.02;
-        };
         lpjob::Build(*m_doc, g);
         CField& f = Field();
         // Sections 0 and 1 are hinged; the link to the All Way section is not.
         f.SetLinkFlags(lpjob::HingeLink(g, 1), 0);
-        const std::uint16_t types[] = {CField::kPlane, CField::kPlane, CField::kAllWay};
+        lpjob::SetSections(f, {CField::kPlane, CField::kPlane, CField::kAllWay}, 120);
         for (int s = 0; s < 3; ++s) {
-            f.m_type[s] = types[s];
-            f.m_bearing[s] = 90;
-            f.m_cutFill[s] = 120;
-            f.m_borrow[s] = 0;
-            f.m_useSmooth[s] = 0;
-            f.m_useMaxCut[s] = 0;
             f.m_useMinX[s] = f.m_useMaxX[s] = f.m_useMinY[s] = f.m_useMaxY[s] = 1;
             f.m_minX[s] = 0.5;
             f.m_maxX[s] = 2.0;
@@ -177,16 +152,8 @@ protected:
         CSurfaceServices services(*m_doc);
         if (services.FormNaturalSurface() < 0) services.FormNaturalSurface();
         ASSERT_GT(surface::GetSurfaceList(*m_doc)->GetCount(), 0);
-        CPlanGrid grid;
-        grid.originX = kX0;
-        grid.originY = kY0;
-        grid.extentX = kCell * (kColumns - 1);
-        grid.extentY = kCell * (kRows - 1);
-        grid.cellX = grid.cellY = kCell;
-        m_grids.Add(grid);
-        fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<NodeRecord>(m_nodes) : nullptr;
-        });
+        m_grids.Add(lpjob::PlanGrid(kX0, kY0, kCell * (kColumns - 1), kCell * (kRows - 1), kCell));
+        lpjob::RecordFirstGrid(m_nodes);
         // Archive copies a second apart, so that no two share a name.
         SetArchiveClockForTesting([this] {
             std::tm t{};
@@ -257,7 +224,7 @@ protected:
 
     std::unique_ptr<CBrantlowDoc> m_doc;
     CPlanGridList m_grids;
-    std::map<std::pair<int, int>, std::pair<double, double>> m_nodes;
+    lpjob::NodeHeights m_nodes;
     std::shared_ptr<platform::RecordingProgress> m_progress;
     hydrology::TriangleGradingOptions m_asked;
     bool m_cancelOptions = false;

@@ -26,34 +26,12 @@
 #include "surface/SurfaceServices.h"
 #include "tests/TestNames.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/gridlp/LpJobBuilder.h"
 
 namespace {
 
 using hydrology::WholeJobEnd;
 using Clock = std::chrono::steady_clock;
-
-struct Nodes : fields::GridNodeStore {
-    explicit Nodes(std::map<std::pair<int, int>, double>& design) : m_design(design) {}
-    void Reset() override { m_design.clear(); }
-    void Set(int c, int r, double, double design) override { m_design[{c, r}] = design; }
-    std::map<std::pair<int, int>, double>& m_design;
-};
-
-bool SolveText(const std::string& text, std::vector<std::string>& names,
-               std::vector<double>& values)
-{
-    const std::string path = gridlp::WriteModelFile("whole-job", ".lpx", text);
-    gridlp::CLpRun run;
-    int owner = 0;
-    if (!run.Start(path, &owner)) return false;
-    gridlp::LpRunEnd end;
-    while ((end = run.Poll()) == gridlp::LpRunEnd::Going)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    names = run.ColumnNames();
-    values = run.ColumnValues();
-    run.Finish();
-    return end == gridlp::LpRunEnd::Solved;
-}
 
 class WholeJobGrading : public jobtest::DocTest {
 protected:
@@ -93,16 +71,8 @@ protected:
         m_x0 = std::floor((minX + maxX) / 2 - 1.5 * kWidth);
         m_y0 = std::floor((minY + maxY) / 2 - kHeight / 2);
         DrawField();
-        CPlanGrid grid;
-        grid.originX = m_x0;
-        grid.originY = m_y0;
-        grid.extentX = 3 * kWidth;
-        grid.extentY = kHeight;
-        grid.cellX = grid.cellY = kCell;
-        m_grids.Add(grid);
-        fields::SetGridNodeStoreFactory([this](CPlanGridList&, int index) {
-            return index == 0 ? std::make_unique<Nodes>(m_nodes) : nullptr;
-        });
+        m_grids.Add(lpjob::PlanGrid(m_x0, m_y0, 3 * kWidth, kHeight, kCell));
+        lpjob::RecordFirstGrid(m_nodes);
         m_prompt->Clear();
     }
     void TearDown() override
@@ -116,21 +86,9 @@ protected:
     void DrawField()
     {
         CField& f = Field();
-        f.Clear();
-        std::vector<int> bottom, top, uprights;
-        for (int k = 0; k <= 3; ++k) {
-            bottom.push_back(f.AddVertex(m_x0 + k * kWidth, m_y0));
-            top.push_back(f.AddVertex(m_x0 + k * kWidth, m_y0 + kHeight));
-        }
-        for (int k = 0; k <= 3; ++k) uprights.push_back(f.AddLink(bottom[k], top[k]));
-        for (int k = 0; k < 3; ++k) {
-            const int south = f.AddLink(bottom[k], bottom[k + 1]);
-            const int north = f.AddLink(top[k + 1], top[k]);
-            f.AddSection(
-                {static_cast<std::uint16_t>(south), static_cast<std::uint16_t>(uprights[k + 1]),
-                 static_cast<std::uint16_t>(north), static_cast<std::uint16_t>(uprights[k])});
-        }
-        f.SetSectionDefaults();
+        std::vector<double> xs;
+        for (int k = 0; k <= 3; ++k) xs.push_back(m_x0 + k * kWidth);
+        const std::vector<int> uprights = lpjob::SideBySideSections(f, xs, m_y0, m_y0 + kHeight);
         for (int k = 1; k < 3; ++k) f.SetLinkFlags(uprights[k], CField::kHingeLink);
         for (int s = 0; s < 3; ++s) {
             f.m_bearing[s] = 90;
@@ -196,7 +154,7 @@ protected:
                 return false;
             std::vector<std::string> names;
             std::vector<double> values;
-            if (!SolveText(text, names, values)) return false;
+            if (!lpjob::SolveModelText("whole-job", text, names, values)) return false;
             g.ApplySolution(names, values);
             return true;
         };
@@ -218,7 +176,7 @@ protected:
 
     std::unique_ptr<CBrantlowDoc> m_doc;
     CPlanGridList m_grids;
-    std::map<std::pair<int, int>, double> m_nodes;
+    lpjob::DesignHeights m_nodes;
     double m_x0 = 0, m_y0 = 0;
     double m_asked = 0;
     bool m_answer = true;

@@ -33,6 +33,7 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/gridlp/LpJobBuilder.h"
 
 namespace {
 
@@ -98,40 +99,17 @@ protected:
         const double x0 = m_job->m_points.GetMinX() + 20, y0 = m_job->m_points.GetMinY() + 20;
         const double width = 120, height = 260;
         CField& f = *fields::GetField(*m_job);
-        f.Clear();
-        std::vector<int> bottom, top, uprights;
-        for (int k = 0; k <= 3; ++k) {
-            bottom.push_back(f.AddVertex(x0 + k * width, y0));
-            top.push_back(f.AddVertex(x0 + k * width, y0 + height));
-            uprights.push_back(f.AddLink(bottom.back(), top.back()));
-        }
-        for (int k = 0; k < 3; ++k) {
-            const int south = f.AddLink(bottom[k], bottom[k + 1]);
-            const int north = f.AddLink(top[k + 1], top[k]);
-            f.AddSection(
-                {static_cast<std::uint16_t>(south), static_cast<std::uint16_t>(uprights[k + 1]),
-                 static_cast<std::uint16_t>(north), static_cast<std::uint16_t>(uprights[k])});
-        }
-        f.SetSectionDefaults();
+        const std::vector<int> uprights = lpjob::SideBySideSections(
+            f, {x0, x0 + width, x0 + 2 * width, x0 + 3 * width}, y0, y0 + height);
         f.SetLinkFlags(uprights[1], CField::kHingeLink);
-        const std::uint16_t types[] = {CField::kPlane, CField::kPlane, CField::kAllWay};
+        lpjob::SetSections(f, {CField::kPlane, CField::kPlane, CField::kAllWay}, 110);
         for (int s = 0; s < 3; ++s) {
-            f.m_type[s] = types[s];
-            f.m_bearing[s] = 90;
-            f.m_cutFill[s] = 110;
-            f.m_useSmooth[s] = 0;
             f.m_useMinX[s] = f.m_useMaxX[s] = 1;
             f.m_minX[s] = 0.05;
             f.m_maxX[s] = 0.5;
         }
         f.SetCurrentSection(0);
-        CPlanGrid grid;
-        grid.originX = x0;
-        grid.originY = y0;
-        grid.extentX = 3 * width;
-        grid.extentY = height;
-        grid.cellX = grid.cellY = 20;
-        m_view->GetGridList().Add(grid);
+        m_view->GetGridList().Add(lpjob::PlanGrid(x0, y0, 3 * width, height, 20));
         ASSERT_TRUE(m_job->OnFileSave());
         m_prompt->Clear();
     }
