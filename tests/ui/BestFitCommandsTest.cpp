@@ -5,6 +5,7 @@
 // size dialog, and the gridded height preview 32858 opening its preview
 // frame.
 #include "tests/ui/PlanSampleViewTest.h"
+#include "tests/ui/DialogDriving.h"
 
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -26,27 +27,7 @@
 
 namespace {
 
-wxDialog* ModalDialog()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) return d;
-    return nullptr;
-}
-
-// Runs `act` on the next modal dialog once it is up.
-void WhenModal(std::function<void(wxDialog*)> act, int tries = 300)
-{
-    wxTheApp->CallAfter([act, tries]() {
-        if (wxDialog* d = ModalDialog()) {
-            act(d);
-            return;
-        }
-        if (tries > 0) {
-            wxMilliSleep(10);
-            WhenModal(act, tries - 1);
-        }
-    });
-}
+using uitest::WhenModal;
 
 class BestFitCommandsTest : public PlanSampleViewTest {
 protected:

@@ -6,8 +6,12 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
+#include <wx/app.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -21,6 +25,33 @@ inline void WhenShown(wxDialog& dialog, std::function<void()> fn)
     dialog.CallAfter([fn] {
         Pump();
         fn();
+    });
+}
+
+// The modal dialog up now, or null.
+inline wxDialog* ModalDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) return d;
+    return nullptr;
+}
+
+// Runs `act` on the next modal dialog once it is up (for a command that
+// opens its own dialog), after pumping its first events for `settle` when
+// that is not zero; looks `tries` times, 10 ms apart, before it gives up.
+inline void WhenModal(std::function<void(wxDialog*)> act, int tries = 300,
+                      std::chrono::milliseconds settle = std::chrono::milliseconds(0))
+{
+    wxTheApp->CallAfter([act, tries, settle]() {
+        if (wxDialog* d = ModalDialog()) {
+            if (settle.count() > 0) Pump(settle);
+            act(d);
+            return;
+        }
+        if (tries > 0) {
+            wxMilliSleep(10);
+            WhenModal(act, tries - 1, settle);
+        }
     });
 }
 

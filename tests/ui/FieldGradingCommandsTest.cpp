@@ -51,22 +51,6 @@ void Press(wxDialog* dialog, int id)
     dialog->GetEventHandler()->ProcessEvent(click);
 }
 
-bool SaveWindowShot(wxWindow* window, const std::string& name)
-{
-    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    window->Refresh();
-    window->Update();
-    const wxSize size = window->GetClientSize();
-    wxBitmap shot(size.x, size.y);
-    {
-        wxClientDC client(window);
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
-                         wxBITMAP_TYPE_PNG);
-}
-
 // Runs `act` on the next modal dialog once it is up (polled from the loop).
 void WhenModal(std::function<void(wxDialog*)> act, const wxString& except = wxString(),
                int tries = 300)
@@ -174,7 +158,7 @@ TEST_F(FieldGradingCommandsTest, SmoothEntireJobAsksTheGridSizeThenBalancesEvery
         auto* edit = dynamic_cast<fieldsui::COneDistanceDialog*>(d)->GetEdit();
         shown = edit->GetValue().ToStdString();
         uitest::Pump(std::chrono::milliseconds(150));
-        EXPECT_TRUE(SaveWindowShot(d, "fields-grid-size-dialog"));
+        EXPECT_TRUE(uitest::SaveWindowShot(d, "fields-grid-size-dialog"));
         Press(d, wxID_OK);
     });
     ASSERT_TRUE(kit::Run(fieldsui::kCmdSmoothEntireJob, Context()));
@@ -222,7 +206,7 @@ TEST_F(FieldGradingCommandsTest, CancelInTheDialogOrTheProgressChangesNothing)
         for (int k = 0; k < 40 && text && text->GetLabel().empty(); ++k)
             uitest::Pump(std::chrono::milliseconds(25));
         uitest::Pump(std::chrono::milliseconds(30));
-        EXPECT_TRUE(SaveWindowShot(progress, "fields-grading-progress"));
+        EXPECT_TRUE(uitest::SaveWindowShot(progress, "fields-grading-progress"));
         Press(progress, wxID_CANCEL);
     });
     watch.Start(20);

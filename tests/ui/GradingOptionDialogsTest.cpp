@@ -27,6 +27,7 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/Companions.h"
 #include "tests/ui/DialogDriving.h"
+#include "tests/ui/FakeKeyboard.h"
 #include "tests/ui/TempJobFolder.h"
 
 using gridlpui::CPreGradeByTriangle;
@@ -203,25 +204,9 @@ TEST_F(GradingOptionDialogsTest, TheConstraintChoiceIsCancelledByTheCloseBoxAndE
 
 TEST_F(GradingOptionDialogsTest, TheTypedDistanceDialogsRaiseTheKeyboard)
 {
-    uitest::TempJobFolder tempFolder;
-    ASSERT_TRUE(tempFolder.Make("keys"));
-    const std::string folder = tempFolder.Dir();
-    const std::string program = folder + "/fake-tapboard";
-    const std::string out = folder + "/started.txt";
-    std::ofstream(program) << "#!/bin/sh\necho started >> '" << out << "'\n";
-    ::chmod(program.c_str(), 0755);
-    kit::SetKeyboardProgramForTesting(program);
-    kit::SetKeyboardOption(1);
-    auto lines = [&] {
-        std::ifstream in(out);
-        int n = 0;
-        for (std::string line; std::getline(in, line);) ++n;
-        return n;
-    };
-    auto waitFor = [&](int n) {
-        for (int i = 0; i < 500 && lines() < n; ++i) uitest::Pump(std::chrono::milliseconds(10));
-        return lines() >= n;
-    };
+    uitest::FakeKeyboard keys;
+    ASSERT_TRUE(keys.Install());
+    auto waitFor = [&](int n) { return keys.WaitForStarts(n, 500); };
     auto show = [&](wxDialog& dialog) {
         WhenShown(dialog, [&] { Press(dialog, wxID_CANCEL); });
         dialog.ShowModal();
@@ -238,9 +223,8 @@ TEST_F(GradingOptionDialogsTest, TheTypedDistanceDialogsRaiseTheKeyboard)
         show(options);
         if (!skipped && !waitFor(2) && kit::IsKeyboardRunning()) skipped = true;
     }
-    kit::SetKeyboardOption(0);
-    kit::SetKeyboardProgramForTesting("");
-    const int started = lines();
+    keys.Remove();
+    const int started = keys.Starts();
     if (skipped) GTEST_SKIP() << "another keyboard runs: none is started";
     EXPECT_EQ(started, 2);
 }

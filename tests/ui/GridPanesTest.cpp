@@ -33,6 +33,7 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
+#include "tests/ui/PlanSampleViewTest.h"
 #include "tests/ui/ShellTestSupport.h"
 #include "tests/ui/TempJobFolder.h"
 
@@ -42,62 +43,34 @@ namespace fs = std::filesystem;
 using gridlpui::CGridParamsView;
 using gridlpui::CResultsParamsView;
 
-class GridPanesTest : public ::testing::Test {
+class GridPanesTest : public PlanSampleViewTest {
 protected:
-    void SetUp() override
+    // The program's panes, as its start puts them.
+    void BeforeStartUp() override
     {
-        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
-        m_prompt = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(m_prompt);
-        ASSERT_TRUE(m_jobs.Make("grid-panes"));
-        m_dir = m_jobs.Dir() + "/";
-        // The program's panes, as its start puts them.
         CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
         CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
-        ASSERT_TRUE(wxGetApp().StartUp({}));
-        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
-        wxGetApp().m_bStartedWithImports = 1;
-        uitest::Pump(std::chrono::milliseconds(200));
+    }
+    void AfterStartUp() override
+    {
+        m_dir = m_jobs.Dir() + "/";
         m_frame = wxGetApp().GetMainFrame();
         ASSERT_NE(m_frame, nullptr);
     }
     void TearDown() override
     {
-        wxGetApp().m_bStartedWithImports = 0;
-        if (wxGetApp().GetMainFrame()) {
-            wxGetApp().ShutDown();
-            uitest::Pump();
-        }
+        PlanSampleViewTest::TearDown();
         CMainFrame::RegisterPaneFactory(kit::kGridPane, nullptr);
         CMainFrame::RegisterPaneFactory(kit::kResultsPane, nullptr);
-        platform::SetCurrentPrompt(nullptr);
-        platform::SetCurrentSettings(nullptr);
-        m_jobs.Remove();
     }
 
     // A job with points 0..600 (the default grid then covers 300..600) and
     // one section with results.
     CBrantlowView* OpenJob()
     {
-        const std::string path = m_dir + "grid.qrvdat";
-        {
-            CBrantlowDoc doc;
-            EXPECT_TRUE(doc.OnOpenDocument(path));
-            int n = 1;
-            for (int i = 0; i <= 6; ++i)
-                for (int j = 0; j <= 6; ++j)
-                    doc.AddPoint("0", n++, 100.0 * i, 100.0 * j, 10.0f, "", "", 0, 1e15f, 1e15f,
-                                 1e15f, 0, 0, false);
-            doc.m_points.RebuildIndexes(nullptr);
-            EXPECT_TRUE(doc.OnFileSave());
-            doc.OnCloseDocument();
-        }
-        m_document = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(path));
-        EXPECT_NE(m_document, nullptr) << m_prompt->LastText();
-        if (!m_document) return nullptr;
-        auto* view = dynamic_cast<CBrantlowView*>(m_document->GetFirstView());
+        CBrantlowView* view = OpenJobView(m_jobs.PointSquareJob("grid.qrvdat"), 1);
         EXPECT_NE(view, nullptr);
-        WaitForPasses(view, 0);
+        if (view) m_document = view->GetDocument();
         return view;
     }
 
@@ -142,8 +115,6 @@ protected:
         return (name ? p->GetLabel() : p->GetValueAsString()).utf8_string();
     }
 
-    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
-    uitest::TempJobFolder m_jobs;
     std::string m_dir;
     CMainFrame* m_frame = nullptr;
     CBrantlowDocument* m_document = nullptr;

@@ -3,6 +3,7 @@
 // refuses what it must with its message and nothing changed, and good input
 // gives the points.
 #include "tests/ui/PlanSampleViewTest.h"
+#include "tests/ui/DialogDriving.h"
 
 #include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
@@ -31,43 +32,13 @@
 namespace {
 
 using planviewui::CExtraSectionPoints;
+using uitest::Press;
+using uitest::Type;
 
-wxDialog* ModalDialog()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) return d;
-    return nullptr;
-}
-
+// Runs `act` on the next modal dialog once it is up and settled.
 void WhenModal(std::function<void(wxDialog*)> act, int tries = 300)
 {
-    wxTheApp->CallAfter([act, tries] {
-        if (wxDialog* d = ModalDialog()) {
-            uitest::Pump(std::chrono::milliseconds(30));
-            act(d);
-            return;
-        }
-        if (tries > 0) {
-            wxMilliSleep(10);
-            WhenModal(act, tries - 1);
-        }
-    });
-}
-
-void Press(wxWindow* dialog, int id)
-{
-    wxWindow* button = dialog->FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
-
-void Type(wxWindow* dialog, int id, const char* text)
-{
-    auto* box = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
-    ASSERT_NE(box, nullptr) << id;
-    box->ChangeValue(text);
+    uitest::WhenModal(std::move(act), tries, std::chrono::milliseconds(30));
 }
 
 class LinkPointCommandsTest : public PlanSampleViewTest {

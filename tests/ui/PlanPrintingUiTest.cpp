@@ -15,6 +15,7 @@
 #include "planview/ui/PlotViewDialog.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "tests/ui/PlanSampleViewTest.h"
+#include "tests/ui/PrintoutPage.h"
 
 using planviewui::CPlotView;
 
@@ -256,21 +257,9 @@ TEST_F(PlanPrintingUiTest, ThePrintoutPutsThePageInsideTheMarginsAndThePreviewSh
 
     // The page as the preview draws it: a memory page of 210 x 297 mm at 100 dpi.
     planviewui::CPlanPrintout printout(*view);
-    const int w = 827, h = 1169;
-    wxBitmap page(w, h, 24);
-    {
-        wxMemoryDC dc(page);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        printout.SetDC(&dc);
-        printout.SetPageSizePixels(w, h);
-        printout.SetPageSizeMM(210, 297);
-        printout.SetPPIPrinter(100, 100);
-        printout.SetPPIScreen(100, 100);
-        printout.SetPaperRectPixels(wxRect(0, 0, w, h));
-        ASSERT_TRUE(printout.OnPrintPage(1)) << printout.GetError();
-        printout.SetDC(nullptr);
-    }
+    const int w = uitest::kA4PageWidth, h = uitest::kA4PageHeight;
+    wxBitmap page;
+    ASSERT_TRUE(uitest::PrintFirstPageOnA4(printout, page));
     ASSERT_NE(printout.GetPageImage(), nullptr);
     EXPECT_EQ(printout.GetPageImage()->PixelWidth(), 2100);
     EXPECT_EQ(printout.GetPageImage()->PixelHeight(), 2970);

@@ -1,8 +1,9 @@
 // The plan window of the bundled sample job under Xvfb, for the tests that
 // drive its mouse tools: the program started with a memory settings store
-// and a scripted prompt, the sample survey saved into a job of a private
-// folder and opened as after its import, and mouse and key events sent to
-// the view. Tests add what their subsystem needs through the two hooks.
+// and a scripted prompt, the sample survey (or a job of the test's own)
+// saved into a job of a private folder and opened as after its import, and
+// mouse and key events sent to the view. Tests add what their subsystem
+// needs through the two hooks.
 #pragma once
 
 #include "tests/ui/TempJobFolder.h"
@@ -39,7 +40,8 @@ protected:
 
     void SetUp() override
     {
-        platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+        m_settings = std::make_shared<platform::MemorySettings>();
+        platform::SetCurrentSettings(m_settings);
         m_prompt = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
@@ -73,11 +75,18 @@ protected:
     {
         const std::string path = m_jobs.SampleJob();
         dochooks::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
+        return OpenJobView(path, 2);
+    }
+
+    // A job file opened in the running program: its plan view once it has
+    // drawn `passes` full passes (null when the job did not open).
+    CBrantlowView* OpenJobView(const std::string& path, int passes)
+    {
         wxDocument* document = wxGetApp().OpenDocumentFile(path);
         EXPECT_NE(document, nullptr) << m_prompt->LastText();
         if (!document) return nullptr;
         auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
-        for (int i = 0; i < 100 && view && view->GetFullPassCount() < 2; ++i)
+        for (int i = 0; i < 100 && view && view->GetFullPassCount() < passes; ++i)
             uitest::Pump(std::chrono::milliseconds(50));
         return view;
     }
@@ -105,6 +114,7 @@ protected:
     }
     static CProgressStatusBar1& Bar() { return wxGetApp().GetMainFrame()->GetStatusBar(); }
 
+    std::shared_ptr<platform::MemorySettings> m_settings;
     std::shared_ptr<platform::ScriptedPrompt> m_prompt;
     uitest::TempJobFolder m_jobs;
 };

@@ -41,27 +41,10 @@ using uitest::Type;
 
 using planviewui::CAddBenchMark;
 
-wxDialog* ModalDialog()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) return d;
-    return nullptr;
-}
-
-// Runs `act` on the next modal dialog once it is up.
+// Runs `act` on the next modal dialog once it is up and settled.
 void WhenModal(std::function<void(wxDialog*)> act, int tries = 300)
 {
-    wxTheApp->CallAfter([act, tries] {
-        if (wxDialog* d = ModalDialog()) {
-            uitest::Pump(std::chrono::milliseconds(30));
-            act(d);
-            return;
-        }
-        if (tries > 0) {
-            wxMilliSleep(10);
-            WhenModal(act, tries - 1);
-        }
-    });
+    uitest::WhenModal(std::move(act), tries, std::chrono::milliseconds(30));
 }
 
 class PlanToolCommandsViewTest : public PlanSampleViewTest {

@@ -18,6 +18,7 @@
 #include "planview/ui/PlotViewDialog.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "tests/ui/PlanSampleViewTest.h"
+#include "tests/ui/PrintoutPage.h"
 
 using planviewui::CPlotView;
 
@@ -197,21 +198,9 @@ TEST_F(PlotSettingsUiTest, TheGriddedHeightPreviewShowsTheReport)
     EXPECT_GT(CountColour(*image, 0x000000), 1000);
     // And so does the page the printout puts on a preview's page.
     planviewui::CPlanPrintout printout(*view);
-    const int w = 827, h = 1169;
-    wxBitmap bitmap(w, h, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        printout.SetDC(&dc);
-        printout.SetPageSizePixels(w, h);
-        printout.SetPageSizeMM(210, 297);
-        printout.SetPPIPrinter(100, 100);
-        printout.SetPPIScreen(100, 100);
-        printout.SetPaperRectPixels(wxRect(0, 0, w, h));
-        ASSERT_TRUE(printout.OnPrintPage(1)) << printout.GetError();
-        printout.SetDC(nullptr);
-    }
+    const int w = uitest::kA4PageWidth, h = uitest::kA4PageHeight;
+    wxBitmap bitmap;
+    ASSERT_TRUE(uitest::PrintFirstPageOnA4(printout, bitmap));
     bitmap.SaveFile(wxString(BRANTLOW_SCREENSHOT_DIR) + "/GriddedHeightPrintout.png",
                     wxBITMAP_TYPE_PNG);
     wxImage printed = bitmap.ConvertToImage();

@@ -31,23 +31,6 @@ namespace {
 
 using uitest::Press;
 
-bool SaveWindowShot(wxWindow* window, const std::string& name)
-{
-    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    window->Refresh();
-    window->Update();
-    uitest::Pump();
-    const wxSize size = window->GetClientSize();
-    wxBitmap shot(size.x, size.y);
-    {
-        wxClientDC client(window);
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
-                         wxBITMAP_TYPE_PNG);
-}
-
 class ReportOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -131,7 +114,7 @@ TEST_F(ReportOutputTest, ListShowsTheDesignReportAndTheButtonsWriteIt)
     EXPECT_NE(list->FindString("\tField Name: Back paddock"), wxNOT_FOUND);
     EXPECT_NE(list->FindString("\tMain Grades (Y) : Min -------- Max    0.500%"), wxNOT_FOUND);
     EXPECT_NE(list->FindString("Borrow:         0 m**3 "), wxNOT_FOUND);
-    EXPECT_TRUE(SaveWindowShot(&dialog, "ReportOutput"));
+    EXPECT_TRUE(uitest::SaveWindowShot(&dialog, "ReportOutput", std::chrono::milliseconds(50)));
 
     Press(&dialog, CReportOutput::kPrintReportId);
     Press(&dialog, CReportOutput::kVolsCsvId);

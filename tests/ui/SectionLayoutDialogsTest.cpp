@@ -3,7 +3,7 @@
 // the "Insert Sections / Bays" dialog laid along the plan's first grid, the
 // entries they remember, the refusals that change nothing, the keyboard the
 // bays dialog raises, and the stop and outlet Insert buttons.
-#include "tests/ui/UiTestSupport.h"
+#include "tests/ui/PlanSampleViewTest.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -47,58 +47,40 @@
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/Companions.h"
+#include "tests/ui/DialogDriving.h"
+#include "tests/ui/FakeKeyboard.h"
+#include "tests/ui/TempJobFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using fieldsui::CCircularSections;
 using fieldsui::CInsertSections;
 
-wxDialog* ModalDialog()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) return d;
-    return nullptr;
-}
+using uitest::Press;
+using uitest::Type;
 
-// Runs `act` on the next modal dialog once it is up.
+// Runs `act` on the next modal dialog once it is up and settled.
 void WhenModal(std::function<void(wxDialog*)> act, int tries = 300)
 {
-    wxTheApp->CallAfter([act, tries]() {
-        if (wxDialog* d = ModalDialog()) {
-            uitest::Pump();
-            act(d);
-            return;
-        }
-        if (tries > 0) {
-            wxMilliSleep(10);
-            WhenModal(act, tries - 1);
-        }
-    });
-}
-
-void Press(wxDialog* dialog, int id)
-{
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(dialog->FindWindow(id));
-    dialog->GetEventHandler()->ProcessEvent(click);
-}
-
-wxTextCtrl* Box(wxDialog* dialog, int id)
-{
-    return dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
+    uitest::WhenModal(std::move(act), tries, std::chrono::milliseconds(50));
 }
 
 std::string Text(wxDialog* dialog, int id)
 {
-    wxTextCtrl* box = Box(dialog, id);
+    wxTextCtrl* box = uitest::Text(*dialog, id);
     return box ? box->GetValue().ToStdString() : "<no box>";
 }
 
-void Type(wxDialog* dialog, int id, const std::string& text)
+// OK on a dialog whose entries are good: it must close; a refusal is a
+// failure, and the dialog is cancelled so that the command ends.
+void PressOkToClose(wxDialog* dialog, const std::string& what,
+                    const std::shared_ptr<platform::ScriptedPrompt>& prompt)
 {
-    ASSERT_NE(Box(dialog, id), nullptr) << id;
-    Box(dialog, id)->ChangeValue(text);
+    Press(dialog, wxID_OK);
+    if (dialog->IsModal()) {
+        ADD_FAILURE() << what << prompt->LastText();
+        Press(dialog, wxID_CANCEL);
+    }
 }
 
 bool Checked(wxDialog* dialog, int id)
@@ -107,79 +89,23 @@ bool Checked(wxDialog* dialog, int id)
     return box && box->GetValue();
 }
 
-// The dialog's own pixels as "<name>.png" in the screenshot folder.
-bool SaveDialogShot(wxWindow* window, const std::string& name)
-{
-    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    window->Refresh();
-    window->Update();
-    uitest::Pump(std::chrono::milliseconds(300));
-    const wxSize size = window->GetClientSize();
-    wxBitmap shot(size.x, size.y);
-    {
-        wxClientDC client(window);
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    }
-    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
-                         wxBITMAP_TYPE_PNG);
-}
-
-class SectionLayoutDialogsTest : public ::testing::Test {
+class SectionLayoutDialogsTest : public PlanSampleViewTest {
 protected:
-    void SetUp() override
+    void AfterStartUp() override
     {
-        m_settings = std::make_shared<platform::MemorySettings>();
-        platform::SetCurrentSettings(m_settings);
-        m_prompt = std::make_shared<platform::ScriptedPrompt>();
-        platform::SetCurrentPrompt(m_prompt);
-        std::string pattern = (fs::temp_directory_path() / "section-layouts-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern + "/";
-        ASSERT_TRUE(wxGetApp().StartUp({}));
-        CBrantlowView::UseForPlanWindows(wxGetApp().GetPlanTemplate());
-        wxGetApp().m_bStartedWithImports = 1;
-        uitest::Pump(std::chrono::milliseconds(200));
+        m_dir = m_jobs.Dir() + "/";
         m_frame = wxGetApp().GetMainFrame();
         ASSERT_NE(m_frame, nullptr);
-    }
-    void TearDown() override
-    {
-        wxGetApp().m_bStartedWithImports = 0;
-        if (wxGetApp().GetMainFrame()) {
-            wxGetApp().ShutDown();
-            uitest::Pump();
-        }
-        platform::SetCurrentPrompt(nullptr);
-        platform::SetCurrentSettings(nullptr);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     // A job of points 100 apart over 0..600 (point 25 at 300, 300) with one
     // square section whose first link carries a link point (number 900).
     CBrantlowView* OpenJob()
     {
-        const std::string path = m_dir + "layouts.qrvdat";
-        {
-            CBrantlowDoc doc;
-            EXPECT_TRUE(doc.OnOpenDocument(path));
-            int n = 1;
-            for (int i = 0; i <= 6; ++i)
-                for (int j = 0; j <= 6; ++j)
-                    doc.AddPoint("0", n++, 100.0 * i, 100.0 * j, 10.0f, "", "", 0, 1e15f, 1e15f,
-                                 1e15f, 0, 0, false);
-            doc.m_points.RebuildIndexes(nullptr);
-            EXPECT_TRUE(doc.OnFileSave());
-            doc.OnCloseDocument();
-        }
-        m_document = dynamic_cast<CBrantlowDocument*>(wxGetApp().OpenDocumentFile(path));
-        EXPECT_NE(m_document, nullptr) << m_prompt->LastText();
-        if (!m_document) return nullptr;
-        auto* view = dynamic_cast<CBrantlowView*>(m_document->GetFirstView());
+        CBrantlowView* view = OpenJobView(m_jobs.PointSquareJob("layouts.qrvdat"), 1);
         EXPECT_NE(view, nullptr);
-        for (int i = 0; i < 100 && view && view->GetFullPassCount() < 1; ++i)
-            uitest::Pump(std::chrono::milliseconds(50));
+        if (!view) return nullptr;
+        m_document = view->GetDocument();
         CField& f = Field();
         f.Clear();
         std::vector<int> v;
@@ -244,8 +170,6 @@ protected:
         }
     }
 
-    std::shared_ptr<platform::MemorySettings> m_settings;
-    std::shared_ptr<platform::ScriptedPrompt> m_prompt;
     std::string m_dir;
     CMainFrame* m_frame = nullptr;
     CBrantlowDocument* m_document = nullptr;
@@ -278,7 +202,7 @@ TEST_F(SectionLayoutDialogsTest, ThePivotDialogRefusesBadEntriesAndChangesNothin
         ASSERT_NE(variable, nullptr);
         EXPECT_TRUE(variable->GetValue());
         EXPECT_FALSE(Checked(d, CCircularSections::IDC_REMOVE));
-        EXPECT_TRUE(SaveDialogShot(d, "CircularSections"));
+        EXPECT_TRUE(uitest::SaveWindowShot(d, "CircularSections", std::chrono::milliseconds(300)));
 
         using namespace fieldsui::circulartext;
         ExpectRefusals(d,
@@ -338,11 +262,7 @@ TEST_F(SectionLayoutDialogsTest, ThePivotDialogLaysOutTheRingAndAsksBeforeRemovi
         EXPECT_EQ(CircularArchiveCopies(), 0);
         // Yes: archived, then replaced.
         m_prompt->Script(platform::Answer::Yes);
-        Press(d, wxID_OK);
-        if (d->IsModal()) {
-            ADD_FAILURE() << "still open: " << m_prompt->LastText();
-            Press(d, wxID_CANCEL);
-        }
+        PressOkToClose(d, "still open: ", m_prompt);
     });
     ASSERT_TRUE(kit::Run(fieldsui::kCmdPivotSections, Context()));
     EXPECT_EQ(CircularArchiveCopies(), 1);
@@ -402,11 +322,7 @@ TEST_F(SectionLayoutDialogsTest, WithoutRemovingTheRingGoesBesideTheFieldAndCanc
         Type(d, CCircularSections::IDC_NUMBER, "3");
         Type(d, CCircularSections::IDC_ANGLE, "120");
         Type(d, CCircularSections::IDC_MARGIN, "2,2,2,2");
-        Press(d, wxID_OK);
-        if (d->IsModal()) {
-            ADD_FAILURE() << m_prompt->LastText();
-            Press(d, wxID_CANCEL);
-        }
+        PressOkToClose(d, "", m_prompt);
     });
     ASSERT_TRUE(kit::Run(fieldsui::kCmdPivotSections, Context()));
     CField& f = Field();
@@ -440,7 +356,7 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOn
     bool ran = false;
     WhenModal([&](wxDialog* d) {
         ran = true;
-        EXPECT_TRUE(SaveDialogShot(d, "InsertSections"));
+        EXPECT_TRUE(uitest::SaveWindowShot(d, "InsertSections", std::chrono::milliseconds(300)));
         using namespace fieldsui::insertsectionstext;
         using fieldsui::layouttext::kEnterInteger;
         using fieldsui::layouttext::kEnterNumber;
@@ -476,11 +392,7 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOn
         Type(d, CInsertSections::IDC_COLUMN_DISTANCE, "12.34567");
         Type(d, CInsertSections::IDC_CUTFILL, "150.9");
         Type(d, CInsertSections::IDC_GRADES_Y, "0.2");
-        Press(d, wxID_OK);
-        if (d->IsModal()) {
-            ADD_FAILURE() << m_prompt->LastText();
-            Press(d, wxID_CANCEL);
-        }
+        PressOkToClose(d, "", m_prompt);
     });
     ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
     EXPECT_EQ(m_settings->GetInt("Sections", "CutFill", 0), 150);
@@ -521,11 +433,7 @@ TEST_F(SectionLayoutDialogsTest, BaysAreLaidAlongTheFirstGridAndCanReplaceTheSec
             Type(d, CInsertSections::IDC_GRADES_Y, "");
             dynamic_cast<wxCheckBox*>(d->FindWindow(CInsertSections::IDC_DELETE))
                 ->SetValue(replace);
-            Press(d, wxID_OK);
-            if (d->IsModal()) {
-                ADD_FAILURE() << m_prompt->LastText();
-                Press(d, wxID_CANCEL);
-            }
+            PressOkToClose(d, "", m_prompt);
         });
         ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
     };
@@ -584,25 +492,8 @@ TEST_F(SectionLayoutDialogsTest, WithoutAGridTheBaysCommandRefusesBeforeItsDialo
 
 TEST_F(SectionLayoutDialogsTest, TheBaysDialogRaisesTheKeyboardAndThePivotDialogDoesNot)
 {
-    char pattern[] = "/tmp/brantlow-keys-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    const std::string program = folder + "/fake-tapboard";
-    const std::string out = folder + "/started.txt";
-    std::ofstream(program) << "#!/bin/sh\necho started >> '" << out << "'\n";
-    ::chmod(program.c_str(), 0755);
-    kit::SetKeyboardProgramForTesting(program);
-    kit::SetKeyboardOption(1);
-    auto lines = [&] {
-        std::ifstream in(out);
-        int n = 0;
-        for (std::string line; std::getline(in, line);) ++n;
-        return n;
-    };
-    auto waitFor = [&](int n) {
-        for (int i = 0; i < 300 && lines() < n; ++i) uitest::Pump(std::chrono::milliseconds(10));
-        return lines() >= n;
-    };
+    uitest::FakeKeyboard keys;
+    ASSERT_TRUE(keys.Install());
     CBrantlowDoc job;
     CField field;
     {
@@ -611,18 +502,16 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRaisesTheKeyboardAndThePivotDialog
         pivot.ShowModal();
     }
     uitest::Pump(std::chrono::milliseconds(300));
-    const int afterPivot = lines();
+    const int afterPivot = keys.Starts();
     {
         CInsertSections bays(nullptr);
         WhenModal([](wxDialog* d) { Press(d, wxID_CANCEL); });
         bays.ShowModal();
     }
-    waitFor(afterPivot + 1);
-    const int started = lines();
+    keys.WaitForStarts(afterPivot + 1, 300);
+    const int started = keys.Starts();
     const bool another = kit::IsKeyboardRunning();
-    kit::SetKeyboardOption(0);
-    kit::SetKeyboardProgramForTesting("");
-    fs::remove_all(folder);
+    keys.Remove();
     if (started == 0 && another) GTEST_SKIP() << "another keyboard runs: none is started";
     EXPECT_EQ(afterPivot, 0);
     EXPECT_EQ(started, 1);

@@ -1,7 +1,7 @@
 // A private folder for the jobs a UI test writes on disk, removed with all it
 // holds when the test ends, and the jobs the tests put in it: an empty job,
-// the bundled sample survey as an import leaves it, a grid of points, and a
-// surface stored with its triangles.
+// the bundled sample survey as an import leaves it, a square of points, a
+// grid of points, and a surface stored with its triangles.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -95,6 +95,24 @@ public:
             doc.AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 1e15f, 1e15f, 1e15f,
                          0, 0, false);
         }
+        doc.m_points.RebuildIndexes(nullptr);
+        EXPECT_TRUE(doc.OnFileSave());
+        doc.OnCloseDocument();
+        return path;
+    }
+
+    // A new job of 7 x 7 points 100 apart over 0..600 each way, all at
+    // height 10, numbered from 1 column by column; its path.
+    std::string PointSquareJob(const std::string& name) const
+    {
+        const std::string path = Path(name);
+        CBrantlowDoc doc;
+        EXPECT_TRUE(doc.OnOpenDocument(path));
+        int n = 1;
+        for (int i = 0; i <= 6; ++i)
+            for (int j = 0; j <= 6; ++j)
+                doc.AddPoint("0", n++, 100.0 * i, 100.0 * j, 10.0f, "", "", 0, 1e15f, 1e15f, 1e15f,
+                             0, 0, false);
         doc.m_points.RebuildIndexes(nullptr);
         EXPECT_TRUE(doc.OnFileSave());
         doc.OnCloseDocument();

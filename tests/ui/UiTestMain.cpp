@@ -6,6 +6,8 @@
 #include "shell/ui/BrantlowApp.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
@@ -42,6 +44,23 @@ bool SaveScreenshot(const std::string& name)
     return shot.SaveFile(
         wxString(BRANTLOW_SCREENSHOT_DIR) + "/" + wxString::FromUTF8(name) + ".png",
         wxBITMAP_TYPE_PNG);
+}
+
+bool SaveWindowShot(wxWindow* window, const std::string& name, std::chrono::milliseconds settle)
+{
+    wxFileName::Mkdir(BRANTLOW_SCREENSHOT_DIR, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    window->Refresh();
+    window->Update();
+    if (settle.count() > 0) Pump(settle);
+    const wxSize size = window->GetClientSize();
+    wxBitmap shot(size.x, size.y);
+    {
+        wxClientDC client(window);
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    }
+    return shot.SaveFile(wxString::Format("%s/%s.png", BRANTLOW_SCREENSHOT_DIR, name),
+                         wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace uitest
