@@ -69,13 +69,7 @@ private:
     {
         std::string text;
         if (!g.WriteModel(text)) return hydrology::DesignEnd::NotGraded;
-        std::vector<std::string> names;
-        std::vector<double> values;
-        ++solves;
-        if (!lpjob::SolveModelText("field-grading", text, names, values))
-            return hydrology::DesignEnd::NotGraded;
-        g.ApplySolution(names, values);
-        return hydrology::DesignEnd::Graded;
+        return SolveAndApply(g, text);
     }
     hydrology::DesignEnd Constrained(gridlp::CConstrainedSectionGrading& g)
     {
@@ -83,6 +77,12 @@ private:
         std::vector<std::string> lines;
         if (g.WriteModel(text, lines) != gridlp::CConstrainedSectionGrading::Prepared::Written)
             return hydrology::DesignEnd::NotGraded;
+        return SolveAndApply(g, text);
+    }
+    // The model the grading wrote, solved and its solution applied.
+    template <class Grading>
+    hydrology::DesignEnd SolveAndApply(Grading& g, const std::string& text)
+    {
         std::vector<std::string> names;
         std::vector<double> values;
         ++solves;

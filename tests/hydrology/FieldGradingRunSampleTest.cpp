@@ -27,21 +27,17 @@
 #include "tests/document/DocTestSupport.h"
 #include "tests/gridlp/LpJobBuilder.h"
 #include "tests/hydrology/FieldGradingLpSolver.h"
+#include "tests/hydrology/HydrologyJobTest.h"
 
 namespace {
 
 constexpr double kLeft = 401500, kBottom = 6123550, kWidth = 120, kHeight = 180;
 
-class FieldGradingRunSample : public jobtest::DocTest {
+class FieldGradingRunSample : public hydrotest::HydrologyDocTest {
 protected:
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        hydrology::RegisterHydrologyJobParts();
-        m_doc = Open(m_job);
-        ASSERT_TRUE(m_doc);
+        ASSERT_NO_FATAL_FAILURE(HydrologyDocTest::SetUp());
         std::ifstream csv(std::string(BRANTLOW_TEST_DATA) + "/../../samples/field.csv");
         ASSERT_TRUE(csv) << "samples/field.csv";
         std::string line;
@@ -87,8 +83,7 @@ protected:
     void TearDown() override
     {
         fields::SetGridNodeStoreFactory(nullptr);
-        m_doc.reset();
-        DocTest::TearDown();
+        HydrologyDocTest::TearDown();
     }
 
     struct Nodes : fields::GridNodeStore {
@@ -101,7 +96,6 @@ protected:
         int& m_count;
     };
 
-    std::unique_ptr<CBrantlowDoc> m_doc;
     CPlanGridList m_grids;
     int m_nodes = 0;
 };

@@ -33,6 +33,7 @@
 #include "tests/TestNames.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/gridlp/LpJobBuilder.h"
+#include "tests/hydrology/HydrologyJobTest.h"
 
 using hydrology::CFieldGradingRun;
 using hydrology::DesignEnd;
@@ -120,17 +121,12 @@ private:
     CBrantlowDoc& m_doc;
 };
 
-class FieldGradingRunTest : public jobtest::DocTest {
+class FieldGradingRunTest : public hydrotest::HydrologyDocTest {
 protected:
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        hydrology::RegisterHydrologyJobParts();
         hydrology::SetGradingDrainSource(nullptr);
-        m_doc = Open(m_job);
-        ASSERT_TRUE(m_doc);
+        ASSERT_NO_FATAL_FAILURE(HydrologyDocTest::SetUp());
         lpjob::GridLayout g = lpjob::TiltedLayout(kColumns, kRows, {0, 5, 10, 15});
         g.cell = kCell;
         g.x0 = kX0;
@@ -174,8 +170,7 @@ protected:
         fields::SetGridNodeStoreFactory(nullptr);
         hydrology::SetGradingDrainSource(nullptr);
         SetArchiveClockForTesting(nullptr);
-        m_doc.reset();
-        DocTest::TearDown();
+        HydrologyDocTest::TearDown();
     }
 
     hydrology::FieldGradingHooks Hooks()
@@ -222,7 +217,6 @@ protected:
         }
     }
 
-    std::unique_ptr<CBrantlowDoc> m_doc;
     CPlanGridList m_grids;
     lpjob::NodeHeights m_nodes;
     std::shared_ptr<platform::RecordingProgress> m_progress;
@@ -501,16 +495,12 @@ struct FilterCase {
     bool removed;
 };
 
-class TriangleFilters : public jobtest::DocTest, public ::testing::WithParamInterface<FilterCase> {
+class TriangleFilters : public hydrotest::HydrologyDocTest,
+                        public ::testing::WithParamInterface<FilterCase> {
 protected:
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        hydrology::RegisterHydrologyJobParts();
-        m_doc = Open(m_job);
-        ASSERT_TRUE(m_doc);
+        ASSERT_NO_FATAL_FAILURE(HydrologyDocTest::SetUp());
         hydrology::GetOutlets(*m_doc)->AddOutlet("Creek", {0, 10}, {0, 0}, 2, 0);
         hydrology::SetGradingDrainSource([](const CBrantlowDoc&) {
             return std::vector<hydrology::GradingDrain>{{"MainDrain", true}, {"Spare", false}};
@@ -519,10 +509,8 @@ protected:
     void TearDown() override
     {
         hydrology::SetGradingDrainSource(nullptr);
-        m_doc.reset();
-        DocTest::TearDown();
+        HydrologyDocTest::TearDown();
     }
-    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 TEST_P(TriangleFilters, DecideByCodesAndDescriptions)

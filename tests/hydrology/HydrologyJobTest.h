@@ -1,6 +1,6 @@
 // A job document with the surface, field and hydrology parts registered, and
-// helpers that lay tilted planes of points with natural and design heights
-// and form their surfaces.
+// (HydrologyJobTest) helpers that lay tilted planes of points with natural
+// and design heights and form their surfaces.
 #pragma once
 
 #include <functional>
@@ -18,12 +18,10 @@
 
 namespace hydrotest {
 
-class HydrologyJobTest : public jobtest::DocTest {
+// The job of the test opened in m_doc with the surface, field and hydrology
+// parts registered.
+class HydrologyDocTest : public jobtest::DocTest {
 protected:
-    // Natural and design planes the tests lay out.
-    static double Natural(double x, double y) { return 100.0 + 0.01 * x - 0.02 * y; }
-    static double Design(double x, double y) { return 99.0 + 0.005 * x + 0.01 * y; }
-
     void SetUp() override
     {
         DocTest::SetUp();
@@ -32,13 +30,31 @@ protected:
         hydrology::RegisterHydrologyJobParts();
         m_doc = Open(m_job);
         ASSERT_TRUE(m_doc);
+    }
+    void TearDown() override
+    {
+        m_doc.reset();
+        DocTest::TearDown();
+    }
+
+    std::unique_ptr<CBrantlowDoc> m_doc;
+};
+
+class HydrologyJobTest : public HydrologyDocTest {
+protected:
+    // Natural and design planes the tests lay out.
+    static double Natural(double x, double y) { return 100.0 + 0.01 * x - 0.02 * y; }
+    static double Design(double x, double y) { return 99.0 + 0.005 * x + 0.01 * y; }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(HydrologyDocTest::SetUp());
         Outlets().reformSurfaces = [this](CBrantlowDoc&) { ++m_reforms; };
     }
     void TearDown() override
     {
         m_models.clear();
-        m_doc.reset();
-        DocTest::TearDown();
+        HydrologyDocTest::TearDown();
     }
 
     CAllwayOutletList& Outlets() { return *hydrology::GetOutlets(*m_doc); }
@@ -90,7 +106,6 @@ protected:
         ASSERT_TRUE(services.LoadDesignSurface());
     }
 
-    std::unique_ptr<CBrantlowDoc> m_doc;
     std::vector<std::unique_ptr<FormTri>> m_models;
     int m_n = 0;
     int m_reforms = 0;
