@@ -39,15 +39,6 @@ protected:
     }
     void BeforeShutDown() override { reports::SetReportOpenerForTesting(nullptr); }
 
-    kit::Context ContextOf(CBrantlowView* view)
-    {
-        kit::Context c;
-        c.frame = wxGetApp().GetMainFrame();
-        c.view = view;
-        c.document = view ? view->GetDocument() : nullptr;
-        return c;
-    }
-
     // Two sections side by side about the middle of the points, joined by a
     // hinge; vertex 2 is the shared edge's south end.
     void DrawField(CBrantlowView* view)

@@ -35,14 +35,6 @@ protected:
         planviewui::SetPlotViewDialogRunner(nullptr);
         exportui::SetExportBitmapRunner(nullptr);
     }
-    kit::Context ContextOf(CBrantlowView* view)
-    {
-        kit::Context c;
-        c.frame = wxGetApp().GetMainFrame();
-        c.view = view;
-        c.document = view ? view->GetDocument() : nullptr;
-        return c;
-    }
     static wxTextCtrl* Text(wxWindow* w, int id)
     {
         return dynamic_cast<wxTextCtrl*>(w->FindWindow(id));

@@ -26,6 +26,7 @@
 #include "platform/Settings.h"
 #include "shell/ui/BrantlowApp.h"
 #include "shell/ui/MainFrame.h"
+#include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/ProgressStatusBar.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/SurfaceCommands.h"
@@ -89,6 +90,17 @@ protected:
         for (int i = 0; i < 100 && view && view->GetFullPassCount() < passes; ++i)
             uitest::Pump(std::chrono::milliseconds(50));
         return view;
+    }
+
+    // What a command run on the view is given: the frame, the view and its
+    // document.
+    static kit::Context ContextOf(CBrantlowView* view)
+    {
+        kit::Context c;
+        c.frame = wxGetApp().GetMainFrame();
+        c.view = view;
+        c.document = view ? view->GetDocument() : nullptr;
+        return c;
     }
 
     static void Mouse(wxWindow* w, wxEventType type, wxPoint p, bool left)

@@ -39,14 +39,6 @@ protected:
         planviewui::PlanPrintData().SetOrientation(wxPORTRAIT);
     }
     void BeforeShutDown() override { planviewui::SetPlotViewDialogRunner(nullptr); }
-    kit::Context ContextOf(CBrantlowView* view)
-    {
-        kit::Context c;
-        c.frame = wxGetApp().GetMainFrame();
-        c.view = view;
-        c.document = view ? view->GetDocument() : nullptr;
-        return c;
-    }
     // Runs the parameters command; `edges` picks a height display radio,
     // -1 leaves both alone. OK either way.
     void RunParameters(CBrantlowView* view, int edges)
