@@ -64,8 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LinkPointRowsTest : public hydrotest::HydrologyJobTest {
 protected:
-    CField& Field() { return *fields::GetField(*m_doc); }
-
     // Two 50 x 50 sections side by side over the plane, sharing x = 50.
     void TwoSections()
     {

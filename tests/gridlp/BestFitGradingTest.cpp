@@ -22,6 +22,7 @@
 #include "surface/SurfaceServices.h"
 #include "tests/TestNames.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/fields/FieldJobTest.h"
 #include "tests/gridlp/LpJobBuilder.h"
 #include "tests/reports/ReportTestSupport.h"
 
@@ -31,25 +32,20 @@ using gridlp::CBestFitGrading;
 
 namespace {
 
-class BestFitGrading : public jobtest::DocTest {
+class BestFitGrading : public fieldtest::FieldJobTest {
 protected:
     static constexpr double kX0 = 1000, kY0 = 2000;
 
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        m_doc = Open(m_job);
-        ASSERT_TRUE(m_doc);
+        ASSERT_NO_FATAL_FAILURE(FieldJobTest::SetUp());
         reports::SetReportOpenerForTesting(
             [this](const std::string& path) { m_opened.push_back(path); });
     }
     void TearDown() override
     {
         reports::SetReportOpenerForTesting(nullptr);
-        m_doc.reset();
-        DocTest::TearDown();
+        FieldJobTest::TearDown();
     }
 
     // A lattice of points `cell` apart with sections split at the columns.
@@ -95,10 +91,6 @@ protected:
             if (f.GetVertexY(v) > kY0 + 1) f.SetVertexY(v, kY0 + 100);
     }
 
-    CField& Field() { return *fields::GetField(*m_doc); }
-    CPointDatabase& Points() { return m_doc->m_points; }
-
-    std::unique_ptr<CBrantlowDoc> m_doc;
     lpjob::GridLayout m_layout;
     gridlp::CGrid m_grid;
     std::vector<std::string> m_opened;

@@ -27,6 +27,7 @@
 #include "surface/Tria.h"
 #include "tests/TestNames.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/fields/FieldJobTest.h"
 #include "tests/gridlp/LpJobBuilder.h"
 
 using gridlp::CGridBasedGrading;
@@ -35,18 +36,14 @@ using gridlp::GridGradingHooks;
 
 namespace {
 
-class GridBasedGrading : public jobtest::DocTest {
+class GridBasedGrading : public fieldtest::FieldJobTest {
 protected:
     static constexpr int kColumns = 9, kRows = 5;
     static constexpr double kCell = 10, kX0 = 1000, kY0 = 2000;
 
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        m_doc = Open(m_job);
-        ASSERT_TRUE(m_doc);
+        ASSERT_NO_FATAL_FAILURE(FieldJobTest::SetUp());
         lpjob::GridLayout g = lpjob::TiltedLayout(kColumns, kRows, {0, 2, 4, 6, 8});
         g.cell = kCell;
         g.x0 = kX0;
@@ -80,12 +77,9 @@ protected:
     void TearDown() override
     {
         fields::SetGridNodeStoreFactory(nullptr);
-        m_doc.reset();
-        DocTest::TearDown();
+        FieldJobTest::TearDown();
     }
 
-    CField& Field() { return *fields::GetField(*m_doc); }
-    CPointDatabase& Points() { return m_doc->m_points; }
     int Number(int c, int r) const { return r * kColumns + c + 1; }
     int Record(int c, int r) { return Points().FindPoint(Number(c, r)); }
     double Natural(int c, int r) { return Points().GetHeight(Record(c, r)); }
@@ -150,7 +144,6 @@ protected:
         double cell;
         bool smooth;
     };
-    std::unique_ptr<CBrantlowDoc> m_doc;
     CPlanGridList m_grids;
     lpjob::NodeHeights m_nodes;
     int m_saves = 0, m_trims = 0, m_surface = -1;

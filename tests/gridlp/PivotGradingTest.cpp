@@ -67,8 +67,6 @@ protected:
         HydrologyJobTest::TearDown();
     }
 
-    CField& Field() { return *fields::GetField(*m_doc); }
-
     // Four quadrants of a 16-sided ring about the pivot, Variable sections.
     void CircularField()
     {

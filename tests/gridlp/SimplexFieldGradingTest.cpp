@@ -13,23 +13,20 @@
 #include "planview/PlanViewProfile.h"
 #include "tests/TestNames.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/fields/FieldJobTest.h"
 #include "tests/gridlp/LpJobBuilder.h"
 
 namespace {
 
 using gridlp::SimplexFieldEnd;
 
-class SimplexFieldGrading : public jobtest::DocTest {
+class SimplexFieldGrading : public fieldtest::FieldJobTest {
 protected:
     static constexpr int kColumns = 9, kRows = 5;
 
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        m_doc = Open(m_job);
-        ASSERT_TRUE(m_doc);
+        ASSERT_NO_FATAL_FAILURE(FieldJobTest::SetUp());
         lpjob::GridLayout g;
         g.columns = kColumns;
         g.rows = kRows;
@@ -55,11 +52,8 @@ protected:
     void TearDown() override
     {
         fields::SetGridNodeStoreFactory(nullptr);
-        m_doc.reset();
-        DocTest::TearDown();
+        FieldJobTest::TearDown();
     }
-    CField& Field() { return *fields::GetField(*m_doc); }
-    CPointDatabase& Points() { return m_doc->m_points; }
     double Design(int c, int r)
     {
         return Points().GetDesignHeight(Points().FindPoint(r * kColumns + c + 1));
@@ -83,7 +77,6 @@ protected:
         return h;
     }
 
-    std::unique_ptr<CBrantlowDoc> m_doc;
     CPlanGridList m_grids;
     lpjob::DesignHeights m_nodes;
     double m_asked = 0;

@@ -144,14 +144,8 @@ TEST_F(FieldGradingRunSample, BothCommandsRunEndToEnd)
     EXPECT_NEAR(pairCut / pairFill, 1.10, 0.05);
     ASSERT_GT(f.m_fillVol[2], 0);
     EXPECT_NEAR(std::fabs(f.m_cutVol[2]) / f.m_fillVol[2], 1.10, 0.05);
-    bool design = false, difference = false;
-    const CSurfaceParamsList& list = *surface::GetSurfaceList(*m_doc);
-    for (int i = 0; i < list.GetCount(); ++i) {
-        design = design || list.PeekAt(i)->GetKind() == 1;
-        difference = difference || list.PeekAt(i)->GetKind() == 4;
-    }
-    EXPECT_TRUE(design);
-    EXPECT_TRUE(difference);
+    EXPECT_TRUE(HasSurfaceOfKind(1)) << "design";
+    EXPECT_TRUE(HasSurfaceOfKind(4)) << "difference";
 }
 
 }  // namespace

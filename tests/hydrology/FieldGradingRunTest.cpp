@@ -192,8 +192,6 @@ protected:
         return h;
     }
 
-    CField& Field() { return *fields::GetField(*m_doc); }
-    CPointDatabase& Points() { return m_doc->m_points; }
     int Record(int c, int r) { return Points().FindPoint(r * kColumns + c + 1); }
     double Design(int c, int r) { return Points().GetDesignHeight(Record(c, r)); }
 
@@ -298,14 +296,8 @@ TEST_F(FieldGradingRunTest, TriangleGradingMeetsLimitsBalancesAndFillsTheGrid)
             EXPECT_NEAR((m_nodes[{c, r}].second), Design(c, r), 1e-3) << c << "," << r;
 
     // The design and difference surfaces, the design surface shown.
-    bool design = false, difference = false;
-    const CSurfaceParamsList& list = *surface::GetSurfaceList(*m_doc);
-    for (int i = 0; i < list.GetCount(); ++i) {
-        design = design || list.PeekAt(i)->GetKind() == 1;
-        difference = difference || list.PeekAt(i)->GetKind() == 4;
-    }
-    EXPECT_TRUE(design);
-    EXPECT_TRUE(difference);
+    EXPECT_TRUE(HasSurfaceOfKind(1)) << "design";
+    EXPECT_TRUE(HasSurfaceOfKind(4)) << "difference";
     EXPECT_NE(m_surface, -1);
     EXPECT_EQ(m_reports, 1);
     EXPECT_TRUE(m_reportSmoothing);

@@ -15,29 +15,19 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/fields/FieldJobTest.h"
 
 namespace hydrotest {
 
 // The job of the test opened in m_doc with the surface, field and hydrology
 // parts registered.
-class HydrologyDocTest : public jobtest::DocTest {
+class HydrologyDocTest : public fieldtest::FieldJobTest {
 protected:
-    void SetUp() override
+    void RegisterParts() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
+        FieldJobTest::RegisterParts();
         hydrology::RegisterHydrologyJobParts();
-        m_doc = Open(m_job);
-        ASSERT_TRUE(m_doc);
     }
-    void TearDown() override
-    {
-        m_doc.reset();
-        DocTest::TearDown();
-    }
-
-    std::unique_ptr<CBrantlowDoc> m_doc;
 };
 
 class HydrologyJobTest : public HydrologyDocTest {

@@ -26,6 +26,7 @@
 #include "surface/SurfaceServices.h"
 #include "tests/TestNames.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/fields/FieldJobTest.h"
 #include "tests/gridlp/LpJobBuilder.h"
 
 namespace {
@@ -33,7 +34,7 @@ namespace {
 using hydrology::WholeJobEnd;
 using Clock = std::chrono::steady_clock;
 
-class WholeJobGrading : public jobtest::DocTest {
+class WholeJobGrading : public fieldtest::FieldJobTest {
 protected:
     // The field: three sections of kWidth by kHeight side by side about the
     // middle of the survey.
@@ -41,11 +42,7 @@ protected:
 
     void SetUp() override
     {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        fields::RegisterFieldJobPart();
-        m_doc = Open(m_job);
-        ASSERT_TRUE(m_doc);
+        ASSERT_NO_FATAL_FAILURE(FieldJobTest::SetUp());
         const std::string samples = std::string(BRANTLOW_TEST_DATA) + "/../../samples/";
         import::VariableAsciiSettings settings;
         std::string error;
@@ -78,8 +75,7 @@ protected:
     void TearDown() override
     {
         fields::SetGridNodeStoreFactory(nullptr);
-        m_doc.reset();
-        DocTest::TearDown();
+        FieldJobTest::TearDown();
     }
 
     // Three sections sharing their two inner uprights, which are hinges.
@@ -111,8 +107,6 @@ protected:
         }
     }
 
-    CField& Field() { return *fields::GetField(*m_doc); }
-    CPointDatabase& Points() { return m_doc->m_points; }
     std::vector<float> Designs()
     {
         std::vector<float> d;
@@ -174,7 +168,6 @@ protected:
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
-    std::unique_ptr<CBrantlowDoc> m_doc;
     CPlanGridList m_grids;
     lpjob::DesignHeights m_nodes;
     double m_x0 = 0, m_y0 = 0;
