@@ -5,7 +5,7 @@
 // constrained section dialogs, which solve with lp_solve and close, and
 // "Grade Current Field (triangle based)" through the plane dialog's Start.
 // A Cancel in either dialog leaves the job's streams as they were.
-#include "tests/ui/PlanSampleViewTest.h"
+#include "tests/ui/FieldSampleViewTest.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +71,8 @@ void Press(wxDialog* dialog, int id)
     dialog->GetEventHandler()->ProcessEvent(click);
 }
 
-class FieldGradingRunCommandsTest : public PlanSampleViewTest {
+class FieldGradingRunCommandsTest : public FieldSampleViewTest {
 protected:
-    void BeforeStartUp() override
-    {
-        CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
-    }
     // The report dialog belongs to the reports; here it is only counted.
     void AfterStartUp() override
     {
@@ -86,16 +82,12 @@ protected:
     void TearDown() override
     {
         hydrologyui::SetFieldGradingReport(nullptr);
-        PlanSampleViewTest::TearDown();
-        CMainFrame::RegisterPaneFactory(kit::kFieldPane, nullptr);
+        FieldSampleViewTest::TearDown();
     }
 
     void Open()
     {
-        m_view = OpenSample();
-        ASSERT_NE(m_view, nullptr);
-        m_job = m_view->GetJob();
-        m_frame = wxGetApp().GetMainFrame();
+        ASSERT_NO_FATAL_FAILURE(FieldSampleViewTest::Open());
         const double x0 = m_job->m_points.GetMinX() + 20, y0 = m_job->m_points.GetMinY() + 20;
         const double width = 120, height = 260;
         CField& f = *fields::GetField(*m_job);
@@ -143,9 +135,6 @@ protected:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     }
 
-    CBrantlowView* m_view = nullptr;
-    CBrantlowDoc* m_job = nullptr;
-    CMainFrame* m_frame = nullptr;
     int m_reports = 0;
 };
 

@@ -3,7 +3,7 @@
 // dragged, an entry and a picked bearing arrow abandoned by Esc; the Field
 // pane showing, editing and deleting sections; the field's plan commands
 // and the defaults dialog.
-#include "tests/ui/PlanSampleViewTest.h"
+#include "tests/ui/FieldSampleViewTest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,29 +30,14 @@ namespace {
 
 using fieldsui::CFieldParamsView;
 
-class FieldPlanViewTest : public PlanSampleViewTest {
+class FieldPlanViewTest : public FieldSampleViewTest {
 protected:
-    void BeforeStartUp() override
-    {
-        CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
-    }
-    void TearDown() override
-    {
-        PlanSampleViewTest::TearDown();
-        CMainFrame::RegisterPaneFactory(kit::kFieldPane, nullptr);
-    }
-
     void Open()
     {
-        m_view = OpenSample();
-        ASSERT_NE(m_view, nullptr);
-        m_job = m_view->GetJob();
-        m_field = fields::GetField(*m_job);
-        ASSERT_NE(m_field, nullptr);
+        ASSERT_NO_FATAL_FAILURE(FieldSampleViewTest::Open());
         m_window = m_view->GetWindow();
         m_x0 = m_job->m_points.GetMinX(), m_x1 = m_job->m_points.GetMaxX();
         m_y0 = m_job->m_points.GetMinY(), m_y1 = m_job->m_points.GetMaxY();
-        m_frame = wxGetApp().GetMainFrame();
         m_pane =
             dynamic_cast<CFieldParamsView*>(wxWindow::FindWindowById(kit::kFieldPane, m_frame));
         ASSERT_NE(m_pane, nullptr);
@@ -109,11 +94,7 @@ protected:
         m_a = World(0.3, 0.3), m_b = World(0.6, 0.3), m_c = World(0.6, 0.6), m_d = World(0.3, 0.6);
     }
 
-    CBrantlowView* m_view = nullptr;
-    CBrantlowDoc* m_job = nullptr;
-    CField* m_field = nullptr;
     wxWindow* m_window = nullptr;
-    CMainFrame* m_frame = nullptr;
     CFieldParamsView* m_pane = nullptr;
     double m_x0 = 0, m_x1 = 0, m_y0 = 0, m_y1 = 0;
     WorldPoint m_a, m_b, m_c, m_d;

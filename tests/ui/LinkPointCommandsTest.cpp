@@ -2,7 +2,7 @@
 // points, and the field pane's toolbar, on the sample job under Xvfb: each
 // refuses what it must with its message and nothing changed, and good input
 // gives the points.
-#include "tests/ui/PlanSampleViewTest.h"
+#include "tests/ui/FieldSampleViewTest.h"
 #include "tests/ui/DialogDriving.h"
 
 #include <wx/propgrid/propgrid.h>
@@ -41,11 +41,11 @@ void WhenModal(std::function<void(wxDialog*)> act, int tries = 300)
     uitest::WhenModal(std::move(act), tries, std::chrono::milliseconds(30));
 }
 
-class LinkPointCommandsTest : public PlanSampleViewTest {
+class LinkPointCommandsTest : public FieldSampleViewTest {
 protected:
     void BeforeStartUp() override
     {
-        CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
+        FieldSampleViewTest::BeforeStartUp();
         // Each archive copy a second after the one before (the copies are
         // named by the second they are made in).
         ::SetArchiveClockForTesting([this] {
@@ -61,17 +61,7 @@ protected:
     void TearDown() override
     {
         ::SetArchiveClockForTesting(nullptr);
-        PlanSampleViewTest::TearDown();
-        CMainFrame::RegisterPaneFactory(kit::kFieldPane, nullptr);
-    }
-    void Open()
-    {
-        m_view = OpenSample();
-        ASSERT_NE(m_view, nullptr);
-        m_job = m_view->GetJob();
-        m_field = fields::GetField(*m_job);
-        ASSERT_NE(m_field, nullptr);
-        m_frame = wxGetApp().GetMainFrame();
+        FieldSampleViewTest::TearDown();
     }
     // Two sections side by side over the sample, sharing x = 500100 (link 1).
     void TwoSections()
@@ -96,10 +86,6 @@ protected:
     }
     bool Run(int id) { return m_frame->RunCommand(id); }
 
-    CBrantlowView* m_view = nullptr;
-    CBrantlowDoc* m_job = nullptr;
-    CField* m_field = nullptr;
-    CMainFrame* m_frame = nullptr;
     int m_seconds = 0;
 };
 

@@ -47,6 +47,7 @@
 #include "shell/ui/MainFrame.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/Companions.h"
+#include "tests/fields/FieldTestSupport.h"
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/FakeKeyboard.h"
 #include "tests/ui/TempJobFolder.h"
@@ -108,15 +109,7 @@ protected:
         m_document = view->GetDocument();
         CField& f = Field();
         f.Clear();
-        std::vector<int> v;
-        for (auto [x, y] :
-             {std::pair{1000.0, 1000.0}, {1050.0, 1000.0}, {1050.0, 1050.0}, {1000.0, 1050.0}})
-            v.push_back(f.AddVertex(x, y));
-        std::vector<std::uint16_t> links;
-        for (int k = 0; k < 4; ++k)
-            links.push_back(static_cast<std::uint16_t>(f.AddLink(v[k], v[(k + 1) % 4])));
-        f.AddSection(links);
-        f.SetSectionDefaults();
+        fieldtest::AddRectangle(f, 1000, 1000, 1050, 1050);
         const std::string link = "$link" + std::to_string(f.GetLinkId(0));
         Job().AddPoint("0", 900, 1025.0, 1000.0, 10.0f, "", link.c_str(), 0, 1e15f, 1e15f, 1e15f, 0,
                        0, false);
