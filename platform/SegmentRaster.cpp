@@ -32,24 +32,21 @@ inline void SetSpan(std::uint64_t* row, int c0, int c1)
 }
 
 // Sets the sample columns [c0, c1) of a sample row followed by a spare word
-// (left 0); nothing when c1 is not above c0. A run within two words, as most
-// are, is set without a branch on where it ends or whether it is empty.
+// (left 0); nothing when c1 is not above c0. A run of up to 64 columns, as
+// most are, is one shifted mask over two words.
 inline void SetRun(std::uint64_t* row, int c0, int c1)
 {
-    if (c1 - c0 > 64) {
+    const int n = c1 - c0;
+    if (n <= 0) return;
+    if (n > 64) {
         SetSpan(row, c0, c1);
         return;
     }
-    const bool some = c0 < c1;
-    c0 = some ? c0 : 0;
-    c1 = some ? c1 : 1;
-    const int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
-    const std::uint64_t keep = std::uint64_t{0} - static_cast<std::uint64_t>(some);
-    const std::uint64_t first = (~std::uint64_t{0} << (c0 & 63)) & keep;
-    const std::uint64_t last = (~std::uint64_t{0} >> (63 - ((c1 - 1) & 63))) & keep;
-    const std::uint64_t apart = std::uint64_t{0} - static_cast<std::uint64_t>(w1 != w0);
-    row[w0] |= first & (last | apart);
-    row[w0 + 1] |= last & apart;
+    const unsigned __int128 run = static_cast<unsigned __int128>(~std::uint64_t{0} >> (64 - n))
+                                  << (c0 & 63);
+    std::uint64_t* at = row + (c0 >> 6);
+    at[0] |= static_cast<std::uint64_t>(run);
+    at[1] |= static_cast<std::uint64_t>(run >> 64);
 }
 
 // ceil(v) as kBase - trunc(kBase - v), for v well within kBase of 0.
@@ -91,17 +88,6 @@ bool Clip(double& ax, double& ay, double& bx, double& by, double x0, double y0, 
         ay = sy + t0 * dy;
     }
     return true;
-}
-
-// The vertical reach of a line's rectangle.
-inline void YReach(double ax, double ay, double bx, double by, double halfWidth, double& lo,
-                   double& hi)
-{
-    const double dx = bx - ax, dy = by - ay;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    const double spread = length > 0.0 ? halfWidth * std::fabs(dx) / length : halfWidth;
-    lo = std::min(ay, by) - spread;
-    hi = std::max(ay, by) + spread;
 }
 
 }  // namespace
@@ -174,10 +160,10 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
                     0,
                     0};
     if (kept.ax == kept.bx && kept.ay == kept.by) return;
-    double lo, hi;
-    YReach(kept.ax, kept.ay, kept.bx, kept.by, h, lo, hi);
-    lo -= 1.0 / 64;  // and a little to spare
-    hi += 1.0 / 64;
+    // Filed under the bands its rectangle can reach however it lies (the
+    // sampling finds the rows it does reach).
+    const double lo = std::min(kept.ay, kept.by) - h - 1.0 / 64;
+    const double hi = std::max(kept.ay, kept.by) + h + 1.0 / 64;
     const int b0 = std::max(0, static_cast<int>(std::floor(lo)) / kBandRows);
     const int last = m_bands - 1;
     const double top = std::min(std::floor(hi), static_cast<double>(m_height - 1));
@@ -271,10 +257,11 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
             // The words the line can reach, for the rows' written ranges.
             {
                 const double xa = std::min(ax, bx) - spreadX, xb = std::max(ax, bx) + spreadX;
-                const int w0 = std::clamp(static_cast<int>(std::floor(xa)) - 1, 0, m_width - 1) /
-                               kPixelsPerWord;
-                const int w1 = std::clamp(static_cast<int>(std::floor(xb)) + 1, 0, m_width - 1) /
-                               kPixelsPerWord;
+                // Truncated, a pixel wider than floor() either way.
+                const int w0 =
+                    std::clamp(static_cast<int>(xa) - 2, 0, m_width - 1) / kPixelsPerWord;
+                const int w1 =
+                    std::clamp(static_cast<int>(xb) + 1, 0, m_width - 1) / kPixelsPerWord;
                 for (int r = (j0 - sub0) / kSubY; r <= (j1 - sub0) / kSubY; ++r) {
                     lo[r] = std::min(lo[r], w0);
                     hi[r] = std::max(hi[r], w1);

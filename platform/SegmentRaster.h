@@ -46,7 +46,7 @@ private:
         float ax, ay, bx, by;
         std::uint16_t band0, band1;  // the bands of rows it reaches
     };
-    static constexpr int kBandRows = 16;
+    static constexpr int kBandRows = 32;
 
     int m_width = 1, m_height = 1;
     int m_bands = 1;
