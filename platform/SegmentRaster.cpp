@@ -56,6 +56,18 @@ inline int Ceil(double v)
     return kBase - static_cast<int>(kBase - v);
 }
 
+// floor() and ceil() of a value well within the range of int, exactly.
+inline int FloorInt(double v)
+{
+    const int i = static_cast<int>(v);
+    return i - (static_cast<double>(i) > v);
+}
+inline int CeilInt(double v)
+{
+    const int i = static_cast<int>(v);
+    return i + (static_cast<double>(i) < v);
+}
+
 // Liang-Barsky against [x0, x1] x [y0, y1]; false when nothing is left.
 bool Clip(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1,
           double y1)
@@ -164,11 +176,11 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
     // sampling finds the rows it does reach).
     const double lo = std::min(kept.ay, kept.by) - h - 1.0 / 64;
     const double hi = std::max(kept.ay, kept.by) + h + 1.0 / 64;
-    const int b0 = std::max(0, static_cast<int>(std::floor(lo)) / kBandRows);
+    const int b0 = std::max(0, FloorInt(lo) / kBandRows);
     const int last = m_bands - 1;
-    const double top = std::min(std::floor(hi), static_cast<double>(m_height - 1));
-    if (top < 0.0 || hi < 0.0) return;
-    const int b1 = std::min(last, static_cast<int>(top) / kBandRows);
+    const int top = std::min(FloorInt(hi), m_height - 1);
+    if (top < 0 || hi < 0.0) return;
+    const int b1 = std::min(last, top / kBandRows);
     if (b0 > b1) return;
     m_scratch->lines.push_back({kept.ax, kept.ay, kept.bx, kept.by, static_cast<std::uint16_t>(b0),
                                 static_cast<std::uint16_t>(b1)});
@@ -218,13 +230,33 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
             const Line& line = lines[order[k]];
             const double ax = line.ax, ay = line.ay, bx = line.bx, by = line.by;
             const double dx = bx - ax, dy = by - ay;
-            const double length = std::sqrt(dx * dx + dy * dy);
-            if (!(length > 0.0)) continue;
-            const double ux = dx / length, uy = dy / length;
+            // A level or upright line's length and direction are exact
+            // without a root or a division (the root of dx * dx is |dx|
+            // where the square neither overflows nor underflows), and so are
+            // the divisions by its direction below.
+            const double adx = std::fabs(dx), ady = std::fabs(dy);
+            double length, ux, uy;
+            bool level = false;
+            if (dy == 0.0 && adx > 0x1p-500 && adx < 0x1p500) {
+                length = adx;
+                ux = dx > 0.0 ? 1.0 : -1.0;
+                uy = std::copysign(0.0, dy);
+                level = true;
+            } else if (dx == 0.0 && ady > 0x1p-500 && ady < 0x1p500) {
+                length = ady;
+                ux = std::copysign(0.0, dx);
+                uy = dy > 0.0 ? 1.0 : -1.0;
+                level = true;
+            } else {
+                length = std::sqrt(dx * dx + dy * dy);
+                if (!(length > 0.0)) continue;
+                ux = dx / length;
+                uy = dy / length;
+            }
             const double spreadY = h * std::fabs(ux), spreadX = h * std::fabs(uy);
             // Sample rows whose centres lie in the reach, within the band.
-            int j0 = static_cast<int>(std::ceil((std::min(ay, by) - spreadY) * kSubY - 0.5));
-            int j1 = static_cast<int>(std::floor((std::max(ay, by) + spreadY) * kSubY - 0.5));
+            int j0 = CeilInt((std::min(ay, by) - spreadY) * kSubY - 0.5);
+            int j1 = FloorInt((std::max(ay, by) + spreadY) * kSubY - 0.5);
             j0 = std::max(j0, sub0);
             j1 = std::min(j1, sub1 - 1);
             if (j0 > j1) continue;
@@ -241,14 +273,14 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
             const double y0 = (j0 + 0.5) / kSubY - ay;
             const double x0 = ax * kSubX - 0.5;
             if (ux != 0.0) {
-                const double q = -uy / ux, e = length / ux;
+                const double q = level ? -uy * ux : -uy / ux, e = level ? length * ux : length / ux;
                 const double lo = ux > 0.0 ? 0.0 : e, hi = ux > 0.0 ? e : 0.0;
                 s.l1 = x0 + (lo + q * y0) * kSubX;
                 s.r1 = x0 + (hi + q * y0) * kSubX;
                 s.dl1 = q * kSubX / kSubY;
             }
             if (uy != 0.0) {
-                const double q = ux / uy, e = h / uy;
+                const double q = level ? ux * uy : ux / uy, e = level ? h * uy : h / uy;
                 const double lo = uy > 0.0 ? -e : e, hi = uy > 0.0 ? e : -e;
                 s.l2 = x0 + (lo + q * y0) * kSubX;
                 s.r2 = x0 + (hi + q * y0) * kSubX;
