@@ -145,9 +145,7 @@ SegmentCoverage::~SegmentCoverage()
 void SegmentCoverage::Add(double ax, double ay, double bx, double by)
 {
     const double width = m_lineWidth;
-    if (!(width > 0.0) || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) ||
-        !std::isfinite(by))
-        return;
+    if (!(width > 0.0)) return;
     if (ax == bx && ay == by) return;
     const double h = width / 2.0;
     // Cut to a little beyond the target, so that what is kept is small
@@ -157,6 +155,9 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
     const bool inside = ax >= -m && bx >= -m && ay >= -m && by >= -m && ax <= right &&
                         bx <= right && ay <= bottom && by <= bottom;
     if (!inside) {
+        // (Ends inside are numbers: no NaN or infinity passes the test.)
+        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
+            return;
         // Both ends beyond one side: nothing of it can reach the target.
         if ((ax < -m && bx < -m) || (ay < -m && by < -m) || (ax > right && bx > right) ||
             (ay > bottom && by > bottom))
