@@ -31,6 +31,43 @@ inline void SetSpan(std::uint64_t* row, int c0, int c1)
     row[w1] |= last;
 }
 
+// Sets the sample columns [c0, c1) of a sample row followed by a spare word
+// (left 0); nothing when c1 is not above c0. A run of up to 64 columns, as
+// most are, is one shifted mask over two words.
+inline void SetRun(std::uint64_t* row, int c0, int c1)
+{
+    const int n = c1 - c0;
+    if (n <= 0) return;
+    if (n > 64) {
+        SetSpan(row, c0, c1);
+        return;
+    }
+    const unsigned __int128 run = static_cast<unsigned __int128>(~std::uint64_t{0} >> (64 - n))
+                                  << (c0 & 63);
+    std::uint64_t* at = row + (c0 >> 6);
+    at[0] |= static_cast<std::uint64_t>(run);
+    at[1] |= static_cast<std::uint64_t>(run >> 64);
+}
+
+// ceil(v) as kBase - trunc(kBase - v), for v well within kBase of 0.
+inline int Ceil(double v)
+{
+    constexpr int kBase = 1 << 22;
+    return kBase - static_cast<int>(kBase - v);
+}
+
+// floor() and ceil() of a value well within the range of int, exactly.
+inline int FloorInt(double v)
+{
+    const int i = static_cast<int>(v);
+    return i - (static_cast<double>(i) > v);
+}
+inline int CeilInt(double v)
+{
+    const int i = static_cast<int>(v);
+    return i + (static_cast<double>(i) < v);
+}
+
 // Liang-Barsky against [x0, x1] x [y0, y1]; false when nothing is left.
 bool Clip(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1,
           double y1)
@@ -63,17 +100,6 @@ bool Clip(double& ax, double& ay, double& bx, double& by, double x0, double y0, 
         ay = sy + t0 * dy;
     }
     return true;
-}
-
-// The vertical reach of a line's rectangle.
-inline void YReach(double ax, double ay, double bx, double by, double halfWidth, double& lo,
-                   double& hi)
-{
-    const double dx = bx - ax, dy = by - ay;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    const double spread = length > 0.0 ? halfWidth * std::fabs(dx) / length : halfWidth;
-    lo = std::min(ay, by) - spread;
-    hi = std::max(ay, by) + spread;
 }
 
 }  // namespace
@@ -119,17 +145,25 @@ SegmentCoverage::~SegmentCoverage()
 void SegmentCoverage::Add(double ax, double ay, double bx, double by)
 {
     const double width = m_lineWidth;
-    if (!(width > 0.0) || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) ||
-        !std::isfinite(by))
-        return;
+    if (!(width > 0.0)) return;
     if (ax == bx && ay == by) return;
     const double h = width / 2.0;
     // Cut to a little beyond the target, so that what is kept is small
     // numbers; the cut ends lie outside the target by more than the width.
     const double m = width + 2.0;
-    const bool inside = ax >= -m && bx >= -m && ay >= -m && by >= -m && ax <= m_width + m &&
-                        bx <= m_width + m && ay <= m_height + m && by <= m_height + m;
-    if (!inside && !Clip(ax, ay, bx, by, -m, -m, m_width + m, m_height + m)) return;
+    const double right = m_width + m, bottom = m_height + m;
+    const bool inside = ax >= -m && bx >= -m && ay >= -m && by >= -m && ax <= right &&
+                        bx <= right && ay <= bottom && by <= bottom;
+    if (!inside) {
+        // (Ends inside are numbers: no NaN or infinity passes the test.)
+        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
+            return;
+        // Both ends beyond one side: nothing of it can reach the target.
+        if ((ax < -m && bx < -m) || (ay < -m && by < -m) || (ax > right && bx > right) ||
+            (ay > bottom && by > bottom))
+            return;
+        if (!Clip(ax, ay, bx, by, -m, -m, right, bottom)) return;
+    }
     // Kept as floats: the reach is taken from what is kept, so that the
     // bands it is filed under are those it is laid down in.
     const Line kept{static_cast<float>(ax),
@@ -139,15 +173,15 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
                     0,
                     0};
     if (kept.ax == kept.bx && kept.ay == kept.by) return;
-    double lo, hi;
-    YReach(kept.ax, kept.ay, kept.bx, kept.by, h, lo, hi);
-    lo -= 1.0 / 64;  // and a little to spare
-    hi += 1.0 / 64;
-    const int b0 = std::max(0, static_cast<int>(std::floor(lo)) / kBandRows);
+    // Filed under the bands its rectangle can reach however it lies (the
+    // sampling finds the rows it does reach).
+    const double lo = std::min(kept.ay, kept.by) - h - 1.0 / 64;
+    const double hi = std::max(kept.ay, kept.by) + h + 1.0 / 64;
+    const int b0 = std::max(0, FloorInt(lo) / kBandRows);
     const int last = m_bands - 1;
-    const double top = std::min(std::floor(hi), static_cast<double>(m_height - 1));
-    if (top < 0.0 || hi < 0.0) return;
-    const int b1 = std::min(last, static_cast<int>(top) / kBandRows);
+    const int top = std::min(FloorInt(hi), m_height - 1);
+    if (top < 0 || hi < 0.0) return;
+    const int b1 = std::min(last, top / kBandRows);
     if (b0 > b1) return;
     m_scratch->lines.push_back({kept.ax, kept.ay, kept.bx, kept.by, static_cast<std::uint16_t>(b0),
                                 static_cast<std::uint16_t>(b1)});
@@ -156,11 +190,13 @@ void SegmentCoverage::Add(double ax, double ay, double bx, double by)
 void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
 {
     const int words = (m_width + kPixelsPerWord - 1) / kPixelsPerWord;
+    const int rowWords = words + 1;  // and a spare word, left 0, closing each sample row
     const int columns = m_width * kSubX;
+    const double rightmost = columns + 64.0;  // where runs are cut before rounding
     constexpr int kBandSubRows = kBandRows * kSubY;
     std::vector<Line>& lines = m_scratch->lines;
     std::vector<std::uint64_t>& bits = m_scratch->bits;
-    bits.assign(static_cast<std::size_t>(kBandSubRows) * words, 0);
+    bits.assign(static_cast<std::size_t>(kBandSubRows) * rowWords, 0);
     int lo[kBandRows], hi[kBandRows];
     const double h = m_lineWidth / 2.0;
 
@@ -178,6 +214,7 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
                 order[at[b]++] = static_cast<std::uint32_t>(i);
     }
 
+    std::vector<Span>& spans = m_scratch->spans;
     for (int b = 0; b < m_bands; ++b) {
         const int row0 = b * kBandRows;
         const int rows = std::min(kBandRows, m_height - row0);
@@ -185,17 +222,42 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
         std::fill(hi, hi + kBandRows, -1);
         const int sub0 = row0 * kSubY, sub1 = (row0 + rows) * kSubY;  // sample rows of the band
 
+        // Where each line of the band lies first, all of them together (the
+        // roots and divisions then follow one another undisturbed), then
+        // their runs of samples row by row.
+        spans.resize(start[b + 1] - start[b]);
+        std::size_t placed = 0;
         for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
             const Line& line = lines[order[k]];
             const double ax = line.ax, ay = line.ay, bx = line.bx, by = line.by;
             const double dx = bx - ax, dy = by - ay;
-            const double length = std::sqrt(dx * dx + dy * dy);
-            if (!(length > 0.0)) continue;
-            const double ux = dx / length, uy = dy / length;
+            // A level or upright line's length and direction are exact
+            // without a root or a division (the root of dx * dx is |dx|
+            // where the square neither overflows nor underflows), and so are
+            // the divisions by its direction below.
+            const double adx = std::fabs(dx), ady = std::fabs(dy);
+            double length, ux, uy;
+            bool level = false;
+            if (dy == 0.0 && adx > 0x1p-500 && adx < 0x1p500) {
+                length = adx;
+                ux = dx > 0.0 ? 1.0 : -1.0;
+                uy = std::copysign(0.0, dy);
+                level = true;
+            } else if (dx == 0.0 && ady > 0x1p-500 && ady < 0x1p500) {
+                length = ady;
+                ux = std::copysign(0.0, dx);
+                uy = dy > 0.0 ? 1.0 : -1.0;
+                level = true;
+            } else {
+                length = std::sqrt(dx * dx + dy * dy);
+                if (!(length > 0.0)) continue;
+                ux = dx / length;
+                uy = dy / length;
+            }
             const double spreadY = h * std::fabs(ux), spreadX = h * std::fabs(uy);
             // Sample rows whose centres lie in the reach, within the band.
-            int j0 = static_cast<int>(std::ceil((std::min(ay, by) - spreadY) * kSubY - 0.5));
-            int j1 = static_cast<int>(std::floor((std::max(ay, by) + spreadY) * kSubY - 0.5));
+            int j0 = CeilInt((std::min(ay, by) - spreadY) * kSubY - 0.5);
+            int j1 = FloorInt((std::max(ay, by) + spreadY) * kSubY - 0.5);
             j0 = std::max(j0, sub0);
             j1 = std::min(j1, sub1 - 1);
             if (j0 > j1) continue;
@@ -204,48 +266,76 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
             // -h..h), Y = y - ay; a limit parallel to the rows holds on every
             // row of the reach. Kept in sample units less a half (where the
             // sample columns' centres lie), stepped row by row.
-            double l1 = -kInf, dl1 = 0.0, r1 = kInf, dr1 = 0.0;
-            double l2 = -kInf, dl2 = 0.0, r2 = kInf, dr2 = 0.0;
+            Span& s = spans[placed++];
+            s.l1 = -kInf, s.dl1 = 0.0, s.r1 = kInf;
+            s.l2 = -kInf, s.dl2 = 0.0, s.r2 = kInf;
+            s.j0 = j0;
+            s.j1 = j1;
             const double y0 = (j0 + 0.5) / kSubY - ay;
             const double x0 = ax * kSubX - 0.5;
             if (ux != 0.0) {
-                const double q = -uy / ux, e = length / ux;
+                const double q = level ? -uy * ux : -uy / ux, e = level ? length * ux : length / ux;
                 const double lo = ux > 0.0 ? 0.0 : e, hi = ux > 0.0 ? e : 0.0;
-                l1 = x0 + (lo + q * y0) * kSubX;
-                r1 = x0 + (hi + q * y0) * kSubX;
-                dl1 = dr1 = q * kSubX / kSubY;
+                s.l1 = x0 + (lo + q * y0) * kSubX;
+                s.r1 = x0 + (hi + q * y0) * kSubX;
+                s.dl1 = q * kSubX / kSubY;
             }
             if (uy != 0.0) {
-                const double q = ux / uy, e = h / uy;
+                const double q = level ? ux * uy : ux / uy, e = level ? h * uy : h / uy;
                 const double lo = uy > 0.0 ? -e : e, hi = uy > 0.0 ? e : -e;
-                l2 = x0 + (lo + q * y0) * kSubX;
-                r2 = x0 + (hi + q * y0) * kSubX;
-                dl2 = dr2 = q * kSubX / kSubY;
+                s.l2 = x0 + (lo + q * y0) * kSubX;
+                s.r2 = x0 + (hi + q * y0) * kSubX;
+                s.dl2 = q * kSubX / kSubY;
             }
             // The words the line can reach, for the rows' written ranges.
             {
                 const double xa = std::min(ax, bx) - spreadX, xb = std::max(ax, bx) + spreadX;
-                const int w0 = std::clamp(static_cast<int>(std::floor(xa)) - 1, 0, m_width - 1) /
-                               kPixelsPerWord;
-                const int w1 = std::clamp(static_cast<int>(std::floor(xb)) + 1, 0, m_width - 1) /
-                               kPixelsPerWord;
+                // Truncated, a pixel wider than floor() either way.
+                const int w0 =
+                    std::clamp(static_cast<int>(xa) - 2, 0, m_width - 1) / kPixelsPerWord;
+                const int w1 =
+                    std::clamp(static_cast<int>(xb) + 1, 0, m_width - 1) / kPixelsPerWord;
                 for (int r = (j0 - sub0) / kSubY; r <= (j1 - sub0) / kSubY; ++r) {
                     lo[r] = std::min(lo[r], w0);
                     hi[r] = std::max(hi[r], w1);
                 }
             }
-            constexpr int kBase = 1 << 22;  // keeps the sums positive for truncation
-            std::uint64_t* row = bits.data() + static_cast<std::size_t>(j0 - sub0) * words;
-            for (int j = j0; j <= j1; ++j, row += words) {
+        }
+
+        for (std::size_t k = 0; k < placed; ++k) {
+            const Span& s = spans[k];
+            double l1 = s.l1, r1 = s.r1, l2 = s.l2, r2 = s.r2;
+            const double dl1 = s.dl1, dl2 = s.dl2;
+            std::uint64_t* row = bits.data() + static_cast<std::size_t>(s.j0 - sub0) * rowWords;
+            if (dl1 == 0.0 && dl2 == 0.0) {
+                // Level or upright: the same run on every row.
                 const double cl = std::max(l1, l2), cr = std::min(r1, r2);
-                l1 += dl1, r1 += dr1, l2 += dl2, r2 += dr2;
                 if (!(cl < cr)) continue;
-                // ceil(v) as kBase - trunc(kBase - v); the values lie well within it.
-                int c0 = kBase - static_cast<int>(kBase - std::max(cl, -64.0));
-                int c1 = kBase - static_cast<int>(kBase - std::min(cr, columns + 64.0));
-                c0 = std::max(c0, 0);
-                c1 = std::min(c1, columns);
-                if (c0 < c1) SetSpan(row, c0, c1);
+                const int c0 = std::max(Ceil(std::max(cl, -64.0)), 0);
+                const int c1 = std::min(Ceil(std::min(cr, rightmost)), columns);
+                if (c0 >= c1) continue;
+                if (c1 - c0 > 64) {
+                    for (int j = s.j0; j <= s.j1; ++j, row += rowWords) SetSpan(row, c0, c1);
+                    continue;
+                }
+                const int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
+                const std::uint64_t first = ~std::uint64_t{0} << (c0 & 63);
+                const std::uint64_t last = ~std::uint64_t{0} >> (63 - ((c1 - 1) & 63));
+                const std::uint64_t m0 = w0 == w1 ? first & last : first;
+                const std::uint64_t m1 = w0 == w1 ? 0 : last;
+                for (int j = s.j0; j <= s.j1; ++j, row += rowWords) {
+                    row[w0] |= m0;
+                    row[w0 + 1] |= m1;
+                }
+                continue;
+            }
+            for (int j = s.j0; j <= s.j1; ++j, row += rowWords) {
+                const double cl = std::max(l1, l2), cr = std::min(r1, r2);
+                l1 += dl1, r1 += dl1, l2 += dl2, r2 += dl2;
+                // An empty row (cl not below cr) gives c0 not below c1.
+                const int c0 = std::max(Ceil(std::max(cl, -64.0)), 0);
+                const int c1 = std::min(Ceil(std::min(cr, rightmost)), columns);
+                SetRun(row, c0, c1);
             }
         }
 
@@ -257,7 +347,7 @@ void SegmentCoverage::WriteAlpha(std::uint8_t* data, int stride) const
                 // sample rows: bytes count their 8 bits (at most 8 x 16 = 128).
                 std::uint64_t bytes = 0;
                 for (int k = 0; k < kSubY; ++k) {
-                    std::uint64_t& word = bits[static_cast<std::size_t>(r * kSubY + k) * words +
+                    std::uint64_t& word = bits[static_cast<std::size_t>(r * kSubY + k) * rowWords +
                                                static_cast<std::size_t>(w)];
                     std::uint64_t x = word;
                     word = 0;

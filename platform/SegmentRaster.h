@@ -46,15 +46,22 @@ private:
         float ax, ay, bx, by;
         std::uint16_t band0, band1;  // the bands of rows it reaches
     };
-    static constexpr int kBandRows = 16;
+    static constexpr int kBandRows = 32;
 
     int m_width = 1, m_height = 1;
     int m_bands = 1;
     double m_lineWidth = 0.0;
+    // A line's place in one band: its sample rows, and the two pairs of
+    // column limits at the first of them with their steps a row.
+    struct Span {
+        double l1, r1, dl1, l2, r2, dl2;
+        int j0, j1;
+    };
     struct Scratch {
         std::vector<Line> lines;
         std::vector<std::uint32_t> order;
         std::vector<std::uint64_t> bits;
+        std::vector<Span> spans;
     };
     Scratch* m_scratch = nullptr;  // taken from the thread's pool
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -293,3 +294,35 @@ TEST(SegmentCoverage, AlignedLinesCoverWholeAndHalfPixels)
 }
 
 }  // namespace
+
+// A line that lies wholly beyond one side of the target lays nothing, however
+// far its other end: cutting it to the target's margin in floating point
+// once left stray pixels for ends some 1e16 pixels away.
+TEST(SegmentCoverage, LinesWhollyBeyondOneSideLayNothing)
+{
+    struct Case {
+        double ax, ay, bx, by;
+    };
+    const Case cases[] = {
+        {-1e18, -1e18, -5.0, 30.0},   // left of the target, from far up and left
+        {-1e18, 1e18, 3.3, 60.0},     // below it, from far down and left
+        {1e18, -1e18, 25.7, -5.0},    // above it
+        {-1e308, 20.0, -4.0, 20.0},   // level, left of it
+        {70.0, 1e308, 70.0, -1e308},  // upright, right of it
+    };
+    for (const Case& c : cases) {
+        SegmentCoverage coverage(50, 40, 0.5);
+        coverage.Add(c.ax, c.ay, c.bx, c.by);
+        std::vector<std::uint8_t> alpha(50 * 40, 7);
+        coverage.WriteAlpha(alpha.data(), 50);
+        EXPECT_EQ(std::count(alpha.begin(), alpha.end(), std::uint8_t{0}), 50 * 40)
+            << "(" << c.ax << ", " << c.ay << ") to (" << c.bx << ", " << c.by << ")";
+    }
+    // A far line that does cross the target is still laid.
+    SegmentCoverage crossing(50, 40, 1.0);
+    crossing.Add(-1e12, 20.5, 1e12, 20.5);
+    std::vector<std::uint8_t> alpha(50 * 40, 7);
+    crossing.WriteAlpha(alpha.data(), 50);
+    EXPECT_EQ(alpha[20 * 50 + 25], 255);
+    EXPECT_EQ(alpha[10 * 50 + 25], 0);
+}
