@@ -343,27 +343,57 @@ using KeyedArray = std::vector<Keyed, LargeArrayAllocator<Keyed>>;
 
 // Stable sort by key: least significant digit first, 11 bits a pass (few
 // enough buckets for the writes to stay in cache), passes where every key
-// has the same digit left out.
-void SortByKey(KeyedArray& items)
+// has the same digit left out. The counts of every pass come from one read
+// of the keys (a permutation leaves them as they are), and the second buffer
+// is never filled before the passes write it.
+// Room for the passes to write into, taken whole without being filled.
+struct SortBuffer {
+    Keyed* p = nullptr;
+    std::size_t n = 0;
+    SortBuffer() = default;
+    SortBuffer(const SortBuffer&) = delete;
+    SortBuffer& operator=(const SortBuffer&) = delete;
+    ~SortBuffer()
+    {
+        if (p) surface_detail::FreeLarge(p, n * sizeof(Keyed));
+    }
+};
+
+// Returns the sorted items: in items, or in other.
+const Keyed* SortByKey(KeyedArray& items, SortBuffer& other)
 {
     constexpr int kBits = 11;
+    constexpr int kPasses = (64 + kBits - 1) / kBits;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    KeyedArray other(items.size());
-    std::vector<std::size_t> count(kBuckets);
-    for (int shift = 0; shift < 64; shift += kBits) {
+    if (items.empty()) return items.data();
+    std::vector<std::size_t> counts(kBuckets * kPasses);
+    for (const Keyed& k : items)
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[static_cast<std::size_t>(pass) * kBuckets +
+                     ((k.key >> (pass * kBits)) & (kBuckets - 1))];
+    const std::size_t n = items.size();
+    Keyed* from = items.data();
+    Keyed* to = other.p;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const int shift = pass * kBits;
+        std::size_t* count = counts.data() + static_cast<std::size_t>(pass) * kBuckets;
         auto digit = [shift](const Keyed& k) { return (k.key >> shift) & (kBuckets - 1); };
-        std::fill(count.begin(), count.end(), 0);
-        for (const Keyed& k : items) ++count[digit(k)];
-        if (items.empty() || count[digit(items[0])] == items.size()) continue;
-        std::size_t at = 0;
-        for (std::size_t& c : count) {
-            const std::size_t n = c;
-            c = at;
-            at += n;
+        if (count[digit(from[0])] == n) continue;
+        if (!other.p) {
+            other.p = static_cast<Keyed*>(surface_detail::AllocateLarge(n * sizeof(Keyed)));
+            other.n = n;
+            to = other.p;
         }
-        for (const Keyed& k : items) other[count[digit(k)]++] = k;
-        items.swap(other);
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::size_t c = count[b];
+            count[b] = at;
+            at += c;
+        }
+        for (std::size_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
+        std::swap(from, to);
     }
+    return from;
 }
 
 }  // namespace
@@ -384,11 +414,12 @@ void DelaunaySweep::GiveOutTriangles()
         order.push_back({OrderKey(key), {t.v[0], t.v[1], t.v[2]}});
     }
     Clear();  // the triangles' room is free for the sorting
-    if (m_sweep) SortByKey(order);
+    SortBuffer other;
+    const Keyed* sorted = m_sweep ? SortByKey(order, other) : order.data();
     std::vector<Triangle> result;
     result.reserve(order.size());
     AdviseLargeArray(result);
-    for (const Keyed& o : order) result.push_back({o.v[0], o.v[1], o.v[2]});
-    KeyedArray().swap(order);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        result.push_back({sorted[i].v[0], sorted[i].v[1], sorted[i].v[2]});
     m_result.swap(result);
 }
