@@ -330,7 +330,10 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
     m_view = nullptr;
 
     progress.SetText("write triangles to data");
-    if (WriteModel() != 0) {
+    // With one reading of the points and nothing done to the triangles since,
+    // every corner's index is the record it was read from.
+    const bool indexesCurrent = areas == 1 && surface.removeSkinny != 1;
+    if (WriteModel(indexesCurrent) != 0) {
         // The new triangles stay in memory; the job file still holds the
         // previous model until a later save succeeds.
         m_surface = nullptr;

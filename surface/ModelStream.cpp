@@ -66,7 +66,7 @@ std::string ModelStreamName(int number)
 
 }  // namespace
 
-int Basetri::WriteModel()
+int Basetri::WriteModel(bool indexesCurrent)
 {
     std::string name = ModelStreamName(GetModelNumber());
     const std::size_t count = static_cast<std::size_t>(std::max(0, m_count));
@@ -88,7 +88,7 @@ int Basetri::WriteModel()
     // carries the corner's number; any other is resolved again (and kept) as
     // GetIndex does it, which is also how a few corners are checked.
     std::vector<std::int32_t> numbers;
-    if (m_pPoints &&
+    if (m_pPoints && !indexesCurrent &&
         live * 3 * 16 >= static_cast<std::size_t>(std::max(0, m_pPoints->GetCount()))) {
         numbers.reserve(static_cast<std::size_t>(std::max(0, m_pPoints->GetCount())));
         m_pPoints->VisitRecords([&numbers](std::int32_t, const std::uint8_t* b) {
@@ -100,6 +100,7 @@ int Basetri::WriteModel()
     auto index = [&](std::size_t s, int k) -> std::int32_t {
         if (s >= m_i[k].size()) return -1;
         const std::int32_t cached = m_i[k][s];
+        if (indexesCurrent) return cached;
         if (m_pPoints && cached >= 0 && static_cast<std::size_t>(cached) < numbers.size() &&
             numbers[static_cast<std::size_t>(cached)] == m_p[k][s])
             return cached;
