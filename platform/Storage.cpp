@@ -881,6 +881,16 @@ StorageError Stream::SetSize(uint64_t size)
     return StorageError::None;
 }
 
+StorageError Stream::Assign(std::vector<uint8_t>&& bytes)
+{
+    if (StorageError e = Check(true); e != StorageError::None) return e;
+    std::vector<uint8_t> taken;
+    taken.swap(bytes);
+    m_node->data.swap(taken);
+    m_node->revision = platform::detail::NextRevision();
+    return StorageError::None;
+}
+
 StorageError Stream::Reserve(uint64_t size)
 {
     if (StorageError e = Check(true); e != StorageError::None) return e;

@@ -130,6 +130,10 @@ public:
     uint64_t Revision() const;
     // Cuts or extends (with zeros) the stream; the position is left alone.
     StorageError SetSize(uint64_t size);
+    // Replaces the stream's bytes with these, taking their memory instead of
+    // copying it (writers that build a whole stream in memory); bytes is left
+    // empty and the position alone. On a failure nothing changes.
+    StorageError Assign(std::vector<uint8_t>&& bytes);
     // Makes room for the stream to grow to size without moving its bytes
     // (writers that know about how much they will write); the size stays.
     StorageError Reserve(uint64_t size);

@@ -192,7 +192,9 @@ public:
 
     // ---- the model stream -----------------------------------------------------------
     // Writes "model<n>" into the storage: 0, or -1 (with a message) on failure.
-    int WriteModel();
+    // indexesCurrent: every corner's record index was just taken from the
+    // record of its point (a model formed a moment ago), so none is checked.
+    int WriteModel(bool indexesCurrent = false);
     // Reads "model<n>" of the stored number (1..99) into the model; returns 0.
     int ReadModel(bool showError);
     int ReadModelStream(const std::string& streamName, bool showError);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/Progress.h"
 
@@ -339,31 +340,40 @@ struct Keyed {
     std::int32_t v[3];
 };
 
-using KeyedArray = std::vector<Keyed, LargeArrayAllocator<Keyed>>;
-
 // Stable sort by key: least significant digit first, 11 bits a pass (few
 // enough buckets for the writes to stay in cache), passes where every key
-// has the same digit left out.
-void SortByKey(KeyedArray& items)
+// has the same digit left out. The counts of every pass come from one read
+// of the keys (a permutation leaves them as they are). The passes go back
+// and forth between items and spare (room for as many); returns where the
+// sorted items ended up.
+Keyed* SortByKey(Keyed* items, Keyed* spare, std::size_t n)
 {
     constexpr int kBits = 11;
+    constexpr int kPasses = (64 + kBits - 1) / kBits;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    KeyedArray other(items.size());
-    std::vector<std::size_t> count(kBuckets);
-    for (int shift = 0; shift < 64; shift += kBits) {
+    if (n == 0) return items;
+    std::vector<std::size_t> counts(kBuckets * kPasses);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[static_cast<std::size_t>(pass) * kBuckets +
+                     ((items[i].key >> (pass * kBits)) & (kBuckets - 1))];
+    Keyed* from = items;
+    Keyed* to = spare;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const int shift = pass * kBits;
+        std::size_t* count = counts.data() + static_cast<std::size_t>(pass) * kBuckets;
         auto digit = [shift](const Keyed& k) { return (k.key >> shift) & (kBuckets - 1); };
-        std::fill(count.begin(), count.end(), 0);
-        for (const Keyed& k : items) ++count[digit(k)];
-        if (items.empty() || count[digit(items[0])] == items.size()) continue;
+        if (count[digit(from[0])] == n) continue;
         std::size_t at = 0;
-        for (std::size_t& c : count) {
-            const std::size_t n = c;
-            c = at;
-            at += n;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::size_t c = count[b];
+            count[b] = at;
+            at += c;
         }
-        for (const Keyed& k : items) other[count[digit(k)]++] = k;
-        items.swap(other);
+        for (std::size_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
+        std::swap(from, to);
     }
+    return from;
 }
 
 }  // namespace
@@ -374,21 +384,31 @@ void DelaunaySweep::GiveOutTriangles()
     // end of its circumcircle, so the triangles are given out in the order of
     // those right ends (the ones the sweep never passes last); equal ends in
     // the order of the slots.
-    KeyedArray order;
-    order.reserve(m_tris.size() - m_free.size());
+    //
+    // The keyed triangles and the sort's second buffer both go in the room of
+    // the triangles themselves, which they fit in twice over: the n-th live
+    // triangle's key is written at or before the n-th slot, and every slot is
+    // read before anything is written over it.
+    static_assert(2 * sizeof(Keyed) <= sizeof(Tri));
+    static_assert(alignof(Keyed) <= alignof(Tri));
+    auto* room = reinterpret_cast<unsigned char*>(m_tris.data());
+    std::size_t n = 0;
     for (std::size_t i = 0; i < m_tris.size(); ++i) {
-        const Tri& t = m_tris[i];
+        const Tri t = m_tris[i];
         if (!t.alive) continue;
         double key = m_sweep ? t.cx + std::sqrt(t.r2) : 0.0;
         if (!(key == key)) key = 1e300;  // NaN: at the end
-        order.push_back({OrderKey(key), {t.v[0], t.v[1], t.v[2]}});
+        const Keyed k{OrderKey(key), {t.v[0], t.v[1], t.v[2]}};
+        std::memcpy(room + n * sizeof(Keyed), &k, sizeof k);
+        ++n;
     }
-    Clear();  // the triangles' room is free for the sorting
-    if (m_sweep) SortByKey(order);
+    Keyed* items = std::launder(reinterpret_cast<Keyed*>(room));
+    const Keyed* sorted = m_sweep ? SortByKey(items, items + n, n) : items;
     std::vector<Triangle> result;
-    result.reserve(order.size());
+    result.reserve(n);
     AdviseLargeArray(result);
-    for (const Keyed& o : order) result.push_back({o.v[0], o.v[1], o.v[2]});
-    KeyedArray().swap(order);
+    for (std::size_t i = 0; i < n; ++i)
+        result.push_back({sorted[i].v[0], sorted[i].v[1], sorted[i].v[2]});
+    Clear();
     m_result.swap(result);
 }

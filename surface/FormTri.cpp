@@ -137,6 +137,44 @@ void FormTri::AppendWorkTriangle(const std::int32_t w[3])
     m_gridDirty = true;
 }
 
+// The common case of OutputTriangle in one pass: every triangle off the
+// super-triangle goes in, with no side limit, no area and no view to draw on.
+// False (and nothing appended) where OutputTriangle must judge each one.
+bool FormTri::AppendSweptTriangles(const std::vector<DelaunaySweep::Triangle>& triangles)
+{
+    if (m_sideCheck || m_view || !m_pPoints ||
+        (m_surface && m_surface->useAreas && !m_areaX.empty()))
+        return false;
+    const std::size_t s = static_cast<std::size_t>(m_count);
+    for (int k = 0; k < 3; ++k)
+        if (m_p[k].size() != s || m_i[k].size() != s || m_x[k].size() != s || m_y[k].size() != s)
+            return false;
+    // A corner that is not one of the job's records goes through AppendTriangle.
+    for (std::size_t v = 3; v < m_widx.size(); ++v)
+        if (m_widx[v] < 0) return false;
+
+    const std::int32_t* num = m_wnum.data();
+    const std::int32_t* idx = m_widx.data();
+    const double* ux = m_ux.data();
+    const double* uy = m_uy.data();
+    int added = 0;
+    for (const auto& t : triangles) {
+        const std::int32_t w[3] = {t.a, t.b, t.c};
+        if (num[w[0]] < 0 || num[w[1]] < 0 || num[w[2]] < 0) continue;
+        for (int k = 0; k < 3; ++k) {
+            m_p[k].push_back(num[w[k]]);
+            m_i[k].push_back(idx[w[k]]);
+            m_x[k].push_back(ux[w[k]]);
+            m_y[k].push_back(uy[w[k]]);
+        }
+        ++added;
+    }
+    m_count += added;
+    TouchGeometry();
+    m_gridDirty = true;
+    return true;
+}
+
 // After the model was written, what reading its stream back would give: the
 // same slots (none is deleted), indexes and positions, the words as written
 // (the spare word 0) and a sound stream. A model with deleted slots is read
@@ -274,7 +312,8 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
             &progress.Token());
         if (!done) return fail();
         ReserveSlots(sweep.Triangles().size());
-        for (const auto& t : sweep.Triangles()) OutputTriangle(i, t.a, t.b, t.c);
+        if (!AppendSweptTriangles(sweep.Triangles()))
+            for (const auto& t : sweep.Triangles()) OutputTriangle(i, t.a, t.b, t.c);
         sweep.Clear();
         m_areaX.clear();
         m_areaY.clear();
@@ -291,7 +330,10 @@ int FormTri::FormModel(FormTriView* view, FormSurfaceParams& surface)
     m_view = nullptr;
 
     progress.SetText("write triangles to data");
-    if (WriteModel() != 0) {
+    // With one reading of the points and nothing done to the triangles since,
+    // every corner's index is the record it was read from.
+    const bool indexesCurrent = areas == 1 && surface.removeSkinny != 1;
+    if (WriteModel(indexesCurrent) != 0) {
         // The new triangles stay in memory; the job file still holds the
         // previous model until a later save succeeds.
         m_surface = nullptr;

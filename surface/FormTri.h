@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/StringStore.h"
+#include "surface/DelaunaySweep.h"
 #include "surface/Tria.h"
 
 class CAttributeTable;
@@ -186,6 +187,7 @@ private:
     void OutputTriangle(int area, std::int32_t a, std::int32_t b, std::int32_t c);
     void ReserveSlots(std::size_t more);
     void AppendWorkTriangle(const std::int32_t w[3]);
+    bool AppendSweptTriangles(const std::vector<DelaunaySweep::Triangle>& triangles);
     void FinishFormedModel();
 
     FormTriDocument m_doc;

@@ -11,12 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/PointDatabase.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 #include "surface/Basetri.h"
+#include "surface/LargeArray.h"
 
 namespace {
 
@@ -64,17 +66,21 @@ std::string ModelStreamName(int number)
 
 }  // namespace
 
-int Basetri::WriteModel()
+int Basetri::WriteModel(bool indexesCurrent)
 {
     std::string name = ModelStreamName(GetModelNumber());
-    std::uint8_t header[kHeaderSize] = {};
-    PutInt16(&header[0], kVersion);
-    PutInt32(&header[2], static_cast<std::uint32_t>(m_count));
-    PutInt16(&header[6], static_cast<std::int16_t>(m_kind));
+    const std::size_t count = static_cast<std::size_t>(std::max(0, m_count));
+    auto corner = [this](int k, std::size_t s) {
+        if (s >= m_p[k].size()) throw std::invalid_argument("triangle slot out of range");
+        return m_p[k][s];
+    };
+    auto word = [](const std::vector<std::uint32_t>& v, std::size_t s) {
+        return s < v.size() ? v[s] : 0u;
+    };
 
     std::size_t live = 0;
-    for (int s = 0; s < m_count; ++s)
-        if (GetP0(s) != -1 && GetP1(s) != -1 && GetP2(s) != -1) ++live;
+    for (std::size_t s = 0; s < count; ++s)
+        if (corner(0, s) != -1 && corner(1, s) != -1 && corner(2, s) != -1) ++live;
     const std::uint64_t total = kHeaderSize + kRecordSize * static_cast<std::uint64_t>(live);
 
     // The point number of every record, read once when the corners are many
@@ -82,7 +88,7 @@ int Basetri::WriteModel()
     // carries the corner's number; any other is resolved again (and kept) as
     // GetIndex does it, which is also how a few corners are checked.
     std::vector<std::int32_t> numbers;
-    if (m_pPoints &&
+    if (m_pPoints && !indexesCurrent &&
         live * 3 * 16 >= static_cast<std::size_t>(std::max(0, m_pPoints->GetCount()))) {
         numbers.reserve(static_cast<std::size_t>(std::max(0, m_pPoints->GetCount())));
         m_pPoints->VisitRecords([&numbers](std::int32_t, const std::uint8_t* b) {
@@ -91,53 +97,68 @@ int Basetri::WriteModel()
             numbers.push_back(number);
         });
     }
-    auto index = [&](int s, int k) -> std::int32_t {
-        if (static_cast<std::size_t>(s) >= m_i[k].size()) return -1;
-        const std::int32_t cached = m_i[k][static_cast<std::size_t>(s)];
+    auto index = [&](std::size_t s, int k) -> std::int32_t {
+        if (s >= m_i[k].size()) return -1;
+        const std::int32_t cached = m_i[k][s];
+        if (indexesCurrent) return cached;
         if (m_pPoints && cached >= 0 && static_cast<std::size_t>(cached) < numbers.size() &&
-            numbers[static_cast<std::size_t>(cached)] == m_p[k][static_cast<std::size_t>(s)])
+            numbers[static_cast<std::size_t>(cached)] == m_p[k][s])
             return cached;
-        return k == 0 ? GetIndex0(s) : k == 1 ? GetIndex1(s) : GetIndex2(s);
+        const int slot = static_cast<int>(s);
+        return k == 0 ? GetIndex0(slot) : k == 1 ? GetIndex1(slot) : GetIndex2(slot);
     };
 
-    // The stream takes its whole size at once and is filled in blocks of
-    // records, so that the bytes are never held twice.
-    constexpr std::size_t kBlockRecords = 8192;
-    std::vector<std::uint8_t> block;
-    block.reserve(kRecordSize * kBlockRecords);
+    // The whole stream is built in memory and handed to the stream, which
+    // takes the bytes as they are: they are written once, never zeroed first
+    // nor copied again. The records go through a small block that stays in
+    // the cache.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.reserve(static_cast<std::size_t>(total));
+    } catch (const std::exception&) {
+        platform::CurrentPrompt().Message("Unable to save DTM into the output file");
+        return -1;
+    }
+    AdviseLargeArray(bytes);
+    {
+        std::uint8_t header[kHeaderSize] = {};
+        PutInt16(&header[0], kVersion);
+        PutInt32(&header[2], static_cast<std::uint32_t>(m_count));
+        PutInt16(&header[6], static_cast<std::int16_t>(m_kind));
+        bytes.insert(bytes.end(), header, header + kHeaderSize);
+    }
+    constexpr std::size_t kBlockRecords = 1024;
+    std::uint8_t block[kRecordSize * kBlockRecords];
+    std::size_t used = 0;
+    for (std::size_t s = 0; s < count; ++s) {
+        const std::int32_t p0 = corner(0, s), p1 = corner(1, s), p2 = corner(2, s);
+        if (p0 == -1 || p1 == -1 || p2 == -1) continue;
+        std::uint8_t* record = block + used;
+        PutInt32(record + 0, static_cast<std::uint32_t>(p0));
+        PutInt32(record + 4, static_cast<std::uint32_t>(p1));
+        PutInt32(record + 8, static_cast<std::uint32_t>(p2));
+        PutInt32(record + 12, static_cast<std::uint32_t>(index(s, 0)));
+        PutInt32(record + 16, static_cast<std::uint32_t>(index(s, 1)));
+        PutInt32(record + 20, static_cast<std::uint32_t>(index(s, 2)));
+        PutInt32(record + 24, word(m_flags, s));
+        PutInt32(record + 28, word(m_colour, s));
+        PutInt32(record + 32, 0);
+        used += kRecordSize;
+        if (used == sizeof block) {
+            bytes.insert(bytes.end(), block, block + used);
+            used = 0;
+        }
+    }
+    bytes.insert(bytes.end(), block, block + used);
+
     bool written = false;
-    std::shared_ptr<platform::Stream> stream;
     if (m_pStorage) {
         auto created = m_pStorage->CreateStream(name, platform::CreateMode::Replace);
-        if (created) stream = created.handle;
-    }
-    if (stream && stream->SetSize(total) == platform::StorageError::None &&
-        stream->Seek(0) == platform::StorageError::None &&
-        stream->Write(header, kHeaderSize) == platform::StorageError::None) {
-        written = true;
-        std::uint8_t record[kRecordSize];
-        for (int s = 0; s < m_count && written; ++s) {
-            std::int32_t p0 = GetP0(s), p1 = GetP1(s), p2 = GetP2(s);
-            if (p0 == -1 || p1 == -1 || p2 == -1) continue;
-            PutInt32(record + 0, static_cast<std::uint32_t>(p0));
-            PutInt32(record + 4, static_cast<std::uint32_t>(p1));
-            PutInt32(record + 8, static_cast<std::uint32_t>(p2));
-            PutInt32(record + 12, static_cast<std::uint32_t>(index(s, 0)));
-            PutInt32(record + 16, static_cast<std::uint32_t>(index(s, 1)));
-            PutInt32(record + 20, static_cast<std::uint32_t>(index(s, 2)));
-            PutInt32(record + 24, GetTriangleFlags(s));
-            PutInt32(record + 28, GetTriangleColour(s));
-            PutInt32(record + 32, 0);
-            block.insert(block.end(), record, record + kRecordSize);
-            if (block.size() == block.capacity()) {
-                written = stream->Write(block.data(), block.size()) == platform::StorageError::None;
-                block.clear();
-            }
+        if (created) {
+            written = created->Assign(std::move(bytes)) == platform::StorageError::None &&
+                      created->Size() == total;
+            if (!written) created->SetSize(0);  // no half-written model
         }
-        if (written && !block.empty())
-            written = stream->Write(block.data(), block.size()) == platform::StorageError::None;
-        written = written && stream->Size() == total;
-        if (!written) stream->SetSize(0);  // no half-written model
     }
     if (!written) {
         platform::CurrentPrompt().Message("Unable to save DTM into the output file");
