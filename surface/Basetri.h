@@ -12,6 +12,7 @@
 // reads. The model lives on the user-interface thread; nothing is locked.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -172,7 +173,8 @@ public:
     void RemoveFromBuckets(int s);
     void FreeBuckets();
     int FindTriangle(double x, double y);
-    // FindTriangle that also gives the found triangle's corner positions.
+    // FindTriangle that also gives the found triangle's corner positions
+    // (X and Y are left undefined when none is found).
     int FindTriangle(double x, double y, double X[3], double Y[3]);
     void SetGridDirty() { m_gridDirty = true; }
     bool IsGridDirty() const { return m_gridDirty; }
@@ -260,20 +262,40 @@ protected:
     // slot arrays only for the few triangles whose box holds the point.
     // Positions change only with the geometry revision, so the boxes hold
     // while the parts do.
+    //
+    // The parts also keep a copy of the corner positions of each of the
+    // bucket's slots side by side, so that testing a slot whose box holds the
+    // point reads one place instead of six arrays. The entry's corner is the
+    // place of that copy, or -1 for a slot whose arrays are too short (tested
+    // through the arrays as the plain search does).
     struct FineEntry {
         float lowX, highX, lowY, highY;
         int slot;
+        int corner;
     };
+    // Beside the corners, their record indexes as they were cached then: not
+    // used as answers, only to have the slot's and the records' memory on its
+    // way while the corners are tested.
+    struct alignas(64) SlotCorners {
+        double x[3];
+        double y[3];
+        std::int32_t index[3];
+    };
+    static constexpr std::size_t kFineParts = static_cast<std::size_t>(kFineSplit) * kFineSplit;
     struct FineBucket {
-        std::uint64_t revision = 0;  // what the parts were built at
-        std::uint64_t searched = 0;  // revision of the last plain search
-        std::vector<int> start;      // kFineSplit * kFineSplit + 1 run starts
+        std::uint64_t revision = 0;               // what the parts were built at
+        std::uint64_t searched = 0;               // revision of the last plain search
+        std::array<int, kFineParts + 1> start{};  // the parts' run starts
         std::vector<FineEntry> slots;
+        std::vector<SlotCorners> corners;  // by the slot's place in the bucket
     };
     std::vector<FineBucket> m_fine;
     std::uint64_t m_geometryRevision = 1;
     void TouchGeometry() { ++m_geometryRevision; }
     void BuildFineBucket(std::size_t bucket, int c, int r);
+    // The test of TestTriangle for a triangle of these corners, the slot not
+    // looked at.
+    static bool TestCorners(const SlotCorners& corners, double x, double y);
 
     std::vector<BoundaryEdge> m_edges;
     int m_edgeCursor = 0;
