@@ -351,6 +351,11 @@ public:
     // Appends the live points within radius to the list, nearest first.
     void FindWithin(double x, double y, double radius, std::vector<std::int32_t>& list) const;
     bool IsNumberIndexValid() const;
+    // Bytes held by the copy of numbers and heights beside the records.
+    std::size_t GetCornerFieldsBytes() const
+    {
+        return m_cornerFields.capacity() * sizeof(CornerFields);
+    }
     // A hint that the number and heights of this record are about to be
     // read; does nothing else.
     void PrefetchCornerFields(std::int32_t index) const

@@ -712,6 +712,17 @@ void Basetri::RemoveFromBuckets(int s)
         }
 }
 
+std::size_t Basetri::GetSearchIndexBytes() const
+{
+    std::size_t bytes =
+        m_buckets.capacity() * sizeof(m_buckets[0]) + m_fine.capacity() * sizeof(FineBucket);
+    for (const auto& bucket : m_buckets) bytes += bucket.capacity() * sizeof(int);
+    for (const FineBucket& fine : m_fine)
+        bytes +=
+            fine.places.capacity() * sizeof(int) + fine.corners.capacity() * sizeof(SlotCorners);
+    return bytes;
+}
+
 int Basetri::FindTriangle(double x, double y)
 {
     double X[3], Y[3];
@@ -762,31 +773,28 @@ int Basetri::FindTriangle(double x, double y, double X[3], double Y[3])
                 static_cast<std::size_t>(fc) * kFineSplit + static_cast<std::size_t>(fr);
             const std::size_t first = static_cast<std::size_t>(fine.start[part]);
             const std::size_t last = static_cast<std::size_t>(fine.start[part + 1]);
-            // The plain search below over the part's slots, those whose box
-            // (in floats, never smaller) cannot hold the point passed over.
-            // The corners are tested on the copy first: only a slot that
-            // holds the point is looked up for being deleted.
-            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            // The plain search below over the part's slots. The corners are
+            // tested on the copy: only a slot that holds the point is looked
+            // up for being deleted, its record indexes and records asked for
+            // at the same time.
             for (std::size_t k = first; k < last; ++k) {
-                const FineEntry& e = fine.slots[k];
-                if (fx < e.lowX || fx > e.highX || fy < e.lowY || fy > e.highY) continue;
-                if (e.corner < 0) {
-                    if (TestTriangle(e.slot, x, y, X, Y)) return e.slot;
+                const SlotCorners& q = fine.corners[static_cast<std::size_t>(fine.places[k])];
+                if (q.slot < 0) {
+                    if (TestTriangle(-1 - q.slot, x, y, X, Y)) return -1 - q.slot;
                     continue;
                 }
-                const SlotCorners& q = fine.corners[static_cast<std::size_t>(e.corner)];
-                const std::size_t at = static_cast<std::size_t>(e.slot);
+                if (!TestCorners(q, x, y)) continue;
+                const std::size_t at = static_cast<std::size_t>(q.slot);
                 for (int j = 0; j < 3; ++j) {
-                    if (at < m_p[j].size()) __builtin_prefetch(m_p[j].data() + at);
                     if (at < m_i[j].size()) __builtin_prefetch(m_i[j].data() + at);
                     if (m_pPoints) m_pPoints->PrefetchCornerFields(q.index[j]);
                 }
-                if (!TestCorners(q, x, y) || IsDeleted(e.slot)) continue;
+                if (IsDeleted(q.slot)) continue;
                 for (int j = 0; j < 3; ++j) {
                     X[j] = q.x[j];
                     Y[j] = q.y[j];
                 }
-                return e.slot;
+                return q.slot;
             }
             return -1;
         }
@@ -863,43 +871,28 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
     }
     for (std::size_t p = 1; p <= kParts; ++p) counts[p] += counts[p - 1];
     std::copy(counts.begin(), counts.end(), fine.start.begin());
-    fine.slots.resize(static_cast<std::size_t>(counts[kParts]));
+    fine.places.resize(static_cast<std::size_t>(counts[kParts]));
     fine.corners.resize(bucket.size());
     for (std::size_t k = 0; k < bucket.size(); ++k) {
         const std::size_t at = static_cast<std::size_t>(bucket[k]);
-        // Rounded outwards: a point outside the float box is outside the
-        // exact one. A box that is no number holds every point.
-        auto down = [](double v) {
-            float f = static_cast<float>(v);
-            return static_cast<double>(f) > v ? std::nextafter(f, -HUGE_VALF) : f;
-        };
-        auto up = [](double v) {
-            float f = static_cast<float>(v);
-            return static_cast<double>(f) < v ? std::nextafter(f, HUGE_VALF) : f;
-        };
-        FineEntry box = {-HUGE_VALF, HUGE_VALF, -HUGE_VALF, HUGE_VALF, bucket[k], -1};
+        SlotCorners& q = fine.corners[k];
+        q = {};
+        q.slot = -1 - bucket[k];
         if (at < m_x[0].size() && at < m_x[1].size() && at < m_x[2].size() && at < m_y[0].size() &&
             at < m_y[1].size() && at < m_y[2].size()) {
-            SlotCorners& q = fine.corners[k];
             for (int j = 0; j < 3; ++j) {
                 q.x[j] = m_x[j][at];
                 q.y[j] = m_y[j][at];
                 q.index[j] = at < m_i[j].size() ? m_i[j][at] : -1;
             }
-            box.corner = static_cast<int>(k);
-            const double lx = std::min({m_x[0][at], m_x[1][at], m_x[2][at]}) - kBoxMargin;
-            const double hx = std::max({m_x[0][at], m_x[1][at], m_x[2][at]}) + kBoxMargin;
-            const double ly = std::min({m_y[0][at], m_y[1][at], m_y[2][at]}) - kBoxMargin;
-            const double hy = std::max({m_y[0][at], m_y[1][at], m_y[2][at]}) + kBoxMargin;
-            if (lx <= hx && ly <= hy)
-                box = {down(lx), up(hx), down(ly), up(hy), bucket[k], box.corner};
+            q.slot = bucket[k];
         }
-        const auto& q = reach[k];
-        for (int fc = q[0]; fc <= q[1]; ++fc)
-            for (int fr = q[2]; fr <= q[3]; ++fr) {
+        const auto& reached = reach[k];
+        for (int fc = reached[0]; fc <= reached[1]; ++fc)
+            for (int fr = reached[2]; fr <= reached[3]; ++fr) {
                 const std::size_t to = static_cast<std::size_t>(
                     counts[static_cast<std::size_t>(fc) * kFineSplit + fr]++);
-                fine.slots[to] = box;
+                fine.places[to] = static_cast<int>(k);
             }
     }
     fine.revision = m_geometryRevision;

@@ -179,6 +179,9 @@ public:
     void SetGridDirty() { m_gridDirty = true; }
     bool IsGridDirty() const { return m_gridDirty; }
     int GetGridDimension() const { return m_gridN; }
+    // Bytes the point search holds beside the triangles (buckets, their parts
+    // and the corner copies).
+    std::size_t GetSearchIndexBytes() const;
 
     // ---- heights and geometry ---------------------------------------------------
     static double InterpolateHeight(double x, double y, double x0, double y0, double z0, double x1,
@@ -257,37 +260,29 @@ protected:
     // current while m_geometryRevision stays as it was.
     static constexpr int kFineSplit = 8;
     //
-    // Beside each listed slot lies its box, widened, in floats rounded
-    // outwards, so that a search reads one run of memory and turns to the
-    // slot arrays only for the few triangles whose box holds the point.
-    // Positions change only with the geometry revision, so the boxes hold
-    // while the parts do.
-    //
-    // The parts also keep a copy of the corner positions of each of the
-    // bucket's slots side by side, so that testing a slot whose box holds the
-    // point reads one place instead of six arrays. The entry's corner is the
-    // place of that copy, or -1 for a slot whose arrays are too short (tested
-    // through the arrays as the plain search does).
-    struct FineEntry {
-        float lowX, highX, lowY, highY;
-        int slot;
-        int corner;
-    };
-    // Beside the corners, their record indexes as they were cached then: not
-    // used as answers, only to have the slot's and the records' memory on its
-    // way while the corners are tested.
+    // A part lists places in its bucket, and beside the bucket's slots lies a
+    // copy of each one's corner positions, so that a search reads the part's
+    // run and the copies it names and turns to the slot arrays only for a
+    // slot whose corners hold the point (to see that it is not deleted).
+    // Positions change only with the geometry revision, so the copies hold
+    // while the parts do. With the corners are the record indexes cached at
+    // the time: never an answer, only a way to have the records' memory
+    // arrive while the slot is looked at. A slot whose arrays are too short
+    // has slot -1 - s and is tested through the arrays as the plain search
+    // tests it.
     struct alignas(64) SlotCorners {
         double x[3];
         double y[3];
         std::int32_t index[3];
+        std::int32_t slot;
     };
     static constexpr std::size_t kFineParts = static_cast<std::size_t>(kFineSplit) * kFineSplit;
     struct FineBucket {
         std::uint64_t revision = 0;               // what the parts were built at
         std::uint64_t searched = 0;               // revision of the last plain search
-        std::array<int, kFineParts + 1> start{};  // the parts' run starts
-        std::vector<FineEntry> slots;
-        std::vector<SlotCorners> corners;  // by the slot's place in the bucket
+        std::array<int, kFineParts + 1> start{};  // the parts' runs in places
+        std::vector<int> places;                  // into corners, in the bucket's order
+        std::vector<SlotCorners> corners;         // by the slot's place in the bucket
     };
     std::vector<FineBucket> m_fine;
     std::uint64_t m_geometryRevision = 1;
