@@ -99,7 +99,7 @@ double ThreadCpuSeconds()
 // Height queries on a model of 100,000 random points: at random places
 // (each query far from the last), or along rows across the field (each near
 // the last, as a profile or a grid of heights asks them). Microseconds a
-// query, elapsed and processor time.
+// query, elapsed and processor time, and the memory the queries keep.
 void HeightQueries(benchmark::State& state, bool alongRows)
 {
     const int queries = static_cast<int>(state.range(0));
@@ -143,6 +143,12 @@ void HeightQueries(benchmark::State& state, bool alongRows)
     state.SetItemsProcessed(state.iterations() * queries);
     state.counters["us_per_query"] = seconds / count * 1e6;
     state.counters["cpu_us_per_query"] = cpu / count * 1e6;
+    // What the search and the copy of the corner fields hold beside the model.
+    const double triangles = job.Model().GetTriangleCount();
+    state.counters["index_bytes_per_triangle"] =
+        static_cast<double>(job.Model().GetSearchIndexBytes()) / triangles;
+    state.counters["point_copy_bytes_per_point"] =
+        static_cast<double>(job.Points().GetCornerFieldsBytes()) / job.Points().GetCount();
 }
 
 void BM_HeightAt(benchmark::State& state)

@@ -785,8 +785,61 @@ void CPointDatabase::SetByYIndex(std::int32_t position, std::int32_t record)
     WriteInt(position, PointRecord::kYIndexOffset, record);
 }
 
+const CPointDatabase::CornerFields* CPointDatabase::CurrentCornerFields(std::int32_t index) const
+{
+    if (!m_pStream || index < 0) return nullptr;
+    const std::uint64_t revision = m_pStream->Revision();
+    if (revision == 0) return nullptr;
+    if (revision != m_cornerFieldsRevision) {
+        if (revision != m_cornerReadsRevision) {
+            // The bytes changed: what was copied is of no more use.
+            m_cornerReadsRevision = revision;
+            m_cornerReads = 0;
+            m_cornerFieldsRevision = 0;
+            std::vector<CornerFields>().swap(m_cornerFields);
+        }
+        const std::uint64_t records = m_pStream->Size() / kRecordSize;
+        if (++m_cornerReads < std::max<std::uint64_t>(records, 1024)) return nullptr;
+        m_cornerReads = 0;
+        if (!BuildCornerFields(revision)) return nullptr;
+    }
+    const std::size_t at = static_cast<std::size_t>(index);
+    return at < m_cornerFields.size() ? &m_cornerFields[at] : nullptr;
+}
+
+bool CPointDatabase::BuildCornerFields(std::uint64_t revision) const
+{
+    const std::uint64_t whole = m_pStream->Size() / kRecordSize;
+    const std::int32_t n = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(whole, std::numeric_limits<std::int32_t>::max()));
+    std::vector<CornerFields> fields;
+    std::vector<std::uint8_t> block;
+    try {
+        fields.resize(static_cast<std::size_t>(n));
+        block.resize(static_cast<std::size_t>(std::min(n, kBlockRecords)) * kRecordSize);
+    } catch (const std::bad_alloc&) {
+        return false;  // the stream answers instead
+    }
+    for (std::int32_t first = 0; first < n; first += kBlockRecords) {
+        const std::int32_t count = std::min(kBlockRecords, n - first);
+        if (!ReadRecords(first, count, block.data())) return false;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const std::uint8_t* record = block.data() + static_cast<std::size_t>(k) * kRecordSize;
+            CornerFields& f = fields[static_cast<std::size_t>(first + k)];
+            std::memcpy(&f.number, record + PointRecord::kNumberOffset, sizeof f.number);
+            std::memcpy(&f.height, record + PointRecord::kHeightOffset, sizeof f.height);
+            std::memcpy(&f.designHeight, record + PointRecord::kDesignHeightOffset,
+                        sizeof f.designHeight);
+        }
+    }
+    m_cornerFields = std::move(fields);
+    m_cornerFieldsRevision = revision;
+    return true;
+}
+
 std::int32_t CPointDatabase::GetPointNumber(std::int32_t index) const
 {
+    if (const CornerFields* f = CurrentCornerFields(index)) return f->number;
     return ReadInt(index, PointRecord::kNumberOffset);
 }
 
@@ -825,6 +878,7 @@ void CPointDatabase::SetY(std::int32_t index, double y, bool resort)
 
 double CPointDatabase::GetHeight(std::int32_t index) const
 {
+    if (const CornerFields* f = CurrentCornerFields(index)) return f->height;
     return ReadFloat(index, PointRecord::kHeightOffset);
 }
 
@@ -891,6 +945,7 @@ void CPointDatabase::SetOffset(std::int32_t index, float offset, bool resort)
 
 double CPointDatabase::GetDesignHeight(std::int32_t index) const
 {
+    if (const CornerFields* f = CurrentCornerFields(index)) return f->designHeight;
     return ReadFloat(index, PointRecord::kDesignHeightOffset);
 }
 

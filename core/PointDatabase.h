@@ -351,6 +351,18 @@ public:
     // Appends the live points within radius to the list, nearest first.
     void FindWithin(double x, double y, double radius, std::vector<std::int32_t>& list) const;
     bool IsNumberIndexValid() const;
+    // Bytes held by the copy of numbers and heights beside the records.
+    std::size_t GetCornerFieldsBytes() const
+    {
+        return m_cornerFields.capacity() * sizeof(CornerFields);
+    }
+    // A hint that the number and heights of this record are about to be
+    // read; does nothing else.
+    void PrefetchCornerFields(std::int32_t index) const
+    {
+        if (index >= 0 && static_cast<std::size_t>(index) < m_cornerFields.size())
+            __builtin_prefetch(m_cornerFields.data() + index);
+    }
 
     // ---- state read by the views and commands -------------------------------
     bool IsUnchanged() const { return m_bUnchanged != 0; }
@@ -415,6 +427,19 @@ private:
     struct RadiusIndex;
     const RadiusIndex* CurrentRadiusIndex() const;
     void DropRadiusIndex() const { m_radiusIndex.reset(); }
+    // The number and both heights of every whole record side by side, for
+    // the reads a surface makes at the corners of each triangle it is asked
+    // about (otherwise scattered small stream reads). Built once the stream
+    // has had as many of these reads as it has records at one revision, so
+    // that a command writing between its reads never pays for it, and used
+    // while that revision stays; null for a record it does not hold.
+    struct CornerFields {
+        std::int32_t number;
+        float height;
+        float designHeight;
+    };
+    const CornerFields* CurrentCornerFields(std::int32_t index) const;
+    bool BuildCornerFields(std::uint64_t revision) const;
 
     platform::Storage* m_pJob = nullptr;
     platform::Stream* m_pStream = nullptr;
@@ -438,4 +463,8 @@ private:
     std::uint32_t m_nProcessId = 0;  // of the process that attached
     WriteFaultHook m_writeFault;
     mutable std::shared_ptr<RadiusIndex> m_radiusIndex;
+    mutable std::vector<CornerFields> m_cornerFields;
+    mutable std::uint64_t m_cornerFieldsRevision = 0;  // what m_cornerFields holds; 0 nothing
+    mutable std::uint64_t m_cornerReadsRevision = 0;   // where m_cornerReads were counted
+    mutable std::uint64_t m_cornerReads = 0;
 };

@@ -712,6 +712,17 @@ void Basetri::RemoveFromBuckets(int s)
         }
 }
 
+std::size_t Basetri::GetSearchIndexBytes() const
+{
+    std::size_t bytes =
+        m_buckets.capacity() * sizeof(m_buckets[0]) + m_fine.capacity() * sizeof(FineBucket);
+    for (const auto& bucket : m_buckets) bytes += bucket.capacity() * sizeof(int);
+    for (const FineBucket& fine : m_fine)
+        bytes +=
+            fine.places.capacity() * sizeof(int) + fine.corners.capacity() * sizeof(SlotCorners);
+    return bytes;
+}
+
 int Basetri::FindTriangle(double x, double y)
 {
     double X[3], Y[3];
@@ -762,13 +773,28 @@ int Basetri::FindTriangle(double x, double y, double X[3], double Y[3])
                 static_cast<std::size_t>(fc) * kFineSplit + static_cast<std::size_t>(fr);
             const std::size_t first = static_cast<std::size_t>(fine.start[part]);
             const std::size_t last = static_cast<std::size_t>(fine.start[part + 1]);
-            // The plain search below over the part's slots, those whose box
-            // (in floats, never smaller) cannot hold the point passed over.
-            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            // The plain search below over the part's slots. The corners are
+            // tested on the copy: only a slot that holds the point is looked
+            // up for being deleted, its record indexes and records asked for
+            // at the same time.
             for (std::size_t k = first; k < last; ++k) {
-                const FineEntry& e = fine.slots[k];
-                if (fx < e.lowX || fx > e.highX || fy < e.lowY || fy > e.highY) continue;
-                if (TestTriangle(e.slot, x, y, X, Y)) return e.slot;
+                const SlotCorners& q = fine.corners[static_cast<std::size_t>(fine.places[k])];
+                if (q.slot < 0) {
+                    if (TestTriangle(-1 - q.slot, x, y, X, Y)) return -1 - q.slot;
+                    continue;
+                }
+                if (!TestCorners(q, x, y)) continue;
+                const std::size_t at = static_cast<std::size_t>(q.slot);
+                for (int j = 0; j < 3; ++j) {
+                    if (at < m_i[j].size()) __builtin_prefetch(m_i[j].data() + at);
+                    if (m_pPoints) m_pPoints->PrefetchCornerFields(q.index[j]);
+                }
+                if (IsDeleted(q.slot)) continue;
+                for (int j = 0; j < 3; ++j) {
+                    X[j] = q.x[j];
+                    Y[j] = q.y[j];
+                }
+                return q.slot;
             }
             return -1;
         }
@@ -782,19 +808,25 @@ bool Basetri::TestTriangle(int s, double x, double y, double X[3], double Y[3]) 
 {
     if (IsDeleted(s)) return false;
     std::size_t at = static_cast<std::size_t>(s);
+    SlotCorners q;
     for (int k = 0; k < 3; ++k) {
         if (at >= m_x[k].size() || at >= m_y[k].size()) return false;
-        X[k] = m_x[k][at];
-        Y[k] = m_y[k][at];
+        X[k] = q.x[k] = m_x[k][at];
+        Y[k] = q.y[k] = m_y[k][at];
     }
+    return TestCorners(q, x, y);
+}
+
+bool Basetri::TestCorners(const SlotCorners& q, double x, double y)
+{
     for (int k = 0; k < 3; ++k)
-        if (std::fabs(X[k]) > kNoValueLimit || std::fabs(Y[k]) > kNoValueLimit) return false;
-    if (x < std::min({X[0], X[1], X[2]}) - kBoxMargin ||
-        x > std::max({X[0], X[1], X[2]}) + kBoxMargin ||
-        y < std::min({Y[0], Y[1], Y[2]}) - kBoxMargin ||
-        y > std::max({Y[0], Y[1], Y[2]}) + kBoxMargin)
+        if (std::fabs(q.x[k]) > kNoValueLimit || std::fabs(q.y[k]) > kNoValueLimit) return false;
+    if (x < std::min({q.x[0], q.x[1], q.x[2]}) - kBoxMargin ||
+        x > std::max({q.x[0], q.x[1], q.x[2]}) + kBoxMargin ||
+        y < std::min({q.y[0], q.y[1], q.y[2]}) - kBoxMargin ||
+        y > std::max({q.y[0], q.y[1], q.y[2]}) + kBoxMargin)
         return false;
-    return PointInPolygon(X, Y, 3, x, y) != 0;
+    return PointInPolygon(q.x, q.y, 3, x, y) != 0;
 }
 
 void Basetri::BuildFineBucket(std::size_t b, int c, int r)
@@ -816,7 +848,7 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
         if (a > p0) p0 = a > p1 ? p1 : static_cast<int>(a);
         if (z < p1) p1 = z < p0 ? p0 : static_cast<int>(z);
     };
-    constexpr std::size_t kParts = static_cast<std::size_t>(kFineSplit) * kFineSplit;
+    constexpr std::size_t kParts = kFineParts;
     std::vector<std::array<int, 4>> reach(bucket.size());
     std::vector<int> counts(kParts + 1, 0);
     for (std::size_t k = 0; k < bucket.size(); ++k) {
@@ -838,35 +870,29 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
                 ++counts[static_cast<std::size_t>(fc) * kFineSplit + fr + 1];
     }
     for (std::size_t p = 1; p <= kParts; ++p) counts[p] += counts[p - 1];
-    fine.start = counts;
-    fine.slots.resize(static_cast<std::size_t>(counts[kParts]));
+    std::copy(counts.begin(), counts.end(), fine.start.begin());
+    fine.places.resize(static_cast<std::size_t>(counts[kParts]));
+    fine.corners.resize(bucket.size());
     for (std::size_t k = 0; k < bucket.size(); ++k) {
         const std::size_t at = static_cast<std::size_t>(bucket[k]);
-        // Rounded outwards: a point outside the float box is outside the
-        // exact one. A box that is no number holds every point.
-        auto down = [](double v) {
-            float f = static_cast<float>(v);
-            return static_cast<double>(f) > v ? std::nextafter(f, -HUGE_VALF) : f;
-        };
-        auto up = [](double v) {
-            float f = static_cast<float>(v);
-            return static_cast<double>(f) < v ? std::nextafter(f, HUGE_VALF) : f;
-        };
-        FineEntry box = {-HUGE_VALF, HUGE_VALF, -HUGE_VALF, HUGE_VALF, bucket[k]};
+        SlotCorners& q = fine.corners[k];
+        q = {};
+        q.slot = -1 - bucket[k];
         if (at < m_x[0].size() && at < m_x[1].size() && at < m_x[2].size() && at < m_y[0].size() &&
             at < m_y[1].size() && at < m_y[2].size()) {
-            const double lx = std::min({m_x[0][at], m_x[1][at], m_x[2][at]}) - kBoxMargin;
-            const double hx = std::max({m_x[0][at], m_x[1][at], m_x[2][at]}) + kBoxMargin;
-            const double ly = std::min({m_y[0][at], m_y[1][at], m_y[2][at]}) - kBoxMargin;
-            const double hy = std::max({m_y[0][at], m_y[1][at], m_y[2][at]}) + kBoxMargin;
-            if (lx <= hx && ly <= hy) box = {down(lx), up(hx), down(ly), up(hy), bucket[k]};
+            for (int j = 0; j < 3; ++j) {
+                q.x[j] = m_x[j][at];
+                q.y[j] = m_y[j][at];
+                q.index[j] = at < m_i[j].size() ? m_i[j][at] : -1;
+            }
+            q.slot = bucket[k];
         }
-        const auto& q = reach[k];
-        for (int fc = q[0]; fc <= q[1]; ++fc)
-            for (int fr = q[2]; fr <= q[3]; ++fr) {
+        const auto& reached = reach[k];
+        for (int fc = reached[0]; fc <= reached[1]; ++fc)
+            for (int fr = reached[2]; fr <= reached[3]; ++fr) {
                 const std::size_t to = static_cast<std::size_t>(
                     counts[static_cast<std::size_t>(fc) * kFineSplit + fr]++);
-                fine.slots[to] = box;
+                fine.places[to] = static_cast<int>(k);
             }
     }
     fine.revision = m_geometryRevision;

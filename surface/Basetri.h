@@ -12,6 +12,7 @@
 // reads. The model lives on the user-interface thread; nothing is locked.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -172,11 +173,15 @@ public:
     void RemoveFromBuckets(int s);
     void FreeBuckets();
     int FindTriangle(double x, double y);
-    // FindTriangle that also gives the found triangle's corner positions.
+    // FindTriangle that also gives the found triangle's corner positions
+    // (X and Y are left undefined when none is found).
     int FindTriangle(double x, double y, double X[3], double Y[3]);
     void SetGridDirty() { m_gridDirty = true; }
     bool IsGridDirty() const { return m_gridDirty; }
     int GetGridDimension() const { return m_gridN; }
+    // Bytes the point search holds beside the triangles (buckets, their parts
+    // and the corner copies).
+    std::size_t GetSearchIndexBytes() const;
 
     // ---- heights and geometry ---------------------------------------------------
     static double InterpolateHeight(double x, double y, double x0, double y0, double z0, double x1,
@@ -257,25 +262,37 @@ protected:
     // current while m_geometryRevision stays as it was.
     static constexpr int kFineSplit = 8;
     //
-    // Beside each listed slot lies its box, widened, in floats rounded
-    // outwards, so that a search reads one run of memory and turns to the
-    // slot arrays only for the few triangles whose box holds the point.
-    // Positions change only with the geometry revision, so the boxes hold
-    // while the parts do.
-    struct FineEntry {
-        float lowX, highX, lowY, highY;
-        int slot;
+    // A part lists places in its bucket, and beside the bucket's slots lies a
+    // copy of each one's corner positions, so that a search reads the part's
+    // run and the copies it names and turns to the slot arrays only for a
+    // slot whose corners hold the point (to see that it is not deleted).
+    // Positions change only with the geometry revision, so the copies hold
+    // while the parts do. With the corners are the record indexes cached at
+    // the time: never an answer, only a way to have the records' memory
+    // arrive while the slot is looked at. A slot whose arrays are too short
+    // has slot -1 - s and is tested through the arrays as the plain search
+    // tests it.
+    struct alignas(64) SlotCorners {
+        double x[3];
+        double y[3];
+        std::int32_t index[3];
+        std::int32_t slot;
     };
+    static constexpr std::size_t kFineParts = static_cast<std::size_t>(kFineSplit) * kFineSplit;
     struct FineBucket {
-        std::uint64_t revision = 0;  // what the parts were built at
-        std::uint64_t searched = 0;  // revision of the last plain search
-        std::vector<int> start;      // kFineSplit * kFineSplit + 1 run starts
-        std::vector<FineEntry> slots;
+        std::uint64_t revision = 0;               // what the parts were built at
+        std::uint64_t searched = 0;               // revision of the last plain search
+        std::array<int, kFineParts + 1> start{};  // the parts' runs in places
+        std::vector<int> places;                  // into corners, in the bucket's order
+        std::vector<SlotCorners> corners;         // by the slot's place in the bucket
     };
     std::vector<FineBucket> m_fine;
     std::uint64_t m_geometryRevision = 1;
     void TouchGeometry() { ++m_geometryRevision; }
     void BuildFineBucket(std::size_t bucket, int c, int r);
+    // The test of TestTriangle for a triangle of these corners, the slot not
+    // looked at.
+    static bool TestCorners(const SlotCorners& corners, double x, double y);
 
     std::vector<BoundaryEdge> m_edges;
     int m_edgeCursor = 0;
