@@ -33,6 +33,8 @@ bool UsableWgs84Height(double h)
 
 }  // namespace
 
+namespace coords {
+
 double LocalToUtmFit::Scale() const
 {
     return std::sqrt(a * a + b * b);
@@ -280,3 +282,5 @@ JobConversionResult ApplyLocalToUtmFit(const JobContext& job, const std::vector<
     r.ok = true;
     return r;
 }
+
+}  // namespace coords

@@ -36,6 +36,8 @@ bool MasterBenchReference::IsEstablished() const
     return std::isfinite(localEasting) && std::fabs(localEasting) < 1e10;
 }
 
+namespace coords {
+
 std::int32_t FindMasterBench(const CPointDatabase& points, bool includeDeleted)
 {
     const std::int32_t count = points.GetCount();
@@ -65,6 +67,8 @@ bool EstablishMasterBenchReference(MasterBenchReference& bench, const CPointData
     bench = b;
     return true;
 }
+
+}  // namespace coords
 
 bool LocalToUtmPoint(int units, bool northern, int zone, double benchEasting, double benchNorthing,
                      double* x, double* y)

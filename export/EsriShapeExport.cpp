@@ -26,6 +26,10 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
+using coords::EstablishMasterBenchReference;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+
 namespace exportfmt {
 
 namespace {

@@ -31,6 +31,10 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using coords::EstablishMasterBenchReference;
+using coords::FindMasterBench;
+using coords::LocalToLatLongThroughBench;
+
 namespace exportfmt {
 
 namespace {

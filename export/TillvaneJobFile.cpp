@@ -21,6 +21,9 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+
 namespace exportfmt {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+using coords::kGeoidUtmWgs84;
+
 namespace import {
 
 namespace {

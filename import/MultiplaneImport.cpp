@@ -13,6 +13,8 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+using coords::kGeoidTrimbleFl2;
+
 namespace import {
 
 namespace {

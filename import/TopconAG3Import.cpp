@@ -21,6 +21,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 
+using coords::kGeoidMasterBenchLatLon;
+
 namespace import {
 
 using import::Block_02;

@@ -24,6 +24,8 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 
+using coords::kGeoidStatePlane;
+
 namespace import {
 
 namespace {

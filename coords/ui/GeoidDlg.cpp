@@ -10,6 +10,9 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::GeoidStatus;
+using coords::GeoidStatusText;
+
 namespace {
 
 const char* const kTypeTexts[5] = {

@@ -12,6 +12,11 @@
 #include "shell/ui/kit/DialogFit.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::InsertLatLong;
+using coords::JobContext;
+using coords::JobConversionResult;
+using coords::ReadLatLong;
+
 CInsertLatLong::CInsertLatLong(CBrantlowDoc* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Set latitude, longitude of existing points"), m_pDoc(doc)
 {

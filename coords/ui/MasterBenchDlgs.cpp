@@ -11,6 +11,16 @@
 #include "shell/ui/kit/Companions.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::JobConversionRefusal;
+using coords::JobConversionResult;
+using coords::kLocalToUtmReportName;
+using coords::kTrimbleToUtmReportName;
+using coords::kUtmToLocalReportName;
+using coords::LocalToUtmJob;
+using coords::TrimbleToUtmJob;
+using coords::TrimbleToUtmStartValues;
+using coords::UtmToLocalJob;
+
 namespace {
 
 // String-table texts of the bench conversions.

@@ -12,6 +12,13 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::JobConversionRefusal;
+using coords::JobConversionResult;
+using coords::kGeoidStatePlane;
+using coords::kStatePlaneQuestionText;
+using coords::StatePlaneToUtmJob;
+using coords::StatePlaneZoneRefusal;
+
 namespace {
 
 constexpr int kIdNoZoneSelected = 2250;

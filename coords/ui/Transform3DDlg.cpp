@@ -12,6 +12,11 @@
 #include "shell/ui/kit/Companions.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::Apply3DTransformation;
+using coords::Fit3DTransformation;
+using coords::Transform3DReport;
+using coords::Transform3DTexts;
+
 C3DTransformation::C3DTransformation(CBrantlowDoc* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "3D Transformation"), m_pDoc(doc)
 {

@@ -19,6 +19,10 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using coords::kGeoidStatePlane;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+
 namespace {
 
 wxString W(const std::string& s)

@@ -18,6 +18,11 @@
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::kGeoidMasterBenchLatLon;
+using coords::kGeoidStatePlane;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+
 namespace {
 
 wxString W(const std::string& s)

@@ -26,6 +26,9 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+
 namespace {
 
 wxString W(const std::string& s)

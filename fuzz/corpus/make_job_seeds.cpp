@@ -15,6 +15,10 @@
 #include "platform/Prompt.h"
 #include "surface/SurfaceJobParts.h"
 
+using coords::EncodeGeoidSettings;
+using coords::GeoidSettings;
+using coords::kGeoidStatePlane;
+
 namespace fs = std::filesystem;
 
 static void Put(const fs::path& folder, const std::string& name,

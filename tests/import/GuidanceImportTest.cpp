@@ -9,6 +9,10 @@
 #include "core/Units.h"
 #include "tests/import/ImportTestSupport.h"
 
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::kGeoidUtmWgs84;
+using coords::ReadGeoid;
 using importtest::ImportTest;
 
 namespace {

@@ -17,6 +17,8 @@
 #include "platform/Settings.h"
 #include "tests/import/AG3TestSupport.h"
 
+using coords::kGeoidStatePlane;
+
 namespace {
 
 using import::MachineImportOptions;

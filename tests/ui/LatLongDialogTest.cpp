@@ -27,6 +27,8 @@
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/TempJobFolder.h"
 
+using coords::kGeoidUtmWgs84;
+
 namespace {
 
 using uitest::Press;

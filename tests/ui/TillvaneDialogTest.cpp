@@ -26,6 +26,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/ui/TempJobFolder.h"
 
+using coords::kGeoidTrimbleFl2;
+
 namespace {
 
 class TillvaneDialogTest : public ::testing::Test {
