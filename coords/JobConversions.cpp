@@ -18,6 +18,8 @@
 #include "platform/Settings.h"
 #include "resources/StringTable.h"
 
+using core::kUnitMetres;
+
 namespace coords {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "core/PointDatabase.h"
 #include "core/Units.h"
 
+using core::kUnitMetres;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

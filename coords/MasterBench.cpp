@@ -8,6 +8,8 @@
 #include "core/PointDatabase.h"
 #include "core/Units.h"
 
+using core::kUnitMetres;
+
 namespace {
 
 bool IsBenchCode(std::string code)

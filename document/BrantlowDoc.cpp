@@ -9,6 +9,8 @@
 
 #include "platform/Settings.h"
 
+using core::LowerAscii;
+
 // ---- part registry ---------------------------------------------------------------
 
 namespace {

@@ -256,7 +256,7 @@ public:
     // 19.
     std::int16_t m_nCurrentSurface = 1;
     // 20.
-    StringFolderList m_folders;
+    core::StringFolderList m_folders;
     // 21-23.
     std::int32_t m_nAngleFormat = 0;
     std::int32_t m_nModeValue = 0;

@@ -17,6 +17,7 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+using core::LowerAscii;
 using platform::Storage;
 using platform::StorageError;
 

@@ -7,6 +7,9 @@
 #include "platform/Shell.h"
 #include "platform/Storage.h"
 
+using core::StringFolderList;
+using core::StringTextList;
+
 namespace {
 
 constexpr const char* kTag = "VERSION";

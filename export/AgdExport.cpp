@@ -22,6 +22,8 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
 
+using core::kUnitMetres;
+
 namespace exportfmt {
 
 namespace {

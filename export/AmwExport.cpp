@@ -16,6 +16,10 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using core::kNullLimit;
+using core::kUnitMetres;
+using core::LowerAscii;
+
 namespace exportfmt {
 
 namespace {

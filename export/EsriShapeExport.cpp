@@ -29,6 +29,8 @@
 using coords::EstablishMasterBenchReference;
 using coords::kGeoidTrimbleFl2;
 using coords::kGeoidUtmWgs84;
+using core::kUnitMetres;
+using core::LowerAscii;
 
 namespace exportfmt {
 

@@ -23,6 +23,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 
+using core::kUnitMetres;
 using import::BlockHeader;
 
 namespace {

@@ -34,6 +34,7 @@
 using coords::EstablishMasterBenchReference;
 using coords::FindMasterBench;
 using coords::LocalToLatLongThroughBench;
+using core::kUnitMetres;
 
 namespace exportfmt {
 

@@ -23,6 +23,8 @@
 
 using coords::kGeoidTrimbleFl2;
 using coords::kGeoidUtmWgs84;
+using core::kUnitMetres;
+using core::LowerAscii;
 
 namespace exportfmt {
 

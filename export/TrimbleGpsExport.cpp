@@ -28,6 +28,9 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceServices.h"
 
+using core::kUnitFeet;
+using core::kUnitMetres;
+
 namespace exportfmt {
 
 namespace {

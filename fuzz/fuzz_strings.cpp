@@ -4,6 +4,8 @@
 #include "document/JobStreams.h"
 #include "fuzz/FuzzSupport.h"
 
+using core::StringFolderList;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzzsupport::InstallSilentPrompt();

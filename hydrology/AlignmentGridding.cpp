@@ -17,6 +17,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/Tria.h"
 
+using core::kVertexPlain;
+
 namespace {
 
 double Dist(double x1, double y1, double x2, double y2)

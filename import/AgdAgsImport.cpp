@@ -19,6 +19,8 @@
 #include "platform/Prompt.h"
 
 using coords::kGeoidUtmWgs84;
+using core::kNullLimit;
+using core::kUnitMetres;
 
 namespace import {
 

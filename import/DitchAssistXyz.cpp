@@ -12,6 +12,8 @@
 #include "platform/Prompt.h"
 
 using coords::kGeoidUtmWgs84;
+using core::kNullLimit;
+using core::kUnitMetres;
 
 namespace import {
 

@@ -23,6 +23,7 @@
 #include "platform/Prompt.h"
 
 using coords::kGeoidUtmWgs84;
+using core::LowerAscii;
 
 namespace import {
 

@@ -14,6 +14,8 @@
 #include "platform/Prompt.h"
 #include "shell/JobOpening.h"
 
+using core::LowerAscii;
+
 namespace import {
 
 namespace {

@@ -24,6 +24,12 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using core::kNullLimit;
+using core::kVertexArcCCW;
+using core::kVertexArcCW;
+using core::kVertexPlain;
+using core::UnitFactor;
+
 namespace import {
 
 namespace {

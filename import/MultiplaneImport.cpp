@@ -14,6 +14,7 @@
 #include "platform/Prompt.h"
 
 using coords::kGeoidTrimbleFl2;
+using core::kUnitMetres;
 
 namespace import {
 

@@ -21,6 +21,9 @@
 #include "platform/Prompt.h"
 
 using coords::kGeoidUtmWgs84;
+using core::kUnitMetres;
+using core::kVertexPlain;
+using core::LowerAscii;
 
 namespace import {
 

@@ -22,6 +22,7 @@
 #include "surface/SurfaceParams.h"
 
 using coords::kGeoidMasterBenchLatLon;
+using core::kUnitMetres;
 
 namespace import {
 

@@ -26,6 +26,8 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
 
+using core::kUnitMetres;
+
 namespace import {
 
 namespace {

@@ -25,6 +25,8 @@
 #include "platform/Settings.h"
 
 using coords::kGeoidStatePlane;
+using core::kUnitMetres;
+using core::kUnitUsSurveyFeet;
 
 namespace import {
 

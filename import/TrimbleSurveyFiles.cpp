@@ -16,6 +16,8 @@
 #include "platform/Prompt.h"
 #include "surface/SurfaceServices.h"
 
+using core::kUnitMetres;
+
 namespace import {
 
 namespace {

@@ -16,6 +16,11 @@
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
 
+using core::ClipSegmentToRect;
+using core::kNoBearing;
+using core::LowerAscii;
+using core::StringLineTypeSupport;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

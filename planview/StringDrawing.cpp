@@ -12,6 +12,11 @@
 #include "core/StringStore.h"
 #include "planview/LineTypes.h"
 
+using core::ClipSegmentToRect;
+using core::kVertexArcCW;
+using core::kVertexOnArc;
+using core::kVertexPlain;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

@@ -12,6 +12,8 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+using core::LowerAscii;
+
 namespace {
 
 struct KindLiteral {

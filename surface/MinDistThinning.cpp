@@ -14,6 +14,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceJobParts.h"
 
+using core::LowerAscii;
+
 namespace {
 
 bool NoHeight(const CPointDatabase& points, std::int32_t record)

@@ -15,6 +15,9 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using core::DdxDirection;
+using core::DdxResult;
+
 namespace coordsui {
 
 namespace {

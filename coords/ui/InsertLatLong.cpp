@@ -16,6 +16,8 @@ using coords::InsertLatLong;
 using coords::JobContext;
 using coords::JobConversionResult;
 using coords::ReadLatLong;
+using core::DdxDirection;
+using core::DdxResult;
 
 CInsertLatLong::CInsertLatLong(CBrantlowDoc* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Set latitude, longitude of existing points"), m_pDoc(doc)

@@ -18,6 +18,7 @@ using coords::kGeoidStatePlane;
 using coords::kStatePlaneQuestionText;
 using coords::StatePlaneToUtmJob;
 using coords::StatePlaneZoneRefusal;
+using core::LowerAscii;
 
 namespace {
 

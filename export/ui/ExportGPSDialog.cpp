@@ -36,6 +36,7 @@ using coords::kGeoidMasterBenchLatLon;
 using coords::kGeoidStatePlane;
 using coords::kGeoidTrimbleFl2;
 using coords::kGeoidUtmWgs84;
+using core::kUnitMetres;
 
 namespace {
 

@@ -28,6 +28,7 @@
 
 using coords::kGeoidTrimbleFl2;
 using coords::kGeoidUtmWgs84;
+using core::LowerAscii;
 
 namespace {
 

@@ -24,6 +24,9 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/ui/ModePropertySheet.h"
 
+using core::DdxDirection;
+using core::DdxResult;
+
 namespace {
 
 // Control ids of the bands (band 0 is the lowest): "From", "To", "Color", swatch.

@@ -23,6 +23,9 @@
 #include "surface/ui/ModePropertySheet.h"
 #include "surface/ui/SurfaceParamsAddDlg.h"
 
+using core::DdxDirection;
+using core::DdxResult;
+
 namespace surfaceui {
 
 namespace {

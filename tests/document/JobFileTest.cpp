@@ -10,6 +10,8 @@
 #include "platform/Progress.h"
 #include "tests/document/DocTestSupport.h"
 
+using core::StringFolderList;
+using core::StringTextList;
 using jobtest::Bytes;
 using jobtest::DocTest;
 using platform::Answer;

@@ -7,6 +7,8 @@
 #include "core/LayerTable.h"
 #include "tests/document/DocTestSupport.h"
 
+using core::StringFolderList;
+using core::StringTextList;
 using jobtest::Bytes;
 using jobtest::Fixture;
 

@@ -13,6 +13,7 @@ using coords::GeoidSettings;
 using coords::GeoidStatus;
 using coords::kGeoidUtmWgs84;
 using coords::ReadGeoid;
+using core::kUnitUsSurveyFeet;
 using importtest::ImportTest;
 
 namespace {

@@ -18,6 +18,10 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/import/ImportTestSupport.h"
 
+using core::kUnitFeet;
+using core::LowerAscii;
+using core::StringTextList;
+
 namespace {
 
 using import::CLandXmlImport;

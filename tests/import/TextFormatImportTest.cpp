@@ -19,6 +19,9 @@ using coords::GeoidSettings;
 using coords::GeoidStatus;
 using coords::kGeoidTrimbleFl2;
 using coords::ReadGeoid;
+using core::kUnitFeet;
+using core::kUnitMetres;
+using core::kUnitUsSurveyFeet;
 
 using namespace import;
 using importtest::ImportTest;

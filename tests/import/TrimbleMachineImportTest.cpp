@@ -18,6 +18,8 @@
 #include "tests/import/AG3TestSupport.h"
 
 using coords::kGeoidStatePlane;
+using core::kUnitMetres;
+using core::kUnitUsSurveyFeet;
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "import/TrimbleSurveyFiles.h"
 #include "tests/import/AG3TestSupport.h"
 
+using core::kUnitFeet;
+
 namespace {
 
 using import::ReadStatus;

@@ -18,6 +18,9 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+using core::kVertexArcCCW;
+using core::kVertexArcCW;
+
 using namespace planview;
 
 namespace {

@@ -11,6 +11,13 @@
 #include "platform/Canvas.h"
 #include "tests/surface/SurfaceTestJob.h"
 
+using core::kVertexArcCCW;
+using core::kVertexArcCW;
+using core::kVertexOnArc;
+using core::kVertexSpiral;
+using core::kVertexType4;
+using core::kVertexType5;
+
 namespace {
 
 constexpr platform::Colour kBlue = platform::MakeColour(0, 0, 255);
