@@ -9,6 +9,18 @@
 
 using core::StringFolderList;
 using core::StringTextList;
+using document::DecodeModesShared;
+using document::DecodePlotParameters;
+using document::DecodeStrings;
+using document::EncodeModesShared;
+using document::EncodePlotParameters;
+using document::EncodeStrings;
+using document::EncodeVersion;
+using document::ModesShared;
+using document::PlotParameters;
+using document::ProgramVersion;
+using document::StringsContext;
+using document::StringsReadResult;
 
 namespace {
 
@@ -51,6 +63,8 @@ bool AnyAttributes(const StringFolderList& folders)
 }
 
 }  // namespace
+
+namespace document {
 
 // ---- modes_shared -------------------------------------------------------------------------
 
@@ -328,6 +342,8 @@ StringsReadResult DecodeStrings(std::span<const std::uint8_t> bytes, const Strin
     }
     return StringsReadResult::Complete;
 }
+
+}  // namespace document
 
 // ---- the document's side -------------------------------------------------------------------
 

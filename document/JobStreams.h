@@ -16,6 +16,8 @@
 
 class CLayerTable;
 
+namespace document {
+
 // Values of "modes_shared".
 struct ModesShared {
     std::int32_t angleFormat = 0;
@@ -92,3 +94,5 @@ struct StringsContext {
 // Vertex flags and values are kept as stored.
 StringsReadResult DecodeStrings(std::span<const std::uint8_t> bytes, const StringsContext& context,
                                 core::StringFolderList& folders);
+
+}  // namespace document

@@ -5,6 +5,9 @@
 #include "fuzz/FuzzSupport.h"
 
 using core::StringFolderList;
+using document::DecodeStrings;
+using document::EncodeStrings;
+using document::StringsContext;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -10,6 +10,11 @@
 
 #include "document/BrantlowDoc.h"
 
+using document::ArchiveWithLabel;
+using document::ChooseArchiveCopy;
+using document::RestoreArchive;
+using document::RestoreFromArchiveFile;
+
 CArchiveContents::CArchiveContents(wxWindow* parent)
     : wxDialog(parent, IDD, "Archive Contents", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)

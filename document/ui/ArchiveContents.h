@@ -36,7 +36,7 @@ public:
 private:
     void OnInitDialog();
 
-    ArchiveContentsList m_list;
+    document::ArchiveContentsList m_list;
     std::string m_strChosenName;
     wxListBox* m_pListBox = nullptr;
     // The entry last clicked (the one with the focus); -1 for none.
@@ -44,7 +44,7 @@ private:
 };
 
 // A chooser for the archive functions that runs CArchiveContents.
-ChooseArchiveCopy ArchiveContentsChooser(wxWindow* parent);
+document::ChooseArchiveCopy ArchiveContentsChooser(wxWindow* parent);
 
 // The document's Archive command (32954): asks for the label, then archives.
 void ArchiveCommand(wxWindow* parent, CBrantlowDoc& doc);

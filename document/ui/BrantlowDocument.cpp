@@ -9,6 +9,12 @@
 #include "document/JobArchive.h"
 #include "document/ui/ArchiveContents.h"
 
+using document::kCommandArchive;
+using document::kCommandFeet;
+using document::kCommandMeters;
+using document::kCommandRestoreArchive;
+using document::kCommandSurveyFeet;
+
 wxIMPLEMENT_DYNAMIC_CLASS(CBrantlowDocument, wxDocument);
 
 namespace {

@@ -13,6 +13,9 @@
 
 #include "platform/Prompt.h"
 
+using document::JobDescription;
+using document::PreviewJobDescription;
+
 namespace {
 
 std::string Trim(const std::string& text)

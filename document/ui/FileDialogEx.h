@@ -58,15 +58,16 @@ public:
     void OnFileNameChange();
     bool WriteJobDescription();
     // The preview fields as the edit boxes hold them.
-    JobDescription GetPreview() const;
+    document::JobDescription GetPreview() const;
 
     wxGenericFileCtrl* GetFileCtrl() const { return m_pFiles; }
     wxTextCtrl* GetField(int id) const;
 
     // The six preview texts.
-    JobDescription m_preview;
+    document::JobDescription m_preview;
     // The width of each stored field.
-    const std::int32_t m_nFieldWidth = static_cast<std::int32_t>(kJobDescriptionFieldWidth);
+    const std::int32_t m_nFieldWidth =
+        static_cast<std::int32_t>(document::kJobDescriptionFieldWidth);
 
 private:
     void OnOk();

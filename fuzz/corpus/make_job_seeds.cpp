@@ -18,6 +18,8 @@
 using coords::EncodeGeoidSettings;
 using coords::GeoidSettings;
 using coords::kGeoidStatePlane;
+using document::EncodeJobDescription;
+using document::JobDescription;
 
 namespace fs = std::filesystem;
 

@@ -12,6 +12,15 @@
 
 using core::StringFolderList;
 using core::StringTextList;
+using document::DecodeStrings;
+using document::EncodeModesShared;
+using document::JobPart;
+using document::JobPartName;
+using document::kCommandFeet;
+using document::kJobPartCount;
+using document::RegisterJobPart;
+using document::StringsContext;
+using document::StringsReadResult;
 using jobtest::Bytes;
 using jobtest::DocTest;
 using platform::Answer;

@@ -9,6 +9,17 @@
 
 using core::StringFolderList;
 using core::StringTextList;
+using document::DecodeModesShared;
+using document::DecodePlotParameters;
+using document::DecodeStrings;
+using document::EncodeModesShared;
+using document::EncodePlotParameters;
+using document::EncodeStrings;
+using document::EncodeVersion;
+using document::ModesShared;
+using document::PlotParameters;
+using document::StringsContext;
+using document::StringsReadResult;
 using jobtest::Bytes;
 using jobtest::Fixture;
 

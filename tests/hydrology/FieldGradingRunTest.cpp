@@ -34,6 +34,9 @@
 #include "tests/document/DocTestSupport.h"
 #include "tests/gridlp/LpJobBuilder.h"
 
+using document::ArchiveCopyNames;
+using document::ArchivePathOf;
+using document::SetArchiveClockForTesting;
 using hydrology::CFieldGradingRun;
 using hydrology::DesignEnd;
 using hydrology::FieldGradingEnd;

@@ -79,6 +79,9 @@ using coords::Transform3DTexts;
 using coords::TrimbleToUtmJob;
 using coords::UtmToLocalJob;
 using coords::WriteGeoid;
+using document::ArchiveCopyNames;
+using document::ArchivePathOf;
+using document::RestoreCopyIntoJob;
 
 namespace {
 

@@ -28,6 +28,9 @@
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/TempJobFolder.h"
 
+using document::ArchiveCopyNames;
+using document::EncodeJobDescription;
+using document::JobDescription;
 using platform::Storage;
 
 namespace {

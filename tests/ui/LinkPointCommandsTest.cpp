@@ -77,7 +77,7 @@ protected:
         CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
         // Each archive copy a second after the one before (the copies are
         // named by the second they are made in).
-        ::SetArchiveClockForTesting([this] {
+        document::SetArchiveClockForTesting([this] {
             std::tm t{};
             t.tm_year = 126;
             t.tm_mon = 11;
@@ -89,7 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        ::SetArchiveClockForTesting(nullptr);
+        document::SetArchiveClockForTesting(nullptr);
         PlanSampleViewTest::TearDown();
         CMainFrame::RegisterPaneFactory(kit::kFieldPane, nullptr);
     }

@@ -48,6 +48,8 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/Companions.h"
 
+using document::ArchiveCopyNames;
+
 namespace {
 
 namespace fs = std::filesystem;
