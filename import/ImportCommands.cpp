@@ -15,6 +15,8 @@
 #include "shell/JobOpening.h"
 
 using core::LowerAscii;
+using shell::ImportKind;
+using shell::ImportKindExtension;
 
 namespace import {
 

@@ -33,6 +33,15 @@
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
+using shell::DefaultJobFolder;
+using shell::HelpFilePath;
+using shell::JobFilesOf;
+using shell::NameClashChooser;
+using shell::NewJobPathFromChoice;
+using shell::ProgramHelpPath;
+using shell::UsageText;
+using shell::WantsHelp;
+
 namespace {
 
 constexpr const char* kRecentSection = "Recent File List";

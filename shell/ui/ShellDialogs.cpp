@@ -16,6 +16,10 @@
 #include "shell/ui/kit/DialogFit.h"
 #include "shell/ui/kit/ShellIds.h"
 
+using shell::BaudRateOfIndex;
+using shell::NameClashChoice;
+using shell::SerialSettings;
+
 CAboutDlg::CAboutDlg(wxWindow* parent)
     : wxDialog(parent, 100, "About brantlow", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)

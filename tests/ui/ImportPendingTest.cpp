@@ -25,6 +25,7 @@
 #include "tests/ui/TempJobFolder.h"
 
 using importuitest::Robot;
+using shell::ImportKind;
 using namespace importui;
 
 namespace {

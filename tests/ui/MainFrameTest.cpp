@@ -27,6 +27,9 @@
 #include <filesystem>
 #include <fstream>
 
+using shell::NameClashChoice;
+using shell::SerialSettings;
+
 namespace fs = std::filesystem;
 
 namespace {
