@@ -30,6 +30,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 
+using surface::kSurfaceNatural;
+
 namespace {
 
 constexpr int kSide = 1000;  // kSide x kSide points, 1 unit apart

@@ -23,6 +23,8 @@
 #include "surface/SurfaceServices.h"
 
 using core::kUnitMetres;
+using surface::GetDocumentPlanViews;
+using surface::kSurfaceNatural;
 
 namespace exportfmt {
 

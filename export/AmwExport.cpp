@@ -19,6 +19,8 @@
 using core::kNullLimit;
 using core::kUnitMetres;
 using core::LowerAscii;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
 
 namespace exportfmt {
 

@@ -25,6 +25,7 @@
 
 using core::kUnitMetres;
 using import::BlockHeader;
+using surface::kSurfaceNatural;
 
 namespace {
 

@@ -35,6 +35,9 @@ using coords::EstablishMasterBenchReference;
 using coords::FindMasterBench;
 using coords::LocalToLatLongThroughBench;
 using core::kUnitMetres;
+using surface::kSurfaceDesign;
+using surface::kSurfacePonding;
+using surface::SurfaceColourBand;
 
 namespace exportfmt {
 

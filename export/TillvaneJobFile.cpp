@@ -25,6 +25,7 @@ using coords::kGeoidTrimbleFl2;
 using coords::kGeoidUtmWgs84;
 using core::kUnitMetres;
 using core::LowerAscii;
+using surface::kSurfaceNatural;
 
 namespace exportfmt {
 

@@ -30,6 +30,9 @@
 
 using core::kUnitFeet;
 using core::kUnitMetres;
+using surface::GetDocumentPlanViews;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
 
 namespace exportfmt {
 

@@ -18,6 +18,7 @@
 #include "surface/Tria.h"
 
 using core::kVertexPlain;
+using surface::kSurfaceDesign;
 
 namespace {
 

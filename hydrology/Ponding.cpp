@@ -24,6 +24,9 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+
 namespace {
 
 constexpr double kNoValueLimit = 1e10;

@@ -29,6 +29,9 @@ using core::kVertexArcCCW;
 using core::kVertexArcCW;
 using core::kVertexPlain;
 using core::UnitFactor;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+using surface::SurfaceKind;
 
 namespace import {
 

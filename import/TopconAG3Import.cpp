@@ -23,6 +23,9 @@
 
 using coords::kGeoidMasterBenchLatLon;
 using core::kUnitMetres;
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
 
 namespace import {
 

@@ -27,6 +27,8 @@
 #include "surface/SurfaceServices.h"
 
 using core::kUnitMetres;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
 
 namespace import {
 

@@ -17,6 +17,9 @@
 #include "surface/SurfaceServices.h"
 
 using core::kUnitMetres;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+using surface::SurfaceKind;
 
 namespace import {
 

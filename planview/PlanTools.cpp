@@ -36,6 +36,7 @@ using coords::kGeoidStatePlane;
 using coords::kGeoidTrimbleFl2;
 using coords::kGeoidUtmWgs84;
 using coords::LocalToLatLongThroughBench;
+using surface::GetDocumentPlanViews;
 
 namespace planview {
 

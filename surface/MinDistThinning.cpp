@@ -15,6 +15,10 @@
 #include "surface/SurfaceJobParts.h"
 
 using core::LowerAscii;
+using surface::GetDocumentPlanViews;
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
 
 namespace {
 

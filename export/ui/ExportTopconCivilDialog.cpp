@@ -15,6 +15,9 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+
 namespace {
 
 std::function<std::string()>& Chooser()

@@ -25,6 +25,8 @@
 #include "surface/SurfaceServices.h"
 #include "surface/ui/ModePropertySheet.h"
 
+using surface::GetDocumentPlanViews;
+
 namespace gridlpui {
 
 namespace {

@@ -26,6 +26,7 @@
 
 using core::DdxDirection;
 using core::DdxResult;
+using surface::kSurfaceNatural;
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "surface/ui/CopyTriToSurfaceDlg.h"
 #include "surface/ui/SurfaceViewAdaptor.h"
 
+using surface::SetDocumentPlanViews;
+
 namespace surfaceui {
 
 namespace {

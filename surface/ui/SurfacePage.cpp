@@ -25,6 +25,8 @@
 
 using core::DdxDirection;
 using core::DdxResult;
+using surface::kSurfaceDifference;
+using surface::kSurfacePonding;
 
 namespace surfaceui {
 

@@ -21,6 +21,9 @@
 using core::kUnitFeet;
 using core::LowerAscii;
 using core::StringTextList;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+using surface::SurfaceKind;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "tests/import/AG3TestSupport.h"
 
 using core::kUnitFeet;
+using surface::kSurfaceDesign;
 
 namespace {
 

@@ -26,6 +26,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+using surface::SurfaceColourBand;
+
 namespace {
 
 constexpr int kSize = 240;

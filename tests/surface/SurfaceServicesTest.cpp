@@ -16,6 +16,10 @@
 #include "tests/TestNames.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+using surface::SetDocumentPlanViews;
+
 namespace {
 
 class Views : public CDocumentPlanViews {

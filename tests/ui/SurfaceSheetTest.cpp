@@ -43,6 +43,10 @@
 #include "surface/ui/SurfaceViewAdaptor.h"
 #include "tests/ui/TempJobFolder.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
+
 namespace {
 
 using DialogAnswer = std::function<int(wxDialog&)>;

@@ -27,6 +27,7 @@
 #include "tests/ui/TempJobFolder.h"
 
 using coords::kGeoidTrimbleFl2;
+using surface::kSurfaceDesign;
 
 namespace {
 
