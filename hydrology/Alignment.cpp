@@ -12,6 +12,8 @@
 #include "platform/Canvas.h"
 #include "platform/Prompt.h"
 
+using hydrology::IsUndefinedValue;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -78,7 +80,7 @@ platform::Colour PlanColour(std::uint32_t rgb)
 
 }  // namespace
 
-bool IsUndefinedValue(double v)
+bool hydrology::IsUndefinedValue(double v)
 {
     return !(std::fabs(v) <= CAlignment::kMissingLimit);
 }

@@ -174,4 +174,8 @@ private:
     bool EdgeAtChainage(double chainage, bool left, double& x, double& y);
 };
 
+namespace hydrology {
+
 bool IsUndefinedValue(double v);
+
+}  // namespace hydrology

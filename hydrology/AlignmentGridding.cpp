@@ -18,6 +18,7 @@
 #include "surface/Tria.h"
 
 using core::kVertexPlain;
+using hydrology::IsUndefinedValue;
 using surface::kSurfaceDesign;
 
 namespace {

@@ -295,7 +295,7 @@ void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, d
 
 }  // namespace
 
-CPondingContext PondingContextFor(CBrantlowDoc& doc)
+CPondingContext hydrology::PondingContextFor(CBrantlowDoc& doc)
 {
     CPondingContext context;
     context.points = &doc.m_points;

@@ -17,6 +17,7 @@
 
 using core::DdxDirection;
 using core::DdxResult;
+using kit::IDOK_RESULT;
 
 namespace coordsui {
 

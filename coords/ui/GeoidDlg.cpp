@@ -12,6 +12,8 @@
 
 using coords::GeoidStatus;
 using coords::GeoidStatusText;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
 
 namespace {
 

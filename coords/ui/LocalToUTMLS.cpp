@@ -23,6 +23,8 @@ using coords::JobConversionResult;
 using coords::kNoControlPointsText;
 using coords::LocalToUtmFit;
 using coords::OnePointRotationQuestion;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
 
 namespace {
 

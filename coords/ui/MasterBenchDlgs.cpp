@@ -20,6 +20,8 @@ using coords::LocalToUtmJob;
 using coords::TrimbleToUtmJob;
 using coords::TrimbleToUtmStartValues;
 using coords::UtmToLocalJob;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
 
 namespace {
 

@@ -19,6 +19,8 @@ using coords::kStatePlaneQuestionText;
 using coords::StatePlaneToUtmJob;
 using coords::StatePlaneZoneRefusal;
 using core::LowerAscii;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
 
 namespace {
 

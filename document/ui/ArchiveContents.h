@@ -43,6 +43,8 @@ private:
     int m_nFocus = -1;
 };
 
+namespace documentui {
+
 // A chooser for the archive functions that runs CArchiveContents.
 document::ChooseArchiveCopy ArchiveContentsChooser(wxWindow* parent);
 
@@ -53,3 +55,5 @@ void ArchiveCommand(wxWindow* parent, CBrantlowDoc& doc);
 bool RestoreArchiveCommand(wxWindow* parent, CBrantlowDoc& doc);
 // The application's archive-contents command (33356).
 bool ArchiveContentsCommand(wxWindow* parent);
+
+}  // namespace documentui

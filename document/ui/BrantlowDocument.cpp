@@ -14,6 +14,9 @@ using document::kCommandFeet;
 using document::kCommandMeters;
 using document::kCommandRestoreArchive;
 using document::kCommandSurveyFeet;
+using documentui::ArchiveCommand;
+using documentui::kJobFileFilter;
+using documentui::RestoreArchiveCommand;
 
 wxIMPLEMENT_DYNAMIC_CLASS(CBrantlowDocument, wxDocument);
 

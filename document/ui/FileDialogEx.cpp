@@ -15,6 +15,7 @@
 
 using document::JobDescription;
 using document::PreviewJobDescription;
+using documentui::kOfnFileMustExist;
 
 namespace {
 

@@ -22,6 +22,8 @@
 using coords::kGeoidStatePlane;
 using coords::kGeoidTrimbleFl2;
 using coords::kGeoidUtmWgs84;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
 
 namespace {
 

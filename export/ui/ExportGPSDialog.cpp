@@ -37,6 +37,8 @@ using coords::kGeoidStatePlane;
 using coords::kGeoidTrimbleFl2;
 using coords::kGeoidUtmWgs84;
 using core::kUnitMetres;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
 using surface::kSurfaceDesign;
 using surface::kSurfaceNatural;
 

@@ -11,6 +11,8 @@
 #include "shell/ui/kit/FrameServices.h"
 #include "shell/ui/kit/ShellIds.h"
 
+using planviewui::PlanViewOf;
+
 namespace gridlpui {
 
 namespace {

@@ -14,6 +14,8 @@
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/Basetri.h"
 
+using planviewui::PlanViewOf;
+
 namespace hydrologyui {
 
 namespace {

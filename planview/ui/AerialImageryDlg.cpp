@@ -26,6 +26,9 @@
 #include "shell/ui/kit/DialogFit.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 using namespace planview;
 
 namespace {
@@ -560,7 +563,7 @@ void RunBackground(const kit::Context& context, int)
 
 }  // namespace
 
-void RegisterBackgroundImageryCommand()
+void planviewui::RegisterBackgroundImageryCommand()
 {
     kit::Register(
         kCommandBackground, RunBackground,

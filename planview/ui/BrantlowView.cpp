@@ -37,6 +37,8 @@
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
+using planviewui::InstallPlanViewBinding;
+
 namespace {
 
 constexpr std::uint32_t kGrey = 0x808080;
@@ -1464,7 +1466,7 @@ bool CBrantlowView::OnCalcMsg(const document::Message& m)
     }
 }
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
+CBrantlowView* planviewui::PlanViewOf(const kit::Context& context)
 {
     if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
     if (!context.document) return nullptr;

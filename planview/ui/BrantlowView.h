@@ -374,6 +374,10 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CBrantlowView);
 };
 
+namespace planviewui {
+
 // The plan view a command runs on: the context's own view when it is one, else
 // the first plan view of the context's document; null when there is none.
 CBrantlowView* PlanViewOf(const kit::Context& context);
+
+}  // namespace planviewui

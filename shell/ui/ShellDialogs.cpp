@@ -145,7 +145,7 @@ SerialSettings CSerialSettingsDlg::GetSettings() const
     return s;
 }
 
-NameClashChoice ChooseNameClash(wxWindow* parent, const std::string&)
+NameClashChoice shellui::ChooseNameClash(wxWindow* parent, const std::string&)
 {
     CFileAlreadyExists dlg(parent);
     dlg.CentreOnParent();
@@ -160,8 +160,8 @@ NameClashChoice ChooseNameClash(wxWindow* parent, const std::string&)
     }
 }
 
-std::string ChooseJobFile(wxWindow* parent, bool forNew, const std::string& initialFile,
-                          const std::string& filter)
+std::string shellui::ChooseJobFile(wxWindow* parent, bool forNew, const std::string& initialFile,
+                                   const std::string& filter)
 {
     const wxFileName initial(wxString::FromUTF8(initialFile));
     wxString file = initial.GetFullName();

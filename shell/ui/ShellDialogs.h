@@ -32,9 +32,13 @@ private:
     std::vector<shell::SerialDevice> m_devices;
 };
 
+namespace shellui {
+
 // Use the existing job, make a new numbered one, or overwrite it.
 shell::NameClashChoice ChooseNameClash(wxWindow* parent, const std::string& jobPath);
 
 // The open (or new) job dialog; empty on Cancel.
 std::string ChooseJobFile(wxWindow* parent, bool forNew, const std::string& initialFile,
                           const std::string& filter);
+
+}  // namespace shellui

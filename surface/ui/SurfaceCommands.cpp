@@ -155,7 +155,7 @@ PlanViewBinding* GetPlanViewBinding()
 
 }  // namespace surfaceui
 
-void RegisterSurfaceCommands()
+void surfaceui::RegisterSurfaceCommands()
 {
     using namespace surfaceui;
     kit::Register(kCmdFormModel, OnFormModel);

@@ -79,9 +79,20 @@ using coords::Transform3DTexts;
 using coords::TrimbleToUtmJob;
 using coords::UtmToLocalJob;
 using coords::WriteGeoid;
+using coordsui::kCommand3DTransformation;
+using coordsui::kCommandGeoid;
+using coordsui::kCommandInsertLatLong;
+using coordsui::kCommandLocalToUtm;
+using coordsui::kCommandLocalToUtmLS;
+using coordsui::kCommandStatePlaneToUtm;
+using coordsui::kCommandTrimbleToUtm;
+using coordsui::kCommandUtmToLocal;
+using coordsui::RegisterCoordCommands;
 using document::ArchiveCopyNames;
 using document::ArchivePathOf;
 using document::RestoreCopyIntoJob;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/TempJobFolder.h"
 
+using importui::RegisterImportCommands;
 using importuitest::Robot;
 using shell::ImportKind;
 using namespace importui;

@@ -31,6 +31,8 @@
 using document::ArchiveCopyNames;
 using document::EncodeJobDescription;
 using document::JobDescription;
+using documentui::kJobDialogNew;
+using documentui::kJobDialogOpen;
 using platform::Storage;
 
 namespace {

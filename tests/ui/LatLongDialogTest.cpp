@@ -28,6 +28,8 @@
 #include "tests/ui/TempJobFolder.h"
 
 using coords::kGeoidUtmWgs84;
+using exportui::LatLongDefaultFileName;
+using kit::IDCANCEL_RESULT;
 
 namespace {
 

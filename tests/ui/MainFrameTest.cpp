@@ -141,7 +141,7 @@ TEST_F(Shell, ImportOnTheCommandLineCreatesTheJobBesideTheFile)
         return 0;
     });
     struct RestoreImport {
-        ~RestoreImport() { ::RegisterImportCommands(); }
+        ~RestoreImport() { importui::RegisterImportCommands(); }
     } restoreImport;
     CMainFrame* frame = Start({"-i", csv});
     CBrantlowApp& app = wxGetApp();

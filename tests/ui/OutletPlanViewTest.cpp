@@ -38,6 +38,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/SurfaceCommands.h"
 
+using hydrologyui::RegisterHydrologyCommands;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -44,7 +44,7 @@ protected:
         platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         planview::RegisterStandardLayers();
-        RegisterSurfaceCommands();
+        surfaceui::RegisterSurfaceCommands();
         BeforeStartUp();
         ASSERT_TRUE(m_jobs.Make("plan-view"));
         ASSERT_TRUE(wxGetApp().StartUp({}));

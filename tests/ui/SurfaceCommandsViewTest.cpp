@@ -31,6 +31,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/ui/SurfaceCommands.h"
 
+using surfaceui::RegisterSurfaceCommands;
+
 namespace {
 
 class SurfaceCommandsViewTest : public ::testing::Test {

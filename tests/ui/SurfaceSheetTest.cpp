@@ -46,6 +46,7 @@
 using surface::kSurfaceDesign;
 using surface::kSurfaceDifference;
 using surface::kSurfaceNatural;
+using surfaceui::RegisterSurfaceDialogCommands;
 
 namespace {
 

@@ -27,6 +27,9 @@
 #include "tests/ui/TempJobFolder.h"
 
 using coords::kGeoidTrimbleFl2;
+using exportui::TillvaneDefaultFileName;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
 using surface::kSurfaceDesign;
 
 namespace {
