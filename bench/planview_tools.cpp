@@ -30,6 +30,10 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 
+using planview::BuildViewTransform;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WorldWindow;
 using surface::kSurfaceNatural;
 
 namespace {

@@ -13,6 +13,9 @@
 #include "platform/Prompt.h"
 
 using hydrology::IsUndefinedValue;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WorldPoint;
 
 namespace {
 

@@ -28,6 +28,7 @@
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
+using planview::WorldWindow;
 
 using namespace planview;
 

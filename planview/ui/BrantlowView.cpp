@@ -37,6 +37,15 @@
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
+using planview::BuildViewTransform;
+using planview::GestureZoomFactor;
+using planview::PanByPixels;
+using planview::PointExtents;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WheelZoomFactor;
+using planview::WorldPoint;
+using planview::WorldWindow;
 using planviewui::InstallPlanViewBinding;
 
 namespace {

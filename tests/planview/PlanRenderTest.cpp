@@ -20,6 +20,11 @@
 
 using core::kVertexArcCCW;
 using core::kVertexArcCW;
+using planview::BuildViewTransform;
+using planview::InstallStringLineTypes;
+using planview::ReleaseRenderLots;
+using planview::ViewConversion;
+using planview::WorldWindow;
 
 using namespace planview;
 

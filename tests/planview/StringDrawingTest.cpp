@@ -17,6 +17,14 @@ using core::kVertexOnArc;
 using core::kVertexSpiral;
 using core::kVertexType4;
 using core::kVertexType5;
+using planview::AppendArcChords;
+using planview::ContrastColour;
+using planview::GetRenderLots;
+using planview::InstallStringLineTypes;
+using planview::ReleaseRenderLots;
+using planview::RenderStrings;
+using planview::StringDrawContext;
+using planview::StringRenderSet;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "tests/TestNames.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+using planview::LoadRenderContourSet;
 using surface::kSurfaceDesign;
 using surface::kSurfaceNatural;
 using surface::SetDocumentPlanViews;

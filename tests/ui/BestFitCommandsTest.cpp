@@ -24,6 +24,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
+using planview::ScreenPoint;
+
 namespace {
 
 wxDialog* ModalDialog()

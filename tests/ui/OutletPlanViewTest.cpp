@@ -39,6 +39,7 @@
 #include "surface/ui/SurfaceCommands.h"
 
 using hydrologyui::RegisterHydrologyCommands;
+using planview::WorldPoint;
 
 namespace {
 

@@ -16,6 +16,9 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "tests/ui/PlanSampleViewTest.h"
 
+using planview::ScreenPoint;
+using planview::WorldPoint;
+using planview::WorldWindow;
 using planviewui::CPlotView;
 
 namespace {

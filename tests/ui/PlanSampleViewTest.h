@@ -99,7 +99,7 @@ protected:
     }
     static wxPoint At(CBrantlowView* view, double x, double y)
     {
-        const ScreenPoint p = view->WorldToScreen(x, y);
+        const planview::ScreenPoint p = view->WorldToScreen(x, y);
         const double s = view->GetDpiScale();
         return wxPoint(static_cast<int>(p.x / s), static_cast<int>(p.y / s));
     }

@@ -36,6 +36,7 @@ using coords::GeoidSettings;
 using coords::GeoidStatus;
 using coords::kGeoidUtmWgs84;
 using coords::WriteGeoid;
+using planview::WorldWindow;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "tests/ui/PlanSampleViewTest.h"
 
+using planview::WorldWindow;
 using planviewui::CPlotView;
 
 namespace {
