@@ -12,6 +12,8 @@
 #include "planview/PlanPainters.h"
 #include "planview/ReportImages.h"
 
+using planview::WorldWindow;
+
 namespace {
 
 constexpr int kSide = 1000;

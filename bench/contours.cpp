@@ -29,6 +29,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceParamsList.h"
 
+using surface::kSurfaceNatural;
+
 namespace {
 
 constexpr int kSide = 1000;  // points per lattice row

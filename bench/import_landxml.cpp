@@ -20,6 +20,9 @@
 #include "platform/Settings.h"
 #include "surface/SurfaceJobParts.h"
 
+using surface::kSurfaceNatural;
+using surface::SurfaceKind;
+
 namespace {
 
 constexpr int kRows = 501, kCols = 1001;  // (kRows - 1) * (kCols - 1) * 2 = 1,000,000 faces

@@ -29,6 +29,10 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
+using planview::BuildViewTransform;
+using planview::ViewConversion;
+using planview::WorldWindow;
+
 namespace {
 
 constexpr int kSide = 1000;  // kSide x kSide points, 1 unit apart

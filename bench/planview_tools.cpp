@@ -30,6 +30,12 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 
+using planview::BuildViewTransform;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WorldWindow;
+using surface::kSurfaceNatural;
+
 namespace {
 
 constexpr int kSide = 1000;  // kSide x kSide points, 1 unit apart

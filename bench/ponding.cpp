@@ -21,6 +21,8 @@
 #include "surface/Basetri.h"
 #include "surface/SurfaceParams.h"
 
+using surface::kSurfaceDesign;
+
 namespace {
 
 constexpr int kSide = 1000;

@@ -18,6 +18,8 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using surface::kSurfaceDesign;
+
 namespace {
 
 constexpr int kSide = 1000;

@@ -8,6 +8,13 @@
 #include "platform/Archive.h"
 #include "platform/Storage.h"
 
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::kGeoidUtmWgs84;
+using coords::LocalToLatLongThroughBench;
+using coords::ReadGeoid;
+using coords::WriteGeoid;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -19,6 +26,8 @@ void Put(T* out, const T& value)
 }
 
 }  // namespace
+
+namespace coords {
 
 const char* GeoidStatusText(GeoidStatus status)
 {
@@ -97,6 +106,8 @@ GeoidStatus WriteGeoid(platform::Storage* root, const GeoidSettings& settings)
         return GeoidStatus::WriteFailed;
     return GeoidStatus::Ok;
 }
+
+}  // namespace coords
 
 bool ReadGeoidSettings(platform::Storage* root, int* type, int* utmZone, int* utmNorthern,
                        std::string* statePlaneZone, int* trimbleZone, int* trimbleNorthern,
@@ -194,6 +205,8 @@ bool SetGeoidUtmZone(platform::Storage* root, int zone)
     return WriteGeoid(root, s) == GeoidStatus::Ok;
 }
 
+namespace coords {
+
 bool LocalToLatLongThroughBench(const MasterBenchReference& bench, double benchLatitude,
                                 double benchLongitude, double rotation, double easting,
                                 double northing, double* latitude, double* longitude)
@@ -221,6 +234,8 @@ bool LocalToLatLongThroughBench(const MasterBenchReference& bench, double benchL
     Put(longitude, g.longitude);
     return true;
 }
+
+}  // namespace coords
 
 bool GeoidLocalToLatLong(platform::Storage* root, const MasterBenchReference& bench, double easting,
                          double northing, double* latitude, double* longitude)

@@ -19,6 +19,8 @@ class Storage;
 
 struct MasterBenchReference;
 
+namespace coords {
+
 // Georeference types.
 inline constexpr int kGeoidUtmWgs84 = 0;           // "UTM WGS84 (same Google Earth)"
 inline constexpr int kGeoidStatePlane = 1;         // "State Plane"
@@ -65,6 +67,8 @@ GeoidStatus DecodeGeoidSettings(std::span<const std::uint8_t> bytes, GeoidSettin
 GeoidStatus ReadGeoid(platform::Storage* root, GeoidSettings& out);
 GeoidStatus WriteGeoid(platform::Storage* root, const GeoidSettings& settings);
 
+}  // namespace coords
+
 // The readers answer true after a complete read and false otherwise (no
 // stream, or one that cannot be read); their outputs are then unchanged, so
 // callers set their defaults first. Null output pointers are skipped.
@@ -101,7 +105,12 @@ bool SetGeoidUtmZone(platform::Storage* root, int zone);
 // the position cannot be converted.
 bool GeoidLocalToLatLong(platform::Storage* root, const MasterBenchReference& bench, double easting,
                          double northing, double* latitude, double* longitude);
+
+namespace coords {
+
 // The same with the bench values given instead of read from the job.
 bool LocalToLatLongThroughBench(const MasterBenchReference& bench, double benchLatitude,
                                 double benchLongitude, double rotation, double easting,
                                 double northing, double* latitude, double* longitude);
+
+}  // namespace coords

@@ -18,6 +18,10 @@
 #include "platform/Settings.h"
 #include "resources/StringTable.h"
 
+using core::kUnitMetres;
+
+namespace coords {
+
 namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
@@ -390,3 +394,5 @@ bool ReadLatLong(const JobContext& job, int pointNumber, double* latitude, doubl
     if (lonColumn >= 0 && longitude) *longitude = job.attributes->GetDouble(record, lonColumn);
     return true;
 }
+
+}  // namespace coords

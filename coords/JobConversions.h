@@ -23,6 +23,8 @@ class Storage;
 class CAttributeTable;
 class CPointDatabase;
 
+namespace coords {
+
 // The parts of a job the conversions work on.
 struct JobContext {
     CPointDatabase* points = nullptr;
@@ -121,3 +123,5 @@ JobConversionResult InsertLatLong(const JobContext& job, int pointNumber, double
 // each output is set only when its column exists. False when the point does
 // not exist or the job has neither column.
 bool ReadLatLong(const JobContext& job, int pointNumber, double* latitude, double* longitude);
+
+}  // namespace coords

@@ -11,6 +11,8 @@
 #include "core/PointDatabase.h"
 #include "core/Units.h"
 
+using core::kUnitMetres;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -32,6 +34,8 @@ bool UsableWgs84Height(double h)
 }
 
 }  // namespace
+
+namespace coords {
 
 double LocalToUtmFit::Scale() const
 {
@@ -280,3 +284,5 @@ JobConversionResult ApplyLocalToUtmFit(const JobContext& job, const std::vector<
     r.ok = true;
     return r;
 }
+
+}  // namespace coords

@@ -24,6 +24,8 @@ struct PtData {
     double wgs84Height = 0;  // "wgs84 height" in the job unit; the height when the job has none
 };
 
+namespace coords {
+
 struct LocalToUtmFit {
     double translationEasting = 0;
     double translationNorthing = 0;
@@ -79,3 +81,5 @@ std::vector<std::string> ControlPointRow(const PtData& point, bool fitted);
 // the first control point as the bench.
 JobConversionResult ApplyLocalToUtmFit(const JobContext& job, const std::vector<PtData>& points,
                                        const LocalToUtmFit& fit, bool adjustHeight);
+
+}  // namespace coords

@@ -8,6 +8,8 @@
 #include "core/PointDatabase.h"
 #include "core/Units.h"
 
+using core::kUnitMetres;
+
 namespace {
 
 bool IsBenchCode(std::string code)
@@ -35,6 +37,8 @@ bool MasterBenchReference::IsEstablished() const
 {
     return std::isfinite(localEasting) && std::fabs(localEasting) < 1e10;
 }
+
+namespace coords {
 
 std::int32_t FindMasterBench(const CPointDatabase& points, bool includeDeleted)
 {
@@ -65,6 +69,8 @@ bool EstablishMasterBenchReference(MasterBenchReference& bench, const CPointData
     bench = b;
     return true;
 }
+
+}  // namespace coords
 
 bool LocalToUtmPoint(int units, bool northern, int zone, double benchEasting, double benchNorthing,
                      double* x, double* y)

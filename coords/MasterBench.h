@@ -25,6 +25,8 @@ struct MasterBenchReference {
     void Reset() { *this = MasterBenchReference(); }
 };
 
+namespace coords {
+
 // Record index of the first point whose code, lower-cased, is "mb"; -1 when
 // there is none. Deleted points are passed over unless includeDeleted.
 std::int32_t FindMasterBench(const CPointDatabase& points, bool includeDeleted = false);
@@ -35,6 +37,8 @@ std::int32_t FindMasterBench(const CPointDatabase& points, bool includeDeleted =
 // latitude and longitude cannot be converted.
 bool EstablishMasterBenchReference(MasterBenchReference& bench, const CPointDatabase& points,
                                    int lengthUnit, double benchLatitude, double benchLongitude);
+
+}  // namespace coords
 
 // One point from the local grid to UTM in `zone` (LocalToUtmPoint) or back
 // (UtmToLocalPoint). Bench and point are in the job's length unit; the

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+using coords::RedfearnAngleToDegrees;
+
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
@@ -26,6 +28,8 @@ double WrapDegrees(double angle)
 }
 
 }  // namespace
+
+namespace coords {
 
 double PackedDmsToDegrees(double v)
 {
@@ -74,6 +78,8 @@ double RedfearnAngleToDegrees(double value, int angleFormat)
     if (angleFormat == Redfearn::kPackedDms) return PackedDmsToDegrees(value);
     return PackedDmToDegrees(value);
 }
+
+}  // namespace coords
 
 // ---- Redfearn ----------------------------------------------------------------
 

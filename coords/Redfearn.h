@@ -18,6 +18,8 @@
 
 #include "coords/TransverseMercator.h"
 
+namespace coords {
+
 // Packed angle texts as numbers: DDD.MMSSsss (degrees, minutes, seconds) and
 // DDD.MMmmm (degrees and decimal minutes), to decimal degrees. Negative
 // values give negative degrees. Minutes above 59 count as 59, seconds above
@@ -28,6 +30,8 @@ double PackedDmToDegrees(double value);
 // The angle in decimal degrees of a value in one of GeoToGrid's angle formats
 // (3 decimal degrees, 2 packed DMS, anything else packed DM).
 double RedfearnAngleToDegrees(double value, int angleFormat);
+
+}  // namespace coords
 
 class Redfearn : public RedfearnSeries {
 public:

@@ -7,6 +7,8 @@
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
 
+namespace coords {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -279,3 +281,5 @@ int Apply3DTransformation(const Transform3DFit& fit, CPointDatabase& points)
     if (moved > 0) points.RebuildIndexes();
     return moved;
 }
+
+}  // namespace coords

@@ -22,6 +22,8 @@
 
 class CPointDatabase;
 
+namespace coords {
+
 // One point of the job as the transformation sees it.
 struct Transform3DPoint {
     int number = 0;       // negative for a deleted point
@@ -79,3 +81,5 @@ int Apply3DTransformation(const Transform3DFit& fit, std::vector<Transform3DPoin
 // index columns sorted again, the natural and design heights in single
 // precision. Marking the job modified and redrawing is the caller's part.
 int Apply3DTransformation(const Transform3DFit& fit, CPointDatabase& points);
+
+}  // namespace coords

@@ -5,6 +5,9 @@
 #include "coords/Redfearn.h"
 #include "coords/TransverseMercator.h"
 
+using coords::PackedDmsToDegrees;
+using coords::PackedDmToDegrees;
+
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;

@@ -10,6 +10,18 @@
 #include "core/Geometry.h"
 #include "core/Units.h"
 
+using core::DdxDirection;
+using core::DdxResult;
+using core::DmsIsValid;
+using core::kAngleDms;
+using core::kAngleGrads;
+using core::kAngleMils;
+using core::kAngleQuadrant;
+using core::kDdxReadLength;
+using core::kDdxWriteLength;
+using core::kNullLimit;
+using core::kNullValue;
+
 namespace {
 
 constexpr const char* kNumberTooLarge = "The number is too large.";

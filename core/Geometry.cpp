@@ -8,6 +8,9 @@
 #include <numbers>
 #include <tuple>
 
+using core::kNoBearing;
+using core::kNoDistance;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -458,8 +461,8 @@ double MaxOf3(double a, double b, double c)
     return m;
 }
 
-bool ClipSegmentToRect(double x0, double y0, double x1, double y1, double ax, double ay, double bx,
-                       double by, double& t0, double& t1)
+bool core::ClipSegmentToRect(double x0, double y0, double x1, double y1, double ax, double ay,
+                             double bx, double by, double& t0, double& t1)
 {
     t0 = 0.0;
     t1 = 1.0;
@@ -637,7 +640,7 @@ double DmsToDegrees(double dms)
     return D + M / 60.0 + S / 3600.0;
 }
 
-bool DmsIsValid(double dms)
+bool core::DmsIsValid(double dms)
 {
     if (!std::isfinite(dms)) return false;
     const double v = std::fabs(dms) + 1e-9;

@@ -14,10 +14,14 @@
 // The ASCII text helpers that sat here have their home in core/Text.h.
 #include "core/Text.h"
 
+namespace core {
+
 // The bearing PointBearing gives for two coincident points.
 inline constexpr double kNoBearing = -1.0;
 // What PointToSegment answers when the foot falls off the segment.
 inline constexpr double kNoDistance = 1e15;
+
+}  // namespace core
 
 // Distances, bearings and offsets.
 
@@ -100,11 +104,16 @@ double MaxOf3(double a, double b, double c);
 // Clips a line to the device rectangle 0..width by 0..height (integer
 // arithmetic). False when nothing of it is inside or the size is not positive.
 bool ClipLineToDC(int width, int height, int* x1, int* y1, int* x2, int* y2);
+
+namespace core {
+
 // The part of the segment a-b inside the rectangle [x0, x1] x [y0, y1], as
 // the segment parameters t0 <= t1 in 0..1 (double precision). False when
 // nothing of it is inside.
 bool ClipSegmentToRect(double x0, double y0, double x1, double y1, double ax, double ay, double bx,
                        double by, double& t0, double& t1);
+
+}  // namespace core
 
 // Sorting of parallel arrays (ascending). Arrays of different lengths are
 // refused (false, nothing changed).
@@ -124,8 +133,14 @@ bool SortEdgePairs(std::vector<int>& A, std::vector<int>& B, std::vector<int>& C
 // ddd.mmss -> decimal degrees. Minutes above 59 read as 59, seconds as
 // 59.99999999; use DmsIsValid first where a wrong angle must not pass.
 double DmsToDegrees(double dms);
+
+namespace core {
+
 // Whether a ddd.mmss number has minutes and seconds below 60.
 bool DmsIsValid(double dms);
+
+}  // namespace core
+
 // Decimal degrees -> ddd.mmss.
 double DegreesToDms(double degrees);
 // Whole degrees, whole minutes and seconds of an angle in radians.

@@ -10,6 +10,12 @@
 #include "core/StringStore.h"
 #include "platform/Prompt.h"
 
+using core::kStringNoValue;
+using core::kStringOffChainage;
+using core::kVertexArcCCW;
+using core::kVertexArcCW;
+using core::kVertexSpiral;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;

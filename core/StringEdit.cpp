@@ -11,6 +11,11 @@
 #include "core/PointDatabase.h"
 #include "core/StringStore.h"
 
+using core::kStringNoValue;
+using core::kVertexPlain;
+using core::NormaliseVertexType;
+using core::StringTextList;
+
 namespace {
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b)

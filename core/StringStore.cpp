@@ -8,6 +8,19 @@
 #include "core/LayerTable.h"
 #include "platform/Prompt.h"
 
+using core::kVertexArcCCW;
+using core::kVertexArcCW;
+using core::kVertexOnArc;
+using core::kVertexPlain;
+using core::kVertexSpiral;
+using core::kVertexType4;
+using core::kVertexType5;
+using core::NormaliseVertexType;
+using core::ParseSurfacesList;
+using core::StringFolderList;
+using core::StringLineTypeSupport;
+using core::StringTextList;
+
 namespace {
 
 StringLineTypeSupport& LineTypeSupport()
@@ -38,7 +51,7 @@ std::string Trim(const std::string& text)
 
 }  // namespace
 
-std::int8_t NormaliseVertexType(int type)
+std::int8_t core::NormaliseVertexType(int type)
 {
     switch (type) {
     case kVertexPlain:
@@ -397,7 +410,7 @@ std::string CStringStore::GetStringSurfaces(int i)
     return layer ? layer->surfaces : std::string();
 }
 
-std::vector<std::uint16_t> ParseSurfacesList(const std::string& list)
+std::vector<std::uint16_t> core::ParseSurfacesList(const std::string& list)
 {
     std::vector<std::uint16_t> numbers;
     const std::string text = Trim(list);
@@ -594,7 +607,7 @@ bool DeleteString(StringFolderList& folders, const std::string& folderName,
     return false;
 }
 
-bool FoldersReferToPoint(const StringFolderList& folders, int point)
+bool core::FoldersReferToPoint(const StringFolderList& folders, int point)
 {
     for (const auto& folder : folders) {
         const CStringStore* store = folder->GetStore();

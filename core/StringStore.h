@@ -31,6 +31,8 @@ class CLayerTable;
 class CLineTypes;
 struct LayerRecord;
 
+namespace core {
+
 // Vertex types.
 inline constexpr int kVertexPlain = 0;    // straight segment to this vertex
 inline constexpr int kVertexArcCW = 1;    // arc centre, clockwise from previous to next
@@ -49,10 +51,12 @@ inline constexpr double kStringOffChainage = 1e20;
 // anything else becomes -1 (a counter-clockwise arc centre).
 std::int8_t NormaliseVertexType(int type);
 
+}  // namespace core
+
 struct StringVertex {
     std::int32_t point = -1;   // point number
     std::int32_t record = -1;  // cached record index; -1 = not resolved
-    std::int8_t type = kVertexPlain;
+    std::int8_t type = core::kVertexPlain;
     std::uint8_t flag1 = 0;  // the flag bytes and values are carried for
     std::uint8_t flag2 = 1;  // other programs that read the job
     std::uint8_t flag3 = 2;
@@ -75,7 +79,11 @@ struct StringRecord {
     std::vector<StringVertex> vertices;
 };
 
+namespace core {
+
 using StringTextList = std::vector<std::string>;
+
+}  // namespace core
 
 // The records of a store and their attribute lists. The two attribute slot
 // arrays grow only when attributes are set and may be shorter than the
@@ -106,19 +114,21 @@ public:
     // Returns true when the string was removed.
     bool DeleteVertex(int i, int j);
 
-    void SetAttributes(int i, const StringTextList& keys, const StringTextList& values);
+    void SetAttributes(int i, const core::StringTextList& keys, const core::StringTextList& values);
     // See CStringStore::GetStringAttributes.
-    bool GetAttributes(int i, StringTextList& keys, StringTextList& values) const;
+    bool GetAttributes(int i, core::StringTextList& keys, core::StringTextList& values) const;
     // Number of attribute keys of string i (0 when it has none).
     int GetAttributeKeyCount(int i) const;
 
     void Clear();
 
 private:
-    std::vector<std::unique_ptr<StringTextList>> m_keys;
-    std::vector<std::unique_ptr<StringTextList>> m_values;
+    std::vector<std::unique_ptr<core::StringTextList>> m_keys;
+    std::vector<std::unique_ptr<core::StringTextList>> m_values;
     std::vector<std::unique_ptr<StringRecord>> m_records;
 };
+
+namespace core {
 
 // How stores get their linetype table. The plan view owns CLineTypes; it
 // installs a factory (called by both store constructors) and the name lookup
@@ -128,6 +138,8 @@ struct StringLineTypeSupport {
     std::function<int(const CLineTypes&, const std::string&)> findByName;
 };
 
+}  // namespace core
+
 class CStringStore {
 public:
     CStringStore();
@@ -136,7 +148,7 @@ public:
     CStringStore(const CStringStore&) = delete;
     CStringStore& operator=(const CStringStore&) = delete;
 
-    static void SetLineTypeSupport(StringLineTypeSupport support);
+    static void SetLineTypeSupport(core::StringLineTypeSupport support);
 
     // Identity.
     void SetName(const std::string& name);
@@ -188,11 +200,12 @@ public:
     std::string GetOwnSurfaces(int i) const;
     void SetStringSurfaces(int i, const std::string& surfaces);
     int GetStringReserved(int /*i*/) const { return 0; }
-    void SetStringAttributes(int i, const StringTextList& keys, const StringTextList& values);
+    void SetStringAttributes(int i, const core::StringTextList& keys,
+                             const core::StringTextList& values);
     // When i lies within both slot arrays and they are as long as each other:
     // empties the outputs and fills them with the string's pairs. Otherwise
     // leaves them untouched.
-    void GetStringAttributes(int i, StringTextList& keys, StringTextList& values) const;
+    void GetStringAttributes(int i, core::StringTextList& keys, core::StringTextList& values) const;
 
     // Strings: effective attributes (taken from the layer named by the code
     // when the string uses layer attributes).
@@ -268,7 +281,7 @@ public:
 
     // Editing steps of the breakline command.
     int IntersectStrings(int a, int b, std::vector<double>& X, std::vector<double>& Y,
-                         std::vector<double>& Z, StringTextList& names);
+                         std::vector<double>& Z, core::StringTextList& names);
     void InsertPointInString(int i, int point, bool interpolate);
     void RemovePointFromString(int i, int point);
     void SplitStringAtDescription(int i, const std::string& description);
@@ -317,9 +330,13 @@ private:
     std::uint64_t m_closedMarkedAt = 0;
 };
 
+namespace core {
+
 // Numbers of a surfaces list: items separated by commas, a range "a~b" giving
 // a .. b (either way) but at most 1001 numbers, each held as 16 bits.
 std::vector<std::uint16_t> ParseSurfacesList(const std::string& list);
+
+}  // namespace core
 
 class CStringFolder {
 public:
@@ -345,16 +362,25 @@ private:
     std::string m_name;
 };
 
+namespace core {
+
 // The job's folders, in order.
 using StringFolderList = std::vector<std::unique_ptr<CStringFolder>>;
 
+}  // namespace core
+
 // Removes the first folder whose store has the name, when that store holds no
 // strings. False when there is none or it still has strings.
-bool DeleteStringFolder(StringFolderList& folders, const std::string& name);
+bool DeleteStringFolder(core::StringFolderList& folders, const std::string& name);
 // Deletes the one string of that name in the folders whose store has the
 // folder name. Two of that name in one folder: message, nothing deleted,
 // false. None: false.
-bool DeleteString(StringFolderList& folders, const std::string& folderName,
+bool DeleteString(core::StringFolderList& folders, const std::string& folderName,
                   const std::string& stringName);
+
+namespace core {
+
 // Whether a string of any of the folders refers to the point.
 bool FoldersReferToPoint(const StringFolderList& folders, int point);
+
+}  // namespace core

@@ -33,7 +33,7 @@ std::string AddSuffixIfMissing(const std::string& text, const std::string& suffi
     return text + suffix;
 }
 
-std::string LowerAscii(std::string text)
+std::string core::LowerAscii(std::string text)
 {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -11,10 +11,12 @@ void CutAtHighAscii(char* text, int length);
 void CutAtHighAscii(std::string& text, std::size_t length);
 // The text itself when it ends with the suffix (case-sensitive), else text + suffix.
 std::string AddSuffixIfMissing(const std::string& text, const std::string& suffix);
+
+namespace core {
+
 // The text with A-Z lower-cased (other bytes, UTF-8 included, kept).
 std::string LowerAscii(std::string text);
 
-namespace core {
 // Replaces the first "%s" of the text by the argument (and the second by the
 // second argument, when given).
 std::string Format(const char* text, const std::string& arg);

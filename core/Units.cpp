@@ -9,6 +9,20 @@
 
 #include "core/Geometry.h"
 
+using core::kAngleDms;
+using core::kAngleGrads;
+using core::kAngleMils;
+using core::kAngleQuadrant;
+using core::kDegreeSign;
+using core::kNoBearing;
+using core::kUnitFeet;
+using core::kUnitFeetInches;
+using core::kUnitLinks;
+using core::kUnitMetres;
+using core::kUnitUsSurveyFeet;
+using core::kUnitV;
+using core::UnitSuffix;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -76,7 +90,7 @@ void FromMetres(int unit, double& v)
 
 }  // namespace
 
-double UnitFactor(int unit)
+double core::UnitFactor(int unit)
 {
     switch (unit) {
     case kUnitFeet:
@@ -93,7 +107,7 @@ double UnitFactor(int unit)
     }
 }
 
-const char* UnitSuffix(int unit)
+const char* core::UnitSuffix(int unit)
 {
     switch (unit) {
     case kUnitFeet:

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace core {
+
 // Length-unit codes. Point data are stored in the job's unit.
 inline constexpr int kUnitMetres = 0;
 inline constexpr int kUnitFeet = 1;
@@ -30,6 +32,8 @@ inline constexpr const char* kDegreeSign = "\xC2\xB0";
 double UnitFactor(int unit);
 // "m", "ft", "lk", "v"; "m" for unknown codes.
 const char* UnitSuffix(int unit);
+
+}  // namespace core
 
 // Converts the value in place from one unit to another (via metres) and
 // returns the pointer. Equal units leave the value untouched.

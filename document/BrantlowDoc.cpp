@@ -9,6 +9,15 @@
 
 #include "platform/Settings.h"
 
+using core::LowerAscii;
+using document::FindJobPart;
+using document::JobPart;
+using document::JobPartFactory;
+using document::kCommandFeet;
+using document::kCommandMeters;
+using document::kCommandSurveyFeet;
+using document::kJobPartCount;
+
 // ---- part registry ---------------------------------------------------------------
 
 namespace {
@@ -26,6 +35,8 @@ std::array<JobPartFactory, kJobPartCount>& Registry()
 }
 
 }  // namespace
+
+namespace document {
 
 const char* JobPartName(JobPart part)
 {
@@ -73,6 +84,8 @@ void ClearJobParts()
     std::lock_guard<std::mutex> lock(RegistryMutex());
     for (auto& f : Registry()) f = nullptr;
 }
+
+}  // namespace document
 
 // ---- texts -------------------------------------------------------------------------
 

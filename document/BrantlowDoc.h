@@ -98,10 +98,14 @@ inline constexpr int kCopyToTemp = 2305;
 inline constexpr int kCopyToNew = 2306;
 }  // namespace document::jobid
 
+namespace document {
+
 // Unit command numbers.
 inline constexpr int kCommandMeters = 32808;
 inline constexpr int kCommandFeet = 32809;
 inline constexpr int kCommandSurveyFeet = 32878;
+
+}  // namespace document
 
 class CBrantlowDoc {
 public:
@@ -214,7 +218,7 @@ public:
     void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
     bool IsClosed() const { return m_bClosed; }
     // The object of a part that plugs in (null when its subsystem supplies none).
-    CJobPartObject* GetJobPart(JobPart part) const;
+    CJobPartObject* GetJobPart(document::JobPart part) const;
     // Whether the last save's commit of the job storage failed.
     bool LastCommitFailed() const { return m_bCommitFailed; }
     // Whether the job's points could not be read although other streams refer
@@ -256,7 +260,7 @@ public:
     // 19.
     std::int16_t m_nCurrentSurface = 1;
     // 20.
-    StringFolderList m_folders;
+    core::StringFolderList m_folders;
     // 21-23.
     std::int32_t m_nAngleFormat = 0;
     std::int32_t m_nModeValue = 0;
@@ -264,7 +268,7 @@ public:
     std::int32_t m_nLengthUnit2 = 0;  // the working unit
     std::int32_t m_nLengthUnit3 = 0;  // applied when a job is read
     // 24.
-    PlotParameters m_plot;
+    document::PlotParameters m_plot;
     // 25.
     std::set<std::int32_t> m_selectedTriangles;
     // 26.
@@ -305,5 +309,5 @@ private:
     bool CopyJobInto(platform::Storage& target) const;
     void ShowOpenFailure(platform::StorageError error, const std::string& path) const;
     void WireStore(CStringStore& store);
-    std::unique_ptr<CJobPartObject> MakePart(JobPart part);
+    std::unique_ptr<CJobPartObject> MakePart(document::JobPart part);
 };

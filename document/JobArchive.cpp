@@ -15,6 +15,10 @@
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 
+using document::ArchiveClock;
+using document::ArchiveCopyName;
+using document::ArchiveNow;
+using document::ArchivePathOf;
 using platform::FailureClass;
 using platform::Opened;
 using platform::Storage;
@@ -76,6 +80,8 @@ using document::fileid::IdOf;
 using document::fileid::SameFile;
 
 }  // namespace
+
+namespace document {
 
 // ---- names ----------------------------------------------------------------------
 
@@ -167,6 +173,8 @@ std::vector<int> ArchiveContentsList::DeleteSelected(std::vector<int> positions)
     return removed;
 }
 
+}  // namespace document
+
 // ---- archiving ------------------------------------------------------------------------
 
 bool CBrantlowDoc::ArchiveJob(const std::string& label)
@@ -235,6 +243,8 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label)
     }
     return true;
 }
+
+namespace document {
 
 void ArchiveWithLabel(CBrantlowDoc& doc, const std::string& label)
 {
@@ -396,3 +406,5 @@ bool RestoreFromArchiveFile(const std::string& archivePath, const ChooseArchiveC
     archive->Commit();
     return restored;
 }
+
+}  // namespace document

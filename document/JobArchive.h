@@ -46,6 +46,8 @@ inline constexpr int kRestoreQuestion = 2349;
 inline constexpr int kArchiveEmpty = 2352;
 }  // namespace document::archiveid
 
+namespace document {
+
 // Commands.
 inline constexpr int kCommandArchive = 32954;
 inline constexpr int kCommandRestoreArchive = 32955;
@@ -123,3 +125,5 @@ bool RestoreFromArchiveFile(const std::string& archivePath, const ChooseArchiveC
 // removed again when this call made it).
 bool RestoreCopyToJobFile(platform::Storage& archive, const std::string& name,
                           const std::string& jobPath);
+
+}  // namespace document

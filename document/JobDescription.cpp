@@ -17,6 +17,18 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+using core::LowerAscii;
+using document::DecodeJobDescription;
+using document::EncodeJobDescription;
+using document::FindDescriptionFile;
+using document::IsOlderFormatName;
+using document::JobDescription;
+using document::JobDescriptionTargetPath;
+using document::kJobDescriptionFields;
+using document::kJobDescriptionFieldWidth;
+using document::kJobDescriptionSize;
+using document::kJobDescriptionStream;
+using document::PreviewJobDescription;
 using platform::Storage;
 using platform::StorageError;
 
@@ -38,7 +50,7 @@ std::string FieldText(const std::uint8_t* field)
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeJobDescription(const JobDescription& d)
+std::vector<std::uint8_t> document::EncodeJobDescription(const JobDescription& d)
 {
     const std::string* fields[kJobDescriptionFields] = {&d.jobId,  &d.dateCreated, &d.description,
                                                         &d.client, nullptr,        &d.location,
@@ -56,7 +68,8 @@ std::vector<std::uint8_t> EncodeJobDescription(const JobDescription& d)
     return bytes;
 }
 
-std::size_t DecodeJobDescription(const std::uint8_t* bytes, std::size_t size, JobDescription& d)
+std::size_t document::DecodeJobDescription(const std::uint8_t* bytes, std::size_t size,
+                                           JobDescription& d)
 {
     std::string* fields[kJobDescriptionFields] = {&d.jobId,  &d.dateCreated, &d.description,
                                                   &d.client, nullptr,        &d.location,
@@ -91,7 +104,7 @@ bool ReadDescriptionFile(const std::string& path, JobDescription& description)
     return true;
 }
 
-bool IsOlderFormatName(const std::string& fileName)
+bool document::IsOlderFormatName(const std::string& fileName)
 {
     const std::string lower = LowerAscii(fileName);
     return lower.find("db.") != std::string::npos || lower.find(".mrw") != std::string::npos;
@@ -112,7 +125,7 @@ std::string GetDescriptionFilePath(const std::string& chosenPath)
     return folder + name.substr(dot + 1) + ".des";
 }
 
-std::string FindDescriptionFile(const std::string& sideFilePath)
+std::string document::FindDescriptionFile(const std::string& sideFilePath)
 {
     if (sideFilePath.empty()) return std::string();
     struct stat st {};
@@ -133,7 +146,7 @@ std::string FindDescriptionFile(const std::string& sideFilePath)
     return found;
 }
 
-void PreviewJobDescription(const std::string& chosenPath, JobDescription& d)
+void document::PreviewJobDescription(const std::string& chosenPath, JobDescription& d)
 {
     if (chosenPath.empty()) return;
     std::string folder, name;
@@ -170,7 +183,7 @@ void PreviewJobDescription(const std::string& chosenPath, JobDescription& d)
     d.description.clear();
 }
 
-std::string JobDescriptionTargetPath(const std::string& chosenPath)
+std::string document::JobDescriptionTargetPath(const std::string& chosenPath)
 {
     std::string folder, name;
     SplitFolder(chosenPath, folder, name);

@@ -18,6 +18,8 @@ inline constexpr const char* kCannotCreate =
 inline constexpr const char* kCannotOpenStream = "WARNING Data file could not be opened";
 }  // namespace document::jobdesctext
 
+namespace document {
+
 inline constexpr const char* kJobDescriptionStream = "jobdescription";
 inline constexpr std::size_t kJobDescriptionFieldWidth = 50;
 inline constexpr std::size_t kJobDescriptionFields = 9;
@@ -43,18 +45,28 @@ std::vector<std::uint8_t> EncodeJobDescription(const JobDescription& description
 std::size_t DecodeJobDescription(const std::uint8_t* bytes, std::size_t size,
                                  JobDescription& description);
 
+}  // namespace document
+
 // From the stream "jobdescription" of the compound file at path. False when
 // the file cannot be opened or has no such stream (description unchanged).
-bool ReadJobDescription(const std::string& path, JobDescription& description);
+bool ReadJobDescription(const std::string& path, document::JobDescription& description);
 // From a ".des" side file. False when it cannot be opened.
-bool ReadDescriptionFile(const std::string& path, JobDescription& description);
+bool ReadDescriptionFile(const std::string& path, document::JobDescription& description);
+
+namespace document {
 
 // Whether a file name is of the older formats ("db." or ".mrw" in it).
 bool IsOlderFormatName(const std::string& fileName);
+
+}  // namespace document
+
 // The ".des" side file of an older-format file: "db.<job>" gives
 // "<folder><job>.des", "<name>.mrw" gives "<folder><name>.des". Empty for a
 // path whose file name holds no point.
 std::string GetDescriptionFilePath(const std::string& chosenPath);
+
+namespace document {
+
 // The side file as it lies in its folder: the path itself when it exists,
 // else a file whose name differs only in case; empty when there is none.
 std::string FindDescriptionFile(const std::string& sideFilePath);
@@ -70,7 +82,11 @@ void PreviewJobDescription(const std::string& chosenPath, JobDescription& descri
 // folder is never changed). Empty when no file was
 // chosen (the name holds "*.qrvdat").
 std::string JobDescriptionTargetPath(const std::string& chosenPath);
+
+}  // namespace document
+
 // Writes "jobdescription" into the compound file of the chosen path
 // (JobDescriptionTargetPath), making the file when it does not exist. A file
 // that exists but is no compound file, or is open elsewhere, is not touched.
-bool WriteJobDescription(const std::string& chosenPath, const JobDescription& description);
+bool WriteJobDescription(const std::string& chosenPath,
+                         const document::JobDescription& description);

@@ -17,6 +17,10 @@
 #include "platform/Settings.h"
 #include "resources/StringTable.h"
 
+using document::JobPart;
+using document::kCommandFeet;
+using document::kCommandMeters;
+using document::kCommandSurveyFeet;
 using platform::FailureClass;
 using platform::Storage;
 using platform::StorageError;

@@ -7,6 +7,21 @@
 #include "platform/Shell.h"
 #include "platform/Storage.h"
 
+using core::StringFolderList;
+using core::StringTextList;
+using document::DecodeModesShared;
+using document::DecodePlotParameters;
+using document::DecodeStrings;
+using document::EncodeModesShared;
+using document::EncodePlotParameters;
+using document::EncodeStrings;
+using document::EncodeVersion;
+using document::ModesShared;
+using document::PlotParameters;
+using document::ProgramVersion;
+using document::StringsContext;
+using document::StringsReadResult;
+
 namespace {
 
 constexpr const char* kTag = "VERSION";
@@ -48,6 +63,8 @@ bool AnyAttributes(const StringFolderList& folders)
 }
 
 }  // namespace
+
+namespace document {
 
 // ---- modes_shared -------------------------------------------------------------------------
 
@@ -325,6 +342,8 @@ StringsReadResult DecodeStrings(std::span<const std::uint8_t> bytes, const Strin
     }
     return StringsReadResult::Complete;
 }
+
+}  // namespace document
 
 // ---- the document's side -------------------------------------------------------------------
 

@@ -16,6 +16,8 @@
 
 class CLayerTable;
 
+namespace document {
+
 // Values of "modes_shared".
 struct ModesShared {
     std::int32_t angleFormat = 0;
@@ -69,7 +71,7 @@ std::vector<std::uint8_t> EncodeVersion(const ProgramVersion& version);
 // (the strings' attributes) when any string has attributes. Runs
 // CleanVertices on every store first. Colour, linetype, width and surfaces
 // are the effective ones.
-std::vector<std::uint8_t> EncodeStrings(const StringFolderList& folders);
+std::vector<std::uint8_t> EncodeStrings(const core::StringFolderList& folders);
 
 // How far a "strings" stream could be read.
 enum class StringsReadResult {
@@ -91,4 +93,6 @@ struct StringsContext {
 // Appends the folders of the stream to `folders` (which the caller empties).
 // Vertex flags and values are kept as stored.
 StringsReadResult DecodeStrings(std::span<const std::uint8_t> bytes, const StringsContext& context,
-                                StringFolderList& folders);
+                                core::StringFolderList& folders);
+
+}  // namespace document

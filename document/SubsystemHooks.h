@@ -22,6 +22,8 @@ class Storage;
 
 class CBrantlowDoc;
 
+namespace document {
+
 // The parts, in the order the document constructs its members.
 enum class JobPart {
     CurrentSurfaceModel,  // triangles of the current surface ("surface"/"model%1d")
@@ -40,6 +42,8 @@ inline constexpr int kJobPartCount = static_cast<int>(JobPart::SurfaceList) + 1;
 
 // The name of a part, for messages and tests ("drains", "pipes", ...).
 const char* JobPartName(JobPart part);
+
+}  // namespace document
 
 // One part's object as the document sees it.
 class CJobPartObject {
@@ -72,6 +76,8 @@ public:
     virtual void Release() {}
 };
 
+namespace document {
+
 using JobPartFactory = std::function<std::unique_ptr<CJobPartObject>(CBrantlowDoc& doc)>;
 
 // Installs the factory of a part (an empty factory removes it). Documents
@@ -81,3 +87,5 @@ void RegisterJobPart(JobPart part, JobPartFactory factory);
 JobPartFactory FindJobPart(JobPart part);
 // Removes every factory (tests).
 void ClearJobParts();
+
+}  // namespace document

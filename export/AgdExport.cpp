@@ -22,6 +22,10 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
 
+using core::kUnitMetres;
+using surface::GetDocumentPlanViews;
+using surface::kSurfaceNatural;
+
 namespace exportfmt {
 
 namespace {

@@ -16,6 +16,12 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using core::kNullLimit;
+using core::kUnitMetres;
+using core::LowerAscii;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+
 namespace exportfmt {
 
 namespace {

@@ -12,6 +12,9 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
+using core::kNullLimit;
+using core::kUnitMetres;
+
 namespace exportfmt {
 
 namespace {

@@ -26,6 +26,12 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
+using coords::EstablishMasterBenchReference;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+using core::kUnitMetres;
+using core::LowerAscii;
+
 namespace exportfmt {
 
 namespace {

@@ -23,7 +23,9 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 
+using core::kUnitMetres;
 using import::BlockHeader;
+using surface::kSurfaceNatural;
 
 namespace {
 

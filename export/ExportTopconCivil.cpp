@@ -23,6 +23,7 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using core::kUnitMetres;
 using import::BlockBuffer;
 
 namespace {

@@ -18,6 +18,9 @@
 #include "document/BrantlowDoc.h"
 #include "planview/DrawingPass.h"
 
+using planview::ViewConversion;
+using planview::WorldPoint;
+
 namespace exportfmt {
 
 namespace {

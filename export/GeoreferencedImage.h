@@ -45,7 +45,7 @@ std::string WorldFileText(const WorldFileValues& values, bool degrees);
 
 // The view as the export sees it: its conversion and client size in pixels.
 struct GeoImageView {
-    ViewConversion conversion;
+    planview::ViewConversion conversion;
     int width = 0, height = 0;
 };
 

@@ -31,6 +31,14 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using coords::EstablishMasterBenchReference;
+using coords::FindMasterBench;
+using coords::LocalToLatLongThroughBench;
+using core::kUnitMetres;
+using surface::kSurfaceDesign;
+using surface::kSurfacePonding;
+using surface::SurfaceColourBand;
+
 namespace exportfmt {
 
 namespace {

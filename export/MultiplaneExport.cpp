@@ -18,6 +18,10 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
+using core::kNullLimit;
+using core::kUnitMetres;
+using core::LowerAscii;
+
 namespace exportfmt {
 
 namespace {

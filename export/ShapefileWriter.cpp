@@ -13,6 +13,11 @@
 #include "export/ExportFile.h"
 #include "import/ShapeFile.h"
 
+using core::kUnitFeet;
+using core::kUnitFeetInches;
+using core::kUnitMetres;
+using core::kUnitUsSurveyFeet;
+
 namespace exportfmt {
 
 namespace {

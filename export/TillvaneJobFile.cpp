@@ -21,6 +21,12 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+using core::kUnitMetres;
+using core::LowerAscii;
+using surface::kSurfaceNatural;
+
 namespace exportfmt {
 
 namespace {

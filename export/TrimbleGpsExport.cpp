@@ -28,6 +28,12 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceServices.h"
 
+using core::kUnitFeet;
+using core::kUnitMetres;
+using surface::GetDocumentPlanViews;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+
 namespace exportfmt {
 
 namespace {

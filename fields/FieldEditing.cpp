@@ -8,6 +8,8 @@
 #include "fields/Field.h"
 #include "platform/Prompt.h"
 
+using planview::WorldPoint;
+
 namespace fields {
 
 namespace {

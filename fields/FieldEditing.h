@@ -23,7 +23,7 @@ namespace fields {
 class IFieldEditView {
 public:
     virtual ~IFieldEditView() = default;
-    virtual const ViewConversion& Conversion() const = 0;
+    virtual const planview::ViewConversion& Conversion() const = 0;
     // The job's points (label positions of the bearing arrows); may be null.
     virtual const CPointDatabase* Points() const { return nullptr; }
     // Deletes the survey points laid along the link (by index).

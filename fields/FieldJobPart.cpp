@@ -5,6 +5,9 @@
 #include "document/BrantlowDoc.h"
 #include "fields/Field.h"
 
+using document::JobPart;
+using document::RegisterJobPart;
+
 namespace fields {
 
 namespace {

@@ -14,6 +14,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
 
+using surface::GetDocumentPlanViews;
+
 namespace fields {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "fields/Field.h"
 #include "fields/FieldEditing.h"
 
+using core::kNoBearing;
+
 namespace fields {
 
 namespace {

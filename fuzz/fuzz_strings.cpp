@@ -4,6 +4,11 @@
 #include "document/JobStreams.h"
 #include "fuzz/FuzzSupport.h"
 
+using core::StringFolderList;
+using document::DecodeStrings;
+using document::EncodeStrings;
+using document::StringsContext;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzzsupport::InstallSilentPrompt();

@@ -8,6 +8,8 @@
 #include "fuzz/TopconCivilFuzzJob.h"
 #include "import/TrimbleSurveyFiles.h"
 
+using surface::kSurfaceDesign;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const bool svl = size > 0 && (data[0] & 1);

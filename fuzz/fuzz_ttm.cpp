@@ -7,6 +7,9 @@
 #include "fuzz/TopconCivilFuzzJob.h"
 #include "import/TrimbleSurveyFiles.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto kind = size > 0 && (data[0] & 1) ? kSurfaceDesign : kSurfaceNatural;

@@ -7,6 +7,8 @@
 #include "platform/Archive.h"
 #include "platform/Storage.h"
 
+using core::kNoBearing;
+
 namespace gridlp {
 
 namespace {

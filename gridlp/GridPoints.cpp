@@ -16,6 +16,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
 
+using surface::GetDocumentPlanViews;
+
 namespace gridlp {
 
 namespace {

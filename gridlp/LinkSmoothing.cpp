@@ -18,6 +18,9 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
 
+using core::kNoBearing;
+using core::kNoDistance;
+
 namespace gridlp {
 
 namespace {

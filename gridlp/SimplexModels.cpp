@@ -18,6 +18,8 @@
 #include "gridlp/SimplexGrading.h"
 #include "platform/Prompt.h"
 
+using core::kNoBearing;
+
 namespace gridlp {
 
 namespace {

@@ -12,6 +12,11 @@
 #include "platform/Canvas.h"
 #include "platform/Prompt.h"
 
+using hydrology::IsUndefinedValue;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WorldPoint;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -78,7 +83,7 @@ platform::Colour PlanColour(std::uint32_t rgb)
 
 }  // namespace
 
-bool IsUndefinedValue(double v)
+bool hydrology::IsUndefinedValue(double v)
 {
     return !(std::fabs(v) <= CAlignment::kMissingLimit);
 }

@@ -113,10 +113,10 @@ public:
     bool IsLeftOf(double x, double y) const;
 
     // ---- mouse editing (client pixels of the view) -----------------------------------------
-    bool HitTestNodes(const ViewConversion& view, int px, int py);
-    bool HitTestLine(const ViewConversion& view, int px, int py);
+    bool HitTestNodes(const planview::ViewConversion& view, int px, int py);
+    bool HitTestLine(const planview::ViewConversion& view, int px, int py);
     void ClearSelection();
-    bool Drag(const ViewConversion& view, int px, int py);
+    bool Drag(const planview::ViewConversion& view, int px, int py);
     // True when a drag ended (the caller redraws).
     bool EndDrag();
 
@@ -174,4 +174,8 @@ private:
     bool EdgeAtChainage(double chainage, bool left, double& x, double& y);
 };
 
+namespace hydrology {
+
 bool IsUndefinedValue(double v);
+
+}  // namespace hydrology

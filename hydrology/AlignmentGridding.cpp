@@ -17,6 +17,10 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/Tria.h"
 
+using core::kVertexPlain;
+using hydrology::IsUndefinedValue;
+using surface::kSurfaceDesign;
+
 namespace {
 
 double Dist(double x1, double y1, double x2, double y2)

@@ -4,6 +4,8 @@
 #include "platform/Archive.h"
 #include "platform/Storage.h"
 
+using core::LowerAscii;
+
 namespace hydrology {
 
 bool ReadStream(platform::Storage& storage, const std::string& name,

@@ -75,7 +75,7 @@ public:
     }
 
     // Every object under the point becomes current in turn: the last stays.
-    bool HitTestNodes(const ViewConversion& view, int x, int y)
+    bool HitTestNodes(const planview::ViewConversion& view, int x, int y)
     {
         bool any = false;
         for (int i = 0; i < GetCount(); ++i)
@@ -85,7 +85,7 @@ public:
             }
         return any;
     }
-    bool HitTestLines(const ViewConversion& view, int x, int y)
+    bool HitTestLines(const planview::ViewConversion& view, int x, int y)
     {
         bool any = false;
         for (int i = 0; i < GetCount(); ++i)
@@ -104,7 +104,7 @@ public:
         return item && item->selected;
     }
     // True when a node or edge moved (the drag mode is set, the view redraws).
-    bool OnMouseMove(const ViewConversion& view, int x, int y)
+    bool OnMouseMove(const planview::ViewConversion& view, int x, int y)
     {
         T* item = GetCurrent();
         if (!item || !item->Drag(view, x, y)) return false;

@@ -8,6 +8,8 @@
 #include "hydrology/AllwayStop.h"
 #include "hydrology/HydrologyJobParts.h"
 
+using planview::ViewConversion;
+
 namespace hydrology {
 
 namespace {

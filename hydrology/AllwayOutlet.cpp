@@ -12,6 +12,7 @@
 #include "platform/Storage.h"
 #include "surface/SurfaceForming.h"
 
+using core::LowerAscii;
 using platform::ArchiveError;
 using platform::ArchiveReader;
 using platform::ArchiveWriter;

@@ -13,6 +13,7 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+using core::LowerAscii;
 using platform::ArchiveError;
 using platform::ArchiveReader;
 using platform::ArchiveWriter;

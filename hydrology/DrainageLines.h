@@ -89,7 +89,7 @@ public:
     void ClearTributarySelections() { tributaries.ClearSelections(); }
     // A left press of the plan's selection chain at client pixel (x, y):
     // offered to the tributaries; true when one was hit.
-    bool OnLButtonDown(const ViewConversion& view, int x, int y)
+    bool OnLButtonDown(const planview::ViewConversion& view, int x, int y)
     {
         return tributaries.HitTest(view, x, y);
     }

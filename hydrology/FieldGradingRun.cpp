@@ -29,6 +29,10 @@
 #include "surface/SurfaceServices.h"
 #include "surface/Tria.h"
 
+using document::ArchiveCopyNames;
+using document::ArchivePathOf;
+using document::RestoreCopyIntoJob;
+
 namespace hydrology {
 
 using gridlp::support::At;

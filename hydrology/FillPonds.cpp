@@ -24,6 +24,9 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
 
+using surface::GetDocumentPlanViews;
+using surface::kSurfaceDesign;
+
 namespace hydrology {
 
 namespace {

@@ -6,6 +6,9 @@
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
 
+using document::JobPart;
+using document::RegisterJobPart;
+
 namespace hydrology {
 
 namespace {

@@ -15,6 +15,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceServices.h"
 
+using hydrology::IsUndefinedValue;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;

@@ -12,6 +12,8 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
 
+using surface::kSurfaceDesign;
+
 namespace {
 
 constexpr double kMissing = 1e10;

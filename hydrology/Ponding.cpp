@@ -24,6 +24,9 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+
 namespace {
 
 constexpr double kNoValueLimit = 1e10;
@@ -292,7 +295,7 @@ void FillIntoAttributes(Basetri& model, CPondingContext& context, bool design, d
 
 }  // namespace
 
-CPondingContext PondingContextFor(CBrantlowDoc& doc)
+CPondingContext hydrology::PondingContextFor(CBrantlowDoc& doc)
 {
     CPondingContext context;
     context.points = &doc.m_points;

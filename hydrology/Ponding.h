@@ -43,9 +43,13 @@ struct CPondingContext {
     std::function<void(const std::string&)> status;
 };
 
+namespace hydrology {
+
 // The context of a document: its points, attributes, grading field and
 // working model, with the surface selections and status line of the program.
 CPondingContext PondingContextFor(CBrantlowDoc& doc);
+
+}  // namespace hydrology
 
 class CPonding {
 public:

@@ -5,6 +5,8 @@
 #include "hydrology/AlignmentPlanObjects.h"
 #include "planview/ScreenConversions.h"
 
+using planview::ViewConversion;
+
 namespace hydrology {
 
 void CTributary::RemovePoint(int i)

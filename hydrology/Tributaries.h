@@ -11,7 +11,9 @@
 
 class CBrantlowDoc;
 
+namespace planview {
 struct ViewConversion;
+}
 
 namespace hydrology {
 
@@ -41,7 +43,7 @@ public:
     // A click at client pixel (x, y) on the line as drawn (a stroke 5 DIPs
     // wide with flat ends) selects it; true when it hit. A line of fewer than
     // two points has nothing to hit.
-    bool HitTest(const ViewConversion& view, int x, int y);
+    bool HitTest(const planview::ViewConversion& view, int x, int y);
     void ClearSelection() { m_selected = false; }
 
     // Only when selected: an all-way outlet along its points, after the width
@@ -66,7 +68,7 @@ public:
     int ClearSelections();
     // Offers the click to every tributary (all of them, also after a hit);
     // true when any was hit.
-    bool HitTest(const ViewConversion& view, int x, int y);
+    bool HitTest(const planview::ViewConversion& view, int x, int y);
 
     // An outlet along each selected tributary in list order, each asking its
     // own width; a cancelled question skips that one. The outlets made.

@@ -18,6 +18,10 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+using coords::kGeoidUtmWgs84;
+using core::kNullLimit;
+using core::kUnitMetres;
+
 namespace import {
 
 namespace {

@@ -10,6 +10,10 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+using core::kUnitFeet;
+using core::kUnitMetres;
+using core::kUnitUsSurveyFeet;
+
 namespace import {
 
 namespace {

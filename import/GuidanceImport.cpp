@@ -22,6 +22,9 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+using coords::kGeoidUtmWgs84;
+using core::LowerAscii;
+
 namespace import {
 
 namespace {

@@ -14,6 +14,10 @@
 #include "platform/Prompt.h"
 #include "shell/JobOpening.h"
 
+using core::LowerAscii;
+using shell::ImportKind;
+using shell::ImportKindExtension;
+
 namespace import {
 
 namespace {

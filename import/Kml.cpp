@@ -17,6 +17,9 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+using core::kUnitMetres;
+using core::kVertexPlain;
+
 namespace import {
 
 namespace {

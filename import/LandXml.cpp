@@ -24,6 +24,15 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using core::kNullLimit;
+using core::kVertexArcCCW;
+using core::kVertexArcCW;
+using core::kVertexPlain;
+using core::UnitFactor;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+using surface::SurfaceKind;
+
 namespace import {
 
 namespace {

@@ -49,8 +49,8 @@ public:
     virtual ~LandXmlUi() = default;
     // The kind of the index-th surface of the file (from 1, of count);
     // nothing cancels the import.
-    virtual std::optional<SurfaceKind> AskSurfaceKind(const std::string& name, int index,
-                                                      int count) = 0;
+    virtual std::optional<surface::SurfaceKind> AskSurfaceKind(const std::string& name, int index,
+                                                               int count) = 0;
     // count points of the file have numbers of live job points, the first
     // of them `first`.
     virtual NumberClash AskNumberClash(int count, std::int32_t first) = 0;
@@ -195,8 +195,8 @@ private:
 class PromptUi : public LandXmlUi {
 public:
     explicit PromptUi(platform::Prompt& prompt) : m_prompt(prompt) {}
-    std::optional<SurfaceKind> AskSurfaceKind(const std::string& name, int index,
-                                              int count) override;
+    std::optional<surface::SurfaceKind> AskSurfaceKind(const std::string& name, int index,
+                                                       int count) override;
     NumberClash AskNumberClash(int count, std::int32_t first) override;
 
 private:

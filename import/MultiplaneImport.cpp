@@ -13,6 +13,9 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+using coords::kGeoidTrimbleFl2;
+using core::kUnitMetres;
+
 namespace import {
 
 namespace {

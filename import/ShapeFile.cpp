@@ -20,6 +20,11 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+using coords::kGeoidUtmWgs84;
+using core::kUnitMetres;
+using core::kVertexPlain;
+using core::LowerAscii;
+
 namespace import {
 
 namespace fs = std::filesystem;
@@ -615,7 +620,8 @@ ShapeImportResult AddShapesToJob(CBrantlowDoc& doc, const CShapeFileReader& read
 
 import::ImportSummary ButtonShape(import::ImportContext& context){import::ImportSummary summary;
 std::string path;
-if (!import::TakeReaderPath(context, kShapeInitialName, kShapeFilter, path, summary)) return summary;
+if (!import::TakeReaderPath(context, kShapeInitialName, kShapeFilter, path, summary))
+    return summary;
 platform::Prompt& prompt = context.prompt;
 ShapeUi* ui = CurrentShapeUi();
 

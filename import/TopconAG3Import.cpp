@@ -21,6 +21,12 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 
+using coords::kGeoidMasterBenchLatLon;
+using core::kUnitMetres;
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
+
 namespace import {
 
 using import::Block_02;

@@ -26,6 +26,10 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceServices.h"
 
+using core::kUnitMetres;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+
 namespace import {
 
 namespace {

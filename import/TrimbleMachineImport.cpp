@@ -24,6 +24,10 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 
+using coords::kGeoidStatePlane;
+using core::kUnitMetres;
+using core::kUnitUsSurveyFeet;
+
 namespace import {
 
 namespace {

@@ -16,6 +16,11 @@
 #include "platform/Prompt.h"
 #include "surface/SurfaceServices.h"
 
+using core::kUnitMetres;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+using surface::SurfaceKind;
+
 namespace import {
 
 namespace {

@@ -34,7 +34,7 @@ inline constexpr const char* kTrimbleErrorAtSurface = "error at TRMSRFCE";
 inline constexpr const char* kTrimbleErrorInTri = "error in tri";
 
 // The surface-kind question: Yes (the default) design, No natural.
-SurfaceKind AskTrimbleSurfaceKind(platform::Prompt& prompt);
+surface::SurfaceKind AskTrimbleSurfaceKind(platform::Prompt& prompt);
 
 // The colour of a line work colour index (0x00BBGGRR).
 std::uint32_t LineworkColour(int index);
@@ -99,8 +99,9 @@ struct TrimbleResult {
 };
 
 ImportSummary ImportTrimbleContainerBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
-                                          const std::string& path, bool svd, SurfaceKind kind,
-                                          platform::Prompt& prompt, platform::Progress& progress,
+                                          const std::string& path, bool svd,
+                                          surface::SurfaceKind kind, platform::Prompt& prompt,
+                                          platform::Progress& progress,
                                           TrimbleResult* result = nullptr);
 
 // ---- .ttm ---------------------------------------------------------------------------------------
@@ -115,8 +116,9 @@ struct TtmModel {
 TtmModel DecodeTtm(std::span<const std::uint8_t> bytes);
 
 ImportSummary ImportTtmBytes(CBrantlowDoc& doc, std::span<const std::uint8_t> bytes,
-                             const std::string& path, SurfaceKind kind, platform::Prompt& prompt,
-                             platform::Progress& progress, TrimbleResult* result = nullptr);
+                             const std::string& path, surface::SurfaceKind kind,
+                             platform::Prompt& prompt, platform::Progress& progress,
+                             TrimbleResult* result = nullptr);
 
 // The readers of the flag table (m_bSVL, m_bSVD, m_bTTM).
 ImportSummary ButtonSVL(ImportContext& context);

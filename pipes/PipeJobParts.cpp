@@ -5,6 +5,9 @@
 #include "document/BrantlowDoc.h"
 #include "pipes/Pipes.h"
 
+using document::JobPart;
+using document::RegisterJobPart;
+
 namespace pipes {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+using core::LowerAscii;
+
 namespace pipes {
 
 using platform::ArchiveError;

@@ -23,6 +23,11 @@
 #include "platform/Settings.h"
 #include "platform/Storage.h"
 
+using coords::FindMasterBench;
+using coords::kGeoidMasterBenchLatLon;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+
 namespace planview {
 
 namespace {

@@ -11,6 +11,9 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+using document::JobPart;
+using document::RegisterJobPart;
+
 namespace planview {
 
 using platform::ArchiveError;

@@ -13,6 +13,17 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
+using planview::CanvasLineTypeSink;
+using planview::ContourDrawOptions;
+using planview::ContourDrawStats;
+using planview::ContourLabelText;
+using planview::ContourLineSink;
+using planview::DrawRenderContourSet;
+using planview::GetContourRenderSet;
+using planview::LoadRenderContourSet;
+using planview::PaintContourLayer;
+using planview::SpreadLabels;
+
 // ---- render set -------------------------------------------------------------------------
 
 void RenderContour::AddPoint(double x, double y)
@@ -63,7 +74,7 @@ int PrecisionOf(double interval)
 
 }  // namespace
 
-RenderContourSet& GetContourRenderSet(CContours& contours)
+RenderContourSet& planview::GetContourRenderSet(CContours& contours)
 {
     auto* set = dynamic_cast<RenderContourSet*>(contours.GetRenderCache());
     if (!set) {
@@ -74,8 +85,8 @@ RenderContourSet& GetContourRenderSet(CContours& contours)
     return *set;
 }
 
-bool LoadRenderContourSet(CContours& contours, int surfaceNumber, RenderContourSet& set,
-                          const platform::CancelToken* cancel)
+bool planview::LoadRenderContourSet(CContours& contours, int surfaceNumber, RenderContourSet& set,
+                                    const platform::CancelToken* cancel)
 {
     set.Clear();
     platform::Colour posMajor = 0, negMajor = 0, posMinor = 0, negMinor = 0;
@@ -120,7 +131,7 @@ bool LoadRenderContourSet(CContours& contours, int surfaceNumber, RenderContourS
 
 // ---- labelled lines -------------------------------------------------------------------------
 
-std::string ContourLabelText(double level, int precision)
+std::string planview::ContourLabelText(double level, int precision)
 {
     char text[64];
     std::snprintf(text, sizeof text, " %1.*f ", std::clamp(precision, 0, 10), level);
@@ -249,8 +260,9 @@ void DrawContour(ContourLineSink& sink, const std::vector<double>& x, const std:
     }
 }
 
-std::vector<double> SpreadLabels(const std::vector<double>& x, const std::vector<double>& y,
-                                 double textWidth, double spacing)
+std::vector<double> planview::SpreadLabels(const std::vector<double>& x,
+                                           const std::vector<double>& y, double textWidth,
+                                           double spacing)
 {
     std::vector<double> labels;
     const std::size_t n = std::min(x.size(), y.size());
@@ -311,9 +323,10 @@ private:
 
 }  // namespace
 
-ContourDrawStats DrawRenderContourSet(platform::Canvas& canvas, const RenderContourSet& set,
-                                      const Matrix3x2D& t, double W, double H,
-                                      const ContourDrawOptions& options)
+ContourDrawStats planview::DrawRenderContourSet(platform::Canvas& canvas,
+                                                const RenderContourSet& set, const Matrix3x2D& t,
+                                                double W, double H,
+                                                const ContourDrawOptions& options)
 {
     ContourDrawStats stats;
     const double scale = std::sqrt(std::fabs(t.m11 * t.m22 - t.m12 * t.m21));
@@ -397,7 +410,7 @@ ContourDrawStats DrawRenderContourSet(platform::Canvas& canvas, const RenderCont
     return stats;
 }
 
-void PaintContourLayer(planview::PlanLayerContext& context)
+void planview::PaintContourLayer(planview::PlanLayerContext& context)
 {
     CContours* contours = surface::GetContours(context.doc);
     if (!contours) return;
@@ -413,7 +426,7 @@ void PaintContourLayer(planview::PlanLayerContext& context)
                          context.height, options);
 }
 
-void RegisterContourLayers()
+void planview::RegisterContourLayers()
 {
     planview::RegisterLayerPainter(planview::PlanLayer::Contours, PaintContourLayer);
 }

@@ -74,6 +74,8 @@ private:
     std::vector<std::unique_ptr<RenderContour>> m_contours;
 };
 
+namespace planview {
+
 // The contour set's render set, made on first use and kept with it.
 RenderContourSet& GetContourRenderSet(CContours& contours);
 
@@ -99,14 +101,19 @@ public:
 // " %1.*f ".
 std::string ContourLabelText(double level, int precision);
 
+}  // namespace planview
+
 // Draws one contour polyline (device units) with gaps cut at the label
 // distances (device units along the line) and the level written into them.
 // Fewer than two points draw nothing; two points without labels a plain
 // line; more than 100 labels draw nothing. A negative distance makes no
 // gap; a gap that runs past the end of the line leaves the rest unbroken
 // and gets no label. Each gap lies at its own distance.
-void DrawContour(ContourLineSink& sink, const std::vector<double>& x, const std::vector<double>& y,
-                 double level, const std::vector<double>& labels, int precision);
+void DrawContour(planview::ContourLineSink& sink, const std::vector<double>& x,
+                 const std::vector<double>& y, double level, const std::vector<double>& labels,
+                 int precision);
+
+namespace planview {
 
 // Label distances for a drawn line that has none stored: one every
 // `spacing` device units, the first half a spacing from the start, none on
@@ -145,3 +152,5 @@ void PaintContourLayer(planview::PlanLayerContext& context);
 
 // Registers the contour layer's painter (the plan layers' list calls this).
 void RegisterContourLayers();
+
+}  // namespace planview

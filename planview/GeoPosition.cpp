@@ -11,6 +11,18 @@
 #include "core/Units.h"
 #include "platform/Settings.h"
 
+using coords::EstablishMasterBenchReference;
+using coords::FindMasterBench;
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::kGeoidMasterBenchLatLon;
+using coords::kGeoidNotDefined;
+using coords::kGeoidStatePlane;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+using coords::LocalToLatLongThroughBench;
+using coords::ReadGeoid;
+
 namespace planview {
 
 namespace {

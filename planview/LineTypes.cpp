@@ -16,6 +16,14 @@
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
 
+using core::ClipSegmentToRect;
+using core::kNoBearing;
+using core::LowerAscii;
+using core::StringLineTypeSupport;
+using planview::CanvasLineTypeSink;
+using planview::LineTypeSink;
+using planview::SharedLineTypes;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -621,7 +629,7 @@ SharedTable& Shared()
 
 }  // namespace
 
-std::shared_ptr<const CLineTypes> SharedLineTypes()
+std::shared_ptr<const CLineTypes> planview::SharedLineTypes()
 {
     SharedTable& s = Shared();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -636,7 +644,7 @@ std::shared_ptr<const CLineTypes> SharedLineTypes()
     return s.table;
 }
 
-void InstallStringLineTypes(const std::string& path)
+void planview::InstallStringLineTypes(const std::string& path)
 {
     {
         SharedTable& s = Shared();

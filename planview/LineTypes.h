@@ -36,6 +36,8 @@ struct LineTypeElement {
     std::string text;
 };
 
+namespace planview {
+
 // Where a linetype draws. Coordinates are whole device units.
 class LineTypeSink {
 public:
@@ -51,6 +53,8 @@ public:
     virtual int DeviceWidth() const { return 0; }
     virtual int DeviceHeight() const { return 0; }
 };
+
+}  // namespace planview
 
 class CLineTypes {
 public:
@@ -97,11 +101,12 @@ public:
     double RepeatLength(int n, double scale, bool printing) const;
 
     // Draws the segment (x1, y1)-(x2, y2) in linetype n. Returns 0.
-    int DrawSegment(LineTypeSink& sink, int n, int x1, int y1, int x2, int y2, double scale = 10.0);
+    int DrawSegment(planview::LineTypeSink& sink, int n, int x1, int y1, int x2, int y2,
+                    double scale = 10.0);
     // Draws the polyline of device points (cut to whole units and clipped to
     // the sink's device area): in the pattern when n is neither 0 nor 1,
     // else plain. Fewer than two points draw nothing.
-    void DrawPolyline(LineTypeSink& sink, int n, const std::vector<double>& X,
+    void DrawPolyline(planview::LineTypeSink& sink, int n, const std::vector<double>& X,
                       const std::vector<double>& Y);
 
     // The pattern state that runs on between segments.
@@ -125,13 +130,14 @@ private:
     // Device offset of the pattern point (u, v) on bearing S.
     Pt Offset(double S, double u, double v, double unit, bool printing) const;
     Pt DashOffset(double S, const LineTypeElement& e, double unit, bool printing) const;
-    void Move(LineTypeSink& sink, Pt p);
-    void Line(LineTypeSink& sink, Pt p);
-    void DrawText(LineTypeSink& sink, const LineTypeElement& e, Pt p, double S, bool printing);
-    void PlainLine(LineTypeSink& sink, int x1, int y1, int x2, int y2);
+    void Move(planview::LineTypeSink& sink, Pt p);
+    void Line(planview::LineTypeSink& sink, Pt p);
+    void DrawText(planview::LineTypeSink& sink, const LineTypeElement& e, Pt p, double S,
+                  bool printing);
+    void PlainLine(planview::LineTypeSink& sink, int x1, int y1, int x2, int y2);
     // Finishes a pending repetition on the segment; may move the start.
-    void ContinueSegment(LineTypeSink& sink, int first, int end, Pt& start, Pt stop, double unit,
-                         bool printing);
+    void ContinueSegment(planview::LineTypeSink& sink, int first, int end, Pt& start, Pt stop,
+                         double unit, bool printing);
 
     std::array<int, kCount> m_first;
     std::array<std::string, kCount> m_names;
@@ -140,6 +146,8 @@ private:
     // The pen's last position (where a move is left out).
     double m_lastX = 0.0, m_lastY = 0.0;
 };
+
+namespace planview {
 
 // Draws linetypes on a canvas in its current coordinates (the caller sets an
 // identity transform or device mode so that device units are canvas units).
@@ -180,3 +188,5 @@ private:
 void InstallStringLineTypes(const std::string& path = std::string());
 // The table the stores copy (loaded on first use).
 std::shared_ptr<const CLineTypes> SharedLineTypes();
+
+}  // namespace planview

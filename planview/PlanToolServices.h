@@ -11,7 +11,9 @@
 #include <vector>
 
 class CPointDatabase;
+namespace planview {
 struct ViewConversion;
+}
 
 namespace planview {
 

@@ -28,6 +28,16 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
 
+using coords::EstablishMasterBenchReference;
+using coords::FindMasterBench;
+using coords::kGeoidMasterBenchLatLon;
+using coords::kGeoidNotDefined;
+using coords::kGeoidStatePlane;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+using coords::LocalToLatLongThroughBench;
+using surface::GetDocumentPlanViews;
+
 namespace planview {
 
 namespace {

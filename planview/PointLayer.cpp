@@ -11,6 +11,8 @@
 #include "platform/SegmentShape.h"
 #include "platform/Settings.h"
 
+using core::LowerAscii;
+
 namespace planview {
 
 namespace {

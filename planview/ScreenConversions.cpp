@@ -5,6 +5,11 @@
 
 #include "core/Geometry.h"
 
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WorldPoint;
+using planview::WorldWindow;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -99,7 +104,7 @@ Matrix3x2D Matrix3x2D::Invert() const
 
 // ------------------------------------------------------------ view transform
 
-Matrix3x2D BuildViewTransform(const WorldWindow& w, float widthDips, float heightDips)
+Matrix3x2D planview::BuildViewTransform(const WorldWindow& w, float widthDips, float heightDips)
 {
     const double cx = (w.xmin + w.xmax) / 2.0;
     const double cy = (w.ymin + w.ymax) / 2.0;
@@ -147,7 +152,8 @@ WorldPoint ViewConversion::DipToWorld(double x, double y) const
     return {p.x, p.y};
 }
 
-void WorldToGridAxes(double& x, double& y, double originX, double originY, double yAxisBearingDeg)
+void planview::WorldToGridAxes(double& x, double& y, double originX, double originY,
+                               double yAxisBearingDeg)
 {
     const double beta = yAxisBearingDeg * kPi / 180.0;
     const double px = x - originX;

@@ -40,6 +40,8 @@ struct Matrix3x2D {
     platform::CanvasTransform ToCanvas() const { return {m11, m12, m21, m22, dx, dy}; }
 };
 
+namespace planview {
+
 // A client pixel (32-bit, like the window system's point).
 struct ScreenPoint {
     std::int32_t x = 0;
@@ -82,6 +84,8 @@ struct ViewConversion {
 // the given origin and Y-axis bearing (degrees clockwise from north).
 void WorldToGridAxes(double& x, double& y, double originX, double originY, double yAxisBearingDeg);
 
+}  // namespace planview
+
 // World-to-device conversion of page and GDI-style drawing: screen pixels, or
 // tenths of a millimetre on paper at a map scale 1:n (plot mode).
 class CScreenConversions {
@@ -89,7 +93,7 @@ public:
     CScreenConversions() = default;
     virtual ~CScreenConversions() = default;
 
-    ScreenPoint WorldToScreen(double x, double y);
+    planview::ScreenPoint WorldToScreen(double x, double y);
     double WorldToScreenX(double x, double y);
     double WorldToScreenY(double x, double y);
     void SetOriginX(double x) { m_originX = x; }

@@ -14,7 +14,7 @@ void RegisterStandardLayers()
     InstallStringLineTypes();
     RegisterPlanViewLayers();
     RegisterShadingLayers();
-    ::RegisterContourLayers();
+    planview::RegisterContourLayers();
     RegisterBackgroundImageLayer();
 }
 

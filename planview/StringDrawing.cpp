@@ -12,6 +12,17 @@
 #include "core/StringStore.h"
 #include "planview/LineTypes.h"
 
+using core::ClipSegmentToRect;
+using core::kVertexArcCW;
+using core::kVertexOnArc;
+using core::kVertexPlain;
+using planview::AppendArcChords;
+using planview::CanvasLineTypeSink;
+using planview::ContrastColour;
+using planview::GetRenderLots;
+using planview::StringDrawContext;
+using planview::StringRenderSet;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -105,8 +116,8 @@ void MarkStringsInView(CStringStore& store, double x0, double y0, double x1, dou
 
 // ---------------------------------------------------------------- arcs
 
-void AppendArcChords(std::vector<platform::CanvasPoint>& out, double sx, double sy, double cx,
-                     double cy, double ex, double ey, int direction)
+void planview::AppendArcChords(std::vector<platform::CanvasPoint>& out, double sx, double sy,
+                               double cx, double cy, double ex, double ey, int direction)
 {
     const double r0 = std::hypot(sx - cx, sy - cy);
     const double r1 = std::hypot(ex - cx, ey - cy);
@@ -208,7 +219,7 @@ void BuildRenderLots(CStringStore& store, StringRenderSet& set)
     }
 }
 
-const StringRenderSet& GetRenderLots(CStringStore& store)
+const StringRenderSet& planview::GetRenderLots(CStringStore& store)
 {
     auto* entry = dynamic_cast<KeptBatches*>(store.GetDrawingCache());
     if (!entry) {
@@ -226,14 +237,14 @@ const StringRenderSet& GetRenderLots(CStringStore& store)
     return entry->set;
 }
 
-void ReleaseRenderLots(CStringStore* store)
+void planview::ReleaseRenderLots(CStringStore* store)
 {
     if (store) store->SetDrawingCache(nullptr);
 }
 
 // ---------------------------------------------------------------- drawing
 
-platform::Colour ContrastColour(platform::Colour colour, platform::Colour background)
+platform::Colour planview::ContrastColour(platform::Colour colour, platform::Colour background)
 {
     const double luminance = 0.299 * platform::ColourRed(background) +
                              0.587 * platform::ColourGreen(background) +
@@ -244,7 +255,7 @@ platform::Colour ContrastColour(platform::Colour colour, platform::Colour backgr
     return c;
 }
 
-int RenderStrings(CStringStore& store, const StringDrawContext& ctx)
+int planview::RenderStrings(CStringStore& store, const StringDrawContext& ctx)
 {
     if (!ctx.canvas) return 0;
     platform::Canvas& canvas = *ctx.canvas;

@@ -41,6 +41,8 @@ struct RenderLot {
     void AddPoint(double x, double y);
 };
 
+namespace planview {
+
 // The batches of one store.
 struct StringRenderSet {
     std::vector<platform::Colour> colours;  // each distinct colour once
@@ -73,6 +75,8 @@ struct StringDrawContext {
     std::atomic<int>* abort = nullptr;
 };
 
+}  // namespace planview
+
 // Extents of every string into the store's extent arrays (minimum X,
 // maximum X, minimum Y, maximum Y; 1e15, -1e15, 1e15, -1e15 for a string
 // without a vertex with coordinates).
@@ -83,7 +87,10 @@ void ClearStringExtents(CStringStore& store);
 void MarkStringsInView(CStringStore& store, double x0, double y0, double x1, double y1);
 
 // Builds the store's batches into `set` (emptied first).
-void BuildRenderLots(CStringStore& store, StringRenderSet& set);
+void BuildRenderLots(CStringStore& store, planview::StringRenderSet& set);
+
+namespace planview {
+
 // The store's kept batches (built now when they are not built or stale).
 const StringRenderSet& GetRenderLots(CStringStore& store);
 // Forgets the kept batches of a store (they go with the store anyway);
@@ -102,3 +109,5 @@ platform::Colour ContrastColour(platform::Colour colour, platform::Colour backgr
 // Start and end at the same place give the full circle.
 void AppendArcChords(std::vector<platform::CanvasPoint>& out, double sx, double sy, double cx,
                      double cy, double ex, double ey, int direction);
+
+}  // namespace planview

@@ -7,6 +7,8 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using surface::SurfaceColourBand;
+
 namespace planview {
 
 namespace {

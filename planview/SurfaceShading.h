@@ -26,10 +26,11 @@ bool ShadeSurface(PlanLayerContext& context, surface::ShadeResult* result = null
 
 // The legends, drawn with the canvas transform reset (screen) or through the
 // context's conversion (paper).
-void DrawScreenLegend(platform::Canvas& canvas, const std::vector<SurfaceColourBand>& bands,
+void DrawScreenLegend(platform::Canvas& canvas,
+                      const std::vector<surface::SurfaceColourBand>& bands,
                       const std::vector<double>& areas, bool withArea);
 void DrawPaperLegend(platform::Canvas& canvas, const ViewConversion& conversion, double easting,
-                     double northing, const std::vector<SurfaceColourBand>& bands,
+                     double northing, const std::vector<surface::SurfaceColourBand>& bands,
                      const std::vector<double>& areas, bool withArea);
 
 // Registers the painter of PlanLayer::Shading.

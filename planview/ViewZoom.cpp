@@ -6,6 +6,14 @@
 #include "core/Geometry.h"
 #include "planview/TempLines.h"
 
+using planview::ForgetGpsPosition;
+using planview::PointExtents;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::ViewZoomState;
+using planview::WorldPoint;
+using planview::WorldWindow;
+
 namespace {
 
 bool FactorUsable(double f)
@@ -23,7 +31,7 @@ bool ExtentsUsable(const PointExtents& e)
 
 }  // namespace
 
-bool ForgetGpsPosition(ViewZoomState& s)
+bool planview::ForgetGpsPosition(ViewZoomState& s)
 {
     if (!(s.markedX < 1e10)) return false;
     s.markedX = 1e15;
@@ -131,14 +139,14 @@ void ZoomAtPoint(ViewZoomState& s, const ViewConversion& conv, double factor, fl
     ForgetGpsPosition(s);
 }
 
-double WheelZoomFactor(std::int16_t delta)
+double planview::WheelZoomFactor(std::int16_t delta)
 {
     const int z = delta;
     if (z > 0) return std::pow(1.1, z / 120);
     return std::pow(0.9, (-z) / 120);
 }
 
-double GestureZoomFactor(bool begin, double delta, double& reference)
+double planview::GestureZoomFactor(bool begin, double delta, double& reference)
 {
     if (!std::isfinite(delta)) return 1.0;
     if (begin) {
@@ -151,8 +159,8 @@ double GestureZoomFactor(bool begin, double delta, double& reference)
     return f;
 }
 
-bool PanByPixels(ViewZoomState& s, const ViewConversion& conv, ScreenPoint from, ScreenPoint to,
-                 bool forgetGps)
+bool planview::PanByPixels(ViewZoomState& s, const ViewConversion& conv, ScreenPoint from,
+                           ScreenPoint to, bool forgetGps)
 {
     if (from == to) return false;
     const WorldPoint a = conv.ScreenToWorld(from.x, from.y);

@@ -12,6 +12,8 @@
 
 class CTempLines;
 
+namespace planview {
+
 // Least and greatest X and Y of the job's points; an empty database answers
 // (1e15, -1e15, 1e15, -1e15).
 struct PointExtents {
@@ -28,23 +30,28 @@ struct ViewZoomState {
     CTempLines* tempLines = nullptr;  // cleared when the GPS position is forgotten
 };
 
+}  // namespace planview
+
 // Window = the points' extents (a side narrower than 0.001 widened by 500 each
 // way); an empty job gets 0..1000 x 0..1000 and nothing more; otherwise the
 // window is fitted to the client.
-void ZoomExtents(ViewZoomState& s, const PointExtents& extents);
+void ZoomExtents(planview::ViewZoomState& s, const planview::PointExtents& extents);
 
 // Widens the window to the client's shape about its centre and adds 5 %.
 // Nothing without open points or with a client of 1 pixel or less; an unset
 // window is first zoomed to the extents.
-void FitWindowToClient(ViewZoomState& s, const PointExtents& extents);
+void FitWindowToClient(planview::ViewZoomState& s, const planview::PointExtents& extents);
 
 // Zoom about the window's centre; a factor above 1 zooms in. Factors below
 // 0.001, above 100 or within 0.001 of 1 change nothing.
-void ZoomByFactor(ViewZoomState& s, double factor, const PointExtents& extents);
+void ZoomByFactor(planview::ViewZoomState& s, double factor, const planview::PointExtents& extents);
 
 // Zoom about the world point under the client pixel (x, y): that point stays
 // under the cursor.
-void ZoomAtPoint(ViewZoomState& s, const ViewConversion& conv, double factor, float x, float y);
+void ZoomAtPoint(planview::ViewZoomState& s, const planview::ViewConversion& conv, double factor,
+                 float x, float y);
+
+namespace planview {
 
 // The factor of a mouse-wheel delta (120 per notch): 1.1^n in, 0.9^n out, n
 // the whole notches; 1 below one notch.
@@ -62,12 +69,19 @@ double GestureZoomFactor(bool begin, double delta, double& reference);
 bool PanByPixels(ViewZoomState& s, const ViewConversion& conv, ScreenPoint from, ScreenPoint to,
                  bool forgetGps);
 
+}  // namespace planview
+
 // The end of a zoom-window drag: when the release differs from the anchor in
 // both x and y the window becomes the dragged rectangle; in every case it is
 // then fitted to the client.
-void ZoomToWindow(ViewZoomState& s, const ViewConversion& conv, ScreenPoint anchor,
-                  ScreenPoint release, const PointExtents& extents);
+void ZoomToWindow(planview::ViewZoomState& s, const planview::ViewConversion& conv,
+                  planview::ScreenPoint anchor, planview::ScreenPoint release,
+                  const planview::PointExtents& extents);
+
+namespace planview {
 
 // Forgets a held GPS position (easting below 1e10) and clears the temporary
 // lines that mark it. True when one was held.
 bool ForgetGpsPosition(ViewZoomState& s);
+
+}  // namespace planview

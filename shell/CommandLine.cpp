@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+using shell::CollectImportFiles;
+
 namespace {
 
 // A leading '-' always marks a flag. A leading '/' does too ("/i"), except
@@ -61,6 +63,8 @@ std::vector<std::string> CBrantlowCommandLine::ImportFiles() const
     return CollectImportFiles(m_params, m_flags);
 }
 
+namespace shell {
+
 std::vector<std::string> CollectImportFiles(const std::vector<std::string>& params,
                                             const std::vector<std::string>& flags)
 {
@@ -109,3 +113,5 @@ std::string UsageText()
            "AMW (.nez, .ags), ESRI shape (.shp), Multiplane (.txt), Optisurface (.agd)\n"
            "and LandXML (.xml).\n";
 }
+
+}  // namespace shell

@@ -35,6 +35,8 @@ private:
     std::vector<std::string> m_flags;
 };
 
+namespace shell {
+
 // The parameters that are not named for import: jobs to open.
 std::vector<std::string> JobFilesOf(const CBrantlowCommandLine& line);
 
@@ -46,3 +48,5 @@ std::string UsageText();
 // The pairing rule on two lists.
 std::vector<std::string> CollectImportFiles(const std::vector<std::string>& params,
                                             const std::vector<std::string>& flags);
+
+}  // namespace shell

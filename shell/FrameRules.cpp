@@ -4,6 +4,8 @@
 
 #include "platform/Settings.h"
 
+namespace shell {
+
 int DockingPaneWidth(int displayMode)
 {
     return displayMode == kDisplayTabletSmall ? 400 : 300;
@@ -98,3 +100,5 @@ GpsOptions ReadGpsOptions()
     o.rtkPrecision = number("RTKPrecisionS", "0.010");
     return o;
 }
+
+}  // namespace shell

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+
 // Display modes ("Options"/"Display").
 inline constexpr int kDisplayDesktop = 0;
 inline constexpr int kDisplayTablet = 1;
@@ -71,3 +73,5 @@ struct GpsOptions {
     double rtkPrecision = 0.010;
 };
 GpsOptions ReadGpsOptions();
+
+}  // namespace shell

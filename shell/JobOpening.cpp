@@ -12,6 +12,14 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+using core::LowerAscii;
+using shell::ForeignKindOfExtension;
+using shell::ImportKind;
+using shell::ImportKindExtension;
+using shell::NameClashChoice;
+using shell::NameClashChooser;
+using shell::SplitPath;
+
 namespace {
 
 struct KindLiteral {
@@ -38,6 +46,8 @@ bool FileExists(const std::string& path)
 
 }  // namespace
 
+namespace shell {
+
 const char* ImportKindExtension(ImportKind kind)
 {
     for (const KindLiteral& k : kKinds)
@@ -51,6 +61,8 @@ int ForeignKindOfExtension(const std::string& lowerExtension)
         if (k.foreign && lowerExtension.rfind(k.literal, 0) == 0) return static_cast<int>(k.kind);
     return -1;
 }
+
+}  // namespace shell
 
 void CPendingImport::Raise(ImportKind kind, const std::string& filePath)
 {
@@ -71,11 +83,11 @@ bool CPendingImport::Any() const
 }
 
 namespace shell {
+
 std::string Format(const char* text, const std::string& a, const std::string& b)
 {
     return core::Format(text, a, b);
 }
-}  // namespace shell
 
 void SplitPath(const std::string& path, std::string& folder, std::string& name,
                std::string& extension)
@@ -83,6 +95,8 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name,
     std::string drive;
     CBrantlowDoc::SplitJobPath(path, drive, folder, name, extension);
 }
+
+}  // namespace shell
 
 bool CreateEmptyJobFile(const std::string& path)
 {
@@ -204,6 +218,8 @@ bool OpenForeignFile(std::string& path, CPendingImport& pending, const NameClash
     return true;
 }
 
+namespace shell {
+
 std::string DefaultJobFolder(const std::string& firstRecentFile, const std::string& programFolder)
 {
     if (!firstRecentFile.empty()) {
@@ -263,3 +279,5 @@ std::string ProgramResourcePath(const std::string& programFolder, const std::str
     }
     return std::string();
 }
+
+}  // namespace shell

@@ -10,6 +10,8 @@
 
 #include "document/BrantlowDoc.h"
 
+namespace shell {
+
 // The ten pending-import kinds, by their flag index.
 enum class ImportKind : int {
     Csv = 0,  // variable ASCII
@@ -32,19 +34,23 @@ const char* ImportKindExtension(ImportKind kind);
 // literals; -1 for any other extension.
 int ForeignKindOfExtension(const std::string& lowerExtension);
 
+}  // namespace shell
+
 // The import waiting for the job's first draw. Only one import is pending at
 // a time: raising a kind clears every other flag, so a second foreign file
 // opened before the first import ran never has the first file's reader run
 // on it.
 struct CPendingImport {
-    std::array<std::uint8_t, kPendingImportKinds> flags{};
+    std::array<std::uint8_t, shell::kPendingImportKinds> flags{};
     std::string path;
 
-    void Raise(ImportKind kind, const std::string& filePath);
+    void Raise(shell::ImportKind kind, const std::string& filePath);
     void Clear();
     bool Any() const;
-    bool IsRaised(ImportKind kind) const { return flags[static_cast<int>(kind)] != 0; }
+    bool IsRaised(shell::ImportKind kind) const { return flags[static_cast<int>(kind)] != 0; }
 };
+
+namespace shell {
 
 // The answer of the name-clash dialog when a job of the foreign file's name
 // already exists.
@@ -52,7 +58,6 @@ enum class NameClashChoice { Cancel = -1, UseExisting = 0, NewName = 1, Overwrit
 using NameClashChooser = std::function<NameClashChoice(const std::string& jobPath)>;
 
 // Texts of the opening.
-namespace shell {
 // The job file's own texts, said the same way here.
 inline constexpr const char* kNoPrivileges = document::jobtext::kNoPrivileges;
 inline constexpr const char* kAlreadyOpen = document::jobtext::kAlreadyOpen;
@@ -71,13 +76,14 @@ inline constexpr const char* kDeleteSection = "Are you sure you wish to delete s
 
 // Replaces "%s" markers in order by the arguments.
 std::string Format(const char* text, const std::string& a, const std::string& b = std::string());
-}  // namespace shell
 
 // Splits a path into folder (with its trailing '/', empty for a bare name),
 // the name without extension and the extension (with its '.', empty when
 // there is none). The drive is always empty here.
 void SplitPath(const std::string& path, std::string& folder, std::string& name,
                std::string& extension);
+
+}  // namespace shell
 
 // Makes sure an empty (or the existing) job file can be used at path. An
 // existing job is kept unchanged; only a missing file is created. A file that
@@ -89,7 +95,10 @@ bool CreateEmptyJobFile(const std::string& path);
 // open; for a foreign survey file the job was made beside it and the import
 // raised in `pending`. False: nothing is to be opened (cancelled, or the job
 // could not be made; the user was told why).
-bool OpenForeignFile(std::string& path, CPendingImport& pending, const NameClashChooser& choose);
+bool OpenForeignFile(std::string& path, CPendingImport& pending,
+                     const shell::NameClashChooser& choose);
+
+namespace shell {
 
 // The initial file of the open and new dialogs: the first recent file (or
 // "*.qrvdat" when it holds no '.'), else "<folder above the program>/Tutor/*.qrvdat".
@@ -112,3 +121,5 @@ std::string ProgramHelpPath(const std::string& programFolder, const std::string&
 // in "resources" above a build folder. Empty when none is there.
 std::string ProgramResourcePath(const std::string& programFolder, const std::string& dataFolder,
                                 const std::string& relative);
+
+}  // namespace shell

@@ -27,6 +27,8 @@
 #include "surface/DelaunaySweep.h"
 #include "surface/FormTri.h"
 
+using core::StringFolderList;
+
 namespace {
 
 constexpr double kNear = 0.001;

@@ -121,10 +121,10 @@ public:
     // report. The model is written back when there was any link. Progress
     // may be null. Answers 1.
     int EnforceBreaklines(FormTriView* view, const FormSurfaceParams& surface,
-                          StringFolderList& folders, platform::Progress* progress = nullptr);
+                          core::StringFolderList& folders, platform::Progress* progress = nullptr);
     // The links to enforce, each as its first and second point number.
     void CollectBreaklines(FormTriView* view, const FormSurfaceParams& surface,
-                           StringFolderList& folders, std::vector<std::int32_t>& first,
+                           core::StringFolderList& folders, std::vector<std::int32_t>& first,
                            std::vector<std::int32_t>& second);
     // The edge index of the enforcement: whether a link is known (either
     // order), and entering one (false when it was there already).
@@ -213,7 +213,7 @@ private:
     std::vector<double> m_areaY;
     bool m_indexOutOfOrder = false;
     // Breakline enforcement: the job's folders during a run and the edge index.
-    StringFolderList* m_breaklineFolders = nullptr;
+    core::StringFolderList* m_breaklineFolders = nullptr;
     std::unordered_set<std::uint64_t> m_edgeIndex;
     // Extents of the points used in this forming run (area-limited surfaces).
     double m_runMinX = 1e15;

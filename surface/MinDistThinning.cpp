@@ -14,6 +14,12 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceJobParts.h"
 
+using core::LowerAscii;
+using surface::GetDocumentPlanViews;
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
+
 namespace {
 
 bool NoHeight(const CPointDatabase& points, std::int32_t record)

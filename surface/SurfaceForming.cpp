@@ -12,6 +12,11 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
+using surface::SurfaceKind;
+
 namespace surface {
 
 namespace {

@@ -174,11 +174,11 @@ private:
     FormTri& Model();
     CContours& Contours();
     CSurfaceParamsList* List();
-    void FormModelOfKind(SurfaceKind kind);
-    int CreateSurfaceOfKind(SurfaceKind kind);
-    void UpdateFromNatural(SurfaceKind kind);
+    void FormModelOfKind(surface::SurfaceKind kind);
+    int CreateSurfaceOfKind(surface::SurfaceKind kind);
+    void UpdateFromNatural(surface::SurfaceKind kind);
     // A new surface entry of the kind; its number, or 0 when none was added.
-    int AddNewSurface(SurfaceKind kind);
+    int AddNewSurface(surface::SurfaceKind kind);
 
     CBrantlowDoc& m_doc;
     CSurfaceFormingView* m_view;

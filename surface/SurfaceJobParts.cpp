@@ -7,6 +7,9 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceParamsList.h"
 
+using document::JobPart;
+using document::RegisterJobPart;
+
 namespace surface {
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace surface {
+
 enum SurfaceKind : std::uint16_t {
     kSurfaceNatural = 0,
     kSurfaceDesign = 1,
@@ -11,3 +13,5 @@ enum SurfaceKind : std::uint16_t {
     kSurfaceDifference = 4,
     kSurfacePonding = 5,
 };
+
+}  // namespace surface

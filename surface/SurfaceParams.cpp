@@ -13,6 +13,14 @@
 #include "platform/Cp1252.h"
 #include "platform/Settings.h"
 
+using surface::CutSurfaceText;
+using surface::kSurfaceCombined;
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
+using surface::kSurfacePonding;
+using surface::SurfaceColourBand;
+
 namespace {
 
 constexpr const char* kContoursSection = "Contours";
@@ -50,7 +58,7 @@ bool ValidScanHeight(double h)
 
 }  // namespace
 
-std::string CutSurfaceText(const std::string& text, std::size_t length)
+std::string surface::CutSurfaceText(const std::string& text, std::size_t length)
 {
     std::string bytes = platform::Utf8ToCp1252(text);
     if (bytes.size() <= length) return text;

@@ -36,6 +36,8 @@ private:
     std::vector<double> m_y;
 };
 
+namespace surface {
+
 struct SurfacePointRange {
     std::int32_t from = 0;
     std::int32_t to = 0;
@@ -64,6 +66,8 @@ struct SurfaceColourBand {
     double height = 0;
     std::uint32_t colour = 0;  // 0x00BBGGRR
 };
+
+}  // namespace surface
 
 class CSurfaceParams {
 public:
@@ -107,7 +111,7 @@ public:
 
     std::uint16_t GetNumber() const { return m_number; }
     void SetNumber(std::uint16_t number);
-    SurfaceKind GetKind() const { return static_cast<SurfaceKind>(m_kind); }
+    surface::SurfaceKind GetKind() const { return static_cast<surface::SurfaceKind>(m_kind); }
     // "Natural", "Design", "Combined", "Difference", "Ponding"; else "Unknown".
     std::string GetKindName() const;
     void SetKind(std::uint16_t kind);
@@ -341,12 +345,16 @@ private:
     std::uint32_t m_negMinorColor = 0;
     std::uint32_t m_negMajorColor = 0;
     std::vector<std::unique_ptr<CPolyline>> m_polylines;
-    std::vector<SurfacePointRange> m_pointRanges;
-    std::vector<SurfaceCodeRange> m_codeRanges;
-    std::vector<SurfaceLayerSelection> m_layers;
-    std::vector<SurfaceContourSet> m_contourSets;
-    std::vector<SurfaceColourBand> m_colourBands;
+    std::vector<surface::SurfacePointRange> m_pointRanges;
+    std::vector<surface::SurfaceCodeRange> m_codeRanges;
+    std::vector<surface::SurfaceLayerSelection> m_layers;
+    std::vector<surface::SurfaceContourSet> m_contourSets;
+    std::vector<surface::SurfaceColourBand> m_colourBands;
 };
+
+namespace surface {
 
 // Cuts a UTF-8 text to at most `length` characters of its Windows-1252 form.
 std::string CutSurfaceText(const std::string& text, std::size_t length);
+
+}  // namespace surface

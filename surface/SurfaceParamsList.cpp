@@ -15,6 +15,8 @@
 #include "platform/Settings.h"
 #include "platform/Storage.h"
 
+using surface::kSurfaceNatural;
+
 namespace {
 
 constexpr std::size_t kHeaderSize = 256;

@@ -14,6 +14,13 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
+using surface::GetDocumentPlanViews;
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
+using surface::kSurfacePonding;
+using surface::SurfaceKind;
+
 namespace {
 
 std::shared_ptr<CDocumentPlanViews>& InstalledViews()
@@ -52,6 +59,8 @@ void AddToModel(FormTri& model, const std::vector<std::int32_t>& p0,
 
 }  // namespace
 
+namespace surface {
+
 void SetDocumentPlanViews(std::shared_ptr<CDocumentPlanViews> views)
 {
     InstalledViews() = std::move(views);
@@ -61,6 +70,8 @@ CDocumentPlanViews* GetDocumentPlanViews()
 {
     return InstalledViews().get();
 }
+
+}  // namespace surface
 
 CSurfaceServices::CSurfaceServices(CBrantlowDoc& doc) : m_doc(doc) {}
 

@@ -41,9 +41,13 @@ public:
     }
 };
 
+namespace surface {
+
 // Installs (or, with null, removes) the program's view lookup.
 void SetDocumentPlanViews(std::shared_ptr<CDocumentPlanViews> views);
 CDocumentPlanViews* GetDocumentPlanViews();
+
+}  // namespace surface
 
 class CSurfaceServices {
 public:
@@ -93,12 +97,12 @@ public:
 
     // ---- surfaces from triangle lists
     // -------------------------------------------------------------
-    void SetSurfaceTriangles(SurfaceKind kind, std::uint8_t locked,
+    void SetSurfaceTriangles(surface::SurfaceKind kind, std::uint8_t locked,
                              const std::vector<std::int32_t>& p0,
                              const std::vector<std::int32_t>& p1,
                              const std::vector<std::int32_t>& p2, bool store);
     // False when no surface could be made (99 surfaces already).
-    bool AddSurfaceFromTriangles(SurfaceKind kind, std::uint8_t locked,
+    bool AddSurfaceFromTriangles(surface::SurfaceKind kind, std::uint8_t locked,
                                  const std::vector<std::int32_t>& p0,
                                  const std::vector<std::int32_t>& p1,
                                  const std::vector<std::int32_t>& p2);
@@ -110,12 +114,13 @@ public:
     int RenumberDuplicatePoints();
 
 private:
-    int SelectOfKind(SurfaceKind kind, int flag, bool passOverEmpty);
-    int FormOfKind(SurfaceKind kind);
+    int SelectOfKind(surface::SurfaceKind kind, int flag, bool passOverEmpty);
+    int FormOfKind(surface::SurfaceKind kind);
     int UpdateFromNatural(void (CSurfaceForming::*update)());
-    std::unique_ptr<FormTri> LoadCopyOfKind(SurfaceKind kind);
-    void Widen(SurfaceKind kind, class CSurfaceParams& surface, const std::vector<std::int32_t>& p0,
-               const std::vector<std::int32_t>& p1, const std::vector<std::int32_t>& p2);
+    std::unique_ptr<FormTri> LoadCopyOfKind(surface::SurfaceKind kind);
+    void Widen(surface::SurfaceKind kind, class CSurfaceParams& surface,
+               const std::vector<std::int32_t>& p0, const std::vector<std::int32_t>& p1,
+               const std::vector<std::int32_t>& p2);
     void AppendAndStore(const std::vector<std::int32_t>& p0, const std::vector<std::int32_t>& p1,
                         const std::vector<std::int32_t>& p2);
     void SelectInFrame(int number);

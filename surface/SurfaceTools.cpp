@@ -14,6 +14,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
+using core::LowerAscii;
+
 namespace surface {
 
 // ---- copying triangles ------------------------------------------------------------------

@@ -16,6 +16,16 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coordsui::kCommand3DTransformation;
+using coordsui::kCommandGeoid;
+using coordsui::kCommandInsertLatLong;
+using coordsui::kCommandLocalToUtm;
+using coordsui::kCommandLocalToUtmLS;
+using coordsui::kCommandStatePlaneToUtm;
+using coordsui::kCommandTrimbleToUtm;
+using coordsui::kCommandUtmToLocal;
+using kit::IDOK_RESULT;
+
 namespace {
 
 constexpr int kCommandZoomExtents = 32801;
@@ -72,7 +82,7 @@ bool HasJobStorage(const kit::Context& context, int)
 
 }  // namespace
 
-void RegisterCoordCommands()
+void coordsui::RegisterCoordCommands()
 {
     using kit::Needs;
     kit::Register(kCommandGeoid, RunGeoid, HasJobStorage, Needs::Job);

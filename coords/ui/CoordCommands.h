@@ -3,6 +3,8 @@
 // squares, 3D transformation) and the latitude/longitude of single points.
 #pragma once
 
+namespace coordsui {
+
 // Command numbers.
 inline constexpr int kCommandGeoid = 33436;
 inline constexpr int kCommandLocalToUtm = 32872;        // "Local Translate"
@@ -14,3 +16,5 @@ inline constexpr int kCommand3DTransformation = 32857;  // "3D Transformations"
 inline constexpr int kCommandInsertLatLong = 33526;     // "Lat Long"
 
 void RegisterCoordCommands();
+
+}  // namespace coordsui

@@ -15,6 +15,10 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using core::DdxDirection;
+using core::DdxResult;
+using kit::IDOK_RESULT;
+
 namespace coordsui {
 
 namespace {

@@ -10,6 +10,11 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::GeoidStatus;
+using coords::GeoidStatusText;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 const char* const kTypeTexts[5] = {

@@ -12,6 +12,15 @@
 #include "shell/ui/kit/DialogFit.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::InsertLatLong;
+using coords::JobContext;
+using coords::JobConversionResult;
+using coords::ReadLatLong;
+using core::DdxDirection;
+using core::DdxResult;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 CInsertLatLong::CInsertLatLong(CBrantlowDoc* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Set latitude, longitude of existing points"), m_pDoc(doc)
 {

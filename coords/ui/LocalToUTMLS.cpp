@@ -14,6 +14,18 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::ApplyLocalToUtmFit;
+using coords::CollectControlPoints;
+using coords::ControlPointConvergence;
+using coords::ControlPointRow;
+using coords::FitLocalToUtm;
+using coords::JobConversionResult;
+using coords::kNoControlPointsText;
+using coords::LocalToUtmFit;
+using coords::OnePointRotationQuestion;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 const char* const kHeadings[CLocalToUTMLS::kColumns] = {"Point", "Lat (dec)", "Lon (dec)", "UTM E",

@@ -67,7 +67,7 @@ public:
 
 private:
     CBrantlowDoc* m_pDoc;
-    LocalToUtmFit m_fit;
+    coords::LocalToUtmFit m_fit;
     bool m_bFitted = false;
     CLocalToUTMLSCug* m_pGrid;
     wxButton* m_pOk;

@@ -11,6 +11,18 @@
 #include "shell/ui/kit/Companions.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::JobConversionRefusal;
+using coords::JobConversionResult;
+using coords::kLocalToUtmReportName;
+using coords::kTrimbleToUtmReportName;
+using coords::kUtmToLocalReportName;
+using coords::LocalToUtmJob;
+using coords::TrimbleToUtmJob;
+using coords::TrimbleToUtmStartValues;
+using coords::UtmToLocalJob;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 // String-table texts of the bench conversions.

@@ -50,9 +50,9 @@ protected:
     // Reads the boxes into the members; false when one holds no value.
     virtual bool ReadControls() = 0;
     virtual void ShowMembers() = 0;
-    virtual JobConversionResult Convert(bool apply) = 0;
+    virtual coords::JobConversionResult Convert(bool apply) = 0;
     // What OK shows after the conversion ran (nothing by default).
-    virtual void AfterConverted(const JobConversionResult&) {}
+    virtual void AfterConverted(const coords::JobConversionResult&) {}
 
     CBrantlowDoc* m_pDoc;
     wxTextCtrl* m_pReportName = nullptr;
@@ -76,7 +76,7 @@ public:
 protected:
     bool ReadControls() override;
     void ShowMembers() override;
-    JobConversionResult Convert(bool apply) override;
+    coords::JobConversionResult Convert(bool apply) override;
 
 private:
     wxTextCtrl* m_pLatitude;
@@ -113,8 +113,8 @@ public:
     CUtmToLocal(CBrantlowDoc* doc, wxWindow* parent);
 
 protected:
-    JobConversionResult Convert(bool apply) override;
-    void AfterConverted(const JobConversionResult&) override;
+    coords::JobConversionResult Convert(bool apply) override;
+    void AfterConverted(const coords::JobConversionResult&) override;
 };
 
 // Trimble FL2 local data to UTM ("South" is index 0); the job's
@@ -126,5 +126,5 @@ public:
     void OnInitDialog();
 
 protected:
-    JobConversionResult Convert(bool apply) override;
+    coords::JobConversionResult Convert(bool apply) override;
 };

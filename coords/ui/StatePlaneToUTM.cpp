@@ -12,6 +12,16 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::JobConversionRefusal;
+using coords::JobConversionResult;
+using coords::kGeoidStatePlane;
+using coords::kStatePlaneQuestionText;
+using coords::StatePlaneToUtmJob;
+using coords::StatePlaneZoneRefusal;
+using core::LowerAscii;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 constexpr int kIdNoZoneSelected = 2250;

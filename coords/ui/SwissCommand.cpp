@@ -38,7 +38,7 @@ void RunSwissToUtm(const kit::Context& context, int)
 
 }  // namespace
 
-void RegisterSwissCommand()
+void coordsui::RegisterSwissCommand()
 {
     kit::Register(
         coords::kCommandSwissToUtm, RunSwissToUtm,

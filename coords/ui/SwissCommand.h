@@ -3,4 +3,8 @@
 // extents and automatic surfaces are offered.
 #pragma once
 
+namespace coordsui {
+
 void RegisterSwissCommand();
+
+}  // namespace coordsui

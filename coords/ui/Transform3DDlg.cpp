@@ -12,6 +12,13 @@
 #include "shell/ui/kit/Companions.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::Apply3DTransformation;
+using coords::Fit3DTransformation;
+using coords::Transform3DReport;
+using coords::Transform3DTexts;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 C3DTransformation::C3DTransformation(CBrantlowDoc* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "3D Transformation"), m_pDoc(doc)
 {

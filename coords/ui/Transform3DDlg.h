@@ -44,7 +44,7 @@ private:
     std::array<wxTextCtrl*, 8> m_pNew{};
 
     void ReadControls();
-    Transform3DTexts Texts() const;
+    coords::Transform3DTexts Texts() const;
     // What is wrong with the point numbers when no transformation fits.
     std::string WhyNoFit() const;
 };

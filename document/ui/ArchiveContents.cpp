@@ -10,6 +10,12 @@
 
 #include "document/BrantlowDoc.h"
 
+using document::ArchiveWithLabel;
+using document::ChooseArchiveCopy;
+using document::RestoreArchive;
+using document::RestoreFromArchiveFile;
+using documentui::ArchiveContentsChooser;
+
 CArchiveContents::CArchiveContents(wxWindow* parent)
     : wxDialog(parent, IDD, "Archive Contents", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
@@ -70,7 +76,7 @@ void CArchiveContents::OnRestoreFromArchive()
     EndModal(wxID_OK);
 }
 
-ChooseArchiveCopy ArchiveContentsChooser(wxWindow* parent)
+ChooseArchiveCopy documentui::ArchiveContentsChooser(wxWindow* parent)
 {
     return [parent](platform::Storage& archive, const std::vector<std::string>& names) {
         CArchiveContents dialog(parent);
@@ -81,20 +87,20 @@ ChooseArchiveCopy ArchiveContentsChooser(wxWindow* parent)
     };
 }
 
-void ArchiveCommand(wxWindow* parent, CBrantlowDoc& doc)
+void documentui::ArchiveCommand(wxWindow* parent, CBrantlowDoc& doc)
 {
     wxTextEntryDialog ask(parent, document::archivetext::kAskLabel, "brantlow", wxEmptyString);
     if (ask.ShowModal() != wxID_OK) return;
     ArchiveWithLabel(doc, ask.GetValue().utf8_string());
 }
 
-bool RestoreArchiveCommand(wxWindow* parent, CBrantlowDoc& doc)
+bool documentui::RestoreArchiveCommand(wxWindow* parent, CBrantlowDoc& doc)
 {
     wxBusyCursor wait;
     return RestoreArchive(doc, ArchiveContentsChooser(parent));
 }
 
-bool ArchiveContentsCommand(wxWindow* parent)
+bool documentui::ArchiveContentsCommand(wxWindow* parent)
 {
     wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxEmptyString, "*.qrvdat_archive",
                         "QRV/BRANTLOW archive files (*.qrvdat_archive)|*.qrvdat_archive",

@@ -36,15 +36,17 @@ public:
 private:
     void OnInitDialog();
 
-    ArchiveContentsList m_list;
+    document::ArchiveContentsList m_list;
     std::string m_strChosenName;
     wxListBox* m_pListBox = nullptr;
     // The entry last clicked (the one with the focus); -1 for none.
     int m_nFocus = -1;
 };
 
+namespace documentui {
+
 // A chooser for the archive functions that runs CArchiveContents.
-ChooseArchiveCopy ArchiveContentsChooser(wxWindow* parent);
+document::ChooseArchiveCopy ArchiveContentsChooser(wxWindow* parent);
 
 // The document's Archive command (32954): asks for the label, then archives.
 void ArchiveCommand(wxWindow* parent, CBrantlowDoc& doc);
@@ -53,3 +55,5 @@ void ArchiveCommand(wxWindow* parent, CBrantlowDoc& doc);
 bool RestoreArchiveCommand(wxWindow* parent, CBrantlowDoc& doc);
 // The application's archive-contents command (33356).
 bool ArchiveContentsCommand(wxWindow* parent);
+
+}  // namespace documentui

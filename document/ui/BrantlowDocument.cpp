@@ -9,6 +9,15 @@
 #include "document/JobArchive.h"
 #include "document/ui/ArchiveContents.h"
 
+using document::kCommandArchive;
+using document::kCommandFeet;
+using document::kCommandMeters;
+using document::kCommandRestoreArchive;
+using document::kCommandSurveyFeet;
+using documentui::ArchiveCommand;
+using documentui::kJobFileFilter;
+using documentui::RestoreArchiveCommand;
+
 wxIMPLEMENT_DYNAMIC_CLASS(CBrantlowDocument, wxDocument);
 
 namespace {

@@ -10,8 +10,12 @@
 
 #include "document/BrantlowDoc.h"
 
+namespace documentui {
+
 // The file chooser's filter for job files.
 inline constexpr const char* kJobFileFilter = "Database (*.qrvdat)|*.qrvdat";
+
+}  // namespace documentui
 
 class CBrantlowDocument : public wxDocument {
 public:

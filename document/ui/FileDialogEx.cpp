@@ -13,6 +13,10 @@
 
 #include "platform/Prompt.h"
 
+using document::JobDescription;
+using document::PreviewJobDescription;
+using documentui::kOfnFileMustExist;
+
 namespace {
 
 std::string Trim(const std::string& text)

@@ -15,6 +15,8 @@ class wxGenericFileCtrl;
 class wxTextCtrl;
 class wxFileCtrlEvent;
 
+namespace documentui {
+
 // The flags the callers pass (the values of the common file dialog's flags).
 inline constexpr std::uint32_t kOfnOverwritePrompt = 0x00000002;
 inline constexpr std::uint32_t kOfnHideReadOnly = 0x00000004;
@@ -27,6 +29,8 @@ inline constexpr std::uint32_t kOfnExplorer = 0x00080000;
 inline constexpr std::uint32_t kJobDialogDocumentNew = 0xA0066;
 inline constexpr std::uint32_t kJobDialogOpen = 0xA1064;
 inline constexpr std::uint32_t kJobDialogNew = 0xA0064;
+
+}  // namespace documentui
 
 class CFileDialogEx : public wxDialog {
 public:
@@ -58,15 +62,16 @@ public:
     void OnFileNameChange();
     bool WriteJobDescription();
     // The preview fields as the edit boxes hold them.
-    JobDescription GetPreview() const;
+    document::JobDescription GetPreview() const;
 
     wxGenericFileCtrl* GetFileCtrl() const { return m_pFiles; }
     wxTextCtrl* GetField(int id) const;
 
     // The six preview texts.
-    JobDescription m_preview;
+    document::JobDescription m_preview;
     // The width of each stored field.
-    const std::int32_t m_nFieldWidth = static_cast<std::int32_t>(kJobDescriptionFieldWidth);
+    const std::int32_t m_nFieldWidth =
+        static_cast<std::int32_t>(document::kJobDescriptionFieldWidth);
 
 private:
     void OnOk();

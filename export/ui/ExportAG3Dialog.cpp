@@ -11,6 +11,9 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 std::function<std::string()>& Chooser()

@@ -19,6 +19,12 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using coords::kGeoidStatePlane;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 wxString W(const std::string& s)

@@ -12,6 +12,9 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 CExportAmwFeb::CExportAmwFeb(CBrantlowDoc* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Export AMW FBG File."), m_pDoc(doc)
 {

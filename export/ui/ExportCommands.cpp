@@ -18,6 +18,11 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using exportui::LatLongDefaultFileName;
+using exportui::RegisterShapefileExportCommands;
+using exportui::RegisterTillvaneExportCommand;
+using kit::IDOK_RESULT;
+
 namespace {
 
 using exportfmt::kCommandExportDitchAssist;
@@ -110,7 +115,7 @@ void RunExportLatLong(const kit::Context& context, int)
 
 }  // namespace
 
-void RegisterExportCommands()
+void exportui::RegisterExportCommands()
 {
     kit::Register(exportfmt::kCommandExportLatLong, RunExportLatLong, {}, kit::Needs::Job);
     kit::Register(exportag3::kCommandExportAG3, RunExportAG3, {}, kit::Needs::Job);

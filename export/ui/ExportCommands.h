@@ -4,4 +4,8 @@
 // (the Geologic pipes DRW waits for the pipe network) shows disabled.
 #pragma once
 
+namespace exportui {
+
 void RegisterExportCommands();
+
+}  // namespace exportui

@@ -15,6 +15,9 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 wxString W(const std::string& s)
@@ -200,7 +203,7 @@ void CExportShapeSmartLevel::OnBnClickedOk()
 
 // ---- commands -------------------------------------------------------------------------------
 
-void RegisterShapefileExportCommands()
+void exportui::RegisterShapefileExportCommands()
 {
     kit::Register(
         exportfmt::kCommandExportEsriShape,

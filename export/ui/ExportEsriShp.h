@@ -78,4 +78,8 @@ private:
     wxTextCtrl* m_pGridSize;
 };
 
+namespace exportui {
+
 void RegisterShapefileExportCommands();
+
+}  // namespace exportui

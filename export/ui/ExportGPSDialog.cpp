@@ -32,6 +32,16 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using coords::kGeoidMasterBenchLatLon;
+using coords::kGeoidStatePlane;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+using core::kUnitMetres;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+
 namespace {
 
 wxString W(const std::string& s)

@@ -18,6 +18,13 @@
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using coords::kGeoidMasterBenchLatLon;
+using coords::kGeoidStatePlane;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 wxString W(const std::string& s)
@@ -27,7 +34,7 @@ wxString W(const std::string& s)
 
 }  // namespace
 
-std::string LatLongDefaultFileName(const std::string& jobPath)
+std::string exportui::LatLongDefaultFileName(const std::string& jobPath)
 {
     const std::size_t at = jobPath.find(".qrvdat");
     return at == std::string::npos ? jobPath : jobPath.substr(0, at) + ".kml";

@@ -93,6 +93,10 @@ private:
     wxTextCtrl* m_pSectionNudge;
 };
 
+namespace exportui {
+
 // The file name the plan view hands the dialog: the job's path cut at
 // ".qrvdat" with ".kml" appended, or the path as it is.
 std::string LatLongDefaultFileName(const std::string& jobPath);
+
+}  // namespace exportui

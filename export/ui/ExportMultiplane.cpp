@@ -15,6 +15,9 @@
 #include "platform/Settings.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 wxString W(const std::string& s)

@@ -26,6 +26,14 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+using core::LowerAscii;
+using exportui::RegisterTillvaneMultiSurfaceCommand;
+using exportui::TillvaneDefaultFileName;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 wxString W(const std::string& s)
@@ -234,13 +242,13 @@ int CExportTillvane::DoModal()
     return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
 }
 
-std::string TillvaneDefaultFileName(const std::string& jobPath)
+std::string exportui::TillvaneDefaultFileName(const std::string& jobPath)
 {
     const auto at = jobPath.find(".qrvdat");
     return at == std::string::npos ? jobPath : jobPath.substr(0, at) + ".brantlow";
 }
 
-void RegisterTillvaneExportCommand()
+void exportui::RegisterTillvaneExportCommand()
 {
     kit::Register(
         exportfmt::kCommandExportTillvane,

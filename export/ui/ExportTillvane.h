@@ -80,7 +80,11 @@ private:
     wxRadioButton* m_pHemisphere[2];
 };
 
+namespace exportui {
+
 // "<job>.brantlow" for "<job>.qrvdat"; the job path itself without ".qrvdat".
 std::string TillvaneDefaultFileName(const std::string& jobPath);
 
 void RegisterTillvaneExportCommand();
+
+}  // namespace exportui

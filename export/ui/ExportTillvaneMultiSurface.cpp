@@ -20,6 +20,10 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using exportui::TillvaneDefaultFileName;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 wxString W(const std::string& s)
@@ -98,7 +102,7 @@ void CExportTillvaneMultiSurface::OnOK()
     EndModal(wxID_OK);
 }
 
-void RegisterTillvaneMultiSurfaceCommand()
+void exportui::RegisterTillvaneMultiSurfaceCommand()
 {
     kit::Register(
         exportfmt::kCommandExportTillvaneMultiSurface,

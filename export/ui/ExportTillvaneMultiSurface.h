@@ -52,4 +52,8 @@ private:
     wxCheckBox* m_pInterpolate;
 };
 
+namespace exportui {
+
 void RegisterTillvaneMultiSurfaceCommand();
+
+}  // namespace exportui

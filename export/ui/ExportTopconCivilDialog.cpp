@@ -15,6 +15,11 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+
 namespace {
 
 std::function<std::string()>& Chooser()

@@ -21,6 +21,8 @@
 #include "platform/Settings.h"
 #include "shell/ui/kit/CommandRegistry.h"
 
+using planviewui::PlanViewOf;
+
 namespace exportui {
 
 namespace {

@@ -24,6 +24,10 @@
 #include "shell/FrameRules.h"
 #include "shell/ui/kit/FrameServices.h"
 
+using planview::ViewConversion;
+using shell::kDisplayDesktop;
+using shell::StatusBarFontHeight;
+
 namespace fieldsui {
 
 namespace {

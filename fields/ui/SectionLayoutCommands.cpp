@@ -25,6 +25,8 @@
 #include "shell/ui/kit/FrameInterfaces.h"
 #include "shell/ui/kit/ShellIds.h"
 
+using planview::ViewConversion;
+
 namespace fieldsui {
 
 namespace {

@@ -15,6 +15,12 @@
 #include "platform/Prompt.h"
 #include "surface/SurfaceJobParts.h"
 
+using coords::EncodeGeoidSettings;
+using coords::GeoidSettings;
+using coords::kGeoidStatePlane;
+using document::EncodeJobDescription;
+using document::JobDescription;
+
 namespace fs = std::filesystem;
 
 static void Put(const fs::path& folder, const std::string& name,

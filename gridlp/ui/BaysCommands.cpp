@@ -13,6 +13,8 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/CommandRegistry.h"
 
+using planviewui::PlanViewOf;
+
 namespace gridlpui {
 
 namespace {

@@ -16,6 +16,8 @@
 #include "surface/Contours.h"
 #include "surface/SurfaceJobParts.h"
 
+using planviewui::PlanViewOf;
+
 namespace gridlpui {
 
 namespace {

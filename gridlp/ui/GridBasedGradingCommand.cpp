@@ -16,6 +16,8 @@
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/Tria.h"
 
+using planviewui::PlanViewOf;
+
 namespace gridlpui {
 
 namespace {

@@ -25,6 +25,10 @@
 #include "surface/SurfaceServices.h"
 #include "surface/ui/ModePropertySheet.h"
 
+using kit::IDOK_RESULT;
+using planviewui::PlanViewOf;
+using surface::GetDocumentPlanViews;
+
 namespace gridlpui {
 
 namespace {

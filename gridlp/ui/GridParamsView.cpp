@@ -26,6 +26,9 @@
 #include "shell/FrameRules.h"
 #include "shell/ui/kit/FrameServices.h"
 
+using shell::kDisplayDesktop;
+using shell::StatusBarFontHeight;
+
 namespace gridlpui {
 
 namespace {

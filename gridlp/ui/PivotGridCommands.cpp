@@ -26,6 +26,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
+using planviewui::PlanViewOf;
+
 namespace gridlpui {
 
 namespace {

@@ -12,6 +12,8 @@
 #include "shell/FrameRules.h"
 #include "shell/ui/kit/FrameServices.h"
 
+using shell::kDisplayDesktop;
+
 namespace gridlpui {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "shell/ui/kit/FrameServices.h"
 #include "shell/ui/kit/ShellIds.h"
 
+using planviewui::PlanViewOf;
+
 namespace gridlpui {
 
 gridlp::SimplexFieldEnd OnSimplexGradeField(CBrantlowView& view, wxWindow* parent)

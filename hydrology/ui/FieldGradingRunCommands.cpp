@@ -18,6 +18,8 @@
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceForming.h"
 
+using planviewui::PlanViewOf;
+
 namespace hydrologyui {
 
 namespace {

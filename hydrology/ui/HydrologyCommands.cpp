@@ -20,6 +20,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
+using planviewui::PlanViewOf;
+
 namespace {
 
 constexpr int kCommandAutocreateSurfaces = 32860;
@@ -127,7 +129,7 @@ bool AskAnswerInDialog(const std::string& question, std::string& answer)
 
 }  // namespace
 
-void RegisterHydrologyCommands()
+void hydrologyui::RegisterHydrologyCommands()
 {
     hydrologyui::RegisterWholeJobGradingCommands();
     hydrology::RegisterHydrologyLayers();

@@ -7,4 +7,8 @@
 // them.
 #pragma once
 
+namespace hydrologyui {
+
 void RegisterHydrologyCommands();
+
+}  // namespace hydrologyui

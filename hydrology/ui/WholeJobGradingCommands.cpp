@@ -12,6 +12,8 @@
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/Basetri.h"
 
+using planviewui::PlanViewOf;
+
 namespace hydrologyui {
 
 hydrology::WholeJobHooks WholeJobDialogHooks(CBrantlowView& view, wxWindow* parent)

@@ -177,7 +177,7 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
 
 }  // namespace importui
 
-void RegisterImportCommands()
+void importui::RegisterImportCommands()
 {
     import::RegisterStandardReaders();
     for (const auto& info : import::ImportCommandTable()) {

@@ -9,12 +9,13 @@
 class wxWindow;
 class CBrantlowDocument;
 
+namespace importui {
+
 // Registers the per-format import commands whose readers are built, the
 // general Import command, the multi-file guidance import, and installs the
 // pending-import runner.
 void RegisterImportCommands();
 
-namespace importui {
 // The pending-import runner the plan view's first draw calls (installed as
 // the document hook). Non-zero when an import ran.
 int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc);

@@ -18,6 +18,8 @@
 #include "shell/ui/kit/ProgressStatusBar.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using kit::IDOK_RESULT;
+
 namespace {
 
 wxString W(const std::string& s)

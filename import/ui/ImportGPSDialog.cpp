@@ -24,6 +24,8 @@
 #include "platform/Settings.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using kit::IDCANCEL_RESULT;
+
 namespace {
 
 wxString W(const std::string& s)

@@ -10,6 +10,9 @@
 #include "import/ShapeFile.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 wxString W(const std::string& s)

@@ -26,6 +26,10 @@
 #include "shell/ui/kit/DialogFit.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+using planview::WorldWindow;
+
 using namespace planview;
 
 namespace {
@@ -560,7 +564,7 @@ void RunBackground(const kit::Context& context, int)
 
 }  // namespace
 
-void RegisterBackgroundImageryCommand()
+void planviewui::RegisterBackgroundImageryCommand()
 {
     kit::Register(
         kCommandBackground, RunBackground,

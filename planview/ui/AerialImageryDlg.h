@@ -143,5 +143,9 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
+namespace planviewui {
+
 // Command 33429 "Background": the dialog over the active plan view.
 void RegisterBackgroundImageryCommand();
+
+}  // namespace planviewui

@@ -37,6 +37,17 @@
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
+using planview::BuildViewTransform;
+using planview::GestureZoomFactor;
+using planview::PanByPixels;
+using planview::PointExtents;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WheelZoomFactor;
+using planview::WorldPoint;
+using planview::WorldWindow;
+using planviewui::InstallPlanViewBinding;
+
 namespace {
 
 constexpr std::uint32_t kGrey = 0x808080;
@@ -1464,7 +1475,7 @@ bool CBrantlowView::OnCalcMsg(const document::Message& m)
     }
 }
 
-CBrantlowView* PlanViewOf(const kit::Context& context)
+CBrantlowView* planviewui::PlanViewOf(const kit::Context& context)
 {
     if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
     if (!context.document) return nullptr;

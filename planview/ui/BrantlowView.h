@@ -131,15 +131,15 @@ public:
     void OnZoomWindow();
     bool IsZoomWindowArmed() const { return m_zoomWindowArmed; }
     int GetZoomWindowStage() const { return m_zoomWindowStage; }
-    const WorldWindow& GetWorldWindow() const { return m_zoom.window; }
-    void SetWorldWindow(const WorldWindow& window) { m_zoom.window = window; }
+    const planview::WorldWindow& GetWorldWindow() const { return m_zoom.window; }
+    void SetWorldWindow(const planview::WorldWindow& window) { m_zoom.window = window; }
 
     // ---- conversions ----------------------------------------------------------------------
     // The world-to-DIP transform for the window's present size.
     void UpdateViewTransform();
-    ViewConversion GetViewConversion() const;
-    ScreenPoint WorldToScreen(double x, double y) const;
-    WorldPoint ScreenToWorld(int x, int y) const;
+    planview::ViewConversion GetViewConversion() const;
+    planview::ScreenPoint WorldToScreen(double x, double y) const;
+    planview::WorldPoint ScreenToWorld(int x, int y) const;
     // The window's pixels per DIP (its content scale).
     double GetDpiScale() const;
 
@@ -308,7 +308,7 @@ public:
     // Client size at the last size event; -1 unknown.
     int m_lastClientWidth = -1, m_lastClientHeight = -1;
     // Anchor of the middle-button pan and of the zoom window; last band corner.
-    ScreenPoint m_panAnchor{-1, -1}, m_zoomAnchor{-1, -1};
+    planview::ScreenPoint m_panAnchor{-1, -1}, m_zoomAnchor{-1, -1};
 
 private:
     friend class CPlanViewWindow;
@@ -320,7 +320,7 @@ private:
     void DropSceneCache();
     planview::PassTargets MakeTargets(platform::Canvas* scene, platform::Canvas* screen,
                                       double width, double height);
-    PointExtents GetExtents() const;
+    planview::PointExtents GetExtents() const;
     void SyncZoomState();
     // Keeps the marked position the zoom state has after a zoom or pan.
     void TakeMarkedPosition();
@@ -348,7 +348,7 @@ private:
     // Calls queued for later check it: the view may be gone by then.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Matrix3x2D m_viewTransform;
-    ViewZoomState m_zoom;
+    planview::ViewZoomState m_zoom;
     std::unique_ptr<platform::ImageSurface> m_sceneCache;
     // The cache needs a full redraw before overlays can use it.
     bool m_sceneValid = false;
@@ -364,7 +364,7 @@ private:
     bool m_zoomWindowArmed = false;
     int m_zoomWindowStage = 0;
     bool m_zoomBandShown = false;
-    ScreenPoint m_zoomLast{-1, -1};
+    planview::ScreenPoint m_zoomLast{-1, -1};
     bool m_middlePanning = false;
     double m_gestureReference = 0.0;
     // Forming progress: the last time the cache was copied to the window.
@@ -374,6 +374,10 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CBrantlowView);
 };
 
+namespace planviewui {
+
 // The plan view a command runs on: the context's own view when it is one, else
 // the first plan view of the context's document; null when there is none.
 CBrantlowView* PlanViewOf(const kit::Context& context);
+
+}  // namespace planviewui

@@ -11,6 +11,8 @@
 #include "core/Ddx.h"
 #include "platform/Prompt.h"
 
+using core::DdxDirection;
+
 namespace planviewui::dialogfields {
 
 namespace {

@@ -145,7 +145,7 @@ private:
     class EditView : public fields::IFieldEditView {
     public:
         explicit EditView(CFieldToolAdapter& owner) : m_owner(owner) {}
-        const ViewConversion& Conversion() const override
+        const planview::ViewConversion& Conversion() const override
         {
             return m_owner.m_host ? m_owner.m_host->FieldConversion() : m_none;
         }
@@ -179,7 +179,7 @@ private:
 
     private:
         CFieldToolAdapter& m_owner;
-        ViewConversion m_none;
+        planview::ViewConversion m_none;
     };
 
     CField* m_field = nullptr;

@@ -16,7 +16,7 @@ namespace planviewui {
 
 class CGridToolAdapter : public planview::IToolGrids {
 public:
-    CGridToolAdapter(CPlanGridList& grids, const ViewConversion& conversion)
+    CGridToolAdapter(CPlanGridList& grids, const planview::ViewConversion& conversion)
         : m_grids(grids), m_conversion(conversion)
     {
         m_view.worldToScreen = [this](double wx, double wy, double& px, double& py) {
@@ -26,7 +26,7 @@ public:
             py = dip.y * s;
         };
         m_view.screenToWorld = [this](double px, double py, double& wx, double& wy) {
-            const WorldPoint w =
+            const planview::WorldPoint w =
                 m_conversion.PixelPointToWorld(static_cast<float>(px), static_cast<float>(py));
             wx = w.x;
             wy = w.y;
@@ -100,7 +100,7 @@ private:
     }
 
     CPlanGridList& m_grids;
-    const ViewConversion& m_conversion;
+    const planview::ViewConversion& m_conversion;
     gridlp::GridViewTransform m_view;
 };
 

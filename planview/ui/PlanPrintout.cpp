@@ -21,6 +21,9 @@
 #include "reports/grading/GradingReports.h"
 #include "shell/ui/kit/CommandRegistry.h"
 
+using planview::WorldPoint;
+using planview::WorldWindow;
+
 namespace planviewui {
 
 namespace {

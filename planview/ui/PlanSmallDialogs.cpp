@@ -20,6 +20,8 @@
 #include "platform/Prompt.h"
 #include "shell/ui/kit/Companions.h"
 
+using core::DdxDirection;
+
 namespace planviewui {
 
 namespace {

@@ -33,7 +33,7 @@ private:
 
 }  // namespace
 
-void InstallPlanViewBinding()
+void planviewui::InstallPlanViewBinding()
 {
     surfaceui::SetPlanViewBinding(std::make_shared<BrantlowViewBinding>());
 }

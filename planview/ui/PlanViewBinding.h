@@ -2,6 +2,10 @@
 // and contours (surface/ui's PlanViewBinding).
 #pragma once
 
+namespace planviewui {
+
 // Installs the plan view's binding; called once the commands are registered
 // and whenever plan windows are put to use.
 void InstallPlanViewBinding();
+
+}  // namespace planviewui

@@ -21,6 +21,9 @@
 #include "planview/ui/PlanPrintout.h"
 #include "platform/Prompt.h"
 
+using core::DdxDirection;
+using core::DdxResult;
+
 namespace planviewui {
 
 namespace {

@@ -16,6 +16,8 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "surface/FormTri.h"
 
+using planviewui::PlanViewOf;
+
 namespace reportsui {
 
 namespace {

@@ -33,6 +33,19 @@
 #include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 
+using documentui::ArchiveContentsCommand;
+using documentui::kJobFileFilter;
+using shell::DefaultJobFolder;
+using shell::HelpFilePath;
+using shell::JobFilesOf;
+using shell::NameClashChooser;
+using shell::NewJobPathFromChoice;
+using shell::ProgramHelpPath;
+using shell::UsageText;
+using shell::WantsHelp;
+using shellui::ChooseJobFile;
+using shellui::ChooseNameClash;
+
 namespace {
 
 constexpr const char* kRecentSection = "Recent File List";

@@ -87,7 +87,10 @@ public:
 
     // Dialog hooks (tests script them; the program shows dialogs).
     void SetJobFileChooser(JobFileChooser chooser) { m_jobFileChooser = std::move(chooser); }
-    void SetNameClashChooser(NameClashChooser chooser) { m_nameClashChooser = std::move(chooser); }
+    void SetNameClashChooser(shell::NameClashChooser chooser)
+    {
+        m_nameClashChooser = std::move(chooser);
+    }
 
     // ---- services --------------------------------------------------------------------
     int CountOpenDocuments() const;
@@ -106,7 +109,7 @@ public:
     int m_nKeyboard = 0;     // 1 on ("Options"/"Keyboard")
     CPendingImport m_pendingImport;
     // The pending-import flags and the foreign file's path.
-    std::array<std::uint8_t, kPendingImportKinds>& m_bPendingImport = m_pendingImport.flags;
+    std::array<std::uint8_t, shell::kPendingImportKinds>& m_bPendingImport = m_pendingImport.flags;
     std::string& m_strPendingImportPath = m_pendingImport.path;
     std::uint8_t m_bStartedWithImports = 0;
     wxDocTemplate* m_pProfileTemplate = nullptr;
@@ -127,7 +130,7 @@ private:
     wxDocTemplate* m_pPlanTemplate = nullptr;
     std::string m_strHelpFilePath;
     JobFileChooser m_jobFileChooser;
-    NameClashChooser m_nameClashChooser;
+    shell::NameClashChooser m_nameClashChooser;
 };
 
 wxDECLARE_APP(CBrantlowApp);

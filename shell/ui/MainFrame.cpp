@@ -37,6 +37,18 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
+using shell::DockingPaneWidth;
+using shell::kTextHeightLarge;
+using shell::kTextHeightMedium;
+using shell::kTextHeightSmall;
+using shell::ReadGpsOptions;
+using shell::ReadSerialSettings;
+using shell::SerialSettings;
+using shell::TilePlanAndProfile;
+using shell::TileRect;
+using shell::TileVerticalColumns;
+using shell::WriteSerialSettings;
+
 namespace {
 
 constexpr const char* kLayoutSection = "Layout";

@@ -7,6 +7,8 @@
 #include "shell/FrameRules.h"
 #include "shell/ui/kit/ShellIds.h"
 
+using shell::SplitMessageLines;
+
 CMessageView::CMessageView(wxWindow* parent, wxWindowID id, const wxSize& size)
     : wxPanel(parent, id, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxCLIP_CHILDREN)
 {

@@ -186,7 +186,7 @@ void CPropertyGridTickBox::OnEndEdit()
     if (GetGrid()) GetGrid()->RefreshProperty(this);
 }
 
-void HookPropertyGridItems(wxPropertyGrid* grid)
+void shellui::HookPropertyGridItems(wxPropertyGrid* grid)
 {
     grid->Bind(wxEVT_PG_SELECTED, [grid](wxPropertyGridEvent& event) {
         event.Skip();

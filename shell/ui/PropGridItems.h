@@ -59,5 +59,9 @@ public:
     std::function<void()> m_owner;
 };
 
+namespace shellui {
+
 // Clicks on names, editor start and value changes of the grid reach the rows.
 void HookPropertyGridItems(wxPropertyGrid* grid);
+
+}  // namespace shellui

@@ -18,6 +18,8 @@
 #include "shell/JobOpening.h"
 #include "shell/RibbonTable.h"
 
+using shell::ProgramResourcePath;
+
 namespace shellui {
 
 namespace {

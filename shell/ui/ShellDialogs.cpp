@@ -16,6 +16,10 @@
 #include "shell/ui/kit/DialogFit.h"
 #include "shell/ui/kit/ShellIds.h"
 
+using shell::BaudRateOfIndex;
+using shell::NameClashChoice;
+using shell::SerialSettings;
+
 CAboutDlg::CAboutDlg(wxWindow* parent)
     : wxDialog(parent, 100, "About brantlow", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)
@@ -141,7 +145,7 @@ SerialSettings CSerialSettingsDlg::GetSettings() const
     return s;
 }
 
-NameClashChoice ChooseNameClash(wxWindow* parent, const std::string&)
+NameClashChoice shellui::ChooseNameClash(wxWindow* parent, const std::string&)
 {
     CFileAlreadyExists dlg(parent);
     dlg.CentreOnParent();
@@ -156,8 +160,8 @@ NameClashChoice ChooseNameClash(wxWindow* parent, const std::string&)
     }
 }
 
-std::string ChooseJobFile(wxWindow* parent, bool forNew, const std::string& initialFile,
-                          const std::string& filter)
+std::string shellui::ChooseJobFile(wxWindow* parent, bool forNew, const std::string& initialFile,
+                                   const std::string& filter)
 {
     const wxFileName initial(wxString::FromUTF8(initialFile));
     wxString file = initial.GetFullName();

@@ -21,20 +21,24 @@ public:
 // One port's six settings; the output port's form has its own caption.
 class CSerialSettingsDlg : public wxDialog {
 public:
-    CSerialSettingsDlg(wxWindow* parent, const SerialSettings& settings, bool output);
-    SerialSettings GetSettings() const;
+    CSerialSettingsDlg(wxWindow* parent, const shell::SerialSettings& settings, bool output);
+    shell::SerialSettings GetSettings() const;
     // The port list as shown.
     wxChoice* PortChoice() const { return m_choices[5]; }
 
 private:
     std::array<wxChoice*, 6> m_choices{};
-    SerialSettings m_settings;
+    shell::SerialSettings m_settings;
     std::vector<shell::SerialDevice> m_devices;
 };
 
+namespace shellui {
+
 // Use the existing job, make a new numbered one, or overwrite it.
-NameClashChoice ChooseNameClash(wxWindow* parent, const std::string& jobPath);
+shell::NameClashChoice ChooseNameClash(wxWindow* parent, const std::string& jobPath);
 
 // The open (or new) job dialog; empty on Cancel.
 std::string ChooseJobFile(wxWindow* parent, bool forNew, const std::string& initialFile,
                           const std::string& filter);
+
+}  // namespace shellui

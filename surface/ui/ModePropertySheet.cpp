@@ -21,6 +21,9 @@
 #include "surface/ui/SurfacePage.h"
 #include "surface/ui/SurfacePointSelPage.h"
 
+using core::DdxDirection;
+using core::DdxResult;
+
 namespace surfaceui {
 
 namespace {

@@ -24,6 +24,10 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/ui/ModePropertySheet.h"
 
+using core::DdxDirection;
+using core::DdxResult;
+using surface::kSurfaceNatural;
+
 namespace {
 
 // Control ids of the bands (band 0 is the lowest): "From", "To", "Color", swatch.

@@ -16,6 +16,8 @@
 #include "surface/ui/CopyTriToSurfaceDlg.h"
 #include "surface/ui/SurfaceViewAdaptor.h"
 
+using surface::SetDocumentPlanViews;
+
 namespace surfaceui {
 
 namespace {
@@ -153,7 +155,7 @@ PlanViewBinding* GetPlanViewBinding()
 
 }  // namespace surfaceui
 
-void RegisterSurfaceCommands()
+void surfaceui::RegisterSurfaceCommands()
 {
     using namespace surfaceui;
     kit::Register(kCmdFormModel, OnFormModel);

@@ -3,10 +3,10 @@
 // triangles into a surface (32853) and boundary offset (32894).
 #pragma once
 
+namespace surfaceui {
+
 // Registers the commands, and the document's lookup of its plan views.
 void RegisterSurfaceCommands();
-
-namespace surfaceui {
 
 inline constexpr int kCmdFormModel = 32794;
 inline constexpr int kCmdCalculateContours = 33240;

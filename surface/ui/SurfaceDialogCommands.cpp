@@ -82,7 +82,7 @@ void SetSelectedPointsProvider(SelectedPointsProvider provider)
 
 }  // namespace surfaceui
 
-void RegisterSurfaceDialogCommands()
+void surfaceui::RegisterSurfaceDialogCommands()
 {
     kit::Register(
         surfaceui::kCommandSurfaceParameters,

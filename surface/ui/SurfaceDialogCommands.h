@@ -28,6 +28,6 @@ using SelectedPointsProvider =
 void SetSheetViewProvider(SheetViewProvider provider);
 void SetSelectedPointsProvider(SelectedPointsProvider provider);
 
-}  // namespace surfaceui
-
 void RegisterSurfaceDialogCommands();
+
+}  // namespace surfaceui

@@ -11,6 +11,8 @@
 #include "platform/Prompt.h"
 #include "surface/ui/ModePropertySheet.h"
 
+using core::DdxDirection;
+
 namespace {
 
 // Control ids of the rows, top to bottom: height edit, "Color" button, swatch.

@@ -23,6 +23,11 @@
 #include "surface/ui/ModePropertySheet.h"
 #include "surface/ui/SurfaceParamsAddDlg.h"
 
+using core::DdxDirection;
+using core::DdxResult;
+using surface::kSurfaceDifference;
+using surface::kSurfacePonding;
+
 namespace surfaceui {
 
 namespace {

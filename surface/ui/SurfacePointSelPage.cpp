@@ -18,6 +18,8 @@
 #include "surface/ui/PointSelectionAddEditDlg.h"
 #include "surface/ui/PointSelectionAddLayerDlg.h"
 
+using surface::CutSurfaceText;
+
 namespace {
 
 const char* StatusText(std::int32_t status)

@@ -36,7 +36,7 @@ void OnClosestPointThinning(const kit::Context& context)
 
 }  // namespace surfaceui
 
-void RegisterThinningCommands()
+void surfaceui::RegisterThinningCommands()
 {
     kit::Register(
         surfaceui::kCommandClosestPointThinning,

@@ -7,6 +7,6 @@ namespace surfaceui {
 
 inline constexpr int kCommandClosestPointThinning = 32934;
 
-}  // namespace surfaceui
-
 void RegisterThinningCommands();
+
+}  // namespace surfaceui

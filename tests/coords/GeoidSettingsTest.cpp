@@ -15,6 +15,13 @@
 
 #include "platform/Storage.h"
 
+using coords::DecodeGeoidSettings;
+using coords::EncodeGeoidSettings;
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::LocalToLatLongThroughBench;
+using coords::ReadGeoid;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

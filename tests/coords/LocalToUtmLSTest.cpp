@@ -16,6 +16,20 @@
 #include "core/PointDatabase.h"
 #include "platform/Storage.h"
 
+using coords::ApplyLocalToUtmFit;
+using coords::CollectControlPoints;
+using coords::ControlPointRow;
+using coords::FitLocalToUtm;
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::JobContext;
+using coords::JobConversionResult;
+using coords::kControlPointsCoincideText;
+using coords::kNoControlPointsText;
+using coords::LocalToUtmFit;
+using coords::OnePointRotationQuestion;
+using coords::ReadGeoid;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

@@ -24,6 +24,27 @@
 #include "platform/Settings.h"
 #include "platform/Storage.h"
 
+using coords::ConversionReportPath;
+using coords::EstablishMasterBenchReference;
+using coords::FindMasterBench;
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::InsertLatLong;
+using coords::JobContext;
+using coords::JobConversionResult;
+using coords::kNoMasterBenchText;
+using coords::kNoPointsText;
+using coords::kNoStateZoneText;
+using coords::kPointNotFoundText;
+using coords::kZoneRangeText;
+using coords::LocalToUtmJob;
+using coords::ReadGeoid;
+using coords::ReadLatLong;
+using coords::StatePlaneToUtmJob;
+using coords::TrimbleToUtmJob;
+using coords::TrimbleToUtmStartValues;
+using coords::UtmToLocalJob;
+
 namespace {
 
 constexpr double kUsFoot = 1 / 3.2808333333333333;

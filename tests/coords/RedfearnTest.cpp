@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+using coords::RedfearnAngleToDegrees;
+
 namespace {
 
 using projtest::HaveCs2cs;

@@ -11,6 +11,14 @@
 #include "core/Geometry.h"
 #include "tests/core/PointTestJob.h"
 
+using coords::Apply3DTransformation;
+using coords::Fit3DTransformation;
+using coords::Transform3DMovePoint;
+using coords::Transform3DPoint;
+using coords::Transform3DPointNumber;
+using coords::Transform3DReport;
+using coords::Transform3DTexts;
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;

@@ -763,6 +763,10 @@ int TmInverse(const TmConstants* c, double& lat, double& lon, double& northing, 
 #include <limits>
 #include <vector>
 
+using coords::PackedDmsToDegrees;
+using coords::PackedDmToDegrees;
+using coords::RedfearnAngleToDegrees;
+
 // The coordinate classes are faces of the transverse Mercator core; each
 // must give what its own formulas gave before the fold: to the last bit
 // where the arithmetic was moved as it stood, and to 1e-9 m for utm, whose

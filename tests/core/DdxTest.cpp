@@ -9,6 +9,17 @@
 #include "core/Geometry.h"
 #include "core/Units.h"
 
+using core::DdxDirection;
+using core::DdxResult;
+using core::kAngleDms;
+using core::kAngleGrads;
+using core::kAngleMils;
+using core::kAngleQuadrant;
+using core::kDdxWriteLength;
+using core::kUnitFeet;
+using core::kUnitFeetInches;
+using core::kUnitMetres;
+
 namespace {
 
 constexpr double kUnchanged = -12345.678;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+using core::DmsIsValid;
+using core::kNoDistance;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;

@@ -9,6 +9,8 @@
 #include "core/StringStore.h"
 #include "tests/core/StringTestJob.h"
 
+using core::StringTextList;
+
 using StringEdit = StringTestJob;
 using Numbers = std::vector<int>;
 

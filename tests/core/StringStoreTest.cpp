@@ -11,6 +11,12 @@
 #include "platform/Prompt.h"
 #include "tests/core/StringTestJob.h"
 
+using core::FoldersReferToPoint;
+using core::ParseSurfacesList;
+using core::StringFolderList;
+using core::StringLineTypeSupport;
+using core::StringTextList;
+
 namespace {
 
 int AddPlain(CStringStore& s, const std::string& name, const std::string& code = "",

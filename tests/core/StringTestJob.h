@@ -62,7 +62,7 @@ protected:
     int String(const std::string& name, std::initializer_list<int> numbers)
     {
         const int i = m_store.AddStringEx(name, 0, 0, 1, 1, "", 1, 0, "");
-        for (int n : numbers) m_store.AddVertex(n, kVertexPlain);
+        for (int n : numbers) m_store.AddVertex(n, core::kVertexPlain);
         return i;
     }
 

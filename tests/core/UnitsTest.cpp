@@ -15,6 +15,18 @@
 #include "core/ProgressText.h"
 #include "platform/Progress.h"
 
+using core::kAngleDms;
+using core::kAngleGrads;
+using core::kAngleMils;
+using core::kAngleQuadrant;
+using core::kUnitFeet;
+using core::kUnitFeetInches;
+using core::kUnitLinks;
+using core::kUnitMetres;
+using core::kUnitUsSurveyFeet;
+using core::kUnitV;
+using core::UnitFactor;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;

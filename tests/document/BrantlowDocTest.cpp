@@ -6,6 +6,9 @@
 
 #include "tests/document/DocTestSupport.h"
 
+using document::kCommandFeet;
+using document::kCommandMeters;
+using document::kCommandSurveyFeet;
 using jobtest::DocTest;
 
 namespace {

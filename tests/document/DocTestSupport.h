@@ -156,14 +156,14 @@ protected:
         platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
         m_prompt = std::make_shared<platform::ScriptedPrompt>();
         platform::SetCurrentPrompt(m_prompt);
-        ClearJobParts();
+        document::ClearJobParts();
     }
 
     void TearDown() override
     {
         platform::SetCommitFaultHookForTesting(nullptr);
         CBrantlowDoc::SetRenameFunctionForTesting(nullptr);
-        ClearJobParts();
+        document::ClearJobParts();
         platform::SetCurrentPrompt(nullptr);
         platform::SetCurrentSettings(nullptr);
         std::error_code ec;

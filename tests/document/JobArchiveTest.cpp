@@ -7,6 +7,16 @@
 #include "platform/Prompt.h"
 #include "tests/document/DocTestSupport.h"
 
+using document::ArchiveContentsList;
+using document::ArchiveCopyName;
+using document::ArchiveCopyNames;
+using document::ArchiveDisplayLine;
+using document::ChooseArchiveCopy;
+using document::JobPathOfArchive;
+using document::kMaxCopyNameLength;
+using document::RestoreArchive;
+using document::RestoreFromArchiveFile;
+using document::SetArchiveClockForTesting;
 using platform::Answer;
 using platform::Storage;
 

@@ -7,6 +7,12 @@
 #include "document/JobDescription.h"
 #include "tests/document/DocTestSupport.h"
 
+using document::DecodeJobDescription;
+using document::EncodeJobDescription;
+using document::IsOlderFormatName;
+using document::JobDescription;
+using document::JobDescriptionTargetPath;
+using document::PreviewJobDescription;
 using platform::Storage;
 
 namespace {

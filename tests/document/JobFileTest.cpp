@@ -10,6 +10,17 @@
 #include "platform/Progress.h"
 #include "tests/document/DocTestSupport.h"
 
+using core::StringFolderList;
+using core::StringTextList;
+using document::DecodeStrings;
+using document::EncodeModesShared;
+using document::JobPart;
+using document::JobPartName;
+using document::kCommandFeet;
+using document::kJobPartCount;
+using document::RegisterJobPart;
+using document::StringsContext;
+using document::StringsReadResult;
 using jobtest::Bytes;
 using jobtest::DocTest;
 using platform::Answer;

@@ -10,6 +10,10 @@
 #include "resources/StringTable.h"
 #include "tests/document/DocTestSupport.h"
 
+using document::EncodeModesShared;
+using document::JobPart;
+using document::kCommandSurveyFeet;
+using document::RegisterJobPart;
 using jobtest::Bytes;
 using jobtest::DocTest;
 using platform::CommitStage;

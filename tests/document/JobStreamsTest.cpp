@@ -7,6 +7,19 @@
 #include "core/LayerTable.h"
 #include "tests/document/DocTestSupport.h"
 
+using core::StringFolderList;
+using core::StringTextList;
+using document::DecodeModesShared;
+using document::DecodePlotParameters;
+using document::DecodeStrings;
+using document::EncodeModesShared;
+using document::EncodePlotParameters;
+using document::EncodeStrings;
+using document::EncodeVersion;
+using document::ModesShared;
+using document::PlotParameters;
+using document::StringsContext;
+using document::StringsReadResult;
 using jobtest::Bytes;
 using jobtest::Fixture;
 

@@ -26,6 +26,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+using core::kUnitFeet;
+
 namespace {
 
 constexpr double kE0 = 500000, kN0 = 6900000;

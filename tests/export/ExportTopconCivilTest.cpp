@@ -25,6 +25,8 @@
 #include "surface/SurfaceForming.h"
 #include "tests/import/AG3TestSupport.h"
 
+using core::kUnitFeet;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -19,6 +19,11 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+using planview::BuildViewTransform;
+using planview::ReleaseRenderLots;
+using planview::WorldPoint;
+using planview::WorldWindow;
+
 using namespace exportfmt;
 
 namespace {

@@ -21,6 +21,8 @@
 #include "tests/coords/ProjRunner.h"
 #include "tests/export/ExportTestSupport.h"
 
+using surface::SurfaceColourBand;
+
 namespace {
 
 using exportfmt::LatLongExport;

@@ -20,6 +20,8 @@
 #include "tests/coords/ProjRunner.h"
 #include "tests/export/ExportTestSupport.h"
 
+using core::kUnitFeet;
+
 using namespace exportfmt;
 using exporttest::ReadFile;
 

@@ -17,6 +17,8 @@
 #include "fields/FieldJobPart.h"
 #include "tests/export/ExportTestSupport.h"
 
+using surface::kSurfaceDesign;
+
 namespace {
 
 // The blocks of a file: title line to the lines below it.

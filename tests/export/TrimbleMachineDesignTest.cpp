@@ -27,6 +27,8 @@
 #include "surface/SurfaceServices.h"
 #include "tests/export/ExportTestSupport.h"
 
+using surface::SetDocumentPlanViews;
+
 namespace {
 
 using exportfmt::MachineDesignInput;

@@ -17,6 +17,8 @@
 #include "tests/TestNames.h"
 #include "tests/fields/FieldTestSupport.h"
 
+using planview::ViewConversion;
+
 namespace {
 
 using fields::BaysLayout;

@@ -11,6 +11,8 @@
 #include "platform/Prompt.h"
 #include "tests/hydrology/HydrologyJobTest.h"
 
+using planview::ViewConversion;
+
 namespace {
 
 CAlignment Line(std::vector<double> X, std::vector<double> Y, double width)

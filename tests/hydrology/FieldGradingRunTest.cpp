@@ -35,6 +35,9 @@
 #include "tests/gridlp/LpJobBuilder.h"
 #include "tests/hydrology/HydrologyJobTest.h"
 
+using document::ArchiveCopyNames;
+using document::ArchivePathOf;
+using document::SetArchiveClockForTesting;
 using hydrology::CFieldGradingRun;
 using hydrology::DesignEnd;
 using hydrology::FieldGradingEnd;

@@ -9,6 +9,8 @@
 #include "surface/Basetri.h"
 #include "tests/hydrology/HydrologyJobTest.h"
 
+using hydrology::PondingContextFor;
+
 namespace {
 
 class OutletCommandsTest : public hydrotest::HydrologyJobTest {

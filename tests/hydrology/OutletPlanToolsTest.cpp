@@ -13,7 +13,11 @@
 #include "planview/TempLines.h"
 #include "tests/hydrology/HydrologyJobTest.h"
 
+using planview::BuildViewTransform;
 using planview::CPlanToolController;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WorldWindow;
 
 namespace {
 

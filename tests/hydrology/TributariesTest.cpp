@@ -19,6 +19,10 @@
 using hydrology::CTributary;
 using hydrology::CTributaryList;
 using hydrology::TributaryPt;
+using planview::BuildViewTransform;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WorldWindow;
 
 namespace {
 

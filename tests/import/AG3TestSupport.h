@@ -68,7 +68,7 @@ static int SurfacesOfKind(CBrantlowDoc& doc, int kind)
 // The live triangles of the first surface of the kind, by corner numbers.
 static std::vector<std::vector<std::int32_t>> Triangles(CBrantlowDoc& doc, int kindNumber)
 {
-    const auto kind = static_cast<SurfaceKind>(kindNumber);
+    const auto kind = static_cast<surface::SurfaceKind>(kindNumber);
     std::vector<std::vector<std::int32_t>> out;
     CSurfaceParams* s = surface::FirstSurfaceOfKind(surface::GetSurfaceList(doc), kind);
     if (!s) return out;

@@ -15,6 +15,8 @@
 #include "import/BinaryReader.h"
 #include "tests/import/ImportTestSupport.h"
 
+using core::kUnitFeet;
+
 namespace {
 
 using import::AgdFormat;

@@ -9,6 +9,11 @@
 #include "core/Units.h"
 #include "tests/import/ImportTestSupport.h"
 
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::kGeoidUtmWgs84;
+using coords::ReadGeoid;
+using core::kUnitUsSurveyFeet;
 using importtest::ImportTest;
 
 namespace {

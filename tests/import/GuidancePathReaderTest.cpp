@@ -15,6 +15,11 @@
 #include "import/ImportReader.h"
 #include "tests/import/ImportTestSupport.h"
 
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::kGeoidUtmWgs84;
+using coords::ReadGeoid;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,8 @@
 
 using importtest::ImportTest;
 using platform::Answer;
+using shell::ImportKind;
+using shell::ImportKindExtension;
 
 namespace {
 class ImportCommandsTest : public ImportTest {};

@@ -18,6 +18,13 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/import/ImportTestSupport.h"
 
+using core::kUnitFeet;
+using core::LowerAscii;
+using core::StringTextList;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+using surface::SurfaceKind;
+
 namespace {
 
 using import::CLandXmlImport;

@@ -17,6 +17,10 @@
 #include "tests/TestNames.h"
 #include "tests/import/ImportTestSupport.h"
 
+using core::kUnitFeet;
+using core::kUnitMetres;
+using core::LowerAscii;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,6 +15,14 @@
 #include "tests/coords/ProjRunner.h"
 #include "tests/import/ImportTestSupport.h"
 
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::kGeoidTrimbleFl2;
+using coords::ReadGeoid;
+using core::kUnitFeet;
+using core::kUnitMetres;
+using core::kUnitUsSurveyFeet;
+
 using namespace import;
 using importtest::ImportTest;
 

@@ -17,6 +17,11 @@
 #include "surface/SurfaceForming.h"
 #include "tests/import/AG3TestSupport.h"
 
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::kGeoidMasterBenchLatLon;
+using coords::ReadGeoid;
+
 namespace {
 
 using import::ClassifyTriangleSets;

@@ -17,6 +17,10 @@
 #include "platform/Settings.h"
 #include "tests/import/AG3TestSupport.h"
 
+using coords::kGeoidStatePlane;
+using core::kUnitMetres;
+using core::kUnitUsSurveyFeet;
+
 namespace {
 
 using import::MachineImportOptions;

@@ -15,6 +15,9 @@
 #include "import/TrimbleSurveyFiles.h"
 #include "tests/import/AG3TestSupport.h"
 
+using core::kUnitFeet;
+using surface::kSurfaceDesign;
+
 namespace {
 
 using import::ReadStatus;

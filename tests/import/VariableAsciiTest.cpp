@@ -14,6 +14,8 @@
 #include "import/ImportWork.h"
 #include "tests/import/ImportTestSupport.h"
 
+using core::kUnitUsSurveyFeet;
+
 using namespace import;
 using importtest::Delimited;
 using importtest::ImportTest;

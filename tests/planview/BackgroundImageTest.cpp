@@ -15,6 +15,11 @@
 #include "platform/Storage.h"
 #include "tests/document/DocTestSupport.h"
 
+using planview::BuildViewTransform;
+using planview::ViewConversion;
+using planview::WorldPoint;
+using planview::WorldWindow;
+
 namespace {
 
 using planview::CBackgroundImage;

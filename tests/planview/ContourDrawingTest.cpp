@@ -16,6 +16,17 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+using planview::BuildViewTransform;
+using planview::ContourDrawOptions;
+using planview::ContourDrawStats;
+using planview::ContourLineSink;
+using planview::DrawRenderContourSet;
+using planview::GetContourRenderSet;
+using planview::LoadRenderContourSet;
+using planview::RegisterContourLayers;
+using planview::ViewConversion;
+using planview::WorldWindow;
+
 namespace {
 
 // Records the pieces and labels of a labelled line; texts are 20 x 9.

@@ -12,6 +12,10 @@
 #include "planview/LineTypes.h"
 #include "platform/Canvas.h"
 
+using planview::CanvasLineTypeSink;
+using planview::InstallStringLineTypes;
+using planview::LineTypeSink;
+
 namespace {
 
 class RecordingSink : public LineTypeSink {

@@ -21,6 +21,12 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/document/DocTestSupport.h"
 
+using planview::BuildViewTransform;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WorldPoint;
+using planview::WorldWindow;
+
 using namespace planview;
 
 namespace {

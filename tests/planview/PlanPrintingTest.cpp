@@ -19,6 +19,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+using planview::ReleaseRenderLots;
+
 using namespace planview;
 
 namespace {

@@ -18,6 +18,14 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+using core::kVertexArcCCW;
+using core::kVertexArcCW;
+using planview::BuildViewTransform;
+using planview::InstallStringLineTypes;
+using planview::ReleaseRenderLots;
+using planview::ViewConversion;
+using planview::WorldWindow;
+
 using namespace planview;
 
 namespace {

@@ -17,6 +17,16 @@
 #include "planview/MarkPoints.h"
 #include "tests/document/DocTestSupport.h"
 
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::kGeoidMasterBenchLatLon;
+using coords::kGeoidNotDefined;
+using coords::kGeoidStatePlane;
+using coords::kGeoidStreamName;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+using coords::WriteGeoid;
+
 using namespace planview;
 
 namespace {

@@ -21,6 +21,12 @@
 #include "tests/TestNames.h"
 #include "tests/document/DocTestSupport.h"
 
+using planview::BuildViewTransform;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WorldPoint;
+using planview::WorldWindow;
+
 using namespace planview;
 
 namespace {

@@ -15,6 +15,9 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+using planview::ReleaseRenderLots;
+using planview::WorldWindow;
+
 using namespace planview;
 
 namespace {

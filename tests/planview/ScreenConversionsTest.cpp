@@ -4,6 +4,13 @@
 
 #include <cmath>
 
+using planview::BuildViewTransform;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::WorldPoint;
+using planview::WorldToGridAxes;
+using planview::WorldWindow;
+
 namespace {
 
 ViewConversion ViewOf(const WorldWindow& w, float width, float height, double dpi)

@@ -11,6 +11,21 @@
 #include "platform/Canvas.h"
 #include "tests/surface/SurfaceTestJob.h"
 
+using core::kVertexArcCCW;
+using core::kVertexArcCW;
+using core::kVertexOnArc;
+using core::kVertexSpiral;
+using core::kVertexType4;
+using core::kVertexType5;
+using planview::AppendArcChords;
+using planview::ContrastColour;
+using planview::GetRenderLots;
+using planview::InstallStringLineTypes;
+using planview::ReleaseRenderLots;
+using planview::RenderStrings;
+using planview::StringDrawContext;
+using planview::StringRenderSet;
+
 namespace {
 
 constexpr platform::Colour kBlue = platform::MakeColour(0, 0, 255);

@@ -26,6 +26,10 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+using planview::BuildViewTransform;
+using planview::WorldWindow;
+using surface::SurfaceColourBand;
+
 namespace {
 
 constexpr int kSize = 240;

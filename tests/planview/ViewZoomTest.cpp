@@ -7,6 +7,17 @@
 
 #include "planview/TempLines.h"
 
+using planview::BuildViewTransform;
+using planview::GestureZoomFactor;
+using planview::PanByPixels;
+using planview::PointExtents;
+using planview::ScreenPoint;
+using planview::ViewConversion;
+using planview::ViewZoomState;
+using planview::WheelZoomFactor;
+using planview::WorldPoint;
+using planview::WorldWindow;
+
 namespace {
 
 ViewZoomState State(int w = 800, int h = 600)

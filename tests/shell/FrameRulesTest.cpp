@@ -4,6 +4,22 @@
 
 #include "platform/Settings.h"
 
+using shell::BaudRateOfIndex;
+using shell::DockingPaneWidth;
+using shell::GpsOptions;
+using shell::kDisplayDesktop;
+using shell::kDisplayTablet;
+using shell::kDisplayTabletSmall;
+using shell::ReadGpsOptions;
+using shell::ReadSerialSettings;
+using shell::SerialSettings;
+using shell::SplitMessageLines;
+using shell::StatusBarFontHeight;
+using shell::TilePlanAndProfile;
+using shell::TileRect;
+using shell::TileVerticalColumns;
+using shell::WriteSerialSettings;
+
 namespace {
 
 TEST(FrameRules, PaneWidthAndFontByDisplayMode)

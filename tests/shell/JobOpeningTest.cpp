@@ -9,6 +9,14 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+using shell::DefaultJobFolder;
+using shell::HelpFilePath;
+using shell::ImportKind;
+using shell::NameClashChoice;
+using shell::NameClashChooser;
+using shell::NewJobPathFromChoice;
+using shell::SplitPath;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,6 +9,11 @@
 #include <fstream>
 #include <sstream>
 
+using shell::JobFilesOf;
+using shell::ProgramHelpPath;
+using shell::UsageText;
+using shell::WantsHelp;
+
 namespace fs = std::filesystem;
 
 namespace {

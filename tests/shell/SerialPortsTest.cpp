@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+using shell::ReadSerialSettings;
+using shell::SerialSettings;
+using shell::WriteSerialSettings;
+
 namespace fs = std::filesystem;
 
 namespace {

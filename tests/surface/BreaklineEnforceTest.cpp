@@ -10,6 +10,8 @@
 #include "platform/Progress.h"
 #include "tests/surface/SurfaceTestJob.h"
 
+using core::StringFolderList;
+
 namespace {
 
 class RecordingView : public FormTriView {

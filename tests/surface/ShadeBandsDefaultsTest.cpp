@@ -8,6 +8,11 @@
 #include "surface/ShadeBands.h"
 #include "surface/SurfaceParams.h"
 
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
+using surface::kSurfacePonding;
+using surface::SurfaceKind;
+
 namespace {
 
 using surface::kEditedBandCount;

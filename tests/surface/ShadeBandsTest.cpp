@@ -12,6 +12,8 @@
 #include "surface/SurfaceParams.h"
 #include "tests/surface/SurfaceTestJob.h"
 
+using surface::SurfaceColourBand;
+
 namespace {
 
 using surface::ShadePoint;

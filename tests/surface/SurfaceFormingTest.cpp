@@ -16,6 +16,10 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::SetDocumentPlanViews;
+
 namespace {
 
 using Triangle = std::tuple<std::int32_t, std::int32_t, std::int32_t>;

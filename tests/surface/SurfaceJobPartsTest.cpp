@@ -8,6 +8,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/document/DocTestSupport.h"
 
+using document::ClearJobParts;
+
 namespace {
 
 class SurfaceJobPartsTest : public jobtest::DocTest {

@@ -13,6 +13,11 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/surface/SurfaceTestJob.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
+using surface::kSurfacePonding;
+
 namespace {
 
 Bytes Fixture(const std::string& name)

@@ -16,6 +16,11 @@
 #include "tests/TestNames.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+using planview::LoadRenderContourSet;
+using surface::kSurfaceDesign;
+using surface::kSurfaceNatural;
+using surface::SetDocumentPlanViews;
+
 namespace {
 
 class Views : public CDocumentPlanViews {

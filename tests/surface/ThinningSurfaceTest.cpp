@@ -17,6 +17,11 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
+using surface::SurfaceKind;
+
 namespace {
 
 using Corner = std::pair<double, double>;

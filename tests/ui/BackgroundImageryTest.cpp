@@ -31,6 +31,8 @@
 #include "tests/planview/LocalHttpServer.h"
 #include "tests/ui/ShellTestSupport.h"
 
+using planview::ScreenPoint;
+
 namespace fs = std::filesystem;
 
 namespace {

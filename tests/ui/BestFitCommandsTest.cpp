@@ -25,6 +25,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
+using planview::ScreenPoint;
+
 namespace {
 
 using uitest::WhenModal;

@@ -27,6 +27,8 @@
 #include <future>
 #include <thread>
 
+using shellui::HookPropertyGridItems;
+
 namespace {
 
 class CompanionsTest : public ::testing::Test {

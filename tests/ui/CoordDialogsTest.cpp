@@ -54,6 +54,46 @@
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/TempJobFolder.h"
 
+using coords::Apply3DTransformation;
+using coords::ApplyLocalToUtmFit;
+using coords::CollectControlPoints;
+using coords::ControlPointRow;
+using coords::EncodeGeoidSettings;
+using coords::Fit3DTransformation;
+using coords::FitLocalToUtm;
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::InsertLatLong;
+using coords::JobConversionResult;
+using coords::kGeoidStatePlane;
+using coords::kGeoidTrimbleFl2;
+using coords::kGeoidUtmWgs84;
+using coords::kNoLatLongAttributesText;
+using coords::LocalToUtmFit;
+using coords::LocalToUtmJob;
+using coords::ReadGeoid;
+using coords::StatePlaneToUtmJob;
+using coords::StatePlaneZoneRefusal;
+using coords::Transform3DReport;
+using coords::Transform3DTexts;
+using coords::TrimbleToUtmJob;
+using coords::UtmToLocalJob;
+using coords::WriteGeoid;
+using coordsui::kCommand3DTransformation;
+using coordsui::kCommandGeoid;
+using coordsui::kCommandInsertLatLong;
+using coordsui::kCommandLocalToUtm;
+using coordsui::kCommandLocalToUtmLS;
+using coordsui::kCommandStatePlaneToUtm;
+using coordsui::kCommandTrimbleToUtm;
+using coordsui::kCommandUtmToLocal;
+using coordsui::RegisterCoordCommands;
+using document::ArchiveCopyNames;
+using document::ArchivePathOf;
+using document::RestoreCopyIntoJob;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 using uitest::Press;

@@ -26,6 +26,10 @@
 #include "shell/ui/kit/SharedDialogs.h"
 #include "tests/ui/DialogDriving.h"
 
+using exportui::RegisterExportCommands;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 using uitest::Press;

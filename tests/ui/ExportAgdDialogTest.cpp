@@ -42,6 +42,10 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/ui/DialogDriving.h"
 
+using exportui::RegisterExportCommands;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 using uitest::Choose;

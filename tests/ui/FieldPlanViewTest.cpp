@@ -26,6 +26,8 @@
 #include "planview/PlanTools.h"
 #include "shell/ui/kit/ShellIds.h"
 
+using planview::WorldPoint;
+
 namespace {
 
 using fieldsui::CFieldParamsView;

@@ -31,6 +31,8 @@
 #include <filesystem>
 #include <fstream>
 
+using shell::SerialSettings;
+
 namespace fs = std::filesystem;
 using importuitest::Robot;
 

@@ -24,7 +24,9 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/TempJobFolder.h"
 
+using importui::RegisterImportCommands;
 using importuitest::Robot;
+using shell::ImportKind;
 using namespace importui;
 
 namespace {

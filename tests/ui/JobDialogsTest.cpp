@@ -28,6 +28,11 @@
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/TempJobFolder.h"
 
+using document::ArchiveCopyNames;
+using document::EncodeJobDescription;
+using document::JobDescription;
+using documentui::kJobDialogNew;
+using documentui::kJobDialogOpen;
 using platform::Storage;
 
 namespace {

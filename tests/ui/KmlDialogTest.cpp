@@ -20,6 +20,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/TempJobFolder.h"
 
+using importui::RegisterImportCommands;
 using importuitest::Robot;
 
 TEST(KmlDialogUi, TheCommandReadsThePendingFileWhenReadIsPressed)

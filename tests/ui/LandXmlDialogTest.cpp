@@ -26,6 +26,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/TempJobFolder.h"
 
+using importui::RegisterImportCommands;
 using importuitest::Robot;
 
 namespace {

@@ -27,6 +27,10 @@
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/TempJobFolder.h"
 
+using coords::kGeoidUtmWgs84;
+using exportui::LatLongDefaultFileName;
+using kit::IDCANCEL_RESULT;
+
 namespace {
 
 using uitest::Press;

@@ -48,7 +48,7 @@ protected:
         FieldSampleViewTest::BeforeStartUp();
         // Each archive copy a second after the one before (the copies are
         // named by the second they are made in).
-        ::SetArchiveClockForTesting([this] {
+        document::SetArchiveClockForTesting([this] {
             std::tm t{};
             t.tm_year = 126;
             t.tm_mon = 11;
@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        ::SetArchiveClockForTesting(nullptr);
+        document::SetArchiveClockForTesting(nullptr);
         FieldSampleViewTest::TearDown();
     }
     // Two sections side by side over the sample, sharing x = 500100 (link 1).

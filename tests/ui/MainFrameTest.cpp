@@ -27,6 +27,9 @@
 #include <filesystem>
 #include <fstream>
 
+using shell::NameClashChoice;
+using shell::SerialSettings;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -138,7 +141,7 @@ TEST_F(Shell, ImportOnTheCommandLineCreatesTheJobBesideTheFile)
         return 0;
     });
     struct RestoreImport {
-        ~RestoreImport() { ::RegisterImportCommands(); }
+        ~RestoreImport() { importui::RegisterImportCommands(); }
     } restoreImport;
     CMainFrame* frame = Start({"-i", csv});
     CBrantlowApp& app = wxGetApp();

@@ -30,6 +30,8 @@
 #include "surface/ui/ThinningCommands.h"
 #include "tests/ui/TempJobFolder.h"
 
+using surfaceui::RegisterThinningCommands;
+
 namespace {
 
 class MinDistThinningDialogTest : public ::testing::Test {

@@ -38,6 +38,9 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/SurfaceCommands.h"
 
+using hydrologyui::RegisterHydrologyCommands;
+using planview::WorldPoint;
+
 namespace {
 
 namespace fs = std::filesystem;

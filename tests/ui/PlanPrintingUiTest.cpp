@@ -17,6 +17,9 @@
 #include "tests/ui/PlanSampleViewTest.h"
 #include "tests/ui/PrintoutPage.h"
 
+using planview::ScreenPoint;
+using planview::WorldPoint;
+using planview::WorldWindow;
 using planviewui::CPlotView;
 
 namespace {

@@ -47,7 +47,7 @@ protected:
         platform::SetCurrentPrompt(m_prompt);
         surface::RegisterSurfaceJobParts();
         planview::RegisterStandardLayers();
-        RegisterSurfaceCommands();
+        surfaceui::RegisterSurfaceCommands();
         BeforeStartUp();
         ASSERT_TRUE(m_jobs.Make("plan-view"));
         ASSERT_TRUE(wxGetApp().StartUp({}));
@@ -120,7 +120,7 @@ protected:
     }
     static wxPoint At(CBrantlowView* view, double x, double y)
     {
-        const ScreenPoint p = view->WorldToScreen(x, y);
+        const planview::ScreenPoint p = view->WorldToScreen(x, y);
         const double s = view->GetDpiScale();
         return wxPoint(static_cast<int>(p.x / s), static_cast<int>(p.y / s));
     }

@@ -32,6 +32,12 @@
 #include "surface/ui/SurfaceElevationDlg.h"
 #include "tests/ui/DialogDriving.h"
 
+using coords::GeoidSettings;
+using coords::GeoidStatus;
+using coords::kGeoidUtmWgs84;
+using coords::WriteGeoid;
+using planview::WorldWindow;
+
 namespace {
 
 using uitest::Choose;

@@ -34,6 +34,8 @@
 #include "surface/SurfaceServices.h"
 #include "surface/ui/SurfaceCommands.h"
 
+using planview::WorldPoint;
+
 namespace {
 
 namespace fs = std::filesystem;

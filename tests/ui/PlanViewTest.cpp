@@ -30,6 +30,10 @@
 #include <cmath>
 #include <filesystem>
 
+using planview::ScreenPoint;
+using planview::WorldPoint;
+using planview::WorldWindow;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -20,6 +20,7 @@
 #include "tests/ui/PlanSampleViewTest.h"
 #include "tests/ui/PrintoutPage.h"
 
+using planview::WorldWindow;
 using planviewui::CPlotView;
 
 namespace {

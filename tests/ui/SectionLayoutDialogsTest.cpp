@@ -52,6 +52,8 @@
 #include "tests/ui/FakeKeyboard.h"
 #include "tests/ui/TempJobFolder.h"
 
+using document::ArchiveCopyNames;
+
 namespace {
 
 using fieldsui::CCircularSections;

@@ -31,6 +31,8 @@
 #include "surface/ui/SurfaceCommands.h"
 #include "tests/ui/TempJobFolder.h"
 
+using surfaceui::RegisterSurfaceCommands;
+
 namespace {
 
 class SurfaceCommandsTest : public ::testing::Test {

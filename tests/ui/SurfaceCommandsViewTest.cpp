@@ -31,6 +31,10 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/ui/SurfaceCommands.h"
 
+using planview::GetContourRenderSet;
+using planview::RegisterContourLayers;
+using surfaceui::RegisterSurfaceCommands;
+
 namespace {
 
 class SurfaceCommandsViewTest : public ::testing::Test {

@@ -43,6 +43,11 @@
 #include "surface/ui/SurfaceViewAdaptor.h"
 #include "tests/ui/TempJobFolder.h"
 
+using surface::kSurfaceDesign;
+using surface::kSurfaceDifference;
+using surface::kSurfaceNatural;
+using surfaceui::RegisterSurfaceDialogCommands;
+
 namespace {
 
 using DialogAnswer = std::function<int(wxDialog&)>;

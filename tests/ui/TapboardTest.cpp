@@ -33,6 +33,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+using kit::IDOK_RESULT;
+
 extern char** environ;
 
 namespace {

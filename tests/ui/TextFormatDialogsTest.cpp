@@ -34,6 +34,9 @@
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/TempJobFolder.h"
 
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 using uitest::Press;

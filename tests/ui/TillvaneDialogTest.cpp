@@ -26,6 +26,12 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/ui/TempJobFolder.h"
 
+using coords::kGeoidTrimbleFl2;
+using exportui::TillvaneDefaultFileName;
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+using surface::kSurfaceDesign;
+
 namespace {
 
 class TillvaneDialogTest : public ::testing::Test {

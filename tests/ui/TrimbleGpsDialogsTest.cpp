@@ -32,6 +32,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/DialogDriving.h"
 
+using core::kUnitFeet;
+
 namespace {
 
 using uitest::Choose;

@@ -7,6 +7,8 @@
 #include "shell/FrameRules.h"
 #include "shell/ui/kit/ShellIds.h"
 
+using shell::StatusBarFontHeight;
+
 namespace {
 
 // Field layout: the message pane, a stretching gap, then the value panes.

@@ -17,6 +17,9 @@
 #include <cctype>
 #include <cstdlib>
 
+using kit::IDCANCEL_RESULT;
+using kit::IDOK_RESULT;
+
 namespace {
 
 int ResultOf(int id)

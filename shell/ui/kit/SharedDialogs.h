@@ -15,9 +15,13 @@ class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 
+namespace kit {
+
 // Results of DoModal.
 constexpr int IDOK_RESULT = 1;
 constexpr int IDCANCEL_RESULT = 2;
+
+}  // namespace kit
 
 // A question of one or two lines and one text answer.
 class CAskQuestion : public wxDialog {
