@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <new>
 
-namespace surface_detail {
+namespace surface::detail {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
@@ -39,7 +39,7 @@ inline void FreeLarge(void* p, std::size_t bytes) noexcept
         ::operator delete (p, std::align_val_t{kHugePage});
 }
 
-}  // namespace surface_detail
+}  // namespace surface::detail
 
 // The same advice for an ordinary vector about to be filled up to its
 // capacity (whole pages inside its block only).
@@ -48,7 +48,7 @@ void AdviseLargeArray(Vector& v)
 {
 #ifdef MADV_HUGEPAGE
     const std::size_t bytes = v.capacity() * sizeof(typename Vector::value_type);
-    if (bytes < surface_detail::kHugePage) return;
+    if (bytes < surface::detail::kHugePage) return;
     constexpr std::uintptr_t kPage = 4096;
     const auto begin = (reinterpret_cast<std::uintptr_t>(v.data()) + kPage - 1) & ~(kPage - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) & ~(kPage - 1);
@@ -69,9 +69,9 @@ struct LargeArrayAllocator {
     T* allocate(std::size_t n)
     {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(surface_detail::AllocateLarge(n * sizeof(T)));
+        return static_cast<T*>(surface::detail::AllocateLarge(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t n) noexcept { surface_detail::FreeLarge(p, n * sizeof(T)); }
+    void deallocate(T* p, std::size_t n) noexcept { surface::detail::FreeLarge(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const LargeArrayAllocator<U>&) const noexcept
     {

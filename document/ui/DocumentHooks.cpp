@@ -1,6 +1,6 @@
 #include "document/ui/DocumentHooks.h"
 
-namespace dochooks {
+namespace documentui {
 
 namespace {
 ImportPendingFileHook& ImportHook()
@@ -20,4 +20,4 @@ int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
     return ImportHook() ? ImportHook()(parent, doc) : 0;
 }
 
-}  // namespace dochooks
+}  // namespace documentui

@@ -8,7 +8,7 @@
 class wxWindow;
 class CBrantlowDocument;
 
-namespace dochooks {
+namespace documentui {
 
 // Runs the import left pending for the job (the first draw of its first
 // view). Non-zero when an import ran.
@@ -16,4 +16,4 @@ using ImportPendingFileHook = std::function<int(wxWindow* parent, CBrantlowDocum
 void SetImportPendingFile(ImportPendingFileHook hook);
 int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc);
 
-}  // namespace dochooks
+}  // namespace documentui

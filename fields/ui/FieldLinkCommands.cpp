@@ -44,7 +44,7 @@ void UpdateFieldPane(const kit::Context& context, CField* field)
 {
     wxWindow* pane =
         context.frame ? wxWindow::FindWindowById(kit::kFieldPane, context.frame) : nullptr;
-    if (auto* fieldPane = dynamic_cast<shellpanes::IFieldPane*>(pane))
+    if (auto* fieldPane = dynamic_cast<kit::IFieldPane*>(pane))
         fieldPane->SetField(field, field ? field->GetCurrentSection() : 0);
 }
 

@@ -22,7 +22,7 @@ class wxToolBar;
 
 namespace fieldsui {
 
-class CFieldParamsView : public wxPanel, public shellpanes::IFieldPane {
+class CFieldParamsView : public wxPanel, public kit::IFieldPane {
 public:
     enum {
         IDC_SECTION = 1340,

@@ -104,7 +104,7 @@ void RefreshAfterLayout(const kit::Context& context, CField& field)
     if (view) view->InvalidateScene();
     wxWindow* pane =
         context.frame ? wxWindow::FindWindowById(kit::kFieldPane, context.frame) : nullptr;
-    if (auto* fieldPane = dynamic_cast<shellpanes::IFieldPane*>(pane))
+    if (auto* fieldPane = dynamic_cast<kit::IFieldPane*>(pane))
         fieldPane->SetField(&field, field.GetCurrentSection());
 }
 

@@ -30,7 +30,7 @@ class CGrid;
 
 namespace gridlpui {
 
-class CGridParamsView : public wxPanel, public shellpanes::IGridPane {
+class CGridParamsView : public wxPanel, public kit::IGridPane {
 public:
     enum {
         IDC_RESET = 1011,

@@ -38,8 +38,7 @@ void UpdateFieldPane(CBrantlowDoc& job)
     wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
     CField* field = fields::GetField(job);
     if (!top || !field) return;
-    if (auto* pane =
-            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
+    if (auto* pane = dynamic_cast<kit::IFieldPane*>(wxWindow::FindWindowById(kit::kFieldPane, top)))
         pane->SetField(field, field->GetCurrentSection());
 }
 

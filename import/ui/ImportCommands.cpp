@@ -208,7 +208,7 @@ void importui::RegisterImportCommands()
             if (context.document) importui::CroplaneMulti(context.frame, *context.document);
         },
         {}, kit::Needs::Job);
-    dochooks::SetImportPendingFile([](wxWindow* parent, CBrantlowDocument& doc) {
+    documentui::SetImportPendingFile([](wxWindow* parent, CBrantlowDocument& doc) {
         return importui::ImportPendingFile(parent, doc);
     });
 }

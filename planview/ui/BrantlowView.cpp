@@ -463,7 +463,7 @@ public:
     void UpdateGridPane() override
     {
         if (m_view.m_grids.GetCount() == 0) return;
-        if (auto* pane = FramePane<shellpanes::IGridPane>(m_view.GetMainFrame(), kit::kGridPane))
+        if (auto* pane = FramePane<kit::IGridPane>(m_view.GetMainFrame(), kit::kGridPane))
             pane->SetGrid(&planviewui::CGridToolAdapter::GridOf(m_view.m_grids.GetAt(0)));
     }
     void UpdateFieldPane() override
@@ -476,7 +476,7 @@ public:
     {
         CBrantlowDoc* job = m_view.GetJob();
         CField* field = job ? fields::GetField(*job) : nullptr;
-        if (auto* pane = FramePane<shellpanes::IFieldPane>(m_view.GetMainFrame(), kit::kFieldPane))
+        if (auto* pane = FramePane<kit::IFieldPane>(m_view.GetMainFrame(), kit::kFieldPane))
             pane->SetField(field, section);
     }
     void UpdateOtherViews() override
@@ -1315,8 +1315,8 @@ planview::FirstDrawServices CBrantlowView::MakeFirstDrawServices()
     };
     s.importPendingFile = [this, doc]() -> int {
         if (!doc) return 0;
-        return dochooks::ImportPendingFile(m_window ? static_cast<wxWindow*>(m_window) : nullptr,
-                                           *doc);
+        return documentui::ImportPendingFile(m_window ? static_cast<wxWindow*>(m_window) : nullptr,
+                                             *doc);
     };
     s.startedWithImports = [] { return kit::StartedWithImports(); };
     s.askAutomaticSurfaces = [] {

@@ -66,8 +66,8 @@ private:
 class CBrantlowView : public wxView,
                       public FormTriView,
                       public CContourFormView,
-                      public shellviews::IPlanSurfaceView,
-                      public shellviews::IGpsInputView {
+                      public kit::IPlanSurfaceView,
+                      public kit::IGpsInputView {
 public:
     // The receiver's fixes are taken (and not shown yet).
     int OnGpsInput(const std::string& fix) override

@@ -80,13 +80,13 @@ public:
 
 bool IsPlanView(wxView* view)
 {
-    return dynamic_cast<shellviews::IPlanSurfaceView*>(view) != nullptr;
+    return dynamic_cast<kit::IPlanSurfaceView*>(view) != nullptr;
 }
 
 // The kind of a profile window's view; false for any other view.
-bool IsProfileOfKind(wxView* view, shellviews::IProfileView::Kind kind)
+bool IsProfileOfKind(wxView* view, kit::IProfileView::Kind kind)
 {
-    auto* profile = dynamic_cast<shellviews::IProfileView*>(view);
+    auto* profile = dynamic_cast<kit::IProfileView*>(view);
     return profile && profile->GetProfileKind() == kind;
 }
 
@@ -976,8 +976,8 @@ void CMainFrame::OnTileHorizontal(wxCommandEvent&)
             wxView* view = page->GetView();
             if (IsPlanView(view))
                 plan = page;
-            else if (IsProfileOfKind(view, shellviews::IProfileView::Kind::Section) ||
-                     IsProfileOfKind(view, shellviews::IProfileView::Kind::Pipe))
+            else if (IsProfileOfKind(view, kit::IProfileView::Kind::Section) ||
+                     IsProfileOfKind(view, kit::IProfileView::Kind::Pipe))
                 other = page;
         }
         if (plan && other) {
@@ -1072,8 +1072,8 @@ void CMainFrame::OnProfileWindow(wxCommandEvent& event)
                           : id == kit::kDrainProfile ? app.m_pDrainageTemplate
                                                      : app.m_pPipeTemplate;
     if (id != kit::kDisplaySection) {
-        const auto kind = id == kit::kDrainProfile ? shellviews::IProfileView::Kind::Drain
-                                                   : shellviews::IProfileView::Kind::Pipe;
+        const auto kind = id == kit::kDrainProfile ? kit::IProfileView::Kind::Drain
+                                                   : kit::IProfileView::Kind::Pipe;
         for (wxView* view : doc->GetViewsVector()) {
             if (IsProfileOfKind(view, kind)) {
                 // The second press closes the profile window.
@@ -1179,7 +1179,7 @@ int CMainFrame::GetSurfaceComboItems(std::vector<std::string>& items) const
     items.insert(items.end(), entries.begin(), entries.end());
     wxView* view = GetActiveView();
     if (!view) return 0;
-    auto* plan = dynamic_cast<shellviews::IPlanSurfaceView*>(view);
+    auto* plan = dynamic_cast<kit::IPlanSurfaceView*>(view);
     if (!plan) return -1;
     return surface::PositionOfNumber(*list, plan->GetCurrentSurfaceNumber());
 }
@@ -1230,7 +1230,7 @@ void CMainFrame::SelectSurface(int position)
     if (!page || !doc || !view) return;
     CBrantlowDoc& job = doc->GetJob();
     const int number = surface::NumberAtPosition(surface::GetSurfaceList(job), position);
-    if (auto* plan = dynamic_cast<shellviews::IPlanSurfaceView*>(view))
+    if (auto* plan = dynamic_cast<kit::IPlanSurfaceView*>(view))
         plan->SetCurrentSurfaceNumber(number);
     surface::MakeCurrent(job, number);
     RedrawActiveJobWindow();
@@ -1281,36 +1281,35 @@ Pane* CMainFrame::PaneAs(int paneId) const
 
 void CMainFrame::UpdateFieldPane(CField* field, int section)
 {
-    if (auto* pane = PaneAs<shellpanes::IFieldPane>(kit::kFieldPane))
-        pane->SetField(field, section);
+    if (auto* pane = PaneAs<kit::IFieldPane>(kit::kFieldPane)) pane->SetField(field, section);
 }
 
 void CMainFrame::SelectFieldSection(int section)
 {
-    if (auto* pane = PaneAs<shellpanes::IFieldPane>(kit::kFieldPane)) pane->ShowSection(section);
+    if (auto* pane = PaneAs<kit::IFieldPane>(kit::kFieldPane)) pane->ShowSection(section);
 }
 
 void CMainFrame::UpdateGridPane(CGrid* firstGrid)
 {
     if (!firstGrid) return;
-    if (auto* pane = PaneAs<shellpanes::IGridPane>(kit::kGridPane)) pane->SetGrid(firstGrid);
+    if (auto* pane = PaneAs<kit::IGridPane>(kit::kGridPane)) pane->SetGrid(firstGrid);
 }
 
 bool CMainFrame::IsGridShown() const
 {
-    auto* pane = PaneAs<shellpanes::IGridPane>(kit::kGridPane);
+    auto* pane = PaneAs<kit::IGridPane>(kit::kGridPane);
     return pane && pane->GetShowGrid();
 }
 
 void CMainFrame::ShowStakeOutPane()
 {
-    if (auto* pane = PaneAs<shellpanes::IGpsPane>(kit::kGpsPane)) pane->SetMode(3);
+    if (auto* pane = PaneAs<kit::IGpsPane>(kit::kGpsPane)) pane->SetMode(3);
     ShowPane(kit::kGpsPane);
 }
 
 void CMainFrame::ShowGpsPosition(const GpsFixRecord& fix)
 {
-    auto* pane = PaneAs<shellpanes::IGpsPane>(kit::kGpsPane);
+    auto* pane = PaneAs<kit::IGpsPane>(kit::kGpsPane);
     if (!pane) return;
     pane->SetEast(wxString::Format("%12.3f", fix.east).utf8_string());
     pane->SetNorth(wxString::Format("%12.3f", fix.north).utf8_string());
@@ -1323,7 +1322,7 @@ void CMainFrame::ShowGpsPosition(const GpsFixRecord& fix)
 void CMainFrame::ShowDrainProfile(int outletMode)
 {
     ShowPane(kit::kDrainProfilePane);
-    if (auto* pane = PaneAs<shellpanes::IDrainProfilePane>(kit::kDrainProfilePane)) {
+    if (auto* pane = PaneAs<kit::IDrainProfilePane>(kit::kDrainProfilePane)) {
         pane->SetOutletMode(outletMode);
         pane->UpdateFromDrain();
     }
@@ -1332,7 +1331,7 @@ void CMainFrame::ShowDrainProfile(int outletMode)
 void CMainFrame::ShowPipeProfile(int outletMode)
 {
     ShowPane(kit::kPipeProfilePane);
-    if (auto* pane = PaneAs<shellpanes::IPipeProfilePane>(kit::kPipeProfilePane)) {
+    if (auto* pane = PaneAs<kit::IPipeProfilePane>(kit::kPipeProfilePane)) {
         pane->SetOutletMode(outletMode);
         pane->UpdateFromPipe();
     }
@@ -1340,7 +1339,7 @@ void CMainFrame::ShowPipeProfile(int outletMode)
 
 void CMainFrame::RefreshPipeProfilePane()
 {
-    if (auto* pane = PaneAs<shellpanes::IPipeProfilePane>(kit::kPipeProfilePane)) {
+    if (auto* pane = PaneAs<kit::IPipeProfilePane>(kit::kPipeProfilePane)) {
         pane->UpdateFromPipe();
         GetPane(kit::kPipeProfilePane)->Layout();
     }
@@ -1348,48 +1347,44 @@ void CMainFrame::RefreshPipeProfilePane()
 
 void CMainFrame::OnProfileViewClosed()
 {
-    if (auto* pane = PaneAs<shellpanes::IDrainProfilePane>(kit::kDrainProfilePane))
-        pane->ApplyToDrain();
+    if (auto* pane = PaneAs<kit::IDrainProfilePane>(kit::kDrainProfilePane)) pane->ApplyToDrain();
     ShowPane(kit::kFieldPane);
 }
 
 int CMainFrame::GetRainfallRate() const
 {
-    auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane);
+    auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane);
     return pane ? pane->GetRainfallRate() : 0;
 }
 
 void CMainFrame::SetRainfallPassCount(int passes)
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane))
-        pane->SetPassCount(passes);
+    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->SetPassCount(passes);
 }
 
 void CMainFrame::AddRainfallVolume(double volume)
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane)) pane->AddVolume(volume);
+    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->AddVolume(volume);
 }
 
 void CMainFrame::SetRainfallTime(double time)
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane))
-        pane->SetCellHeight(time);
+    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->SetCellHeight(time);
 }
 
 void CMainFrame::SetRainfallChartMode(int mode)
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane))
-        pane->SetChartMode(mode);
+    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->SetChartMode(mode);
 }
 
 void CMainFrame::ClearRainfallChart()
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane)) pane->ClearChart();
+    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->ClearChart();
 }
 
 void CMainFrame::DrawRainfallChart()
 {
-    if (auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane)) pane->DrawChart();
+    if (auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane)) pane->DrawChart();
 }
 
 // ---- Points pane
@@ -1437,7 +1432,7 @@ bool CMainFrame::HasPipeProfileView()
         return false;
     }
     for (wxView* view : doc->GetViewsVector())
-        if (IsProfileOfKind(view, shellviews::IProfileView::Kind::Pipe)) return true;
+        if (IsProfileOfKind(view, kit::IProfileView::Kind::Pipe)) return true;
     return false;
 }
 
@@ -1449,7 +1444,7 @@ int CMainFrame::OnGpsInput(const std::string& fix)
     if (!page || !doc) return 0;
     // The first plan view of the job takes it (only plan views take fixes).
     for (wxView* view : doc->GetViewsVector())
-        if (auto* receiver = dynamic_cast<shellviews::IGpsInputView*>(view))
+        if (auto* receiver = dynamic_cast<kit::IGpsInputView*>(view))
             return receiver->OnGpsInput(fix);
     return 1;
 }
@@ -1479,13 +1474,13 @@ void CMainFrame::OnDeleteSection(wxCommandEvent&)
 
 void CMainFrame::OnUpdateResetGrid(wxUpdateUIEvent& event)
 {
-    auto* view = dynamic_cast<shellviews::IPlanGridView*>(GetActiveView());
+    auto* view = dynamic_cast<kit::IPlanGridView*>(GetActiveView());
     event.Enable(view && GetActiveJob() && view->GetFirstGrid());
 }
 
 void CMainFrame::OnResetGrid(wxCommandEvent&)
 {
-    auto* view = dynamic_cast<shellviews::IPlanGridView*>(GetActiveView());
+    auto* view = dynamic_cast<kit::IPlanGridView*>(GetActiveView());
     CBrantlowDocument* doc = GetActiveJob();
     if (!view || !doc || !view->GetFirstGrid()) return;
     const CPointDatabase& points = doc->GetJob().m_points;
@@ -1498,21 +1493,21 @@ void CMainFrame::OnResetGrid(wxCommandEvent&)
 
 void CMainFrame::OnUpdateRainfall(wxUpdateUIEvent& event)
 {
-    const bool view = dynamic_cast<shellviews::IPlanRainfallView*>(GetActiveView()) != nullptr;
-    const bool pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane) != nullptr;
+    const bool view = dynamic_cast<kit::IPlanRainfallView*>(GetActiveView()) != nullptr;
+    const bool pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane) != nullptr;
     event.Enable(view && (pane || event.GetId() == kit::kRainfallStop));
 }
 
 void CMainFrame::OnRainfallStart(wxCommandEvent&)
 {
-    auto* view = dynamic_cast<shellviews::IPlanRainfallView*>(GetActiveView());
-    auto* pane = PaneAs<shellpanes::IRainfallPane>(kit::kRainfallPane);
+    auto* view = dynamic_cast<kit::IPlanRainfallView*>(GetActiveView());
+    auto* pane = PaneAs<kit::IRainfallPane>(kit::kRainfallPane);
     if (view && pane) view->StartRainfallSimulation(pane->GetGridSize(), pane->GetWaterColor());
 }
 
 void CMainFrame::OnRainfallStop(wxCommandEvent&)
 {
-    if (auto* view = dynamic_cast<shellviews::IPlanRainfallView*>(GetActiveView()))
+    if (auto* view = dynamic_cast<kit::IPlanRainfallView*>(GetActiveView()))
         view->StopRainfallSimulation();
 }
 

@@ -115,7 +115,7 @@ TEST_F(ImportPendingTest, PendingCsvImportRunsFromTheHookOnAJobMadeBesideIt)
     FiveColumns(robot);
     AllPoints(robot);
     robot.Go();
-    const int result = dochooks::ImportPendingFile(nullptr, doc);
+    const int result = documentui::ImportPendingFile(nullptr, doc);
     robot.Stop();
     document::Unsubscribe(id);
     EXPECT_TRUE(robot.Done()) << "stopped after action " << robot.Performed();
@@ -132,7 +132,7 @@ TEST_F(ImportPendingTest, PendingCsvImportRunsFromTheHookOnAJobMadeBesideIt)
     EXPECT_EQ(m_prompt->Count(), 0u);
 
     // Nothing pending any more: the hook runs nothing.
-    EXPECT_EQ(dochooks::ImportPendingFile(nullptr, doc), 0);
+    EXPECT_EQ(documentui::ImportPendingFile(nullptr, doc), 0);
 }
 
 TEST_F(ImportPendingTest, CancelledWizardLeavesThePendingPathAndImportsNothing)
@@ -146,7 +146,7 @@ TEST_F(ImportPendingTest, CancelledWizardLeavesThePendingPathAndImportsNothing)
     Robot robot;
     robot.OnStep([](CVariableAsciiStep& step) { Robot::Press(step.CancelButton()); });
     robot.Go();
-    EXPECT_EQ(dochooks::ImportPendingFile(nullptr, doc), 0);
+    EXPECT_EQ(documentui::ImportPendingFile(nullptr, doc), 0);
     robot.Stop();
     EXPECT_TRUE(robot.Done());
     EXPECT_EQ(wxGetApp().m_pendingImport.path, csv);

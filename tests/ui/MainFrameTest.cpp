@@ -136,7 +136,7 @@ TEST_F(Shell, ImportOnTheCommandLineCreatesTheJobBesideTheFile)
     // records the call, so the job stays with its import pending.
     kit::RegisterAll();
     int importRuns = 0;
-    dochooks::SetImportPendingFile([&](wxWindow*, CBrantlowDocument&) {
+    documentui::SetImportPendingFile([&](wxWindow*, CBrantlowDocument&) {
         ++importRuns;
         return 0;
     });

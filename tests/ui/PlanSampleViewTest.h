@@ -59,7 +59,7 @@ protected:
     void TearDown() override
     {
         BeforeShutDown();
-        dochooks::SetImportPendingFile(nullptr);
+        documentui::SetImportPendingFile(nullptr);
         wxGetApp().m_bStartedWithImports = 0;
         if (wxGetApp().GetMainFrame()) {
             wxGetApp().ShutDown();
@@ -75,7 +75,7 @@ protected:
     CBrantlowView* OpenSample()
     {
         const std::string path = m_jobs.SampleJob();
-        dochooks::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
+        documentui::SetImportPendingFile([](wxWindow*, CBrantlowDocument&) { return 1; });
         return OpenJobView(path, 2);
     }
 

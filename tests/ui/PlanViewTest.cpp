@@ -63,7 +63,7 @@ protected:
     void TearDown() override
     {
         CBrantlowView::SetSceneSurfaceFactoryForTesting(nullptr);
-        dochooks::SetImportPendingFile(nullptr);
+        documentui::SetImportPendingFile(nullptr);
         kit::Unregister(CBrantlowView::kCmdAutomaticSurfaces);
         if (wxGetApp().GetMainFrame()) {
             wxGetApp().ShutDown();
@@ -324,7 +324,7 @@ TEST_F(PlanViewTest, TheFirstPassAfterAnImportOffersAutomaticSurfaces)
     int n = 0;
     for (const Case& c : cases) {
         int imports = 0, surfaceRuns = 0;
-        dochooks::SetImportPendingFile([&](wxWindow*, CBrantlowDocument&) {
+        documentui::SetImportPendingFile([&](wxWindow*, CBrantlowDocument&) {
             ++imports;
             return 1;
         });
@@ -517,7 +517,7 @@ TEST_F(PlanViewTest, ChoosingAnotherSurfaceRedrawsForIt)
 {
     CBrantlowView* view = Open(MakeJob("surfaces.qrvdat"));
     ASSERT_NE(view, nullptr);
-    shellviews::IPlanSurfaceView* plan = view;
+    kit::IPlanSurfaceView* plan = view;
     EXPECT_EQ(plan->GetCurrentSurfaceNumber(), 1);
     FormTri* model = surface::GetWorkingModel(*view->GetJob());
     model->m_edgeCacheValid = true;

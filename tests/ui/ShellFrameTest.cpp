@@ -41,9 +41,9 @@ namespace fs = std::filesystem;
 // A plan view standing in for the real one: it takes part in the frame's
 // grid, rainfall and receiver services and records what it is asked.
 class CShellTestPlanView : public CPlanPlaceholderView,
-                           public shellviews::IPlanGridView,
-                           public shellviews::IPlanRainfallView,
-                           public shellviews::IGpsInputView {
+                           public kit::IPlanGridView,
+                           public kit::IPlanRainfallView,
+                           public kit::IGpsInputView {
 public:
     CGrid* GetFirstGrid() override { return grid; }
     bool SetFirstGridOrigin(double x, double y) override
@@ -78,7 +78,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CShellTestPlanView, CPlanPlaceholderView);
 
 namespace {
 
-class FakeGridPane : public wxPanel, public shellpanes::IGridPane {
+class FakeGridPane : public wxPanel, public kit::IGridPane {
 public:
     FakeGridPane(wxWindow* parent, wxWindowID id) : wxPanel(parent, id) {}
     void SetGrid(CGrid* g) override { grid = g; }
@@ -87,7 +87,7 @@ public:
     bool show = false;
 };
 
-class FakeRainfallPane : public wxPanel, public shellpanes::IRainfallPane {
+class FakeRainfallPane : public wxPanel, public kit::IRainfallPane {
 public:
     FakeRainfallPane(wxWindow* parent, wxWindowID id) : wxPanel(parent, id) {}
     int GetGridSize() const override { return 100; }
@@ -302,7 +302,7 @@ TEST_F(ShellFrame, SurfaceChooserListsTheJobsSurfacesAndSelectsByWholeName)
     EXPECT_EQ(combo->GetCount(), static_cast<unsigned>(list->GetCount()));
 
     // Picking the design surface makes it current for the view and the job.
-    auto* view = dynamic_cast<shellviews::IPlanSurfaceView*>(frame->GetActiveView());
+    auto* view = dynamic_cast<kit::IPlanSurfaceView*>(frame->GetActiveView());
     ASSERT_NE(view, nullptr);
     combo->SetSelection(last);
     wxCommandEvent pick(wxEVT_COMBOBOX, combo->GetId());

@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        dochooks::SetImportPendingFile(nullptr);
+        documentui::SetImportPendingFile(nullptr);
         wxGetApp().m_bStartedWithImports = 0;
         if (wxGetApp().GetMainFrame()) {
             wxGetApp().ShutDown();
@@ -85,7 +85,7 @@ TEST_F(SurfaceCommandsViewTest, TheFirstPassAfterAnImportFormsTheSurfaceAndDraws
 {
     const std::string path = SampleJob();
     int imports = 0;
-    dochooks::SetImportPendingFile([&](wxWindow*, CBrantlowDocument&) {
+    documentui::SetImportPendingFile([&](wxWindow*, CBrantlowDocument&) {
         ++imports;
         return 1;
     });

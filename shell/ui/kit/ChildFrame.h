@@ -28,7 +28,7 @@ private:
 
 // The plan window's stand-in until the plan view takes its place: a white
 // drawing area that draws nothing yet.
-class CPlanPlaceholderView : public wxView, public shellviews::IPlanSurfaceView {
+class CPlanPlaceholderView : public wxView, public kit::IPlanSurfaceView {
 public:
     CPlanPlaceholderView() = default;
 

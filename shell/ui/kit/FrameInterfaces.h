@@ -19,7 +19,7 @@ using CGrid = gridlp::CGrid;
 class wxView;
 class wxWindow;
 
-namespace shellpanes {
+namespace kit {
 
 // The Field pane (1367).
 class IFieldPane {
@@ -84,9 +84,9 @@ public:
     virtual void UpdateFromPipe() = 0;
 };
 
-}  // namespace shellpanes
+}  // namespace kit
 
-namespace shellviews {
+namespace kit {
 
 // A plan view's current surface (the surface chooser reads and sets it).
 // Setting another surface also drops whatever the view caches of the old one.
@@ -136,7 +136,7 @@ public:
     virtual int OnGpsInput(const std::string& fix) = 0;
 };
 
-}  // namespace shellviews
+}  // namespace kit
 
 namespace kit {
 

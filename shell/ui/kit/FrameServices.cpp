@@ -55,8 +55,7 @@ void ShowFieldInPane(CField& field, int section)
     IFrameServices* frame = GetFrameServices();
     wxWindow* top = frame ? frame->GetFrameWindow() : nullptr;
     if (!top) return;
-    if (auto* pane =
-            dynamic_cast<shellpanes::IFieldPane*>(wxWindow::FindWindowById(kFieldPane, top)))
+    if (auto* pane = dynamic_cast<kit::IFieldPane*>(wxWindow::FindWindowById(kFieldPane, top)))
         pane->SetField(&field, section);
 }
 
