@@ -776,7 +776,10 @@ int Basetri::FindTriangle(double x, double y, double X[3], double Y[3])
             // The plain search below over the part's slots. The corners are
             // tested on the copy: only a slot that holds the point is looked
             // up for being deleted, its record indexes and records asked for
-            // at the same time.
+            // at the same time. The run's copies are asked for together, so
+            // that their memory arrives while the first is tested.
+            for (std::size_t k = first; k < last; ++k)
+                __builtin_prefetch(&fine.corners[static_cast<std::size_t>(fine.places[k])]);
             for (std::size_t k = first; k < last; ++k) {
                 const SlotCorners& q = fine.corners[static_cast<std::size_t>(fine.places[k])];
                 if (q.slot < 0) {
@@ -786,6 +789,7 @@ int Basetri::FindTriangle(double x, double y, double X[3], double Y[3])
                 if (!TestCorners(q, x, y)) continue;
                 const std::size_t at = static_cast<std::size_t>(q.slot);
                 for (int j = 0; j < 3; ++j) {
+                    if (at < m_p[j].size()) __builtin_prefetch(m_p[j].data() + at);
                     if (at < m_i[j].size()) __builtin_prefetch(m_i[j].data() + at);
                     if (m_pPoints) m_pPoints->PrefetchCornerFields(q.index[j]);
                 }
