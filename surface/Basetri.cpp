@@ -11,6 +11,7 @@
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
 #include "platform/Prompt.h"
+#include "platform/Storage.h"
 
 namespace {
 
@@ -191,26 +192,32 @@ std::int32_t Basetri::GetP2(int s) const
 }
 void Basetri::SetP0(int s, std::int32_t n)
 {
+    TouchSlots();
     Put(m_p[0], s, n, -1);
 }
 void Basetri::SetP1(int s, std::int32_t n)
 {
+    TouchSlots();
     Put(m_p[1], s, n, -1);
 }
 void Basetri::SetP2(int s, std::int32_t n)
 {
+    TouchSlots();
     Put(m_p[2], s, n, -1);
 }
 void Basetri::SetIndex0(int s, std::int32_t i)
 {
+    TouchSlots();
     Put(m_i[0], s, i, -1);
 }
 void Basetri::SetIndex1(int s, std::int32_t i)
 {
+    TouchSlots();
     Put(m_i[1], s, i, -1);
 }
 void Basetri::SetIndex2(int s, std::int32_t i)
 {
+    TouchSlots();
     Put(m_i[2], s, i, -1);
 }
 double Basetri::GetX0(int s) const
@@ -739,6 +746,26 @@ constexpr double kBoxMargin = 0.0011;
 
 int Basetri::FindTriangle(double x, double y, double X[3], double Y[3])
 {
+    bool heightsKnown = false;
+    return LocateTriangle(x, y, X, Y, nullptr, heightsKnown);
+}
+
+int Basetri::FindTriangle(double x, double y, double X[3], double Y[3], double Z[3],
+                          bool& heightsKnown)
+{
+    return LocateTriangle(x, y, X, Y, Z, heightsKnown);
+}
+
+std::uint64_t Basetri::RecordsRevision() const
+{
+    const platform::Stream* stream = m_pPoints ? m_pPoints->GetStream() : nullptr;
+    return stream ? stream->Revision() : 0;
+}
+
+int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double* Z,
+                            bool& heightsKnown)
+{
+    heightsKnown = false;
     if (m_gridDirty) BuildBuckets();
     int n = m_gridN;
     if (n < 1 || m_buckets.empty()) return -1;
@@ -773,13 +800,37 @@ int Basetri::FindTriangle(double x, double y, double X[3], double Y[3])
                 static_cast<std::size_t>(fc) * kFineSplit + static_cast<std::size_t>(fr);
             const std::size_t first = static_cast<std::size_t>(fine.start[part]);
             const std::size_t last = static_cast<std::size_t>(fine.start[part + 1]);
-            // The plain search below over the part's slots. The corners are
-            // tested on the copy: only a slot that holds the point is looked
-            // up for being deleted, its record indexes and records asked for
-            // at the same time. The run's copies are asked for together, so
-            // that their memory arrives while the first is tested.
+            // The run's copies are asked for together, so that their memory
+            // arrives while the first is tested.
             for (std::size_t k = first; k < last; ++k)
                 __builtin_prefetch(&fine.corners[static_cast<std::size_t>(fine.places[k])]);
+            // Slots and heights taken since anything they came from changed
+            // answer without the slot arrays or the records; stale ones are
+            // taken afresh once enough searches have found them so.
+            bool slotsCurrent = fine.slots == m_slotsRevision;
+            bool useHeights = false;
+            if (Z) {
+                const std::uint64_t records = RecordsRevision();
+                useHeights = slotsCurrent && records != 0 && fine.records == records &&
+                             fine.heightsKind == m_kind;
+                if (!useHeights && records != 0) {
+                    if (fine.askedSlots != m_slotsRevision || fine.askedRecords != records) {
+                        fine.askedSlots = m_slotsRevision;
+                        fine.askedRecords = records;
+                        fine.staleSearches = 0;
+                    }
+                    // Taking them afresh reads three heights a slot: worth it
+                    // once the state has had a tenth as many searches.
+                    if (++fine.staleSearches > fine.corners.size() / 10 + 1) {
+                        RefreshFineSlots(fine, records);
+                        slotsCurrent = true;
+                        useHeights = fine.heightsKind == m_kind;
+                    }
+                }
+            }
+            // The plain search below over the part's slots, the corners tested
+            // on the copy. A slot deleted when the copies were taken is kept
+            // as -1 - s and goes the plain way.
             for (std::size_t k = first; k < last; ++k) {
                 const SlotCorners& q = fine.corners[static_cast<std::size_t>(fine.places[k])];
                 if (q.slot < 0) {
@@ -787,16 +838,21 @@ int Basetri::FindTriangle(double x, double y, double X[3], double Y[3])
                     continue;
                 }
                 if (!TestCorners(q, x, y)) continue;
-                const std::size_t at = static_cast<std::size_t>(q.slot);
-                for (int j = 0; j < 3; ++j) {
-                    if (at < m_p[j].size()) __builtin_prefetch(m_p[j].data() + at);
-                    if (at < m_i[j].size()) __builtin_prefetch(m_i[j].data() + at);
-                    if (m_pPoints) m_pPoints->PrefetchCornerFields(q.index[j]);
+                if (!slotsCurrent) {
+                    const std::size_t at = static_cast<std::size_t>(q.slot);
+                    for (int j = 0; j < 3; ++j) {
+                        if (at < m_p[j].size()) __builtin_prefetch(m_p[j].data() + at);
+                        if (at < m_i[j].size()) __builtin_prefetch(m_i[j].data() + at);
+                    }
+                    if (IsDeleted(q.slot)) continue;
                 }
-                if (IsDeleted(q.slot)) continue;
                 for (int j = 0; j < 3; ++j) {
                     X[j] = q.x[j];
                     Y[j] = q.y[j];
+                }
+                if (useHeights) {
+                    for (int j = 0; j < 3; ++j) Z[j] = q.z[j];
+                    heightsKnown = true;
                 }
                 return q.slot;
             }
@@ -887,7 +943,6 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
             for (int j = 0; j < 3; ++j) {
                 q.x[j] = m_x[j][at];
                 q.y[j] = m_y[j][at];
-                q.index[j] = at < m_i[j].size() ? m_i[j][at] : -1;
             }
             q.slot = bucket[k];
         }
@@ -900,4 +955,38 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
             }
     }
     fine.revision = m_geometryRevision;
+    RefreshFineSlots(fine, RecordsRevision());
+}
+
+void Basetri::RefreshFineSlots(FineBucket& fine, std::uint64_t records)
+{
+    constexpr float kMissing = std::numeric_limits<float>::infinity();
+    bool exact = true;
+    for (SlotCorners& q : fine.corners) {
+        const int s = q.slot < 0 ? -1 - q.slot : q.slot;
+        const std::size_t at = static_cast<std::size_t>(s);
+        q.z[0] = q.z[1] = q.z[2] = kMissing;
+        bool placed = true;
+        for (int j = 0; j < 3; ++j)
+            if (at >= m_x[j].size() || at >= m_y[j].size()) placed = false;
+        if (!placed || IsDeleted(s)) {
+            q.slot = -1 - s;
+            continue;
+        }
+        q.slot = s;
+        const std::int32_t index[3] = {GetIndex0(s), GetIndex1(s), GetIndex2(s)};
+        for (int j = 0; j < 3; ++j) {
+            const double v = HeightByKind(m_pPoints, m_kind, index[j]);
+            // A missing height only ever counts as missing.
+            if (!(std::fabs(v) <= kNoValueLimit)) continue;
+            const float f = static_cast<float>(v);
+            if (static_cast<double>(f) == v)
+                q.z[j] = f;
+            else
+                exact = false;
+        }
+    }
+    fine.slots = m_slotsRevision;
+    fine.records = records;
+    fine.heightsKind = exact && records != 0 ? m_kind : -1;
 }

@@ -176,6 +176,10 @@ public:
     // FindTriangle that also gives the found triangle's corner positions
     // (X and Y are left undefined when none is found).
     int FindTriangle(double x, double y, double X[3], double Y[3]);
+    // The same, also giving the corners' heights of the model's kind (as
+    // GetHeight0..2 give them) in Z when the search holds them current;
+    // heightsKnown says whether it did (Z is left undefined otherwise).
+    int FindTriangle(double x, double y, double X[3], double Y[3], double Z[3], bool& heightsKnown);
     void SetGridDirty() { m_gridDirty = true; }
     bool IsGridDirty() const { return m_gridDirty; }
     int GetGridDimension() const { return m_gridN; }
@@ -264,32 +268,55 @@ protected:
     //
     // A part lists places in its bucket, and beside the bucket's slots lies a
     // copy of each one's corner positions, so that a search reads the part's
-    // run and the copies it names and turns to the slot arrays only for a
-    // slot whose corners hold the point (to see that it is not deleted).
-    // Positions change only with the geometry revision, so the copies hold
-    // while the parts do. With the corners are the record indexes cached at
-    // the time: never an answer, only a way to have the records' memory
-    // arrive while the slot is looked at. A slot whose arrays are too short
-    // has slot -1 - s and is tested through the arrays as the plain search
-    // tests it.
+    // run and the copies it names and turns to the slot arrays only when it
+    // must. Positions change only with the geometry revision, so the copies
+    // hold while the parts do. A slot whose arrays are too short has slot
+    // -1 - s and is tested through the arrays as the plain search tests it.
+    //
+    // With the corners are their heights of the model's kind, as the height
+    // query would read them, taken when the bucket's copies were made or
+    // refreshed. They answer a height query only while nothing they came
+    // from has changed: the slots' point numbers and cached record indexes
+    // (m_slotsRevision, which also decides whether a slot was deleted), the
+    // point records (their stream's revision) and the kind. A height that a
+    // float does not hold exactly (other than a missing one, which only
+    // counts as missing) leaves the bucket's heights unused.
     struct alignas(64) SlotCorners {
         double x[3];
         double y[3];
-        std::int32_t index[3];
+        float z[3];
         std::int32_t slot;
     };
     static constexpr std::size_t kFineParts = static_cast<std::size_t>(kFineSplit) * kFineSplit;
     struct FineBucket {
-        std::uint64_t revision = 0;               // what the parts were built at
-        std::uint64_t searched = 0;               // revision of the last plain search
+        std::uint64_t revision = 0;    // what the parts were built at
+        std::uint64_t searched = 0;    // revision of the last plain search
+        std::uint64_t slots = 0;       // m_slotsRevision the copies' slots were read at
+        std::uint64_t records = 0;     // point records' revision of the heights
+        std::uint64_t askedSlots = 0;  // the state stale searches found
+        std::uint64_t askedRecords = 0;
+        std::size_t staleSearches = 0;            // how many found it
+        int heightsKind = -1;                     // kind of the heights; -1 none held
+        bool anyDeleted = false;                  // a copy's slot was deleted at slots
         std::array<int, kFineParts + 1> start{};  // the parts' runs in places
         std::vector<int> places;                  // into corners, in the bucket's order
         std::vector<SlotCorners> corners;         // by the slot's place in the bucket
     };
     std::vector<FineBucket> m_fine;
     std::uint64_t m_geometryRevision = 1;
-    void TouchGeometry() { ++m_geometryRevision; }
+    std::uint64_t m_slotsRevision = 1;
+    void TouchGeometry()
+    {
+        ++m_geometryRevision;
+        TouchSlots();
+    }
+    void TouchSlots() { ++m_slotsRevision; }
     void BuildFineBucket(std::size_t bucket, int c, int r);
+    // Takes the bucket's deleted slots and corner heights afresh.
+    void RefreshFineSlots(FineBucket& fine, std::uint64_t records);
+    std::uint64_t RecordsRevision() const;
+    // FindTriangle's search; Z null asks for no heights.
+    int LocateTriangle(double x, double y, double X[3], double Y[3], double* Z, bool& heightsKnown);
     // The test of TestTriangle for a triangle of these corners, the slot not
     // looked at.
     static bool TestCorners(const SlotCorners& corners, double x, double y);

@@ -494,12 +494,15 @@ int FormTri::GetVertexHeights(int s, double& h0, double& h1, double& h2)
 
 double FormTri::HeightAt(double x, double y)
 {
-    double X[3], Y[3];
-    int t = FindTriangle(x, y, X, Y);
+    // The search gives the corner heights when it holds them current; pond
+    // depths come from the attribute table, which it does not copy.
+    double X[3], Y[3], Z[3];
+    bool heightsKnown = false;
+    const int t =
+        m_kind == 5 ? FindTriangle(x, y, X, Y) : FindTriangle(x, y, X, Y, Z, heightsKnown);
     if (t < 0) return kNoHeight;
-    double h0, h1, h2;
-    GetVertexHeights(t, h0, h1, h2);
-    return PlaneHeight(x, y, X[0], Y[0], h0, X[1], Y[1], h1, X[2], Y[2], h2);
+    if (!heightsKnown) GetVertexHeights(t, Z[0], Z[1], Z[2]);
+    return PlaneHeight(x, y, X[0], Y[0], Z[0], X[1], Y[1], Z[1], X[2], Y[2], Z[2]);
 }
 
 double FormTri::SmoothHeightAt(double x, double y)

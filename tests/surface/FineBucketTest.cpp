@@ -164,6 +164,78 @@ TEST_P(FineBucketTest, EditsBetweenSearchesAreSeen)
     ExpectSameAsScan(m, mesh, 1500);
 }
 
+// The heights a search gives with the triangle are the ones its records give
+// at that moment, whatever changed since the search last looked: heights and
+// design heights, a corner's point number or cached index, deleted
+// triangles, and the kind of the model.
+TEST_P(FineBucketTest, HeightsGivenWithTheTriangleAreTheRecordsHeights)
+{
+    const Mesh& mesh = GetParam();
+    ScannedModel m;
+    Build(m, mesh);
+    for (int i = 0; i < m_points.GetCount(); i += 3)
+        m_points.SetDesignHeight(i, static_cast<float>(40 + 0.01 * i));
+    std::mt19937 rng(mesh.seed + 3);
+    const double side = mesh.cells * mesh.spacing;
+    std::uniform_real_distribution<double> u(mesh.origin, mesh.origin + side);
+    auto any = [&] { return std::uniform_int_distribution<int>(0, m.GetTriangleCount() - 1)(rng); };
+    auto missing = [](double z) { return !(std::fabs(z) <= Basetri::kNoValueLimit); };
+    int known = 0;
+    // Random places, every third one in the triangle just edited.
+    double editedX = mesh.origin, editedY = mesh.origin;
+    auto expectHeights = [&](int queries) {
+        for (int k = 0; k < queries; ++k) {
+            const double x = k % 3 ? u(rng) : editedX, y = k % 3 ? u(rng) : editedY;
+            double X[3], Y[3], Z[3];
+            bool heightsKnown = false;
+            const int t = m.FindTriangle(x, y, X, Y, Z, heightsKnown);
+            ASSERT_EQ(t, m.ScanWholeBucket(x, y)) << mesh.name << " at " << x << "," << y;
+            if (t < 0 || !heightsKnown) continue;
+            ++known;
+            const double expect[3] = {m.GetHeight0(t), m.GetHeight1(t), m.GetHeight2(t)};
+            for (int j = 0; j < 3; ++j) {
+                if (missing(expect[j]))
+                    EXPECT_TRUE(missing(Z[j])) << mesh.name << " slot " << t;
+                else
+                    ASSERT_EQ(Z[j], expect[j]) << mesh.name << " slot " << t << " corner " << j;
+            }
+        }
+    };
+    for (int kind : {0, 1, 2, 4}) {
+        m.SetSurfaceKind(kind);
+        expectHeights(3000);
+        for (int round = 0; round < 6; ++round) {
+            const int s = any();
+            editedX = (m.GetX0(s) + m.GetX1(s) + m.GetX2(s)) / 3;
+            editedY = (m.GetY0(s) + m.GetY1(s) + m.GetY2(s)) / 3;
+            switch (round) {
+            case 0:
+                m_points.SetHeight(m.GetIndex0(s), static_cast<float>(round + kind));
+                break;
+            case 1:
+                m_points.SetDesignHeight(m.GetIndex1(s), 1e15f);
+                break;
+            case 2:
+                m.SetP2(s, -1);  // deleted
+                break;
+            case 3:
+                m.SetP0(s, m.GetP1(any()));
+                break;
+            case 4:
+                m.SetIndex1(s, 0);  // a stale cached index
+                break;
+            default:
+                m.DeleteTriangle(s);
+                break;
+            }
+            // Just after the change and once the search has taken it in.
+            expectHeights(200);
+            expectHeights(3000);
+        }
+    }
+    EXPECT_GT(known, 1000) << "the search never gave its heights";
+}
+
 const Mesh kMeshes[] = {
     {"Square", 150, 1.0, 0, 31},  // 45,000 triangles, many shared corners
     {"Jittered", 150, 2.5, 0.3, 32},
