@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -725,8 +726,8 @@ std::size_t Basetri::GetSearchIndexBytes() const
         m_buckets.capacity() * sizeof(m_buckets[0]) + m_fine.capacity() * sizeof(FineBucket);
     for (const auto& bucket : m_buckets) bytes += bucket.capacity() * sizeof(int);
     for (const FineBucket& fine : m_fine)
-        bytes +=
-            fine.places.capacity() * sizeof(int) + fine.corners.capacity() * sizeof(SlotCorners);
+        bytes += fine.entries.capacity() * sizeof(FineEntry) +
+                 fine.vertices.capacity() * sizeof(FineVertex);
     return bytes;
 }
 
@@ -798,63 +799,80 @@ int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double
                 std::clamp(static_cast<int>(std::floor((rf - r) * kFineSplit)), 0, kFineSplit - 1);
             const std::size_t part =
                 static_cast<std::size_t>(fc) * kFineSplit + static_cast<std::size_t>(fr);
-            const std::size_t first = static_cast<std::size_t>(fine.start[part]);
-            const std::size_t last = static_cast<std::size_t>(fine.start[part + 1]);
-            // The run's copies are asked for together, so that their memory
-            // arrives while the first is tested.
-            for (std::size_t k = first; k < last; ++k)
-                __builtin_prefetch(&fine.corners[static_cast<std::size_t>(fine.places[k])]);
-            // Slots and heights taken since anything they came from changed
-            // answer without the slot arrays or the records; stale ones are
-            // taken afresh once enough searches have found them so.
+            const FinePart& head = fine.parts[part];
+            std::size_t first = head.run, last = fine.parts[part + 1].run;
+            if (!fine.wideRuns.empty()) {
+                first = fine.wideRuns[part];
+                last = fine.wideRuns[part + 1];
+            }
+            // The part's entries and the vertices they name are asked for
+            // together, so that their memory arrives at once.
+            if (first < last) {
+                __builtin_prefetch(&fine.entries[first]);
+                __builtin_prefetch(&fine.entries[last - 1]);
+            }
+            if (head.lines > 0) {
+                const char* from =
+                    reinterpret_cast<const char*>(fine.vertices.data()) + head.firstLine * 64u;
+                for (unsigned line = 0; line <= head.lines; ++line)
+                    __builtin_prefetch(from + std::min(line * 64u, head.lines * 64u - 1u));
+            }
+            // Entries and heights taken since anything they came from changed
+            // answer without the slot arrays or the records; once enough
+            // searches have found them stale, the bucket's parts are built
+            // again.
             bool slotsCurrent = fine.slots == m_slotsRevision;
             bool useHeights = false;
             if (Z) {
                 const std::uint64_t records = RecordsRevision();
-                useHeights = slotsCurrent && records != 0 && fine.records == records &&
-                             fine.heightsKind == m_kind;
-                if (!useHeights && records != 0) {
+                const bool current = slotsCurrent && fine.records == records && fine.kind == m_kind;
+                useHeights = current && records != 0 && fine.exact;
+                if (!current && records != 0) {
                     if (fine.askedSlots != m_slotsRevision || fine.askedRecords != records) {
                         fine.askedSlots = m_slotsRevision;
                         fine.askedRecords = records;
                         fine.staleSearches = 0;
                     }
-                    // Taking them afresh reads three heights a slot: worth it
-                    // once the state has had a tenth as many searches.
-                    if (++fine.staleSearches > fine.corners.size() / 10 + 1) {
-                        RefreshFineSlots(fine, records);
-                        slotsCurrent = true;
-                        useHeights = fine.heightsKind == m_kind;
+                    // Building them reads three heights a slot: worth it once
+                    // the state has had a tenth as many searches.
+                    if (++fine.staleSearches > bucket.size() / 10 + 1) {
+                        BuildFineBucket(b, c, r);
+                        return LocateTriangle(x, y, X, Y, Z, heightsKnown);
                     }
                 }
             }
             // The plain search below over the part's slots, the corners tested
-            // on the copy. A slot deleted when the copies were taken is kept
-            // as -1 - s and goes the plain way.
+            // on the vertices.
+            const FineVertex* vertices = fine.vertices.data();
             for (std::size_t k = first; k < last; ++k) {
-                const SlotCorners& q = fine.corners[static_cast<std::size_t>(fine.places[k])];
-                if (q.slot < 0) {
-                    if (TestTriangle(-1 - q.slot, x, y, X, Y)) return -1 - q.slot;
+                const FineEntry& e = fine.entries[k];
+                if (e.v[0] == kPlainEntry) {
+                    if (TestTriangle(e.slot, x, y, X, Y)) return e.slot;
                     continue;
                 }
-                if (!TestCorners(q, x, y)) continue;
+                const FineVertex& a = vertices[e.v[0]];
+                const FineVertex& m = vertices[e.v[1]];
+                const FineVertex& z = vertices[e.v[2]];
+                const double qx[3] = {a.x, m.x, z.x};
+                const double qy[3] = {a.y, m.y, z.y};
+                if (!TestCorners(qx, qy, x, y)) continue;
                 if (!slotsCurrent) {
-                    const std::size_t at = static_cast<std::size_t>(q.slot);
-                    for (int j = 0; j < 3; ++j) {
+                    const std::size_t at = static_cast<std::size_t>(e.slot);
+                    for (int j = 0; j < 3; ++j)
                         if (at < m_p[j].size()) __builtin_prefetch(m_p[j].data() + at);
-                        if (at < m_i[j].size()) __builtin_prefetch(m_i[j].data() + at);
-                    }
-                    if (IsDeleted(q.slot)) continue;
+                    if (IsDeleted(e.slot)) continue;
                 }
                 for (int j = 0; j < 3; ++j) {
-                    X[j] = q.x[j];
-                    Y[j] = q.y[j];
+                    X[j] = qx[j];
+                    Y[j] = qy[j];
                 }
                 if (useHeights) {
-                    for (int j = 0; j < 3; ++j) Z[j] = q.z[j];
+                    Z[0] = a.z;
+                    Z[1] = m.z;
+                    Z[2] = z.z;
                     heightsKnown = true;
                 }
-                return q.slot;
+                return e.slot;
             }
             return -1;
         }
@@ -868,25 +886,24 @@ bool Basetri::TestTriangle(int s, double x, double y, double X[3], double Y[3]) 
 {
     if (IsDeleted(s)) return false;
     std::size_t at = static_cast<std::size_t>(s);
-    SlotCorners q;
     for (int k = 0; k < 3; ++k) {
         if (at >= m_x[k].size() || at >= m_y[k].size()) return false;
-        X[k] = q.x[k] = m_x[k][at];
-        Y[k] = q.y[k] = m_y[k][at];
+        X[k] = m_x[k][at];
+        Y[k] = m_y[k][at];
     }
-    return TestCorners(q, x, y);
+    return TestCorners(X, Y, x, y);
 }
 
-bool Basetri::TestCorners(const SlotCorners& q, double x, double y)
+bool Basetri::TestCorners(const double X[3], const double Y[3], double x, double y)
 {
     for (int k = 0; k < 3; ++k)
-        if (std::fabs(q.x[k]) > kNoValueLimit || std::fabs(q.y[k]) > kNoValueLimit) return false;
-    if (x < std::min({q.x[0], q.x[1], q.x[2]}) - kBoxMargin ||
-        x > std::max({q.x[0], q.x[1], q.x[2]}) + kBoxMargin ||
-        y < std::min({q.y[0], q.y[1], q.y[2]}) - kBoxMargin ||
-        y > std::max({q.y[0], q.y[1], q.y[2]}) + kBoxMargin)
+        if (std::fabs(X[k]) > kNoValueLimit || std::fabs(Y[k]) > kNoValueLimit) return false;
+    if (x < std::min({X[0], X[1], X[2]}) - kBoxMargin ||
+        x > std::max({X[0], X[1], X[2]}) + kBoxMargin ||
+        y < std::min({Y[0], Y[1], Y[2]}) - kBoxMargin ||
+        y > std::max({Y[0], Y[1], Y[2]}) + kBoxMargin)
         return false;
-    return PointInPolygon(q.x, q.y, 3, x, y) != 0;
+    return PointInPolygon(X, Y, 3, x, y) != 0;
 }
 
 void Basetri::BuildFineBucket(std::size_t b, int c, int r)
@@ -930,63 +947,123 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
                 ++counts[static_cast<std::size_t>(fc) * kFineSplit + fr + 1];
     }
     for (std::size_t p = 1; p <= kParts; ++p) counts[p] += counts[p - 1];
-    std::copy(counts.begin(), counts.end(), fine.start.begin());
-    fine.places.resize(static_cast<std::size_t>(counts[kParts]));
-    fine.corners.resize(bucket.size());
+
+    // The corners of the slots that can be tested on the table, with their
+    // records and heights as a height query reads them, each position and
+    // record held once (found through a small open hash).
+    const std::uint64_t records = RecordsRevision();
+    constexpr float kMissing = std::numeric_limits<float>::infinity();
+    bool exact = true;
+    std::vector<FineVertex> found;
+    std::vector<std::uint8_t> partOfFound;
+    found.reserve(bucket.size() * 3 / 2 + 8);
+    partOfFound.reserve(found.capacity());
+    std::size_t tableSize = 16;
+    while (tableSize < bucket.size() * 6) tableSize *= 2;
+    std::vector<std::uint32_t> table(tableSize, kPlainEntry);
+    std::vector<std::uint32_t> vertexOf(bucket.size() * 3, kPlainEntry);
+    std::vector<char> plain(bucket.size(), 1);
+    auto partOf = [](double f) {
+        const double p = std::floor(f * kFineSplit);
+        return p >= 0 && p < kFineSplit ? static_cast<int>(p)
+               : p >= kFineSplit        ? kFineSplit - 1
+                                        : 0;
+    };
     for (std::size_t k = 0; k < bucket.size(); ++k) {
-        const std::size_t at = static_cast<std::size_t>(bucket[k]);
-        SlotCorners& q = fine.corners[k];
-        q = {};
-        q.slot = -1 - bucket[k];
-        if (at < m_x[0].size() && at < m_x[1].size() && at < m_x[2].size() && at < m_y[0].size() &&
-            at < m_y[1].size() && at < m_y[2].size()) {
-            for (int j = 0; j < 3; ++j) {
-                q.x[j] = m_x[j][at];
-                q.y[j] = m_y[j][at];
+        const int s = bucket[k];
+        const std::size_t at = static_cast<std::size_t>(s);
+        bool placed = true;
+        for (int j = 0; j < 3; ++j)
+            if (at >= m_x[j].size() || at >= m_y[j].size() ||
+                !(std::fabs(m_x[j][at]) <= kNoValueLimit) ||
+                !(std::fabs(m_y[j][at]) <= kNoValueLimit))
+                placed = false;
+        if (!placed || IsDeleted(s)) continue;
+        plain[k] = 0;
+        const std::int32_t index[3] = {GetIndex0(s), GetIndex1(s), GetIndex2(s)};
+        for (int j = 0; j < 3; ++j) {
+            const double x = m_x[j][at], y = m_y[j][at];
+            std::uint64_t bx, by;
+            std::memcpy(&bx, &x, sizeof x);
+            std::memcpy(&by, &y, sizeof y);
+            std::uint64_t hash = (bx ^ (by * 0x9e3779b97f4a7c15ull) ^
+                                  static_cast<std::uint32_t>(index[j]) * 0xc2b2ae3d27d4eb4full);
+            hash ^= hash >> 29;
+            std::size_t slot =
+                static_cast<std::size_t>(hash * 0xbf58476d1ce4e5b9ull >> 20) & (tableSize - 1);
+            for (;; slot = (slot + 1) & (tableSize - 1)) {
+                const std::uint32_t id = table[slot];
+                if (id == kPlainEntry) {
+                    const double v = HeightByKind(m_pPoints, m_kind, index[j]);
+                    float z = kMissing;  // a missing height only ever counts as missing
+                    if (std::fabs(v) <= kNoValueLimit) {
+                        z = static_cast<float>(v);
+                        if (static_cast<double>(z) != v) exact = false;
+                    }
+                    table[slot] = static_cast<std::uint32_t>(found.size());
+                    found.push_back({x, y, z, index[j]});
+                    partOfFound.push_back(static_cast<std::uint8_t>(
+                        partOf((x - m_minX) / w - c) * kFineSplit + partOf((y - m_minY) / h - r)));
+                    break;
+                }
+                const FineVertex& f = found[id];
+                std::uint64_t fx, fy;
+                std::memcpy(&fx, &f.x, sizeof fx);
+                std::memcpy(&fy, &f.y, sizeof fy);
+                if (fx == bx && fy == by && f.index == index[j]) break;
             }
-            q.slot = bucket[k];
+            vertexOf[k * 3 + static_cast<std::size_t>(j)] = table[slot];
         }
+    }
+    // The vertices in the order of the parts they lie in.
+    std::array<std::uint32_t, kParts + 1> inPart{};
+    for (const std::uint8_t p : partOfFound) ++inPart[p + 1u];
+    for (std::size_t p = 1; p <= kParts; ++p) inPart[p] += inPart[p - 1];
+    std::vector<std::uint32_t> placeOf(found.size());
+    fine.vertices.resize(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        placeOf[i] = inPart[partOfFound[i]]++;
+        fine.vertices[placeOf[i]] = found[i];
+    }
+    fine.vertices.shrink_to_fit();
+
+    // The runs, and the stretch of vertices each part's entries name.
+    const std::size_t total = static_cast<std::size_t>(counts[kParts]);
+    fine.entries.assign(total, FineEntry{});
+    fine.wideRuns.clear();
+    if (total > 0xffffu) fine.wideRuns.assign(counts.begin(), counts.end());
+    for (std::size_t p = 0; p <= kParts; ++p)
+        fine.parts[p] = {static_cast<std::uint16_t>(total > 0xffffu ? 0 : counts[p]), 0, 0};
+    std::vector<std::uint32_t> low(kParts, kPlainEntry), high(kParts, 0);
+    for (std::size_t k = 0; k < bucket.size(); ++k) {
+        FineEntry e{{kPlainEntry, kPlainEntry, kPlainEntry}, bucket[k]};
+        if (!plain[k])
+            for (int j = 0; j < 3; ++j)
+                e.v[j] = placeOf[vertexOf[k * 3 + static_cast<std::size_t>(j)]];
         const auto& reached = reach[k];
         for (int fc = reached[0]; fc <= reached[1]; ++fc)
             for (int fr = reached[2]; fr <= reached[3]; ++fr) {
-                const std::size_t to = static_cast<std::size_t>(
-                    counts[static_cast<std::size_t>(fc) * kFineSplit + fr]++);
-                fine.places[to] = static_cast<int>(k);
+                const std::size_t p = static_cast<std::size_t>(fc) * kFineSplit + fr;
+                fine.entries[static_cast<std::size_t>(counts[p]++)] = e;
+                if (plain[k]) continue;
+                for (const std::uint32_t v : e.v) {
+                    low[p] = std::min(low[p], v);
+                    high[p] = std::max(high[p], v);
+                }
             }
     }
-    fine.revision = m_geometryRevision;
-    RefreshFineSlots(fine, RecordsRevision());
-}
-
-void Basetri::RefreshFineSlots(FineBucket& fine, std::uint64_t records)
-{
-    constexpr float kMissing = std::numeric_limits<float>::infinity();
-    bool exact = true;
-    for (SlotCorners& q : fine.corners) {
-        const int s = q.slot < 0 ? -1 - q.slot : q.slot;
-        const std::size_t at = static_cast<std::size_t>(s);
-        q.z[0] = q.z[1] = q.z[2] = kMissing;
-        bool placed = true;
-        for (int j = 0; j < 3; ++j)
-            if (at >= m_x[j].size() || at >= m_y[j].size()) placed = false;
-        if (!placed || IsDeleted(s)) {
-            q.slot = -1 - s;
-            continue;
-        }
-        q.slot = s;
-        const std::int32_t index[3] = {GetIndex0(s), GetIndex1(s), GetIndex2(s)};
-        for (int j = 0; j < 3; ++j) {
-            const double v = HeightByKind(m_pPoints, m_kind, index[j]);
-            // A missing height only ever counts as missing.
-            if (!(std::fabs(v) <= kNoValueLimit)) continue;
-            const float f = static_cast<float>(v);
-            if (static_cast<double>(f) == v)
-                q.z[j] = f;
-            else
-                exact = false;
-        }
+    for (std::size_t p = 0; p < kParts; ++p) {
+        if (low[p] > high[p]) continue;
+        const std::size_t firstLine = low[p] * sizeof(FineVertex) / 64;
+        const std::size_t lastLine = ((high[p] + 1) * sizeof(FineVertex) - 1) / 64;
+        if (firstLine > 0xff || lastLine - firstLine + 1 > 0xff) continue;
+        fine.parts[p].firstLine = static_cast<std::uint8_t>(firstLine);
+        fine.parts[p].lines = static_cast<std::uint8_t>(lastLine - firstLine + 1);
     }
+    fine.revision = m_geometryRevision;
     fine.slots = m_slotsRevision;
     fine.records = records;
-    fine.heightsKind = exact && records != 0 ? m_kind : -1;
+    fine.kind = m_kind;
+    fine.exact = exact;
+    fine.staleSearches = 0;
 }

@@ -266,41 +266,59 @@ protected:
     // current while m_geometryRevision stays as it was.
     static constexpr int kFineSplit = 8;
     //
-    // A part lists places in its bucket, and beside the bucket's slots lies a
-    // copy of each one's corner positions, so that a search reads the part's
-    // run and the copies it names and turns to the slot arrays only when it
-    // must. Positions change only with the geometry revision, so the copies
-    // hold while the parts do. A slot whose arrays are too short has slot
-    // -1 - s and is tested through the arrays as the plain search tests it.
+    // A bucket's parts are kept as runs of entries, one for each slot a part
+    // lists, in the bucket's order; an entry names its slot and its three
+    // corners in the bucket's table of vertices, where each corner position
+    // (with its record) is held once, the table in the order of the parts
+    // the vertices lie in. Each part knows the stretch of the table its
+    // entries name, so that a search asks for the part's entries and those
+    // vertices at once and then waits on memory only once. Positions change
+    // only with the geometry revision, so the vertices hold while the parts
+    // do. A slot that cannot be tested on the table (arrays too short,
+    // corners beyond the value limit, deleted when the parts were built) has
+    // a plain entry and is tested through the arrays as the plain search
+    // tests it.
     //
-    // With the corners are their heights of the model's kind, as the height
-    // query would read them, taken when the bucket's copies were made or
-    // refreshed. They answer a height query only while nothing they came
-    // from has changed: the slots' point numbers and cached record indexes
-    // (m_slotsRevision, which also decides whether a slot was deleted), the
-    // point records (their stream's revision) and the kind. A height that a
-    // float does not hold exactly (other than a missing one, which only
-    // counts as missing) leaves the bucket's heights unused.
-    struct alignas(64) SlotCorners {
-        double x[3];
-        double y[3];
-        float z[3];
+    // With the vertices are their heights of the model's kind, as the height
+    // query would read them. They answer a height query only while nothing
+    // they came from has changed: the slots' point numbers and cached record
+    // indexes (m_slotsRevision, which also decides whether a slot was
+    // deleted), the point records (their stream's revision) and the kind. A
+    // height that a float does not hold exactly (other than a missing one,
+    // which only counts as missing) leaves the bucket's heights unused.
+    struct FineVertex {
+        double x;
+        double y;
+        float z;  // infinite when missing
+        std::int32_t index;
+    };
+    static constexpr std::uint32_t kPlainEntry = 0xffffffffu;
+    struct FineEntry {
+        std::uint32_t v[3];  // corners in the vertices; v[0] kPlainEntry: a plain entry
         std::int32_t slot;
+    };
+    // Small, so that a bucket's parts stay in the nearer caches; a bucket of
+    // more entries than a part's run holds keeps its runs in wideRuns.
+    struct FinePart {
+        std::uint16_t run;       // its first entry; the next part's ends it
+        std::uint8_t firstLine;  // the 64-byte stretch of vertices its entries
+        std::uint8_t lines;      // name, from the first vertex (none told when 0)
     };
     static constexpr std::size_t kFineParts = static_cast<std::size_t>(kFineSplit) * kFineSplit;
     struct FineBucket {
         std::uint64_t revision = 0;    // what the parts were built at
         std::uint64_t searched = 0;    // revision of the last plain search
-        std::uint64_t slots = 0;       // m_slotsRevision the copies' slots were read at
+        std::uint64_t slots = 0;       // m_slotsRevision the entries were read at
         std::uint64_t records = 0;     // point records' revision of the heights
         std::uint64_t askedSlots = 0;  // the state stale searches found
         std::uint64_t askedRecords = 0;
-        std::size_t staleSearches = 0;            // how many found it
-        int heightsKind = -1;                     // kind of the heights; -1 none held
-        bool anyDeleted = false;                  // a copy's slot was deleted at slots
-        std::array<int, kFineParts + 1> start{};  // the parts' runs in places
-        std::vector<int> places;                  // into corners, in the bucket's order
-        std::vector<SlotCorners> corners;         // by the slot's place in the bucket
+        std::size_t staleSearches = 0;  // how many found it
+        int kind = -1;                  // of the heights
+        bool exact = false;             // whether a float held every height
+        std::array<FinePart, kFineParts + 1> parts{};
+        std::vector<std::uint32_t> wideRuns;
+        std::vector<FineEntry> entries;  // the parts' runs
+        std::vector<FineVertex> vertices;
     };
     std::vector<FineBucket> m_fine;
     std::uint64_t m_geometryRevision = 1;
@@ -312,14 +330,12 @@ protected:
     }
     void TouchSlots() { ++m_slotsRevision; }
     void BuildFineBucket(std::size_t bucket, int c, int r);
-    // Takes the bucket's deleted slots and corner heights afresh.
-    void RefreshFineSlots(FineBucket& fine, std::uint64_t records);
     std::uint64_t RecordsRevision() const;
     // FindTriangle's search; Z null asks for no heights.
     int LocateTriangle(double x, double y, double X[3], double Y[3], double* Z, bool& heightsKnown);
     // The test of TestTriangle for a triangle of these corners, the slot not
     // looked at.
-    static bool TestCorners(const SlotCorners& corners, double x, double y);
+    static bool TestCorners(const double X[3], const double Y[3], double x, double y);
 
     std::vector<BoundaryEdge> m_edges;
     int m_edgeCursor = 0;
