@@ -7,6 +7,8 @@
 // called from any thread. Failures are results, never messages.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -85,7 +87,30 @@ double PointToSegment(double x1, double y1, double x2, double y2, double px, dou
                       double* fy);
 // 1 inside, 0 outside, -1 on the boundary (0.001 tolerance). The polygon
 // closes from its last point back to the first.
-int PointInPolygon(const double* X, const double* Y, int count, double x, double y);
+// Inline: the point searches test a triangle with it for every candidate.
+inline int PointInPolygon(const double* X, const double* Y, int count, double x, double y)
+{
+    if (X == nullptr || Y == nullptr || count <= 0) return 0;
+    int crossings = 0;
+    for (int i = 0; i < count; ++i) {
+        const int k = i + 1 < count ? i + 1 : 0;
+        const double xa = X[i], ya = Y[i], xb = X[k], yb = Y[k];
+        if (std::fabs(ya - yb) < 1e-6) {
+            if (std::fabs(y - ya) < 1e-6 && x >= std::min(xa, xb) - 0.001 &&
+                x <= std::max(xa, xb) + 0.001)
+                return -1;
+            continue;
+        }
+        if (std::fabs(x - xa) < 0.001 && std::fabs(y - ya) < 0.001) return -1;
+        if (y > std::min(ya, yb) + 1e-9 && y <= std::max(ya, yb) + 1e-9) {
+            const double xi = (xb - xa) / (yb - ya) * (y - ya) + xa;
+            if (std::fabs(xi - x) < 0.001) return -1;
+            if (x > xi) ++crossings;
+        }
+    }
+    return crossings % 2;
+}
+
 int PointInPolygonArrays(const std::vector<double>& X, const std::vector<double>& Y, double x,
                          double y);
 

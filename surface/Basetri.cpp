@@ -745,6 +745,18 @@ constexpr double kBoxMargin = 0.0011;
 
 }  // namespace
 
+// Inline: it runs for every slot a search looks at.
+[[gnu::always_inline]] inline bool Basetri::TestPlacedCorners(const double X[3], const double Y[3],
+                                                              double x, double y)
+{
+    if (x < std::min({X[0], X[1], X[2]}) - kBoxMargin ||
+        x > std::max({X[0], X[1], X[2]}) + kBoxMargin ||
+        y < std::min({Y[0], Y[1], Y[2]}) - kBoxMargin ||
+        y > std::max({Y[0], Y[1], Y[2]}) + kBoxMargin)
+        return false;
+    return PointInPolygon(X, Y, 3, x, y) != 0;
+}
+
 int Basetri::FindTriangle(double x, double y, double X[3], double Y[3])
 {
     bool heightsKnown = false;
@@ -855,7 +867,7 @@ int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double
                 const FineVertex& z = vertices[e.v[2]];
                 const double qx[3] = {a.x, m.x, z.x};
                 const double qy[3] = {a.y, m.y, z.y};
-                if (!TestCorners(qx, qy, x, y)) continue;
+                if (!TestPlacedCorners(qx, qy, x, y)) continue;  // within the limit
                 if (!slotsCurrent) {
                     const std::size_t at = static_cast<std::size_t>(e.slot);
                     for (int j = 0; j < 3; ++j)
@@ -898,12 +910,7 @@ bool Basetri::TestCorners(const double X[3], const double Y[3], double x, double
 {
     for (int k = 0; k < 3; ++k)
         if (std::fabs(X[k]) > kNoValueLimit || std::fabs(Y[k]) > kNoValueLimit) return false;
-    if (x < std::min({X[0], X[1], X[2]}) - kBoxMargin ||
-        x > std::max({X[0], X[1], X[2]}) + kBoxMargin ||
-        y < std::min({Y[0], Y[1], Y[2]}) - kBoxMargin ||
-        y > std::max({Y[0], Y[1], Y[2]}) + kBoxMargin)
-        return false;
-    return PointInPolygon(X, Y, 3, x, y) != 0;
+    return TestPlacedCorners(X, Y, x, y);
 }
 
 void Basetri::BuildFineBucket(std::size_t b, int c, int r)
@@ -926,15 +933,15 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
         if (z < p1) p1 = z < p0 ? p0 : static_cast<int>(z);
     };
     constexpr std::size_t kParts = kFineParts;
-    std::vector<std::array<int, 4>> reach(bucket.size());
+    static_assert(kParts <= 64, "a slot's parts are kept as the bits of one word");
+    std::vector<std::uint64_t> reach(bucket.size());
     std::vector<int> counts(kParts + 1, 0);
     for (std::size_t k = 0; k < bucket.size(); ++k) {
         const std::size_t at = static_cast<std::size_t>(bucket[k]);
-        auto& q = reach[k];
-        if (at >= m_x[0].size() || at >= m_x[1].size() || at >= m_x[2].size() ||
-            at >= m_y[0].size() || at >= m_y[1].size() || at >= m_y[2].size()) {
-            q = {0, kFineSplit - 1, 0, kFineSplit - 1};
-        } else {
+        std::uint64_t& bits = reach[k];
+        int q[4] = {0, kFineSplit - 1, 0, kFineSplit - 1};
+        if (at < m_x[0].size() && at < m_x[1].size() && at < m_x[2].size() && at < m_y[0].size() &&
+            at < m_y[1].size() && at < m_y[2].size()) {
             const double lx = std::min({m_x[0][at], m_x[1][at], m_x[2][at]}) - kMargin;
             const double hx = std::max({m_x[0][at], m_x[1][at], m_x[2][at]}) + kMargin;
             const double ly = std::min({m_y[0][at], m_y[1][at], m_y[2][at]}) - kMargin;
@@ -942,9 +949,12 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
             range((lx - m_minX) / w - c, (hx - m_minX) / w - c, q[0], q[1]);
             range((ly - m_minY) / h - r, (hy - m_minY) / h - r, q[2], q[3]);
         }
+        bits = 0;
         for (int fc = q[0]; fc <= q[1]; ++fc)
             for (int fr = q[2]; fr <= q[3]; ++fr)
-                ++counts[static_cast<std::size_t>(fc) * kFineSplit + fr + 1];
+                bits |= std::uint64_t{1} << (static_cast<std::size_t>(fc) * kFineSplit + fr);
+        for (std::uint64_t rest = bits; rest; rest &= rest - 1)
+            ++counts[static_cast<std::size_t>(__builtin_ctzll(rest)) + 1];
     }
     for (std::size_t p = 1; p <= kParts; ++p) counts[p] += counts[p - 1];
 
@@ -1040,17 +1050,15 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
         if (!plain[k])
             for (int j = 0; j < 3; ++j)
                 e.v[j] = placeOf[vertexOf[k * 3 + static_cast<std::size_t>(j)]];
-        const auto& reached = reach[k];
-        for (int fc = reached[0]; fc <= reached[1]; ++fc)
-            for (int fr = reached[2]; fr <= reached[3]; ++fr) {
-                const std::size_t p = static_cast<std::size_t>(fc) * kFineSplit + fr;
-                fine.entries[static_cast<std::size_t>(counts[p]++)] = e;
-                if (plain[k]) continue;
-                for (const std::uint32_t v : e.v) {
-                    low[p] = std::min(low[p], v);
-                    high[p] = std::max(high[p], v);
-                }
+        for (std::uint64_t rest = reach[k]; rest; rest &= rest - 1) {
+            const std::size_t p = static_cast<std::size_t>(__builtin_ctzll(rest));
+            fine.entries[static_cast<std::size_t>(counts[p]++)] = e;
+            if (plain[k]) continue;
+            for (const std::uint32_t v : e.v) {
+                low[p] = std::min(low[p], v);
+                high[p] = std::max(high[p], v);
             }
+        }
     }
     for (std::size_t p = 0; p < kParts; ++p) {
         if (low[p] > high[p]) continue;

@@ -336,6 +336,8 @@ protected:
     // The test of TestTriangle for a triangle of these corners, the slot not
     // looked at.
     static bool TestCorners(const double X[3], const double Y[3], double x, double y);
+    // The same for corners known to lie within the value limit.
+    static bool TestPlacedCorners(const double X[3], const double Y[3], double x, double y);
 
     std::vector<BoundaryEdge> m_edges;
     int m_edgeCursor = 0;
