@@ -106,7 +106,7 @@ void Basetri::CopyFrom(const Basetri& other)
     m_maxY = other.m_maxY;
     m_gridDirty = other.m_gridDirty;
     m_buckets = other.m_buckets;
-    m_fine.clear();
+    ClearFine();
     TouchGeometry();
     for (int k = 0; k < 3; ++k) {
         m_p[k] = other.m_p[k];
@@ -142,8 +142,8 @@ void Basetri::SwapTriangles(Basetri& other)
     std::swap(m_minY, other.m_minY);
     std::swap(m_maxY, other.m_maxY);
     m_buckets.swap(other.m_buckets);
-    m_fine.clear();
-    other.m_fine.clear();
+    ClearFine();
+    other.ClearFine();
     TouchGeometry();
     other.TouchGeometry();
     std::swap(m_gridDirty, other.m_gridDirty);
@@ -623,11 +623,17 @@ const BoundaryEdge* Basetri::GetBoundaryEdge(int k) const
 
 // ---- point location ------------------------------------------------------------------
 
+void Basetri::ClearFine()
+{
+    m_fine.clear();
+    m_fineMemory.Reset();
+}
+
 void Basetri::FreeBuckets()
 {
     m_buckets.clear();
     m_buckets.shrink_to_fit();
-    m_fine.clear();
+    ClearFine();
     m_fine.shrink_to_fit();
     m_gridN = 0;
     TouchGeometry();
@@ -663,7 +669,8 @@ void Basetri::BuildBuckets()
     if (n < 1) n = 1;
     m_gridN = n;
     m_buckets.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), {});
-    m_fine.assign(m_buckets.size(), {});
+    ClearFine();
+    m_fine.resize(m_buckets.size());
     TouchGeometry();
 
     std::vector<int> valid;
@@ -726,8 +733,8 @@ std::size_t Basetri::GetSearchIndexBytes() const
         m_buckets.capacity() * sizeof(m_buckets[0]) + m_fine.capacity() * sizeof(FineBucket);
     for (const auto& bucket : m_buckets) bytes += bucket.capacity() * sizeof(int);
     for (const FineBucket& fine : m_fine)
-        bytes += fine.entries.capacity() * sizeof(FineEntry) +
-                 fine.vertices.capacity() * sizeof(FineVertex);
+        bytes += fine.pieceBytes + fine.wideRuns.capacity() * sizeof(std::uint32_t);
+    bytes += m_fineMemory.Dead();  // pieces held that no bucket uses
     return bytes;
 }
 
@@ -793,7 +800,10 @@ int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double
     if (c < 0 || c >= n || r < 0 || r >= n) return -1;
     const std::size_t b = static_cast<std::size_t>(c) * n + r;
     const auto& bucket = m_buckets[b];
-    if (m_fine.size() != m_buckets.size()) m_fine.assign(m_buckets.size(), {});
+    if (m_fine.size() != m_buckets.size()) {
+        ClearFine();
+        m_fine.resize(m_buckets.size());
+    }
     // Parts current at this revision were built for a bucket of more than
     // 16 slots that has not changed since.
     if (m_fine[b].revision == m_geometryRevision || bucket.size() > 16) {
@@ -825,7 +835,7 @@ int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double
             }
             if (head.lines > 0) {
                 const char* from =
-                    reinterpret_cast<const char*>(fine.vertices.data()) + head.firstLine * 64u;
+                    reinterpret_cast<const char*>(fine.vertices) + head.firstLine * 64u;
                 for (unsigned line = 0; line <= head.lines; ++line)
                     __builtin_prefetch(from + std::min(line * 64u, head.lines * 64u - 1u));
             }
@@ -855,7 +865,7 @@ int Basetri::LocateTriangle(double x, double y, double X[3], double Y[3], double
             }
             // The plain search below over the part's slots, the corners tested
             // on the vertices.
-            const FineVertex* vertices = fine.vertices.data();
+            const FineVertex* vertices = fine.vertices;
             for (std::size_t k = first; k < last; ++k) {
                 const FineEntry& e = fine.entries[k];
                 if (e.v[0] == kPlainEntry) {
@@ -934,8 +944,12 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
     };
     constexpr std::size_t kParts = kFineParts;
     static_assert(kParts <= 64, "a slot's parts are kept as the bits of one word");
-    std::vector<std::uint64_t> reach(bucket.size());
-    std::vector<int> counts(kParts + 1, 0);
+    // Working lists kept between builds, so that building a bucket asks for
+    // no memory but its own.
+    FineScratch& work = m_fineScratch;
+    std::vector<std::uint64_t>& reach = work.reach;
+    reach.assign(bucket.size(), 0);
+    std::array<int, kParts + 1> counts{};
     for (std::size_t k = 0; k < bucket.size(); ++k) {
         const std::size_t at = static_cast<std::size_t>(bucket[k]);
         std::uint64_t& bits = reach[k];
@@ -964,15 +978,20 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
     const std::uint64_t records = RecordsRevision();
     constexpr float kMissing = std::numeric_limits<float>::infinity();
     bool exact = true;
-    std::vector<FineVertex> found;
-    std::vector<std::uint8_t> partOfFound;
+    std::vector<FineVertex>& found = work.found;
+    std::vector<std::uint8_t>& partOfFound = work.partOfFound;
+    found.clear();
+    partOfFound.clear();
     found.reserve(bucket.size() * 3 / 2 + 8);
     partOfFound.reserve(found.capacity());
     std::size_t tableSize = 16;
     while (tableSize < bucket.size() * 6) tableSize *= 2;
-    std::vector<std::uint32_t> table(tableSize, kPlainEntry);
-    std::vector<std::uint32_t> vertexOf(bucket.size() * 3, kPlainEntry);
-    std::vector<char> plain(bucket.size(), 1);
+    std::vector<std::uint32_t>& table = work.table;
+    table.assign(tableSize, kPlainEntry);
+    std::vector<std::uint32_t>& vertexOf = work.vertexOf;
+    vertexOf.assign(bucket.size() * 3, kPlainEntry);
+    std::vector<char>& plain = work.plain;
+    plain.assign(bucket.size(), 1);
     auto partOf = [](double f) {
         const double p = std::floor(f * kFineSplit);
         return p >= 0 && p < kFineSplit ? static_cast<int>(p)
@@ -1029,22 +1048,45 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
     std::array<std::uint32_t, kParts + 1> inPart{};
     for (const std::uint8_t p : partOfFound) ++inPart[p + 1u];
     for (std::size_t p = 1; p <= kParts; ++p) inPart[p] += inPart[p - 1];
-    std::vector<std::uint32_t> placeOf(found.size());
-    fine.vertices.resize(found.size());
+    std::vector<std::uint32_t>& placeOf = work.placeOf;
+    placeOf.resize(found.size());
+    // The entries and the vertices in one piece; a piece that holds them
+    // again is used again. Once the pieces no bucket uses come to more than
+    // those in use, every bucket's parts are dropped with them (the others
+    // are built again as they are searched).
+    const std::size_t total = static_cast<std::size_t>(counts[kParts]);
+    const std::size_t entryBytes = (total * sizeof(FineEntry) + 63) / 64 * 64;
+    const std::size_t pieceBytes = entryBytes + found.size() * sizeof(FineVertex);
+    if (pieceBytes > fine.pieceBytes || fine.entries == nullptr) {
+        if (fine.entries != nullptr) m_fineMemory.Drop(fine.pieceBytes);
+        fine.entries = nullptr;
+        fine.vertices = nullptr;
+        fine.pieceBytes = 0;
+        if (m_fineMemory.Dead() > m_fineMemory.Live() &&
+            m_fineMemory.Dead() > (std::size_t{4} << 20)) {
+            for (FineBucket& other : m_fine) other = FineBucket{};
+            m_fineMemory.Reset();
+        }
+        fine.entries = static_cast<FineEntry*>(m_fineMemory.Take(pieceBytes));
+        fine.pieceBytes = (pieceBytes + 63) / 64 * 64;
+    }
+    fine.vertices =
+        reinterpret_cast<FineVertex*>(reinterpret_cast<char*>(fine.entries) + entryBytes);
+    fine.vertexCount = static_cast<std::uint32_t>(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         placeOf[i] = inPart[partOfFound[i]]++;
         fine.vertices[placeOf[i]] = found[i];
     }
-    fine.vertices.shrink_to_fit();
 
     // The runs, and the stretch of vertices each part's entries name.
-    const std::size_t total = static_cast<std::size_t>(counts[kParts]);
-    fine.entries.assign(total, FineEntry{});
+    fine.entryCount = static_cast<std::uint32_t>(total);
     fine.wideRuns.clear();
     if (total > 0xffffu) fine.wideRuns.assign(counts.begin(), counts.end());
     for (std::size_t p = 0; p <= kParts; ++p)
         fine.parts[p] = {static_cast<std::uint16_t>(total > 0xffffu ? 0 : counts[p]), 0, 0};
-    std::vector<std::uint32_t> low(kParts, kPlainEntry), high(kParts, 0);
+    std::array<std::uint32_t, kParts> low, high;
+    low.fill(kPlainEntry);
+    high.fill(0);
     for (std::size_t k = 0; k < bucket.size(); ++k) {
         FineEntry e{{kPlainEntry, kPlainEntry, kPlainEntry}, bucket[k]};
         if (!plain[k])

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "surface/LargeArray.h"
+
 class CPointDatabase;
 namespace platform {
 class Storage;
@@ -306,21 +308,39 @@ protected:
     };
     static constexpr std::size_t kFineParts = static_cast<std::size_t>(kFineSplit) * kFineSplit;
     struct FineBucket {
+        // What every search reads, together at the front.
         std::uint64_t revision = 0;    // what the parts were built at
-        std::uint64_t searched = 0;    // revision of the last plain search
         std::uint64_t slots = 0;       // m_slotsRevision the entries were read at
         std::uint64_t records = 0;     // point records' revision of the heights
+        FineEntry* entries = nullptr;  // the parts' runs, in m_fineMemory
+        FineVertex* vertices = nullptr;
+        std::int32_t kind = -1;  // of the heights
+        bool exact = false;      // whether a float held every height
+        std::array<FinePart, kFineParts + 1> parts{};
+        // The rest.
+        std::uint32_t entryCount = 0;
+        std::uint32_t vertexCount = 0;
+        std::size_t pieceBytes = 0;    // of the piece entries and vertices lie in
+        std::uint64_t searched = 0;    // revision of the last plain search
         std::uint64_t askedSlots = 0;  // the state stale searches found
         std::uint64_t askedRecords = 0;
         std::size_t staleSearches = 0;  // how many found it
-        int kind = -1;                  // of the heights
-        bool exact = false;             // whether a float held every height
-        std::array<FinePart, kFineParts + 1> parts{};
         std::vector<std::uint32_t> wideRuns;
-        std::vector<FineEntry> entries;  // the parts' runs
-        std::vector<FineVertex> vertices;
     };
     std::vector<FineBucket> m_fine;
+    struct FineScratch {
+        std::vector<std::uint64_t> reach;  // each slot's parts, as bits
+        std::vector<FineVertex> found;
+        std::vector<std::uint8_t> partOfFound;
+        std::vector<std::uint32_t> table;
+        std::vector<std::uint32_t> vertexOf;
+        std::vector<char> plain;
+        std::vector<std::uint32_t> placeOf;
+    };
+    FineScratch m_fineScratch;
+    surface::detail::PieceMemory m_fineMemory;
+    // Drops every bucket's parts and the memory they lay in.
+    void ClearFine();
     std::uint64_t m_geometryRevision = 1;
     std::uint64_t m_slotsRevision = 1;
     void TouchGeometry()

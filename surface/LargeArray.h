@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace surface::detail {
 
@@ -38,6 +40,68 @@ inline void FreeLarge(void* p, std::size_t bytes) noexcept
     else
         ::operator delete (p, std::align_val_t{kHugePage});
 }
+
+// Pieces of memory handed out from blocks of 2 MiB in huge pages (a larger
+// piece gets a block of its own), for many small arrays that live and go
+// together: the pages are touched once for all of them. A piece is never
+// given back alone; Reset gives everything back at once and tells how much
+// was still in use.
+class PieceMemory {
+public:
+    PieceMemory() = default;
+    PieceMemory(const PieceMemory&) = delete;
+    PieceMemory& operator=(const PieceMemory&) = delete;
+    ~PieceMemory() { Reset(); }
+
+    // bytes, aligned to 64; never null (bad_alloc when there is no memory).
+    void* Take(std::size_t bytes)
+    {
+        bytes = (bytes + 63) / 64 * 64;
+        if (bytes > kHugePage / 4) {
+            const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+            Block block{AllocateLarge(whole), whole};
+            m_large.push_back(block);
+            m_live += whole;
+            return block.at;
+        }
+        if (m_blocks.empty() || m_used + bytes > kHugePage) {
+            m_blocks.push_back(Block{AllocateLarge(kHugePage), kHugePage});
+            m_used = 0;
+        }
+        void* at = static_cast<char*>(m_blocks.back().at) + m_used;
+        m_used += bytes;
+        m_live += bytes;
+        return at;
+    }
+    // A piece of these bytes is no more in use.
+    void Drop(std::size_t bytes) noexcept
+    {
+        bytes = (bytes + 63) / 64 * 64;
+        m_live -= std::min(bytes, m_live);
+        m_dead += bytes;
+    }
+    void Reset() noexcept
+    {
+        for (const Block& b : m_blocks) FreeLarge(b.at, b.bytes);
+        for (const Block& b : m_large) FreeLarge(b.at, b.bytes);
+        m_blocks.clear();
+        m_large.clear();
+        m_used = m_live = m_dead = 0;
+    }
+    std::size_t Live() const { return m_live; }
+    std::size_t Dead() const { return m_dead; }
+
+private:
+    struct Block {
+        void* at;
+        std::size_t bytes;
+    };
+    std::vector<Block> m_blocks;
+    std::vector<Block> m_large;
+    std::size_t m_used = 0;
+    std::size_t m_live = 0;
+    std::size_t m_dead = 0;
+};
 
 }  // namespace surface::detail
 

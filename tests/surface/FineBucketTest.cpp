@@ -236,6 +236,32 @@ TEST_P(FineBucketTest, HeightsGivenWithTheTriangleAreTheRecordsHeights)
     EXPECT_GT(known, 1000) << "the search never gave its heights";
 }
 
+// Buckets built again and again as the triangles move (the pieces of memory
+// their parts lie in reused or dropped) keep giving the scan's answers, and
+// the memory held stays within a few times what one build needs.
+TEST_P(FineBucketTest, BuildingBucketsOverAndOverKeepsTheirMemoryBounded)
+{
+    const Mesh& mesh = GetParam();
+    ScannedModel m;
+    Build(m, mesh);
+    ExpectSameAsScan(m, mesh, 3000);
+    const std::size_t first = m.GetSearchIndexBytes();
+    std::mt19937 rng(mesh.seed + 4);
+    auto any = [&] { return std::uniform_int_distribution<int>(0, m.GetTriangleCount() - 1)(rng); };
+    std::size_t most = first;
+    for (int round = 0; round < 25; ++round) {
+        for (int k = 0; k < 300; ++k) {
+            const int s = any();
+            m.RemoveFromBuckets(s);
+            m.SetX1(s, m.GetX1(s) + mesh.spacing * (round % 2 ? -0.35 : 0.35));
+            m.AddToBuckets(s);
+        }
+        ExpectSameAsScan(m, mesh, 1500);
+        most = std::max(most, m.GetSearchIndexBytes());
+    }
+    EXPECT_LT(most, 3 * first + (std::size_t{12} << 20)) << mesh.name;
+}
+
 const Mesh kMeshes[] = {
     {"Square", 150, 1.0, 0, 31},  // 45,000 triangles, many shared corners
     {"Jittered", 150, 2.5, 0.3, 32},
