@@ -57,7 +57,7 @@ private:
     void CircumCircle(Tri& t) const;
     std::int32_t Locate(std::int32_t p, std::int32_t start);
     bool Insert(std::int32_t p);
-    bool InCircle(const Tri& t, std::int32_t p) const;
+    static bool InCircle(const Tri& t, double px, double py);
     std::int32_t CellOf(std::int32_t p) const;
     void GiveOutTriangles();
 
