@@ -357,6 +357,15 @@ bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>&
                 return false;
             }
         }
+        if (s + 1 < m_pointCount && !m_cells.empty()) {
+            // The next point most likely starts its walk at the triangle
+            // that its cell's last point got; ask for it now.
+            const std::int32_t q = m_cells[static_cast<std::size_t>(CellOf(s + 1))];
+            if (q >= 0) {
+                const std::int32_t t = m_startTri[static_cast<std::size_t>(q)];
+                if (t >= 0) __builtin_prefetch(&m_tris[static_cast<std::size_t>(t)]);
+            }
+        }
         Insert(s);
     }
 
@@ -375,10 +384,14 @@ inline std::uint64_t OrderKey(double v)
     return (u >> 63) ? ~u : u | (std::uint64_t{1} << 63);
 }
 
+// Packed to 20 bytes: the sort moves every item once a pass.
+#pragma pack(push, 4)
 struct Keyed {
     std::uint64_t key;
     std::int32_t v[3];
 };
+#pragma pack(pop)
+static_assert(sizeof(Keyed) == 20);
 
 // Stable sort by key: least significant digit first, 11 bits a pass (few
 // enough buckets for the writes to stay in cache), passes where every key
