@@ -1,6 +1,7 @@
 #include "surface/DelaunaySweep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -393,40 +394,76 @@ struct Keyed {
 #pragma pack(pop)
 static_assert(sizeof(Keyed) == 20);
 
-// Stable sort by key: least significant digit first, 11 bits a pass (few
-// enough buckets for the writes to stay in cache), passes where every key
-// has the same digit left out. The counts of every pass come from one read
-// of the keys (a permutation leaves them as they are). The passes go back
-// and forth between items and spare (room for as many); returns where the
-// sorted items ended up.
-Keyed* SortByKey(Keyed* items, Keyed* spare, std::size_t n)
+// Stable sorts by key. The items and a spare room for as many are used in
+// turn; each sort returns where the sorted items ended up.
+
+// A block small enough for the cache: least significant digit first, 11 bits
+// a pass, only the digits in which the keys differ at all. count has room
+// for a pass's counts.
+Keyed* SortBlock(Keyed* items, Keyed* spare, std::size_t n, std::uint32_t* count)
 {
     constexpr int kBits = 11;
-    constexpr int kPasses = (64 + kBits - 1) / kBits;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    if (n == 0) return items;
-    std::vector<std::size_t> counts(kBuckets * kPasses);
-    for (std::size_t i = 0; i < n; ++i)
-        for (int pass = 0; pass < kPasses; ++pass)
-            ++counts[static_cast<std::size_t>(pass) * kBuckets +
-                     ((items[i].key >> (pass * kBits)) & (kBuckets - 1))];
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
+    if (n < 2) return items;
+    if (n <= 16) {
+        for (std::size_t i = 1; i < n; ++i) {
+            const Keyed k = items[i];
+            std::size_t j = i;
+            for (; j > 0 && items[j - 1].key > k.key; --j) items[j] = items[j - 1];
+            items[j] = k;
+        }
+        return items;
+    }
+    std::uint64_t differ = 0;
+    for (std::size_t i = 1; i < n; ++i) differ |= items[i].key ^ items[0].key;
     Keyed* from = items;
     Keyed* to = spare;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        const int shift = pass * kBits;
-        std::size_t* count = counts.data() + static_cast<std::size_t>(pass) * kBuckets;
-        auto digit = [shift](const Keyed& k) { return (k.key >> shift) & (kBuckets - 1); };
-        if (count[digit(from[0])] == n) continue;
-        std::size_t at = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b) {
-            const std::size_t c = count[b];
+    for (int shift = 0; shift < 64 && (differ >> shift) != 0; shift += kBits) {
+        if (((differ >> shift) & kMask) == 0) continue;
+        std::fill(count, count + kMask + 1, 0u);
+        for (std::size_t i = 0; i < n; ++i) ++count[(from[i].key >> shift) & kMask];
+        std::uint32_t at = 0;
+        for (std::uint64_t b = 0; b <= kMask; ++b) {
+            const std::uint32_t c = count[b];
             count[b] = at;
             at += c;
         }
-        for (std::size_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
+        for (std::size_t i = 0; i < n; ++i) to[count[(from[i].key >> shift) & kMask]++] = from[i];
         std::swap(from, to);
     }
     return from;
+}
+
+// Any number: one pass spreads the items over 4096 ranges of key between
+// the least and the greatest (the leading bits of key - least), in order;
+// each range is then sorted as a block in the cache, or spread again when
+// still large (keys crowded in a few ranges by a far outlier). A few reads
+// of the whole array instead of one scatter over it per digit.
+Keyed* SortByKey(Keyed* items, Keyed* spare, std::size_t n, std::uint32_t* count)
+{
+    constexpr std::size_t kBlockMax = std::size_t{1} << 16;
+    constexpr int kTopBits = 12;
+    if (n <= kBlockMax) return SortBlock(items, spare, n, count);
+    std::uint64_t least = items[0].key, greatest = items[0].key;
+    for (std::size_t i = 1; i < n; ++i) {
+        least = std::min(least, items[i].key);
+        greatest = std::max(greatest, items[i].key);
+    }
+    if (least == greatest) return items;
+    const int width = std::bit_width(greatest - least);
+    const int shift = std::max(0, width - kTopBits);
+    std::vector<std::size_t> start((std::size_t{1} << kTopBits) + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++start[((items[i].key - least) >> shift) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) spare[at[(items[i].key - least) >> shift]++] = items[i];
+    for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+        const std::size_t from = start[b], m = start[b + 1] - start[b];
+        if (m < 2) continue;
+        Keyed* sorted = SortByKey(spare + from, items + from, m, count);
+        if (sorted != spare + from) std::memcpy(spare + from, sorted, m * sizeof(Keyed));
+    }
+    return spare;
 }
 
 }  // namespace
@@ -456,7 +493,8 @@ void DelaunaySweep::GiveOutTriangles()
         ++n;
     }
     Keyed* items = std::launder(reinterpret_cast<Keyed*>(room));
-    const Keyed* sorted = m_sweep ? SortByKey(items, items + n, n) : items;
+    std::vector<std::uint32_t> count(std::size_t{1} << 11);
+    const Keyed* sorted = m_sweep ? SortByKey(items, items + n, n, count.data()) : items;
     std::vector<Triangle> result;
     result.reserve(n);
     AdviseLargeArray(result);
