@@ -147,7 +147,7 @@ inline bool DelaunaySweep::InCircle(const Tri& t, double px, double py)
     return dx * dx + dy * dy <= t.r2;
 }
 
-std::int32_t DelaunaySweep::CellOf(std::int32_t p) const
+DelaunaySweep::Cell DelaunaySweep::CellOf(std::int32_t p) const
 {
     auto cell = [this](double v) {
         double c = v * m_gridN;
@@ -155,7 +155,7 @@ std::int32_t DelaunaySweep::CellOf(std::int32_t p) const
         if (c >= m_gridN - 1) return m_gridN - 1;
         return static_cast<int>(c);
     };
-    return cell(m_x[p]) * m_gridN + cell(m_y[p]);
+    return {cell(m_x[p]), cell(m_y[p])};
 }
 
 std::int32_t DelaunaySweep::Locate(std::int32_t p, std::int32_t start)
@@ -210,13 +210,12 @@ std::int32_t DelaunaySweep::Locate(std::int32_t p, std::int32_t start)
     return -1;
 }
 
-bool DelaunaySweep::Insert(std::int32_t p)
+bool DelaunaySweep::Insert(std::int32_t p, Cell at)
 {
     std::int32_t start = -1;
     if (!m_cells.empty()) {
         // The cell of the point, else its neighbours towards the swept side.
-        const std::int32_t cell = CellOf(p);
-        const std::int32_t col = cell / m_gridN, row = cell % m_gridN;
+        const std::int32_t col = at.col, row = at.row;
         static constexpr int kTry[][2] = {{0, 0},   {-1, 0}, {0, -1}, {0, 1},
                                           {-1, -1}, {-1, 1}, {-2, 0}};
         for (const auto& d : kTry) {
@@ -326,7 +325,7 @@ bool DelaunaySweep::Insert(std::int32_t p)
     }
     m_last = firstNew;
     startTri[static_cast<std::size_t>(p)] = firstNew;
-    if (!m_cells.empty()) m_cells[static_cast<std::size_t>(CellOf(p))] = p;
+    if (!m_cells.empty()) m_cells[static_cast<std::size_t>(at.col * m_gridN + at.row)] = p;
     return true;
 }
 
@@ -350,6 +349,7 @@ bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>&
     else
         m_last = NewTriangle(0, 2, 1);
 
+    Cell at = CellOf(3 < m_pointCount ? 3 : 0);
     for (std::int32_t s = 3; s < m_pointCount; ++s) {
         if (s % 100 == 0) {
             if (progress) progress(s, m_pointCount);
@@ -358,16 +358,19 @@ bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>&
                 return false;
             }
         }
-        if (s + 1 < m_pointCount && !m_cells.empty()) {
+        Cell next{};
+        if (s + 1 < m_pointCount) {
+            next = CellOf(s + 1);
             // The next point most likely starts its walk at the triangle
             // that its cell's last point got; ask for it now.
-            const std::int32_t q = m_cells[static_cast<std::size_t>(CellOf(s + 1))];
+            const std::int32_t q = m_cells[static_cast<std::size_t>(next.col * m_gridN + next.row)];
             if (q >= 0) {
                 const std::int32_t t = m_startTri[static_cast<std::size_t>(q)];
                 if (t >= 0) __builtin_prefetch(&m_tris[static_cast<std::size_t>(t)]);
             }
         }
-        Insert(s);
+        Insert(s, at);
+        at = next;
     }
 
     GiveOutTriangles();
