@@ -1,6 +1,7 @@
 #include "surface/DelaunaySweep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -38,7 +39,8 @@ void Grow(std::vector<double>& e, double b)
     e.push_back(q);
 }
 
-double OrientExact(double ax, double ay, double bx, double by, double cx, double cy)
+[[gnu::noinline]] double OrientExact(double ax, double ay, double bx, double by, double cx,
+                                     double cy)
 {
     thread_local std::vector<double> e;
     e.clear();
@@ -56,14 +58,26 @@ double OrientExact(double ax, double ay, double bx, double by, double cx, double
 
 }  // namespace
 
-double Orient2D(double ax, double ay, double bx, double by, double cx, double cy)
+namespace {
+
+// The orientation test of the triangulation's hot loops, inline there; the
+// exact sum is a call only for the rare nearly collinear case.
+inline double Orient(double ax, double ay, double bx, double by, double cx, double cy)
 {
     double left = (ax - cx) * (by - cy);
     double right = (ay - cy) * (bx - cx);
     double det = left - right;
     double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
-    if (det > bound || -det > bound) return det;
+    if (det > bound || -det > bound) [[likely]]
+        return det;
     return OrientExact(ax, ay, bx, by, cx, cy);
+}
+
+}  // namespace
+
+double Orient2D(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    return Orient(ax, ay, bx, by, cx, cy);
 }
 
 // ---- triangles ---------------------------------------------------------------------------
@@ -124,16 +138,16 @@ void DelaunaySweep::KillTriangle(std::int32_t id)
     m_free.push_back(id);
 }
 
-bool DelaunaySweep::InCircle(const Tri& t, std::int32_t p) const
+inline bool DelaunaySweep::InCircle(const Tri& t, double px, double py)
 {
-    const double dx = m_x[p] - t.cx;
-    const double dy = m_y[p] - t.cy;
+    const double dx = px - t.cx;
+    const double dy = py - t.cy;
     if (dx * dx > t.r2) return false;
     if (dy * dy > t.r2) return false;
     return dx * dx + dy * dy <= t.r2;
 }
 
-std::int32_t DelaunaySweep::CellOf(std::int32_t p) const
+DelaunaySweep::Cell DelaunaySweep::CellOf(std::int32_t p) const
 {
     auto cell = [this](double v) {
         double c = v * m_gridN;
@@ -141,54 +155,67 @@ std::int32_t DelaunaySweep::CellOf(std::int32_t p) const
         if (c >= m_gridN - 1) return m_gridN - 1;
         return static_cast<int>(c);
     };
-    return cell(m_x[p]) * m_gridN + cell(m_y[p]);
+    return {cell(m_x[p]), cell(m_y[p])};
 }
 
 std::int32_t DelaunaySweep::Locate(std::int32_t p, std::int32_t start)
 {
-    const double px = m_x[p], py = m_y[p];
+    const double* X = m_x;
+    const double* Y = m_y;
+    const Tri* tris = m_tris.data();
+    const double px = X[p], py = Y[p];
+    std::uint32_t random = m_random;
     std::int32_t t = start;
     const std::size_t limit = m_tris.size() * 2 + 64;
     for (std::size_t steps = 0; steps < limit; ++steps) {
-        const Tri& tri = m_tris[static_cast<std::size_t>(t)];
-        m_random ^= m_random << 13;
-        m_random ^= m_random >> 17;
-        m_random ^= m_random << 5;
-        int first = static_cast<int>(m_random % 3);
+        const Tri& tri = tris[static_cast<std::size_t>(t)];
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        int first = static_cast<int>(random % 3);
         std::int32_t next = -2;
         for (int q = 0; q < 3; ++q) {
-            int e = (first + q) % 3;
-            std::int32_t a = tri.v[(e + 1) % 3], b = tri.v[(e + 2) % 3];
-            if (Orient2D(m_x[a], m_y[a], m_x[b], m_y[b], px, py) < 0) {
+            int e = first + q;
+            if (e >= 3) e -= 3;
+            const int e1 = e == 2 ? 0 : e + 1;
+            const int e2 = e == 0 ? 2 : e - 1;
+            std::int32_t a = tri.v[e1], b = tri.v[e2];
+            if (Orient(X[a], Y[a], X[b], Y[b], px, py) < 0) {
                 next = tri.n[e];
                 break;
             }
         }
-        if (next == -2) return t;
-        if (next < 0) return -1;  // outside the super-triangle
+        if (next == -2) {
+            m_random = random;
+            return t;
+        }
+        if (next < 0) {
+            m_random = random;
+            return -1;  // outside the super-triangle
+        }
         t = next;
     }
+    m_random = random;
     // The walk did not settle: look at every triangle.
     for (std::size_t i = 0; i < m_tris.size(); ++i) {
-        const Tri& tri = m_tris[i];
+        const Tri& tri = tris[i];
         if (!tri.alive) continue;
         bool inside = true;
         for (int e = 0; e < 3 && inside; ++e) {
             std::int32_t a = tri.v[(e + 1) % 3], b = tri.v[(e + 2) % 3];
-            inside = Orient2D(m_x[a], m_y[a], m_x[b], m_y[b], px, py) >= 0;
+            inside = Orient(X[a], Y[a], X[b], Y[b], px, py) >= 0;
         }
         if (inside) return static_cast<std::int32_t>(i);
     }
     return -1;
 }
 
-bool DelaunaySweep::Insert(std::int32_t p)
+bool DelaunaySweep::Insert(std::int32_t p, Cell at)
 {
     std::int32_t start = -1;
     if (!m_cells.empty()) {
         // The cell of the point, else its neighbours towards the swept side.
-        const std::int32_t cell = CellOf(p);
-        const std::int32_t col = cell / m_gridN, row = cell % m_gridN;
+        const std::int32_t col = at.col, row = at.row;
         static constexpr int kTry[][2] = {{0, 0},   {-1, 0}, {0, -1}, {0, 1},
                                           {-1, -1}, {-1, 1}, {-2, 0}};
         for (const auto& d : kTry) {
@@ -207,10 +234,15 @@ bool DelaunaySweep::Insert(std::int32_t p)
         ++m_skipped;
         return false;
     }
-    const double px = m_x[p], py = m_y[p];
+    // Nothing below adds triangles until the cavity is known, so the array
+    // stays where it is until then.
+    const double* X = m_x;
+    const double* Y = m_y;
+    Tri* tris = m_tris.data();
+    const double px = X[p], py = Y[p];
     for (int k = 0; k < 3; ++k) {
-        std::int32_t v = m_tris[static_cast<std::size_t>(t)].v[k];
-        if (std::fabs(m_x[v] - px) < 1e-10 && std::fabs(m_y[v] - py) < 1e-10) {
+        std::int32_t v = tris[static_cast<std::size_t>(t)].v[k];
+        if (std::fabs(X[v] - px) < 1e-10 && std::fabs(Y[v] - py) < 1e-10) {
             ++m_skipped;  // the same place as an earlier point
             return false;
         }
@@ -218,42 +250,45 @@ bool DelaunaySweep::Insert(std::int32_t p)
 
     // The cavity: the located triangle and every connected triangle whose
     // circumcircle holds the point.
-    ++m_stampValue;
-    m_cavity.clear();
-    m_cavity.push_back(t);
-    m_tris[static_cast<std::size_t>(t)].stamp = m_stampValue;
+    const std::int32_t stamp = ++m_stampValue;
+    std::vector<std::int32_t>& cavity = m_cavity;
+    cavity.clear();
+    cavity.push_back(t);
+    tris[static_cast<std::size_t>(t)].stamp = stamp;
     std::size_t grown = 0;
     for (;;) {
-        for (; grown < m_cavity.size(); ++grown) {
-            const Tri& c = m_tris[static_cast<std::size_t>(m_cavity[grown])];
-            for (int e = 0; e < 3; ++e) {
-                std::int32_t nb = c.n[e];
+        for (; grown < cavity.size(); ++grown) {
+            const Tri& c = tris[static_cast<std::size_t>(cavity[grown])];
+            const std::int32_t nbs[3] = {c.n[0], c.n[1], c.n[2]};
+            for (std::int32_t nb : nbs) {
                 if (nb < 0) continue;
-                Tri& o = m_tris[static_cast<std::size_t>(nb)];
-                if (o.stamp == m_stampValue) continue;
-                if (InCircle(o, p)) {
-                    o.stamp = m_stampValue;
-                    m_cavity.push_back(nb);
-                }
+                Tri& o = tris[static_cast<std::size_t>(nb)];
+                if (o.stamp == stamp) continue;
+                if (!InCircle(o, px, py)) continue;
+                o.stamp = stamp;
+                cavity.push_back(nb);
             }
         }
         // Its outline must face the point everywhere; where rounding has left
         // a side that does not, the triangle beyond it joins the cavity.
         m_boundary.clear();
         bool added = false;
-        for (std::int32_t id : m_cavity) {
-            const Tri& c = m_tris[static_cast<std::size_t>(id)];
+        for (std::size_t ci = 0; ci < cavity.size(); ++ci) {
+            const std::int32_t id = cavity[ci];
+            const Tri& c = tris[static_cast<std::size_t>(id)];
             for (int e = 0; e < 3; ++e) {
                 std::int32_t nb = c.n[e];
-                if (nb >= 0 && m_tris[static_cast<std::size_t>(nb)].stamp == m_stampValue) continue;
-                std::int32_t a = c.v[(e + 1) % 3], b = c.v[(e + 2) % 3];
-                if (Orient2D(m_x[a], m_y[a], m_x[b], m_y[b], px, py) <= 0) {
+                if (nb >= 0 && tris[static_cast<std::size_t>(nb)].stamp == stamp) continue;
+                const int e1 = e == 2 ? 0 : e + 1;
+                const int e2 = e == 0 ? 2 : e - 1;
+                std::int32_t a = c.v[e1], b = c.v[e2];
+                if (Orient(X[a], Y[a], X[b], Y[b], px, py) <= 0) [[unlikely]] {
                     if (nb < 0) {
                         ++m_skipped;
                         return false;
                     }
-                    m_tris[static_cast<std::size_t>(nb)].stamp = m_stampValue;
-                    m_cavity.push_back(nb);
+                    tris[static_cast<std::size_t>(nb)].stamp = stamp;
+                    cavity.push_back(nb);
                     added = true;
                     continue;
                 }
@@ -263,29 +298,34 @@ bool DelaunaySweep::Insert(std::int32_t p)
         if (!added) break;
     }
 
-    for (std::int32_t id : m_cavity) KillTriangle(id);
+    for (std::int32_t id : cavity) KillTriangle(id);
     std::int32_t firstNew = -1;
+    std::int32_t* startTri = m_startTri.data();
     for (const Edge& e : m_boundary) {
         std::int32_t id = NewTriangle(e.a, e.b, p);
         if (firstNew < 0) firstNew = id;
-        Tri& nt = m_tris[static_cast<std::size_t>(id)];
+        tris = m_tris.data();
+        Tri& nt = tris[static_cast<std::size_t>(id)];
         nt.n[2] = e.outside;
         if (e.outside >= 0) {
-            Tri& o = m_tris[static_cast<std::size_t>(e.outside)];
-            for (int k = 0; k < 3; ++k)
-                if (o.v[(k + 1) % 3] == e.b && o.v[(k + 2) % 3] == e.a) o.n[k] = id;
+            Tri& o = tris[static_cast<std::size_t>(e.outside)];
+            for (int k = 0; k < 3; ++k) {
+                const int k1 = k == 2 ? 0 : k + 1;
+                const int k2 = k == 0 ? 2 : k - 1;
+                if (o.v[k1] == e.b && o.v[k2] == e.a) o.n[k] = id;
+            }
         }
-        m_startTri[static_cast<std::size_t>(e.a)] = id;
+        startTri[static_cast<std::size_t>(e.a)] = id;
     }
     for (const Edge& e : m_boundary) {
-        std::int32_t id = m_startTri[static_cast<std::size_t>(e.a)];
-        std::int32_t next = m_startTri[static_cast<std::size_t>(e.b)];
-        m_tris[static_cast<std::size_t>(id)].n[0] = next;
-        m_tris[static_cast<std::size_t>(next)].n[1] = id;
+        std::int32_t id = startTri[static_cast<std::size_t>(e.a)];
+        std::int32_t next = startTri[static_cast<std::size_t>(e.b)];
+        tris[static_cast<std::size_t>(id)].n[0] = next;
+        tris[static_cast<std::size_t>(next)].n[1] = id;
     }
     m_last = firstNew;
-    m_startTri[static_cast<std::size_t>(p)] = firstNew;
-    if (!m_cells.empty()) m_cells[static_cast<std::size_t>(CellOf(p))] = p;
+    startTri[static_cast<std::size_t>(p)] = firstNew;
+    if (!m_cells.empty()) m_cells[static_cast<std::size_t>(at.col * m_gridN + at.row)] = p;
     return true;
 }
 
@@ -309,6 +349,7 @@ bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>&
     else
         m_last = NewTriangle(0, 2, 1);
 
+    Cell at = CellOf(3 < m_pointCount ? 3 : 0);
     for (std::int32_t s = 3; s < m_pointCount; ++s) {
         if (s % 100 == 0) {
             if (progress) progress(s, m_pointCount);
@@ -317,7 +358,19 @@ bool DelaunaySweep::Run(const std::vector<double>& x, const std::vector<double>&
                 return false;
             }
         }
-        Insert(s);
+        Cell next{};
+        if (s + 1 < m_pointCount) {
+            next = CellOf(s + 1);
+            // The next point most likely starts its walk at the triangle
+            // that its cell's last point got; ask for it now.
+            const std::int32_t q = m_cells[static_cast<std::size_t>(next.col * m_gridN + next.row)];
+            if (q >= 0) {
+                const std::int32_t t = m_startTri[static_cast<std::size_t>(q)];
+                if (t >= 0) __builtin_prefetch(&m_tris[static_cast<std::size_t>(t)]);
+            }
+        }
+        Insert(s, at);
+        at = next;
     }
 
     GiveOutTriangles();
@@ -335,45 +388,85 @@ inline std::uint64_t OrderKey(double v)
     return (u >> 63) ? ~u : u | (std::uint64_t{1} << 63);
 }
 
+// Packed to 20 bytes: the sort moves every item once a pass.
+#pragma pack(push, 4)
 struct Keyed {
     std::uint64_t key;
     std::int32_t v[3];
 };
+#pragma pack(pop)
+static_assert(sizeof(Keyed) == 20);
 
-// Stable sort by key: least significant digit first, 11 bits a pass (few
-// enough buckets for the writes to stay in cache), passes where every key
-// has the same digit left out. The counts of every pass come from one read
-// of the keys (a permutation leaves them as they are). The passes go back
-// and forth between items and spare (room for as many); returns where the
-// sorted items ended up.
-Keyed* SortByKey(Keyed* items, Keyed* spare, std::size_t n)
+// Stable sorts by key. The items and a spare room for as many are used in
+// turn; each sort returns where the sorted items ended up.
+
+// A block small enough for the cache: least significant digit first, 11 bits
+// a pass, only the digits in which the keys differ at all. count has room
+// for a pass's counts.
+Keyed* SortBlock(Keyed* items, Keyed* spare, std::size_t n, std::uint32_t* count)
 {
     constexpr int kBits = 11;
-    constexpr int kPasses = (64 + kBits - 1) / kBits;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    if (n == 0) return items;
-    std::vector<std::size_t> counts(kBuckets * kPasses);
-    for (std::size_t i = 0; i < n; ++i)
-        for (int pass = 0; pass < kPasses; ++pass)
-            ++counts[static_cast<std::size_t>(pass) * kBuckets +
-                     ((items[i].key >> (pass * kBits)) & (kBuckets - 1))];
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
+    if (n < 2) return items;
+    if (n <= 16) {
+        for (std::size_t i = 1; i < n; ++i) {
+            const Keyed k = items[i];
+            std::size_t j = i;
+            for (; j > 0 && items[j - 1].key > k.key; --j) items[j] = items[j - 1];
+            items[j] = k;
+        }
+        return items;
+    }
+    std::uint64_t differ = 0;
+    for (std::size_t i = 1; i < n; ++i) differ |= items[i].key ^ items[0].key;
     Keyed* from = items;
     Keyed* to = spare;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        const int shift = pass * kBits;
-        std::size_t* count = counts.data() + static_cast<std::size_t>(pass) * kBuckets;
-        auto digit = [shift](const Keyed& k) { return (k.key >> shift) & (kBuckets - 1); };
-        if (count[digit(from[0])] == n) continue;
-        std::size_t at = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b) {
-            const std::size_t c = count[b];
+    for (int shift = 0; shift < 64 && (differ >> shift) != 0; shift += kBits) {
+        if (((differ >> shift) & kMask) == 0) continue;
+        std::fill(count, count + kMask + 1, 0u);
+        for (std::size_t i = 0; i < n; ++i) ++count[(from[i].key >> shift) & kMask];
+        std::uint32_t at = 0;
+        for (std::uint64_t b = 0; b <= kMask; ++b) {
+            const std::uint32_t c = count[b];
             count[b] = at;
             at += c;
         }
-        for (std::size_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
+        for (std::size_t i = 0; i < n; ++i) to[count[(from[i].key >> shift) & kMask]++] = from[i];
         std::swap(from, to);
     }
     return from;
+}
+
+// Any number: one pass spreads the items over 4096 ranges of key between
+// the least and the greatest (the leading bits of key - least), in order;
+// each range is then sorted as a block in the cache, or spread again when
+// still large (keys crowded in a few ranges by a far outlier). A few reads
+// of the whole array instead of one scatter over it per digit.
+Keyed* SortByKey(Keyed* items, Keyed* spare, std::size_t n, std::uint32_t* count)
+{
+    constexpr std::size_t kBlockMax = std::size_t{1} << 16;
+    constexpr int kTopBits = 12;
+    if (n <= kBlockMax) return SortBlock(items, spare, n, count);
+    std::uint64_t least = items[0].key, greatest = items[0].key;
+    for (std::size_t i = 1; i < n; ++i) {
+        least = std::min(least, items[i].key);
+        greatest = std::max(greatest, items[i].key);
+    }
+    if (least == greatest) return items;
+    const int width = std::bit_width(greatest - least);
+    const int shift = std::max(0, width - kTopBits);
+    std::vector<std::size_t> start((std::size_t{1} << kTopBits) + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++start[((items[i].key - least) >> shift) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) spare[at[(items[i].key - least) >> shift]++] = items[i];
+    for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+        const std::size_t from = start[b], m = start[b + 1] - start[b];
+        if (m < 2) continue;
+        Keyed* sorted = SortByKey(spare + from, items + from, m, count);
+        if (sorted != spare + from) std::memcpy(spare + from, sorted, m * sizeof(Keyed));
+    }
+    return spare;
 }
 
 }  // namespace
@@ -403,7 +496,8 @@ void DelaunaySweep::GiveOutTriangles()
         ++n;
     }
     Keyed* items = std::launder(reinterpret_cast<Keyed*>(room));
-    const Keyed* sorted = m_sweep ? SortByKey(items, items + n, n) : items;
+    std::vector<std::uint32_t> count(std::size_t{1} << 11);
+    const Keyed* sorted = m_sweep ? SortByKey(items, items + n, n, count.data()) : items;
     std::vector<Triangle> result;
     result.reserve(n);
     AdviseLargeArray(result);

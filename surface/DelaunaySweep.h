@@ -56,9 +56,12 @@ private:
     void KillTriangle(std::int32_t t);
     void CircumCircle(Tri& t) const;
     std::int32_t Locate(std::int32_t p, std::int32_t start);
-    bool Insert(std::int32_t p);
-    bool InCircle(const Tri& t, std::int32_t p) const;
-    std::int32_t CellOf(std::int32_t p) const;
+    struct Cell {
+        std::int32_t col = 0, row = 0;
+    };
+    bool Insert(std::int32_t p, Cell at);
+    static bool InCircle(const Tri& t, double px, double py);
+    Cell CellOf(std::int32_t p) const;
     void GiveOutTriangles();
 
     const double* m_x = nullptr;

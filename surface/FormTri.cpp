@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "core/AttributeTable.h"
 #include "core/Geometry.h"
@@ -157,17 +158,39 @@ bool FormTri::AppendSweptTriangles(const std::vector<DelaunaySweep::Triangle>& t
     const std::int32_t* idx = m_widx.data();
     const double* ux = m_ux.data();
     const double* uy = m_uy.data();
+    // A block of triangles at a time is gathered into small arrays that stay
+    // in the cache, then each is appended whole (one copy, no check per
+    // corner that the array has room).
+    constexpr std::size_t kBlock = 1024;
+    struct Block {
+        std::int32_t p[3][kBlock];
+        std::int32_t i[3][kBlock];
+        double x[3][kBlock];
+        double y[3][kBlock];
+    };
+    auto block = std::make_unique<Block>();
     int added = 0;
-    for (const auto& t : triangles) {
-        const std::int32_t w[3] = {t.a, t.b, t.c};
-        if (num[w[0]] < 0 || num[w[1]] < 0 || num[w[2]] < 0) continue;
-        for (int k = 0; k < 3; ++k) {
-            m_p[k].push_back(num[w[k]]);
-            m_i[k].push_back(idx[w[k]]);
-            m_x[k].push_back(ux[w[k]]);
-            m_y[k].push_back(uy[w[k]]);
+    for (std::size_t from = 0; from < triangles.size(); from += kBlock) {
+        const std::size_t to = std::min(triangles.size(), from + kBlock);
+        std::size_t n = 0;
+        for (std::size_t t = from; t < to; ++t) {
+            const std::int32_t w[3] = {triangles[t].a, triangles[t].b, triangles[t].c};
+            if (num[w[0]] < 0 || num[w[1]] < 0 || num[w[2]] < 0) continue;
+            for (int k = 0; k < 3; ++k) {
+                block->p[k][n] = num[w[k]];
+                block->i[k][n] = idx[w[k]];
+                block->x[k][n] = ux[w[k]];
+                block->y[k][n] = uy[w[k]];
+            }
+            ++n;
         }
-        ++added;
+        for (int k = 0; k < 3; ++k) {
+            m_p[k].insert(m_p[k].end(), block->p[k], block->p[k] + n);
+            m_i[k].insert(m_i[k].end(), block->i[k], block->i[k] + n);
+            m_x[k].insert(m_x[k].end(), block->x[k], block->x[k] + n);
+            m_y[k].insert(m_y[k].end(), block->y[k], block->y[k] + n);
+        }
+        added += static_cast<int>(n);
     }
     m_count += added;
     TouchGeometry();

@@ -177,6 +177,14 @@ int FormTri::ReadPoints(int area, FormSurfaceParams& surface)
             std::snprintf(text, sizeof text, "point %d of %d", static_cast<int>(accepted), count);
             progress.SetText(text);
         }
+        // The records are visited in X order, all over the gathered block:
+        // ask for one some way ahead so that it is in the cache by then.
+        constexpr std::int32_t kAhead = 16;
+        if (p + kAhead < gathered) {
+            const std::int32_t ahead = fields.byX[static_cast<std::size_t>(p + kAhead)];
+            if (ahead >= 0 && ahead < gathered)
+                __builtin_prefetch(&fields.records[static_cast<std::size_t>(ahead)]);
+        }
         const std::int32_t r =
             p < gathered ? fields.byX[static_cast<std::size_t>(p)] : m_pPoints->GetByXIndex(p);
         if (r < 0 || r >= count) continue;
