@@ -733,8 +733,8 @@ std::size_t Basetri::GetSearchIndexBytes() const
         m_buckets.capacity() * sizeof(m_buckets[0]) + m_fine.capacity() * sizeof(FineBucket);
     for (const auto& bucket : m_buckets) bytes += bucket.capacity() * sizeof(int);
     for (const FineBucket& fine : m_fine)
-        bytes += fine.pieceBytes + fine.wideRuns.capacity() * sizeof(std::uint32_t);
-    bytes += m_fineMemory.Dead();  // pieces held that no bucket uses
+        bytes += fine.portionBytes + fine.wideRuns.capacity() * sizeof(std::uint32_t);
+    bytes += m_fineMemory.Dead();  // portions held that no bucket uses
     return bytes;
 }
 
@@ -1050,36 +1050,34 @@ void Basetri::BuildFineBucket(std::size_t b, int c, int r)
     for (std::size_t p = 1; p <= kParts; ++p) inPart[p] += inPart[p - 1];
     std::vector<std::uint32_t>& placeOf = work.placeOf;
     placeOf.resize(found.size());
-    // The entries and the vertices in one piece; a piece that holds them
-    // again is used again. Once the pieces no bucket uses come to more than
+    // The entries and the vertices in one portion; a portion that holds them
+    // again is used again. Once the portions no bucket uses come to more than
     // those in use, every bucket's parts are dropped with them (the others
     // are built again as they are searched).
     const std::size_t total = static_cast<std::size_t>(counts[kParts]);
     const std::size_t entryBytes = (total * sizeof(FineEntry) + 63) / 64 * 64;
-    const std::size_t pieceBytes = entryBytes + found.size() * sizeof(FineVertex);
-    if (pieceBytes > fine.pieceBytes || fine.entries == nullptr) {
-        if (fine.entries != nullptr) m_fineMemory.Drop(fine.pieceBytes);
+    const std::size_t portionBytes = entryBytes + found.size() * sizeof(FineVertex);
+    if (portionBytes > fine.portionBytes || fine.entries == nullptr) {
+        if (fine.entries != nullptr) m_fineMemory.Drop(fine.portionBytes);
         fine.entries = nullptr;
         fine.vertices = nullptr;
-        fine.pieceBytes = 0;
+        fine.portionBytes = 0;
         if (m_fineMemory.Dead() > m_fineMemory.Live() &&
             m_fineMemory.Dead() > (std::size_t{4} << 20)) {
             for (FineBucket& other : m_fine) other = FineBucket{};
             m_fineMemory.Reset();
         }
-        fine.entries = static_cast<FineEntry*>(m_fineMemory.Take(pieceBytes));
-        fine.pieceBytes = (pieceBytes + 63) / 64 * 64;
+        fine.entries = static_cast<FineEntry*>(m_fineMemory.Take(portionBytes));
+        fine.portionBytes = surface::detail::BlockMemory::Taken(portionBytes);
     }
     fine.vertices =
         reinterpret_cast<FineVertex*>(reinterpret_cast<char*>(fine.entries) + entryBytes);
-    fine.vertexCount = static_cast<std::uint32_t>(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         placeOf[i] = inPart[partOfFound[i]]++;
         fine.vertices[placeOf[i]] = found[i];
     }
 
     // The runs, and the stretch of vertices each part's entries name.
-    fine.entryCount = static_cast<std::uint32_t>(total);
     fine.wideRuns.clear();
     if (total > 0xffffu) fine.wideRuns.assign(counts.begin(), counts.end());
     for (std::size_t p = 0; p <= kParts; ++p)

@@ -318,9 +318,7 @@ protected:
         bool exact = false;      // whether a float held every height
         std::array<FinePart, kFineParts + 1> parts{};
         // The rest.
-        std::uint32_t entryCount = 0;
-        std::uint32_t vertexCount = 0;
-        std::size_t pieceBytes = 0;    // of the piece entries and vertices lie in
+        std::size_t portionBytes = 0;  // taken by the portion entries and vertices lie in
         std::uint64_t searched = 0;    // revision of the last plain search
         std::uint64_t askedSlots = 0;  // the state stale searches found
         std::uint64_t askedRecords = 0;
@@ -338,7 +336,7 @@ protected:
         std::vector<std::uint32_t> placeOf;
     };
     FineScratch m_fineScratch;
-    surface::detail::PieceMemory m_fineMemory;
+    surface::detail::BlockMemory m_fineMemory;
     // Drops every bucket's parts and the memory they lay in.
     void ClearFine();
     std::uint64_t m_geometryRevision = 1;

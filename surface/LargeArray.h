@@ -12,9 +12,9 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -41,27 +41,32 @@ inline void FreeLarge(void* p, std::size_t bytes) noexcept
         ::operator delete (p, std::align_val_t{kHugePage});
 }
 
-// Pieces of memory handed out from blocks of 2 MiB in huge pages (a larger
-// piece gets a block of its own), for many small arrays that live and go
-// together: the pages are touched once for all of them. A piece is never
-// given back alone; Reset gives everything back at once and tells how much
-// was still in use.
-class PieceMemory {
+// Portions of memory handed out from blocks of 2 MiB in huge pages (a larger
+// portion gets a block of its own), for many small arrays that live and go
+// together: the pages are touched once for all of them. A portion is never
+// given back alone; Reset gives everything back at once.
+class BlockMemory {
 public:
-    PieceMemory() = default;
-    PieceMemory(const PieceMemory&) = delete;
-    PieceMemory& operator=(const PieceMemory&) = delete;
-    ~PieceMemory() { Reset(); }
+    BlockMemory() = default;
+    BlockMemory(const BlockMemory&) = delete;
+    BlockMemory& operator=(const BlockMemory&) = delete;
+    ~BlockMemory() { Reset(); }
 
+    // What a portion of these bytes takes: whole lines, or whole blocks for
+    // one of its own. Take, Live and Drop count in these.
+    static std::size_t Taken(std::size_t bytes)
+    {
+        bytes = (bytes + 63) / 64 * 64;
+        return bytes > kHugePage / 4 ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
+    }
     // bytes, aligned to 64; never null (bad_alloc when there is no memory).
     void* Take(std::size_t bytes)
     {
-        bytes = (bytes + 63) / 64 * 64;
+        bytes = Taken(bytes);
         if (bytes > kHugePage / 4) {
-            const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-            Block block{AllocateLarge(whole), whole};
+            Block block{AllocateLarge(bytes), bytes};
             m_large.push_back(block);
-            m_live += whole;
+            m_live += bytes;
             return block.at;
         }
         if (m_blocks.empty() || m_used + bytes > kHugePage) {
@@ -73,10 +78,10 @@ public:
         m_live += bytes;
         return at;
     }
-    // A piece of these bytes is no more in use.
+    // A portion of these bytes is no more in use.
     void Drop(std::size_t bytes) noexcept
     {
-        bytes = (bytes + 63) / 64 * 64;
+        bytes = Taken(bytes);
         m_live -= std::min(bytes, m_live);
         m_dead += bytes;
     }

@@ -236,7 +236,7 @@ TEST_P(FineBucketTest, HeightsGivenWithTheTriangleAreTheRecordsHeights)
     EXPECT_GT(known, 1000) << "the search never gave its heights";
 }
 
-// Buckets built again and again as the triangles move (the pieces of memory
+// Buckets built again and again as the triangles move (the portions of memory
 // their parts lie in reused or dropped) keep giving the scan's answers, and
 // the memory held stays within a few times what one build needs.
 TEST_P(FineBucketTest, BuildingBucketsOverAndOverKeepsTheirMemoryBounded)

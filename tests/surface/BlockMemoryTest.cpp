@@ -1,4 +1,4 @@
-// The pieces of memory the point search's parts lie in.
+// The portions of memory the point search's parts lie in.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,11 +6,11 @@
 
 #include "surface/LargeArray.h"
 
-using surface::detail::PieceMemory;
+using surface::detail::BlockMemory;
 
-TEST(PieceMemory, PiecesAreAlignedApartAndCounted)
+TEST(BlockMemory, PortionsAreAlignedApartAndCounted)
 {
-    PieceMemory memory;
+    BlockMemory memory;
     char* a = static_cast<char*>(memory.Take(100));
     char* b = static_cast<char*>(memory.Take(1));
     char* big = static_cast<char*>(memory.Take(std::size_t{3} << 20));  // a block of its own
@@ -28,7 +28,7 @@ TEST(PieceMemory, PiecesAreAlignedApartAndCounted)
     memory.Reset();
     EXPECT_EQ(memory.Live(), 0u);
     EXPECT_EQ(memory.Dead(), 0u);
-    // Many pieces fill block after block.
+    // Many portions fill block after block.
     for (int k = 0; k < 2000; ++k) std::memset(memory.Take(4000), k & 0xff, 4000);
     EXPECT_EQ(memory.Live(), 2000u * 4032u);
 }
