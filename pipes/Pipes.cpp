@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/Text.h"
+#include "document/ObjectStreams.h"
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
@@ -19,14 +20,6 @@ using platform::ArchiveReader;
 using platform::ArchiveWriter;
 
 namespace {
-
-constexpr std::size_t kMaxStreamName = 31;
-
-// Job streams that may not exist yet when the pipes are written but will be
-// written beside them.
-const char* const kJobStreams[] = {"pipes",   "database",     "strings",       "drains",
-                                   "banks",   "allwaystops",  "allwayoutlets", "version",
-                                   "surface", "modes_shared", "plot_brantlow", "gridinformation"};
 
 std::string Lower(const std::string& s)
 {
@@ -48,19 +41,6 @@ std::uint32_t ReadRecordCount(ArchiveReader& ar, std::size_t minBytes)
     if (n < 0 || static_cast<std::size_t>(n) > ar.Remaining() / minBytes)
         throw ArchiveError("record count beyond the stream", at);
     return static_cast<std::uint32_t>(n);
-}
-
-// A name the storage can give a stream: 1 to 31 UTF-16 units, none of / \ : !
-bool UsableStreamName(const std::string& name)
-{
-    if (name.empty()) return false;
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == '/' || c == '\\' || c == ':' || c == '!' || c == 0) return false;
-        if ((c & 0xC0) != 0x80) units += (c >= 0xF0) ? 2 : 1;
-    }
-    return units <= kMaxStreamName;
 }
 
 }  // namespace
@@ -239,24 +219,21 @@ bool CPipes::SaveToStorage(platform::Storage& job)
     // A name that cannot be the pipe's stream (other job data has it, or the
     // storage refuses it) would overwrite that data or lose the pipe.
     {
-        std::set<std::string> own, taken, names;
-        for (const std::string& n : m_ownStreams) own.insert(Lower(n));
-        for (const std::string& n : m_held) own.insert(Lower(n));
-        for (const char* n : kJobStreams) taken.insert(Lower(n));
-        for (const auto& e : job.Enumerate())
-            if (!own.count(Lower(e.name))) taken.insert(Lower(e.name));
-        for (const auto& p : pipes) names.insert(Lower(p->name));
-        for (const std::string& n : m_held) names.insert(Lower(n));
-        for (std::size_t i = 0; i < pipes.size(); ++i) {
+        std::vector<std::string> own = m_ownStreams;
+        own.insert(own.end(), m_held.begin(), m_held.end());
+        document::ObjectStreamNames streams(job, own);
+        for (const std::string& n : m_held) streams.Claim(n);
+        std::vector<std::size_t> refused;
+        for (std::size_t i = 0; i < pipes.size(); ++i)
+            if (!streams.Claim(pipes[i]->name)) refused.push_back(i);
+        for (std::size_t i : refused) {
             CPipe& p = *pipes[i];
-            if (UsableStreamName(p.name) && !taken.count(Lower(p.name))) continue;
             std::string fresh;
             for (std::size_t k = i;; k += pipes.size()) {
                 fresh = "pipe_" + std::to_string(k);
-                if (!taken.count(fresh) && !names.count(fresh)) break;
+                if (streams.Claim(fresh)) break;
             }
             prompt.Message(core::Format(text::kBadStreamName, p.name, fresh));
-            names.insert(fresh);
             p.name = fresh;
         }
     }

@@ -1,4 +1,5 @@
 #include "platform/Storage.h"
+#include "platform/StorageNames.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -120,7 +121,9 @@ StorageError FromErrno(int e)
 
 // ---- names ------------------------------------------------------------------
 
-bool IsValidName(const std::string& name)
+}  // namespace
+
+bool IsValidElementName(const std::string& name)
 {
     if (name.empty() || !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
         return false;
@@ -132,6 +135,8 @@ bool IsValidName(const std::string& name)
     }
     return units <= kMaxNameUnits && std::strlen(name.c_str()) == name.size();
 }
+
+namespace {
 
 size_t Utf16Units(const std::string& name)
 {
@@ -193,7 +198,7 @@ bool SameName(const std::string& a, const std::string& b)
 // For a name that was not found: InvalidName when it could not exist.
 StorageError Missing(const std::string& name)
 {
-    return IsValidName(name) ? StorageError::NotFound : StorageError::InvalidName;
+    return IsValidElementName(name) ? StorageError::NotFound : StorageError::InvalidName;
 }
 
 // ---- tree helpers -----------------------------------------------------------
@@ -1051,7 +1056,7 @@ namespace {
 StorageError MakeChild(Node& parent, const std::string& name, CreateMode mode, ElementKind kind,
                        std::shared_ptr<Node>& made)
 {
-    if (!IsValidName(name)) return StorageError::InvalidName;
+    if (!IsValidElementName(name)) return StorageError::InvalidName;
     try {
         auto it = FindChild(parent, name);
         if (it != parent.children.end()) {
@@ -1169,7 +1174,7 @@ StorageError Storage::DestroyElement(const std::string& name)
 StorageError Storage::RenameElement(const std::string& oldName, const std::string& newName)
 {
     if (StorageError e = Check(true); e != StorageError::None) return e;
-    if (!IsValidName(newName)) return StorageError::InvalidName;
+    if (!IsValidElementName(newName)) return StorageError::InvalidName;
     auto it = FindChild(*m_node, oldName);
     if (it == m_node->children.end()) return Missing(oldName);
     auto other = FindChild(*m_node, newName);
