@@ -13,7 +13,6 @@ constexpr CommandRoute E = CommandRoute::Elsewhere;
 
 // Reasons a command of the view is disabled today.
 constexpr const char* kGuidance = "the guidance hand-off is not built yet";
-constexpr const char* kGps = "the GPS link is not built yet";
 constexpr const char* kBestFit = "best-fit grading of every field is not built yet";
 constexpr const char* kDrains = "drains are not built yet";
 constexpr const char* kPipes = "pipes are not built yet";
@@ -41,7 +40,7 @@ const std::vector<PlanCommand>& Table()
         {134, "Add Point", "OnGpsAddPoint", false, "plan tool commands", V, ""},
         {135, "Cut/Fill", "", false, "GPS link", E, ""},
         {136, "Stakeout", "", false, "GPS link", E, ""},
-        {32881, "Height,Depth", "OnJohnDeereElev", false, "GPS link", D, kGps},
+        {32881, "Height,Depth", "OnJohnDeereElev", false, "GPS link", R, ""},
         {32933, "Stakeout Line", "", false, "GPS link", E, ""},
         {32941, "Set Code", "OnGpsSetCode", false, "plan tool commands", V, ""},
         // Fields

@@ -17,6 +17,11 @@
 
 #include "core/PointDatabase.h"
 #include "document/ui/BrantlowDocument.h"
+#include "gps/HeightOutput.h"
+#include "gps/PortSettings.h"
+#include "gps/ReceiverLink.h"
+#include "gps/ui/CommDialog.h"
+#include "planview/GeoPosition.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -50,6 +55,80 @@ using shell::TileVerticalColumns;
 using shell::WriteSerialSettings;
 
 namespace {
+
+// What the receiver link shows goes to the GPS pane and the feedback pane,
+// as far as they take part; the port's failures are told at once.
+class CFrameLinkDisplay : public gps::ILinkDisplay {
+public:
+    explicit CFrameLinkDisplay(CMainFrame& frame) : m_frame(frame) {}
+    void SetStatus1(const std::string& t) override
+    {
+        if (auto* p = Gps()) p->SetStatus1(t);
+    }
+    void SetStatus2(const std::string& t) override
+    {
+        if (auto* p = Gps()) p->SetStatus2(t);
+    }
+    void SetBuffer(const std::string& t) override
+    {
+        if (auto* p = Gps()) p->SetBuffer(t);
+    }
+    void SetUtc(const std::string& t) override
+    {
+        if (auto* p = Gps()) p->SetUtc(t);
+    }
+    void SetLat(const std::string& t) override
+    {
+        if (auto* p = Gps()) p->SetLat(t);
+    }
+    void SetLon(const std::string& t) override
+    {
+        if (auto* p = Gps()) p->SetLon(t);
+    }
+    void SetSignalStrengths(const gps::SatelliteTable& table) override
+    {
+        // The bars show the first 16 slots.
+        if (auto* p = Gps())
+            p->SetSignalStrengths(table.Numbers().data(), table.Values().data(), 16);
+    }
+    void Heartbeat() override
+    {
+        if (auto* p = Feedback()) p->Heartbeat();
+    }
+    void SetFixType(const std::string& t, std::uint32_t colour) override
+    {
+        if (auto* p = Feedback()) p->SetFixType(t, colour);
+    }
+    void SetSatellites(int n, std::uint32_t colour) override
+    {
+        if (auto* p = Feedback()) p->SetSatellites(n, colour);
+    }
+    void SetHdop(double hdop, std::uint32_t colour) override
+    {
+        if (auto* p = Feedback()) p->SetHdop(hdop, colour);
+    }
+    void SetPosition(double e, double n, double h) override
+    {
+        if (auto* p = Feedback()) p->SetPosition(e, n, h);
+    }
+    void ShowFeedbackPane() override { m_frame.ShowGpsFeedbackPane(); }
+    void HideFeedbackPane() override { m_frame.HideGpsFeedbackPane(); }
+    void PortError(const std::string& message) override
+    {
+        platform::CurrentPrompt().Message(message);
+    }
+
+private:
+    kit::IGpsPane* Gps() const
+    {
+        return dynamic_cast<kit::IGpsPane*>(m_frame.GetPane(kit::kGpsPane));
+    }
+    kit::IGpsFeedbackPane* Feedback() const
+    {
+        return dynamic_cast<kit::IGpsFeedbackPane*>(m_frame.GetPane(kit::kGpsSignalPane));
+    }
+    CMainFrame& m_frame;
+};
 
 constexpr const char* kLayoutSection = "Layout";
 constexpr const char* kPerspectiveValue = "Perspective";
@@ -279,8 +358,26 @@ CMainFrame::CMainFrame()
     m_gpsLinkValues = {
         1e15, 1e15, 4.0, m_gps.alarmPlanDeviation, 5.0, 6.0, m_gps.warningPlanDeviation, 2.0,
         0,    0,    0};
-    m_satelliteNumbers.fill(-1);
-    m_satelliteValues.fill(0.0);
+    m_linkDisplay = std::make_unique<CFrameLinkDisplay>(*this);
+    m_link = std::make_unique<gps::CReceiverLink>(
+        *m_linkDisplay, [this](const std::string& fix) { return OnGpsInput(fix); },
+        [this]() -> std::optional<planview::GeoPositionJob> {
+            // The fixes are placed in the active job window's job.
+            auto* doc = dynamic_cast<CBrantlowDocument*>(GetActiveDocument());
+            if (!GetActiveJobWindow() || !doc) return std::nullopt;
+            CBrantlowDoc& job = doc->GetJob();
+            return planview::GeoPositionJob{job.GetJobStorage(), &job.m_points, job.m_nLengthUnit2};
+        });
+    gps::LinkThresholds thresholds;
+    thresholds.alarmHdop = m_gps.alarmPlanDeviation;
+    thresholds.warningHdop = m_gps.warningPlanDeviation;
+    m_link->SetThresholds(thresholds);
+    m_link->SetStoreLine([this](const std::string& text) { StoreGpsLine(text); });
+    m_link->SetPortEventPoster([this] {
+        CallAfter([this] {
+            if (m_link) m_link->CheckPort();
+        });
+    });
 
     SetMinSize(wxSize(640, 480));
     OnCreate();
@@ -309,6 +406,8 @@ CMainFrame::CMainFrame()
     for (int id : {1003, 1006, 1021, 1022, 1075, 1323, 1351, 1352, 32843, 33354, 33465})
         command(id, &CMainFrame::OnEmptyCommand);
     command(kit::kGpsSerialPort, &CMainFrame::OnGpsSerialPort);
+    Bind(wxEVT_MENU, &CMainFrame::OnGpsStartStop, this, kit::kGpsStartStop);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateGpsStartStop, this, kit::kGpsStartStop);
     command(kit::kOutputSerialPort, &CMainFrame::OnOutputSerialPort);
     command(kit::kHelp, &CMainFrame::OnHelp);
     command(kit::kDisplaySection, &CMainFrame::OnProfileWindow);
@@ -393,6 +492,7 @@ CMainFrame::~CMainFrame()
     if (CPointsView* points = GetPointsView()) points->SetDatabase(nullptr, nullptr);
     wxGetApp().MainFrameDestroyed(this);
     m_pollTimer.Stop();
+    m_link.reset();  // its port's reader ends before the frame goes
     m_closeTimer.Stop();
     m_pickupTimer.Stop();
     m_auiManager.UnInit();
@@ -768,10 +868,52 @@ void CMainFrame::RecalcLayoutAndTile()
     if (!ActiveJobWindows().empty()) m_jobNotebook->TileAll(false);
 }
 
-int CMainFrame::SendToReceiver(const std::string&)
+int CMainFrame::SendToSecondPort(const std::string& text)
 {
-    // The output port belongs to the receiver link; nothing is open without it.
+    gps::SecondPort().Send(text);
     return 1;
+}
+
+void CMainFrame::SetStoreCollectedPoints(bool on)
+{
+    m_bStoreCollectedPoints = on ? 1 : 0;
+    if (on)
+        m_link->SetStoreLine([this](const std::string& text) { StoreGpsLine(text); });
+    else
+        m_link->SetStoreLine({});
+}
+
+void CMainFrame::StartGps()
+{
+    // A close still pending after a Stop happens first (in the link).
+    m_closeTimer.Stop();
+    m_bStopping = 0;
+    m_bGpsRunning = 1;
+    m_link->Start(gps::PortOfSettings(m_serial1));
+    m_pollTimer.Start(50);
+}
+
+void CMainFrame::StopGps()
+{
+    m_bGpsRunning = 0;
+    m_bStopping = 1;
+    m_link->Stop();
+    m_pollTimer.Stop();
+    m_closeTimer.StartOnce(1000);
+}
+
+void CMainFrame::OnGpsStartStop(wxCommandEvent&)
+{
+    if (m_bGpsRunning)
+        StopGps();
+    else
+        StartGps();
+}
+
+void CMainFrame::OnUpdateGpsStartStop(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+    event.Check(m_bGpsRunning != 0);
 }
 
 void CMainFrame::StoreGpsLine(const std::string& text)
@@ -867,9 +1009,14 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
     const int id = event.GetId();
     if (id == kit::kCloseTimer) {
         m_closeTimer.Stop();
+        m_link->ClosePort();
         return;
     }
     if (m_bStopping) return;
+    if (id == kit::kPollTimer) {
+        m_link->Tick();
+        return;
+    }
     event.Skip();
 }
 
@@ -895,8 +1042,8 @@ void CMainFrame::OnWindowsDialog(wxCommandEvent&)
 bool CMainFrame::RunSerialDialog(SerialSettings& settings, bool output)
 {
     if (m_serialDialog) return m_serialDialog(this, settings, output);
-    CSerialSettingsDlg dlg(this, settings, output);
-    if (dlg.ShowModal() != wxID_OK) return false;
+    gpsui::CCommdlg dlg(this, settings, output);
+    if (dlg.DoModal() != wxID_OK) return false;
     settings = dlg.GetSettings();
     return true;
 }
@@ -1514,6 +1661,8 @@ void CMainFrame::OnRainfallStop(wxCommandEvent&)
 void CMainFrame::OnGpsUtilities(wxCommandEvent&)
 {
     if (const kit::GpsUtilitiesHook& hook = kit::GetGpsUtilitiesHook()) hook(this);
+    // Its "Port" button may have changed the receiver port's settings.
+    m_serial1 = ReadSerialSettings("Comms1");
 }
 
 // ---- companion programs and keys

@@ -42,6 +42,10 @@ class wxView;
 namespace kit {
 class CQrvReceiver;
 }
+namespace gps {
+class CReceiverLink;
+class ILinkDisplay;
+}
 namespace kit {
 struct Context;
 }
@@ -186,6 +190,14 @@ public:
     void SetGpsRunning(bool running) { m_bGpsRunning = running ? 1 : 0; }
     bool IsGpsRunning() const { return m_bGpsRunning != 0; }
     int OnGpsInput(const std::string& fix);
+    // GPS Start/Stop (132): the receiver port ("Comms1") opened and polled
+    // every 50 ms; Stop closes it a second later.
+    void StartGps();
+    void StopGps();
+    gps::CReceiverLink& GetReceiverLink() { return *m_link; }
+    // "Store Collected Points": every fix also goes into the pickup file.
+    void SetStoreCollectedPoints(bool on);
+    bool IsStoreCollectedPoints() const { return m_bStoreCollectedPoints != 0; }
     // The on-screen keyboard (the rectangle of the caller is not used).
     void ShowKeyboard();
     void HideKeyboard();
@@ -193,13 +205,14 @@ public:
     kit::CQrvReceiver* GetQrvReceiver() const { return m_qrvReceiver.get(); }
     // Opens a job received from QRV: raises the frame, shows the job form.
     void OpenReceivedJob(const std::string& path);
-    void ShowGpsFeedbackPane();
+    void ShowGpsFeedbackPane() override;
     void HideGpsFeedbackPane();
     void SetActivePane(int pane) override { m_nActivePane = pane; }
     int GetActivePane() const override { return m_nActivePane; }
     void RecalcLayoutAndTile();
     void AfterDocumentOpened();
-    int SendToReceiver(const std::string& text);
+    // Writes a text to the output port ("Comms2") when it is open; 1.
+    int SendToSecondPort(const std::string& text);
     void StoreGpsLine(const std::string& text);
     void SetTillvanePickup(int on);
     bool IsTillvanePickup() const { return m_bTillvanePickup != 0; }
@@ -239,6 +252,8 @@ private:
     void OnWindowsDialog(wxCommandEvent&);
     void OnEmptyCommand(wxCommandEvent&) {}
     void OnGpsSerialPort(wxCommandEvent&);
+    void OnGpsStartStop(wxCommandEvent&);
+    void OnUpdateGpsStartStop(wxUpdateUIEvent& event);
     void OnOutputSerialPort(wxCommandEvent&);
     void OnHelp(wxCommandEvent&);
     void OnTextSize(wxCommandEvent& event);
@@ -302,9 +317,10 @@ private:
     unsigned char m_bResetLayoutOnClose = 0;
     int m_documentRibbonShown = 0;
     unsigned char m_bClosing = 0;
-    unsigned char m_bStopping = 0;
-    std::array<int, 20> m_satelliteNumbers{};
-    std::array<double, 20> m_satelliteValues{};
+    unsigned char m_bStopping = 0;  // the receiver link was stopped: its poll ticks are ignored
+    unsigned char m_bStoreCollectedPoints = 1;
+    std::unique_ptr<gps::ILinkDisplay> m_linkDisplay;
+    std::unique_ptr<gps::CReceiverLink> m_link;
 
     wxAuiManager m_auiManager;
     CBrantlowRibbon* m_ribbon = nullptr;

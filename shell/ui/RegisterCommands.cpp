@@ -21,6 +21,7 @@
 #include "gridlp/ui/GridCommands.h"
 #include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/PivotGridCommands.h"
+#include "gps/ui/GpsCommands.h"
 #include "hydrology/ui/FieldGradingRunCommands.h"
 #include "hydrology/ui/HydrologyCommands.h"
 #include "import/ui/ImportAMWNEZ.h"
@@ -96,6 +97,7 @@ void RegisterAll()
     planviewui::RegisterBackgroundImageryCommand();
     planviewui::RegisterPlanPrintCommands();
     exportui::RegisterGeoreferencedImageCommand();
+    gpsui::RegisterGpsCommands();
 }
 
 }  // namespace kit

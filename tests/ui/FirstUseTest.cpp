@@ -6,6 +6,7 @@
 
 #include "core/PointDatabase.h"
 #include "document/ui/BrantlowDocument.h"
+#include "gps/ui/CommDialog.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "import/ui/VariableAsciiDialogs.h"
 #include "planview/ui/BrantlowView.h"
@@ -312,7 +313,7 @@ TEST_F(FirstUse, StatusPromptsShowWholeAndDialogsShowTheirTitles)
 
     // The serial port dialog is as wide as its title.
     SerialSettings serial;
-    CSerialSettingsDlg dialog(frame, serial, false);
+    gpsui::CCommdlg dialog(frame, serial, false);
     wxClientDC dc(&dialog);
     wxFont bold = dialog.GetFont().Bold();
     dc.SetFont(bold);

@@ -647,9 +647,13 @@ TEST_F(ShellFrame, ApplicationMenuListsTheRecentFilesAndOpensThem)
     EXPECT_TRUE(frame->IsDocumentRibbonShown());
 }
 
-TEST_F(ShellFrame, GpsUtilitiesWaitForTheReceiverLink)
+TEST_F(ShellFrame, GpsUtilitiesAreInstalledByTheProgram)
 {
     CMainFrame* frame = Start();
+    // The receiver link's monitor is there from the start; without its
+    // hook the command shows disabled.
+    EXPECT_TRUE(Enabled(frame, kit::kGpsUtilities));
+    kit::SetGpsUtilitiesHook({});
     EXPECT_FALSE(Enabled(frame, kit::kGpsUtilities));
     wxWindow* parent = nullptr;
     kit::SetGpsUtilitiesHook([&](wxWindow* p) { parent = p; });

@@ -65,6 +65,33 @@ public:
     virtual void SetHdop(const std::string& text) = 0;
     virtual void SetSats(const std::string& text) = 0;
     virtual void SetStatus2(const std::string& text) = 0;
+    // The receiver link's items ("On Line.", bytes waiting, the sentence's
+    // time and position texts) and the signal bars of the satellites heard
+    // (numbers ascending, -1 an empty slot).
+    virtual void SetStatus1(const std::string& text) { (void)text; }
+    virtual void SetBuffer(const std::string& text) { (void)text; }
+    virtual void SetUtc(const std::string& text) { (void)text; }
+    virtual void SetLat(const std::string& text) { (void)text; }
+    virtual void SetLon(const std::string& text) { (void)text; }
+    virtual void SetSignalStrengths(const int* numbers, const double* values, int count)
+    {
+        (void)numbers;
+        (void)values;
+        (void)count;
+    }
+};
+
+// The GPS feedback pane (1373): the receiver's heartbeat and its last fix in
+// flat colours (0x00BBGGRR).
+class IGpsFeedbackPane {
+public:
+    virtual ~IGpsFeedbackPane() = default;
+    virtual void Heartbeat() = 0;
+    virtual void SetFixType(const std::string& text, std::uint32_t colour) = 0;
+    virtual void SetSatellites(int satellites, std::uint32_t colour) = 0;
+    virtual void SetHdop(double hdop, std::uint32_t colour) = 0;
+    // 1e15: no value.
+    virtual void SetPosition(double east, double north, double height) = 0;
 };
 
 // The Drain Profile pane (1370).

@@ -66,6 +66,10 @@ public:
     virtual void ShowPointInTable(int pointNumber) { (void)pointNumber; }
     // The field pane shows that section of the job's field.
     virtual void SelectFieldSection(int section) { (void)section; }
+
+    // ---- GPS -------------------------------------------------------------------------
+    // Docks the GPS feedback pane at the bottom and shows it.
+    virtual void ShowGpsFeedbackPane() {}
 };
 
 // The running program's frame; null before it is made and after it has gone

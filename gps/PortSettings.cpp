@@ -1,0 +1,32 @@
+#include "gps/PortSettings.h"
+
+#include "shell/SerialPorts.h"
+
+namespace gps {
+
+PortChoice PortOfSettings(const shell::SerialSettings& settings)
+{
+    PortChoice port;
+    shell::SerialSettings s = settings;
+    if (s.Connector() < 0 || s.Connector() > 255) s.Connector() = 0;
+    port.device = shell::DeviceOfSettings(s);
+    const int baud = shell::BaudRateOfIndex(s.values[0]);
+    port.params.baud = baud > 0 ? baud : 9600;
+    port.params.dataBits = s.values[1] + 7 > 8 || s.values[1] < 0 ? 8 : s.values[1] + 7;
+    port.params.parity = s.values[2] >= 0 && s.values[2] <= 4 ? s.values[2] : 0;
+    port.params.stopBits = s.values[3] == 1 ? 2 : 0;
+    switch (s.values[4]) {
+    case 0:
+        port.params.handshake = platform::Handshake::XonXoff;
+        break;
+    case 1:
+        port.params.handshake = platform::Handshake::Hardware;
+        break;
+    default:
+        port.params.handshake = platform::Handshake::None;
+        break;
+    }
+    return port;
+}
+
+}  // namespace gps

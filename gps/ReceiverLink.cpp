@@ -1,0 +1,233 @@
+#include "gps/ReceiverLink.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "gps/FixPosition.h"
+#include "platform/Serial.h"
+#include "platform/Settings.h"
+
+namespace gps {
+
+namespace {
+
+// The antenna's height over the ground, in metres ("GPS"/"AntennaHeight").
+double AntennaHeight()
+{
+    const std::string text = platform::CurrentSettings().GetString("GPS", "AntennaHeight", "0.0");
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && std::abs(value) < 1e10 ? value : 0.0;
+}
+
+}  // namespace
+
+std::uint32_t SatelliteColour(int satellites, const LinkThresholds& t)
+{
+    if (satellites <= t.alarmSatellites) return kRed;
+    if (satellites <= t.warningSatellites) return kOrange;
+    return kGreen;
+}
+
+std::uint32_t HdopColour(double hdop, const LinkThresholds& t)
+{
+    if (hdop > t.alarmHdop) return kRed;
+    if (hdop > t.warningHdop) return kOrange;
+    return kGreen;
+}
+
+CReceiverLink::CReceiverLink(ILinkDisplay& display, Deliver deliver, JobSource job)
+    : m_display(display), m_deliver(std::move(deliver)), m_job(std::move(job))
+{
+}
+
+CReceiverLink::~CReceiverLink()
+{
+    ClosePort();
+}
+
+bool CReceiverLink::Start(const PortChoice& port)
+{
+    if (m_running) return m_port && m_port->IsOpen();
+    // A close still pending after a Stop: the old port goes first.
+    ClosePort();
+    m_port = std::make_unique<platform::Serial>();
+    m_running = true;
+    m_busy = false;
+    m_portErrorShown = false;
+    if (m_poster) m_port->SetReaderErrorHandler(m_poster);
+    if (!m_port->Open(port.device, kReceiverQueueSize, port.params)) {
+        m_display.PortError(m_port->LastError());
+        return false;
+    }
+    m_display.ShowFeedbackPane();
+    return true;
+}
+
+void CReceiverLink::Stop()
+{
+    if (!m_running) return;
+    m_running = false;
+    m_display.SetStatus1(kGpsIgnored);
+    if (m_port) m_port->SetTimedOut();
+    m_display.HideFeedbackPane();
+}
+
+void CReceiverLink::ClosePort()
+{
+    if (!m_port) return;
+    m_port->Flush();
+    m_port->Close();
+    m_port.reset();
+    m_pending.clear();
+}
+
+void CReceiverLink::CheckPort()
+{
+    if (!m_port || m_portErrorShown) return;
+    const std::string error = m_port->ReaderError();
+    if (error.empty()) return;
+    m_portErrorShown = true;
+    m_display.SetStatus1(kPortClosed);
+    m_display.PortError(error);
+}
+
+bool CReceiverLink::Tick()
+{
+    if (!m_running || m_busy) return false;
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busy(m_busy);
+    if (!m_port || !m_port->IsOpen()) return false;
+    CheckPort();
+    if (!m_running || !m_port) return false;  // stopped while the failure was shown
+    m_port->MoveReceived();
+    m_display.SetStatus1(m_portErrorShown ? kPortClosed : kOnLine);
+    m_display.SetBuffer(std::to_string(m_port->ReceivedCount()));
+    bool handled = false;
+    std::string sentence;
+    while (m_running && m_port && m_port->GetSentence(sentence))
+        handled = HandleSentence(sentence) || handled;
+    DeliverPending();
+    return handled;
+}
+
+bool CReceiverLink::HandleSentence(const std::string& sentence)
+{
+    if (!HasValidChecksum(sentence)) {
+        ++m_refused;
+        return false;
+    }
+    std::string upper = sentence;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string type = SentenceType(upper);
+    if (type == "GGA") {
+        m_display.Heartbeat();
+        HandleGga(upper);
+    } else if (type == "GSV") {
+        HandleGsv(upper);
+    }
+    return true;
+}
+
+void CReceiverLink::ShowNoSolution()
+{
+    m_display.SetFixType(kNoSolution, kRed);
+    m_display.SetSatellites(0, kRed);
+    m_display.SetHdop(99.0, kRed);
+    m_display.SetPosition(1e15, 1e15, 1e15);
+}
+
+void CReceiverLink::HandleGga(const std::string& sentence)
+{
+    GgaFix g;
+    const int result = ParseGga(sentence, g);
+    if (result == kNmeaChecksumError) {
+        ++m_refused;
+        m_display.SetStatus2(kChecksumError);
+        ShowNoSolution();
+        return;
+    }
+    m_display.SetUtc(g.utc);
+    if (!g.latitudeText.empty()) m_display.SetLat(g.latitudeText);
+    if (!g.longitudeText.empty()) m_display.SetLon(g.longitudeText);
+    if (result == kNmeaMalformed) {
+        ++m_refused;
+        ShowNoSolution();
+        return;
+    }
+    m_display.SetStatus2(g.fixName);
+    if (result != kNmeaFix) {
+        ShowNoSolution();
+        return;
+    }
+    const std::optional<planview::GeoPositionJob> job = m_job ? m_job() : std::nullopt;
+    if (!job) {
+        ShowNoSolution();
+        return;
+    }
+    const FixPosition at = JobPositionOfFix(*job, g.latitude, g.longitude);
+    if (!at.ok) {
+        m_display.SetStatus2(at.message);
+        ShowNoSolution();
+        return;
+    }
+    LinkFix fix;
+    fix.easting = at.easting;
+    fix.northing = at.northing;
+    fix.height = g.hasAltitude ? FixHeight(g.altitude, AntennaHeight(), job->lengthUnit) : 1e15;
+    fix.hdop = g.hdop;
+    fix.satellites = g.satellites;
+    fix.latitudeText = g.latitudeText;
+    fix.longitudeText = g.longitudeText;
+    fix.fixName = g.fixName;
+    fix.text = FixText(fix.easting, fix.northing, fix.height, fix.latitudeText, fix.longitudeText,
+                       fix.hdop, fix.satellites, fix.fixName);
+    m_fix = fix;
+    m_display.SetFixType(fix.fixName, kGreen);
+    m_display.SetSatellites(fix.satellites, SatelliteColour(fix.satellites, m_thresholds));
+    m_display.SetHdop(fix.hdop, HdopColour(fix.hdop, m_thresholds));
+    m_display.SetPosition(fix.easting, fix.northing, fix.height);
+    if (m_store) m_store(fix.text);
+    Queue(fix.text);
+}
+
+void CReceiverLink::HandleGsv(const std::string& sentence)
+{
+    GsvSentence gsv;
+    if (ParseGsv(sentence, gsv) != kNmeaFix) {
+        ++m_refused;
+        return;
+    }
+    for (const GsvSentence::Signal& s : gsv.signals) m_satellites.Update(s.prn, s.snr);
+    // The signal bars are refreshed once a cycle is complete.
+    if (gsv.number == gsv.messages) m_display.SetSignalStrengths(m_satellites);
+}
+
+void CReceiverLink::Queue(const std::string& text)
+{
+    if (m_pending.size() >= kMaxPendingFixes) {
+        m_pending.pop_front();
+        ++m_dropped;
+    }
+    m_pending.push_back(text);
+}
+
+void CReceiverLink::DeliverPending()
+{
+    while (!m_pending.empty() && m_running) {
+        if (!m_deliver) {
+            m_pending.clear();
+            return;
+        }
+        // The plan view may pump messages while it works: a Stop and the
+        // close meanwhile empty the list.
+        const std::string text = m_pending.front();
+        if (m_deliver(text) == 0) return;
+        if (!m_pending.empty() && m_pending.front() == text) m_pending.pop_front();
+    }
+}
+
+}  // namespace gps

@@ -1,0 +1,178 @@
+// The GPS receiver link: the receiver's port with the "Comms1" settings, and
+// the poll that turns its NMEA sentences into fixes for the plan view.
+//
+// Start opens the port and the link runs (with or without data); the poll,
+// called every 50 ms on the user-interface thread, moves the received bytes
+// on and handles every whole sentence that has come: a position sentence
+// (GGA of any talker) becomes a fix, shown in the GPS panes and passed as
+// one line of text, the fix text, to the plan view; a satellite sentence
+// (GSV) updates the satellite table. Every other sentence is dropped, as is
+// any sentence whose checksum is wrong.
+//
+// Fixes are handed over oldest first, as many a tick as the plan view takes.
+// A plan view that is busy refuses a fix; it stays queued for the next tick,
+// but only the newest kMaxPendingFixes wait: older ones are dropped, so
+// guidance never falls behind the receiver.
+//
+// Stop ends the polling at once; the port is closed a second later
+// (ClosePort, the frame's close timer). A Start while that close is pending
+// closes the old port first.
+//
+// Everything here runs on the user-interface thread; the only other thread
+// is the port's reader, whose failure (the receiver unplugged, the far end
+// closed) reaches this thread through CheckPort.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gps/Nmea.h"
+#include "gps/PortSettings.h"
+#include "planview/GeoPosition.h"
+
+namespace platform {
+class Serial;
+}
+
+namespace gps {
+
+// Colours of the feedback pane's fields (0x00BBGGRR).
+inline constexpr std::uint32_t kGreen = 0x0000FF00;
+inline constexpr std::uint32_t kOrange = 0x000080FF;
+inline constexpr std::uint32_t kRed = 0x000000FF;
+
+// When the satellite count and the HDOP turn orange and red.
+struct LinkThresholds {
+    int alarmSatellites = 4;
+    int warningSatellites = 6;
+    double alarmHdop = 3.0;    // "AlarmPlanDeviationS"
+    double warningHdop = 2.0;  // "WarningPlanDeviationS"
+};
+// Red at or below the alarm count, orange at or below the warning count.
+std::uint32_t SatelliteColour(int satellites, const LinkThresholds& t);
+// Red above the alarm value, orange above the warning value.
+std::uint32_t HdopColour(double hdop, const LinkThresholds& t);
+
+// Texts the link shows.
+inline constexpr const char* kOnLine = "On Line.";
+inline constexpr const char* kGpsIgnored = "GPS ignored";
+inline constexpr const char* kNoSolution = "No Solution";
+inline constexpr const char* kChecksumError = "Checksum Error";
+inline constexpr const char* kPortClosed = "No Comms - Serial port closed";
+inline constexpr const char* kNoActiveJob = "No active job";
+
+// Where the link shows what it does: the GPS parameter pane's items, the
+// feedback pane and the port's failures. Each has a default that shows
+// nothing.
+class ILinkDisplay {
+public:
+    virtual ~ILinkDisplay() = default;
+    virtual void SetStatus1(const std::string&) {}
+    virtual void SetStatus2(const std::string&) {}
+    virtual void SetBuffer(const std::string&) {}
+    virtual void SetUtc(const std::string&) {}
+    virtual void SetLat(const std::string&) {}
+    virtual void SetLon(const std::string&) {}
+    virtual void SetSignalStrengths(const SatelliteTable&) {}
+    virtual void Heartbeat() {}
+    virtual void SetFixType(const std::string&, std::uint32_t) {}
+    virtual void SetSatellites(int, std::uint32_t) {}
+    virtual void SetHdop(double, std::uint32_t) {}
+    virtual void SetPosition(double, double, double) {}
+    virtual void ShowFeedbackPane() {}
+    virtual void HideFeedbackPane() {}
+    // The port could not be opened, or stopped on its own.
+    virtual void PortError(const std::string&) {}
+};
+
+// The last fix taken.
+struct LinkFix {
+    double easting = 1e15, northing = 1e15, height = 1e15;  // job unit
+    double hdop = 0;
+    int satellites = 0;
+    std::string latitudeText, longitudeText, fixName;
+    std::string text;  // the fix text
+};
+
+class CReceiverLink {
+public:
+    static constexpr std::size_t kMaxPendingFixes = 64;
+
+    // The plan view's answer to one fix text: 1 taken, 0 busy (offer it again).
+    using Deliver = std::function<int(const std::string& fixText)>;
+    // The active job, whose georeference and unit place the fixes; none
+    // while no job window is active (a fix then has no position).
+    using JobSource = std::function<std::optional<planview::GeoPositionJob>()>;
+    // Called on the reader thread when the port stops on its own; it must
+    // only post a call of CheckPort to the user-interface thread.
+    using PortEventPoster = std::function<void()>;
+
+    CReceiverLink(ILinkDisplay& display, Deliver deliver, JobSource job);
+    ~CReceiverLink();
+    CReceiverLink(const CReceiverLink&) = delete;
+    CReceiverLink& operator=(const CReceiverLink&) = delete;
+
+    void SetThresholds(const LinkThresholds& t) { m_thresholds = t; }
+    // Each fix text is also given here ("Store Collected Points"); none: not.
+    void SetStoreLine(std::function<void(const std::string&)> store) { m_store = std::move(store); }
+    void SetPortEventPoster(PortEventPoster poster) { m_poster = std::move(poster); }
+
+    // Opens the port and runs the link; false (after PortError) when the
+    // port could not be opened: the link runs on without data. A Start
+    // while running does nothing (the result tells whether the port is open).
+    bool Start(const PortChoice& port);
+    // Ends the polling; the port stays until ClosePort.
+    void Stop();
+    // Flushes, closes and forgets the port (the close a second after Stop).
+    void ClosePort();
+
+    bool IsRunning() const { return m_running; }
+    // Stopped with the close still to come.
+    bool IsClosing() const { return !m_running && m_port != nullptr; }
+    // The poll tick: false when nothing was handled (stopped, busy, no port,
+    // nothing whole received).
+    bool Tick();
+    // Reports, once, that the port's reader stopped on its own.
+    void CheckPort();
+
+    std::size_t PendingFixes() const { return m_pending.size(); }
+    // Fixes dropped because the plan view took none for too long.
+    std::size_t DroppedFixes() const { return m_dropped; }
+    // Sentences refused for a wrong checksum or a malformed field.
+    std::size_t RefusedSentences() const { return m_refused; }
+    const LinkFix& LastFix() const { return m_fix; }
+    const SatelliteTable& Satellites() const { return m_satellites; }
+    platform::Serial* Port() const { return m_port.get(); }
+
+private:
+    bool HandleSentence(const std::string& sentence);
+    void HandleGga(const std::string& sentence);
+    void HandleGsv(const std::string& sentence);
+    void ShowNoSolution();
+    void Queue(const std::string& text);
+    void DeliverPending();
+
+    ILinkDisplay& m_display;
+    Deliver m_deliver;
+    JobSource m_job;
+    std::function<void(const std::string&)> m_store;
+    PortEventPoster m_poster;
+    LinkThresholds m_thresholds;
+
+    std::unique_ptr<platform::Serial> m_port;
+    bool m_running = false;
+    bool m_busy = false;
+    bool m_portErrorShown = false;
+    std::deque<std::string> m_pending;
+    std::size_t m_dropped = 0;
+    std::size_t m_refused = 0;
+    LinkFix m_fix;
+    SatelliteTable m_satellites;
+};
+
+}  // namespace gps

@@ -1,0 +1,207 @@
+#include "gps/ui/JohnDeereElev.h"
+
+#include <wx/app.h>
+#include <wx/dcbuffer.h>
+#include <wx/docview.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <map>
+
+#include "document/ui/BrantlowDocument.h"
+#include "gps/PortSettings.h"
+#include "platform/Prompt.h"
+#include "shell/FrameRules.h"
+#include "shell/ui/kit/FrameInterfaces.h"
+#include "shell/ui/kit/FrameServices.h"
+
+namespace gpsui {
+
+namespace {
+
+// One arrow picture: lit (blue up, red down) or dim (grey).
+class CArrowPicture : public wxWindow {
+public:
+    CArrowPicture(wxWindow* parent, int id, bool up, bool lit)
+        : wxWindow(parent, id, wxDefaultPosition, wxSize(96, 64)), m_up(up), m_lit(lit)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, &CArrowPicture::OnPaint, this);
+    }
+
+private:
+    void OnPaint(wxPaintEvent&)
+    {
+        wxAutoBufferedPaintDC dc(this);
+        dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+        dc.Clear();
+        const wxSize size = GetClientSize();
+        const int w = size.x, h = size.y;
+        wxPoint points[3];
+        if (m_up) {
+            points[0] = wxPoint(w / 2, 4);
+            points[1] = wxPoint(w / 6, h - 4);
+            points[2] = wxPoint(w - w / 6, h - 4);
+        } else {
+            points[0] = wxPoint(w / 2, h - 4);
+            points[1] = wxPoint(w / 6, 4);
+            points[2] = wxPoint(w - w / 6, 4);
+        }
+        const wxColour fill = !m_lit ? wxColour(200, 200, 200)
+                              : m_up ? wxColour(0, 90, 220)
+                                     : wxColour(220, 30, 30);
+        dc.SetBrush(wxBrush(fill));
+        dc.SetPen(wxPen(m_lit ? wxColour(40, 40, 40) : wxColour(160, 160, 160), 2));
+        dc.DrawPolygon(3, points);
+    }
+
+    bool m_up;
+    bool m_lit;
+};
+
+std::map<const wxView*, CJohnDeereElev*>& Open()
+{
+    static std::map<const wxView*, CJohnDeereElev*> open;
+    return open;
+}
+
+int g_closeObserver = 0;
+
+// The window goes at once from the lists (it is deleted a little later).
+void CloseReadout(CJohnDeereElev* readout)
+{
+    if (gps::HeightReadoutOf(readout->GetView()) == readout)
+        gps::SetHeightReadout(readout->GetView(), nullptr);
+    auto it = Open().find(readout->GetView());
+    if (it != Open().end() && it->second == readout) Open().erase(it);
+    readout->Destroy();
+    gps::SecondPort().Close();
+}
+
+// The output port lost its device: every open readout says so.
+void ShowPortStates()
+{
+    for (auto& [view, readout] : Open()) readout->ShowPortState();
+}
+
+}  // namespace
+
+CJohnDeereElev::CJohnDeereElev(wxWindow* parent, wxView* view, CBrantlowDocument* doc)
+    : wxDialog(parent, 425, "Elevation", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
+      m_view(view),
+      m_doc(doc)
+{
+    m_differenceCtrl = new wxTextCtrl(this, kDifference, "0.000", wxDefaultPosition,
+                                      wxSize(300, -1), wxTE_READONLY | wxTE_CENTRE);
+    m_differenceCtrl->SetFont(wxFont(wxFontInfo(36).Bold().FaceName("Arial")));
+    auto* upper = new wxBoxSizer(wxHORIZONTAL);
+    upper->Add(new CArrowPicture(this, kUpDim, true, false), 0, wxALIGN_CENTER);
+    upper->Add(new CArrowPicture(this, kUpLit, true, true), 0, wxALIGN_CENTER);
+    auto* lower = new wxBoxSizer(wxHORIZONTAL);
+    lower->Add(new CArrowPicture(this, kDownDim, false, false), 0, wxALIGN_CENTER);
+    lower->Add(new CArrowPicture(this, kDownLit, false, true), 0, wxALIGN_CENTER);
+    m_line = new wxStaticText(this, kLine, "");
+    m_port = new wxStaticText(this, wxID_ANY, "");
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(upper, 0, wxALIGN_CENTER | wxTOP, 8);
+    top->Add(m_differenceCtrl, 0, wxEXPAND | wxALL, 8);
+    top->Add(lower, 0, wxALIGN_CENTER | wxBOTTOM, 8);
+    top->Add(m_line, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 8);
+    top->Add(m_port, 0, wxALIGN_CENTER | wxALL, 8);
+    SetSizer(top);
+    ShowElevation(1e15, 0.0);
+    top->SetSizeHints(this);
+
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+        // The close box does what the command does: window and port go.
+        CallAfter([view = m_view, doc = m_doc] {
+            if (ReadoutOf(view)) ToggleHeightDepth(nullptr, doc, view);
+        });
+    });
+    Open()[view] = this;
+    gps::SetHeightReadout(view, this);
+}
+
+CJohnDeereElev::~CJohnDeereElev()
+{
+    if (gps::HeightReadoutOf(m_view) == this) gps::SetHeightReadout(m_view, nullptr);
+    auto it = Open().find(m_view);
+    if (it != Open().end() && it->second == this) Open().erase(it);
+}
+
+void CJohnDeereElev::ShowElevation(double surfaceHeight, double difference)
+{
+    m_difference = difference;
+    const gps::ReadoutArrows a = gps::ArrowsFor(difference);
+    const std::pair<int, bool> pictures[] = {
+        {kUpLit, a.upLit}, {kUpDim, a.upDim}, {kDownLit, a.downLit}, {kDownDim, a.downDim}};
+    for (auto [id, enabled] : pictures)
+        if (wxWindow* w = FindWindow(id)) {
+            w->Enable(enabled);
+            w->Show(enabled);  // the two of a place share it: the enabled one shows
+        }
+    std::string line = gps::ReadoutText(surfaceHeight, difference);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    m_line->SetLabel(wxString::FromUTF8(line));
+    m_differenceCtrl->ChangeValue(
+        std::fabs(difference) > 1e10 ? wxString("null") : wxString::Format("%.3f", difference));
+    ShowPortState();
+    Layout();
+}
+
+void CJohnDeereElev::ShowPortState()
+{
+    gps::COutputPort& port = gps::SecondPort();
+    std::string state;
+    if (!port.IsOpen())
+        state = "Output port not open";
+    else if (!port.LostReason().empty())
+        state = port.LostReason();
+    else
+        state = "Output port " + port.Port()->Device();
+    m_port->SetLabel(wxString::FromUTF8(state));
+}
+
+CJohnDeereElev* ReadoutOf(const wxView* view)
+{
+    auto it = Open().find(view);
+    return it == Open().end() ? nullptr : it->second;
+}
+
+void ToggleHeightDepth(wxWindow* frame, CBrantlowDocument* doc, wxView* view)
+{
+    if (CJohnDeereElev* open = ReadoutOf(view)) {
+        CloseReadout(open);
+        return;
+    }
+    if (!view || !doc) return;
+    if (g_closeObserver == 0)
+        g_closeObserver = CBrantlowDocument::AddCloseObserver([](CBrantlowDocument& closing) {
+            // A job that closes takes its readouts and the port with it.
+            std::vector<CJohnDeereElev*> gone;
+            for (auto& [v, readout] : Open())
+                if (readout->GetDocument() == &closing) gone.push_back(readout);
+            for (CJohnDeereElev* readout : gone) CloseReadout(readout);
+        });
+    auto* readout = new CJohnDeereElev(frame, view, doc);
+    readout->Show();
+    gps::SelectDesignSurfaceForReadout(doc->GetJob(), [view](int number) {
+        if (auto* surfaceView = dynamic_cast<kit::IPlanSurfaceView*>(view))
+            surfaceView->SetCurrentSurfaceNumber(number);
+    });
+    gps::COutputPort& port = gps::SecondPort();
+    port.SetLostHandler([] { wxTheApp->CallAfter([] { ShowPortStates(); }); });
+    if (port.Open(gps::PortOfSettings(shell::ReadSerialSettings("Comms2")))) {
+        if (kit::IFrameServices* services = kit::GetFrameServices())
+            services->ShowGpsFeedbackPane();
+    } else {
+        platform::CurrentPrompt().Message(port.LastError());
+    }
+    readout->ShowPortState();
+}
+
+}  // namespace gpsui
