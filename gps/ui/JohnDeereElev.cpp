@@ -130,7 +130,11 @@ CJohnDeereElev::~CJohnDeereElev()
 {
     if (gps::HeightReadoutOf(m_view) == this) gps::SetHeightReadout(m_view, nullptr);
     auto it = Open().find(m_view);
-    if (it != Open().end() && it->second == this) Open().erase(it);
+    if (it != Open().end() && it->second == this) {
+        // Destroyed with its parent rather than closed: the port goes too.
+        Open().erase(it);
+        gps::SecondPort().Close();
+    }
 }
 
 void CJohnDeereElev::ShowElevation(double surfaceHeight, double difference)

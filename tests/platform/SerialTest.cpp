@@ -188,7 +188,7 @@ TEST(SerialPort, CutsWholeSentencesFromWhateverArrives)
     std::string s;
 
     // Garbage before the first "$" goes; a sentence split across reads waits.
-    Feed(pty, port, std::string("\x01\xff garbage\r\n$GPGGA,1,2", 23));
+    Feed(pty, port, std::string("\x01\xff garbage\r\n$GPGGA,1,2", 22));
     port.MoveReceived();
     EXPECT_FALSE(port.GetSentence(s));
     EXPECT_EQ(port.IndexOf('$'), 0);
