@@ -59,6 +59,16 @@ std::string AngleText(double packed, char hemisphere)
     return text;
 }
 
+// kNmeaFix for a sentence with both marks and the right checksum, else
+// what is wrong with it.
+int CheckMarks(std::string_view sentence)
+{
+    if (sentence.find('$') == std::string_view::npos ||
+        sentence.find('*') == std::string_view::npos)
+        return kNmeaMalformed;
+    return HasValidChecksum(sentence) ? kNmeaFix : kNmeaChecksumError;
+}
+
 }  // namespace
 
 std::string NmeaChecksum(std::string_view sentence)
@@ -130,10 +140,7 @@ std::string FixName(int quality)
 int ParseGga(std::string_view sentence, GgaFix& fix)
 {
     fix = GgaFix{};
-    const size_t dollar = sentence.find('$');
-    const size_t star = sentence.find('*');
-    if (dollar == std::string_view::npos || star == std::string_view::npos) return kNmeaMalformed;
-    if (!HasValidChecksum(sentence)) return kNmeaChecksumError;
+    if (const int check = CheckMarks(sentence); check != kNmeaFix) return check;
     const std::vector<std::string> f = NmeaFields(sentence);
     if (f.size() < 10 || f[0].size() != 5 || f[0].compare(2, 3, "GGA") != 0) return kNmeaMalformed;
     fix.utc = f[1];
@@ -190,10 +197,7 @@ int ParseGga(std::string_view sentence, GgaFix& fix)
 int ParseGsv(std::string_view sentence, GsvSentence& gsv)
 {
     gsv = GsvSentence{};
-    const size_t dollar = sentence.find('$');
-    const size_t star = sentence.find('*');
-    if (dollar == std::string_view::npos || star == std::string_view::npos) return kNmeaMalformed;
-    if (!HasValidChecksum(sentence)) return kNmeaChecksumError;
+    if (const int check = CheckMarks(sentence); check != kNmeaFix) return check;
     const std::vector<std::string> f = NmeaFields(sentence);
     if (f.size() < 4 || f[0].size() != 5 || f[0].compare(2, 3, "GSV") != 0) return kNmeaMalformed;
     double messages = 0, number = 0, inView = 0;

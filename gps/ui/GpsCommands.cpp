@@ -1,5 +1,7 @@
 #include "gps/ui/GpsCommands.h"
 
+#include <wx/docview.h>
+
 #include "gps/ui/GpsUtilities.h"
 #include "gps/ui/JohnDeereElev.h"
 #include "shell/ui/kit/CommandRegistry.h"
