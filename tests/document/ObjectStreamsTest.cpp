@@ -16,7 +16,7 @@ namespace {
 TEST(ObjectStreamNames, JobStreamsAndNamesTheStorageRefusesAreNeverAnObjectsStream)
 {
     const struct {
-        const char* name;
+        std::string name;
         bool usable;
     } cases[] = {
         {"database", false},
@@ -37,8 +37,8 @@ TEST(ObjectStreamNames, JobStreamsAndNamesTheStorageRefusesAreNeverAnObjectsStre
         {"a:b", false},
         {"a!b", false},
         {"a\\b", false},
-        {std::string(40, 'x').c_str(), false},
-        {std::string(31, 'x').c_str(), true},
+        {std::string(40, 'x'), false},
+        {std::string(31, 'x'), true},
         {"Stop 1", true},
         {"gradinggridx", true},
         {"database2", true},
