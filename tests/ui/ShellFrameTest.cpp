@@ -167,11 +167,13 @@ TEST_F(ShellFrame, FrameAndApplicationCommandsAnswerTheirState)
     for (int id :
          {131,   1003,  32805, 33442, 32911, 32916, 33462, 32946, 32948, 33358, 33364, 33365,
           33474, 33376, 33378, 33381, 33389, 33407, 33421, 33427, 33438, 33401, 33356, 36000,
-          36003, 36005, 36014, 36015, 32874, 57665, 57600, 57601, 57616, 57664, 205,   210})
+          36003, 36005, 36014, 36015, 32874, 57665, 57600, 57601, 57616, 57664, 205,   210,
+          // The receiver link's GPS Start/Stop and Utilities.
+          132, 32852})
         EXPECT_TRUE(Enabled(frame, id)) << id;
     // No key has number 36004; the commands that wait for a subsystem are
     // disabled until it is there.
-    for (int id : {36004, 1000, 1011, 2373, 2374, 32852}) EXPECT_FALSE(Enabled(frame, id)) << id;
+    for (int id : {36004, 1000, 1011, 2373, 2374}) EXPECT_FALSE(Enabled(frame, id)) << id;
 
     // The ribbon shows what the frame answers.
     CBrantlowRibbon* ribbon = frame->GetRibbon();
