@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "document/ObjectStreams.h"
 #include "platform/Storage.h"
@@ -15,8 +16,9 @@ namespace {
 
 TEST(ObjectStreamNames, JobStreamsAndNamesTheStorageRefusesAreNeverAnObjectsStream)
 {
+    // The names are held, not pointed at: two of them are made here.
     const struct {
-        const char* name;
+        std::string name;
         bool usable;
     } cases[] = {
         {"database", false},
@@ -37,8 +39,8 @@ TEST(ObjectStreamNames, JobStreamsAndNamesTheStorageRefusesAreNeverAnObjectsStre
         {"a:b", false},
         {"a!b", false},
         {"a\\b", false},
-        {std::string(40, 'x').c_str(), false},
-        {std::string(31, 'x').c_str(), true},
+        {std::string(40, 'x'), false},
+        {std::string(31, 'x'), true},
         {"Stop 1", true},
         {"gradinggridx", true},
         {"database2", true},
