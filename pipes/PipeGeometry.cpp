@@ -105,29 +105,36 @@ bool FindSegment(const std::vector<double>& X, const std::vector<double>& Y, dou
     return false;
 }
 
+// The point at a chainage on the segment that holds it (see FindSegment),
+// with that segment's end vertex; kNoValue and false when none holds it.
+bool PointOnSegment(const std::vector<double>& X, const std::vector<double>& Y, double chainage,
+                    bool prolong, double& x, double& y, std::size_t& segment)
+{
+    x = y = kNoValue;
+    double a = 0, L = 0;
+    if (!FindSegment(X, Y, chainage, prolong, segment, a, L)) return false;
+    const double t = (chainage - a) / L;
+    x = X[segment - 1] + (X[segment] - X[segment - 1]) * t;
+    y = Y[segment - 1] + (Y[segment] - Y[segment - 1]) * t;
+    return true;
+}
+
 }  // namespace
 
 bool CPipe::GetPointAtChainage(double chainage, double& x, double& y) const
 {
-    x = y = kNoValue;
     std::size_t i = 0;
-    double a = 0, L = 0;
-    if (!FindSegment(alignmentX, alignmentY, chainage, true, i, a, L)) return false;
-    const double t = (chainage - a) / L;
-    x = alignmentX[i - 1] + (alignmentX[i] - alignmentX[i - 1]) * t;
-    y = alignmentY[i - 1] + (alignmentY[i] - alignmentY[i - 1]) * t;
-    return true;
+    return PointOnSegment(alignmentX, alignmentY, chainage, true, x, y, i);
 }
 
 bool CPipe::GetOffsetPoint(double chainage, double offset, double& x, double& y) const
 {
-    x = y = kNoValue;
     std::size_t i = 0;
-    double a = 0, L = 0;
-    if (!FindSegment(alignmentX, alignmentY, chainage, true, i, a, L)) return false;
-    const double t = (chainage - a) / L;
-    const double px = alignmentX[i - 1] + (alignmentX[i] - alignmentX[i - 1]) * t;
-    const double py = alignmentY[i - 1] + (alignmentY[i] - alignmentY[i - 1]) * t;
+    double px = 0, py = 0;
+    if (!PointOnSegment(alignmentX, alignmentY, chainage, true, px, py, i)) {
+        x = y = kNoValue;
+        return false;
+    }
     const double b =
         PointBearing(alignmentX[i - 1], alignmentY[i - 1], alignmentX[i], alignmentY[i]);
     Move(px, py, offset < 0 ? b - kHalfPi : b + kHalfPi, std::fabs(offset), x, y);
@@ -136,14 +143,8 @@ bool CPipe::GetOffsetPoint(double chainage, double offset, double& x, double& y)
 
 bool CPipe::GetPointAtChainageWithin(double chainage, double& x, double& y) const
 {
-    x = y = kNoValue;
     std::size_t i = 0;
-    double a = 0, L = 0;
-    if (!FindSegment(alignmentX, alignmentY, chainage, false, i, a, L)) return false;
-    const double t = (chainage - a) / L;
-    x = alignmentX[i - 1] + (alignmentX[i] - alignmentX[i - 1]) * t;
-    y = alignmentY[i - 1] + (alignmentY[i] - alignmentY[i - 1]) * t;
-    return true;
+    return PointOnSegment(alignmentX, alignmentY, chainage, false, x, y, i);
 }
 
 bool CPipe::GetCorridor(std::vector<double>& outX, std::vector<double>& outY, double w)

@@ -56,6 +56,27 @@ void FillGaps(const std::vector<double>& c, std::vector<double>& h)
     }
 }
 
+// The end of both fills: vertices closer than 0.005 to the next one go (the
+// profiles keep their points), one node flag per vertex, the samples and
+// the natural profile.
+void FinishFill(CPipe& p, CBrantlowDoc& doc)
+{
+    auto& X = p.alignmentX;
+    auto& Y = p.alignmentY;
+    for (std::size_t i = 1; i < X.size();) {
+        if (PointDistance(X[i - 1], Y[i - 1], X[i], Y[i]) < kMergeDistance) {
+            X.erase(X.begin() + static_cast<std::ptrdiff_t>(i - 1));
+            Y.erase(Y.begin() + static_cast<std::ptrdiff_t>(i - 1));
+            if (i > 1) --i;
+        } else {
+            ++i;
+        }
+    }
+    p.nodeFlags.assign(X.size(), 0);
+    p.SampleAlignment(doc);
+    p.UpdateNaturalProfile(doc);
+}
+
 }  // namespace
 
 bool CPipe::CreateFromHeights(CBrantlowDoc& doc, const std::vector<double>& x,
@@ -90,19 +111,7 @@ bool CPipe::CreateFromHeights(CBrantlowDoc& doc, const std::vector<double>& x,
         naturalChainages.push_back(chainage);
         naturalHeights.push_back(At(heights, i));
     }
-    for (std::size_t i = 1; i < alignmentX.size();) {
-        if (PointDistance(alignmentX[i - 1], alignmentY[i - 1], alignmentX[i], alignmentY[i]) <
-            kMergeDistance) {
-            alignmentX.erase(alignmentX.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            alignmentY.erase(alignmentY.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            if (i > 1) --i;
-        } else {
-            ++i;
-        }
-    }
-    nodeFlags.assign(alignmentX.size(), 0);
-    SampleAlignment(doc);
-    UpdateNaturalProfile(doc);
+    FinishFill(*this, doc);
     return true;
 }
 
@@ -133,19 +142,7 @@ bool CPipe::CreateFromImport(CBrantlowDoc& doc, const std::vector<double>& x,
         naturalChainages.push_back(chainage);
         naturalHeights.push_back(At(importedNatural, i));
     }
-    for (std::size_t i = 1; i < alignmentX.size();) {
-        if (PointDistance(alignmentX[i - 1], alignmentY[i - 1], alignmentX[i], alignmentY[i]) <
-            kMergeDistance) {
-            alignmentX.erase(alignmentX.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            alignmentY.erase(alignmentY.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            if (i > 1) --i;
-        } else {
-            ++i;
-        }
-    }
-    nodeFlags.assign(alignmentX.size(), 0);
-    SampleAlignment(doc);
-    UpdateNaturalProfile(doc);
+    FinishFill(*this, doc);
     return true;
 }
 

@@ -7,7 +7,6 @@
 
 #include "core/Text.h"
 #include "document/ObjectStreams.h"
-#include "pipes/PipeDefaults.h"
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
 #include "platform/Storage.h"

@@ -8,20 +8,14 @@
 
 #include "pipes/Pipe.h"
 #include "tests/TestNames.h"
+#include "tests/pipes/PipeTestSupport.h"
 
 namespace {
 
 using pipes::CPipe;
 using pipes::kNoValue;
 
-CPipe Line(std::vector<double> X, std::vector<double> Y)
-{
-    CPipe p;
-    p.name = "p";
-    p.alignmentX = std::move(X);
-    p.alignmentY = std::move(Y);
-    return p;
-}
+using pipetest::Line;
 
 const CPipe kStraight = Line({0, 100}, {0, 0});
 const CPipe kBent = Line({0, 100, 100}, {0, 0, 50});

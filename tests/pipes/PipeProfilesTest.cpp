@@ -10,11 +10,11 @@
 
 #include "core/PointDatabase.h"
 #include "pipes/Pipe.h"
-#include "pipes/PipeJobParts.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/pipes/PipeTestSupport.h"
+#include "tests/surface/SurfaceJobTest.h"
 
 namespace {
 
@@ -22,14 +22,7 @@ using pipes::CPipe;
 using pipes::kNoValue;
 using V = std::vector<double>;
 
-CPipe Line(V X, V Y)
-{
-    CPipe p;
-    p.name = "p";
-    p.alignmentX = std::move(X);
-    p.alignmentY = std::move(Y);
-    return p;
-}
+using pipetest::Line;
 
 void ExpectNear(const V& got, const V& want, double tolerance = 1e-9)
 {
@@ -217,25 +210,9 @@ TEST(PipeProfiles, DiameterBreaksInChainageOrder)
     EXPECT_EQ(colours, (std::vector<std::uint32_t>{0xFF0000, 0xFF0000}));
 }
 
-// A job with the surface and pipe parts, for the fills that reach the
-// document (its unit and its first natural surface).
-class PipeProfilesJob : public jobtest::DocTest {
-protected:
-    void SetUp() override
-    {
-        DocTest::SetUp();
-        surface::RegisterSurfaceJobParts();
-        pipes::RegisterPipeJobParts();
-        m_doc = Open(m_job);
-        ASSERT_TRUE(m_doc);
-    }
-    void TearDown() override
-    {
-        m_doc.reset();
-        DocTest::TearDown();
-    }
-    std::unique_ptr<CBrantlowDoc> m_doc;
-};
+// A job with the surface parts, for the fills that reach the document (its
+// unit and its first natural surface).
+using PipeProfilesJob = jobtest::SurfaceJobTest;
 
 TEST_F(PipeProfilesJob, FillingFromHeights)
 {

@@ -7,7 +7,7 @@
 
 #include "pipes/Pipe.h"
 #include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/pipes/PipeTestSupport.h"
 
 namespace {
 
@@ -15,19 +15,8 @@ using pipes::CPipe;
 using pipes::kNoValue;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Data(const std::string& name)
-{
-    return jobtest::ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/pipes/" + name);
-}
-
-CPipe Line(std::vector<double> X, std::vector<double> Y)
-{
-    CPipe p;
-    p.name = "p";
-    p.alignmentX = std::move(X);
-    p.alignmentY = std::move(Y);
-    return p;
-}
+using pipetest::Data;
+using pipetest::Line;
 
 TEST(PipeStream, VersionOneReadsItsFieldsAndTheDefaultsOfTheRest)
 {

@@ -7,6 +7,7 @@
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
 #include "tests/document/DocTestSupport.h"
+#include "tests/pipes/PipeTestSupport.h"
 
 namespace {
 
@@ -14,20 +15,8 @@ using pipes::CPipe;
 using pipes::CPipes;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Data(const std::string& name)
-{
-    return jobtest::ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/pipes/" + name);
-}
-
-std::unique_ptr<CPipe> MakePipe(const std::string& name, std::vector<double> X,
-                                std::vector<double> Y)
-{
-    auto p = std::make_unique<CPipe>();
-    p->name = name;
-    p->alignmentX = std::move(X);
-    p->alignmentY = std::move(Y);
-    return p;
-}
+using pipetest::Data;
+using pipetest::MakePipe;
 
 class PipesTest : public jobtest::DocTest {
 protected:
