@@ -340,6 +340,8 @@ bool CPipe::LoadFromStorage(platform::Storage& storage, const std::string& strea
 
 bool CPipe::SaveToStorage(platform::Storage& storage, const std::string& streamName) const
 {
+    // Never under one of the job's own streams ("pipes", "database", ...).
+    if (!document::IsObjectStreamName(streamName)) return false;
     auto stream = storage.CreateStream(streamName);
     if (!stream) return false;
     const auto bytes = WriteBytes();

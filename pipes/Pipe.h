@@ -267,7 +267,8 @@ public:
     // stream.
     bool LoadFromStorage(platform::Storage& storage, const std::string& streamName,
                          bool* damaged = nullptr);
-    // False when the stream could not be created or written.
+    // False when the stream could not be created or written, or the name is
+    // one no pipe's stream may have (document/ObjectStreams.h).
     bool SaveToStorage(platform::Storage& storage, const std::string& streamName) const;
 
     // ---- the record ------------------------------------------------------------------

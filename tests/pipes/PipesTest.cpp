@@ -177,6 +177,11 @@ TEST_F(PipesTest, PipesTravelWithTheJob)
     EXPECT_EQ(Network().GetCurrent()->name, "main");
     // The pipe without vertices never reached the job.
     EXPECT_FALSE(Job().HasElement("empty"));
+    // Nor does a pipe's own save go under one of the job's streams.
+    const Bytes list = jobtest::StreamBytes(Job(), "pipes");
+    EXPECT_FALSE(Network().GetPipe(0).SaveToStorage(Job(), "database"));
+    EXPECT_FALSE(Network().GetPipe(0).SaveToStorage(Job(), "Pipes"));
+    EXPECT_EQ(jobtest::StreamBytes(Job(), "pipes"), list);
     EXPECT_FALSE(m_prompt->Saw("ipe"))
         /* no word of pipes */ << ::testing::PrintToString(m_prompt->Texts());
 }
