@@ -670,20 +670,26 @@ int CDatumContext::DatumInitialise()
     // 8. Datum 1991 has no grids.
     if (m_in.datum == 1991 || m_out.datum == 1991) return -1;
 
-    // 9. NADCON for a NAD27 side; the grids come from the grid folder.
-    const std::string gridFolder = DatumGridFolder();
+    // 9. NADCON for a NAD27 side; the grids come from the grid folder, which
+    // is looked up only when a grid is needed (finding it reads the settings
+    // and the file system, far more than a conversion without grids costs).
+    std::string gridFolderCache;
+    auto gridFolder = [&gridFolderCache]() -> const std::string& {
+        if (gridFolderCache.empty()) gridFolderCache = DatumGridFolder();
+        return gridFolderCache;
+    };
     auto gridFailure = [this](int rc) {
         m_gridProblem = grids.Problem();
         return rc;
     };
     if (!(m_in.datum == 1983 && m_out.datum == 1983)) {
-        const int rc = grids.OpenNadconGrids(gridFolder);
+        const int rc = grids.OpenNadconGrids(gridFolder());
         if (rc < 0) return gridFailure(rc);
     }
 
     // 10. VERTCON for NGVD 1929 heights.
     if (m_in.verticalDatum == 1929 || m_out.verticalDatum == 1929) {
-        const int rc = grids.OpenVertconGrids(gridFolder);
+        const int rc = grids.OpenVertconGrids(gridFolder());
         if (rc < 0) return gridFailure(rc);
         m_vertcon = &VertconShift;
     }
@@ -699,14 +705,14 @@ int CDatumContext::DatumInitialise()
         case 1993:
         case 1996: {
             m_geoid = &GeoidHeightGeo;
-            const int rc = grids.OpenGeoidGrids(m_geoidCode, gridFolder);
+            const int rc = grids.OpenGeoidGrids(m_geoidCode, gridFolder());
             if (rc < 0) return gridFailure(rc);
             break;
         }
         case 1999:
         case 2003: {
             m_geoid = &GeoidHeightBin;
-            const int rc = grids.OpenGeoidGrids(m_geoidCode, gridFolder);
+            const int rc = grids.OpenGeoidGrids(m_geoidCode, gridFolder());
             if (rc < 0) return gridFailure(rc);
             break;
         }
