@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string>
 
 #include "document/ObjectStreams.h"
 #include "platform/Storage.h"
@@ -16,7 +15,6 @@ namespace {
 
 TEST(ObjectStreamNames, JobStreamsAndNamesTheStorageRefusesAreNeverAnObjectsStream)
 {
-    // The names are held, not pointed at: two of them are made here.
     const struct {
         std::string name;
         bool usable;
