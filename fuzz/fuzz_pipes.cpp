@@ -1,7 +1,9 @@
-// Fuzz target of the pipe streams: the bytes are read as one pipe's stream
-// and as the network's "pipes" stream; what was read is written back and
-// read again, and must come back the same. Then the bytes are put in a job
-// as both streams and the network is loaded and saved there.
+// Fuzz target of the network's "pipes" stream: the bytes are read as the
+// list of pipe names with the pipe sizes, fittings and switches; what was
+// read is written back and read again, and must come back the same. Then the
+// bytes are put in a job as the list and as every pipe it names, and the
+// network is loaded and saved there. (One pipe's own stream has its own
+// target, fuzz_pipe_stream.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,28 +12,12 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "pipes/Pipe.h"
 #include "pipes/Pipes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzsupport::InstallSilentPrompt();
     const std::span<const std::uint8_t> bytes(data, size);
-
-    pipes::CPipe pipe;
-    pipe.ReadBytes(bytes);
-    const auto written = pipe.WriteBytes();
-    // What was written reads back whole; a second round changes nothing (the
-    // first may give an unnamed pipe its default name).
-    pipes::CPipe again;
-    if (again.ReadBytes(written) != pipes::CPipe::ReadResult::Complete) std::abort();
-    const auto rewritten = again.WriteBytes();
-    pipes::CPipe third;
-    if (third.ReadBytes(rewritten) != pipes::CPipe::ReadResult::Complete ||
-        third.WriteBytes() != rewritten)
-        std::abort();
-    double x, y;
-    again.GetPointAtChainage(12.5, x, y);
 
     pipes::CPipes network;
     std::vector<std::string> names;
@@ -60,5 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pipes::CPipes loaded;
     loaded.LoadFromStorage(job);
     loaded.SaveToStorage(job);
+    // Saving again finds nothing new to rename or replace.
+    loaded.SaveToStorage(job);
+    for (int i = 0; i < loaded.GetPipeCount(); ++i)
+        if (loaded.GetName(i).empty()) std::abort();
     return 0;
 }

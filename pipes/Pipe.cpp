@@ -1,10 +1,12 @@
-// The pipe record: accessors, constraints, the point at a chainage and the
+// The pipe record: accessors, constraints, the defaults by kind and the
 // pipe's own stream.
 #include "pipes/Pipe.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "document/ObjectStreams.h"
+#include "pipes/PipeDefaults.h"
 #include "platform/Archive.h"
 #include "platform/Storage.h"
 
@@ -15,8 +17,6 @@ using platform::ArchiveReader;
 using platform::ArchiveWriter;
 
 namespace {
-
-constexpr double kShortSegment = 0.001;
 
 void ReadDoubles(ArchiveReader& ar, std::vector<double>& out)
 {
@@ -110,33 +110,81 @@ CPipe::Constraints CPipe::GetConstraints() const
     return c;
 }
 
-bool CPipe::GetPointAtChainage(double chainage, double& x, double& y) const
+void CPipe::ApplyDefaults(bool minGradeGroup, bool maxGradeGroup, bool minDepthGroup,
+                          bool idealDepthGroup, bool maxDepthGroup, bool smoothGroup,
+                          bool offsetGroup, bool catchWidthGroup)
 {
-    x = y = kNoValue;
-    const std::size_t n = std::min(alignmentX.size(), alignmentY.size());
-    if (n < 2) return false;
-    auto length = [&](std::size_t i) {
-        return std::hypot(alignmentX[i] - alignmentX[i - 1], alignmentY[i] - alignmentY[i - 1]);
-    };
-    // The last segment long enough to carry a direction takes every chainage
-    // past the end, even when short segments (a repeated end vertex) follow it.
-    std::size_t last = 0;
-    for (std::size_t i = 1; i < n; ++i)
-        if (length(i) >= kShortSegment) last = i;
-    if (last == 0) return false;
-    double a = 0;
-    for (std::size_t i = 1; i <= last; ++i) {
-        const double L = length(i);
-        if (L < kShortSegment) continue;
-        if (chainage < a + L + kShortSegment || i == last) {
-            const double t = (chainage - a) / L;
-            x = alignmentX[i - 1] + (alignmentX[i] - alignmentX[i - 1]) * t;
-            y = alignmentY[i - 1] + (alignmentY[i] - alignmentY[i - 1]) * t;
-            return true;
-        }
-        a += L;
+    if (locked) return;
+    const int k = kind;
+    if (minDepthGroup) {
+        minDepthOn = GetPipeFlag(k, PipeFlag::MinDepth) != 0;
+        minDepth = GetPipeValue(k, PipeValue::MinDepth);
     }
-    return false;
+    if (idealDepthGroup) idealDepth = GetPipeValue(k, PipeValue::IdealDepth);
+    if (maxDepthGroup) {
+        maxDepthOn = GetPipeFlag(k, PipeFlag::MaxDepth) != 0;
+        maxDepth = GetPipeValue(k, PipeValue::MaxDepth);
+    }
+    if (minGradeGroup) {
+        minGradeOn = GetPipeFlag(k, PipeFlag::MinGrade) != 0;
+        minGrade = GetPipeValue(k, PipeValue::MinGrade);
+    }
+    if (maxGradeGroup) {
+        maxGradeOn = GetPipeFlag(k, PipeFlag::MaxGrade) != 0;
+        maxGrade = GetPipeValue(k, PipeValue::MaxGrade);
+    }
+    if (smoothGroup) {
+        smoothOn = GetPipeFlag(k, PipeFlag::Smooth) != 0;
+        smooth = GetPipeValue(k, PipeValue::Smooth);
+    }
+    const bool main = k == kMain;
+    if (offsetGroup && !main) {
+        offsetOn = GetPipeFlag(k, PipeFlag::Offset) != 0;
+        offset = GetPipeValue(k, PipeValue::Offset);
+    }
+    if (catchWidthGroup) catchWidth = GetPipeValue(k, PipeValue::Width);
+    // A submain or lateral takes its heights from the pipe it joins.
+    if (!main) {
+        minHeightOn = maxHeightOn = false;
+        minHeight = maxHeight = kNoValue;
+    }
+}
+
+void CPipe::ApplyAllDefaults()
+{
+    ApplyDefaults(true, true, true, true, true, true, true, true);
+}
+void CPipe::ApplyMinGradeDefault()
+{
+    ApplyDefaults(true, false, false, false, false, false, false, false);
+}
+void CPipe::ApplyMaxGradeDefault()
+{
+    ApplyDefaults(false, true, false, false, false, false, false, false);
+}
+void CPipe::ApplyMinDepthDefault()
+{
+    ApplyDefaults(false, false, true, false, false, false, false, false);
+}
+void CPipe::ApplyIdealDepthDefault()
+{
+    ApplyDefaults(false, false, false, true, false, false, false, false);
+}
+void CPipe::ApplyMaxDepthDefault()
+{
+    ApplyDefaults(false, false, false, false, true, false, false, false);
+}
+void CPipe::ApplySmoothDefault()
+{
+    ApplyDefaults(false, false, false, false, false, true, false, false);
+}
+void CPipe::ApplyOffsetDefault()
+{
+    ApplyDefaults(false, false, false, false, false, false, true, false);
+}
+void CPipe::ApplyCatchWidthDefault()
+{
+    ApplyDefaults(false, false, false, false, false, false, false, true);
 }
 
 CPipe::ReadResult CPipe::ReadBytes(std::span<const std::uint8_t> bytes)
@@ -270,17 +318,30 @@ bool CPipe::LoadFromStorage(platform::Storage& storage, const std::string& strea
 {
     if (damaged) *damaged = false;
     auto stream = storage.OpenStream(streamName);
-    if (!stream) return false;
+    if (!stream) {
+        // There, but not readable as a stream: damage, kept as it is.
+        if (damaged) *damaged = storage.HasElement(streamName);
+        return false;
+    }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
     stream->Seek(0);
     bytes.resize(bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size()));
     const ReadResult result = ReadBytes(bytes);
-    if (damaged) *damaged = result == ReadResult::Damaged;
+    bool bad = result == ReadResult::Damaged;
+    // A record of another pipe under this pipe's stream is damage too; the
+    // pipe keeps the name the job's list knows it by.
+    if (!document::StoredNameMatchesStream(name, streamName)) {
+        bad = true;
+        name = streamName;
+    }
+    if (damaged) *damaged = bad;
     return IsUsable();
 }
 
 bool CPipe::SaveToStorage(platform::Storage& storage, const std::string& streamName) const
 {
+    // Never under one of the job's own streams ("pipes", "database", ...).
+    if (!document::IsObjectStreamName(streamName)) return false;
     auto stream = storage.CreateStream(streamName);
     if (!stream) return false;
     const auto bytes = WriteBytes();

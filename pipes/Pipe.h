@@ -5,7 +5,12 @@
 //
 // Chainage runs along the alignment from the first vertex, the outlet end;
 // water flows towards it. Lengths, heights, depths and chainages are in job
-// units, grades in percent.
+// units, grades in percent. A height or constraint of kNoValue (any value
+// beyond 1e10 in size) is missing.
+//
+//   Pipe.cpp          the record, its defaults by kind and its stream
+//   PipeGeometry.cpp  the alignment: chainages, offsets, corridor, crossings
+//   PipeProfiles.cpp  the natural and design profiles and the samples
 //
 // Each pipe has its own stream in the job's root storage, named after the
 // pipe. The writer writes version 11; the reader takes versions 1 to 11 (a
@@ -26,9 +31,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
+
+class CBrantlowDoc;
 
 namespace platform {
 class Storage;
@@ -36,8 +44,14 @@ class Storage;
 
 namespace pipes {
 
-// A height, depth or constraint value meaning "none".
+// A height, depth or constraint value meaning "none"; any value beyond
+// kNoValueLimit in size counts as none.
 inline constexpr double kNoValue = 1e15;
+inline constexpr double kNoValueLimit = 1e10;
+inline bool IsNoValue(double v)
+{
+    return !(v >= -kNoValueLimit && v <= kNoValueLimit);
+}
 
 class CPipe {
 public:
@@ -96,13 +110,143 @@ public:
     void SetConstraints(const Constraints& c);
     Constraints GetConstraints() const;
 
-    // ---- alignment geometry ------------------------------------------------------
+    // ---- defaults by kind, from the "PIPES" settings (pipes/PipeDefaults.h) -------
+    // Each true flag applies that group of its kind's defaults: min depth (on
+    // flag and value), ideal depth, max depth, min grade, max grade, smooth,
+    // offset (never on a main) and catch width. A submain or lateral also has
+    // both height limits switched off and unset, whichever groups were asked.
+    // A locked pipe is left as it is.
+    void ApplyDefaults(bool minGradeGroup, bool maxGradeGroup, bool minDepthGroup,
+                       bool idealDepthGroup, bool maxDepthGroup, bool smoothGroup, bool offsetGroup,
+                       bool catchWidthGroup);
+    void ApplyAllDefaults();
+    void ApplyMinGradeDefault();
+    void ApplyMaxGradeDefault();
+    void ApplyMinDepthDefault();
+    void ApplyIdealDepthDefault();
+    void ApplyMaxDepthDefault();
+    void ApplySmoothDefault();
+    void ApplyOffsetDefault();
+    void ApplyCatchWidthDefault();
+
+    // ---- alignment geometry (PipeGeometry.cpp) -------------------------------------
+    // Chainage runs from the first vertex; segments shorter than 0.001 carry
+    // no direction. Bearings are clockwise from north; "left" of a segment is
+    // its bearing less a right angle.
+    //
+    // Chainage of the point's perpendicular foot on the pipe: the first
+    // segment whose foot lies on it strictly within 5 of the point. The last
+    // segment is prolonged by 5 past the end, and a foot there counts no
+    // farther than that. kNoValue when no segment is that near.
+    double GetChainageOfPoint(double x, double y) const;
     // The point at a distance along the alignment from its first vertex,
     // passing over segments shorter than 0.001. A chainage before the start
     // or past the end lies on the prolongation of the first or last usable
     // segment. False, with kNoValue in both, when the alignment has no
     // segment of 0.001 or more.
     bool GetPointAtChainage(double chainage, double& x, double& y) const;
+    // That point moved square to its segment by |offset|: to the left for a
+    // negative offset, to the right otherwise.
+    bool GetOffsetPoint(double chainage, double offset, double& x, double& y) const;
+    // The point at a chainage that lies on the pipe (within 0.001 of a
+    // segment's chainages); otherwise both outputs are kNoValue. True when
+    // a point was found.
+    bool GetPointAtChainageWithin(double chainage, double& x, double& y) const;
+    // The corridor of half width w: each vertex offset square to the segment
+    // that leaves it, to both sides, and the end prolonged by w; no mitres.
+    // Appended to x and y open (left side in order, then the right side
+    // back); stored in the pipe closed, with its box. False, and no corridor
+    // stored, for an alignment without a segment of 0.001 or more.
+    bool GetCorridor(std::vector<double>& x, std::vector<double>& y, double halfWidth);
+    // GetCorridor with the catch width as half width when it lies strictly
+    // between 0 and 10000, else 5.
+    bool GetCatchCorridor(std::vector<double>& x, std::vector<double>& y);
+    // Inside or on the stored corridor (false without one).
+    bool ContainsPoint(double x, double y) const;
+    // Some segment has the point's foot on it at a distance below 1.
+    bool IsNearPoint(double x, double y) const;
+    // The first crossing of the segment with the pipe, walking from the outlet.
+    bool IntersectSegment(double x1, double y1, double x2, double y2, double& x, double& y) const;
+    // The same for the segment from the second point through the first and
+    // 50 beyond it (false for two coincident points).
+    bool IntersectProlongedSegment(double x1, double y1, double x2, double y2, double& x,
+                                   double& y) const;
+    // The segment against the pipe with its last segment prolonged by reach.
+    bool IntersectExtendedEnd(double reach, double x1, double y1, double x2, double y2, double& x,
+                              double& y) const;
+    // True only when the segment crosses the line through the pipe's end
+    // square to the segment (halfLength to each side) before it crosses the
+    // pipe; a crossing of the pipe's body gives false with that crossing
+    // written; no crossing leaves the outputs as they were.
+    bool IntersectPerpendicularAtEnd(double halfLength, double x1, double y1, double x2, double y2,
+                                     double& x, double& y) const;
+    // Cuts the pipe at a point on it: the end of the segment the point lies
+    // on becomes the point and the vertices after it go. False when the
+    // point is on no segment.
+    bool TrimAt(double x, double y);
+    bool MoveFirstVertex(double x, double y);
+    bool MoveLastVertex(double x, double y);
+    bool AppendVertex(double x, double y);
+    // Vertices 0 and 1, or the last two in order; false with fewer than two.
+    bool GetFirstLeg(double& x0, double& y0, double& x1, double& y1) const;
+    bool GetLastLeg(double& x0, double& y0, double& x1, double& y1) const;
+    // Length of the alignment.
+    double GetLength() const;
+
+    // ---- profiles (PipeProfiles.cpp) -----------------------------------------------
+    // A height at a plan point; kNoValue off the surface.
+    using HeightAt = std::function<double(double x, double y)>;
+    // Fills the pipe from a polyline with one height per vertex (a missing
+    // height is kNoValue): name, kind and its defaults, the vertices (in
+    // reverse order with `reverse`), both profiles from the heights by
+    // distance along the input, vertices closer than 0.005 to the next one
+    // removed (the profiles keep their points), the samples and the natural
+    // profile from the job's first natural surface. False, the pipe as it
+    // was, with fewer than two vertices.
+    bool CreateFromHeights(CBrantlowDoc& doc, const std::vector<double>& x,
+                           const std::vector<double>& y, const std::vector<double>& heights,
+                           const std::string& name, int kind, bool reverse);
+    // The same for an imported pipe design: design and natural heights.
+    bool CreateFromImport(CBrantlowDoc& doc, const std::vector<double>& x,
+                          const std::vector<double>& y, const std::vector<double>& designHeights,
+                          const std::vector<double>& naturalHeights, const std::string& name,
+                          int kind);
+    // The natural profile from the job's first natural surface at the
+    // samples. A pipe wholly off the surface keeps a profile it has; points
+    // less than 0.001 past the one before are dropped; missing heights
+    // between, before and after known ones are filled along the line of the
+    // two nearest. A locked pipe is left as it is.
+    void UpdateNaturalProfile(CBrantlowDoc& doc);
+    void UpdateNaturalProfile(const HeightAt& heightAt);
+    // The natural height at a chainage (clamped to the profile), or kNoValue
+    // when the profile gives none there. Never shows anything.
+    double GetNaturalHeightAt(double chainage) const;
+    // The design height at a chainage: below the first node the first node's,
+    // more than 0.001 past the last node the last node's; kNoValue without
+    // nodes.
+    double GetDesignHeightAt(double chainage) const;
+    // The design height at the point's chainage, clamped to the nodes (a
+    // point off the pipe gives the last node's).
+    double GetDesignHeightAtPoint(double x, double y) const;
+    // One entry per size-run break and vertex, in chainage order: northing,
+    // easting, design height and the colour of the run there (0xFF0000 before
+    // any run).
+    void GetDiameterBreaks(std::vector<double>& y, std::vector<double>& x,
+                           std::vector<double>& heights, std::vector<std::uint32_t>& colours) const;
+    // The break entries the drawing walks: chainage, point and colour.
+    struct Break {
+        double chainage, x, y;
+        std::uint32_t colour;
+    };
+    std::vector<Break> GetBreaks() const;
+    // The samples along the alignment: every vertex, and between two
+    // vertices the points one step apart that lie more than a step from the
+    // segment's end. The step is 10 in metric jobs, 30 in feet jobs. Nothing
+    // for a locked pipe or one without vertices.
+    void SampleAlignment(const CBrantlowDoc& doc);
+    void SampleAlignment(double step);
+    // The sampling step of a length unit: 10 for metres (0), else 30.
+    static double SampleStep(int lengthUnit) { return lengthUnit == 0 ? 10.0 : 30.0; }
 
     // ---- the pipe's stream ---------------------------------------------------------
     // How far a stream could be read.
@@ -117,10 +261,14 @@ public:
     bool IsUsable() const { return alignmentX.size() > 1 && alignmentY.size() > 1; }
 
     // True when the stream was read and the pipe has at least two vertices.
-    // `damaged`, when given, tells whether the stream ended early or was damaged.
+    // `damaged`, when given, tells whether the stream ended early or was
+    // damaged, holds the record of a pipe of another name (the pipe then
+    // takes the stream's name), or is an element that cannot be read as a
+    // stream.
     bool LoadFromStorage(platform::Storage& storage, const std::string& streamName,
                          bool* damaged = nullptr);
-    // False when the stream could not be created or written.
+    // False when the stream could not be created or written, or the name is
+    // one no pipe's stream may have (document/ObjectStreams.h).
     bool SaveToStorage(platform::Storage& storage, const std::string& streamName) const;
 
     // ---- the record ------------------------------------------------------------------

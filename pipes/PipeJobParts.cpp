@@ -20,6 +20,9 @@ public:
         return true;
     }
     void Save(CBrantlowDoc&, platform::Storage& job) override { network.SaveToStorage(job); }
+    // A pipe stream that could not be written fails the job's save: the job
+    // file keeps its last commit.
+    bool SaveFailed() const override { return network.LastSaveFailed(); }
 
     CPipes network;
 };

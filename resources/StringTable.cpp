@@ -123,6 +123,7 @@ constexpr Entry kSubsystemStrings[] = {
 #include "resources/StringsExport.inc"
 #include "resources/StringsFields.inc"
 #include "resources/StringsGridLp.inc"
+#include "resources/StringsPipes.inc"
 #include "resources/StringsGps.inc"
     {0, ""},
 };

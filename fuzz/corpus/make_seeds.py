@@ -62,6 +62,11 @@ put("survey_csv", "header_and_bad.csv", bytes([2 * 3 + 128]) + b"No,E,N,H,Code\n
 
 # The pipe streams' fixtures (written by tests/data/pipes/make_pipe_streams.py).
 PIPES = os.path.join(HERE, "..", "..", "tests", "data", "pipes")
-for name in ["pipe_v1.bin", "pipe_v11.bin", "pipe_short.bin", "pipes_v1.bin", "pipes_v3.bin"]:
-    with open(os.path.join(PIPES, name), "rb") as f:
-        put("pipes", name, f.read())
+for target, names in {
+    "pipe_stream": ["pipe_v1.bin", "pipe_v3.bin", "pipe_v6.bin", "pipe_v9.bin", "pipe_v11.bin",
+                    "pipe_short.bin"],
+    "pipes": ["pipes_v1.bin", "pipes_v3.bin", "pipes_v4.bin", "pipes_v5.bin", "pipes_v6.bin"],
+}.items():
+    for name in names:
+        with open(os.path.join(PIPES, name), "rb") as f:
+            put(target, name, f.read())

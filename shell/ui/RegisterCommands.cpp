@@ -30,6 +30,7 @@
 #include "planview/ui/AerialImageryDlg.h"
 #include "planview/ui/PlanPrintout.h"
 #include "planview/ui/PlanViewBinding.h"
+#include "pipes/ui/PipeCommands.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportOutput.h"
 #include "surface/ui/SurfaceCommands.h"
@@ -92,6 +93,7 @@ void RegisterAll()
     gridlpui::SetGradingReportHook(reportsui::ShowGradingReport);
     hydrologyui::RegisterHydrologyCommands();
     hydrologyui::RegisterFieldGradingRunCommands();
+    pipesui::RegisterPipeCommands();
     hydrologyui::SetFieldGradingReport(reportsui::ShowGradingReport);
     reportsui::RegisterReportCommands();
     planviewui::RegisterBackgroundImageryCommand();

@@ -7,7 +7,7 @@
 
 #include "pipes/Pipe.h"
 #include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/pipes/PipeTestSupport.h"
 
 namespace {
 
@@ -15,19 +15,8 @@ using pipes::CPipe;
 using pipes::kNoValue;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Data(const std::string& name)
-{
-    return jobtest::ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/pipes/" + name);
-}
-
-CPipe Line(std::vector<double> X, std::vector<double> Y)
-{
-    CPipe p;
-    p.name = "p";
-    p.alignmentX = std::move(X);
-    p.alignmentY = std::move(Y);
-    return p;
-}
+using pipetest::Data;
+using pipetest::Line;
 
 TEST(PipeStream, VersionOneReadsItsFieldsAndTheDefaultsOfTheRest)
 {
@@ -55,6 +44,57 @@ TEST(PipeStream, VersionOneReadsItsFieldsAndTheDefaultsOfTheRest)
     EXPECT_TRUE(p.flowRunLengths.empty());
     EXPECT_EQ(p.nodeFlags, (std::vector<std::uint8_t>{0, 0}));
 }
+
+// The older versions the fixture script writes: the fields each has, and
+// the Part's values for what it lacks.
+struct OlderPipe {
+    const char* file;
+    int version;
+};
+
+class PipeOlderVersion : public ::testing::TestWithParam<OlderPipe> {};
+
+TEST_P(PipeOlderVersion, ReadsItsFieldsAndTheDefaultsOfTheRest)
+{
+    const OlderPipe c = GetParam();
+    CPipe p;
+    ASSERT_EQ(p.ReadBytes(Data(c.file)), CPipe::ReadResult::Complete);
+    EXPECT_EQ(p.name, "sub" + std::to_string(c.version));
+    EXPECT_EQ(p.alignmentX, (std::vector<double>{10, 40, 40}));
+    EXPECT_EQ(p.alignmentY, (std::vector<double>{5, 5, 45}));
+    EXPECT_EQ(p.designChainages, (std::vector<double>{0, 50}));
+    EXPECT_EQ(p.kind, CPipe::kLateral);
+    EXPECT_EQ(p.GetOutletDepth(), 98.7);
+    // Version 3 on: the calculator's results and the description.
+    EXPECT_EQ(p.diameter, 100.0);
+    EXPECT_EQ(p.description, "plastic");
+    EXPECT_EQ(p.velocity, 0.6);
+    // Catchment colour and opacity from 4, the coefficient from 5, runs from 6.
+    EXPECT_EQ(p.catchmentColour, c.version >= 4 ? 0x00336699u : 0u);
+    EXPECT_EQ(p.catchmentOpacity, c.version >= 4 ? 0.25f : 0.5f);
+    EXPECT_EQ(p.coefficient, c.version >= 5 ? 0.017 : 0.015);
+    EXPECT_EQ(p.sizeRunLengths, c.version >= 6 ? std::vector<double>{50} : std::vector<double>{});
+    EXPECT_EQ(p.flowRunColours.size(), c.version >= 6 ? 2u : 0u);
+    // Locked from 7, offset from 8, solved from 9 (true before), catch width
+    // from 10, extra area from 11.
+    EXPECT_EQ(p.IsLocked(), c.version >= 7);
+    EXPECT_EQ(p.offsetOn, c.version >= 8);
+    EXPECT_EQ(p.offset, c.version >= 8 ? 0.15 : 0.0);
+    EXPECT_EQ(p.IsSolved(), c.version < 9);
+    EXPECT_EQ(p.GetCatchWidth(), 10.0);
+    EXPECT_EQ(p.GetExtraArea(), 0.0);
+    // Written back as version 11, it reads the same.
+    const Bytes written = p.WriteBytes();
+    EXPECT_EQ(written[0], 11);
+    CPipe q;
+    ASSERT_EQ(q.ReadBytes(written), CPipe::ReadResult::Complete);
+    EXPECT_EQ(q.WriteBytes(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipe, PipeOlderVersion,
+                         ::testing::Values(OlderPipe{"pipe_v3.bin", 3}, OlderPipe{"pipe_v6.bin", 6},
+                                           OlderPipe{"pipe_v9.bin", 9}),
+                         [](const auto& info) { return "v" + std::to_string(info.param.version); });
 
 TEST(PipeStream, VersionElevenWritesBackByteForByte)
 {

@@ -2,10 +2,16 @@
 """Writes the pipe stream fixtures from the stream layouts alone.
 
 pipe_v1.bin     one pipe's stream of version 1 (the 28 first fields)
+pipe_v3.bin     version 3: adds diameter, description, full flow, velocity
+pipe_v6.bin     version 6: adds catchment colour and opacity, coefficient, runs
+pipe_v9.bin     version 9: adds locked, offset and solved
 pipe_v11.bin    one pipe's stream of version 11 (all 47 fields)
 pipe_short.bin  pipe_v11.bin cut inside its design chainages
 pipes_v1.bin    the network stream "pipes" of version 1 (names only)
 pipes_v3.bin    version 3: names, one pipe size and one fitting, no vendors
+pipes_v4.bin    version 4: the records with colour and vendors, no switches
+pipes_v5.bin    version 5: adds the three display switches
+pipes_v6.bin    version 6: adds the drainage coefficient (the version written)
 Run from anywhere; the files land beside this script.
 """
 import os
@@ -91,12 +97,32 @@ def pipes_v3(names):
     return out
 
 
+def pipes_list(version, names):
+    """Versions 4 to 6: two pipe sizes with colour and vendor, one fitting."""
+    out = i32(version) + count(len(names)) + b''.join(text(n) for n in names)
+    out += i32(2)
+    out += f64(120.0) + f64(100.0) + u32(0x000000FF) + text('Acme')
+    out += text('100mm slotted') + text('P100') + f64(6.0) + f64(42.5) + text('') + f64(0.0)
+    out += f64(80.0) + f64(150.0) + u32(0x0000FF00) + text('Acme')
+    out += text('150mm') + text('P150') + f64(6.0) + f64(61.0) + text('spare') + f64(2.0)
+    out += i32(1) + f64(3.0) + f64(100.0) + text('Pipeco') + text('tee') + text('T100')
+    out += f64(0.0) + f64(7.25) + text('x') + f64(1.5)
+    if version >= 5:
+        out += b(True) + b(False) + b(True)                       # names, centred, diameters
+    if version >= 6:
+        out += f64(10.0)                                          # drainage coefficient
+    return out
+
+
 def write(name, data):
     with open(os.path.join(HERE, name), 'wb') as f:
         f.write(data)
 
 
 write('pipe_v1.bin', pipe(1, 'lat1', [100.0, 100.0], [200.0, 250.0]))
+for version in (3, 6, 9):
+    write('pipe_v%d.bin' % version,
+          pipe(version, 'sub%d' % version, [10.0, 40.0, 40.0], [5.0, 5.0, 45.0]))
 v11 = pipe(11, 'lat1', [100.0, 100.0, 130.0], [200.0, 250.0, 290.0])
 write('pipe_v11.bin', v11)
 # Cut inside the design chainages: the name, alignment, profiles and
@@ -105,3 +131,5 @@ cut = v11.index(i32(2) + doubles([0.0, 50.0])) + 4 + 10
 write('pipe_short.bin', v11[:cut])
 write('pipes_v1.bin', pipes_v1(['main', 'lat1']))
 write('pipes_v3.bin', pipes_v3(['main', 'lat1']))
+for version in (4, 5, 6):
+    write('pipes_v%d.bin' % version, pipes_list(version, ['main', 'sub1', 'lat1']))

@@ -1,0 +1,16 @@
+#include "pipes/ui/PipeCommands.h"
+
+#include "pipes/ui/PipeDefaultsDlg.h"
+#include "shell/ui/kit/CommandRegistry.h"
+
+namespace pipesui {
+
+void RegisterPipeCommands()
+{
+    kit::Register(kCommandPipeDefaults, [](const kit::Context& c, int) {
+        CPipeDefaults dialog(c.frame);
+        dialog.ShowModal();
+    });
+}
+
+}  // namespace pipesui
