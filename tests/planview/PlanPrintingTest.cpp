@@ -19,6 +19,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace plan_printing_test {
+
 using planview::ReleaseRenderLots;
 
 using namespace planview;
@@ -287,3 +289,5 @@ TEST_F(PlanPrintingTest, ThePageImageHasOnePixelPerTenthOfAMillimetre)
 }
 
 }  // namespace
+
+}  // namespace plan_printing_test
