@@ -367,10 +367,9 @@ TEST_F(PipeNetworkTest, ThePlanLayerDrawsTheScreenAndThePaper)
         platform::ImageSurface image(400, 400);
         image.Fill(0xFFFFFF);
         platform::Canvas canvas(image);
-        planview::PlanLayerContext c{canvas, *m_doc, m_view.GetConversion()};
+        planview::PlanLayerContext c{canvas, *m_doc,  m_view.GetConversion(), 400, 400, 1,
+                                     {},     printing};
         c.conversion.transform.dy = 400;
-        c.width = c.height = 400;
-        c.printing = printing;
         EXPECT_TRUE(planview::PaintLayer(planview::PlanLayer::Pipes, c));
         int red = 0;
         for (int y = 190; y <= 210; ++y)
