@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/Geometry.h"
+#include "pipes/PipeMath.h"
 #include "pipes/Pipes.h"
 #include "platform/Canvas.h"
 
@@ -18,6 +19,8 @@ using platform::MakeColour;
 using platform::Pen;
 
 namespace pipes {
+
+using detail::Move;
 
 namespace {
 
@@ -51,14 +54,6 @@ CanvasPoint ToPoint(const Matrix3x2D& m, double x, double y)
     return {p.x, p.y};
 }
 
-void Offset(double x, double y, double bearing, double distance, double& ox, double& oy)
-{
-    double dx = 0, dy = 0;
-    PolarOffset(bearing, distance, &dx, &dy);
-    ox = x + dx;
-    oy = y + dy;
-}
-
 // A segment's markers: chevrons from M opening towards higher chainage, and
 // (every other one, while the pipe is not designed) crosses of size s.
 void AddMarkers(std::vector<CanvasPoint>& chevrons, std::vector<CanvasPoint>& crosses,
@@ -74,16 +69,16 @@ void AddMarkers(std::vector<CanvasPoint>& chevrons, std::vector<CanvasPoint>& cr
         const double mx = x0 + (x1 - x0) * t, my = y0 + (y1 - y0) * t;
         double ax = 0, ay = 0, bx = 0, by = 0;
         if (undesigned && k % 2 == 0) {
-            Offset(0, 0, b + kPi / 4, crossSize, ax, ay);
-            Offset(0, 0, b - kPi / 4, crossSize, bx, by);
+            Move(0, 0, b + kPi / 4, crossSize, ax, ay);
+            Move(0, 0, b - kPi / 4, crossSize, bx, by);
             crosses.push_back(ToPoint(m, mx - ax, my - ay));
             crosses.push_back(ToPoint(m, mx + ax, my + ay));
             crosses.push_back(ToPoint(m, mx - bx, my - by));
             crosses.push_back(ToPoint(m, mx + bx, my + by));
             continue;
         }
-        Offset(mx, my, b + kPi / 4, kChevron, ax, ay);
-        Offset(mx, my, b - kPi / 4, kChevron, bx, by);
+        Move(mx, my, b + kPi / 4, kChevron, ax, ay);
+        Move(mx, my, b - kPi / 4, kChevron, bx, by);
         const CanvasPoint at = ToPoint(m, mx, my);
         chevrons.push_back(at);
         chevrons.push_back(ToPoint(m, ax, ay));
@@ -280,8 +275,8 @@ void CPipe::DrawGdi(Canvas& canvas, const Matrix3x2D& m, double penScale,
             const double t = d / L;
             const double mx = x0 + (alignmentX[i] - x0) * t, my = y0 + (alignmentY[i] - y0) * t;
             double ax = 0, ay = 0, bx = 0, by = 0;
-            Offset(mx, my, b + kPi / 4, kChevron, ax, ay);
-            Offset(mx, my, b - kPi / 4, kChevron, bx, by);
+            Move(mx, my, b + kPi / 4, kChevron, ax, ay);
+            Move(mx, my, b - kPi / 4, kChevron, bx, by);
             const CanvasPoint at = ToPoint(m, mx, my);
             chevrons.insert(chevrons.end(), {at, ToPoint(m, ax, ay), at, ToPoint(m, bx, by)});
         }

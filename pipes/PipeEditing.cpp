@@ -9,6 +9,7 @@
 #include "core/Geometry.h"
 #include "core/Text.h"
 #include "document/BrantlowDoc.h"
+#include "pipes/PipeMath.h"
 #include "pipes/Pipes.h"
 #include "platform/Prompt.h"
 
@@ -20,21 +21,6 @@ constexpr double kHalfPi = 1.57079632679489661923;
 constexpr int kBandPixels = 5;
 constexpr int kNodePixels = 10;
 constexpr double kMergeDistance = 0.005;
-
-// Removes a vertex closer than the merge distance to its successor (the
-// earlier of the two), testing the same position again.
-void MergeClose(std::vector<double>& X, std::vector<double>& Y)
-{
-    for (std::size_t i = 1; i < X.size() && i < Y.size();) {
-        if (PointDistance(X[i - 1], Y[i - 1], X[i], Y[i]) < kMergeDistance) {
-            X.erase(X.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            Y.erase(Y.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            if (i > 1) --i;
-        } else {
-            ++i;
-        }
-    }
-}
 
 }  // namespace
 
@@ -235,7 +221,7 @@ int CPipes::AddPipe(const std::vector<double>& x, const std::vector<double>& y, 
         p.ApplyAllDefaults();
         p.alignmentX.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
         p.alignmentY.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
-        MergeClose(p.alignmentX, p.alignmentY);
+        detail::MergeClose(p.alignmentX, p.alignmentY, kMergeDistance);
         if (reverse) {
             std::reverse(p.alignmentX.begin(), p.alignmentX.end());
             std::reverse(p.alignmentY.begin(), p.alignmentY.end());

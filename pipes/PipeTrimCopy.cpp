@@ -5,10 +5,13 @@
 
 #include "core/Geometry.h"
 #include "document/BrantlowDoc.h"
+#include "pipes/PipeMath.h"
 #include "pipes/Pipes.h"
 #include "platform/Prompt.h"
 
 namespace pipes {
+
+using detail::Move;
 
 namespace {
 
@@ -30,14 +33,6 @@ PipeDialogs& Dialogs()
 bool IsLateral(const CPipe& p)
 {
     return p.kind != CPipe::kMain && p.kind != CPipe::kSubmain;
-}
-
-void Move(double x, double y, double bearing, double distance, double& ox, double& oy)
-{
-    double dx = 0, dy = 0;
-    PolarOffset(bearing, distance, &dx, &dy);
-    ox = x + dx;
-    oy = y + dy;
 }
 
 }  // namespace

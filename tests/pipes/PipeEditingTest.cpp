@@ -136,6 +136,25 @@ TEST_F(PipeNetworkTest, ANewLateralJoinsTheNearestCrossingOfItsProlongedFirstLeg
     EXPECT_EQ(Network().GetPipe(3).name, "pipe_4");
 }
 
+TEST_F(PipeNetworkTest, PipesWithHeightsAndImportedPipesAreAddedByIndex)
+{
+    Put("main", CPipe::kMain, {0, 100}, {0, 0});
+    EXPECT_EQ(
+        Network().AddPipeWithHeights({0, 0, 30}, {0, 40, 40}, {10, 11, 12}, CPipe::kSubmain, true),
+        1);
+    const CPipe& sub = Network().GetPipe(1);
+    EXPECT_EQ(sub.name, "pipe_1");
+    EXPECT_EQ(sub.alignmentX, (V{30, 0, 0}));
+    pipetest::ExpectNear(sub.designChainages, {0, 30, 70});
+    EXPECT_EQ(sub.designHeights, (V{12, 11, 10}));
+    EXPECT_EQ(Network().AddImportedPipe({0, 0}, {0, 50}, {9, 8}, {10, 10.5}, CPipe::kLateral), 2);
+    EXPECT_EQ(Network().GetPipe(2).naturalHeights.front(), 10);
+    EXPECT_EQ(Network().currentIndex, 2);
+    // One vertex: nothing added, the last pipe current.
+    EXPECT_EQ(Network().AddPipeWithHeights({5}, {5}, {1}, CPipe::kMain, false), 2);
+    EXPECT_EQ(Network().GetPipeCount(), 3);
+}
+
 // ---- the mouse ----------------------------------------------------------------------------
 
 TEST_F(PipeNetworkTest, HitsWithinFivePixelsPicksWithinTenAndDrags)
