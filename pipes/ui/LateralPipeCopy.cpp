@@ -6,36 +6,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "platform/Prompt.h"
 #include "shell/ui/kit/Companions.h"
+#include "shell/ui/kit/NumberBoxes.h"
 
 namespace pipesui {
-
-namespace {
-
-// A number that the whole text holds (blanks around it allowed).
-bool ParseNumber(const wxString& text, double& value)
-{
-    const std::string s = text.utf8_string();
-    char* end = nullptr;
-    value = std::strtod(s.c_str(), &end);
-    if (end == s.c_str()) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    return *end == '\0';
-}
-
-std::string NumberText(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
-}  // namespace
 
 CLateralPipeCopy::CLateralPipeCopy(wxWindow* parent, const pipes::LateralCopySettings& settings)
     : wxDialog(parent, IDD, kCaption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
@@ -63,14 +37,11 @@ CLateralPipeCopy::CLateralPipeCopy(wxWindow* parent, const pipes::LateralCopySet
 
     auto* drawGuides = new wxButton(this, IDC_DRAW_GUIDES, "Draw Guides");
     drawGuides->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        // What was typed comes along, checked or not: the dialog opens again
-        // with it after the guide line.
-        double v = 0;
-        if (ParseNumber(m_spacing->GetValue(), v)) m_settings.spacing = v;
-        if (ParseNumber(m_count->GetValue(), v)) m_settings.count = static_cast<int>(v);
-        m_settings.direction = m_directions[1]->GetValue() ? 1 : 0;
-        for (int i = 0; i < 3; ++i)
-            if (m_modes[i]->GetValue()) m_settings.mode = i;
+        // What was typed comes along when it is a number of its range: the
+        // dialog opens again with it after the guide line.
+        kit::TakeNumber(m_spacing, m_settings.spacing, kit::Between(0.1, 10000));
+        kit::TakeInteger(m_count, m_settings.count, 1, 1000);
+        ReadChoices();
         EndModal(IDC_DRAW_GUIDES);
     });
 
@@ -89,32 +60,30 @@ CLateralPipeCopy::CLateralPipeCopy(wxWindow* parent, const pipes::LateralCopySet
 
 bool CLateralPipeCopy::TransferDataToWindow()
 {
-    m_spacing->ChangeValue(NumberText(m_settings.spacing));
-    m_count->ChangeValue(std::to_string(m_settings.count));
+    kit::ShowPlainNumber(m_spacing, m_settings.spacing);
+    kit::ShowInteger(m_count, m_settings.count);
     m_directions[m_settings.direction == 1 ? 1 : 0]->SetValue(true);
     m_modes[m_settings.mode >= 0 && m_settings.mode <= 2 ? m_settings.mode : 0]->SetValue(true);
     return true;
 }
 
-bool CLateralPipeCopy::TransferDataFromWindow()
+void CLateralPipeCopy::ReadChoices()
 {
-    double spacing = 0, count = 0;
-    if (!ParseNumber(m_spacing->GetValue(), spacing) || spacing < 0.1 || spacing > 10000) {
-        platform::CurrentPrompt().Message(kSpacingRange);
-        m_spacing->SetFocus();
-        return false;
-    }
-    if (!ParseNumber(m_count->GetValue(), count) || count != static_cast<int>(count) || count < 1 ||
-        count > 1000) {
-        platform::CurrentPrompt().Message(kCountRange);
-        m_count->SetFocus();
-        return false;
-    }
-    m_settings.spacing = spacing;
-    m_settings.count = static_cast<int>(count);
     m_settings.direction = m_directions[1]->GetValue() ? 1 : 0;
     for (int i = 0; i < 3; ++i)
         if (m_modes[i]->GetValue()) m_settings.mode = i;
+}
+
+bool CLateralPipeCopy::TransferDataFromWindow()
+{
+    double spacing = m_settings.spacing;
+    int count = m_settings.count;
+    if (!kit::ReadNumber(m_spacing, "spacing", spacing, kit::Between(0.1, 10000)) ||
+        !kit::ReadInteger(m_count, "number of copies", count, 1, 1000))
+        return false;
+    m_settings.spacing = spacing;
+    m_settings.count = count;
+    ReadChoices();
     return true;
 }
 

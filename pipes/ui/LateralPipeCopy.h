@@ -29,8 +29,6 @@ public:
         IDC_DRAW_GUIDES = 287,
     };
     static constexpr const char* kCaption = "Lateral Pipe Copy";
-    static constexpr const char* kSpacingRange = "Please enter a number between 0.1 and 10000.";
-    static constexpr const char* kCountRange = "Please enter an integer between 1 and 1000.";
 
     CLateralPipeCopy(wxWindow* parent, const pipes::LateralCopySettings& settings);
 
@@ -44,6 +42,9 @@ public:
     pipes::LateralCopySettings m_settings;
 
 private:
+    // The direction and mode chosen.
+    void ReadChoices();
+
     wxTextCtrl* m_spacing = nullptr;
     wxTextCtrl* m_count = nullptr;
     wxRadioButton* m_directions[2] = {};

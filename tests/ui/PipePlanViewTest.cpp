@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Geometry.h"
+#include "core/NumberEntry.h"
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
 #include "pipes/PipeJobParts.h"
@@ -273,7 +274,8 @@ TEST_F(PipePlanViewTest, LateralsAreCopiedAlongTheirSubmain)
     });
     ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(planview::cmd::kCopyLateral));
     uitest::Pump(std::chrono::milliseconds(100));
-    EXPECT_TRUE(m_prompt->Saw("Please enter a number between 0.1 and 10000."));
+    EXPECT_TRUE(m_prompt->Saw(core::NumberMessage("spacing", core::Between(0.1, 10000))))
+        << m_prompt->LastText();
     ASSERT_EQ(network.GetPipeCount(), 7);
     const CPipe& lateral = network.GetPipe(1);
     for (int k = 0; k < 5; ++k) {
