@@ -65,6 +65,14 @@ void WriteFlag(ArchiveWriter& ar, std::uint8_t flag)
 
 }  // namespace
 
+std::vector<std::uint8_t> ReadStreamBytes(platform::Stream& stream)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
+    stream.Seek(0);
+    bytes.resize(bytes.empty() ? 0 : stream.Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
 // ---- DrainSectionSet (the container; the lookups are in DrainSections.cpp) ----------
 
 void DrainSectionSet::Clear()
@@ -367,9 +375,7 @@ bool CDrain::LoadFromStorage(platform::Storage& storage, const std::string& stre
     auto stream = document::IsObjectStreamName(streamName) ? storage.OpenStream(streamName)
                                                            : platform::Opened<platform::Stream>();
     if (!stream) return false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-    stream->Seek(0);
-    bytes.resize(bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size()));
+    const std::vector<std::uint8_t> bytes = ReadStreamBytes(*stream);
     bool bad = ReadBytes(bytes) == ReadResult::Damaged;
     // The job's list knows the drain by its stream's name. An older drain
     // saved without a name is that drain; a record of another name is a

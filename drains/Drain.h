@@ -62,7 +62,8 @@
 
 namespace platform {
 class Storage;
-}
+class Stream;
+}  // namespace platform
 
 namespace drains {
 
@@ -76,6 +77,9 @@ inline bool IsMissing(double v)
 {
     return !(v >= -kNoValueLimit && v <= kNoValueLimit);
 }
+
+// Every byte of a stream, from its start.
+std::vector<std::uint8_t> ReadStreamBytes(platform::Stream& stream);
 
 // The ground sampled across the drain at each station: offsets (negative to
 // the left of the centre line, ascending; 0 twice when both halves are
@@ -133,6 +137,8 @@ public:
 
 private:
     const std::vector<double>* Heights(int surface, int station) const;
+    bool Intersect(int surface, int station, double startOffset, double startHeight, double grade,
+                   bool left, double& offset, double& height) const;
     // Exact signed area of (profile - ground) over [from, to].
     void Integrate(int leftSurface, int rightSurface, int station,
                    const std::vector<double>& offsets, const std::vector<double>& heights,

@@ -105,8 +105,8 @@ double DrainSectionSet::HeightAtOffset(int surface, int station, double& x, bool
     return IsMissing(h) ? kNoValue : h;
 }
 
-bool DrainSectionSet::IntersectLeft(int surface, int station, double b, double c, double grade,
-                                    double& offset, double& height) const
+bool DrainSectionSet::Intersect(int surface, int station, double b, double c, double grade,
+                                bool left, double& offset, double& height) const
 {
     const std::vector<double>* hs = Heights(surface, station);
     if (!hs) return false;
@@ -118,75 +118,46 @@ bool DrainSectionSet::IntersectLeft(int surface, int station, double b, double c
         height = kNoValue;
         return false;
     }
+    const std::size_t outer = left ? 0 : n - 1;
     if (IsMissing(c)) {
-        offset = O[0];
-        height = H[0];
+        offset = O[outer];
+        height = H[outer];
         return true;
     }
-    const double o = O[0];
+    const double o = O[outer];
     const double endHeight = c + std::fabs(o - b) * grade / 100.0;
-    for (std::size_t i = n - 1; i-- > 0;) {
-        // Segment (i, i+1): its outer end is sample i.
-        if (O[i] > b + 0.001) continue;
-        double x1 = O[i], h1 = H[i];
-        const double x2 = O[i + 1], h2 = H[i + 1];
-        if (IsMissing(h2)) continue;
-        if (IsMissing(h1)) {
-            x1 = o;
-            h1 = h2;
-        }
+    // The segments from the one holding b outward: (i, i + 1) with its outer
+    // end i on the left, i + 1 on the right.
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        const std::size_t i = left ? n - 2 - k : k;
+        const std::size_t out = left ? i : i + 1, in = left ? i + 1 : i;
+        if (left ? O[out] > b + 0.001 : O[out] < b) continue;
+        if (IsMissing(H[in])) continue;
+        // An outer end without a height: level with the inner one out to o.
+        const double xo = IsMissing(H[out]) ? o : O[out];
+        const double ho = IsMissing(H[out]) ? H[in] : H[out];
         double x = 0, y = 0;
-        if (SegmentIntersection(b, c, o, endHeight, x1, h1, x2, h2, &x, &y)) {
+        if (SegmentIntersection(b, c, o, endHeight, xo, ho, O[in], H[in], &x, &y)) {
             offset = x;
             height = y;
             return true;
         }
     }
-    offset = O[0];
-    height = H[0];
+    offset = O[outer];
+    height = H[outer];
     return false;
+}
+
+bool DrainSectionSet::IntersectLeft(int surface, int station, double b, double c, double grade,
+                                    double& offset, double& height) const
+{
+    return Intersect(surface, station, b, c, grade, true, offset, height);
 }
 
 bool DrainSectionSet::IntersectRight(int surface, int station, double b, double c, double grade,
                                      double& offset, double& height) const
 {
-    const std::vector<double>* hs = Heights(surface, station);
-    if (!hs) return false;
-    const std::vector<double>& O = m_Offsets[static_cast<std::size_t>(station)];
-    const std::vector<double>& H = *hs;
-    const std::size_t n = std::min(O.size(), H.size());
-    if (n == 0) {
-        offset = b;
-        height = kNoValue;
-        return false;
-    }
-    if (IsMissing(c)) {
-        offset = O[n - 1];
-        height = H[n - 1];
-        return true;
-    }
-    const double o = O[n - 1];
-    const double endHeight = c + std::fabs(o - b) * grade / 100.0;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        // Segment (i, i+1): its outer end is sample i+1.
-        if (O[i + 1] < b) continue;
-        const double x1 = O[i], h1 = H[i];
-        double x2 = O[i + 1], h2 = H[i + 1];
-        if (IsMissing(h1)) continue;
-        if (IsMissing(h2)) {
-            x2 = o;
-            h2 = h1;
-        }
-        double x = 0, y = 0;
-        if (SegmentIntersection(b, c, o, endHeight, x1, h1, x2, h2, &x, &y)) {
-            offset = x;
-            height = y;
-            return true;
-        }
-    }
-    offset = O[n - 1];
-    height = H[n - 1];
-    return false;
+    return Intersect(surface, station, b, c, grade, false, offset, height);
 }
 
 // ---- ground profile, grade heights, sampled sections -----------------------------------

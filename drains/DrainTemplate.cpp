@@ -34,14 +34,6 @@ std::string Trim(const std::string& s)
     return s.substr(a, b - a + 1);
 }
 
-std::vector<std::uint8_t> ReadAll(platform::Stream& stream)
-{
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
-    stream.Seek(0);
-    bytes.resize(bytes.empty() ? 0 : stream.Read(bytes.data(), bytes.size()));
-    return bytes;
-}
-
 enum class TemplateRead { Ok, NoStorage, NoStream, Damaged };
 
 TemplateRead ReadTemplateFrom(platform::Storage& job, const std::string& name, DrainTemplate& t)
@@ -52,7 +44,7 @@ TemplateRead ReadTemplateFrom(platform::Storage& job, const std::string& name, D
                                                  : platform::Opened<platform::Stream>();
     if (!stream) return TemplateRead::NoStream;
     DrainTemplate read;
-    if (!read.ReadBytes(ReadAll(*stream))) return TemplateRead::Damaged;
+    if (!read.ReadBytes(ReadStreamBytes(*stream))) return TemplateRead::Damaged;
     t = read;
     return TemplateRead::Ok;
 }
@@ -310,7 +302,7 @@ void CDrain::LoadTemplateUsage(CDrainView& view, std::vector<std::string>& names
                                                        : platform::Opened<platform::Stream>();
     if (!stream) return;
     std::vector<TemplateUsageRow> rows;
-    const bool complete = ReadTemplateUsage(ReadAll(*stream), rows);
+    const bool complete = ReadTemplateUsage(ReadStreamBytes(*stream), rows);
     names.clear();
     for (const TemplateUsageRow& r : rows) names.push_back(r.reach);
     if (!complete) platform::CurrentPrompt().Message(core::Format(text::kUsageDamaged, m_Name));

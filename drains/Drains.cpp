@@ -45,10 +45,7 @@ void CopyUsage(platform::Storage& job, const std::string& from, const std::strin
     auto source = storage->OpenStream(TemplateUsageStreamName(from));
     const std::string target = TemplateUsageStreamName(to);
     if (!source || !document::IsStorableName(target) || storage->HasElement(target)) return;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source->Size()));
-    source->Seek(0);
-    bytes.resize(bytes.empty() ? 0 : source->Read(bytes.data(), bytes.size()));
-    if (auto copy = storage->CreateStream(target)) copy->Assign(std::move(bytes));
+    if (auto copy = storage->CreateStream(target)) copy->Assign(ReadStreamBytes(*source));
 }
 
 }  // namespace
@@ -104,11 +101,8 @@ void CDrains::LoadFromStorage(platform::Storage& job)
 
     auto stream = job.OpenStream(text::kListStream);
     if (!stream) return;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-    stream->Seek(0);
-    bytes.resize(bytes.empty() ? 0 : stream->Read(bytes.data(), bytes.size()));
     std::vector<std::string> names;
-    m_listDamaged = !ReadListBytes(bytes, names);
+    m_listDamaged = !ReadListBytes(ReadStreamBytes(*stream), names);
     m_listed = names;
 
     std::vector<std::string> damaged, missing;
