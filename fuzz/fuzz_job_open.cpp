@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/BrantlowDoc.h"
+#include "drains/DrainJobPart.h"
 #include "fields/FieldJobPart.h"
 #include "fuzz/FuzzSupport.h"
 #include "hydrology/HydrologyJobParts.h"
@@ -22,6 +23,7 @@ bool RegisterProgramJobParts()
 {
     surface::RegisterSurfaceJobParts();
     fields::RegisterFieldJobPart();
+    drains::RegisterDrainJobPart();
     hydrology::RegisterHydrologyJobParts();
     pipes::RegisterPipeJobParts();
     planview::RegisterBackgroundImagesJobPart();

@@ -16,6 +16,7 @@
 #include "core/PointRecordBytes.h"
 #include "document/BrantlowDoc.h"
 #include "document/JobArchive.h"
+#include "drains/DrainJobPart.h"
 #include "fields/FieldJobPart.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
@@ -108,6 +109,7 @@ protected:
         DocTest::SetUp();
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
+        drains::RegisterDrainJobPart();
         hydrology::RegisterHydrologyJobParts();
         pipes::RegisterPipeJobParts();
         planview::RegisterBackgroundImagesJobPart();
