@@ -1,0 +1,51 @@
+// The two small drawings of the GPS windows: the compass, whose needle
+// points to the stake-out target, and the cut/fill indicator, whose upper
+// triangle lights green to go up (fill) and lower one red to go down (cut).
+// A cut/fill that is not known (off the design surface) lights neither.
+// The readouts' arrow pictures are drawn here too.
+#pragma once
+
+#include <wx/window.h>
+
+namespace gpsui {
+
+class CCompass : public wxWindow {
+public:
+    CCompass(wxWindow* parent, wxWindowID id);
+    // Radians clockwise from north.
+    void SetAngle(double angle);
+    double GetAngle() const { return m_angle; }
+
+private:
+    void OnPaint(wxPaintEvent&);
+    double m_angle = 0;
+};
+
+class CCutFill : public wxWindow {
+public:
+    CCutFill(wxWindow* parent, wxWindowID id);
+    // The fix height minus the design height (beyond 1e10: not known).
+    void SetValue(double value);
+    double GetValue() const { return m_value; }
+    // Which triangle is lit: above 0.01 the upper, below -0.01 the lower.
+    bool UpperLit() const;
+    bool LowerLit() const;
+
+private:
+    void OnPaint(wxPaintEvent&);
+    double m_value = 0;
+};
+
+// One arrow picture of a readout: a triangle pointing up or down, filled in
+// its colour when lit (a valid colour) or grey when dim.
+class CArrowPicture : public wxWindow {
+public:
+    CArrowPicture(wxWindow* parent, wxWindowID id, bool up, const wxColour& lit);
+
+private:
+    void OnPaint(wxPaintEvent&);
+    bool m_up;
+    wxColour m_lit;
+};
+
+}  // namespace gpsui
