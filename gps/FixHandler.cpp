@@ -326,26 +326,25 @@ void CGpsFixHandler::FollowPosition(double east, double north)
         if (east < xmin || east > xmax || north < ymin || north > ymax) m_host.ZoomExtents();
         return;
     }
-    const double w = xmax - xmin, h = ymax - ymin;
-    bool moved = false;
-    if (east < xmin) {
-        xmin = east - w / 3.0;
-        xmax = east + 2.0 * w / 3.0;
-        moved = true;
-    } else if (east > xmax) {
-        xmin = east - 2.0 * w / 3.0;
-        xmax = east + w / 3.0;
-        moved = true;
-    }
-    if (north < ymin) {
-        ymin = north - h / 3.0;
-        ymax = north + 2.0 * h / 3.0;
-        moved = true;
-    } else if (north > ymax) {
-        ymin = north - 2.0 * h / 3.0;
-        ymax = north + h / 3.0;
-        moved = true;
-    }
+    // A position beyond a side puts the window a third of its size past it,
+    // the same size as before.
+    auto follow = [](double at, double& low, double& high) {
+        const double size = high - low;
+        if (at < low) {
+            low = at - size / 3.0;
+            high = at + 2.0 * size / 3.0;
+            return true;
+        }
+        if (at > high) {
+            low = at - 2.0 * size / 3.0;
+            high = at + size / 3.0;
+            return true;
+        }
+        return false;
+    };
+    const bool movedEast = follow(east, xmin, xmax);
+    const bool movedNorth = follow(north, ymin, ymax);
+    const bool moved = movedEast || movedNorth;
     if (moved) m_host.SetWorldWindow(xmin, xmax, ymin, ymax);
 }
 

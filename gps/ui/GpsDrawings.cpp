@@ -1,6 +1,7 @@
 #include "gps/ui/GpsDrawings.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/sizer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,27 @@ void CArrowPicture::OnPaint(wxPaintEvent&)
     dc.SetBrush(wxBrush(lit ? m_lit : wxColour(200, 200, 200)));
     dc.SetPen(wxPen(lit ? wxColour(40, 40, 40) : wxColour(160, 160, 160), 2));
     dc.DrawPolygon(3, points);
+}
+
+wxSizer* MakeArrowPlace(wxWindow* parent, wxWindowID dimId, wxWindowID litId, bool up,
+                        const wxColour& lit)
+{
+    auto* place = new wxBoxSizer(wxHORIZONTAL);
+    place->Add(new CArrowPicture(parent, dimId, up, wxNullColour), 0, wxALIGN_CENTER);
+    place->Add(new CArrowPicture(parent, litId, up, lit), 0, wxALIGN_CENTER);
+    return place;
+}
+
+bool ShowPictures(wxWindow* readout, std::initializer_list<std::pair<int, bool>> pictures)
+{
+    bool changed = false;
+    for (auto [id, enabled] : pictures)
+        if (wxWindow* w = readout->FindWindow(id); w && w->IsEnabled() != enabled) {
+            w->Enable(enabled);
+            w->Show(enabled);  // the two of a place share it
+            changed = true;
+        }
+    return changed;
 }
 
 }  // namespace gpsui

@@ -7,6 +7,11 @@
 
 #include <wx/window.h>
 
+#include <initializer_list>
+#include <utility>
+
+class wxSizer;
+
 namespace gpsui {
 
 class CCompass : public wxWindow {
@@ -47,5 +52,13 @@ private:
     bool m_up;
     wxColour m_lit;
 };
+
+// One place of a readout: its dim picture and its lit one side by side; the
+// readout shows one of them at a time.
+wxSizer* MakeArrowPlace(wxWindow* parent, wxWindowID dimId, wxWindowID litId, bool up,
+                        const wxColour& lit);
+// Enables the readout's pictures as given, each shown while enabled; true
+// when any changed.
+bool ShowPictures(wxWindow* readout, std::initializer_list<std::pair<int, bool>> pictures);
 
 }  // namespace gpsui

@@ -102,12 +102,8 @@ Cgpscutfill::Cgpscutfill(wxWindow* parent, wxView* view, CBrantlowDocument* doc)
     m_valueCtrl = new wxTextCtrl(this, IDC_VALUE, "0.000", wxDefaultPosition, wxSize(260, -1),
                                  wxTE_READONLY | wxTE_CENTRE);
     m_valueCtrl->SetFont(LargeFont(36));
-    auto* upper = new wxBoxSizer(wxHORIZONTAL);
-    upper->Add(new CArrowPicture(this, IDC_NOT_ABOVE, true, wxNullColour), 0, wxALIGN_CENTER);
-    upper->Add(new CArrowPicture(this, IDC_ABOVE, true, wxColour(0, 200, 0)), 0, wxALIGN_CENTER);
-    auto* lower = new wxBoxSizer(wxHORIZONTAL);
-    lower->Add(new CArrowPicture(this, IDC_NOT_BELOW, false, wxNullColour), 0, wxALIGN_CENTER);
-    lower->Add(new CArrowPicture(this, IDC_BELOW, false, wxColour(220, 30, 30)), 0, wxALIGN_CENTER);
+    wxSizer* upper = MakeArrowPlace(this, IDC_NOT_ABOVE, IDC_ABOVE, true, wxColour(0, 200, 0));
+    wxSizer* lower = MakeArrowPlace(this, IDC_NOT_BELOW, IDC_BELOW, false, wxColour(220, 30, 30));
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(upper, 0, wxALIGN_CENTER | wxTOP, 8);
     top->Add(m_valueCtrl, 0, wxEXPAND | wxALL, 8);
@@ -136,17 +132,10 @@ void Cgpscutfill::SetValue(double x)
     m_value = x;
     // Not known (off the design surface): neither picture lights.
     const bool known = std::fabs(x) < 1e10;
-    const std::pair<int, bool> pictures[] = {{IDC_ABOVE, known && x > 0.01},
+    const bool changed = ShowPictures(this, {{IDC_ABOVE, known && x > 0.01},
                                              {IDC_NOT_ABOVE, !known || x <= 0.01},
                                              {IDC_BELOW, known && x < -0.01},
-                                             {IDC_NOT_BELOW, !known || x >= -0.01}};
-    bool changed = false;
-    for (auto [id, enabled] : pictures)
-        if (wxWindow* w = FindWindow(id); w && w->IsEnabled() != enabled) {
-            w->Enable(enabled);
-            w->Show(enabled);  // the two of a place share it
-            changed = true;
-        }
+                                             {IDC_NOT_BELOW, !known || x >= -0.01}});
     std::string text;
     double v = x;
     DDX_DoubleNull(core::DdxDirection::ToText, text, v, 3);

@@ -57,12 +57,8 @@ CJohnDeereElev::CJohnDeereElev(wxWindow* parent, wxView* view, CBrantlowDocument
     m_differenceCtrl = new wxTextCtrl(this, kDifference, "0.000", wxDefaultPosition,
                                       wxSize(300, -1), wxTE_READONLY | wxTE_CENTRE);
     m_differenceCtrl->SetFont(wxFont(wxFontInfo(36).Bold().FaceName("Arial")));
-    auto* upper = new wxBoxSizer(wxHORIZONTAL);
-    upper->Add(new CArrowPicture(this, kUpDim, true, wxNullColour), 0, wxALIGN_CENTER);
-    upper->Add(new CArrowPicture(this, kUpLit, true, wxColour(0, 90, 220)), 0, wxALIGN_CENTER);
-    auto* lower = new wxBoxSizer(wxHORIZONTAL);
-    lower->Add(new CArrowPicture(this, kDownDim, false, wxNullColour), 0, wxALIGN_CENTER);
-    lower->Add(new CArrowPicture(this, kDownLit, false, wxColour(220, 30, 30)), 0, wxALIGN_CENTER);
+    wxSizer* upper = MakeArrowPlace(this, kUpDim, kUpLit, true, wxColour(0, 90, 220));
+    wxSizer* lower = MakeArrowPlace(this, kDownDim, kDownLit, false, wxColour(220, 30, 30));
     m_line = new wxStaticText(this, kLine, "");
     m_port = new wxStaticText(this, wxID_ANY, "");
 
@@ -101,15 +97,8 @@ void CJohnDeereElev::ShowElevation(double surfaceHeight, double difference)
 {
     m_difference = difference;
     const gps::ReadoutArrows a = gps::ArrowsFor(difference);
-    const std::pair<int, bool> pictures[] = {
-        {kUpLit, a.upLit}, {kUpDim, a.upDim}, {kDownLit, a.downLit}, {kDownDim, a.downDim}};
-    bool changed = false;
-    for (auto [id, enabled] : pictures)
-        if (wxWindow* w = FindWindow(id); w && w->IsEnabled() != enabled) {
-            w->Enable(enabled);
-            w->Show(enabled);  // the two of a place share it: the enabled one shows
-            changed = true;
-        }
+    bool changed = ShowPictures(
+        this, {{kUpLit, a.upLit}, {kUpDim, a.upDim}, {kDownLit, a.downLit}, {kDownDim, a.downDim}});
     std::string line = gps::ReadoutText(surfaceHeight, difference);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     const wxString label = wxString::FromUTF8(line);
