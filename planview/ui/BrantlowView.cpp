@@ -208,6 +208,7 @@ void CBrantlowView::UseForPlanWindows(wxDocTemplate* planTemplate)
 CBrantlowView::CBrantlowView()
 {
     m_profile.Read(platform::CurrentSettings());
+    GetGpsFix();  // the recording rules are read as the view is made
     m_zoom.tempLines = &m_tempLines;
     m_zoom.pointsOpen = false;
     planview::GetViewPaintState(this).tempLines = &m_tempLines;
