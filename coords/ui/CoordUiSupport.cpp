@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "coords/StatePlane.h"
 #include "core/Ddx.h"
@@ -49,6 +50,21 @@ bool ReadIntBox(wxTextCtrl* box, int& value)
     const long v = std::strtol(s.c_str(), &end, 10);
     if (s.empty() || *end != '\0' || errno == ERANGE || v < -2147483647L || v > 2147483647L) {
         Refuse(box, "Please enter an integer.");
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool ReadIntInRange(wxTextCtrl* box, const char* field, int lowest, int highest, int& value)
+{
+    const std::string s = TrimmedText(box);
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || errno == ERANGE || v < lowest || v > highest) {
+        Refuse(box, std::string(field) + " must be a whole number from " + std::to_string(lowest) +
+                        " to " + std::to_string(highest) + ".");
         return false;
     }
     value = static_cast<int>(v);

@@ -37,6 +37,10 @@ std::string TrimmedText(wxTextCtrl* box);
 bool ReadIntBox(wxTextCtrl* box, int& value);
 bool ReadDoubleBox(wxTextCtrl* box, double& value);
 bool ReadLatLongBox(wxTextCtrl* box, double& value);
+// A whole number from `lowest` to `highest`; anything else is refused with a
+// message naming the field and its range ("UTM zone must be a whole number
+// from 1 to 60."), the box gets the focus and the value stays as it was.
+bool ReadIntInRange(wxTextCtrl* box, const char* field, int lowest, int highest, int& value);
 void ShowLatLong(wxTextCtrl* box, double value);
 // Replaces the box's entries with the state-plane zone list.
 void FillStatePlaneZoneBox(wxItemContainer* box);

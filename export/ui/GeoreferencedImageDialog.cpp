@@ -20,6 +20,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/CoordinateStart.h"
 
 using planviewui::PlanViewOf;
 
@@ -101,6 +102,19 @@ CExportBitmap::CExportBitmap(wxWindow* parent)
     });
 }
 
+void CExportBitmap::StartFrom(const kit::CoordinateStart& start)
+{
+    if (!start.known) return;
+    m_coordinateChoice = start.system == kit::CoordinateStart::kStatePlane ? 1 : 0;
+    if (start.utmZone >= 1) m_zone = start.utmZone;
+    m_hemisphere = start.northern ? 1 : 0;
+    if (!start.statePlaneZone.empty()) {
+        wxChoice* list = static_cast<wxChoice*>(FindWindow(kZoneList));
+        if (kit::SelectZoneByPrefix(list, start.statePlaneZone))
+            m_statePlaneZone = list->GetStringSelection().utf8_string();
+    }
+}
+
 int CExportBitmap::StatePlaneZoneNumber() const
 {
     const int n = std::atoi(m_statePlaneZone.c_str());
@@ -128,8 +142,13 @@ bool CExportBitmap::TransferDataFromWindow()
     const wxString zoneText =
         static_cast<wxTextCtrl*>(FindWindow(kZone))->GetValue().Trim().Trim(false);
     long zone = 0;
-    if (!zoneText.ToLong(&zone) || zone < -2147483647L || zone > 2147483647L) {
-        m_lastRefusal = "Please enter an integer.";
+    // The zone counts only for positions in UTM latitude and longitude.
+    const bool utmLatLon = static_cast<wxCheckBox*>(FindWindow(kLatLon))->GetValue() &&
+                           static_cast<wxRadioButton*>(FindWindow(kUtm))->GetValue();
+    if (!zoneText.ToLong(&zone) || (utmLatLon && (zone < 1 || zone > 60)) ||
+        zone < -2147483647L || zone > 2147483647L) {
+        m_lastRefusal = utmLatLon ? "UTM zone must be a whole number from 1 to 60."
+                                  : "Please enter an integer.";
         platform::CurrentPrompt().Message(m_lastRefusal);
         FindWindow(kZone)->SetFocus();
         return false;
@@ -254,8 +273,15 @@ void RegisterGeoreferencedImageCommand()
             CBrantlowView* view = PlanViewOf(c);
             if (!view) return;
             CExportBitmap dialog(c.frame);
+            dialog.StartFrom(kit::StartingCoordinates(view->GetJob()));
             const int answer = Runner() ? Runner()(dialog) : dialog.ShowModal();
             if (answer != wxID_OK) return;
+            kit::CoordinateStart chosen = kit::StartingCoordinates(view->GetJob());
+            chosen.system = dialog.m_coordinateChoice;
+            chosen.utmZone = dialog.m_zone;
+            chosen.northern = dialog.m_hemisphere == 1;
+            if (!dialog.m_statePlaneZone.empty()) chosen.statePlaneZone = dialog.m_statePlaneZone;
+            if (dialog.m_latLon) kit::RememberCoordinates(chosen);
             ExportGeoBitmap(*view, dialog);
         },
         [](const kit::Context& c, int) {

@@ -32,7 +32,7 @@ wxString FormatValue(double v)
 
 COneDistanceDialog::COneDistanceDialog(wxWindow* parent, const wxString& title,
                                        const wxString& label, double value)
-    : wxDialog(parent, wxID_ANY, title), m_value(value)
+    : wxDialog(parent, wxID_ANY, title), m_value(value), m_label(label)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -56,7 +56,11 @@ bool COneDistanceDialog::TakeValue()
     const double v = std::strtod(text.c_str(), &end);
     while (end && (*end == ' ' || *end == '\t')) ++end;
     if (text.empty() || !end || *end != '\0' || !std::isfinite(v) || !(v > 0)) {
-        platform::CurrentPrompt().Message("Please enter a distance greater than 0.");
+        // The refusal names the box; the text stays for the user to mend.
+        platform::CurrentPrompt().Message(
+            (m_label + " must be a number greater than 0.").ToStdString(wxConvUTF8));
+        m_edit->SetFocus();
+        m_edit->SelectAll();
         return false;
     }
     m_value = v;

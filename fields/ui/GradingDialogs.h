@@ -24,6 +24,7 @@ private:
 
     wxTextCtrl* m_edit = nullptr;
     double m_value = 0;
+    wxString m_label;
 };
 
 // Dialog 148: "Grid Size" (default 10). It also keeps two distances the

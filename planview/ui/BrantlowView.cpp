@@ -301,6 +301,9 @@ void CBrantlowView::OnUpdate(wxView*, wxObject*)
         OnInitialUpdate();
         return;
     }
+    FirstGridFollowsPoints();
+    // A change of the job's unit shows in the status bar at once.
+    if (m_tools) m_tools->ShowUnitPane();
     InvalidateScene();
 }
 
@@ -810,8 +813,28 @@ ScreenPoint ToPixels(int x, int y, double scale)
 
 }  // namespace
 
+void CBrantlowView::FirstGridFollowsPoints()
+{
+    CBrantlowDoc* job = GetJob();
+    if (!job || !m_initialised) return;
+    const bool moved = m_grids.FollowPoints(job->m_points, [](const CPlanGrid& entry) {
+        if (!entry.object) return true;
+        const auto& g = *static_cast<const gridlp::CGrid*>(entry.object.get());
+        return g.m_originX == entry.originX && g.m_originY == entry.originY &&
+               g.m_xBearing == entry.xBearing && g.m_yBearing == entry.yBearing &&
+               g.m_extentX == entry.extentX && g.m_extentY == entry.extentY &&
+               g.m_cellX == entry.cellX && g.m_cellY == entry.cellY;
+    });
+    if (!moved) return;
+    InvalidateScene();
+    if (auto* pane = FramePane<kit::IGridPane>(GetMainFrame(), kit::kGridPane))
+        pane->SetGrid(&planviewui::CGridToolAdapter::GridOf(m_grids.GetAt(0)));
+}
+
 void CBrantlowView::ZoomExtents()
 {
+    // After an import into a new job its first grid comes over the points.
+    FirstGridFollowsPoints();
     SyncZoomState();
     ::ZoomExtents(m_zoom, GetExtents());
     TakeMarkedPosition();

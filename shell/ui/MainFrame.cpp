@@ -17,6 +17,8 @@
 
 #include "core/PointDatabase.h"
 #include "document/ui/BrantlowDocument.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
 #include "gps/HeightOutput.h"
 #include "gps/PortSettings.h"
 #include "gps/ReceiverLink.h"
@@ -1544,6 +1546,10 @@ CPointsView* CMainFrame::GetPointsView() const
 
 void CMainFrame::BindPointsPane(CBrantlowDocument* doc)
 {
+    // The Field pane follows the same job: its field, or nothing once the
+    // job has closed.
+    CField* field = doc ? fields::GetField(doc->GetJob()) : nullptr;
+    UpdateFieldPane(field, field ? field->GetCurrentSection() : 0);
     CPointsView* points = GetPointsView();
     m_pointsJob = doc;
     if (!points) return;

@@ -130,10 +130,10 @@ TEST_F(GradingOptionDialogsTest, TextThatIsNoNumberKeepsEveryDialogOpen)
          CPreGradeByTriangle::kEnterNumber},
         {"grid size", [] { return new fieldsui::CMovingLeastSquares(nullptr, 10); },
          [](wxDialog& d) { return static_cast<fieldsui::CMovingLeastSquares&>(d).GetEdit(); },
-         "Please enter a distance greater than 0."},
+         "Grid Size must be a number greater than 0."},
         {"tile size", [] { return new fieldsui::CTileSize(nullptr, 10); },
          [](wxDialog& d) { return static_cast<fieldsui::CTileSize&>(d).GetEdit(); },
-         "Please enter a distance greater than 0."},
+         "Tile Size must be a number greater than 0."},
     };
     for (const Case& c : cases) {
         m_prompt->Clear();
