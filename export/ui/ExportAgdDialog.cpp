@@ -265,7 +265,7 @@ bool CExportAGD::OnOK()
         }
     m_options.surface = m_nSurface;
     if (m_options.coordinates == 0 || IsDitchAssist()) {
-        if (!coordsui::ReadIntInRange(m_pZone, "UTM zone", 1, 60, m_options.utmZone)) return false;
+        if (!kit::ReadInteger(m_pZone, "UTM zone", m_options.utmZone, 1, 60)) return false;
     }
     if (m_options.useGrid && !IsDitchAssist()) {
         double d = 0;

@@ -10,6 +10,7 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
+#include "shell/ui/kit/NumberBoxes.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
 using kit::IDCANCEL_RESULT;
@@ -74,7 +75,7 @@ bool CExportAmwFeb::OnInitDialog()
 
 void CExportAmwFeb::TakeControls()
 {
-    m_options.path = coordsui::TrimmedText(m_pPath);
+    m_options.path = kit::BoxText(m_pPath);
     m_options.surface = std::max(m_pSurfaces->GetSelection(), 0);
     m_options.triangles = m_pTriangles->GetValue();
     m_options.linework = m_pLinework->GetValue();

@@ -13,6 +13,7 @@
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/NumberBoxes.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
 using kit::IDCANCEL_RESULT;
@@ -160,20 +161,11 @@ bool CExportShapeSmartLevel::DoDataExchange(bool save)
 {
     if (!save) {
         m_pFile->ChangeValue(W(m_FileName));
-        m_pGridSize->ChangeValue(wxString::FromCDouble(m_GridSize));
+        kit::ShowPlainNumber(m_pGridSize, m_GridSize);
         return true;
     }
-    m_FileName = m_pFile->GetValue().utf8_string();
-    const std::string text = m_pGridSize->GetValue().utf8_string();
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || *end != '\0') {
-        platform::CurrentPrompt().Message("Please enter a number.");
-        m_pGridSize->SetFocus();
-        return false;
-    }
-    m_GridSize = value;
-    return true;
+    m_FileName = kit::BoxText(m_pFile);
+    return kit::ReadNumber(m_pGridSize, "grid size", m_GridSize, kit::Positive());
 }
 
 void CExportShapeSmartLevel::OnFileButton()

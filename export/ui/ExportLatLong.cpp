@@ -16,6 +16,7 @@
 #include "gridlp/ui/GridHooks.h"
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/CoordinateStart.h"
+#include "shell/ui/kit/NumberBoxes.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
 using kit::IDCANCEL_RESULT;
@@ -199,19 +200,26 @@ void CExportLatLong::OnOutputFile()
 
 bool CExportLatLong::ReadControls(exportfmt::LatLongOptions& o)
 {
-    o.path = coordsui::TrimmedText(m_pFile);
+    o.path = kit::BoxText(m_pFile);
     for (int i = 0; i < 3; ++i)
         if (m_pChoice[i]->GetValue()) o.choice = i;
-    if (m_pChoice[exportfmt::kLatLongUtm]->GetValue() &&
-        !coordsui::ReadIntInRange(m_pUtmZone, "UTM zone", 1, 60, o.utmZone))
+    if (o.choice != 0)
+        kit::TakeInteger(m_pUtmZone, o.utmZone, 0, 60);
+    else if (!kit::ReadInteger(m_pUtmZone, "UTM zone", o.utmZone, 1, 60))
         return false;
     o.hemisphere = m_pSouth->GetValue() ? 1 : 0;
     const int zone = m_pStateZone->GetSelection();
     o.statePlaneZone =
         zone == wxNOT_FOUND ? std::string() : m_pStateZone->GetString(zone).utf8_string();
-    if (!coordsui::ReadDoubleBox(m_pLat, o.benchLatitude) ||
-        !coordsui::ReadDoubleBox(m_pLon, o.benchLongitude) ||
-        !coordsui::ReadDoubleBox(m_pRotation, o.rotation))
+    if (o.choice != 2) {
+        kit::TakeNumber(m_pLat, o.benchLatitude, kit::Between(-90, 90));
+        kit::TakeNumber(m_pLon, o.benchLongitude, kit::Between(-180, 180));
+        kit::TakeNumber(m_pRotation, o.rotation, kit::Between(-360, 360));
+    } else if ((!kit::ReadNumber(m_pLat, "master bench latitude", o.benchLatitude,
+                                 kit::Between(-90, 90)) ||
+                !kit::ReadNumber(m_pLon, "master bench longitude", o.benchLongitude,
+                                 kit::Between(-180, 180)) ||
+                !kit::ReadNumber(m_pRotation, "rotation", o.rotation, kit::Between(-360, 360))))
         return false;
     o.trimble = m_pTrimble->GetValue();
     bool* flags[10] = {&o.controlPoints, &o.points,    &o.strings,   &o.contours,
@@ -220,8 +228,8 @@ bool CExportLatLong::ReadControls(exportfmt::LatLongOptions& o)
     for (int i = 0; i < 10; ++i) *flags[i] = m_pEntity[i]->GetValue();
     for (int i = 0; i < 4; ++i)
         if (m_pLabel[i]->GetValue()) o.label = i;
-    return coordsui::ReadDoubleBox(m_pTriangleNudge, o.triangleNudge) &&
-           coordsui::ReadDoubleBox(m_pSectionNudge, o.sectionNudge);
+    return kit::ReadNumber(m_pTriangleNudge, "triangle nudge", o.triangleNudge) &&
+           kit::ReadNumber(m_pSectionNudge, "section nudge", o.sectionNudge);
 }
 
 std::string CExportLatLong::WriteExport(int kind)

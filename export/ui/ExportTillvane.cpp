@@ -21,6 +21,7 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/CoordinateStart.h"
 #include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/NumberBoxes.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
@@ -206,8 +207,8 @@ bool CExportTillvane::OnInitDialog()
     m_pChoice[std::clamp(m_CoordinateChoice, 0, 2)]->SetValue(true);
     m_pZone->ChangeValue(wxString::Format("%d", m_ZoneNumber));
     m_pHemisphere[m_Hemisphere ? 1 : 0]->SetValue(true);
-    coordsui::ShowLatLong(m_pLat, m_Latitude);
-    coordsui::ShowLatLong(m_pLon, m_Longitude);
+    kit::ShowLatLong(m_pLat, m_Latitude);
+    kit::ShowLatLong(m_pLon, m_Longitude);
     m_pRotation->ChangeValue(wxString::Format("%.6f", m_Rotation));
     return true;
 }

@@ -21,6 +21,7 @@
 #include "platform/Settings.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/CoordinateStart.h"
+#include "shell/ui/kit/NumberBoxes.h"
 
 using planviewui::PlanViewOf;
 
@@ -139,21 +140,16 @@ bool CExportBitmap::TransferDataToWindow()
 
 bool CExportBitmap::TransferDataFromWindow()
 {
-    const wxString zoneText =
-        static_cast<wxTextCtrl*>(FindWindow(kZone))->GetValue().Trim().Trim(false);
-    long zone = 0;
-    // The zone counts only for positions in UTM latitude and longitude.
-    const bool utmLatLon = static_cast<wxCheckBox*>(FindWindow(kLatLon))->GetValue() &&
-                           static_cast<wxRadioButton*>(FindWindow(kUtm))->GetValue();
-    if (!zoneText.ToLong(&zone) || (utmLatLon && (zone < 1 || zone > 60)) ||
-        zone < -2147483647L || zone > 2147483647L) {
-        m_lastRefusal = utmLatLon ? "UTM zone must be a whole number from 1 to 60."
-                                  : "Please enter an integer.";
-        platform::CurrentPrompt().Message(m_lastRefusal);
-        FindWindow(kZone)->SetFocus();
-        return false;
+    // The UTM zone counts only while its box is open for typing.
+    auto* zoneBox = static_cast<wxTextCtrl*>(FindWindow(kZone));
+    if (!zoneBox->IsEnabled()) {
+        kit::TakeInteger(zoneBox, m_zone, 0, 60);
+    } else {
+        const std::optional<int> zone =
+            kit::CheckInteger(kit::BoxText(zoneBox), "UTM zone", 1, 60, m_lastRefusal);
+        if (!zone) return kit::Refuse(zoneBox, m_lastRefusal);
+        m_zone = *zone;
     }
-    m_zone = static_cast<int>(zone);
     m_path = static_cast<wxTextCtrl*>(FindWindow(kPath))->GetValue().utf8_string();
     m_coordinateChoice = static_cast<wxRadioButton*>(FindWindow(kStatePlane))->GetValue() ? 1 : 0;
     m_hemisphere = static_cast<wxRadioButton*>(FindWindow(kNorth))->GetValue() ? 1 : 0;

@@ -4,6 +4,8 @@
 
 #include <wx/dialog.h>
 
+#include <string>
+
 class wxTextCtrl;
 
 namespace fieldsui {
@@ -23,8 +25,8 @@ private:
     void OnOk(wxCommandEvent& event);
 
     wxTextCtrl* m_edit = nullptr;
+    std::string m_field;  // the label, as the refusal names it
     double m_value = 0;
-    wxString m_label;
 };
 
 // Dialog 148: "Grid Size" (default 10). It also keeps two distances the

@@ -25,6 +25,7 @@
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/CoordinateStart.h"
 #include "shell/ui/kit/DialogFit.h"
+#include "shell/ui/kit/NumberBoxes.h"
 #include "shell/ui/kit/SharedDialogs.h"
 
 using kit::IDCANCEL_RESULT;
@@ -336,14 +337,11 @@ void CBingMaps::ShowValues()
 
 bool CBingMaps::ReadControls()
 {
-    long zone = georef.zone;
-    if (m_radio[kGeorefUtm]->GetValue() &&
-        (!m_zoneCtrl->GetValue().Trim().Trim(false).ToLong(&zone) || zone < 1 || zone > 60)) {
-        Tell("UTM zone must be a whole number from 1 to 60.");
-        m_zoneCtrl->SetFocus();
+    // The UTM zone counts only while its box is open for typing.
+    if (!m_zoneCtrl->IsEnabled())
+        kit::TakeInteger(m_zoneCtrl, georef.zone, 0, 60);
+    else if (!kit::ReadInteger(m_zoneCtrl, "UTM zone", georef.zone, 1, 60))
         return false;
-    }
-    georef.zone = static_cast<int>(zone);
     georef.hemisphere = m_north->GetValue() ? 1 : 0;
     georef.trimbleData = m_trimble->GetValue();
     for (int i = 0; i < 3; ++i)

@@ -10,6 +10,7 @@
 
 #include "document/ui/ArchiveContents.h"
 #include "document/ui/BrantlowDocument.h"
+#include "drains/DrainJobPart.h"
 #include "fields/FieldJobPart.h"
 #include "fields/ui/FieldParamsView.h"
 #include "gridlp/ui/GridCommands.h"
@@ -196,12 +197,14 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
     m_bStartedByGuidance = 0;
 
     // The subsystems' parts of the job, their plan layers and their commands
-    // are installed before the first document is made.
+    // are installed before the first document is made (fuzz/fuzz_job_open.cpp
+    // registers the same job parts).
     static bool registered = false;
     if (!registered) {
         registered = true;
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
+        drains::RegisterDrainJobPart();
         hydrology::RegisterHydrologyJobParts();
         pipes::RegisterPipeJobParts();
         planview::RegisterBackgroundImagesJobPart();

@@ -439,7 +439,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         }));
         robot.Add(On<fieldsui::CMovingLeastSquares>([this](fieldsui::CMovingLeastSquares& d) {
             // Still open, the text as typed, the refusal naming the box.
-            EXPECT_TRUE(prompt->Saw("Grid Size must be a number greater than 0."));
+            EXPECT_TRUE(prompt->Saw("The grid size must be a number greater than 0."));
             EXPECT_EQ(d.GetEdit()->GetValue(), "abc");
             d.GetEdit()->ChangeValue("10");
             Robot::Press(d.FindWindow(wxID_OK));
