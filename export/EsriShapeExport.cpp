@@ -53,8 +53,9 @@ std::vector<DbfField> SixFields()
 // mean of a line's vertices (a triangle's centre); 0 without one.
 std::vector<std::string> SixValues(long long id, const std::string& layer, double elevation)
 {
-    return {Format("%10lld", id),          Format("%-32s", layer.c_str()), Format("%4d", 7),
-            Format("%-32s", "Continuous"), Format("%8.4f", 0.0), Format("%12.6f", elevation)};
+    return {Format("%10lld", id), Format("%-32s", layer.c_str()),
+            Format("%4d", 7),     Format("%-32s", "Continuous"),
+            Format("%8.4f", 0.0), Format("%12.6f", elevation)};
 }
 
 // The mean height of a line's vertices, a closed line's repeated first

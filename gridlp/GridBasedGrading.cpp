@@ -292,8 +292,9 @@ GridGradingEnd CGridBasedGrading::Run()
     // A cancel is told: the job was saved first, and nothing (or only the
     // hinged groups before it) has been graded.
     auto cancelled = [this] {
-        platform::CurrentPrompt().Message(m_groupsGraded > 0 ? gridgradingtext::kCancelledAfterGroups
-                                                             : gridgradingtext::kCancelled);
+        platform::CurrentPrompt().Message(m_groupsGraded > 0
+                                              ? gridgradingtext::kCancelledAfterGroups
+                                              : gridgradingtext::kCancelled);
         return GridGradingEnd::Cancelled;
     };
     if (!GradeHingedGroups(working)) return cancelled();

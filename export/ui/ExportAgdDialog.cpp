@@ -16,6 +16,7 @@
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "shell/ui/kit/CoordinateStart.h"
+#include "shell/ui/kit/NumberBoxes.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
@@ -271,14 +272,13 @@ bool CExportAGD::OnOK()
         double d = 0;
         if (!m_pDistance->GetValue().ToCDouble(&d) || !(d >= 0.01)) {
             m_pDistance->SetFocus();
-            platform::CurrentPrompt().Message(
-                "Grid Distance must be a number of at least 0.01.");
+            platform::CurrentPrompt().Message("Grid Distance must be a number of at least 0.01.");
             return false;
         }
     }
     kit::CoordinateStart choice = kit::StartingCoordinates(m_pDoc);
-    choice.system = m_options.coordinates == 1 ? kit::CoordinateStart::kStatePlane
-                                               : kit::CoordinateStart::kUtm;
+    choice.system =
+        m_options.coordinates == 1 ? kit::CoordinateStart::kStatePlane : kit::CoordinateStart::kUtm;
     choice.utmZone = m_options.utmZone;
     choice.northern = m_options.hemisphere == 0;
     if (!m_options.statePlaneZone.empty()) choice.statePlaneZone = m_options.statePlaneZone;

@@ -126,7 +126,8 @@ void Finished(Target& target)
 {
     target.job->SetModifiedFlag();
     if (target.view) target.view->InvalidateScene();
-    if (CField* field = target.grading.field) kit::ShowFieldInPane(*field, field->GetCurrentSection());
+    if (CField* field = target.grading.field)
+        kit::ShowFieldInPane(*field, field->GetCurrentSection());
 }
 
 // Runs a long command on a worker under the progress dialog. The engine puts

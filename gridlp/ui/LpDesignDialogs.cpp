@@ -190,9 +190,9 @@ void CLpDesignDialog::ShowProgress(const char* state)
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                   std::chrono::steady_clock::now() - m_runStarted)
                                   .count();
-    const wxString time = seconds >= 60 ? wxString::Format("%lld min %lld s", seconds / 60,
-                                                           seconds % 60)
-                                        : wxString::Format("%lld s", seconds);
+    const wxString time = seconds >= 60
+                              ? wxString::Format("%lld min %lld s", seconds / 60, seconds % 60)
+                              : wxString::Format("%lld s", seconds);
     const wxString text =
         wxString::Format("%s: %lld iterations, %s", state, m_run.Iterations(), time);
     if (text != m_progress->GetLabel()) m_progress->SetLabel(text);

@@ -317,6 +317,12 @@ void CBrantlowView::OnInitialUpdate()
         m_showStrings = m_plotParams->GetDisplayStrings();
     }
     m_initialised = true;
+    // The Field pane shows the field of the job just read, when it is the
+    // job the frame shows.
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    if (CBrantlowDoc* job = GetJob(); job && frame && frame->GetActiveJob() == GetDocument())
+        if (CField* field = fields::GetField(*job))
+            kit::ShowFieldInPane(*field, field->GetCurrentSection());
     if (m_window) m_window->Refresh(true);
 }
 

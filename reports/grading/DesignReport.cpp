@@ -79,7 +79,8 @@ void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run,
         // grade at right angles to it (Y).
         const double bearing = At(f.m_bearing, i);
         lines.push_back("\tMain Bearing:  " + Sprintf("%8.4f dms", DegreesToDms(bearing)));
-        lines.push_back("\tCross Bearing: " + Sprintf("%8.4f dms", DegreesToDms(CrossBearing(bearing))));
+        lines.push_back("\tCross Bearing: " +
+                        Sprintf("%8.4f dms", DegreesToDms(CrossBearing(bearing))));
         if (run.smoothing)
             lines.push_back(smoothed(i) && Has(f.m_smooth, i)
                                 ? Sprintf("\tSmoothing distance: %.0f", At(f.m_smooth, i))

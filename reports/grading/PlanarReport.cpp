@@ -221,12 +221,12 @@ PlanarLabelLayout PlanarLabelsFor(const std::vector<PlanarNodePosition>& nodes)
     for (const PlanarNodePosition& n : nodes) at[{n.row, n.column}] = {n.x, n.y};
     double closest = 1e300;
     for (const auto& [rc, p] : at)
-        for (const auto& next : {std::make_pair(rc.first + 1, rc.second),
-                                 std::make_pair(rc.first, rc.second + 1)}) {
+        for (const auto& next :
+             {std::make_pair(rc.first + 1, rc.second), std::make_pair(rc.first, rc.second + 1)}) {
             const auto it = at.find(next);
             if (it == at.end()) continue;
-            closest = std::min(closest, std::hypot(it->second.first - p.first,
-                                                   it->second.second - p.second));
+            closest = std::min(
+                closest, std::hypot(it->second.first - p.first, it->second.second - p.second));
         }
     PlanarLabelLayout layout;
     if (closest >= 1e299) return layout;

@@ -113,9 +113,9 @@ TEST_F(ShapefileExportTest, PointsInNumberOrderWithTheSixFieldTable)
     const std::time_t now = std::time(nullptr);
     std::tm today{};
     localtime_r(&now, &today);
-    EXPECT_EQ(dbf.substr(0, 4), std::string({'\x03', static_cast<char>(today.tm_year),
-                                             static_cast<char>(today.tm_mon + 1),
-                                             static_cast<char>(today.tm_mday)}));
+    EXPECT_EQ(dbf.substr(0, 4),
+              std::string({'\x03', static_cast<char>(today.tm_year),
+                           static_cast<char>(today.tm_mon + 1), static_cast<char>(today.tm_mday)}));
     EXPECT_EQ(dbf.back(), '\x1a');
     EXPECT_EQ(Little16(dbf, 8), 225);
     EXPECT_EQ(Little16(dbf, 10), 99);

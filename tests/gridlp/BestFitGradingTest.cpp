@@ -235,7 +235,8 @@ TEST_P(BestFitBalance, TheFittedPlaneIsShiftedUntilCutAndFillBalanceAtTheRatio)
     EXPECT_NEAR(p.cutVolume, cut, 1e-9);
     EXPECT_NEAR(p.fillVolume, fill, 1e-9);
     char cutLine[64];
-    std::snprintf(cutLine, sizeof cutLine, c.unit == 0 ? "   Cut Volume %8.3f m**3" : "   Cut Volume %8.3f Yd's**3",
+    std::snprintf(cutLine, sizeof cutLine,
+                  c.unit == 0 ? "   Cut Volume %8.3f m**3" : "   Cut Volume %8.3f Yd's**3",
                   c.unit == 0 ? cut : cut / 27);
     EXPECT_EQ(run.m_reportLines[1], cutLine);
 }

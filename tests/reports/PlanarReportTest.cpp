@@ -168,7 +168,8 @@ std::pair<double, double> WordAt(const std::string& bbox, const std::string& wor
     const auto start = bbox.rfind("<word", end);
     auto number = [&](const char* name) {
         const auto at = bbox.find(name, start);
-        return at == std::string::npos || at > end ? -1.0 : std::stod(bbox.substr(at + std::strlen(name)));
+        return at == std::string::npos || at > end ? -1.0
+                                                   : std::stod(bbox.substr(at + std::strlen(name)));
     };
     return {number("xMin=\""), number("yMin=\"")};
 }
@@ -197,7 +198,8 @@ TEST(PlanarLabelLayoutTest, LabelsNeverRunIntoTheNextNode)
     for (double spacing : {60.0, 30.0, 17.0, 10.0, 3.0}) {
         std::vector<reports::PlanarNodePosition> nodes;
         for (int r = 0; r < 20; ++r)
-            for (int c = 0; c < 20; ++c) nodes.push_back({r, c, 100 + c * spacing, 100 + r * spacing});
+            for (int c = 0; c < 20; ++c)
+                nodes.push_back({r, c, 100 + c * spacing, 100 + r * spacing});
         const reports::PlanarLabelLayout l = reports::PlanarLabelsFor(nodes);
         EXPECT_LE(l.fontSize, 9.0) << spacing;
         EXPECT_GE(l.fontSize, 4.0) << spacing;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
+#include <wx/prntbase.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/radiobut.h>
 #include <wx/checkbox.h>
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -37,12 +39,17 @@
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
+#include "core/StringStore.h"
+#include "export/DocumentExports.h"
 #include "export/ExportAG3.h"
 #include "export/ExportTopconCivil.h"
 #include "export/TrimbleGpsExport.h"
+#include "export/ui/ExportAG3Dialog.h"
 #include "export/ui/ExportAgdDialog.h"
+#include "export/ui/ExportEsriShp.h"
 #include "export/ui/ExportGPSDialog.h"
 #include "export/ui/ExportLatLong.h"
+#include "export/ui/ExportTopconCivilDialog.h"
 #include "export/ui/ExportUiSupport.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
@@ -61,11 +68,20 @@
 #include "gridlp/ui/ResultsParamsView.h"
 #include "gridlp/ui/LpDesignDialogs.h"
 #include "hydrology/ui/FieldGradingRunCommands.h"
+#include "hydrology/AlignmentPlanObjects.h"
+#include "hydrology/AllwayOutlet.h"
+#include "hydrology/HydrologyJobParts.h"
+#include "hydrology/OutletCommands.h"
+#include "import/TopconAG3Import.h"
 #include "import/TopconCivilImport.h"
 #include "import/TrimbleMachineImport.h"
 #include "planview/PlanCommandMap.h"
+#include "planview/PlanTools.h"
 #include "planview/ui/BrantlowView.h"
 #include "platform/Progress.h"
+#include "reports/ReportShell.h"
+#include "reports/grading/PlanarReport.h"
+#include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportOutput.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/FrameInterfaces.h"
@@ -142,8 +158,8 @@ protected:
         std::uniform_real_distribution<double> jitter(-0.2, 0.2);
         int number = 1;
         char line[160];
-        for (const auto& [code, x, y] : {std::tuple{"MB1", -12.0, -9.0},
-                                         std::tuple{"MB2", kWidth + 11.0, kDepth + 8.0}}) {
+        for (const auto& [code, x, y] :
+             {std::tuple{"MB1", -12.0, -9.0}, std::tuple{"MB2", kWidth + 11.0, kDepth + 8.0}}) {
             std::snprintf(line, sizeof line, "%d,%.3f,%.3f,%.3f,%s\n", number++, kE0 + x, kN0 + y,
                           Ground(x, y) + 0.35, code);
             out << line;
@@ -268,11 +284,26 @@ protected:
         uitest::Pump(std::chrono::milliseconds(400));
         fs::create_directories(BRANTLOW_SCREENSHOT_DIR);
         const std::string path = std::string(BRANTLOW_SCREENSHOT_DIR) + "/walk-" + name + ".png";
-        EXPECT_EQ(std::system(("import -window root '" + path + "' 2>/dev/null").c_str()), 0) << path;
-        std::fprintf(stderr, "[ walk     ] %s at %.1f s\n", name.c_str(),
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count());
+        EXPECT_EQ(std::system(("import -window root '" + path + "' 2>/dev/null").c_str()), 0)
+            << path;
+        std::fprintf(
+            stderr, "[ walk     ] %s at %.1f s\n", name.c_str(),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count());
     }
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+
+    // What GDAL's ogrinfo reads of a shapefile.
+    static std::string Ogr(const std::string& path)
+    {
+        std::string out;
+        if (FILE* p = ::popen(("ogrinfo -al '" + path + "' 2>&1").c_str(), "r")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+            ::pclose(p);
+        }
+        return out;
+    }
 
     // The volumes of a section as the engine computes them now.
     fields::SectionVolumes EngineVolumes(int section) const
@@ -362,7 +393,8 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     uitest::Pump(std::chrono::milliseconds(200));
     {
         double along = 0, across = 0;
-        ASSERT_TRUE(fields::CSectionGrading(fields::GradingJobOf(*job)).CalcSectionGrades(0, along, across));
+        ASSERT_TRUE(fields::CSectionGrading(fields::GradingJobOf(*job))
+                        .CalcSectionGrades(0, along, across));
         // The ground falls 0.12 % east and 0.09 % north (with its swell).
         EXPECT_NEAR(100 * along, -0.12, 0.05);
         char text[32];
@@ -389,7 +421,8 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
             Robot::Press(d.FindWindow(wxID_OK));
         }));
         robot.Add(On<CReportOutput>(readReport));
-        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); });
+        WithRobot(robot,
+                  [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); });
     }
     for (int s = 0; s < 2; ++s) {
         const fields::SectionVolumes v = EngineVolumes(s);
@@ -481,16 +514,19 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         Robot robot;
         robot.Add(On<gridlpui::CPreGradeByTriangle>(planesByLeastSquares));
         // The constrained dialog starts at once and closes when its design is in.
-        robot.Add(When<gridlpui::CGradeConstrainedSection>([&](gridlpui::CGradeConstrainedSection& d) {
-            if (d.IsRunning()) lpProgress.push_back(d.ProgressText().utf8_string());
-            return d.IsRunning();
-        }));
-        robot.Add(When<gridlpui::CGradeConstrainedSection>([&](gridlpui::CGradeConstrainedSection& d) {
-            lpProgress.push_back(d.ProgressText().utf8_string());
-            return !d.IsRunning();
-        }));
+        robot.Add(
+            When<gridlpui::CGradeConstrainedSection>([&](gridlpui::CGradeConstrainedSection& d) {
+                if (d.IsRunning()) lpProgress.push_back(d.ProgressText().utf8_string());
+                return d.IsRunning();
+            }));
+        robot.Add(
+            When<gridlpui::CGradeConstrainedSection>([&](gridlpui::CGradeConstrainedSection& d) {
+                lpProgress.push_back(d.ProgressText().utf8_string());
+                return !d.IsRunning();
+            }));
         robot.Add(On<CReportOutput>(readReport));
-        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 300);
+        WithRobot(
+            robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 300);
     }
     EXPECT_FALSE(prompt->Saw("It is not possible to get a solution!"));
     ASSERT_FALSE(lpProgress.empty());
@@ -521,9 +557,10 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
             // points on an edge belong to the next section too, or to none).
             bool inside = true;
             for (int k = 0; k < 3; ++k)
-                inside = inside && PointInPolygon(outlineX.data(), outlineY.data(),
-                                                  static_cast<int>(outlineX.size()), x[k] + kE0,
-                                                  y[k] + kN0) == 1 &&
+                inside = inside &&
+                         PointInPolygon(outlineX.data(), outlineY.data(),
+                                        static_cast<int>(outlineX.size()), x[k] + kE0,
+                                        y[k] + kN0) == 1 &&
                          PointToOutline(outlineX, outlineY, x[k] + kE0, y[k] + kN0) > 0.2;
             if (!inside) continue;
             if (!designed) {
@@ -566,18 +603,21 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         Robot robot;
         robot.Add(On<gridlpui::CPreGradeByTriangle>(planesByLeastSquares));
         // Cancel while it solves: the stop is told as the user's.
-        robot.Add(When<gridlpui::CGradeConstrainedSection>([](gridlpui::CGradeConstrainedSection& d) {
-            if (!d.IsRunning() || d.Run().Iterations() < 200) return false;
-            Robot::Press(d.FindWindow(wxID_CANCEL));
-            return true;
-        }));
-        robot.Add(When<gridlpui::CGradeConstrainedSection>([this](gridlpui::CGradeConstrainedSection& d) {
-            if (d.IsRunning() || !prompt->Saw(gridlp::kMsgStopped)) return false;
-            EXPECT_EQ(d.ProgressText().Find("Stopped: "), 0) << d.ProgressText();
-            Robot::Press(d.FindWindow(wxID_CANCEL));  // the second Cancel leaves
-            return true;
-        }));
-        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 300);
+        robot.Add(
+            When<gridlpui::CGradeConstrainedSection>([](gridlpui::CGradeConstrainedSection& d) {
+                if (!d.IsRunning() || d.Run().Iterations() < 200) return false;
+                Robot::Press(d.FindWindow(wxID_CANCEL));
+                return true;
+            }));
+        robot.Add(
+            When<gridlpui::CGradeConstrainedSection>([this](gridlpui::CGradeConstrainedSection& d) {
+                if (d.IsRunning() || !prompt->Saw(gridlp::kMsgStopped)) return false;
+                EXPECT_EQ(d.ProgressText().Find("Stopped: "), 0) << d.ProgressText();
+                Robot::Press(d.FindWindow(wxID_CANCEL));  // the second Cancel leaves
+                return true;
+            }));
+        WithRobot(
+            robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 300);
     }
     EXPECT_TRUE(prompt->Saw(gridlp::kMsgStopped));
     EXPECT_FALSE(prompt->Saw("It is not possible to get a solution!"));
@@ -593,6 +633,418 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     FieldPane()->ChooseSection(0);
     FieldPane()->EditRow(Row::Type, "Plane");
     Shot("07-lp-cancelled");
+
+    // ---- an outlet laid with the mouse, then Fill Ponds --------------------------------------
+    {
+        Robot robot;
+        robot.Add(On<CAskQuestion>([](CAskQuestion& d) {
+            d.AnswerCtrl()->SetValue("20");
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot, [&] {
+            ASSERT_TRUE(frame->RunCommand(hydrology::kCommandInsertOutlet));
+            for (const auto& [x, y] : {std::pair{100.0, 250.0}, {300.0, 250.0}, {300.0, 420.0}})
+                Click(x, y);
+            Key(WXK_RETURN);
+        });
+    }
+    CAllwayOutletList* outlets = hydrology::GetOutlets(*job);
+    ASSERT_NE(outlets, nullptr);
+    ASSERT_EQ(outlets->GetCount(), 1);
+    EXPECT_DOUBLE_EQ(outlets->GetOutlet(0).defaultWidth, 20.0);
+    Shot("08-outlet");
+    prompt->Clear();
+    prompt->Script(platform::Answer::Yes);
+    {
+        Robot robot;
+        // The ponds' grade: the default.
+        robot.Add(On<CAskQuestion>([](CAskQuestion& d) { Robot::Press(d.FindWindow(wxID_OK)); }));
+        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrology::kCommandFillPonds)); });
+    }
+    EXPECT_TRUE(prompt->Saw("Fill")) << prompt->LastText();
+    EXPECT_GE(job->m_attributes.FindColumn("PondDepth"), 0);
+    Shot("09-fill-ponds");
+
+    // ---- every report the Reports tab offers --------------------------------------------------
+    std::vector<std::string> opened;
+    reports::SetReportOpenerForTesting([&opened](const std::string& p) { opened.push_back(p); });
+    prompt->Clear();
+    const std::vector<int> reportIds = {
+        reportsui::kCmdPointReport,     reportsui::kCmdPointReportCsv,
+        reportsui::kCmdElevationReport, reportsui::kCmdElevationReportCsv,
+        reportsui::kCmdCutFillReport,   reportsui::kCmdCutFillReportCsv,
+        reportsui::kCmdFieldEdgeList};
+    for (int id : reportIds) {
+        const std::size_t before = opened.size();
+        EXPECT_TRUE(frame->RunCommand(id)) << id;
+        uitest::Pump(std::chrono::milliseconds(100));
+        ASSERT_EQ(opened.size(), before + 1) << id << " " << prompt->LastText();
+        EXPECT_TRUE(fs::exists(opened.back())) << opened.back();
+    }
+    // The point report gives each section's figures as the field holds them.
+    {
+        std::ifstream in(opened[0]);
+        std::stringstream text;
+        text << in.rdbuf();
+        char line[96];
+        std::snprintf(line, sizeof line, "%.0f", Field().m_cutVol[0]);
+        EXPECT_NE(text.str().find(line), std::string::npos) << line;
+    }
+    // The plots, as their previews show what they print.
+    for (int id : {32804, 32811, 32858}) {
+        prompt->Clear();
+        ASSERT_TRUE(frame->RunCommand(id)) << id;
+        uitest::Pump(std::chrono::milliseconds(300));
+        wxPreviewFrame* preview = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* p = dynamic_cast<wxPreviewFrame*>(w); p && p->IsShown()) preview = p;
+        ASSERT_NE(preview, nullptr) << id << " " << prompt->LastText();
+        EXPECT_FALSE(prompt->Saw("could not")) << prompt->LastText();
+        if (id == 32811) Shot("10-section-plot-preview");
+        preview->Close(true);
+        uitest::Pump(std::chrono::milliseconds(200));
+    }
+    // The planar report is for feet jobs: this one is told so.
+    EXPECT_TRUE(frame->RunCommand(reportsui::kCmdPlanarReport));
+    EXPECT_TRUE(prompt->Saw(reports::planartext::kMetres));
+    reports::SetReportOpenerForTesting(nullptr);
+    Shot("10-reports");
+
+    // ---- the job's georeference: every coordinate dialog starts from it ---------------------
+    ASSERT_TRUE(
+        WriteGeoidSettings(job->GetJobStorage(), coords::kGeoidUtmWgs84, 55, 0, "", 0, 0, 0, 0, 0));
+    {
+        CExportAGD agd(job, frame);
+        EXPECT_EQ(static_cast<wxTextCtrl*>(agd.FindWindow(CExportAGD::IDC_UTM_ZONE))->GetValue(),
+                  "55");
+        EXPECT_TRUE(static_cast<wxRadioButton*>(agd.FindWindow(CExportAGD::IDC_SOUTH))->GetValue());
+        CExportGPSDialog gps(job, frame);
+        EXPECT_EQ(gps.m_export.m_options.utmZone, 55);
+        EXPECT_EQ(gps.m_export.m_options.hemisphere, 0);  // South
+        CExportLatLong earth(job, dir + "field.kml", frame);
+        EXPECT_EQ(earth.Engine().options.utmZone, 55);
+        EXPECT_EQ(earth.Engine().options.hemisphere, 1);  // South
+    }
+
+    // ---- machine control: AGD, AG3, Trimble, Smart Level, and the Topcon and ESRI files ------
+    // The heights a design file must carry: the design surface's.
+    CSurfaceServices services(*job);
+    ASSERT_NE(services.SelectDesignSurface(CSurfaceServices::kAcceptWithTriangles), -1);
+    FormTri designModel;
+    designModel.CopyFrom(*surface::GetWorkingModel(*job));
+    designModel.SetPointDatabase(&job->m_points);
+    auto designAt = [&designModel](double x, double y) { return designModel.HeightAt(x, y); };
+    ASSERT_NE(services.SelectNaturalSurface(CSurfaceServices::kAcceptWithTriangles), -1);
+    FormTri naturalModel;
+    naturalModel.CopyFrom(*surface::GetWorkingModel(*job));
+    naturalModel.SetPointDatabase(&job->m_points);
+    auto naturalAt = [&naturalModel](double x, double y) { return naturalModel.HeightAt(x, y); };
+
+    const std::string agdPath = dir + "design.agd";
+    {
+        Robot robot;
+        robot.Add(On<CExportAGD>([&](CExportAGD& d) {
+            // The design surface is chosen: Proposed are the design's heights.
+            auto* surface = static_cast<wxChoice*>(d.FindWindow(CExportAGD::IDC_SURFACES));
+            EXPECT_NE(surface->GetStringSelection().Find("Design"), wxNOT_FOUND)
+                << surface->GetStringSelection();
+            static_cast<wxTextCtrl*>(d.FindWindow(CExportAGD::IDC_EXPORT_FILE))
+                ->ChangeValue(agdPath);
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportAgd)); });
+    }
+    {
+        std::ifstream in(agdPath);
+        ASSERT_TRUE(in) << agdPath;
+        std::string line;
+        std::getline(in, line);  // the header
+        int checked = 0, differing = 0;
+        while (std::getline(in, line)) {
+            // The surface's points (the survey's, coded GND).
+            if (line.find(",GND,") == std::string::npos) continue;
+            double lat = 0, lon = 0, existing = 0, proposed = 0, cutFill = 0;
+            if (std::sscanf(line.c_str(), "%lf, %lf,%lf,%lf,%lf", &lat, &lon, &existing, &proposed,
+                            &cutFill) != 5)
+                continue;
+            Redfearn r;
+            ASSERT_EQ(r.GeoToGrid(lat, lon, Redfearn::kDecimalDegrees, 55), 0);
+            const double e = r.easting, n = r.northing;
+            if (e < kE0 + 5 || e > kE0 + 775 || n < kN0 + 5 || n > kN0 + 495) continue;
+            ++checked;
+            if (std::fabs(proposed - designAt(e, n)) > 0.002) ++differing;
+            EXPECT_NEAR(cutFill, proposed - existing, 0.0011) << line;
+        }
+        EXPECT_GT(checked, 10000);
+        EXPECT_EQ(differing, 0) << "of " << checked;
+    }
+
+    const std::string ag3Path = dir + "design.ag3";
+    {
+        Robot robot;
+        robot.Add(On<CExportAG3Dialog>([&](CExportAG3Dialog& d) {
+            d.FileNameCtrl()->ChangeValue(ag3Path);
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportag3::kCommandExportAG3)); });
+    }
+    {
+        // Read back by the AG3 import into a job of its own. The AG3 file
+        // carries the job's points and its triangulated natural surface (the
+        // machine's own software designs on it): those heights come back.
+        CBrantlowDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(dir + "ag3.qrvdat"));
+        platform::NullProgress progress;
+        std::ifstream in(ag3Path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_FALSE(bytes.empty());
+        const import::ImportSummary s =
+            import::ImportAG3Bytes(back, bytes, ag3Path, *prompt.Scripted(), progress);
+        ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
+        int checked = 0, differing = 0;
+        for (std::int32_t r = 0; r < back.m_points.GetCount(); ++r) {
+            const double h = std::fabs(back.m_points.GetHeight(r)) < 1e10
+                                 ? back.m_points.GetHeight(r)
+                                 : back.m_points.GetDesignHeight(r);
+            const double x = back.m_points.GetX(r), y = back.m_points.GetY(r);
+            if (std::fabs(h) > 1e10 || x < kE0 + 5 || x > kE0 + 775 || y < kN0 + 5 || y > kN0 + 495)
+                continue;
+            ++checked;
+            if (std::fabs(h - naturalAt(x, y)) > 0.002) ++differing;
+        }
+        EXPECT_GT(checked, 15000);
+        EXPECT_EQ(differing, 0) << "of " << checked;
+    }
+
+    // The Trimble machine file: the two bench marks are listed, MB1 is chosen.
+    const std::string gpsPath = dir + "design.gps";
+    {
+        Robot robot;
+        robot.Add(On<CExportGPSDialog>([&](CExportGPSDialog& d) {
+            wxChoice* benches = d.MasterBenchList();
+            EXPECT_EQ(benches->GetCount(), 2u);
+            benches->SetSelection(0);
+            static_cast<wxTextCtrl*>(d.FindWindow(CExportGPSDialog::IDC_FILE))
+                ->ChangeValue(gpsPath);
+            auto* design =
+                static_cast<wxChoice*>(d.FindWindow(CExportGPSDialog::IDC_DESIGN_SURFACE));
+            EXPECT_NE(design->GetSelection(), wxNOT_FOUND);
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot,
+                  [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportTrimbleMachine)); });
+    }
+    EXPECT_FALSE(prompt->Saw("Give the code mb to the master bench only"));
+    {
+        ASSERT_TRUE(fs::exists(gpsPath)) << prompt->LastText();
+        CBrantlowDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(dir + "gps.qrvdat"));
+        platform::NullProgress progress;
+        import::MachineImportOptions o;
+        const import::ImportSummary s =
+            import::ImportMachineFilePath(back, gpsPath, o, *prompt.Scripted(), progress);
+        ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
+        // The grid nodes (no code) at the design's heights, within the
+        // file's 2.5 mm steps and its quarter-metre positions.
+        int checked = 0, differing = 0;
+        for (std::int32_t r = 0; r < back.m_points.GetCount(); ++r) {
+            if (!back.m_points.GetCode(r).empty()) continue;
+            const double d = back.m_points.GetDesignHeight(r);
+            const double x = back.m_points.GetX(r), y = back.m_points.GetY(r);
+            if (std::fabs(d) > 1e10 || x < kE0 + 5 || x > kE0 + 775 || y < kN0 + 5 || y > kN0 + 495)
+                continue;
+            ++checked;
+            if (std::fabs(d - designAt(x, y)) > 0.005) ++differing;
+        }
+        EXPECT_GT(checked, 1000);
+        EXPECT_EQ(differing, 0) << "of " << checked;
+    }
+
+    // Smart Level: square cells with the design's height at their middles.
+    const std::string smartPath = dir + "smart.shp";
+    {
+        Robot robot;
+        robot.Add(On<CExportShapeSmartLevel>([&](CExportShapeSmartLevel& d) {
+            static_cast<wxTextCtrl*>(d.FindWindow(CExportShapeSmartLevel::IDC_FILE))
+                ->ChangeValue(smartPath);
+            static_cast<wxTextCtrl*>(d.FindWindow(CExportShapeSmartLevel::IDC_GRID_SIZE))
+                ->ChangeValue("20");
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot, [&] {
+            ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportShapeSmartLevel));
+        });
+    }
+    {
+        const std::string info = Ogr(smartPath);
+        int checked = 0, differing = 0;
+        std::istringstream lines(info);
+        std::string line;
+        double design = 1e15;
+        while (std::getline(lines, line)) {
+            if (line.find("DSN ELEV (Real) = ") != std::string::npos)
+                design = std::stod(line.substr(line.find('=') + 1));
+            if (line.find("POLYGON") == std::string::npos) continue;
+            // The cell's corners: its middle is their mean.
+            std::vector<double> v;
+            for (std::size_t at = line.find('(') + 2; at < line.size();) {
+                char* end = nullptr;
+                const double value = std::strtod(line.c_str() + at, &end);
+                if (end == line.c_str() + at) {
+                    ++at;
+                    continue;
+                }
+                v.push_back(value);
+                at = static_cast<std::size_t>(end - line.c_str());
+            }
+            const std::size_t stride = line.find(" ZM ") != std::string::npos ? 4 : 3;
+            if (v.size() < 4 * stride) continue;
+            double cx = 0, cy = 0;
+            for (std::size_t k = 0; k < 4; ++k) {
+                cx += v[stride * k] / 4;
+                cy += v[stride * k + 1] / 4;
+            }
+            if (cx < kE0 + 10 || cx > kE0 + 770 || cy < kN0 + 10 || cy > kN0 + 490) continue;
+            ++checked;
+            if (std::fabs(design - designAt(cx, cy)) > 0.0011) ++differing;
+        }
+        EXPECT_GT(checked, 500) << info.substr(0, 2000);
+        EXPECT_EQ(differing, 0) << "of " << checked;
+    }
+    Shot("11-exports");
+
+    // The Topcon lines file: its vertices come back to the millimetre. The
+    // visible strings of the job (the field's outline and a line across it).
+    {
+        auto store = std::make_unique<CStringStore>("walk lines");
+        store->SetPointDatabase(&job->m_points);
+        store->AddStringEx("edge", 0, 0, 1, 1, "0", 1, 0, "");
+        for (std::int32_t n : {3, 402, 19603, 20002}) store->AddVertex(n, 0);
+        job->AddStringsToFolder(store.release(), 0, 0);
+    }
+    const std::string civilBase = dir + "civil";
+    {
+        Robot robot;
+        robot.Add(On<CExportTopconCivilDialog>([&](CExportTopconCivilDialog& d) {
+            static_cast<wxTextCtrl*>(d.FindWindow(CExportTopconCivilDialog::IDC_FILE_NAME))
+                ->ChangeValue(civilBase);
+            static_cast<wxCheckBox*>(d.FindWindow(CExportTopconCivilDialog::IDC_EXPORT_STRINGS))
+                ->SetValue(true);
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportCivil)); });
+    }
+    {
+        const std::string ln3 = civilBase + exportcivil::kLinesSuffix;
+        ASSERT_TRUE(fs::exists(ln3)) << prompt->LastText();
+        CBrantlowDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(dir + "ln3.qrvdat"));
+        platform::NullProgress progress;
+        std::ifstream in(ln3, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        const import::ImportSummary s =
+            import::ImportLN3Bytes(back, bytes, ln3, *prompt.Scripted(), progress);
+        ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
+        // Every vertex of the job's visible strings, in the order written.
+        std::vector<std::pair<double, double>> written;
+        for (const auto& folder : job->m_folders) {
+            CStringStore* st = folder ? folder->GetStore() : nullptr;
+            if (!st) continue;
+            for (int i = 0; i < st->GetStringCount(); ++i) {
+                if (!st->IsStringVisible(i)) continue;
+                for (int v = 0; v < st->GetVertexCount(i); ++v) {
+                    const std::int32_t r = job->m_points.FindPoint(st->GetVertexPoint(i, v), false);
+                    if (r >= 0 && st->GetVertexTypeByte(i, v) == 0)
+                        written.push_back({job->m_points.GetX(r), job->m_points.GetY(r)});
+                }
+            }
+        }
+        ASSERT_FALSE(written.empty());
+        int far = 0;
+        for (const auto& [x, y] : written) {
+            double nearest = 1e300;
+            for (std::int32_t r = 0; r < back.m_points.GetCount(); ++r)
+                nearest = std::min(
+                    nearest, std::hypot(back.m_points.GetX(r) - x, back.m_points.GetY(r) - y));
+            if (nearest > 0.001) ++far;
+        }
+        EXPECT_EQ(far, 0) << "of " << written.size() << " vertices beyond 1 mm";
+    }
+
+    // The job's shapefile of points: GDAL reads each point's height in
+    // ELEVATION as in its Z.
+    const std::string shapeBase = dir + "job";
+    {
+        Robot robot;
+        robot.Add(On<CExportEsriShp>([&](CExportEsriShp& d) {
+            static_cast<wxCheckBox*>(d.FindWindow(CExportEsriShp::IDC_POINTS))->SetValue(true);
+            static_cast<wxTextCtrl*>(d.FindWindow(CExportEsriShp::IDC_FILE))
+                ->ChangeValue(shapeBase);
+            Robot::Press(d.FindWindow(wxID_OK));
+        }));
+        WithRobot(robot,
+                  [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportEsriShape)); });
+    }
+    {
+        const std::string info = Ogr(shapeBase + "_ptz.shp");
+        ASSERT_NE(info.find("Feature Count: 20002"), std::string::npos) << info.substr(0, 1500);
+        // ELEVATION and Z of the first points, as ogrinfo prints them.
+        std::istringstream lines(info);
+        std::string line;
+        double elevation = 1e15;
+        int checked = 0;
+        while (std::getline(lines, line) && checked < 200) {
+            if (line.find("ELEVATION (Real) = ") != std::string::npos)
+                elevation = std::stod(line.substr(line.find('=') + 1));
+            if (line.find("POINT Z") == std::string::npos) continue;
+            double x = 0, y = 0, z = 0;
+            ASSERT_EQ(std::sscanf(line.c_str() + line.find('(') + 1, "%lf %lf %lf", &x, &y, &z), 3)
+                << line;
+            EXPECT_NEAR(elevation, z, 5e-7) << line;
+            EXPECT_GT(elevation, 100.0);
+            ++checked;
+        }
+        EXPECT_EQ(checked, 200);
+    }
+
+    // ---- feet: the status bar says so at once ------------------------------------------------
+    Mouse(wxEVT_MOTION, Px(400, 250), false);
+    EXPECT_EQ(frame->GetStatusBar().GetPaneText(5), "m");
+    ASSERT_TRUE(frame->RunCommand(document::kCommandFeet));
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_NE(frame->GetStatusBar().GetPaneText(5), "m");
+    EXPECT_EQ(frame->GetStatusBar().GetPaneText(5), planview::UnitText(job->m_nLengthUnit2));
+    ASSERT_TRUE(frame->RunCommand(document::kCommandMeters));
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(frame->GetStatusBar().GetPaneText(5), "m");
+
+    // ---- save, close, reopen, edit the Field pane ---------------------------------------------
+    const std::string jobPath = job->GetPathName();
+    const double cutVol = Field().m_cutVol[0];
+    ASSERT_TRUE(view->GetDocument()->Save());
+    ASSERT_TRUE(frame->RunCommand(33381));  // File, Close
+    uitest::Pump(std::chrono::milliseconds(300));
+    view = nullptr;
+    job = nullptr;
+    // The pane lets the closed job go.
+    EXPECT_EQ(FieldPane()->GetSectionChoice()->GetString(0), "Empty");
+    FieldPane()->EditRow(Row::MinX, "1.0");  // nothing to write to: nothing happens
+    wxDocument* reopened = wxGetApp().OpenDocumentFile(jobPath);
+    ASSERT_NE(reopened, nullptr);
+    view = dynamic_cast<CBrantlowView*>(reopened->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    job = view->GetJob();
+    uitest::Pump(std::chrono::milliseconds(500));
+    ASSERT_EQ(FieldPane()->GetSectionChoice()->GetCount(), 2u);
+    EXPECT_EQ(FieldPane()->GetSectionChoice()->GetString(1), "Section2");
+    EXPECT_NEAR(Field().m_cutVol[0], cutVol, 1e-6);
+    ExpectPaneShowsSection(0);
+    FieldPane()->EditRow(Row::Type, "Variable");
+    FieldPane()->EditRow(Row::MinX, "1.0");
+    EXPECT_EQ(Field().m_type[0], CField::kVariable);
+    EXPECT_DOUBLE_EQ(Field().m_minX[0], 1.0);
+    EXPECT_EQ(Field().m_useMinX[0], 1);
+    Shot("12-reopened");
 }
 
 }  // namespace

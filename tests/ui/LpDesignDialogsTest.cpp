@@ -174,7 +174,8 @@ TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes)
     Press(*dialog, wxID_CANCEL);  // the second press only repeats the request
     EXPECT_FALSE(dialog->HasClosed());
     // The stop is told as the user's, not as a design that cannot be.
-    ASSERT_TRUE(PumpUntil([&] { return !dialog->IsRunning() && m_prompt->Saw(gridlp::kMsgStopped); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !dialog->IsRunning() && m_prompt->Saw(gridlp::kMsgStopped); }));
     EXPECT_FALSE(m_prompt->Saw("It is not possible to get a solution!"));
     EXPECT_EQ(dialog->Run().ResultCode(), gridlp::kLpUserAbort);
     EXPECT_TRUE(dialog->ProgressText().StartsWith("Stopped: ")) << dialog->ProgressText();

@@ -92,8 +92,7 @@ void RememberCoordinates(const CoordinateStart& choice)
     s.SetInt(kSection, "System", choice.system);
     if (choice.utmZone >= 1 && choice.utmZone <= 60) s.SetInt(kSection, "UtmZone", choice.utmZone);
     s.SetInt(kSection, "Northern", choice.northern ? 1 : 0);
-    if (!choice.statePlaneZone.empty())
-        s.SetString(kSection, "StatePlane", choice.statePlaneZone);
+    if (!choice.statePlaneZone.empty()) s.SetString(kSection, "StatePlane", choice.statePlaneZone);
     if (choice.system == CoordinateStart::kMasterBench) {
         s.SetString(kSection, "BenchLatitude", Number(choice.benchLatitude));
         s.SetString(kSection, "BenchLongitude", Number(choice.benchLongitude));
