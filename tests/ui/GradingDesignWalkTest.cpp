@@ -113,6 +113,26 @@ double Ground(double x, double y)
            0.45 * std::exp(-(d / 75.0) * (d / 75.0));
 }
 
+// Whether a point lies in the field's main section, `margin` metres or more
+// from its edges and west of 780 m (the strip beyond 783 m has a design of
+// its own).
+bool InMainSection(double x, double y, double margin)
+{
+    return x >= kE0 + margin && x <= kE0 + 780.0 - margin && y >= kN0 + margin &&
+           y <= kN0 + kDepth - margin;
+}
+
+// Heights read back from an export: how many were checked, and how many
+// were off the surface they should carry.
+struct HeightTally {
+    int checked = 0, differing = 0;
+    void Take(double got, double expected, double tolerance)
+    {
+        ++checked;
+        if (std::fabs(got - expected) > tolerance) ++differing;
+    }
+};
+
 // The distance from a point to the nearest edge of a closed outline.
 double PointToOutline(const std::vector<double>& X, const std::vector<double>& Y, double x,
                       double y)
@@ -759,7 +779,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         ASSERT_TRUE(in) << agdPath;
         std::string line;
         std::getline(in, line);  // the header
-        int checked = 0, differing = 0;
+        HeightTally tally;
         while (std::getline(in, line)) {
             // The surface's points (the survey's, coded GND).
             if (line.find(",GND,") == std::string::npos) continue;
@@ -770,13 +790,12 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
             Redfearn r;
             ASSERT_EQ(r.GeoToGrid(lat, lon, Redfearn::kDecimalDegrees, 55), 0);
             const double e = r.easting, n = r.northing;
-            if (e < kE0 + 5 || e > kE0 + 775 || n < kN0 + 5 || n > kN0 + 495) continue;
-            ++checked;
-            if (std::fabs(proposed - designAt(e, n)) > 0.002) ++differing;
+            if (!InMainSection(e, n, 5)) continue;
+            tally.Take(proposed, designAt(e, n), 0.002);
             EXPECT_NEAR(cutFill, proposed - existing, 0.0011) << line;
         }
-        EXPECT_GT(checked, 10000);
-        EXPECT_EQ(differing, 0) << "of " << checked;
+        EXPECT_GT(tally.checked, 10000);
+        EXPECT_EQ(tally.differing, 0) << "of " << tally.checked;
     }
 
     const std::string ag3Path = dir + "design.ag3";
@@ -801,19 +820,17 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         const import::ImportSummary s =
             import::ImportAG3Bytes(back, bytes, ag3Path, *prompt.Scripted(), progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
-        int checked = 0, differing = 0;
+        HeightTally tally;
         for (std::int32_t r = 0; r < back.m_points.GetCount(); ++r) {
             const double h = std::fabs(back.m_points.GetHeight(r)) < 1e10
                                  ? back.m_points.GetHeight(r)
                                  : back.m_points.GetDesignHeight(r);
             const double x = back.m_points.GetX(r), y = back.m_points.GetY(r);
-            if (std::fabs(h) > 1e10 || x < kE0 + 5 || x > kE0 + 775 || y < kN0 + 5 || y > kN0 + 495)
-                continue;
-            ++checked;
-            if (std::fabs(h - naturalAt(x, y)) > 0.002) ++differing;
+            if (std::fabs(h) > 1e10 || !InMainSection(x, y, 5)) continue;
+            tally.Take(h, naturalAt(x, y), 0.002);
         }
-        EXPECT_GT(checked, 15000);
-        EXPECT_EQ(differing, 0) << "of " << checked;
+        EXPECT_GT(tally.checked, 15000);
+        EXPECT_EQ(tally.differing, 0) << "of " << tally.checked;
     }
 
     // The Trimble machine file: the two bench marks are listed, MB1 is chosen.
@@ -846,18 +863,16 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         // The grid nodes (no code) at the design's heights, within the
         // file's 2.5 mm steps and its quarter-metre positions.
-        int checked = 0, differing = 0;
+        HeightTally tally;
         for (std::int32_t r = 0; r < back.m_points.GetCount(); ++r) {
             if (!back.m_points.GetCode(r).empty()) continue;
             const double d = back.m_points.GetDesignHeight(r);
             const double x = back.m_points.GetX(r), y = back.m_points.GetY(r);
-            if (std::fabs(d) > 1e10 || x < kE0 + 5 || x > kE0 + 775 || y < kN0 + 5 || y > kN0 + 495)
-                continue;
-            ++checked;
-            if (std::fabs(d - designAt(x, y)) > 0.005) ++differing;
+            if (std::fabs(d) > 1e10 || !InMainSection(x, y, 5)) continue;
+            tally.Take(d, designAt(x, y), 0.005);
         }
-        EXPECT_GT(checked, 1000);
-        EXPECT_EQ(differing, 0) << "of " << checked;
+        EXPECT_GT(tally.checked, 1000);
+        EXPECT_EQ(tally.differing, 0) << "of " << tally.checked;
     }
 
     // Smart Level: square cells with the design's height at their middles.
@@ -877,7 +892,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     }
     {
         const std::string info = Ogr(smartPath);
-        int checked = 0, differing = 0;
+        HeightTally tally;
         std::istringstream lines(info);
         std::string line;
         double design = 1e15;
@@ -904,12 +919,11 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
                 cx += v[stride * k] / 4;
                 cy += v[stride * k + 1] / 4;
             }
-            if (cx < kE0 + 10 || cx > kE0 + 770 || cy < kN0 + 10 || cy > kN0 + 490) continue;
-            ++checked;
-            if (std::fabs(design - designAt(cx, cy)) > 0.0011) ++differing;
+            if (!InMainSection(cx, cy, 10)) continue;
+            tally.Take(design, designAt(cx, cy), 0.0011);
         }
-        EXPECT_GT(checked, 500) << info.substr(0, 2000);
-        EXPECT_EQ(differing, 0) << "of " << checked;
+        EXPECT_GT(tally.checked, 500) << info.substr(0, 2000);
+        EXPECT_EQ(tally.differing, 0) << "of " << tally.checked;
     }
     Shot("11-exports");
 
