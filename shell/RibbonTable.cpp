@@ -242,6 +242,7 @@ Category ExportCategory()
                         Panel{"Topcon",
                               {
                                   Btn(33428, "CIVIL", ""),
+                                  Btn(33468, "AG3", ""),
                               }},
                         Panel{"Trimble",
                               {
@@ -670,6 +671,22 @@ Category ReportsCategory()
                                   Btn(32902, "PDF", ""),
                                   Btn(33460, "CSV report", ""),
                                   Btn(33439, "Planar", ""),
+                              }},
+                        Panel{"Grading",
+                              {
+                                  Btn(32777, "Point Report", ""),
+                                  Btn(32778, "Point CSV", ""),
+                                  Btn(32779, "Elevation Report", ""),
+                                  Btn(32780, "Elevation CSV", ""),
+                                  Btn(32798, "Cut Fill Report", ""),
+                                  Btn(32799, "Cut Fill CSV", ""),
+                                  Btn(32815, "Field Edge List", ""),
+                              }},
+                        Panel{"Plots",
+                              {
+                                  Btn(32803, "Elevation Plot", ""),
+                                  Btn(32812, "Section Plot", ""),
+                                  Btn(32859, "Gridded Heights", ""),
                               }},
                     }};
 }

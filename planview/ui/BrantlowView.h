@@ -121,6 +121,9 @@ public:
 
     // ---- zoom and pan -----------------------------------------------------------------
     // Window = the extents of the job's points, fitted to the client.
+    // A new job's first grid, made before the job had points, is laid over
+    // them once they come (while nobody has moved it).
+    void FirstGridFollowsPoints();
     void ZoomExtents();
     // Command 32801: ZoomExtents and a redraw without erase.
     void OnZoomExtents();

@@ -17,6 +17,8 @@
 
 #include "core/PointDatabase.h"
 #include "document/ui/BrantlowDocument.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
 #include "gps/GpsFiles.h"
 #include "gps/GpsSettings.h"
 #include "gps/HeightOutput.h"
@@ -1553,6 +1555,10 @@ CPointsView* CMainFrame::GetPointsView() const
 
 void CMainFrame::BindPointsPane(CBrantlowDocument* doc)
 {
+    // The Field pane follows the same job: its field, or nothing once the
+    // job has closed.
+    CField* field = doc ? fields::GetField(doc->GetJob()) : nullptr;
+    UpdateFieldPane(field, field ? field->GetCurrentSection() : 0);
     CPointsView* points = GetPointsView();
     m_pointsJob = doc;
     if (!points) return;

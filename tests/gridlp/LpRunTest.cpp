@@ -158,7 +158,8 @@ TEST(LpRun, CancelStopsALongSolveAndResumeCarriesOn)
     ASSERT_TRUE(run.Start(path, &owner));
     run.Cancel();
     run.Cancel();  // a second press changes nothing while the worker runs
-    EXPECT_EQ(WaitForEnd(run, &sink), LpRunEnd::NoSolution);
+    // A stop the user asked for is told as such, not as an infeasible model.
+    EXPECT_EQ(WaitForEnd(run, &sink), LpRunEnd::Stopped);
     EXPECT_EQ(run.ResultCode(), kLpUserAbort);
     EXPECT_TRUE(run.ColumnNames().empty()) << "nothing to apply after a stop";
     EXPECT_TRUE(run.HasModel()) << "the model is kept for Resume";

@@ -176,7 +176,7 @@ TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen)
 TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWritesNothing)
 {
     const std::string path = m_dir + "/ditch.txt";
-    Dialog dialog(m_doc.get(), nullptr, "TXT File for Ditch Assist");
+    Dialog dialog(m_doc.get(), nullptr, Dialog::Mode::DitchAssist);
     EXPECT_TRUE(dialog.IsDitchAssist());
     EXPECT_EQ(dialog.GetTitle(), "TXT File for Ditch Assist");
     dialog.CallAfter([&] {
