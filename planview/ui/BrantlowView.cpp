@@ -748,8 +748,8 @@ void CBrantlowView::ShowContextMenu()
     }
     // At the click, as every desktop program opens its context menu.
     const wxPoint at = m_contextMenuAt;
-    const int chosen = MenuRunner() ? MenuRunner()(menu, at)
-                                    : m_window->GetPopupMenuSelectionFromUser(menu, at);
+    const int chosen =
+        MenuRunner() ? MenuRunner()(menu, at) : m_window->GetPopupMenuSelectionFromUser(menu, at);
     const int index = chosen - (wxID_HIGHEST + 1);
     if (index >= 0 && index < static_cast<int>(std::size(items)))
         RunViewCommand(items[index].command);
