@@ -429,6 +429,13 @@ ShowResult DownloadImagery(const ShowRequest& q, DownloadProgress* progress,
                             q.upperRightLon, result.size),
             kMaxMetadataBytes);
     if (result.cancelled) return result;
+    // No answer at all (no network, no such host, a time-out): the other
+    // requests would fail the same way; one message says what happened.
+    if (area.failure == platform::HttpFailure::Transfer ||
+        area.failure == platform::HttpFailure::AddressRefused) {
+        result.messages.push_back(Format(kServiceUnreachable, area.error.c_str()));
+        return result;
+    }
     if (!CheckMetadataAnswer(area, &why)) {
         result.messages.push_back(Format("Error saving reponse string file %s", response1.c_str()) +
                                   "\n" + why);

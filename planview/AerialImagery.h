@@ -33,6 +33,10 @@ inline constexpr const char* kImagerySettingsSection = "AerialImagery";
 inline constexpr const char* kImageryAddressValue = "ServiceAddress";
 inline constexpr const char* kImageryKeyValue = "AccessKey";
 inline constexpr const char* kImageryPath = "/REST/v1/Imagery/Map/Aerial";
+// The download when the service gave no answer at all (%s: why).
+inline constexpr const char* kServiceUnreachable =
+    "The aerial imagery service could not be reached (%s).\nCheck the network connection and "
+    "the service address, then press Show again.";
 
 inline constexpr int kDefaultZoom = 15;
 inline constexpr int kMapSide = 1028;

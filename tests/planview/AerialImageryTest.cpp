@@ -332,7 +332,12 @@ TEST(AerialImageryDownload, NothingListeningOrCancelledGivesNoPicture)
     const ShowResult closed =
         DownloadImagery(Request("http://127.0.0.1:" + std::to_string(port)), nullptr, nullptr);
     EXPECT_FALSE(closed.ok);
-    EXPECT_GE(closed.messages.size(), 2u);
+    // One message that says the service could not be reached, none about
+    // saving.
+    ASSERT_EQ(closed.messages.size(), 1u);
+    EXPECT_EQ(closed.messages[0].rfind("The aerial imagery service could not be reached (", 0), 0u)
+        << closed.messages[0];
+    EXPECT_EQ(closed.messages[0].find("saving"), std::string::npos);
 
     Answers answers;
     LocalHttpServer server([&](const std::string& t) { return Route(answers, t); });
