@@ -10,7 +10,8 @@ From the bottom up:
       on the job alone;
   reports/, the report writers, low enough for every engine to use them;
   the subsystem engines, each building only on those before it:
-      surface/ coords/ planview/ fields/ gridlp/ hydrology/ drains/ pipes/ gps/;
+      surface/ coords/ planview/ drains/ fields/ gridlp/ hydrology/ pipes/ gps/
+      (drains/ below the grading subsystems, which take drains into account);
   reports/grading/, the reports that read the grading field, grids and surfaces;
   import/ and export/, which fill and read the job through those engines;
   fuzz/, the fuzzing targets, which may call any engine.
@@ -37,14 +38,14 @@ import sys
 
 ENGINE_ORDER = [
     "resources", "platform", "core", "document", "shell", "reports",
-    "surface", "coords", "planview", "fields", "gridlp", "hydrology", "drains", "pipes", "gps",
+    "surface", "coords", "planview", "drains", "fields", "gridlp", "hydrology", "pipes", "gps",
     "reports/grading",
     "import", "export", "fuzz",
 ]
 UI_ORDER = [
     "platform/ui", "document/ui", "shell/ui/kit",
-    "surface/ui", "coords/ui", "planview/ui", "fields/ui", "gridlp/ui", "hydrology/ui",
-    "drains/ui", "pipes/ui", "gps/ui", "import/ui", "export/ui",
+    "surface/ui", "coords/ui", "planview/ui", "drains/ui", "fields/ui", "gridlp/ui",
+    "hydrology/ui", "pipes/ui", "gps/ui", "import/ui", "export/ui",
     "reports/ui",
     "shell/ui",
 ]

@@ -217,6 +217,7 @@ public:
     static constexpr int kCmdAddBenchMark = 32882;
     static constexpr int kCmdAddPivotPoint = 32908;
     static constexpr int kCmdAddCommonLinkPoints = 33258;
+    static constexpr int kCmdViewPipes = 33493;
     // The first grading grid's cell volumes and node heights from the
     // current surface; false without a grid or a surface.
     bool SetGridHeightsAndVolumes();
