@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hydrology/Alignment.h"
+#include "document/ObjectStreams.h"
 #include "hydrology/AlignmentList.h"
 
 class Basetri;
@@ -38,6 +39,23 @@ inline constexpr const char* kUnreadable =
     "These outlets could not be read from the job and are left out: %s\n"
     "Their data is kept in the job file as it is.";
 inline constexpr const char* kCannotWrite = "The outlet %s could not be written to the job file.";
+inline constexpr const char* kListDamaged =
+    "The job's list of outlets could not be read completely; the outlets read before the damage "
+    "are shown.\nThe stored outlets are kept unless they are replaced when the job is saved.";
+inline constexpr const char* kNotOutletNames =
+    "The job's list of outlets names data that is no outlet's: %s\nThese names are left out.";
+inline constexpr const char* kDamaged =
+    "These outlets could not be read completely from the job: %s\n"
+    "What could be read is shown; the stored outlets are kept unless they are replaced.";
+inline constexpr const char* kReplaceDamaged =
+    "Some outlets could not be read completely when the job was opened.\n"
+    "Replace their stored data with what was read?";
+inline constexpr const char* kUnlisted =
+    "The job's damaged list of outlets is kept as it was stored, so these outlets are saved but "
+    "not listed in it: %s";
+inline constexpr const char* kRenamed =
+    "The outlet name %s cannot name the outlet's data in the job file (other job data has it, or "
+    "it is too long or holds / \\ : or !) - the outlet is renamed %s";
 }  // namespace outlettext
 
 class CAllwayOutlet : public CAlignment {
@@ -206,6 +224,8 @@ public:
 
 private:
     std::vector<std::string> unreadable;
+    // The streams the list read and wrote, and the damage found in them.
+    document::ObjectListStreams streams;
     void Reform(CBrantlowDoc& doc);
     friend class CAllwayOutlet;
 };

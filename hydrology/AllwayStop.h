@@ -13,6 +13,7 @@
 
 #include "hydrology/Alignment.h"
 #include "hydrology/AlignmentList.h"
+#include "document/ObjectStreams.h"
 
 class CBrantlowDoc;
 
@@ -32,6 +33,15 @@ inline constexpr const char* kReplaceDamaged =
     "Some stops could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
 inline constexpr const char* kCannotWrite = "The stop %s could not be written to the job file.";
+inline constexpr const char* kListDamaged =
+    "The job's list of stops could not be read completely; the stops read before the damage are "
+    "shown.\nThe stored stops are kept unless they are replaced when the job is saved.";
+inline constexpr const char* kUnlisted =
+    "The job's damaged list of stops is kept as it was stored, so these stops are saved but not "
+    "listed in it: %s";
+inline constexpr const char* kRenamed =
+    "The stop name %s cannot name the stop's data in the job file (other job data has it, or it "
+    "is too long or holds / \\ : or !) - the stop is renamed %s";
 }  // namespace stoptext
 
 class CAllwayStop : public CAlignment {
@@ -83,7 +93,10 @@ public:
 
     std::vector<std::unique_ptr<CAllwayStop>>& stops = items;
 
+    // The streams the list read and wrote, and the damage found in them.
+    const document::ObjectListStreams& GetStreams() const { return streams; }
+
 private:
-    // Damaged stops are kept as stored until they are changed.
-    std::vector<std::string> damaged;
+    // Damaged stops are kept as stored until the user agrees to replace them.
+    document::ObjectListStreams streams;
 };

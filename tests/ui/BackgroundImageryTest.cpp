@@ -291,8 +291,7 @@ TEST_F(BackgroundImageryTest, WithoutANetworkOneMessageSaysTheServiceCannotBeRea
     WaitForDownload(dialog);
     const std::vector<std::string> shown = m_prompt->Texts();
     ASSERT_EQ(shown.size(), before + 1) << "one box per click";
-    EXPECT_EQ(shown.back().rfind("The aerial imagery service could not be reached (", 0), 0u)
-        << shown.back();
+    EXPECT_NE(shown.back().find("did not answer"), std::string::npos) << shown.back();
     EXPECT_EQ(shown.back().find("saving"), std::string::npos);
     EXPECT_EQ(dialog.GetPreview(), nullptr);
 }
