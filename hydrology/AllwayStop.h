@@ -26,7 +26,8 @@ inline constexpr const char* kListStream = "allwaystops";
 inline constexpr const char* kAskWidth = "Enter Stop Bank width [%.0f]?";
 inline constexpr const char* kDamaged =
     "These stops could not be read completely from the job: %s\n"
-    "What could be read is shown; the stored stops are kept unless they are changed.";
+    "What could be read is shown; the stored stops are kept unless you agree to replace them "
+    "when the job is saved.";
 inline constexpr const char* kMissing =
     "These stops are named in the job but their data is missing: %s";
 inline constexpr const char* kReplaceDamaged =
