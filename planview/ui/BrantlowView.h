@@ -47,6 +47,7 @@ namespace kit {
 class IFrameServices;
 struct Context;
 }  // namespace kit
+class wxMenu;
 class wxGestureEvent;
 class wxPanGestureEvent;
 class wxZoomGestureEvent;
@@ -94,6 +95,11 @@ public:
     using SceneSurfaceFactory =
         std::function<std::unique_ptr<platform::ImageSurface>(int width, int height, double scale)>;
     static void SetSceneSurfaceFactoryForTesting(SceneSurfaceFactory factory);
+    // Tests: pops the plan's context menu through this function, which gets
+    // the menu and the window point it opens at and answers the chosen
+    // command (wxID_NONE for none); null: the menu pops up.
+    using ContextMenuRunner = std::function<int(wxMenu& menu, const wxPoint& at)>;
+    static void SetContextMenuRunnerForTesting(ContextMenuRunner runner);
     // Whether the view told the user that it could not make its drawing surface.
     bool HasReportedSurfaceFailure() const { return m_surfaceFailureShown; }
 
@@ -332,7 +338,9 @@ private:
     void BindToolCommands();
     // After a command added or marked points: panes, caches and a redraw.
     void PointsChangedByCommand();
+    // The context menu, at the place of the right click that opened it.
     void ShowContextMenu();
+    wxPoint m_contextMenuAt = wxDefaultPosition;
     class ToolHost;
     friend class ToolHost;
     kit::IFrameServices* GetMainFrame() const;

@@ -1157,6 +1157,8 @@ bool CMainFrame::CloseJob(wxDocument* doc)
 {
     CBrantlowDocManager* docs = wxGetApp().GetDocManager();
     const bool closed = docs && docs->CloseDocument(doc, true);
+    // The closed job's mouse readouts are not the next job's.
+    if (closed) GetStatusBar().ResetPanes();
     if (wxGetApp().CountOpenDocuments() == 0) {
         BuildNoDocumentRibbon();
         SetTitle("brantlow");
