@@ -18,6 +18,8 @@
 
 namespace draintest {
 
+inline constexpr double kPi = 3.14159265358979323846;
+
 inline std::vector<std::uint8_t> Data(const std::string& name)
 {
     return jobtest::ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/drains/" + name);
@@ -37,10 +39,7 @@ class GroundView : public drains::CDrainView {
 public:
     explicit GroundView(Ground natural, Ground design = nullptr, int unit = 0,
                         CBrantlowDoc* doc = nullptr)
-        : CDrainView(doc),
-          m_natural(std::move(natural)),
-          m_design(std::move(design)),
-          m_unit(unit)
+        : CDrainView(doc), m_natural(std::move(natural)), m_design(std::move(design)), m_unit(unit)
     {
     }
     int GetLengthUnit() const override { return m_unit; }

@@ -117,14 +117,6 @@ bool ScreenShot(const std::string& name)
     return std::system(command.c_str()) == 0 || uitest::SaveScreenshot(name);
 }
 
-std::vector<std::string> Lines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // One pickup line as the fix handling reads it.
 gps::FixTextFields Fields(std::string line)
 {
@@ -229,10 +221,10 @@ TEST_F(GpsGuidanceUi, FieldRunRecordsTheRulesPointsWithLogPickupAndSaves)
     size_t good = 0;
     for (const nmearun::Fix& f : run.fixes) good += f.Good() ? 1 : 0;
     const std::string pickupPath = gps::PickupPath(job);
-    for (int i = 0; i < 200 && Lines(pickupPath).size() < good; ++i)
+    for (int i = 0; i < 200 && nmeatest::FileLines(pickupPath).size() < good; ++i)
         uitest::Pump(std::chrono::milliseconds(25));
     uitest::Pump(std::chrono::milliseconds(100));
-    const std::vector<std::string> pickup = Lines(pickupPath);
+    const std::vector<std::string> pickup = nmeatest::FileLines(pickupPath);
     EXPECT_EQ(frame->GetReceiverLink().DroppedFixes(), 0u);
     ASSERT_EQ(pickup.size(), good);
     EXPECT_TRUE(ScreenShot("gps-run-end"));
@@ -253,7 +245,7 @@ TEST_F(GpsGuidanceUi, FieldRunRecordsTheRulesPointsWithLogPickupAndSaves)
     const int recorded = job.m_points.GetCount() - before;
     ASSERT_EQ(recorded, static_cast<int>(expected.size()));
     ASSERT_GE(recorded, 400);
-    const std::vector<std::string> log = Lines(gps::GpsLogPath(job));
+    const std::vector<std::string> log = nmeatest::FileLines(gps::GpsLogPath(job));
     ASSERT_EQ(log.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
