@@ -533,17 +533,21 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     {
         Robot robot;
         robot.Add(On<gridlpui::CPreGradeByTriangle>(planesByLeastSquares));
-        // The constrained dialog starts at once and closes when its design is in.
-        robot.Add(
-            When<gridlpui::CGradeConstrainedSection>([&](gridlpui::CGradeConstrainedSection& d) {
-                if (d.IsRunning()) lpProgress.push_back(d.ProgressText().utf8_string());
-                return d.IsRunning();
-            }));
-        robot.Add(
-            When<gridlpui::CGradeConstrainedSection>([&](gridlpui::CGradeConstrainedSection& d) {
-                lpProgress.push_back(d.ProgressText().utf8_string());
-                return !d.IsRunning();
-            }));
+        // The constrained dialog starts at once and closes when its design is in:
+        // its progress is read while it is shown, and the step is done once the
+        // run has ended or the dialog has gone (it may close between two ticks).
+        robot.Add([&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<gridlpui::CGradeConstrainedSection*>(w);
+                    d && d->IsShown()) {
+                    lpProgress.push_back(d->ProgressText().utf8_string());
+                    return !d->IsRunning();
+                }
+            // Gone before a tick saw it: the report that follows it is up.
+            for (wxWindow* w : wxTopLevelWindows)
+                if (dynamic_cast<CReportOutput*>(w) && w->IsShown()) return true;
+            return !lpProgress.empty();
+        });
         robot.Add(On<CReportOutput>(readReport));
         WithRobot(
             robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 300);
