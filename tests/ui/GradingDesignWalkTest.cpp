@@ -533,15 +533,16 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     {
         Robot robot;
         robot.Add(On<gridlpui::CPreGradeByTriangle>(planesByLeastSquares));
-        // The constrained dialog starts at once and closes when its design is in:
-        // its progress is read while it is shown, and the step is done once the
-        // run has ended or the dialog has gone (it may close between two ticks).
+        // The constrained dialog starts its run as soon as it is shown and closes
+        // when its design is in: its progress is read while the run goes, and the
+        // step is done once the run has ended or the dialog has gone (it may close
+        // between two ticks of the robot).
         robot.Add([&] {
             for (wxWindow* w : wxTopLevelWindows)
                 if (auto* d = dynamic_cast<gridlpui::CGradeConstrainedSection*>(w);
                     d && d->IsShown()) {
-                    lpProgress.push_back(d->ProgressText().utf8_string());
-                    return !d->IsRunning();
+                    if (d->IsRunning()) lpProgress.push_back(d->ProgressText().utf8_string());
+                    return !lpProgress.empty() && !d->IsRunning();
                 }
             // Gone before a tick saw it: the report that follows it is up.
             for (wxWindow* w : wxTopLevelWindows)
