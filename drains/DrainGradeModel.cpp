@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "drains/DrainProfile.h"
 
@@ -139,20 +138,15 @@ std::string BuildGradeModel(const GradeSamples& samples, const CDrain::Constrain
     return m;
 }
 
-std::string WriteGradeModel(const std::string& path, const std::string& model)
+std::string GradeModelFileText(const std::string& model)
 {
-    std::remove(path.c_str());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return std::string();
     std::string text;
     text.reserve(model.size() + model.size() / 20);
     for (char ch : model) {
         if (ch == '\n') text += '\r';
         text += ch;
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return out ? path : std::string();
+    return text;
 }
 
 bool ApplyGradeSolution(CDrain& drain, const GradeSamples& samples, double idealDepth,

@@ -35,9 +35,8 @@ GradeSamples SampleGradeSurface(const CDrain& drain, const CDrain::Constraints& 
 // The model text ("\n" line ends) for the samples under the constraints.
 std::string BuildGradeModel(const GradeSamples& samples, const CDrain::Constraints& c);
 
-// Writes the model beside the job as "<job>.lpx" with CR LF line ends; the
-// path, or empty when the file cannot be written.
-std::string WriteGradeModel(const std::string& path, const std::string& model);
+// The model with CR LF line ends, as its file holds it.
+std::string GradeModelFileText(const std::string& model);
 
 // The grade line of a solution: a node per sample at the ideal depth under
 // the surface, raised by X<i> and lowered by Y<i>; samples without a surface

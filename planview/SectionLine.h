@@ -12,6 +12,14 @@ struct SectionLine {
     bool selected = false;
     int selectedVertex = -1;
     bool dragging = false;
+    // Set from a drain's station (drain section) or an outlet's chainage
+    // (outlet section); neither for a line drawn on the plan. The start
+    // offset is the first point's signed distance from that centre line.
+    bool drainSection = false;
+    bool outletSection = false;
+    int sectionNumber = 0;
+    int outletChainage = 0;
+    double startOffset = 0;
     void Clear()
     {
         X.clear();
@@ -19,6 +27,9 @@ struct SectionLine {
         selected = false;
         selectedVertex = -1;
         dragging = false;
+        drainSection = outletSection = false;
+        sectionNumber = outletChainage = 0;
+        startOffset = 0;
     }
 };
 

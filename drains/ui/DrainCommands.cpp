@@ -10,6 +10,7 @@
 #include "drains/DrainJobPart.h"
 #include "drains/DrainPlanObjects.h"
 #include "drains/Drains.h"
+#include "drains/SectionProfile.h"
 #include "drains/ui/DrainDialogs.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
@@ -197,12 +198,8 @@ void OnSectionFromDrain(const kit::Context& context)
 {
     drains::CDrains* drains = DrainsOf(context);
     if (!drains || !drains->HasCurrent()) return;
-    double x1, y1, x2, y2, offset;
-    if (!drains->GetSectionLine(drains->m_CurrentStation, x1, y1, x2, y2, offset)) return;
-    planview::SectionLine& line = kit::GetSectionLine();
-    line.Clear();
-    line.X = {x1, x2};
-    line.Y = {y1, y2};
+    if (!drains::DefineSectionFromDrain(kit::GetSectionLine(), *drains, drains->m_CurrentStation))
+        return;
     Finished(context, false);
 }
 

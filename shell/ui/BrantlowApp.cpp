@@ -11,6 +11,9 @@
 #include "document/ui/ArchiveContents.h"
 #include "document/ui/BrantlowDocument.h"
 #include "drains/DrainJobPart.h"
+#include "drains/ui/DrainProfilePane.h"
+#include "drains/ui/DrainProfileView.h"
+#include "drains/ui/SectionProfileView.h"
 #include "fields/FieldJobPart.h"
 #include "fields/ui/FieldParamsView.h"
 #include "gps/ui/GpsFeedBackView.h"
@@ -166,6 +169,7 @@ bool CBrantlowApp::OnInit()
     CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
     CMainFrame::RegisterPaneFactory(kit::kGpsPane, gpsui::MakeGpsParamsPane);
     CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, gpsui::MakeGpsFeedbackPane);
+    CMainFrame::RegisterPaneFactory(kit::kDrainProfilePane, drainsui::MakeDrainProfilePane);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     if (WantsHelp(args)) {
@@ -232,6 +236,10 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
     m_pPlanTemplate = new wxDocTemplate(m_docManager.get(), "brantlow", "*.qrvdat", "", "qrvdat",
                                         "brantlow.Document", "brantlow",
                                         CLASSINFO(CBrantlowDocument), CLASSINFO(CBrantlowView));
+    m_pDrainageTemplate =
+        drainsui::CreateDrainProfileTemplate(m_docManager.get(), CLASSINFO(CBrantlowDocument));
+    m_pProfileTemplate =
+        drainsui::CreateSectionProfileTemplate(m_docManager.get(), CLASSINFO(CBrantlowDocument));
 
     ResetRunState();
     // The HTML guide; without one, the framework's help file as before.
@@ -281,6 +289,8 @@ void CBrantlowApp::ShutDown()
     DeletePendingObjects();
     m_docManager.reset();
     m_pPlanTemplate = nullptr;
+    m_pDrainageTemplate = nullptr;
+    m_pProfileTemplate = nullptr;
     ResetRunState();
 }
 

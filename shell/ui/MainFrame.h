@@ -45,7 +45,7 @@ class CQrvReceiver;
 namespace gps {
 class CReceiverLink;
 class ILinkDisplay;
-}
+}  // namespace gps
 namespace kit {
 struct Context;
 }
@@ -166,10 +166,10 @@ public:
     void ShowGpsPosition(const GpsFixRecord& fix);
     void ShowGpsPosition(double east, double north, double height, double hdop, int satellites,
                          const std::string& fixType) override;
-    void ShowDrainProfile(int outletMode);
+    void ShowDrainProfile(int outletMode) override;
     void ShowPipeProfile(int outletMode);
     void RefreshPipeProfilePane();
-    void OnProfileViewClosed();
+    void OnProfileViewClosed() override;
     int GetRainfallRate() const;
     void SetRainfallPassCount(int passes);
     void AddRainfallVolume(double volume);

@@ -125,9 +125,9 @@ TEST_F(DrainGradeModelTest, ModelOfADrainOnTheSampleFieldIsSolvedAndAppliedWithi
     const std::string model = drains::BuildGradeModel(samples, c);
     EXPECT_EQ(model, ScriptModel(samples, c));
 
-    // Written beside the job with CR LF line ends.
-    const std::string path = m_dir + "/job.lpx";
-    ASSERT_EQ(drains::WriteGradeModel(path, model), path);
+    // Written with CR LF line ends into a file of its own.
+    const std::string path = lptest::TempPath("sample-drain.lpx");
+    lptest::WriteFile(path, drains::GradeModelFileText(model));
     const std::string file = lptest::ReadFile(path);
     EXPECT_EQ(std::count(file.begin(), file.end(), '\r'),
               std::count(file.begin(), file.end(), '\n'));
@@ -163,6 +163,7 @@ TEST_F(DrainGradeModelTest, ModelOfADrainOnTheSampleFieldIsSolvedAndAppliedWithi
     }
     // The objective is the total departure from the ideal depth.
     EXPECT_NEAR(departure, s.objective, 1e-5);
+    std::remove(path.c_str());
 }
 
 TEST(DrainGradeModel, SurfaceWithinTheLimitsIsTheGradeLineAtTheIdealDepth)
@@ -178,7 +179,7 @@ TEST(DrainGradeModel, SurfaceWithinTheLimitsIsTheGradeLineAtTheIdealDepth)
     c.minDepth = 0.2;
     const GradeSamples samples = drains::SampleGradeSurface(d, c);
     const std::string path = lptest::TempPath("plane.lpx");
-    ASSERT_FALSE(drains::WriteGradeModel(path, drains::BuildGradeModel(samples, c)).empty());
+    lptest::WriteFile(path, drains::GradeModelFileText(drains::BuildGradeModel(samples, c)));
     const lptest::Solution s = lptest::SolveFile(path);
     std::remove(path.c_str());
     ASSERT_EQ(s.result, 0);
@@ -280,9 +281,8 @@ TEST(DrainGradeModel, LimitsThatCannotBeMetTogetherHaveNoSolution)
     c.useMaxDepth = true;
     c.maxDepth = 1;
     const std::string path = lptest::TempPath("infeasible.lpx");
-    ASSERT_FALSE(
-        drains::WriteGradeModel(path, drains::BuildGradeModel(drains::SampleGradeSurface(d, c), c))
-            .empty());
+    lptest::WriteFile(path, drains::GradeModelFileText(
+                                drains::BuildGradeModel(drains::SampleGradeSurface(d, c), c)));
     const lptest::Solution s = lptest::SolveFile(path);
     std::remove(path.c_str());
     ASSERT_TRUE(s.read);

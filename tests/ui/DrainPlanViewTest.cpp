@@ -16,6 +16,13 @@
 #include "drains/Drains.h"
 #include "drains/ui/DrainCommands.h"
 #include "drains/ui/DrainDialogs.h"
+#include <wx/propgrid/propgrid.h>
+
+#include "drains/ui/DrainProfilePane.h"
+#include "drains/ui/DrainProfileView.h"
+#include "drains/ui/SectionProfileView.h"
+#include "drains/DrainProfile.h"
+#include "shell/ui/kit/ShellIds.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "reports/ReportShell.h"
@@ -31,7 +38,11 @@ namespace {
 
 class DrainPlanViewTest : public PlanSampleViewTest {
 protected:
-    void BeforeStartUp() override { drains::RegisterDrainJobPart(); }
+    void BeforeStartUp() override
+    {
+        drains::RegisterDrainJobPart();
+        CMainFrame::RegisterPaneFactory(kit::kDrainProfilePane, drainsui::MakeDrainProfilePane);
+    }
     void AfterStartUp() override
     {
         drainsui::RegisterDrainCommands();
@@ -59,6 +70,7 @@ protected:
     {
         drainsui::SetDialogRunnerForTesting({});
         reports::SetReportOpenerForTesting(nullptr);
+        CMainFrame::RegisterPaneFactory(kit::kDrainProfilePane, nullptr);
     }
     static bool Enabled(int id)
     {
@@ -325,6 +337,170 @@ TEST_F(DrainPlanViewTest, ADrawnDrainIsRenamedMergedAndDeletedInItsProperties)
     EXPECT_TRUE(view->GetDocument()->IsModified());
     RedrawAndWait(view);
     EXPECT_TRUE(uitest::SaveWindowShot(w, "DrainPlan.afterDelete", std::chrono::milliseconds(200)));
+}
+
+// The drain profile window on a drawn drain: the pane filled from it, a
+// grade node moved with the mouse, Balance bringing cut and fill together,
+// Run designing the grade line at the ideal depth, limits that cannot be met
+// told and the grade line left as it was, and the pane's rows stored into
+// the drain when the window closes.
+TEST_F(DrainPlanViewTest, TheProfileWindowMovesBalancesAndDesignsTheGradeLine)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    drains::CDrains* drains = drains::GetDrains(*view->GetJob());
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    ASSERT_NO_FATAL_FAILURE(DrawDrain(view));
+    drains::CDrain& d = drains->GetDrain(0);
+    d.m_CutFillRatio = 100;
+
+    ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
+    uitest::Pump(std::chrono::milliseconds(400));
+    drainsui::CKelvarodrainageView* profile = nullptr;
+    for (wxView* v : view->GetDocument()->GetViewsVector())
+        if (auto* p = dynamic_cast<drainsui::CKelvarodrainageView*>(v)) profile = p;
+    ASSERT_NE(profile, nullptr);
+    auto* pane =
+        dynamic_cast<drainsui::CDrainProfileParamsView*>(frame->GetPane(kit::kDrainProfilePane));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->IsShownOnScreen());
+    EXPECT_EQ(pane->GetRow("Name")->GetValueAsString(), "drain1");
+    EXPECT_EQ(pane->GetRow("Max Depth")->GetValueAsString(), "");  // no value
+    drainsui::CDrainageFrame* page = profile->GetDrainageFrame();
+    wxWindow* w = profile->GetWindow();
+    profile->GetWindow()->Update();
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(
+        uitest::SaveWindowShot(page, "DrainProfile.opened", std::chrono::milliseconds(200)));
+
+    // Move: the grade line's last node dragged 40 pixels up.
+    page->OnMove();
+    const drains::ProfileScale& scale = profile->GetScale();
+    ASSERT_EQ(d.m_GradeHeights.size(), 2u);
+    const double before = d.m_GradeHeights[1];
+    const wxPoint node(wxRound(scale.X(d.m_GradeChainages[1])), wxRound(scale.Y(before)));
+    Mouse(w, wxEVT_LEFT_DOWN, node, true);
+    Mouse(w, wxEVT_MOTION, node - wxPoint(0, 40), true);
+    Mouse(w, wxEVT_LEFT_UP, node - wxPoint(0, 40), false);
+    // Forty pixels of the plot's height (the range follows the node a little).
+    const double rise = 40 * (scale.h1 - scale.h0) / (scale.height - 40);
+    EXPECT_NEAR(d.m_GradeHeights[1] - before, rise, 0.05 * rise);
+    EXPECT_FALSE(page->m_bMove);
+    uitest::Pump(std::chrono::milliseconds(100));
+    EXPECT_TRUE(uitest::SaveWindowShot(page, "DrainProfile.moved", std::chrono::milliseconds(200)));
+
+    auto press = [&](int id) {
+        wxWindow* button = page->GetBar()->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        wxCommandEvent ev(wxEVT_BUTTON, id);
+        ev.SetEventObject(button);
+        button->ProcessWindowEvent(ev);
+    };
+    auto net = [&] {
+        return std::atof(page->GetReadout(drainsui::CDrainageFrame::IDC_NET).utf8_string().c_str());
+    };
+    press(drainsui::CDrainageFrame::IDC_VOLUME);
+    const double unbalanced = net();
+    EXPECT_LT(unbalanced, -100);  // a metre deep: mostly cut
+    press(drainsui::CDrainageFrame::IDC_BALANCE);
+    EXPECT_LT(std::fabs(net()), 0.05 * std::fabs(unbalanced)) << net();
+
+    // Run with depth limits alone: the grade line follows the ground a
+    // metre under it, a node every 10.
+    drains::CDrain::Constraints c;
+    c.designDist = 10;
+    c.idealDepth = 1;
+    c.useMinDepth = true;
+    c.minDepth = 0.5;
+    c.useMaxDepth = true;
+    c.maxDepth = 3;
+    c.useMinGrade = c.useMaxGrade = false;
+    pane->ShowConstraints(c);
+    auto run = [&] {
+        wxCommandEvent ev(wxEVT_BUTTON, pane->GetRunButton()->GetId());
+        ev.SetEventObject(pane->GetRunButton());
+        pane->GetRunButton()->ProcessWindowEvent(ev);
+        for (int i = 0; i < 100 && profile->IsDesignGoing(); ++i)
+            uitest::Pump(std::chrono::milliseconds(50));
+        uitest::Pump(std::chrono::milliseconds(300));
+    };
+    run();
+    ASSERT_GT(d.m_GradeChainages.size(), 10u);
+    EXPECT_DOUBLE_EQ(d.m_GradeChainages[1], 10);
+    for (std::size_t i = 0; i < d.m_GradeChainages.size(); ++i)
+        EXPECT_NEAR(d.m_GradeHeights[i], d.NaturalHeightAtChainage(d.m_GradeChainages[i]) - 1, 1e-6)
+            << i;
+    profile->OnUpdate(nullptr, nullptr);
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(
+        uitest::SaveWindowShot(page, "DrainProfile.designed", std::chrono::milliseconds(200)));
+
+    // Deeper than the deepest allowed: no solution, the grade line kept.
+    const std::vector<double> kept = d.m_GradeHeights;
+    c.minDepth = 4;
+    pane->ShowConstraints(c);
+    m_prompt->Clear();
+    run();
+    EXPECT_TRUE(m_prompt->Saw("no optimal solution")) << m_prompt->LastText();
+    EXPECT_EQ(d.m_GradeHeights, kept);
+
+    // Closing the window stores the pane's rows into the drain.
+    ASSERT_TRUE(frame->RunCommand(kit::kDrainProfile));
+    uitest::Pump(std::chrono::milliseconds(300));
+    for (wxView* v : view->GetDocument()->GetViewsVector())
+        EXPECT_EQ(dynamic_cast<drainsui::CKelvarodrainageView*>(v), nullptr);
+    EXPECT_DOUBLE_EQ(d.GetConstraints().minDepth, 4);
+    EXPECT_DOUBLE_EQ(d.GetConstraints().maxDepth, 3);
+}
+
+// The section profile window at a drain's station: the section centred on
+// the drain with its design surface in the middle, Right moving a station;
+// then at a line drawn on the plan, which Left moves 10 aside.
+TEST_F(DrainPlanViewTest, TheSectionProfileShowsADrainStationAndAFreeLine)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    drains::CDrains* drains = drains::GetDrains(*view->GetJob());
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    ASSERT_NO_FATAL_FAILURE(DrawDrain(view));
+    drains->m_CurrentStation = 3;
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSectionFromDrain));
+    ASSERT_TRUE(frame->RunCommand(kit::kDisplaySection));
+    uitest::Pump(std::chrono::milliseconds(300));
+    drainsui::CKelvaroprofileView* profile = nullptr;
+    for (wxView* v : view->GetDocument()->GetViewsVector())
+        if (auto* p = dynamic_cast<drainsui::CKelvaroprofileView*>(v)) profile = p;
+    ASSERT_NE(profile, nullptr);
+    profile->OnUpdate(nullptr, nullptr);
+    const drains::SectionProfile& p = profile->GetProfile();
+    ASSERT_EQ(p.distances.size(), 200u);
+    EXPECT_LT(p.distances.front(), 0);
+    std::size_t inDrain = 0;
+    for (double h : p.drain) inDrain += drains::IsMissing(h) ? 0 : 1;
+    EXPECT_GT(inDrain, 10u);
+    EXPECT_EQ(drains::IsMissing(p.drain.front()), true);
+    drainsui::CProfileFrame* page = profile->GetProfileFrame();
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(page->GetReadout(drainsui::CProfileFrame::IDC_SECTION), "3");
+    EXPECT_TRUE(
+        uitest::SaveWindowShot(page, "SectionProfile.drain", std::chrono::milliseconds(200)));
+    page->OnLeftRight(1);
+    EXPECT_EQ(kit::GetSectionLine().sectionNumber, 4);
+
+    // A line drawn on the plan: no drain section; Left moves it 10 aside.
+    planview::SectionLine& line = kit::GetSectionLine();
+    const double x0 = view->GetJob()->m_points.GetMinX(), y0 = view->GetJob()->m_points.GetMinY();
+    line.Clear();
+    line.X = {x0 + 20, x0 + 220};
+    line.Y = {y0 + 100, y0 + 100};
+    page->OnLeftRight(-1);
+    EXPECT_NEAR(line.Y[0], y0 + 110, 1e-9);
+    uitest::Pump(std::chrono::milliseconds(200));
+    ASSERT_EQ(profile->GetProfile().distances.size(), 200u);
+    EXPECT_DOUBLE_EQ(profile->GetProfile().distances.front(), 0);
+    EXPECT_FALSE(drains::IsMissing(profile->GetProfile().natural[100]));
+    EXPECT_TRUE(
+        uitest::SaveWindowShot(page, "SectionProfile.free", std::chrono::milliseconds(200)));
 }
 
 }  // namespace

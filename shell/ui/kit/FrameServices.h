@@ -67,6 +67,12 @@ public:
     // The field pane shows that section of the job's field.
     virtual void SelectFieldSection(int section) { (void)section; }
 
+    // ---- profile windows ---------------------------------------------------------------
+    // The Drain Profile pane shown and filled from the current drain (a drain
+    // profile window opened); a profile window closed: the pane's rows go
+    // back into the current drain and the Field pane comes to the front.
+    virtual void ShowDrainProfile(int outletMode) { (void)outletMode; }
+    virtual void OnProfileViewClosed() {}
     // ---- GPS -------------------------------------------------------------------------
     // Docks the GPS feedback pane at the bottom and shows it.
     virtual void ShowGpsFeedbackPane() {}

@@ -1,0 +1,101 @@
+#include "drains/SectionProfile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Geometry.h"
+#include "drains/DrainView.h"
+#include "drains/Drains.h"
+
+namespace drains {
+
+namespace {
+
+constexpr double kQuarterTurn = 1.57079632679489661923;
+
+}  // namespace
+
+SectionProfile BuildSectionProfile(const planview::SectionLine& line, CDrainView& view,
+                                   const CDrains* drains)
+{
+    SectionProfile p;
+    if (line.X.size() < 2 || line.Y.size() < 2) return p;
+    const double offset = line.drainSection || line.outletSection ? line.startOffset : 0.0;
+    p.lineX = {line.X[0], line.X[1]};
+    p.lineY = {line.Y[0], line.Y[1]};
+    const double L = PointDistance(line.X[0], line.Y[0], line.X[1], line.Y[1]);
+    if (!(L > 0)) return p;
+    for (double s = 0; s < L; s += L / 200) {
+        const double t = s / L;
+        const double x = line.X[0] + t * (line.X[1] - line.X[0]);
+        const double y = line.Y[0] + t * (line.Y[1] - line.Y[0]);
+        double natural = kNoValue, design = kNoValue;
+        view.HeightsAt(x, y, natural, design);
+        p.distances.push_back(s + offset);
+        p.natural.push_back(IsMissing(natural) ? kNoValue : natural);
+        p.design.push_back(IsMissing(design) ? kNoValue : design);
+        p.drain.push_back(drains ? drains->GetDesignHeightAt(x, y) : kNoValue);
+    }
+    return p;
+}
+
+bool SectionProfileRange(const SectionProfile& p, double& d0, double& d1, double& h0, double& h1)
+{
+    if (p.distances.empty()) return false;
+    d0 = p.distances.front();
+    d1 = p.distances.back();
+    if (d0 < -0.001) {
+        if (std::fabs(d1) > std::fabs(d0))
+            d0 = -d1;
+        else
+            d1 = std::fabs(d0);
+    }
+    h0 = kNoValue;
+    h1 = -kNoValue;
+    for (const auto* list : {&p.natural, &p.design, &p.drain})
+        for (double h : *list)
+            if (!IsMissing(h)) {
+                h0 = std::min(h0, h);
+                h1 = std::max(h1, h);
+            }
+    if (h0 > h1) h0 = h1 = 0;
+    if (h1 - h0 < 1e-9) h1 = h0 + 1;
+    if (d1 - d0 < 1e-9) d1 = d0 + 1;
+    return true;
+}
+
+bool DefineSectionFromDrain(planview::SectionLine& line, const CDrains& drains, int station)
+{
+    double x1, y1, x2, y2, offset;
+    if (!drains.GetSectionLine(station, x1, y1, x2, y2, offset)) return false;
+    line.Clear();
+    line.X = {x1, x2};
+    line.Y = {y1, y2};
+    line.drainSection = true;
+    line.sectionNumber = station;
+    line.startOffset = offset;
+    return true;
+}
+
+bool MoveSectionLine(planview::SectionLine& line, const CDrains* drains, int direction, bool metric)
+{
+    if (line.X.size() != 2 || line.Y.size() != 2) return false;
+    if (line.drainSection) {
+        int station = line.sectionNumber;
+        if (direction < 0 && station > 0) --station;
+        if (direction > 0) ++station;
+        return drains && DefineSectionFromDrain(line, *drains, station);
+    }
+    const double step = metric ? 10.0 : 30.0;
+    const double bearing = PointBearing(line.X[0], line.Y[0], line.X[1], line.Y[1]) +
+                           (direction < 0 ? -kQuarterTurn : kQuarterTurn);
+    double dx = 0, dy = 0;
+    PolarOffset(bearing, step, &dx, &dy);
+    for (std::size_t i = 0; i < 2; ++i) {
+        line.X[i] += dx;
+        line.Y[i] += dy;
+    }
+    return true;
+}
+
+}  // namespace drains

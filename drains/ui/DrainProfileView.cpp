@@ -1,0 +1,509 @@
+#include "drains/ui/DrainProfileView.h"
+
+#include <wx/button.h>
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "drains/DrainJobPart.h"
+#include "drains/DrainView.h"
+#include "drains/Drains.h"
+#include "drains/ui/DrainCommands.h"
+#include "drains/ui/ProfileDialogs.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/SharedDialogs.h"
+#include "platform/Prompt.h"
+
+namespace drainsui {
+
+namespace {
+
+using drains::CDrain;
+using drains::IsMissing;
+
+constexpr int kPollMs = 100;
+
+// The drawing of the long section: paints, mouse and size go to the view.
+class CDrainProfileWindow : public wxWindow {
+public:
+    CDrainProfileWindow(wxWindow* parent, CKelvarodrainageView* view)
+        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
+                   wxFULL_REPAINT_ON_RESIZE | wxNO_BORDER),
+          m_view(view)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        SetBackgroundColour(*wxWHITE);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxAutoBufferedPaintDC dc(this);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            if (m_view) m_view->OnDraw(&dc);
+        });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+            if (m_view) m_view->OnMouseMove(e.GetX(), e.GetY());
+        });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+            e.Skip();
+            if (m_view) m_view->OnLButtonDown(e.GetX(), e.GetY());
+        });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+            e.Skip();
+            if (m_view) m_view->OnLButtonUp(e.GetX(), e.GetY());
+        });
+    }
+    void DetachView() { m_view = nullptr; }
+
+private:
+    CKelvarodrainageView* m_view;
+};
+
+wxString Fixed(double v)
+{
+    return wxString::Format("%.3f", v);
+}
+
+}  // namespace
+
+// ---- frame ------------------------------------------------------------------------------
+
+CDrainageFrame::CDrainageFrame(wxWindow* notebook, wxView* view) : CChildFrame(notebook, view)
+{
+    // The drawing (placed by SetViewWindow) on the left, the bar on its right.
+    SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    auto* bar = new wxPanel(this, IDD_BAR);
+    m_bar = bar;
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto button = [&](int id, const char* text) {
+        column->Add(new wxButton(bar, id, text), 0, wxEXPAND | wxALL, 2);
+    };
+    auto readout = [&](int id, const char* label) {
+        if (label) column->Add(new wxStaticText(bar, wxID_ANY, label), 0, wxLEFT | wxTOP, 3);
+        column->Add(new wxTextCtrl(bar, id, wxEmptyString, wxDefaultPosition, wxSize(90, -1),
+                                   wxTE_READONLY),
+                    0, wxEXPAND | wxALL, 2);
+    };
+    button(IDC_ADD, "Add");
+    button(IDC_DELETE, "Delete");
+    button(IDC_MOVE, "Move");
+    readout(IDC_X, "X");
+    readout(IDC_Y, "Y");
+    readout(IDC_HT_NATURAL, "Ht Natural");
+    readout(IDC_HT_DESIGN, "Ht Design");
+    button(IDC_TABLE, "Table");
+    button(IDC_UP_DOWN, "Up Down");
+    button(IDC_BALANCE, "Balance");
+    button(IDC_VOLUME, "Volume");
+    readout(IDC_CUT, "Cut");
+    readout(IDC_FILL, "Fill");
+    readout(IDC_NET, "Net");
+    bar->SetSizer(column);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMove(); }, IDC_MOVE);
+}
+
+void CDrainageFrame::SetMode(bool add, bool del, bool move)
+{
+    m_bAdd = add;
+    m_bDelete = del;
+    m_bMove = move;
+    m_nPicked = -1;
+}
+
+void CDrainageFrame::OnAdd()
+{
+    SetMode(true, false, false);
+}
+
+void CDrainageFrame::OnDelete()
+{
+    SetMode(false, true, false);
+}
+
+void CDrainageFrame::OnMove()
+{
+    SetMode(false, false, true);
+}
+
+void CDrainageFrame::SetReadout(int id, const wxString& text)
+{
+    if (auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id))) t->ChangeValue(text);
+}
+
+wxString CDrainageFrame::GetReadout(int id) const
+{
+    auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id));
+    return t ? t->GetValue() : wxString();
+}
+
+// ---- view ---------------------------------------------------------------------------------
+
+wxIMPLEMENT_DYNAMIC_CLASS(CKelvarodrainageView, wxView);
+
+CKelvarodrainageView::CKelvarodrainageView() : m_design(drainsui::DrainGradeLpRun())
+{
+    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollDesign(); });
+}
+
+CKelvarodrainageView::~CKelvarodrainageView()
+{
+    m_timer.Stop();
+}
+
+CBrantlowDoc* CKelvarodrainageView::GetJob() const
+{
+    auto* doc = dynamic_cast<CBrantlowDocument*>(GetDocument());
+    return doc ? &doc->GetJob() : nullptr;
+}
+
+drains::CDrains* CKelvarodrainageView::GetDrains() const
+{
+    CBrantlowDoc* job = GetJob();
+    return job ? drains::GetDrains(*job) : nullptr;
+}
+
+bool CKelvarodrainageView::OnCreate(wxDocument* doc, long flags)
+{
+    if (!wxView::OnCreate(doc, flags)) return false;
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    if (!frame) return false;
+    m_page = new CDrainageFrame(frame->GetJobNotebookWindow(), this);
+    m_window = new CDrainProfileWindow(m_page, this);
+    m_page->SetViewWindow(m_window);
+    m_page->GetSizer()->Add(m_page->GetBar(), 0, wxEXPAND);
+    m_page->Layout();
+    SetFrame(m_page);
+    m_page->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnTable(); }, CDrainageFrame::IDC_TABLE);
+    m_page->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpDown(); }, CDrainageFrame::IDC_UP_DOWN);
+    m_page->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnVolume(); }, CDrainageFrame::IDC_VOLUME);
+    m_page->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBalance(); }, CDrainageFrame::IDC_BALANCE);
+    frame->AddJobWindow(m_page, wxFileName(doc->GetFilename()).GetName() + " - Drain Profile");
+    Activate(true);
+    m_window->CallAfter([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired()) OnInitialUpdate();
+    });
+    return true;
+}
+
+void CKelvarodrainageView::OnInitialUpdate()
+{
+    if (m_initialised) return;
+    m_initialised = true;
+    if (drains::CDrains* list = GetDrains()) {
+        drains::CDrainView view(GetJob());
+        list->RecalculateSelected(view);
+    }
+    if (kit::IFrameServices* frame = kit::GetFrameServices()) frame->ShowDrainProfile(0);
+    Repaint();
+}
+
+bool CKelvarodrainageView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow)) return false;
+    m_timer.Stop();
+    // A design still solving is stopped; its result is dropped.
+    if (m_design.IsGoing()) m_design.Cancel();
+    Activate(false);
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    if (frame) frame->OnProfileViewClosed();
+    if (m_page) {
+        if (auto* w = dynamic_cast<CDrainProfileWindow*>(m_window)) w->DetachView();
+        m_window = nullptr;
+        m_page->DetachView();
+        SetFrame(nullptr);
+        if (frame && deleteWindow) frame->RemoveJobWindow(m_page);
+        m_page = nullptr;
+    }
+    return true;
+}
+
+void CKelvarodrainageView::OnUpdate(wxView*, wxObject*)
+{
+    Repaint();
+}
+
+void CKelvarodrainageView::Repaint()
+{
+    if (m_window) m_window->Refresh(true);
+}
+
+bool CKelvarodrainageView::UpdateScale()
+{
+    drains::CDrains* list = GetDrains();
+    const CDrain* d = list ? list->GetCurrent() : nullptr;
+    if (!d || !m_window) return false;
+    std::vector<double> jc, jh;
+    list->GetJunctionHeights(jc, jh);
+    const wxSize size = m_window->GetClientSize();
+    m_scale.width = size.x;
+    m_scale.height = size.y;
+    return drains::LongSectionRange(*d, jc, jh, m_scale);
+}
+
+void CKelvarodrainageView::OnDraw(wxDC* dcp)
+{
+    if (!dcp) return;
+    wxDC& dc = *dcp;
+    if (!UpdateScale()) return;
+    drains::CDrains& list = *GetDrains();
+    const CDrain& d = *list.GetCurrent();
+    const int W = m_scale.width, H = m_scale.height;
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(20, H - 20, W - 20, H - 20);
+    dc.DrawLine(20, H - 20, 20, 20);
+
+    // A profile: segments where both ends have a height, a circle at each.
+    auto profile = [&](const std::vector<double>& h, const wxColour& colour) {
+        const std::vector<double>& c = d.m_SurfaceChainages;
+        const std::size_t n = std::min(c.size(), h.size());
+        dc.SetPen(wxPen(colour, 2));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        for (std::size_t i = 1; i < n; ++i)
+            if (!IsMissing(h[i - 1]) && !IsMissing(h[i]))
+                dc.DrawLine(wxRound(m_scale.X(c[i - 1])), wxRound(m_scale.Y(h[i - 1])),
+                            wxRound(m_scale.X(c[i])), wxRound(m_scale.Y(h[i])));
+        for (std::size_t i = 0; i < n; ++i)
+            if (!IsMissing(h[i]))
+                dc.DrawCircle(wxRound(m_scale.X(c[i])), wxRound(m_scale.Y(h[i])), 2);
+    };
+    profile(d.m_SurfaceNaturalHeights, wxColour(0, 255, 255));
+    profile(d.m_SurfaceDesignHeights, wxColour(255, 0, 255));
+    DrawGradeLine(dc, d);
+
+    // The depth line under the cursor.
+    if (m_cursorShown) {
+        dc.SetPen(wxPen(wxColour(128, 128, 128), 1));
+        const int x = wxRound(m_scale.X(m_cursorC));
+        dc.DrawLine(x, wxRound(m_scale.Y(m_cursorTop)), x, wxRound(m_scale.Y(m_cursorBottom)));
+    }
+}
+
+void CKelvarodrainageView::DrawGradeLine(wxDC& dc, const CDrain& d)
+{
+    const double start = drains::StartChainageOf(d);
+    const std::vector<double>& c = d.m_GradeChainages;
+    const std::vector<double>& h = d.m_GradeHeights;
+    const std::size_t n = std::min(c.size(), h.size());
+    auto at = [&](double chainage, double height) {
+        return wxPoint(wxRound(m_scale.X(chainage - start)), wxRound(m_scale.Y(height)));
+    };
+    dc.SetPen(wxPen(*wxBLACK, 3));
+    for (std::size_t i = 1; i < n; ++i) dc.DrawLine(at(c[i - 1], h[i - 1]), at(c[i], h[i]));
+    dc.SetBrush(*wxWHITE_BRUSH);
+    for (std::size_t i = 0; i < n; ++i) {
+        const wxPoint p = at(c[i], h[i]);
+        dc.DrawRectangle(p.x - 5, p.y - 5, 11, 11);
+    }
+    // The grade of every segment at its middle, above a rising one.
+    wxFont font(wxFontInfo().Family(wxFONTFAMILY_MODERN).Bold());
+    font.SetPixelSize(wxSize(0, 16));
+    dc.SetFont(font);
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (std::size_t i = 1; i < n; ++i) {
+        const double dc_ = c[i] - c[i - 1];
+        const double g = (h[i] - h[i - 1]) / dc_;
+        const wxPoint p = at((c[i] + c[i - 1]) / 2, (h[i] + h[i - 1]) / 2);
+        const wxString label = std::isfinite(g) ? wxString::Format("%8.3f%%", g * 100) : "";
+        const wxSize extent = dc.GetTextExtent(label);
+        dc.DrawText(label, p.x, g > 0 ? p.y - 3 - extent.y : p.y + 3);
+    }
+    // Where other drains join: a star.
+    std::vector<double> jc, jh;
+    if (drains::CDrains* list = GetDrains()) list->GetJunctionHeights(jc, jh);
+    dc.SetPen(*wxBLACK_PEN);
+    for (std::size_t j = 0; j < jc.size() && j < jh.size(); ++j) {
+        const int x = wxRound(m_scale.X(jc[j])), y = wxRound(m_scale.Y(jh[j]));
+        dc.DrawLine(x, y - 10, x, y + 10);
+        dc.DrawLine(x - 10, y, x + 10, y);
+        dc.DrawLine(x - 10, y - 10, x + 10, y + 10);
+        dc.DrawLine(x - 10, y + 10, x + 10, y - 10);
+    }
+}
+
+void CKelvarodrainageView::OnMouseMove(int x, int y)
+{
+    if (!UpdateScale() || !m_page) return;
+    CDrain& d = *GetDrains()->GetCurrent();
+    const double c = m_scale.Chainage(x), h = m_scale.Height(y);
+    m_page->SetReadout(CDrainageFrame::IDC_X, Fixed(c + drains::StartChainageOf(d)));
+    m_page->SetReadout(CDrainageFrame::IDC_Y, Fixed(h));
+    if (m_page->m_bMove && m_page->m_nPicked >= 0) {
+        drains::MoveGradeNode(d, m_page->m_nPicked, c, h);
+        if (CBrantlowDoc* job = GetJob()) job->SetModifiedFlag(true);
+    }
+    const double g = drains::GradeLineHeightAt(d, c);
+    const double n = d.NaturalHeightAtChainage(c);
+    const double s = drains::DesignSurfaceHeightAt(d, c);
+    const bool before = m_cursorShown;
+    m_cursorShown = false;
+    if (!IsMissing(g) && (!IsMissing(n) || !IsMissing(s))) {
+        double top = g, bottom = g;
+        for (double v : {n, s})
+            if (!IsMissing(v)) {
+                top = std::max(top, v);
+                bottom = std::min(bottom, v);
+            }
+        m_cursorShown = true;
+        m_cursorC = c;
+        m_cursorTop = top;
+        m_cursorBottom = bottom;
+        m_page->SetReadout(CDrainageFrame::IDC_HT_NATURAL,
+                           IsMissing(n) ? wxString() : Fixed(g - n));
+        m_page->SetReadout(CDrainageFrame::IDC_HT_DESIGN, IsMissing(s) ? wxString() : Fixed(g - s));
+    }
+    if (m_cursorShown || before || m_page->m_bMove) Repaint();
+}
+
+void CKelvarodrainageView::OnLButtonDown(int x, int y)
+{
+    if (!UpdateScale() || !m_page) return;
+    CDrain& d = *GetDrains()->GetCurrent();
+    const double c = m_scale.Chainage(x), h = m_scale.Height(y);
+    bool changed = false;
+    if (m_page->m_bAdd) {
+        changed = drains::AddGradeNode(d, c, h);
+    } else if (m_page->m_bDelete) {
+        changed = drains::DeleteGradeNode(d, drains::FindGradeNode(d, m_scale, x, y));
+    } else if (m_page->m_bMove) {
+        m_page->m_nPicked = drains::FindGradeNode(d, m_scale, x, y);
+    }
+    if (changed) {
+        if (CBrantlowDoc* job = GetJob()) job->SetModifiedFlag(true);
+        Repaint();
+    }
+}
+
+void CKelvarodrainageView::OnLButtonUp(int, int)
+{
+    if (!m_page || !m_page->m_bMove) return;
+    Repaint();
+    m_page->m_nPicked = -1;
+    m_page->m_bMove = false;
+}
+
+void CKelvarodrainageView::OnTable()
+{
+    drains::CDrains* list = GetDrains();
+    CDrain* d = list ? list->GetCurrent() : nullptr;
+    if (!d) return;
+    std::vector<std::string> distances, heights;
+    for (std::size_t i = 0; i < d->m_GradeChainages.size() && i < d->m_GradeHeights.size(); ++i) {
+        distances.push_back(Fixed(d->m_GradeChainages[i]).utf8_string());
+        heights.push_back(Fixed(d->m_GradeHeights[i]).utf8_string());
+    }
+    CProfileDesignTable table(m_page, distances, heights);
+    if (RunDialog(table) != wxID_OK) return;
+    d->m_GradeChainages.clear();
+    d->m_GradeHeights.clear();
+    for (std::size_t i = 0; i < table.m_distances.size() && i < table.m_heights.size(); ++i) {
+        d->m_GradeChainages.push_back(std::atof(table.m_distances[i].c_str()));
+        d->m_GradeHeights.push_back(std::atof(table.m_heights[i].c_str()));
+    }
+    if (CBrantlowDoc* job = GetJob()) job->SetModifiedFlag(true);
+    Repaint();
+}
+
+void CKelvarodrainageView::OnUpDown()
+{
+    drains::CDrains* list = GetDrains();
+    if (!list || !list->HasCurrent()) return;
+    CAskQuestion ask(m_page);
+    ask.m_strQuestion = "Enter distance to raise (negative drops profile) ?";
+    ask.m_strQuestion2.clear();
+    ask.m_strAnswer.clear();
+    ask.TransferDataToWindow();
+    if (RunDialog(ask) == wxID_OK) {
+        ask.TransferDataFromWindow();
+        const double by = std::atof(ask.m_strAnswer.c_str());
+        if (by != 0 && std::isfinite(by)) {
+            list->OffsetDesignHeights(by);
+            if (CBrantlowDoc* job = GetJob()) job->SetModifiedFlag(true);
+        }
+    }
+    OnVolume();
+    Repaint();
+}
+
+void CKelvarodrainageView::OnVolume()
+{
+    drains::CDrains* list = GetDrains();
+    if (!list || !m_page) return;
+    drains::CDrainView view(GetJob());
+    drains::VolumeReadout v;
+    if (!drains::ReadVolumes(*list, view, v)) return;
+    m_page->SetReadout(CDrainageFrame::IDC_CUT, wxString::Format("%.0f", v.cut));
+    m_page->SetReadout(CDrainageFrame::IDC_FILL, wxString::Format("%.0f", v.fill));
+    m_page->SetReadout(CDrainageFrame::IDC_NET, wxString::Format("%.0f", v.net));
+}
+
+void CKelvarodrainageView::OnBalance()
+{
+    drains::CDrains* list = GetDrains();
+    if (!list) return;
+    drains::CDrainView view(GetJob());
+    if (!drains::BalanceGradeLine(*list, view)) return;
+    if (CBrantlowDoc* job = GetJob()) job->SetModifiedFlag(true);
+    OnVolume();
+    if (GetDocument()) GetDocument()->UpdateAllViews();
+}
+
+void CKelvarodrainageView::OptimiseGrades(const CDrain::Constraints& c)
+{
+    drains::CDrains* list = GetDrains();
+    CBrantlowDoc* job = GetJob();
+    if (!list || !job || !list->HasCurrent()) return;
+    if (!m_design.Start(*list, c, job->GetJobName())) {
+        if (!m_design.Error().empty()) platform::CurrentPrompt().Message(m_design.Error());
+        return;
+    }
+    m_timer.Start(kPollMs);
+}
+
+void CKelvarodrainageView::PollDesign()
+{
+    drains::CDrains* list = GetDrains();
+    if (!list) return;
+    switch (m_design.Poll(*list)) {
+    case drainsui::GradeRunEnd::Going:
+        return;
+    case drainsui::GradeRunEnd::Applied:
+        if (CBrantlowDoc* job = GetJob()) job->SetModifiedFlag(true);
+        Repaint();
+        break;
+    case drainsui::GradeRunEnd::NoSolution:
+        platform::CurrentPrompt().Message(2036);
+        break;
+    case drainsui::GradeRunEnd::Failed:
+        platform::CurrentPrompt().Message(m_design.Error());
+        break;
+    case drainsui::GradeRunEnd::DrainGone:
+    case drainsui::GradeRunEnd::Idle:
+        break;
+    }
+    m_timer.Stop();
+}
+
+wxDocTemplate* CreateDrainProfileTemplate(wxDocManager* manager, wxClassInfo* documentClass)
+{
+    return new wxDocTemplate(manager, "Drain Profile", "*.qrvdat", "", "qrvdat",
+                             "brantlow.Document", "brantlow.DrainProfile", documentClass,
+                             wxCLASSINFO(CKelvarodrainageView), wxTEMPLATE_INVISIBLE);
+}
+
+}  // namespace drainsui

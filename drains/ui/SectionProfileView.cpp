@@ -1,0 +1,248 @@
+#include "drains/ui/SectionProfileView.h"
+
+#include <wx/button.h>
+#include <wx/dcbuffer.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "drains/DrainJobPart.h"
+#include "drains/DrainProfile.h"
+#include "drains/DrainView.h"
+#include "drains/Drains.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/SectionLine.h"
+#include "platform/Prompt.h"
+
+namespace drainsui {
+
+namespace {
+
+using drains::IsMissing;
+
+class CSectionProfileWindow : public wxWindow {
+public:
+    CSectionProfileWindow(wxWindow* parent, CKelvaroprofileView* view)
+        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 300),
+                   wxFULL_REPAINT_ON_RESIZE | wxNO_BORDER),
+          m_view(view)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxAutoBufferedPaintDC dc(this);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            if (m_view) m_view->OnDraw(&dc);
+        });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+            if (m_view) m_view->OnMouseMove(e.GetX(), e.GetY());
+        });
+    }
+    void DetachView() { m_view = nullptr; }
+
+private:
+    CKelvaroprofileView* m_view;
+};
+
+drains::CDrains* DrainsOf(wxView* view)
+{
+    auto* doc = view ? dynamic_cast<CBrantlowDocument*>(view->GetDocument()) : nullptr;
+    return doc ? drains::GetDrains(doc->GetJob()) : nullptr;
+}
+
+}  // namespace
+
+// ---- frame --------------------------------------------------------------------------------
+
+CProfileFrame::CProfileFrame(wxWindow* notebook, wxView* view) : CChildFrame(notebook, view)
+{
+    SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    auto* bar = new wxPanel(this, IDD_BAR);
+    m_bar = bar;
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxButton(bar, IDC_LEFT, "Left"), 0, wxEXPAND | wxALL, 2);
+    column->Add(new wxButton(bar, IDC_RIGHT, "Right"), 0, wxEXPAND | wxALL, 2);
+    for (auto [id, label] : {std::pair{IDC_DIST, "Dist"}, std::pair{IDC_HEIGHT, "Height"},
+                             std::pair{IDC_SECTION, "Sect #"}}) {
+        column->Add(new wxStaticText(bar, wxID_ANY, label), 0, wxLEFT | wxTOP, 3);
+        column->Add(new wxTextCtrl(bar, id, wxEmptyString, wxDefaultPosition, wxSize(90, -1),
+                                   id == IDC_SECTION ? 0L : wxTE_READONLY),
+                    0, wxEXPAND | wxALL, 2);
+    }
+    column->Add(new wxStaticText(bar, wxID_ANY, "type number and tab key"), 0, wxALL, 3);
+    bar->SetSizer(column);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnLeftRight(-1); }, IDC_LEFT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnLeftRight(1); }, IDC_RIGHT);
+    if (wxWindow* edit = bar->FindWindow(IDC_SECTION))
+        edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+            e.Skip();
+            OnSectionNumber();
+        });
+}
+
+void CProfileFrame::SetReadout(int id, const wxString& text)
+{
+    if (auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id))) t->ChangeValue(text);
+}
+
+wxString CProfileFrame::GetReadout(int id) const
+{
+    auto* t = dynamic_cast<wxTextCtrl*>(m_bar->FindWindow(id));
+    return t ? t->GetValue() : wxString();
+}
+
+void CProfileFrame::OnLeftRight(int direction)
+{
+    wxView* view = GetView();
+    auto* doc = view ? dynamic_cast<CBrantlowDocument*>(view->GetDocument()) : nullptr;
+    if (!doc) {
+        platform::CurrentPrompt().Message(2338);
+        return;
+    }
+    const bool metric = doc->GetJob().m_nLengthUnit2 == 0;
+    if (!drains::MoveSectionLine(kit::GetSectionLine(), DrainsOf(view), direction, metric)) return;
+    doc->UpdateAllViews();
+}
+
+void CProfileFrame::OnSectionNumber()
+{
+    wxView* view = GetView();
+    auto* doc = view ? dynamic_cast<CBrantlowDocument*>(view->GetDocument()) : nullptr;
+    if (!doc) {
+        platform::CurrentPrompt().Message(2338);
+        return;
+    }
+    const wxString text = GetReadout(IDC_SECTION).Strip(wxString::both);
+    if (text.empty()) return;
+    drains::CDrains* list = DrainsOf(view);
+    if (!list) return;
+    if (!drains::DefineSectionFromDrain(kit::GetSectionLine(), *list,
+                                        std::atoi(text.utf8_string().c_str())))
+        return;
+    doc->UpdateAllViews();
+}
+
+// ---- view ---------------------------------------------------------------------------------
+
+wxIMPLEMENT_DYNAMIC_CLASS(CKelvaroprofileView, wxView);
+
+CBrantlowDoc* CKelvaroprofileView::GetJob() const
+{
+    auto* doc = dynamic_cast<CBrantlowDocument*>(GetDocument());
+    return doc ? &doc->GetJob() : nullptr;
+}
+
+bool CKelvaroprofileView::OnCreate(wxDocument* doc, long flags)
+{
+    if (!wxView::OnCreate(doc, flags)) return false;
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    if (!frame) return false;
+    m_page = new CProfileFrame(frame->GetJobNotebookWindow(), this);
+    m_window = new CSectionProfileWindow(m_page, this);
+    m_page->SetViewWindow(m_window);
+    m_page->GetSizer()->Add(m_page->GetBar(), 0, wxEXPAND);
+    m_page->Layout();
+    SetFrame(m_page);
+    frame->AddJobWindow(m_page, wxFileName(doc->GetFilename()).GetName() + " - Profile");
+    Activate(true);
+    return true;
+}
+
+bool CKelvaroprofileView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow)) return false;
+    Activate(false);
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    if (frame) frame->OnProfileViewClosed();
+    if (m_page) {
+        if (auto* w = dynamic_cast<CSectionProfileWindow*>(m_window)) w->DetachView();
+        m_window = nullptr;
+        m_page->DetachView();
+        SetFrame(nullptr);
+        if (frame && deleteWindow) frame->RemoveJobWindow(m_page);
+        m_page = nullptr;
+    }
+    return true;
+}
+
+void CKelvaroprofileView::BuildProfile()
+{
+    CBrantlowDoc* job = GetJob();
+    if (!job) return;
+    drains::CDrainView view(job);
+    view.SelectNaturalSurface();
+    m_profile = drains::BuildSectionProfile(kit::GetSectionLine(), view, DrainsOf(this));
+}
+
+void CKelvaroprofileView::OnUpdate(wxView*, wxObject*)
+{
+    BuildProfile();
+    if (m_window) m_window->Refresh(true);
+}
+
+void CKelvaroprofileView::OnDraw(wxDC* dcp)
+{
+    if (!dcp || !m_window) return;
+    wxDC& dc = *dcp;
+    const planview::SectionLine& line = kit::GetSectionLine();
+    if (line.X.size() < 2) return;
+    if (m_profile.distances.empty()) BuildProfile();
+    const wxSize size = m_window->GetClientSize();
+    const int W = size.x, H = size.y;
+    const bool centred = line.drainSection || line.outletSection;
+    if (line.drainSection && m_page)
+        m_page->SetReadout(CProfileFrame::IDC_SECTION, wxString::Format("%d", line.sectionNumber));
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(20, H - 20, W - 20, H - 20);
+    const int axis = centred ? W / 2 : 20;
+    dc.DrawLine(axis, H - 20, axis, 20);
+    if (!drains::SectionProfileRange(m_profile, m_d0, m_d1, m_h0, m_h1)) return;
+    drains::ProfileScale s;
+    s.c0 = m_d0, s.c1 = m_d1, s.h0 = m_h0, s.h1 = m_h1, s.width = W, s.height = H;
+    // A profile is broken where its surface ends.
+    auto draw = [&](const std::vector<double>& h, const wxPen& pen) {
+        dc.SetPen(pen);
+        const std::vector<double>& d = m_profile.distances;
+        for (std::size_t i = 1; i < d.size() && i < h.size(); ++i)
+            if (!IsMissing(h[i - 1]) && !IsMissing(h[i]))
+                dc.DrawLine(wxRound(s.X(d[i - 1])), wxRound(s.Y(h[i - 1])), wxRound(s.X(d[i])),
+                            wxRound(s.Y(h[i])));
+    };
+    draw(m_profile.natural, *wxBLACK_PEN);
+    draw(m_profile.design, wxPen(wxColour(255, 0, 255), 1));
+    draw(m_profile.drain, wxPen(wxColour(50, 255, 255), 3));
+    dc.SetPen(wxPen(wxColour(255, 0, 0), 3));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    for (std::size_t i = 0; i < m_profile.bankDistances.size(); ++i)
+        dc.DrawCircle(wxRound(s.X(m_profile.bankDistances[i])),
+                      wxRound(s.Y(m_profile.bankHeights[i])), 5);
+}
+
+void CKelvaroprofileView::OnMouseMove(int x, int y)
+{
+    if (!m_window || !m_page || m_profile.distances.empty()) return;
+    const wxSize size = m_window->GetClientSize();
+    drains::ProfileScale s;
+    s.c0 = m_d0, s.c1 = m_d1, s.h0 = m_h0, s.h1 = m_h1, s.width = size.x, s.height = size.y;
+    double d = s.Chainage(x);
+    const planview::SectionLine& line = kit::GetSectionLine();
+    if (line.drainSection || line.outletSection) d -= s.Chainage(size.x / 2);
+    m_page->SetReadout(CProfileFrame::IDC_DIST, wxString::Format("%.3f", d));
+    m_page->SetReadout(CProfileFrame::IDC_HEIGHT, wxString::Format("%.3f", s.Height(y)));
+}
+
+wxDocTemplate* CreateSectionProfileTemplate(wxDocManager* manager, wxClassInfo* documentClass)
+{
+    return new wxDocTemplate(manager, "Profile", "*.qrvdat", "", "qrvdat", "brantlow.Document",
+                             "brantlow.Profile", documentClass, wxCLASSINFO(CKelvaroprofileView),
+                             wxTEMPLATE_INVISIBLE);
+}
+
+}  // namespace drainsui
