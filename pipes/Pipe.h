@@ -32,6 +32,7 @@
 //   v11: extra area.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -414,6 +415,16 @@ public:
     float catchmentOpacity = 0.5f;
     double coefficient = 0;
     double extraArea = 0;  // square job units
+    // The pipe's identity in this program run (a grade design finds the pipe
+    // it ran by it); not stored.
+    std::uint64_t serial = NewSerial();
+
+private:
+    static std::uint64_t NewSerial()
+    {
+        static std::atomic<std::uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
 };
 
 }  // namespace pipes
