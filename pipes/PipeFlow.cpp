@@ -68,6 +68,13 @@ bool FullPipeFor(double acres, double rateInches, double gradeFraction, bool imp
     return true;
 }
 
+bool FullPipeForArea(double area, double gradePercent, double rate, bool imperial, FullPipe& out)
+{
+    if (imperial) return FullPipeFor(area, rate, gradePercent / 100, true, out);
+    return FullPipeFor(area * kAcresPerHectare, rate / kMillimetresPerInch, gradePercent / 100,
+                       false, out);
+}
+
 // ---- the network --------------------------------------------------------------------
 
 bool CPipes::GetFlowAt(const CBrantlowDoc& doc, double rate, double chainage, double& diameter,

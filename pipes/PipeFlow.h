@@ -24,6 +24,10 @@ double PipeRoughness(double q);
 bool FullPipeFor(double acres, double rateInches, double gradeFraction, bool imperial,
                  FullPipe& out);
 
+// The diameter calculator's figures: `area` (acres, or hectares in metric
+// jobs) drained on `gradePercent` at `rate` (inches, or millimetres, a day).
+bool FullPipeForArea(double area, double gradePercent, double rate, bool imperial, FullPipe& out);
+
 // Area units: square feet or square metres to acres, millimetres to inches.
 inline constexpr double kSquareFeetPerAcre = 43560.0;
 inline constexpr double kSquareMetresPerHectare = 10000.0;

@@ -1,5 +1,6 @@
 #include "pipes/PipeGradeDesign.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -227,6 +228,8 @@ CPipeGradeDesign::Start CPipeGradeDesign::OptimiseGrades(const PipeGradeRequest&
 
     m_depth = request.idealDepth;
     SampleGradeProfile(*pipe, request.step, m_c, m_h);
+    // A pipe with no ground under any sample has nothing to follow.
+    if (std::none_of(m_h.begin(), m_h.end(), Ground)) return Start::NoModel;
     m_model = WritePipeGradeModel(request, m_c, m_h);
     std::string error;
     const std::string path = gridlp::WriteModelFile(m_doc.GetJobName(), ".lpx", m_model, &error);

@@ -74,30 +74,40 @@ inline void EasyConstraints(pipes::CPipe& p)
     p.SetConstraints(c);
 }
 
-// A network of `count` pipes (at least 2 + submains) over the sample field,
-// which falls to the east and north: one main down its east edge with its
-// outlet at the north-east corner, `submains` submains running west from
-// it, and the rest laterals running north and south from the submains, in
-// that order, each with EasyConstraints. The network's view must reach the
-// job.
-inline void LayGradeNetwork(pipes::CPipes& network, int count, int submains)
+// Where a network is laid: its box, and on which side the main runs (its
+// outlet at the box's north end of that side). The default is the sample
+// field, which falls to the east and north.
+struct NetworkBox {
+    double west = 401262, east = 402045, south = 6123415, north = 6123895;
+    bool mainEast = true;
+};
+
+// A network of `count` pipes (at least 2 + submains) over the box: one main
+// down one side, `submains` submains running across from it, and the rest
+// laterals running north and south from the submains, in that order, each
+// with EasyConstraints. The network's view must reach the job.
+inline void LayGradeNetwork(pipes::CPipes& network, int count, int submains,
+                            const NetworkBox& box = {})
 {
-    const double west = 401262, east = 402045, south = 6123415, north = 6123895;
-    network.AddPipe({east, east}, {north, south}, pipes::CPipe::kMain, false);
-    const double spacing = (north - south) / submains;
+    const double mainX = box.mainEast ? box.east : box.west;
+    const double away = box.mainEast ? -1 : 1;  // from the main across the box
+    const double width = box.east - box.west;
+    network.AddPipe({mainX, mainX}, {box.north, box.south}, pipes::CPipe::kMain, false);
+    const double spacing = (box.north - box.south) / submains;
     for (int k = 0; k < submains; ++k) {
-        const double y = south + spacing * (k + 0.5);
-        network.AddPipe({east - 1, west}, {y, y}, pipes::CPipe::kSubmain, false);
+        const double y = box.south + spacing * (k + 0.5);
+        network.AddPipe({mainX + away, mainX + away * width}, {y, y}, pipes::CPipe::kSubmain,
+                        false);
     }
     const int laterals = count - 1 - submains;
     const int perSide = (laterals + 2 * submains - 1) / (2 * submains);
-    const double dx = (east - west - 20) / perSide;
+    const double dx = (width - 20) / perSide;
     const double reach = spacing / 2 - 2;
     int made = 0;
     for (int column = 0; column < perSide && made < laterals; ++column) {
-        const double x = east - 12 - dx * column;
+        const double x = mainX + away * (12 + dx * column);
         for (int k = 0; k < submains && made < laterals; ++k) {
-            const double y = south + spacing * (k + 0.5);
+            const double y = box.south + spacing * (k + 0.5);
             for (int side : {1, -1}) {
                 if (made == laterals) break;
                 network.AddPipe({x, x}, {y + side, y + side * reach}, pipes::CPipe::kLateral,
