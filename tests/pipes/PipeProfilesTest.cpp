@@ -15,6 +15,8 @@
 #include "tests/pipes/PipeTestSupport.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+namespace pipe_profiles_test {
+
 namespace {
 
 using pipes::CPipe;
@@ -291,3 +293,5 @@ TEST_F(PipeProfilesJob, NaturalProfileAcrossTheSampleSurfaceIsItsHeightAtEverySa
 }
 
 }  // namespace
+
+}  // namespace pipe_profiles_test
