@@ -228,6 +228,7 @@ void CDrainProfileParamsView::UpdateFromDrain()
     m_pLock->SetValue(false);
     ShowConstraints(c);
     const CDrain* d = list ? list->GetCurrent() : nullptr;
+    m_pFilledFrom = d;
     m_pName->SetValueFromString(d ? wxString::FromUTF8(d->m_Name) : wxString());
     if (d && !d->m_SurfaceChainages.empty())
         m_pLength->SetValueFromString(wxString::Format("%.3f", d->m_SurfaceChainages.back()));
@@ -237,7 +238,7 @@ void CDrainProfileParamsView::ApplyToDrain()
 {
     CBrantlowDoc* job = ActiveJob();
     drains::CDrains* list = job ? drains::GetDrains(*job) : nullptr;
-    if (!list) return;
+    if (!list || !m_pFilledFrom || list->GetCurrent() != m_pFilledFrom) return;
     if (list->SetDesignConstraints(ReadGrid())) job->SetModifiedFlag(true);
 }
 

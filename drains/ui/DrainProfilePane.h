@@ -35,7 +35,8 @@ public:
     // The grid from the current drain of the active job (its defaults when
     // there is none).
     void UpdateFromDrain() override;
-    // The grid into the current drain of the active job.
+    // The grid into the drain it was filled from, while that drain is the
+    // current drain of the active job (the rows are never another drain's).
     void ApplyToDrain() override;
 
     // The grid's rows as constraints: an empty value is no value (1e15),
@@ -87,6 +88,8 @@ protected:
     CPropertyGridTickBox* m_pSmooth = nullptr;
     wxPGProperty* m_pName = nullptr;
     wxPGProperty* m_pLength = nullptr;
+    // The drain the rows were filled from; null before the first fill.
+    const drains::CDrain* m_pFilledFrom = nullptr;
 
 private:
     void OnGridChanged(wxPropertyGridEvent& event);

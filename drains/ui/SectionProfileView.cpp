@@ -160,7 +160,6 @@ bool CKelvaroprofileView::OnClose(bool deleteWindow)
     if (!wxView::OnClose(deleteWindow)) return false;
     Activate(false);
     kit::IFrameServices* frame = kit::GetFrameServices();
-    if (frame) frame->OnProfileViewClosed();
     if (m_page) {
         if (auto* w = dynamic_cast<CSectionProfileWindow*>(m_window)) w->DetachView();
         m_window = nullptr;
