@@ -8,12 +8,15 @@
 #include <wx/textctrl.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "coords/GeoidSettings.h"
 #include "coords/StatePlane.h"
 #include "document/BrantlowDoc.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
+#include "resources/StringTable.h"
+#include "shell/ui/kit/NumberBoxes.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
@@ -275,11 +278,19 @@ bool CExportAGD::OnOK()
             break;
         }
     m_options.surface = m_nSurface;
+    // The zone box takes a whole number only: text such as "55a" is not
+    // quietly read as the zone shown before.
+    const bool utmUsed = IsDitchAssist() || m_options.coordinates == 0;
+    const std::optional<int> zone = kit::ParseInteger(kit::BoxText(m_pZone));
+    if (utmUsed && (!zone || *zone < 1 || *zone > 60))
+        return kit::Refuse(m_pZone, resources::LoadString(2133));
     if (IsDitchAssist()) return true;
-    if (m_options.coordinates == 0 && (m_options.utmZone < 1 || m_options.utmZone > 60)) {
-        platform::CurrentPrompt().Message(2133);
+    // A grid with a distance that is no number, or below the least the grid
+    // takes, would leave the file without its grid.
+    double distance = 0;
+    if (m_options.useGrid && !kit::ReadNumber(m_pDistance, "grid distance", distance,
+                                              kit::Between(exportfmt::kAgdGridMinimum, 100000)))
         return false;
-    }
     if (m_options.path.empty()) {
         platform::CurrentPrompt().Message("Choose the file to export to.");
         return false;
