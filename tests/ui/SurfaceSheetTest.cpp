@@ -454,9 +454,14 @@ TEST_F(SurfaceSheetTest, SelectedPointsBecomeRanges)
 
 TEST_F(SurfaceSheetTest, ColourBandsStartFromTheHeightsAndAreStoredOnOk)
 {
+    const std::size_t told = m_prompt->Count();
     CModePropertySheet& sheet = Open(2);
     CSurfaceColorsParameters& page = *sheet.GetColoursPage();
     ASSERT_TRUE(page.IsInitialised());
+    // Opening the page reads no box before it is filled (an empty legend
+    // spacing box was refused as the page opened).
+    EXPECT_EQ(m_prompt->Count(), told) << m_prompt->LastText();
+    EXPECT_EQ(page.SpacingCtrl()->GetValue(), "5.000");
     // No bands yet: equal steps over 10..19 and the built-in colours.
     for (int k = 0; k < 9; ++k)
         EXPECT_NEAR(page.m_heights[static_cast<std::size_t>(k)], 11.0 + k, 0.01) << k;
