@@ -1041,6 +1041,14 @@ void CPlanToolController::WriteReadouts(int x, int y)
     }
 }
 
+void CPlanToolController::ShowUnitPane()
+{
+    const std::string unit = UnitText(m_doc.m_nLengthUnit2);
+    if (unit == m_panes[5]) return;
+    m_panes[5] = unit;
+    m_host.SetPaneText(5, unit);
+}
+
 void CPlanToolController::OnMouseMove(int x, int y)
 {
     WriteReadouts(x, y);

@@ -715,6 +715,7 @@ def build():
                                 path("M10 27 C12 18 18 12 26 6", None, "#888a85", 4.5),
                                 path("M10 27 C12 18 18 12 26 6", None, "#ffffff", 0.8,
                                      ' stroke-dasharray="2 2"')], "topcon")
+    exp("export-topcon-ag3", field_shape("green"), "topcon")
     exp("export-trimble-multiplane", [moved(plane("green", False), 0, -5),
                                       moved(plane("dgreen", False), 0, 3)], "trimble")
     exp("export-trimble-machine", blade_machine(), "trimble")
@@ -1018,6 +1019,29 @@ def build():
     icon("combined-csv-report", sheet(VENDOR["amw"]) + [
         stroke("M8 11 H21 M8 15 H21 M8 19 H21 M8 23 H21 M12.5 9 V25 M17 9 V25", line("grey"), 0.9)])
     icon("planar-report", sheet(VENDOR["pdf"]) + [scaled(plane("green"), 0.58, 15, 17)])
+
+    # The grading reports: a report (PDF band) or a table (CSV band) of what
+    # each lists, and the plots as drawings of what they show.
+    csv_rules = [stroke("M8 11 H21 M8 15 H21 M8 19 H21 M8 23 H21 M12.5 9 V25 M17 9 V25", line("grey"), 0.9)]
+    icon("point-report", sheet(VENDOR["pdf"]) + [scaled(points_cloud(7, 3), 0.8, 15, 17)])
+    icon("point-csv", sheet(VENDOR["amw"]) + csv_rules + [dot(10, 13, 1.3), dot(19, 17, 1.3),
+                                                          dot(14.5, 21, 1.3)])
+    icon("elevation-report", sheet(VENDOR["pdf"]) + [scaled(contour_lines(), 0.58, 15, 17)])
+    icon("elevation-csv", sheet(VENDOR["amw"]) + csv_rules +
+         [stroke("M7 21 C10 17 14 19 22 12", line("earth"), 1.6)])
+    cut_fill = [path("M4 12 H28 V20 H4 Z", "paper", width=1.0),
+                path("M4 16 C9 10 13 10 16 16 Z", "red", width=1.0),
+                path("M16 16 C19 22 23 22 28 16 Z", "water", width=1.0)]
+    icon("cut-fill-report", sheet(VENDOR["pdf"]) + [scaled(cut_fill, 0.7, 15, 17)])
+    icon("cut-fill-csv", sheet(VENDOR["amw"]) + csv_rules +
+         [rect(8.5, 10, 3.5, 4, "red", 0, 0.8), rect(17.5, 20, 3.5, 4, "water", 0, 0.8)])
+    icon("field-edge-list", table_sheet("green") + [scaled(field_edge(), 0.45, 22, 22)])
+    icon("elevation-plot", [rect(3, 4, 26, 24, "sky", 1)] + [scaled(contour_lines(), 0.9, 16, 16)] +
+         [stroke("M5 25 H12 M5 23.5 V26.5 M12 23.5 V26.5", INK, 1.0)])
+    icon("section-plot", profile_graph(True) + [stroke("M6 24 H27", line("grey"), 0.9),
+                                                 stroke("M6 8 V24", line("grey"), 0.9)])
+    icon("gridded-heights-plot", [rect(3, 4, 26, 24, "sky", 1)] + [scaled(grid_cells((4, 4, 24, 24), 3), 0.75, 16, 16)] +
+         [stroke("M9 10 H13 M19 10 H23 M9 21 H13 M19 21 H23", line("red"), 1.2)])
 
     # ---- Printing
     printer = [rect(4, 11, 24, 11, "steel", 2), rect(8, 4, 16, 8, "paper", 0.5),

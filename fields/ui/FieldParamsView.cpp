@@ -388,7 +388,14 @@ void CFieldParamsView::SetField(CField* field, int section)
     m_sectionCombo->Clear();
     const int count = field ? field->GetSectionCount() : 0;
     for (int s = 0; s < count; ++s) m_sectionCombo->Append(wxString::Format("Section%1d", s + 1));
-    if (count == 0) return;
+    if (count == 0) {
+        // No section to show (or no job): the pane shows none, and nothing
+        // typed into it can reach a field that is not there.
+        m_sectionCombo->Append("Empty");
+        m_sectionCombo->SetSelection(0);
+        ShowNoSection();
+        return;
+    }
     if (section < 0 || section >= count) section = 0;
     m_sectionCombo->SetSelection(section);
     // A section whose lists were not padded yet gets the field's defaults
@@ -400,6 +407,20 @@ void CFieldParamsView::SetField(CField* field, int section)
 void CFieldParamsView::ShowSection(int section)
 {
     SetField(m_field, section);
+}
+
+void CFieldParamsView::ShowNoSection()
+{
+    m_shownSection = 0;
+    for (int r = 0; r < kRowCount; ++r) {
+        const Row row = static_cast<Row>(r);
+        SetRowText(row, kRows[r].initial);
+        if (IsTickRow(row)) SetTick(row, false);
+    }
+    ShowTypeRows("Plane");
+    for (int r = 0; r < kRowCount; ++r)
+        m_shownText[static_cast<std::size_t>(r)] = GetRowText(static_cast<Row>(r));
+    m_grid->Refresh();
 }
 
 void CFieldParamsView::ShowValues(int i)
@@ -455,7 +476,7 @@ void CFieldParamsView::ShowValues(int i)
 
 void CFieldParamsView::StoreValues(int i)
 {
-    if (!m_field) return;
+    if (!m_field || i < 0 || i >= m_field->GetSectionCount()) return;
     CField& f = *m_field;
     auto changed = [&](Row row) {
         return GetRowText(row) != m_shownText[static_cast<std::size_t>(row)];

@@ -221,6 +221,7 @@ void CBrantlowView::UseForPlanWindows(wxDocTemplate* planTemplate)
 CBrantlowView::CBrantlowView()
 {
     m_profile.Read(platform::CurrentSettings());
+    GetGpsFix();  // the recording rules are read as the view is made
     m_zoom.tempLines = &m_tempLines;
     m_zoom.pointsOpen = false;
     planview::GetViewPaintState(this).tempLines = &m_tempLines;
@@ -314,6 +315,9 @@ void CBrantlowView::OnUpdate(wxView*, wxObject*)
         OnInitialUpdate();
         return;
     }
+    FirstGridFollowsPoints();
+    // A change of the job's unit shows in the status bar at once.
+    if (m_tools) m_tools->ShowUnitPane();
     InvalidateScene();
 }
 
@@ -327,6 +331,12 @@ void CBrantlowView::OnInitialUpdate()
         m_showStrings = m_plotParams->GetDisplayStrings();
     }
     m_initialised = true;
+    // The Field pane shows the field of the job just read, when it is the
+    // job the frame shows.
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    if (CBrantlowDoc* job = GetJob(); job && frame && frame->GetActiveJob() == GetDocument())
+        if (CField* field = fields::GetField(*job))
+            kit::ShowFieldInPane(*field, field->GetCurrentSection());
     if (m_window) m_window->Refresh(true);
 }
 
@@ -838,8 +848,28 @@ ScreenPoint ToPixels(int x, int y, double scale)
 
 }  // namespace
 
+void CBrantlowView::FirstGridFollowsPoints()
+{
+    CBrantlowDoc* job = GetJob();
+    if (!job || !m_initialised) return;
+    const bool moved = m_grids.FollowPoints(job->m_points, [](const CPlanGrid& entry) {
+        if (!entry.object) return true;
+        const auto& g = *static_cast<const gridlp::CGrid*>(entry.object.get());
+        return g.m_originX == entry.originX && g.m_originY == entry.originY &&
+               g.m_xBearing == entry.xBearing && g.m_yBearing == entry.yBearing &&
+               g.m_extentX == entry.extentX && g.m_extentY == entry.extentY &&
+               g.m_cellX == entry.cellX && g.m_cellY == entry.cellY;
+    });
+    if (!moved) return;
+    InvalidateScene();
+    if (auto* pane = FramePane<kit::IGridPane>(GetMainFrame(), kit::kGridPane))
+        pane->SetGrid(&planviewui::CGridToolAdapter::GridOf(m_grids.GetAt(0)));
+}
+
 void CBrantlowView::ZoomExtents()
 {
+    // After an import into a new job its first grid comes over the points.
+    FirstGridFollowsPoints();
     SyncZoomState();
     ::ZoomExtents(m_zoom, GetExtents());
     TakeMarkedPosition();

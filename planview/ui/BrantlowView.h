@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "document/CalcMsg.h"
+#include "gps/FixHandler.h"
 #include "gridlp/GridDesignContours.h"
 #include "hydrology/DrainageLines.h"
 #include "planview/DrawingPass.h"
@@ -70,12 +71,12 @@ class CBrantlowView : public wxView,
                       public kit::IPlanSurfaceView,
                       public kit::IGpsInputView {
 public:
-    // The receiver's fixes are taken (and not shown yet).
-    int OnGpsInput(const std::string& fix) override
-    {
-        (void)fix;
-        return 1;
-    }
+    // A receiver's fix: marked, fed to the guidance windows, shown and
+    // recorded under the view's rules (gps/FixHandler.h); 0 while busy.
+    int OnGpsInput(const std::string& fix) override;
+    gps::CGpsFixHandler& GetGpsFix();
+    // A point the receiver recorded, drawn at once over the plan.
+    void DrawRecordedPoint(std::int32_t number);
     // Command numbers the view answers itself.
     static constexpr int kCmdZoomExtents = 32801;
     static constexpr int kCmdZoomWindow = 32891;
@@ -126,6 +127,9 @@ public:
 
     // ---- zoom and pan -----------------------------------------------------------------
     // Window = the extents of the job's points, fitted to the client.
+    // A new job's first grid, made before the job had points, is laid over
+    // them once they come (while nobody has moved it).
+    void FirstGridFollowsPoints();
     void ZoomExtents();
     // Command 32801: ZoomExtents and a redraw without erase.
     void OnZoomExtents();
@@ -229,11 +233,6 @@ public:
     void OnAddMark(bool pivot);
     // Command 33258: points to both sides of the links two sections share.
     void OnAddCommonLinkPoints();
-    // The code GPS-collected points get, for the next point only when
-    // m_gpsSingleCode; m_gpsAddPointRequest asks for a point at the next fix.
-    std::string m_gpsPointCode;
-    bool m_gpsSingleCode = false;
-    bool m_gpsAddPointRequest = false;
 
     // ---- input (the drawing window hands its events here)
     // -----------------------------------------
@@ -348,6 +347,8 @@ private:
 
     CPlanViewWindow* m_window = nullptr;
     std::unique_ptr<ToolHost> m_toolHost;
+    std::unique_ptr<gps::IFixHandlerHost> m_gpsHost;
+    std::unique_ptr<gps::CGpsFixHandler> m_gpsFix;
     std::unique_ptr<planview::CPlanToolController> m_tools;
     planviewui::CFieldToolAdapter m_fieldAdapter;
     std::unique_ptr<planviewui::CGridToolAdapter> m_gridTools;

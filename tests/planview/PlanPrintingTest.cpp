@@ -19,6 +19,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace plan_printing_test {
+
 using planview::ReleaseRenderLots;
 
 using namespace planview;
@@ -318,3 +320,5 @@ TEST(PlanPrintingFit, WhatTheScreenShowsFillsThePrintableAreaOfThePage)
     settings.marginLeft = 200;
     EXPECT_EQ(FitPlotWindow(210, 297, settings, {0, 0, 10, 10}).width, 0);
 }
+
+}  // namespace plan_printing_test

@@ -21,6 +21,8 @@
 #include "tests/TestNames.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace plan_tools_test {
+
 using planview::BuildViewTransform;
 using planview::ScreenPoint;
 using planview::ViewConversion;
@@ -1001,3 +1003,5 @@ TEST(PlanCommandMapTest, EveryNumberIsHandledOrDisabledWithAReason)
 }
 
 }  // namespace
+
+}  // namespace plan_tools_test

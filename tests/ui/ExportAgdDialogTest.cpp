@@ -34,7 +34,6 @@
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "resources/StringTable.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/FormTri.h"
@@ -42,6 +41,8 @@
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "tests/ui/DialogDriving.h"
+
+namespace export_agd_dialog_test {
 
 using exportui::RegisterExportCommands;
 using kit::IDCANCEL_RESULT;
@@ -175,7 +176,7 @@ TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen)
 TEST_F(ExportAgdDialogTest, AZoneOrGridDistanceItCannotTakeKeepsTheDialogOpenAndSaysWhy)
 {
     const std::string path = m_dir + "/refused.agd";
-    const std::string zoneMessage = resources::LoadString(2133);
+    const std::string zoneMessage = "The UTM zone must be a whole number from 1 to 60.";
     const std::string distanceMessage = "The grid distance must be a number from 0.01 to 100000.";
     const struct {
         const char* zone;
@@ -219,7 +220,7 @@ TEST_F(ExportAgdDialogTest, AZoneOrGridDistanceItCannotTakeKeepsTheDialogOpenAnd
         }
     }
     // The Ditch Assist variant reads its zone the same way.
-    Dialog ditch(m_doc.get(), nullptr, "TXT File for Ditch Assist");
+    Dialog ditch(m_doc.get(), nullptr, Dialog::Mode::DitchAssist);
     bool stillOpen = false;
     ditch.CallAfter([&] {
         uitest::Pump();
@@ -238,7 +239,7 @@ TEST_F(ExportAgdDialogTest, AZoneOrGridDistanceItCannotTakeKeepsTheDialogOpenAnd
 TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWritesNothing)
 {
     const std::string path = m_dir + "/ditch.txt";
-    Dialog dialog(m_doc.get(), nullptr, "TXT File for Ditch Assist");
+    Dialog dialog(m_doc.get(), nullptr, Dialog::Mode::DitchAssist);
     EXPECT_TRUE(dialog.IsDitchAssist());
     EXPECT_EQ(dialog.GetTitle(), "TXT File for Ditch Assist");
     dialog.CallAfter([&] {
@@ -322,3 +323,5 @@ TEST_F(ExportAgdDialogTest, TheCommandIsRegistered)
 }
 
 }  // namespace
+
+}  // namespace export_agd_dialog_test

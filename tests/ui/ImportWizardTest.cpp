@@ -17,6 +17,8 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/TempJobFolder.h"
 
+namespace import_wizard_test {
+
 using importuitest::Robot;
 using namespace importui;
 
@@ -362,3 +364,5 @@ TEST_F(ImportWizardTest, LayoutFileBesideTheSurveyIsChosenAndFinishes)
     EXPECT_EQ(settings.delimiter, import::kComma);
     EXPECT_EQ(settings.roles, (std::vector<char>{'1', '2', '3', '4', '5'}));
 }
+
+}  // namespace import_wizard_test

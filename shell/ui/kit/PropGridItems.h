@@ -59,9 +59,9 @@ public:
     std::function<void()> m_owner;
 };
 
-namespace shellui {
+namespace kit {
 
 // Clicks on names, editor start and value changes of the grid reach the rows.
 void HookPropertyGridItems(wxPropertyGrid* grid);
 
-}  // namespace shellui
+}  // namespace kit

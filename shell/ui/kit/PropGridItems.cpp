@@ -1,4 +1,4 @@
-#include "shell/ui/PropGridItems.h"
+#include "shell/ui/kit/PropGridItems.h"
 
 #include "shell/ui/kit/Companions.h"
 
@@ -186,7 +186,7 @@ void CPropertyGridTickBox::OnEndEdit()
     if (GetGrid()) GetGrid()->RefreshProperty(this);
 }
 
-void shellui::HookPropertyGridItems(wxPropertyGrid* grid)
+void kit::HookPropertyGridItems(wxPropertyGrid* grid)
 {
     grid->Bind(wxEVT_PG_SELECTED, [grid](wxPropertyGridEvent& event) {
         event.Skip();
