@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/SettingsRevision.h"
 #include "platform/Shell.h"
 
 namespace platform {
@@ -75,6 +76,7 @@ void WxSettings::Write(const std::string& section, const std::string& name, cons
     std::lock_guard lock(m_mutex);
     m_config->Write(EntryPath(section, name), Wx(text));
     m_config->Flush();
+    NoteSettingsChanged();
 }
 
 int WxSettings::GetInt(const std::string& section, const std::string& name, int def) const
@@ -133,6 +135,7 @@ bool WxSettings::DeleteValue(const std::string& section, const std::string& name
     if (!m_config->HasEntry(EntryPath(section, name))) return false;
     bool removed = m_config->DeleteEntry(EntryPath(section, name), true);
     m_config->Flush();
+    NoteSettingsChanged();
     return removed;
 }
 
@@ -142,6 +145,7 @@ bool WxSettings::DeleteSection(const std::string& section)
     if (section.empty() || !m_config->HasGroup(GroupPath(section))) return false;
     bool removed = m_config->DeleteGroup(GroupPath(section));
     m_config->Flush();
+    NoteSettingsChanged();
     return removed;
 }
 
