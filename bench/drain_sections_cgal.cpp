@@ -105,7 +105,7 @@ void BM_DrainStationsAndSections(benchmark::State& state)
         state.SkipWithError("cannot create a job");
         return;
     }
-    job.Load(kPoints, benchsupport::Pattern::Rows, 7);
+    job.Load(kPoints, benchsupport::Pattern::Survey, 7);
     FormSurfaceParams surface = benchsupport::NaturalSurface();
     if (job.Model().FormModel(nullptr, surface) != 1) {
         state.SkipWithError("forming failed");
@@ -175,14 +175,14 @@ void BM_DrainStationsAndSections(benchmark::State& state)
     benchmark::DoNotOptimize(sink);
     const double n = stations > 0 ? stations : 1;
     state.counters["stations"] = stations;
-    state.counters["us_per_station"] = ours.wall * 1e3 / n;
-    state.counters["cpu_us_per_station"] = ours.cpu * 1e3 / n;
-    state.counters["sampling_us_per_station"] = sampling.wall * 1e3 / n;
-    state.counters["cgal_us_per_station"] = cgal.wall * 1e3 / n;
-    state.counters["cpu_sampling_us_per_station"] = sampling.cpu * 1e3 / n;
-    state.counters["cgal_cpu_us_per_station"] = cgal.cpu * 1e3 / n;
-    state.counters["ratio"] = cgal.wall > 0 ? sampling.wall / cgal.wall : 0;
-    state.counters["cpu_ratio"] = cgal.cpu > 0 ? sampling.cpu / cgal.cpu : 0;
+    state.counters["us_per_station"] = ours.Wall() * 1e3 / n;
+    state.counters["cpu_us_per_station"] = ours.Cpu() * 1e3 / n;
+    state.counters["sampling_us_per_station"] = sampling.Wall() * 1e3 / n;
+    state.counters["cgal_us_per_station"] = cgal.Wall() * 1e3 / n;
+    state.counters["cpu_sampling_us_per_station"] = sampling.Cpu() * 1e3 / n;
+    state.counters["cgal_cpu_us_per_station"] = cgal.Cpu() * 1e3 / n;
+    state.counters["ratio"] = cgal.Wall() > 0 ? sampling.Wall() / cgal.Wall() : 0;
+    state.counters["cpu_ratio"] = cgal.Cpu() > 0 ? sampling.Cpu() / cgal.Cpu() : 0;
 }
 
 }  // namespace
