@@ -95,13 +95,17 @@ protected:
 };
 
 // The elapsed and thread processor milliseconds of each repetition timed
-// into it; the figures are their medians.
+// into it: their medians (Wall(), Cpu()) and the best of each (wall, cpu).
 struct Timing {
     std::vector<double> walls, cpus;
+    double wall = 1e300;
+    double cpu = 1e300;
     void Add(double wallMs, double cpuMs)
     {
         walls.push_back(wallMs);
         cpus.push_back(cpuMs);
+        wall = std::min(wall, wallMs);
+        cpu = std::min(cpu, cpuMs);
     }
     double Wall() const { return Median(walls); }
     double Cpu() const { return Median(cpus); }
