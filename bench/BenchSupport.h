@@ -38,6 +38,18 @@ inline void RemoveScratchFolder(const std::string& folder)
     if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
 }
 
+// The program's own scratch folder, made at its first use and removed when the
+// program ends.
+inline const std::string& ProgramScratchFolder()
+{
+    struct Scratch {
+        std::string folder = MakeScratchFolder();
+        ~Scratch() { RemoveScratchFolder(folder); }
+    };
+    static const Scratch scratch;
+    return scratch.folder;
+}
+
 // A job file in a scratch folder of its own with its point database open (and
 // its attribute table, when asked for) and its "surface" storage made; the
 // folder and all in it go with the object. The benchmarks' sample jobs derive

@@ -260,7 +260,7 @@ void BM_ContoursVsGdal(benchmark::State& state)
         for (int col = 0; col < cells; ++col) {
             const double h =
                 job.Model().HeightAt(minX + (col + 0.5) * cellX, maxY - (row + 0.5) * cellY);
-            heights[static_cast<std::size_t>(row) * cells + col] = h > -1e10 ? h : -9999;
+            heights[static_cast<std::size_t>(row) * cells + col] = std::fabs(h) < 1e10 ? h : -9999;
         }
     GDALAllRegister();
     GDALDatasetH raster =

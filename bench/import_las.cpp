@@ -236,23 +236,9 @@ void BM_LasImportTenMillionPoints(benchmark::State& state)
         doc->OnOpenDocument(job);
         state.ResumeTiming();
 
-        import::CLasReader reader;
-        if (!reader.ReadHeader(cloud)) state.SkipWithError("the cloud was refused");
-        reader.m_dSamplingDist = 0;
-        std::vector<import::LasPoint> kept;
-        reader.m_bRunning = true;
-        reader.ReadPoints(kept);
-        import::CPointBatch(doc->m_points).Reserve(static_cast<std::int64_t>(kept.size()));
-        std::int32_t next = 1;
-        for (std::size_t first = 0; first < kept.size(); first += 100000)
-            next = import::AddLasPoints(*doc, kept, first, std::min(kept.size(), first + 100000),
-                                        next);
-        doc->m_points.RebuildIndexes(nullptr);
-        if (doc->m_points.GetCount() != static_cast<std::int32_t>(kPoints))
-            state.SkipWithError("points missing");
+        if (!ImportCloud(*doc, cloud)) state.SkipWithError("points missing");
 
         state.PauseTiming();
-        std::vector<import::LasPoint>().swap(kept);
         doc->ReleaseStorages();
         doc.reset();
         std::remove(job.c_str());

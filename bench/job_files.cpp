@@ -26,14 +26,9 @@ namespace {
 
 constexpr int kPoints = 4000000;
 
-struct Scratch {
-    std::string folder = benchsupport::MakeScratchFolder();
-    ~Scratch() { benchsupport::RemoveScratchFolder(folder); }
-};
 const std::string& Folder()
 {
-    static const Scratch scratch;
-    return scratch.folder;
+    return benchsupport::ProgramScratchFolder();
 }
 
 // The job file, made and saved once; empty when it could not be.

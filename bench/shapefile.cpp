@@ -34,14 +34,9 @@ namespace {
 
 constexpr int kPoints = 1000000;
 
-struct Scratch {
-    std::string folder = benchsupport::MakeScratchFolder();
-    ~Scratch() { benchsupport::RemoveScratchFolder(folder); }
-};
 const std::string& Folder()
 {
-    static const Scratch scratch;
-    return scratch.folder;
+    return benchsupport::ProgramScratchFolder();
 }
 
 std::unique_ptr<CBrantlowDoc> NewJob(const std::string& name)

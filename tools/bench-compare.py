@@ -20,6 +20,7 @@ import subprocess
 import sys
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
+ERRORS = []
 
 
 def cpu_ms(entry):
@@ -92,7 +93,7 @@ ROWS = [
      *paired("job_files", "BM_SaveAndCloseJobVsCopy"), "<= 3x", ratio_below(3.0)),
     ("4M-point job: peak memory of Save and close over the file's size",
      ("job_files", "BM_SaveAndCloseJobVsCopy", counter("peak_over_file"), None, "x file"), None,
-     "(none)", lambda t, r: True),
+     "(none)", None),
     # 0 (shown as "-") for a solve that did not finish within the limit.
     ("LP grading, 20k points (39,424 triangles), the LP run vs CLP on the same model",
      ("lp_constrained", "BM_FieldGrading20kLp", counter("run_cpu_s"), counter("run_s"), "s"),
@@ -121,8 +122,20 @@ def run(program, names):
         data = json.loads(out)
     except (OSError, ValueError):
         return {}
-    return {b["name"].split("/iterations:")[0].replace("/real_time", ""): b
-            for b in data.get("benchmarks", []) if "error_occurred" not in b}
+    # The whole output stays beside the benchmarks for a closer look.
+    try:
+        with open(os.path.join(BUILD, "bench-compare-%s.json" % program), "w") as f:
+            f.write(out)
+    except OSError:
+        pass
+    entries = {}
+    for b in data.get("benchmarks", []):
+        name = b["name"].split("/iterations:")[0].replace("/real_time", "")
+        if "error_occurred" in b:
+            ERRORS.append("%s %s: %s" % (program, name, b.get("error_message", "failed")))
+        else:
+            entries[name] = b
+    return entries
 
 
 def load_average():
@@ -176,12 +189,15 @@ def main():
         e = entry(today_source)
         load = e.get("load") if e else None
         lines.append((work, today_text, ref_text, ratio_text, "-" if load is None else "%.1f" % load,
-                      aim, "" if today is None else ("met" if met(today[0], ratio) else "not yet")))
+                      aim, "" if today is None or met is None else
+                      ("met" if met(today[0], ratio) else "not yet")))
     widths = [max(len(str(row[k])) for row in [header] + lines) for k in range(len(header))]
     print("load average %.1f at the start, %.1f at the end; times are thread processor time "
           "(elapsed in brackets), medians of alternating repetitions" % (start_load, load_average()))
     for row in [header] + lines:
         print(" | ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
+    for error in ERRORS:
+        print("failed: " + error)
 
 
 if __name__ == "__main__":
