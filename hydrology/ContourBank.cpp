@@ -255,7 +255,8 @@ int StoreContourBank(CBrantlowDoc& doc, drains::CDrainView& view, const ContourB
     d.m_LeftDownBatter = spec.drainGradeDown;
     d.m_RightUpBatter = spec.drainGradeUp;
     d.m_RightDownBatter = spec.drainGradeDown;
-    d.RebuildStations(view);
+    // The whole chain: stations, ground, grade heights, sections, surface.
+    d.Recalculate(view);
     return index;
 }
 

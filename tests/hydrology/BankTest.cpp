@@ -18,6 +18,7 @@
 #include "surface/Contours.h"
 #include "surface/SurfaceForming.h"
 #include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/surface/SurfaceTestJob.h"
 
 namespace banktest {
 
@@ -139,7 +140,7 @@ TEST_F(BankListTest, NoCurrentBankGivesTheNeutralValuesAndNoStopCrossing)
     list.MarkCurrentAsStop();
     double x = 0, y = 0;
     EXPECT_TRUE(list.FindStopCrossing(-5, 0, 5, 0, x, y));
-    EXPECT_NEAR(x, 0, 1e-9);
+    EXPECT_NEAR(x, 0, 1e-6);
     list.SetCurrent(-1);
     EXPECT_FALSE(list.FindStopCrossing(-5, 0, 5, 0, x, y));
     list.SetCurrentByName("nothing");

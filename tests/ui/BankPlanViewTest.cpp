@@ -48,12 +48,14 @@ protected:
             uitest::Pump(std::chrono::milliseconds(150));
             int result = wxID_CANCEL;
             if (auto* p = dynamic_cast<CBankAlignmentProperties*>(&dialog)) {
-                EXPECT_TRUE(uitest::SaveScreenshot("BankPlan.properties"));
+                EXPECT_TRUE(uitest::SaveWindowShot(p, "BankPlan.properties",
+                                                   std::chrono::milliseconds(200)));
                 if (m_fillProperties) m_fillProperties(*p);
                 result = p->OnCalculate() ? wxID_OK : wxID_CANCEL;
             } else if (auto* c = dynamic_cast<CContourBank*>(&dialog)) {
                 if (m_fillContour) m_fillContour(*c);
-                EXPECT_TRUE(uitest::SaveScreenshot("BankPlan.contourDialog"));
+                EXPECT_TRUE(uitest::SaveWindowShot(c, "BankPlan.contourDialog",
+                                                   std::chrono::milliseconds(200)));
                 if (m_pickStart) {
                     c->OnPickStart();
                 } else {
@@ -129,7 +131,7 @@ TEST_F(BankPlanViewTest, ABankIsDrawnCalculatedIntoDrainsAndAContourBankTraced)
     RedrawAndWait(view);
     const auto& layers = view->GetLastPassLayers();
     EXPECT_NE(std::find(layers.begin(), layers.end(), planview::PlanLayer::Banks), layers.end());
-    EXPECT_TRUE(uitest::SaveScreenshot("BankPlan.drawn"));
+    EXPECT_TRUE(uitest::SaveWindowShot(w, "BankPlan.drawn", std::chrono::milliseconds(200)));
 
     // Calculate: banks every 40 along the alignment, level, both sides.
     const double length = banks->GetBank(0).GetLength();
@@ -156,7 +158,7 @@ TEST_F(BankPlanViewTest, ABankIsDrawnCalculatedIntoDrainsAndAContourBankTraced)
     EXPECT_EQ(banks->GetBank(0).spacingValues.size(), 2u);
     EXPECT_TRUE(view->GetDocument()->IsModified());
     RedrawAndWait(view);
-    EXPECT_TRUE(uitest::SaveScreenshot("BankPlan.calculated"));
+    EXPECT_TRUE(uitest::SaveWindowShot(w, "BankPlan.calculated", std::chrono::milliseconds(200)));
 
     // Insert Contour: Pick puts the seed on the plan, the dialog comes back
     // with it and OK traces the bank.
@@ -173,14 +175,14 @@ TEST_F(BankPlanViewTest, ABankIsDrawnCalculatedIntoDrainsAndAContourBankTraced)
     const auto [sx, sy] = world(0.55, 0.6);
     Click(w, px(0.55, 0.6));
     uitest::Pump(std::chrono::milliseconds(300));
-    ASSERT_EQ(drains->GetCount(), 5) << m_prompt->LastText();
+    ASSERT_EQ(drains->GetCount(), 5) << ::testing::PrintToString(m_prompt->Texts());
     const drains::CDrain& bank = drains->GetDrain(4);
     EXPECT_EQ(bank.m_Name, "Top bank");
     ASSERT_GE(bank.m_NodeX.size(), 2u);
     EXPECT_NEAR(bank.m_NodeX[0], sx, (x1 - x0) / 200);
     EXPECT_NEAR(bank.m_NodeY[0], sy, (y1 - y0) / 200);
     RedrawAndWait(view);
-    EXPECT_TRUE(uitest::SaveScreenshot("BankPlan.contourBank"));
+    EXPECT_TRUE(uitest::SaveWindowShot(w, "BankPlan.contourBank", std::chrono::milliseconds(200)));
 }
 
 }  // namespace bankplantest
