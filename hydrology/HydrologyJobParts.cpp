@@ -5,6 +5,8 @@
 #include "document/BrantlowDoc.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
+#include "hydrology/Ponding.h"
+#include "surface/SurfaceForming.h"
 
 using document::JobPart;
 using document::RegisterJobPart;
@@ -45,6 +47,11 @@ void RegisterHydrologyJobParts()
                     [](CBrantlowDoc&) { return std::make_unique<OutletPart>(); });
     RegisterJobPart(JobPart::AllwayStops,
                     [](CBrantlowDoc&) { return std::make_unique<StopPart>(); });
+    // Ponding surfaces are formed from the pond depths worked out here.
+    surface::SetPondDepthFiller([](CBrantlowDoc& doc, bool seedFromDesign, bool allTriangles) {
+        CPondingContext context = PondingContextFor(doc);
+        CPonding().FixPonding(nullptr, context, seedFromDesign, true, allTriangles);
+    });
 }
 
 CAllwayOutletList* GetOutlets(const CBrantlowDoc& doc)
