@@ -17,6 +17,7 @@
 #include "planview/PlanTools.h"
 #include "planview/ui/PlanPrintout.h"
 #include "shell/ui/kit/SectionLine.h"
+#include "shell/ui/kit/ShellIds.h"
 #include "surface/FormTri.h"
 #include "surface/ShadeBands.h"
 #include "surface/SurfaceParams.h"
@@ -169,6 +170,21 @@ TEST_F(WiredSampleTest, TheOutletCommandTakesTheCrossLineOfTheCurrentOutlet)
     EXPECT_NEAR(std::abs(line.Y[0] - line.Y[1]), 60, 1e-6);
     Redraw(view);
     uitest::SaveWindowShot(view->GetWindow(), "WiredSectionFromOutlet");
+}
+
+TEST_F(WiredSampleTest, DeleteSectionRemovesTheFieldsCurrentSection)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    uitest::DrawTwoSectionField(job);
+    CField& f = *fields::GetField(job);
+    f.SetCurrentSection(1);
+    m_prompt->Script(platform::Answer::Ok);
+    ASSERT_TRUE(wxGetApp().GetMainFrame()->RunCommand(kit::kDeleteSection));
+    EXPECT_EQ(m_prompt->LastText(), "Are you sure you wish to delete section 2?");
+    EXPECT_EQ(f.GetSectionCount(), 1);
+    EXPECT_EQ(f.GetCurrentSection(), 0);
 }
 
 }  // namespace
