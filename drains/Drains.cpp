@@ -326,10 +326,7 @@ int CDrains::AddDrainFromPoints(CDrainView& view, const std::vector<double>& x,
     }
     d.m_NodeSelected.assign(d.m_NodeX.size(), 0);
     d.m_CorridorWidth = corridorWidth;
-    d.BuildStations(view);
-    d.BuildNaturalProfile(view);
-    d.InterpolateDesignHeights(view);
-    d.BuildSections(view);
+    d.RebuildStations(view);
     return index;
 }
 

@@ -63,10 +63,7 @@ int CDrains::AddDrainWithProfile(CDrainView& view, const std::vector<double>& x,
     CDrain& d = GetDrain(index);
     d.CreateFromHeights(view, MakeUniqueName(), x, y, heights);
     d.m_CorridorWidth = corridorWidth;
-    d.BuildStations(view);
-    d.BuildNaturalProfile(view);
-    d.InterpolateDesignHeights(view);
-    d.BuildSections(view);
+    d.RebuildStations(view);
     return index;
 }
 
