@@ -5,6 +5,9 @@
 #include "tests/ui/PlanSampleViewTest.h"
 #include "tests/ui/TwoSectionField.h"
 
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -185,6 +188,48 @@ TEST_F(WiredSampleTest, DeleteSectionRemovesTheFieldsCurrentSection)
     EXPECT_EQ(m_prompt->LastText(), "Are you sure you wish to delete section 2?");
     EXPECT_EQ(f.GetSectionCount(), 1);
     EXPECT_EQ(f.GetCurrentSection(), 0);
+}
+
+TEST_F(WiredSampleTest, TextLabelMessagesDrawOnTheWindowUntilTheNextScene)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    const uitest::TwoSectionField field = uitest::DrawTwoSectionField(job);
+    // A label inside the west section.
+    const double x = field.x0 + field.width * 0.2, y = field.y0 + field.height * 0.3;
+    auto dark = [&] {
+        wxWindow* w = view->GetWindow();
+        w->Update();
+        uitest::Pump(std::chrono::milliseconds(100));
+        const wxSize size = w->GetClientSize();
+        wxBitmap shot(size.x, size.y);
+        {
+            wxClientDC client(w);
+            wxMemoryDC mem(shot);
+            mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+        }
+        const wxImage image = shot.ConvertToImage();
+        const planview::ScreenPoint p = view->WorldToScreen(x, y);
+        const double k = view->GetDpiScale();
+        int n = 0;
+        for (int dy = -40; dy <= 40; ++dy)
+            for (int dx = -10; dx <= 200; ++dx) {
+                const int px = static_cast<int>(p.x / k) + dx, py = static_cast<int>(p.y / k) + dy;
+                if (px < 0 || py < 0 || px >= image.GetWidth() || py >= image.GetHeight()) continue;
+                if (image.GetRed(px, py) < 100 && image.GetGreen(px, py) < 100) ++n;
+            }
+        return n;
+    };
+    const int before = dark();
+    document::TextLabelRecord label{"LABEL 26", x, y, 90.0, 0x000000, 8.0};
+    ASSERT_TRUE(view->OnCalcMsg({document::kShowTextLabel, label}));
+    const int shown = dark();
+    EXPECT_GT(shown, before + 20);
+    uitest::SaveWindowShot(view->GetWindow(), "WiredTextLabel");
+    // Erased: drawn white, the window is as before.
+    ASSERT_TRUE(view->OnCalcMsg({document::kEraseTextLabel, label}));
+    EXPECT_LE(dark(), before + 5);
 }
 
 }  // namespace
