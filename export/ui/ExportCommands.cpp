@@ -59,7 +59,7 @@ void RunExport(const kit::Context& context, int id)
         break;
     }
     case kCommandExportDitchAssist: {
-        CExportAGD dialog(&job, context.frame, "TXT File for Ditch Assist");
+        CExportAGD dialog(&job, context.frame, CExportAGD::Mode::DitchAssist);
         if (dialog.DoModal() == IDOK_RESULT)
             exportfmt::ExportDitchAssistText(job, DitchAssistOptionsOf(dialog));
         break;

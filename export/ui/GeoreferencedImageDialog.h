@@ -13,6 +13,9 @@ class wxChoice;
 class wxRadioButton;
 class wxTextCtrl;
 class CBrantlowView;
+namespace kit {
+struct CoordinateStart;
+}
 
 namespace exportui {
 
@@ -32,6 +35,8 @@ public:
     };
 
     explicit CExportBitmap(wxWindow* parent);
+    // The coordinates the dialog opens with (the job's, else the last choice).
+    void StartFrom(const kit::CoordinateStart& start);
 
     bool TransferDataToWindow() override;
     bool TransferDataFromWindow() override;

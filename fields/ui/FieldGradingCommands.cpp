@@ -16,6 +16,7 @@
 #include "planview/ui/BrantlowView.h"
 #include "platform/Progress.h"
 #include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/FrameServices.h"
 #include "shell/ui/kit/UPDialog.h"
 #include "surface/FormTri.h"
 
@@ -113,6 +114,10 @@ bool TargetOf(const kit::Context& context, Target& target)
     target.view = dynamic_cast<CBrantlowView*>(context.view);
     target.grading = fields::GradingJobOf(*target.job);
     if (!target.grading.field) return false;
+    // What a command finds shows in the Field pane at once.
+    target.grading.updateFieldPane = [](CField& field, int section) {
+        kit::ShowFieldInPane(field, section);
+    };
     if (target.view) target.grading.grids = &target.view->GetGridList();
     return true;
 }
@@ -121,6 +126,8 @@ void Finished(Target& target)
 {
     target.job->SetModifiedFlag();
     if (target.view) target.view->InvalidateScene();
+    if (CField* field = target.grading.field)
+        kit::ShowFieldInPane(*field, field->GetCurrentSection());
 }
 
 // Runs a long command on a worker under the progress dialog. The engine puts
@@ -131,7 +138,10 @@ bool RunLong(const kit::Context& context, Target& target, const std::string& tit
     // The model's bucket grid is built here, before the worker reads it.
     if (target.grading.model && target.grading.model->GetTriangleCount() > 0)
         target.grading.model->FindTriangle(0, 0);
-    auto grading = std::make_shared<fields::CSectionGrading>(target.grading);
+    // The worker touches no window: the Field pane is shown again after it.
+    fields::GradingJob job = target.grading;
+    job.updateFieldPane = nullptr;
+    auto grading = std::make_shared<fields::CSectionGrading>(job);
     Work work;
     work.run = [grading, command]() { return command(*grading); };
     CUPDialog progress(context.frame, RunWork, &work, title, true);

@@ -38,6 +38,10 @@ void CGradeOutlet::Begin()
 void CGradeOutlet::Ended(LpRunEnd end)
 {
     auto& prompt = platform::CurrentPrompt();
+    if (end == LpRunEnd::Stopped) {
+        prompt.Message(gridlp::kMsgStopped);
+        return;
+    }
     if (end == LpRunEnd::LowAccuracy) {
         prompt.Message(gridlp::kMsgLowAccuracy);
         return;
