@@ -28,6 +28,8 @@ Finders& Installed()
 const core::ListedHook kFieldLinkListing(
     "drains: the grading field's links that a drain's batters meet (grading fields)",
     [] { return Installed().linkNearest && Installed().linkCollected; });
+const core::ListedHook kStopLineListing("drains: the bank stop lines (banks)",
+                                        [] { return static_cast<bool>(Installed().stopLine); });
 
 bool Ask(const CrossingFinder& finder, const CBrantlowDoc* doc, double x1, double y1, double x2,
          double y2, double& x, double& y)

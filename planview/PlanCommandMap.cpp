@@ -14,7 +14,6 @@ constexpr CommandRoute E = CommandRoute::Elsewhere;
 // Reasons a command of the view is disabled today: what is missing for it.
 constexpr const char* kDrains = "its drain window is not built yet";
 constexpr const char* kPipes = "the pipe report is not built yet";
-constexpr const char* kBanks = "bank alignments are not built yet";
 constexpr const char* kHydrology =
     "the tracing of drainage lines and the catchments are not built yet";
 constexpr const char* kReports = "the combined report is not built yet";
@@ -111,10 +110,10 @@ const std::vector<PlanCommand>& Table()
         {33429, "Background", "OnBackgroundImagery", false, "background imagery", R, ""},
         {33526, "Lat Long", "OnSetPointLatLong", false, "coordinate systems", R, ""},
         // Banks
-        {33379, "Insert Contour", "OnInsertContourBank", false, "banks", D, kBanks},
-        {33410, "Insert Align", "OnInsertBankAlignment", false, "banks", D, kBanks},
-        {33411, "Insert Stop", "OnInsertStop", false, "banks", D, kBanks},
-        {33412, "Calculate", "OnBankProperties", false, "banks", D, kBanks},
+        {33379, "Insert Contour", "OnInsertContourBank", false, "banks", R, ""},
+        {33410, "Insert Align", "OnInsertBankAlignment", false, "banks", R, ""},
+        {33411, "Insert Stop", "OnInsertStop", false, "banks", R, ""},
+        {33412, "Calculate", "OnBankProperties", false, "banks", R, ""},
         // Outlets
         {33416, "Insert", "", false, "grading fields", E, ""},
         {33417, "Insert", "", false, "grading fields", E, ""},
