@@ -12,14 +12,14 @@ struct SectionLine {
     bool selected = false;
     int selectedVertex = -1;
     bool dragging = false;
-    // Set from a drain's station (drain section) or an outlet's chainage
-    // (outlet section); neither for a line drawn on the plan. The start
-    // offset is the first point's signed distance from that centre line.
+    // A section across a drain or an all-way outlet (both off: a free
+    // section), the distance along it where the line starts, and the
+    // outlet's chainage the line crosses at.
     bool drainSection = false;
     bool outletSection = false;
-    int sectionNumber = 0;
-    int outletChainage = 0;
     double startOffset = 0;
+    int outletChainage = 0;
+    int sectionNumber = 0;  // the drain station of a drain section
     void Clear()
     {
         X.clear();
@@ -27,9 +27,11 @@ struct SectionLine {
         selected = false;
         selectedVertex = -1;
         dragging = false;
-        drainSection = outletSection = false;
-        sectionNumber = outletChainage = 0;
+        drainSection = false;
+        outletSection = false;
         startOffset = 0;
+        outletChainage = 0;
+        sectionNumber = 0;
     }
 };
 

@@ -163,13 +163,7 @@ bool CBrantlowApp::OnInit()
     SetAppName("brantlow");
     platform::UseWxSettings();
     platform::UseWxPrompt();
-    // The grid subsystem's panes (tests that drive the frame put their own).
-    CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
-    CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
-    CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
-    CMainFrame::RegisterPaneFactory(kit::kGpsPane, gpsui::MakeGpsParamsPane);
-    CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, gpsui::MakeGpsFeedbackPane);
-    CMainFrame::RegisterPaneFactory(kit::kDrainProfilePane, drainsui::MakeDrainProfilePane);
+    RegisterProgramPanes();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     if (WantsHelp(args)) {
@@ -180,6 +174,16 @@ bool CBrantlowApp::OnInit()
         return true;
     }
     return StartUp(args);
+}
+
+void CBrantlowApp::RegisterProgramPanes()
+{
+    CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
+    CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
+    CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
+    CMainFrame::RegisterPaneFactory(kit::kGpsPane, gpsui::MakeGpsParamsPane);
+    CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, gpsui::MakeGpsFeedbackPane);
+    CMainFrame::RegisterPaneFactory(kit::kDrainProfilePane, drainsui::MakeDrainProfilePane);
 }
 
 int CBrantlowApp::OnExit()
