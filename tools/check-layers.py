@@ -19,7 +19,7 @@ header from a ui/ folder.
 
 Above all engines sit the ui/ folders:
   platform/ui/ and document/ui/, the wx bindings of the stand-ins and the job;
-  shell/ui/kit/, the UI kit: shared dialogs, the command registry, progress in
+  kit/ui/, the UI kit: shared dialogs, the command registry, progress in
       the status bar, and the frame-services interface the main frame
       implements;
   each subsystem's ui/, which includes engines, the kit and the ui/ folders of
@@ -42,7 +42,7 @@ ENGINE_ORDER = [
     "import", "export", "fuzz",
 ]
 UI_ORDER = [
-    "platform/ui", "document/ui", "shell/ui/kit",
+    "platform/ui", "document/ui", "kit/ui",
     "surface/ui", "coords/ui", "planview/ui", "fields/ui", "gridlp/ui", "hydrology/ui",
     "drains/ui", "pipes/ui", "gps/ui", "import/ui", "export/ui",
     "reports/ui",
@@ -70,7 +70,7 @@ def folder_of(path):
 
 
 def is_ui(folder):
-    return folder.endswith("/ui") or folder.endswith("/ui/kit")
+    return folder.endswith("/ui")
 
 
 def main():

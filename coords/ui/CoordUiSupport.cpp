@@ -13,7 +13,7 @@
 #include "coords/StatePlane.h"
 #include "core/Ddx.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using core::DdxDirection;
 using core::DdxResult;

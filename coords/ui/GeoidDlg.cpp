@@ -8,7 +8,7 @@
 
 #include "coords/GeoidSettings.h"
 #include "coords/ui/CoordUiSupport.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using coords::GeoidStatus;
 using coords::GeoidStatusText;

@@ -9,8 +9,8 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "core/Ddx.h"
 #include "document/BrantlowDoc.h"
-#include "shell/ui/kit/DialogFit.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/DialogFit.h"
+#include "kit/ui/SharedDialogs.h"
 
 using coords::InsertLatLong;
 using coords::JobContext;

@@ -8,8 +8,8 @@
 
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/SharedDialogs.h"
 
 using coords::JobConversionRefusal;
 using coords::JobConversionResult;

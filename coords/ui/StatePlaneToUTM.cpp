@@ -10,7 +10,7 @@
 #include "core/Geometry.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using coords::JobConversionRefusal;
 using coords::JobConversionResult;

@@ -9,8 +9,8 @@
 
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/SharedDialogs.h"
 
 using coords::Apply3DTransformation;
 using coords::Fit3DTransformation;

@@ -9,7 +9,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;

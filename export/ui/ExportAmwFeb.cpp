@@ -10,7 +10,7 @@
 #include "coords/ui/CoordUiSupport.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;

@@ -15,8 +15,8 @@
 #include "export/ui/ExportUiSupport.h"
 #include "planview/ui/BrantlowView.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 
 using exportui::LatLongDefaultFileName;
 using exportui::RegisterShapefileExportCommands;

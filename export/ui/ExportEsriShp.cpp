@@ -12,8 +12,8 @@
 #include "export/DocumentExports.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;

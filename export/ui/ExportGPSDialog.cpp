@@ -27,7 +27,7 @@
 #include "fields/FieldJobPart.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"

@@ -16,7 +16,7 @@
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using coords::kGeoidMasterBenchLatLon;
 using coords::kGeoidStatePlane;

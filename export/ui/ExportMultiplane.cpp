@@ -13,7 +13,7 @@
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;

@@ -19,7 +19,7 @@
 #include "planview/ui/BrantlowView.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
 using planviewui::PlanViewOf;
 

@@ -18,7 +18,7 @@
 #include "fields/ui/SectionLayoutCommands.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/DialogFit.h"
+#include "kit/ui/DialogFit.h"
 
 namespace fieldsui {
 

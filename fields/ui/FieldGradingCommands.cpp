@@ -15,8 +15,8 @@
 #include "fields/ui/GradingDialogs.h"
 #include "planview/ui/BrantlowView.h"
 #include "platform/Progress.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/UPDialog.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/UPDialog.h"
 #include "surface/FormTri.h"
 
 namespace fieldsui {

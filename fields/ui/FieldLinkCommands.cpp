@@ -11,9 +11,9 @@
 #include "fields/ui/FieldDefaultsDialog.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/ShellIds.h"
 
 namespace fieldsui {
 

@@ -22,7 +22,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameServices.h"
 
 using planview::ViewConversion;
 using shell::kDisplayDesktop;

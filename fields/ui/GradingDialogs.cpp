@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 
 namespace fieldsui {
 

@@ -14,8 +14,8 @@
 #include "fields/ui/SectionLayoutCommands.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/DialogFit.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/DialogFit.h"
 
 namespace fieldsui {
 

@@ -11,8 +11,8 @@
 #include "planview/ui/BrantlowView.h"
 #include "planview/ui/ExtraSectionPoints.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameServices.h"
 
 namespace fieldsui {
 

@@ -21,9 +21,9 @@
 #include "planview/LinkPoints.h"
 #include "planview/ui/BrantlowView.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/ShellIds.h"
 
 using planview::ViewConversion;
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "platform/Prompt.h"
-#include "shell/ui/kit/DialogFit.h"
+#include "kit/ui/DialogFit.h"
 
 namespace gpsui {
 

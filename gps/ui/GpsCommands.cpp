@@ -4,8 +4,8 @@
 
 #include "gps/ui/GpsUtilities.h"
 #include "gps/ui/JohnDeereElev.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
 
 namespace gpsui {
 

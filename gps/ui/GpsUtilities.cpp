@@ -11,8 +11,8 @@
 #include "platform/Prompt.h"
 #include "platform/Serial.h"
 #include "shell/FrameRules.h"
-#include "shell/ui/kit/DialogFit.h"
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/DialogFit.h"
+#include "kit/ui/FrameInterfaces.h"
 
 namespace gpsui {
 

@@ -14,8 +14,8 @@
 #include "gps/PortSettings.h"
 #include "platform/Prompt.h"
 #include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
 
 namespace gpsui {
 

@@ -11,7 +11,7 @@
 #include "gridlp/ui/GridHooks.h"
 #include "planview/ui/BrantlowView.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
 using planviewui::PlanViewOf;
 

@@ -24,7 +24,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameServices.h"
 
 using shell::kDisplayDesktop;
 using shell::StatusBarFontHeight;

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/FrameInterfaces.h"
 
 class CBrantlowView;
 struct CPlanGrid;

@@ -10,7 +10,7 @@
 #include "gridlp/ui/GridParamsView.h"
 #include "platform/Settings.h"
 #include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameServices.h"
 
 using shell::kDisplayDesktop;
 

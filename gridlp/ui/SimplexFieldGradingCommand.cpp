@@ -5,10 +5,10 @@
 #include "gridlp/ui/GridBasedGradingCommand.h"
 #include "gridlp/ui/GridCommands.h"
 #include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ShellIds.h"
 
 using planviewui::PlanViewOf;
 

@@ -15,8 +15,8 @@
 #include "hydrology/ui/OutletParameters.h"
 #include "hydrology/ui/WholeJobGradingCommands.h"
 #include "planview/ui/BrantlowView.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 

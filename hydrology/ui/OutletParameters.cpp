@@ -12,7 +12,7 @@
 
 #include "hydrology/AllwayOutlet.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 
 namespace hydrologyui {
 

@@ -18,9 +18,9 @@
 #include "import/ui/ShapeFileDialogs.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "shell/JobOpening.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameServices.h"
 
 namespace importui {
 

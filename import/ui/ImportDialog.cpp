@@ -14,9 +14,9 @@
 #include "import/ui/VariableAsciiDialogs.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/ProgressStatusBar.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/ProgressStatusBar.h"
+#include "kit/ui/SharedDialogs.h"
 
 using kit::IDOK_RESULT;
 

@@ -22,7 +22,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using kit::IDCANCEL_RESULT;
 

@@ -16,8 +16,8 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "shell/JobOpening.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/CommandRegistry.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "import/PointBatch.h"
 #include "import/ui/ImportCommands.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
 namespace {
 

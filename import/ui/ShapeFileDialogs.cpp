@@ -8,7 +8,7 @@
 #include <wx/stattext.h>
 
 #include "import/ShapeFile.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;

@@ -1,7 +1,7 @@
 #include "pipes/ui/PipeCommands.h"
 
 #include "pipes/ui/PipeDefaultsDlg.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
 namespace pipesui {
 

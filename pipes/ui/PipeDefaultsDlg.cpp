@@ -11,8 +11,8 @@
 #include "core/Ddx.h"
 #include "core/Text.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/DialogFit.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/DialogFit.h"
 
 using core::DdxDirection;
 using pipes::PipeFlag;

@@ -32,7 +32,7 @@
 #include "planview/TempLines.h"
 #include "planview/ViewZoom.h"
 #include "planview/PlanViewProfile.h"
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/FrameInterfaces.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 

@@ -5,7 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "planview/ui/DialogFields.h"
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 
 namespace planviewui {
 

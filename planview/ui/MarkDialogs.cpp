@@ -14,7 +14,7 @@
 #include "core/Ddx.h"
 #include "planview/ui/DialogFields.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 
 namespace planviewui {
 

@@ -19,7 +19,7 @@
 #include "platform/Prompt.h"
 #include "reports/grading/ElevationPlots.h"
 #include "reports/grading/GradingReports.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
 using planview::WorldPoint;
 using planview::WorldWindow;

@@ -18,7 +18,7 @@
 #include "core/PointDatabase.h"
 #include "planview/PlanTools.h"
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 
 using core::DdxDirection;
 

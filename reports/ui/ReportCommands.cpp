@@ -13,7 +13,7 @@
 #include "platform/Prompt.h"
 #include "reports/grading/GradingReports.h"
 #include "reports/grading/PlanarReport.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/FormTri.h"
 
 using planviewui::PlanViewOf;

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "shell/FrameRules.h"
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameServices.h"
 
 class CProgressStatusBar1;
 class CMessageView;

@@ -1,6 +1,6 @@
 #include "shell/ui/PropGridItems.h"
 
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 
 #include <wx/dc.h>
 #include <wx/textctrl.h>

@@ -1,7 +1,7 @@
 // The one place that lists every subsystem's command registration, called
 // once when the program starts (a registration hidden in a static object
 // would be dropped by the linker from the static UI library).
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
 #include <memory>
 

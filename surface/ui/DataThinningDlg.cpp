@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/Prompt.h"
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 
 CDataThinning::CDataThinning(CBrantlowDoc* document, wxWindow* parent)
     : wxDialog(parent, kDialogId, "Data Thinning"), m_pDocument(document)

@@ -18,7 +18,7 @@
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"

@@ -8,8 +8,8 @@
 
 #include "surface/SurfaceServices.h"
 #include "document/ui/BrantlowDocument.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/BoundaryOffsetDlg.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "document/ui/BrantlowDocument.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/ui/ModePropertySheet.h"
 #include "surface/ui/SurfaceViewAdaptor.h"

@@ -3,7 +3,7 @@
 #include "platform/Messenger.h"
 #include "platform/Prompt.h"
 #include "shell/QrvLink.h"
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 #include "shell/ui/PropGridItems.h"
 #include "tests/ui/TempJobFolder.h"
 

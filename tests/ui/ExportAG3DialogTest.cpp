@@ -22,8 +22,8 @@
 #include "export/ui/ExportCommands.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/CommandRegistry.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/SharedDialogs.h"
 #include "tests/ui/DialogDriving.h"
 
 using exportui::RegisterExportCommands;

@@ -28,7 +28,7 @@
 #include "gridlp/ui/LpDesignDialogs.h"
 #include "hydrology/ui/FieldGradingRunCommands.h"
 #include "planview/PlanViewProfile.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"

@@ -26,7 +26,7 @@
 #include "planview/ui/GridToolAdapter.h"
 #include "planview/ui/MarkDialogs.h"
 #include "planview/ui/TrimExtend.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/ui/BoundaryOffsetDlg.h"
 #include "surface/ui/SurfaceCommands.h"
 #include "surface/ui/SurfaceElevationDlg.h"

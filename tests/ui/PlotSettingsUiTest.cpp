@@ -16,7 +16,7 @@
 #include "planview/PlotControlParams.h"
 #include "planview/ui/PlanPrintout.h"
 #include "planview/ui/PlotViewDialog.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "tests/ui/PlanSampleViewTest.h"
 #include "tests/ui/PrintoutPage.h"
 

@@ -24,7 +24,7 @@
 #include "shell/ui/MainFrame.h"
 
 #include <wx/combobox.h>
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 #include "planview/ContourDrawing.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"

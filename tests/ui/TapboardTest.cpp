@@ -9,8 +9,8 @@
 #include "platform/Messenger.h"
 #include "platform/ui/WxSettings.h"
 #include "shell/QrvLink.h"
-#include "shell/ui/kit/Companions.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/Companions.h"
+#include "kit/ui/SharedDialogs.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -28,7 +28,7 @@
 #include "import/ui/ImportGPSDialog.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/ui/DialogDriving.h"
 

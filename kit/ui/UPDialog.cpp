@@ -1,4 +1,4 @@
-#include "shell/ui/kit/UPDialog.h"
+#include "kit/ui/UPDialog.h"
 
 #include <wx/button.h>
 #include <wx/dialog.h>

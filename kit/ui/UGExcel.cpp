@@ -1,4 +1,4 @@
-#include "shell/ui/kit/UGExcel.h"
+#include "kit/ui/UGExcel.h"
 
 #include <wx/colordlg.h>
 #include <wx/fontdlg.h>

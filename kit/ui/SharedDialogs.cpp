@@ -1,10 +1,10 @@
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/SharedDialogs.h"
 
 #include "coords/StatePlane.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>

@@ -1,10 +1,10 @@
-#include "shell/ui/kit/ChildFrame.h"
+#include "kit/ui/ChildFrame.h"
 
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
 
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameServices.h"
 
 CChildFrame::CChildFrame(wxWindow* notebook, wxView* view)
     : wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,

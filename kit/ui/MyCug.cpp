@@ -1,4 +1,4 @@
-#include "shell/ui/kit/MyCug.h"
+#include "kit/ui/MyCug.h"
 
 #include <algorithm>
 

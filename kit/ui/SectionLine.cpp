@@ -1,4 +1,4 @@
-#include "shell/ui/kit/SectionLine.h"
+#include "kit/ui/SectionLine.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "shell/ui/kit/Companions.h"
+#include "kit/ui/Companions.h"
 
 #include "platform/Prompt.h"
 #include "platform/Settings.h"

@@ -7,7 +7,7 @@
 #include <wx/docview.h>
 #include <wx/panel.h>
 
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/FrameInterfaces.h"
 
 class CChildFrame : public wxPanel {
 public:

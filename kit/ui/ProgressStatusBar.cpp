@@ -1,11 +1,11 @@
-#include "shell/ui/kit/ProgressStatusBar.h"
+#include "kit/ui/ProgressStatusBar.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
 #include "resources/StringTable.h"
 #include "shell/FrameRules.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 
 using shell::StatusBarFontHeight;
 

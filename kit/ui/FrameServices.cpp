@@ -1,9 +1,9 @@
-#include "shell/ui/kit/FrameServices.h"
+#include "kit/ui/FrameServices.h"
 
 #include <wx/window.h>
 
-#include "shell/ui/kit/FrameInterfaces.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/ShellIds.h"
 
 namespace kit {
 

@@ -4,7 +4,7 @@
 // numbers the rows from 0.
 #pragma once
 
-#include "shell/ui/kit/UGExcel.h"
+#include "kit/ui/UGExcel.h"
 
 #include <vector>
 

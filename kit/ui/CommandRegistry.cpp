@@ -1,4 +1,4 @@
-#include "shell/ui/kit/CommandRegistry.h"
+#include "kit/ui/CommandRegistry.h"
 
 #include <map>
 #include <mutex>

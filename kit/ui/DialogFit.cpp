@@ -1,4 +1,4 @@
-#include "shell/ui/kit/DialogFit.h"
+#include "kit/ui/DialogFit.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>

@@ -1,4 +1,4 @@
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/FrameInterfaces.h"
 
 namespace kit {
 
