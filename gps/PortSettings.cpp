@@ -1,6 +1,6 @@
 #include "gps/PortSettings.h"
 
-#include "shell/SerialPorts.h"
+#include "gps/SerialPorts.h"
 
 namespace gps {
 

@@ -36,7 +36,7 @@ import re
 import sys
 
 ENGINE_ORDER = [
-    "resources", "platform", "core", "document", "shell", "reports",
+    "resources", "platform", "core", "document", "kit", "shell", "reports",
     "surface", "coords", "planview", "fields", "gridlp", "hydrology", "drains", "pipes", "gps",
     "reports/grading",
     "import", "export", "fuzz",

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "shell/FrameRules.h"
-#include "shell/SerialPorts.h"
+#include "gps/SerialPorts.h"
 
 class wxChoice;
 class wxRadioBox;

@@ -4,7 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "resources/StringTable.h"
-#include "shell/QrvLink.h"
+#include "kit/QrvLink.h"
 
 #include <wx/app.h>
 

@@ -7,7 +7,7 @@
 // pressed keeps its outcome.
 #pragma once
 
-#include "shell/ProgressWorker.h"
+#include "kit/ProgressWorker.h"
 
 #include <wx/window.h>
 

@@ -13,7 +13,7 @@
 #include "reports/ReportFile.h"
 #include "reports/ReportShell.h"
 #include "reports/ReportText.h"
-#include "shell/NumberString.h"
+#include "core/NumberString.h"
 #include "surface/Basetri.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"

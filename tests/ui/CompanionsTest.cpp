@@ -2,7 +2,7 @@
 
 #include "platform/Messenger.h"
 #include "platform/Prompt.h"
-#include "shell/QrvLink.h"
+#include "kit/QrvLink.h"
 #include "kit/ui/Companions.h"
 #include "shell/ui/PropGridItems.h"
 #include "tests/ui/TempJobFolder.h"

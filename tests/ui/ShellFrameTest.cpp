@@ -9,7 +9,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Storage.h"
-#include "shell/QrvLink.h"
+#include "kit/QrvLink.h"
 #include "shell/ui/BrantlowApp.h"
 #include "kit/ui/ChildFrame.h"
 #include "kit/ui/CommandRegistry.h"

@@ -8,7 +8,7 @@
 #include "keyboard/ui/TapboardDialogs.h"
 #include "platform/Messenger.h"
 #include "platform/ui/WxSettings.h"
-#include "shell/QrvLink.h"
+#include "kit/QrvLink.h"
 #include "kit/ui/Companions.h"
 #include "kit/ui/SharedDialogs.h"
 

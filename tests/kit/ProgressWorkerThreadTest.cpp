@@ -1,7 +1,7 @@
 // The progress worker's thread against the dialog's polling thread, without a
 // window: reports handed over one by one, a cancel midway, and a worker
 // destroyed while its work still runs. Part of make test-tsan.
-#include "shell/ProgressWorker.h"
+#include "kit/ProgressWorker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/QrvLink.h"
+#include "kit/QrvLink.h"
 
 #include "platform/Cp1252.h"
 

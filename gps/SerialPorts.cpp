@@ -1,4 +1,4 @@
-#include "shell/SerialPorts.h"
+#include "gps/SerialPorts.h"
 
 #include <algorithm>
 #include <cctype>

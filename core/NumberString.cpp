@@ -1,4 +1,4 @@
-#include "shell/NumberString.h"
+#include "core/NumberString.h"
 
 #include <cstdlib>
 

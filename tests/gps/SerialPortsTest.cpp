@@ -1,6 +1,6 @@
 // The machine's serial devices as the port settings list them, from a made-up
 // /dev and /sys tree.
-#include "shell/SerialPorts.h"
+#include "gps/SerialPorts.h"
 
 #include "platform/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ProgressWorker.h"
+#include "kit/ProgressWorker.h"
 
 #include <system_error>
 
