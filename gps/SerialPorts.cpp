@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace shell {
+namespace gps {
 
 namespace {
 
@@ -131,4 +131,4 @@ void ChooseDevice(SerialSettings& settings, const SerialDevice& device)
     }
 }
 
-}  // namespace shell
+}  // namespace gps

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/FrameRules.h"
+#include "gps/GpsSettings.h"
 
-namespace shell {
+namespace gps {
 
 struct SerialDevice {
     std::string path;    // "/dev/ttyUSB0", "/dev/serial/by-id/usb-...-port0"
@@ -38,4 +38,4 @@ std::string DeviceOfSettings(const SerialSettings& settings);
 // number alone, any other device by its path (the number stays as it was).
 void ChooseDevice(SerialSettings& settings, const SerialDevice& device);
 
-}  // namespace shell
+}  // namespace gps

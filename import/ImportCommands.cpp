@@ -12,11 +12,11 @@
 #include "import/LasReader.h"
 #include "import/ShapeFile.h"
 #include "platform/Prompt.h"
-#include "shell/JobOpening.h"
+#include "import/PendingImport.h"
 
 using core::LowerAscii;
-using shell::ImportKind;
-using shell::ImportKindExtension;
+using import::ImportKind;
+using import::ImportKindExtension;
 
 namespace import {
 

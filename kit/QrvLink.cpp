@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace shell {
+namespace kit {
 
 namespace {
 
@@ -113,4 +113,4 @@ bool IsKeyboardTitle(const std::string& title)
     return StartsWith(t, "tapboard") && t.size() < 20;
 }
 
-}  // namespace shell
+}  // namespace kit

@@ -9,7 +9,7 @@
 
 #include "platform/Messenger.h"
 
-namespace shell {
+namespace kit {
 
 // Message code: open the job whose path follows.
 constexpr std::uint32_t kOpenJobCode = 20;
@@ -48,4 +48,4 @@ std::string DefaultProgramFilesFolder();
 bool IsQrvTitle(const std::string& title);
 bool IsKeyboardTitle(const std::string& title);
 
-}  // namespace shell
+}  // namespace kit

@@ -36,10 +36,10 @@ import re
 import sys
 
 ENGINE_ORDER = [
-    "resources", "platform", "core", "document", "kit", "shell", "reports",
+    "resources", "platform", "core", "document", "kit", "reports",
     "surface", "coords", "planview", "fields", "gridlp", "hydrology", "drains", "pipes", "gps",
     "reports/grading",
-    "import", "export", "fuzz",
+    "import", "export", "shell", "fuzz",
 ]
 UI_ORDER = [
     "platform/ui", "document/ui", "kit/ui",

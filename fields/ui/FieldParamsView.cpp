@@ -21,12 +21,12 @@
 #include "planview/LinkPoints.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/FrameRules.h"
+#include "kit/DisplayModes.h"
 #include "kit/ui/FrameServices.h"
 
 using planview::ViewConversion;
-using shell::kDisplayDesktop;
-using shell::StatusBarFontHeight;
+using kit::kDesktopMode;
+using kit::StatusBarFontHeight;
 
 namespace fieldsui {
 
@@ -193,9 +193,9 @@ int CFieldParamsView::PaneFontHeight(int menuFontHeight, int displayMode)
 void CFieldParamsView::SetPropListFont()
 {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDisplayDesktop);
+    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDesktopMode);
     const int height = font.GetPointSize();
-    if (height > 0 && mode != kDisplayDesktop) font.SetPointSize(PaneFontHeight(height, mode));
+    if (height > 0 && mode != kDesktopMode) font.SetPointSize(PaneFontHeight(height, mode));
     m_grid->SetFont(font);
     m_sectionCombo->SetFont(font);
 }

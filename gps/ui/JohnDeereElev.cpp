@@ -13,7 +13,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "gps/PortSettings.h"
 #include "platform/Prompt.h"
-#include "shell/FrameRules.h"
+#include "gps/GpsSettings.h"
 #include "kit/ui/FrameInterfaces.h"
 #include "kit/ui/FrameServices.h"
 
@@ -199,7 +199,7 @@ void ToggleHeightDepth(wxWindow* frame, CBrantlowDocument* doc, wxView* view)
     });
     gps::COutputPort& port = gps::SecondPort();
     port.SetLostHandler([] { wxTheApp->CallAfter([] { ShowPortStates(); }); });
-    if (port.Open(gps::PortOfSettings(shell::ReadSerialSettings("Comms2")))) {
+    if (port.Open(gps::PortOfSettings(gps::ReadSerialSettings("Comms2")))) {
         if (kit::IFrameServices* services = kit::GetFrameServices())
             services->ShowGpsFeedbackPane();
     } else {

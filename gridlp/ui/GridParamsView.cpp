@@ -23,11 +23,11 @@
 #include "planview/ui/BrantlowView.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "shell/FrameRules.h"
+#include "kit/DisplayModes.h"
 #include "kit/ui/FrameServices.h"
 
-using shell::kDisplayDesktop;
-using shell::StatusBarFontHeight;
+using kit::kDesktopMode;
+using kit::StatusBarFontHeight;
 
 namespace gridlpui {
 
@@ -191,7 +191,7 @@ void CGridParamsView::CreatePropertyGrid()
 void CGridParamsView::SetPropListFont()
 {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDisplayDesktop);
+    const int mode = platform::CurrentSettings().GetInt("Options", "Display", kDesktopMode);
     const int height = font.GetPixelSize().GetHeight();
     if (height > 0) font.SetPixelSize(wxSize(0, ScaledFontHeight(height, mode)));
     m_grid->SetFont(font);

@@ -19,7 +19,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "kit/ui/CommandRegistry.h"
-#include "shell/JobOpening.h"
+#include "import/PendingImport.h"
 #include "kit/ui/FrameServices.h"
 
 namespace importui {

@@ -15,7 +15,6 @@
 #include "import/ui/ImportCommands.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "shell/JobOpening.h"
 #include "kit/ui/FrameServices.h"
 #include "kit/ui/CommandRegistry.h"
 

@@ -133,7 +133,7 @@ void SetKeyboardProgramForTesting(const std::string& path)
 
 bool IsKeyboardRunning()
 {
-    return platform::PeerAnswers(shell::kTapboardName) || KeyboardProcessExists();
+    return platform::PeerAnswers(kit::kTapboardName) || KeyboardProcessExists();
 }
 
 bool ShowKeyboard()
@@ -196,15 +196,15 @@ HandOffResult OpenInQrv(const std::string& jobPath, const std::function<bool()>&
     if (jobPath.empty()) return HandOffResult::NoJob;
     platform::Prompt& prompt = platform::CurrentPrompt();
     std::vector<std::uint8_t> block;
-    if (!shell::BuildHandOffBlock(jobPath, block)) {
+    if (!kit::BuildHandOffBlock(jobPath, block)) {
         prompt.Message("The job's path is too long to hand to QRV:\n" + jobPath);
         return HandOffResult::PathTooLong;
     }
     // Everything is checked before the job is closed, so that a hand-off
     // that cannot happen leaves the job open here.
-    if (platform::PeerAnswers(shell::kQrvName)) {
+    if (platform::PeerAnswers(kit::kQrvName)) {
         if (saveAndClose && !saveAndClose()) return HandOffResult::NotClosed;
-        switch (platform::SendMessage(shell::kQrvName, shell::kOpenJobCode, block.data(),
+        switch (platform::SendMessage(kit::kQrvName, kit::kOpenJobCode, block.data(),
                                       block.size())) {
         case platform::SendResult::Delivered:
             return HandOffResult::Sent;
@@ -217,8 +217,8 @@ HandOffResult OpenInQrv(const std::string& jobPath, const std::function<bool()>&
         }
     }
     prompt.Message(kTextNotRunning);
-    const std::string qrv = shell::FindInstalledQrv(
-        programFilesFolder.empty() ? shell::DefaultProgramFilesFolder() : programFilesFolder);
+    const std::string qrv = kit::FindInstalledQrv(
+        programFilesFolder.empty() ? kit::DefaultProgramFilesFolder() : programFilesFolder);
     if (qrv.empty()) {
         prompt.Message("QRV doesn't seem to be installed");
         return HandOffResult::NotInstalled;
@@ -249,7 +249,7 @@ bool CQrvReceiver::Start(OpenJob openJob, std::string* error)
 {
     m_openJob = std::move(openJob);
     if (!m_messenger.Listen(
-            shell::kBrantlowName,
+            kit::kBrantlowName,
             [this](const platform::MessengerMessage& m) { return OnMessage(m); }, error))
         return false;
     m_timer.Start(100);
@@ -270,12 +270,12 @@ int CQrvReceiver::Poll(int timeoutMs)
 bool CQrvReceiver::OnMessage(const platform::MessengerMessage& message)
 {
     // Other codes are not ours to act on.
-    if (message.code != shell::kOpenJobCode || message.uid != getuid()) {
+    if (message.code != kit::kOpenJobCode || message.uid != getuid()) {
         ++m_ignored;
         return false;
     }
-    const std::string path = shell::PathFromMessage(message.data.data(), message.data.size());
-    if (!shell::IsJobFile(path)) {
+    const std::string path = kit::PathFromMessage(message.data.data(), message.data.size());
+    if (!kit::IsJobFile(path)) {
         ++m_ignored;
         return false;
     }

@@ -4,10 +4,10 @@
 #include <wx/settings.h>
 
 #include "resources/StringTable.h"
-#include "shell/FrameRules.h"
+#include "kit/DisplayModes.h"
 #include "kit/ui/ShellIds.h"
 
-using shell::StatusBarFontHeight;
+using kit::StatusBarFontHeight;
 
 namespace {
 

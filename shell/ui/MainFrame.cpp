@@ -26,6 +26,8 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "resources/StringTable.h"
+#include "kit/DisplayModes.h"
+#include "shell/FrameRules.h"
 #include "shell/JobOpening.h"
 #include "surface/SurfaceChooser.h"
 #include "shell/ui/BrantlowApp.h"
@@ -42,17 +44,17 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
-using shell::DockingPaneWidth;
+using kit::DockingPaneWidth;
 using shell::kTextHeightLarge;
 using shell::kTextHeightMedium;
 using shell::kTextHeightSmall;
-using shell::ReadGpsOptions;
-using shell::ReadSerialSettings;
-using shell::SerialSettings;
+using gps::ReadGpsOptions;
+using gps::ReadSerialSettings;
+using gps::SerialSettings;
 using shell::TilePlanAndProfile;
 using shell::TileRect;
 using shell::TileVerticalColumns;
-using shell::WriteSerialSettings;
+using gps::WriteSerialSettings;
 
 namespace {
 

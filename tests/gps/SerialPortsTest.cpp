@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-using shell::ReadSerialSettings;
-using shell::SerialSettings;
-using shell::WriteSerialSettings;
+using gps::ReadSerialSettings;
+using gps::SerialSettings;
+using gps::WriteSerialSettings;
 
 namespace fs = std::filesystem;
 
@@ -58,7 +58,7 @@ TEST_F(SerialPorts, ListsRealPortsAdaptersAndStableNames)
     Touch(dev + "tty5");
     fs::create_symlink("../../ttyUSB2", dev + "serial/by-id/usb-FTDI_GPS_A1-if00-port0");
 
-    const auto devices = shell::ListSerialDevices(dev, sys);
+    const auto devices = gps::ListSerialDevices(dev, sys);
     std::vector<std::string> paths, labels;
     for (const auto& d : devices) {
         paths.push_back(d.path);
@@ -75,7 +75,7 @@ TEST_F(SerialPorts, ListsRealPortsAdaptersAndStableNames)
 
 TEST_F(SerialPorts, NothingThereGivesAnEmptyList)
 {
-    EXPECT_TRUE(shell::ListSerialDevices(root + "/none/", root + "/none/").empty());
+    EXPECT_TRUE(gps::ListSerialDevices(root + "/none/", root + "/none/").empty());
 }
 
 TEST_F(SerialPorts, ChosenDeviceKeepsTheStoredNumbersMeaning)
@@ -86,23 +86,23 @@ TEST_F(SerialPorts, ChosenDeviceKeepsTheStoredNumbersMeaning)
     // A stored number alone means the on-board port of that number.
     memory->SetInt("Comms1", "Connector", 2);
     SerialSettings s = ReadSerialSettings("Comms1");
-    EXPECT_EQ(shell::DeviceOfSettings(s), "/dev/ttyS2");
+    EXPECT_EQ(gps::DeviceOfSettings(s), "/dev/ttyS2");
 
     // A USB adapter is kept by its path, the number stays.
-    shell::SerialDevice usb{"/dev/serial/by-id/usb-gps", "usb-gps", -1};
-    shell::ChooseDevice(s, usb);
+    gps::SerialDevice usb{"/dev/serial/by-id/usb-gps", "usb-gps", -1};
+    gps::ChooseDevice(s, usb);
     WriteSerialSettings("Comms1", s);
     EXPECT_EQ(memory->GetInt("Comms1", "Connector", -1), 2);
     EXPECT_EQ(memory->GetString("Comms1", "Device", ""), "/dev/serial/by-id/usb-gps");
-    EXPECT_EQ(shell::DeviceOfSettings(ReadSerialSettings("Comms1")), "/dev/serial/by-id/usb-gps");
+    EXPECT_EQ(gps::DeviceOfSettings(ReadSerialSettings("Comms1")), "/dev/serial/by-id/usb-gps");
 
     // Choosing an on-board port again goes back to the number alone.
-    shell::SerialDevice com4{"/dev/ttyS3", "/dev/ttyS3 (COM4)", 3};
-    shell::ChooseDevice(s, com4);
+    gps::SerialDevice com4{"/dev/ttyS3", "/dev/ttyS3 (COM4)", 3};
+    gps::ChooseDevice(s, com4);
     WriteSerialSettings("Comms1", s);
     EXPECT_EQ(memory->GetInt("Comms1", "Connector", -1), 3);
     EXPECT_EQ(memory->GetString("Comms1", "Device", "x"), "");
-    EXPECT_EQ(shell::DeviceOfSettings(ReadSerialSettings("Comms1")), "/dev/ttyS3");
+    EXPECT_EQ(gps::DeviceOfSettings(ReadSerialSettings("Comms1")), "/dev/ttyS3");
 
     // A section that never had a device gets none written.
     WriteSerialSettings("Comms2", ReadSerialSettings("Comms2"));

@@ -11,7 +11,7 @@
 
 using shell::DefaultJobFolder;
 using shell::HelpFilePath;
-using shell::ImportKind;
+using import::ImportKind;
 using shell::NameClashChoice;
 using shell::NameClashChooser;
 using shell::NewJobPathFromChoice;

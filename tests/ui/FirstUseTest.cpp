@@ -32,7 +32,7 @@
 #include <filesystem>
 #include <fstream>
 
-using shell::SerialSettings;
+using gps::SerialSettings;
 
 namespace fs = std::filesystem;
 using importuitest::Robot;

@@ -26,7 +26,7 @@
 
 using importui::RegisterImportCommands;
 using importuitest::Robot;
-using shell::ImportKind;
+using import::ImportKind;
 using namespace importui;
 
 namespace {

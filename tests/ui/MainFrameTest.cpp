@@ -28,7 +28,7 @@
 #include <fstream>
 
 using shell::NameClashChoice;
-using shell::SerialSettings;
+using gps::SerialSettings;
 
 namespace fs = std::filesystem;
 

@@ -142,7 +142,7 @@ protected:
     platform::SendResult SendToProgram(std::uint32_t code, const std::string& bytes)
     {
         auto result = std::async(std::launch::async, [&] {
-            return platform::SendMessage(shell::kBrantlowName, code, bytes.data(), bytes.size());
+            return platform::SendMessage(kit::kBrantlowName, code, bytes.data(), bytes.size());
         });
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             uitest::Pump(std::chrono::milliseconds(20));
@@ -406,7 +406,7 @@ TEST_F(ShellFrame, PeerSendsAJobPathAndTheProgramOpensIt)
     EXPECT_FALSE(frame->IsDocumentRibbonShown());
 
     std::vector<std::uint8_t> block;
-    ASSERT_TRUE(shell::BuildHandOffBlock(job, block));
+    ASSERT_TRUE(kit::BuildHandOffBlock(job, block));
     EXPECT_EQ(SendToProgram(20, std::string(block.begin(), block.end())),
               platform::SendResult::Delivered);
     ASSERT_EQ(wxGetApp().CountOpenDocuments(), 1);
@@ -424,7 +424,7 @@ TEST_F(ShellFrame, HandOffSendsTheQuotedPathAfterTheJobIsSaved)
     std::atomic<int> pointsOnDisk{-1};
     std::string job;
     platform::Messenger qrv;
-    ASSERT_TRUE(qrv.Listen(shell::kQrvName, [&](const platform::MessengerMessage& m) {
+    ASSERT_TRUE(qrv.Listen(kit::kQrvName, [&](const platform::MessengerMessage& m) {
         received = m.data;
         // QRV opens the job exclusively: it must be closed and hold the point.
         CBrantlowDoc reader;
