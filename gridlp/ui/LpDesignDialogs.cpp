@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "document/BrantlowDoc.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRunFile.h"
 #include "platform/Prompt.h"
 #include "surface/Basetri.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "gridlp/ConstrainedGrading.h"
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 #include "gridlp/PlaneGrading.h"
 
 class Basetri;

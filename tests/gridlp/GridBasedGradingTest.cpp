@@ -16,8 +16,8 @@
 
 #include "fields/SectionGrading.h"
 #include "gridlp/GridBasedGrading.h"
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "gridlp/PlaneGrading.h"
 #include "gridlp/SectionRasterGrading.h"
 #include "planview/PlanViewProfile.h"

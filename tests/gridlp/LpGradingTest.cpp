@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "gridlp/ConstrainedGrading.h"
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "gridlp/PlaneGrading.h"
 #include "platform/Shell.h"
 #include "tests/document/DocTestSupport.h"

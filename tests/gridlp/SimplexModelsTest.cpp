@@ -11,7 +11,7 @@
 
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 #include "gridlp/SimplexGrading.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"

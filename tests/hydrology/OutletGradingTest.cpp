@@ -9,8 +9,8 @@
 #include <cmath>
 #include <thread>
 
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "hydrology/OutletGrading.h"
 #include "platform/Prompt.h"
 #include "tests/gridlp/LpTestTools.h"

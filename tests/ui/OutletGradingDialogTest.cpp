@@ -19,7 +19,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "fields/FieldJobPart.h"
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "hydrology/ui/OutletGradingDialog.h"

@@ -1,4 +1,4 @@
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 
 #include <cstdio>
 #include <map>

@@ -1,4 +1,4 @@
-#include "gridlp/LpRunFile.h"
+#include "core/LpRunFile.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 // The LP run: worker, notifications, cancel, resume and the failures.
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 
 #include <gtest/gtest.h>
 
