@@ -77,21 +77,21 @@ void BM_ConstrainedSection40ha(benchmark::State& state)
         auto t0 = Clock::now();
         bool ok = grading.WriteModel(text, lines) ==
                   gridlp::CConstrainedSectionGrading::Prepared::Written;
-        std::string path = ok ? gridlp::WriteModelFile("field", ".lpx", text) : std::string();
+        std::string path = ok ? core::WriteModelFile("field", ".lpx", text) : std::string();
         auto t1 = Clock::now();
         if (path.empty()) {
             state.SkipWithError("the model was not written");
             break;
         }
-        gridlp::CLpRun run;
+        core::CLpRun run;
         run.SetScaling(0);
         int owner = 0;
         run.Start(path, &owner);
-        gridlp::LpRunEnd end;
-        while ((end = run.Poll()) == gridlp::LpRunEnd::Going)
+        core::LpRunEnd end;
+        while ((end = run.Poll()) == core::LpRunEnd::Going)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         auto t2 = Clock::now();
-        if (end == gridlp::LpRunEnd::Solved) {
+        if (end == core::LpRunEnd::Solved) {
             grading.ApplySolution(run.ColumnNames(), run.ColumnValues());
             ++solved;
         }

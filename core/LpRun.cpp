@@ -6,7 +6,7 @@
 
 #include <lp_lib.h>
 
-namespace gridlp {
+namespace core {
 
 std::string ReadFailedText(const std::string& path)
 {
@@ -259,4 +259,4 @@ void CLpRun::Release(const void* owner)
     if (m_owner == owner) Finish();
 }
 
-}  // namespace gridlp
+}  // namespace core

@@ -26,7 +26,7 @@
 
 struct _lprec;
 
-namespace gridlp {
+namespace core {
 
 // Codes of the "solver_message" notification.
 enum SolverMessageCode : int {
@@ -174,4 +174,4 @@ inline constexpr int kMsgNoFeasible = 2145;
 inline constexpr int kMsgNotStarted = 2158;
 inline constexpr int kMsgLowAccuracy = 2159;
 
-}  // namespace gridlp
+}  // namespace core

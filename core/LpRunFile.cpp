@@ -10,7 +10,7 @@
 
 #include "platform/Shell.h"
 
-namespace gridlp {
+namespace core {
 
 namespace {
 
@@ -73,4 +73,4 @@ void RemoveModelFile(const std::string& path)
     if (!path.empty()) ::unlink(path.c_str());
 }
 
-}  // namespace gridlp
+}  // namespace core

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace gridlp {
+namespace core {
 
 // Creates a new model file holding `text` (one write, flushed, mode 0600) and
 // answers its path; empty with `error` set when it could not be written.
@@ -21,4 +21,4 @@ std::string WriteModelFile(const std::string& jobName, const std::string& suffix
 // Removes a model file written by WriteModelFile (nothing for an empty path).
 void RemoveModelFile(const std::string& path);
 
-}  // namespace gridlp
+}  // namespace core

@@ -15,6 +15,12 @@
 #include "platform/Prompt.h"
 #include "surface/Basetri.h"
 
+using core::CLpRun;
+using core::kLpUserAbort;
+using core::LpRunEnd;
+using core::RemoveModelFile;
+using core::WriteModelFile;
+
 namespace gridlp {
 
 namespace {

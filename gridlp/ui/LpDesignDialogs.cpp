@@ -20,7 +20,7 @@
 
 namespace gridlpui {
 
-using gridlp::LpRunEnd;
+using core::LpRunEnd;
 
 // Wakes the dialog on the UI thread when the worker has queued messages; at
 // most one wake-up is on its way at a time. The dialog clears `dialog` when
@@ -33,7 +33,7 @@ struct CLpDesignDialog::Token {
 CLpDesignDialog::CLpDesignDialog(wxWindow* parent, const char* runClass, const wxString& caption)
     : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_run(gridlp::CLpRun::ForClass(runClass)),
+      m_run(core::CLpRun::ForClass(runClass)),
       m_timer(this, kTimerId),
       m_token(std::make_shared<Token>())
 {
@@ -116,9 +116,9 @@ std::vector<std::string> CLpDesignDialog::LogLines() const
     return lines;
 }
 
-void CLpDesignDialog::OnSolverMessage(const gridlp::SolverMessage& message)
+void CLpDesignDialog::OnSolverMessage(const core::SolverMessage& message)
 {
-    if (message.code == gridlp::kSolverProgress) {
+    if (message.code == core::kSolverProgress) {
         char text[64];
         std::snprintf(text, sizeof text, "%8.3f", message.objective);
         m_objective->ChangeValue(text);
@@ -162,13 +162,13 @@ bool CLpDesignDialog::StartRun(const std::string& jobName, const std::string& te
                                const std::string& suffix)
 {
     std::string error;
-    std::string path = gridlp::WriteModelFile(jobName, suffix, text, &error);
+    std::string path = core::WriteModelFile(jobName, suffix, text, &error);
     if (path.empty()) {
         platform::CurrentPrompt().Message(error);
         return false;
     }
     if (!m_run.Start(path, this)) {
-        gridlp::RemoveModelFile(path);
+        core::RemoveModelFile(path);
         return false;
     }
     m_timer.Start(kTimerPeriodMs);
@@ -212,7 +212,7 @@ void CLpDesignDialog::OnTimer()
         return;
     }
     if (end == LpRunEnd::NoModel) {
-        prompt.Message(gridlp::kMsgNotStarted);
+        prompt.Message(core::kMsgNotStarted);
         return;
     }
     Ended(end);
@@ -275,11 +275,11 @@ void CGradeAPlane::Ended(LpRunEnd end)
 {
     auto& prompt = platform::CurrentPrompt();
     if (end == LpRunEnd::LowAccuracy) {
-        prompt.Message(gridlp::kMsgLowAccuracy);
+        prompt.Message(core::kMsgLowAccuracy);
         return;
     }
     if (end != LpRunEnd::Solved) {
-        prompt.Message(gridlp::kMsgNoFeasible);
+        prompt.Message(core::kMsgNoFeasible);
         return;
     }
     m_grading->ApplySolution(m_run.ColumnNames(), m_run.ColumnValues());
@@ -360,9 +360,9 @@ void CGradeConstrainedSection::Ended(LpRunEnd end)
     platform::CurrentPrompt().Message(gridlp::kNoSolution);
 }
 
-void CGradeConstrainedSection::OnSolverMessage(const gridlp::SolverMessage& message)
+void CGradeConstrainedSection::OnSolverMessage(const core::SolverMessage& message)
 {
-    if (message.code == gridlp::kSolverProgress) {
+    if (message.code == core::kSolverProgress) {
         if (message.iterations % 100 != 0) return;
         char text[96];
         std::snprintf(text, sizeof text, "iter:%d obj:%8.3f", static_cast<int>(message.iterations),

@@ -10,7 +10,7 @@
 
 namespace hydrologyui {
 
-using gridlp::LpRunEnd;
+using core::LpRunEnd;
 
 CGradeOutlet::CGradeOutlet(CBrantlowDoc& doc, int outlet, wxWindow* parent)
     : CLpDesignDialog(parent, hydrology::COutletGrading::kRunClass,
@@ -39,11 +39,11 @@ void CGradeOutlet::Ended(LpRunEnd end)
 {
     auto& prompt = platform::CurrentPrompt();
     if (end == LpRunEnd::LowAccuracy) {
-        prompt.Message(gridlp::kMsgLowAccuracy);
+        prompt.Message(core::kMsgLowAccuracy);
         return;
     }
     if (end != LpRunEnd::Solved) {
-        prompt.Message(gridlp::kMsgNoFeasible);
+        prompt.Message(core::kMsgNoFeasible);
         return;
     }
     m_grading.ApplySolution(m_run.ColumnNames(), m_run.ColumnValues());

@@ -11,7 +11,7 @@
 
 #include "platform/Shell.h"
 
-using namespace gridlp;
+using namespace core;
 using namespace std::chrono_literals;
 
 namespace {

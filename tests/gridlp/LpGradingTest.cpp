@@ -17,6 +17,10 @@
 #include "tests/gridlp/LpJobBuilder.h"
 
 using namespace gridlp;
+using core::CLpRun;
+using core::LpRunEnd;
+using core::RemoveModelFile;
+using core::WriteModelFile;
 
 namespace {
 

@@ -197,17 +197,17 @@ inline void RecordFirstGrid(DesignHeights& design)
 inline bool SolveModelText(const std::string& job, const std::string& text,
                            std::vector<std::string>& names, std::vector<double>& values)
 {
-    const std::string path = gridlp::WriteModelFile(job, ".lpx", text);
-    gridlp::CLpRun run;
+    const std::string path = core::WriteModelFile(job, ".lpx", text);
+    core::CLpRun run;
     int owner = 0;
     if (!run.Start(path, &owner)) return false;
-    gridlp::LpRunEnd end;
-    while ((end = run.Poll()) == gridlp::LpRunEnd::Going)
+    core::LpRunEnd end;
+    while ((end = run.Poll()) == core::LpRunEnd::Going)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     names = run.ColumnNames();
     values = run.ColumnValues();
     run.Finish();
-    return end == gridlp::LpRunEnd::Solved;
+    return end == core::LpRunEnd::Solved;
 }
 
 }  // namespace lpjob

@@ -217,7 +217,7 @@ TEST(SimplexModels, CancelDuringASolveLeavesTheRasterUnchanged)
     const Raster before = t.design;
     EXPECT_FALSE(g.Iterate(false));
     EXPECT_TRUE(g.Cancelled());
-    EXPECT_EQ(g.LastResult(), gridlp::kLpUserAbort);
+    EXPECT_EQ(g.LastResult(), core::kLpUserAbort);
     EXPECT_EQ(t.design, before);
 }
 

@@ -173,7 +173,7 @@ TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes)
     ASSERT_TRUE(PumpUntil([&] {
         return !dialog->IsRunning() && m_prompt->Saw("It is not possible to get a solution!");
     }));
-    EXPECT_EQ(dialog->Run().ResultCode(), gridlp::kLpUserAbort);
+    EXPECT_EQ(dialog->Run().ResultCode(), core::kLpUserAbort);
     EXPECT_FALSE(dialog->HasClosed()) << "the dialog stays for Resume, Finish or Cancel";
     EXPECT_GT(std::fabs(Design(1)), 1e10) << "nothing applied";
     auto lines = dialog->LogLines();
