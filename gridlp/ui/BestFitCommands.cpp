@@ -8,7 +8,7 @@
 #include "gridlp/BestFitGrading.h"
 #include "gridlp/ui/GridCommands.h"
 #include "planview/ui/BrantlowView.h"
-#include "planview/ui/GridToolAdapter.h"
+#include "gridlp/GridToolAdapter.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FrameInterfaces.h"
 #include "kit/ui/FrameServices.h"

@@ -19,7 +19,7 @@
 #include "planview/ui/BrantlowView.h"
 #include "planview/ui/ExtraSectionPoints.h"
 #include "planview/ui/GpsCodeDialog.h"
-#include "planview/ui/GridToolAdapter.h"
+#include "gridlp/GridToolAdapter.h"
 #include "planview/ui/MarkDialogs.h"
 #include "platform/Prompt.h"
 #include "kit/ui/FrameServices.h"

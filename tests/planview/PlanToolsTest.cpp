@@ -15,7 +15,7 @@
 #include "planview/PlanCommandMap.h"
 #include "planview/PlanTools.h"
 #include "planview/TempLines.h"
-#include "planview/ui/FieldToolAdapter.h"
+#include "fields/FieldToolAdapter.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "tests/TestNames.h"

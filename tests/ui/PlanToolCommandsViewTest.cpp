@@ -23,7 +23,7 @@
 #include "planview/GeoPosition.h"
 #include "planview/ui/ExtraSectionPoints.h"
 #include "planview/ui/GpsCodeDialog.h"
-#include "planview/ui/GridToolAdapter.h"
+#include "gridlp/GridToolAdapter.h"
 #include "planview/ui/MarkDialogs.h"
 #include "planview/ui/TrimExtend.h"
 #include "kit/ui/CommandRegistry.h"
