@@ -13,7 +13,7 @@
 #include "planview/PlanToolServices.h"
 #include "planview/ScreenConversions.h"
 
-namespace planviewui {
+namespace fields {
 
 class CFieldToolAdapter : public planview::IToolField {
 public:
@@ -188,4 +188,4 @@ private:
     EditView m_editView;
 };
 
-}  // namespace planviewui
+}  // namespace fields

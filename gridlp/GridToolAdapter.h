@@ -12,7 +12,7 @@
 #include "planview/PlanViewProfile.h"
 #include "planview/ScreenConversions.h"
 
-namespace planviewui {
+namespace gridlp {
 
 class CGridToolAdapter : public planview::IToolGrids {
 public:
@@ -104,4 +104,4 @@ private:
     gridlp::GridViewTransform m_view;
 };
 
-}  // namespace planviewui
+}  // namespace gridlp

@@ -26,7 +26,7 @@ gridlp::CGrid* FirstGrid(CBrantlowView& view)
 {
     CPlanGridList& grids = view.GetGridList();
     if (grids.GetCount() == 0) return nullptr;
-    return &planviewui::CGridToolAdapter::GridOf(grids.GetAt(0));
+    return &gridlp::CGridToolAdapter::GridOf(grids.GetAt(0));
 }
 
 }  // namespace

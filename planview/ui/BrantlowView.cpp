@@ -464,7 +464,7 @@ public:
     {
         if (m_view.m_grids.GetCount() == 0) return;
         if (auto* pane = FramePane<kit::IGridPane>(m_view.GetMainFrame(), kit::kGridPane))
-            pane->SetGrid(&planviewui::CGridToolAdapter::GridOf(m_view.m_grids.GetAt(0)));
+            pane->SetGrid(&gridlp::CGridToolAdapter::GridOf(m_view.m_grids.GetAt(0)));
     }
     void UpdateFieldPane() override
     {
@@ -521,7 +521,7 @@ void CBrantlowView::PrepareTools()
         m_tools = std::make_unique<planview::CPlanToolController>(*job, m_tempLines, *m_toolHost);
         planview::GetViewPaintState(this).tools = m_tools.get();
         m_gridTools =
-            std::make_unique<planviewui::CGridToolAdapter>(m_grids, m_tools->GetConversion());
+            std::make_unique<gridlp::CGridToolAdapter>(m_grids, m_tools->GetConversion());
         m_tools->SetGrids(m_gridTools.get());
         m_drainageLineTools = std::make_unique<DrainageLineTools>(*this, m_tools->GetConversion());
         m_tools->SetDrainageLines(m_drainageLineTools.get());

@@ -340,8 +340,8 @@ private:
     CPlanViewWindow* m_window = nullptr;
     std::unique_ptr<ToolHost> m_toolHost;
     std::unique_ptr<planview::CPlanToolController> m_tools;
-    planviewui::CFieldToolAdapter m_fieldAdapter;
-    std::unique_ptr<planviewui::CGridToolAdapter> m_gridTools;
+    fields::CFieldToolAdapter m_fieldAdapter;
+    std::unique_ptr<gridlp::CGridToolAdapter> m_gridTools;
     class DrainageLineTools;
     std::unique_ptr<DrainageLineTools> m_drainageLineTools;
     std::vector<int> m_boundCommands;

@@ -144,7 +144,7 @@ protected:
     std::unique_ptr<CBrantlowDoc> m_doc;
     FormTri* m_model = nullptr;
     CField* m_field = nullptr;
-    planviewui::CFieldToolAdapter m_adapter;
+    fields::CFieldToolAdapter m_adapter;
     CTempLines m_temp;
     RecordingHost m_host;
     std::unique_ptr<CPlanToolController> m_tools;

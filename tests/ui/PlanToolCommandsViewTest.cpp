@@ -315,7 +315,7 @@ TEST_F(PlanToolCommandsViewTest, GridHeightsComputesTheGridValuesEachTime)
     CBrantlowView* view = OpenSample();
     ASSERT_NE(view, nullptr);
     ASSERT_GT(view->GetGridList().GetCount(), 0);
-    gridlp::CGrid& grid = planviewui::CGridToolAdapter::GridOf(view->GetGridList().GetAt(0));
+    gridlp::CGrid& grid = gridlp::CGridToolAdapter::GridOf(view->GetGridList().GetAt(0));
     grid.m_nodeNatural.clear();
     grid.m_cellArea.clear();
     ASSERT_TRUE(view->RunViewCommand(32790));
