@@ -24,7 +24,7 @@
 #include "core/LpRunFile.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace {
 

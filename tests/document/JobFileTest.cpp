@@ -8,7 +8,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "platform/Progress.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using core::StringFolderList;
 using core::StringTextList;

@@ -19,7 +19,7 @@
 #include "core/PointRecordBytes.h"
 #include "document/BrantlowDoc.h"
 #include "platform/SharedMem.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using jobtest::Bytes;
 using jobtest::DocTest;

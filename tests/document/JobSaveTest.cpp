@@ -8,7 +8,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "resources/StringTable.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using document::EncodeModesShared;
 using document::JobPart;

@@ -19,7 +19,7 @@
 
 #include "export/ExportAG3.h"
 #include "surface/SurfaceForming.h"
-#include "tests/import/AG3TestSupport.h"
+#include "tests/support/AG3TestSupport.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "export/ExportTopconCivil.h"
 #include "import/TopconCivilImport.h"
 #include "surface/SurfaceForming.h"
-#include "tests/import/AG3TestSupport.h"
+#include "tests/support/AG3TestSupport.h"
 
 using core::kUnitFeet;
 

@@ -19,7 +19,7 @@
 #include "import/ImportWork.h"
 #include "import/ShapeFile.h"
 #include "platform/Progress.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ExportTestSupport.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "import/ImportWork.h"
 #include "import/MultiplaneImport.h"
 #include "platform/Progress.h"
-#include "tests/coords/ProjRunner.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ProjRunner.h"
+#include "tests/support/ExportTestSupport.h"
 
 using core::kUnitFeet;
 

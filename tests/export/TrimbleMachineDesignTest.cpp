@@ -25,7 +25,7 @@
 #include "platform/Progress.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceServices.h"
-#include "tests/export/ExportTestSupport.h"
+#include "tests/support/ExportTestSupport.h"
 
 using surface::SetDocumentPlanViews;
 

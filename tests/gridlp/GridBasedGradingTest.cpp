@@ -25,10 +25,10 @@
 #include "surface/SurfaceParamsList.h"
 #include "surface/SurfaceServices.h"
 #include "surface/Tria.h"
-#include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/fields/FieldJobTest.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/FieldJobTest.h"
+#include "tests/support/LpJobBuilder.h"
 
 using gridlp::CGridBasedGrading;
 using gridlp::GridGradingEnd;

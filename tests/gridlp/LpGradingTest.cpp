@@ -13,8 +13,8 @@
 #include "core/LpRunFile.h"
 #include "gridlp/PlaneGrading.h"
 #include "platform/Shell.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
 
 using namespace gridlp;
 using core::CLpRun;

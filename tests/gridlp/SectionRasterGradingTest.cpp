@@ -8,8 +8,8 @@
 #include "fields/Field.h"
 #include "gridlp/SectionRaster.h"
 #include "gridlp/SectionRasterGrading.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "platform/Prompt.h"
 #include "fields/FieldJobPart.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/gridlp/LpJobBuilder.h"
-#include "tests/gridlp/LpTestTools.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/LpJobBuilder.h"
+#include "tests/support/LpTestTools.h"
 
 using gridlp::CSimplexGrading;
 using Raster = CSimplexGrading::Raster;

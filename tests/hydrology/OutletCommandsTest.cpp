@@ -7,7 +7,7 @@
 #include "hydrology/OutletCommands.h"
 #include "hydrology/Ponding.h"
 #include "surface/Basetri.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 using hydrology::PondingContextFor;
 

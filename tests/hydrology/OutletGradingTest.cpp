@@ -13,8 +13,8 @@
 #include "core/LpRunFile.h"
 #include "hydrology/OutletGrading.h"
 #include "platform/Prompt.h"
-#include "tests/gridlp/LpTestTools.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/LpTestTools.h"
+#include "tests/support/HydrologyJobTest.h"
 
 using hydrology::COutletGrading;
 using hydrology::OutletModelInput;

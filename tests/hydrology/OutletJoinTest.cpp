@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "hydrology/AllwayOutlet.h"
-#include "tests/hydrology/HydrologyJobTest.h"
+#include "tests/support/HydrologyJobTest.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/StringStore.h"
 #include "core/Units.h"
 #include "import/ShapeFile.h"
-#include "tests/TestNames.h"
+#include "tests/support/TestNames.h"
 #include "tests/import/ImportTestSupport.h"
 
 using core::kUnitFeet;

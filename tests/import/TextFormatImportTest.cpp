@@ -12,7 +12,7 @@
 #include "import/DitchAssistXyz.h"
 #include "import/ImportWork.h"
 #include "import/MultiplaneImport.h"
-#include "tests/coords/ProjRunner.h"
+#include "tests/support/ProjRunner.h"
 #include "tests/import/ImportTestSupport.h"
 
 using coords::GeoidSettings;

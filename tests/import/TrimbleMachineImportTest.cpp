@@ -15,7 +15,7 @@
 #include "core/Units.h"
 #include "import/TrimbleMachineImport.h"
 #include "platform/Settings.h"
-#include "tests/import/AG3TestSupport.h"
+#include "tests/support/AG3TestSupport.h"
 
 using coords::kGeoidStatePlane;
 using core::kUnitMetres;

@@ -13,7 +13,7 @@
 #include "core/Units.h"
 #include "import/ImportWork.h"
 #include "import/TrimbleSurveyFiles.h"
-#include "tests/import/AG3TestSupport.h"
+#include "tests/support/AG3TestSupport.h"
 
 using core::kUnitFeet;
 using surface::kSurfaceDesign;

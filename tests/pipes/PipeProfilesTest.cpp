@@ -14,7 +14,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
 #include "tests/pipes/PipeTestSupport.h"
-#include "tests/surface/SurfaceJobTest.h"
+#include "tests/support/SurfaceJobTest.h"
 
 namespace {
 

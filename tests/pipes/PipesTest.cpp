@@ -6,7 +6,7 @@
 #include "core/PointDatabase.h"
 #include "pipes/PipeJobParts.h"
 #include "pipes/Pipes.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 #include "tests/pipes/PipeTestSupport.h"
 
 namespace {

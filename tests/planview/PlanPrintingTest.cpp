@@ -17,7 +17,7 @@
 #include "planview/StringDrawing.h"
 #include "planview/TempLines.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using planview::ReleaseRenderLots;
 

@@ -18,8 +18,8 @@
 #include "fields/FieldToolAdapter.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/TestNames.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/DocTestSupport.h"
 
 using planview::BuildViewTransform;
 using planview::ScreenPoint;

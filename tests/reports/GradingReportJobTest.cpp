@@ -9,8 +9,8 @@
 #include "gridlp/GradingGrid.h"
 #include "reports/ReportShell.h"
 #include "reports/grading/GradingReports.h"
-#include "tests/export/ExportTestSupport.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/ExportTestSupport.h"
+#include "tests/support/FieldTestSupport.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "reports/ReportShell.h"
 #include "reports/grading/DesignReport.h"
 #include "surface/Basetri.h"
-#include "tests/TestNames.h"
-#include "tests/fields/GradingTestJob.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/TestNames.h"
+#include "tests/support/GradingTestJob.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace {
 

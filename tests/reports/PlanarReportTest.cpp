@@ -11,8 +11,8 @@
 #include "gridlp/GradingGrid.h"
 #include "reports/PdfReport.h"
 #include "reports/ReportShell.h"
-#include "tests/fields/GradingTestJob.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/GradingTestJob.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace {
 

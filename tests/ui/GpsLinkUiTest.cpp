@@ -24,8 +24,8 @@
 #include "gps/GpsSettings.h"
 #include "kit/ui/FrameInterfaces.h"
 #include "kit/ui/ShellIds.h"
-#include "tests/gps/NmeaWriter.h"
-#include "tests/platform/PtyPair.h"
+#include "tests/support/NmeaWriter.h"
+#include "tests/support/PtyPair.h"
 #include "tests/ui/DialogDriving.h"
 
 namespace fs = std::filesystem;

@@ -27,7 +27,7 @@
 #include "platform/Settings.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/gridlp/LpJobBuilder.h"
+#include "tests/support/LpJobBuilder.h"
 #include "tests/ui/TempJobFolder.h"
 
 using gridlpui::CGradeAPlane;

@@ -47,7 +47,7 @@
 #include "shell/ui/MainFrame.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/Companions.h"
-#include "tests/fields/FieldTestSupport.h"
+#include "tests/support/FieldTestSupport.h"
 #include "tests/ui/DialogDriving.h"
 #include "tests/ui/FakeKeyboard.h"
 #include "tests/ui/TempJobFolder.h"

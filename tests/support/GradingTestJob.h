@@ -13,8 +13,8 @@
 #include "platform/Progress.h"
 #include "platform/Settings.h"
 #include "surface/FormTri.h"
-#include "tests/fields/FieldTestSupport.h"
-#include "tests/surface/SurfaceTestJob.h"
+#include "tests/support/FieldTestSupport.h"
+#include "tests/support/SurfaceTestJob.h"
 
 namespace gradingtest {
 

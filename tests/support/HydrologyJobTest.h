@@ -14,8 +14,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
-#include "tests/document/DocTestSupport.h"
-#include "tests/fields/FieldJobTest.h"
+#include "tests/support/DocTestSupport.h"
+#include "tests/support/FieldJobTest.h"
 
 namespace hydrotest {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 namespace jobtest {
 

@@ -1,4 +1,4 @@
-#include "tests/gridlp/LpTestTools.h"
+#include "tests/support/LpTestTools.h"
 
 #include <cstdio>
 #include <cstdlib>
