@@ -11,7 +11,7 @@ From the bottom up:
   reports/, the report writers, low enough for every engine to use them;
   the subsystem engines, each building only on those before it:
       surface/ coords/ planview/ fields/ gridlp/ hydrology/ drains/ pipes/ gps/;
-  reports/grading/, the reports that read the grading field, grids and surfaces;
+  gradingreports/, the reports that read the grading field, grids and surfaces;
   import/ and export/, which fill and read the job through those engines;
   fuzz/, the fuzzing targets, which may call any engine.
 Engine files (those outside every ui/ folder) never include a wx header nor a
@@ -38,7 +38,7 @@ import sys
 ENGINE_ORDER = [
     "resources", "platform", "core", "document", "kit", "reports",
     "surface", "coords", "planview", "fields", "gridlp", "hydrology", "drains", "pipes", "gps",
-    "reports/grading",
+    "gradingreports",
     "import", "export", "shell", "fuzz",
 ]
 UI_ORDER = [

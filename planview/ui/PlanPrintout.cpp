@@ -17,8 +17,8 @@
 #include "planview/ui/BrantlowView.h"
 #include "planview/ui/PlotViewDialog.h"
 #include "platform/Prompt.h"
-#include "reports/grading/ElevationPlots.h"
-#include "reports/grading/GradingReports.h"
+#include "gradingreports/ElevationPlots.h"
+#include "gradingreports/GradingReports.h"
 #include "kit/ui/CommandRegistry.h"
 
 using planview::WorldPoint;

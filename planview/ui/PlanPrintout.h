@@ -18,7 +18,7 @@
 
 #include "planview/PlanPrinting.h"
 #include "planview/PlotWindow.h"
-#include "reports/grading/ElevationPlots.h"
+#include "gradingreports/ElevationPlots.h"
 
 class CBrantlowView;
 

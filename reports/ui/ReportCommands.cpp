@@ -11,8 +11,8 @@
 #include "planview/PlanViewProfile.h"
 #include "planview/ui/BrantlowView.h"
 #include "platform/Prompt.h"
-#include "reports/grading/GradingReports.h"
-#include "reports/grading/PlanarReport.h"
+#include "gradingreports/GradingReports.h"
+#include "gradingreports/PlanarReport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "surface/FormTri.h"
 

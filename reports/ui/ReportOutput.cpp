@@ -7,7 +7,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "fields/FieldJobPart.h"
-#include "reports/grading/DesignReport.h"
+#include "gradingreports/DesignReport.h"
 
 namespace {
 

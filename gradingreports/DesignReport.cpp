@@ -1,4 +1,4 @@
-#include "reports/grading/DesignReport.h"
+#include "gradingreports/DesignReport.h"
 
 #include "core/Geometry.h"
 #include "fields/Field.h"

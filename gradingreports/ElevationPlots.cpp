@@ -1,4 +1,4 @@
-#include "reports/grading/ElevationPlots.h"
+#include "gradingreports/ElevationPlots.h"
 
 #include <algorithm>
 #include <cmath>

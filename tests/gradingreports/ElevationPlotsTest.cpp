@@ -9,7 +9,7 @@
 
 #include "gridlp/GradingGrid.h"
 #include "planview/PlanPrinting.h"
-#include "reports/grading/ElevationPlots.h"
+#include "gradingreports/ElevationPlots.h"
 
 namespace {
 

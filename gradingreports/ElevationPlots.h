@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
-#include "reports/grading/GradingReports.h"
+#include "gradingreports/GradingReports.h"
 
 namespace reports {
 

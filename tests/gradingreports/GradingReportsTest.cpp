@@ -3,7 +3,7 @@
 // list, the grading run's design report and its volume CSV. RTF files are
 // compared with files made by tests/data/reports/make_fixtures.py and read
 // back by LibreOffice; CSV files by Python's csv module.
-#include "reports/grading/GradingReports.h"
+#include "gradingreports/GradingReports.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "gridlp/GradingGrid.h"
 #include "reports/ReportFile.h"
 #include "reports/ReportShell.h"
-#include "reports/grading/DesignReport.h"
+#include "gradingreports/DesignReport.h"
 #include "surface/Basetri.h"
 #include "tests/support/TestNames.h"
 #include "tests/support/GradingTestJob.h"

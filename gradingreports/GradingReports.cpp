@@ -1,4 +1,4 @@
-#include "reports/grading/GradingReports.h"
+#include "gradingreports/GradingReports.h"
 
 #include <cmath>
 

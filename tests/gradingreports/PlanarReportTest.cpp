@@ -1,7 +1,7 @@
 // The planar levelling report: a figures page and a plot page per plane
 // section, read back with poppler's pdftotext and pdfinfo; the node values
 // it writes into the grid; the jobs it refuses.
-#include "reports/grading/PlanarReport.h"
+#include "gradingreports/PlanarReport.h"
 
 #include <gtest/gtest.h>
 

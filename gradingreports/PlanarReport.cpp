@@ -1,4 +1,4 @@
-#include "reports/grading/PlanarReport.h"
+#include "gradingreports/PlanarReport.h"
 
 #include <hpdf.h>
 

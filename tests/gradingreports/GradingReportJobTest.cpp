@@ -8,7 +8,7 @@
 #include "fields/FieldJobPart.h"
 #include "gridlp/GradingGrid.h"
 #include "reports/ReportShell.h"
-#include "reports/grading/GradingReports.h"
+#include "gradingreports/GradingReports.h"
 #include "tests/support/ExportTestSupport.h"
 #include "tests/support/FieldTestSupport.h"
 
