@@ -6,7 +6,12 @@
 #include "reports/ReportShell.h"
 #include "reports/ReportText.h"
 
-namespace reports {
+using reports::CReportFile;
+using reports::CsvText;
+using reports::OpenReport;
+using reports::Sprintf;
+
+namespace gradingreports {
 
 namespace {
 
@@ -168,4 +173,4 @@ std::string WriteVolumesCsv(const CField& field, int unit, const std::string& fo
     return path;
 }
 
-}  // namespace reports
+}  // namespace gradingreports

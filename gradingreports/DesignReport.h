@@ -10,7 +10,7 @@
 
 class CField;
 
-namespace reports {
+namespace gradingreports {
 
 struct DesignReportRun {
     double gridSize = 0;  // of the calculation
@@ -29,4 +29,4 @@ std::string WriteDesignReport(const CField& field, int unit, const DesignReportR
 std::string WriteVolumesCsv(const CField& field, int unit, const std::string& folder,
                             const std::string& jobName);
 
-}  // namespace reports
+}  // namespace gradingreports

@@ -10,7 +10,7 @@
 #include "fields/Field.h"
 #include "gridlp/GradingGrid.h"
 
-namespace reports {
+namespace gradingreports {
 
 namespace {
 
@@ -426,4 +426,4 @@ bool DrawSectionReport(platform::Canvas& canvas, double pageWidth, double pageHe
     return CheckCanvas(canvas, error);
 }
 
-}  // namespace reports
+}  // namespace gradingreports

@@ -16,7 +16,7 @@
 #include "platform/Canvas.h"
 #include "gradingreports/GradingReports.h"
 
-namespace reports {
+namespace gradingreports {
 
 // A colour legend of the plan view: thresholds with their colours.
 struct ColourLegend {
@@ -50,4 +50,4 @@ bool DrawSectionReport(platform::Canvas& canvas, double pageWidth, double pageHe
                        const GradingReportJob& job, int section, bool sectionOnly,
                        const ColourLegend& legend, std::string& error);
 
-}  // namespace reports
+}  // namespace gradingreports

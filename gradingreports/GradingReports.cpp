@@ -18,7 +18,14 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
-namespace reports {
+using reports::CReportFile;
+using reports::CsvText;
+using reports::OpenReport;
+using reports::ReplacedAll;
+using reports::Sprintf;
+using reports::Trimmed;
+
+namespace gradingreports {
 
 namespace {
 
@@ -610,4 +617,4 @@ std::string RunFieldEdgeList(const CField& field, const std::string& folder)
     return WriteGradingReport(FieldEdgeListLines(field), folder, gradingtext::kFieldReport, false);
 }
 
-}  // namespace reports
+}  // namespace gradingreports

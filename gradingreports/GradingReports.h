@@ -30,7 +30,7 @@ namespace platform {
 class Prompt;
 }
 
-namespace reports {
+namespace gradingreports {
 
 // Section index meaning the whole job.
 inline constexpr int kWholeJob = 9999;
@@ -104,4 +104,4 @@ inline constexpr const char* kElevationsCsv = "PrintElevations.csv";
 inline constexpr const char* kFieldReport = "FieldReport.rtf";
 }  // namespace gradingtext
 
-}  // namespace reports
+}  // namespace gradingreports

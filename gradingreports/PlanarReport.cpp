@@ -14,7 +14,15 @@
 #include "reports/PdfReport.h"
 #include "reports/ReportText.h"
 
-namespace reports {
+using reports::PdfCentredText;
+using reports::PdfErrorState;
+using reports::PdfLine;
+using reports::PdfReport;
+using reports::PdfTextOut;
+using reports::ReportPdfError;
+using reports::Sprintf;
+
+namespace gradingreports {
 
 namespace {
 
@@ -250,4 +258,4 @@ bool WritePlanarReport(const PlanarReportJob& job, const std::string& path)
     return pdf.Finish(path);
 }
 
-}  // namespace reports
+}  // namespace gradingreports

@@ -17,7 +17,7 @@ namespace platform {
 class Prompt;
 }
 
-namespace reports {
+namespace gradingreports {
 
 struct PlanarReportJob {
     CField* field = nullptr;
@@ -56,4 +56,4 @@ struct PlanarPlotMapping {
     void MapToPage(double& x, double& y) const;
 };
 
-}  // namespace reports
+}  // namespace gradingreports

@@ -158,9 +158,9 @@ double PlotBearingOf(const CBrantlowView& view)
     return view.m_plotParams ? view.m_plotParams->GetPlotBearing() : 90.0;
 }
 
-reports::ColourLegend ColourLegendOf(const CBrantlowView& view)
+gradingreports::ColourLegend ColourLegendOf(const CBrantlowView& view)
 {
-    reports::ColourLegend legend;
+    gradingreports::ColourLegend legend;
     legend.thresholds = view.m_profile.m_elevationHeights;
     legend.colours = view.m_profile.m_elevationColours;
     return legend;
@@ -196,24 +196,25 @@ PrintPage MakePrintPage(CBrantlowView& view, double paperWidthMm, double paperHe
         gridlp::CGrid* grid = FirstGrid(view);
         const bool gridHeights = state.reportGridHeights;
         const bool section = state.reportSection;
-        const reports::ColourLegend legend = ColourLegendOf(view);
+        const gradingreports::ColourLegend legend = ColourLegendOf(view);
         page.draw = [job, grid, gridHeights, section, legend, paperWidthMm, paperHeightMm](
                         platform::Canvas& canvas, std::string& error) {
             if (!job) {
                 error = "There is no job to report.";
                 return false;
             }
-            const reports::GradingReportJob report = reports::ForJob(*job, grid);
+            const gradingreports::GradingReportJob report = gradingreports::ForJob(*job, grid);
             const double w = paperWidthMm * platform::kPointsPerMillimetre;
             const double h = paperHeightMm * platform::kPointsPerMillimetre;
-            if (gridHeights) return reports::DrawGridHeightReport(canvas, w, h, report, error);
+            if (gridHeights)
+                return gradingreports::DrawGridHeightReport(canvas, w, h, report, error);
             if (!report.field) {
                 error = "No field found!";
                 return false;
             }
             const int current = std::max(0, report.field->GetCurrentSection());
-            return reports::DrawSectionReport(canvas, w, h, report, current, section, legend,
-                                              error);
+            return gradingreports::DrawSectionReport(canvas, w, h, report, current, section, legend,
+                                                     error);
         };
         return page;
     }

@@ -31,7 +31,7 @@ TEST(ElevationPlots, DifferencesFallIntoTheirBinsAndColours)
         int bin;
         std::uint32_t colour;
     };
-    const reports::ColourLegend none;
+    const gradingreports::ColourLegend none;
     const Case cases[] = {
         {0.0, 0, 13172680},           // exactly 0: a cut in the first bin, light green
         {0.2 * 0.3048, 1, 16752800},  // 0.2 ft in a feet job: the second fill bin, light blue
@@ -39,13 +39,13 @@ TEST(ElevationPlots, DifferencesFallIntoTheirBinsAndColours)
         {-0.07, 1, 10526975},        {-0.1, 2, 255},      {-0.36, 7, 255},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(reports::DistributionBin(c.d), c.bin) << c.d;
-        EXPECT_EQ(reports::DifferenceColour(c.d, none), c.colour) << c.d;
+        EXPECT_EQ(gradingreports::DistributionBin(c.d), c.bin) << c.d;
+        EXPECT_EQ(gradingreports::DifferenceColour(c.d, none), c.colour) << c.d;
     }
-    reports::ColourLegend legend{{-0.1, 0.0, 0.1}, {1, 2, 3}};
-    EXPECT_EQ(reports::DifferenceColour(-0.2, legend), 1u);
-    EXPECT_EQ(reports::DifferenceColour(0.05, legend), 3u);
-    EXPECT_EQ(reports::DifferenceColour(0.5, legend), 3u);
+    gradingreports::ColourLegend legend{{-0.1, 0.0, 0.1}, {1, 2, 3}};
+    EXPECT_EQ(gradingreports::DifferenceColour(-0.2, legend), 1u);
+    EXPECT_EQ(gradingreports::DifferenceColour(0.05, legend), 3u);
+    EXPECT_EQ(gradingreports::DifferenceColour(0.5, legend), 3u);
 }
 
 TEST(ElevationPlots, TheGriddedHeightReportCarriesEveryNodesHeights)
@@ -60,7 +60,7 @@ TEST(ElevationPlots, TheGriddedHeightReportCarriesEveryNodesHeights)
     grid.m_yBearing = 0;
     grid.m_extentX = grid.m_extentY = 30;
     grid.m_cellX = grid.m_cellY = 10;
-    reports::GradingReportJob job;
+    gradingreports::GradingReportJob job;
     job.grid = &grid;
     // The surface 100 + x / 10; the design 100 everywhere but one node.
     job.existingAt = [](double x, double) { return 100.0 + x / 10.0; };
@@ -71,7 +71,7 @@ TEST(ElevationPlots, TheGriddedHeightReportCarriesEveryNodesHeights)
     ASSERT_TRUE(planview::PrintPageToPdf(
         pdf, layout, true,
         [&](platform::Canvas& canvas, std::string& e) {
-            return reports::DrawGridHeightReport(canvas, 595.276, 841.89, job, e);
+            return gradingreports::DrawGridHeightReport(canvas, 595.276, 841.89, job, e);
         },
         error))
         << error;
@@ -91,7 +91,7 @@ TEST(ElevationPlots, TheGriddedHeightReportCarriesEveryNodesHeights)
     job.grid = nullptr;
     platform::ImageSurface scratch(10, 10);
     platform::Canvas canvas(scratch);
-    EXPECT_FALSE(reports::DrawGridHeightReport(canvas, 595, 842, job, error));
+    EXPECT_FALSE(gradingreports::DrawGridHeightReport(canvas, 595, 842, job, error));
     std::filesystem::remove_all(dir);
 }
 

@@ -48,7 +48,7 @@ TEST_F(GradingReportJobTest, ReadsTheJobAndItsCurrentSurface)
     field->m_aa[s] = 42;
     m_doc->m_nLengthUnit2 = 1;
     gridlp::CGrid grid;
-    const reports::GradingReportJob job = reports::ForJob(*m_doc, &grid);
+    const gradingreports::GradingReportJob job = gradingreports::ForJob(*m_doc, &grid);
     EXPECT_EQ(job.field, field);
     EXPECT_EQ(job.grid, &grid);
     EXPECT_EQ(job.unit, 1);
@@ -62,7 +62,7 @@ TEST_F(GradingReportJobTest, ReadsTheJobAndItsCurrentSurface)
     EXPECT_NEAR(job.viewDesignAt(50, 30), 11, 1e-6);  // the design surface outside the plane
 
     // The point report of the job lands beside it.
-    EXPECT_EQ(reports::RunPointReport(job, false), m_dir + "/point_report.rtf");
+    EXPECT_EQ(gradingreports::RunPointReport(job, false), m_dir + "/point_report.rtf");
     EXPECT_EQ(m_opened, std::vector<std::string>{m_dir + "/point_report.rtf"});
 }
 

@@ -21,8 +21,8 @@
 
 namespace {
 
-using reports::GradingReportJob;
-using reports::kWholeJob;
+using gradingreports::GradingReportJob;
+using gradingreports::kWholeJob;
 using reporttest::Fixture;
 using reporttest::ReadFile;
 
@@ -156,7 +156,7 @@ TEST_F(GradingReportsTest, FieldEdgeListMatchesTheDocumentedFile)
     m_field.AddSection({1, 9});
     m_field.AddSection({});
     m_field.SetSectionDefaults();
-    const std::string path = reports::RunFieldEdgeList(m_field, m_folder);
+    const std::string path = gradingreports::RunFieldEdgeList(m_field, m_folder);
     EXPECT_EQ(path, m_folder + "FieldReport.rtf");
     EXPECT_EQ(ReadFile(path), Fixture("FieldReport.rtf"));
     EXPECT_EQ(m_opened, std::vector<std::string>{path});
@@ -175,9 +175,10 @@ TEST_F(GradingReportsTest, CutFillReportMatchesTheDocumentedFile)
     grid.SetCellValues(0, 0, 100, -12.5, 3.25, -9.25);
     grid.SetCellValues(1, 0, 100, 0, 0.4, 0.4);
     grid.SetCellValues(2, 0, 100, -150.25, 0, -150.25);
-    const auto lines = reports::CutFillReportLines(ReportJob(&grid), kWholeJob, false, false);
+    const auto lines =
+        gradingreports::CutFillReportLines(ReportJob(&grid), kWholeJob, false, false);
     const std::string path =
-        reports::WriteGradingReport(lines, m_folder, "PrintElevations.rtf", false);
+        gradingreports::WriteGradingReport(lines, m_folder, "PrintElevations.rtf", false);
     EXPECT_EQ(ReadFile(path), Fixture("PrintElevations.rtf"));
     EXPECT_EQ(m_opened, std::vector<std::string>{m_folder + "PrintElevations.rtf"});
 }
@@ -192,7 +193,7 @@ TEST_F(GradingReportsTest, ElevationNodesRunToTheExtentAndMirror)
         return 0.40;
     };
     m_design = [](double, double) { return 0.41; };
-    auto lines = reports::ElevationReportLines(ReportJob(&grid), kWholeJob, true, false);
+    auto lines = gradingreports::ElevationReportLines(ReportJob(&grid), kWholeJob, true, false);
     // Title lines, header, column labels A..K (11 nodes), then three lines a row.
     const std::string header =
         "$cf0$$tab$ A$tab$ B$tab$ C$tab$ D$tab$ E$tab$ F$tab$ G$tab$ H$tab$ I$tab$ J$tab$ K";
@@ -211,14 +212,14 @@ TEST_F(GradingReportsTest, ElevationNodesRunToTheExtentAndMirror)
     // X axis at 270: the first column carries the last label and the far node.
     gridlp::CGrid west = MakeGrid(10, 1, 270, 180);
     xs.clear();
-    lines = reports::ElevationReportLines(ReportJob(&west), kWholeJob, true, false);
+    lines = gradingreports::ElevationReportLines(ReportJob(&west), kWholeJob, true, false);
     EXPECT_NE(
         std::find(
             lines.begin(), lines.end(),
             "$cf0$$tab$ K$tab$ J$tab$ I$tab$ H$tab$ G$tab$ F$tab$ E$tab$ D$tab$ C$tab$ B$tab$ A"),
         lines.end());
     EXPECT_DOUBLE_EQ(xs[0], 900);
-    const auto cells = reports::CutFillReportLines(ReportJob(&west), kWholeJob, true, false);
+    const auto cells = gradingreports::CutFillReportLines(ReportJob(&west), kWholeJob, true, false);
     EXPECT_NE(
         std::find(cells.begin(), cells.end(),
                   "$cf0$$tab$ J$tab$ I$tab$ H$tab$ G$tab$ F$tab$ E$tab$ D$tab$ C$tab$ B$tab$ A"),
@@ -231,7 +232,7 @@ TEST_F(GradingReportsTest, CellsWithoutResultsComeFromTheSurfaces)
     gridlp::CGrid grid = MakeGrid(2, 1);
     m_existing = [](double, double) { return 10.0; };
     m_design = [](double x, double) { return x < 1010 ? 10.5 : 9.0; };  // fill, then cut
-    const auto lines = reports::CutFillReportLines(ReportJob(&grid), kWholeJob, true, true);
+    const auto lines = gradingreports::CutFillReportLines(ReportJob(&grid), kWholeJob, true, true);
     ASSERT_GE(lines.size(), 3u);
     // Cell A: 100 x 0.5 of fill, except where the corners at 1010 reach into the cut.
     const std::string& net = lines.back();
@@ -250,22 +251,22 @@ TEST_F(GradingReportsTest, ScopeFollowsTheResultsAndTheAnswer)
     int section = -5;
     bool noResults = false;
     Rect(0, 0, 10, 10);
-    EXPECT_TRUE(reports::ChooseReportScope(m_field, Prompt(), section, noResults));
+    EXPECT_TRUE(gradingreports::ChooseReportScope(m_field, Prompt(), section, noResults));
     EXPECT_EQ(section, kWholeJob);
     EXPECT_TRUE(noResults);
     Graded(0, 1, 0, 0);
-    EXPECT_TRUE(reports::ChooseReportScope(m_field, Prompt(), section, noResults));
+    EXPECT_TRUE(gradingreports::ChooseReportScope(m_field, Prompt(), section, noResults));
     EXPECT_EQ(section, 0);  // one section: no question
     EXPECT_FALSE(noResults);
     EXPECT_EQ(Prompt().QuestionCount(), 0u);
     Rect(10, 0, 20, 10);
     m_field.SetCurrentSection(1);
     Prompt().Script({platform::Answer::Yes, platform::Answer::No});
-    EXPECT_TRUE(reports::ChooseReportScope(m_field, Prompt(), section, noResults));
+    EXPECT_TRUE(gradingreports::ChooseReportScope(m_field, Prompt(), section, noResults));
     EXPECT_EQ(section, kWholeJob);
-    EXPECT_TRUE(reports::ChooseReportScope(m_field, Prompt(), section, noResults));
+    EXPECT_TRUE(gradingreports::ChooseReportScope(m_field, Prompt(), section, noResults));
     EXPECT_EQ(section, 1);
-    EXPECT_EQ(Prompt().History()[0].text, reports::gradingtext::kWholeOrSection);
+    EXPECT_EQ(Prompt().History()[0].text, gradingreports::gradingtext::kWholeOrSection);
 }
 
 TEST_F(GradingReportsTest, PointReportListsLivePointsInsideEachSection)
@@ -279,7 +280,7 @@ TEST_F(GradingReportsTest, PointReportListsLivePointsInsideEachSection)
     Index();
     Rect(-1, -1, 21, 21);
     m_field.m_name[0] = "North, top";
-    std::vector<std::string> lines = reports::PointReportLines(ReportJob(nullptr), false);
+    std::vector<std::string> lines = gradingreports::PointReportLines(ReportJob(nullptr), false);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0], "     Brantlow - Random Point Grading Report");
     EXPECT_EQ(lines[3],
@@ -293,7 +294,7 @@ TEST_F(GradingReportsTest, PointReportListsLivePointsInsideEachSection)
               "2         0.000          10.000         100.000   100.100    0.100    ");
     for (const std::string& l : lines) EXPECT_NE(l.substr(0, 3), "51 ");
 
-    const std::string csv = reports::RunPointReport(ReportJob(nullptr), true);
+    const std::string csv = gradingreports::RunPointReport(ReportJob(nullptr), true);
     EXPECT_EQ(csv, m_folder + "point_report.csv");
     const std::vector<int> columns = CsvColumns(csv);
     ASSERT_FALSE(columns.empty());
@@ -311,7 +312,7 @@ TEST_F(GradingReportsTest, PointReportWithResultsGivesThePlaneAndTheTotals)
     m_field.m_cutVol[0] = -270;
     m_field.m_fillVol[0] = 540;
     gridlp::CGrid grid = MakeGrid(1, 1, 90, 0);
-    auto lines = reports::PointReportLines(ReportJob(&grid), false);
+    auto lines = gradingreports::PointReportLines(ReportJob(&grid), false);
     EXPECT_EQ(lines[5], "Axis1:     1.000% at 90.0000  ");
     EXPECT_EQ(lines[6], "Axis2:     0.000% at 0.0000   ");
     EXPECT_EQ(lines[7].substr(0, 47), "Compound:  1.000% Turn 0     degrees clockwise ");
@@ -321,7 +322,7 @@ TEST_F(GradingReportsTest, PointReportWithResultsGivesThePlaneAndTheTotals)
     // Feet: square and cubic yards.
     GradingReportJob feet = ReportJob(&grid);
     feet.unit = 1;
-    lines = reports::PointReportLines(feet, false);
+    lines = gradingreports::PointReportLines(feet, false);
     EXPECT_EQ(lines[9], "Cut Area:        100  Cut Volume:       -10");
     EXPECT_EQ(lines[11], "Total Area:  300.000");
 }
@@ -329,18 +330,18 @@ TEST_F(GradingReportsTest, PointReportWithResultsGivesThePlaneAndTheTotals)
 TEST_F(GradingReportsTest, DesignReportLinesByUnitAndSolution)
 {
     std::vector<std::string> lines;
-    reports::DesignReportRun run{20, false, 0, 0};
-    reports::BuildDesignReport(m_field, 0, run, lines);
+    gradingreports::DesignReportRun run{20, false, 0, 0};
+    gradingreports::BuildDesignReport(m_field, 0, run, lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"Design Report for Grading", "",
                                                "Grid size for calculation used is 20"}));
     run.smoothing = true;
     run.smoothing1 = 40;
     run.smoothing2 = 80;
     lines.clear();
-    reports::BuildDesignReport(m_field, 0, run, lines);
+    gradingreports::BuildDesignReport(m_field, 0, run, lines);
     EXPECT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], "Smoothing distances are 40 and 80");
-    EXPECT_EQ(reports::VolumesCsvLines(m_field, 0).size(), 1u);
+    EXPECT_EQ(gradingreports::VolumesCsvLines(m_field, 0).size(), 1u);
 
     Rect(0, 0, 10, 10);
     m_field.m_type[0] = CField::kVariable;
@@ -352,7 +353,7 @@ TEST_F(GradingReportsTest, DesignReportLinesByUnitAndSolution)
     m_field.m_borrow[0] = 54;
     lines.clear();
     run.smoothing = false;
-    reports::BuildDesignReport(m_field, 1, run, lines);
+    gradingreports::BuildDesignReport(m_field, 1, run, lines);
     EXPECT_NE(
         std::find(lines.begin(), lines.end(), "\tMain Grades (Y) : Min -------- Max    0.500%"),
         lines.end());
@@ -361,12 +362,12 @@ TEST_F(GradingReportsTest, DesignReportLinesByUnitAndSolution)
               lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Cut Volume:       -10 yds**3"), lines.end());
     for (const auto& l : lines) EXPECT_EQ(l.find("Borrow"), std::string::npos);
-    const auto csv = reports::VolumesCsvLines(m_field, 1);
+    const auto csv = gradingreports::VolumesCsvLines(m_field, 1);
     ASSERT_EQ(csv.size(), 2u);
     EXPECT_EQ(csv[1].substr(csv[1].rfind(',')), ",2.000");  // borrow in cubic yards
     EXPECT_NE(csv[1].find(",,"), std::string::npos);        // no main grade without both limits
 
-    const std::string path = reports::WriteVolumesCsv(m_field, 1, m_folder, "job");
+    const std::string path = gradingreports::WriteVolumesCsv(m_field, 1, m_folder, "job");
     EXPECT_EQ(path, m_folder + "job_grading_volreport.csv");
     EXPECT_EQ(CsvColumns(path), (std::vector<int>{14, 14}));
 }
@@ -383,11 +384,12 @@ TEST_F(GradingReportsTest, LibreOfficeReadsTheReports)
     grid.ResetCellValues();
     grid.SetCellValues(0, 0, 100, -12.5, 3.25, -9.25);
     std::vector<std::string> files;
+    files.push_back(gradingreports::WriteGradingReport(
+        gradingreports::CutFillReportLines(ReportJob(&grid), 0, false, false), m_folder,
+        "cutfill.rtf", false));
+    files.push_back(gradingreports::RunFieldEdgeList(m_field, m_folder));
     files.push_back(
-        reports::WriteGradingReport(reports::CutFillReportLines(ReportJob(&grid), 0, false, false),
-                                    m_folder, "cutfill.rtf", false));
-    files.push_back(reports::RunFieldEdgeList(m_field, m_folder));
-    files.push_back(reports::WriteDesignReport(m_field, 0, {20, true, 40, 80}, m_folder, "job"));
+        gradingreports::WriteDesignReport(m_field, 0, {20, true, 40, 80}, m_folder, "job"));
     for (const auto& f : files) ASSERT_FALSE(f.empty());
     const auto texts = reporttest::LibreOfficeText(files, m_folder);
     EXPECT_NE(texts[0].find("Brantlow - Cut Fill Report"), std::string::npos) << texts[0];
@@ -419,7 +421,7 @@ TEST_F(GradingReportsTest, DesignReportFileMatchesTheDocumentedFile)
     m_field.m_cutVol[0] = -1200;
     m_field.m_fillVol[0] = 1000;
     const std::string path =
-        reports::WriteDesignReport(m_field, 0, {20, true, 40, 80}, m_folder, "farm");
+        gradingreports::WriteDesignReport(m_field, 0, {20, true, 40, 80}, m_folder, "farm");
     EXPECT_EQ(path, m_folder + "farm_grading_report.rtf");
     EXPECT_EQ(ReadFile(path), Fixture("farm_grading_report.rtf"));
     EXPECT_EQ(m_opened, std::vector<std::string>{path});

@@ -56,9 +56,9 @@ protected:
         GradingTest::TearDown();
     }
 
-    reports::PlanarReportJob Job()
+    gradingreports::PlanarReportJob Job()
     {
-        reports::PlanarReportJob job;
+        gradingreports::PlanarReportJob job;
         job.field = &m_field;
         job.points = &m_points;
         job.grid = &m_grid;
@@ -109,10 +109,10 @@ TEST_F(PlanarReportTest, FiguresAndPlotPagePerPlaneSection)
 {
     if (!reporttest::HaveProgram("pdftotext") || !reporttest::HaveProgram("pdfinfo"))
         GTEST_SKIP() << "poppler-utils are not installed";
-    ASSERT_TRUE(reports::CanWritePlanarReport(Job(), Prompt()));
-    const std::string path = reports::PlanarReportPath(m_folder + "planar");
+    ASSERT_TRUE(gradingreports::CanWritePlanarReport(Job(), Prompt()));
+    const std::string path = gradingreports::PlanarReportPath(m_folder + "planar");
     EXPECT_EQ(path, m_folder + "planar.pdf");
-    ASSERT_TRUE(reports::WritePlanarReport(Job(), path));
+    ASSERT_TRUE(gradingreports::WritePlanarReport(Job(), path));
     EXPECT_EQ(m_opened, std::vector<std::string>{path});
     EXPECT_EQ(Prompt().LastText(), "PDF file " + path + " created");
     EXPECT_EQ(PdfPages(path), 4);  // sections A and B: figures and plot each; C is no plane
@@ -159,21 +159,21 @@ TEST_F(PlanarReportTest, FiguresAndPlotPagePerPlaneSection)
 
 TEST_F(PlanarReportTest, MetricJobsAndJobsWithoutPlanesAreRefused)
 {
-    reports::PlanarReportJob job = Job();
+    gradingreports::PlanarReportJob job = Job();
     job.unit = 0;
-    EXPECT_FALSE(reports::CanWritePlanarReport(job, Prompt()));
-    EXPECT_EQ(Prompt().LastText(), reports::planartext::kMetres);
+    EXPECT_FALSE(gradingreports::CanWritePlanarReport(job, Prompt()));
+    EXPECT_EQ(Prompt().LastText(), gradingreports::planartext::kMetres);
     job.unit = 1;
     m_field.m_type[m_a] = m_field.m_type[m_b] = CField::kAllWay;
-    EXPECT_FALSE(reports::CanWritePlanarReport(job, Prompt()));
-    EXPECT_EQ(Prompt().LastText(), reports::planartext::kNoPlanes);
+    EXPECT_FALSE(gradingreports::CanWritePlanarReport(job, Prompt()));
+    EXPECT_EQ(Prompt().LastText(), gradingreports::planartext::kNoPlanes);
     EXPECT_TRUE(m_opened.empty());
 }
 
 TEST_F(PlanarReportTest, AReportThatCannotBeSavedIsNeitherAnnouncedNorOpened)
 {
     const std::string path = m_folder + "no/such/folder/planar.pdf";
-    EXPECT_FALSE(reports::WritePlanarReport(Job(), path));
+    EXPECT_FALSE(gradingreports::WritePlanarReport(Job(), path));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(m_opened.empty());
     EXPECT_FALSE(Prompt().Saw("created"));
@@ -183,12 +183,12 @@ TEST_F(PlanarReportTest, AReportThatCannotBeSavedIsNeitherAnnouncedNorOpened)
 
 TEST(PlanarPlotMappingTest, EachAxisFillsThePageAndAFlatOneSitsInTheMiddle)
 {
-    reports::PlanarPlotMapping m{0, 100, 0, 200, 595, 842};
+    gradingreports::PlanarPlotMapping m{0, 100, 0, 200, 595, 842};
     double x = 100, y = 100;
     m.MapToPage(x, y);
     EXPECT_DOUBLE_EQ(x, 495);
     EXPECT_DOUBLE_EQ(y, 421);
-    reports::PlanarPlotMapping flat{5, 5, 0, 10, 600, 800};
+    gradingreports::PlanarPlotMapping flat{5, 5, 0, 10, 600, 800};
     x = 5;
     y = 0;
     flat.MapToPage(x, y);
