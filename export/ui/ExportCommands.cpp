@@ -13,7 +13,7 @@
 #include "export/ui/ExportMultiplane.h"
 #include "export/ui/ExportTopconCivilDialog.h"
 #include "export/ui/ExportUiSupport.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/SharedDialogs.h"
@@ -106,9 +106,9 @@ void RunExportLatLong(const kit::Context& context, int)
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
     CExportLatLong dialog(&job, LatLongDefaultFileName(job.GetPathName()), context.frame);
-    CBrantlowView* plan = dynamic_cast<CBrantlowView*>(context.view);
+    kit::IPlanView* plan = dynamic_cast<kit::IPlanView*>(context.view);
     for (wxView* v : context.document->GetViewsVector())
-        if (!plan) plan = dynamic_cast<CBrantlowView*>(v);
+        if (!plan) plan = dynamic_cast<kit::IPlanView*>(v);
     dialog.UsePlanView(plan);
     dialog.DoModal();
 }

@@ -15,7 +15,7 @@
 #include "document/BrantlowDoc.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "kit/ui/SharedDialogs.h"
 
 using coords::kGeoidMasterBenchLatLon;
@@ -134,7 +134,7 @@ CExportLatLong::CExportLatLong(CBrantlowDoc* doc, const std::string& fileName, w
     OnInitDialog();
 }
 
-void CExportLatLong::UsePlanView(CBrantlowView* view)
+void CExportLatLong::UsePlanView(kit::IPlanView* view)
 {
     m_export.grids.clear();
     m_export.drainageLines = nullptr;

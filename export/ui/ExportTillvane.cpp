@@ -17,7 +17,7 @@
 #include "export/GuidanceHandOff.h"
 #include "export/ui/ExportTillvaneMultiSurface.h"
 #include "export/ui/ExportUiSupport.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FrameServices.h"
@@ -267,7 +267,7 @@ void exportui::RegisterTillvaneExportCommand()
             options.strings = dialog.m_Strings;
             options.interpolate = dialog.m_InterpolateNatural;
             options.nullDesign = dialog.m_NullDesignToNatural;
-            if (auto* view = dynamic_cast<CBrantlowView*>(context.view))
+            if (auto* view = dynamic_cast<kit::IPlanView*>(context.view))
                 for (int i = 0; i < view->GetGridList().GetCount(); ++i) {
                     const CPlanGrid& g = view->GetGridList().GetAt(i);
                     options.grids.push_back(

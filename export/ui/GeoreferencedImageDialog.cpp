@@ -16,12 +16,12 @@
 #include "document/ui/BrantlowDocument.h"
 #include "export/GeoreferencedImage.h"
 #include "planview/PointLayer.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/ui/CommandRegistry.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace exportui {
 
@@ -215,7 +215,7 @@ void SetExportBitmapRunner(std::function<int(CExportBitmap&)> runner)
     Runner() = std::move(runner);
 }
 
-void ExportGeoBitmap(CBrantlowView& view, const CExportBitmap& dialog)
+void ExportGeoBitmap(kit::IPlanView& view, const CExportBitmap& dialog)
 {
     CBrantlowDoc* job = view.GetJob();
     if (!job) return;
@@ -251,7 +251,7 @@ void RegisterGeoreferencedImageCommand()
     kit::Register(
         kCmdExportGeoBitmap,
         [](const kit::Context& c, int) {
-            CBrantlowView* view = PlanViewOf(c);
+            kit::IPlanView* view = PlanViewOf(c);
             if (!view) return;
             CExportBitmap dialog(c.frame);
             const int answer = Runner() ? Runner()(dialog) : dialog.ShowModal();
@@ -259,7 +259,7 @@ void RegisterGeoreferencedImageCommand()
             ExportGeoBitmap(*view, dialog);
         },
         [](const kit::Context& c, int) {
-            CBrantlowView* view = PlanViewOf(c);
+            kit::IPlanView* view = PlanViewOf(c);
             return view && view->GetJob();
         });
 }

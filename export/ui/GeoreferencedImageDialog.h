@@ -12,7 +12,9 @@ class wxCheckBox;
 class wxChoice;
 class wxRadioButton;
 class wxTextCtrl;
-class CBrantlowView;
+namespace kit {
+class IPlanView;
+}
 
 namespace exportui {
 
@@ -62,7 +64,7 @@ private:
 };
 
 // Command 32942 on the view with the dialog's answers.
-void ExportGeoBitmap(CBrantlowView& view, const CExportBitmap& options);
+void ExportGeoBitmap(kit::IPlanView& view, const CExportBitmap& options);
 // Tests: runs the dialog (answers wxID_OK or wxID_CANCEL); null shows it.
 void SetExportBitmapRunner(std::function<int(CExportBitmap&)> runner);
 void RegisterGeoreferencedImageCommand();

@@ -13,7 +13,7 @@
 #include "fields/GradingJobOfDocument.h"
 #include "fields/SectionGrading.h"
 #include "fields/ui/GradingDialogs.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Progress.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/UPDialog.h"
@@ -100,7 +100,7 @@ bool RunWork(ProgressWorkerContext* context)
 
 struct Target {
     CBrantlowDoc* job = nullptr;
-    CBrantlowView* view = nullptr;
+    kit::IPlanView* view = nullptr;
     fields::GradingJob grading;
 };
 
@@ -110,7 +110,7 @@ bool TargetOf(const kit::Context& context, Target& target)
 {
     if (!context.document) return false;
     target.job = &context.document->GetJob();
-    target.view = dynamic_cast<CBrantlowView*>(context.view);
+    target.view = dynamic_cast<kit::IPlanView*>(context.view);
     target.grading = fields::GradingJobOf(*target.job);
     if (!target.grading.field) return false;
     if (target.view) target.grading.grids = &target.view->GetGridList();

@@ -9,11 +9,11 @@
 #include "fields/ui/SectionLayoutCommands.h"
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
 #include "kit/ui/CommandRegistry.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace gridlpui {
 
@@ -26,7 +26,7 @@ void OnInsertParallelSections(const kit::Context& context)
     CField* field = fields::GetField(job);
     if (!field) return;
     // The bays follow the first grid's axes: without one there is nothing to lay them along.
-    CBrantlowView* view = PlanViewOf(context);
+    kit::IPlanView* view = PlanViewOf(context);
     if (!view || view->GetGridList().GetCount() == 0) {
         platform::CurrentPrompt().Message(baystext::kNoGrid);
         return;

@@ -20,7 +20,7 @@
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/DisplayModes.h"
@@ -213,19 +213,19 @@ void CGridParamsView::AdjustLayout()
     m_grid->SetSize(0, h1 + h2 + t, client.x, std::max(0, client.y - h1 - h2 - t));
 }
 
-CBrantlowView* CGridParamsView::ActivePlanView() const
+kit::IPlanView* CGridParamsView::ActivePlanView() const
 {
     kit::IFrameServices* frame = kit::GetFrameServices();
     CBrantlowDocument* doc = frame ? frame->GetActiveJob() : nullptr;
     if (!doc) return nullptr;
     for (wxView* view : doc->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(view)) return plan;
+        if (auto* plan = dynamic_cast<kit::IPlanView*>(view)) return plan;
     return nullptr;
 }
 
 CPlanGrid* CGridParamsView::FirstEntry() const
 {
-    CBrantlowView* view = ActivePlanView();
+    kit::IPlanView* view = ActivePlanView();
     if (!view || view->GetGridList().GetCount() == 0) return nullptr;
     return &view->GetGridList().GetAt(0);
 }
@@ -329,7 +329,7 @@ void CGridParamsView::OnPropertyChanged(wxPropertyGridEvent&)
 bool CGridParamsView::OnReset()
 {
     CPlanGrid* entry = FirstEntry();
-    CBrantlowView* view = ActivePlanView();
+    kit::IPlanView* view = ActivePlanView();
     if (!entry || !view || !view->GetJob()) return false;
     const CPointDatabase& points = view->GetJob()->m_points;
     gridlp::CGrid& grid = gridlp::GridOf(*entry);

@@ -50,6 +50,13 @@ using planviewui::InstallPlanViewBinding;
 
 namespace {
 
+// The key of the view's paint state and the view the painters get: the plan
+// view as the kit's interface, which the subsystems' painters cast it back to.
+void* PaintKey(CBrantlowView* view)
+{
+    return static_cast<kit::IPlanView*>(view);
+}
+
 constexpr std::uint32_t kGrey = 0x808080;
 constexpr int kSurfaceFailedText = 64101;
 constexpr int kZoomWindowPrompt = 64102;
@@ -210,7 +217,7 @@ CBrantlowView::CBrantlowView()
     m_profile.Read(platform::CurrentSettings());
     m_zoom.tempLines = &m_tempLines;
     m_zoom.pointsOpen = false;
-    planview::GetViewPaintState(this).tempLines = &m_tempLines;
+    planview::GetViewPaintState(PaintKey(this)).tempLines = &m_tempLines;
     BindCommands();
     m_writeObserver = CBrantlowDocument::AddWriteObserver([this](CBrantlowDocument& doc) {
         if (&doc == GetDocument()) SaveGridList();
@@ -224,7 +231,7 @@ CBrantlowView::~CBrantlowView()
     SaveGridList();
     m_profile.WriteBands(platform::CurrentSettings());
     if (m_window) m_window->DetachView();
-    planview::ReleaseViewPaintState(this);
+    planview::ReleaseViewPaintState(PaintKey(this));
     planviewui::ReleasePlanPrintState(this);
     // The job's drawing caches go with its last window.
     if (CBrantlowDocument* doc = GetDocument()) {
@@ -348,12 +355,6 @@ void CBrantlowView::SaveGridList()
 
 namespace {
 
-CBrantlowView::SectionRegrader& Regrader()
-{
-    static CBrantlowView::SectionRegrader regrader;
-    return regrader;
-}
-
 // A pane of the frame by its id, as the interface it offers.
 template <class Pane>
 Pane* FramePane(kit::IFrameServices* frame, int id)
@@ -363,11 +364,6 @@ Pane* FramePane(kit::IFrameServices* frame, int id)
 }
 
 }  // namespace
-
-void CBrantlowView::SetSectionRegrader(SectionRegrader regrader)
-{
-    Regrader() = std::move(regrader);
-}
 
 // The window around the tools: the frame's status bar and panes, the
 // view's redraws and the dialogs the tools ask.
@@ -486,7 +482,8 @@ public:
     bool IsDesignContoursShown() const override { return m_view.m_showDesignContours; }
     void RegradeSections(const std::vector<std::uint16_t>& sections) override
     {
-        if (Regrader()) Regrader()(m_view, sections);
+        if (const kit::SectionRegrader& regrade = kit::GetSectionRegrader())
+            regrade(m_view, sections);
     }
 
 private:
@@ -519,9 +516,8 @@ void CBrantlowView::PrepareTools()
     if (!m_tools) {
         m_toolHost = std::make_unique<ToolHost>(*this);
         m_tools = std::make_unique<planview::CPlanToolController>(*job, m_tempLines, *m_toolHost);
-        planview::GetViewPaintState(this).tools = m_tools.get();
-        m_gridTools =
-            std::make_unique<gridlp::CGridToolAdapter>(m_grids, m_tools->GetConversion());
+        planview::GetViewPaintState(PaintKey(this)).tools = m_tools.get();
+        m_gridTools = std::make_unique<gridlp::CGridToolAdapter>(m_grids, m_tools->GetConversion());
         m_tools->SetGrids(m_gridTools.get());
         m_drainageLineTools = std::make_unique<DrainageLineTools>(*this, m_tools->GetConversion());
         m_tools->SetDrainageLines(m_drainageLineTools.get());
@@ -1186,7 +1182,7 @@ planview::PassTargets CBrantlowView::MakeTargets(platform::Canvas* scene, platfo
     t.height = height;
     t.flags = GetDisplayFlags();
     t.textHeight = planview::ReadTextHeight();
-    t.view = this;
+    t.view = PaintKey(this);
     return t;
 }
 
@@ -1475,11 +1471,7 @@ bool CBrantlowView::OnCalcMsg(const document::Message& m)
     }
 }
 
-CBrantlowView* planviewui::PlanViewOf(const kit::Context& context)
+CBrantlowView* planviewui::BrantlowViewOf(const kit::Context& context)
 {
-    if (auto* view = dynamic_cast<CBrantlowView*>(context.view)) return view;
-    if (!context.document) return nullptr;
-    for (wxView* v : context.document->GetViewsVector())
-        if (auto* plan = dynamic_cast<CBrantlowView*>(v)) return plan;
-    return nullptr;
+    return dynamic_cast<CBrantlowView*>(kit::PlanViewOf(context));
 }

@@ -224,7 +224,7 @@ PrintPage MakePrintPage(CBrantlowView& view, double paperWidthMm, double paperHe
     content.flags = view.GetDisplayFlags();
     content.currentSurface = view.GetCurrentSurface();
     content.textHeight = planview::ReadTextHeight();
-    content.view = &view;
+    content.view = static_cast<kit::IPlanView*>(&view);
     content.abortDraw = &view.m_abortDraw;
     const planview::PlanPageLayout layout = page.layout;
     page.draw = [job, layout, content](platform::Canvas& canvas, std::string& error) {
@@ -466,23 +466,23 @@ bool PreviewView(CBrantlowView& view, wxWindow* parent)
 void RegisterPlanPrintCommands()
 {
     auto hasView = [](const kit::Context& c, int) {
-        CBrantlowView* view = PlanViewOf(c);
+        CBrantlowView* view = BrantlowViewOf(c);
         return view && view->GetJob();
     };
     kit::Register(
         kCmdPlotViewParameters,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) OnPlotViewParameters(*view, c.frame);
+            if (CBrantlowView* view = BrantlowViewOf(c)) OnPlotViewParameters(*view, c.frame);
         },
         hasView);
     kit::Register(
         kCmdPlotWindow,
         [](const kit::Context& c, int) {
-            if (CBrantlowView* view = PlanViewOf(c)) StartPlotWindow(*view);
+            if (CBrantlowView* view = BrantlowViewOf(c)) StartPlotWindow(*view);
         },
         hasView);
     auto print = [](const kit::Context& c, int id) {
-        CBrantlowView* view = PlanViewOf(c);
+        CBrantlowView* view = BrantlowViewOf(c);
         if (!view) return;
         PlanPrintState& s = GetPlanPrintState(view);
         switch (id) {
@@ -525,12 +525,12 @@ void RegisterPlanPrintCommands()
         }
     };
     kit::Register(kCmdPrint, print, [hasView](const kit::Context& c, int id) {
-        return hasView(c, id) && !GetPlanPrintState(PlanViewOf(c)).previewBusy;
+        return hasView(c, id) && !GetPlanPrintState(BrantlowViewOf(c)).previewBusy;
     });
     for (int id : {kCmdQuickPrint, kCmdPrintPreview}) kit::Register(id, print, hasView);
     auto hasField = [hasView](const kit::Context& c, int id) {
-        return hasView(c, id) && fields::GetField(*PlanViewOf(c)->GetJob()) &&
-               PlanViewOf(c)->GetGridList().GetCount() > 0;
+        return hasView(c, id) && fields::GetField(*BrantlowViewOf(c)->GetJob()) &&
+               BrantlowViewOf(c)->GetGridList().GetCount() > 0;
     };
     for (int id :
          {kCmdElevationPlot, kCmdElevationPlotPreview, kCmdSectionElevationPlot,

@@ -9,20 +9,20 @@
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
 #include "gradingreports/GradingReports.h"
 #include "gradingreports/PlanarReport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "surface/FormTri.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace reportsui {
 
 namespace {
 
-gridlp::CGrid* FirstGrid(CBrantlowView& view)
+gridlp::CGrid* FirstGrid(kit::IPlanView& view)
 {
     CPlanGridList& list = view.GetGridList();
     return list.GetCount() > 0 ? &gridlp::GridOf(list.GetAt(0)) : nullptr;
@@ -30,19 +30,19 @@ gridlp::CGrid* FirstGrid(CBrantlowView& view)
 
 bool HasField(const kit::Context& c, int)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     return view && view->GetJob() && fields::GetField(*view->GetJob());
 }
 
 bool HasFieldAndGrid(const kit::Context& c, int id)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     return HasField(c, id) && view->GetGridList().GetCount() > 0;
 }
 
 void RunGradingReport(const kit::Context& c, int id)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     if (!view || !view->GetJob()) return;
     wxBusyCursor wait;
     const gradingreports::GradingReportJob job =
@@ -72,7 +72,7 @@ void RunGradingReport(const kit::Context& c, int id)
 
 void RunPlanarReport(const kit::Context& c)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     if (!view || !view->GetJob()) return;
     CBrantlowDoc& doc = *view->GetJob();
     gradingreports::PlanarReportJob job;
