@@ -59,4 +59,3 @@ bool CPendingImport::Any() const
 {
     return std::any_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f != 0; });
 }
-

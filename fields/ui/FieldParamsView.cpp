@@ -24,9 +24,9 @@
 #include "kit/DisplayModes.h"
 #include "kit/ui/FrameServices.h"
 
-using planview::ViewConversion;
 using kit::kDesktopMode;
 using kit::StatusBarFontHeight;
+using planview::ViewConversion;
 
 namespace fieldsui {
 

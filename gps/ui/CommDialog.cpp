@@ -52,7 +52,7 @@ void CCommdlg::SetDeviceFolders(const std::string& dev, const std::string& sys)
 std::vector<gps::SerialDevice> CCommdlg::Devices() const
 {
     return gps::ListSerialDevices(g_devFolder.empty() ? "/dev/" : g_devFolder,
-                                    g_sysFolder.empty() ? "/sys/" : g_sysFolder);
+                                  g_sysFolder.empty() ? "/sys/" : g_sysFolder);
 }
 
 CCommdlg::CCommdlg(wxWindow* parent, const gps::SerialSettings& settings, bool output)

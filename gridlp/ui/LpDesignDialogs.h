@@ -75,10 +75,10 @@ protected:
     // Closes with the code, modal or not.
     void CloseWith(int code);
 
-    virtual void Begin() = 0;                      // Start pressed
+    virtual void Begin() = 0;                    // Start pressed
     virtual void Ended(core::LpRunEnd end) = 0;  // the timer saw the run end
-    virtual int CancelCode() const = 0;            // Cancel from Idle
-    virtual int FinishCode() const = 0;            // Finish
+    virtual int CancelCode() const = 0;          // Cancel from Idle
+    virtual int FinishCode() const = 0;          // Finish
 
     core::CLpRun& m_run;
     wxTextCtrl* m_objective = nullptr;

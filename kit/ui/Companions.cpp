@@ -204,8 +204,8 @@ HandOffResult OpenInQrv(const std::string& jobPath, const std::function<bool()>&
     // that cannot happen leaves the job open here.
     if (platform::PeerAnswers(kit::kQrvName)) {
         if (saveAndClose && !saveAndClose()) return HandOffResult::NotClosed;
-        switch (platform::SendMessage(kit::kQrvName, kit::kOpenJobCode, block.data(),
-                                      block.size())) {
+        switch (
+            platform::SendMessage(kit::kQrvName, kit::kOpenJobCode, block.data(), block.size())) {
         case platform::SendResult::Delivered:
             return HandOffResult::Sent;
         case platform::SendResult::Denied:

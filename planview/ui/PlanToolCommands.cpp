@@ -34,8 +34,7 @@ bool CBrantlowView::SetGridHeightsAndVolumes()
     if (!job || m_grids.GetCount() == 0) return false;
     FormTri* model = surface::GetWorkingModel(*job);
     if (!model) return false;
-    gridlp::SetGridHeightsAndVolumes(gridlp::CGridToolAdapter::GridOf(m_grids.GetAt(0)),
-                                     *model);
+    gridlp::SetGridHeightsAndVolumes(gridlp::CGridToolAdapter::GridOf(m_grids.GetAt(0)), *model);
     return true;
 }
 

@@ -44,17 +44,17 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParamsList.h"
 
+using gps::ReadGpsOptions;
+using gps::ReadSerialSettings;
+using gps::SerialSettings;
+using gps::WriteSerialSettings;
 using kit::DockingPaneWidth;
 using shell::kTextHeightLarge;
 using shell::kTextHeightMedium;
 using shell::kTextHeightSmall;
-using gps::ReadGpsOptions;
-using gps::ReadSerialSettings;
-using gps::SerialSettings;
 using shell::TilePlanAndProfile;
 using shell::TileRect;
 using shell::TileVerticalColumns;
-using gps::WriteSerialSettings;
 
 namespace {
 

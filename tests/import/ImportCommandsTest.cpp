@@ -10,10 +10,10 @@
 #include "import/PendingImport.h"
 #include "tests/import/ImportTestSupport.h"
 
-using importtest::ImportTest;
-using platform::Answer;
 using import::ImportKind;
 using import::ImportKindExtension;
+using importtest::ImportTest;
+using platform::Answer;
 
 namespace {
 class ImportCommandsTest : public ImportTest {};

@@ -7,20 +7,20 @@
 #include "platform/Settings.h"
 
 using gps::BaudRateOfIndex;
-using kit::DockingPaneWidth;
 using gps::GpsOptions;
-using kit::kDesktopMode;
-using kit::kTabletMode;
-using kit::kTabletSmallMode;
 using gps::ReadGpsOptions;
 using gps::ReadSerialSettings;
 using gps::SerialSettings;
-using shell::SplitMessageLines;
+using gps::WriteSerialSettings;
+using kit::DockingPaneWidth;
+using kit::kDesktopMode;
+using kit::kTabletMode;
+using kit::kTabletSmallMode;
 using kit::StatusBarFontHeight;
+using shell::SplitMessageLines;
 using shell::TilePlanAndProfile;
 using shell::TileRect;
 using shell::TileVerticalColumns;
-using gps::WriteSerialSettings;
 
 namespace {
 

@@ -89,7 +89,7 @@ TEST(CompanionsRules, HandOffBlockAndReceivedPaths)
     };
     for (const Case& c : cases)
         EXPECT_EQ(kit::PathFromMessage(reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
-                                         c.bytes.size()),
+                                       c.bytes.size()),
                   c.path);
 }
 

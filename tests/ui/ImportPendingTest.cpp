@@ -24,9 +24,9 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/TempJobFolder.h"
 
+using import::ImportKind;
 using importui::RegisterImportCommands;
 using importuitest::Robot;
-using import::ImportKind;
 using namespace importui;
 
 namespace {

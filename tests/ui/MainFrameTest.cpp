@@ -27,8 +27,8 @@
 #include <filesystem>
 #include <fstream>
 
-using shell::NameClashChoice;
 using gps::SerialSettings;
+using shell::NameClashChoice;
 
 namespace fs = std::filesystem;
 
