@@ -45,7 +45,7 @@ class CQrvReceiver;
 namespace gps {
 class CReceiverLink;
 class ILinkDisplay;
-}
+}  // namespace gps
 namespace kit {
 struct Context;
 }
