@@ -5,88 +5,14 @@
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/textctrl.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 #include "coords/StatePlane.h"
-#include "core/Ddx.h"
 #include "platform/Prompt.h"
 #include "kit/ui/SharedDialogs.h"
 
-using core::DdxDirection;
-using core::DdxResult;
 using kit::IDOK_RESULT;
 
 namespace coordsui {
-
-namespace {
-
-void Refuse(wxTextCtrl* box, const std::string& message)
-{
-    box->SetFocus();
-    box->SelectAll();
-    Tell(message);
-}
-
-}  // namespace
-
-std::string TrimmedText(wxTextCtrl* box)
-{
-    std::string s = box->GetValue().utf8_string();
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
-}
-
-bool ReadIntBox(wxTextCtrl* box, int& value)
-{
-    const std::string s = TrimmedText(box);
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0' || errno == ERANGE || v < -2147483647L || v > 2147483647L) {
-        Refuse(box, "Please enter an integer.");
-        return false;
-    }
-    value = static_cast<int>(v);
-    return true;
-}
-
-bool ReadDoubleBox(wxTextCtrl* box, double& value)
-{
-    const std::string s = TrimmedText(box);
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end != '\0') {
-        Refuse(box, "Please enter a number.");
-        return false;
-    }
-    value = v;
-    return true;
-}
-
-bool ReadLatLongBox(wxTextCtrl* box, double& value)
-{
-    std::string text = box->GetValue().utf8_string();
-    double v = value;
-    const DdxResult r = DDX_LatLong(DdxDirection::FromText, text, v);
-    if (!r) {
-        Refuse(box, r.message);
-        return false;
-    }
-    value = v;
-    return true;
-}
-
-void ShowLatLong(wxTextCtrl* box, double value)
-{
-    std::string text;
-    DDX_LatLong(DdxDirection::ToText, text, value);
-    box->ChangeValue(wxString::FromUTF8(text));
-}
 
 wxSizer* LabelledRow(wxWindow* parent, const char* label, wxWindow* control)
 {

@@ -1,6 +1,6 @@
-// What the coordinate dialogs share: the steps around a conversion, the
-// reading of numbers typed into the dialogs' boxes, and pieces of their
-// layout.
+// What the coordinate dialogs share: the steps around a conversion and
+// pieces of their layout. Their number boxes are read with the kit's
+// (kit/ui/NumberBoxes.h).
 #pragma once
 
 #include <functional>
@@ -13,7 +13,6 @@ class wxButton;
 class wxDialog;
 class wxItemContainer;
 class wxSizer;
-class wxTextCtrl;
 class wxWindow;
 
 namespace coordsui {
@@ -29,15 +28,6 @@ using coords::ListingPath;
 using coords::SetListingOpenerForTesting;
 using coords::ShowListing;
 
-// The box's text without leading and trailing blanks and tabs.
-std::string TrimmedText(wxTextCtrl* box);
-
-// Numbers from edit boxes. A box that does not hold a number of its kind
-// gets the focus and a message; the value then stays as it was.
-bool ReadIntBox(wxTextCtrl* box, int& value);
-bool ReadDoubleBox(wxTextCtrl* box, double& value);
-bool ReadLatLongBox(wxTextCtrl* box, double& value);
-void ShowLatLong(wxTextCtrl* box, double value);
 // Replaces the box's entries with the state-plane zone list.
 void FillStatePlaneZoneBox(wxItemContainer* box);
 

@@ -9,6 +9,7 @@
 #include "coords/GeoidSettings.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using coords::GeoidStatus;
 using coords::GeoidStatusText;
@@ -141,9 +142,9 @@ void CGeoidDlg::ShowMembers()
     (m_nUtmNorthern != 0 ? m_pUtmNorth : m_pUtmSouth)->SetValue(true);
     m_pTrimbleZone->ChangeValue(wxString::Format("%d", m_nTrimbleZone));
     (m_nTrimbleNorthern != 0 ? m_pTrimbleNorth : m_pTrimbleSouth)->SetValue(true);
-    coordsui::ShowLatLong(m_pLatitude, m_dBenchLatitude);
-    coordsui::ShowLatLong(m_pLongitude, m_dBenchLongitude);
-    coordsui::ShowLatLong(m_pRotation, m_dRotation);
+    kit::ShowLatLong(m_pLatitude, m_dBenchLatitude);
+    kit::ShowLatLong(m_pLongitude, m_dBenchLongitude);
+    kit::ShowLatLong(m_pRotation, m_dRotation);
 }
 
 void CGeoidDlg::OnType(int type)
@@ -159,12 +160,26 @@ bool CGeoidDlg::OnOK()
         if (m_pType[t]->GetValue()) type = t;
     int utmZone = m_nUtmZone, trimbleZone = m_nTrimbleZone;
     double latitude = m_dBenchLatitude, longitude = m_dBenchLongitude, rotation = m_dRotation;
-    if (!coordsui::ReadIntBox(m_pUtmZone, utmZone) ||
-        !coordsui::ReadIntBox(m_pTrimbleZone, trimbleZone) ||
-        !coordsui::ReadLatLongBox(m_pLatitude, latitude) ||
-        !coordsui::ReadLatLongBox(m_pLongitude, longitude) ||
-        !coordsui::ReadLatLongBox(m_pRotation, rotation))
+    // The chosen kind's boxes are open for typing and must hold what they
+    // take; the other kinds' boxes are stored as they hold them.
+    if (type != 0)
+        kit::TakeInteger(m_pUtmZone, utmZone, 0, 60);
+    else if (!kit::ReadInteger(m_pUtmZone, "UTM zone number", utmZone, 1, 60))
         return false;
+    if (type != 2)
+        kit::TakeInteger(m_pTrimbleZone, trimbleZone, 0, 60);
+    else if (!kit::ReadInteger(m_pTrimbleZone, "Trimble zone number", trimbleZone, 1, 60))
+        return false;
+    if (type == 3) {
+        if (!kit::ReadLatLong(m_pLatitude, "master bench latitude", 90, latitude) ||
+            !kit::ReadLatLong(m_pLongitude, "master bench longitude", 180, longitude) ||
+            !kit::ReadLatLong(m_pRotation, "rotation", 360, rotation))
+            return false;
+    } else {
+        kit::TakeLatLong(m_pLatitude, 90, latitude);
+        kit::TakeLatLong(m_pLongitude, 180, longitude);
+        kit::TakeLatLong(m_pRotation, 360, rotation);
+    }
     m_nType = type;
     m_nUtmZone = utmZone;
     m_nTrimbleZone = trimbleZone;

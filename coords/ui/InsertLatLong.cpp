@@ -7,17 +7,15 @@
 
 #include "coords/JobConversions.h"
 #include "coords/ui/CoordUiSupport.h"
-#include "core/Ddx.h"
 #include "document/BrantlowDoc.h"
 #include "kit/ui/DialogFit.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using coords::InsertLatLong;
 using coords::JobContext;
 using coords::JobConversionResult;
 using coords::ReadLatLong;
-using core::DdxDirection;
-using core::DdxResult;
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
 
@@ -65,17 +63,12 @@ bool CInsertLatLong::ReadControls()
 {
     int number = m_nPointNumber;
     double latitude = m_dLatitude, longitude = m_dLongitude, height = m_dHeight;
-    if (!coordsui::ReadIntBox(m_pPoint, number) ||
-        !coordsui::ReadLatLongBox(m_pLatitude, latitude) ||
-        !coordsui::ReadLatLongBox(m_pLongitude, longitude))
+    if (!kit::ReadPointNumber(m_pPoint, number) ||
+        !kit::ReadLatLong(m_pLatitude, "latitude", 90, latitude) ||
+        !kit::ReadLatLong(m_pLongitude, "longitude", 180, longitude) ||
+        !kit::ReadNumberOrNull(m_pHeight, "height", height, kit::kAnyNumber,
+                               kit::EmptyBox::NoValue))
         return false;
-    std::string text = m_pHeight->GetValue().utf8_string();
-    const DdxResult r = DDX_DoubleNull(DdxDirection::FromText, text, height, 3);
-    if (!r) {
-        m_pHeight->SetFocus();
-        coordsui::Tell(r.message);
-        return false;
-    }
     m_nPointNumber = number;
     m_dLatitude = latitude;
     m_dLongitude = longitude;
@@ -86,23 +79,17 @@ bool CInsertLatLong::ReadControls()
 void CInsertLatLong::ShowMembers()
 {
     m_pPoint->ChangeValue(wxString::Format("%d", m_nPointNumber));
-    coordsui::ShowLatLong(m_pLatitude, m_dLatitude);
-    coordsui::ShowLatLong(m_pLongitude, m_dLongitude);
-    std::string text;
-    double h = m_dHeight;
-    DDX_DoubleNull(DdxDirection::ToText, text, h, 3);
-    m_pHeight->ChangeValue(wxString::FromUTF8(text));
+    kit::ShowLatLong(m_pLatitude, m_dLatitude);
+    kit::ShowLatLong(m_pLongitude, m_dLongitude);
+    kit::ShowNumber(m_pHeight, m_dHeight);
 }
 
 void CInsertLatLong::OnKillFocusPoint()
 {
     // Only the number is needed here; the other boxes keep what was typed.
-    int number = 0;
-    std::string s = m_pPoint->GetValue().utf8_string();
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || end == s.c_str()) return;
-    number = static_cast<int>(v);
+    const std::optional<int> typed = kit::ParseInteger(kit::BoxText(m_pPoint));
+    if (!typed) return;
+    const int number = *typed;
     double latitude = m_dLatitude, longitude = m_dLongitude;
     const JobContext job = coordsui::JobOf(*m_pDoc);
     if (!ReadLatLong(job, number, &latitude, &longitude)) return;
@@ -112,8 +99,8 @@ void CInsertLatLong::OnKillFocusPoint()
     m_nPointNumber = number;
     m_dLatitude = latitude;
     m_dLongitude = longitude;
-    coordsui::ShowLatLong(m_pLatitude, m_dLatitude);
-    coordsui::ShowLatLong(m_pLongitude, m_dLongitude);
+    kit::ShowLatLong(m_pLatitude, m_dLatitude);
+    kit::ShowLatLong(m_pLongitude, m_dLongitude);
 }
 
 bool CInsertLatLong::OnApply()

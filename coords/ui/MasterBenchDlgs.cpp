@@ -10,6 +10,7 @@
 #include "document/BrantlowDoc.h"
 #include "kit/ui/Companions.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using coords::JobConversionRefusal;
 using coords::JobConversionResult;
@@ -81,7 +82,7 @@ int CMasterBenchDlg::DoModal()
 bool CMasterBenchDlg::ReadAll()
 {
     if (!ReadControls()) return false;
-    const std::string name = coordsui::TrimmedText(m_pReportName);
+    const std::string name = kit::BoxText(m_pReportName);
     if (name.empty()) {
         m_pReportName->SetFocus();
         coordsui::Tell("Enter a file name for the report");
@@ -143,8 +144,8 @@ CLocalToUTm::CLocalToUTm(CBrantlowDoc* doc, wxWindow* parent)
 bool CLocalToUTm::ReadControls()
 {
     double latitude = m_dBenchLatitude, longitude = m_dBenchLongitude;
-    if (!coordsui::ReadDoubleBox(m_pLatitude, latitude) ||
-        !coordsui::ReadDoubleBox(m_pLongitude, longitude))
+    if (!kit::ReadNumber(m_pLatitude, "latitude", latitude, kit::Between(-90, 90)) ||
+        !kit::ReadNumber(m_pLongitude, "longitude", longitude, kit::Between(-180, 180)))
         return false;
     m_dBenchLatitude = latitude;
     m_dBenchLongitude = longitude;
@@ -197,7 +198,7 @@ CUtmZoneDlg::CUtmZoneDlg(CBrantlowDoc* doc, wxWindow* parent, const char* captio
 bool CUtmZoneDlg::ReadControls()
 {
     int zone = m_nZone;
-    if (!coordsui::ReadIntBox(m_pZone, zone)) return false;
+    if (!kit::ReadInteger(m_pZone, "UTM zone", zone, 1, 60)) return false;
     m_nZone = zone;
     const bool first = m_bNorthFirst ? m_pNorth->GetValue() : m_pSouth->GetValue();
     m_nHemisphere = first ? 0 : 1;

@@ -1,6 +1,6 @@
 #include "coords/ui/Transform3DDlg.h"
 
-#include <cstdlib>
+#include <optional>
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -11,6 +11,7 @@
 #include "document/BrantlowDoc.h"
 #include "kit/ui/Companions.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using coords::Apply3DTransformation;
 using coords::Fit3DTransformation;
@@ -98,16 +99,12 @@ std::string C3DTransformation::WhyNoFit() const
     bool any = false;
     for (int row = 0; row < 8; ++row)
         for (const std::string* text : {&m_oldTexts[row], &m_newTexts[row]}) {
-            std::string t = *text;
-            t.erase(0, t.find_first_not_of(" \t"));
-            t.erase(t.find_last_not_of(" \t") + 1);
+            const std::string t = kit::Trimmed(*text);
             if (t.empty()) continue;
             any = true;
-            char* end = nullptr;
-            const long number = std::strtol(t.c_str(), &end, 10);
-            if (end == t.c_str() || *end != '\0' || number <= 0 || number > 2147483647L)
-                return "\"" + t + "\" is not a point number.";
-            if (m_pDoc->m_points.FindPoint(static_cast<std::int32_t>(number)) < 0)
+            const std::optional<int> number = kit::ParseInteger(t);
+            if (!number || *number <= 0) return "\"" + t + "\" is not a point number.";
+            if (m_pDoc->m_points.FindPoint(*number) < 0)
                 return "Point " + t + " is not in the job.";
         }
     if (!any) return "Enter the old and the new point number of each point to match.";

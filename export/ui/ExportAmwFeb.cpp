@@ -11,6 +11,7 @@
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -74,7 +75,7 @@ bool CExportAmwFeb::OnInitDialog()
 
 void CExportAmwFeb::TakeControls()
 {
-    m_options.path = coordsui::TrimmedText(m_pPath);
+    m_options.path = kit::BoxText(m_pPath);
     m_options.surface = std::max(m_pSurfaces->GetSelection(), 0);
     m_options.triangles = m_pTriangles->GetValue();
     m_options.linework = m_pLinework->GetValue();

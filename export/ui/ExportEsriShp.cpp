@@ -14,6 +14,7 @@
 #include "platform/Prompt.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -160,20 +161,11 @@ bool CExportShapeSmartLevel::DoDataExchange(bool save)
 {
     if (!save) {
         m_pFile->ChangeValue(W(m_FileName));
-        m_pGridSize->ChangeValue(wxString::FromCDouble(m_GridSize));
+        kit::ShowPlainNumber(m_pGridSize, m_GridSize);
         return true;
     }
-    m_FileName = m_pFile->GetValue().utf8_string();
-    const std::string text = m_pGridSize->GetValue().utf8_string();
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || *end != '\0') {
-        platform::CurrentPrompt().Message("Please enter a number.");
-        m_pGridSize->SetFocus();
-        return false;
-    }
-    m_GridSize = value;
-    return true;
+    m_FileName = kit::BoxText(m_pFile);
+    return kit::ReadNumber(m_pGridSize, "grid size", m_GridSize, kit::Positive());
 }
 
 void CExportShapeSmartLevel::OnFileButton()

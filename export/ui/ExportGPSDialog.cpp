@@ -28,6 +28,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -349,8 +350,8 @@ void CExportGPSDialog::ShowMembers()
     m_pRotateManual->SetValue(o.rotateManual);
     m_pManualAngle->ChangeValue(
         std::fabs(o.manualAngle) >= 1e10 ? W("null") : wxString::Format("%.6f", o.manualAngle));
-    coordsui::ShowLatLong(m_pLat, o.latitude);
-    coordsui::ShowLatLong(m_pLon, o.longitude);
+    kit::ShowLatLong(m_pLat, o.latitude);
+    kit::ShowLatLong(m_pLon, o.longitude);
     m_pFile->ChangeValue(W(o.path));
     m_pCard->ChangeValue(W(o.cardHeader));
     m_pField->ChangeValue(W(o.fieldHeader));
@@ -372,23 +373,26 @@ bool CExportGPSDialog::ReadControls()
     exportfmt::GpsExportOptions& o = m_export.m_options;
     for (int i = 0; i < 3; ++i)
         if (m_pGeoref[i]->GetValue()) o.georeference = static_cast<exportfmt::GpsGeoreference>(i);
-    if (!coordsui::ReadIntBox(m_pUtmZone, o.utmZone)) return false;
+    if (o.georeference != exportfmt::GpsGeoreference::Utm)
+        kit::TakeInteger(m_pUtmZone, o.utmZone, 0, 60);
+    else if (!kit::ReadInteger(m_pUtmZone, "UTM zone", o.utmZone, 1, 60))
+        return false;
     o.hemisphere = m_pNorth->GetValue() ? 1 : 0;
     const int zone = m_pZone->GetSelection();
     o.zoneText =
         zone == wxNOT_FOUND ? std::string() : std::string(m_pZone->GetString(zone).utf8_str());
     o.rotateToTrimbleLocal = m_pRotate->GetValue();
     o.rotateManual = m_pRotateManual->GetValue();
-    const std::string angle = coordsui::TrimmedText(m_pManualAngle);
-    if (angle == "null" || angle.empty())
-        o.manualAngle = 0;
-    else if (!coordsui::ReadDoubleBox(m_pManualAngle, o.manualAngle))
-        return false;
-    if (o.georeference == exportfmt::GpsGeoreference::LatLonOfMb &&
-        (!coordsui::ReadLatLongBox(m_pLat, o.latitude) ||
-         !coordsui::ReadLatLongBox(m_pLon, o.longitude)))
-        return false;
-    o.path = coordsui::TrimmedText(m_pFile);
+    if (o.georeference == exportfmt::GpsGeoreference::LatLonOfMb) {
+        double angle = o.manualAngle;
+        if (!kit::ReadNumberOrNull(m_pManualAngle, "rotation angle", angle, kit::Between(-360, 360),
+                                   kit::EmptyBox::NoValue) ||
+            !kit::ReadLatLong(m_pLat, "master bench latitude", 90, o.latitude) ||
+            !kit::ReadLatLong(m_pLon, "master bench longitude", 180, o.longitude))
+            return false;
+        o.manualAngle = angle == kit::kNoValue ? 0 : angle;
+    }
+    o.path = kit::BoxText(m_pFile);
     o.cardHeader = std::string(m_pCard->GetValue().utf8_str());
     o.fieldHeader = std::string(m_pField->GetValue().utf8_str());
     o.oneSectionOnly = m_pOneSection->GetValue();

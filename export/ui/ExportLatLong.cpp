@@ -17,6 +17,7 @@
 #include "gridlp/ui/GridHooks.h"
 #include "kit/ui/PlanView.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using coords::kGeoidMasterBenchLatLon;
 using coords::kGeoidStatePlane;
@@ -217,17 +218,26 @@ void CExportLatLong::OnOutputFile()
 
 bool CExportLatLong::ReadControls(exportfmt::LatLongOptions& o)
 {
-    o.path = coordsui::TrimmedText(m_pFile);
+    o.path = kit::BoxText(m_pFile);
     for (int i = 0; i < 3; ++i)
         if (m_pChoice[i]->GetValue()) o.choice = i;
-    if (!coordsui::ReadIntBox(m_pUtmZone, o.utmZone)) return false;
+    if (o.choice != 0)
+        kit::TakeInteger(m_pUtmZone, o.utmZone, 0, 60);
+    else if (!kit::ReadInteger(m_pUtmZone, "UTM zone", o.utmZone, 1, 60))
+        return false;
     o.hemisphere = m_pSouth->GetValue() ? 1 : 0;
     const int zone = m_pStateZone->GetSelection();
     o.statePlaneZone =
         zone == wxNOT_FOUND ? std::string() : m_pStateZone->GetString(zone).utf8_string();
-    if (!coordsui::ReadDoubleBox(m_pLat, o.benchLatitude) ||
-        !coordsui::ReadDoubleBox(m_pLon, o.benchLongitude) ||
-        !coordsui::ReadDoubleBox(m_pRotation, o.rotation))
+    if (o.choice != 2) {
+        kit::TakeNumber(m_pLat, o.benchLatitude, kit::Between(-90, 90));
+        kit::TakeNumber(m_pLon, o.benchLongitude, kit::Between(-180, 180));
+        kit::TakeNumber(m_pRotation, o.rotation, kit::Between(-360, 360));
+    } else if ((!kit::ReadNumber(m_pLat, "master bench latitude", o.benchLatitude,
+                                 kit::Between(-90, 90)) ||
+                !kit::ReadNumber(m_pLon, "master bench longitude", o.benchLongitude,
+                                 kit::Between(-180, 180)) ||
+                !kit::ReadNumber(m_pRotation, "rotation", o.rotation, kit::Between(-360, 360))))
         return false;
     o.trimble = m_pTrimble->GetValue();
     bool* flags[10] = {&o.controlPoints, &o.points,    &o.strings,   &o.contours,
@@ -236,8 +246,8 @@ bool CExportLatLong::ReadControls(exportfmt::LatLongOptions& o)
     for (int i = 0; i < 10; ++i) *flags[i] = m_pEntity[i]->GetValue();
     for (int i = 0; i < 4; ++i)
         if (m_pLabel[i]->GetValue()) o.label = i;
-    return coordsui::ReadDoubleBox(m_pTriangleNudge, o.triangleNudge) &&
-           coordsui::ReadDoubleBox(m_pSectionNudge, o.sectionNudge);
+    return kit::ReadNumber(m_pTriangleNudge, "triangle nudge", o.triangleNudge) &&
+           kit::ReadNumber(m_pSectionNudge, "section nudge", o.sectionNudge);
 }
 
 std::string CExportLatLong::WriteExport(int kind)

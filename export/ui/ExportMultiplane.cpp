@@ -14,6 +14,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -164,16 +165,24 @@ bool CExportMultiplane::ReadControls(exportfmt::MultiplaneOptions& o)
 {
     for (int i = 0; i < 3; ++i)
         if (m_pGeoref[i]->GetValue()) o.georeference = i;
-    if (!coordsui::ReadIntBox(m_pUtmZone, o.utmZone)) return false;
+    if (o.georeference != 0)
+        kit::TakeInteger(m_pUtmZone, o.utmZone, 0, 60);
+    else if (!kit::ReadInteger(m_pUtmZone, "UTM zone", o.utmZone, 1, 60))
+        return false;
     o.hemisphere = m_pNorth->GetValue() ? 1 : 0;
-    if (o.georeference == 2 && (!coordsui::ReadDoubleBox(m_pLat, o.latitude) ||
-                                !coordsui::ReadDoubleBox(m_pLon, o.longitude)))
+    if (o.georeference != 2) {
+        kit::TakeNumber(m_pLat, o.latitude, kit::Between(-90, 90));
+        kit::TakeNumber(m_pLon, o.longitude, kit::Between(-180, 180));
+    } else if ((!kit::ReadNumber(m_pLat, "master bench latitude", o.latitude,
+                                 kit::Between(-90, 90)) ||
+                !kit::ReadNumber(m_pLon, "master bench longitude", o.longitude,
+                                 kit::Between(-180, 180))))
         return false;
     o.rotate = m_pRotate->GetValue();
     const int zone = m_pStateZone->GetSelection();
     o.statePlaneZone =
         zone == wxNOT_FOUND ? std::string() : m_pStateZone->GetString(zone).utf8_string();
-    o.path = coordsui::TrimmedText(m_pFile);
+    o.path = kit::BoxText(m_pFile);
     o.heightSource = m_pDesign->GetValue() ? 1 : 0;
     return true;
 }

@@ -22,6 +22,7 @@
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FrameServices.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -217,8 +218,8 @@ bool CExportTillvane::OnInitDialog()
     m_pChoice[std::clamp(m_CoordinateChoice, 0, 2)]->SetValue(true);
     m_pZone->ChangeValue(wxString::Format("%d", m_ZoneNumber));
     m_pHemisphere[m_Hemisphere ? 1 : 0]->SetValue(true);
-    coordsui::ShowLatLong(m_pLat, m_Latitude);
-    coordsui::ShowLatLong(m_pLon, m_Longitude);
+    kit::ShowLatLong(m_pLat, m_Latitude);
+    kit::ShowLatLong(m_pLon, m_Longitude);
     m_pRotation->ChangeValue(wxString::Format("%.6f", m_Rotation));
     return true;
 }

@@ -20,6 +20,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/ui/CommandRegistry.h"
+#include "kit/ui/NumberBoxes.h"
 
 using kit::PlanViewOf;
 
@@ -125,16 +126,16 @@ bool CExportBitmap::TransferDataToWindow()
 
 bool CExportBitmap::TransferDataFromWindow()
 {
-    const wxString zoneText =
-        static_cast<wxTextCtrl*>(FindWindow(kZone))->GetValue().Trim().Trim(false);
-    long zone = 0;
-    if (!zoneText.ToLong(&zone) || zone < -2147483647L || zone > 2147483647L) {
-        m_lastRefusal = "Please enter an integer.";
-        platform::CurrentPrompt().Message(m_lastRefusal);
-        FindWindow(kZone)->SetFocus();
-        return false;
+    // The UTM zone counts only while its box is open for typing.
+    auto* zoneBox = static_cast<wxTextCtrl*>(FindWindow(kZone));
+    if (!zoneBox->IsEnabled()) {
+        kit::TakeInteger(zoneBox, m_zone, 0, 60);
+    } else {
+        const std::optional<int> zone =
+            kit::CheckInteger(kit::BoxText(zoneBox), "UTM zone", 1, 60, m_lastRefusal);
+        if (!zone) return kit::Refuse(zoneBox, m_lastRefusal);
+        m_zone = *zone;
     }
-    m_zone = static_cast<int>(zone);
     m_path = static_cast<wxTextCtrl*>(FindWindow(kPath))->GetValue().utf8_string();
     m_coordinateChoice = static_cast<wxRadioButton*>(FindWindow(kStatePlane))->GetValue() ? 1 : 0;
     m_hemisphere = static_cast<wxRadioButton*>(FindWindow(kNorth))->GetValue() ? 1 : 0;

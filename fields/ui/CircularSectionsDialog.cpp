@@ -19,6 +19,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/ui/DialogFit.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace fieldsui {
 
@@ -151,9 +152,12 @@ bool CCircularSections::TakeControls()
 {
     int pivot = 0, number = 0;
     double radius = 0, inner = 0, start = 0, cutFill = 0;
-    if (!ReadInteger(Edit(IDC_PIVOT), pivot) || !ReadNumber(Edit(IDC_RADIUS), radius) ||
-        !ReadNumber(Edit(IDC_INNER_RADIUS), inner) || !ReadNumber(Edit(IDC_START_BEARING), start) ||
-        !ReadInteger(Edit(IDC_NUMBER), number))
+    constexpr int kAny = 2147483647;
+    if (!kit::ReadInteger(Edit(IDC_PIVOT), "pivot point number", pivot, -kAny, kAny) ||
+        !kit::ReadNumber(Edit(IDC_RADIUS), "radius", radius) ||
+        !kit::ReadNumber(Edit(IDC_INNER_RADIUS), "inner radius", inner) ||
+        !kit::ReadNumber(Edit(IDC_START_BEARING), "start bearing", start) ||
+        !kit::ReadInteger(Edit(IDC_NUMBER), "number of sections", number, -kAny, kAny))
         return false;
     const std::string margins = Edit(IDC_MARGIN)->GetValue().ToStdString();
     if (!IsMarginList(margins)) {
@@ -164,12 +168,9 @@ bool CCircularSections::TakeControls()
     const std::string angle = Edit(IDC_ANGLE)->GetValue().ToStdString();
     bool angleRead = false;
     fields::LeadingNumber(angle, &angleRead);
-    if (!angleRead) {
-        platform::CurrentPrompt().Message(layouttext::kEnterNumber);
-        Edit(IDC_ANGLE)->SetFocus();
-        return false;
-    }
-    if (!ReadNumber(Edit(IDC_CUTFILL), cutFill)) return false;
+    if (!angleRead)
+        return kit::Refuse(Edit(IDC_ANGLE), kit::NumberMessage("angle", kit::kAnyNumber));
+    if (!kit::ReadNumber(Edit(IDC_CUTFILL), "cut / fill", cutFill)) return false;
     std::string limits[4];
     const int ids[4] = {IDC_XMIN, IDC_XMAX, IDC_YMIN, IDC_YMAX};
     for (int i = 0; i < 4; ++i) {

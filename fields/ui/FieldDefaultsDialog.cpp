@@ -12,27 +12,13 @@
 
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace fieldsui {
 
 namespace {
 
 constexpr const char* kSection = "Options";
-constexpr const char* kEnterInteger = "Enter an integer.";
-
-// A whole number, with blanks around it allowed; false for anything else.
-bool ParseInteger(const wxString& text, int& value)
-{
-    const std::string s = text.Strip(wxString::both).ToStdString();
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
 }  // namespace
 
 CFieldsSaveDefaults::CFieldsSaveDefaults(wxWindow* parent)
@@ -85,14 +71,7 @@ bool CFieldsSaveDefaults::TakeControls()
 {
     for (int i = 0; i < 3; ++i)
         if (m_radio[i]->GetValue()) m_defaultSolution = i;
-    int value = 0;
-    if (!ParseInteger(m_cutFill->GetValue(), value)) {
-        platform::CurrentPrompt().Message(kEnterInteger);
-        m_cutFill->SetFocus();
-        return false;
-    }
-    m_defaultCutFill = value;
-    return true;
+    return kit::ReadInteger(m_cutFill, "cut / fill", m_defaultCutFill, -2147483647 - 1, 2147483647);
 }
 
 void CFieldsSaveDefaults::WriteDefaults() const

@@ -5,13 +5,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "platform/Prompt.h"
 #include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace fieldsui {
 
@@ -32,7 +30,7 @@ wxString FormatValue(double v)
 
 COneDistanceDialog::COneDistanceDialog(wxWindow* parent, const wxString& title,
                                        const wxString& label, double value)
-    : wxDialog(parent, wxID_ANY, title), m_value(value)
+    : wxDialog(parent, wxID_ANY, title), m_field(label.Lower().utf8_string()), m_value(value)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -51,16 +49,7 @@ COneDistanceDialog::COneDistanceDialog(wxWindow* parent, const wxString& title,
 
 bool COneDistanceDialog::TakeValue()
 {
-    const std::string text = m_edit->GetValue().ToStdString();
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (text.empty() || !end || *end != '\0' || !std::isfinite(v) || !(v > 0)) {
-        platform::CurrentPrompt().Message("Please enter a distance greater than 0.");
-        return false;
-    }
-    m_value = v;
-    return true;
+    return kit::ReadNumber(m_edit, m_field, m_value, kit::Positive());
 }
 
 void COneDistanceDialog::OnOk(wxCommandEvent& event)

@@ -4,6 +4,8 @@
 
 #include <wx/dialog.h>
 
+#include <string>
+
 class wxTextCtrl;
 
 namespace fieldsui {
@@ -23,6 +25,7 @@ private:
     void OnOk(wxCommandEvent& event);
 
     wxTextCtrl* m_edit = nullptr;
+    std::string m_field;  // the label, as the refusal names it
     double m_value = 0;
 };
 

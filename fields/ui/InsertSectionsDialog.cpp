@@ -16,6 +16,7 @@
 #include "platform/Settings.h"
 #include "kit/ui/Companions.h"
 #include "kit/ui/DialogFit.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace fieldsui {
 
@@ -33,14 +34,6 @@ int Truncated(double value)
     if (!std::isfinite(value)) return 0;
     const double t = std::trunc(value);
     return static_cast<int>(std::fabs(t) < 2e9 ? t : (t < 0 ? -2e9 : 2e9));
-}
-
-bool Refuse(wxTextCtrl* box, const char* text)
-{
-    platform::CurrentPrompt().Message(text);
-    box->SetFocus();
-    box->SelectAll();
-    return false;
 }
 
 // A list of sizes: a number in every piece, and every value the bays use above 0.
@@ -148,24 +141,29 @@ bool CInsertSections::TakeControls()
 {
     int rows = 0, columns = 0;
     double columnDistance = 0, rowDistance = 0, cutFill = 0;
-    if (!ReadInteger(Edit(IDC_ROWS), rows)) return false;
-    if (!ReadInteger(Edit(IDC_COLUMNS), columns)) return false;
-    if (!ReadNumber(Edit(IDC_COLUMN_DISTANCE), columnDistance)) return false;
-    if (!ReadNumber(Edit(IDC_ROW_DISTANCE), rowDistance)) return false;
-    if (!ReadNumber(Edit(IDC_CUTFILL), cutFill)) return false;
-    if (rows < 1) return Refuse(Edit(IDC_ROWS), insertsectionstext::kCountTooSmall);
-    if (columns < 1) return Refuse(Edit(IDC_COLUMNS), insertsectionstext::kCountTooSmall);
+    constexpr int kAny = 2147483647;
+    if (!kit::ReadInteger(Edit(IDC_ROWS), "number of sections along Y", rows, -kAny, kAny) ||
+        !kit::ReadInteger(Edit(IDC_COLUMNS), "number of sections along X", columns, -kAny, kAny) ||
+        !kit::ReadNumber(Edit(IDC_COLUMN_DISTANCE), "distance between columns", columnDistance,
+                         kit::NotNegative()) ||
+        !kit::ReadNumber(Edit(IDC_ROW_DISTANCE), "distance between sections", rowDistance,
+                         kit::NotNegative()) ||
+        !kit::ReadNumber(Edit(IDC_CUTFILL), "cut/fill %", cutFill))
+        return false;
+    if (rows < 1) return kit::Refuse(Edit(IDC_ROWS), insertsectionstext::kCountTooSmall);
+    if (columns < 1) return kit::Refuse(Edit(IDC_COLUMNS), insertsectionstext::kCountTooSmall);
     const std::string lengths = Edit(IDC_LENGTHS)->GetValue().ToStdString();
     const std::string heights = Edit(IDC_HEIGHTS)->GetValue().ToStdString();
     const std::string gradesX = Edit(IDC_GRADES_X)->GetValue().ToStdString();
     const std::string gradesY = Edit(IDC_GRADES_Y)->GetValue().ToStdString();
-    if (!IsSizeList(heights, rows)) return Refuse(Edit(IDC_HEIGHTS), insertsectionstext::kBadSizes);
+    if (!IsSizeList(heights, rows))
+        return kit::Refuse(Edit(IDC_HEIGHTS), insertsectionstext::kBadSizes);
     if (!IsSizeList(lengths, columns))
-        return Refuse(Edit(IDC_LENGTHS), insertsectionstext::kBadSizes);
+        return kit::Refuse(Edit(IDC_LENGTHS), insertsectionstext::kBadSizes);
     if (!fields::IsNumberList(gradesY, true))
-        return Refuse(Edit(IDC_GRADES_Y), insertsectionstext::kBadGrades);
+        return kit::Refuse(Edit(IDC_GRADES_Y), insertsectionstext::kBadGrades);
     if (!fields::IsNumberList(gradesX, true))
-        return Refuse(Edit(IDC_GRADES_X), insertsectionstext::kBadGrades);
+        return kit::Refuse(Edit(IDC_GRADES_X), insertsectionstext::kBadGrades);
     m_rows = rows;
     m_columns = columns;
     m_columnDistance = columnDistance;

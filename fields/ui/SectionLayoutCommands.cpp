@@ -49,19 +49,6 @@ private:
     ViewConversion m_conversion;
 };
 
-std::string Trimmed(wxTextCtrl* box)
-{
-    return box->GetValue().Strip(wxString::both).ToStdString();
-}
-
-bool Refuse(wxTextCtrl* box, const char* text)
-{
-    platform::CurrentPrompt().Message(text);
-    box->SetFocus();
-    box->SelectAll();
-    return false;
-}
-
 void OnPivotSections(const kit::Context& context)
 {
     if (!context.document) return;
@@ -106,32 +93,6 @@ void RefreshAfterLayout(const kit::Context& context, CField& field)
         context.frame ? wxWindow::FindWindowById(kit::kFieldPane, context.frame) : nullptr;
     if (auto* fieldPane = dynamic_cast<kit::IFieldPane*>(pane))
         fieldPane->SetField(&field, field.GetCurrentSection());
-}
-
-bool ReadInteger(wxTextCtrl* box, int& value)
-{
-    const std::string s = Trimmed(box);
-    errno = 0;
-    char* end = nullptr;
-    const long v = s.empty() ? 0 : std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX)
-        return Refuse(box, layouttext::kEnterInteger);
-    value = static_cast<int>(v);
-    return true;
-}
-
-bool ReadNumber(wxTextCtrl* box, double& value)
-{
-    const std::string s = Trimmed(box);
-    const char* from = s.data();
-    const char* to = s.data() + s.size();
-    if (from != to && *from == '+') ++from;
-    double v = 0;
-    const auto result = std::from_chars(from, to, v, std::chars_format::general);
-    if (s.empty() || result.ec != std::errc() || result.ptr != to || !std::isfinite(v))
-        return Refuse(box, layouttext::kEnterNumber);
-    value = v;
-    return true;
 }
 
 std::string FormatNumber(double value)

@@ -29,16 +29,6 @@ void RemoveAllSectionsOfJob(CBrantlowDoc& job, CField& field);
 // redrawn and the Field pane shown the field again.
 void RefreshAfterLayout(const kit::Context& context, CField& field);
 
-namespace layouttext {
-inline constexpr const char* kEnterInteger = "Please enter an integer.";
-inline constexpr const char* kEnterNumber = "Please enter a number.";
-}  // namespace layouttext
-
-// A box holding one whole number (blanks around it allowed); false, the
-// message shown and the box focused otherwise.
-bool ReadInteger(wxTextCtrl* box, int& value);
-// The same for a decimal number.
-bool ReadNumber(wxTextCtrl* box, double& value);
 // The shortest text that reads back as the same number.
 std::string FormatNumber(double value);
 

@@ -15,6 +15,7 @@
 
 #include "platform/Prompt.h"
 #include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace gridlpui {
 
@@ -28,21 +29,6 @@ wxString FormatNumber(double v)
 }
 
 }  // namespace
-
-bool ParseNumber(const wxString& text, double& value)
-{
-    const std::string s = text.utf8_string();
-    const char* p = s.c_str();
-    while (*p == ' ' || *p == '\t') ++p;
-    if (!*p) return false;
-    char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    if (end == p) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0' || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
 
 CPreGradeByTriangle::CPreGradeByTriangle(wxWindow* parent)
     : wxDialog(parent, IDD, kCaption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
@@ -127,15 +113,12 @@ bool CPreGradeByTriangle::TransferDataToWindow()
 
 bool CPreGradeByTriangle::TransferDataFromWindow()
 {
-    double distance = 0, tolerance = 0;
-    for (auto [box, value] :
-         {std::pair{m_pSmoothDistance, &distance}, std::pair{m_pTolerance, &tolerance}})
-        if (!ParseNumber(box->GetValue(), *value)) {
-            platform::CurrentPrompt().Message(kEnterNumber);
-            box->SetFocus();
-            box->SelectAll();
-            return false;
-        }
+    // The smoothing distance counts (and is open for typing) only with smoothing on.
+    double distance = m_smoothDistance, tolerance = 0;
+    if ((m_pSmoothOn->GetValue() &&
+         !kit::ReadNumber(m_pSmoothDistance, "smoothing distance", distance, kit::NotNegative())) ||
+        !kit::ReadNumber(m_pTolerance, "zero grade tolerance", tolerance, kit::NotNegative()))
+        return false;
     m_leastSquares = m_pLeastSquares->GetValue() ? 1 : 0;
     m_linearProgram = m_pLinear->GetValue() ? 1 : 0;
     m_guide = m_pDesign->GetValue() ? 1 : 0;

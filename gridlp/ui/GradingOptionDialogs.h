@@ -33,7 +33,6 @@ public:
     };
     static constexpr const char* kCaption = "Grading (using triangles)";
     // The message of a box that does not hold a number.
-    static constexpr const char* kEnterNumber = "Please enter a number.";
 
     explicit CPreGradeByTriangle(wxWindow* parent);
     ~CPreGradeByTriangle() override;
@@ -78,9 +77,5 @@ private:
     wxCheckBox* m_pExactMatch = nullptr;
     wxTextCtrl* m_pTolerance = nullptr;
 };
-
-// Reads a whole box as a number (blanks around it allowed); false for
-// anything else, an empty box included.
-bool ParseNumber(const wxString& text, double& value);
 
 }  // namespace gridlpui

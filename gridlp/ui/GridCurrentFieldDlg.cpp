@@ -14,6 +14,7 @@
 #include "document/BrantlowDoc.h"
 #include "fields/Field.h"
 #include "platform/Prompt.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace gridlpui {
 
@@ -24,20 +25,6 @@ std::string Number(double v)
     char text[64];
     std::snprintf(text, sizeof text, "%g", v);
     return text;
-}
-
-bool Parse(const wxString& text, double& value)
-{
-    const std::string s = text.utf8_string();
-    const char* begin = s.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(v)) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end) return false;
-    value = v;
-    return true;
 }
 
 }  // namespace
@@ -101,15 +88,10 @@ bool CGridCurrentFieldDlg::TransferDataToWindow()
 bool CGridCurrentFieldDlg::TransferDataFromWindow()
 {
     double offset = 0.0, size = 0.0;
-    if (!Parse(m_offset->GetValue(), offset)) {
-        platform::CurrentPrompt().Message("Offset Distance to Edge takes a number.");
-        return false;
-    }
     // The grid size steps every pattern: it must be a real distance.
-    if (!Parse(m_size->GetValue(), size) || size < 0.01) {
-        platform::CurrentPrompt().Message("Grid Size takes a number of at least 0.01.");
+    if (!kit::ReadNumber(m_offset, "offset distance to edge", offset) ||
+        !kit::ReadNumber(m_size, "grid size", size, kit::Between(0.01, kit::kNoValueLimit)))
         return false;
-    }
     m_options.allSections = m_all->GetValue();
     m_options.edgeOffset = offset;
     m_options.gridSize = size;

@@ -9,10 +9,9 @@
 #include <wx/settings.h>
 #include <wx/toplevel.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
@@ -25,6 +24,7 @@
 #include "platform/Settings.h"
 #include "kit/DisplayModes.h"
 #include "kit/ui/FrameServices.h"
+#include "kit/ui/NumberBoxes.h"
 
 using kit::kDesktopMode;
 using kit::StatusBarFontHeight;
@@ -84,18 +84,11 @@ std::string Signature(const gridlp::CGrid& g)
     return s;
 }
 
-// A whole number text (blanks around it allowed); false for anything else.
 bool ParseNumber(const std::string& text, double& value)
 {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(v)) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return false;
-    value = v;
-    return true;
+    const std::optional<double> v = kit::ParseNumber(text);
+    if (v) value = *v;
+    return v.has_value();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "hydrology/AllwayOutlet.h"
 #include "platform/Prompt.h"
 #include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace hydrologyui {
 
@@ -44,18 +45,6 @@ wxString Number(double v)
     char text[64];
     std::snprintf(text, sizeof text, "%.15g", v);
     return wxString::FromUTF8(text);
-}
-
-bool ParseNumber(const wxString& text, double& value)
-{
-    const std::string s = text.Strip(wxString::both).ToStdString();
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || *end != '\0' || errno == ERANGE) return false;
-    value = v;
-    return true;
 }
 
 }  // namespace
@@ -165,19 +154,31 @@ bool COutletParameters::TransferDataToWindow()
 
 bool COutletParameters::TransferDataFromWindow()
 {
-    const std::pair<int, double*> numbers[] = {
-        {IDC_BOX_WIDTH, &m_boxWidth}, {IDC_INLET, &m_inletHeight},  {IDC_OUTLET, &m_outletHeight},
-        {IDC_MIN_GRADE, &m_minGrade}, {IDC_MAX_GRADE, &m_maxGrade}, {IDC_SMOOTH, &m_smoothDistance},
-        {IDC_IDEAL, &m_idealDepth},   {IDC_MIN_DEPTH, &m_minDepth}};
+    struct Box {
+        int id;
+        const char* field;
+        kit::NumberRange range;
+        double* member;
+    };
+    const Box numbers[] = {
+        // A width counts only for a box outlet.
+        {IDC_BOX_WIDTH, "box outlet width",
+         Check(IDC_BOX_OUTLET)->GetValue() ? kit::Positive() : kit::NotNegative(), &m_boxWidth},
+        {IDC_INLET, "inlet height", kit::kAnyNumber, &m_inletHeight},
+        {IDC_OUTLET, "outlet height", kit::kAnyNumber, &m_outletHeight},
+        {IDC_MIN_GRADE, "min grade", kit::kAnyNumber, &m_minGrade},
+        {IDC_MAX_GRADE, "max grade", kit::kAnyNumber, &m_maxGrade},
+        {IDC_SMOOTH, "smooth distance", kit::NotNegative(), &m_smoothDistance},
+        {IDC_IDEAL, "ideal depth", kit::NotNegative(), &m_idealDepth},
+        {IDC_MIN_DEPTH, "min depth", kit::NotNegative(), &m_minDepth}};
+    // Everything is read into copies first: a refused box changes nothing.
     double values[8];
     for (std::size_t k = 0; k < 8; ++k) {
-        if (!ParseNumber(Edit(numbers[k].first)->GetValue(), values[k])) {
-            platform::CurrentPrompt().Message(kNotANumber);
-            Edit(numbers[k].first)->SetFocus();
+        values[k] = *numbers[k].member;
+        if (!kit::ReadNumber(Edit(numbers[k].id), numbers[k].field, values[k], numbers[k].range))
             return false;
-        }
     }
-    for (std::size_t k = 0; k < 8; ++k) *numbers[k].second = values[k];
+    for (std::size_t k = 0; k < 8; ++k) *numbers[k].member = values[k];
     m_vOutlet = Check(IDC_V_OUTLET)->GetValue() ? 1 : 0;
     m_boxOutlet = Check(IDC_BOX_OUTLET)->GetValue() ? 1 : 0;
     m_useInletHeight = Check(IDC_USE_INLET)->GetValue() ? 1 : 0;

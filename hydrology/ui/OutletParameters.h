@@ -39,7 +39,6 @@ public:
         IDC_JOINS_TO = 1060,
     };
     static constexpr const char* kCaption = "Outlet Parameters";
-    static constexpr const char* kNotANumber = "Please enter a number.";
 
     COutletParameters(CAllwayOutletList& outlets, const std::vector<std::string>& names,
                       wxWindow* parent);

@@ -23,6 +23,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using kit::IDCANCEL_RESULT;
 
@@ -203,26 +204,13 @@ void CImportGPS::ShowMembers()
 
 bool CImportGPS::ReadControls()
 {
-    m_strFileName = coordsui::TrimmedText(m_pFile);
+    m_strFileName = kit::BoxText(m_pFile);
     m_bImportRawPoints = m_pImportRaw->GetValue();
     m_bImportNullHeights = m_pImportNull->GetValue();
     m_bThinPoints = m_pThin->GetValue();
     m_nGridSystem = m_pSystem[1]->GetValue() ? 1 : 0;
-    const std::string entered = coordsui::TrimmedText(m_pEntered);
-    if (entered.empty() || entered == "NULL" || entered == "null") {
-        m_dEnteredBenchHeight = 1e15;
-        return true;
-    }
-    char* end = nullptr;
-    const double v = std::strtod(entered.c_str(), &end);
-    if (end == entered.c_str() || *end != '\0') {
-        platform::CurrentPrompt().Message(
-            "Enter the master bench height as a number, or NULL for the file's height.");
-        m_pEntered->SetFocus();
-        return false;
-    }
-    m_dEnteredBenchHeight = v;
-    return true;
+    return kit::ReadNumberOrNull(m_pEntered, "master bench height", m_dEnteredBenchHeight,
+                                 kit::kAnyNumber, kit::EmptyBox::NoValue);
 }
 
 void CImportGPS::OnBrowse()

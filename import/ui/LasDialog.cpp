@@ -19,6 +19,7 @@
 #include "import/ui/ImportCommands.h"
 #include "platform/Prompt.h"
 #include "kit/ui/CommandRegistry.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ void CImportLas::DoDataExchange(bool save)
     if (save) {
         // An edit showing a value as this window writes it (the last one, or
         // a header extent) takes that exact value, so that points on the
-        // extents stay in; one that is not a number keeps the last.
+        // extents stay in (BoxesHoldNumbers has refused any that is no number).
         const double extents[4][2] = {{r.m_dMinX, r.m_dMaxX},
                                       {r.m_dMinY, r.m_dMaxY},
                                       {r.m_dMinX, r.m_dMaxX},
@@ -210,9 +211,19 @@ void CImportLas::DoDataExchange(bool save)
     m_pProgress->SetLabel(W(m_strProgress));
 }
 
+bool CImportLas::BoxesHoldNumbers()
+{
+    const char* names[4] = {"least X of the extents", "least Y of the extents",
+                            "greatest X of the extents", "greatest Y of the extents"};
+    double v = 0;
+    for (int i = 0; i < 4; ++i)
+        if (!kit::ReadNumber(m_pWindow[i], names[i], v)) return false;
+    return kit::ReadNumber(m_pSampling, "sampling distance", v, kit::NotNegative());
+}
+
 void CImportLas::OnCheckNumberPoints()
 {
-    if (m_state != State::Header) return;
+    if (m_state != State::Header || !BoxesHoldNumbers()) return;
     DoDataExchange(true);
     m_reader.m_nPointCount = m_reader.EstimatePoints();
     DoDataExchange(false);
@@ -220,7 +231,7 @@ void CImportLas::OnCheckNumberPoints()
 
 void CImportLas::OnImportPoints()
 {
-    if (m_state != State::Header || !m_pDoc) return;
+    if (m_state != State::Header || !m_pDoc || !BoxesHoldNumbers()) return;
     DoDataExchange(true);
     const std::int64_t held = m_pDoc->m_points.GetCount();
     m_reader.m_nMaxKept =

@@ -60,6 +60,9 @@ public:
     // told and the window is not shown. Cancel in every case.
     int DoModal();
 
+    // Every extent box holds a number and the sampling distance one of 0 or
+    // more; otherwise the first that does not is refused with a message.
+    bool BoxesHoldNumbers();
     void OnCheckNumberPoints();
     void OnImportPoints();
     void OnCancelImport();

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "import/VariableAsciiFormatFile.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace importui {
 
@@ -628,19 +629,22 @@ CStartPointDialog::CStartPointDialog(wxWindow* parent) : wxDialog(parent, wxID_A
     top->Add(row, 0, wxALL, 10);
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 6);
     SetSizerAndFit(top);
+    // A number that is no point number keeps the dialog open.
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent& e) {
+            int value = m_nStart;
+            if (!kit::ReadPointNumber(m_pNumber, value, "first point number")) return;
+            m_nStart = value;
+            e.Skip();
+        },
+        wxID_OK);
 }
 
 int CStartPointDialog::DoModal()
 {
     m_pNumber->ChangeValue(wxString::Format("%d", m_nStart));
-    const int result = ShowModal();
-    if (result == wxID_OK) {
-        long value = 0;
-        if (m_pNumber->GetValue().Trim().Trim(false).ToLong(&value) && value > 0 &&
-            value <= 2147483647L)
-            m_nStart = static_cast<std::int32_t>(value);
-    }
-    return result;
+    return ShowModal();
 }
 
 // ---- the wizard ------------------------------------------------------------------------

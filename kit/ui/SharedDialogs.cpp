@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -31,18 +32,6 @@ std::string LowerText(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// A whole integer, as the dialog exchange reads one.
-bool ReadInt(const wxString& text, int& value)
-{
-    const std::string s = text.utf8_string();
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    while (end && *end == ' ') ++end;
-    if (s.empty() || !end || *end != '\0' || v < -2147483647L || v > 2147483647L) return false;
-    value = static_cast<int>(v);
-    return true;
 }
 
 const char* const kSection = "TrimbleGPS";
@@ -161,20 +150,12 @@ bool CAllOrRangeDlg::TransferDataToWindow()
 bool CAllOrRangeDlg::TransferDataFromWindow()
 {
     m_nChoice = m_pAll->GetValue() ? 0 : m_pRange->GetValue() ? 1 : -1;
-    for (auto [ctrl, member] : {std::pair{m_pMin, &m_nMin}, std::pair{m_pMax, &m_nMax}}) {
-        int value = 0;
-        if (!ReadInt(ctrl->GetValue(), value)) {
-            platform::CurrentPrompt().Message("Please enter an integer.");
-            ctrl->SetFocus();
-            return false;
-        }
-        if (value < kMinNumber || value > kMaxNumber) {
-            platform::CurrentPrompt().Message("Please enter an integer between 1 and 99999999.");
-            ctrl->SetFocus();
-            return false;
-        }
-        *member = value;
-    }
+    int min = m_nMin, max = m_nMax;
+    if (!kit::ReadInteger(m_pMin, "minimum point number", min, kMinNumber, kMaxNumber) ||
+        !kit::ReadInteger(m_pMax, "maximum point number", max, kMinNumber, kMaxNumber))
+        return false;
+    m_nMin = min;
+    m_nMax = max;
     return true;
 }
 
@@ -352,15 +333,18 @@ bool COptions::TransferDataToWindow()
 
 bool COptions::TransferDataFromWindow()
 {
-    int zone = 0;
-    if (!ReadInt(m_pUtmZone->GetValue(), zone)) {
-        platform::CurrentPrompt().Message("Please enter an integer.");
-        m_pUtmZone->SetFocus();
+    int type = m_nGeographicType;
+    for (int t = 0; t < 3; ++t)
+        if (m_pType[t]->GetValue()) type = t;
+    // The UTM zone must be one for UTM positions; for the others it is kept
+    // as the box holds it.
+    int zone = m_nUtmZone;
+    if (type != 0)
+        kit::TakeInteger(m_pUtmZone, zone, 0, 60);
+    else if (!kit::ReadInteger(m_pUtmZone, "UTM zone", zone, 1, 60))
         return false;
-    }
     m_nUtmZone = zone;
-    for (int type = 0; type < 3; ++type)
-        if (m_pType[type]->GetValue()) m_nGeographicType = type;
+    m_nGeographicType = type;
     // The index of the checked hemisphere button: 0 "South", 1 "North".
     m_nUtmSouth = m_pNorth->GetValue() ? 1 : 0;
     return true;

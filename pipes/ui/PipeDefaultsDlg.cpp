@@ -8,13 +8,12 @@
 
 #include <string>
 
-#include "core/Ddx.h"
 #include "core/Text.h"
 #include "platform/Prompt.h"
 #include "kit/ui/Companions.h"
 #include "kit/ui/DialogFit.h"
+#include "kit/ui/NumberBoxes.h"
 
-using core::DdxDirection;
 using pipes::PipeFlag;
 using pipes::PipeValue;
 
@@ -41,10 +40,27 @@ constexpr const char* kRowLabels[pipes::kPipeKeyCount] = {"Min Depth", "Ideal De
                                                           "Offset",    "Drainage Width"};
 constexpr const char* kColumnLabels[pipes::kPipeKindCount] = {"Main", "Sub-Main", "Lateral"};
 
-std::string TrimRight(std::string text)
+// "lateral min depth": the column and the row, as a refusal names the box.
+std::string FieldName(int row, int kind)
 {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+    return wxString(std::string(kColumnLabels[kind]) + " " + kRowLabels[row]).Lower().utf8_string();
+}
+
+// Depths, the smoothing distance and the drainage width are sizes; grades
+// and offsets take either sign.
+kit::NumberRange RangeOf(PipeValue key)
+{
+    switch (key) {
+    case PipeValue::MinDepth:
+    case PipeValue::IdealDepth:
+    case PipeValue::MaxDepth:
+    case PipeValue::Smooth:
+        return kit::NotNegative();
+    case PipeValue::Width:
+        return kit::Positive();
+    default:
+        return kit::kAnyNumber;
+    }
 }
 
 }  // namespace
@@ -128,25 +144,21 @@ bool CPipeDefaults::OnInitDialog()
 
 bool CPipeDefaults::DoDataExchange(bool toControls)
 {
-    const DdxDirection direction = toControls ? DdxDirection::ToText : DdxDirection::FromText;
     for (int row = 0; row < pipes::kPipeKeyCount; ++row)
         for (int kind = 0; kind < pipes::kPipeKindCount; ++kind) {
             const auto key = static_cast<PipeValue>(row);
             wxTextCtrl* box = Edit(key, kind);
             if (!box) continue;
-            std::string text = box->GetValue().utf8_string();
             double value = m_values.Value(kind, key);
-            const core::DdxResult result = DDX_DoubleNull(direction, text, value, 3);
-            if (!result) {
-                platform::CurrentPrompt().Message(result.message);
-                box->SetFocus();
-                box->SelectAll();
-                return false;
+            if (toControls) {
+                kit::ShowNumber(box, value);
+                continue;
             }
-            if (toControls)
-                box->ChangeValue(wxString::FromUTF8(TrimRight(text)));
-            else
-                m_values.Value(kind, key) = value;
+            // An empty box is 0, "null" no value.
+            if (!kit::ReadNumberOrNull(box, FieldName(row, kind), value, RangeOf(key),
+                                       kit::EmptyBox::Zero))
+                return false;
+            m_values.Value(kind, key) = value;
         }
     for (int row = 0; row < pipes::kPipeKeyCount; ++row)
         for (int kind = 0; kind < pipes::kPipeKindCount; ++kind) {

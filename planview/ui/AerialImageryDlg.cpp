@@ -25,6 +25,7 @@
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/DialogFit.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -324,13 +325,11 @@ void CBingMaps::ShowValues()
 
 bool CBingMaps::ReadControls()
 {
-    long zone = 0;
-    if (!m_zoneCtrl->GetValue().Trim().Trim(false).ToLong(&zone)) {
-        Tell("Please enter an integer.");
-        m_zoneCtrl->SetFocus();
+    // The UTM zone counts only while its box is open for typing.
+    if (!m_zoneCtrl->IsEnabled())
+        kit::TakeInteger(m_zoneCtrl, georef.zone, 0, 60);
+    else if (!kit::ReadInteger(m_zoneCtrl, "UTM zone", georef.zone, 1, 60))
         return false;
-    }
-    georef.zone = static_cast<int>(zone);
     georef.hemisphere = m_north->GetValue() ? 1 : 0;
     georef.trimbleData = m_trimble->GetValue();
     for (int i = 0; i < 3; ++i)

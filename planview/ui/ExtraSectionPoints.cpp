@@ -4,8 +4,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "planview/ui/DialogFields.h"
 #include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace planviewui {
 
@@ -45,8 +45,8 @@ int CExtraSectionPoints::DoModal()
 bool CExtraSectionPoints::TransferDataToWindow()
 {
     m_pNext->ChangeValue(wxString::Format("%d", m_nextNumber));
-    dialogfields::ShowNumber(m_pOffset, m_offset);
-    dialogfields::ShowNumber(m_pSpacing, m_spacing);
+    kit::ShowNumber(m_pOffset, m_offset);
+    kit::ShowNumber(m_pSpacing, m_spacing);
     return true;
 }
 
@@ -54,10 +54,9 @@ bool CExtraSectionPoints::TransferDataFromWindow()
 {
     int next = m_nextNumber;
     double offset = m_offset, spacing = m_spacing;
-    using namespace dialogfields;
-    if (!ReadInteger(m_pNext, "next point number", next) ||
-        !ReadNumber(m_pOffset, "offset distance", offset) ||
-        !ReadNumber(m_pSpacing, "distance between points", spacing))
+    if (!kit::ReadPointNumber(m_pNext, next, "next point number") ||
+        !kit::ReadNumber(m_pOffset, "offset distance", offset) ||
+        !kit::ReadNumber(m_pSpacing, "distance between points", spacing, kit::Positive()))
         return false;
     m_nextNumber = next;
     m_offset = offset;

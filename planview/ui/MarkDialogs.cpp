@@ -12,9 +12,9 @@
 #include <string>
 
 #include "core/Ddx.h"
-#include "planview/ui/DialogFields.h"
 #include "platform/Prompt.h"
 #include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 namespace planviewui {
 
@@ -114,12 +114,12 @@ bool CAddBenchMark::TransferDataToWindow()
     const int source = m_source >= 0 && m_source <= 2 ? m_source : 0;
     m_pSource[source]->SetValue(true);
     m_pNumber->ChangeValue(wxString::Format("%d", m_number));
-    dialogfields::ShowNumber(m_pNorthing, m_northing);
-    dialogfields::ShowNumber(m_pEasting, m_easting);
-    dialogfields::ShowNumber(m_pHeight, m_height);
-    dialogfields::ShowLatLong(m_pLatitude, m_latitude);
-    dialogfields::ShowLatLong(m_pLongitude, m_longitude);
-    dialogfields::ShowNumber(m_pGeoHeight, m_geoHeight);
+    kit::ShowNumber(m_pNorthing, m_northing);
+    kit::ShowNumber(m_pEasting, m_easting);
+    kit::ShowNumber(m_pHeight, m_height);
+    kit::ShowLatLong(m_pLatitude, m_latitude);
+    kit::ShowLatLong(m_pLongitude, m_longitude);
+    kit::ShowNumber(m_pGeoHeight, m_geoHeight);
     return true;
 }
 
@@ -131,20 +131,20 @@ bool CAddBenchMark::TransferDataFromWindow()
     int number = m_number;
     double n = m_northing, e = m_easting, h = m_height;
     double lat = m_latitude, lon = m_longitude, gh = m_geoHeight;
-    using namespace dialogfields;
+    using namespace kit;
     switch (source) {
     case 0:
         if (!ReadPointNumber(m_pNumber, number)) return false;
         break;
     case 1:
         if (!ReadNumber(m_pNorthing, "northing", n) || !ReadNumber(m_pEasting, "easting", e) ||
-            !ReadNumber(m_pHeight, "height", h, true))
+            !ReadNumberOrNull(m_pHeight, "height", h))
             return false;
         break;
     default:
         if (!ReadLatLong(m_pLatitude, "latitude", 90.0, lat) ||
             !ReadLatLong(m_pLongitude, "longitude", 180.0, lon) ||
-            !ReadNumber(m_pGeoHeight, "height", gh, true))
+            !ReadNumberOrNull(m_pGeoHeight, "height", gh))
             return false;
         break;
     }

@@ -12,48 +12,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/Ddx.h"
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
 #include "core/PointDatabase.h"
 #include "planview/PlanTools.h"
 #include "platform/Prompt.h"
 #include "kit/ui/Companions.h"
-
-using core::DdxDirection;
+#include "kit/ui/NumberBoxes.h"
 
 namespace planviewui {
-
-namespace {
-
-constexpr double kNoValueLimit = 1e10;
-
-// A coordinate box: a number, all of it (no value is no position).
-bool ReadCoordinate(wxTextCtrl* box, const char* name, double& value)
-{
-    const std::string text = box->GetValue().utf8_string();
-    const char* s = text.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(s, &end);
-    while (end && *end == ' ') ++end;
-    if (end == s || (end && *end != '\0') || !std::isfinite(v) || std::fabs(v) > kNoValueLimit) {
-        platform::CurrentPrompt().Message(std::string("The ") + name + " must be a number.");
-        box->SetFocus();
-        box->SelectAll();
-        return false;
-    }
-    value = v;
-    return true;
-}
-
-void ShowNumber(wxTextCtrl* box, double value)
-{
-    std::string text;
-    DDX_DoubleNull(DdxDirection::ToText, text, value, 3);
-    box->ChangeValue(wxString::FromUTF8(text));
-}
-
-}  // namespace
 
 // ---- Update Coordinates ---------------------------------------------------------------------
 
@@ -83,15 +50,15 @@ int CCoordinates::DoModal()
 
 bool CCoordinates::TransferDataToWindow()
 {
-    ShowNumber(m_pEasting, m_easting);
-    ShowNumber(m_pNorthing, m_northing);
+    kit::ShowNumber(m_pEasting, m_easting);
+    kit::ShowNumber(m_pNorthing, m_northing);
     return true;
 }
 
 bool CCoordinates::TransferDataFromWindow()
 {
     double e = m_easting, n = m_northing;
-    if (!ReadCoordinate(m_pEasting, "easting", e) || !ReadCoordinate(m_pNorthing, "northing", n))
+    if (!kit::ReadNumber(m_pEasting, "easting", e) || !kit::ReadNumber(m_pNorthing, "northing", n))
         return false;
     m_easting = e;
     m_northing = n;
@@ -259,31 +226,27 @@ bool CAddPointConstraint::TransferDataToWindow()
     m_pExisting->SetValue(m_source == 0);
     m_pCoordinates->SetValue(m_source == 1);
     m_pNumber->ChangeValue(wxString::Format("%d", m_number));
-    ShowNumber(m_pNorthing, m_northing);
-    ShowNumber(m_pEasting, m_easting);
-    ShowNumber(m_pDesignHeight, m_designHeight);
+    kit::ShowNumber(m_pNorthing, m_northing);
+    kit::ShowNumber(m_pEasting, m_easting);
+    kit::ShowNumber(m_pDesignHeight, m_designHeight);
     return true;
 }
 
 bool CAddPointConstraint::TransferDataFromWindow()
 {
     const int source = m_pCoordinates->GetValue() ? 1 : 0;
-    long number = m_number;
+    int number = m_number;
     double e = m_easting, n = m_northing;
     if (source == 0) {
-        if (!m_pNumber->GetValue().Trim().Trim(false).ToLong(&number) || number <= 0) {
-            platform::CurrentPrompt().Message("Enter a point number.");
-            m_pNumber->SetFocus();
-            return false;
-        }
-    } else if (!ReadCoordinate(m_pNorthing, "northing", n) ||
-               !ReadCoordinate(m_pEasting, "easting", e)) {
+        if (!kit::ReadPointNumber(m_pNumber, number)) return false;
+    } else if (!kit::ReadNumber(m_pNorthing, "northing", n) ||
+               !kit::ReadNumber(m_pEasting, "easting", e)) {
         return false;
     }
     double h = m_designHeight;
-    if (!ReadCoordinate(m_pDesignHeight, "design height", h)) return false;
+    if (!kit::ReadNumber(m_pDesignHeight, "design height", h)) return false;
     m_source = source;
-    m_number = static_cast<int>(number);
+    m_number = number;
     m_easting = e;
     m_northing = n;
     m_designHeight = h;
@@ -339,17 +302,18 @@ void CAddTriangle::OnCoordMsg(int code, std::int32_t pointNumber, const double*)
     }
 }
 
+namespace {
+const char* const kCornerNames[3] = {"first point number", "second point number",
+                                     "third point number"};
+}  // namespace
+
 void CAddTriangle::OnOk()
 {
     std::int32_t corners[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         wxTextCtrl* box = m_boxes[static_cast<std::size_t>(i)];
-        long value = 0;
-        if (!box->GetValue().Trim().Trim(false).ToLong(&value) || value <= 0) {
-            platform::CurrentPrompt().Message("Enter a point number.");
-            box->SetFocus();
-            return;
-        }
+        int value = 0;
+        if (!kit::ReadPointNumber(box, value, kCornerNames[i])) return;
         if (m_doc.m_points.FindPoint(static_cast<std::int32_t>(value)) < 0) {
             platform::CurrentPrompt().Message("Point " + std::to_string(value) +
                                               " is not in the job.");

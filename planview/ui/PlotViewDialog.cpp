@@ -12,17 +12,16 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 
 #include "core/Ddx.h"
 #include "planview/ui/PlanPrintout.h"
 #include "platform/Prompt.h"
+#include "kit/ui/NumberBoxes.h"
 
 using core::DdxDirection;
-using core::DdxResult;
 
 namespace planviewui {
 
@@ -37,37 +36,6 @@ std::uint32_t FromWx(const wxColour& c)
 {
     return static_cast<std::uint32_t>(c.Red()) | (static_cast<std::uint32_t>(c.Green()) << 8) |
            (static_cast<std::uint32_t>(c.Blue()) << 16);
-}
-
-std::string Trim(const std::string& s)
-{
-    const auto a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    const auto b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
-
-bool ParseInt(const std::string& text, int& value)
-{
-    const std::string t = Trim(text);
-    if (t.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(t.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < -2147483647L || v > 2147483647L) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-bool ParseDouble(const std::string& text, double& value)
-{
-    const std::string t = Trim(text);
-    if (t.empty()) return false;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v)) return false;
-    value = v;
-    return true;
 }
 
 std::string Number(double v)
@@ -222,8 +190,10 @@ bool CPlotView::TransferDataToWindow()
 void CPlotView::Refuse(int id, const std::string& message)
 {
     m_lastRefusal = message;
-    platform::CurrentPrompt().Message(message);
-    if (wxWindow* w = FindWindow(id)) w->SetFocus();
+    if (wxTextCtrl* box = Text(id))
+        kit::Refuse(box, message);
+    else
+        platform::CurrentPrompt().Message(message);
 }
 
 bool CPlotView::TransferDataFromWindow()
@@ -233,48 +203,45 @@ bool CPlotView::TransferDataFromWindow()
         return t ? t->GetValue().utf8_string() : std::string();
     };
     // Everything is read into copies first: a refused box changes nothing.
+    std::string why;
+    auto integer = [&](int id, const char* field, int min, int max, int& value) {
+        const std::optional<int> v = kit::CheckInteger(text(id), field, min, max, why);
+        if (!v) Refuse(id, why);
+        value = v.value_or(value);
+        return v.has_value();
+    };
+    auto number = [&](int id, const char* field, const kit::NumberRange& range, double& value,
+                      bool nullable) {
+        const std::string t = kit::Trimmed(text(id));
+        if (nullable && (t.size() == 4 && wxString(t).Lower() == "null")) {
+            value = kit::kNoValue;
+            return true;
+        }
+        const std::optional<double> v = kit::CheckNumber(t, field, range, why);
+        if (!v) Refuse(id, nullable ? why + " \"null\" is no value." : why);
+        value = v.value_or(value);
+        return v.has_value();
+    };
     int cutDecimals = 0, fillDecimals = 0, scale = 0;
     double east = 0, north = 0;
-    if (!ParseInt(text(kCutDecimals), cutDecimals)) {
-        Refuse(kCutDecimals, "Please enter an integer.");
+    if (!integer(kCutDecimals, "cut accuracy", 0, 6, cutDecimals) ||
+        !integer(kFillDecimals, "fill accuracy", 0, 6, fillDecimals) ||
+        !number(kOriginEast, "origin east", kit::kAnyNumber, east, false) ||
+        !number(kOriginNorth, "origin north", kit::kAnyNumber, north, false) ||
+        !integer(kPrintScale, "print scale", 1, 10000000, scale))
         return false;
-    }
-    if (!ParseInt(text(kFillDecimals), fillDecimals)) {
-        Refuse(kFillDecimals, "Please enter an integer.");
-        return false;
-    }
-    if (!ParseDouble(text(kOriginEast), east)) {
-        Refuse(kOriginEast, "Please enter a number.");
-        return false;
-    }
-    if (!ParseDouble(text(kOriginNorth), north)) {
-        Refuse(kOriginNorth, "Please enter a number.");
-        return false;
-    }
-    if (!ParseInt(text(kPrintScale), scale)) {
-        Refuse(kPrintScale, "Please enter an integer.");
-        return false;
-    }
     double heights[3] = {m_cutHeight, m_fillHeight, m_gridHeight};
     const int heightIds[3] = {kCutHeight, kFillHeight, kGridHeight};
-    for (int i = 0; i < 3; ++i) {
-        std::string t = text(heightIds[i]);
-        const DdxResult r = DDX_DoubleNull(DdxDirection::FromText, t, heights[i], 3);
-        if (!r) {
-            Refuse(heightIds[i], r.message);
+    const char* heightNames[3] = {"cut text height", "fill text height", "grid text height"};
+    for (int i = 0; i < 3; ++i)
+        if (!number(heightIds[i], heightNames[i], kit::Positive(1000), heights[i], true))
             return false;
-        }
-    }
     double margins[4] = {m_marginLeft, m_marginRight, m_marginTop, m_marginBottom};
     const int marginIds[4] = {kMarginLeft, kMarginRight, kMarginTop, kMarginBottom};
-    for (int i = 0; i < 4; ++i) {
-        std::string t = text(marginIds[i]);
-        const DdxResult r = DDX_DoubleNull(DdxDirection::FromText, t, margins[i], 1);
-        if (!r) {
-            Refuse(marginIds[i], r.message);
+    const char* marginNames[4] = {"left margin", "right margin", "top margin", "bottom margin"};
+    for (int i = 0; i < 4; ++i)
+        if (!number(marginIds[i], marginNames[i], kit::NotNegative(200), margins[i], true))
             return false;
-        }
-    }
     m_cutDecimals = cutDecimals;
     m_fillDecimals = fillDecimals;
     m_cutFont = text(kCutFont);

@@ -5,6 +5,7 @@
 #include "core/PointDatabase.h"
 #include "document/CalcMsg.h"
 #include "platform/Prompt.h"
+#include "kit/ui/NumberBoxes.h"
 
 #include <wx/sizer.h>
 
@@ -293,18 +294,18 @@ void CPointCug::OnEditFinish(int col, int row, const std::string& text, bool can
         m_pPoints->SetCode(rec, text);
         return;
     }
+    // An empty cell or "null" is no height.
     double value = kNoValue;
-    std::string trimmed = text;
-    trimmed.erase(0, trimmed.find_first_not_of(" \t"));
-    trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
-    if (!trimmed.empty() && LowerText(trimmed).find("null") == std::string::npos) {
-        char* end = nullptr;
-        value = std::strtod(trimmed.c_str(), &end);
-        if (end == trimmed.c_str() || !std::isfinite(value)) {
+    const std::string trimmed = kit::Trimmed(text);
+    if (!trimmed.empty() && !kit::IsNullText(trimmed)) {
+        const std::optional<double> typed = kit::ParseNumber(trimmed);
+        if (!typed) {
             platform::CurrentPrompt().Message("\"" + text +
-                                              "\" is not a height; the point keeps its value.");
+                                              "\" is not a height; the point keeps its value. "
+                                              "Type a number, or \"null\" for no height.");
             return;
         }
+        value = *typed;
     }
     if (col == 3)
         m_pPoints->SetHeight(rec, static_cast<float>(value));

@@ -17,6 +17,7 @@
 #include "platform/Prompt.h"
 #include "kit/ui/Companions.h"
 #include "kit/ui/UPDialog.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
@@ -111,22 +112,12 @@ bool CBoundaryOffset::TransferDataToWindow()
 
 bool CBoundaryOffset::TransferDataFromWindow()
 {
-    const std::string number = m_pNumber->GetValue().utf8_string();
-    const std::string distance = m_pDistance->GetValue().utf8_string();
-    errno = 0;
-    char* end = nullptr;
-    const long n = std::strtol(number.c_str(), &end, 10);
-    if (number.empty() || (end && *end) || errno == ERANGE || n < 0 || n > INT_MAX) {
-        platform::CurrentPrompt().Message("Please enter an integer.");
+    int n = 0;
+    double d = 0;
+    if (!kit::ReadInteger(m_pNumber, "point number", n, 0, 99999999) ||
+        !kit::ReadNumber(m_pDistance, "offset distance", d))
         return false;
-    }
-    errno = 0;
-    const double d = std::strtod(distance.c_str(), &end);
-    if (distance.empty() || (end && *end) || errno == ERANGE || !std::isfinite(d)) {
-        platform::CurrentPrompt().Message("Please enter a number.");
-        return false;
-    }
-    m_pointNumber = static_cast<std::int32_t>(n);
+    m_pointNumber = n;
     m_offsetDistance = d;
     m_source = m_pSurface->GetValue() ? 1 : 0;
     return true;

@@ -13,6 +13,7 @@
 
 #include "platform/Prompt.h"
 #include "kit/ui/Companions.h"
+#include "kit/ui/NumberBoxes.h"
 
 CDataThinning::CDataThinning(CBrantlowDoc* document, wxWindow* parent)
     : wxDialog(parent, kDialogId, "Data Thinning"), m_pDocument(document)
@@ -61,18 +62,7 @@ bool CDataThinning::TransferDataToWindow()
 
 bool CDataThinning::TransferDataFromWindow()
 {
-    const std::string text = m_pNew->GetValue().utf8_string();
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (text.empty() || end == text.c_str() || (end && *end) || errno == ERANGE ||
-        value < INT_MIN || value > INT_MAX) {
-        platform::CurrentPrompt().Message("Please enter an integer.");
-        m_pNew->SetFocus();
-        return false;
-    }
-    m_newSize = static_cast<int>(value);
+    if (!kit::ReadInteger(m_pNew, "new size", m_newSize, 0, 2147483647)) return false;
     m_createNewJob = m_pCreate->GetValue() ? 1 : 0;
     return true;
 }

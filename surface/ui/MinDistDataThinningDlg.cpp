@@ -18,6 +18,7 @@
 #include "document/BrantlowDoc.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "kit/ui/NumberBoxes.h"
 
 // Shows the run's texts and steps in the dialog and lets the dialog's own
 // events (Cancel, Esc, the timer) through at every step.
@@ -118,15 +119,9 @@ bool CMinDistDataThinningDlg::TransferDataToWindow()
 
 bool CMinDistDataThinningDlg::TransferDataFromWindow()
 {
-    const std::string text = m_minDistance->GetValue().Strip(wxString::both).utf8_string();
-    char* end = nullptr;
-    const double distance = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(distance)) {
-        platform::CurrentPrompt().Message("Please enter a number.");
-        m_minDistance->SetFocus();
+    if (!kit::ReadNumber(m_minDistance, "min distance between points", m_thinning.m_minDistance,
+                         kit::NotNegative()))
         return false;
-    }
-    m_thinning.m_minDistance = distance;
     m_thinning.m_createNewJob = m_createNewJob->GetValue() ? 1 : 0;
     return true;
 }

@@ -22,7 +22,6 @@
 #include "surface/ui/SurfacePointSelPage.h"
 
 using core::DdxDirection;
-using core::DdxResult;
 
 namespace surfaceui {
 
@@ -102,14 +101,6 @@ std::string FormatLength(double value, int unit, int precision)
     std::string text;
     DDX_Distance(DdxDirection::ToText, text, value, unit, unit, precision);
     return Trimmed(text);
-}
-
-bool ReadLength(const std::string& text, double& value, int unit, int precision)
-{
-    std::string t = text;
-    DdxResult r = DDX_Distance(DdxDirection::FromText, t, value, unit, unit, precision);
-    if (!r) platform::CurrentPrompt().Message(r.message);
-    return r.ok;
 }
 
 }  // namespace surfaceui

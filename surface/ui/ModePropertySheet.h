@@ -75,10 +75,10 @@ private:
     std::uint32_t m_colour = 0;
 };
 
-// Format and read of the dialogs' number boxes (shown without padding).
+// The text of the dialogs' number boxes (shown without padding); they are
+// read with the kit's number boxes.
 std::string Trimmed(const std::string& text);
 std::string FormatLength(double value, int unit, int precision);
-bool ReadLength(const std::string& text, double& value, int unit, int precision);
 
 }  // namespace surfaceui
 

@@ -19,13 +19,13 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "surface/ui/ModePropertySheet.h"
 
 using core::DdxDirection;
-using core::DdxResult;
 using surface::kSurfaceNatural;
 
 namespace {
@@ -42,13 +42,6 @@ std::string NullText(double v, int precision)
     std::string text;
     DDX_DoubleNull(DdxDirection::ToText, text, v, precision);
     return surfaceui::Trimmed(text);
-}
-
-void ReadNull(wxTextCtrl* e, double& v, int precision)
-{
-    std::string text = e->GetValue().utf8_string();
-    DdxResult r = DDX_DoubleNull(DdxDirection::FromText, text, v, precision);
-    if (!r) platform::CurrentPrompt().Message(r.message);
 }
 
 }  // namespace
@@ -221,21 +214,20 @@ bool CSurfaceColorsParameters::TransferDataFromWindow()
     m_showColours = m_pShowColours->GetValue() ? 1 : 0;
     for (int m = 0; m < 6; ++m)
         if (m_pModes[m]->GetValue()) m_shadingMode = m;
-    bool ok = true;
     for (int k = 0; k < kBands; ++k)
-        if (ok && !surfaceui::ReadLength(m_pTo[k]->GetValue().utf8_string(),
-                                         m_heights[static_cast<std::size_t>(k)], u, 2))
-            ok = false;
+        if (!kit::ReadDistance(m_pTo[k], "height of band " + std::to_string(k + 1),
+                               m_heights[static_cast<std::size_t>(k)], u, kit::kAnyNumber, true))
+            return false;
     m_showLegend = m_pLegend->GetValue() ? 1 : 0;
     m_showArea = m_pArea->GetValue() ? 1 : 0;
-    if (ok && !surfaceui::ReadLength(m_pEasting->GetValue().utf8_string(), m_legendEasting, u, 3))
-        ok = false;
-    if (ok && !surfaceui::ReadLength(m_pNorthing->GetValue().utf8_string(), m_legendNorthing, u, 3))
-        ok = false;
-    if (ok) ReadNull(m_pSpacing, m_legendSpacing, 3);
     m_bumpMap = m_pBump->GetValue() ? 1 : 0;
-    if (ok) ReadNull(m_pBumpScale, m_bumpScale, 0);
-    return ok;
+    return kit::ReadDistance(m_pEasting, "legend easting", m_legendEasting, u, kit::kAnyNumber,
+                             true) &&
+           kit::ReadDistance(m_pNorthing, "legend northing", m_legendNorthing, u, kit::kAnyNumber,
+                             true) &&
+           kit::ReadNumberOrNull(m_pSpacing, "legend spacing", m_legendSpacing,
+                                 kit::NotNegative()) &&
+           kit::ReadNumberOrNull(m_pBumpScale, "bump scale", m_bumpScale, kit::NotNegative());
 }
 
 void CSurfaceColorsParameters::TakeShadingFrom(const CSurfaceParams& s)
@@ -396,9 +388,8 @@ void CSurfaceColorsParameters::OnRestoreHeights()
     const platform::Settings& settings = platform::CurrentSettings();
     const std::string section = Section();
     for (int k = 0; k < kBands; ++k) {
-        std::string text = settings.GetString(section, "HEIGHT" + std::to_string(k + 1), "");
-        double v = std::strtod(text.c_str(), nullptr);
-        m_heights[static_cast<std::size_t>(k)] = std::isfinite(v) ? v : 0.0;
+        const std::string text = settings.GetString(section, "HEIGHT" + std::to_string(k + 1), "");
+        m_heights[static_cast<std::size_t>(k)] = kit::ParseNumber(text).value_or(0.0);
     }
     TransferDataToWindow();
     Refresh();
@@ -413,14 +404,8 @@ void CSurfaceColorsParameters::OnCopyFromSurface()
     if (surfaceui::RunDialog(ask) != wxID_OK) return;
     ask.TransferDataFromWindow();
     // Only a whole number naming a surface of the list is taken.
-    const std::string& answer = ask.m_strAnswer;
-    char* end = nullptr;
-    errno = 0;
-    long number = std::strtol(answer.c_str(), &end, 10);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    CSurfaceParams* from = nullptr;
-    if (!answer.empty() && end && *end == '\0' && errno == 0 && end != answer.c_str())
-        from = m_pList->SurfaceByNumber(static_cast<int>(number));
+    const std::optional<int> number = kit::ParseInteger(ask.m_strAnswer);
+    CSurfaceParams* from = number ? m_pList->SurfaceByNumber(*number) : nullptr;
     if (!from) {
         platform::CurrentPrompt().Message(2022);
         return;

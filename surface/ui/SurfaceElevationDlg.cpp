@@ -9,6 +9,7 @@
 
 #include "core/Ddx.h"
 #include "platform/Prompt.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/ui/ModePropertySheet.h"
 
 using core::DdxDirection;
@@ -77,18 +78,17 @@ bool CSurfaceElevation::TransferDataToWindow()
 
 bool CSurfaceElevation::TransferDataFromWindow()
 {
+    // Everything is read into copies first: a refused box changes nothing.
+    std::array<double, kRows> heights{};
     for (int r = 0; r < kRows; ++r) {
-        std::string text = m_edits[static_cast<std::size_t>(r)]->GetValue().utf8_string();
-        char* end = nullptr;
-        double v = std::strtod(text.c_str(), &end);
-        while (end && (*end == ' ' || *end == '\t')) ++end;
-        if (text.empty() || !end || *end != '\0' || end == text.c_str()) {
-            platform::CurrentPrompt().Message("Please enter a number.");
-            m_edits[static_cast<std::size_t>(r)]->SetFocus();
+        const auto k = static_cast<std::size_t>(r);
+        heights[k] = m_heights[k];
+        if (!kit::ReadNumberOrNull(m_edits[k], "height of row " + std::to_string(r + 1),
+                                   heights[k]))
             return false;
-        }
-        m_heights[static_cast<std::size_t>(r)] = v;
     }
+    for (int r = 0; r < kRows; ++r)
+        m_heights[static_cast<std::size_t>(r)] = heights[static_cast<std::size_t>(r)];
     return true;
 }
 

@@ -18,13 +18,13 @@
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "surface/ui/ModePropertySheet.h"
 #include "surface/ui/SurfaceParamsAddDlg.h"
 
 using core::DdxDirection;
-using core::DdxResult;
 using surface::kSurfaceDifference;
 using surface::kSurfacePonding;
 
@@ -52,14 +52,6 @@ std::string Plain(double v, int precision)
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", precision, v);
     return text;
-}
-
-bool ReadPlain(const std::string& text, double& value)
-{
-    std::string t = text;
-    DdxResult r = DDX_DoubleNull(DdxDirection::FromText, t, value, 3);
-    if (!r) platform::CurrentPrompt().Message(r.message);
-    return r.ok;
 }
 
 }  // namespace
@@ -279,21 +271,29 @@ bool CSurfPge::TransferDataFromWindow()
     const int u = Unit();
     m_sideCheck = m_pNoCheck->GetValue() ? 0 : (m_pCheck->GetValue() ? 1 : -1);
     m_interpolation = m_pTriangles->GetValue() ? 0 : (m_pContours->GetValue() ? 1 : -1);
-    bool ok = true;
-    auto length = [&](wxTextCtrl* e, double& v, int precision) {
-        if (ok && !surfaceui::ReadLength(e->GetValue().utf8_string(), v, u, precision)) ok = false;
-    };
-    length(m_pMinDistance, m_minDistance, 3);
-    length(m_pMinRL, m_minRL, 3);
-    length(m_pMaxRL, m_maxRL, 3);
-    length(m_pMaxSide, m_maxSide, 3);
-    length(m_pMinContour, m_minContour, 3);
-    length(m_pMaxContour, m_maxContour, 3);
-    length(m_pMajorInterval, m_majorInterval, 3);
-    length(m_pMinorInterval, m_minorInterval, 3);
-    length(m_pMajorWidth, m_majorWidth, 1);
-    length(m_pMinorWidth, m_minorWidth, 1);
-    if (ok && !ReadPlain(m_pSkinnyFactor->GetValue().utf8_string(), m_skinnyFactor)) ok = false;
+    // Heights and levels may be "null" (no value); intervals and widths are
+    // real sizes. A negative minimum distance or maximum side is taken and
+    // made 0 when its box loses the focus.
+    using kit::kAnyNumber;
+    using kit::NotNegative;
+    using kit::Positive;
+    const bool ok =
+        kit::ReadDistance(m_pMinDistance, "minimum distance between points", m_minDistance, u) &&
+        kit::ReadDistance(m_pMinRL, "minimum RL", m_minRL, u, kAnyNumber, true) &&
+        kit::ReadDistance(m_pMaxRL, "maximum RL", m_maxRL, u, kAnyNumber, true) &&
+        kit::ReadDistance(m_pMaxSide, "maximum distance along edge of triangle", m_maxSide, u) &&
+        kit::ReadDistance(m_pMinContour, "minimum contour level", m_minContour, u, kAnyNumber,
+                          true) &&
+        kit::ReadDistance(m_pMaxContour, "maximum contour level", m_maxContour, u, kAnyNumber,
+                          true) &&
+        kit::ReadDistance(m_pMajorInterval, "major contour interval", m_majorInterval, u,
+                          Positive(10000)) &&
+        kit::ReadDistance(m_pMinorInterval, "minor contour interval", m_minorInterval, u,
+                          Positive(10000)) &&
+        kit::ReadDistance(m_pMajorWidth, "major line width", m_majorWidth, u, Positive(100)) &&
+        kit::ReadDistance(m_pMinorWidth, "minor line width", m_minorWidth, u, Positive(100)) &&
+        kit::ReadNumber(m_pSkinnyFactor, "skinny triangle factor", m_skinnyFactor,
+                        NotNegative(1000));
     m_removeSkinny = m_pSkinny->GetValue() ? 1 : 0;
     m_locked = m_pLocked->GetValue() ? 1 : 0;
     return ok;

@@ -96,6 +96,7 @@ using kit::IDOK_RESULT;
 
 namespace {
 
+using uitest::Choose;
 using uitest::Press;
 using uitest::Type;
 using uitest::WhenShown;
@@ -317,13 +318,19 @@ TEST_F(CoordDialogsTest, GeoidDialogKeepsAnUnlistedZoneTextRefusesBadZonesAndCan
         WhenShown(dialog, [&] {
             EXPECT_EQ(dialog.StateZoneCtrl()->GetSelection(), wxNOT_FOUND);
             EXPECT_EQ(dialog.StateZoneCtrl()->GetValue(), "9999  Somewhere");
+            Choose(dialog, CGeoidDlg::IDC_TYPE_UTM);
             Type(dialog, CGeoidDlg::IDC_UTM_ZONE, "3x");
             Press(dialog, wxID_OK);  // refused: stays open
+            EXPECT_TRUE(dialog.IsModal());
+            Type(dialog, CGeoidDlg::IDC_UTM_ZONE, "61");
+            Press(dialog, wxID_OK);  // no such zone
             EXPECT_TRUE(dialog.IsModal());
             Press(dialog, wxID_CANCEL);
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
-        EXPECT_TRUE(m_prompt->Saw("Please enter an integer."));
+        EXPECT_EQ(m_prompt->Texts(),
+                  std::vector<std::string>(
+                      2, "The UTM zone number must be a whole number from 1 to 60."));
     }
     EXPECT_EQ(Snapshot(doc), before);
 
@@ -406,7 +413,7 @@ TEST_F(CoordDialogsTest, BenchConversionsRefuseAJobWithoutBenchAndCancelChangesN
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], resources::LoadString(2222));
     EXPECT_EQ(texts[1], resources::LoadString(2222));
-    EXPECT_EQ(texts[2], "Please enter an integer.");
+    EXPECT_EQ(texts[2], "The UTM zone must be a whole number from 1 to 60.");
     EXPECT_TRUE(m_opened.empty());
     EXPECT_EQ(Snapshot(doc), before);
     EXPECT_TRUE(ArchiveCopies(doc).empty());
@@ -432,7 +439,7 @@ TEST_F(CoordDialogsTest, LocalToUtmRefusesAnUntypedBenchAndTellsWhenTheReportCan
     const std::vector<std::string> texts = m_prompt->Texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "Enter the latitude and longitude of the master bench");
-    EXPECT_EQ(texts[1], "Please enter a number.");
+    EXPECT_EQ(texts[1], "The longitude must be a number from -180 to 180.");
     EXPECT_EQ(texts[2], "error opening file " + m_dir + "/no/such/folder/listing.rtf");
     EXPECT_TRUE(m_opened.empty());
     EXPECT_EQ(Snapshot(doc), before);

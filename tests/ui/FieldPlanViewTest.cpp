@@ -363,7 +363,7 @@ TEST_F(FieldPlanViewTest, TheDefaultsDialogReadsAndWritesTheOptions)
         });
         EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
     }
-    EXPECT_EQ(m_prompt->LastText(), "Enter an integer.");
+    EXPECT_EQ(m_prompt->LastText(), "The cut / fill must be a whole number.");
     EXPECT_EQ(settings.GetString("Options", "DefaultSolution", ""), "AllWay");
     EXPECT_EQ(settings.GetInt("Options", "CutFill", 0), -5);
 }

@@ -124,16 +124,22 @@ TEST_F(GradingOptionDialogsTest, TextThatIsNoNumberKeepsEveryDialogOpen)
     const Case cases[] = {
         {"tolerance", [] { return new CPreGradeByTriangle(nullptr); },
          [](wxDialog& d) { return static_cast<CPreGradeByTriangle&>(d).ZeroToleranceCtrl(); },
-         CPreGradeByTriangle::kEnterNumber},
-        {"smoothing distance", [] { return new CPreGradeByTriangle(nullptr); },
+         "The zero grade tolerance must be a number of 0 or more."},
+        {"smoothing distance",
+         [] {
+             // The distance is open for typing only with smoothing on.
+             auto* d = new CPreGradeByTriangle(nullptr);
+             d->m_smoothing = 1;
+             return d;
+         },
          [](wxDialog& d) { return static_cast<CPreGradeByTriangle&>(d).SmoothDistanceCtrl(); },
-         CPreGradeByTriangle::kEnterNumber},
+         "The smoothing distance must be a number of 0 or more."},
         {"grid size", [] { return new fieldsui::CMovingLeastSquares(nullptr, 10); },
          [](wxDialog& d) { return static_cast<fieldsui::CMovingLeastSquares&>(d).GetEdit(); },
-         "Please enter a distance greater than 0."},
+         "The grid size must be a number greater than 0."},
         {"tile size", [] { return new fieldsui::CTileSize(nullptr, 10); },
          [](wxDialog& d) { return static_cast<fieldsui::CTileSize&>(d).GetEdit(); },
-         "Please enter a distance greater than 0."},
+         "The tile size must be a number greater than 0."},
     };
     for (const Case& c : cases) {
         m_prompt->Clear();

@@ -95,7 +95,7 @@ TEST_F(GridCurrentFieldDlgTest, CheckCountsRefusesABadGridSizeAndOkLaysThePoints
     // A grid size of 0 would never step: it is refused with a message.
     dialog.GridSizeCtrl()->ChangeValue("0");
     dialog.OnCheck();
-    EXPECT_TRUE(m_prompt->Saw("Grid Size takes a number of at least 0.01."));
+    EXPECT_TRUE(m_prompt->Saw("The grid size must be a number of 0.01 or more."));
     dialog.GridSizeCtrl()->ChangeValue("5");
     dialog.Hide();
 

@@ -178,7 +178,7 @@ TEST_F(OutletParametersDialogTest, ABoxThatHoldsNoNumberIsRefused)
         dialog.Edit(COutletParameters::IDC_MIN_GRADE)->SetValue("steep");
         Press(dialog, wxID_OK);
         EXPECT_TRUE(dialog.IsModal());
-        EXPECT_TRUE(m_prompt->Saw(COutletParameters::kNotANumber));
+        EXPECT_TRUE(m_prompt->Saw("The min grade must be a number."));
         // A change of outlet is refused the same way and keeps the choice.
         Choose(dialog, 0);
         EXPECT_EQ(dialog.Combo()->GetSelection(), 1);

@@ -113,7 +113,9 @@ TEST_F(PlanToolCommandsViewTest, ThePivotPointMarksAnExistingPointAndRefusesANum
             Type(d, CAddBenchMark::IDC_NUMBER, bad);
             Press(d, wxID_OK);
             EXPECT_TRUE(d->IsModal()) << bad;
-            EXPECT_EQ(m_prompt->LastText(), "Enter a point number.") << bad;
+            EXPECT_EQ(m_prompt->LastText(),
+                      "The point number must be a whole number from 1 to 99999999.")
+                << bad;
         }
         Type(d, CAddBenchMark::IDC_NUMBER, "12");
         Press(d, wxID_OK);
@@ -192,7 +194,8 @@ TEST_F(PlanToolCommandsViewTest, TheElevationPlotSetupStartsFromTheStandardBands
         bands->HeightCtrl(2)->ChangeValue("low");
         Press(d, wxID_OK);
         EXPECT_TRUE(d->IsModal());
-        EXPECT_EQ(m_prompt->LastText(), "Please enter a number.");
+        EXPECT_EQ(m_prompt->LastText(),
+                  "The height of row 3 must be a number. \"null\" is no value.");
         bands->HeightCtrl(2)->ChangeValue("-0.15");
         Press(d, wxID_OK);
     });
@@ -285,7 +288,8 @@ TEST_F(PlanToolCommandsViewTest, CommonLinkPointsGoAlongTheLinkTwoSectionsShare)
         Type(d, planviewui::CExtraSectionPoints::IDC_SPACING, "5m");
         Press(d, wxID_OK);
         EXPECT_TRUE(d->IsModal());
-        EXPECT_EQ(m_prompt->LastText(), "The distance between points must be a number.");
+        EXPECT_EQ(m_prompt->LastText(),
+                  "The distance between points must be a number greater than 0.");
         Type(d, planviewui::CExtraSectionPoints::IDC_SPACING, "0.25");
         Press(d, wxID_OK);
     });

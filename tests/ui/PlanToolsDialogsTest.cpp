@@ -203,7 +203,8 @@ TEST_F(PlanToolsDialogsTest, AddTriangleFillsItsFieldsFromPicksAndSendsTheTriang
         EXPECT_EQ(m_prompt->LastText(), "Point 5 is not in the job.");
         dialog->GetBox(2)->ChangeValue("x");
         Press(*dialog, wxID_OK);
-        EXPECT_EQ(m_prompt->LastText(), "Enter a point number.");
+        EXPECT_EQ(m_prompt->LastText(),
+                  "The second point number must be a whole number from 1 to 99999999.");
         EXPECT_TRUE(sent.empty());
         dialog->GetBox(2)->ChangeValue("4");
         Press(*dialog, wxID_OK);
@@ -263,7 +264,8 @@ TEST_F(PlanToolsDialogsTest, PointConstraintPicksCloseItAndBadInputIsRefused)
                 Box(dialog, CAddPointConstraint::IDC_NUMBER)->ChangeValue("twelve");
                 Press(dialog, wxID_OK);
                 EXPECT_TRUE(dialog.IsModal());
-                EXPECT_EQ(m_prompt->LastText(), "Enter a point number.");
+                EXPECT_EQ(m_prompt->LastText(),
+                          "The point number must be a whole number from 1 to 99999999.");
                 Box(dialog, CAddPointConstraint::IDC_NUMBER)->ChangeValue("12");
                 Box(dialog, CAddPointConstraint::IDC_DESIGN_HEIGHT)->ChangeValue("high");
                 Press(dialog, wxID_OK);

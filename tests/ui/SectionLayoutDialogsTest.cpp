@@ -201,11 +201,13 @@ TEST_F(SectionLayoutDialogsTest, ThePivotDialogRefusesBadEntriesAndChangesNothin
 
         using namespace fieldsui::circulartext;
         ExpectRefusals(d,
-                       {{CCircularSections::IDC_PIVOT, "abc", fieldsui::layouttext::kEnterInteger},
-                        {CCircularSections::IDC_RADIUS, "1oo", fieldsui::layouttext::kEnterNumber},
-                        {CCircularSections::IDC_NUMBER, "2.5", fieldsui::layouttext::kEnterInteger},
+                       {{CCircularSections::IDC_PIVOT, "abc",
+                         "The pivot point number must be a whole number."},
+                        {CCircularSections::IDC_RADIUS, "1oo", "The radius must be a number."},
+                        {CCircularSections::IDC_NUMBER, "2.5",
+                         "The number of sections must be a whole number."},
                         {CCircularSections::IDC_MARGIN, "2,x", kBadMargins},
-                        {CCircularSections::IDC_ANGLE, "wide", fieldsui::layouttext::kEnterNumber},
+                        {CCircularSections::IDC_ANGLE, "wide", "The angle must be a number."},
                         {CCircularSections::IDC_XMAX, "steep", kBadLimit},
                         {CCircularSections::IDC_PIVOT, "0", kPivotNotSet},
                         {CCircularSections::IDC_PIVOT, "999", kPivotNotFound},
@@ -353,16 +355,16 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOn
         ran = true;
         EXPECT_TRUE(uitest::SaveWindowShot(d, "InsertSections", std::chrono::milliseconds(300)));
         using namespace fieldsui::insertsectionstext;
-        using fieldsui::layouttext::kEnterInteger;
-        using fieldsui::layouttext::kEnterNumber;
         ExpectRefusals(d,
                        {{CInsertSections::IDC_LENGTHS, "0", kBadSizes},
                         {CInsertSections::IDC_HEIGHTS, "10,,20", kBadSizes},
                         {CInsertSections::IDC_LENGTHS, "100,-5", kBadSizes},
-                        {CInsertSections::IDC_ROWS, "two", kEnterInteger},
+                        {CInsertSections::IDC_ROWS, "two",
+                         "The number of sections along Y must be a whole number."},
                         {CInsertSections::IDC_COLUMNS, "0", kCountTooSmall},
-                        {CInsertSections::IDC_ROW_DISTANCE, "5 m", kEnterNumber},
-                        {CInsertSections::IDC_CUTFILL, "", kEnterNumber},
+                        {CInsertSections::IDC_ROW_DISTANCE, "5 m",
+                         "The distance between sections must be a number of 0 or more."},
+                        {CInsertSections::IDC_CUTFILL, "", "The cut/fill % must be a number."},
                         {CInsertSections::IDC_GRADES_X, "0.1,flat", kBadGrades}},
                        {{CInsertSections::IDC_ROWS, "3"},
                         {CInsertSections::IDC_COLUMNS, "2"},

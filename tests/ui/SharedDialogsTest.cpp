@@ -113,7 +113,8 @@ TEST_F(SharedDialogsTest, AllOrRangeModalClosesOnlyWithGoodNumbers)
     EXPECT_EQ(dlg.m_nChoice, 1);
     EXPECT_EQ(dlg.m_nMin, 4);
     EXPECT_EQ(dlg.m_nMax, 9);
-    EXPECT_TRUE(m_prompt->Saw("between 1 and 99999999"));
+    EXPECT_TRUE(
+        m_prompt->Saw("The minimum point number must be a whole number from 1 to 99999999."));
 }
 
 TEST_F(SharedDialogsTest, SetUnitsShowsAndSetsTheJobUnits)
@@ -201,11 +202,16 @@ TEST_F(SharedDialogsTest, OptionsWithoutAZoneTellAndStoreTheRest)
     EXPECT_EQ(m_settings->GetInt("TrimbleGPS", "UtmZone", -1), 17);
     EXPECT_FALSE(m_settings->HasValue("TrimbleGPS", "StatePlane"));
 
-    // A zone that is no number keeps the dialog open and writes nothing.
+    // For UTM positions a zone that is no zone keeps the dialog open and
+    // writes nothing.
     m_settings->DeleteSection("TrimbleGPS");
-    options.UtmZoneCtrl()->ChangeValue("abc");
-    EXPECT_FALSE(options.OnOK());
-    EXPECT_FALSE(m_settings->HasValue("TrimbleGPS", "UtmZone"));
+    options.TypeCtrl(0)->SetValue(true);
+    for (const char* bad : {"abc", "0", "61"}) {
+        options.UtmZoneCtrl()->ChangeValue(bad);
+        EXPECT_FALSE(options.OnOK()) << bad;
+        EXPECT_FALSE(m_settings->HasValue("TrimbleGPS", "UtmZone")) << bad;
+    }
+    EXPECT_EQ(m_prompt->LastText(), "The UTM zone must be a whole number from 1 to 60.");
 }
 
 TEST_F(SharedDialogsTest, OptionsRadioButtonsEnableTheirFields)
