@@ -3,7 +3,10 @@
 #pragma once
 
 #include <stdlib.h>
+#include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -87,6 +90,36 @@ protected:
     CLayerTable m_layers;
     CAttributeTable m_attributes;
     CPointDatabase m_points;
+};
+
+// The best elapsed and thread processor milliseconds of the repetitions
+// timed into it.
+struct Timing {
+    double wall = 1e300;
+    double cpu = 1e300;
+};
+
+// Elapsed and thread processor time since its construction.
+class Stopwatch {
+public:
+    Stopwatch() : m_wall(std::chrono::steady_clock::now()), m_cpu(CpuNow()) {}
+    void AddTo(Timing& best) const
+    {
+        best.wall = std::min(best.wall, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - m_wall)
+                                            .count());
+        best.cpu = std::min(best.cpu, CpuNow() - m_cpu);
+    }
+
+private:
+    static double CpuNow()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    }
+    std::chrono::steady_clock::time_point m_wall;
+    double m_cpu;
 };
 
 }  // namespace benchsupport

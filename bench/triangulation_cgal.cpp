@@ -133,33 +133,8 @@ namespace {
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Delaunay = CGAL::Delaunay_triangulation_2<Kernel>;
 
-// Elapsed and processor milliseconds since a start, and the best of each.
-struct Timing {
-    double wall = 1e300;
-    double cpu = 1e300;
-};
-
-class Stopwatch {
-public:
-    Stopwatch() : m_wall(std::chrono::steady_clock::now()), m_cpu(CpuNow()) {}
-    void AddTo(Timing& best) const
-    {
-        best.wall = std::min(best.wall, std::chrono::duration<double, std::milli>(
-                                            std::chrono::steady_clock::now() - m_wall)
-                                            .count());
-        best.cpu = std::min(best.cpu, CpuNow() - m_cpu);
-    }
-
-private:
-    static double CpuNow()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-    }
-    std::chrono::steady_clock::time_point m_wall;
-    double m_cpu;
-};
+using benchsupport::Stopwatch;
+using benchsupport::Timing;
 
 void SetRatioCounters(benchmark::State& state, const Timing& ours, const Timing& cgal)
 {

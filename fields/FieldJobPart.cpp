@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "document/BrantlowDoc.h"
+#include "drains/DrainView.h"
 #include "fields/Field.h"
 
 using document::JobPart;
@@ -30,6 +31,19 @@ void RegisterFieldJobPart()
 {
     RegisterJobPart(JobPart::GradingField,
                     [](CBrantlowDoc&) { return std::make_unique<FieldPart>(); });
+    // A drain's batters that run to the field's edge meet its links.
+    drains::SetFieldLinkFinders(
+        [](const CBrantlowDoc& doc, double x1, double y1, double x2, double y2, double& x,
+           double& y) {
+            const CField* field = GetField(doc);
+            return field && field->IntersectLinks(x1, y1, x2, y2, x, y);
+        },
+        [](const CBrantlowDoc& doc, double x1, double y1, double x2, double y2, double& x,
+           double& y) {
+            const CField* field = GetField(doc);
+            double height = 0;
+            return field && field->IntersectLinksEx(x1, y1, x2, y2, x, y, height);
+        });
 }
 
 CField* GetField(const CBrantlowDoc& doc)

@@ -124,6 +124,7 @@ constexpr Entry kSubsystemStrings[] = {
 #include "resources/StringsFields.inc"
 #include "resources/StringsGridLp.inc"
 #include "resources/StringsPipes.inc"
+#include "resources/StringsDrains.inc"
 #include "resources/StringsGps.inc"
     {0, ""},
 };

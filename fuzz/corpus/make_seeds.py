@@ -70,3 +70,13 @@ for target, names in {
     for name in names:
         with open(os.path.join(PIPES, name), "rb") as f:
             put(target, name, f.read())
+
+# The drain streams' fixtures (written by tests/data/drains/make_drain_streams.py); for the
+# templates target the first byte chooses the reader (even: template, odd: usage table).
+DRAINS = os.path.join(HERE, "..", "..", "tests", "data", "drains")
+for name in ["drain_v1.bin", "drain_v5.bin", "drain_v10.bin", "drain_v11.bin", "drain_short.bin"]:
+    with open(os.path.join(DRAINS, name), "rb") as f:
+        put("drain_stream", name, f.read())
+for name in ["template_v1.bin", "template_v2.bin", "template_v3.bin", "usage_v1.bin"]:
+    with open(os.path.join(DRAINS, name), "rb") as f:
+        put("drain_templates", name, bytes([1 if name.startswith("usage") else 0]) + f.read())

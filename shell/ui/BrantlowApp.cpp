@@ -10,6 +10,7 @@
 
 #include "document/ui/ArchiveContents.h"
 #include "document/ui/BrantlowDocument.h"
+#include "drains/DrainJobPart.h"
 #include "fields/FieldJobPart.h"
 #include "fields/ui/FieldParamsView.h"
 #include "gridlp/ui/GridCommands.h"
@@ -202,6 +203,7 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
         registered = true;
         surface::RegisterSurfaceJobParts();
         fields::RegisterFieldJobPart();
+        drains::RegisterDrainJobPart();
         hydrology::RegisterHydrologyJobParts();
         pipes::RegisterPipeJobParts();
         planview::RegisterBackgroundImagesJobPart();

@@ -1,0 +1,132 @@
+// Shared pieces of the drain tests: the stream fixtures the script writes
+// (tests/data/drains/make_drain_streams.py), a drain view over ground given
+// as functions, and drains made from their nodes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drains/Drain.h"
+#include "drains/DrainView.h"
+#include "tests/support/DocTestSupport.h"
+
+namespace draintest {
+
+inline std::vector<std::uint8_t> Data(const std::string& name)
+{
+    return jobtest::ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/drains/" + name);
+}
+
+using Ground = std::function<double(double x, double y)>;
+
+inline double NoGround(double, double)
+{
+    return drains::kNoValue;
+}
+
+// A view whose natural and design surfaces are functions of the position
+// (kNoValue where there is no surface), in a job of the given length unit,
+// with field links and stop lines as straight segments.
+class GroundView : public drains::CDrainView {
+public:
+    explicit GroundView(Ground natural, Ground design = nullptr, int unit = 0)
+        : CDrainView(nullptr),
+          m_natural(std::move(natural)),
+          m_design(std::move(design)),
+          m_unit(unit)
+    {
+    }
+    int GetLengthUnit() const override { return m_unit; }
+    bool SelectNaturalSurface() override
+    {
+        m_loaded = 0;
+        return true;
+    }
+    bool SelectDesignSurface() override
+    {
+        if (!m_design) return false;
+        m_loaded = 1;
+        return true;
+    }
+    double NaturalHeightAt(double x, double y) override { return m_natural(x, y); }
+    double DesignHeightAt(double x, double y) override
+    {
+        return m_design ? m_design(x, y) : drains::kNoValue;
+    }
+
+    struct Segment {
+        double x1, y1, x2, y2;
+    };
+    std::vector<Segment> links, stopLines;
+
+    bool FindFieldLinkCrossing(double x1, double y1, double x2, double y2, double& x,
+                               double& y) override
+    {
+        return Nearest(links, x1, y1, x2, y2, x, y);
+    }
+    bool FindFieldLinkCrossingCollected(double x1, double y1, double x2, double y2, double& x,
+                                        double& y) override
+    {
+        return Nearest(links, x1, y1, x2, y2, x, y);
+    }
+    bool FindStopLineCrossing(double x1, double y1, double x2, double y2, double& x,
+                              double& y) override
+    {
+        for (const Segment& s : stopLines)
+            if (Cross(s, x1, y1, x2, y2, x, y)) return true;
+        return false;
+    }
+    int loaded() const { return m_loaded; }
+
+private:
+    static bool Cross(const Segment& s, double x1, double y1, double x2, double y2, double& x,
+                      double& y)
+    {
+        const double dx = x2 - x1, dy = y2 - y1, ex = s.x2 - s.x1, ey = s.y2 - s.y1;
+        const double d = dx * ey - dy * ex;
+        if (d == 0) return false;
+        const double t = ((s.x1 - x1) * ey - (s.y1 - y1) * ex) / d;
+        const double u = ((s.x1 - x1) * dy - (s.y1 - y1) * dx) / d;
+        if (t < 0 || t > 1 || u < 0 || u > 1) return false;
+        x = x1 + t * dx;
+        y = y1 + t * dy;
+        return true;
+    }
+    static bool Nearest(const std::vector<Segment>& list, double x1, double y1, double x2,
+                        double y2, double& x, double& y)
+    {
+        bool found = false;
+        double best = 0;
+        for (const Segment& s : list) {
+            double cx = 0, cy = 0;
+            if (!Cross(s, x1, y1, x2, y2, cx, cy)) continue;
+            const double d = (cx - x2) * (cx - x2) + (cy - y2) * (cy - y2);
+            if (!found || d < best) {
+                found = true;
+                best = d;
+                x = cx;
+                y = cy;
+            }
+        }
+        return found;
+    }
+
+    Ground m_natural, m_design;
+    int m_unit;
+    int m_loaded = -1;
+};
+
+inline std::unique_ptr<drains::CDrain> MakeDrain(std::vector<double> x, std::vector<double> y,
+                                                 const std::string& name = "d1")
+{
+    auto d = std::make_unique<drains::CDrain>();
+    d->m_Name = name;
+    d->m_NodeX = std::move(x);
+    d->m_NodeY = std::move(y);
+    d->m_NodeSelected.assign(d->m_NodeX.size(), 0);
+    return d;
+}
+
+}  // namespace draintest
