@@ -89,7 +89,7 @@ def folder_of(path):
     if len(parts) < 2:
         return None
     if parts[0] == "tests":
-        return "/".join(parts[:2]) if len(parts) > 2 else None
+        return "/".join(parts[:2]) if len(parts) > 2 else "tests"
     if parts[0] == BENCH:
         return BENCH
     for depth in (2, 1):
