@@ -104,7 +104,7 @@ def is_ui(folder):
 
 
 def is_test(folder):
-    return folder.startswith("tests/") or folder == BENCH
+    return folder == "tests" or folder.startswith("tests/") or folder == BENCH
 
 
 def check_test_include(own, header, target):
