@@ -261,13 +261,13 @@ bool ChooseReportScope(CField& field, platform::Prompt& prompt, int& section, bo
         noResults = false;
         if (field.GetSectionCount() == 1) {
             section = 0;
-        } else if (prompt.Question(gradingtext::kWholeOrSection,
-                                   platform::QuestionButtons::YesNo) == platform::Answer::Yes) {
+        } else if (prompt.Question(kWholeOrSection, platform::QuestionButtons::YesNo) ==
+                   platform::Answer::Yes) {
             section = kWholeJob;
         } else {
             section = field.GetCurrentSection();
             if (section == -1) {
-                prompt.Message(gradingtext::kNoField);
+                prompt.Message(kNoField);
                 return false;
             }
         }
@@ -588,8 +588,7 @@ std::string WriteGradingReport(const std::vector<std::string>& lines, const std:
 std::string RunPointReport(const GradingReportJob& job, bool csv)
 {
     return WriteGradingReport(PointReportLines(job, csv), job.folder,
-                              csv ? gradingtext::kPointReportCsv : gradingtext::kPointReportRtf,
-                              csv);
+                              csv ? kPointReportCsv : kPointReportRtf, csv);
 }
 
 std::string RunElevationReport(const GradingReportJob& job, platform::Prompt& prompt, bool csv)
@@ -599,7 +598,7 @@ std::string RunElevationReport(const GradingReportJob& job, platform::Prompt& pr
     bool noResults = true;
     if (!ChooseReportScope(*job.field, prompt, section, noResults)) return {};
     return WriteGradingReport(ElevationReportLines(job, section, noResults, csv), job.folder,
-                              csv ? gradingtext::kElevationsCsv : gradingtext::kElevationsRtf, csv);
+                              csv ? kElevationsCsv : kElevationsRtf, csv);
 }
 
 std::string RunCutFillReport(const GradingReportJob& job, platform::Prompt& prompt, bool csv)
@@ -609,12 +608,12 @@ std::string RunCutFillReport(const GradingReportJob& job, platform::Prompt& prom
     bool noResults = true;
     if (!ChooseReportScope(*job.field, prompt, section, noResults)) return {};
     return WriteGradingReport(CutFillReportLines(job, section, noResults, csv), job.folder,
-                              csv ? gradingtext::kElevationsCsv : gradingtext::kElevationsRtf, csv);
+                              csv ? kElevationsCsv : kElevationsRtf, csv);
 }
 
 std::string RunFieldEdgeList(const CField& field, const std::string& folder)
 {
-    return WriteGradingReport(FieldEdgeListLines(field), folder, gradingtext::kFieldReport, false);
+    return WriteGradingReport(FieldEdgeListLines(field), folder, kFieldReport, false);
 }
 
 }  // namespace gradingreports

@@ -91,7 +91,6 @@ std::string RunElevationReport(const GradingReportJob& job, platform::Prompt& pr
 std::string RunCutFillReport(const GradingReportJob& job, platform::Prompt& prompt, bool csv);
 std::string RunFieldEdgeList(const CField& field, const std::string& folder);
 
-namespace gradingtext {
 inline constexpr const char* kWholeOrSection =
     "Do you wish to display results for the whole job\n or for the active section\nY for whole "
     "job\nN for "
@@ -102,6 +101,5 @@ inline constexpr const char* kPointReportCsv = "point_report.csv";
 inline constexpr const char* kElevationsRtf = "PrintElevations.rtf";
 inline constexpr const char* kElevationsCsv = "PrintElevations.csv";
 inline constexpr const char* kFieldReport = "FieldReport.rtf";
-}  // namespace gradingtext
 
 }  // namespace gradingreports

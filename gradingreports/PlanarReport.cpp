@@ -222,14 +222,14 @@ void PlanarPlotMapping::MapToPage(double& x, double& y) const
 bool CanWritePlanarReport(const PlanarReportJob& job, platform::Prompt& prompt)
 {
     if (job.unit == 0) {
-        prompt.Message(planartext::kMetres);
+        prompt.Message(gradingreports::kMetres);
         return false;
     }
     bool any = false;
     if (job.field)
         for (int i = 0; i < job.field->GetSectionCount() && !any; ++i) any = IsPlane(*job.field, i);
     if (!any) {
-        prompt.Message(planartext::kNoPlanes);
+        prompt.Message(gradingreports::kNoPlanes);
         return false;
     }
     return true;

@@ -29,13 +29,11 @@ struct PlanarReportJob {
     std::function<double(double x, double y)> designAt;    // the design surface
 };
 
-namespace planartext {
 inline constexpr const char* kMetres =
     "This is a legacy solution for some US customers. Only feet are supported. This job is in "
     "meters";
 inline constexpr const char* kNoPlanes =
     "Only plane solutions are reported. There are no plane solutions.";
-}  // namespace planartext
 
 // Whether the report can run (a feet job with a plane section); tells the
 // user why not.

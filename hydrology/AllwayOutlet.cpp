@@ -204,7 +204,8 @@ void CAllwayOutletList::Load(platform::Storage& storage)
     outlets.clear();
     unreadable.clear();
     current = -1;
-    const std::vector<std::string> names = hydrology::ReadNames(storage, outlettext::kListStream);
+    const std::vector<std::string> names =
+        hydrology::ReadNames(storage, hydrology::kOutletListStream);
     for (const std::string& n : names) {
         auto outlet = std::make_unique<CAllwayOutlet>();
         if (outlet->Load(storage, n))
@@ -215,7 +216,7 @@ void CAllwayOutletList::Load(platform::Storage& storage)
     if (!names.empty()) current = 0;
     if (!unreadable.empty())
         platform::CurrentPrompt().Message(
-            Format(outlettext::kUnreadable, hydrology::JoinNames(unreadable)));
+            Format(hydrology::kUnreadable, hydrology::JoinNames(unreadable)));
 }
 
 bool CAllwayOutletList::Save(platform::Storage& storage)
@@ -230,14 +231,14 @@ bool CAllwayOutletList::Save(platform::Storage& storage)
     GetNames(names);
     names.insert(names.end(), unreadable.begin(), unreadable.end());
     bool ok = true;
-    if (!hydrology::WriteNames(storage, outlettext::kListStream, names)) {
+    if (!hydrology::WriteNames(storage, hydrology::kOutletListStream, names)) {
         platform::CurrentPrompt().Message(
-            Format(outlettext::kCannotWrite, outlettext::kListStream));
+            Format(hydrology::kOutletCannotWrite, hydrology::kOutletListStream));
         ok = false;
     }
     for (const auto& o : outlets) {
         if (!o->Save(storage, o->name)) {
-            platform::CurrentPrompt().Message(Format(outlettext::kCannotWrite, o->name));
+            platform::CurrentPrompt().Message(Format(hydrology::kOutletCannotWrite, o->name));
             ok = false;
         }
     }
@@ -274,7 +275,7 @@ bool CAllwayOutletList::DeleteCurrent(CBrantlowDoc& doc)
 {
     CAllwayOutlet* outlet = GetCurrent();
     if (!outlet) return false;
-    if (platform::CurrentPrompt().Question(Format(outlettext::kDeleteOutlet, outlet->name),
+    if (platform::CurrentPrompt().Question(Format(hydrology::kDeleteOutlet, outlet->name),
                                            platform::QuestionButtons::YesNo) !=
         platform::Answer::Yes)
         return false;

@@ -28,8 +28,8 @@ namespace platform {
 class Storage;
 }
 
-namespace outlettext {
-inline constexpr const char* kListStream = "allwayoutlets";
+namespace hydrology {
+inline constexpr const char* kOutletListStream = "allwayoutlets";
 inline constexpr const char* kDeleteOutlet = "Do you want to delete outlet: %s";
 inline constexpr const char* kBothBox = "both box outlets";
 inline constexpr const char* kParentBoxChildV = "parent box child V outlets";
@@ -37,8 +37,9 @@ inline constexpr const char* kParentVChildBox = "parent V child Box outlets";
 inline constexpr const char* kUnreadable =
     "These outlets could not be read from the job and are left out: %s\n"
     "Their data is kept in the job file as it is.";
-inline constexpr const char* kCannotWrite = "The outlet %s could not be written to the job file.";
-}  // namespace outlettext
+inline constexpr const char* kOutletCannotWrite =
+    "The outlet %s could not be written to the job file.";
+}  // namespace hydrology
 
 class CAllwayOutlet : public CAlignment {
 public:

@@ -136,7 +136,8 @@ void CAllwayStopList::Load(platform::Storage& storage)
     stops.clear();
     damaged.clear();
     current = -1;
-    const std::vector<std::string> names = hydrology::ReadNames(storage, stoptext::kListStream);
+    const std::vector<std::string> names =
+        hydrology::ReadNames(storage, hydrology::kStopListStream);
     std::vector<std::string> missing;
     for (const std::string& n : names) {
         auto stop = std::make_unique<CAllwayStop>();
@@ -150,9 +151,9 @@ void CAllwayStopList::Load(platform::Storage& storage)
     }
     if (!names.empty()) current = 0;
     if (!missing.empty())
-        platform::CurrentPrompt().Message(Format(stoptext::kMissing, JoinNames(missing)));
+        platform::CurrentPrompt().Message(Format(hydrology::kMissing, JoinNames(missing)));
     if (!damaged.empty())
-        platform::CurrentPrompt().Message(Format(stoptext::kDamaged, JoinNames(damaged)));
+        platform::CurrentPrompt().Message(Format(hydrology::kDamaged, JoinNames(damaged)));
 }
 
 bool CAllwayStopList::Save(platform::Storage& storage)
@@ -160,7 +161,7 @@ bool CAllwayStopList::Save(platform::Storage& storage)
     bool keepDamaged = false;
     if (!damaged.empty())
         keepDamaged = platform::CurrentPrompt().Question(
-                          stoptext::kReplaceDamaged, platform::QuestionButtons::YesNo,
+                          hydrology::kReplaceDamaged, platform::QuestionButtons::YesNo,
                           platform::Answer::No) != platform::Answer::Yes;
     std::set<std::string> damagedNames;
     for (const std::string& n : damaged) damagedNames.insert(LowerAscii(n));
@@ -172,14 +173,15 @@ bool CAllwayStopList::Save(platform::Storage& storage)
     std::vector<std::string> names;
     GetNames(names);
     bool ok = true;
-    if (!hydrology::WriteNames(storage, stoptext::kListStream, names)) {
-        platform::CurrentPrompt().Message(Format(stoptext::kCannotWrite, stoptext::kListStream));
+    if (!hydrology::WriteNames(storage, hydrology::kStopListStream, names)) {
+        platform::CurrentPrompt().Message(
+            Format(hydrology::kStopCannotWrite, hydrology::kStopListStream));
         ok = false;
     }
     for (const auto& s : stops) {
         if (keepDamaged && damagedNames.count(LowerAscii(s->name))) continue;
         if (!s->Save(storage, s->name)) {
-            platform::CurrentPrompt().Message(Format(stoptext::kCannotWrite, s->name));
+            platform::CurrentPrompt().Message(Format(hydrology::kStopCannotWrite, s->name));
             ok = false;
         }
     }

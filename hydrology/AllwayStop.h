@@ -20,8 +20,8 @@ namespace platform {
 class Storage;
 }
 
-namespace stoptext {
-inline constexpr const char* kListStream = "allwaystops";
+namespace hydrology {
+inline constexpr const char* kStopListStream = "allwaystops";
 inline constexpr const char* kAskWidth = "Enter Stop Bank width [%.0f]?";
 inline constexpr const char* kDamaged =
     "These stops could not be read completely from the job: %s\n"
@@ -31,8 +31,8 @@ inline constexpr const char* kMissing =
 inline constexpr const char* kReplaceDamaged =
     "Some stops could not be read completely when the job was opened.\n"
     "Replace their stored data with what was read?";
-inline constexpr const char* kCannotWrite = "The stop %s could not be written to the job file.";
-}  // namespace stoptext
+inline constexpr const char* kStopCannotWrite = "The stop %s could not be written to the job file.";
+}  // namespace hydrology
 
 class CAllwayStop : public CAlignment {
 public:

@@ -194,7 +194,6 @@ private:
     bool m_balanced = false;
 };
 
-namespace fieldgradingtext {
 inline constexpr int kNoGrid = 2037;
 inline constexpr int kNotClosed = 2168;
 inline constexpr const char* kSectionNotClosed = "Section %d is not closed \r\n";
@@ -220,6 +219,5 @@ inline constexpr const char* kNotRestored =
 inline constexpr const char* kDrainsLeft =
     "Drain triangles were graded with the sections: drains are not designed in this program "
     "yet.\r\n";
-}  // namespace fieldgradingtext
 
 }  // namespace hydrology

@@ -32,7 +32,6 @@ class CBrantlowDoc;
 
 namespace pipes {
 
-namespace text {
 inline constexpr const char* kListStream = "pipes";
 inline constexpr const char* kNotUnique = "Pipe names not unique - doing a rename";
 inline constexpr const char* kBadStreamName =
@@ -53,7 +52,6 @@ inline constexpr const char* kReplaceDamaged =
     "Replace their stored data with what was read?";
 inline constexpr const char* kCannotWrite =
     "The pipe data %s could not be written to the job file.";
-}  // namespace text
 
 // String-table ids of the network's messages.
 namespace id {

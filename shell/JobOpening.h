@@ -18,10 +18,10 @@ using NameClashChooser = std::function<NameClashChoice(const std::string& jobPat
 
 // Texts of the opening.
 // The job file's own texts, said the same way here.
-inline constexpr const char* kNoPrivileges = document::jobtext::kNoPrivileges;
-inline constexpr const char* kAlreadyOpen = document::jobtext::kAlreadyOpen;
-inline constexpr const char* kCannotCreateNew = document::jobtext::kCannotCreateNew;
-inline constexpr const char* kNotAJobFile = document::jobtext::kNotAJobFile;
+inline constexpr const char* kNoPrivileges = document::kNoPrivileges;
+inline constexpr const char* kAlreadyOpen = document::kAlreadyOpen;
+inline constexpr const char* kCannotCreateNew = document::kCannotCreateNew;
+inline constexpr const char* kNotAJobFile = document::kNotAJobFile;
 inline constexpr const char* kConfirmOverwrite =
     "Are you sure you wish to overwrite the existing file?";
 inline constexpr const char* kCannotDelete = "The file %s could not be deleted: %s";

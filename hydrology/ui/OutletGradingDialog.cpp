@@ -13,8 +13,7 @@ namespace hydrologyui {
 using core::LpRunEnd;
 
 CGradeOutlet::CGradeOutlet(CBrantlowDoc& doc, int outlet, wxWindow* parent)
-    : CLpDesignDialog(parent, hydrology::COutletGrading::kRunClass,
-                      hydrology::outletgradingtext::kCaption),
+    : CLpDesignDialog(parent, hydrology::COutletGrading::kRunClass, hydrology::kCaption),
       m_doc(doc),
       m_outlet(outlet),
       m_grading(doc, outlet)

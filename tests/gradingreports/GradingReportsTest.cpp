@@ -266,7 +266,7 @@ TEST_F(GradingReportsTest, ScopeFollowsTheResultsAndTheAnswer)
     EXPECT_EQ(section, kWholeJob);
     EXPECT_TRUE(gradingreports::ChooseReportScope(m_field, Prompt(), section, noResults));
     EXPECT_EQ(section, 1);
-    EXPECT_EQ(Prompt().History()[0].text, gradingreports::gradingtext::kWholeOrSection);
+    EXPECT_EQ(Prompt().History()[0].text, gradingreports::kWholeOrSection);
 }
 
 TEST_F(GradingReportsTest, PointReportListsLivePointsInsideEachSection)

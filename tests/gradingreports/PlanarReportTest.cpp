@@ -162,11 +162,11 @@ TEST_F(PlanarReportTest, MetricJobsAndJobsWithoutPlanesAreRefused)
     gradingreports::PlanarReportJob job = Job();
     job.unit = 0;
     EXPECT_FALSE(gradingreports::CanWritePlanarReport(job, Prompt()));
-    EXPECT_EQ(Prompt().LastText(), gradingreports::planartext::kMetres);
+    EXPECT_EQ(Prompt().LastText(), gradingreports::kMetres);
     job.unit = 1;
     m_field.m_type[m_a] = m_field.m_type[m_b] = CField::kAllWay;
     EXPECT_FALSE(gradingreports::CanWritePlanarReport(job, Prompt()));
-    EXPECT_EQ(Prompt().LastText(), gradingreports::planartext::kNoPlanes);
+    EXPECT_EQ(Prompt().LastText(), gradingreports::kNoPlanes);
     EXPECT_TRUE(m_opened.empty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(PlanarReportTest, AReportThatCannotBeSavedIsNeitherAnnouncedNorOpened)
     EXPECT_TRUE(m_opened.empty());
     EXPECT_FALSE(Prompt().Saw("created"));
     EXPECT_EQ(Prompt().MessageCount(), 1u);
-    EXPECT_EQ(Prompt().LastText(), reports::pdftext::kAlreadyOpen);
+    EXPECT_EQ(Prompt().LastText(), reports::kAlreadyOpen);
 }
 
 TEST(PlanarPlotMappingTest, EachAxisFillsThePageAndAFlatOneSitsInTheMiddle)

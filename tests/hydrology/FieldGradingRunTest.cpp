@@ -601,7 +601,7 @@ TEST_F(FieldGradingRunTest, DrainTrianglesStayWithoutDrainsAndTheNoteSaysSo)
     PlaneWriter solver(*m_doc);
     CFieldGradingRun run(*m_doc, &m_grids, true, solver, Hooks());
     ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Graded) << m_prompt->LastText();
-    EXPECT_EQ(run.Note(), hydrology::fieldgradingtext::kDrainsLeft);
+    EXPECT_EQ(run.Note(), hydrology::kDrainsLeft);
 }
 
 TEST_F(FieldGradingRunTest, KeepSectionTrianglesKeepsTheSectionsOwn)

@@ -483,7 +483,7 @@ TEST_F(SectionLayoutDialogsTest, WithoutAGridTheBaysCommandRefusesBeforeItsDialo
     ASSERT_TRUE(kit::Run(gridlpui::kCmdInsertParallelSections, Context()));
     uitest::Pump(std::chrono::milliseconds(400));
     EXPECT_FALSE(opened);
-    EXPECT_EQ(m_prompt->LastText(), gridlpui::baystext::kNoGrid);
+    EXPECT_EQ(m_prompt->LastText(), gridlpui::kNoGrid);
     EXPECT_EQ(Field().SaveBytes(), before);
 }
 
