@@ -11,6 +11,8 @@
 //   Pipe.cpp          the record, its defaults by kind and its stream
 //   PipeGeometry.cpp  the alignment: chainages, offsets, corridor, crossings
 //   PipeProfiles.cpp  the natural and design profiles and the samples
+//   PipeDrawing.cpp   the pipe on the plan, on the screen and on paper
+//   PipeEditing.cpp   node editing with the mouse, reversing, recalculating
 //
 // Each pipe has its own stream in the job's root storage, named after the
 // pipe. The writer writes version 11; the reader takes versions 1 to 11 (a
@@ -35,6 +37,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "planview/ScreenConversions.h"
 
 class CBrantlowDoc;
 
@@ -247,6 +251,68 @@ public:
     void SampleAlignment(double step);
     // The sampling step of a length unit: 10 for metres (0), else 30.
     static double SampleStep(int lengthUnit) { return lengthUnit == 0 ? 10.0 : 30.0; }
+
+    // ---- drawing on the plan (PipeDrawing.cpp) ---------------------------------------
+    // The pipe on the screen, world to DIPs through `toDips`: its line in its
+    // kind's colour (dashed 5 on 2 off when selected) or in the colours of
+    // its size runs, markers every 10 chainage units (chevrons pointing to
+    // the outlet; purple crosses between them while the pipe is not designed
+    // or solved, 5 across, 15 in feet jobs), its name along the middle (never
+    // upside down, " !!!!" added while it has no design nodes) and, when
+    // selected, the squares of its nodes (cyan when marked).
+    void Draw(platform::Canvas& canvas, const Matrix3x2D& toDips, bool feet) const;
+    // The catchment cells filled and the stored corridor outlined in the
+    // catchment colour at the catchment opacity.
+    void DrawCatchment(platform::Canvas& canvas, const Matrix3x2D& toDips) const;
+    // The printed pipe: a solid line with the pen of its state and kind,
+    // chevrons on the segments before the first one longer than 1000, the
+    // name at the first vertex and the node rectangles. `toPage` maps world
+    // to page units; `penScale` turns the pens' device widths into them.
+    void DrawGdi(platform::Canvas& canvas, const Matrix3x2D& toPage, double penScale,
+                 const platform::Font& font) const;
+    // The label: the name, and " !!!!" while the pipe has no design nodes.
+    std::string LabelText() const;
+    // The catchment cells' area: cell width x cell height x cells.
+    double GetCatchmentArea() const;
+    void ClearCatchmentCells() { catchmentCells.clear(); }
+
+    // ---- node editing and the network-wide edits (PipeEditing.cpp) -------------------
+    // Screen points are client pixels of the plan view through `view`.
+    //
+    // True when the point lies within 5 pixels of a segment (on the band's
+    // edge too); the pipe becomes selected. The caller shows the pipe pane.
+    bool HitTest(const planview::ViewConversion& view, int x, int y);
+    // A vertex within 10 pixels: the first press marks it, a press on a
+    // marked one starts dragging it. False for a locked pipe or no vertex near.
+    bool PickNode(const planview::ViewConversion& view, int x, int y);
+    // Moves the dragged vertex (when still marked) by the pointer's move;
+    // true while a node is dragged (the view then redraws the pipes only).
+    bool DragNode(const planview::ViewConversion& view, int x, int y);
+    // Selected off, no dragged node, every node flag 0.
+    void ClearSelection();
+    // The indices of the marked vertices, in order.
+    std::vector<int> MarkedNodes() const;
+    // Asks "Do you wish to delete %d point nodes" when vertices are marked;
+    // Yes removes them and leaves the remaining vertices unmarked. The
+    // samples and the natural profile follow whatever the answer. A locked
+    // pipe keeps its vertices.
+    void DeleteMarkedNodes(CBrantlowDoc& doc);
+    // Inserts a world point as a vertex: before the outlet when it lies
+    // beyond it, else after the first vertex whose segment is longer than
+    // the point's distance from that vertex, else at the end.
+    void InsertNode(CBrantlowDoc& doc, double x, double y);
+    // The node flags resized to one per vertex (new ones cleared).
+    void FitNodeFlags();
+    // The vertex order reversed, and both profiles with it (chainage c
+    // becomes the last chainage less c). A locked pipe is left as it is.
+    bool Reverse();
+    // The samples and the natural profile again (nothing for a locked pipe).
+    void Recalculate(CBrantlowDoc& doc);
+    // Whether the pipe may be deleted: with `confirm` a locked pipe asks "Are
+    // you sure you wish to delete the locked pipe", another "Are you sure you
+    // wish to delete the pipe"; No keeps it. The samples are emptied; the
+    // pipe's stream leaves the job when the network is saved next.
+    bool DeleteStream(bool confirm);
 
     // ---- the pipe's stream ---------------------------------------------------------
     // How far a stream could be read.

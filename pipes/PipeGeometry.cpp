@@ -6,8 +6,11 @@
 
 #include "core/Geometry.h"
 #include "pipes/Pipe.h"
+#include "pipes/PipeMath.h"
 
 namespace pipes {
+
+using detail::Move;
 
 namespace {
 
@@ -20,14 +23,6 @@ constexpr double kHalfPi = 1.57079632679489661923;
 constexpr double kMaxCatchWidth = 10000.0;
 // A point within this of a segment lies on it (the crossings' tolerance).
 constexpr double kOnSegment = 0.002;
-
-void Move(double x, double y, double bearing, double distance, double& ox, double& oy)
-{
-    double dx = 0, dy = 0;
-    PolarOffset(bearing, distance, &dx, &dy);
-    ox = x + dx;
-    oy = y + dy;
-}
 
 }  // namespace
 

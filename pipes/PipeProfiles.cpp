@@ -8,6 +8,7 @@
 #include "core/Geometry.h"
 #include "document/BrantlowDoc.h"
 #include "pipes/Pipe.h"
+#include "pipes/PipeMath.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
@@ -61,18 +62,8 @@ void FillGaps(const std::vector<double>& c, std::vector<double>& h)
 // the natural profile.
 void FinishFill(CPipe& p, CBrantlowDoc& doc)
 {
-    auto& X = p.alignmentX;
-    auto& Y = p.alignmentY;
-    for (std::size_t i = 1; i < X.size();) {
-        if (PointDistance(X[i - 1], Y[i - 1], X[i], Y[i]) < kMergeDistance) {
-            X.erase(X.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            Y.erase(Y.begin() + static_cast<std::ptrdiff_t>(i - 1));
-            if (i > 1) --i;
-        } else {
-            ++i;
-        }
-    }
-    p.nodeFlags.assign(X.size(), 0);
+    detail::MergeClose(p.alignmentX, p.alignmentY, kMergeDistance);
+    p.nodeFlags.assign(p.alignmentX.size(), 0);
     p.SampleAlignment(doc);
     p.UpdateNaturalProfile(doc);
 }

@@ -519,6 +519,24 @@ bool CPipes::SaveToStorage(platform::Storage& job)
             ok = false;
         }
     }
+    // The streams of pipes deleted or renamed since leave the job with this
+    // save: only this network's own, and only when the list was written.
+    if (ok) {
+        auto named = [&](const std::string& o) {
+            return std::any_of(names.begin(), names.end(),
+                               [&](const std::string& n) { return Lower(n) == Lower(o); });
+        };
+        std::vector<std::string> still;
+        for (const std::string& o : m_ownStreams) {
+            if (named(o)) {
+                still.push_back(o);
+                continue;
+            }
+            if (job.HasElement(o) && job.DestroyElement(o) != platform::StorageError::None)
+                still.push_back(o);
+        }
+        m_ownStreams = std::move(still);
+    }
     // Streams this network wrote before stay its own (a pipe renamed back
     // to a name it had takes its old stream again).
     for (const std::string& n : names)

@@ -79,7 +79,7 @@ const std::vector<PlanCommand>& Table()
         {32943, "Calculate", "OnCalculateDrainageLines", false, "hydrology", D, kHydrology},
         {33435, "Image", "OnViewImage", true, "display toggles", V, ""},
         {33490, "Strings", "OnViewStrings", true, "display toggles", V, ""},
-        {33493, "Pipes", "OnViewPipes", true, "display toggles", D, kPipes},
+        {33493, "Pipes", "OnViewPipes", true, "display toggles", V, ""},
         {33498, "Catch ments", "OnCatchments", true, "hydrology", D, kHydrology},
         // Grading
         {32845, "Get Least Squares", "", false, "grading fields", E, ""},
@@ -141,12 +141,12 @@ const std::vector<PlanCommand>& Table()
         {33459, "Merge All", "OnMergeAllDrains", false, "drains", D, kDrains},
         {33524, "Select", "OnTributariesToDrains", false, "drains", D, kDrains},
         // Pipes
-        {33453, "Insert Main", "OnInsertMainPipe", false, "pipes", D, kPipes},
-        {33454, "Insert SubMain", "OnInsertSubmainPipe", false, "pipes", D, kPipes},
-        {33455, "Insert Lateral", "OnInsertLateralPipe", false, "pipes", D, kPipes},
-        {33456, "Copy", "OnCopyLateral", false, "pipes", D, kPipes},
-        {33457, "Trim", "OnTrimPipe", false, "pipes", D, kPipes},
-        {33458, "Select", "OnSelectPipe", false, "pipes", D, kPipes},
+        {33453, "Insert Main", "OnInsertMainPipe", false, "pipes", R, ""},
+        {33454, "Insert SubMain", "OnInsertSubmainPipe", false, "pipes", R, ""},
+        {33455, "Insert Lateral", "OnInsertLateralPipe", false, "pipes", R, ""},
+        {33456, "Copy", "OnCopyLateral", false, "pipes", R, ""},
+        {33457, "Trim", "OnTrimPipe", false, "pipes", R, ""},
+        {33458, "Select", "OnSelectPipe", false, "pipes", R, ""},
         {33497, "PDF Report", "OnPipeReport", false, "pipes", D, kPipes},
         // Reports
         {32902, "PDF", "OnCombinedReport", false, "reports", D, kReports},

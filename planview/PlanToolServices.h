@@ -169,6 +169,17 @@ public:
         (void)y;
         return false;
     }
+    // A polyline finished in a tool of the objects' own (the command that
+    // armed it: the pipes' Select, Trim, and the guide line of Copy).
+    virtual void OnToolLine(int command, const std::vector<double>& X, const std::vector<double>& Y)
+    {
+        (void)command;
+        (void)X;
+        (void)Y;
+    }
+    // The plan's display switch of the objects (the view's toggle command).
+    virtual bool IsShown() const { return true; }
+    virtual void SetShown(bool shown) { (void)shown; }
 };
 
 // The view's drainage lines as the selection chain and Esc reach them.

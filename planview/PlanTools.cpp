@@ -1213,6 +1213,10 @@ void CPlanToolController::CutArea()
     // The subsystem objects (drain, pipe, bank, stop, outlet) are made by
     // their own subsystems; their tools cannot be armed until those exist.
     if (m_toolLateralCopy) {
+        // The guide line of a lateral copy goes back to the pipes' Copy.
+        const std::vector<double> X = m_toolX, Y = m_toolY;
+        if (IPlanObjects* pipes = GetObjects(ObjectKind::Pipes))
+            pipes->OnToolLine(cmd::kCopyLateral, X, Y);
     } else if (m_toolFieldEdge) {
         CutFieldEdge();
     } else if (m_toolDefineSection) {
@@ -1243,6 +1247,9 @@ void CPlanToolController::CutArea()
     } else if (m_toolSelectPointsPolygon) {
         CutPointsPolygon();
     } else if (m_toolSelectPipes || m_toolTrimPipes) {
+        const std::vector<double> X = m_toolX, Y = m_toolY;
+        if (IPlanObjects* pipes = GetObjects(ObjectKind::Pipes))
+            pipes->OnToolLine(m_toolSelectPipes ? cmd::kSelectPipe : cmd::kTrimPipe, X, Y);
     } else if (m_triPolylineCount >= 1) {
         CutTrianglePolyline();
     }

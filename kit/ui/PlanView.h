@@ -12,6 +12,7 @@
 
 #include "gridlp/GridDesignContours.h"
 #include "hydrology/DrainageLines.h"
+#include "kit/ui/FrameInterfaces.h"
 #include "planview/PlanLayers.h"
 #include "planview/PlanTools.h"
 #include "planview/PlanViewProfile.h"
@@ -25,9 +26,12 @@ namespace kit {
 
 struct Context;
 
-class IPlanView {
+// The surface chooser's part (GetCurrentSurfaceNumber and
+// SetCurrentSurfaceNumber, which drops what the view caches of the old
+// surface) comes with it.
+class IPlanView : public IPlanSurfaceView {
 public:
-    virtual ~IPlanView() = default;
+    ~IPlanView() override = default;
 
     // The job's document and its engine job (null before the view is attached).
     virtual CBrantlowDocument* GetDocument() const = 0;

@@ -67,7 +67,6 @@ private:
 class CBrantlowView : public wxView,
                       public FormTriView,
                       public CContourFormView,
-                      public kit::IPlanSurfaceView,
                       public kit::IPlanView,
                       public kit::IGpsInputView {
 public:
@@ -214,6 +213,7 @@ public:
     static constexpr int kCmdAddBenchMark = 32882;
     static constexpr int kCmdAddPivotPoint = 32908;
     static constexpr int kCmdAddCommonLinkPoints = 33258;
+    static constexpr int kCmdViewPipes = 33493;
     // The first grading grid's cell volumes and node heights from the
     // current surface; false without a grid or a surface.
     bool SetGridHeightsAndVolumes();

@@ -157,4 +157,29 @@ void CBrantlowView::BindToolCommands()
             wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetJob() != nullptr); }, id);
         m_boundCommands.push_back(id);
     }
+    // "Pipes": the pipes' display switch, checked while the pipes are shown
+    // (disabled while the job has no pipes on the plan).
+    auto pipes = [this]() -> planview::IPlanObjects* {
+        if (!m_tools) PrepareTools();
+        return m_tools ? m_tools->GetObjects(planview::CPlanToolController::ObjectKind::Pipes)
+                       : nullptr;
+    };
+    Bind(
+        wxEVT_MENU,
+        [this, pipes](wxCommandEvent&) {
+            if (planview::IPlanObjects* p = pipes()) {
+                p->SetShown(!p->IsShown());
+                InvalidateScene();
+            }
+        },
+        kCmdViewPipes);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [pipes](wxUpdateUIEvent& e) {
+            planview::IPlanObjects* p = pipes();
+            e.Enable(p != nullptr);
+            e.Check(p && p->IsShown());
+        },
+        kCmdViewPipes);
+    m_boundCommands.push_back(kCmdViewPipes);
 }

@@ -8,7 +8,8 @@ namespace planviewui {
 CTrimExtend::CTrimExtend(wxWindow* parent)
     : wxDialog(parent, 389, "Trim Extend", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
-    const char* labels[4] = {"Trim", "Extend", "Trim & Extend", "Extend Perpendicular"};
+    // "&&" shows one ampersand (a single one marks a mnemonic).
+    const char* labels[4] = {"Trim", "Extend", "Trim && Extend", "Extend Perpendicular"};
     auto* choices = new wxBoxSizer(wxVERTICAL);
     for (int i = 0; i < 4; ++i) {
         m_pModes[i] = new wxRadioButton(this, IDC_TRIM + i, labels[i], wxDefaultPosition,

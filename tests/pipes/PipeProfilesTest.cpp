@@ -22,13 +22,8 @@ using pipes::CPipe;
 using pipes::kNoValue;
 using V = std::vector<double>;
 
+using pipetest::ExpectNear;
 using pipetest::Line;
-
-void ExpectNear(const V& got, const V& want, double tolerance = 1e-9)
-{
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << i;
-}
 
 // Chainages of the samples along the alignment.
 V SampleChainages(const CPipe& p)

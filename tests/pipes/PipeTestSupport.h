@@ -2,6 +2,8 @@
 // (tests/data/pipes/make_pipe_streams.py) and pipes made from their vertices.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,13 @@ namespace pipetest {
 inline std::vector<std::uint8_t> Data(const std::string& name)
 {
     return jobtest::ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/pipes/" + name);
+}
+
+inline void ExpectNear(const std::vector<double>& got, const std::vector<double>& want,
+                       double tolerance = 1e-9)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << i;
 }
 
 inline pipes::CPipe Line(std::vector<double> X, std::vector<double> Y,
