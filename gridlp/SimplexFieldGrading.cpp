@@ -27,8 +27,6 @@ namespace {
 
 using support::At;
 
-constexpr int kNoGrid = 2037;
-
 void Status(const std::string& text)
 {
     platform::CurrentProgress().SetText(text);

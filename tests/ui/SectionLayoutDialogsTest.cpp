@@ -199,7 +199,7 @@ TEST_F(SectionLayoutDialogsTest, ThePivotDialogRefusesBadEntriesAndChangesNothin
         EXPECT_FALSE(Checked(d, CCircularSections::IDC_REMOVE));
         EXPECT_TRUE(uitest::SaveWindowShot(d, "CircularSections", std::chrono::milliseconds(300)));
 
-        using namespace fieldsui::circulartext;
+        using namespace fieldsui;
         ExpectRefusals(d,
                        {{CCircularSections::IDC_PIVOT, "abc",
                          "The pivot point number must be a whole number."},
@@ -354,7 +354,7 @@ TEST_F(SectionLayoutDialogsTest, TheBaysDialogRemembersItsEntriesAndRefusesBadOn
     WhenModal([&](wxDialog* d) {
         ran = true;
         EXPECT_TRUE(uitest::SaveWindowShot(d, "InsertSections", std::chrono::milliseconds(300)));
-        using namespace fieldsui::insertsectionstext;
+        using namespace fieldsui;
         ExpectRefusals(d,
                        {{CInsertSections::IDC_LENGTHS, "0", kBadSizes},
                         {CInsertSections::IDC_HEIGHTS, "10,,20", kBadSizes},
