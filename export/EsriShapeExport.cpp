@@ -25,6 +25,8 @@
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
+#include "export/DocumentExports.h"
+#include "export/ExportFormats.h"
 
 using coords::EstablishMasterBenchReference;
 using coords::kGeoidTrimbleFl2;
@@ -504,4 +506,26 @@ SmartLevelResult WriteGridShapefile(CBrantlowDoc& doc, const std::string& fileNa
     return result;
 }
 
+}  // namespace exportfmt
+
+// ---- the export, as the export commands see it ------------------------------------
+
+namespace exportfmt {
+namespace {
+
+const DeclareExportFormat kSmartLevelExport{{
+    .command = exportfmt::kCommandExportShapeSmartLevel,
+    .label = "Shape File (Smart Level)",
+    .runs = "CExportShapeSmartLevel",
+    .extension = "shp",
+}};
+
+const DeclareExportFormat kEsriShapeExport{{
+    .command = exportfmt::kCommandExportEsriShape,
+    .label = "2D ESRI Shape",
+    .runs = "CExportEsriShp",
+    .extension = "shp",
+}};
+
+}  // namespace
 }  // namespace exportfmt

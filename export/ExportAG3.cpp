@@ -22,6 +22,7 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
+#include "export/ExportFormats.h"
 
 using core::kUnitMetres;
 using import::BlockHeader;
@@ -794,3 +795,19 @@ CExportAG3::Outcome CExportAG3::Write(const std::string& path)
     }
     return outcome;
 }
+
+// ---- the export, as the export commands see it ------------------------------------
+
+namespace exportfmt {
+namespace {
+
+const DeclareExportFormat kAg3Export{{
+    .command = exportag3::kCommandExportAG3,
+    .label = "AG3",
+    .runs = "CExportAG3Dialog",
+    .documentCommand = false,
+    .extension = "ag3",
+}};
+
+}  // namespace
+}  // namespace exportfmt

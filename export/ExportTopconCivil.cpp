@@ -22,6 +22,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "export/DocumentExports.h"
+#include "export/ExportFormats.h"
 
 using core::kUnitMetres;
 using import::BlockBuffer;
@@ -712,3 +714,17 @@ bool CExportTopconCivil::WriteControlsFile(const std::string& path)
     }
     return WriteBytes(path, bytes);
 }
+
+// ---- the export, as the export commands see it ------------------------------------
+
+namespace exportfmt {
+namespace {
+
+const DeclareExportFormat kCivilExport{{
+    .command = exportfmt::kCommandExportCivil,
+    .label = "CIVIL",
+    .runs = "CExportTopconCivil",
+}};
+
+}  // namespace
+}  // namespace exportfmt

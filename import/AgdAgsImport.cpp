@@ -332,3 +332,48 @@ ImportSummary ButtonAGS(ImportContext& context)
 }
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kAgdFormat{{
+    .command = 33409,
+    .label = "Optisurface AGD",
+    .initialName = "*.agd",
+    .filter = "AGD files (*.agd) | *.agd||",
+    .tail = Tail::A,
+    .flag = static_cast<int>(ReaderFlag::AGD),
+    .memberName = "m_bAGD",
+    .operation = "ButtonAGD",
+    .button = 1101,
+    .buttonText = "Import Optisurface AGD",
+    .buttonPlace = 5,
+    .opening = ForeignOpening{.kind = ImportKind::Agd,
+                              .extension = ".agd",
+                              .place = 4,
+                              .notice = 2274,
+                              .quietWhenStarted = true},
+    .read = [](ImportContext& context) { return ButtonAGD(context); },
+}};
+
+const DeclareImportFormat kAgsFormat{{
+    .command = 33408,
+    .label = "AMW AGS",
+    .initialName = "*.ags",
+    .filter = "AGS files (*.ags) | *.ags||",
+    .tail = Tail::A,
+    .flag = static_cast<int>(ReaderFlag::AGS),
+    .memberName = "m_bAGS",
+    .operation = "ButtonAGS",
+    .opening = ForeignOpening{.kind = ImportKind::Ags,
+                              .extension = ".ags",
+                              .place = 5,
+                              .notice = 2280,
+                              .quietWhenStarted = true},
+    .read = [](ImportContext& context) { return ButtonAGS(context); },
+}};
+
+}  // namespace
+}  // namespace import

@@ -247,3 +247,49 @@ ImportSummary ButtonNEZ(ImportContext& context)
 }
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kNezFormat{{
+    .command = 33368,
+    .label = "AMW NEZ",
+    .initialName = "*.nez",
+    .filter = "NEZ files (*.nez) | *.nez||",
+    .tail = Tail::A,
+    .flag = static_cast<int>(ReaderFlag::NEZ),
+    .memberName = "m_bNEZ",
+    .operation = "ButtonNEZ",
+    .button = 1042,
+    .buttonText = "Import AMW NEZ File",
+    .buttonPlace = 1,
+    .keepsDialogOpen = true,
+    .opening =
+        ForeignOpening{.kind = ImportKind::Nez, .extension = ".nez", .place = 7, .notice = 2279},
+    .read = [](ImportContext& context) { return ButtonNEZ(context); },
+}};
+
+const DeclareImportFormat kSbgFormat{{
+    .command = 33369,
+    .label = "SBG Ascii",
+    .initialName = "*.sbg",
+    .filter = "SBG files (*.sbg) | *.sbg||",
+    .tail = Tail::A,
+    .flag = static_cast<int>(ReaderFlag::SBG),
+    .memberName = "m_bSBG",
+    .button = 1043,
+    .buttonText = "Import SBG ascii",
+    .buttonPlace = 2,
+    .keepsDialogOpen = true,
+    .opening = ForeignOpening{.kind = ImportKind::Sbg,
+                              .extension = ".sbg",
+                              .place = 8,
+                              .opensAsJob = false,
+                              .notice = 2278},
+    .read = [](ImportContext&) { return ImportSummary{}; },
+}};
+
+}  // namespace
+}  // namespace import

@@ -2,41 +2,26 @@
 
 #include <algorithm>
 
+#include "import/ImportReader.h"
+
 using import::ImportKind;
-
-namespace {
-
-struct KindLiteral {
-    ImportKind kind;
-    const char* literal;
-    bool foreign;  // opening a file of this kind raises its import
-};
-
-// Every kind once: the .csv test first, then the chain in the order it is
-// tried; the kind no file raises last.
-constexpr KindLiteral kKinds[] = {
-    {ImportKind::Csv, ".csv", true},   {ImportKind::Shp, ".shp", true},
-    {ImportKind::Path, ".path", true}, {ImportKind::Gps, ".gps", true},
-    {ImportKind::Agd, ".agd", true},   {ImportKind::Ags, ".ags", true},
-    {ImportKind::Txt, ".txt", true},   {ImportKind::Nez, ".nez", true},
-    {ImportKind::Xml, ".xml", true},   {ImportKind::Sbg, ".sbg", false},
-};
-
-}  // namespace
 
 namespace import {
 
 const char* ImportKindExtension(ImportKind kind)
 {
-    for (const KindLiteral& k : kKinds)
-        if (k.kind == kind) return k.literal;
+    for (const ImportFormat* format : ForeignFormats())
+        if (format->opening->kind == kind) return format->opening->extension;
     return "";
 }
 
 int ForeignKindOfExtension(const std::string& lowerExtension)
 {
-    for (const KindLiteral& k : kKinds)
-        if (k.foreign && lowerExtension.rfind(k.literal, 0) == 0) return static_cast<int>(k.kind);
+    for (const ImportFormat* format : ForeignFormats()) {
+        const ForeignOpening& opening = *format->opening;
+        if (opening.opensAsJob && lowerExtension.rfind(opening.extension, 0) == 0)
+            return static_cast<int>(opening.kind);
+    }
     return -1;
 }
 

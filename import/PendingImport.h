@@ -24,11 +24,14 @@ enum class ImportKind : int {
 };
 inline constexpr int kPendingImportKinds = 10;
 
-// The extension literal of a kind (".csv", ...).
+// The extension literal of a kind (".csv", ...), as the format that opens
+// files of the kind declares it (import/ImportReader.h); empty for a kind no
+// format declares.
 const char* ImportKindExtension(ImportKind kind);
 
-// The kind of a lower-cased extension that begins with one of the nine
-// literals; -1 for any other extension.
+// The kind of a lower-cased extension that begins with the literal of a
+// format that opens its files as jobs, tried in the formats' order; -1 for
+// any other extension.
 int ForeignKindOfExtension(const std::string& lowerExtension);
 
 }  // namespace import

@@ -732,3 +732,27 @@ return summary;
 }  // namespace import
 
 }  // namespace import
+
+// ---- the format, as the import dialog, the ribbon and the opening of files see it ----
+
+namespace import {
+namespace {
+
+const DeclareImportFormat kShapeFormat{{
+    .command = 33370,
+    .label = "ESRI Shape",
+    .initialName = kShapeInitialName,
+    .filter = kShapeFilter,
+    .tail = Tail::A,
+    .flag = static_cast<int>(ReaderFlag::Shape),
+    .memberName = "m_bShape",
+    .operation = "ButtonShape",
+    .button = 1041,
+    .buttonText = "Import Esri Shape File",
+    .buttonPlace = 3,
+    .opening = ForeignOpening{.kind = ImportKind::Shp, .extension = ".shp", .place = 1},
+    .read = [](ImportContext& context) { return ButtonShape(context); },
+}};
+
+}  // namespace
+}  // namespace import

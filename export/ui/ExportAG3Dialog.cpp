@@ -10,6 +10,10 @@
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "kit/ui/SharedDialogs.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/ExportAG3.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -113,3 +117,20 @@ bool CExportAG3Dialog::OnBnClickedOk()
     if (!outcome.message.empty()) prompt.Message(outcome.message);
     return outcome.written;
 }
+
+namespace {
+
+// The AG3 export (no ribbon, menu or accelerator entry; its result is not used): the command runs
+// the dialog on the active job.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportag3::kCommandExportAG3,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            CExportAG3Dialog dialog(&context.document->GetJob(), context.frame);
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

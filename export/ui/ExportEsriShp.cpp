@@ -15,6 +15,7 @@
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
+#include "kit/ui/FormatWindows.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -214,3 +215,11 @@ void exportui::RegisterShapefileExportCommands()
         },
         {}, kit::Needs::Job);
 }
+
+namespace {
+
+// The shapefile exports register their commands with the export commands.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export,
+                                       exportui::RegisterShapefileExportCommands);
+
+}  // namespace

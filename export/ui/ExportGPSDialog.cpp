@@ -32,6 +32,10 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/DocumentExports.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 using coords::kGeoidMasterBenchLatLon;
 using coords::kGeoidStatePlane;
@@ -516,3 +520,19 @@ void CExportGPSDialog::OnCancelButton()
     }
     EndModal(wxID_CANCEL);
 }
+
+namespace {
+
+// The Trimble machine design export: the command runs the dialog on the active job.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportTrimbleMachine,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            CExportGPSDialog dialog(&context.document->GetJob(), context.frame);
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

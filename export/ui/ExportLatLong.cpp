@@ -18,6 +18,10 @@
 #include "kit/ui/PlanView.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/LatLongExport.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 using coords::kGeoidMasterBenchLatLon;
 using coords::kGeoidStatePlane;
@@ -255,3 +259,23 @@ std::string CExportLatLong::WriteExport(int kind)
     if (!ReadControls(m_export.options)) return {};
     return m_export.WriteExport(kind);
 }
+
+namespace {
+
+// "Export to Google Earth": the lat/long dialog with the job's KML name, on the
+// command's plan view or else the job's first.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportLatLong,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            CBrantlowDoc& job = context.document->GetJob();
+            CExportLatLong dialog(&job, exportui::LatLongDefaultFileName(job.GetPathName()),
+                                  context.frame);
+            dialog.UsePlanView(kit::PlanViewOf(context));
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

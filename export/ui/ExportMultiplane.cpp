@@ -15,6 +15,10 @@
 #include "platform/Settings.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/DocumentExports.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -211,3 +215,19 @@ bool CExportMultiplane::WriteMultiplaneFile()
     if (!ReadControls(m_options)) return false;
     return exportfmt::WriteMultiplaneFile(*m_pDoc, m_options).written;
 }
+
+namespace {
+
+// The Multiplane text export: the command runs the dialog on the active job.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportMultiplaneTxt,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            CExportMultiplane dialog(&context.document->GetJob(), context.frame);
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "kit/ui/FormatWindows.h"
 
 using coords::kGeoidTrimbleFl2;
 using coords::kGeoidUtmWgs84;
@@ -286,3 +287,12 @@ void exportui::RegisterTillvaneExportCommand()
         {}, kit::Needs::Job);
     RegisterTillvaneMultiSurfaceCommand();
 }
+
+namespace {
+
+// The Tillvane job file exports (one surface and several) register their commands with the export
+// commands.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export,
+                                       exportui::RegisterTillvaneExportCommand);
+
+}  // namespace

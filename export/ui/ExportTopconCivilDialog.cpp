@@ -14,6 +14,10 @@
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
+#include "document/ui/BrantlowDocument.h"
+#include "export/DocumentExports.h"
+#include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -203,3 +207,19 @@ void CExportTopconCivilDialog::OnBnClickedOk()
         if (step.write(path)) m_written.push_back(path);
     }
 }
+
+namespace {
+
+// The Topcon CIVIL export: the command runs the dialog on the active job.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
+    kit::Register(
+        exportfmt::kCommandExportCivil,
+        [](const kit::Context& context, int) {
+            if (!context.document) return;
+            CExportTopconCivilDialog dialog(&context.document->GetJob(), context.frame);
+            dialog.DoModal();
+        },
+        {}, kit::Needs::Job);
+});
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "platform/Settings.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/NumberBoxes.h"
+#include "kit/ui/FormatWindows.h"
 
 using kit::PlanViewOf;
 
@@ -266,3 +267,11 @@ void RegisterGeoreferencedImageCommand()
 }
 
 }  // namespace exportui
+
+namespace {
+
+// The georeferenced image export register their commands with the export commands.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export,
+                                       exportui::RegisterGeoreferencedImageCommand);
+
+}  // namespace

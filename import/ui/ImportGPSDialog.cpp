@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "kit/ui/FormatWindows.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
 #include "import/BinaryReader.h"
@@ -304,3 +305,10 @@ void InstallImportGpsDialog()
 }  // namespace importui
 
 }  // namespace importui
+
+namespace {
+
+// Set up with the import commands: the machine-file dialog reads the format's files.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::InstallImportGpsDialog);
+
+}  // namespace

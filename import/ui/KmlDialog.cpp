@@ -17,6 +17,7 @@
 #include "platform/Prompt.h"
 #include "kit/ui/FrameServices.h"
 #include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 namespace {
 
@@ -114,3 +115,10 @@ void RegisterKmlCommand()
 }
 
 }  // namespace importui
+
+namespace {
+
+// Set up with the import commands: the KML command runs this dialog.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::RegisterKmlCommand);
+
+}  // namespace

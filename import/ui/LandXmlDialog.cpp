@@ -18,6 +18,7 @@
 #include "platform/Prompt.h"
 #include "kit/ui/FrameServices.h"
 #include "kit/ui/CommandRegistry.h"
+#include "kit/ui/FormatWindows.h"
 
 namespace {
 
@@ -193,3 +194,10 @@ void RegisterLandXmlCommand()
 }
 
 }  // namespace importui
+
+namespace {
+
+// Set up with the import commands: the LandXML command runs this dialog.
+const kit::DeclareFormatWindow kWindow(kit::FormatKind::Import, importui::RegisterLandXmlCommand);
+
+}  // namespace

@@ -8,7 +8,6 @@
 #include "coords/ui/CoordCommands.h"
 #include "coords/ui/SwissCommand.h"
 #include "export/ui/ExportCommands.h"
-#include "export/ui/GeoreferencedImageDialog.h"
 #include "fields/SectionGrading.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/FieldLinkCommands.h"
@@ -24,8 +23,6 @@
 #include "gps/ui/GpsCommands.h"
 #include "hydrology/ui/FieldGradingRunCommands.h"
 #include "hydrology/ui/HydrologyCommands.h"
-#include "import/ui/ImportAMWNEZ.h"
-#include "import/ui/ImportGPSDialog.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/AerialImageryDlg.h"
 #include "planview/ui/PlanPrintout.h"
@@ -72,8 +69,6 @@ void RegisterAll()
     if (done) return;
     done = true;
     coordsui::RegisterCoordCommands();
-    // Before the import commands, which are made for the formats that have a reader.
-    importui::InstallImportGpsDialog();
     importui::RegisterImportCommands();
     exportui::RegisterExportCommands();
     surfaceui::RegisterSurfaceCommands();
@@ -87,7 +82,6 @@ void RegisterAll()
     gridlpui::RegisterPivotGridCommands();
     InstallGradingGridNodes();
     coordsui::RegisterSwissCommand();
-    importui::InstallAmwNezDialog();
     gridlpui::RegisterGridCommands();
     gridlpui::RegisterBaysCommand();
     gridlpui::SetGradingReportHook(reportsui::ShowGradingReport);
@@ -98,7 +92,6 @@ void RegisterAll()
     reportsui::RegisterReportCommands();
     planviewui::RegisterBackgroundImageryCommand();
     planviewui::RegisterPlanPrintCommands();
-    exportui::RegisterGeoreferencedImageCommand();
     gpsui::RegisterGpsCommands();
 }
 
