@@ -47,7 +47,9 @@ Tests and benchmarks:
   bench/ includes engines, tests/support/ and itself, never wx or a ui/ header.
 Nothing outside tests/ and bench/ includes them.
 
-Run from anywhere; the exit code is the number of faults (at most 1).
+Run from anywhere; the exit code is the number of faults (at most 1). The
+order above is also docs/ARCHITECTURE.md's, word for word: the script fails
+when the two differ.
 """
 import os
 import re
@@ -149,9 +151,27 @@ def source_files(root):
                     yield f"{rel_dir}/{name}"
 
 
+def check_documented_order(root, faults):
+    """docs/ARCHITECTURE.md holds the order of this docstring, word for word."""
+    order = __doc__[__doc__.index("Folders form layers"):__doc__.index("\nRun from anywhere")]
+    path = os.path.join(root, "docs", "ARCHITECTURE.md")
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    except OSError:
+        faults.append("docs/ARCHITECTURE.md: missing; it holds the layer order")
+        return
+    m = re.search(r"<!-- layer-order begin -->\n```\n(.*?)```\n<!-- layer-order end -->", text,
+                  re.S)
+    if not m or m.group(1).strip("\n") != order.strip("\n"):
+        faults.append("docs/ARCHITECTURE.md: its layer order is not the one "
+                      "tools/check-layers.py checks, word for word")
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     faults = []
+    check_documented_order(root, faults)
     for rel in source_files(root):
         own = folder_of(rel)
         if own is None:
@@ -186,7 +206,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"check-layers: {len(faults)} include(s) break the layer order")
+        print(f"check-layers: {len(faults)} fault(s) against the layer order")
         return 1
     print("check-layers: the layer order holds")
     return 0
