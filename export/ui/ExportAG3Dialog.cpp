@@ -11,7 +11,7 @@
 #include "platform/Prompt.h"
 #include "kit/ui/SharedDialogs.h"
 #include "document/ui/BrantlowDocument.h"
-#include "export/ExportAG3.h"
+#include "export/TopconAG3Export.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
 

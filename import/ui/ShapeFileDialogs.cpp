@@ -7,7 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "import/ShapeFile.h"
+#include "import/ShapefileImport.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/FormatWindows.h"
 

@@ -18,7 +18,7 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "export/AgdExport.h"
-#include "import/AgdAgsImport.h"
+#include "import/AgdImport.h"
 #include "platform/Progress.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"

@@ -13,7 +13,7 @@
 #include "export/DocumentExports.h"
 #include "export/ExportFile.h"
 #include "export/MultiplaneExport.h"
-#include "import/AmwNez.h"
+#include "import/AmwImport.h"
 #include "import/ImportWork.h"
 #include "import/MultiplaneImport.h"
 #include "platform/Progress.h"

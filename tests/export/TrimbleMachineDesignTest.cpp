@@ -17,7 +17,7 @@
 #include "coords/Redfearn.h"
 #include "core/PointDatabase.h"
 #include "core/StringStore.h"
-#include "export/TrimbleGpsExport.h"
+#include "export/TrimbleMachineExport.h"
 #include "export/TrimbleMachineDesign.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"

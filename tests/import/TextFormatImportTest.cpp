@@ -8,7 +8,7 @@
 #include "coords/Redfearn.h"
 #include "coords/Utm.h"
 #include "core/Units.h"
-#include "import/AmwNez.h"
+#include "import/AmwImport.h"
 #include "import/DitchAssistXyz.h"
 #include "import/ImportWork.h"
 #include "import/MultiplaneImport.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "document/BrantlowDoc.h"
-#include "export/ExportAG3.h"
+#include "export/TopconAG3Export.h"
 #include "export/ui/ExportAG3Dialog.h"
 #include "export/ui/ExportCommands.h"
 #include "platform/Prompt.h"

@@ -23,7 +23,7 @@
 
 #include "core/StringStore.h"
 #include "document/BrantlowDoc.h"
-#include "export/ExportTopconCivil.h"
+#include "export/TopconCivilExport.h"
 #include "export/ui/ExportCommands.h"
 #include "export/ui/ExportTopconCivilDialog.h"
 #include "platform/Prompt.h"

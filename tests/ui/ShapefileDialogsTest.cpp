@@ -22,7 +22,7 @@
 #include "export/ui/ExportEsriShp.h"
 #include "export/ui/ExportUiSupport.h"
 #include "import/ImportWork.h"
-#include "import/ShapeFile.h"
+#include "import/ShapefileImport.h"
 #include "import/ui/ShapeFileDialogs.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"

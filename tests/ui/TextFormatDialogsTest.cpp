@@ -22,7 +22,7 @@
 #include "export/DocumentExports.h"
 #include "export/ui/ExportAmwFeb.h"
 #include "export/ui/ExportMultiplane.h"
-#include "import/AmwNez.h"
+#include "import/AmwImport.h"
 #include "import/ImportWork.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "platform/Progress.h"

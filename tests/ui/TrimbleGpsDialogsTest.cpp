@@ -21,7 +21,7 @@
 
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
-#include "export/TrimbleGpsExport.h"
+#include "export/TrimbleMachineExport.h"
 #include "export/ui/ExportGPSDialog.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"

@@ -1,4 +1,4 @@
-#include "export/ExportTopconCivil.h"
+#include "export/TopconCivilExport.h"
 
 #include <algorithm>
 #include <cctype>

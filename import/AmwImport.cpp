@@ -1,4 +1,4 @@
-#include "import/AmwNez.h"
+#include "import/AmwImport.h"
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 #include "coords/Redfearn.h"
 #include "core/StringStore.h"
 #include "core/Units.h"
-#include "import/AgdAgsImport.h"
+#include "import/AgdImport.h"
 #include "import/BinaryReader.h"
 #include "tests/import/ImportTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "export/ExportAG3.h"
+#include "export/TopconAG3Export.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

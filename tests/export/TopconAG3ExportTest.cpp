@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "export/ExportAG3.h"
+#include "export/TopconAG3Export.h"
 #include "surface/SurfaceForming.h"
 #include "tests/support/AG3TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "import/ShapeFile.h"
+#include "import/ShapefileImport.h"
 
 #include <algorithm>
 #include <cmath>

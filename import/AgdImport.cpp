@@ -1,4 +1,4 @@
-#include "import/AgdAgsImport.h"
+#include "import/AgdImport.h"
 
 #include <algorithm>
 #include <cctype>

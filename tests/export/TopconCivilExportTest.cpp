@@ -20,7 +20,7 @@
 #include "core/Arcs.h"
 #include "core/StringStore.h"
 #include "core/Units.h"
-#include "export/ExportTopconCivil.h"
+#include "export/TopconCivilExport.h"
 #include "import/TopconCivilImport.h"
 #include "surface/SurfaceForming.h"
 #include "tests/support/AG3TestSupport.h"

@@ -13,7 +13,7 @@
 
 #include "core/StringStore.h"
 #include "core/Units.h"
-#include "import/ShapeFile.h"
+#include "import/ShapefileImport.h"
 #include "tests/support/TestNames.h"
 #include "tests/import/ImportTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "export/EsriShapeExport.h"
+#include "export/ShapefileExport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@
 #include "document/BrantlowDoc.h"
 #include "export/ExportFile.h"
 #include "export/ShapefileWriter.h"
-#include "import/ShapeFile.h"
+#include "import/ShapefileImport.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "surface/Contours.h"

@@ -1,4 +1,4 @@
-#include "export/TrimbleGpsExport.h"
+#include "export/TrimbleMachineExport.h"
 
 #include <algorithm>
 #include <cctype>
