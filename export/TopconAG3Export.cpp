@@ -130,7 +130,7 @@ void CExportAG3::CollectMasterBenches()
         if (points.GetPointNumber(i) < 0) continue;
         const std::string code = Lower(points.GetCode(i));
         if (code != "mb" && code.rfind("bm", 0) != 0) continue;
-        if (static_cast<int>(m_masterBenches.size()) >= exportag3::kMaxMasterBenches) {
+        if (static_cast<int>(m_masterBenches.size()) >= exportfmt::kMaxMasterBenches) {
             ++skipped;
             continue;
         }
@@ -142,7 +142,7 @@ void CExportAG3::CollectMasterBenches()
         std::snprintf(
             text, sizeof text,
             "Only the first %d master benches are written to the file (%d more were left out).",
-            exportag3::kMaxMasterBenches, skipped);
+            exportfmt::kMaxMasterBenches, skipped);
         m_notes.push_back(text);
     }
     if (!m_masterBenches.empty()) return;
@@ -450,7 +450,7 @@ void CExportAG3::WriteHeader()
     m_buffer.PutUtf16(98, u"Created from Brantlow", 33);
     m_buffer.PutF64(172, 1.0);
     m_buffer.PutI32(180, -1);
-    m_buffer.PutU16(192, exportag3::kDirectoryEntries);
+    m_buffer.PutU16(192, exportfmt::kDirectoryEntries);
     const std::size_t n = static_cast<std::size_t>(N());
     const std::size_t V = static_cast<std::size_t>(CountBreaklineVertices());
     m_buffer.PutU16(494, Lo(n));
@@ -466,7 +466,7 @@ void CExportAG3::WriteHeader()
     m_buffer.PutU16(558, 0);
     m_buffer.PutU16(570, 1);
     m_buffer.PutU16(574, 0xFFFF);
-    m_buffer.SetPosition(exportag3::kHeaderSize);
+    m_buffer.SetPosition(exportfmt::kHeaderSize);
 }
 
 void CExportAG3::WriteReservedBlock()
@@ -736,7 +736,7 @@ bool CExportAG3::Assemble(std::string& problem)
         return false;
     }
     for (std::size_t e = 0;
-         e < m_firstBlocks.size() && e < static_cast<std::size_t>(exportag3::kDirectoryEntries);
+         e < m_firstBlocks.size() && e < static_cast<std::size_t>(exportfmt::kDirectoryEntries);
          ++e) {
         const std::size_t at = 194 + 10 * e;
         m_buffer.PutU16(at, m_firstBlocks[e].first);
@@ -770,7 +770,7 @@ CExportAG3::Outcome CExportAG3::Write(const std::string& path)
         outcome.created = created;
         outcome.message =
             created ? Format("The file %s could not be written", path) + " (" + error + ")."
-                    : Format(exportag3::kCannotCreate, path);
+                    : Format(exportfmt::kCannotCreate, path);
         return outcome;
     }
     outcome.created = outcome.written = true;
@@ -778,7 +778,7 @@ CExportAG3::Outcome CExportAG3::Write(const std::string& path)
     const std::filesystem::path target(path);
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    outcome.listingPath = (folder / exportag3::kListingName).string();
+    outcome.listingPath = (folder / exportfmt::kListingName).string();
     const std::string listing = BreaklineListing();
     bool listingCreated = false;
     std::string listingError;
@@ -802,7 +802,7 @@ namespace exportfmt {
 namespace {
 
 const DeclareExportFormat kAg3Export{{
-    .command = exportag3::kCommandExportAG3,
+    .command = exportfmt::kCommandExportAG3,
     .label = "AG3",
     .runs = "CExportAG3Dialog",
     .documentCommand = false,

@@ -19,19 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "export/ExportFile.h"
 #include "import/TopconBlockFile.h"
 
 class CBrantlowDoc;
 
-namespace exportag3 {
+namespace exportfmt {
 inline constexpr std::size_t kHeaderSize = 1390;
 inline constexpr int kDirectoryEntries = 30;
-inline constexpr const char* kCannotCreate = "File %s could not be opened or created";
 inline constexpr const char* kListingName = "agformimport.csv";
 inline constexpr int kCommandExportAG3 = 33468;
 // The master-bench block holds 32 records; the first stays empty.
 inline constexpr int kMaxMasterBenches = 31;
-}  // namespace exportag3
+}  // namespace exportfmt
 
 class CExportAG3 {
 public:

@@ -285,7 +285,7 @@ void CExportTopconCivil::CollectSurfacePoints(bool design, Surface& surface)
     if (!LoadChosen(design)) return;
     FormTri& model = *surface::GetWorkingModel(m_doc);
     if (model.GetTriangleCount() == 0) {
-        m_prompt.Message(exportcivil::kNoTriangles);
+        m_prompt.Message(exportfmt::kNoTriangles);
         m_closeCancelled = true;
         return;
     }
@@ -340,21 +340,21 @@ void CExportTopconCivil::CollectSurfaceTriangles(bool design, Surface& surface)
         for (int side = 0; side < 3; ++side) {
             const std::int32_t u = ends[side][0], v = ends[side][1];
             if (u == v) {
-                m_prompt.Message(exportcivil::kTriangleError);
+                m_prompt.Message(exportfmt::kTriangleError);
                 return;
             }
             edges.emplace_back(std::min(u, v), std::max(u, v), static_cast<std::int32_t>(t), side);
         }
     }
     std::sort(edges.begin(), edges.end());
-    std::vector<std::int32_t> neighbour(3 * c1.size(), exportcivil::kNoNeighbour);
+    std::vector<std::int32_t> neighbour(3 * c1.size(), exportfmt::kNoNeighbour);
     for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
         const auto& [u, v, t, side] = edges[k];
         const auto& [u2, v2, t2, side2] = edges[k + 1];
         if (u != u2 || v != v2) continue;
         if (k + 2 < edges.size() && std::get<0>(edges[k + 2]) == u &&
             std::get<1>(edges[k + 2]) == v) {
-            m_prompt.Message(exportcivil::kTriangleError);
+            m_prompt.Message(exportfmt::kTriangleError);
             return;
         }
         neighbour[3 * static_cast<std::size_t>(t) + static_cast<std::size_t>(side)] = t2;
@@ -383,7 +383,7 @@ bool CExportTopconCivil::BuildPointsFile(std::vector<std::uint8_t>& out, std::st
     for (std::size_t i = 0; i < N; ++i) {
         records[i] = points.FindPoint(numbers[i], false);
         if (records[i] < 0) {
-            problem = exportfmt::Format(exportcivil::kCantFindPoint, numbers[i]);
+            problem = exportfmt::Format(exportfmt::kCantFindPoint, numbers[i]);
             return false;
         }
     }
@@ -487,7 +487,7 @@ bool CExportTopconCivil::BuildSurfaceFile(const std::string& path, bool design,
     for (std::size_t i = 0; i < P; ++i) {
         records[i] = points.FindPoint(surface.numbers[i], false);
         if (records[i] < 0) {
-            problem = exportfmt::Format(exportcivil::kCantFindPoint, surface.numbers[i]);
+            problem = exportfmt::Format(exportfmt::kCantFindPoint, surface.numbers[i]);
             return false;
         }
     }
@@ -664,7 +664,7 @@ bool CExportTopconCivil::WriteBytes(const std::string& path, const std::vector<s
 {
     std::string reason;
     if (!exportfmt::WriteWholeFile(path, std::string(bytes.begin(), bytes.end()), &reason)) {
-        m_prompt.Message(exportfmt::Format(exportcivil::kCannotCreate, path.c_str()) +
+        m_prompt.Message(exportfmt::Format(exportfmt::kCannotCreate, path.c_str()) +
                          (reason.empty() ? "" : " (" + reason + ")"));
         return false;
     }
@@ -709,7 +709,7 @@ bool CExportTopconCivil::WriteControlsFile(const std::string& path)
     std::vector<std::uint8_t> bytes;
     std::string problem;
     if (!BuildControlsFile(bytes, problem)) {
-        m_prompt.Message(problem.empty() ? std::string(exportcivil::kNoBenchMarks) : problem);
+        m_prompt.Message(problem.empty() ? std::string(exportfmt::kNoBenchMarks) : problem);
         return false;
     }
     return WriteBytes(path, bytes);

@@ -22,9 +22,7 @@ namespace platform {
 class Prompt;
 }
 
-namespace exportcivil {
-inline constexpr int kCommandExportCivil = 33428;
-inline constexpr const char* kCannotCreate = "File %s could not be opened or created";
+namespace exportfmt {
 inline constexpr const char* kCantFindPoint = "Error - Can't find point %d";
 inline constexpr const char* kNoBenchMarks = "No bench marks - gc3 file not created";
 inline constexpr const char* kTriangleError =
@@ -38,7 +36,7 @@ inline constexpr const char* kLinesSuffix = "_lines.ln3";
 inline constexpr const char* kControlsSuffix = "_controls.gc3";
 // No neighbour across a triangle's edge.
 inline constexpr std::int32_t kNoNeighbour = -2;
-}  // namespace exportcivil
+}  // namespace exportfmt
 
 class CExportTopconCivil {
 public:

@@ -109,7 +109,7 @@ bool CExportAG3Dialog::OnBnClickedOk()
     platform::Prompt& prompt = platform::CurrentPrompt();
     if (m_strFileName.empty()) {
         char text[512];
-        std::snprintf(text, sizeof text, exportag3::kCannotCreate, "");
+        std::snprintf(text, sizeof text, exportfmt::kCannotCreate, "");
         prompt.Message(text);
         return false;
     }
@@ -124,7 +124,7 @@ namespace {
 // the dialog on the active job.
 const kit::DeclareFormatWindow kWindow(kit::FormatKind::Export, [] {
     kit::Register(
-        exportag3::kCommandExportAG3,
+        exportfmt::kCommandExportAG3,
         [](const kit::Context& context, int) {
             if (!context.document) return;
             CExportAG3Dialog dialog(&context.document->GetJob(), context.frame);

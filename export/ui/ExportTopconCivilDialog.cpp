@@ -141,7 +141,7 @@ bool CExportTopconCivilDialog::OnInitDialog()
     DoDataExchange(false);
     const CSurfaceParamsList* list = surface::GetSurfaceList(m_doc);
     if (!list || list->GetCount() == 0) {
-        platform::CurrentPrompt().Message(exportcivil::kNoSurfaces);
+        platform::CurrentPrompt().Message(exportfmt::kNoSurfaces);
         return false;
     }
     for (int i = 0; i < list->GetCount(); ++i) {
@@ -189,15 +189,15 @@ void CExportTopconCivilDialog::OnBnClickedOk()
         std::function<bool(const std::string&)> write;
     };
     const Step steps[] = {
-        {m_bExportPoints, "Creating Points File", exportcivil::kPointsSuffix,
+        {m_bExportPoints, "Creating Points File", exportfmt::kPointsSuffix,
          [this](const std::string& p) { return m_writer.WritePointsFile(p); }},
-        {m_bExportNatural, "Creating Natural Triangles File", exportcivil::kNaturalSuffix,
+        {m_bExportNatural, "Creating Natural Triangles File", exportfmt::kNaturalSuffix,
          [this](const std::string& p) { return m_writer.WriteSurfaceFile(p, false); }},
-        {m_bExportDesign, "Creating Design Triangles File", exportcivil::kDesignSuffix,
+        {m_bExportDesign, "Creating Design Triangles File", exportfmt::kDesignSuffix,
          [this](const std::string& p) { return m_writer.WriteSurfaceFile(p, true); }},
-        {m_bExportStrings, "Creating Lines File", exportcivil::kLinesSuffix,
+        {m_bExportStrings, "Creating Lines File", exportfmt::kLinesSuffix,
          [this](const std::string& p) { return m_writer.WriteLinesFile(p); }},
-        {m_bExportBenchmarks, "Creating Benchmarks File", exportcivil::kControlsSuffix,
+        {m_bExportBenchmarks, "Creating Benchmarks File", exportfmt::kControlsSuffix,
          [this](const std::string& p) { return m_writer.WriteControlsFile(p); }},
     };
     for (const Step& step : steps) {

@@ -364,7 +364,7 @@ TEST_F(ExportTopconCivilTest, BenchmarksFile)
     m_doc->m_points.DeletePoint(7, true);
     const std::string path = m_dir + "/none_controls.gc3";
     EXPECT_FALSE(Writer().WriteControlsFile(path));
-    EXPECT_TRUE(m_prompt->Saw(exportcivil::kNoBenchMarks));
+    EXPECT_TRUE(m_prompt->Saw(exportfmt::kNoBenchMarks));
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -416,10 +416,10 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
 
     CExportTopconCivil writer = Writer();
     const std::string base = m_dir + "/trip";
-    ASSERT_TRUE(writer.WritePointsFile(base + exportcivil::kPointsSuffix));
-    ASSERT_TRUE(writer.WriteSurfaceFile(base + exportcivil::kNaturalSuffix, false));
-    ASSERT_TRUE(writer.WriteLinesFile(base + exportcivil::kLinesSuffix));
-    ASSERT_TRUE(writer.WriteControlsFile(base + exportcivil::kControlsSuffix));
+    ASSERT_TRUE(writer.WritePointsFile(base + exportfmt::kPointsSuffix));
+    ASSERT_TRUE(writer.WriteSurfaceFile(base + exportfmt::kNaturalSuffix, false));
+    ASSERT_TRUE(writer.WriteLinesFile(base + exportfmt::kLinesSuffix));
+    ASSERT_TRUE(writer.WriteControlsFile(base + exportfmt::kControlsSuffix));
 
     // Points: number, place, height, description and layer.
     {
@@ -427,7 +427,7 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
         const auto s =
-            import::ImportPT3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kPointsSuffix),
+            import::ImportPT3Bytes(*copy, ag3test::FileBytes(base + exportfmt::kPointsSuffix),
                                    "p", *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CPointDatabase& p = copy->m_points;
@@ -465,7 +465,7 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
         const auto s =
-            import::ImportTN3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kNaturalSuffix),
+            import::ImportTN3Bytes(*copy, ag3test::FileBytes(base + exportfmt::kNaturalSuffix),
                                    "n", false, *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         const auto back = Triangles(*copy, 0);
@@ -490,7 +490,7 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
         const auto s =
-            import::ImportLN3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kLinesSuffix), "l",
+            import::ImportLN3Bytes(*copy, ag3test::FileBytes(base + exportfmt::kLinesSuffix), "l",
                                    *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CStringStore* store = copy->FindStringFolder("Topcon");
@@ -514,7 +514,7 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
         const auto s =
-            import::ImportGC3Bytes(*copy, ag3test::FileBytes(base + exportcivil::kControlsSuffix),
+            import::ImportGC3Bytes(*copy, ag3test::FileBytes(base + exportfmt::kControlsSuffix),
                                    "c", *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CPointDatabase& p = copy->m_points;

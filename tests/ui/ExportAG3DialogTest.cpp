@@ -106,7 +106,7 @@ TEST_F(ExportAG3DialogTest, TheChooserFillsTheBoxAndABadPathKeepsTheDialogOpen)
 TEST_F(ExportAG3DialogTest, TheCommandIsRegistered)
 {
     RegisterExportCommands();
-    EXPECT_TRUE(kit::IsRegistered(exportag3::kCommandExportAG3));
+    EXPECT_TRUE(kit::IsRegistered(exportfmt::kCommandExportAG3));
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(ExportTopconCivilDialogTest, AJobWithoutSurfacesIsRefused)
 TEST_F(ExportTopconCivilDialogTest, TheCommandIsRegistered)
 {
     RegisterExportCommands();
-    EXPECT_TRUE(kit::IsRegistered(exportcivil::kCommandExportCivil));
+    EXPECT_TRUE(kit::IsRegistered(exportfmt::kCommandExportCivil));
 }
 
 }  // namespace
