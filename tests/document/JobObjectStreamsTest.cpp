@@ -27,7 +27,7 @@
 #include "platform/Archive.h"
 #include "platform/SharedMem.h"
 #include "surface/SurfaceJobParts.h"
-#include "tests/document/DocTestSupport.h"
+#include "tests/support/DocTestSupport.h"
 
 using jobtest::Bytes;
 using platform::Answer;
