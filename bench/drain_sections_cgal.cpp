@@ -1,4 +1,5 @@
-// Stations and sections of a 5 km drain laid with a node every metre (as a
+// Stations and sections, and the whole recalculation, of a 5 km drain laid
+// with a node every metre (as a
 // drain traced in the field comes in, the nodes a few centimetres off the
 // line) over a surveyed field of 1,000,000 points: the stations, the ground
 // profile, the grade heights, 201 ground samples a half section and the
@@ -17,6 +18,7 @@
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -98,81 +100,71 @@ std::vector<std::pair<double, double>> SamplePositions(const drains::CDrain& d)
     return p;
 }
 
-void BM_DrainStationsAndSections(benchmark::State& state)
-{
+// The field, its surface, the drain and CGAL's triangulation of the same
+// points, made once for the benchmarks.
+struct DrainBench {
     benchsupport::FormBenchJob job;
-    if (!job.Opened()) {
-        state.SkipWithError("cannot create a job");
-        return;
-    }
-    job.Load(kPoints, benchsupport::Pattern::Rows, 7);
-    FormSurfaceParams surface = benchsupport::NaturalSurface();
-    if (job.Model().FormModel(nullptr, surface) != 1) {
-        state.SkipWithError("forming failed");
-        return;
-    }
-    FormTri& model = job.Model();
-    ModelView view(model);
-
+    std::unique_ptr<ModelView> view;
     drains::CDrain drain;
-    DrainNodes(drain.m_NodeX, drain.m_NodeY);
-    drain.m_NodeSelected.assign(drain.m_NodeX.size(), 0);
-    drain.m_LeftIntersectSurface = drain.m_RightIntersectSurface = 0;
-    drain.m_GradeChainages = {0, kLength};
-    drain.m_GradeHeights = {99, 97};
-
-    // CGAL's triangulation of the same points, heights beside the vertices.
     std::vector<std::pair<Kernel::Point_2, double>> points;
-    CPointDatabase& db = job.Points();
-    for (std::int32_t r = 0; r < db.GetCount(); ++r)
-        points.push_back({Kernel::Point_2(db.GetX(r), db.GetY(r)), db.GetHeight(r)});
-    const Delaunay dt(points.begin(), points.end());
+    std::unique_ptr<Delaunay> dt;
+    bool ok = false;
 
-    benchsupport::Timing ours, sampling, cgal;
-    int stations = 0;
-    double sink = 0;
-    for (auto _ : state) {
-        {
-            benchsupport::Stopwatch watch;
-            drain.BuildStations(view);
-            drain.BuildNaturalProfile(view);
-            drain.InterpolateDesignHeights(view);
-            drain.BuildSections(view);
-            drain.ComputeSections(view);
-            watch.AddTo(ours);
-        }
-        stations = drain.GetStationCount();
-        {
-            benchsupport::Stopwatch watch;
-            drain.BuildSections(view);
-            watch.AddTo(sampling);
-        }
-        const auto positions = SamplePositions(drain);
-        {
-            benchsupport::Stopwatch watch;
-            Delaunay::Face_handle hint;
-            for (const auto& [x, y] : positions) {
-                const Kernel::Point_2 q(x, y);
-                hint = dt.locate(q, hint);
-                if (dt.is_infinite(hint)) continue;
-                // The plane through the face's corners at the point.
-                const auto& a = hint->vertex(0)->point();
-                const auto& b = hint->vertex(1)->point();
-                const auto& c = hint->vertex(2)->point();
-                const double ha = hint->vertex(0)->info(), hb = hint->vertex(1)->info(),
-                             hc = hint->vertex(2)->info();
-                const double det =
-                    (b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y());
-                const double u = ((b.x() - x) * (c.y() - y) - (c.x() - x) * (b.y() - y)) / det;
-                const double v = ((c.x() - x) * (a.y() - y) - (a.x() - x) * (c.y() - y)) / det;
-                // The natural and the design height (the field has none: its ground).
-                const double h = u * ha + v * hb + (1 - u - v) * hc;
-                sink += h + h;
-            }
-            watch.AddTo(cgal);
-        }
+    DrainBench()
+    {
+        if (!job.Opened()) return;
+        job.Load(kPoints, benchsupport::Pattern::Rows, 7);
+        FormSurfaceParams surface = benchsupport::NaturalSurface();
+        if (job.Model().FormModel(nullptr, surface) != 1) return;
+        view = std::make_unique<ModelView>(job.Model());
+        DrainNodes(drain.m_NodeX, drain.m_NodeY);
+        drain.m_NodeSelected.assign(drain.m_NodeX.size(), 0);
+        drain.m_LeftIntersectSurface = drain.m_RightIntersectSurface = 0;
+        drain.m_GradeChainages = {0, kLength};
+        drain.m_GradeHeights = {99, 97};
+        CPointDatabase& db = job.Points();
+        for (std::int32_t r = 0; r < db.GetCount(); ++r)
+            points.push_back({Kernel::Point_2(db.GetX(r), db.GetY(r)), db.GetHeight(r)});
+        dt = std::make_unique<Delaunay>(points.begin(), points.end());
+        ok = true;
     }
-    benchmark::DoNotOptimize(sink);
+
+    // The same ground samples looked up in CGAL's triangulation.
+    double CgalSampling() const
+    {
+        double sink = 0;
+        Delaunay::Face_handle hint;
+        for (const auto& [x, y] : SamplePositions(drain)) {
+            const Kernel::Point_2 q(x, y);
+            hint = dt->locate(q, hint);
+            if (dt->is_infinite(hint)) continue;
+            // The plane through the face's corners at the point.
+            const auto& a = hint->vertex(0)->point();
+            const auto& b = hint->vertex(1)->point();
+            const auto& c = hint->vertex(2)->point();
+            const double ha = hint->vertex(0)->info(), hb = hint->vertex(1)->info(),
+                         hc = hint->vertex(2)->info();
+            const double det =
+                (b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y());
+            const double u = ((b.x() - x) * (c.y() - y) - (c.x() - x) * (b.y() - y)) / det;
+            const double v = ((c.x() - x) * (a.y() - y) - (a.x() - x) * (c.y() - y)) / det;
+            // The natural and the design height (the field has none: its ground).
+            const double h = u * ha + v * hb + (1 - u - v) * hc;
+            sink += h + h;
+        }
+        return sink;
+    }
+};
+
+DrainBench& Bench()
+{
+    static DrainBench bench;
+    return bench;
+}
+
+void Report(benchmark::State& state, int stations, const benchsupport::Timing& ours,
+            const benchsupport::Timing& sampling, const benchsupport::Timing& cgal)
+{
     const double n = stations > 0 ? stations : 1;
     state.counters["stations"] = stations;
     state.counters["us_per_station"] = ours.wall * 1e3 / n;
@@ -185,6 +177,76 @@ void BM_DrainStationsAndSections(benchmark::State& state)
     state.counters["cpu_ratio"] = cgal.cpu > 0 ? sampling.cpu / cgal.cpu : 0;
 }
 
+// Stations and sections (without the drain surface).
+void BM_DrainStationsAndSections(benchmark::State& state)
+{
+    DrainBench& b = Bench();
+    if (!b.ok) {
+        state.SkipWithError("cannot make the job");
+        return;
+    }
+    benchsupport::Timing ours, sampling, cgal;
+    double sink = 0;
+    for (auto _ : state) {
+        {
+            benchsupport::Stopwatch watch;
+            b.drain.BuildStations(*b.view);
+            b.drain.BuildNaturalProfile(*b.view);
+            b.drain.InterpolateDesignHeights(*b.view);
+            b.drain.BuildSections(*b.view);
+            b.drain.ComputeSections(*b.view);
+            watch.AddTo(ours);
+        }
+        {
+            benchsupport::Stopwatch watch;
+            b.drain.BuildSections(*b.view);
+            watch.AddTo(sampling);
+        }
+        {
+            benchsupport::Stopwatch watch;
+            sink += b.CgalSampling();
+            watch.AddTo(cgal);
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    Report(state, b.drain.GetStationCount(), ours, sampling, cgal);
+}
+
+// The whole recalculation: the above, the drain surface's triangles and its
+// contours at 0.1.
+void BM_RecalculateDrain(benchmark::State& state)
+{
+    DrainBench& b = Bench();
+    if (!b.ok) {
+        state.SkipWithError("cannot make the job");
+        return;
+    }
+    benchsupport::Timing ours, sampling, cgal;
+    double sink = 0;
+    for (auto _ : state) {
+        {
+            benchsupport::Stopwatch watch;
+            b.drain.Recalculate(*b.view);
+            watch.AddTo(ours);
+        }
+        {
+            benchsupport::Stopwatch watch;
+            b.drain.BuildSections(*b.view);
+            watch.AddTo(sampling);
+        }
+        {
+            benchsupport::Stopwatch watch;
+            sink += b.CgalSampling();
+            watch.AddTo(cgal);
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    Report(state, b.drain.GetStationCount(), ours, sampling, cgal);
+    state.counters["triangles"] = static_cast<double>(b.drain.m_TriX1.size());
+    state.counters["contour_segments"] = static_cast<double>(b.drain.m_ContourLevels.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_DrainStationsAndSections)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecalculateDrain)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -405,10 +406,43 @@ void CPointDatabase::SetHeaderCount(std::int32_t count)
 
 std::string CPointDatabase::GetMappingName() const
 {
-    std::string name = m_strMappingBase + "$";  // ends in kMappingSuffix
-    std::replace(name.begin(), name.end(), '\\', '_');
-    return name;
+    return m_strMappingBase + "$";  // ends in kMappingSuffix
 }
+
+namespace {
+
+// The folder a job lies in as the system resolves it: absolute, without
+// links, "." or "..", with a trailing '/'. A folder that cannot be resolved
+// (it does not exist) is made absolute as it stands.
+std::string RealFolder(const std::string& folder)
+{
+    const std::string asked = folder.empty() ? std::string(".") : folder;
+    if (char* real = ::realpath(asked.c_str(), nullptr)) {
+        std::string resolved = real;
+        std::free(real);
+        if (resolved.empty() || resolved.back() != '/') resolved += '/';
+        return resolved;
+    }
+    if (!folder.empty() && folder.front() == '/') return folder;
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd)) return folder;
+    std::string absolute = cwd;
+    if (absolute.back() != '/') absolute += '/';
+    return absolute + folder;
+}
+
+// The path parts as the header keeps them (each cut to its field).
+bool HeaderHoldsPath(const PointDatabaseHeader& header, const std::string& drive,
+                     const std::string& folder, const std::string& name)
+{
+    std::uint8_t scratch[PointDatabaseHeader::kSize] = {};
+    PointDatabaseHeader expected(scratch);
+    expected.SetPathParts(drive, folder, name);
+    return header.GetDrive() == expected.GetDrive() && header.GetFolder() == expected.GetFolder() &&
+           header.GetName() == expected.GetName();
+}
+
+}  // namespace
 
 void CPointDatabase::AttachHeader()
 {
@@ -422,16 +456,34 @@ void CPointDatabase::AttachHeader()
     // Headers of jobs whose processes were killed would stay in memory until
     // their job is opened again; every open clears them away.
     platform::RemoveStaleSharedBlocks(kMappingSuffix);
+    // A header is joined only when it is this job's: one whose stored path
+    // differs (another job whose name maps to the same object) is left alone.
+    bool foreign = false;
     m_block = platform::SharedBlock::Open(
         GetMappingName(), PointDatabaseHeader::kSize,
         [&](void* data, bool created) {
             PointDatabaseHeader header(data);
+            if (!created &&
+                !HeaderHoldsPath(header, m_strDrivePart, m_strFolderPart, m_strNamePart)) {
+                foreign = true;
+                return;
+            }
             joined = !created;
             header.SetProcessId(pid);
             header.SetAttachCount(created ? 1 : header.GetAttachCount() + 1);
+            if (created) header.SetPathParts(m_strDrivePart, m_strFolderPart, m_strNamePart);
         },
         &error);
-    if (m_block) {
+    if (foreign) {
+        // Closing leaves the other job's header as it was.
+        platform::SharedBlock::Close(std::move(m_block), [](void*) {});
+        m_privateHeader = std::make_unique<std::uint8_t[]>(PointDatabaseHeader::kSize);
+        m_pHeader = m_privateHeader.get();
+        PointDatabaseHeader header(m_pHeader);
+        header.SetProcessId(pid);
+        header.SetAttachCount(1);
+        header.SetPathParts(m_strDrivePart, m_strFolderPart, m_strNamePart);
+    } else if (m_block) {
         m_pHeader = m_block->Data();
         m_bJoinedExisting = joined ? 1 : 0;
     } else {
@@ -511,12 +563,17 @@ bool CPointDatabase::Open(platform::Storage* job, platform::Stream* stream, CLay
     m_pStream = stream;
     m_pLayers = layers;
     m_strPath = drive + folder + name + ".dbdata";
-    m_strMappingBase = drive + folder + "." + name + "dbdata";
+    // The header is named after the job's real folder: two jobs never share
+    // one because their folders are spelt alike or were given relative.
+    m_strDrivePart = drive;
+    m_strFolderPart = drive.empty() ? RealFolder(folder) : folder;
+    m_strNamePart = name;
+    m_strMappingBase = drive + m_strFolderPart + "." + name + "dbdata";
     AttachHeader();
     if (!m_bJoinedExisting) {
         m_header.SetModified(0);
         SetHeaderCount(0);
-        m_header.SetPathParts(drive, folder, name);
+        m_header.SetPathParts(m_strDrivePart, m_strFolderPart, m_strNamePart);
     }
     return Load(m_strPath, fieldMask);
 }
@@ -632,16 +689,13 @@ std::int32_t CPointDatabase::Save(std::int32_t)
 void CPointDatabase::Reload()
 {
     if (!m_pHeader) return;
-    const std::string drive = m_header.GetDrive();
-    const std::string folder = m_header.GetFolder();
-    const std::string name = m_header.GetName();
     Save(1);
     Detach();
     AttachHeader();
     if (!m_bJoinedExisting) {
         m_header.SetModified(0);
         SetHeaderCount(0);
-        m_header.SetPathParts(drive, folder, name);
+        m_header.SetPathParts(m_strDrivePart, m_strFolderPart, m_strNamePart);
     }
     Load(m_strPath, kAllFields);
 }

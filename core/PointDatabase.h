@@ -371,7 +371,8 @@ public:
     void SetImported(std::int32_t imported) { m_nImported = imported; }
     const std::string& GetDatabasePath() const { return m_strPath; }
     const std::string& GetMappingBaseName() const { return m_strMappingBase; }
-    // The mapping name of the header: base name + "$", backslashes as '_'.
+    // The mapping name of the header: base name + "$" (the base is made of
+    // the job's real folder and its name).
     std::string GetMappingName() const;
     platform::Storage* GetJobStorage() const { return m_pJob; }
     platform::Stream* GetStream() const { return m_pStream; }
@@ -448,6 +449,8 @@ private:
     std::int32_t m_nImported = 0;
     std::string m_strPath;
     std::string m_strMappingBase;
+    // The path parts the header keeps: the folder as the system resolves it.
+    std::string m_strDrivePart, m_strFolderPart, m_strNamePart;
     std::int32_t m_bJoinedExisting = 0;
     void* m_pHeader = nullptr;
     PointDatabaseHeader m_header{nullptr};

@@ -160,8 +160,11 @@ public:
     // dialog: ".qrvdat" appended unless it ends in it, then the save.
     bool SaveAs(const std::string& chosenPath);
     // Adds a labelled copy of the job to its archive file (document/JobArchive.cpp).
-    // True when the copy reached the archive; otherwise its message was shown.
-    bool ArchiveJob(const std::string& label);
+    // True when the copy reached the archive, or when `onlyWhenChanged` and
+    // the job is the same as the archive's newest copy (the save's copy: no
+    // copy is added then); otherwise its message was shown. The oldest copies
+    // go once the archive holds more than the setting allows.
+    bool ArchiveJob(const std::string& label, bool onlyWhenChanged = false);
 
     // ---- the document's own streams (JobStreams.cpp) ------------------------------
     void SaveStrings();

@@ -13,7 +13,9 @@
 
 #include "core/Geometry.h"
 #include "document/BrantlowDoc.h"
+#include "core/Text.h"
 #include "platform/Prompt.h"
+#include "platform/Settings.h"
 
 using document::ArchiveClock;
 using document::ArchiveCopyName;
@@ -177,7 +179,58 @@ std::vector<int> ArchiveContentsList::DeleteSelected(std::vector<int> positions)
 
 // ---- archiving ------------------------------------------------------------------------
 
-bool CBrantlowDoc::ArchiveJob(const std::string& label)
+namespace document {
+
+int ArchiveCopyLimit()
+{
+    const int limit = platform::CurrentSettings().GetInt(kArchiveCopiesSection, kArchiveCopiesValue,
+                                                         kDefaultArchiveCopies);
+    return std::max(1, limit);
+}
+
+namespace {
+
+std::vector<std::uint8_t> StreamContents(platform::Stream& stream)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
+    stream.Seek(0);
+    if (!bytes.empty()) bytes.resize(stream.Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    return core::LowerAscii(a) == core::LowerAscii(b);
+}
+
+}  // namespace
+
+bool SameContents(Storage& a, Storage& b)
+{
+    const auto inA = a.Enumerate();
+    const auto inB = b.Enumerate();
+    if (inA.size() != inB.size()) return false;
+    for (const auto& element : inA) {
+        const auto other = std::find_if(
+            inB.begin(), inB.end(), [&](const auto& e) { return SameText(e.name, element.name); });
+        if (other == inB.end() || other->kind != element.kind) return false;
+        if (element.kind == platform::ElementKind::Stream) {
+            if (other->size != element.size) return false;
+            auto sa = a.OpenStream(element.name);
+            auto sb = b.OpenStream(other->name);
+            if (!sa || !sb || StreamContents(*sa) != StreamContents(*sb)) return false;
+        } else {
+            auto sa = a.OpenStorage(element.name);
+            auto sb = b.OpenStorage(other->name);
+            if (!sa || !sb || !SameContents(*sa, *sb)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace document
+
+bool CBrantlowDoc::ArchiveJob(const std::string& label, bool onlyWhenChanged)
 {
     if (!m_pJobStorage) return false;
     if (!MayWriteJob()) return false;  // the archive's commit would write the job too
@@ -225,6 +278,18 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label)
     const std::string name = ArchiveCopyName(ArchiveNow(), m_strArchiveLabel);
     m_strArchiveLabel.clear();
 
+    // Copies are named by their time: the newest has the greatest name. A
+    // save of a job the same as it adds nothing (a save and the close after
+    // it, or a job opened and closed, leave one copy, not two).
+    std::vector<std::string> copies = document::ArchiveCopyNames(*archive);
+    std::sort(copies.begin(), copies.end(), [](const std::string& a, const std::string& b) {
+        return core::LowerAscii(a) < core::LowerAscii(b);
+    });
+    if (onlyWhenChanged && !copies.empty()) {
+        auto newest = archive->OpenStorage(copies.back());
+        if (newest && document::SameContents(*m_pJobStorage, *newest)) return true;
+    }
+
     auto copy = archive->CreateStorage(name, platform::CreateMode::FailIfExists);
     if (!copy) {
         Message(document::kCannotCreateCopy);
@@ -237,6 +302,10 @@ bool CBrantlowDoc::ArchiveJob(const std::string& label)
     }
     copy->Commit();
     copy.handle.reset();
+    // The archive keeps at most the setting's number of copies; the oldest go.
+    const std::size_t limit = static_cast<std::size_t>(document::ArchiveCopyLimit());
+    for (std::size_t k = 0; copies.size() + 1 > limit && k < copies.size() + 1 - limit; ++k)
+        archive->DestroyElement(copies[k]);
     if (archive->Commit() != StorageError::None) {
         Message(document::archiveid::kCopyToArchive);
         return false;

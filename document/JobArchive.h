@@ -56,6 +56,17 @@ inline constexpr int kCommandArchiveContents = 33356;
 // The longest element name of a compound file.
 inline constexpr std::size_t kMaxCopyNameLength = 31;
 
+// How many copies the archive keeps (the oldest go first): the setting
+// "Options"/"ArchiveCopies", at least 1.
+inline constexpr const char* kArchiveCopiesSection = "Options";
+inline constexpr const char* kArchiveCopiesValue = "ArchiveCopies";
+inline constexpr int kDefaultArchiveCopies = 10;
+int ArchiveCopyLimit();
+
+// Whether two storages hold the same elements (names without case, kinds)
+// with the same bytes, all the way down.
+bool SameContents(platform::Storage& a, platform::Storage& b);
+
 // The local time an archive copy is named by. Tests replace it; null puts
 // back the system clock.
 using ArchiveClock = std::function<std::tm()>;

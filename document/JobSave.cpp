@@ -194,7 +194,7 @@ bool CBrantlowDoc::SaveToOwnPath()
     temp.handle.reset();
 
     m_bWriteBeforeArchive = 0;
-    ArchiveJob("Saving");
+    ArchiveJob("Saving", true);
     return true;
 }
 

@@ -80,12 +80,14 @@ void DrainSectionSet::Clear()
     m_Offsets.clear();
     m_NaturalHeights.clear();
     m_DesignHeights.clear();
+    m_Filled.clear();
 }
 
 void DrainSectionSet::AddSection(const std::vector<double>& offsets,
                                  const std::vector<double>& natural,
-                                 const std::vector<double>& design)
+                                 const std::vector<double>& design, bool filled)
 {
+    m_Filled.push_back(filled ? 1 : 0);
     m_Offsets.push_back(offsets);
     m_NaturalHeights.push_back(natural);
     m_DesignHeights.push_back(design);

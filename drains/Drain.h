@@ -60,7 +60,10 @@
 
 #include "drains/DrainTemplate.h"
 
+struct Matrix3x2D;
+
 namespace platform {
+class Canvas;
 class Storage;
 class Stream;
 }  // namespace platform
@@ -96,7 +99,7 @@ public:
 
     void Clear();
     void AddSection(const std::vector<double>& offsets, const std::vector<double>& natural,
-                    const std::vector<double>& design);
+                    const std::vector<double>& design, bool filled = false);
     int GetCount() const { return static_cast<int>(m_Offsets.size()); }
 
     // Height of the chosen surface (0 natural, else design) at a signed
@@ -128,6 +131,17 @@ public:
     bool CutFillAreas(int leftSurface, int rightSurface, int station,
                       const std::vector<double>& offsets, const std::vector<double>& heights,
                       double& cut, double& fill) const;
+
+    // The same for a profile of the left (right) side alone, from its outer
+    // end to the centre line; false only for an empty profile.
+    bool LeftCutFillAreas(int surface, int station, const std::vector<double>& offsets,
+                          const std::vector<double>& heights, double& cut, double& fill) const;
+    bool RightCutFillAreas(int surface, int station, const std::vector<double>& offsets,
+                           const std::vector<double>& heights, double& cut, double& fill) const;
+
+    // Per station: 1 where a gap of the ground samples was filled from the
+    // neighbouring heights (the surface does not reach there).
+    std::vector<std::uint8_t> m_Filled;
 
     // The height of a profile at an offset, after removing from both arrays
     // every point whose offset or height is missing (the arrays shrink).
@@ -283,9 +297,10 @@ public:
     // One sampled ground section per station.
     void BuildSections(CDrainView& view);
     // 201 samples over each enabled half of one station's section line.
+    // `filled` (when given) tells whether natural gaps were filled.
     void SampleSection(CDrainView& view, double lx, double ly, double cx, double cy, double rx,
                        double ry, std::vector<double>& offsets, std::vector<double>& natural,
-                       std::vector<double>& design);
+                       std::vector<double>& design, bool* filled = nullptr);
     // The ground profile's natural height at a distance along the stations;
     // kNoValue off the profile.
     double NaturalHeightAtChainage(double distance) const;
@@ -317,6 +332,106 @@ public:
     void LoadTemplateUsage(CDrainView& view, std::vector<std::string>& names);
     // Writes the template governing the station into the section settings.
     void ApplyStationTemplate(CDrainView& view, const std::vector<std::string>& names, int station);
+
+    // ---- drawing and outline (DrainDrawing.cpp) ------------------------------------
+    // Draws the drain when it is displayed: the alignment with its direction
+    // marks, the section lines, the drain surface's triangles and contours,
+    // the name and the nodes, through the transform from world to canvas
+    // units. On paper the footprint is cleared first when the drain says so.
+    void Draw(platform::Canvas& canvas, const Matrix3x2D& transform, bool printing) const;
+    // The closed outline of the drain's footprint from its outermost section
+    // lines (missing points passed over); the vertex count.
+    int GetOutline(std::vector<double>& x, std::vector<double>& y) const;
+    // Per station the outermost present point of each enabled side.
+    void GetEdges(std::vector<double>& leftX, std::vector<double>& leftY,
+                  std::vector<double>& rightX, std::vector<double>& rightY) const;
+
+    // ---- the drain surface and the recalculation (DrainSurface.cpp) -------------------
+    static constexpr std::size_t kContourCap = 200000;
+    // Triangles between neighbouring section lines, bridging stations where
+    // either line has no point. Nothing when locked.
+    void BuildTriangles();
+    // Contour segments of the triangles at m_MinContourInterval, at most
+    // kContourCap of them. Nothing when locked.
+    void BuildContours();
+    // The drain surface's height at a point inside its outline; kNoValue
+    // elsewhere.
+    double HeightAt(double x, double y) const;
+    // Stations, ground profile, grade heights, sampled and designed sections,
+    // triangles and contours, then a repaint. A locked drain is refused
+    // (told) with false.
+    bool Recalculate(CDrainView& view);
+    // The same chain for a locked drain, against the natural surface and
+    // without contours; the drain is locked afterwards.
+    void RecalculateLocked(CDrainView& view);
+
+    // ---- volumes and the field report (DrainVolumes.cpp) ------------------------------
+    // One station of the volume walk.
+    struct StationVolume {
+        int station = 0;
+        double x = 0, y = 0;  // on the reported side's first line
+        double distance = 0;  // from the previous accepted station
+        double chainage = 0;  // from the first accepted station
+        double width = 0;     // of the section profile
+        double cutArea = 0, fillArea = 0;
+        double cutVolume = 0, fillVolume = 0;  // running totals
+        bool groundContinued = false;          // ground continued beyond the surface
+    };
+    struct VolumeWalk {
+        double cutArea = 0, cutVolume = 0, fillArea = 0, fillVolume = 0;
+        std::vector<StationVolume> stations;  // the accepted ones, the first included
+        int passedOver = 0;  // stations with both ends whose areas are missing or too large
+    };
+    // Recalculates the drain (a locked one keeps its sections) and walks its
+    // stations: average end areas between accepted stations.
+    VolumeWalk WalkVolumes(CDrainView& view);
+    // The four totals; with the report, "FieldReport.csv" in the job's folder
+    // is written and opened. False when the report could not be written.
+    bool ComputeVolumes(CDrainView& view, double& cutArea, double& cutVolume, double& fillArea,
+                        double& fillVolume, bool report);
+    void GetVolumeTotals(CDrainView& view, double& cutArea, double& cutVolume, double& fillArea,
+                         double& fillVolume);
+    // ComputeVolumes with the report, then the summary message.
+    void ShowVolumes(CDrainView& view);
+    // Distance, section width, cut area, running cut volume, fill area and
+    // running fill volume per accepted station, appended.
+    void GetMassHaulTables(CDrainView& view, std::vector<double>& distances,
+                           std::vector<double>& widths, std::vector<double>& cutAreas,
+                           std::vector<double>& cutVolumes, std::vector<double>& fillAreas,
+                           std::vector<double>& fillVolumes);
+
+    // ---- node and plan editing (DrainEditing.cpp) ---------------------------------------
+    // Asks, then removes the selected nodes and rebuilds. A locked drain is
+    // refused (told).
+    void DeleteSelectedNodes(CDrainView& view);
+    // Inserts the clicked point (client pixels) where it fits the alignment
+    // and rebuilds. A locked drain is refused (told).
+    void InsertNodeAt(CDrainView& view, int x, int y);
+    void ClearSelection();
+    // Selects the drain when the click lies within 5 pixels of its centre line.
+    bool SelectAt(CDrainView& view, int x, int y);
+    // Selects the node within 10 pixels of the click, or picks a selected one
+    // for dragging; never on a locked drain.
+    bool PickNode(CDrainView& view, int x, int y);
+    // "Update Coordinates" of the node under the click; true when it moved.
+    bool EditNodeAt(CDrainView& view, int x, int y);
+    // Status texts inside the drain, or one step of a node drag.
+    bool OnMouseMove(CDrainView& view, int x, int y);
+    // The station nearest the click becomes the current one; a drag ends.
+    void OnLButtonUp(CDrainView& view, int x, int y);
+    // A new drain along a line with a grade line of the given heights.
+    void CreateFromHeights(CDrainView& view, const std::string& name, const std::vector<double>& x,
+                           const std::vector<double>& y, const std::vector<double>& heights);
+
+    // ---- merging into the job (DrainMerge.cpp) --------------------------------------------
+    // The drain's section points become survey points, its section lines
+    // breaklines of the design (or natural) surface, the job's points inside
+    // it are marked, the surfaces formed again (unless batch) and the drain
+    // locked. A merged drain is refused (told) with false.
+    bool MergeIntoJob(CDrainView& view, bool design, bool batch);
+    // Takes out exactly what the merge put in and unlocks the drain.
+    bool Unmerge(CDrainView& view, bool batch);
+    void ClearDrainPointFlags(CDrainView& view);
 
     // ---- members, in declaration order ---------------------------------------------
     std::uint8_t m_Selected = 0;
@@ -416,6 +531,9 @@ private:
     // Writes a template's cross-section settings into the drain.
     void TakeTemplate(const DrainTemplate& t);
 
+    // "FieldReport.csv" of the walk in the job's folder, opened; false when
+    // it could not be written (told).
+    bool WriteFieldReport(CDrainView& view, const VolumeWalk& walk);
     // The template of that name, read from the job (null when it cannot
     // be read); kept for the length of one section computation.
     const DrainTemplate* FindTemplate(CDrainView& view, const std::string& name);

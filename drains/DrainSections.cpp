@@ -269,16 +269,18 @@ void CDrain::BuildSections(CDrainView& view)
     std::vector<double> offsets, natural, design;
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
+        bool filled = false;
         SampleSection(view, m_LeftX[k], m_LeftY[k], m_CentreX[k], m_CentreY[k], m_RightX[k],
-                      m_RightY[k], offsets, natural, design);
-        m_Sections->AddSection(offsets, natural, design);
+                      m_RightY[k], offsets, natural, design, &filled);
+        m_Sections->AddSection(offsets, natural, design, filled);
     }
 }
 
 void CDrain::SampleSection(CDrainView& view, double lx, double ly, double cx, double cy, double rx,
                            double ry, std::vector<double>& offsets, std::vector<double>& natural,
-                           std::vector<double>& design)
+                           std::vector<double>& design, bool* filled)
 {
+    if (filled) *filled = false;
     offsets.clear();
     natural.clear();
     design.clear();
@@ -323,6 +325,10 @@ void CDrain::SampleSection(CDrainView& view, double lx, double ly, double cx, do
         if (IsMissing(h)) h = kNoValue;
     for (double& h : design)
         if (IsMissing(h)) h = kNoValue;
+    if (filled) {
+        const auto missing = std::count_if(natural.begin(), natural.end(), IsMissing);
+        *filled = missing > 0 && missing < static_cast<long>(natural.size());
+    }
     FillGaps(offsets, natural);
     FillGaps(offsets, design);
     for (std::size_t i = 0; i < design.size(); ++i)
@@ -381,10 +387,14 @@ void CDrain::BuildSide(CDrainView& view, bool left, int station, std::vector<dou
     // Unit step along the section line.
     const double ux = along ? (ex - cx) / length : 0.0, uy = along ? (ey - cy) / length : 0.0;
 
+    // Without a grade height (beyond the grade line's ends) the station has
+    // no designed section: its points are there, all missing, so that the
+    // lines keep their places.
+    const bool designed = !IsMissing(z);
     auto push = [&](double px, double py, double ph) {
-        x.push_back(px);
-        y.push_back(py);
-        h.push_back(IsMissing(ph) ? kNoValue : ph);
+        x.push_back(designed ? px : kNoValue);
+        y.push_back(designed ? py : kNoValue);
+        h.push_back(!designed || IsMissing(ph) ? kNoValue : ph);
     };
     auto pushMissing = [&]() { push(kNoValue, kNoValue, kNoValue); };
     auto code = [&](const char* c) { codes.push_back(std::string(1, side) + c); };

@@ -43,6 +43,16 @@ void SetStopLineFinder(CrossingFinder finder)
     Installed().stopLine = std::move(finder);
 }
 
+planview::ScreenPoint CDrainView::WorldToScreen(double x, double y) const
+{
+    return m_conversion.WorldToScreen(x, y);
+}
+
+planview::WorldPoint CDrainView::ScreenToWorld(int x, int y) const
+{
+    return m_conversion.ScreenToWorld(x, y);
+}
+
 int CDrainView::GetLengthUnit() const
 {
     return m_doc ? m_doc->m_nLengthUnit2 : 0;

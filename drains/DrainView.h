@@ -10,6 +10,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "planview/ScreenConversions.h"
 
 class CBrantlowDoc;
 class FormTri;
@@ -62,8 +65,42 @@ public:
     virtual bool FindStopLineCrossing(double x1, double y1, double x2, double y2, double& x,
                                       double& y);
 
+    // ---- what a window has: the engine view has no window, so these do
+    // nothing (the plan window's view does them) ---------------------------------
+    // World to client pixels and back, by the view's conversion (the
+    // identity until the window sets one).
+    planview::ScreenPoint WorldToScreen(double x, double y) const;
+    planview::WorldPoint ScreenToWorld(int x, int y) const;
+    void SetConversion(const planview::ViewConversion& conversion) { m_conversion = conversion; }
+    const planview::ViewConversion& GetConversion() const { return m_conversion; }
+    // Repaint, erasing the background or not.
+    virtual void Invalidate(bool erase) { (void)erase; }
+    // The view's drag mode: 1 while a drain node is dragged (the view then
+    // repaints its cached picture and the drains only), 0 otherwise.
+    virtual void SetDragMode(int mode) { (void)mode; }
+    // A pane (1..8) of the main window's status bar.
+    virtual void SetStatusPane(int pane, const std::string& text)
+    {
+        (void)pane;
+        (void)text;
+    }
+    // The main window's current drain station, which the profile views and
+    // the plan's section marker follow; every view of the job is updated.
+    virtual void SetCurrentDrainStation(int station) { (void)station; }
+    // "Update Coordinates" of a node; false on Cancel.
+    virtual bool EditCoordinates(double& x, double& y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
+    // The surfaces formed again after a drain was merged into the job or
+    // taken out of it, and the view zoomed to the extents.
+    virtual void SurfacesChanged() {}
+
 private:
     CBrantlowDoc* m_doc;
+    planview::ViewConversion m_conversion;
 };
 
 }  // namespace drains

@@ -96,9 +96,42 @@ public:
     // The current drain's section settings; false without a current drain.
     bool GetTemplate(DrainTemplate& t);
 
+    // ---- adding ------------------------------------------------------------------------
+    // "drain1".."drain100": the first no drain but the last one has (without
+    // case); the last candidate when all are taken.
+    std::string MakeUniqueName() const;
+    // A new drain along the polyline (simplified, near nodes merged), named
+    // by MakeUniqueName, with the corridor width; it becomes current. The
+    // given name is not used. Its index.
+    int AddDrainFromPoints(CDrainView& view, const std::vector<double>& x,
+                           const std::vector<double>& y, double corridorWidth);
+
+    // ---- on the plan ---------------------------------------------------------------------
+    // Every drain is asked; the last one hit becomes current; without `add`
+    // the others are unselected when one is hit.
+    bool SelectAt(CDrainView& view, int x, int y, bool add);
+    bool PickNode(CDrainView& view, int x, int y);
+    bool EditNodeAt(CDrainView& view, int x, int y);
+    // Drains in order until one takes the move.
+    void OnMouseMove(CDrainView& view, int x, int y);
+    // The insert-node flag's node, then the current drain's release.
+    void OnLButtonUp(CDrainView& view, int x, int y);
+    void DeleteSelectedNodes(CDrainView& view);
+    int ClearSelection();
+    bool IsCurrentSelected() const;
+    // The drains that are not selected, then the selected ones on top.
+    void Draw(platform::Canvas& canvas, const Matrix3x2D& transform, bool printing) const;
+    // Recalculates every selected drain and the current one (each made
+    // current in turn; the current drain is kept).
+    void RecalculateSelected(CDrainView& view);
+    void RecalculateAll(CDrainView& view);
+
     int m_Current = -1;
     std::vector<std::unique_ptr<CDrain>> m_Drains;
     std::uint8_t m_InsertNode = 0;
+    // The current drain's station the profile views and the plan's section
+    // marker follow.
+    int m_CurrentStation = 0;
 
 private:
     std::vector<std::string> m_ownStreams;  // read at the load or written at a save

@@ -252,6 +252,11 @@ CField::ReadResult CField::LoadBytes(std::span<const std::uint8_t> bytes, Stream
             ReadSmoothItems(ar, *this, links);
         else
             ReadOlderItems(ar, *this, links);
+        // A count that does not match the bytes shows as lists of different
+        // lengths or bytes left over, where a sound stream has neither.
+        if (m_vertexX.size() != m_vertexY.size() || links.starts.size() != links.ends.size())
+            throw ArchiveError("vertex or link lists of different lengths", ar.Position());
+        if (ar.Remaining() != 0) throw ArchiveError("bytes after the field", ar.Position());
     } catch (const ArchiveError&) {
         result = ReadResult::Damaged;
     } catch (const std::bad_alloc&) {

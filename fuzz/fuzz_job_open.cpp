@@ -7,14 +7,35 @@
 #include <vector>
 
 #include "document/BrantlowDoc.h"
+#include "drains/DrainJobPart.h"
+#include "fields/FieldJobPart.h"
 #include "fuzz/FuzzSupport.h"
+#include "hydrology/HydrologyJobParts.h"
+#include "pipes/PipeJobParts.h"
+#include "planview/BackgroundImage.h"
 #include "surface/SurfaceJobParts.h"
+
+namespace {
+
+// Every part of the job the program registers at start-up
+// (CBrantlowApp::StartUp), so the open reads and the close writes them all.
+bool RegisterProgramJobParts()
+{
+    surface::RegisterSurfaceJobParts();
+    fields::RegisterFieldJobPart();
+    drains::RegisterDrainJobPart();
+    hydrology::RegisterHydrologyJobParts();
+    pipes::RegisterPipeJobParts();
+    planview::RegisterBackgroundImagesJobPart();
+    return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzzsupport::InstallSilentPrompt();
-    static const bool parts =
-        (surface::RegisterSurfaceJobParts(), true);  // surfaces and contours too
+    static const bool parts = RegisterProgramJobParts();
     (void)parts;
     const std::string path = fuzzsupport::Folder() + "/job.qrvdat";
     fuzzsupport::WriteFile(path, data, size);

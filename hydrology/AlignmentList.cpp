@@ -28,8 +28,10 @@ bool WriteStream(platform::Storage& storage, const std::string& name,
            stream->Write(bytes.data(), bytes.size()) == platform::StorageError::None;
 }
 
-std::vector<std::string> ReadNames(platform::Storage& storage, const std::string& stream)
+std::vector<std::string> ReadNames(platform::Storage& storage, const std::string& stream,
+                                   bool* complete)
 {
+    if (complete) *complete = true;
     std::vector<std::string> names;
     std::vector<std::uint8_t> bytes;
     if (!ReadStream(storage, stream, bytes)) return names;
@@ -40,6 +42,7 @@ std::vector<std::string> ReadNames(platform::Storage& storage, const std::string
         for (std::uint32_t k = 0; k < count; ++k) names.push_back(ar.ReadString());
     } catch (const platform::ArchiveError&) {
         // The names read before the damage stand.
+        if (complete) *complete = false;
     }
     return names;
 }

@@ -27,8 +27,10 @@ bool ReadStream(platform::Storage& storage, const std::string& name,
 bool WriteStream(platform::Storage& storage, const std::string& name,
                  const std::vector<std::uint8_t>& bytes);
 // The names of a list stream (version, then the names); the names read
-// before any damage stand; none when the stream is absent.
-std::vector<std::string> ReadNames(platform::Storage& storage, const std::string& stream);
+// before any damage stand; none when the stream is absent. *complete (when
+// given) is false when the stream exists but does not hold a whole list.
+std::vector<std::string> ReadNames(platform::Storage& storage, const std::string& stream,
+                                   bool* complete = nullptr);
 // Version 1 and the names.
 bool WriteNames(platform::Storage& storage, const std::string& stream,
                 const std::vector<std::string>& names);

@@ -203,45 +203,88 @@ void CAllwayOutletList::Load(platform::Storage& storage)
 {
     outlets.clear();
     unreadable.clear();
+    streams.BeginLoad();
     current = -1;
+    bool complete = true;
     const std::vector<std::string> names =
-        hydrology::ReadNames(storage, hydrology::kOutletListStream);
+        hydrology::ReadNames(storage, hydrology::kOutletListStream, &complete);
+    if (!complete) streams.ListDamaged();
+    std::vector<std::string> refused;
     for (const std::string& n : names) {
+        // A name that can be no outlet's stream ("database", ...) is damage
+        // of the list: never read as an outlet, never written.
+        if (!streams.TakeListedName(n)) {
+            refused.push_back(n.empty() ? std::string("\"\"") : n);
+            continue;
+        }
         auto outlet = std::make_unique<CAllwayOutlet>();
-        if (outlet->Load(storage, n))
-            outlets.push_back(std::move(outlet));
-        else
+        if (!outlet->Load(storage, n)) {
+            // Kept in the list (at its end, once the list is written again):
+            // until the user agrees, the list keeps its stored order too.
             unreadable.push_back(n);
+            streams.ListDamaged();
+            continue;
+        }
+        // A record that names another stream than its own is damaged; the
+        // outlet is known by its stream.
+        if (!document::StoredNameMatchesStream(outlet->name, n)) streams.Damaged(n);
+        outlet->name = n;
+        outlets.push_back(std::move(outlet));
     }
     if (!names.empty()) current = 0;
+    platform::Prompt& prompt = platform::CurrentPrompt();
+    if (streams.IsListDamaged() && !complete) prompt.Message(hydrology::kOutletListDamaged);
+    if (!refused.empty())
+        prompt.Message(Format(hydrology::kNotOutletNames, hydrology::JoinNames(refused)));
     if (!unreadable.empty())
-        platform::CurrentPrompt().Message(
-            Format(hydrology::kUnreadable, hydrology::JoinNames(unreadable)));
+        prompt.Message(Format(hydrology::kOutletUnreadable, hydrology::JoinNames(unreadable)));
+    if (!streams.DamagedNames().empty())
+        prompt.Message(Format(hydrology::kOutletDamaged, streams.DamagedNames()));
 }
 
 bool CAllwayOutletList::Save(platform::Storage& storage)
 {
+    const bool keep = streams.KeepStored(hydrology::kOutletReplaceDamaged);
+
     // Only a name that repeats an earlier one (ignoring case) is changed, to
     // "m_allwayoutlet%d" with its position, so the other outlets keep theirs.
     std::set<std::string> taken;
     for (const std::string& n : unreadable) taken.insert(LowerAscii(n));
+    std::vector<bool> kept;
+    for (const auto& o : outlets) kept.push_back(keep && streams.IsKept(o->name));
     CureRepeatedNames("allwayoutlet_", taken);
+    // The unreadable outlets keep their streams as they are.
+    std::vector<std::string*> objectNames;
+    for (auto& o : outlets) objectNames.push_back(&o->name);
+    for (std::string& n : unreadable) {
+        objectNames.push_back(&n);
+        kept.push_back(true);
+    }
+    for (const auto& [i, old] : streams.NameStreams(storage, objectNames, kept, "allwayoutlet_"))
+        platform::CurrentPrompt().Message(
+            core::Format(hydrology::kOutletRenamed, old, *objectNames[i]));
 
     std::vector<std::string> names;
     GetNames(names);
     names.insert(names.end(), unreadable.begin(), unreadable.end());
     bool ok = true;
-    if (!hydrology::WriteNames(storage, hydrology::kOutletListStream, names)) {
+    if (!streams.IsListKept() &&
+        !hydrology::WriteNames(storage, hydrology::kOutletListStream, names)) {
         platform::CurrentPrompt().Message(
             Format(hydrology::kOutletCannotWrite, hydrology::kOutletListStream));
         ok = false;
     }
-    for (const auto& o : outlets) {
-        if (!o->Save(storage, o->name)) {
-            platform::CurrentPrompt().Message(Format(hydrology::kOutletCannotWrite, o->name));
+    for (std::size_t i = 0; i < outlets.size(); ++i) {
+        const CAllwayOutlet& o = *outlets[i];
+        if (kept[i]) continue;
+        if (!o.Save(storage, o.name)) {
+            platform::CurrentPrompt().Message(Format(hydrology::kOutletCannotWrite, o.name));
             ok = false;
         }
     }
+    if (const std::string unlisted = streams.UnlistedNames(names); !unlisted.empty())
+        platform::CurrentPrompt().Message(Format(hydrology::kOutletUnlisted, unlisted));
+    streams.Saved(names);
     return ok;
 }
 
@@ -282,6 +325,7 @@ bool CAllwayOutletList::DeleteCurrent(CBrantlowDoc& doc)
     RemoveCurrentGridPoints(doc);
     if (platform::Storage* storage = doc.GetJobStorage())
         storage->DestroyElement(outlet->name.substr(0, 255));
+    streams.Forget(outlet->name);
     EraseCurrent();
     return true;
 }

@@ -134,57 +134,75 @@ void CAllwayStop::RemovePointsInside(const CBrantlowDoc& doc,
 void CAllwayStopList::Load(platform::Storage& storage)
 {
     stops.clear();
-    damaged.clear();
+    streams.BeginLoad();
     current = -1;
+    bool complete = true;
     const std::vector<std::string> names =
-        hydrology::ReadNames(storage, hydrology::kStopListStream);
+        hydrology::ReadNames(storage, hydrology::kStopListStream, &complete);
+    if (!complete) streams.ListDamaged();
     std::vector<std::string> missing;
     for (const std::string& n : names) {
+        // A name that can be no stop's stream ("database", ...) is damage of
+        // the list: it is neither read as a stop nor ever written.
+        if (!streams.TakeListedName(n)) {
+            missing.push_back(n.empty() ? std::string("\"\"") : n);
+            continue;
+        }
         auto stop = std::make_unique<CAllwayStop>();
         const int result = stop->Load(storage, n);
         if (result < 0) {
+            streams.ListDamaged();
             missing.push_back(n);
             continue;
         }
-        if (result > 0) damaged.push_back(stop->name);
+        // A record that names another stream than its own is damaged too;
+        // the stop is known by its stream.
+        if (result > 0 || !document::StoredNameMatchesStream(stop->name, n)) streams.Damaged(n);
+        stop->name = n;
         stops.push_back(std::move(stop));
     }
     if (!names.empty()) current = 0;
-    if (!missing.empty())
-        platform::CurrentPrompt().Message(Format(hydrology::kMissing, JoinNames(missing)));
-    if (!damaged.empty())
-        platform::CurrentPrompt().Message(Format(hydrology::kDamaged, JoinNames(damaged)));
+    platform::Prompt& prompt = platform::CurrentPrompt();
+    if (streams.IsListDamaged()) prompt.Message(hydrology::kStopListDamaged);
+    if (!missing.empty()) prompt.Message(Format(hydrology::kStopMissing, JoinNames(missing)));
+    if (!streams.DamagedNames().empty())
+        prompt.Message(Format(hydrology::kStopDamaged, streams.DamagedNames()));
 }
 
 bool CAllwayStopList::Save(platform::Storage& storage)
 {
-    bool keepDamaged = false;
-    if (!damaged.empty())
-        keepDamaged = platform::CurrentPrompt().Question(
-                          hydrology::kReplaceDamaged, platform::QuestionButtons::YesNo,
-                          platform::Answer::No) != platform::Answer::Yes;
-    std::set<std::string> damagedNames;
-    for (const std::string& n : damaged) damagedNames.insert(LowerAscii(n));
-    if (!keepDamaged) damaged.clear();
+    const bool keep = streams.KeepStored(hydrology::kStopReplaceDamaged);
 
     // Only a name that repeats an earlier one (ignoring case) changes.
+    std::vector<bool> kept;
+    for (const auto& s : stops) kept.push_back(keep && streams.IsKept(s->name));
     CureRepeatedNames("allwaystop_");
+    std::vector<std::string*> objectNames;
+    for (auto& s : stops) objectNames.push_back(&s->name);
+    for (const auto& [i, old] : streams.NameStreams(storage, objectNames, kept, "allwaystop_"))
+        platform::CurrentPrompt().Message(
+            core::Format(hydrology::kStopRenamed, old, stops[i]->name));
 
     std::vector<std::string> names;
     GetNames(names);
     bool ok = true;
-    if (!hydrology::WriteNames(storage, hydrology::kStopListStream, names)) {
+    if (!streams.IsListKept() &&
+        !hydrology::WriteNames(storage, hydrology::kStopListStream, names)) {
         platform::CurrentPrompt().Message(
             Format(hydrology::kStopCannotWrite, hydrology::kStopListStream));
         ok = false;
     }
-    for (const auto& s : stops) {
-        if (keepDamaged && damagedNames.count(LowerAscii(s->name))) continue;
-        if (!s->Save(storage, s->name)) {
-            platform::CurrentPrompt().Message(Format(hydrology::kStopCannotWrite, s->name));
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        const CAllwayStop& s = *stops[i];
+        if (kept[i]) continue;
+        if (!s.Save(storage, s.name)) {
+            platform::CurrentPrompt().Message(Format(hydrology::kStopCannotWrite, s.name));
             ok = false;
         }
     }
+    if (const std::string unlisted = streams.UnlistedNames(names); !unlisted.empty())
+        platform::CurrentPrompt().Message(Format(hydrology::kStopUnlisted, unlisted));
+    streams.Saved(names);
     return ok;
 }
 
@@ -202,6 +220,7 @@ bool CAllwayStopList::DeleteCurrent(platform::Storage* storage)
     CAllwayStop* stop = GetCurrent();
     if (!stop) return false;
     if (storage) storage->DestroyElement(stop->name.substr(0, 255));
+    streams.Forget(stop->name);
     EraseCurrent();
     return true;
 }

@@ -257,7 +257,8 @@ public:
     // kind's colour (dashed 5 on 2 off when selected) or in the colours of
     // its size runs, markers every 10 chainage units (chevrons pointing to
     // the outlet; purple crosses between them while the pipe is not designed
-    // or solved, 5 across, 15 in feet jobs), its name along the middle (never
+    // or solved, reaching 5 each way, 15 in feet jobs; markers below a pixel
+    // are left out), its name along the middle (never
     // upside down, " !!!!" added while it has no design nodes) and, when
     // selected, the squares of its nodes (cyan when marked).
     void Draw(platform::Canvas& canvas, const Matrix3x2D& toDips, bool feet) const;

@@ -58,7 +58,8 @@ CanvasPoint ToPoint(const Matrix3x2D& m, double x, double y)
 // (every other one, while the pipe is not designed) crosses of size s.
 void AddMarkers(std::vector<CanvasPoint>& chevrons, std::vector<CanvasPoint>& crosses,
                 const Matrix3x2D& m, double x0, double y0, double x1, double y1,
-                double startChainage, bool undesigned, double crossSize)
+                double startChainage, bool undesigned, double crossSize, bool withChevrons,
+                bool withCrosses)
 {
     const double length = PointDistance(x0, y0, x1, y1);
     if (!(std::fabs(length) < kNoValueLimit) || length <= 0) return;
@@ -69,6 +70,7 @@ void AddMarkers(std::vector<CanvasPoint>& chevrons, std::vector<CanvasPoint>& cr
         const double mx = x0 + (x1 - x0) * t, my = y0 + (y1 - y0) * t;
         double ax = 0, ay = 0, bx = 0, by = 0;
         if (undesigned && k % 2 == 0) {
+            if (!withCrosses) continue;
             Move(0, 0, b + kPi / 4, crossSize, ax, ay);
             Move(0, 0, b - kPi / 4, crossSize, bx, by);
             crosses.push_back(ToPoint(m, mx - ax, my - ay));
@@ -77,6 +79,7 @@ void AddMarkers(std::vector<CanvasPoint>& chevrons, std::vector<CanvasPoint>& cr
             crosses.push_back(ToPoint(m, mx + bx, my + by));
             continue;
         }
+        if (!withChevrons) continue;
         Move(mx, my, b + kPi / 4, kChevron, ax, ay);
         Move(mx, my, b - kPi / 4, kChevron, bx, by);
         const CanvasPoint at = ToPoint(m, mx, my);
@@ -128,6 +131,11 @@ void CPipe::Draw(Canvas& canvas, const Matrix3x2D& m, bool feet) const
     const bool runs = !sizeRunLengths.empty();
     const bool undesigned = designChainages.empty() || !solved;
     const double crossSize = feet ? 15.0 : 5.0;
+    // Markers smaller than a pixel would only smudge the line: a network seen
+    // whole is drawn without them.
+    const double dipsPerUnit = std::sqrt(std::fabs(m.m11 * m.m22 - m.m12 * m.m21));
+    const bool withChevrons = kChevron * dipsPerUnit >= 1.0;
+    const bool withCrosses = undesigned && crossSize * dipsPerUnit >= 1.0;
 
     // Dash lengths count in stroke widths, as the plan has always drawn them.
     Pen dashed(style.line, style.width);
@@ -165,8 +173,9 @@ void CPipe::Draw(Canvas& canvas, const Matrix3x2D& m, bool feet) const
             line.push_back(ToPoint(m, from.x, from.y));
         }
         line.push_back(ToPoint(m, to.x, to.y));
-        AddMarkers(chevrons, crosses, m, from.x, from.y, to.x, to.y, from.chainage, undesigned,
-                   crossSize);
+        if (withChevrons || withCrosses)
+            AddMarkers(chevrons, crosses, m, from.x, from.y, to.x, to.y, from.chainage, undesigned,
+                       crossSize, withChevrons, withCrosses);
     }
     flushLine();
     if (!crosses.empty()) canvas.DrawSegments(crosses, Pen(MakeColour(128, 0, 128), 1.0));

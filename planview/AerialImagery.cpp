@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "coords/StatePlane.h"
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
+#include "core/Text.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "planview/BackgroundImage.h"
@@ -239,6 +242,8 @@ std::string SafeImageName(const std::string& typed)
         if (out.size() >= 27) break;
         if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') out += c;
     }
+    // The image's streams are named by it: never after other job data.
+    if (!IsImageStreamName(out)) return {};
     return out;
 }
 
@@ -406,16 +411,24 @@ ShowResult DownloadImagery(const ShowRequest& q, DownloadProgress* progress,
 {
     ShowResult result;
     result.size = RequestMapSize(q.viewWidth, q.viewHeight, q.pixelsX, q.pixelsY);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, q.deadlineSeconds));
+    bool silent = false;
     auto get = [&](const std::string& url, std::size_t cap) {
         platform::HttpRequestOptions o;
         o.maxBytes = cap;
         o.cancel = cancel;
+        o.deadline = deadline;
         if (progress)
             o.progress = [progress](std::uint64_t r, std::uint64_t t) {
                 progress->OnProgress(r, t);
             };
         platform::HttpResponse a = platform::HttpGet(url, o);
         if (a.failure == platform::HttpFailure::Cancelled) result.cancelled = true;
+        if (a.failure == platform::HttpFailure::Transfer && a.status == 0 && !silent) {
+            silent = true;
+            result.messages.push_back(core::Format(kServerSilent, q.service.address, a.error));
+        }
         return a;
     };
     const std::string response1 = q.name + "_response1";
@@ -428,7 +441,7 @@ ShowResult DownloadImagery(const ShowRequest& q, DownloadProgress* progress,
         get(AreaMetadataUrl(q.service, q.lowerLeftLat, q.lowerLeftLon, q.upperRightLat,
                             q.upperRightLon, result.size),
             kMaxMetadataBytes);
-    if (result.cancelled) return result;
+    if (result.cancelled || silent) return result;
     if (!CheckMetadataAnswer(area, &why)) {
         result.messages.push_back(Format("Error saving reponse string file %s", response1.c_str()) +
                                   "\n" + why);
@@ -441,7 +454,7 @@ ShowResult DownloadImagery(const ShowRequest& q, DownloadProgress* progress,
     const double lon = (q.lowerLeftLon + q.upperRightLon) / 2;
     platform::HttpResponse picture =
         get(PictureUrl(q.service, lat, lon, result.zoom, result.size, false), kMaxPictureBytes);
-    if (result.cancelled) return result;
+    if (result.cancelled || silent) return result;
     const bool pictureOk = CheckPictureAnswer(picture, &why);
     if (!pictureOk)
         result.messages.push_back(Format("Error saving string %s", pictureName.c_str()) + "\n" +
@@ -449,7 +462,7 @@ ShowResult DownloadImagery(const ShowRequest& q, DownloadProgress* progress,
 
     platform::HttpResponse centre =
         get(PictureUrl(q.service, lat, lon, result.zoom, result.size, true), kMaxMetadataBytes);
-    if (result.cancelled) return result;
+    if (result.cancelled || silent) return result;
     std::optional<BoundingBox> box;
     if (!CheckMetadataAnswer(centre, &why) || !(box = ReadBoundingBox(centre.body, &why)))
         result.messages.push_back(Format("Error saving reponse string file %s", response2.c_str()) +
@@ -466,6 +479,11 @@ ShowResult DownloadImagery(const ShowRequest& q, DownloadProgress* progress,
 bool StorePicture(platform::Storage& root, const std::string& name,
                   const std::vector<std::uint8_t>& picture)
 {
+    // The picture's stream is named by the image: never over other job data.
+    if (!IsImageStreamName(name)) {
+        platform::CurrentPrompt().Message(core::Format(kPictureNameRefused, name));
+        return false;
+    }
     auto images = root.OpenStorage(kImagesStorage);
     if (!images) images = root.CreateStorage(kImagesStorage);
     if (!images) {

@@ -35,6 +35,11 @@ inline constexpr const char* kImageryKeyValue = "AccessKey";
 inline constexpr const char* kImageryPath = "/REST/v1/Imagery/Map/Aerial";
 
 inline constexpr int kDefaultZoom = 15;
+// The time the three requests of one download may take together.
+inline constexpr int kImageryDeadlineSeconds = 60;
+inline constexpr const char* kPictureNameRefused =
+    "The image name %s cannot name the picture's data in the job file; the picture was not stored.";
+inline constexpr const char* kServerSilent = "The imagery server %s did not answer (%s).";
 inline constexpr int kMapSide = 1028;
 // Caps of what the service may send.
 inline constexpr std::size_t kMaxMetadataBytes = 256 * 1024;
@@ -55,7 +60,8 @@ std::string ImageryServiceProblem(const ImageryService& service);
 
 // A typed name reduced to letters, digits, "_" and "-", at most 27 characters
 // (so that the picture stream name + ".png" stays within 31); empty when
-// nothing is left.
+// nothing is left or what is left names job data ("image_names", "database",
+// ...).
 std::string SafeImageName(const std::string& typed);
 // 1 + the largest number after the first three characters of the names (C
 // atoi rule), at least 1.
@@ -116,6 +122,8 @@ struct ShowRequest {
     double lowerLeftLat = 0, lowerLeftLon = 0, upperRightLat = 0, upperRightLon = 0;
     int viewWidth = 0, viewHeight = 0;  // pixels
     int pixelsX = 1280, pixelsY = 1280;
+    // All three requests together end within this time.
+    int deadlineSeconds = kImageryDeadlineSeconds;
 };
 
 struct ShowResult {
@@ -131,6 +139,8 @@ struct ShowResult {
 };
 
 // The three requests, on the calling thread (a worker). Touches no job data.
+// A server that does not answer one of them (no connection, or nothing in
+// time) gets no further request: the result says which server it was.
 ShowResult DownloadImagery(const ShowRequest& request, DownloadProgress* progress,
                            const std::atomic<bool>* cancel);
 

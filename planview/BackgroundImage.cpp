@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/Geometry.h"
+#include "core/Text.h"
+#include "document/ObjectStreams.h"
 #include "document/BrantlowDoc.h"
 #include "planview/PlanLayers.h"
 #include "platform/Archive.h"
@@ -63,14 +65,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-bool UsableElementName(const std::string& name)
-{
-    if (name.empty() || name.size() > 31) return false;
-    for (char c : name)
-        if (c == '\\' || c == '/' || c == ':' || c == '!') return false;
-    return true;
-}
-
 bool HasCorner(double x, double y)
 {
     return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < kNoCorner / 10 &&
@@ -85,8 +79,16 @@ std::string PictureStreamName(const std::string& imageName)
     return imageName + ".png";
 }
 
-std::vector<std::string> ReadImageNames(std::span<const std::uint8_t> bytes)
+bool IsImageStreamName(const std::string& imageName)
 {
+    const std::string picture = PictureStreamName(imageName);
+    return document::IsObjectStreamName(imageName) && document::IsObjectStreamName(picture) &&
+           Lower(imageName) != kImageNamesStream && Lower(picture) != kImageNamesStream;
+}
+
+std::vector<std::string> ReadImageNames(std::span<const std::uint8_t> bytes, bool* complete)
+{
+    if (complete) *complete = true;
     std::vector<std::string> names;
     try {
         ArchiveReader r = ArchiveReader::View(bytes);
@@ -95,6 +97,7 @@ std::vector<std::string> ReadImageNames(std::span<const std::uint8_t> bytes)
         for (std::uint32_t i = 0; i < count; ++i) names.push_back(r.ReadString());
     } catch (const ArchiveError&) {
         // the names read so far stand
+        if (complete) *complete = false;
     }
     return names;
 }
@@ -140,9 +143,6 @@ bool CBackgroundImage::DecodeDescriptor(std::span<const std::uint8_t> bytes)
         return false;
     }
     d.picture = std::move(picture);
-    // A stored name that could never name a stream keeps the listed one, so
-    // the next save does not fail on it.
-    if (!UsableElementName(d.name)) d.name = name;
     *this = std::move(d);
     return true;
 }
@@ -155,12 +155,18 @@ void CBackgroundImage::LoadPicture(Storage& images)
     picture = platform::DecodePicture(bytes);
 }
 
-bool CBackgroundImage::Load(Storage& images, const std::string& streamName)
+bool CBackgroundImage::Load(Storage& images, const std::string& streamName, bool* storedNameDiffers)
 {
+    if (storedNameDiffers) *storedNameDiffers = false;
     auto stream = images.OpenStream(streamName);
     if (!stream) return false;
     name = streamName;
     if (!DecodeDescriptor(ReadAll(*stream))) return false;
+    // The image is its stream's: a descriptor naming another is damaged, and
+    // the picture stays the one beside its descriptor.
+    if (storedNameDiffers)
+        *storedNameDiffers = !document::StoredNameMatchesStream(name, streamName);
+    name = streamName;
     picture.reset();
     LoadPicture(images);
     return true;
@@ -278,38 +284,95 @@ void CBackgroundImageList::Save(CBrantlowDoc&, Storage& job)
 void CBackgroundImageList::Load(Storage& root)
 {
     m_storage = &root;
+    m_streams.BeginLoad();
+    m_images.clear();
     auto images = OpenImages(root);
     if (!images) {
         Message(kImagesStorageMessage);
         return;
     }
-    m_images.clear();
     std::vector<std::string> names;
     if (auto stream = images->OpenStream(kImageNamesStream)) {
-        names = ReadImageNames(ReadAll(*stream));
+        bool complete = true;
+        names = ReadImageNames(ReadAll(*stream), &complete);
+        if (!complete) m_streams.ListDamaged();
     }
     for (const std::string& n : names) {
-        if (!UsableElementName(n)) continue;
+        if (!IsImageStreamName(n) || !m_streams.TakeListedName(n)) {
+            m_streams.ListDamaged();
+            continue;
+        }
         auto image = std::make_unique<CBackgroundImage>();
-        if (image->Load(*images, n)) m_images.push_back(std::move(image));
+        bool differs = false;
+        if (!image->Load(*images, n, &differs)) {
+            // Nothing of it can be shown; the list keeps naming it, in its
+            // stored order until the user agrees to replace the damage.
+            if (images->HasElement(n)) m_streams.Held(n);
+            m_streams.ListDamaged();
+            continue;
+        }
+        if (differs) m_streams.Damaged(n);
+        m_images.push_back(std::move(image));
     }
+    if (m_streams.IsListDamaged()) Message(kImageListDamaged);
+    if (!m_streams.DamagedNames().empty())
+        Message(core::Format(kImagesDamaged, m_streams.DamagedNames()));
 }
 
 bool CBackgroundImageList::Save(Storage& root)
 {
+    const bool keep = m_streams.KeepStored(kReplaceDamagedImages);
     auto images = OpenImages(root);
     if (!images) {
         Message(kImagesStorageMessage);
         return false;
     }
-    ArchiveWriter w;
-    w.WriteInt32(1);
-    w.WriteCount(m_images.size());
-    for (const auto& image : m_images) w.WriteString(image->name);
-    bool ok = WriteAll(*images, kImageNamesStream, w.Data());
-    for (const auto& image : m_images) ok = image->Save(*images) && ok;
+    // Each image's descriptor and picture streams are named by it: a name
+    // that may not be written (another's, the job's, too long for the
+    // picture's stream) becomes a fresh one, and the picture goes along.
+    std::vector<std::string*> objectNames;
+    std::vector<bool> kept;
+    for (auto& image : m_images) {
+        objectNames.push_back(&image->name);
+        kept.push_back(keep && m_streams.IsKept(image->name));
+    }
+    std::vector<std::string> originals;
+    for (const std::string* n : objectNames) originals.push_back(*n);
+    for (std::size_t i = 0; i < m_images.size(); ++i)
+        if (!kept[i] && !IsImageStreamName(m_images[i]->name))
+            m_images[i]->name.clear();  // refused below, renamed with the others
+    auto renamed = m_streams.NameStreams(*images, objectNames, kept, "map");
+    bool ok = true;
+    for (const auto& [i, refused] : renamed) {
+        const std::string& from = originals[i];
+        const std::string& to = m_images[i]->name;
+        Message(core::Format(kImageRenamed, from, to));
+        if (!IsImageStreamName(from)) continue;
+        // The picture goes with the image. The streams of the old name are
+        // not this image's alone (the name was refused because something
+        // else has it), so they stay.
+        if (auto old = images->OpenStream(PictureStreamName(from)))
+            ok = WriteAll(*images, PictureStreamName(to), ReadAll(*old)) && ok;
+    }
+
+    std::vector<std::string> names;
+    for (const auto& image : m_images) names.push_back(image->name);
+    // Images that could not be read stay named while their damage is kept.
+    if (keep) names.insert(names.end(), m_streams.HeldNames().begin(), m_streams.HeldNames().end());
+    if (!m_streams.IsListKept()) {
+        ArchiveWriter w;
+        w.WriteInt32(1);
+        w.WriteCount(names.size());
+        for (const std::string& n : names) w.WriteString(n);
+        ok = WriteAll(*images, kImageNamesStream, w.Data()) && ok;
+    }
+    for (std::size_t i = 0; i < m_images.size(); ++i)
+        if (!kept[i]) ok = m_images[i]->Save(*images) && ok;
     if (!ok)
         Message(std::string(kImagesStorageMessage) + "\nThe background images were not saved.");
+    if (const std::string unlisted = m_streams.UnlistedNames(names); !unlisted.empty())
+        Message(core::Format(kImagesUnlisted, unlisted));
+    m_streams.Saved(names);
     return ok;
 }
 
@@ -351,6 +414,7 @@ bool CBackgroundImageList::RemoveImage(const std::string& name)
         }
         images->DestroyElement(stored);  // a missing element is no matter
         images->DestroyElement(PictureStreamName(stored));
+        m_streams.Forget(stored);
         // The list is written with the job; until then it must not name the removed image.
         return true;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ObjectStreams.h"
 #include "document/SubsystemHooks.h"
 #include "planview/ScreenConversions.h"
 #include "platform/Canvas.h"
@@ -34,20 +35,44 @@ inline constexpr const char* kImagesStorage = "Images";
 inline constexpr const char* kImageNamesStream = "image_names";
 inline constexpr const char* kImagesStorageMessage =
     "Unable to open or create storage file for Images";
+inline constexpr const char* kImageListDamaged =
+    "The job's list of background images could not be read completely, or names data that is no "
+    "image's; the images read before the damage are shown.\nThe stored images are kept unless "
+    "they are replaced when the job is saved.";
+inline constexpr const char* kImagesDamaged =
+    "These background images could not be read completely from the job: %s\nThe stored images "
+    "are kept unless they are replaced when the job is saved.";
+inline constexpr const char* kReplaceDamagedImages =
+    "Some background images could not be read completely when the job was opened.\n"
+    "Replace their stored data with what was read?";
+inline constexpr const char* kImagesUnlisted =
+    "The job's damaged list of background images is kept as it was stored, so these images are "
+    "saved but not listed in it: %s";
+inline constexpr const char* kImageRenamed =
+    "The image name %s cannot name the image's data in the job file - the image is renamed %s";
 
 // The picture stream of an image: name + ".png", unless the name already
 // holds ".png" (case-sensitive).
 std::string PictureStreamName(const std::string& imageName);
 
+// Whether an image may be named so: its descriptor and picture streams are
+// both names an object may write (document/ObjectStreams.h), and neither is
+// "image_names".
+bool IsImageStreamName(const std::string& imageName);
+
 // The names of the stream "image_names": as many as the bytes hold (a list
-// cut short gives the names before the cut).
-std::vector<std::string> ReadImageNames(std::span<const std::uint8_t> bytes);
+// cut short gives the names before the cut, and *complete false).
+std::vector<std::string> ReadImageNames(std::span<const std::uint8_t> bytes,
+                                        bool* complete = nullptr);
 
 class CBackgroundImage {
 public:
     // Reads the descriptor stream `name` of the Images storage, then its
-    // picture. True when the descriptor was read, with or without a picture.
-    bool Load(platform::Storage& images, const std::string& name);
+    // picture. True when the descriptor was read, with or without a picture;
+    // the image is then named by its stream, and *storedNameDiffers tells
+    // whether the descriptor named another (damage).
+    bool Load(platform::Storage& images, const std::string& name,
+              bool* storedNameDiffers = nullptr);
     // Writes the descriptor (version 2) into a stream of the image's name.
     bool Save(platform::Storage& images) const;
     // Sets every field (corners northing first) and decodes the picture
@@ -96,11 +121,15 @@ public:
     bool SaveFailed() const override { return m_saveFailed; }
     void Release() override { m_storage = nullptr; }
 
-    // Reads every image of the job; failures are shown as messages.
+    // Reads every image of the job; failures are shown as messages. A
+    // damaged list or descriptor keeps its stored bytes until the user agrees
+    // to replace them at a save.
     void Load(platform::Storage& root);
     // Writes "image_names" and every descriptor. False (with the message
     // shown) when any of it could not be written.
     bool Save(platform::Storage& root);
+    // The streams the list read and wrote, and the damage found in them.
+    const document::ObjectListStreams& GetStreams() const { return m_streams; }
     void SetStorage(platform::Storage* root) { m_storage = root; }
     platform::Storage* GetStorage() const { return m_storage; }
 
@@ -126,6 +155,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CBackgroundImage>> m_images;
+    document::ObjectListStreams m_streams;
     platform::Storage* m_storage = nullptr;
     bool m_saveFailed = false;
 };

@@ -1,5 +1,7 @@
 #include "planview/PlanViewProfile.h"
 
+#include "platform/Prompt.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,18 +84,25 @@ std::string CPlanGridList::GridStreamName(int index)
     return index == 0 ? std::string("gradinggrid") : "gradinggrid" + std::to_string(index);
 }
 
-int CPlanGridList::ReadGridInformation(platform::Storage& job)
+int CPlanGridList::ReadGridInformation(platform::Storage& job, bool* damaged)
 {
+    if (damaged) *damaged = false;
     auto stream = job.OpenStream("gridinformation");
     if (!stream) return 0;
     std::uint8_t bytes[8] = {};
     stream->Seek(0);
-    if (stream->Read(bytes, sizeof bytes) != sizeof bytes) return 0;
+    if (stream->Read(bytes, sizeof bytes) != sizeof bytes) {
+        if (damaged) *damaged = true;
+        return 0;
+    }
     platform::ArchiveReader reader = platform::ArchiveReader::View(bytes);
     reader.Skip(4);  // the version
     const std::int32_t count = reader.ReadInt32();
     // A damaged count cannot make more grids than there can be grid streams.
-    if (count < 0) return 0;
+    if (count < 0) {
+        if (damaged) *damaged = true;
+        return 0;
+    }
     return count > 10000 ? 10000 : count;
 }
 
@@ -117,14 +126,26 @@ CPlanGrid CPlanGridList::DefaultGrid(const CPointDatabase& points)
 
 void CPlanGridList::Load(platform::Storage* job, const CPointDatabase& points)
 {
-    const int n = job ? ReadGridInformation(*job) : 0;
+    m_infoDamaged = false;
+    m_replaceDamaged = -1;
+    const int n = job ? ReadGridInformation(*job, &m_infoDamaged) : 0;
     const LoadHook& load = LoadHookSlot();
+    struct Tell {
+        const CPlanGridList& list;
+        ~Tell()
+        {
+            if (list.IsDamaged()) platform::CurrentPrompt().Message(kGridsDamaged);
+        }
+    } tell{*this};
     if (n == 0) {
         // The first grid: the stored grid 0 when it reads, else the default.
         CPlanGrid first = DefaultGrid(points);
         if (job && load) {
             CPlanGrid stored = first;
-            if (load(*job, 0, stored)) first = stored;
+            if (load(*job, 0, stored))
+                first = stored;
+            else
+                first.damaged = stored.damaged;
         }
         m_grids.clear();
         m_grids.push_back(first);
@@ -134,16 +155,38 @@ void CPlanGridList::Load(platform::Storage* job, const CPointDatabase& points)
         CPlanGrid grid = DefaultGrid(points);
         if (load) {
             CPlanGrid stored = grid;
-            if (load(*job, i, stored)) grid = stored;
+            if (load(*job, i, stored))
+                grid = stored;
+            else
+                grid.damaged = stored.damaged;
         }
         m_grids.push_back(grid);
     }
 }
 
+bool CPlanGridList::IsDamaged() const
+{
+    if (m_infoDamaged) return true;
+    for (const CPlanGrid& g : m_grids)
+        if (g.damaged) return true;
+    return false;
+}
+
 void CPlanGridList::Save(platform::Storage* job) const
 {
     if (!job) return;
-    WriteGridInformation(*job, GetCount());
+    bool keep = false;
+    if (IsDamaged()) {
+        if (m_replaceDamaged < 0)
+            m_replaceDamaged = platform::CurrentPrompt().Question(
+                                   kReplaceDamagedGrids, platform::QuestionButtons::YesNo,
+                                   platform::Answer::No) == platform::Answer::Yes
+                                   ? 1
+                                   : 0;
+        keep = m_replaceDamaged == 0;
+    }
+    if (!(keep && m_infoDamaged)) WriteGridInformation(*job, GetCount());
     if (const SaveHook& save = SaveHookSlot())
-        for (int i = 0; i < GetCount(); ++i) save(*job, i, GetAt(i));
+        for (int i = 0; i < GetCount(); ++i)
+            if (!(keep && GetAt(i).damaged)) save(*job, i, GetAt(i));
 }

@@ -51,7 +51,18 @@ struct CPlanGrid {
     double cellX = 50.0, cellY = 50.0;
     // The grid subsystem's own object, when it supplies one.
     std::shared_ptr<void> object;
+    // Its stream was there but could not be read (the load hook sets it):
+    // the stored bytes stay until the user agrees to replace them.
+    bool damaged = false;
 };
+
+inline constexpr const char* kGridsDamaged =
+    "The job's grading grids could not all be read (\"gridinformation\" or a grid stream is "
+    "damaged); the grids read are shown.\nThe stored grids are kept unless they are replaced "
+    "when the job is saved.";
+inline constexpr const char* kReplaceDamagedGrids =
+    "Some grading grids could not be read when the job was opened.\n"
+    "Replace their stored data with the grids the job has now?";
 
 class CPlanGridList {
 public:
@@ -62,8 +73,10 @@ public:
     using SaveHook = std::function<bool(platform::Storage& job, int index, const CPlanGrid& grid)>;
     static void SetHooks(LoadHook load, SaveHook save);
 
-    // "gridinformation": int32 version 1, int32 count. 0 when missing or short.
-    static int ReadGridInformation(platform::Storage& job);
+    // "gridinformation": int32 version 1, int32 count. 0 when missing or short
+    // (*damaged, when given, then tells a stream that is there but short or
+    // holds a count below 0).
+    static int ReadGridInformation(platform::Storage& job, bool* damaged = nullptr);
     static bool WriteGridInformation(platform::Storage& job, int count);
     static std::string GridStreamName(int index);
 
@@ -75,8 +88,11 @@ public:
     // first grid (the stored grid 0 when it reads, else the default), which
     // replaces the list.
     void Load(platform::Storage* job, const CPointDatabase& points);
-    // Writes the count and every grid; nothing without a job storage.
+    // Writes the count and every grid; nothing without a job storage. Damaged
+    // streams found by Load keep their bytes unless the user agrees (asked
+    // once per Load).
     void Save(platform::Storage* job) const;
+    bool IsDamaged() const;
 
     int GetCount() const { return static_cast<int>(m_grids.size()); }
     CPlanGrid& GetAt(int i) { return m_grids.at(static_cast<std::size_t>(i)); }
@@ -86,4 +102,6 @@ public:
 
 private:
     std::vector<CPlanGrid> m_grids;
+    bool m_infoDamaged = false;
+    mutable int m_replaceDamaged = -1;  // -1 not asked, 0 keep, 1 replace
 };

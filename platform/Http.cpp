@@ -113,6 +113,20 @@ HttpResponse HttpGet(const std::string& url, const HttpRequestOptions& options)
         response.error = why;
         return response;
     }
+    long connectMs = options.connectTimeoutSeconds * 1000;
+    long totalMs = options.timeoutSeconds * 1000;
+    if (options.deadline != std::chrono::steady_clock::time_point{}) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              options.deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            response.failure = HttpFailure::Transfer;
+            response.error = "no time was left for the request";
+            return response;
+        }
+        connectMs = std::min<long>(connectMs, static_cast<long>(left));
+        totalMs = std::min<long>(totalMs, static_cast<long>(left));
+    }
     CURL* curl = curl_easy_init();
     if (!curl) {
         response.failure = HttpFailure::Transfer;
@@ -125,8 +139,8 @@ HttpResponse HttpGet(const std::string& url, const HttpRequestOptions& options)
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalMs);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);

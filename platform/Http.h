@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,9 @@ struct HttpRequestOptions {
     std::size_t maxBytes = 16u * 1024 * 1024;  // a longer body is refused
     long connectTimeoutSeconds = 20;
     long timeoutSeconds = 120;
+    // When set, the request ends by then whatever the timeouts above say
+    // (several requests share one deadline this way).
+    std::chrono::steady_clock::time_point deadline{};
     HttpProgress progress;                      // called on the downloading thread
     const std::atomic<bool>* cancel = nullptr;  // set to stop the download
 };

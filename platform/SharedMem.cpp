@@ -61,9 +61,18 @@ std::string ErrnoText(const char* what, const std::string& name)
 
 std::string SharedMemoryObjectName(std::string_view mappingName)
 {
-    std::string body(mappingName);
-    for (char& c : body) {
-        if (c == '/' || c == '\0') c = '_';
+    // An escape no two mapping names share: "%" and "/" (and NUL) become
+    // "%25", "%2F" and "%00", every other character stays.
+    std::string body;
+    for (char c : mappingName) {
+        if (c == '%')
+            body += "%25";
+        else if (c == '/')
+            body += "%2F";
+        else if (c == '\0')
+            body += "%00";
+        else
+            body += c;
     }
     if (body.size() > kMaxObjectName || body.empty() || body == "." || body == "..") {
         char hex[17];

@@ -21,8 +21,10 @@
 namespace platform {
 
 // The POSIX shared-memory object name for a mapping name: one leading '/',
-// every other '/' replaced by '_'. Names too long for the system are shortened
-// to a hash of the whole name followed by the name's tail.
+// then the name with '%' and '/' escaped as "%25" and "%2F", so two mapping
+// names never share an object. Names too long for the system are shortened to
+// a hash of the whole name followed by the name's tail (the callers check what
+// they join).
 std::string SharedMemoryObjectName(std::string_view mappingName);
 
 // Whether an object for that mapping name exists now.

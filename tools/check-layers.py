@@ -190,7 +190,13 @@ def main():
                         faults.append(where + f"{own}/ includes <{header}>")
                     continue
                 target = folder_of(header)
-                if target is None or target == own:
+                if target is None:
+                    continue
+                if not os.path.isfile(os.path.join(root, header)):
+                    faults.append(where + f"includes {header}, which is not in the tree "
+                                  "(moved?)")
+                    continue
+                if target == own:
                     continue
                 allowed = PRIVATE.get(header)
                 if allowed is not None and own not in allowed:

@@ -6,6 +6,7 @@
 #include "gridlp/GradingGrid.h"
 #include "planview/PlanViewProfile.h"
 #include "platform/Prompt.h"
+#include "platform/Storage.h"
 
 namespace gridlp {
 
@@ -53,9 +54,11 @@ void InstallGridListHooks()
             auto grid = std::make_shared<CGrid>(FromLayout(entry));
             std::string message;
             if (!grid->Load(index, job, &message)) {
-                // A damaged grid is left out (the default takes its place)
-                // and said so; a missing one is simply not there.
+                // A damaged grid is left out (the default takes its place,
+                // the stored bytes stay) and said so; a missing one is simply
+                // not there.
                 if (!message.empty()) platform::CurrentPrompt().Message(message);
+                entry.damaged = job.HasElement(CGrid::StreamName(index));
                 return false;
             }
             entry.object = grid;

@@ -197,7 +197,8 @@ bool CBrantlowApp::StartUp(const std::vector<std::string>& args)
     m_bStartedByGuidance = 0;
 
     // The subsystems' parts of the job, their plan layers and their commands
-    // are installed before the first document is made.
+    // are installed before the first document is made (fuzz/fuzz_job_open.cpp
+    // registers the same job parts).
     static bool registered = false;
     if (!registered) {
         registered = true;

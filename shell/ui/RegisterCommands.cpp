@@ -7,6 +7,7 @@
 
 #include "coords/ui/CoordCommands.h"
 #include "coords/ui/SwissCommand.h"
+#include "drains/ui/DrainCommands.h"
 #include "export/ui/ExportCommands.h"
 #include "fields/SectionGrading.h"
 #include "fields/ui/FieldGradingCommands.h"
@@ -85,6 +86,7 @@ void RegisterAll()
     gridlpui::RegisterGridCommands();
     gridlpui::RegisterBaysCommand();
     gridlpui::SetGradingReportHook(reportsui::ShowGradingReport);
+    drainsui::RegisterDrainCommands();
     hydrologyui::RegisterHydrologyCommands();
     hydrologyui::RegisterFieldGradingRunCommands();
     pipesui::RegisterPipeCommands();

@@ -417,9 +417,9 @@ TEST(PointDatabaseNames, PathAndMappingNames)
     struct Case {
         const char *drive, *folder, *name, *path, *mapping;
     } cases[] = {
-        {"C:", "\\Jobs\\", "north", "C:\\Jobs\\north.dbdata", "C:_Jobs_.northdbdata$"},
+        {"C:", "\\Jobs\\", "north", "C:\\Jobs\\north.dbdata", "C:\\Jobs\\.northdbdata$"},
         {"C:", "\\Jobs\\Farm A\\", "north", "C:\\Jobs\\Farm A\\north.dbdata",
-         "C:_Jobs_Farm A_.northdbdata$"},
+         "C:\\Jobs\\Farm A\\.northdbdata$"},
         {"", "/home/ann/jobs/", "north", "/home/ann/jobs/north.dbdata",
          "/home/ann/jobs/.northdbdata$"},
     };

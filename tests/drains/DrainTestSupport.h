@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "document/BrantlowDoc.h"
 #include "drains/Drain.h"
+#include "drains/DrainJobPart.h"
 #include "drains/DrainView.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceJobParts.h"
 #include "tests/support/DocTestSupport.h"
 
 namespace draintest {
@@ -31,11 +35,9 @@ inline double NoGround(double, double)
 // with field links and stop lines as straight segments.
 class GroundView : public drains::CDrainView {
 public:
-    explicit GroundView(Ground natural, Ground design = nullptr, int unit = 0)
-        : CDrainView(nullptr),
-          m_natural(std::move(natural)),
-          m_design(std::move(design)),
-          m_unit(unit)
+    explicit GroundView(Ground natural, Ground design = nullptr, int unit = 0,
+                        CBrantlowDoc* doc = nullptr)
+        : CDrainView(doc), m_natural(std::move(natural)), m_design(std::move(design)), m_unit(unit)
     {
     }
     int GetLengthUnit() const override { return m_unit; }
@@ -54,6 +56,11 @@ public:
     double DesignHeightAt(double x, double y) override
     {
         return m_design ? m_design(x, y) : drains::kNoValue;
+    }
+    void HeightsAt(double x, double y, double& natural, double& design) override
+    {
+        natural = NaturalHeightAt(x, y);
+        design = DesignHeightAt(x, y);
     }
 
     struct Segment {
@@ -128,5 +135,47 @@ inline std::unique_ptr<drains::CDrain> MakeDrain(std::vector<double> x, std::vec
     d->m_NodeSelected.assign(d->m_NodeX.size(), 0);
     return d;
 }
+
+// The test's job opened in m_doc with the surface and drain parts, and a
+// field of survey points on two planes (natural and design heights) with
+// their surfaces formed.
+class DrainJobTest : public jobtest::DocTest {
+protected:
+    static double Natural(double x, double y) { return 100.0 + 0.01 * x - 0.02 * y; }
+    static double Design(double x, double y) { return 99.5 + 0.01 * x - 0.02 * y; }
+
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        surface::RegisterSurfaceJobParts();
+        drains::RegisterDrainJobPart();
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        m_prompt->Clear();
+    }
+    void TearDown() override
+    {
+        m_doc.reset();
+        DocTest::TearDown();
+    }
+
+    // (n + 1)^2 points from (x0, y0) at the spacing, numbered from 1, a little
+    // off the lattice so that the triangulation has no ties; their surfaces.
+    void Field(double x0, double y0, int n, double step)
+    {
+        int number = 1;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double x = x0 + i * step + 0.01 * ((i * 7 + j * 3) % 5),
+                             y = y0 + j * step + 0.01 * ((i * 3 + j * 11) % 7);
+                m_doc->AddPoint("0", number++, x, y, static_cast<float>(Natural(x, y)), "ns", "", 0,
+                                1e15f, 1e15f, static_cast<float>(Design(x, y)), 0, 0, false);
+            }
+        m_doc->m_points.RebuildIndexes();
+        CSurfaceForming(*m_doc).OnAutocreateSurfaces();
+    }
+
+    std::unique_ptr<CBrantlowDoc> m_doc;
+};
 
 }  // namespace draintest

@@ -329,10 +329,13 @@ TEST(AerialImageryDownload, NothingListeningOrCancelledGivesNoPicture)
         ASSERT_TRUE(server.Ok());
         port = std::stoi(server.Address().substr(server.Address().rfind(':') + 1));
     }
-    const ShowResult closed =
-        DownloadImagery(Request("http://127.0.0.1:" + std::to_string(port)), nullptr, nullptr);
+    const std::string address = "http://127.0.0.1:" + std::to_string(port);
+    const ShowResult closed = DownloadImagery(Request(address), nullptr, nullptr);
     EXPECT_FALSE(closed.ok);
-    EXPECT_GE(closed.messages.size(), 2u);
+    // Told once, naming the server; the other requests are not made.
+    ASSERT_EQ(closed.messages.size(), 1u);
+    EXPECT_NE(closed.messages[0].find("did not answer"), std::string::npos);
+    EXPECT_NE(closed.messages[0].find(address), std::string::npos);
 
     Answers answers;
     LocalHttpServer server([&](const std::string& t) { return Route(answers, t); });
@@ -340,6 +343,29 @@ TEST(AerialImageryDownload, NothingListeningOrCancelledGivesNoPicture)
     const ShowResult r = DownloadImagery(Request(server.Address()), nullptr, &cancel);
     EXPECT_TRUE(r.cancelled);
     EXPECT_FALSE(r.ok);
+}
+
+TEST(AerialImageryDownload, AServerThatNeverAnswersEndsTheDownloadByItsDeadline)
+{
+    // A socket that takes connections and never answers.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    const std::string address = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    ShowRequest q = Request(address);
+    q.deadlineSeconds = 1;
+    const ShowResult r = DownloadImagery(q, nullptr, nullptr);
+    ::close(silent);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_NE(r.messages[0].find("did not answer"), std::string::npos);
+    EXPECT_NE(r.messages[0].find(address), std::string::npos);
 }
 
 // ---- the picture in the job ----------------------------------------------------------

@@ -224,7 +224,7 @@ TEST_F(BackgroundImageJobTest, RemovingAnImageLeavesNoStreamOfItBehind)
     ASSERT_EQ(planview::GetBackgroundImages(*doc)->GetCount(), 1);
 }
 
-TEST_F(BackgroundImageJobTest, AnImageListThatCannotBeWrittenFailsTheJobSave)
+TEST_F(BackgroundImageJobTest, AnImageNameNoStreamCanHaveIsRenamedBeforeTheSave)
 {
     WriteFixtureJob();
     const auto before = ImageStreams();
@@ -233,20 +233,24 @@ TEST_F(BackgroundImageJobTest, AnImageListThatCannotBeWrittenFailsTheJobSave)
         auto doc = Open(m_job);
         ASSERT_TRUE(doc);
         CBackgroundImageList* list = planview::GetBackgroundImages(*doc);
-        // A name no stream can have (the dialog never makes one).
+        // Names no stream can have, or that belong to other data (the
+        // dialog never makes them).
         list->AddImage(std::string(40, 'x'), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1280, 1280);
-        list->RemoveImage("map02");
+        list->AddImage("image_names", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1280, 1280);
         m_prompt->Clear();
-        EXPECT_FALSE(doc->OnFileSave());
-        EXPECT_TRUE(m_prompt->Saw("Unable to open or create storage file for Images"));
-    }                                   // closing does not write the job either
-    EXPECT_EQ(ImageStreams(), before);  // the file keeps its last commit
+        EXPECT_TRUE(doc->OnFileSave());
+        EXPECT_TRUE(m_prompt->Saw("cannot name the image's data in the job file"));
+    }
+    auto after = ImageStreams();
+    EXPECT_EQ(after["map02.png"], before.at("map02.png"));
+    m_prompt->Clear();
     auto doc = Open(m_job);
     ASSERT_TRUE(doc);
-    CBackgroundImageList* list = planview::GetBackgroundImages(*doc);
-    EXPECT_EQ(list->GetCount(), 2);
-    // Without the bad name the save goes through.
-    EXPECT_TRUE(doc->OnFileSave());
+    std::vector<std::string> names;
+    EXPECT_EQ(planview::GetBackgroundImages(*doc)->GetNames(names), 4);
+    EXPECT_EQ(names[0], "map01");
+    EXPECT_EQ(names[1], "map02");
+    EXPECT_EQ(m_prompt->MessageCount(), 0u) << m_prompt->LastText();
 }
 
 // ---- drawing --------------------------------------------------------------------------

@@ -31,10 +31,15 @@ TEST(SharedMemName, DerivedFromTheMappingName)
         const char* object;
     } cases[] = {
         {"C:_Jobs_.northdbdata$", "/C:_Jobs_.northdbdata$"},
-        {"/home/ann/jobs/.northdbdata$", "/_home_ann_jobs_.northdbdata$"},
-        {"a/b", "/a_b"},
+        {"/home/ann/jobs/.northdbdata$", "/%2Fhome%2Fann%2Fjobs%2F.northdbdata$"},
+        {"a/b", "/a%2Fb"},
+        {"a_b", "/a_b"},
+        {"a%2Fb", "/a%252Fb"},
     };
     for (const Case& c : cases) EXPECT_EQ(SharedMemoryObjectName(c.mapping), c.object);
+    // Folders spelt alike never share an object.
+    EXPECT_NE(SharedMemoryObjectName("/x/a_b/.jobdbdata$"),
+              SharedMemoryObjectName("/x/a/b/.jobdbdata$"));
 }
 
 TEST(SharedMemName, LongNamesAreHashed)

@@ -57,3 +57,69 @@ TEST(GridHooks, ThePlanViewListReadsAndWritesGradingGrids)
         EXPECT_TRUE(prompt.Scripted()->Saw("\"gradinggrid1\""));
     }
 }
+
+// Damaged grid streams and a damaged count are told, and a save without the
+// user's consent leaves their bytes as they were.
+TEST(GridHooks, DamagedGridsKeepTheirStoredBytesUnlessReplaced)
+{
+    uitest::TempJobFolder tempFolder;
+    ASSERT_TRUE(tempFolder.Make("griddamage"));
+    auto job = platform::Storage::CreateFile(tempFolder.Dir() + "/job.brj").handle;
+    ASSERT_TRUE(job);
+    gridlp::InstallGridListHooks();
+    CPointDatabase points;
+    {
+        CPlanGridList list;
+        for (int i = 0; i < 3; ++i) list.Add(CPlanGrid{});
+        list.GetAt(2).originX = 77.0;
+        list.Save(job.get());
+    }
+    auto bytesOf = [&](const std::string& name) {
+        auto s = job->OpenStream(name);
+        std::vector<std::uint8_t> b(s ? static_cast<std::size_t>(s->Size()) : 0);
+        if (!b.empty()) {
+            s->Seek(0);
+            s->Read(b.data(), b.size());
+        }
+        return b;
+    };
+    auto put = [&](const std::string& name, std::vector<std::uint8_t> b) {
+        auto s = job->CreateStream(name);
+        if (!b.empty()) s->Write(b.data(), b.size());
+    };
+    const std::vector<std::uint8_t> info = bytesOf("gridinformation");
+    const std::vector<std::uint8_t> grid1 = bytesOf("gradinggrid1");
+    struct Variant {
+        const char* name;
+        const char* stream;
+        std::vector<std::uint8_t> bytes;
+    } variants[] = {
+        {"count cut short", "gridinformation", {info.begin(), info.end() - 1}},
+        {"count below zero", "gridinformation", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"grid one byte short", "gradinggrid1", {grid1.begin(), grid1.end() - 1}},
+        {"grid emptied", "gradinggrid1", {}},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        put("gridinformation", info);
+        put("gradinggrid1", grid1);
+        put(v.stream, v.bytes);
+        const auto before = std::make_pair(bytesOf("gridinformation"), bytesOf("gradinggrid1"));
+        const auto grid2 = bytesOf("gradinggrid2");
+        platform::ScopedPrompt prompt;
+        CPlanGridList list;
+        list.Load(job.get(), points);
+        EXPECT_TRUE(prompt.Scripted()->Saw("grading grids could not all be read"));
+        list.Save(job.get());  // the question's default: keep
+        EXPECT_TRUE(prompt.Scripted()->Saw("Replace their stored data"));
+        EXPECT_EQ(std::make_pair(bytesOf("gridinformation"), bytesOf("gradinggrid1")), before);
+        EXPECT_EQ(bytesOf("gradinggrid2"), grid2);
+        // Agreed: the grids the list has are written.
+        prompt.Scripted()->Script(platform::Answer::Yes);
+        CPlanGridList again;
+        again.Load(job.get(), points);
+        again.Save(job.get());
+        EXPECT_EQ(CPlanGridList::ReadGridInformation(*job), again.GetCount());
+    }
+    CPlanGridList::SetHooks({}, {});
+}

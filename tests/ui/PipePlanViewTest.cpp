@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include <wx/radiobut.h>
+
 #include "core/Geometry.h"
 #include "core/NumberEntry.h"
 #include "document/BrantlowDoc.h"
@@ -286,6 +288,65 @@ TEST_F(PipePlanViewTest, LateralsAreCopiedAlongTheirSubmain)
     }
     Redraw();
     EXPECT_TRUE(uitest::SaveWindowShot(m_window, "PipePlan.copied"));
+}
+
+TEST_F(PipePlanViewTest, DrawGuidesWaitsForALineAndTheCopiesBendAtIt)
+{
+    ASSERT_NE(Open(), nullptr);
+    // A lateral that bends at its middle, where the guide line will cross it.
+    Draw(planview::cmd::kInsertSubmainPipe, {{Wx(0.2), Wy(0.1)}, {Wx(0.2), Wy(0.9)}});
+    Draw(planview::cmd::kInsertLateralPipe,
+         {{Wx(0.2) + 2, Wy(0.3)}, {Wx(0.45), Wy(0.3)}, {Wx(0.6), Wy(0.4)}});
+    CPipes& network = Network();
+    ASSERT_EQ(network.GetPipeCount(), 2);
+    Click(Px(Wx(0.3), Wy(0.3)));
+    ASSERT_TRUE(network.GetPipe(1).selected);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+
+    // First pass: the settings typed, then Draw Guides.
+    WhenModal([](wxDialog* d) {
+        uitest::Text(*d, pipesui::CLateralPipeCopy::IDC_SPACING)->SetValue("25");
+        uitest::Text(*d, pipesui::CLateralPipeCopy::IDC_COUNT)->SetValue("2");
+        Choose(d, pipesui::CLateralPipeCopy::IDC_GUIDE_LINES);
+        Press(d, pipesui::CLateralPipeCopy::IDC_DRAW_GUIDES);
+    });
+    ASSERT_TRUE(frame->RunCommand(planview::cmd::kCopyLateral));
+    uitest::Pump(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_view->GetTools()->m_toolLateralCopy);
+    EXPECT_EQ(frame->GetStatusBar().GetMessageText(), "Left click on pipe at start of knuckle");
+    EXPECT_EQ(network.GetPipeCount(), 2);
+
+    // The guide line across the bend; Enter opens the dialog again with what
+    // it held: OK makes the copies.
+    std::string spacing, count;
+    bool guideLines = false;
+    WhenModal([&](wxDialog* d) {
+        spacing =
+            uitest::Text(*d, pipesui::CLateralPipeCopy::IDC_SPACING)->GetValue().utf8_string();
+        count = uitest::Text(*d, pipesui::CLateralPipeCopy::IDC_COUNT)->GetValue().utf8_string();
+        guideLines =
+            dynamic_cast<wxRadioButton*>(d->FindWindow(pipesui::CLateralPipeCopy::IDC_GUIDE_LINES))
+                ->GetValue();
+        Press(d, wxID_OK);
+    });
+    Click(Px(Wx(0.45), Wy(0.2)));
+    Click(Px(Wx(0.45), Wy(0.7)));
+    Key(m_window, WXK_RETURN);
+    uitest::Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(spacing, "25");
+    EXPECT_EQ(count, "2");
+    EXPECT_TRUE(guideLines);
+    EXPECT_FALSE(m_view->GetTools()->m_toolLateralCopy);
+    ASSERT_EQ(network.GetPipeCount(), 4);
+    const double guideX = m_view->ScreenToWorld(Px(Wx(0.45), Wy(0.5)).x, 0).x;
+    for (int k = 0; k < 2; ++k) {
+        // Each copy bends on the guide line.
+        const CPipe& copy = network.GetPipe(2 + k);
+        ASSERT_EQ(copy.alignmentX.size(), 3u) << k;
+        EXPECT_NEAR(copy.alignmentX[1], guideX, 1e-6) << k;
+    }
+    Redraw();
+    EXPECT_TRUE(uitest::SaveWindowShot(m_window, "PipePlan.guided"));
 }
 
 TEST_F(PipePlanViewTest, TrimAndExtendWithEscapeLeavingEverythingAsItWas)

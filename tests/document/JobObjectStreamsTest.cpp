@@ -1,0 +1,548 @@
+// The streams named after objects of the job (stops, outlets, images) on a
+// whole job: a record that names another stream, a list that names job data,
+// and damaged lists and records are told when the job opens and, without the
+// user's consent, leave every stream of the file as it was; two jobs never
+// share a point header; unchanged saves add nothing to the archive.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/AttributeTable.h"
+#include "core/PointDatabase.h"
+#include "core/PointRecordBytes.h"
+#include "document/BrantlowDoc.h"
+#include "document/JobArchive.h"
+#include "drains/DrainJobPart.h"
+#include "fields/FieldJobPart.h"
+#include "hydrology/AllwayOutlet.h"
+#include "hydrology/AllwayStop.h"
+#include "hydrology/AlignmentList.h"
+#include "hydrology/HydrologyJobParts.h"
+#include "pipes/PipeJobParts.h"
+#include "planview/BackgroundImage.h"
+#include "platform/Archive.h"
+#include "platform/SharedMem.h"
+#include "surface/SurfaceJobParts.h"
+#include "tests/support/DocTestSupport.h"
+
+using jobtest::Bytes;
+using platform::Answer;
+using platform::Storage;
+
+namespace {
+
+using Snapshot = std::map<std::string, Bytes>;
+
+// Every stream of the storage, by its path inside the file.
+void Collect(Storage& storage, const std::string& prefix, Snapshot& out)
+{
+    for (const auto& e : storage.Enumerate()) {
+        const std::string path = prefix + e.name;
+        if (e.kind == platform::ElementKind::Stream) {
+            out[path] = jobtest::StreamBytes(storage, e.name);
+        } else if (auto child = storage.OpenStorage(e.name)) {
+            out[path + "/"] = {};
+            Collect(*child, path + "/", out);
+        }
+    }
+}
+
+Snapshot SnapshotOf(const std::string& path)
+{
+    Snapshot s;
+    auto root = Storage::OpenFile(path, platform::OpenMode::ReadOnly);
+    EXPECT_TRUE(root) << path;
+    if (root) Collect(*root, "", s);
+    return s;
+}
+
+Bytes StopRecord(const std::string& storedName)
+{
+    CAllwayStop s;
+    s.Init(storedName, {100, 200, 300}, {50, 60, 50}, 10);
+    return s.SaveBytes();
+}
+
+Bytes OutletRecord(const std::string& storedName)
+{
+    CAllwayOutlet o;
+    o.Init(storedName, {100, 200}, {80, 90}, 10);
+    return o.SaveBytes();
+}
+
+Bytes ImageDescriptor(const std::string& storedName)
+{
+    planview::CBackgroundImage image;
+    image.name = storedName;
+    image.lowerLeftX = 100;
+    image.lowerLeftY = 100;
+    image.upperRightX = 300;
+    image.upperRightY = 300;
+    image.pixelsX = image.pixelsY = 16;
+    return image.EncodeDescriptor();
+}
+
+Bytes NameList(const std::vector<std::string>& names)
+{
+    platform::ArchiveWriter w;
+    w.WriteInt32(1);
+    w.WriteCount(names.size());
+    for (const std::string& n : names) w.WriteString(n);
+    return w.TakeData();
+}
+
+enum class Kind { Stop, Outlet, Image };
+
+const char* KindName(Kind k)
+{
+    return k == Kind::Stop ? "stop" : k == Kind::Outlet ? "outlet" : "image";
+}
+
+class JobObjectStreamsTest : public jobtest::DocTest {
+protected:
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        surface::RegisterSurfaceJobParts();
+        fields::RegisterFieldJobPart();
+        drains::RegisterDrainJobPart();
+        hydrology::RegisterHydrologyJobParts();
+        pipes::RegisterPipeJobParts();
+        planview::RegisterBackgroundImagesJobPart();
+    }
+
+    // A closed job of `points` points with a folder of strings over them and
+    // an attribute column.
+    void MakeJob(const std::string& path, int points)
+    {
+        auto doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        for (int i = 1; i <= points; ++i)
+            doc->AddPoint("0", i, i * 10.0, i * 20.0 + (i % 7) * 0.3, 1.5f, "gs", "", 0, 0, 0, 0, 0,
+                          0, false);
+        doc->m_points.RebuildIndexes(nullptr);
+        const int column = doc->m_attributes.AddColumn("Depth", 0);
+        for (int i = 0; i < std::min(points, 20); ++i) doc->m_attributes.SetInt(i, column, i);
+        auto* store = new CStringStore();
+        store->SetName("Roads");
+        store->AddString("edge", 0, 255, 1);
+        for (int i = 1; i <= std::min(points, 5); ++i) store->AddVertex(i, 0);
+        doc->AddStringsToFolder(store, 0, 1);
+        doc.reset();
+        m_prompt->Clear();
+    }
+
+    // Changes the closed job's streams through fn.
+    template <typename Fn>
+    void Plant(Fn&& fn)
+    {
+        auto root = Storage::OpenFile(m_job);
+        ASSERT_TRUE(root);
+        fn(*root);
+        ASSERT_EQ(root->Commit(), platform::StorageError::None);
+    }
+
+    // An object of the kind in stream `stream`, its record naming `stored`,
+    // and a list naming `listed`.
+    void PlantObject(Kind kind, const std::string& listed, const std::string& stream,
+                     const std::string& stored)
+    {
+        Plant([&](Storage& root) {
+            switch (kind) {
+            case Kind::Stop:
+                jobtest::PutStream(root, hydrology::kStopListStream, NameList({listed}));
+                if (!stream.empty()) jobtest::PutStream(root, stream, StopRecord(stored));
+                break;
+            case Kind::Outlet:
+                jobtest::PutStream(root, hydrology::kOutletListStream, NameList({listed}));
+                if (!stream.empty()) jobtest::PutStream(root, stream, OutletRecord(stored));
+                break;
+            case Kind::Image: {
+                auto images = root.OpenStorage(planview::kImagesStorage);
+                if (!images) images = root.CreateStorage(planview::kImagesStorage);
+                ASSERT_TRUE(images);
+                jobtest::PutStream(*images, planview::kImageNamesStream, NameList({listed}));
+                if (!stream.empty()) {
+                    jobtest::PutStream(*images, stream, ImageDescriptor(stored));
+                    jobtest::PutStream(*images, stream + ".png", Bytes{1, 2, 3, 4});
+                }
+                break;
+            }
+            }
+        });
+    }
+
+    // Opens and closes the job, answering every question with its default
+    // (No to replacing damage). True when something was said on the open.
+    bool OpenAndClose(std::string* said = nullptr)
+    {
+        auto doc = Open(m_job);
+        EXPECT_NE(doc, nullptr);
+        if (!doc) return false;
+        const bool told = m_prompt->MessageCount() > 0;
+        if (said) *said = m_prompt->LastText();
+        doc.reset();
+        return told;
+    }
+};
+
+// ---- hostile names ------------------------------------------------------------------
+
+const std::string kHostile[] = {"database", "strings", "attributes",        "DATABASE",
+                                "Images",   ".",       std::string(40, 'n')};
+
+TEST_F(JobObjectStreamsTest, ARecordNamingJobDataIsToldAndNothingIsOverwritten)
+{
+    for (Kind kind : {Kind::Stop, Kind::Outlet, Kind::Image}) {
+        for (const std::string& name : kHostile) {
+            SCOPED_TRACE(std::string(KindName(kind)) + " stored as \"" + name + "\"");
+            std::filesystem::remove(m_job);
+            MakeJob(m_job, 500);
+            PlantObject(kind, "obj1", "obj1", name);
+            const Snapshot before = SnapshotOf(m_job);
+            std::string said;
+            EXPECT_TRUE(OpenAndClose(&said));
+            EXPECT_NE(said.find("obj1"), std::string::npos) << said;
+            EXPECT_EQ(SnapshotOf(m_job), before);
+            m_prompt->Clear();
+        }
+    }
+}
+
+TEST_F(JobObjectStreamsTest, AListNamingJobDataIsToldAndNothingIsOverwritten)
+{
+    for (Kind kind : {Kind::Stop, Kind::Outlet, Kind::Image}) {
+        for (const std::string& name : kHostile) {
+            SCOPED_TRACE(std::string(KindName(kind)) + " listed as \"" + name + "\"");
+            std::filesystem::remove(m_job);
+            MakeJob(m_job, 500);
+            PlantObject(kind, name, "", "");
+            const Snapshot before = SnapshotOf(m_job);
+            EXPECT_TRUE(OpenAndClose());
+            EXPECT_EQ(SnapshotOf(m_job), before);
+            m_prompt->Clear();
+        }
+    }
+}
+
+TEST_F(JobObjectStreamsTest, ConsentRepairsTheRecordUnderItsOwnStreamAndKeepsTheJobsData)
+{
+    MakeJob(m_job, 500);
+    const Bytes points = jobtest::FileStream(m_job, "database");
+    const Bytes strings = jobtest::FileStream(m_job, "strings");
+    PlantObject(Kind::Stop, "stop1", "stop1", "database");
+    {
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        const CAllwayStopList& stops = *hydrology::GetStops(*doc);
+        ASSERT_EQ(stops.GetCount(), 1);
+        EXPECT_EQ(stops.GetStop(0).name, "stop1");
+        m_prompt->Script(Answer::Yes);
+        doc.reset();
+    }
+    EXPECT_EQ(jobtest::FileStream(m_job, "database"), points);
+    EXPECT_EQ(jobtest::FileStream(m_job, "strings"), strings);
+    CAllwayStop back;
+    ASSERT_TRUE(back.LoadBytes(jobtest::FileStream(m_job, "stop1")));
+    EXPECT_EQ(back.name, "stop1");
+    // Opened again, nothing is damaged any more.
+    m_prompt->Clear();
+    OpenAndClose();
+    EXPECT_FALSE(m_prompt->Saw("could not be read"));
+}
+
+TEST_F(JobObjectStreamsTest, ANewObjectNamedAfterJobDataIsRenamedBeforeItIsWritten)
+{
+    MakeJob(m_job, 50);
+    const Bytes points = jobtest::FileStream(m_job, "database");
+    {
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        hydrology::GetStops(*doc)->AddStop("Database", {0, 10}, {0, 0}, 5);
+        hydrology::GetOutlets(*doc)->outlets.push_back(std::make_unique<CAllwayOutlet>());
+        hydrology::GetOutlets(*doc)->outlets.back()->Init("strings", {0, 10}, {5, 5}, 5);
+        doc.reset();
+    }
+    EXPECT_TRUE(m_prompt->Saw("the stop is renamed allwaystop_"));
+    EXPECT_TRUE(m_prompt->Saw("the outlet is renamed allwayoutlet_"));
+    EXPECT_EQ(jobtest::FileStream(m_job, "database"), points);
+    m_prompt->Clear();
+    auto doc = Open(m_job);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(m_prompt->MessageCount(), 0u) << m_prompt->LastText();
+    EXPECT_EQ(hydrology::GetStops(*doc)->GetCount(), 1);
+    EXPECT_EQ(hydrology::GetOutlets(*doc)->GetCount(), 1);
+    EXPECT_EQ(doc->m_points.GetCount(), 50);
+}
+
+// ---- damaged variants ------------------------------------------------------------------
+
+struct Variant {
+    const char* name;
+    std::function<void(Storage& root)> damage;
+};
+
+Bytes Cut(Bytes b, std::size_t n)
+{
+    b.resize(b.size() >= n ? b.size() - n : 0);
+    return b;
+}
+
+void Replace(Storage& s, const std::string& name, const std::function<Bytes(Bytes)>& change)
+{
+    jobtest::PutStream(s, name, change(jobtest::StreamBytes(s, name)));
+}
+
+// A record's first list of coordinates claims more than the bytes hold.
+Bytes CountPastTheBytes(Bytes b, std::size_t countAt)
+{
+    if (b.size() >= countAt + 2) {
+        b[countAt] = 0xFE;
+        b[countAt + 1] = 0x7F;
+    }
+    return b;
+}
+
+TEST_F(JobObjectStreamsTest, DamagedListsAndRecordsAreToldAndKeptByteForByte)
+{
+    // Where the X count lies: stops after the version, the name "stopN" and
+    // the width; outlets after the version, "outN" and thirteen settings.
+    const std::size_t stopCount = 4 + 6 + 8;
+    const std::size_t outletCount = 4 + 5 + 8 + 4 + 4 + 8 + 4 + 8 + 4 + 8 + 8 + 8 + 4 + 8;
+    auto images = [](Storage& root) { return root.OpenStorage(planview::kImagesStorage).handle; };
+    const Variant variants[] = {
+        {"stop list one byte short",
+         [](Storage& r) {
+             Replace(r, hydrology::kStopListStream, [](Bytes b) { return Cut(b, 1); });
+         }},
+        {"stop count past the bytes",
+         [&](Storage& r) {
+             Replace(r, "stop2", [&](Bytes b) { return CountPastTheBytes(b, stopCount); });
+         }},
+        {"stop emptied", [](Storage& r) { jobtest::PutStream(r, "stop2", {}); }},
+        {"outlet list one byte short",
+         [](Storage& r) {
+             Replace(r, hydrology::kOutletListStream, [](Bytes b) { return Cut(b, 1); });
+         }},
+        {"outlet count past the bytes",
+         [&](Storage& r) {
+             Replace(r, "out2", [&](Bytes b) { return CountPastTheBytes(b, outletCount); });
+         }},
+        {"outlet emptied", [](Storage& r) { jobtest::PutStream(r, "out2", {}); }},
+        {"image list one byte short",
+         [&](Storage& r) {
+             Replace(*images(r), planview::kImageNamesStream, [](Bytes b) { return Cut(b, 1); });
+         }},
+        {"image descriptor one byte short",
+         [&](Storage& r) { Replace(*images(r), "map02", [](Bytes b) { return Cut(b, 1); }); }},
+        {"image descriptor name changed",
+         [&](Storage& r) {
+             Replace(*images(r), "map02", [](Bytes b) {
+                 b[4 + 1 + 4] = '9';  // "map09"
+                 return b;
+             });
+         }},
+        {"image emptied", [&](Storage& r) { jobtest::PutStream(*images(r), "map02", {}); }},
+        {"field one byte short",
+         [](Storage& r) { Replace(r, "gradingfieldssmooth", [](Bytes b) { return Cut(b, 1); }); }},
+        {"field vertex count one less",
+         [](Storage& r) {
+             Replace(r, "gradingfieldssmooth", [](Bytes b) {
+                 b[4] = static_cast<std::uint8_t>(b[4] - 1);  // the X list's count
+                 return b;
+             });
+         }},
+        {"field count past the bytes",
+         [](Storage& r) {
+             Replace(r, "gradingfieldssmooth", [](Bytes b) { return CountPastTheBytes(b, 4); });
+         }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        std::filesystem::remove(m_job);
+        MakeJob(m_job, 40);
+        Plant([&](Storage& root) {
+            jobtest::PutStream(root, hydrology::kStopListStream, NameList({"stop1", "stop2"}));
+            jobtest::PutStream(root, "stop1", StopRecord("stop1"));
+            jobtest::PutStream(root, "stop2", StopRecord("stop2"));
+            jobtest::PutStream(root, hydrology::kOutletListStream, NameList({"out1", "out2"}));
+            jobtest::PutStream(root, "out1", OutletRecord("out1"));
+            jobtest::PutStream(root, "out2", OutletRecord("out2"));
+            auto im = root.OpenStorage(planview::kImagesStorage);
+            if (!im) im = root.CreateStorage(planview::kImagesStorage);
+            jobtest::PutStream(*im, planview::kImageNamesStream, NameList({"map01", "map02"}));
+            for (const char* n : {"map01", "map02"}) {
+                jobtest::PutStream(*im, n, ImageDescriptor(n));
+                jobtest::PutStream(*im, std::string(n) + ".png", Bytes{1, 2, 3});
+            }
+            jobtest::PutStream(
+                root, "gradingfieldssmooth",
+                jobtest::ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/fields/smooth_v14.bin"));
+        });
+        // The sound job goes through an open and a close unchanged.
+        const Snapshot sound = SnapshotOf(m_job);
+        EXPECT_FALSE(OpenAndClose()) << m_prompt->LastText();
+        ASSERT_EQ(SnapshotOf(m_job), sound);
+
+        Plant(v.damage);
+        const Snapshot before = SnapshotOf(m_job);
+        ASSERT_NE(before, sound);
+        EXPECT_TRUE(OpenAndClose());
+        EXPECT_TRUE(m_prompt->Saw("could not be read")) << m_prompt->LastText();
+        EXPECT_EQ(SnapshotOf(m_job), before);
+        m_prompt->Clear();
+    }
+}
+
+// ---- the point header ---------------------------------------------------------------------
+
+TEST_F(JobObjectStreamsTest, JobsWhoseFoldersAreSpeltAlikeKeepTheirOwnPoints)
+{
+    const std::string a = m_dir + "/a_b/job.qrvdat";
+    const std::string b = m_dir + "/a/b/job.qrvdat";
+    std::filesystem::create_directories(m_dir + "/a_b");
+    std::filesystem::create_directories(m_dir + "/a/b");
+    MakeJob(a, 700);
+    MakeJob(b, 300);
+    {
+        auto first = Open(a);
+        auto second = Open(b);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_FALSE(second->m_points.HasJoinedExistingHeader());
+        EXPECT_EQ(first->m_points.GetCount(), 700);
+        EXPECT_EQ(second->m_points.GetCount(), 300);
+        second.reset();
+        first.reset();
+    }
+    auto first = Open(a);
+    auto second = Open(b);
+    EXPECT_EQ(first->m_points.GetCount(), 700);
+    EXPECT_EQ(second->m_points.GetCount(), 300);
+}
+
+TEST_F(JobObjectStreamsTest, AHeaderThatKeepsAnotherJobsPathIsNeverJoined)
+{
+    MakeJob(m_job, 300);
+    // A header under this job's mapping name that another job keeps (as a
+    // name shortened to its hash could give).
+    std::string mapping;
+    {
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        mapping = doc->m_points.GetMappingName();
+    }
+    auto other =
+        platform::SharedBlock::Open(mapping, PointDatabaseHeader::kSize, [](void* data, bool) {
+            PointDatabaseHeader header(data);
+            header.SetAttachCount(1);
+            header.SetCount(5);
+            header.SetPathParts("", "/elsewhere/", "job");
+        });
+    ASSERT_NE(other, nullptr);
+    auto doc = Open(m_job);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->m_points.HasJoinedExistingHeader());
+    EXPECT_EQ(doc->m_points.GetCount(), 300);
+    EXPECT_EQ(PointDatabaseHeader(other->Data()).GetCount(), 5);
+    EXPECT_EQ(PointDatabaseHeader(other->Data()).GetAttachCount(), 1);
+    doc.reset();
+    platform::SharedBlock::Close(std::move(other), [](void*) {});
+    EXPECT_EQ(jobtest::FileStream(m_job, "database").size(), 300u * PointRecord::kSize);
+}
+
+TEST_F(JobObjectStreamsTest, JobsOpenedByTheSameRelativePathKeepTheirOwnPoints)
+{
+    std::filesystem::create_directories(m_dir + "/one");
+    std::filesystem::create_directories(m_dir + "/two");
+    MakeJob(m_dir + "/one/job.qrvdat", 700);
+    MakeJob(m_dir + "/two/job.qrvdat", 300);
+    const std::filesystem::path was = std::filesystem::current_path();
+    for (int round = 0; round < 2; ++round) {
+        std::filesystem::current_path(m_dir + "/one");
+        auto first = Open("job.qrvdat");
+        std::filesystem::current_path(m_dir + "/two");
+        auto second = Open("job.qrvdat");
+        std::filesystem::current_path(was);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(first->m_points.GetMappingName(), second->m_points.GetMappingName());
+        EXPECT_EQ(first->m_points.GetCount(), 700);
+        EXPECT_EQ(second->m_points.GetCount(), 300);
+        // Each closes in its own folder, as a user's program would stay there.
+        std::filesystem::current_path(m_dir + "/two");
+        second.reset();
+        std::filesystem::current_path(m_dir + "/one");
+        first.reset();
+        std::filesystem::current_path(was);
+    }
+    EXPECT_EQ(jobtest::FileStream(m_dir + "/one/job.qrvdat", "database").size(),
+              700u * PointRecord::kSize);
+    EXPECT_EQ(jobtest::FileStream(m_dir + "/two/job.qrvdat", "database").size(),
+              300u * PointRecord::kSize);
+}
+
+// ---- the archive -----------------------------------------------------------------------------
+
+TEST_F(JobObjectStreamsTest, UnchangedSavesAddNoArchiveCopy)
+{
+    MakeJob(m_job, 200);
+    const std::string archive = m_job + "_archive";
+    std::uintmax_t first = 0;
+    for (int session = 0; session < 20; ++session) {
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(doc->OnFileSave());
+        doc.reset();
+        if (session == 0) first = std::filesystem::file_size(archive);
+        EXPECT_LE(std::filesystem::file_size(archive), first) << "session " << session + 1;
+    }
+    auto root = Storage::OpenFile(archive, platform::OpenMode::ReadOnly);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(document::ArchiveCopyNames(*root).size(), 1u);
+}
+
+TEST_F(JobObjectStreamsTest, TheArchiveKeepsTheNewestCopiesUpToTheSetting)
+{
+    platform::CurrentSettings().SetInt(document::kArchiveCopiesSection,
+                                       document::kArchiveCopiesValue, 3);
+    int second = 0;
+    document::SetArchiveClockForTesting([&] {
+        std::tm t{};
+        t.tm_year = 126;
+        t.tm_mday = 1;
+        t.tm_sec = ++second;
+        return t;
+    });
+    MakeJob(m_job, 10);
+    for (int session = 0; session < 6; ++session) {
+        auto doc = Open(m_job);
+        ASSERT_NE(doc, nullptr);
+        doc->AddPoint("0", 100 + session, 5.0 * session, 7.0, 1, "", "", 0, 0, 0, 0, 0, 0, true);
+        doc.reset();
+    }
+    // A labelled copy (the user's, or one made before a command changes the
+    // job) is made even of an unchanged job.
+    {
+        auto doc = Open(m_job);
+        document::ArchiveWithLabel(*doc, "mine");
+        doc.reset();
+    }
+    document::SetArchiveClockForTesting(nullptr);
+    auto root = Storage::OpenFile(m_job + "_archive", platform::OpenMode::ReadOnly);
+    ASSERT_TRUE(root);
+    std::vector<std::string> names = document::ArchiveCopyNames(*root);
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_NE(names.back().find("mine"), std::string::npos);
+    // The newest copy but one holds the last point added.
+    auto copy = root->OpenStorage(names[1]);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(jobtest::StreamBytes(*copy, "database").size(), 16u * PointRecord::kSize);
+}
+
+}  // namespace
