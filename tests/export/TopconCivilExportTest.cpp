@@ -426,9 +426,8 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
         auto copy = Open(m_dir + "/points.qrvdat");
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
-        const auto s =
-            import::ImportPT3Bytes(*copy, ag3test::FileBytes(base + exportfmt::kPointsSuffix),
-                                   "p", *m_prompt, m_progress);
+        const auto s = import::ImportPT3Bytes(
+            *copy, ag3test::FileBytes(base + exportfmt::kPointsSuffix), "p", *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CPointDatabase& p = copy->m_points;
         std::int32_t live = 0;
@@ -465,8 +464,8 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
         const auto s =
-            import::ImportTN3Bytes(*copy, ag3test::FileBytes(base + exportfmt::kNaturalSuffix),
-                                   "n", false, *m_prompt, m_progress);
+            import::ImportTN3Bytes(*copy, ag3test::FileBytes(base + exportfmt::kNaturalSuffix), "n",
+                                   false, *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         const auto back = Triangles(*copy, 0);
         ASSERT_EQ(back.size(), natural.size());
@@ -489,9 +488,8 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
         auto copy = Open(m_dir + "/lines.qrvdat");
         ASSERT_TRUE(copy);
         copy->m_nLengthUnit = kUnitFeet;
-        const auto s =
-            import::ImportLN3Bytes(*copy, ag3test::FileBytes(base + exportfmt::kLinesSuffix), "l",
-                                   *m_prompt, m_progress);
+        const auto s = import::ImportLN3Bytes(
+            *copy, ag3test::FileBytes(base + exportfmt::kLinesSuffix), "l", *m_prompt, m_progress);
         ASSERT_EQ(s.status, import::ReadStatus::Imported) << s.failure;
         CStringStore* store = copy->FindStringFolder("Topcon");
         ASSERT_NE(store, nullptr);

@@ -188,7 +188,7 @@ TEST_F(TextFormatDialogsTest, ExportCommandsAsTheRibbonFindsThem)
     EXPECT_FALSE(kit::IsEnabled(exportfmt::kCommandExportPipesDrw, context));
     for (const auto& info : exportfmt::ExportCommandTable())
         if (info.built) {
-            EXPECT_TRUE(kit::IsRegistered(info.id)) << info.label;
+            EXPECT_TRUE(kit::IsRegistered(info.command)) << info.label;
         }
     for (const auto& info : coords::TransformCommandTable())
         EXPECT_TRUE(kit::IsRegistered(info.id)) << info.label;
