@@ -125,6 +125,36 @@ private:
     int m_loaded = -1;
 };
 
+// A view whose pixels are world units (y down the screen as the world's y
+// runs), over flat ground at 100 unless told, and which records what the
+// drain asks of the window.
+class PixelView : public GroundView {
+public:
+    explicit PixelView(Ground natural = [](double, double) { return 100.0; })
+        : GroundView(std::move(natural))
+    {
+        planview::ViewConversion c;
+        c.transform = Matrix3x2D::Identity();
+        SetConversion(c);
+    }
+    void SetStatusPane(int pane, const std::string& text) override
+    {
+        panes.push_back(std::to_string(pane) + ":" + text);
+    }
+    void SetDragMode(int mode) override { dragMode = mode; }
+    void SetCurrentDrainStation(int station) override { currentStation = station; }
+    void Invalidate(bool erase) override { invalidated += erase ? 10 : 1; }
+    bool EditCoordinates(double& x, double& y) override
+    {
+        if (!accept) return false;
+        x = 123, y = 456;
+        return true;
+    }
+    std::vector<std::string> panes;
+    int dragMode = -1, currentStation = -1, invalidated = 0;
+    bool accept = true;
+};
+
 inline std::unique_ptr<drains::CDrain> MakeDrain(std::vector<double> x, std::vector<double> y,
                                                  const std::string& name = "d1")
 {
