@@ -119,6 +119,7 @@ bool CLpRun::Resume(const void* owner)
 void CLpRun::Launch(bool resume)
 {
     m_running.store(true, std::memory_order_relaxed);
+    m_stopAsked.store(false, std::memory_order_relaxed);
     m_finished.store(false, std::memory_order_release);
     m_reported = false;
     m_stopWait.store(false);
@@ -224,6 +225,10 @@ LpRunEnd CLpRun::Poll()
     m_reported = true;
     if (m_runError) return static_cast<LpRunEnd>(m_runError);
     if (m_result == kLpOptimal) return LpRunEnd::Solved;
+    // Whatever the solver said after it was told to stop (user abort, or an
+    // accuracy it never got the time to reach), it was the user who stopped it.
+    if (m_result == kLpUserAbort || m_stopAsked.load(std::memory_order_relaxed))
+        return LpRunEnd::Stopped;
     if (m_result == kLpAccuracyError) return LpRunEnd::LowAccuracy;
     return LpRunEnd::NoSolution;
 }

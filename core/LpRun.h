@@ -61,7 +61,8 @@ enum class LpRunEnd {
     Idle,         // no run was going since the last look
     Solved,       // result 0: the columns are ready to apply
     LowAccuracy,  // result 25: message 2159
-    NoSolution,   // any other result (stopped, infeasible, ...): message 2145
+    Stopped,      // the user's Cancel stopped the solve before it found a solution
+    NoSolution,   // any other result (infeasible, ...): message 2145
     ReadFailed,   // the model could not be read: no result for this run
     NoModel,      // Resume without a model: message 2158
 };
@@ -98,12 +99,19 @@ public:
     // solve stopped. False while a run is going.
     bool Resume(const void* owner);
     // Asks a going run to stop (the abort callback passes it to the solver).
-    void Cancel() { m_running.store(false, std::memory_order_release); }
+    // A run that then ends without a solution ends as Stopped.
+    void Cancel()
+    {
+        m_stopAsked.store(true, std::memory_order_relaxed);
+        m_running.store(false, std::memory_order_release);
+    }
     // Deletes the kept model and its file. Ignored while a run is going.
     bool Finish();
     // The dialog `owner` closes: its kept model is dropped (as Finish).
     void Release(const void* owner);
 
+    // Cancel was pressed during the run going or last gone.
+    bool IsStopAsked() const { return m_stopAsked.load(std::memory_order_relaxed); }
     // UI thread: a run is going while the finished flag is clear.
     bool IsGoing() const { return !m_finished.load(std::memory_order_acquire); }
     // UI thread, from the timer: when the worker has ended, joins it and
@@ -144,6 +152,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_finished{true};
     std::atomic<bool> m_stopWait{false};
+    std::atomic<bool> m_stopAsked{false};  // Cancel was pressed during this run
     std::atomic<double> m_objective{0.0};
     std::atomic<long long> m_iterations{0};
     int m_scaling = -1;
@@ -173,5 +182,8 @@ std::string ReadFailedText(const std::string& path);  // "Unable to process mode
 inline constexpr int kMsgNoFeasible = 2145;
 inline constexpr int kMsgNotStarted = 2158;
 inline constexpr int kMsgLowAccuracy = 2159;
+inline constexpr const char* kMsgStopped =
+    "The solve was stopped before it found a solution: nothing was changed.\n"
+    "Resume goes on from where it stopped; Cancel leaves.";
 
 }  // namespace core

@@ -704,7 +704,7 @@ bool LatLongExport::PointLines(int kind, std::vector<std::string>& l)
             ? "       Point         East           North             Latitude            Longitude"
             : "Point,East,North,Latitude,Longitude");
     const char* format =
-        kind == kLatLongRtf ? "%10d%17.3f%17.3f%20.6f%20.6f" : "%10d,%17.3f,%17.3f,%20.6f,%20.6f";
+        kind == kLatLongRtf ? "%10d%17.3f%17.3f%20.9f%20.9f" : "%10d,%17.3f,%17.3f,%20.9f,%20.9f";
     const CPointDatabase& points = m_doc.m_points;
     for (int block = 0; block < 2; ++block) {
         if (block == 0 ? !options.controlPoints : !options.points) continue;

@@ -51,10 +51,30 @@ std::vector<DbfField> SixFields()
     return {{"ID", 'N', 10, 0},    {"LAYER", 'C', 32, 0}, {"COLOR", 'N', 4, 0},
             {"LTYPE", 'C', 32, 0}, {"LWIDTH", 'N', 8, 4}, {"ELEVATION", 'N', 12, 6}};
 }
-std::vector<std::string> SixValues(long long id, const std::string& layer)
+// ELEVATION holds the record's height: a point's own, a contour's level, the
+// mean of a line's vertices (a triangle's centre); 0 without one.
+std::vector<std::string> SixValues(long long id, const std::string& layer, double elevation)
 {
-    return {Format("%10lld", id),          Format("%-32s", layer.c_str()), Format("%4d", 7),
-            Format("%-32s", "Continuous"), Format("%8.4f", 0.0),           Format("%12.6f", 0.0)};
+    return {Format("%10lld", id), Format("%-32s", layer.c_str()),
+            Format("%4d", 7),     Format("%-32s", "Continuous"),
+            Format("%8.4f", 0.0), Format("%12.6f", elevation)};
+}
+
+// The mean height of a line's vertices, a closed line's repeated first
+// vertex counted once.
+double MeanHeight(const std::vector<double>& x, const std::vector<double>& y,
+                  const std::vector<double>& z)
+{
+    std::size_t count = std::min({x.size(), y.size(), z.size()});
+    if (count > 1 && x[0] == x[count - 1] && y[0] == y[count - 1]) --count;
+    double sum = 0;
+    int n = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        if (std::fabs(z[k]) <= kMissing && std::isfinite(z[k])) {
+            sum += z[k];
+            ++n;
+        }
+    return n > 0 ? sum / n : 0.0;
 }
 
 // Loads the document's current surface into the working model.
@@ -136,7 +156,8 @@ bool CEsriShapeExport::WritePoints()
         const std::int32_t i = points.GetByNumberIndex(k);
         if (i < 0 || i >= points.GetCount() || points.GetPointNumber(i) <= 0) continue;
         if (!writer.Add({points.GetX(i)}, {points.GetY(i)}, {OrZero(points.GetHeight(i))},
-                        SixValues(points.GetPointNumber(i), m_doc.m_layers.GetPointLayerName(i))))
+                        SixValues(points.GetPointNumber(i), m_doc.m_layers.GetPointLayerName(i),
+                                  OrZero(points.GetHeight(i)))))
             break;
     }
     if (!writer.Finish(Projection())) return FailWith(writer.Error());
@@ -193,7 +214,7 @@ bool CEsriShapeExport::WriteLines(EsriKind kind, const std::vector<Polyline>& li
     for (const Polyline& l : lines) {
         std::vector<double> z(l.z.size());
         std::transform(l.z.begin(), l.z.end(), z.begin(), OrZero);
-        if (!writer.Add(l.x, l.y, z, SixValues(id++, "0"))) break;
+        if (!writer.Add(l.x, l.y, z, SixValues(id++, "0", MeanHeight(l.x, l.y, l.z)))) break;
     }
     if (!writer.Finish(Projection())) return FailWith(writer.Error());
     return true;
@@ -365,6 +386,7 @@ std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptio
     run(options.triangles, EsriKind::Triangles, &CEsriShapeExport::WriteTriangles);
     run(options.contours, EsriKind::Contours, &CEsriShapeExport::WriteContours);
     run(options.strings2d, EsriKind::Strings2d, &CEsriShapeExport::WriteStrings2d);
+    if (written.empty() && failed.empty()) return written;  // nothing asked, nothing to tell
     std::string text = kFilesCreatedHeading;
     for (EsriKind k : written) {
         const std::string stem = e.StemOf(k);

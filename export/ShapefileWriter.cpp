@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <shapefil.h>
 
@@ -78,7 +79,11 @@ bool CShapefileWriter::Open()
             Discard();
             return false;
         }
-        DBFSetLastModifiedDate(Dbf(m_dbf), 104, 1, 1);
+        // The table says when it was written.
+        const std::time_t now = std::time(nullptr);
+        std::tm today{};
+        localtime_r(&now, &today);
+        DBFSetLastModifiedDate(Dbf(m_dbf), today.tm_year, today.tm_mon + 1, today.tm_mday);
         DBFSetWriteEndOfFileChar(Dbf(m_dbf), 1);
         for (const DbfField& f : m_fields)
             if (DBFAddNativeFieldType(Dbf(m_dbf), f.name.c_str(), f.type, f.width, f.decimals) <

@@ -214,8 +214,8 @@ void CExportTopconCivil::CollectLines(std::vector<Coords>& vertices,
                 const std::int32_t r = points.FindPoint(store->GetVertexPoint(i, b), false);
                 if (r < 0) continue;
                 Coords c;
-                c.east = static_cast<float>(Metres(points.GetX(r)));
-                c.north = static_cast<float>(Metres(points.GetY(r)));
+                c.east = Metres(points.GetX(r));
+                c.north = Metres(points.GetY(r));
                 const double h = Metres(points.GetHeight(r));
                 c.height = static_cast<float>(std::fabs(h) > kNoValueLimit ? -999.0 : h);
                 const int type = b + 2 < count ? store->GetVertexTypeByte(i, b + 1) : 0;
@@ -560,7 +560,29 @@ bool CExportTopconCivil::BuildLinesFile(std::vector<std::uint8_t>& out, std::str
         }
     }
     CLayerTable& layerTable = m_doc.m_layers;
-    const std::size_t L = static_cast<std::size_t>(std::max(layerTable.GetCount(), 0));
+    const std::size_t jobLayers = static_cast<std::size_t>(std::max(layerTable.GetCount(), 0));
+    // The vertices are single floats in the file, which at UTM northings
+    // come in steps of an eighth of a metre. Every layer carries one offset,
+    // the middle of the vertices rounded to the metre, and the vertices are
+    // written less it, so that they keep their millimetres; the reader adds
+    // the offset of a vertex's layer back. Without a layer in the job one
+    // layer "0" carries it.
+    double offsetEast = 0, offsetNorth = 0;
+    if (V > 0) {
+        double loE = vertices[0].east, hiE = loE, loN = vertices[0].north, hiN = loN;
+        for (const Coords& c : vertices) {
+            loE = std::min(loE, c.east);
+            hiE = std::max(hiE, c.east);
+            loN = std::min(loN, c.north);
+            hiN = std::max(hiN, c.north);
+        }
+        offsetEast = std::round((loE + hiE) / 2);
+        offsetNorth = std::round((loN + hiN) / 2);
+    }
+    const std::size_t L = V > 0 ? std::max<std::size_t>(jobLayers, 1) : jobLayers;
+    auto layerName = [&](std::size_t l) {
+        return l < jobLayers ? layerTable.GetLayerName(static_cast<unsigned>(l)) : std::string("0");
+    };
 
     BlockBuffer b;
     WriteCommonHeader(b, "Topcon LN3", 1, 2, 0, "Brantlow - Lines");
@@ -570,17 +592,17 @@ bool CExportTopconCivil::BuildLinesFile(std::vector<std::uint8_t>& out, std::str
     for (int k = 0; k < 7; ++k) b.PutI32(298 + 4 * static_cast<std::size_t>(k), table[k]);
     b.SetPosition(326);
     const std::size_t first = WriteList(b, false, 1, 12, V, [&](std::size_t i, std::size_t at) {
-        PutF32(b, at, vertices[i].east);
-        PutF32(b, at + 4, vertices[i].north);
+        PutF32(b, at, static_cast<float>(vertices[i].east - offsetEast));
+        PutF32(b, at + 4, static_cast<float>(vertices[i].north - offsetNorth));
         PutF32(b, at + 8, vertices[i].height);
     });
     const std::size_t layers = WriteSingleBlock(b, 5, 154, L, [&](std::size_t l, std::size_t at) {
         static const std::uint8_t kMarks[6] = {0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00};
         b.PutU16(at, Lo(l));
-        b.PutUtf16(at + 2, U16(layerTable.GetLayerName(static_cast<unsigned>(l))), 65);
+        b.PutUtf16(at + 2, U16(layerName(l)), 65);
         b.PutBytes(at + 132, kMarks, 6);
-        b.PutF64(at + 138, 0.0);
-        b.PutF64(at + 146, 0.0);
+        b.PutF64(at + 138, offsetEast);
+        b.PutF64(at + 146, offsetNorth);
     });
     const std::size_t bulges = WriteList(b, false, 7, 4, V, [&](std::size_t i, std::size_t at) {
         PutF32(b, at, vertices[i].bulge);

@@ -46,7 +46,8 @@ public:
         std::string description;                 // the point's code
     };
     struct Coords {
-        float east = 0, north = 0, height = 0, bulge = 0;  // metres
+        double east = 0, north = 0;  // metres; the file holds them less its layers' offsets
+        float height = 0, bulge = 0;
     };
     struct Lines {
         std::int32_t first = 0;  // position of the line's first vertex among all vertices

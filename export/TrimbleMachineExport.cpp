@@ -111,15 +111,40 @@ std::string GpsCreatedText(const std::string& path, bool rzt)
     return text;
 }
 
+std::vector<std::int32_t> CExportGPS::MasterBenchCandidates() const
+{
+    const CPointDatabase& p = m_doc.m_points;
+    std::vector<std::int32_t> found;
+    for (const char* prefix : {"mb", "bm"})
+        for (std::int32_t i = 0; i < p.GetCount(); ++i)
+            if (p.GetPointNumber(i) >= 0 && BeginsWith(Lower(p.GetCode(i)), prefix))
+                found.push_back(i);
+    return found;
+}
+
+std::int32_t CExportGPS::MasterBenchRecord() const
+{
+    const CPointDatabase& p = m_doc.m_points;
+    if (m_options.masterBench > 0) {
+        const std::int32_t r = p.FindPoint(m_options.masterBench, false);
+        if (r >= 0 && p.GetPointNumber(r) >= 0) return r;
+    }
+    std::int32_t only = -1;
+    for (std::int32_t i : MasterBenchCandidates()) {
+        if (!BeginsWith(Lower(p.GetCode(i)), "mb")) continue;
+        if (only >= 0) return -1;
+        only = i;
+    }
+    return only;
+}
+
 bool CExportGPS::Convergence(platform::Prompt& prompt, std::string& text)
 {
     text.clear();
     const GpsExportOptions& o = m_options;
     if (o.georeference == GpsGeoreference::LatLonOfMb) return true;
     const CPointDatabase& p = m_doc.m_points;
-    std::int32_t mb = -1;
-    for (std::int32_t i = 0; i < p.GetCount() && mb < 0; ++i)
-        if (p.GetPointNumber(i) >= 0 && BeginsWith(Lower(p.GetCode(i)), "mb")) mb = i;
+    const std::int32_t mb = MasterBenchRecord();
     FillLocalColumns();
     if (o.georeference == GpsGeoreference::Utm) {
         if (mb < 0) return true;
@@ -256,9 +281,7 @@ void CExportGPS::FillLocalColumns()
 {
     const CPointDatabase& p = m_doc.m_points;
     const std::int32_t count = p.GetCount();
-    m_mbRecord = -1;
-    for (std::int32_t i = 0; i < count; ++i)
-        if (p.GetPointNumber(i) >= 0 && BeginsWith(Lower(p.GetCode(i)), "mb")) m_mbRecord = i;
+    m_mbRecord = MasterBenchRecord();
     if (m_mbRecord >= 0) {
         m_mbX = p.GetX(m_mbRecord);
         m_mbY = p.GetY(m_mbRecord);
@@ -287,23 +310,20 @@ void CExportGPS::FillLocalColumns()
 bool CExportGPS::BuildHeaderBlock(platform::Prompt& prompt)
 {
     const CPointDatabase& p = m_doc.m_points;
-    std::vector<std::int32_t> benches;
-    for (std::int32_t i = 0; i < p.GetCount(); ++i)
-        if (p.GetPointNumber(i) >= 0 && BeginsWith(Lower(p.GetCode(i)), "mb")) benches.push_back(i);
-    if (benches.empty()) {
-        prompt.Message(kGpsNoMasterBench);
+    const std::int32_t mb = MasterBenchRecord();
+    if (mb < 0) {
+        // The file has one origin: two points that could both be it are a
+        // question only the user can settle, in the dialog's bench list.
+        std::vector<std::int32_t> benches;
+        for (std::int32_t i : MasterBenchCandidates())
+            if (BeginsWith(Lower(p.GetCode(i)), "mb")) benches.push_back(i);
+        if (benches.size() > 1)
+            prompt.Message(Format(kGpsChooseMasterBench, benches.size(),
+                                  p.GetPointNumber(benches[0]), p.GetPointNumber(benches[1])));
+        else
+            prompt.Message(kGpsNoMasterBench);
         return false;
     }
-    // The file has one origin: two points that could both be it are a question only the user can
-    // settle.
-    if (benches.size() > 1) {
-        prompt.Message(
-            Format("There are %zu points whose code begins with mb (points %d and %d are two of "
-                   "them).\r\nGive the code mb to the master bench only.",
-                   benches.size(), p.GetPointNumber(benches[0]), p.GetPointNumber(benches[1])));
-        return false;
-    }
-    const std::int32_t mb = benches.back();
     m_mbHeight = p.GetHeight(mb);
     if (!Present(m_mbHeight)) {
         prompt.Message(kGpsBenchWithoutHeight);

@@ -28,6 +28,9 @@ namespace exportfmt {
 
 inline constexpr const char* kGpsNoMasterBench =
     "No master bench point found - set code of master bench to \\";
+inline constexpr const char* kGpsChooseMasterBench =
+    "There are %zu points whose code begins with mb (points %d and %d are two of them).\r\n"
+    "Choose the master bench in the Master Bench list.";
 inline constexpr const char* kGpsBenchWithoutHeight = "Master Bench does not have a valid height.";
 inline constexpr const char* kGpsNoStateZone =
     "No State Grid Zone selected in state plane combo box";
@@ -66,6 +69,9 @@ struct GpsExportOptions {
     std::string fieldHeader = "Field #1 from Brantlow";
     bool rzt = false;
     std::string path;
+    // The point number of the master bench chosen in the dialog; 0 lets the
+    // export take the one point coded mb... (refused when there are several).
+    std::int32_t masterBench = 0;
 };
 
 // How an export ended.
@@ -135,6 +141,15 @@ public:
     };
     Preview UpdatePointCounts();
 
+    // The points that can be the master bench (record indexes): the live
+    // points whose code begins with mb, then those whose code begins with bm,
+    // each in record order.
+    std::vector<std::int32_t> MasterBenchCandidates() const;
+    // The master bench the export uses: the chosen one when it is a live
+    // point, else the only point coded mb...; -1 when there is none or the
+    // choice is the user's.
+    std::int32_t MasterBenchRecord() const;
+
     // The Convergence button: the text to show ("%.6f dec degs" for UTM,
     // "%.6f" for state plane, empty for Lat Lon of MB); false after a message.
     bool Convergence(platform::Prompt& prompt, std::string& text);
@@ -163,7 +178,7 @@ private:
 
     CBrantlowDoc& m_doc;
     std::vector<double> m_localE, m_localN;
-    std::int32_t m_mbRecord = -1;  // last live record coded mb...
+    std::int32_t m_mbRecord = -1;  // the master bench (MasterBenchRecord)
     double m_mbX = 0, m_mbY = 0;   // its job position
     double m_mbE = 0, m_mbN = 0;   // its local position
     double m_mbHeight = 0;         // job unit

@@ -274,6 +274,25 @@ bool CSectionGrading::IsInSection(int section, double x, double y) const
     return m_outlines->Contains(section, x, y);
 }
 
+bool CSectionGrading::CountsInSection(int section, double x, double y) const
+{
+    if (!IsInSection(section, x, y)) return false;
+    const Outlines& o = *m_outlines;
+    if (o.noSections) return true;
+    auto inside = [&](int i) {
+        const Outlines::Section* s = o.Get(i);
+        if (!s || s->everything || !s->closed) return false;
+        return PointInPolygon(s->X.data(), s->Y.data(), static_cast<int>(s->X.size()), x, y) == 1;
+    };
+    if (inside(section)) return true;
+    const int n = static_cast<int>(o.sections.size());
+    for (int i = 0; i < n; ++i)
+        if (i != section && inside(i)) return false;
+    for (int i = 0; i < section; ++i)
+        if (IsInSection(i, x, y)) return false;
+    return true;
+}
+
 int CSectionGrading::FirstSectionOfPoint(int record) const
 {
     if (record < 0 || record >= m_points->Count()) return -1;

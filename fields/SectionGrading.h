@@ -216,6 +216,12 @@ public:
     // Whether (x, y) lies in the section: a section without links holds
     // everything, one whose outline cannot be built holds nothing.
     bool IsInSection(int section, double x, double y) const;
+    // Whether a triangle whose centroid is (x, y) counts in the section's
+    // volumes. The section test takes a band beside the edges, so a centroid
+    // on or beside an edge that two sections share lies in both; such a
+    // triangle counts once: in the section whose inside holds it, else in
+    // the first section that holds it.
+    bool CountsInSection(int section, double x, double y) const;
     // The first section holding (x, y), -1 when none.
     int FirstSectionAt(double x, double y) const;
     // The same for a point record (kept per command).

@@ -38,8 +38,8 @@ void CSectionGrading::WalkModelVolumes(int section, Basetri& model, SectionVolum
         }
         if (skip) continue;
         const double cx = (X[0] + X[1] + X[2]) / 3, cy = (Y[0] + Y[1] + Y[2]) / 3;
-        // Triangles count whole, by their centroid.
-        if (!IsInSection(section, cx, cy)) continue;
+        // Triangles count whole, by their centroid, and in one section only.
+        if (!CountsInSection(section, cx, cy)) continue;
         CutFillResult r;
         TriangleCutFill(X[0], Y[0], A[0], B[0], X[1], Y[1], A[1], B[1], X[2], Y[2], A[2], B[2], r);
         totals.cutArea += r.cutPlanArea;

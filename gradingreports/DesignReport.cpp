@@ -1,5 +1,7 @@
 #include "gradingreports/DesignReport.h"
 
+#include <cmath>
+
 #include "core/Geometry.h"
 #include "fields/Field.h"
 #include "reports/ReportFile.h"
@@ -37,6 +39,14 @@ std::string Limits(const char* label, bool useMin, double min, bool useMax, doub
     return line;
 }
 
+// The bearing across a section: its own less a right angle, from 0 to 360.
+double CrossBearing(double bearing)
+{
+    double b = std::fmod(bearing - 90.0, 360.0);
+    if (b < 0) b += 360.0;
+    return b;
+}
+
 }  // namespace
 
 void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run,
@@ -44,12 +54,20 @@ void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run,
 {
     lines.push_back("Design Report for Grading");
     lines.push_back("");
-    lines.push_back(Sprintf("Grid size for calculation used is %.0f", run.gridSize));
+    // A run on the survey's triangles used no grid: its size is not told.
+    if (run.gridSize > 0)
+        lines.push_back(Sprintf("Grid size for calculation used is %.0f", run.gridSize));
+    // Smoothing follows each section's own Smooth switch and distance.
+    auto smoothed = [&f](int i) { return Has(f.m_useSmooth, i) && f.m_useSmooth[i] != 0; };
     if (run.smoothing) {
-        lines.push_back("Each section has smoothing applied");
-        lines.push_back(
-            Sprintf("Smoothing distances are %.0f and %.0f", run.smoothing1, run.smoothing2));
-        lines.push_back("");
+        bool all = f.GetSectionCount() > 0;
+        for (int i = 0; i < f.GetSectionCount(); ++i) all = all && smoothed(i);
+        const std::size_t before = lines.size();
+        if (all) lines.push_back("Each section has smoothing applied");
+        if (run.smoothing1 > 0 && run.smoothing2 > 0)
+            lines.push_back(
+                Sprintf("Smoothing distances are %.0f and %.0f", run.smoothing1, run.smoothing2));
+        if (lines.size() > before) lines.push_back("");
     }
     for (int i = 0; i < f.GetSectionCount(); ++i) {
         if (!Has(f.m_type, i) || !Has(f.m_name, i) || !Has(f.m_description, i) ||
@@ -62,22 +80,29 @@ void BuildDesignReport(const CField& f, int unit, const DesignReportRun& run,
         lines.push_back("\tField Desc: " + At(f.m_description, i));
         lines.push_back("\tDesign Values:");
         lines.push_back("");
+        // The main grade runs along the section's bearing (X), the cross
+        // grade at right angles to it (Y).
         const double bearing = At(f.m_bearing, i);
-        lines.push_back("\tMain Bearing:  " + Sprintf("%8.4f dms", DegreesToDms(bearing - 90)));
-        lines.push_back("\tCross Bearing: " + Sprintf("%8.4f dms", DegreesToDms(bearing)));
+        lines.push_back("\tMain Bearing:  " + Sprintf("%8.4f dms", DegreesToDms(bearing)));
+        lines.push_back("\tCross Bearing: " +
+                        Sprintf("%8.4f dms", DegreesToDms(CrossBearing(bearing))));
+        if (run.smoothing)
+            lines.push_back(smoothed(i) && Has(f.m_smooth, i)
+                                ? Sprintf("\tSmoothing distance: %.0f", At(f.m_smooth, i))
+                                : std::string("\tSmoothing: none"));
         lines.push_back(Sprintf("\tCut/Fill Ratio: %8.1f", At(f.m_cutFill, i)));
         if (graded) {
             auto flag = [](const std::vector<std::uint16_t>& l, int k) {
                 return Has(l, k) && l[k] != 0;
             };
             auto value = [](const std::vector<double>& l, int k) { return Has(l, k) ? l[k] : 0.0; };
-            lines.push_back(Limits("Main Grades (Y)", flag(f.m_useMinX, i), value(f.m_minX, i),
+            lines.push_back(Limits("Main Grades (X)", flag(f.m_useMinX, i), value(f.m_minX, i),
                                    flag(f.m_useMaxX, i), value(f.m_maxX, i)));
-            lines.push_back(Limits("Cross Grades (X)", flag(f.m_useMinY, i), value(f.m_minY, i),
+            lines.push_back(Limits("Cross Grades (Y)", flag(f.m_useMinY, i), value(f.m_minY, i),
                                    flag(f.m_useMaxY, i), value(f.m_maxY, i)));
         } else if (Has(f.m_lsqGradeX, i) && Has(f.m_lsqGradeY, i)) {
-            lines.push_back(Sprintf("\tMain Grade   (Y) : %8.3f%%", At(f.m_lsqGradeX, i)));
-            lines.push_back(Sprintf("\tCross Grade  (X) : %8.3f%%", At(f.m_lsqGradeY, i)));
+            lines.push_back(Sprintf("\tMain Grade   (X) : %8.3f%%", At(f.m_lsqGradeX, i)));
+            lines.push_back(Sprintf("\tCross Grade  (Y) : %8.3f%%", At(f.m_lsqGradeY, i)));
         }
         const double haul = Has(f.m_haul, i) ? At(f.m_haul, i) : 0.0;
         lines.push_back(
@@ -123,8 +148,8 @@ std::vector<std::string> VolumesCsvLines(const CField& f, int unit)
             continue;
         const bool graded = At(f.m_type, i) != 0;
         const double bearing = At(f.m_bearing, i);
-        const std::string mainBearing = Sprintf("%8.4f", DegreesToDms(bearing - 90));
-        const std::string crossBearing = Sprintf("%8.4f", DegreesToDms(bearing));
+        const std::string mainBearing = Sprintf("%8.4f", DegreesToDms(bearing));
+        const std::string crossBearing = Sprintf("%8.4f", DegreesToDms(CrossBearing(bearing)));
         std::string mainGrade, crossGrade;
         if (graded) {
             if (At(f.m_useMinX, i) && At(f.m_useMaxX, i))

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include "core/PointDatabase.h"
@@ -116,8 +117,10 @@ void FiguresPage(PdfReport& pdf, const PlanarReportJob& job, int i)
     text(320,
          Sprintf("Compacted fill                = %12.3f cu. yds.", At(f.m_fillVol, i) / 27.0));
     text(330, "Design Specifications", W - 200);
-    text(390, Sprintf("%.3f'/100'", gx), W - 190);
-    text(460, Sprintf("%.3f'/100'", gy), W - 125);
+    // The vertical arrow points north and carries the north (Y) grade, the
+    // horizontal one the east (X) grade.
+    text(390, Sprintf("%.3f'/100'", gy), W - 190);
+    text(460, Sprintf("%.3f'/100'", gx), W - 125);
     text(354,
          Sprintf("Cut/Fill ratio                    = %13.3f               %13.3f", ratio, ratio));
     text(378, "Earth moving averages (in bank cu.yds/acre):");
@@ -196,10 +199,16 @@ void PlotPage(PdfReport& pdf, const PlanarReportJob& job, int i, const std::vect
         PdfLine(page, n.px - 2, n.py, n.px + 2, n.py);
         PdfLine(page, n.px, n.py - 2, n.px, n.py + 2);
     }
+    const PlanarLabelLayout layout = PlanarLabelsFor([&] {
+        std::vector<PlanarNodePosition> at;
+        for (const Node& n : nodes) at.push_back({n.r, n.c, n.px, n.py});
+        return at;
+    }());
     HPDF_Page_BeginText(page);
-    HPDF_Page_SetFontAndSize(page, pdf.Courier(), 9);
+    HPDF_Page_SetFontAndSize(page, pdf.Courier(), static_cast<HPDF_REAL>(layout.fontSize));
     for (const Node& n : nodes) {
         grid->SetNodeValues(n.r, n.c, n.natural, n.design);
+        if (n.r % layout.step != 0 || n.c % layout.step != 0) continue;
         if (n.design > n.natural) {
             HPDF_Page_SetRGBFill(page, 0, 0, 0.99f);
             PdfTextOut(page, n.px + 2, n.py + 2, Sprintf("F %0.2f", n.design - n.natural));
@@ -212,6 +221,34 @@ void PlotPage(PdfReport& pdf, const PlanarReportJob& job, int i, const std::vect
 }
 
 }  // namespace
+
+PlanarLabelLayout PlanarLabelsFor(const std::vector<PlanarNodePosition>& nodes)
+{
+    // The closest two neighbouring nodes on the page.
+    std::map<std::pair<int, int>, std::pair<double, double>> at;
+    for (const PlanarNodePosition& n : nodes) at[{n.row, n.column}] = {n.x, n.y};
+    double closest = 1e300;
+    for (const auto& [rc, p] : at)
+        for (const auto& next :
+             {std::make_pair(rc.first + 1, rc.second), std::make_pair(rc.first, rc.second + 1)}) {
+            const auto it = at.find(next);
+            if (it == at.end()) continue;
+            closest = std::min(
+                closest, std::hypot(it->second.first - p.first, it->second.second - p.second));
+        }
+    PlanarLabelLayout layout;
+    if (closest >= 1e299) return layout;
+    // A label ("C 12.34", Courier) is about 4.2 times its size wide: it must
+    // end before the next node's label begins.
+    const double fits = closest / (kPlanarLabelChars * kCourierWidth);
+    if (fits >= kPlanarMinFont) {
+        layout.fontSize = std::min(kPlanarMaxFont, fits);
+        return layout;
+    }
+    layout.step = static_cast<int>(std::ceil(kPlanarMinFont / fits));
+    layout.fontSize = std::min(kPlanarMaxFont, fits * layout.step);
+    return layout;
+}
 
 void PlanarPlotMapping::MapToPage(double& x, double& y) const
 {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CField;
 class CPointDatabase;
@@ -53,5 +54,21 @@ struct PlanarPlotMapping {
     double W = 0, H = 0;
     void MapToPage(double& x, double& y) const;
 };
+
+// How the plot page labels its nodes so that no two labels lie over one
+// another: the Courier size that fits the closest two neighbouring nodes
+// (at most 9, at least 4), and, where even 4 would not fit, only every
+// step-th row and column labelled (the others keep their crosses).
+struct PlanarNodePosition {
+    int row = 0, column = 0;
+    double x = 0, y = 0;  // on the page
+};
+struct PlanarLabelLayout {
+    double fontSize = 9;
+    int step = 1;
+};
+inline constexpr double kPlanarMaxFont = 9, kPlanarMinFont = 4;
+inline constexpr double kPlanarLabelChars = 7, kCourierWidth = 0.6;
+PlanarLabelLayout PlanarLabelsFor(const std::vector<PlanarNodePosition>& nodes);
 
 }  // namespace gradingreports

@@ -217,11 +217,22 @@ void CBestFitGrading::ExtractGridPoints(int section, BestFitSamples& out)
             for (const auto& c : corners) {
                 double wx, wy;
                 FrameToWorld(c[0], c[1], wx, wy);
-                const double h = model->HeightAt(wx, wy);
-                if (!Known(h)) continue;
                 if (outlined &&
                     PointInPolygon(X.data(), Y.data(), static_cast<int>(X.size()), wx, wy) == 0)
                     continue;
+                double h = model->HeightAt(wx, wy);
+                // A corner on the outline can lie a hair outside the surface
+                // where the outline runs along the surface's own edge: it is
+                // taken a little way in towards the cell's centre, so that the
+                // field's edge cells keep their full area.
+                for (double step : {0.001, 0.01, 0.1}) {
+                    if (Known(h) || step >= half) break;
+                    const double t = step / half;
+                    double nx, ny;
+                    FrameToWorld(c[0] + (x - c[0]) * t, c[1] + (y - c[1]) * t, nx, ny);
+                    h = model->HeightAt(nx, ny);
+                }
+                if (!Known(h)) continue;
                 sum += h;
                 ++valid;
             }
@@ -297,6 +308,8 @@ bool CBestFitGrading::FitPlaneAndBalance(const BestFitSamples& s, double ratio, 
             break;
         }
     }
+    // The figures of the plane as it ends, after its last shift.
+    if (!runaway) m = MeasurePlane(s, a + h, gx, x0, gy, y0);
     plane.intercept = a;
     plane.gradeX = gx;
     plane.originX = x0;
@@ -305,31 +318,37 @@ bool CBestFitGrading::FitPlaneAndBalance(const BestFitSamples& s, double ratio, 
     plane.heightCorrection = h;
     m.Into(plane);
 
-    char line[128];
-    if (!Imperial(unit)) {
-        m_reportLines.push_back(Format("   area = %8.3f hectares", m.total / 10000));
-        m_reportLines.push_back(Format("   Cut Volume %8.3f m**3", m.cutVolume));
-        m_reportLines.push_back(Format("   Fill Volume %8.3f m**3", m.fillVolume));
+    ReportFigures(plane, borrow);
+    return !runaway;
+}
+
+void CBestFitGrading::ReportFigures(const BestFitPlane& plane, double borrow)
+{
+    const double total = plane.cutArea + plane.fillArea;
+    if (!Imperial(m_doc.m_nLengthUnit2)) {
+        m_reportLines.push_back(Format("   area = %8.3f hectares", total / 10000));
+        m_reportLines.push_back(Format("   Cut Volume %8.3f m**3", plane.cutVolume));
+        m_reportLines.push_back(Format("   Fill Volume %8.3f m**3", plane.fillVolume));
         m_reportLines.push_back(Format("   Borrow %8.3f m**3", borrow));
         m_reportLines.emplace_back();
-        const double perHa = m.total > 0 ? std::fabs(m.cutVolume / m.total * 10000) : 0;
+        const double perHa = total > 0 ? std::fabs(plane.cutVolume / total * 10000) : 0;
         m_reportLines.push_back(Format("Cut per Hectare %8.3f m**3 per Hectare", perHa));
     } else {
         // A feet job keeps square and cubic feet, as the field pane reads them.
-        m_reportLines.push_back(Format("   area = %8.3f acres", m.total / 43560));
-        m_reportLines.push_back(Format("   Cut Volume %8.3f Yd's**3", m.cutVolume / 27));
-        m_reportLines.push_back(Format("   Fill Volume %8.3f Yd's**3", m.fillVolume / 27));
+        m_reportLines.push_back(Format("   area = %8.3f acres", total / 43560));
+        m_reportLines.push_back(Format("   Cut Volume %8.3f Yd's**3", plane.cutVolume / 27));
+        m_reportLines.push_back(Format("   Fill Volume %8.3f Yd's**3", plane.fillVolume / 27));
         m_reportLines.push_back(Format("   Borrow %8.3f Yd's**3", borrow));
         m_reportLines.emplace_back();
-        const double perAcre = m.total > 0 ? std::fabs(m.cutVolume / 27 / m.total * 43560) : 0;
+        const double perAcre = total > 0 ? std::fabs(plane.cutVolume / 27 / total * 43560) : 0;
         m_reportLines.push_back(Format("   Cut per Acre %8.3f Yd's**3 per Acre", perAcre));
     }
-    // Grades of the fitted plane (percent) along the frame's axes.
-    std::snprintf(line, sizeof line, "grade along horizontal axis is %2.3f", gx * 100);
+    // Grades of the plane (percent) along the frame's axes.
+    char line[128];
+    std::snprintf(line, sizeof line, "grade along horizontal axis is %2.3f", plane.gradeX * 100);
     m_reportLines.push_back(line);
-    std::snprintf(line, sizeof line, "grade along vertical axis is %2.3f", gy * 100);
+    std::snprintf(line, sizeof line, "grade along vertical axis is %2.3f", plane.gradeY * 100);
     m_reportLines.push_back(line);
-    return !runaway;
 }
 
 bool CBestFitGrading::BalancePlaneAboutEdge(const BestFitSamples& s, const FramePoint& S,
@@ -506,6 +525,10 @@ void CBestFitGrading::MatchCommonSectionEdges()
                         BalancePlaneAboutEdge(samples, S, E, F,
                                               f->m_cutFill[static_cast<std::size_t>(s)], plane);
                         StorePlane(s, plane);
+                        // The plane has moved: the report gives what it is now.
+                        m_reportLines.emplace_back(kStars);
+                        m_reportLines.push_back(Format(kMatchedSection, s + 1));
+                        ReportFigures(plane, At(f->m_borrow, s, 0.0));
                     }
                 }
             }

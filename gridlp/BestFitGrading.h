@@ -115,6 +115,9 @@ private:
     Measure MeasurePlane(const BestFitSamples& samples, double intercept, double gradeX,
                          double originX, double gradeY, double originY) const;
     bool StorePlane(int section, const BestFitPlane& plane);
+    // The report's lines of a plane's figures: area, volumes, borrow, the
+    // cut per area and its grades.
+    void ReportFigures(const BestFitPlane& plane, double borrow);
     double PlaneHeight(int section, double X, double Y) const;
     void Status(const std::string& text) const;
     void Finish();
@@ -135,6 +138,7 @@ inline constexpr const char* kGettingHeight = "getting ht at %f,%f";
 inline constexpr const char* kSection = "section %d   ";
 inline constexpr const char* kStars = "*********************************************";
 inline constexpr const char* kCalculatingSection = "Calculating grades for Section %d";
+inline constexpr const char* kMatchedSection = "Section %d after matching its shared edges";
 inline constexpr const char* kExtract = "extract points on grid";
 inline constexpr const char* kCalculatePlane = "calculate plane best fit";
 inline constexpr const char* kStore = "store away results";

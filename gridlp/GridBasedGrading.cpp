@@ -177,6 +177,7 @@ bool CGridBasedGrading::GradeHingedGroups(Tria& model)
             const bool graded = plane ? m_hooks.gradeHingedPlanes(group, links, model)
                                       : m_hooks.gradeHingedSections(group, model);
             if (!graded) return false;
+            ++m_groupsGraded;
             fields::GradingJob job = fields::GradingJobOf(m_doc);
             fields::CSectionGrading(job).BalanceHingedCutFill(group);
         }
@@ -286,10 +287,17 @@ GridGradingEnd CGridBasedGrading::Run()
     const int n = field->GetSectionCount();
     m_done.assign(static_cast<std::size_t>(n), false);
     m_unfitted.clear();
+    m_groupsGraded = 0;
 
-    if (!GradeHingedGroups(working)) return GridGradingEnd::Cancelled;
+    // A cancel is told: the job was saved first, and nothing (or only the
+    // hinged groups before it) has been graded.
+    auto cancelled = [this] {
+        platform::CurrentPrompt().Message(m_groupsGraded > 0 ? kCancelledAfterGroups : kCancelled);
+        return GridGradingEnd::Cancelled;
+    };
+    if (!GradeHingedGroups(working)) return cancelled();
     m_gridSize = DefaultGridSize(m_doc);
-    if (m_hooks.askGridSize && !m_hooks.askGridSize(m_gridSize)) return GridGradingEnd::Cancelled;
+    if (m_hooks.askGridSize && !m_hooks.askGridSize(m_gridSize)) return cancelled();
 
     for (int D = 0; D < n; ++D) {
         if (m_done[static_cast<std::size_t>(D)]) continue;
@@ -319,8 +327,8 @@ GridGradingEnd CGridBasedGrading::Run()
     Smooth(job, points);
     balance();
     StoreResults(working);
-    // The smoothing pass ran, whatever the sections' own switches say.
-    if (m_hooks.showReport) m_hooks.showReport(m_gridSize, true, 30, 50);
+    // The smoothing pass ran (each section by its own Smooth switch).
+    if (m_hooks.showReport) m_hooks.showReport(m_gridSize, true, 0, 0);
     CSurfaceServices services(m_doc);
     services.FormDesignSurface();
     services.FormDifferenceSurface();

@@ -101,6 +101,7 @@ private:
     GridGradingHooks m_hooks;
     std::vector<bool> m_done;
     std::vector<int> m_unfitted;
+    int m_groupsGraded = 0;
     double m_gridSize = 0;
 };
 
@@ -116,6 +117,11 @@ inline constexpr const char* kAllWayNegative =
 inline constexpr const char* kAllWayOrder =
     "Section %d all way grading. Maximum grade must be larger than minimum grade.\r\n";
 inline constexpr const char* kFieldOf = "Field %d of %d";
+inline constexpr const char* kCancelled =
+    "Grid based grading was cancelled: no section was graded and the design is as it was.";
+inline constexpr const char* kCancelledAfterGroups =
+    "Grid based grading was cancelled: the hinged groups graded before it keep their new design; "
+    "no other section was graded.";
 inline constexpr const char* kFinished = "Finished grading/smoothing.";
 inline constexpr const char* kPlaneNotFitted =
     "Section %d: no plane could be fitted to its points; the section is left as it was.";

@@ -258,20 +258,38 @@ void CSimplexGrading::CorrectCutFill()
 {
     if (!HasRaster()) return;
     Status(kSimplexCorrecting);
-    double fill = 0.0, cut = 0.0;
-    long count = 0;
+    // The nodes that count: design and natural both known. Each keeps its
+    // design minus natural, so that a trial shift is measured without
+    // touching the raster.
+    std::vector<double> e;
     for (int i = 0; i < m_rows; ++i)
-        for (int j = 0; j < m_columns; ++j) {
-            if (!Known(D(i, j)) || !Known(Z(i, j))) continue;
-            const double e = D(i, j) - Z(i, j);
-            if (e > 0.001) fill += e;
-            if (e < -0.001) cut -= e;
-            ++count;
+        for (int j = 0; j < m_columns; ++j)
+            if (Known(D(i, j)) && Known(Z(i, j))) e.push_back(D(i, j) - Z(i, j));
+    // Cut less the fill weighed by the ratio after a shift c; it falls as c
+    // grows (the raster rises).
+    const double r = m_ratio / 100.0;
+    auto imbalance = [&](double c) {
+        double cut = 0.0, fill = 0.0;
+        for (double v : e) {
+            const double d = v + c;
+            if (d > 0.001) fill += d;
+            if (d < -0.001) cut -= d;
         }
+        return cut - r * fill;
+    };
     // Without a ratio the cut cannot be weighed against the fill: the raster
-    // is left as it is.
-    if (count > 0 && m_ratio > 0.0) {
-        const double c = (cut / count) / (m_ratio / 100.0) - fill / count;
+    // is left as it is. Otherwise the shift that balances is found by halving
+    // between one that leaves every node in cut and one that leaves every
+    // node in fill, so that the cut comes out at the ratio times the fill
+    // rather than near it.
+    if (!e.empty() && m_ratio > 0.0) {
+        const auto [lowest, highest] = std::minmax_element(e.begin(), e.end());
+        double lo = -*highest - 0.01, hi = -*lowest + 0.01;
+        for (int k = 0; k < 200 && hi - lo > 1e-9; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (imbalance(mid) > 0.0 ? lo : hi) = mid;
+        }
+        const double c = 0.5 * (lo + hi);
         for (int i = 0; i < m_rows; ++i)
             for (int j = 0; j < m_columns; ++j) D(i, j) += c;
     }

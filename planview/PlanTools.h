@@ -137,6 +137,9 @@ public:
     std::int32_t PickNearestPoint(int x, int y);
     // The readouts of a cursor position (nothing written).
     ReadoutPanes ComputeReadouts(double e, double n);
+    // The unit pane shows the job's unit now (after the unit was changed),
+    // without waiting for the mouse to move.
+    void ShowUnitPane();
     // Whether any entry tool (or the triangle polyline) is active.
     bool AnyEntryTool() const;
 

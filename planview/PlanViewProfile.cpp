@@ -116,6 +116,17 @@ bool CPlanGridList::WriteGridInformation(platform::Storage& job, int count)
     return stream->Write(writer.Data().data(), writer.Size()) == platform::StorageError::None;
 }
 
+namespace {
+
+bool HasLivePoints(const CPointDatabase& points)
+{
+    for (std::int32_t r = 0; r < points.GetCount(); ++r)
+        if (points.GetPointNumber(r) >= 0) return true;
+    return false;
+}
+
+}  // namespace
+
 CPlanGrid CPlanGridList::DefaultGrid(const CPointDatabase& points)
 {
     CPlanGrid g;
@@ -130,6 +141,7 @@ void CPlanGridList::Load(platform::Storage* job, const CPointDatabase& points)
     m_replaceDamaged = -1;
     const int n = job ? ReadGridInformation(*job, &m_infoDamaged) : 0;
     const LoadHook& load = LoadHookSlot();
+    m_defaultWithoutPoints = false;
     struct Tell {
         const CPlanGridList& list;
         ~Tell()
@@ -140,15 +152,21 @@ void CPlanGridList::Load(platform::Storage* job, const CPointDatabase& points)
     if (n == 0) {
         // The first grid: the stored grid 0 when it reads, else the default.
         CPlanGrid first = DefaultGrid(points);
+        bool stored = false;
         if (job && load) {
-            CPlanGrid stored = first;
-            if (load(*job, 0, stored))
-                first = stored;
-            else
-                first.damaged = stored.damaged;
+            CPlanGrid read = first;
+            if (load(*job, 0, read)) {
+                first = read;
+                stored = true;
+            } else {
+                first.damaged = read.damaged;
+            }
         }
         m_grids.clear();
         m_grids.push_back(first);
+        // A damaged stored grid stays as it is (its stream is asked about at the save).
+        m_defaultWithoutPoints = !stored && !first.damaged && !HasLivePoints(points);
+        m_madeDefault = first;
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -162,6 +180,22 @@ void CPlanGridList::Load(platform::Storage* job, const CPointDatabase& points)
         }
         m_grids.push_back(grid);
     }
+}
+
+bool CPlanGridList::FollowPoints(const CPointDatabase& points,
+                                 const std::function<bool(const CPlanGrid&)>& untouched)
+{
+    if (!m_defaultWithoutPoints || m_grids.size() != 1 || !HasLivePoints(points)) return false;
+    m_defaultWithoutPoints = false;
+    const CPlanGrid& g = m_grids.front();
+    const CPlanGrid& d = m_madeDefault;
+    if (g.originX != d.originX || g.originY != d.originY || g.xBearing != d.xBearing ||
+        g.yBearing != d.yBearing || g.extentX != d.extentX || g.extentY != d.extentY ||
+        g.cellX != d.cellX || g.cellY != d.cellY)
+        return false;
+    if (untouched && !untouched(g)) return false;
+    m_grids.front() = DefaultGrid(points);
+    return true;
 }
 
 bool CPlanGridList::IsDamaged() const

@@ -100,8 +100,20 @@ public:
     void Clear() { m_grids.clear(); }
     void Add(const CPlanGrid& grid) { m_grids.push_back(grid); }
 
+    // A job without points gets its first grid where its points would be,
+    // which is nowhere: once points have come (an import into the new job)
+    // and that grid is still the untouched default, it is laid over them.
+    // `untouched` tells whether what the grid subsystem holds of the grid
+    // still has the entry's layout (nobody moved or sized it on the plan
+    // since). True when the grid moved.
+    bool FollowPoints(const CPointDatabase& points,
+                      const std::function<bool(const CPlanGrid&)>& untouched);
+
 private:
     std::vector<CPlanGrid> m_grids;
+    // The first grid is the default made for a job without points.
+    bool m_defaultWithoutPoints = false;
+    CPlanGrid m_madeDefault;
     bool m_infoDamaged = false;
     mutable int m_replaceDamaged = -1;  // -1 not asked, 0 keep, 1 replace
 };

@@ -4,17 +4,16 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "coords/GeoidSettings.h"
 #include "coords/JobConversions.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "core/Geometry.h"
 #include "document/BrantlowDoc.h"
 #include "platform/Prompt.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/CoordinateStart.h"
 
 using coords::JobConversionRefusal;
 using coords::JobConversionResult;
-using coords::kGeoidStatePlane;
 using coords::kStatePlaneQuestionText;
 using coords::StatePlaneToUtmJob;
 using coords::StatePlaneZoneRefusal;
@@ -54,19 +53,8 @@ int CStatePlaneToUTM::DoModal()
 void CStatePlaneToUTM::OnInitDialog()
 {
     coordsui::FillStatePlaneZoneBox(m_pZone);
-
-    int type = -1;
-    std::string stored;
-    platform::Storage* root = m_pDoc->GetJobStorage();
-    if (GetGeoidType(root, &type) && type == kGeoidStatePlane &&
-        GetGeoidStatePlaneZone(root, &stored) && !stored.empty()) {
-        const std::string prefix = LowerAscii(stored);
-        for (unsigned i = 0; i < m_pZone->GetCount(); ++i)
-            if (LowerAscii(m_pZone->GetString(i).utf8_string()).rfind(prefix, 0) == 0) {
-                m_pZone->SetSelection(static_cast<int>(i));
-                break;
-            }
-    }
+    // The job's zone, else the zone chosen last.
+    kit::SelectZoneByPrefix(m_pZone, kit::StartingCoordinates(m_pDoc).statePlaneZone);
 }
 
 std::string CStatePlaneToUTM::ChosenZone() const

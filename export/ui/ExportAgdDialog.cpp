@@ -7,21 +7,21 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "coords/GeoidSettings.h"
 #include "coords/StatePlane.h"
+#include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
 #include "export/ui/ExportUiSupport.h"
 #include "platform/Prompt.h"
 #include "kit/ui/SharedDialogs.h"
+#include "kit/ui/CoordinateStart.h"
+#include "kit/ui/NumberBoxes.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 
-using coords::kGeoidStatePlane;
-using coords::kGeoidTrimbleFl2;
-using coords::kGeoidUtmWgs84;
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
 
@@ -34,8 +34,10 @@ wxString W(const std::string& s)
 
 }  // namespace
 
-CExportAGD::CExportAGD(CBrantlowDoc* doc, wxWindow* parent, const std::string& captionText)
-    : wxDialog(parent, wxID_ANY, "Export AGD"), m_pDoc(doc), m_caption(captionText)
+CExportAGD::CExportAGD(CBrantlowDoc* doc, wxWindow* parent, Mode mode)
+    : wxDialog(parent, wxID_ANY, mode == Mode::DitchAssist ? kDitchAssistCaption : "Export AGD"),
+      m_pDoc(doc),
+      m_mode(mode)
 {
     // Laid out in dialog units, as the controls' places are known.
     auto at = [this](int x, int y) { return ConvertDialogToPixels(wxPoint(x, y)); };
@@ -92,11 +94,6 @@ CExportAGD::CExportAGD(CBrantlowDoc* doc, wxWindow* parent, const std::string& c
     OnInitDialog();
 }
 
-bool CExportAGD::IsDitchAssist() const
-{
-    return m_caption.find("Ditch") != std::string::npos;
-}
-
 int CExportAGD::DoModal()
 {
     return ShowModal() == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
@@ -114,43 +111,36 @@ void CExportAGD::OnInitDialog()
         platform::CurrentPrompt().Message(exportfmt::kAgdNoDocument);
         return;
     }
-    if (!m_caption.empty()) SetTitle(W(m_caption));
     std::vector<std::string> zones;
     FillStatePlaneZones(zones);
     for (const auto& z : zones) m_pStateZones->Append(W(z));
 
-    DoDataExchange(false);
-    platform::Storage* storage = m_pDoc->GetJobStorage();
-    int type = -1;
-    if (GetGeoidType(storage, &type)) {
-        if (type == kGeoidUtmWgs84 || type == kGeoidTrimbleFl2) {
-            int zone = 55, northern = 0;
-            if (!GetGeoidUtmZone(storage, &zone, &northern)) zone = 55, northern = 0;
-            m_options.utmZone = zone;
-            m_options.hemisphere = northern == 1 ? 0 : 1;
-            DoDataExchange(false);
-            if (type == kGeoidUtmWgs84) OnUtm();
-        } else if (type == kGeoidStatePlane) {
-            std::string name;
-            if (GetGeoidStatePlaneZone(storage, &name) && !name.empty())
-                for (unsigned i = 0; i < m_pStateZones->GetCount(); ++i)
-                    if (m_pStateZones->GetString(i).utf8_string().rfind(name, 0) == 0) {
-                        m_pStateZones->SetSelection(static_cast<int>(i));
-                        break;
-                    }
-        }
+    // The job's georeference, else the last choice, else UTM 55 South.
+    const kit::CoordinateStart start = kit::StartingCoordinates(m_pDoc);
+    if (start.known) {
+        if (start.utmZone >= 1) m_options.utmZone = start.utmZone;
+        m_options.hemisphere = start.northern ? 0 : 1;
+        m_options.coordinates = start.system == kit::CoordinateStart::kStatePlane ? 1 : 0;
     }
+    DoDataExchange(false);
+    kit::SelectZoneByPrefix(m_pStateZones, start.statePlaneZone);
     UpdateEnabling();
 
+    // The file's Proposed heights are the chosen surface's: a design surface
+    // is chosen first when the job has one (the natural surface would give
+    // Proposed = Existing and no cut or fill anywhere).
+    int firstDesign = -1;
     if (CSurfaceParamsList* list = surface::GetSurfaceList(*m_pDoc))
         for (int i = 0; i < list->GetCount(); ++i)
             if (const CSurfaceParams* s = list->PeekAt(i)) {
                 const std::string text = s->GetName() + " (" + s->GetKindName() + ")";
+                if (firstDesign < 0 && s->GetKind() == surface::kSurfaceDesign)
+                    firstDesign = static_cast<int>(m_pSurfaces->GetCount());
                 m_pSurfaces->Append(W(text));
                 m_surfaceTexts.push_back(text);
                 m_surfaceNumbers.push_back(s->GetNumber());
             }
-    if (m_pSurfaces->GetCount() > 0) m_pSurfaces->SetSelection(0);
+    if (m_pSurfaces->GetCount() > 0) m_pSurfaces->SetSelection(std::max(firstDesign, 0));
 
     if (IsDitchAssist()) {
         for (int id : {int(IDC_UTM), int(IDC_STATE_PLANE), int(IDC_STATE_ZONES),
@@ -275,11 +265,25 @@ bool CExportAGD::OnOK()
             break;
         }
     m_options.surface = m_nSurface;
-    if (IsDitchAssist()) return true;
-    if (m_options.coordinates == 0 && (m_options.utmZone < 1 || m_options.utmZone > 60)) {
-        platform::CurrentPrompt().Message(2133);
-        return false;
+    if (m_options.coordinates == 0 || IsDitchAssist()) {
+        if (!kit::ReadInteger(m_pZone, "UTM zone", m_options.utmZone, 1, 60)) return false;
     }
+    if (m_options.useGrid && !IsDitchAssist()) {
+        double d = 0;
+        if (!m_pDistance->GetValue().ToCDouble(&d) || !(d >= 0.01)) {
+            m_pDistance->SetFocus();
+            platform::CurrentPrompt().Message("Grid Distance must be a number of at least 0.01.");
+            return false;
+        }
+    }
+    kit::CoordinateStart choice = kit::StartingCoordinates(m_pDoc);
+    choice.system =
+        m_options.coordinates == 1 ? kit::CoordinateStart::kStatePlane : kit::CoordinateStart::kUtm;
+    choice.utmZone = m_options.utmZone;
+    choice.northern = m_options.hemisphere == 0;
+    if (!m_options.statePlaneZone.empty()) choice.statePlaneZone = m_options.statePlaneZone;
+    kit::RememberCoordinates(choice);
+    if (IsDitchAssist()) return true;
     if (m_options.path.empty()) {
         platform::CurrentPrompt().Message("Choose the file to export to.");
         return false;

@@ -4,9 +4,9 @@
 // OK writes the file (export/AgdExport.h) and closes; a file that cannot be
 // written is told and the dialog stays open.
 //
-// With a caption text containing "Ditch" the same dialog serves the Ditch
-// Assist export: the controls that file does not use are hidden, the rows
-// move up, and OK only keeps the values for the caller.
+// In its Ditch Assist mode the same dialog serves the Ditch Assist export
+// (caption "TXT File for Ditch Assist"): the controls that file does not use
+// are hidden, the rows move up, and OK only keeps the values for the caller.
 #pragma once
 
 #include <wx/dialog.h>
@@ -51,10 +51,13 @@ public:
         IDC_LABEL_UTM = 1108,
     };
 
-    CExportAGD(CBrantlowDoc* doc, wxWindow* parent, const std::string& captionText = "");
+    enum class Mode { Agd, DitchAssist };
+    static constexpr const char* kDitchAssistCaption = "TXT File for Ditch Assist";
+
+    CExportAGD(CBrantlowDoc* doc, wxWindow* parent, Mode mode = Mode::Agd);
 
     int DoModal();
-    bool IsDitchAssist() const;
+    bool IsDitchAssist() const { return m_mode == Mode::DitchAssist; }
 
     void OnUtm();
     void OnStatePlane();
@@ -74,7 +77,7 @@ private:
     void MoveRow(std::initializer_list<wxWindow*> row, int y);
 
     CBrantlowDoc* m_pDoc;
-    std::string m_caption;
+    Mode m_mode;
     std::vector<int> m_surfaceNumbers;
     std::vector<std::string> m_surfaceTexts;
     wxRadioButton *m_pUtm, *m_pStatePlane, *m_pNorth, *m_pSouth, *m_pExisting, *m_pGrid;

@@ -38,7 +38,7 @@ void RunDocumentExport(const kit::Context& context, int id)
     CBrantlowDoc& job = context.document->GetJob();
     switch (id) {
     case kCommandExportDitchAssist: {
-        CExportAGD dialog(&job, context.frame, "TXT File for Ditch Assist");
+        CExportAGD dialog(&job, context.frame, CExportAGD::Mode::DitchAssist);
         if (dialog.DoModal() == IDOK_RESULT)
             exportfmt::ExportDitchAssistText(job, DitchAssistOptionsOf(dialog));
         break;

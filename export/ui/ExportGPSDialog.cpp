@@ -17,8 +17,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "coords/GeoidSettings.h"
 #include "coords/ui/CoordUiSupport.h"
+#include "core/PointDatabase.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "export/ExportFile.h"
@@ -29,6 +29,7 @@
 #include "platform/Prompt.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
+#include "kit/ui/CoordinateStart.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -37,10 +38,6 @@
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
 
-using coords::kGeoidMasterBenchLatLon;
-using coords::kGeoidStatePlane;
-using coords::kGeoidTrimbleFl2;
-using coords::kGeoidUtmWgs84;
 using core::kUnitMetres;
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -144,6 +141,13 @@ CExportGPSDialog::CExportGPSDialog(CBrantlowDoc* doc, wxWindow* parent)
     manual->Add(coordsui::LabelledRow(gb, "Lon", m_pLon), 0, wxRIGHT, 4);
     manual->Add(new wxStaticText(gb, wxID_ANY, "dec degs"), 0, wxALIGN_CENTER_VERTICAL);
     georef->Add(manual, 0, wxALL, 3);
+    // The master bench: the file's origin, one of the job's bench marks.
+    m_pMasterBench = new wxChoice(gb, IDC_MASTER_BENCH, wxDefaultPosition, wxSize(260, -1));
+    m_pMasterBench->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        ReadControls();
+        UpdatePointCounts();
+    });
+    georef->Add(coordsui::LabelledRow(gb, "Master Bench", m_pMasterBench), 0, wxALL, 3);
 
     // ---- file ----
     auto* file = new wxFlexGridSizer(3, 4, 6);
@@ -306,42 +310,56 @@ void CExportGPSDialog::OnInitDialog()
             m_pSection->Append(wxString::Format("Section%d", s + 1));
     m_pSection->Enable(false);
 
-    // Georeference defaults from the job.
-    int type = -1, zone = 0, northern = 0, tz = 0, tn = 0;
-    std::string spZone;
-    double lat = 0, lon = 0, rotation = 0;
-    if (m_pDoc->HasJobStorage() &&
-        ReadGeoidSettings(m_pDoc->GetJobStorage(), &type, &zone, &northern, &spZone, &tz, &tn, &lat,
-                          &lon, &rotation)) {
-        switch (type) {
-        case kGeoidUtmWgs84:
-        case kGeoidTrimbleFl2:
+    // Georeference: the job's, else the last choice, else UTM 56 South.
+    const kit::CoordinateStart start = kit::StartingCoordinates(m_pDoc);
+    if (start.known) {
+        switch (start.system) {
+        case kit::CoordinateStart::kUtm:
             o.georeference = exportfmt::GpsGeoreference::Utm;
-            if (zone >= 1 && zone <= 60) o.utmZone = zone;
-            o.hemisphere = northern ? 1 : 0;
-            o.rotateToTrimbleLocal = type == kGeoidUtmWgs84;
+            if (start.utmZone >= 1) o.utmZone = start.utmZone;
+            o.hemisphere = start.northern ? 1 : 0;
+            o.rotateToTrimbleLocal = start.fromJob && !start.trimble;
             break;
-        case kGeoidStatePlane:
+        case kit::CoordinateStart::kStatePlane:
             o.georeference = exportfmt::GpsGeoreference::StatePlane;
-            if (!spZone.empty()) {
-                const int at = m_pZone->FindString(W(spZone), true);
-                if (at != wxNOT_FOUND) m_pZone->SetSelection(at);
-            }
             o.rotateToTrimbleLocal = true;
             break;
-        case kGeoidMasterBenchLatLon:
+        case kit::CoordinateStart::kMasterBench:
             o.georeference = exportfmt::GpsGeoreference::LatLonOfMb;
-            o.latitude = lat;
-            o.longitude = lon;
-            o.manualAngle = rotation;
+            o.latitude = start.benchLatitude;
+            o.longitude = start.benchLongitude;
+            o.manualAngle = start.rotation;
             break;
         default:
             break;
         }
     }
+    kit::SelectZoneByPrefix(m_pZone, start.statePlaneZone);
+    FillMasterBenches();
     ShowMembers();
     OnGeoreference(static_cast<int>(o.georeference));
     UpdatePointCounts();
+}
+
+void CExportGPSDialog::FillMasterBenches()
+{
+    // The points coded mb... first, then those coded bm...; the only mb is
+    // chosen, else the first of the list (the user may choose another).
+    const CPointDatabase& points = m_pDoc->m_points;
+    m_pMasterBench->Clear();
+    m_benchNumbers.clear();
+    for (std::int32_t r : m_export.MasterBenchCandidates()) {
+        m_benchNumbers.push_back(points.GetPointNumber(r));
+        m_pMasterBench->Append(
+            wxString::Format("%d  %s", points.GetPointNumber(r), W(points.GetCode(r))));
+    }
+    const std::int32_t automatic = m_export.MasterBenchRecord();
+    int chosen = m_benchNumbers.empty() ? wxNOT_FOUND : 0;
+    for (std::size_t i = 0; automatic >= 0 && i < m_benchNumbers.size(); ++i)
+        if (m_benchNumbers[i] == points.GetPointNumber(automatic)) chosen = static_cast<int>(i);
+    m_pMasterBench->SetSelection(chosen);
+    m_export.m_options.masterBench =
+        chosen == wxNOT_FOUND ? 0 : m_benchNumbers[static_cast<std::size_t>(chosen)];
 }
 
 void CExportGPSDialog::ShowMembers()
@@ -382,6 +400,10 @@ bool CExportGPSDialog::ReadControls()
     else if (!kit::ReadInteger(m_pUtmZone, "UTM zone", o.utmZone, 1, 60))
         return false;
     o.hemisphere = m_pNorth->GetValue() ? 1 : 0;
+    const int bench = m_pMasterBench->GetSelection();
+    o.masterBench = bench >= 0 && static_cast<std::size_t>(bench) < m_benchNumbers.size()
+                        ? m_benchNumbers[static_cast<std::size_t>(bench)]
+                        : 0;
     const int zone = m_pZone->GetSelection();
     o.zoneText =
         zone == wxNOT_FOUND ? std::string() : std::string(m_pZone->GetString(zone).utf8_str());
@@ -496,6 +518,20 @@ exportfmt::GpsExportOutcome CExportGPSDialog::OnCreateButton()
     if (m_export.m_options.path.empty()) {
         platform::CurrentPrompt().Message("Choose the file to export to first (Browse).");
         return exportfmt::GpsExportOutcome::CannotCreate;
+    }
+    {
+        const exportfmt::GpsExportOptions& o = m_export.m_options;
+        kit::CoordinateStart chosen = kit::StartingCoordinates(m_pDoc);
+        chosen.system = static_cast<int>(o.georeference);
+        chosen.utmZone = o.utmZone;
+        chosen.northern = o.hemisphere == 1;
+        if (!o.zoneText.empty()) chosen.statePlaneZone = o.zoneText;
+        if (o.georeference == exportfmt::GpsGeoreference::LatLonOfMb) {
+            chosen.benchLatitude = o.latitude;
+            chosen.benchLongitude = o.longitude;
+            chosen.rotation = o.manualAngle;
+        }
+        kit::RememberCoordinates(chosen);
     }
     m_running = true;
     m_cancelRequested = false;

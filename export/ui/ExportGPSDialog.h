@@ -7,8 +7,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/dialog.h>
 
@@ -68,6 +70,7 @@ public:
         IDC_RZT = 298,
         IDC_PROGRESS = 1039,
         IDC_DATA_FOLDER = 1146,
+        IDC_MASTER_BENCH = 1149,
     };
 
     CExportGPSDialog(CBrantlowDoc* doc, wxWindow* parent);
@@ -86,6 +89,8 @@ public:
 
     bool ReadControls();
     exportfmt::CExportGPS m_export;
+    // The master bench list (its point numbers in list order).
+    wxChoice* MasterBenchList() const { return m_pMasterBench; }
 
     // Replaces the folder browser ("Select Root Folder"); empty on cancel.
     static void SetFolderChooserForTesting(std::function<std::string(wxWindow*)> chooser);
@@ -93,6 +98,7 @@ public:
 private:
     void OnInitDialog();
     void ShowMembers();
+    void FillMasterBenches();
 
     CBrantlowDoc* m_pDoc;
     std::atomic<bool> m_running{false};
@@ -133,4 +139,6 @@ private:
     wxTextCtrl* m_pRotation{};
     wxCheckBox* m_pRzt{};
     wxGauge* m_pProgress{};
+    wxChoice* m_pMasterBench{};
+    std::vector<std::int32_t> m_benchNumbers;
 };

@@ -10,7 +10,6 @@
 #include <wx/textctrl.h>
 #include <wx/filedlg.h>
 
-#include "coords/GeoidSettings.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "document/BrantlowDoc.h"
 #include "gridlp/GradingGrid.h"
@@ -22,11 +21,8 @@
 #include "export/LatLongExport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/CoordinateStart.h"
 
-using coords::kGeoidMasterBenchLatLon;
-using coords::kGeoidStatePlane;
-using coords::kGeoidTrimbleFl2;
-using coords::kGeoidUtmWgs84;
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
 
@@ -159,34 +155,20 @@ void CExportLatLong::OnInitDialog()
 {
     exportfmt::LatLongOptions& o = m_export.options;
     coordsui::FillStatePlaneZoneBox(m_pStateZone);
-    platform::Storage* root = m_pDoc->GetJobStorage();
-    int type = -1;
-    if (GetGeoidType(root, &type)) {
-        int zone = 0, northern = 1;
-        std::string text;
-        double lat = 0, lon = 0, rotation = 0;
-        if ((type == kGeoidUtmWgs84 || type == kGeoidTrimbleFl2) &&
-            GetGeoidUtmZone(root, &zone, &northern)) {
-            o.choice = exportfmt::kLatLongUtm;
-            o.utmZone = zone;
-            o.hemisphere = northern ? 0 : 1;
-            o.trimble = type == kGeoidTrimbleFl2;
-        } else if (type == kGeoidStatePlane && GetGeoidStatePlaneZone(root, &text)) {
-            o.choice = exportfmt::kLatLongStatePlane;
-            o.trimble = false;
-            for (unsigned i = 0; !text.empty() && i < m_pStateZone->GetCount(); ++i)
-                if (m_pStateZone->GetString(i).utf8_string().rfind(text, 0) == 0) {
-                    m_pStateZone->SetSelection(static_cast<int>(i));
-                    break;
-                }
-        } else if (type == kGeoidMasterBenchLatLon &&
-                   GetGeoidMasterBench(root, &lat, &lon, &rotation)) {
-            o.choice = exportfmt::kLatLongMasterBench;
-            o.benchLatitude = lat;
-            o.benchLongitude = lon;
-            o.rotation = rotation;
+    // The job's georeference, else the last choice, else the defaults.
+    const kit::CoordinateStart start = kit::StartingCoordinates(m_pDoc);
+    if (start.known) {
+        o.choice = start.system;
+        if (start.utmZone >= 1) o.utmZone = start.utmZone;
+        o.hemisphere = start.northern ? 0 : 1;
+        o.trimble = start.system == kit::CoordinateStart::kUtm && start.trimble;
+        if (start.system == kit::CoordinateStart::kMasterBench) {
+            o.benchLatitude = start.benchLatitude;
+            o.benchLongitude = start.benchLongitude;
+            o.rotation = start.rotation;
         }
     }
+    kit::SelectZoneByPrefix(m_pStateZone, start.statePlaneZone);
     m_pFile->ChangeValue(W(o.path));
     m_pChoice[o.choice]->SetValue(true);
     m_pUtmZone->ChangeValue(wxString::Format("%d", o.utmZone));
@@ -257,6 +239,18 @@ bool CExportLatLong::ReadControls(exportfmt::LatLongOptions& o)
 std::string CExportLatLong::WriteExport(int kind)
 {
     if (!ReadControls(m_export.options)) return {};
+    const exportfmt::LatLongOptions& o = m_export.options;
+    kit::CoordinateStart chosen = kit::StartingCoordinates(m_pDoc);
+    chosen.system = o.choice;
+    chosen.utmZone = o.utmZone;
+    chosen.northern = o.hemisphere == 0;
+    if (!o.statePlaneZone.empty()) chosen.statePlaneZone = o.statePlaneZone;
+    if (o.choice == exportfmt::kLatLongMasterBench) {
+        chosen.benchLatitude = o.benchLatitude;
+        chosen.benchLongitude = o.benchLongitude;
+        chosen.rotation = o.rotation;
+    }
+    kit::RememberCoordinates(chosen);
     return m_export.WriteExport(kind);
 }
 

@@ -19,6 +19,7 @@
 #include "export/DocumentExports.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/CoordinateStart.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -137,12 +138,21 @@ int CExportMultiplane::DoModal()
 void CExportMultiplane::OnInitDialog()
 {
     coordsui::FillStatePlaneZoneBox(m_pStateZone);
-    const std::string stored =
-        platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", "");
-    if (!stored.empty()) {
-        const int at = m_pStateZone->FindString(W(stored), true);
-        if (at != wxNOT_FOUND) m_pStateZone->SetSelection(at);
+    // The job's georeference, else the last choice, else UTM 56 South; the
+    // state plane zone last given to a conversion when nothing else names one.
+    const kit::CoordinateStart start = kit::StartingCoordinates(m_pDoc);
+    if (start.known) {
+        m_options.georeference = start.system;
+        if (start.utmZone >= 1) m_options.utmZone = start.utmZone;
+        m_options.hemisphere = start.northern ? 1 : 0;
+        if (start.system == kit::CoordinateStart::kMasterBench) {
+            m_options.latitude = start.benchLatitude;
+            m_options.longitude = start.benchLongitude;
+        }
     }
+    if (!kit::SelectZoneByPrefix(m_pStateZone, start.statePlaneZone))
+        kit::SelectZoneByPrefix(
+            m_pStateZone, platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", ""));
     m_pGeoref[m_options.georeference]->SetValue(true);
     m_pUtmZone->ChangeValue(wxString::Format("%d", m_options.utmZone));
     (m_options.hemisphere == 1 ? m_pNorth : m_pSouth)->SetValue(true);
@@ -213,6 +223,16 @@ void CExportMultiplane::OnRotateHelp()
 bool CExportMultiplane::WriteMultiplaneFile()
 {
     if (!ReadControls(m_options)) return false;
+    kit::CoordinateStart chosen = kit::StartingCoordinates(m_pDoc);
+    chosen.system = m_options.georeference;
+    chosen.utmZone = m_options.utmZone;
+    chosen.northern = m_options.hemisphere == 1;
+    if (!m_options.statePlaneZone.empty()) chosen.statePlaneZone = m_options.statePlaneZone;
+    if (m_options.georeference == 2) {
+        chosen.benchLatitude = m_options.latitude;
+        chosen.benchLongitude = m_options.longitude;
+    }
+    kit::RememberCoordinates(chosen);
     return exportfmt::WriteMultiplaneFile(*m_pDoc, m_options).written;
 }
 

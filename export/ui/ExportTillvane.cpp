@@ -9,7 +9,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "coords/GeoidSettings.h"
 #include "coords/ui/CoordUiSupport.h"
 #include "core/Text.h"
 #include "document/BrantlowDoc.h"
@@ -23,13 +22,12 @@
 #include "kit/ui/FrameServices.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
+#include "kit/ui/CoordinateStart.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "kit/ui/FormatWindows.h"
 
-using coords::kGeoidTrimbleFl2;
-using coords::kGeoidUtmWgs84;
 using core::LowerAscii;
 using exportui::RegisterTillvaneMultiSurfaceCommand;
 using exportui::TillvaneDefaultFileName;
@@ -163,56 +161,47 @@ bool CExportTillvane::OnInitDialog()
 {
     m_CoordinateChoice = 0;
     coordsui::FillStatePlaneZoneBox(m_pStateZone);
-    bool applied = false;
-    int type = -1;
-    platform::Storage* root = m_pDoc ? m_pDoc->GetJobStorage() : nullptr;
-    if (root && GetGeoidType(root, &type)) {
-        int zone = 0, northern = 0;
-        if (type == kGeoidUtmWgs84 || type == kGeoidTrimbleFl2) {
-            m_CoordinateChoice = 0;
-            if (GetGeoidUtmZone(root, &zone, &northern)) {
-                m_ZoneNumber = zone;
-                m_Hemisphere = northern ? 1 : 0;
-                if (type == kGeoidTrimbleFl2) {
-                    m_context.m_UtmZone = zone;
-                    m_context.m_North = northern != 0;
-                    std::int32_t bench = -1;
-                    for (std::int32_t i = 0; i < m_pDoc->m_points.GetCount() && bench < 0; ++i)
-                        if (m_pDoc->m_points.GetPointNumber(i) > 0 &&
-                            LowerAscii(Trim(m_pDoc->m_points.GetCode(i))) == "mb")
-                            bench = i;
-                    if (bench < 0) {
-                        platform::CurrentPrompt().Message(
-                            "We need a MB point to do a conversion from Trimble Pickup.");
-                        return false;
-                    }
-                    m_context.m_MasterBenchX = m_pDoc->m_points.GetX(bench);
-                    m_context.m_MasterBenchY = m_pDoc->m_points.GetY(bench);
-                }
-                OnUtm();
-                applied = true;
-            }
-        } else if (type == 1) {
-            m_CoordinateChoice = 1;
-            std::string text;
-            if (GetGeoidStatePlaneZone(root, &text) && !text.empty()) {
-                for (unsigned k = 0; k < m_pStateZone->GetCount(); ++k)
-                    if (m_pStateZone->GetString(k).utf8_string().rfind(text, 0) == 0) {
-                        m_pStateZone->SetSelection(static_cast<int>(k));
-                        break;
-                    }
-                OnStatePlane();
-                applied = true;
-            }
-        } else if (type == 3) {
-            m_CoordinateChoice = 2;
-            if (GetGeoidMasterBench(root, &m_Latitude, &m_Longitude, &m_Rotation)) {
-                OnLatLonOfMb();
-                applied = true;
-            }
+    // The job's georeference, else the last choice.
+    const kit::CoordinateStart start = kit::StartingCoordinates(m_pDoc);
+    if (start.known) {
+        m_CoordinateChoice = start.system;
+        if (start.utmZone >= 1) m_ZoneNumber = start.utmZone;
+        m_Hemisphere = start.northern ? 1 : 0;
+        if (start.system == kit::CoordinateStart::kMasterBench) {
+            m_Latitude = start.benchLatitude;
+            m_Longitude = start.benchLongitude;
+            m_Rotation = start.rotation;
         }
+        kit::SelectZoneByPrefix(m_pStateZone, start.statePlaneZone);
     }
-    if (!applied) OnUtm();
+    // A Trimble FL2 job converts about its master bench.
+    if (start.fromJob && start.trimble) {
+        m_context.m_UtmZone = m_ZoneNumber;
+        m_context.m_North = m_Hemisphere != 0;
+        std::int32_t bench = -1;
+        for (std::int32_t i = 0; i < m_pDoc->m_points.GetCount() && bench < 0; ++i)
+            if (m_pDoc->m_points.GetPointNumber(i) > 0 &&
+                LowerAscii(Trim(m_pDoc->m_points.GetCode(i))) == "mb")
+                bench = i;
+        if (bench < 0) {
+            platform::CurrentPrompt().Message(
+                "We need a MB point to do a conversion from Trimble Pickup.");
+            return false;
+        }
+        m_context.m_MasterBenchX = m_pDoc->m_points.GetX(bench);
+        m_context.m_MasterBenchY = m_pDoc->m_points.GetY(bench);
+    }
+    switch (m_CoordinateChoice) {
+    case kit::CoordinateStart::kStatePlane:
+        OnStatePlane();
+        break;
+    case kit::CoordinateStart::kMasterBench:
+        OnLatLonOfMb();
+        break;
+    default:
+        OnUtm();
+        break;
+    }
     if (CSurfaceParamsList* list = m_pDoc ? surface::GetSurfaceList(*m_pDoc) : nullptr)
         for (int i = 0; i < list->GetCount(); ++i)
             if (const CSurfaceParams* s = list->PeekAt(i)) m_pSurface->Append(W(EntryOf(*s)));

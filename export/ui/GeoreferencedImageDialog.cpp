@@ -22,6 +22,7 @@
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/NumberBoxes.h"
 #include "kit/ui/FormatWindows.h"
+#include "kit/ui/CoordinateStart.h"
 
 using kit::PlanViewOf;
 
@@ -101,6 +102,19 @@ CExportBitmap::CExportBitmap(wxWindow* parent)
         e.Skip();
         CallAfter([this] { OnCoordinates(); });
     });
+}
+
+void CExportBitmap::StartFrom(const kit::CoordinateStart& start)
+{
+    if (!start.known) return;
+    m_coordinateChoice = start.system == kit::CoordinateStart::kStatePlane ? 1 : 0;
+    if (start.utmZone >= 1) m_zone = start.utmZone;
+    m_hemisphere = start.northern ? 1 : 0;
+    if (!start.statePlaneZone.empty()) {
+        wxChoice* list = static_cast<wxChoice*>(FindWindow(kZoneList));
+        if (kit::SelectZoneByPrefix(list, start.statePlaneZone))
+            m_statePlaneZone = list->GetStringSelection().utf8_string();
+    }
 }
 
 int CExportBitmap::StatePlaneZoneNumber() const
@@ -256,8 +270,15 @@ void RegisterGeoreferencedImageCommand()
             kit::IPlanView* view = PlanViewOf(c);
             if (!view) return;
             CExportBitmap dialog(c.frame);
+            dialog.StartFrom(kit::StartingCoordinates(view->GetJob()));
             const int answer = Runner() ? Runner()(dialog) : dialog.ShowModal();
             if (answer != wxID_OK) return;
+            kit::CoordinateStart chosen = kit::StartingCoordinates(view->GetJob());
+            chosen.system = dialog.m_coordinateChoice;
+            chosen.utmZone = dialog.m_zone;
+            chosen.northern = dialog.m_hemisphere == 1;
+            if (!dialog.m_statePlaneZone.empty()) chosen.statePlaneZone = dialog.m_statePlaneZone;
+            if (dialog.m_latLon) kit::RememberCoordinates(chosen);
             ExportGeoBitmap(*view, dialog);
         },
         [](const kit::Context& c, int) {

@@ -14,7 +14,8 @@ class wxRadioButton;
 class wxTextCtrl;
 namespace kit {
 class IPlanView;
-}
+struct CoordinateStart;
+}  // namespace kit
 
 namespace exportui {
 
@@ -34,6 +35,8 @@ public:
     };
 
     explicit CExportBitmap(wxWindow* parent);
+    // The coordinates the dialog opens with (the job's, else the last choice).
+    void StartFrom(const kit::CoordinateStart& start);
 
     bool TransferDataToWindow() override;
     bool TransferDataFromWindow() override;

@@ -11,12 +11,14 @@
 
 #include "document/ui/BrantlowDocument.h"
 #include "fields/GradingJobOfDocument.h"
+#include "fields/Field.h"
 #include "fields/SectionGrading.h"
 #include "fields/ui/GradingDialogs.h"
 #include "kit/ui/PlanView.h"
 #include "platform/Progress.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/UPDialog.h"
+#include "kit/ui/FrameServices.h"
 #include "surface/FormTri.h"
 
 namespace fieldsui {
@@ -113,6 +115,10 @@ bool TargetOf(const kit::Context& context, Target& target)
     target.view = dynamic_cast<kit::IPlanView*>(context.view);
     target.grading = fields::GradingJobOf(*target.job);
     if (!target.grading.field) return false;
+    // What a command finds shows in the Field pane at once.
+    target.grading.updateFieldPane = [](CField& field, int section) {
+        kit::ShowFieldInPane(field, section);
+    };
     if (target.view) target.grading.grids = &target.view->GetGridList();
     return true;
 }
@@ -121,6 +127,8 @@ void Finished(Target& target)
 {
     target.job->SetModifiedFlag();
     if (target.view) target.view->InvalidateScene();
+    if (CField* field = target.grading.field)
+        kit::ShowFieldInPane(*field, field->GetCurrentSection());
 }
 
 // Runs a long command on a worker under the progress dialog. The engine puts
@@ -131,7 +139,10 @@ bool RunLong(const kit::Context& context, Target& target, const std::string& tit
     // The model's bucket grid is built here, before the worker reads it.
     if (target.grading.model && target.grading.model->GetTriangleCount() > 0)
         target.grading.model->FindTriangle(0, 0);
-    auto grading = std::make_shared<fields::CSectionGrading>(target.grading);
+    // The worker touches no window: the Field pane is shown again after it.
+    fields::GradingJob job = target.grading;
+    job.updateFieldPane = nullptr;
+    auto grading = std::make_shared<fields::CSectionGrading>(job);
     Work work;
     work.run = [grading, command]() { return command(*grading); };
     CUPDialog progress(context.frame, RunWork, &work, title, true);

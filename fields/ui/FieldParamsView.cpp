@@ -18,11 +18,14 @@
 #include "document/ui/BrantlowDocument.h"
 #include "fields/Field.h"
 #include "fields/FieldEditing.h"
+#include "fields/SectionLayouts.h"
 #include "planview/LinkPoints.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "kit/DisplayModes.h"
 #include "kit/ui/FrameServices.h"
+#include "shell/FrameRules.h"
+#include "kit/ui/PropertyCells.h"
 
 using kit::kDesktopMode;
 using kit::StatusBarFontHeight;
@@ -130,6 +133,14 @@ const Limit kLimits[] = {
     {R::Smooth, &CField::m_useSmooth, &CField::m_smooth, "%.0f"},
 };
 
+bool IsNumberRow(CFieldParamsView::Row row)
+{
+    if (row == R::CutFill || row == R::Borrow || row == R::Bearing) return true;
+    for (const Limit& l : kLimits)
+        if (l.row == row) return true;
+    return false;
+}
+
 }  // namespace
 
 CFieldParamsView::CFieldParamsView(wxWindow* parent, wxWindowID id, const wxSize& size)
@@ -149,8 +160,8 @@ CFieldParamsView::CFieldParamsView(wxWindow* parent, wxWindowID id, const wxSize
     m_toolBar->AddTool(ID_EXPAND_ALL, "Expand All",
                        wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, icon), "Expand all");
     m_toolBar->Realize();
-    m_grid = new wxPropertyGrid(this, IDC_PROPERTIES, wxDefaultPosition, wxDefaultSize,
-                                wxPG_DEFAULT_STYLE | wxPG_BOLD_MODIFIED);
+    m_grid = new kit::CCheckedPropertyGrid(this, IDC_PROPERTIES, wxDefaultPosition, wxDefaultSize,
+                                           wxPG_DEFAULT_STYLE | wxPG_BOLD_MODIFIED);
     SetPropListFont();
     CreatePropertyGrid();
 
@@ -171,6 +182,19 @@ CFieldParamsView::CFieldParamsView(wxWindow* parent, wxWindowID id, const wxSize
     m_toolBar->Bind(
         wxEVT_TOOL, [this](wxCommandEvent&) { OnExpandAllProperties(); }, ID_EXPAND_ALL);
     Bind(wxEVT_SHOW, &CFieldParamsView::OnShow, this);
+    // A number row reads the number its text begins with ("101.5 ft"); text
+    // that does not begin with one is refused with the reason, and the row
+    // keeps its value.
+    m_grid->Bind(wxEVT_PG_CHANGING, [this](wxPropertyGridEvent& e) {
+        const int row = RowOf(e.GetProperty());
+        if (row < 0 || !IsNumberRow(static_cast<Row>(row))) return;
+        bool read = false;
+        fields::LeadingNumber(e.GetValue().GetString().utf8_string(), &read);
+        if (!read)
+            kit::RefuseChange(e,
+                              core::NumberMessage(e.GetProperty()->GetLabel().Lower().utf8_string(),
+                                                  core::kAnyNumber));
+    });
     m_grid->Bind(wxEVT_PG_CHANGED,
                  [this](wxPropertyGridEvent& e) { OnPropertyChanged(e.GetProperty()); });
     // A click on a limit's name turns its tick over.
@@ -365,7 +389,14 @@ void CFieldParamsView::SetField(CField* field, int section)
     m_sectionCombo->Clear();
     const int count = field ? field->GetSectionCount() : 0;
     for (int s = 0; s < count; ++s) m_sectionCombo->Append(wxString::Format("Section%1d", s + 1));
-    if (count == 0) return;
+    if (count == 0) {
+        // No section to show (or no job): the pane shows none, and nothing
+        // typed into it can reach a field that is not there.
+        m_sectionCombo->Append("Empty");
+        m_sectionCombo->SetSelection(0);
+        ShowNoSection();
+        return;
+    }
     if (section < 0 || section >= count) section = 0;
     m_sectionCombo->SetSelection(section);
     // A section whose lists were not padded yet gets the field's defaults
@@ -377,6 +408,20 @@ void CFieldParamsView::SetField(CField* field, int section)
 void CFieldParamsView::ShowSection(int section)
 {
     SetField(m_field, section);
+}
+
+void CFieldParamsView::ShowNoSection()
+{
+    m_shownSection = 0;
+    for (int r = 0; r < kRowCount; ++r) {
+        const Row row = static_cast<Row>(r);
+        SetRowText(row, kRows[r].initial);
+        if (IsTickRow(row)) SetTick(row, false);
+    }
+    ShowTypeRows("Plane");
+    for (int r = 0; r < kRowCount; ++r)
+        m_shownText[static_cast<std::size_t>(r)] = GetRowText(static_cast<Row>(r));
+    m_grid->Refresh();
 }
 
 void CFieldParamsView::ShowValues(int i)
@@ -432,7 +477,7 @@ void CFieldParamsView::ShowValues(int i)
 
 void CFieldParamsView::StoreValues(int i)
 {
-    if (!m_field) return;
+    if (!m_field || i < 0 || i >= m_field->GetSectionCount()) return;
     CField& f = *m_field;
     auto changed = [&](Row row) {
         return GetRowText(row) != m_shownText[static_cast<std::size_t>(row)];

@@ -110,6 +110,8 @@ private:
     // The rows in their groups, or in one list by label.
     void AddRows(bool alphabetic);
     void ShowTypeRows(const wxString& type);
+    // Every row back to its first text, no limit ticked.
+    void ShowNoSection();
     void SetRowText(Row row, const wxString& text);
     void SetTick(Row row, bool ticked);
     void OnPropertyChanged(wxPGProperty* property);

@@ -82,6 +82,8 @@ void CLpDesignDialog::BuildControls(wxSizer* top, const wxString& startLabel)
         new wxTextCtrl(this, IDC_OBJECTIVE, "", wxDefaultPosition, wxSize(220, -1), wxTE_READONLY);
     row->Add(m_objective, 1);
     sizer->Add(row, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
+    m_progress = new wxStaticText(this, wxID_ANY, "");
+    sizer->Add(m_progress, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 8);
     m_log = new wxListBox(this, IDC_LOG, wxDefaultPosition, wxSize(600, 240));
     sizer->Add(m_log, 1, wxALL | wxEXPAND, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -171,8 +173,29 @@ bool CLpDesignDialog::StartRun(const std::string& jobName, const std::string& te
         core::RemoveModelFile(path);
         return false;
     }
+    m_runStarted = std::chrono::steady_clock::now();
+    ShowProgress("Solving");
     m_timer.Start(kTimerPeriodMs);
     return true;
+}
+
+wxString CLpDesignDialog::ProgressText() const
+{
+    return m_progress ? m_progress->GetLabel() : wxString();
+}
+
+void CLpDesignDialog::ShowProgress(const char* state)
+{
+    if (!m_progress) return;
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::steady_clock::now() - m_runStarted)
+                                  .count();
+    const wxString time = seconds >= 60
+                              ? wxString::Format("%lld min %lld s", seconds / 60, seconds % 60)
+                              : wxString::Format("%lld s", seconds);
+    const wxString text =
+        wxString::Format("%s: %lld iterations, %s", state, m_run.Iterations(), time);
+    if (text != m_progress->GetLabel()) m_progress->SetLabel(text);
 }
 
 void CLpDesignDialog::OnCancelButton()
@@ -187,7 +210,11 @@ void CLpDesignDialog::OnCancelButton()
 void CLpDesignDialog::OnResume()
 {
     if (m_run.IsGoing()) return;
-    if (m_run.Resume(this)) m_timer.Start(kTimerPeriodMs);
+    if (m_run.Resume(this)) {
+        m_runStarted = std::chrono::steady_clock::now();
+        ShowProgress("Solving");
+        m_timer.Start(kTimerPeriodMs);
+    }
 }
 
 void CLpDesignDialog::OnFinish()
@@ -201,10 +228,16 @@ void CLpDesignDialog::OnTimer()
 {
     m_run.TakeMessages();
     LpRunEnd end = m_run.Poll();
-    if (end == LpRunEnd::Going) return;
+    if (end == LpRunEnd::Going) {
+        ShowProgress(m_run.IsStopAsked() ? "Stopping" : "Solving");
+        return;
+    }
     m_timer.Stop();
     m_run.TakeMessages();
     if (end == LpRunEnd::Idle) return;
+    ShowProgress(end == LpRunEnd::Solved    ? "Solved"
+                 : end == LpRunEnd::Stopped ? "Stopped"
+                                            : "Ended");
     auto& prompt = platform::CurrentPrompt();
     if (end == LpRunEnd::ReadFailed) {
         // Told here, on the UI thread; the dialog is idle again.
@@ -274,6 +307,10 @@ void CGradeAPlane::Begin()
 void CGradeAPlane::Ended(LpRunEnd end)
 {
     auto& prompt = platform::CurrentPrompt();
+    if (end == LpRunEnd::Stopped) {
+        prompt.Message(core::kMsgStopped);
+        return;
+    }
     if (end == LpRunEnd::LowAccuracy) {
         prompt.Message(core::kMsgLowAccuracy);
         return;
@@ -357,7 +394,8 @@ void CGradeConstrainedSection::Ended(LpRunEnd end)
         return;
     }
     m_run.ClearColumns();
-    platform::CurrentPrompt().Message(gridlp::kNoSolution);
+    platform::CurrentPrompt().Message(end == LpRunEnd::Stopped ? core::kMsgStopped
+                                                               : gridlp::kNoSolution);
 }
 
 void CGradeConstrainedSection::OnSolverMessage(const core::SolverMessage& message)

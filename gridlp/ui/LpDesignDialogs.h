@@ -13,6 +13,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class wxButton;
 class wxListBox;
 class wxRadioButton;
 class wxSizer;
+class wxStaticText;
 class wxTextCtrl;
 
 namespace gridlpui {
@@ -53,6 +55,9 @@ public:
     core::CLpRun& Run() { return m_run; }
     bool IsRunning() const { return m_run.IsGoing(); }
     wxTextCtrl* ObjectiveCtrl() const { return m_objective; }
+    // How far the solve has come: its iterations and the time it has taken
+    // ("Solving: 3500 iterations, 1 min 23 s"), then how it ended.
+    wxString ProgressText() const;
     wxListBox* LogCtrl() const { return m_log; }
     wxButton* StartButton() const { return m_start; }
     // The lines of the log list.
@@ -89,12 +94,15 @@ protected:
     wxButton* m_finish = nullptr;
     wxTimer m_timer;
     bool m_closed = false;
+    wxStaticText* m_progress = nullptr;
 
 private:
+    void ShowProgress(const char* state);
     struct Token;
     void OnInitDialog(wxInitDialogEvent& event);
     void TakeMessages();
     std::shared_ptr<Token> m_token;
+    std::chrono::steady_clock::time_point m_runStarted{};
 };
 
 // Plane grading of Plane sections, least squares or linear programme.

@@ -37,6 +37,10 @@ void CGradeOutlet::Begin()
 void CGradeOutlet::Ended(LpRunEnd end)
 {
     auto& prompt = platform::CurrentPrompt();
+    if (end == LpRunEnd::Stopped) {
+        prompt.Message(core::kMsgStopped);
+        return;
+    }
     if (end == LpRunEnd::LowAccuracy) {
         prompt.Message(core::kMsgLowAccuracy);
         return;

@@ -20,7 +20,12 @@
 
 class CBrantlowDoc;
 class CBrantlowDocument;
+class wxView;
 class wxWindow;
+
+namespace gps {
+class CGpsFixHandler;
+}
 
 namespace kit {
 
@@ -36,8 +41,10 @@ public:
     // The job's document and its engine job (null before the view is attached).
     virtual CBrantlowDocument* GetDocument() const = 0;
     virtual CBrantlowDoc* GetJob() const = 0;
-    // The drawing window (parent of the view's dialogs).
+    // The drawing window (parent of the view's dialogs), and the view itself
+    // as the document framework knows it.
     virtual wxWindow* GetWindow() const = 0;
+    virtual wxView* GetView() = 0;
 
     // The surface the view shows (a stored surface number).
     virtual int GetCurrentSurface() const = 0;
@@ -71,6 +78,11 @@ public:
     virtual planview::CPlanToolController* GetTools() const = 0;
     virtual void PrepareTools() = 0;
     virtual void HandleEscape() = 0;
+    // What the view makes of the receiver's fixes: its recording rules, its
+    // local corrections and the points it records.
+    virtual gps::CGpsFixHandler& GetGpsFix() = 0;
+    // The dialog that takes the points picked on the plan (null: none).
+    virtual void SetPointReceiver(planview::IPointReceiver* receiver) = 0;
 };
 
 // The plan view a command runs on: the context's own view when it is one, else

@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 #include "kit/ui/Companions.h"
 #include "kit/ui/NumberBoxes.h"
+#include "kit/ui/CoordinateStart.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -15,7 +16,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <cctype>
 #include <cstdlib>
 
 using kit::IDCANCEL_RESULT;
@@ -26,12 +26,6 @@ namespace {
 int ResultOf(int id)
 {
     return id == wxID_OK ? IDOK_RESULT : IDCANCEL_RESULT;
-}
-
-std::string LowerText(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 const char* const kSection = "TrimbleGPS";
@@ -91,7 +85,8 @@ int CAskQuestion::DoModal()
 
 // ---- CAllOrRangeDlg -------------------------------------------------------------------
 
-CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Select ")
+CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Select Points to Import")
 {
     m_pAll =
         new wxRadioButton(this, 1360, "All Points", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
@@ -116,8 +111,14 @@ CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "S
     buttons->Add(m_pOk, 0, wxALL, 6);
     buttons->Add(cancel, 0, wxALL, 6);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    // What the choice is for: the box follows every import of a file with
+    // point numbers.
+    sizer->Add(new wxStaticText(this, wxID_ANY,
+                                "Import every point of the file, or only the points\n"
+                                "whose numbers lie from Min to Max."),
+               0, wxLEFT | wxRIGHT | wxTOP, 10);
     sizer->Add(grid, 0, wxALL, 10);
-    sizer->Add(buttons, 0, wxALIGN_CENTER);
+    sizer->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 6);
     SetSizerAndFit(sizer);
 
     Bind(
@@ -305,20 +306,7 @@ void COptions::OnInitDialog()
     FillStatePlaneZones(zones);
     m_pZone->Clear();
     for (const std::string& zone : zones) m_pZone->Append(wxString::FromUTF8(zone));
-    const std::string chosen = settings.GetString(kSection, "StatePlane", "");
-    if (!chosen.empty()) {
-        // The first entry beginning with the text, ignoring case, searching
-        // after the first entry and wrapping round.
-        const std::string prefix = LowerText(chosen);
-        const int count = static_cast<int>(m_pZone->GetCount());
-        for (int k = 1; k <= count; ++k) {
-            const int i = k % count;
-            if (LowerText(m_pZone->GetString(i).utf8_string()).rfind(prefix, 0) == 0) {
-                m_pZone->SetSelection(i);
-                break;
-            }
-        }
-    }
+    kit::SelectZoneByPrefix(m_pZone, settings.GetString(kSection, "StatePlane", ""));
     TransferDataToWindow();
 }
 

@@ -26,6 +26,7 @@
 #include "kit/ui/DialogFit.h"
 #include "kit/ui/SharedDialogs.h"
 #include "kit/ui/NumberBoxes.h"
+#include "kit/ui/CoordinateStart.h"
 
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -107,12 +108,23 @@ CBingMaps::CBingMaps(CBrantlowDoc* doc, double llX, double llY, double urX, doub
     FillStatePlaneZones(zones);
     for (const std::string& z : zones) m_stateZone->Append(wxString::FromUTF8(z));
 
-    georef = GeorefFromJob(m_doc ? m_doc->GetJobStorage() : nullptr, &benchLat, &benchLon,
-                           &benchRotation);
-    if (!georef.statePlaneZone.empty()) {
-        const int at = m_stateZone->FindString(wxString::FromUTF8(georef.statePlaneZone));
-        if (at != wxNOT_FOUND) m_stateZone->SetSelection(at);
+    // The job's georeference, else the last choice, else UTM 55 South.
+    const kit::CoordinateStart start = kit::StartingCoordinates(m_doc);
+    if (start.known) {
+        georef.type = start.system;
+        if (start.utmZone >= 1) georef.zone = start.utmZone;
+        georef.hemisphere = start.northern ? 1 : 0;
+        georef.statePlaneZone = start.statePlaneZone;
+        // Trimble FL2 data lie about the master bench in its UTM zone.
+        georef.trimbleData = start.system == kit::CoordinateStart::kUtm && start.trimble;
+        if (georef.trimbleData) georef.type = kGeorefLatLonOfMb;
+        if (start.system == kit::CoordinateStart::kMasterBench) {
+            benchLat = start.benchLatitude;
+            benchLon = start.benchLongitude;
+            benchRotation = start.rotation;
+        }
     }
+    kit::SelectZoneByPrefix(m_stateZone, georef.statePlaneZone);
     FillNames();
     SetRadioStates(georef.type);
     ShowValues();
@@ -337,6 +349,12 @@ bool CBingMaps::ReadControls()
     georef.statePlaneZone = m_stateZone->GetSelection() == wxNOT_FOUND
                                 ? std::string()
                                 : m_stateZone->GetStringSelection().utf8_string();
+    kit::CoordinateStart chosen = kit::StartingCoordinates(m_doc);
+    chosen.system = georef.type;
+    chosen.utmZone = georef.zone;
+    chosen.northern = georef.hemisphere == 1;
+    if (!georef.statePlaneZone.empty()) chosen.statePlaneZone = georef.statePlaneZone;
+    kit::RememberCoordinates(chosen);
     return true;
 }
 
@@ -445,7 +463,12 @@ void CBingMaps::OnDownloadDone(const ShowResult& result)
         m_progressCtrl->ChangeValue("Cancelled");
         return;
     }
-    for (const std::string& m : result.messages) Tell(m);
+    // Whatever went wrong is told in one box.
+    if (!result.messages.empty()) {
+        std::string text;
+        for (const std::string& m : result.messages) text += (text.empty() ? "" : "\n\n") + m;
+        Tell(text);
+    }
     if (!result.ok) return;
     const std::string name = m_name->GetValue().utf8_string();
     platform::Storage* root = m_doc ? m_doc->GetJobStorage() : nullptr;

@@ -195,6 +195,19 @@ void CBrantlowView::SetSceneSurfaceFactoryForTesting(SceneSurfaceFactory factory
     SurfaceFactory() = std::move(factory);
 }
 
+namespace {
+CBrantlowView::ContextMenuRunner& MenuRunner()
+{
+    static CBrantlowView::ContextMenuRunner runner;
+    return runner;
+}
+}  // namespace
+
+void CBrantlowView::SetContextMenuRunnerForTesting(ContextMenuRunner runner)
+{
+    MenuRunner() = std::move(runner);
+}
+
 void CBrantlowView::SetCurrentSurfaceNumber(int number)
 {
     if (number == m_currentSurface) return;
@@ -215,6 +228,7 @@ void CBrantlowView::UseForPlanWindows(wxDocTemplate* planTemplate)
 CBrantlowView::CBrantlowView()
 {
     m_profile.Read(platform::CurrentSettings());
+    GetGpsFix();  // the recording rules are read as the view is made
     m_zoom.tempLines = &m_tempLines;
     m_zoom.pointsOpen = false;
     planview::GetViewPaintState(PaintKey(this)).tempLines = &m_tempLines;
@@ -308,6 +322,9 @@ void CBrantlowView::OnUpdate(wxView*, wxObject*)
         OnInitialUpdate();
         return;
     }
+    FirstGridFollowsPoints();
+    // A change of the job's unit shows in the status bar at once.
+    if (m_tools) m_tools->ShowUnitPane();
     InvalidateScene();
 }
 
@@ -321,6 +338,12 @@ void CBrantlowView::OnInitialUpdate()
         m_showStrings = m_plotParams->GetDisplayStrings();
     }
     m_initialised = true;
+    // The Field pane shows the field of the job just read, when it is the
+    // job the frame shows.
+    kit::IFrameServices* frame = kit::GetFrameServices();
+    if (CBrantlowDoc* job = GetJob(); job && frame && frame->GetActiveJob() == GetDocument())
+        if (CField* field = fields::GetField(*job))
+            kit::ShowFieldInPane(*field, field->GetCurrentSection());
     if (m_window) m_window->Refresh(true);
 }
 
@@ -713,14 +736,29 @@ void CBrantlowView::BindCommands()
 void CBrantlowView::ShowContextMenu()
 {
     if (!m_window || !m_interactive) return;
+    // Menu items take window ids, which end below the commands' numbers.
+    const struct {
+        int command;
+        const char* label;
+        bool enabled;
+    } items[] = {
+        {planview::cmd::kDeleteKey, "Delete Selected Points", true},
+        {planview::cmd::kAddField, "Add Section (select all boundary links first)", true},
+        {planview::cmd::kRedefineSection,
+         "Redefine Section Boundary (select all boundary links first)", false},
+    };
     wxMenu menu;
-    menu.Append(planview::cmd::kDeleteKey, "Delete Selected Points");
-    menu.Append(planview::cmd::kAddField, "Add Section (select all boundary links first)");
-    menu.Append(planview::cmd::kRedefineSection,
-                "Redefine Section Boundary (select all boundary links first)");
-    menu.Enable(planview::cmd::kRedefineSection, false);
-    const int chosen = m_window->GetPopupMenuSelectionFromUser(menu, wxPoint(100, 40));
-    if (chosen != wxID_NONE) RunViewCommand(chosen);
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        menu.Append(wxID_HIGHEST + 1 + static_cast<int>(i), items[i].label);
+        menu.Enable(wxID_HIGHEST + 1 + static_cast<int>(i), items[i].enabled);
+    }
+    // At the click, as every desktop program opens its context menu.
+    const wxPoint at = m_contextMenuAt;
+    const int chosen =
+        MenuRunner() ? MenuRunner()(menu, at) : m_window->GetPopupMenuSelectionFromUser(menu, at);
+    const int index = chosen - (wxID_HIGHEST + 1);
+    if (index >= 0 && index < static_cast<int>(std::size(items)))
+        RunViewCommand(items[index].command);
 }
 
 // ---- conversions
@@ -806,8 +844,28 @@ ScreenPoint ToPixels(int x, int y, double scale)
 
 }  // namespace
 
+void CBrantlowView::FirstGridFollowsPoints()
+{
+    CBrantlowDoc* job = GetJob();
+    if (!job || !m_initialised) return;
+    const bool moved = m_grids.FollowPoints(job->m_points, [](const CPlanGrid& entry) {
+        if (!entry.object) return true;
+        const auto& g = *static_cast<const gridlp::CGrid*>(entry.object.get());
+        return g.m_originX == entry.originX && g.m_originY == entry.originY &&
+               g.m_xBearing == entry.xBearing && g.m_yBearing == entry.yBearing &&
+               g.m_extentX == entry.extentX && g.m_extentY == entry.extentY &&
+               g.m_cellX == entry.cellX && g.m_cellY == entry.cellY;
+    });
+    if (!moved) return;
+    InvalidateScene();
+    if (auto* pane = FramePane<kit::IGridPane>(GetMainFrame(), kit::kGridPane))
+        pane->SetGrid(&gridlp::CGridToolAdapter::GridOf(m_grids.GetAt(0)));
+}
+
 void CBrantlowView::ZoomExtents()
 {
+    // After an import into a new job its first grid comes over the points.
+    FirstGridFollowsPoints();
     SyncZoomState();
     ::ZoomExtents(m_zoom, GetExtents());
     TakeMarkedPosition();
@@ -967,6 +1025,7 @@ void CBrantlowView::DrawZoomBand(int x, int y)
 
 void CBrantlowView::HandleRightUp(int x, int y)
 {
+    m_contextMenuAt = wxPoint(x, y);
     PrepareTools();
     if (!m_tools || !m_initialised) return;
     const ScreenPoint p = ToPixels(x, y, GetDpiScale());

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "document/CalcMsg.h"
+#include "gps/FixHandler.h"
 #include "gridlp/GridDesignContours.h"
 #include "hydrology/DrainageLines.h"
 #include "planview/DrawingPass.h"
@@ -47,6 +48,7 @@ namespace kit {
 class IFrameServices;
 struct Context;
 }  // namespace kit
+class wxMenu;
 class wxGestureEvent;
 class wxPanGestureEvent;
 class wxZoomGestureEvent;
@@ -70,12 +72,13 @@ class CBrantlowView : public wxView,
                       public kit::IPlanView,
                       public kit::IGpsInputView {
 public:
-    // The receiver's fixes are taken (and not shown yet).
-    int OnGpsInput(const std::string& fix) override
-    {
-        (void)fix;
-        return 1;
-    }
+    // A receiver's fix: marked, fed to the guidance windows, shown and
+    // recorded under the view's rules (gps/FixHandler.h); 0 while busy.
+    int OnGpsInput(const std::string& fix) override;
+    gps::CGpsFixHandler& GetGpsFix() override;
+    wxView* GetView() override { return this; }
+    // A point the receiver recorded, drawn at once over the plan.
+    void DrawRecordedPoint(std::int32_t number);
     // Command numbers the view answers itself.
     static constexpr int kCmdZoomExtents = 32801;
     static constexpr int kCmdZoomWindow = 32891;
@@ -94,6 +97,11 @@ public:
     using SceneSurfaceFactory =
         std::function<std::unique_ptr<platform::ImageSurface>(int width, int height, double scale)>;
     static void SetSceneSurfaceFactoryForTesting(SceneSurfaceFactory factory);
+    // Tests: pops the plan's context menu through this function, which gets
+    // the menu and the window point it opens at and answers the chosen
+    // command (wxID_NONE for none); null: the menu pops up.
+    using ContextMenuRunner = std::function<int(wxMenu& menu, const wxPoint& at)>;
+    static void SetContextMenuRunnerForTesting(ContextMenuRunner runner);
     // Whether the view told the user that it could not make its drawing surface.
     bool HasReportedSurfaceFailure() const { return m_surfaceFailureShown; }
 
@@ -124,6 +132,9 @@ public:
 
     // ---- zoom and pan -----------------------------------------------------------------
     // Window = the extents of the job's points, fitted to the client.
+    // A new job's first grid, made before the job had points, is laid over
+    // them once they come (while nobody has moved it).
+    void FirstGridFollowsPoints();
     void ZoomExtents();
     // Command 32801: ZoomExtents and a redraw without erase.
     void OnZoomExtents();
@@ -199,7 +210,7 @@ public:
     void OnInsertFieldEdge();
     void ResetToolPoints();
     // The dialog waiting for picked points (null: none).
-    void SetPointReceiver(planview::IPointReceiver* receiver);
+    void SetPointReceiver(planview::IPointReceiver* receiver) override;
     // Whether the view answers the command itself (its handler is bound).
     bool HandlesCommand(int id) const;
     // Runs one of the view's commands as the ribbon sends it.
@@ -225,11 +236,6 @@ public:
     void OnAddMark(bool pivot);
     // Command 33258: points to both sides of the links two sections share.
     void OnAddCommonLinkPoints();
-    // The code GPS-collected points get, for the next point only when
-    // m_gpsSingleCode; m_gpsAddPointRequest asks for a point at the next fix.
-    std::string m_gpsPointCode;
-    bool m_gpsSingleCode = false;
-    bool m_gpsAddPointRequest = false;
 
     // ---- input (the drawing window hands its events here)
     // -----------------------------------------
@@ -335,13 +341,17 @@ private:
     void BindToolCommands();
     // After a command added or marked points: panes, caches and a redraw.
     void PointsChangedByCommand();
+    // The context menu, at the place of the right click that opened it.
     void ShowContextMenu();
+    wxPoint m_contextMenuAt = wxDefaultPosition;
     class ToolHost;
     friend class ToolHost;
     kit::IFrameServices* GetMainFrame() const;
 
     CPlanViewWindow* m_window = nullptr;
     std::unique_ptr<ToolHost> m_toolHost;
+    std::unique_ptr<gps::IFixHandlerHost> m_gpsHost;
+    std::unique_ptr<gps::CGpsFixHandler> m_gpsFix;
     std::unique_ptr<planview::CPlanToolController> m_tools;
     fields::CFieldToolAdapter m_fieldAdapter;
     std::unique_ptr<gridlp::CGridToolAdapter> m_gridTools;

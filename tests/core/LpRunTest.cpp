@@ -11,6 +11,8 @@
 
 #include "platform/Shell.h"
 
+namespace lp_run_test {
+
 using namespace core;
 using namespace std::chrono_literals;
 
@@ -156,7 +158,8 @@ TEST(LpRun, CancelStopsALongSolveAndResumeCarriesOn)
     ASSERT_TRUE(run.Start(path, &owner));
     run.Cancel();
     run.Cancel();  // a second press changes nothing while the worker runs
-    EXPECT_EQ(WaitForEnd(run, &sink), LpRunEnd::NoSolution);
+    // A stop the user asked for is told as such, not as an infeasible model.
+    EXPECT_EQ(WaitForEnd(run, &sink), LpRunEnd::Stopped);
     EXPECT_EQ(run.ResultCode(), kLpUserAbort);
     EXPECT_TRUE(run.ColumnNames().empty()) << "nothing to apply after a stop";
     EXPECT_TRUE(run.HasModel()) << "the model is kept for Resume";
@@ -214,3 +217,5 @@ TEST(LpRun, ClassRunStateOutlivesItsDialogs)
     EXPECT_EQ(a.ResultCode(), 0) << "0 before the first run";
     EXPECT_FALSE(a.IsGoing());
 }
+
+}  // namespace lp_run_test

@@ -18,6 +18,8 @@
 
 namespace draintest {
 
+inline constexpr double kPi = 3.14159265358979323846;
+
 inline std::vector<std::uint8_t> Data(const std::string& name)
 {
     return jobtest::ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/drains/" + name);

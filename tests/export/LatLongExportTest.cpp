@@ -286,7 +286,9 @@ TEST_F(LatLongExportTest, PointListsKeepTheirWidthsAndNames)
               0u)
         << csv;
     EXPECT_NE(csv.find("\r\n         2,       500010.000,      6000020.000,"), std::string::npos);
-    EXPECT_NE(csv.find(",          147.000000\r\n"), std::string::npos) << csv;
+    // Nine decimals of a degree: a tenth of a millimetre, as the georeference
+    // dialogs show them.
+    EXPECT_NE(csv.find(",       147.000000000\r\n"), std::string::npos) << csv;
     EXPECT_EQ(e.WriteExport(exportfmt::kLatLongRtf), Path("farm.kml.rtf"));
     EXPECT_NE(exporttest::ReadFile(Path("farm.kml.rtf")).find("{\\rtf1"), std::string::npos);
     EXPECT_EQ(m_opened, (std::vector<std::string>{Path("farm.kml.csv"), Path("farm.kml.rtf")}));

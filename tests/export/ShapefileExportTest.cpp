@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,7 +109,13 @@ TEST_F(ShapefileExportTest, PointsInNumberOrderWithTheSixFieldTable)
     EXPECT_EQ(BigEndian(shx, 100), 50u) << "the first record lies at 50 words";
     EXPECT_EQ(bytes.substr(32, 68), shx.substr(32, 68)) << "type and boxes repeat byte for byte";
     ASSERT_GT(dbf.size(), 32u);
-    EXPECT_EQ(dbf.substr(0, 4), std::string("\x03\x68\x01\x01", 4));
+    // dBASE III, last updated today.
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    EXPECT_EQ(dbf.substr(0, 4),
+              std::string({'\x03', static_cast<char>(today.tm_year),
+                           static_cast<char>(today.tm_mon + 1), static_cast<char>(today.tm_mday)}));
     EXPECT_EQ(dbf.back(), '\x1a');
     EXPECT_EQ(Little16(dbf, 8), 225);
     EXPECT_EQ(Little16(dbf, 10), 99);
@@ -134,6 +141,8 @@ TEST_F(ShapefileExportTest, PointsInNumberOrderWithTheSixFieldTable)
     EXPECT_NE(info.find("COLOR (Integer) = 7"), std::string::npos);
     EXPECT_NE(info.find("LTYPE (String) = Continuous"), std::string::npos);
     EXPECT_NE(info.find("LWIDTH (Real) = 0.0000"), std::string::npos);
+    // ELEVATION holds each point's height, as its Z does.
+    EXPECT_NE(info.find("ELEVATION (Real) = 11.250000"), std::string::npos) << info;
 }
 
 TEST_F(ShapefileExportTest, StringsNumberOnThroughFoldersAndArcsAreExpanded)
@@ -181,6 +190,9 @@ TEST_F(ShapefileExportTest, TrianglesAreClosedLinesAndEmptySetsAreStillWhole)
     EXPECT_NE(tri.find("Feature Count: 2"), std::string::npos) << tri;
     EXPECT_NE(tri.find("LINESTRING ZM (0 0 1 0,10 0 2 0,0 10 3 0,0 0 1 0)"), std::string::npos)
         << tri;
+    // A triangle's ELEVATION is the height at its centre.
+    EXPECT_NE(tri.find("ELEVATION (Real) = 2.000000"), std::string::npos) << tri;
+    EXPECT_NE(tri.find("ELEVATION (Real) = 3.000000"), std::string::npos) << tri;
     const std::string cont = Ogr(Path("s_cont.shp"));
     EXPECT_NE(cont.find("Feature Count: 0"), std::string::npos) << cont;
 }

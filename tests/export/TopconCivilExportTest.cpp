@@ -25,6 +25,8 @@
 #include "surface/SurfaceForming.h"
 #include "tests/support/AG3TestSupport.h"
 
+namespace export_topcon_civil_test {
+
 using core::kUnitFeet;
 
 namespace {
@@ -325,8 +327,16 @@ TEST_F(ExportTopconCivilTest, LinesFileBulgesAndTheThreeHundredthVertex)
     const float bulge = F32(b, bulges.at + 18 + 43 * 4);
     EXPECT_NEAR(bulge, ArcBulge(1, 0, 100, 10, 100, 20, 100), 1e-6);
     EXPECT_LT(bulge, 0);
+    // Every layer carries the middle of the vertices, rounded to the metre,
+    // and the vertices are written less it.
+    const Block layers = OfType(blocks, 5)[0];
+    for (int l = 0; l < layers.used; ++l) {
+        EXPECT_EQ(F64(b, layers.at + 18 + 154 * static_cast<std::size_t>(l) + 138), 150.0) << l;
+        EXPECT_EQ(F64(b, layers.at + 18 + 154 * static_cast<std::size_t>(l) + 146), 60.0) << l;
+    }
     const Block v = OfType(blocks, 1)[2];
-    EXPECT_EQ(F32(b, v.at + 18 + 44 * 12), 20.0f);  // the arc's end
+    EXPECT_EQ(F32(b, v.at + 18 + 44 * 12), 20.0f - 150);  // the arc's end
+    EXPECT_EQ(F32(b, v.at + 18 + 44 * 12 + 4), 100.0f - 60);
     EXPECT_EQ(F32(b, v.at + 18 + 45 * 12 + 8), 8.0f);
 }
 
@@ -482,8 +492,9 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
         }
         EXPECT_TRUE(found);
     }
-    // The breakline: plain vertices at their places (single precision: within
-    // half a unit near 6,200 km), the arc's centre where it was.
+    // The breakline: plain vertices at their places to the millimetre (the
+    // file's floats hold them less the layer's offset), the arc's centre
+    // where it was.
     {
         auto copy = Open(m_dir + "/lines.qrvdat");
         ASSERT_TRUE(copy);
@@ -501,7 +512,7 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
             EXPECT_EQ(store->GetVertexTypeByte(0, k), types[k]) << k;
             double x, y, z;
             ASSERT_TRUE(store->GetVertexCoordinates(0, k, &x, &y, &z, 1));
-            const double tolerance = 0.5 / 0.3048 + (k == 2 ? 1.0 : 0);
+            const double tolerance = (k == 2 ? 0.01 : 0.001) / 0.3048;
             EXPECT_NEAR(x, k == 2 ? cx : original[along[k]].x, tolerance) << k;
             EXPECT_NEAR(y, k == 2 ? cy : original[along[k]].y, tolerance) << k;
         }
@@ -528,3 +539,5 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
 }
 
 }  // namespace
+
+}  // namespace export_topcon_civil_test

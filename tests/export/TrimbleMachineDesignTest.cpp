@@ -383,8 +383,9 @@ TEST_F(TrimbleGpsExportTest, Refusals)
     const Case cases[] = {
         {"no master bench", [](auto&, CBrantlowDoc& d) { d.m_points.SetCode(0, "x"); },
          exportfmt::GpsExportOutcome::HeaderFailed, exportfmt::kGpsNoMasterBench},
-        {"two master benches", [](auto&, CBrantlowDoc& d) { d.m_points.SetCode(1, "MB1"); },
-         exportfmt::GpsExportOutcome::HeaderFailed, "Give the code mb to the master bench only"},
+        {"two master benches and none chosen",
+         [](auto&, CBrantlowDoc& d) { d.m_points.SetCode(1, "MB1"); },
+         exportfmt::GpsExportOutcome::HeaderFailed, "Choose the master bench in the Master Bench"},
         {"a bench without height", [](auto&, CBrantlowDoc& d) { d.m_points.SetHeight(0, 1e15f); },
          exportfmt::GpsExportOutcome::HeaderFailed, exportfmt::kGpsBenchWithoutHeight},
         {"UTM zone 0", [](auto& o, CBrantlowDoc&) { o.utmZone = 0; },
@@ -409,6 +410,44 @@ TEST_F(TrimbleGpsExportTest, Refusals)
         EXPECT_TRUE(m_prompt->Saw(c.message)) << m_prompt->LastText();
         // Nothing is left behind.
         EXPECT_FALSE(std::filesystem::exists(Path("design.gps")));
+    }
+}
+
+// Two bench marks are the rule on a farm: the one chosen in the dialog is the
+// file's origin, whether it is coded mb or bm.
+TEST_F(TrimbleGpsExportTest, TheChosenMasterBenchIsTheOrigin)
+{
+    for (const char* secondCode : {"MB1", "BM1"}) {
+        SCOPED_TRACE(secondCode);
+        ASSERT_NO_FATAL_FAILURE(TearDown());
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        MakeJob();
+        m_doc->m_points.SetCode(1, secondCode);
+        exportfmt::CExportGPS gps(*m_doc);
+        gps.m_options = Options();
+        const auto candidates = gps.MasterBenchCandidates();
+        ASSERT_EQ(candidates.size(), 2u);
+        EXPECT_EQ(m_doc->m_points.GetPointNumber(candidates[0]), 1);  // the mb first
+        // Point 2 chosen: the file is laid out about it.
+        gps.m_options.masterBench = 2;
+        EXPECT_EQ(gps.MasterBenchRecord(), m_doc->m_points.FindPoint(2, false));
+        ASSERT_EQ(gps.WriteDesignFile(*m_prompt, m_progress), exportfmt::GpsExportOutcome::Written)
+            << m_prompt->LastText();
+        gps.FillLocalColumns();
+        EXPECT_NEAR(gps.MasterBenchLocalE(), E0 + 20, 1e-6);
+        EXPECT_NEAR(gps.MasterBenchLocalN(), N0 + 10, 1e-6);
+        const auto bytes = exporttest::ReadFile(Path("design.gps"));
+        const import::MachineFile f = import::DecodeMachineFile(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(f.usable);
+        Redfearn r;
+        r.GridToGeo(E0 + 20, N0 + 10, 55, false);
+        EXPECT_NEAR(f.latitude, r.latitude, 1e-6);
+        EXPECT_NEAR(f.longitude, r.longitude, 1e-6);
+        // A chosen number that is no point falls back to the only mb, if any.
+        gps.m_options.masterBench = 999;
+        EXPECT_EQ(gps.MasterBenchRecord(),
+                  std::string(secondCode) == "BM1" ? m_doc->m_points.FindPoint(1, false) : -1);
     }
 }
 

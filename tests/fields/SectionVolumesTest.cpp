@@ -99,6 +99,39 @@ TEST_F(SectionVolumesTest, TrianglesCountWholeByTheirCentroids)
     EXPECT_EQ(v.haul, 0);
 }
 
+TEST_F(SectionVolumesTest, BaysSharingAnEdgeAddUpToTheWholeField)
+{
+    // Design 1 above natural everywhere, so each triangle's fill is its area.
+    // Two bays meet at x = 6.7, 0.033 from the centroids (x 6.667) of the
+    // lower triangles of the first column: within the band of both bays'
+    // edge test. Those triangles count once, in the bay that holds them.
+    Grid(
+        0, 0, 4, 4, 10, [](double, double) { return 10.0; }, [](double, double) { return 11.0; });
+    const int west = Rect(0, 0, 6.7, 40), east = Rect(6.7, 0, 40, 40);
+    SectionVolumes w, e;
+    {
+        CSectionGrading grading(Job());
+        grading.CalcSectionVolumes(west, w);
+        grading.CalcSectionVolumes(east, e);
+        // A centroid right on the shared edge counts in the first bay only.
+        EXPECT_TRUE(grading.CountsInSection(west, 6.7, 5));
+        EXPECT_FALSE(grading.CountsInSection(east, 6.7, 5));
+        EXPECT_TRUE(grading.CountsInSection(east, 20, 5));
+        EXPECT_FALSE(grading.CountsInSection(west, 20, 5));
+    }
+    // The west bay takes the four lower triangles of the first column and
+    // the four upper ones whose centroids (x 3.333) lie in it.
+    EXPECT_NEAR(w.fillVolume, 8 * 50, 1e-9);
+    // The same ground as one field.
+    m_field = CField();
+    const int whole = Rect(0, 0, 40, 40);
+    SectionVolumes all;
+    CSectionGrading(Job()).CalcSectionVolumes(whole, all);
+    EXPECT_NEAR(all.fillVolume, 1600, 1e-9);
+    EXPECT_NEAR(w.fillVolume + e.fillVolume, all.fillVolume, 1e-9);
+    EXPECT_NEAR(w.fillArea + e.fillArea, all.fillArea, 1e-9);
+}
+
 TEST_F(SectionVolumesTest, MissingHeightsMatchingDesignAndAddingTotals)
 {
     Grid(

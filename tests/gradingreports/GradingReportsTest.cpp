@@ -334,13 +334,18 @@ TEST_F(GradingReportsTest, DesignReportLinesByUnitAndSolution)
     gradingreports::BuildDesignReport(m_field, 0, run, lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"Design Report for Grading", "",
                                                "Grid size for calculation used is 20"}));
+    // A run on the triangles has no grid size to tell.
+    lines.clear();
+    gradingreports::BuildDesignReport(m_field, 0, gradingreports::DesignReportRun{0, false, 0, 0},
+                                      lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Design Report for Grading", ""}));
     run.smoothing = true;
     run.smoothing1 = 40;
     run.smoothing2 = 80;
     lines.clear();
     gradingreports::BuildDesignReport(m_field, 0, run, lines);
-    EXPECT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[4], "Smoothing distances are 40 and 80");
+    EXPECT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3], "Smoothing distances are 40 and 80");
     EXPECT_EQ(gradingreports::VolumesCsvLines(m_field, 0).size(), 1u);
 
     Rect(0, 0, 10, 10);
@@ -355,7 +360,7 @@ TEST_F(GradingReportsTest, DesignReportLinesByUnitAndSolution)
     run.smoothing = false;
     gradingreports::BuildDesignReport(m_field, 1, run, lines);
     EXPECT_NE(
-        std::find(lines.begin(), lines.end(), "\tMain Grades (Y) : Min -------- Max    0.500%"),
+        std::find(lines.begin(), lines.end(), "\tMain Grades (X) : Min -------- Max    0.500%"),
         lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "\tHaul Distance: 0 ft"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Cut Area:       4840 yds**2    1.000 acre"),
@@ -370,6 +375,39 @@ TEST_F(GradingReportsTest, DesignReportLinesByUnitAndSolution)
     const std::string path = gradingreports::WriteVolumesCsv(m_field, 1, m_folder, "job");
     EXPECT_EQ(path, m_folder + "job_grading_volreport.csv");
     EXPECT_EQ(CsvColumns(path), (std::vector<int>{14, 14}));
+}
+
+// What the report says matches the run and the section: a triangle run names
+// no grid, a section with smoothing off is not said to be smoothed, and the
+// main grade is the one along the section's bearing.
+TEST_F(GradingReportsTest, DesignReportTellsWhatTheRunAndTheSectionDid)
+{
+    Rect(0, 0, 100, 100);
+    m_field.m_type[0] = CField::kPlane;
+    m_field.m_bearing[0] = 90;
+    m_field.m_lsqGradeX[0] = -0.104;  // east, along the bearing
+    m_field.m_lsqGradeY[0] = 0.020;   // north, across it
+    m_field.m_useSmooth[0] = 0;
+    std::vector<std::string> lines;
+    gradingreports::BuildDesignReport(m_field, 0, gradingreports::DesignReportRun{0, true, 0, 0},
+                                      lines);
+    auto has = [&lines](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    EXPECT_TRUE(has("\tMain Bearing:   90.0000 dms"));
+    EXPECT_TRUE(has("\tCross Bearing:   0.0000 dms"));
+    EXPECT_TRUE(has("\tMain Grade   (X) :   -0.104%"));
+    EXPECT_TRUE(has("\tCross Grade  (Y) :    0.020%"));
+    EXPECT_TRUE(has("\tSmoothing: none"));
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.find("Grid size"), std::string::npos) << l;
+        EXPECT_EQ(l.find("Each section has smoothing"), std::string::npos) << l;
+        EXPECT_EQ(l.find("Smoothing distances"), std::string::npos) << l;
+    }
+    // A bearing of 45 puts the cross bearing at 315, not below 0.
+    m_field.m_bearing[0] = 45;
+    EXPECT_NE(gradingreports::VolumesCsvLines(m_field, 0)[1].find(", 45.0000,"), std::string::npos);
+    EXPECT_NE(gradingreports::VolumesCsvLines(m_field, 0)[1].find(",315.0000,"), std::string::npos);
 }
 
 // LibreOffice reads every kind of RTF the reports write, and finds the figures.
@@ -416,6 +454,8 @@ TEST_F(GradingReportsTest, DesignReportFileMatchesTheDocumentedFile)
     m_field.m_useMaxX[0] = 1;
     m_field.m_maxX[0] = 0.5;
     m_field.m_haul[0] = 35;
+    m_field.m_useSmooth[0] = 1;
+    m_field.m_smooth[0] = 40;
     m_field.m_cutArea[0] = 5000;
     m_field.m_fillArea[0] = 5000;
     m_field.m_cutVol[0] = -1200;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "fields/Field.h"
@@ -155,6 +156,61 @@ TEST_F(PlanarReportTest, FiguresAndPlotPagePerPlaneSection)
     EXPECT_DOUBLE_EQ(design(5, 1), 50.0);
     EXPECT_DOUBLE_EQ(natural(1, 1), 0.0);  // (50, 50) in A, plotted before B
     EXPECT_DOUBLE_EQ(natural(5, 3), 0.0);  // (250, 150) outside every plane
+}
+
+// Where pdftotext finds a word on the first page: its left edge and its top,
+// in points from the page's top left; (-1, -1) when it is not there.
+std::pair<double, double> WordAt(const std::string& bbox, const std::string& word)
+{
+    const std::string key = ">" + word + "</word>";
+    const auto end = bbox.find(key);
+    if (end == std::string::npos) return {-1, -1};
+    const auto start = bbox.rfind("<word", end);
+    auto number = [&](const char* name) {
+        const auto at = bbox.find(name, start);
+        return at == std::string::npos || at > end ? -1.0
+                                                   : std::stod(bbox.substr(at + std::strlen(name)));
+    };
+    return {number("xMin=\""), number("yMin=\"")};
+}
+
+TEST_F(PlanarReportTest, EachGradeArrowCarriesItsOwnGrade)
+{
+    if (!reporttest::HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    m_field.m_bb[m_a] = 0.002;  // 0.2 % east
+    const std::string path = gradingreports::PlanarReportPath(m_folder + "arrows");
+    ASSERT_TRUE(gradingreports::WritePlanarReport(Job(), path));
+    const std::string out = m_folder + "bbox.html";
+    ASSERT_EQ(reporttest::Run("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, out}), 0);
+    const std::string bbox = ReadFile(out);
+    // A4 is 595 wide: the north arrow stands at 395, the east arrow runs
+    // from there to 515 at 445 below the top.
+    const auto north = WordAt(bbox, "1.000&apos;/100&apos;");
+    const auto east = WordAt(bbox, "0.200&apos;/100&apos;");
+    EXPECT_NEAR(north.first, 595 - 190, 2) << bbox;
+    EXPECT_LT(north.second, 445);  // beside the vertical arrow, above the horizontal one
+    EXPECT_NEAR(east.first, 595 - 125, 2);
+    EXPECT_GT(east.second, 445);  // under the horizontal arrow
+}
+
+TEST(PlanarLabelLayoutTest, LabelsNeverRunIntoTheNextNode)
+{
+    for (double spacing : {60.0, 30.0, 17.0, 10.0, 3.0}) {
+        std::vector<gradingreports::PlanarNodePosition> nodes;
+        for (int r = 0; r < 20; ++r)
+            for (int c = 0; c < 20; ++c)
+                nodes.push_back({r, c, 100 + c * spacing, 100 + r * spacing});
+        const gradingreports::PlanarLabelLayout l = gradingreports::PlanarLabelsFor(nodes);
+        EXPECT_LE(l.fontSize, 9.0) << spacing;
+        EXPECT_GE(l.fontSize, 4.0) << spacing;
+        // The labelled nodes lie a whole label apart.
+        const double width =
+            gradingreports::kPlanarLabelChars * gradingreports::kCourierWidth * l.fontSize;
+        EXPECT_LE(width, spacing * l.step + 1e-9) << spacing;
+        EXPECT_EQ(l.step == 1, spacing * 1 >= width) << spacing;
+    }
+    EXPECT_EQ(gradingreports::PlanarLabelsFor({{0, 0, 10, 10}}).fontSize,
+              9.0);  // one node: the full size
 }
 
 TEST_F(PlanarReportTest, MetricJobsAndJobsWithoutPlanesAreRefused)

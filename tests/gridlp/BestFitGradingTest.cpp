@@ -5,12 +5,14 @@
 // (read back by LibreOffice when it is installed) are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/PointDatabase.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "gridlp/BestFitGrading.h"
@@ -135,6 +137,35 @@ TEST_F(BestFitGrading, ASectionOfTenCellsIsSampledOnTheWidenedLatticeWithCornerW
     for (double h : s.height) EXPECT_DOUBLE_EQ(h, 100.0);
 }
 
+TEST_F(BestFitGrading, CornersOnTheOutlineJustOutsideTheSurfaceStillCount)
+{
+    // The field's edge runs along the survey's own edge, whose points lie
+    // 2 mm inside it: the lattice corners on the outline fall that little
+    // outside the surface and still give the edge cells their whole area,
+    // so the samples cover the 1 ha of the section.
+    Build(11, 11, 10, {0, 10}, [](double, double, int) { return 100.0; });
+    CPointDatabase& db = m_doc->m_points;
+    for (std::int32_t r = 0; r < db.GetCount(); ++r) {
+        const double x = db.GetX(r), y = db.GetY(r);
+        if (x == kX0) db.SetX(r, x + 0.002, false);
+        if (x == kX0 + 100) db.SetX(r, x - 0.002, false);
+        if (y == kY0) db.SetY(r, y + 0.002, false);
+        if (y == kY0 + 100) db.SetY(r, y - 0.002, false);
+    }
+    db.RebuildIndexes(nullptr);
+    ASSERT_GE(CSurfaceServices(*m_doc).FormNaturalSurface(), 0);
+    MakeGrid(10);
+    CBestFitGrading run(*m_doc, &m_grid);
+    BestFitSamples s;
+    run.ExtractGridPoints(0, s);
+    double area = 0;
+    for (double w : s.weight) area += w * run.m_sampleSpacing * run.m_sampleSpacing;
+    EXPECT_NEAR(area, 10000, 1);
+    BestFitPlane p;
+    ASSERT_TRUE(run.FitPlaneAndBalance(s, 100, 0, p));
+    EXPECT_EQ(run.m_reportLines[0], "   area =    1.000 hectares");
+}
+
 TEST_F(BestFitGrading, WithoutAGridTheSectionIsSampledInTheWorldFrameInTwentyDivisions)
 {
     SquareSection(100);
@@ -191,6 +222,23 @@ TEST_P(BestFitBalance, TheFittedPlaneIsShiftedUntilCutAndFillBalanceAtTheRatio)
     EXPECT_EQ(run.m_reportLines[4], "");
     EXPECT_EQ(run.m_reportLines[6].rfind("grade along horizontal axis is ", 0), 0u)
         << run.m_reportLines[6];
+    // The figures are those of the plane at the height it ends at, after its
+    // last shift, as the samples measure it.
+    const double cell = run.m_sampleSpacing * run.m_sampleSpacing;
+    double cut = 0, fill = 0;
+    for (std::size_t k = 0; k < s.Count(); ++k) {
+        const double design = p.intercept + p.heightCorrection + p.gradeX * (s.x[k] - p.originX) +
+                              p.gradeY * (s.y[k] - p.originY);
+        const double v = cell * s.weight[k] * (design - s.height[k]);
+        (v < 0 ? cut : fill) += v;
+    }
+    EXPECT_NEAR(p.cutVolume, cut, 1e-9);
+    EXPECT_NEAR(p.fillVolume, fill, 1e-9);
+    char cutLine[64];
+    std::snprintf(cutLine, sizeof cutLine,
+                  c.unit == 0 ? "   Cut Volume %8.3f m**3" : "   Cut Volume %8.3f Yd's**3",
+                  c.unit == 0 ? cut : cut / 27);
+    EXPECT_EQ(run.m_reportLines[1], cutLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,6 +391,19 @@ TEST_F(BestFitGrading, HingedPlanesMeetOnTheSharedEdgeAndEachStaysBalanced)
                          f.m_cutVol[static_cast<std::size_t>(s)];
         EXPECT_LT(std::fabs(w), 0.01 + 1e-9) << s;
         EXPECT_LT(f.m_cutVol[static_cast<std::size_t>(s)], 0) << s;
+    }
+    // The report ends with the figures of the planes as the edge matching
+    // left them, which the field holds.
+    for (int s = 0; s < 2; ++s) {
+        char heading[64], cut[64];
+        std::snprintf(heading, sizeof heading, "Section %d after matching its shared edges", s + 1);
+        std::snprintf(cut, sizeof cut, "   Cut Volume %8.3f m**3",
+                      f.m_cutVol[static_cast<std::size_t>(s)]);
+        const auto at = std::find(run.m_reportLines.rbegin(), run.m_reportLines.rend(), heading);
+        ASSERT_NE(at, run.m_reportLines.rend()) << s;
+        const auto after = at.base();  // the line after the heading
+        ASSERT_LT(std::distance(after, run.m_reportLines.end()), 100);
+        EXPECT_EQ(*(after + 1), cut) << s;
     }
     // The report went to the job's folder and was opened.
     ASSERT_EQ(m_opened.size(), 1u);

@@ -384,12 +384,15 @@ TEST_F(GridBasedGrading, CancelEndsTheRunAndKeepsWhatWasGraded)
     EXPECT_EQ(CGridBasedGrading(*m_doc, &m_grids, true, hooks).Run(), GridGradingEnd::Cancelled);
     EXPECT_TRUE(m_rasters.empty());
     EXPECT_TRUE(m_nodes.empty());
+    // The cancel is told: the run saved the job and then graded nothing.
+    EXPECT_EQ(m_prompt->LastText(), gridlp::kCancelled);
 
     // Cancel in the grid size dialog: the hinged pair keeps its design.
     hooks = Hooks();
     hooks.askGridSize = [](double&) { return false; };
     EXPECT_EQ(CGridBasedGrading(*m_doc, &m_grids, true, hooks).Run(), GridGradingEnd::Cancelled);
     EXPECT_EQ(m_hingedGroups.size(), 1u);
+    EXPECT_EQ(m_prompt->LastText(), gridlp::kCancelledAfterGroups);
     EXPECT_LT(std::fabs(Design(0, 0)), 1e10);
     EXPECT_TRUE(m_rasters.empty());
     EXPECT_EQ(m_doc->m_attributes.FindColumn("TempSmooth"), -1);

@@ -314,11 +314,66 @@ TEST(SimplexIterate, CancelInTheSecondPassLeavesTheRasterAsItCame)
 
 // ---- cut/fill correction and pond filling ---------------------------------------------
 
-TEST(SimplexCorrectCutFill, ShiftsByOneAmountForTheRatio)
+namespace {
+
+// The cut and fill of a raster's known nodes, as the correction counts them.
+std::pair<double, double> CutAndFill(const TestRaster& t)
+{
+    double cut = 0, fill = 0;
+    for (int i = 0; i < t.rows; ++i)
+        for (int j = 0; j < t.columns; ++j) {
+            if (std::fabs(t.natural[i][j]) > 1e10 || std::fabs(t.design[i][j]) > 1e10) continue;
+            const double e = t.design[i][j] - t.natural[i][j];
+            if (e > 0.001) fill += e;
+            if (e < -0.001) cut -= e;
+        }
+    return {cut, fill};
+}
+
+}  // namespace
+
+TEST(SimplexCorrectCutFill, ShiftsTheWholeRasterUntilCutIsTheRatioTimesFill)
+{
+    // A tilted design over rolling ground, started too low: one step of the
+    // old formula left it at 159 % for 150 % asked.
+    for (double ratio : {150.0, 100.0, 120.0, 60.0}) {
+        TestRaster t(30, 30, 10.0, 90.0, [](int i, int j) {
+            return 100.0 + 0.3 * std::sin(i * 0.35) * std::cos(j * 0.25) + 0.002 * i;
+        });
+        CSimplexGrading g;
+        g.m_ratio = ratio;
+        t.Attach(g);
+        for (int i = 0; i < t.rows; ++i)
+            for (int j = 0; j < t.columns; ++j) t.design[i][j] = 99.9 + 0.001 * j;
+        t.natural[3][4] = kNone;  // left out of the sums, shifted all the same
+        t.design[3][4] = 7.0;
+        const Raster before = t.design;
+        g.CorrectCutFill();
+        const auto [cut, fill] = CutAndFill(t);
+        ASSERT_GT(fill, 0.0) << ratio;
+        EXPECT_NEAR(cut / fill * 100.0, ratio, 0.05) << ratio;
+        // One amount for every node, the one without natural height too.
+        const double shift = t.design[0][0] - before[0][0];
+        for (int i = 0; i < t.rows; ++i)
+            for (int j = 0; j < t.columns; ++j)
+                EXPECT_NEAR(t.design[i][j] - before[i][j], shift, 1e-9);
+    }
+}
+
+TEST(SimplexCorrectCutFill, EdgeCases)
 {
     struct Case {
-        double ratio, offset, expectedShift;
-    } cases[] = {{150, -0.3, 0.2}, {100, 0.0, 0.0}, {100, 0.4, -0.4}, {0, -0.3, 0.0}};
+        double ratio, offset;
+        double lo, hi;  // where the raster ends, less natural
+    } cases[] = {
+        // Every node 0.3 below: only a design on the ground (within the
+        // millimetre that counts as neither) balances.
+        {150, -0.3, -0.0011, 0.0011},
+        {100, 0.0, -0.0011, 0.0011},
+        {100, 0.4, -0.0011, 0.0011},
+        // Without a ratio nothing moves.
+        {0, -0.3, -0.3 - 1e-9, -0.3 + 1e-9},
+    };
     for (const Case& k : cases) {
         TestRaster t(4, 4);
         CSimplexGrading g;
@@ -326,13 +381,11 @@ TEST(SimplexCorrectCutFill, ShiftsByOneAmountForTheRatio)
         t.Attach(g);
         for (auto& row : t.design)
             for (double& d : row) d += k.offset;
-        t.natural[1][1] = kNone;  // left out of the sums, shifted all the same
-        t.design[1][1] = 7.0;
         g.CorrectCutFill();
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j) {
-                const double start = (i == 1 && j == 1) ? 7.0 : 100.0 + k.offset;
-                EXPECT_NEAR(t.design[i][j], start + k.expectedShift, 1e-9) << k.ratio;
+                EXPECT_GE(t.design[i][j] - t.natural[i][j], k.lo) << k.ratio << " " << k.offset;
+                EXPECT_LE(t.design[i][j] - t.natural[i][j], k.hi) << k.ratio << " " << k.offset;
             }
     }
 }

@@ -18,6 +18,8 @@
 #include "tests/support/LpJobBuilder.h"
 #include "tests/support/HydrologyJobTest.h"
 
+namespace drain_grading_test {
+
 namespace {
 
 using hydrology::CFieldGradingRun;
@@ -169,3 +171,5 @@ TEST_F(DrainGradingTest, ADrainLeftOutOfAllWayGradingIsGradedWithTheField)
 }
 
 }  // namespace
+
+}  // namespace drain_grading_test

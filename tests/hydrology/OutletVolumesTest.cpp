@@ -129,6 +129,21 @@ TEST_F(OutletVolumesTest, FillAndLevelAndImplausibleDepthsOfAnOutlet)
     EXPECT_NEAR(fillVolume, fillArea * 0.5, 1e-6);
 }
 
+TEST_F(OutletVolumesTest, FillPondsRefusesAGradeThatIsNoNumberAndAsksAgain)
+{
+    PitGrid();
+    // Letters, then a negative grade, then Cancel: nothing is changed.
+    m_answers = {"steep", "-1", "<cancel>"};
+    const std::size_t before = m_prompt->Count();
+    EXPECT_EQ(hydrology::FillPondsCommand(*m_doc), -1);
+    EXPECT_EQ(m_questions, (std::vector<std::string>(3, "Enter minimum grade [0.03%] ?")));
+    const std::vector<std::string> shown = m_prompt->Texts();
+    EXPECT_EQ(
+        std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(before), shown.end()),
+        (std::vector<std::string>(2, "The minimum grade must be a number from 0 to 100.")));
+    EXPECT_LT(m_doc->m_attributes.FindColumn("PondDepth"), 0);
+}
+
 TEST_F(OutletVolumesTest, FillPondsRaisesThePitToItsSpillLevelWhenTheUserAgrees)
 {
     PitGrid();

@@ -230,9 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
         OutletCase{
             "empty answers keep 50", {true, true, false}, 0, {"", ""}, {kAsk50, kAsk50}, {50, 50}},
         OutletCase{"feet default 150", {false, true, false}, 2, {""}, {kAsk150}, {150}},
-        OutletCase{"half a unit becomes 5", {true, false, false}, 0, {"0.5"}, {kAsk50}, {5}},
+        OutletCase{"half a unit is asked again",
+                   {true, false, false},
+                   0,
+                   {"0.5", "12"},
+                   {kAsk50, kAsk50},
+                   {12}},
         OutletCase{
-            "text reads as 0 and becomes 5", {true, false, false}, 0, {"wide"}, {kAsk50}, {5}},
+            "text is asked again", {true, false, false}, 0, {"wide", ""}, {kAsk50, kAsk50}, {50}},
         OutletCase{"a cancel skips only its own",
                    {true, true, false},
                    0,

@@ -15,6 +15,8 @@
 #include "import/BinaryReader.h"
 #include "tests/import/ImportTestSupport.h"
 
+namespace agd_ags_import_test {
+
 using core::kUnitFeet;
 
 namespace {
@@ -193,4 +195,6 @@ TEST_F(AgdAgsImportTest, AFileThatCannotBeOpened)
     EXPECT_EQ(Job().m_points.GetCount(), 0);
 }
 
-}  // namespace
+}  // namespace agd_ags_import_test
+
+}  // namespace agd_ags_import_test

@@ -18,6 +18,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/import/ImportTestSupport.h"
 
+namespace land_xml_test {
+
 using core::kUnitFeet;
 using core::LowerAscii;
 using core::StringTextList;
@@ -506,4 +508,6 @@ TEST_F(LandXmlTest, AFileWithNothingToImportSaysSo)
     EXPECT_NE(result.message.find("holds nothing this program imports"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace land_xml_test
+
+}  // namespace land_xml_test

@@ -17,6 +17,8 @@
 #include "platform/Settings.h"
 #include "tests/support/AG3TestSupport.h"
 
+namespace trimble_machine_import_test {
+
 using coords::kGeoidStatePlane;
 using core::kUnitMetres;
 using core::kUnitUsSurveyFeet;
@@ -320,4 +322,6 @@ TEST_F(TrimbleMachineImportTest, MovesNeedAMasterBench)
     EXPECT_TRUE(import::ConvertJobToUtm(*m_doc, -35.5, 149.25, *m_prompt));
 }
 
-}  // namespace
+}  // namespace trimble_machine_import_test
+
+}  // namespace trimble_machine_import_test

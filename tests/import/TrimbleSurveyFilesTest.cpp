@@ -15,6 +15,8 @@
 #include "import/TrimbleSurveyFiles.h"
 #include "tests/support/AG3TestSupport.h"
 
+namespace trimble_survey_files_test {
+
 using core::kUnitFeet;
 using surface::kSurfaceDesign;
 
@@ -313,4 +315,6 @@ TEST_F(TrimbleSurveyFilesTest, TtmDamage)
     EXPECT_EQ(m_prompt->Count(), 0u);
 }
 
-}  // namespace
+}  // namespace trimble_survey_files_test
+
+}  // namespace trimble_survey_files_test

@@ -125,8 +125,9 @@ TEST(RibbonTable, CountsOverBothForms)
         for (const auto& p : c.panels) buttons += static_cast<int>(p.elements.size());
     }
     EXPECT_EQ(categories.size(), 19u);
-    EXPECT_EQ(panels, 72);
-    EXPECT_EQ(buttons, 234);
+    // With the Reports tab's grading reports and plots and the AG3 export.
+    EXPECT_EQ(panels, 74);
+    EXPECT_EQ(buttons, 245);
 }
 
 TEST(RibbonTable, OutletsParametersAndInsertNodeBothSendParameters)

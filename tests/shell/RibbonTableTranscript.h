@@ -72,6 +72,7 @@ job|Export|Export|32952|Shape File (Smart Level)|button
 job|Export|Export|33385|Ditch Assist|button
 job|Export|Export|33479|2D ESRI Shape|button
 job|Export|Topcon|33428|CIVIL|button
+job|Export|Topcon|33468|AG3|button
 job|Export|Trimble|32950|Trimble Multiplane|button
 job|Export|Trimble|32871|Trimble Machine|button
 job|Export|AMW Geologic|32880|FBG|button
@@ -230,6 +231,16 @@ job|Pipes|Reports|33467|CSV Report|button
 job|Reports|Combined|32902|PDF|button
 job|Reports|Combined|33460|CSV report|button
 job|Reports|Combined|33439|Planar|button
+job|Reports|Grading|32777|Point Report|button
+job|Reports|Grading|32778|Point CSV|button
+job|Reports|Grading|32779|Elevation Report|button
+job|Reports|Grading|32780|Elevation CSV|button
+job|Reports|Grading|32798|Cut Fill Report|button
+job|Reports|Grading|32799|Cut Fill CSV|button
+job|Reports|Grading|32815|Field Edge List|button
+job|Reports|Plots|32803|Elevation Plot|button
+job|Reports|Plots|32812|Section Plot|button
+job|Reports|Plots|32859|Gridded Heights|button
 job|Window|Window|57650|Cascade|button
 job|Window|Window|33474|Tile Horizontal|button
 job|Window|Window|57652|Tile Vertical|button

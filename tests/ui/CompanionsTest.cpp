@@ -4,7 +4,9 @@
 #include "platform/Prompt.h"
 #include "kit/QrvLink.h"
 #include "kit/ui/Companions.h"
-#include "shell/ui/PropGridItems.h"
+#include "kit/ui/PropGridItems.h"
+#include "kit/QrvLink.h"
+#include "kit/ui/PropGridItems.h"
 #include "tests/ui/TempJobFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +29,7 @@
 #include <future>
 #include <thread>
 
-using shellui::HookPropertyGridItems;
+using kit::HookPropertyGridItems;
 
 namespace {
 

@@ -42,6 +42,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/ui/DialogDriving.h"
 
+namespace export_agd_dialog_test {
+
 using exportui::RegisterExportCommands;
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -174,7 +176,7 @@ TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen)
 TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWritesNothing)
 {
     const std::string path = m_dir + "/ditch.txt";
-    Dialog dialog(m_doc.get(), nullptr, "TXT File for Ditch Assist");
+    Dialog dialog(m_doc.get(), nullptr, Dialog::Mode::DitchAssist);
     EXPECT_TRUE(dialog.IsDitchAssist());
     EXPECT_EQ(dialog.GetTitle(), "TXT File for Ditch Assist");
     dialog.CallAfter([&] {
@@ -258,3 +260,5 @@ TEST_F(ExportAgdDialogTest, TheCommandIsRegistered)
 }
 
 }  // namespace
+
+}  // namespace export_agd_dialog_test

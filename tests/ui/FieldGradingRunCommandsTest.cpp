@@ -35,6 +35,8 @@
 #include "tests/support/DocTestSupport.h"
 #include "tests/support/LpJobBuilder.h"
 
+namespace field_grading_run_commands_test {
+
 namespace {
 
 using gridlpui::CGradeAPlane;
@@ -220,3 +222,5 @@ TEST_F(FieldGradingRunCommandsTest, CancelInThePlaneDialogLeavesTheSection)
 }
 
 }  // namespace
+
+}  // namespace field_grading_run_commands_test

@@ -167,13 +167,18 @@ TEST_F(LpDesignDialogsTest, ConstrainedDialogCancelsALongRunTellsItAndResumes)
     std::string path = dialog->Run().ModelPath();
     EXPECT_TRUE(Exists(path));
     EXPECT_EQ(path.rfind("/paddock-"), path.find("/paddock-")) << path;
+    // The dialog tells how far the solve has come, not only its objective.
+    ASSERT_TRUE(PumpUntil([&] { return dialog->ProgressText().StartsWith("Solving: "); }));
+    EXPECT_TRUE(dialog->ProgressText().Contains(" iterations, ")) << dialog->ProgressText();
     Press(*dialog, wxID_CANCEL);
     Press(*dialog, wxID_CANCEL);  // the second press only repeats the request
     EXPECT_FALSE(dialog->HasClosed());
-    ASSERT_TRUE(PumpUntil([&] {
-        return !dialog->IsRunning() && m_prompt->Saw("It is not possible to get a solution!");
-    }));
+    // The stop is told as the user's, not as a design that cannot be.
+    ASSERT_TRUE(
+        PumpUntil([&] { return !dialog->IsRunning() && m_prompt->Saw(core::kMsgStopped); }));
+    EXPECT_FALSE(m_prompt->Saw("It is not possible to get a solution!"));
     EXPECT_EQ(dialog->Run().ResultCode(), core::kLpUserAbort);
+    EXPECT_TRUE(dialog->ProgressText().StartsWith("Stopped: ")) << dialog->ProgressText();
     EXPECT_FALSE(dialog->HasClosed()) << "the dialog stays for Resume, Finish or Cancel";
     EXPECT_GT(std::fabs(Design(1)), 1e10) << "nothing applied";
     auto lines = dialog->LogLines();

@@ -98,9 +98,13 @@ TEST_F(ReportOutputTest, ListShowsTheDesignReportAndTheButtonsWriteIt)
     empty.m_gridSize = 20;
     empty.TransferDataToWindow();
     EXPECT_EQ(empty.GetList()->GetCount(), 3u);
+    // A smoothing run with no section to smooth tells only its distances.
     empty.m_smoothing = true;
+    empty.m_smoothing1 = 30;
+    empty.m_smoothing2 = 50;
     empty.TransferDataToWindow();
-    EXPECT_EQ(empty.GetList()->GetCount(), 6u);
+    EXPECT_EQ(empty.GetList()->GetCount(), 5u);
+    EXPECT_EQ(empty.GetList()->GetString(3), "Smoothing distances are 30 and 50");
 
     OneSection();
     CReportOutput dialog(m_doc->GetJob(), m_frame);
@@ -112,7 +116,7 @@ TEST_F(ReportOutputTest, ListShowsTheDesignReportAndTheButtonsWriteIt)
     EXPECT_EQ(list->GetString(0), "Design Report for Grading");
     EXPECT_EQ(list->GetString(2), "Grid size for calculation used is 20");
     EXPECT_NE(list->FindString("\tField Name: Back paddock"), wxNOT_FOUND);
-    EXPECT_NE(list->FindString("\tMain Grades (Y) : Min -------- Max    0.500%"), wxNOT_FOUND);
+    EXPECT_NE(list->FindString("\tMain Grades (X) : Min -------- Max    0.500%"), wxNOT_FOUND);
     EXPECT_NE(list->FindString("Borrow:         0 m**3 "), wxNOT_FOUND);
     EXPECT_TRUE(uitest::SaveWindowShot(&dialog, "ReportOutput", std::chrono::milliseconds(50)));
 

@@ -75,15 +75,18 @@ write("PrintElevations.rtf", document(cut_fill))
 
 # The design report of a grading run (grid 20, smoothing 40 and 80) over one
 # section "Back": graded to a maximum main grade of 0.5, bearing 90, ratio
-# 150, cut 5000 m2 / -1200 m3, fill 5000 m2 / 1000 m3, haul 35.
+# 150, its Smooth switch on at 40, cut 5000 m2 / -1200 m3, fill 5000 m2 /
+# 1000 m3, haul 35. The main grade runs along the bearing (X), the cross
+# grade at right angles to it (Y).
 design = ["Design Report for Grading", "", "Grid size for calculation used is %.0f" % 20,
           "Each section has smoothing applied", "Smoothing distances are %.0f and %.0f" % (40, 80), ""]
 design += ["", "\tGraded surface to specified grades", "\tField Name: Back", "\tField Desc: north end",
            "\tDesign Values:", "",
-           "\tMain Bearing:  " + "%8.4f dms" % 0.0, "\tCross Bearing: " + "%8.4f dms" % 90.0,
+           "\tMain Bearing:  " + "%8.4f dms" % 90.0, "\tCross Bearing: " + "%8.4f dms" % 0.0,
+           "\tSmoothing distance: %.0f" % 40,
            "\tCut/Fill Ratio: %8.1f" % 150,
-           "\tMain Grades (Y) : Min -------- Max %8.3f%%" % 0.5,
-           "\tCross Grades (X) : Min -------- Max --------",
+           "\tMain Grades (X) : Min -------- Max %8.3f%%" % 0.5,
+           "\tCross Grades (Y) : Min -------- Max --------",
            "\tHaul Distance: %.0f m" % 35,
            "Borrow:  %8.0f m**3 " % 0,
            "Cut Area:   %8.3f ha  Cut Volume:  %8.0f m**3" % (0.5, -1200),
