@@ -4,6 +4,7 @@
 #include "export/DocumentExports.h"
 #include "export/ExportFormats.h"
 #include "export/ui/ExportAgdDialog.h"
+#include "export/ui/ExportContourBanks.h"
 #include "export/ui/ExportUiSupport.h"
 #include "kit/ui/CommandRegistry.h"
 #include "kit/ui/FormatWindows.h"
@@ -76,4 +77,6 @@ void exportui::RegisterExportCommands()
             kit::Register(
                 info.command, RunDocumentExport, [](const kit::Context&, int) { return false; },
                 kit::Needs::Job);
+    // The contour banks export registers its command here until it declares itself.
+    exportui::RegisterDrainShapeExportCommand();
 }
