@@ -18,6 +18,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "fields/Field.h"
 #include "fields/FieldEditing.h"
+#include "fields/FieldJobPart.h"
 #include "fields/SectionLayouts.h"
 #include "planview/LinkPoints.h"
 #include "platform/Prompt.h"
@@ -26,6 +27,8 @@
 #include "kit/ui/FrameServices.h"
 #include "shell/FrameRules.h"
 #include "kit/ui/PropertyCells.h"
+#include "kit/ui/FrameInterfaces.h"
+#include "kit/ui/FrameServices.h"
 
 using kit::kDesktopMode;
 using kit::StatusBarFontHeight;
@@ -571,6 +574,23 @@ void CFieldParamsView::RefreshActiveView()
 wxWindow* MakeFieldPane(wxWindow* parent, wxWindowID id, const wxSize& size)
 {
     return new CFieldParamsView(parent, id, size);
+}
+
+void InstallFieldSectionHooks()
+{
+    kit::SetFieldSectionHooks({[](CBrantlowDocument& doc) {
+                                   CField* field = fields::GetField(doc.GetJob());
+                                   return field ? field->GetCurrentSection() : -1;
+                               },
+                               [](CBrantlowDocument& doc, wxView*, int section) {
+                                   CField* field = fields::GetField(doc.GetJob());
+                                   if (!field || section < 0 || section >= field->GetSectionCount())
+                                       return;
+                                   PaneEditView view(&doc.GetJob(), *field);
+                                   fields::DeleteSection(*field, &view, section, true, false);
+                                   field->SetCurrentSection(0);
+                                   doc.Modify(true);
+                               }});
 }
 
 }  // namespace fieldsui

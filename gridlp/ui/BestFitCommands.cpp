@@ -117,6 +117,15 @@ void RegisterBestFitCommands()
             if (kit::IPlanView* view = PlanViewOf(c)) OnGradeAllFieldsBestFit(*view);
         },
         hasView);
+    kit::Register(
+        kCmdComputeDesignContours,
+        [](const kit::Context& c, int) {
+            if (kit::IPlanView* view = PlanViewOf(c)) {
+                ComputeViewDesignContours(*view);
+                view->InvalidateScene();
+            }
+        },
+        hasView);
     kit::SetSectionRegrader([](kit::IPlanView& view, const std::vector<std::uint16_t>& sections) {
         RegradeSectionsBestFit(view, sections);
     });

@@ -12,6 +12,7 @@
 #include "fields/SectionGrading.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/FieldLinkCommands.h"
+#include "fields/ui/FieldParamsView.h"
 #include "fields/ui/SectionLayoutCommands.h"
 #include "fields/ui/LinkPointCommands.h"
 #include "gridlp/GradingGrid.h"
@@ -24,6 +25,9 @@
 #include "gps/ui/GpsCommands.h"
 #include "hydrology/ui/FieldGradingRunCommands.h"
 #include "hydrology/ui/HydrologyCommands.h"
+#include "hydrology/ui/OutletSectionCommand.h"
+#include "import/ui/ImportAMWNEZ.h"
+#include "import/ui/ImportGPSDialog.h"
 #include "import/ui/ImportCommands.h"
 #include "planview/ui/AerialImageryDlg.h"
 #include "planview/ui/PlanPrintout.h"
@@ -80,6 +84,7 @@ void RegisterAll()
     fieldsui::RegisterFieldLinkCommands();
     fieldsui::RegisterSectionLayoutCommands();
     fieldsui::RegisterLinkPointCommands();
+    fieldsui::InstallFieldSectionHooks();
     gridlpui::RegisterPivotGridCommands();
     InstallGradingGridNodes();
     coordsui::RegisterSwissCommand();
@@ -89,6 +94,7 @@ void RegisterAll()
     drainsui::RegisterDrainCommands();
     hydrologyui::RegisterHydrologyCommands();
     hydrologyui::RegisterFieldGradingRunCommands();
+    hydrologyui::RegisterOutletSectionCommand();
     pipesui::RegisterPipeCommands();
     hydrologyui::SetFieldGradingReport(reportsui::ShowGradingReport);
     reportsui::RegisterReportCommands();

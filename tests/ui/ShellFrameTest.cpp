@@ -490,6 +490,9 @@ TEST_F(ShellFrame, DeleteSectionWaitsForTheFieldsAndAsksFirst)
     CMainFrame* frame = Start();
     CBrantlowDocument* doc = Open("fields.qrvdat");
     ASSERT_NE(doc, nullptr);
+    // The program installs the fields' part at start-up; without it the
+    // command stays disabled.
+    kit::SetFieldSectionHooks({});
     EXPECT_FALSE(Enabled(frame, kit::kDeleteSection));
     frame->RunCommand(kit::kDeleteSection);
     EXPECT_EQ(prompt->Count(), 0u);
