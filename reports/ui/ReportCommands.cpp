@@ -9,20 +9,20 @@
 #include "gridlp/GradingGrid.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
-#include "planview/ui/BrantlowView.h"
+#include "kit/ui/PlanView.h"
 #include "platform/Prompt.h"
-#include "reports/grading/GradingReports.h"
-#include "reports/grading/PlanarReport.h"
-#include "shell/ui/kit/CommandRegistry.h"
+#include "gradingreports/GradingReports.h"
+#include "gradingreports/PlanarReport.h"
+#include "kit/ui/CommandRegistry.h"
 #include "surface/FormTri.h"
 
-using planviewui::PlanViewOf;
+using kit::PlanViewOf;
 
 namespace reportsui {
 
 namespace {
 
-gridlp::CGrid* FirstGrid(CBrantlowView& view)
+gridlp::CGrid* FirstGrid(kit::IPlanView& view)
 {
     CPlanGridList& list = view.GetGridList();
     return list.GetCount() > 0 ? &gridlp::GridOf(list.GetAt(0)) : nullptr;
@@ -30,39 +30,40 @@ gridlp::CGrid* FirstGrid(CBrantlowView& view)
 
 bool HasField(const kit::Context& c, int)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     return view && view->GetJob() && fields::GetField(*view->GetJob());
 }
 
 bool HasFieldAndGrid(const kit::Context& c, int id)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     return HasField(c, id) && view->GetGridList().GetCount() > 0;
 }
 
 void RunGradingReport(const kit::Context& c, int id)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     if (!view || !view->GetJob()) return;
     wxBusyCursor wait;
-    const reports::GradingReportJob job = reports::ForJob(*view->GetJob(), FirstGrid(*view));
+    const gradingreports::GradingReportJob job =
+        gradingreports::ForJob(*view->GetJob(), FirstGrid(*view));
     if (!job.field) return;
     platform::Prompt& prompt = platform::CurrentPrompt();
     switch (id) {
     case kCmdPointReport:
     case kCmdPointReportCsv:
-        reports::RunPointReport(job, id == kCmdPointReportCsv);
+        gradingreports::RunPointReport(job, id == kCmdPointReportCsv);
         break;
     case kCmdElevationReport:
     case kCmdElevationReportCsv:
-        reports::RunElevationReport(job, prompt, id == kCmdElevationReportCsv);
+        gradingreports::RunElevationReport(job, prompt, id == kCmdElevationReportCsv);
         break;
     case kCmdCutFillReport:
     case kCmdCutFillReportCsv:
-        reports::RunCutFillReport(job, prompt, id == kCmdCutFillReportCsv);
+        gradingreports::RunCutFillReport(job, prompt, id == kCmdCutFillReportCsv);
         break;
     case kCmdFieldEdgeList:
-        reports::RunFieldEdgeList(*job.field, job.folder);
+        gradingreports::RunFieldEdgeList(*job.field, job.folder);
         break;
     default:
         break;
@@ -71,10 +72,10 @@ void RunGradingReport(const kit::Context& c, int id)
 
 void RunPlanarReport(const kit::Context& c)
 {
-    CBrantlowView* view = PlanViewOf(c);
+    kit::IPlanView* view = PlanViewOf(c);
     if (!view || !view->GetJob()) return;
     CBrantlowDoc& doc = *view->GetJob();
-    reports::PlanarReportJob job;
+    gradingreports::PlanarReportJob job;
     job.field = fields::GetField(doc);
     job.points = &doc.m_points;
     job.grid = FirstGrid(*view);
@@ -82,18 +83,19 @@ void RunPlanarReport(const kit::Context& c)
     job.drive = doc.GetDrive();
     job.directory = doc.GetDirectory();
     job.jobName = doc.GetJobName();
-    if (FormTri* model = reports::CurrentSurfaceModel(doc)) {
+    if (FormTri* model = gradingreports::CurrentSurfaceModel(doc)) {
         job.existingAt = [model](double x, double y) { return model->HeightAt(x, y); };
         job.designAt = [model](double x, double y) { return model->DesignHeightAt(x, y); };
     }
-    if (!reports::CanWritePlanarReport(job, platform::CurrentPrompt())) return;
+    if (!gradingreports::CanWritePlanarReport(job, platform::CurrentPrompt())) return;
     // A save dialog, so that a new name can be typed; an older report of the
     // name is replaced, as every report is.
     wxFileDialog chooser(c.frame, "Planar Report", wxString::FromUTF8(job.directory), "*.pdf",
                          "pdf files (*.pdf)|*.pdf", wxFD_SAVE);
     if (chooser.ShowModal() != wxID_OK) return;
     wxBusyCursor wait;
-    reports::WritePlanarReport(job, reports::PlanarReportPath(chooser.GetPath().utf8_string()));
+    gradingreports::WritePlanarReport(
+        job, gradingreports::PlanarReportPath(chooser.GetPath().utf8_string()));
     view->InvalidateScene();
 }
 
