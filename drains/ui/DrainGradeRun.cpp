@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "gridlp/LpRun.h"
-#include "gridlp/LpRunFile.h"
+#include "core/LpRun.h"
+#include "core/LpRunFile.h"
 #include "drains/Drains.h"
 
 namespace drainsui {
@@ -15,15 +15,15 @@ using namespace drains;
 std::string WriteGradeModel(const std::string& jobName, const std::string& model,
                             std::string& error)
 {
-    return gridlp::WriteModelFile(jobName, ".lpx", GradeModelFileText(model), &error);
+    return core::WriteModelFile(jobName, ".lpx", GradeModelFileText(model), &error);
 }
 
-gridlp::CLpRun& DrainGradeLpRun()
+core::CLpRun& DrainGradeLpRun()
 {
-    return gridlp::CLpRun::ForClass("drain");
+    return core::CLpRun::ForClass("drain");
 }
 
-CDrainGradeRun::CDrainGradeRun(gridlp::CLpRun& run) : m_run(run) {}
+CDrainGradeRun::CDrainGradeRun(core::CLpRun& run) : m_run(run) {}
 
 CDrainGradeRun::~CDrainGradeRun()
 {
@@ -57,7 +57,7 @@ bool CDrainGradeRun::Start(CDrains& drains, const CDrain::Constraints& c,
     const std::string path = WriteGradeModel(jobName, BuildGradeModel(samples, c), m_error);
     if (path.empty()) return false;
     if (!m_run.Start(path, this)) {
-        gridlp::RemoveModelFile(path);
+        core::RemoveModelFile(path);
         m_error = kDesignRunning;
         return false;
     }
@@ -72,10 +72,10 @@ bool CDrainGradeRun::Start(CDrains& drains, const CDrain::Constraints& c,
 GradeRunEnd CDrainGradeRun::Poll(CDrains& drains)
 {
     if (!m_mine) return GradeRunEnd::Idle;
-    const gridlp::LpRunEnd end = m_run.Poll();
-    if (end == gridlp::LpRunEnd::Going) return GradeRunEnd::Going;
+    const core::LpRunEnd end = m_run.Poll();
+    if (end == core::LpRunEnd::Going) return GradeRunEnd::Going;
     GradeRunEnd result = GradeRunEnd::NoSolution;
-    if (end == gridlp::LpRunEnd::Solved) {
+    if (end == core::LpRunEnd::Solved) {
         const auto& list = drains.m_Drains;
         const auto at = std::find_if(list.begin(), list.end(),
                                      [&](const auto& d) { return d.get() == m_drain; });
@@ -84,10 +84,10 @@ GradeRunEnd CDrainGradeRun::Poll(CDrains& drains)
         else if (ApplyGradeSolution(**at, m_samples, m_ideal, m_run.ColumnNames(),
                                     m_run.ColumnValues()))
             result = GradeRunEnd::Applied;
-    } else if (end == gridlp::LpRunEnd::ReadFailed) {
+    } else if (end == core::LpRunEnd::ReadFailed) {
         m_error = m_run.Error();
         result = GradeRunEnd::Failed;
-    } else if (end == gridlp::LpRunEnd::Idle) {
+    } else if (end == core::LpRunEnd::Idle) {
         result = GradeRunEnd::Idle;
     }
     Release();
@@ -108,7 +108,7 @@ void CDrainGradeRun::Release()
 {
     m_run.ClearColumns();
     m_run.Release(this);  // the model and its file
-    gridlp::RemoveModelFile(m_path);
+    core::RemoveModelFile(m_path);
     m_mine = false;
     m_drain = nullptr;
     m_samples = {};

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 #include "drains/DrainGradeModel.h"
 
 namespace drains {
@@ -24,7 +24,7 @@ std::string WriteGradeModel(const std::string& jobName, const std::string& model
                             std::string& error);
 
 // The program's LP run of the drain grade designs.
-gridlp::CLpRun& DrainGradeLpRun();
+core::CLpRun& DrainGradeLpRun();
 
 inline constexpr const char* kDesignRunning =
     "A drain's grade line is being designed already: wait for it to end.";
@@ -40,7 +40,7 @@ enum class GradeRunEnd {
 
 class CDrainGradeRun {
 public:
-    explicit CDrainGradeRun(gridlp::CLpRun& run);
+    explicit CDrainGradeRun(core::CLpRun& run);
     // A design of this object still running is stopped and waited for.
     ~CDrainGradeRun();
     CDrainGradeRun(const CDrainGradeRun&) = delete;
@@ -63,7 +63,7 @@ public:
 private:
     void Release();
 
-    gridlp::CLpRun& m_run;
+    core::CLpRun& m_run;
     bool m_mine = false;  // the run's design is this object's
     const drains::CDrain* m_drain = nullptr;
     drains::GradeSamples m_samples;

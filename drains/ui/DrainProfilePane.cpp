@@ -15,8 +15,8 @@
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
 #include "drains/ui/DrainProfileView.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/PropGridItems.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/PropGridItems.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 

@@ -12,7 +12,7 @@
 #include <wx/panel.h>
 
 #include "drains/Drain.h"
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/FrameInterfaces.h"
 
 class CBrantlowDoc;
 class CPropertyGridTickBox;

@@ -18,8 +18,8 @@
 #include "drains/Drains.h"
 #include "drains/ui/DrainCommands.h"
 #include "drains/ui/ProfileDialogs.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/SharedDialogs.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/SharedDialogs.h"
 #include "platform/Prompt.h"
 
 namespace drainsui {

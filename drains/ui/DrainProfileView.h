@@ -18,8 +18,8 @@
 
 #include "drains/ui/DrainGradeRun.h"
 #include "drains/DrainProfile.h"
-#include "shell/ui/kit/ChildFrame.h"
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/ChildFrame.h"
+#include "kit/ui/FrameInterfaces.h"
 
 class CBrantlowDoc;
 class wxTextCtrl;

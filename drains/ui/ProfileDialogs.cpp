@@ -2,7 +2,7 @@
 
 #include <wx/sizer.h>
 
-#include "shell/ui/kit/MyCug.h"
+#include "kit/ui/MyCug.h"
 #include "platform/Prompt.h"
 
 namespace drainsui {

@@ -15,8 +15,8 @@
 #include "drains/DrainProfile.h"
 #include "drains/DrainView.h"
 #include "drains/Drains.h"
-#include "shell/ui/kit/FrameServices.h"
-#include "shell/ui/kit/SectionLine.h"
+#include "kit/ui/FrameServices.h"
+#include "kit/ui/SectionLine.h"
 #include "platform/Prompt.h"
 
 namespace drainsui {

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "drains/SectionProfile.h"
-#include "shell/ui/kit/ChildFrame.h"
-#include "shell/ui/kit/FrameInterfaces.h"
+#include "kit/ui/ChildFrame.h"
+#include "kit/ui/FrameInterfaces.h"
 
 class CBrantlowDoc;
 class wxTextCtrl;

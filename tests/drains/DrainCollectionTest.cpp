@@ -12,7 +12,7 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 #include "tests/support/TestNames.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 

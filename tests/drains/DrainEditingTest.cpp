@@ -6,7 +6,7 @@
 #include "drains/Drain.h"
 #include "platform/Prompt.h"
 #include "tests/support/TestNames.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "drains/DrainGradeModel.h"
 #include "drains/DrainProfile.h"
 #include "drains/Drains.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 #include "tests/support/LpTestTools.h"
 
 namespace {

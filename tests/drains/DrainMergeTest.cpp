@@ -10,7 +10,7 @@
 #include "drains/Drains.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceServices.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "drains/DrainProfile.h"
 #include "drains/Drains.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/Geometry.h"
 #include "drains/Drain.h"
 #include "tests/support/TestNames.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 

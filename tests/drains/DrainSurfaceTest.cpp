@@ -8,7 +8,7 @@
 #include "planview/ScreenConversions.h"
 #include "platform/Canvas.h"
 #include "platform/Prompt.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "drains/DrainView.h"
 #include "platform/Storage.h"
 #include "tests/support/DocTestSupport.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "drains/Drain.h"
 #include "reports/ReportShell.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 

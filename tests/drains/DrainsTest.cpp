@@ -7,7 +7,7 @@
 #include "drains/Drains.h"
 #include "platform/Storage.h"
 #include "tests/support/DocTestSupport.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 

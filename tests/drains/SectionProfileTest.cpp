@@ -7,7 +7,7 @@
 
 #include "drains/Drains.h"
 #include "drains/SectionProfile.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <thread>
 
-#include "gridlp/LpRun.h"
+#include "core/LpRun.h"
 #include "drains/ui/DrainGradeRun.h"
 #include "drains/Drains.h"
-#include "tests/drains/DrainTestSupport.h"
+#include "tests/support/DrainTestSupport.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
         [](double x, double) { return 100 - 0.01 * x + (x > 150 && x < 200 ? 0.5 : 0.0); }};
     drains::CDrains m_drains;
     CDrain::Constraints m_limits;
-    gridlp::CLpRun m_run;
+    core::CLpRun m_run;
 };
 
 TEST_F(DrainGradeLpRunTest, TheSolutionGoesToTheDrainCurrentAtTheStart)

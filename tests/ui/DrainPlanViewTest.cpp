@@ -22,7 +22,7 @@
 #include "drains/ui/DrainProfileView.h"
 #include "drains/ui/SectionProfileView.h"
 #include "drains/DrainProfile.h"
-#include "shell/ui/kit/ShellIds.h"
+#include "kit/ui/ShellIds.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "reports/ReportShell.h"
