@@ -14,6 +14,7 @@
 #include "shell/ui/kit/FrameInterfaces.h"
 #include "shell/ui/kit/FrameServices.h"
 #include "shell/ui/kit/ShellIds.h"
+#include "surface/SurfaceChooser.h"
 #include "surface/Tria.h"
 
 using planviewui::PlanViewOf;
@@ -92,7 +93,11 @@ gridlp::GridGradingHooks DialogHooks(CBrantlowView& view, wxWindow* parent)
     h.showReport = [&job, parent](double size, bool smoothing, double d1, double d2) {
         ShowGradingReport(job, parent, size, smoothing, d1, d2);
     };
-    h.setCurrentSurface = [&view](int surface) { view.SetCurrentSurface(surface); };
+    // As the surface chooser does: the view, the job and its contours on it.
+    h.setCurrentSurface = [&view, &job](int surface) {
+        view.SetCurrentSurfaceNumber(surface);
+        surface::MakeCurrent(job, surface);
+    };
     return h;
 }
 

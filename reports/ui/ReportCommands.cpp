@@ -7,6 +7,7 @@
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
 #include "gridlp/GradingGrid.h"
+#include "gridlp/GridHeightsAndVolumes.h"
 #include "gridlp/ui/GridHooks.h"
 #include "planview/PlanViewProfile.h"
 #include "planview/ui/BrantlowView.h"
@@ -15,6 +16,7 @@
 #include "reports/grading/PlanarReport.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
 
 using planviewui::PlanViewOf;
 
@@ -59,6 +61,11 @@ void RunGradingReport(const kit::Context& c, int id)
         break;
     case kCmdCutFillReport:
     case kCmdCutFillReportCsv:
+        // The grading fills the grid's nodes only: its cells are worked out
+        // here from the design as it is now, not left empty or from an
+        // earlier design.
+        if (FormTri* model = surface::GetWorkingModel(*view->GetJob()))
+            if (gridlp::CGrid* grid = FirstGrid(*view)) gridlp::SetGridCellVolumes(*grid, *model);
         reports::RunCutFillReport(job, prompt, id == kCmdCutFillReportCsv);
         break;
     case kCmdFieldEdgeList:
