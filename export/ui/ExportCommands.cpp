@@ -47,6 +47,7 @@ void RunExport(const kit::Context& context, int id)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
+    const exportui::KeepShownSurface keep(context);
     switch (id) {
     case kCommandExportMultiplaneTxt: {
         CExportMultiplane dialog(&job, context.frame);
@@ -96,6 +97,7 @@ void RunExport(const kit::Context& context, int id)
 void RunExportAG3(const kit::Context& context, int)
 {
     if (!context.document) return;
+    const exportui::KeepShownSurface keep(context);
     CExportAG3Dialog dialog(&context.document->GetJob(), context.frame);
     dialog.DoModal();
 }
@@ -105,6 +107,7 @@ void RunExportLatLong(const kit::Context& context, int)
 {
     if (!context.document) return;
     CBrantlowDoc& job = context.document->GetJob();
+    const exportui::KeepShownSurface keep(context);
     CExportLatLong dialog(&job, LatLongDefaultFileName(job.GetPathName()), context.frame);
     CBrantlowView* plan = dynamic_cast<CBrantlowView*>(context.view);
     for (wxView* v : context.document->GetViewsVector())

@@ -201,6 +201,7 @@ void exportui::RegisterShapefileExportCommands()
         exportfmt::kCommandExportEsriShape,
         [](const kit::Context& context, int) {
             if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
             CExportEsriShp dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },
@@ -209,6 +210,7 @@ void exportui::RegisterShapefileExportCommands()
         exportfmt::kCommandExportShapeSmartLevel,
         [](const kit::Context& context, int) {
             if (!context.document) return;
+            const exportui::KeepShownSurface keep(context);
             CExportShapeSmartLevel dialog(&context.document->GetJob(), context.frame);
             dialog.DoModal();
         },

@@ -91,6 +91,8 @@
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
+#include "surface/SurfaceChooser.h"
+#include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
@@ -829,6 +831,18 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     naturalModel.CopyFrom(*surface::GetWorkingModel(*job));
     naturalModel.SetPointDatabase(&job->m_points);
     auto naturalAt = [&naturalModel](double x, double y) { return naturalModel.HeightAt(x, y); };
+    // The designer looks at the design (chosen in the surface chooser); every
+    // export leaves the plan on it, whatever surfaces it read.
+    const int designNumber =
+        surface::FirstSurfaceOfKind(surfaces, surface::kSurfaceDesign)->GetNumber();
+    frame->SelectSurface(surface::PositionOfNumber(*surfaces, designNumber));
+    auto expectPlanOnDesign = [&](const char* after) {
+        uitest::Pump(std::chrono::milliseconds(100));
+        EXPECT_EQ(view->GetCurrentSurface(), designNumber) << after;
+        EXPECT_EQ(surface::GetWorkingModel(*job)->GetModelNumber(), designNumber) << after;
+        EXPECT_EQ(surface::GetContours(*job)->GetSurfaceNumber(), designNumber) << after;
+    };
+    expectPlanOnDesign("the choice");
 
     const std::string agdPath = dir + "design.agd";
     {
@@ -844,6 +858,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         }));
         WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportAgd)); });
     }
+    expectPlanOnDesign("AGD");
     {
         std::ifstream in(agdPath);
         ASSERT_TRUE(in) << agdPath;
@@ -877,6 +892,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         }));
         WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportag3::kCommandExportAG3)); });
     }
+    expectPlanOnDesign("AG3");
     {
         // Read back by the AG3 import into a job of its own. The AG3 file
         // carries the job's points and its triangulated natural surface (the
@@ -921,6 +937,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         WithRobot(robot,
                   [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportTrimbleMachine)); });
     }
+    expectPlanOnDesign("Trimble");
     EXPECT_FALSE(prompt->Saw("Give the code mb to the master bench only"));
     {
         ASSERT_TRUE(fs::exists(gpsPath)) << prompt->LastText();
@@ -960,6 +977,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
             ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportShapeSmartLevel));
         });
     }
+    expectPlanOnDesign("Smart Level");
     {
         const std::string info = Ogr(smartPath);
         HeightTally tally;
@@ -1018,6 +1036,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         }));
         WithRobot(robot, [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportCivil)); });
     }
+    expectPlanOnDesign("Topcon");
     {
         const std::string ln3 = civilBase + exportcivil::kLinesSuffix;
         ASSERT_TRUE(fs::exists(ln3)) << prompt->LastText();
@@ -1069,6 +1088,7 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
         WithRobot(robot,
                   [&] { ASSERT_TRUE(frame->RunCommand(exportfmt::kCommandExportEsriShape)); });
     }
+    expectPlanOnDesign("ESRI");
     {
         const std::string info = Ogr(shapeBase + "_ptz.shp");
         ASSERT_NE(info.find("Feature Count: 20002"), std::string::npos) << info.substr(0, 1500);
