@@ -90,7 +90,7 @@ void RunPlanarReport(const kit::Context& c)
     job.directory = doc.GetDirectory();
     job.jobName = doc.GetJobName();
     if (FormTri* model = reports::CurrentSurfaceModel(doc)) {
-        job.existingAt = [model](double x, double y) { return model->HeightAt(x, y); };
+        job.existingAt = [model](double x, double y) { return model->NaturalHeightAt(x, y); };
         job.designAt = [model](double x, double y) { return model->DesignHeightAt(x, y); };
     }
     if (!reports::CanWritePlanarReport(job, platform::CurrentPrompt())) return;
