@@ -6,6 +6,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 TSAN_DIR  ?= build-tsan
 FUZZ_DIR  ?= build-fuzz
+BUILD_TIME_DIR ?= build-time
 # Seconds each fuzz target runs on its corpus.
 FUZZ_SECONDS ?= 60
 # The engine tests that run worker threads: progress workers, the LP run,
@@ -13,7 +14,7 @@ FUZZ_SECONDS ?= 60
 # ports with their reader threads.
 TSAN_TESTS ?= Progress*:*Worker*:*Thread*:Messenger*:SharedMem*:CalcMsg*:Prompt*:Settings*:SurfaceForming*:FormTri*:MinDistThinning*:*Lp*:*LP*:*Solver*:*Grading*:Queue*:Serial*:ReceiverLink*:HeightOutput*
 
-.PHONY: all deps configure build run test bench bench-compare test-asan test-tsan fuzz check-layers clean
+.PHONY: all deps configure build run test bench bench-compare test-asan test-tsan fuzz check-layers build-time clean
 
 all: build
 
@@ -65,5 +66,10 @@ fuzz:
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	@tools/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
+# A cold build of everything `make test` builds, without the compiler cache, in
+# its own folder: its wall and CPU time and its ten slowest steps.
+build-time: deps
+	@CMAKE_FLAGS="$(CMAKE_FLAGS)" tools/build-time.sh $(BUILD_TIME_DIR) $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(BUILD_TIME_DIR)

@@ -296,6 +296,9 @@ public:
     void InterpolateDesignHeights(CDrainView& view);
     // One sampled ground section per station.
     void BuildSections(CDrainView& view);
+    // After the nodes or the grade line changed: the stations, the ground
+    // profile, the grade heights at the stations and the sampled sections.
+    void RebuildStations(CDrainView& view);
     // 201 samples over each enabled half of one station's section line.
     // `filled` (when given) tells whether natural gaps were filled.
     void SampleSection(CDrainView& view, double lx, double ly, double cx, double cy, double rx,

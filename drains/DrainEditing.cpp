@@ -60,10 +60,7 @@ void CDrain::DeleteSelectedNodes(CDrainView& view)
         }
         m_PickedNode = -1;
     }
-    BuildStations(view);
-    BuildNaturalProfile(view);
-    InterpolateDesignHeights(view);
-    BuildSections(view);
+    RebuildStations(view);
     view.Invalidate(true);
 }
 
@@ -95,10 +92,7 @@ void CDrain::InsertNodeAt(CDrainView& view, int x, int y)
     if (at <= m_NodeSelected.size())
         m_NodeSelected.insert(m_NodeSelected.begin() + static_cast<long>(at), 0);
     m_NodeSelected.resize(m_NodeX.size(), 0);
-    BuildStations(view);
-    BuildNaturalProfile(view);
-    InterpolateDesignHeights(view);
-    BuildSections(view);
+    RebuildStations(view);
     view.Invalidate(true);
 }
 
@@ -210,10 +204,7 @@ void CDrain::OnLButtonUp(CDrainView& view, int x, int y)
     }
     view.SetCurrentDrainStation(nearest);
     if (m_PickedNode < 0) return;
-    BuildStations(view);
-    BuildNaturalProfile(view);
-    InterpolateDesignHeights(view);
-    BuildSections(view);
+    RebuildStations(view);
     ComputeSections(view);
     BuildTriangles();
     BuildContours();
@@ -248,10 +239,7 @@ void CDrain::CreateFromHeights(CDrainView& view, const std::string& name,
         }
     }
     m_NodeSelected.assign(m_NodeX.size(), 0);
-    BuildStations(view);
-    BuildNaturalProfile(view);
-    InterpolateDesignHeights(view);
-    BuildSections(view);
+    RebuildStations(view);
 }
 
 }  // namespace drains

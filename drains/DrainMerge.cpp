@@ -19,7 +19,9 @@
 #include "core/Text.h"
 #include "document/BrantlowDoc.h"
 #include "drains/Drain.h"
+#include "drains/DrainJobPart.h"
 #include "drains/DrainView.h"
+#include "drains/Drains.h"
 #include "platform/Prompt.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceForming.h"
@@ -149,6 +151,28 @@ void SplitBreakLines(CBrantlowDoc& doc, std::vector<std::uint32_t>& added, CStri
     store.RemovePointFromString(target, number);
     store.SplitStringAtDescription(c.string, c.description);
     added.push_back(static_cast<std::uint32_t>(number));
+}
+
+std::vector<bool> MergedDrainPoints(const CBrantlowDoc& doc)
+{
+    std::vector<bool> merged;
+    const CDrains* drains = GetDrains(doc);
+    const CAttributeTable& attributes = doc.m_attributes;
+    const int marks = attributes.FindColumn(text::kNonContourable);
+    const int props = attributes.FindColumn(text::kDrainProps);
+    if (!drains || drains->GetCount() == 0 || marks < 0 || props < 0) return merged;
+    std::vector<std::string> names;
+    drains->GetNames(names);
+    const CPointDatabase& db = doc.m_points;
+    merged.assign(static_cast<std::size_t>(std::max(0, db.GetCount())), false);
+    for (std::int32_t r = 0; r < db.GetCount(); ++r) {
+        const std::int32_t mark = attributes.GetInt(r, marks);
+        if (mark != kAddedDesign && mark != kAddedNatural) continue;
+        const std::string name = attributes.FormatCell(r, props);
+        merged[static_cast<std::size_t>(r)] =
+            std::find(names.begin(), names.end(), name) != names.end();
+    }
+    return merged;
 }
 
 void CDrain::ClearDrainPointFlags(CDrainView& view)

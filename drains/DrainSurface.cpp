@@ -149,16 +149,21 @@ double CDrain::HeightAt(double x, double y) const
     return kNoValue;
 }
 
+void CDrain::RebuildStations(CDrainView& view)
+{
+    BuildStations(view);
+    BuildNaturalProfile(view);
+    InterpolateDesignHeights(view);
+    BuildSections(view);
+}
+
 bool CDrain::Recalculate(CDrainView& view)
 {
     if (m_Locked) {
         platform::CurrentPrompt().Message(id::kNotRecalculated);
         return false;
     }
-    BuildStations(view);
-    BuildNaturalProfile(view);
-    InterpolateDesignHeights(view);
-    BuildSections(view);
+    RebuildStations(view);
     ComputeSections(view);
     BuildTriangles();
     BuildContours();
@@ -171,10 +176,7 @@ void CDrain::RecalculateLocked(CDrainView& view)
     const std::int32_t left = m_LeftIntersectSurface, right = m_RightIntersectSurface;
     m_LeftIntersectSurface = m_RightIntersectSurface = 0;
     m_Locked = 0;
-    BuildStations(view);
-    BuildNaturalProfile(view);
-    InterpolateDesignHeights(view);
-    BuildSections(view);
+    RebuildStations(view);
     ComputeSections(view);
     BuildTriangles();
     m_Locked = 1;

@@ -99,6 +99,7 @@ void CDrains::LoadFromStorage(platform::Storage& job)
     m_Current = -1;
     m_ownStreams.clear();
     m_listed.clear();
+    m_held.clear();
     m_listDamaged = false;
     m_replaceDamaged = -1;
 
@@ -113,7 +114,11 @@ void CDrains::LoadFromStorage(platform::Storage& job)
         auto drain = std::make_unique<CDrain>();
         bool bad = false;
         if (!drain->LoadFromStorage(job, n, &bad)) {
-            missing.push_back(n.empty() ? std::string("\"\"") : n);
+            // Data that is there but no drain's stream stays in the job.
+            if (document::IsObjectStreamName(n) && job.HasElement(n))
+                m_held.push_back(n);
+            else
+                missing.push_back(n.empty() ? std::string("\"\"") : n);
             continue;
         }
         m_ownStreams.push_back(n);
@@ -125,6 +130,7 @@ void CDrains::LoadFromStorage(platform::Storage& job)
     platform::Prompt& prompt = platform::CurrentPrompt();
     if (m_listDamaged) prompt.Message(text::kListDamaged);
     if (!damaged.empty()) prompt.Message(core::Format(text::kDamaged, JoinNames(damaged)));
+    if (!m_held.empty()) prompt.Message(core::Format(text::kUnreadable, JoinNames(m_held)));
     if (!missing.empty()) prompt.Message(core::Format(text::kMissing, JoinNames(missing)));
 }
 
@@ -132,8 +138,9 @@ bool CDrains::SaveToStorage(platform::Storage& job)
 {
     m_lastSaveFailed = false;
     platform::Prompt& prompt = platform::CurrentPrompt();
-    const bool damage = m_listDamaged || std::any_of(m_Drains.begin(), m_Drains.end(),
-                                                     [](const auto& d) { return d->IsDamaged(); });
+    const bool damage =
+        m_listDamaged || !m_held.empty() ||
+        std::any_of(m_Drains.begin(), m_Drains.end(), [](const auto& d) { return d->IsDamaged(); });
     if (damage && m_replaceDamaged < 0)
         m_replaceDamaged = prompt.Question(text::kReplaceDamaged, platform::QuestionButtons::YesNo,
                                            platform::Answer::No) == platform::Answer::Yes
@@ -143,13 +150,17 @@ bool CDrains::SaveToStorage(platform::Storage& job)
     if (!keepStored) {
         for (auto& d : m_Drains) d->AllowReplaceStored();
         m_listDamaged = false;
+        m_held.clear();
     }
 
     // The names the drains' streams go under: each may replace only this
     // collection's own streams, once. Kept damaged drains claim theirs
     // first; a name another drain has already gets a new one, and so does a
     // name that cannot be the drain's own stream.
-    document::ObjectStreamNames streams(job, m_ownStreams);
+    std::vector<std::string> own = m_ownStreams;
+    own.insert(own.end(), m_held.begin(), m_held.end());
+    document::ObjectStreamNames streams(job, own);
+    for (const std::string& n : m_held) streams.Claim(n);
     for (auto& d : m_Drains)
         if (d->IsDamaged()) streams.Claim(d->m_Name);
     std::vector<std::size_t> duplicates, refused;
@@ -183,6 +194,7 @@ bool CDrains::SaveToStorage(platform::Storage& job)
 
     std::vector<std::string> names;
     for (const auto& d : m_Drains) names.push_back(d->m_Name);
+    names.insert(names.end(), m_held.begin(), m_held.end());
     bool ok = true;
     if (keepStored && m_listDamaged) {
         // The damaged list stays; drains it does not name cannot be saved.
@@ -314,10 +326,7 @@ int CDrains::AddDrainFromPoints(CDrainView& view, const std::vector<double>& x,
     }
     d.m_NodeSelected.assign(d.m_NodeX.size(), 0);
     d.m_CorridorWidth = corridorWidth;
-    d.BuildStations(view);
-    d.BuildNaturalProfile(view);
-    d.InterpolateDesignHeights(view);
-    d.BuildSections(view);
+    d.RebuildStations(view);
     return index;
 }
 

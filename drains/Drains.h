@@ -15,6 +15,8 @@
 
 #include "drains/Drain.h"
 
+class CBrantlowDoc;
+
 namespace platform {
 class Storage;
 }
@@ -32,6 +34,10 @@ inline constexpr const char* kListDamaged =
 inline constexpr const char* kDamaged =
     "These drains could not be read completely from the job: %s\n"
     "What could be read is shown; the stored drains are kept unless you choose to replace them "
+    "when the job is saved.";
+inline constexpr const char* kUnreadable =
+    "These drains of the job cannot be read: %s\n"
+    "They are not shown; their data is kept unless you choose to replace the damaged drains "
     "when the job is saved.";
 inline constexpr const char* kMissing =
     "The job's drain list names drains that have no data of their own in the job: %s\n"
@@ -128,6 +134,109 @@ public:
     void RecalculateSelected(CDrainView& view);
     void RecalculateAll(CDrainView& view);
 
+    // ---- naming, adding and deleting by name (DrainsAccess.cpp) -------------------
+    std::string GetName(int index) const { return GetDrain(index).m_Name; }
+    std::string GetCurrentName() const;
+    bool GetNames(std::vector<std::string>& names) const;
+    // Refused (2140, false) for a merged drain.
+    bool RenameDrain(int index, const std::string& name);
+    bool SetDrainId(int index, const std::string& id);
+    // A drain along the points with a grade line of the heights (the
+    // chainages the plan distances between the points); named by
+    // MakeUniqueName. Its index.
+    int AddDrainWithProfile(CDrainView& view, const std::vector<double>& x,
+                            const std::vector<double>& y, const std::vector<double>& heights,
+                            double corridorWidth);
+    // The name is kept unless it holds "drain", which becomes the first free
+    // "drain%d". Its index.
+    int AddDrainWithHeights(CDrainView& view, const std::string& name, const std::vector<double>& x,
+                            const std::vector<double>& y, const std::vector<double>& heights);
+    // The first drain of that name (without case); true when none has it.
+    bool DeleteByName(platform::Storage& job, const std::string& name, bool ask);
+
+    // ---- the current drain's settings (their values without one) ---------------------
+    bool IsDisplayed() const;
+    void SetDisplayedAll(bool shown);
+    double GetCorridorWidth() const;  // 0
+    void SetCorridorWidth(double w);
+    bool GetShowTriangles() const;
+    void SetShowTriangles(bool on);
+    bool GetShowContours() const;
+    void SetShowContours(bool on);
+    bool GetClearBackground() const;
+    void SetClearBackground(bool on);
+    double GetMinContourInterval() const;  // 0.1
+    void SetMinContourInterval(double v);
+    double GetMaxContourInterval() const;  // 1.0
+    void SetMaxContourInterval(double v);
+    double GetStartChainage() const;  // 0
+    void SetStartChainage(double v);
+    bool GetIncludeInAllWay() const;  // true
+    void SetIncludeInAllWay(bool on);
+    double GetCutFillRatio() const;  // 1e15
+    void SetCutFillRatio(double v);
+    // The side tables, replaced by the first `count` rows; the count (0
+    // without a current drain).
+    int SetLeftTable(int count, const std::vector<double>& offsets,
+                     const std::vector<double>& heights, const std::vector<std::string>& codes);
+    int SetRightTable(int count, const std::vector<double>& offsets,
+                      const std::vector<double>& heights, const std::vector<std::string>& codes);
+    bool SetDesignConstraints(const CDrain::Constraints& c);
+    bool GetDesignConstraints(CDrain::Constraints& c) const;
+    // The current drain's arrays, for the profile views (null without one).
+    std::vector<double>* GetNodeXs();
+    std::vector<double>* GetNodeYs();
+    std::vector<double>* GetStationChainages();
+    std::vector<double>* GetNaturalProfile();
+    std::vector<double>* GetDesignSurfaceProfile();
+    std::vector<double>* GetDesignChainages();
+    std::vector<double>* GetDesignHeights();
+    double GetNaturalHeightAt(double chainage) const;  // kNoValue
+    bool GetPointAtChainage(double chainage, double& x, double& y) const;
+    void OffsetDesignHeights(double value);
+    bool GetSectionLine(int station, double& x1, double& y1, double& x2, double& y2,
+                        double& offset) const;
+    void GetEdges(std::vector<double>& lx, std::vector<double>& ly, std::vector<double>& rx,
+                  std::vector<double>& ry) const;
+    int GetStationArrays(std::vector<double>& cx, std::vector<double>& cy, std::vector<double>& lx,
+                         std::vector<double>& ly, std::vector<double>& lh, std::vector<double>& rx,
+                         std::vector<double>& ry, std::vector<double>& rh) const;
+    // The current drain's sections after its settings changed.
+    int UpdateCurrent(CDrainView& view);
+    int ShowVolumes(CDrainView& view);
+    int GetMassHaul(CDrainView& view, std::vector<double>& distances, std::vector<double>& widths,
+                    std::vector<double>& cutAreas, std::vector<double>& cutVolumes,
+                    std::vector<double>& fillAreas, std::vector<double>& fillVolumes);
+    bool UnmergeCurrent(CDrainView& view, bool batch);
+
+    // ---- by index ---------------------------------------------------------------------
+    bool IsInAllWayAt(int index) const { return GetDrain(index).m_IncludeInAllWay != 0; }
+    double GetDrainWidthAt(int index) const { return GetDrain(index).m_DrainWidth; }
+    int GetDrainTypeAt(int index) const { return GetDrain(index).m_DrainType; }
+    double GetLeftUpBatterAt(int index) const { return GetDrain(index).m_LeftUpBatter; }
+    double GetLeftDownBatterAt(int index) const { return GetDrain(index).m_LeftDownBatter; }
+    double GetLeftBatterWidthAt(int index) const { return GetDrain(index).m_LeftBatterWidth; }
+    int GetLeftBatterTypeAt(int index) const { return GetDrain(index).m_LeftBatterType; }
+    bool IsLocked(int index) const;
+    void GetCutFillTotals(CDrainView& view, int index, double& cutArea, double& cutVolume,
+                          double& fillArea, double& fillVolume);
+
+    // ---- over several drains ------------------------------------------------------------
+    // Merges the current drain and every selected one; the current index
+    // stays at the last merged. Always true.
+    bool MergeSelected(CDrainView& view, bool design, bool batch);
+    // The design constraints of the first drain of that section-line id
+    // from an imported section line; its minimum height is the ground at its
+    // start less the outlet depth (switched off where there is no ground).
+    void SetConstraintsById(CDrainView& view, const std::string& id, double minGrade,
+                            double minDepth, double maxDepth, double idealDepth,
+                            double outletDepth);
+    // Where other drains meet the current drain's ends (within 50): the
+    // chainage (negative before the start) and the other drain's height.
+    void GetJunctionHeights(std::vector<double>& chainages, std::vector<double>& heights) const;
+    // The first drain's surface height at the point; kNoValue when none.
+    double GetDesignHeightAt(double x, double y) const;
+
     int m_Current = -1;
     std::vector<std::unique_ptr<CDrain>> m_Drains;
     std::uint8_t m_InsertNode = 0;
@@ -139,8 +248,17 @@ private:
     std::vector<std::string> m_ownStreams;  // read at the load or written at a save
     bool m_listDamaged = false;
     std::vector<std::string> m_listed;  // the names the stored list holds
-    int m_replaceDamaged = -1;          // -1 not asked, 0 keep, 1 replace
+    // Listed drains whose data is there but cannot be read as a drain: kept
+    // in the list (and their data in the job) unless the user agrees to
+    // replace the damaged drains.
+    std::vector<std::string> m_held;
+    int m_replaceDamaged = -1;  // -1 not asked, 0 keep, 1 replace
     bool m_lastSaveFailed = false;
 };
+
+// Per point record of the job: whether it is a point that merging one of
+// the job's drains added (its marks in "NonContourable" and "DrainProps"
+// name the drain). Empty without drains.
+std::vector<bool> MergedDrainPoints(const CBrantlowDoc& doc);
 
 }  // namespace drains

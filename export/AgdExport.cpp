@@ -9,6 +9,8 @@
 #include "core/StringStore.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
+#include "drains/DrainJobPart.h"
+#include "drains/Drains.h"
 #include "export/ExportFile.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
@@ -355,9 +357,25 @@ std::string AgdExport::BuildAgdText(bool* noMasterBench)
         }
     }
 
-    // Pipes, outlets and drains come with the pipe network, the outlets and
-    // the drain design, which this build does not have yet: their boxes
-    // add nothing.
+    // Pipes and outlets come with the pipe network and the outlets, which
+    // this export does not take yet: their boxes add nothing.
+
+    // Each drain's stations, at the design grade height there.
+    if (options.drains)
+        if (const drains::CDrains* drains = drains::GetDrains(m_doc))
+            for (int i = 0; i < drains->GetCount(); ++i) {
+                const drains::CDrain& d = drains->GetDrain(i);
+                for (int s = 0; s < d.GetStationCount(); ++s) {
+                    double lat = 0, lon = 0;
+                    if (!GridToLatLong(d.m_CentreX[s], d.m_CentreY[s], lat, lon)) continue;
+                    const auto k = static_cast<std::size_t>(s);
+                    const double h = k < d.m_StationGradeHeights.size() ? d.m_StationGradeHeights[k]
+                                                                        : kAgdMissing;
+                    out += Position(lat, lon) +
+                           (Present(h) ? Format(",%.3f,,", h) : std::string(",,,")) +
+                           Format("2DRAIN%d,", i + 1) + eol;
+                }
+            }
 
     if (options.contours) {
         CContours* contours = surface::GetContours(m_doc);

@@ -384,6 +384,7 @@ std::vector<EsriKind> RunEsriShapeExport(CBrantlowDoc& doc, const EsriShapeOptio
     run(options.triangles, EsriKind::Triangles, &CEsriShapeExport::WriteTriangles);
     run(options.contours, EsriKind::Contours, &CEsriShapeExport::WriteContours);
     run(options.strings2d, EsriKind::Strings2d, &CEsriShapeExport::WriteStrings2d);
+    if (written.empty() && failed.empty()) return written;  // nothing asked, nothing to tell
     std::string text = kFilesCreatedHeading;
     for (EsriKind k : written) {
         const std::string stem = e.StemOf(k);

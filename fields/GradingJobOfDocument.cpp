@@ -1,6 +1,8 @@
 #include "fields/GradingJobOfDocument.h"
 
 #include "document/BrantlowDoc.h"
+#include "drains/DrainJobPart.h"
+#include "drains/Drains.h"
 #include "fields/FieldJobPart.h"
 #include "surface/SurfaceJobParts.h"
 
@@ -15,6 +17,7 @@ GradingJob GradingJobOf(CBrantlowDoc& doc)
     job.field = GetField(doc);
     job.model = surface::GetWorkingModel(doc);
     job.lengthUnit = doc.m_nLengthUnit2;
+    if (const drains::CDrains* drains = drains::GetDrains(doc)) drains->GetNames(job.drainNames);
     return job;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 #include "core/Units.h"
+#include "gps/GuidanceWindows.h"
 #include "platform/Serial.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
@@ -22,12 +22,6 @@ constexpr double kReadoutNoValue = -999.9;
 bool Known(double v)
 {
     return std::isfinite(v) && std::fabs(v) < kNoValueLimit;
-}
-
-std::map<const void*, IHeightReadout*>& Readouts()
-{
-    static std::map<const void*, IHeightReadout*> readouts;
-    return readouts;
 }
 
 }  // namespace
@@ -130,16 +124,12 @@ COutputPort& SecondPort()
 
 void SetHeightReadout(const void* view, IHeightReadout* readout)
 {
-    if (readout)
-        Readouts()[view] = readout;
-    else
-        Readouts().erase(view);
+    CViewWindows<IHeightReadout>::Set(view, readout);
 }
 
 IHeightReadout* HeightReadoutOf(const void* view)
 {
-    auto it = Readouts().find(view);
-    return it == Readouts().end() ? nullptr : it->second;
+    return CViewWindows<IHeightReadout>::Of(view);
 }
 
 bool FeedHeightReadout(const void* view, double designHeight, double fixHeight, int lengthUnit)

@@ -4,23 +4,11 @@
 #include <cstdlib>
 
 #include "gps/FixPosition.h"
+#include "gps/GpsSettings.h"
 #include "platform/Serial.h"
 #include "platform/Settings.h"
 
 namespace gps {
-
-namespace {
-
-// The antenna's height over the ground, in metres ("GPS"/"AntennaHeight").
-double AntennaHeight()
-{
-    const std::string text = platform::CurrentSettings().GetString("GPS", "AntennaHeight", "0.0");
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return end != text.c_str() && std::abs(value) < 1e10 ? value : 0.0;
-}
-
-}  // namespace
 
 std::uint32_t SatelliteColour(int satellites, const LinkThresholds& t)
 {
@@ -177,7 +165,10 @@ void CReceiverLink::HandleGga(const std::string& sentence)
     LinkFix fix;
     fix.easting = at.easting;
     fix.northing = at.northing;
-    fix.height = g.hasAltitude ? FixHeight(g.altitude, AntennaHeight(), job->lengthUnit) : 1e15;
+    fix.height =
+        g.hasAltitude
+            ? FixHeight(g.altitude, ReadAntennaHeight(platform::CurrentSettings()), job->lengthUnit)
+            : 1e15;
     fix.hdop = g.hdop;
     fix.satellites = g.satellites;
     fix.latitudeText = g.latitudeText;
@@ -186,12 +177,28 @@ void CReceiverLink::HandleGga(const std::string& sentence)
     fix.text = FixText(fix.easting, fix.northing, fix.height, fix.latitudeText, fix.longitudeText,
                        fix.hdop, fix.satellites, fix.fixName);
     m_fix = fix;
-    m_display.SetFixType(fix.fixName, kGreen);
-    m_display.SetSatellites(fix.satellites, SatelliteColour(fix.satellites, m_thresholds));
-    m_display.SetHdop(fix.hdop, HdopColour(fix.hdop, m_thresholds));
+    const GuidanceSettings& settings = CurrentGuidanceSettings();
+    const LinkThresholds t = Thresholds();
+    // Not RTK is an alarm only when the options make it one.
+    const bool rtkAlarm = settings.alarmIfNotRtk && !IsRtkFix(fix.fixName);
+    m_display.SetFixType(fix.fixName, rtkAlarm ? kRed : kGreen);
+    m_display.SetSatellites(fix.satellites, SatelliteColour(fix.satellites, t));
+    m_display.SetHdop(fix.hdop, HdopColour(fix.hdop, t));
     m_display.SetPosition(fix.easting, fix.northing, fix.height);
-    if (m_store) m_store(fix.text);
+    if (m_store && settings.storeCollectedPoints) m_store(fix.text);
     Queue(fix.text);
+}
+
+LinkThresholds CReceiverLink::Thresholds() const
+{
+    if (m_thresholds) return *m_thresholds;
+    const GuidanceSettings& g = CurrentGuidanceSettings();
+    LinkThresholds t;
+    t.alarmSatellites = g.alarmSatellites;
+    t.warningSatellites = g.warningSatellites;
+    t.alarmHdop = g.alarmHdop;
+    t.warningHdop = g.warningHdop;
+    return t;
 }
 
 void CReceiverLink::HandleGsv(const std::string& sentence)

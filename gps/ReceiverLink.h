@@ -117,8 +117,11 @@ public:
     CReceiverLink(const CReceiverLink&) = delete;
     CReceiverLink& operator=(const CReceiverLink&) = delete;
 
+    // The colours' thresholds; without them the program's GPS settings.
     void SetThresholds(const LinkThresholds& t) { m_thresholds = t; }
-    // Each fix text is also given here ("Store Collected Points"); none: not.
+    LinkThresholds Thresholds() const;
+    // Each fix text is also given here while "Store Collected Points" is on;
+    // none: not.
     void SetStoreLine(std::function<void(const std::string&)> store) { m_store = std::move(store); }
     void SetPortEventPoster(PortEventPoster poster) { m_poster = std::move(poster); }
 
@@ -162,7 +165,7 @@ private:
     JobSource m_job;
     std::function<void(const std::string&)> m_store;
     PortEventPoster m_poster;
-    LinkThresholds m_thresholds;
+    std::optional<LinkThresholds> m_thresholds;
 
     std::unique_ptr<platform::Serial> m_port;
     bool m_running = false;

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "document/BrantlowDoc.h"
 #include "hydrology/AllwayOutlet.h"
+#include "platform/Prompt.h"
 #include "hydrology/AllwayStop.h"
 #include "hydrology/HydrologyJobParts.h"
 
@@ -135,12 +137,26 @@ bool AskWidth(const char* question, double metresDefault, double otherDefault, i
     const double def = lengthUnit == 0 ? metresDefault : otherDefault;
     char text[128];
     std::snprintf(text, sizeof text, question, def);
-    std::string answer;
-    if (!AskForAnswer(text, answer)) return false;
-    const bool empty = answer.find_first_not_of(" \t\r\n") == std::string::npos;
-    width = empty ? def : std::atof(answer.c_str());
-    if (width < 1.0) width = 5.0;
-    return true;
+    return AskNumber(text, def, "width", core::Between(1, core::kNoValueLimit), width);
+}
+
+bool AskNumber(const std::string& question, double def, const std::string& field,
+               const core::NumberRange& range, double& value)
+{
+    for (;;) {
+        std::string answer;
+        if (!AskForAnswer(question, answer)) return false;
+        if (core::Trimmed(answer).empty()) {
+            value = def;
+            return true;
+        }
+        std::string why;
+        if (const std::optional<double> v = core::CheckNumber(answer, field, range, why)) {
+            value = *v;
+            return true;
+        }
+        platform::CurrentPrompt().Message(why);
+    }
 }
 
 int CreateOutletAlongLine(CBrantlowDoc& doc, const std::vector<double>& X,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/NumberEntry.h"
 #include "planview/PlanTools.h"
 
 class CBrantlowDoc;
@@ -32,9 +33,15 @@ void SetAnswerAsker(AskAnswer asker);
 // Asks through the installed question; without one the answer is empty.
 bool AskForAnswer(const std::string& question, std::string& answer);
 
+// A number asked with a question: an empty answer takes `def`; an answer that
+// is no number of the range is refused with a message naming the field and
+// its range, and the question is asked again. False on Cancel.
+bool AskNumber(const std::string& question, double def, const std::string& field,
+               const core::NumberRange& range, double& value);
+
 // The width of a new outlet or stop: the question with its default (metres /
-// any other unit), an empty answer keeps the default, other text is read as a
-// number, a width under 1 becomes 5. False on Cancel.
+// any other unit); an empty answer keeps the default, a width must be a
+// number of 1 or more. False on Cancel.
 bool AskWidth(const char* question, double metresDefault, double otherDefault, int lengthUnit,
               double& width);
 

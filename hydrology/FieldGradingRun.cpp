@@ -383,8 +383,6 @@ FieldGradingEnd CFieldGradingRun::RunTriangles(Basetri& copy)
     CField& f = *fields::GetField(m_doc);
     const int n = f.GetSectionCount();
     std::string messages;
-    if (!HasGradingDrainSource() && HasDrainCodedTriangles(m_doc, copy))
-        messages += text::kDrainsLeft;
     RemoveGradingDrainTriangles(m_doc, copy);
     RemoveAllGradingOutletTriangles(m_doc, copy);
 

@@ -18,9 +18,8 @@
 // keeps what it may change in memory.
 //
 // The triangle filters that take drains, outlets and everything outside a
-// section out of a model sit here too; the drains they need are given by a
-// drain source that the drain design installs (without one, no drain
-// triangles are removed).
+// section out of a model sit here too; the drains they need are the job's
+// own (or those of a source a test installs).
 #pragma once
 
 #include <functional>
@@ -108,10 +107,10 @@ struct GradingDrain {
     std::string name;
     bool inAllWay = false;  // included in all-way grading
 };
-// The job's drains; the drain design installs it (null: the job has none).
+// The job's drains as the grading runs know them; without a source
+// installed (tests install one) they are the job's own drains.
 using GradingDrainSource = std::function<std::vector<GradingDrain>(const CBrantlowDoc& doc)>;
 void SetGradingDrainSource(GradingDrainSource source);
-bool HasGradingDrainSource();
 
 // ---- the triangle filters -------------------------------------------------------------------
 // Each deletes triangles of the model and purges them; the number deleted.
@@ -130,8 +129,6 @@ int RemoveGradingOutletTriangles(CBrantlowDoc& doc, Basetri& model, int outlet);
 int RemoveAllGradingOutletTriangles(CBrantlowDoc& doc, Basetri& model);
 // Keeps the triangles whose three corners lie inside or on the section's outline.
 int KeepSectionTriangles(CBrantlowDoc& doc, int section, Basetri& model);
-// Whether the model has triangles with three drain-coded corners.
-bool HasDrainCodedTriangles(CBrantlowDoc& doc, Basetri& model);
 
 // ---- the runs -------------------------------------------------------------------------------
 
@@ -217,9 +214,6 @@ inline constexpr const char* kFailedAt =
 inline constexpr const char* kNotRestored =
     "Grading stopped at %s, and the job could not be read back from its archive copy "
     "\"Grading\": restore it with Restore Archive.";
-inline constexpr const char* kDrainsLeft =
-    "Drain triangles were graded with the sections: drains are not designed in this program "
-    "yet.\r\n";
 }  // namespace fieldgradingtext
 
 }  // namespace hydrology

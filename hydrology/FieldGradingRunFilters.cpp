@@ -9,6 +9,8 @@
 #include "core/Geometry.h"
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
+#include "drains/DrainJobPart.h"
+#include "drains/Drains.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "hydrology/AllwayOutlet.h"
@@ -24,6 +26,17 @@ GradingDrainSource& DrainSource()
 {
     static GradingDrainSource source;
     return source;
+}
+
+// The job's drains: the installed source's, else the job's own.
+std::vector<GradingDrain> JobDrains(const CBrantlowDoc& doc)
+{
+    if (DrainSource()) return DrainSource()(doc);
+    std::vector<GradingDrain> list;
+    if (const drains::CDrains* drains = drains::GetDrains(doc))
+        for (int i = 0; i < drains->GetCount(); ++i)
+            list.push_back({drains->GetName(i), drains->IsInAllWayAt(i)});
+    return list;
 }
 
 std::string Lower(std::string text)
@@ -105,28 +118,10 @@ void SetGradingDrainSource(GradingDrainSource source)
     DrainSource() = std::move(source);
 }
 
-bool HasGradingDrainSource()
-{
-    return static_cast<bool>(DrainSource());
-}
-
-bool HasDrainCodedTriangles(CBrantlowDoc& doc, Basetri& model)
-{
-    for (int s = 0; s < model.GetTriangleCount(); ++s) {
-        if (model.IsDeleted(s)) continue;
-        const auto c = CornersOf(doc.m_points, model, s);
-        if (BeginsWith(c[0].code, "drain") && BeginsWith(c[1].code, "drain") &&
-            BeginsWith(c[2].code, "drain"))
-            return true;
-    }
-    return false;
-}
-
 int RemoveGradingDrainTriangles(CBrantlowDoc& doc, Basetri& model)
 {
-    if (!DrainSource()) return 0;
     std::vector<std::string> names;
-    for (const GradingDrain& d : DrainSource()(doc))
+    for (const GradingDrain& d : JobDrains(doc))
         if (d.inAllWay && !d.name.empty()) names.push_back(Lower(d.name));
     if (names.empty()) return 0;
     std::vector<int> found;

@@ -35,11 +35,6 @@ constexpr const char* kPondDepth = "PondDepth";
 constexpr double kLargestDepth = 100000.0;
 constexpr double kMissing = 1e10;
 
-bool Blank(const std::string& text)
-{
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 void FormContoursOf(CBrantlowDoc& doc, int number)
 {
     if (number < 0) return;
@@ -86,8 +81,10 @@ FillPondsTotals PondFillTotals(CBrantlowDoc& doc, Basetri& model)
 
 int FillPondsCommand(CBrantlowDoc& doc)
 {
-    std::string answer;
-    if (!AskForAnswer(kAskFillPondsGrade, answer)) return -1;
+    double grade = CPonding::kDefaultMinGrade;
+    if (!AskNumber(kAskFillPondsGrade, CPonding::kDefaultMinGrade, "minimum grade",
+                   core::NotNegative(100), grade))
+        return -1;
     CSurfaceServices services(doc);
     services.SelectDesignSurface(CSurfaceServices::kAcceptWithTriangles);
     FormTri* current = surface::GetWorkingModel(doc);
@@ -97,7 +94,6 @@ int FillPondsCommand(CBrantlowDoc& doc)
         platform::CurrentPrompt().Message(CPonding::kNoDesignTriangles);
         return -1;
     }
-    const double grade = Blank(answer) ? CPonding::kDefaultMinGrade : std::atof(answer.c_str());
 
     auto model = std::make_unique<Basetri>();
     model->CopyFrom(*current);

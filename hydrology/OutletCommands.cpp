@@ -1,5 +1,7 @@
 #include "hydrology/OutletCommands.h"
 
+#include "drains/Drains.h"
+
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
 #include "hydrology/AllwayOutlet.h"
@@ -85,9 +87,11 @@ std::vector<int> DrainTriangles(CBrantlowDoc& doc, Basetri& model)
 {
     std::vector<int> found;
     CPointDatabase& db = doc.m_points;
+    const std::vector<bool> merged = drains::MergedDrainPoints(doc);
     auto drain = [&](std::int32_t number) {
         const std::int32_t r = db.FindPoint(number);
-        return r >= 0 && db.GetCode(r).find("drain") != std::string::npos;
+        return r >= 0 && static_cast<std::size_t>(r) < merged.size() &&
+               merged[static_cast<std::size_t>(r)];
     };
     for (int s = 0; s < model.GetTriangleCount(); ++s) {
         if (!model.ValidateTriangle(s)) continue;

@@ -40,8 +40,8 @@ void OutletUngrid(CBrantlowDoc& doc);
 // "Grid All": outlets without a parent first, then the others, in list
 // order; the surfaces re-formed once at the end. Returns the outlets gridded.
 int OutletGridAll(CBrantlowDoc& doc);
-// The live triangles of the model whose three corners are points with a
-// code containing "drain" (lower case).
+// The live triangles of the model whose three corners are points that
+// merging one of the job's drains added.
 std::vector<int> DrainTriangles(CBrantlowDoc& doc, Basetri& model);
 // "Fix Ponding" on the working model: design heights raised so that the
 // area drains. Returns the points raised (-1: nothing done, told).

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "document/BrantlowDoc.h"
+#include "drains/DrainJobPart.h"
+#include "drains/DrainView.h"
+#include "drains/Drains.h"
 #include "hydrology/AlignmentPlanObjects.h"
 #include "planview/ScreenConversions.h"
 
@@ -73,6 +77,21 @@ int CTributary::CreateAllwayOutlet(CBrantlowDoc& doc) const
     return CreateOutletAlongLine(doc, X, Y);
 }
 
+int CTributary::CreateDrain(CBrantlowDoc& doc) const
+{
+    drains::CDrains* list = drains::GetDrains(doc);
+    if (!m_selected || !list || m_points.size() < 2) return -1;
+    double width = 0;
+    if (!AskWidth(kAskOutletWidth, 50.0, 150.0, doc.m_nLengthUnit2, width)) return -1;
+    std::vector<double> X, Y;
+    for (const TributaryPt& p : m_points) {
+        X.push_back(p.x);
+        Y.push_back(p.y);
+    }
+    drains::CDrainView view(&doc);
+    return list->AddDrainFromPoints(view, X, Y, width);
+}
+
 CTributary* CTributaryList::GetAt(int i) const
 {
     if (i < 0 || i >= GetCount()) return nullptr;
@@ -111,6 +130,14 @@ int CTributaryList::CreateAllwayOutlets(CBrantlowDoc& doc) const
     int made = 0;
     for (const auto& t : m_items)
         if (t->CreateAllwayOutlet(doc) >= 0) ++made;
+    return made;
+}
+
+int CTributaryList::CreateDrains(CBrantlowDoc& doc) const
+{
+    int made = 0;
+    for (const auto& t : m_items)
+        if (t->CreateDrain(doc) >= 0) ++made;
     return made;
 }
 

@@ -19,6 +19,8 @@ namespace hydrology {
 
 // "Selected Tributary" (Outlets, Tributary): outlets along the selected tributaries.
 inline constexpr int kCommandSelectedTributary = 33525;
+// "Select" (Drain, Tributarys): drains along the selected tributaries.
+inline constexpr int kCommandTributaryDrains = 33524;
 
 struct TributaryPt {
     double x = 0;
@@ -49,6 +51,11 @@ public:
     // Only when selected: an all-way outlet along its points, after the width
     // question (CreateOutletAlongLine). The new outlet's index, -1 for none.
     int CreateAllwayOutlet(CBrantlowDoc& doc) const;
+    // Only when selected: a drain along its points (the job's drains name
+    // it), the same width question giving its corridor width. The new
+    // drain's index, -1 for none (and for fewer than two points, without
+    // asking).
+    int CreateDrain(CBrantlowDoc& doc) const;
 
 private:
     std::vector<TributaryPt> m_points;
@@ -73,6 +80,8 @@ public:
     // An outlet along each selected tributary in list order, each asking its
     // own width; a cancelled question skips that one. The outlets made.
     int CreateAllwayOutlets(CBrantlowDoc& doc) const;
+    // A drain along each selected tributary, in the same way. The drains made.
+    int CreateDrains(CBrantlowDoc& doc) const;
 
 private:
     std::vector<std::unique_ptr<CTributary>> m_items;

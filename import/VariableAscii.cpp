@@ -10,6 +10,7 @@
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "import/PointBatch.h"
+#include "import/VariableAsciiWizard.h"
 #include "platform/Cp1252.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -855,6 +856,9 @@ ImportSummary CVariableAsciiImport::Read(const std::string& givenPath, VariableA
         return summary;
     }
     VariableAsciiSettings s;
+    // The wizard opens on what the file shows of itself; a layout retrieved
+    // in Step 1 takes over from it.
+    GuessLayout(preview, s);
     if (!ui->RunWizard(path, preview, s)) {
         summary.status = ReadStatus::Cancelled;
         return summary;

@@ -79,6 +79,9 @@ struct VariableAsciiSettings {
     std::vector<char> roles;
     bool latLong = false;
     bool retrieve = false;
+    // The names of the header line the start row skips (one per field), when
+    // the file has one; the wizard shows them beside the fields.
+    std::vector<std::string> headerNames;
     // Options for large files (texts as typed; used only when given).
     std::string readOneIn, startLine, endLine, eastFrom, eastTo, northFrom, northTo;
 

@@ -50,4 +50,25 @@ std::vector<std::string> Step3Preview(const std::vector<std::string>& preview,
 // (wrapping to the first field after the last).
 int AssignRole(VariableAsciiSettings& s, int selected, char role);
 
+// A first look at a file before the wizard opens, as a spreadsheet's text
+// import takes one: the delimiter its first lines share (tab, semicolon,
+// comma or spaces), the number of fields of its first data line, a header
+// line (a first line of names over lines of numbers) skipped by the start
+// row with its names kept, and the roles those names say (Easting from
+// "E", "East", "X" ...). A file without a header keeps the usual roles.
+void GuessLayout(const std::vector<std::string>& preview, VariableAsciiSettings& s);
+// The role a header's name says (Skip for a name it does not know); a
+// latitude or longitude name sets `latLong`.
+char RoleOfHeaderName(const std::string& name, bool* latLong = nullptr);
+
+// The preview lines from the start row split into the fields the reader
+// takes (delimited and fixed-width files), with a heading per field:
+// "Field n", the header's name, and with `roles` the field's role.
+struct PreviewTable {
+    std::vector<std::string> headings;
+    std::vector<std::vector<std::string>> rows;
+};
+PreviewTable FieldTable(const std::vector<std::string>& preview, const VariableAsciiSettings& s,
+                        bool roles);
+
 }  // namespace import

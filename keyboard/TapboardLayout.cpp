@@ -196,6 +196,16 @@ Picture Paint(Layout layout, int width, int height, bool shifted)
     return picture;
 }
 
+std::string ShownLabel(const std::string& label)
+{
+    return label == " " ? std::string("space") : label;
+}
+
+int LabelFontHeight(int keyHeight)
+{
+    return std::clamp(keyHeight * 6 / 10, 6, 32);
+}
+
 std::string ShiftedLabel(const std::string& label)
 {
     auto look = [&label](const auto& plain, const auto& shifted) -> const char* {

@@ -54,6 +54,12 @@ struct Picture {
 // shifted labels of the keyboard (the number pad has none).
 Picture Paint(Layout layout, int width, int height, bool shifted);
 
+// What a key shows: its label, and "space" on the space bar.
+std::string ShownLabel(const std::string& label);
+// The height in pixels of the labels' font on keys `keyHeight` high: as
+// large as the key lets it be (six tenths of it), 32 at most, 6 at least.
+int LabelFontHeight(int keyHeight);
+
 // The shifted label of an unshifted keyboard label ("1" -> "!", "a" -> "A");
 // labels without a shifted form come back unchanged.
 std::string ShiftedLabel(const std::string& label);

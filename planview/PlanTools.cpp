@@ -1455,7 +1455,16 @@ void CPlanToolController::CutTrianglePolyline()
 void CPlanToolController::OnDeleteKey()
 {
     platform::Prompt& prompt = platform::CurrentPrompt();
-    if (m_host.GetActivePane() == kPointsPane) {
+    // With the Points pane shown last, Delete is the table's: its selected
+    // rows go. But what the plan itself has selected (the points of the
+    // points polygon, links, triangles, a picked point, the section line)
+    // is what the user means when there is any: it goes first, and the
+    // table's rows after it.
+    const bool planSelection = !m_selectedPointIndexes.empty() ||
+                               (m_field && !m_field->SelectedLinks().empty()) ||
+                               !m_doc.m_selectedTriangles.empty() || m_pickedMark != -1 ||
+                               m_pickedFixedPoint != -1 || (*m_line).selected;
+    if (m_host.GetActivePane() == kPointsPane && !planSelection) {
         m_host.DeletePointsSelection();
         return;
     }

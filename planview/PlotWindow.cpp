@@ -1,5 +1,6 @@
 #include "planview/PlotWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -92,6 +93,30 @@ PlotWindowRect DefaultPlotWindow(double paperWidthMm, double paperHeightMm, doub
     PlotWindowRect r;
     r.width = paperWidthMm * unitsPerMm;
     r.height = paperHeightMm * unitsPerMm;
+    r.x = cx - r.width / 2.0;
+    r.y = cy - r.height / 2.0;
+    return r;
+}
+
+PlotWindowRect FitPlotWindow(double paperWidthMm, double paperHeightMm,
+                             const PlotPageSettings& settings, const PlotWindowRect& shown)
+{
+    const double left = std::max(0.0, settings.marginLeft),
+                 right = std::max(0.0, settings.marginRight);
+    const double top = std::max(0.0, settings.marginTop),
+                 bottom = std::max(0.0, settings.marginBottom);
+    const double printableW = paperWidthMm - left - right;
+    const double printableH = paperHeightMm - top - bottom;
+    if (!(printableW > 0 && printableH > 0 && shown.width > 0 && shown.height > 0)) return {};
+    // World units per millimetre of paper: the larger need of the two sides.
+    const double k = std::max(shown.width / printableW, shown.height / printableH);
+    PlotWindowRect r;
+    r.width = paperWidthMm * k;
+    r.height = paperHeightMm * k;
+    // The printable area's centre lies off the paper's centre by half the
+    // difference of opposite margins (Y up in the world, down the page).
+    const double cx = shown.x + shown.width / 2.0 - (left - right) / 2.0 * k;
+    const double cy = shown.y + shown.height / 2.0 + (top - bottom) / 2.0 * k;
     r.x = cx - r.width / 2.0;
     r.y = cy - r.height / 2.0;
     return r;

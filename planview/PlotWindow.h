@@ -61,5 +61,11 @@ PlotWindowRect DefaultPlotWindow(double paperWidthMm, double paperHeightMm, doub
                                  double cy);
 // After it: the job's origin and the outline's size.
 PlotWindowRect PlacedPlotWindow(const PlotPageSettings& settings, const PlotWindowOutline& outline);
+// What the screen shows, fitted to the page: the window whose printable
+// area (inside the settings' margins) holds all of `shown` (a world
+// rectangle), as large as it fits and centred in that area. A shown
+// rectangle without size gives a window without size.
+PlotWindowRect FitPlotWindow(double paperWidthMm, double paperHeightMm,
+                             const PlotPageSettings& settings, const PlotWindowRect& shown);
 
 }  // namespace planview

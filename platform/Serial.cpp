@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -198,6 +199,7 @@ bool Serial::Open(const std::string& device, std::size_t capacity, const SerialP
     m_sentence.Resize(capacity);
     m_timedOut = false;
     m_abort = false;
+    m_stalled = false;
 
     speed_t speed;
     if (!SpeedCode(params.baud, speed)) {
@@ -465,20 +467,29 @@ int Serial::Write(const void* bytes, std::size_t count)
     const auto* p = static_cast<const unsigned char*>(bytes);
     std::size_t sent = 0;
     int tries = 0;
+    // A far end that takes nothing must not hold the caller up: the wait for
+    // room is bounded, and after a write that found no room none is waited
+    // for until the port takes bytes again.
+    const auto deadline = std::chrono::steady_clock::now() + kWriteWait;
     while (sent < count) {
         const ssize_t n = ::write(m_fd, p + sent, count - sent);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             tries = 0;
+            m_stalled = false;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) break;
-        if (++tries >= kWriteRetries) break;
+        if (m_stalled || ++tries >= kWriteRetries) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
         pollfd out{m_fd, POLLOUT, 0};
-        ::poll(&out, 1, 10);
+        ::poll(&out, 1, static_cast<int>(std::min<long long>(left.count(), 10)));
     }
     if (sent != count) {
+        m_stalled = true;
         m_lastError = kSerialWriteFailed;
         return 2;
     }

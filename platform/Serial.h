@@ -67,8 +67,10 @@ class Serial {
 public:
     // Longest sentence cut, "$" through the second checksum character.
     static constexpr std::size_t kMaxSentence = 255;
-    // Attempts per write when the port takes nothing.
+    // Attempts per write when the port takes nothing, and the longest a
+    // write waits for room.
     static constexpr int kWriteRetries = 100;
+    static constexpr std::chrono::milliseconds kWriteWait{50};
 
     Serial();
     Serial(const Serial&) = delete;
@@ -116,7 +118,8 @@ public:
     void SetAbort(bool abort) { m_abort = abort; }
 
     // Writes the bytes: 0 all sent, 2 not all (LastError tells), 1 the port
-    // is not open.
+    // is not open. A port that has no room waits at most kWriteWait; once a
+    // write found none, the next ones do not wait until the port takes bytes.
     int Write(const void* bytes, std::size_t count);
     int Write(const std::string& text) { return Write(text.data(), text.size()); }
 
@@ -150,6 +153,7 @@ private:
     std::atomic<bool> m_timedOut{false};
     std::atomic<bool> m_abort{false};
     std::atomic<long long> m_readTimeout{1000};  // milliseconds
+    bool m_stalled = false;                      // the last write found no room (port lock)
 
     Queue<unsigned short> m_raw;
     Queue<unsigned short> m_sentence;

@@ -109,9 +109,13 @@ std::string UsageText()
            "                    surfaces and contours are made and the job is shown\n"
            "  --help            show this text\n"
            "\n"
-           "Survey files: variable ASCII (.csv), Trimble (.gps), Croplane (.path),\n"
-           "AMW (.nez, .ags), ESRI shape (.shp), Multiplane (.txt), Optisurface (.agd)\n"
-           "and LandXML (.xml).\n";
+           "Survey files for -i: variable ASCII (.csv), Trimble machine (.gps), Croplane\n"
+           "(.path), AMW (.nez, .ags), ESRI shape (.shp), Multiplane (.txt), Optisurface\n"
+           "(.agd) and LandXML (.xml).\n"
+           "\n"
+           "The Import tab of an open job reads these and also KML (.kml), LAS point\n"
+           "clouds (.las), Topcon (.pt3, .tn3, .gc3, .ln3, .ag3), Trimble (.ttm, .svd,\n"
+           ".svl and XML), Ditch Assist (.xyz), SBG ASCII and Geologic (.pln, .drw) files.\n";
 }
 
 }  // namespace shell

@@ -34,7 +34,7 @@ struct Element {
     int id = 0;
     std::string label;
     std::string image;     // icon name of the desktop theme, or kProgramIconPrefix and
-                           // the name of one of the program's own; empty: drawn badge
+                           // the name of one of the program's own
     int menuResource = 0;  // menu buttons: the menu's number
     std::vector<MenuEntry> menu;
 };

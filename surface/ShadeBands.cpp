@@ -344,6 +344,13 @@ SectionBearingFn SectionBearingFor(const CBrantlowDoc& doc)
     return provider(doc);
 }
 
+bool HasTriangleColours(const FormTri& model)
+{
+    for (int s = 0; s < model.GetTriangleCount(); ++s)
+        if (!model.IsDeleted(s) && model.GetTriangleColour(s) != 0) return true;
+    return false;
+}
+
 ShadeResult ShadeSurface(const ShadeRequest& request, ShadeSink& sink)
 {
     ShadeResult result;

@@ -150,6 +150,15 @@ struct ShadeResult {
     std::vector<double> areas;  // one per band (0 when "Surface Area" is off)
 };
 
+// Whether a shading pass has given any triangle of the model a colour
+// ("Shade by color" shows those colours).
+bool HasTriangleColours(const FormTri& model);
+inline constexpr const char* kNoTriangleColours =
+    "\"Shade by color\" shows each triangle in the colour a grade shading gave it, and no "
+    "triangle of this surface has one yet, so the plan shows no shading.\n\nShade the surface "
+    "by \"slope (main grade)\" or \"slope (cross grade)\" first (Surface Colors), then choose "
+    "\"shade by color\" to keep those colours.";
+
 // Shades the surface into the sink. Nothing is drawn (drew false, no legend)
 // without a model or parameters, with "Surface Colors" off or without bands.
 ShadeResult ShadeSurface(const ShadeRequest& request, ShadeSink& sink);

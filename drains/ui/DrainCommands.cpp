@@ -10,9 +10,13 @@
 #include "drains/DrainJobPart.h"
 #include "drains/DrainPlanObjects.h"
 #include "drains/Drains.h"
+#include "drains/ui/DrainDialogs.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
 #include "planview/PlanTools.h"
 #include "planview/ui/BrantlowView.h"
 #include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/SectionLine.h"
 #include "shell/ui/kit/SharedDialogs.h"
 #include "surface/SurfaceForming.h"
 
@@ -109,15 +113,18 @@ void OnMerge(const kit::Context& context, bool all)
     bool design = true;
     if (!AskDesign(context, design)) return;
     auto view = ViewFor(context);
-    bool merged = false;
-    const int current = drains->m_Current;
-    for (int i = 0; i < drains->GetCount(); ++i) {
-        drains::CDrain& d = drains->GetDrain(i);
-        if (!all && i != current && !d.m_Selected) continue;
-        drains->m_Current = i;
-        merged = d.MergeIntoJob(*view, design, all) || merged;
+    bool merged = true;
+    if (all) {
+        merged = false;
+        const int current = drains->m_Current;
+        for (int i = 0; i < drains->GetCount(); ++i) {
+            drains->m_Current = i;
+            merged = drains->GetDrain(i).MergeIntoJob(*view, design, true) || merged;
+        }
+        drains->m_Current = current;
+    } else {
+        drains->MergeSelected(*view, design, false);
     }
-    drains->m_Current = current;
     if (all && merged) {
         CSurfaceForming(context.document->GetJob()).OnAutocreateSurfaces();
         view->SurfacesChanged();
@@ -141,6 +148,62 @@ void OnUnmerge(const kit::Context& context, bool all)
         d->Unmerge(*view, false);
     }
     Finished(context, true);
+}
+
+// "Volumes": the Drainage Volume dialog; the field report and the summary
+// when either box is ticked.
+void OnVolumes(const kit::Context& context)
+{
+    drains::CDrains* drains = DrainsOf(context);
+    if (!drains) return;
+    CDrainageVolume dialog(context.frame);
+    dialog.m_summary = 1;
+    dialog.TransferDataToWindow();
+    if (RunDialog(dialog) != wxID_OK) return;
+    dialog.TransferDataFromWindow();
+    if (dialog.m_csv || dialog.m_summary) drains->ShowVolumes(*ViewFor(context));
+}
+
+void OnProperties(const kit::Context& context)
+{
+    drains::CDrains* drains = DrainsOf(context);
+    if (!drains) return;
+    const bool ok = RunDrainProperties(context.document->GetJob(), context.frame);
+    if (ok) drains->RecalculateSelected(*ViewFor(context));
+    Finished(context, ok);
+}
+
+// The current drain's edges become links of the field, the left edge first.
+void OnEdgesToLinks(const kit::Context& context)
+{
+    drains::CDrains* drains = DrainsOf(context);
+    CField* field = fields::GetField(context.document->GetJob());
+    if (!drains || !field || !drains->HasCurrent()) return;
+    std::vector<double> lx, ly, rx, ry;
+    drains->GetEdges(lx, ly, rx, ry);
+    for (auto [x, y] : {std::pair{&lx, &ly}, std::pair{&rx, &ry}}) {
+        int last = -1;
+        for (std::size_t i = 0; i < x->size() && i < y->size(); ++i) {
+            const int vertex = field->AddVertex((*x)[i], (*y)[i]);
+            if (last >= 0) field->AddLink(last, vertex);
+            last = vertex;
+        }
+    }
+    Finished(context, !lx.empty() || !rx.empty());
+}
+
+// The section line across the current drain at its current station.
+void OnSectionFromDrain(const kit::Context& context)
+{
+    drains::CDrains* drains = DrainsOf(context);
+    if (!drains || !drains->HasCurrent()) return;
+    double x1, y1, x2, y2, offset;
+    if (!drains->GetSectionLine(drains->m_CurrentStation, x1, y1, x2, y2, offset)) return;
+    planview::SectionLine& line = kit::GetSectionLine();
+    line.Clear();
+    line.X = {x1, x2};
+    line.Y = {y1, y2};
+    Finished(context, false);
 }
 
 }  // namespace
@@ -182,11 +245,23 @@ void RegisterDrainCommands()
         },
         HasDrains);
     kit::Register(
-        kCommandVolumes,
+        kCommandVolumes, [](const kit::Context& c, int) { OnVolumes(c); }, HasCurrent);
+    kit::Register(
+        kCommandProperties, [](const kit::Context& c, int) { OnProperties(c); },
+        [](const kit::Context& c, int) { return DrainsOf(c) != nullptr; });
+    kit::Register(
+        kCommandShowDrains,
         [](const kit::Context& c, int) {
-            if (drains::CDrain* d = DrainsOf(c) ? DrainsOf(c)->GetCurrent() : nullptr)
-                d->ShowVolumes(*ViewFor(c));
+            if (drains::CDrains* d = DrainsOf(c)) {
+                d->SetDisplayedAll(!d->IsDisplayed());
+                Finished(c, false);
+            }
         },
+        [](const kit::Context& c, int) { return DrainsOf(c) != nullptr; });
+    kit::Register(
+        kCommandEdgesToLinks, [](const kit::Context& c, int) { OnEdgesToLinks(c); }, HasCurrent);
+    kit::Register(
+        kCommandSectionFromDrain, [](const kit::Context& c, int) { OnSectionFromDrain(c); },
         HasCurrent);
     kit::Register(
         kCommandMerge, [](const kit::Context& c, int) { OnMerge(c, false); }, HasCurrent);

@@ -19,6 +19,10 @@ inline constexpr int kCommandMerge = 32920;
 inline constexpr int kCommandUnmerge = 32921;
 inline constexpr int kCommandMergeAll = 33459;
 inline constexpr int kCommandUnmergeAll = 33415;
+inline constexpr int kCommandProperties = 32919;
+inline constexpr int kCommandShowDrains = 32925;
+inline constexpr int kCommandEdgesToLinks = 33380;
+inline constexpr int kCommandSectionFromDrain = 33449;
 
 // The merge's question, "Do we save as Design or Natural [Design] ?".
 inline constexpr const char* kMergeQuestion = "Do we save as Design or Natural [Design] ?";

@@ -35,6 +35,13 @@ bool MayReplace(const std::vector<std::string>& files)
                                               platform::Answer::No) == platform::Answer::Yes;
 }
 
+// A file name is typed or chosen with Browse; false (told) when there is none.
+bool RequireFileName(wxTextCtrl* box)
+{
+    if (!kit::BoxText(box).empty()) return true;
+    return kit::Refuse(box, "Choose the file to export to: type its name or press Browse.");
+}
+
 wxBoxSizer* OkCancel(wxWindow* parent, const char* okText)
 {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -65,7 +72,7 @@ CExportEsriShp::CExportEsriShp(CBrantlowDoc* doc, wxWindow* parent)
     file->Add(new wxStaticText(this, wxID_ANY, "File Name"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
               6);
     file->Add(m_pFile, 1, wxEXPAND | wxRIGHT, 6);
-    file->Add(new wxButton(this, IDC_BROWSE, "Browse"));
+    file->Add(new wxButton(this, IDC_BROWSE, "Browse..."));
     sizer->Add(file, 0, wxEXPAND | wxALL, 10);
     sizer->Add(OkCancel(this, "OK"), 0, wxALL | wxALIGN_RIGHT, 10);
     SetSizerAndFit(sizer);
@@ -112,6 +119,16 @@ void CExportEsriShp::OnBrowse()
 void CExportEsriShp::OnBnClickedOk()
 {
     DoDataExchange(true);
+    // Nothing is written (nor said to be) before there is a file and
+    // something to put in it.
+    if (!m_Points && !m_Strings && !m_Strings2d && !m_Triangles && !m_Contours) {
+        platform::CurrentPrompt().Message(
+            "Tick what to export: points, strings, triangles or contours.");
+        m_pPoints->SetFocus();
+        return;
+    }
+    if (!RequireFileName(m_pFile)) return;
+    m_FileName = kit::BoxText(m_pFile);
     exportfmt::EsriShapeOptions options;
     options.fileName = m_FileName;
     options.points = m_Points;
@@ -137,7 +154,7 @@ CExportShapeSmartLevel::CExportShapeSmartLevel(CBrantlowDoc* doc, wxWindow* pare
     auto* grid = new wxFlexGridSizer(2, 3, 6, 6);
     grid->Add(new wxStaticText(this, wxID_ANY, "File Name"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_pFile, 1, wxEXPAND);
-    grid->Add(new wxButton(this, IDC_FILE_BUTTON, "Button1"));
+    grid->Add(new wxButton(this, IDC_FILE_BUTTON, "Browse..."));
     grid->Add(new wxStaticText(this, wxID_ANY, "Grid Size"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_pGridSize);
     grid->AddSpacer(1);
@@ -164,6 +181,7 @@ bool CExportShapeSmartLevel::DoDataExchange(bool save)
         kit::ShowPlainNumber(m_pGridSize, m_GridSize);
         return true;
     }
+    if (!RequireFileName(m_pFile)) return false;
     m_FileName = kit::BoxText(m_pFile);
     return kit::ReadNumber(m_pGridSize, "grid size", m_GridSize, kit::Positive());
 }

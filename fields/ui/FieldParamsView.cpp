@@ -18,10 +18,12 @@
 #include "document/ui/BrantlowDocument.h"
 #include "fields/Field.h"
 #include "fields/FieldEditing.h"
+#include "fields/SectionLayouts.h"
 #include "planview/LinkPoints.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "shell/FrameRules.h"
+#include "shell/ui/kit/PropertyCells.h"
 #include "shell/ui/kit/FrameServices.h"
 
 using planview::ViewConversion;
@@ -130,6 +132,14 @@ const Limit kLimits[] = {
     {R::Smooth, &CField::m_useSmooth, &CField::m_smooth, "%.0f"},
 };
 
+bool IsNumberRow(CFieldParamsView::Row row)
+{
+    if (row == R::CutFill || row == R::Borrow || row == R::Bearing) return true;
+    for (const Limit& l : kLimits)
+        if (l.row == row) return true;
+    return false;
+}
+
 }  // namespace
 
 CFieldParamsView::CFieldParamsView(wxWindow* parent, wxWindowID id, const wxSize& size)
@@ -149,8 +159,8 @@ CFieldParamsView::CFieldParamsView(wxWindow* parent, wxWindowID id, const wxSize
     m_toolBar->AddTool(ID_EXPAND_ALL, "Expand All",
                        wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, icon), "Expand all");
     m_toolBar->Realize();
-    m_grid = new wxPropertyGrid(this, IDC_PROPERTIES, wxDefaultPosition, wxDefaultSize,
-                                wxPG_DEFAULT_STYLE | wxPG_BOLD_MODIFIED);
+    m_grid = new kit::CCheckedPropertyGrid(this, IDC_PROPERTIES, wxDefaultPosition, wxDefaultSize,
+                                           wxPG_DEFAULT_STYLE | wxPG_BOLD_MODIFIED);
     SetPropListFont();
     CreatePropertyGrid();
 
@@ -171,6 +181,19 @@ CFieldParamsView::CFieldParamsView(wxWindow* parent, wxWindowID id, const wxSize
     m_toolBar->Bind(
         wxEVT_TOOL, [this](wxCommandEvent&) { OnExpandAllProperties(); }, ID_EXPAND_ALL);
     Bind(wxEVT_SHOW, &CFieldParamsView::OnShow, this);
+    // A number row reads the number its text begins with ("101.5 ft"); text
+    // that does not begin with one is refused with the reason, and the row
+    // keeps its value.
+    m_grid->Bind(wxEVT_PG_CHANGING, [this](wxPropertyGridEvent& e) {
+        const int row = RowOf(e.GetProperty());
+        if (row < 0 || !IsNumberRow(static_cast<Row>(row))) return;
+        bool read = false;
+        fields::LeadingNumber(e.GetValue().GetString().utf8_string(), &read);
+        if (!read)
+            kit::RefuseChange(e,
+                              core::NumberMessage(e.GetProperty()->GetLabel().Lower().utf8_string(),
+                                                  core::kAnyNumber));
+    });
     m_grid->Bind(wxEVT_PG_CHANGED,
                  [this](wxPropertyGridEvent& e) { OnPropertyChanged(e.GetProperty()); });
     // A click on a limit's name turns its tick over.

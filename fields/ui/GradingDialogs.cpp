@@ -58,7 +58,7 @@ void COneDistanceDialog::OnOk(wxCommandEvent& event)
 }
 
 CMovingLeastSquares::CMovingLeastSquares(wxWindow* parent, double gridSize)
-    : COneDistanceDialog(parent, "Dialog", "Grid Size", gridSize)
+    : COneDistanceDialog(parent, "Grid Size", "Grid Size", gridSize)
 {
     // The grid size is typed on the tablet's keyboard.
     Bind(wxEVT_INIT_DIALOG, [](wxInitDialogEvent& event) {

@@ -1,7 +1,6 @@
 #include "gps/ui/JohnDeereElev.h"
 
 #include <wx/app.h>
-#include <wx/dcbuffer.h>
 #include <wx/docview.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -12,6 +11,7 @@
 
 #include "document/ui/BrantlowDocument.h"
 #include "gps/PortSettings.h"
+#include "gps/ui/GpsDrawings.h"
 #include "platform/Prompt.h"
 #include "shell/FrameRules.h"
 #include "shell/ui/kit/FrameInterfaces.h"
@@ -20,46 +20,6 @@
 namespace gpsui {
 
 namespace {
-
-// One arrow picture: lit (blue up, red down) or dim (grey).
-class CArrowPicture : public wxWindow {
-public:
-    CArrowPicture(wxWindow* parent, int id, bool up, bool lit)
-        : wxWindow(parent, id, wxDefaultPosition, wxSize(96, 64)), m_up(up), m_lit(lit)
-    {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        Bind(wxEVT_PAINT, &CArrowPicture::OnPaint, this);
-    }
-
-private:
-    void OnPaint(wxPaintEvent&)
-    {
-        wxAutoBufferedPaintDC dc(this);
-        dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
-        dc.Clear();
-        const wxSize size = GetClientSize();
-        const int w = size.x, h = size.y;
-        wxPoint points[3];
-        if (m_up) {
-            points[0] = wxPoint(w / 2, 4);
-            points[1] = wxPoint(w / 6, h - 4);
-            points[2] = wxPoint(w - w / 6, h - 4);
-        } else {
-            points[0] = wxPoint(w / 2, h - 4);
-            points[1] = wxPoint(w / 6, 4);
-            points[2] = wxPoint(w - w / 6, 4);
-        }
-        const wxColour fill = !m_lit ? wxColour(200, 200, 200)
-                              : m_up ? wxColour(0, 90, 220)
-                                     : wxColour(220, 30, 30);
-        dc.SetBrush(wxBrush(fill));
-        dc.SetPen(wxPen(m_lit ? wxColour(40, 40, 40) : wxColour(160, 160, 160), 2));
-        dc.DrawPolygon(3, points);
-    }
-
-    bool m_up;
-    bool m_lit;
-};
 
 std::map<const wxView*, CJohnDeereElev*>& Open()
 {
@@ -97,12 +57,8 @@ CJohnDeereElev::CJohnDeereElev(wxWindow* parent, wxView* view, CBrantlowDocument
     m_differenceCtrl = new wxTextCtrl(this, kDifference, "0.000", wxDefaultPosition,
                                       wxSize(300, -1), wxTE_READONLY | wxTE_CENTRE);
     m_differenceCtrl->SetFont(wxFont(wxFontInfo(36).Bold().FaceName("Arial")));
-    auto* upper = new wxBoxSizer(wxHORIZONTAL);
-    upper->Add(new CArrowPicture(this, kUpDim, true, false), 0, wxALIGN_CENTER);
-    upper->Add(new CArrowPicture(this, kUpLit, true, true), 0, wxALIGN_CENTER);
-    auto* lower = new wxBoxSizer(wxHORIZONTAL);
-    lower->Add(new CArrowPicture(this, kDownDim, false, false), 0, wxALIGN_CENTER);
-    lower->Add(new CArrowPicture(this, kDownLit, false, true), 0, wxALIGN_CENTER);
+    wxSizer* upper = MakeArrowPlace(this, kUpDim, kUpLit, true, wxColour(0, 90, 220));
+    wxSizer* lower = MakeArrowPlace(this, kDownDim, kDownLit, false, wxColour(220, 30, 30));
     m_line = new wxStaticText(this, kLine, "");
     m_port = new wxStaticText(this, wxID_ANY, "");
 
@@ -141,20 +97,22 @@ void CJohnDeereElev::ShowElevation(double surfaceHeight, double difference)
 {
     m_difference = difference;
     const gps::ReadoutArrows a = gps::ArrowsFor(difference);
-    const std::pair<int, bool> pictures[] = {
-        {kUpLit, a.upLit}, {kUpDim, a.upDim}, {kDownLit, a.downLit}, {kDownDim, a.downDim}};
-    for (auto [id, enabled] : pictures)
-        if (wxWindow* w = FindWindow(id)) {
-            w->Enable(enabled);
-            w->Show(enabled);  // the two of a place share it: the enabled one shows
-        }
+    bool changed = ShowPictures(
+        this, {{kUpLit, a.upLit}, {kUpDim, a.upDim}, {kDownLit, a.downLit}, {kDownDim, a.downDim}});
     std::string line = gps::ReadoutText(surfaceHeight, difference);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    m_line->SetLabel(wxString::FromUTF8(line));
-    m_differenceCtrl->ChangeValue(
-        std::fabs(difference) > 1e10 ? wxString("null") : wxString::Format("%.3f", difference));
+    const wxString label = wxString::FromUTF8(line);
+    if (m_line->GetLabel() != label) {
+        m_line->SetLabel(label);
+        changed = true;
+    }
+    const wxString value =
+        std::fabs(difference) > 1e10 ? wxString("null") : wxString::Format("%.3f", difference);
+    if (m_differenceCtrl->GetValue() != value) m_differenceCtrl->ChangeValue(value);
     ShowPortState();
-    Layout();
+    // A fix comes up to ten times a second: the window is laid out anew only
+    // when what it shows changed.
+    if (changed) Layout();
 }
 
 void CJohnDeereElev::ShowPortState()
@@ -167,7 +125,8 @@ void CJohnDeereElev::ShowPortState()
         state = port.LostReason();
     else
         state = "Output port " + port.Port()->Device();
-    m_port->SetLabel(wxString::FromUTF8(state));
+    if (m_port->GetLabel() != wxString::FromUTF8(state))
+        m_port->SetLabel(wxString::FromUTF8(state));
 }
 
 CJohnDeereElev* ReadoutOf(const wxView* view)

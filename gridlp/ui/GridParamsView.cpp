@@ -25,6 +25,7 @@
 #include "shell/FrameRules.h"
 #include "shell/ui/kit/FrameServices.h"
 #include "shell/ui/kit/NumberBoxes.h"
+#include "shell/ui/kit/PropertyCells.h"
 
 using shell::kDisplayDesktop;
 using shell::StatusBarFontHeight;
@@ -121,8 +122,8 @@ CGridParamsView::CGridParamsView(wxWindow* parent, wxWindowID id, const wxSize& 
                        wxITEM_CHECK);
     m_toolbar->Realize();
 
-    m_grid = new wxPropertyGrid(this, IDC_PROPERTIES, wxDefaultPosition, wxDefaultSize,
-                                wxPG_DEFAULT_STYLE | wxPG_BOLD_MODIFIED);
+    m_grid = new kit::CCheckedPropertyGrid(this, IDC_PROPERTIES, wxDefaultPosition, wxDefaultSize,
+                                           wxPG_DEFAULT_STYLE | wxPG_BOLD_MODIFIED);
     CreatePropertyGrid();
 
     // Reset (1011): the first grid's origin goes to the centre of the job's
@@ -293,16 +294,16 @@ bool CGridParamsView::ApplyItems(std::string* refused)
 
 void CGridParamsView::OnPropertyChanging(wxPropertyGridEvent& event)
 {
-    // Text that is not a number (or a grid size below 0.01) is not taken.
-    const wxVariant value = event.GetValue();
-    double v = 0.0;
-    const bool number = ParseNumber(value.GetString().utf8_string(), v);
-    const bool isSize = event.GetProperty() == m_items[kGridSize];
-    if (!number || (isSize && v < gridlp::CGrid::kMinCellSize)) {
-        event.Veto();
-        event.SetValidationFailureBehavior(wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_BEEP |
-                                           wxPG_VFB_MARK_CELL);
-    }
+    // Text that is not a number (or a grid size below 0.01) is not taken:
+    // the cell stays in editing and the user is told why.
+    for (int i = 0; i < kItemCount; ++i)
+        if (event.GetProperty() == m_items[i]) {
+            const std::string field = wxString(kItems[i].name).Lower().utf8_string();
+            const kit::NumberRange range =
+                i == kGridSize ? kit::Between(gridlp::CGrid::kMinCellSize, kit::kNoValueLimit)
+                               : kit::kAnyNumber;
+            kit::RefuseUnlessNumber(event, field, range);
+        }
 }
 
 void CGridParamsView::OnPropertyChanged(wxPropertyGridEvent&)

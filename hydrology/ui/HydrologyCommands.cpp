@@ -5,6 +5,7 @@
 
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
+#include "drains/DrainJobPart.h"
 #include "hydrology/AlignmentPlanObjects.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
@@ -114,6 +115,18 @@ void OnSelectedTributaryOutlets(const kit::Context& context)
     context.document->UpdateAllViews();
 }
 
+// "Select" of the Drain tab's tributaries: a drain along each tributary
+// picked on the plan view's drainage lines.
+void OnTributaryDrains(const kit::Context& context)
+{
+    CBrantlowView* view = PlanViewOf(context);
+    if (!view || !context.document) return;
+    hydrology::CDrainageLines& lines = view->GetDrainageLines();
+    if (lines.tributaries.CreateDrains(context.document->GetJob()) == 0) return;
+    context.document->Modify(true);
+    context.document->UpdateAllViews();
+}
+
 // The width questions of the insertion tools in the program's question dialog.
 bool AskAnswerInDialog(const std::string& question, std::string& answer)
 {
@@ -169,6 +182,12 @@ void hydrologyui::RegisterHydrologyCommands()
         hydrology::kCommandSelectedTributary,
         [](const kit::Context& c, int) { OnSelectedTributaryOutlets(c); },
         [](const kit::Context& c, int) { return CanInsert(c, true); });
+    kit::Register(
+        hydrology::kCommandTributaryDrains,
+        [](const kit::Context& c, int) { OnTributaryDrains(c); },
+        [](const kit::Context& c, int) {
+            return c.document && PlanViewOf(c) && drains::GetDrains(c.document->GetJob());
+        });
     kit::Register(hydrology::kCommandSelectDrainTriangles,
                   [](const kit::Context& c, int) { OnSelectDrainTriangles(c); });
     kit::Register(hydrology::kCommandFixPonding, [](const kit::Context& c, int) {

@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -125,7 +126,7 @@ CVariableAsciiStep::CVariableAsciiStep(wxWindow* parent, const wxString& title)
 }
 
 void CVariableAsciiStep::Finish(wxSizer* top, const wxString& previewLabel, bool fixedFont,
-                                int cancelId)
+                                int cancelId, bool table)
 {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, previewLabel);
     m_pPreview = new wxListBox(box->GetStaticBox(), kIdPreview, wxDefaultPosition, wxSize(640, 180),
@@ -134,6 +135,12 @@ void CVariableAsciiStep::Finish(wxSizer* top, const wxString& previewLabel, bool
         m_pPreview->SetFont(
             wxFont(wxFontInfo(m_pPreview->GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
     box->Add(m_pPreview, 1, wxEXPAND | wxALL, 4);
+    if (table) {
+        m_pTable = new wxListCtrl(box->GetStaticBox(), wxID_ANY, wxDefaultPosition,
+                                  wxSize(640, 180), wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+        box->Add(m_pTable, 1, wxEXPAND | wxALL, 4);
+        m_pTable->Hide();
+    }
     top->Add(box, 1, wxEXPAND | wxALL, 6);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -188,8 +195,68 @@ void CVariableAsciiStep::UpdateFinish()
 void CVariableAsciiStep::FillPreview(const std::vector<std::string>& lines)
 {
     wxBusyCursor wait;
+    if (m_pTable && m_pTable->IsShown()) {
+        m_pTable->Hide();
+        m_pPreview->Show();
+        Layout();
+    }
     m_pPreview->Set(Items(lines));
 }
+
+void CVariableAsciiStep::FillTable(const import::PreviewTable& table)
+{
+    if (!m_pTable) return;
+    wxBusyCursor wait;
+    m_pTable->Freeze();
+    m_pTable->ClearAll();
+    for (std::size_t c = 0; c < table.headings.size(); ++c)
+        m_pTable->AppendColumn(W(table.headings[c]));
+    // The preview is a look at the file, not the whole of it.
+    const std::size_t rows = std::min<std::size_t>(table.rows.size(), 200);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::vector<std::string>& fields = table.rows[r];
+        const long item = m_pTable->InsertItem(static_cast<long>(r),
+                                               W(fields.empty() ? std::string() : fields[0]));
+        for (std::size_t c = 1; c < fields.size() && c < table.headings.size(); ++c)
+            m_pTable->SetItem(item, static_cast<int>(c), W(fields[c]));
+    }
+    // Each column as wide as its heading or its widest value, whichever is wider.
+    for (std::size_t c = 0; c < table.headings.size(); ++c) {
+        m_pTable->SetColumnWidth(static_cast<int>(c), wxLIST_AUTOSIZE_USEHEADER);
+        const int header = m_pTable->GetColumnWidth(static_cast<int>(c));
+        m_pTable->SetColumnWidth(static_cast<int>(c), wxLIST_AUTOSIZE);
+        if (m_pTable->GetColumnWidth(static_cast<int>(c)) < header)
+            m_pTable->SetColumnWidth(static_cast<int>(c), header);
+    }
+    m_pTable->Thaw();
+    if (!m_pTable->IsShown()) {
+        m_pPreview->Hide();
+        m_pTable->Show();
+        Layout();
+    }
+}
+
+bool CVariableAsciiStep::IsTableShown() const
+{
+    return m_pTable && m_pTable->IsShown();
+}
+
+import::PreviewTable CVariableAsciiStep::ShownTable() const {import::PreviewTable t;
+if (!m_pTable) return t;
+const int columns = m_pTable->GetColumnCount();
+for (int c = 0; c < columns; ++c) {
+    wxListItem item;
+    item.SetMask(wxLIST_MASK_TEXT);
+    m_pTable->GetColumn(c, item);
+    t.headings.push_back(U(item.GetText()));
+}
+for (long r = 0; r < m_pTable->GetItemCount(); ++r) {
+    std::vector<std::string> row;
+    for (int c = 0; c < columns; ++c) row.push_back(U(m_pTable->GetItemText(r, c)));
+    t.rows.push_back(row);
+}
+return t;
+}  // namespace importui
 
 std::vector<std::string> CVariableAsciiStep::PreviewLines() const
 {
@@ -361,7 +428,7 @@ CVariableAsciiDialog2a::CVariableAsciiDialog2a(wxWindow* parent)
     qualifier->Disable();
     row->Add(qualifier);
     top->Add(row, 0, wxALL, 6);
-    Finish(top, "Data Preview", false, wxID_CANCEL);
+    Finish(top, "Data Preview", false, wxID_CANCEL, true);
     m_pNext->SetDefault();
 
     for (auto* r : m_pDelimiter)
@@ -386,11 +453,13 @@ void CVariableAsciiDialog2a::TakeControls()
     s.otherCharacter = U(m_pOther->GetValue()).substr(0, 1);
     s.fieldCount = std::clamp(m_pFields->GetValue(), 1, kMaxFields);
     UpdateFinish();
+    if (IsShown()) Refresh();  // the columns follow the delimiter and the count
 }
 
 void CVariableAsciiDialog2a::Refresh()
 {
-    FillPreview(FromStartRow(*m_pLines, m_pSettings->startRow));
+    // The fields as the delimiter and the count split them.
+    FillTable(FieldTable(*m_pLines, *m_pSettings, false));
 }
 
 // ---- Step 2, fixed width --------------------------------------------------------------
@@ -545,7 +614,9 @@ CVariableAsciiDialog3::CVariableAsciiDialog3(wxWindow* parent)
     top->Add(middle, 0, wxEXPAND);
     m_pLatLong = new wxCheckBox(this, kIdLatLong, "import lat/longs (decimal degrees only)");
     top->Add(m_pLatLong, 0, wxLEFT, 8);
-    Finish(top, "Data Preview", false, wxID_CANCEL);
+    Finish(top, "Data Preview", false, wxID_CANCEL, true);
+    // A click on a column's heading chooses that field.
+    m_pTable->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { SelectField(e.GetColumn()); });
     m_pNext->Disable();
     m_pFinish->SetDefault();
     m_bFinishNeedsLayout = false;
@@ -607,7 +678,12 @@ void CVariableAsciiDialog3::Refresh()
     const wxArrayString items = Items(Step3FieldList(*m_pSettings));
     m_pFields->Set(items);
     if (m_nSelected < static_cast<int>(items.size())) m_pFields->SetSelection(m_nSelected);
-    FillPreview(Step3Preview(*m_pLines, *m_pSettings));
+    // Delimited and fixed-width files: the fields in columns, each headed
+    // by its role (and the header's name); one-per-line files: the lines.
+    if (m_pSettings->dataType == import::kOnePerLine)
+        FillPreview(Step3Preview(*m_pLines, *m_pSettings));
+    else
+        FillTable(FieldTable(*m_pLines, *m_pSettings, true));
 }
 
 // ---- the start number -----------------------------------------------------------------

@@ -17,6 +17,7 @@ class wxButton;
 class wxCheckBox;
 class wxComboBox;
 class wxListBox;
+class wxListCtrl;
 class wxRadioButton;
 class wxSpinCtrl;
 class wxSpinEvent;
@@ -66,6 +67,11 @@ public:
 
     wxListBox* PreviewList() const { return m_pPreview; }
     std::vector<std::string> PreviewLines() const;
+    // Delimited and fixed-width files show their preview split into the
+    // fields, one column each, in a table instead of the list.
+    wxListCtrl* PreviewTableCtrl() const { return m_pTable; }
+    bool IsTableShown() const;
+    import::PreviewTable ShownTable() const;
     wxButton* BackButton() const { return m_pBack; }
     wxButton* NextButton() const { return m_pNext; }
     wxButton* FinishButton() const { return m_pFinish; }
@@ -77,8 +83,10 @@ public:
 
 protected:
     // Builds the step's own controls into the sizer before the preview.
-    void Finish(wxSizer* top, const wxString& previewLabel, bool fixedFont, int cancelId);
+    void Finish(wxSizer* top, const wxString& previewLabel, bool fixedFont, int cancelId,
+                bool table = false);
     void FillPreview(const std::vector<std::string>& lines);
+    void FillTable(const import::PreviewTable& table);
     // Takes the controls into the settings (before a button ends the step).
     virtual void TakeControls() {}
     virtual void Refresh() = 0;
@@ -88,6 +96,7 @@ protected:
     bool m_bFinishNeedsLayout = true;
 
     wxListBox* m_pPreview = nullptr;
+    wxListCtrl* m_pTable = nullptr;
     wxButton* m_pCancel = nullptr;
     wxButton* m_pBack = nullptr;
     wxButton* m_pNext = nullptr;

@@ -1,5 +1,7 @@
 #include "keyboard/ui/TapboardFrame.h"
 
+#include <algorithm>
+
 #include "keyboard/ui/TapboardDialogs.h"
 
 #include <wx/dcbuffer.h>
@@ -55,14 +57,22 @@ void CTapboardDlg::OnPaint(wxPaintEvent&)
     const Picture picture = Paint(m_state.GetLayout(), client.x, client.y, m_state.IsShifted());
     dc.SetPen(wxPen(*wxBLACK, 1));
     for (const Line& line : picture.lines) dc.DrawLine(line.x1, line.y1, line.x2, line.y2);
-    dc.SetFont(
-        wxFont(wxFontInfo(wxSize(0, 32)).Family(wxFONTFAMILY_ROMAN).FaceName("Times New Roman")));
     dc.SetTextForeground(*wxBLACK);
     for (const KeyFace& key : picture.keys) {
         if (key.label.empty()) continue;
         const wxRect rect(key.left, key.top, key.right - key.left, key.bottom - key.top);
-        const wxString label = wxString::FromUTF8(key.label);
-        const wxSize extent = dc.GetTextExtent(label);
+        const wxString label = wxString::FromUTF8(ShownLabel(key.label));
+        // The label as large as its key lets it be, smaller still when it
+        // is wider than the key, so that a small keyboard's labels are whole.
+        int height = LabelFontHeight(rect.height);
+        wxSize extent;
+        for (;; height -= 1) {
+            dc.SetFont(wxFont(wxFontInfo(wxSize(0, std::max(height, 6)))
+                                  .Family(wxFONTFAMILY_ROMAN)
+                                  .FaceName("Times New Roman")));
+            extent = dc.GetTextExtent(label);
+            if (height <= 6 || extent.x <= rect.width - 4) break;
+        }
         // Each label stays inside its key.
         wxDCClipper clip(dc, rect);
         dc.DrawText(label, rect.x + (rect.width - extent.x) / 2,

@@ -463,7 +463,12 @@ void CBingMaps::OnDownloadDone(const ShowResult& result)
         m_progressCtrl->ChangeValue("Cancelled");
         return;
     }
-    for (const std::string& m : result.messages) Tell(m);
+    // Whatever went wrong is told in one box.
+    if (!result.messages.empty()) {
+        std::string text;
+        for (const std::string& m : result.messages) text += (text.empty() ? "" : "\n\n") + m;
+        Tell(text);
+    }
     if (!result.ok) return;
     const std::string name = m_name->GetValue().utf8_string();
     platform::Storage* root = m_doc ? m_doc->GetJobStorage() : nullptr;

@@ -188,6 +188,19 @@ void CBrantlowView::SetSceneSurfaceFactoryForTesting(SceneSurfaceFactory factory
     SurfaceFactory() = std::move(factory);
 }
 
+namespace {
+CBrantlowView::ContextMenuRunner& MenuRunner()
+{
+    static CBrantlowView::ContextMenuRunner runner;
+    return runner;
+}
+}  // namespace
+
+void CBrantlowView::SetContextMenuRunnerForTesting(ContextMenuRunner runner)
+{
+    MenuRunner() = std::move(runner);
+}
+
 void CBrantlowView::SetCurrentSurfaceNumber(int number)
 {
     if (number == m_currentSurface) return;
@@ -208,6 +221,7 @@ void CBrantlowView::UseForPlanWindows(wxDocTemplate* planTemplate)
 CBrantlowView::CBrantlowView()
 {
     m_profile.Read(platform::CurrentSettings());
+    GetGpsFix();  // the recording rules are read as the view is made
     m_zoom.tempLines = &m_tempLines;
     m_zoom.pointsOpen = false;
     planview::GetViewPaintState(this).tempLines = &m_tempLines;
@@ -726,14 +740,29 @@ void CBrantlowView::BindCommands()
 void CBrantlowView::ShowContextMenu()
 {
     if (!m_window || !m_interactive) return;
+    // Menu items take window ids, which end below the commands' numbers.
+    const struct {
+        int command;
+        const char* label;
+        bool enabled;
+    } items[] = {
+        {planview::cmd::kDeleteKey, "Delete Selected Points", true},
+        {planview::cmd::kAddField, "Add Section (select all boundary links first)", true},
+        {planview::cmd::kRedefineSection,
+         "Redefine Section Boundary (select all boundary links first)", false},
+    };
     wxMenu menu;
-    menu.Append(planview::cmd::kDeleteKey, "Delete Selected Points");
-    menu.Append(planview::cmd::kAddField, "Add Section (select all boundary links first)");
-    menu.Append(planview::cmd::kRedefineSection,
-                "Redefine Section Boundary (select all boundary links first)");
-    menu.Enable(planview::cmd::kRedefineSection, false);
-    const int chosen = m_window->GetPopupMenuSelectionFromUser(menu, wxPoint(100, 40));
-    if (chosen != wxID_NONE) RunViewCommand(chosen);
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        menu.Append(wxID_HIGHEST + 1 + static_cast<int>(i), items[i].label);
+        menu.Enable(wxID_HIGHEST + 1 + static_cast<int>(i), items[i].enabled);
+    }
+    // At the click, as every desktop program opens its context menu.
+    const wxPoint at = m_contextMenuAt;
+    const int chosen =
+        MenuRunner() ? MenuRunner()(menu, at) : m_window->GetPopupMenuSelectionFromUser(menu, at);
+    const int index = chosen - (wxID_HIGHEST + 1);
+    if (index >= 0 && index < static_cast<int>(std::size(items)))
+        RunViewCommand(items[index].command);
 }
 
 // ---- conversions
@@ -1000,6 +1029,7 @@ void CBrantlowView::DrawZoomBand(int x, int y)
 
 void CBrantlowView::HandleRightUp(int x, int y)
 {
+    m_contextMenuAt = wxPoint(x, y);
     PrepareTools();
     if (!m_tools || !m_initialised) return;
     const ScreenPoint p = ToPixels(x, y, GetDpiScale());

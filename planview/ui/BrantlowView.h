@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "document/CalcMsg.h"
+#include "gps/FixHandler.h"
 #include "gridlp/GridDesignContours.h"
 #include "hydrology/DrainageLines.h"
 #include "planview/DrawingPass.h"
@@ -46,6 +47,7 @@ namespace kit {
 class IFrameServices;
 struct Context;
 }  // namespace kit
+class wxMenu;
 class wxGestureEvent;
 class wxPanGestureEvent;
 class wxZoomGestureEvent;
@@ -69,12 +71,12 @@ class CBrantlowView : public wxView,
                       public kit::IPlanSurfaceView,
                       public kit::IGpsInputView {
 public:
-    // The receiver's fixes are taken (and not shown yet).
-    int OnGpsInput(const std::string& fix) override
-    {
-        (void)fix;
-        return 1;
-    }
+    // A receiver's fix: marked, fed to the guidance windows, shown and
+    // recorded under the view's rules (gps/FixHandler.h); 0 while busy.
+    int OnGpsInput(const std::string& fix) override;
+    gps::CGpsFixHandler& GetGpsFix();
+    // A point the receiver recorded, drawn at once over the plan.
+    void DrawRecordedPoint(std::int32_t number);
     // Command numbers the view answers itself.
     static constexpr int kCmdZoomExtents = 32801;
     static constexpr int kCmdZoomWindow = 32891;
@@ -93,6 +95,11 @@ public:
     using SceneSurfaceFactory =
         std::function<std::unique_ptr<platform::ImageSurface>(int width, int height, double scale)>;
     static void SetSceneSurfaceFactoryForTesting(SceneSurfaceFactory factory);
+    // Tests: pops the plan's context menu through this function, which gets
+    // the menu and the window point it opens at and answers the chosen
+    // command (wxID_NONE for none); null: the menu pops up.
+    using ContextMenuRunner = std::function<int(wxMenu& menu, const wxPoint& at)>;
+    static void SetContextMenuRunnerForTesting(ContextMenuRunner runner);
     // Whether the view told the user that it could not make its drawing surface.
     bool HasReportedSurfaceFailure() const { return m_surfaceFailureShown; }
 
@@ -226,11 +233,6 @@ public:
     void OnAddMark(bool pivot);
     // Command 33258: points to both sides of the links two sections share.
     void OnAddCommonLinkPoints();
-    // The code GPS-collected points get, for the next point only when
-    // m_gpsSingleCode; m_gpsAddPointRequest asks for a point at the next fix.
-    std::string m_gpsPointCode;
-    bool m_gpsSingleCode = false;
-    bool m_gpsAddPointRequest = false;
 
     // ---- input (the drawing window hands its events here)
     // -----------------------------------------
@@ -336,13 +338,17 @@ private:
     void BindToolCommands();
     // After a command added or marked points: panes, caches and a redraw.
     void PointsChangedByCommand();
+    // The context menu, at the place of the right click that opened it.
     void ShowContextMenu();
+    wxPoint m_contextMenuAt = wxDefaultPosition;
     class ToolHost;
     friend class ToolHost;
     kit::IFrameServices* GetMainFrame() const;
 
     CPlanViewWindow* m_window = nullptr;
     std::unique_ptr<ToolHost> m_toolHost;
+    std::unique_ptr<gps::IFixHandlerHost> m_gpsHost;
+    std::unique_ptr<gps::CGpsFixHandler> m_gpsFix;
     std::unique_ptr<planview::CPlanToolController> m_tools;
     planviewui::CFieldToolAdapter m_fieldAdapter;
     std::unique_ptr<planviewui::CGridToolAdapter> m_gridTools;

@@ -10,7 +10,7 @@
 namespace planviewui {
 
 CExtraSectionPoints::CExtraSectionPoints(wxWindow* parent)
-    : wxDialog(parent, 154, "Dialog", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, 154, "Extra Section Points", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     auto box = [this](int id) {
         return new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(120, -1));

@@ -173,6 +173,23 @@ planview::PlotWindowRect PrintWindowOf(const CBrantlowView& view, double paperWi
     const PlanPrintState& state = GetPlanPrintState(&view);
     if (state.placed && state.outline.width > 0.0 && state.outline.height > 0.0)
         return planview::PlacedPlotWindow(settings, state.outline);
+    // Without a placed plot window the page prints what the screen shows,
+    // fitted inside the margins (as a desktop map or drawing program prints
+    // its current view).
+    if (const wxWindow* window = view.GetWindow()) {
+        const wxSize size = window->GetClientSize();
+        const double s = window->GetContentScaleFactor();
+        if (size.x > 0 && size.y > 0) {
+            const WorldPoint a = view.ScreenToWorld(0, 0);
+            const WorldPoint b = view.ScreenToWorld(static_cast<int>(std::lround(size.x * s)),
+                                                    static_cast<int>(std::lround(size.y * s)));
+            const planview::PlotWindowRect shown{std::min(a.x, b.x), std::min(a.y, b.y),
+                                                 std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+            const planview::PlotWindowRect fitted =
+                planview::FitPlotWindow(paperWidthMm, paperHeightMm, settings, shown);
+            if (fitted.width > 0) return fitted;
+        }
+    }
     const WorldWindow& w = view.GetWorldWindow();
     double cx = 0.0, cy = 0.0;
     if (!w.IsUnset()) {

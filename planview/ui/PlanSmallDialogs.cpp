@@ -68,7 +68,7 @@ bool CCoordinates::TransferDataFromWindow()
 // ---- Delete or remove a constraint ----------------------------------------------------------
 
 CDeleteConstraint::CDeleteConstraint(wxWindow* parent)
-    : wxDialog(parent, 183, "Dialog", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, 183, "Delete Point Constraint", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* del = new wxButton(this, IDC_DELETE_POINT, "Delete Constraint");

@@ -65,12 +65,10 @@ void CBrantlowView::OnGpsSetCode()
 {
     if (!m_interactive) return;
     planviewui::CGpsCode dialog(m_window);
-    if (dialog.DoModal() == wxID_OK) {
-        m_gpsPointCode = dialog.m_code;
-        m_gpsSingleCode = dialog.m_single;
-    } else {
-        m_gpsPointCode.clear();
-    }
+    if (dialog.DoModal() == wxID_OK)
+        GetGpsFix().SetPointCode(dialog.m_code, dialog.m_single);
+    else
+        GetGpsFix().SetPointCode("", false);
 }
 
 void CBrantlowView::OnAddMark(bool pivot)
@@ -145,7 +143,7 @@ void CBrantlowView::BindToolCommands()
              COptions dialog(m_window);
              dialog.DoModal();
          }},
-        {kCmdGpsAddPoint, [this] { m_gpsAddPointRequest = true; }},
+        {kCmdGpsAddPoint, [this] { GetGpsFix().RequestNextPoint(); }},
         {kCmdGpsSetCode, [this] { OnGpsSetCode(); }},
         {kCmdAddBenchMark, [this] { OnAddMark(false); }},
         {kCmdAddPivotPoint, [this] { OnAddMark(true); }},

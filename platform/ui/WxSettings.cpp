@@ -48,23 +48,60 @@ WxSettings::WxSettings(const std::string& path) : m_path(path)
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
     }
-    m_config = std::make_unique<wxFileConfig>("brantlow", "Quillmar", Wx(path), wxString(),
+    std::lock_guard lock(m_mutex);
+    Load();
+}
+
+WxSettings::~WxSettings()
+{
+    std::lock_guard lock(m_mutex);
+    FlushAndStamp();
+}
+
+WxSettings::Stamp WxSettings::FileStamp() const
+{
+    std::error_code ec;
+    const std::filesystem::path file(m_path);
+    Stamp stamp;
+    const auto modified = std::filesystem::last_write_time(file, ec);
+    if (ec) return stamp;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return stamp;
+    stamp.exists = true;
+    stamp.modified = static_cast<long long>(modified.time_since_epoch().count());
+    stamp.size = size;
+    return stamp;
+}
+
+void WxSettings::Load() const
+{
+    m_stamp = FileStamp();
+    m_config = std::make_unique<wxFileConfig>("brantlow", "Quillmar", Wx(m_path), wxString(),
                                               wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
     m_config->SetUmask(0077);
     // Values are stored as given: "$HOME" in a text stays "$HOME".
     m_config->SetExpandEnvVars(false);
 }
 
-WxSettings::~WxSettings()
+void WxSettings::ReloadIfChanged() const
 {
-    std::lock_guard lock(m_mutex);
+    if (FileStamp() == m_stamp) return;
+    // Nothing of ours is unwritten (every change is flushed at once), so the
+    // file's content is the whole truth.
+    Load();
+}
+
+void WxSettings::FlushAndStamp() const
+{
     m_config->Flush();
+    m_stamp = FileStamp();
 }
 
 std::optional<std::string> WxSettings::Read(const std::string& section,
                                             const std::string& name) const
 {
     std::lock_guard lock(m_mutex);
+    ReloadIfChanged();
     wxString value;
     if (!m_config->Read(EntryPath(section, name), &value)) return std::nullopt;
     return Utf8(value);
@@ -73,8 +110,9 @@ std::optional<std::string> WxSettings::Read(const std::string& section,
 void WxSettings::Write(const std::string& section, const std::string& name, const std::string& text)
 {
     std::lock_guard lock(m_mutex);
+    ReloadIfChanged();
     m_config->Write(EntryPath(section, name), Wx(text));
-    m_config->Flush();
+    FlushAndStamp();
 }
 
 int WxSettings::GetInt(const std::string& section, const std::string& name, int def) const
@@ -124,31 +162,34 @@ void WxSettings::SetBinary(const std::string& section, const std::string& name,
 bool WxSettings::HasValue(const std::string& section, const std::string& name) const
 {
     std::lock_guard lock(m_mutex);
+    ReloadIfChanged();
     return m_config->HasEntry(EntryPath(section, name));
 }
 
 bool WxSettings::DeleteValue(const std::string& section, const std::string& name)
 {
     std::lock_guard lock(m_mutex);
+    ReloadIfChanged();
     if (!m_config->HasEntry(EntryPath(section, name))) return false;
     bool removed = m_config->DeleteEntry(EntryPath(section, name), true);
-    m_config->Flush();
+    FlushAndStamp();
     return removed;
 }
 
 bool WxSettings::DeleteSection(const std::string& section)
 {
     std::lock_guard lock(m_mutex);
+    ReloadIfChanged();
     if (section.empty() || !m_config->HasGroup(GroupPath(section))) return false;
     bool removed = m_config->DeleteGroup(GroupPath(section));
-    m_config->Flush();
+    FlushAndStamp();
     return removed;
 }
 
 void WxSettings::Flush()
 {
     std::lock_guard lock(m_mutex);
-    m_config->Flush();
+    FlushAndStamp();
 }
 
 void UseWxSettings()

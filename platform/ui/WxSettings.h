@@ -12,7 +12,10 @@ namespace platform {
 
 // Sections are groups of the file, values its entries. Integers and texts
 // are written as text (UTF-8), binary values as base64. Every change is
-// written to the file at once.
+// written to the file at once. The file is shared: when another program (or
+// the user with an editor) changed it since it was last read, it is read
+// again before a value is read or written, so that a change made meanwhile is
+// seen and no write drops it.
 class WxSettings : public Settings {
 public:
     // The program's settings file: UserConfigFolder() + "settings.ini".
@@ -45,10 +48,24 @@ public:
 private:
     std::optional<std::string> Read(const std::string& section, const std::string& name) const;
     void Write(const std::string& section, const std::string& name, const std::string& text);
+    // Reads the file again when it changed on disk since it was read or
+    // written here (called with the lock held).
+    void ReloadIfChanged() const;
+    void Load() const;
+    void FlushAndStamp() const;
+
+    struct Stamp {
+        bool exists = false;
+        long long modified = 0;
+        unsigned long long size = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp FileStamp() const;
 
     std::string m_path;
     mutable std::mutex m_mutex;
-    std::unique_ptr<wxFileConfig> m_config;
+    mutable std::unique_ptr<wxFileConfig> m_config;
+    mutable Stamp m_stamp;
 };
 
 // Installs a WxSettings on the program's settings file as CurrentSettings().

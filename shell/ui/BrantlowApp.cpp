@@ -13,6 +13,8 @@
 #include "drains/DrainJobPart.h"
 #include "fields/FieldJobPart.h"
 #include "fields/ui/FieldParamsView.h"
+#include "gps/ui/GpsFeedBackView.h"
+#include "gps/ui/GpsParamsView.h"
 #include "gridlp/ui/GridCommands.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "pipes/PipeJobParts.h"
@@ -162,6 +164,8 @@ bool CBrantlowApp::OnInit()
     CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
     CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
     CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
+    CMainFrame::RegisterPaneFactory(kit::kGpsPane, gpsui::MakeGpsParamsPane);
+    CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, gpsui::MakeGpsFeedbackPane);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     if (WantsHelp(args)) {

@@ -19,6 +19,8 @@
 #include "document/ui/BrantlowDocument.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
+#include "gps/GpsFiles.h"
+#include "gps/GpsSettings.h"
 #include "gps/HeightOutput.h"
 #include "gps/PortSettings.h"
 #include "gps/ReceiverLink.h"
@@ -370,10 +372,8 @@ CMainFrame::CMainFrame()
             CBrantlowDoc& job = doc->GetJob();
             return planview::GeoPositionJob{job.GetJobStorage(), &job.m_points, job.m_nLengthUnit2};
         });
-    gps::LinkThresholds thresholds;
-    thresholds.alarmHdop = m_gps.alarmPlanDeviation;
-    thresholds.warningHdop = m_gps.warningPlanDeviation;
-    m_link->SetThresholds(thresholds);
+    // The link's colours and the plan views' stop options read the GPS settings.
+    gps::ReloadGuidanceSettings();
     m_link->SetStoreLine([this](const std::string& text) { StoreGpsLine(text); });
     m_link->SetPortEventPoster([this] {
         CallAfter([this] {
@@ -559,7 +559,7 @@ bool CMainFrame::CreateDockingWindows()
         if (!pane) pane = new CEmptyPane(parent, info.id, size);
         pane->SetName(wxString::FromUTF8(info.caption));
         m_panes[i] = pane;
-        if (info.id == kit::kFieldPane) AddPaneForCommands(pane);
+        if (info.id == kit::kFieldPane || info.id == kit::kGpsPane) AddPaneForCommands(pane);
     }
     return true;
 }
@@ -878,11 +878,12 @@ int CMainFrame::SendToSecondPort(const std::string& text)
 
 void CMainFrame::SetStoreCollectedPoints(bool on)
 {
-    m_bStoreCollectedPoints = on ? 1 : 0;
-    if (on)
-        m_link->SetStoreLine([this](const std::string& text) { StoreGpsLine(text); });
-    else
-        m_link->SetStoreLine({});
+    gps::CurrentGuidanceSettings().storeCollectedPoints = on;
+}
+
+bool CMainFrame::IsStoreCollectedPoints() const
+{
+    return gps::CurrentGuidanceSettings().storeCollectedPoints;
 }
 
 void CMainFrame::StartGps()
@@ -922,14 +923,9 @@ void CMainFrame::StoreGpsLine(const std::string& text)
 {
     auto* doc = dynamic_cast<CBrantlowDocument*>(GetActiveDocument());
     if (!doc) return;
-    const CBrantlowDoc& job = doc->GetJob();
-    const std::string path =
-        std::string(job.GetDrive()) + job.GetDirectory() + job.GetJobName() + "_storegps.csv";
-    FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file) return;
-    const std::string line = text + "\r\n";
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
+    // A pickup file that cannot be written is told once.
+    static gps::CAppendReporter pickup;
+    pickup.Append(gps::PickupPath(doc->GetJob()), text + "\r\n");
 }
 
 void CMainFrame::SetTillvanePickup(int on)
@@ -1161,6 +1157,8 @@ bool CMainFrame::CloseJob(wxDocument* doc)
 {
     CBrantlowDocManager* docs = wxGetApp().GetDocManager();
     const bool closed = docs && docs->CloseDocument(doc, true);
+    // The closed job's mouse readouts are not the next job's.
+    if (closed) GetStatusBar().ResetPanes();
     if (wxGetApp().CountOpenDocuments() == 0) {
         BuildNoDocumentRibbon();
         SetTitle("brantlow");
@@ -1466,6 +1464,19 @@ void CMainFrame::ShowGpsPosition(const GpsFixRecord& fix)
     pane->SetHdop(wxString::Format("%.3f", fix.hdop).utf8_string());
     pane->SetSats(wxString::Format("%d", fix.satellites).utf8_string());
     pane->SetStatus2(fix.status);
+}
+
+void CMainFrame::ShowGpsPosition(double east, double north, double height, double hdop,
+                                 int satellites, const std::string& fixType)
+{
+    GpsFixRecord fix;
+    fix.east = east;
+    fix.north = north;
+    fix.height = height;
+    fix.hdop = hdop;
+    fix.satellites = satellites;
+    fix.status = fixType;
+    ShowGpsPosition(fix);
 }
 
 void CMainFrame::ShowDrainProfile(int outletMode)

@@ -162,8 +162,10 @@ public:
     void SelectFieldSection(int section);
     void UpdateGridPane(CGrid* firstGrid);
     bool IsGridShown() const;
-    void ShowStakeOutPane();
+    void ShowStakeOutPane() override;
     void ShowGpsPosition(const GpsFixRecord& fix);
+    void ShowGpsPosition(double east, double north, double height, double hdop, int satellites,
+                         const std::string& fixType) override;
     void ShowDrainProfile(int outletMode);
     void ShowPipeProfile(int outletMode);
     void RefreshPipeProfilePane();
@@ -188,16 +190,16 @@ public:
     // to the active job's first plan view. 1 when no view takes it, 0
     // without an active job window.
     void SetGpsRunning(bool running) { m_bGpsRunning = running ? 1 : 0; }
-    bool IsGpsRunning() const { return m_bGpsRunning != 0; }
+    bool IsGpsRunning() const override { return m_bGpsRunning != 0; }
     int OnGpsInput(const std::string& fix);
     // GPS Start/Stop (132): the receiver port ("Comms1") opened and polled
     // every 50 ms; Stop closes it a second later.
-    void StartGps();
+    void StartGps() override;
     void StopGps();
     gps::CReceiverLink& GetReceiverLink() { return *m_link; }
     // "Store Collected Points": every fix also goes into the pickup file.
     void SetStoreCollectedPoints(bool on);
-    bool IsStoreCollectedPoints() const { return m_bStoreCollectedPoints != 0; }
+    bool IsStoreCollectedPoints() const;
     // The on-screen keyboard (the rectangle of the caller is not used).
     void ShowKeyboard();
     void HideKeyboard();
@@ -214,8 +216,8 @@ public:
     // Writes a text to the output port ("Comms2") when it is open; 1.
     int SendToSecondPort(const std::string& text);
     void StoreGpsLine(const std::string& text);
-    void SetTillvanePickup(int on);
-    bool IsTillvanePickup() const { return m_bTillvanePickup != 0; }
+    void SetTillvanePickup(int on) override;
+    bool IsTillvanePickup() const override { return m_bTillvanePickup != 0; }
 
     // ---- state the commands change ---------------------------------------------------------
     const shell::SerialSettings& GetSerial1() const { return m_serial1; }
@@ -318,7 +320,6 @@ private:
     int m_documentRibbonShown = 0;
     unsigned char m_bClosing = 0;
     unsigned char m_bStopping = 0;  // the receiver link was stopped: its poll ticks are ignored
-    unsigned char m_bStoreCollectedPoints = 1;
     std::unique_ptr<gps::ILinkDisplay> m_linkDisplay;
     std::unique_ptr<gps::CReceiverLink> m_link;
 

@@ -74,20 +74,15 @@ wxBitmap DrawnTile(const std::string& label, int size, int tint)
     return bitmap;
 }
 
-// One of the program's own icons: its tile takes the tint the badges of the
-// same panel have, so drawn icons and badges read as one set; drawn from
-// the SVG at the size asked, so it stays sharp at tablet sizes.
-wxBitmap ProgramIcon(const std::string& name, int size, int tint)
+// One of the program's own icons, drawn from its SVG at the size asked, so
+// that it stays sharp at tablet sizes.
+wxBitmap ProgramIcon(const std::string& name, int size)
 {
     const std::string path = ProgramResourcePath(platform::ProgramFolder(), platform::DataFolder(),
                                                  "icons/" + name + ".svg");
     if (path.empty()) return wxNullBitmap;
     std::ifstream in(path, std::ios::binary);
     std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const wxColour colour = kTints[static_cast<unsigned>(tint) % std::size(kTints)];
-    const std::string tile = colour.GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
-    for (std::size_t at = svg.find("#TINT"); at != std::string::npos; at = svg.find("#TINT", at))
-        svg.replace(at, 5, tile);
     const wxBitmapBundle bundle = wxBitmapBundle::FromSVG(svg.c_str(), wxSize(size, size));
     return bundle.IsOk() ? bundle.GetBitmap(wxSize(size, size)) : wxNullBitmap;
 }
@@ -112,6 +107,13 @@ wxBitmap ThemeIcon(const std::string& name, int size)
 
 }  // namespace
 
+wxBitmap ResolvedIcon(const std::string& image, int size)
+{
+    const std::string prefix = shell::kProgramIconPrefix;
+    return image.rfind(prefix, 0) == 0 ? ProgramIcon(image.substr(prefix.size()), size)
+                                       : ThemeIcon(image, size);
+}
+
 wxBitmap ElementIcon(const std::string& image, const std::string& label, int size, int tint)
 {
     // Kept for the life of the process; never destroyed after the toolkit is gone.
@@ -119,10 +121,7 @@ wxBitmap ElementIcon(const std::string& image, const std::string& label, int siz
     const auto key = std::make_tuple(image, label, size, tint);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    const std::string prefix = shell::kProgramIconPrefix;
-    wxBitmap bmp = image.rfind(prefix, 0) == 0
-                       ? ProgramIcon(image.substr(prefix.size()), size, tint)
-                       : ThemeIcon(image, size);
+    wxBitmap bmp = ResolvedIcon(image, size);
     if (!bmp.IsOk()) bmp = DrawnTile(label, size, tint);
     cache[key] = bmp;
     return bmp;

@@ -15,6 +15,7 @@
 #include "shell/ui/kit/FrameServices.h"
 #include "shell/ui/kit/ProgressStatusBar.h"
 #include "surface/Contours.h"
+#include "surface/ShadeBands.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceParams.h"
 #include "surface/ui/SurfaceColorsPage.h"
@@ -184,6 +185,17 @@ void CModePropertySheet::OnPageChanged(wxBookCtrlEvent& event)
 
 void CModePropertySheet::OnOkButton(wxCommandEvent&)
 {
+    // Every page's boxes are read before the sheet closes: a box that holds
+    // what its field cannot take keeps the sheet open on its page (its
+    // message said why), rather than the value being dropped afterwards.
+    if (m_surfacePage->IsInitialised() && !m_surfacePage->TransferDataFromWindow()) {
+        GetBookCtrl()->ChangeSelection(0);
+        return;
+    }
+    if (m_coloursPage->IsInitialised() && !m_coloursPage->TransferDataFromWindow()) {
+        GetBookCtrl()->ChangeSelection(2);
+        return;
+    }
     if (IsModal())
         EndModal(wxID_OK);
     else
@@ -224,6 +236,13 @@ void CModePropertySheet::FinishOk()
     m_view.SetCurrentSurface(number);
     surface::MakeCurrent(m_doc, number);
     m_view.Invalidate();
+    // "Shade by color" shows the colours a grade shading gave the
+    // triangles: a surface without any would show a blank plan.
+    const CSurfaceParams* shown = m_list ? m_list->SurfaceByNumber(number) : nullptr;
+    const FormTri* model = surface::GetWorkingModel(m_doc);
+    if (shown && shown->GetShowColours() && shown->GetShadingMode() == surface::kShadeByColour &&
+        (!model || !surface::HasTriangleColours(*model)))
+        platform::CurrentPrompt().Message(surface::kNoTriangleColours);
 }
 
 void CModePropertySheet::FinishCancel()

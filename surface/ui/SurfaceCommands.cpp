@@ -9,6 +9,7 @@
 #include "surface/SurfaceServices.h"
 #include "document/ui/BrantlowDocument.h"
 #include "shell/ui/kit/FrameServices.h"
+#include "shell/ui/kit/StatusProgress.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "surface/SurfaceForming.h"
 #include "surface/SurfaceJobParts.h"
@@ -88,7 +89,12 @@ void WithForming(const kit::Context& context, Action action)
         return;
     CSurfaceViewAdaptor view(*job, context.view, context.frame);
     CSurfaceForming forming(*job, &view);
-    action(forming, view, *job);
+    {
+        // Forming a large surface takes a while: the status line follows it.
+        auto* frame = dynamic_cast<kit::IFrameServices*>(context.frame);
+        kit::ScopedStatusProgress progress(frame ? &frame->GetStatusBar() : nullptr);
+        action(forming, view, *job);
+    }
     // Surfaces may have been added or made current.
     if (auto* frame = dynamic_cast<kit::IFrameServices*>(context.frame))
         frame->UpdateSurfaceCombo();

@@ -23,6 +23,8 @@
 #include "coords/DatumGrids.h"
 #include "platform/Settings.h"
 
+namespace datum_grids_test {
+
 using namespace coords;
 namespace fs = std::filesystem;
 
@@ -611,3 +613,5 @@ TEST_F(DatumGrids, BinGeoidAlaskaPreference)
     ASSERT_EQ(builtIn.GeoidHeightBin(231.9 - 360, 46.0, &v), 1);
     EXPECT_EQ(v, 4);
 }
+
+}  // namespace datum_grids_test

@@ -15,6 +15,8 @@
 #include "coords/Projections.h"
 #include "platform/Settings.h"
 
+namespace datum_test {
+
 using namespace coords;
 
 namespace {
@@ -381,3 +383,5 @@ TEST(DatumContext, GeographicToUtmThroughTheContext)
     EXPECT_NEAR(c.DatumGetOutX(), 323373.978, 0.001);
     EXPECT_NEAR(c.DatumGetOutY(), 4306485.565, 0.001);
 }
+
+}  // namespace datum_test

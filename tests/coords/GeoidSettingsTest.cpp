@@ -15,6 +15,8 @@
 
 #include "platform/Storage.h"
 
+namespace geoid_settings_test {
+
 using coords::DecodeGeoidSettings;
 using coords::EncodeGeoidSettings;
 using coords::GeoidSettings;
@@ -345,3 +347,5 @@ TEST_F(GeoidJob, GeoidLocalToLatLongReadsTheBenchFromTheJob)
     EXPECT_NEAR(lat, -27.5, 1e-12);
     EXPECT_EQ(lon, 151.25);
 }
+
+}  // namespace geoid_settings_test

@@ -13,6 +13,8 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 
+namespace impossible_input_test {
+
 using namespace coords;
 
 namespace {
@@ -207,3 +209,5 @@ TEST_F(ImpossibleInputServices, RefuseWithTheMessageAndHandNothingBack)
     EXPECT_FALSE(LatLongToStatePlane(0, 47.5, -100, kNaN, n, e, hh));
     EXPECT_EQ(m_prompt->LastText(), DatumErrorText(kErrorBadGridValue));
 }
+
+}  // namespace impossible_input_test

@@ -24,6 +24,8 @@
 #include "platform/Settings.h"
 #include "platform/Storage.h"
 
+namespace master_bench_test {
+
 using coords::ConversionReportPath;
 using coords::EstablishMasterBenchReference;
 using coords::FindMasterBench;
@@ -592,3 +594,5 @@ TEST_F(MasterBenchJob, InsertLatLongMakesTheColumnsAndOverwritesItsCells)
     m_points.DeletePoint(3, true);
     EXPECT_FALSE(InsertLatLong(Job(), 3, 1, 1, 1).ok);
 }
+
+}  // namespace master_bench_test

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace redfearn_test {
+
 using coords::RedfearnAngleToDegrees;
 
 namespace {
@@ -386,3 +388,5 @@ TEST(RedfearnGisTransformTest, AgreesWithProjTransverseMercator)
         EXPECT_LT(GroundDistance(proj[i].second, proj[i].first, g.latitude, g.longitude), 0.001);
     }
 }
+
+}  // namespace redfearn_test

@@ -19,6 +19,8 @@
 #include "coords/StatePlane27.h"
 #include "tests/coords/StatePlane27Sources.h"
 
+namespace state_plane27_test {
+
 using namespace coords;
 
 namespace {
@@ -361,3 +363,5 @@ TEST(StatePlane27Stages, UnitsZonesAndCodes)
               -4);
     EXPECT_EQ(StatePlane27ToGeographic(bad, 1202, kUnitUsFoot, &la, &lo, nullptr, &ef, &g, &k), -8);
 }
+
+}  // namespace state_plane27_test

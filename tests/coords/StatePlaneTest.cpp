@@ -18,6 +18,8 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 
+namespace state_plane_test {
+
 using namespace coords;
 
 namespace {
@@ -723,3 +725,5 @@ TEST_F(StatePlaneServices, StatePlaneToUtmAgreesWithProj)
     EXPECT_FALSE(StatePlaneToUtm(0, 407, 14, 700000, 3000000, 0, e, n, h));
     EXPECT_EQ(e, -1);
 }
+
+}  // namespace state_plane_test

@@ -8,6 +8,8 @@
 #include "coords/Projections.h"
 #include "coords/Usng.h"
 
+namespace usng_test {
+
 using namespace coords;
 
 namespace {
@@ -206,3 +208,5 @@ TEST(Usng, Nad27StagesUseClarke1866)
     EXPECT_NEAR(la, 38.8895, 2e-5);
     EXPECT_NEAR(lo, 77.0352, 2e-5);
 }
+
+}  // namespace usng_test

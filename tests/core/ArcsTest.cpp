@@ -9,6 +9,8 @@
 
 #include "core/Geometry.h"
 
+namespace arcs_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -464,3 +466,5 @@ TEST(ArcsDraw, CounterClockwiseAndDegenerate)
 }
 
 }  // namespace
+
+}  // namespace arcs_test

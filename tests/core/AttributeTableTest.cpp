@@ -15,6 +15,8 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+namespace attribute_table_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -466,3 +468,5 @@ TEST_F(AttributeTableStorage, DamagedStreamIsKeptUnlessOverwriteAgreed)
 }
 
 }  // namespace
+
+}  // namespace attribute_table_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace geometry_test {
+
 using core::DmsIsValid;
 using core::kNoDistance;
 
@@ -478,3 +480,5 @@ TEST(GeometryDms, FeetInchesTextTable)
 }
 
 }  // namespace
+
+}  // namespace geometry_test

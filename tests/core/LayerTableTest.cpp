@@ -16,6 +16,8 @@
 #include "platform/Prompt.h"
 #include "platform/Storage.h"
 
+namespace layer_table_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -834,3 +836,5 @@ TEST_F(LayerTablePoints, AttributeRowsOfDeletedPointsAreDropped)
 }
 
 }  // namespace
+
+}  // namespace layer_table_test

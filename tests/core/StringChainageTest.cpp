@@ -11,6 +11,8 @@
 #include "platform/Prompt.h"
 #include "tests/core/StringTestJob.h"
 
+namespace string_chainage_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -420,3 +422,5 @@ TEST_F(StringChainage, ClosedFlagsFollowChangesToTheStore)
     m_store.PointAtChainage(0, 1, 0, &x, &y, false);
     EXPECT_FALSE(m_store.IsStringClosed(1));
 }
+
+}  // namespace string_chainage_test

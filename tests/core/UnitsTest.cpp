@@ -15,6 +15,8 @@
 #include "core/ProgressText.h"
 #include "platform/Progress.h"
 
+namespace units_test {
+
 using core::kAngleDms;
 using core::kAngleGrads;
 using core::kAngleMils;
@@ -344,3 +346,5 @@ TEST(UnitsProgressText, PercentAndTexts)
 }
 
 }  // namespace
+
+}  // namespace units_test

@@ -13,34 +13,7 @@ namespace {
 using drains::CDrain;
 using draintest::GroundView;
 using draintest::MakeDrain;
-
-// A view whose pixels are world units (y down the screen as the world's y
-// runs) and which records what the drain asks of the window.
-class PixelView : public GroundView {
-public:
-    PixelView() : GroundView([](double, double) { return 100.0; })
-    {
-        planview::ViewConversion c;
-        c.transform = Matrix3x2D::Identity();
-        SetConversion(c);
-    }
-    void SetStatusPane(int pane, const std::string& text) override
-    {
-        panes.push_back(std::to_string(pane) + ":" + text);
-    }
-    void SetDragMode(int mode) override { dragMode = mode; }
-    void SetCurrentDrainStation(int station) override { currentStation = station; }
-    void Invalidate(bool erase) override { invalidated += erase ? 10 : 1; }
-    bool EditCoordinates(double& x, double& y) override
-    {
-        if (!accept) return false;
-        x = 123, y = 456;
-        return true;
-    }
-    std::vector<std::string> panes;
-    int dragMode = -1, currentStation = -1, invalidated = 0;
-    bool accept = true;
-};
+using draintest::PixelView;
 
 std::unique_ptr<CDrain> Recalculated(PixelView& view)
 {

@@ -20,7 +20,7 @@ using drains::kNoValue;
 using draintest::GroundView;
 using draintest::MakeDrain;
 
-constexpr double kPi = 3.14159265358979323846;
+using draintest::kPi;
 
 // A straight drain north along x = 0 from y = 0 to y = 100 (stations at 0,
 // 10, ... 80 and 100), corridor 40, its grade line level at `bottom`:

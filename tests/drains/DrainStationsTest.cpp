@@ -17,7 +17,7 @@ using drains::IsMissing;
 using draintest::GroundView;
 using draintest::MakeDrain;
 
-constexpr double kPi = 3.14159265358979323846;
+using draintest::kPi;
 
 double Flat(double, double)
 {

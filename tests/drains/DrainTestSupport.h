@@ -18,6 +18,8 @@
 
 namespace draintest {
 
+inline constexpr double kPi = 3.14159265358979323846;
+
 inline std::vector<std::uint8_t> Data(const std::string& name)
 {
     return jobtest::ReadFileBytes(std::string(BRANTLOW_TEST_DATA) + "/drains/" + name);
@@ -37,10 +39,7 @@ class GroundView : public drains::CDrainView {
 public:
     explicit GroundView(Ground natural, Ground design = nullptr, int unit = 0,
                         CBrantlowDoc* doc = nullptr)
-        : CDrainView(doc),
-          m_natural(std::move(natural)),
-          m_design(std::move(design)),
-          m_unit(unit)
+        : CDrainView(doc), m_natural(std::move(natural)), m_design(std::move(design)), m_unit(unit)
     {
     }
     int GetLengthUnit() const override { return m_unit; }
@@ -126,6 +125,36 @@ private:
     Ground m_natural, m_design;
     int m_unit;
     int m_loaded = -1;
+};
+
+// A view whose pixels are world units (y down the screen as the world's y
+// runs), over flat ground at 100 unless told, and which records what the
+// drain asks of the window.
+class PixelView : public GroundView {
+public:
+    explicit PixelView(Ground natural = [](double, double) { return 100.0; })
+        : GroundView(std::move(natural))
+    {
+        planview::ViewConversion c;
+        c.transform = Matrix3x2D::Identity();
+        SetConversion(c);
+    }
+    void SetStatusPane(int pane, const std::string& text) override
+    {
+        panes.push_back(std::to_string(pane) + ":" + text);
+    }
+    void SetDragMode(int mode) override { dragMode = mode; }
+    void SetCurrentDrainStation(int station) override { currentStation = station; }
+    void Invalidate(bool erase) override { invalidated += erase ? 10 : 1; }
+    bool EditCoordinates(double& x, double& y) override
+    {
+        if (!accept) return false;
+        x = 123, y = 456;
+        return true;
+    }
+    std::vector<std::string> panes;
+    int dragMode = -1, currentStation = -1, invalidated = 0;
+    bool accept = true;
 };
 
 inline std::unique_ptr<drains::CDrain> MakeDrain(std::vector<double> x, std::vector<double> y,

@@ -17,7 +17,7 @@ using drains::kNoValue;
 using draintest::GroundView;
 using draintest::MakeDrain;
 
-constexpr double kPi = 3.14159265358979323846;
+using draintest::kPi;
 
 // A box drain 8 wide, batters 10 %, 2 deep, along x = 0 from y = 0 to 100 on
 // ground rising 2 % across and falling 1 % along, the grade line falling

@@ -17,6 +17,8 @@
 #include "core/StringStore.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
+#include "drains/DrainJobPart.h"
+#include "drains/Drains.h"
 #include "export/AgdExport.h"
 #include "import/AgdAgsImport.h"
 #include "platform/Progress.h"
@@ -276,6 +278,53 @@ TEST_F(AgdExportTest, OurImportReadsBackTheSamePositions)
     // The bench comes back as the job's master bench and the perimeter as "B".
     EXPECT_EQ(back.GetCode(0), "MB");
     EXPECT_EQ(back.GetCode(1), "B");
+}
+
+// With "Export Drains" each drain's stations follow the strings, at the
+// design grade height where the station has one, coded by the drain's place.
+class AgdDrainExportTest : public AgdExportTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(AgdExportTest::SetUp());
+        // The same job again, now with its drains.
+        drains::RegisterDrainJobPart();
+        ASSERT_TRUE(m_doc->OnSaveDocument(m_job));
+        m_doc.reset();
+        m_doc = Open(m_job);
+        ASSERT_TRUE(m_doc);
+        m_prompt->Clear();
+    }
+};
+
+TEST_F(AgdDrainExportTest, DrainStationsComeWithTheirGradeHeights)
+{
+    drains::CDrains* list = drains::GetDrains(*m_doc);
+    ASSERT_NE(list, nullptr);
+    for (int k = 0; k < 2; ++k) {
+        auto d = std::make_unique<drains::CDrain>();
+        d->m_Name = "d" + std::to_string(k);
+        d->m_CentreX = {kE0 + 1, kE0 + 11};
+        d->m_CentreY = {kN0 + 5 + k, kN0 + 5 + k};
+        d->m_LeftX = d->m_RightX = d->m_CentreX;
+        d->m_LeftY = d->m_RightY = d->m_CentreY;
+        d->m_StationGradeHeights = {48.25, k == 0 ? 1e15 : 47.5};
+        list->Add(std::move(d));
+    }
+    auto writer = Writer(1);
+    const auto without = Lines(writer.BuildAgdText());
+    writer.options.drains = true;
+    const auto lines = Lines(writer.BuildAgdText());
+    ASSERT_EQ(lines.size(), without.size() + 4);
+    std::vector<std::string> added;
+    for (const std::string& l : lines)
+        if (l.find("DRAIN") != std::string::npos) added.push_back(l);
+    ASSERT_EQ(added.size(), 4u);
+    // No existing height or cut/fill: the grade height is the proposed one.
+    EXPECT_NE(added[0].find(",,48.250,,2DRAIN1,"), std::string::npos) << added[0];
+    EXPECT_NE(added[1].find(",,,,2DRAIN1,"), std::string::npos) << added[1];
+    EXPECT_NE(added[2].find(",,48.250,,2DRAIN2,"), std::string::npos) << added[2];
+    EXPECT_NE(added[3].find(",,47.500,,2DRAIN2,"), std::string::npos) << added[3];
 }
 
 }  // namespace

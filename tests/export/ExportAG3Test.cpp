@@ -21,6 +21,8 @@
 #include "surface/SurfaceForming.h"
 #include "tests/import/AG3TestSupport.h"
 
+namespace export_ag3_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -457,3 +459,5 @@ TEST_F(ExportAG3Test, RoundTripOverTheSampleJob)
 }
 
 }  // namespace
+
+}  // namespace export_ag3_test

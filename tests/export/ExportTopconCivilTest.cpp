@@ -25,6 +25,8 @@
 #include "surface/SurfaceForming.h"
 #include "tests/import/AG3TestSupport.h"
 
+namespace export_topcon_civil_test {
+
 using core::kUnitFeet;
 
 namespace {
@@ -539,3 +541,5 @@ TEST_F(ExportTopconCivilTest, RoundTripOverTheSampleJob)
 }
 
 }  // namespace
+
+}  // namespace export_topcon_civil_test

@@ -19,6 +19,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace georeferenced_image_test {
+
 using planview::BuildViewTransform;
 using planview::ReleaseRenderLots;
 using planview::WorldPoint;
@@ -249,3 +251,5 @@ TEST(GeoreferencedImageNames, WorldFileNamesKeepThePathsCase)
 }
 
 }  // namespace
+
+}  // namespace georeferenced_image_test

@@ -20,6 +20,8 @@
 #include "tests/coords/ProjRunner.h"
 #include "tests/export/ExportTestSupport.h"
 
+namespace text_format_export_test {
+
 using core::kUnitFeet;
 
 using namespace exportfmt;
@@ -425,3 +427,5 @@ TEST(ExportCommands, TableHoldsTheDocumentsCommands)
 }
 
 }  // namespace
+
+}  // namespace text_format_export_test

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,16 @@ inline std::string Rmc(const std::string& talker)
 {
     return WithChecksum(talker +
                         "RMC,123519.00,A,3748.8160,S,14457.7860,E,0.5,54.7,191194,11.3,E,A");
+}
+
+// The lines of a file the program wrote (a pickup file, a GPS log), without
+// their ends; none when it cannot be read.
+inline std::vector<std::string> FileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace nmeatest

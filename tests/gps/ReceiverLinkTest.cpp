@@ -200,9 +200,10 @@ TEST_F(ReceiverLinkTest, TenHertzReceiverEveryGoodFixDeliveredInOrder)
         } else {
             cycle += e.sentence;
         }
-        cycle += nmeatest::Gsv("GP", 3, 1, 9, {{2, 40}, {5, 41}, {7, -1}, {9, 30}});
-        cycle += nmeatest::Gsv("GP", 3, 2, 9, {{12, 35}, {15, 36}, {17, 20}, {19, 21}});
-        cycle += nmeatest::Gsv("GP", 3, 3, 9, {{24, 44}});
+        // The satellites in view from the same talker as the position.
+        cycle += nmeatest::Gsv(f.talker, 3, 1, 9, {{2, 40}, {5, 41}, {7, -1}, {9, 30}});
+        cycle += nmeatest::Gsv(f.talker, 3, 2, 9, {{12, 35}, {15, 36}, {17, 20}, {19, 21}});
+        cycle += nmeatest::Gsv(f.talker, 3, 3, 9, {{24, 44}});
         cycle += nmeatest::Rmc(f.talker);
         stream.push_back(cycle);
     }

@@ -16,6 +16,8 @@
 #include "tests/document/DocTestSupport.h"
 #include "tests/gridlp/LpJobBuilder.h"
 
+namespace lp_grading_test {
+
 using namespace gridlp;
 
 namespace {
@@ -384,3 +386,5 @@ TEST_F(LpGrading, AppliedColumnsMoveOnlyTheirPoints)
     EXPECT_NEAR(Design(7), Natural(7) + 0.125, 1e-5);
     EXPECT_GT(std::fabs(Design(4)), 1e10) << "not in the run";
 }
+
+}  // namespace lp_grading_test

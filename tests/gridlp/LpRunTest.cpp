@@ -11,6 +11,8 @@
 
 #include "platform/Shell.h"
 
+namespace lp_run_test {
+
 using namespace gridlp;
 using namespace std::chrono_literals;
 
@@ -215,3 +217,5 @@ TEST(LpRun, ClassRunStateOutlivesItsDialogs)
     EXPECT_EQ(a.ResultCode(), 0) << "0 before the first run";
     EXPECT_FALSE(a.IsGoing());
 }
+
+}  // namespace lp_run_test

@@ -12,6 +12,8 @@
 
 #include "tests/gridlp/LpTestTools.h"
 
+namespace plane_models_test {
+
 using namespace gridlp;
 
 namespace {
@@ -296,3 +298,5 @@ TEST_F(PlaneModels, WeightsTakeAThirdOfEachTriangleAndAFloor)
     // A corner of no triangle keeps 1, raised to a hundredth of the largest.
     EXPECT_NEAR(w.at(99), 101.0 / 100, 1e-12);
 }
+
+}  // namespace plane_models_test

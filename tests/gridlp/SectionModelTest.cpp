@@ -14,6 +14,8 @@
 
 #include "tests/gridlp/LpTestTools.h"
 
+namespace section_model_test {
+
 using namespace gridlp;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(SectionModel, GoldenTextsAreThoseOfTheIndependentScript)
     std::remove((out + "plane_hinged.lpx").c_str());
     EXPECT_EQ(compared, 2 + static_cast<int>(std::size(kForms)));
 }
+
+}  // namespace section_model_test

@@ -593,17 +593,6 @@ INSTANTIATE_TEST_SUITE_P(Table, TriangleFilters,
                              return info.param.name;
                          });
 
-TEST_F(FieldGradingRunTest, DrainTrianglesStayWithoutDrainsAndTheNoteSaysSo)
-{
-    for (int c = 0; c < 2; ++c)
-        for (int r = 0; r < 2; ++r) Points().SetCode(Record(c, r), "drain");
-    Field().SetLinkFlags(1, 0);
-    PlaneWriter solver(*m_doc);
-    CFieldGradingRun run(*m_doc, &m_grids, true, solver, Hooks());
-    ASSERT_EQ(run.GradeByTriangles(), FieldGradingEnd::Graded) << m_prompt->LastText();
-    EXPECT_EQ(run.Note(), hydrology::fieldgradingtext::kDrainsLeft);
-}
-
 TEST_F(FieldGradingRunTest, KeepSectionTrianglesKeepsTheSectionsOwn)
 {
     Tria model;

@@ -3,10 +3,14 @@
 // and design heights and form their surfaces.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
+#include "core/AttributeTable.h"
 #include "document/BrantlowDoc.h"
+#include "drains/DrainJobPart.h"
+#include "drains/Drains.h"
 #include "fields/FieldJobPart.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
@@ -19,6 +23,32 @@
 
 namespace hydrotest {
 
+// Marks the records as points that merging the named drain added (its marks
+// in "NonContourable", 1 on the design surface, and its name in
+// "DrainProps"); the drain joins the job's drains when none has its name.
+inline void MarkMergedDrainPoints(CBrantlowDoc& doc, const std::string& drain,
+                                  const std::vector<std::int32_t>& records, int mark = 1)
+{
+    drains::CDrains& list = *drains::GetDrains(doc);
+    std::vector<std::string> names;
+    list.GetNames(names);
+    if (std::find(names.begin(), names.end(), drain) == names.end()) {
+        auto d = std::make_unique<drains::CDrain>();
+        d->m_Name = drain;
+        list.Add(std::move(d));
+    }
+    CAttributeTable& a = doc.m_attributes;
+    int marks = a.FindColumn("NonContourable"), props = a.FindColumn("DrainProps");
+    if (marks < 0) marks = a.AddColumn("NonContourable", CAttributeTable::kInteger);
+    if (props < 0) props = a.AddColumn("DrainProps", CAttributeTable::kText);
+    if (a.GetRowCount() < doc.m_points.GetCount())
+        a.AddRows(doc.m_points.GetCount() - a.GetRowCount());
+    for (std::int32_t r : records) {
+        a.SetInt(r, marks, mark);
+        a.SetCellText(r, props, drain);
+    }
+}
+
 // The job of the test opened in m_doc with the surface, field and hydrology
 // parts registered.
 class HydrologyDocTest : public fieldtest::FieldJobTest {
@@ -26,6 +56,7 @@ protected:
     void RegisterParts() override
     {
         FieldJobTest::RegisterParts();
+        drains::RegisterDrainJobPart();
         hydrology::RegisterHydrologyJobParts();
     }
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/AttributeTable.h"
+#include "drains/DrainJobPart.h"
+#include "drains/Drains.h"
 #include "hydrology/OutletCommands.h"
 #include "hydrology/Ponding.h"
 #include "surface/Basetri.h"
@@ -71,21 +73,27 @@ TEST_F(OutletCommandsTest, WithoutOutletsNothingHappens)
     EXPECT_EQ(m_reforms, 0);
 }
 
-TEST_F(OutletCommandsTest, DrainTrianglesNeedThreeDrainCorners)
+// A drain triangle has three corners that merging one of the job's drains
+// added; a code holding "drain" makes none.
+TEST_F(OutletCommandsTest, DrainTrianglesAreThoseOfTheJobsMergedDrains)
 {
-    const char* codes[] = {"drain1", "drainage", "DRAIN", "drain2"};
-    for (int k = 0; k < 4; ++k)
-        m_doc->AddPoint("0", k + 1, k % 2 * 10.0, k / 2 * 10.0, 1.0f, codes[k], "", 0, 0, 0, 1e15f,
-                        0, 0, false);
+    for (int k = 0; k < 5; ++k)
+        m_doc->AddPoint("0", k + 1, k % 2 * 10.0, k / 2 * 10.0, 1.0f, "drain_lcl", "", 0, 0, 0,
+                        1e15f, 0, 0, false);
     m_doc->m_points.RebuildIndexes();
+    hydrotest::MarkMergedDrainPoints(*m_doc, "d1", {0, 3});
+    hydrotest::MarkMergedDrainPoints(*m_doc, "d1", {1}, 2);  // on the natural surface
+    hydrotest::MarkMergedDrainPoints(*m_doc, "gone", {2});
+    drains::GetDrains(*m_doc)->m_Drains.pop_back();  // "gone" is no drain of the job
     FormTri model;
     model.SetPointDatabase(&m_doc->m_points);
     auto tri = [&](int a, int b, int c) {
         model.AppendTriangle(a, b, c, m_doc->m_points.FindPoint(a), m_doc->m_points.FindPoint(b),
                              m_doc->m_points.FindPoint(c));
     };
-    tri(1, 2, 3);  // "DRAIN" has no lower-case "drain"
+    tri(1, 2, 3);  // "gone" is no drain of the job
     tri(1, 2, 4);
+    tri(1, 4, 5);  // point 5 has the code, not the marks
     EXPECT_EQ(hydrology::DrainTriangles(*m_doc, model), std::vector<int>{1});
 }
 

@@ -136,7 +136,8 @@ struct WidthCase {
     int unit;
     const char* answer;
     const char* question;
-    double width;  // < 0: nothing made
+    double width;   // < 0: nothing made
+    int asked = 1;  // a refused answer is told and the question asked again
 };
 
 class OutletWidthTest : public OutletPlanToolsTest,
@@ -149,7 +150,11 @@ TEST_P(OutletWidthTest, TheWidthAnswerGivesTheWidth)
     m_answers = {w.answer};
     LayOut(w.outlet ? m_tools->m_toolInsertOutlet : m_tools->m_toolInsertStop,
            {{10, 10}, {90, 10}});
-    EXPECT_EQ(m_questions, (std::vector<std::string>{w.question}));
+    EXPECT_EQ(m_questions,
+              (std::vector<std::string>(static_cast<std::size_t>(w.asked), w.question)));
+    if (w.asked > 1) {
+        EXPECT_EQ(m_prompt->LastText(), "The width must be a number of 1 or more.");
+    }
     const int count = w.outlet ? Outlets().GetCount() : Stops().GetCount();
     if (w.width < 0) {
         EXPECT_EQ(count, 0);
@@ -169,8 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{"OutletEmptyAnswerInMetres", true, 0, "", "Enter outlet width [50]?", 50},
         WidthCase{"OutletEmptyAnswerInFeet", true, 1, "  ", "Enter outlet width [150]?", 150},
         WidthCase{"OutletTypedWidth", true, 0, "22.5", "Enter outlet width [50]?", 22.5},
-        WidthCase{"OutletWidthUnderOneBecomesFive", true, 0, "0.5", "Enter outlet width [50]?", 5},
-        WidthCase{"OutletTextReadsAsZeroSoFive", true, 0, "wide", "Enter outlet width [50]?", 5},
+        WidthCase{"OutletWidthUnderOneIsAskedAgain", true, 0, "0.5", "Enter outlet width [50]?", 50,
+                  2},
+        WidthCase{"ANegativeOutletWidthIsAskedAgain", true, 0, "-20", "Enter outlet width [50]?",
+                  50, 2},
+        WidthCase{"OutletTextIsAskedAgain", true, 0, "wide", "Enter outlet width [50]?", 50, 2},
         WidthCase{"OutletCancelMakesNothing", true, 0, "<cancel>", "Enter outlet width [50]?", -1},
         WidthCase{"StopEmptyAnswerInMetres", false, 0, "", "Enter Stop Bank width [30]?", 30},
         WidthCase{"StopEmptyAnswerInFeet", false, 4, "", "Enter Stop Bank width [100]?", 100},

@@ -55,19 +55,16 @@ protected:
     }
 
     // A 7 x 7 design plane falling west, its middle point 1 lower (a pit).
-    // pitCode: the code of the pit and its eight neighbours.
-    void PitGrid(const char* pitCode = "ds")
+    void PitGrid()
     {
         int number = 1;
         for (int i = 0; i <= 6; ++i)
             for (int j = 0; j <= 6; ++j) {
                 const double x = i * 10.0, y = j * 10.0;
                 const bool pit = i == 3 && j == 3;
-                const bool nearPit = std::abs(i - 3) <= 1 && std::abs(j - 3) <= 1;
                 const double design = 10.0 + 0.01 * x - (pit ? 1.0 : 0.0);
-                m_doc->AddPoint("0", number++, x, y, static_cast<float>(design + 1.0),
-                                nearPit ? pitCode : "ds", "", 0, 0.0f, 0.0f,
-                                static_cast<float>(design), 0, 0, false);
+                m_doc->AddPoint("0", number++, x, y, static_cast<float>(design + 1.0), "ds", "", 0,
+                                0.0f, 0.0f, static_cast<float>(design), 0, 0, false);
             }
         m_doc->m_points.RebuildIndexes();
         FormSurfaces();
@@ -132,6 +129,21 @@ TEST_F(OutletVolumesTest, FillAndLevelAndImplausibleDepthsOfAnOutlet)
     EXPECT_NEAR(fillVolume, fillArea * 0.5, 1e-6);
 }
 
+TEST_F(OutletVolumesTest, FillPondsRefusesAGradeThatIsNoNumberAndAsksAgain)
+{
+    PitGrid();
+    // Letters, then a negative grade, then Cancel: nothing is changed.
+    m_answers = {"steep", "-1", "<cancel>"};
+    const std::size_t before = m_prompt->Count();
+    EXPECT_EQ(hydrology::FillPondsCommand(*m_doc), -1);
+    EXPECT_EQ(m_questions, (std::vector<std::string>(3, "Enter minimum grade [0.03%] ?")));
+    const std::vector<std::string> shown = m_prompt->Texts();
+    EXPECT_EQ(
+        std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(before), shown.end()),
+        (std::vector<std::string>(2, "The minimum grade must be a number from 0 to 100.")));
+    EXPECT_LT(m_doc->m_attributes.FindColumn("PondDepth"), 0);
+}
+
 TEST_F(OutletVolumesTest, FillPondsRaisesThePitToItsSpillLevelWhenTheUserAgrees)
 {
     PitGrid();
@@ -178,7 +190,14 @@ TEST_F(OutletVolumesTest, FillPondsLeavesTheDrainChannelsOut)
 {
     // The pit lies in a drain: the triangles of the drain's points are taken
     // out, so it lies on no triangle and keeps its height.
-    PitGrid("drain1");
+    PitGrid();
+    std::vector<std::int32_t> channel;
+    for (std::int32_t r = 0; r < m_doc->m_points.GetCount(); ++r)
+        if (std::abs(m_doc->m_points.GetX(r) - 30) <= 10 &&
+            std::abs(m_doc->m_points.GetY(r) - 30) <= 10)
+            channel.push_back(r);
+    ASSERT_EQ(channel.size(), 9u);
+    hydrotest::MarkMergedDrainPoints(*m_doc, "drain1", channel);
     m_prompt->Script(platform::Answer::Yes);
     m_answers = {"0"};
     hydrology::FillPondsCommand(*m_doc);

@@ -156,8 +156,8 @@ void PrintTo(const OutletCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class TributaryOutletTest : public hydrotest::HydrologyJobTest,
-                            public ::testing::WithParamInterface<OutletCase> {
+// The width questions answered in turn from m_answers.
+class TributaryAskTest : public hydrotest::HydrologyJobTest {
 protected:
     void SetUp() override
     {
@@ -179,6 +179,9 @@ protected:
     std::deque<std::string> m_answers;
     std::vector<std::string> m_questions;
 };
+
+class TributaryOutletTest : public TributaryAskTest,
+                            public ::testing::WithParamInterface<OutletCase> {};
 
 TEST_P(TributaryOutletTest, EachSelectedTributaryAsksItsWidthAndBecomesAnOutlet)
 {
@@ -227,9 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
         OutletCase{
             "empty answers keep 50", {true, true, false}, 0, {"", ""}, {kAsk50, kAsk50}, {50, 50}},
         OutletCase{"feet default 150", {false, true, false}, 2, {""}, {kAsk150}, {150}},
-        OutletCase{"half a unit becomes 5", {true, false, false}, 0, {"0.5"}, {kAsk50}, {5}},
+        OutletCase{"half a unit is asked again",
+                   {true, false, false},
+                   0,
+                   {"0.5", "12"},
+                   {kAsk50, kAsk50},
+                   {12}},
         OutletCase{
-            "text reads as 0 and becomes 5", {true, false, false}, 0, {"wide"}, {kAsk50}, {5}},
+            "text is asked again", {true, false, false}, 0, {"wide", ""}, {kAsk50, kAsk50}, {50}},
         OutletCase{"a cancel skips only its own",
                    {true, true, false},
                    0,
@@ -240,5 +248,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutletCase>& info) {
         return testnames::CaseName(info.index, info.param.name);
     });
+
+// The Drain tab's Select: a drain of the job along each selected tributary,
+// named by the job's drains, the width answer its corridor.
+TEST_F(TributaryAskTest, EachSelectedTributaryBecomesADrainOfTheJob)
+{
+    CTributaryList list;
+    list.Add(Line({{10, 10, 90}, {20, 15, 60}, {40, 30, 20}}, true));
+    list.Add(Line({{50, 10, 40}, {55, 40, 10}}, false));
+    list.Add(Line({{60, 10, 40}, {90, 10, 10}}, true));
+    list.Add(Line({{80, 80, 5}}, true));  // a single point makes no drain and asks nothing
+    m_answers = {"", "12"};
+    EXPECT_EQ(list.CreateDrains(*m_doc), 2);
+    EXPECT_EQ(m_questions,
+              (std::vector<std::string>{"Enter outlet width [50]?", "Enter outlet width [50]?"}));
+    drains::CDrains& drains = *drains::GetDrains(*m_doc);
+    ASSERT_EQ(drains.GetCount(), 2);
+    EXPECT_EQ(drains.GetName(0), "drain1");
+    EXPECT_EQ(drains.GetName(1), "drain2");
+    EXPECT_EQ(drains.GetDrain(0).m_CorridorWidth, 50);
+    EXPECT_EQ(drains.GetDrain(1).m_CorridorWidth, 12);
+    EXPECT_EQ(drains.GetDrain(0).m_NodeX, (std::vector<double>{10, 20, 40}));
+    EXPECT_EQ(drains.GetDrain(1).m_NodeY, (std::vector<double>{10, 10}));
+    EXPECT_EQ(drains.m_Current, 1);
+    // A cancelled question makes none.
+    m_answers = {"<cancel>", "<cancel>"};
+    EXPECT_EQ(list.CreateDrains(*m_doc), 0);
+    EXPECT_EQ(drains.GetCount(), 2);
+}
 
 }  // namespace

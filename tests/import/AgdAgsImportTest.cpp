@@ -15,6 +15,8 @@
 #include "import/BinaryReader.h"
 #include "tests/import/ImportTestSupport.h"
 
+namespace agd_ags_import_test {
+
 using core::kUnitFeet;
 
 namespace {
@@ -194,3 +196,5 @@ TEST_F(AgdAgsImportTest, AFileThatCannotBeOpened)
 }
 
 }  // namespace
+
+}  // namespace agd_ags_import_test

@@ -18,6 +18,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/import/ImportTestSupport.h"
 
+namespace land_xml_test {
+
 using core::kUnitFeet;
 using core::LowerAscii;
 using core::StringTextList;
@@ -507,3 +509,5 @@ TEST_F(LandXmlTest, AFileWithNothingToImportSaysSo)
 }
 
 }  // namespace
+
+}  // namespace land_xml_test

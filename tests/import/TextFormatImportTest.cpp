@@ -15,6 +15,8 @@
 #include "tests/coords/ProjRunner.h"
 #include "tests/import/ImportTestSupport.h"
 
+namespace text_format_import_test {
+
 using coords::GeoidSettings;
 using coords::GeoidStatus;
 using coords::kGeoidTrimbleFl2;
@@ -535,3 +537,5 @@ TEST(NezParse, NormaliseSeparators)
 }
 
 }  // namespace
+
+}  // namespace text_format_import_test

@@ -12,6 +12,8 @@
 
 #include "import/TopconBlockFile.h"
 
+namespace topcon_block_file_test {
+
 namespace {
 
 using namespace import;
@@ -238,3 +240,5 @@ TEST(TopconBlockFileTest, BufferWritesLittleEndianAndLinksChains)
 }
 
 }  // namespace
+
+}  // namespace topcon_block_file_test

@@ -17,6 +17,8 @@
 #include "platform/Settings.h"
 #include "tests/import/AG3TestSupport.h"
 
+namespace trimble_machine_import_test {
+
 using coords::kGeoidStatePlane;
 using core::kUnitMetres;
 using core::kUnitUsSurveyFeet;
@@ -321,3 +323,5 @@ TEST_F(TrimbleMachineImportTest, MovesNeedAMasterBench)
 }
 
 }  // namespace
+
+}  // namespace trimble_machine_import_test

@@ -15,6 +15,8 @@
 #include "import/TrimbleSurveyFiles.h"
 #include "tests/import/AG3TestSupport.h"
 
+namespace trimble_survey_files_test {
+
 using core::kUnitFeet;
 using surface::kSurfaceDesign;
 
@@ -314,3 +316,5 @@ TEST_F(TrimbleSurveyFilesTest, TtmDamage)
 }
 
 }  // namespace
+
+}  // namespace trimble_survey_files_test

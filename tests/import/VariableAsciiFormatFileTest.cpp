@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+namespace variable_ascii_format_file_test {
+
 using namespace import;
 
 TEST(VariableAsciiFormatFile, SitsBesideTheSurveyUnderItsName)
@@ -100,3 +102,5 @@ TEST(VariableAsciiWizardSteps, StepOnePreviewKeepsTheRowNumberApart)
     EXPECT_EQ(Step1Preview({"1,4012.5", "22,3"}),
               (std::vector<std::string>{"Row 1:  1,4012.5", "Row 2:  22,3"}));
 }
+
+}  // namespace variable_ascii_format_file_test

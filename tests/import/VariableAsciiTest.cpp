@@ -14,6 +14,8 @@
 #include "import/ImportWork.h"
 #include "tests/import/ImportTestSupport.h"
 
+namespace variable_ascii_test {
+
 using core::kUnitUsSurveyFeet;
 
 using namespace import;
@@ -567,3 +569,5 @@ TEST_F(VariableAsciiTest, StoredLayoutComesBackWithoutGrowing)
     ASSERT_TRUE(LoadStoredLayout(back));
     EXPECT_EQ(back.dataType, kFixedWidth);
 }
+
+}  // namespace variable_ascii_test

@@ -205,3 +205,26 @@ TEST(TapboardLayout, NumberPadPicture)
 }
 
 }  // namespace
+
+TEST(TapboardLayout, LabelsFitTheKeysAndTheSpaceBarSaysSo)
+{
+    // The first start's 300 x 100 keyboard has rows 25 pixels high: its
+    // labels are drawn 15 pixels high, not 32 and cut.
+    const tapboard::Picture p = tapboard::Paint(Layout::Keyboard, 300, 100, false);
+    using tapboard::LabelFontHeight;
+    using tapboard::ShownLabel;
+    int spaceBars = 0;
+    for (const tapboard::KeyFace& key : p.keys) {
+        if (key.label.empty()) continue;
+        EXPECT_LE(LabelFontHeight(key.bottom - key.top), key.bottom - key.top) << key.label;
+        if (key.label == " ") {
+            ++spaceBars;
+            EXPECT_EQ(ShownLabel(key.label), "space");
+        }
+    }
+    EXPECT_EQ(spaceBars, 1);
+    EXPECT_EQ(LabelFontHeight(25), 15);
+    EXPECT_EQ(LabelFontHeight(200), 32);
+    EXPECT_EQ(LabelFontHeight(4), 6);
+    EXPECT_EQ(ShownLabel("ent"), "ent");
+}

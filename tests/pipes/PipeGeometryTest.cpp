@@ -10,6 +10,8 @@
 #include "tests/TestNames.h"
 #include "tests/pipes/PipeTestSupport.h"
 
+namespace pipe_geometry_test {
+
 namespace {
 
 using pipes::CPipe;
@@ -287,3 +289,5 @@ TEST(PipeGeometry, TrimAndVertexEdits)
 }
 
 }  // namespace
+
+}  // namespace pipe_geometry_test

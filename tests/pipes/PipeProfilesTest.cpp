@@ -16,6 +16,8 @@
 #include "tests/pipes/PipeTestSupport.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+namespace pipe_profiles_test {
+
 namespace {
 
 using pipes::CPipe;
@@ -306,3 +308,5 @@ TEST_F(PipeProfilesJob, NaturalProfileAcrossTheSampleSurfaceIsItsHeightAtEverySa
 }
 
 }  // namespace
+
+}  // namespace pipe_profiles_test

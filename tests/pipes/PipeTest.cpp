@@ -9,6 +9,8 @@
 #include "tests/TestNames.h"
 #include "tests/pipes/PipeTestSupport.h"
 
+namespace pipe_test {
+
 namespace {
 
 using pipes::CPipe;
@@ -279,3 +281,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return testnames::CaseName(info.index, info.param.description); });
 
 }  // namespace
+
+}  // namespace pipe_test

@@ -18,6 +18,8 @@
 #include "tests/document/DocTestSupport.h"
 #include "tests/planview/LocalHttpServer.h"
 
+namespace aerial_imagery_test {
+
 namespace {
 
 using namespace planview;
@@ -460,3 +462,5 @@ TEST_F(AerialImageryJobTest, ZoneChecksComeBeforeAnyConversion)
 }
 
 }  // namespace
+
+}  // namespace aerial_imagery_test

@@ -16,6 +16,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/surface/SurfaceJobTest.h"
 
+namespace contour_drawing_test {
+
 using planview::BuildViewTransform;
 using planview::ContourDrawOptions;
 using planview::ContourDrawStats;
@@ -364,3 +366,5 @@ TEST(ContourDrawingSet, ALinetypeOfTheTableDrawsItsPattern)
 }
 
 }  // namespace
+
+}  // namespace contour_drawing_test

@@ -12,6 +12,8 @@
 #include "planview/PlanLayers.h"
 #include "platform/Settings.h"
 
+namespace display_toggles_test {
+
 using namespace planview;
 
 namespace {
@@ -145,3 +147,5 @@ TEST_F(DisplayTogglesTest, EverySwitchIsTheViewsOwnInTheMap)
 }
 
 }  // namespace
+
+}  // namespace display_toggles_test

@@ -12,6 +12,8 @@
 #include "planview/LineTypes.h"
 #include "platform/Canvas.h"
 
+namespace line_types_test {
+
 using planview::CanvasLineTypeSink;
 using planview::InstallStringLineTypes;
 using planview::LineTypeSink;
@@ -355,3 +357,5 @@ TEST(LineTypesInstall, StoresGetATableAndLayerLookups)
 }
 
 }  // namespace
+
+}  // namespace line_types_test

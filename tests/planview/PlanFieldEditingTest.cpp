@@ -21,6 +21,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace plan_field_editing_test {
+
 using planview::BuildViewTransform;
 using planview::ScreenPoint;
 using planview::ViewConversion;
@@ -549,3 +551,5 @@ TEST_F(FieldEditingTest, ASectionLineDraggedByItsVertexTellsTheOtherViews)
 }
 
 }  // namespace
+
+}  // namespace plan_field_editing_test

@@ -19,6 +19,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace plan_printing_test {
+
 using planview::ReleaseRenderLots;
 
 using namespace planview;
@@ -287,3 +289,36 @@ TEST_F(PlanPrintingTest, ThePageImageHasOnePixelPerTenthOfAMillimetre)
 }
 
 }  // namespace
+
+TEST(PlanPrintingFit, WhatTheScreenShowsFillsThePrintableAreaOfThePage)
+{
+    using planview::FitPlotWindow;
+    PlotPageSettings settings;
+    // A wide view on an upright A4 page without margins: its width fills the
+    // page's width, centred.
+    const PlotWindowRect wide = FitPlotWindow(210, 297, settings, {1000, 2000, 420, 100});
+    EXPECT_NEAR(wide.width, 420, 1e-9);
+    EXPECT_NEAR(wide.height, 420 * 297.0 / 210.0, 1e-9);
+    EXPECT_NEAR(wide.x + wide.width / 2, 1210, 1e-9);
+    EXPECT_NEAR(wide.y + wide.height / 2, 2050, 1e-9);
+    // A tall one fills the height.
+    const PlotWindowRect tall = FitPlotWindow(210, 297, settings, {0, 0, 10, 297});
+    EXPECT_NEAR(tall.height, 297, 1e-9);
+    EXPECT_NEAR(tall.width, 210, 1e-9);
+    // Margins: the shown rectangle fits inside them, centred in what they leave.
+    settings.marginLeft = 20;
+    settings.marginRight = settings.marginTop = settings.marginBottom = 10;
+    const PlotWindowRect m = FitPlotWindow(210, 297, settings, {0, 0, 180, 100});
+    const double k = m.width / 210;  // world units a millimetre
+    EXPECT_NEAR(k, 1.0, 1e-9);
+    EXPECT_NEAR(m.x + 20 * k, 0, 1e-9);  // the left margin ends where the view begins
+    EXPECT_NEAR(m.x + m.width - 10 * k, 180, 1e-9);
+    const double printableBottom = m.y + 10 * k, printableTop = m.y + m.height - 10 * k;
+    EXPECT_NEAR((printableBottom + printableTop) / 2, 50, 1e-9);
+    // Nothing shown, or margins that leave nothing: no window.
+    EXPECT_EQ(FitPlotWindow(210, 297, settings, {0, 0, 0, 10}).width, 0);
+    settings.marginLeft = 200;
+    EXPECT_EQ(FitPlotWindow(210, 297, settings, {0, 0, 10, 10}).width, 0);
+}
+
+}  // namespace plan_printing_test

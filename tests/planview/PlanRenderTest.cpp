@@ -18,6 +18,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace plan_render_test {
+
 using core::kVertexArcCCW;
 using core::kVertexArcCW;
 using planview::BuildViewTransform;
@@ -289,3 +291,5 @@ TEST_F(PlanRenderTest, APrintedPageDrawsTheSameLayers)
 }
 
 }  // namespace
+
+}  // namespace plan_render_test

@@ -11,6 +11,8 @@
 #include "planview/PlanServices.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace plan_services_test {
+
 using namespace planview;
 
 namespace {
@@ -138,3 +140,5 @@ TEST_F(MarkPointsTest, MarksTakeTheirCodeOnAnExistingPointOrComeAsNewPoints)
 }
 
 }  // namespace
+
+}  // namespace plan_services_test

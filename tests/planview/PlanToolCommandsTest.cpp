@@ -17,6 +17,8 @@
 #include "planview/MarkPoints.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace plan_tool_commands_test {
+
 using coords::GeoidSettings;
 using coords::GeoidStatus;
 using coords::kGeoidMasterBenchLatLon;
@@ -343,3 +345,5 @@ TEST_F(CommonLinkPointsTest, PointsGoToBothSidesOrOnTheLinkWithoutAnOffset)
 }
 
 }  // namespace
+
+}  // namespace plan_tool_commands_test

@@ -21,6 +21,8 @@
 #include "tests/TestNames.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace plan_tools_test {
+
 using planview::BuildViewTransform;
 using planview::ScreenPoint;
 using planview::ViewConversion;
@@ -691,15 +693,33 @@ TEST_F(PlanToolsTest, RemovingAConstraintKeepsThePointAndItsOtherFlags)
     EXPECT_EQ(m_doc->m_points.GetFlags(record), 0x04 | 0x80);
 }
 
-TEST_F(PlanToolsTest, DeleteWithThePointsPaneShownDeletesOnlyItsRows)
+TEST_F(PlanToolsTest, DeleteWithThePointsPaneShownDeletesItsRowsOrWhatThePlanHasSelected)
 {
-    m_field->m_selectedLinks = {0};
+    // Nothing selected in the plan: Delete is the table's.
     m_host.activePane = CPlanToolController::kPointsPane;
     const std::size_t shown = m_prompt->Count();
     m_tools->OnDeleteKey();
     EXPECT_EQ(m_host.paneDeletes, 1);
-    EXPECT_EQ(m_prompt->Count(), shown);  // no question about the links
-    // A press with the Points pane shown puts the nearest point in the table.
+    EXPECT_EQ(m_prompt->Count(), shown);
+
+    // The points of a points polygon go although the pane was shown last,
+    // and the table's rows after them.
+    m_tools->OnPointsSelectPolygon();
+    for (auto [x, y] :
+         std::vector<std::pair<double, double>>{{-5, -5}, {25, -5}, {25, 15}, {-5, 15}})
+        Press(x, y);
+    m_tools->OnEnterKey();
+    ASSERT_EQ(m_tools->m_selectedPointIndexes.size(), 6u);
+    m_prompt->Script(platform::Answer::Ok);
+    m_tools->OnDeleteKey();
+    EXPECT_EQ(m_prompt->LastText(), "Deleting 6 points.");
+    EXPECT_LT(m_doc->m_points.FindPoint(1), 0);
+    EXPECT_EQ(m_host.paneDeletes, 2);
+}
+
+TEST_F(PlanToolsTest, APressWithThePointsPaneShownPutsTheNearestPointInTheTable)
+{
+    m_host.activePane = CPlanToolController::kPointsPane;
     const ScreenPoint p = Px(20, 10);
     m_tools->OnLButtonDown(p.x, p.y);
     EXPECT_EQ(m_host.shownPoint, Num(2, 1));
@@ -983,3 +1003,5 @@ TEST(PlanCommandMapTest, EveryNumberIsHandledOrDisabledWithAReason)
 }
 
 }  // namespace
+
+}  // namespace plan_tools_test

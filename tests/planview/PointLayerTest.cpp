@@ -8,6 +8,8 @@
 #include "platform/Settings.h"
 #include "tests/surface/SurfaceTestJob.h"
 
+namespace point_layer_test {
+
 using namespace planview;
 
 namespace {
@@ -186,3 +188,5 @@ TEST_F(PointLayerTest, MarkPointDiscs)
 }
 
 }  // namespace
+
+}  // namespace point_layer_test

@@ -15,6 +15,8 @@
 #include "surface/SurfaceJobParts.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace report_images_test {
+
 using planview::ReleaseRenderLots;
 using planview::WorldWindow;
 
@@ -162,3 +164,5 @@ TEST(PlotWindowTest, TheOutlineIsThePageAtThePrintScale)
 }
 
 }  // namespace
+
+}  // namespace report_images_test

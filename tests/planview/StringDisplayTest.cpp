@@ -7,6 +7,8 @@
 #include "planview/StringDisplay.h"
 #include "tests/document/DocTestSupport.h"
 
+namespace string_display_test {
+
 using namespace planview;
 
 namespace {
@@ -98,3 +100,5 @@ TEST_F(StringDisplayTest, OnlyEmptyFoldersAndSingleStringsAreDeleted)
 }
 
 }  // namespace
+
+}  // namespace string_display_test

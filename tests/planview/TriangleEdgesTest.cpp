@@ -7,6 +7,8 @@
 #include "platform/Canvas.h"
 #include "tests/surface/SurfaceTestJob.h"
 
+namespace triangle_edges_test {
+
 using namespace planview;
 
 namespace {
@@ -146,3 +148,5 @@ TEST(WorldLine, AFarLineIsClippedNotDropped)
 }
 
 }  // namespace
+
+}  // namespace triangle_edges_test

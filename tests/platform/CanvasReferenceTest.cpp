@@ -8,6 +8,8 @@
 
 #include "platform/Canvas.h"
 
+namespace canvas_reference_test {
+
 using namespace platform;
 
 namespace {
@@ -75,3 +77,5 @@ TEST(CanvasReferenceTest, PrimitivesMatchTheReferenceImage)
     // Antialiasing may differ a little between Cairo versions.
     EXPECT_LE(differing, img.Width() * img.Height() / 200) << differing << " pixels differ";
 }
+
+}  // namespace canvas_reference_test

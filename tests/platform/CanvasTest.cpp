@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace canvas_test {
+
 using platform::ArcDirection;
 using platform::Brush;
 using platform::Canvas;
@@ -445,3 +447,5 @@ TEST(CanvasTest, ImageZoomedFarInStillShowsItsVisiblePart)
     EXPECT_EQ(img.PixelColour(10, 50), kBlue);
     EXPECT_EQ(img.PixelColour(90, 90), kBlue);
 }
+
+}  // namespace canvas_test

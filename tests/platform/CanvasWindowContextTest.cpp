@@ -6,6 +6,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+namespace canvas_window_context_test {
+
 using platform::Canvas;
 using platform::ImageSurface;
 
@@ -81,3 +83,5 @@ TEST(CanvasWindowContext, OwnSurfacesStillClearWhole)
     EXPECT_EQ(image.PixelRgb(0, 0), 0x000000u);
     EXPECT_EQ(image.PixelRgb(39, 29), 0x000000u);
 }
+
+}  // namespace canvas_window_context_test

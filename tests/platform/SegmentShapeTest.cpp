@@ -16,6 +16,8 @@
 #include "platform/SegmentRaster.h"
 #include "platform/SegmentShape.h"
 
+namespace segment_shape_test {
+
 using namespace platform;
 
 namespace {
@@ -326,3 +328,5 @@ TEST(SegmentCoverage, LinesWhollyBeyondOneSideLayNothing)
     EXPECT_EQ(alpha[20 * 50 + 25], 255);
     EXPECT_EQ(alpha[10 * 50 + 25], 0);
 }
+
+}  // namespace segment_shape_test

@@ -263,6 +263,28 @@ TEST(SerialPort, WritesReachTheFarEndAndReadsWaitNoLongerThanAsked)
     EXPECT_EQ(port.ReceivedCount(), 0u);
 }
 
+// Equipment that reads nothing (a full line) costs a write a short wait once,
+// then nothing, until it reads again.
+TEST(SerialPort, AFarEndThatReadsNothingNeverHoldsTheWriterUp)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Open());
+    Serial port;
+    ASSERT_TRUE(port.Open(pty.Path(), 4096, SerialParams{}));
+    const std::string line = "101.250,100.000\r\n";
+    int result = 0, writes = 0;
+    while ((result = port.Write(line)) == 0 && ++writes < 100000) {
+    }
+    ASSERT_EQ(result, 2);
+    EXPECT_GT(writes, 10);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(port.Write(line), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    // The equipment reads again: the lines go out again.
+    EXPECT_FALSE(pty.Read(1 << 20, std::chrono::milliseconds(300)).empty());
+    EXPECT_TRUE(ptytest::WaitFor([&] { return port.Write(line) == 0; }));
+}
+
 TEST(SerialPort, AFarEndThatGoesAwayIsReportedOnceAndNothingBlocks)
 {
     PtyPair pty;

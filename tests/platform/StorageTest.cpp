@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace storage_test {
+
 namespace fs = std::filesystem;
 using namespace platform;
 
@@ -860,3 +862,5 @@ TEST(StorageErrors, FailureClasses)
     EXPECT_STREQ(StorageErrorText(StorageError::ShareViolation), "share or lock violation");
     EXPECT_STREQ(StorageErrorText(StorageError::AccessDenied), "access denied");
 }
+
+}  // namespace storage_test

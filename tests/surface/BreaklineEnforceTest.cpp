@@ -10,6 +10,8 @@
 #include "platform/Progress.h"
 #include "tests/surface/SurfaceTestJob.h"
 
+namespace breakline_enforce_test {
+
 using core::StringFolderList;
 
 namespace {
@@ -558,3 +560,5 @@ TEST_F(BreaklineTest, AnOutlineThatDoesNotCloseIsReportedWithItsString)
 }
 
 }  // namespace
+
+}  // namespace breakline_enforce_test

@@ -21,6 +21,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/surface/SurfaceTestJob.h"
 
+namespace contours_test {
+
 namespace {
 
 // ---- little-endian helpers of the test's own ------------------------------------
@@ -828,3 +830,5 @@ TEST_F(ContoursTest, ACornerOnTheLevelIsCutOnce)
     ASSERT_EQ(s.lines.size(), 1u);
     EXPECT_EQ(s.lines[0].x.size(), 3u);
 }
+
+}  // namespace contours_test

@@ -468,9 +468,11 @@ TEST_F(ShadeSurfaceTest, ColourModeLeavesUncolouredTrianglesUnfilled)
     auto r = Shade(fresh);
     EXPECT_FALSE(r.drew);
     EXPECT_TRUE(fresh.pieces.empty());
+    EXPECT_FALSE(surface::HasTriangleColours(m_model)) << "the user is told why";
 
     // Coloured triangles keep their colours; the others stay unfilled.
     m_model.SetTriangleColour(0, 0x00FF00);
+    EXPECT_TRUE(surface::HasTriangleColours(m_model));
     RecordingSink one;
     r = Shade(one);
     EXPECT_TRUE(r.drew);

@@ -268,6 +268,34 @@ TEST_F(BackgroundImageryTest, TheDialogFetchesAPictureAndAddsItAtItsCorners)
         EXPECT_NE(t.find("&key=" + std::string(108, 'K')), std::string::npos) << t;
 }
 
+TEST_F(BackgroundImageryTest, WithoutANetworkOneMessageSaysTheServiceCannotBeReached)
+{
+    CBrantlowView* view = Open(MakeJob("offline.qrvdat", true));
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc* job = view->GetJob();
+    // A service address where nothing answers, as with no network.
+    int port = 0;
+    {
+        testhttp::LocalHttpServer gone([](const std::string&) { return std::string(); });
+        ASSERT_TRUE(gone.Ok());
+        port = std::stoi(gone.Address().substr(gone.Address().rfind(':') + 1));
+    }
+    m_settings->SetString("AerialImagery", "ServiceAddress",
+                          "http://127.0.0.1:" + std::to_string(port));
+    m_settings->SetString("AerialImagery", "AccessKey", std::string(108, 'K'));
+    CBingMaps dialog(job, 400000, 6955000, 403000, 6957000, 800, 600, wxGetApp().GetTopWindow());
+    dialog.Show();
+    dialog.ZoneCtrl()->ChangeValue("56");
+    const std::size_t before = m_prompt->Count();
+    dialog.OnShow();
+    WaitForDownload(dialog);
+    const std::vector<std::string> shown = m_prompt->Texts();
+    ASSERT_EQ(shown.size(), before + 1) << "one box per click";
+    EXPECT_NE(shown.back().find("did not answer"), std::string::npos) << shown.back();
+    EXPECT_EQ(shown.back().find("saving"), std::string::npos);
+    EXPECT_EQ(dialog.GetPreview(), nullptr);
+}
+
 TEST_F(BackgroundImageryTest, ABadAnswerChangesNothingInTheJob)
 {
     CBrantlowView* view = Open(MakeJob("bad.qrvdat", true));

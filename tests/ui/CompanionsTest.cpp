@@ -4,7 +4,7 @@
 #include "platform/Prompt.h"
 #include "shell/QrvLink.h"
 #include "shell/ui/kit/Companions.h"
-#include "shell/ui/PropGridItems.h"
+#include "shell/ui/kit/PropGridItems.h"
 #include "tests/ui/TempJobFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@
 #include <future>
 #include <thread>
 
-using shellui::HookPropertyGridItems;
+using kit::HookPropertyGridItems;
 
 namespace {
 

@@ -8,11 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "document/BrantlowDoc.h"
 #include "drains/DrainJobPart.h"
 #include "drains/Drains.h"
 #include "drains/ui/DrainCommands.h"
+#include "drains/ui/DrainDialogs.h"
+#include "fields/Field.h"
+#include "fields/FieldJobPart.h"
+#include "reports/ReportShell.h"
+#include "shell/ui/kit/SectionLine.h"
+#include "shell/ui/kit/SharedDialogs.h"
 #include "planview/DrawingPass.h"
 #include "planview/PlanTools.h"
 #include "planview/ui/BrantlowView.h"
@@ -24,7 +32,46 @@ namespace {
 class DrainPlanViewTest : public PlanSampleViewTest {
 protected:
     void BeforeStartUp() override { drains::RegisterDrainJobPart(); }
-    void AfterStartUp() override { drainsui::RegisterDrainCommands(); }
+    void AfterStartUp() override
+    {
+        drainsui::RegisterDrainCommands();
+        // The drains' dialogs are shown, looked at and answered by the
+        // test's handler for their kind.
+        drainsui::SetDialogRunnerForTesting([this](wxDialog& dialog) {
+            dialog.TransferDataToWindow();
+            dialog.Show();
+            uitest::Pump(std::chrono::milliseconds(100));
+            int answer = wxID_CANCEL;
+            if (auto* ask = dynamic_cast<CAskQuestion*>(&dialog)) {
+                m_asked.push_back(ask->QuestionCtrl()->GetLabel().utf8_string());
+                ask->AnswerCtrl()->SetValue(wxString::FromUTF8(m_answer));
+                answer = wxID_OK;
+            } else if (m_onDialog) {
+                answer = m_onDialog(dialog);
+            }
+            dialog.Hide();
+            return answer;
+        });
+        reports::SetReportOpenerForTesting(
+            [this](const std::string& path) { m_opened.push_back(path); });
+    }
+    void BeforeShutDown() override
+    {
+        drainsui::SetDialogRunnerForTesting({});
+        reports::SetReportOpenerForTesting(nullptr);
+    }
+    static bool Enabled(int id)
+    {
+        CMainFrame* frame = wxGetApp().GetMainFrame();
+        wxUpdateUIEvent ev(id);
+        ev.SetEventObject(frame);
+        frame->ProcessWindowEvent(ev);
+        return ev.GetSetEnabled() && ev.GetEnabled();
+    }
+
+    std::function<int(wxDialog&)> m_onDialog;
+    std::string m_answer;
+    std::vector<std::string> m_asked, m_opened;
 
     static void RedrawAndWait(CBrantlowView* view)
     {
@@ -40,6 +87,51 @@ protected:
         Mouse(w, wxEVT_LEFT_DOWN, p, true);
         Mouse(w, wxEVT_LEFT_UP, p, false);
     }
+    // Insert Drain, three presses across the sample and Enter: drain1 with
+    // three nodes; then a grade line a metre under the ground and
+    // Recalculate, so that the plan draws it with its sections, triangles
+    // and contours.
+    void DrawDrain(CBrantlowView* view)
+    {
+        CBrantlowDoc& job = *view->GetJob();
+        drains::CDrains* drains = drains::GetDrains(job);
+        ASSERT_NE(drains, nullptr);
+        const int before = drains->GetCount();
+        wxWindow* w = view->GetWindow();
+        const double x0 = job.m_points.GetMinX(), x1 = job.m_points.GetMaxX();
+        const double y0 = job.m_points.GetMinY(), y1 = job.m_points.GetMaxY();
+        auto px = [&](double fx, double fy) {
+            return At(view, x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy);
+        };
+        CMainFrame* frame = wxGetApp().GetMainFrame();
+        ASSERT_TRUE(frame->RunCommand(drainsui::kCommandInsertDrain));
+        planview::CPlanToolController* tools = view->GetTools();
+        ASSERT_NE(tools, nullptr);
+        EXPECT_TRUE(tools->m_toolInsertDrain);
+        for (wxPoint p : {px(0.2, 0.3), px(0.5, 0.35), px(0.75, 0.7)}) Click(w, p);
+        Key(w, WXK_RETURN);
+        uitest::Pump(std::chrono::milliseconds(300));
+        ASSERT_EQ(drains->GetCount(), before + 1);
+        drains::CDrain& d = drains->GetDrain(before);
+        EXPECT_EQ(d.m_Name, "drain" + std::to_string(before + 1));
+        ASSERT_EQ(d.m_NodeX.size(), 3u);
+        EXPECT_DOUBLE_EQ(d.m_CorridorWidth, 40.0);
+        EXPECT_GT(d.GetStationCount(), 3);
+        EXPECT_TRUE(view->GetDocument()->IsModified());
+
+        FormTri* model = surface::GetWorkingModel(job);
+        ASSERT_NE(model, nullptr);
+        const double top = model->NaturalHeightAt(d.m_NodeX[0], d.m_NodeY[0]);
+        ASSERT_LT(std::fabs(top), 1e10);
+        double length = 0;
+        for (std::size_t i = 1; i < d.m_NodeX.size(); ++i)
+            length += std::hypot(d.m_NodeX[i] - d.m_NodeX[i - 1], d.m_NodeY[i] - d.m_NodeY[i - 1]);
+        d.m_GradeChainages = {0, length};
+        d.m_GradeHeights = {top - 1.0, top - 1.0 - 0.001 * length};
+        d.m_DrainWidth = 4;
+        ASSERT_TRUE(frame->RunCommand(drainsui::kCommandRecalculate));
+        EXPECT_FALSE(d.m_TriX1.empty());
+    }
 };
 
 TEST_F(DrainPlanViewTest, ADrainDrawnWithTheMouseIsPickedDraggedAndGivenANode)
@@ -52,45 +144,12 @@ TEST_F(DrainPlanViewTest, ADrainDrawnWithTheMouseIsPickedDraggedAndGivenANode)
     wxWindow* w = view->GetWindow();
     const double x0 = job.m_points.GetMinX(), x1 = job.m_points.GetMaxX();
     const double y0 = job.m_points.GetMinY(), y1 = job.m_points.GetMaxY();
-    auto world = [&](double fx, double fy) {
-        return planview::WorldPoint{x0 + (x1 - x0) * fx, y0 + (y1 - y0) * fy};
-    };
-    auto px = [&](double fx, double fy) {
-        const auto p = world(fx, fy);
-        return At(view, p.x, p.y);
-    };
     CMainFrame* frame = wxGetApp().GetMainFrame();
 
-    // Insert Drain, three presses, Enter.
-    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandInsertDrain));
+    ASSERT_NO_FATAL_FAILURE(DrawDrain(view));
     planview::CPlanToolController* tools = view->GetTools();
-    ASSERT_NE(tools, nullptr);
-    EXPECT_TRUE(tools->m_toolInsertDrain);
-    for (wxPoint p : {px(0.2, 0.3), px(0.5, 0.35), px(0.75, 0.7)}) Click(w, p);
-    Key(w, WXK_RETURN);
-    uitest::Pump(std::chrono::milliseconds(300));
     ASSERT_EQ(drains->GetCount(), 1);
     drains::CDrain& d = drains->GetDrain(0);
-    EXPECT_EQ(d.m_Name, "drain1");
-    ASSERT_EQ(d.m_NodeX.size(), 3u);
-    EXPECT_DOUBLE_EQ(d.m_CorridorWidth, 40.0);
-    EXPECT_GT(d.GetStationCount(), 3);
-    EXPECT_TRUE(view->GetDocument()->IsModified());
-
-    // A grade line a metre under the ground, and Recalculate: the plan draws
-    // the drain with its sections, triangles and contours.
-    FormTri* model = surface::GetWorkingModel(job);
-    ASSERT_NE(model, nullptr);
-    const double top = model->NaturalHeightAt(d.m_NodeX[0], d.m_NodeY[0]);
-    ASSERT_LT(std::fabs(top), 1e10);
-    double length = 0;
-    for (std::size_t i = 1; i < d.m_NodeX.size(); ++i)
-        length += std::hypot(d.m_NodeX[i] - d.m_NodeX[i - 1], d.m_NodeY[i] - d.m_NodeY[i - 1]);
-    d.m_GradeChainages = {0, length};
-    d.m_GradeHeights = {top - 1.0, top - 1.0 - 0.001 * length};
-    d.m_DrainWidth = 4;
-    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandRecalculate));
-    EXPECT_FALSE(d.m_TriX1.empty());
     RedrawAndWait(view);
     const auto& layers = view->GetLastPassLayers();
     EXPECT_NE(std::find(layers.begin(), layers.end(), planview::PlanLayer::Drains), layers.end());
@@ -141,7 +200,131 @@ TEST_F(DrainPlanViewTest, ADrainDrawnWithTheMouseIsPickedDraggedAndGivenANode)
     EXPECT_NEAR(d.m_NodeX[1], ix, (x1 - x0) / 100);
     EXPECT_EQ(drains->m_InsertNode, 0);
     RedrawAndWait(view);
-    EXPECT_TRUE(uitest::SaveWindowShot(w, "DrainPlan.nodeInserted", std::chrono::milliseconds(200)));
+    EXPECT_TRUE(
+        uitest::SaveWindowShot(w, "DrainPlan.nodeInserted", std::chrono::milliseconds(200)));
+}
+
+// Drain Properties on a drawn drain: renamed and given a corridor; Merge
+// locks it, so a rename is refused and the delete asks about the locked
+// drain (No keeps it, Yes deletes it and its data). The commands that wait
+// for drains are enabled and do their work on it.
+TEST_F(DrainPlanViewTest, ADrawnDrainIsRenamedMergedAndDeletedInItsProperties)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    drains::CDrains* drains = drains::GetDrains(job);
+    ASSERT_NE(drains, nullptr);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    wxWindow* w = view->GetWindow();
+    for (int id : {drainsui::kCommandProperties, drainsui::kCommandShowDrains})
+        EXPECT_TRUE(Enabled(id)) << id;
+    for (int id : {drainsui::kCommandEdgesToLinks, drainsui::kCommandSectionFromDrain,
+                   drainsui::kCommandVolumes, drainsui::kCommandMerge})
+        EXPECT_FALSE(Enabled(id)) << id << " without a drain";
+    ASSERT_NO_FATAL_FAILURE(DrawDrain(view));
+    drains::CDrain& d = drains->GetDrain(0);
+    for (int id : {drainsui::kCommandEdgesToLinks, drainsui::kCommandSectionFromDrain,
+                   drainsui::kCommandVolumes, drainsui::kCommandMerge, drainsui::kCommandUnmerge,
+                   drainsui::kCommandInsertNode})
+        EXPECT_TRUE(Enabled(id)) << id;
+
+    // Properties: the drain's values shown; Rename asks with its name, a
+    // corridor of 30 taken at OK.
+    m_answer = "Main Ditch";
+    m_onDialog = [&](wxDialog& dialog) {
+        auto& props = dynamic_cast<drainsui::CDrainageProperties&>(dialog);
+        EXPECT_EQ(props.NameCtrl()->GetStringSelection().utf8_string(), "drain1");
+        EXPECT_TRUE(uitest::SaveWindowShot(&dialog, "DrainPlan.properties",
+                                           std::chrono::milliseconds(200)));
+        props.RenameSelected();
+        EXPECT_EQ(props.NameCtrl()->GetStringSelection().utf8_string(), "Main Ditch");
+        auto* corridor = dynamic_cast<wxTextCtrl*>(
+            dialog.FindWindow(drainsui::CDrainageProperties::IDC_CORRIDOR));
+        EXPECT_NE(corridor, nullptr);
+        if (corridor) corridor->SetValue("30");
+        return static_cast<int>(wxID_OK);
+    };
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandProperties));
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0], "Enter new drain name [drain1]?");
+    EXPECT_EQ(d.m_Name, "Main Ditch");
+    EXPECT_DOUBLE_EQ(d.m_CorridorWidth, 30);
+
+    // The Drains toggle hides and shows every drain.
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandShowDrains));
+    EXPECT_FALSE(drains->IsDisplayed());
+    RedrawAndWait(view);
+    EXPECT_TRUE(uitest::SaveWindowShot(w, "DrainPlan.hidden", std::chrono::milliseconds(200)));
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandShowDrains));
+    EXPECT_TRUE(drains->IsDisplayed());
+
+    // A section line across the drain at its current station; its edges
+    // become links of the field.
+    drains->m_CurrentStation = 2;
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandSectionFromDrain));
+    const planview::SectionLine& line = kit::GetSectionLine();
+    ASSERT_EQ(line.X.size(), 2u);
+    double x1, y1, x2, y2, offset;
+    ASSERT_TRUE(d.GetSectionLine(2, x1, y1, x2, y2, offset));
+    EXPECT_EQ(line.X[0], x1);
+    EXPECT_EQ(line.Y[1], y2);
+    CField& field = *fields::GetField(job);
+    const int links = field.GetLinkCount();
+    std::vector<double> lx, ly, rx, ry;
+    d.GetEdges(lx, ly, rx, ry);
+    ASSERT_GT(lx.size(), 1u);
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandEdgesToLinks));
+    EXPECT_EQ(field.GetLinkCount(), links + static_cast<int>(lx.size() + rx.size()) - 2);
+
+    // Volumes: the summary alone writes the field report and opens it.
+    m_onDialog = [&](wxDialog& dialog) {
+        EXPECT_NE(dynamic_cast<drainsui::CDrainageVolume*>(&dialog), nullptr);
+        EXPECT_TRUE(
+            uitest::SaveWindowShot(&dialog, "DrainPlan.volume", std::chrono::milliseconds(200)));
+        return static_cast<int>(wxID_OK);
+    };
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandVolumes));
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(m_opened[0])) << m_opened[0];
+    EXPECT_TRUE(m_prompt->Saw("Drain Name: Main Ditch")) << m_prompt->LastText();
+
+    // Merged into the design surface, the drain is locked.
+    m_answer = "";
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandMerge));
+    ASSERT_EQ(d.m_Locked, 1);
+    ASSERT_TRUE(job.OnSaveDocument(job.GetPathName()));
+    ASSERT_TRUE(job.GetJobStorage()->HasElement("Main Ditch"));
+
+    // In the properties a rename is refused; the delete asks about the
+    // locked drain: No keeps it, Yes deletes it, and the list is empty.
+    m_answer = "Other";
+    m_prompt->Clear();
+    m_onDialog = [&](wxDialog& dialog) {
+        auto& props = dynamic_cast<drainsui::CDrainageProperties&>(dialog);
+        props.RenameSelected();
+        EXPECT_TRUE(m_prompt->Saw("This drain is locked. Unmerge from job and try again."));
+        EXPECT_EQ(props.NameCtrl()->GetStringSelection().utf8_string(), "Main Ditch");
+        m_prompt->Script(platform::Answer::No);
+        props.DeleteSelected();
+        EXPECT_TRUE(m_prompt->Saw("Are you sure you wish to Delete the Locked Drain ?"));
+        EXPECT_EQ(drains->GetCount(), 1);
+        EXPECT_EQ(props.NameCtrl()->GetCount(), 1u);
+        m_prompt->Script(platform::Answer::Yes);
+        props.DeleteSelected();
+        EXPECT_EQ(drains->GetCount(), 0);
+        EXPECT_EQ(props.NameCtrl()->GetCount(), 0u);
+        EXPECT_EQ(props.NameCtrl()->GetSelection(), wxNOT_FOUND);
+        EXPECT_TRUE(
+            uitest::SaveWindowShot(&dialog, "DrainPlan.deleted", std::chrono::milliseconds(200)));
+        return static_cast<int>(wxID_CANCEL);
+    };
+    ASSERT_TRUE(frame->RunCommand(drainsui::kCommandProperties));
+    EXPECT_EQ(drains->GetCount(), 0);
+    EXPECT_FALSE(job.GetJobStorage()->HasElement("Main Ditch"));
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    RedrawAndWait(view);
+    EXPECT_TRUE(uitest::SaveWindowShot(w, "DrainPlan.afterDelete", std::chrono::milliseconds(200)));
 }
 
 }  // namespace

@@ -42,6 +42,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/ui/DialogDriving.h"
 
+namespace export_agd_dialog_test {
+
 using exportui::RegisterExportCommands;
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -258,3 +260,5 @@ TEST_F(ExportAgdDialogTest, TheCommandIsRegistered)
 }
 
 }  // namespace
+
+}  // namespace export_agd_dialog_test

@@ -36,6 +36,8 @@
 #include "surface/SurfaceParamsList.h"
 #include "tests/ui/DialogDriving.h"
 
+namespace export_topcon_civil_dialog_test {
+
 using exportui::RegisterExportCommands;
 using kit::IDCANCEL_RESULT;
 using kit::IDOK_RESULT;
@@ -190,3 +192,5 @@ TEST_F(ExportTopconCivilDialogTest, TheCommandIsRegistered)
 }
 
 }  // namespace
+
+}  // namespace export_topcon_civil_dialog_test

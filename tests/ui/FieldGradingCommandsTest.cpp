@@ -32,6 +32,8 @@
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 
+namespace field_grading_commands_test {
+
 namespace {
 
 // The modal dialog on top (other than one titled `except`), when there is one.
@@ -257,3 +259,5 @@ TEST_F(FieldGradingCommandsTest, GradeStringsAreKeptBetweenCommands)
 }
 
 }  // namespace
+
+}  // namespace field_grading_commands_test

@@ -35,6 +35,8 @@
 #include "tests/document/DocTestSupport.h"
 #include "tests/gridlp/LpJobBuilder.h"
 
+namespace field_grading_run_commands_test {
+
 namespace {
 
 using gridlpui::CGradeAPlane;
@@ -220,3 +222,5 @@ TEST_F(FieldGradingRunCommandsTest, CancelInThePlaneDialogLeavesTheSection)
 }
 
 }  // namespace
+
+}  // namespace field_grading_run_commands_test

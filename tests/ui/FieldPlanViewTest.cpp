@@ -260,8 +260,10 @@ TEST_F(FieldPlanViewTest, ThePaneShowsStoresAndDeletesSectionsWithoutLosingPreci
     EXPECT_EQ(m_field->m_useMaxCut[0], 1);
     grid->ChangePropertyValue(m_pane->GetRow(R::CutFill), wxString("12abc"));
     EXPECT_EQ(m_field->m_cutFill[0], 12);
+    // Text that does not begin with a number is refused with the reason.
     grid->ChangePropertyValue(m_pane->GetRow(R::CutFill), wxString("abc"));
-    EXPECT_EQ(m_field->m_cutFill[0], 0);
+    EXPECT_EQ(m_field->m_cutFill[0], 12);
+    EXPECT_EQ(m_prompt->LastText(), "The cut/fill must be a number.");
     EXPECT_TRUE(uitest::SaveScreenshot("FieldPlan.pane"));
 
     // Delete asks with the section's number; Cancel keeps it, OK deletes

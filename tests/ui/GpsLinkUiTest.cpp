@@ -65,15 +65,6 @@ protected:
     ptytest::PtyPair m_equipment;
 };
 
-std::vector<std::string> Lines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
 }  // namespace
 
 TEST_F(GpsLinkUi, StartStopTakesTheReceiversFixesIntoThePickupFile)
@@ -95,9 +86,9 @@ TEST_F(GpsLinkUi, StartStopTakesTheReceiversFixesIntoThePickupFile)
 
     for (int i = 0; i < 5; ++i) m_receiver.Write(Fix(i) + nmeatest::Rmc("GP"));
     const std::string pickup = m_jobs.Path("sample_storegps.csv");
-    for (int i = 0; i < 100 && Lines(pickup).size() < 5; ++i)
+    for (int i = 0; i < 100 && nmeatest::FileLines(pickup).size() < 5; ++i)
         uitest::Pump(std::chrono::milliseconds(20));
-    const std::vector<std::string> lines = Lines(pickup);
+    const std::vector<std::string> lines = nmeatest::FileLines(pickup);
     ASSERT_EQ(lines.size(), 5u);
     for (const std::string& line : lines) {
         EXPECT_EQ(line.back(), '\r');  // CR LF
@@ -116,7 +107,7 @@ TEST_F(GpsLinkUi, StartStopTakesTheReceiversFixesIntoThePickupFile)
     uitest::Pump(std::chrono::milliseconds(1300));
     EXPECT_FALSE(link.IsClosing());
     EXPECT_EQ(link.Port(), nullptr);
-    EXPECT_EQ(Lines(pickup).size(), 5u);
+    EXPECT_EQ(nmeatest::FileLines(pickup).size(), 5u);
     EXPECT_EQ(m_prompt->Count(), shown) << m_prompt->LastText();
 
     // Start, Stop and Start again before the close: the old port goes first.

@@ -547,18 +547,23 @@ TEST_F(GradingDesignWalk, FromSurveyToMachineControl)
     {
         Robot robot;
         robot.Add(On<gridlpui::CPreGradeByTriangle>(planesByLeastSquares));
-        // The constrained dialog starts at once and closes when its design is
-        // in (a small LP can be solved between two of the robot's ticks), then
-        // the report shows.
+        // The constrained dialog starts its run as soon as it is shown and closes
+        // when its design is in: its progress is read while the run goes, and the
+        // step is done once the run has ended or the dialog has gone (it may close
+        // between two ticks of the robot).
         robot.Add([&] {
             for (wxWindow* w : wxTopLevelWindows)
                 if (auto* d = dynamic_cast<gridlpui::CGradeConstrainedSection*>(w);
                     d && d->IsShown()) {
                     if (d->IsRunning()) lpProgress.push_back(d->ProgressText().utf8_string());
-                    return false;
+                    return !lpProgress.empty() && !d->IsRunning();
                 }
-            return On<CReportOutput>(readReport)();
+            // Gone before a tick saw it: the report that follows it is up.
+            for (wxWindow* w : wxTopLevelWindows)
+                if (dynamic_cast<CReportOutput*>(w) && w->IsShown()) return true;
+            return !lpProgress.empty();
         });
+        robot.Add(On<CReportOutput>(readReport));
         WithRobot(
             robot, [&] { ASSERT_TRUE(frame->RunCommand(hydrologyui::kCmdGradeByTriangles)); }, 240);
     }

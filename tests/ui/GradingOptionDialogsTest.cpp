@@ -164,7 +164,7 @@ TEST_F(GradingOptionDialogsTest, TextThatIsNoNumberKeepsEveryDialogOpen)
 TEST_F(GradingOptionDialogsTest, TheSizeDialogsShowTheirCaptionsAndValues)
 {
     fieldsui::CMovingLeastSquares grid(nullptr, 30);
-    EXPECT_EQ(grid.GetTitle(), "Dialog");
+    EXPECT_EQ(grid.GetTitle(), "Grid Size");
     WhenShown(grid, [&] {
         EXPECT_EQ(grid.GetEdit()->GetValue(), "30");
         EXPECT_TRUE(uitest::SaveScreenshot("MovingLeastSquares"));
@@ -188,6 +188,7 @@ TEST_F(GradingOptionDialogsTest, TheConstraintChoiceIsCancelledByTheCloseBoxAndE
 {
     for (const char* how : {"close box", "Escape"}) {
         planviewui::CDeleteConstraint dialog(nullptr);
+        EXPECT_EQ(dialog.GetTitle(), "Delete Point Constraint");
         dialog.m_choice = 5;
         WhenShown(dialog, [&] {
             if (std::string(how) == "Escape") {

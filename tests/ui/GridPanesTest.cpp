@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/textctrl.h>
 
 #include <filesystem>
 #include <memory>
@@ -160,6 +161,28 @@ TEST_F(GridPanesTest, EditingTheGridPaneChangesTheGridAndTheDrawing)
     grid->ChangePropertyValue(pane->GetItem(CGridParamsView::kGridSize), "0");
     pane->ApplyItems();
     EXPECT_DOUBLE_EQ(g.m_cellX, 25.0);
+    // Typed into the cell, such text is refused with the reason, not only a
+    // red cell: the message names the item and what it takes.
+    for (const char* bad : {"abc", "0.001"}) {
+        ASSERT_TRUE(grid->SelectProperty(pane->GetItem(CGridParamsView::kGridSize), true));
+        auto* editor = dynamic_cast<wxTextCtrl*>(grid->GetEditorControl());
+        ASSERT_NE(editor, nullptr);
+        editor->SetValue(bad);
+        EXPECT_FALSE(grid->CommitChangesFromEditor()) << bad;
+        EXPECT_EQ(m_prompt->LastText(), "The grid size must be a number of 0.01 or more.") << bad;
+        EXPECT_DOUBLE_EQ(g.m_cellX, 25.0) << bad;
+        editor->SetValue("25.000");
+        grid->CommitChangesFromEditor();
+    }
+    ASSERT_TRUE(grid->SelectProperty(pane->GetItem(CGridParamsView::kXOrigin), true));
+    auto* origin = dynamic_cast<wxTextCtrl*>(grid->GetEditorControl());
+    ASSERT_NE(origin, nullptr);
+    origin->SetValue("1e3x");
+    EXPECT_FALSE(grid->CommitChangesFromEditor());
+    EXPECT_EQ(m_prompt->LastText(), "The x origin must be a number.");
+    origin->SetValue(pane->ItemText(CGridParamsView::kXOrigin));
+    grid->CommitChangesFromEditor();
+    grid->ClearSelection();
     // The origin moves with its item.
     grid->ChangePropertyValue(pane->GetItem(CGridParamsView::kXOrigin), "250.5");
     pane->ApplyItems();

@@ -24,6 +24,8 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/TempJobFolder.h"
 
+namespace import_pending_test {
+
 using importui::RegisterImportCommands;
 using importuitest::Robot;
 using shell::ImportKind;
@@ -262,3 +264,5 @@ TEST_F(ImportPendingTest, CroplaneMultiReadsThePendingPathAndItsMarks)
     EXPECT_EQ(points.GetCode(2), "mb1");
     EXPECT_TRUE(m_prompt->Saw("Do you want surfaces and contours created automatically"));
 }
+
+}  // namespace import_pending_test

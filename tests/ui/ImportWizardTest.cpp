@@ -17,6 +17,8 @@
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/TempJobFolder.h"
 
+namespace import_wizard_test {
+
 using importuitest::Robot;
 using namespace importui;
 
@@ -120,8 +122,15 @@ TEST_F(ImportWizardTest, BackNextAndFinishShowTheStepsPreviews)
     robot.OnStep([&](CVariableAsciiStep& step) {
         auto& delimited = dynamic_cast<CVariableAsciiDialog2a&>(step);
         EXPECT_TRUE(delimited.DelimiterCtrl(import::kComma)->GetValue());
-        EXPECT_EQ(step.PreviewLines(), kPreview);
+        // The preview in columns, as the comma splits the lines.
+        EXPECT_TRUE(step.IsTableShown());
         SetSpin(delimited.FieldsCtrl(), 5);
+        const import::PreviewTable shown = step.ShownTable();
+        EXPECT_EQ(shown.headings, (std::vector<std::string>{"Field 1", "Field 2", "Field 3",
+                                                            "Field 4", "Field 5"}));
+        ASSERT_EQ(shown.rows.size(), 3u);
+        EXPECT_EQ(shown.rows[0],
+                  (std::vector<std::string>{"1", "100.5", "200.25", "10.3", "FENCE"}));
         Robot::Press(step.NextButton());
     });
     // Step 3: roles given by clicking the radios in order; the selection wraps.
@@ -133,8 +142,11 @@ TEST_F(ImportWizardTest, BackNextAndFinishShowTheStepsPreviews)
         for (int radio = 0; radio < 5; ++radio) ClickRadio(roles.RoleCtrl(radio));
         EXPECT_EQ(roles.m_nSelected, 0);
         EXPECT_EQ(roles.FieldLines()[4], "Field  5\tCode");
-        EXPECT_EQ(step.PreviewLines()[0], "Point Number,Easting,Northing,Height,Code");
-        EXPECT_EQ(step.PreviewLines()[1], kPreview[0]);
+        // The columns are headed by their roles.
+        const import::PreviewTable roled = step.ShownTable();
+        EXPECT_EQ(roled.headings[0], "Field 1: Point Number");
+        EXPECT_EQ(roled.headings[4], "Field 5: Code");
+        EXPECT_EQ(roled.rows[2][4], "GATE");
         roles.LatLongCtrl()->SetValue(true);
         roles.SetLatLong(true);
         EXPECT_EQ(roles.RoleCtrl(1)->GetLabel(), "Longitude");
@@ -153,7 +165,9 @@ TEST_F(ImportWizardTest, BackNextAndFinishShowTheStepsPreviews)
         EXPECT_EQ(roles.FieldLines(),
                   (std::vector<std::string>{"Field  1\tPoint Number", "Field  2\tEasting",
                                             "Field  3\tNorthing"}));
-        EXPECT_EQ(step.PreviewLines()[0], "Point Number,Easting,Northing");
+        EXPECT_EQ(step.ShownTable().headings,
+                  (std::vector<std::string>{"Field 1: Point Number", "Field 2: Easting",
+                                            "Field 3: Northing"}));
         EXPECT_TRUE(roles.RoleCtrl(0)->GetValue()) << "the radio shows the selected field's role";
         Robot::Press(step.FinishButton());
     });
@@ -166,6 +180,55 @@ TEST_F(ImportWizardTest, BackNextAndFinishShowTheStepsPreviews)
     EXPECT_EQ(settings.dataType, import::kDelimited);
     EXPECT_EQ(settings.roles, (std::vector<char>{'1', '2', '3'}));
     EXPECT_FALSE(settings.latLong);
+}
+
+TEST_F(ImportWizardTest, AFileWithAHeaderOpensOnItsOwnLayout)
+{
+    // What the import does before the wizard: a first look at the file.
+    const std::vector<std::string> file = {"Pt,East,North,Z,Code", "1,100.5,200.25,10.3,FENCE",
+                                           "2,101.5,201.25,10.4,FENCE", "3,102.5,202.25,10.5,GATE"};
+    import::VariableAsciiSettings settings;
+    import::GuessLayout(file, settings);
+    Robot robot;
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& one = dynamic_cast<CVariableAsciiDialog1&>(step);
+        EXPECT_EQ(one.StartRowCtrl()->GetValue(), 2) << "the header line is skipped";
+        EXPECT_TRUE(one.TypeCtrl(import::kDelimited)->GetValue());
+        Robot::Press(step.NextButton());
+    });
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& delimited = dynamic_cast<CVariableAsciiDialog2a&>(step);
+        EXPECT_EQ(delimited.FieldsCtrl()->GetValue(), 5) << "the file's five columns";
+        EXPECT_TRUE(delimited.DelimiterCtrl(import::kComma)->GetValue());
+        const import::PreviewTable shown = step.ShownTable();
+        EXPECT_EQ(shown.headings,
+                  (std::vector<std::string>{"Field 1 (Pt)", "Field 2 (East)", "Field 3 (North)",
+                                            "Field 4 (Z)", "Field 5 (Code)"}));
+        ASSERT_EQ(shown.rows.size(), 3u) << "no header among the data";
+        EXPECT_EQ(shown.rows[0][0], "1");
+        uitest::SaveWindowShot(&step, "ImportWizardStep2Columns", std::chrono::milliseconds(200));
+        Robot::Press(step.NextButton());
+    });
+    robot.OnStep([&](CVariableAsciiStep& step) {
+        auto& roles = dynamic_cast<CVariableAsciiDialog3&>(step);
+        // The header's names gave the roles.
+        EXPECT_EQ(
+            roles.FieldLines(),
+            (std::vector<std::string>{"Field  1\tPoint Number", "Field  2\tEasting",
+                                      "Field  3\tNorthing", "Field  4\tHeight", "Field  5\tCode"}));
+        EXPECT_EQ(step.ShownTable().headings[3], "Field 4 (Z): Height");
+        // Finish is ready: the layout is complete.
+        EXPECT_TRUE(step.FinishButton()->IsEnabled());
+        uitest::SaveWindowShot(&step, "ImportWizardStep3Columns", std::chrono::milliseconds(200));
+        Robot::Press(step.FinishButton());
+    });
+    robot.Go();
+    CVariableAsciiWizard wizard(nullptr);
+    EXPECT_TRUE(wizard.Run("/data/survey.csv", file, settings));
+    robot.Stop();
+    EXPECT_TRUE(robot.Done()) << "stopped after action " << robot.Performed();
+    EXPECT_EQ(settings.startRow, 2);
+    EXPECT_EQ(settings.roles, (std::vector<char>{'1', '2', '3', '4', '5'}));
 }
 
 TEST_F(ImportWizardTest, CancelInAnyStepEndsTheWizard)
@@ -218,7 +281,11 @@ TEST_F(ImportWizardTest, RetrieveLoadsTheStoredLayout)
         Robot::Press(step.NextButton());
     });
     robot.OnStep([&](CVariableAsciiStep& step) {
-        EXPECT_EQ(step.PreviewLines()[0], "Easting   Northing");
+        // Fixed width too: the fields cut at their columns, under their roles.
+        EXPECT_EQ(step.ShownTable().headings,
+                  (std::vector<std::string>{"Field 1: Easting", "Field 2: Northing"}));
+        EXPECT_EQ(step.ShownTable().rows[0],
+                  (std::vector<std::string>{"1,100.5,20", "0.25,10.3,"}));
         Robot::Press(step.BackButton());
     });
     // The retrieved layout is complete: Finish ends the wizard from Step 2 (and Step 1).
@@ -297,3 +364,5 @@ TEST_F(ImportWizardTest, LayoutFileBesideTheSurveyIsChosenAndFinishes)
     EXPECT_EQ(settings.delimiter, import::kComma);
     EXPECT_EQ(settings.roles, (std::vector<char>{'1', '2', '3', '4', '5'}));
 }
+
+}  // namespace import_wizard_test

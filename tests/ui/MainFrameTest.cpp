@@ -305,10 +305,19 @@ TEST_F(Shell, ClosingTheLastJobSwitchesBackToTheNoJobForm)
     EXPECT_TRUE(frame->IsDocumentRibbonShown());
     EXPECT_EQ(frame->GetJobNotebook()->GetPageCount(), 2u);
 
+    // The mouse readouts of the job closed with Ctrl+W go with it.
+    CProgressStatusBar1& bar = frame->GetStatusBar();
+    const std::string first = bar.GetPaneText(1);
+    bar.SetPaneText(1, "E:401692.757");
+    bar.SetPaneText(3, "H:111.294");
+    bar.SetMessageText("Hit delete key to delete points - escape to cancel");
     frame->RunCommand(kit::kCloseJob);
     uitest::Pump();
     EXPECT_EQ(wxGetApp().CountOpenDocuments(), 1);
     EXPECT_TRUE(frame->IsDocumentRibbonShown());
+    EXPECT_EQ(bar.GetPaneText(1), first);
+    EXPECT_EQ(bar.GetPaneText(3).find("111.294"), std::string::npos);
+    EXPECT_EQ(bar.GetMessageText().find("delete"), std::string::npos);
 
     frame->RunCommand(kit::kCloseJob);
     uitest::Pump();

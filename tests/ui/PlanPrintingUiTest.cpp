@@ -135,7 +135,8 @@ TEST_F(PlanPrintingUiTest, ThePlotParametersDialogRoundTripsEveryField)
     };
     for (const Refusal r :
          {Refusal{CPlotView::kPrintScale, "1:500"}, Refusal{CPlotView::kCutDecimals, "two"},
-          Refusal{CPlotView::kOriginEast, "12e"}}) {
+          Refusal{CPlotView::kOriginEast, "12e"}, Refusal{CPlotView::kPrintScale, "-5"},
+          Refusal{CPlotView::kPrintScale, "0"}, Refusal{CPlotView::kMarginLeft, "-3"}}) {
         const wxString before = Text(&dialog, r.id)->GetValue();
         Text(&dialog, r.id)->ChangeValue(r.text);
         EXPECT_FALSE(dialog.TransferDataFromWindow()) << r.text;
@@ -143,6 +144,10 @@ TEST_F(PlanPrintingUiTest, ThePlotParametersDialogRoundTripsEveryField)
         EXPECT_EQ(dialog.m_printScale, 2500) << r.text;
         Text(&dialog, r.id)->ChangeValue(before);
     }
+    Text(&dialog, CPlotView::kPrintScale)->ChangeValue("-5");
+    EXPECT_FALSE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(dialog.m_lastRefusal, "The print scale must be a whole number from 1 to 10000000.");
+    Text(&dialog, CPlotView::kPrintScale)->ChangeValue("2500");
     dialog.Hide();
 }
 
@@ -298,6 +303,51 @@ TEST_F(PlanPrintingUiTest, ThePrintoutPutsThePageInsideTheMarginsAndThePreviewSh
     for (auto node = wxTopLevelWindows.GetFirst(); node; node = node->GetNext())
         if (auto* frame = dynamic_cast<wxPreviewFrame*>(node->GetData())) frame->Close(true);
     uitest::Pump();
+}
+
+TEST_F(PlanPrintingUiTest, APrintWithoutAPlacedPlotWindowPrintsWhatTheScreenShows)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    job.m_plot.printScale = 1000;  // the job's scale would crop the field
+    job.m_plot.marginLeft = job.m_plot.marginRight = 10;
+    job.m_plot.marginTop = job.m_plot.marginBottom = 10;
+    wxWindow* win = view->GetWindow();
+    const wxSize size = win->GetClientSize();
+    auto shownContains = [&](const planview::PlotWindowRect& r) {
+        for (const wxPoint p : {wxPoint(0, 0), wxPoint(size.x, size.y)}) {
+            const planview::WorldPoint w = view->ScreenToWorld(p.x, p.y);
+            if (w.x < r.x - 1e-6 || w.x > r.x + r.width + 1e-6 || w.y < r.y - 1e-6 ||
+                w.y > r.y + r.height + 1e-6)
+                return false;
+        }
+        return true;
+    };
+    // The whole field on the screen: the whole field on the page.
+    const planview::PlotWindowRect whole = planviewui::PrintWindowOf(*view, 210, 297);
+    EXPECT_TRUE(shownContains(whole));
+    EXPECT_GT(whole.width, job.m_points.GetMaxX() - job.m_points.GetMinX());
+    // Zoomed in on a corner, the page shows that corner, larger.
+    view->ZoomAtPoint(4.0, size.x / 4, size.y / 4);
+    uitest::Pump(std::chrono::milliseconds(100));
+    const planview::PlotWindowRect corner = planviewui::PrintWindowOf(*view, 210, 297);
+    EXPECT_TRUE(shownContains(corner));
+    EXPECT_LT(corner.width, whole.width / 3);
+
+    // The printed page has ink across its printable area, not a crop of it.
+    planviewui::CPlanPrintout printout(*view);
+    wxBitmap page;
+    ASSERT_TRUE(uitest::PrintFirstPageOnA4(printout, page));
+    const wxImage img = page.ConvertToImage();
+    int left = img.GetWidth(), right = 0;
+    for (int y = 0; y < img.GetHeight(); y += 3)
+        for (int x = 0; x < img.GetWidth(); x += 3)
+            if (img.GetRed(x, y) < 200 || img.GetGreen(x, y) < 200 || img.GetBlue(x, y) < 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(right - left, img.GetWidth() * 7 / 10);
 }
 
 TEST_F(PlanPrintingUiTest, TheBitmapCommandWritesTheImageAndWorldFileNamedInTheDialog)

@@ -222,8 +222,7 @@ TEST_F(PlanToolCommandsViewTest, SetCodeTakesTheCodeForOneOrEveryPointAndCancelC
     };
     for (const Case c : {Case{planviewui::CGpsCode::IDC_SINGLE, "FENCE", true},
                          Case{wxID_OK, "TREE", false}, Case{wxID_CANCEL, "", false}}) {
-        view->m_gpsPointCode = "old";
-        view->m_gpsSingleCode = !c.single;
+        view->GetGpsFix().SetPointCode("old", !c.single);
         WhenModal([&](wxDialog* d) {
             EXPECT_EQ(d->GetTitle(), "Set Code");
             Type(d, planviewui::CGpsCode::IDC_CODE, c.button == wxID_CANCEL ? "typed" : c.code);
@@ -231,14 +230,14 @@ TEST_F(PlanToolCommandsViewTest, SetCodeTakesTheCodeForOneOrEveryPointAndCancelC
             Press(d, c.button);
         });
         ASSERT_TRUE(view->RunViewCommand(CBrantlowView::kCmdGpsSetCode));
-        EXPECT_EQ(view->m_gpsPointCode, c.code) << c.button;
+        EXPECT_EQ(view->GetGpsFix().PointCode(), c.code) << c.button;
         if (c.button != wxID_CANCEL) {
-            EXPECT_EQ(view->m_gpsSingleCode, c.single) << c.button;
+            EXPECT_EQ(view->GetGpsFix().IsSingleCode(), c.single) << c.button;
         }
     }
-    EXPECT_FALSE(view->m_gpsAddPointRequest);
+    EXPECT_FALSE(view->GetGpsFix().IsNextPointRequested());
     ASSERT_TRUE(view->RunViewCommand(CBrantlowView::kCmdGpsAddPoint));
-    EXPECT_TRUE(view->m_gpsAddPointRequest);
+    EXPECT_TRUE(view->GetGpsFix().IsNextPointRequested());
 }
 
 TEST_F(PlanToolCommandsViewTest, OptionsOpensTheGeographicOptions)

@@ -6,6 +6,7 @@
 #include "tests/ui/PlanSampleViewTest.h"
 
 #include <gtest/gtest.h>
+#include <wx/menu.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "shell/ui/PointsView.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "shell/ui/kit/ProgressStatusBar.h"
+#include "shell/ui/kit/ShellIds.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
 #include "surface/ui/SurfaceCommands.h"
@@ -175,6 +177,83 @@ TEST_F(PlanToolsViewTest, DeleteRemovesASelectedPointAndThePointsPaneFollows)
     // The pane shows the record as deleted.
     EXPECT_NE(grid->GetTable()->GetValue(row, 0), wxString::Format("%d", number));
     EXPECT_TRUE(tools->m_selectedPointIndexes.empty());
+}
+
+TEST_F(PlanToolsViewTest, DeleteAfterThePointsTableWasShownRemovesThePolygonsPoints)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    CBrantlowDoc& job = *view->GetJob();
+    wxWindow* w = view->GetWindow();
+    // The user looked at the points table first: the Points pane is the
+    // pane shown last.
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    ASSERT_TRUE(frame->RunCommand(kit::kPointsTable));
+    uitest::Pump(std::chrono::milliseconds(100));
+    auto live = [&job] {
+        std::int32_t n = 0;
+        for (std::int32_t i = 0; i < job.m_points.GetCount(); ++i)
+            n += job.m_points.GetPointNumber(i) > 0 ? 1 : 0;
+        return n;
+    };
+    const std::int32_t before = live();
+    const double cx = (job.m_points.GetMinX() + job.m_points.GetMaxX()) / 2;
+    const double cy = (job.m_points.GetMinY() + job.m_points.GetMaxY()) / 2;
+    ASSERT_TRUE(frame->RunCommand(planview::cmd::kPointsSelectPolygon));
+    const double r = (job.m_points.GetMaxX() - job.m_points.GetMinX()) / 20;
+    for (auto [dx, dy] :
+         std::vector<std::pair<double, double>>{{-r, -r}, {r, -r}, {r, r}, {-r, r}}) {
+        const wxPoint p = At(view, cx + dx, cy + dy);
+        Mouse(w, wxEVT_MOTION, p, false);
+        Mouse(w, wxEVT_LEFT_DOWN, p, true);
+        Mouse(w, wxEVT_LEFT_UP, p, false);
+    }
+    m_prompt->Script(platform::Answer::Ok);
+    Key(w, WXK_RETURN);
+    EXPECT_TRUE(m_prompt->Saw("Hit delete key to delete points - escape to cancel"));
+    const std::size_t chosen = view->GetTools()->m_selectedPointIndexes.size();
+    ASSERT_GT(chosen, 2u);
+    std::vector<std::int32_t> numbers;
+    for (std::int32_t record : view->GetTools()->m_selectedPointIndexes)
+        numbers.push_back(job.m_points.GetPointNumber(record));
+
+    m_prompt->Script(platform::Answer::Ok);
+    Key(w, WXK_DELETE);
+    uitest::Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(m_prompt->Saw("Deleting " + std::to_string(chosen) + " points."));
+    for (std::int32_t number : numbers) EXPECT_LT(job.m_points.FindPoint(number), 0) << number;
+    EXPECT_EQ(live(), before - static_cast<std::int32_t>(chosen));
+    EXPECT_TRUE(job.IsModified());
+}
+
+TEST_F(PlanToolsViewTest, TheContextMenuOpensWhereTheRightButtonWasReleased)
+{
+    CBrantlowView* view = OpenSample();
+    ASSERT_NE(view, nullptr);
+    wxWindow* w = view->GetWindow();
+    std::vector<wxPoint> shownAt;
+    std::vector<std::string> items;
+    CBrantlowView::SetContextMenuRunnerForTesting([&](wxMenu& menu, const wxPoint& at) {
+        shownAt.push_back(at);
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            items.push_back(item->GetItemLabelText().utf8_string());
+        return wxID_NONE;
+    });
+    for (const wxPoint p : {wxPoint(420, 310), wxPoint(150, 90)}) {
+        Mouse(w, wxEVT_MOTION, p, false);
+        wxMouseEvent down(wxEVT_RIGHT_DOWN), up(wxEVT_RIGHT_UP);
+        for (wxMouseEvent* e : {&down, &up}) {
+            e->SetPosition(p);
+            e->SetEventObject(w);
+            w->ProcessWindowEvent(*e);
+        }
+    }
+    CBrantlowView::SetContextMenuRunnerForTesting(nullptr);
+    ASSERT_EQ(shownAt.size(), 2u);
+    EXPECT_EQ(shownAt[0], wxPoint(420, 310));
+    EXPECT_EQ(shownAt[1], wxPoint(150, 90));
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0], "Delete Selected Points");
 }
 
 TEST_F(PlanToolsViewTest, EveryCommandOfTheMapIsAnsweredOrDisabled)

@@ -19,6 +19,7 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -403,36 +404,57 @@ TEST(RibbonUi, JobFormScreenshotAtTheDefaultSize)
     Close(h);
 }
 
-// The domain commands that have one show the program's own drawn icon, at
-// every size the display modes ask and in the tint of their panel; the rest
-// keep letter badges.
-TEST(RibbonUi, DomainCommandsShowTheProgramsOwnIcons)
+// Every command of the ribbon, the quick-access bar and the application
+// menu shows a real icon (the desktop theme's, or the program's own), drawn
+// at every size the display modes ask; no letter badge, and no two commands
+// with one picture.
+TEST(RibbonUi, EveryCommandHasAnIconOfItsOwnAtEveryRibbonSize)
 {
-    std::set<std::string> icons;
-    for (const auto& category : shell::JobForm())
-        for (const auto& panel : category.panels)
-            for (const auto& e : panel.elements)
-                if (e.image.rfind(shell::kProgramIconPrefix, 0) == 0) icons.insert(e.image);
-    EXPECT_GE(icons.size(), 25u);
-    for (const std::string& image : icons) {
+    std::map<int, std::string> imageOf;
+    auto take = [&](int id, const std::string& label, const std::string& image) {
+        SCOPED_TRACE(std::to_string(id) + " " + label);
+        EXPECT_FALSE(image.empty());
+        auto [it, added] = imageOf.emplace(id, image);
+        EXPECT_EQ(it->second, image) << "one command, one icon";
+    };
+    for (bool job : {false, true})
+        for (const auto& category : shell::Form(job))
+            for (const auto& panel : category.panels)
+                for (const auto& e : panel.elements)
+                    if (e.kind != shell::ElementKind::ComboBox) take(e.id, e.label, e.image);
+    for (const auto& item : shell::ApplicationMenu())
+        if (item.kind == shell::AppMenuKind::Item || item.kind == shell::AppMenuKind::BottomButton)
+            take(item.id, item.label, item.image);
+    std::map<std::string, int> commandOf;
+    for (const auto& [id, image] : imageOf) {
+        auto [it, added] = commandOf.emplace(image, id);
+        EXPECT_TRUE(added) << image << " is the icon of " << it->second << " and " << id;
+    }
+    // The ribbon's sizes: small and large in every display mode.
+    std::set<int> sizes;
+    for (int mode = 0; mode < 3; ++mode)
+        for (int base : {16, 32}) sizes.insert(shell::ScaleFontHeight(base, mode));
+    EXPECT_EQ(sizes, (std::set<int>{16, 19, 22, 32, 38, 44}));
+    std::map<std::string, std::string> pictures;  // the 32-pixel drawing of each
+    for (const auto& [image, id] : commandOf) {
         SCOPED_TRACE(image);
-        for (int size : {16, 32, shell::ScaleFontHeight(32, 1)}) {
-            const wxImage icon = shellui::ElementIcon(image, "Xy", size, 0).ConvertToImage();
-            const wxImage badge = shellui::ElementIcon("", "Xy", size, 0).ConvertToImage();
+        for (int size : sizes) {
+            const wxBitmap bmp = shellui::ResolvedIcon(image, size);
+            ASSERT_TRUE(bmp.IsOk()) << "no such icon at " << size;
+            const wxImage icon = bmp.ConvertToImage();
             ASSERT_EQ(icon.GetWidth(), size);
             ASSERT_EQ(icon.GetHeight(), size);
-            // Not the badge the label would give: the file was found and drawn.
-            int differing = 0;
+            // Something is drawn: a part of the square is opaque ink.
+            int ink = 0;
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x)
-                    if (icon.GetRed(x, y) != badge.GetRed(x, y) ||
-                        icon.GetAlpha(x, y) != badge.GetAlpha(x, y))
-                        ++differing;
-            EXPECT_GT(differing, size * size / 20);
-            // The tile's middle-left edge carries the panel's tint, as badges do.
-            const int m = size / 2;
-            EXPECT_EQ(icon.GetBlue(2 + size / 16, m) > icon.GetRed(2 + size / 16, m),
-                      badge.GetBlue(2 + size / 16, m) > badge.GetRed(2 + size / 16, m));
+                    if (!icon.HasAlpha() || icon.GetAlpha(x, y) > 128) ++ink;
+            EXPECT_GT(ink, size * size / 40) << size;
+            if (size == 32) {
+                const std::string data(reinterpret_cast<const char*>(icon.GetData()), 32 * 32 * 3);
+                auto [it, added] = pictures.emplace(data, image);
+                EXPECT_TRUE(added) << image << " looks like " << it->second;
+            }
         }
     }
 }

@@ -196,6 +196,43 @@ TEST_F(ShapefileDialogsTest, EsriExportWritesTheTickedKindsAndAsksBeforeReplacin
     EXPECT_EQ(fs::last_write_time(m_dir + "/field.shp_ptz.shp"), before);
 }
 
+TEST_F(ShapefileDialogsTest, OkWithoutAFileOrWithoutAKindSaysWhatIsMissingAndWritesNothing)
+{
+    Add(1, 330010, 6250010, 11);
+    CExportEsriShp dialog(m_doc.get(), nullptr);
+    std::vector<bool> openAfter;
+    dialog.CallAfter([&] {
+        uitest::Pump();
+        importuitest::Robot::Press(dialog.FindWindow(wxID_OK));  // nothing ticked
+        openAfter.push_back(dialog.IsModal());
+        dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportEsriShp::IDC_POINTS))->SetValue(true);
+        importuitest::Robot::Press(dialog.FindWindow(wxID_OK));  // no file
+        openAfter.push_back(dialog.IsModal());
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL_RESULT);
+    EXPECT_EQ(openAfter, (std::vector<bool>{true, true}));
+    EXPECT_EQ(
+        m_prompt->Texts(),
+        (std::vector<std::string>{"Tick what to export: points, strings, triangles or contours.",
+                                  "Choose the file to export to: type its name or press Browse."}));
+    EXPECT_FALSE(m_prompt->Saw("Following files created"));
+
+    // The Smart Level export names its file button for what it does.
+    CExportShapeSmartLevel smart(m_doc.get(), nullptr);
+    EXPECT_EQ(smart.FindWindow(CExportShapeSmartLevel::IDC_FILE_BUTTON)->GetLabel(), "Browse...");
+    bool smartOpen = false;
+    smart.CallAfter([&] {
+        uitest::Pump();
+        importuitest::Robot::Press(smart.FindWindow(wxID_OK));
+        smartOpen = smart.IsModal();
+        smart.EndModal(wxID_CANCEL);
+    });
+    smart.DoModal();
+    EXPECT_TRUE(smartOpen);
+    EXPECT_EQ(m_prompt->LastText(), "Choose the file to export to: type its name or press Browse.");
+}
+
 TEST_F(ShapefileDialogsTest, SmartLevelExportWritesTheGridAndKeepsATypedSize)
 {
     Add(1, 0, 0, 10, 11);

@@ -100,6 +100,13 @@ TEST_F(SharedDialogsTest, AllOrRangeChecksBothNumbers)
 TEST_F(SharedDialogsTest, AllOrRangeModalClosesOnlyWithGoodNumbers)
 {
     CAllOrRangeDlg dlg(m_frame);
+    // It says what it is for: the caption and a line above the choice.
+    EXPECT_EQ(dlg.GetTitle(), "Select Points to Import");
+    bool explained = false;
+    for (wxWindow* child : dlg.GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
+            explained = explained || text->GetLabel().StartsWith("Import every point");
+    EXPECT_TRUE(explained);
     dlg.CallAfter([&] {
         dlg.MinCtrl()->ChangeValue("0");
         dlg.OnOK();  // stays open with the message

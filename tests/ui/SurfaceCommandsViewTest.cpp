@@ -25,6 +25,8 @@
 
 #include <wx/combobox.h>
 #include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/NumberBoxes.h"
+#include "shell/ui/kit/ProgressStatusBar.h"
 #include "planview/ContourDrawing.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
@@ -89,6 +91,7 @@ TEST_F(SurfaceCommandsViewTest, TheFirstPassAfterAnImportFormsTheSurfaceAndDraws
         ++imports;
         return 1;
     });
+    const int changesBefore = wxGetApp().GetMainFrame()->GetStatusBar().MessageChanges();
     wxDocument* document = wxGetApp().OpenDocumentFile(path);
     ASSERT_NE(document, nullptr) << m_prompt->LastText();
     auto* view = dynamic_cast<CBrantlowView*>(document->GetFirstView());
@@ -98,6 +101,11 @@ TEST_F(SurfaceCommandsViewTest, TheFirstPassAfterAnImportFormsTheSurfaceAndDraws
     EXPECT_EQ(imports, 1);
 
     CBrantlowDoc& job = static_cast<CBrantlowDocument*>(document)->GetJob();
+    // Forming the sample's 21,000 points showed its progress on the status
+    // line, and the line is empty again afterwards.
+    CProgressStatusBar1& bar = wxGetApp().GetMainFrame()->GetStatusBar();
+    EXPECT_GT(bar.MessageChanges() - changesBefore, 2);
+    EXPECT_TRUE(kit::Trimmed(bar.GetMessageText()).empty()) << bar.GetMessageText();
     CSurfaceParamsList* list = surface::GetSurfaceList(job);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), 1);

@@ -37,6 +37,7 @@
 #include "surface/ui/SurfaceColorsPage.h"
 #include "surface/ui/SurfaceDialogCommands.h"
 #include "surface/ui/SurfaceElevationDlg.h"
+#include "surface/ShadeBands.h"
 #include "surface/ui/SurfacePage.h"
 #include "surface/ui/SurfaceParamsAddDlg.h"
 #include "surface/ui/SurfacePointSelPage.h"
@@ -465,6 +466,36 @@ TEST_F(SurfaceSheetTest, ColourBandsStartFromTheHeightsAndAreStoredOnOk)
     EXPECT_TRUE(s.GetBumpMap());
     EXPECT_DOUBLE_EQ(s.GetBumpScale(), 25.0);
     EXPECT_TRUE(m_list->IsModified());
+}
+
+TEST_F(SurfaceSheetTest, OkWithABadIntervalStaysOpenAndShadeByColorSaysWhyItShowsNothing)
+{
+    CModePropertySheet& sheet = Open(0);
+    CSurfPge& page = *sheet.GetSurfacePage();
+    ASSERT_TRUE(page.IsInitialised());
+    // A negative minor contour interval keeps the sheet open on its page,
+    // with the field and its range named; nothing is applied.
+    page.Edit(230)->ChangeValue("-0.5");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    sheet.ProcessWindowEvent(ok);
+    EXPECT_EQ(sheet.GetReturnCode(), 0) << "the sheet did not close";
+    EXPECT_EQ(m_prompt->LastText(),
+              "The minor contour interval must be a number greater than 0 and at most 10000.");
+    EXPECT_NE(m_list->PeekAt(0)->GetContourInterval(0), -0.5);
+    page.Edit(230)->ChangeValue("0.25");
+
+    // "Shade by color" on a fresh surface, whose triangles no grade shading
+    // has coloured: the user is told why the plan shows no shading and how
+    // to give the triangles colours.
+    sheet.ShowPage(2);
+    CSurfaceColorsParameters& colours = *sheet.GetColoursPage();
+    colours.ShowColoursCtrl()->SetValue(true);
+    colours.ModeCtrl(1)->SetValue(true);
+    sheet.ProcessWindowEvent(ok);
+    EXPECT_EQ(sheet.GetReturnCode(), wxID_OK);
+    sheet.FinishOk();
+    EXPECT_EQ(m_list->PeekAt(0)->GetShadingMode(), 1);
+    EXPECT_EQ(m_prompt->LastText(), surface::kNoTriangleColours);
 }
 
 TEST_F(SurfaceSheetTest, ColoursAndHeightsKeptPerSurfaceNumber)

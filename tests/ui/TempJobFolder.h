@@ -75,13 +75,14 @@ public:
         return doc;
     }
 
-    // The bundled sample survey saved in a new job, as an import leaves it
-    // (points only); its path.
-    std::string SampleJob(const std::string& name = "sample.qrvdat") const
+    // A bundled sample survey (samples/) saved in a new job, as an import
+    // leaves it (points only); its path.
+    std::string SampleJob(const std::string& name = "sample.qrvdat",
+                          const std::string& survey = "sample-survey.csv") const
     {
         const std::string path = Path(name);
-        const std::filesystem::path csv = std::filesystem::path(BRANTLOW_TEST_DATA) / ".." / ".." /
-                                          "samples" / "sample-survey.csv";
+        const std::filesystem::path csv =
+            std::filesystem::path(BRANTLOW_TEST_DATA) / ".." / ".." / "samples" / survey;
         std::ifstream in(csv);
         CBrantlowDoc doc;
         EXPECT_TRUE(doc.OnOpenDocument(path));

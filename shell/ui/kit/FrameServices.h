@@ -70,6 +70,20 @@ public:
     // ---- GPS -------------------------------------------------------------------------
     // Docks the GPS feedback pane at the bottom and shows it.
     virtual void ShowGpsFeedbackPane() {}
+    // The receiver link (GPS Start/Stop): whether it runs, and its start.
+    virtual bool IsGpsRunning() const { return false; }
+    virtual void StartGps() {}
+    // The GPS pane in its stake-out layout, shown.
+    virtual void ShowStakeOutPane() {}
+    // The GPS pane's values of one fix (the position as the plan shows it).
+    virtual void ShowGpsPosition(double east, double north, double height, double hdop,
+                                 int satellites, const std::string& fixType)
+    {
+        (void)east, (void)north, (void)height, (void)hdop, (void)satellites, (void)fixType;
+    }
+    // The Tillvane pickup: 1 starts it, 0 ends it.
+    virtual void SetTillvanePickup(int on) { (void)on; }
+    virtual bool IsTillvanePickup() const { return false; }
 };
 
 // The running program's frame; null before it is made and after it has gone

@@ -41,6 +41,11 @@ CProgressStatusBar1::CProgressStatusBar1(wxWindow* parent, int displayMode)
     SetId(kit::kStatusBar);
     SetFieldsCount(kValuePanes + 2);
     SetBarFont();
+    ResetPanes();
+}
+
+void CProgressStatusBar1::ResetPanes()
+{
     m_strMessage = std::string(9, ' ');
     SetStatusText(wxString::FromUTF8(m_strMessage), 0);
     SetStatusText(wxString(), kGapField);
@@ -93,6 +98,7 @@ int CProgressStatusBar1::FieldWidth(int pane) const
 void CProgressStatusBar1::SetMessageText(const std::string& text)
 {
     m_strMessage = text;
+    ++m_messageChanges;
     SetStatusText(wxString::FromUTF8(text), 0);
     Update();
 }

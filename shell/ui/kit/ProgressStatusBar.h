@@ -18,10 +18,16 @@ public:
     // The progress and prompt line.
     void SetMessageText(const std::string& text);
     std::string GetMessageText() const { return m_strMessage; }
+    // How often the line has been set (a long work's reports count).
+    int MessageChanges() const { return m_messageChanges; }
 
     // Value pane 1..8; any other number does nothing.
     void SetPaneText(int pane, const std::string& text);
     std::string GetPaneText(int pane) const;
+
+    // The bar as it starts, without a job: the message line empty and the
+    // value panes showing their first texts (a closed job's readouts go).
+    void ResetPanes();
 
     // The bar's font from the menu font, scaled by the display mode.
     void SetBarFont();
@@ -39,5 +45,6 @@ private:
     int m_fontHeight = 0;
     wxFont m_font;
     std::string m_strMessage;
+    int m_messageChanges = 0;
     std::array<int, kValuePanes + 1> m_widths{};
 };

@@ -85,7 +85,8 @@ int CAskQuestion::DoModal()
 
 // ---- CAllOrRangeDlg -------------------------------------------------------------------
 
-CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Select ")
+CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Select Points to Import")
 {
     m_pAll =
         new wxRadioButton(this, 1360, "All Points", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
@@ -110,8 +111,14 @@ CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "S
     buttons->Add(m_pOk, 0, wxALL, 6);
     buttons->Add(cancel, 0, wxALL, 6);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    // What the choice is for: the box follows every import of a file with
+    // point numbers.
+    sizer->Add(new wxStaticText(this, wxID_ANY,
+                                "Import every point of the file, or only the points\n"
+                                "whose numbers lie from Min to Max."),
+               0, wxLEFT | wxRIGHT | wxTOP, 10);
     sizer->Add(grid, 0, wxALL, 10);
-    sizer->Add(buttons, 0, wxALIGN_CENTER);
+    sizer->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 6);
     SetSizerAndFit(sizer);
 
     Bind(
