@@ -22,13 +22,13 @@ namespace reports {
 struct ColourLegend {
     std::vector<double> thresholds;
     std::vector<std::uint32_t> colours;
-    // A legend of one colour (the settings' bands never chosen are all black)
-    // shows no cut or fill: the reports' own bands are drawn instead.
+    // The settings' bands never given colours are all black, which would
+    // show no cut or fill: the reports' own bands are drawn instead.
     bool Usable() const
     {
         if (thresholds.empty() || thresholds.size() != colours.size()) return false;
         for (std::uint32_t c : colours)
-            if (c != colours.front()) return true;
+            if (c != 0) return true;
         return false;
     }
 };
