@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 # The engine tests that run worker threads: progress workers, the LP run,
 # forming, thinning, the shared pieces they report through, and the serial
 # ports with their reader threads.
-TSAN_TESTS ?= Progress*:*Worker*:*Thread*:Messenger*:SharedMem*:CalcMsg*:Prompt*:Settings*:SurfaceForming*:FormTri*:MinDistThinning*:*Lp*:*LP*:*Solver*:*Grading*:Queue*:Serial*:ReceiverLink*:HeightOutput*
+TSAN_TESTS ?= PipeGrade*:Progress*:*Worker*:*Thread*:Messenger*:SharedMem*:CalcMsg*:Prompt*:Settings*:SurfaceForming*:FormTri*:MinDistThinning*:*Lp*:*LP*:*Solver*:*Grading*:Queue*:Serial*:ReceiverLink*:HeightOutput*
 
 .PHONY: all deps configure build run test bench bench-compare test-asan test-tsan fuzz check-layers build-time clean
 

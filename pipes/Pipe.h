@@ -32,6 +32,7 @@
 //   v11: extra area.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -252,6 +253,26 @@ public:
     // The sampling step of a length unit: 10 for metres (0), else 30.
     static double SampleStep(int lengthUnit) { return lengthUnit == 0 ? 10.0 : 30.0; }
 
+    // ---- measures of the design (PipeFlow.cpp) ---------------------------------------
+    // The first design height; kNoValue without one.
+    double GetStartDesignHeight() const;
+    // The min depth when its constraint is on, else kNoValue.
+    double GetMinDepthIfSet() const;
+    double GetIdealDepth() const { return idealDepth; }
+    // Mean of natural less design height at a hundred steps along the pipe
+    // (or between two chainages), over the steps where both are known; 0
+    // for a length below 0.001 or no such step.
+    double GetMeanDepth() const;
+    double GetMeanDepthBetween(double from, double to) const;
+    // Grades as rise over run. The least segment grade of the design nodes
+    // (1e10 when every pair is closer than 0.001; 0 with fewer than two).
+    double GetMinDesignGrade() const;
+    // First to last node; 0 with fewer than two or no run between them.
+    double GetDesignGrade() const;
+    // Between two chainages held to the nodes' span: 999 when that span is
+    // below 0.001 or the upper height is missing, 0 when the lower is.
+    double GetDesignGradeBetween(double from, double to) const;
+
     // ---- drawing on the plan (PipeDrawing.cpp) ---------------------------------------
     // The pipe on the screen, world to DIPs through `toDips`: its line in its
     // kind's colour (dashed 5 on 2 off when selected) or in the colours of
@@ -394,6 +415,16 @@ public:
     float catchmentOpacity = 0.5f;
     double coefficient = 0;
     double extraArea = 0;  // square job units
+    // The pipe's identity in this program run (a grade design finds the pipe
+    // it ran by it); not stored.
+    std::uint64_t serial = NewSerial();
+
+private:
+    static std::uint64_t NewSerial()
+    {
+        static std::atomic<std::uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
 };
 
 }  // namespace pipes

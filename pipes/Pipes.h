@@ -287,6 +287,35 @@ public:
     // `parent`); kNoValue without a parent or a crossing near the outlet.
     double GetOutletHeight(const CPipe& pipe, std::string& parent);
 
+    // ---- flow and sizes (PipeFlow.cpp) --------------------------------------------
+    // The full pipe at a chainage of the current pipe for a drainage
+    // coefficient `rate` (inches, or millimetres, a day): the current pipe's
+    // catchment and extra area and, for each pipe joining it upstream of the
+    // chainage, that pipe's upstream area and extra area, on the current
+    // pipe's minimum grade value. Diameter in inches (whole millimetres),
+    // flow in cubic feet (metres) and velocity in feet (metres) a second.
+    // False, the outputs untouched, without a current pipe or when its
+    // minimum grade is not above 0.
+    bool GetFlowAt(const CBrantlowDoc& doc, double rate, double chainage, double& diameter,
+                   double& flow, double& velocity);
+    // The current pipe's runs between its joins, each with the diameter at
+    // its outlet end (0 where there is none), appended to the arrays and
+    // stored as the pipe's flow runs (red every third from the first, else
+    // green).
+    void CalculateDiameterRuns(const CBrantlowDoc& doc, double rate, std::vector<double>& lengths,
+                               std::vector<double>& diameters);
+    // Every pipe's size runs from its flow runs: the smallest job size
+    // strictly larger than the run's diameter (the first of equals; the
+    // run's own diameter and colour 0 when none is larger), neighbours
+    // within 1 of each other's size merged. Without sizes it tells the user
+    // and answers false.
+    bool RoundToPipeSizes();
+    // Length-weighted mean depth and design grade of the size's runs (each
+    // pipe's first run of that size); 0 for an index outside the sizes or a
+    // size no run uses. Grades beyond 900 in size count for nothing.
+    double GetSizeMeanDepth(int index) const;
+    double GetSizeMeanGrade(int index) const;
+
     // ---- editing on the plan (PipeEditing.cpp) ------------------------------------
     // A pipe from an entered polyline: named "pipe_%d" by its index, its
     // kind's defaults, vertices nearer than 0.005 merged, reversed when asked,

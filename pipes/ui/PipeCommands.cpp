@@ -2,19 +2,29 @@
 
 #include <wx/app.h>
 #include <wx/docview.h>
+#include <wx/filedlg.h>
 
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
+#include "pipes/PipeGradeDesign.h"
+#include "pipes/PipeJobCommands.h"
 #include "pipes/PipeJobParts.h"
 #include "pipes/PipePlanObjects.h"
 #include "pipes/Pipes.h"
 #include "pipes/ui/LateralPipeCopy.h"
 #include "pipes/ui/PipeDefaultsDlg.h"
+#include "pipes/ui/PipeDesignRunner.h"
+#include "pipes/ui/PipeJobDialogs.h"
 #include "planview/PlanCommandMap.h"
 #include "planview/PlanTools.h"
 #include "planview/ui/BrantlowView.h"
 #include "planview/ui/TrimExtend.h"
+#include "platform/Prompt.h"
+#include "reports/ReportFile.h"
+#include "reports/ReportShell.h"
 #include "shell/ui/kit/CommandRegistry.h"
+#include "shell/ui/kit/FrameServices.h"
+#include "surface/SurfaceServices.h"
 
 using planviewui::PlanViewOf;
 using Groups = pipes::CPipes::DefaultGroups;
@@ -155,10 +165,127 @@ wxWindow* DialogParent()
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
+CsvPathChooser& Chooser()
+{
+    static CsvPathChooser chooser;
+    return chooser;
+}
+
+std::string ChooseCsvPath(wxWindow* parent)
+{
+    if (Chooser()) return Chooser()(parent);
+    wxFileDialog dialog(parent, "Save As", "", "*.csv", pipes::kCsvFilter,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return "";
+    return dialog.GetPath().utf8_string();
+}
+
+bool HasNetwork(const kit::Context& c, int)
+{
+    return NetworkOf(c) != nullptr;
+}
+
+// The commands on the whole network.
+void RegisterNetworkCommands()
+{
+    kit::Register(
+        kCommandParams,
+        [](const kit::Context& c, int) {
+            pipes::CPipes* network = NetworkOf(c);
+            if (!network) return;
+            CPipeViewParams dialog(c.frame);
+            dialog.m_displayNames = network->displayNames;
+            dialog.m_centreLateralNames = network->centreLateralNames;
+            dialog.m_showDiameters = network->showDiameters;
+            if (RunDialog(dialog) != wxID_OK) return;
+            network->displayNames = dialog.m_displayNames != 0;
+            network->centreLateralNames = dialog.m_centreLateralNames != 0;
+            network->showDiameters = dialog.m_showDiameters != 0;
+            Changed(c);
+        },
+        HasNetwork);
+    kit::Register(
+        kCommandStringsToPipes,
+        [](const kit::Context& c, int) {
+            pipes::CPipes* network = NetworkWithView(c);
+            if (!network || !network->GetView()) return;
+            if (pipes::StringsToPipes(c.document->GetJob(), *network) > 0) Changed(c);
+        },
+        HasPlanPipes);
+    kit::Register(
+        kCommandRecalculateAll,
+        [](const kit::Context& c, int) {
+            pipes::CPipes* network = NetworkWithView(c);
+            if (!network || !c.document) return;
+            pipes::CPipeGradeDesign& design = PipeDesignOf(*c.document);
+            // One Recalculate All at a time: a second click while it works
+            // changes nothing.
+            if (IsPipeDesignBusy(*c.document)) return;
+            design.RecalculateAll();
+            DrivePipeDesign(*c.document);
+        },
+        HasNetwork);
+    kit::Register(
+        kCommandCatchment,
+        [](const kit::Context& c, int) {
+            pipes::CPipes* network = NetworkOf(c);
+            if (!network) return;
+            if (!PlanViewOf(c)) {
+                platform::CurrentPrompt().Message(pipes::kNoPlanView);
+                return;
+            }
+            if (pipes::AssignPointCatchment(c.document->GetJob(), *network)) Changed(c);
+        },
+        HasNetwork);
+    kit::Register(
+        kCommandCalcDiameter,
+        [](const kit::Context& c, int) {
+            if (!NetworkWithView(c)) return;
+            CCalculatePipeDiameter dialog(c.document->GetJob(), c.frame);
+            RunDialog(dialog);
+            Changed(c);
+        },
+        HasNetwork);
+    kit::Register(
+        kCommandDepthSurface,
+        [](const kit::Context& c, int) {
+            if (!NetworkOf(c)) return;
+            CPipesDesignSurface dialog(c.frame);
+            if (RunDialog(dialog) != wxID_OK) return;
+            CBrantlowDoc& job = c.document->GetJob();
+            CDocumentPlanViews* views = surface::GetDocumentPlanViews();
+            CSurfaceFormingView* view = views ? views->FindFirstPlanView(job) : nullptr;
+            pipes::MakePipeDepthSurface(job, view);
+            if (kit::IFrameServices* frame = kit::GetFrameServices()) frame->UpdateSurfaceCombo();
+            Changed(c);
+        },
+        HasNetwork);
+    kit::Register(
+        kCommandCsvReport,
+        [](const kit::Context& c, int) {
+            pipes::CPipes* network = NetworkOf(c);
+            if (!network) return;
+            const std::string chosen = ChooseCsvPath(c.frame);
+            if (chosen.empty()) return;
+            const std::string path = pipes::CsvReportPath(chosen);
+            reports::CReportFile writer;
+            writer.WriteCsv(pipes::PipeCsvLines(*network), path);
+            // A list that could not be written has been told, and is not opened.
+            if (!writer.m_bError) reports::OpenReport(path);
+        },
+        HasNetwork);
+}
+
 }  // namespace
+
+void SetCsvPathChooser(CsvPathChooser chooser)
+{
+    Chooser() = std::move(chooser);
+}
 
 void RegisterPipeCommands()
 {
+    RegisterNetworkCommands();
     pipes::RegisterPipePlanObjects();
     pipes::SetPipeDialogs({
         [](pipes::TrimMode& mode) {

@@ -4,13 +4,34 @@
 // the constraint and lock commands on the selected or on all pipes. The
 // registration also installs the pipes' plan drawing and mouse tools and
 // the dialogs of Trim Extend and Lateral Pipe Copy.
+//
+// The commands on the whole network: Params (33496), Strings to Pipes
+// (33529), Recalculate All (33466), Catchment (33491), Calc Diameter
+// (33492), Dsn Surface (33528) and the CSV Report (33467).
 #pragma once
+
+#include <functional>
+#include <string>
+
+class wxWindow;
 
 namespace pipesui {
 
 inline constexpr int kCommandPipeDefaults = 33463;
 inline constexpr int kCommandReverse = 33530;
+inline constexpr int kCommandRecalculateAll = 33466;
+inline constexpr int kCommandCatchment = 33491;
+inline constexpr int kCommandCalcDiameter = 33492;
+inline constexpr int kCommandParams = 33496;
+inline constexpr int kCommandCsvReport = 33467;
+inline constexpr int kCommandDepthSurface = 33528;
+inline constexpr int kCommandStringsToPipes = 33529;
 
 void RegisterPipeCommands();
+
+// Where the CSV Report asks for its file: a save dialog unless a test set
+// a chooser of its own (empty: cancelled). Null restores the dialog.
+using CsvPathChooser = std::function<std::string(wxWindow* parent)>;
+void SetCsvPathChooser(CsvPathChooser chooser);
 
 }  // namespace pipesui

@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 
 #include "core/PointDatabase.h"
 #include "pipes/Pipe.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceJobParts.h"
 #include "surface/SurfaceServices.h"
+#include "tests/pipes/PipeGradeNetwork.h"
 #include "tests/pipes/PipeTestSupport.h"
 #include "tests/surface/SurfaceJobTest.h"
 
@@ -259,21 +258,7 @@ TEST_F(PipeProfilesJob, FillingFromHeights)
 // it that leaves the surface at its far end.
 TEST_F(PipeProfilesJob, NaturalProfileAcrossTheSampleSurfaceIsItsHeightAtEverySample)
 {
-    std::ifstream csv(std::string(BRANTLOW_TEST_DATA) + "/../../samples/field.csv");
-    ASSERT_TRUE(csv);
-    std::string line;
-    while (std::getline(csv, line)) {
-        int number = 0;
-        double x = 0, y = 0, h = 0;
-        char code[16] = {};
-        if (std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%15s", &number, &x, &y, &h, code) != 5)
-            continue;
-        m_doc->AddPoint("0", number, x, y, static_cast<float>(h), code, "", 0, 0, 0, 1e15f, 0, 0,
-                        false);
-    }
-    m_doc->m_points.RebuildIndexes(nullptr);
-    CSurfaceServices services(*m_doc);
-    ASSERT_GE(services.FormNaturalSurface(), 0) << m_prompt->LastText();
+    ASSERT_GE(pipetest::LoadSampleField(*m_doc), 0) << m_prompt->LastText();
 
     CPipe p;
     ASSERT_TRUE(p.CreateFromHeights(*m_doc, {401300, 401700, 401900, 402300},

@@ -1,0 +1,191 @@
+// The pipe commands of the whole network run from the program's ribbon on
+// the sample job under Xvfb: Recalculate All, Dsn Surface, Calc Diameter,
+// Params, Catchment and the CSV Report, with screenshots.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+
+#include "document/BrantlowDoc.h"
+#include "document/ui/BrantlowDocument.h"
+#include "pipes/PipeGradeDesign.h"
+#include "pipes/PipeJobCommands.h"
+#include "pipes/PipeJobParts.h"
+#include "pipes/PipePlanObjects.h"
+#include "pipes/Pipes.h"
+#include "pipes/ui/PipeCommands.h"
+#include "pipes/ui/PipeDesignRunner.h"
+#include "pipes/ui/PipeJobDialogs.h"
+#include "planview/PlanTools.h"
+#include "planview/ui/BrantlowView.h"
+#include "reports/ReportShell.h"
+#include "shell/ui/BrantlowApp.h"
+#include "shell/ui/MainFrame.h"
+#include "surface/FormTri.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParams.h"
+#include "surface/SurfaceParamsList.h"
+#include "tests/pipes/PipeGradeNetwork.h"
+#include "tests/ui/DialogDriving.h"
+#include "tests/ui/PlanSampleViewTest.h"
+
+using pipes::CPipe;
+using pipes::CPipes;
+using uitest::Press;
+using uitest::WhenModal;
+
+namespace {
+
+class PipeJobCommandsUiTest : public PlanSampleViewTest {
+protected:
+    void BeforeStartUp() override { pipes::RegisterPipeJobParts(); }
+    void AfterStartUp() override { pipesui::RegisterPipeCommands(); }
+    void BeforeShutDown() override
+    {
+        pipesui::SetCsvPathChooser(nullptr);
+        reports::SetReportOpenerForTesting(nullptr);
+        pipes::UnregisterPipePlanObjects();
+        pipes::SetPipeDialogs({});
+    }
+
+    // The sample job with a network of `count` pipes laid over it, the
+    // network speaking to the plan view.
+    void Open(int count, int submains)
+    {
+        m_view = OpenSample();
+        ASSERT_NE(m_view, nullptr);
+        m_view->PrepareTools();
+        auto* objects = dynamic_cast<pipes::IPipePlanView*>(
+            m_view->GetTools()->GetObjects(planview::CPlanToolController::ObjectKind::Pipes));
+        ASSERT_NE(objects, nullptr);
+        Network().SetView(objects);
+        // The sample survey falls to the north-west: the main runs down its
+        // west side.
+        const CBrantlowDoc& job = *m_view->GetJob();
+        pipetest::NetworkBox box;
+        box.west = job.m_points.GetMinX() + 8;
+        box.east = job.m_points.GetMaxX() - 8;
+        box.south = job.m_points.GetMinY() + 8;
+        box.north = job.m_points.GetMaxY() - 8;
+        box.mainEast = false;
+        pipetest::LayGradeNetwork(Network(), count, submains, box);
+        ASSERT_EQ(Network().GetPipeCount(), count);
+        m_prompt->Clear();
+    }
+    CPipes& Network() { return *pipes::GetPipes(*m_view->GetJob()); }
+    CBrantlowDocument& Document() { return *m_view->GetDocument(); }
+    bool Run(int command) { return wxGetApp().GetMainFrame()->RunCommand(command); }
+    void Shot(const std::string& name)
+    {
+        m_view->InvalidateScene();
+        uitest::Pump(std::chrono::milliseconds(400));
+        EXPECT_TRUE(uitest::SaveWindowShot(m_view->GetWindow(), name));
+    }
+
+    CBrantlowView* m_view = nullptr;
+};
+
+TEST_F(PipeJobCommandsUiTest, RecalculateAllDesignsTheNetworkAndTheDepthSurfaceIsFormed)
+{
+    Open(20, 1);
+    Shot("PipeJob.undesigned");
+    ASSERT_TRUE(Run(pipesui::kCommandRecalculateAll));
+    EXPECT_TRUE(pipesui::IsPipeDesignBusy(Document()));
+    for (int i = 0; i < 1200 && pipesui::IsPipeDesignBusy(Document()); ++i)
+        uitest::Pump(std::chrono::milliseconds(50));
+    ASSERT_FALSE(pipesui::IsPipeDesignBusy(Document()));
+    for (int i = 0; i < Network().GetPipeCount(); ++i) {
+        EXPECT_TRUE(Network().GetPipe(i).solved) << i;
+        EXPECT_GT(Network().GetPipe(i).designHeights.size(), 1u) << i;
+    }
+    EXPECT_EQ(pipesui::PipeDesignOf(Document()).SolvedCount(), 20);
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_TRUE(m_prompt->Texts().empty()) << m_prompt->LastText();
+    Shot("PipeJob.designed");
+
+    // Dsn Surface: OK makes and forms "Pipe Depths".
+    WhenModal([](wxDialog* d) {
+        EXPECT_EQ(d->GetTitle(), pipesui::CPipesDesignSurface::kCaption);
+        d->EndModal(wxID_OK);
+    });
+    ASSERT_TRUE(Run(pipesui::kCommandDepthSurface));
+    CBrantlowDoc& job = *m_view->GetJob();
+    CSurfaceParamsList& list = *surface::GetSurfaceList(job);
+    const CSurfaceParams* depths = nullptr;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list.PeekAt(i)->GetName() == pipes::kDepthSurfaceName) depths = list.PeekAt(i);
+    ASSERT_NE(depths, nullptr);
+    EXPECT_EQ(depths->GetKind(), surface::kSurfaceDifference);
+    FormTri& model = *surface::GetWorkingModel(job);
+    EXPECT_EQ(model.GetModelNumber(), depths->GetNumber());
+    EXPECT_GT(model.GetTriangleCount(), 100);
+    EXPECT_EQ(m_view->GetCurrentSurfaceNumber(), depths->GetNumber());
+    Shot("PipeJob.depthSurface");
+}
+
+TEST_F(PipeJobCommandsUiTest, DiameterParamsCatchmentAndCsvFromTheRibbon)
+{
+    Open(8, 1);
+    // Catchment gives every pipe cells of the sample's surface.
+    ASSERT_TRUE(Run(pipesui::kCommandCatchment));
+    double total = 0;
+    for (const auto& p : Network().pipes) total += p->GetCatchmentArea();
+    EXPECT_GT(total, 0);
+    EXPECT_LT(
+        total,
+        (m_view->GetJob()->m_points.GetMaxX() - m_view->GetJob()->m_points.GetMinX() + 100) *
+            (m_view->GetJob()->m_points.GetMaxY() - m_view->GetJob()->m_points.GetMinY() + 100));
+
+    // Calc Diameter: the current pipe loads; Calculate and Set All with a
+    // coefficient of 12 mm stores every pipe's size and the coefficient.
+    Network().currentIndex = 2;
+    WhenModal([this](wxDialog* d) {
+        EXPECT_EQ(d->GetTitle(), pipesui::CCalculatePipeDiameter::kCaption);
+        auto* combo =
+            dynamic_cast<wxChoice*>(d->FindWindow(pipesui::CCalculatePipeDiameter::IDC_PIPE));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->GetSelection(), 2);
+        EXPECT_EQ(combo->GetCount(), 8u);
+        uitest::Type(d, pipesui::CCalculatePipeDiameter::IDC_COEFFICIENT, "12");
+        Press(d, pipesui::CCalculatePipeDiameter::IDC_ALL);
+        EXPECT_TRUE(uitest::SaveWindowShot(d, "PipeJob.diameter"));
+        d->EndModal(wxID_CANCEL);
+    });
+    ASSERT_TRUE(Run(pipesui::kCommandCalcDiameter));
+    EXPECT_EQ(Network().GetDrainageCoefficient(), 12);
+    EXPECT_EQ(m_prompt->LastText(), pipesui::kDiameterDone);
+    EXPECT_EQ(Network().currentIndex, 7);
+    for (const auto& p : Network().pipes) {
+        EXPECT_GT(p->diameter, 0) << p->name;
+        EXPECT_GT(p->fullFlow, 0) << p->name;
+    }
+
+    // Params: the three switches.
+    WhenModal([](wxDialog* d) {
+        EXPECT_EQ(d->GetTitle(), pipesui::CPipeViewParams::kCaption);
+        uitest::Tick(*d, pipesui::CPipeViewParams::IDC_NAMES);
+        uitest::Tick(*d, pipesui::CPipeViewParams::IDC_DIAMETERS);
+        Press(d, wxID_OK);
+    });
+    ASSERT_TRUE(Run(pipesui::kCommandParams));
+    EXPECT_TRUE(Network().displayNames);
+    EXPECT_FALSE(Network().centreLateralNames);
+    EXPECT_TRUE(Network().showDiameters);
+
+    // The CSV list goes where the user chose, with ".csv" added, and opens.
+    const std::string chosen = m_jobs.Path("pipes");
+    pipesui::SetCsvPathChooser([&](wxWindow*) { return chosen; });
+    std::string opened;
+    reports::SetReportOpenerForTesting([&](const std::string& path) { opened = path; });
+    ASSERT_TRUE(Run(pipesui::kCommandCsvReport));
+    EXPECT_EQ(opened, chosen + ".csv");
+    std::ifstream csv(chosen + ".csv", std::ios::binary);
+    std::stringstream text;
+    text << csv.rdbuf();
+    EXPECT_EQ(text.str().rfind("type,name,length\r\nMain\r\n,pipe_0,", 0), 0u) << text.str();
+}
+
+}  // namespace
