@@ -41,7 +41,11 @@ Style StyleOf(FieldTarget target)
     case FieldTarget::Picture:
         return {2, 2, 2, 4, false, 6, false, 1, 1, 12, 10, 12};
     case FieldTarget::Paper:
-        return {2, 3, 3, 8, true, 8, true, 3, 3, 36, 30, 36};
+        // A page is drawn in points, not in a printer's pixels: the arrows
+        // and labels take the screen's sizes, so that the page shows the
+        // field as the screen does (three times the screen's sizes made a
+        // bearing arrow two inches long and its "X" half an inch tall).
+        return {2, 3, 3, 4, true, 6, true, 1, 1, 12, 10, 12};
     case FieldTarget::View:
     default:
         return {2, 1, 2, 4, false, 6, false, 1, 1, 12, 10, 12};

@@ -27,7 +27,7 @@ struct GradeStrings;
 enum class FieldTarget {
     View,     // the plan view's window (and its scene cache)
     Picture,  // another drawing of the plan (report images)
-    Paper,    // a printed or plotted page, in tenths of a millimetre
+    Paper,    // a printed or plotted page, in points
 };
 
 // The colours of the field's drawing (COLORREF words), on every target.

@@ -268,14 +268,13 @@ bool CExportAGD::OnOK()
     if (m_options.coordinates == 0 || IsDitchAssist()) {
         if (!kit::ReadInteger(m_pZone, "UTM zone", m_options.utmZone, 1, 60)) return false;
     }
-    if (m_options.useGrid && !IsDitchAssist()) {
-        double d = 0;
-        if (!m_pDistance->GetValue().ToCDouble(&d) || !(d >= 0.01)) {
-            m_pDistance->SetFocus();
-            platform::CurrentPrompt().Message("Grid Distance must be a number of at least 0.01.");
-            return false;
-        }
-    }
+    // A grid with a distance that is no number, or below the least the grid
+    // takes, would leave the file without its grid.
+    double distance = 0;
+    if (m_options.useGrid && !IsDitchAssist() &&
+        !kit::ReadNumber(m_pDistance, "grid distance", distance,
+                         kit::Between(exportfmt::kAgdGridMinimum, 100000)))
+        return false;
     kit::CoordinateStart choice = kit::StartingCoordinates(m_pDoc);
     choice.system =
         m_options.coordinates == 1 ? kit::CoordinateStart::kStatePlane : kit::CoordinateStart::kUtm;

@@ -147,7 +147,14 @@ void RunFormatCommand(int id, wxWindow* given, CBrantlowDocument& doc)
 int ImportPendingFile(wxWindow* parent, CBrantlowDocument& doc)
 {
     CPendingImport* pending = kit::GetPendingImport();
-    if (!pending) return 0;
+    if (!pending || !pending->Any()) return 0;
+    // The plan is drawn (empty) before the import's dialogs come up: the
+    // job's first paint drew nothing, and only what the dialogs uncover
+    // would be painted meanwhile.
+    if (parent) {
+        parent->Refresh(false);
+        parent->Update();
+    }
     wxWindow* frame = FrameOf(parent);
     import::PendingServices services;
     services.hasReader = [](int flag) {

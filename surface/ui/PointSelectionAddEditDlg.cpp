@@ -6,6 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "shell/ui/kit/NumberBoxes.h"
+
 CSurfPointSelAddEdit::CSurfPointSelAddEdit(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Add a Point Range")
 {
@@ -68,6 +70,12 @@ bool CSurfPointSelAddEdit::TransferDataFromWindow()
 
 void CSurfPointSelAddEdit::OnOkButton()
 {
+    // A point range's boxes hold point numbers: "12a" or "first" would
+    // quietly become another range.
+    int number = 0;
+    if (m_pointNumbers && (!kit::ReadInteger(m_pMin, "minimum point", number, 0, 99999999) ||
+                           !kit::ReadInteger(m_pMax, "maximum point", number, 0, 99999999)))
+        return;
     TransferDataFromWindow();
     if (IsModal())
         EndModal(wxID_OK);

@@ -1,6 +1,7 @@
 // "Add a Point Range": the minimum and maximum of a point or code range and
 // whether it includes or excludes. Enter moves to the next box; the OK
-// button reads the boxes and closes.
+// button reads the boxes and closes (for a point range only when both hold
+// a whole number of the point numbers' range).
 #pragma once
 
 #include <wx/dialog.h>
@@ -22,7 +23,8 @@ public:
 
     std::string m_min;
     std::string m_max;
-    int m_include = -1;  // 0 include, 1 exclude
+    int m_include = -1;           // 0 include, 1 exclude
+    bool m_pointNumbers = false;  // a point range, not a code range
     std::string m_title;
 
     wxTextCtrl* MinCtrl() const { return m_pMin; }

@@ -324,7 +324,9 @@ void CSurfaceColorsParameters::OnColorButton(int band)
 
 void CSurfaceColorsParameters::OnDefaults()
 {
-    TransferDataFromWindow();
+    // While the page opens its boxes are not filled yet: the members hold
+    // the surface's values.
+    if (m_initialised) TransferDataFromWindow();
     if (m_pList && m_pSheetNumber &&
         !(m_shadingMode == 2 || m_shadingMode == 4 || m_shadingMode == 5)) {
         if (CSurfaceParams* s = m_pList->GetSurface(*m_pSheetNumber)) {
@@ -354,7 +356,7 @@ void CSurfaceColorsParameters::OnSaveColors()
 
 void CSurfaceColorsParameters::OnRestoreColors()
 {
-    TransferDataFromWindow();
+    if (m_initialised) TransferDataFromWindow();
     const platform::Settings& settings = platform::CurrentSettings();
     const std::string section = Section();
     std::uint32_t sum = 0;

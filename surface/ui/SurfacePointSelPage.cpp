@@ -250,6 +250,7 @@ void CSurfPointSelPge::AddOrEdit(bool edit)
         if (edit && selected.size() == 1) {
             const int i = static_cast<int>(selected[0]);
             CSurfPointSelAddEdit dialog(this);
+            dialog.m_pointNumbers = points;
             dialog.SetTitle(points ? "Edit a Point Range" : "Edit a Code Range");
             if (points) {
                 dialog.m_min = std::to_string(s.GetPointRangeFrom(i));
@@ -278,6 +279,7 @@ void CSurfPointSelPge::AddOrEdit(bool edit)
         }
         if (!edit && (!selected.empty() || m_active[list])) {
             CSurfPointSelAddEdit dialog(this);
+            dialog.m_pointNumbers = points;
             dialog.SetTitle(points ? "Add a Point Range" : "Add a Code Range");
             dialog.m_include = 0;
             if (surfaceui::RunDialog(dialog) != wxID_OK) return;

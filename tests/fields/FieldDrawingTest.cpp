@@ -159,6 +159,20 @@ TEST_F(FieldDrawingTest, BearingArrowsAreFiftyLongAndFiveTimesThatWhileSelected)
     EXPECT_TRUE(Near(surface, px + 220, py - 10, colour::kArrowHandle));
     EXPECT_TRUE(Near(surface, px + 220, py + 10, colour::kArrowHandle));
     EXPECT_FALSE(Near(surface, px + 220, py - 20, colour::kArrowHandle));
+
+    // On a page (drawn in points) the arrows are as long as on the screen.
+    f.m_bearingDragSection = -1;
+    fields::FieldDrawOptions paper;
+    paper.target = fields::FieldTarget::Paper;
+    surface.Fill(0xFFFFFF);
+    {
+        platform::Canvas canvas(surface);
+        fields::DrawBearingArrow(canvas, f, Transform(), 0, paper);
+    }
+    EXPECT_TRUE(Near(surface, px + 40, py, colour::kArrow));
+    EXPECT_TRUE(Near(surface, px, py - 40, colour::kArrow));
+    EXPECT_FALSE(Near(surface, px + 100, py, colour::kArrow));
+    EXPECT_FALSE(Near(surface, px, py - 100, colour::kArrow));
 }
 
 TEST_F(FieldDrawingTest, AVertexSharedByThreeSectionsGetsOneHeightLabelPerSection)

@@ -234,7 +234,9 @@ TEST_F(PipeGradeRun, TheResultsGoToThePipeThatWasRun)
         const double depth = a.GetNaturalHeightAt(a.designChainages[i]) - a.designHeights[i];
         EXPECT_GE(depth, 0.5 - 1e-6);
         EXPECT_LE(depth, 2 + 1e-6);
-        if (i) EXPECT_GE(a.designHeights[i] - a.designHeights[i - 1], 0.01 - 1e-6);
+        if (i) {
+            EXPECT_GE(a.designHeights[i] - a.designHeights[i - 1], 0.01 - 1e-6);
+        }
     }
 
     // A pipe deleted while its run is in work: the results are dropped.

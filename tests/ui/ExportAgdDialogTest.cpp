@@ -173,6 +173,69 @@ TEST_F(ExportAgdDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpen)
         << m_prompt->LastText();
 }
 
+TEST_F(ExportAgdDialogTest, AZoneOrGridDistanceItCannotTakeKeepsTheDialogOpenAndSaysWhy)
+{
+    const std::string path = m_dir + "/refused.agd";
+    const std::string zoneMessage = "The UTM zone must be a whole number from 1 to 60.";
+    const std::string distanceMessage = "The grid distance must be a number from 0.01 to 100000.";
+    const struct {
+        const char* zone;
+        bool grid;
+        const char* distance;
+        std::string message;  // empty: written
+    } cases[] = {
+        {"55a", false, "", zoneMessage},
+        {"", false, "", zoneMessage},
+        {"61", false, "", zoneMessage},
+        {"55", true, "ten", distanceMessage},
+        {"55", true, "", distanceMessage},
+        {"55", true, "0.001", distanceMessage},
+        {"55", false, "ten", ""},  // the distance is not used without the grid
+        {"55", true, "5", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        m_prompt->Clear();
+        Dialog dialog(m_doc.get(), nullptr);
+        bool stillOpen = false;
+        dialog.CallAfter([&] {
+            uitest::Pump();
+            Text(dialog, Dialog::IDC_EXPORT_FILE)->ChangeValue(wxString::FromUTF8(path));
+            Text(dialog, Dialog::IDC_UTM_ZONE)->ChangeValue(c.zone);
+            Choose(dialog, c.grid ? Dialog::IDC_USE_GRID : Dialog::IDC_EXISTING_POINTS);
+            Text(dialog, Dialog::IDC_GRID_DISTANCE)->ChangeValue(c.distance);
+            Press(dialog, wxID_OK);
+            uitest::Pump();
+            stillOpen = dialog.IsShown();
+            if (stillOpen) Press(dialog, wxID_CANCEL);
+        });
+        dialog.DoModal();
+        if (c.message.empty()) {
+            EXPECT_FALSE(stillOpen) << c.zone << " " << c.distance;
+            EXPECT_TRUE(std::filesystem::exists(path)) << c.zone << " " << c.distance;
+        } else {
+            EXPECT_TRUE(stillOpen) << c.zone << " " << c.distance;
+            EXPECT_EQ(m_prompt->LastText(), c.message) << c.zone << " " << c.distance;
+            EXPECT_FALSE(std::filesystem::exists(path)) << c.zone << " " << c.distance;
+        }
+    }
+    // The Ditch Assist variant reads its zone the same way.
+    Dialog ditch(m_doc.get(), nullptr, Dialog::Mode::DitchAssist);
+    bool stillOpen = false;
+    ditch.CallAfter([&] {
+        uitest::Pump();
+        Text(ditch, Dialog::IDC_EXPORT_FILE)->ChangeValue(wxString::FromUTF8(path));
+        Text(ditch, Dialog::IDC_UTM_ZONE)->ChangeValue("zone 5");
+        Press(ditch, wxID_OK);
+        uitest::Pump();
+        stillOpen = ditch.IsShown();
+        Press(ditch, wxID_CANCEL);
+    });
+    EXPECT_EQ(ditch.DoModal(), IDCANCEL_RESULT);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(m_prompt->LastText(), zoneMessage);
+}
+
 TEST_F(ExportAgdDialogTest, TheDitchAssistVariantHidesWhatItsFileDoesNotUseAndWritesNothing)
 {
     const std::string path = m_dir + "/ditch.txt";

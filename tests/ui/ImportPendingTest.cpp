@@ -153,6 +153,32 @@ TEST_F(ImportPendingTest, CancelledWizardLeavesThePendingPathAndImportsNothing)
     EXPECT_TRUE(robot.Done());
     EXPECT_EQ(wxGetApp().m_pendingImport.path, csv);
     EXPECT_EQ(doc.GetJob().m_points.GetCount(), 0);
+
+    // The plan window the import runs over is painted whole before the
+    // wizard comes up, so that no part of it stays unpainted behind it.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "plan", wxDefaultPosition, wxSize(400, 300));
+    auto* plan = new wxWindow(frame, wxID_ANY);
+    int paints = 0, paintsAtWizard = -1;
+    plan->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+        wxPaintDC dc(plan);
+        ++paints;
+    });
+    frame->Show();
+    uitest::Pump();
+    const int before = paints;
+    wxGetApp().m_pendingImport.Raise(ImportKind::Csv, csv);
+    Robot again;
+    again.OnStep([&](CVariableAsciiStep& step) {
+        paintsAtWizard = paints;
+        Robot::Press(step.CancelButton());
+    });
+    again.Go();
+    EXPECT_EQ(documentui::ImportPendingFile(plan, doc), 0);
+    again.Stop();
+    EXPECT_TRUE(again.Done());
+    EXPECT_GT(paintsAtWizard, before);
+    frame->Destroy();
+    uitest::Pump();
 }
 
 TEST_F(ImportPendingTest, FormatCommandTakesThePendingPathAndRunsItsTail)

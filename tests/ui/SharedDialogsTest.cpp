@@ -46,13 +46,23 @@ TEST_F(SharedDialogsTest, AskQuestionShowsTheMembersAndEscapeKeepsThePresetAnswe
     ask.m_strQuestion = "Which surface?";
     ask.m_strQuestion2 = "natural or design";
     ask.m_strAnswer = "Design";
+    bool escaped = false;
     ask.CallAfter([&] {
         EXPECT_EQ(ask.QuestionCtrl()->GetLabel(), "Which surface?");
         EXPECT_EQ(ask.AnswerCtrl()->GetValue(), "Design");
         ask.AnswerCtrl()->SetValue("Natural");
-        ask.EndModal(wxID_CANCEL);
+        // The Escape key, though the box has no Cancel button.
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(ask.AnswerCtrl());
+        ask.ProcessWindowEvent(escape);
+        // Still open: ended as OK, so that the check below fails.
+        ask.CallAfter([&] {
+            if (ask.IsModal() && !escaped) ask.EndModal(wxID_OK);
+        });
     });
     EXPECT_EQ(ask.DoModal(), IDCANCEL_RESULT);
+    escaped = true;
     EXPECT_EQ(ask.m_strAnswer, "Design");
 
     ask.CallAfter([&] {
@@ -72,6 +82,8 @@ TEST_F(SharedDialogsTest, AllOrRangeChecksBothNumbers)
     dlg.InitDialog();
     EXPECT_TRUE(dlg.AllCtrl()->GetValue());
     EXPECT_EQ(dlg.MinCtrl()->GetValue(), "1");
+    // Enter takes the choice (All Points has the focus when the box opens).
+    EXPECT_EQ(dlg.GetDefaultItem(), dlg.FindWindow(wxID_OK));
     struct Case {
         bool range;
         const char* min;

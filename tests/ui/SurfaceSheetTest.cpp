@@ -133,6 +133,7 @@ protected:
             auto& range = dynamic_cast<CSurfPointSelAddEdit&>(d);
             range.OnInitDialog();
             EXPECT_EQ(range.GetTitle().utf8_string(), title);
+            EXPECT_EQ(range.m_pointNumbers, title.find("Point Range") != std::string::npos);
             range.MinCtrl()->ChangeValue(min);
             range.MaxCtrl()->ChangeValue(max);
             (include ? range.IncludeCtrl() : range.ExcludeCtrl())->SetValue(true);
@@ -403,6 +404,41 @@ TEST_F(SurfaceSheetTest, PointSelectionByRangeCodeAndLayer)
     EXPECT_TRUE(page.Lines(0).empty());
 }
 
+TEST_F(SurfaceSheetTest, APointRangeTakesWholeNumbersOnlyACodeRangeAnyText)
+{
+    const struct {
+        bool points;
+        const char* min;
+        const char* max;
+        const char* refusal;  // empty: closes
+    } cases[] = {
+        {true, "12a", "30", "The minimum point must be a whole number from 0 to 99999999."},
+        {true, "12", "", "The maximum point must be a whole number from 0 to 99999999."},
+        {true, "12", "-4", "The maximum point must be a whole number from 0 to 99999999."},
+        {true, " 12 ", "30", ""},
+        {false, "A1", "B9", ""},
+    };
+    for (const auto& c : cases) {
+        m_prompt->Clear();
+        CSurfPointSelAddEdit dialog(m_frame);
+        dialog.m_pointNumbers = c.points;
+        dialog.m_include = 0;
+        dialog.Show();
+        dialog.OnInitDialog();
+        dialog.MinCtrl()->ChangeValue(c.min);
+        dialog.MaxCtrl()->ChangeValue(c.max);
+        dialog.OnOkButton();
+        if (*c.refusal) {
+            EXPECT_EQ(dialog.GetReturnCode(), 0) << c.min << " " << c.max;
+            EXPECT_EQ(m_prompt->LastText(), c.refusal);
+        } else {
+            EXPECT_EQ(dialog.GetReturnCode(), wxID_OK) << c.min << " " << c.max;
+            EXPECT_EQ(dialog.m_min, c.min);
+            EXPECT_TRUE(m_prompt->LastText().empty()) << m_prompt->LastText();
+        }
+    }
+}
+
 TEST_F(SurfaceSheetTest, SelectedPointsBecomeRanges)
 {
     std::vector<std::int32_t> selected = {7, 3, 4, 5, 10, 11};
@@ -418,9 +454,14 @@ TEST_F(SurfaceSheetTest, SelectedPointsBecomeRanges)
 
 TEST_F(SurfaceSheetTest, ColourBandsStartFromTheHeightsAndAreStoredOnOk)
 {
+    const std::size_t told = m_prompt->Count();
     CModePropertySheet& sheet = Open(2);
     CSurfaceColorsParameters& page = *sheet.GetColoursPage();
     ASSERT_TRUE(page.IsInitialised());
+    // Opening the page reads no box before it is filled (an empty legend
+    // spacing box was refused as the page opened).
+    EXPECT_EQ(m_prompt->Count(), told) << m_prompt->LastText();
+    EXPECT_EQ(page.SpacingCtrl()->GetValue(), "5.000");
     // No bands yet: equal steps over 10..19 and the built-in colours.
     for (int k = 0; k < 9; ++k)
         EXPECT_NEAR(page.m_heights[static_cast<std::size_t>(k)], 11.0 + k, 0.01) << k;

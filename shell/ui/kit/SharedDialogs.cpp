@@ -53,7 +53,18 @@ CAskQuestion::CAskQuestion(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Ask Q
     sizer->Add(right, 0, wxALL, 6);
     SetSizerAndFit(sizer);
     ok->SetDefault();
-    SetEscapeId(wxID_CANCEL);
+    // Escape cancels the question, though the box has no Cancel button (the
+    // toolkit's escape only presses a button of that id).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE) {
+            event.Skip();
+            return;
+        }
+        if (IsModal())
+            EndModal(wxID_CANCEL);
+        else
+            Hide();
+    });
 }
 
 CAskQuestion::~CAskQuestion()
@@ -120,6 +131,8 @@ CAllOrRangeDlg::CAllOrRangeDlg(wxWindow* parent)
     sizer->Add(grid, 0, wxALL, 10);
     sizer->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 6);
     SetSizerAndFit(sizer);
+    // Enter on the choice takes it, as OK does.
+    m_pOk->SetDefault();
 
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
