@@ -5,8 +5,20 @@
 // counters (milliseconds, elapsed and processor time), with the segment and
 // line counts, beside gdal_contour's times on a raster of the same ground
 // and their ratios.
+//
+// Where GDAL's library is at hand, BM_ContoursVsGdal contours a formed survey
+// of 500,000 points in passes at 0.1 beside GDAL's contour generator run in
+// this program on a raster of the model's heights with as many cells as the
+// model has points, writing its lines into a layer in memory; alternating
+// repetitions.
 
 #include <benchmark/benchmark.h>
+
+#ifdef BRANTLOW_BENCH_GDAL
+#include <gdal.h>
+#include <gdal_alg.h>
+#include <ogr_api.h>
+#endif
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -14,14 +26,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/FormBenchJob.h"
 #include "core/LayerTable.h"
 #include "core/PointDatabase.h"
 #include "platform/Storage.h"
@@ -204,5 +219,97 @@ void BM_ContoursOfAMillionPoints(benchmark::State& state)
 }
 
 BENCHMARK(BM_ContoursOfAMillionPoints)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+#ifdef BRANTLOW_BENCH_GDAL
+void BM_ContoursVsGdal(benchmark::State& state)
+{
+    constexpr int kPoints = 500000;
+    benchsupport::FormBenchJob job;
+    if (!job.Opened()) {
+        state.SkipWithError("cannot create a job");
+        return;
+    }
+    job.Load(kPoints, benchsupport::Pattern::Survey, 7);
+    FormSurfaceParams params = benchsupport::NaturalSurface();
+    if (job.Model().FormModel(nullptr, params) != 1) {
+        state.SkipWithError("forming failed");
+        return;
+    }
+    CSurfaceParamsList list;
+    auto surfaceParams = std::make_unique<CSurfaceParams>();
+    surfaceParams->SetNumber(1);
+    surfaceParams->AddContourSet(0.1, "minor", -1000, 1000, true);
+    list.Add(std::move(surfaceParams));
+    CContours contours;
+    contours.SetModel(&job.Model());
+    contours.SetDocument(nullptr, &job.Points());
+    contours.SetStorage(job.Surface(), "", job.Folder(), "job", &list);
+    contours.SetSurfaceNumber(1);
+
+    // The raster: the model's heights at the cell centres over the field.
+    CPointDatabase& db = job.Points();
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    for (std::int32_t r = 0; r < db.GetCount(); ++r) {
+        minX = std::min(minX, db.GetX(r)), maxX = std::max(maxX, db.GetX(r));
+        minY = std::min(minY, db.GetY(r)), maxY = std::max(maxY, db.GetY(r));
+    }
+    const int cells = static_cast<int>(std::sqrt(static_cast<double>(kPoints)));
+    const double cellX = (maxX - minX) / cells, cellY = (maxY - minY) / cells;
+    std::vector<double> heights(static_cast<std::size_t>(cells) * cells);
+    for (int row = 0; row < cells; ++row)
+        for (int col = 0; col < cells; ++col) {
+            const double h =
+                job.Model().HeightAt(minX + (col + 0.5) * cellX, maxY - (row + 0.5) * cellY);
+            heights[static_cast<std::size_t>(row) * cells + col] = std::fabs(h) < 1e10 ? h : -9999;
+        }
+    GDALAllRegister();
+    GDALDatasetH raster =
+        GDALCreate(GDALGetDriverByName("MEM"), "", cells, cells, 1, GDT_Float64, nullptr);
+    if (!raster) {
+        state.SkipWithError("no GDAL raster");
+        return;
+    }
+    double transform[6] = {minX, cellX, 0, maxY, 0, -cellY};
+    GDALSetGeoTransform(raster, transform);
+    GDALRasterBandH band = GDALGetRasterBand(raster, 1);
+    GDALSetRasterNoDataValue(band, -9999);
+    if (GDALRasterIO(band, GF_Write, 0, 0, cells, cells, heights.data(), cells, cells, GDT_Float64,
+                     0, 0) != CE_None) {
+        state.SkipWithError("raster not written");
+        GDALClose(raster);
+        return;
+    }
+    GDALDriverH memory = GDALGetDriverByName("Memory");
+    double gdalFeatures = 0;
+    for (auto _ : state) {
+        const bool ok = benchsupport::Alternate(
+            state, 5,
+            [&] {
+                return contours.FormContours(nullptr) == -1 &&
+                       BuildContoursFromCuts(nullptr, nullptr, job.Surface(), "", job.Folder(),
+                                             "job", &list, 1) == 0;
+            },
+            [&] {
+                GDALDatasetH out = GDALCreate(memory, "contours", 0, 0, 0, GDT_Unknown, nullptr);
+                OGRLayerH layer =
+                    out ? GDALDatasetCreateLayer(out, "contour", nullptr, wkbLineString, nullptr)
+                        : nullptr;
+                if (!layer) return false;
+                OGRFieldDefnH elevation = OGR_Fld_Create("elev", OFTReal);
+                OGR_L_CreateField(layer, elevation, FALSE);
+                OGR_Fld_Destroy(elevation);
+                const CPLErr rc = GDALContourGenerate(band, 0.1, 0, 0, nullptr, TRUE, -9999, layer,
+                                                      -1, 0, nullptr, nullptr);
+                gdalFeatures = static_cast<double>(OGR_L_GetFeatureCount(layer, TRUE));
+                GDALClose(out);
+                return rc == CE_None;
+            });
+        if (!ok) state.SkipWithError("contouring failed");
+    }
+    state.counters["gdal_lines"] = gdalFeatures;
+    GDALClose(raster);
+}
+BENCHMARK(BM_ContoursVsGdal)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

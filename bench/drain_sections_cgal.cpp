@@ -113,7 +113,7 @@ struct DrainBench {
     DrainBench()
     {
         if (!job.Opened()) return;
-        job.Load(kPoints, benchsupport::Pattern::Rows, 7);
+        job.Load(kPoints, benchsupport::Pattern::Survey, 7);
         FormSurfaceParams surface = benchsupport::NaturalSurface();
         if (job.Model().FormModel(nullptr, surface) != 1) return;
         view = std::make_unique<ModelView>(job.Model());

@@ -1,5 +1,6 @@
-// Importing a 1,000,000-line CSV of points into a new job: the file read and
-// split, every point added, the four index columns rebuilt once.
+// Importing a 1,000,000-line CSV of points (a surveyed field in passes) into a
+// new job: the file read and split, every point added, the four index columns
+// rebuilt once; and the same beside a plain reader of the file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "bench/FormBenchJob.h"
 #include "document/BrantlowDoc.h"
 #include "import/ImportReader.h"
 #include "import/ImportWork.h"
@@ -61,11 +64,12 @@ const std::string& MillionLineCsv()
         });
         const std::string p = folder + "/million.csv";
         std::FILE* f = std::fopen(p.c_str(), "wb");
-        for (int i = 1; f && i <= 1000000; ++i)
-            std::fprintf(
-                f, "%d,%.3f,%.3f,%.3f,GND\n", i,
-                400000.0 + static_cast<double>(static_cast<long long>(i) * 7919 % 1000) * 0.8,
-                6100000.0 + (i / 1000) * 0.5, 100.0 + (i % 97) * 0.01);
+        // A surveyed field in passes, in the order the receiver logged it.
+        benchsupport::MakeSurvey(1000000, 3, [&](int i, double x, double y) {
+            if (f)
+                std::fprintf(f, "%d,%.3f,%.3f,%.3f,GND\n", i, 400000.0 + x, 6100000.0 + y,
+                             100.0 + 0.002 * x - 0.001 * y + (i % 97) * 0.001);
+        });
         if (f) std::fclose(f);
         return p;
     }();
@@ -207,3 +211,113 @@ void BM_FromCharsReader(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_FromCharsReader)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+namespace {
+
+// The import beside its reference on the same file, in alternating
+// repetitions: the whole import into a new job (the job made before the
+// clock starts) against the file read whole into a buffer of its size and
+// every line split with memchr and its numbers parsed with std::from_chars
+// into columns (the codes into one text column with their ends).
+void BM_ImportCsvVsFromChars(benchmark::State& state)
+{
+    platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+    platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
+    import::RegisterStandardReaders();
+    const std::string folder = MakeFolder();
+    const std::string& csv = MillionLineCsv();
+    int round = 0;
+    std::unique_ptr<CBrantlowDoc> doc;
+    std::string job;
+    auto freshJob = [&] {
+        if (doc) {
+            doc->ReleaseStorages();
+            doc.reset();
+            std::error_code ec;
+            std::filesystem::remove(job, ec);
+        }
+        job = folder + "/pair" + std::to_string(round++) + ".qrvdat";
+        doc = std::make_unique<CBrantlowDoc>();
+        doc->OnOpenDocument(job);
+    };
+    struct Columns {
+        std::vector<long> number;
+        std::vector<double> x, y, z;
+        std::string codes;
+        std::vector<std::uint32_t> codeEnds;
+    } columns;
+    for (auto _ : state) {
+        benchsupport::Timing ours, reference;
+        for (int k = 0; k < 5; ++k) {
+            for (int half = 0; half < 2; ++half) {
+                if ((k + half) % 2 == 0) {
+                    freshJob();
+                    benchsupport::Stopwatch watch;
+                    FixedLayout ui;
+                    platform::NullProgress progress;
+                    CImportWork work(doc.get());
+                    work.m_strFileName = csv;
+                    work.SetFlag(static_cast<int>(import::ReaderFlag::VariableAscii));
+                    const auto summary = work.RunFlagged(platform::CurrentPrompt(), progress, &ui);
+                    watch.AddTo(ours);
+                    if (summary.pointsAdded != 1000000)
+                        state.SkipWithError("not every point was added");
+                } else {
+                    columns = Columns{};
+                    benchsupport::Stopwatch watch;
+                    std::string text;
+                    if (std::FILE* f = std::fopen(csv.c_str(), "rb")) {
+                        std::error_code ec;
+                        text.resize(static_cast<std::size_t>(std::filesystem::file_size(csv, ec)));
+                        text.resize(std::fread(text.data(), 1, text.size(), f));
+                        std::fclose(f);
+                    }
+                    const std::size_t lines = 1000000;
+                    columns.number.reserve(lines);
+                    columns.x.reserve(lines);
+                    columns.y.reserve(lines);
+                    columns.z.reserve(lines);
+                    columns.codeEnds.reserve(lines);
+                    const char* p = text.data();
+                    const char* end = p + text.size();
+                    while (p < end) {
+                        const char* eol = static_cast<const char*>(
+                            std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+                        if (!eol) eol = end;
+                        auto next = [&](auto& value) {
+                            auto r = std::from_chars(p, eol, value);
+                            p = r.ptr < eol ? r.ptr + 1 : eol;  // past the comma
+                        };
+                        long number = 0;
+                        double x = 0, y = 0, z = 0;
+                        next(number);
+                        next(x);
+                        next(y);
+                        next(z);
+                        columns.number.push_back(number);
+                        columns.x.push_back(x);
+                        columns.y.push_back(y);
+                        columns.z.push_back(z);
+                        columns.codes.append(p, eol);
+                        columns.codeEnds.push_back(
+                            static_cast<std::uint32_t>(columns.codes.size()));
+                        p = eol + 1;
+                    }
+                    watch.AddTo(reference);
+                    if (columns.x.size() != lines) state.SkipWithError("not every line was read");
+                }
+            }
+        }
+        benchsupport::SetReferenceCounters(state, ours, reference);
+    }
+    if (doc) {
+        doc->ReleaseStorages();
+        doc.reset();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImportCsvVsFromChars)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,18 +1,27 @@
 // Importing a LandXML surface of 1,000,000 faces (a grid of 501 x 1001
 // points, two faces per cell) into a new job: the file read and parsed, the
 // points added, the surface entered and its triangles stored. The peak
-// resident memory of the process is reported beside the time.
+// resident memory of the process is reported beside the time. The import also
+// runs beside pugixml parsing the same file and pulling out every point (its
+// id and three numbers) and every face (three ids) into columns, in
+// alternating repetitions.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <pugixml.hpp>
+
+#include "bench/BenchSupport.h"
 #include "document/BrantlowDoc.h"
 #include "import/LandXml.h"
 #include "platform/Progress.h"
@@ -150,3 +159,88 @@ void BM_ReadMillionFaceLandXml(benchmark::State& state)
 
 BENCHMARK(BM_ReadMillionFaceLandXml)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportMillionFaceLandXml)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace {
+
+// pugixml's parse of the file with the points and faces pulled into columns;
+// false when the file cannot be parsed.
+struct Pulled {
+    std::vector<int> ids, faces;
+    std::vector<double> xyz;
+};
+bool PullWithPugixml(const std::string& file, Pulled& out)
+{
+    out = Pulled{};
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str(), pugi::parse_minimal)) return false;
+    pugi::xml_node definition =
+        doc.child("LandXML").child("Surfaces").child("Surface").child("Definition");
+    auto numbers = [](const char* p, auto* values, int count) {
+        const char* end = p + std::strlen(p);
+        for (int k = 0; k < count; ++k) {
+            while (p < end && *p == ' ') ++p;
+            p = std::from_chars(p, end, values[k]).ptr;
+        }
+    };
+    for (pugi::xml_node point : definition.child("Pnts").children("P")) {
+        double v[3] = {0, 0, 0};
+        numbers(point.child_value(), v, 3);
+        out.ids.push_back(point.attribute("id").as_int());
+        out.xyz.insert(out.xyz.end(), v, v + 3);
+    }
+    for (pugi::xml_node face : definition.child("Faces").children("F")) {
+        int v[3] = {0, 0, 0};
+        numbers(face.child_value(), v, 3);
+        out.faces.insert(out.faces.end(), v, v + 3);
+    }
+    return true;
+}
+
+void BM_ImportLandXmlVsPugixml(benchmark::State& state)
+{
+    platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+    platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
+    surface::RegisterSurfaceJobParts();
+    const std::string& file = MillionFaceFile();
+    if (file.empty()) {
+        state.SkipWithError("the sample file could not be written");
+        return;
+    }
+    int round = 0;
+    Pulled pulled;
+    for (auto _ : state) {
+        benchsupport::Timing ours, reference;
+        for (int k = 0; k < 3; ++k)
+            for (int half = 0; half < 2; ++half) {
+                if ((k + half) % 2 == 0) {
+                    const std::string job =
+                        Folder() + "/pair" + std::to_string(round++) + ".qrvdat";
+                    auto doc = std::make_unique<CBrantlowDoc>();
+                    doc->OnOpenDocument(job);
+                    benchsupport::Stopwatch watch;
+                    platform::NullProgress progress;
+                    import::CLandXmlImport reader;
+                    bool ok = reader.Read(file, progress);
+                    Natural ui;
+                    ok = ok && reader.AddToJob(*doc, ui, progress).triangles == 1000000;
+                    watch.AddTo(ours);
+                    if (!ok) state.SkipWithError("not every face became a triangle");
+                    doc->ReleaseStorages();
+                    doc.reset();
+                    std::error_code ec;
+                    std::filesystem::remove(job, ec);
+                } else {
+                    benchsupport::Stopwatch watch;
+                    const bool ok = PullWithPugixml(file, pulled);
+                    watch.AddTo(reference);
+                    if (!ok || pulled.faces.size() != 3000000)
+                        state.SkipWithError("pugixml missed faces");
+                }
+            }
+        benchsupport::SetReferenceCounters(state, ours, reference);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImportLandXmlVsPugixml)->Unit(benchmark::kMillisecond)->Iterations(1);

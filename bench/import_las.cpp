@@ -4,8 +4,12 @@
 // the ratio of the two; and the whole import into a new job (every record
 // kept, points added in batches, the indexes rebuilt once) with points per
 // second and the peak memory. The cloud and the jobs live in a scratch
-// folder that goes when the program ends.
+// folder that goes when the program ends. BM_LasImportVsPlainRead runs the
+// whole import beside a plain read into a vector reserved for every point, in
+// alternating repetitions, and gives the resident memory the import needs
+// above what the process held before it, in bytes a point.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -92,13 +96,15 @@ struct Plain {
     float z;
 };
 
-// The reference: the records read in pieces and decoded, nothing checked.
-std::size_t PlainRead(const std::string& path)
+// The reference: the records read in pieces and decoded, nothing checked
+// (into a vector reserved for every point when `reserve`).
+std::size_t PlainRead(const std::string& path, bool reserve = false)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
     std::fseek(f, 227, SEEK_SET);
     std::vector<Plain> points;
+    if (reserve) points.reserve(kPoints);
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(kRecord) * 52428);
     std::size_t got;
     while ((got = std::fread(piece.data(), 1, piece.size(), f)) >= kRecord) {
@@ -157,6 +163,64 @@ void BM_LasReaderRead(benchmark::State& state)
                 plain > 0 ? reader / plain : 0);
 }
 
+// The whole import of the cloud into the job, as the window runs it; false
+// when a point is missing.
+bool ImportCloud(CBrantlowDoc& doc, const std::string& cloud)
+{
+    import::CLasReader reader;
+    if (!reader.ReadHeader(cloud)) return false;
+    reader.m_dSamplingDist = 0;
+    std::vector<import::LasPoint> kept;
+    reader.m_bRunning = true;
+    reader.ReadPoints(kept);
+    import::CPointBatch(doc.m_points).Reserve(static_cast<std::int64_t>(kept.size()));
+    std::int32_t next = 1;
+    for (std::size_t first = 0; first < kept.size(); first += 100000)
+        next = import::AddLasPoints(doc, kept, first, std::min(kept.size(), first + 100000), next);
+    doc.m_points.RebuildIndexes(nullptr);
+    return doc.m_points.GetCount() == static_cast<std::int32_t>(kPoints);
+}
+
+void BM_LasImportVsPlainRead(benchmark::State& state)
+{
+    platform::SetCurrentSettings(std::make_shared<platform::MemorySettings>());
+    platform::SetCurrentPrompt(std::make_shared<platform::ScriptedPrompt>());
+    const std::string& cloud = TenMillionPointCloud();
+    int round = 0;
+    double bytesPerPoint = 0;
+    for (auto _ : state) {
+        benchsupport::Timing ours, reference;
+        for (int k = 0; k < 3; ++k)
+            for (int half = 0; half < 2; ++half) {
+                if ((k + half) % 2 == 0) {
+                    const std::string job = Folder() + "pair" + std::to_string(round++) + ".qrvdat";
+                    auto doc = std::make_unique<CBrantlowDoc>();
+                    doc->OnOpenDocument(job);
+                    malloc_trim(0);
+                    const long long base = benchsupport::ReadResident().now;
+                    benchsupport::ResetResidentPeak();
+                    benchsupport::Stopwatch watch;
+                    const bool ok = ImportCloud(*doc, cloud);
+                    watch.AddTo(ours);
+                    if (k == 0)
+                        bytesPerPoint =
+                            static_cast<double>(benchsupport::ReadResident().peak - base) / kPoints;
+                    if (!ok) state.SkipWithError("points missing");
+                    doc->ReleaseStorages();
+                    doc.reset();
+                    std::remove(job.c_str());
+                } else {
+                    benchsupport::Stopwatch watch;
+                    const bool ok = PlainRead(cloud, true) == kPoints;
+                    watch.AddTo(reference);
+                    if (!ok) state.SkipWithError("the plain read missed points");
+                }
+            }
+        benchsupport::SetReferenceCounters(state, ours, reference);
+    }
+    state.counters["peak_bytes_per_point"] = bytesPerPoint;
+}
+
 // The whole import as the window runs it: read on a worker, points added to a
 // new job in batches, indexes rebuilt.
 void BM_LasImportTenMillionPoints(benchmark::State& state)
@@ -172,23 +236,9 @@ void BM_LasImportTenMillionPoints(benchmark::State& state)
         doc->OnOpenDocument(job);
         state.ResumeTiming();
 
-        import::CLasReader reader;
-        if (!reader.ReadHeader(cloud)) state.SkipWithError("the cloud was refused");
-        reader.m_dSamplingDist = 0;
-        std::vector<import::LasPoint> kept;
-        reader.m_bRunning = true;
-        reader.ReadPoints(kept);
-        import::CPointBatch(doc->m_points).Reserve(static_cast<std::int64_t>(kept.size()));
-        std::int32_t next = 1;
-        for (std::size_t first = 0; first < kept.size(); first += 100000)
-            next = import::AddLasPoints(*doc, kept, first, std::min(kept.size(), first + 100000),
-                                        next);
-        doc->m_points.RebuildIndexes(nullptr);
-        if (doc->m_points.GetCount() != static_cast<std::int32_t>(kPoints))
-            state.SkipWithError("points missing");
+        if (!ImportCloud(*doc, cloud)) state.SkipWithError("points missing");
 
         state.PauseTiming();
-        std::vector<import::LasPoint>().swap(kept);
         doc->ReleaseStorages();
         doc.reset();
         std::remove(job.c_str());
@@ -206,3 +256,4 @@ void BM_LasImportTenMillionPoints(benchmark::State& state)
 BENCHMARK(BM_LasPlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LasReaderRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LasImportTenMillionPoints)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LasImportVsPlainRead)->Unit(benchmark::kMillisecond)->Iterations(1);

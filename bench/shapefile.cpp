@@ -1,16 +1,26 @@
-// Exporting the points of a job of 1,000,000 points as a PointZ shapefile,
-// and importing that file into a new job, each beside GDAL's ogr2ogr
-// converting the same file to CSV (run once in this program; the counter
-// "vs_ogr2ogr" is our time over its time).
+// Exporting the points of a job of 1,000,000 points (a surveyed field in
+// passes) as a PointZ shapefile, and importing that file into a new job, each
+// beside GDAL's ogr2ogr converting the same file to CSV (run once in this
+// program; the counter "vs_ogr2ogr" is our time over its time). Where GDAL's
+// library is at hand, the import also runs beside OGR's C API reading every
+// feature of the file (its position and every attribute) into columns, in
+// alternating repetitions.
 #include <benchmark/benchmark.h>
+
+#ifdef BRANTLOW_BENCH_GDAL
+#include <gdal.h>
+#include <ogr_api.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/FormBenchJob.h"
 #include "document/BrantlowDoc.h"
 #include "export/EsriShapeExport.h"
 #include "import/ImportReader.h"
@@ -24,14 +34,9 @@ namespace {
 
 constexpr int kPoints = 1000000;
 
-struct Scratch {
-    std::string folder = benchsupport::MakeScratchFolder();
-    ~Scratch() { benchsupport::RemoveScratchFolder(folder); }
-};
 const std::string& Folder()
 {
-    static const Scratch scratch;
-    return scratch.folder;
+    return benchsupport::ProgramScratchFolder();
 }
 
 std::unique_ptr<CBrantlowDoc> NewJob(const std::string& name)
@@ -52,10 +57,12 @@ CBrantlowDoc* MillionPointJob()
         if (!job) return job;
         import::CPointBatch batch(job->m_points);
         batch.Reserve(kPoints);
-        for (int i = 0; i < kPoints; ++i)
-            batch.Add("0", i + 1, 400000.0 + (i % 1000) * 2.0, 6100000.0 + (i / 1000) * 2.0,
-                      static_cast<float>(100.0 + 0.001 * (i % 997)), "", "", 0, 1e15f, 1e15f, 1e15f,
-                      0);
+        // A surveyed field in passes, in the order the receiver logged it.
+        benchsupport::MakeSurvey(kPoints, 9, [&](int n, double x, double y) {
+            batch.Add("0", n, 400000.0 + x, 6100000.0 + y,
+                      static_cast<float>(100.0 + 0.002 * x - 0.001 * y), "", "", 0, 1e15f, 1e15f,
+                      1e15f, 0);
+        });
         import::ImportSummary summary;
         batch.Finish(summary);
         return job;
@@ -155,5 +162,74 @@ void BM_ImportPointZ(benchmark::State& state)
     Report(state, total, runs);
 }
 BENCHMARK(BM_ImportPointZ)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef BRANTLOW_BENCH_GDAL
+// OGR reading every feature of the file: the position and each attribute
+// field's value, kept in columns. False when the file cannot be read.
+bool ReadWithOgr(const std::string& path, std::vector<double>& xyz,
+                 std::vector<std::string>& fields)
+{
+    GDALDatasetH ds =
+        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (!ds) return false;
+    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+    xyz.clear();
+    fields.clear();
+    xyz.reserve(3 * static_cast<std::size_t>(kPoints));
+    if (layer) {
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+            if (OGRGeometryH g = OGR_F_GetGeometryRef(f)) {
+                xyz.push_back(OGR_G_GetX(g, 0));
+                xyz.push_back(OGR_G_GetY(g, 0));
+                xyz.push_back(OGR_G_GetZ(g, 0));
+            }
+            for (int k = 0, n = OGR_F_GetFieldCount(f); k < n; ++k)
+                fields.emplace_back(OGR_F_GetFieldAsString(f, k));
+            OGR_F_Destroy(f);
+        }
+    }
+    GDALClose(ds);
+    return layer != nullptr;
+}
+
+void BM_ImportPointZVsOgr(benchmark::State& state)
+{
+    if (ExportedFile().empty()) {
+        state.SkipWithError("no file");
+        return;
+    }
+    import::RegisterStandardReaders();
+    GDALAllRegister();
+    std::vector<double> xyz;
+    std::vector<std::string> fields;
+    for (auto _ : state) {
+        benchsupport::Timing ours, reference;
+        for (int k = 0; k < 5; ++k)
+            for (int half = 0; half < 2; ++half) {
+                if ((k + half) % 2 == 0) {
+                    auto job = NewJob("into");
+                    platform::ScriptedPrompt prompt;
+                    platform::NullProgress progress;
+                    benchsupport::Stopwatch watch;
+                    CImportWork work(job.get());
+                    work.m_strFileName = ExportedFile();
+                    work.SetFlag(static_cast<int>(import::ReaderFlag::Shape));
+                    const auto summary = work.RunFlagged(prompt, progress, nullptr);
+                    watch.AddTo(ours);
+                    if (summary.pointsAdded != kPoints) state.SkipWithError("points missing");
+                } else {
+                    benchsupport::Stopwatch watch;
+                    const bool read = ReadWithOgr(ExportedFile(), xyz, fields);
+                    watch.AddTo(reference);
+                    if (!read || xyz.size() != 3 * static_cast<std::size_t>(kPoints))
+                        state.SkipWithError("OGR did not read every feature");
+                }
+            }
+        benchsupport::SetReferenceCounters(state, ours, reference);
+    }
+}
+BENCHMARK(BM_ImportPointZVsOgr)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 }  // namespace

@@ -1,10 +1,22 @@
 // 1,000,000 state plane to latitude/longitude conversions (zone 3301, North
 // Dakota North, metres) at three levels: the zone's projection stage, the
 // conversion context's whole pipeline, and the StatePlaneToLatLong service.
+// The points are a surveyed field in passes placed in the zone. Where PROJ is
+// at hand, the service runs beside proj_trans_generic over the same points
+// (EPSG:32120 to EPSG:4269, one transformation object made before timing),
+// in alternating repetitions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#ifdef BRANTLOW_BENCH_PROJ
+#include <proj.h>
+#endif
+
+#include "bench/BenchSupport.h"
+#include "bench/FormBenchJob.h"
 #include "coords/Datum.h"
 #include "coords/StatePlane.h"
 #include "coords/StatePlane83.h"
@@ -14,29 +26,28 @@ namespace {
 
 constexpr int kPoints = 1000000;
 
-struct Grid {
+struct Field {
     std::vector<double> northing, easting;
-    Grid()
+    Field()
     {
         northing.reserve(kPoints);
         easting.reserve(kPoints);
-        for (int i = 0; i < 1000; ++i)
-            for (int j = 0; j < 1000; ++j) {
-                northing.push_back(20000 + 160.0 * i);
-                easting.push_back(400000 + 400.0 * j);
-            }
+        benchsupport::MakeSurvey(kPoints, 5, [&](int, double x, double y) {
+            easting.push_back(560000 + x);
+            northing.push_back(90000 + y);
+        });
     }
 };
 
-const Grid& Points()
+const Field& Points()
 {
-    static const Grid grid;
-    return grid;
+    static const Field field;
+    return field;
 }
 
 void BM_Stage(benchmark::State& state)
 {
-    const Grid& g = Points();
+    const Field& g = Points();
     coords::StatePlane83StageState stage;
     for (auto _ : state) {
         double sum = 0;
@@ -54,7 +65,7 @@ BENCHMARK(BM_Stage)->Unit(benchmark::kMillisecond);
 
 void BM_Context(benchmark::State& state)
 {
-    const Grid& g = Points();
+    const Field& g = Points();
     coords::CDatumContext c;
     c.DatumSetInSystem(coords::kSystemStatePlane);
     c.DatumSetInDatum(1983);
@@ -75,21 +86,69 @@ void BM_Context(benchmark::State& state)
 }
 BENCHMARK(BM_Context)->Unit(benchmark::kMillisecond);
 
+// Every point through the service, as the exports call it.
+bool ServiceConversions(std::vector<double>& lat, std::vector<double>& lon)
+{
+    const Field& g = Points();
+    for (int i = 0; i < kPoints; ++i) {
+        double h = 0;
+        if (!StatePlaneToLatLong(0, g.northing[i], g.easting[i], 0, lat[i], lon[i], h))
+            return false;
+    }
+    return true;
+}
+
 void BM_Service(benchmark::State& state)
 {
-    const Grid& g = Points();
     platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", "3301  North Dakota, North");
+    std::vector<double> lat(kPoints), lon(kPoints);
     for (auto _ : state) {
-        double sum = 0;
-        for (int i = 0; i < kPoints; ++i) {
-            double lat = 0, lon = 0, h = 0;
-            StatePlaneToLatLong(0, g.northing[i], g.easting[i], 0, lat, lon, h);
-            sum += lat + lon;
-        }
-        benchmark::DoNotOptimize(sum);
+        ServiceConversions(lat, lon);
+        benchmark::DoNotOptimize(lat.data());
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_Service)->Unit(benchmark::kMillisecond);
+
+#ifdef BRANTLOW_BENCH_PROJ
+// The service beside PROJ on the same points; "max_difference_deg" is the
+// largest difference between the two answers.
+void BM_ServiceVsProj(benchmark::State& state)
+{
+    platform::CurrentSettings().SetString("TrimbleGPS", "StatePlane", "3301  North Dakota, North");
+    PJ_CONTEXT* context = proj_context_create();
+    PJ* raw = proj_create_crs_to_crs(context, "EPSG:32120", "EPSG:4269", nullptr);
+    PJ* transform = raw ? proj_normalize_for_visualization(context, raw) : nullptr;
+    if (!transform) {
+        state.SkipWithError("PROJ has no transformation for EPSG:32120");
+        return;
+    }
+    const Field& g = Points();
+    std::vector<double> lat(kPoints), lon(kPoints), px(kPoints), py(kPoints);
+    for (auto _ : state) {
+        const bool ok = benchsupport::Alternate(
+            state, 5, [&] { return ServiceConversions(lat, lon); },
+            [&] {
+                std::copy(g.easting.begin(), g.easting.end(), px.begin());
+                std::copy(g.northing.begin(), g.northing.end(), py.begin());
+                return proj_trans_generic(transform, PJ_FWD, px.data(), sizeof(double), kPoints,
+                                          py.data(), sizeof(double), kPoints, nullptr, 0, 0,
+                                          nullptr, 0, 0) == static_cast<size_t>(kPoints);
+            });
+        if (!ok) {
+            state.SkipWithError("a conversion failed");
+            break;
+        }
+    }
+    double worst = 0;
+    for (int i = 0; i < kPoints; ++i)
+        worst = std::max({worst, std::fabs(lat[i] - py[i]), std::fabs(lon[i] - px[i])});
+    state.counters["max_difference_deg"] = worst;
+    proj_destroy(transform);
+    proj_destroy(raw);
+    proj_context_destroy(context);
+}
+BENCHMARK(BM_ServiceVsProj)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Surface forming speed: a natural surface formed from random points and
-// from a surveyed-field pattern of rows (point selection, sweep
+// from a survey of a field in passes (point selection, sweep
 // triangulation, writing and reading the model stream), the triangulation
 // alone on unit-square coordinates, and height queries on a formed model, at
 // random places and along rows.
@@ -62,9 +62,9 @@ void BM_FormNaturalRandom(benchmark::State& state)
 {
     FormNatural(state, Pattern::Random);
 }
-void BM_FormNaturalRows(benchmark::State& state)
+void BM_FormNaturalSurvey(benchmark::State& state)
 {
-    FormNatural(state, Pattern::Rows);
+    FormNatural(state, Pattern::Survey);
 }
 
 // The triangulation alone, as a comparison with other Delaunay codes.
@@ -167,7 +167,7 @@ BENCHMARK(BM_FormNaturalRandom)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_FormNaturalRows)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormNaturalSurvey)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SweepOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeightAt)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HeightAtAlongRows)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

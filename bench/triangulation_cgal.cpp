@@ -1,227 +1,118 @@
-// The triangulation and the forming of a natural surface beside CGAL's 2D
-// Delaunay triangulation of the same points, in one program and one run, so
-// that the ratios hold on a loaded machine: each iteration times ours and
-// then CGAL's, and the counters give the best time of each and their ratio,
-// both in elapsed time ("ms", "cgal_ms", "ratio") and in the processor time
-// of the thread ("cpu_ms", "cgal_cpu_ms", "cpu_ratio"), which waiting for a
-// processor on a busy machine does not swell.
-// Forming also reports its peak heap use in bytes a point (every allocation
-// of the program is counted; the figure is the peak above what was in use
-// when forming started).
+// The triangulation, the forming of a natural surface and height queries
+// beside CGAL's 2D Delaunay triangulation of the same points, in one program:
+// ours and CGAL's run in alternating repetitions and the counters give the
+// median of each and their ratio, in elapsed time ("ms", "ref_ms", "ratio")
+// and in the processor time of the thread ("cpu_ms", "ref_cpu_ms",
+// "cpu_ratio"), which waiting for a processor on a busy machine does not
+// swell.
+//
+// Both sides get the points in the order the survey gives them: ours sorts
+// them by X as the point database's X index holds them (the sort is timed
+// with the triangulation), CGAL's range insertion sorts them along its own
+// space-filling curve. The surveyed fields are GPS passes (MakeSurvey).
+//
+// BM_FormPeakMemory gives the resident memory forming needs above what the
+// job held before it, a first forming and a forming again with the first
+// model held, beside CGAL's triangulation of the same points.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
-#include <new>
+#include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "bench/FormBenchJob.h"
 #include "surface/DelaunaySweep.h"
-
-// ---- heap use --------------------------------------------------------------------------
-
-namespace {
-
-std::atomic<long long> g_heapNow{0};
-std::atomic<long long> g_heapPeak{0};
-
-void CountAllocation(void* p)
-{
-    const long long now = g_heapNow.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                          static_cast<long long>(malloc_usable_size(p));
-    long long peak = g_heapPeak.load();
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
-    }
-}
-
-void* Allocate(std::size_t n)
-{
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    CountAllocation(p);
-    return p;
-}
-
-void* AllocateAligned(std::size_t n, std::align_val_t a)
-{
-    const std::size_t align = std::max(static_cast<std::size_t>(a), sizeof(void*));
-    void* p = std::aligned_alloc(align, (std::max<std::size_t>(n, 1) + align - 1) / align * align);
-    if (!p) throw std::bad_alloc();
-    CountAllocation(p);
-    return p;
-}
-
-void Release(void* p) noexcept
-{
-    if (!p) return;
-    g_heapNow.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-    std::free(p);
-}
-
-// The heap in use now, and the peak is reset to it.
-long long ResetHeapPeak()
-{
-    const long long now = g_heapNow.load();
-    g_heapPeak.store(now);
-    return now;
-}
-
-}  // namespace
-
-void* operator new(std::size_t n)
-{
-    return Allocate(n);
-}
-void* operator new[](std::size_t n)
-{
-    return Allocate(n);
-}
-void* operator new(std::size_t n, std::align_val_t a)
-{
-    return AllocateAligned(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a)
-{
-    return AllocateAligned(n, a);
-}
-void operator delete(void* p) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    Release(p);
-}
-
-// ---- the comparisons ---------------------------------------------------------------------
 
 namespace {
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Delaunay = CGAL::Delaunay_triangulation_2<Kernel>;
+using VertexWithHeight = CGAL::Triangulation_vertex_base_with_info_2<double, Kernel>;
+using HeightDelaunay =
+    CGAL::Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structure_2<VertexWithHeight>>;
 
-using benchsupport::Stopwatch;
-using benchsupport::Timing;
+using benchsupport::Pattern;
 
-void SetRatioCounters(benchmark::State& state, const Timing& ours, const Timing& cgal)
-{
-    state.counters["ms"] = ours.wall;
-    state.counters["cgal_ms"] = cgal.wall;
-    state.counters["ratio"] = cgal.wall > 0 ? ours.wall / cgal.wall : 0;
-    state.counters["cpu_ms"] = ours.cpu;
-    state.counters["cgal_cpu_ms"] = cgal.cpu;
-    state.counters["cpu_ratio"] = cgal.cpu > 0 ? ours.cpu / cgal.cpu : 0;
-}
-
-// Random points in the unit square (as the sweep-only benchmark makes them),
-// or the rows of a surveyed field brought to the unit square as forming
-// brings them; in ascending X, as forming hands them to the triangulation.
-std::vector<std::pair<double, double>> UnitPoints(benchsupport::Pattern pattern, int count)
+// The field's plan positions in survey order, brought to the unit square as
+// forming brings them.
+std::vector<std::pair<double, double>> UnitPoints(Pattern pattern, int count)
 {
     std::vector<std::pair<double, double>> p;
     p.reserve(static_cast<std::size_t>(count));
-    if (pattern == benchsupport::Pattern::Random) {
-        std::mt19937 rng(3);
-        std::uniform_real_distribution<double> u(0, 1);
-        for (int k = 0; k < count; ++k) {
-            double x = u(rng);
-            p.push_back({x, u(rng)});
-        }
-    } else {
-        benchsupport::MakeField(count, pattern, 7, [&](int, double x, double y) {
-            p.push_back({x, y});
-        });
-        double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-        for (const auto& q : p) {
-            minX = std::min(minX, q.first);
-            maxX = std::max(maxX, q.first);
-            minY = std::min(minY, q.second);
-            maxY = std::max(maxY, q.second);
-        }
-        const double scale = std::max(maxX - minX, maxY - minY);
-        for (auto& q : p) q = {(q.first - minX) / scale, (q.second - minY) / scale};
+    benchsupport::MakeField(count, pattern, 7, [&](int, double x, double y) {
+        p.push_back({x, y});
+    });
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    for (const auto& q : p) {
+        minX = std::min(minX, q.first);
+        maxX = std::max(maxX, q.first);
+        minY = std::min(minY, q.second);
+        maxY = std::max(maxY, q.second);
     }
-    std::sort(p.begin(), p.end());
+    const double scale = std::max(maxX - minX, maxY - minY);
+    for (auto& q : p) q = {(q.first - minX) / scale, (q.second - minY) / scale};
     return p;
 }
 
-void TriangulationVsCgal(benchmark::State& state, benchsupport::Pattern pattern)
+void TriangulationVsCgal(benchmark::State& state, Pattern pattern)
 {
     const int count = static_cast<int>(state.range(0));
     const auto p = UnitPoints(pattern, count);
-    std::vector<double> x = {-0.51, 0.5, 1.51}, y = {-0.01, 2.0, -0.01};
     std::vector<Kernel::Point_2> points;
     points.reserve(p.size());
-    for (const auto& q : p) {
-        x.push_back(q.first);
-        y.push_back(q.second);
-        points.emplace_back(q.first, q.second);
-    }
-    Timing ours, cgal;
+    for (const auto& q : p) points.emplace_back(q.first, q.second);
+    std::vector<std::pair<double, double>> sorted;
+    std::vector<double> x, y;
     for (auto _ : state) {
-        {
-            Stopwatch watch;
-            DelaunaySweep sweep;
-            sweep.Run(x, y, true);
-            benchmark::DoNotOptimize(sweep.Triangles().size());
-            watch.AddTo(ours);
-        }
-        {
-            Stopwatch watch;
-            Delaunay dt(points.begin(), points.end());
-            benchmark::DoNotOptimize(dt.number_of_faces());
-            watch.AddTo(cgal);
-        }
+        const bool ok = benchsupport::Alternate(
+            state, 5,
+            [&] {
+                sorted = p;
+                std::sort(sorted.begin(), sorted.end());
+                x = {-0.51, 0.5, 1.51};
+                y = {-0.01, 2.0, -0.01};
+                x.reserve(sorted.size() + 3);
+                y.reserve(sorted.size() + 3);
+                for (const auto& q : sorted) {
+                    x.push_back(q.first);
+                    y.push_back(q.second);
+                }
+                DelaunaySweep sweep;
+                sweep.Run(x, y, true);
+                benchmark::DoNotOptimize(sweep.Triangles().size());
+                return true;
+            },
+            [&] {
+                Delaunay dt(points.begin(), points.end());
+                benchmark::DoNotOptimize(dt.number_of_faces());
+                return true;
+            });
+        benchmark::DoNotOptimize(ok);
     }
-    SetRatioCounters(state, ours, cgal);
     state.SetItemsProcessed(state.iterations() * count);
 }
 
 void BM_TriangulationVsCgalRandom(benchmark::State& state)
 {
-    TriangulationVsCgal(state, benchsupport::Pattern::Random);
+    TriangulationVsCgal(state, Pattern::Random);
 }
-void BM_TriangulationVsCgalRows(benchmark::State& state)
+void BM_TriangulationVsCgalSurvey(benchmark::State& state)
 {
-    TriangulationVsCgal(state, benchsupport::Pattern::Rows);
+    TriangulationVsCgal(state, Pattern::Survey);
 }
 
 // The whole forming command on the job's points beside CGAL's triangulation
-// of the same plan positions.
-void BM_FormVsCgal(benchmark::State& state)
+// of the same plan positions in survey order.
+void FormVsCgal(benchmark::State& state, Pattern pattern)
 {
     const int count = static_cast<int>(state.range(0));
     benchsupport::FormBenchJob job;
@@ -231,58 +122,173 @@ void BM_FormVsCgal(benchmark::State& state)
     }
     std::vector<Kernel::Point_2> points;
     points.reserve(static_cast<std::size_t>(count));
-    benchsupport::MakeField(count, benchsupport::Pattern::Random, 7,
+    benchsupport::MakeField(count, pattern, 7,
                             [&](int, double x, double y) { points.emplace_back(x, y); });
-    job.Load(count, benchsupport::Pattern::Random, 7);
-    Timing ours, cgal;
-    long long peak = -1;
+    job.Load(count, pattern, 7);
     for (auto _ : state) {
-        FormSurfaceParams s = benchsupport::NaturalSurface();
-        const long long before = ResetHeapPeak();
-        {
-            Stopwatch watch;
-            if (job.Model().FormModel(nullptr, s) != 1) {
-                state.SkipWithError("forming failed");
-                return;
-            }
-            watch.AddTo(ours);
-        }
-        if (peak < 0) peak = g_heapPeak.load() - before;  // forming into an empty model
-        {
-            Stopwatch watch;
-            Delaunay dt(points.begin(), points.end());
-            benchmark::DoNotOptimize(dt.number_of_faces());
-            watch.AddTo(cgal);
-        }
+        const bool ok = benchsupport::Alternate(
+            state, 3,
+            [&] {
+                FormSurfaceParams s = benchsupport::NaturalSurface();
+                return job.Model().FormModel(nullptr, s) == 1;
+            },
+            [&] {
+                Delaunay dt(points.begin(), points.end());
+                benchmark::DoNotOptimize(dt.number_of_faces());
+                return true;
+            });
+        if (!ok) state.SkipWithError("forming failed");
     }
-    SetRatioCounters(state, ours, cgal);
-    state.counters["peak_bytes_per_point"] = static_cast<double>(peak) / count;
     state.counters["triangles"] = job.Model().GetTriangleCount();
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// CGAL alone over the sweep-only benchmark's points.
-void BM_CgalDelaunay(benchmark::State& state)
+void BM_FormVsCgal(benchmark::State& state)
+{
+    FormVsCgal(state, Pattern::Random);
+}
+void BM_FormVsCgalSurvey(benchmark::State& state)
+{
+    FormVsCgal(state, Pattern::Survey);
+}
+
+// Resident bytes a point above `base` at the peak since the last reset.
+double PeakBytesPerPoint(long long base, int count)
+{
+    return static_cast<double>(benchsupport::ReadResident().peak - base) / count;
+}
+
+void BM_FormPeakMemory(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<double> u(0, 1);
-    std::vector<std::pair<double, double>> p(static_cast<std::size_t>(count));
-    for (auto& q : p) q = {u(rng), u(rng)};
-    std::sort(p.begin(), p.end());
-    std::vector<Kernel::Point_2> points;
-    points.reserve(p.size());
-    for (auto& q : p) points.emplace_back(q.first, q.second);
     for (auto _ : state) {
-        Delaunay dt(points.begin(), points.end());
-        benchmark::DoNotOptimize(dt.number_of_faces());
+        double first = 0, again = 0, cgal = 0;
+        {
+            benchsupport::FormBenchJob job;
+            if (!job.Opened()) {
+                state.SkipWithError("cannot create a job");
+                return;
+            }
+            job.Load(count, Pattern::Random, 7);
+            FormSurfaceParams s = benchsupport::NaturalSurface();
+            job.Model();
+            malloc_trim(0);
+            const long long base = benchsupport::ReadResident().now;
+            benchsupport::ResetResidentPeak();
+            if (job.Model().FormModel(nullptr, s) != 1) {
+                state.SkipWithError("forming failed");
+                return;
+            }
+            first = PeakBytesPerPoint(base, count);
+            benchsupport::ResetResidentPeak();
+            if (job.Model().FormModel(nullptr, s) != 1) {
+                state.SkipWithError("forming failed");
+                return;
+            }
+            again = PeakBytesPerPoint(base, count);
+        }
+        {
+            std::vector<Kernel::Point_2> points;
+            points.reserve(static_cast<std::size_t>(count));
+            benchsupport::MakeField(count, Pattern::Random, 7,
+                                    [&](int, double x, double y) { points.emplace_back(x, y); });
+            malloc_trim(0);
+            const long long base = benchsupport::ReadResident().now;
+            benchsupport::ResetResidentPeak();
+            {
+                Delaunay dt(points.begin(), points.end());
+                benchmark::DoNotOptimize(dt.number_of_faces());
+                cgal = PeakBytesPerPoint(base, count);
+            }
+        }
+        state.counters["peak_bytes_per_point"] = first;
+        state.counters["reform_peak_bytes_per_point"] = again;
+        state.counters["reform_ratio"] = first > 0 ? again / first : 0;
+        state.counters["ref_peak_bytes_per_point"] = cgal;
+        state.counters["load"] = benchsupport::LoadAverage();
     }
-    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// Heights along rows across a formed survey of 100,000 points (each query
+// near the last, as a profile or a grid of heights asks them) beside CGAL's
+// locate hinted by the face of the last query and the plane of that face.
+void BM_HeightAtAlongRowsVsCgal(benchmark::State& state)
+{
+    const int queries = static_cast<int>(state.range(0));
+    constexpr int kModelPoints = 100000;
+    benchsupport::FormBenchJob job;
+    if (!job.Opened()) {
+        state.SkipWithError("cannot create a job");
+        return;
+    }
+    job.Load(kModelPoints, Pattern::Survey, 11);
+    FormSurfaceParams s = benchsupport::NaturalSurface();
+    if (job.Model().FormModel(nullptr, s) != 1) {
+        state.SkipWithError("forming failed");
+        return;
+    }
+    CPointDatabase& db = job.Points();
+    std::vector<std::pair<Kernel::Point_2, double>> withHeights;
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    for (std::int32_t r = 0; r < db.GetCount(); ++r) {
+        withHeights.push_back({Kernel::Point_2(db.GetX(r), db.GetY(r)), db.GetHeight(r)});
+        minX = std::min(minX, db.GetX(r)), maxX = std::max(maxX, db.GetX(r));
+        minY = std::min(minY, db.GetY(r)), maxY = std::max(maxY, db.GetY(r));
+    }
+    const HeightDelaunay dt(withHeights.begin(), withHeights.end());
+    // Rows 1 % inside the field's edges, 1,000 queries a row.
+    std::vector<double> qx(static_cast<std::size_t>(queries)), qy(qx.size());
+    const std::size_t perRow = 1000, rows = (qx.size() + perRow - 1) / perRow;
+    const double x0 = minX + 0.01 * (maxX - minX), w = 0.98 * (maxX - minX);
+    const double y0 = minY + 0.01 * (maxY - minY), h = 0.98 * (maxY - minY);
+    for (std::size_t i = 0; i < qx.size(); ++i) {
+        qx[i] = x0 + w * static_cast<double>(i % perRow) / perRow;
+        qy[i] = y0 + h * static_cast<double>(i / perRow) / static_cast<double>(rows);
+    }
+    job.Model().HeightAt(qx[0], qy[0]);  // builds the bucket grid
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        benchsupport::Alternate(
+            state, 5,
+            [&] {
+                double sum = 0;
+                for (std::size_t i = 0; i < qx.size(); ++i)
+                    sum += job.Model().HeightAt(qx[i], qy[i]);
+                ours = sum;
+                return true;
+            },
+            [&] {
+                double sum = 0;
+                HeightDelaunay::Face_handle hint;
+                for (std::size_t i = 0; i < qx.size(); ++i) {
+                    const double x = qx[i], y = qy[i];
+                    hint = dt.locate(Kernel::Point_2(x, y), hint);
+                    if (dt.is_infinite(hint)) continue;
+                    const auto& a = hint->vertex(0)->point();
+                    const auto& b = hint->vertex(1)->point();
+                    const auto& c = hint->vertex(2)->point();
+                    const double det =
+                        (b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y());
+                    const double u = ((b.x() - x) * (c.y() - y) - (c.x() - x) * (b.y() - y)) / det;
+                    const double v = ((c.x() - x) * (a.y() - y) - (a.x() - x) * (c.y() - y)) / det;
+                    sum += u * hint->vertex(0)->info() + v * hint->vertex(1)->info() +
+                           (1 - u - v) * hint->vertex(2)->info();
+                }
+                theirs = sum;
+                return true;
+            });
+    }
+    // The two sums agree to the heights' float rounding.
+    state.counters["mean_height_difference"] = std::fabs(ours - theirs) / queries;
+    state.counters["cpu_us_per_query"] = state.counters["cpu_ms"] * 1e3 / queries;
+    state.counters["ref_cpu_us_per_query"] = state.counters["ref_cpu_ms"] * 1e3 / queries;
 }
 
 }  // namespace
 
-BENCHMARK(BM_TriangulationVsCgalRandom)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TriangulationVsCgalRows)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FormVsCgal)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CgalDelaunay)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulationVsCgalRandom)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TriangulationVsCgalSurvey)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormVsCgal)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormVsCgalSurvey)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormPeakMemory)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HeightAtAlongRowsVsCgal)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -595,6 +595,16 @@ int CDatumContext::DatumSetInZ(double z)
 int CDatumContext::DatumInitialise()
 {
     m_gridProblem.clear();
+    // A caller that converts point by point sets the same sides up before
+    // each point; the stages bound for them last time still serve.
+    if (m_bound && m_boundSides.valid && m_in == m_boundSides.in && m_out == m_boundSides.out &&
+        m_geoidCode == m_boundSides.geoidCode) {
+        m_in = m_boundSides.boundIn;
+        m_out = m_boundSides.boundOut;
+        return 1;
+    }
+    m_boundSides.valid = false;
+    const Side setIn = m_in, setOut = m_out;
     // 1. Defaults.
     m_inputProjection = &GeographicInput;
     m_usngReader = &NoUsngInput;
@@ -674,7 +684,9 @@ int CDatumContext::DatumInitialise()
     // is looked up only when a grid is needed (finding it reads the settings
     // and the file system, far more than a conversion without grids costs).
     std::string gridFolderCache;
-    auto gridFolder = [&gridFolderCache]() -> const std::string& {
+    bool gridNeeded = false;
+    auto gridFolder = [&gridFolderCache, &gridNeeded]() -> const std::string& {
+        gridNeeded = true;
         if (gridFolderCache.empty()) gridFolderCache = DatumGridFolder();
         return gridFolderCache;
     };
@@ -784,6 +796,8 @@ int CDatumContext::DatumInitialise()
     // 14. Horizontal units.
     LengthConversion h = &SameLengthUnit;
     if (SelectUnitConversion(m_in.units, m_out.units, &h) == 1) m_horizontalUnits = h;
+    // Stages bound without a grid depend on nothing but the sides.
+    if (!gridNeeded) m_boundSides = {true, setIn, setOut, m_geoidCode, m_in, m_out};
     return 1;
 }
 

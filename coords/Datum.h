@@ -120,6 +120,7 @@ public:
         int units = kUnitMetre;
         int verticalDatum = 0;
         int verticalUnits = kUnitMetre;
+        bool operator==(const Side&) const = default;
     };
     const Side& InSide() const { return m_in; }
     const Side& OutSide() const { return m_out; }
@@ -161,6 +162,16 @@ private:
     LengthConversion m_inputVerticalUnits = nullptr;
     LengthConversion m_outputVerticalUnits = nullptr;
     LengthConversion m_horizontalUnits = nullptr;
+
+    // The sides the stages were last bound for by a DatumInitialise that
+    // opened no grid, as they were set and as it left them: initialising the
+    // same sides again binds the same stages, so it keeps them.
+    struct BoundSides {
+        bool valid = false;
+        Side in, out;
+        int geoidCode = 0;
+        Side boundIn, boundOut;
+    } m_boundSides;
 
     // Auxiliary results of the last conversion.
     struct Auxiliary {

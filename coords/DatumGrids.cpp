@@ -20,7 +20,12 @@ std::string DatumGridFolder()
 {
     std::string folder =
         platform::CurrentSettings().GetString(kDatumGridSection, kDatumGridFolderKey, "");
-    if (folder.empty()) folder = platform::DataFolder();
+    if (folder.empty()) {
+        // The program's data folder does not move while it runs; finding it
+        // reads the file system.
+        static const std::string dataFolder = platform::DataFolder();
+        folder = dataFolder;
+    }
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }

@@ -146,7 +146,8 @@ int LambertInverse(const StatePlane83Constants* rec, double& lat, double& lon, d
     const double R = std::sqrt(Rp * Rp + Ep * Ep);
     const double Q = std::log(c.K / R) / c.n;
     const double e = c.e, e2 = e * e;
-    double x = (std::exp(2 * Q) - 1) / (std::exp(2 * Q) + 1);
+    const double e2Q = std::exp(2 * Q);
+    double x = (e2Q - 1) / (e2Q + 1);
     for (int i = 0; i < 3; ++i) {
         const double f1 =
             (std::log((1 + x) / (1 - x)) - e * std::log((1 + e * x) / (1 - e * x))) / 2 - Q;

@@ -3,11 +3,13 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "coords/Datum.h"
 #include "core/Geometry.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/SettingsRevision.h"
 
 namespace {
 
@@ -169,9 +171,20 @@ long LeadingNumber(const std::string& text)
     return negative ? -value : value;
 }
 
+// The zone number of the settings, read again only once they have changed:
+// the exports convert point by point.
 long ProfileZone()
 {
-    return LeadingNumber(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", ""));
+    thread_local std::uint64_t revision = 0;
+    thread_local long zone = 0;
+    thread_local bool known = false;
+    const std::uint64_t now = platform::SettingsRevision();
+    if (!known || revision != now) {
+        zone = LeadingNumber(platform::CurrentSettings().GetString("TrimbleGPS", "StatePlane", ""));
+        revision = now;
+        known = true;
+    }
+    return zone;
 }
 
 // The zone of the settings, or 0 after telling the user it cannot be used.

@@ -1,5 +1,7 @@
 #include "platform/Settings.h"
+#include "platform/SettingsRevision.h"
 
+#include <atomic>
 #include <charconv>
 
 namespace platform {
@@ -40,8 +42,11 @@ int MemorySettings::GetInt(const std::string& section, const std::string& name, 
 
 void MemorySettings::SetInt(const std::string& section, const std::string& name, int value)
 {
-    std::lock_guard lock(m_mutex);
-    m_sections[section][name] = value;
+    {
+        std::lock_guard lock(m_mutex);
+        m_sections[section][name] = value;
+    }
+    NoteSettingsChanged();
 }
 
 std::string MemorySettings::GetString(const std::string& section, const std::string& name,
@@ -60,8 +65,11 @@ std::string MemorySettings::GetString(const std::string& section, const std::str
 void MemorySettings::SetString(const std::string& section, const std::string& name,
                                const std::string& value)
 {
-    std::lock_guard lock(m_mutex);
-    m_sections[section][name] = value;
+    {
+        std::lock_guard lock(m_mutex);
+        m_sections[section][name] = value;
+    }
+    NoteSettingsChanged();
 }
 
 std::optional<std::vector<uint8_t>> MemorySettings::GetBinary(const std::string& section,
@@ -79,8 +87,11 @@ std::optional<std::vector<uint8_t>> MemorySettings::GetBinary(const std::string&
 void MemorySettings::SetBinary(const std::string& section, const std::string& name,
                                const std::vector<uint8_t>& value)
 {
-    std::lock_guard lock(m_mutex);
-    m_sections[section][name] = value;
+    {
+        std::lock_guard lock(m_mutex);
+        m_sections[section][name] = value;
+    }
+    NoteSettingsChanged();
 }
 
 bool MemorySettings::HasValue(const std::string& section, const std::string& name) const
@@ -97,13 +108,16 @@ bool MemorySettings::DeleteValue(const std::string& section, const std::string& 
     if (s == m_sections.end()) return false;
     bool removed = s->second.erase(name) != 0;
     if (s->second.empty()) m_sections.erase(s);
+    if (removed) NoteSettingsChanged();
     return removed;
 }
 
 bool MemorySettings::DeleteSection(const std::string& section)
 {
     std::lock_guard lock(m_mutex);
-    return m_sections.erase(section) != 0;
+    const bool removed = m_sections.erase(section) != 0;
+    if (removed) NoteSettingsChanged();
+    return removed;
 }
 
 std::vector<std::string> MemorySettings::Sections() const
@@ -127,6 +141,7 @@ std::vector<std::string> MemorySettings::ValueNames(const std::string& section) 
 namespace {
 
 std::mutex g_currentMutex;
+std::atomic<std::uint64_t> g_revision{0};
 
 std::shared_ptr<Settings>& CurrentSlot()
 {
@@ -156,7 +171,18 @@ void SetCurrentSettings(std::shared_ptr<Settings> settings)
         old = std::move(CurrentSlot());
         CurrentSlot() = std::move(settings);
     }
+    NoteSettingsChanged();
     // `old` is released outside the lock.
+}
+
+std::uint64_t SettingsRevision()
+{
+    return g_revision.load(std::memory_order_acquire);
+}
+
+void NoteSettingsChanged()
+{
+    g_revision.fetch_add(1, std::memory_order_acq_rel);
 }
 
 namespace {

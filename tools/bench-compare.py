@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Runs the speed benchmarks once and prints the comparison table: the work,
-today's figure, the reference figure (run in the same program where there is
-one), their ratio and the aim.
+today's figure, its reference run in the same program (like for like: the
+same points and work), their ratio, the machine's load average when the row
+was measured, and the aim.
 
     tools/bench-compare.py [build-folder]
 
-Each benchmark program runs once, with only the benchmarks the table needs
-(Google Benchmark's JSON output); a program or benchmark that is missing shows
-as "-" in its row.
+Times are the medians of alternating repetitions of ours and the reference,
+in the thread's processor time (elapsed time in brackets). Each benchmark
+program runs once, with only the benchmarks the table needs (Google
+Benchmark's JSON output); a program or benchmark that is missing, or a
+reference whose library was not at hand when the benchmarks were built,
+shows as "-" in its row.
 """
 import json
 import os
@@ -16,11 +20,7 @@ import subprocess
 import sys
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-
-# How a figure is read from a benchmark's JSON entry.
-def real_ms(entry):
-    unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry.get("time_unit", "ns")]
-    return entry["real_time"] * unit
+ERRORS = []
 
 
 def cpu_ms(entry):
@@ -32,51 +32,82 @@ def counter(name):
     return lambda entry: entry.get(name)
 
 
-# work, (program, benchmark, reader, unit), reference or None, ratio aim or
-# absolute aim text, and how to test the aim on (today, ratio).
+def ratio_below(limit):
+    return lambda today, ratio: ratio is not None and ratio <= limit
+
+
+def today_below(limit):
+    return lambda today, ratio: today is not None and today < limit
+
+
+# Each row: the work; ours as (program, benchmark, processor figure, elapsed
+# figure or None, unit); the reference the same way or None; the aim's text
+# and its test on (today, ratio).
+def paired(program, bench, unit="ms"):
+    """Ours and the reference of a benchmark that sets the paired counters."""
+    return ((program, bench, counter("cpu_ms"), counter("ms"), unit),
+            (program, bench, counter("ref_cpu_ms"), counter("ref_ms"), unit))
+
+
 ROWS = [
-    # Ours and CGAL's side by side in one benchmark: the best processor time
-    # of each (elapsed time on a loaded machine is mostly waiting).
-    ("triangulation alone, uniform points",
-     ("triangulation_cgal", "BM_TriangulationVsCgalRandom/1000000", counter("cpu_ms"), "ms cpu"),
-     ("triangulation_cgal", "BM_TriangulationVsCgalRandom/1000000", counter("cgal_cpu_ms"), "ms cpu"),
-     "<= 1.2x", lambda t, r: r is not None and r <= 1.2),
-    ("triangulation alone, surveyed field in rows (500,000)",
-     ("triangulation_cgal", "BM_TriangulationVsCgalRows/500000", counter("cpu_ms"), "ms cpu"),
-     ("triangulation_cgal", "BM_TriangulationVsCgalRows/500000", counter("cgal_cpu_ms"), "ms cpu"),
-     "<= 1.2x", lambda t, r: r is not None and r <= 1.2),
-    ("forming a natural surface (whole command)",
-     ("triangulation_cgal", "BM_FormVsCgal/1000000", counter("cpu_ms"), "ms cpu"),
-     ("triangulation_cgal", "BM_FormVsCgal/1000000", counter("cgal_cpu_ms"), "ms cpu"),
-     "<= 1.5x", lambda t, r: r is not None and r <= 1.5),
-    ("peak memory forming that surface",
-     ("triangulation_cgal", "BM_FormVsCgal/1000000", counter("peak_bytes_per_point"), "bytes/point"),
-     None, "<= 300 bytes/point", lambda t, r: t <= 300),
-    # The drawing runs on the benchmark's thread: its processor time.
-    ("full plan redraw, 1920x1080",
-     ("planview_draw", "BM_FullRedraw", cpu_ms, "ms cpu"),
-     ("planview_draw", "BM_FullRedrawStroked", cpu_ms, "ms cpu (stroked)"),
-     "< 500 ms", lambda t, r: t < 500),
+    ("state plane to lat/long, service, 1M points vs PROJ proj_trans_generic",
+     *paired("stateplane", "BM_ServiceVsProj"), "<= 0.5x", ratio_below(0.5)),
+    ("triangulation, 1M uniform, our X sort charged vs CGAL range insert",
+     *paired("triangulation_cgal", "BM_TriangulationVsCgalRandom/1000000"), "<= 1.0x", ratio_below(1.0)),
+    ("triangulation, 500k survey in passes vs CGAL",
+     *paired("triangulation_cgal", "BM_TriangulationVsCgalSurvey/500000"), "<= 1.0x", ratio_below(1.0)),
+    ("forming, whole command, 1M uniform vs CGAL",
+     *paired("triangulation_cgal", "BM_FormVsCgal/1000000"), "<= 1.2x", ratio_below(1.2)),
+    ("forming, whole command, 500k survey vs CGAL",
+     *paired("triangulation_cgal", "BM_FormVsCgalSurvey/500000"), "<= 1.2x", ratio_below(1.2)),
+    ("peak resident memory forming 1M vs CGAL's triangulation",
+     ("triangulation_cgal", "BM_FormPeakMemory/1000000", counter("peak_bytes_per_point"), None, "B/pt"),
+     ("triangulation_cgal", "BM_FormPeakMemory/1000000", counter("ref_peak_bytes_per_point"), None, "B/pt"),
+     "<= 200 B/pt", today_below(200.001)),
+    ("peak resident memory re-forming (old model held) vs a first forming",
+     ("triangulation_cgal", "BM_FormPeakMemory/1000000", counter("reform_peak_bytes_per_point"), None, "B/pt"),
+     ("triangulation_cgal", "BM_FormPeakMemory/1000000", counter("peak_bytes_per_point"), None, "B/pt"),
+     "<= 1.1x", ratio_below(1.1)),
+    ("full plan redraw, points + edges, 1M, 1920x1080",
+     ("planview_draw", "BM_FullRedraw", cpu_ms, None, "ms"), None, "< 250 ms", today_below(250)),
+    ("a pan or zoom frame (a full redraw today)",
+     ("planview_draw", "BM_FullRedraw", cpu_ms, None, "ms"), None, "< 50 ms", today_below(50)),
+    ("contours at 0.1, 500k survey vs GDAL's contour generator in process",
+     *paired("contours", "BM_ContoursVsGdal"), "<= 1.0x", ratio_below(1.0)),
+    ("CSV import, 1M lines vs whole read + memchr + from_chars into columns",
+     *paired("import_csv", "BM_ImportCsvVsFromChars"), "<= 1.5x", ratio_below(1.5)),
+    ("shapefile import, 1M PointZ vs OGR's C API reading every feature",
+     *paired("shapefile", "BM_ImportPointZVsOgr"), "<= 1.0x", ratio_below(1.0)),
+    ("LandXML import, 1M faces vs pugixml parse + points and faces pulled out",
+     *paired("import_landxml", "BM_ImportLandXmlVsPugixml"), "<= 1.5x", ratio_below(1.5)),
+    ("LAS import, 10M points vs a reserved plain read",
+     *paired("import_las", "BM_LasImportVsPlainRead"), "<= 2x", ratio_below(2.0)),
+    ("LAS import, resident memory",
+     ("import_las", "BM_LasImportVsPlainRead", counter("peak_bytes_per_point"), None, "B/pt"), None,
+     "<= 60 B/pt", today_below(60.001)),
+    ("4M-point job: open vs cp of the file",
+     *paired("job_files", "BM_OpenJobVsCopy"), "<= 2x", ratio_below(2.0)),
+    ("4M-point job: Save vs cp of the file",
+     *paired("job_files", "BM_SaveJobVsCopy"), "<= 2x", ratio_below(2.0)),
+    ("4M-point job: Save and close vs cp of the file",
+     *paired("job_files", "BM_SaveAndCloseJobVsCopy"), "<= 3x", ratio_below(3.0)),
+    ("4M-point job: peak memory of Save and close over the file's size",
+     ("job_files", "BM_SaveAndCloseJobVsCopy", counter("peak_over_file"), None, "x file"), None,
+     "(none)", None),
+    # 0 (shown as "-") for a solve that did not finish within the limit.
+    ("LP grading, 20k points (39,424 triangles), the LP run vs CLP on the same model",
+     ("lp_constrained", "BM_FieldGrading20kLp", counter("run_cpu_s"), counter("run_s"), "s"),
+     ("lp_constrained", "BM_FieldGrading20kLp", counter("clp_s"), None, "s"),
+     "< 30 s", today_below(30)),
+    ("HeightAt along rows, 100k-point survey vs CGAL locate hinted by the last face",
+     *paired("triangulation_cgal", "BM_HeightAtAlongRowsVsCgal/100000"), "<= 1.0x", ratio_below(1.0)),
     ("FindWithin radius query (a few found)",
-     ("points", "BM_FindWithinRadius10", counter("us_per_query"), "us"),
-     ("points", "BM_FindWithinRadius10", counter("walk_us_per_query"), "us (old walk)"),
-     "< 10 us", lambda t, r: t < 10),
-    ("HeightAt query (random places)",
-     ("triangulation", "BM_HeightAt/1000000", counter("cpu_us_per_query"), "us cpu"),
-     None, "< 0.5 us", lambda t, r: t < 0.5),
-    ("HeightAt query (along rows)",
-     ("triangulation", "BM_HeightAtAlongRows/1000000", counter("cpu_us_per_query"), "us cpu"),
-     None, "< 0.5 us", lambda t, r: t < 0.5),
-    # Processor times: ours on the benchmark's thread, gdal_contour's of its
-    # process.
-    ("contours at 0.1 (cuts and linking)",
-     ("contours", "BM_ContoursOfAMillionPoints", lambda e: (e.get("cuts_cpu_ms") or 0) + (e.get("link_cpu_ms") or 0), "ms cpu"),
-     ("contours", "BM_ContoursOfAMillionPoints", counter("gdal_contour_cpu_ms"), "ms cpu"),
-     "<= 2x", lambda t, r: r is not None and r <= 2),
-    ("CSV import, 1,000,000 lines",
-     ("import_csv", "BM_ImportMillionLineCsv", real_ms, "ms"),
-     ("import_csv", "BM_FromCharsReader", real_ms, "ms"),
-     "<= 3x", lambda t, r: r is not None and r <= 3),
+     ("points", "BM_FindWithinRadius10", counter("us_per_query"), None, "us"),
+     ("points", "BM_FindWithinRadius10", counter("walk_us_per_query"), None, "us (old walk)"),
+     "< 10 us", today_below(10)),
+    ("HeightAt query (random places, 1M-point model)",
+     ("triangulation", "BM_HeightAt/1000000", counter("cpu_us_per_query"), None, "us"), None,
+     "< 0.5 us", today_below(0.5)),
 ]
 
 
@@ -91,8 +122,27 @@ def run(program, names):
         data = json.loads(out)
     except (OSError, ValueError):
         return {}
-    return {b["name"].split("/iterations:")[0].replace("/real_time", ""): b
-            for b in data.get("benchmarks", []) if "error_occurred" not in b}
+    # The whole output stays beside the benchmarks for a closer look.
+    try:
+        with open(os.path.join(BUILD, "bench-compare-%s.json" % program), "w") as f:
+            f.write(out)
+    except OSError:
+        pass
+    entries = {}
+    for b in data.get("benchmarks", []):
+        name = b["name"].split("/iterations:")[0].replace("/real_time", "")
+        if "error_occurred" in b:
+            ERRORS.append("%s %s: %s" % (program, name, b.get("error_message", "failed")))
+        else:
+            entries[name] = b
+    return entries
+
+
+def load_average():
+    try:
+        return os.getloadavg()[0]
+    except OSError:
+        return 0.0
 
 
 def main():
@@ -101,31 +151,53 @@ def main():
         for figure in (today, ref):
             if figure:
                 wanted.setdefault(figure[0], set()).add(figure[1])
+    start_load = load_average()
     results = {program: run(program, names) for program, names in sorted(wanted.items())}
 
-    def figure(source):
-        if not source:
-            return None
-        entry = results.get(source[0], {}).get(source[1])
-        if entry is None:
-            return None
-        value = source[2](entry)
-        return None if value is None or value == 0 else float(value)
+    def entry(source):
+        return results.get(source[0], {}).get(source[1]) if source else None
 
-    header = ("work", "today", "reference", "ratio", "aim", "")
+    def value(source, reader):
+        e = entry(source)
+        if e is None or reader is None:
+            return None
+        v = reader(e)
+        return None if v is None or v == 0 else float(v)
+
+    def shown(source):
+        if not source:
+            return "-", None
+        cpu, wall = value(source, source[2]), value(source, source[3])
+        if cpu is None:
+            return "-", None
+        text = "%.3g %s" % (cpu, source[4])
+        if wall is not None:
+            text += " (%.3g)" % wall
+        return text, (cpu, wall)
+
+    header = ("work", "today", "reference", "ratio", "load", "aim", "")
     lines = []
     for work, today_source, ref_source, aim, met in ROWS:
-        today, ref = figure(today_source), figure(ref_source)
-        ratio = today / ref if today is not None and ref else None
-        lines.append((work,
-                      "-" if today is None else "%.3g %s" % (today, today_source[3]),
-                      "-" if ref is None else "%.3g %s" % (ref, ref_source[3]),
-                      "-" if ratio is None else "%.2fx" % ratio,
-                      aim,
-                      "" if today is None else ("met" if met(today, ratio) else "not yet")))
+        today_text, today = shown(today_source)
+        ref_text, ref = shown(ref_source)
+        ratio_text, ratio = "-", None
+        if today and ref:
+            ratio = today[0] / ref[0]
+            ratio_text = "%.2fx" % ratio
+            if today[1] and ref[1]:
+                ratio_text += " (%.2fx)" % (today[1] / ref[1])
+        e = entry(today_source)
+        load = e.get("load") if e else None
+        lines.append((work, today_text, ref_text, ratio_text, "-" if load is None else "%.1f" % load,
+                      aim, "" if today is None or met is None else
+                      ("met" if met(today[0], ratio) else "not yet")))
     widths = [max(len(str(row[k])) for row in [header] + lines) for k in range(len(header))]
+    print("load average %.1f at the start, %.1f at the end; times are thread processor time "
+          "(elapsed in brackets), medians of alternating repetitions" % (start_load, load_average()))
     for row in [header] + lines:
         print(" | ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
+    for error in ERRORS:
+        print("failed: " + error)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ packages=(
   libxtst-dev libgtk-3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcgal-dev
+  libproj-dev libgdal-dev coinor-libclp-dev
   libpugixml-dev
   libshp-dev
   xvfb xauth openbox

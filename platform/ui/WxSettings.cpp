@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/SettingsRevision.h"
 #include "platform/Shell.h"
 
 namespace platform {
@@ -87,8 +88,10 @@ void WxSettings::ReloadIfChanged() const
 {
     if (FileStamp() == m_stamp) return;
     // Nothing of ours is unwritten (every change is flushed at once), so the
-    // file's content is the whole truth.
+    // file's content is the whole truth. What readers worked out from the
+    // values before may no longer hold.
     Load();
+    NoteSettingsChanged();
 }
 
 void WxSettings::FlushAndStamp() const
@@ -113,6 +116,7 @@ void WxSettings::Write(const std::string& section, const std::string& name, cons
     ReloadIfChanged();
     m_config->Write(EntryPath(section, name), Wx(text));
     FlushAndStamp();
+    NoteSettingsChanged();
 }
 
 int WxSettings::GetInt(const std::string& section, const std::string& name, int def) const
@@ -173,6 +177,7 @@ bool WxSettings::DeleteValue(const std::string& section, const std::string& name
     if (!m_config->HasEntry(EntryPath(section, name))) return false;
     bool removed = m_config->DeleteEntry(EntryPath(section, name), true);
     FlushAndStamp();
+    NoteSettingsChanged();
     return removed;
 }
 
@@ -183,6 +188,7 @@ bool WxSettings::DeleteSection(const std::string& section)
     if (section.empty() || !m_config->HasGroup(GroupPath(section))) return false;
     bool removed = m_config->DeleteGroup(GroupPath(section));
     FlushAndStamp();
+    NoteSettingsChanged();
     return removed;
 }
 

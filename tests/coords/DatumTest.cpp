@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "coords/Datum.h"
@@ -174,6 +175,60 @@ TEST(DatumContext, Nad27WithoutGridsAndDatum1991AreNotAvailable)
         EXPECT_EQ(c.DatumGetOutX(), 0);
         EXPECT_EQ(c.DatumGetOutY(), 0);
     }
+    platform::SetCurrentSettings(nullptr);
+}
+
+// A caller converting point by point sets the same sides up before every
+// point; whatever was initialised in between (other sides, a set-up that failed
+// for want of a grid), the same sides convert as they did the first time.
+TEST(DatumContext, TheSameSidesAgainConvertAsTheFirstTime)
+{
+    auto settings = std::make_shared<platform::MemorySettings>();
+    platform::SetCurrentSettings(settings);
+    settings->SetString(kDatumGridSection, kDatumGridFolderKey, "/nonexistent/brantlow-grids/");
+    CDatumContext c;
+    auto setUp = [&c](int inSystem, int outSystem, int inDatum, int zone, int units) {
+        c.DatumReset();
+        c.DatumSetInSystem(inSystem);
+        c.DatumSetOutSystem(outSystem);
+        c.DatumSetInDatum(inDatum);
+        c.DatumSetOutDatum(1983);
+        c.DatumSetInZone(zone);
+        c.DatumSetInUnits(units);
+        return c.DatumInitialise();
+    };
+    auto convert = [&c](double x, double y) {
+        c.DatumSetInX(x);
+        c.DatumSetInY(y);
+        c.DatumSetInZ(2);
+        const int rc = c.DatumConvert();
+        return std::make_tuple(rc, c.DatumGetOutX(), c.DatumGetOutY(), c.DatumGetOutZ());
+    };
+    ASSERT_EQ(setUp(2, 1, 1983, 3301, 2), 1);
+    const auto first = convert(1968500, 328000);
+    ASSERT_EQ(std::get<0>(first), 1);
+    ASSERT_EQ(setUp(2, 1, 1983, 3301, 2), 1);
+    EXPECT_EQ(convert(1968500, 328000), first);
+    // The USNG side's units are forced to metres again on the way back.
+    ASSERT_EQ(setUp(4, 1, 1983, 0, 2), 1);
+    EXPECT_EQ(c.InSide().units, kUnitMetre);
+    ASSERT_EQ(setUp(2, 1, 1983, 3301, 2), 1);
+    EXPECT_EQ(c.InSide().units, 2);
+    EXPECT_EQ(convert(1968500, 328000), first);
+    ASSERT_EQ(setUp(4, 1, 1983, 0, 2), 1);
+    EXPECT_EQ(c.InSide().units, kUnitMetre);
+    ASSERT_EQ(setUp(4, 1, 1983, 0, 2), 1);
+    EXPECT_EQ(c.InSide().units, kUnitMetre);
+    // A set-up that fails for want of a grid leaves nothing the next one uses.
+    EXPECT_EQ(setUp(2, 1, 1927, 3301, 2), -62);
+    EXPECT_FALSE(c.DatumGridProblem().empty());
+    EXPECT_LT(std::get<0>(convert(1968500, 328000)), 0);
+    ASSERT_EQ(setUp(2, 1, 1983, 3301, 2), 1);
+    EXPECT_TRUE(c.DatumGridProblem().empty());
+    EXPECT_EQ(convert(1968500, 328000), first);
+    // Another zone on the same context.
+    ASSERT_EQ(setUp(2, 1, 1983, 3302, 2), 1);
+    EXPECT_NE(convert(1968500, 328000), first);
     platform::SetCurrentSettings(nullptr);
 }
 

@@ -564,6 +564,36 @@ TEST_F(StatePlaneServices, BadZoneSettingIsReportedAndNothingIsHandedBack)
     EXPECT_EQ(m_prompt->LastText(), "State Plane Set - Problem getting zone number");
 }
 
+// The services keep the zone they read until the settings change: every kind
+// of change, and another store made current, is seen by the next conversion.
+TEST_F(StatePlaneServices, EachConversionUsesTheZoneSetAtTheTime)
+{
+    auto latitude = [](double northing, double easting) {
+        double la = 0, lo = 0, h = 0;
+        return StatePlaneToLatLong(0, northing, easting, 0, la, lo, h) ? la : -1.0;
+    };
+    SetZone("3301  North Dakota, North");
+    const double north = latitude(100000, 600000);
+    SetZone("3302  North Dakota, South");
+    const double south = latitude(100000, 600000);
+    EXPECT_GT(north, 0);
+    EXPECT_GT(south, 0);
+    EXPECT_NE(north, south);
+    m_settings->DeleteValue("TrimbleGPS", "StatePlane");
+    EXPECT_EQ(latitude(100000, 600000), -1.0);
+    SetZone("3301  North Dakota, North");
+    EXPECT_EQ(latitude(100000, 600000), north);
+    m_settings->DeleteSection("TrimbleGPS");
+    EXPECT_EQ(latitude(100000, 600000), -1.0);
+    auto other = std::make_shared<platform::MemorySettings>();
+    other->SetString("TrimbleGPS", "StatePlane", "3302  North Dakota, South");
+    platform::SetCurrentSettings(other);
+    EXPECT_EQ(latitude(100000, 600000), south);
+    platform::SetCurrentSettings(m_settings);
+    EXPECT_EQ(latitude(100000, 600000), -1.0);
+    EXPECT_EQ(m_prompt->MessageCount(), 3u);
+}
+
 TEST_F(StatePlaneServices, FailedConversionKeepsOutputsUnset)
 {
     SetZone("3301  North Dakota, North");

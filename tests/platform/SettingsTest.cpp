@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/SettingsRevision.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,42 @@ TEST(Settings, CurrentSettingsCanBeReplacedAndRestored)
     EXPECT_EQ(platform::CurrentSettings().GetInt("Options", "Display", 0), 0);
 
     platform::SetCurrentSettings(before);
+}
+
+// Readers that keep what they worked out from a setting rely on the revision
+// moving with every change, and only with a change.
+TEST(Settings, TheRevisionMovesWithEveryChangeAndNoRead)
+{
+    MemorySettings s;
+    std::uint64_t last = platform::SettingsRevision();
+    auto moved = [&last]() {
+        const std::uint64_t now = platform::SettingsRevision();
+        const bool changed = now != last;
+        last = now;
+        return changed;
+    };
+    s.SetInt("Options", "Display", 2);
+    EXPECT_TRUE(moved());
+    s.SetString("Options", "Name", "north");
+    EXPECT_TRUE(moved());
+    s.SetBinary("Options", "Blob", {1, 2});
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(s.GetString("Options", "Name"), "north");
+    EXPECT_EQ(s.GetInt("Options", "Display", 0), 2);
+    EXPECT_TRUE(s.GetBinary("Options", "Blob").has_value());
+    EXPECT_TRUE(s.HasValue("Options", "Name"));
+    EXPECT_FALSE(moved());
+    EXPECT_FALSE(s.DeleteValue("Options", "Missing"));
+    EXPECT_FALSE(moved());
+    EXPECT_TRUE(s.DeleteValue("Options", "Name"));
+    EXPECT_TRUE(moved());
+    EXPECT_TRUE(s.DeleteSection("Options"));
+    EXPECT_TRUE(moved());
+    auto before = platform::CurrentSettingsPtr();
+    platform::SetCurrentSettings(std::make_shared<MemorySettings>());
+    EXPECT_TRUE(moved());
+    platform::SetCurrentSettings(before);
+    EXPECT_TRUE(moved());
 }
 
 TEST(Settings, ConcurrentWritersDoNotLoseValues)

@@ -2,10 +2,12 @@
 // user's editor: a change made there while the program runs is seen by the
 // program, and the program's own writes keep it.
 #include "platform/ui/WxSettings.h"
+#include "platform/SettingsRevision.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,7 +45,11 @@ TEST(SettingsFile, ChangesMadeMeanwhileAreReadAndKeptByTheProgramsWrites)
         other.SetString("AerialImagery", "ServiceAddress", "https://new.example");
         other.SetString("AerialImagery", "AccessKey", "typed-by-hand");
     }
+    // Reading the changed file moves the revision, so that what a reader
+    // worked out from the old values (the state plane zone) is worked out again.
+    const std::uint64_t revision = platform::SettingsRevision();
     EXPECT_EQ(program.GetString("AerialImagery", "ServiceAddress"), "https://new.example");
+    EXPECT_NE(platform::SettingsRevision(), revision);
     EXPECT_EQ(program.GetString("AerialImagery", "AccessKey"), "typed-by-hand");
 
     // The program's next write (and its close) drops nothing of it.
