@@ -8,6 +8,7 @@
 #include "hydrology/AllwayOutlet.h"
 #include "platform/Prompt.h"
 #include "hydrology/AllwayStop.h"
+#include "hydrology/BankAlignment.h"
 #include "hydrology/HydrologyJobParts.h"
 
 using planview::ViewConversion;
@@ -29,8 +30,8 @@ struct OutletTraits {
     static constexpr int kDragMode = CAllwayOutletList::kDragMode;
     // Deleting an outlet asks and puts its kept points back.
     static bool DeleteCurrent(CBrantlowDoc& doc, List& list) { return list.DeleteCurrent(doc); }
-    static bool Add(CBrantlowDoc& doc, List&, const std::vector<double>& X,
-                    const std::vector<double>& Y)
+    static bool Add(CBrantlowDoc& doc, List&, planview::CPlanToolController&,
+                    const std::vector<double>& X, const std::vector<double>& Y)
     {
         return CreateOutletAlongLine(doc, X, Y) >= 0;
     }
@@ -45,12 +46,33 @@ struct StopTraits {
     {
         return list.DeleteCurrent(doc.GetJobStorage());
     }
-    static bool Add(CBrantlowDoc& doc, List& list, const std::vector<double>& X,
-                    const std::vector<double>& Y)
+    static bool Add(CBrantlowDoc& doc, List& list, planview::CPlanToolController&,
+                    const std::vector<double>& X, const std::vector<double>& Y)
     {
         double width = 0;
         if (!AskWidth(kAskStopWidth, 30.0, 100.0, doc.m_nLengthUnit2, width)) return false;
         list.AddStop("allway", X, Y, width);
+        return true;
+    }
+    static constexpr bool kPointsChangeOnDelete = false;
+};
+
+// Bank alignments and bank stop lines: Insert Align and Insert Stop of the
+// Banks tab; each new one gets a name no other bank has.
+struct BankTraits {
+    using List = CBankAlignmentList;
+    static List* Get(CBrantlowDoc& doc) { return GetBanks(doc); }
+    static constexpr int kDragMode = CBankAlignmentList::kDragMode;
+    static bool DeleteCurrent(CBrantlowDoc& doc, List& list)
+    {
+        return list.DeleteCurrent(doc.GetJobStorage());
+    }
+    static bool Add(CBrantlowDoc&, List& list, planview::CPlanToolController& tools,
+                    const std::vector<double>& X, const std::vector<double>& Y)
+    {
+        const bool stopLine = tools.m_toolInsertStopBank;
+        list.AddBank(stopLine ? "stop" : "bank", X, Y);
+        if (stopLine) list.MarkCurrentAsStop();
         return true;
     }
     static constexpr bool kPointsChangeOnDelete = false;
@@ -110,7 +132,7 @@ public:
         auto* list = Traits::Get(m_doc);
         // A line needs two positions: an Enter with fewer makes nothing.
         if (!list || X.size() < 2 || Y.size() < 2) return;
-        if (Traits::Add(m_doc, *list, X, Y)) m_doc.SetModifiedFlag(true);
+        if (Traits::Add(m_doc, *list, m_tools, X, Y)) m_doc.SetModifiedFlag(true);
     }
 
 private:
@@ -181,11 +203,18 @@ std::unique_ptr<planview::IPlanObjects> MakeStopPlanObjects(CBrantlowDoc& doc,
     return std::make_unique<AlignmentPlanObjects<StopTraits>>(doc, tools);
 }
 
+std::unique_ptr<planview::IPlanObjects> MakeBankPlanObjects(CBrantlowDoc& doc,
+                                                            planview::CPlanToolController& tools)
+{
+    return std::make_unique<AlignmentPlanObjects<BankTraits>>(doc, tools);
+}
+
 void RegisterHydrologyPlanObjects()
 {
     using Kind = planview::CPlanToolController::ObjectKind;
     planview::RegisterPlanObjects(Kind::Outlets, MakeOutletPlanObjects);
     planview::RegisterPlanObjects(Kind::Stops, MakeStopPlanObjects);
+    planview::RegisterPlanObjects(Kind::Banks, MakeBankPlanObjects);
 }
 
 void UnregisterHydrologyPlanObjects()
@@ -193,6 +222,7 @@ void UnregisterHydrologyPlanObjects()
     using Kind = planview::CPlanToolController::ObjectKind;
     planview::RegisterPlanObjects(Kind::Outlets, {});
     planview::RegisterPlanObjects(Kind::Stops, {});
+    planview::RegisterPlanObjects(Kind::Banks, {});
 }
 
 }  // namespace hydrology

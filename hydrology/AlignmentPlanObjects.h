@@ -1,4 +1,4 @@
-// All-way outlets and stops as the plan view's mouse tools reach them:
+// All-way outlets, stops and bank alignments as the plan view's mouse tools reach them:
 // laying one out (the polyline of the Insert tools and its width question),
 // picking and dragging nodes and edge points, selecting a whole outlet or
 // stop by its line, Delete and Esc.
@@ -57,8 +57,11 @@ std::unique_ptr<planview::IPlanObjects> MakeOutletPlanObjects(CBrantlowDoc& doc,
                                                               planview::CPlanToolController& tools);
 std::unique_ptr<planview::IPlanObjects> MakeStopPlanObjects(CBrantlowDoc& doc,
                                                             planview::CPlanToolController& tools);
+// Bank alignments (Insert Align) and bank stop lines (Insert Stop).
+std::unique_ptr<planview::IPlanObjects> MakeBankPlanObjects(CBrantlowDoc& doc,
+                                                            planview::CPlanToolController& tools);
 
-// Installs both makers with the plan tools (call once at start-up).
+// Installs the three makers with the plan tools (call once at start-up).
 void RegisterHydrologyPlanObjects();
 // Removes them again (tests).
 void UnregisterHydrologyPlanObjects();

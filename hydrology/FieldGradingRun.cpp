@@ -16,6 +16,7 @@
 #include "gridlp/LpGradingSupport.h"
 #include "gridlp/SectionDesignSteps.h"
 #include "hydrology/AllwayOutlet.h"
+#include "hydrology/BankAlignment.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "hydrology/Ponding.h"
 #include "planview/PlanViewProfile.h"
@@ -331,7 +332,9 @@ FieldGradingEnd CFieldGradingRun::GradeByTriangles()
                 return FieldGradingEnd::Refused;
             }
             const CAllwayOutletList* outlets = GetOutlets(m_doc);
-            m_options.outletsOrBanks = outlets && outlets->GetCount() > 0;
+            const CBankAlignmentList* banks = GetBanks(m_doc);
+            m_options.outletsOrBanks =
+                (outlets && outlets->GetCount() > 0) || (banks && banks->GetCount() > 0);
             m_options.guide = m_options.outletsOrBanks && m_options.designExists ? 1 : 0;
             m_options.smoothBetween = f.m_smoothBetween != 0;
             m_options.smoothDistance = f.m_smoothBetweenDist;

@@ -5,6 +5,8 @@
 #include "document/BrantlowDoc.h"
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
+#include "hydrology/BankAlignment.h"
+#include "drains/DrainView.h"
 
 using document::JobPart;
 using document::RegisterJobPart;
@@ -37,6 +39,18 @@ public:
     CAllwayStopList list;
 };
 
+class BankPart : public CJobPartObject {
+public:
+    bool Load(CBrantlowDoc&, platform::Storage& job) override
+    {
+        list.Load(job);
+        return true;
+    }
+    void Save(CBrantlowDoc&, platform::Storage& job) override { list.Save(job); }
+
+    CBankAlignmentList list;
+};
+
 }  // namespace
 
 void RegisterHydrologyJobParts()
@@ -45,6 +59,12 @@ void RegisterHydrologyJobParts()
                     [](CBrantlowDoc&) { return std::make_unique<OutletPart>(); });
     RegisterJobPart(JobPart::AllwayStops,
                     [](CBrantlowDoc&) { return std::make_unique<StopPart>(); });
+    RegisterJobPart(JobPart::Banks, [](CBrantlowDoc&) { return std::make_unique<BankPart>(); });
+    drains::SetStopLineFinder([](const CBrantlowDoc& doc, double x1, double y1, double x2,
+                                 double y2, double& x, double& y) {
+        const CBankAlignmentList* banks = GetBanks(doc);
+        return banks && banks->FindStopCrossing(x1, y1, x2, y2, x, y);
+    });
 }
 
 CAllwayOutletList* GetOutlets(const CBrantlowDoc& doc)
@@ -56,6 +76,12 @@ CAllwayOutletList* GetOutlets(const CBrantlowDoc& doc)
 CAllwayStopList* GetStops(const CBrantlowDoc& doc)
 {
     auto* part = dynamic_cast<StopPart*>(doc.GetJobPart(JobPart::AllwayStops));
+    return part ? &part->list : nullptr;
+}
+
+CBankAlignmentList* GetBanks(const CBrantlowDoc& doc)
+{
+    auto* part = dynamic_cast<BankPart*>(doc.GetJobPart(JobPart::Banks));
     return part ? &part->list : nullptr;
 }
 

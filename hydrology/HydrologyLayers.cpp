@@ -2,6 +2,7 @@
 
 #include "hydrology/AllwayOutlet.h"
 #include "hydrology/AllwayStop.h"
+#include "hydrology/BankAlignment.h"
 #include "hydrology/HydrologyJobParts.h"
 #include "planview/PlanLayers.h"
 #include "platform/Canvas.h"
@@ -30,12 +31,20 @@ void PaintStops(planview::PlanLayerContext& c)
         stops->Draw(c.canvas, c.conversion.transform);
 }
 
+// Bank alignments black, stop lines blue (their colour numbers).
+void PaintBanks(planview::PlanLayerContext& c)
+{
+    if (const CBankAlignmentList* banks = GetBanks(c.doc))
+        banks->Draw(c.canvas, c.conversion.transform);
+}
+
 }  // namespace
 
 void RegisterHydrologyLayers()
 {
     planview::RegisterLayerPainter(planview::PlanLayer::Outlets, PaintOutlets);
     planview::RegisterLayerPainter(planview::PlanLayer::Stops, PaintStops);
+    planview::RegisterLayerPainter(planview::PlanLayer::Banks, PaintBanks);
 }
 
 }  // namespace hydrology

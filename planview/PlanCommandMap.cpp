@@ -114,10 +114,10 @@ const std::vector<PlanCommand>& Table()
         {33429, "Background", "OnBackgroundImagery", false, "background imagery", R, ""},
         {33526, "Lat Long", "OnSetPointLatLong", false, "coordinate systems", R, ""},
         // Banks
-        {33379, "Insert Contour", "OnInsertContourBank", false, "banks", D, kBanks},
-        {33410, "Insert Align", "OnInsertBankAlignment", false, "banks", D, kBanks},
-        {33411, "Insert Stop", "OnInsertStop", false, "banks", D, kBanks},
-        {33412, "Calculate", "OnBankProperties", false, "banks", D, kBanks},
+        {33379, "Insert Contour", "OnInsertContourBank", false, "banks", R, ""},
+        {33410, "Insert Align", "OnInsertBankAlignment", false, "banks", R, ""},
+        {33411, "Insert Stop", "OnInsertStop", false, "banks", R, ""},
+        {33412, "Calculate", "OnBankProperties", false, "banks", R, ""},
         // Outlets
         {33416, "Insert", "", false, "grading fields", E, ""},
         {33417, "Insert", "", false, "grading fields", E, ""},

@@ -6,6 +6,7 @@
 #include "export/ui/ExportAG3Dialog.h"
 #include "export/ui/ExportAgdDialog.h"
 #include "export/ui/ExportAmwFeb.h"
+#include "export/ui/ExportContourBanks.h"
 #include "export/ui/ExportEsriShp.h"
 #include "export/ui/ExportGPSDialog.h"
 #include "export/ui/ExportTillvane.h"
@@ -134,5 +135,6 @@ void exportui::RegisterExportCommands()
     }
     // The shapefile dialogs answer their own commands of the table.
     RegisterShapefileExportCommands();
+    exportui::RegisterDrainShapeExportCommand();
     RegisterTillvaneExportCommand();
 }

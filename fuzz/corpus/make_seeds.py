@@ -80,3 +80,21 @@ for name in ["drain_v1.bin", "drain_v5.bin", "drain_v10.bin", "drain_v11.bin", "
 for name in ["template_v1.bin", "template_v2.bin", "template_v3.bin", "usage_v1.bin"]:
     with open(os.path.join(DRAINS, name), "rb") as f:
         put("drain_templates", name, bytes([1 if name.startswith("usage") else 0]) + f.read())
+
+# One bank alignment's stream: version, name, node x and y, the switches,
+# grades, spacing mode and values, distances and (version 2) the maximum length.
+def bank(version, name, xs, ys, stop, values):
+    def doubles(v):
+        return struct.pack("<H", len(v)) + b"".join(struct.pack("<d", d) for d in v)
+    body = struct.pack("<i", version) + counted(name) + doubles(xs) + doubles(ys)
+    body += bytes([stop, 1]) + struct.pack("<d", 0.2) + bytes([1]) + struct.pack("<d", -0.3)
+    body += struct.pack("<id", 0, 20.0) + doubles(values)
+    body += struct.pack("<5d", 10.0, 0.3, 4.0, 10.0, 10.0)
+    if version >= 2:
+        body += struct.pack("<d", 500.0)
+    return body
+
+
+put("banks", "bank_v2.bin", bank(2, "North", [0, 50, 100], [0, 10, 0], 0, [10, 60, 110]))
+put("banks", "bank_v1.bin", bank(1, "Old", [0, 80], [0, 0], 0, [0, 0]))
+put("banks", "stop_v2.bin", bank(2, "stop1", [0, 0], [-10, 10], 1, [0, 0]))

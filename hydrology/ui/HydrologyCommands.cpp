@@ -13,6 +13,7 @@
 #include "hydrology/HydrologyLayers.h"
 #include "hydrology/OutletCommands.h"
 #include "hydrology/Tributaries.h"
+#include "hydrology/ui/BankCommands.h"
 #include "hydrology/ui/OutletParameters.h"
 #include "hydrology/ui/WholeJobGradingCommands.h"
 #include "planview/ui/BrantlowView.h"
@@ -145,6 +146,7 @@ bool AskAnswerInDialog(const std::string& question, std::string& answer)
 void hydrologyui::RegisterHydrologyCommands()
 {
     hydrologyui::RegisterWholeJobGradingCommands();
+    hydrologyui::RegisterBankCommands();
     hydrology::RegisterHydrologyLayers();
     hydrology::RegisterHydrologyPlanObjects();
     hydrology::SetAnswerAsker(AskAnswerInDialog);

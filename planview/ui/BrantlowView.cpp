@@ -415,7 +415,14 @@ public:
         if (m_view.m_window)
             m_view.m_window->CallAfter(
                 [&view = m_view, id, alive = std::weak_ptr<bool>(m_view.m_alive)] {
-                    if (!alive.expired()) view.RunViewCommand(id);
+                    if (alive.expired() || view.RunViewCommand(id)) return;
+                    // A subsystem's command (the contour bank's, after its pick).
+                    kit::Context context;
+                    kit::IFrameServices* frame = view.GetMainFrame();
+                    context.frame = frame ? frame->GetFrameWindow() : nullptr;
+                    context.document = view.GetDocument();
+                    context.view = &view;
+                    kit::Run(id, context);
                 });
     }
     void CaptureMouse() override
