@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "core/HookList.h"
 #include "core/LayerTable.h"
 #include "platform/Prompt.h"
 
@@ -28,6 +29,10 @@ StringLineTypeSupport& LineTypeSupport()
     static StringLineTypeSupport support;
     return support;
 }
+
+const core::ListedHook kLineTypeListing(
+    "strings: the linetype table of the string stores (plan view)",
+    [] { return LineTypeSupport().create && LineTypeSupport().findByName; });
 
 std::string Cut(const std::string& text, size_t limit)
 {

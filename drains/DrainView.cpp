@@ -1,6 +1,7 @@
 // The engine's drain view: the job's surfaces and the installed crossings.
 #include "drains/DrainView.h"
 
+#include "core/HookList.h"
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
 #include "drains/Drain.h"
@@ -23,6 +24,12 @@ Finders& Installed()
     static Finders finders;
     return finders;
 }
+
+const core::ListedHook kFieldLinkListing(
+    "drains: the grading field's links that a drain's batters meet (grading fields)",
+    [] { return Installed().linkNearest && Installed().linkCollected; });
+const core::ListedHook kStopLineListing("drains: the bank stop lines (banks)",
+                                        [] { return static_cast<bool>(Installed().stopLine); });
 
 bool Ask(const CrossingFinder& finder, const CBrantlowDoc* doc, double x1, double y1, double x2,
          double y2, double& x, double& y)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HookList.h"
 #include "document/BrantlowDoc.h"
 #include "fields/Field.h"
 #include "fields/FieldJobPart.h"
@@ -57,6 +58,10 @@ GradeStringsSource& Source()
     static GradeStringsSource source;
     return source;
 }
+
+const core::ListedHook kGradeStringsListing(
+    "field drawing: the grade strings of the sections (field links' windows)",
+    [] { return static_cast<bool>(Source()); });
 
 class Painter {
 public:

@@ -5,6 +5,7 @@
 #include "document/BrantlowDoc.h"
 #include "drains/DrainView.h"
 #include "fields/Field.h"
+#include "surface/ShadeBands.h"
 
 using document::JobPart;
 using document::RegisterJobPart;
@@ -44,6 +45,20 @@ void RegisterFieldJobPart()
             double height = 0;
             return field && field->IntersectLinksEx(x1, y1, x2, y2, x, y, height);
         });
+    // Shading by main and cross grade colours a triangle by the main bearing
+    // of the section it lies in.
+    surface::SetSectionBearingProvider([](const CBrantlowDoc& doc) -> surface::SectionBearingFn {
+        const CField* field = GetField(doc);
+        if (!field) return {};
+        return [field](double x, double y, double& bearing) {
+            const int s = field->FindSectionContaining(x, y);
+            if (s < 0 || s >= field->GetSectionCount() ||
+                static_cast<std::size_t>(s) >= field->m_bearing.size())
+                return false;
+            bearing = field->m_bearing[static_cast<std::size_t>(s)];
+            return true;
+        };
+    });
 }
 
 CField* GetField(const CBrantlowDoc& doc)

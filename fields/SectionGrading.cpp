@@ -9,6 +9,7 @@
 
 #include "core/AttributeTable.h"
 #include "core/Geometry.h"
+#include "core/HookList.h"
 #include "core/PointDatabase.h"
 #include "fields/Field.h"
 #include "fields/SectionGradingInternal.h"
@@ -25,6 +26,10 @@ GridNodeStoreFactory& NodeStoreFactory()
     static GridNodeStoreFactory factory;
     return factory;
 }
+
+const core::ListedHook kNodeStoreListing(
+    "section grading: the nodes of the plan view's first grading grid (grids)",
+    [] { return static_cast<bool>(NodeStoreFactory()); });
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/HookList.h"
 #include "document/BrantlowDoc.h"
 #include "hydrology/AllwayOutlet.h"
 #include "platform/Prompt.h"
@@ -22,6 +23,10 @@ AskAnswer& Asker()
     static AskAnswer asker;
     return asker;
 }
+
+const core::ListedHook kAskerListing(
+    "outlets and stops: the width question of the Insert tools (hydrology's windows)",
+    [] { return static_cast<bool>(Asker()); });
 
 // What differs between the outlet and the stop lists on the plan.
 struct OutletTraits {

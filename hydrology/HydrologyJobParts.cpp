@@ -7,6 +7,8 @@
 #include "hydrology/AllwayStop.h"
 #include "hydrology/BankAlignment.h"
 #include "drains/DrainView.h"
+#include "hydrology/Ponding.h"
+#include "surface/SurfaceForming.h"
 
 using document::JobPart;
 using document::RegisterJobPart;
@@ -59,6 +61,11 @@ void RegisterHydrologyJobParts()
                     [](CBrantlowDoc&) { return std::make_unique<OutletPart>(); });
     RegisterJobPart(JobPart::AllwayStops,
                     [](CBrantlowDoc&) { return std::make_unique<StopPart>(); });
+    // Ponding surfaces are formed from the pond depths worked out here.
+    surface::SetPondDepthFiller([](CBrantlowDoc& doc, bool seedFromDesign, bool allTriangles) {
+        CPondingContext context = PondingContextFor(doc);
+        CPonding().FixPonding(nullptr, context, seedFromDesign, true, allTriangles);
+    });
     RegisterJobPart(JobPart::Banks, [](CBrantlowDoc&) { return std::make_unique<BankPart>(); });
     drains::SetStopLineFinder([](const CBrantlowDoc& doc, double x1, double y1, double x2,
                                  double y2, double& x, double& y) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/HookList.h"
 #include "core/StringStore.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
@@ -23,6 +24,9 @@ NezDialogRunner& Runner()
     static NezDialogRunner runner;
     return runner;
 }
+
+const core::ListedHook kNezDialogListing("AMW .nez import: its settings dialog (import's windows)",
+                                         [] { return static_cast<bool>(Runner()); });
 
 bool HasLivePoints(const CPointDatabase& points)
 {

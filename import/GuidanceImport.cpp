@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "coords/GeoidSettings.h"
+#include "core/HookList.h"
 #include "core/Units.h"
 #include "document/BrantlowDoc.h"
 #include "import/PointBatch.h"
@@ -331,6 +332,16 @@ FolderChooser& Chooser()
     static FolderChooser chooser;
     return chooser;
 }
+
+bool ChooserInstalled()
+{
+    std::lock_guard<std::mutex> lock(ChooserMutex());
+    return static_cast<bool>(Chooser());
+}
+
+const core::ListedHook kChooserListing(
+    "guidance path import: the chooser of the guidance folders (import's windows)",
+    ChooserInstalled);
 
 }  // namespace
 

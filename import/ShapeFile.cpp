@@ -12,6 +12,7 @@
 
 #include "coords/GeoidSettings.h"
 #include "coords/Redfearn.h"
+#include "core/HookList.h"
 #include "core/StringStore.h"
 #include "core/Text.h"
 #include "core/Units.h"
@@ -98,6 +99,10 @@ std::shared_ptr<ShapeUi>& UiSlot()
     static std::shared_ptr<ShapeUi> ui;
     return ui;
 }
+
+const core::ListedHook kShapeUiListing(
+    "shapefile import: the attribute and unit questions (import's windows)",
+    [] { return static_cast<bool>(UiSlot()); });
 
 std::string Trim(const std::string& s)
 {

@@ -1,5 +1,6 @@
 #include "pipes/PipePlanObjects.h"
 
+#include "core/HookList.h"
 #include "document/BrantlowDoc.h"
 #include "planview/DrawingPass.h"
 #include "planview/PlanCommandMap.h"
@@ -17,6 +18,12 @@ PipeViewHooks& Hooks()
     static PipeViewHooks hooks;
     return hooks;
 }
+
+// The pipe pane is not in the program yet: only the surface half is asked for.
+const core::ListedHook kViewHooksListing("pipes: the plan view's current surface (pipes' windows)",
+                                         [] {
+                                             return Hooks().currentSurface && Hooks().selectSurface;
+                                         });
 
 // Printed pens are given in device pixels of a 96 dots per inch device;
 // paper is in points.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Geometry.h"
+#include "core/HookList.h"
 #include "document/BrantlowDoc.h"
 #include "pipes/PipeMath.h"
 #include "pipes/Pipes.h"
@@ -29,6 +30,10 @@ PipeDialogs& Dialogs()
     static PipeDialogs dialogs;
     return dialogs;
 }
+
+const core::ListedHook kDialogsListing(
+    "pipes: the Trim Extend and lateral copy dialogs (pipes' windows)",
+    [] { return Dialogs().trimExtend && Dialogs().lateralCopy; });
 
 bool IsLateral(const CPipe& p)
 {

@@ -11,16 +11,12 @@ constexpr CommandRoute R = CommandRoute::Registered;
 constexpr CommandRoute D = CommandRoute::Disabled;
 constexpr CommandRoute E = CommandRoute::Elsewhere;
 
-// Reasons a command of the view is disabled today.
-constexpr const char* kGuidance = "the guidance hand-off is not built yet";
-constexpr const char* kBestFit = "best-fit grading of every field is not built yet";
-constexpr const char* kDrains = "drains are not built yet";
-constexpr const char* kPipes = "pipes are not built yet";
-constexpr const char* kBanks = "banks, stops and outlets are not built yet";
-constexpr const char* kHydrology = "drainage lines and catchments are not built yet";
-constexpr const char* kReports = "the reports are not built yet";
-constexpr const char* kDesignContours = "design contours and grid creation are not built yet";
-constexpr const char* kOutletCmds = "outlet gridding and boundary commands are not built yet";
+// Reasons a command of the view is disabled today: what is missing for it.
+constexpr const char* kDrains = "its drain window is not built yet";
+constexpr const char* kPipes = "the pipe report is not built yet";
+constexpr const char* kHydrology =
+    "the tracing of drainage lines and the catchments are not built yet";
+constexpr const char* kReports = "the combined report is not built yet";
 
 const std::vector<PlanCommand>& Table()
 {
@@ -32,7 +28,7 @@ const std::vector<PlanCommand>& Table()
         {57609, "Preview", "print preview handler", false, "reports and printing", R, ""},
         {57608, "Quick Print", "print handler", false, "reports and printing", R, ""},
         // Export
-        {32822, "Croplane", "OnExportCroplane", false, "guidance hand-off", D, kGuidance},
+        {32822, "Croplane", "OnExportCroplane", false, "guidance hand-off", R, ""},
         {32849, "Google Earth", "OnExportGoogleEarth", false, "design export", R, ""},
         {32942, "Bitmap", "OnExportGeoBitmap", false, "georeferenced bitmap", R, ""},
         // GPS
@@ -101,7 +97,7 @@ const std::vector<PlanCommand>& Table()
         {33471, "East North", "OnPositionEastNorth", true, "display toggles", V, ""},
         {33472, "Dec LatLon", "OnPositionDecLatLon", true, "display toggles", V, ""},
         {33473, "DMS LatLon", "OnPositionDmsLatLon", true, "display toggles", V, ""},
-        {33475, "Outlet", "OnSectionFromOutlet", false, "plan tool commands", D, kBanks},
+        {33475, "Outlet", "OnSectionFromOutlet", false, "outlets", R, ""},
         // Tools
         {32882, "Bench Mark", "OnAddBenchMark", false, "grid, link and mark points", V, ""},
         {32894, "Boundary Offset", "OnBoundaryOffset", false, "surface tools", R, ""},
@@ -121,12 +117,11 @@ const std::vector<PlanCommand>& Table()
         // Outlets
         {33416, "Insert", "", false, "grading fields", E, ""},
         {33417, "Insert", "", false, "grading fields", E, ""},
-        {33418, "Grid", "OnOutletGrid", false, "outlets", D, kOutletCmds},
-        {33419, "Insert Node", "OnOutletParameters", false, "outlets", D, kOutletCmds},
-        {33481, "UnGrid", "OnOutletUngrid", false, "outlets", D, kOutletCmds},
-        {33482, "Grid All", "OnOutletGridAll", false, "outlets", D, kOutletCmds},
-        {33525, "Selected Tributary", "OnSelectedTributaryOutlets", false, "outlets", D,
-         kOutletCmds},
+        {33418, "Grid", "OnOutletGrid", false, "outlets", R, ""},
+        {33419, "Insert Node", "OnOutletParameters", false, "outlets", R, ""},
+        {33481, "UnGrid", "OnOutletUngrid", false, "outlets", R, ""},
+        {33482, "Grid All", "OnOutletGridAll", false, "outlets", R, ""},
+        {33525, "Selected Tributary", "OnSelectedTributaryOutlets", false, "outlets", R, ""},
         // Drain
         {32897, "Insert Drain", "OnInsertDrain", false, "drains", R, ""},
         {32917, "Sections", "OnDrainSections", false, "drains", D, kDrains},
@@ -150,7 +145,7 @@ const std::vector<PlanCommand>& Table()
         {33497, "PDF Report", "OnPipeReport", false, "pipes", D, kPipes},
         // Reports
         {32902, "PDF", "OnCombinedReport", false, "reports", D, kReports},
-        {33439, "Planar", "OnPlanarReport", false, "reports", D, kReports},
+        {33439, "Planar", "OnPlanarReport", false, "reports", R, ""},
         {33460, "CSV report", "OnCombinedReportCsv", false, "reports", D, kReports},
         // Edit Model (menu 314)
         {33032, "Select Triangle by Polygon", "OnSelectTrianglesByPolygon", false, "plan view", V,
@@ -172,7 +167,7 @@ const std::vector<PlanCommand>& Table()
         {32778, "Point Report(CSV - Excell)", "", false, "reports", E, ""},
         {32779, "Elevation Report(RTF - Word)", "", false, "reports", E, ""},
         {32780, "Elevation Report(CSV - Excell)", "", false, "reports", E, ""},
-        {32787, "Design Contours", "OnViewDesignContours", true, "display toggles", D, kBestFit},
+        {32787, "Design Contours", "OnViewDesignContours", true, "display toggles", V, ""},
         {32798, "Cut Fill Report(RTF - Word)", "", false, "reports", E, ""},
         {32799, "Cut Fill Report(CSV - Excell)", "", false, "reports", E, ""},
         {32803, "Elevation Plot", "", false, "reports", E, ""},
@@ -190,9 +185,9 @@ const std::vector<PlanCommand>& Table()
         {32865, "Grade Current Field (triangle based)", "", false, "grading fields", E, ""},
         {32867, "Smooth Entire Job", "", false, "grading fields", E, ""},
         {32873, "Grade Entire Job (LP)", "", false, "grading fields", E, ""},
-        {32876, "Fix Ponding", "OnFixPonding", false, "grading fields", D, kHydrology},
+        {32876, "Fix Ponding", "OnFixPonding", false, "grading fields", R, ""},
         {32883, "Options", "OnGeographicOptions", false, "plan tool commands", V, ""},
-        {32896, "Calculate Ponding", "OnCalculatePonding", false, "hydrology", D, kHydrology},
+        {32896, "Calculate Ponding", "OnCalculatePonding", false, "hydrology", R, ""},
         {32903, "testing", "OnTesting", false, "plan tool commands", D,
          "a test hook with no action"},
         {32910, "Grading (circular pivot)", "OnGradePivot", false, "section alignment", R, ""},
@@ -206,7 +201,7 @@ const std::vector<PlanCommand>& Table()
         {33238, "Reload grids", "OnReloadGrids", false, "plan view", V, ""},
         {33239, "Grade all fields best fit", "OnGradeAllFieldsBestFit", false, "grading fields", R,
          ""},
-        {33241, "Add grid", "OnAddGrid", false, "design contours", D, kDesignContours},
+        {33241, "Add grid", "OnAddGrid", false, "design contours", R, ""},
         {33242, "Rotate GDI", "OnToggleRotateGdi", true, "display toggles", V, ""},
         {33246, "", "", false, "grading fields", E, ""},
         {33247, "", "", false, "grading fields", E, ""},
@@ -214,8 +209,7 @@ const std::vector<PlanCommand>& Table()
         {33250, "", "", false, "grading fields", E, ""},
         {33251, "", "", false, "grading fields", E, ""},
         {33252, "", "", false, "grading fields", E, ""},
-        {33253, "Design contours", "ComputeDesignContours", false, "design contours", D,
-         kDesignContours},
+        {33253, "Design contours", "ComputeDesignContours", false, "design contours", R, ""},
         {33255, "", "", false, "grading fields", E, ""},
         {33256, "", "", false, "grid and LP design", E, ""},
         {33257, "", "", false, "grid and LP design", E, ""},

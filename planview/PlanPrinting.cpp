@@ -110,6 +110,23 @@ bool DrawPageOn(cairo_t* cr, double widthPoints, double heightPoints, double cli
     return ok;
 }
 
+namespace {
+
+// Index contours 0.2 mm wide in black, the others 0.1 mm in grey.
+void DrawDesignContours(platform::Canvas& canvas, const Matrix3x2D& transform,
+                        const std::vector<PlanPageContent::Contour>& contours)
+{
+    const platform::Pen major(0x000000, 2 * kPointsPerTenthMm);
+    const platform::Pen minor(0x808080, 1 * kPointsPerTenthMm);
+    for (const PlanPageContent::Contour& c : contours) {
+        const auto a = transform.TransformPointD(c.x1, c.y1);
+        const auto b = transform.TransformPointD(c.x2, c.y2);
+        canvas.DrawLine(a.x, a.y, b.x, b.y, c.major ? major : minor);
+    }
+}
+
+}  // namespace
+
 bool DrawPlanLayers(platform::Canvas& canvas, CBrantlowDoc& doc, const PlanPageLayout& layout,
                     const PlanPageContent& content, std::string& error)
 {
@@ -144,6 +161,13 @@ bool DrawPlanLayers(platform::Canvas& canvas, CBrantlowDoc& doc, const PlanPageL
     for (int i = 1; i <= kPlanLayerCount && !aborted; ++i) {
         const auto layer = static_cast<PlanLayer>(i);
         if (layer == PlanLayer::MeasureOverlays || layer == PlanLayer::TempLines) continue;
+        if (layer == PlanLayer::Tributaries && !content.designContours.empty()) {
+            if (requested()) {
+                aborted = true;
+                break;
+            }
+            DrawDesignContours(canvas, conversion.transform, content.designContours);
+        }
         if (!SceneLayerEnabled(layer, context.flags, kind)) continue;
         if (requested()) {
             aborted = true;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "planview/PlanLayers.h"
 #include "planview/PlotWindow.h"
@@ -54,6 +55,13 @@ PlanPageLayout MakePlanPageLayout(double paperWidthMm, double paperHeightMm,
 
 // What a plan page shows: the view's switches and surface.
 struct PlanPageContent {
+    // The design contours (Design Contours on): segments in world units,
+    // index contours marked; drawn over the grids.
+    struct Contour {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        bool major = false;
+    };
+    std::vector<Contour> designContours;
     PlanDisplayFlags flags;
     int currentSurface = 1;
     int textHeight = 12;

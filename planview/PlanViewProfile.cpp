@@ -1,5 +1,6 @@
 #include "planview/PlanViewProfile.h"
 
+#include "core/HookList.h"
 #include "platform/Prompt.h"
 
 #include <cstdio>
@@ -28,6 +29,9 @@ CPlanGridList::SaveHook& SaveHookSlot()
     static CPlanGridList::SaveHook hook;
     return hook;
 }
+
+const core::ListedHook kGridListListing("plan view: loading and saving its grading grids (grids)",
+                                        [] { return LoadHookSlot() && SaveHookSlot(); });
 
 }  // namespace
 

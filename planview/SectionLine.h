@@ -12,6 +12,13 @@ struct SectionLine {
     bool selected = false;
     int selectedVertex = -1;
     bool dragging = false;
+    // A section across a drain or an all-way outlet (both off: a free
+    // section), the distance along it where the line starts, and the
+    // outlet's chainage the line crosses at.
+    bool drainSection = false;
+    bool outletSection = false;
+    double startOffset = 0;
+    int outletChainage = 0;
     void Clear()
     {
         X.clear();
@@ -19,6 +26,10 @@ struct SectionLine {
         selected = false;
         selectedVertex = -1;
         dragging = false;
+        drainSection = false;
+        outletSection = false;
+        startOffset = 0;
+        outletChainage = 0;
     }
 };
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/HookList.h"
 #include "core/PointDatabase.h"
 #include "surface/FormTri.h"
 #include "surface/SurfaceParams.h"
@@ -69,6 +70,16 @@ SectionBearingProvider& Provider()
     static SectionBearingProvider provider;
     return provider;
 }
+
+bool ProviderInstalled()
+{
+    std::lock_guard<std::mutex> lock(ProviderMutex());
+    return static_cast<bool>(Provider());
+}
+
+const core::ListedHook kProviderListing(
+    "surface: the sections' main bearings of shading modes 4 and 5 (grading fields)",
+    ProviderInstalled);
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/AttributeTable.h"
 #include "core/Geometry.h"
+#include "core/HookList.h"
 #include "core/PointDatabase.h"
 #include "document/BrantlowDoc.h"
 #include "surface/SurfaceServices.h"
@@ -37,7 +39,36 @@ bool AnyPoint(const CPointDatabase& points, Test test)
     return false;
 }
 
+PondDepthFiller& Filler()
+{
+    static PondDepthFiller filler;
+    return filler;
+}
+
+const core::ListedHook kFillerListing(
+    "surface forming: the pond depths of ponding surfaces (ponding)",
+    [] { return static_cast<bool>(Filler()); });
+
 }  // namespace
+
+void SetPondDepthFiller(PondDepthFiller filler)
+{
+    Filler() = std::move(filler);
+}
+
+void FillPondDepths(CBrantlowDoc& doc, bool seedFromDesign, bool allTriangles)
+{
+    if (Filler()) Filler()(doc, seedFromDesign, allTriangles);
+}
+
+bool HasPondDepths(const CBrantlowDoc& doc)
+{
+    const int column = doc.m_attributes.FindColumn("PondDepth");
+    if (column < 0) return false;
+    return AnyPoint(doc.m_points, [&](std::int32_t i) {
+        return std::fabs(doc.m_attributes.GetDouble(i, column)) < 1e10;
+    });
+}
 
 bool HasNaturalHeights(const CPointDatabase& points)
 {
@@ -82,7 +113,7 @@ FormSurfaceParams MakeFormParams(const CSurfaceParams& s)
     f.maxNorth = s.GetMaxNorth();
     f.maxTriangleSide = static_cast<float>(s.GetMaxTriangleSide());
     f.minPointDistance = static_cast<float>(s.GetMinPointDistance());
-    f.useAreas = 0;
+    f.useAreas = static_cast<std::int16_t>(s.GetInterpolation());
     for (int i = 0; i < s.GetPolylineCount(); ++i) {
         FormSurfaceParams::Area area;
         s.GetPolyline(i, area.x, area.y);
@@ -487,6 +518,13 @@ bool CSurfaceForming::OnFormModel()
     CSurfaceParamsList* list = List();
     CSurfaceParams* surface = list ? list->SurfaceByNumber(current) : nullptr;
     if (!surface) return false;
+    // A ponding surface is made of the points' pond depths: worked out first
+    // when no point has one yet.
+    if (surface->GetKind() == surface::kSurfacePonding && !surface::HasPondDepths(m_doc)) {
+        surface::FillPondDepths(m_doc, true, false);
+        surface->SetupWithAttributes(&m_doc.m_attributes, surface::kSurfacePonding,
+                                     surface->GetNumber(), m_doc.m_points, false);
+    }
     FormTri& model = Model();
     model.ClearReport();
     FormSurfaceParams params = surface::MakeFormParams(*surface);

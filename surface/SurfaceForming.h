@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -109,6 +110,18 @@ void LoadSurfaceIntoModel(FormTri& model, int number, SurfaceKind kind);
 // The model holds `to` in memory afterwards; `from` and `to` differ.
 void CopyModelTriangles(FormTri& model, int from, SurfaceKind fromKind, int to, SurfaceKind toKind,
                         bool removeExisting);
+
+// The pond depths ("PondDepth") of the job's points, worked out by filling
+// the sinks of the current model; the ponding engine installs the filler
+// (surfaces are formed below it). seedFromDesign: the edge points start
+// with their design heights; allTriangles: every triangle, not only those
+// of the grading field's sections. Nothing when no filler is installed.
+using PondDepthFiller =
+    std::function<void(CBrantlowDoc& doc, bool seedFromDesign, bool allTriangles)>;
+void SetPondDepthFiller(PondDepthFiller filler);
+void FillPondDepths(CBrantlowDoc& doc, bool seedFromDesign, bool allTriangles);
+// True when some live point carries a "PondDepth" below 1e10 in magnitude.
+bool HasPondDepths(const CBrantlowDoc& doc);
 
 // Forces the job's breaklines (its folders' links) into a freshly formed model.
 void EnforceBreaklinesOf(CBrantlowDoc& doc, FormTri& model, FormTriView* view,

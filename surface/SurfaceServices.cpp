@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/HookList.h"
 #include "document/BrantlowDoc.h"
 #include "document/CalcMsg.h"
 #include "platform/Prompt.h"
@@ -28,6 +29,10 @@ std::shared_ptr<CDocumentPlanViews>& InstalledViews()
     static std::shared_ptr<CDocumentPlanViews> views;
     return views;
 }
+
+const core::ListedHook kPlanViewsListing(
+    "surface services: the document's plan views (surface commands)",
+    [] { return static_cast<bool>(InstalledViews()); });
 
 constexpr int kNoPondingSurfaceId = 2251;
 

@@ -1,5 +1,7 @@
 #include "document/ui/DocumentHooks.h"
 
+#include "core/HookList.h"
+
 namespace documentui {
 
 namespace {
@@ -8,6 +10,10 @@ ImportPendingFileHook& ImportHook()
     static ImportPendingFileHook hook;
     return hook;
 }
+
+const core::ListedHook kImportListing(
+    "job document: the import of the file the program was started with (import)",
+    [] { return static_cast<bool>(ImportHook()); });
 }  // namespace
 
 void SetImportPendingFile(ImportPendingFileHook hook)

@@ -18,11 +18,13 @@
 #include "document/ui/BrantlowDocument.h"
 #include "fields/Field.h"
 #include "fields/FieldEditing.h"
+#include "fields/FieldJobPart.h"
 #include "fields/SectionLayouts.h"
 #include "planview/LinkPoints.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "shell/FrameRules.h"
+#include "shell/ui/kit/FrameInterfaces.h"
 #include "shell/ui/kit/PropertyCells.h"
 #include "shell/ui/kit/FrameServices.h"
 
@@ -570,6 +572,23 @@ void CFieldParamsView::RefreshActiveView()
 wxWindow* MakeFieldPane(wxWindow* parent, wxWindowID id, const wxSize& size)
 {
     return new CFieldParamsView(parent, id, size);
+}
+
+void InstallFieldSectionHooks()
+{
+    kit::SetFieldSectionHooks({[](CBrantlowDocument& doc) {
+                                   CField* field = fields::GetField(doc.GetJob());
+                                   return field ? field->GetCurrentSection() : -1;
+                               },
+                               [](CBrantlowDocument& doc, wxView*, int section) {
+                                   CField* field = fields::GetField(doc.GetJob());
+                                   if (!field || section < 0 || section >= field->GetSectionCount())
+                                       return;
+                                   PaneEditView view(&doc.GetJob(), *field);
+                                   fields::DeleteSection(*field, &view, section, true, false);
+                                   field->SetCurrentSection(0);
+                                   doc.Modify(true);
+                               }});
 }
 
 }  // namespace fieldsui

@@ -138,5 +138,7 @@ private:
 
 // The pane factory the main frame registers for the Field pane.
 wxWindow* MakeFieldPane(wxWindow* parent, wxWindowID id, const wxSize& size);
+// The main frame's "delete section" (1000) on the job's field.
+void InstallFieldSectionHooks();
 
 }  // namespace fieldsui

@@ -117,6 +117,15 @@ void RegisterBestFitCommands()
             if (CBrantlowView* view = PlanViewOf(c)) OnGradeAllFieldsBestFit(*view);
         },
         hasView);
+    kit::Register(
+        kCmdComputeDesignContours,
+        [](const kit::Context& c, int) {
+            if (CBrantlowView* view = PlanViewOf(c)) {
+                ComputeViewDesignContours(*view);
+                view->InvalidateScene();
+            }
+        },
+        hasView);
     CBrantlowView::SetSectionRegrader(
         [](CBrantlowView& view, const std::vector<std::uint16_t>& sections) {
             RegradeSectionsBestFit(view, sections);

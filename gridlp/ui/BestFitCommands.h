@@ -15,6 +15,8 @@ namespace gridlpui {
 
 inline constexpr int kCmdGradeCurrentSectionBestFit = 33267;
 inline constexpr int kCmdGradeAllFieldsBestFit = 33239;
+// The design contours built again from the sections' planes.
+inline constexpr int kCmdComputeDesignContours = 33253;
 
 void OnGradeCurrentSectionBestFit(CBrantlowView& view);
 // False when the view has no grading grid (nothing was changed).

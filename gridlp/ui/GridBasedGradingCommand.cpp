@@ -2,6 +2,7 @@
 
 #include <wx/utils.h>
 
+#include "core/HookList.h"
 #include "document/ui/BrantlowDocument.h"
 #include "fields/FieldJobPart.h"
 #include "fields/ui/GradingDialogs.h"
@@ -28,6 +29,9 @@ GradingReportHook& ReportHook()
     static GradingReportHook hook;
     return hook;
 }
+
+const core::ListedHook kReportListing("grid grading: the grading report dialog (reports)",
+                                      [] { return static_cast<bool>(ReportHook()); });
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <wx/docview.h>
 #include <wx/utils.h>
 
+#include "core/HookList.h"
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
 #include "fields/Field.h"
@@ -37,6 +38,9 @@ FieldGradingReport& Report()
     static FieldGradingReport report;
     return report;
 }
+
+const core::ListedHook kReportListing("triangle-based grading: the grading report dialog (reports)",
+                                      [] { return static_cast<bool>(Report()); });
 
 DesignEnd EndOf(int code)
 {

@@ -17,9 +17,12 @@
 #include "document/BrantlowDoc.h"
 #include "document/ui/BrantlowDocument.h"
 #include "document/ui/DocumentHooks.h"
+#include "core/HookList.h"
+#include "fields/Field.h"
 #include "fields/FieldJobPart.h"
 #include "planview/DisplayToggles.h"
 #include "planview/MarkPoints.h"
+#include "planview/MeasureOverlays.h"
 #include "planview/PlanCommandMap.h"
 #include "planview/PlanPainters.h"
 #include "planview/PlotControlParams.h"
@@ -54,6 +57,7 @@ constexpr std::uint32_t kGrey = 0x808080;
 constexpr int kSurfaceFailedText = 64101;
 constexpr int kZoomWindowPrompt = 64102;
 constexpr int kCmdViewStrings = 33490;
+constexpr int kCmdViewDesignContours = 32787;
 // Forming progress reaches the window at most this often.
 constexpr auto kProgressInterval = std::chrono::milliseconds(40);
 
@@ -377,6 +381,10 @@ CBrantlowView::SectionRegrader& Regrader()
     return regrader;
 }
 
+const core::ListedHook kRegraderListing(
+    "plan view: the best-fit regrading and design contours of its sections (grids)",
+    [] { return static_cast<bool>(Regrader()); });
+
 // A pane of the frame by its id, as the interface it offers.
 template <class Pane>
 Pane* FramePane(kit::IFrameServices* frame, int id)
@@ -390,6 +398,24 @@ Pane* FramePane(kit::IFrameServices* frame, int id)
 void CBrantlowView::SetSectionRegrader(SectionRegrader regrader)
 {
     Regrader() = std::move(regrader);
+}
+
+void CBrantlowView::OnViewDesignContours()
+{
+    if (m_showDesignContours) {
+        m_showDesignContours = false;
+    } else {
+        m_showDesignContours = true;
+        CBrantlowDoc* job = GetJob();
+        const CField* field = job ? fields::GetField(*job) : nullptr;
+        std::vector<std::uint16_t> sections;
+        if (field)
+            for (int s = 0; s < field->GetSectionCount(); ++s)
+                sections.push_back(static_cast<std::uint16_t>(s));
+        if (Regrader()) Regrader()(*this, sections);
+    }
+    m_skipErase = true;
+    InvalidateScene();
 }
 
 // The window around the tools: the frame's status bar and panes, the
@@ -738,6 +764,19 @@ void CBrantlowView::BindCommands()
             id);
         m_boundCommands.push_back(id);
     }
+    // Design Contours: switched on, every section is graded by its best-fit
+    // plane (without a report) and the design contours are built from the
+    // planes; the printed page draws them.
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnViewDesignContours(); }, kCmdViewDesignContours);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            e.Enable(GetJob() != nullptr);
+            e.Check(m_showDesignContours);
+        },
+        kCmdViewDesignContours);
+    m_boundCommands.push_back(kCmdViewDesignContours);
     BindToolCommands();
     // The view's commands whose subsystem is not built yet (the map holds
     // why) are left unanswered, so that they show disabled until their
@@ -1359,6 +1398,8 @@ void CBrantlowView::PaintWindow(wxDC& dc)
         m_drainageOnNatural = t.onNatural;
         m_drainageOnDesign = t.onDesign;
     }
+    if (m_windowLabel)
+        planview::DrawTextLabel(screen, m_viewTransform, &job->m_points, *m_windowLabel);
     m_skipErase = false;
 }
 
@@ -1416,6 +1457,7 @@ void CBrantlowView::RunFirstDrawDuties()
 void CBrantlowView::InvalidateScene()
 {
     m_dragMode = planview::kRedrawFull;
+    m_windowLabel.reset();
     if (m_window) m_window->Refresh(false);
 }
 
@@ -1522,7 +1564,25 @@ bool CBrantlowView::OnCalcMsg(const document::Message& m)
         OnZoomExtents();
         return true;
     case kShowTextLabel:
-    case kEraseTextLabel:
+    case kEraseTextLabel: {
+        // On the window over the scene; erasing paints it white into the
+        // scene as well, so that it stays covered.
+        const auto& r = std::get<TextLabelRecord>(m.record);
+        planview::PlanTextLabel label;
+        label.text = r.text;
+        label.x = r.x;
+        label.y = r.y;
+        label.angle = r.bearing;
+        label.colour = m.code == kEraseTextLabel ? 0xFFFFFF : r.colour;
+        if (r.height > 0) label.size = r.height;
+        if (m.code == kEraseTextLabel && m_sceneCache && m_sceneValid && job) {
+            platform::Canvas scene(*m_sceneCache);
+            planview::DrawTextLabel(scene, m_viewTransform, &job->m_points, label);
+        }
+        m_windowLabel = label;
+        if (m_window) m_window->Refresh(false);
+        return true;
+    }
     case kInvalidate:
         redraw(m_dragMode);
         return true;

@@ -18,12 +18,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "document/CalcMsg.h"
 #include "gps/FixHandler.h"
 #include "gridlp/GridDesignContours.h"
+#include "planview/MeasureOverlays.h"
 #include "hydrology/DrainageLines.h"
 #include "planview/DrawingPass.h"
 #include "planview/PlanTools.h"
@@ -201,6 +203,8 @@ public:
     using SectionRegrader =
         std::function<void(CBrantlowView& view, const std::vector<std::uint16_t>& sections)>;
     static void SetSectionRegrader(SectionRegrader regrader);
+    // Command 32787: the Design Contours switch (on: every section regraded).
+    void OnViewDesignContours();
     // Makes the tools' conversion, field and window state current.
     void PrepareTools();
     // Command 32771: arms the field edge tool with empty vertex lists.
@@ -358,6 +362,9 @@ private:
     // Calls queued for later check it: the view may be gone by then.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Matrix3x2D m_viewTransform;
+    // The text label calculation messages 26 and 27 put on the window, over
+    // the scene, until the scene is drawn again.
+    std::optional<planview::PlanTextLabel> m_windowLabel;
     planview::ViewZoomState m_zoom;
     std::unique_ptr<platform::ImageSurface> m_sceneCache;
     // The cache needs a full redraw before overlays can use it.

@@ -242,6 +242,12 @@ PrintPage MakePrintPage(CBrantlowView& view, double paperWidthMm, double paperHe
     content.textHeight = planview::ReadTextHeight();
     content.view = &view;
     content.abortDraw = &view.m_abortDraw;
+    if (view.m_showDesignContours) {
+        const gridlp::DesignContours& d = view.m_designContours;
+        for (std::size_t i = 0; i < d.Count(); ++i)
+            content.designContours.push_back(
+                {d.startX[i], d.startY[i], d.endX[i], d.endY[i], d.major[i] != 0});
+    }
     const planview::PlanPageLayout layout = page.layout;
     page.draw = [job, layout, content](platform::Canvas& canvas, std::string& error) {
         if (!job) {

@@ -1,8 +1,12 @@
 #include "planview/ui/PlanViewBinding.h"
 
 #include <memory>
+#include <vector>
 
+#include "document/BrantlowDoc.h"
+#include "planview/PlanTools.h"
 #include "planview/ui/BrantlowView.h"
+#include "surface/ui/SurfaceDialogCommands.h"
 #include "surface/ui/SurfaceViewAdaptor.h"
 
 namespace {
@@ -36,4 +40,19 @@ private:
 void planviewui::InstallPlanViewBinding()
 {
     surfaceui::SetPlanViewBinding(std::make_shared<BrantlowViewBinding>());
+    // The surface sheet's "Selected Points": the numbers of the points the
+    // plan view's polygon selected, as they are when the sheet opens.
+    surfaceui::SetSelectedPointsProvider(
+        [](CBrantlowDoc& doc, wxView* view) -> std::vector<std::int32_t>* {
+            static std::vector<std::int32_t> numbers;
+            numbers.clear();
+            auto* plan = dynamic_cast<CBrantlowView*>(view);
+            const planview::CPlanToolController* tools = plan ? plan->GetTools() : nullptr;
+            if (!tools) return nullptr;
+            const std::int32_t count = doc.m_points.GetHeader() ? doc.m_points.GetCount() : 0;
+            for (std::int32_t i : tools->m_selectedPointIndexes)
+                if (i >= 0 && i < count && doc.m_points.GetPointNumber(i) > 0)
+                    numbers.push_back(doc.m_points.GetPointNumber(i));
+            return &numbers;
+        });
 }

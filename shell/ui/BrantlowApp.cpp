@@ -160,12 +160,7 @@ bool CBrantlowApp::OnInit()
     SetAppName("brantlow");
     platform::UseWxSettings();
     platform::UseWxPrompt();
-    // The grid subsystem's panes (tests that drive the frame put their own).
-    CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
-    CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
-    CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
-    CMainFrame::RegisterPaneFactory(kit::kGpsPane, gpsui::MakeGpsParamsPane);
-    CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, gpsui::MakeGpsFeedbackPane);
+    RegisterProgramPanes();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     if (WantsHelp(args)) {
@@ -176,6 +171,15 @@ bool CBrantlowApp::OnInit()
         return true;
     }
     return StartUp(args);
+}
+
+void CBrantlowApp::RegisterProgramPanes()
+{
+    CMainFrame::RegisterPaneFactory(kit::kGridPane, gridlpui::MakeGridPane);
+    CMainFrame::RegisterPaneFactory(kit::kResultsPane, gridlpui::MakeResultsPane);
+    CMainFrame::RegisterPaneFactory(kit::kFieldPane, fieldsui::MakeFieldPane);
+    CMainFrame::RegisterPaneFactory(kit::kGpsPane, gpsui::MakeGpsParamsPane);
+    CMainFrame::RegisterPaneFactory(kit::kGpsSignalPane, gpsui::MakeGpsFeedbackPane);
 }
 
 int CBrantlowApp::OnExit()

@@ -55,6 +55,9 @@ public:
     // False when the program cannot run. UI tests call it with their own
     // settings store and arguments.
     bool StartUp(const std::vector<std::string>& args);
+    // The subsystems' docking panes the main frame makes (UI tests that
+    // drive the frame register their own, or none).
+    static void RegisterProgramPanes();
     // Closes every job and the main frame, and forgets the run's state.
     void ShutDown();
 

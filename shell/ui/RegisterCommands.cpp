@@ -13,6 +13,7 @@
 #include "fields/SectionGrading.h"
 #include "fields/ui/FieldGradingCommands.h"
 #include "fields/ui/FieldLinkCommands.h"
+#include "fields/ui/FieldParamsView.h"
 #include "fields/ui/SectionLayoutCommands.h"
 #include "fields/ui/LinkPointCommands.h"
 #include "gridlp/GradingGrid.h"
@@ -25,6 +26,7 @@
 #include "gps/ui/GpsCommands.h"
 #include "hydrology/ui/FieldGradingRunCommands.h"
 #include "hydrology/ui/HydrologyCommands.h"
+#include "hydrology/ui/OutletSectionCommand.h"
 #include "import/ui/ImportAMWNEZ.h"
 #include "import/ui/ImportGPSDialog.h"
 #include "import/ui/ImportCommands.h"
@@ -85,6 +87,7 @@ void RegisterAll()
     fieldsui::RegisterFieldLinkCommands();
     fieldsui::RegisterSectionLayoutCommands();
     fieldsui::RegisterLinkPointCommands();
+    fieldsui::InstallFieldSectionHooks();
     gridlpui::RegisterPivotGridCommands();
     InstallGradingGridNodes();
     coordsui::RegisterSwissCommand();
@@ -95,6 +98,7 @@ void RegisterAll()
     drainsui::RegisterDrainCommands();
     hydrologyui::RegisterHydrologyCommands();
     hydrologyui::RegisterFieldGradingRunCommands();
+    hydrologyui::RegisterOutletSectionCommand();
     pipesui::RegisterPipeCommands();
     hydrologyui::SetFieldGradingReport(reportsui::ShowGradingReport);
     reportsui::RegisterReportCommands();

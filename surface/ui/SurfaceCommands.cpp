@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "core/HookList.h"
 #include "surface/SurfaceServices.h"
 #include "document/ui/BrantlowDocument.h"
 #include "shell/ui/kit/FrameServices.h"
@@ -28,6 +29,10 @@ std::shared_ptr<PlanViewBinding>& Binding()
     static std::shared_ptr<PlanViewBinding> binding;
     return binding;
 }
+
+const core::ListedHook kBindingListing(
+    "surface commands: the plan view's surface and drawing (plan view's windows)",
+    [] { return static_cast<bool>(Binding()); });
 
 // The document's views as the document's surface services look for them.
 class ProgramPlanViews : public CDocumentPlanViews {

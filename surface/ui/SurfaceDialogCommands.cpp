@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/HookList.h"
 #include "document/ui/BrantlowDocument.h"
 #include "shell/ui/kit/CommandRegistry.h"
 #include "surface/SurfaceJobParts.h"
@@ -23,6 +24,10 @@ SelectedPointsProvider& PointsProvider()
     static SelectedPointsProvider provider;
     return provider;
 }
+
+const core::ListedHook kPointsListing(
+    "surface sheet: the plan view's selected points (plan view's windows)",
+    [] { return static_cast<bool>(PointsProvider()); });
 
 // The plan view through the binding the surface commands share: its
 // current surface and its repaint; the interpolation choice lives here.

@@ -19,6 +19,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "shell/ui/kit/NumberBoxes.h"
+#include "surface/SurfaceForming.h"
 #include "surface/SurfaceParams.h"
 #include "surface/SurfaceParamsList.h"
 #include "surface/ui/ModePropertySheet.h"
@@ -27,23 +28,6 @@
 using core::DdxDirection;
 using surface::kSurfaceDifference;
 using surface::kSurfacePonding;
-
-namespace surfaceui {
-
-namespace {
-std::function<void(CBrantlowDoc&)>& PondingFixer()
-{
-    static std::function<void(CBrantlowDoc&)> fixer;
-    return fixer;
-}
-}  // namespace
-
-void SetPondingFixer(std::function<void(CBrantlowDoc& doc)> fixer)
-{
-    PondingFixer() = std::move(fixer);
-}
-
-}  // namespace surfaceui
 
 namespace {
 
@@ -427,7 +411,7 @@ void CSurfPge::OnResetSurface()
         if (s.GetKind() == kSurfacePonding) {
             platform::CurrentPrompt().Message(2188);
             wxBusyCursor wait;
-            if (surfaceui::PondingFixer()) surfaceui::PondingFixer()(m_doc);
+            surface::FillPondDepths(m_doc, false, true);
         }
         s.InitRangeWithAttributes(&m_doc.m_attributes, *m_pPoints);
     }

@@ -21,9 +21,6 @@ class wxTextCtrl;
 namespace surfaceui {
 class CColourSwatch;
 class SheetView;
-// Recomputes a ponding surface's pond depths (the hydrology subsystem
-// installs it); nothing happens without one.
-void SetPondingFixer(std::function<void(CBrantlowDoc& doc)> fixer);
 }  // namespace surfaceui
 
 class CSurfPge : public wxPanel {

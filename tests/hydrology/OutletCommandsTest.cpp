@@ -9,6 +9,9 @@
 #include "hydrology/OutletCommands.h"
 #include "hydrology/Ponding.h"
 #include "surface/Basetri.h"
+#include "surface/SurfaceForming.h"
+#include "surface/SurfaceJobParts.h"
+#include "surface/SurfaceParamsList.h"
 #include "tests/hydrology/HydrologyJobTest.h"
 
 using hydrology::PondingContextFor;
@@ -111,6 +114,24 @@ TEST_F(OutletCommandsTest, PondingRunsOnTheJobAndStopsHoldTheirEdge)
     ASSERT_TRUE(context.insideStop);
     EXPECT_TRUE(context.insideStop(0, -50));
     EXPECT_FALSE(context.insideStop(0, 50));
+}
+
+TEST_F(OutletCommandsTest, FormModelOfAPondingSurfaceIsMadeOfTheDepthsOfThePonds)
+{
+    Plane(-50, -50, 20, 10);
+    FormSurfaces();
+    CSurfaceParamsList& list = *surface::GetSurfaceList(*m_doc);
+    const int number = list.NextNumber();
+    auto pond = std::make_unique<CSurfaceParams>();
+    pond->Setup(surface::kSurfacePonding, static_cast<std::uint16_t>(number), m_doc->m_points,
+                false);
+    ASSERT_TRUE(list.Add(std::move(pond)));
+    ASSERT_FALSE(surface::HasPondDepths(*m_doc));
+    m_doc->m_nCurrentSurface = static_cast<std::int16_t>(number);
+    // The start-up's ponding filler (the job parts') works the depths out.
+    EXPECT_TRUE(CSurfaceForming(*m_doc).OnFormModel());
+    EXPECT_TRUE(surface::HasPondDepths(*m_doc));
+    EXPECT_GE(m_doc->m_attributes.FindColumn("PondDepth"), 0);
 }
 
 }  // namespace

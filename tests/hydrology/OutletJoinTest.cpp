@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "hydrology/AllwayOutlet.h"
+#include "hydrology/OutletSection.h"
+#include "planview/SectionLine.h"
 #include "tests/hydrology/HydrologyJobTest.h"
 
 namespace {
@@ -241,6 +243,33 @@ TEST_F(OutletJoinTest, CrossLine)
     EXPECT_NEAR(start, -30, 1e-9);
     EXPECT_FALSE(list.GetCurrentCrossLine(130, x1, y1, x2, y2, start));
     EXPECT_EQ(x1, 1e15);
+}
+
+TEST_F(OutletJoinTest, SectionFromOutletIsItsCrossLineAtTheWholeChainage)
+{
+    planview::SectionLine line;
+    line.X = {1, 2, 3};
+    line.Y = {1, 2, 3};
+    line.drainSection = true;
+    // No outlet: the line stays as it was.
+    EXPECT_FALSE(hydrology::DefineSectionFromOutlet(*m_doc, 0, line));
+    EXPECT_EQ(line.X.size(), 3u);
+
+    Outlets().AddOutlet("a", {0, 100}, {0, 0}, 10, 0);
+    ASSERT_TRUE(hydrology::DefineSectionFromOutlet(*m_doc, 30.9, line));
+    ASSERT_EQ(line.X.size(), 2u);
+    EXPECT_NEAR(line.X[0], 30, 1e-9);
+    EXPECT_NEAR(line.X[1], 30, 1e-9);
+    EXPECT_NEAR(line.Y[0], 30, 1e-9);
+    EXPECT_NEAR(line.Y[1], -30, 1e-9);
+    EXPECT_TRUE(line.outletSection);
+    EXPECT_FALSE(line.drainSection);
+    EXPECT_EQ(line.outletChainage, 30);
+    EXPECT_NEAR(line.startOffset, -30, 1e-9);
+
+    // Beyond the outlet's end there is no cross line: nothing changes.
+    EXPECT_FALSE(hydrology::DefineSectionFromOutlet(*m_doc, 130, line));
+    EXPECT_EQ(line.outletChainage, 30);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -286,6 +287,42 @@ TEST_F(PlanPrintingTest, ThePageImageHasOnePixelPerTenthOfAMillimetre)
     EXPECT_TRUE(dark(1000, 2470));  // the box's bottom side, 50 north
     EXPECT_TRUE(dark(105, 1970));   // the long line just inside the left margin
     EXPECT_FALSE(dark(95, 1970));   // and not in the margin
+}
+
+TEST_F(PlanPrintingTest, DesignContoursArePrintedIndexBlackAndTheOthersGrey)
+{
+    if (!Have("pdftoppm")) GTEST_SKIP() << "poppler's pdftoppm is not installed";
+    PlotPageSettings settings;
+    settings.originEast = 1000;
+    settings.originNorth = 2000;
+    const PlanPageLayout layout = MakePlanPageLayout(
+        210, 297, settings, PlacedPlotWindow(settings, ComputePlotWindow(210, 297, settings, 90)));
+    // North-south contours inside the box: an index contour 100 east of the
+    // origin and an intermediate one 80 east.
+    m_content.designContours = {{1100, 2060, 1100, 2240, true}, {1080, 2060, 1080, 2240, false}};
+    const Grey page = PrintAndRender(layout);
+    ASSERT_GT(page.width, 0);
+    auto darkest = [&](int x, int y) {
+        int least = 255;
+        for (int d = -4; d <= 4; ++d)
+            if (x + d >= 0 && x + d < page.width)
+                least = std::min<int>(
+                    least, page.pixels[static_cast<std::size_t>(y) * page.width + x + d]);
+        return least;
+    };
+    const int row = page.height - 1500;  // 150 north of the origin
+    EXPECT_LT(darkest(1000, row), 60);
+    const int grey = darkest(800, row);
+    EXPECT_GT(grey, 60);
+    EXPECT_LT(grey, 220);
+    // Off the contours the paper is white.
+    EXPECT_GT(darkest(900, row), 240);
+
+    // Without them nothing is drawn there.
+    m_content.designContours.clear();
+    const Grey plain = PrintAndRender(layout);
+    ASSERT_GT(plain.width, 0);
+    EXPECT_GT(plain.pixels[static_cast<std::size_t>(row) * plain.width + 1000], 240);
 }
 
 }  // namespace

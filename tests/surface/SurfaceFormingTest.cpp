@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "core/AttributeTable.h"
 #include "surface/SurfaceServices.h"
 #include "surface/Contours.h"
 #include "surface/FormTri.h"
@@ -340,6 +341,52 @@ TEST_F(SurfaceFormingTest, TheSampleSurveyGetsItsNaturalSurfaceAndContours)
     while (contours->ReadContour(stream, position, major, level, n, xs, ys)) ++lines;
     EXPECT_GE(lines, 5);
     EXPECT_TRUE(m_prompt->Texts().size() <= 1) << ::testing::PrintToString(m_prompt->Texts());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SurfaceFormingTest, FormModelOfAPondingSurfaceWorksOutPondDepthsOnlyWhenNoPointHasOne)
+{
+    AddSurvey(12, true);
+    auto pond = std::make_unique<CSurfaceParams>();
+    pond->Setup(surface::kSurfacePonding, 2, m_doc->m_points, false);
+    ASSERT_TRUE(List().Add(std::move(pond)));
+    std::vector<std::pair<bool, bool>> calls;
+    surface::SetPondDepthFiller([&](CBrantlowDoc& doc, bool seedFromDesign, bool allTriangles) {
+        calls.emplace_back(seedFromDesign, allTriangles);
+        CAttributeTable& table = doc.m_attributes;
+        int column = table.FindColumn("PondDepth");
+        if (column < 0) column = table.AddColumn("PondDepth", CAttributeTable::kDouble);
+        for (std::int32_t i = 0; i < doc.m_points.GetCount(); ++i)
+            table.SetDouble(i, column, 0.05 * (i % 7));
+    });
+    struct Uninstall {
+        ~Uninstall() { surface::SetPondDepthFiller({}); }
+    } uninstall;
+
+    RecordingView view;
+    view.current = 2;
+    EXPECT_TRUE(CSurfaceForming(*m_doc, &view).OnFormModel());
+    // Seeded from the design heights, on the grading field's triangles.
+    ASSERT_EQ(calls, (std::vector<std::pair<bool, bool>>{{true, false}}));
+    EXPECT_TRUE(surface::HasPondDepths(*m_doc));
+    EXPECT_TRUE(HasStream("model2"));
+    EXPECT_FALSE(TrianglesOf(2, surface::kSurfacePonding).empty());
+
+    // The points carry depths now: forming again leaves them alone.
+    EXPECT_TRUE(CSurfaceForming(*m_doc, &view).OnFormModel());
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(SurfaceFormingTest, TheAreaSwitchOfASurfaceReachesTheTriangulation)
+{
+    CSurfaceParams s;
+    s.Setup(surface::kSurfaceNatural, 1, m_doc->m_points, false);
+    EXPECT_EQ(surface::MakeFormParams(s).useAreas, 0);
+    s.SetInterpolation(1);
+    EXPECT_EQ(surface::MakeFormParams(s).useAreas, 1);
 }
 
 }  // namespace

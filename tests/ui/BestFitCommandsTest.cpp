@@ -6,6 +6,7 @@
 // frame.
 #include "tests/ui/PlanSampleViewTest.h"
 #include "tests/ui/DialogDriving.h"
+#include "tests/ui/TwoSectionField.h"
 
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -41,36 +42,13 @@ protected:
     }
     void BeforeShutDown() override { reports::SetReportOpenerForTesting(nullptr); }
 
-    // Two sections side by side about the middle of the points, joined by a
-    // hinge; vertex 2 is the shared edge's south end.
     void DrawField(CBrantlowView* view)
     {
-        CBrantlowDoc& job = *view->GetJob();
-        const CPointDatabase& db = job.m_points;
-        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-        for (int r = 0; r < db.GetCount(); ++r) {
-            minX = std::min(minX, db.GetX(r)), maxX = std::max(maxX, db.GetX(r));
-            minY = std::min(minY, db.GetY(r)), maxY = std::max(maxY, db.GetY(r));
-        }
-        const double w = (maxX - minX) / 4, h = (maxY - minY) / 2;
-        m_x0 = (minX + maxX) / 2 - w;
-        m_y0 = (minY + maxY) / 2 - h / 2;
-        m_width = w;
-        CField& f = *fields::GetField(job);
-        f.Clear();
-        const int a = f.AddVertex(m_x0, m_y0), b = f.AddVertex(m_x0 + w, m_y0),
-                  c = f.AddVertex(m_x0 + 2 * w, m_y0), d = f.AddVertex(m_x0 + 2 * w, m_y0 + h),
-                  e = f.AddVertex(m_x0 + w, m_y0 + h), g = f.AddVertex(m_x0, m_y0 + h);
-        auto L = [&](int p, int q) { return static_cast<std::uint16_t>(f.AddLink(p, q)); };
-        const std::uint16_t shared = L(b, e);
-        f.AddSection({L(a, b), shared, L(e, g), L(g, a)});
-        f.AddSection({L(b, c), L(c, d), L(d, e), shared});
-        f.SetSectionDefaults();
-        f.SetLinkFlags(shared, CField::kHingeLink);
-        f.m_type = {CField::kPlane, CField::kPlane};
-        f.m_cutFill = {100, 120};
-        f.m_borrow = {0, 0};
-        m_vertexB = b;
+        const uitest::TwoSectionField f = uitest::DrawTwoSectionField(*view->GetJob());
+        m_x0 = f.x0;
+        m_y0 = f.y0;
+        m_width = f.width;
+        m_vertexB = f.sharedSouthVertex;
     }
 
     std::vector<std::string> m_opened;

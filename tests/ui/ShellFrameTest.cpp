@@ -165,9 +165,9 @@ TEST_F(ShellFrame, FrameAndApplicationCommandsAnswerTheirState)
     CMainFrame* frame = Start();
     // The frame's and the application's own commands show enabled.
     for (int id :
-         {131,   1003,  32805, 33442, 32911, 32916, 33462, 32946, 32948, 33358, 33364, 33365,
-          33474, 33376, 33378, 33381, 33389, 33407, 33421, 33427, 33438, 33401, 33356, 36000,
-          36003, 36005, 36014, 36015, 32874, 57665, 57600, 57601, 57616, 57664, 205,   210,
+         {131, 1003, 32805, 33442, 32911, 32916, 33462, 32946, 32948, 33358, 33364, 33365, 33474,
+          33376, 33378, 33381, 33389, 33407, 33421, 33427, 33438, 33401, 33356, 36000, 36003, 36005,
+          36014, 36015, 32874, 57665, 57600, 57601, 57616, 57664, 205, 210,
           // The receiver link's GPS Start/Stop and Utilities.
           132, 32852})
         EXPECT_TRUE(Enabled(frame, id)) << id;
@@ -490,6 +490,9 @@ TEST_F(ShellFrame, DeleteSectionWaitsForTheFieldsAndAsksFirst)
     CMainFrame* frame = Start();
     CBrantlowDocument* doc = Open("fields.qrvdat");
     ASSERT_NE(doc, nullptr);
+    // The program installs the fields' part at start-up; without it the
+    // command stays disabled.
+    kit::SetFieldSectionHooks({});
     EXPECT_FALSE(Enabled(frame, kit::kDeleteSection));
     frame->RunCommand(kit::kDeleteSection);
     EXPECT_EQ(prompt->Count(), 0u);

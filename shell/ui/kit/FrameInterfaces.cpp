@@ -1,5 +1,7 @@
 #include "shell/ui/kit/FrameInterfaces.h"
 
+#include "core/HookList.h"
+
 namespace kit {
 
 namespace {
@@ -15,6 +17,13 @@ GpsUtilitiesHook& GpsUtilities()
     static GpsUtilitiesHook hook;
     return hook;
 }
+
+const core::ListedHook kFieldSectionsListing(
+    "main frame: the field's section deletion of \"delete section\" (grading fields' windows)",
+    [] { return static_cast<bool>(FieldSections()); });
+const core::ListedHook kGpsUtilitiesListing(
+    "main frame: the receiver's utilities dialog (GPS link)",
+    [] { return static_cast<bool>(GpsUtilities()); });
 
 }  // namespace
 
